@@ -11,16 +11,20 @@
 #include "roll/GamepadInput.h"
 #include "roll/PlayheadHandOver.h"
 #include "roll/ProfileScope.h"
+#include "roll/RollCallbacks.h"
 #include "roll/RollChrome.h"
 #include "roll/RollFileDrops.h"
 #include "roll/RollHeldPresses.h"
 #include "roll/RollIconArt.h"
 #include "roll/RollNoteDesign.h"
+#include "roll/RollNotices.h"
 #include "roll/RollPanels.h"
+#include "roll/RollReadouts.h"
 #include "roll/RollRowCard.h"
 #include "roll/RollTick.h"
 #include "roll/RollToolState.h"
 #include "roll/RollToolWindows.h"
+#include "roll/RollViewSettings.h"
 #include "roll/StampSound.h"
 #include "roll/design/BackgroundImagePanel.h"
 #include "roll/design/DesignPanel.h"
@@ -62,7 +66,9 @@ namespace quirkstave
 class PianoRollEditor : public juce::Component,
                         public juce::FileDragAndDropTarget,
                         public juce::SettableTooltipClient,
-                        public juce::Timer
+                        public juce::Timer,
+                        public RollCallbacks,   // what it asks of the window that holds it
+                        public RollViewSettings // what it keeps of the window's view state
 {
 public:
     explicit PianoRollEditor (NoteSequence& sequence);
@@ -247,29 +253,23 @@ public:
     void filesDropped (const juce::StringArray& files, int x, int y) override { fileDrops.drop (files, x, y); }
 
     //==================================================================== notices and toasts
-    /** The centred notice card; hold > 0 keeps it opaque for 60 x hold editor ticks and gives it
-        a close box. Replaces any notice at once. */
-    void showNotice (const juce::String& title, const juce::String& detail, float hold);
-    void showStuckNotesNotice ();
-    void showPolyphonyNotice ();
-    void showOutputDisabledNotice ();
-    void showStoppedDawNotice ();
-    /** One step of the notice's life, called once per main-editor tick. */
-    void ageNotice ();
+    /** The notice card and the status-line toast (roll/RollNotices.h). */
+    RollNotices notices{*this};
+    void showNotice (const juce::String& title, const juce::String& detail, float hold)
+    {
+        notices.show (title, detail, hold);
+    }
+    void ageNotice () { notices.age (); }
+    bool handleNoticeClick (juce::Point<float> position) { return notices.handleClick (position); }
+    bool isNoticeVisible () const noexcept { return rollView.notice.visible; }
+    juce::String getNoticeTitle () const { return rollView.notice.title; }
+    juce::String getNoticeDetail () const { return rollView.notice.detail; }
+    void showToast (const juce::String& text, int milliseconds) { notices.showToast (text, milliseconds); }
+    juce::String getToastText () const { return notices.toastText (); }
     /** The held presses the editor's tick finishes after the notice (roll/RollHeldPresses.h). */
     RollHeldPresses heldPresses{*this};
     void cancelStuckSegmentPress () { heldPresses.cancelStuckSegmentPress (); }
     void openHeldContextMenus () { heldPresses.openHeldContextMenus (); }
-    /** A click at a roll position: true (and the notice hidden) when it hit the close box. */
-    bool handleNoticeClick (juce::Point<float> position);
-    bool isNoticeVisible () const noexcept { return rollView.notice.visible; }
-    juce::String getNoticeTitle () const { return rollView.notice.title; }
-    juce::String getNoticeDetail () const { return rollView.notice.detail; }
-    /** A timed status-line message; a new one replaces the current one. */
-    void showToast (const juce::String& text, int milliseconds);
-    /** The toast while it lasts; the first call after it ended empties it. */
-    juce::String currentToast ();
-    juce::String getToastText () const { return toastText; }
 
     //==================================================================== tool windows and panels
     void closeToolDialog (std::unique_ptr<juce::Component>& dialog) { toolWindows.closeToolDialog (dialog); }
@@ -322,33 +322,9 @@ public:
     std::vector<SavedExprGradient> savedExprGradients;
 
     //==================================================================== readouts and rows
-    /** The "Notes:" readout of what sounds from live input: the host's held MIDI keys, the held
-        preview notes and the live input voices moved by their bend. Empty without a host, in
-        trigger playback and while nothing sounds. */
-    juce::String soundingChordText ();
-    /** The "Key:" readout at the playhead while the transport plays; empty otherwise. */
-    juce::String playheadKeyText ();
-    /** One pitch sounding at the playhead (or, while stopped, a selected note shown at its end). */
-    struct SoundingPitch
-    {
-        double pitch = 0.0; // semitones: note number + micro-offset + curve offset
-        int noteId = -1;    // -1 for a note held on the processor's input
-        double beat = 0.0;
-        bool fromSelection = false;
-    };
-    // Stand-in: held input pitches wait for the processor's per-channel input record; input adds
-    // nothing until then.
-    /** What sounds at the playhead while playing, else the selected (or focused) notes; lowest
-        first, at most 8. */
-    std::vector<SoundingPitch> soundingPitchesAtPlayhead () const;
-    /** Preview notes held on the keys column or the computer keyboard (the key handling writes it). */
-    std::vector<int> heldPreviewNotes;
-    /** A voice of live MIDI input: its note and its 14-bit bend (8192 is none). */
-    struct LiveInputVoice
-    {
-        int note = 60, bend = 8192;
-    };
-    std::vector<LiveInputVoice> liveInputVoices;
+    /** The readouts of what sounds and the live input they read (roll/RollReadouts.h). */
+    RollReadouts readouts{*this};
+    std::vector<SoundingPitch> soundingPitchesAtPlayhead () const { return readouts.soundingPitchesAtPlayhead (); }
     /** Stand-in: controller editing waits for the game controller. One poll of the controller
         with its button edges: the roll keeps the latest poll and counts them. */
     void handleGamepad (const GamepadState& state, const ButtonEdges& edges);
@@ -373,8 +349,6 @@ public:
     /** Selects the automation lane of a mapped parameter (made when missing, named after the
         mapping or "Param N") and opens the expression panel on it. */
     void showParameterLane (int parameterIndex, const juce::String& name);
-    int expressionTab = 0; // 4 is the CC lane tab
-    int selectedLaneId = -1;
     /** Stamps the time of the user's last action (ms counter); idle work waits for quiet. */
     void markUserActivity () noexcept { lastUserActivityMs = juce::Time::getMillisecondCounter (); }
     juce::uint32 lastUserActivityMs = 0;
@@ -408,29 +382,15 @@ public:
     double beatsPerBar () const noexcept;
     /** (first bar number - 1) x beats per bar: where the pattern's beat 0 sits on the host's time. */
     double barOffsetBeats () const noexcept { return (firstBarNumber - 1.0) * beatsPerBar (); }
-    int timeSigNumerator = 4, timeSigDenominator = 4;
-    double firstBarNumber = 1.0;
     /** The root and the extra note of a placed palette chord: extra -1 unless octave doubling is
         on and the chord has more than one note. */
     std::pair<int, int> chordOctavePair (int root, int chordNotes) const;
-    bool chordOctaveDoubling = false, chordOctaveBelow = false;
     /** The nearest pitch of the highlighted scale while Scale Lock is on; the pitch otherwise. */
     int snapPitchToScale (int pitch) const noexcept;
     /** The path's value at a beat: held before the first and after the last point, straight
         between points without handles, else a cubic in the handles' heights. */
     double cameraPathValueAt (double beat) const noexcept;
-    int followNoteId = -1;                   // the note follow mode 3 follows
-    std::vector<AutomationPoint> cameraPath; // follow mode 2: t in beats, v in rows
 
-    using Scale = EditorViewState::Scale;
-    using View = EditorViewState::View;
-    using Grid = EditorViewState::Grid;
-    using Join = EditorViewState::Join;
-    using Ramp = EditorViewState::Ramp;
-    using Strum = EditorViewState::Strum;
-    using NoteLook = EditorViewState::NoteLook;
-    using ExprPitch = EditorViewState::ExprPitch;
-    using TuneSnap = EditorViewState::TuneSnap;
     /** The key and scale, also handed to the pitch grid and the naming. */
     void setScale (const Scale& s);
     const Scale& getScale () const noexcept { return scaleView; }
@@ -443,37 +403,15 @@ public:
     void setTool (int tool, int secondTool) { rollView.currentTool = tool, secondaryTool = secondTool; }
     int getTool () const noexcept { return rollView.currentTool; }
     int getSecondaryTool () const noexcept { return secondaryTool; }
-    // The settings the window hands over, each kept as the window's view state stores it.
+    // The settings the window hands over that the roll applies (RollViewSettings keeps the rest).
     void setGrid (const Grid& g)
     {
         gridView = g;
         rollView.gridDivision = g.fixed, rollView.gridTriplet = g.triplet, rollView.gridDotted = g.dotted;
     }
     const Grid& getGrid () const noexcept { return gridView; }
-    void setJoin (const Join& j) { join = j; }
-    const Join& getJoin () const noexcept { return join; }
-    void setRamp (const Ramp& r) { ramp = r; }
-    const Ramp& getRamp () const noexcept { return ramp; }
-    void setStrum (const Strum& s) { strum = s; }
-    const Strum& getStrum () const noexcept { return strum; }
-    void setNoteLength (double beats) { noteLength = beats; }
-    double getNoteLength () const noexcept { return noteLength; }
-    void setKeyboardOctave (int octave) { keyboardOctave = octave; }
-    int getKeyboardOctave () const noexcept { return keyboardOctave; }
     void setNoteLook (const NoteLook& l);
     const NoteLook& getNoteLook () const noexcept { return look; }
-    void setExprPitch (const ExprPitch& e) { exprPitch = e; }
-    const ExprPitch& getExprPitch () const noexcept { return exprPitch; }
-    void setTuneSnap (const TuneSnap& t) { tuneSnap = t; }
-    const TuneSnap& getTuneSnap () const noexcept { return tuneSnap; }
-    void setGrooveSettings (const GrooveSettings& g) { groove = g; }
-    const GrooveSettings& getGrooveSettings () const noexcept { return groove; }
-    bool exprPanelOpen = false, autoColour = false, timeSnapping = true, pitchSnapping = true;
-    double playheadMarker = 0; // beats
-    int exprAreaHeight = 200;  // pixels, at least 150
-    /** The note-naming record (key, accidentals, flags) that the window copies whole. */
-    std::array<juce::uint8, 116> noteNaming{};
-    bool quickStartPending = false, quickBarCollapsed = false, scanAnchorSnap = true;
     /** Set once the quick-start guide has been shown in this process (by the editor's tick). */
     static bool quickStartShownThisProcess;
     /** The tools' state: pictures, the user's chords, the equation, the controller cursor, Detune. */
@@ -496,42 +434,11 @@ public:
     const std::vector<DeletePop>& getDeletePops () const noexcept { return rollView.deletePops; }
     /** Stands in for "the roll is showing on screen" in tests and benchmarks. */
     bool assumeShowing = false;
-    /** Calls its one function on every tick; destroying it drops the function before it stops. */
-    struct DeleteFxTimer : juce::Timer
-    {
-        ~DeleteFxTimer () override { onTick = nullptr, stopTimer (); }
-        void timerCallback () override
-        {
-            if (onTick)
-                onTick ();
-        }
-        std::function<void ()> onTick;
-    };
-    DeleteFxTimer deleteFxTimer;
 
     //==================================================================== benchmark image
     bool benchSnapshotMode = false, paintingBenchSnapshot = false;
     juce::Image benchSnapshotImage;
     std::vector<int> benchPlayheadXs;
-
-    //==================================================================== callbacks
-    // Set by the editor that holds the roll; each may be empty and is then skipped.
-    std::function<void (double)> onPlayFrom;
-    std::function<void (juce::Rectangle<int>)> onStatusAnchor;
-    std::function<void ()> onSave, onSaveAs, onExportMidi, onExportAudio;
-    std::function<void (const juce::File&)> onSketchFileDropped, onNotesFileDropped;
-    /** Note preview through the processor's preview player: the notes, the start beat and the
-        pattern's length; false when nothing started. */
-    std::function<bool (const std::vector<NoteData>&, double, double)> onStartPreview;
-    std::function<void ()> onStopPreview;
-    std::function<bool ()> onIsPreviewPlaying;
-    std::function<void ()> onClosePluginWindows, onArrangementChanged, onOpenMidiSettings, onLayoutChanged;
-    std::function<void (int)> onOpenPattern;
-    /** The length and size a render of the current export settings would have. */
-    std::function<juce::String ()> renderEstimateText;
-    /** The standalone program's full-screen switch and state; empty in a plug-in. */
-    std::function<void ()> onToggleFullScreen;
-    std::function<bool ()> isFullScreenQuery;
 
     static constexpr int keysWidthDefault = 46;
     // The widest row names may make the keys column: as wide as the user may drag it. A longer name
@@ -561,21 +468,11 @@ private:
     bool initialLayoutDone = false;
     int baseBeats = 64;
     int tuningSyncs = 0;
-    juce::String toastText;
-    juce::uint32 toastExpiry = 0;
-    void setFixedNotice (const char* title, const char* detail);
 
     Scale scaleView;
     Grid gridView;
-    Join join;
-    Ramp ramp;
-    Strum strum;
     NoteLook look;
-    ExprPitch exprPitch;
-    TuneSnap tuneSnap;
-    GrooveSettings groove;
-    double noteLength = 1.0;
-    int keyboardOctave = 4, secondaryTool = 0;
+    int secondaryTool = 0;
 
     // The frame's preparation (RollPaint.cpp): the copies, the folded rows, the timeline length,
     // the follow camera, and the view brought up to date.

@@ -1,104 +1,105 @@
+#include "roll/RollNotices.h"
 #include "model/ThreadContract.h"
 #include "roll/PianoRollEditor.h"
 
 namespace quirkstave
 {
 
-void PianoRollEditor::showNotice (const juce::String& title, const juce::String& detail, float hold)
+void RollNotices::show (const juce::String& title, const juce::String& detail, float hold)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    rollView.notice.title = title;
-    rollView.notice.detail = detail;
-    rollView.notice.visible = true;
-    rollView.notice.hasCloseBox = hold > 0.0f;
-    rollView.notice.rise = 0.0f;
-    rollView.notice.life = 1.0f + juce::jmax (hold, 0.0f) * 60.0f * 0.0055f;
-    repaint ();
+    roll.rollView.notice.title = title;
+    roll.rollView.notice.detail = detail;
+    roll.rollView.notice.visible = true;
+    roll.rollView.notice.hasCloseBox = hold > 0.0f;
+    roll.rollView.notice.rise = 0.0f;
+    roll.rollView.notice.life = 1.0f + juce::jmax (hold, 0.0f) * 60.0f * 0.0055f;
+    roll.repaint ();
 }
 
-void PianoRollEditor::setFixedNotice (const char* title, const char* detail)
+void RollNotices::showFixed (const char* title, const char* detail)
 {
-    rollView.notice.title = title;
-    rollView.notice.detail = detail;
-    rollView.notice.visible = true;
-    rollView.notice.hasCloseBox = false;
-    rollView.notice.rise = 0.0f;
-    rollView.notice.life = 1.0f;
-    repaint ();
+    roll.rollView.notice.title = title;
+    roll.rollView.notice.detail = detail;
+    roll.rollView.notice.visible = true;
+    roll.rollView.notice.hasCloseBox = false;
+    roll.rollView.notice.rise = 0.0f;
+    roll.rollView.notice.life = 1.0f;
+    roll.repaint ();
 }
 
-void PianoRollEditor::showStuckNotesNotice ()
-{
-    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    setFixedNotice ("Stuck notes detected", "Press ESC to kill all notes");
-}
-
-void PianoRollEditor::showPolyphonyNotice ()
+void RollNotices::showStuckNotes ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    setFixedNotice ("Max polyphony reached (15 voices)",
-                    "Some notes may be cut off -- reduce overlapping notes at the playhead");
+    showFixed ("Stuck notes detected", "Press ESC to kill all notes");
 }
 
-void PianoRollEditor::showOutputDisabledNotice ()
+void RollNotices::showPolyphony ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    setFixedNotice ("Output is disabled", "Click AUTO or TRIGGER to turn it back on");
+    showFixed ("Max polyphony reached (15 voices)",
+               "Some notes may be cut off -- reduce overlapping notes at the playhead");
 }
 
-void PianoRollEditor::showStoppedDawNotice ()
+void RollNotices::showOutputDisabled ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    setFixedNotice ("Stopped your DAW", "Space is set to PLUGIN - press Space again to play Quirkstave");
+    showFixed ("Output is disabled", "Click AUTO or TRIGGER to turn it back on");
 }
 
-void PianoRollEditor::ageNotice ()
+void RollNotices::showStoppedDaw ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    if (! rollView.notice.visible)
+    showFixed ("Stopped your DAW", "Space is set to PLUGIN - press Space again to play Quirkstave");
+}
+
+void RollNotices::age ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    if (! roll.rollView.notice.visible)
         return;
-    if (rollView.notice.life <= 1.0f)
-        rollView.notice.rise += 0.4f;
-    rollView.notice.life -= 0.0055f;
-    if (rollView.notice.life <= 0.0f)
+    if (roll.rollView.notice.life <= 1.0f)
+        roll.rollView.notice.rise += 0.4f;
+    roll.rollView.notice.life -= 0.0055f;
+    if (roll.rollView.notice.life <= 0.0f)
     {
-        rollView.notice.life = 0.0f;
-        rollView.notice.visible = false;
-        rollView.notice.hasCloseBox = false;
+        roll.rollView.notice.life = 0.0f;
+        roll.rollView.notice.visible = false;
+        roll.rollView.notice.hasCloseBox = false;
     }
-    repaint ();
+    roll.repaint ();
 }
 
-bool PianoRollEditor::handleNoticeClick (juce::Point<float> position)
+bool RollNotices::handleClick (juce::Point<float> position)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    const auto closeBox = painter.painted.noticeClose;
-    if (! rollView.notice.visible || closeBox.isEmpty () || ! closeBox.contains (position))
+    const auto closeBox = roll.painter.painted.noticeClose;
+    if (! roll.rollView.notice.visible || closeBox.isEmpty () || ! closeBox.contains (position))
         return false;
-    rollView.notice.visible = false;
-    rollView.notice.life = 0.0f;
-    rollView.notice.hasCloseBox = false;
-    repaint ();
+    roll.rollView.notice.visible = false;
+    roll.rollView.notice.life = 0.0f;
+    roll.rollView.notice.hasCloseBox = false;
+    roll.repaint ();
     return true;
 }
 
-void PianoRollEditor::showToast (const juce::String& text, int milliseconds)
+void RollNotices::showToast (const juce::String& text, int milliseconds)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    toastText = text;
+    toast = text;
     toastExpiry = juce::Time::getMillisecondCounter () + (juce::uint32) juce::jmax (0, milliseconds);
-    repaint ();
+    roll.repaint ();
 }
 
-juce::String PianoRollEditor::currentToast ()
+juce::String RollNotices::currentToast ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    if (toastText.isEmpty ())
+    if (toast.isEmpty ())
         return {};
     // Wrap-safe: the counter difference read as signed.
     if ((juce::int32) (juce::Time::getMillisecondCounter () - toastExpiry) < 0)
-        return toastText;
-    toastText.clear ();
+        return toast;
+    toast.clear ();
     return {};
 }
 

@@ -215,7 +215,7 @@ void PianoRollEditor::refreshView ()
     auto& keys = v.keys;
     keys.heldInputNotes = host != nullptr ? host->heldInputNotes () : std::array<juce::uint64, 2>{};
     keys.computerKeyboardHeld.clear ();
-    for (int n : heldPreviewNotes)
+    for (int n : readouts.heldPreviewNotes)
         keys.computerKeyboardHeld.insert (n);
     keys.computerKeyboardMode = chrome.computerKeyboardMode;
     keys.chordPreviewNotes = stampSound.chordPreviewNotes;

@@ -1,3 +1,4 @@
+#include "roll/RollReadouts.h"
 #include "model/ThreadContract.h"
 #include "roll/PianoRollEditor.h"
 
@@ -12,9 +13,10 @@ namespace quirkstave
 {
 
 //============================================================================== readouts
-juce::String PianoRollEditor::soundingChordText ()
+juce::String RollReadouts::soundingChordText ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    auto* host = roll.getHost ();
     if (host == nullptr || host->playbackMode () == PlaybackMode::trigger)
         return {};
 
@@ -40,37 +42,37 @@ juce::String PianoRollEditor::soundingChordText ()
             (int) juce::jlimit (0L, 127L, std::lround ((double) (v.bend - 8192) / (8192.0 / range) + (double) v.note)));
     std::sort (pitches.begin (), pitches.end ());
 
-    const auto& spelling = naming.noteNaming ();
+    const auto& spelling = roll.getNaming ().noteNaming ();
     setNamingKeySpelling (&spelling);
     return chordReadoutText (pitches, [&spelling] (int n) { return spellNoteName (spelling, n, -1); });
 }
 
-juce::String PianoRollEditor::playheadKeyText ()
+juce::String RollReadouts::playheadKeyText ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    if (! rollView.isPlaying.load ())
+    if (! roll.rollView.isPlaying.load ())
         return {};
-    setNamingKeySpelling (&naming.noteNaming ());
-    return keyReadoutText (notes, rollView.playheadBeat.load ());
+    setNamingKeySpelling (&roll.getNaming ().noteNaming ());
+    return keyReadoutText (roll.getNotes (), roll.rollView.playheadBeat.load ());
 }
 
-std::vector<PianoRollEditor::SoundingPitch> PianoRollEditor::soundingPitchesAtPlayhead () const
+std::vector<SoundingPitch> RollReadouts::soundingPitchesAtPlayhead () const
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     std::vector<SoundingPitch> out;
-    const double p = rollView.playheadBeat.load ();
-    if (rollView.isPlaying.load ())
-        for (const auto& n : notes)
+    const double p = roll.rollView.playheadBeat.load ();
+    if (roll.rollView.isPlaying.load ())
+        for (const auto& n : roll.getNotes ())
             if (! n.ghosted && n.start <= p && p < n.start + n.len)
                 out.push_back ({n.nn + n.mp + n.pitchOffsetAtBeat (p), n.id, p, false});
 
-    if (out.empty () && ! rollView.isPlaying.load ()
-        && (! rollView.selectedNoteIds.empty () || rollView.focusedNoteId >= 0))
+    if (out.empty () && ! roll.rollView.isPlaying.load ()
+        && (! roll.rollView.selectedNoteIds.empty () || roll.rollView.focusedNoteId >= 0))
     {
-        for (const auto& n : notes)
+        for (const auto& n : roll.getNotes ())
         {
-            const bool chosen = rollView.selectedNoteIds.empty () ? n.id == rollView.focusedNoteId
-                                                                  : rollView.selectedNoteIds.count (n.id) > 0;
+            const bool chosen = roll.rollView.selectedNoteIds.empty () ? n.id == roll.rollView.focusedNoteId
+                                                                       : roll.rollView.selectedNoteIds.count (n.id) > 0;
             if (! chosen)
                 continue;
             const double offset = n.len < 0.0001 ? 0.0 : n.pitchOffsetAtBeat (n.start);

@@ -38,8 +38,12 @@ def thread_records(pid):
         name = stat[stat.index("(") + 1:stat.rindex(")")]
         fields = stat[stat.rindex(")") + 2:].split()
         ticks = int(fields[11]) + int(fields[12])
-        switches = sum(int(line.split(":")[1]) for line in status.splitlines() if "ctxt_switches" in line)
-        records[tid] = (name, ticks, switches)
+        # A wake-up is a sleep ended: the voluntary switches. The others are preemptions, which a
+        # loaded machine adds without the program doing anything.
+        fields_of = dict(line.split(":", 1) for line in status.splitlines() if ":" in line)
+        switches = int(fields_of["voluntary_ctxt_switches"])
+        preempted = int(fields_of["nonvoluntary_ctxt_switches"])
+        records[tid] = (name, ticks, switches, preempted)
     return records
 
 
@@ -81,14 +85,18 @@ def main():
         elapsed = time.monotonic() - start
         rows = []
         total_ticks = total_switches = 0
-        for tid, (name, ticks, switches) in after.items():
-            t0, s0 = (before[tid][1], before[tid][2]) if tid in before else (0, 0)
+        total_preempted = 0
+        for tid, (name, ticks, switches, preempted) in after.items():
+            t0, s0, p0 = before[tid][1:] if tid in before else (0, 0, 0)
             rows.append((switches - s0, ticks - t0, name, tid))
             total_ticks += ticks - t0
             total_switches += switches - s0
+            total_preempted += preempted - p0
         rows.sort(reverse=True)
+        load = os.getloadavg()[0]
         print(f"threads {len(after)}, over {elapsed:.1f} s: cpu {100.0 * total_ticks / hz / elapsed:.2f} % of a core, "
-              f"wake-ups {total_switches / elapsed:.0f}/s")
+              f"wake-ups {total_switches / elapsed:.0f}/s (preempted {total_preempted / elapsed:.0f}/s, "
+              f"load {load:.1f})")
         for switches, ticks, name, tid in rows[:8]:
             if switches or ticks:
                 print(f"  {name:<16} {tid:>8}  wake-ups {switches / elapsed:7.1f}/s  cpu {100.0 * ticks / hz / elapsed:5.2f} %")

@@ -1,5 +1,6 @@
 #include "appearance/Theme.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "roll/DeleteFxTimer.h"
 #include "roll/PianoRollEditor.h"
 #include "roll/paint/RollFonts.h"
 #include "settings/AppSettings.h"
@@ -245,7 +246,7 @@ TEST_F (HelperFixture, TheDeleteEffectTimerDropsItsFunctionFirst)
     int ticks = 0;
     auto token = std::make_shared<int> (1);
     {
-        PianoRollEditor::DeleteFxTimer timer;
+        DeleteFxTimer timer;
         timer.timerCallback (); // empty: nothing happens
         timer.onTick = [&ticks, token] { ++ticks; };
         timer.timerCallback ();

@@ -91,14 +91,14 @@ TEST_F (HostFixture, GesturesTellTheHostWhenNotesAreDragged)
 TEST_F (HostFixture, ReadoutsTimelineAndBlocksAskTheHost)
 {
     host.heldNotes = {((juce::uint64) 1 << 60) | ((juce::uint64) 1 << 55), 0};
-    EXPECT_EQ (roll.soundingChordText (), "Chord: C5  |  Notes: G3 C4");
-    roll.liveInputVoices = {{60, 8192 + 4096}};
+    EXPECT_EQ (roll.readouts.soundingChordText (), "Chord: C5  |  Notes: G3 C4");
+    roll.readouts.liveInputVoices = {{60, 8192 + 4096}};
     host.heldNotes = {};
     host.bendRange = 4; // half the range up: two semitones
-    EXPECT_EQ (roll.soundingChordText (), "Note: D4");
+    EXPECT_EQ (roll.readouts.soundingChordText (), "Note: D4");
     host.playback = PlaybackMode::trigger;
-    EXPECT_EQ (roll.soundingChordText (), "") << "trigger playback shows no chord";
-    roll.liveInputVoices.clear ();
+    EXPECT_EQ (roll.readouts.soundingChordText (), "") << "trigger playback shows no chord";
+    roll.readouts.liveInputVoices.clear ();
 
     // The host's position stretches the timeline while the pattern plays against it.
     host.hostBeats = 300.0;

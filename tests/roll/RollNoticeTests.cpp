@@ -82,21 +82,21 @@ TEST_F (NoticeFixture, FixedNoticesCarryTheirTexts)
 {
     struct Case
     {
-        void (PianoRollEditor::*show) ();
+        void (RollNotices::*show) ();
         const char* title;
         const char* detail;
     };
     const Case cases[] = {
-        {&PianoRollEditor::showStuckNotesNotice, "Stuck notes detected", "Press ESC to kill all notes"},
-        {&PianoRollEditor::showPolyphonyNotice, "Max polyphony reached (15 voices)",
+        {&RollNotices::showStuckNotes, "Stuck notes detected", "Press ESC to kill all notes"},
+        {&RollNotices::showPolyphony, "Max polyphony reached (15 voices)",
          "Some notes may be cut off -- reduce overlapping notes at the playhead"},
-        {&PianoRollEditor::showOutputDisabledNotice, "Output is disabled", "Click AUTO or TRIGGER to turn it back on"},
-        {&PianoRollEditor::showStoppedDawNotice, "Stopped your DAW",
+        {&RollNotices::showOutputDisabled, "Output is disabled", "Click AUTO or TRIGGER to turn it back on"},
+        {&RollNotices::showStoppedDaw, "Stopped your DAW",
          "Space is set to PLUGIN - press Space again to play Quirkstave"},
     };
     for (const auto& c : cases)
     {
-        (roll.*c.show) ();
+        (roll.notices.*c.show) ();
         EXPECT_EQ (roll.getNoticeTitle (), c.title);
         EXPECT_EQ (roll.getNoticeDetail (), c.detail);
     }
@@ -105,8 +105,8 @@ TEST_F (NoticeFixture, FixedNoticesCarryTheirTexts)
 TEST_F (NoticeFixture, AToastLastsItsDurationAndIsEmptiedAfterwards)
 {
     roll.showToast ("Copied 3 notes", 60000);
-    EXPECT_EQ (roll.currentToast (), "Copied 3 notes");
+    EXPECT_EQ (roll.notices.currentToast (), "Copied 3 notes");
     roll.showToast ("Pasted", 0);
-    EXPECT_EQ (roll.currentToast (), "");
+    EXPECT_EQ (roll.notices.currentToast (), "");
     EXPECT_EQ (roll.getToastText (), "") << "the first read after the end empties it";
 }

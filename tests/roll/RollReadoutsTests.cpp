@@ -60,22 +60,22 @@ struct ReadoutFixture : ::testing::Test
 
 TEST_F (ReadoutFixture, TheSoundingChordComesFromHeldKeysPreviewsAndBentVoices)
 {
-    EXPECT_EQ (roll.soundingChordText (), ""); // nothing sounds
+    EXPECT_EQ (roll.readouts.soundingChordText (), ""); // nothing sounds
 
     hold ({52, 55, 60});
-    EXPECT_EQ (roll.soundingChordText (), "Chord: Cmaj/E  |  Notes: E3 G3 C4");
+    EXPECT_EQ (roll.readouts.soundingChordText (), "Chord: Cmaj/E  |  Notes: E3 G3 C4");
 
     hold ({});
-    roll.heldPreviewNotes = {64};
-    roll.liveInputVoices = {{60, 8192 + 4096}}; // half the range up: one semitone at range 2
+    roll.readouts.heldPreviewNotes = {64};
+    roll.readouts.liveInputVoices = {{60, 8192 + 4096}}; // half the range up: one semitone at range 2
     processor.recordBendRange = 2;
-    EXPECT_EQ (roll.soundingChordText (), "Notes: C#4 E4");
+    EXPECT_EQ (roll.readouts.soundingChordText (), "Notes: C#4 E4");
 
-    roll.heldPreviewNotes = {61}; // the same pitch twice counts once
-    EXPECT_EQ (roll.soundingChordText (), "Note: C#4");
+    roll.readouts.heldPreviewNotes = {61}; // the same pitch twice counts once
+    EXPECT_EQ (roll.readouts.soundingChordText (), "Note: C#4");
 
     processor.getSketchSettings ().playbackMode = 1; // trigger playback shows no chord
-    EXPECT_EQ (roll.soundingChordText (), "");
+    EXPECT_EQ (roll.readouts.soundingChordText (), "");
     processor.getSketchSettings ().playbackMode = 0;
 
     // The readout spells in the roll's key.
@@ -84,13 +84,13 @@ TEST_F (ReadoutFixture, TheSoundingChordComesFromHeldKeysPreviewsAndBentVoices)
     flats.root = 5; // F major
     flats.flats = true;
     roll.setScale (flats);
-    roll.liveInputVoices.clear ();
-    roll.heldPreviewNotes = {70};
-    EXPECT_EQ (roll.soundingChordText (), "Note: Bb4");
+    roll.readouts.liveInputVoices.clear ();
+    roll.readouts.heldPreviewNotes = {70};
+    EXPECT_EQ (roll.readouts.soundingChordText (), "Note: Bb4");
     EXPECT_EQ (pitchClassName (10), "Bb"); // the roll's spelling is the registered one
 
     roll.setHost (nullptr);
-    EXPECT_EQ (roll.soundingChordText (), "");
+    EXPECT_EQ (roll.readouts.soundingChordText (), "");
 }
 
 TEST_F (ReadoutFixture, TheKeyReadoutShowsOnlyWhilePlaying)
@@ -99,9 +99,10 @@ TEST_F (ReadoutFixture, TheKeyReadoutShowsOnlyWhilePlaying)
         sequence.addNote (noteOf (p, 0.0, 4.0));
     roll.syncFromModel ();
     roll.rollView.playheadBeat = 1.0;
-    EXPECT_EQ (roll.playheadKeyText (), "");
+    EXPECT_EQ (roll.readouts.playheadKeyText (), "");
     roll.rollView.isPlaying = true;
-    EXPECT_TRUE (roll.playheadKeyText ().startsWith ("Chord: Cmaj  |  Key: C maj 100%")) << roll.playheadKeyText ();
+    EXPECT_TRUE (roll.readouts.playheadKeyText ().startsWith ("Chord: Cmaj  |  Key: C maj 100%"))
+        << roll.readouts.playheadKeyText ();
     roll.rollView.isPlaying = false;
 }
 

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "model/NoteData.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <vector>
+
+namespace quirkstave
+{
+
+/** What the roll asks of the window that holds it. The window sets them; each may be empty and
+    is then skipped. Message thread. */
+struct RollCallbacks
+{
+    std::function<void (double)> onPlayFrom;
+    std::function<void (juce::Rectangle<int>)> onStatusAnchor;
+    std::function<void ()> onSave, onSaveAs, onExportMidi, onExportAudio;
+    std::function<void (const juce::File&)> onSketchFileDropped, onNotesFileDropped;
+    /** Note preview through the processor's preview player: the notes, the start beat and the
+        pattern's length; false when nothing started. */
+    std::function<bool (const std::vector<NoteData>&, double, double)> onStartPreview;
+    std::function<void ()> onStopPreview;
+    std::function<bool ()> onIsPreviewPlaying;
+    std::function<void ()> onClosePluginWindows, onArrangementChanged, onOpenMidiSettings, onLayoutChanged;
+    std::function<void (int)> onOpenPattern;
+    /** The length and size a render of the current export settings would have. */
+    std::function<juce::String ()> renderEstimateText;
+    /** The standalone program's full-screen switch and state; empty in a plug-in. */
+    std::function<void ()> onToggleFullScreen;
+    std::function<bool ()> isFullScreenQuery;
+};
+
+} // namespace quirkstave

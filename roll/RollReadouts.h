@@ -1,0 +1,46 @@
+#pragma once
+
+#include "roll/paint/RollQueries.h"
+
+#include <juce_core/juce_core.h>
+
+#include <vector>
+
+namespace quirkstave
+{
+class PianoRollEditor;
+
+/** The roll's readouts of what sounds: the "Notes:" line of live input, the "Key:" line at the
+    playhead and the pitches the header shows at the playhead, with the live input they read.
+    Message thread. */
+class RollReadouts
+{
+public:
+    explicit RollReadouts (PianoRollEditor& r) noexcept : roll (r) {}
+
+    /** The "Notes:" readout of what sounds from live input: the host's held MIDI keys, the held
+        preview notes and the live input voices moved by their bend. Empty without a host, in
+        trigger playback and while nothing sounds. */
+    juce::String soundingChordText ();
+    /** The "Key:" readout at the playhead while the transport plays; empty otherwise. */
+    juce::String playheadKeyText ();
+    // Stand-in: held input pitches wait for the processor's per-channel input record; input adds
+    // nothing until then.
+    /** What sounds at the playhead while playing, else the selected (or focused) notes; lowest
+        first, at most 8. */
+    std::vector<SoundingPitch> soundingPitchesAtPlayhead () const;
+
+    /** Preview notes held on the keys column or the computer keyboard (the key handling writes it). */
+    std::vector<int> heldPreviewNotes;
+    /** A voice of live MIDI input: its note and its 14-bit bend (8192 is none). */
+    struct LiveInputVoice
+    {
+        int note = 60, bend = 8192;
+    };
+    std::vector<LiveInputVoice> liveInputVoices;
+
+private:
+    PianoRollEditor& roll;
+};
+
+} // namespace quirkstave

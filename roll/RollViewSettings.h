@@ -1,0 +1,70 @@
+#pragma once
+
+#include "model/CurvePoints.h"
+#include "processor/EditorViewState.h"
+#include "tools/timing/Groove.h"
+
+#include <array>
+#include <vector>
+
+namespace quirkstave
+{
+
+/** The settings the window hands the roll that the roll only keeps and reads, each as the
+    window's view state stores it. The roll's gestures, tools and paint read them. Message
+    thread. */
+struct RollViewSettings
+{
+    using Scale = EditorViewState::Scale;
+    using View = EditorViewState::View;
+    using Grid = EditorViewState::Grid;
+    using Join = EditorViewState::Join;
+    using Ramp = EditorViewState::Ramp;
+    using Strum = EditorViewState::Strum;
+    using NoteLook = EditorViewState::NoteLook;
+    using ExprPitch = EditorViewState::ExprPitch;
+    using TuneSnap = EditorViewState::TuneSnap;
+
+    void setJoin (const Join& j) { join = j; }
+    const Join& getJoin () const noexcept { return join; }
+    void setRamp (const Ramp& r) { ramp = r; }
+    const Ramp& getRamp () const noexcept { return ramp; }
+    void setStrum (const Strum& s) { strum = s; }
+    const Strum& getStrum () const noexcept { return strum; }
+    void setNoteLength (double beats) { noteLength = beats; }
+    double getNoteLength () const noexcept { return noteLength; }
+    void setKeyboardOctave (int octave) { keyboardOctave = octave; }
+    int getKeyboardOctave () const noexcept { return keyboardOctave; }
+    void setExprPitch (const ExprPitch& e) { exprPitch = e; }
+    const ExprPitch& getExprPitch () const noexcept { return exprPitch; }
+    void setTuneSnap (const TuneSnap& t) { tuneSnap = t; }
+    const TuneSnap& getTuneSnap () const noexcept { return tuneSnap; }
+    void setGrooveSettings (const GrooveSettings& g) { groove = g; }
+    const GrooveSettings& getGrooveSettings () const noexcept { return groove; }
+
+    int timeSigNumerator = 4, timeSigDenominator = 4;
+    double firstBarNumber = 1.0;
+    bool chordOctaveDoubling = false, chordOctaveBelow = false;
+    int followNoteId = -1;                   // the note follow mode 3 follows
+    std::vector<AutomationPoint> cameraPath; // follow mode 2: t in beats, v in rows
+    bool exprPanelOpen = false, autoColour = false, timeSnapping = true, pitchSnapping = true;
+    double playheadMarker = 0; // beats
+    int exprAreaHeight = 200;  // pixels, at least 150
+    /** The note-naming record (key, accidentals, flags) that the window copies whole. */
+    std::array<juce::uint8, 116> noteNaming{};
+    bool quickStartPending = false, quickBarCollapsed = false, scanAnchorSnap = true;
+    int expressionTab = 0; // 4 is the CC lane tab
+    int selectedLaneId = -1;
+
+protected:
+    Join join;
+    Ramp ramp;
+    Strum strum;
+    ExprPitch exprPitch;
+    TuneSnap tuneSnap;
+    GrooveSettings groove;
+    double noteLength = 1.0;
+    int keyboardOctave = 4;
+};
+
+} // namespace quirkstave
