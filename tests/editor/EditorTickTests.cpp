@@ -115,3 +115,80 @@ TEST (EditorTick, TheFirstTickLeavesRecordedNotesToTheSecond)
     editor.getTick ().run ();
     EXPECT_EQ (processor.getMainSequence ().getNoteCount (), 1);
 }
+
+TEST (EditorStretch, StretchingScalesNotesLanesCuesAndTheLoopAsOneUndoStep)
+{
+    QuirkstaveAudioProcessor processor;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    auto& live = processor.getMainSequence ();
+    live.addNoteAt (60, 2.0, 1.0);
+    const int lane = live.addCCLane (1, "Mod", 0, 1);
+    live.appendCCLanePoints (lane, {AutomationPoint{4.0, 0.5}});
+    {
+        const juce::ScopedLock sl (processor.sketchDoc.triggerLock);
+        processor.sketchDoc.cues.resize (1);
+        processor.sketchDoc.cues[0].beat = 8.0;
+        processor.sketchDoc.cues[0].endBeat = 12.0;
+    }
+    processor.setLoopRange (4.0, 16.0);
+    const auto undo = live.getUndoPushCount ();
+    editor.stretchMidi (120.0, 60.0, false); // to / from: half the beats
+    const auto notes = live.getNotesWithoutPreview ();
+    ASSERT_EQ (notes.size (), 1u);
+    EXPECT_DOUBLE_EQ (notes[0].start, 1.0);
+    EXPECT_DOUBLE_EQ (notes[0].len, 0.5);
+    EXPECT_DOUBLE_EQ (live.getCCLanesCopy ()[0].CCP[0].t, 2.0);
+    EXPECT_DOUBLE_EQ (processor.sketchDoc.cues[0].beat, 4.0);
+    EXPECT_DOUBLE_EQ (processor.sketchDoc.cues[0].endBeat, 6.0);
+    EXPECT_DOUBLE_EQ (processor.getTransport ().readCurrent ().loopStart, 2.0);
+    EXPECT_DOUBLE_EQ (processor.getTransport ().readCurrent ().loopEnd, 8.0);
+    EXPECT_EQ (live.getUndoPushCount (), undo + 1);
+    EXPECT_EQ (editor.getRoll ().getToastText (), "Stretched 120.0 -> 60.0 BPM");
+    live.undo ();
+    EXPECT_DOUBLE_EQ (live.getNotesWithoutPreview ()[0].start, 2.0);
+}
+
+TEST (EditorStretch, EqualNonFiniteOrTooLowTemposChangeNothing)
+{
+    QuirkstaveAudioProcessor processor;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    auto& live = processor.getMainSequence ();
+    live.addNoteAt (60, 2.0, 1.0);
+    const auto undo = live.getUndoPushCount ();
+    const double nan = std::numeric_limits<double>::quiet_NaN (), inf = std::numeric_limits<double>::infinity ();
+    for (const auto& [from, to] : std::vector<std::pair<double, double>>{
+             {100.0, 100.0}, {nan, 120.0}, {120.0, inf}, {0.5, 120.0}, {120.0, 0.0}, {-60.0, 120.0}})
+    {
+        editor.stretchMidi (from, to, true);
+        EXPECT_EQ (live.getUndoPushCount (), undo) << from << " -> " << to;
+        EXPECT_DOUBLE_EQ (live.getNotesWithoutPreview ()[0].start, 2.0);
+    }
+    EXPECT_TRUE (editor.getRoll ().getToastText ().isEmpty ());
+}
+
+TEST (EditorStretch, ShortNotesKeepASixtyFourthOfABeat)
+{
+    QuirkstaveAudioProcessor processor;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    auto& live = processor.getMainSequence ();
+    live.addNoteAt (60, 0.0, 0.01);
+    editor.stretchMidi (120.0, 30.0, false);
+    EXPECT_DOUBLE_EQ (live.getNotesWithoutPreview ()[0].len, 1.0 / 64.0);
+}
+
+TEST (EditorTransport, PlayFromStartsAtTheBeatAndAClickWhilePlayingStops)
+{
+    QuirkstaveAudioProcessor processor;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    auto& roll = editor.getRoll ();
+    ASSERT_TRUE (roll.onPlayFrom);
+    roll.onPlayFrom (4.5);
+    EXPECT_TRUE (processor.isOwnTransportPlaying ());
+    EXPECT_DOUBLE_EQ (processor.getTransportAndPreview ().getPosition (), 4.5);
+    roll.onPlayFrom (8.0);
+    EXPECT_FALSE (processor.isOwnTransportPlaying ());
+    roll.onPlayFrom (8.0);
+    EXPECT_TRUE (processor.isOwnTransportPlaying ());
+    EXPECT_DOUBLE_EQ (processor.getTransportAndPreview ().getPosition (), 8.0);
+    processor.stopOwnTransport ();
+}
