@@ -115,13 +115,15 @@ bool EditorTick::followHeader ()
     if (assignIfChanged (header.revealButton.on, roll.rollView.revealMode))
         header.revealButton.repaint ();
 
-    // The tempo: a switch between a whole number and a fraction changes the display's width.
+    // The tempo: a switch between a whole number and a fraction changes the display's width. A
+    // locked display showing its own tempo keeps it: the user typed it over the host's.
     const double tempo = p.getSketchSettings ().tempoBpm.load ();
     auto& bpm = header.bpmDisplay;
-    if (tempo > 0.0 && tempo != bpm.bpm)
+    auto& shown = bpm.followsProcessor ? bpm.followedBpm : bpm.ownBpm;
+    if (tempo > 0.0 && tempo != shown && (bpm.followsProcessor || ! bpm.lockedToHost))
     {
-        const bool relayout = isFraction (tempo) != isFraction (bpm.bpm);
-        bpm.bpm = tempo;
+        const bool relayout = isFraction (tempo) != isFraction (shown);
+        shown = tempo;
         bpm.repaint ();
         if (relayout)
             w.resized ();

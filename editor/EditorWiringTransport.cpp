@@ -93,7 +93,8 @@ void QuirkstaveAudioProcessorEditor::stretchMidi (double from, double to, bool s
         if (isStandaloneWrapper ())
         {
             p.getSketchSettings ().tempoBpm = to;
-            header.bpmDisplay.bpm = to;
+            header.bpmDisplay.followsProcessor = false;
+            header.bpmDisplay.ownBpm = to;
             header.bpmDisplay.repaint ();
         }
         else // the host owns the tempo: this instruction is the toast that stays
