@@ -42,12 +42,6 @@ void QuirkstaveAudioProcessorEditor::toggleLoopPlayback ()
     QUIRKSTAVE_STAND_IN ("Stand-in: loop playback waits for the header actions");
     noteRequest ("toggleLoopPlayback");
 }
-void QuirkstaveAudioProcessorEditor::showStretchEntry ()
-{
-    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    QUIRKSTAVE_STAND_IN ("Stand-in: the MIDI stretch entry waits for the header actions");
-    noteRequest ("showStretchEntry");
-}
 void QuirkstaveAudioProcessorEditor::showMidiSettingsDialog (int page)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
@@ -211,12 +205,6 @@ void QuirkstaveAudioProcessorEditor::toggleSynthDetached ()
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     QUIRKSTAVE_STAND_IN ("Stand-in: waits for the synth view");
     noteRequest ("toggleSynthDetached");
-}
-void QuirkstaveAudioProcessorEditor::playFrom (double beat)
-{
-    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    QUIRKSTAVE_STAND_IN ("Stand-in: local playback waits for the header actions");
-    noteRequest ("playFrom " + juce::String (beat, 2));
 }
 void QuirkstaveAudioProcessorEditor::handlePluginCrash (const juce::String& pluginName)
 {

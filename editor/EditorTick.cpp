@@ -5,6 +5,7 @@
 #include "settings/AppSettings.h"
 
 #include <cmath>
+#include <utility>
 
 namespace quirkstave
 {
@@ -46,7 +47,7 @@ int EditorTick::run ()
     const auto now = juce::Time::getMillisecondCounter ();
     if (tick () || tracing)
         lastMovedMs = now;
-    const int next = now - lastMovedMs < 1000 ? busyMs : idleMs;
+    const int next = now - lastMovedMs < 1000 ? busyInterval () : idleMs;
     if (! tracing)
         return next;
     tickMs = juce::jmax (tickMs * 0.995f, (float) (juce::Time::getMillisecondCounterHiRes () - tickStart));
@@ -57,6 +58,15 @@ int EditorTick::run ()
         window.repaint (overlay.expanded (2));
     }
     return next;
+}
+
+int EditorTick::busyInterval () const
+{
+    auto& p = window.getProcessor ();
+    const bool playing = p.isOwnTransportPlaying () || p.isHostPlaying ();
+    const bool held =
+        juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown () && window.getRoll ().isMouseButtonDown (true);
+    return (playing || held) && window.getActiveTab () == QuirkstaveAudioProcessorEditor::pianoRoll ? fastMs : busyMs;
 }
 
 void EditorTick::scheduleFolderMovedNotice (juce::uint32 dueMs) noexcept
@@ -98,14 +108,20 @@ bool EditorTick::tick ()
     moved = wakeRollTick () || moved;
     w.positionStatusBar ();
     moved = followHeader () || moved;
+    moved = followTheme () || moved;
     if (w.quickStartOverlayShown && w.quickStartProgress < 1.0f)
     {
         w.quickStartProgress = juce::jmin (1.0f, w.quickStartProgress + 0.08f);
         w.repaint ();
         moved = true;
     }
-    raiseDueNotices ();
+    raiseDueNotices (juce::Time::getMillisecondCounter ());
+    moved = followVoices () || moved;
     w.autosaveTick ();
+    // The first tick only brings the window up to date; recording and the playhead follow from
+    // the second.
+    if (std::exchange (firstTick, false))
+        return true;
     {
         const auto pointsBefore = roll.getSequence ().getVersion ();
         recording.tick (juce::Time::getMillisecondCounter ());
@@ -114,42 +130,6 @@ bool EditorTick::tick ()
     // The header's scope rests while its ring stands still; it follows again once audio comes.
     w.getHeader ().headerScope.wakeIfRingMoved ();
     return moved;
-}
-
-bool EditorTick::followHeader ()
-{
-    auto& header = window.getHeader ();
-    juce::Colour colour;
-    const auto word = header.stateWord (colour);
-    bool changed = false;
-    if (word != lastStateText)
-    {
-        lastStateText = word;
-        window.repaint (0, 0, window.getWidth (), header.getPlacement ().headerHeight);
-        changed = true;
-    }
-    const double tempo = window.getProcessor ().getSketchSettings ().tempoBpm.load ();
-    auto& bpm = header.bpmDisplay;
-    // A locked display showing its own tempo keeps it: the user typed it over the host's.
-    auto& shown = bpm.followsProcessor ? bpm.followedBpm : bpm.ownBpm;
-    if (tempo > 0.0 && tempo != shown && (bpm.followsProcessor || ! bpm.lockedToHost))
-    {
-        shown = tempo;
-        bpm.repaint ();
-        window.resized ();
-        changed = true;
-    }
-    return changed;
-}
-
-void EditorTick::raiseDueNotices ()
-{
-    if (folderMovedNotice && juce::Time::getMillisecondCounter () >= folderMovedNoticeDue)
-    {
-        folderMovedNotice = false;
-        window.getRoll ().showNotice ("Your files moved",
-                                      "Sketches, presets and recordings now live in the Corvantis folder.", 0.0f);
-    }
 }
 
 bool EditorTick::wakeRollTick ()

@@ -7,6 +7,7 @@
 namespace quirkstave
 {
 class QuirkstaveAudioProcessorEditor;
+class Theme;
 
 /** The window's 30 Hz tick: what follows the processor and the roll between user actions (the
     header's tempo and state label, the pitch division and song mode handed back, the roll's
@@ -31,10 +32,20 @@ public:
         elsewhere (the audio thread cannot wake it). */
     int run ();
     static constexpr int busyMs = 33, idleMs = 250;
-    /** The "Your files moved" notice, shown by the first tick at or after the given time. */
+    /** The "files moved" notice, shown by the first tick at or after the given time while nothing
+        covers the roll; a modal or the help bar within 8 s after it showed brings it back after. */
     void scheduleFolderMovedNotice (juce::uint32 dueMs) noexcept;
     /** A decaying maximum of the tick's duration while the trace is on (ms). */
     float getTickMs () const noexcept { return tickMs; }
+    /** The notice throttles, in ticks (process-wide: every window shares them). */
+    static constexpr int polyphonyPause = 180, stuckNotesPause = 300, stuckNotesTicks = 90;
+    /** The popup-menu colours for a theme: fixed light ones on a bright background, the theme's
+        own on a dark one (highlighted text white on both). */
+    static void applyMenuColours (juce::LookAndFeel& lf, const Theme& theme);
+    /** The interval the tick wants while something moves: 16 ms while the transport plays or a
+        button is held on the roll with the roll showing, else busyMs. */
+    int busyInterval () const;
+    static constexpr int fastMs = 16;
     /** Live recording's way into the sketch: recorded notes and CC takes. */
     RecordingDrain& getRecording () noexcept { return recording; }
 
@@ -43,9 +54,14 @@ private:
     bool tick ();
     /** Restarts the roll's tick when the processor or the notes start to move; whether they do. */
     bool wakeRollTick ();
-    // Whether the header changed.
+    // Whether the header changed (editor/EditorTickHeader.cpp).
     bool followHeader ();
-    void raiseDueNotices ();
+    /** The popup menus take the theme's colours once per theme change. */
+    bool followTheme ();
+    // The timed notices (editor/EditorTickNotices.cpp).
+    void raiseDueNotices (juce::uint32 nowMs);
+    /** The polyphony and stuck-notes notices; whether voices sound. */
+    bool followVoices ();
 
     QuirkstaveAudioProcessorEditor& window;
     RecordingDrain recording;
@@ -53,8 +69,11 @@ private:
     juce::uint64 rollWakeVersion = 0;
     bool viewTipModalSeen = false; // whether a modal was up at the last tick
     juce::String lastStateText;
+    int themeIdentity = -1;
+    bool firstTick = true;
+    std::pair<bool, bool> playingSeen{false, false}; // own transport, host
     bool folderMovedNotice = false;
-    juce::uint32 folderMovedNoticeDue = 0;
+    juce::uint32 folderMovedNoticeDue = 0, folderMovedShownMs = 0;
     float tickMs = 0.0f;
     juce::uint32 lastOverlayRepaintMs = 0;
     juce::uint32 lastMovedMs = 0;

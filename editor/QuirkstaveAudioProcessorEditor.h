@@ -190,6 +190,10 @@ public:
     void toggleLoopPlayback ();
     /** The roll's two-field "from"/"to" tempo entry of the MIDI stretch. */
     void showStretchEntry ();
+    /** Rescales the live pattern in time by to / from (notes, lanes, cues and the loop) as one undo
+        step; setTempo also makes the tempo the new one (the host's in a plug-in: a toast says so).
+        Tempos below 1 BPM or not finite, or equal ones, change nothing. */
+    void stretchMidi (double fromBpm, double toBpm, bool setTempo);
     void showMidiSettingsDialog (int page);
     void showExportAudio ();
     juce::String renderEstimateText ();

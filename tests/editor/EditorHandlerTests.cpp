@@ -135,7 +135,7 @@ TEST (EditorHandlers, StretchShowsTheRollFirstAndFollowOffForgetsItsNote)
     editor.getHeader ().bpmDisplay.onStretchMidi ();
     EXPECT_EQ (editor.getActiveTab (), QuirkstaveAudioProcessorEditor::pianoRoll);
     EXPECT_TRUE (editor.getRoll ().isVisible ());
-    EXPECT_EQ (lastRequest (editor), "showStretchEntry");
+    EXPECT_TRUE (editor.getRoll ().menus.overlays.stretchToBpm) << "the stretch entry is up";
 
     auto& roll = editor.getRoll ();
     roll.rollView.followMode = 3;
@@ -190,7 +190,6 @@ TEST (EditorHandlers, PanelAndSynthViewCallbacksReachTheirActions)
         {[&] { strip.onAutomationHelp (); }, "showAutomationGuide"},
         {[&] { strip.onDetach (); }, "toggleSynthDetached"},
         {[&] { strip.onFit (); }, "fitWindowToPlugin"},
-        {[&] { editor.getRoll ().onPlayFrom (4.5); }, "playFrom 4.50"},
         {[&] { editor.getRoll ().onExportMidi (); }, "showExportMidiChooser"},
         {[&] { editor.getRoll ().onExportAudio (); }, "showExportAudio"},
         {[&] { EXPECT_EQ (editor.getRoll ().renderEstimateText (), ""); }, "renderEstimateText"},

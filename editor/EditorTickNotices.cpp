@@ -1,0 +1,61 @@
+// The tick's notices: what the window tells the user because time passed.
+#include "editor/EditorTick.h"
+#include "editor/QuirkstaveAudioProcessorEditor.h"
+#include "processor/QuirkstaveAudioProcessor.h"
+
+namespace quirkstave
+{
+namespace
+{
+// Shared by every window of the process, so two windows do not repeat one notice.
+int polyphonyThrottle = 0, stuckThrottle = 0, stuckCounter = 0;
+} // namespace
+
+void EditorTick::raiseDueNotices (juce::uint32 nowMs)
+{
+    auto& roll = window.getRoll ();
+    const bool busy = window.isModalOverlayShowing () || roll.panels.helpBarOpen;
+    if (! folderMovedNotice)
+    {
+        // Something came over the notice soon after it showed: it comes back once that is gone.
+        if (folderMovedShownMs != 0 && nowMs - folderMovedShownMs < 8000 && busy)
+        {
+            folderMovedNotice = true;
+            folderMovedShownMs = 0;
+        }
+        return;
+    }
+    if (busy || window.getActiveTab () != QuirkstaveAudioProcessorEditor::pianoRoll
+        || (juce::int32) (nowMs - folderMovedNoticeDue) < 0)
+        return;
+    folderMovedNotice = false;
+    folderMovedShownMs = juce::jmax ((juce::uint32) 1, nowMs);
+    roll.showNotice ("Your Quirkstave files moved to Documents > Corvantis > Quirkstave",
+                     "File > Show Quirkstave Folder opens it", 8.0f);
+}
+
+bool EditorTick::followVoices ()
+{
+    auto& p = window.getProcessor ();
+    auto& roll = window.getRoll ();
+    const int voices = p.getMidiEngine ().getActiveVoiceCount ();
+    if (polyphonyThrottle > 0)
+        --polyphonyThrottle;
+    if (voices > 14 && polyphonyThrottle == 0)
+    {
+        roll.showPolyphonyNotice ();
+        polyphonyThrottle = polyphonyPause;
+    }
+    if (stuckThrottle > 0)
+        --stuckThrottle;
+    if (voices < 1 || p.isOwnTransportPlaying () || p.isHostPlaying ())
+        stuckCounter = 0;
+    else if (++stuckCounter > stuckNotesTicks && stuckThrottle == 0)
+    {
+        roll.showStuckNotesNotice ();
+        stuckThrottle = stuckNotesPause;
+    }
+    return voices > 0;
+}
+
+} // namespace quirkstave

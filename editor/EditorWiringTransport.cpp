@@ -1,0 +1,105 @@
+// The window's handlers that move time: playing from a beat and stretching the pattern to a tempo.
+#include "editor/QuirkstaveAudioProcessorEditor.h"
+#include "model/NoteSequence.h"
+#include "model/ThreadContract.h"
+#include "processor/QuirkstaveAudioProcessor.h"
+
+#include <cmath>
+
+namespace quirkstave
+{
+namespace
+{
+double scaled (double beat, double ratio)
+{
+    return std::max (0.0, beat * ratio);
+}
+} // namespace
+
+void QuirkstaveAudioProcessorEditor::playFrom (double beat)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    auto& p = *processorPtr;
+    if (p.isOwnTransportPlaying ())
+    {
+        p.getTransportAndPreview ().endPreview ();
+        p.stopOwnTransport ();
+        return;
+    }
+    p.startOwnTransport (std::isfinite (beat) ? std::max (0.0, beat) : 0.0);
+    wakeTick ();
+}
+
+void QuirkstaveAudioProcessorEditor::showStretchEntry ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    if (! roll.isVisible ())
+        setActiveTab (pianoRoll);
+    roll.menus.overlays.stretchToBpm = true;
+    roll.repaint ();
+}
+
+void QuirkstaveAudioProcessorEditor::stretchMidi (double from, double to, bool setTempo)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    // Tempos the entry should have refused change nothing, without an undo step.
+    if (! std::isfinite (from) || ! std::isfinite (to) || from < 1.0 || to < 1.0)
+        return;
+    const double ratio = to / from;
+    if (! std::isfinite (ratio) || std::abs (ratio - 1.0) < 1e-9)
+        return;
+    auto& p = *processorPtr;
+    auto& live = p.getMainSequence ();
+    live.pushUndoSnapshot ();
+    live.scaleTime (0.0, ratio);
+
+    {
+        const juce::ScopedLock sl (p.sketchDoc.triggerLock);
+        for (auto& cue : p.sketchDoc.cues)
+        {
+            cue.beat = scaled (cue.beat, ratio);
+            if (cue.endBeat > 0.0)
+                cue.endBeat = scaled (cue.endBeat, ratio);
+            if (cue.loopBack >= 0.0)
+                cue.loopBack = scaled (cue.loopBack, ratio);
+            if (cue.loopDur > 0.0)
+                cue.loopDur *= ratio;
+        }
+        p.publishTriggerCues ();
+    }
+    // The loop keeps its place on the stretched notes: its range and section with its end.
+    const auto range = p.getTransport ().readCurrent ();
+    p.setLoopRange (scaled (range.loopStart, ratio), scaled (range.loopEnd, ratio));
+    p.setLoopSection (range.sectionOn, scaled (range.sectionStart, ratio), scaled (range.sectionEnd, ratio));
+    const auto scaleLoop = [ratio] (EditorViewState::Loop& l)
+    {
+        if (l.endBeat > 0.0)
+            l.endBeat = scaled (l.endBeat, ratio);
+        l.sectionStart = scaled (l.sectionStart, ratio);
+        l.sectionEnd = scaled (l.sectionEnd, ratio);
+    };
+    {
+        const juce::ScopedLock sl (p.sketchDoc.viewStateLock);
+        scaleLoop (p.editorViewState.loop);
+    }
+    scaleLoop (loop); // the next tick must not write the old end back
+
+    roll.syncFromModel ();
+    roll.repaint ();
+    resized ();
+    roll.showToast ("Stretched " + juce::String (from, 1) + " -> " + juce::String (to, 1) + " BPM", 4000);
+    if (setTempo)
+    {
+        if (isStandaloneWrapper ())
+        {
+            p.getSketchSettings ().tempoBpm = to;
+            header.bpmDisplay.followsProcessor = false;
+            header.bpmDisplay.ownBpm = to;
+            header.bpmDisplay.repaint ();
+        }
+        else // the host owns the tempo: this instruction is the toast that stays
+            roll.showToast ("MIDI stretched - now set your DAW tempo to " + juce::String (to, 2), 6000);
+    }
+}
+
+} // namespace quirkstave

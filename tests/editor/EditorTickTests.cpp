@@ -1,0 +1,194 @@
+#include "appearance/Theme.h"
+#include "editor/QuirkstaveAudioProcessorEditor.h"
+#include "model/NoteSequence.h"
+#include "processor/QuirkstaveAudioProcessor.h"
+#include "settings/AppSettings.h"
+#include "tests/editor/EditorTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace quirkstave;
+
+TEST (EditorTick, PlayingOnTheRollTicksAt60HzAndEverythingElseAt30)
+{
+    QuirkstaveAudioProcessor processor;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    auto& tick = editor.getTick ();
+    tick.wake ();
+    EXPECT_EQ (tick.run (), EditorTick::busyMs);
+    processor.startOwnTransport (0.0);
+    EXPECT_EQ (tick.run (), EditorTick::fastMs) << "playing on the roll";
+    editor.setActiveTab (QuirkstaveAudioProcessorEditor::synthView);
+    EXPECT_EQ (tick.run (), EditorTick::busyMs) << "playing behind the synth view";
+    editor.setActiveTab (QuirkstaveAudioProcessorEditor::pianoRoll);
+    EXPECT_EQ (tick.run (), EditorTick::fastMs);
+    processor.stopOwnTransport ();
+    EXPECT_EQ (tick.run (), EditorTick::busyMs) << "stopped";
+}
+
+TEST (EditorTick, TheUndoAndRedoButtonsFollowTheSequence)
+{
+    QuirkstaveAudioProcessor processor;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    auto& header = editor.getHeader ();
+    auto& sequence = editor.getRoll ().getSequence ();
+    editor.getTick ().run ();
+    EXPECT_FALSE (header.undoButton.enabled);
+    EXPECT_FALSE (header.redoButton.enabled);
+    sequence.pushUndoSnapshot ();
+    sequence.addNoteAt (60, 0.0, 1.0);
+    editor.getTick ().run ();
+    EXPECT_TRUE (header.undoButton.enabled);
+    EXPECT_FALSE (header.redoButton.enabled);
+    sequence.undo ();
+    editor.getTick ().run ();
+    EXPECT_FALSE (header.undoButton.enabled);
+    EXPECT_TRUE (header.redoButton.enabled);
+}
+
+TEST (EditorTick, MenusTakeFixedColoursOnALightThemeAndTheThemesOwnOnADarkOne)
+{
+    auto& theme = Theme::get ();
+    const int before = theme.skinIndex ();
+    int light = -1, dark = -1;
+    for (int i = 0; i < Theme::numSkins; ++i)
+    {
+        theme.setSkinIndex (i);
+        (theme.background ().getBrightness () > 0.5f ? light : dark) = i;
+    }
+    ASSERT_GE (light, 0);
+    ASSERT_GE (dark, 0);
+    juce::LookAndFeel_V4 lf;
+    theme.setSkinIndex (light);
+    EditorTick::applyMenuColours (lf, theme);
+    EXPECT_EQ (lf.findColour (juce::PopupMenu::backgroundColourId), juce::Colour (0xfff0f0f0));
+    EXPECT_EQ (lf.findColour (juce::PopupMenu::textColourId), juce::Colour (0xff111111));
+    EXPECT_EQ (lf.findColour (juce::PopupMenu::highlightedBackgroundColourId), juce::Colour (0xff333333));
+    EXPECT_EQ (lf.findColour (juce::PopupMenu::highlightedTextColourId), juce::Colours::white);
+    EXPECT_EQ (lf.findColour (juce::PopupMenu::headerTextColourId), juce::Colour (0xff444444));
+    theme.setSkinIndex (dark);
+    EditorTick::applyMenuColours (lf, theme);
+    EXPECT_EQ (lf.findColour (juce::PopupMenu::backgroundColourId), theme.surfaceColour ());
+    EXPECT_EQ (lf.findColour (juce::PopupMenu::textColourId), theme.textColour ());
+    EXPECT_EQ (lf.findColour (juce::PopupMenu::highlightedBackgroundColourId), theme.accent ());
+    EXPECT_EQ (lf.findColour (juce::PopupMenu::highlightedTextColourId), juce::Colours::white);
+    EXPECT_EQ (lf.findColour (juce::PopupMenu::headerTextColourId), theme.secondaryTextColour ());
+    theme.setSkinIndex (before);
+}
+
+TEST (EditorTick, TheFolderNoticeComesBackOnceAModalThatCoveredItCloses)
+{
+    QuirkstaveAudioProcessor processor;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    auto& tick = editor.getTick ();
+    auto& roll = editor.getRoll ();
+    tick.scheduleFolderMovedNotice (juce::Time::getMillisecondCounter ());
+    tick.run ();
+    ASSERT_TRUE (roll.isNoticeVisible ());
+    EXPECT_EQ (roll.getNoticeTitle (), "Your Quirkstave files moved to Documents > Corvantis > Quirkstave");
+    EXPECT_EQ (roll.getNoticeDetail (), "File > Show Quirkstave Folder opens it");
+
+    editor.showConfirm ("Title", "Message", "OK", false, "Cancel", nullptr);
+    roll.showNotice ("other", "", 0.0f);
+    tick.run (); // busy: re-armed, not shown
+    EXPECT_EQ (roll.getNoticeTitle (), "other");
+    ASSERT_NE (editor.getConfirmDialog (), nullptr);
+    editor.getConfirmDialog ()->onResult (false);
+    test::pumpMessages (50);
+    ASSERT_FALSE (editor.isModalOverlayShowing ());
+    tick.run ();
+    EXPECT_EQ (roll.getNoticeTitle (), "Your Quirkstave files moved to Documents > Corvantis > Quirkstave");
+    roll.showNotice ("other", "", 0.0f);
+    tick.run ();
+    EXPECT_EQ (roll.getNoticeTitle (), "other") << "it comes back once, not every tick";
+}
+
+TEST (EditorTick, TheFirstTickLeavesRecordedNotesToTheSecond)
+{
+    QuirkstaveAudioProcessor processor;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    NoteData note;
+    note.nn = 61;
+    ASSERT_TRUE (processor.pushRecordedNote (std::move (note)));
+    editor.getTick ().run ();
+    EXPECT_EQ (processor.getMainSequence ().getNoteCount (), 0);
+    editor.getTick ().run ();
+    EXPECT_EQ (processor.getMainSequence ().getNoteCount (), 1);
+}
+
+TEST (EditorStretch, StretchingScalesNotesLanesCuesAndTheLoopAsOneUndoStep)
+{
+    QuirkstaveAudioProcessor processor;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    auto& live = processor.getMainSequence ();
+    live.addNoteAt (60, 2.0, 1.0);
+    const int lane = live.addCCLane (1, "Mod", 0, 1);
+    live.appendCCLanePoints (lane, {AutomationPoint{4.0, 0.5}});
+    {
+        const juce::ScopedLock sl (processor.sketchDoc.triggerLock);
+        processor.sketchDoc.cues.resize (1);
+        processor.sketchDoc.cues[0].beat = 8.0;
+        processor.sketchDoc.cues[0].endBeat = 12.0;
+    }
+    processor.setLoopRange (4.0, 16.0);
+    const auto undo = live.getUndoPushCount ();
+    editor.stretchMidi (120.0, 60.0, false); // to / from: half the beats
+    const auto notes = live.getNotesWithoutPreview ();
+    ASSERT_EQ (notes.size (), 1u);
+    EXPECT_DOUBLE_EQ (notes[0].start, 1.0);
+    EXPECT_DOUBLE_EQ (notes[0].len, 0.5);
+    EXPECT_DOUBLE_EQ (live.getCCLanesCopy ()[0].CCP[0].t, 2.0);
+    EXPECT_DOUBLE_EQ (processor.sketchDoc.cues[0].beat, 4.0);
+    EXPECT_DOUBLE_EQ (processor.sketchDoc.cues[0].endBeat, 6.0);
+    EXPECT_DOUBLE_EQ (processor.getTransport ().readCurrent ().loopStart, 2.0);
+    EXPECT_DOUBLE_EQ (processor.getTransport ().readCurrent ().loopEnd, 8.0);
+    EXPECT_EQ (live.getUndoPushCount (), undo + 1);
+    EXPECT_EQ (editor.getRoll ().getToastText (), "Stretched 120.0 -> 60.0 BPM");
+    live.undo ();
+    EXPECT_DOUBLE_EQ (live.getNotesWithoutPreview ()[0].start, 2.0);
+}
+
+TEST (EditorStretch, EqualNonFiniteOrTooLowTemposChangeNothing)
+{
+    QuirkstaveAudioProcessor processor;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    auto& live = processor.getMainSequence ();
+    live.addNoteAt (60, 2.0, 1.0);
+    const auto undo = live.getUndoPushCount ();
+    const double nan = std::numeric_limits<double>::quiet_NaN (), inf = std::numeric_limits<double>::infinity ();
+    for (const auto& [from, to] : std::vector<std::pair<double, double>>{
+             {100.0, 100.0}, {nan, 120.0}, {120.0, inf}, {0.5, 120.0}, {120.0, 0.0}, {-60.0, 120.0}})
+    {
+        editor.stretchMidi (from, to, true);
+        EXPECT_EQ (live.getUndoPushCount (), undo) << from << " -> " << to;
+        EXPECT_DOUBLE_EQ (live.getNotesWithoutPreview ()[0].start, 2.0);
+    }
+    EXPECT_TRUE (editor.getRoll ().getToastText ().isEmpty ());
+}
+
+TEST (EditorStretch, ShortNotesKeepASixtyFourthOfABeat)
+{
+    QuirkstaveAudioProcessor processor;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    auto& live = processor.getMainSequence ();
+    live.addNoteAt (60, 0.0, 0.01);
+    editor.stretchMidi (120.0, 30.0, false);
+    EXPECT_DOUBLE_EQ (live.getNotesWithoutPreview ()[0].len, 1.0 / 64.0);
+}
+
+TEST (EditorTransport, PlayFromStartsAtTheBeatAndAClickWhilePlayingStops)
+{
+    QuirkstaveAudioProcessor processor;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    auto& roll = editor.getRoll ();
+    ASSERT_TRUE (roll.onPlayFrom);
+    roll.onPlayFrom (4.5);
+    EXPECT_TRUE (processor.isOwnTransportPlaying ());
+    EXPECT_DOUBLE_EQ (processor.getTransportAndPreview ().getPosition (), 4.5);
+    roll.onPlayFrom (8.0);
+    EXPECT_FALSE (processor.isOwnTransportPlaying ());
+    roll.onPlayFrom (8.0);
+    EXPECT_TRUE (processor.isOwnTransportPlaying ());
+    EXPECT_DOUBLE_EQ (processor.getTransportAndPreview ().getPosition (), 8.0);
+    processor.stopOwnTransport ();
+}
