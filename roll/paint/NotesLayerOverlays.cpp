@@ -21,6 +21,7 @@ struct StackMarkScratch
     RibbonRaster shape, outer, inner;
 };
 
+// The message thread's; the painting threads use their chunks' (StackMarks).
 StackMarkScratch& markScratch ()
 {
     thread_local StackMarkScratch s;
@@ -499,6 +500,9 @@ struct RollPainter::StackMarks
     std::vector<Mark> marks;
     std::vector<float> cx, cy;
     std::vector<std::unique_ptr<FillQueue>> queues; // a chunk's each, spliced into the roll's
+    // A chunk's each too, not a thread's: a helper that took no chunk while the frames warmed
+    // would grow its own on its first.
+    std::vector<std::unique_ptr<StackMarkScratch>> scratch;
     RibbonCanvas canvas;
     const juce::Image::BitmapData* tile = nullptr;
     juce::PixelARGB outline, inner;
@@ -682,6 +686,8 @@ void RollPainter::queueStackMarks ()
     m.chunks = juce::jmin ((int) m.marks.size (), 4 * paintWorkers->threadCount ());
     while (m.queues.size () < (size_t) m.chunks)
         m.queues.push_back (std::make_unique<FillQueue> ());
+    while (m.scratch.size () < (size_t) m.chunks)
+        m.scratch.push_back (std::make_unique<StackMarkScratch> ());
     paintWorkers->run (
         m.chunks,
         [] (void* context, int chunk)
@@ -692,7 +698,7 @@ void RollPainter::queueStackMarks ()
             queue.clear ();
             auto canvas = marks.canvas;
             canvas.queue = &queue;
-            auto& s = markScratch ();
+            auto& s = *marks.scratch[(size_t) chunk];
             const size_t count = marks.marks.size ();
             for (size_t k = count * (size_t) chunk / (size_t) marks.chunks,
                         end = count * (size_t) (chunk + 1) / (size_t) marks.chunks;
