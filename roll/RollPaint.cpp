@@ -217,6 +217,20 @@ void PianoRollEditor::refreshView ()
     keys.auditionNotes = stampSound.auditionNotes;
     v.gestures.cameraPath = cameraPath;
     v.runner.enabled = chrome.runnerEnabled;
+    {
+        auto& o = v.overlays;
+        const auto& pad = toolState.gamepadCursor;
+        o.gamepadActive = gamepad.active;
+        o.gamepadCursorShown = pad.visible;
+        o.gamepadBeat = pad.beat;
+        o.gamepadLength = pad.length;
+        o.gamepadNote = pad.pitch;
+        o.gamepadPulse = pad.pulsePhase;
+        o.gamepadDpadMode = gamepad.holdMode;
+        o.gamepadBoxSelect = gamepad.boxSelecting;
+        o.gamepadBoxAnchorBeat = gamepad.anchorBeat;
+        o.gamepadBoxAnchorNote = gamepad.anchorRow;
+    }
     v.runner.tempoBpm = host != nullptr ? host->tempoBpm () : 120.0;
 
     auto& shown = v.panels;

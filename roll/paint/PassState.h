@@ -204,10 +204,10 @@ struct KeysState
 struct OverlayState
 {
     bool gamepadActive = false, gamepadCursorShown = false;
-    double gamepadBeat = 0.0;
+    double gamepadBeat = 0.0, gamepadLength = 1.0;
     int gamepadNote = 60;
-    float gamepadPulse = 0.0f;
-    int gamepadDpadMode = 0; // 1 length, 2 move
+    float gamepadPulse = 0.0f; // 0..1, one pulse
+    int gamepadDpadMode = 0;   // 1 length, 2 move
     bool gamepadBoxSelect = false;
     double gamepadBoxAnchorBeat = 0.0, gamepadBoxAnchorNote = 60.0;
 

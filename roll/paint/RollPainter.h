@@ -32,6 +32,10 @@ namespace quirkstave
 /** The hue of a fixed output channel: ((channel x 7 - 7) mod 15) / 15, repeating every 15. Any thread. */
 juce::Colour outputChannelColour (int channel) noexcept;
 
+/** The game controller cursor's label: "C4  1.50b" for note 60 at beat 1.5 (sharp names, note 60
+    in octave 4). Any thread. */
+juce::String gamepadCursorLabel (int pitch, double beat);
+
 struct RibbonScratch;
 class TextRaster;
 
@@ -345,6 +349,8 @@ private:
     float edgeShadowScale = 0.0f;
     void drawTopEdgeShadow (juce::Graphics& g);
     void drawGamepadOverlay (juce::Graphics& g);
+    // The controller's cursor: crosshair, note-sized box and label, pulsing in the colour.
+    void paintGamepadCursor (juce::Graphics& g, const OverlayState& o, float rowHeight, juce::Colour colour);
     void drawScanBoxes (juce::Graphics& g);
     void drawPointerGuides (juce::Graphics& g);
     void drawKeysPitchMarkers (juce::Graphics& g);
