@@ -113,6 +113,21 @@ void PianoRollEditor::paint (juce::Graphics& g)
     else
         designPanel.areas = {};
     panels.clearClosedPanelAreas ();
+    panels.headerTip.visible = painter.painted.headerTipVisible;
+    switch (std::exchange (painter.painted.hoverTip, PaintedAreas::TipPaint::notPainted))
+    {
+        case PaintedAreas::TipPaint::hidden:
+            gestures.hoverTipPainted = false;
+            gestures.hoverTipPaintedBounds = {};
+            break;
+        case PaintedAreas::TipPaint::whole:
+            gestures.hoverTipPainted = true;
+            gestures.hoverTipPaintedBounds = painter.painted.hoverTipBounds;
+            break;
+        case PaintedAreas::TipPaint::notPainted:
+        case PaintedAreas::TipPaint::partly:
+            break;
+    }
     if (! painter.painted.navPopupBounds.isEmpty ())
         chrome.navPopupBounds = painter.painted.navPopupBounds;
     if (std::exchange (painter.painted.repaintAgain, false))
@@ -217,6 +232,22 @@ void PianoRollEditor::refreshView ()
     keys.auditionNotes = stampSound.auditionNotes;
     v.gestures.cameraPath = cameraPath;
     v.runner.enabled = chrome.runnerEnabled;
+    {
+        auto& tips = v.tips;
+        const auto& header = panels.headerTip;
+        tips.heading = header.heading, tips.body = header.body, tips.note = header.note;
+        tips.anchor = header.anchor;
+        tips.explicitX = header.explicitX, tips.explicitY = header.explicitY;
+        tips.explicitWidth = header.explicitWidth, tips.explicitHeight = header.explicitHeight;
+        tips.showAt = header.showAt;
+        tips.hoverText = gestures.hoverTipText, tips.hoverDetail = gestures.hoverTipDetail;
+        tips.hoverWarning = gestures.hoverTipRed;
+        tips.hoverShowAt = gestures.hoverTipShowMs;
+        // Stand-in: the tip's own anchor waits for the pointer gestures' hover; the pointer's
+        // place at the frame stands in, once, while the tip is new.
+        if (! gestures.hoverTipPainted)
+            tips.hoverAnchor = v.mouse;
+    }
     {
         auto& o = v.overlays;
         const auto& pad = toolState.gamepadCursor;

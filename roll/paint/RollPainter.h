@@ -36,6 +36,13 @@ juce::Colour outputChannelColour (int channel) noexcept;
     in octave 4). Any thread. */
 juce::String gamepadCursorLabel (int pitch, double beat);
 
+/** Where the hover tip with these lines is drawn for its anchor in a roll of this size: right of
+    the pointer (left of it near the right edge), just above it (over it near the bottom), never
+    above y 2. Any thread. */
+juce::Rectangle<float> hoverTipBoundsFor (const juce::String& text, const juce::String& detail,
+                                          juce::Point<float> anchor, int width, int height, float uiScale,
+                                          const juce::Font& font);
+
 struct RibbonScratch;
 class TextRaster;
 
@@ -109,6 +116,19 @@ struct PaintedAreas
     juce::Rectangle<float> scanPanel;
     /** The repeat span's left and right handles and its badge (empty when not drawn). */
     juce::Rectangle<float> repeatLeftHandle, repeatRightHandle, repeatBadge;
+    /** The header tip was drawn; how the hover tip was drawn and, once whole, where (a partial
+        repaint leaves what a whole one found). */
+    bool headerTipVisible = false;
+    juce::Rectangle<float> headerTipRect;
+    enum class TipPaint
+    {
+        notPainted,
+        hidden,
+        partly,
+        whole
+    };
+    TipPaint hoverTip = TipPaint::notPainted;
+    juce::Rectangle<int> hoverTipBounds;
     // A pass that animates asks for another frame.
     bool repaintAgain = false;
 };
@@ -483,7 +503,11 @@ private:
     /** The background picture under the notes, clipped to the grid column. */
     void drawBackgroundImage (juce::Graphics& g);
     void drawCornerButtons (juce::Graphics& g);
-    void drawHeaderTip (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the roll's overlays"); }
+    /** The header tip once its time has come: heading, wrapped body and the yellow second
+        paragraph, above its anchor (below it near the top) or where it was placed. */
+    void drawHeaderTip (juce::Graphics& g);
+    /** The hover tip near the pointer once its time has come, red for a warning. */
+    void drawHoverTip (juce::Graphics& g);
     void drawTimedHint (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the paint passes"); }
     void drawGradientRangeHandles (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the paint passes"); }
 

@@ -130,6 +130,7 @@ struct RollView
     NavDockState navDock;
     ShortcutsOverlayState shortcuts;
     ToolIconArt toolIcons;
+    TipState tips;
     /** A processor is attached (the roll runs in an editor); its facts are in the states above. */
     bool hostAttached = false;
     /** The song arrangement plays something other than the pattern alone. */
