@@ -367,6 +367,7 @@ void PianoRollEditor::refreshView ()
 void PianoRollEditor::preparePaint (juce::Graphics& g)
 {
     syncFromModel ();
+    design.followPrimarySelection (rollView.focusedNoteId);
     {
         FoldInputs fold;
         fold.usedPitches = usedPitches;

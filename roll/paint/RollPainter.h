@@ -184,6 +184,9 @@ public:
     /** What to repaint when the quick action bar changes: its elements of the last paint grown
         by 4 px, or the whole roll before it was drawn. */
     juce::Rectangle<int> quickBarRepaintBounds () const noexcept;
+    /** The quick action bar's visible buttons of the last paint grown by 10 px, within the note
+        area's columns from the ruler's top down; empty without a button. */
+    juce::Rectangle<float> quickActionBarBounds () const noexcept;
     /** How many runner frames are made (0 until the runner is first drawn). */
     int runnerFrameCount () const noexcept { return (int) runnerFrames.size (); }
     /** The device-pixel scale of the last frame. */
