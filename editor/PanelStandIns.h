@@ -89,6 +89,9 @@ public:
     bool isRunning () const noexcept { return running; }
     /** One poll: the edges against the previous poll go with it to the callback. */
     void deliver (const GamepadState& state);
+    /** Starts averaging the sticks' rest position; counted until a controller is read. */
+    void recentreSticks () { ++recentreRequests; }
+    int recentreRequests = 0;
 
 private:
     bool running = false;

@@ -232,6 +232,7 @@ QuirkstaveAudioProcessorEditor::QuirkstaveAudioProcessorEditor (QuirkstaveAudioP
             if (auto* e = safe.getComponent ())
                 e->roll.handleGamepad (state, edges);
         };
+        roll.gamepad.onRecentreSticks = [] { GamepadManager::instance ().recentreSticks (); };
         if (settings.gamepadEnabled)
             gamepad.start ();
         deviceStateSaver = std::make_unique<DeviceStateSaver> ();

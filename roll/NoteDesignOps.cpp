@@ -295,6 +295,23 @@ void RollNoteDesign::sourceCopied (const NoteData& note)
     }
 }
 
+void RollNoteDesign::followPrimarySelection (int primaryId)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    if (primaryId == primarySeenId)
+        return;
+    primarySeenId = primaryId;
+    if (primaryId < 0)
+        return;
+    setDesignSource (primaryId);
+    for (const auto& n : roll.getNotes ())
+        if (n.id == primaryId)
+        {
+            currentNoteDesign.outputChannel = n.och;
+            break;
+        }
+}
+
 RollNoteDesign::~RollNoteDesign () = default;
 
 } // namespace quirkstave

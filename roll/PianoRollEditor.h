@@ -14,6 +14,7 @@
 #include "roll/RollCallbacks.h"
 #include "roll/RollChrome.h"
 #include "roll/RollFileDrops.h"
+#include "roll/RollGamepad.h"
 #include "roll/RollHeldPresses.h"
 #include "roll/RollIconArt.h"
 #include "roll/RollNoteDesign.h"
@@ -325,9 +326,10 @@ public:
     /** The readouts of what sounds and the live input they read (roll/RollReadouts.h). */
     RollReadouts readouts{*this};
     std::vector<SoundingPitch> soundingPitchesAtPlayhead () const { return readouts.soundingPitchesAtPlayhead (); }
-    /** Stand-in: controller editing waits for the game controller. One poll of the controller
-        with its button edges: the roll keeps the latest poll and counts them. */
+    /** One poll of the game controller with its button edges: the roll keeps the latest poll,
+        counts them and hands each to its controller editing. */
     void handleGamepad (const GamepadState& state, const ButtonEdges& edges);
+    RollGamepad gamepad{*this};
     GamepadState lastGamepadState;
     ButtonEdges lastGamepadEdges;
     juce::int64 gamepadPolls = 0;

@@ -22,7 +22,7 @@ void PianoRollEditor::spawnDeletePop (const std::vector<int>& noteIds)
 
     while (pops.size () > (size_t) deletePopMaxLive)
     {
-        repaint (pops.front ().lastRect);
+        repaint (deletePopReach (pops.front ().lastRect.toFloat ()));
         pops.erase (pops.begin ());
     }
 
@@ -34,8 +34,9 @@ void PianoRollEditor::clearDeletePops ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     for (const auto& pop : rollView.deletePops)
-        repaint (pop.lastRect);
+        repaint (deletePopReach (pop.lastRect.toFloat ()));
     rollView.deletePops.clear ();
+    deleteFxTimer.stopTimer ();
 }
 
 void PianoRollEditor::stepDeletePops ()
@@ -49,8 +50,15 @@ void PianoRollEditor::stepDeletePops ()
     for (size_t i = 0; i < pops.size ();)
     {
         auto& pop = pops[i];
-        const auto rect = deletePopArea (pop, geometry).getSmallestIntegerContainer ();
-        repaint (rect.getUnion (pop.lastRect));
+        // A pop swells and glows past its box: the area its last frame and its next one reach.
+        const auto box = deletePopArea (pop, geometry);
+        const auto rect = box.getSmallestIntegerContainer ();
+        if (! rect.isEmpty ())
+            repaint (pop.lastRect.isEmpty ()
+                         ? deletePopReach (box)
+                         : deletePopReach (box).getUnion (deletePopReach (pop.lastRect.toFloat ())));
+        else if (! pop.lastRect.isEmpty ())
+            repaint (deletePopReach (pop.lastRect.toFloat ()));
         if (now - pop.startMs >= 240.0)
         {
             pops.erase (pops.begin () + (std::ptrdiff_t) i);
@@ -59,6 +67,8 @@ void PianoRollEditor::stepDeletePops ()
         pop.lastRect = rect;
         ++i;
     }
+    if (pops.empty ())
+        deleteFxTimer.stopTimer ();
 }
 
 } // namespace quirkstave

@@ -65,6 +65,10 @@ public:
     void setDesignSource (int noteId);
     /** The design source's note as the roll copied it anew. */
     void sourceCopied (const NoteData& note);
+    /** Before a frame: a new primary selected note becomes the design source once, and the
+        current design takes its output channel. */
+    void followPrimarySelection (int primaryId);
+    int primarySeenId = -1;
     /** The current design written to each note, as one undo step. */
     void applyCurrentDesignToNotes (const std::set<int>& noteIds);
     /** The current design written to one note (no undo step of its own). */

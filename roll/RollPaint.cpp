@@ -118,6 +118,21 @@ void PianoRollEditor::paint (juce::Graphics& g)
         painter.markPaintStage ("drawSaveAsPatternPanel");
     }
     panels.clearClosedPanelAreas ();
+    panels.headerTip.visible = painter.painted.headerTipVisible;
+    switch (std::exchange (painter.painted.hoverTip, PaintedAreas::TipPaint::notPainted))
+    {
+        case PaintedAreas::TipPaint::hidden:
+            gestures.hoverTipPainted = false;
+            gestures.hoverTipPaintedBounds = {};
+            break;
+        case PaintedAreas::TipPaint::whole:
+            gestures.hoverTipPainted = true;
+            gestures.hoverTipPaintedBounds = painter.painted.hoverTipBounds;
+            break;
+        case PaintedAreas::TipPaint::notPainted:
+        case PaintedAreas::TipPaint::partly:
+            break;
+    }
     if (! painter.painted.navPopupBounds.isEmpty ())
         chrome.navPopupBounds = painter.painted.navPopupBounds;
     if (std::exchange (painter.painted.repaintAgain, false))
@@ -222,6 +237,36 @@ void PianoRollEditor::refreshView ()
     keys.auditionNotes = stampSound.auditionNotes;
     v.gestures.cameraPath = cameraPath;
     v.runner.enabled = chrome.runnerEnabled;
+    {
+        auto& tips = v.tips;
+        const auto& header = panels.headerTip;
+        tips.heading = header.heading, tips.body = header.body, tips.note = header.note;
+        tips.anchor = header.anchor;
+        tips.explicitX = header.explicitX, tips.explicitY = header.explicitY;
+        tips.explicitWidth = header.explicitWidth, tips.explicitHeight = header.explicitHeight;
+        tips.showAt = header.showAt;
+        tips.hoverText = gestures.hoverTipText, tips.hoverDetail = gestures.hoverTipDetail;
+        tips.hoverWarning = gestures.hoverTipRed;
+        tips.hoverShowAt = gestures.hoverTipShowMs;
+        // Stand-in: the tip's own anchor waits for the pointer gestures' hover; the pointer's
+        // place at the frame stands in, once, while the tip is new.
+        if (! gestures.hoverTipPainted)
+            tips.hoverAnchor = v.mouse;
+    }
+    {
+        auto& o = v.overlays;
+        const auto& pad = toolState.gamepadCursor;
+        o.gamepadActive = gamepad.active;
+        o.gamepadCursorShown = pad.visible;
+        o.gamepadBeat = pad.beat;
+        o.gamepadLength = pad.length;
+        o.gamepadNote = pad.pitch;
+        o.gamepadPulse = pad.pulsePhase;
+        o.gamepadDpadMode = gamepad.holdMode;
+        o.gamepadBoxSelect = gamepad.boxSelecting;
+        o.gamepadBoxAnchorBeat = gamepad.anchorBeat;
+        o.gamepadBoxAnchorNote = gamepad.anchorRow;
+    }
     v.runner.tempoBpm = host != nullptr ? host->tempoBpm () : 120.0;
 
     auto& shown = v.panels;
@@ -327,6 +372,7 @@ void PianoRollEditor::refreshView ()
 void PianoRollEditor::preparePaint (juce::Graphics& g)
 {
     syncFromModel ();
+    design.followPrimarySelection (rollView.focusedNoteId);
     {
         FoldInputs fold;
         fold.usedPitches = usedPitches;

@@ -92,6 +92,7 @@ void PianoRollEditor::handleGamepad (const GamepadState& state, const ButtonEdge
     lastGamepadState = state;
     lastGamepadEdges = edges;
     ++gamepadPolls;
+    gamepad.handle (state, edges);
 }
 
 //============================================================================== lanes

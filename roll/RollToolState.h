@@ -2,6 +2,7 @@
 
 #include "appearance/PictureSlot.h"
 #include "model/NoteData.h"
+#include "roll/GamepadInput.h"
 #include "roll/GifFrames.h"
 #include "tools/equation/EquationGen.h"
 #include "tools/harmony/CustomChords.h"
@@ -15,18 +16,6 @@
 
 namespace quirkstave
 {
-
-/** The game controller's cursor: where controller edits act. */
-struct GamepadCursor
-{
-    double beatPos = 0.0, pitchPos = 60.0;
-    bool visible = false;
-    juce::int64 lastActivityMs = 0;
-    double beat = 0.0;
-    int pitch = 60;
-    double length = 1.0;
-    float pulsePhase = 0.0f;
-};
 
 /** The Detune tool's state: the note it detunes, its voices and the depth rail. */
 struct DetuneToolState

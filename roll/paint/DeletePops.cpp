@@ -143,6 +143,8 @@ void RollPainter::drawDeletePops (juce::Graphics& g)
     for (const auto& pop : deletePops)
     {
         const auto rect = deletePopArea (pop, geometry);
+        if (! deletePopReach (rect).intersects (g.getClipBounds ()))
+            continue;
         const auto centre = rect.getCentre ();
         auto zoomed = [&] (float z)
         {

@@ -76,6 +76,41 @@ void RollPainter::drawTopEdgeShadow (juce::Graphics& g)
                                         7.0f * s));
 }
 
+juce::String gamepadCursorLabel (int pitch, double beat)
+{
+    static const char* const names[] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
+    const int p = juce::jlimit (0, 127, pitch);
+    return juce::String (names[p % 12]) + juce::String (p / 12 - 1) + "  " + juce::String (beat, 2) + "b";
+}
+
+void RollPainter::paintGamepadCursor (juce::Graphics& g, const OverlayState& o, float rowHeight, juce::Colour colour)
+{
+    const float x = geometry.beatToX (o.gamepadBeat), top = geometry.noteNumberToY (o.gamepadNote);
+    const float cy = top + rowHeight / 2.0f;
+    const float pulse = std::sin (o.gamepadPulse * juce::MathConstants<float>::twoPi) * 0.35f + 0.65f;
+    const auto stroke = colour.withAlpha (pulse);
+    const float gap = rowHeight * 0.3f < 3.0f ? 3.0f : juce::jmin (8.0f, rowHeight * 0.3f);
+
+    g.setColour (stroke);
+    g.drawLine (x - 8.0f - gap, cy, x - gap, cy, 1.5f);
+    g.drawLine (x + gap, cy, x + 8.0f + gap, cy, 1.5f);
+    g.drawLine (x, cy - 8.0f - gap, x, cy - gap, 1.5f);
+    g.drawLine (x, cy + gap, x, cy + 8.0f + gap, 1.5f);
+
+    const float right = geometry.beatToX (o.gamepadBeat + o.gamepadLength);
+    const juce::Rectangle<float> box (x, top + 1.0f, juce::jmax (6.0f, right - x), rowHeight - 2.0f);
+    g.setColour (colour.withAlpha (pulse * 0.12f));
+    g.fillRoundedRectangle (box, 2.0f);
+    g.setColour (colour.withAlpha (pulse * 0.45f));
+    g.drawRoundedRectangle (box, 2.0f, 1.0f);
+
+    g.setColour (stroke);
+    g.setFont (fonts.get (RollFonts::app, 10.0f));
+    g.drawText (gamepadCursorLabel (o.gamepadNote, o.gamepadBeat),
+                juce::Rectangle<int> ((int) (x - 40.0f), (int) (cy - 8.0f - gap - 14.0f), 80, 12),
+                juce::Justification::centred, true);
+}
+
 void RollPainter::drawGamepadOverlay (juce::Graphics& g)
 {
     const auto& o = view.overlays;
@@ -86,15 +121,7 @@ void RollPainter::drawGamepadOverlay (juce::Graphics& g)
     const auto accent = Theme::get ().accent ();
     const float cx = geo.beatToX (o.gamepadBeat), cy = geo.noteNumberToY (o.gamepadNote);
 
-    // The cursor: a pulsing frame around the row at the beat.
-    {
-        const float pulse = 0.5f + 0.5f * std::sin (o.gamepadPulse);
-        const juce::Rectangle<float> box (cx - 3.0f, cy - 2.0f, 6.0f, rowH + 4.0f);
-        g.setColour (accent.withAlpha (0.25f + 0.35f * pulse));
-        g.fillRoundedRectangle (box.expanded (2.0f), 3.0f);
-        g.setColour (accent);
-        g.drawRoundedRectangle (box, 2.0f, 1.5f);
-    }
+    paintGamepadCursor (g, o, rowH, accent);
 
     const auto pill = [&] (const juce::String& text, float centreX, float top)
     {

@@ -343,6 +343,7 @@ void RollPainter::paintStages (juce::Graphics& g)
     drawCornerButtons (g);
     drawHeaderTip (g);
     markPaintStage ("drawHeaderTip");
+    drawHoverTip (g);
     drawTimedHint (g);
     drawGradientRangeHandles (g);
     drawHelpBarFade (g);
@@ -362,7 +363,10 @@ void RollPainter::paintStages (juce::Graphics& g)
     if (view.statesPanelShown)
         markPaintStage ("drawStatesPanel");
     if (view.linkPanelShown)
+    {
         markPaintStage ("drawLinkPanel");
+        drawHeaderTip (g); // over the Link panel too
+    }
     drawSynthSwapDialog (g);
     drawRecArmChip (g);
     markPaintStage ("drawRecArmPanel");

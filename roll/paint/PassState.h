@@ -204,10 +204,10 @@ struct KeysState
 struct OverlayState
 {
     bool gamepadActive = false, gamepadCursorShown = false;
-    double gamepadBeat = 0.0;
+    double gamepadBeat = 0.0, gamepadLength = 1.0;
     int gamepadNote = 60;
-    float gamepadPulse = 0.0f;
-    int gamepadDpadMode = 0; // 1 length, 2 move
+    float gamepadPulse = 0.0f; // 0..1, one pulse
+    int gamepadDpadMode = 0;   // 1 length, 2 move
     bool gamepadBoxSelect = false;
     double gamepadBoxAnchorBeat = 0.0, gamepadBoxAnchorNote = 60.0;
 
@@ -264,6 +264,22 @@ struct ShortcutsOverlayState
     std::vector<ShortcutRow> rows;
     std::vector<ShortcutKeyRow> keyRows;
     std::vector<ShortcutModifierRow> modifierRows;
+};
+
+/** The roll's two floating explanations as their owners left them: the header tip (heading,
+    body, optional second paragraph, pointing at its anchor or placed explicitly) and the hover tip
+    near the pointer. Each shows from its time on the high-resolution clock (ms). */
+struct TipState
+{
+    juce::String heading, body, note;
+    juce::Rectangle<float> anchor;
+    float explicitX = 0.0f, explicitY = 0.0f, explicitWidth = 0.0f, explicitHeight = 0.0f;
+    double showAt = 0.0;
+
+    juce::String hoverText, hoverDetail;
+    bool hoverWarning = false;
+    juce::Point<float> hoverAnchor;
+    double hoverShowAt = 0.0;
 };
 
 /** The chrome of the dialogs group: corner buttons, banners and chips. */

@@ -208,6 +208,21 @@ juce::Rectangle<int> RollPainter::quickBarRepaintBounds () const noexcept
     return {x0 - 4, y0 - 4, juce::jmax (0, x1 - x0 + 8), juce::jmax (0, y1 - y0 + 8)};
 }
 
+juce::Rectangle<float> RollPainter::quickActionBarBounds () const noexcept
+{
+    juce::Rectangle<float> all;
+    for (const auto& r : painted.quickBarButtonRects)
+        if (! r.isEmpty ())
+            all = all.isEmpty () ? r : all.getUnion (r);
+    if (all.isEmpty ())
+        return {};
+    const auto area = geometry.noteArea ();
+    const float rulerTop = (float) (geometry.headerHeight - geometry.headerTimelineRowHeight);
+    const juce::Rectangle<float> columns (area.getX (), rulerTop, area.getWidth (),
+                                          juce::jmax (0.0f, (float) getHeight () - rulerTop));
+    return all.expanded (10.0f).getIntersection (columns);
+}
+
 void RollPainter::drawQuickActionBar (juce::Graphics& g)
 {
     auto& p = painted;

@@ -32,6 +32,17 @@ namespace quirkstave
 /** The hue of a fixed output channel: ((channel x 7 - 7) mod 15) / 15, repeating every 15. Any thread. */
 juce::Colour outputChannelColour (int channel) noexcept;
 
+/** The game controller cursor's label: "C4  1.50b" for note 60 at beat 1.5 (sharp names, note 60
+    in octave 4). Any thread. */
+juce::String gamepadCursorLabel (int pitch, double beat);
+
+/** Where the hover tip with these lines is drawn for its anchor in a roll of this size: right of
+    the pointer (left of it near the right edge), just above it (over it near the bottom), never
+    above y 2. Any thread. */
+juce::Rectangle<float> hoverTipBoundsFor (const juce::String& text, const juce::String& detail,
+                                          juce::Point<float> anchor, int width, int height, float uiScale,
+                                          const juce::Font& font);
+
 struct RibbonScratch;
 class TextRaster;
 
@@ -108,6 +119,19 @@ struct PaintedAreas
     juce::Rectangle<float> scanPanel;
     /** The repeat span's left and right handles and its badge (empty when not drawn). */
     juce::Rectangle<float> repeatLeftHandle, repeatRightHandle, repeatBadge;
+    /** The header tip was drawn; how the hover tip was drawn and, once whole, where (a partial
+        repaint leaves what a whole one found). */
+    bool headerTipVisible = false;
+    juce::Rectangle<float> headerTipRect;
+    enum class TipPaint
+    {
+        notPainted,
+        hidden,
+        partly,
+        whole
+    };
+    TipPaint hoverTip = TipPaint::notPainted;
+    juce::Rectangle<int> hoverTipBounds;
     // A pass that animates asks for another frame.
     bool repaintAgain = false;
 };
@@ -163,6 +187,9 @@ public:
     /** What to repaint when the quick action bar changes: its elements of the last paint grown
         by 4 px, or the whole roll before it was drawn. */
     juce::Rectangle<int> quickBarRepaintBounds () const noexcept;
+    /** The quick action bar's visible buttons of the last paint grown by 10 px, within the note
+        area's columns from the ruler's top down; empty without a button. */
+    juce::Rectangle<float> quickActionBarBounds () const noexcept;
     /** How many runner frames are made (0 until the runner is first drawn). */
     int runnerFrameCount () const noexcept { return (int) runnerFrames.size (); }
     /** The device-pixel scale of the last frame. */
@@ -348,6 +375,8 @@ private:
     float edgeShadowScale = 0.0f;
     void drawTopEdgeShadow (juce::Graphics& g);
     void drawGamepadOverlay (juce::Graphics& g);
+    // The controller's cursor: crosshair, note-sized box and label, pulsing in the colour.
+    void paintGamepadCursor (juce::Graphics& g, const OverlayState& o, float rowHeight, juce::Colour colour);
     void drawScanBoxes (juce::Graphics& g);
     void drawPointerGuides (juce::Graphics& g);
     void drawKeysPitchMarkers (juce::Graphics& g);
@@ -480,7 +509,11 @@ private:
     /** The background picture under the notes, clipped to the grid column. */
     void drawBackgroundImage (juce::Graphics& g);
     void drawCornerButtons (juce::Graphics& g);
-    void drawHeaderTip (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the roll's overlays"); }
+    /** The header tip once its time has come: heading, wrapped body and the yellow second
+        paragraph, above its anchor (below it near the top) or where it was placed. */
+    void drawHeaderTip (juce::Graphics& g);
+    /** The hover tip near the pointer once its time has come, red for a warning. */
+    void drawHoverTip (juce::Graphics& g);
     void drawTimedHint (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the paint passes"); }
     void drawGradientRangeHandles (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the paint passes"); }
 

@@ -45,4 +45,10 @@ juce::Rectangle<float> deletePopArea (const DeletePop& pop, const RollGeometry& 
             geometry.pitchToY (pop.pitch) + pop.offsetY * rowRatio, pop.boxWidth * ratio, pop.boxHeight * rowRatio};
 }
 
+juce::Rectangle<int> deletePopReach (juce::Rectangle<float> box) noexcept
+{
+    return box.expanded (0.07f * box.getWidth () + 2.0f, 0.07f * box.getHeight () + 2.0f)
+        .getSmallestIntegerContainer ();
+}
+
 } // namespace quirkstave

@@ -84,6 +84,9 @@ struct DeletePop
 
 /** Where a pop is drawn at the geometry: its captured box, scaled with the zoom since. Any thread. */
 juce::Rectangle<float> deletePopArea (const DeletePop& pop, const RollGeometry& geometry) noexcept;
+/** A pop's box grown by what its swell and glow reach past it (7 % of each side and 2 px), in
+    whole pixels: what its frames draw into. Any thread. */
+juce::Rectangle<int> deletePopReach (juce::Rectangle<float> box) noexcept;
 
 /** Everything a frame of the roll paints: its notes and lanes, the geometry and naming of the grid,
     the selection and hover, the modes, what plays, the overlays open over the notes, and the
@@ -130,6 +133,7 @@ struct RollView
     NavDockState navDock;
     ShortcutsOverlayState shortcuts;
     ToolIconArt toolIcons;
+    TipState tips;
     /** A processor is attached (the roll runs in an editor); its facts are in the states above. */
     bool hostAttached = false;
     /** The song arrangement plays something other than the pattern alone. */

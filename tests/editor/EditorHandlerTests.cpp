@@ -431,11 +431,16 @@ TEST (EditorHandlers, TheStandaloneControllerPollsReachTheWindowWithTheirEdges)
         gamepad.deliver (state);
         EXPECT_EQ (roll.lastGamepadEdges.pressed, 0u);
         EXPECT_EQ (roll.lastGamepadEdges.released, 0b001u);
+        const int recentred = gamepad.recentreRequests;
+        state.buttons = 0b100 | padTouchpad;
+        gamepad.deliver (state);
+        EXPECT_EQ (gamepad.recentreRequests, recentred + 1) << "the touchpad re-centres the sticks";
+        EXPECT_EQ (roll.getToastText (), "Sticks re-centred - keep them still for a moment");
         state = {};
         gamepad.deliver (state);
         EXPECT_FALSE (roll.lastGamepadState.connected);
-        EXPECT_EQ (roll.lastGamepadEdges.released, 0b100u);
-        EXPECT_EQ (roll.gamepadPolls, 3);
+        EXPECT_EQ (roll.lastGamepadEdges.released, 0b100u | padTouchpad);
+        EXPECT_EQ (roll.gamepadPolls, 4);
     }
     gamepad.deliver ({}); // the closed window took its callback with it
     EXPECT_TRUE (gamepad.callback == nullptr);

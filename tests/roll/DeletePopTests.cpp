@@ -149,3 +149,17 @@ TEST_F (PopFixture, APopFollowsTheZoomOfTheGrid)
     const auto moved = roll.getDeletePops ()[0].lastRect;
     EXPECT_NEAR (moved.getWidth (), captured.getWidth () * 2, 2);
 }
+
+TEST (DeletePopReach, TheRepaintedAreaHoldsTheSwellAndTheGlow)
+{
+    // The glow grows to 1.12 times the box about its centre, the body to 1.05.
+    for (const auto& box : {juce::Rectangle<float> (10.5f, 20.25f, 3.0f, 2.0f), juce::Rectangle<float> (0, 0, 400, 24),
+                            juce::Rectangle<float> (-50.0f, 300.7f, 1000.0f, 5.5f)})
+    {
+        const auto reach = deletePopReach (box);
+        const auto glow = box.withSizeKeepingCentre (box.getWidth () * 1.12f, box.getHeight () * 1.12f);
+        EXPECT_TRUE (reach.toFloat ().contains (glow)) << box.toString ();
+        EXPECT_TRUE (reach.contains (box.getSmallestIntegerContainer ()));
+        EXPECT_LE (reach.getWidth (), (int) std::ceil (box.getWidth () * 1.14f + 4.0f) + 1) << "no more than that";
+    }
+}

@@ -1,5 +1,6 @@
 #include "appearance/Theme.h"
 #include "roll/PianoRollEditor.h"
+#include "tests/roll/RollPainting.h"
 
 #include <gtest/gtest.h>
 
@@ -231,4 +232,31 @@ TEST_F (DesignFixture, TheMpeRecordModalOpens)
     EXPECT_FALSE (roll.panels.mpeRecordModalOpen);
     roll.showMpeRecordModal ();
     EXPECT_TRUE (roll.panels.mpeRecordModalOpen);
+}
+
+TEST_F (DesignFixture, ANewPrimarySelectionBecomesTheDesignSourceOnceAtTheNextFrame)
+{
+    {
+        NoteSequence::ScopedEdit edit (sequence);
+        edit.findNoteForEdit (b)->och = 3;
+        edit.publish ();
+    }
+    roll.syncFromModel ();
+    roll.rollView.focusedNoteId = b;
+    test::paintRoll (roll);
+    EXPECT_EQ (roll.design.designSourceId, b);
+    EXPECT_TRUE (roll.design.designSourceValid);
+    EXPECT_EQ (roll.design.currentNoteDesign.outputChannel, 3) << "the design takes the note's output channel";
+
+    // The same note selected again is not taken again: a source picked meanwhile stays.
+    roll.design.setDesignSource (c);
+    test::paintRoll (roll);
+    EXPECT_EQ (roll.design.designSourceId, c);
+    roll.rollView.focusedNoteId = -1;
+    test::paintRoll (roll);
+    EXPECT_EQ (roll.design.designSourceId, c) << "no primary note forgets nothing";
+    roll.rollView.focusedNoteId = a;
+    test::paintRoll (roll);
+    EXPECT_EQ (roll.design.designSourceId, a);
+    EXPECT_EQ (roll.design.currentNoteDesign.outputChannel, 0);
 }

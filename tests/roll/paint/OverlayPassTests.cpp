@@ -278,3 +278,27 @@ TEST_F (OverlayFixture, TheShortcutsOverlayListsWhatItsTabAndSearchKeep)
     EXPECT_FLOAT_EQ (painter.painted.shortcutResetDefaultsRect.getRight (),
                      painter.painted.shortcutDoneRect.getX () - 10.0f);
 }
+
+TEST_F (OverlayFixture, TheQuickBarsBoundsHoldItsButtonsWithinTheNoteColumns)
+{
+    paint ();
+    const auto bounds = painter.quickActionBarBounds ();
+    ASSERT_FALSE (bounds.isEmpty ());
+    int buttons = 0;
+    for (const auto& r : painter.painted.quickBarButtonRects)
+        if (! r.isEmpty ())
+        {
+            ++buttons;
+            EXPECT_TRUE (bounds.contains (r.expanded (10.0f).getIntersection (bounds))) << r.toString ();
+            EXPECT_TRUE (bounds.contains (r));
+        }
+    EXPECT_GE (buttons, 9);
+    const auto area = geometry ().noteArea ();
+    EXPECT_GE (bounds.getX (), area.getX ());
+    EXPECT_LE (bounds.getRight (), area.getRight ());
+    EXPECT_GE (bounds.getY (), (float) (geometry ().headerHeight - geometry ().headerTimelineRowHeight));
+
+    view.quickBar.collapsed = true;
+    paint ();
+    EXPECT_TRUE (painter.quickActionBarBounds ().isEmpty ()) << "no button, no bounds";
+}
