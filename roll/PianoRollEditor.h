@@ -34,10 +34,12 @@
 #include "roll/paint/PitchRows.h"
 #include "roll/paint/RollPainter.h"
 #include "roll/pointer/ExportOverlay.h"
+#include "roll/pointer/PreferencesClicks.h"
 #include "roll/pointer/RollClicks.h"
 #include "roll/pointer/RollGestures.h"
 #include "roll/pointer/RollMenus.h"
 #include "roll/pointer/SaveAsPatternPanel.h"
+#include "roll/pointer/SettingsModalClicks.h"
 #include "roll/pointer/ShortcutEditorClicks.h"
 #include "tools/equation/EquationGen.h"
 #include "tools/tuning/TuningPreset.h"
@@ -118,6 +120,9 @@ public:
     SaveAsPatternPanel saveAsPattern{*this};
     /** The shortcut editor's presses. */
     ShortcutEditorClicks shortcutEditor{*this};
+    /** The User Preferences modal's presses and the small settings modals'. */
+    PreferencesClicks preferences{*this};
+    SettingsModalClicks settingsModals{*this};
 
     //==================================================================== the host and the model
     /** The processor the roll edits for, through all the roll may ask of it; may be null. */

@@ -325,32 +325,24 @@ bool RollClicks::modalStages (const Press& press)
 {
     auto& menus = roll.menus;
     auto& panels = roll.panels;
-    // The modals that take every press while open; a press outside the frame they painted (or
-    // while nothing was painted yet) closes them.
-    struct Modal
+    auto& modals = roll.settingsModals;
+    // A modal without presses of its own takes every press while open; one outside the frame its
+    // painter recorded (or while nothing was painted yet) closes it.
+    const auto takeAll = [this, &press] (bool& open, juce::Rectangle<float> frame)
     {
-        bool& open;
-        juce::Rectangle<float> frame;
-    };
-    Modal modals[] = {{menus.overlays.setPitch, menus.frames.setPitch},
-                      {menus.overlays.stretchToBpm, menus.frames.stretchToBpm},
-                      {panels.playbackSettingsOpen, menus.frames.playbackSettings},
-                      {panels.tuningSnapModalOpen, menus.frames.tuningSnap},
-                      {menus.overlays.mpeDefaults, menus.frames.mpeDefaults},
-                      {panels.mpeRecordModalOpen, menus.frames.mpeRecord},
-                      {panels.preferencesOpen, menus.frames.preferences},
-                      {panels.cameraSettingsOpen, menus.frames.cameraSettings}};
-    for (auto& modal : modals)
-        if (modal.open)
+        if (! open)
+            return false;
+        if (! frame.contains (press.p))
         {
-            if (! modal.frame.contains (press.p))
-            {
-                modal.open = false;
-                roll.repaint ();
-            }
-            return true;
+            open = false;
+            roll.repaint ();
         }
-    return false;
+        return true;
+    };
+    return takeAll (menus.overlays.setPitch, menus.frames.setPitch) || modals.pressStretch (press.p)
+           || modals.pressPlayback (press.p) || takeAll (panels.tuningSnapModalOpen, menus.frames.tuningSnap)
+           || modals.pressExpressionDefaults (press.p) || modals.pressRecord (press.p)
+           || roll.preferences.press (press.p) || modals.pressCamera (press.p);
 }
 
 //============================================================================== middle button, tool icons
@@ -1045,7 +1037,7 @@ void RollClicks::handleMouseDrag (const juce::MouseEvent& e)
     records.maxDragDistance =
         juce::jmax (records.maxDragDistance, p.getDistanceFrom ({records.pressX, records.pressY}));
 
-    if (roll.shortcutEditor.dragScrollBar (p))
+    if (roll.shortcutEditor.dragScrollBar (p) || roll.preferences.drag (p) || roll.settingsModals.drag (p))
         return;
 
     for (auto* record : {&records.timedNote, &records.pendingNote, &records.timedPoint, &records.pendingPoint})
@@ -1102,6 +1094,8 @@ void RollClicks::handleMouseDrag (const juce::MouseEvent& e)
 void RollClicks::handleMouseUp (const juce::MouseEvent&)
 {
     roll.shortcutEditor.scrollDragActive = false;
+    roll.preferences.release ();
+    roll.settingsModals.release ();
     const auto now = nowMs ();
     auto& menus = roll.menus;
     // A timed press released before its hold deletes; one held past it whose tick has not come

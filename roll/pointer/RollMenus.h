@@ -30,11 +30,11 @@ public:
         bool mpeDefaults = false, setPitch = false, stretchToBpm = false;
     };
     Overlays overlays;
-    /** The frames the modals' last paint left; a press outside one closes its modal. */
+    /** The frames the last paint of the modals without presses of their own left; a press
+        outside one closes its modal. */
     struct Frames
     {
-        juce::Rectangle<float> setPitch, stretchToBpm, playbackSettings, tuningSnap, mpeDefaults, mpeRecord,
-            preferences, cameraSettings;
+        juce::Rectangle<float> setPitch, tuningSnap;
     };
     Frames frames;
     /** The open help bar's area (its painter records it). */

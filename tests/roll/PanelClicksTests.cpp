@@ -1,5 +1,7 @@
 #include "roll/PianoRollEditor.h"
 #include "settings/AppSettings.h"
+#include "settings/FolderMove.h"
+#include "settings/Folders.h"
 #include "settings/ShortcutRegistry.h"
 #include "tests/roll/RollPainting.h"
 #include "tests/support/NoteBuilder.h"
@@ -7,6 +9,8 @@
 #include "tools/harmony/Stamps.h"
 
 #include <gtest/gtest.h>
+
+#include <tuple>
 
 using namespace quirkstave;
 using test::noteOf;
@@ -495,4 +499,366 @@ TEST_F (ShortcutEditorFixture, TheScrollBarJumpsAndFollowsTheThumb)
     EXPECT_NEAR (panels.shortcutScroll, maximum * 0.5f, 1.0f);
     roll.mouseUp (event (p.translated (0.0f, travel * 0.5f), {}));
     EXPECT_FALSE (roll.shortcutEditor.scrollDragActive);
+}
+
+//============================================================================== preferences
+namespace
+{
+struct PrefsFixture : PanelFixture
+{
+    PreferencesClicks& prefs = roll.preferences;
+    std::tuple<int, int, float, float, bool, bool, int, int, int> keptPrefs{
+        settings.rightClickMode,      settings.rightClickPointsMode, settings.mouseWheelSpeed,
+        settings.trackpadScrollSpeed, settings.showChordReadout,     settings.gamepadEnabled,
+        settings.nativePlayback,      settings.autosaveKeep,         settings.uiScale};
+
+    PrefsFixture ()
+    {
+        prefs.open ();
+        prefs.layout.frame = {100.0f, 50.0f, 600.0f, 500.0f};
+        prefs.layout.viewport = {110.0f, 120.0f, 560.0f, 400.0f};
+        prefs.layout.closeBox = {670.0f, 60.0f, 20.0f, 20.0f};
+    }
+    ~PrefsFixture () override
+    {
+        std::tie (settings.rightClickMode, settings.rightClickPointsMode, settings.mouseWheelSpeed,
+                  settings.trackpadScrollSpeed, settings.showChordReadout, settings.gamepadEnabled,
+                  settings.nativePlayback, settings.autosaveKeep, settings.uiScale) = keptPrefs;
+    }
+    /** A row of the viewport at a height. */
+    static juce::Rectangle<float> row (float y) { return {120.0f, y, 300.0f, 24.0f}; }
+};
+} // namespace
+
+TEST_F (PrefsFixture, RowsWriteTheirSettingsOnlyInsideTheViewport)
+{
+    prefs.layout.rightClickNotes[1] = row (130.0f);
+    prefs.layout.toggles[PreferencesClicks::chordReadout] = row (160.0f);
+    prefs.layout.choices[PreferencesClicks::smoothPlayhead] = {row (190.0f), row (220.0f), row (250.0f)};
+    prefs.layout.choices[PreferencesClicks::autosaveKeep] = {row (280.0f), row (310.0f), row (340.0f)};
+    // Scrolled up out of the viewport, yet inside the frame.
+    prefs.layout.toggles[PreferencesClicks::gameController] = row (90.0f);
+
+    settings.rightClickMode = 0;
+    const auto file = settings.getSettingsFile ();
+    file.deleteFile ();
+    click (row (130.0f));
+    EXPECT_EQ (settings.rightClickMode, 1);
+    EXPECT_TRUE (file.existsAsFile ()) << "saved at once";
+
+    const bool readout = settings.showChordReadout;
+    click (row (160.0f));
+    EXPECT_EQ (settings.showChordReadout, ! readout);
+
+    const struct
+    {
+        float y;
+        int native, keep;
+    } choices[] = {{190.0f, -1, -2}, {220.0f, 1, -2}, {250.0f, 0, -2}, {310.0f, -2, 10}, {340.0f, -2, 20}};
+    for (const auto& c : choices)
+    {
+        click (row (c.y));
+        if (c.native != -2)
+        {
+            EXPECT_EQ (settings.nativePlayback, c.native) << c.y;
+        }
+        if (c.keep != -2)
+        {
+            EXPECT_EQ (settings.autosaveKeep, c.keep) << c.y;
+        }
+    }
+
+    int gamepadCalls = 0;
+    prefs.outside.gamepadEnabled = [&gamepadCalls] (bool) { ++gamepadCalls; };
+    const bool gamepad = settings.gamepadEnabled;
+    click (row (90.0f));
+    EXPECT_EQ (settings.gamepadEnabled, gamepad) << "a row outside the viewport is not hit";
+    EXPECT_EQ (gamepadCalls, 0);
+    EXPECT_TRUE (prefs.isOpen ()) << "inside the frame nothing happens";
+
+    click (juce::Point<float> (50.0f, 300.0f));
+    EXPECT_FALSE (prefs.isOpen ()) << "a press outside the frame closes it";
+    EXPECT_EQ (sequence.getNoteCount (), 0);
+}
+
+TEST_F (PrefsFixture, SlidersMapTheirTrackAndSaveAtTheRelease)
+{
+    struct Case
+    {
+        int slider;
+        float fraction, expected;
+    };
+    const Case cases[] = {
+        {PreferencesClicks::trackpadScroll, 0.0f, 1.0f},  {PreferencesClicks::trackpadScroll, 1.0f, 5.0f},
+        {PreferencesClicks::wheelSpeed, 0.51f, 1.0f},     {PreferencesClicks::wheelSpeed, 0.0f, 0.25f},
+        {PreferencesClicks::wheelSpeed, 1.0f, 4.0f},      {PreferencesClicks::wheelSpeed, 0.75f, 2.0f},
+        {PreferencesClicks::middleDragZoom, 0.25f, 0.5f}, {PreferencesClicks::metronomeVolume, 0.49f, 1.0f},
+        {PreferencesClicks::metronomeVolume, 0.9f, 1.8f}};
+    for (const auto& c : cases)
+        EXPECT_NEAR (PreferencesClicks::sliderValue (c.slider, c.fraction), c.expected, 1e-5f) << c.slider;
+
+    const juce::Rectangle<float> track (200.0f, 200.0f, 200.0f, 20.0f);
+    prefs.layout.sliders[PreferencesClicks::wheelSpeed] = track;
+    const auto file = settings.getSettingsFile ();
+    file.deleteFile ();
+    roll.mouseDown (event ({200.0f, 210.0f}, left));
+    EXPECT_NEAR (settings.mouseWheelSpeed, 0.25f, 1e-5f);
+    for (int step = 1; step <= 50; ++step)
+        roll.mouseDrag (event ({200.0f + 150.0f * (float) step / 50.0f, 210.0f}, left));
+    EXPECT_NEAR (settings.mouseWheelSpeed, 2.0f, 1e-4f);
+    EXPECT_FALSE (file.exists ()) << "no write while the slider moves";
+    roll.mouseUp (event ({350.0f, 210.0f}, {}));
+    EXPECT_TRUE (file.existsAsFile ()) << "one write at the release";
+
+    float volume = -1.0f;
+    prefs.layout.sliders[PreferencesClicks::metronomeVolume] = track.translated (0.0f, 40.0f);
+    click (juce::Point<float> (300.0f, 250.0f));
+    EXPECT_FLOAT_EQ (volume, -1.0f) << "without a processor the volume goes nowhere";
+    prefs.outside.metronomeVolume = [&volume] (float v) { volume = v; };
+    click (juce::Point<float> (380.0f, 250.0f));
+    EXPECT_NEAR (volume, 1.8f, 1e-4f);
+}
+
+TEST_F (PrefsFixture, TheUiScaleThatIsInEffectChangesNothing)
+{
+    settings.uiScale = 100;
+    settings.uiScalePlugin = -1;
+    int changes = 0;
+    prefs.outside.uiScaleChanged = [&changes] { ++changes; };
+    prefs.layout.uiScalePills[1] = row (150.0f); // 100
+    prefs.layout.uiScalePills[3] = row (200.0f); // 150
+    const auto file = settings.getSettingsFile ();
+    file.deleteFile ();
+    click (row (150.0f));
+    EXPECT_EQ (changes, 0);
+    EXPECT_FALSE (file.exists ()) << "nothing saved";
+    click (row (200.0f));
+    EXPECT_EQ (settings.uiScalePercent (), 150);
+    EXPECT_EQ (changes, 1);
+    EXPECT_TRUE (file.existsAsFile ());
+}
+
+TEST_F (PrefsFixture, BitwigPerNoteNeedsAProcessorAndSaysWhatChanged)
+{
+    settings.clapNoteExpressions = false;
+    prefs.layout.bitwigPerNote = row (150.0f);
+    click (row (150.0f));
+    EXPECT_FALSE (settings.clapNoteExpressions) << "no processor: nothing changes";
+
+    bool perNote = false, outputChanges = false;
+    prefs.outside.bitwigPerNoteMode = [&perNote] { return perNote; };
+    prefs.outside.applyBitwigPerNote = [&] (bool on)
+    {
+        perNote = on;
+        return outputChanges;
+    };
+    click (row (150.0f));
+    EXPECT_TRUE (settings.clapNoteExpressions);
+    EXPECT_TRUE (perNote);
+    EXPECT_EQ (roll.rollView.notice.title, "Per-note bends on for this Quirkstave");
+    outputChanges = true;
+    click (row (150.0f));
+    EXPECT_FALSE (perNote);
+    EXPECT_EQ (roll.rollView.notice.title, "Quirkstave's own synth is back on");
+    settings.clapNoteExpressions = false;
+}
+
+TEST_F (PrefsFixture, FolderButtonsOpenTheirFoldersAndTheMoveWantsASecondPressWithinFourSeconds)
+{
+    juce::StringArray revealed;
+    prefs.outside.reveal = [&revealed] (const juce::String& what) { revealed.add (what); };
+    prefs.layout.folders[PreferencesClicks::recordings] = row (150.0f);
+    prefs.layout.moveThemIn = row (200.0f);
+    click (row (150.0f));
+    ASSERT_EQ (revealed.size (), 1);
+    const juce::File recordings (revealed[0]);
+    EXPECT_EQ (recordings, documentsDataFolder ().getChildFile ("Recordings"));
+    EXPECT_TRUE (recordings.isDirectory ()) << "created first";
+
+    const auto old = oldRecordingsFolder ().getChildFile ("take.wav");
+    ASSERT_TRUE (old.getParentDirectory ().createDirectory ());
+    ASSERT_TRUE (old.replaceWithText ("take"));
+    setFolderMoveLock ({"QuirkstavePrefsTest" + juce::String (juce::Random::getSystemRandom ().nextInt64 ()), 15000});
+
+    juce::uint32 now = 50000;
+    roll.clicks.msCounter = [&now] { return now; };
+    click (row (200.0f));
+    now += 4000;
+    click (row (200.0f));
+    EXPECT_TRUE (old.existsAsFile ()) << "4 s apart: the second press only restarts the confirmation";
+    now += 3999;
+    click (row (200.0f));
+    EXPECT_FALSE (old.existsAsFile ());
+    EXPECT_TRUE (documentsDataFolder ().getChildFile ("Recordings").getChildFile ("take.wav").existsAsFile ());
+    EXPECT_EQ (roll.rollView.notice.title, "1 file moved in");
+    roll.clicks.msCounter = nullptr;
+}
+
+//============================================================================== settings modals
+TEST_F (PanelFixture, StretchRefusesTempoBelowOneAndClosesEitherWay)
+{
+    auto& m = roll.settingsModals;
+    const auto open = [&]
+    {
+        roll.menus.overlays.stretchToBpm = true;
+        m.stretch.frame = {200.0f, 100.0f, 300.0f, 200.0f};
+        m.stretch.stretch = {220.0f, 250.0f, 80.0f, 30.0f};
+        m.stretch.stretchAndSetTempo = {320.0f, 250.0f, 80.0f, 30.0f};
+    };
+    std::vector<std::tuple<double, double, bool>> applied;
+    open ();
+    m.stretch.apply = [&applied] (double a, double b, bool t) { applied.emplace_back (a, b, t); };
+    m.stretch.recordedText = "120";
+    m.stretch.performedText = "";
+    click (m.stretch.stretch);
+    EXPECT_TRUE (applied.empty ());
+    EXPECT_FALSE (roll.menus.overlays.stretchToBpm) << "refused, and closed anyway";
+
+    open ();
+    m.stretch.apply = [&applied] (double a, double b, bool t) { applied.emplace_back (a, b, t); };
+    m.stretch.recordedText = "120";
+    m.stretch.performedText = "96.5";
+    click (m.stretch.stretchAndSetTempo);
+    ASSERT_EQ (applied.size (), 1u);
+    EXPECT_EQ (applied[0], std::make_tuple (120.0, 96.5, true));
+    EXPECT_TRUE (m.stretch.recordedText.isEmpty ()) << "closing removes the fields";
+}
+
+TEST_F (PanelFixture, PlaybackSettingsApplyTheStartBarAndTheLoopCount)
+{
+    auto& m = roll.settingsModals;
+    struct Case
+    {
+        const char *startBar, *loops;
+        double expectedBar;
+        int expectedLoops;
+    };
+    const Case cases[] = {{"1.75", "3", 1.75, 3}, {"0.5", "", 1.75, 0}, {"4", "0.5", 4.0, 0}, {"x", "2", 4.0, 2}};
+    roll.tick.playbackStartBar = 1.0;
+    for (const auto& c : cases)
+    {
+        roll.panels.playbackSettingsOpen = true;
+        m.playback.frame = {200.0f, 100.0f, 300.0f, 200.0f};
+        m.playback.apply = {400.0f, 250.0f, 80.0f, 30.0f};
+        m.playback.startBarText = c.startBar;
+        m.playback.loopCountText = c.loops;
+        click (m.playback.apply);
+        EXPECT_FALSE (roll.panels.playbackSettingsOpen);
+        EXPECT_DOUBLE_EQ (roll.tick.playbackStartBar, c.expectedBar) << c.startBar;
+        EXPECT_EQ (m.playback.loopCount, c.expectedLoops) << c.loops;
+    }
+    roll.panels.playbackSettingsOpen = true;
+    m.playback.auditionSwitch = {220.0f, 150.0f, 200.0f, 24.0f};
+    const bool audition = settings.auditionWhilePlaying;
+    click (m.playback.auditionSwitch);
+    EXPECT_EQ (settings.auditionWhilePlaying, ! audition);
+    EXPECT_TRUE (roll.panels.playbackSettingsOpen) << "the switch keeps the modal open";
+    settings.auditionWhilePlaying = audition;
+}
+
+TEST_F (PanelFixture, ExpressionDefaultsSlidersAnswerOnlyInManualMode)
+{
+    auto& m = roll.settingsModals.expressionDefaults;
+    auto& defaults = roll.design.expressionDefaults;
+    roll.menus.overlays.mpeDefaults = true;
+    m.frame = {200.0f, 100.0f, 300.0f, 300.0f};
+    m.modeAuto = {220.0f, 130.0f, 60.0f, 24.0f};
+    m.modeManual = {290.0f, 130.0f, 60.0f, 24.0f};
+    m.sliders = {juce::Rectangle<float> (220.0f, 200.0f, 200.0f, 16.0f),
+                 {220.0f, 240.0f, 200.0f, 16.0f},
+                 {220.0f, 280.0f, 200.0f, 16.0f}};
+    click (m.modeAuto);
+    EXPECT_EQ (defaults.mode, 0);
+    const double slide = defaults.manualSlide;
+    click (juce::Point<float> (270.0f, 248.0f));
+    EXPECT_DOUBLE_EQ (defaults.manualSlide, slide) << "Auto mode: the sliders do nothing";
+    EXPECT_TRUE (roll.menus.overlays.mpeDefaults);
+
+    click (m.modeManual);
+    EXPECT_EQ (defaults.mode, 1);
+    click (juce::Point<float> (270.0f, 248.0f));
+    EXPECT_NEAR (defaults.manualSlide, 0.25, 1e-6);
+    click (juce::Point<float> (150.0f, 248.0f));
+    EXPECT_FALSE (roll.menus.overlays.mpeDefaults);
+}
+
+TEST_F (PanelFixture, TheRecordModalKeepsItsOffsetInRangeAndMirrorsItsSwitches)
+{
+    auto& m = roll.settingsModals;
+    auto& r = m.record;
+    roll.panels.mpeRecordModalOpen = true;
+    r.frame = {200.0f, 100.0f, 400.0f, 500.0f};
+    r.offsetPlus = {400.0f, 400.0f, 24.0f, 24.0f};
+    r.offsetMinus = {300.0f, 400.0f, 24.0f, 24.0f};
+    r.expressionSwitches[1] = {220.0f, 200.0f, 100.0f, 24.0f};
+    r.strengthSliders[0] = {220.0f, 300.0f, 200.0f, 8.0f};
+    const int keptOffset = settings.recordOffsetMs;
+    const float keptStrength = settings.recordSimplifyStrength;
+
+    std::vector<int> mirrored;
+    m.outside.recordOffset = [&mirrored] (int ms) { mirrored.push_back (ms); };
+    settings.recordOffsetMs = 140;
+    for (int i = 0; i < 4; ++i)
+        click (r.offsetPlus);
+    EXPECT_EQ (settings.recordOffsetMs, 150);
+    EXPECT_EQ (mirrored.back (), 150);
+    settings.recordOffsetMs = -140;
+    for (int i = 0; i < 4; ++i)
+        click (r.offsetMinus);
+    EXPECT_EQ (settings.recordOffsetMs, -150);
+
+    std::pair<int, bool> switched{-1, true};
+    m.outside.recordExpressionSwitch = [&switched] (int lane, bool on) { switched = {lane, on}; };
+    click (r.expressionSwitches[1]);
+    EXPECT_FALSE (r.recordExpression[1]);
+    EXPECT_EQ (switched, std::make_pair (1, false));
+
+    // The strength slider's hit area is grown 5 px up and down; its value saves at the release.
+    const auto file = settings.getSettingsFile ();
+    file.deleteFile ();
+    roll.mouseDown (event ({270.0f, 296.0f}, left));
+    EXPECT_NEAR (settings.recordSimplifyStrength, 0.25f, 1e-5f);
+    roll.mouseDrag (event ({370.0f, 296.0f}, left));
+    EXPECT_NEAR (settings.recordSimplifyStrength, 0.75f, 1e-5f);
+    EXPECT_FALSE (file.exists ());
+    roll.mouseUp (event ({370.0f, 296.0f}, {}));
+    EXPECT_TRUE (file.existsAsFile ());
+
+    // The title strip moves the modal.
+    roll.mouseDown (event ({300.0f, 110.0f}, left));
+    roll.mouseDrag (event ({350.0f, 130.0f}, left));
+    roll.mouseUp (event ({350.0f, 130.0f}, {}));
+    EXPECT_EQ (r.frame.getTopLeft (), juce::Point<float> (250.0f, 120.0f));
+
+    click (juce::Point<float> (100.0f, 300.0f));
+    EXPECT_FALSE (roll.panels.mpeRecordModalOpen);
+    settings.recordOffsetMs = keptOffset;
+    settings.recordSimplifyStrength = keptStrength;
+}
+
+TEST_F (PanelFixture, CameraSettingsShakeLivesInMemoryAndSmoothnessSavesAtRelease)
+{
+    auto& c = roll.settingsModals.camera;
+    roll.panels.cameraSettingsOpen = true;
+    c.frame = {200.0f, 100.0f, 300.0f, 300.0f};
+    c.rightClickFollow = {220.0f, 140.0f, 200.0f, 24.0f};
+    c.smoothness = {220.0f, 200.0f, 200.0f, 16.0f};
+    c.shake = {220.0f, 260.0f, 200.0f, 16.0f};
+    const bool follow = settings.cameraRightClickFollow;
+    const float smoothing = settings.cameraFollowSmoothing;
+    click (c.rightClickFollow);
+    EXPECT_EQ (settings.cameraRightClickFollow, ! follow);
+
+    const auto file = settings.getSettingsFile ();
+    file.deleteFile ();
+    click (juce::Point<float> (370.0f, 268.0f));
+    EXPECT_NEAR (c.shakeAmount, 0.75f, 1e-5f);
+    EXPECT_FALSE (file.exists ()) << "the shake amount is never saved";
+    click (juce::Point<float> (270.0f, 208.0f));
+    EXPECT_NEAR (settings.cameraFollowSmoothing, 0.25f, 1e-5f);
+    EXPECT_TRUE (file.existsAsFile ()) << "saved at the release";
+    click (juce::Point<float> (100.0f, 208.0f));
+    EXPECT_FALSE (roll.panels.cameraSettingsOpen);
+    settings.cameraRightClickFollow = follow;
+    settings.cameraFollowSmoothing = smoothing;
 }

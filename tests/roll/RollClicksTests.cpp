@@ -111,14 +111,15 @@ TEST_F (ClickFixture, AnOpenOverlayTakesThePressBeforeTheToolsAndClosesWhenPress
         juce::Rectangle<float>* frame;
     };
     auto& m = roll.menus;
-    const Case cases[] = {{"preferences", &roll.panels.preferencesOpen, &m.frames.preferences},
+    auto& modals = roll.settingsModals;
+    const Case cases[] = {{"preferences", &roll.panels.preferencesOpen, &roll.preferences.layout.frame},
                           {"set pitch", &m.overlays.setPitch, &m.frames.setPitch},
-                          {"stretch", &m.overlays.stretchToBpm, &m.frames.stretchToBpm},
-                          {"mpe defaults", &m.overlays.mpeDefaults, &m.frames.mpeDefaults},
-                          {"camera", &roll.panels.cameraSettingsOpen, &m.frames.cameraSettings},
-                          {"playback", &roll.panels.playbackSettingsOpen, &m.frames.playbackSettings},
+                          {"stretch", &m.overlays.stretchToBpm, &modals.stretch.frame},
+                          {"mpe defaults", &m.overlays.mpeDefaults, &modals.expressionDefaults.frame},
+                          {"camera", &roll.panels.cameraSettingsOpen, &modals.camera.frame},
+                          {"playback", &roll.panels.playbackSettingsOpen, &modals.playback.frame},
                           {"tuning snap", &roll.panels.tuningSnapModalOpen, &m.frames.tuningSnap},
-                          {"mpe record", &roll.panels.mpeRecordModalOpen, &m.frames.mpeRecord}};
+                          {"mpe record", &roll.panels.mpeRecordModalOpen, &modals.record.frame}};
     const auto inside = at (2.0, 60.0);
     for (const auto& c : cases)
     {

@@ -1,0 +1,406 @@
+#include "roll/pointer/PreferencesClicks.h"
+
+#include "roll/PianoRollEditor.h"
+#include "settings/AppSettings.h"
+#include "settings/FolderMove.h"
+#include "settings/Folders.h"
+
+#include <cmath>
+
+namespace quirkstave
+{
+
+namespace
+{
+// The boolean setting of each toggle row, in the order of the Toggle list.
+bool AppSettings::*const toggleSettings[] = {
+    &AppSettings::autoExpandTimeline,    &AppSettings::hideGhostsDuringPlayback,
+    &AppSettings::showStopLine3,         &AppSettings::showChordReadout,
+    &AppSettings::showLfoGenesis,        &AppSettings::deleteAnimation,
+    &AppSettings::showStartLine,         &AppSettings::showStatusHints,
+    &AppSettings::headerScopeShown,      &AppSettings::noteStrikeAnim,
+    &AppSettings::navBarVisible,         &AppSettings::freeTransformShortcut,
+    &AppSettings::holdEraseHover,        &AppSettings::gamepadEnabled,
+    &AppSettings::viewBeforeBarOne,      &AppSettings::useSoftwareRenderer,
+    &AppSettings::usageTelemetryEnabled, &AppSettings::previewOnDraw,
+    &AppSettings::previewOnMove,         &AppSettings::previewOnPoints,
+    &AppSettings::previewOnArrows,       &AppSettings::previewOnPianoKeys,
+    &AppSettings::autosaveEnabled};
+static_assert (std::size (toggleSettings) == PreferencesClicks::numToggles);
+
+constexpr juce::uint32 moveConfirmWindowMs = 4000;
+constexpr const char* privacyPage = "https://corvantis.com/quirkstave/privacy";
+
+// Files the old-folder move would take that are still in the old folders.
+int filesLeftIn (const juce::File& folder)
+{
+    int count = 0;
+    if (folder.isDirectory ())
+        for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFiles))
+            count += isMigratableFile (entry.getFile ()) ? 1 : 0;
+    return count;
+}
+} // namespace
+
+bool PreferencesClicks::isOpen () const noexcept
+{
+    return roll.panels.preferencesOpen;
+}
+
+void PreferencesClicks::open ()
+{
+    roll.panels.preferencesOpen = true;
+    tab = juce::jlimit (0, 6, AppSettings::instance ().prefsTab2);
+    scroll = 0.0f;
+    roll.repaint ();
+}
+
+void PreferencesClicks::close ()
+{
+    roll.panels.preferencesOpen = false;
+    scroll = 0.0f;
+    thumbDragging = false;
+    heldSlider = -1;
+    roll.repaint ();
+}
+
+bool PreferencesClicks::hit (juce::Rectangle<float> r, juce::Point<float> p) const
+{
+    return ! r.isEmpty () && r.contains (p) && layout.viewport.contains (p);
+}
+
+float PreferencesClicks::sliderValue (int slider, float f)
+{
+    f = juce::jlimit (0.0f, 1.0f, f);
+    const bool middle = std::abs (f - 0.5f) < 0.02f;
+    switch (slider)
+    {
+        case trackpadScroll:
+            return juce::jlimit (1.0f, 5.0f, 1.0f + 4.0f * f);
+        case wheelSpeed:
+        case middleDragZoom:
+            return middle ? 1.0f : juce::jlimit (0.25f, 4.0f, std::pow (2.0f, 4.0f * f - 2.0f));
+        default:
+            return middle ? 1.0f : 2.0f * f;
+    }
+}
+
+void PreferencesClicks::setSlider (int slider, float fraction)
+{
+    auto& settings = AppSettings::instance ();
+    const float value = sliderValue (slider, fraction);
+    if (slider == trackpadScroll)
+        settings.set (&AppSettings::trackpadScrollSpeed, value, false);
+    else if (slider == wheelSpeed)
+        settings.set (&AppSettings::mouseWheelSpeed, value, false);
+    else if (slider == middleDragZoom)
+        settings.set (&AppSettings::middleDragZoomSpeed, value, false);
+    else if (outside.metronomeVolume)
+        outside.metronomeVolume (value);
+}
+
+bool PreferencesClicks::press (juce::Point<float> p)
+{
+    if (! isOpen ())
+        return false;
+    auto& settings = AppSettings::instance ();
+    const auto& l = layout;
+    roll.repaint ();
+
+    if (! l.closeBox.isEmpty () && l.closeBox.contains (p))
+    {
+        close ();
+        return true;
+    }
+    if (l.maxScroll > 0.0f && ! l.scrollTrack.isEmpty () && l.scrollTrack.contains (p))
+    {
+        const auto thumb = l.scrollThumb;
+        if (! thumb.contains (p))
+        {
+            const float travel = juce::jmax (1.0f, l.scrollTrack.getHeight () - thumb.getHeight ());
+            scroll = juce::jlimit (0.0f, l.maxScroll,
+                                   (p.y - thumb.getHeight () * 0.5f - l.scrollTrack.getY ()) / travel * l.maxScroll);
+        }
+        thumbGrab = juce::jlimit (0.0f, thumb.getHeight (), p.y - thumb.getY ());
+        thumbDragging = true;
+        return true;
+    }
+    for (int i = 0; i < (int) l.tabs.size (); ++i)
+        if (! l.tabs[(size_t) i].isEmpty () && l.tabs[(size_t) i].contains (p))
+        {
+            tab = i;
+            scroll = 0.0f;
+            settings.set (&AppSettings::prefsTab2, i);
+            return true;
+        }
+    for (int option = 0; option < 2; ++option)
+    {
+        if (hit (l.rightClickNotes[(size_t) option], p))
+            return settings.setRightClickMode (option), true;
+        if (hit (l.rightClickPoints[(size_t) option], p))
+            return settings.set (&AppSettings::rightClickPointsMode, option), true;
+    }
+    for (size_t i = 0; i < l.uiScalePills.size (); ++i)
+        if (hit (l.uiScalePills[i], p))
+            return applyUiScale (l.uiScalePercents[i]), true;
+    for (int i = 0; i < numSliders; ++i)
+        if (hit (l.sliders[(size_t) i], p))
+        {
+            heldSlider = i;
+            const auto track = l.sliders[(size_t) i];
+            setSlider (i, (p.x - track.getX ()) / juce::jmax (1.0f, track.getWidth ()));
+            return true;
+        }
+    for (int i = 0; i < numToggles; ++i)
+        if (hit (l.toggles[(size_t) i], p))
+            return flip (i), true;
+    for (int c = 0; c < numChoices; ++c)
+        for (int option = 0; option < (int) l.choices[(size_t) c].size (); ++option)
+            if (hit (l.choices[(size_t) c][(size_t) option], p))
+                return choose (c, option), true;
+    if (hit (l.bitwigPerNote, p))
+        return pressBitwig (), true;
+    if (hit (l.viewAllShortcuts, p) || hit (l.editKeys, p))
+        return openShortcuts (hit (l.editKeys, p)), true;
+    if (hit (l.fullscreen, p))
+    {
+        if (outside.toggleFullScreen)
+            outside.toggleFullScreen ();
+        return true;
+    }
+    if (hit (l.privacyLink, p))
+    {
+        if (outside.reveal)
+            outside.reveal (privacyPage);
+        else
+            juce::URL (privacyPage).launchInDefaultBrowser ();
+        return true;
+    }
+    for (int i = 0; i < numFolders; ++i)
+        if (hit (l.folders[(size_t) i], p))
+        {
+            static const char* const subfolders[] = {"",           "Sketches", "Templates",
+                                                     "Recordings", "Renders",  "Extensions"};
+            if (i == settingsFolder)
+                revealFolder (currentAppDataFolder ());
+            else if (i == autosaves)
+                revealFolder (currentAppDataFolder ().getChildFile ("Autosaves"));
+            else if (const auto data = documentsDataFolder (); data != juce::File ())
+                revealFolder (i == documents ? data : data.getChildFile (subfolders[i]));
+            return true;
+        }
+    for (const auto& row : l.oldFolders)
+        if (hit (row.area, p))
+            return revealFolder (row.folder), true;
+    if (hit (l.moveThemIn, p))
+        return moveOldFolders (), true;
+
+    if (! l.frame.contains (p))
+        close ();
+    return true;
+}
+
+bool PreferencesClicks::drag (juce::Point<float> p)
+{
+    if (! isOpen ())
+        return false;
+    const auto& l = layout;
+    if (thumbDragging)
+    {
+        const float travel = juce::jmax (1.0f, l.scrollTrack.getHeight () - l.scrollThumb.getHeight ());
+        scroll = juce::jlimit (0.0f, l.maxScroll, (p.y - thumbGrab - l.scrollTrack.getY ()) / travel * l.maxScroll);
+    }
+    else if (heldSlider >= 0)
+    {
+        const auto track = l.sliders[(size_t) heldSlider];
+        setSlider (heldSlider, (p.x - track.getX ()) / juce::jmax (1.0f, track.getWidth ()));
+    }
+    else
+    {
+        return false;
+    }
+    roll.repaint ();
+    return true;
+}
+
+void PreferencesClicks::release ()
+{
+    if (heldSlider >= 0 && heldSlider != metronomeVolume)
+        AppSettings::instance ().save ();
+    heldSlider = -1;
+    thumbDragging = false;
+}
+
+void PreferencesClicks::flip (int toggle)
+{
+    auto& settings = AppSettings::instance ();
+    bool AppSettings::*const field = toggleSettings[toggle];
+    const bool on = ! (settings.*field);
+    settings.set (field, on);
+    auto& geometry = roll.getGeometry ();
+    switch (toggle)
+    {
+        case autoExpandTimeline:
+            if (! on)
+                geometry.timelineBeats = 64;
+            break;
+        case headerWaveform:
+            if (outside.headerLayoutChanged)
+                outside.headerLayoutChanged ();
+            break;
+        case navigationBar:
+            geometry.updateHeaderLayout ();
+            roll.resized ();
+            break;
+        case gameController:
+            if (outside.gamepadEnabled)
+                outside.gamepadEnabled (on);
+            break;
+        case viewBeforeBarOne:
+            if (! on)
+                geometry.scrollX = juce::jmax (0.0f, geometry.scrollX);
+            break;
+        case compatibilityRenderer:
+            if (outside.rendererChanged)
+                outside.rendererChanged (on);
+            break;
+        case usageData:
+            if (on && outside.usagePing)
+                outside.usagePing ();
+            break;
+        default:
+            break;
+    }
+}
+
+void PreferencesClicks::choose (int choice, int option)
+{
+    auto& settings = AppSettings::instance ();
+    switch (choice)
+    {
+        case duringPlayback:
+            return settings.set (&AppSettings::auditionWhilePlaying, option == 0);
+        case loudness:
+            return settings.set (&AppSettings::previewNoteVelocity, option == 1);
+        case movingANote:
+            return settings.set (&AppSettings::previewMoveReplay, option == 1);
+        case toMidiOut:
+            settings.set (&AppSettings::previewsToMidiOut, option);
+            if (outside.previewsToMidiOut)
+                outside.previewsToMidiOut (option);
+            return;
+        case metronomeSound:
+            if (outside.metronomeSound)
+                outside.metronomeSound (option);
+            return;
+        case transposeFollow:
+            return settings.set (&AppSettings::transposeFollow, option);
+        case pitchLabels:
+            return settings.set (&AppSettings::pitchLabelsCents, option == 0);
+        case smoothPlayhead:
+        {
+            static constexpr int values[] = {-1, 1, 0};
+            return settings.set (&AppSettings::nativePlayback, values[juce::jlimit (0, 2, option)]);
+        }
+        case autosaveEvery:
+        {
+            static constexpr int minutes[] = {1, 2, 5, 10};
+            return settings.set (&AppSettings::autosaveIntervalMin, minutes[juce::jlimit (0, 3, option)]);
+        }
+        case autosaveKeep:
+        {
+            static constexpr int kept[] = {5, 10, 20};
+            return settings.set (&AppSettings::autosaveKeep, kept[juce::jlimit (0, 2, option)]);
+        }
+        case autosaveWhere:
+            return settings.set (&AppSettings::autosaveNextToSketch, option == 1);
+        default:
+            return;
+    }
+}
+
+void PreferencesClicks::applyUiScale (int percent)
+{
+    // The setter leaves an unchanged scale alone and saves nothing.
+    if (! AppSettings::instance ().setUiScalePercent (juce::jlimit (75, 200, percent)))
+        return;
+    roll.getGeometry ().updateHeaderLayout ();
+    if (outside.uiScaleChanged)
+        outside.uiScaleChanged ();
+}
+
+void PreferencesClicks::pressBitwig ()
+{
+    if (! outside.bitwigPerNoteMode || ! outside.applyBitwigPerNote)
+        return;
+    const bool on = ! outside.bitwigPerNoteMode ();
+    AppSettings::instance ().set (&AppSettings::clapNoteExpressions, on);
+    if (outside.applyBitwigPerNote (on))
+    {
+        if (on)
+            roll.showNotice ("Quirkstave's own synth is off",
+                             "The Bitwig device after it plays your notes. Internal Audio: MIDI Settings > MIDI OUT.",
+                             0.0f);
+        else
+            roll.showNotice ("Quirkstave's own synth is back on", "Internal Audio is on again.", 0.0f);
+    }
+    else if (on)
+    {
+        roll.showNotice ("Per-note bends on for this Quirkstave",
+                         "Bitwig devices and CLAP synths (Phase Plant) bend each note. A VST3 MPE synth after it "
+                         "(Pigments) needs Use MPE on in Bitwig.",
+                         6.0f);
+    }
+    else
+    {
+        roll.showNotice ("Per-note bends off for this Quirkstave",
+                         "Plain MPE MIDI out - for VST3 MPE synths like Pigments. Saved with this project.", 6.0f);
+    }
+}
+
+void PreferencesClicks::openShortcuts (bool editing)
+{
+    close ();
+    roll.shortcutEditor.open (editing);
+}
+
+void PreferencesClicks::revealFolder (const juce::File& folder)
+{
+    if (folder == juce::File ())
+        return;
+    folder.createDirectory ();
+    if (outside.reveal)
+        return outside.reveal (folder.getFullPathName ());
+    // An argument list, never a shell: the path stays one argument whatever it holds.
+    juce::ChildProcess opener;
+    opener.start (juce::StringArray{"xdg-open", folder.getFullPathName ()}, 0);
+}
+
+void PreferencesClicks::moveOldFolders ()
+{
+    const auto now = roll.clicks.nowMs ();
+    if (moveConfirmMs == 0 || now - moveConfirmMs >= moveConfirmWindowMs)
+    {
+        moveConfirmMs = juce::jmax ((juce::uint32) 1, now);
+        return;
+    }
+    moveConfirmMs = 0;
+    layout.oldFolders.clear ();
+    const int moved = moveOldDocumentFolders ();
+    if (moved < 0)
+    {
+        roll.showNotice ("The folders are busy", "Another Quirkstave is moving them. Try again in a moment.", 0.0f);
+        return;
+    }
+    // What could not be moved is what is still in the old folders.
+    const int left = filesLeftIn (oldDocumentsFolder ()) + filesLeftIn (oldTemplatesFolder ())
+                     + filesLeftIn (oldRecordingsFolder ());
+    if (left == 0)
+        roll.showNotice (juce::String (moved) + (moved == 1 ? " file moved in" : " files moved in"),
+                         documentsDataFolder ().getFullPathName (), 0.0f);
+    else
+        roll.showNotice (juce::String (moved) + " moved - some files couldn't be moved",
+                         "They may be open in another app. Show the old folder to see what's left.", 6.0f);
+}
+
+} // namespace quirkstave

@@ -1,0 +1,161 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <functional>
+#include <vector>
+
+namespace quirkstave
+{
+
+class PianoRollEditor;
+
+/** The User Preferences modal's presses. Its painter fills `layout` on every paint (a rectangle
+    per row or button, empty when not on the current tab); each hit writes its setting through the
+    settings' setters (saved at once) or runs what the editor handed over. Message thread. */
+class PreferencesClicks
+{
+public:
+    explicit PreferencesClicks (PianoRollEditor& r) noexcept : roll (r) {}
+
+    enum Slider
+    {
+        trackpadScroll,
+        wheelSpeed,
+        middleDragZoom,
+        metronomeVolume,
+        numSliders
+    };
+    enum Toggle
+    {
+        autoExpandTimeline,
+        hideGhostsDuringPlayback,
+        stoppedPlayheadLine,
+        chordReadout,
+        lfoPullUpRail,
+        deleteAnimation,
+        playbackStartLine,
+        statusHints,
+        headerWaveform,
+        noteStrikeAnimation,
+        navigationBar,
+        freeTransformShortcut,
+        holdEraseHover,
+        gameController,
+        viewBeforeBarOne,
+        compatibilityRenderer,
+        usageData,
+        previewOnDraw,
+        previewOnMove,
+        previewOnPoints,
+        previewOnArrows,
+        previewOnPianoKeys,
+        autosave,
+        numToggles
+    };
+    enum Choice
+    {
+        duringPlayback,
+        loudness,
+        movingANote,
+        toMidiOut,
+        metronomeSound,
+        transposeFollow,
+        pitchLabels,
+        smoothPlayhead,
+        autosaveEvery,
+        autosaveKeep,
+        autosaveWhere,
+        numChoices
+    };
+    enum Folder
+    {
+        documents,
+        sketches,
+        templates,
+        recordings,
+        renders,
+        extensions,
+        settingsFolder,
+        autosaves,
+        numFolders
+    };
+
+    /** What the painter leaves: the frame, the content viewport, the close box, the scroll bar
+        and every row's rectangle. */
+    struct Layout
+    {
+        juce::Rectangle<float> frame, viewport, closeBox, scrollTrack, scrollThumb;
+        float maxScroll = 0.0f;
+        std::array<juce::Rectangle<float>, 7> tabs;
+        std::array<juce::Rectangle<float>, 2> rightClickNotes, rightClickPoints; // MENU, QUICK DELETE
+        std::array<juce::Rectangle<float>, 6> uiScalePills;
+        std::array<int, 6> uiScalePercents{75, 100, 125, 150, 175, 200};
+        std::array<juce::Rectangle<float>, numSliders> sliders; // the tracks
+        std::array<juce::Rectangle<float>, numToggles> toggles;
+        std::array<std::vector<juce::Rectangle<float>>, numChoices> choices; // one per option
+        juce::Rectangle<float> bitwigPerNote, viewAllShortcuts, editKeys, fullscreen, privacyLink, moveThemIn;
+        std::array<juce::Rectangle<float>, numFolders> folders;
+        struct OldFolderRow
+        {
+            juce::Rectangle<float> area;
+            juce::File folder;
+        };
+        std::vector<OldFolderRow> oldFolders; // at most three
+    };
+    Layout layout;
+
+    int tab = 0; // the settings' prefsTab2 mirrors it
+    float scroll = 0.0f, thumbGrab = 0.0f;
+    bool thumbDragging = false;
+    int heldSlider = -1;
+    /** When "Move them in" was first pressed (ms counter), 0 when not waiting for the second. */
+    juce::uint32 moveConfirmMs = 0;
+
+    /** What the preferences reach outside the roll, set by the editor; an empty function is
+        skipped (the processor's rows do nothing without a processor). */
+    struct Outside
+    {
+        std::function<void (float)> metronomeVolume;
+        std::function<void (int)> metronomeSound, previewsToMidiOut;
+        std::function<void (bool)> gamepadEnabled, rendererChanged;
+        std::function<void ()> usagePing, headerLayoutChanged, uiScaleChanged, toggleFullScreen;
+        /** The processor's per-note mode, and the call that applies a new one (true when the
+            output mode changed with it). */
+        std::function<bool ()> bitwigPerNoteMode;
+        std::function<bool (bool)> applyBitwigPerNote;
+        /** Opens a folder or a web page for the user; tests record instead. */
+        std::function<void (const juce::String&)> reveal;
+    };
+    Outside outside;
+
+    bool isOpen () const noexcept;
+    void open ();
+    void close ();
+    /** Takes every press while the modal is open (true). */
+    bool press (juce::Point<float> p);
+    /** Carries a held slider or the scroll thumb to the pointer; false when neither is held. */
+    bool drag (juce::Point<float> p);
+    void release ();
+
+    /** The value a slider takes at a fraction of its track. */
+    static float sliderValue (int slider, float fraction);
+
+private:
+    PianoRollEditor& roll;
+
+    bool hit (juce::Rectangle<float> r, juce::Point<float> p) const;
+    void setSlider (int slider, float fraction);
+    void flip (int toggle);
+    void choose (int choice, int option);
+    void applyUiScale (int percent);
+    void pressBitwig ();
+    void openShortcuts (bool editing);
+    void revealFolder (const juce::File& folder);
+    void moveOldFolders ();
+
+    JUCE_DECLARE_NON_COPYABLE (PreferencesClicks)
+};
+
+} // namespace quirkstave

@@ -1,0 +1,306 @@
+#include "roll/pointer/SettingsModalClicks.h"
+
+#include "roll/PianoRollEditor.h"
+#include "settings/AppSettings.h"
+
+namespace quirkstave
+{
+
+namespace
+{
+bool in (juce::Rectangle<float> r, juce::Point<float> p)
+{
+    return ! r.isEmpty () && r.contains (p);
+}
+} // namespace
+
+float SettingsModalClicks::fraction (juce::Rectangle<float> track, float x)
+{
+    return juce::jlimit (0.0f, 1.0f, (x - track.getX ()) / juce::jmax (1.0f, track.getWidth ()));
+}
+
+//============================================================================== Stretch MIDI to BPM
+void SettingsModalClicks::closeStretch ()
+{
+    roll.menus.overlays.stretchToBpm = false;
+    stretch.recordedText = stretch.performedText = {};
+    stretch.apply = nullptr;
+    roll.repaint ();
+}
+
+void SettingsModalClicks::applyStretch (bool setTempo)
+{
+    const auto number = [] (const juce::String& text)
+    { return text.trim ().containsOnly ("0123456789.") ? text.trim ().getDoubleValue () : 0.0; };
+    const double recorded = number (stretch.recordedText), performed = number (stretch.performedText);
+    if (recorded >= 1.0 && performed >= 1.0)
+    {
+        if (stretch.apply)
+            stretch.apply (recorded, performed, setTempo);
+    }
+    else
+    {
+        roll.showToast ("Stretch needs two tempos above 1 BPM", 4000);
+    }
+    closeStretch ();
+}
+
+bool SettingsModalClicks::pressStretch (juce::Point<float> p)
+{
+    if (! roll.menus.overlays.stretchToBpm)
+        return false;
+    if (in (stretch.stretch, p))
+        applyStretch (false);
+    else if (in (stretch.stretchAndSetTempo, p))
+        applyStretch (true);
+    else if (in (stretch.cancel, p) || in (stretch.closeBox, p) || ! stretch.frame.contains (p))
+        closeStretch ();
+    return true;
+}
+
+//============================================================================== Playback Settings
+void SettingsModalClicks::closePlayback ()
+{
+    roll.panels.playbackSettingsOpen = false;
+    playback.startBarText = playback.loopCountText = {};
+    roll.repaint ();
+}
+
+void SettingsModalClicks::applyPlayback ()
+{
+    const auto startBar = playback.startBarText.trim ();
+    if (const double bar = startBar.getDoubleValue (); startBar.isNotEmpty () && std::isfinite (bar) && bar >= 1.0)
+        roll.tick.playbackStartBar = juce::jmin (bar, 100000.0);
+    const auto count = playback.loopCountText.trim ();
+    const double loops = count.getDoubleValue ();
+    playback.loopCount = count.isEmpty () || ! (loops >= 1.0) ? 0 : (int) juce::jmin (loops, 1.0e6);
+    if (outside.loopCountChanged)
+        outside.loopCountChanged (playback.loopCount);
+    closePlayback ();
+}
+
+bool SettingsModalClicks::pressPlayback (juce::Point<float> p)
+{
+    if (! roll.panels.playbackSettingsOpen)
+        return false;
+    if (in (playback.apply, p))
+    {
+        applyPlayback ();
+    }
+    else if (in (playback.auditionSwitch, p))
+    {
+        auto& settings = AppSettings::instance ();
+        settings.set (&AppSettings::auditionWhilePlaying, ! settings.auditionWhilePlaying);
+        roll.repaint ();
+    }
+    else if (in (playback.cancel, p) || in (playback.closeBox, p) || ! playback.frame.contains (p))
+    {
+        closePlayback ();
+    }
+    return true;
+}
+
+//============================================================================== MPE Expression Defaults
+void SettingsModalClicks::setExpressionDefault (int slider, float f)
+{
+    auto& defaults = roll.design.expressionDefaults;
+    double* const values[] = {&defaults.manualPressure, &defaults.manualSlide, &defaults.manualPan};
+    *values[juce::jlimit (0, 2, slider)] = juce::jlimit (0.0f, 1.0f, f);
+    roll.repaint ();
+}
+
+bool SettingsModalClicks::pressExpressionDefaults (juce::Point<float> p)
+{
+    auto& open = roll.menus.overlays.mpeDefaults;
+    if (! open)
+        return false;
+    auto& d = expressionDefaults;
+    auto& mode = roll.design.expressionDefaults.mode;
+    if (in (d.closeBox, p) || ! d.frame.contains (p))
+    {
+        open = false;
+    }
+    else if (in (d.modeAuto, p) || in (d.modeManual, p))
+    {
+        mode = in (d.modeManual, p) ? 1 : 0;
+        roll.menus.expressionDefaultsMode = mode;
+    }
+    else if (mode == 1)
+    {
+        for (int i = 0; i < 3; ++i)
+            if (in (d.sliders[(size_t) i], p))
+            {
+                d.heldSlider = i;
+                setExpressionDefault (i, fraction (d.sliders[(size_t) i], p.x));
+            }
+    }
+    roll.repaint ();
+    return true;
+}
+
+//============================================================================== RECORD EXPRESSION
+void SettingsModalClicks::setRecordStrength (int slider, float f, bool save)
+{
+    auto& settings = AppSettings::instance ();
+    settings.set (slider == 0 ? &AppSettings::recordSimplifyStrength : &AppSettings::recordSimplifyStrengthExpr, f,
+                  save);
+}
+
+bool SettingsModalClicks::pressRecord (juce::Point<float> p)
+{
+    auto& panels = roll.panels;
+    if (! panels.mpeRecordModalOpen)
+        return false;
+    auto& r = record;
+    auto& settings = AppSettings::instance ();
+    roll.repaint ();
+
+    if (in (r.closeBoxes[0], p) || in (r.closeBoxes[1], p))
+    {
+        panels.mpeRecordModalOpen = false;
+        return true;
+    }
+    if (r.frame.contains (p) && p.y < r.frame.getY () + 46.0f)
+    {
+        r.moving = true;
+        r.grab = p - r.frame.getTopLeft ();
+        return true;
+    }
+    static constexpr int bendRanges[] = {0, 24, 48, 96};
+    for (size_t i = 0; i < r.bendRanges.size (); ++i)
+        if (in (r.bendRanges[i], p))
+        {
+            if (outside.recordBendRange)
+                outside.recordBendRange (bendRanges[i]);
+            return true;
+        }
+    for (int i = 0; i < 3; ++i)
+        if (in (r.expressionSwitches[(size_t) i], p))
+        {
+            auto& on = r.recordExpression[(size_t) i];
+            on = ! on;
+            if (outside.recordExpressionSwitch)
+                outside.recordExpressionSwitch (i, on);
+            return true;
+        }
+    for (int i = 0; i < 2; ++i)
+        if (in (r.capture[(size_t) i], p))
+        {
+            settings.set (&AppSettings::mpeHighSampleRecording, i == 1);
+            if (outside.highSampleRecording)
+                outside.highSampleRecording (i);
+            return true;
+        }
+    for (int i = 0; i < 3; ++i)
+        if (in (r.simplifyModes[(size_t) i], p))
+            return settings.set (&AppSettings::recordSimplifyMode, i), true;
+    for (int i = 0; i < 2; ++i)
+        if (in (r.strengthSliders[(size_t) i].expanded (2.0f, 5.0f), p))
+        {
+            r.heldSlider = i;
+            setRecordStrength (i, fraction (r.strengthSliders[(size_t) i], p.x), false);
+            return true;
+        }
+    if (in (r.midiSettings, p))
+    {
+        panels.mpeRecordModalOpen = false;
+        if (roll.onOpenMidiSettings)
+            roll.onOpenMidiSettings ();
+        return true;
+    }
+    if (in (r.captureLfos, p))
+        return settings.set (&AppSettings::recordCaptureLFOs, ! settings.recordCaptureLFOs), true;
+    if (in (r.preserveFineTuning, p))
+        return settings.set (&AppSettings::preserveFineTuning, ! settings.preserveFineTuning), true;
+    if (in (r.rawAndSimplified, p))
+        return r.recordRawAndSimplified = ! r.recordRawAndSimplified, true;
+    if (in (r.offsetMinus, p) || in (r.offsetPlus, p))
+    {
+        const int step = in (r.offsetPlus, p) ? 5 : -5;
+        settings.set (&AppSettings::recordOffsetMs, juce::jlimit (-150, 150, settings.recordOffsetMs + step));
+        if (outside.recordOffset)
+            outside.recordOffset (settings.recordOffsetMs);
+        return true;
+    }
+    if (in (r.countIn, p))
+        return settings.set (&AppSettings::recordCountIn, ! settings.recordCountIn), true;
+    if (! r.frame.contains (p))
+        panels.mpeRecordModalOpen = false;
+    return true;
+}
+
+//============================================================================== Camera Settings
+void SettingsModalClicks::setCameraSlider (int slider, float f, bool save)
+{
+    if (slider == 0)
+        AppSettings::instance ().set (&AppSettings::cameraFollowSmoothing, f, save);
+    else
+        camera.shakeAmount = f;
+    roll.repaint ();
+}
+
+bool SettingsModalClicks::pressCamera (juce::Point<float> p)
+{
+    auto& open = roll.panels.cameraSettingsOpen;
+    if (! open)
+        return false;
+    auto& c = camera;
+    if (in (c.closeBox, p) || ! c.frame.contains (p))
+    {
+        open = false;
+    }
+    else if (in (c.rightClickFollow, p))
+    {
+        auto& settings = AppSettings::instance ();
+        settings.set (&AppSettings::cameraRightClickFollow, ! settings.cameraRightClickFollow);
+    }
+    else if (in (c.smoothness, p) || in (c.shake, p))
+    {
+        c.heldSlider = in (c.smoothness, p) ? 0 : 1;
+        setCameraSlider (c.heldSlider, fraction (c.heldSlider == 0 ? c.smoothness : c.shake, p.x), false);
+    }
+    roll.repaint ();
+    return true;
+}
+
+//============================================================================== drags
+bool SettingsModalClicks::drag (juce::Point<float> p)
+{
+    if (expressionDefaults.heldSlider >= 0)
+    {
+        const int i = expressionDefaults.heldSlider;
+        setExpressionDefault (i, fraction (expressionDefaults.sliders[(size_t) i], p.x));
+        return true;
+    }
+    if (record.heldSlider >= 0)
+    {
+        const int i = record.heldSlider;
+        setRecordStrength (i, fraction (record.strengthSliders[(size_t) i], p.x), false);
+        roll.repaint ();
+        return true;
+    }
+    if (record.moving)
+    {
+        record.frame.setPosition (p - record.grab);
+        roll.repaint ();
+        return true;
+    }
+    if (camera.heldSlider >= 0)
+    {
+        const int i = camera.heldSlider;
+        setCameraSlider (i, fraction (i == 0 ? camera.smoothness : camera.shake, p.x), false);
+        return true;
+    }
+    return false;
+}
+
+void SettingsModalClicks::release ()
+{
+    // The sliders that write settings save once, at the release.
+    if (record.heldSlider >= 0 || camera.heldSlider == 0)
+        AppSettings::instance ().save ();
+    expressionDefaults.heldSlider = record.heldSlider = camera.heldSlider = -1;
+    record.moving = false;
+}
+
+} // namespace quirkstave

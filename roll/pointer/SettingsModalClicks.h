@@ -1,0 +1,112 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <functional>
+
+namespace quirkstave
+{
+
+class PianoRollEditor;
+
+/** The presses of the roll's small settings modals: Stretch MIDI to BPM, Playback Settings, MPE
+    Expression Defaults, the MPE record settings (RECORD EXPRESSION) and Camera Settings. Each
+    modal's painter leaves its rectangles in the modal's record; a modal takes every press while
+    open and closes on a press outside its frame. Settings are written through their setters
+    (saved at once unless said). Message thread. */
+class SettingsModalClicks
+{
+public:
+    explicit SettingsModalClicks (PianoRollEditor& r) noexcept : roll (r) {}
+
+    struct Stretch
+    {
+        juce::Rectangle<float> frame, closeBox, cancel, stretch, stretchAndSetTempo;
+        /** The two tempo fields: the tempo the canvas was at, the tempo actually performed. */
+        juce::String recordedText, performedText;
+        /** Handed over when the modal opens: (recorded, performed, set the project tempo). */
+        std::function<void (double, double, bool)> apply;
+    };
+    struct Playback
+    {
+        juce::Rectangle<float> frame, closeBox, cancel, apply, auditionSwitch;
+        juce::String startBarText, loopCountText;
+        /** The loop count the modal applied last (0 endless). */
+        int loopCount = 0;
+    };
+    struct ExpressionDefaults
+    {
+        juce::Rectangle<float> frame, closeBox, modeAuto, modeManual;
+        std::array<juce::Rectangle<float>, 3> sliders; // pressure, slide, pan tracks
+        int heldSlider = -1;
+    };
+    struct Record
+    {
+        juce::Rectangle<float> frame;
+        std::array<juce::Rectangle<float>, 2> closeBoxes;
+        std::array<juce::Rectangle<float>, 4> bendRanges;         // Auto, 24, 48, 96
+        std::array<juce::Rectangle<float>, 3> expressionSwitches; // pressure, slide, pan
+        std::array<juce::Rectangle<float>, 2> capture;            // Standard, High sample
+        std::array<juce::Rectangle<float>, 3> simplifyModes;      // Musical, Geometric, raw
+        std::array<juce::Rectangle<float>, 2> strengthSliders;    // pitch, expression tracks
+        juce::Rectangle<float> midiSettings, captureLfos, preserveFineTuning, rawAndSimplified, offsetMinus, offsetPlus,
+            countIn;
+        int heldSlider = -1;
+        bool moving = false;
+        juce::Point<float> grab;
+        /** The roll's record switches for pressure, slide and pan (the record-arm chips' too),
+            and the raw-takes switch, which is never saved. */
+        std::array<bool, 3> recordExpression{true, true, true};
+        bool recordRawAndSimplified = false;
+    };
+    struct Camera
+    {
+        juce::Rectangle<float> frame, closeBox, rightClickFollow, smoothness, shake;
+        int heldSlider = -1;
+        /** The camera shake amount: in memory only, off at every start. */
+        float shakeAmount = 0.0f;
+    };
+    Stretch stretch;
+    Playback playback;
+    ExpressionDefaults expressionDefaults;
+    Record record;
+    Camera camera;
+
+    /** What the modals reach outside the roll; empty functions are skipped (no processor). */
+    struct Outside
+    {
+        std::function<void (int)> recordBendRange, loopCountChanged;
+        std::function<void (int, bool)> recordExpressionSwitch; // 0 pressure, 1 slide, 2 pan
+        std::function<void (int)> highSampleRecording, recordOffset;
+    };
+    Outside outside;
+
+    /** Each takes the press while its modal is open (true). */
+    bool pressStretch (juce::Point<float> p);
+    bool pressPlayback (juce::Point<float> p);
+    bool pressExpressionDefaults (juce::Point<float> p);
+    bool pressRecord (juce::Point<float> p);
+    bool pressCamera (juce::Point<float> p);
+    /** Carries a held slider or the moving record modal; false when nothing is held. */
+    bool drag (juce::Point<float> p);
+    void release ();
+
+    void closeStretch ();
+    void closePlayback ();
+    /** A press's fraction along a track, 0..1. */
+    static float fraction (juce::Rectangle<float> track, float x);
+
+private:
+    PianoRollEditor& roll;
+
+    void applyStretch (bool setTempo);
+    void applyPlayback ();
+    void setExpressionDefault (int slider, float f);
+    void setRecordStrength (int slider, float f, bool save);
+    void setCameraSlider (int slider, float f, bool save);
+
+    JUCE_DECLARE_NON_COPYABLE (SettingsModalClicks)
+};
+
+} // namespace quirkstave
