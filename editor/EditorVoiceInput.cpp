@@ -42,11 +42,14 @@ std::function<void (const PitchTracker::Frame&)> QuirkstaveAudioProcessorEditor:
 {
     auto* recorder = inputRecorder;
     auto* engine = voiceEngine;
-    return [this, recorder, engine] (const PitchTracker::Frame& frame)
+    auto* calibrator = &voiceCalibrator;
+    return [this, recorder, engine, calibrator] (const PitchTracker::Frame& frame)
     {
         lastVoicePitch = frame.pitchNote;
         engine->sampleClock.exchange ((std::uint64_t) recorder->inputSampleCount.load ());
         engine->processFrame (frame);
+        if (calibrator->isRunning ())
+            calibrator->processFrame (frame, recorder->getSampleRate ());
     };
 }
 
@@ -131,6 +134,88 @@ void QuirkstaveAudioProcessorEditor::checkVoiceInput (bool turnOn, bool openWind
         mic.voiceOn = false;
     }
     mic.repaint ();
+}
+
+void QuirkstaveAudioProcessorEditor::setRecordTakesOnPlay (bool on)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    recordTakesOnPlay = on;
+    if (on && ! voiceInputOn)
+        checkVoiceInput (true, false);
+    refreshVoiceButtons ();
+}
+
+void QuirkstaveAudioProcessorEditor::refreshVoiceButtons ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    auto& mic = header.micButton;
+    mic.voiceOn = voiceInputOn || recordTakesOnPlay;
+    mic.monitoring = previewMonitor;
+    mic.repaint ();
+}
+
+bool QuirkstaveAudioProcessorEditor::checkVoiceBusMismatch ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    auto& bus = getProcessor ().getVoiceBus ();
+    if (! bus.isVersionMismatched ())
+        return false;
+    if (! bus.isMapped ())
+        return true;
+    return ! bus.reclaimIfStale (juce::Time::getMillisecondCounterHiRes ());
+}
+
+void QuirkstaveAudioProcessorEditor::sendLatencyTestNote (bool on)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    auto& p = getProcessor ();
+    if (on)
+    {
+        p.pushGuiMidiMessage (juce::MidiMessage::pitchWheel (16, 8192));
+        p.pushGuiMidiMessage (juce::MidiMessage::noteOn (16, 81, (juce::uint8) 127));
+    }
+    else
+    {
+        p.pushGuiMidiMessage (juce::MidiMessage::noteOff (16, 81, (juce::uint8) 0));
+    }
+}
+
+double QuirkstaveAudioProcessorEditor::voiceBusSenderSampleRate ()
+{
+    const auto* busHeader = getProcessor ().getVoiceBus ().getHeader ();
+    return busHeader != nullptr ? busHeader->sampleRate () : 0.0;
+}
+
+std::uint64_t QuirkstaveAudioProcessorEditor::voiceBusSenderCounter ()
+{
+    return getProcessor ().getVoiceBus ().senderCounter ();
+}
+
+int QuirkstaveAudioProcessorEditor::voiceBusConflictCount ()
+{
+    return (int) getProcessor ().getVoiceBus ().getConflictCount ();
+}
+
+void QuirkstaveAudioProcessorEditor::selectVoiceBus (int bus)
+{
+    getProcessor ().setVoiceBus (juce::jlimit (0, 7, bus));
+}
+
+int QuirkstaveAudioProcessorEditor::selectedVoiceBus ()
+{
+    return getProcessor ().getVoiceBusIndex ();
+}
+
+int QuirkstaveAudioProcessorEditor::hostBlockSize ()
+{
+    const int size = getProcessor ().getBlockSize ();
+    return size > 0 ? size : 512;
+}
+
+double QuirkstaveAudioProcessorEditor::hostSampleRate ()
+{
+    const double rate = getProcessor ().getSampleRate ();
+    return rate > 0.0 ? rate : 44100.0;
 }
 
 void QuirkstaveAudioProcessorEditor::releaseVoiceNote ()

@@ -9,6 +9,8 @@
 #include "editor/WindowParts.h"
 #include "processor/VoiceInput.h"
 #include "roll/PianoRollEditor.h"
+#include "voice/VoiceCalibrator.h"
+#include "voice/print/VoicePrint.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -185,6 +187,39 @@ public:
     void showVoiceNotice (const juce::String& title, const juce::String& detail);
     bool isVoiceInputOn () const noexcept { return voiceInputOn; }
     bool isVoicePreviewOn () const noexcept { return previewMonitor; }
+    /** Play starts a voice take; switching it on switches voice input on, without the window. */
+    void setRecordTakesOnPlay (bool on);
+    bool isRecordingTakesOnPlay () const noexcept { return recordTakesOnPlay; }
+    void refreshVoiceButtons ();
+    /** True while the voice bus carries another layout; a bus abandoned for two seconds is reset. */
+    bool checkVoiceBusMismatch ();
+    /** Note 81 at full velocity on channel 16 (with a centred bend first), or its note-off. */
+    void sendLatencyTestNote (bool on);
+    double voiceBusSenderSampleRate ();
+    std::uint64_t voiceBusSenderCounter ();
+    int voiceBusConflictCount ();
+    void selectVoiceBus (int bus);
+    int selectedVoiceBus ();
+    bool isPluginInstance () const noexcept { return ! isStandaloneWrapper (); }
+    int hostBlockSize ();
+    double hostSampleRate ();
+    VoiceCalibrator& getVoiceCalibrator () noexcept { return voiceCalibrator; }
+
+    // Voice turned into notes and lanes (EditorVoicePrint.cpp).
+    int voiceRouteCc (int route);
+    void updateVoicePrintRates (double bpm);
+    VoiceRouteValueFn makeVoiceRouteValueFn (int route);
+    VoiceRouteValueFn makeVoiceTargetValueFn (int target);
+    void addVoiceRouteLanes (const std::vector<VoiceFrameIn>& frames);
+    /** Analyses the loaded FILE input in the background and prints it at the playhead. */
+    void printFileInBackground ();
+    /** The print's completion: places the frames at the playhead with their lanes and notices. */
+    static void placeAudioAsNotes (juce::Component::SafePointer<QuirkstaveAudioProcessorEditor> editor,
+                                   std::shared_ptr<std::vector<PitchTracker::Frame>> frames);
+    VoicePrintSpacing voicePrintSpacing;
+    VoicePrintRates voicePrintRates;
+    RenoteSettings voiceRenote;
+    bool printFlatNotes = false, printScanLayer = false;
     /** Local playback from the playhead marker (the roll's play toggle). */
     void togglePlayback ();
     void toggleLoopPlayback ();
@@ -373,7 +408,8 @@ private:
     VoiceProfile voiceProfile;
     std::vector<int> activeVoiceRoutes;
     std::atomic<float> lastVoicePitch{-1.0f};
-    bool previewMonitor = false, voiceInputOn = false, voiceInputArmed = false;
+    bool previewMonitor = false, voiceInputOn = false, voiceInputArmed = false, recordTakesOnPlay = false;
+    VoiceCalibrator voiceCalibrator;
     /** The frame listener while voice input is off: only the shown pitch. */
     std::function<void (const PitchTracker::Frame&)> idleVoiceListener ();
     std::function<void (const PitchTracker::Frame&)> liveVoiceListener ();

@@ -565,12 +565,22 @@ bool InputRecorder::decodeFile (const juce::File& path, double rate, juce::Strin
         message = "Could not decode any audio";
         return false;
     }
+    {
+        const std::lock_guard<std::mutex> lock (loadedFileLock);
+        loadedFile = path;
+    }
     fileSlotLength[(size_t) slot] = produced;
     filePlaying = false;
     filePosition = 0;
     activeSlot.store (slot, std::memory_order_release);
     fileLength = produced;
     return true;
+}
+
+juce::File InputRecorder::getLoadedFile () const
+{
+    const std::lock_guard<std::mutex> lock (loadedFileLock);
+    return loadedFile;
 }
 
 void InputRecorder::loadFileAsync (const juce::File& path, double rate,

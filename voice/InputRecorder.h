@@ -162,6 +162,8 @@ public:
     void analyseLoadedFileAsync (int hop,
                                  std::function<void (std::shared_ptr<std::vector<PitchTracker::Frame>>)> completion);
     bool isJobBusy () const noexcept { return jobBusy.load (); } // any thread
+    /** The file the playing slot was decoded from. Any thread but the audio thread. */
+    juce::File getLoadedFile () const;
 
     // Settings: written by the message thread, read per block or when the tracker is prepared.
     InputConditioning conditioning;
@@ -257,6 +259,8 @@ private:
     double takeRate = 0.0;
     bool takeAnalyse = false;
 
+    mutable std::mutex loadedFileLock;
+    juce::File loadedFile; // under loadedFileLock
     std::thread jobThread;
     std::atomic<bool> jobBusy{false};
 

@@ -66,3 +66,70 @@ TEST (VoiceInput, APluginsVoiceInputPlaysNotesUntilSwitchedOff)
     EXPECT_EQ (engine.getCurrentNote (), -1);
     editor.releaseVoiceNote (); // nothing sounds: nothing is sent
 }
+
+TEST (VoiceInput, AnAudioFileIsPrintedAsNotesAtThePlayhead)
+{
+    QuirkstaveAudioProcessor p;
+    p.setRateAndBufferSizeDetails (48000.0, 512);
+    p.prepareToPlay (48000.0, 512);
+    QuirkstaveAudioProcessorEditor editor (p);
+    auto& recorder = p.getInputRecorder ();
+    auto& roll = editor.getRoll ();
+
+    editor.printFileInBackground ();
+    EXPECT_EQ (roll.getNoticeTitle (), "No audio file loaded");
+    EXPECT_EQ (roll.getNoticeDetail (), "Drop an audio file on the voice panel first");
+
+    // A sung A3 of a second, written as a real file and decoded as the voice panel would.
+    const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("print-a3.wav");
+    {
+        file.deleteFile ();
+        juce::WavAudioFormat wav;
+        auto stream = std::make_unique<juce::FileOutputStream> (file);
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get (), 48000.0, 1, 24, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        stream.release ();
+        std::vector<float> x (48000 + 9600, 0.0f);
+        for (int i = 0; i < 48000; ++i)
+            x[(size_t) i] = 0.4f * (float) std::sin (2.0 * M_PI * 220.0 * i / 48000.0);
+        const float* channels[] = {x.data ()};
+        writer->writeFromFloatArrays (channels, 1, (int) x.size ());
+    }
+    juce::String message;
+    ASSERT_TRUE (recorder.decodeFile (file, 48000.0, message)) << message;
+    recorder.fileMode = true;
+
+    const int before = roll.getSequence ().getNoteCount ();
+    editor.printFileInBackground ();
+    EXPECT_EQ (roll.getNoticeTitle (), "Printing print-a3.wav");
+    editor.printFileInBackground ();
+    EXPECT_EQ (roll.getNoticeTitle (), "Recorder is busy") << "a second print while the first runs";
+    const auto until = std::chrono::steady_clock::now () + std::chrono::seconds (30);
+    while (! roll.getNoticeTitle ().contains ("printed from") && std::chrono::steady_clock::now () < until)
+        juce::MessageManager::getInstance ()->runDispatchLoopUntil (10);
+    EXPECT_EQ (roll.getNoticeTitle (), "1 note(s) printed from print-a3.wav");
+    EXPECT_EQ (roll.getNoticeDetail (), "Placed at the playhead with the current settings");
+    const auto notes = roll.getSequence ().getNotesCopy ();
+    ASSERT_EQ ((int) notes.size (), before + 1);
+    EXPECT_EQ (notes.back ().nn, 57);
+    EXPECT_NEAR (notes.back ().len, 2.0, 0.15) << "a second at 120 BPM";
+    file.deleteFile ();
+}
+
+TEST (VoiceInput, RecordingTakesOnPlaySwitchesVoiceOnButNeverOff)
+{
+    QuirkstaveAudioProcessor p;
+    p.setRateAndBufferSizeDetails (48000.0, 512);
+    p.prepareToPlay (48000.0, 512);
+    QuirkstaveAudioProcessorEditor editor (p);
+    editor.setRecordTakesOnPlay (true);
+    EXPECT_TRUE (editor.isRecordingTakesOnPlay ());
+    EXPECT_TRUE (editor.isVoiceInputOn ());
+    editor.setRecordTakesOnPlay (false);
+    EXPECT_TRUE (editor.isVoiceInputOn ()) << "switching takes off leaves voice input on";
+    EXPECT_FALSE (editor.checkVoiceBusMismatch ()) << "a bus of this layout";
+    EXPECT_EQ (editor.hostBlockSize (), 512);
+    EXPECT_EQ (editor.hostSampleRate (), 48000.0);
+    editor.selectVoiceBus (12);
+    EXPECT_EQ (editor.selectedVoiceBus (), 7);
+}

@@ -1,0 +1,125 @@
+#include "editor/QuirkstaveAudioProcessorEditor.h"
+#include "model/ThreadContract.h"
+#include "processor/QuirkstaveAudioProcessor.h"
+
+namespace quirkstave
+{
+
+namespace
+{
+double tempoOf (QuirkstaveAudioProcessor& p)
+{
+    const double bpm = p.tempoBpm ();
+    return bpm > 0.0 ? bpm : 120.0;
+}
+} // namespace
+
+int QuirkstaveAudioProcessorEditor::voiceRouteCc (int route)
+{
+    return quirkstave::voiceRouteCc (*voiceEngine, route);
+}
+
+void QuirkstaveAudioProcessorEditor::updateVoicePrintRates (double bpm)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    voicePrintRates = quirkstave::voicePrintRates (*voiceEngine, voicePrintSpacing, bpm);
+}
+
+VoiceRouteValueFn QuirkstaveAudioProcessorEditor::makeVoiceRouteValueFn (int route)
+{
+    return quirkstave::makeVoiceRouteValueFn (*voiceEngine, route, tempoOf (getProcessor ()));
+}
+
+VoiceRouteValueFn QuirkstaveAudioProcessorEditor::makeVoiceTargetValueFn (int target)
+{
+    return quirkstave::makeVoiceTargetValueFn (*voiceEngine, target, tempoOf (getProcessor ()));
+}
+
+void QuirkstaveAudioProcessorEditor::addVoiceRouteLanes (const std::vector<VoiceFrameIn>& frames)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    if (quirkstave::addVoiceRouteLanes (roll.getSequence (), *voiceEngine, voicePrintSpacing, voicePrintRates, frames,
+                                        tempoOf (getProcessor ())))
+        roll.repaint ();
+}
+
+void QuirkstaveAudioProcessorEditor::printFileInBackground ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    auto& recorder = *inputRecorder;
+    if (! recorder.fileMode.load () || recorder.fileLength.load () <= 0)
+    {
+        showVoiceNotice ("No audio file loaded", "Drop an audio file on the voice panel first");
+        return;
+    }
+    const auto name = recorder.getLoadedFile ().getFileName ();
+    showVoiceNotice ("Printing " + name, "Analyzing in the background - notes land at the playhead when done.");
+    juce::Component::SafePointer<QuirkstaveAudioProcessorEditor> self (this);
+    recorder.analyseLoadedFileAsync (128, [self] (std::shared_ptr<std::vector<PitchTracker::Frame>> frames)
+                                     { placeAudioAsNotes (self, std::move (frames)); });
+}
+
+void QuirkstaveAudioProcessorEditor::placeAudioAsNotes (
+    juce::Component::SafePointer<QuirkstaveAudioProcessorEditor> editor,
+    std::shared_ptr<std::vector<PitchTracker::Frame>> frames)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    if (editor == nullptr)
+        return;
+    auto& e = *editor;
+    if (frames == nullptr)
+    {
+        e.showVoiceNotice ("Recorder is busy", "A file is still loading - try again.");
+        return;
+    }
+    auto& recorder = *e.inputRecorder;
+    const double rate = recorder.getSampleRate ();
+    if (frames->empty () || ! (rate > 0.0))
+    {
+        e.showVoiceNotice ("Print produced nothing", "Check gates/clarity against the file");
+        return;
+    }
+    auto& p = e.getProcessor ();
+    const double tempo = tempoOf (p);
+    const double playhead = p.ownTransportBeat ();
+    std::vector<VoiceFrameIn> placed;
+    placed.reserve (frames->size ());
+    for (const auto& f : *frames)
+        placed.push_back (toVoiceFrameIn (f, rate, tempo, playhead));
+
+    e.updateVoicePrintRates (p.tempoBpm ());
+    auto& engine = *e.voiceEngine;
+    TranscriptionSettings settings;
+    settings.tempo = tempo;
+    settings.rates = e.voicePrintRates;
+    settings.renote = e.voiceRenote;
+    settings.gateOn = engine.gateOn.load ();
+    settings.gateOff = engine.gateOff.load ();
+    settings.autoTuneAmount = engine.autoTuneAmount.load ();
+    settings.retuneMs = engine.retuneMs.load ();
+    settings.flatNotes = e.printFlatNotes;
+    settings.transpose = engine.transpose ();
+    settings.velLookaheadMs = engine.velLookaheadMs.load ();
+    settings.scaleMask = engine.tuneScaleMask.load ();
+    settings.scaleRoot = engine.tuneScaleRoot.load ();
+    settings.panFn = e.makeVoiceTargetValueFn (10);
+    settings.slideFn = e.makeVoiceTargetValueFn (74);
+    settings.pressureFn = e.makeVoiceTargetValueFn (-1);
+    settings.velocityFloorDb = -34.0f;
+    settings.velocityCeilingDb = -8.0f;
+    // Stand-in: the recorded-note polish of the voicePolishPass setting waits for the pitch
+    // point and expression tools; placed notes keep their printed curves.
+    const int count = placeTranscribedNotes (e.roll.getSequence (), placed, settings);
+    e.addVoiceRouteLanes (placed);
+    e.roll.syncFromModel ();
+    e.roll.repaint ();
+
+    const auto file = recorder.getLoadedFile ();
+    const auto name = file.getFileName ();
+    // Stand-in: the spectrogram scan layer under the print waits for the scan layers.
+    e.showVoiceNotice (juce::String (count) + " note(s) printed from " + name,
+                       e.printScanLayer ? "Placed at the playhead + spectrogram scanning..."
+                                        : "Placed at the playhead with the current settings");
+}
+
+} // namespace quirkstave
