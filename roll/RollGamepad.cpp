@@ -7,6 +7,7 @@
 #include "roll/pointer/RollHitTests.h"
 #include "settings/ShortcutRegistry.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace quirkstave
@@ -202,13 +203,16 @@ void RollGamepad::pressA ()
     holdFrames = 0;
     const float x = geo.beatToX (cursor.beat);
     const float y = geo.noteNumberToY (cursor.pitch) + geo.pixelsPerRow () / 2.0f;
-    const int hit = hit::noteAt (view, x, y, false, false);
-    if (hit >= 0)
+    const int picked = hit::noteAt (view, x, y, false, false);
+    if (picked >= 0)
     {
-        if (const auto* note = presshits::findNote (view, hit))
+        const auto found =
+            std::find_if (view.notes.begin (), view.notes.end (), [picked] (const auto& n) { return n.id == picked; });
+        if (found != view.notes.end ())
         {
-            selectOnly (hit);
-            grabbedId = hit;
+            const auto* note = &*found;
+            selectOnly (picked);
+            grabbedId = picked;
             grabbedStart = note->start;
             grabbedNote = note->nn;
         }
