@@ -322,7 +322,10 @@ int QuirkstaveAudioProcessorEditor::getDeviceChangesHeard () const noexcept
 
 void QuirkstaveAudioProcessorEditor::setScaleFactor (float newScale)
 {
+    // A host may call this on every resize: the report keeps the newest 4 KB.
     hostScaleCallsLog << juce::String (newScale, 3) << " ";
+    if (hostScaleCallsLog.length () > 4096)
+        hostScaleCallsLog = hostScaleCallsLog.getLastCharacters (4096);
     juce::AudioProcessorEditor::setScaleFactor (newScale);
 }
 
