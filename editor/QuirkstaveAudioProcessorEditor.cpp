@@ -27,11 +27,20 @@ struct SmartZOrderListener : juce::MouseListener
     QuirkstaveAudioProcessorEditor& editor;
 };
 
-/** Stand-in: the standalone's device-state saver waits for the audio device handling. It counts
-    the device changes it hears. */
+/** The standalone's properties file always holds the current audio device setup: each change
+    the device manager announces is written there at once ("audioSetup", "shouldMuteInput"). */
 struct DeviceStateSaver : juce::ChangeListener
 {
-    void changeListenerCallback (juce::ChangeBroadcaster*) override { ++changes; }
+    void changeListenerCallback (juce::ChangeBroadcaster*) override
+    {
+        ++changes;
+        auto* holder = StandaloneHolder::get ();
+        if (holder == nullptr || holder->properties == nullptr || holder->deviceManager == nullptr)
+            return;
+        const auto state = holder->deviceManager->createStateXml ();
+        holder->properties->setValue ("audioSetup", state.get ());
+        holder->properties->setValue ("shouldMuteInput", holder->shouldMuteInput && holder->shouldMuteInput ());
+    }
     int changes = 0;
 };
 
