@@ -1,5 +1,6 @@
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "appearance/Theme.h"
+#include "editor/EditorWiringWindow.h"
 #include "editor/VoicePresets.h"
 #include "editor/WindowReport.h"
 #include "model/ThreadContract.h"
@@ -131,15 +132,40 @@ QuirkstaveAudioProcessorEditor::QuirkstaveAudioProcessorEditor (QuirkstaveAudioP
 
     setSize (w, h);
     juce::Component::SafePointer<QuirkstaveAudioProcessorEditor> safe (this);
+    // Once the editor is placed in its window it takes the requested size, fitted to its display,
+    // and checks that fit again 400 ms later (hosts resize their windows after opening them).
+    const juce::Point<int> minimum (minW, minH);
+    const auto fit = [minimum] (QuirkstaveAudioProcessorEditor& e, juce::Point<int> wanted)
+    {
+        const auto* shown = juce::Desktop::getInstance ().getDisplays ().getDisplayForRect (e.getScreenBounds ());
+        if (shown == nullptr)
+            return wanted;
+        return clampSizeToDisplay (shown->userArea, e.getScreenPosition (), wanted, minimum);
+    };
     juce::MessageManager::callAsync (
-        [safe, w, h]
+        [safe, w, h, fit]
         {
-            // Once the host's window exists, it may have imposed its own size. An editor that no
-            // window holds (yet) keeps whatever size its owner gave it.
-            if (auto* e = safe.getComponent ())
-                if ((e->isOnDesktop () || e->getParentComponent () != nullptr)
-                    && (e->getWidth () != w || e->getHeight () != h))
-                    e->setSize (w, h);
+            auto* e = safe.getComponent ();
+            // An editor that no window holds (yet) keeps whatever size its owner gave it.
+            if (e == nullptr || (! e->isOnDesktop () && e->getParentComponent () == nullptr))
+                return;
+            if (e->getWidth () != w || e->getHeight () != h)
+                e->setSize (w, h);
+            if (const auto fitted = fit (*e, {w, h}); fitted != juce::Point<int> (w, h))
+                e->setSize (fitted.x, fitted.y);
+            juce::Timer::callAfterDelay (400,
+                                         [safe, fit]
+                                         {
+                                             if (auto* again = safe.getComponent ())
+                                             {
+                                                 const juce::Point<int> now (again->getWidth (), again->getHeight ());
+                                                 if (const auto fitted = fit (*again, now); fitted != now)
+                                                     again->setSize (fitted.x, fitted.y);
+                                             }
+                                         });
+            if (AppSettings::instance ().useSoftwareRenderer)
+                if (auto* peer = e->getTopLevelComponent ()->getPeer ())
+                    peer->setCurrentRenderingEngine (0);
         });
 
     startUpdateCheckOnce (OnlineServices::instance ());

@@ -1,4 +1,5 @@
 #include "editor/EditorTickPlayhead.h"
+#include "editor/EditorWiringWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -64,4 +65,21 @@ TEST (PlayheadMaths, TheSignalGlyphDoesNotFlickerBetweenItsThresholds)
         EXPECT_TRUE (on);
     }
     EXPECT_FALSE (playhead::signalWithHysteresis (on, 0.0005f));
+}
+
+TEST (WindowFit, TheRoomOnTheDisplayWinsOverTheMinimumOnceItIsLargeEnough)
+{
+    const juce::Rectangle<int> screen (0, 0, 1920, 1080);
+    struct Case
+    {
+        juce::Point<int> topLeft, size, minimum, fitted;
+    };
+    for (const auto& c :
+         {Case{{100, 0}, {2000, 800}, {600, 400}, {1812, 800}}, Case{{100, 0}, {2000, 800}, {1900, 400}, {1812, 800}},
+          Case{{100, 100}, {1000, 2000}, {600, 400}, {1000, 972}}, Case{{1800, 0}, {1000, 800}, {600, 400}, {320, 800}},
+          Case{{100, 100}, {500, 300}, {600, 400}, {600, 400}}})
+        EXPECT_EQ (clampSizeToDisplay (screen, c.topLeft, c.size, c.minimum), c.fitted)
+            << c.topLeft.toString () << " " << c.size.toString ();
+    EXPECT_EQ (clampSizeToDisplay ({0, 0, 199, 1080}, {0, 0}, {2000, 800}, {600, 400}), juce::Point<int> (2000, 800))
+        << "a display that small fits nothing";
 }
