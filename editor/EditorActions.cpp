@@ -1,6 +1,7 @@
 // The targets of the window's handlers that are stand-ins: each notes that it was asked, so the
 // wiring can be seen working, and does nothing more.
 #include "base/StandIn.h"
+#include "editor/EditorWiringSynth.h"
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "model/ThreadContract.h"
 #include "processor/QuirkstaveAudioProcessor.h"
@@ -152,8 +153,15 @@ void QuirkstaveAudioProcessorEditor::endSynthDrag ()
 void QuirkstaveAudioProcessorEditor::showMpeGuide ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    QUIRKSTAVE_STAND_IN ("Stand-in: waits for the synth view's MPE guide");
-    noteRequest ("showMpeGuide");
+    auto& host = processorPtr->getSynthHost ();
+    if (! host.isPluginLoaded ())
+    {
+        showGuide ("MPE", "No specific MPE guide for this synth yet, Enable MPE in the synth's settings, Set its MPE "
+                          "pitch bend range to 48 (match the MPE pill)");
+        return;
+    }
+    const auto name = host.getPluginName ();
+    showGuide (name, findMpeVerdict (processorPtr->getPluginScanner (), name).text);
 }
 void QuirkstaveAudioProcessorEditor::runMpeCheck ()
 {

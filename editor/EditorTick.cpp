@@ -122,6 +122,7 @@ bool EditorTick::tick ()
     // the second.
     if (std::exchange (firstTick, false))
         return true;
+    moved = followPlayhead () || moved;
     {
         const auto pointsBefore = roll.getSequence ().getVersion ();
         recording.tick (juce::Time::getMillisecondCounter ());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/EditorTickPlayhead.h"
 #include "editor/RecordingDrain.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -62,6 +63,9 @@ private:
     void raiseDueNotices (juce::uint32 nowMs);
     /** The polyphony and stuck-notes notices; whether voices sound. */
     bool followVoices ();
+    /** Who plays and where the playhead is, pushed to the roll and the play and sound buttons
+        (editor/EditorTickPlayhead.cpp); whether it moves. */
+    bool followPlayhead ();
 
     QuirkstaveAudioProcessorEditor& window;
     RecordingDrain recording;
@@ -71,6 +75,10 @@ private:
     juce::String lastStateText;
     int themeIdentity = -1;
     bool firstTick = true;
+    double heldPosition = 0.0;
+    bool heldPlaying = false;
+    playhead::Smoother smoother;
+    int lastPlayheadX = -1;
     std::pair<bool, bool> playingSeen{false, false}; // own transport, host
     bool folderMovedNotice = false;
     juce::uint32 folderMovedNoticeDue = 0, folderMovedShownMs = 0;

@@ -22,6 +22,9 @@ class QuirkstaveAudioProcessor;
 struct StandaloneHolder
 {
     juce::AudioDeviceManager* deviceManager = nullptr;
+    /** The standalone window's properties file and its mute-input switch (empty: none). */
+    juce::PropertySet* properties = nullptr;
+    std::function<bool ()> shouldMuteInput;
     /** The holder set here, else the one the standalone application's provider finds (null in
         plug-ins). */
     static StandaloneHolder* get () noexcept;

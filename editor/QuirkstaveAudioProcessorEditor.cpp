@@ -1,5 +1,6 @@
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "appearance/Theme.h"
+#include "editor/EditorWiringWindow.h"
 #include "editor/VoicePresets.h"
 #include "editor/WindowReport.h"
 #include "model/ThreadContract.h"
@@ -27,11 +28,20 @@ struct SmartZOrderListener : juce::MouseListener
     QuirkstaveAudioProcessorEditor& editor;
 };
 
-/** Stand-in: the standalone's device-state saver waits for the audio device handling. It counts
-    the device changes it hears. */
+/** The standalone's properties file always holds the current audio device setup: each change
+    the device manager announces is written there at once ("audioSetup", "shouldMuteInput"). */
 struct DeviceStateSaver : juce::ChangeListener
 {
-    void changeListenerCallback (juce::ChangeBroadcaster*) override { ++changes; }
+    void changeListenerCallback (juce::ChangeBroadcaster*) override
+    {
+        ++changes;
+        auto* holder = StandaloneHolder::get ();
+        if (holder == nullptr || holder->properties == nullptr || holder->deviceManager == nullptr)
+            return;
+        const auto state = holder->deviceManager->createStateXml ();
+        holder->properties->setValue ("audioSetup", state.get ());
+        holder->properties->setValue ("shouldMuteInput", holder->shouldMuteInput && holder->shouldMuteInput ());
+    }
     int changes = 0;
 };
 
@@ -122,15 +132,40 @@ QuirkstaveAudioProcessorEditor::QuirkstaveAudioProcessorEditor (QuirkstaveAudioP
 
     setSize (w, h);
     juce::Component::SafePointer<QuirkstaveAudioProcessorEditor> safe (this);
+    // Once the editor is placed in its window it takes the requested size, fitted to its display,
+    // and checks that fit again 400 ms later (hosts resize their windows after opening them).
+    const juce::Point<int> minimum (minW, minH);
+    const auto fit = [minimum] (QuirkstaveAudioProcessorEditor& e, juce::Point<int> wanted)
+    {
+        const auto* shown = juce::Desktop::getInstance ().getDisplays ().getDisplayForRect (e.getScreenBounds ());
+        if (shown == nullptr)
+            return wanted;
+        return clampSizeToDisplay (shown->userArea, e.getScreenPosition (), wanted, minimum);
+    };
     juce::MessageManager::callAsync (
-        [safe, w, h]
+        [safe, w, h, fit]
         {
-            // Once the host's window exists, it may have imposed its own size. An editor that no
-            // window holds (yet) keeps whatever size its owner gave it.
-            if (auto* e = safe.getComponent ())
-                if ((e->isOnDesktop () || e->getParentComponent () != nullptr)
-                    && (e->getWidth () != w || e->getHeight () != h))
-                    e->setSize (w, h);
+            auto* e = safe.getComponent ();
+            // An editor that no window holds (yet) keeps whatever size its owner gave it.
+            if (e == nullptr || (! e->isOnDesktop () && e->getParentComponent () == nullptr))
+                return;
+            if (e->getWidth () != w || e->getHeight () != h)
+                e->setSize (w, h);
+            if (const auto fitted = fit (*e, {w, h}); fitted != juce::Point<int> (w, h))
+                e->setSize (fitted.x, fitted.y);
+            juce::Timer::callAfterDelay (400,
+                                         [safe, fit]
+                                         {
+                                             if (auto* again = safe.getComponent ())
+                                             {
+                                                 const juce::Point<int> now (again->getWidth (), again->getHeight ());
+                                                 if (const auto fitted = fit (*again, now); fitted != now)
+                                                     again->setSize (fitted.x, fitted.y);
+                                             }
+                                         });
+            if (AppSettings::instance ().useSoftwareRenderer)
+                if (auto* peer = e->getTopLevelComponent ()->getPeer ())
+                    peer->setCurrentRenderingEngine (0);
         });
 
     startUpdateCheckOnce (OnlineServices::instance ());
@@ -323,7 +358,10 @@ int QuirkstaveAudioProcessorEditor::getDeviceChangesHeard () const noexcept
 
 void QuirkstaveAudioProcessorEditor::setScaleFactor (float newScale)
 {
+    // A host may call this on every resize: the report keeps the newest 4 KB.
     hostScaleCallsLog << juce::String (newScale, 3) << " ";
+    if (hostScaleCallsLog.length () > 4096)
+        hostScaleCallsLog = hostScaleCallsLog.getLastCharacters (4096);
     juce::AudioProcessorEditor::setScaleFactor (newScale);
 }
 

@@ -17,6 +17,12 @@ quirkstave::StandaloneHolder* findStandaloneHolder () noexcept
     static quirkstave::StandaloneHolder holder;
     auto* app = juce::StandalonePluginHolder::getInstance ();
     holder.deviceManager = app != nullptr ? &app->deviceManager : nullptr;
+    holder.properties = app != nullptr ? app->settings.get () : nullptr;
+    holder.shouldMuteInput = [] ()
+    {
+        auto* a = juce::StandalonePluginHolder::getInstance ();
+        return a != nullptr && (bool) a->shouldMuteInput.getValue ();
+    };
     return app != nullptr ? &holder : nullptr;
 }
 

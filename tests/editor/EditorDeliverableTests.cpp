@@ -56,10 +56,11 @@ TEST (EditorDeliverables, TheStandaloneOpensTheEditorAtItsSizeWithinTheDisplay)
     const auto* display = juce::Desktop::getInstance ().getDisplays ().getPrimaryDisplay ();
     ASSERT_NE (display, nullptr);
     const auto area = display->userArea;
-    // A new processor keeps 1400 x 850; the editor is cut to the display, and the window adds
-    // only its frame (a few pixels; no window manager draws a title bar here).
+    // A new processor keeps 1400 x 850; the editor is cut to the display (and to the room right
+    // of where it stands, less an 8 px margin), and the window adds only its frame (a few pixels;
+    // no window manager draws a title bar here).
     const int editorW = juce::jmin (1400, area.getWidth ()), editorH = juce::jmin (850, area.getHeight () - 40);
-    EXPECT_GE (window->width, editorW);
+    EXPECT_GE (window->width, juce::jmin (editorW, area.getWidth () - 8 - 8));
     EXPECT_LE (window->width, editorW + 16);
     EXPECT_GE (window->height, editorH);
     EXPECT_LE (window->height, editorH + 80);

@@ -180,7 +180,7 @@ TEST (EditorHandlers, PanelAndSynthViewCallbacksReachTheirActions)
         {[&] { view.onDragStart (); }, "beginSynthDrag"},
         {[&] { view.onDragMove (5, -3); }, "dragSynth 5 -3"},
         {[&] { view.onDragEnd (); }, "endSynthDrag"},
-        {[&] { view.onMpeGuide (); }, "showMpeGuide"},
+        {[&] { view.onMpeGuide (); }, "showGuide MPE"},
         {[&] { view.onCheckMpe (); }, "runMpeCheck"},
         {[&] { view.onMappingValue (7, 0.5f); }, "applyMappingValue 7 0.50"},
         {[&] { EXPECT_EQ (view.onCreateEditor (), nullptr); }, "createEditor"},

@@ -313,10 +313,15 @@ TEST (EditorStartUp, TheStandaloneEditorListensToTheDeviceManagerOnlyWhileItLive
     juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
     QuirkstaveAudioProcessor standalone;
     juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+    juce::PropertySet properties;
+    holder.properties = &properties;
+    holder.shouldMuteInput = [] { return true; };
     {
         QuirkstaveAudioProcessorEditor editor (standalone);
         devices.sendSynchronousChangeMessage ();
         EXPECT_EQ (editor.getDeviceChangesHeard (), 1);
+        EXPECT_TRUE (properties.containsKey ("audioSetup")) << "each change writes the device setup";
+        EXPECT_TRUE (properties.getBoolValue ("shouldMuteInput"));
     }
     // The closed editor's saver is gone: a device change must not reach it.
     devices.sendSynchronousChangeMessage ();

@@ -192,3 +192,21 @@ TEST (EditorTransport, PlayFromStartsAtTheBeatAndAClickWhilePlayingStops)
     EXPECT_DOUBLE_EQ (processor.getTransportAndPreview ().getPosition (), 8.0);
     processor.stopOwnTransport ();
 }
+
+TEST (EditorTransport, TheRollsPlayheadAndThePlayButtonFollowTheOwnTransport)
+{
+    QuirkstaveAudioProcessor processor;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    auto& tick = editor.getTick ();
+    auto& view = editor.getRoll ().rollView;
+    tick.run (); // the first tick
+    processor.startOwnTransport (3.0);
+    tick.run ();
+    EXPECT_TRUE (view.isPlaying.load ());
+    EXPECT_NEAR (view.playheadBeat.load (), 3.0, 1e-9);
+    EXPECT_TRUE (editor.getHeader ().playButton.playing);
+    processor.stopOwnTransport ();
+    tick.run ();
+    EXPECT_FALSE (view.isPlaying.load ());
+    EXPECT_FALSE (editor.getHeader ().playButton.playing);
+}
