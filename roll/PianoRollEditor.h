@@ -15,7 +15,9 @@
 #include "roll/RollFileDrops.h"
 #include "roll/RollHeldPresses.h"
 #include "roll/RollIconArt.h"
+#include "roll/RollLaunchers.h"
 #include "roll/RollNoteDesign.h"
+#include "roll/RollNoteMenu.h"
 #include "roll/RollPanels.h"
 #include "roll/RollRowCard.h"
 #include "roll/RollTick.h"
@@ -90,6 +92,8 @@ public:
     RollClicks clicks{*this};
     RollTick tick{*this};
     RollToolWindows toolWindows{*this};
+    RollNoteMenu noteMenu{*this};
+    RollLaunchers launchers{*this};
     RollPanels panels{*this};
     RollChrome chrome;
     StampSound stampSound{*this};
@@ -223,6 +227,8 @@ public:
     void closeToolDialog (std::unique_ptr<juce::Component>& dialog) { toolWindows.closeToolDialog (dialog); }
     void closeJiRatioDialog () { toolWindows.closeToolDialog (toolWindows.jiRatioDialog); }
     void closeFloatingTools () { toolWindows.closeFloatingTools (); }
+    /** Undo or redo for an open tool window; false when the note model's own is to run. */
+    bool undoRedo (bool redo) { return toolWindows.undoRedo (redo); }
     void closeExtensionUi () { toolWindows.closeExtensionUi (); }
     void closeExpressionPanel () { toolWindows.closeExpressionPanel (); }
     bool isExpressionPanelVisible () const { return toolWindows.isExpressionPanelVisible (); }
