@@ -413,7 +413,9 @@ public:
     const ExprPitch& getExprPitch () const noexcept { return exprPitch; }
     void setTuneSnap (const TuneSnap& t) { tuneSnap = t; }
     const TuneSnap& getTuneSnap () const noexcept { return tuneSnap; }
-    void setGrooveSettings (const GrooveSettings& g) { groove = g; }
+    /** Makes the groove live: the grid swings with it and the sequence keeps its four values (no
+        publication). */
+    void setGrooveSettings (const GrooveSettings& g);
     const GrooveSettings& getGrooveSettings () const noexcept { return groove; }
     bool exprPanelOpen = false, autoColour = false, timeSnapping = true, pitchSnapping = true;
     double playheadMarker = 0; // beats

@@ -1,10 +1,13 @@
 #pragma once
 
 #include "model/NoteData.h"
+#include "tools/timing/Groove.h"
+#include "tools/timing/Quantize.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdint>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -12,6 +15,7 @@ namespace quirkstave
 {
 
 class PianoRollEditor;
+class ScaleHighlightDialog;
 
 /** The roll's launchers of tools with a live preview (join, strum, chop) and their repeat
     commands. A previewing tool saves copies of the notes it may change when its window opens;
@@ -29,6 +33,15 @@ public:
     void quickJoin ();
     std::uint32_t joinSeed = 0;
     bool joinPreviewRunning = false;
+
+    /** The Join settings window: every change re-joins the notes saved at opening. */
+    void showJoinSettingsDialog ();
+    void previewJoinSettings ();
+    void applyJoinSettings (bool apply);
+    void revertJoinPreview ();
+    std::vector<NoteData> joinPreviewOriginals;
+    std::set<int> joinPreviewIds;
+    bool joinPreviewActive = false;
 
     //==================================================================== strum
     void showStrumDialog ();
@@ -78,6 +91,69 @@ public:
     };
     ChopRangeAtLaunch chopRange;
 
+    //==================================================================== groove
+    void showGrooveDialog ();
+    void previewGroove (const GrooveSettings& settings);
+    void commitGroove (bool keepLive);
+    void cancelGroove ();
+    void restoreGrooveOriginals ();
+    GrooveSettings grooveSettingsAtOpen;
+    std::vector<NoteData> grooveOriginals, grooveStraight;
+    bool grooveToSelection = false, grooveDialogOpen = false;
+    std::set<int> grooveSelectionIds;
+
+    //==================================================================== quantize
+    void showQuantizeDialog ();
+    void previewQuantize (const QuantizeSettings& settings);
+    /** Quantizes the notes (copies) as one undo step; CC points follow while the lock is on. */
+    void commitQuantize (const std::vector<NoteData>& notes, const QuantizeSettings& settings);
+    void repeatQuantize ();
+    std::vector<NoteData> quantizeOriginals;
+    QuantizeSettings lastQuantize;
+    bool hasLastQuantize = false;
+
+    //==================================================================== unison
+    void showUnisonDialog ();
+    void unisonPreview (const std::vector<NoteData>& voices);
+    void unisonApply ();
+    void unisonCancel ();
+    /** The Unison command: the last applied settings on every selected note, one undo step. */
+    void quickUnison ();
+    int unisonSourceId = -1;
+    NoteData unisonSource;
+    std::vector<int> unisonPreviewIds;
+    std::uint64_t unisonUndoSerial = 0; // the undo step the launch pushed
+    struct LastUnison
+    {
+        int voices = 3;
+        double detune = 0.2;
+        std::vector<AutomationPoint> depth;
+    };
+    LastUnison lastUnison;
+    bool hasLastUnison = false;
+
+    //==================================================================== scale highlight
+    /** Opens the Scale Highlight window with the roll's key, or a key guessed from the notes while
+        the user has chosen none and the highlight is off. */
+    void showScaleHighlightDialog ();
+    bool scaleNameRows = false;
+    int keyRootAtScaleOpen = 0;
+
+    //==================================================================== flip, stretch, rhythm
+    void flipHorizontal ();
+    void flipVertical ();
+    /** Asks for the source and target tempo and stretches the selection by source / target. */
+    void showTimeStretchDialog ();
+    void timeStretchSelection (double factor);
+    /** The CC lane whose points move with the notes while the lock is on (-1 none). */
+    bool ccPointsLocked = false;
+    int activeCcLaneId = -1;
+    /** Saves the selected notes' timing as a rhythm of the Chop window, asking for a name. */
+    void saveAsChopRhythm ();
+    /** Where the rhythms go; tests point it elsewhere. */
+    juce::File rhythmsFolder;
+    std::unique_ptr<juce::Component> rhythmNamePrompt, rhythmReplacePrompt;
+
     /** Cancels every previewing tool; the roll's teardown calls it. */
     void cancelAllPreviews ();
 
@@ -87,6 +163,17 @@ private:
     void restoreSaved (const std::vector<NoteData>& saved);
     void placeDialog (juce::Component& dialog, int width, int height);
     void rememberChop ();
+    void takeJoinDialogValues ();
+    void closeQuantize ();
+    void removeNotes (const std::vector<int>& ids);
+    /** Takes a previewing tool's launch step back when it is still the newest; otherwise (another
+        tool pushed since) removes the preview notes and puts the saved notes back. */
+    void revertPreviewStep (std::uint64_t serial, const std::vector<int>& previewIds,
+                            const std::vector<NoteData>& saved);
+    void syncGrooveFromModel ();
+    void copyScaleDialogIntoRoll (const ScaleHighlightDialog& dialog);
+    void writeChopRhythm (const juce::File& target, const std::vector<std::pair<double, double>>& hits);
+    void writeSelectedBack (const std::vector<NoteData>& notes);
 };
 
 } // namespace quirkstave

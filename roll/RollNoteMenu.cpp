@@ -767,11 +767,11 @@ void RollNoteMenu::runNoteMenuCommand (const NoteMenuContext& context, int resul
             launcher ("Set Pitch");
             break;
         case unisonId:
-            launcher ("Unison");
+            roll.launchers.showUnisonDialog ();
             break;
         case chopRhythmId:
             selectAlone (clicked);
-            launcher ("Save as Chop Rhythm");
+            roll.launchers.saveAsChopRhythm ();
             break;
         case alignId:
             launcher ("Align Note-On");
@@ -794,7 +794,7 @@ void RollNoteMenu::runNoteMenuCommand (const NoteMenuContext& context, int resul
             break;
         case quantizeId:
             selectAlone (clicked);
-            launcher ("Quantize");
+            roll.launchers.showQuantizeDialog ();
             break;
         case adjustTimingId:
             selectAlone (clicked);

@@ -1,6 +1,8 @@
 #include "roll/PianoRollEditor.h"
+#include "settings/AppSettings.h"
 #include "sketch/NoteXml.h"
 #include "tests/roll/RollPainting.h"
+#include "ui/ConfirmDialog.h"
 
 #include <gtest/gtest.h>
 
@@ -427,4 +429,282 @@ TEST_F (NoteMenuFixture, TheRollsTeardownCancelsPreviews)
         EXPECT_NE (notesXml (s), before);
     }
     EXPECT_EQ (notesXml (s), before);
+}
+
+TEST_F (NoteMenuFixture, GroovePreviewCancelAndBake)
+{
+    const int a = add (60, 0.5, 0.25);
+    const int b = add (62, 1.5, 0.25);
+    view.selectedNoteIds = {a};
+    const auto before = notesXml (sequence);
+    const auto depth = undoDepth ();
+    auto& launchers = roll.launchers;
+
+    launchers.showGrooveDialog ();
+    auto* dialog = dynamic_cast<GrooveDialog*> (roll.toolWindows.grooveDialog.get ());
+    ASSERT_NE (dialog, nullptr);
+    EXPECT_EQ (dialog->selectionLabel, "Selection - 1 note");
+    EXPECT_TRUE (dialog->settings.on);
+    GrooveSettings swung = dialog->settings;
+    swung.division = 2;
+    swung.swing = 0.6f;
+    dialog->settings = swung;
+    dialog->onSettingsChange (swung);
+    EXPECT_NE (notesXml (sequence), before);
+    EXPECT_TRUE (sequence.getGroove ().grooveActive);
+
+    dialog->cancel ();
+    EXPECT_EQ (notesXml (sequence), before);
+    EXPECT_EQ (undoDepth (), depth);
+    EXPECT_FALSE (sequence.getGroove ().grooveActive);
+
+    launchers.showGrooveDialog ();
+    dialog = dynamic_cast<GrooveDialog*> (roll.toolWindows.grooveDialog.get ());
+    dialog->settings = swung;
+    dialog->onSettingsChange (swung);
+    const auto grooved = notesXml (sequence);
+    dialog->onBake ();
+    EXPECT_EQ (notesXml (sequence), grooved);    // the notes keep the feel
+    EXPECT_FALSE (roll.getGrooveSettings ().on); // the grid springs back
+    EXPECT_EQ (undoDepth (), depth + 1);
+    sequence.undo ();
+    EXPECT_EQ (notesXml (sequence), before);
+    juce::ignoreUnused (b);
+}
+
+TEST_F (NoteMenuFixture, FlipsAndStretchAreOneUndoStepEach)
+{
+    const int a = add (60, 0, 1);
+    const int b = add (64, 2, 2);
+    view.selectedNoteIds = {a, b};
+    auto& launchers = roll.launchers;
+    const auto depth = undoDepth ();
+
+    launchers.flipHorizontal ();
+    NoteData out;
+    ASSERT_TRUE (sequence.getNote (a, out));
+    EXPECT_DOUBLE_EQ (out.start, 3.0);
+    launchers.flipVertical ();
+    ASSERT_TRUE (sequence.getNote (a, out));
+    EXPECT_EQ (out.nn, 64);
+
+    const int lane = sequence.addCCLane (1, "Mod", 0);
+    sequence.appendCCLanePoints (lane, {{4.0, 0.5}, {4.1, 0.5}});
+    launchers.ccPointsLocked = true;
+    launchers.activeCcLaneId = lane;
+    launchers.timeStretchSelection (60.0 / 120.0);
+    ASSERT_TRUE (sequence.getNote (a, out));
+    EXPECT_DOUBLE_EQ (out.start, 1.5);
+    EXPECT_DOUBLE_EQ (out.len, 0.5);
+    const auto points = sequence.getCCLanesCopy ()[0].CCP;
+    EXPECT_DOUBLE_EQ (points[0].t, 2.0); // at a note's end: moves with it
+    EXPECT_DOUBLE_EQ (points[1].t, 4.1); // just after: stays
+    EXPECT_EQ (undoDepth (), depth + 3);
+    launchers.timeStretchSelection (0.0);
+    EXPECT_EQ (undoDepth (), depth + 3);
+}
+
+TEST_F (NoteMenuFixture, SaveAsChopRhythmAsksBeforeReplacing)
+{
+    const auto folder = juce::File::createTempFile ("rhythms");
+    auto& launchers = roll.launchers;
+    launchers.rhythmsFolder = folder;
+    const int a = add (60, 5.5, 0.5);
+    view.selectedNoteIds = {a};
+
+    auto answer = [&] (std::unique_ptr<juce::Component>& slot, bool yes, const juce::String& text)
+    {
+        auto* prompt = dynamic_cast<ConfirmDialog*> (slot.get ());
+        ASSERT_NE (prompt, nullptr);
+
+        if (text.isNotEmpty ())
+            prompt->getTextField ()->setText (text);
+
+        prompt->onResult (yes);
+        juce::MessageManager::getInstance ()->runDispatchLoopUntil (20);
+    };
+
+    launchers.saveAsChopRhythm ();
+    answer (launchers.rhythmNamePrompt, true, "My/Rhythm");
+    const auto file = folder.getChildFile ("MyRhythm.mid");
+    ASSERT_TRUE (file.existsAsFile ());
+    const auto size = file.getSize ();
+
+    launchers.saveAsChopRhythm ();
+    answer (launchers.rhythmNamePrompt, true, "MyRhythm");
+    auto* ask = dynamic_cast<ConfirmDialog*> (launchers.rhythmReplacePrompt.get ());
+    ASSERT_NE (ask, nullptr);
+    EXPECT_EQ (ask->getMessage (), "A rhythm called \"MyRhythm\" already exists. Replace it?");
+    answer (launchers.rhythmReplacePrompt, false, {});
+    EXPECT_EQ (file.getSize (), size);
+
+    launchers.saveAsChopRhythm ();
+    answer (launchers.rhythmNamePrompt, true, "   ");
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 1);
+    folder.deleteRecursively ();
+}
+
+TEST_F (NoteMenuFixture, JoinSettingsPreviewCancelAndApply)
+{
+    const int a = add (60, 0, 1);
+    const int b = add (62, 1, 1);
+    const int c = add (64, 2, 1);
+    view.selectedNoteIds = {a, b, c};
+    auto join = roll.getJoin ();
+    join.randomMin = 0.3;
+    join.randomMax = 0.7;
+    join.smart = false;
+    roll.setJoin (join);
+    const auto before = notesXml (sequence);
+    const auto depth = undoDepth ();
+    auto& launchers = roll.launchers;
+
+    launchers.showJoinSettingsDialog ();
+    auto* dialog = dynamic_cast<JoinSettingsDialog*> (roll.toolWindows.joinSettingsDialog.get ());
+    ASSERT_NE (dialog, nullptr);
+    EXPECT_TRUE (dialog->applyEnabled);
+    EXPECT_EQ (sequence.getNoteCount (), 1); // the preview joined them
+    EXPECT_DOUBLE_EQ (dialog->randomMin, 0.25);
+    EXPECT_DOUBLE_EQ (dialog->randomMax, 0.5);
+
+    for (const double length : {0.25, 1.0})
+    {
+        dialog->transitionLength = length;
+        dialog->preview ();
+        EXPECT_EQ (sequence.getNoteCount (), 1);
+    }
+
+    dialog->cancel ();
+    EXPECT_EQ (sequence.getNoteCount (), 3);
+    EXPECT_EQ (view.selectedNoteIds, (std::set<int>{a, b, c}));
+    EXPECT_EQ (undoDepth (), depth);
+    EXPECT_DOUBLE_EQ (roll.getJoin ().randomMin, 0.25);
+    juce::MessageManager::getInstance ()->runDispatchLoopUntil (30);
+    EXPECT_EQ (roll.toolWindows.joinSettingsDialog, nullptr);
+    juce::ignoreUnused (before);
+
+    launchers.showJoinSettingsDialog ();
+    dialog = dynamic_cast<JoinSettingsDialog*> (roll.toolWindows.joinSettingsDialog.get ());
+    dialog->apply ();
+    EXPECT_EQ (sequence.getNoteCount (), 1);
+    EXPECT_EQ (undoDepth (), depth + 1);
+    sequence.undo ();
+    EXPECT_EQ (sequence.getNoteCount (), 3);
+    juce::MessageManager::getInstance ()->runDispatchLoopUntil (30);
+
+    // One note: the window opens without a preview.
+    view.selectedNoteIds = {a};
+    roll.syncFromModel ();
+    launchers.showJoinSettingsDialog ();
+    dialog = dynamic_cast<JoinSettingsDialog*> (roll.toolWindows.joinSettingsDialog.get ());
+    ASSERT_NE (dialog, nullptr);
+    EXPECT_FALSE (dialog->applyEnabled);
+    EXPECT_FALSE (launchers.joinPreviewActive);
+}
+
+TEST_F (NoteMenuFixture, QuantizePreviewCancelApplyAndRepeat)
+{
+    const int a = add (60, 0.07, 0.5);
+    const int b = add (62, 1.2, 0.5);
+    view.selectedNoteIds = {a, b};
+    const auto before = notesXml (sequence);
+    const auto depth = undoDepth ();
+    auto& launchers = roll.launchers;
+
+    launchers.showQuantizeDialog ();
+    auto* dialog = dynamic_cast<QuantizeDialog*> (roll.toolWindows.quantizeDialog.get ());
+    ASSERT_NE (dialog, nullptr);
+    const auto previewed = notesXml (sequence);
+    EXPECT_NE (previewed, before); // the selection shows quantized at once
+    dialog->cancel ();
+    EXPECT_EQ (notesXml (sequence), before);
+    EXPECT_EQ (undoDepth (), depth);
+
+    launchers.showQuantizeDialog ();
+    dialog = dynamic_cast<QuantizeDialog*> (roll.toolWindows.quantizeDialog.get ());
+    dialog->apply ();
+    EXPECT_EQ (notesXml (sequence), previewed); // Apply gives the preview's positions
+    EXPECT_EQ (undoDepth (), depth + 1);
+    EXPECT_TRUE (launchers.hasLastQuantize);
+    launchers.repeatQuantize ();
+    EXPECT_EQ (undoDepth (), depth + 2);
+}
+
+TEST_F (NoteMenuFixture, ScaleHighlightGuessesTheKeyUntilOneIsChosen)
+{
+    add (64, 0, 1);
+    add (67, 1, 1);
+    add (72, 2, 1);
+    auto scale = roll.getScale ();
+    scale.root = 2;
+    scale.mode = 4;
+    roll.setScale (scale);
+    auto& launchers = roll.launchers;
+
+    launchers.showScaleHighlightDialog ();
+    auto* dialog = dynamic_cast<ScaleHighlightDialog*> (roll.toolWindows.scaleHighlightDialog.get ());
+    ASSERT_NE (dialog, nullptr);
+    EXPECT_TRUE (dialog->guessed);
+    EXPECT_EQ (dialog->root, 0);
+    EXPECT_EQ (dialog->scaleIndex, 0);
+    EXPECT_EQ (roll.getScale ().root, 2); // the roll's key stays until the user takes it
+
+    dialog->brightness = 5.0f;
+    dialog->scaleOn = true;
+    dialog->onChange ();
+    EXPECT_EQ (roll.getScale ().root, 0);
+    EXPECT_EQ (roll.getScale ().mode, 0);
+    EXPECT_TRUE (roll.getScale ().keyChosen);
+    EXPECT_TRUE (roll.getScale ().highlight);
+    EXPECT_FLOAT_EQ (AppSettings::instance ().scaleWashBrightness, 3.0f);
+    AppSettings::instance ().scaleWashBrightness = 1.0f;
+
+    // Chosen once, the key is no longer guessed.
+    launchers.showScaleHighlightDialog ();
+    dialog = dynamic_cast<ScaleHighlightDialog*> (roll.toolWindows.scaleHighlightDialog.get ());
+    EXPECT_FALSE (dialog->guessed);
+}
+
+TEST_F (NoteMenuFixture, UnisonApplyUntouchedKeepsVoicesAndCancelTakesOnlyItsOwnStep)
+{
+    const int a = add (60, 0, 1);
+    view.selectedNoteIds = {a};
+    const auto before = notesXml (sequence);
+    const auto depth = undoDepth ();
+    auto& launchers = roll.launchers;
+
+    // Apply without touching anything: the voices stay, the note's removal is one undo step.
+    launchers.showUnisonDialog ();
+    ASSERT_NE (roll.toolWindows.unisonDialog, nullptr);
+    EXPECT_EQ (sequence.getNoteCount (), 3);
+    dynamic_cast<UnisonDialog*> (roll.toolWindows.unisonDialog.get ())->apply ();
+    EXPECT_EQ (sequence.getNoteCount (), 3);
+    EXPECT_EQ (undoDepth (), depth + 1);
+    sequence.undo ();
+    EXPECT_EQ (notesXml (sequence), before);
+    juce::MessageManager::getInstance ()->runDispatchLoopUntil (20);
+
+    // Cancel with another tool's step pushed since: that step survives, the note comes back.
+    roll.syncFromModel ();
+    view.selectedNoteIds = {a};
+    view.focusedNoteId = a;
+    launchers.showUnisonDialog ();
+    const int other = sequence.addNoteAt (72, 4, 1);
+    sequence.pushUndoSnapshot (); // another open tool's preview step
+    const auto steps = undoDepth ();
+    dynamic_cast<UnisonDialog*> (roll.toolWindows.unisonDialog.get ())->cancel ();
+    EXPECT_EQ (undoDepth (), steps);
+    NoteData back;
+    EXPECT_TRUE (sequence.getNote (a, back));
+    EXPECT_TRUE (sequence.getNote (other, back));
+    EXPECT_EQ (sequence.getNoteCount (), 2);
+    EXPECT_EQ (view.selectedNoteIds, (std::set<int>{a}));
+    juce::MessageManager::getInstance ()->runDispatchLoopUntil (20);
+
+    // Cancel on its own: the launch step goes, the history is as before opening.
+    const auto plain = undoDepth ();
+    launchers.showUnisonDialog ();
+    dynamic_cast<UnisonDialog*> (roll.toolWindows.unisonDialog.get ())->cancel ();
+    EXPECT_EQ (undoDepth (), plain);
+    EXPECT_EQ (sequence.getNoteCount (), 2);
 }

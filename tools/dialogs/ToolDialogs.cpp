@@ -1,4 +1,5 @@
 #include "tools/dialogs/ToolDialogs.h"
+#include "tools/generators/Unison.h"
 
 namespace quirkstave
 {
@@ -24,6 +25,12 @@ void ToolDialog::paint (juce::Graphics& g)
 }
 
 Oscilloscope::~Oscilloscope () = default;
+
+void UnisonDialog::updatePreview ()
+{
+    if (onPreviewVoices)
+        onPreviewVoices (buildUnisonVoices (source, (int) voices, detuneSemitones (), depth));
+}
 
 std::vector<double> ChopDialog::sliceBoundaries () const
 {

@@ -2,9 +2,13 @@
 
 #include "base/StandIn.h"
 #include "model/CurvePoints.h"
+#include "model/NoteData.h"
+#include "tools/timing/Groove.h"
+#include "tools/timing/Quantize.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstdint>
 #include <functional>
 
 namespace quirkstave
@@ -69,15 +73,10 @@ QUIRKSTAVE_PENDING_TOOL_DIALOG (LFODialog, "LFO")
 QUIRKSTAVE_PENDING_TOOL_DIALOG (ExpressionToolDialog, "Expression")
 QUIRKSTAVE_PENDING_TOOL_DIALOG (RampDialog, "Ramp")
 QUIRKSTAVE_PENDING_TOOL_DIALOG (ArpDialog, "Arp")
-QUIRKSTAVE_PENDING_TOOL_DIALOG (UnisonDialog, "Unison")
-QUIRKSTAVE_PENDING_TOOL_DIALOG (GrooveDialog, "Groove")
-QUIRKSTAVE_PENDING_TOOL_DIALOG (QuantizeDialog, "Quantize")
 QUIRKSTAVE_PENDING_TOOL_DIALOG (RhythmDialog, "Rhythm")
 QUIRKSTAVE_PENDING_TOOL_DIALOG (TuneDialog, "Tune")
 QUIRKSTAVE_PENDING_TOOL_DIALOG (SimplifyDialog, "Simplify")
 QUIRKSTAVE_PENDING_TOOL_DIALOG (PitchSimplifyDialog, "Simplify")
-QUIRKSTAVE_PENDING_TOOL_DIALOG (JoinSettingsDialog, "Join")
-QUIRKSTAVE_PENDING_TOOL_DIALOG (ScaleHighlightDialog, "Scale")
 QUIRKSTAVE_PENDING_TOOL_DIALOG (KeyboardMidiDialog, "Keyboard MIDI")
 
 #undef QUIRKSTAVE_PENDING_TOOL_DIALOG
@@ -95,6 +94,85 @@ public:
     int seed = 0;
     PitchCurve curve;
     double bpm = 120.0; // for the millisecond readout
+};
+
+/** The Groove window: its settings and the scope it applies to. */
+class GrooveDialog : public ToolDialog
+{
+public:
+    QUIRKSTAVE_STAND_IN ("Stand-in: GrooveDialog waits for its controls; its settings are set directly");
+    GrooveDialog () : ToolDialog ("Groove") {}
+
+    GrooveSettings settings;
+    bool hasNotes = false, hasSelection = false, hasChops = false, applyToSelection = false;
+    juce::String selectionLabel;
+    std::function<void (bool)> onScopeChange;
+    std::function<void (const GrooveSettings&)> onSettingsChange;
+    /** "Bake" (onApply is "Keep live"). */
+    std::function<void ()> onBake;
+};
+
+/** The Join settings window: transition length, random range (as preset indices), seed and the
+    voices mode. */
+class JoinSettingsDialog : public ToolDialog
+{
+public:
+    QUIRKSTAVE_STAND_IN ("Stand-in: JoinSettingsDialog waits for its controls; its settings are set directly");
+    JoinSettingsDialog () : ToolDialog ("Join") {}
+
+    double transitionLength = 0.5;
+    bool applyEnabled = false, randomize = false, smartVoices = true;
+    int minIndex = 0, maxIndex = 7;
+    double randomMin = 0.01, randomMax = 4.0;
+    std::uint32_t seed = 0;
+    std::function<void ()> onSeedChanged;
+};
+
+/** The Quantize window: its settings and the divisions the last preview picked. */
+class QuantizeDialog : public ToolDialog
+{
+public:
+    QUIRKSTAVE_STAND_IN ("Stand-in: QuantizeDialog waits for its controls; its settings are set directly");
+    QuantizeDialog () : ToolDialog ("Quantize") {}
+
+    QuantizeSettings settings;
+    int pickedStartDivision = 4, pickedEndDivision = 4;
+    std::function<void (const QuantizeSettings&)> onSettingsChange;
+};
+
+/** The Scale Highlight window: the key, the five scale switches and the wash brightness. */
+class ScaleHighlightDialog : public ToolDialog
+{
+public:
+    QUIRKSTAVE_STAND_IN ("Stand-in: ScaleHighlightDialog waits for its controls; its values are set directly");
+    ScaleHighlightDialog () : ToolDialog ("Scale") {}
+
+    bool scaleOn = false, predictor = false, fold = false, nameRows = false, lock = false;
+    int root = 0, scaleIndex = 0;
+    bool flats = false, guessed = false, twelveNoteGrid = true;
+    float brightness = 1.0f;
+    std::function<void ()> onChange, onDone;
+    std::function<void (bool)> onScaleSwitch;
+};
+
+/** The Detuned Unison window: voices, detune and depth over one source note; it computes the
+    voices and hands them to onPreviewVoices. */
+class UnisonDialog : public ToolDialog
+{
+public:
+    QUIRKSTAVE_STAND_IN ("Stand-in: UnisonDialog waits for its controls; its settings are set directly");
+    UnisonDialog () : ToolDialog ("Unison") {}
+
+    NoteData source;
+    double voices = 3.0, detune = 0.2; // the detune slider: semitones, or cents when showCents
+    bool showCents = false;
+    std::vector<AutomationPoint> depth;
+    std::function<void (const std::vector<NoteData>&)> onPreviewVoices;
+
+    /** The detune in semitones. */
+    double detuneSemitones () const noexcept { return showCents ? detune / 100.0 : detune; }
+    /** Computes the voices for the current settings and hands them over. */
+    void updatePreview ();
 };
 
 /** The Chop window's settings. */
@@ -116,6 +194,10 @@ public:
     bool velocityLayerHint = false, shapeSwitchShown = false;
     /** "Bake" (onApply is "Save"). */
     std::function<void ()> onBake;
+
+    /** Reads the rhythm list again (a rhythm was saved meanwhile); counted here. */
+    void reloadRhythms () { ++rhythmReloads; }
+    int rhythmReloads = 0;
 
     /** Even slice boundaries over 0..1. */
     std::vector<double> sliceBoundaries () const;
