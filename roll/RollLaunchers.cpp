@@ -1,4 +1,5 @@
 #include "roll/RollLaunchers.h"
+#include "model/CurveMath.h"
 #include "model/ThreadContract.h"
 #include "roll/PianoRollEditor.h"
 #include "settings/AppSettings.h"
@@ -1107,37 +1108,42 @@ void RollLaunchers::removeNotes (const std::vector<int>& ids)
     edit.publish ();
 }
 
-void RollLaunchers::syncGrooveFromModel ()
-{
-    const auto values = roll.getSequence ().getGroove ();
-    auto groove = roll.getGrooveSettings ();
-    groove.on = values.grooveActive;
-    groove.swing = values.grooveSwing;
-    groove.tighten = values.grooveTighten;
-    groove.division = values.grooveStepsPerBeat;
-    roll.setGrooveSettings (groove);
-}
-
 void RollLaunchers::revertPreviewStep (std::uint64_t serial, const std::vector<int>& previewIds,
                                        const std::vector<NoteData>& saved)
 {
+    // The notes are put back by id rather than by restoring the launch step: another tool open
+    // meanwhile may have changed the model since, and a whole-model restore would take its work
+    // back too (or bring this tool's preview back when it cancels later).
     auto& sequence = roll.getSequence ();
     removeNotes (previewIds);
-
-    if (sequence.revertToSnapshot (serial))
-    {
-        syncGrooveFromModel ();
-        return;
-    }
-
-    // Another tool's step lies on top: taking the newest step would undo that tool's work.
     auto notes = sequence.getNotesCopy ();
+    bool missing = false;
 
     for (const auto& note : saved)
         if (std::none_of (notes.begin (), notes.end (), [&] (const NoteData& n) { return n.id == note.id; }))
+        {
             notes.push_back (note);
+            missing = true;
+        }
 
-    sequence.setNotes (notes);
+    if (missing)
+        sequence.setNotes (notes);
+
+    // The launch step goes when it is still the newest, so the history reads as before opening;
+    // what the model holds now (the notes put back) stays.
+    if (sequence.getTopUndoSerial () == serial)
+    {
+        const auto kept = sequence.getNotesCopy ();
+        auto lanes = sequence.getCCLanesCopy ();
+        const auto groove = sequence.getGroove ();
+
+        if (sequence.revertToSnapshot (serial))
+        {
+            sequence.setNotes (kept);
+            sequence.setCCLanes (std::move (lanes));
+            sequence.setGroove (groove);
+        }
+    }
 }
 
 void RollLaunchers::showUnisonDialog ()
@@ -1291,6 +1297,274 @@ void RollLaunchers::quickUnison ()
     sequence.endBatch ();
     roll.syncFromModel ();
     roll.repaint ();
+}
+
+//==============================================================================
+void RollLaunchers::showArpDialog ()
+{
+    auto& windows = roll.toolWindows;
+    auto& view = roll.rollView;
+
+    if (windows.blockIfExpressionOpen ("Arp") || view.selectedNoteIds.empty ())
+        return;
+
+    if (windows.arpDialog != nullptr)
+    {
+        roll.removeChildComponent (windows.arpDialog.get ());
+        windows.arpDialog.reset ();
+    }
+
+    arpSourceNotes.clear ();
+    arpSelectionAtOpen = view.selectedNoteIds;
+    arpPreviewIds.clear ();
+
+    for (const auto& note : roll.getSequence ().getNotesCopy ())
+        if (arpSelectionAtOpen.count (note.id) != 0)
+            arpSourceNotes.push_back (note);
+
+    if (arpSourceNotes.empty ())
+        return;
+
+    auto& sequence = roll.getSequence ();
+    sequence.pushUndoSnapshot ();
+    arpUndoSerial = sequence.getTopUndoSerial ();
+    std::vector<int> sourceIds;
+
+    for (const auto& note : arpSourceNotes)
+        sourceIds.push_back (note.id);
+
+    removeNotes (sourceIds);
+
+    auto dialog = std::make_unique<ArpDialog> ();
+    const double bar = roll.timeSigNumerator * 4.0 / std::max (1, roll.timeSigDenominator);
+    dialog->barBeats = bar > 0.0 ? bar : 4.0;
+    dialog->sourceNotes = arpSourceNotes;
+    // Wired before the first preview: an untouched Apply keeps the arpeggio, not an empty chord.
+    dialog->onPreviewNotes = [this] (const std::vector<NoteData>& notes) { arpPreview (notes); };
+    dialog->onPreview = [this]
+    {
+        if (auto* open = dynamic_cast<ArpDialog*> (roll.toolWindows.arpDialog.get ()))
+            open->updatePreview ();
+    };
+    dialog->onApply = [this] { arpApply (); };
+    dialog->onCancel = [this] { arpCancel (); };
+
+    const float s = (float) AppSettings::instance ().uiScalePercent () / 100.0f;
+    const int w = (int) (460.0f * s), h = (int) (420.0f * s);
+    int x = 2 * roll.getWidth () / 3 - w / 2;
+    x = x < 10 ? 10 : std::min (x, std::max (10, roll.getWidth () - w - 10));
+    const int y = std::max (30, (roll.getHeight () - h) / 2);
+    auto* shown = dialog.get ();
+    windows.arpDialog = std::move (dialog);
+    shown->setBounds (x, y, w, h);
+    roll.addAndMakeVisible (shown);
+    shown->updatePreview ();
+}
+
+void RollLaunchers::arpPreview (const std::vector<NoteData>& notes)
+{
+    auto& sequence = roll.getSequence ();
+    sequence.beginBatch ();
+    removeNotes (arpPreviewIds);
+    arpPreviewIds.clear ();
+
+    for (const auto& note : notes)
+        arpPreviewIds.push_back (sequence.addNote (note));
+
+    sequence.endBatch ();
+    auto& view = roll.rollView;
+    view.selectedNoteIds = {arpPreviewIds.begin (), arpPreviewIds.end ()};
+
+    if (! arpPreviewIds.empty ())
+        view.focusedNoteId = arpPreviewIds.front ();
+
+    roll.syncFromModel ();
+    roll.repaint ();
+}
+
+void RollLaunchers::arpApply ()
+{
+    auto& view = roll.rollView;
+    view.selectedNoteIds = {arpPreviewIds.begin (), arpPreviewIds.end ()};
+
+    if (! arpPreviewIds.empty ())
+        view.focusedNoteId = arpPreviewIds.front ();
+
+    arpSourceNotes.clear ();
+    arpSelectionAtOpen.clear ();
+    arpPreviewIds.clear ();
+    removeChildAndDeleteLater (roll, roll.toolWindows.arpDialog);
+    roll.syncFromModel ();
+    roll.repaint ();
+}
+
+void RollLaunchers::arpCancel ()
+{
+    revertPreviewStep (arpUndoSerial, arpPreviewIds, arpSourceNotes);
+    arpPreviewIds.clear ();
+    auto& view = roll.rollView;
+    view.selectedNoteIds = arpSelectionAtOpen;
+
+    if (! arpSelectionAtOpen.empty ())
+        view.focusedNoteId = *arpSelectionAtOpen.begin ();
+
+    arpSourceNotes.clear ();
+    arpSelectionAtOpen.clear ();
+    removeChildAndDeleteLater (roll, roll.toolWindows.arpDialog);
+    roll.syncFromModel ();
+    roll.repaint ();
+}
+
+//==============================================================================
+double rampDepthFactor (std::uint32_t key) noexcept
+{
+    return joinHash (key) / 65535.0;
+}
+
+void RollLaunchers::rampOne (const RampOriginal& saved, const RampSettings& settings, double factor)
+{
+    PitchCurveSpan in;
+    in.start = saved.start;
+    in.length = saved.length;
+    in.points = saved.points;
+    const auto out = applyRampToPitchCurve (in, settings, factor);
+    auto& sequence = roll.getSequence ();
+    sequence.setNoteSpan (saved.id, out.start, out.length);
+    sequence.setPitchPoints (saved.id, out.points);
+}
+
+void RollLaunchers::restoreRampOriginals ()
+{
+    auto& sequence = roll.getSequence ();
+
+    for (const auto& saved : rampOriginals)
+    {
+        sequence.setNoteSpan (saved.id, saved.start, saved.length);
+        sequence.setPitchPoints (saved.id, saved.points);
+    }
+}
+
+void RollLaunchers::showRampDialog ()
+{
+    auto& windows = roll.toolWindows;
+
+    if (windows.blockIfExpressionOpen ("Ramp") || roll.rollView.selectedNoteIds.empty ())
+        return;
+
+    // A window still open gives its notes back first, or its preview would become the original.
+    if (windows.rampDialog != nullptr && ! rampOriginals.empty ())
+        restoreRampOriginals ();
+
+    roll.syncFromModel ();
+    rampOriginals.clear ();
+
+    for (const auto& note : selectedCachedNotes (roll))
+        rampOriginals.push_back ({note.id, note.PP, note.start, note.len});
+
+    if (rampOriginals.empty ())
+    {
+        RollToolWindows::releaseLater (windows.rampDialog);
+        return;
+    }
+
+    RollToolWindows::releaseLater (windows.rampDialog);
+    auto dialog = std::make_unique<RampDialog> ();
+    const auto& first = rampOriginals.front ();
+    dialog->noteStart = first.start;
+    dialog->noteLength = first.length;
+    dialog->startPitch = evaluatePitchCurve (first.points, 0.0);
+    dialog->settings = lastRamp;
+    dialog->settings.time = std::min (dialog->settings.time, first.length);
+
+    if (auto* host = roll.getHost ())
+        dialog->bpm = host->tempoBpm ();
+
+    dialog->onPreview = [this] { previewRamp (); };
+    dialog->onApply = [this] { applyRamp (); };
+    dialog->onCancel = [this] { cancelRamp (); };
+    auto* shown = dialog.get ();
+    windows.rampDialog = std::move (dialog);
+    placeDialog (*shown, 448, 450);
+}
+
+void RollLaunchers::previewRamp ()
+{
+    auto* dialog = dynamic_cast<RampDialog*> (roll.toolWindows.rampDialog.get ());
+
+    if (rampOriginals.empty () || dialog == nullptr)
+        return;
+
+    const auto settings = dialog->getSettings ();
+    auto& sequence = roll.getSequence ();
+    sequence.beginBatch (); // one publication for the whole preview
+
+    for (std::size_t i = 0; i < rampOriginals.size (); ++i)
+        rampOne (rampOriginals[i], settings,
+                 settings.randomDepth ? rampDepthFactor ((std::uint32_t) i * 0x9E3779B1u ^ settings.seed) : 1.0);
+
+    sequence.endBatch ();
+    roll.syncFromModel ();
+    roll.repaint ();
+}
+
+void RollLaunchers::applyRamp ()
+{
+    auto& windows = roll.toolWindows;
+    auto* dialog = dynamic_cast<RampDialog*> (windows.rampDialog.get ());
+
+    if (dialog == nullptr)
+        return;
+
+    const auto settings = dialog->getSettings ();
+    lastRamp = settings;
+    lastRamp.seed = 0;
+    auto& sequence = roll.getSequence ();
+    restoreRampOriginals ();
+    sequence.pushUndoSnapshot ();
+    sequence.beginBatch ();
+
+    for (std::size_t i = 0; i < rampOriginals.size (); ++i)
+        rampOne (rampOriginals[i], settings,
+                 settings.randomDepth ? rampDepthFactor ((std::uint32_t) i * 0x9E3779B1u ^ settings.seed) : 1.0);
+
+    sequence.endBatch ();
+    RollToolWindows::releaseLater (windows.rampDialog);
+    rampOriginals.clear ();
+    roll.syncFromModel ();
+    roll.repaint ();
+}
+
+void RollLaunchers::cancelRamp ()
+{
+    auto& sequence = roll.getSequence ();
+    sequence.beginBatch ();
+    restoreRampOriginals ();
+    sequence.endBatch ();
+    RollToolWindows::releaseLater (roll.toolWindows.rampDialog);
+    rampOriginals.clear ();
+    roll.syncFromModel ();
+    roll.repaint ();
+}
+
+void RollLaunchers::quickRamp ()
+{
+    if (roll.rollView.selectedNoteIds.empty ())
+        return;
+
+    roll.syncFromModel ();
+    auto settings = lastRamp;
+    settings.seed = 0;
+    auto& sequence = roll.getSequence ();
+    sequence.pushUndoSnapshot ();
+    sequence.beginBatch ();
+
+    for (const auto& note : selectedCachedNotes (roll))
+        if (note.len >= 0.001)
+            rampOne ({note.id, note.PP, note.start, note.len}, settings,
+                     settings.randomDepth ? rampDepthFactor ((std::uint32_t) note.id * 0x9E3779B1u) : 1.0);
+
+    sequence.endBatch ();
+    roll.syncFromModel ();
 }
 
 //==============================================================================
@@ -1684,6 +1958,12 @@ void RollLaunchers::cancelAllPreviews ()
 
     if (windows.unisonDialog != nullptr && unisonSourceId >= 0)
         unisonCancel ();
+
+    if (windows.arpDialog != nullptr && ! arpSourceNotes.empty ())
+        arpCancel ();
+
+    if (windows.rampDialog != nullptr && ! rampOriginals.empty ())
+        cancelRamp ();
 
     if (! quantizeOriginals.empty ())
     {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/NoteData.h"
+#include "tools/generators/Ramp.h"
 #include "tools/timing/Groove.h"
 #include "tools/timing/Quantize.h"
 
@@ -21,6 +22,9 @@ class ScaleHighlightDialog;
     commands. A previewing tool saves copies of the notes it may change when its window opens;
     each preview writes them back and applies the window's settings without an undo step; Apply is
     one undo step; Cancel leaves the notes as they were. Message thread. */
+/** The 0..1 depth multiplier of the Ramp's random depth for a key (the join hash over 65535). */
+double rampDepthFactor (std::uint32_t key) noexcept;
+
 class RollLaunchers
 {
 public:
@@ -132,6 +136,32 @@ public:
     LastUnison lastUnison;
     bool hasLastUnison = false;
 
+    //==================================================================== arp
+    void showArpDialog ();
+    void arpPreview (const std::vector<NoteData>& notes);
+    void arpApply ();
+    void arpCancel ();
+    std::vector<NoteData> arpSourceNotes;
+    std::set<int> arpSelectionAtOpen;
+    std::vector<int> arpPreviewIds;
+    std::uint64_t arpUndoSerial = 0;
+
+    //==================================================================== ramp
+    void showRampDialog ();
+    void previewRamp ();
+    void applyRamp ();
+    void cancelRamp ();
+    /** The last applied Ramp settings on the selection, one undo step. */
+    void quickRamp ();
+    struct RampOriginal
+    {
+        int id = -1;
+        PitchCurve points;
+        double start = 0.0, length = 1.0;
+    };
+    std::vector<RampOriginal> rampOriginals;
+    RampSettings lastRamp;
+
     //==================================================================== scale highlight
     /** Opens the Scale Highlight window with the roll's key, or a key guessed from the notes while
         the user has chosen none and the highlight is off. */
@@ -165,12 +195,13 @@ private:
     void rememberChop ();
     void takeJoinDialogValues ();
     void closeQuantize ();
+    void rampOne (const RampOriginal& saved, const RampSettings& settings, double factor);
+    void restoreRampOriginals ();
     void removeNotes (const std::vector<int>& ids);
-    /** Takes a previewing tool's launch step back when it is still the newest; otherwise (another
-        tool pushed since) removes the preview notes and puts the saved notes back. */
+    /** Cancels a preview that took notes out: removes the preview notes, puts the saved notes back
+        by id and drops the launch step while it is still the newest. */
     void revertPreviewStep (std::uint64_t serial, const std::vector<int>& previewIds,
                             const std::vector<NoteData>& saved);
-    void syncGrooveFromModel ();
     void copyScaleDialogIntoRoll (const ScaleHighlightDialog& dialog);
     void writeChopRhythm (const juce::File& target, const std::vector<std::pair<double, double>>& hits);
     void writeSelectedBack (const std::vector<NoteData>& notes);

@@ -744,7 +744,7 @@ void RollNoteMenu::runNoteMenuCommand (const NoteMenuContext& context, int resul
             }
             break;
         case arpId:
-            launcher ("Arp");
+            roll.launchers.showArpDialog ();
             break;
         case tuneJiId:
             launcher ("Tune");

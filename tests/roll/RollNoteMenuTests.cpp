@@ -708,3 +708,100 @@ TEST_F (NoteMenuFixture, UnisonApplyUntouchedKeepsVoicesAndCancelTakesOnlyItsOwn
     EXPECT_EQ (undoDepth (), plain);
     EXPECT_EQ (sequence.getNoteCount (), 2);
 }
+
+TEST_F (NoteMenuFixture, ArpApplyUntouchedAndCancelAcrossAnotherTool)
+{
+    const int a = add (60, 0, 1);
+    const int b = add (64, 0, 1);
+    const int c = add (67, 0, 1);
+    view.selectedNoteIds = {a, b, c};
+    const auto before = notesXml (sequence);
+    const auto depth = undoDepth ();
+    auto& launchers = roll.launchers;
+
+    launchers.showArpDialog ();
+    ASSERT_NE (roll.toolWindows.arpDialog, nullptr);
+    const int arpeggiated = sequence.getNoteCount ();
+    EXPECT_GT (arpeggiated, 0); // the first preview is in the sequence
+    dynamic_cast<ArpDialog*> (roll.toolWindows.arpDialog.get ())->apply ();
+    EXPECT_EQ (sequence.getNoteCount (), arpeggiated);
+    EXPECT_EQ (undoDepth (), depth + 1);
+    sequence.undo ();
+    EXPECT_EQ (notesXml (sequence), before);
+    juce::MessageManager::getInstance ()->runDispatchLoopUntil (20);
+
+    // A Unison step pushed on top while the Arp window is open survives the Arp's Cancel.
+    roll.syncFromModel ();
+    const int lone = add (72, 8, 1);
+    view.selectedNoteIds = {a, b, c};
+    launchers.showArpDialog ();
+    view.selectedNoteIds = {lone};
+    view.focusedNoteId = lone;
+    launchers.showUnisonDialog ();
+    const auto steps = undoDepth ();
+    dynamic_cast<ArpDialog*> (roll.toolWindows.arpDialog.get ())->cancel ();
+    EXPECT_EQ (undoDepth (), steps);
+    NoteData out;
+
+    for (const int id : {a, b, c})
+        EXPECT_TRUE (sequence.getNote (id, out)) << id;
+
+    EXPECT_EQ (view.selectedNoteIds, (std::set<int>{a, b, c}));
+    dynamic_cast<UnisonDialog*> (roll.toolWindows.unisonDialog.get ())->cancel ();
+    EXPECT_TRUE (sequence.getNote (lone, out));
+    EXPECT_EQ (sequence.getNoteCount (), 4);
+    // The Arp's launch step could not go while the Unison's lay on top; it stays, and undoing it
+    // changes nothing.
+    EXPECT_EQ (undoDepth (), depth + 1);
+    const auto now = notesXml (sequence);
+    sequence.undo ();
+    EXPECT_EQ (notesXml (sequence), now);
+}
+
+TEST (RampDepth, FactorsOfTheJoinHash)
+{
+    EXPECT_DOUBLE_EQ (rampDepthFactor (0), 0.0);
+    const double expected[] = {57720.0 / 65535.0, 40792.0 / 65535.0, 28568.0 / 65535.0};
+
+    for (std::uint32_t i = 1; i <= 3; ++i)
+        EXPECT_DOUBLE_EQ (rampDepthFactor (i * 0x9E3779B1u), expected[i - 1]) << i;
+}
+
+TEST_F (NoteMenuFixture, RampPreviewRelaunchCancelAndApply)
+{
+    const int a = add (60, 0, 1);
+    const int b = add (64, 2, 1);
+    view.selectedNoteIds = {a, b};
+    const auto before = notesXml (sequence);
+    const auto depth = undoDepth ();
+    auto& launchers = roll.launchers;
+
+    launchers.showRampDialog ();
+    auto* dialog = dynamic_cast<RampDialog*> (roll.toolWindows.rampDialog.get ());
+    ASSERT_NE (dialog, nullptr);
+    dialog->settings.depth = 5.0;
+    dialog->preview ();
+    const auto ramped = notesXml (sequence);
+    EXPECT_NE (ramped, before);
+
+    // Relaunching while open starts from the notes as they were, not from the preview.
+    launchers.showRampDialog ();
+    dialog = dynamic_cast<RampDialog*> (roll.toolWindows.rampDialog.get ());
+    dialog->cancel ();
+    EXPECT_EQ (notesXml (sequence), before);
+    EXPECT_EQ (undoDepth (), depth);
+
+    launchers.showRampDialog ();
+    dialog = dynamic_cast<RampDialog*> (roll.toolWindows.rampDialog.get ());
+    dialog->settings.depth = 5.0;
+    dialog->preview ();
+    dialog->apply ();
+    EXPECT_EQ (notesXml (sequence), ramped);
+    EXPECT_EQ (undoDepth (), depth + 1);
+    sequence.undo ();
+    EXPECT_EQ (notesXml (sequence), before);
+
+    launchers.quickRamp ();
+    EXPECT_EQ (notesXml (sequence), ramped);
+    juce::MessageManager::getInstance ()->runDispatchLoopUntil (20);
+}

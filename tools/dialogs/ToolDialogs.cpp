@@ -26,6 +26,12 @@ void ToolDialog::paint (juce::Graphics& g)
 
 Oscilloscope::~Oscilloscope () = default;
 
+void ArpDialog::updatePreview ()
+{
+    if (onPreviewNotes && ! sourceNotes.empty ())
+        onPreviewNotes (buildArpeggio (sourceNotes, settings));
+}
+
 void UnisonDialog::updatePreview ()
 {
     if (onPreviewVoices)

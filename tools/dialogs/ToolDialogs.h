@@ -3,6 +3,8 @@
 #include "base/StandIn.h"
 #include "model/CurvePoints.h"
 #include "model/NoteData.h"
+#include "tools/generators/Arpeggio.h"
+#include "tools/generators/Ramp.h"
 #include "tools/timing/Groove.h"
 #include "tools/timing/Quantize.h"
 
@@ -71,8 +73,6 @@ private:
 
 QUIRKSTAVE_PENDING_TOOL_DIALOG (LFODialog, "LFO")
 QUIRKSTAVE_PENDING_TOOL_DIALOG (ExpressionToolDialog, "Expression")
-QUIRKSTAVE_PENDING_TOOL_DIALOG (RampDialog, "Ramp")
-QUIRKSTAVE_PENDING_TOOL_DIALOG (ArpDialog, "Arp")
 QUIRKSTAVE_PENDING_TOOL_DIALOG (RhythmDialog, "Rhythm")
 QUIRKSTAVE_PENDING_TOOL_DIALOG (TuneDialog, "Tune")
 QUIRKSTAVE_PENDING_TOOL_DIALOG (SimplifyDialog, "Simplify")
@@ -173,6 +173,33 @@ public:
     double detuneSemitones () const noexcept { return showCents ? detune / 100.0 : detune; }
     /** Computes the voices for the current settings and hands them over. */
     void updatePreview ();
+};
+
+/** The Arp window: its settings over the chord it was opened on; it builds the arpeggio and hands
+    it to onPreviewNotes. */
+class ArpDialog : public ToolDialog
+{
+public:
+    QUIRKSTAVE_STAND_IN ("Stand-in: ArpDialog waits for its controls; its settings are set directly");
+    ArpDialog () : ToolDialog ("Arp") {}
+
+    ArpSettings settings;
+    double barBeats = 4.0;
+    std::vector<NoteData> sourceNotes;
+    std::function<void (const std::vector<NoteData>&)> onPreviewNotes;
+    void updatePreview ();
+};
+
+/** The Ramp window: its settings over the first selected note's span. */
+class RampDialog : public ToolDialog
+{
+public:
+    QUIRKSTAVE_STAND_IN ("Stand-in: RampDialog waits for its controls; its settings are set directly");
+    RampDialog () : ToolDialog ("Ramp") {}
+
+    RampSettings settings;
+    double noteStart = 0.0, noteLength = 1.0, startPitch = 0.0, bpm = 120.0;
+    RampSettings getSettings () const { return settings; }
 };
 
 /** The Chop window's settings. */
