@@ -143,6 +143,9 @@ void EditorHeader::wire ()
 
     auto undoOrRedo = [&roll] (bool redo)
     {
+        // An open tool window's own history comes first.
+        if (roll.undoRedo (redo))
+            return;
         auto& sequence = roll.getSequence ();
         if (redo ? ! sequence.canRedo () : ! sequence.canUndo ())
             return;

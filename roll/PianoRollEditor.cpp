@@ -42,6 +42,7 @@ PianoRollEditor::PianoRollEditor (NoteSequence& s) : sequence (&s)
 PianoRollEditor::~PianoRollEditor ()
 {
     stopTimer ();
+    launchers.cancelAllPreviews (); // a window going with the roll must not leave its preview behind
     closeFloatingTools ();
     rowCard.close ();
     toolWindows.closeToolDialog (toolWindows.jiRatioDialog);

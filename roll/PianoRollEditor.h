@@ -17,7 +17,9 @@
 #include "roll/RollGamepad.h"
 #include "roll/RollHeldPresses.h"
 #include "roll/RollIconArt.h"
+#include "roll/RollLaunchers.h"
 #include "roll/RollNoteDesign.h"
+#include "roll/RollNoteMenu.h"
 #include "roll/RollNotices.h"
 #include "roll/RollPanels.h"
 #include "roll/RollReadouts.h"
@@ -102,6 +104,8 @@ public:
     RollClicks clicks{*this};
     RollTick tick{*this};
     RollToolWindows toolWindows{*this};
+    RollNoteMenu noteMenu{*this};
+    RollLaunchers launchers{*this};
     RollPanels panels{*this};
     RollChrome chrome;
     StampSound stampSound{*this};
@@ -281,6 +285,8 @@ public:
     void closeToolDialog (std::unique_ptr<juce::Component>& dialog) { toolWindows.closeToolDialog (dialog); }
     void closeJiRatioDialog () { toolWindows.closeToolDialog (toolWindows.jiRatioDialog); }
     void closeFloatingTools () { toolWindows.closeFloatingTools (); }
+    /** Undo or redo for an open tool window; false when the note model's own is to run. */
+    bool undoRedo (bool redo) { return toolWindows.undoRedo (redo); }
     void closeExtensionUi () { toolWindows.closeExtensionUi (); }
     void closeExpressionPanel () { toolWindows.closeExpressionPanel (); }
     bool isExpressionPanelVisible () const { return toolWindows.isExpressionPanelVisible (); }
@@ -419,6 +425,9 @@ public:
     const Grid& getGrid () const noexcept { return gridView; }
     void setNoteLook (const NoteLook& l);
     const NoteLook& getNoteLook () const noexcept { return look; }
+    /** Makes the groove live: the grid swings with it and the sequence keeps its four values (no
+        publication). */
+    void setGrooveSettings (const GrooveSettings& g);
     /** Set once the quick-start guide has been shown in this process (by the editor's tick). */
     static bool quickStartShownThisProcess;
     /** The tools' state: pictures, the user's chords, the equation, the controller cursor, Detune. */

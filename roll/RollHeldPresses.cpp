@@ -46,6 +46,8 @@ void RollHeldPresses::openHeldContextMenus ()
     {
         noteMenuRequest = {pendingNoteMenu.noteIndex, -1, pendingNoteMenu.x, pendingNoteMenu.y};
         pendingNoteMenu = {};
+        roll.noteMenu.request (roll.getNotes ()[(size_t) noteMenuRequest.noteIndex].id, noteMenuRequest.x,
+                               noteMenuRequest.y);
         roll.showNoteContextMenu ();
     }
     if (pendingPointMenu.armed && validNote (pendingPointMenu.noteIndex)

@@ -60,6 +60,7 @@ void RollToolWindows::closeFloatingTools ()
 bool RollToolWindows::isFloating (const juce::Component* child) const noexcept
 {
     return dynamic_cast<const FloatingToolDialog*> (child) != nullptr
+           || dynamic_cast<const ToolDialog*> (child) != nullptr
            || (expressionPanel != nullptr && child == expressionPanel.getComponent ())
            || (extState != nullptr && extState->toolPanel != nullptr && child == extState->toolPanel.get ());
 }

@@ -1,10 +1,16 @@
 #pragma once
 
 #include "base/StandIn.h"
+#include "model/NoteData.h"
+#include "tools/dialogs/ToolDialogs.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <set>
+#include <vector>
 
 namespace quirkstave
 {
@@ -59,6 +65,52 @@ public:
     bool expressionPanelDirty = false; // the Expression panel holds unapplied edits
     bool performTakeRecording = false; // a Perform-tool take is being recorded in the roll
     bool brushStrokeActive = false, extractionRunning = false, stateNameEditing = false;
+    //==================================================================== the tool window protocol
+    // (RollToolProtocol.cpp)
+    /** Open: the window exists and is visible. A closing window is hidden first, so it no longer
+        counts. */
+    static bool isToolWindowShowing (const juce::Component* window) noexcept;
+    /** Refuses a tool (with a notice naming the first open window) while any counted tool window
+        is open. */
+    bool blockIfToolWindowOpen (const juce::String& tool);
+    /** Refuses a tool (with a notice) while the Expression panel is open. */
+    bool blockIfExpressionOpen (const juce::String& tool);
+    /** Undo or redo for the open tool windows first; false when the note model's own undo is to
+        run. */
+    bool undoRedo (bool redo);
+    /** A one-field text prompt over the whole roll; confirmed, the callback gets the text. A
+        prompt still up is closed unanswered. */
+    void showConfirmDialog (const juce::String& title, const juce::String& message, const juce::String& confirmLabel,
+                            const juce::String& initialText, const juce::String& fieldLabel,
+                            std::function<void (const juce::String&)> onConfirm);
+    /** Posted closes: each does nothing once the roll is gone. */
+    void closeChopDialogAsync ();
+    void closeJoinSettingsDialogAsync ();
+    void closeOscilloscopeAsync (Oscilloscope* window);
+    /** Hides the window, takes it out of its slot and deletes it on a posted call, whatever becomes
+        of the roll. */
+    static void releaseLater (std::unique_ptr<juce::Component>& slot);
+
+    /** The scope windows over the roll; the processor captures for them while any is open. */
+    std::vector<std::unique_ptr<Oscilloscope>> oscilloscopes;
+    /** Sets the processor's scope-capture flag; the editor fills it. */
+    std::function<void (bool)> setScopeCapture;
+    /** Other users of the capture (the header scope): the roll clears the flag only when none. */
+    int otherScopeUsers = 0;
+
+    /** The notes the chop preview began from, and the notes it touched. */
+    std::vector<NoteData> chopOriginals;
+    std::set<int> chopAffectedIds;
+
+    /** The Expression panel's undo bookkeeping: 'P' a panel step, 'A' notes added to it, 'R' a model
+        step made while it was open. */
+    std::vector<char> expressionUndoTags, expressionRedoTags;
+    std::uint64_t expressionSeenHistory = 0;
+    /** Free Transform's own undo step (redo flag); empty swallows the request. */
+    std::function<void (bool)> freeTransformUndoStep;
+    /** Clears the tags and starts counting model steps from now; the panel calls it on opening. */
+    void resetExpressionUndoTags ();
+
     /** Whether a window or panel floats over the roll and is kept inside its floating area. */
     bool isFloating (const juce::Component* child) const noexcept;
 

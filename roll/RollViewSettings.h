@@ -39,7 +39,6 @@ struct RollViewSettings
     const ExprPitch& getExprPitch () const noexcept { return exprPitch; }
     void setTuneSnap (const TuneSnap& t) { tuneSnap = t; }
     const TuneSnap& getTuneSnap () const noexcept { return tuneSnap; }
-    void setGrooveSettings (const GrooveSettings& g) { groove = g; }
     const GrooveSettings& getGrooveSettings () const noexcept { return groove; }
 
     int timeSigNumerator = 4, timeSigDenominator = 4;

@@ -1106,7 +1106,10 @@ void RollClicks::handleMouseUp (const juce::MouseEvent&)
     else if (records.timedPoint.armed)
         deletePitchPointWithUndo (records.timedPoint.noteId, records.timedPoint.pointIndex);
     else if (records.pendingNote.armed)
+    {
+        roll.noteMenu.request (records.pendingNote.noteId, records.pendingNote.x, records.pendingNote.y);
         menus.showNoteContextMenu ();
+    }
     else if (records.pendingPoint.armed)
         menus.showPitchPointMenu (records.pendingPoint.noteId, records.pendingPoint.pointIndex);
     records.clearRightPresses ();
@@ -1139,6 +1142,7 @@ void RollClicks::completeTimedPresses (juce::uint32 nowMsCounter)
     if (records.timedNote.armed && nowMsCounter - records.timedNote.startMs >= PressRecords::holdForMenuMs)
     {
         records.timedNote.armed = false;
+        roll.noteMenu.request (records.timedNote.noteId, records.timedNote.x, records.timedNote.y);
         menus.showNoteContextMenu ();
     }
     if (records.timedPoint.armed && nowMsCounter - records.timedPoint.startMs >= PressRecords::holdForMenuMs)

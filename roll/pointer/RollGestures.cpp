@@ -83,6 +83,7 @@ void RollGestures::completeHolds (juce::uint32 nowMsCounter)
     if (noteMenuHoldArmed && noteMenuHoldNoteId >= 0 && nowMsCounter - noteMenuHoldStartMs > 249u)
     {
         noteMenuHoldArmed = false;
+        roll.noteMenu.request (noteMenuHoldNoteId, noteMenuHoldX, noteMenuHoldY);
         noteMenuHoldNoteId = -1;
         roll.menus.postNoteMenuLongPress ();
     }

@@ -63,8 +63,8 @@ public:
     //==================================================================== the note menus
     /** Opens the note menu later, when the roll still exists (a press held on a note). */
     void postNoteMenuLongPress ();
-    /** Stand-in: the single-note menu waits for the tool launchers; each request is counted. */
-    void showNoteContextMenu () { ++noteMenuRequests; }
+    /** Shows the note menu for the roll's pending request (RollNoteMenu); each call is counted. */
+    void showNoteContextMenu ();
     int noteMenuRequests = 0;
     /** Stand-in: the pitch-point menu waits for the point editing; each request is counted. */
     void showPitchPointMenu (int noteId, int pointIndex)

@@ -1,4 +1,5 @@
 #include "tools/edits/KeyGuess.h"
+#include "model/KeySpelling.h"
 
 #include <cmath>
 
@@ -20,6 +21,35 @@ double mean (const std::array<double, 12>& values) noexcept
     return sum / 12.0;
 }
 } // namespace
+
+const std::array<ScaleEntry, 12>& scaleTable () noexcept
+{
+    auto maskOf = [] (std::initializer_list<int> steps)
+    {
+        std::uint16_t mask = 0;
+
+        for (const int k : steps)
+            mask = (std::uint16_t) (mask | (1u << k));
+
+        return mask;
+    };
+
+    static const std::array<ScaleEntry, 12> table{{
+        {"Major (Ionian)", "Maj", maskOf ({0, 2, 4, 5, 7, 9, 11})},
+        {"Natural Minor", "Min", maskOf ({0, 2, 3, 5, 7, 8, 10})},
+        {"Dorian", "Dor", maskOf ({0, 2, 3, 5, 7, 9, 10})},
+        {"Phrygian", "Phr", maskOf ({0, 1, 3, 5, 7, 8, 10})},
+        {"Lydian", "Lyd", maskOf ({0, 2, 4, 6, 7, 9, 11})},
+        {"Mixolydian", "Mix", maskOf ({0, 2, 4, 5, 7, 9, 10})},
+        {"Locrian", "Loc", maskOf ({0, 1, 3, 5, 6, 8, 10})},
+        {"Harmonic Minor", "HMi", maskOf ({0, 2, 3, 5, 7, 8, 11})},
+        {"Melodic Minor", "MMi", maskOf ({0, 2, 3, 5, 7, 9, 11})},
+        {"Pentatonic Maj", "PMj", maskOf ({0, 2, 4, 7, 9})},
+        {"Pentatonic Min", "PMn", maskOf ({0, 3, 5, 7, 10})},
+        {"Blues", "Blu", maskOf ({0, 3, 5, 6, 7, 10})},
+    }};
+    return table;
+}
 
 double keyProfileCorrelation (const std::array<double, 12>& bins, int tonic, bool minor) noexcept
 {
@@ -89,6 +119,7 @@ KeyGuess guessKey (const std::vector<NoteData>& notes)
     }
 
     guess.correlation = best;
+    guess.prefersFlats = prefersFlatSpelling (guess.root, scaleTable ()[(std::size_t) guess.scaleIndex].mask);
     return guess;
 }
 

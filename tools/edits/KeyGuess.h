@@ -3,6 +3,7 @@
 #include "model/NoteData.h"
 
 #include <array>
+#include <cstdint>
 #include <vector>
 
 namespace quirkstave
@@ -14,7 +15,20 @@ struct KeyGuess
     int root = 0;         // 0 = C
     int scaleIndex = 0;   // 0 major, 1 natural minor
     double correlation = 0.0;
+    bool prefersFlats = false;
 };
+
+/** One scale of the roll's key: its name, three-letter short name and 12-bit membership mask
+    (bit k: k semitones above the root). */
+struct ScaleEntry
+{
+    const char* name;
+    const char* shortName;
+    std::uint16_t mask;
+};
+
+/** The twelve scales in their fixed order (0 major, 1 natural minor, ...). */
+const std::array<ScaleEntry, 12>& scaleTable () noexcept;
 
 /** The key whose major or minor profile correlates best with the time each pitch class sounds
     (ghost notes left out). Ties keep the lower tonic, and major before minor. Any thread. */

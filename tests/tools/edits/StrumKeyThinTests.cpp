@@ -143,6 +143,10 @@ TEST (KeyGuess, MajorTriadAgainstAPearsonReference)
     EXPECT_EQ (a.root, 9);
     EXPECT_EQ (a.scaleIndex, 1);
 
+    EXPECT_EQ (scaleTable ()[0].mask, 0xAB5);
+    EXPECT_EQ (scaleTable ()[1].mask, 0x5AD);
+    EXPECT_STREQ (scaleTable ()[11].shortName, "Blu");
+
     std::vector<NoteData> silent (1);
     silent[0].len = 0.0;
     EXPECT_FALSE (guessKey (silent).guessed);

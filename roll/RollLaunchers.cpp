@@ -1,0 +1,1975 @@
+#include "roll/RollLaunchers.h"
+#include "model/CurveMath.h"
+#include "model/ThreadContract.h"
+#include "roll/PianoRollEditor.h"
+#include "settings/AppSettings.h"
+#include "settings/Folders.h"
+#include "tools/edits/CurveThinning.h"
+#include "tools/edits/JoinNotes.h"
+#include "tools/edits/JoinPoints.h"
+#include "tools/edits/KeyGuess.h"
+#include "tools/edits/NoteFlips.h"
+#include "tools/edits/RhythmFile.h"
+#include "tools/edits/Strum.h"
+#include "tools/generators/Unison.h"
+#include "tools/timing/JoinSettings.h"
+#include "ui/ConfirmDialog.h"
+#include "ui/DeferredRemoval.h"
+
+#include <algorithm>
+#include <map>
+
+namespace quirkstave
+{
+
+namespace
+{
+JoinSettings joinSettingsOf (const PianoRollEditor& roll)
+{
+    const auto& join = roll.getJoin ();
+    JoinSettings settings;
+    settings.joinLen = join.length;
+    settings.joinRand = join.random;
+    settings.joinSmart = join.smart;
+    settings.joinRMin = join.randomMin;
+    settings.joinRMax = join.randomMax;
+    return settings;
+}
+
+std::vector<NoteData> selectedCachedNotes (const PianoRollEditor& roll)
+{
+    std::vector<NoteData> saved;
+    const auto& selected = roll.rollView.selectedNoteIds;
+
+    for (const auto& note : roll.getNotes ())
+        if (selected.count (note.id) != 0)
+            saved.push_back (note);
+
+    return saved;
+}
+
+template <typename Dialog>
+Dialog* shownDialog (std::unique_ptr<juce::Component>& slot)
+{
+    return RollToolWindows::isToolWindowShowing (slot.get ()) ? dynamic_cast<Dialog*> (slot.get ()) : nullptr;
+}
+} // namespace
+
+void RollLaunchers::restoreSaved (const std::vector<NoteData>& saved)
+{
+    NoteSequence::ScopedEdit edit (roll.getSequence ());
+
+    for (const auto& copy : saved)
+        if (auto* note = edit.findNoteForEdit (copy.id))
+            *note = copy;
+
+    edit.publish ();
+}
+
+void RollLaunchers::placeDialog (juce::Component& dialog, int width, int height)
+{
+    const float s = (float) AppSettings::instance ().uiScalePercent () / 100.0f;
+    const int w = (int) ((float) width * s), h = (int) ((float) height * s);
+    dialog.setBounds (std::max (10, roll.getWidth () - w - 20), std::max (30, roll.getHeight () - h - 70), w, h);
+    roll.addAndMakeVisible (dialog);
+    dialog.toFront (true);
+}
+
+//==============================================================================
+void RollLaunchers::joinSelection ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    auto& view = roll.rollView;
+
+    if (view.selectedNoteIds.size () < 2 || roll.toolWindows.blockIfToolWindowOpen ("Join"))
+        return;
+
+    auto& sequence = roll.getSequence ();
+
+    if (! joinPreviewRunning)
+        sequence.pushUndoSnapshot ();
+
+    const auto outcome = joinSelectedNotes (sequence, view.selectedNoteIds, joinSettingsOf (roll), joinSeed);
+
+    if (outcome.baked && ! joinPreviewRunning)
+        roll.showNotice ("Expression baked into the joined note", "The notes had different expression groups.", 0.0f);
+
+    if (std::find (outcome.sourceIds.begin (), outcome.sourceIds.end (), roll.followNoteId) != outcome.sourceIds.end ())
+        roll.followNoteId = outcome.resultIds.empty () ? -1 : outcome.resultIds.front ();
+
+    view.selectedNoteIds = {outcome.resultIds.begin (), outcome.resultIds.end ()};
+    view.focusedNoteId = outcome.resultIds.empty () ? -1 : outcome.resultIds.front ();
+    roll.syncFromModel ();
+    roll.repaint ();
+}
+
+void RollLaunchers::quickJoin ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    auto& view = roll.rollView;
+
+    if (view.selectedPoints.size () < 2)
+        return;
+
+    const auto outcome = joinSelectedPoints (roll.getSequence (), view.selectedPoints, roll.getJoin ().smart);
+
+    if (outcome.path == PointJoinOutcome::Path::joinNotes)
+    {
+        view.selectedNoteIds = outcome.notesToJoin;
+        view.focusedNoteId = outcome.notesToJoin.empty () ? -1 : *outcome.notesToJoin.begin ();
+        view.selectedPoints.clear ();
+        joinSelection ();
+    }
+    else
+    {
+        if (outcome.path == PointJoinOutcome::Path::bridge && outcome.joinedId >= 0)
+        {
+            view.selectedNoteIds = {outcome.joinedId};
+            view.focusedNoteId = outcome.joinedId;
+
+            if (outcome.baked)
+                roll.showNotice ("Expression baked into the joined note", "The notes had different expression groups.",
+                                 0.0f);
+        }
+
+        view.selectedPoints = outcome.selectedPoints;
+    }
+
+    roll.syncFromModel ();
+    roll.repaint ();
+}
+
+void RollLaunchers::showJoinSettingsDialog ()
+{
+    auto& windows = roll.toolWindows;
+    auto& view = roll.rollView;
+
+    if (windows.blockIfToolWindowOpen ("Join"))
+        return;
+
+    if (windows.joinSettingsDialog != nullptr)
+    {
+        revertJoinPreview ();
+        joinPreviewActive = false;
+        joinPreviewOriginals.clear ();
+        roll.removeChildComponent (windows.joinSettingsDialog.get ());
+        windows.joinSettingsDialog.reset ();
+    }
+
+    if (view.selectedNoteIds.empty () && view.focusedNoteId >= 0)
+        view.selectedNoteIds = {view.focusedNoteId};
+
+    const auto& join = roll.getJoin ();
+    auto dialog = std::make_unique<JoinSettingsDialog> ();
+    dialog->transitionLength = join.length;
+    dialog->applyEnabled = view.selectedNoteIds.size () > 1;
+    dialog->smartVoices = join.smart;
+    dialog->randomize = join.random;
+    dialog->minIndex = nearestJoinPreset (join.randomMin);
+    dialog->maxIndex = std::max (dialog->minIndex, nearestJoinPreset (join.randomMax));
+    dialog->randomMin = joinPresetBeats (dialog->minIndex);
+    dialog->randomMax = joinPresetBeats (dialog->maxIndex);
+    joinSeed = (std::uint32_t) juce::Random::getSystemRandom ().nextInt ();
+    dialog->seed = joinSeed;
+
+    dialog->onApply = [this] { applyJoinSettings (true); };
+    dialog->onCancel = [this] { applyJoinSettings (false); };
+    dialog->onPreview = [this] { previewJoinSettings (); };
+    dialog->onSeedChanged = [this]
+    {
+        if (auto* open = dynamic_cast<JoinSettingsDialog*> (roll.toolWindows.joinSettingsDialog.get ()))
+            joinSeed = open->seed;
+    };
+
+    roll.syncFromModel ();
+    joinPreviewIds.clear ();
+    joinPreviewOriginals = selectedCachedNotes (roll);
+    joinPreviewActive = joinPreviewOriginals.size () > 1;
+    auto* shown = dialog.get ();
+    windows.joinSettingsDialog = std::move (dialog);
+    placeDialog (*shown, 420, 300);
+
+    if (joinPreviewActive)
+    {
+        takeJoinDialogValues ();
+        auto& sequence = roll.getSequence ();
+        sequence.beginBatch ();
+        joinPreviewRunning = true;
+        joinSelection ();
+        joinPreviewRunning = false;
+        sequence.endBatch ();
+        joinPreviewIds = view.selectedNoteIds;
+        roll.syncFromModel ();
+        roll.repaint ();
+    }
+}
+
+void RollLaunchers::takeJoinDialogValues ()
+{
+    auto* dialog = dynamic_cast<JoinSettingsDialog*> (roll.toolWindows.joinSettingsDialog.get ());
+
+    if (dialog == nullptr)
+        return;
+
+    auto join = roll.getJoin ();
+    join.length = dialog->transitionLength;
+    join.random = dialog->randomize;
+    join.randomMin = dialog->randomMin;
+    join.randomMax = dialog->randomMax;
+    join.smart = dialog->smartVoices;
+    roll.setJoin (join);
+}
+
+void RollLaunchers::revertJoinPreview ()
+{
+    if (! joinPreviewActive)
+        return;
+
+    auto& sequence = roll.getSequence ();
+    std::set<int> savedIds;
+
+    for (const auto& n : joinPreviewOriginals)
+        savedIds.insert (n.id);
+
+    std::vector<NoteData> restored;
+
+    for (const auto& n : sequence.getNotesCopy ())
+        if (joinPreviewIds.count (n.id) == 0 && savedIds.count (n.id) == 0)
+            restored.push_back (n);
+
+    restored.insert (restored.end (), joinPreviewOriginals.begin (), joinPreviewOriginals.end ());
+    sequence.setNotes (restored);
+    joinPreviewIds.clear ();
+    roll.rollView.selectedNoteIds = savedIds;
+    roll.rollView.focusedNoteId = joinPreviewOriginals.empty () ? -1 : joinPreviewOriginals.front ().id;
+    roll.syncFromModel ();
+}
+
+void RollLaunchers::previewJoinSettings ()
+{
+    if (! joinPreviewActive || roll.toolWindows.joinSettingsDialog == nullptr)
+        return;
+
+    takeJoinDialogValues ();
+    auto& sequence = roll.getSequence ();
+    // The revert and the join publish once, as one step of the preview.
+    sequence.beginBatch ();
+    revertJoinPreview ();
+
+    if (roll.rollView.selectedNoteIds.size () > 1)
+    {
+        joinPreviewRunning = true;
+        joinSelection ();
+        joinPreviewRunning = false;
+        joinPreviewIds = roll.rollView.selectedNoteIds;
+    }
+
+    sequence.endBatch ();
+    roll.syncFromModel ();
+    roll.repaint ();
+}
+
+void RollLaunchers::applyJoinSettings (bool apply)
+{
+    takeJoinDialogValues ();
+
+    if (joinPreviewActive)
+    {
+        revertJoinPreview ();
+        joinPreviewActive = false;
+
+        if (apply && roll.rollView.selectedNoteIds.size () > 1)
+            joinSelection ();
+
+        joinPreviewOriginals.clear ();
+    }
+
+    roll.syncFromModel ();
+    roll.repaint ();
+    roll.toolWindows.closeJoinSettingsDialogAsync ();
+}
+
+//==============================================================================
+void RollLaunchers::showStrumDialog ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    auto& windows = roll.toolWindows;
+
+    if (windows.blockIfExpressionOpen ("Strum") || roll.rollView.selectedNoteIds.empty ())
+        return;
+
+    // A window still open gives its notes back first: saving its preview as the original would
+    // make the strum permanent.
+    if (windows.strumDialog != nullptr)
+    {
+        restoreSaved (strumOriginals);
+        roll.removeChildComponent (windows.strumDialog.get ());
+        windows.strumDialog.reset ();
+    }
+
+    roll.syncFromModel ();
+    strumOriginals = selectedCachedNotes (roll);
+
+    if (strumOriginals.empty ())
+        return;
+
+    auto dialog = std::make_unique<StrumDialog> ();
+
+    if (auto* host = roll.getHost ())
+        dialog->bpm = host->tempoBpm ();
+
+    dialog->onPreview = [this] { previewStrum (); };
+    dialog->onApply = [this] { applyStrumDialog (); };
+    dialog->onCancel = [this] { cancelStrum (); };
+    auto* shown = dialog.get ();
+    windows.strumDialog = std::move (dialog);
+    placeDialog (*shown, 480, 430);
+}
+
+void RollLaunchers::previewStrum ()
+{
+    auto* dialog = shownDialog<StrumDialog> (roll.toolWindows.strumDialog);
+
+    if (strumOriginals.empty () || dialog == nullptr)
+        return;
+
+    // The saved notes are what the strum starts from, so the restore and the strum publish once.
+    auto& sequence = roll.getSequence ();
+    sequence.beginBatch ();
+    restoreSaved (strumOriginals);
+    const int direction = dialog->direction >= 0 && dialog->direction <= 1 ? dialog->direction : 2;
+    applyStrum (sequence, strumOriginals, roll.rollView.selectedNoteIds, dialog->amountBeats, direction,
+                dialog->endMode == 0, dialog->curve, dialog->seed);
+    sequence.endBatch ();
+    roll.syncFromModel ();
+    roll.repaint ();
+}
+
+void RollLaunchers::applyStrumDialog ()
+{
+    auto& windows = roll.toolWindows;
+    auto* dialog = dynamic_cast<StrumDialog*> (windows.strumDialog.get ());
+
+    if (dialog == nullptr)
+        return;
+
+    lastStrum = {dialog->amountBeats,  dialog->direction >= 0 && dialog->direction <= 1 ? dialog->direction : 2,
+                 dialog->endMode == 0, dialog->curve,
+                 dialog->seed,         true};
+    auto& sequence = roll.getSequence ();
+    restoreSaved (strumOriginals);
+    sequence.pushUndoSnapshot ();
+    applyStrum (sequence, strumOriginals, roll.rollView.selectedNoteIds, lastStrum.amount, lastStrum.direction,
+                lastStrum.maintainEnd, lastStrum.curve, lastStrum.seed);
+    strumOriginals.clear ();
+    removeChildAndDeleteLater (roll, windows.strumDialog);
+    roll.syncFromModel ();
+    roll.repaint ();
+}
+
+void RollLaunchers::cancelStrum ()
+{
+    restoreSaved (strumOriginals);
+    strumOriginals.clear ();
+    removeChildAndDeleteLater (roll, roll.toolWindows.strumDialog);
+    roll.syncFromModel ();
+    roll.repaint ();
+}
+
+void RollLaunchers::repeatStrum ()
+{
+    if (! lastStrum.valid)
+    {
+        showStrumDialog ();
+        return;
+    }
+
+    if (roll.rollView.selectedNoteIds.empty ())
+        return;
+
+    if (lastStrum.direction == 2)
+        lastStrum.seed = juce::Random::getSystemRandom ().nextInt ();
+
+    auto& sequence = roll.getSequence ();
+    sequence.pushUndoSnapshot ();
+    roll.syncFromModel ();
+    applyStrum (sequence, roll.getNotes (), roll.rollView.selectedNoteIds, lastStrum.amount, lastStrum.direction,
+                lastStrum.maintainEnd, lastStrum.curve, lastStrum.seed);
+    roll.syncFromModel ();
+    roll.repaint ();
+}
+
+//==============================================================================
+void RollLaunchers::showChopDialog (int firstPoint, int lastPoint)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    auto& windows = roll.toolWindows;
+    auto& view = roll.rollView;
+
+    if (windows.blockIfExpressionOpen ("Chop") || view.selectedNoteIds.empty ())
+        return;
+
+    if (windows.chopDialog != nullptr)
+    {
+        roll.removeChildComponent (windows.chopDialog.get ());
+        windows.chopDialog.reset ();
+    }
+
+    roll.syncFromModel ();
+    chopRange = {};
+    const auto saved = selectedCachedNotes (roll);
+    bool anchored = false;
+
+    if (saved.size () == 1)
+    {
+        const auto& note = saved.front ();
+        const int count = (int) note.PP.size ();
+        int p0 = firstPoint, p1 = lastPoint;
+
+        if (! (p0 >= 0 && p0 < p1 && p1 < count))
+        {
+            // The selected points of that note, when no range was given.
+            std::vector<int> indices;
+
+            for (const auto& [id, index] : view.selectedPoints)
+                if (id == note.id)
+                    indices.push_back (index);
+
+            p0 = p1 = -1;
+
+            if (indices.size () >= 2)
+            {
+                p0 = indices.front ();
+                p1 = indices.back ();
+            }
+        }
+
+        if (p0 >= 0 && p0 < p1 && p1 < count && note.PP[(std::size_t) p0].t < note.PP[(std::size_t) p1].t)
+        {
+            chopRange = {note.PP[(std::size_t) p0].t, note.PP[(std::size_t) p1].t, p0, p1};
+            anchored = true;
+        }
+    }
+
+    windows.chopOriginals = saved;
+
+    if (saved.empty ())
+        return;
+
+    roll.getSequence ().pushUndoSnapshot ();
+    auto dialog = std::make_unique<ChopDialog> ();
+
+    for (const auto& note : saved)
+        for (const auto& layer : note.ExprLayer)
+        {
+            dialog->velocityLayerHint = dialog->velocityLayerHint || (layer.ln == 3 && ! layer.XG.empty ());
+            dialog->shapeSwitchShown = dialog->shapeSwitchShown || (layer.ln <= 2 && layer.sp == 0);
+        }
+
+    dialog->wholeEach = lastChop.xw;
+    const auto firstChopped = std::find_if (saved.begin (), saved.end (), [] (const NoteData& n) { return n.hasChop; });
+
+    if (firstChopped != saved.end ())
+    {
+        const auto& chop = firstChopped->Chop;
+        dialog->slices = chop.slices;
+        dialog->gapPercent = chop.gap * 100.0;
+        dialog->followCurve = chop.curve;
+        dialog->wholeEach = chop.xw;
+
+        if (! chop.CSP.empty ())
+            dialog->speed = chop.CSP;
+        if (! chop.CGP.empty ())
+            dialog->gapCurve = chop.CGP;
+        if (! chop.CVP.empty ())
+            dialog->velocity = chop.CVP;
+
+        dialog->mode = chop.mode;
+        dialog->rate = chop.rrate;
+
+        if (saved.size () == 1 && ! anchored)
+            chopRange = {chop.rs, chop.re, chop.ra0, chop.ra1};
+    }
+
+    dialog->onPreview = [this] { previewChop (false); };
+    dialog->onApply = [this] { saveChop (); };
+    dialog->onBake = [this] { bakeChop (); };
+    dialog->onCancel = [this] { cancelChop (); };
+    dialog->noteLengthBeats = std::max (0.01, saved.front ().len);
+    dialog->bpm = std::max (1.0, roll.getHost () != nullptr ? roll.getHost ()->tempoBpm () : 120.0);
+    auto* shown = dialog.get ();
+    windows.chopDialog = std::move (dialog);
+    placeDialog (*shown, 520, 734);
+    previewChop (saved.size () > 1);
+}
+
+void RollLaunchers::previewChop (bool skipChopped)
+{
+    auto& windows = roll.toolWindows;
+    auto* dialog = dynamic_cast<ChopDialog*> (windows.chopDialog.get ());
+
+    if (dialog == nullptr)
+        return;
+
+    ChopSettings chop;
+    chop.mode = dialog->mode;
+    chop.slices = (int) dialog->slices;
+    chop.gap = dialog->gapPercent / 100.0;
+    chop.curve = dialog->followCurve;
+    chop.xw = dialog->wholeEach;
+    chop.CSP = dialog->speed;
+    chop.CVP = dialog->velocity;
+    chop.CGP = dialog->gapCurve;
+    chop.CSlice = dialog->sliceBoundaries ();
+    chop.rs = chopRange.rs;
+    chop.re = chopRange.re;
+    chop.ra0 = chopRange.ra0;
+    chop.ra1 = chopRange.ra1;
+
+    if (chop.mode >= 1)
+    {
+        for (std::size_t i = 0; i + 1 < dialog->rhythmHits.size (); i += 2)
+            chop.CRG.push_back ({dialog->rhythmHits[i], dialog->rhythmHits[i + 1]});
+
+        chop.rlen = dialog->rhythmLength;
+        chop.rrate = dialog->rate;
+    }
+
+    {
+        NoteSequence::ScopedEdit edit (roll.getSequence ());
+
+        for (const auto& saved : windows.chopOriginals)
+        {
+            if (skipChopped && saved.hasChop)
+                continue;
+
+            if (auto* note = edit.findNoteForEdit (saved.id))
+            {
+                note->hasChop = true;
+                note->Chop = chop;
+                windows.chopAffectedIds.insert (saved.id);
+            }
+        }
+
+        edit.publish ();
+    }
+
+    roll.syncFromModel ();
+    roll.repaint ();
+}
+
+void RollLaunchers::rememberChop ()
+{
+    auto* dialog = dynamic_cast<ChopDialog*> (roll.toolWindows.chopDialog.get ());
+
+    if (dialog == nullptr)
+        return;
+
+    lastChop = {(int) dialog->slices, dialog->wholeEach, dialog->gapPercent / 100.0,
+                dialog->speed,        dialog->velocity,  dialog->gapCurve};
+    hasLastChop = true;
+}
+
+void RollLaunchers::saveChop ()
+{
+    if (roll.toolWindows.chopDialog == nullptr)
+        return;
+
+    rememberChop ();
+    roll.toolWindows.closeChopDialogAsync ();
+}
+
+void RollLaunchers::bakeChop ()
+{
+    auto& windows = roll.toolWindows;
+
+    if (windows.chopDialog == nullptr)
+        return;
+
+    rememberChop ();
+    std::set<int> ids;
+
+    for (const auto& saved : windows.chopOriginals)
+    {
+        const auto pieces = roll.getSequence ().bakeChopIntoNotes (saved.id);
+        ids.insert (pieces.begin (), pieces.end ());
+    }
+
+    thinBakedCurves (ids);
+    roll.rollView.selectedNoteIds = ids;
+
+    if (! ids.empty ())
+        roll.rollView.focusedNoteId = *ids.begin ();
+
+    windows.closeChopDialogAsync ();
+}
+
+void RollLaunchers::cancelChop ()
+{
+    auto& windows = roll.toolWindows;
+    auto& sequence = roll.getSequence ();
+    sequence.beginBatch ();
+
+    for (const auto& saved : windows.chopOriginals)
+    {
+        if (saved.hasChop)
+        {
+            NoteSequence::ScopedEdit edit (sequence);
+
+            if (auto* note = edit.findNoteForEdit (saved.id))
+            {
+                note->hasChop = true;
+                note->Chop = saved.Chop;
+            }
+
+            edit.publish ();
+        }
+        else
+        {
+            sequence.clearNoteChop (saved.id);
+        }
+    }
+
+    sequence.endBatch ();
+    windows.closeChopDialogAsync ();
+}
+
+void RollLaunchers::quickChop ()
+{
+    auto& view = roll.rollView;
+
+    if (roll.toolWindows.blockIfExpressionOpen ("Chop") || view.selectedNoteIds.empty ())
+        return;
+
+    if (! hasLastChop)
+    {
+        showChopDialog (-1, -1);
+        return;
+    }
+
+    roll.syncFromModel ();
+    auto& sequence = roll.getSequence ();
+    sequence.pushUndoSnapshot ();
+    double rs = 0.0, re = 1.0;
+
+    if (view.selectedNoteIds.size () == 1)
+    {
+        const int id = *view.selectedNoteIds.begin ();
+        std::vector<int> indices;
+
+        for (const auto& [noteId, index] : view.selectedPoints)
+            if (noteId == id)
+                indices.push_back (index);
+
+        NoteData note;
+
+        if (indices.size () >= 2 && sequence.getNote (id, note) && indices.back () < (int) note.PP.size ())
+        {
+            rs = note.PP[(std::size_t) indices.front ()].t;
+            re = note.PP[(std::size_t) indices.back ()].t;
+
+            if (rs >= re)
+                rs = 0.0, re = 1.0;
+        }
+    }
+
+    const auto boundaries = speedWarpedBoundaries (lastChop.slices, lastChop.speed);
+
+    if (boundaries.empty ())
+        return;
+
+    ChopSettings chop;
+    chop.mode = 0;
+    chop.slices = lastChop.slices;
+    chop.gap = lastChop.gap;
+    chop.xw = lastChop.xw;
+    chop.curve = true;
+    chop.CSP = lastChop.speed;
+    chop.CVP = lastChop.velocity;
+    chop.CGP = lastChop.gapCurve;
+    chop.CSlice = boundaries;
+    chop.rs = rs;
+    chop.re = re;
+
+    std::set<int> ids;
+
+    for (const auto& cached : selectedCachedNotes (roll))
+    {
+        auto copy = cached;
+        copy.hasChop = true;
+        copy.Chop = chop;
+        sequence.replaceNote (copy.id, copy);
+        const auto pieces = sequence.bakeChopIntoNotes (copy.id);
+        ids.insert (pieces.begin (), pieces.end ());
+    }
+
+    thinBakedCurves (ids);
+    view.selectedNoteIds = ids;
+
+    if (! ids.empty ())
+        view.focusedNoteId = *ids.begin ();
+
+    roll.syncFromModel ();
+    roll.repaint ();
+}
+
+void RollLaunchers::thinBakedCurves (const std::set<int>& ids)
+{
+    auto& sequence = roll.getSequence ();
+    sequence.beginBatch ();
+
+    for (const int id : ids)
+    {
+        NoteSequence::ScopedEdit edit (sequence);
+        auto* note = edit.findNoteForEdit (id);
+
+        if (note == nullptr)
+            continue;
+
+        bool changed = false;
+
+        if (note->PP.size () > 12)
+        {
+            auto kept = thinPitchPoints (note->PP, 0.02);
+
+            if (kept.size () < note->PP.size ())
+            {
+                sortPointsByTime (kept);
+                note->PP = std::move (kept);
+                note->reanchorByTime ();
+                note->followAnchors ();
+                changed = true;
+            }
+        }
+
+        AutomationCurve* lanes[] = {&note->PressP, &note->SlideP, &note->PanP};
+        bool* edited[] = {&note->prEd, &note->slEd, &note->paEd};
+
+        for (int lane = 0; lane < 3; ++lane)
+        {
+            if (lanes[lane]->size () <= 16)
+                continue;
+
+            auto kept = thinLanePoints (*lanes[lane], 0.01);
+
+            if (kept.size () < lanes[lane]->size ())
+            {
+                *lanes[lane] = std::move (kept);
+                *edited[lane] = true;
+                changed = true;
+            }
+        }
+
+        if (changed)
+            edit.publish ();
+    }
+
+    sequence.endBatch ();
+}
+
+//==============================================================================
+void RollLaunchers::restoreGrooveOriginals ()
+{
+    restoreSaved (grooveOriginals);
+}
+
+void RollLaunchers::showGrooveDialog ()
+{
+    auto& windows = roll.toolWindows;
+
+    if (windows.blockIfExpressionOpen ("Groove"))
+        return;
+
+    if (windows.grooveDialog != nullptr)
+    {
+        restoreGrooveOriginals ();
+        roll.setGrooveSettings (grooveSettingsAtOpen);
+        roll.removeChildComponent (windows.grooveDialog.get ());
+        windows.grooveDialog.reset ();
+    }
+
+    grooveOriginals = roll.getSequence ().getNotesCopy ();
+    grooveSettingsAtOpen = roll.getGrooveSettings ();
+    grooveStraight = grooveOriginals;
+    applyGrooveToNotes (grooveStraight, grooveSettingsAtOpen, true);
+
+    auto dialog = std::make_unique<GrooveDialog> ();
+    dialog->settings = roll.getGrooveSettings ();
+    dialog->settings.on = true;
+    dialog->hasNotes = ! grooveOriginals.empty ();
+    grooveToSelection = false;
+    grooveSelectionIds = roll.rollView.selectedNoteIds;
+
+    if (grooveSelectionIds.empty () && roll.rollView.focusedNoteId >= 0)
+        grooveSelectionIds.insert (roll.rollView.focusedNoteId);
+
+    const int n = (int) grooveSelectionIds.size ();
+    dialog->hasSelection = n > 0;
+    dialog->applyToSelection = false;
+    dialog->selectionLabel = "Selection - " + juce::String (n) + (n == 1 ? " note" : " notes");
+    dialog->hasChops = std::any_of (grooveOriginals.begin (), grooveOriginals.end (),
+                                    [] (const NoteData& note) { return note.hasChop; });
+
+    dialog->onScopeChange = [this] (bool toSelection)
+    {
+        grooveToSelection = toSelection;
+        restoreGrooveOriginals ();
+
+        if (toSelection)
+            roll.setGrooveSettings (grooveSettingsAtOpen);
+
+        if (auto* open = dynamic_cast<GrooveDialog*> (roll.toolWindows.grooveDialog.get ()))
+            previewGroove (open->settings);
+    };
+    grooveDialogOpen = true;
+    dialog->onSettingsChange = [this] (const GrooveSettings& settings) { previewGroove (settings); };
+    dialog->onApply = [this] { commitGroove (true); };
+    dialog->onBake = [this] { commitGroove (false); };
+    dialog->onCancel = [this] { cancelGroove (); };
+
+    const float s = (float) AppSettings::instance ().uiScalePercent () / 100.0f;
+    const int w = (int) (520.0f * s), h = (int) (286.0f * s);
+    const int rw = roll.getWidth (), rh = roll.getHeight ();
+    const int y0 = (int) (0.62 * rh);
+    const int y = y0 < 0 ? 0 : std::min (std::max (0, rh - h - 8), y0);
+    int x = (rw - w) / 2;
+    x = x < 1 ? 0 : x;
+    auto* shown = dialog.get ();
+    windows.grooveDialog = std::move (dialog);
+    shown->setBounds (x, y, w, h);
+    roll.addAndMakeVisible (shown);
+    shown->toFront (true);
+    previewGroove (shown->settings);
+}
+
+void RollLaunchers::previewGroove (const GrooveSettings& settings)
+{
+    auto& sequence = roll.getSequence ();
+
+    if (grooveToSelection)
+    {
+        if (! grooveStraight.empty () && ! grooveSelectionIds.empty ())
+        {
+            auto grooved = grooveStraight;
+            applyGrooveToNotes (grooved, settings, false);
+            grooved.erase (std::remove_if (grooved.begin (), grooved.end (),
+                                           [&] (const NoteData& n) { return grooveSelectionIds.count (n.id) == 0; }),
+                           grooved.end ());
+            sequence.beginBatch ();
+            restoreSaved (grooved);
+            sequence.endBatch ();
+        }
+    }
+    else
+    {
+        roll.setGrooveSettings (settings);
+
+        if (! grooveStraight.empty ())
+        {
+            auto grooved = grooveStraight;
+            applyGrooveToNotes (grooved, settings, false);
+            restoreSaved (grooved); // one publication for the whole preview
+        }
+    }
+
+    roll.syncFromModel ();
+    roll.repaint ();
+}
+
+void RollLaunchers::commitGroove (bool keepLive)
+{
+    auto& windows = roll.toolWindows;
+    auto* dialog = dynamic_cast<GrooveDialog*> (windows.grooveDialog.get ());
+
+    if (dialog == nullptr)
+        return;
+
+    const auto settings = dialog->settings;
+    auto& sequence = roll.getSequence ();
+
+    if (! grooveStraight.empty () && (! grooveToSelection || ! grooveSelectionIds.empty ()))
+    {
+        restoreGrooveOriginals ();
+        sequence.pushUndoSnapshot ();
+        auto grooved = grooveStraight;
+        applyGrooveToNotes (grooved, settings, false);
+
+        if (grooveToSelection)
+            grooved.erase (std::remove_if (grooved.begin (), grooved.end (),
+                                           [&] (const NoteData& n) { return grooveSelectionIds.count (n.id) == 0; }),
+                           grooved.end ());
+
+        restoreSaved (grooved);
+    }
+
+    if (grooveToSelection)
+        roll.setGrooveSettings (grooveSettingsAtOpen);
+    else
+        roll.setGrooveSettings (keepLive ? settings : GrooveSettings{});
+
+    grooveDialogOpen = false;
+    grooveOriginals.clear ();
+    grooveStraight.clear ();
+    removeChildAndDeleteLater (roll, windows.grooveDialog);
+    roll.syncFromModel ();
+    roll.repaint ();
+}
+
+void RollLaunchers::cancelGroove ()
+{
+    restoreGrooveOriginals ();
+    roll.setGrooveSettings (grooveSettingsAtOpen);
+    grooveDialogOpen = false;
+    grooveOriginals.clear ();
+    grooveStraight.clear ();
+    removeChildAndDeleteLater (roll, roll.toolWindows.grooveDialog);
+    roll.syncFromModel ();
+    roll.repaint ();
+}
+
+//==============================================================================
+void RollLaunchers::showQuantizeDialog ()
+{
+    auto& windows = roll.toolWindows;
+
+    if (windows.blockIfExpressionOpen ("Quantize"))
+        return;
+
+    if (windows.quantizeDialog != nullptr)
+    {
+        restoreSaved (quantizeOriginals);
+        quantizeOriginals.clear ();
+        roll.removeChildComponent (windows.quantizeDialog.get ());
+        windows.quantizeDialog.reset ();
+    }
+
+    quantizeOriginals = selectedCachedNotes (roll);
+
+    if (quantizeOriginals.empty ())
+        return;
+
+    auto dialog = std::make_unique<QuantizeDialog> ();
+
+    if (hasLastQuantize)
+        dialog->settings = lastQuantize;
+
+    dialog->onSettingsChange = [this] (const QuantizeSettings& settings) { previewQuantize (settings); };
+    dialog->onApply = [this]
+    {
+        auto* open = dynamic_cast<QuantizeDialog*> (roll.toolWindows.quantizeDialog.get ());
+
+        if (open == nullptr)
+            return;
+
+        lastQuantize = open->settings;
+        hasLastQuantize = true;
+        restoreSaved (quantizeOriginals);
+        commitQuantize (quantizeOriginals, lastQuantize);
+        closeQuantize ();
+    };
+    dialog->onCancel = [this]
+    {
+        restoreSaved (quantizeOriginals);
+        closeQuantize ();
+        roll.syncFromModel ();
+    };
+
+    const float s = std::max ((float) AppSettings::instance ().uiScalePercent () / 100.0f, 0.5f);
+    const int w = (int) (568.0f * s), h = (int) (300.0f * s);
+    const int rw = roll.getWidth (), rh = roll.getHeight ();
+    const int y0 = (int) (0.62 * rh);
+    const int y = y0 < 0 ? 0 : std::min (std::max (0, rh - h - 8), y0);
+    const int x = (rw - w) / 2 < 1 ? 0 : (rw - w) / 2;
+    auto* shown = dialog.get ();
+    windows.quantizeDialog = std::move (dialog);
+    shown->setBounds (x, y, w, h);
+    roll.addAndMakeVisible (shown);
+    shown->toFront (true);
+    roll.rollView.quantizeDialogOpen = true;
+    roll.rollView.quantizeSnapshot = quantizeOriginals;
+    previewQuantize (shown->settings);
+}
+
+void RollLaunchers::closeQuantize ()
+{
+    quantizeOriginals.clear ();
+    roll.rollView.quantizeDialogOpen = false;
+    roll.rollView.quantizeSnapshot.clear ();
+    removeChildAndDeleteLater (roll, roll.toolWindows.quantizeDialog);
+    roll.repaint ();
+}
+
+void RollLaunchers::previewQuantize (const QuantizeSettings& settings)
+{
+    auto* dialog = dynamic_cast<QuantizeDialog*> (roll.toolWindows.quantizeDialog.get ());
+
+    if (quantizeOriginals.empty () || dialog == nullptr)
+        return;
+
+    const double tempo = roll.getHost () != nullptr ? roll.getHost ()->tempoBpm () : 120.0;
+    const auto result = applyTimingEngine (quantizeOriginals, settings, tempo > 0.0 ? tempo : 120.0);
+    dialog->pickedStartDivision = result.startDivisionUsed;
+    dialog->pickedEndDivision = result.endDivisionUsed;
+    restoreSaved (result.notes); // the saved notes' ids, moved: one publication
+    roll.syncFromModel ();
+    roll.repaint ();
+}
+
+void RollLaunchers::commitQuantize (const std::vector<NoteData>& notes, const QuantizeSettings& settings)
+{
+    if (notes.empty ())
+        return;
+
+    double tempo = roll.getHost () != nullptr ? roll.getHost ()->tempoBpm () : 120.0;
+    tempo = tempo > 0.0 ? tempo : 120.0;
+    const auto result = applyTimingEngine (notes, settings, tempo);
+    auto& sequence = roll.getSequence ();
+    sequence.pushUndoSnapshot ();
+    restoreSaved (result.notes);
+
+    if (ccPointsLocked && activeCcLaneId >= 0)
+    {
+        std::map<int, const NoteData*> byId;
+
+        for (const auto& n : notes)
+            byId[n.id] = &n;
+
+        std::map<int, std::pair<double, double>> recorded; // point index -> (time, shift)
+
+        for (std::size_t i = 0; i < result.notes.size () && i < result.startShifts.size (); ++i)
+        {
+            const double d = result.startShifts[i];
+            const auto found = byId.find (result.notes[i].id);
+
+            if (std::abs (d) < 1e-9 || found == byId.end ())
+                continue;
+
+            const auto& unmoved = *found->second;
+
+            for (const auto& [index, time] :
+                 sequence.ccPointsInSpan (activeCcLaneId, unmoved.start, unmoved.start + unmoved.len))
+                recorded.emplace (index, std::make_pair (time, d));
+        }
+
+        std::map<double, std::vector<std::pair<int, double>>> groups;
+
+        for (const auto& [index, entry] : recorded)
+            groups[entry.second].emplace_back (index, entry.first);
+
+        // All groups move in one pass by index: shifting group after group by time could catch a
+        // point that an earlier group moved onto another's time.
+        auto lanes = sequence.getCCLanesCopy ();
+
+        for (auto& lane : lanes)
+        {
+            if (lane.id != activeCcLaneId)
+                continue;
+
+            for (const auto& [d, points] : groups)
+                for (const auto& [index, time] : points)
+                    if (index < (int) lane.CCP.size ())
+                        lane.CCP[(std::size_t) index].t = std::max (0.0, time + d);
+
+            sortPointsByTime (lane.CCP);
+        }
+
+        sequence.setCCLanes (std::move (lanes));
+    }
+
+    roll.syncFromModel ();
+    roll.repaint ();
+}
+
+void RollLaunchers::repeatQuantize ()
+{
+    if (roll.rollView.selectedNoteIds.empty ())
+        return;
+
+    if (! hasLastQuantize)
+    {
+        showQuantizeDialog ();
+        return;
+    }
+
+    const auto notes = selectedCachedNotes (roll);
+
+    if (! notes.empty ())
+        commitQuantize (notes, lastQuantize);
+}
+
+//==============================================================================
+void RollLaunchers::removeNotes (const std::vector<int>& ids)
+{
+    if (ids.empty ())
+        return;
+
+    NoteSequence::ScopedEdit edit (roll.getSequence ());
+    edit.removeNotes ({ids.begin (), ids.end ()});
+    edit.publish ();
+}
+
+void RollLaunchers::revertPreviewStep (std::uint64_t serial, const std::vector<int>& previewIds,
+                                       const std::vector<NoteData>& saved)
+{
+    // The notes are put back by id rather than by restoring the launch step: another tool open
+    // meanwhile may have changed the model since, and a whole-model restore would take its work
+    // back too (or bring this tool's preview back when it cancels later).
+    auto& sequence = roll.getSequence ();
+    removeNotes (previewIds);
+    auto notes = sequence.getNotesCopy ();
+    bool missing = false;
+
+    for (const auto& note : saved)
+        if (std::none_of (notes.begin (), notes.end (), [&] (const NoteData& n) { return n.id == note.id; }))
+        {
+            notes.push_back (note);
+            missing = true;
+        }
+
+    if (missing)
+        sequence.setNotes (notes);
+
+    // The launch step goes when it is still the newest, so the history reads as before opening;
+    // what the model holds now (the notes put back) stays.
+    if (sequence.getTopUndoSerial () == serial)
+    {
+        const auto kept = sequence.getNotesCopy ();
+        auto lanes = sequence.getCCLanesCopy ();
+        const auto groove = sequence.getGroove ();
+
+        if (sequence.revertToSnapshot (serial))
+        {
+            sequence.setNotes (kept);
+            sequence.setCCLanes (std::move (lanes));
+            sequence.setGroove (groove);
+        }
+    }
+}
+
+void RollLaunchers::showUnisonDialog ()
+{
+    auto& windows = roll.toolWindows;
+    auto& view = roll.rollView;
+
+    if (windows.blockIfExpressionOpen ("Unison"))
+        return;
+
+    int sourceId = view.focusedNoteId;
+
+    if (sourceId < 0)
+    {
+        if (view.selectedNoteIds.empty ())
+            return;
+
+        sourceId = *view.selectedNoteIds.begin ();
+    }
+
+    if (sourceId < 0)
+        return;
+
+    if (windows.unisonDialog != nullptr)
+    {
+        windows.unisonDialog->toFront (true);
+        return;
+    }
+
+    unisonSourceId = sourceId;
+    unisonPreviewIds.clear ();
+    auto& sequence = roll.getSequence ();
+
+    if (! sequence.getNote (sourceId, unisonSource))
+        return;
+
+    sequence.pushUndoSnapshot ();
+    unisonUndoSerial = sequence.getTopUndoSerial ();
+    removeNotes ({sourceId});
+
+    auto dialog = std::make_unique<UnisonDialog> ();
+    dialog->source = unisonSource;
+    // The callbacks come before the first preview: an Apply with untouched settings keeps the
+    // voices instead of losing the note.
+    dialog->onPreviewVoices = [this] (const std::vector<NoteData>& voices) { unisonPreview (voices); };
+    dialog->onPreview = [this]
+    {
+        if (auto* open = dynamic_cast<UnisonDialog*> (roll.toolWindows.unisonDialog.get ()))
+            open->updatePreview ();
+    };
+    dialog->onApply = [this] { unisonApply (); };
+    dialog->onCancel = [this] { unisonCancel (); };
+    auto* shown = dialog.get ();
+    windows.unisonDialog = std::move (dialog);
+    placeDialog (*shown, 420, 352);
+    shown->updatePreview ();
+}
+
+void RollLaunchers::unisonPreview (const std::vector<NoteData>& voices)
+{
+    auto& sequence = roll.getSequence ();
+    sequence.beginBatch ();
+    removeNotes (unisonPreviewIds);
+    unisonPreviewIds.clear ();
+
+    for (const auto& voice : voices)
+        unisonPreviewIds.push_back (sequence.addNote (voice));
+
+    sequence.endBatch ();
+    auto& view = roll.rollView;
+    view.selectedNoteIds = {unisonPreviewIds.begin (), unisonPreviewIds.end ()};
+
+    if (! unisonPreviewIds.empty ())
+        view.focusedNoteId = unisonPreviewIds.front ();
+
+    roll.syncFromModel ();
+    roll.repaint ();
+}
+
+void RollLaunchers::unisonApply ()
+{
+    auto& windows = roll.toolWindows;
+
+    if (auto* dialog = dynamic_cast<UnisonDialog*> (windows.unisonDialog.get ()))
+    {
+        lastUnison = {(int) dialog->voices, dialog->detuneSemitones (), dialog->depth};
+        hasLastUnison = true;
+    }
+
+    auto& view = roll.rollView;
+    view.selectedNoteIds = {unisonPreviewIds.begin (), unisonPreviewIds.end ()};
+
+    if (! unisonPreviewIds.empty ())
+        view.focusedNoteId = unisonPreviewIds.front ();
+
+    unisonSourceId = -1;
+    unisonPreviewIds.clear ();
+    removeChildAndDeleteLater (roll, windows.unisonDialog);
+    roll.syncFromModel ();
+    roll.repaint ();
+}
+
+void RollLaunchers::unisonCancel ()
+{
+    revertPreviewStep (unisonUndoSerial, unisonPreviewIds, {unisonSource});
+    unisonPreviewIds.clear ();
+    auto& view = roll.rollView;
+    view.focusedNoteId = unisonSourceId;
+    view.selectedNoteIds.clear ();
+
+    if (unisonSourceId >= 0)
+        view.selectedNoteIds.insert (unisonSourceId);
+
+    unisonSourceId = -1;
+    removeChildAndDeleteLater (roll, roll.toolWindows.unisonDialog);
+    roll.syncFromModel ();
+    roll.repaint ();
+}
+
+void RollLaunchers::quickUnison ()
+{
+    if (roll.toolWindows.blockIfExpressionOpen ("Unison"))
+        return;
+
+    const auto notes = selectedCachedNotes (roll);
+
+    if (notes.empty ())
+        return;
+
+    auto& sequence = roll.getSequence ();
+    sequence.pushUndoSnapshot ();
+    auto& view = roll.rollView;
+    view.selectedNoteIds.clear ();
+    view.focusedNoteId = -1;
+    sequence.beginBatch ();
+
+    for (const auto& note : notes)
+    {
+        removeNotes ({note.id});
+
+        for (const auto& voice : buildUnisonVoices (note, lastUnison.voices, lastUnison.detune, lastUnison.depth))
+        {
+            const int id = sequence.addNote (voice);
+            view.selectedNoteIds.insert (id);
+
+            if (view.focusedNoteId < 0)
+                view.focusedNoteId = id;
+        }
+    }
+
+    sequence.endBatch ();
+    roll.syncFromModel ();
+    roll.repaint ();
+}
+
+//==============================================================================
+void RollLaunchers::showArpDialog ()
+{
+    auto& windows = roll.toolWindows;
+    auto& view = roll.rollView;
+
+    if (windows.blockIfExpressionOpen ("Arp") || view.selectedNoteIds.empty ())
+        return;
+
+    if (windows.arpDialog != nullptr)
+    {
+        roll.removeChildComponent (windows.arpDialog.get ());
+        windows.arpDialog.reset ();
+    }
+
+    arpSourceNotes.clear ();
+    arpSelectionAtOpen = view.selectedNoteIds;
+    arpPreviewIds.clear ();
+
+    for (const auto& note : roll.getSequence ().getNotesCopy ())
+        if (arpSelectionAtOpen.count (note.id) != 0)
+            arpSourceNotes.push_back (note);
+
+    if (arpSourceNotes.empty ())
+        return;
+
+    auto& sequence = roll.getSequence ();
+    sequence.pushUndoSnapshot ();
+    arpUndoSerial = sequence.getTopUndoSerial ();
+    std::vector<int> sourceIds;
+
+    for (const auto& note : arpSourceNotes)
+        sourceIds.push_back (note.id);
+
+    removeNotes (sourceIds);
+
+    auto dialog = std::make_unique<ArpDialog> ();
+    const double bar = roll.timeSigNumerator * 4.0 / std::max (1, roll.timeSigDenominator);
+    dialog->barBeats = bar > 0.0 ? bar : 4.0;
+    dialog->sourceNotes = arpSourceNotes;
+    // Wired before the first preview: an untouched Apply keeps the arpeggio, not an empty chord.
+    dialog->onPreviewNotes = [this] (const std::vector<NoteData>& notes) { arpPreview (notes); };
+    dialog->onPreview = [this]
+    {
+        if (auto* open = dynamic_cast<ArpDialog*> (roll.toolWindows.arpDialog.get ()))
+            open->updatePreview ();
+    };
+    dialog->onApply = [this] { arpApply (); };
+    dialog->onCancel = [this] { arpCancel (); };
+
+    const float s = (float) AppSettings::instance ().uiScalePercent () / 100.0f;
+    const int w = (int) (460.0f * s), h = (int) (420.0f * s);
+    int x = 2 * roll.getWidth () / 3 - w / 2;
+    x = x < 10 ? 10 : std::min (x, std::max (10, roll.getWidth () - w - 10));
+    const int y = std::max (30, (roll.getHeight () - h) / 2);
+    auto* shown = dialog.get ();
+    windows.arpDialog = std::move (dialog);
+    shown->setBounds (x, y, w, h);
+    roll.addAndMakeVisible (shown);
+    shown->updatePreview ();
+}
+
+void RollLaunchers::arpPreview (const std::vector<NoteData>& notes)
+{
+    auto& sequence = roll.getSequence ();
+    sequence.beginBatch ();
+    removeNotes (arpPreviewIds);
+    arpPreviewIds.clear ();
+
+    for (const auto& note : notes)
+        arpPreviewIds.push_back (sequence.addNote (note));
+
+    sequence.endBatch ();
+    auto& view = roll.rollView;
+    view.selectedNoteIds = {arpPreviewIds.begin (), arpPreviewIds.end ()};
+
+    if (! arpPreviewIds.empty ())
+        view.focusedNoteId = arpPreviewIds.front ();
+
+    roll.syncFromModel ();
+    roll.repaint ();
+}
+
+void RollLaunchers::arpApply ()
+{
+    auto& view = roll.rollView;
+    view.selectedNoteIds = {arpPreviewIds.begin (), arpPreviewIds.end ()};
+
+    if (! arpPreviewIds.empty ())
+        view.focusedNoteId = arpPreviewIds.front ();
+
+    arpSourceNotes.clear ();
+    arpSelectionAtOpen.clear ();
+    arpPreviewIds.clear ();
+    removeChildAndDeleteLater (roll, roll.toolWindows.arpDialog);
+    roll.syncFromModel ();
+    roll.repaint ();
+}
+
+void RollLaunchers::arpCancel ()
+{
+    revertPreviewStep (arpUndoSerial, arpPreviewIds, arpSourceNotes);
+    arpPreviewIds.clear ();
+    auto& view = roll.rollView;
+    view.selectedNoteIds = arpSelectionAtOpen;
+
+    if (! arpSelectionAtOpen.empty ())
+        view.focusedNoteId = *arpSelectionAtOpen.begin ();
+
+    arpSourceNotes.clear ();
+    arpSelectionAtOpen.clear ();
+    removeChildAndDeleteLater (roll, roll.toolWindows.arpDialog);
+    roll.syncFromModel ();
+    roll.repaint ();
+}
+
+//==============================================================================
+double rampDepthFactor (std::uint32_t key) noexcept
+{
+    return joinHash (key) / 65535.0;
+}
+
+void RollLaunchers::rampOne (const RampOriginal& saved, const RampSettings& settings, double factor)
+{
+    PitchCurveSpan in;
+    in.start = saved.start;
+    in.length = saved.length;
+    in.points = saved.points;
+    const auto out = applyRampToPitchCurve (in, settings, factor);
+    auto& sequence = roll.getSequence ();
+    sequence.setNoteSpan (saved.id, out.start, out.length);
+    sequence.setPitchPoints (saved.id, out.points);
+}
+
+void RollLaunchers::restoreRampOriginals ()
+{
+    auto& sequence = roll.getSequence ();
+
+    for (const auto& saved : rampOriginals)
+    {
+        sequence.setNoteSpan (saved.id, saved.start, saved.length);
+        sequence.setPitchPoints (saved.id, saved.points);
+    }
+}
+
+void RollLaunchers::showRampDialog ()
+{
+    auto& windows = roll.toolWindows;
+
+    if (windows.blockIfExpressionOpen ("Ramp") || roll.rollView.selectedNoteIds.empty ())
+        return;
+
+    // A window still open gives its notes back first, or its preview would become the original.
+    if (windows.rampDialog != nullptr && ! rampOriginals.empty ())
+        restoreRampOriginals ();
+
+    roll.syncFromModel ();
+    rampOriginals.clear ();
+
+    for (const auto& note : selectedCachedNotes (roll))
+        rampOriginals.push_back ({note.id, note.PP, note.start, note.len});
+
+    if (rampOriginals.empty ())
+    {
+        RollToolWindows::releaseLater (windows.rampDialog);
+        return;
+    }
+
+    RollToolWindows::releaseLater (windows.rampDialog);
+    auto dialog = std::make_unique<RampDialog> ();
+    const auto& first = rampOriginals.front ();
+    dialog->noteStart = first.start;
+    dialog->noteLength = first.length;
+    dialog->startPitch = evaluatePitchCurve (first.points, 0.0);
+    dialog->settings = lastRamp;
+    dialog->settings.time = std::min (dialog->settings.time, first.length);
+
+    if (auto* host = roll.getHost ())
+        dialog->bpm = host->tempoBpm ();
+
+    dialog->onPreview = [this] { previewRamp (); };
+    dialog->onApply = [this] { applyRamp (); };
+    dialog->onCancel = [this] { cancelRamp (); };
+    auto* shown = dialog.get ();
+    windows.rampDialog = std::move (dialog);
+    placeDialog (*shown, 448, 450);
+}
+
+void RollLaunchers::previewRamp ()
+{
+    auto* dialog = dynamic_cast<RampDialog*> (roll.toolWindows.rampDialog.get ());
+
+    if (rampOriginals.empty () || dialog == nullptr)
+        return;
+
+    const auto settings = dialog->getSettings ();
+    auto& sequence = roll.getSequence ();
+    sequence.beginBatch (); // one publication for the whole preview
+
+    for (std::size_t i = 0; i < rampOriginals.size (); ++i)
+        rampOne (rampOriginals[i], settings,
+                 settings.randomDepth ? rampDepthFactor ((std::uint32_t) i * 0x9E3779B1u ^ settings.seed) : 1.0);
+
+    sequence.endBatch ();
+    roll.syncFromModel ();
+    roll.repaint ();
+}
+
+void RollLaunchers::applyRamp ()
+{
+    auto& windows = roll.toolWindows;
+    auto* dialog = dynamic_cast<RampDialog*> (windows.rampDialog.get ());
+
+    if (dialog == nullptr)
+        return;
+
+    const auto settings = dialog->getSettings ();
+    lastRamp = settings;
+    lastRamp.seed = 0;
+    auto& sequence = roll.getSequence ();
+    restoreRampOriginals ();
+    sequence.pushUndoSnapshot ();
+    sequence.beginBatch ();
+
+    for (std::size_t i = 0; i < rampOriginals.size (); ++i)
+        rampOne (rampOriginals[i], settings,
+                 settings.randomDepth ? rampDepthFactor ((std::uint32_t) i * 0x9E3779B1u ^ settings.seed) : 1.0);
+
+    sequence.endBatch ();
+    RollToolWindows::releaseLater (windows.rampDialog);
+    rampOriginals.clear ();
+    roll.syncFromModel ();
+    roll.repaint ();
+}
+
+void RollLaunchers::cancelRamp ()
+{
+    auto& sequence = roll.getSequence ();
+    sequence.beginBatch ();
+    restoreRampOriginals ();
+    sequence.endBatch ();
+    RollToolWindows::releaseLater (roll.toolWindows.rampDialog);
+    rampOriginals.clear ();
+    roll.syncFromModel ();
+    roll.repaint ();
+}
+
+void RollLaunchers::quickRamp ()
+{
+    if (roll.rollView.selectedNoteIds.empty ())
+        return;
+
+    roll.syncFromModel ();
+    auto settings = lastRamp;
+    settings.seed = 0;
+    auto& sequence = roll.getSequence ();
+    sequence.pushUndoSnapshot ();
+    sequence.beginBatch ();
+
+    for (const auto& note : selectedCachedNotes (roll))
+        if (note.len >= 0.001)
+            rampOne ({note.id, note.PP, note.start, note.len}, settings,
+                     settings.randomDepth ? rampDepthFactor ((std::uint32_t) note.id * 0x9E3779B1u) : 1.0);
+
+    sequence.endBatch ();
+    roll.syncFromModel ();
+}
+
+//==============================================================================
+void RollLaunchers::copyScaleDialogIntoRoll (const ScaleHighlightDialog& dialog)
+{
+    auto scale = roll.getScale ();
+    scale.highlight = dialog.scaleOn;
+
+    if (scale.keyChosen)
+    {
+        scale.root = dialog.root;
+        scale.flats = dialog.flats;
+        scale.mode = dialog.scaleIndex;
+    }
+
+    scale.predictor = dialog.predictor;
+    scale.lock = dialog.lock;
+    scale.fold = dialog.fold;
+    scaleNameRows = dialog.nameRows;
+    roll.setScale (scale);
+}
+
+void RollLaunchers::showScaleHighlightDialog ()
+{
+    auto& windows = roll.toolWindows;
+
+    if (windows.scaleHighlightDialog != nullptr)
+    {
+        roll.removeChildComponent (windows.scaleHighlightDialog.get ());
+        windows.scaleHighlightDialog.reset ();
+    }
+
+    auto dialog = std::make_unique<ScaleHighlightDialog> ();
+    const auto& scale = roll.getScale ();
+    dialog->root = scale.root;
+    dialog->scaleIndex = scale.mode;
+    dialog->flats = scale.flats;
+
+    if (! scale.keyChosen && ! scale.highlight)
+    {
+        const auto guess = guessKey (roll.getSequence ().getNotesCopy ());
+
+        if (guess.guessed)
+        {
+            dialog->root = guess.root;
+            dialog->scaleIndex = guess.scaleIndex;
+            dialog->flats = guess.prefersFlats;
+            dialog->guessed = true;
+        }
+    }
+
+    dialog->scaleOn = scale.highlight;
+    dialog->predictor = scale.predictor;
+    dialog->fold = scale.fold;
+    dialog->lock = scale.lock;
+    dialog->nameRows = scaleNameRows;
+    dialog->brightness = AppSettings::instance ().scaleWashBrightness;
+    keyRootAtScaleOpen = scale.root;
+
+    const int openedRoot = dialog->root, openedScale = dialog->scaleIndex;
+    dialog->onChange = [this, openedRoot, openedScale]
+    {
+        auto* open = dynamic_cast<ScaleHighlightDialog*> (roll.toolWindows.scaleHighlightDialog.get ());
+
+        if (open == nullptr)
+            return;
+
+        auto chosen = roll.getScale ();
+
+        if (open->root != openedRoot || open->scaleIndex != openedScale)
+        {
+            open->guessed = false;
+            chosen.keyChosen = true;
+        }
+        else if (open->scaleOn)
+        {
+            chosen.keyChosen = true;
+        }
+
+        roll.setScale (chosen);
+        copyScaleDialogIntoRoll (*open);
+        AppSettings::instance ().scaleWashBrightness = juce::jlimit (0.0f, 3.0f, open->brightness);
+        roll.repaint ();
+    };
+    dialog->onDone = [this]
+    {
+        auto* open = dynamic_cast<ScaleHighlightDialog*> (roll.toolWindows.scaleHighlightDialog.get ());
+
+        if (open == nullptr)
+            return;
+
+        copyScaleDialogIntoRoll (*open);
+        auto& settings = AppSettings::instance ();
+        settings.scaleWashBrightness = juce::jlimit (0.0f, 3.0f, open->brightness);
+        settings.save ();
+        removeChildAndDeleteLater (roll, roll.toolWindows.scaleHighlightDialog);
+        roll.repaint ();
+    };
+
+    const float s = (float) AppSettings::instance ().uiScalePercent () / 100.0f;
+    auto heightFor = [s, twelve = dialog->twelveNoteGrid] (bool on)
+    { return (int) ((on ? (twelve ? 456.0f : 404.0f) : 176.0f) * s); };
+    dialog->onScaleSwitch = [this, heightFor] (bool on)
+    {
+        auto* open = roll.toolWindows.scaleHighlightDialog.get ();
+
+        if (open == nullptr)
+            return;
+
+        const int h = heightFor (on);
+        const int top = roll.rollView.geometry.headerHeight;
+        int y = open->getY ();
+        y = y < top ? top : std::min (y, std::max (top, roll.getHeight () - h - 4));
+        open->setBounds (open->getX (), y, open->getWidth (), h);
+    };
+
+    auto* shown = dialog.get ();
+    windows.scaleHighlightDialog = std::move (dialog);
+    const int w = (int) (360.0f * s), h = heightFor (shown->scaleOn);
+    shown->setBounds (std::max (10, roll.getWidth () - w - 20), std::max (30, roll.getHeight () - h - 70), w, h);
+    roll.addAndMakeVisible (shown);
+}
+
+//==============================================================================
+void RollLaunchers::writeSelectedBack (const std::vector<NoteData>& changed)
+{
+    NoteSequence::ScopedEdit edit (roll.getSequence ());
+
+    for (const auto& copy : changed)
+        if (auto* note = edit.findNoteForEdit (copy.id))
+            *note = copy;
+
+    edit.publish ();
+}
+
+void RollLaunchers::flipHorizontal ()
+{
+    if (roll.toolWindows.blockIfExpressionOpen ("Flip") || roll.rollView.selectedNoteIds.empty ())
+        return;
+
+    auto notes = roll.getSequence ().getNotesCopy ();
+    notes.erase (std::remove_if (notes.begin (), notes.end (),
+                                 [&] (const NoteData& n) { return roll.rollView.selectedNoteIds.count (n.id) == 0; }),
+                 notes.end ());
+
+    if (notes.empty ())
+        return;
+
+    roll.getSequence ().pushUndoSnapshot ();
+    flipNotesHorizontal (notes);
+    writeSelectedBack (notes);
+    roll.syncFromModel ();
+    roll.repaint ();
+}
+
+void RollLaunchers::flipVertical ()
+{
+    if (roll.toolWindows.blockIfExpressionOpen ("Flip") || roll.rollView.selectedNoteIds.empty ())
+        return;
+
+    auto notes = roll.getSequence ().getNotesCopy ();
+    notes.erase (std::remove_if (notes.begin (), notes.end (),
+                                 [&] (const NoteData& n) { return roll.rollView.selectedNoteIds.count (n.id) == 0; }),
+                 notes.end ());
+
+    auto flipped = notes;
+
+    if (! flipNotesVertical (flipped))
+        return;
+
+    roll.getSequence ().pushUndoSnapshot ();
+    writeSelectedBack (flipped);
+    roll.syncFromModel ();
+    roll.repaint ();
+}
+
+void RollLaunchers::showTimeStretchDialog ()
+{
+    if (roll.rollView.selectedNoteIds.empty ())
+        return;
+
+    double tempo = roll.getHost () != nullptr ? roll.getHost ()->tempoBpm () : 120.0;
+
+    if (! (tempo > 0.0))
+        tempo = 120.0;
+
+    auto window = std::make_shared<juce::AlertWindow> (
+        "Time-Stretch Selection",
+        "Match a take recorded at another tempo to this timeline. Stretches from the selection's start; factor = "
+        "source / target.",
+        juce::MessageBoxIconType::NoIcon);
+    window->addTextEditor ("src", juce::String (tempo, 2), "Selection's source BPM:");
+    window->addTextEditor ("dst", juce::String (tempo, 2), "Target BPM (this project):");
+    window->addButton ("Stretch", 1);
+    window->addButton ("Cancel", 0);
+    juce::Component::SafePointer<PianoRollEditor> safeRoll (&roll);
+    window->enterModalState (true,
+                             juce::ModalCallbackFunction::create (
+                                 [safeRoll, window] (int result)
+                                 {
+                                     if (result != 1 || safeRoll == nullptr)
+                                         return;
+
+                                     const double source = window->getTextEditorContents ("src").getDoubleValue ();
+                                     const double target = window->getTextEditorContents ("dst").getDoubleValue ();
+
+                                     if (source < 10.0 || source > 999.0 || target < 10.0 || target > 999.0)
+                                         return;
+
+                                     safeRoll->launchers.timeStretchSelection (source / target);
+                                 }),
+                             false);
+}
+
+void RollLaunchers::timeStretchSelection (double factor)
+{
+    auto& selected = roll.rollView.selectedNoteIds;
+
+    if (selected.empty () || ! (factor > 0.0))
+        return;
+
+    auto& sequence = roll.getSequence ();
+    auto notes = sequence.getNotesCopy ();
+    notes.erase (
+        std::remove_if (notes.begin (), notes.end (), [&] (const NoteData& n) { return selected.count (n.id) == 0; }),
+        notes.end ());
+
+    if (notes.empty ())
+        return;
+
+    sequence.pushUndoSnapshot ();
+    std::vector<std::pair<int, double>> points;
+
+    if (ccPointsLocked && activeCcLaneId >= 0)
+        for (const auto& n : notes)
+        {
+            const auto inSpan = sequence.ccPointsInSpan (activeCcLaneId, n.start, n.endBeat ());
+            points.insert (points.end (), inSpan.begin (), inSpan.end ());
+        }
+
+    const double anchor = timeStretchNotes (notes, factor);
+    writeSelectedBack (notes);
+
+    if (! points.empty ())
+    {
+        // Each point is moved once, found by its index: shifting by (t - anchor) x (factor - 1).
+        std::sort (points.begin (), points.end ());
+        points.erase (std::unique (points.begin (), points.end ()), points.end ());
+        auto lanes = sequence.getCCLanesCopy ();
+
+        for (auto& lane : lanes)
+        {
+            if (lane.id != activeCcLaneId)
+                continue;
+
+            for (const auto& [index, time] : points)
+                if (index >= 0 && index < (int) lane.CCP.size ()
+                    && std::abs (lane.CCP[(std::size_t) index].t - time) <= 1e-9)
+                    lane.CCP[(std::size_t) index].t = std::max (0.0, (time - anchor) * factor + anchor);
+
+            sortPointsByTime (lane.CCP);
+        }
+
+        sequence.setCCLanes (std::move (lanes));
+    }
+
+    roll.syncFromModel ();
+    roll.repaint ();
+}
+
+void RollLaunchers::saveAsChopRhythm ()
+{
+    const auto& selected = roll.rollView.selectedNoteIds;
+
+    if (selected.empty ())
+        return;
+
+    const auto hits = rhythmHitsFromNotes (roll.getSequence ().getNotesCopy (), selected);
+
+    if (hits.empty ())
+        return;
+
+    removeChildAndDeleteLater (roll, rhythmNamePrompt);
+    auto prompt = std::make_unique<ConfirmDialog> ("Save as Chop Rhythm",
+                                                   "Saves the selected notes' timing as a rhythm in the Chop dialog's "
+                                                   "Rhythm list. The loop length rounds up to the next bar.",
+                                                   "Save", 0, "Cancel");
+    prompt->addTextField ("My Rhythm", "Name");
+    juce::Component::SafePointer<PianoRollEditor> safeRoll (&roll);
+    prompt->onResult = [safeRoll, hits] (bool confirmed)
+    {
+        if (safeRoll == nullptr)
+            return;
+
+        auto& self = safeRoll->launchers;
+        const auto* shown = dynamic_cast<ConfirmDialog*> (self.rhythmNamePrompt.get ());
+        const auto text = shown != nullptr ? shown->getText () : juce::String ();
+        removeChildAndDeleteLater (*safeRoll, self.rhythmNamePrompt);
+        const auto name = rhythmFileName (text);
+
+        if (! confirmed || name.isEmpty ())
+            return;
+
+        const auto folder =
+            self.rhythmsFolder != juce::File () ? self.rhythmsFolder : currentAppDataFolder ().getChildFile ("Rhythms");
+        const auto target = folder.getChildFile (name + ".mid");
+
+        if (! target.existsAsFile ())
+        {
+            self.writeChopRhythm (target, hits);
+            return;
+        }
+
+        removeChildAndDeleteLater (*safeRoll, self.rhythmReplacePrompt);
+        auto ask = std::make_unique<ConfirmDialog> (
+            "Replace Rhythm?", "A rhythm called \"" + name + "\" already exists. Replace it?", "Replace", 1, "Cancel");
+        ask->onResult = [safeRoll, target, hits] (bool replace)
+        {
+            if (safeRoll == nullptr)
+                return;
+
+            removeChildAndDeleteLater (*safeRoll, safeRoll->launchers.rhythmReplacePrompt);
+
+            if (replace)
+                safeRoll->launchers.writeChopRhythm (target, hits);
+        };
+        auto* asked = ask.get ();
+        self.rhythmReplacePrompt = std::move (ask);
+        safeRoll->addAndMakeVisible (asked);
+        asked->setBounds (safeRoll->getLocalBounds ());
+        asked->toFront (true);
+    };
+
+    auto* shown = prompt.get ();
+    rhythmNamePrompt = std::move (prompt);
+    roll.addAndMakeVisible (shown);
+    shown->setBounds (roll.getLocalBounds ());
+    shown->toFront (true);
+}
+
+void RollLaunchers::writeChopRhythm (const juce::File& target, const std::vector<std::pair<double, double>>& hits)
+{
+    if (writeRhythmMidiFile (target, hits))
+    {
+        if (auto* chop = dynamic_cast<ChopDialog*> (roll.toolWindows.chopDialog.get ()))
+            chop->reloadRhythms ();
+
+        return;
+    }
+
+    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Save as Chop Rhythm",
+                                            "Could not write " + target.getFullPathName ());
+}
+
+void PianoRollEditor::setGrooveSettings (const GrooveSettings& g)
+{
+    groove = g;
+    NoteSequence::GrooveValues values;
+    values.grooveSwing = g.swing;
+    values.grooveTighten = g.tighten;
+    values.grooveStepsPerBeat = g.division;
+    values.grooveActive = g.isActive ();
+    sequence->setGroove (values);
+}
+
+void RollLaunchers::cancelAllPreviews ()
+{
+    auto& windows = roll.toolWindows;
+
+    if (! grooveOriginals.empty ())
+    {
+        restoreGrooveOriginals ();
+        roll.setGrooveSettings (grooveSettingsAtOpen);
+        grooveOriginals.clear ();
+    }
+
+    if (windows.strumDialog != nullptr && ! strumOriginals.empty ())
+    {
+        restoreSaved (strumOriginals);
+        strumOriginals.clear ();
+    }
+
+    if (windows.chopDialog != nullptr)
+        cancelChop ();
+
+    if (joinPreviewActive)
+    {
+        revertJoinPreview ();
+        joinPreviewActive = false;
+    }
+
+    if (windows.unisonDialog != nullptr && unisonSourceId >= 0)
+        unisonCancel ();
+
+    if (windows.arpDialog != nullptr && ! arpSourceNotes.empty ())
+        arpCancel ();
+
+    if (windows.rampDialog != nullptr && ! rampOriginals.empty ())
+        cancelRamp ();
+
+    if (! quantizeOriginals.empty ())
+    {
+        restoreSaved (quantizeOriginals);
+        quantizeOriginals.clear ();
+    }
+}
+
+} // namespace quirkstave

@@ -1,0 +1,210 @@
+#pragma once
+
+#include "model/NoteData.h"
+#include "tools/generators/Ramp.h"
+#include "tools/timing/Groove.h"
+#include "tools/timing/Quantize.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <vector>
+
+namespace quirkstave
+{
+
+class PianoRollEditor;
+class ScaleHighlightDialog;
+
+/** The roll's launchers of tools with a live preview (join, strum, chop) and their repeat
+    commands. A previewing tool saves copies of the notes it may change when its window opens;
+    each preview writes them back and applies the window's settings without an undo step; Apply is
+    one undo step; Cancel leaves the notes as they were. Message thread. */
+/** The 0..1 depth multiplier of the Ramp's random depth for a key (the join hash over 65535). */
+double rampDepthFactor (std::uint32_t key) noexcept;
+
+class RollLaunchers
+{
+public:
+    explicit RollLaunchers (PianoRollEditor& r) noexcept : roll (r) {}
+
+    //==================================================================== join
+    /** Joins the selected notes as one undo step (one note, or one per voice). */
+    void joinSelection ();
+    /** Joins the selected pitch points (a bridge, a merge, or the notes as a selection). */
+    void quickJoin ();
+    std::uint32_t joinSeed = 0;
+    bool joinPreviewRunning = false;
+
+    /** The Join settings window: every change re-joins the notes saved at opening. */
+    void showJoinSettingsDialog ();
+    void previewJoinSettings ();
+    void applyJoinSettings (bool apply);
+    void revertJoinPreview ();
+    std::vector<NoteData> joinPreviewOriginals;
+    std::set<int> joinPreviewIds;
+    bool joinPreviewActive = false;
+
+    //==================================================================== strum
+    void showStrumDialog ();
+    void previewStrum ();
+    void applyStrumDialog ();
+    void cancelStrum ();
+    /** Strums the selection again with the last applied settings (a new seed when random); opens
+        the window while none was applied. */
+    void repeatStrum ();
+    struct LastStrum
+    {
+        double amount = 0.05;
+        int direction = 0;
+        bool maintainEnd = true;
+        PitchCurve curve;
+        int seed = 0;
+        bool valid = false;
+    };
+    LastStrum lastStrum;
+    std::vector<NoteData> strumOriginals;
+
+    //==================================================================== chop
+    /** Opens the Chop window for the selection; a point range first..last of one selected note
+        (or -1, -1) limits the chop. */
+    void showChopDialog (int firstPoint, int lastPoint);
+    void previewChop (bool skipChopped);
+    void saveChop ();
+    void bakeChop ();
+    void cancelChop ();
+    /** The Chop command: the last settings on every selected note, baked, as one undo step. */
+    void quickChop ();
+    /** Thins the pitch and lane curves of freshly baked notes. */
+    void thinBakedCurves (const std::set<int>& ids);
+    struct LastChop
+    {
+        int slices = 4;
+        bool xw = true;
+        double gap = 0.1;
+        std::vector<AutomationPoint> speed, velocity, gapCurve;
+    };
+    LastChop lastChop;
+    bool hasLastChop = false;
+    struct ChopRangeAtLaunch
+    {
+        double rs = 0.0, re = 1.0;
+        int ra0 = -1, ra1 = -1;
+    };
+    ChopRangeAtLaunch chopRange;
+
+    //==================================================================== groove
+    void showGrooveDialog ();
+    void previewGroove (const GrooveSettings& settings);
+    void commitGroove (bool keepLive);
+    void cancelGroove ();
+    void restoreGrooveOriginals ();
+    GrooveSettings grooveSettingsAtOpen;
+    std::vector<NoteData> grooveOriginals, grooveStraight;
+    bool grooveToSelection = false, grooveDialogOpen = false;
+    std::set<int> grooveSelectionIds;
+
+    //==================================================================== quantize
+    void showQuantizeDialog ();
+    void previewQuantize (const QuantizeSettings& settings);
+    /** Quantizes the notes (copies) as one undo step; CC points follow while the lock is on. */
+    void commitQuantize (const std::vector<NoteData>& notes, const QuantizeSettings& settings);
+    void repeatQuantize ();
+    std::vector<NoteData> quantizeOriginals;
+    QuantizeSettings lastQuantize;
+    bool hasLastQuantize = false;
+
+    //==================================================================== unison
+    void showUnisonDialog ();
+    void unisonPreview (const std::vector<NoteData>& voices);
+    void unisonApply ();
+    void unisonCancel ();
+    /** The Unison command: the last applied settings on every selected note, one undo step. */
+    void quickUnison ();
+    int unisonSourceId = -1;
+    NoteData unisonSource;
+    std::vector<int> unisonPreviewIds;
+    std::uint64_t unisonUndoSerial = 0; // the undo step the launch pushed
+    struct LastUnison
+    {
+        int voices = 3;
+        double detune = 0.2;
+        std::vector<AutomationPoint> depth;
+    };
+    LastUnison lastUnison;
+    bool hasLastUnison = false;
+
+    //==================================================================== arp
+    void showArpDialog ();
+    void arpPreview (const std::vector<NoteData>& notes);
+    void arpApply ();
+    void arpCancel ();
+    std::vector<NoteData> arpSourceNotes;
+    std::set<int> arpSelectionAtOpen;
+    std::vector<int> arpPreviewIds;
+    std::uint64_t arpUndoSerial = 0;
+
+    //==================================================================== ramp
+    void showRampDialog ();
+    void previewRamp ();
+    void applyRamp ();
+    void cancelRamp ();
+    /** The last applied Ramp settings on the selection, one undo step. */
+    void quickRamp ();
+    struct RampOriginal
+    {
+        int id = -1;
+        PitchCurve points;
+        double start = 0.0, length = 1.0;
+    };
+    std::vector<RampOriginal> rampOriginals;
+    RampSettings lastRamp;
+
+    //==================================================================== scale highlight
+    /** Opens the Scale Highlight window with the roll's key, or a key guessed from the notes while
+        the user has chosen none and the highlight is off. */
+    void showScaleHighlightDialog ();
+    bool scaleNameRows = false;
+    int keyRootAtScaleOpen = 0;
+
+    //==================================================================== flip, stretch, rhythm
+    void flipHorizontal ();
+    void flipVertical ();
+    /** Asks for the source and target tempo and stretches the selection by source / target. */
+    void showTimeStretchDialog ();
+    void timeStretchSelection (double factor);
+    /** The CC lane whose points move with the notes while the lock is on (-1 none). */
+    bool ccPointsLocked = false;
+    int activeCcLaneId = -1;
+    /** Saves the selected notes' timing as a rhythm of the Chop window, asking for a name. */
+    void saveAsChopRhythm ();
+    /** Where the rhythms go; tests point it elsewhere. */
+    juce::File rhythmsFolder;
+    std::unique_ptr<juce::Component> rhythmNamePrompt, rhythmReplacePrompt;
+
+    /** Cancels every previewing tool; the roll's teardown calls it. */
+    void cancelAllPreviews ();
+
+private:
+    PianoRollEditor& roll;
+
+    void restoreSaved (const std::vector<NoteData>& saved);
+    void placeDialog (juce::Component& dialog, int width, int height);
+    void rememberChop ();
+    void takeJoinDialogValues ();
+    void closeQuantize ();
+    void rampOne (const RampOriginal& saved, const RampSettings& settings, double factor);
+    void restoreRampOriginals ();
+    void removeNotes (const std::vector<int>& ids);
+    /** Cancels a preview that took notes out: removes the preview notes, puts the saved notes back
+        by id and drops the launch step while it is still the newest. */
+    void revertPreviewStep (std::uint64_t serial, const std::vector<int>& previewIds,
+                            const std::vector<NoteData>& saved);
+    void copyScaleDialogIntoRoll (const ScaleHighlightDialog& dialog);
+    void writeChopRhythm (const juce::File& target, const std::vector<std::pair<double, double>>& hits);
+    void writeSelectedBack (const std::vector<NoteData>& notes);
+};
+
+} // namespace quirkstave

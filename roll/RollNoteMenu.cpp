@@ -1,0 +1,820 @@
+#include "roll/RollNoteMenu.h"
+#include "model/NoteIdRemapper.h"
+#include "model/ThreadContract.h"
+#include "roll/PianoRollEditor.h"
+#include "settings/AppSettings.h"
+#include "settings/ShortcutRegistry.h"
+
+#include <algorithm>
+
+namespace quirkstave
+{
+
+namespace
+{
+enum MenuId
+{
+    deleteId = 1,
+    arpId = 2,
+    tuneJiId = 3,
+    ghostId = 4,
+    followId = 5,
+    changeDesignId = 6,
+    defaultDesignId = 7,
+    newLfoId = 8,
+    simplifyId = 9,
+    setPitchId = 10,
+    editLfoId = 11,
+    bakeLfoId = 12,
+    unisonId = 13,
+    deleteLfoId = 14,
+    pastePitchId = 15,
+    copyId = 16,
+    cutId = 17,
+    pasteId = 18,
+    editChopId = 20,
+    bakeChopId = 21,
+    deleteChopId = 22,
+    chopId = 23,
+    chopRhythmId = 24,
+    alignId = 25,
+    standardMidiId = 26,
+    savePatternId = 27,
+    opacityFirstId = 30,
+    opacityResetId = 35,
+    copyPitchId = 40,
+    vibratoToLfoId = 48,
+    polishId = 49,
+    freeTransformId = 50,
+    duplicateId = 51,
+    duplicateLinkedId = 52,
+    quantizeId = 53,
+    adjustTimingId = 54,
+    removePointsId = 55,
+    joinPointsId = 60,
+    underneathId = 61,
+    removeDuplicatesId = 62,
+    soloId = 70,
+    tuneFromId = 80,
+    removeRatioId = 81,
+    channelAutoId = 9100
+};
+
+constexpr float opacityValues[] = {1.0f, 0.75f, 0.5f, 0.25f, 0.1f, 1.0f};
+
+juce::String countText (int n)
+{
+    return juce::String (n) + (n == 1 ? " note" : " notes");
+}
+
+const NoteData* findCached (const std::vector<NoteData>& notes, int id)
+{
+    const auto found = std::find_if (notes.begin (), notes.end (), [id] (const NoteData& n) { return n.id == id; });
+    return found != notes.end () ? &*found : nullptr;
+}
+
+/** A menu that never starts with a separator nor has two in a row. */
+struct MenuBuilder
+{
+    juce::PopupMenu menu;
+    bool lastWasSeparator = true;
+
+    void item (int id, const juce::String& text, bool enabled = true, bool ticked = false)
+    {
+        menu.addItem (id, text, enabled, ticked);
+        lastWasSeparator = false;
+    }
+
+    void separator ()
+    {
+        if (! lastWasSeparator)
+            menu.addSeparator ();
+        lastWasSeparator = true;
+    }
+
+    void subMenu (const juce::String& text, const juce::PopupMenu& sub)
+    {
+        menu.addSubMenu (text, sub);
+        lastWasSeparator = false;
+    }
+};
+} // namespace
+
+int RollNoteMenu::selectedCount () const
+{
+    return std::max (1, (int) roll.rollView.selectedNoteIds.size ());
+}
+
+std::vector<int> RollNoteMenu::targets (int clickedId) const
+{
+    std::set<int> ids (roll.rollView.selectedNoteIds);
+
+    if (clickedId >= 0)
+        ids.insert (clickedId);
+
+    return {ids.begin (), ids.end ()};
+}
+
+std::vector<int> RollNoteMenu::selectionOrClicked (int clickedId) const
+{
+    const auto& selected = roll.rollView.selectedNoteIds;
+
+    if (! selected.empty ())
+        return {selected.begin (), selected.end ()};
+
+    return clickedId >= 0 ? std::vector<int>{clickedId} : std::vector<int>{};
+}
+
+std::vector<int> RollNoteMenu::noteMenuTargets (int clickedId) const
+{
+    const auto& selected = roll.rollView.selectedNoteIds;
+
+    if (selected.count (clickedId) != 0)
+        return {selected.begin (), selected.end ()};
+
+    return {clickedId};
+}
+
+void RollNoteMenu::selectAlone (int id)
+{
+    auto& view = roll.rollView;
+
+    if (view.selectedNoteIds.count (id) == 0)
+    {
+        view.selectedNoteIds = {id};
+        view.focusedNoteId = id;
+    }
+}
+
+NoteMenuContext RollNoteMenu::makeContext (int noteId, float x, float y) const
+{
+    NoteMenuContext context;
+    context.noteId = noteId;
+    context.roll = &roll;
+    const auto& geometry = roll.rollView.geometry;
+
+    if (const auto* note = findCached (roll.getNotes (), noteId))
+    {
+        const double width = geometry.pixelsPerBeat () * note->len;
+        const double r = width > 0.0 ? std::clamp ((x - geometry.beatToX (note->start)) / width, 0.0, 1.0) : 0.0;
+        const auto& points = note->PP;
+        int enclosing = -1;
+
+        for (int i = 0; i + 1 < (int) points.size (); ++i)
+            if (points[(std::size_t) i].t <= r && r <= points[(std::size_t) i + 1].t)
+            {
+                enclosing = i;
+                break;
+            }
+
+        if (points.size () < 2)
+        {
+            context.segmentStart = 0;
+            context.segmentEnd = 1;
+            context.wholeNoteSegment = true;
+        }
+        else if (enclosing >= 0)
+        {
+            context.segmentStart = enclosing;
+            context.segmentEnd = enclosing + 1;
+        }
+        else
+        {
+            context.segmentStart = 0;
+            context.segmentEnd = (int) points.size () - 1;
+        }
+
+        if (points.size () >= 2 && enclosing >= 0)
+        {
+            context.clickSegmentStart = enclosing;
+            context.clickSegmentEnd = enclosing + 1;
+        }
+
+        for (int i = 0; i < (int) note->LFO.size (); ++i)
+            if (note->LFO[(std::size_t) i].t0 <= r && r <= note->LFO[(std::size_t) i].t1)
+            {
+                context.lfoIndex = i;
+                break;
+            }
+    }
+
+    context.clickBeat = geometry.xToBeat (x);
+    context.clickNoteNumber = geometry.yToNoteNumber (y);
+    return context;
+}
+
+juce::PopupMenu RollNoteMenu::buildMenu (const NoteMenuContext& context) const
+{
+    const auto& view = roll.rollView;
+    const auto& notes = roll.getNotes ();
+    const NoteData* clicked = findCached (notes, context.noteId);
+    const int n = selectedCount ();
+    const juce::String counted = countText (n);
+    const auto& shortcuts = ShortcutRegistry::instance ();
+
+    bool pitchPoints = false, ratioLinked = false, ghostSelected = false;
+
+    for (const auto& note : notes)
+    {
+        const bool involved = note.id == context.noteId || view.selectedNoteIds.count (note.id) != 0;
+        pitchPoints = pitchPoints || (involved && ! note.PP.empty ());
+        ratioLinked = ratioLinked || (involved && note.jif > 0);
+        ghostSelected = ghostSelected || (view.selectedNoteIds.count (note.id) != 0 && note.ghosted);
+    }
+
+    MenuBuilder b;
+
+    if (view.selectedPoints.size () >= 2)
+    {
+        b.item (joinPointsId, "Join Points  (" + shortcuts.bindingKeyText (7) + ")");
+        b.separator ();
+    }
+
+    if (context.underneathId >= 0 && context.underneathId != context.noteId)
+    {
+        b.item (underneathId, "Select note underneath");
+        b.separator ();
+    }
+
+    b.item (copyId, "Copy  (Ctrl+C)");
+    b.item (cutId, "Cut  (Ctrl+X)");
+    b.item (pasteId, "Paste  (Ctrl+V)", ! roll.menus.clipboard.empty ());
+    // Stand-in: "to Ruler Selection" waits for the ruler's time selection; without one it is "After".
+    const juce::String duplicateText = "Duplicate After";
+    b.item (duplicateId, duplicateText);
+    b.item (duplicateLinkedId, duplicateText + "  (Smart-Linked)");
+    b.item (deleteId, "Delete " + counted);
+    b.separator ();
+
+    b.item (setPitchId, "Set Pitch...");
+
+    if (n >= 2)
+        b.item (tuneJiId, "Tune " + juce::String (n) + " notes (JI)");
+
+    b.item (tuneFromId, "Tune from...  (just ratios)");
+
+    if (ratioLinked)
+        b.item (removeRatioId, "Remove Ratio Tuning");
+
+    b.item (copyPitchId, "Copy Pitch");
+    b.item (pastePitchId, "Paste Pitch", hasCopiedPitch);
+
+    juce::PopupMenu points;
+    points.addItem (simplifyId, "Simplify Pitch Points  (Ctrl+Q)");
+    points.addItem (polishId, "Polish Take", pitchPoints);
+    points.addItem (vibratoToLfoId, "Convert vibrato to LFO", pitchPoints);
+    points.addItem (alignId, "Align Note-On  (N)", pitchPoints);
+    points.addItem (removePointsId, "Remove Pitch Points", pitchPoints);
+    points.addItem (standardMidiId, "Convert to Standard MIDI", pitchPoints);
+    b.subMenu ("Pitch Points", points);
+    b.separator ();
+
+    if (context.lfoIndex >= 0)
+    {
+        b.item (editLfoId, "Edit LFO...");
+        b.item (bakeLfoId, "Bake LFO to Points");
+        b.item (deleteLfoId, "Delete LFO");
+    }
+    else if (clicked != nullptr)
+    {
+        b.item (newLfoId, "LFO...  (Ctrl+L)");
+    }
+
+    if (clicked != nullptr && clicked->hasChop)
+    {
+        b.item (editChopId, "Edit Chop...");
+        b.item (bakeChopId, "Bake Chop");
+        b.item (deleteChopId, "Delete Chop");
+    }
+    else
+    {
+        b.item (chopId, "Chop...  (Ctrl+" + shortcuts.bindingKeyText (11) + ")");
+    }
+
+    b.item (arpId, "Arpeggiate " + counted);
+    b.item (unisonId, "Detuned Unison...  (" + shortcuts.bindingKeyText (12) + ")");
+    b.separator ();
+
+    b.item (quantizeId, "Quantize...  (Shift+Q)");
+    b.item (adjustTimingId, "Adjust Timing...  (Ctrl+Shift+T)");
+    b.item (freeTransformId,
+            AppSettings::instance ().freeTransformShortcut ? "Free Transform...  (Ctrl+T)" : "Free Transform...");
+    b.separator ();
+
+    b.item (changeDesignId,
+            n >= 2 ? "Change Design (" + juce::String (n) + " notes)..." : juce::String ("Change Design..."));
+    b.item (defaultDesignId, "Use Default Design");
+
+    const float opacity = clicked != nullptr ? clicked->opac : 1.0f;
+    juce::PopupMenu opacityMenu;
+    const char* percents[] = {"100%", "75%", "50%", "25%", "10%"};
+
+    for (int i = 0; i < 5; ++i)
+        opacityMenu.addItem (opacityFirstId + i, percents[i], true, std::abs (opacity - opacityValues[i]) <= 0.01f);
+
+    opacityMenu.addSeparator ();
+    opacityMenu.addItem (opacityResetId, "Reset to Full", opacity < 0.999f);
+    b.subMenu ("Opacity", opacityMenu);
+    b.separator ();
+
+    b.item (ghostId, (ghostSelected ? "Unghost " : "Ghost ") + counted);
+    b.item (soloId, clicked != nullptr && clicked->solo ? "Unsolo Note" : "Solo Note");
+
+    const int channel = clicked != nullptr ? clicked->och : 0;
+    juce::PopupMenu channels;
+    channels.addItem (channelAutoId, "Auto", true, channel == 0);
+    channels.addSeparator ();
+
+    for (int c = 1; c <= 15; ++c)
+        channels.addItem (channelAutoId + c, "Channel " + juce::String (c), true, channel == c);
+
+    b.subMenu (channel == 0 ? juce::String ("Channel") : "Channel  (" + juce::String (channel) + ")", channels);
+    const bool following = view.followMode == 3 && roll.followNoteId == context.noteId;
+    b.item (followId, following ? "Stop Following Note" : "Follow Note");
+    b.separator ();
+
+    b.item (savePatternId, "Save as Pattern...");
+    b.item (chopRhythmId, "Save as Chop Rhythm...");
+    return b.menu;
+}
+
+void RollMenus::showNoteContextMenu ()
+{
+    ++noteMenuRequests;
+    roll.noteMenu.showNoteContextMenu ();
+}
+
+void RollNoteMenu::showNoteContextMenu ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    const auto request = pending;
+    pending = {};
+
+    if (! request.requested || request.noteId < 0)
+        return;
+
+    const auto context = makeContext (request.noteId, request.x, request.y);
+    auto menu = buildMenu (context);
+    juce::Component::SafePointer<PianoRollEditor> safeRoll (&roll);
+    auto onResult = [safeRoll, context] (int result)
+    {
+        if (auto* r = safeRoll.getComponent ())
+            r->noteMenu.runNoteMenuCommand (context, result);
+    };
+
+    if (menuShownOverride)
+    {
+        menuShownOverride (menu, std::move (onResult));
+        return;
+    }
+
+    const auto screen = roll.localPointToGlobal (juce::Point<float> (request.x, request.y)).roundToInt ();
+    menu.showMenuAsync (juce::PopupMenu::Options ().withTargetComponent (&roll).withTargetScreenArea (
+                            juce::Rectangle<int> (screen.x, screen.y, 1, 1)),
+                        std::move (onResult));
+}
+
+void RollNoteMenu::copyNotes (int clickedId)
+{
+    auto& clipboard = roll.menus.clipboard;
+    clipboard.clear ();
+    roll.menus.clipboardPattern = &roll.getSequence ();
+    const auto ids = selectionOrClicked (clickedId);
+    double s0 = 1e9;
+
+    for (const auto& note : roll.getNotes ())
+        if (std::find (ids.begin (), ids.end (), note.id) != ids.end ())
+            s0 = std::min (s0, note.start);
+
+    for (const auto& note : roll.getNotes ())
+    {
+        if (std::find (ids.begin (), ids.end (), note.id) == ids.end ())
+            continue;
+
+        NoteData copy = note;
+        copy.start -= s0;
+        clipboard.push_back (roll.getSequence ().getNoteWithoutPreview (copy));
+    }
+}
+
+void RollNoteMenu::deleteNotes (const std::vector<int>& ids)
+{
+    auto& sequence = roll.getSequence ();
+    sequence.pushUndoSnapshot ();
+    roll.spawnDeletePopForIds ({ids.begin (), ids.end ()});
+    {
+        NoteSequence::ScopedEdit edit (sequence);
+        edit.removeNotes ({ids.begin (), ids.end ()});
+        edit.publish ();
+    }
+    auto& view = roll.rollView;
+    view.selectedNoteIds.clear ();
+    view.focusedNoteId = -1;
+    view.selectedPoints.clear ();
+    roll.syncFromModel ();
+    roll.repaint ();
+}
+
+void RollNoteMenu::paste ()
+{
+    const auto& clipboard = roll.menus.clipboard;
+
+    if (clipboard.empty ())
+        return;
+
+    auto& sequence = roll.getSequence ();
+    sequence.pushUndoSnapshot ();
+    auto& view = roll.rollView;
+    const double b = view.playheadBeat.load ();
+    view.selectedNoteIds.clear ();
+    view.focusedNoteId = -1;
+    NoteIdRemapper remapper (sequence);
+    remapper.restorePreviews = false;
+    remapper.remapJustIntonation = roll.menus.clipboardPattern != &sequence;
+
+    for (auto note : clipboard)
+    {
+        note.sgrp = 0;
+        remapper.apply (note);
+        note.start += b;
+        const int id = sequence.addNote (note);
+        view.selectedNoteIds.insert (id);
+
+        if (view.focusedNoteId < 0)
+            view.focusedNoteId = id;
+    }
+
+    roll.syncFromModel ();
+    roll.repaint ();
+}
+
+void RollNoteMenu::duplicate (int clickedId, bool smartLinked)
+{
+    const auto ids = selectionOrClicked (clickedId);
+    double s0 = 1e18, e0 = -1e18;
+    std::vector<NoteData> sources;
+
+    for (const auto& note : roll.getNotes ())
+        if (std::find (ids.begin (), ids.end (), note.id) != ids.end ())
+        {
+            s0 = std::min (s0, note.start);
+            e0 = std::max (e0, note.endBeat ());
+            sources.push_back (note);
+        }
+
+    if (! (e0 > s0))
+        return;
+
+    auto& view = roll.rollView;
+    const double d = e0 - s0;
+    auto& sequence = roll.getSequence ();
+    sequence.pushUndoSnapshot ();
+    NoteIdRemapper remapper (sequence);
+    remapper.restorePreviews = true;
+    remapper.remapJustIntonation = false;
+    std::set<int> created;
+
+    for (auto note : sources)
+    {
+        const int sourceId = note.id;
+        remapper.apply (note);
+        note.start = std::max (0.0, note.start + d);
+        note.sgrp = smartLinked ? sequence.ensureSmartLinkGroup (sourceId) : 0;
+        created.insert (sequence.addNote (note));
+    }
+
+    roll.syncFromModel ();
+    view.selectedNoteIds = created;
+    view.focusedNoteId = created.empty () ? -1 : *created.begin ();
+    roll.repaint ();
+}
+
+void RollNoteMenu::bakeChop (int id)
+{
+    auto& sequence = roll.getSequence ();
+    sequence.pushUndoSnapshot ();
+    const auto ids = sequence.bakeChopIntoNotes (id);
+    roll.syncFromModel ();
+
+    for (const int piece : ids)
+    {
+        NoteData note;
+
+        if (! sequence.getNote (piece, note) || note.PP.size () <= 12)
+            continue;
+
+        const int count = (int) note.PP.size ();
+        PitchCurve thinned{note.PP.front ()};
+
+        for (int i = 1; i <= 8; ++i)
+            thinned.push_back (note.PP[(std::size_t) std::clamp (i * (count - 1) / 9, 1, count - 2)]);
+
+        thinned.push_back (note.PP.back ());
+        sequence.setPitchPoints (piece, thinned);
+    }
+
+    auto& view = roll.rollView;
+    view.selectedNoteIds = ids;
+
+    if (! ids.empty ())
+        view.focusedNoteId = *ids.begin ();
+
+    roll.syncFromModel ();
+    roll.repaint ();
+}
+
+void RollNoteMenu::setOpacity (const std::vector<int>& ids, float value)
+{
+    auto& sequence = roll.getSequence ();
+    sequence.pushUndoSnapshot ();
+    {
+        NoteSequence::ScopedEdit edit (sequence);
+
+        for (const int id : ids)
+            if (auto* note = edit.findNoteForEdit (id))
+                note->opac = std::clamp (value, 0.0f, 1.0f);
+
+        edit.publish ();
+    }
+    roll.syncFromModel ();
+    roll.repaint ();
+}
+
+void RollNoteMenu::setChannel (const std::vector<int>& ids, int channel)
+{
+    auto& sequence = roll.getSequence ();
+    sequence.pushUndoSnapshot ();
+    sequence.beginBatch ();
+
+    for (const int id : ids)
+        sequence.setNoteOutputChannel (id, channel);
+
+    sequence.endBatch ();
+    roll.syncFromModel ();
+    roll.repaint ();
+}
+
+void RollNoteMenu::quickJoin ()
+{
+    roll.launchers.quickJoin ();
+}
+
+void RollNoteMenu::bakeOrDeleteLfo (const NoteMenuContext& context, bool bake)
+{
+    auto& sequence = roll.getSequence ();
+    sequence.pushUndoSnapshot ();
+    {
+        NoteSequence::ScopedEdit edit (sequence);
+        auto* note = edit.findNoteForEdit (context.noteId);
+
+        if (note == nullptr || context.lfoIndex < 0 || context.lfoIndex >= (int) note->LFO.size ())
+            return;
+
+        const auto lfo = note->LFO[(std::size_t) context.lfoIndex];
+        note->LFO.erase (note->LFO.begin () + context.lfoIndex);
+
+        if (bake && lfo.GP.size () >= 2)
+        {
+            // The wave replaces the curve over its span; the curve's own points outside stay.
+            const double from = lfo.GP.front ().t, to = lfo.GP.back ().t;
+            auto& points = note->PP;
+            points.erase (std::remove_if (points.begin (), points.end (),
+                                          [&] (const PitchPoint& p) { return p.t >= from && p.t <= to; }),
+                          points.end ());
+            points.insert (points.end (), lfo.GP.begin (), lfo.GP.end ());
+            sortPointsByTime (points);
+            note->reanchorByTime ();
+            note->followAnchors ();
+        }
+
+        edit.publish ();
+    }
+    roll.syncFromModel ();
+    roll.repaint ();
+}
+
+void RollNoteMenu::runNoteMenuCommand (const NoteMenuContext& context, int result)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    if (context.roll == nullptr || result == 0)
+        return;
+
+    auto& view = roll.rollView;
+    const int clicked = context.noteId;
+    auto& sequence = roll.getSequence ();
+    auto launcher = [this] (const char* name) { roll.menus.requestLauncher (name); };
+
+    if (result >= opacityFirstId && result <= opacityResetId)
+    {
+        setOpacity (targets (clicked), opacityValues[result - opacityFirstId]);
+        return;
+    }
+
+    if (result >= channelAutoId && result <= channelAutoId + 15)
+    {
+        setChannel (targets (clicked), result - channelAutoId);
+        return;
+    }
+
+    switch (result)
+    {
+        case deleteId:
+            // An empty selection acts on the clicked note: the menu was opened on it.
+            deleteNotes (selectionOrClicked (clicked));
+            break;
+        case ghostId:
+        {
+            const auto ids = selectionOrClicked (clicked);
+            bool anyGhost = false;
+
+            for (const auto& note : roll.getNotes ())
+                anyGhost = anyGhost || (std::find (ids.begin (), ids.end (), note.id) != ids.end () && note.ghosted);
+
+            sequence.pushUndoSnapshot ();
+            {
+                NoteSequence::ScopedEdit edit (sequence);
+
+                for (const int id : ids)
+                    if (auto* note = edit.findNoteForEdit (id))
+                        note->ghosted = ! anyGhost;
+
+                edit.publish ();
+            }
+            roll.syncFromModel ();
+            roll.repaint ();
+            break;
+        }
+        case followId:
+            if (view.followMode == 3 && roll.followNoteId == clicked)
+            {
+                view.followMode = 0;
+                roll.followNoteId = -1;
+            }
+            else
+            {
+                view.followMode = 3;
+                roll.followNoteId = clicked;
+            }
+            roll.repaint ();
+            break;
+        case copyId:
+            copyNotes (clicked);
+            break;
+        case cutId:
+        {
+            copyNotes (clicked);
+            deleteNotes (selectionOrClicked (clicked));
+            break;
+        }
+        case pasteId:
+            paste ();
+            break;
+        case duplicateId:
+        case duplicateLinkedId:
+            duplicate (clicked, result == duplicateLinkedId);
+            break;
+        case bakeChopId:
+            bakeChop (clicked);
+            break;
+        case deleteChopId:
+            sequence.pushUndoSnapshot ();
+            sequence.clearNoteChop (clicked);
+            roll.syncFromModel ();
+            roll.repaint ();
+            break;
+        case editChopId:
+            view.selectedNoteIds = {clicked};
+            view.focusedNoteId = clicked;
+            roll.launchers.showChopDialog (-1, -1);
+            break;
+        case chopId:
+            selectAlone (clicked);
+            roll.launchers.showChopDialog (context.clickSegmentStart, context.clickSegmentEnd);
+            break;
+        case bakeLfoId:
+        case deleteLfoId:
+            bakeOrDeleteLfo (context, result == bakeLfoId);
+            break;
+        case copyPitchId:
+        {
+            NoteData note;
+
+            if (sequence.getNote (clicked, note))
+            {
+                copiedPitch = note.PP;
+                hasCopiedPitch = true;
+            }
+            break;
+        }
+        case pastePitchId:
+            if (hasCopiedPitch)
+            {
+                sequence.pushUndoSnapshot ();
+                sequence.beginBatch ();
+
+                for (const int id : noteMenuTargets (clicked))
+                    sequence.setPitchPoints (id, copiedPitch);
+
+                sequence.endBatch ();
+                roll.syncFromModel ();
+                roll.repaint ();
+            }
+            break;
+        case removePointsId:
+            sequence.pushUndoSnapshot ();
+            sequence.beginBatch ();
+
+            for (const int id : noteMenuTargets (clicked))
+                sequence.setPitchPoints (id, {});
+
+            sequence.endBatch ();
+            roll.syncFromModel ();
+            roll.repaint ();
+            break;
+        case joinPointsId:
+            quickJoin ();
+            break;
+        case underneathId:
+            if (context.underneathId >= 0)
+            {
+                view.selectedNoteIds = {context.underneathId};
+                view.focusedNoteId = context.underneathId;
+                roll.showToast ("Selected the note underneath (it draws on top while selected)", 4000);
+                roll.repaint ();
+            }
+            break;
+        case arpId:
+            roll.launchers.showArpDialog ();
+            break;
+        case tuneJiId:
+            launcher ("Tune");
+            break;
+        case changeDesignId:
+            launcher ("Change Design");
+            break;
+        case defaultDesignId:
+            launcher ("Use Default Design");
+            break;
+        case newLfoId:
+        case editLfoId:
+            launcher ("LFO");
+            break;
+        case simplifyId:
+            selectAlone (clicked);
+            launcher ("Simplify");
+            break;
+        case setPitchId:
+            launcher ("Set Pitch");
+            break;
+        case unisonId:
+            roll.launchers.showUnisonDialog ();
+            break;
+        case chopRhythmId:
+            selectAlone (clicked);
+            roll.launchers.saveAsChopRhythm ();
+            break;
+        case alignId:
+            launcher ("Align Note-On");
+            break;
+        case standardMidiId:
+            launcher ("Convert to Standard MIDI");
+            break;
+        case vibratoToLfoId:
+            launcher ("Convert vibrato to LFO");
+            break;
+        case polishId:
+            launcher ("Polish Take");
+            break;
+        case savePatternId:
+            selectAlone (clicked);
+            launcher ("Save as Pattern");
+            break;
+        case freeTransformId:
+            launcher ("Free Transform");
+            break;
+        case quantizeId:
+            selectAlone (clicked);
+            roll.launchers.showQuantizeDialog ();
+            break;
+        case adjustTimingId:
+            selectAlone (clicked);
+            launcher ("Adjust Timing");
+            break;
+        case removeDuplicatesId:
+            launcher ("Remove duplicates");
+            break;
+        case soloId:
+            launcher ("Solo");
+            break;
+        case tuneFromId:
+            launcher ("Tune from");
+            break;
+        case removeRatioId:
+            launcher ("Remove Ratio Tuning");
+            break;
+        default:
+            break;
+    }
+}
+
+} // namespace quirkstave

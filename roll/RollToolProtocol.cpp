@@ -1,0 +1,322 @@
+#include "model/ThreadContract.h"
+#include "roll/PianoRollEditor.h"
+#include "roll/RollToolWindows.h"
+#include "ui/ConfirmDialog.h"
+#include "ui/DeferredRemoval.h"
+
+#include <algorithm>
+
+namespace quirkstave
+{
+
+namespace
+{
+const juce::String applyOrCancel = "Apply or Cancel first.";
+
+/** One step of a window's own history; a window without one swallows the request. */
+void stepWindowHistory (juce::Component* window, bool redo)
+{
+    if (auto* dialog = dynamic_cast<ToolDialog*> (window))
+        dialog->stepHistory (redo);
+}
+} // namespace
+
+bool RollToolWindows::isToolWindowShowing (const juce::Component* window) noexcept
+{
+    return window != nullptr && window->isVisible ();
+}
+
+bool RollToolWindows::blockIfToolWindowOpen (const juce::String& tool)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    const std::pair<const juce::Component*, const char*> order[] = {
+        {isExpressionPanelVisible () ? expressionPanel.getComponent () : nullptr, "Expression"},
+        {lfoDialog.get (), "LFO"},
+        {rampDialog.get (), "Ramp"},
+        {arpDialog.get (), "Arp"},
+        {unisonDialog.get (), "Unison"},
+        {chopDialog.get (), "Chop"},
+        {grooveDialog.get (), "Groove"},
+        {quantizeDialog.get (), "Quantize"},
+        {strumDialog.get (), "Strum"},
+        {rhythmDialog.get (), "Rhythm"},
+        {tuneDialog.get (), "Tune"},
+        {simplifyDialog.get (), "Simplify"},
+        {pitchSimplifyDialog.get (), "Simplify"},
+    };
+
+    const char* open = nullptr;
+
+    for (const auto& [window, label] : order)
+        if (isToolWindowShowing (window))
+        {
+            open = label;
+            break;
+        }
+
+    if (open == nullptr && roll.rollView.adjustTimingOpen)
+        open = "Adjust Timing";
+
+    if (open == nullptr)
+        return false;
+
+    roll.showNotice (tool + " waits while " + open + " is open", applyOrCancel, 0.0f);
+    return true;
+}
+
+bool RollToolWindows::blockIfExpressionOpen (const juce::String& tool)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    if (! isExpressionPanelVisible ())
+        return false;
+
+    roll.showNotice (tool + " waits while Expression is open", applyOrCancel, 0.0f);
+    return true;
+}
+
+void RollToolWindows::resetExpressionUndoTags ()
+{
+    expressionUndoTags.clear ();
+    expressionRedoTags.clear ();
+    expressionSeenHistory = roll.getSequence ().getUndoPushCount ();
+}
+
+bool RollToolWindows::undoRedo (bool redo)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    auto& sequence = roll.getSequence ();
+
+    for (auto* window : {rampDialog.get (), lfoDialog.get ()})
+        if (isToolWindowShowing (window))
+        {
+            stepWindowHistory (window, redo);
+            return true;
+        }
+
+    if (isExpressionPanelVisible ())
+    {
+        // Model steps made since the last look become 'R' tags, up to a bound.
+        const auto history = sequence.getUndoPushCount ();
+
+        if (history > expressionSeenHistory)
+        {
+            for (auto step = expressionSeenHistory; step < history && expressionUndoTags.size () < 400; ++step)
+                expressionUndoTags.push_back ('R');
+
+            expressionRedoTags.clear ();
+            expressionSeenHistory = history;
+        }
+
+        auto& from = redo ? expressionRedoTags : expressionUndoTags;
+        auto& onto = redo ? expressionUndoTags : expressionRedoTags;
+
+        if (from.empty ())
+            return true;
+
+        const char tag = from.back ();
+        from.pop_back ();
+        onto.push_back (tag);
+
+        if (tag == 'P')
+        {
+            stepWindowHistory (expressionPanel.getComponent (), redo);
+        }
+        else if (tag == 'R')
+        {
+            if (redo ? ! sequence.canRedo () : ! sequence.canUndo ())
+                return true;
+
+            if (redo)
+                sequence.redo ();
+            else
+                sequence.undo ();
+
+            expressionSeenHistory = sequence.getUndoPushCount ();
+            roll.syncFromModel ();
+            roll.repaint ();
+        }
+
+        return true;
+    }
+
+    if (extState != nullptr && isToolWindowShowing (extState->toolPanel.get ()))
+        return true;
+
+    if (isToolWindowShowing (joinSettingsDialog.get ()))
+    {
+        stepWindowHistory (joinSettingsDialog.get (), redo);
+        return true;
+    }
+
+    if (freeTransformPending)
+    {
+        if (freeTransformUndoStep)
+            freeTransformUndoStep (redo);
+        return true;
+    }
+
+    auto& detune = roll.toolState.detune;
+
+    if (detune.armed)
+    {
+        if (! redo && ! detune.previewIds.empty ())
+        {
+            NoteSequence::ScopedEdit edit (sequence);
+            edit.removeNotes ({detune.previewIds.begin (), detune.previewIds.end ()});
+            edit.publish ();
+            detune.previewIds.clear ();
+            detune.builtVoices = -1;
+        }
+        return true;
+    }
+
+    for (auto* window : {chopDialog.get (), quantizeDialog.get (), grooveDialog.get (), unisonDialog.get (),
+                         arpDialog.get (), strumDialog.get ()})
+        if (isToolWindowShowing (window))
+        {
+            stepWindowHistory (window, redo);
+            return true;
+        }
+
+    const bool paused = isToolWindowShowing (rhythmDialog.get ()) || isToolWindowShowing (tuneDialog.get ())
+                        || isToolWindowShowing (simplifyDialog.get ())
+                        || isToolWindowShowing (pitchSimplifyDialog.get ()) || roll.rollView.adjustTimingOpen;
+
+    if (paused)
+    {
+        roll.showToast ("Undo is paused while this window is open - Cancel to revert", 4000);
+        return true;
+    }
+
+    return false;
+}
+
+void RollToolWindows::showConfirmDialog (const juce::String& title, const juce::String& message,
+                                         const juce::String& confirmLabel, const juce::String& initialText,
+                                         const juce::String& fieldLabel,
+                                         std::function<void (const juce::String&)> onConfirm)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    // The prompt still up is dropped unanswered: its own answer must not reach its callback.
+    if (auto* old = dynamic_cast<ConfirmDialog*> (confirmDialog.get ()))
+        old->onResult = nullptr;
+
+    removeChildAndDeleteLater (roll, confirmDialog);
+
+    auto dialog = std::make_unique<ConfirmDialog> (title, message, confirmLabel, 0, "Cancel");
+    dialog->addTextField (initialText, fieldLabel);
+    juce::Component::SafePointer<PianoRollEditor> safeRoll (&roll);
+    dialog->onResult = [safeRoll, onConfirm = std::move (onConfirm)] (bool confirmed)
+    {
+        if (safeRoll == nullptr)
+            return;
+
+        auto& windows = safeRoll->toolWindows;
+        const auto* shown = dynamic_cast<ConfirmDialog*> (windows.confirmDialog.get ());
+        const juce::String text = shown != nullptr ? shown->getText () : juce::String ();
+        removeChildAndDeleteLater (*safeRoll, windows.confirmDialog);
+
+        if (confirmed && onConfirm)
+            onConfirm (text);
+
+        if (safeRoll != nullptr)
+            safeRoll->repaint ();
+    };
+
+    auto* shown = dialog.get ();
+    confirmDialog = std::move (dialog);
+    roll.addAndMakeVisible (shown);
+    shown->setBounds (roll.getLocalBounds ());
+    shown->toFront (true);
+}
+
+void RollToolWindows::closeChopDialogAsync ()
+{
+    juce::Component::SafePointer<PianoRollEditor> safeRoll (&roll);
+    juce::MessageManager::callAsync (
+        [safeRoll]
+        {
+            if (safeRoll == nullptr)
+                return;
+
+            auto& windows = safeRoll->toolWindows;
+            windows.chopOriginals.clear ();
+            windows.chopAffectedIds.clear ();
+
+            if (windows.chopDialog != nullptr)
+            {
+                safeRoll->removeChildComponent (windows.chopDialog.get ());
+                windows.chopDialog.reset ();
+            }
+
+            safeRoll->syncFromModel ();
+            safeRoll->repaint ();
+        });
+}
+
+void RollToolWindows::closeJoinSettingsDialogAsync ()
+{
+    juce::Component::SafePointer<PianoRollEditor> safeRoll (&roll);
+    juce::MessageManager::callAsync (
+        [safeRoll]
+        {
+            if (safeRoll == nullptr)
+                return;
+
+            auto& windows = safeRoll->toolWindows;
+
+            if (windows.joinSettingsDialog != nullptr)
+            {
+                safeRoll->removeChildComponent (windows.joinSettingsDialog.get ());
+                windows.joinSettingsDialog.reset ();
+            }
+
+            safeRoll->repaint ();
+        });
+}
+
+void RollToolWindows::closeOscilloscopeAsync (Oscilloscope* window)
+{
+    juce::Component::SafePointer<PianoRollEditor> safeRoll (&roll);
+    juce::MessageManager::callAsync (
+        [safeRoll, window]
+        {
+            if (safeRoll == nullptr)
+                return;
+
+            auto& windows = safeRoll->toolWindows;
+            auto& list = windows.oscilloscopes;
+            const auto found =
+                std::find_if (list.begin (), list.end (), [window] (const auto& w) { return w.get () == window; });
+
+            if (found != list.end ())
+            {
+                (*found)->active = false;
+                (*found)->setVisible (false);
+                safeRoll->removeChildComponent (found->get ());
+                list.erase (found);
+            }
+
+            // The header's scope may still need the capture: only the last user clears it.
+            if (list.empty () && windows.otherScopeUsers <= 0 && windows.setScopeCapture)
+                windows.setScopeCapture (false);
+
+            safeRoll->repaint ();
+        });
+}
+
+void RollToolWindows::releaseLater (std::unique_ptr<juce::Component>& slot)
+{
+    if (slot == nullptr)
+        return;
+
+    slot->setVisible (false);
+
+    if (auto* parent = slot->getParentComponent ())
+        parent->removeChildComponent (slot.get ());
+
+    std::shared_ptr<juce::Component> held (slot.release ());
+    juce::MessageManager::callAsync ([held] {});
+}
+
+} // namespace quirkstave

@@ -1,0 +1,807 @@
+#include "roll/PianoRollEditor.h"
+#include "settings/AppSettings.h"
+#include "sketch/NoteXml.h"
+#include "tests/roll/RollPainting.h"
+#include "ui/ConfirmDialog.h"
+
+#include <gtest/gtest.h>
+
+using namespace quirkstave;
+
+namespace
+{
+struct MenuItemRecord
+{
+    int id;
+    juce::String text;
+    bool enabled, ticked;
+};
+
+std::vector<MenuItemRecord> walk (const juce::PopupMenu& menu)
+{
+    std::vector<MenuItemRecord> items;
+
+    for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next ();)
+    {
+        const auto& item = it.getItem ();
+
+        if (! item.isSeparator && item.subMenu == nullptr)
+            items.push_back ({item.itemID, item.text, item.isEnabled, item.isTicked});
+        else if (item.subMenu != nullptr)
+            items.push_back ({-1, item.text, item.isEnabled, false});
+    }
+
+    return items;
+}
+
+const MenuItemRecord* findItem (const std::vector<MenuItemRecord>& items, int id)
+{
+    for (const auto& item : items)
+        if (item.id == id)
+            return &item;
+
+    return nullptr;
+}
+
+const MenuItemRecord* findText (const std::vector<MenuItemRecord>& items, const juce::String& text)
+{
+    for (const auto& item : items)
+        if (item.text == text)
+            return &item;
+
+    return nullptr;
+}
+
+juce::String notesXml (const NoteSequence& sequence)
+{
+    juce::String text;
+
+    for (const auto& note : sequence.getNotesCopy ())
+        text << writeNoteXml (note)->toString () << "|" << note.id << "\n";
+
+    return text;
+}
+
+struct NoteMenuFixture : test::RollFixture
+{
+    RollNoteMenu& menu = roll.noteMenu;
+    RollView& view = roll.rollView;
+
+    int add (int nn, double start, double len)
+    {
+        const int id = sequence.addNoteAt (nn, start, len);
+        roll.syncFromModel ();
+        return id;
+    }
+
+    NoteMenuContext contextFor (int id)
+    {
+        NoteMenuContext context;
+        context.noteId = id;
+        context.roll = &roll;
+        return context;
+    }
+
+    std::size_t undoDepth ()
+    {
+        NoteSequence::ScopedEdit edit (sequence);
+        return edit.getUndoStepCount ();
+    }
+};
+} // namespace
+
+TEST_F (NoteMenuFixture, CountsAndLabelsFollowTheSelection)
+{
+    struct Case
+    {
+        int selected;
+        const char* deleteText;
+        const char* designText;
+        bool tuneItem;
+    };
+
+    for (const auto& c : {Case{1, "Delete 1 note", "Change Design...", false},
+                          Case{3, "Delete 3 notes", "Change Design (3 notes)...", true}})
+    {
+        view.selectedNoteIds.clear ();
+        int first = -1;
+
+        for (int i = 0; i < c.selected; ++i)
+        {
+            const int id = add (60 + i, i, 1);
+            view.selectedNoteIds.insert (id);
+            first = first < 0 ? id : first;
+        }
+
+        const auto items = walk (menu.buildMenu (contextFor (first)));
+        ASSERT_NE (findItem (items, 1), nullptr);
+        EXPECT_EQ (findItem (items, 1)->text, c.deleteText);
+        EXPECT_EQ (findItem (items, 6)->text, c.designText);
+        EXPECT_EQ (findItem (items, 2)->text, juce::String ("Arpeggiate ") + (c.selected == 1 ? "1 note" : "3 notes"));
+        EXPECT_EQ (findItem (items, 3) != nullptr, c.tuneItem);
+        EXPECT_FALSE (findItem (items, 18)->enabled); // empty clipboard
+        EXPECT_FALSE (findItem (items, 15)->enabled); // nothing copied
+        // No pitch points anywhere: the entries after Simplify are disabled, the sub-menu is not.
+        EXPECT_TRUE (findItem (items, 9)->enabled);
+
+        for (const int id : {49, 48, 25, 55, 26})
+            EXPECT_FALSE (findItem (items, id)->enabled) << id;
+
+        EXPECT_TRUE (findText (items, "Pitch Points")->enabled);
+    }
+}
+
+TEST_F (NoteMenuFixture, OpacityTicksAndChannelTitle)
+{
+    struct Case
+    {
+        float opacity;
+        int tickedId; // 0: none
+        bool resetEnabled;
+    };
+
+    for (const auto& c :
+         {Case{0.755f, 31, true}, Case{0.995f, 30, true}, Case{0.9995f, 30, false}, Case{0.6f, 0, true}})
+    {
+        NoteSequence s;
+        PianoRollEditor r (s);
+        NoteData n;
+        n.opac = c.opacity;
+        n.och = 4;
+        const int id = s.addNote (n);
+        r.syncFromModel ();
+        NoteMenuContext context;
+        context.noteId = id;
+        const auto items = walk (r.noteMenu.buildMenu (context));
+
+        for (int itemId = 30; itemId <= 34; ++itemId)
+            EXPECT_EQ (findItem (items, itemId)->ticked, itemId == c.tickedId) << c.opacity << " " << itemId;
+
+        EXPECT_EQ (findItem (items, 35)->enabled, c.resetEnabled) << c.opacity;
+        EXPECT_NE (findText (items, "Channel  (4)"), nullptr);
+        EXPECT_TRUE (findItem (items, 9104)->ticked);
+        EXPECT_FALSE (findItem (items, 9100)->ticked);
+    }
+}
+
+TEST_F (NoteMenuFixture, SegmentsAndLfoUnderTheClick)
+{
+    NoteData n;
+    n.start = 0.0;
+    n.len = 4.0;
+    n.PP = {{0.0, 0}, {0.2, 0}, {0.4, 0}, {0.6, 0}, {0.8, 0}};
+    PitchLfo first, second;
+    first.t0 = 0.0;
+    first.t1 = 0.1;
+    second.t0 = 0.25;
+    second.t1 = 0.35;
+    n.LFO = {first, second};
+    const int id = sequence.addNote (n);
+    roll.syncFromModel ();
+    const auto& g = view.geometry;
+    auto xAt = [&] (double r) { return g.beatToX (4.0 * r); };
+
+    const auto inside = menu.makeContext (id, xAt (0.3), 100.0f);
+    EXPECT_EQ (inside.segmentStart, 1);
+    EXPECT_EQ (inside.segmentEnd, 2);
+    EXPECT_EQ (inside.clickSegmentStart, 1);
+    EXPECT_EQ (inside.lfoIndex, 1);
+    const auto items = walk (menu.buildMenu (inside));
+    EXPECT_NE (findItem (items, 11), nullptr);
+    EXPECT_EQ (findItem (items, 8), nullptr);
+
+    const auto outside = menu.makeContext (id, xAt (0.9), 100.0f);
+    EXPECT_EQ (outside.segmentStart, 0);
+    EXPECT_EQ (outside.segmentEnd, 4);
+    EXPECT_EQ (outside.clickSegmentStart, -1);
+    EXPECT_EQ (outside.lfoIndex, -1);
+
+    const int plain = add (50, 8, 1);
+    const auto whole = menu.makeContext (plain, g.beatToX (8.5), 100.0f);
+    EXPECT_TRUE (whole.wholeNoteSegment);
+    EXPECT_EQ (whole.segmentEnd, 1);
+    EXPECT_NE (findItem (walk (menu.buildMenu (whole)), 8), nullptr);
+}
+
+TEST_F (NoteMenuFixture, DeleteGhostAndAGoneRoll)
+{
+    const int a = add (60, 0, 1);
+    const int b = add (62, 1, 1);
+
+    // Nothing selected: the clicked note is the one deleted.
+    menu.runNoteMenuCommand (contextFor (a), 1);
+    EXPECT_EQ (sequence.getNoteCount (), 1);
+    EXPECT_EQ (undoDepth (), 1u);
+
+    menu.runNoteMenuCommand (contextFor (b), 4);
+    NoteData out;
+    ASSERT_TRUE (sequence.getNote (b, out));
+    EXPECT_TRUE (out.ghosted);
+
+    NoteMenuContext gone = contextFor (b);
+    gone.roll = nullptr;
+    menu.runNoteMenuCommand (gone, 1);
+    EXPECT_EQ (sequence.getNoteCount (), 1);
+    menu.runNoteMenuCommand (contextFor (b), 0);
+    EXPECT_EQ (undoDepth (), 2u);
+}
+
+TEST_F (NoteMenuFixture, CopyPasteDuplicateOpacityChannel)
+{
+    const int a = add (60, 4, 1);
+    const int b = add (64, 6.5, 1);
+    view.selectedNoteIds = {a, b};
+    menu.runNoteMenuCommand (contextFor (a), 16);
+    ASSERT_EQ (roll.menus.clipboard.size (), 2u);
+    EXPECT_DOUBLE_EQ (roll.menus.clipboard[0].start, 0.0);
+    EXPECT_DOUBLE_EQ (roll.menus.clipboard[1].start, 2.5);
+
+    view.playheadBeat = 8.0;
+    menu.runNoteMenuCommand (contextFor (a), 18);
+    EXPECT_EQ (sequence.getNoteCount (), 4);
+    EXPECT_EQ (view.selectedNoteIds.size (), 2u);
+    NoteData pasted;
+    ASSERT_TRUE (sequence.getNote (view.focusedNoteId, pasted));
+    EXPECT_DOUBLE_EQ (pasted.start, 8.0);
+
+    view.selectedNoteIds = {a};
+    view.focusedNoteId = a;
+    menu.runNoteMenuCommand (contextFor (a), 52); // smart-linked duplicate
+    NoteData source, copy;
+    ASSERT_TRUE (sequence.getNote (a, source));
+    ASSERT_TRUE (sequence.getNote (view.focusedNoteId, copy));
+    EXPECT_DOUBLE_EQ (copy.start, 5.0);
+    EXPECT_GT (source.sgrp, 0);
+    EXPECT_EQ (copy.sgrp, source.sgrp);
+
+    menu.runNoteMenuCommand (contextFor (b), 31);
+    ASSERT_TRUE (sequence.getNote (b, copy));
+    EXPECT_FLOAT_EQ (copy.opac, 0.75f);
+
+    menu.runNoteMenuCommand (contextFor (b), 9107);
+    ASSERT_TRUE (sequence.getNote (b, copy));
+    EXPECT_EQ (copy.och, 7);
+}
+
+TEST_F (NoteMenuFixture, BakeChopThinsLongCurves)
+{
+    NoteData n;
+    n.len = 2.0;
+
+    for (int i = 0; i <= 60; ++i)
+        n.PP.push_back ({i / 60.0, std::sin (i * 0.7) * 3.0});
+
+    n.hasChop = true;
+    n.Chop.CSlice = {0.0, 0.5, 1.0};
+    n.Chop.gap = 0.0;
+    const int id = sequence.addNote (n);
+    roll.syncFromModel ();
+    menu.runNoteMenuCommand (contextFor (id), 21);
+    ASSERT_EQ (view.selectedNoteIds.size (), 2u);
+
+    for (const int piece : view.selectedNoteIds)
+    {
+        NoteData out;
+        ASSERT_TRUE (sequence.getNote (piece, out));
+        EXPECT_EQ (out.PP.size (), 10u);
+    }
+}
+
+TEST_F (NoteMenuFixture, RequestsShowOneMenuEach)
+{
+    const int id = add (60, 0, 1);
+    int shown = 0;
+    menu.menuShownOverride = [&] (const juce::PopupMenu&, std::function<void (int)> onResult)
+    {
+        ++shown;
+        onResult (5); // Follow Note
+    };
+    menu.request (id, 10.0f, 10.0f);
+    roll.menus.showNoteContextMenu ();
+    roll.menus.showNoteContextMenu ();
+    EXPECT_EQ (shown, 1);
+    EXPECT_EQ (roll.followNoteId, id);
+    EXPECT_EQ (view.followMode, 3);
+}
+
+TEST_F (NoteMenuFixture, StrumPreviewCancelAndApply)
+{
+    const int a = add (60, 0, 1);
+    const int b = add (64, 0, 1);
+    const int c = add (67, 0, 1);
+    view.selectedNoteIds = {a, b, c};
+    const auto before = notesXml (sequence);
+    const auto depth = undoDepth ();
+    auto& launchers = roll.launchers;
+
+    launchers.showStrumDialog ();
+    auto* dialog = dynamic_cast<StrumDialog*> (roll.toolWindows.strumDialog.get ());
+    ASSERT_NE (dialog, nullptr);
+
+    for (const double amount : {0.1, 0.2, 0.3})
+    {
+        dialog->amountBeats = amount;
+        dialog->preview ();
+    }
+
+    NoteData high;
+    ASSERT_TRUE (sequence.getNote (c, high));
+    EXPECT_NEAR (high.start, 0.3, 1e-12);
+
+    // Opening again while open gives the notes back first.
+    launchers.showStrumDialog ();
+    dialog = dynamic_cast<StrumDialog*> (roll.toolWindows.strumDialog.get ());
+    dialog->cancel ();
+    EXPECT_EQ (notesXml (sequence), before);
+    EXPECT_EQ (undoDepth (), depth);
+
+    launchers.showStrumDialog ();
+    dialog = dynamic_cast<StrumDialog*> (roll.toolWindows.strumDialog.get ());
+    dialog->amountBeats = 0.2;
+    dialog->preview ();
+    dialog->apply ();
+    EXPECT_EQ (undoDepth (), depth + 1);
+    EXPECT_TRUE (launchers.lastStrum.valid);
+    sequence.undo ();
+    EXPECT_EQ (notesXml (sequence), before);
+}
+
+TEST_F (NoteMenuFixture, ChopPreviewCancelAndBake)
+{
+    const int a = add (60, 0, 2);
+    NoteData chopped;
+    chopped.start = 4.0;
+    chopped.hasChop = true;
+    chopped.Chop.slices = 3;
+    const int b = sequence.addNote (chopped);
+    roll.syncFromModel ();
+    view.selectedNoteIds = {a, b};
+    const auto before = notesXml (sequence);
+    auto& launchers = roll.launchers;
+
+    launchers.showChopDialog (-1, -1);
+    auto* dialog = dynamic_cast<ChopDialog*> (roll.toolWindows.chopDialog.get ());
+    ASSERT_NE (dialog, nullptr);
+    NoteData out;
+    ASSERT_TRUE (sequence.getNote (b, out));
+    EXPECT_EQ (out.Chop.slices, 3); // the first preview leaves an existing chop alone
+    dialog->slices = 8;
+    dialog->preview ();
+    ASSERT_TRUE (sequence.getNote (b, out));
+    EXPECT_EQ (out.Chop.slices, 8);
+    dialog->cancel ();
+    EXPECT_EQ (notesXml (sequence), before);
+    juce::MessageManager::getInstance ()->runDispatchLoopUntil (30);
+    EXPECT_EQ (roll.toolWindows.chopDialog, nullptr);
+
+    view.selectedNoteIds = {a};
+    launchers.showChopDialog (-1, -1);
+    dialog = dynamic_cast<ChopDialog*> (roll.toolWindows.chopDialog.get ());
+    dialog->slices = 4;
+    dialog->gapPercent = 0.0;
+    dialog->preview ();
+    dialog->onBake ();
+    EXPECT_EQ (view.selectedNoteIds.size (), 4u);
+    EXPECT_TRUE (launchers.hasLastChop);
+    juce::MessageManager::getInstance ()->runDispatchLoopUntil (30);
+
+    // The Chop command repeats the remembered settings and bakes, as one undo step.
+    const int c = add (72, 10, 1);
+    view.selectedNoteIds = {c};
+    launchers.quickChop ();
+    EXPECT_EQ (view.selectedNoteIds.size (), 4u);
+    EXPECT_FALSE (sequence.getNote (c, out));
+}
+
+TEST_F (NoteMenuFixture, JoinFromTheMenu)
+{
+    NoteData first, second;
+    first.start = 0.0;
+    first.PP = {{0.0, 0.0}, {1.0, 0.0}};
+    second.nn = 62;
+    second.start = 2.0;
+    second.PP = {{0.0, 0.0}, {1.0, 0.0}};
+    const int a = sequence.addNote (first);
+    const int b = sequence.addNote (second);
+    roll.syncFromModel ();
+    view.selectedPoints = {{a, 1}, {b, 0}};
+    menu.runNoteMenuCommand (contextFor (a), 60);
+    EXPECT_EQ (sequence.getNoteCount (), 1);
+    EXPECT_EQ (view.selectedNoteIds.size (), 1u);
+    EXPECT_EQ (view.selectedPoints.size (), 1u);
+}
+
+TEST_F (NoteMenuFixture, TheRollsTeardownCancelsPreviews)
+{
+    NoteSequence s;
+    const int id = s.addNoteAt (60, 0, 1);
+    s.addNoteAt (64, 0, 1);
+    const auto before = notesXml (s);
+    {
+        PianoRollEditor r (s);
+        r.syncFromModel ();
+        r.rollView.selectedNoteIds = {id, id + 1};
+        r.launchers.showStrumDialog ();
+        auto* dialog = dynamic_cast<StrumDialog*> (r.toolWindows.strumDialog.get ());
+        ASSERT_NE (dialog, nullptr);
+        dialog->amountBeats = 0.5;
+        dialog->preview ();
+        EXPECT_NE (notesXml (s), before);
+    }
+    EXPECT_EQ (notesXml (s), before);
+}
+
+TEST_F (NoteMenuFixture, GroovePreviewCancelAndBake)
+{
+    const int a = add (60, 0.5, 0.25);
+    const int b = add (62, 1.5, 0.25);
+    view.selectedNoteIds = {a};
+    const auto before = notesXml (sequence);
+    const auto depth = undoDepth ();
+    auto& launchers = roll.launchers;
+
+    launchers.showGrooveDialog ();
+    auto* dialog = dynamic_cast<GrooveDialog*> (roll.toolWindows.grooveDialog.get ());
+    ASSERT_NE (dialog, nullptr);
+    EXPECT_EQ (dialog->selectionLabel, "Selection - 1 note");
+    EXPECT_TRUE (dialog->settings.on);
+    GrooveSettings swung = dialog->settings;
+    swung.division = 2;
+    swung.swing = 0.6f;
+    dialog->settings = swung;
+    dialog->onSettingsChange (swung);
+    EXPECT_NE (notesXml (sequence), before);
+    EXPECT_TRUE (sequence.getGroove ().grooveActive);
+
+    dialog->cancel ();
+    EXPECT_EQ (notesXml (sequence), before);
+    EXPECT_EQ (undoDepth (), depth);
+    EXPECT_FALSE (sequence.getGroove ().grooveActive);
+
+    launchers.showGrooveDialog ();
+    dialog = dynamic_cast<GrooveDialog*> (roll.toolWindows.grooveDialog.get ());
+    dialog->settings = swung;
+    dialog->onSettingsChange (swung);
+    const auto grooved = notesXml (sequence);
+    dialog->onBake ();
+    EXPECT_EQ (notesXml (sequence), grooved);    // the notes keep the feel
+    EXPECT_FALSE (roll.getGrooveSettings ().on); // the grid springs back
+    EXPECT_EQ (undoDepth (), depth + 1);
+    sequence.undo ();
+    EXPECT_EQ (notesXml (sequence), before);
+    juce::ignoreUnused (b);
+}
+
+TEST_F (NoteMenuFixture, FlipsAndStretchAreOneUndoStepEach)
+{
+    const int a = add (60, 0, 1);
+    const int b = add (64, 2, 2);
+    view.selectedNoteIds = {a, b};
+    auto& launchers = roll.launchers;
+    const auto depth = undoDepth ();
+
+    launchers.flipHorizontal ();
+    NoteData out;
+    ASSERT_TRUE (sequence.getNote (a, out));
+    EXPECT_DOUBLE_EQ (out.start, 3.0);
+    launchers.flipVertical ();
+    ASSERT_TRUE (sequence.getNote (a, out));
+    EXPECT_EQ (out.nn, 64);
+
+    const int lane = sequence.addCCLane (1, "Mod", 0);
+    sequence.appendCCLanePoints (lane, {{4.0, 0.5}, {4.1, 0.5}});
+    launchers.ccPointsLocked = true;
+    launchers.activeCcLaneId = lane;
+    launchers.timeStretchSelection (60.0 / 120.0);
+    ASSERT_TRUE (sequence.getNote (a, out));
+    EXPECT_DOUBLE_EQ (out.start, 1.5);
+    EXPECT_DOUBLE_EQ (out.len, 0.5);
+    const auto points = sequence.getCCLanesCopy ()[0].CCP;
+    EXPECT_DOUBLE_EQ (points[0].t, 2.0); // at a note's end: moves with it
+    EXPECT_DOUBLE_EQ (points[1].t, 4.1); // just after: stays
+    EXPECT_EQ (undoDepth (), depth + 3);
+    launchers.timeStretchSelection (0.0);
+    EXPECT_EQ (undoDepth (), depth + 3);
+}
+
+TEST_F (NoteMenuFixture, SaveAsChopRhythmAsksBeforeReplacing)
+{
+    const auto folder = juce::File::createTempFile ("rhythms");
+    auto& launchers = roll.launchers;
+    launchers.rhythmsFolder = folder;
+    const int a = add (60, 5.5, 0.5);
+    view.selectedNoteIds = {a};
+
+    auto answer = [&] (std::unique_ptr<juce::Component>& slot, bool yes, const juce::String& text)
+    {
+        auto* prompt = dynamic_cast<ConfirmDialog*> (slot.get ());
+        ASSERT_NE (prompt, nullptr);
+
+        if (text.isNotEmpty ())
+            prompt->getTextField ()->setText (text);
+
+        prompt->onResult (yes);
+        juce::MessageManager::getInstance ()->runDispatchLoopUntil (20);
+    };
+
+    launchers.saveAsChopRhythm ();
+    answer (launchers.rhythmNamePrompt, true, "My/Rhythm");
+    const auto file = folder.getChildFile ("MyRhythm.mid");
+    ASSERT_TRUE (file.existsAsFile ());
+    const auto size = file.getSize ();
+
+    launchers.saveAsChopRhythm ();
+    answer (launchers.rhythmNamePrompt, true, "MyRhythm");
+    auto* ask = dynamic_cast<ConfirmDialog*> (launchers.rhythmReplacePrompt.get ());
+    ASSERT_NE (ask, nullptr);
+    EXPECT_EQ (ask->getMessage (), "A rhythm called \"MyRhythm\" already exists. Replace it?");
+    answer (launchers.rhythmReplacePrompt, false, {});
+    EXPECT_EQ (file.getSize (), size);
+
+    launchers.saveAsChopRhythm ();
+    answer (launchers.rhythmNamePrompt, true, "   ");
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 1);
+    folder.deleteRecursively ();
+}
+
+TEST_F (NoteMenuFixture, JoinSettingsPreviewCancelAndApply)
+{
+    const int a = add (60, 0, 1);
+    const int b = add (62, 1, 1);
+    const int c = add (64, 2, 1);
+    view.selectedNoteIds = {a, b, c};
+    auto join = roll.getJoin ();
+    join.randomMin = 0.3;
+    join.randomMax = 0.7;
+    join.smart = false;
+    roll.setJoin (join);
+    const auto before = notesXml (sequence);
+    const auto depth = undoDepth ();
+    auto& launchers = roll.launchers;
+
+    launchers.showJoinSettingsDialog ();
+    auto* dialog = dynamic_cast<JoinSettingsDialog*> (roll.toolWindows.joinSettingsDialog.get ());
+    ASSERT_NE (dialog, nullptr);
+    EXPECT_TRUE (dialog->applyEnabled);
+    EXPECT_EQ (sequence.getNoteCount (), 1); // the preview joined them
+    EXPECT_DOUBLE_EQ (dialog->randomMin, 0.25);
+    EXPECT_DOUBLE_EQ (dialog->randomMax, 0.5);
+
+    for (const double length : {0.25, 1.0})
+    {
+        dialog->transitionLength = length;
+        dialog->preview ();
+        EXPECT_EQ (sequence.getNoteCount (), 1);
+    }
+
+    dialog->cancel ();
+    EXPECT_EQ (sequence.getNoteCount (), 3);
+    EXPECT_EQ (view.selectedNoteIds, (std::set<int>{a, b, c}));
+    EXPECT_EQ (undoDepth (), depth);
+    EXPECT_DOUBLE_EQ (roll.getJoin ().randomMin, 0.25);
+    juce::MessageManager::getInstance ()->runDispatchLoopUntil (30);
+    EXPECT_EQ (roll.toolWindows.joinSettingsDialog, nullptr);
+    juce::ignoreUnused (before);
+
+    launchers.showJoinSettingsDialog ();
+    dialog = dynamic_cast<JoinSettingsDialog*> (roll.toolWindows.joinSettingsDialog.get ());
+    dialog->apply ();
+    EXPECT_EQ (sequence.getNoteCount (), 1);
+    EXPECT_EQ (undoDepth (), depth + 1);
+    sequence.undo ();
+    EXPECT_EQ (sequence.getNoteCount (), 3);
+    juce::MessageManager::getInstance ()->runDispatchLoopUntil (30);
+
+    // One note: the window opens without a preview.
+    view.selectedNoteIds = {a};
+    roll.syncFromModel ();
+    launchers.showJoinSettingsDialog ();
+    dialog = dynamic_cast<JoinSettingsDialog*> (roll.toolWindows.joinSettingsDialog.get ());
+    ASSERT_NE (dialog, nullptr);
+    EXPECT_FALSE (dialog->applyEnabled);
+    EXPECT_FALSE (launchers.joinPreviewActive);
+}
+
+TEST_F (NoteMenuFixture, QuantizePreviewCancelApplyAndRepeat)
+{
+    const int a = add (60, 0.07, 0.5);
+    const int b = add (62, 1.2, 0.5);
+    view.selectedNoteIds = {a, b};
+    const auto before = notesXml (sequence);
+    const auto depth = undoDepth ();
+    auto& launchers = roll.launchers;
+
+    launchers.showQuantizeDialog ();
+    auto* dialog = dynamic_cast<QuantizeDialog*> (roll.toolWindows.quantizeDialog.get ());
+    ASSERT_NE (dialog, nullptr);
+    const auto previewed = notesXml (sequence);
+    EXPECT_NE (previewed, before); // the selection shows quantized at once
+    dialog->cancel ();
+    EXPECT_EQ (notesXml (sequence), before);
+    EXPECT_EQ (undoDepth (), depth);
+
+    launchers.showQuantizeDialog ();
+    dialog = dynamic_cast<QuantizeDialog*> (roll.toolWindows.quantizeDialog.get ());
+    dialog->apply ();
+    EXPECT_EQ (notesXml (sequence), previewed); // Apply gives the preview's positions
+    EXPECT_EQ (undoDepth (), depth + 1);
+    EXPECT_TRUE (launchers.hasLastQuantize);
+    launchers.repeatQuantize ();
+    EXPECT_EQ (undoDepth (), depth + 2);
+}
+
+TEST_F (NoteMenuFixture, ScaleHighlightGuessesTheKeyUntilOneIsChosen)
+{
+    add (64, 0, 1);
+    add (67, 1, 1);
+    add (72, 2, 1);
+    auto scale = roll.getScale ();
+    scale.root = 2;
+    scale.mode = 4;
+    roll.setScale (scale);
+    auto& launchers = roll.launchers;
+
+    launchers.showScaleHighlightDialog ();
+    auto* dialog = dynamic_cast<ScaleHighlightDialog*> (roll.toolWindows.scaleHighlightDialog.get ());
+    ASSERT_NE (dialog, nullptr);
+    EXPECT_TRUE (dialog->guessed);
+    EXPECT_EQ (dialog->root, 0);
+    EXPECT_EQ (dialog->scaleIndex, 0);
+    EXPECT_EQ (roll.getScale ().root, 2); // the roll's key stays until the user takes it
+
+    dialog->brightness = 5.0f;
+    dialog->scaleOn = true;
+    dialog->onChange ();
+    EXPECT_EQ (roll.getScale ().root, 0);
+    EXPECT_EQ (roll.getScale ().mode, 0);
+    EXPECT_TRUE (roll.getScale ().keyChosen);
+    EXPECT_TRUE (roll.getScale ().highlight);
+    EXPECT_FLOAT_EQ (AppSettings::instance ().scaleWashBrightness, 3.0f);
+    AppSettings::instance ().scaleWashBrightness = 1.0f;
+
+    // Chosen once, the key is no longer guessed.
+    launchers.showScaleHighlightDialog ();
+    dialog = dynamic_cast<ScaleHighlightDialog*> (roll.toolWindows.scaleHighlightDialog.get ());
+    EXPECT_FALSE (dialog->guessed);
+}
+
+TEST_F (NoteMenuFixture, UnisonApplyUntouchedKeepsVoicesAndCancelTakesOnlyItsOwnStep)
+{
+    const int a = add (60, 0, 1);
+    view.selectedNoteIds = {a};
+    const auto before = notesXml (sequence);
+    const auto depth = undoDepth ();
+    auto& launchers = roll.launchers;
+
+    // Apply without touching anything: the voices stay, the note's removal is one undo step.
+    launchers.showUnisonDialog ();
+    ASSERT_NE (roll.toolWindows.unisonDialog, nullptr);
+    EXPECT_EQ (sequence.getNoteCount (), 3);
+    dynamic_cast<UnisonDialog*> (roll.toolWindows.unisonDialog.get ())->apply ();
+    EXPECT_EQ (sequence.getNoteCount (), 3);
+    EXPECT_EQ (undoDepth (), depth + 1);
+    sequence.undo ();
+    EXPECT_EQ (notesXml (sequence), before);
+    juce::MessageManager::getInstance ()->runDispatchLoopUntil (20);
+
+    // Cancel with another tool's step pushed since: that step survives, the note comes back.
+    roll.syncFromModel ();
+    view.selectedNoteIds = {a};
+    view.focusedNoteId = a;
+    launchers.showUnisonDialog ();
+    const int other = sequence.addNoteAt (72, 4, 1);
+    sequence.pushUndoSnapshot (); // another open tool's preview step
+    const auto steps = undoDepth ();
+    dynamic_cast<UnisonDialog*> (roll.toolWindows.unisonDialog.get ())->cancel ();
+    EXPECT_EQ (undoDepth (), steps);
+    NoteData back;
+    EXPECT_TRUE (sequence.getNote (a, back));
+    EXPECT_TRUE (sequence.getNote (other, back));
+    EXPECT_EQ (sequence.getNoteCount (), 2);
+    EXPECT_EQ (view.selectedNoteIds, (std::set<int>{a}));
+    juce::MessageManager::getInstance ()->runDispatchLoopUntil (20);
+
+    // Cancel on its own: the launch step goes, the history is as before opening.
+    const auto plain = undoDepth ();
+    launchers.showUnisonDialog ();
+    dynamic_cast<UnisonDialog*> (roll.toolWindows.unisonDialog.get ())->cancel ();
+    EXPECT_EQ (undoDepth (), plain);
+    EXPECT_EQ (sequence.getNoteCount (), 2);
+}
+
+TEST_F (NoteMenuFixture, ArpApplyUntouchedAndCancelAcrossAnotherTool)
+{
+    const int a = add (60, 0, 1);
+    const int b = add (64, 0, 1);
+    const int c = add (67, 0, 1);
+    view.selectedNoteIds = {a, b, c};
+    const auto before = notesXml (sequence);
+    const auto depth = undoDepth ();
+    auto& launchers = roll.launchers;
+
+    launchers.showArpDialog ();
+    ASSERT_NE (roll.toolWindows.arpDialog, nullptr);
+    const int arpeggiated = sequence.getNoteCount ();
+    EXPECT_GT (arpeggiated, 0); // the first preview is in the sequence
+    dynamic_cast<ArpDialog*> (roll.toolWindows.arpDialog.get ())->apply ();
+    EXPECT_EQ (sequence.getNoteCount (), arpeggiated);
+    EXPECT_EQ (undoDepth (), depth + 1);
+    sequence.undo ();
+    EXPECT_EQ (notesXml (sequence), before);
+    juce::MessageManager::getInstance ()->runDispatchLoopUntil (20);
+
+    // A Unison step pushed on top while the Arp window is open survives the Arp's Cancel.
+    roll.syncFromModel ();
+    const int lone = add (72, 8, 1);
+    view.selectedNoteIds = {a, b, c};
+    launchers.showArpDialog ();
+    view.selectedNoteIds = {lone};
+    view.focusedNoteId = lone;
+    launchers.showUnisonDialog ();
+    const auto steps = undoDepth ();
+    dynamic_cast<ArpDialog*> (roll.toolWindows.arpDialog.get ())->cancel ();
+    EXPECT_EQ (undoDepth (), steps);
+    NoteData out;
+
+    for (const int id : {a, b, c})
+        EXPECT_TRUE (sequence.getNote (id, out)) << id;
+
+    EXPECT_EQ (view.selectedNoteIds, (std::set<int>{a, b, c}));
+    dynamic_cast<UnisonDialog*> (roll.toolWindows.unisonDialog.get ())->cancel ();
+    EXPECT_TRUE (sequence.getNote (lone, out));
+    EXPECT_EQ (sequence.getNoteCount (), 4);
+    // The Arp's launch step could not go while the Unison's lay on top; it stays, and undoing it
+    // changes nothing.
+    EXPECT_EQ (undoDepth (), depth + 1);
+    const auto now = notesXml (sequence);
+    sequence.undo ();
+    EXPECT_EQ (notesXml (sequence), now);
+}
+
+TEST (RampDepth, FactorsOfTheJoinHash)
+{
+    EXPECT_DOUBLE_EQ (rampDepthFactor (0), 0.0);
+    const double expected[] = {57720.0 / 65535.0, 40792.0 / 65535.0, 28568.0 / 65535.0};
+
+    for (std::uint32_t i = 1; i <= 3; ++i)
+        EXPECT_DOUBLE_EQ (rampDepthFactor (i * 0x9E3779B1u), expected[i - 1]) << i;
+}
+
+TEST_F (NoteMenuFixture, RampPreviewRelaunchCancelAndApply)
+{
+    const int a = add (60, 0, 1);
+    const int b = add (64, 2, 1);
+    view.selectedNoteIds = {a, b};
+    const auto before = notesXml (sequence);
+    const auto depth = undoDepth ();
+    auto& launchers = roll.launchers;
+
+    launchers.showRampDialog ();
+    auto* dialog = dynamic_cast<RampDialog*> (roll.toolWindows.rampDialog.get ());
+    ASSERT_NE (dialog, nullptr);
+    dialog->settings.depth = 5.0;
+    dialog->preview ();
+    const auto ramped = notesXml (sequence);
+    EXPECT_NE (ramped, before);
+
+    // Relaunching while open starts from the notes as they were, not from the preview.
+    launchers.showRampDialog ();
+    dialog = dynamic_cast<RampDialog*> (roll.toolWindows.rampDialog.get ());
+    dialog->cancel ();
+    EXPECT_EQ (notesXml (sequence), before);
+    EXPECT_EQ (undoDepth (), depth);
+
+    launchers.showRampDialog ();
+    dialog = dynamic_cast<RampDialog*> (roll.toolWindows.rampDialog.get ());
+    dialog->settings.depth = 5.0;
+    dialog->preview ();
+    dialog->apply ();
+    EXPECT_EQ (notesXml (sequence), ramped);
+    EXPECT_EQ (undoDepth (), depth + 1);
+    sequence.undo ();
+    EXPECT_EQ (notesXml (sequence), before);
+
+    launchers.quickRamp ();
+    EXPECT_EQ (notesXml (sequence), ramped);
+    juce::MessageManager::getInstance ()->runDispatchLoopUntil (20);
+}

@@ -1,0 +1,193 @@
+#include "roll/PianoRollEditor.h"
+#include "tests/roll/RollPainting.h"
+#include "ui/ConfirmDialog.h"
+
+#include <gtest/gtest.h>
+
+using namespace quirkstave;
+
+namespace
+{
+struct ProtocolFixture : test::RollFixture
+{
+    template <typename Dialog>
+    Dialog* open (std::unique_ptr<juce::Component>& slot)
+    {
+        auto dialog = std::make_unique<Dialog> ();
+        auto* shown = dialog.get ();
+        roll.addAndMakeVisible (shown);
+        slot = std::move (dialog);
+        return shown;
+    }
+
+    void settle () { juce::MessageManager::getInstance ()->runDispatchLoopUntil (30); }
+
+    RollToolWindows& windows = roll.toolWindows;
+};
+} // namespace
+
+TEST_F (ProtocolFixture, GuardsNameTheFirstOpenWindow)
+{
+    EXPECT_FALSE (windows.blockIfToolWindowOpen ("Join"));
+
+    // A hidden window on its way out does not count.
+    open<RampDialog> (windows.rampDialog)->setVisible (false);
+    EXPECT_FALSE (windows.blockIfToolWindowOpen ("Join"));
+
+    open<ChopDialog> (windows.chopDialog);
+    open<LFODialog> (windows.lfoDialog);
+    EXPECT_TRUE (windows.blockIfToolWindowOpen ("Join"));
+    EXPECT_EQ (roll.getNoticeTitle (), "Join waits while LFO is open");
+    EXPECT_EQ (roll.getNoticeDetail (), "Apply or Cancel first.");
+
+    // Only the Expression panel refuses these launchers.
+    EXPECT_FALSE (windows.blockIfExpressionOpen ("Ramp"));
+    ExpressionToolDialog panel;
+    roll.addAndMakeVisible (panel);
+    windows.expressionPanel = &panel;
+    EXPECT_TRUE (windows.blockIfExpressionOpen ("Ramp"));
+    EXPECT_EQ (roll.getNoticeTitle (), "Ramp waits while Expression is open");
+    windows.expressionPanel = nullptr;
+    roll.removeChildComponent (&panel);
+}
+
+TEST_F (ProtocolFixture, AdjustTimingRefusesSlice)
+{
+    roll.rollView.adjustTimingOpen = true;
+    EXPECT_TRUE (windows.blockIfToolWindowOpen ("Slice"));
+    EXPECT_EQ (roll.getNoticeTitle (), "Slice waits while Adjust Timing is open");
+    roll.rollView.adjustTimingOpen = false;
+}
+
+TEST_F (ProtocolFixture, UndoReachesTheOpenWindowFirst)
+{
+    sequence.addNoteAt (60, 0, 1);
+    sequence.pushUndoSnapshot ();
+    sequence.addNoteAt (62, 1, 1);
+
+    EXPECT_FALSE (windows.undoRedo (false)); // nothing open: the model's undo runs
+
+    auto* chop = open<ChopDialog> (windows.chopDialog);
+    auto* ramp = open<RampDialog> (windows.rampDialog);
+    EXPECT_TRUE (windows.undoRedo (false));
+    EXPECT_EQ (ramp->getHistoryRequests (), 1); // the rule order puts Ramp before Chop
+    EXPECT_EQ (chop->getHistoryRequests (), 0);
+    EXPECT_EQ (sequence.getNoteCount (), 2); // an empty window history swallows the request
+
+    windows.closeToolDialog (windows.rampDialog);
+    EXPECT_TRUE (windows.undoRedo (true));
+    EXPECT_EQ (chop->getHistoryRequests (), 1);
+    windows.closeToolDialog (windows.chopDialog);
+
+    open<TuneDialog> (windows.tuneDialog);
+    EXPECT_TRUE (windows.undoRedo (false));
+    EXPECT_EQ (roll.getToastText (), "Undo is paused while this window is open - Cancel to revert");
+    EXPECT_EQ (sequence.getNoteCount (), 2);
+    windows.closeToolDialog (windows.tuneDialog);
+}
+
+TEST_F (ProtocolFixture, ExpressionPanelReachesOnlyItsOwnSteps)
+{
+    sequence.addNoteAt (60, 0, 1);
+    sequence.pushUndoSnapshot ();
+    sequence.addNoteAt (62, 1, 1);
+
+    ExpressionToolDialog panel;
+    roll.addAndMakeVisible (panel);
+    windows.expressionPanel = &panel;
+    windows.resetExpressionUndoTags ();
+
+    EXPECT_TRUE (windows.undoRedo (false)); // no tags: the older model step stays
+    EXPECT_EQ (sequence.getNoteCount (), 2);
+
+    sequence.pushUndoSnapshot (); // a model edit made while the panel is open
+    sequence.addNoteAt (64, 2, 1);
+    EXPECT_TRUE (windows.undoRedo (false));
+    EXPECT_EQ (sequence.getNoteCount (), 2);
+    EXPECT_TRUE (windows.undoRedo (true));
+    EXPECT_EQ (sequence.getNoteCount (), 3);
+    EXPECT_EQ (windows.expressionUndoTags, std::vector<char> ({'R'}));
+    EXPECT_TRUE (windows.expressionRedoTags.empty ());
+
+    windows.expressionPanel = nullptr;
+    roll.removeChildComponent (&panel);
+}
+
+TEST_F (ProtocolFixture, PromptsAnswerOnce)
+{
+    juce::StringArray answers;
+    windows.showConfirmDialog ("Rename Pattern", "The name shown in the pattern browser.", "Rename", "Verse", "Name",
+                               [&] (const juce::String& text) { answers.add ("first:" + text); });
+    auto* first = dynamic_cast<ConfirmDialog*> (windows.confirmDialog.get ());
+    ASSERT_NE (first, nullptr);
+    EXPECT_EQ (first->getBounds (), roll.getLocalBounds ());
+    EXPECT_EQ (first->getText (), "Verse");
+
+    // A second prompt closes the first without calling either.
+    windows.showConfirmDialog ("Chord Name", "A name for your custom chord.", "OK", "", "Name",
+                               [&] (const juce::String& text) { answers.add ("second:" + text); });
+    settle ();
+    EXPECT_TRUE (answers.isEmpty ());
+
+    auto* second = dynamic_cast<ConfirmDialog*> (windows.confirmDialog.get ());
+    ASSERT_NE (second, nullptr);
+    second->onResult (true); // confirming an empty field still answers
+    settle ();
+    EXPECT_EQ (answers, juce::StringArray ("second:"));
+    EXPECT_EQ (windows.confirmDialog, nullptr);
+
+    windows.showConfirmDialog ("T", "M", "OK", "x", "Name", [&] (const juce::String&) { answers.add ("third"); });
+    dynamic_cast<ConfirmDialog*> (windows.confirmDialog.get ())->onResult (false);
+    settle ();
+    EXPECT_EQ (answers.size (), 1);
+}
+
+TEST_F (ProtocolFixture, TheLastScopeClearsTheCapture)
+{
+    std::vector<bool> flags;
+    windows.setScopeCapture = [&] (bool on) { flags.push_back (on); };
+
+    for (int i = 0; i < 2; ++i)
+    {
+        windows.oscilloscopes.push_back (std::make_unique<Oscilloscope> ());
+        roll.addAndMakeVisible (*windows.oscilloscopes.back ());
+    }
+
+    auto* first = windows.oscilloscopes[0].get ();
+    auto* second = windows.oscilloscopes[1].get ();
+    windows.closeOscilloscopeAsync (first);
+    settle ();
+    EXPECT_TRUE (flags.empty ());
+    EXPECT_EQ (windows.oscilloscopes.size (), 1u);
+
+    // The header's scope still captures: the flag stays.
+    windows.otherScopeUsers = 1;
+    windows.closeOscilloscopeAsync (second);
+    settle ();
+    EXPECT_TRUE (flags.empty ());
+    windows.otherScopeUsers = 0;
+    windows.closeOscilloscopeAsync (second); // no longer listed: still clears once none is left
+    settle ();
+    EXPECT_EQ (flags, std::vector<bool> ({false}));
+}
+
+TEST_F (ProtocolFixture, PostedClosesAndReleaseLater)
+{
+    open<ChopDialog> (windows.chopDialog);
+    windows.chopOriginals.push_back (NoteData{});
+    windows.chopAffectedIds.insert (4);
+    windows.closeChopDialogAsync ();
+    EXPECT_NE (windows.chopDialog, nullptr); // not inside the dialog's own callback
+    settle ();
+    EXPECT_EQ (windows.chopDialog, nullptr);
+    EXPECT_TRUE (windows.chopOriginals.empty ());
+    EXPECT_TRUE (windows.chopAffectedIds.empty ());
+
+    juce::Component::SafePointer<juce::Component> ramp (open<RampDialog> (windows.rampDialog));
+    RollToolWindows::releaseLater (windows.rampDialog);
+    EXPECT_EQ (windows.rampDialog, nullptr);
+    EXPECT_NE (ramp.getComponent (), nullptr);
+    EXPECT_FALSE (ramp->isVisible ());
+    settle ();
+    EXPECT_EQ (ramp.getComponent (), nullptr);
+}
