@@ -25,6 +25,8 @@ PianoRollEditor::PianoRollEditor (NoteSequence& s) : sequence (&s)
     setOpaque (true); // the pipeline covers every pixel
     iconArt.build (Theme::get ());
     setMouseCursor (iconArt.cursorFor (rollView.currentTool));
+    // The Brush cursor is tinted inside the Brush tool's own picture.
+    cursors.setBrushTemplate (iconArt.cursorImage (RollIconArt::brush));
     loadCustomChords ();
     loadSavedThemes (savedThemeList ());
     rollView.gradientPresets = buildGradientPresets ();
@@ -272,12 +274,15 @@ void PianoRollEditor::mouseDown (const juce::MouseEvent& e)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     const ProfileScope scope (*this, "input: mouseDown");
-    clicks.handleMouseDown (e);
+    if (! navigator.mouseDown (e))
+        clicks.handleMouseDown (e);
 }
 
 void PianoRollEditor::mouseDrag (const juce::MouseEvent& e)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    if (navigator.mouseDrag (e))
+        return;
     if (designPanel.open)
         designPanel.drag (e.position);
     else if (! noteDesignPanel.drag (e.position, e.mods) && ! imagePanel.drag (e.position))
@@ -287,6 +292,8 @@ void PianoRollEditor::mouseDrag (const juce::MouseEvent& e)
 void PianoRollEditor::mouseUp (const juce::MouseEvent& e)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    if (navigator.mouseUp ())
+        return;
     if (designPanel.open)
         designPanel.release ();
     noteDesignPanel.release ();
@@ -297,7 +304,8 @@ void PianoRollEditor::mouseUp (const juce::MouseEvent& e)
 void PianoRollEditor::mouseMove (const juce::MouseEvent& e)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    noteDesignPanel.hover (e.position);
+    if (! navigator.mouseMove (e))
+        noteDesignPanel.hover (e.position);
 }
 
 void PianoRollEditor::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)

@@ -12,10 +12,12 @@
 #include "roll/PlayheadHandOver.h"
 #include "roll/ProfileScope.h"
 #include "roll/RollChrome.h"
+#include "roll/RollCursors.h"
 #include "roll/RollFileDrops.h"
 #include "roll/RollGamepad.h"
 #include "roll/RollHeldPresses.h"
 #include "roll/RollIconArt.h"
+#include "roll/RollNavigator.h"
 #include "roll/RollNoteDesign.h"
 #include "roll/RollPanels.h"
 #include "roll/RollRowCard.h"
@@ -93,6 +95,7 @@ public:
     RollToolWindows toolWindows{*this};
     RollPanels panels{*this};
     RollChrome chrome;
+    RollNavigator navigator{*this};
     StampSound stampSound{*this};
     RollNoteDesign design{*this};
     PlayheadHandOver handOver{*this};
@@ -429,6 +432,9 @@ public:
     /** A missing or malformed file, or one that is no list, leaves the chords as they are. */
     void loadCustomChords ();
     const RollIconArt& getIconArt () const noexcept { return iconArt; }
+    /** The cursors drawn at run time in the theme's and the skin's colours (the pointer code
+        picks them). */
+    RollCursors cursors;
 
     //==================================================================== delete pops
     /** Pictures of notes about to be deleted (still in the roll's copy) that fade out. */
