@@ -25,6 +25,8 @@ PianoRollEditor::PianoRollEditor (NoteSequence& s) : sequence (&s)
     setOpaque (true); // the pipeline covers every pixel
     iconArt.build (Theme::get ());
     setMouseCursor (iconArt.cursorFor (rollView.currentTool));
+    // The Brush cursor is tinted inside the Brush tool's own picture.
+    cursors.setBrushTemplate (iconArt.cursorImage (RollIconArt::brush));
     loadCustomChords ();
     loadSavedThemes (savedThemeList ());
     rollView.gradientPresets = buildGradientPresets ();
@@ -273,6 +275,8 @@ void PianoRollEditor::mouseDown (const juce::MouseEvent& e)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     const ProfileScope scope (*this, "input: mouseDown");
+    if (navigator.mouseDown (e))
+        return;
     gestures.beginPress (e.position, e.mods);
     clicks.handleMouseDown (e);
 }
@@ -281,6 +285,8 @@ void PianoRollEditor::mouseDrag (const juce::MouseEvent& e)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     const ProfileScope scope (*this, "input: mouseDrag");
+    if (navigator.mouseDrag (e))
+        return;
     if (designPanel.open)
     {
         designPanel.drag (e.position);
@@ -297,6 +303,8 @@ void PianoRollEditor::mouseUp (const juce::MouseEvent& e)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     const ProfileScope scope (*this, "input: mouseUp");
+    if (navigator.mouseUp ())
+        return;
     if (designPanel.open)
     {
         designPanel.release ();
@@ -320,6 +328,8 @@ void PianoRollEditor::mouseMove (const juce::MouseEvent& e)
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     {
         const ProfileScope scope (*this, "input: mouseMove");
+        if (navigator.mouseMove (e))
+            return;
         noteDesignPanel.hover (e.position);
         gestures.hover (e);
     }

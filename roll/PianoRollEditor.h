@@ -13,11 +13,13 @@
 #include "roll/ProfileScope.h"
 #include "roll/RollCallbacks.h"
 #include "roll/RollChrome.h"
+#include "roll/RollCursors.h"
 #include "roll/RollFileDrops.h"
 #include "roll/RollGamepad.h"
 #include "roll/RollHeldPresses.h"
 #include "roll/RollIconArt.h"
 #include "roll/RollLaunchers.h"
+#include "roll/RollNavigator.h"
 #include "roll/RollNoteDesign.h"
 #include "roll/RollNoteMenu.h"
 #include "roll/RollNotices.h"
@@ -108,6 +110,7 @@ public:
     RollLaunchers launchers{*this};
     RollPanels panels{*this};
     RollChrome chrome;
+    RollNavigator navigator{*this};
     StampSound stampSound{*this};
     RollNoteDesign design{*this};
     PlayheadHandOver handOver{*this};
@@ -440,6 +443,9 @@ public:
     /** A missing or malformed file, or one that is no list, leaves the chords as they are. */
     void loadCustomChords ();
     const RollIconArt& getIconArt () const noexcept { return iconArt; }
+    /** The cursors drawn at run time in the theme's and the skin's colours (the pointer code
+        picks them). */
+    RollCursors cursors;
 
     //==================================================================== delete pops
     /** Pictures of notes about to be deleted (still in the roll's copy) that fade out. */

@@ -281,6 +281,7 @@ void RollPainter::drawNavBar (juce::Graphics& g)
     const int B = geo.timelineBeats;
     updateNavPitchRange ();
     const int low = juce::jmax (0, navPitchLow - 2), high = juce::jmin (127, navPitchHigh + 2);
+    painted.navMapLow = low, painted.navMapHigh = high;
 
     // The notes, from a picture made again only when what it shows changed (the notes at most
     // four times a second).
@@ -394,6 +395,7 @@ void RollPainter::drawNavPopup (juce::Graphics& g)
     const int B = geometry.timelineBeats;
     updateNavPitchRange ();
     const int low = juce::jmax (0, navPitchLow - 2), high = juce::jmin (127, navPitchHigh + 2);
+    painted.navMapLow = low, painted.navMapHigh = high;
     drawNavNotes (g, M, 0.0, (double) B, low, high);
 
     const auto& timeline = view.timeline;

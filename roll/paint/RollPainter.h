@@ -91,6 +91,8 @@ struct PaintedAreas
     juce::Rectangle<float> navBarBounds, navBarLeftButton, navBarRightButton, navBarPopOutButton, navViewportBounds;
     juce::Rectangle<float> navPopupBounds, navPopupDockButton, navPopupZoomOutButton, navPopupZoomInButton,
         navPopupMapBounds;
+    // The pitches the navigator's map shows, lowest at its bottom.
+    int navMapLow = 0, navMapHigh = 127;
     // The quick action bar: buttons by id, the chevron, the flip pair and the gear.
     std::array<juce::Rectangle<float>, 10> quickBarButtonRects;
     juce::Rectangle<float> quickBarChevronRect, flipButtonRect, flipPairRect, gearFlyoutRect;
