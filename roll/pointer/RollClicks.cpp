@@ -195,6 +195,9 @@ void RollClicks::handleMouseDown (const juce::MouseEvent& e)
 
     if (! overlay && ! inHelpBar)
     {
+        if (roll.recordArm.press (press.p, press.mods))
+            return;
+
         // A pending segment click is recorded afresh by every press; the release turns it into a
         // segment selection.
         records.pendingSegmentClick = false;
@@ -222,6 +225,8 @@ void RollClicks::handleMouseDown (const juce::MouseEvent& e)
         records.pendingPointPress = false;
 
         if (roll.saveAsPattern.press (press.p))
+            return;
+        if (roll.helpBar.press (press.p))
             return;
     }
 
