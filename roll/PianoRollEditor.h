@@ -30,6 +30,7 @@
 #include "roll/paint/RollPainter.h"
 #include "roll/pointer/ExportOverlay.h"
 #include "roll/pointer/HelpBarClicks.h"
+#include "roll/pointer/KeysColumnClicks.h"
 #include "roll/pointer/PreferencesClicks.h"
 #include "roll/pointer/RecordArmClicks.h"
 #include "roll/pointer/RollClicks.h"
@@ -122,6 +123,8 @@ public:
     RecordArmClicks recordArm{*this};
     /** The quick help bar's presses. */
     HelpBarClicks helpBar{*this};
+    /** The keys column's audition and resize presses. */
+    KeysColumnClicks keysColumn{*this};
 
     //==================================================================== the host and the model
     /** The processor the roll edits for, through all the roll may ask of it; may be null. */

@@ -274,6 +274,8 @@ void RollClicks::handleMouseDown (const juce::MouseEvent& e)
 
     if (toolIconPress (press))
         return;
+    if (roll.keysColumn.press (press.p, press.mods, press.clicks))
+        return;
 
     // Double presses belong to the double-click handler.
     if (press.clicks > 1 || ! inGrid (press.p))
@@ -1070,7 +1072,8 @@ void RollClicks::handleMouseDrag (const juce::MouseEvent& e)
     records.maxDragDistance =
         juce::jmax (records.maxDragDistance, p.getDistanceFrom ({records.pressX, records.pressY}));
 
-    if (roll.shortcutEditor.dragScrollBar (p) || roll.preferences.drag (p) || roll.settingsModals.drag (p))
+    if (roll.shortcutEditor.dragScrollBar (p) || roll.preferences.drag (p) || roll.settingsModals.drag (p)
+        || roll.keysColumn.drag (p))
         return;
 
     for (auto* record : {&records.timedNote, &records.pendingNote, &records.timedPoint, &records.pendingPoint})
@@ -1128,6 +1131,7 @@ void RollClicks::handleMouseUp (const juce::MouseEvent&)
     roll.shortcutEditor.scrollDragActive = false;
     roll.preferences.release ();
     roll.settingsModals.release ();
+    roll.keysColumn.release ();
     const auto now = nowMs ();
     auto& menus = roll.menus;
     // A timed press released before its hold deletes; one held past it whose tick has not come
