@@ -38,7 +38,10 @@
 #include "roll/paint/PitchRows.h"
 #include "roll/paint/RollPainter.h"
 #include "roll/pointer/ExportOverlay.h"
+#include "roll/pointer/HelpBarClicks.h"
+#include "roll/pointer/KeysColumnClicks.h"
 #include "roll/pointer/PreferencesClicks.h"
+#include "roll/pointer/RecordArmClicks.h"
 #include "roll/pointer/RollClicks.h"
 #include "roll/pointer/RollGestures.h"
 #include "roll/pointer/RollMenus.h"
@@ -130,6 +133,12 @@ public:
     /** The User Preferences modal's presses and the small settings modals'. */
     PreferencesClicks preferences{*this};
     SettingsModalClicks settingsModals{*this};
+    /** What recording is armed for, and the REC chip's and record-arm panel's presses. */
+    RecordArmClicks recordArm{*this};
+    /** The quick help bar's presses. */
+    HelpBarClicks helpBar{*this};
+    /** The keys column's audition and resize presses. */
+    KeysColumnClicks keysColumn{*this};
 
     //==================================================================== the host and the model
     /** The processor the roll edits for, through all the roll may ask of it; may be null. */

@@ -139,6 +139,10 @@ public:
     bool drag (juce::Point<float> p);
     void release ();
 
+    /** Applies a UI scale chosen by the user (the help bar's pills too); the scale in effect
+        changes nothing. */
+    void applyUiScale (int percent);
+
     /** The value a slider takes at a fraction of its track. */
     static float sliderValue (int slider, float fraction);
 
@@ -149,7 +153,6 @@ private:
     void setSlider (int slider, float fraction);
     void flip (int toggle);
     void choose (int choice, int option);
-    void applyUiScale (int percent);
     void pressBitwig ();
     void openShortcuts (bool editing);
     void revealFolder (const juce::File& folder);

@@ -149,6 +149,9 @@ void RollClicks::handleMouseDown (const juce::MouseEvent& e)
 
     if (! overlay && ! inHelpBar)
     {
+        if (roll.recordArm.press (press.p, press.mods))
+            return;
+
         // A pending segment click is recorded afresh by every press; the release turns it into a
         // segment selection.
         records.pendingSegmentClick = false;
@@ -176,6 +179,8 @@ void RollClicks::handleMouseDown (const juce::MouseEvent& e)
         records.pendingPointPress = false;
 
         if (roll.saveAsPattern.press (press.p))
+            return;
+        if (roll.helpBar.press (press.p))
             return;
     }
 
@@ -222,6 +227,8 @@ void RollClicks::handleMouseDown (const juce::MouseEvent& e)
     }
 
     if (toolIconPress (press))
+        return;
+    if (roll.keysColumn.press (press.p, press.mods, press.clicks))
         return;
 
     // Double presses belong to the double-click handler.
@@ -1037,7 +1044,8 @@ void RollClicks::handleMouseDrag (const juce::MouseEvent& e)
     records.maxDragDistance =
         juce::jmax (records.maxDragDistance, p.getDistanceFrom ({records.pressX, records.pressY}));
 
-    if (roll.shortcutEditor.dragScrollBar (p) || roll.preferences.drag (p) || roll.settingsModals.drag (p))
+    if (roll.shortcutEditor.dragScrollBar (p) || roll.preferences.drag (p) || roll.settingsModals.drag (p)
+        || roll.keysColumn.drag (p))
         return;
 
     for (auto* record : {&records.timedNote, &records.pendingNote, &records.timedPoint, &records.pendingPoint})
@@ -1096,6 +1104,7 @@ void RollClicks::handleMouseUp (const juce::MouseEvent&)
     roll.shortcutEditor.scrollDragActive = false;
     roll.preferences.release ();
     roll.settingsModals.release ();
+    roll.keysColumn.release ();
     const auto now = nowMs ();
     auto& menus = roll.menus;
     // A timed press released before its hold deletes; one held past it whose tick has not come

@@ -176,13 +176,7 @@ bool SettingsModalClicks::pressRecord (juce::Point<float> p)
         }
     for (int i = 0; i < 3; ++i)
         if (in (r.expressionSwitches[(size_t) i], p))
-        {
-            auto& on = r.recordExpression[(size_t) i];
-            on = ! on;
-            if (outside.recordExpressionSwitch)
-                outside.recordExpressionSwitch (i, on);
-            return true;
-        }
+            return roll.recordArm.flip (RecordArmClicks::pressure + i), true;
     for (int i = 0; i < 2; ++i)
         if (in (r.capture[(size_t) i], p))
         {

@@ -46,7 +46,7 @@ public:
         juce::Rectangle<float> frame;
         std::array<juce::Rectangle<float>, 2> closeBoxes;
         std::array<juce::Rectangle<float>, 4> bendRanges;         // Auto, 24, 48, 96
-        std::array<juce::Rectangle<float>, 3> expressionSwitches; // pressure, slide, pan
+        std::array<juce::Rectangle<float>, 3> expressionSwitches; // pressure, slide, pan: the record-arm switches
         std::array<juce::Rectangle<float>, 2> capture;            // Standard, High sample
         std::array<juce::Rectangle<float>, 3> simplifyModes;      // Musical, Geometric, raw
         std::array<juce::Rectangle<float>, 2> strengthSliders;    // pitch, expression tracks
@@ -55,9 +55,7 @@ public:
         int heldSlider = -1;
         bool moving = false;
         juce::Point<float> grab;
-        /** The roll's record switches for pressure, slide and pan (the record-arm chips' too),
-            and the raw-takes switch, which is never saved. */
-        std::array<bool, 3> recordExpression{true, true, true};
+        /** The raw-takes switch, which is never saved. */
         bool recordRawAndSimplified = false;
     };
     struct Camera
@@ -77,7 +75,6 @@ public:
     struct Outside
     {
         std::function<void (int)> recordBendRange, loopCountChanged;
-        std::function<void (int, bool)> recordExpressionSwitch; // 0 pressure, 1 slide, 2 pan
         std::function<void (int)> highSampleRecording, recordOffset;
     };
     Outside outside;

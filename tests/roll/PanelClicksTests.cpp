@@ -808,10 +808,10 @@ TEST_F (PanelFixture, TheRecordModalKeepsItsOffsetInRangeAndMirrorsItsSwitches)
     EXPECT_EQ (settings.recordOffsetMs, -150);
 
     std::pair<int, bool> switched{-1, true};
-    m.outside.recordExpressionSwitch = [&switched] (int lane, bool on) { switched = {lane, on}; };
+    roll.recordArm.mirror = [&switched] (int stream, int, bool on) { switched = {stream, on}; };
     click (r.expressionSwitches[1]);
-    EXPECT_FALSE (r.recordExpression[1]);
-    EXPECT_EQ (switched, std::make_pair (1, false));
+    EXPECT_FALSE (roll.recordArm.armed[RecordArmClicks::slide]) << "the record-arm chips' slide switch";
+    EXPECT_EQ (switched, std::make_pair ((int) RecordArmClicks::slide, false));
 
     // The strength slider's hit area is grown 5 px up and down; its value saves at the release.
     const auto file = settings.getSettingsFile ();
@@ -861,4 +861,115 @@ TEST_F (PanelFixture, CameraSettingsShakeLivesInMemoryAndSmoothnessSavesAtReleas
     EXPECT_FALSE (roll.panels.cameraSettingsOpen);
     settings.cameraRightClickFollow = follow;
     settings.cameraFollowSmoothing = smoothing;
+}
+
+//============================================================================== record arming
+TEST_F (PanelFixture, TheRecordArmPanelFlipsStreamsAndAddsArmedLanes)
+{
+    auto& arm = roll.recordArm;
+    std::vector<std::tuple<int, int, bool>> mirrored;
+    arm.mirror = [&mirrored] (int stream, int lane, bool on) { mirrored.emplace_back (stream, lane, on); };
+    roll.panels.recArmPanelOpen = true;
+    arm.frame = {700.0f, 200.0f, 260.0f, 300.0f};
+    arm.closeBox = {930.0f, 205.0f, 20.0f, 20.0f};
+    const auto rowAt = [] (int i)
+    { return juce::Rectangle<float> (710.0f, 230.0f + 30.0f * (float) i, 240.0f, 26.0f); };
+    arm.rows = {{rowAt (0), 0, 0}, {rowAt (1), 1, 0},  {rowAt (2), 1, 3},
+                {rowAt (3), 3, 0}, {rowAt (4), 4, -1}, {rowAt (5), 4, 74}};
+
+    click (rowAt (0));
+    click (rowAt (2));
+    EXPECT_FALSE (arm.armed[RecordArmClicks::notes]);
+    EXPECT_FALSE (arm.armed[RecordArmClicks::pan]);
+    ASSERT_EQ (mirrored.size (), 2u);
+    EXPECT_EQ (mirrored[1], std::make_tuple ((int) RecordArmClicks::pan, -1, false));
+
+    click (rowAt (3));
+    EXPECT_EQ (mirrored.size (), 2u) << "a parameter row changes nothing";
+    EXPECT_TRUE (roll.panels.recArmPanelOpen);
+
+    const auto undos = sequence.getUndoPushCount ();
+    click (rowAt (4));
+    click (rowAt (4));
+    click (rowAt (5));
+    const auto lanes = sequence.getCCLanesCopy ();
+    ASSERT_EQ (lanes.size (), 3u) << "a pitch-bend lane twice makes two lanes";
+    EXPECT_EQ (lanes[0].name, "Pitch Bend");
+    EXPECT_EQ (lanes[1].cc, CCAutomationLane::pitchBend);
+    EXPECT_EQ (lanes[2].name, ccControllerName (74));
+    for (const auto& lane : lanes)
+        EXPECT_TRUE (arm.isLaneArmed (lane.id)) << lane.name;
+    EXPECT_EQ (sequence.getUndoPushCount (), undos + 3) << "one undo step per added lane";
+    EXPECT_EQ (roll.selectedLaneId, lanes[2].id);
+    EXPECT_EQ (roll.expressionTab, 4);
+    EXPECT_TRUE (roll.exprPanelOpen) << "the expression panel shows the new lane";
+
+    arm.rows.push_back ({rowAt (6), 2, lanes[0].id});
+    click (rowAt (6));
+    EXPECT_FALSE (arm.isLaneArmed (lanes[0].id));
+
+    click (arm.closeBox);
+    EXPECT_FALSE (roll.panels.recArmPanelOpen);
+    EXPECT_TRUE (roll.getSequence ().getNoteCount () == 0) << "no press reached the grid";
+}
+
+TEST_F (PanelFixture, TheRecChipTogglesThePanelAndItsRightPressOpensTheRecordSettings)
+{
+    roll.painter.painted.recArmChipRect = {900.0f, 100.0f, 180.0f, 26.0f};
+    click (roll.painter.painted.recArmChipRect, right);
+    EXPECT_FALSE (roll.panels.recArmPanelOpen) << "a right press never toggles the panel";
+    EXPECT_TRUE (roll.panels.mpeRecordModalOpen);
+    roll.panels.mpeRecordModalOpen = false;
+    click (roll.painter.painted.recArmChipRect);
+    EXPECT_TRUE (roll.panels.recArmPanelOpen);
+}
+
+//============================================================================== help bar
+TEST_F (PanelFixture, TheHelpBarTakesEveryPressInsideIt)
+{
+    auto& bar = roll.helpBar;
+    roll.panels.helpBarOpen = true;
+    roll.menus.helpBarArea = {100.0f, 500.0f, 1000.0f, 180.0f};
+    bar.layout.tabs[3] = {120.0f, 510.0f, 80.0f, 24.0f};
+    bar.layout.laggy = {120.0f, 600.0f, 120.0f, 24.0f};
+    bar.layout.renderer = {300.0f, 640.0f, 200.0f, 24.0f};
+    bar.layout.allShortcuts = {900.0f, 510.0f, 120.0f, 24.0f};
+    juce::StringArray pages;
+    bar.openPage = [&pages] (const juce::String& page) { pages.add (page); };
+    bar.layout.docsLink = {1040.0f, 510.0f, 50.0f, 24.0f};
+
+    roll.setTool (0, 0);
+    click (juce::Point<float> (600.0f, 560.0f));
+    EXPECT_EQ (sequence.getNoteCount (), 0) << "empty space in the bar never reaches the grid";
+    EXPECT_TRUE (roll.panels.helpBarOpen);
+
+    click (bar.layout.tabs[3]);
+    EXPECT_EQ (HelpBarClicks::currentTab, 3);
+
+    const bool software = settings.useSoftwareRenderer;
+    click (bar.layout.renderer);
+    EXPECT_EQ (settings.useSoftwareRenderer, software) << "the switch answers only while its row is open";
+    click (bar.layout.laggy);
+    bool told = ! software;
+    bar.rendererChanged = [&told] (bool on) { told = on; };
+    click (bar.layout.renderer);
+    EXPECT_EQ (settings.useSoftwareRenderer, ! software);
+    EXPECT_EQ (told, ! software);
+    settings.useSoftwareRenderer = software;
+
+    click (bar.layout.docsLink);
+    EXPECT_EQ (pages.size (), 1);
+
+    // A modal open over the bar takes the press instead.
+    roll.settingsModals.camera.frame = {200.0f, 100.0f, 300.0f, 300.0f};
+    roll.panels.cameraSettingsOpen = true;
+    click (bar.layout.tabs[0]);
+    EXPECT_EQ (HelpBarClicks::currentTab, 3);
+    EXPECT_FALSE (roll.panels.cameraSettingsOpen) << "the press outside the modal closed it";
+
+    click (bar.layout.allShortcuts);
+    EXPECT_FALSE (roll.panels.helpBarOpen);
+    EXPECT_TRUE (roll.panels.shortcutsOverlayOpen);
+    EXPECT_FALSE (roll.panels.shortcutCustomizeMode);
+    HelpBarClicks::currentTab = 0;
 }

@@ -26,8 +26,9 @@ struct ClickFixture : test::RollFixture
     test::FakeRollHost host;
     juce::uint32 now = 100000;
     AppSettings& settings = AppSettings::instance ();
-    std::tuple<int, int, bool, bool> kept{settings.rightClickMode, settings.rightClickPointsMode,
-                                          settings.previewOnDraw, settings.auditionWhilePlaying};
+    std::tuple<int, int, bool, bool, bool, int> kept{settings.rightClickMode,     settings.rightClickPointsMode,
+                                                     settings.previewOnDraw,      settings.auditionWhilePlaying,
+                                                     settings.previewOnPianoKeys, settings.pianoKeyUserWidth};
     std::vector<RollMenus::Kind> shownMenus;
     std::vector<std::function<void (int)>> menuResults;
 
@@ -49,7 +50,7 @@ struct ClickFixture : test::RollFixture
     {
         roll.setHost (nullptr);
         std::tie (settings.rightClickMode, settings.rightClickPointsMode, settings.previewOnDraw,
-                  settings.auditionWhilePlaying) = kept;
+                  settings.auditionWhilePlaying, settings.previewOnPianoKeys, settings.pianoKeyUserWidth) = kept;
     }
 
     /** The middle of a row at a beat. */
@@ -578,7 +579,7 @@ TEST (RollClicksWindow, XdotoolRightClicksDeleteQuicklyAndOpenTheMenuWhenHeld)
     const int quick = sequence.addNote (noteOf (60, 2.0, 1.0));
     const int held = sequence.addNote (noteOf (60, 6.0, 1.0));
     roll.syncFromModel ();
-    // A first click on the keys column (which takes no press yet) brings the window to the pointer.
+    // A first click on the keys column (a key audition, nothing else) brings the window to the pointer.
     xdotool ({20.0f, noteAt (2.0).y}, {"click", "1"});
     xdotool (noteAt (2.0), {"click", "3"});
     NoteData n;
@@ -623,4 +624,45 @@ TEST_F (ClickFixture, ASliderDragWritesTheSettingsOnceAtTheRelease)
                        file.getFullPathName ()}));
     const auto out = python.readAllProcessOutput ().trim ();
     EXPECT_NEAR (out.getFloatValue (), settings.gridBeatPct, 1e-4f) << out;
+}
+
+//============================================================================== keys column
+TEST_F (ClickFixture, AKeyPressAuditionsAndGlidesOverTheKeysUntilTheRelease)
+{
+    settings.previewOnPianoKeys = true;
+    const auto key = [this] (int note) { return juce::Point<float> (20.0f, at (0.0, note).y); };
+    host.guiMidi.clear ();
+    press (key (60), left);
+    EXPECT_EQ (roll.keysColumn.glissKey, 60);
+    ASSERT_EQ (noteOnsOnAuditionChannel (60), 1);
+    drag (key (62), left);
+    EXPECT_EQ (roll.keysColumn.glissKey, 62);
+    EXPECT_EQ (noteOnsOnAuditionChannel (62), 1);
+    const auto offs = [this] (int note)
+    {
+        int count = 0;
+        for (const auto& m : host.guiMidi)
+            count += (m.isNoteOff () || (m.isNoteOn () && m.getVelocity () == 0)) && m.getChannel () == 16
+                             && m.getNoteNumber () == note
+                         ? 1
+                         : 0;
+        return count;
+    };
+    EXPECT_EQ (offs (60), 1) << "the old key stops as the next sounds";
+    release (key (62));
+    EXPECT_EQ (offs (62), 1);
+    EXPECT_EQ (roll.keysColumn.glissKey, -1);
+    EXPECT_EQ (sequence.getNoteCount (), 0);
+
+    // A double press on the resize strip gives the column back its automatic width.
+    settings.pianoKeyUserWidth = 120;
+    const auto& g = roll.getGeometry ();
+    const juce::Point<float> edge ((float) g.keysWidth - 2.0f, at (0.0, 60.0).y);
+    ASSERT_TRUE (g.isKeysEdgeAt (edge.x, edge.y));
+    press (edge, left);
+    EXPECT_TRUE (roll.keysColumn.keysResizeActive);
+    release (edge);
+    press (edge, left, 2);
+    EXPECT_EQ (settings.pianoKeyUserWidth, 0);
+    release (edge);
 }

@@ -1,0 +1,78 @@
+#include "roll/pointer/KeysColumnClicks.h"
+
+#include "roll/PianoRollEditor.h"
+#include "settings/AppSettings.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+namespace quirkstave
+{
+
+namespace
+{
+constexpr int auditionChannel = 16;
+} // namespace
+
+void KeysColumnClicks::sound (int note)
+{
+    auto* host = roll.getHost ();
+    if (host == nullptr)
+        return;
+    if (glissKey >= 0 && glissKey != note)
+        host->pushGuiMidiMessage (juce::MidiMessage::noteOff (auditionChannel, glissKey, (juce::uint8) 0));
+    glissKey = note;
+    // Stand-in: the key's tuning bend waits for the loaded tuning's key offsets; the key sounds
+    // at its 12-TET pitch.
+    host->pushGuiMidiMessage (juce::MidiMessage::pitchWheel (auditionChannel, 8192));
+    if (AppSettings::instance ().previewOnPianoKeys)
+        host->pushGuiMidiMessage (juce::MidiMessage::noteOn (auditionChannel, note, (juce::uint8) 100));
+    roll.repaint ();
+}
+
+bool KeysColumnClicks::press (juce::Point<float> p, const juce::ModifierKeys& mods, int clickCount)
+{
+    auto& g = roll.getGeometry ();
+    if (! mods.isLeftButtonDown () || p.x >= (float) g.keysWidth || p.y < (float) g.headerHeight)
+        return false;
+    if (g.isKeysEdgeAt (p.x, p.y))
+    {
+        if (clickCount >= 2)
+        {
+            // Back to the automatic width.
+            AppSettings::instance ().setPianoKeyUserWidth (0);
+            roll.updateKeysWidth ();
+        }
+        else
+        {
+            keysResizeActive = true;
+            roll.setActiveGesture ((int) GestureKind::panelResize);
+        }
+        roll.repaint ();
+        return true;
+    }
+    const int note = g.yToNoteNumber (p.y);
+    if (note >= 0 && note <= 127)
+        sound (note);
+    return true;
+}
+
+bool KeysColumnClicks::drag (juce::Point<float> p)
+{
+    if (glissKey < 0)
+        return false;
+    const int note = roll.getGeometry ().yToNoteNumber (p.y);
+    if (note >= 0 && note <= 127 && note != glissKey)
+        sound (note);
+    return true;
+}
+
+void KeysColumnClicks::release ()
+{
+    if (glissKey >= 0)
+        if (auto* host = roll.getHost ())
+            host->pushGuiMidiMessage (juce::MidiMessage::noteOff (auditionChannel, glissKey, (juce::uint8) 0));
+    glissKey = -1;
+    keysResizeActive = false;
+}
+
+} // namespace quirkstave

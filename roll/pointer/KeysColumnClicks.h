@@ -1,0 +1,37 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace quirkstave
+{
+
+class PianoRollEditor;
+
+/** The keys column's left presses: the resize strip at its right edge and the key audition that
+    glides over the keys while the button is held. Message thread. */
+class KeysColumnClicks
+{
+public:
+    explicit KeysColumnClicks (PianoRollEditor& r) noexcept : roll (r) {}
+
+    /** The key sounding on the audition channel, -1 when none. */
+    int glissKey = -1;
+    /** The keys column's width follows the pointer (the drag handler's). */
+    bool keysResizeActive = false;
+
+    /** Takes a left press on the keys column below the header (true). */
+    bool press (juce::Point<float> p, const juce::ModifierKeys& mods, int clickCount);
+    /** Glides the audition to the key under the pointer; false when no key sounds. */
+    bool drag (juce::Point<float> p);
+    /** Ends the audition and the resize. */
+    void release ();
+
+private:
+    PianoRollEditor& roll;
+
+    void sound (int note);
+
+    JUCE_DECLARE_NON_COPYABLE (KeysColumnClicks)
+};
+
+} // namespace quirkstave

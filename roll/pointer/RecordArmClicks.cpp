@@ -1,0 +1,96 @@
+#include "roll/pointer/RecordArmClicks.h"
+
+#include "model/CCAutomationLane.h"
+#include "roll/PianoRollEditor.h"
+
+namespace quirkstave
+{
+
+void RecordArmClicks::flip (int stream)
+{
+    if (stream < 0 || stream >= numStreams)
+        return;
+    auto& on = armed[(size_t) stream];
+    on = ! on;
+    if (mirror)
+        mirror (stream, -1, on);
+}
+
+bool RecordArmClicks::isLaneArmed (int laneId) const
+{
+    const auto it = armedLanes.find (laneId);
+    return it != armedLanes.end () && it->second;
+}
+
+void RecordArmClicks::addAndArmLane (int controller)
+{
+    const auto name = controller == CCAutomationLane::pitchBend         ? juce::String ("Pitch Bend")
+                      : controller == CCAutomationLane::channelPressure ? juce::String ("Aftertouch")
+                                                                        : ccControllerName (controller);
+    // Adding and arming the lane is one step to undo.
+    auto& sequence = roll.getSequence ();
+    sequence.pushUndoSnapshot ();
+    const int laneId = sequence.addCCLane (controller, name, -1);
+    roll.syncLanesFromModel ();
+    armedLanes[laneId] = true;
+    if (mirror)
+        mirror (-1, laneId, true);
+
+    roll.expressionTab = 4;
+    roll.selectedLaneId = laneId;
+    if (! roll.exprPanelOpen || ! roll.getGeometry ().expressionPanelOpen)
+    {
+        roll.exprPanelOpen = roll.getGeometry ().expressionPanelOpen = true;
+        roll.markUserActivity ();
+        roll.restartTick ();
+    }
+}
+
+bool RecordArmClicks::press (juce::Point<float> p, const juce::ModifierKeys& mods)
+{
+    auto& panels = roll.panels;
+    if (panels.recArmPanelOpen && frame.contains (p))
+    {
+        if (closeBox.contains (p))
+        {
+            panels.recArmPanelOpen = false;
+        }
+        else
+        {
+            for (const auto& row : rows)
+            {
+                if (! row.area.contains (p))
+                    continue;
+                if (row.kind == 0)
+                    flip (notes);
+                else if (row.kind == 1)
+                    flip (pitchBend + juce::jlimit (0, 3, row.value));
+                else if (row.kind == 2 && row.value >= 0)
+                {
+                    const bool on = ! isLaneArmed (row.value);
+                    armedLanes[row.value] = on;
+                    if (mirror)
+                        mirror (-1, row.value, on);
+                }
+                else if (row.kind == 4)
+                    addAndArmLane (row.value);
+                break;
+            }
+        }
+        roll.repaint ();
+        return true;
+    }
+    const auto chip = roll.painter.painted.recArmChipRect;
+    if (! chip.isEmpty () && chip.contains (p))
+    {
+        if (mods.isRightButtonDown ())
+            roll.showMpeRecordModal ();
+        else
+            panels.recArmPanelOpen = ! panels.recArmPanelOpen;
+        roll.repaint ();
+        return true;
+    }
+    return false;
+}
+
+} // namespace quirkstave

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <functional>
+#include <map>
+#include <vector>
+
+namespace quirkstave
+{
+
+class PianoRollEditor;
+
+/** What recording is armed for (notes, pitch bend, pressure, slide, pan and each CC lane) and
+    the presses of the REC chip and its record-arm panel. The roll keeps every switch and mirrors
+    each change to the processor. Message thread. */
+class RecordArmClicks
+{
+public:
+    explicit RecordArmClicks (PianoRollEditor& r) noexcept : roll (r) {}
+
+    enum Stream
+    {
+        notes,
+        pitchBend,
+        pressure,
+        slide,
+        pan,
+        numStreams
+    };
+    std::array<bool, numStreams> armed{true, true, true, true, true};
+    /** Armed CC lanes by lane id. */
+    std::map<int, bool> armedLanes;
+
+    /** A row of the panel as its painter lists it: kind 0 notes; 1 an expression stream (value 0
+        bend, 1 pressure, 2 slide, 3 pan); 2 a CC lane (value the lane id); 3 a parameter that
+        cannot be recorded; 4 a controller to add a lane for and arm (-1 bend, -2 aftertouch,
+        else the CC number). */
+    struct Row
+    {
+        juce::Rectangle<float> area;
+        int kind = 0, value = 0;
+    };
+    std::vector<Row> rows;
+    juce::Rectangle<float> frame, closeBox;
+
+    /** Mirrors a switch into the processor (empty without one): the stream, or the lane id with
+        its stream -1. */
+    std::function<void (int stream, int laneId, bool on)> mirror;
+
+    /** Flips an expression stream's switch (also the RECORD EXPRESSION modal's). */
+    void flip (int stream);
+    bool isLaneArmed (int laneId) const;
+
+    /** The open panel's presses, then the REC chip's; true when one took the press. */
+    bool press (juce::Point<float> p, const juce::ModifierKeys& mods);
+
+private:
+    PianoRollEditor& roll;
+
+    void addAndArmLane (int controller);
+
+    JUCE_DECLARE_NON_COPYABLE (RecordArmClicks)
+};
+
+} // namespace quirkstave
