@@ -1,6 +1,7 @@
 #include "editor/PlaylistView.h"
 #include "appearance/Theme.h"
 #include "model/Arrangement.h"
+#include "ui/DeferredRemoval.h"
 #include "ui/UiFonts.h"
 
 #include <cmath>
@@ -617,13 +618,12 @@ void PlaylistView::finishRename (bool commit)
 {
     if (renameEditor == nullptr)
         return;
-    auto editor = std::move (renameEditor);
-    const auto text = editor->getText ().trim ();
+    const auto text = renameEditor->getText ().trim ();
+    renameEditor->onFocusLost = nullptr;
+    renameEditor->onReturnKey = nullptr;
+    renameEditor->onEscapeKey = nullptr;
     // Its handlers may still be running: it goes later, not here.
-    editor->onFocusLost = nullptr;
-    editor->onReturnKey = nullptr;
-    editor->onEscapeKey = nullptr;
-    removeChildComponent (editor.get ());
+    removeChildAndDeleteLater (*this, renameEditor);
     const int patternId = renamePattern, clipId = renameClip;
     renamePattern = renameClip = -1;
     if (commit && arrangement != nullptr && text.isNotEmpty ())
@@ -652,8 +652,6 @@ void PlaylistView::finishRename (bool commit)
         }
     }
     repaint ();
-    juce::MessageManager::callAsync ([held = std::shared_ptr<juce::TextEditor> (std::move (editor))] () mutable
-                                     { held.reset (); });
 }
 
 //==================================================================================================
