@@ -471,27 +471,6 @@ void RevealButton::paint (juce::Graphics& g)
 }
 
 //==================================================================================================
-int PlaylistView::getTrackCount () const
-{
-    return arrangement != nullptr ? (int) arrangement->tracks ().size () : 0;
-}
-
-void PlaylistView::paint (juce::Graphics& g)
-{
-    const auto& theme = Theme::get ();
-    g.fillAll (theme.surfaceColour ());
-    g.setColour (theme.secondaryTextColour ());
-    g.setFont (appFont (11.0f));
-    if (arrangement == nullptr)
-        return;
-    int y = 4;
-    for (const auto& track : arrangement->tracks ())
-    {
-        g.drawText (track.name, 8, y, getWidth () - 16, 18, juce::Justification::centredLeft);
-        y += 24;
-    }
-}
-
 juce::Rectangle<float> ViewSwitchTip::closeSquareForSize () const noexcept
 {
     const float top = stemLength + 8.0f, right = (float) juce::jmax (getWidth () - 2, 0) + 1.0f;

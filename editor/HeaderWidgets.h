@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/PlaylistView.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -412,26 +414,6 @@ public:
     float anchorX = 0.0f, stemLength = 0.0f;
     juce::Rectangle<float> closeSquare; // as the last paint drew it
     std::function<void ()> onClick, onClose;
-};
-
-/** The pattern playlist: as tall as its tracks; shows the tracks' names. */
-class PlaylistView : public juce::Component
-{
-public:
-    void paint (juce::Graphics&) override;
-    void setArrangement (Arrangement* a) noexcept { arrangement = a; }
-    Arrangement* getArrangement () const noexcept { return arrangement; }
-    int getTrackCount () const;
-
-    // Stand-in: the playlist's gestures wait for the playlist. What it reports:
-    std::function<int ()> getOpenPatternId;
-    std::function<void (int id, double beat)> onOpenPattern;
-    std::function<void ()> onArrangementChanged, onPatternsChanged;
-    std::function<void (double beat)> onSeek;
-    std::function<void (int id)> onPatternClicked;
-
-private:
-    Arrangement* arrangement = nullptr;
 };
 
 } // namespace quirkstave

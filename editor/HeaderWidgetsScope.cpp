@@ -330,17 +330,7 @@ void HeaderScope::lockedStep (const Feed& feed, double f, double sr)
     windowLength = W;
     period = T;
     measureLevel ((int) (trigger - bufferStart), W);
-    if (peak < 0.00001f)
-    {
-        if (! quietPainted || isMouseOver (false))
-            askRepaint ();
-        quietPainted = true;
-    }
-    else
-    {
-        quietPainted = false;
-        askRepaint ();
-    }
+    decideRepaint (true); // a locked picture moves with every step; only silence paints once
 }
 
 //==================================================================================================

@@ -9,31 +9,99 @@ namespace quirkstave
 WindowGrip::WindowGrip (QuirkstaveAudioProcessorEditor& e, int gripKind) : kind (gripKind), editor (e)
 {
     setMouseCursor (juce::MouseCursor::BottomRightCornerResizeCursor);
+    setRepaintsOnMouseActivity (true);
+    setAlwaysOnTop (true);
+}
+
+bool WindowGrip::hitTest (int x, int y)
+{
+    const int w = getWidth (), h = getHeight ();
+    return w <= 0 || y >= h - h / 4 - x * h / w;
 }
 
 void WindowGrip::paint (juce::Graphics& g)
 {
-    g.setColour (Theme::get ().secondaryTextColour ().withAlpha (0.5f));
-    const float w = (float) getWidth (), h = (float) getHeight ();
-    for (int i = 1; i <= 3; ++i)
-        g.drawLine (w - 4.0f * (float) i, h - 2.0f, w - 2.0f, h - 4.0f * (float) i, 1.0f);
+    getLookAndFeel ().drawCornerResizer (g, getWidth (), getHeight (), isMouseOverOrDragging (), isMouseButtonDown ());
 }
 
-void WindowGrip::mouseDown (const juce::MouseEvent&)
+void WindowGrip::mouseDown (const juce::MouseEvent& e)
 {
-    startBounds = editor.getBounds ();
+    editor.windowDragFlush.begin (e.getScreenPosition ());
 }
 
 void WindowGrip::mouseDrag (const juce::MouseEvent& e)
 {
-    const auto d = e.getOffsetFromDragStart ();
+    editor.windowDragFlush.dragTo (e.getScreenPosition ());
+}
+
+void WindowGrip::mouseUp (const juce::MouseEvent&)
+{
+    editor.windowDragFlush.end ();
+}
+
+void WindowDragFlush::begin (juce::Point<int> screenPointer)
+{
+    stopTimer ();
+    pending.reset ();
+    startBounds = editor.getBounds ();
+    startPointer = screenPointer;
+    dragging = true;
+}
+
+void WindowDragFlush::dragTo (juce::Point<int> screenPointer)
+{
+    if (! dragging || editor.isFullscreen ())
+        return;
+    const auto d = screenPointer - startPointer;
     int w = startBounds.getWidth () + d.x, h = startBounds.getHeight () + d.y;
     if (auto* c = editor.getConstrainer ())
     {
-        w = juce::jlimit (c->getMinimumWidth (), c->getMaximumWidth (), w);
-        h = juce::jlimit (c->getMinimumHeight (), c->getMaximumHeight (), h);
+        w = juce::jlimit (c->getMinimumWidth (), juce::jmax (c->getMinimumWidth (), c->getMaximumWidth ()), w);
+        h = juce::jlimit (c->getMinimumHeight (), juce::jmax (c->getMinimumHeight (), c->getMaximumHeight ()), h);
     }
-    editor.setSize (w, h);
+    if (w == editor.getWidth () && h == editor.getHeight ())
+    {
+        pending.reset ();
+        return;
+    }
+    pending = juce::Point<int> (w, h);
+    const bool spaced = throttles ? throttles ()
+                                  : editor.isShowing () && editor.getSynthView ().hasPluginEditor
+                                        && ! editor.getSynthView ().isFloating ();
+    if (spaced)
+    {
+        const double since = juce::Time::getMillisecondCounterHiRes () - lastResizeMs;
+        if (since < minimumSpacingMs)
+        {
+            if (! isTimerRunning ())
+                startTimer (juce::jmax (1, (int) std::ceil (minimumSpacingMs - since)));
+            return;
+        }
+    }
+    flush ();
+}
+
+void WindowDragFlush::end ()
+{
+    stopTimer ();
+    flush ();
+    dragging = false;
+}
+
+void WindowDragFlush::flush ()
+{
+    if (! pending)
+        return;
+    const auto size = *pending;
+    pending.reset ();
+    editor.setSize (size.x, size.y);
+    lastResizeMs = juce::Time::getMillisecondCounterHiRes ();
+}
+
+void WindowDragFlush::timerCallback ()
+{
+    stopTimer ();
+    flush ();
 }
 
 void OutputModePill::paint (juce::Graphics& g)

@@ -5,6 +5,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <optional>
 
 namespace quirkstave
 {
@@ -14,19 +15,21 @@ class QuirkstaveAudioProcessorEditor;
     and the hover-hint bar. The window owns them and decides what their reports do. Message
     thread. */
 
-/** The bottom-right resize grip (kind 0), always on top. */
+/** The bottom-right resize grip (kind 0), always on top. It takes only the lower-right triangle
+    below its diagonal; its drag resizes the window through the window's WindowDragFlush. */
 class WindowGrip : public juce::Component
 {
 public:
     WindowGrip (QuirkstaveAudioProcessorEditor& e, int gripKind);
     void paint (juce::Graphics&) override;
+    bool hitTest (int x, int y) override;
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
     const int kind;
 
 private:
     QuirkstaveAudioProcessorEditor& editor;
-    juce::Rectangle<int> startBounds;
 };
 
 /** The header pill of the MIDI output mode. */
@@ -66,17 +69,39 @@ public:
     float textCentreOffset = 0.0f;
 };
 
-/** Stand-in: the window drag waits for the window handling, so this never runs. It flushes the
-    window size while the window is dragged. */
+/** The grip drag of the window: it remembers the window's size and the pointer at the press and
+    resizes by the pointer's offset, within the window's constrainer. While a docked plug-in editor
+    shows, it resizes at most once per 25 ms (a plug-in's own relayout is slow) and its timer applies
+    the size left pending. Message thread. */
 class WindowDragFlush : public juce::Timer
 {
 public:
     explicit WindowDragFlush (QuirkstaveAudioProcessorEditor& e) : editor (e) {}
     ~WindowDragFlush () override { stopTimer (); }
-    void timerCallback () override {}
+    void timerCallback () override;
+
+    /** The press: stops the timer, drops a pending size, remembers the bounds and the pointer. */
+    void begin (juce::Point<int> screenPointer);
+    /** A drag to a pointer position; nothing while not dragging or while fullscreen. */
+    void dragTo (juce::Point<int> screenPointer);
+    /** The release: applies the pending size and ends the drag. */
+    void end ();
+    /** Applies a pending size at the window's position. */
+    void flush ();
+    bool isDragging () const noexcept { return dragging; }
+    bool hasPendingSize () const noexcept { return pending.has_value (); }
+    /** Whether resizes are spaced out now; the window's own rule, replaceable for tests. */
+    std::function<bool ()> throttles;
+
+    static constexpr double minimumSpacingMs = 25.0;
 
 private:
-    [[maybe_unused]] QuirkstaveAudioProcessorEditor& editor;
+    QuirkstaveAudioProcessorEditor& editor;
+    bool dragging = false;
+    juce::Rectangle<int> startBounds;
+    juce::Point<int> startPointer;
+    std::optional<juce::Point<int>> pending;
+    double lastResizeMs = -1.0e9;
 };
 
 } // namespace quirkstave

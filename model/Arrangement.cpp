@@ -119,6 +119,84 @@ ArrangementClip& Arrangement::addClip (ArrangementTrack& track, int clipId, int 
     return track.clips.back ();
 }
 
+double ArrangementPattern::lengthRoundedTo (double step)
+{
+    refreshContentEnd ();
+    if (latestStart < len - 1e-9)
+        return len;
+    const double s = std::max (step, 0.25);
+    const double n = std::ceil (contentEnd / s - 1e-9);
+    return std::max (n * s, len);
+}
+
+double ArrangementPattern::clipLength (const ArrangementClip& clip)
+{
+    double base = len;
+    if (clip.loop == 1)
+    {
+        refreshContentEnd ();
+        base = std::max (contentEnd, len);
+    }
+    return std::max (base - clip.patOff, 0.0625);
+}
+
+ArrangementClip& Arrangement::placeClip (ArrangementTrack& track, int patternId, double start, double length)
+{
+    ArrangementClip clip;
+    clip.id = nextClip++;
+    clip.pat = patternId;
+    clip.start = std::max (start, 0.0);
+    clip.len = length > 0.25 ? length : 0.25;
+    if (const auto* p = findPattern (patternId))
+    {
+        clip.name = p->name;
+        clip.kind = p->trig ? 1 : 0;
+    }
+    const int id = clip.id;
+    track.clips.push_back (std::move (clip));
+    track.sortClips ();
+    songDirty = true;
+    for (auto& c : track.clips)
+        if (c.id == id)
+            return c;
+    return track.clips.back (); // not reached: the clip was just added
+}
+
+void Arrangement::purgeRetiredPatterns ()
+{
+    retiredPatterns.clear ();
+}
+
+bool Arrangement::retirePattern (int id)
+{
+    const auto it = std::find_if (patterns.begin (), patterns.end (), [id] (const auto& p) { return p->id == id; });
+    if (it == patterns.end ())
+        return false;
+    retiredPatterns.push_back (std::move (*it));
+    patterns.erase (it);
+    if (armed == id)
+        armed = 0;
+    if (retiredPatterns.size () > keptRetiredPatterns)
+        retiredPatterns.erase (retiredPatterns.begin ());
+    songDirty = true;
+    return true;
+}
+
+std::optional<double> patternPositionAt (double songBeat, bool valid, int patternId, const Arrangement& arrangement)
+{
+    if (! valid)
+        return std::nullopt;
+    for (const auto& track : arrangement.tracks ())
+    {
+        if (track.mute)
+            continue;
+        for (const auto& clip : track.clips)
+            if (clip.pat == patternId && ! clip.muted && clip.start <= songBeat && songBeat < clip.start + clip.len)
+                return songBeat - (clip.start - clip.patOff);
+    }
+    return std::nullopt;
+}
+
 void Arrangement::retirePatterns ()
 {
     for (auto& p : patterns)

@@ -6,10 +6,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace quirkstave
 {
+
+struct ArrangementClip;
 
 /** A pattern of the song: its own note sequence, or the processor's main one for the live pattern. */
 class ArrangementPattern
@@ -37,6 +40,14 @@ public:
     /** Recomputes the content end and latest start from the notes, unless the sequence's version
         is the one of the last refresh. Message thread; takes the sequence's mutex. */
     void refreshContentEnd ();
+
+    /** The length, or, when a note starts at or after it, the content end rounded up to whole
+        steps (at least 0.25), never below the length. Message thread. */
+    double lengthRoundedTo (double step);
+    /** How long one pass of the pattern lasts inside a clip: for a clip that plays it once, the
+        longer of the content end and the length, else the length; less the clip's pattern offset,
+        at least 0.0625. Message thread. */
+    double clipLength (const ArrangementClip& clip);
 
     double getContentEnd () const noexcept { return contentEnd; }
     double getLatestStart () const noexcept { return latestStart; }
@@ -122,6 +133,7 @@ public:
     }
 
     std::vector<ArrangementTrack>& tracks () noexcept { return trackList; }
+    const std::vector<ArrangementTrack>& tracks () const noexcept { return trackList; }
     ArrangementTrack& addTrack (const juce::String& name);
     ArrangementTrack& addTrackWithId (int id, const juce::String& name);
     ArrangementClip& addClip (ArrangementTrack& track, int clipId, int patternId);
@@ -135,6 +147,16 @@ public:
     /** Raises the id counters to at least the given values, never lowering them below the ids
         the adds have handed out. */
     void raiseNextIds (int pattern, int clip, int track) noexcept;
+
+    /** A new clip of a pattern on a track: at start (not before 0), at least 0.25 long, named
+        after its pattern (a trigger clip for a trigger pattern), the track sorted after. Returns
+        the clip where it landed. Message thread. */
+    ArrangementClip& placeClip (ArrangementTrack& track, int patternId, double start, double length);
+    /** Destroys the retired patterns with their sequences. Message thread. */
+    void purgeRetiredPatterns ();
+    /** Moves one pattern to the retired list (its sequence stays alive there); false when there
+        is none of that id. Message thread. */
+    bool retirePattern (int id);
 
     /** Moves every pattern to the retired list, where the newest 64 stay alive (with their
         sequences and the snapshots the audio thread may still be reading). */
@@ -156,5 +178,9 @@ private:
     int nextClip = 1;
     int nextTrack = 1;
 };
+
+/** Where a song position falls inside a pattern: through the first unmuted clip, on an unmuted
+    track, that plays the pattern at that position (start inclusive, end exclusive). Message thread. */
+std::optional<double> patternPositionAt (double songBeat, bool valid, int patternId, const Arrangement& arrangement);
 
 } // namespace quirkstave

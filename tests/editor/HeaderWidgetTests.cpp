@@ -959,3 +959,45 @@ TEST (HeaderScopeTrace, PaintsTheTraceColouredByVolume)
         test::writePng (image, "header-scope-style-" + juce::String (style));
     }
 }
+
+//==================================================================================================
+#include "editor/QuirkstaveAudioProcessorEditor.h"
+#include "processor/QuirkstaveAudioProcessor.h"
+
+TEST (WindowGripDrag, TakesTheLowerTriangleAndSpacesResizesWhileThrottled)
+{
+    QuirkstaveAudioProcessor processor;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    editor.setSize (1200, 800);
+    WindowGrip grip (editor, 0);
+    grip.setSize (18, 18);
+    // Below the diagonal y = 14 - x of an 18-pixel grip.
+    const std::tuple<int, int, bool> points[] = {{17, 17, true}, {0, 17, true}, {0, 13, false},
+                                                 {2, 2, false},  {9, 4, false}, {9, 5, true},
+                                                 {12, 1, false}, {12, 2, true}, {17, 0, true}};
+    for (const auto& [x, y, taken] : points)
+        EXPECT_EQ (grip.hitTest (x, y), taken) << x << ", " << y;
+    WindowGrip empty (editor, 0);
+    EXPECT_TRUE (empty.hitTest (5, 5)) << "a grip of no width takes everything";
+
+    auto& flush = editor.windowDragFlush;
+    flush.begin ({500, 500});
+    flush.dragTo ({540, 520});
+    EXPECT_EQ (editor.getWidth (), 1240) << "unthrottled: at once";
+    EXPECT_EQ (editor.getHeight (), 820);
+    flush.throttles = [] { return true; };
+    flush.dragTo ({560, 530});
+    EXPECT_TRUE (flush.hasPendingSize ()) << "within 25 ms of the last resize it waits";
+    EXPECT_EQ (editor.getWidth (), 1240);
+    test::pumpMessages (60);
+    EXPECT_EQ (editor.getWidth (), 1260) << "the timer applies it";
+    EXPECT_EQ (editor.getHeight (), 830);
+    flush.dragTo ({560, 530});
+    EXPECT_FALSE (flush.hasPendingSize ()) << "the same size is no resize";
+    flush.dragTo ({100000, 100000});
+    flush.end ();
+    EXPECT_FALSE (flush.isDragging ());
+    EXPECT_EQ (editor.getWidth (), editor.getConstrainer ()->getMaximumWidth ()) << "kept within the constrainer";
+    flush.dragTo ({0, 0});
+    EXPECT_EQ (editor.getWidth (), editor.getConstrainer ()->getMaximumWidth ()) << "no drag after the release";
+}

@@ -164,3 +164,73 @@ TEST (Arrangement, LivePatternAndContentCache)
     live.bindSequence (main);
     EXPECT_FALSE (live.isContentCacheValid ());
 }
+
+TEST (ArrangementHelpers, RoundedLengthsRepeatLengthsAndPlacedClips)
+{
+    Arrangement a;
+    auto& p = a.addPattern ("P", 4.0);
+    EXPECT_EQ (p.lengthRoundedTo (4.0), 4.0) << "an empty pattern keeps its length";
+    p.getSequence ().addNoteAt (60, 1.0, 1.0);
+    EXPECT_EQ (p.lengthRoundedTo (4.0), 4.0) << "notes inside the length keep it";
+    p.getSequence ().addNoteAt (62, 5.0, 1.5);
+    EXPECT_EQ (p.lengthRoundedTo (4.0), 8.0);
+    EXPECT_EQ (p.lengthRoundedTo (0.25), 6.5);
+    EXPECT_EQ (p.lengthRoundedTo (0.01), 6.5) << "a step below 0.25 counts as 0.25";
+
+    ArrangementClip once, looping;
+    once.loop = 1;
+    looping.loop = 0;
+    EXPECT_EQ (p.clipLength (once), 6.5);
+    EXPECT_EQ (p.clipLength (looping), 4.0);
+    looping.patOff = 10.0;
+    EXPECT_EQ (p.clipLength (looping), 0.0625) << "never below a sixteenth";
+
+    auto& track = a.addTrack ("T");
+    a.songDirty = false;
+    auto& later = a.placeClip (track, p.id, 8.0, 4.0);
+    auto& clip = a.placeClip (track, p.id, -2.0, 0.1);
+    EXPECT_EQ (clip.start, 0.0);
+    EXPECT_EQ (clip.len, 0.25);
+    EXPECT_EQ (clip.name, "P");
+    EXPECT_EQ (track.clips.front ().id, clip.id) << "sorted by start, and the returned clip is where it landed";
+    EXPECT_NE (later.id, clip.id);
+    EXPECT_TRUE (a.songDirty);
+    auto& triggers = a.addPattern ("Triggers", 4.0);
+    triggers.trig = true;
+    EXPECT_EQ (a.placeClip (track, triggers.id, 20.0, 4.0).kind, 1);
+}
+
+TEST (ArrangementHelpers, PatternPositionSkipsMutedClipsAndTracksAndEndsExclusive)
+{
+    Arrangement a;
+    auto& p = a.addPattern ("P", 4.0);
+    auto& muted = a.addTrack ("muted");
+    muted.mute = true;
+    a.placeClip (muted, p.id, 0.0, 8.0);
+    auto& t = a.addTrack ("T");
+    auto& quiet = a.placeClip (t, p.id, 0.0, 4.0);
+    quiet.muted = true;
+    auto& clip = a.placeClip (t, p.id, 4.0, 4.0);
+    clip.patOff = 1.0;
+    EXPECT_FALSE (patternPositionAt (2.0, true, p.id, a).has_value ());
+    EXPECT_EQ (patternPositionAt (5.0, true, p.id, a).value_or (-1.0), 2.0);
+    EXPECT_FALSE (patternPositionAt (8.0, true, p.id, a).has_value ()) << "the end is outside";
+    EXPECT_FALSE (patternPositionAt (5.0, false, p.id, a).has_value ());
+    EXPECT_FALSE (patternPositionAt (5.0, true, p.id + 1, a).has_value ());
+}
+
+TEST (ArrangementHelpers, ARetiredPatternLeavesTheListButLivesOnUntilPurged)
+{
+    Arrangement a;
+    a.addPattern ("A", 4.0);
+    auto& b = a.addPattern ("B", 4.0);
+    const int id = b.id;
+    a.armed = id;
+    EXPECT_TRUE (a.retirePattern (id));
+    EXPECT_EQ (a.findPattern (id), nullptr);
+    EXPECT_EQ (a.armed, 0);
+    EXPECT_EQ (a.getRetiredPatternCount (), 1u);
+    EXPECT_FALSE (a.retirePattern (id));
+    a.purgeRetiredPatterns ();
+    EXPECT_EQ (a.getRetiredPatternCount (), 0u);
+}
