@@ -181,7 +181,10 @@ void QuirkstaveAudioProcessorEditor::wireRollCallbacks ()
     roll.onStartPreview = [&p] (const std::vector<NoteData>& notes, double beat, double length)
     { return p.startPreview (notes, beat, length, 0, 0); };
     roll.onStopPreview = [&p] { p.stopPreview (0); };
-    roll.onIsPreviewPlaying = [&p] { return p.isPreviewPlaying (); };
+    // The roll's own previews start with id 0; a chord audition or an extension's Hear is not the
+    // roll's transport.
+    roll.onIsPreviewPlaying = [&p]
+    { return p.getTransportAndPreview ().isPreviewPlaying (PreviewId::toolHear, PreviewId::toolHear); };
     roll.onClosePluginWindows = [this]
     {
         hostedView.destroyFloatingWindow ();

@@ -258,6 +258,7 @@ TEST (EditorHandlers, TheRollsPreviewAndWindowCallbacksReachTheirOwners)
 
     EXPECT_FALSE (roll.onStartPreview ({}, 0.0, 4.0)) << "nothing to play";
     EXPECT_TRUE (roll.onStartPreview ({test::noteOf (60, 0.0, 1.0).build ()}, 0.0, 4.0));
+    EXPECT_TRUE (roll.onIsPreviewPlaying ()) << "the roll's own preview plays the transport";
     roll.onStopPreview ();
     EXPECT_FALSE (roll.onIsPreviewPlaying ());
 
