@@ -48,6 +48,30 @@ std::vector<NoteData> selectedCachedNotes (const PianoRollEditor& roll)
     return saved;
 }
 
+/** The selection becomes the given notes, the first of them the primary one. */
+void selectOnly (PianoRollEditor& roll, const std::vector<int>& ids)
+{
+    auto& view = roll.rollView;
+    view.selectedNoteIds = {ids.begin (), ids.end ()};
+
+    if (! ids.empty ())
+        view.focusedNoteId = ids.front ();
+}
+
+/** Swaps a preview's notes for new ones in one publication and selects them. */
+void replacePreviewNotes (PianoRollEditor& roll, std::vector<int>& previewIds, const std::vector<NoteData>& notes)
+{
+    auto& sequence = roll.getSequence ();
+    NoteSequence::ScopedEdit edit (sequence);
+    edit.removeNotes ({previewIds.begin (), previewIds.end ()});
+    previewIds.clear ();
+
+    for (const auto& note : notes)
+        previewIds.push_back (edit.addNote (note));
+
+    edit.publish ();
+}
+
 template <typename Dialog>
 Dialog* shownDialog (std::unique_ptr<juce::Component>& slot)
 {
@@ -1204,21 +1228,8 @@ void RollLaunchers::showUnisonDialog ()
 
 void RollLaunchers::unisonPreview (const std::vector<NoteData>& voices)
 {
-    auto& sequence = roll.getSequence ();
-    sequence.beginBatch ();
-    removeNotes (unisonPreviewIds);
-    unisonPreviewIds.clear ();
-
-    for (const auto& voice : voices)
-        unisonPreviewIds.push_back (sequence.addNote (voice));
-
-    sequence.endBatch ();
-    auto& view = roll.rollView;
-    view.selectedNoteIds = {unisonPreviewIds.begin (), unisonPreviewIds.end ()};
-
-    if (! unisonPreviewIds.empty ())
-        view.focusedNoteId = unisonPreviewIds.front ();
-
+    replacePreviewNotes (roll, unisonPreviewIds, voices);
+    selectOnly (roll, unisonPreviewIds);
     roll.syncFromModel ();
     roll.repaint ();
 }
@@ -1233,12 +1244,7 @@ void RollLaunchers::unisonApply ()
         hasLastUnison = true;
     }
 
-    auto& view = roll.rollView;
-    view.selectedNoteIds = {unisonPreviewIds.begin (), unisonPreviewIds.end ()};
-
-    if (! unisonPreviewIds.empty ())
-        view.focusedNoteId = unisonPreviewIds.front ();
-
+    selectOnly (roll, unisonPreviewIds);
     unisonSourceId = -1;
     unisonPreviewIds.clear ();
     removeChildAndDeleteLater (roll, windows.unisonDialog);
@@ -1363,33 +1369,15 @@ void RollLaunchers::showArpDialog ()
 
 void RollLaunchers::arpPreview (const std::vector<NoteData>& notes)
 {
-    auto& sequence = roll.getSequence ();
-    sequence.beginBatch ();
-    removeNotes (arpPreviewIds);
-    arpPreviewIds.clear ();
-
-    for (const auto& note : notes)
-        arpPreviewIds.push_back (sequence.addNote (note));
-
-    sequence.endBatch ();
-    auto& view = roll.rollView;
-    view.selectedNoteIds = {arpPreviewIds.begin (), arpPreviewIds.end ()};
-
-    if (! arpPreviewIds.empty ())
-        view.focusedNoteId = arpPreviewIds.front ();
-
+    replacePreviewNotes (roll, arpPreviewIds, notes);
+    selectOnly (roll, arpPreviewIds);
     roll.syncFromModel ();
     roll.repaint ();
 }
 
 void RollLaunchers::arpApply ()
 {
-    auto& view = roll.rollView;
-    view.selectedNoteIds = {arpPreviewIds.begin (), arpPreviewIds.end ()};
-
-    if (! arpPreviewIds.empty ())
-        view.focusedNoteId = arpPreviewIds.front ();
-
+    selectOnly (roll, arpPreviewIds);
     arpSourceNotes.clear ();
     arpSelectionAtOpen.clear ();
     arpPreviewIds.clear ();
