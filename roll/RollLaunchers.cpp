@@ -17,6 +17,7 @@
 #include "ui/DeferredRemoval.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 
 namespace quirkstave
@@ -46,6 +47,30 @@ std::vector<NoteData> selectedCachedNotes (const PianoRollEditor& roll)
             saved.push_back (note);
 
     return saved;
+}
+
+/** The selection becomes the given notes, the first of them the primary one. */
+void selectOnly (PianoRollEditor& roll, const std::vector<int>& ids)
+{
+    auto& view = roll.rollView;
+    view.selectedNoteIds = {ids.begin (), ids.end ()};
+
+    if (! ids.empty ())
+        view.focusedNoteId = ids.front ();
+}
+
+/** Swaps a preview's notes for new ones in one publication and selects them. */
+void replacePreviewNotes (PianoRollEditor& roll, std::vector<int>& previewIds, const std::vector<NoteData>& notes)
+{
+    auto& sequence = roll.getSequence ();
+    NoteSequence::ScopedEdit edit (sequence);
+    edit.removeNotes ({previewIds.begin (), previewIds.end ()});
+    previewIds.clear ();
+
+    for (const auto& note : notes)
+        previewIds.push_back (edit.addNote (note));
+
+    edit.publish ();
 }
 
 template <typename Dialog>
@@ -1204,21 +1229,8 @@ void RollLaunchers::showUnisonDialog ()
 
 void RollLaunchers::unisonPreview (const std::vector<NoteData>& voices)
 {
-    auto& sequence = roll.getSequence ();
-    sequence.beginBatch ();
-    removeNotes (unisonPreviewIds);
-    unisonPreviewIds.clear ();
-
-    for (const auto& voice : voices)
-        unisonPreviewIds.push_back (sequence.addNote (voice));
-
-    sequence.endBatch ();
-    auto& view = roll.rollView;
-    view.selectedNoteIds = {unisonPreviewIds.begin (), unisonPreviewIds.end ()};
-
-    if (! unisonPreviewIds.empty ())
-        view.focusedNoteId = unisonPreviewIds.front ();
-
+    replacePreviewNotes (roll, unisonPreviewIds, voices);
+    selectOnly (roll, unisonPreviewIds);
     roll.syncFromModel ();
     roll.repaint ();
 }
@@ -1233,12 +1245,7 @@ void RollLaunchers::unisonApply ()
         hasLastUnison = true;
     }
 
-    auto& view = roll.rollView;
-    view.selectedNoteIds = {unisonPreviewIds.begin (), unisonPreviewIds.end ()};
-
-    if (! unisonPreviewIds.empty ())
-        view.focusedNoteId = unisonPreviewIds.front ();
-
+    selectOnly (roll, unisonPreviewIds);
     unisonSourceId = -1;
     unisonPreviewIds.clear ();
     removeChildAndDeleteLater (roll, windows.unisonDialog);
@@ -1363,33 +1370,15 @@ void RollLaunchers::showArpDialog ()
 
 void RollLaunchers::arpPreview (const std::vector<NoteData>& notes)
 {
-    auto& sequence = roll.getSequence ();
-    sequence.beginBatch ();
-    removeNotes (arpPreviewIds);
-    arpPreviewIds.clear ();
-
-    for (const auto& note : notes)
-        arpPreviewIds.push_back (sequence.addNote (note));
-
-    sequence.endBatch ();
-    auto& view = roll.rollView;
-    view.selectedNoteIds = {arpPreviewIds.begin (), arpPreviewIds.end ()};
-
-    if (! arpPreviewIds.empty ())
-        view.focusedNoteId = arpPreviewIds.front ();
-
+    replacePreviewNotes (roll, arpPreviewIds, notes);
+    selectOnly (roll, arpPreviewIds);
     roll.syncFromModel ();
     roll.repaint ();
 }
 
 void RollLaunchers::arpApply ()
 {
-    auto& view = roll.rollView;
-    view.selectedNoteIds = {arpPreviewIds.begin (), arpPreviewIds.end ()};
-
-    if (! arpPreviewIds.empty ())
-        view.focusedNoteId = arpPreviewIds.front ();
-
+    selectOnly (roll, arpPreviewIds);
     arpSourceNotes.clear ();
     arpSelectionAtOpen.clear ();
     arpPreviewIds.clear ();
@@ -1917,6 +1906,141 @@ void RollLaunchers::writeChopRhythm (const juce::File& target, const std::vector
 
     juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Save as Chop Rhythm",
                                             "Could not write " + target.getFullPathName ());
+}
+
+void RollLaunchers::showOscilloscope ()
+{
+    auto& windows = roll.toolWindows;
+
+    // The capture function is the roll's path to the processor: without one nothing would feed it.
+    if (windows.oscilloscopes.size () >= 6 || ! windows.setScopeCapture)
+        return;
+
+    auto scope = std::make_unique<Oscilloscope> ();
+
+    if (auto* host = roll.getHost ())
+        scope->bpm = host->tempoBpm ();
+
+    const float s = (float) AppSettings::instance ().uiScalePercent () / 100.0f;
+    const auto area = roll.rollView.geometry.noteArea ();
+    const int c = (int) (26.0f * s) * (int) windows.oscilloscopes.size ();
+    const int w = std::min ((int) area.getWidth () - (int) (40.0f * s), (int) (420.0f * s));
+    const int h = (int) (220.0f * s);
+    const int left = c + (int) (area.getX () + area.getWidth () * 0.5f) - w / 2;
+    const int top = c + (int) area.getY () + (int) (30.0f * s);
+    scope->setBounds (left, top, w, h);
+
+    juce::Component::SafePointer<PianoRollEditor> safeRoll (&roll);
+    auto* window = scope.get ();
+    scope->onClose = [safeRoll, window]
+    {
+        if (safeRoll != nullptr)
+            safeRoll->toolWindows.closeOscilloscopeAsync (window);
+    };
+    auto cached = [this] (int id) -> const NoteData*
+    {
+        for (const auto& n : roll.getNotes ())
+            if (n.id == id)
+                return &n;
+
+        return nullptr;
+    };
+    scope->noteFrequency = [this, cached] (int id)
+    {
+        const auto* n = cached (id);
+
+        if (n == nullptr)
+            return 0.0f;
+
+        const double offset = n->pitchOffsetAtBeat (roll.rollView.playheadBeat.load ());
+        return 440.0f * std::pow (2.0f, (float) ((n->nn + offset - 69.0) / 12.0));
+    };
+    scope->focusNote = [this, cached] () -> std::pair<int, int>
+    {
+        const auto& view = roll.rollView;
+
+        if (view.focusedNoteId >= 0)
+            if (const auto* n = cached (view.focusedNoteId))
+                return {n->id, n->nn};
+
+        if (! view.selectedNoteIds.empty ())
+            if (const auto* n = cached (*view.selectedNoteIds.begin ()))
+                return {n->id, n->nn};
+
+        return {-1, -1};
+    };
+    scope->playheadBeat = [this] { return roll.rollView.playheadBeat.load (); };
+    scope->chordPitches = [this]
+    {
+        // Stand-in: the Stamp tool's chord waits for the Stamp tool; the sounding notes answer.
+        std::vector<double> pitches;
+        const double beat = roll.rollView.playheadBeat.load ();
+
+        for (const auto& n : roll.getNotes ())
+            if (! n.ghosted && n.start <= beat && beat < n.endBeat ())
+                pitches.push_back (n.exactPitch () + n.pitchOffsetAtBeat (beat));
+
+        return pitches;
+    };
+    scope->levelNow = [this]
+    {
+        if (! roll.rollView.isPlaying.load ())
+            return 0.5f;
+
+        const double beat = roll.rollView.playheadBeat.load ();
+        double level = -1.0;
+
+        for (const auto& n : roll.getNotes ())
+            if (! n.ghosted && n.start <= beat && beat < n.endBeat ())
+                level = std::max (level, n.pressureAtBeat (beat, true) * n.vel / 127.0);
+
+        return level < 0.0 ? 0.5f : (float) level;
+    };
+    scope->grooveHits = [this] (double from, double to)
+    {
+        std::vector<Oscilloscope::GrooveHit> hits;
+
+        for (const auto& n : roll.getNotes ())
+            if (! n.ghosted && n.start > from && n.start <= to)
+                hits.push_back ({(float) (n.start - std::floor (n.start)), juce::jlimit (0.0f, 1.0f, n.vel / 127.0f),
+                                 n.start, n.endBeat ()});
+
+        return hits;
+    };
+
+    if (roll.rollView.focusedNoteId >= 0)
+    {
+        scope->focusNoteId = roll.rollView.focusedNoteId;
+
+        if (const auto* n = cached (scope->focusNoteId))
+            scope->focusFrequency = 440.0f * std::pow (2.0f, (float) (n->nn - 69) / 12.0f);
+    }
+
+    roll.addAndMakeVisible (*scope);
+    scope->active = true;
+    windows.setScopeCapture (true);
+    scope->toFront (false);
+    windows.oscilloscopes.push_back (std::move (scope));
+    roll.repaint ();
+}
+
+void RollLaunchers::closeAllOscilloscopes ()
+{
+    auto& windows = roll.toolWindows;
+
+    for (auto& scope : windows.oscilloscopes)
+    {
+        scope->active = false;
+        scope->setVisible (false);
+        roll.removeChildComponent (scope.get ());
+    }
+
+    windows.oscilloscopes.clear ();
+
+    if (windows.setScopeCapture && windows.otherScopeUsers <= 0)
+        windows.setScopeCapture (false);
+
+    roll.repaint ();
 }
 
 void PianoRollEditor::setGrooveSettings (const GrooveSettings& g)

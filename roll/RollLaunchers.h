@@ -184,6 +184,11 @@ public:
     juce::File rhythmsFolder;
     std::unique_ptr<juce::Component> rhythmNamePrompt, rhythmReplacePrompt;
 
+    //==================================================================== oscilloscopes
+    /** One more scope window over the note area (at most six, and only with a processor). */
+    void showOscilloscope ();
+    void closeAllOscilloscopes ();
+
     /** Cancels every previewing tool; the roll's teardown calls it. */
     void cancelAllPreviews ();
 

@@ -805,3 +805,40 @@ TEST_F (NoteMenuFixture, RampPreviewRelaunchCancelAndApply)
     EXPECT_EQ (notesXml (sequence), ramped);
     juce::MessageManager::getInstance ()->runDispatchLoopUntil (20);
 }
+
+TEST_F (NoteMenuFixture, OscilloscopesCascadeAnswerAndClose)
+{
+    auto& launchers = roll.launchers;
+    launchers.showOscilloscope ();
+    EXPECT_TRUE (roll.toolWindows.oscilloscopes.empty ()); // nothing would feed it
+
+    std::vector<bool> capture;
+    roll.toolWindows.setScopeCapture = [&] (bool on) { capture.push_back (on); };
+    const int a = add (69, 0, 1);
+    const int b = add (60, 2, 1);
+    add (62, 1, 1);
+    view.selectedNoteIds = {b, a};
+
+    for (int i = 0; i < 7; ++i)
+        launchers.showOscilloscope ();
+
+    auto& scopes = roll.toolWindows.oscilloscopes;
+    ASSERT_EQ (scopes.size (), 6u);
+    const int step = (int) (26.0f * (float) AppSettings::instance ().uiScalePercent () / 100.0f);
+    EXPECT_EQ (scopes[1]->getX () - scopes[0]->getX (), step);
+    EXPECT_EQ (scopes[1]->getY () - scopes[0]->getY (), step);
+    EXPECT_EQ (capture, std::vector<bool> (6, true));
+
+    const auto& scope = *scopes[0];
+    EXPECT_EQ (scope.focusNote (), (std::pair<int, int> (a, 69))); // the smallest selected id
+    EXPECT_FLOAT_EQ (scope.noteFrequency (a), 440.0f);
+    EXPECT_FLOAT_EQ (scope.noteFrequency (4242), 0.0f);
+    EXPECT_FLOAT_EQ (scope.levelNow (), 0.5f); // the transport is stopped
+    const auto hits = scope.grooveHits (1.0, 2.0);
+    ASSERT_EQ (hits.size (), 1u); // the start at 2 counts, the one at 1 does not
+    EXPECT_DOUBLE_EQ (hits[0].start, 2.0);
+
+    launchers.closeAllOscilloscopes ();
+    EXPECT_TRUE (scopes.empty ());
+    EXPECT_EQ (capture.back (), false);
+}
