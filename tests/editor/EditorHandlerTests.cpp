@@ -74,10 +74,10 @@ TEST (EditorHandlers, HeaderClicksReachTheirActions)
         const char* request;
     };
     const std::vector<Case> table{
-        {&editor.getHeader ().fileButton, leftButton, "showFileMenu"},
-        {&editor.getHeader ().settingsButton, leftButton, "showOptionsMenu"},
+        {&editor.getHeader ().fileButton, leftButton, nullptr}, // a menu
+        {&editor.getHeader ().settingsButton, leftButton, nullptr},
         {&editor.getHeader ().fullscreenButton, leftButton, "toggleFitMode"},
-        {&editor.getHeader ().recordButton, rightButton, "showRecordMenu"},
+        {&editor.getHeader ().recordButton, rightButton, nullptr},
         {&editor.getHeader ().micButton, rightButton, "showVoiceSettingsDialog"},
         {&editor.getHeader ().playButton, leftButton, "togglePlayback"},
         {&editor.getHeader ().loopButton, leftButton, "toggleLoopPlayback"},
@@ -88,6 +88,15 @@ TEST (EditorHandlers, HeaderClicksReachTheirActions)
     {
         const int before = editor.getStandInRequests ().size ();
         release (*c.widget, c.mods);
+        if (c.request == nullptr)
+        {
+            EXPECT_EQ (juce::ModalComponentManager::getInstance ()->getNumModalComponents (), 1)
+                << c.widget->getName () << ": its menu is up";
+            juce::PopupMenu::dismissAllActiveMenus ();
+            test::pumpMessages (50);
+            EXPECT_EQ (editor.getStandInRequests ().size (), before);
+            continue;
+        }
         EXPECT_EQ (editor.getStandInRequests ().size (), before + 1) << c.request;
         EXPECT_EQ (lastRequest (editor), c.request);
     }
