@@ -36,7 +36,7 @@ void PianoRollEditor::clearDeletePops ()
     for (const auto& pop : rollView.deletePops)
         repaint (deletePopReach (pop.lastRect.toFloat ()));
     rollView.deletePops.clear ();
-    deleteFxTimer.stopTimer ();
+    deletePopVBlank.reset (); // a frame listener keeps the window's frame timer awake
 }
 
 void PianoRollEditor::stepDeletePops ()
@@ -68,7 +68,15 @@ void PianoRollEditor::stepDeletePops ()
         ++i;
     }
     if (pops.empty ())
-        deleteFxTimer.stopTimer ();
+    {
+        // Not from inside its own callback: the attachment goes once this frame is done.
+        juce::MessageManager::callAsync (
+            [self = juce::Component::SafePointer<PianoRollEditor> (this)]
+            {
+                if (self != nullptr && self->rollView.deletePops.empty ())
+                    self->deletePopVBlank.reset ();
+            });
+    }
 }
 
 } // namespace quirkstave
