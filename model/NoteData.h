@@ -217,6 +217,24 @@ struct NoteData
         anything changed. Message thread (allocates). */
     bool bakeExpressionLfos (int lane);
 
+    /** Removes every pitch point when the curve is flat: no pitch LFO, and every point within 0.02
+        of 0 without handles. True when it cleared them. Any thread, on a value. */
+    bool clearFlatPitchCurve () noexcept;
+
+    /** Finishes a fresh take once (the flag is cleared at once): pitch curve and expression lanes
+        reduced by mode (a SimplifyMode), the points under pitch LFOs kept exactly when lfoAware.
+        Any thread, on a value (allocates). */
+    void simplifyRecordedTake (bool fine, int mode, double gridStep, double pitchStrength, double exprStrength,
+                               bool lfoAware);
+
+    /** Every curve time mapped through t' = (t - offset) x scale, clamped to 0..1, handles scaled
+        with it; for a note that now starts offset x its length later and is 1 / scale as long.
+        Any thread, on a value. */
+    void remapCurveTimes (double offset, double scale);
+
+    /** End markers after the last ordinary pitch point take its value and time 1. */
+    void alignEndMarkers () noexcept;
+
     /** Appends to target the source's layers and expression LFOs cut to the part a..b (note
         positions) of the source. Message thread (allocates). */
     static void sliceExpressionLayers (const NoteData& source, double a, double b, NoteData& target);

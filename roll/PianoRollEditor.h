@@ -119,6 +119,9 @@ public:
     void syncFromModel ();
     /** Copies the sequence's CC lanes when their version moved since the last copy. */
     void syncLanesFromModel ();
+    /** Finishes a freshly recorded note with the Record settings (vibrato capture, simplification,
+        Polish at full Musical strength) and writes it back; returns the LFOs laid. Message thread. */
+    int finishRecordedNote (int noteId, bool fromAudio, bool captureVibrato);
     const std::vector<NoteData>& getNotes () const noexcept { return notes; }
     const std::vector<CCAutomationLane>& getLanes () const noexcept { return lanes; }
     const PitchMask& getUsedPitchMask () const noexcept { return usedPitches; }
