@@ -235,6 +235,17 @@ struct NoteData
     /** End markers after the last ordinary pitch point take its value and time 1. */
     void alignEndMarkers () noexcept;
 
+    /** The lane's (0..2) expression LFOs written into its points over their spans, the lane held
+        just outside each span; then every LFO of the lane goes and the lane is marked edited. */
+    void bakeLaneExpressionLfos (int lane);
+
+    /** A velocity layer written into the velocity and, with chop, the chop's velocity curve. */
+    void bakeVelocityLayer (const ExpressionLayer& layer);
+
+    /** Every layer of the lane (0..3, -1 every lane) baked into the lane's points and removed;
+        true when it baked anything. */
+    bool bakeExpressionLayers (int lane);
+
     /** Appends to target the source's layers and expression LFOs cut to the part a..b (note
         positions) of the source. Message thread (allocates). */
     static void sliceExpressionLayers (const NoteData& source, double a, double b, NoteData& target);

@@ -271,6 +271,9 @@ public:
     void syncSmartLinkedNotes (int id);
     /** Overwrites the note with that id by the copy, keeping the id. False when no note has it. */
     bool replaceNote (int id, const NoteData& note);
+    /** Forgets every note's layers from before a live preview, so that saves and copies no longer
+        swap them back in: the preview became final or was dropped. */
+    void forgetPreviewOriginals ();
 
     //==============================================================================
     // Audio thread: lock-free, allocation-free.

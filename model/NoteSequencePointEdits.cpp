@@ -375,4 +375,10 @@ bool NoteSequence::replaceNote (int id, const NoteData& replacement)
     return true;
 }
 
+void NoteSequence::forgetPreviewOriginals ()
+{
+    const std::lock_guard<CheckedMutex> lock (mutex);
+    previewOriginals.clear ();
+}
+
 } // namespace quirkstave

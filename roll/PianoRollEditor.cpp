@@ -310,7 +310,7 @@ void PianoRollEditor::mouseWheelMove (const juce::MouseEvent& e, const juce::Mou
 bool PianoRollEditor::keyPressed (const juce::KeyPress& key)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    return designPanel.key (key) || noteDesignPanel.key (key);
+    return pointEditing.key (key) || designPanel.key (key) || noteDesignPanel.key (key);
 }
 
 } // namespace quirkstave

@@ -17,6 +17,7 @@
 #include "roll/RollIconArt.h"
 #include "roll/RollNoteDesign.h"
 #include "roll/RollPanels.h"
+#include "roll/RollPointEditing.h"
 #include "roll/RollRowCard.h"
 #include "roll/RollTick.h"
 #include "roll/RollToolState.h"
@@ -96,6 +97,8 @@ public:
     RollNoteDesign design{*this};
     PlayheadHandOver handOver{*this};
     RollRowCard rowCard{*this};
+    /** The pitch-point menu and the Set Pitch panel. */
+    RollPointEditing pointEditing{*this};
     /** The Design panel: its state, its rectangles of the last paint and what its controls do. */
     DesignPanel designPanel{*this};
     /** The Note Design card: the working note design, its rectangles and what its controls do. */

@@ -112,6 +112,7 @@ void PianoRollEditor::paint (juce::Graphics& g)
     }
     else
         designPanel.areas = {};
+    pointEditing.paintSetPitchPanel (g);
     panels.clearClosedPanelAreas ();
     if (! painter.painted.navPopupBounds.isEmpty ())
         chrome.navPopupBounds = painter.painted.navPopupBounds;

@@ -373,8 +373,12 @@ bool RollClicks::modalStages (const Press& press)
         bool& open;
         juce::Rectangle<float> frame;
     };
-    Modal modals[] = {{menus.overlays.setPitch, menus.frames.setPitch},
-                      {menus.overlays.stretchToBpm, menus.frames.stretchToBpm},
+    if (menus.overlays.setPitch)
+    {
+        roll.pointEditing.pressSetPitchPanel (press.p);
+        return true;
+    }
+    Modal modals[] = {{menus.overlays.stretchToBpm, menus.frames.stretchToBpm},
                       {panels.playbackSettingsOpen, menus.frames.playbackSettings},
                       {panels.tuningSnapModalOpen, menus.frames.tuningSnap},
                       {menus.overlays.mpeDefaults, menus.frames.mpeDefaults},
