@@ -170,8 +170,8 @@ struct NoteData
     */
     std::int64_t pieceKey = 0;
 
-    //==============================================================================
-    // Accessors: any thread, no allocation.
+    //=======================================================================    // Accessors: any thread, no
+    //allocation.
     double exactPitch () const noexcept { return nn + mp; }
     double endBeat () const noexcept { return start + len; }
     bool hasPlayableKey () const noexcept { return isPlayableKey (nn); }
@@ -232,9 +232,6 @@ struct NoteData
         Any thread, on a value. */
     void remapCurveTimes (double offset, double scale);
 
-    /** End markers after the last ordinary pitch point take its value and time 1. */
-    void alignEndMarkers () noexcept;
-
     /** The lane's (0..2) expression LFOs written into its points over their spans, the lane held
         just outside each span; then every LFO of the lane goes and the lane is marked edited. */
     void bakeLaneExpressionLfos (int lane);
@@ -245,6 +242,18 @@ struct NoteData
     /** Every layer of the lane (0..3, -1 every lane) baked into the lane's points and removed;
         true when it baked anything. */
     bool bakeExpressionLayers (int lane);
+=======
+    /** Copies the look and routing of another note (ghost, solo, colours, output channel, line
+        width, expression colouring, width source); not opacity, timing, pitch, curves or id.
+        Any thread (allocates). */
+    void copyDisplayFrom (const NoteData& source);
+    /** Maps every pitch LFO anchor (and the chop range anchors) through an old -> new index table;
+        indices outside it stay. Any thread, no allocation. */
+    void remapLfoAnchorIndices (const std::vector<int>& oldToNew) noexcept;
+    /** Trailing marker points take the value of the last ordinary point and sit at t = 1. */
+    void pinEndMarkers () noexcept;
+    /** Velocity from the note's first velocity layer (none: unchanged). Any thread. */
+    void applyVelocityLayer () noexcept;
 
     /** Appends to target the source's layers and expression LFOs cut to the part a..b (note
         positions) of the source. Message thread (allocates). */

@@ -290,7 +290,7 @@ void NoteSequence::deletePitchPoint (int id, int i)
 
     if (offset != 0.0 || scale != 1.0)
         note.remapCurveTimes (offset, scale);
-    note.alignEndMarkers ();
+    note.pinEndMarkers ();
     publishLocked ();
 }
 
@@ -361,18 +361,6 @@ void NoteSequence::syncSmartLinkedNotes (int id)
     }
     if (changed)
         publishLocked ();
-}
-
-bool NoteSequence::replaceNote (int id, const NoteData& replacement)
-{
-    const std::lock_guard<CheckedMutex> lock (mutex);
-    auto* note = editNoteById (id);
-    if (note == nullptr)
-        return false;
-    *note = replacement;
-    note->id = id;
-    publishLocked ();
-    return true;
 }
 
 void NoteSequence::forgetPreviewOriginals ()

@@ -201,19 +201,4 @@ void NoteData::remapCurveTimes (double offset, double scale)
     }
 }
 
-void NoteData::alignEndMarkers () noexcept
-{
-    int lastOrdinary = -1;
-    for (int i = 0; i < (int) PP.size (); ++i)
-        if (! PP[(size_t) i].org)
-            lastOrdinary = i;
-    if (lastOrdinary < 0)
-        return;
-    for (size_t i = (size_t) lastOrdinary + 1; i < PP.size (); ++i)
-    {
-        PP[i].p = PP[(size_t) lastOrdinary].p;
-        PP[i].t = 1.0;
-    }
-}
-
 } // namespace quirkstave

@@ -302,8 +302,10 @@ TEST (PointEdits, ReplaceNoteKeepsTheId)
     NoteData other;
     other.id = 999;
     other.nn = 72;
-    EXPECT_TRUE (f.seq.replaceNote (f.id, other));
+    f.seq.replaceNote (f.id, other);
     EXPECT_EQ (f.note ().nn, 72);
     EXPECT_EQ (f.note ().id, f.id);
-    EXPECT_FALSE (f.seq.replaceNote (12345, other));
+    const auto version = f.seq.getVersion ();
+    f.seq.replaceNote (12345, other);
+    EXPECT_EQ (f.seq.getVersion (), version);
 }

@@ -94,7 +94,7 @@ void setTargetsToPitch (NoteSequence& sequence, const std::set<std::pair<int, in
     NoteData note;
     for (const auto& [id, index] : points)
         if (sequence.getNote (id, note) && index >= 0 && index < (int) note.PP.size ())
-            sequence.setPitchPointValue (id, index, e - note.exactPitch ());
+            sequence.movePitchPoint (id, index, note.PP[(size_t) index].t, e - note.exactPitch ());
     for (const int id : notes)
     {
         if (! sequence.getNote (id, note))
@@ -112,7 +112,7 @@ void setTargetsToPitch (NoteSequence& sequence, const std::set<std::pair<int, in
             continue;
         }
         for (int i = 0; i < (int) note.PP.size (); ++i)
-            sequence.setPitchPointValue (id, i, e - note.exactPitch ());
+            sequence.movePitchPoint (id, i, note.PP[(size_t) i].t, e - note.exactPitch ());
     }
     sequence.endBatch ();
 }
