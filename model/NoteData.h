@@ -170,8 +170,8 @@ struct NoteData
     */
     std::int64_t pieceKey = 0;
 
-    //=======================================================================    // Accessors: any thread, no
-    //allocation.
+    //==============================================================================
+    // Accessors: any thread, no allocation.
     double exactPitch () const noexcept { return nn + mp; }
     double endBeat () const noexcept { return start + len; }
     bool hasPlayableKey () const noexcept { return isPlayableKey (nn); }
@@ -242,7 +242,6 @@ struct NoteData
     /** Every layer of the lane (0..3, -1 every lane) baked into the lane's points and removed;
         true when it baked anything. */
     bool bakeExpressionLayers (int lane);
-=======
     /** Copies the look and routing of another note (ghost, solo, colours, output channel, line
         width, expression colouring, width source); not opacity, timing, pitch, curves or id.
         Any thread (allocates). */
