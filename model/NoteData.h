@@ -217,6 +217,31 @@ struct NoteData
         anything changed. Message thread (allocates). */
     bool bakeExpressionLfos (int lane);
 
+    /** Removes every pitch point when the curve is flat: no pitch LFO, and every point within 0.02
+        of 0 without handles. True when it cleared them. Any thread, on a value. */
+    bool clearFlatPitchCurve () noexcept;
+
+    /** Finishes a fresh take once (the flag is cleared at once): pitch curve and expression lanes
+        reduced by mode (a SimplifyMode), the points under pitch LFOs kept exactly when lfoAware.
+        Any thread, on a value (allocates). */
+    void simplifyRecordedTake (bool fine, int mode, double gridStep, double pitchStrength, double exprStrength,
+                               bool lfoAware);
+
+    /** Every curve time mapped through t' = (t - offset) x scale, clamped to 0..1, handles scaled
+        with it; for a note that now starts offset x its length later and is 1 / scale as long.
+        Any thread, on a value. */
+    void remapCurveTimes (double offset, double scale);
+
+    /** The lane's (0..2) expression LFOs written into its points over their spans, the lane held
+        just outside each span; then every LFO of the lane goes and the lane is marked edited. */
+    void bakeLaneExpressionLfos (int lane);
+
+    /** A velocity layer written into the velocity and, with chop, the chop's velocity curve. */
+    void bakeVelocityLayer (const ExpressionLayer& layer);
+
+    /** Every layer of the lane (0..3, -1 every lane) baked into the lane's points and removed;
+        true when it baked anything. */
+    bool bakeExpressionLayers (int lane);
     /** Copies the look and routing of another note (ghost, solo, colours, output channel, line
         width, expression colouring, width source); not opacity, timing, pitch, curves or id.
         Any thread (allocates). */

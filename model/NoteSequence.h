@@ -335,6 +335,41 @@ public:
     void setLaneName (int id, const juce::String& name);
 
     //==============================================================================
+    // Pitch points, lanes and LFOs of one note (NoteSequencePointEdits.cpp): message thread; each
+    // takes the mutex for the whole change and publishes; an unknown id or an index out of range
+    // changes and publishes nothing. None takes an undo step: the caller pushes one first.
+
+    /** A start point at 0 unless the first lies within 0.01, surplus trailing end markers dropped
+        unless an LFO or the chop range is anchored on them, an end marker at 1 with the last
+        ordinary value unless the last point lies past 0.99. Publishes only when it changed. */
+    void ensurePitchEndpoints (int id);
+    /** Drops the note's pitch LFOs that overlap the new one's span (touching ones stay), appends it. */
+    void addPitchLfo (int id, const PitchLfo& lfo);
+    /** The note's own points show again under the span. */
+    void removePitchLfo (int id, int lfoIndex);
+    /** The rendered points replace the note's own points inside the span (1e-4 margins), then the LFO
+        goes and the others re-find their anchors by time. */
+    void bakePitchLfoIntoPoints (int id, int lfoIndex);
+    void setPitchLfoRenderedPoints (int id, int lfoIndex, const PitchCurve& points);
+    /** As addPitchLfo, comparing only LFOs of the same lane. */
+    void addExpressionLfo (int id, const ExpressionLfo& lfo);
+    void deleteExpressionLfo (int id, int lfoIndex);
+    /** Replace the whole lane (sorted by time) and mark it edited. */
+    void setPressurePoints (int id, const std::vector<AutomationPoint>& points);
+    void setSlidePoints (int id, const std::vector<AutomationPoint>& points);
+    void setPanPoints (int id, const std::vector<AutomationPoint>& points);
+    /** Removing the first or last point trims the note to the curve that is left (never below 1/64
+        beat); LFOs anchored on the point go, other anchors and the chop range follow. */
+    void deletePitchPoint (int id, int pointIndex);
+    void setPitchPointValue (int id, int pointIndex, double semitones);
+    /** Copies the note's shape to the other notes of its smart-link group; each keeps its own start,
+        note number and velocity layers. Publishes when any note changed. */
+    void syncSmartLinkedNotes (int id);
+    /** Forgets every note's layers from before a live preview, so that saves and copies no longer
+        swap them back in: the preview became final or was dropped. */
+    void forgetPreviewOriginals ();
+
+    //==============================================================================
     // Audio thread: lock-free, allocation-free.
 
     /** The latest notes snapshot, announced as in use until the guard is released.

@@ -344,7 +344,7 @@ void PianoRollEditor::mouseExit (const juce::MouseEvent&)
 bool PianoRollEditor::keyPressed (const juce::KeyPress& key)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    return designPanel.key (key) || noteDesignPanel.key (key);
+    return pointEditing.key (key) || designPanel.key (key) || noteDesignPanel.key (key);
 }
 
 } // namespace quirkstave

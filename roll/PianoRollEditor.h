@@ -25,6 +25,7 @@
 #include "roll/RollNotices.h"
 #include "roll/RollPanels.h"
 #include "roll/RollReadouts.h"
+#include "roll/RollPointEditing.h"
 #include "roll/RollRowCard.h"
 #include "roll/RollTick.h"
 #include "roll/RollToolState.h"
@@ -118,6 +119,8 @@ public:
     RollNoteDesign design{*this};
     PlayheadHandOver handOver{*this};
     RollRowCard rowCard{*this};
+    /** The pitch-point menu and the Set Pitch panel. */
+    RollPointEditing pointEditing{*this};
     /** The Design panel: its state, its rectangles of the last paint and what its controls do. */
     DesignPanel designPanel{*this};
     /** The Note Design card: the working note design, its rectangles and what its controls do. */
@@ -156,6 +159,9 @@ public:
     void syncFromModel ();
     /** Copies the sequence's CC lanes when their version moved since the last copy. */
     void syncLanesFromModel ();
+    /** Finishes a freshly recorded note with the Record settings (vibrato capture, simplification,
+        Polish at full Musical strength) and writes it back; returns the LFOs laid. Message thread. */
+    int finishRecordedNote (int noteId, bool fromAudio, bool captureVibrato);
     const std::vector<NoteData>& getNotes () const noexcept { return notes; }
     const std::vector<CCAutomationLane>& getLanes () const noexcept { return lanes; }
     const PitchMask& getUsedPitchMask () const noexcept { return usedPitches; }

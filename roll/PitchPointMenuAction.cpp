@@ -18,49 +18,6 @@ const NoteData* findCached (const std::vector<NoteData>& notes, int id)
     return nullptr;
 }
 
-// Stand-in: the point edits of the model wait for the pitch-point editing of the model (its
-// deletePitchPoint re-pins end markers and follows the chop range, which this does not).
-// Removes one point; a removed last point ends the note at the new last point, a removed first
-// point starts it at the new first one, both keeping every point's beat; LFOs anchored on the
-// point go and later anchors move down.
-void deletePitchPoint (NoteSequence& sequence, int id, int index)
-{
-    NoteSequence::ScopedEdit edit (sequence);
-    auto* note = edit.findNoteForEdit (id);
-    if (note == nullptr || index < 0 || index >= (int) note->PP.size ())
-        return;
-    const bool last = index == (int) note->PP.size () - 1, first = index == 0;
-    note->PP.erase (note->PP.begin () + index);
-    note->LFO.erase (std::remove_if (note->LFO.begin (), note->LFO.end (),
-                                     [index] (const PitchLfo& l) { return l.ai0 == index || l.ai1 == index; }),
-                     note->LFO.end ());
-    for (auto& l : note->LFO)
-    {
-        l.ai0 -= l.ai0 > index ? 1 : 0;
-        l.ai1 -= l.ai1 > index ? 1 : 0;
-    }
-    if (! note->PP.empty ())
-    {
-        const double oldLength = note->len;
-        if (last && note->PP.back ().t > 1.0e-6 && note->PP.back ().t < 1.0)
-        {
-            const double e = note->PP.back ().t;
-            note->len = juce::jmax (oldLength * e, 1.0 / 64.0);
-            for (auto& p : note->PP)
-                p.t = juce::jlimit (0.0, 1.0, p.t * oldLength / note->len);
-        }
-        else if (first && note->PP.front ().t > 1.0e-6 && note->PP.front ().t < 1.0 - 1.0e-6)
-        {
-            const double d = note->PP.front ().t;
-            note->start += oldLength * d;
-            note->len = juce::jmax (oldLength * (1.0 - d), 1.0 / 64.0);
-            for (auto& p : note->PP)
-                p.t = juce::jlimit (0.0, 1.0, (p.t - d) * oldLength / note->len);
-        }
-    }
-    edit.publish ();
-}
-
 // Stand-in: waits for the model's note length edit (it keeps curve points at their beats).
 void setNoteLength (NoteSequence& sequence, int id, double length)
 {
@@ -204,7 +161,7 @@ void PitchPointMenuAction::deletePoints (PitchPointMenuHost& h, bool wholeSelect
         if (! sequence.getNote (id, note) || index < 0 || index >= (int) note.PP.size ())
             continue;
         const bool wasLast = index == (int) note.PP.size () - 1;
-        deletePitchPoint (sequence, id, index);
+        sequence.deletePitchPoint (id, index);
         if (wasLast && sequence.getNote (id, note) && ! note.PP.empty ())
             setNoteLength (sequence, id, juce::jmax (0.125, note.len * note.PP.back ().t));
     }

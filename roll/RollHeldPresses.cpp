@@ -57,6 +57,9 @@ void RollHeldPresses::openHeldContextMenus ()
                                   pendingPointMenu.y};
         pendingPointMenu = {};
         pointMenuRequests.push_back (request);
+        const auto& notes = roll.getNotes ();
+        if (request.noteIndex >= 0 && request.noteIndex < (int) notes.size ())
+            roll.menus.showPitchPointMenu (notes[(size_t) request.noteIndex].id, request.pointIndex);
     }
 }
 

@@ -47,7 +47,7 @@ public:
         float x = 0.0f, y = 0.0f;
     };
     MenuRequest noteMenuRequest;
-    /** Stand-in: the pitch-point menu waits for the roll's point menu; each request is kept. */
+    /** Every held press that opened the pitch-point menu. */
     std::vector<MenuRequest> pointMenuRequests;
 
     void cancelStuckSegmentPress ();

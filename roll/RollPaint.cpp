@@ -117,6 +117,7 @@ void PianoRollEditor::paint (juce::Graphics& g)
         saveAsPattern.paint (g);
         painter.markPaintStage ("drawSaveAsPatternPanel");
     }
+    pointEditing.paintSetPitchPanel (g);
     panels.clearClosedPanelAreas ();
     panels.headerTip.visible = painter.painted.headerTipVisible;
     switch (std::exchange (painter.painted.hoverTip, PaintedAreas::TipPaint::notPainted))

@@ -346,7 +346,12 @@ bool RollClicks::modalStages (const Press& press)
         }
         return true;
     };
-    return takeAll (menus.overlays.setPitch, menus.frames.setPitch) || modals.pressStretch (press.p)
+    if (menus.overlays.setPitch)
+    {
+        roll.pointEditing.pressSetPitchPanel (press.p);
+        return true;
+    }
+    return modals.pressStretch (press.p)
            || modals.pressPlayback (press.p) || takeAll (panels.tuningSnapModalOpen, menus.frames.tuningSnap)
            || modals.pressExpressionDefaults (press.p) || modals.pressRecord (press.p)
            || roll.preferences.press (press.p) || modals.pressCamera (press.p);

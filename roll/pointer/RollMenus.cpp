@@ -94,6 +94,12 @@ void RollMenus::showMenu (const juce::PopupMenu& menu, Kind kind, std::function<
                          });
 }
 
+void RollMenus::showPitchPointMenu (int noteId, int pointIndex)
+{
+    ++pointMenuRequests, pointMenuNoteId = noteId, pointMenuPointIndex = pointIndex;
+    roll.pointEditing.showPitchPointMenu (noteId, pointIndex);
+}
+
 void RollMenus::postNoteMenuLongPress ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;

@@ -52,7 +52,8 @@ public:
         selection,
         ghostNote,
         snap,
-        grid
+        grid,
+        pitchPoint
     };
     /** Shows a menu at the pointer and hands its result to the function later, while the roll
         still exists. Tests replace the showing: called with the menu and its kind instead. */
@@ -66,11 +67,8 @@ public:
     /** Shows the note menu for the roll's pending request (RollNoteMenu); each call is counted. */
     void showNoteContextMenu ();
     int noteMenuRequests = 0;
-    /** Stand-in: the pitch-point menu waits for the point editing; each request is counted. */
-    void showPitchPointMenu (int noteId, int pointIndex)
-    {
-        ++pointMenuRequests, pointMenuNoteId = noteId, pointMenuPointIndex = pointIndex;
-    }
+    /** The pitch-point menu of the roll's point editing; each request is counted. */
+    void showPitchPointMenu (int noteId, int pointIndex);
     int pointMenuRequests = 0, pointMenuNoteId = -1, pointMenuPointIndex = -1;
 
     juce::PopupMenu buildGhostNoteMenu () const;

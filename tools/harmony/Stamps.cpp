@@ -1,7 +1,7 @@
 #include "tools/harmony/Stamps.h"
 
-#include "base/StandIn.h"
 #include "model/CurveMath.h"
+#include "model/LayerBaking.h"
 #include "model/NoteQueries.h"
 #include "settings/AtomicFile.h"
 #include "settings/Folders.h"
@@ -144,23 +144,6 @@ void splice (Points& points, double t0, double t1, const Rendered& rendered)
     points = std::move (out);
 }
 
-/** A layer's generated curve rendered onto a lane with its combine mode. */
-std::vector<AutomationPoint> renderExpressionLfo (const std::vector<AutomationPoint>& lane, int combine,
-                                                  const PitchCurve& generated)
-{
-    QUIRKSTAVE_STAND_IN ("Stand-in: waits for the expression tools' layer rendering");
-    std::vector<AutomationPoint> out;
-    out.reserve (generated.size ());
-    for (const auto& g : generated)
-    {
-        AutomationPoint pt;
-        pt.t = g.t;
-        pt.v = combineModulation (combine, lane.empty () ? 0.5 : evaluateCurve (lane, g.t), g.p);
-        out.push_back (pt);
-    }
-    return out;
-}
-
 bool finite (double v) noexcept
 {
     return std::isfinite (v);
@@ -242,8 +225,8 @@ Stamp Stamp::fromNotes (const std::vector<NoteData>& source)
         {
             if (layer.XG.size () < 2 || layer.ln == 3)
                 continue;
-            auto& lane = *lanes[layer.ln == 0 ? 0 : layer.ln == 1 ? 1 : 2];
-            lane = renderExpressionLfo (lane, layer.cb, layer.XG);
+            const int index = layer.ln == 0 ? 0 : layer.ln == 1 ? 1 : 2;
+            *lanes[index] = renderLayerIntoLane (*lanes[index], index, layer.cb, layer.XG);
         }
         stamp.notes.push_back (std::move (s));
     }

@@ -1,8 +1,6 @@
 #include "tools/simplify/PitchSimplify.h"
 
-#include "base/StandIn.h"
 #include "model/CurveMath.h"
-#include "tools/simplify/PointReduction.h"
 
 #include <algorithm>
 #include <cmath>
@@ -48,56 +46,6 @@ const PitchPoint* anchorPoint (const std::vector<PitchPoint>& points, int index,
     return nullptr;
 }
 } // namespace
-
-std::vector<bool> douglasPeuckerKeepMask (const std::vector<std::pair<double, double>>& pairs, double tolerance)
-{
-    std::vector<bool> keep (pairs.size (), false);
-    if (pairs.empty ())
-        return keep;
-    keep.front () = keep.back () = true;
-    pointreduction::douglasPeuckerSplit (pairs, 0, (int) pairs.size () - 1, tolerance, keep,
-                                         pointreduction::SpanDistance::toLine);
-    return keep;
-}
-
-std::vector<PitchPoint> fitMusicalCurve (const std::vector<PitchPoint>& samples, double, double, double,
-                                         double tolerance, double, double, double, double, double, double)
-{
-    QUIRKSTAVE_STAND_IN ("Stand-in: waits for the pitch-point editing tools' musical curve fit");
-    const auto keep = douglasPeuckerKeepMask (pairsOf (samples), tolerance);
-    std::vector<PitchPoint> out;
-    for (size_t i = 0; i < samples.size (); ++i)
-        if (keep[i])
-            out.push_back (plainCopy (samples[i], true));
-    return out;
-}
-
-bool polishPitchCurve (NoteData& note, double grid, const PolishSettings& s)
-{
-    QUIRKSTAVE_STAND_IN ("Stand-in: waits for the pitch-point editing tools' polish pass (levels and grid only)");
-    auto& points = note.PP;
-    if (points.size () < 3)
-        return false;
-    const double capture = s.values[0], step = s.values[1], offset = s.values[2];
-    if (capture > 0.0 && step > 0.0)
-        for (auto& pt : points)
-        {
-            const double level = std::round ((pt.p + offset) / step) * step - offset;
-            if (std::abs (pt.p - level) <= capture * step)
-                pt.p = level;
-        }
-    const double reach = std::min (s.values[12], 0.35 * grid);
-    if (reach > 0.0 && grid > 0.0 && note.len > 1e-6)
-        for (size_t i = 1; i + 1 < points.size (); ++i)
-        {
-            const double beat = note.start + points[i].t * note.len;
-            const double g = std::round (beat / grid) * grid;
-            const double t = std::clamp ((g - note.start) / note.len, 0.0, 1.0);
-            if (std::abs (g - beat) <= reach && t > points[i - 1].t + 1e-4 && t < points[i + 1].t - 1e-4)
-                points[i].t = t;
-        }
-    return true;
-}
 
 std::vector<PitchPoint> simplifyPitchEngine (const NoteData& note, const PitchSimplifySettings& settings,
                                              PitchSimplifyStats* stats)
@@ -181,15 +129,35 @@ std::vector<PitchPoint> simplifyPitchEngine (const NoteData& note, const PitchSi
                 }
             }
         }
-        working = fitMusicalCurve (samples, s * 0.06 + 0.04, 0.1, s * 0.3 + 0.06, tol, settings.snapGrid,
-                                   s * 0.05 + 0.015, 0.045, note.start, note.len, 0.3);
+        MusicalFitSettings fit;
+        fit.levelRange = s * 0.06 + 0.04;
+        fit.minHoldBeats = 0.1;
+        fit.turnDepth = s * 0.3 + 0.06;
+        fit.splitTolerance = tol;
+        fit.gridStep = settings.snapGrid;
+        fit.minAnchorSpacingBeats = s * 0.05 + 0.015;
+        fit.gridWindowBeats = 0.045;
+        fit.timeOffsetBeats = note.start;
+        fit.beatsPerUnit = note.len;
+        fit.straightDelta = 0.3;
+        working = fitMusicalCurve (samples, fit);
         if (settings.curveFit && working.size () >= 3)
         {
             const bool levels = settings.quantizeStep > 0.0 && settings.levelsOnly;
-            PolishSettings polish{{levels ? 0.5 : 0.0, levels ? settings.quantizeStep : 1.0,
-                                   levels ? settings.quantizeOffset : 0.0, s * 0.24 + 0.08, s * 0.06 + 0.03, 0.3,
-                                   (1.0 - s) * 0.9 + 0.35, 0.02, s * 0.08 + 0.06, s * 0.32 + 0.12, 0.3, 0.03,
-                                   settings.snapReach}};
+            PolishSettings polish;
+            polish.snapFraction = levels ? 0.5 : 0.0;
+            polish.stepSemitones = levels ? settings.quantizeStep : 1.0;
+            polish.referenceOffset = levels ? settings.quantizeOffset : 0.0;
+            polish.rmsTolerance = s * 0.24 + 0.08;
+            polish.rmsPerSemitone = s * 0.06 + 0.03;
+            polish.straightDelta = 0.3;
+            polish.spikeHeight = (1.0 - s) * 0.9 + 0.35;
+            polish.plateauStepTolerance = 0.02;
+            polish.flatStepTolerance = s * 0.08 + 0.06;
+            polish.maxTolerance = s * 0.32 + 0.12;
+            polish.maxPlateauBeats = 0.3;
+            polish.minRampBeats = 0.03;
+            polish.maxShiftBeats = settings.snapReach;
             auto copy = note;
             copy.PP = working;
             polishPitchCurve (copy, settings.snapGrid, polish);

@@ -100,7 +100,8 @@ TEST (PitchSimplify, HandlesStayInsideTheirSegmentsAndCurvesAreDensified)
     PitchSimplifyStats stats;
     const auto out = simplifyPitchEngine (note, s, &stats);
     EXPECT_GT (out.size (), 3u) << "the bends were sampled before the fit";
-    EXPECT_LT (stats.maxErrorCents, 30.0) << "distances are measured across steep glides, not along the pitch";
+    // The musical fit merges the rise into one curved segment; without the curve fit it stays a line.
+    EXPECT_LT (stats.maxErrorCents, 32.0) << "distances are measured across steep glides, not along the pitch";
     EXPECT_GE (stats.maxErrorCents, stats.rmsErrorCents);
     for (size_t i = 0; i + 1 < out.size (); ++i)
     {

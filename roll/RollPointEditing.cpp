@@ -1,0 +1,431 @@
+#include "roll/RollPointEditing.h"
+
+#include "appearance/Theme.h"
+#include "base/StandIn.h"
+#include "model/CurveMath.h"
+#include "roll/PianoRollEditor.h"
+#include "settings/AppSettings.h"
+#include "tools/expression/SetPitch.h"
+#include "ui/IconPaths.h"
+#include "ui/UiFonts.h"
+
+#include <cmath>
+
+namespace quirkstave
+{
+
+/** What the menu's actions reach of the roll. Held by the actions it hands out, so it outlives
+    nothing: the actions check the roll is alive first. */
+struct RollPointEditing::Host : PitchPointMenuHost
+{
+    PianoRollEditor& roll;
+    RollPointEditing& owner;
+
+    Host (PianoRollEditor& r, RollPointEditing& o) : roll (r), owner (o) {}
+
+    NoteSequence& pattern () override { return roll.getSequence (); }
+    const std::vector<NoteData>& cachedNotes () const override { return roll.getNotes (); }
+    void syncFromModel () override { roll.syncFromModel (); }
+    // The LFOs of an edited note are drawn from the model's copy after the sync.
+    void refreshNoteAfterEdit (int) override { roll.syncFromModel (); }
+    void repaintRoll () override { roll.repaint (); }
+    PointSet& selectedPoints () override { return roll.rollView.selectedPoints; }
+    PointSet& gesturePoints () override { return owner.selectedSegments; }
+    double& pitchClipboard () override { return owner.pitchClipboard; }
+    void showSetPitchPanel (const PointSet& points) override { owner.showSetPitchPanel (points, {}); }
+    void showTuneDialogForPoints () override
+    {
+        QUIRKSTAVE_STAND_IN ("Stand-in: the Tune dialog for points waits for the tool launchers");
+        ++owner.tuneRequests;
+    }
+    void showLfoDialog (int noteId, int first, int end) override
+    {
+        QUIRKSTAVE_STAND_IN ("Stand-in: the LFO dialog waits for the pitch LFO editing");
+        owner.lfoDialogRequests.push_back ({noteId, first, end});
+    }
+    void showAdjustTimingForPoints () override
+    {
+        QUIRKSTAVE_STAND_IN ("Stand-in: the Adjust Timing panel for points waits for the tool launchers");
+        ++owner.adjustTimingRequests;
+    }
+};
+
+RollPointEditing::RollPointEditing (PianoRollEditor& r) : roll (r), host (std::make_shared<Host> (r, *this)) {}
+
+RollPointEditing::~RollPointEditing () = default;
+
+//============================================================================== the point menu
+juce::PopupMenu RollPointEditing::buildPitchPointMenu (int noteId, int pointIndex, PitchPointMenuAction& action) const
+{
+    const auto& selected = roll.rollView.selectedPoints;
+    const int count = (int) selected.size ();
+    const bool clickedSelected = selected.count ({noteId, pointIndex}) > 0;
+    const bool whole = count >= 2 && clickedSelected
+                       && (groupSelection || (roll.rollView.currentTool == 1 && selectedSegments.empty ()));
+    const bool deleteSelected = count >= 2 && clickedSelected && ! whole;
+
+    int lfoNote = -1;
+    for (const auto& [id, index] : selected)
+    {
+        juce::ignoreUnused (index);
+        lfoNote = lfoNote == -1 || lfoNote == id ? id : -2;
+    }
+    const bool lfo = count >= 2 && lfoNote >= 0;
+
+    action.host = host;
+    action.alive = &roll;
+    action.points = selected;
+    action.noteId = noteId;
+    action.pointIndex = pointIndex;
+    action.useSelection = whole;
+    action.numberItems (deleteSelected, lfo);
+    if (lfo)
+    {
+        std::vector<int> segments;
+        for (const auto& [id, first] : selectedSegments)
+            if (id == lfoNote)
+                segments.push_back (first);
+        action.lfoNoteId = lfoNote;
+        if (! segments.empty ())
+        {
+            // The first run of consecutive segments, from its first point to its last.
+            std::sort (segments.begin (), segments.end ());
+            size_t end = 1;
+            while (end < segments.size () && segments[end] == segments[end - 1] + 1)
+                ++end;
+            action.lfoFirst = segments.front ();
+            action.lfoEnd = segments[end - 1] + 1;
+        }
+        else
+        {
+            action.lfoFirst = selected.begin ()->second;
+            action.lfoEnd = selected.rbegin ()->second;
+        }
+    }
+
+    NoteData note;
+    bool smoothed = false;
+    if (roll.getSequence ().getNote (noteId, note) && pointIndex >= 0 && pointIndex < (int) note.PP.size ())
+        smoothed = hasHandles (note.PP[(size_t) pointIndex]);
+    action.removeSmoothing = smoothed;
+
+    juce::PopupMenu menu;
+    menu.addItem (action.deleteId,
+                  whole ? "Delete " + juce::String (count) + " Points" : juce::String ("Delete Point"));
+    if (deleteSelected)
+        menu.addItem (action.deleteSelectedId, "Delete the " + juce::String (count) + " selected points");
+    menu.addSeparator ();
+    menu.addItem (action.setPitchId, "Set Pitch...");
+    menu.addItem (
+        action.adjustTimingId,
+        juce::String ("Adjust Timing...  (")
+            + ((juce::SystemStats::getOperatingSystemType () & juce::SystemStats::MacOSX) != 0 ? "Cmd" : "Ctrl")
+            + "+Shift+T)");
+    menu.addItem (action.copyId, "Copy Pitch");
+    menu.addItem (action.pasteId, "Paste Pitch", pitchClipboard >= 0.0);
+    menu.addItem (action.tuneId, "Tune Points...");
+    menu.addItem (action.smoothId, smoothed ? "Remove Smoothing" : "Smooth");
+    if (lfo)
+        menu.addItem (action.lfoId, "Add LFO...");
+    return menu;
+}
+
+void RollPointEditing::showPitchPointMenu (int noteId, int pointIndex)
+{
+    // A roll that is not on screen has nowhere to show a menu (tests show it through the override).
+    if (! roll.menus.menuShownOverride && ! roll.isShowing ())
+        return;
+    PitchPointMenuAction action;
+    const auto menu = buildPitchPointMenu (noteId, pointIndex, action);
+    roll.menus.showMenu (menu, RollMenus::Kind::pitchPoint, [action] (int result) { action (result); });
+}
+
+//============================================================================== Set Pitch
+PitchNameGrid RollPointEditing::nameGrid () const
+{
+    auto& naming = roll.getNaming ();
+    PitchNameGrid grid;
+    grid.division = naming.grid.pitchDivision;
+    grid.edoNoteName = [&naming] (double p) { return naming.edoNoteName (p); };
+    grid.snapPitchToDivision = [&naming] (double p) { return naming.grid.snapPitchToDivision (p); };
+    return grid;
+}
+
+juce::String RollPointEditing::currentPitchText () const
+{
+    return pitchEntryText (nameGrid (), setPitchCurrent);
+}
+
+bool RollPointEditing::isSetPitchOpen () const noexcept
+{
+    return roll.menus.overlays.setPitch;
+}
+
+std::unique_ptr<juce::TextEditor> RollPointEditing::makeField (const juce::String& text)
+{
+    auto field = std::make_unique<juce::TextEditor> ();
+    field->setFont (appFont (14.0f));
+    field->setColour (juce::TextEditor::backgroundColourId, juce::Colour (0xFF0F172Au));
+    field->setColour (juce::TextEditor::textColourId, juce::Colours::white);
+    field->setColour (juce::TextEditor::outlineColourId, juce::Colour (0xFF334155u));
+    field->setColour (juce::TextEditor::focusedOutlineColourId, juce::Colour (0xFF00E5FFu));
+    field->setColour (juce::TextEditor::highlightColourId, juce::Colour (0x4C00E5FFu));
+    field->setJustification (juce::Justification::centredLeft);
+    field->setText (text, juce::dontSendNotification);
+    field->setEscapeAndReturnKeysConsumed (true);
+    roll.addAndMakeVisible (*field);
+    return field;
+}
+
+juce::String RollPointEditing::formatHz (double hz) const
+{
+    return juce::String (hz, hz >= 1000.0 ? 1 : 2);
+}
+
+void RollPointEditing::showSetPitchPanel (const PointSet& points, const std::set<int>& notes)
+{
+    closeSetPitchPanel ();
+    setPitchPoints = points;
+    setPitchNotes = notes;
+    setPitchReference = roll.rollView.referencePitchHz;
+    setPitchMode = 0;
+
+    bool found = false;
+    auto cached = [this] (int id) -> const NoteData*
+    {
+        for (const auto& n : roll.getNotes ())
+            if (n.id == id)
+                return &n;
+        return nullptr;
+    };
+    if (! points.empty ())
+    {
+        const auto [id, index] = *points.begin ();
+        if (const auto* n = cached (id); n != nullptr && index >= 0 && index < (int) n->PP.size ())
+        {
+            setPitchCurrent = n->exactPitch () + n->PP[(size_t) index].p;
+            found = true;
+        }
+    }
+    else if (! notes.empty ())
+        if (const auto* n = cached (*notes.begin ()))
+        {
+            setPitchCurrent = n->exactPitch () + (n->PP.empty () ? 0.0 : n->PP.front ().p);
+            found = true;
+        }
+    if (! found)
+        setPitchCurrent = 60.0;
+
+    pitchField = makeField (found ? pitchEntryText (nameGrid (), setPitchCurrent) : juce::String ("C5"));
+    frequencyField = makeField (juce::String (setPitchReference * std::pow (2.0, (setPitchCurrent - 69.0) / 12.0), 2));
+    referenceField = makeField (juce::String (setPitchReference, 1));
+    pitchField->onReturnKey = [this] { applySetPitch (); };
+    frequencyField->onReturnKey = [this] { applySetPitch (); };
+    roll.menus.overlays.setPitch = true;
+    roll.menus.frames.setPitch = {};
+    roll.repaint ();
+
+    juce::Component::SafePointer<PianoRollEditor> safe (&roll);
+    juce::Timer::callAfterDelay (50,
+                                 [safe]
+                                 {
+                                     if (safe == nullptr || ! safe->pointEditing.isSetPitchOpen ())
+                                         return;
+                                     auto& editing = safe->pointEditing;
+                                     auto* field = editing.setPitchMode == 0 ? editing.pitchField.get ()
+                                                                             : editing.frequencyField.get ();
+                                     if (field != nullptr && field->isShowing ())
+                                         field->grabKeyboardFocus ();
+                                 });
+}
+
+void RollPointEditing::closeSetPitchPanel ()
+{
+    roll.menus.overlays.setPitch = false;
+    pitchField.reset ();
+    frequencyField.reset ();
+    referenceField.reset ();
+    setPitchPoints.clear ();
+    setPitchNotes.clear ();
+    roll.repaint ();
+}
+
+void RollPointEditing::applySetPitch ()
+{
+    if (! isSetPitchOpen () || pitchField == nullptr)
+        return;
+    // A reference or pitch must be a finite number in range: "inf" or "1e400" would move points
+    // and A4 to infinity.
+    if (const auto reference = readFiniteNumber (referenceField->getText ());
+        reference && *reference >= lowestReferenceHz && *reference <= highestReferenceHz)
+        setPitchReference = *reference;
+
+    double e = -1.0;
+    if (setPitchMode == 1)
+    {
+        if (const auto hz = readFiniteNumber (frequencyField->getText ()); hz && *hz > 0.0)
+            e = frequencyToPitch (*hz, setPitchReference);
+    }
+    else if (setPitchMode == 0)
+    {
+        const auto text = pitchField->getText ().trim ();
+        e = parseEdoPitchName (nameGrid (), text);
+        if (e < 0.0)
+            if (const auto parsed = RollMenus::parseNoteName (text))
+                e = *parsed;
+    }
+    if (! std::isfinite (e) || e < lowestTargetPitch || e > highestTargetPitch)
+    {
+        closeSetPitchPanel ();
+        return;
+    }
+
+    setTargetsToPitch (roll.getSequence (), setPitchPoints, setPitchNotes, e);
+    if (std::abs (setPitchReference - roll.rollView.referencePitchHz) > 1e-9)
+        roll.rollView.referencePitchHz = setPitchReference;
+    roll.syncFromModel ();
+    roll.repaint ();
+    closeSetPitchPanel ();
+}
+
+void RollPointEditing::pressSetPitchPanel (juce::Point<float> p)
+{
+    // The frame the last paint left is the panel (nothing painted yet: every press closes it).
+    if (! roll.menus.frames.setPitch.contains (p) || rects.close.contains (p) || rects.cancel.contains (p))
+        closeSetPitchPanel ();
+    else if (rects.apply.contains (p))
+        applySetPitch ();
+    else if (rects.noteToggle.contains (p) || rects.frequencyToggle.contains (p))
+    {
+        setPitchMode = rects.noteToggle.contains (p) ? 0 : 1;
+        auto* field = setPitchMode == 0 ? pitchField.get () : frequencyField.get ();
+        roll.repaint ();
+        if (field != nullptr)
+        {
+            field->setVisible (true);
+            if (field->isShowing ())
+                field->grabKeyboardFocus ();
+        }
+    }
+}
+
+bool RollPointEditing::key (const juce::KeyPress& key)
+{
+    if (! isSetPitchOpen () || key != juce::KeyPress::escapeKey)
+        return false;
+    closeSetPitchPanel ();
+    return true;
+}
+
+void RollPointEditing::paintSetPitchPanel (juce::Graphics& g)
+{
+    if (! isSetPitchOpen () || pitchField == nullptr)
+        return;
+    const float s = (float) AppSettings::instance ().uiScalePercent () / 100.0f;
+    const auto bounds = roll.getLocalBounds ().toFloat ();
+    const auto mouse = roll.getMouseXYRelative ().toFloat ();
+    const auto accent = Theme::get ().accent ();
+    const juce::Colour grey (0xFF94A3B8u);
+
+    g.setColour (juce::Colour (0x80000000u));
+    g.fillRect (bounds);
+    const float P = 340.0f * s;
+    const float X = bounds.getCentreX () - P * 0.5f, Y = bounds.getCentreY () - P * 0.5f;
+    const float L = X + 20.0f * s, W = P - 40.0f * s;
+    rects.panel = {X, Y, P, P};
+    roll.menus.frames.setPitch = rects.panel;
+
+    g.setGradientFill (
+        juce::ColourGradient (juce::Colour (0xF20E1220u), X, Y, juce::Colour (0xF2060A12u), X, Y + P, false));
+    g.fillRoundedRectangle (rects.panel, 10.0f * s);
+    g.setColour (juce::Colour (0xFF39465Eu));
+    g.drawRoundedRectangle (rects.panel, 10.0f * s, 1.0f);
+
+    auto text = [&g] (const juce::String& t, juce::Rectangle<float> r, juce::Font f, juce::Colour c,
+                      juce::Justification j = juce::Justification::centredLeft)
+    {
+        g.setFont (f);
+        g.setColour (c);
+        g.drawFittedText (t, r.toNearestInt (), j, 1);
+    };
+    text ("Set Pitch", {L, Y + 16 * s, W - 30 * s, 22 * s}, appBoldFont (17.0f * s), juce::Colours::white);
+    rects.close = {X + P - 42 * s, Y + 14 * s, 26 * s, 26 * s};
+    drawCloseGlyph (g, rects.close, rects.close.contains (mouse));
+
+    text ("CURRENT PITCH", {L, Y + 50 * s, W, 14 * s}, appFont (10.0f * s), grey);
+    g.setColour (juce::Colour (0xFF1E293Bu));
+    g.fillRoundedRectangle ({L, Y + 66 * s, W, 44 * s}, 6.0f * s);
+    const juce::Rectangle<float> inner{L + 10 * s, Y + 68 * s, W - 20 * s, 40 * s};
+    text (pitchEntryText (nameGrid (), setPitchCurrent), inner, appBoldFont (15.0f * s), juce::Colours::white);
+    text (formatHz (setPitchReference * std::pow (2.0, (setPitchCurrent - 69.0) / 12.0)) + " Hz", inner,
+          appFont (12.0f * s), juce::Colour (0xFF64748Bu), juce::Justification::centredRight);
+
+    text ("INPUT MODE", {L, Y + 118 * s, W, 14 * s}, appFont (10.0f * s), grey);
+    rects.noteToggle = {L, Y + 136 * s, W / 2 - 4 * s, 28 * s};
+    rects.frequencyToggle = {L + W / 2 + 4 * s, Y + 136 * s, W / 2 - 4 * s, 28 * s};
+    auto toggle = [&] (juce::Rectangle<float> r, const char* label, bool selected)
+    {
+        const bool hover = r.contains (mouse);
+        g.setColour (selected ? accent.withAlpha (hover ? 0.28f : 0.18f)
+                              : juce::Colour (hover ? 0xFF2A3548u : 0xFF1E293Bu));
+        g.fillRoundedRectangle (r, 6.0f * s);
+        g.setColour (selected ? accent : juce::Colour (0xFF475569u));
+        g.drawRoundedRectangle (r, 6.0f * s, 1.0f);
+        text (label, r, appBoldFont (11.0f * s), selected ? juce::Colours::white : grey, juce::Justification::centred);
+    };
+    toggle (rects.noteToggle, "Note + Cents", setPitchMode == 0);
+    toggle (rects.frequencyToggle, "Frequency", setPitchMode == 1);
+
+    text (setPitchMode == 1 ? "TARGET FREQUENCY" : "TARGET PITCH", {L, Y + 172 * s, W, 14 * s}, appFont (10.0f * s),
+          grey);
+    const juce::Rectangle<int> fieldArea = juce::Rectangle<float>{L, Y + 188 * s, W, 28 * s}.toNearestInt ();
+    pitchField->setBounds (fieldArea);
+    frequencyField->setBounds (fieldArea);
+    pitchField->setVisible (setPitchMode == 0);
+    frequencyField->setVisible (setPitchMode == 1);
+
+    juce::String hint;
+    const auto grid = nameGrid ();
+    if (setPitchMode == 1)
+        hint = "e.g. 440.0, 261.63";
+    else if (grid.isTwelveTone ())
+        hint = "e.g. G#5, C4 +40, Eb3 -20";
+    else
+        hint = "e.g. " + pitchEntryText (grid, grid.snapPitchToDivision (64.0) - grid.step ()) + ", "
+               + pitchEntryText (grid, grid.snapPitchToDivision (62.0)) + " +10  (" + juce::String (grid.division)
+               + "-EDO names; C4 +40 works too)";
+    text (hint, {L, Y + 218 * s, W, 12 * s}, appFont (9.0f * s), juce::Colour (0xFF475569u));
+
+    text ("REFERENCE PITCH (A4)", {L, Y + 238 * s, W, 14 * s}, appFont (10.0f * s), grey);
+    referenceField->setBounds (juce::Rectangle<float>{L, Y + 254 * s, 80 * s, 24 * s}.toNearestInt ());
+    text ("Hz", {L + 86 * s, Y + 254 * s, 30 * s, 24 * s}, appFont (12.0f * s), juce::Colour (0xFF64748Bu));
+
+    const float B = (W - 10 * s) / 2;
+    rects.cancel = {L, Y + P - 48 * s, B, 32 * s};
+    rects.apply = {L + B + 10 * s, Y + P - 48 * s, B, 32 * s};
+    {
+        const bool hover = rects.cancel.contains (mouse);
+        g.setColour (juce::Colour (hover ? 0xFF2A3548u : 0xFF1E293Bu));
+        g.fillRoundedRectangle (rects.cancel, 6.0f * s);
+        g.setColour (juce::Colour (hover ? 0xFF64748Bu : 0xFF475569u));
+        g.drawRoundedRectangle (rects.cancel, 6.0f * s, 1.0f);
+        text ("Cancel", rects.cancel, appBoldFont (12.0f * s), hover ? juce::Colours::white : grey,
+              juce::Justification::centred);
+    }
+    {
+        const bool hover = rects.apply.contains (mouse);
+        auto scaled = [&accent] (float divisor)
+        {
+            return juce::Colour::fromFloatRGBA (accent.getFloatRed () / divisor, accent.getFloatGreen () / divisor,
+                                                accent.getFloatBlue () / divisor, accent.getFloatAlpha ());
+        };
+        g.setGradientFill (juce::ColourGradient (scaled (hover ? 1.0f : 1.05f), 0.0f, rects.apply.getY (),
+                                                 scaled (hover ? 1.3f : 1.4f), 0.0f, rects.apply.getBottom (), false));
+        g.fillRoundedRectangle (rects.apply, 6.0f * s);
+        g.setColour (scaled (1.0f / 0.645f));
+        g.drawRoundedRectangle (rects.apply, 6.0f * s, 1.0f);
+        text ("Apply", rects.apply, appBoldFont (12.0f * s), juce::Colours::white, juce::Justification::centred);
+    }
+}
+
+} // namespace quirkstave

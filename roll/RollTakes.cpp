@@ -1,0 +1,24 @@
+#include "roll/PianoRollEditor.h"
+
+#include "settings/AppSettings.h"
+#include "tools/expression/TakeFinisher.h"
+
+namespace quirkstave
+{
+
+int PianoRollEditor::finishRecordedNote (int noteId, bool fromAudio, bool captureVibrato)
+{
+    const auto& app = AppSettings::instance ();
+    TakeFinishSettings settings;
+    settings.mode = app.recordSimplifyMode;
+    settings.pitchStrength = app.recordSimplifyStrength;
+    settings.exprStrength = app.recordSimplifyStrengthExpr;
+    settings.captureLfos = app.recordCaptureLFOs;
+    settings.pitchDivision = getPitchDivision ();
+    const int captured = quirkstave::finishRecordedNote (*sequence, noteId, fromAudio, captureVibrato, settings);
+    if (captured > 0)
+        syncFromModel (); // the new LFO is drawn with the note
+    return captured;
+}
+
+} // namespace quirkstave

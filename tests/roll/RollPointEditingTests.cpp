@@ -1,0 +1,137 @@
+#include "roll/PianoRollEditor.h"
+#include "tests/roll/RollPainting.h"
+
+#include <gtest/gtest.h>
+
+using namespace quirkstave;
+
+namespace
+{
+struct PointEditingFixture : test::RollFixture
+{
+    int id = 0;
+
+    PointEditingFixture ()
+    {
+        NoteData n;
+        n.nn = 60;
+        n.len = 2.0;
+        for (int i = 0; i < 5; ++i)
+        {
+            PitchPoint p;
+            p.t = i / 4.0;
+            p.p = i == 2 ? 2.4 : 0.0;
+            n.PP.push_back (p);
+        }
+        id = sequence.addNote (n);
+        roll.syncFromModel ();
+    }
+
+    /** (id, text, enabled) of every item, separators as id 0. */
+    std::vector<std::tuple<int, juce::String, bool>> items (int pointIndex)
+    {
+        PitchPointMenuAction action;
+        const auto menu = roll.pointEditing.buildPitchPointMenu (id, pointIndex, action);
+        std::vector<std::tuple<int, juce::String, bool>> out;
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next ();)
+        {
+            const auto& item = it.getItem ();
+            out.emplace_back (item.isSeparator ? 0 : item.itemID, item.text, item.isEnabled);
+        }
+        return out;
+    }
+};
+} // namespace
+
+TEST_F (PointEditingFixture, MenuItemsFollowTheSelection)
+{
+    auto one = items (1);
+    ASSERT_EQ (one.size (), 8u);
+    EXPECT_EQ (std::get<1> (one[0]), "Delete Point");
+    EXPECT_EQ (std::get<0> (one[1]), 0);
+    EXPECT_EQ (std::get<0> (one[2]), 2);
+    EXPECT_EQ (std::get<1> (one[2]), "Set Pitch...");
+    EXPECT_TRUE (std::get<1> (one[3]).startsWith ("Adjust Timing...  ("));
+    EXPECT_FALSE (std::get<2> (one[5])) << "Paste Pitch waits for a copied pitch";
+    EXPECT_EQ (std::get<1> (one[7]), "Smooth");
+    EXPECT_EQ (std::get<0> (one[7]), 7);
+
+    roll.rollView.selectedPoints = {{id, 1}, {id, 2}, {id, 3}};
+    auto plain = items (2);
+    EXPECT_EQ (std::get<1> (plain[0]), "Delete Point");
+    EXPECT_EQ (std::get<1> (plain[1]), "Delete the 3 selected points");
+    EXPECT_EQ (std::get<0> (plain[3]), 3) << "Set Pitch moves to id 3";
+    EXPECT_EQ (std::get<1> (plain.back ()), "Add LFO...");
+
+    roll.pointEditing.groupSelection = true;
+    auto group = items (2);
+    EXPECT_EQ (std::get<1> (group[0]), "Delete 3 Points");
+    EXPECT_EQ (std::get<0> (group[2]), 2) << "no second delete item in whole-selection mode";
+
+    roll.pointEditing.pitchClipboard = 62.5;
+    EXPECT_TRUE (std::get<2> (items (1)[5]));
+}
+
+TEST_F (PointEditingFixture, MenuShowsThroughTheRollsMenusAndAddLfoTakesTheRange)
+{
+    juce::PopupMenu shown;
+    std::function<void (int)> handler;
+    roll.menus.menuShownOverride = [&] (const juce::PopupMenu& m, RollMenus::Kind kind, std::function<void (int)> f)
+    {
+        EXPECT_EQ (kind, RollMenus::Kind::pitchPoint);
+        shown = m;
+        handler = std::move (f);
+    };
+    roll.rollView.selectedPoints = {{id, 1}, {id, 3}};
+    roll.menus.showPitchPointMenu (id, 3);
+    ASSERT_TRUE (handler != nullptr);
+    EXPECT_EQ (roll.menus.pointMenuRequests, 1);
+    handler (9); // Add LFO... (after the second delete item)
+    ASSERT_EQ (roll.pointEditing.lfoDialogRequests.size (), 1u);
+    EXPECT_EQ (roll.pointEditing.lfoDialogRequests[0].first, 1);
+    EXPECT_EQ (roll.pointEditing.lfoDialogRequests[0].last, 3);
+}
+
+TEST_F (PointEditingFixture, SetPitchPanelAppliesTypedPitchesAndRefusesNonsense)
+{
+    roll.pointEditing.showSetPitchPanel ({{id, 2}}, {});
+    ASSERT_TRUE (roll.pointEditing.isSetPitchOpen ());
+    EXPECT_EQ (roll.pointEditing.pitchField->getText (), "D5 +40" + juce::String (juce::CharPointer_UTF8 ("\xc2\xa2")));
+    const auto image = paintOnce ();
+    juce::PNGImageFormat png;
+    auto file = juce::File (QUIRKSTAVE_BUILD_DIR).getChildFile ("test-snapshots").getChildFile ("set-pitch-panel.png");
+    file.getParentDirectory ().createDirectory ();
+    file.deleteFile ();
+    if (auto out = file.createOutputStream ())
+        png.writeImageToStream (image, *out);
+    const auto& rects = roll.pointEditing.rects;
+    ASSERT_FALSE (rects.apply.isEmpty ());
+    EXPECT_TRUE (rects.panel.contains (rects.apply));
+    const auto backdrop = image.getPixelAt (5, 5),
+               panel = image.getPixelAt ((int) rects.panel.getX () + 6, (int) rects.panel.getCentreY ());
+    EXPECT_NE (backdrop, panel);
+
+    // A frequency of "inf" changes nothing and closes the panel.
+    const auto undo = sequence.getUndoPushCount ();
+    roll.pointEditing.setPitchMode = 1;
+    roll.pointEditing.frequencyField->setText ("inf");
+    roll.pointEditing.pressSetPitchPanel (rects.apply.getCentre ());
+    EXPECT_FALSE (roll.pointEditing.isSetPitchOpen ());
+    EXPECT_EQ (sequence.getUndoPushCount (), undo);
+
+    roll.pointEditing.showSetPitchPanel ({{id, 2}, {id, 4}}, {});
+    roll.pointEditing.pitchField->setText ("G#5");
+    roll.pointEditing.referenceField->setText ("1e400");
+    paintOnce ();
+    roll.pointEditing.pressSetPitchPanel (roll.pointEditing.rects.apply.getCentre ());
+    NoteData n;
+    sequence.getNote (id, n);
+    EXPECT_DOUBLE_EQ (n.PP[2].p, 8.0);
+    EXPECT_DOUBLE_EQ (n.PP[4].p, 8.0);
+    EXPECT_DOUBLE_EQ (roll.rollView.referencePitchHz, 440.0) << "an unreadable reference keeps A4";
+
+    roll.pointEditing.showSetPitchPanel ({{id, 1}}, {});
+    EXPECT_TRUE (roll.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+    EXPECT_FALSE (roll.pointEditing.isSetPitchOpen ());
+    EXPECT_EQ (roll.pointEditing.pitchField, nullptr);
+}
