@@ -272,7 +272,7 @@ void PianoRollEditor::mouseDown (const juce::MouseEvent& e)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     const ProfileScope scope (*this, "input: mouseDown");
-    gestures.beginPress (e.position, e.mods);
+    gestures.beginPress (e.position, e.mods, e.getNumberOfClicks ());
     clicks.handleMouseDown (e);
 }
 
