@@ -51,3 +51,4 @@ set_target_properties (quirkstave_juce PROPERTIES
     C_VISIBILITY_PRESET hidden
     CXX_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON)
+include (${CMAKE_CURRENT_LIST_DIR}/JucePatches.cmake)

@@ -72,7 +72,7 @@ void EditorHeader::initialiseState ()
     redoButton.setRedo (true);
     soundButton.soundOn = ! p.audioMuted.load ();
     bpmDisplay.lockedToHost = bpmDisplay.highlightOwnTempo = ! window.isStandaloneWrapper ();
-    bpmDisplay.bpm = p.getSketchSettings ().tempoBpm.load ();
+    bpmDisplay.followedBpm = p.getSketchSettings ().tempoBpm.load ();
     const auto& sk = p.getSketchSettings ();
     auto& pill = outputModePill.state;
     pill.singleChannel = isMonoBend (sk.midiOutputMode.load ());
@@ -242,7 +242,7 @@ HeaderInputs EditorHeader::currentInputs () const
     in.scopeSetting = AppSettings::instance ().headerScopeShown;
     in.playlistVisible = window.isPlaylistShown ();
     in.arrangementTrivial = arrangementIsTrivial (window.getProcessor ().getArrangement ());
-    in.tempo = bpmDisplay.bpm;
+    in.tempo = bpmDisplay.shownBpm ();
     in.pill = outputModePill.state;
     in.followOn = followButton.on;
     in.revealOn = revealButton.on;

@@ -104,10 +104,13 @@ bool EditorTick::followHeader ()
         changed = true;
     }
     const double tempo = window.getProcessor ().getSketchSettings ().tempoBpm.load ();
-    if (tempo != header.bpmDisplay.bpm)
+    auto& bpm = header.bpmDisplay;
+    // A locked display showing its own tempo keeps it: the user typed it over the host's.
+    auto& shown = bpm.followsProcessor ? bpm.followedBpm : bpm.ownBpm;
+    if (tempo > 0.0 && tempo != shown && (bpm.followsProcessor || ! bpm.lockedToHost))
     {
-        header.bpmDisplay.bpm = tempo;
-        header.bpmDisplay.repaint ();
+        shown = tempo;
+        bpm.repaint ();
         window.resized ();
         changed = true;
     }

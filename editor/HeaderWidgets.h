@@ -10,120 +10,241 @@ namespace quirkstave
 class QuirkstaveAudioProcessor;
 class Arrangement;
 
-/** Until the header's own widgets are built: one small labelled button that paints its state and
-    reports clicks through stored callbacks. The real widgets keep these public members (callbacks,
-    state flags, the default tooltip). Every widget here is for the message thread. */
+/** What the header's small custom-painted buttons share: their click callbacks and the rule by
+    which their class turns presses and releases into clicks. The editor writes the public state
+    members directly and repaints. Every widget here is for the message thread. */
 class HeaderButtonBase : public juce::Component, public juce::SettableTooltipClient
 {
 public:
-    HeaderButtonBase (juce::String labelText, const juce::String& defaultTooltip);
-    void paint (juce::Graphics&) override;
+    /** When a class fires onClick: on the press (with any button), or on a release inside. */
+    enum class Fires
+    {
+        onPress,
+        onReleaseInside
+    };
+    struct Rules
+    {
+        Fires fires = Fires::onReleaseInside;
+        bool hoverRepaints = true;  // pointer enter and leave repaint
+        bool pressRepaints = false; // a press repaints
+        bool splitsRight = false;   // a right release fires onRightClick instead of onClick
+        bool releaseRepaints = false;
+    };
+
+    HeaderButtonBase (juce::String labelText, const juce::String& defaultTooltip, Rules rules);
+    void mouseEnter (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
+    void mouseDown (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
+
+    /** Inside: x and y at least 0 and less than the width and height. */
+    bool isInside (const juce::MouseEvent&) const noexcept;
+    static bool isRightClick (const juce::MouseEvent& e) noexcept { return e.mods.isRightButtonDown (); }
 
     juce::String label;
     bool flat = false; // a segment of the transport group: no background of its own
     bool on = false;
-    /** A click inside; skipped when empty. */
+    /** A click; skipped when empty. */
     std::function<void ()> onClick;
-    /** A right click inside, for the buttons that have one; without it a right click is a click. */
+    /** A right click, for the classes that have one; skipped when empty. */
     std::function<void ()> onRightClick;
-    /** Whether the view this button opens is open (navigation buttons); empty counts as false. */
-    std::function<bool ()> isActive;
+
+protected:
+    void fire (const std::function<void ()>& callback) const
+    {
+        if (callback)
+            callback ();
+    }
+    Rules rules;
 };
+
+/** The standard background of the header's text and icon buttons: the header button shape (top
+    left and bottom right rounded by 4, the other corners cut by 7) over the area inset by half a
+    pixel, with the theme's button gradient and a one-pixel top highlight. Returns the shape for
+    the border. Message thread (paint). */
+juce::Path paintHeaderChrome (juce::Graphics&, int width, int height, bool hover);
+/** The chrome's border: the shape stroked with mitred joins and flat ends. */
+void strokeHeaderChrome (juce::Graphics&, const juce::Path& shape, juce::Colour colour, float width);
+/** The chrome's default border colour (the theme's button hover colour, else slate). */
+juce::Colour headerChromeBorderColour ();
+
+/** Strokes a path given on a 24-unit grid at size z, centred in the area, at 2 grid units with
+    curved joins and round ends. Message thread (paint). */
+void strokeIcon (juce::Graphics&, const juce::Path& path, juce::Rectangle<float> area, float size, juce::Colour colour);
+/** The same, clipped to the left or the right half of the area (whole pixels). */
+void strokeIconInHalf (juce::Graphics&, const juce::Path& path, juce::Rectangle<float> area, float size,
+                       juce::Colour colour, bool leftHalf);
 
 class SynthTabButton : public HeaderButtonBase
 {
 public:
-    SynthTabButton () : HeaderButtonBase ("SYNTH", "Switch between Piano Roll and Synth view") {}
+    SynthTabButton ();
     void setText (const juce::String& t) { label = t, repaint (); }
+    void paint (juce::Graphics&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
 };
 struct FileButton : HeaderButtonBase
 {
-    FileButton () : HeaderButtonBase ("FILE", "File menu") {}
+    FileButton ();
+    void paint (juce::Graphics&) override;
 };
 struct UndoRedoButton : HeaderButtonBase
 {
-    UndoRedoButton () : HeaderButtonBase ("<", {}) {}
+    UndoRedoButton ();
     bool isRedo = false;
     bool enabled = true; // a disabled button ignores clicks
     void setRedo (bool redo) { isRedo = redo, label = redo ? ">" : "<"; }
+    void paint (juce::Graphics&) override;
     void mouseUp (const juce::MouseEvent&) override;
 };
 struct SettingsButton : HeaderButtonBase
 {
-    SettingsButton () : HeaderButtonBase ("*", "Preferences") {}
+    SettingsButton ();
+    void paint (juce::Graphics&) override;
 };
 struct FullscreenButton : HeaderButtonBase
 {
-    FullscreenButton () : HeaderButtonBase ("[]", "Fullscreen (F11)") {}
+    FullscreenButton ();
     std::function<bool ()> isFullscreen;
+    void paint (juce::Graphics&) override;
+    void mouseEnter (const juce::MouseEvent&) override;
 };
 struct MixerNavButton : HeaderButtonBase
 {
-    MixerNavButton () : HeaderButtonBase ("MIX", "Mixer") {}
+    MixerNavButton ();
+    /** Whether the mixer is open; empty counts as false. */
+    std::function<bool ()> isActive;
+    void paint (juce::Graphics&) override;
 };
 struct PlaylistNavButton : HeaderButtonBase
 {
-    PlaylistNavButton () : HeaderButtonBase ("PL", "Playlist") {}
+    PlaylistNavButton ();
+    /** Whether the playlist is open; empty counts as false. */
+    std::function<bool ()> isActive;
+    void paint (juce::Graphics&) override;
 };
 struct FollowButton : HeaderButtonBase
 {
-    FollowButton () : HeaderButtonBase ("F", "Follow playback") {}
+    FollowButton ();
+    void paint (juce::Graphics&) override;
 };
 struct RevealButton : HeaderButtonBase
 {
-    RevealButton ()
-        : HeaderButtonBase ("R",
-                            juce::String::fromUTF8 ("Reveal mode \xe2\x80\x94 highlights active notes during playback"))
-    {
-    }
+    RevealButton ();
+    void paint (juce::Graphics&) override;
 };
 struct RecordButton : HeaderButtonBase
 {
-    RecordButton () : HeaderButtonBase ("o", "Arm recording. Red ring = armed, filled + pulsing = recording now.") {}
+    RecordButton ();
     bool armed = false, recording = false, paintedHover = false;
     float pulsePhase = 0.0f; // radians
+    void paint (juce::Graphics&) override;
 };
 struct MicButton : HeaderButtonBase
 {
-    MicButton () : HeaderButtonBase ("m", "Voice / audio recording - click to enable, right-click for settings") {}
+    MicButton ();
     bool voiceOn = false, monitoring = false;
+    void paint (juce::Graphics&) override;
 };
 struct PlayButton : HeaderButtonBase
 {
-    PlayButton () : HeaderButtonBase (">", "Play / Pause") {}
+    PlayButton ();
     bool playing = false;
+    void paint (juce::Graphics&) override;
 };
 struct LoopButton : HeaderButtonBase
 {
-    LoopButton () : HeaderButtonBase ("L", {}) {}
+    LoopButton ();
     bool loopOn = false, hasLoopRange = false;
+    void paint (juce::Graphics&) override;
+
+    /** The glyph snapped to whole pixels: stroke width, half-pixel offset, half width and height,
+        corner cut, arrow size and gap, for W and H (the size less two) at the UI scale. */
+    struct Glyph
+    {
+        float stroke, offset, halfWidth, halfHeight, cut, arrow, gap;
+    };
+    static Glyph glyphFor (float W, float H, float scale) noexcept;
 };
 struct SoundButton : HeaderButtonBase
 {
-    SoundButton () : HeaderButtonBase ("S", "Toggle audio output") {}
+    SoundButton ();
     bool soundOn = true, hasSignal = false;
+    void paint (juce::Graphics&) override;
 };
 struct MetronomeButton : HeaderButtonBase
 {
-    MetronomeButton () : HeaderButtonBase ("M", {}) {}
-    double lastBeatMs = 0.0;
+    MetronomeButton ();
+    double lastBeatMs = -1.0e9; // the high-resolution millisecond counter at the last beat
     bool downbeat = false;
+    void paint (juce::Graphics&) override;
 };
 
-// Stand-in: tempo editing waits for the header widgets.
-/** The tempo display: shows its tempo; the editor keeps it current. A click while it is locked
-    to the host reports onLockedClick. */
-class BpmDisplay : public juce::Component, public juce::SettableTooltipClient
+/** The tempo field: a "-" zone, the number and a "+" zone, with a dot per beat while the transport
+    runs. It reports every tempo chosen in it through onBpmChanged and never reads the processor:
+    the editor's tick copies the processor's tempo and beat in. Message thread. */
+class BpmDisplay : public juce::Component, public juce::SettableTooltipClient, private juce::Timer
 {
 public:
+    BpmDisplay ();
+    ~BpmDisplay () override;
     void paint (juce::Graphics&) override;
-    void mouseUp (const juce::MouseEvent&) override;
-    double bpm = 120.0;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDoubleClick (const juce::MouseEvent&) override;
+    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
+    void mouseMove (const juce::MouseEvent&) override { repaint (); }
+    void mouseEnter (const juce::MouseEvent&) override { repaint (); }
+    void mouseExit (const juce::MouseEvent&) override { repaint (); }
+
+    /** Shows the text field over the number, holding the shown tempo, all selected. */
+    void startEditing ();
+    /** Ends typing; with commit a value of 20..999 becomes the display's own tempo. */
+    void finishEditing (bool commit);
+    /** The tempo shown: the followed one while following the processor, else the own one. */
+    double shownBpm () const noexcept { return followsProcessor ? followedBpm : ownBpm; }
+    /** The number as painted: four decimals at most, trailing zeros and point dropped. */
+    static juce::String numberText (double bpm);
+    bool isEditing () const noexcept { return editor.isVisible (); }
+    juce::TextEditor& getTextField () noexcept { return editor; }
+
+    /** The tap pad its menu opens in a call-out box. */
+    class TapTempoComp : public juce::Component
+    {
+    public:
+        void paint (juce::Graphics&) override;
+        void mouseDown (const juce::MouseEvent&) override;
+        /** One tap at a time on the high-resolution millisecond counter (the handler's "now"). */
+        void tapAt (double nowMs);
+        std::function<void (double)> onTempo;
+        double bpm = 0.0;
+        juce::Array<double> tapTimes;
+    };
+    /** Opens the tap pad in a call-out box pointing at the display. */
+    void openTapTempo ();
+    /** The right-click menu: type, tap, and the MIDI stretch. */
+    juce::PopupMenu buildMenu () const;
+    /** What a chosen entry of that menu does (0: nothing). */
+    void handleMenuResult (int id);
+
+    double followedBpm = 120.0, ownBpm = 120.0;
+    bool followsProcessor = true;
     bool lockedToHost = false, highlightOwnTempo = false;
     int beatIndex = -1, beatsPerBar = 4;
     std::function<void (double)> onBpmChanged;
     std::function<void ()> onStretchMidi, onLockedClick;
+    int flashZone = 0; // -1 the "-" zone flashes, +1 the "+" zone
+    juce::Rectangle<int> numberArea;
+    float numberFontHeight = 14.0f;
+
+    /** The zone of a display x: -1 "-", +1 "+", 0 the number. */
+    int zoneAt (float x) const noexcept;
+
+private:
+    void timerCallback () override;
+    void step (double delta);
+    void applyOwn (double bpm);
+    juce::TextEditor editor;
 };
 
 /** The state strip beside the logo: draws the state label the editor gives it. While shown it

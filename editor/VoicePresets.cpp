@@ -113,8 +113,8 @@ void QuirkstaveAudioProcessorEditor::loadStartupVoiceProfile ()
     const auto tree = parseSketchText (bytes.toString ());
     if (tree == nullptr || tree->getTagName () != "VoiceProfile")
         return;
-    // What the profile measures is applied once the voice calibration exists; its name is kept.
-    voiceProfile.name = tree->getStringAttribute ("name");
+    // Applying what it measures to the engine is the voice presets' work; the profile is kept.
+    voiceProfile.fromXml (*tree);
 }
 
 } // namespace quirkstave

@@ -217,6 +217,18 @@ struct NoteData
         anything changed. Message thread (allocates). */
     bool bakeExpressionLfos (int lane);
 
+    /** Copies the look and routing of another note (ghost, solo, colours, output channel, line
+        width, expression colouring, width source); not opacity, timing, pitch, curves or id.
+        Any thread (allocates). */
+    void copyDisplayFrom (const NoteData& source);
+    /** Maps every pitch LFO anchor (and the chop range anchors) through an old -> new index table;
+        indices outside it stay. Any thread, no allocation. */
+    void remapLfoAnchorIndices (const std::vector<int>& oldToNew) noexcept;
+    /** Trailing marker points take the value of the last ordinary point and sit at t = 1. */
+    void pinEndMarkers () noexcept;
+    /** Velocity from the note's first velocity layer (none: unchanged). Any thread. */
+    void applyVelocityLayer () noexcept;
+
     /** Appends to target the source's layers and expression LFOs cut to the part a..b (note
         positions) of the source. Message thread (allocates). */
     static void sliceExpressionLayers (const NoteData& source, double a, double b, NoteData& target);

@@ -87,6 +87,7 @@ public:
         StatesPtr states;
         int currentStateId = 0;
         int nextStateId = 1;
+        std::uint64_t serial = 0; // which push made it
     };
 
     /** Immutable once built. The audio thread reads it through PublishedNotesGuard. `notes` reads
@@ -205,8 +206,6 @@ public:
         start or end stay pinned; untouched lanes return to flat. At least 1/64 beat. */
     void setNoteLength (int id, double length);
     void setNoteLengthOnly (int id, double length);
-    /** Start (0 or later) and length (at least 1/64) at once; curves untouched. */
-    void setNoteSpan (int id, double start, double length);
     /** The note number is kept where the whole bent curve fits 0..127; the start is 0 or later. */
     void moveNote (int id, int noteNumber, double start);
     void setNoteFineTune (int id, double semitones);
@@ -261,6 +260,42 @@ public:
     private:
         NoteSequence* sequence = nullptr;
     };
+
+    //==============================================================================
+    // Tool edits (NoteSequenceToolEdits.cpp): message thread; each takes the mutex, publishes and
+    // records no undo step (a caller that wants one pushes it first). An unknown id is a no-op.
+
+    /** Copies the data over the note; the note keeps its own id. */
+    void replaceNote (int id, const NoteData& data);
+    /** Sets a pitch point's time (clamped to 0..1) and value, re-sorting the points and carrying
+        the LFO and chop anchors when it passed a neighbour; the point's new index, or -1. */
+    int movePitchPoint (int id, int index, double time, double semitones);
+    /** Moves and resizes a note; its curves keep their beat positions, edge points stay at the
+        edges. Length at least 1/64 beat, start at least 0. */
+    void setNoteSpan (int id, double newStart, double newLength);
+    void clearNoteChop (int id);
+    /** The note's smart-link group, giving it a fresh one first when it has none; 0 without
+        the note. */
+    int ensureSmartLinkGroup (int id);
+    void setNoteOutputChannel (int id, int channel);
+    /** Restores the newest undo step and drops it, adding no redo step: the way a previewing tool
+        cancels. Nothing without a step. */
+    void revertToLastSnapshot ();
+    /** As revertToLastSnapshot, only while the newest step is the one with that serial (see
+        getTopUndoSerial); false, changing nothing, otherwise. */
+    bool revertToSnapshot (std::uint64_t serial);
+    /** The serial of the newest undo step, 0 without one. Each push gets a new serial. */
+    std::uint64_t getTopUndoSerial () const;
+    /** (index, time) of every point of the CC lane with from <= time <= to, in point order. */
+    std::vector<std::pair<int, double>> ccPointsInSpan (int laneId, double from, double to) const;
+    /** Moves the listed points (found by index, as ccPointsInSpan gave them) from their listed
+        time plus the old shift to it plus the new shift, then the lane LFO spans anchored on
+        them. Publishes the lanes. */
+    void shiftCcPoints (int laneId, const std::vector<std::pair<int, double>>& points, double oldShift,
+                        double newShift);
+    /** Turns the note's chop into ordinary notes (head, slices, tail), which replace it; their
+        ids, empty when the note has no usable chop (nothing changes then). */
+    std::set<int> bakeChopIntoNotes (int id);
 
     void beginBatch ();
     void endBatch ();

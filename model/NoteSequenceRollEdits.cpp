@@ -195,17 +195,6 @@ void NoteSequence::setNoteLengthOnly (int id, double length)
     }
 }
 
-void NoteSequence::setNoteSpan (int id, double start, double length)
-{
-    const std::lock_guard<CheckedMutex> lock (mutex);
-    if (auto* note = editNoteById (id))
-    {
-        note->start = start > 0.0 ? start : 0.0;
-        note->len = std::isfinite (length) ? std::max (length, shortestNote) : shortestNote;
-        publishLocked ();
-    }
-}
-
 void NoteSequence::moveNote (int id, int noteNumber, double start)
 {
     const std::lock_guard<CheckedMutex> lock (mutex);

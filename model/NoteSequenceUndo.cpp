@@ -47,8 +47,8 @@ UndoSnapshot NoteSequence::makeUndoSnapshotLocked () const
 void NoteSequence::pushUndoSnapshotLocked ()
 {
     auto step = makeUndoSnapshotLocked ();
+    step.serial = ++undoPushCount;
     undoStack.push_back (std::move (step));
-    ++undoPushCount;
     trimToLimit (undoStack);
     redoStack.clear ();
 }

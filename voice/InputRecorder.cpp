@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <system_error>
 
 namespace quirkstave
 {
@@ -27,11 +28,24 @@ InputRecorder::InputRecorder ()
 InputRecorder::~InputRecorder ()
 {
     stopDeviceInput ();
-    if (deviceManager != nullptr)
-        deviceManager->removeAudioCallback (this);
+    stopTakeRecording ();
+    detachFromDevice ();
     stopAnalysisThread (2000);
     // A thread that would not end still runs on this object: wait for it rather than free under it.
     stopAnalysisThread (-1);
+    if (jobThread.joinable ())
+        jobThread.join ();
+    takeWriter = nullptr;
+    takeWriterOwner.reset ();
+    recWriterThread.stopThread (2000);
+}
+
+void InputRecorder::detachFromDevice ()
+{
+    // Once removed, no callback is running: the device manager holds its lock while calling us.
+    if (deviceManager != nullptr)
+        deviceManager->removeAudioCallback (this);
+    deviceManager = nullptr;
 }
 
 bool InputRecorder::isAnalysisThreadRunning () const noexcept
@@ -155,9 +169,7 @@ void InputRecorder::stopDeviceInput ()
     running = false;
     if (recordingTake.load ())
         return; // the take keeps the callback
-    if (deviceManager != nullptr)
-        deviceManager->removeAudioCallback (this);
-    deviceManager = nullptr;
+    detachFromDevice ();
     if (stopAnalysisThread (2000))
         analysing = false;
 }
@@ -218,16 +230,26 @@ void InputRecorder::processBlock (const float* const* inputs, int numInputs, flo
     float* x = scratch.data ();
     juce::FloatVectorOperations::clear (x, n);
 
-    int added = 0;
-    for (int c = 0; c < numInputs; ++c)
+    const bool fromFile = fileMode.load ();
+    bool active = true;
+    if (fromFile)
     {
-        if (inputs == nullptr || inputs[c] == nullptr)
-            continue;
-        juce::FloatVectorOperations::add (x, inputs[c], n);
-        ++added;
+        // The block that carries the file's last samples still counts as input.
+        active = readFile (x, n) > 0;
     }
-    if (added > 1)
-        juce::FloatVectorOperations::multiply (x, 1.0f / (float) added, n);
+    else
+    {
+        int added = 0;
+        for (int c = 0; c < numInputs; ++c)
+        {
+            if (inputs == nullptr || inputs[c] == nullptr)
+                continue;
+            juce::FloatVectorOperations::add (x, inputs[c], n);
+            ++added;
+        }
+        if (added > 1)
+            juce::FloatVectorOperations::multiply (x, 1.0f / (float) added, n);
+    }
 
     const double rate = sampleRate.load ();
     conditioning.process (x, n, rate);
@@ -247,12 +269,19 @@ void InputRecorder::processBlock (const float* const* inputs, int numInputs, flo
         latencyProbeArmed = false;
     }
 
-    inputSampleCount.fetch_add (n);
+    if (active)
+        inputSampleCount.fetch_add (n);
 
-    if (inputMonitor.load ())
+    const bool monitor = fromFile ? active && ! fileMonitorMute.load () : inputMonitor.load ();
+    if (monitor)
         for (int c = 0; c < numOutputs; ++c)
             if (outputs != nullptr && outputs[c] != nullptr)
                 juce::FloatVectorOperations::addWithMultiply (outputs[c], x, 0.85f, n);
+
+    if (capturing)
+        writeTake (x, n);
+    if (! active)
+        return;
 
     for (int i = 0; i < n; ++i)
         recentRing[(size_t) ((recentWrite + i) % recentRingSize)] = x[i];
@@ -275,6 +304,390 @@ void InputRecorder::processBlock (const float* const* inputs, int numInputs, flo
             droppedSinceStart.fetch_add (n - fits);
         }
     }
+}
+
+int InputRecorder::readFile (float* x, int n) noexcept
+{
+    const auto& data = fileSlots[(size_t) activeSlot.load (std::memory_order_acquire)];
+    // The slot's own size bounds the read: a decode may publish the length a moment after the switch.
+    const auto length = std::min (fileLength.load (), (std::int64_t) data.size ());
+    const auto position = filePosition.load ();
+    if (! filePlaying.load () || length <= 0 || position < 0 || position >= length)
+    {
+        filePlaying = false;
+        return 0;
+    }
+    const int copied = (int) std::min<std::int64_t> (length - position, n);
+    std::copy (data.data () + position, data.data () + position + copied, x);
+    auto next = position + copied;
+    if (fileLoop.load ())
+    {
+        const auto start = juce::jlimit<std::int64_t> (0, length - 1, fileLoopStart.load ());
+        const auto end = std::max (start + 1, std::min (fileLoopEnd.load (), length));
+        if (next >= end)
+            next = start;
+    }
+    else if (next >= length)
+    {
+        filePlaying = false;
+    }
+    // A seek made during this block wins over the block's own advance.
+    auto expected = position;
+    filePosition.compare_exchange_strong (expected, next);
+    return copied;
+}
+
+void InputRecorder::writeTake (const float* x, int n) noexcept
+{
+    auto* writer = takeWriter.load (std::memory_order_acquire);
+    if (writer == nullptr)
+        return;
+    const float* channels[] = {x};
+    // The writer takes the whole block or nothing; blocks it drops are not counted as written.
+    if (writer->write (channels, n))
+        takeSamplesWritten.fetch_add (n);
+}
+
+bool InputRecorder::startTakeRecording (juce::AudioDeviceManager& manager, const juce::File& file,
+                                        const std::atomic<double>* beats, bool analyse)
+{
+    if (recordingTake.load ())
+        return true;
+    if (running.load ())
+    {
+        running = false;
+        detachFromDevice ();
+        if (! stopAnalysisThread (2000))
+        {
+            lastError = "The voice analysis thread did not stop";
+            return false;
+        }
+    }
+
+    auto* device = manager.getCurrentAudioDevice ();
+    if (device == nullptr)
+    {
+        lastError = "No audio device open";
+        return false;
+    }
+    if (! fileMode.load () && device->getActiveInputChannels ().isZero ())
+    {
+        lastError = "No input channels enabled";
+        return false;
+    }
+    const double rate = device->getCurrentSampleRate ();
+    if (! (rate > 0.0))
+    {
+        lastError = "Device not started";
+        return false;
+    }
+
+    file.getParentDirectory ().createDirectory ();
+    file.deleteFile ();
+    auto stream = std::make_unique<juce::FileOutputStream> (file);
+    if (! stream->openedOk ())
+    {
+        lastError = "Could not create " + file.getFullPathName ();
+        return false;
+    }
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get (), rate, 1, 24, {}, 0));
+    if (writer == nullptr)
+    {
+        stream.reset ();
+        file.deleteFile ();
+        lastError = "WAV writer failed";
+        return false;
+    }
+    stream.release (); // the writer owns it now
+
+    if (! recWriterThread.isThreadRunning ())
+        recWriterThread.startThread ();
+    takeWriter = nullptr;
+    takeWriterOwner = std::make_unique<juce::AudioFormatWriter::ThreadedWriter> (writer.release (), recWriterThread,
+                                                                                 takeBufferSamples);
+
+    takeFile = file;
+    takeRate = rate;
+    beatSource = beats;
+    takeStampTaken = false;
+    takeStartBeat = beats != nullptr ? beats->load () : 0.0;
+    takeSamplesWritten = 0;
+    takeAnalyse = analyse;
+    bool prepared = prepareBuffers (rate, analyse);
+    if (prepared && analyse)
+    {
+        try
+        {
+            capturedCount = 0;
+            capturedFrames.clear ();
+            capturedFrames.reserve ((size_t) maxCapturedFrames);
+            captureStartPosition = 0;
+        }
+        catch (const std::bad_alloc&)
+        {
+            stopAnalysisThread (2000);
+            lastError = "Not enough memory for voice input";
+            prepared = false;
+        }
+    }
+    if (! prepared)
+    {
+        takeWriterOwner.reset ();
+        recWriterThread.stopThread (2000);
+        file.deleteFile ();
+        return false;
+    }
+
+    takeWriter.store (takeWriterOwner.get (), std::memory_order_release);
+    capturingFrames = true;
+    recordingTake = true;
+    deviceManager = &manager;
+    manager.addAudioCallback (this);
+    return true;
+}
+
+InputRecorder::TakeResult InputRecorder::stopTakeRecording ()
+{
+    if (! recordingTake.load ())
+        return {};
+    capturingFrames = false;
+    detachFromDevice ();
+    if (stopAnalysisThread (2000))
+        analysing = false;
+    takeWriter = nullptr;
+    takeWriterOwner.reset (); // writes what its buffer still holds and finishes the file
+    recWriterThread.stopThread (2000);
+    recordingTake = false;
+
+    TakeResult result;
+    result.startBeat = takeStartBeat;
+    result.length = takeRate > 0.0 ? (double) takeSamplesWritten.load () / takeRate : 0.0;
+    if (result.length > 0.05 && takeFile != juce::File () && takeFile.existsAsFile ())
+        result.file = takeFile;
+    else if (takeFile != juce::File ())
+        takeFile.deleteFile ();
+    return result;
+}
+
+bool InputRecorder::runExclusiveJob (std::function<void ()> job)
+{
+    bool idle = false;
+    if (! jobBusy.compare_exchange_strong (idle, true))
+        return false;
+    if (jobThread.joinable ())
+        jobThread.join (); // finished: the busy flag was clear
+    try
+    {
+        jobThread = std::thread (
+            [this, job = std::move (job)]
+            {
+                job ();
+                jobBusy = false;
+            });
+    }
+    catch (const std::system_error&)
+    {
+        jobBusy = false;
+        return false;
+    }
+    return true;
+}
+
+bool InputRecorder::decodeFile (const juce::File& path, double rate, juce::String& message)
+{
+    const double target = rate > 0.0 ? rate : 44100.0;
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats ();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (path));
+    if (reader == nullptr || reader->lengthInSamples <= 0 || reader->numChannels <= 0)
+    {
+        message = "Unreadable audio file";
+        return false;
+    }
+    const double source = reader->sampleRate > 0.0 ? reader->sampleRate : target;
+    const auto used = std::min<std::int64_t> ((std::int64_t) (source * maxDecodedSeconds), reader->lengthInSamples);
+    const double ratio = source / target;
+    const auto count = std::min ((std::int64_t) ((double) used / ratio), maxDecodedSamples);
+
+    const int slot = 1 - activeSlot.load ();
+    auto& out = fileSlots[(size_t) slot];
+    const int channels = (int) std::min<unsigned int> (reader->numChannels, 64);
+    juce::AudioBuffer<float> block;
+    try
+    {
+        if (out.size () != (size_t) std::max<std::int64_t> (count, 1))
+        {
+            out.clear ();
+            out.shrink_to_fit ();
+            out.resize ((size_t) std::max<std::int64_t> (count, 1));
+        }
+        block.setSize (channels, 65536);
+    }
+    catch (const std::bad_alloc&)
+    {
+        message = "Out of memory for a file this long";
+        return false;
+    }
+
+    std::int64_t produced = 0;
+    float previous = 0.0f; // the mean of the sample before this block
+    for (std::int64_t blockStart = 0; blockStart < used && produced < count; blockStart += 65536)
+    {
+        const int size = (int) std::min<std::int64_t> (65536, reader->lengthInSamples - blockStart);
+        if (size <= 0 || ! reader->read (&block, 0, size, blockStart, true, true))
+            break;
+        auto mean = [&] (std::int64_t c)
+        {
+            if (c < blockStart)
+                return previous;
+            float sum = 0.0f;
+            for (int ch = 0; ch < channels; ++ch)
+                sum += block.getSample (ch, (int) (c - blockStart));
+            return sum / (float) channels;
+        };
+        while (produced < count)
+        {
+            const double p = (double) produced * ratio;
+            const auto c = (std::int64_t) p;
+            if (c + 1 >= blockStart + size)
+                break;
+            const float a = mean (c), b = mean (c + 1);
+            out[(size_t) produced] = a + (b - a) * (float) (p - (double) c);
+            ++produced;
+        }
+        previous = mean (blockStart + size - 1);
+        if (blockStart + size >= used)
+            break;
+    }
+    if (produced == 0)
+    {
+        message = "Could not decode any audio";
+        return false;
+    }
+    fileSlotLength[(size_t) slot] = produced;
+    filePlaying = false;
+    filePosition = 0;
+    activeSlot.store (slot, std::memory_order_release);
+    fileLength = produced;
+    return true;
+}
+
+void InputRecorder::loadFileAsync (const juce::File& path, double rate,
+                                   std::function<void (bool, juce::String)> completion)
+{
+    auto job = [this, path, rate, completion]
+    {
+        juce::String message;
+        const bool ok = decodeFile (path, rate, message);
+        if (completion)
+            juce::MessageManager::callAsync ([completion, ok, message] { completion (ok, message); });
+    };
+    if (! runExclusiveJob (std::move (job)) && completion)
+        completion (false, "Still busy with the previous file - try again in a moment");
+}
+
+void InputRecorder::seekFileSample (std::int64_t index)
+{
+    const auto length = fileLength.load ();
+    index = index < 0 ? 0 : std::min (index, std::max<std::int64_t> (length - 1, 0));
+    filePosition.exchange (index);
+    if (filePlaying.load ())
+        return;
+    const auto& data = fileSlots[(size_t) activeSlot.load ()];
+    const auto available = std::min (length, (std::int64_t) data.size ());
+    if (available <= 0)
+        return;
+    // Paused, the input is still: the displays show the audio just before the seek point.
+    for (int i = 0; i < recentRingSize; ++i)
+    {
+        const auto k = index - recentRingSize + i;
+        recentRing[(size_t) i] = k >= 0 && k < available ? data[(size_t) k] : 0.0f;
+    }
+    recentWrite = 0;
+    recentFill = recentRingSize;
+}
+
+void InputRecorder::seekFileFraction (double fraction)
+{
+    const auto length = fileLength.load ();
+    if (length > 0)
+        seekFileSample ((std::int64_t) ((double) (length - 1) * juce::jlimit (0.0, 1.0, fraction)));
+}
+
+double InputRecorder::filePositionSeconds () const noexcept
+{
+    const double rate = sampleRate.load ();
+    return rate > 0.0 ? (double) filePosition.load () / rate : 0.0;
+}
+
+double InputRecorder::fileLengthSeconds () const noexcept
+{
+    const double rate = sampleRate.load ();
+    return rate > 0.0 ? (double) fileLength.load () / rate : 0.0;
+}
+
+void InputRecorder::fileOverview (double from, double to, int count, std::vector<float>& out) const
+{
+    out.assign ((size_t) std::max (count, 1), 0.0f);
+    const auto& data = fileSlots[(size_t) activeSlot.load ()];
+    const auto length = std::min (fileLength.load (), (std::int64_t) data.size ());
+    if (length <= 0 || count <= 0)
+        return;
+    from = juce::jlimit (0.0, 1.0, from);
+    to = juce::jlimit (from, 1.0, to);
+    const double step = (double) length * (to - from) / (double) count;
+    const double offset = (double) length * from;
+    for (int i = 0; i < count; ++i)
+    {
+        const auto a = juce::jlimit<std::int64_t> (0, length - 1, (std::int64_t) std::floor (i * step + offset));
+        const auto b = juce::jlimit<std::int64_t> (a + 1, length, (std::int64_t) std::floor ((i + 1) * step + offset));
+        const auto stride = std::max<std::int64_t> (1, (b - a) / 512);
+        float peak = 0.0f;
+        for (auto k = a; k < b; k += stride)
+            peak = std::max (peak, std::abs (data[(size_t) k]));
+        out[(size_t) i] = peak;
+    }
+}
+
+void InputRecorder::analyseLoadedFile (std::vector<PitchTracker::Frame>& out, int hop) const
+{
+    out.clear ();
+    const auto& data = fileSlots[(size_t) activeSlot.load ()];
+    const auto length = std::min (fileLength.load (), (std::int64_t) data.size ());
+    const double rate = sampleRate.load ();
+    if (length <= 0 || ! (rate > 0.0))
+        return;
+    auto offline = std::make_unique<PitchTracker> ();
+    offline->prepare (rate, hop);
+    offline->pitchDecimation = 4;
+    // Stand-in: the calibration copy (vowel templates) waits for the formant tracker; the level
+    // settings are what the live tracker has today.
+    offline->levelWindow = tracker.levelWindow.load ();
+    offline->clipThreshold = tracker.clipThreshold.load ();
+    InputConditioning::Offline chain (conditioning, rate);
+    std::vector<float> chunk ((size_t) analysisChunk);
+    for (std::int64_t start = 0; start < length; start += analysisChunk)
+    {
+        const int size = (int) std::min<std::int64_t> (analysisChunk, length - start);
+        for (int i = 0; i < size; ++i)
+            chunk[(size_t) i] = chain.process (data[(size_t) (start + i)]);
+        offline->processSamples (chunk.data (), size, out);
+    }
+}
+
+void InputRecorder::analyseLoadedFileAsync (
+    int hop, std::function<void (std::shared_ptr<std::vector<PitchTracker::Frame>>)> completion)
+{
+    auto job = [this, hop, completion]
+    {
+        auto frames = std::make_shared<std::vector<PitchTracker::Frame>> ();
+        analyseLoadedFile (*frames, hop);
+        if (completion)
+            juce::MessageManager::callAsync ([completion, frames] { completion (frames); });
+    };
+    if (! runExclusiveJob (std::move (job)) && completion)
+        completion (nullptr);
 }
 
 void InputRecorder::runAnalysis (AnalysisThread& thread)

@@ -4,12 +4,14 @@
 #include "voice/PitchTracker.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
+#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <array>
 #include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace quirkstave
@@ -23,7 +25,13 @@ namespace quirkstave
 
     The audio callback and processPluginInput and markTimeline: the audio thread, which never
     locks, waits or allocates. deliverFrame: the analysis thread. prepare: the processor's prepare,
-    under its processing lock. Everything else: the message thread unless it says any. */
+    under its processing lock. Everything else: the message thread unless it says any.
+
+    A take (standalone) writes the conditioned input to a WAV file through a threaded writer the
+    "Quirkstave Rec Writer" thread drains, while the analysis thread captures its frames. FILE mode
+    plays a decoded file from one of two slots instead of the input; a decode fills the slot that
+    is not playing and then switches. Decodes and offline analyses run one at a time on the
+    recorder's job thread. */
 class InputRecorder : public juce::AudioIODeviceCallback
 {
 public:
@@ -34,6 +42,9 @@ public:
     static constexpr int timelineMarkCount = 1024;
     static constexpr int maxCapturedFrames = 262144;
     static constexpr int analysisChunk = 2048;
+    static constexpr int takeBufferSamples = 262144;
+    static constexpr std::int64_t maxDecodedSamples = std::int64_t{1} << 27;
+    static constexpr double maxDecodedSeconds = 2700.0;
 
     InputRecorder ();
     ~InputRecorder () override;
@@ -106,10 +117,56 @@ public:
     /** The beat a take starts at is read from here when its first block arrives; may be null. */
     void setBeatSource (const std::atomic<double>* source) noexcept { beatSource = source; }
 
+    struct TakeResult
+    {
+        juce::File file;        // empty when no take was kept
+        double startBeat = 0.0; // the beat read when the take's first block arrived
+        double length = 0.0;    // seconds
+    };
+    /** Standalone: takes the device over and records its conditioned input to a one-channel 24-bit
+        WAV file at the device rate, capturing frames when analyse is set. True at once while a take
+        records; false with lastError set when no take could start (nothing is then left running). */
+    bool startTakeRecording (juce::AudioDeviceManager& manager, const juce::File& file,
+                             const std::atomic<double>* beats, bool analyse);
+    /** Ends the take and finishes its file; a take of 0.05 s or less is deleted. Leaves the
+        recorder detached: live input is the caller's to restart. */
+    TakeResult stopTakeRecording ();
+    std::int64_t getTakeSamplesWritten () const noexcept { return takeSamplesWritten.load (); } // any thread
+
+    /** Runs job on the recorder's job thread; false (job dropped) while the previous job runs. */
+    bool runExclusiveJob (std::function<void ()> job);
+    /** Decodes path to mono at rate (44100 when not positive) into the slot that is not playing,
+        then stops playback, rewinds and switches to it. The job thread (or a test); on failure
+        returns false with message set and leaves the playing slot as it was. */
+    bool decodeFile (const juce::File& path, double rate, juce::String& message);
+    /** Decodes on the job thread; completion runs on the message thread, or at once when busy. */
+    void loadFileAsync (const juce::File& path, double rate, std::function<void (bool, juce::String)> completion);
+
+    /** FILE transport. Seeks clamp to the file; a paused seek refills the recent-input ring with
+        the audio just before the new position, for the displays. */
+    void seekFileSample (std::int64_t index);
+    void seekFileFraction (double fraction);
+    double filePositionSeconds () const noexcept; // any thread
+    double fileLengthSeconds () const noexcept;   // any thread
+    /** count columns (at least one) of the peak magnitude between the fractions from and to. */
+    void fileOverview (double from, double to, int count, std::vector<float>& out) const;
+    /** The caller's thread: runs the loaded file through a private tracker and the offline chain. */
+    void analyseLoadedFile (std::vector<PitchTracker::Frame>& out, int hop) const;
+    /** On the job thread; completion gets the frames on the message thread, or null at once when
+        the job thread is busy. */
+    void analyseLoadedFileAsync (int hop,
+                                 std::function<void (std::shared_ptr<std::vector<PitchTracker::Frame>>)> completion);
+    bool isJobBusy () const noexcept { return jobBusy.load (); } // any thread
+
     // Settings: written by the message thread, read per block or when the tracker is prepared.
     InputConditioning conditioning;
     std::atomic<int> hopSize{256};
     std::atomic<bool> inputMonitor{false};
+    std::atomic<bool> fileMode{false}, fileLoop{false}, fileMonitorMute{false};
+    std::atomic<std::int64_t> fileLoopStart{0}, fileLoopEnd{0};
+    // FILE transport: the audio thread advances the position; seeks and decodes exchange it.
+    std::atomic<bool> filePlaying{false};
+    std::atomic<std::int64_t> filePosition{0}, fileLength{0};
     /** The live tracker: its settings are written from the message thread; only the analysis
         thread feeds it. */
     PitchTracker tracker;
@@ -152,6 +209,9 @@ private:
     void runAnalysis (AnalysisThread& thread);
     void processBlock (const float* const* inputs, int numInputs, float* const* outputs, int numOutputs,
                        int numSamples) noexcept;
+    int readFile (float* x, int n) noexcept;
+    void writeTake (const float* x, int n) noexcept;
+    void detachFromDevice ();
 
     std::vector<float> scratch;
     std::vector<float> teachRing, recentRing;
@@ -174,6 +234,23 @@ private:
     std::atomic<bool> running{false}, pluginArmed{false}, analysing{false};
     juce::AudioDeviceManager* deviceManager = nullptr;
     std::unique_ptr<AnalysisThread> analysisThread;
+
+    // FILE slots: the audio thread reads the active one; a decode writes only the other.
+    std::array<std::vector<float>, 2> fileSlots;
+    std::array<std::int64_t, 2> fileSlotLength{};
+    std::atomic<int> activeSlot{0};
+
+    juce::TimeSliceThread recWriterThread{"Quirkstave Rec Writer"};
+    std::unique_ptr<juce::AudioFormatWriter::ThreadedWriter> takeWriterOwner;
+    // Set and cleared only while detached from the device; the block reads it.
+    std::atomic<juce::AudioFormatWriter::ThreadedWriter*> takeWriter{nullptr};
+    std::atomic<std::int64_t> takeSamplesWritten{0};
+    juce::File takeFile;
+    double takeRate = 0.0;
+    bool takeAnalyse = false;
+
+    std::thread jobThread;
+    std::atomic<bool> jobBusy{false};
 
     std::mutex listenerLock;
     std::function<void (const PitchTracker::Frame&)> frameListener; // under listenerLock

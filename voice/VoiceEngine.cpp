@@ -56,6 +56,44 @@ VoiceEngine::VoiceEngine ()
               {"clip", {false}, {2}, {0.35f}},
               {"punch", {false}, {16}, {0.2f}}}}
 {
+    static constexpr float targets[5][2] = {
+        {0.14f, 0.17f}, {0.06f, 0.93f}, {0.59f, 0.76f}, {0.84f, 0.35f}, {0.64f, 0.14f}};
+    for (size_t v = 0; v < 5; ++v)
+    {
+        vowelTargets[v][0] = targets[v][0];
+        vowelTargets[v][1] = targets[v][1];
+    }
+    for (auto& curve : curves)
+        resetCurveTable (curve);
+}
+
+void writeCurveTable (RouteCurve& curve, const float* points, int count) noexcept
+{
+    if (points == nullptr || count < 2)
+        return;
+    const int inactive = 1 - curve.activeIndex.load ();
+    auto& half = curve.halves[(size_t) inactive];
+    for (int i = 0; i < 33; ++i)
+    {
+        const float e = (float) i / 32.0f * (float) (count - 1);
+        const int k = std::min ((int) e, count - 2);
+        half[(size_t) i] = juce::jlimit (0.0f, 1.0f, points[k] + (points[k + 1] - points[k]) * (e - (float) k));
+    }
+    curve.activeIndex.store (inactive);
+}
+
+void resetCurveTable (RouteCurve& curve) noexcept
+{
+    const float identity[2] = {0.0f, 1.0f};
+    writeCurveTable (curve, identity, 2);
+}
+
+float readCurveTable (const RouteCurve& curve, float x) noexcept
+{
+    const auto& half = curve.halves[(size_t) (curve.activeIndex.load () & 1)];
+    const float position = juce::jlimit (0.0f, 1.0f, x) * 32.0f;
+    const int k = std::min ((int) position, 31);
+    return half[(size_t) k] + (half[(size_t) k + 1] - half[(size_t) k]) * (position - (float) k);
 }
 
 float VoiceEngine::defaultSmoothing (const char* routeName) noexcept
@@ -76,6 +114,7 @@ void VoiceEngine::prepare (double sampleRate, int hop, double bendRangeSemitones
     currentNote = -1;
     age = -1;
     gateClosedFrames = 0;
+    routeState[loudRoute].value = 0.0f;
     eventCount = 0;
     steadyTone = false;
     restartSteadiness ();
@@ -88,6 +127,229 @@ float VoiceEngine::levelNorm (float x) const noexcept
     const float db = std::max (20.0f * std::log10 (x), -80.0f);
     const float floorDb = levelFloorDb.load (), ceilDb = levelCeilDb.load ();
     return juce::jlimit (0.0f, 1.0f, (db - floorDb) / std::max (ceilDb - floorDb, 1.0f));
+}
+
+float VoiceEngine::mixedLevelNorm (float rms, float peak) const noexcept
+{
+    const float mix = loudPeakMix.load ();
+    return levelNorm ((1.0f - mix) * rms + mix * peak);
+}
+
+float VoiceEngine::noiseLevel (float rms) const noexcept
+{
+    if (rms <= 0.0f)
+        return 0.0f;
+    const float db = std::max (20.0f * std::log10 (rms), -80.0f);
+    return juce::jlimit (0.0f, 1.0f, (db - levelFloorDb.load ()) / (noiseMode.load () != 0 ? 18.0f : 4.0f));
+}
+
+void VoiceEngine::snapVowel (float& jawValue, float& tongueValue) const noexcept
+{
+    const float tune = vowelTune.load ();
+    if (tune <= 0.001f)
+        return;
+    float best = 1e9f, targetJaw = 0.0f, targetTongue = 0.0f;
+    for (const auto& t : vowelTargets)
+    {
+        const float dj = jawValue - t[0].load (), dt = tongueValue - t[1].load ();
+        const float d = dj * dj + dt * dt;
+        if (d < best)
+        {
+            best = d;
+            targetJaw = t[0].load ();
+            targetTongue = t[1].load ();
+        }
+    }
+    const float h = std::min (std::exp (-best / 0.0968f) * tune, 0.85f);
+    jawValue += (targetJaw - jawValue) * h;
+    tongueValue += (targetTongue - tongueValue) * h;
+}
+
+float VoiceEngine::smoothRoute (float previous, float target, float smoothing, double periodMs, int& run) noexcept
+{
+    const float delta = target - previous;
+    if (delta > 0.0001f)
+        run = run <= 0 ? 1 : run + 1;
+    else if (delta < -0.0001f)
+        run = run >= 0 ? -1 : run - 1;
+    else
+        run = 0;
+    const double fast = 1.0 - std::exp (-periodMs / 12.0);
+    const double slow = 1.0 - std::exp (-periodMs / (smoothing * 370.0 + 30.0));
+    const double h = smoothing * 0.1 + 0.04;
+    const double u = (std::abs (delta) - h) / h;
+    const double blend = (u < 0.0 || std::abs (run) < 3) ? 0.0 : std::min (u, 1.0);
+    return previous + (float) ((slow + (fast - slow) * blend) * delta);
+}
+
+void VoiceEngine::sendRoute (int target, float value, int& last, int route)
+{
+    if (! midiOut || expressionMuted.load ())
+        return;
+    float v = juce::jlimit (0.0f, 1.0f, value);
+    if (route >= 0 && route < numRoutes && routeInvert[(size_t) route].load ())
+        v = 1.0f - v;
+    const int scope = route >= 0 && route < numRoutes ? std::max (routeCcScope[(size_t) route].load () - 1, 0) : 0;
+    if (target < 0)
+    {
+        const int q = juce::jlimit (10, 127, nearest (v * 127.0));
+        if (q == last)
+            return;
+        last = q;
+        midiOut (juce::MidiMessage::channelPressureChange (channel, q));
+        return;
+    }
+    target = std::min (target, 127);
+    if (cc14bit.load () && target >= 1 && target <= 31)
+    {
+        const int q = nearest (v * 16383.0);
+        if (q == last)
+            return;
+        last = q;
+        if (scope != 2)
+        {
+            midiOut (juce::MidiMessage::controllerEvent (1, target, q >> 7));
+            midiOut (juce::MidiMessage::controllerEvent (1, target + 32, q & 127));
+        }
+        if (scope != 1)
+        {
+            midiOut (juce::MidiMessage::controllerEvent (channel, target, q >> 7));
+            midiOut (juce::MidiMessage::controllerEvent (channel, target + 32, q & 127));
+        }
+        return;
+    }
+    const int q = nearest (v * 127.0);
+    if (q == last)
+        return;
+    last = q;
+    if (target == 74)
+    {
+        midiOut (juce::MidiMessage::controllerEvent (channel, 74, q)); // the slide lives on the note's channel
+        return;
+    }
+    if (scope != 2)
+        midiOut (juce::MidiMessage::controllerEvent (1, target, q));
+    if (scope != 1)
+        midiOut (juce::MidiMessage::controllerEvent (channel, target, q));
+}
+
+float VoiceEngine::routeValueForCc (int controller) const noexcept
+{
+    for (int i = 0; i < numRoutes; ++i)
+        if (routes[(size_t) i].on.load () && routes[(size_t) i].target.load () == controller)
+            return routeDisplayOut[(size_t) i].load ();
+    return -1.0f;
+}
+
+float VoiceEngine::computeRoute (int index, float previous, float x, bool smooth)
+{
+    auto& r = routes[(size_t) index];
+    auto& state = routeState[(size_t) index];
+    const float target = readCurveTable (curves[(size_t) index], x);
+    const float value = smooth ? smoothRoute (previous, target, r.smoothing.load (), framePeriodMs, state.run) : target;
+    state.value = value;
+    routeDisplayIn[(size_t) index] = juce::jlimit (0.0f, 1.0f, x);
+    routeDisplayOut[(size_t) index] = (float) juce::jlimit (0, 127, (int) (value * 127.0f)) / 127.0f;
+    if (r.on.load ())
+        sendRoute (r.target.load (), value, state.lastSent, index);
+    return value;
+}
+
+void VoiceEngine::runRoutes (const PitchTracker::Frame& f)
+{
+    auto& state = routeState;
+    {
+        const float x = mixedLevelNorm (f.rms, f.peak);
+        computeRoute (loudRoute, state[loudRoute].value, x, true);
+        routeDisplayOut[loudRoute] = (float) juce::jlimit (10, 127, (int) (state[loudRoute].value * 127.0f)) / 127.0f;
+    }
+    computeRoute (mouthRoute, state[mouthRoute].value, juce::jlimit (0.0f, 1.0f, f.brightness), true);
+
+    if (f.jaw >= 0.0f)
+        jawInput = f.jaw;
+    if (f.tongue >= 0.0f)
+        tongueInput = f.tongue;
+    float j = jawInput, t = tongueInput;
+    snapVowel (j, t);
+    computeRoute (jawRoute, state[jawRoute].value, j, true);
+    computeRoute (tongueRoute, state[tongueRoute].value, t, true);
+    routeDisplayIn[jawRoute] = jawInput;
+    routeDisplayIn[tongueRoute] = tongueInput;
+
+    {
+        const float x = juce::jlimit (0.0f, 1.0f, noiseLevel (f.rms) * breathiness (f.highBandRatio, f.clarity));
+        float c = readCurveTable (curves[noiseRoute], x);
+        if (noiseInvert.load ())
+            c = 1.0f - c;
+        // The noise invert turns the curve's output, before smoothing.
+        auto& r = routes[noiseRoute];
+        auto& s = state[noiseRoute];
+        s.value = smoothRoute (s.value, c, r.smoothing.load (), framePeriodMs, s.run);
+        routeDisplayIn[noiseRoute] = x;
+        routeDisplayOut[noiseRoute] = (float) juce::jlimit (0, 127, (int) (s.value * 127.0f)) / 127.0f;
+        if (r.on.load ())
+            sendRoute (r.target.load (), s.value, s.lastSent, noiseRoute);
+    }
+
+    const float low = voiceRangeLow.load (), high = voiceRangeHigh.load ();
+    const float heard = (float) trackedPitch + (float) transpose ();
+    computeRoute (pitchRoute, state[pitchRoute].value,
+                  juce::jlimit (0.0f, 1.0f, (heard - low) / std::max (high - low, 1.0f)), true);
+
+    punchEnvelope = std::max (
+        punchEnvelope * (float) std::exp (-framePeriodMs / (routes[punchRoute].smoothing.load () * 380.0 + 20.0)),
+        f.punch);
+    computeRoute (punchRoute, 0.0f, juce::jlimit (0.0f, 1.0f, punchEnvelope), false);
+    computeRoute (clipRoute, state[clipRoute].value, juce::jlimit (0.0f, 1.0f, f.clip), true);
+    {
+        const float span = 2.0f * std::max (bendRouteSpan.load (), 0.25f);
+        const float x = juce::jlimit (0.0f, 1.0f, (heard - (float) currentNote.load ()) / span + 0.5f);
+        computeRoute (bendRoute, state[bendRoute].value, x, true);
+    }
+    computeRoute (growlRoute, state[growlRoute].value, juce::jlimit (0.0f, 1.0f, f.growl), true);
+    if (f.resonance >= 0.0f)
+        resoInput = f.resonance;
+    computeRoute (resoRoute, state[resoRoute].value, resoInput, true);
+}
+
+void VoiceEngine::refreshRouteInputs (const PitchTracker::Frame& f)
+{
+    routeDisplayIn[loudRoute] = mixedLevelNorm (f.rms, f.peak);
+    routeDisplayIn[mouthRoute] = juce::jlimit (0.0f, 1.0f, f.brightness);
+    if (f.jaw >= 0.0f)
+        routeDisplayIn[jawRoute] = jawInput = f.jaw;
+    if (f.tongue >= 0.0f)
+        routeDisplayIn[tongueRoute] = tongueInput = f.tongue;
+    routeDisplayIn[noiseRoute] =
+        juce::jlimit (0.0f, 1.0f, noiseLevel (f.rms) * breathiness (f.highBandRatio, f.clarity));
+    routeDisplayIn[growlRoute] = juce::jlimit (0.0f, 1.0f, f.growl);
+    routeDisplayIn[clipRoute] = juce::jlimit (0.0f, 1.0f, f.clip);
+    if (f.resonance >= 0.0f)
+        routeDisplayIn[resoRoute] = resoInput = f.resonance;
+}
+
+void VoiceEngine::startRoutes (float pressure, float brightness, float noiseValue) noexcept
+{
+    routeState[loudRoute].value = pressure;
+    routeState[mouthRoute].value = juce::jlimit (0.0f, 1.0f, brightness);
+    routeState[noiseRoute].value = juce::jlimit (0.0f, 1.0f, noiseValue);
+    for (int i = loudRoute; i <= resoRoute; ++i)
+        routeState[(size_t) i].lastSent = -1;
+}
+
+void VoiceEngine::countRouteReleases ()
+{
+    for (int i = 0; i < numRoutes; ++i)
+    {
+        auto& countdown = releaseCountdown[(size_t) i];
+        int left = countdown.load ();
+        // A failed exchange means a release just armed it again.
+        if (left <= 0 || ! countdown.compare_exchange_strong (left, left - 1) || left > 1)
+            continue;
+        routeDisplayOut[(size_t) i] = 0.0f;
+        routeState[(size_t) i].value = 0.0f;
+        sendRoute (routes[(size_t) i].target.load (), 0.0f, routeState[(size_t) i].lastSent, i);
+    }
 }
 
 int VoiceEngine::nearestScaleNote (double x) const noexcept
@@ -256,6 +518,7 @@ void VoiceEngine::processFrame (const PitchTracker::Frame& f)
     displayF2 = f.f2Hz;
     if (! midiOut)
         return;
+    countRouteReleases ();
 
     const float sens = sensitivity.load ();
     const int note = currentNote.load ();
@@ -296,6 +559,7 @@ void VoiceEngine::onsetBranch (const PitchTracker::Frame& f, bool voiced)
             logEvent (sampleClock.load () - (std::uint64_t) (PitchTracker::windowSize - f.peakIndex), 1);
             currentNote = n;
             gateClosedFrames = 0;
+            startRoutes (std::max (0.25f, level), f.brightness, breathiness (f.highBandRatio, f.clarity) * level);
             trackedPitch = m;
             jumpCandidate = 0.0;
             levelFollower = f.rms;
@@ -398,6 +662,7 @@ void VoiceEngine::onsetBranch (const PitchTracker::Frame& f, bool voiced)
     legato = false;
     currentNote = noteNumber;
     gateClosedFrames = 0;
+    startRoutes (std::max (0.3f, levelNorm (f.rms)), f.brightness, 0.0f);
     levelFollower = f.rms;
     inDip = false;
 
@@ -647,6 +912,7 @@ void VoiceEngine::heldBranch (const PitchTracker::Frame& f, bool holding)
         return;
     }
     slewBend (target);
+    runRoutes (f);
 }
 
 void VoiceEngine::gatedBranch (const PitchTracker::Frame& f)
@@ -654,6 +920,7 @@ void VoiceEngine::gatedBranch (const PitchTracker::Frame& f)
     pushTrace (-1.0f, -1.0f, currentNote.load ());
     displayTracked = -1.0f;
     displayOutput = -1.0f;
+    refreshRouteInputs (f);
     if (! inDip)
     {
         inDip = true;
@@ -662,6 +929,13 @@ void VoiceEngine::gatedBranch (const PitchTracker::Frame& f)
     else
     {
         dipMinimum = std::min (dipMinimum, f.rms);
+    }
+    auto& pressure = routeState[loudRoute];
+    if (routes[loudRoute].on.load () && pressure.lastSent > 12)
+    {
+        pressure.value *= (float) std::exp (-framePeriodMs / std::max (0.3 * releaseMs.load (), 10.0));
+        routeDisplayOut[loudRoute] = (float) juce::jlimit (10, 127, (int) (pressure.value * 127.0f)) / 127.0f;
+        sendRoute (routes[loudRoute].target.load (), pressure.value, pressure.lastSent, loudRoute);
     }
     ++gateClosedFrames;
     if (gateClosedFrames * framePeriodMs > std::max (releaseMs.load (), 10.0f))
@@ -686,6 +960,12 @@ void VoiceEngine::release (std::uint64_t samplesBack)
     midiOut (juce::MidiMessage::pitchWheel (channel, 8192)); // even when notes are muted
     lastBendSent = 8192;
     logEvent (sampleClock.load () - samplesBack, 0);
+    const float d = std::max (releaseFrameMs.load (), 0.5f);
+    for (int i = 0; i < numRoutes; ++i)
+    {
+        const int ms = routeReleaseMs[(size_t) i].load ();
+        releaseCountdown[(size_t) i] = ms < 1 ? 0 : std::max (1, (int) ((float) ms / d));
+    }
 }
 
 void VoiceEngine::releaseNote (std::uint64_t samplesBack)

@@ -22,6 +22,19 @@ struct VoiceRoute
     std::atomic<float> smoothing;
 };
 
+/** A response curve: two halves of 33 values at x = 0, 1/32 .. 1 and the active half. The message
+    thread writes the inactive half and flips the index; the analysis thread reads. */
+struct RouteCurve
+{
+    std::array<std::array<float, 33>, 2> halves{};
+    std::atomic<int> activeIndex{0};
+};
+/** count (at least 2) values at even x from 0 to 1, resampled into the inactive half. Message thread. */
+void writeCurveTable (RouteCurve& curve, const float* points, int count) noexcept;
+void resetCurveTable (RouteCurve& curve) noexcept;
+/** The active half at x (clamped to 0..1), interpolated. Any thread. */
+float readCurveTable (const RouteCurve& curve, float x) noexcept;
+
 /** Turns the frames of a sung voice into live MIDI: one monophonic note at a time on channel 16
     with a velocity and continuous pitch bend, with optional retuning to a scale. It decides when a
     note starts, is held, glides, splits and ends.
@@ -71,12 +84,37 @@ public:
     std::atomic<bool> notesMuted{false}, expressionMuted{false}, triggersMuted{false};
     std::atomic<float> levelFloorDb{-34.0f}, levelCeilDb{-8.0f};
 
-    static constexpr int numRoutes = 11;
+    /** The routes in their fixed order; loud's target -1 is channel pressure. */
+    enum Route
+    {
+        loudRoute,
+        mouthRoute,
+        jawRoute,
+        tongueRoute,
+        noiseRoute,
+        pitchRoute,
+        growlRoute,
+        resoRoute,
+        bendRoute,
+        clipRoute,
+        punchRoute,
+        numRoutes
+    };
     /** The start value of a route's smoothing, by route name. Any thread. */
     static float defaultSmoothing (const char* routeName) noexcept;
-    QUIRKSTAVE_STAND_IN ("Stand-in: the routes only hold their settings; nothing computes or sends "
-                         "their controllers, pressure or trigger hits yet");
     std::array<VoiceRoute, numRoutes> routes;
+    std::array<std::atomic<bool>, numRoutes> routeInvert{};
+    std::array<std::atomic<int>, numRoutes> routeReleaseMs{}; // 0: never
+    std::array<std::atomic<int>, numRoutes> routeCcScope{};   // 2 channel 1 only, 3 channel 16 only, else both
+    std::atomic<bool> cc14bit{false}, noiseInvert{false};
+    std::atomic<int> noiseMode{0}; // 0 the proportion of turbulence, 1 also how loud it is
+    std::atomic<float> loudPeakMix{0.0f}, vowelTune{0.0f}, bendRouteSpan{2.0f};
+    /** (jaw, tongue) of the vowels OO, EE, EH, AH, OH. */
+    std::array<std::array<std::atomic<float>, 2>, 5> vowelTargets;
+    /** Each route's response curve: the panel writes the inactive half, then flips the index. */
+    std::array<RouteCurve, numRoutes> curves;
+    QUIRKSTAVE_STAND_IN ("Stand-in: percussive trigger matching waits for the trigger pads; the hit "
+                         "fields are never raised yet");
 
     // Views shared with the block.
     std::atomic<double> transportTempo{120.0}, transportPosition{0.0};
@@ -125,9 +163,24 @@ public:
     /** Set when the sounding pitch stays still and clear for 900 ms: a sign of acoustic feedback. */
     std::atomic<bool> steadyTone{false};
 
-    // Shared computations, public for the panel and the tests.
+    /** The routes' live values 0..1 for the panel and the roll: written per frame, read anywhere. */
+    std::array<std::atomic<float>, numRoutes> routeDisplayIn{}, routeDisplayOut{};
+
+    // Shared computations, public for the panel, the take processing and the tests.
     int transpose () const noexcept { return semitoneShift.load () + 12 * octaveShift.load (); }
     float levelNorm (float x) const noexcept;
+    float mixedLevelNorm (float rms, float peak) const noexcept;
+    float noiseLevel (float rms) const noexcept;
+    /** Pulls (jaw, tongue) toward the nearest vowel target by vowelTune. */
+    void snapVowel (float& jawValue, float& tongueValue) const noexcept;
+    /** One step of the adaptive smoother: steady moves of three frames or more beyond the
+        threshold are followed fast, small wobbles slowly. run counts same-direction frames. */
+    static float smoothRoute (float previous, float target, float smoothing, double framePeriodMs, int& run) noexcept;
+    /** Sends value on target (-1 channel pressure) unless the quantised value equals last. */
+    void sendRoute (int target, float value, int& last, int route);
+    /** The display output of the first route that is on and aims at controller (-1: pressure);
+        -1 when none. Any thread. */
+    float routeValueForCc (int controller) const noexcept;
     int nearestScaleNote (double x) const noexcept;
     double retuneWeight (double d) const noexcept;
     int onsetFrames () const noexcept;
@@ -148,6 +201,11 @@ private:
     void endBySplit (const PitchTracker::Frame& f);
     void endByHandover ();
     void release (std::uint64_t samplesBack);
+    void runRoutes (const PitchTracker::Frame& f);
+    void refreshRouteInputs (const PitchTracker::Frame& f);
+    void startRoutes (float pressure, float brightness, float noise) noexcept;
+    void countRouteReleases ();
+    float computeRoute (int index, float previous, float x, bool smooth);
     double frameMs () const noexcept { return std::max (framePeriodMs, 0.5); }
 
     double bendRange = 48.0;
@@ -188,6 +246,16 @@ private:
     int steadyFrames = 0;
     std::atomic<float> releaseFrameMs{2.67f};
     int outOfRangeRun = 0;
+
+    struct RouteState
+    {
+        float value = 0.0f;
+        int run = 0;
+        int lastSent = -1; // -1: the next value is sent whatever it is
+    };
+    std::array<RouteState, numRoutes> routeState{};
+    std::array<std::atomic<int>, numRoutes> releaseCountdown{}; // frames; set by any thread's release
+    float jawInput = 0.0f, tongueInput = 0.0f, resoInput = 0.0f, punchEnvelope = 0.0f;
 };
 
 } // namespace quirkstave

@@ -26,8 +26,10 @@ juce::MouseEvent eventAt (juce::Component& c, juce::Point<float> position, juce:
 const juce::ModifierKeys leftButton (juce::ModifierKeys::leftButtonModifier);
 const juce::ModifierKeys rightButton (juce::ModifierKeys::rightButtonModifier);
 
+/** A press and a release in the middle of the widget. */
 void release (juce::Component& c, juce::ModifierKeys mods)
 {
+    c.mouseDown (eventAt (c, c.getLocalBounds ().getCentre ().toFloat (), mods));
     c.mouseUp (eventAt (c, c.getLocalBounds ().getCentre ().toFloat (), mods));
 }
 

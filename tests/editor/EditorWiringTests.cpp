@@ -22,6 +22,13 @@ juce::MouseEvent clickInside (juce::Component& c, juce::ModifierKeys mods = {})
     return eventAt (c, c.getLocalBounds ().getCentre ().toFloat (), mods);
 }
 
+/** A press and a release in the middle of the widget, through its own handlers. */
+void click (juce::Component& c)
+{
+    c.mouseDown (clickInside (c, juce::ModifierKeys::leftButtonModifier));
+    c.mouseUp (clickInside (c));
+}
+
 /** Keeps the settings the wiring writes, and puts them back. */
 struct ScopedPanelSettings
 {
@@ -101,7 +108,7 @@ TEST (EditorWiring, TooltipsReplaceTheWidgetDefaultsAndTheTempoTipIsForPlugIns)
         EXPECT_EQ (editor->getHeader ().fullscreenButton.getTooltip (), "Fullscreen (F11)");
     }
     EXPECT_EQ (plugin.getHeader ().bpmDisplay.getTooltip (), "Tempo - follows your DAW");
-    EXPECT_TRUE (standalone.getHeader ().bpmDisplay.getTooltip ().isEmpty ());
+    EXPECT_EQ (standalone.getHeader ().bpmDisplay.getTooltip (), "Tempo - click the number to type one");
 }
 
 TEST (EditorWiring, HeaderButtonsChangeTheProcessorAndTheRoll)
@@ -111,33 +118,33 @@ TEST (EditorWiring, HeaderButtonsChangeTheProcessorAndTheRoll)
     auto& roll = editor.getRoll ();
 
     // A real click through each widget's own mouse handling.
-    editor.getHeader ().followButton.mouseUp (clickInside (editor.getHeader ().followButton));
+    click (editor.getHeader ().followButton);
     EXPECT_EQ (roll.rollView.followMode, 1);
     EXPECT_TRUE (editor.getHeader ().followButton.on);
     roll.rollView.followMode = 3;
-    editor.getHeader ().followButton.mouseUp (clickInside (editor.getHeader ().followButton));
+    click (editor.getHeader ().followButton);
     EXPECT_EQ (roll.rollView.followMode, 0) << "any follow mode goes off";
     EXPECT_FALSE (editor.getHeader ().followButton.on);
 
-    editor.getHeader ().revealButton.mouseUp (clickInside (editor.getHeader ().revealButton));
+    click (editor.getHeader ().revealButton);
     EXPECT_TRUE (roll.rollView.revealMode);
     EXPECT_TRUE (editor.getHeader ().revealButton.on);
 
-    editor.getHeader ().recordButton.mouseUp (clickInside (editor.getHeader ().recordButton));
+    click (editor.getHeader ().recordButton);
     EXPECT_TRUE (processor.recordArmed.load ());
     EXPECT_TRUE (editor.getHeader ().recordButton.armed);
-    editor.getHeader ().recordButton.mouseUp (clickInside (editor.getHeader ().recordButton));
+    click (editor.getHeader ().recordButton);
     EXPECT_FALSE (processor.recordArmed.load ());
 
-    editor.getHeader ().soundButton.mouseUp (clickInside (editor.getHeader ().soundButton));
+    click (editor.getHeader ().soundButton);
     EXPECT_TRUE (processor.audioMuted.load ());
     EXPECT_FALSE (editor.getHeader ().soundButton.soundOn);
-    editor.getHeader ().soundButton.mouseUp (clickInside (editor.getHeader ().soundButton));
+    click (editor.getHeader ().soundButton);
     EXPECT_FALSE (processor.audioMuted.load ());
     EXPECT_TRUE (editor.getHeader ().soundButton.soundOn);
 
     const bool metronome = processor.getSketchSettings ().metronomeOn.load ();
-    editor.getHeader ().metronomeButton.mouseUp (clickInside (editor.getHeader ().metronomeButton));
+    click (editor.getHeader ().metronomeButton);
     EXPECT_EQ (processor.getSketchSettings ().metronomeOn.load (), ! metronome);
     EXPECT_EQ (editor.getHeader ().metronomeButton.on, ! metronome);
 
@@ -152,8 +159,7 @@ TEST (EditorWiring, UndoAndRedoStepTheRollSequenceOnlyWhenEnabledAndPossible)
     QuirkstaveAudioProcessorEditor editor (processor);
     auto& sequence = editor.getRoll ().getSequence ();
 
-    editor.getHeader ().undoButton.mouseUp (
-        clickInside (editor.getHeader ().undoButton)); // nothing to undo: nothing happens
+    click (editor.getHeader ().undoButton); // nothing to undo: nothing happens
     EXPECT_EQ (sequence.getNoteCount (), 0);
 
     sequence.pushUndoSnapshot ();
@@ -162,15 +168,15 @@ TEST (EditorWiring, UndoAndRedoStepTheRollSequenceOnlyWhenEnabledAndPossible)
     ASSERT_EQ (editor.getRoll ().getNotes ().size (), 1u);
 
     editor.getHeader ().undoButton.enabled = false;
-    editor.getHeader ().undoButton.mouseUp (clickInside (editor.getHeader ().undoButton));
+    click (editor.getHeader ().undoButton);
     EXPECT_EQ (sequence.getNoteCount (), 1) << "a disabled button ignores the click";
 
     editor.getHeader ().undoButton.enabled = true;
-    editor.getHeader ().undoButton.mouseUp (clickInside (editor.getHeader ().undoButton));
+    click (editor.getHeader ().undoButton);
     EXPECT_EQ (sequence.getNoteCount (), 0);
     EXPECT_TRUE (editor.getRoll ().getNotes ().empty ()) << "the roll re-read its model";
 
-    editor.getHeader ().redoButton.mouseUp (clickInside (editor.getHeader ().redoButton));
+    click (editor.getHeader ().redoButton);
     EXPECT_EQ (sequence.getNoteCount (), 1);
     EXPECT_EQ (editor.getRoll ().getNotes ().size (), 1u);
 }
@@ -181,7 +187,7 @@ TEST (EditorWiring, TempoDisplayStoresTheTempoAndALockedClickOnlyExplains)
     QuirkstaveAudioProcessorEditor editor (processor);
     ASSERT_TRUE (editor.getHeader ().bpmDisplay.lockedToHost);
     const double before = processor.getSketchSettings ().tempoBpm.load ();
-    editor.getHeader ().bpmDisplay.mouseUp (clickInside (editor.getHeader ().bpmDisplay));
+    click (editor.getHeader ().bpmDisplay);
     EXPECT_EQ (editor.getRoll ().getToastText (), "Tempo follows your DAW - change it there");
     EXPECT_EQ (processor.getSketchSettings ().tempoBpm.load (), before);
 
@@ -201,19 +207,19 @@ TEST (EditorWiring, NavigationButtonsOpenAndRememberTheirPanels)
     ASSERT_FALSE (editor.playlistView.isVisible ());
     EXPECT_FALSE (editor.getHeader ().mixerNavButton.isActive ());
 
-    editor.getHeader ().mixerNavButton.mouseUp (clickInside (editor.getHeader ().mixerNavButton));
+    click (editor.getHeader ().mixerNavButton);
     EXPECT_TRUE (s.mixerPanelOpen);
     EXPECT_TRUE (editor.getMixerPanel ().isVisible ());
     EXPECT_TRUE (editor.getHeader ().mixerNavButton.isActive ());
 
-    editor.getHeader ().playlistNavButton.mouseUp (clickInside (editor.getHeader ().playlistNavButton));
+    click (editor.getHeader ().playlistNavButton);
     EXPECT_TRUE (s.playlistOpen);
     EXPECT_TRUE (editor.playlistView.isVisible ());
     EXPECT_TRUE (editor.getHeader ().playlistNavButton.isActive ());
     EXPECT_EQ (editor.playlistView.getArrangement (), &processor.getArrangement ());
     EXPECT_FALSE (processor.getArrangement ().getPatterns ().empty ()) << "a pattern exists";
 
-    editor.getHeader ().playlistNavButton.mouseUp (clickInside (editor.getHeader ().playlistNavButton));
+    click (editor.getHeader ().playlistNavButton);
     EXPECT_FALSE (s.playlistOpen);
     EXPECT_FALSE (editor.playlistView.isVisible ());
 
@@ -236,7 +242,7 @@ TEST (EditorWiring, TheViewSwitchTipAndTheSynthTabToggleTheView)
     QuirkstaveAudioProcessor processor;
     QuirkstaveAudioProcessorEditor editor (processor);
     ASSERT_EQ (editor.getActiveTab (), QuirkstaveAudioProcessorEditor::pianoRoll);
-    editor.getHeader ().synthTabButton.mouseUp (clickInside (editor.getHeader ().synthTabButton));
+    click (editor.getHeader ().synthTabButton);
     EXPECT_EQ (editor.getActiveTab (), QuirkstaveAudioProcessorEditor::synthView);
     editor.getHeader ().viewSwitchTip.onClick ();
     EXPECT_EQ (editor.getActiveTab (), QuirkstaveAudioProcessorEditor::pianoRoll);

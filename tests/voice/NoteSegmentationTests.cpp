@@ -9,45 +9,12 @@
 #include <vector>
 
 using namespace quirkstave::extract;
+using quirkstave::test::sing;
+using quirkstave::test::Stretch;
 
 namespace
 {
 constexpr double rate = 48000.0;
-
-double noteHz (double note)
-{
-    return 440.0 * std::pow (2.0, (note - 69.0) / 12.0);
-}
-
-/** Stretches of sung pitch (or silence, pitch 0), with a continuous phase so that steps have no
-    click; each tone fades in and out over 5 ms. */
-struct Stretch
-{
-    double note, seconds;
-};
-
-std::vector<float> sing (const std::vector<Stretch>& stretches, float amplitude = 0.3f)
-{
-    std::vector<float> x;
-    double phase = 0.0;
-    for (const auto& s : stretches)
-    {
-        const int n = (int) std::lround (s.seconds * rate);
-        for (int i = 0; i < n; ++i)
-        {
-            if (s.note <= 0.0)
-            {
-                x.push_back (0.0f);
-                phase = 0.0;
-                continue;
-            }
-            phase += 2.0 * M_PI * noteHz (s.note) / rate;
-            const double fade = std::min ({1.0, i / (0.005 * rate), (n - i) / (0.005 * rate)});
-            x.push_back (amplitude * (float) (fade * std::sin (phase)));
-        }
-    }
-    return x;
-}
 
 std::vector<ExtractedNote> extract (const std::vector<float>& x, SegmentationOptions options = {})
 {

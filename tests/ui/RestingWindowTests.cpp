@@ -1,0 +1,84 @@
+#include "tests/ui/UiTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+
+#include <fstream>
+
+namespace
+{
+/** A window on the desktop that counts its paints. */
+struct PaintCounter : juce::Component
+{
+    PaintCounter ()
+    {
+        // As a host does: without a window manager (Xvfb) some window properties fail with
+        // BadAtom, which Xlib's default handler turns into an exit.
+        XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
+        setSize (200, 120);
+        addToDesktop (0);
+        setVisible (true);
+    }
+    void paint (juce::Graphics& g) override
+    {
+        ++paints;
+        g.fillAll (juce::Colours::darkgrey);
+    }
+    int paints = 0;
+};
+
+/** The voluntary and involuntary context switches of the thread of this process with the name. */
+long switchesOfThread (const juce::String& name)
+{
+    long total = -1;
+    for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
+    {
+        if (task.getChildFile ("comm").loadFileAsString ().trim () != name)
+            continue;
+        total = 0;
+        std::ifstream status (task.getChildFile ("status").getFullPathName ().toStdString ());
+        for (std::string line; std::getline (status, line);)
+            if (line.find ("ctxt_switches:") != std::string::npos)
+                total += std::stol (line.substr (line.find (':') + 1));
+    }
+    return total;
+}
+
+// A window lets JUCE drop its back buffer after 3 s without a paint; from then on it rests.
+void restTheWindow ()
+{
+    quirkstave::test::pumpMessages (3600);
+}
+} // namespace
+
+TEST (RestingWindow, ItsFrameTimerStopsAndARepaintStillPaints)
+{
+    PaintCounter window;
+    quirkstave::test::pumpMessages (200);
+    ASSERT_GT (window.paints, 0) << "the window never painted";
+    restTheWindow ();
+
+    const long before = switchesOfThread ("JUCE Timer");
+    ASSERT_GE (before, 0) << "no timer thread";
+    quirkstave::test::pumpMessages (1000);
+    // At the display's rate its frame timer woke the timer thread some 300 to 500 times a second.
+    EXPECT_LT (switchesOfThread ("JUCE Timer") - before, 60) << "the timer thread stays busy at rest";
+
+    const int paintsAtRest = window.paints;
+    window.repaint ();
+    quirkstave::test::pumpMessages (300);
+    EXPECT_GT (window.paints, paintsAtRest) << "a repaint at rest never painted";
+}
+
+TEST (RestingWindow, AFrameListenerAttachedAtRestHearsFrames)
+{
+    PaintCounter window;
+    quirkstave::test::pumpMessages (200);
+    restTheWindow ();
+
+    int frames = 0;
+    const juce::VBlankAttachment attachment (&window, [&frames] { ++frames; });
+    quirkstave::test::pumpMessages (300);
+    EXPECT_GT (frames, 3);
+}
