@@ -371,7 +371,7 @@ bool RollClicks::middlePress (const Press& press)
     records.viewPanActive = true;
     records.viewPanPressX = press.p.x, records.viewPanPressY = press.p.y;
     records.viewPanScrollX = g.scrollX, records.viewPanScrollY = g.scrollY;
-    roll.setMouseCursor (juce::MouseCursor::DraggingHandCursor);
+    roll.gestures.armViewPan (press.p);
     return true;
 }
 
@@ -1118,13 +1118,25 @@ void RollClicks::handleMouseDrag (const juce::MouseEvent& e)
         roll.repaint ();
     }
 
-    if (records.viewPanActive)
-    {
-        auto& g = roll.getGeometry ();
-        roll.setView (records.viewPanScrollX - (p.x - records.viewPanPressX) / g.pixelsPerBeat (),
-                      records.viewPanScrollY - (p.y - records.viewPanPressY) / g.pixelsPerRow (), g.zoomX, g.zoomY);
-        roll.repaint ();
-    }
+    if (records.cameraDragIndex >= 0 && records.cameraDragIndex < (int) roll.cameraPath.size ())
+        dragCameraPoint (p, e.mods.isAltDown ());
+}
+
+void RollClicks::dragCameraPoint (juce::Point<float> p, bool alt)
+{
+    auto& path = roll.cameraPath;
+    const auto& g = roll.getGeometry ();
+    const float centre = g.noteArea ().getY () + g.noteArea ().getHeight () * 0.5f;
+    auto& point = path[(size_t) records.cameraDragIndex];
+    point.t = roll.snapBeatToGrid (juce::jmax (0.0, g.xToBeat (p.x)), alt);
+    point.v = (centre - p.y) / juce::jmax (1.0e-3f, g.pixelsPerRow ());
+    const auto moved = point;
+    std::stable_sort (path.begin (), path.end (),
+                      [] (const AutomationPoint& a, const AutomationPoint& b) { return a.t < b.t; });
+    for (int i = 0; i < (int) path.size (); ++i)
+        if (std::abs (path[(size_t) i].t - moved.t) < 1e-4 && std::abs (path[(size_t) i].v - moved.v) < 1e-4)
+            records.cameraDragIndex = i;
+    roll.repaint ();
 }
 
 void RollClicks::handleMouseUp (const juce::MouseEvent&)

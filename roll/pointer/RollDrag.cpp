@@ -656,7 +656,27 @@ void RollGestures::dragPan (const juce::MouseEvent& e)
 {
     auto& g = roll.getGeometry ();
     const auto delta = e.position - pan.press;
-    g.scrollX = g.clampScrollX (pan.pressScrollX - delta.x / juce::jmax (1.0e-3f, g.pixelsPerBeat ()), g.maxScrollX ());
+    if (e.mods.isCommandDown () || e.mods.isAltDown ())
+    {
+        // Zooms about the press, each event from the one before.
+        const float f = AppSettings::instance ().middleDragZoomSpeed * 0.004f;
+        roll.zoomYAt (pan.press.y, 1.0f - delta.y * f);
+        roll.zoomXAt (pan.press.x, 1.0f + delta.x * f);
+        pan.press = e.position;
+        pan.pressScrollX = g.scrollX, pan.pressScrollY = g.scrollY;
+        roll.repaint ();
+        return;
+    }
+    const float target = pan.pressScrollX - delta.x / juce::jmax (1.0e-3f, g.pixelsPerBeat ());
+    const float end = juce::jmax (0.0f, g.maxScrollX ());
+    if (target > end && target > g.scrollX)
+    {
+        // Past the end the view follows a quarter of the way.
+        const float from = juce::jmax (g.scrollX, end);
+        g.scrollX = from + (target - from) * 0.25f;
+    }
+    else
+        g.scrollX = g.clampScrollX (target, g.maxScrollX ());
     g.scrollY = g.clampScrollY (pan.pressScrollY - delta.y / juce::jmax (1.0e-3f, g.pixelsPerRow ()));
     roll.repaint ();
 }

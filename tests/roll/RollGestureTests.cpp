@@ -1,5 +1,6 @@
 #include "roll/PianoRollEditor.h"
 #include "roll/pointer/RollHitTests.h"
+#include "settings/AppSettings.h"
 #include "tests/roll/FakeRollHost.h"
 #include "tests/roll/PointerDriver.h"
 #include "tests/roll/RollPainting.h"
@@ -739,4 +740,124 @@ TEST_F (GestureFixture, AnAltDoubleClickStraightensABentSegment)
     EXPECT_DOUBLE_EQ (n.PP[0].hoy, 0.0);
     EXPECT_DOUBLE_EQ (n.PP[1].hix, 0.0);
     EXPECT_DOUBLE_EQ (n.PP[1].hiy, 0.0);
+}
+
+TEST_F (GestureFixture, AMiddleDragPansARubberBandPastTheEndAndZoomsWithCtrl)
+{
+    auto& geometry = roll.getGeometry ();
+    const juce::Point<float> at{g ().beatToX (4.0), rowCentre (60.0)};
+    const juce::ModifierKeys middle (juce::ModifierKeys::middleButtonModifier);
+    pointer.press (at, middle);
+    pointer.dragTo (at + juce::Point<float> (-2.0f * g ().pixelsPerBeat (), 0.0f));
+    EXPECT_NEAR (geometry.scrollX, 2.0f, 0.02f) << "the view follows the pointer (to the pixel)";
+    pointer.release ();
+
+    // Past the end the view moves a quarter of the overshoot.
+    const float end = geometry.maxScrollX ();
+    roll.setView (end, 55.0f, geometry.zoomX, geometry.zoomY);
+    pointer.press (at, middle);
+    pointer.dragTo (at + juce::Point<float> (-4.0f * g ().pixelsPerBeat (), 0.0f));
+    EXPECT_NEAR (geometry.scrollX, end + 1.0f, 0.02f);
+    pointer.release ();
+
+    // Ctrl: 100 px to the right zooms in by 40 % (the speed setting at 1).
+    roll.setView (0.0f, 55.0f, 2.0f, 5.12f);
+    auto& settings = AppSettings::instance ();
+    const float speed = settings.middleDragZoomSpeed;
+    settings.middleDragZoomSpeed = 1.0f;
+    pointer.press (at, middle.withFlags (juce::ModifierKeys::ctrlModifier));
+    pointer.dragTo (at + juce::Point<float> (100.0f, 0.0f));
+    EXPECT_NEAR (geometry.zoomX, 2.8f, 0.01f);
+    EXPECT_NEAR (geometry.zoomY, 5.12f, 1e-3f);
+    pointer.release ();
+    settings.middleDragZoomSpeed = speed;
+}
+
+TEST_F (GestureFixture, ACameraPathPointFollowsThePointerAndThePathStaysInOrder)
+{
+    roll.setTool (7, 0);
+    roll.cameraPath.clear ();
+    const auto& area = g ().noteArea ();
+    const float centre = area.getY () + area.getHeight () * 0.5f;
+    pointer.press ({g ().beatToX (2.0), centre});
+    pointer.release ();
+    pointer.press ({g ().beatToX (6.0), centre});
+    pointer.release ();
+    ASSERT_EQ (roll.cameraPath.size (), 2u);
+    pointer.press ({g ().beatToX (6.0), centre});
+    pointer.dragTo ({g ().beatToX (1.1), centre - 3.0f * g ().pixelsPerRow ()});
+    pointer.release ();
+    ASSERT_EQ (roll.cameraPath.size (), 2u);
+    EXPECT_DOUBLE_EQ (roll.cameraPath[0].t, 1.0) << "on the grid, first now";
+    EXPECT_NEAR (roll.cameraPath[0].v, 3.0, 0.05);
+    EXPECT_DOUBLE_EQ (roll.cameraPath[1].t, 2.0);
+    roll.setTool (0, 0);
+}
+
+namespace quirkstave::test
+{
+void makeXErrorsLenient (); // LenientXErrors.cpp
+} // namespace quirkstave::test
+
+// The real pointer, moved by xdotool under the X server, tells a click from a drag as the
+// synthetic events do: a press on a curved note's end chevron adds a note when released within
+// 3 px, does nothing at 4 px and starts a resize (its undo step) from 5 px.
+TEST (RollGesturesWindow, XdotoolClickOrDragOnTheEndChevronAtThreeFourAndFivePixels)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty ())
+        GTEST_SKIP () << "needs an X display";
+    const test::XdotoolTurn turn;
+    juce::ScopedJuceInitialiser_GUI juce;
+    test::makeXErrorsLenient ();
+    NoteSequence sequence;
+    PianoRollEditor roll (sequence);
+    roll.setBounds (40, 40, 1100, 800);
+    roll.addToDesktop (0);
+    roll.setVisible (true);
+    roll.toFront (true);
+    roll.setView (0.0f, 55.0f, 2.0f, 5.12f);
+    EditorViewState::Grid grid;
+    grid.fixed = 3;
+    roll.setGrid (grid);
+    const auto pump = [] (int ms) { juce::MessageManager::getInstance ()->runDispatchLoopUntil (ms); };
+    pump (400);
+
+    const auto xdotool = [&] (juce::Point<float> local, juce::StringArray actions)
+    {
+        const auto screen = juce::Desktop::getInstance ().getDisplays ().logicalToPhysical (
+            roll.localPointToGlobal (local).roundToInt ());
+        juce::StringArray args{"/usr/bin/xdotool", "mousemove", juce::String (screen.x), juce::String (screen.y)};
+        args.addArray (actions);
+        juce::ChildProcess process;
+        ASSERT_TRUE (process.start (args));
+        for (int i = 0; i < 250 && process.isRunning (); ++i)
+            pump (20);
+        pump (300);
+    };
+    // A first click on the keys column brings the window to the pointer.
+    xdotool ({20.0f, 300.0f}, {"click", "1"});
+
+    struct Case
+    {
+        int px, notesAfter;
+        std::size_t undoSteps;
+    } cases[] = {{3, 2, 1}, {4, 1, 0}, {5, 1, 1}};
+    for (const auto& c : cases)
+    {
+        sequence.clear ();
+        PitchPoint a, b;
+        b.t = 1.0;
+        const int id = sequence.addNote (noteOf (60, 2.0, 1.0).withPitch ({a, b}));
+        roll.syncFromModel ();
+        roll.rollView.selectedNoteIds = {id};
+        roll.rollView.focusedNoteId = id;
+        const auto pushes = sequence.getUndoPushCount ();
+        juce::Rectangle<float> box, hitBox;
+        ASSERT_TRUE (hit::noteEndChevronBox (roll.rollView, roll.getNotes ().front (), box, hitBox));
+        xdotool (box.getCentre (), {"mousedown", "1", "sleep", "0.1", "mousemove_relative", juce::String (c.px), "0",
+                                    "sleep", "0.1", "mouseup", "1"});
+        EXPECT_EQ (sequence.getNoteCount (), c.notesAfter) << c.px << " px";
+        EXPECT_EQ (sequence.getUndoPushCount () - pushes, c.undoSteps) << c.px << " px";
+    }
+    roll.removeFromDesktop ();
 }
