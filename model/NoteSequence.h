@@ -251,6 +251,11 @@ public:
     void addToPitchPoints (int id, double semitones);
     /** A note without pitch points gets a flat one at its start. */
     void ensurePitchStartPoint (int id);
+    /** One handle of a pitch point (in or out), or all four at once (note time, semitones). */
+    void setPitchPointHandle (int id, int pointIndex, bool inHandle, double x, double y);
+    void setPitchPointHandles (int id, int pointIndex, double hix, double hiy, double hox, double hoy);
+    /** Whether the point's handles move apart; publishes nothing (the next publication carries it). */
+    void setPitchPointHandlesBroken (int id, int pointIndex, bool broken);
     /** Folds the curve's whole semitones at the start into the note number; false when refused. */
     bool rebaseNoteOnFirstPoint (int id);
     /** Folds the first point's whole semitones into the note number, as far as 0..127 allow. */

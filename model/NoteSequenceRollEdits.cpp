@@ -271,6 +271,39 @@ void NoteSequence::addToPitchPoints (int id, double semitones)
     publishLocked ();
 }
 
+void NoteSequence::setPitchPointHandle (int id, int pointIndex, bool inHandle, double x, double y)
+{
+    const std::lock_guard<CheckedMutex> lock (mutex);
+    auto* note = editNoteById (id);
+    if (note == nullptr || pointIndex < 0 || pointIndex >= (int) note->PP.size () || ! std::isfinite (x)
+        || ! std::isfinite (y))
+        return;
+    auto& p = note->PP[(size_t) pointIndex];
+    (inHandle ? p.hix : p.hox) = x;
+    (inHandle ? p.hiy : p.hoy) = y;
+    publishLocked ();
+}
+
+void NoteSequence::setPitchPointHandles (int id, int pointIndex, double hix, double hiy, double hox, double hoy)
+{
+    const std::lock_guard<CheckedMutex> lock (mutex);
+    auto* note = editNoteById (id);
+    if (note == nullptr || pointIndex < 0 || pointIndex >= (int) note->PP.size ()
+        || ! (std::isfinite (hix) && std::isfinite (hiy) && std::isfinite (hox) && std::isfinite (hoy)))
+        return;
+    auto& p = note->PP[(size_t) pointIndex];
+    p.hix = hix, p.hiy = hiy, p.hox = hox, p.hoy = hoy;
+    publishLocked ();
+}
+
+void NoteSequence::setPitchPointHandlesBroken (int id, int pointIndex, bool broken)
+{
+    const std::lock_guard<CheckedMutex> lock (mutex);
+    auto* note = editNoteById (id);
+    if (note != nullptr && pointIndex >= 0 && pointIndex < (int) note->PP.size ())
+        note->PP[(size_t) pointIndex].broken = broken;
+}
+
 void NoteSequence::ensurePitchStartPoint (int id)
 {
     const std::lock_guard<CheckedMutex> lock (mutex);

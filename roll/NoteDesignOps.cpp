@@ -234,6 +234,7 @@ juce::String gradientSignature (const std::vector<ColourStop>& stops)
 
 void RollNoteDesign::syncThemeNoteGradient ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     const auto stops = themeNoteGradientStops ();
     const auto signature = gradientSignature (stops);
     if (themeGradientSignature.isEmpty ())

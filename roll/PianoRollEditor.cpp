@@ -277,7 +277,7 @@ void PianoRollEditor::mouseDown (const juce::MouseEvent& e)
     const ProfileScope scope (*this, "input: mouseDown");
     if (navigator.mouseDown (e))
         return;
-    gestures.beginPress (e.position, e.mods);
+    gestures.beginPress (e.position, e.mods, e.getNumberOfClicks ());
     clicks.handleMouseDown (e);
 }
 

@@ -41,11 +41,12 @@ struct ExpressionDefaults
     double lastPressure = 1.0, lastSlide = 0.5, lastPan = 0.5;
 };
 
+/** A note gradient as text, one "position:colour," per stop (3 decimals, lower-case hex). */
+juce::String gradientSignature (const std::vector<ColourStop>& stops);
+
 /** The roll's note design: the design new notes take, the note whose design they copy, the
     expression defaults, and the colour entry and picker of the design panels. The panels keep
     their state and hit areas here. Message thread. */
-/** A note gradient as text, one "position:colour," per stop (3 decimals, lower-case hex). */
-juce::String gradientSignature (const std::vector<ColourStop>& stops);
 
 class RollNoteDesign
 {

@@ -51,7 +51,7 @@ struct PressRecords
     bool stampRightPress = false;
 
     /** The note the Pencil has just drawn: a drag sets its length. */
-    bool drawArmed = false, drawLengthChanged = false;
+    bool drawArmed = false;
     int drawNoteId = -1;
 
     /** A move of the grabbed note and the selection with it (duplicated when armed so). */

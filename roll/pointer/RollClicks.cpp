@@ -368,12 +368,8 @@ bool RollClicks::middlePress (const Press& press)
         view.focusedNoteId = noteId;
         view.selectedPoints = {{noteId, index}};
         roll.getSequence ().pushUndoSnapshot ();
-        gestures.handleDragActive = true;
-        gestures.handleDragNoteId = noteId;
-        gestures.handleDragPointIndex = index;
-        records.handleDragInSide = false;
-        records.handleDragFresh = true;
-        roll.setActiveGesture ((int) GestureKind::curveHandle);
+        gestures.armHandleDrag (noteId, index, false, true, press.p);
+        gestures.undoTaken = true; // the press took the gesture's undo step
         roll.repaint ();
         return true;
     }
@@ -381,7 +377,7 @@ bool RollClicks::middlePress (const Press& press)
     records.viewPanActive = true;
     records.viewPanPressX = press.p.x, records.viewPanPressY = press.p.y;
     records.viewPanScrollX = g.scrollX, records.viewPanScrollY = g.scrollY;
-    roll.setMouseCursor (juce::MouseCursor::DraggingHandCursor);
+    roll.gestures.armViewPan (press.p);
     return true;
 }
 
@@ -450,6 +446,7 @@ bool RollClicks::gridPressBeforeTools (const Press& press)
             points[1].t = 1.0, points[1].p = value;
             auto& sequence = roll.getSequence ();
             sequence.pushUndoSnapshot ();
+            roll.gestures.undoTaken = true; // the press's one undo step
             sequence.setPitchPoints (id, points);
             roll.syncFromModel ();
         }
@@ -536,6 +533,7 @@ bool RollClicks::addPitchPointClick (const Press& press)
     records.pendingHandlePullNoteId = note.id;
     records.pendingHandlePullPoint = nearest;
     records.pendingHandlePullTime = t;
+    roll.gestures.armHandlePull (note.id, nearest, press.p);
     roll.repaint ();
     return true;
 }
@@ -837,7 +835,8 @@ void RollClicks::pencilPress (const Press& press)
     if (! view.isNoteSelected (grabbed.id))
         view.selectedNoteIds = {grabbed.id};
     view.focusedNoteId = grabbed.id;
-    view.selectedPoints.clear ();
+    if (roll.gestures.segmentBend.noteId != grabbed.id) // a pending bend's segment stays selected
+        view.selectedPoints.clear ();
     roll.setNoteLength (juce::jmax (shortestNote, grabbed.len));
 
     const auto box = hit::noteBox (g, grabbed);
@@ -872,30 +871,82 @@ void RollClicks::pencilPress (const Press& press)
 bool RollClicks::pointPress (const Press& press)
 {
     const int tool = roll.getTool ();
-    if ((tool != 0 && tool != 1) || pencilSubMode != 0 || press.mods.isAltDown ())
+    if ((tool != 0 && tool != 1) || pencilSubMode != 0)
         return false;
     auto& view = roll.rollView;
+    auto& gestures = roll.gestures;
+    const bool shift = press.mods.isShiftDown ();
     const auto point = hit::pitchPointAt (view, press.p.x, press.p.y);
-    if (point.first < 0)
-        return false;
-    const bool selected = view.selectedPoints.count (point) > 0;
-    if (tool == 1)
+    if (press.mods.isAltDown ())
     {
-        // With Shift only a point of a larger selection is grabbed (the group drags with it).
-        if (press.mods.isShiftDown () && ! (view.selectedPoints.size () > 1 && selected))
+        if (point.first >= 0)
+        {
+            // Alt on a point pulls new handles out of it.
+            view.focusedNoteId = point.first;
+            view.selectedPoints = {point};
+            view.selectedSegments.clear ();
+            gestures.armHandleDrag (point.first, point.second, false, true, press.p);
+            roll.repaint ();
+            return true;
+        }
+        const auto [noteId, segment] = hit::curveSegmentAt (view, press.p.x, press.p.y);
+        if (noteId < 0)
             return false;
+        // Alt on a segment bends it at once; released as a click it adds a point there.
+        gestures.takeUndoStep ();
+        gestures.armSegmentBend (noteId, segment, press.p, false);
+        if (! shift)
+        {
+            view.selectedPoints.clear ();
+            view.selectedSegments.clear ();
+        }
+        view.selectedSegments.insert ({noteId, segment});
+        view.selectedPoints.insert ({noteId, segment});
+        view.selectedPoints.insert ({noteId, segment + 1});
+        records.addPointNoteId = noteId;
+        records.addPointX = press.p.x, records.addPointY = press.p.y;
+        auto& sequence = roll.getSequence ();
+        sequence.setPitchPointHandlesBroken (noteId, segment, true);
+        sequence.setPitchPointHandlesBroken (noteId, segment + 1, true);
+        roll.syncFromModel ();
+        roll.repaint ();
+        return true;
     }
-    else if (press.mods.isShiftDown () || view.selectedNoteIds.size () >= 2)
-        return false;
 
-    view.focusedNoteId = point.first;
-    if (! press.mods.isShiftDown () && ! selected)
-        view.selectedPoints.clear ();
-    view.selectedPoints.insert (point);
-    roll.gestures.armPointDrag (point.first, point.second, press.p);
-    roll.setMouseCursor (juce::MouseCursor::UpDownLeftRightResizeCursor);
-    roll.repaint ();
-    return true;
+    if (point.first >= 0)
+    {
+        const bool selected = view.selectedPoints.count (point) > 0;
+        // With Shift the Point tool grabs only a point of a larger selection; the Pencil grabs
+        // points of one note without Shift.
+        const bool grab = tool == 1 ? ! shift || (view.selectedPoints.size () > 1 && selected)
+                                    : ! shift && view.selectedNoteIds.size () < 2;
+        if (grab)
+        {
+            view.focusedNoteId = point.first;
+            if (! shift && ! selected)
+                view.selectedPoints.clear ();
+            view.selectedPoints.insert (point);
+            gestures.armPointDrag (point.first, point.second, press.p);
+            roll.setMouseCursor (juce::MouseCursor::UpDownLeftRightResizeCursor);
+            roll.repaint ();
+            return true;
+        }
+        return false;
+    }
+
+    // A Pencil press on a segment bends it once dragged 4 px; the note presses still run.
+    if (tool == 0)
+        if (const auto [noteId, segment] = hit::curveSegmentAt (view, press.p.x, press.p.y); noteId >= 0)
+        {
+            gestures.armSegmentBend (noteId, segment, press.p, true);
+            if (! shift)
+            {
+                view.focusedNoteId = noteId;
+                view.selectedPoints = {{noteId, segment}, {noteId, segment + 1}};
+                view.selectedSegments = {{noteId, segment}};
+            }
+        }
+    return false;
 }
 
 void RollClicks::startBoxSelection (const Press& press)
@@ -942,6 +993,8 @@ void RollClicks::selectPress (const Press& press)
 
     // A chord of the selection sounds where it was grabbed.
     roll.gestures.previewSelectionAt (press.p.x);
+    roll.gestures.armGroupMove (press.p, records.duplicateArmed);
+    roll.gestures.undoTaken = true; // the press took the gesture's undo step
     roll.setActiveGesture ((int) GestureKind::noteMove);
     roll.setMouseCursor (juce::MouseCursor::DraggingHandCursor);
     roll.repaint ();
@@ -1035,8 +1088,9 @@ void RollClicks::drawNote (const Press& press)
     view.selectedNoteIds = {id};
     view.selectedPoints.clear ();
     records.drawArmed = true;
-    records.drawLengthChanged = false;
     records.drawNoteId = id;
+    roll.gestures.armDrawDrag (id);
+    roll.gestures.undoTaken = true; // the drawn note's undo step holds the drag too
     if (const auto* drawn = roll.findCachedNote (id))
         audition (*drawn, press.p.x, true);
     roll.repaint ();
@@ -1074,34 +1128,25 @@ void RollClicks::handleMouseDrag (const juce::MouseEvent& e)
         roll.repaint ();
     }
 
-    if (records.viewPanActive)
-    {
-        auto& g = roll.getGeometry ();
-        roll.setView (records.viewPanScrollX - (p.x - records.viewPanPressX) / g.pixelsPerBeat (),
-                      records.viewPanScrollY - (p.y - records.viewPanPressY) / g.pixelsPerRow (), g.zoomX, g.zoomY);
-        roll.repaint ();
-    }
+    if (records.cameraDragIndex >= 0 && records.cameraDragIndex < (int) roll.cameraPath.size ())
+        dragCameraPoint (p, e.mods.isAltDown ());
+}
 
-    if (records.drawArmed)
-    {
-        if (const auto* note = roll.findCachedNote (records.drawNoteId))
-        {
-            const double end = roll.snapBeatToGrid (roll.getGeometry ().xToBeat (p.x), e.mods.isAltDown ());
-            const double length = juce::jmax (shortestNote, end - note->start);
-            if (std::abs (length - note->len) > 1e-9)
-            {
-                NoteSequence::ScopedEdit edit (roll.getSequence ());
-                if (auto* edited = edit.findNoteForEdit (records.drawNoteId))
-                {
-                    edited->len = length;
-                    edit.publish ();
-                }
-                records.drawLengthChanged = true;
-            }
-            roll.syncFromModel ();
-            roll.repaint ();
-        }
-    }
+void RollClicks::dragCameraPoint (juce::Point<float> p, bool alt)
+{
+    auto& path = roll.cameraPath;
+    const auto& g = roll.getGeometry ();
+    const float centre = g.noteArea ().getY () + g.noteArea ().getHeight () * 0.5f;
+    auto& point = path[(size_t) records.cameraDragIndex];
+    point.t = roll.snapBeatToGrid (juce::jmax (0.0, g.xToBeat (p.x)), alt);
+    point.v = (centre - p.y) / juce::jmax (1.0e-3f, g.pixelsPerRow ());
+    const auto moved = point;
+    std::stable_sort (path.begin (), path.end (),
+                      [] (const AutomationPoint& a, const AutomationPoint& b) { return a.t < b.t; });
+    for (int i = 0; i < (int) path.size (); ++i)
+        if (std::abs (path[(size_t) i].t - moved.t) < 1e-4 && std::abs (path[(size_t) i].v - moved.v) < 1e-4)
+            records.cameraDragIndex = i;
+    roll.repaint ();
 }
 
 void RollClicks::handleMouseUp (const juce::MouseEvent&)
@@ -1128,9 +1173,6 @@ void RollClicks::handleMouseUp (const juce::MouseEvent&)
         menus.showPitchPointMenu (records.pendingPoint.noteId, records.pendingPoint.pointIndex);
     records.clearRightPresses ();
 
-    if (records.drawArmed && records.drawLengthChanged)
-        if (const auto* note = roll.findCachedNote (records.drawNoteId))
-            roll.setNoteLength (juce::jmax (shortestNote, note->len));
     records.drawArmed = false;
     records.eraseStrokeActive = records.stampRightPress = false;
     records.laneEraseLane = 0;
@@ -1138,8 +1180,6 @@ void RollClicks::handleMouseUp (const juce::MouseEvent&)
     records.scrubActive = records.viewPanActive = records.ghostSweepActive = false;
     records.razorActive = records.pendingHandlePull = false;
     records.cameraDragIndex = -1;
-    if (records.handleDragFresh)
-        roll.gestures.handleDragActive = records.handleDragFresh = false;
     if (previewNote >= 0)
     {
         if (auto* host = roll.getHost ())

@@ -79,6 +79,8 @@ private:
     void gridRightPress (const Press& press);
     /** A left press of the Pencil or Point tool on a pitch point grabs it. */
     bool pointPress (const Press& press);
+    /** The camera path point being dragged follows the pointer; the path stays sorted by beat. */
+    void dragCameraPoint (juce::Point<float> p, bool alt);
     void pencilPress (const Press& press);
     void selectPress (const Press& press);
     void cutPress (const Press& press);

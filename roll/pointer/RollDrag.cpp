@@ -24,13 +24,19 @@ bool hasCurveOrLfo (const NoteData& n) noexcept
 } // namespace
 
 //============================================================================== the press
-void RollGestures::beginPress (juce::Point<float> position, juce::ModifierKeys mods)
+void RollGestures::beginPress (juce::Point<float> position, juce::ModifierKeys mods, int clicks)
 {
+    if (clicks <= 1)
+    {
+        const int id = roll.noteAt (position.x, position.y);
+        pressSelectedNewNote = id >= 0 && ! roll.rollView.isNoteSelected (id);
+    }
     pressPosition = position;
     pressMods = mods;
     maxDragDistance = 0;
     undoTaken = false;
     resetNoteGestures ();
+    roll.clicks.records.addPointNoteId = -1;
     clearHoverTip ();
 }
 
@@ -162,14 +168,30 @@ void RollGestures::drag (const juce::MouseEvent& e)
         resize.origNotes.clear ();
     }
 
+    // A press that would add a pitch point at its release stops being one past 4 px either way.
+    if (auto& records = roll.clicks.records;
+        records.addPointNoteId >= 0
+        && (std::abs (e.position.x - records.addPointX) > 4.0f || std::abs (e.position.y - records.addPointY) > 4.0f))
+        records.addPointNoteId = -1;
+    pullHandles (e);
+    if (drawDrag.active)
+        return dragDrawnNote (e);
     if (eraser.strokeActive || eraser.pendingNoteId >= 0)
         return dragEraser (e);
     if (pan.active)
         return dragPan (e);
     if (box.active)
         return dragBox (e);
+    if (groupMove.active)
+        return dragGroupMove (e);
     if (boxScale.active)
         return dragBoxScale (e);
+    if (segmentBend.pending && promoteSegmentBend (e))
+        return;
+    if (segmentBend.active)
+        return dragSegmentBend (e);
+    if (handleDragActive)
+        return dragHandle (e);
     if (movesNotes () || move.active || resize.active || pointDrag.active)
         roll.setMouseCursor (juce::MouseCursor::DraggingHandCursor);
     if (resize.active)
@@ -634,7 +656,27 @@ void RollGestures::dragPan (const juce::MouseEvent& e)
 {
     auto& g = roll.getGeometry ();
     const auto delta = e.position - pan.press;
-    g.scrollX = g.clampScrollX (pan.pressScrollX - delta.x / juce::jmax (1.0e-3f, g.pixelsPerBeat ()), g.maxScrollX ());
+    if (e.mods.isCommandDown () || e.mods.isAltDown ())
+    {
+        // Zooms about the press, each event from the one before.
+        const float f = AppSettings::instance ().middleDragZoomSpeed * 0.004f;
+        roll.zoomYAt (pan.press.y, 1.0f - delta.y * f);
+        roll.zoomXAt (pan.press.x, 1.0f + delta.x * f);
+        pan.press = e.position;
+        pan.pressScrollX = g.scrollX, pan.pressScrollY = g.scrollY;
+        roll.repaint ();
+        return;
+    }
+    const float target = pan.pressScrollX - delta.x / juce::jmax (1.0e-3f, g.pixelsPerBeat ());
+    const float end = juce::jmax (0.0f, g.maxScrollX ());
+    if (target > end && target > g.scrollX)
+    {
+        // Past the end the view follows a quarter of the way.
+        const float from = juce::jmax (g.scrollX, end);
+        g.scrollX = from + (target - from) * 0.25f;
+    }
+    else
+        g.scrollX = g.clampScrollX (target, g.maxScrollX ());
     g.scrollY = g.clampScrollY (pan.pressScrollY - delta.y / juce::jmax (1.0e-3f, g.pixelsPerRow ()));
     roll.repaint ();
 }

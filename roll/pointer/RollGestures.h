@@ -150,7 +150,13 @@ public:
     /** A release counts as a click when the pointer never got 4 px from the press. */
     bool releaseIsClick (juce::Point<float> releasePosition) const noexcept;
     /** Starts a press: remembers it and forgets what the last gesture left. */
-    void beginPress (juce::Point<float> position, juce::ModifierKeys mods);
+    void beginPress (juce::Point<float> position, juce::ModifierKeys mods, int clicks = 1);
+    /** The first press of the last double click landed on a note that was not selected. */
+    bool pressSelectedNewNote = false;
+    /** A double click adds a pitch point off a point and deletes the point under it; a point
+        added less than 500 ms before stays. Alt straightens the nearest segment. */
+    void doubleClick (const juce::MouseEvent& e);
+    double lastPointAddMs = -1.0e9;
     /** One undo step per gesture, taken before its first change. */
     void takeUndoStep ();
     bool undoTaken = false;
@@ -307,8 +313,64 @@ public:
         double origT = 0.0, origOffset = 0.0;
     } pointDrag;
 
+    //==================================================================== handles and segment bends
+    /** A handle of a pitch point follows the pointer; fresh handles are pulled out of the point,
+        the side chosen by the first move. */
+    void armHandleDrag (int noteId, int index, bool inSide, bool fresh, juce::Point<float> position);
+    bool handleDragInSide = false, handleDragFresh = false;
+    juce::Point<float> handleDragPress;
+    /** A press on a curve segment: the segment bends through the pointer (a pending one after 4 px). */
+    void armSegmentBend (int noteId, int segment, juce::Point<float> position, bool pending);
+    struct SegmentBend
+    {
+        bool active = false, pending = false;
+        int noteId = -1, index = -1;
+        juce::Point<float> press;
+    } segmentBend;
+    /** A point just added: dragged 8 px from the press, its handles are pulled out. */
+    void armHandlePull (int noteId, int pointIndex, juce::Point<float> position);
+    struct HandlePull
+    {
+        bool armed = false;
+        int noteId = -1, index = -1;
+        juce::Point<float> press;
+    } handlePull;
+
+    //==================================================================== Select-tool move, draw-drag
+    /** The Select tool's press on a selected note: the selection follows the pointer by grid steps
+        and rows; Shift duplicates it once the pointer has gone 5 px. */
+    void armGroupMove (juce::Point<float> position, bool duplicate);
+    struct GroupMove
+    {
+        bool active = false, duplicatePending = false, duplicated = false;
+        float pressX = 0.0f, pressY = 0.0f;
+        double anchorBeat = 0.0, anchorPitch = 0.0;
+        int anchorRow = 0;
+        std::map<int, std::pair<int, double>> origins; // id -> (note number, start)
+        std::map<int, double> origFines;
+        std::map<int, int> duplicateIds; // source -> copy
+    } groupMove;
+    /** The note the Pencil has just drawn: a drag moves it, a Shift drag lengthens it. */
+    void armDrawDrag (int noteId);
+    struct DrawDrag
+    {
+        bool active = false, lengthened = false;
+        int noteId = -1;
+        double fineApplied = 0.0;
+    } drawDrag;
+
 private:
     void dragPoint (const juce::MouseEvent& e);
+    void dragGroupMove (const juce::MouseEvent& e);
+    /** The release of a press that armed a pitch point: the point is added where it was pressed. */
+    void addPointAtClick (juce::ModifierKeys mods);
+    bool pullHandles (const juce::MouseEvent& e);
+    void dragHandle (const juce::MouseEvent& e);
+    /** True while a pending bend holds the event (under 4 px, or it turned into a selection). */
+    bool promoteSegmentBend (const juce::MouseEvent& e);
+    void dragSegmentBend (const juce::MouseEvent& e);
+    void duplicateGroup ();
+    void dragDrawnNote (const juce::MouseEvent& e);
     void deleteByStroke (int noteId, bool& erasedFlag);
     void dragEraser (const juce::MouseEvent& e);
     void send (const juce::MidiMessage& m);

@@ -5,6 +5,7 @@
 #include "model/NoteSequence.h"
 
 #include <cmath>
+#include <utility>
 
 namespace quirkstave
 {
@@ -23,7 +24,8 @@ void RollGestures::armPressAndHold (int kind, int noteId, int pointIndex, int ha
 
 bool RollGestures::releaseRefreshesHover () const noexcept
 {
-    return move.active || resize.active || box.active || pan.active || boxScale.active || pointDrag.active;
+    return move.active || resize.active || box.active || pan.active || boxScale.active || pointDrag.active
+           || groupMove.active || drawDrag.active || segmentBend.active;
 }
 
 void RollGestures::restoreToolCursor ()
@@ -39,6 +41,11 @@ void RollGestures::resetNoteGestures ()
     box = {};
     boxScale = {};
     pan = {};
+    groupMove = {};
+    drawDrag = {};
+    handleDragActive = handleDragFresh = false;
+    segmentBend = {};
+    handlePull = {};
     pendingNewNoteZoneId = -1;
     roll.rollView.selectionRect = {};
 }
@@ -112,10 +119,53 @@ void RollGestures::addNoteAtZoneClick (juce::Point<float> position, bool alt)
     roll.syncFromModel ();
 }
 
+void RollGestures::addPointAtClick (juce::ModifierKeys mods)
+{
+    auto& records = roll.clicks.records;
+    const int id = std::exchange (records.addPointNoteId, -1);
+    const auto* n = roll.findCachedNote (id);
+    if (n == nullptr)
+        return;
+    const auto& g = roll.getGeometry ();
+    const auto& grid = roll.getNaming ().grid;
+    const bool ctrl = mods.isCommandDown ();
+    const double beat = roll.snapBeatToGrid (g.xToBeat (records.addPointX), mods.isShiftDown ());
+    const double t = juce::jlimit (0.0, 1.0, (beat - n->start) / std::max (1e-9, n->len));
+    const double base = n->exactPitch ();
+    const float rowCentre = g.pitchToY (base) + g.pixelsPerRow () * 0.5f;
+    double offset = g.deltaYToPitchOffset (base, records.addPointY - rowCentre);
+    if (roll.pitchSnapping && ! ctrl)
+        offset = grid.snapPitchOffset (base, offset);
+    if (roll.getScale ().highlight && roll.getScale ().lock && ! grid.isEdoGrid () && ! ctrl)
+        offset = roll.snapPitchToScale ((int) std::lround (base + offset)) - base;
+
+    takeUndoStep ();
+    roll.getSequence ().insertPitchPointAt (id, t, offset);
+    // Stand-in: Tuning Snap's retune of the new point waits for the tuning tool.
+    roll.syncFromModel ();
+    auto& view = roll.rollView;
+    if (mods.isShiftDown ())
+    {
+        if (const auto* added = roll.findCachedNote (id); added != nullptr && ! added->PP.empty ())
+        {
+            int nearest = 0;
+            for (int i = 1; i < (int) added->PP.size (); ++i)
+                if (std::abs (added->PP[(size_t) i].t - t) < std::abs (added->PP[(size_t) nearest].t - t))
+                    nearest = i;
+            view.selectedPoints.insert ({id, nearest});
+        }
+    }
+    else
+    {
+        view.selectedPoints.clear ();
+        view.selectedSegments.clear ();
+    }
+}
+
 void RollGestures::release (const juce::MouseEvent& e)
 {
     const bool click = releaseIsClick (e.position);
-    const bool wasMoving = move.active || resize.active || boxScale.active || pointDrag.active;
+    const bool wasMoving = move.active || resize.active || boxScale.active || pointDrag.active || groupMove.active;
 
     auto& hold = roll.rollView.hold;
     if (hold.action != HoldRing::none && ! hold.armed)
@@ -131,7 +181,9 @@ void RollGestures::release (const juce::MouseEvent& e)
         return;
     }
     endAuditions (pointDrag.active);
-    if (box.active)
+    if (roll.clicks.records.addPointNoteId >= 0)
+        addPointAtClick (e.mods);
+    else if (box.active)
         finishBox ();
     else if (pan.active)
         pan = {};
@@ -142,8 +194,11 @@ void RollGestures::release (const juce::MouseEvent& e)
         roll.syncFromModel ();
     if (resize.active)
         finishResize (e);
-    if (boxScale.active)
+    if (boxScale.active || groupMove.active)
         roll.syncFromModel ();
+    if (drawDrag.active && drawDrag.lengthened)
+        if (const auto* drawn = roll.findCachedNote (drawDrag.noteId))
+            roll.setNoteLength (juce::jmax (1.0 / 32.0, drawn->len));
 
     if (wasMoving || pan.active)
         restoreToolCursor ();

@@ -205,8 +205,8 @@ TEST_F (ClickFixture, ThePencilDrawsANoteWithTheDefaultsAuditionsItAndUndoRemove
     EXPECT_TRUE (host.guiMidi.back ().isNoteOn ());
     EXPECT_EQ (host.guiMidi.back ().getVelocity (), 80);
 
-    // A drag sets its length on the grid; the release stops the audition and keeps the length.
-    drag (at (4.6, 60.0), left);
+    // A Shift drag sets its length on the grid; the release stops the audition and keeps the length.
+    drag (at (4.6, 60.0), left.withFlags (Mods::shiftModifier));
     EXPECT_DOUBLE_EQ (roll.getNotes ().front ().len, 3.0);
     release (at (4.6, 60.0));
     EXPECT_TRUE (host.guiMidi.back ().isNoteOff ());

@@ -1,5 +1,6 @@
 #include "roll/PianoRollEditor.h"
 #include "roll/pointer/RollHitTests.h"
+#include "settings/AppSettings.h"
 #include "tests/roll/FakeRollHost.h"
 #include "tests/roll/PointerDriver.h"
 #include "tests/roll/RollPainting.h"
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 using namespace quirkstave;
@@ -126,6 +128,27 @@ TEST_F (GestureFixture, EveryGestureIsOneUndoStepThatRestoresTheNotesExactly)
              const auto box = hit::selectionBox (f.roll.rollView);
              f.pointer.gesture ({box.getRight (), box.getCentreY ()},
                                 juce::Point<float> (box.getRight (), box.getCentreY ()) + f.beats (2.0, 0.0));
+         }},
+        {"select move",
+         [] (GestureFixture& f, int a, int b)
+         {
+             f.roll.setTool (2, 0);
+             f.roll.rollView.selectedNoteIds = {a, b};
+             f.pointer.gesture (f.bodyOf (f.note (a)), f.bodyOf (f.note (a)) + f.beats (1.0, 1.0));
+         }},
+        {"select copy",
+         [] (GestureFixture& f, int a, int b)
+         {
+             f.roll.setTool (2, 0);
+             f.roll.rollView.selectedNoteIds = {a, b};
+             f.pointer.gesture (f.bodyOf (f.note (a)), f.bodyOf (f.note (a)) + f.beats (1.0, 0.0),
+                                juce::ModifierKeys::shiftModifier);
+         }},
+        {"draw drag",
+         [] (GestureFixture& f, int, int)
+         {
+             const juce::Point<float> at{f.g ().beatToX (9.0), f.rowCentre (70.0)};
+             f.pointer.gesture (at, at + f.beats (1.0, 1.0));
          }},
     };
     for (const auto& c : cases)
@@ -519,4 +542,322 @@ TEST_F (GestureFixture, TheWheelScrollsZoomsAndIgnoresMomentumAfterAZoom)
     roll.setView ((float) max, 55.0f, 2.0f, 5.12f);
     wheel (0.0f, -1.0f, juce::ModifierKeys::shiftModifier);
     EXPECT_NEAR (g ().scrollX, max + 32.0 * 0.08 * 0.25, 1e-3);
+}
+
+TEST_F (GestureFixture, TheSelectToolMovesTheSelectionByGridStepsAndShiftCopiesIt)
+{
+    const int a = add (noteOf (60, 2.0, 1.0));
+    const int b = add (noteOf (64, 3.0, 1.0));
+    roll.setTool (2, 0);
+    roll.rollView.selectedNoteIds = {a, b};
+    auto pushes = sequence.getUndoPushCount ();
+    const auto from = bodyOf (note (a));
+    pointer.gesture (from, from + beats (1.1, 2.0));
+    EXPECT_DOUBLE_EQ (note (a).start, 3.0) << "the change snaps to the grid";
+    EXPECT_EQ (note (a).nn, 62);
+    EXPECT_DOUBLE_EQ (note (b).start, 4.0);
+    EXPECT_EQ (note (b).nn, 66);
+    EXPECT_EQ (sequence.getUndoPushCount () - pushes, 1u);
+
+    pushes = sequence.getUndoPushCount ();
+    const auto at = bodyOf (note (a));
+    pointer.press (at, juce::ModifierKeys::shiftModifier);
+    pointer.dragTo (at + juce::Point<float> (3.0f, 3.0f));
+    EXPECT_EQ (sequence.getNoteCount (), 2) << "4.2 px: no copies yet";
+    pointer.dragAlong (at + beats (-5.0, 0.0), 4);
+    pointer.release ();
+    ASSERT_EQ (sequence.getNoteCount (), 4);
+    EXPECT_DOUBLE_EQ (note (a).start, 3.0) << "the sources stay";
+    EXPECT_DOUBLE_EQ (note (b).start, 4.0);
+    ASSERT_EQ (roll.rollView.selectedNoteIds.size (), 2u);
+    std::vector<double> starts;
+    for (int id : roll.rollView.selectedNoteIds)
+        starts.push_back (note (id).start);
+    std::sort (starts.begin (), starts.end ());
+    EXPECT_EQ (starts, std::vector<double> ({0.0, 1.0})) << "the copies stop at beat 0 with their spacing";
+    EXPECT_EQ (sequence.getUndoPushCount () - pushes, 1u);
+}
+
+TEST_F (GestureFixture, APencilDragMovesTheNoteItDrewAndShiftLengthensIt)
+{
+    roll.setNoteLength (1.0);
+    const auto pushes = sequence.getUndoPushCount ();
+    pointer.press ({g ().beatToX (2.1), rowCentre (60.0)});
+    ASSERT_EQ (sequence.getNoteCount (), 1);
+    const int id = roll.primaryNoteId ();
+    EXPECT_DOUBLE_EQ (note (id).start, 2.0);
+    pointer.dragTo ({g ().beatToX (3.1), rowCentre (62.0)});
+    EXPECT_DOUBLE_EQ (note (id).start, 3.0);
+    EXPECT_EQ (note (id).nn, 62);
+    EXPECT_DOUBLE_EQ (note (id).len, 1.0) << "a plain drag moves";
+
+    pointer.setModifiers (juce::ModifierKeys::shiftModifier);
+    pointer.dragTo ({g ().beatToX (3.05), rowCentre (62.0)});
+    EXPECT_DOUBLE_EQ (note (id).len, 0.25) << "never below the grid's quarter beat";
+    EXPECT_DOUBLE_EQ (note (id).start, 3.0) << "Shift keeps the start";
+    pointer.setModifiers (juce::ModifierKeys::shiftModifier | juce::ModifierKeys::altModifier);
+    pointer.dragTo ({g ().beatToX (3.01), rowCentre (62.0)});
+    EXPECT_DOUBLE_EQ (note (id).len, 1.0 / 32.0) << "Alt: down to 1/32 beat";
+    pointer.dragTo ({g ().beatToX (4.5), rowCentre (62.0)});
+    pointer.release ();
+    EXPECT_NEAR (note (id).len, 1.5, 1e-3);
+    EXPECT_NEAR (roll.getNoteLength (), 1.5, 1e-3) << "a lengthened note's length is the next one's";
+    EXPECT_EQ (sequence.getUndoPushCount () - pushes, 1u);
+    sequence.undo ();
+    EXPECT_EQ (sequence.getNoteCount (), 0);
+}
+
+TEST_F (GestureFixture, AltPullsMirroredHandlesOutOfAPointOnThePointersSide)
+{
+    const int id =
+        add (noteOf (60, 2.0, 2.0).withPitch ({pitchPoint (0.0, 0), pitchPoint (0.5, 0), pitchPoint (1.0, 0)}));
+    const juce::Point<float> at{g ().beatToX (3.0), rowCentre (60.0)};
+    ASSERT_EQ (roll.pitchPointAt (at.x, at.y), std::make_pair (id, 1));
+    const float width = g ().beatToX (4.0) - g ().beatToX (2.0);
+    const auto pushes = sequence.getUndoPushCount ();
+    pointer.press (at, juce::ModifierKeys::altModifier);
+    pointer.dragTo (at + juce::Point<float> (-2.0f, 0.0f));
+    EXPECT_DOUBLE_EQ (note (id).PP[1].hix, 0.0) << "under 4 px nothing is pulled";
+    pointer.dragTo (at + juce::Point<float> (-20.0f, 0.0f));
+    auto p = note (id).PP[1];
+    EXPECT_NEAR (p.hix, -20.0 / width, 1e-4) << "pulled left: the in-handle follows";
+    EXPECT_NEAR (p.hox, 20.0 / width, 1e-4) << "and the out-handle mirrors it";
+    pointer.setModifiers (juce::ModifierKeys::shiftModifier);
+    pointer.dragTo (at + juce::Point<float> (30.0f, -6.0f));
+    pointer.release ();
+    p = note (id).PP[1];
+    EXPECT_NEAR (p.hox, 30.0 / width, 1e-4) << "pulled right: the out-handle follows";
+    EXPECT_DOUBLE_EQ (p.hoy, 0.0) << "Shift keeps the handle on its main axis";
+    EXPECT_DOUBLE_EQ (p.hiy, 0.0);
+    EXPECT_EQ (sequence.getUndoPushCount () - pushes, 1u);
+    sequence.undo ();
+    EXPECT_DOUBLE_EQ (note (id).PP[1].hox, 0.0);
+}
+
+TEST_F (GestureFixture, AnAltDragOnASegmentBendsItThroughThePointer)
+{
+    const int id =
+        add (noteOf (60, 2.0, 2.0).withPitch ({pitchPoint (0.0, 0), pitchPoint (0.5, 0), pitchPoint (1.0, 0)}));
+    const juce::Point<float> at{g ().beatToX (2.5), rowCentre (60.0)};
+    ASSERT_EQ (roll.pitchPointAt (at.x, at.y).first, -1);
+    const auto pushes = sequence.getUndoPushCount ();
+    pointer.press (at, juce::ModifierKeys::altModifier);
+    pointer.dragTo (at + juce::Point<float> (0.0f, -2.0f * g ().pixelsPerRow ()));
+    auto n = note (id);
+    EXPECT_NEAR (n.PP[0].hox, 0.25, 1e-3) << "f = 0.5 of the 0.5 long segment";
+    EXPECT_NEAR (n.PP[0].hoy, 2.0, 1e-3);
+    EXPECT_NEAR (n.PP[1].hix, -0.25, 1e-3);
+    EXPECT_NEAR (n.PP[1].hiy, 2.0, 1e-3);
+    EXPECT_TRUE (n.PP[0].broken && n.PP[1].broken);
+    EXPECT_EQ (roll.rollView.selectedSegments, (std::set<std::pair<int, int>> ({{id, 0}})));
+    pointer.dragTo ({g ().beatToX (1.0), at.y});
+    pointer.release ();
+    n = note (id);
+    EXPECT_NEAR (n.PP[0].hox, 0.05 * 0.5, 1e-3) << "f stays at 0.05 or more";
+    EXPECT_EQ (n.PP.size (), 3u) << "a drag adds no point";
+    EXPECT_EQ (sequence.getUndoPushCount () - pushes, 1u);
+}
+
+TEST_F (GestureFixture, AnAltClickOnANoteAddsAPitchPointWhereItWasPressed)
+{
+    const int id = add (noteOf (60, 2.0, 1.0));
+    roll.pitchSnapping = false;
+    const auto pushes = sequence.getUndoPushCount ();
+    const juce::Point<float> at{g ().beatToX (2.55), rowCentre (60.0) - 0.3f * g ().pixelsPerRow ()};
+    pointer.press (at, juce::ModifierKeys::altModifier);
+    pointer.release (at);
+    const auto n = note (id);
+    ASSERT_EQ (n.PP.size (), 3u) << "the flat curve the press gave it and the point";
+    EXPECT_NEAR (n.PP[1].t, 0.5, 1e-9) << "on the grid";
+    EXPECT_NEAR (n.PP[1].p, 0.3, 0.05) << "where it was pressed (to the pixel)";
+    EXPECT_EQ (sequence.getUndoPushCount () - pushes, 1u);
+    sequence.undo ();
+    EXPECT_TRUE (note (id).PP.empty ());
+    roll.syncFromModel ();
+
+    // Moved more than 4 px, the press bends the flat curve it gave the note and adds no point.
+    pointer.press (at, juce::ModifierKeys::altModifier);
+    pointer.dragTo (at + juce::Point<float> (0.0f, 6.0f));
+    pointer.release ();
+    EXPECT_EQ (note (id).PP.size (), 2u);
+    roll.pitchSnapping = true;
+}
+
+TEST_F (GestureFixture, ADoubleClickAddsAPointOnTheCurveAndDeletesAPointThatIsNotFresh)
+{
+    double now = 10000.0;
+    roll.hiResClock = [&now] { return now; };
+    const int id = add (noteOf (60, 2.0, 2.0).withPitch ({pitchPoint (0.0, 0), pitchPoint (1.0, 2.0)}));
+    std::size_t pushes = 0; // by the double click itself (a press on a note takes its own)
+    auto doubleClick = [&] (juce::Point<float> at, juce::ModifierKeys mods = {})
+    {
+        pointer.press (at, mods);
+        pointer.release (at);
+        pointer.press (at, mods, 2);
+        pointer.release (at);
+        const auto before = sequence.getUndoPushCount ();
+        roll.mouseDoubleClick (pointer.event (at, mods, false, 2));
+        pushes = sequence.getUndoPushCount () - before;
+    };
+
+    // The first press selects the unselected note: no point.
+    const juce::Point<float> mid{g ().beatToX (3.0), rowCentre (60.0) - g ().pixelsPerRow ()};
+    doubleClick (mid);
+    EXPECT_EQ (note (id).PP.size (), 2u);
+
+    // Selected: a point on the curve at the grid beat, whatever the pointer's height.
+    doubleClick (mid + juce::Point<float> (0.0f, -5.0f));
+    ASSERT_EQ (note (id).PP.size (), 3u);
+    EXPECT_DOUBLE_EQ (note (id).PP[1].t, 0.5);
+    EXPECT_NEAR (note (id).PP[1].p, 1.0, 1e-6) << "on the straight curve from 0 to 2";
+    EXPECT_EQ (pushes, 1u);
+
+    // At once on the new point: it stays; later, the double click deletes it.
+    const juce::Point<float> onPoint{g ().beatToX (3.0), rowCentre (61.0)};
+    ASSERT_EQ (roll.pitchPointAt (onPoint.x, onPoint.y), std::make_pair (id, 1));
+    now += 300.0;
+    doubleClick (onPoint);
+    EXPECT_EQ (note (id).PP.size (), 3u) << "a point added 300 ms ago stays";
+    now += 600.0;
+    doubleClick (onPoint);
+    EXPECT_EQ (note (id).PP.size (), 2u);
+    EXPECT_EQ (pushes, 1u);
+    roll.hiResClock = nullptr;
+}
+
+TEST_F (GestureFixture, AnAltDoubleClickStraightensABentSegment)
+{
+    auto bent = pitchPoint (0.0, 0);
+    bent.hox = 0.3, bent.hoy = 1.5;
+    auto end = pitchPoint (1.0, 0);
+    end.hix = -0.3, end.hiy = 1.5;
+    const int id = add (noteOf (60, 2.0, 2.0).withPitch ({bent, end}));
+    const juce::Point<float> at{g ().beatToX (3.0), rowCentre (60.0) - 0.9f * 1.5f * g ().pixelsPerRow ()};
+    ASSERT_EQ (hit::curveSegmentAt (roll.rollView, at.x, at.y), std::make_pair (id, 0));
+    roll.mouseDoubleClick (pointer.event (at, juce::ModifierKeys::altModifier, false, 2));
+    const auto n = note (id);
+    EXPECT_DOUBLE_EQ (n.PP[0].hox, 0.0);
+    EXPECT_DOUBLE_EQ (n.PP[0].hoy, 0.0);
+    EXPECT_DOUBLE_EQ (n.PP[1].hix, 0.0);
+    EXPECT_DOUBLE_EQ (n.PP[1].hiy, 0.0);
+}
+
+TEST_F (GestureFixture, AMiddleDragPansARubberBandPastTheEndAndZoomsWithCtrl)
+{
+    auto& geometry = roll.getGeometry ();
+    const juce::Point<float> at{g ().beatToX (4.0), rowCentre (60.0)};
+    const juce::ModifierKeys middle (juce::ModifierKeys::middleButtonModifier);
+    pointer.press (at, middle);
+    pointer.dragTo (at + juce::Point<float> (-2.0f * g ().pixelsPerBeat (), 0.0f));
+    EXPECT_NEAR (geometry.scrollX, 2.0f, 0.02f) << "the view follows the pointer (to the pixel)";
+    pointer.release ();
+
+    // Past the end the view moves a quarter of the overshoot.
+    const float end = geometry.maxScrollX ();
+    roll.setView (end, 55.0f, geometry.zoomX, geometry.zoomY);
+    pointer.press (at, middle);
+    pointer.dragTo (at + juce::Point<float> (-4.0f * g ().pixelsPerBeat (), 0.0f));
+    EXPECT_NEAR (geometry.scrollX, end + 1.0f, 0.02f);
+    pointer.release ();
+
+    // Ctrl: 100 px to the right zooms in by 40 % (the speed setting at 1).
+    roll.setView (0.0f, 55.0f, 2.0f, 5.12f);
+    auto& settings = AppSettings::instance ();
+    const float speed = settings.middleDragZoomSpeed;
+    settings.middleDragZoomSpeed = 1.0f;
+    pointer.press (at, middle.withFlags (juce::ModifierKeys::ctrlModifier));
+    pointer.dragTo (at + juce::Point<float> (100.0f, 0.0f));
+    EXPECT_NEAR (geometry.zoomX, 2.8f, 0.01f);
+    EXPECT_NEAR (geometry.zoomY, 5.12f, 1e-3f);
+    pointer.release ();
+    settings.middleDragZoomSpeed = speed;
+}
+
+TEST_F (GestureFixture, ACameraPathPointFollowsThePointerAndThePathStaysInOrder)
+{
+    roll.setTool (7, 0);
+    roll.cameraPath.clear ();
+    const auto& area = g ().noteArea ();
+    const float centre = area.getY () + area.getHeight () * 0.5f;
+    pointer.press ({g ().beatToX (2.0), centre});
+    pointer.release ();
+    pointer.press ({g ().beatToX (6.0), centre});
+    pointer.release ();
+    ASSERT_EQ (roll.cameraPath.size (), 2u);
+    pointer.press ({g ().beatToX (6.0), centre});
+    pointer.dragTo ({g ().beatToX (1.1), centre - 3.0f * g ().pixelsPerRow ()});
+    pointer.release ();
+    ASSERT_EQ (roll.cameraPath.size (), 2u);
+    EXPECT_DOUBLE_EQ (roll.cameraPath[0].t, 1.0) << "on the grid, first now";
+    EXPECT_NEAR (roll.cameraPath[0].v, 3.0, 0.05);
+    EXPECT_DOUBLE_EQ (roll.cameraPath[1].t, 2.0);
+    roll.setTool (0, 0);
+}
+
+namespace quirkstave::test
+{
+void makeXErrorsLenient (); // LenientXErrors.cpp
+} // namespace quirkstave::test
+
+// The real pointer, moved by xdotool under the X server, tells a click from a drag as the
+// synthetic events do: a press on a curved note's end chevron adds a note when released within
+// 3 px, does nothing at 4 px and starts a resize (its undo step) from 5 px.
+TEST (RollGesturesWindow, XdotoolClickOrDragOnTheEndChevronAtThreeFourAndFivePixels)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty ())
+        GTEST_SKIP () << "needs an X display";
+    const test::XdotoolTurn turn;
+    juce::ScopedJuceInitialiser_GUI juce;
+    test::makeXErrorsLenient ();
+    NoteSequence sequence;
+    PianoRollEditor roll (sequence);
+    roll.setBounds (40, 40, 1100, 800);
+    roll.addToDesktop (0);
+    roll.setVisible (true);
+    roll.toFront (true);
+    roll.setView (0.0f, 55.0f, 2.0f, 5.12f);
+    EditorViewState::Grid grid;
+    grid.fixed = 3;
+    roll.setGrid (grid);
+    const auto pump = [] (int ms) { juce::MessageManager::getInstance ()->runDispatchLoopUntil (ms); };
+    pump (400);
+
+    const auto xdotool = [&] (juce::Point<float> local, juce::StringArray actions)
+    {
+        const auto screen = juce::Desktop::getInstance ().getDisplays ().logicalToPhysical (
+            roll.localPointToGlobal (local).roundToInt ());
+        juce::StringArray args{"/usr/bin/xdotool", "mousemove", juce::String (screen.x), juce::String (screen.y)};
+        args.addArray (actions);
+        juce::ChildProcess process;
+        ASSERT_TRUE (process.start (args));
+        for (int i = 0; i < 250 && process.isRunning (); ++i)
+            pump (20);
+        pump (300);
+    };
+    // A first click on the keys column brings the window to the pointer.
+    xdotool ({20.0f, 300.0f}, {"click", "1"});
+
+    struct Case
+    {
+        int px, notesAfter;
+        std::size_t undoSteps;
+    } cases[] = {{3, 2, 1}, {4, 1, 0}, {5, 1, 1}};
+    for (const auto& c : cases)
+    {
+        sequence.clear ();
+        PitchPoint a, b;
+        b.t = 1.0;
+        const int id = sequence.addNote (noteOf (60, 2.0, 1.0).withPitch ({a, b}));
+        roll.syncFromModel ();
+        roll.rollView.selectedNoteIds = {id};
+        roll.rollView.focusedNoteId = id;
+        const auto pushes = sequence.getUndoPushCount ();
+        juce::Rectangle<float> box, hitBox;
+        ASSERT_TRUE (hit::noteEndChevronBox (roll.rollView, roll.getNotes ().front (), box, hitBox));
+        xdotool (box.getCentre (), {"mousedown", "1", "sleep", "0.1", "mousemove_relative", juce::String (c.px), "0",
+                                    "sleep", "0.1", "mouseup", "1"});
+        EXPECT_EQ (sequence.getNoteCount (), c.notesAfter) << c.px << " px";
+        EXPECT_EQ (sequence.getUndoPushCount () - pushes, c.undoSteps) << c.px << " px";
+    }
+    roll.removeFromDesktop ();
 }

@@ -1,0 +1,99 @@
+#include "roll/PianoRollEditor.h"
+#include "roll/pointer/RollGestures.h"
+#include "roll/pointer/RollHitTests.h"
+
+#include "model/ThreadContract.h"
+
+#include <cmath>
+
+namespace quirkstave
+{
+
+void PianoRollEditor::mouseDoubleClick (const juce::MouseEvent& e)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    gestures.doubleClick (e);
+}
+
+void RollGestures::doubleClick (const juce::MouseEvent& e)
+{
+    // Stand-in: the Scan Audio dialog, the selected LFO's depth points, the help bar's curve
+    // rows, the Link panel's rename and the loop clear of the timeline band wait for those parts.
+    if (roll.anyOverlayOpen ())
+        return;
+    const auto& g = roll.getGeometry ();
+    const float x = e.position.x, y = e.position.y;
+    if (x < (float) g.keysWidth || y < (float) g.headerHeight)
+        return;
+    auto& view = roll.rollView;
+    auto& sequence = roll.getSequence ();
+    const int subMode = roll.clicks.pencilSubMode;
+    const bool alt = e.mods.isAltDown (), ctrl = e.mods.isCommandDown ();
+
+    // Alt straightens the nearest segment.
+    if (alt && subMode == 0)
+    {
+        const auto [noteId, segment] = hit::curveSegmentAt (view, x, y);
+        if (noteId < 0)
+            return;
+        sequence.pushUndoSnapshot ();
+        {
+            NoteSequence::BatchScope batch (sequence);
+            sequence.setPitchPointHandle (noteId, segment, false, 0.0, 0.0);
+            sequence.setPitchPointHandle (noteId, segment + 1, true, 0.0, 0.0);
+        }
+        roll.syncFromModel ();
+        roll.repaint ();
+        return;
+    }
+
+    // The note under the pointer, or the current note a few pixels away.
+    int id = roll.noteAt (x, y);
+    if (id < 0 && view.focusedNoteId >= 0)
+        for (const float dx : {-4.0f, 0.0f, 4.0f})
+            for (const float dy : {-4.0f, 0.0f, 4.0f})
+                if (id < 0 && (dx != 0.0f || dy != 0.0f) && roll.noteAt (x + dx, y + dy) == view.focusedNoteId)
+                    id = view.focusedNoteId;
+    const auto* n = roll.findCachedNote (id);
+    if (n == nullptr)
+        return;
+
+    const auto point = subMode == 0 ? hit::pitchPointAt (view, x, y) : std::pair<int, int> (-1, -1);
+    if (point.first < 0)
+    {
+        if (! view.isNoteSelected (id) || pressSelectedNewNote || alt)
+            return;
+        view.focusedNoteId = id;
+        view.selectedNoteIds = {id};
+        view.selectedPoints.clear ();
+        view.selectedSegments.clear ();
+        const auto nb = hit::noteBox (g, *n);
+        double u = juce::jlimit (0.0, 1.0, (double) (x - nb.x) / std::max (1.0f, nb.w));
+        u = juce::jlimit (0.0, 1.0,
+                          (roll.snapBeatToGrid (n->start + n->len * u, false) - n->start) / std::max (1e-9, n->len));
+        const double base = n->exactPitch ();
+        double offset = g.deltaYToPitchOffset (base, y - (nb.rowY + nb.rowH * 0.5f));
+        if (roll.pitchSnapping && ! ctrl)
+            offset = n->pitchOffsetAtBeat (n->start + n->len * u); // on the curve
+        if (roll.getScale ().lock && roll.getScale ().highlight && ! roll.isEdoGrid () && ! ctrl)
+            offset = roll.snapPitchToScale ((int) std::lround (offset) + n->nn) - n->nn;
+        sequence.pushUndoSnapshot ();
+        sequence.insertPitchPointAt (id, u, offset);
+        lastPointAddMs = roll.clockMs ();
+        roll.syncFromModel ();
+        roll.repaint ();
+        return;
+    }
+
+    // A fresh point stays: a double click that quickly follows the one that added it, or a
+    // triple click, deletes nothing.
+    if (e.getNumberOfClicks () > 2 || roll.clockMs () - lastPointAddMs < 500)
+        return;
+    view.selectedPoints = {point};
+    deletePitchPoints (point.first, point.second);
+    view.selectedPoints.erase (point);
+    roll.syncFromModel ();
+    roll.repaint ();
+}
+
+} // namespace quirkstave

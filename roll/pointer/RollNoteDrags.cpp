@@ -1,0 +1,252 @@
+#include "roll/PianoRollEditor.h"
+#include "roll/pointer/RollGestures.h"
+
+#include "model/NoteIdRemapper.h"
+#include "model/NoteSequence.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quirkstave
+{
+
+namespace
+{
+constexpr double shortestNote = 1.0 / 32.0;
+
+int wheelFor (double units) noexcept
+{
+    return juce::jlimit (0, 16383, 8192 + (int) std::lround (units));
+}
+} // namespace
+
+//============================================================================== the Select tool's move
+void RollGestures::armGroupMove (juce::Point<float> position, bool duplicate)
+{
+    const auto& g = roll.getGeometry ();
+    groupMove = {};
+    groupMove.active = true;
+    groupMove.pressX = position.x, groupMove.pressY = position.y;
+    groupMove.anchorBeat = g.xToBeat (position.x);
+    groupMove.anchorRow = g.yToNoteNumber (position.y);
+    groupMove.anchorPitch = g.yToPitch (position.y);
+    for (const auto& n : roll.getNotes ())
+        if (roll.rollView.selectedNoteIds.count (n.id) != 0)
+        {
+            groupMove.origins[n.id] = {n.nn, n.start};
+            groupMove.origFines[n.id] = n.mp;
+        }
+    groupMove.duplicatePending = duplicate;
+}
+
+void RollGestures::duplicateGroup ()
+{
+    takeUndoStep ();
+    auto& view = roll.rollView;
+    auto& sequence = roll.getSequence ();
+    NoteIdRemapper remapper (sequence);
+    std::map<int, std::pair<int, double>> origins;
+    std::map<int, double> fines;
+    std::set<int> copies;
+    {
+        NoteSequence::BatchScope batch (sequence);
+        for (const auto& [id, origin] : groupMove.origins)
+        {
+            const auto* source = roll.findCachedNote (id);
+            if (source == nullptr)
+                continue;
+            auto n = *source;
+            remapper.apply (n);
+            const int copy = sequence.addNote (n);
+            groupMove.duplicateIds[id] = copy;
+            origins[copy] = origin;
+            fines[copy] = groupMove.origFines[id];
+            copies.insert (copy);
+        }
+    }
+    groupMove.origins = std::move (origins);
+    groupMove.origFines = std::move (fines);
+    view.selectedNoteIds = copies;
+    view.focusedNoteId = copies.empty () ? -1 : *copies.begin ();
+    groupMove.duplicated = true;
+    groupMove.duplicatePending = false;
+    // Stand-in: the CC points under the copied notes are copied with them once the CC lane is drawn.
+    roll.syncFromModel ();
+}
+
+void RollGestures::dragGroupMove (const juce::MouseEvent& e)
+{
+    auto& view = roll.rollView;
+    auto& g = roll.getGeometry ();
+    const auto pos = e.position;
+    if (groupMove.duplicatePending && ! groupMove.duplicated)
+    {
+        if (pos.getDistanceFrom ({groupMove.pressX, groupMove.pressY}) < 5.0f)
+            return;
+        duplicateGroup ();
+    }
+
+    // The change itself snaps (the notes keep their places against the grid's lines).
+    double t = g.xToBeat (pos.x) - groupMove.anchorBeat;
+    if (! e.mods.isAltDown ())
+        t = roll.snapTimeToGrid (t);
+    const int r = g.yToNoteNumber (pos.y) - groupMove.anchorRow;
+
+    double earliest = 0.0, lo = 127.0, hi = 0.0;
+    bool any = false;
+    for (const auto& [id, origin] : groupMove.origins)
+    {
+        const double pitch = origin.first + groupMove.origFines[id];
+        earliest = any ? std::min (earliest, origin.second) : origin.second;
+        lo = std::min (lo, pitch), hi = std::max (hi, pitch);
+        any = true;
+    }
+    if (! any)
+        return;
+    t = std::max (t, -earliest); // the group keeps its spacing at beat 0
+
+    const auto& grid = roll.getNaming ().grid;
+    const bool edo = roll.isEdoGrid ();
+    const double step = grid.pitchDivisionStep ();
+    int k = 0;
+    if (edo && step > 0.0)
+    {
+        k = (int) std::lround ((g.yToPitch (pos.y) - groupMove.anchorPitch) / step);
+        const int lowest = (int) std::ceil ((0.0 - lo) / step - 1e-9),
+                  highest = (int) std::floor ((127.0 - hi) / step + 1e-9);
+        k = lowest <= highest ? juce::jlimit (lowest, highest, k) : 0;
+    }
+
+    auto& sequence = roll.getSequence ();
+    takeUndoStep ();
+    {
+        NoteSequence::BatchScope batch (sequence);
+        const int divisions = grid.pitchDivision;
+        for (const auto& [id, origin] : groupMove.origins)
+        {
+            const double start = std::max (0.0, t + origin.second);
+            if (! edo)
+            {
+                sequence.moveNote (id, juce::jlimit (0, 127, origin.first + r), start);
+                continue;
+            }
+            const double before = origin.first + groupMove.origFines[id];
+            double p;
+            if (divisions < 2 || divisions == 12)
+                p = std::round (before + k);
+            else
+            {
+                const double size = 12.0 / divisions;
+                const double e0 = before + k * size;
+                p = std::round ((e0 - 60.0) / size) * size + 60.0;
+            }
+            p = juce::jlimit (0.0, 127.0, p);
+            const int number = juce::jlimit (0, 127, (int) std::lround (p));
+            sequence.moveNote (id, number, start);
+            sequence.setNoteFineTune (id, p - number);
+        }
+    }
+    // Stand-in: retuning the moved notes to Tuning Snap's tuning and the CC points that follow
+    // them wait for the tuning tool and the CC lane.
+    roll.syncFromModel ();
+
+    const double shift = edo ? k * step : (double) r;
+    for (const auto& held : heldPreviews)
+        send (juce::MidiMessage::pitchWheel (held.channel,
+                                             wheelFor (held.wheel - 8192 + shift * roll.pitchBendUnitsPerSemitone ())));
+    if (view.selectedNoteIds.size () < 2 && auditionKey >= 0)
+        if (const auto* n = roll.findCachedNote (view.focusedNoteId))
+            auditionMovedPitch (n->nn + (n->PP.empty () ? 0.0 : std::round (n->PP.front ().p)), n->vel);
+    roll.setMouseCursor (juce::MouseCursor::DraggingHandCursor);
+    autoScroll (pos, false);
+}
+
+//============================================================================== the Pencil's draw-drag
+void RollGestures::armDrawDrag (int noteId)
+{
+    drawDrag = {};
+    drawDrag.active = roll.findCachedNote (noteId) != nullptr;
+    drawDrag.noteId = noteId;
+}
+
+void RollGestures::dragDrawnNote (const juce::MouseEvent& e)
+{
+    const auto* n = roll.findCachedNote (drawDrag.noteId);
+    if (n == nullptr)
+        return;
+    auto& g = roll.getGeometry ();
+    auto& sequence = roll.getSequence ();
+    const auto pos = e.position;
+    const bool alt = e.mods.isAltDown (), ctrl = e.mods.isCommandDown ();
+    const int id = n->id;
+    const double b = roll.snapBeatToGrid (g.xToBeat (pos.x), alt);
+    takeUndoStep ();
+
+    if (e.mods.isShiftDown ())
+    {
+        // Lengthen: never below the grid's quarter beat unless Alt frees it.
+        const double length =
+            alt ? std::max (shortestNote, b - n->start)
+                : std::max (shortestNote, roll.snapTimeToGrid (std::max (roll.snapTimeToGrid (0.25), b - n->start)));
+        const bool curved = ! n->PP.empty ();
+        sequence.setNoteLength (id, length);
+        if (curved)
+            sequence.ensurePitchStartPoint (id);
+        drawDrag.lengthened = true;
+        roll.syncFromModel ();
+        autoScroll (pos, false);
+        return;
+    }
+
+    const auto& grid = roll.getNaming ().grid;
+    const bool edo = roll.isEdoGrid ();
+    const double continuous = g.yToPitch (pos.y);
+    const double c = ctrl  ? continuous
+                     : edo ? grid.snapPitchToDivision (continuous)
+                           : (double) roll.snapPitchToScale (g.yToNoteNumber (pos.y));
+    const int number = juce::jlimit (0, 127, (int) std::lround (c));
+    {
+        NoteSequence::BatchScope batch (sequence);
+        sequence.moveNote (id, number, std::max (0.0, b));
+        if (ctrl)
+        {
+            sequence.ensurePitchStartPoint (id);
+            sequence.addToPitchPoints (id, (c - number) - drawDrag.fineApplied);
+            drawDrag.fineApplied = c - number;
+            if (edo)
+                sequence.setNoteFineTune (id, 0.0);
+        }
+        else
+        {
+            if (std::abs (drawDrag.fineApplied) > 1e-6)
+            {
+                sequence.addToPitchPoints (id, -drawDrag.fineApplied);
+                drawDrag.fineApplied = 0.0;
+            }
+            if (edo)
+                sequence.setNoteFineTune (id, c - number);
+        }
+    }
+
+    // The drawn note's audition is the press chain's; a new key re-strikes it.
+    if (roll.getHost () != nullptr && isPreviewKindOn (0))
+    {
+        auto& key = roll.clicks.previewNote;
+        const int bend = wheelFor (roll.pitchBendUnitsPerSemitone () * (c - number));
+        if (number != key)
+        {
+            if (key >= 0)
+                send (juce::MidiMessage::noteOff (16, key, (juce::uint8) 0));
+            key = number;
+            roll.rollView.soundingPreviewNote = number;
+            send (juce::MidiMessage::pitchWheel (16, bend));
+            send (juce::MidiMessage::noteOn (16, number, (juce::uint8) 80));
+        }
+        else if (edo || ctrl)
+            send (juce::MidiMessage::pitchWheel (16, bend));
+    }
+    roll.syncFromModel ();
+    autoScroll (pos, false);
+}
+
+} // namespace quirkstave
