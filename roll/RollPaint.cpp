@@ -112,6 +112,11 @@ void PianoRollEditor::paint (juce::Graphics& g)
     }
     else
         designPanel.areas = {};
+    if (saveAsPattern.isOpen ())
+    {
+        saveAsPattern.paint (g);
+        painter.markPaintStage ("drawSaveAsPatternPanel");
+    }
     panels.clearClosedPanelAreas ();
     if (! painter.painted.navPopupBounds.isEmpty ())
         chrome.navPopupBounds = painter.painted.navPopupBounds;

@@ -670,3 +670,33 @@ TEST (EditorHandlers, AGuideCoversTheWindowHidesTheFloatingPluginAndGoesWhenClos
     EXPECT_FALSE (editor.isModalOverlayShowing ());
     test::pumpMessages (30); // its deletion runs later
 }
+
+TEST (EditorHandlers, TheMetronomePopupWritesTheProcessorAtOnce)
+{
+    test::ScopedUiScale scale (100);
+    QuirkstaveAudioProcessor processor;
+    auto& sketch = processor.getSketchSettings ();
+    sketch.metroVol = 0.7f;
+    sketch.metroSound = 0;
+    {
+        QuirkstaveAudioProcessorEditor editor (processor);
+        editor.setSize (1400, 850);
+        release (editor.getHeader ().metronomeButton, rightButton);
+        auto* box = editor.getHeader ().getMetronomePopupBox ();
+        ASSERT_NE (box, nullptr);
+        EXPECT_EQ (box->getParentComponent (), &editor);
+        MetronomeVolumePopup* popup = nullptr;
+        for (auto* child : box->getChildren ())
+            if (auto* p = dynamic_cast<MetronomeVolumePopup*> (child))
+                popup = p;
+        ASSERT_NE (popup, nullptr);
+        EXPECT_FLOAT_EQ (popup->volume, 0.7f);
+        popup->mouseDown (eventAt (*popup, popup->modeButtons[1].getCentre (), leftButton));
+        EXPECT_EQ (sketch.metroSound.load (), 1);
+        popup->mouseDoubleClick (eventAt (*popup, {20.0f, 45.0f}, leftButton));
+        EXPECT_EQ (sketch.metroVol.load (), 1.0f);
+        popup->mouseDown (eventAt (*popup, popup->notePlus.getCentre (), leftButton));
+        EXPECT_EQ (sketch.midiClickNote.load (), 38);
+    }
+    test::pumpMessages (50); // a box still open when its editor closes goes quietly
+}
