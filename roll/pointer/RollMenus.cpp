@@ -4,7 +4,6 @@
 #include "model/NoteIdRemapper.h"
 #include "roll/PianoRollEditor.h"
 #include "roll/paint/GridRules.h"
-#include "roll/pointer/PressHits.h"
 #include "settings/AppSettings.h"
 #include "settings/ShortcutRegistry.h"
 
@@ -138,7 +137,7 @@ void RollMenus::showGhostNoteMenu (int noteId)
 
 void RollMenus::handleGhostNoteMenuResult (int result, int noteId)
 {
-    if ((result != 1 && result != 2) || presshits::findNote (roll.rollView, noteId) == nullptr)
+    if ((result != 1 && result != 2) || roll.findCachedNote (noteId) == nullptr)
         return;
     auto& sequence = roll.getSequence ();
     auto& view = roll.rollView;
@@ -229,7 +228,7 @@ juce::PopupMenu RollMenus::buildSelectionMenu (int clickedNoteId) const
     menu.addSeparator ();
     menu.addItem (5, (anyGhost ? "Unghost " : "Ghost ") + n + " notes");
     // Stand-in: the solo label waits for the roll's solo handling; it names the clicked note's state.
-    const auto* clicked = presshits::findNote (view, clickedNoteId);
+    const auto* clicked = roll.findCachedNote (clickedNoteId);
     menu.addItem (70, clicked != nullptr && clicked->solo ? "Unsolo Note" : "Solo Note");
     menu.addSeparator ();
     menu.addItem (25, "Save as Pattern...");
@@ -414,7 +413,7 @@ juce::String RollMenus::setPitchDefaultText () const
     const auto ids = selectedIdsInOrder ();
     if (ids.empty ())
         return "C5";
-    const auto* n = presshits::findNote (roll.rollView, ids.front ());
+    const auto* n = roll.findCachedNote (ids.front ());
     const double pitch = n->exactPitch () + (n->PP.empty () ? 0.0 : n->PP.front ().p);
     return roll.getNaming ().grid.isEdoGrid () ? roll.getNaming ().edoNoteName (pitch) : twelveNoteName (pitch);
 }
@@ -540,7 +539,7 @@ void RollMenus::handleNoteMenuResult (int result, int clickedNoteId)
             launch ("Free Transform");
             break;
         case 7:
-            if (presshits::findNote (view, clickedNoteId) != nullptr)
+            if (roll.findCachedNote (clickedNoteId) != nullptr)
                 roll.noteDesignPanel.openForNote (clickedNoteId);
             roll.repaint ();
             break;
@@ -552,7 +551,7 @@ void RollMenus::handleNoteMenuResult (int result, int clickedNoteId)
         {
             bool anyGhost = false;
             for (int id : ids)
-                if (const auto* n = presshits::findNote (view, id))
+                if (const auto* n = roll.findCachedNote (id))
                     anyGhost = anyGhost || n->ghosted;
             sequence.pushUndoSnapshot ();
             {
