@@ -42,6 +42,7 @@
 #include "roll/pointer/HelpBarClicks.h"
 #include "roll/pointer/KeysColumnClicks.h"
 #include "roll/pointer/PreferencesClicks.h"
+#include "roll/pointer/QuickBarClicks.h"
 #include "roll/pointer/RecordArmClicks.h"
 #include "roll/pointer/RollClicks.h"
 #include "roll/pointer/RollGestures.h"
@@ -142,6 +143,8 @@ public:
     HelpBarClicks helpBar{*this};
     /** The keys column's audition and resize presses. */
     KeysColumnClicks keysColumn{*this};
+    /** The quick action bar's presses. */
+    QuickBarClicks quickBar{*this};
 
     //==================================================================== the host and the model
     /** The processor the roll edits for, through all the roll may ask of it; may be null. */

@@ -136,13 +136,22 @@ bool PreferencesClicks::press (juce::Point<float> p)
     for (int option = 0; option < 2; ++option)
     {
         if (hit (l.rightClickNotes[(size_t) option], p))
-            return settings.setRightClickMode (option), true;
+        {
+            settings.setRightClickMode (option);
+            return true;
+        }
         if (hit (l.rightClickPoints[(size_t) option], p))
-            return settings.set (&AppSettings::rightClickPointsMode, option), true;
+        {
+            settings.set (&AppSettings::rightClickPointsMode, option);
+            return true;
+        }
     }
     for (size_t i = 0; i < l.uiScalePills.size (); ++i)
         if (hit (l.uiScalePills[i], p))
-            return applyUiScale (l.uiScalePercents[i]), true;
+        {
+            applyUiScale (l.uiScalePercents[i]);
+            return true;
+        }
     for (int i = 0; i < numSliders; ++i)
         if (hit (l.sliders[(size_t) i], p))
         {
@@ -153,15 +162,27 @@ bool PreferencesClicks::press (juce::Point<float> p)
         }
     for (int i = 0; i < numToggles; ++i)
         if (hit (l.toggles[(size_t) i], p))
-            return flip (i), true;
+        {
+            flip (i);
+            return true;
+        }
     for (int c = 0; c < numChoices; ++c)
         for (int option = 0; option < (int) l.choices[(size_t) c].size (); ++option)
             if (hit (l.choices[(size_t) c][(size_t) option], p))
-                return choose (c, option), true;
+            {
+                choose (c, option);
+                return true;
+            }
     if (hit (l.bitwigPerNote, p))
-        return pressBitwig (), true;
+    {
+        pressBitwig ();
+        return true;
+    }
     if (hit (l.viewAllShortcuts, p) || hit (l.editKeys, p))
-        return openShortcuts (hit (l.editKeys, p)), true;
+    {
+        openShortcuts (hit (l.editKeys, p));
+        return true;
+    }
     if (hit (l.fullscreen, p))
     {
         if (outside.toggleFullScreen)
@@ -191,9 +212,15 @@ bool PreferencesClicks::press (juce::Point<float> p)
         }
     for (const auto& row : l.oldFolders)
         if (hit (row.area, p))
-            return revealFolder (row.folder), true;
+        {
+            revealFolder (row.folder);
+            return true;
+        }
     if (hit (l.moveThemIn, p))
-        return moveOldFolders (), true;
+    {
+        moveOldFolders ();
+        return true;
+    }
 
     if (! l.frame.contains (p))
         close ();

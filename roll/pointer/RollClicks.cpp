@@ -178,6 +178,8 @@ void RollClicks::handleMouseDown (const juce::MouseEvent& e)
         records.moveActive = records.resizeActive = records.drawArmed = false;
         records.pendingPointPress = false;
 
+        if (roll.quickBar.press (press.p, press.mods))
+            return;
         if (roll.saveAsPattern.press (press.p))
             return;
         if (roll.helpBar.press (press.p))

@@ -176,7 +176,10 @@ bool SettingsModalClicks::pressRecord (juce::Point<float> p)
         }
     for (int i = 0; i < 3; ++i)
         if (in (r.expressionSwitches[(size_t) i], p))
-            return roll.recordArm.flip (RecordArmClicks::pressure + i), true;
+        {
+            roll.recordArm.flip (RecordArmClicks::pressure + i);
+            return true;
+        }
     for (int i = 0; i < 2; ++i)
         if (in (r.capture[(size_t) i], p))
         {
@@ -187,7 +190,10 @@ bool SettingsModalClicks::pressRecord (juce::Point<float> p)
         }
     for (int i = 0; i < 3; ++i)
         if (in (r.simplifyModes[(size_t) i], p))
-            return settings.set (&AppSettings::recordSimplifyMode, i), true;
+        {
+            settings.set (&AppSettings::recordSimplifyMode, i);
+            return true;
+        }
     for (int i = 0; i < 2; ++i)
         if (in (r.strengthSliders[(size_t) i].expanded (2.0f, 5.0f), p))
         {
@@ -203,11 +209,20 @@ bool SettingsModalClicks::pressRecord (juce::Point<float> p)
         return true;
     }
     if (in (r.captureLfos, p))
-        return settings.set (&AppSettings::recordCaptureLFOs, ! settings.recordCaptureLFOs), true;
+    {
+        settings.set (&AppSettings::recordCaptureLFOs, ! settings.recordCaptureLFOs);
+        return true;
+    }
     if (in (r.preserveFineTuning, p))
-        return settings.set (&AppSettings::preserveFineTuning, ! settings.preserveFineTuning), true;
+    {
+        settings.set (&AppSettings::preserveFineTuning, ! settings.preserveFineTuning);
+        return true;
+    }
     if (in (r.rawAndSimplified, p))
-        return r.recordRawAndSimplified = ! r.recordRawAndSimplified, true;
+    {
+        r.recordRawAndSimplified = ! r.recordRawAndSimplified;
+        return true;
+    }
     if (in (r.offsetMinus, p) || in (r.offsetPlus, p))
     {
         const int step = in (r.offsetPlus, p) ? 5 : -5;
@@ -217,7 +232,10 @@ bool SettingsModalClicks::pressRecord (juce::Point<float> p)
         return true;
     }
     if (in (r.countIn, p))
-        return settings.set (&AppSettings::recordCountIn, ! settings.recordCountIn), true;
+    {
+        settings.set (&AppSettings::recordCountIn, ! settings.recordCountIn);
+        return true;
+    }
     if (! r.frame.contains (p))
         panels.mpeRecordModalOpen = false;
     return true;

@@ -973,3 +973,43 @@ TEST_F (PanelFixture, TheHelpBarTakesEveryPressInsideIt)
     EXPECT_FALSE (roll.panels.shortcutCustomizeMode);
     HelpBarClicks::currentTab = 0;
 }
+
+//============================================================================== quick action bar
+TEST_F (PanelFixture, TheQuickBarActsOnATargetAndAlternatesItsFlips)
+{
+    auto& painted = roll.painter.painted;
+    auto& requests = roll.menus.launcherRequests;
+    requests.clear ();
+    painted.quickBarButtonRects[2] = {1150.0f, 200.0f, 36.0f, 33.0f};
+    painted.flipButtonRect = {1150.0f, 400.0f, 36.0f, 33.0f};
+    painted.flipPairRect = {1110.0f, 400.0f, 36.0f, 33.0f};
+    painted.quickBarChevronRect = {1150.0f, 160.0f, 36.0f, 20.0f};
+
+    click (painted.quickBarButtonRects[2]);
+    click (painted.flipButtonRect);
+    EXPECT_TRUE (requests.isEmpty ()) << "nothing selected: the presses end and do nothing";
+    EXPECT_EQ (sequence.getNoteCount (), 0);
+
+    const int id = sequence.addNote (noteOf (60, 0.0, 1.0));
+    roll.syncFromModel ();
+    roll.rollView.selectedNoteIds = {id};
+    click (painted.quickBarButtonRects[2]);
+    click (painted.flipPairRect);
+    click (painted.flipPairRect);
+    click (painted.flipButtonRect);
+    EXPECT_EQ (requests, juce::StringArray ({"Strum", "Flip Vertical", "Flip Horizontal", "Flip Horizontal"}));
+
+    const bool collapsed = roll.quickBarCollapsed;
+    click (painted.quickBarChevronRect);
+    EXPECT_EQ (roll.quickBarCollapsed, ! collapsed);
+    EXPECT_EQ (settings.quickBarCollapsed, ! collapsed);
+    settings.quickBarCollapsed = roll.quickBarCollapsed = collapsed;
+
+    // An open STATES panel over the bar keeps its presses.
+    roll.panels.statesPanelOpen = true;
+    roll.panels.statesPanelHitRects[0] = {1100.0f, 150.0f, 100.0f, 300.0f};
+    requests.clear ();
+    click (painted.quickBarButtonRects[2]);
+    EXPECT_TRUE (requests.isEmpty ());
+    roll.panels.statesPanelOpen = false;
+}
