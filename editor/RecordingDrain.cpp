@@ -34,6 +34,12 @@ void keepMarked (std::vector<Point>& points, const std::vector<bool>& keep)
     points = std::move (kept);
 }
 
+} // namespace
+
+// The stand-ins sit in a namespace of their own and are called by it, so that the real functions,
+// once their header comes in through the simplifier's, do not make the calls ambiguous.
+namespace standin
+{
 /** Stand-in: the curve simplifier of the lane editing tools. Its Geometric path as its owner lays
     it down (pre-thinning, then Douglas-Peucker); the Musical fit goes the Geometric way too. */
 void simplifyCurvePoints (std::vector<AutomationPoint>& points, int mode, double strength, double /*timeOffsetBeats*/,
@@ -82,11 +88,16 @@ void simplifyRecordedTake (NoteData& note, bool fine, int mode, double gridStep,
     for (auto* lane : {&note.PressP, &note.SlideP, &note.PanP})
     {
         std::vector<AutomationPoint> points (lane->begin (), lane->end ());
-        simplifyCurvePoints (points, mode, exprStrength, note.start, note.len, gridStep, false, fine, 1.0, 0.0);
+        standin::simplifyCurvePoints (points, mode, exprStrength, note.start, note.len, gridStep, false, fine, 1.0,
+                                      0.0);
         *lane = AutomationCurve (std::move (points));
     }
 }
 
+} // namespace standin
+
+namespace
+{
 juce::String fixed (double value, int decimals)
 {
     return juce::String (value, decimals);
@@ -224,13 +235,14 @@ void RecordingDrain::drainNotes ()
         if (fresh && settings.recordCaptureLFOs)
         {
             appendRecordDrainBreadcrumb ("  -> LFODetect::run");
-            captured = captureVibratoAsLfo (note);
+            captured = standin::captureVibratoAsLfo (note);
             appendRecordDrainBreadcrumb ("  <- LFODetect ok, captured=" + juce::String (captured));
         }
         lfoTotal += captured;
         appendRecordDrainBreadcrumb ("  -> RecordSimplify");
-        simplifyRecordedTake (note, processor.highSampleRateRecording.load (), settings.recordSimplifyMode, 0.25,
-                              settings.recordSimplifyStrength, settings.recordSimplifyStrengthExpr, captured > 0);
+        standin::simplifyRecordedTake (note, processor.highSampleRateRecording.load (), settings.recordSimplifyMode,
+                                       0.25, settings.recordSimplifyStrength, settings.recordSimplifyStrengthExpr,
+                                       captured > 0);
         appendRecordDrainBreadcrumb ("  <- RecordSimplify ok pts=" + juce::String ((int) note.PP.size ()));
         if (fresh && settings.recordSimplifyMode == 0 && settings.recordSimplifyStrength >= 0.999f)
         {
@@ -425,8 +437,8 @@ void RecordingDrain::ccTake ()
                                      + " after=" + juce::String ((int) keptAfter.size ()));
         const int n = (int) points.size ();
         auto reduced = points;
-        simplifyCurvePoints (reduced, settings.recordSimplifyMode, strength, 0.0, 1.0, 0.25, hasLfo, false, scale,
-                             0.75);
+        standin::simplifyCurvePoints (reduced, settings.recordSimplifyMode, strength, 0.0, 1.0, 0.25, hasLfo, false,
+                                      scale, 0.75);
         if (reduced.size () < 2)
             reduced = points;
         const int m = (int) reduced.size ();
