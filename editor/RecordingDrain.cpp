@@ -1,8 +1,10 @@
 #include "editor/RecordingDrain.h"
-#include "base/StandIn.h"
 #include "model/Arrangement.h"
+#include "model/CurveSimplify.h"
 #include "model/NoteSequence.h"
+#include "model/Polish.h"
 #include "model/ThreadContract.h"
+#include "model/VibratoCapture.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "settings/AppSettings.h"
 #include "settings/Folders.h"
@@ -13,88 +15,9 @@
 
 namespace quirkstave
 {
-namespace
-{
-std::vector<std::pair<double, double>> pairsOf (const std::vector<AutomationPoint>& points)
-{
-    std::vector<std::pair<double, double>> pairs;
-    pairs.reserve (points.size ());
-    for (const auto& pt : points)
-        pairs.emplace_back (pt.t, pt.v);
-    return pairs;
-}
-
-template <typename Point>
-void keepMarked (std::vector<Point>& points, const std::vector<bool>& keep)
-{
-    std::vector<Point> kept;
-    for (size_t i = 0; i < points.size (); ++i)
-        if (keep[i])
-            kept.push_back (points[i]);
-    points = std::move (kept);
-}
-
-} // namespace
 
 // The stand-ins sit in a namespace of their own and are called by it, so that the real functions,
 // once their header comes in through the simplifier's, do not make the calls ambiguous.
-namespace standin
-{
-/** Stand-in: the curve simplifier of the lane editing tools. Its Geometric path as its owner lays
-    it down (pre-thinning, then Douglas-Peucker); the Musical fit goes the Geometric way too. */
-void simplifyCurvePoints (std::vector<AutomationPoint>& points, int mode, double strength, double /*timeOffsetBeats*/,
-                          double /*beatsPerUnit*/, double /*gridStep*/, bool /*skipRefine*/, bool fine, double scale,
-                          double /*maxSpanBeats*/)
-{
-    QUIRKSTAVE_STAND_IN ("Stand-in: simplifyCurvePoints waits for the lane editing tools (Musical fit goes Geometric)");
-    if (points.size () <= 2 || mode == 2)
-        return;
-    if (points.size () > 4000)
-    {
-        const auto keep = douglasPeuckerKeepMask (pairsOf (points), 0.0015);
-        if (std::count (keep.begin (), keep.end (), true) >= 2)
-            keepMarked (points, keep);
-    }
-    const double tolerance = (fine ? 0.002 : 0.05 * strength + 0.008) * scale;
-    keepMarked (points, douglasPeuckerKeepMask (pairsOf (points), tolerance));
-}
-
-/** Stand-in: vibrato capture waits for the pitch LFO tools; it captures nothing. */
-int captureVibratoAsLfo (NoteData&)
-{
-    QUIRKSTAVE_STAND_IN ("Stand-in: captureVibratoAsLfo waits for the pitch LFO tools");
-    return 0;
-}
-
-/** Stand-in: the take finisher of the lane editing tools. Once per fresh take: the pitch curve by
-    Douglas-Peucker at the strength's tolerance, the expression lanes through simplifyCurvePoints. */
-void simplifyRecordedTake (NoteData& note, bool fine, int mode, double gridStep, double pitchStrength,
-                           double exprStrength, bool /*lfoAware*/)
-{
-    QUIRKSTAVE_STAND_IN ("Stand-in: NoteData::simplifyRecordedTake waits for the lane editing tools");
-    if (! note.freshTake)
-        return;
-    note.freshTake = false;
-    if (mode == 2)
-        return;
-    const double tolerance = fine ? 0.002 : std::pow (10.0, std::clamp (pitchStrength, 0.0, 1.0)) * 0.008;
-    if (note.PP.size () >= 3)
-    {
-        std::vector<std::pair<double, double>> pairs;
-        for (const auto& pt : note.PP)
-            pairs.emplace_back (pt.t, pt.p);
-        keepMarked (note.PP, douglasPeuckerKeepMask (pairs, tolerance));
-    }
-    for (auto* lane : {&note.PressP, &note.SlideP, &note.PanP})
-    {
-        std::vector<AutomationPoint> points (lane->begin (), lane->end ());
-        standin::simplifyCurvePoints (points, mode, exprStrength, note.start, note.len, gridStep, false, fine, 1.0,
-                                      0.0);
-        *lane = AutomationCurve (std::move (points));
-    }
-}
-
-} // namespace standin
 
 namespace
 {
@@ -235,23 +158,19 @@ void RecordingDrain::drainNotes ()
         if (fresh && settings.recordCaptureLFOs)
         {
             appendRecordDrainBreadcrumb ("  -> LFODetect::run");
-            captured = standin::captureVibratoAsLfo (note);
+            captured = LFODetect::run (note, LFODetect::Settings::standard ());
             appendRecordDrainBreadcrumb ("  <- LFODetect ok, captured=" + juce::String (captured));
         }
         lfoTotal += captured;
         appendRecordDrainBreadcrumb ("  -> RecordSimplify");
-        standin::simplifyRecordedTake (note, processor.highSampleRateRecording.load (), settings.recordSimplifyMode,
-                                       0.25, settings.recordSimplifyStrength, settings.recordSimplifyStrengthExpr,
-                                       captured > 0);
+        note.simplifyRecordedTake (processor.highSampleRateRecording.load (), settings.recordSimplifyMode, 0.25,
+                                   settings.recordSimplifyStrength, settings.recordSimplifyStrengthExpr, captured > 0);
         appendRecordDrainBreadcrumb ("  <- RecordSimplify ok pts=" + juce::String ((int) note.PP.size ()));
         if (fresh && settings.recordSimplifyMode == 0 && settings.recordSimplifyStrength >= 0.999f)
         {
             const int division = window.pitchDivision ? window.pitchDivision () : 12;
-            const bool edo = division >= 2 && division != 12;
-            PolishSettings polish{{0.35, edo ? 12.0 / division : 1.0, edo ? note.nn + note.mp - 60.0 : 0.0, 0.2, 0.06,
-                                   0.3, 0.8, 0.02, 0.1, 0.28, 0.3, 0.03, 0.1}};
-            if (settings.preserveFineTuning)
-                polish.values[0] = 0.02;
+            auto polish = PolishSettings::forPitchDivision (division, note.nn + note.mp);
+            polish.snapFraction = settings.preserveFineTuning ? 0.02 : 0.35;
             appendRecordDrainBreadcrumb ("  -> TakePolish");
             polishPitchCurve (note, 0.25, polish);
             appendRecordDrainBreadcrumb ("  <- TakePolish ok");
@@ -437,8 +356,8 @@ void RecordingDrain::ccTake ()
                                      + " after=" + juce::String ((int) keptAfter.size ()));
         const int n = (int) points.size ();
         auto reduced = points;
-        standin::simplifyCurvePoints (reduced, settings.recordSimplifyMode, strength, 0.0, 1.0, 0.25, hasLfo, false,
-                                      scale, 0.75);
+        simplifyCurvePoints (reduced, settings.recordSimplifyMode, strength, 0.0, 1.0, 0.25, hasLfo, false, scale,
+                             0.75);
         if (reduced.size () < 2)
             reduced = points;
         const int m = (int) reduced.size ();
