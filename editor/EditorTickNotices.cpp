@@ -43,7 +43,7 @@ bool EditorTick::followVoices ()
         --polyphonyThrottle;
     if (voices > 14 && polyphonyThrottle == 0)
     {
-        roll.showPolyphonyNotice ();
+        roll.notices.showPolyphony ();
         polyphonyThrottle = polyphonyPause;
     }
     if (stuckThrottle > 0)
@@ -52,7 +52,7 @@ bool EditorTick::followVoices ()
         stuckCounter = 0;
     else if (++stuckCounter > stuckNotesTicks && stuckThrottle == 0)
     {
-        roll.showStuckNotesNotice ();
+        roll.notices.showStuckNotes ();
         stuckThrottle = stuckNotesPause;
     }
     return voices > 0;
