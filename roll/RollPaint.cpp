@@ -112,6 +112,11 @@ void PianoRollEditor::paint (juce::Graphics& g)
     }
     else
         designPanel.areas = {};
+    if (saveAsPattern.isOpen ())
+    {
+        saveAsPattern.paint (g);
+        painter.markPaintStage ("drawSaveAsPatternPanel");
+    }
     panels.clearClosedPanelAreas ();
     panels.headerTip.visible = painter.painted.headerTipVisible;
     switch (std::exchange (painter.painted.hoverTip, PaintedAreas::TipPaint::notPainted))
@@ -243,10 +248,7 @@ void PianoRollEditor::refreshView ()
         tips.hoverText = gestures.hoverTipText, tips.hoverDetail = gestures.hoverTipDetail;
         tips.hoverWarning = gestures.hoverTipRed;
         tips.hoverShowAt = gestures.hoverTipShowMs;
-        // Stand-in: the tip's own anchor waits for the pointer gestures' hover; the pointer's
-        // place at the frame stands in, once, while the tip is new.
-        if (! gestures.hoverTipPainted)
-            tips.hoverAnchor = v.mouse;
+        tips.hoverAnchor = gestures.hoverTipAnchor;
     }
     {
         auto& o = v.overlays;

@@ -26,7 +26,9 @@ void douglasPeuckerSplit (const std::vector<Pair>& pairs, int first, int last, d
         {
             const double px = pairs[(size_t) i].first - xa, py = pairs[(size_t) i].second - ya;
             double d;
-            if (l2 < 1e-12)
+            if (distance == SpanDistance::vertical)
+                d = std::abs (dx) <= 1e-9 ? std::abs (py) : std::abs (py - px * dy / dx);
+            else if (l2 < 1e-12)
                 d = std::hypot (px, py);
             else if (distance == SpanDistance::toLine)
                 d = std::abs (px * dy - py * dx) / length;

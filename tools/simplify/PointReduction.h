@@ -15,11 +15,13 @@ namespace pointreduction
 {
 using Pair = std::pair<double, double>; // (time, value)
 
-/** How far a point lies from a span: from its segment, or from the line through its ends. */
+/** How far a point lies from a span: from its segment, from the line through its ends, or above
+    or below that line (from the first value when the span has no width). */
 enum class SpanDistance
 {
     toSegment,
-    toLine
+    toLine,
+    vertical
 };
 
 /** Marks the points strictly between first and last that the reduction keeps; the caller has marked
