@@ -4,7 +4,7 @@
 
 #include "model/NoteSequenceEdit.h"
 #include "model/ThreadContract.h"
-#include "roll/pointer/PressHits.h"
+#include "roll/pointer/RollHitTests.h"
 #include "settings/ShortcutRegistry.h"
 
 #include <cmath>
@@ -202,16 +202,18 @@ void RollGamepad::pressA ()
     holdFrames = 0;
     const float x = geo.beatToX (cursor.beat);
     const float y = geo.noteNumberToY (cursor.pitch) + geo.pixelsPerRow () / 2.0f;
-    const int hit = presshits::noteAt (view, x, y, false, false);
+    const int hit = hit::noteAt (view, x, y, false, false);
     if (hit >= 0)
     {
-        if (const auto* note = presshits::findNote (view, hit))
-        {
-            selectOnly (hit);
-            grabbedId = hit;
-            grabbedStart = note->start;
-            grabbedNote = note->nn;
-        }
+        for (const auto& note : view.notes)
+            if (note.id == hit)
+            {
+                selectOnly (hit);
+                grabbedId = hit;
+                grabbedStart = note.start;
+                grabbedNote = note.nn;
+                break;
+            }
         return;
     }
 
