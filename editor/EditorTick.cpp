@@ -93,6 +93,7 @@ bool EditorTick::tick ()
     if (w.pulsing)
         w.pulsePhase = std::fmod (w.pulsePhase + 0.2f, juce::MathConstants<float>::twoPi);
     roll.ageNotice ();
+    roll.advanceOverlayAnimation ();
     roll.cancelStuckSegmentPress ();
     roll.openHeldContextMenus ();
     // A modal came or went: the hint hides under it and comes back after it. Only the change is

@@ -328,10 +328,11 @@ void PianoRollEditor::mouseMove (const juce::MouseEvent& e)
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     {
         const ProfileScope scope (*this, "input: mouseMove");
-        if (navigator.mouseMove (e))
-            return;
-        noteDesignPanel.hover (e.position);
-        gestures.hover (e);
+        if (! navigator.mouseMove (e))
+        {
+            noteDesignPanel.hover (e.position);
+            gestures.hover (e);
+        }
     }
     juce::Desktop::getInstance ().getMainMouseSource ().forceMouseCursorUpdate ();
 }

@@ -250,6 +250,9 @@ public:
     /** Dragged and dropped files: sketches, notes, pictures and audio (roll/RollFileDrops.h). */
     RollFileDrops fileDrops{*this};
     bool isInterestedInFileDrag (const juce::StringArray& files) override { return fileDrops.isInterested (files); }
+    /** One step of an animated picture behind the notes (the editor's tick calls it): the next
+        frame once the shown one has had its time, at most one frame a step. */
+    void advanceOverlayAnimation ();
     /** The beat snapped to the roll's grid, through the groove when one is active. */
     double snapDropBeatToGrid (double beat) const;
     /** Stand-in: the Scan Audio dialog waits for the scan layers; the roll keeps the files asked for. */

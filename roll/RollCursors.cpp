@@ -38,7 +38,7 @@ juce::Colour resizeHighlight (juce::Colour c) noexcept
     const float r = c.getFloatRed (), g = c.getFloatGreen (), b = c.getFloatBlue ();
     if (std::sqrt (0.241f * r * r + 0.691f * g * g + 0.068f * b * b) >= 0.45f)
         return c;
-    const auto lift = [] (juce::uint8 v) { return (juce::uint8) (255 - (int) ((255 - v) * 0.625)); };
+    const auto lift = [] (juce::uint8 v) { return (juce::uint8) (255.0 - (255 - v) * 0.625); };
     return juce::Colour (lift (c.getRed ()), lift (c.getGreen ()), lift (c.getBlue ()), c.getAlpha ());
 }
 

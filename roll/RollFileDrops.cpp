@@ -1,6 +1,7 @@
 #include "roll/RollFileDrops.h"
 #include "appearance/PictureFiles.h"
 #include "base/StandIn.h"
+#include "model/ThreadContract.h"
 #include "noteio/ImportRules.h"
 #include "noteio/MidiImport.h"
 #include "noteio/NotesJson.h"
@@ -194,6 +195,9 @@ bool RollFileDrops::dropPicture (const juce::File& file, juce::Point<float> at)
         {
             frames = std::move (decoded);
             roll.toolState.backgroundFramesStartMs = juce::Time::getMillisecondCounterHiRes ();
+            roll.toolState.overlayFrameIndex = 0;
+            roll.toolState.overlayFrameElapsed = 0.0;
+            roll.toolState.overlayLastTick = 0;
             roll.imagePanel.adoptPicture (frames.front ().image, at);
             return true;
         }
@@ -285,6 +289,31 @@ void RollFileDrops::drop (const juce::StringArray& files, int x, int y)
         break;
     }
     roll.repaint ();
+}
+
+void PianoRollEditor::advanceOverlayAnimation ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    auto& t = toolState;
+    const auto& frames = t.backgroundFrames;
+    if (frames.size () < 2 || ! rollView.backgroundImageShown)
+        return;
+    const juce::uint32 now = tick.msCounter ();
+    if (t.overlayLastTick != 0)
+        t.overlayFrameElapsed += (double) (juce::uint32) (now - t.overlayLastTick); // wraps with the counter
+    t.overlayLastTick = now == 0 ? 1 : now;
+    t.overlayFrameIndex = juce::jlimit (0, (int) frames.size () - 1, t.overlayFrameIndex);
+    const int delay = frames[(size_t) t.overlayFrameIndex].delayMs;
+    const double duration = delay > 0 ? (double) delay : 100.0;
+    if (t.overlayFrameElapsed < duration)
+        return;
+    // One frame a step; a stall (a hidden window) leaves no backlog to race through.
+    t.overlayFrameElapsed -= duration;
+    if (t.overlayFrameElapsed >= duration)
+        t.overlayFrameElapsed = 0.0;
+    t.overlayFrameIndex = (t.overlayFrameIndex + 1) % (int) frames.size ();
+    rollView.backgroundImage = frames[(size_t) t.overlayFrameIndex].image;
+    repaint ();
 }
 
 } // namespace quirkstave

@@ -203,19 +203,18 @@ void RollGamepad::pressA ()
     holdFrames = 0;
     const float x = geo.beatToX (cursor.beat);
     const float y = geo.noteNumberToY (cursor.pitch) + geo.pixelsPerRow () / 2.0f;
-    const int picked = hit::noteAt (view, x, y, false, false);
-    if (picked >= 0)
+    const int hit = hit::noteAt (view, x, y, false, false);
+    if (hit >= 0)
     {
-        const auto found =
-            std::find_if (view.notes.begin (), view.notes.end (), [picked] (const auto& n) { return n.id == picked; });
-        if (found != view.notes.end ())
-        {
-            const auto* note = &*found;
-            selectOnly (picked);
-            grabbedId = picked;
-            grabbedStart = note->start;
-            grabbedNote = note->nn;
-        }
+        for (const auto& note : view.notes)
+            if (note.id == hit)
+            {
+                selectOnly (hit);
+                grabbedId = hit;
+                grabbedStart = note.start;
+                grabbedNote = note.nn;
+                break;
+            }
         return;
     }
 

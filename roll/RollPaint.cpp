@@ -249,10 +249,7 @@ void PianoRollEditor::refreshView ()
         tips.hoverText = gestures.hoverTipText, tips.hoverDetail = gestures.hoverTipDetail;
         tips.hoverWarning = gestures.hoverTipRed;
         tips.hoverShowAt = gestures.hoverTipShowMs;
-        // Stand-in: the tip's own anchor waits for the pointer gestures' hover; the pointer's
-        // place at the frame stands in, once, while the tip is new.
-        if (! gestures.hoverTipPainted)
-            tips.hoverAnchor = v.mouse;
+        tips.hoverAnchor = gestures.hoverTipAnchor;
     }
     {
         auto& o = v.overlays;

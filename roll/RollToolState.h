@@ -44,10 +44,14 @@ struct RollToolState
     /** The picture behind the notes (the IMAGE panel's). */
     PictureSlot backgroundPicture;
     /** The frames of an animated GIF dropped as the picture behind the notes, and when its clock
-        started (ms); empty for a still. Stand-in: their playback waits for the roll's picture
-        animation; the first frame is shown. */
+        started (ms); empty for a still. */
     GifFrameList backgroundFrames;
     double backgroundFramesStartMs = 0.0;
+    /** The frame shown, how long it has shown (ms) and the millisecond counter at the last step
+        (0: not stepped yet). */
+    int overlayFrameIndex = 0;
+    double overlayFrameElapsed = 0.0;
+    juce::uint32 overlayLastTick = 0;
 };
 
 } // namespace quirkstave

@@ -43,7 +43,8 @@ TEST (RollCursorArt, TheResizeArrowLightsTheHalfOnItsSide)
     EXPECT_EQ (at (plain, 12.0f, 4.0f).getAlpha (), 0) << "nothing above the shaft";
 
     // A dark colour is lifted towards white (truncated), alpha kept; a bright one stays.
-    EXPECT_EQ (cursorart::resizeHighlight (juce::Colour (0x80202040)), juce::Colour (0x80747488));
+    EXPECT_EQ (cursorart::resizeHighlight (juce::Colour (0xff202020)), juce::Colour (0xff737373));
+    EXPECT_EQ (cursorart::resizeHighlight (juce::Colour (0x80202040)), juce::Colour (0x80737387));
     EXPECT_EQ (cursorart::resizeHighlight (green), green);
 }
 

@@ -326,3 +326,45 @@ TEST_F (PadFixture, TheCursorIsPaintedOnlyWhileTheControllerIsInUse)
     EXPECT_FALSE (cursor ().visible);
     EXPECT_EQ (test::differingPixels (before, paintOnce ()), 0) << "a controller gone leaves no cursor";
 }
+
+TEST_F (PadFixture, AnAnimatedPictureStepsOneFrameAtATimeAtItsFramesPace)
+{
+    // Frames of no stated time show for 100 ms: a 30 Hz tick moves ten frames a second, never two
+    // at once, and a stall leaves no backlog.
+    juce::uint32 ms = 5000;
+    roll.tick.msCounter = [&ms] { return ms; };
+    auto& frames = roll.toolState.backgroundFrames;
+    for (int i = 0; i < 4; ++i)
+    {
+        juce::Image image (juce::Image::ARGB, 4, 4, true);
+        image.setPixelAt (0, 0, juce::Colour ((juce::uint8) (i * 60), 0, 0));
+        frames.push_back ({image, 0});
+    }
+    roll.rollView.backgroundImage = frames[0].image;
+    roll.rollView.backgroundImageShown = true;
+    int steps = 0, last = 0;
+    for (int tickIndex = 0; tickIndex <= 30; ++tickIndex, ms += 33)
+    {
+        roll.advanceOverlayAnimation ();
+        const int shown = roll.toolState.overlayFrameIndex;
+        if (shown != last)
+        {
+            EXPECT_EQ (shown, (last + 1) % 4) << "one frame a tick";
+            ++steps, last = shown;
+        }
+    }
+    EXPECT_NEAR (steps, 10, 1);
+    EXPECT_EQ (roll.rollView.backgroundImage.getPixelAt (0, 0), frames[(size_t) last].image.getPixelAt (0, 0));
+    ms += 60000; // hidden for a minute
+    roll.advanceOverlayAnimation ();
+    const int after = roll.toolState.overlayFrameIndex;
+    ms += 33;
+    roll.advanceOverlayAnimation ();
+    ms += 33;
+    roll.advanceOverlayAnimation ();
+    EXPECT_EQ (roll.toolState.overlayFrameIndex, after) << "no race through the frames after a stall";
+    roll.rollView.backgroundImageShown = false;
+    ms += 1000;
+    roll.advanceOverlayAnimation ();
+    EXPECT_EQ (roll.toolState.overlayFrameIndex, after) << "nothing steps without the picture shown";
+}
