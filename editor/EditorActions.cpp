@@ -70,8 +70,8 @@ juce::String QuirkstaveAudioProcessorEditor::renderEstimateText ()
 void QuirkstaveAudioProcessorEditor::showMetronomePopup ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    QUIRKSTAVE_STAND_IN ("Stand-in: the metronome popup waits for the header widgets");
     noteRequest ("showMetronomePopup");
+    header.showMetronomePopup ();
 }
 void QuirkstaveAudioProcessorEditor::openNoteVisualiser ()
 {

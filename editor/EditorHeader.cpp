@@ -30,7 +30,33 @@ bool arrangementIsTrivial (Arrangement& arrangement)
 
 EditorHeader::EditorHeader (QuirkstaveAudioProcessorEditor& w) : window (w), mark (std::make_unique<MarkCache> ()) {}
 
-EditorHeader::~EditorHeader () = default;
+EditorHeader::~EditorHeader ()
+{
+    if (auto* box = metronomeBox.getComponent ())
+    {
+        box->setLookAndFeel (nullptr);
+        box->dismiss ();
+    }
+}
+
+void EditorHeader::showMetronomePopup ()
+{
+    auto& sketch = window.getProcessor ().getSketchSettings ();
+    auto popup = std::make_unique<MetronomeVolumePopup> (
+        sketch.metroVol.load (), sketch.metroSound.load (),
+        MetronomeVolumePopup::MidiClick{sketch.midiClickCh.load (), sketch.midiClickNote.load ()},
+        window.isMidiEffectEdition ());
+    popup->onVolumeChanged = [&sketch] (float v) { sketch.metroVol.store (v); };
+    popup->onModeChanged = [&sketch] (int m) { sketch.metroSound.store (m); };
+    popup->onMidiClickChanged = [&sketch] (const MetronomeVolumePopup::MidiClick& c)
+    {
+        sketch.midiClickCh.store (c.channel);
+        sketch.midiClickNote.store (c.note);
+    };
+    auto& box = juce::CallOutBox::launchAsynchronously (std::move (popup), metronomeButton.getBounds (), &window);
+    box.setLookAndFeel (&glassLookAndFeel);
+    metronomeBox = &box;
+}
 
 void EditorHeader::addWidgets (bool standalone, bool fx)
 {
@@ -153,9 +179,9 @@ void EditorHeader::wire ()
     headerScope.onLayoutChanged = [&w] { w.resized (); };
     headerScope.soundingPitches = [&roll]
     {
-        std::vector<int> pitches;
+        std::vector<double> pitches;
         for (const auto& sounding : roll.soundingPitchesAtPlayhead ())
-            pitches.push_back ((int) std::lround (sounding.pitch));
+            pitches.push_back (sounding.pitch);
         return pitches;
     };
     headerScope.onOpenVisualizer = [&w, &roll]

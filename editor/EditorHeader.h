@@ -79,6 +79,10 @@ public:
     LoopButton loopButton;
     OutputModePill outputModePill;
 
+    /** Opens the metronome's sound pop-up under its button; its changes reach the processor at once. */
+    void showMetronomePopup ();
+    juce::CallOutBox* getMetronomePopupBox () const noexcept { return metronomeBox.getComponent (); }
+
     struct MarkCache;
 
 private:
@@ -94,6 +98,8 @@ private:
     bool logoLinkHovered = false;
 
     std::unique_ptr<MarkCache> mark;
+    GlassCallOutLookAndFeel glassLookAndFeel; // outlives the boxes it paints: the destructor lets go first
+    juce::Component::SafePointer<juce::CallOutBox> metronomeBox;
     struct Cache
     {
         juce::Image image;

@@ -1,5 +1,11 @@
 #pragma once
 
+#include "model/CCAutomationLane.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <vector>
+
 namespace quirkstave
 {
 class QuirkstaveAudioProcessorEditor;
@@ -22,8 +28,37 @@ public:
     void showSynthMenu ();
     void showPluginScanMenu ();
 
+    // The menus as they are shown, and what their answers do (the show functions use these).
+    juce::PopupMenu buildFileMenu () const;
+    void handleFileMenuResult (int id);
+    juce::PopupMenu buildOptionsMenu () const;
+    void handleOptionsMenuResult (int id);
+    /** The Record menu over a copy of the lanes; its lane items (100 + i) answer against that copy. */
+    juce::PopupMenu buildRecordMenu (const std::vector<CCAutomationLane>& lanes) const;
+    void handleRecordMenuResult (int id, const std::vector<CCAutomationLane>& lanes);
+
+    /** The recent sketch's label: the name without its extension, "   ·  " and the name of the
+        folder holding it (backslashes count as separators too). */
+    static juce::String recentSketchLabel (const juce::String& path);
+    /** The lane's name, else "Pitch Bend", "Aftertouch" or the controller's name. */
+    static juce::String laneLabel (const CCAutomationLane& lane);
+
+    /** The "New Workspace?" answer: the floating plug-in window comes back; a yes then empties the
+        instance (one empty pattern, no notes, lanes, cues, scans or hosted synth, an unbounded loop,
+        a fresh sketch identity without a file). */
+    void finishNewWorkspace (bool confirmed);
+
+    /** Replaces the overlay image chooser in tests: called with the chosen file or nothing. */
+    std::function<void (std::function<void (const juce::File&)>)> imageChooserOverride;
+
 private:
+    void showRollView ();
+    void chooseOverlayImage ();
+    void placeOverlayImage (const juce::File& file);
+    void openRecentSketch (int index);
+
     QuirkstaveAudioProcessorEditor& window;
+    std::unique_ptr<juce::FileChooser> imageChooser;
 };
 
 } // namespace quirkstave

@@ -9,7 +9,27 @@
 namespace quirkstave
 {
 
-EditorTick::EditorTick (QuirkstaveAudioProcessorEditor& w) : window (w) {}
+namespace
+{
+RecordingDrain::Window recordingWindow (QuirkstaveAudioProcessorEditor& w)
+{
+    RecordingDrain::Window r;
+    r.toast = [&w] (const juce::String& text, int ms) { w.getRoll ().showToast (text, ms); };
+    r.repaintRoll = [&w] { w.getRoll ().repaint (); };
+    r.giveDesign = [&w] (NoteSequence& sequence, int id)
+    {
+        if (&sequence == &w.getRoll ().getSequence ())
+            w.getRoll ().copySourceDesignToNote (id);
+    };
+    r.pitchDivision = [&w] { return w.getRoll ().getPitchDivision (); };
+    return r;
+}
+} // namespace
+
+EditorTick::EditorTick (QuirkstaveAudioProcessorEditor& w)
+    : window (w), recording (w.getProcessor (), recordingWindow (w))
+{
+}
 
 void EditorTick::wake ()
 {
@@ -86,6 +106,11 @@ bool EditorTick::tick ()
     }
     raiseDueNotices ();
     w.autosaveTick ();
+    {
+        const auto pointsBefore = roll.getSequence ().getVersion ();
+        recording.tick (juce::Time::getMillisecondCounter ());
+        moved = moved || recording.isCcTakeActive () || roll.getSequence ().getVersion () != pointsBefore;
+    }
     // The header's scope rests while its ring stands still; it follows again once audio comes.
     w.getHeader ().headerScope.wakeIfRingMoved ();
     return moved;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/RecordingDrain.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace quirkstave
@@ -33,6 +35,8 @@ public:
     void scheduleFolderMovedNotice (juce::uint32 dueMs) noexcept;
     /** A decaying maximum of the tick's duration while the trace is on (ms). */
     float getTickMs () const noexcept { return tickMs; }
+    /** Live recording's way into the sketch: recorded notes and CC takes. */
+    RecordingDrain& getRecording () noexcept { return recording; }
 
 private:
     // One tick; whether anything moved in it.
@@ -44,6 +48,7 @@ private:
     void raiseDueNotices ();
 
     QuirkstaveAudioProcessorEditor& window;
+    RecordingDrain recording;
     bool rollWakeArmed = false;
     juce::uint64 rollWakeVersion = 0;
     bool viewTipModalSeen = false; // whether a modal was up at the last tick

@@ -181,6 +181,61 @@ struct MetronomeButton : HeaderButtonBase
     void paint (juce::Graphics&) override;
 };
 
+/** The metronome's sound pop-up: CLICK, TONE or MIDI, a volume of 0..200 %, and the MIDI click's
+    note and channel. It stores nothing itself: its callbacks write the processor's settings.
+    In the MIDI-effect edition only the MIDI note section is there. Message thread. */
+class MetronomeVolumePopup : public juce::Component
+{
+public:
+    struct MidiClick
+    {
+        int channel = 10, note = 37;
+    };
+    MetronomeVolumePopup (float initialVolume, int initialMode, MidiClick click, bool midiEffectEdition);
+
+    void paint (juce::Graphics&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseDoubleClick (const juce::MouseEvent&) override;
+    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
+    void mouseMove (const juce::MouseEvent&) override { repaint (); }
+    void mouseExit (const juce::MouseEvent&) override { repaint (); }
+
+    /** The height of the audio section (0 in the MIDI-effect edition). */
+    float audioSectionHeight () const noexcept;
+    /** The note's name with sharps, middle C (60) being "C4". */
+    static juce::String noteName (int note);
+
+    float volume = 1.0f; // 1 = 100 %
+    int mode = 0;        // 0 CLICK, 1 TONE, 2 MIDI
+    MidiClick midiClick;
+    bool midiEffectEdition = false;
+    std::function<void (float)> onVolumeChanged;
+    std::function<void (int)> onModeChanged;
+    std::function<void (const MidiClick&)> onMidiClickChanged;
+
+    // Where paint put the controls.
+    juce::Rectangle<float> modeButtons[3];
+    juce::Rectangle<float> noteMinus, notePlus, noteBox, channelMinus, channelPlus, channelBox;
+    juce::Rectangle<float> noteLabel, channelLabel;
+
+private:
+    void layoutControls ();
+    void setVolumeFromX (float x);
+    void stepNote (int delta);
+    void stepChannel (int delta);
+    bool pressInAudioSection = false;
+};
+
+/** The call-out look of the metronome pop-up: a dark gradient with a thin outline. */
+class GlassCallOutLookAndFeel : public juce::LookAndFeel_V4
+{
+public:
+    void drawCallOutBoxBackground (juce::CallOutBox&, juce::Graphics&, const juce::Path& outline,
+                                   juce::Image& cached) override;
+    int getCallOutBoxBorderSize (const juce::CallOutBox&) override;
+};
+
 /** The tempo field: a "-" zone, the number and a "+" zone, with a dot per beat while the transport
     runs. It reports every tempo chosen in it through onBpmChanged and never reads the processor:
     the editor's tick copies the processor's tempo and beat in. Message thread. */
@@ -247,44 +302,97 @@ private:
     juce::TextEditor editor;
 };
 
-/** The state strip beside the logo: draws the state label the editor gives it. While shown it
-    asks the processor for its output capture and follows the capture ring on a 16 ms timer (the
-    ring is read without a lock) while the ring moves. Message thread. */
-class HeaderScope : public juce::Component, private juce::Timer
+/** The header's small oscilloscope of the program's output, with the state label the editor gives
+    it. While a note sounds it locks to the chosen note's pitch (and widens to a chord's repeat when
+    the chord is near just ratios); otherwise it scrolls, or shows a picture per beat while the
+    transport plays. While shown it asks the processor for its output capture and follows the ring
+    on a 16 ms timer, resting once the ring stands still. A click opens the Visualizer, a right click
+    its settings. Message thread. */
+class HeaderScope : public juce::Component, public juce::SettableTooltipClient, private juce::Timer
 {
 public:
+    static constexpr int bufferSize = 16384;
+
+    HeaderScope ();
     ~HeaderScope () override;
     void paint (juce::Graphics&) override;
+    void mouseEnter (const juce::MouseEvent&) override { repaint (); }
+    void mouseExit (const juce::MouseEvent&) override { repaint (); }
+    void mouseDown (const juce::MouseEvent&) override;
     void setProcessor (QuirkstaveAudioProcessor* p) noexcept { processor = p; }
     QuirkstaveAudioProcessor* getProcessor () const noexcept { return processor; }
 
     /** Raises the processor's capture flag, forgets the ring position and starts the timer. */
     void startCapture ();
-    /** Follows the ring again when it moved while the scope rested (it rests once the ring has
-        stood still for half a second). Message thread. */
+    /** Follows the ring again when it moved while the scope rested. */
     void wakeIfRingMoved ();
     /** Stops the timer; the capture flag drops unless the note visualiser still wants audio. */
     void stopCapture ();
     bool isFollowingRing () const noexcept { return isTimerRunning (); }
     int getTimerIntervalMs () const noexcept { return getTimerInterval (); }
 
+    /** What one capture step reads of the processor: the ring (16384 samples of channel 0) and its
+        write index, the rate, the note frequencies, the beat counter and ring index. */
+    struct Feed
+    {
+        const float* ring = nullptr;
+        juce::uint32 writeIndex = 0;
+        double sampleRate = 44100.0;
+        double lowest = 0.0, highest = 0.0, last = 0.0;
+        juce::uint32 beatCounter = 0, beatRingIndex = 0;
+        bool playing = false;
+    };
+    /** One capture step at a time on the high-resolution millisecond counter. */
+    void step (const Feed&, double nowMs);
+    /** The chord factor for a locked frequency and the sounding pitches (1 unless near just ratios). */
+    static int chordFactorFor (double frequency, const std::vector<double>& pitches);
+
+    /** The settings menu, ticked as the settings stand, and what an entry does (0 nothing). */
+    juce::PopupMenu buildMenu () const;
+    void handleMenuResult (int id);
+
     juce::String label;
     juce::Colour labelColour;
     float labelWidth = 0.0f;
     bool shown = false;
     std::function<bool ()> isVisualizerOpen;
-    /** The pitches sounding at the roll's playhead. */
-    std::function<std::vector<int> ()> soundingPitches;
+    /** The pitches (MIDI note numbers with fraction) sounding at the roll's playhead. */
+    std::function<std::vector<double> ()> soundingPitches;
     std::function<void ()> onOpenVisualizer, onOpenTuningSnap;
     /** The scope changed what it needs of the header (the editor lays out again). */
     std::function<void ()> onLayoutChanged;
-    juce::int64 lastRingIndex = -1; // the capture ring's write index last seen, -1 none
-    double triggerTime = -1.0;
+
+    // The step's state, read by the paint (and by tests).
+    std::vector<float> buffer = std::vector<float> (bufferSize);
+    int count = 0;
+    double bufferStart = 0.0;
+    juce::int64 totalSamples = 0, lastRingIndex = -1; // -1: no ring position seen
+    float heldFrequency = 0.0f;
+    double heldAt = 0.0;
+    bool locked = false;
+    double trigger = -1.0, previousPeriod = 0.0;
+    int chordFactor = 1;
+    int lastBeatCount = 0;
+    double beatPosition = 0.0;
+    bool snapshotPending = false, snapshotExists = false;
+    double windowStart = 0.0, period = 0.0;
+    int windowLength = 0;
+    float peak = 0.0f, autoGain = 1.0f;
+    bool quietPainted = false;
+    int repaintsAsked = 0;
 
 private:
     void timerCallback () override;
+    void copyNewest (const Feed&, int n);
+    void measureLevel (int from, int n);
+    void decideRepaint (bool newData);
+    void askRepaint ();
+    void lockedStep (const Feed&, double f, double sr);
     QuirkstaveAudioProcessor* processor = nullptr;
-    int stillTicks = 0; // ticks since the ring last moved
+    int stillTicks = 0; // steps since the ring last moved
+    std::vector<double> cachedPitches;
+    double cachedFrequency = 0.0;
+    int cachedFactor = 1;
 };
 
 /** The hint bubble under the synth tab: a click switches the view, its close square dismisses

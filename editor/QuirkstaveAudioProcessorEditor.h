@@ -147,6 +147,7 @@ public:
 
     //==================================================================== parts
     EditorMenus& getMenus () noexcept { return menus; }
+    EditorTick& getTick () noexcept { return tick; }
     EditorFileCommands& getFileCommands () noexcept { return files; }
 
     // The menus (editor/EditorMenus.h).

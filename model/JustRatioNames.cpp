@@ -1,6 +1,7 @@
 #include "model/JustRatioNames.h"
 
 #include <cmath>
+#include <numeric>
 
 namespace quirkstave
 {
@@ -91,6 +92,33 @@ double nearestDegreeCents (const std::vector<double>& degrees, double x) noexcep
             }
         }
     return best;
+}
+
+JustRatio nearestJustRatio (double semitones, double toleranceCents) noexcept
+{
+    JustRatio result;
+    const double c = std::pow (2.0, semitones / 12.0);
+    double best = 1.0e9;
+    for (int den = 1; den <= 16; ++den)
+        for (int num = 1; num <= 64; ++num)
+        {
+            const double e = 1200.0 * std::log2 (c * den / num);
+            if (! (std::abs (e) <= toleranceCents))
+                continue;
+            const double score = std::log2 ((double) num * den) + 0.02 * std::abs (e);
+            if (score < best)
+            {
+                best = score;
+                result = {num, den, e, true};
+            }
+        }
+    if (result.found)
+    {
+        const int g = std::gcd (result.numerator, result.denominator);
+        result.numerator /= g;
+        result.denominator /= g;
+    }
+    return result;
 }
 
 } // namespace quirkstave

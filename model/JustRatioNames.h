@@ -33,4 +33,17 @@ juce::String exactJustRatioName (double cents);
     0 for an empty list. A later candidate wins only when nearer by more than 1e-9. Any thread. */
 double nearestDegreeCents (const std::vector<double>& degrees, double x) noexcept;
 
+/** A just ratio near an interval: numerator / denominator in lowest terms, and the interval minus
+    the ratio in cents (positive when the interval is wider). */
+struct JustRatio
+{
+    int numerator = 1, denominator = 1;
+    double cents = 0.0;
+    bool found = false;
+};
+
+/** The simplest ratio j / i (i 1..16, j 1..64) within the tolerance of an interval: the lowest
+    log2 (i j) + 0.02 |cents|, the first found winning a tie (i outer, j inner). Any thread. */
+JustRatio nearestJustRatio (double semitones, double toleranceCents) noexcept;
+
 } // namespace quirkstave

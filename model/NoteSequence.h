@@ -15,6 +15,7 @@
 #include <memory>
 #include <set>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace quirkstave
@@ -231,6 +232,64 @@ public:
     /** Turns the note's chop into ordinary notes (head, slices, tail), which replace it; their
         ids, empty when the note has no usable chop (nothing changes then). */
     std::set<int> bakeChopIntoNotes (int id);
+
+    // The roll's single-note edits (NoteSequenceRollEdits.cpp): message thread; each takes the
+    // mutex and publishes; an id no note has changes and publishes nothing (removeNote and
+    // setSoloNotes always publish). None takes an undo step: the caller's gesture does.
+    void removeNote (int id);
+    /** Keeps the curves at their beats: points past the new end gather at 1, points pinned to the
+        start or end stay pinned; untouched lanes return to flat. At least 1/64 beat. */
+    void setNoteLength (int id, double length);
+    void setNoteLengthOnly (int id, double length);
+    /** The note number is kept where the whole bent curve fits 0..127; the start is 0 or later. */
+    void moveNote (int id, int noteNumber, double start);
+    void setNoteFineTune (int id, double semitones);
+    void setNoteReleaseVelocity (int id, int velocity);
+    void setNoteGhost (int id, bool ghosted);
+    void setSoloNotes (const std::set<int>& ids);
+    /** Adds the offset to every pitch point (and the pitch LFOs' baselines). */
+    void addToPitchPoints (int id, double semitones);
+    /** A note without pitch points gets a flat one at its start. */
+    void ensurePitchStartPoint (int id);
+    /** Folds the curve's whole semitones at the start into the note number; false when refused. */
+    bool rebaseNoteOnFirstPoint (int id);
+    /** Folds the first point's whole semitones into the note number, as far as 0..127 allow. */
+    void rebaseNoteOnFirstPointClamped (int id);
+    /** Puts back the expression of a copy taken before a span change: laid over the new span
+        (stretch) or kept at its beats, cut and filled to the new span (keep). */
+    void copyExpressionFrom (int id, const NoteData& source, bool stretch);
+
+    /** Own colours A and B (the gradient stops go). */
+    void setNoteColours (int id, std::uint32_t colourA, std::uint32_t colourB);
+    /** Own gradient, sorted: A and B from its ends, the stops kept with three or more. Ignored
+        when empty. */
+    void setNoteGradient (int id, std::vector<ColourStop> stops);
+    void setNoteDesignDefault (int id, bool followsTheme);
+
+    /** Holds a batch open on one sequence: its edits publish once, when the scope ends. */
+    class BatchScope
+    {
+    public:
+        BatchScope () = default;
+        explicit BatchScope (NoteSequence& s) { attach (s); }
+        ~BatchScope () { release (); }
+        BatchScope (const BatchScope&) = delete;
+        BatchScope& operator= (const BatchScope&) = delete;
+        void attach (NoteSequence& s)
+        {
+            release ();
+            sequence = &s;
+            s.beginBatch ();
+        }
+        void release ()
+        {
+            if (auto* s = std::exchange (sequence, nullptr))
+                s->endBatch ();
+        }
+
+    private:
+        NoteSequence* sequence = nullptr;
+    };
 
     void beginBatch ();
     void endBatch ();

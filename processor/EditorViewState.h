@@ -64,7 +64,7 @@ struct EditorViewState
     struct Grid
     {
         bool triplet = false;
-        int fixed = -1; // -1 Auto
+        int fixed = -1; // the grid menu's fixed division, -1 none (the grid follows the zoom)
         bool dotted = false, visible = true;
         float opacity = 1.0f;
         bool operator== (const Grid&) const;

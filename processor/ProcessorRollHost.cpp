@@ -81,6 +81,11 @@ int QuirkstaveAudioProcessor::inputBendRange () const noexcept
     return recordBendRange.load ();
 }
 
+int QuirkstaveAudioProcessor::pitchBendRange () const noexcept
+{
+    return outputMode () == OutputMode::monoBend ? sketch.monoBendRange.load () : sketch.mpePitchBendRange.load ();
+}
+
 bool QuirkstaveAudioProcessor::isRecordArmed () const noexcept
 {
     return recordArmed.load ();

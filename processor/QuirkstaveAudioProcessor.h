@@ -682,6 +682,7 @@ public:
     void setNotesBeingDragged (bool dragging) noexcept override;
     std::array<juce::uint64, 2> heldInputNotes () const noexcept override;
     int inputBendRange () const noexcept override;
+    int pitchBendRange () const noexcept override;
     bool isNotePreviewPlaying () const noexcept override { return isPreviewPlaying (); }
     double ownTransportBeat () const noexcept override { return ownTransport.getPosition (); }
     bool isRecordArmed () const noexcept override;

@@ -326,6 +326,7 @@ void Recorder::finishVoice (LiveVoice& v, double length, int releaseVelocity, Si
     n.start = v.start;
     n.len = length;
     n.vel = v.velocity;
+    n.freshTake = true; // the interface finishes each take once
     if (releaseVelocity >= 0)
         n.relVel = releaseVelocity;
     copyCurvesToNote (v, n, length, recordPitch.load (std::memory_order_relaxed),

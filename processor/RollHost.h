@@ -5,6 +5,7 @@
 #include "model/PlaybackModes.h"
 #include "sketch/SketchDocument.h"
 
+#include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
 
 #include <array>
@@ -68,6 +69,9 @@ public:
     virtual std::array<juce::uint64, 2> heldInputNotes () const noexcept = 0;
     /** The bend range (semitones) that recorded input bends are read with. Any thread. */
     virtual int inputBendRange () const noexcept = 0;
+    /** The bend range (semitones) of the output mode in force: the pitch wheel's in one-channel
+        output, else the MPE notes'. Any thread. */
+    virtual int pitchBendRange () const noexcept = 0;
     /** Hands a message to the processor's interface MIDI ring (auditions on channel 16, the
         Stamp tool's chords on 15 down to 2; a full ring drops it). Message thread. */
     virtual void pushGuiMidiMessage (const juce::MidiMessage& message) noexcept = 0;

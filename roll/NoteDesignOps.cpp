@@ -224,10 +224,65 @@ void RollNoteDesign::applyPickedThemeColour (juce::Colour colour)
     roll.repaint ();
 }
 
+juce::String gradientSignature (const std::vector<ColourStop>& stops)
+{
+    juce::String s;
+    for (const auto& stop : stops)
+        s << juce::String (stop.position, 3) << ":" << juce::String::toHexString ((juce::int64) stop.colour) << ",";
+    return s;
+}
+
 void RollNoteDesign::syncThemeNoteGradient ()
 {
-    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    QUIRKSTAVE_STAND_IN ("Stand-in: the theme's note gradient sync waits for the pointer gestures");
+    const auto stops = themeNoteGradientStops ();
+    const auto signature = gradientSignature (stops);
+    if (themeGradientSignature.isEmpty ())
+    {
+        const auto& skin = Theme::get ().currentSkin ();
+        themeColourA = skin.noteBaseColour ().getARGB ();
+        themeColourB = skin.noteColour ().getARGB ();
+        themeGradientSignature = signature;
+        return;
+    }
+    if (signature == themeGradientSignature)
+        return;
+    applyThemeDesignToNotes (themeColourB, themeColourA);
+    roll.repaint ();
+}
+
+void RollNoteDesign::applyThemeDesignToNotes (juce::uint32 oldColourB, juce::uint32 oldColourA)
+{
+    const auto& skin = Theme::get ().currentSkin ();
+    const auto stops = themeNoteGradientStops ();
+    const juce::uint32 a = skin.noteBaseColour ().getARGB (), b = skin.noteColour ().getARGB ();
+    themeColourA = a, themeColourB = b;
+    themeGradientSignature = gradientSignature (stops);
+
+    auto& sequence = roll.getSequence ();
+    {
+        NoteSequence::BatchScope batch (sequence);
+        for (const auto& n : sequence.getNotesCopy ())
+        {
+            const bool followed = ! n.hasCustomColours || n.colA == oldColourA || n.colA == oldColourB
+                                  || n.colB == oldColourA || n.colB == oldColourB || n.desDef;
+            if (! followed)
+                continue;
+            if (stops.size () == 1)
+                sequence.setNoteColours (n.id, stops.front ().colour, stops.front ().colour);
+            else if (stops.size () == 2)
+                sequence.setNoteColours (n.id, stops.front ().colour, stops.back ().colour);
+            else if (stops.size () >= 3)
+                sequence.setNoteGradient (n.id, stops);
+            sequence.setNoteDesignDefault (n.id, true);
+        }
+    }
+    auto& design = currentNoteDesign;
+    if (! design.inUse || ! design.hasCustomColours)
+    {
+        design.colA = a, design.colB = b;
+        design.colStops = stops.size () >= 3 ? stops : std::vector<ColourStop> ();
+    }
+    roll.syncFromModel ();
 }
 
 void RollNoteDesign::sourceCopied (const NoteData& note)

@@ -272,39 +272,62 @@ void PianoRollEditor::mouseDown (const juce::MouseEvent& e)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     const ProfileScope scope (*this, "input: mouseDown");
+    gestures.beginPress (e.position, e.mods);
     clicks.handleMouseDown (e);
 }
 
 void PianoRollEditor::mouseDrag (const juce::MouseEvent& e)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    const ProfileScope scope (*this, "input: mouseDrag");
     if (designPanel.open)
+    {
         designPanel.drag (e.position);
-    else if (! noteDesignPanel.drag (e.position, e.mods) && ! imagePanel.drag (e.position))
+        return;
+    }
+    if (! noteDesignPanel.drag (e.position, e.mods) && ! imagePanel.drag (e.position))
+    {
         clicks.handleMouseDrag (e);
+        gestures.drag (e);
+    }
 }
 
 void PianoRollEditor::mouseUp (const juce::MouseEvent& e)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    const ProfileScope scope (*this, "input: mouseUp");
     if (designPanel.open)
+    {
         designPanel.release ();
+        return;
+    }
     noteDesignPanel.release ();
     imagePanel.release ();
+    juce::Component::SafePointer<PianoRollEditor> alive (this);
+    const bool refresh = e.mods.isRightButtonDown () || gestures.releaseRefreshesHover ();
     clicks.handleMouseUp (e);
+    if (alive == nullptr)
+        return;
+    gestures.release (e);
+    if (alive != nullptr && refresh && ! juce::Desktop::getInstance ().getMainMouseSource ().isDragging ()
+        && getLocalBounds ().toFloat ().contains (e.position))
+        mouseMove (e);
 }
 
 void PianoRollEditor::mouseMove (const juce::MouseEvent& e)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    noteDesignPanel.hover (e.position);
+    {
+        const ProfileScope scope (*this, "input: mouseMove");
+        noteDesignPanel.hover (e.position);
+        gestures.hover (e);
+    }
+    juce::Desktop::getInstance ().getMainMouseSource ().forceMouseCursorUpdate ();
 }
 
-void PianoRollEditor::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+void PianoRollEditor::mouseExit (const juce::MouseEvent&)
 {
-    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    if (! designPanel.wheel (wheel.deltaY) && ! noteDesignPanel.wheel (e.position, wheel.deltaY))
-        juce::Component::mouseWheelMove (e, wheel);
+    gestures.exit ();
 }
 
 bool PianoRollEditor::keyPressed (const juce::KeyPress& key)

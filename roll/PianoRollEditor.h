@@ -29,9 +29,12 @@
 #include "roll/design/NoteDesignPanel.h"
 #include "roll/paint/PitchRows.h"
 #include "roll/paint/RollPainter.h"
+#include "roll/pointer/ExportOverlay.h"
 #include "roll/pointer/RollClicks.h"
 #include "roll/pointer/RollGestures.h"
 #include "roll/pointer/RollMenus.h"
+#include "roll/pointer/SaveAsPatternPanel.h"
+#include "roll/pointer/ShortcutEditorClicks.h"
 #include "tools/equation/EquationGen.h"
 #include "tools/tuning/TuningPreset.h"
 
@@ -105,6 +108,12 @@ public:
     NoteDesignPanel noteDesignPanel{*this};
     /** The picture behind the notes and its IMAGE panel. */
     BackgroundImagePanel imagePanel{*this};
+    /** The export overlay's state and presses. */
+    ExportOverlay exportOverlay{*this};
+    /** The "Save as Pattern" panel. */
+    SaveAsPatternPanel saveAsPattern{*this};
+    /** The shortcut editor's presses. */
+    ShortcutEditorClicks shortcutEditor{*this};
 
     //==================================================================== the host and the model
     /** The processor the roll edits for, through all the roll may ask of it; may be null. */
@@ -167,6 +176,35 @@ public:
     void showNoteContextMenu () { menus.showNoteContextMenu (); }
     bool anyOverlayOpen () const noexcept { return menus.anyOverlayOpen (); }
 
+    //==================================================================== pointer queries
+    /** What lies under the pointer in the roll's copy of the notes (see RollHitTests.h). */
+    int noteAt (float x, float y, bool curveBandOnly = false, bool includeGhosts = false) const;
+    std::pair<int, int> pitchPointAt (float x, float y) const;
+    /** Without the additive flag the note, point and segment selections empty first; the notes
+        the rectangle touches join, and the lowest selected id becomes the current note. */
+    void selectNotesInBox (float x1, float y1, float x2, float y2, bool additive);
+    int primaryNoteId () const noexcept { return rollView.focusedNoteId; }
+    /** The time grid's step in beats: the dotted level, else 1 / lines per beat, else a bar. */
+    double gridStepBeats () const noexcept;
+    /** A value rounded to the nearest grid step (always). */
+    double snapTimeToGrid (double beats) const noexcept;
+    /** The beat on the grid unless bypassed (Alt) or time snapping is off. */
+    double snapBeatToGrid (double beat, bool bypass) const noexcept;
+    double snapBeatToGridNonNegative (double beat, bool bypass) const noexcept
+    {
+        return juce::jmax (0.0, snapBeatToGrid (beat, bypass));
+    }
+    /** 8192 / the host's bend range (48 without a host, at most 96). */
+    double pitchBendUnitsPerSemitone () const noexcept;
+    /** The bend range R that point offsets are kept within: the output mode's range, 48 without a
+        host. */
+    double bendRangeSemitones () const noexcept;
+    bool isEdoGrid () const noexcept { return naming.grid.isEdoGrid (); }
+    /** The note in the roll's copy, or null. */
+    const NoteData* findCachedNote (int id) const noexcept;
+    /** The tool's own cursor (Pencil: the normal one). */
+    void restoreToolCursor () { setMouseCursor (iconArt.cursorFor (rollView.currentTool)); }
+
     /** Re-folds the pitch rows on a mouse release anywhere on the roll or its children (the rows
         never change while a button is down). */
     struct FoldReleaseWatcher : juce::MouseListener
@@ -193,7 +231,21 @@ public:
     void mouseDrag (const juce::MouseEvent& e) override;
     void mouseUp (const juce::MouseEvent& e) override;
     void mouseMove (const juce::MouseEvent& e) override;
+    void mouseExit (const juce::MouseEvent& e) override;
     void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
+    void mouseMagnify (const juce::MouseEvent& e, float scaleFactor) override;
+    /** Horizontal zoom keeping the beat under x where it is. */
+    void zoomXAt (float x, float factor);
+    /** Vertical zoom keeping the row under y where it is. */
+    void zoomYAt (float y, float factor);
+    /** The status line's text and icon (null for none), for the editor's tick. */
+    void updateEraserHint (juce::String& text, const juce::Drawable*& icon) const
+    {
+        text = gestures.statusLineText (&icon);
+    }
+    bool playheadCrossedNoteEdge () { return gestures.playheadCrossedNoteEdge (rollView.displayedPlayheadBeat ()); }
+    /** Set by every wheel zoom, cleared by the next plain wheel turn that is no momentum. */
+    bool wheelZoomed = false;
     bool keyPressed (const juce::KeyPress& key) override;
     void fileDragEnter (const juce::StringArray& files, int x, int y) override { fileDrops.dragEnter (files, x, y); }
     void fileDragMove (const juce::StringArray&, int x, int y) override { fileDrops.dragMove (x, y); }
@@ -251,6 +303,13 @@ public:
     void startEyedropper (bool on) { design.startEyedropper (on); }
     void paintDesignPanel (juce::Graphics& g) { designPanel.paint (g); }
     void selectDesignTab (int tab) { designPanel.selectTab (tab); }
+    /** One of the Design panel's fourteen grid sliders at a fraction of its track: writes its
+        setting (saved at the release) and repaints. */
+    void setGridAppearanceSlider (int index, float fraction)
+    {
+        setGridParamFromSlider (index, fraction);
+        repaint ();
+    }
     /** The Note Design card: opened for a note (by the note menu) or for the Brush colour. */
     void openNoteDesign (int noteId) { noteDesignPanel.openForNote (noteId); }
     void openBrushColourDesign () { noteDesignPanel.openBrushColourDesign (); }

@@ -44,6 +44,9 @@ struct ExpressionDefaults
 /** The roll's note design: the design new notes take, the note whose design they copy, the
     expression defaults, and the colour entry and picker of the design panels. The panels keep
     their state and hit areas here. Message thread. */
+/** A note gradient as text, one "position:colour," per stop (3 decimals, lower-case hex). */
+juce::String gradientSignature (const std::vector<ColourStop>& stops);
+
 class RollNoteDesign
 {
 public:
@@ -88,8 +91,14 @@ public:
     /** Writes a colour from the picker, the hex entry or the eyedropper into the edited Custom
         colour or gradient stop; the playhead's own colour follows its slot at once. */
     void applyPickedThemeColour (juce::Colour colour);
-    /** Rebuilds the theme's default note gradient. */
+    /** After a theme change: the notes that followed the old theme's note colours take the new
+        ones (the first call only records the theme). */
     void syncThemeNoteGradient ();
+    /** Re-colours the notes with no colours of their own, in the old theme colours, or keeping
+        the design default; the design that follows the theme takes the new colours too. */
+    void applyThemeDesignToNotes (juce::uint32 oldColourB, juce::uint32 oldColourA);
+    juce::uint32 themeColourA = 0, themeColourB = 0;
+    juce::String themeGradientSignature;
 
 private:
     PianoRollEditor& roll;

@@ -113,6 +113,11 @@ void PianoRollEditor::paint (juce::Graphics& g)
     else
         designPanel.areas = {};
     pointEditing.paintSetPitchPanel (g);
+    if (saveAsPattern.isOpen ())
+    {
+        saveAsPattern.paint (g);
+        painter.markPaintStage ("drawSaveAsPatternPanel");
+    }
     panels.clearClosedPanelAreas ();
     if (! painter.painted.navPopupBounds.isEmpty ())
         chrome.navPopupBounds = painter.painted.navPopupBounds;

@@ -304,6 +304,12 @@ int moveOldDocumentsNow (const FolderMoveLock& lock)
            + moveFolderContents (oldRecordingsFolder (), documents.getChildFile ("Recordings"));
 }
 
+int moveOldDocumentFolders ()
+{
+    documentsDataFolder ();
+    return moveOldDocumentsNow (folderMoveLock ());
+}
+
 FolderMoveState::FolderMoveState (FolderMoveLock lockToUse) : lock (std::move (lockToUse)) {}
 
 bool FolderMoveState::usesMakerFolders ()

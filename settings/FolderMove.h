@@ -105,6 +105,9 @@ DocumentsMoveResult moveDocumentsFolder (const FolderMoveLock& lock);
 /** The preferences' manual action: moves whatever is left in the old documents, templates and
     recordings folders. The number of files moved, or -1 when the lock was not had. */
 int moveOldDocumentsNow (const FolderMoveLock& lock = folderMoveLock ());
+/** The preferences' button: the one-time move has run first (the documents data folder is asked
+    for), then moveOldDocumentsNow under the process's lock. Message thread. */
+int moveOldDocumentFolders ();
 
 bool copyFolderTree (const juce::File& source, const juce::File& target);
 bool copyFileSafely (const juce::File& source, const juce::File& target);

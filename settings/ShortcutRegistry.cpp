@@ -201,12 +201,14 @@ bool ShortcutRegistry::assignKey (int id, juce::juce_wchar character, bool alter
         if (! isAcceptableKey ((juce::juce_wchar) c))
             return false;
 
+        // The action's own other slot may keep the character.
         for (auto& [otherId, b] : current)
         {
-            if (b.key == c && (otherId != id || alternative))
+            if (otherId == id)
+                continue;
+            if (b.key == c)
                 b.key = 0;
-
-            if (b.altKey == c && (otherId != id || ! alternative))
+            if (b.altKey == c)
                 b.altKey = 0;
         }
     }
@@ -220,6 +222,32 @@ const ModifierBinding& ShortcutRegistry::modifierBinding (int id) const
     static const ModifierBinding empty;
     const auto it = modifiers.find (id);
     return it != modifiers.end () ? it->second : empty;
+}
+
+juce::String ShortcutRegistry::actionName (int id) const
+{
+    const auto it = current.find (id);
+    return it != current.end () ? it->second.name : juce::String ();
+}
+
+void ShortcutRegistry::clearKeys (int id)
+{
+    if (const auto it = current.find (id); it != current.end ())
+        it->second.key = it->second.altKey = 0;
+}
+
+void ShortcutRegistry::clearAlternateKey (int id)
+{
+    if (const auto it = current.find (id); it != current.end ())
+        it->second.altKey = 0;
+}
+
+void ShortcutRegistry::resetToDefaults ()
+{
+    current.clear ();
+    modifiers.clear ();
+    addDefaultActions ();
+    addDefaultModifierActions ();
 }
 
 void ShortcutRegistry::setModifier (int id, int modifier)

@@ -101,11 +101,20 @@ public:
         other action. 0 clears it. Control characters and space are refused (false). */
     bool assignKey (int id, juce::juce_wchar character, bool alternative = false);
 
+    /** The action's display name; empty for an id that is not registered. */
+    juce::String actionName (int id) const;
+    /** Removes both keys of the action. */
+    void clearKeys (int id);
+    void clearAlternateKey (int id);
+    /** Every binding and mouse modifier back to its default. */
+    void resetToDefaults ();
+
     /** True for a character that may be a shortcut key. */
     static bool isAcceptableKey (juce::juce_wchar character);
 
     const ModifierBinding& modifierBinding (int id) const;
     void setModifier (int id, int modifier);
+    void setModifierBinding (int id, int modifier) { setModifier (id, modifier); }
 
     /** Applies the "shortcuts" and "modifiers" members of "settings.json". */
     void loadFromSettings (const juce::var& shortcuts);

@@ -650,7 +650,8 @@ void InputRecorder::fileOverview (double from, double to, int count, std::vector
     }
 }
 
-void InputRecorder::analyseLoadedFile (std::vector<PitchTracker::Frame>& out, int hop) const
+void InputRecorder::analyseLoadedFile (std::vector<PitchTracker::Frame>& out, int hop,
+                                       const PitchTracker::Calibration& calibration) const
 {
     out.clear ();
     const auto& data = fileSlots[(size_t) activeSlot.load ()];
@@ -661,10 +662,7 @@ void InputRecorder::analyseLoadedFile (std::vector<PitchTracker::Frame>& out, in
     auto offline = std::make_unique<PitchTracker> ();
     offline->prepare (rate, hop);
     offline->pitchDecimation = 4;
-    // Stand-in: the calibration copy (vowel templates) waits for the formant tracker; the level
-    // settings are what the live tracker has today.
-    offline->levelWindow = tracker.levelWindow.load ();
-    offline->clipThreshold = tracker.clipThreshold.load ();
+    offline->loadCalibration (calibration, rate);
     InputConditioning::Offline chain (conditioning, rate);
     std::vector<float> chunk ((size_t) analysisChunk);
     for (std::int64_t start = 0; start < length; start += analysisChunk)
@@ -679,10 +677,11 @@ void InputRecorder::analyseLoadedFile (std::vector<PitchTracker::Frame>& out, in
 void InputRecorder::analyseLoadedFileAsync (
     int hop, std::function<void (std::shared_ptr<std::vector<PitchTracker::Frame>>)> completion)
 {
-    auto job = [this, hop, completion]
+    // The settings as they are now: the panel may change them while the job runs.
+    auto job = [this, hop, completion, calibration = trackerSettings]
     {
         auto frames = std::make_shared<std::vector<PitchTracker::Frame>> ();
-        analyseLoadedFile (*frames, hop);
+        analyseLoadedFile (*frames, hop, calibration);
         if (completion)
             juce::MessageManager::callAsync ([completion, frames] { completion (frames); });
     };
@@ -821,6 +820,7 @@ void InputRecorder::copyTeachAudio (float* destination, int count) const noexcep
 void InputRecorder::setLevelWindowMs (float ms) noexcept
 {
     trackerLevelWindowMs = ms;
+    trackerSettings.levelWindowMs = ms;
     const double rate = sampleRate.load () > 0.0 ? sampleRate.load () : 48000.0;
     tracker.levelWindow = (int) juce::jlimit (16.0, 1024.0, ms * rate / 1000.0);
 }

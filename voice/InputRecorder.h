@@ -151,7 +151,12 @@ public:
     /** count columns (at least one) of the peak magnitude between the fractions from and to. */
     void fileOverview (double from, double to, int count, std::vector<float>& out) const;
     /** The caller's thread: runs the loaded file through a private tracker and the offline chain. */
-    void analyseLoadedFile (std::vector<PitchTracker::Frame>& out, int hop) const;
+    void analyseLoadedFile (std::vector<PitchTracker::Frame>& out, int hop) const
+    {
+        analyseLoadedFile (out, hop, trackerSettings);
+    }
+    void analyseLoadedFile (std::vector<PitchTracker::Frame>& out, int hop,
+                            const PitchTracker::Calibration& calibration) const;
     /** On the job thread; completion gets the frames on the message thread, or null at once when
         the job thread is busy. */
     void analyseLoadedFileAsync (int hop,
@@ -171,6 +176,9 @@ public:
         thread feeds it. */
     PitchTracker tracker;
     std::atomic<float> trackerLevelWindowMs{21.0f};
+    /** The ranges, weights and pending vowel templates every tracker the recorder starts takes
+        (the offline analyses among them). Message thread. */
+    PitchTracker::Calibration trackerSettings;
 
     // Meters and counters: written by the audio thread, read anywhere.
     std::atomic<float> peakHold{0.0f};

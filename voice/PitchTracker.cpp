@@ -123,6 +123,7 @@ PitchTracker::Frame& PitchTracker::analyse (Frame& frame) noexcept
         loudRun = 0;
         for (auto& v : previousSpectrum)
             v *= 0.6f;
+        haveSmoothedAutocorr = false;
         growlHold *= 0.9f;
         return frame;
     }
@@ -134,8 +135,17 @@ PitchTracker::Frame& PitchTracker::analyse (Frame& frame) noexcept
 
     if (frame.rms > std::max (0.06f * slowRmsMax, 0.003f) && frame.highBandRatio < 0.5f)
     {
+        if (quietRun > 8)
+            resetPhrase ();
         ++voicedRun;
         quietRun = 0;
+        if (spectralEnvelope (frame))
+        {
+            if (lateShapeEnabled.load (std::memory_order_relaxed))
+                lateEnvelope (frame);
+            matchVowel (frame);
+            trackFormants (frame);
+        }
     }
     else
     {

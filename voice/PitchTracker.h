@@ -86,11 +86,51 @@ public:
     std::atomic<int> levelWindow{1024};     // samples of the rms and peak window, used as 16..1024
     std::atomic<float> clipThreshold{0.7f}; // used as 0.02..0.99
     std::atomic<int> pitchDecimation{1};    // pitch buffer decimation, used as 1..8
+    std::atomic<bool> lateShapeEnabled{false};
+    std::atomic<float> f1LowHz{250.0f}, f1HighHz{900.0f};  // mapped to jaw 0..1
+    std::atomic<float> f2LowHz{700.0f}, f2HighHz{2500.0f}; // mapped to tongue 0..1
+    std::atomic<float> vowelBlend{0.8f};
+    std::atomic<float> f2PriorLowHz{700.0f}, f2PriorHighHz{2500.0f};
+    std::atomic<float> brightnessLow{0.0f}, brightnessHigh{1.0f};
+
+    /** Vowel templates a calibration recorded: unit-length shapes with their vowel's position. */
+    struct CalibrationSlot
+    {
+        std::int32_t count = 0; // 0..16
+        std::array<std::array<float, 16>, 16> templates{};
+        std::array<float, 16> pitch{}, tongue{}, jaw{};
+        std::array<std::int32_t, 16> classId{};
+    };
+    /** What a front end keeps for the trackers it starts: the ranges and weights above and a
+        pending calibration block. Written on the message thread. */
+    struct Calibration
+    {
+        float f1LowHz = 250.0f, f1HighHz = 900.0f, f2LowHz = 700.0f, f2HighHz = 2500.0f;
+        float f2PriorLowHz = 700.0f, f2PriorHighHz = 2500.0f;
+        float brightnessLow = 0.0f, brightnessHigh = 1.0f;
+        float levelWindowMs = 21.0f, clipThreshold = 0.7f, vowelBlend = 0.8f;
+        CalibrationSlot pending;
+    };
+    /** Takes the settings; a pending block with a template fills the inactive slot, which then
+        becomes the one matched against. rate: the front end's, 48000 when it has none. Any thread
+        but the one feeding the tracker may call it while that one runs. */
+    void loadCalibration (const Calibration& calibration, double frontEndRate);
+    int getActiveSlot () const noexcept { return activeSlot.load (); }
+
+    /** The formant peak at point i of an envelope of n log-spaced points, refined by a parabola
+        through the log powers. */
+    static double formantPeakHz (const float* envelope, int n, int i) noexcept;
 
 private:
     void measureSpectrum (Frame& frame) noexcept;
     void detectPitch (Frame& frame) noexcept;
     void detectPunch (Frame& frame) noexcept;
+    /** The all-pole envelope and the 16-value shape of this hop; false when the model fails. */
+    bool spectralEnvelope (Frame& frame) noexcept;
+    void lateEnvelope (Frame& frame) noexcept;
+    void matchVowel (Frame& frame) noexcept;
+    void trackFormants (Frame& frame) noexcept;
+    void resetPhrase () noexcept;
     double correlationAt (int lag) const noexcept;
 
     double sampleRate = 44100.0;
@@ -125,6 +165,20 @@ private:
     double lagRate = 0.0; // the rate the remembered lags count at
     std::array<float, 3> growlHistory{};
     float growlHold = 0.0f;
+
+    // The vocal tract model: smoothed across the hops of a phrase.
+    std::array<CalibrationSlot, 2> slots{};
+    std::atomic<int> activeSlot{-1};
+    std::array<double, 15> smoothedAutocorr{};
+    bool haveSmoothedAutocorr = false;
+    std::array<float, 128> envelope{};
+    float envelopeMean = 0.0f;
+    int lastClass = -1, classRun = 0;
+    std::array<float, 3> jawHistory{-1.0f, -1.0f, -1.0f}, tongueHistory{-1.0f, -1.0f, -1.0f};
+    float jawSmoothed = -1.0f, tongueSmoothed = -1.0f;
+    int hopsWithoutF2 = 0;
+    std::array<float, 5> tongueFallback{};
+    int fallbackWrite = 0, fallbackCount = 0;
 };
 
 } // namespace quirkstave

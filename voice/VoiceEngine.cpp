@@ -512,6 +512,18 @@ void VoiceEngine::processFrame (const PitchTracker::Frame& f)
         }
     }
 
+    // The timer runs before matching, so that a note lasts seven frames after the one it began on.
+    if (triggerNoteTimer > 0 && --triggerNoteTimer == 0 && triggerNote >= 0)
+    {
+        sendNoteOff (triggerNote);
+        triggerNote = -1;
+    }
+    if (triggersActive.load () || teachCapture.load ())
+        matchTriggers (f);
+    for (auto& c : padCooldown)
+        if (c > 0)
+            --c;
+
     peakRing[(size_t) peakWrite] = f.peak;
     peakWrite = (peakWrite + 1) % (int) peakRing.size ();
     displayF1 = f.f1Hz;
@@ -541,6 +553,14 @@ void VoiceEngine::onsetBranch (const PitchTracker::Frame& f, bool voiced)
     {
         --cooldown;
         onsetCount = 0;
+        return;
+    }
+    if (voiceHoldOff > 0)
+    {
+        // A trigger hit just played: its noise must not also start a sung note.
+        --voiceHoldOff;
+        onsetCount = 0;
+        noiseOnsetCount = 0;
         return;
     }
 

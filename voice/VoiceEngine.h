@@ -113,8 +113,66 @@ public:
     std::array<std::array<std::atomic<float>, 2>, 5> vowelTargets;
     /** Each route's response curve: the panel writes the inactive half, then flips the index. */
     std::array<RouteCurve, numRoutes> curves;
-    QUIRKSTAVE_STAND_IN ("Stand-in: percussive trigger matching waits for the trigger pads; the hit "
-                         "fields are never raised yet");
+
+    /** One taught trigger pad: the sound's feature templates and the bounds a hit must keep. */
+    struct TriggerPad
+    {
+        std::array<float, 33> weights{};
+        std::array<std::array<float, 33>, 12> templates{};
+        int templateCount = 0; // 0: compare with legacyShape; negative: never matches
+        std::array<float, 16> legacyShape{};
+        float levelDb = -30.0f, loudDb = -6.0f, velOffsetDb = 6.0f;
+        float brightLo = 0.0f, brightHi = 1.0f;
+        float simThreshold = 0.7f;
+        int guardFrames = 5, confirmFrames = 2;
+        float maxClarity = 0.8f, levelTolDb = 20.0f;
+        float tiltLo = -2.0f, tiltHi = 2.0f, brightTol = 0.08f;
+        bool cutSelf = false;
+        float sustainRatio = 0.0f;
+        bool isReject = false;
+        int note = 36;
+        bool vel = true;
+        bool armed = false;
+    };
+    static constexpr int maxTriggerPads = 8;
+    std::atomic<bool> triggersActive{false}, teachCapture{false};
+    std::atomic<int> trigWait{2}; // frames a hit is watched, used as 1..3
+    /** Replaces the pad table (at most 8). Message thread; waits while a frame reads the table it
+        would overwrite, which is never longer than one frame's matching. */
+    void setTriggerPads (const TriggerPad* pads, int count);
+    /** One step of the matcher. Analysis thread. */
+    void matchTriggers (const PitchTracker::Frame& frame);
+    /** Plays and logs one hit of a pad of the table in use. Analysis thread. */
+    void fireTrigger (int pad);
+    /** The logged hits at or after fromBeat, oldest first (at most 256). Any thread. */
+    int copyTriggerHits (double fromBeat, double* beats, int* notes, int* velocities) const;
+
+    /** Why the last onset did or did not fire, for the panel; written under two counters that
+        advance by 2 per write (odd while writing). */
+    struct TriggerDiagnosis
+    {
+        float bestSimilarity = 0.0f, threshold = 0.0f, levelDb = 0.0f, padLevelDb = 0.0f, maxClarity = 0.0f;
+        int verdict = 0;
+        float brightness = 0.0f, tilt = 0.0f;
+        int pad = -1;
+        float brightLo = 0.0f, brightHi = 1.0f, tiltLo = 0.0f, tiltHi = 0.0f;
+        std::array<float, 32> features{};
+    };
+    TriggerDiagnosis diagnosis;
+    std::atomic<std::uint32_t> diagnosisSequence{0}, diagnosisSequenceEnd{0};
+    /** What a taught onset measured; written at the end of each onset in teaching mode. */
+    struct TeachCapture
+    {
+        std::array<float, 16> means{}, deltas{};
+        float onsetPeak = 0.0f, frozenPeak = 0.0f, brightness = 0.0f;
+    };
+    TeachCapture teachRecord;
+    std::atomic<std::uint32_t> teachSequence{0};
+    std::atomic<std::uint32_t> firedHits{0};
+    std::atomic<int> lastMatchedPad{-1};
+    /** The guard measurement: the time between two hits as fast as the user can, -2 timed out. */
+    std::atomic<bool> guardMeasuring{false};
+    std::atomic<float> guardResultMs{0.0f};
 
     // Views shared with the block.
     std::atomic<double> transportTempo{120.0}, transportPosition{0.0};
@@ -246,6 +304,28 @@ private:
     int steadyFrames = 0;
     std::atomic<float> releaseFrameMs{2.67f};
     int outOfRangeRun = 0;
+
+    // The trigger matcher.
+    std::array<std::array<TriggerPad, maxTriggerPads>, 2> padTables{};
+    std::array<int, 2> padCounts{};
+    std::atomic<int> padTableIndex{0}, padTableInUse{-1};
+    struct TriggerHit
+    {
+        double beat;
+        int note, velocity;
+    };
+    std::array<TriggerHit, 256> hitLog{};
+    std::atomic<std::uint32_t> hitLogCount{0};
+    bool onsetActive = false, measuring = false, frozen = false;
+    int framesSinceOnset = 0, quietRun = 0, shapeCount = 0, brightnessCount = 0;
+    float onsetPeakMax = 0.0f, brightnessSum = 0.0f, onsetMaxClarity = 0.0f;
+    std::array<float, 16> firstShape{}, shapeSums{};
+    TeachCapture frozenFeatures;
+    std::array<int, maxTriggerPads> padCooldown{};
+    int teachHoldOff = 0, triggerNote = -1, triggerNoteTimer = 0, voiceHoldOff = 0;
+    int guardCounter = -1;            // -1: no first hit yet
+    const TriggerPad* pads = nullptr; // the table in use during one frame
+    int padCount = 0;
 
     struct RouteState
     {

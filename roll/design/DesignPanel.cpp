@@ -410,17 +410,41 @@ void setGridParamFromSlider (int index, float p)
     p = juce::jlimit (0.0f, 1.0f, p);
     index = juce::jlimit (0, 13, index);
     if (index == 0)
+    {
         s.gridBeatPct = p;
+    }
     else if (index == 1)
+    {
+        // The five shares move together, keeping their ratios to the first; from nothing they
+        // take the default ratios.
+        static constexpr float defaultRatios[] = {0.948718f, 0.6923078f, 0.5641026f, 0.43589747f};
+        const float first = s.gridSubPct[0];
+        for (size_t level = 1; level < 5; ++level)
+        {
+            const float ratio = first <= 0.001f ? defaultRatios[level - 1] : s.gridSubPct[level] / first;
+            s.gridSubPct[level] = juce::jlimit (0.0f, 1.0f, ratio * p);
+        }
         s.gridSubPct[0] = p;
+    }
     else if (index == 2)
+    {
         s.gridRowPct = p;
+    }
     else if (index == 3)
-        s.gridDetail = std::pow (4.0f, p) / 2.0f;
+    {
+        // The middle of the track snaps to 1.
+        const float detail = 0.5f * std::pow (4.0f, p);
+        s.gridDetail = std::abs (detail - 1.0f) <= 0.03f ? 1.0f : juce::jlimit (0.5f, 2.0f, detail);
+    }
     else if (index <= 8)
+    {
         s.gridSubPct[(size_t) (index - 4)] = p;
+    }
     else
-        s.gridAppear[(size_t) (index - 9)] = 10.0f * std::pow (400.0f, p);
+    {
+        s.gridAppear[(size_t) (index - 9)] =
+            (float) juce::jlimit (8, 4000, juce::roundToInt (10.0f * std::pow (400.0f, p)));
+    }
 }
 
 } // namespace quirkstave

@@ -2,6 +2,7 @@
 #include "base/InstructionSet.h"
 #include "model/CurveCursor.h"
 #include "roll/paint/NoteDesign.h"
+#include "roll/paint/RibbonKernels.h"
 #include "roll/paint/RibbonRaster.h"
 #include "roll/paint/RollPainter.h"
 #include "roll/paint/RollTheme.h"
@@ -15,10 +16,6 @@
 
 #if defined(__SSE2__)
 #    include <emmintrin.h>
-#endif
-#if defined(__GNUC__) && defined(__x86_64__)
-#    include <immintrin.h>
-#    define QUIRKSTAVE_WIDE_DISCS 1
 #endif
 
 namespace quirkstave
@@ -141,43 +138,6 @@ void reachOfDiscs (const RibbonScratch& s, int from, int to, float x, float& top
     reachOfDiscsOneByOne (s, from, to, x, top, bottom);
 #endif
 }
-
-#if QUIRKSTAVE_WIDE_DISCS
-// reachOfDiscs eight columns at a time: the same operations lane by lane (no fused ones).
-[[gnu::target ("avx2")]] void reachOfDiscsWide (const RibbonScratch& s, int from, int to, float x, float& top,
-                                                float& bottom) noexcept
-{
-    const __m256 X = _mm256_set1_ps (x), sign = _mm256_set1_ps (-0.0f);
-    const __m256 above = _mm256_set1_ps (std::numeric_limits<float>::infinity ()),
-                 below = _mm256_set1_ps (-std::numeric_limits<float>::infinity ());
-    const __m256i lanes = _mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7), end = _mm256_set1_epi32 (to + 1);
-    __m256 lowest = above, highest = below;
-    for (int j = from; j <= to; j += 8)
-    {
-        const __m256 inside =
-            _mm256_castsi256_ps (_mm256_cmpgt_epi32 (end, _mm256_add_epi32 (_mm256_set1_epi32 (j), lanes)));
-        const __m256 h = _mm256_loadu_ps (s.half.data () + j), hh = _mm256_mul_ps (h, h);
-        const __m256 dMin = _mm256_sub_ps (X, _mm256_loadu_ps (s.minX.data () + j));
-        const __m256 dMax = _mm256_sub_ps (X, _mm256_loadu_ps (s.maxX.data () + j));
-        const __m256 reachesMin = _mm256_and_ps (inside, _mm256_cmp_ps (_mm256_andnot_ps (sign, dMin), h, _CMP_LT_OS));
-        const __m256 reachesMax = _mm256_and_ps (inside, _mm256_cmp_ps (_mm256_andnot_ps (sign, dMax), h, _CMP_LT_OS));
-        const __m256 up = _mm256_sub_ps (_mm256_loadu_ps (s.minY.data () + j),
-                                         _mm256_sqrt_ps (_mm256_sub_ps (hh, _mm256_mul_ps (dMin, dMin))));
-        const __m256 down = _mm256_add_ps (_mm256_loadu_ps (s.maxY.data () + j),
-                                           _mm256_sqrt_ps (_mm256_sub_ps (hh, _mm256_mul_ps (dMax, dMax))));
-        lowest = _mm256_min_ps (_mm256_blendv_ps (above, up, reachesMin), lowest);
-        highest = _mm256_max_ps (_mm256_blendv_ps (below, down, reachesMax), highest);
-    }
-    alignas (32) float found[16];
-    _mm256_store_ps (found, lowest);
-    _mm256_store_ps (found + 8, highest);
-    for (int k = 0; k < 8; ++k)
-    {
-        top = juce::jmin (top, found[k]);
-        bottom = juce::jmax (bottom, found[8 + k]);
-    }
-}
-#endif
 
 // Asks for a range of memory ahead of its use. The processor drops a prefetch into a page it has
 // not mapped lately, so a byte of each page the range touches is read first: the range must be
@@ -1139,7 +1099,8 @@ size_t RollPainter::buildRibbonColumns (const NoteData& note, const RibbonPlan& 
     s.bottom.resize (envelopeCount);
     s.envX.resize (envelopeCount);
     const float L = juce::jmax (1.0f, juce::jmin (thick * 0.5f, W * 0.22f));
-    [[maybe_unused]] const bool wide = instructionSet () == InstructionSet::avx2;
+    const bool wide = instructionSet () == InstructionSet::avx2;
+    const avx2::DiscColumns discs{s.half.data (), s.minX.data (), s.maxX.data (), s.minY.data (), s.maxY.data ()};
     const bool oneByOne = discsOneByOne.load (std::memory_order_relaxed);
     // Where point l lies and the reach of its own column's disc, before the discs around it.
     auto startOf = [&] (size_t l, float& x, float& top, float& bottom)
@@ -1155,10 +1116,8 @@ size_t RollPainter::buildRibbonColumns (const NoteData& note, const RibbonPlan& 
         const int from = juce::jmax (0, i - R), to = juce::jmin (C - 1, i + R);
         if (oneByOne)
             reachOfDiscsOneByOne (s, from, to, x, top, bottom);
-#if QUIRKSTAVE_WIDE_DISCS
         else if (wide)
-            reachOfDiscsWide (s, from, to, x, top, bottom);
-#endif
+            avx2::reachOfDiscs (discs, from, to, x, top, bottom);
         else
             reachOfDiscs (s, from, to, x, top, bottom);
     };

@@ -7,12 +7,13 @@ namespace quirkstave
 
 float RollGeometry::pixelsPerBeat () const noexcept
 {
-    return (float) (width - keysWidth) / ((float) timelineBeats / zoomX);
+    // A roll narrower than its keys still maps beats to finite pixels.
+    return (float) juce::jmax (1, width - keysWidth) / ((float) timelineBeats / zoomX);
 }
 
 float RollGeometry::pixelsPerRow () const noexcept
 {
-    return (float) (height - headerHeight) / (128.0f / zoomY);
+    return (float) juce::jmax (1, height - headerHeight) / (128.0f / zoomY);
 }
 
 float RollGeometry::visibleBeats () const noexcept

@@ -88,6 +88,9 @@ struct PaintedAreas
     // The shortcuts overlay's buttons: of the list view, and of the customize view.
     juce::Rectangle<float> shortcutCustomizeButtonRect, shortcutCloseButtonRect, shortcutResetDefaultsRect,
         shortcutDoneRect;
+    // The list's scroll bar (empty when the list fits) and how far it scrolls.
+    juce::Rectangle<float> shortcutScrollTrack, shortcutScrollThumb;
+    float shortcutScrollMax = 0.0f;
     // The LFO genesis brackets in drawing order (what the hovered index counts).
     struct GenesisBracket
     {

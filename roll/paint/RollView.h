@@ -140,7 +140,11 @@ struct RollView
     //==================================================================== selection and hover
     int focusedNoteId = -1;
     std::set<int> selectedNoteIds;
-    std::set<std::pair<int, int>> selectedPoints; // (note id, point index)
+    std::set<std::pair<int, int>> selectedPoints;   // (note id, point index)
+    std::set<std::pair<int, int>> selectedSegments; // (note id, segment index): points i and i + 1
+    /** The rubber band being dragged (empty when none); it selects points when pointsOnly. */
+    juce::Rectangle<float> selectionRect;
+    bool selectionRectPointsOnly = false;
     int hoveredSegmentNoteId = -1, hoveredSegmentIndex = -1;
     HoldRing hold;
     bool isNoteSelected (int id) const { return id == focusedNoteId || selectedNoteIds.count (id) > 0; }

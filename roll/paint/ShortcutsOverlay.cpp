@@ -52,8 +52,13 @@ void fillVertical (juce::Graphics& g, const juce::Path& shape, juce::Rectangle<f
     g.fillPath (shape);
 }
 
-void drawScrollBar (juce::Graphics& g, float x, float top, float height, float content, float scroll, float s)
+// Draws the list's scroll bar and records its track, thumb and largest scroll for the presses
+// (all empty when the list fits).
+void drawScrollBar (juce::Graphics& g, float x, float top, float height, float content, float scroll, float s,
+                    PaintedAreas& painted)
 {
+    painted.shortcutScrollTrack = painted.shortcutScrollThumb = {};
+    painted.shortcutScrollMax = 0.0f;
     if (content <= height || height <= 0.0f)
         return;
     const float thumb = juce::jmax (24.0f * s, height * height / content);
@@ -63,6 +68,9 @@ void drawScrollBar (juce::Graphics& g, float x, float top, float height, float c
     g.fillRoundedRectangle (x, top, 4.0f * s, height, 2.0f * s);
     g.setColour (juce::Colour (0x55ffffff));
     g.fillRoundedRectangle (x, at, 4.0f * s, thumb, 2.0f * s);
+    painted.shortcutScrollTrack = {x, top, 4.0f * s, height};
+    painted.shortcutScrollThumb = {x, at, 4.0f * s, thumb};
+    painted.shortcutScrollMax = content - height;
 }
 } // namespace
 
@@ -191,7 +199,7 @@ void RollPainter::drawShortcutsOverlay (juce::Graphics& g)
                 text (kept[i]->action, app (13.0f), juce::Colour (0xffb6c2d4), {ax, ri, aw, rowH});
             }
         }
-        drawScrollBar (g, X + W - 28.0f * s, t, lh, rowH * (float) kept.size (), o.scroll, s);
+        drawScrollBar (g, X + W - 28.0f * s, t, lh, rowH * (float) kept.size (), o.scroll, s, painted);
 
         const float yf = Y + H - 52.0f * s;
         text (juce::String ((int) kept.size ()) + " commands", app (11.0f), juce::Colour (0xff64748b),
@@ -290,7 +298,7 @@ void RollPainter::drawShortcutsOverlay (juce::Graphics& g)
                       juce::Justification::centredRight);
             }
         }
-        drawScrollBar (g, X + W - 28.0f * s, yc, listH, rowH * (float) o.keyRows.size (), o.scroll, s);
+        drawScrollBar (g, X + W - 28.0f * s, yc, listH, rowH * (float) o.keyRows.size (), o.scroll, s, painted);
     }
     else
     {

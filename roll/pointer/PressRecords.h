@@ -91,8 +91,6 @@ struct PressRecords
     juce::Point<float> razorStart, razorEnd;
     /** The camera path point being dragged, -1 when none. */
     int cameraDragIndex = -1;
-    /** The MIDI channels a Select-tool press sounds the selection on (2..9), to silence them. */
-    int selectionAuditionChannels = 0;
 
     /** The box selection's anchor (the gesture kind says whether one is under way). */
     float boxAnchorX = 0.0f, boxAnchorY = 0.0f;

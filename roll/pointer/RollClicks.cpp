@@ -2,7 +2,7 @@
 
 #include "roll/PianoRollEditor.h"
 #include "roll/paint/GridRules.h"
-#include "roll/pointer/PressHits.h"
+#include "roll/pointer/RollHitTests.h"
 #include "settings/AppSettings.h"
 #include "settings/Folders.h"
 #include "settings/ShortcutRegistry.h"
@@ -41,74 +41,39 @@ bool RollClicks::modifierHeld (int action, const juce::ModifierKeys& mods)
     }
 }
 
-double RollClicks::gridStepBeats () const
-{
-    const auto& view = roll.rollView;
-    if (view.gridDotted && view.gridDivision >= 1)
-        return 1.5 / std::pow (2.0, view.gridDivision - 1);
-    const auto& settings = AppSettings::instance ();
-    const int k = gridSubdivisionsPerBeat ({view.gridDivision, view.gridTriplet, view.gridDotted},
-                                           (double) settings.gridDetail * view.geometry.pixelsPerBeat ());
-    return k > 0 ? 1.0 / k : roll.beatsPerBar ();
-}
-
-double RollClicks::snapBeatToGrid (double beat, bool bypass) const
-{
-    if (bypass || ! roll.timeSnapping)
-        return beat;
-    const double step = gridStepBeats ();
-    return step > 0.0 ? std::round (beat / step) * step : beat;
-}
-
-bool RollClicks::canPreview (int kind) const
-{
-    const auto& settings = AppSettings::instance ();
-    if (! (kind == 0 ? settings.previewOnDraw : settings.previewOnMove))
-        return false;
-    if (settings.auditionWhilePlaying)
-        return true;
-    const bool ownPlayback =
-        roll.rollView.isPlaying.load () && ! (roll.onIsPreviewPlaying && roll.onIsPreviewPlaying ());
-    const auto* host = roll.getHost ();
-    return ! ownPlayback && ! (host != nullptr && host->isTransportRunning ());
-}
-
 void RollClicks::audition (const NoteData& note, float x, bool drawn)
 {
     auto* host = roll.getHost ();
     if (host == nullptr)
         return;
-    if (previewNote >= 0)
-        host->pushGuiMidiMessage (juce::MidiMessage::noteOff (auditionChannel, previewNote, (juce::uint8) 0));
-    previewNote = note.nn;
+    auto& gestures = roll.gestures;
+    const int sounding = previewNote >= 0 ? previewNote : gestures.auditionKey;
+    if (sounding >= 0)
+        host->pushGuiMidiMessage (juce::MidiMessage::noteOff (auditionChannel, sounding, (juce::uint8) 0));
+    previewNote = gestures.auditionKey = -1;
     roll.rollView.soundingPreviewNote = note.nn;
 
-    // 8192 / bend range per semitone, the range limited to 96; no processor range reaches the
-    // roll yet, so the default of 48 stands.
-    const double unitsPerSemitone = 8192.0 / 48.0;
     double offset = note.mp;
     if (! drawn && ! note.PP.empty ())
     {
-        const auto box = presshits::noteBox (roll.rollView, note);
-        const double u = juce::jlimit (0.0, 1.0, (double) (x - box.x) / juce::jmax (1.0f, box.width));
-        offset += note.pitchOffsetAt (u);
+        const auto box = hit::noteBox (roll.getGeometry (), note);
+        offset += note.pitchOffsetAt (juce::jlimit (0.0, 1.0, (double) (x - box.x) / juce::jmax (1.0f, box.w)));
     }
-    const int bend = juce::jlimit (0, 16383, (int) std::lround (8192.0 + offset * unitsPerSemitone));
+    const int bend = juce::jlimit (0, 16383, (int) std::lround (8192.0 + offset * roll.pitchBendUnitsPerSemitone ()));
     host->pushGuiMidiMessage (juce::MidiMessage::pitchWheel (auditionChannel, bend));
+    gestures.sendExpressionDefaults (auditionChannel);
 
-    const auto unit = [] (const AutomationCurve& c, double fallback) { return c.empty () ? fallback : c.front ().v; };
-    host->pushGuiMidiMessage (juce::MidiMessage::channelPressureChange (
-        auditionChannel, juce::jlimit (0, 127, (int) std::lround (unit (note.PressP, 1.0) * 127.0))));
-    host->pushGuiMidiMessage (juce::MidiMessage::controllerEvent (
-        auditionChannel, 74, juce::jlimit (0, 127, (int) std::lround (unit (note.SlideP, 0.5) * 127.0))));
-    host->pushGuiMidiMessage (juce::MidiMessage::controllerEvent (
-        auditionChannel, 10, juce::jlimit (0, 127, (int) std::lround (unit (note.PanP, 0.5) * 127.0))));
-
-    if (! canPreview (drawn ? 0 : 1))
-        return;
-    const bool ownVelocity = ! drawn && AppSettings::instance ().previewNoteVelocity && note.vel > 0;
-    host->pushGuiMidiMessage (juce::MidiMessage::noteOn (
-        auditionChannel, note.nn, (juce::uint8) (ownVelocity ? juce::jmin (127, note.vel) : 80)));
+    // A drawn note stops at the release; a grabbed one is the drag's audition, bent as it moves.
+    if (drawn)
+    {
+        previewNote = note.nn;
+        gestures.previewNoteOn (note.nn, 0, 0);
+    }
+    else if (gestures.isPreviewKindOn (1))
+    {
+        gestures.auditionKey = note.nn;
+        gestures.previewNoteOn (note.nn, 1, note.vel);
+    }
 }
 
 void RollClicks::clearSelections ()
@@ -142,7 +107,7 @@ void RollClicks::removeNotes (const std::vector<int>& ids)
 
 void RollClicks::deleteNoteWithUndo (int id)
 {
-    if (presshits::findNote (roll.rollView, id) == nullptr)
+    if (roll.findCachedNote (id) == nullptr)
         return;
     roll.getSequence ().pushUndoSnapshot ();
     removeNotes ({id});
@@ -151,7 +116,7 @@ void RollClicks::deleteNoteWithUndo (int id)
 
 void RollClicks::deletePitchPointWithUndo (int noteId, int index)
 {
-    const auto* note = presshits::findNote (roll.rollView, noteId);
+    const auto* note = roll.findCachedNote (noteId);
     if (note == nullptr || index < 0 || index >= (int) note->PP.size ())
         return;
     auto& sequence = roll.getSequence ();
@@ -161,17 +126,6 @@ void RollClicks::deletePitchPointWithUndo (int noteId, int index)
     sequence.setPitchPoints (noteId, points);
     roll.rollView.selectedPoints.clear ();
     roll.syncFromModel ();
-    roll.repaint ();
-}
-
-void RollClicks::eraseAt (juce::Point<float> p)
-{
-    const int id = presshits::noteAt (roll.rollView, p.x, p.y, false, false);
-    if (id < 0)
-        return;
-    if (! std::exchange (records.eraseDeletedAny, true))
-        roll.getSequence ().pushUndoSnapshot ();
-    removeNotes ({id});
     roll.repaint ();
 }
 
@@ -207,7 +161,7 @@ void RollClicks::handleMouseDown (const juce::MouseEvent& e)
             records.boxAnchorX = press.p.x, records.boxAnchorY = press.p.y;
             records.boxAnchorBeat = roll.getGeometry ().xToBeat (press.p.x);
             records.boxAnchorRow = roll.getGeometry ().pitchToRowPosition (roll.getGeometry ().yToPitch (press.p.y));
-            roll.setActiveGesture ((int) GestureKind::boxSelect);
+            roll.gestures.armBoxSelect (press.p, true);
             roll.setMouseCursor (juce::MouseCursor::CrosshairCursor);
             roll.repaint ();
             return;
@@ -221,26 +175,29 @@ void RollClicks::handleMouseDown (const juce::MouseEvent& e)
         records.moveActive = records.resizeActive = records.drawArmed = false;
         records.pendingPointPress = false;
 
-        if (roll.panels.saveAsPatternOpen)
+        if (roll.saveAsPattern.press (press.p))
             return;
     }
 
     if (! overlay && ! inHelpBar)
     {
         const bool belowHeader = press.p.y >= (float) roll.getGeometry ().headerHeight;
-        takeFocus (belowHeader ? presshits::noteAt (roll.rollView, press.p.x, press.p.y, false, false) : -1);
+        takeFocus (belowHeader ? hit::noteAt (roll.rollView, press.p.x, press.p.y, false, false) : -1);
     }
 
     if (modalStages (press))
         return;
 
-    if (roll.designPanel.press (press.p, press.mods))
+    if (roll.exportOverlay.press (press.p))
         return;
-    if (roll.noteDesignPanel.press (press.p, press.mods))
+    if (roll.designPanel.press (press.p, press.mods))
         return;
     if (roll.imagePanel.press (press.p))
         return;
     if (roll.noteDesignPanel.press (press.p, press.mods))
+        return;
+
+    if (roll.shortcutEditor.press (press.p, press.mods))
         return;
 
     if (overlay)
@@ -279,6 +236,8 @@ void RollClicks::handleMouseDown (const juce::MouseEvent& e)
         return;
     }
     if (! press.left ())
+        return;
+    if (pointPress (press))
         return;
     switch (roll.getTool ())
     {
@@ -348,7 +307,7 @@ void RollClicks::startScrub (juce::Point<float> p)
     const double beat = juce::jmax (0.0, roll.getGeometry ().xToBeat (p.x));
     if (auto* host = roll.getHost ())
         for (const auto& n : roll.rollView.notes)
-            if (! n.ghosted && n.start <= beat && beat < n.endBeat () && canPreview (1))
+            if (! n.ghosted && n.start <= beat && beat < n.endBeat () && roll.gestures.isPreviewKindOn (1))
                 host->pushGuiMidiMessage (juce::MidiMessage::noteOn (auditionChannel, n.nn, (juce::uint8) 80));
     roll.setMouseCursor (juce::MouseCursor::LeftRightResizeCursor);
     roll.repaint ();
@@ -383,9 +342,8 @@ bool RollClicks::modalStages (const Press& press)
                       {panels.tuningSnapModalOpen, menus.frames.tuningSnap},
                       {menus.overlays.mpeDefaults, menus.frames.mpeDefaults},
                       {panels.mpeRecordModalOpen, menus.frames.mpeRecord},
-                      {menus.overlays.preferences, menus.frames.preferences},
-                      {menus.overlays.cameraSettings, menus.frames.cameraSettings},
-                      {menus.overlays.exportOverlay, menus.frames.exportOverlay}};
+                      {panels.preferencesOpen, menus.frames.preferences},
+                      {panels.cameraSettingsOpen, menus.frames.cameraSettings}};
     for (auto& modal : modals)
         if (modal.open)
         {
@@ -404,7 +362,7 @@ bool RollClicks::middlePress (const Press& press)
 {
     auto& view = roll.rollView;
     auto& gestures = roll.gestures;
-    const auto [noteId, index] = presshits::pitchPointAt (view, press.p.x, press.p.y, roll.getGeometry ().uiScale);
+    const auto [noteId, index] = hit::pitchPointAt (view, press.p.x, press.p.y);
     if (noteId >= 0 && view.isNoteSelected (noteId))
     {
         view.focusedNoteId = noteId;
@@ -483,8 +441,8 @@ bool RollClicks::gridPressBeforeTools (const Press& press)
     if ((tool == 0 || tool == 1) && pencilSubMode == 0 && press.left () && ! press.right ()
         && (press.mods.isAltDown () || modifierHeld (1, press.mods)))
     {
-        const int id = presshits::noteAt (roll.rollView, press.p.x, press.p.y, false, false);
-        if (const auto* note = presshits::findNote (roll.rollView, id); note != nullptr && note->PP.size () <= 1)
+        const int id = hit::noteAt (roll.rollView, press.p.x, press.p.y, false, false);
+        if (const auto* note = roll.findCachedNote (id); note != nullptr && note->PP.size () <= 1)
         {
             const double value = note->PP.empty () ? 0.0 : note->PP.front ().p;
             PitchCurve points (2);
@@ -508,13 +466,13 @@ bool RollClicks::addPitchPointClick (const Press& press)
     auto& view = roll.rollView;
     const auto& g = roll.getGeometry ();
     const auto& grid = view.naming.grid;
-    if (presshits::noteAt (view, press.p.x, press.p.y, false, false) >= 0
-        || presshits::pitchPointAt (view, press.p.x, press.p.y, g.uiScale).first >= 0)
+    if (hit::noteAt (view, press.p.x, press.p.y, false, false) >= 0
+        || hit::pitchPointAt (view, press.p.x, press.p.y).first >= 0)
         return false;
 
     auto& sequence = roll.getSequence ();
-    const double beat = snapBeatToGrid (juce::jmax (0.0, g.xToBeat (press.p.x)), press.mods.isShiftDown ());
-    const auto* current = presshits::findNote (view, view.focusedNoteId);
+    const double beat = roll.snapBeatToGrid (juce::jmax (0.0, g.xToBeat (press.p.x)), press.mods.isShiftDown ());
+    const auto* current = roll.findCachedNote (view.focusedNoteId);
     if (current == nullptr)
     {
         // No note yet: a tiny one starts the curve.
@@ -566,7 +524,7 @@ bool RollClicks::addPitchPointClick (const Press& press)
     roll.syncFromModel ();
 
     int nearest = -1;
-    if (const auto* grown = presshits::findNote (view, note.id))
+    if (const auto* grown = roll.findCachedNote (note.id))
         for (int i = 0; i < (int) grown->PP.size (); ++i)
             if (nearest < 0 || std::abs (grown->PP[(size_t) i].t - t) < std::abs (grown->PP[(size_t) nearest].t - t))
                 nearest = i;
@@ -589,11 +547,11 @@ void RollClicks::gridRightPress (const Press& press)
     const int tool = roll.getTool ();
     const auto at = press.p;
 
-    auto startEraser = [this]
+    auto startEraser = [this, at]
     {
         records.eraseStrokeActive = true;
         records.eraseDeletedAny = false;
-        roll.setMouseCursor (juce::MouseCursor::CrosshairCursor);
+        roll.gestures.armRightPress (-1, at);
         roll.repaint ();
     };
     auto arm = [&] (PressRecords::RightPress& record, int noteId, int index)
@@ -602,7 +560,7 @@ void RollClicks::gridRightPress (const Press& press)
     // Stamp: a right press deletes the note under it at once, whatever the settings say.
     if (tool == 5)
     {
-        if (const int id = presshits::noteAt (view, at.x, at.y, false, false); id >= 0)
+        if (const int id = hit::noteAt (view, at.x, at.y, false, false); id >= 0)
             deleteNoteWithUndo (id);
         records.stampRightPress = true;
         startEraser ();
@@ -612,7 +570,7 @@ void RollClicks::gridRightPress (const Press& press)
     // Point tool: a pitch point under the press.
     if (tool == 1)
     {
-        const auto [noteId, index] = presshits::pitchPointAt (view, at.x, at.y, roll.getGeometry ().uiScale);
+        const auto [noteId, index] = hit::pitchPointAt (view, at.x, at.y);
         if (noteId >= 0 && index >= 0)
         {
             if (settings.rightClickPointsMode == 1)
@@ -632,10 +590,10 @@ void RollClicks::gridRightPress (const Press& press)
         }
     }
 
-    int clicked = presshits::noteAt (view, at.x, at.y, false, false);
+    int clicked = hit::noteAt (view, at.x, at.y, false, false);
     if (clicked < 0)
     {
-        if (const int ghost = presshits::noteAt (view, at.x, at.y, false, true); ghost >= 0)
+        if (const int ghost = hit::noteAt (view, at.x, at.y, false, true); ghost >= 0)
         {
             roll.menus.showGhostNoteMenu (ghost);
             return;
@@ -654,7 +612,7 @@ void RollClicks::gridRightPress (const Press& press)
     if (view.selectedNoteIds.size () >= 2)
     {
         const bool selected = view.selectedNoteIds.count (clicked) > 0;
-        if (selected || presshits::selectionBounds (view).contains (at))
+        if (selected || hit::selectionBoundsRect (view).contains (at))
         {
             roll.menus.showSelectionMenu (selected ? clicked : *view.selectedNoteIds.begin ());
             return;
@@ -693,8 +651,7 @@ void RollClicks::gridRightPress (const Press& press)
         return;
     }
 
-    const auto point = pencilSubMode == 0 ? presshits::pitchPointAt (view, at.x, at.y, roll.getGeometry ().uiScale)
-                                          : std::pair<int, int> (-1, -1);
+    const auto point = pencilSubMode == 0 ? hit::pitchPointAt (view, at.x, at.y) : std::pair<int, int> (-1, -1);
     if (point.first < 0 && clicked < 0)
     {
         records.selectionClearing =
@@ -747,6 +704,8 @@ void RollClicks::armResize (const NoteData& note, bool leftEdge)
                 records.resizeEnds[n.id] = n.endBeat ();
         }
     roll.setActiveGesture ((int) GestureKind::noteResize);
+    roll.gestures.armResize (note.id, leftEdge, {records.pressX, records.pressY});
+    roll.gestures.undoTaken = true; // the press took the gesture's undo step
     roll.setMouseCursor (juce::MouseCursor::LeftRightResizeCursor);
 }
 
@@ -770,6 +729,8 @@ void RollClicks::armMove (const NoteData& note, const Press& press, bool duplica
         if (view.isNoteSelected (n.id))
             records.moveStarts[n.id] = n.start;
     roll.setActiveGesture ((int) GestureKind::noteMove);
+    roll.gestures.armNoteMove (note.id, press.p, duplicate);
+    roll.gestures.undoTaken = true; // the press took the gesture's undo step
     if (view.selectedNoteIds.size () <= 1)
         audition (note, press.p.x, false);
 }
@@ -786,38 +747,23 @@ void RollClicks::pencilPress (const Press& press)
     const auto at = press.p;
 
     // Note edges: a plain note's end, any note's start; where two notes meet, the pointer's side.
+    const auto& g = roll.getGeometry ();
     const NoteData* endEdge = nullptr;
-    const NoteData* startEdge = nullptr;
     for (const auto& n : view.notes)
     {
-        const auto box = presshits::noteBox (view, n);
-        if (endEdge == nullptr && n.PP.empty () && std::abs (at.x - box.right ()) <= endZone (box.width)
-            && at.y >= box.rowTop && at.y <= box.rowTop + box.rowHeight)
-            endEdge = &n;
-    }
-    for (int pass = 0; pass < 2 && startEdge == nullptr; ++pass)
-        for (const auto& n : view.notes)
+        const auto box = hit::noteBox (g, n);
+        if (n.PP.empty () && std::abs (at.x - (box.x + box.w)) <= endZone (box.w) && at.y >= box.rowY
+            && at.y <= box.rowY + box.rowH)
         {
-            if (view.isNoteSelected (n.id) != (pass == 0))
-                continue;
-            const auto box = presshits::noteBox (view, n);
-            if (std::abs (at.x - box.x) > endZone (box.width))
-                continue;
-            const bool inBand =
-                n.PP.empty ()
-                    ? at.y >= box.rowTop && at.y <= box.rowTop + box.rowHeight
-                    : std::abs (at.y - presshits::curveLineY (view, n, n.len < 0.0001 ? 0.0 : n.pitchOffsetAt (0.0)))
-                          <= box.rowHeight * 0.5f;
-            if (inBand)
-            {
-                startEdge = &n;
-                break;
-            }
+            endEdge = &n;
+            break;
         }
+    }
+    const NoteData* startEdge = roll.findCachedNote (hit::noteStartEdgeAt (view, at.x, at.y));
     if (endEdge != nullptr && startEdge != nullptr && endEdge != startEdge)
     {
-        const float endX = presshits::noteBox (view, *endEdge).right (),
-                    startX = presshits::noteBox (view, *startEdge).x;
+        const auto endBox = hit::noteBox (g, *endEdge);
+        const float endX = endBox.x + endBox.w, startX = hit::noteBox (g, *startEdge).x;
         if (std::abs (endX - startX) < 3.0f)
         {
             if ((endX + startX) * 0.5f > at.x)
@@ -832,14 +778,24 @@ void RollClicks::pencilPress (const Press& press)
         armResize (*startEdge, true);
         return;
     }
+    if (view.focusedNoteId >= 0 || ! view.selectedNoteIds.empty ())
+        if (const int chevron = hit::noteEndChevronAt (view, at.x, at.y); chevron >= 0 && view.isNoteSelected (chevron))
+        {
+            // Dragged 4 px it resizes the note's end; a click adds a note there.
+            records.pendingResizeNoteId = chevron;
+            roll.gestures.armNewNoteZone (chevron);
+            roll.setMouseCursor (juce::MouseCursor::DraggingHandCursor);
+            roll.repaint ();
+            return;
+        }
     if (endEdge != nullptr)
     {
         armResize (*endEdge, false);
         return;
     }
 
-    const int id = presshits::noteAt (view, at.x, at.y, false, false);
-    const auto* note = presshits::findNote (view, id);
+    const int id = hit::noteAt (view, at.x, at.y, false, false);
+    const auto* note = roll.findCachedNote (id);
     if (note == nullptr)
     {
         if (modifierHeld (0, press.mods))
@@ -884,8 +840,8 @@ void RollClicks::pencilPress (const Press& press)
     view.selectedPoints.clear ();
     roll.setNoteLength (juce::jmax (shortestNote, grabbed.len));
 
-    const auto box = presshits::noteBox (view, grabbed);
-    const double f = box.width > 0.0f ? (double) (at.x - box.x) / box.width : 0.0;
+    const auto box = hit::noteBox (g, grabbed);
+    const double f = box.w > 0.0f ? (double) (at.x - box.x) / box.w : 0.0;
     if (! grabbed.PP.empty ())
     {
         double last = 0.0;
@@ -898,7 +854,7 @@ void RollClicks::pencilPress (const Press& press)
             return;
         }
     }
-    else if (at.x >= box.right () - endZone (box.width))
+    else if (at.x >= box.x + box.w - endZone (box.w))
     {
         armResize (grabbed, false);
         roll.repaint ();
@@ -913,6 +869,35 @@ void RollClicks::pencilPress (const Press& press)
     roll.repaint ();
 }
 
+bool RollClicks::pointPress (const Press& press)
+{
+    const int tool = roll.getTool ();
+    if ((tool != 0 && tool != 1) || pencilSubMode != 0 || press.mods.isAltDown ())
+        return false;
+    auto& view = roll.rollView;
+    const auto point = hit::pitchPointAt (view, press.p.x, press.p.y);
+    if (point.first < 0)
+        return false;
+    const bool selected = view.selectedPoints.count (point) > 0;
+    if (tool == 1)
+    {
+        // With Shift only a point of a larger selection is grabbed (the group drags with it).
+        if (press.mods.isShiftDown () && ! (view.selectedPoints.size () > 1 && selected))
+            return false;
+    }
+    else if (press.mods.isShiftDown () || view.selectedNoteIds.size () >= 2)
+        return false;
+
+    view.focusedNoteId = point.first;
+    if (! press.mods.isShiftDown () && ! selected)
+        view.selectedPoints.clear ();
+    view.selectedPoints.insert (point);
+    roll.gestures.armPointDrag (point.first, point.second, press.p);
+    roll.setMouseCursor (juce::MouseCursor::UpDownLeftRightResizeCursor);
+    roll.repaint ();
+    return true;
+}
+
 void RollClicks::startBoxSelection (const Press& press)
 {
     if (! press.mods.isShiftDown ())
@@ -921,7 +906,7 @@ void RollClicks::startBoxSelection (const Press& press)
     records.boxAnchorX = press.p.x, records.boxAnchorY = press.p.y;
     records.boxAnchorBeat = g.xToBeat (press.p.x);
     records.boxAnchorRow = (press.p.y - (float) g.headerHeight) / g.pixelsPerRow () + g.scrollY;
-    roll.setActiveGesture ((int) GestureKind::boxSelect);
+    roll.gestures.armBoxSelect (press.p, false);
     roll.repaint ();
 }
 
@@ -929,7 +914,14 @@ void RollClicks::selectPress (const Press& press)
 {
     auto& view = roll.rollView;
     const auto& g = roll.getGeometry ();
-    const int id = presshits::noteAt (view, press.p.x, press.p.y, false, false);
+    if (const int handle = hit::selectionBoxHandleAt (view, press.p.x, press.p.y); handle >= 0)
+    {
+        // Stand-in: the quick Detune of a single note's top or bottom handle waits for the Detune tool.
+        roll.gestures.beginSelectionBoxScale (handle, press.p);
+        roll.repaint ();
+        return;
+    }
+    const int id = roll.noteAt (press.p.x, press.p.y);
     if (view.selectedNoteIds.empty () || view.selectedNoteIds.count (id) == 0)
     {
         startBoxSelection (press);
@@ -948,27 +940,8 @@ void RollClicks::selectPress (const Press& press)
         if (view.selectedNoteIds.count (n.id) > 0)
             records.moveStarts[n.id] = n.start;
 
-    // A chord of the selection sounds where it was grabbed: at most eight notes, each on a channel
-    // of its own from 2, bent as its curve is there.
-    auto* host = roll.getHost ();
-    if (host != nullptr && view.selectedNoteIds.size () > 1 && canPreview (1))
-    {
-        const double beat = records.moveGrabBeat;
-        int channel = 2;
-        for (const auto& n : view.notes)
-        {
-            if (channel > 9)
-                break;
-            if (view.selectedNoteIds.count (n.id) == 0 || n.ghosted || beat < n.start || beat >= n.endBeat ())
-                continue;
-            const double offset = n.mp + n.pitchOffsetAtBeat (beat);
-            const int bend = juce::jlimit (0, 16383, (int) std::lround (8192.0 + offset * 8192.0 / 48.0));
-            host->pushGuiMidiMessage (juce::MidiMessage::pitchWheel (channel, bend));
-            host->pushGuiMidiMessage (juce::MidiMessage::noteOn (channel, n.nn, (juce::uint8) 80));
-            ++channel;
-        }
-        records.selectionAuditionChannels = channel - 2;
-    }
+    // A chord of the selection sounds where it was grabbed.
+    roll.gestures.previewSelectionAt (press.p.x);
     roll.setActiveGesture ((int) GestureKind::noteMove);
     roll.setMouseCursor (juce::MouseCursor::DraggingHandCursor);
     roll.repaint ();
@@ -977,7 +950,8 @@ void RollClicks::selectPress (const Press& press)
 void RollClicks::cutPress (const Press& press)
 {
     const auto& g = roll.getGeometry ();
-    const float x = press.mods.isAltDown () ? press.p.x : g.beatToX (snapBeatToGrid (g.xToBeat (press.p.x), false));
+    const float x =
+        press.mods.isAltDown () ? press.p.x : g.beatToX (roll.snapBeatToGrid (g.xToBeat (press.p.x), false));
     records.razorActive = true;
     records.razorStart = records.razorEnd = {x, press.p.y};
     roll.repaint ();
@@ -997,7 +971,7 @@ void RollClicks::cameraPathPress (const Press& press)
             return;
         }
     AutomationPoint point;
-    point.t = juce::jmax (0.0, snapBeatToGrid (juce::jmax (0.0, g.xToBeat (press.p.x)), press.mods.isAltDown ()));
+    point.t = juce::jmax (0.0, roll.snapBeatToGrid (juce::jmax (0.0, g.xToBeat (press.p.x)), press.mods.isAltDown ()));
     point.v = (centre - press.p.y) / g.pixelsPerRow ();
     auto at = std::find_if (path.begin (), path.end (), [&] (const AutomationPoint& p) { return p.t >= point.t; });
     records.cameraDragIndex = (int) std::distance (path.begin (), path.insert (at, point));
@@ -1034,17 +1008,17 @@ void RollClicks::drawNote (const Press& press)
     const double pointerBeat = g.xToBeat (press.p.x);
     const double pitch = grid.isEdoGrid () ? grid.snapPitchToDivision (g.yToPitch (press.p.y))
                                            : (double) roll.snapPitchToScale (g.yToNoteNumber (press.p.y));
-    double beat = juce::jmax (0.0, snapBeatToGrid (pointerBeat, alt));
+    double beat = juce::jmax (0.0, roll.snapBeatToGrid (pointerBeat, alt));
 
     // A snapped start inside a note of this pitch that ended before the pointer moves to its end.
-    if (presshits::isPitchOccupiedAt (view, pitch, beat))
+    if (hit::isPitchOccupiedAt (view, pitch, beat))
     {
         const double halfStep = grid.pitchDivisionStep () * 0.5 - 0.000001;
         for (const auto& n : view.notes)
             if (! n.ghosted && std::abs (n.exactPitch () - pitch) <= halfStep && n.start <= beat && beat < n.endBeat ()
                 && n.endBeat () <= pointerBeat)
                 beat = n.endBeat ();
-        if (presshits::isPitchOccupiedAt (view, pitch, beat))
+        if (hit::isPitchOccupiedAt (view, pitch, beat))
             return;
     }
 
@@ -1063,7 +1037,7 @@ void RollClicks::drawNote (const Press& press)
     records.drawArmed = true;
     records.drawLengthChanged = false;
     records.drawNoteId = id;
-    if (const auto* drawn = presshits::findNote (view, id))
+    if (const auto* drawn = roll.findCachedNote (id))
         audition (*drawn, press.p.x, true);
     roll.repaint ();
 }
@@ -1075,19 +1049,23 @@ void RollClicks::handleMouseDrag (const juce::MouseEvent& e)
     records.maxDragDistance =
         juce::jmax (records.maxDragDistance, p.getDistanceFrom ({records.pressX, records.pressY}));
 
+    if (roll.shortcutEditor.dragScrollBar (p))
+        return;
+
     for (auto* record : {&records.timedNote, &records.pendingNote, &records.timedPoint, &records.pendingPoint})
         if (record->armed && p.getDistanceFrom ({record->x, record->y}) > PressRecords::eraseAfterPx)
         {
             const int id = record->noteId;
+            const juce::Point<float> from{record->x, record->y};
             records.clearRightPresses ();
             records.eraseStrokeActive = true;
             records.eraseDeletedAny = true;
             deleteNoteWithUndo (id);
+            // The sweep goes on from the press; this stroke has taken its undo step.
+            roll.gestures.armRightPress (-1, from);
+            roll.gestures.eraser.deletedAny = true;
             break;
         }
-
-    if (records.eraseStrokeActive)
-        eraseAt (p);
 
     if (records.razorActive)
     {
@@ -1105,9 +1083,9 @@ void RollClicks::handleMouseDrag (const juce::MouseEvent& e)
 
     if (records.drawArmed)
     {
-        if (const auto* note = presshits::findNote (roll.rollView, records.drawNoteId))
+        if (const auto* note = roll.findCachedNote (records.drawNoteId))
         {
-            const double end = snapBeatToGrid (roll.getGeometry ().xToBeat (p.x), e.mods.isAltDown ());
+            const double end = roll.snapBeatToGrid (roll.getGeometry ().xToBeat (p.x), e.mods.isAltDown ());
             const double length = juce::jmax (shortestNote, end - note->start);
             if (std::abs (length - note->len) > 1e-9)
             {
@@ -1127,6 +1105,7 @@ void RollClicks::handleMouseDrag (const juce::MouseEvent& e)
 
 void RollClicks::handleMouseUp (const juce::MouseEvent&)
 {
+    roll.shortcutEditor.scrollDragActive = false;
     const auto now = nowMs ();
     auto& menus = roll.menus;
     // A timed press released before its hold deletes; one held past it whose tick has not come
@@ -1143,7 +1122,7 @@ void RollClicks::handleMouseUp (const juce::MouseEvent&)
     records.clearRightPresses ();
 
     if (records.drawArmed && records.drawLengthChanged)
-        if (const auto* note = presshits::findNote (roll.rollView, records.drawNoteId))
+        if (const auto* note = roll.findCachedNote (records.drawNoteId))
             roll.setNoteLength (juce::jmax (shortestNote, note->len));
     records.drawArmed = false;
     records.eraseStrokeActive = records.stampRightPress = false;
@@ -1152,10 +1131,6 @@ void RollClicks::handleMouseUp (const juce::MouseEvent&)
     records.scrubActive = records.viewPanActive = records.ghostSweepActive = false;
     records.razorActive = records.pendingHandlePull = false;
     records.cameraDragIndex = -1;
-    if (auto* host = roll.getHost ())
-        for (int channel = 2; channel < 2 + records.selectionAuditionChannels; ++channel)
-            host->pushGuiMidiMessage (juce::MidiMessage::allNotesOff (channel));
-    records.selectionAuditionChannels = 0;
     if (records.handleDragFresh)
         roll.gestures.handleDragActive = records.handleDragFresh = false;
     if (previewNote >= 0)

@@ -40,23 +40,16 @@ public:
     PressRecords records;
     /** The Pencil's sub-mode: 0 notes, 1 pan lane, 2 pressure lane, 3 slide lane. */
     int pencilSubMode = 0;
-    /** The note number sounding as audition on channel 16, -1 when none. */
+    /** The drawn note sounding as audition on channel 16 until the release, -1 when none (a
+        grabbed note's audition is the gestures' auditionKey). */
     int previewNote = -1;
     /** The millisecond counter the timed presses read; tests step their own. */
     std::function<juce::uint32 ()> msCounter;
     juce::uint32 nowMs () const { return msCounter ? msCounter () : juce::Time::getMillisecondCounter (); }
 
-    /** The beat snapped to the time grid unless bypassed or time snapping is off.
-        Stand-in: waits for the gestures' snapping (no groove warp here). */
-    double snapBeatToGrid (double beat, bool bypass) const;
-    /** One step of the time grid in beats (dotted, triplet and Auto divisions included). */
-    double gridStepBeats () const;
     /** Whether the press holds the mouse modifier of an action (0 Highlight Select, 1 Add Pitch
         Points) as the shortcut registry binds it. */
     static bool modifierHeld (int action, const juce::ModifierKeys& mods);
-    /** Whether a touched note may sound now: the settings' kind (0 drawn, 1 moved), and not
-        while playback or the host's transport runs unless auditions while playing are on. */
-    bool canPreview (int kind) const;
     /** The tool icons of the header's tool row, as the paint lays them out. */
     ToolButtonLayout toolButtons () const;
 
@@ -84,6 +77,8 @@ private:
     bool gridPressBeforeTools (const Press& press);
     bool addPitchPointClick (const Press& press);
     void gridRightPress (const Press& press);
+    /** A left press of the Pencil or Point tool on a pitch point grabs it. */
+    bool pointPress (const Press& press);
     void pencilPress (const Press& press);
     void selectPress (const Press& press);
     void cutPress (const Press& press);
@@ -103,7 +98,6 @@ private:
     void clearSelections ();
     void audition (const NoteData& note, float x, bool drawn);
     /** The right-drag eraser's step at a point: deletes the note under it. */
-    void eraseAt (juce::Point<float> p);
 
     JUCE_DECLARE_NON_COPYABLE (RollClicks)
 };

@@ -138,13 +138,8 @@ void RollGestures::clearHoverTip ()
     hoverTipRed = hoverTipPainted = false;
     hoverTipShowMs = 0.0;
     hoverTipPaintedBounds = {};
-}
-
-void RollGestures::updateToolHint ()
-{
-    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    QUIRKSTAVE_STAND_IN ("Stand-in: the tool hint waits for the pointer gestures; each build is counted");
-    ++toolHintBuilds;
+    hoverTipImmediate = false;
+    hoverTipAnchor = {};
 }
 
 void RollGestures::ModTipPoll::timerCallback ()

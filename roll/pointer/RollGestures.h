@@ -1,8 +1,16 @@
 #pragma once
 
+#include "model/NoteData.h"
+#include "roll/paint/RollQueries.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdint>
+#include <map>
+#include <set>
+#include <utility>
+#include <vector>
 
 namespace quirkstave
 {
@@ -89,9 +97,39 @@ public:
     juce::Rectangle<int> hoverTipPaintedBounds;
     void clearHoverTip ();
     juce::Rectangle<int> hoverTipBounds () const { return hoverTipPaintedBounds; }
-    /** The tool hint of the status line, rebuilt when the modifier keys change. */
+    /** Proposes the modifier tip for the pointer and the modifiers held now: with the Pencil or
+        Point tool, the "Highlight Select" modifier (a Ctrl binding) held alone over empty grid.
+        The tip shows 450 ms after it is set. */
     void updateToolHint ();
+    void updateToolHint (juce::ModifierKeys mods, juce::Point<float> pointer);
     int toolHintBuilds = 0;
+    juce::Point<float> hoverTipAnchor;
+    bool hoverTipImmediate = false;
+    /** Where the tip is drawn for its texts at its anchor, inside the roll. */
+    juce::Rectangle<int> tipBoundsFor (const juce::String& title, const juce::String& detail) const;
+
+    //==================================================================== hover and the status line
+    /** One move of the pointer that is no drag: cursor, hovered things and hints. */
+    void hover (const juce::MouseEvent& e);
+    /** The pointer left the roll: every hover mark goes. */
+    void exit ();
+    /** The status line's text and its icon (null for none), most urgent first: the hover hint,
+        the context hint, MIDI input, then the tool's own text. */
+    juce::String statusLineText (const juce::Drawable** icon) const;
+    /** The tool's default status text and its tool hint of the header icons. */
+    juce::String toolStatusText (int tool) const;
+    juce::String toolIconHint (int tool) const;
+    juce::String hoverHint, contextHint;
+    int hoveredChevronNoteId = -1;
+    bool resizeEndHovered = false, resizeJunction = false;
+    /** The Point and Cut tools' ghost of where a point or a cut lands. */
+    bool ghostPointShown = false;
+    juce::Point<float> ghostPoint;
+    /** The playhead beat at the last edge test (negative before the first). */
+    double lastPlayheadBeat = -1.0;
+    /** Whether the playhead crossed a note's start or end since the last call (first call,
+        a jump back). */
+    bool playheadCrossedNoteEdge (double playheadBeat);
 
     /** While the pointer is over the roll: rebuilds the tool hint when the modifier keys change
         and shows the hover tip once its delay has passed; stops when the pointer has left. */
@@ -104,7 +142,189 @@ public:
     };
     ModTipPoll modTipPoll;
 
+    //==================================================================== the press
+    /** Where the current press went down, and the farthest the pointer got from it (px). */
+    juce::Point<float> pressPosition;
+    int maxDragDistance = 0;
+    juce::ModifierKeys pressMods;
+    /** A release counts as a click when the pointer never got 4 px from the press. */
+    bool releaseIsClick (juce::Point<float> releasePosition) const noexcept;
+    /** Starts a press: remembers it and forgets what the last gesture left. */
+    void beginPress (juce::Point<float> position, juce::ModifierKeys mods);
+    /** One undo step per gesture, taken before its first change. */
+    void takeUndoStep ();
+    bool undoTaken = false;
+
+    //==================================================================== press helpers
+    // The press chain calls these to arm a gesture that the drag then carries.
+    /** A press on a note body: the note, with the selection when it is among it, moves; Shift
+        duplicates once the pointer has gone 5 px. */
+    void armNoteMove (int noteId, juce::Point<float> position, bool duplicate);
+    /** A press on a note edge: the note (with the selection when it is among it) resizes. */
+    void armResize (int noteId, bool leftEdge, juce::Point<float> position);
+    /** A press in a note's end zone: a resize once dragged 4 px, else a new note at the release. */
+    void armNewNoteZone (int noteId) noexcept { pendingNewNoteZoneId = noteId; }
+    /** A press on the empty grid that starts a selection rectangle (of points when pointsOnly). */
+    void armBoxSelect (juce::Point<float> position, bool pointsOnly);
+    /** A middle press: the view follows the pointer. */
+    void armViewPan (juce::Point<float> position);
+    /** A press on a handle (0..7) of the notes box: the selection scales with it. Returns the
+        pitch under the pointer. */
+    double beginSelectionBoxScale (int handle, juce::Point<float> position);
+    /** A press that a hold completes (see completeHolds): kind is a HoldRing action. */
+    void armPressAndHold (int kind, int noteId, int pointIndex, int handleSide, juce::uint32 nowMsCounter);
+
+    //==================================================================== drag and release
+    /** One drag event: the first armed gesture handles it. */
+    void drag (const juce::MouseEvent& e);
+    /** Ends what the press and the drags armed: commits, restores the cursor, clears the kind. */
+    void release (const juce::MouseEvent& e);
+    /** Forgets every armed note, box and view gesture. */
+    void resetNoteGestures ();
+    /** The release after a gesture that moved or resized notes, or drew a box, asks for a hover. */
+    bool releaseRefreshesHover () const noexcept;
+
+    struct NoteMove
+    {
+        bool active = false;
+        int noteId = -1;
+        float pressX = 0.0f, pressY = 0.0f;
+        double grabBeat = 0.0, grabPitch = 0.0;
+        double origStart = 0.0, origFine = 0.0;
+        int origPitch = 60;
+        std::map<int, std::pair<int, double>> origins; // id -> (note number, start)
+        std::map<int, double> origFines;
+        double fineApplied = 0.0;
+        bool crossedSemitone = false;
+        bool duplicateOnMove = false, duplicated = false;
+        std::map<int, int> duplicateIds; // source -> copy
+    } move;
+
+    struct Resize
+    {
+        bool active = false;
+        int noteId = -1;
+        bool leftEdge = false, stretch = false;
+        double grabOffset = 0.0;
+        std::map<int, double> origLengths, origStarts;
+        std::map<int, NoteData> origNotes;
+        std::map<int, double> endPitchBase;
+        std::map<int, int> endPointIndex;
+        float lastY = 0.0f;
+        bool lastCtrl = false;
+    } resize;
+    int pendingNewNoteZoneId = -1;
+
+    struct BoxSelect
+    {
+        bool active = false, pointsOnly = false, hasPoints = false;
+        double anchorBeat = 0.0;
+        float anchorRow = 0.0f;
+        bool restoreScrollOnRelease = false;
+        std::set<int> notesBefore;
+        std::set<std::pair<int, int>> pointsBefore;
+    } box;
+
+    struct BoxScale
+    {
+        bool active = false;
+        int handle = -1;
+        SelectionBounds start;
+        std::map<int, NoteData> origNotes;
+        double beatGrab = 0.0, pitchGrab = 0.0;
+    } boxScale;
+
+    struct ViewPan
+    {
+        bool active = false;
+        float pressScrollX = 0.0f, pressScrollY = 0.0f;
+        juce::Point<float> press;
+    } pan;
+
+    //==================================================================== auditions
+    /** Whether a preview may sound now (not while a song plays, unless the setting allows it),
+        and whether previews of a kind (0 draw, 1 move, 2 points, 3 arrows, 4 piano keys) are on. */
+    bool canPreviewNow () const;
+    bool isPreviewKindOn (int kind) const;
+    /** The preview velocity: the note's own when the setting asks for it, else 80. */
+    int previewVelocity (int velocity) const noexcept;
+    /** Controller 10, 74 and channel pressure from the expression defaults, on one channel. */
+    void sendExpressionDefaults (int channel);
+    void previewNoteOn (int note, int kind, int velocity);
+    /** The grabbed note starts sounding on channel 16. */
+    void startMoveAudition (const NoteData& note);
+    /** Bends the sounding note to a pitch (or strikes the new key when the setting asks). */
+    void auditionMovedPitch (double pitch, int velocity);
+    /** A grabbed group sounds: the selected notes at the beat, at most 8 on channels 2 to 9. */
+    void previewSelectionAt (float x);
+    /** True when it released held previews. */
+    bool releasePreviewNotes ();
+    void releaseDragAudition ();
+    /** The release: every audition ends; while playing, channel 16 is silenced. */
+    void endAuditions (bool pointDragUnderway);
+    int auditionKey = -1, soundingPitch = -1;
+    struct HeldPreview
+    {
+        int note = 0, channel = 16, wheel = 8192;
+    };
+    std::vector<HeldPreview> heldPreviews;
+
+    //==================================================================== note actions
+    /** Deletes the point, or the whole point selection when it is selected; end points stay. */
+    void deletePitchPoints (int noteId, int index);
+    /** The note, or the selection with it when it is selected. */
+    std::set<int> soloTargets (int noteId) const;
+    juce::String soloMenuLabel (int noteId) const;
+    void toggleSolo (int noteId);
+    void soloNotes (const std::set<int>& targets);
+
+    //==================================================================== the eraser
+    /** In the note area (the erasable area). */
+    bool isErasable (juce::Point<float> p) const;
+    /** The note under a point, or a note thinner than 8 px within 4 px of it. */
+    int eraserNoteAt (float x, float y) const;
+    /** Erases from the last eraser position in steps of at most 3 px (at most 400). */
+    bool eraseAlong (float x, float y, bool& erasedFlag);
+    bool eraseAt (float x, float y, bool& erasedFlag);
+    /** A right press: on a note it deletes it once dragged 4 px and sweeps on; elsewhere it sweeps. */
+    void armRightPress (int noteId, juce::Point<float> position);
+    struct Eraser
+    {
+        bool strokeActive = false, deletedAny = false, lastValid = false;
+        juce::Point<float> last;
+        int pendingNoteId = -1, lastSteps = 0;
+    } eraser;
+
+    //==================================================================== pitch point drag
+    /** A press on a pitch point: the point follows the pointer (the end points move the note's
+        ends); the note sounds while it moves. */
+    void armPointDrag (int noteId, int index, juce::Point<float> position);
+    struct PointDrag
+    {
+        bool active = false, valueLock = false;
+        int noteId = -1, index = -1;
+        float pressX = 0.0f, pressY = 0.0f;
+        double origT = 0.0, origOffset = 0.0;
+    } pointDrag;
+
 private:
+    void dragPoint (const juce::MouseEvent& e);
+    void deleteByStroke (int noteId, bool& erasedFlag);
+    void dragEraser (const juce::MouseEvent& e);
+    void send (const juce::MidiMessage& m);
+    void dragNoteMove (const juce::MouseEvent& e);
+    void dragResize (const juce::MouseEvent& e);
+    void dragBox (const juce::MouseEvent& e);
+    void dragBoxScale (const juce::MouseEvent& e);
+    void dragPan (const juce::MouseEvent& e);
+    void duplicateSelection ();
+    void finishResize (const juce::MouseEvent& e);
+    void finishBox ();
+    void addNoteAtZoneClick (juce::Point<float> position, bool alt);
+    /** The edge auto-scroll; a note move's press anchor follows the scroll. */
+    void autoScroll (juce::Point<float> position, bool horizontalOnly);
+    void restoreToolCursor ();
+
     PianoRollEditor& roll;
     JUCE_DECLARE_NON_COPYABLE (RollGestures)
 };

@@ -4,7 +4,6 @@
 #include "model/NoteIdRemapper.h"
 #include "roll/PianoRollEditor.h"
 #include "roll/paint/GridRules.h"
-#include "roll/pointer/PressHits.h"
 #include "settings/AppSettings.h"
 #include "settings/ShortcutRegistry.h"
 
@@ -68,9 +67,9 @@ RollMenus::RollMenus (PianoRollEditor& r) : roll (r) {}
 bool RollMenus::anyOverlayOpen () const noexcept
 {
     const auto& panels = roll.panels;
-    return overlays.preferences || roll.designPanel.open || overlays.cameraSettings || overlays.mpeDefaults
+    return panels.preferencesOpen || roll.designPanel.open || panels.cameraSettingsOpen || overlays.mpeDefaults
            || panels.mpeRecordModalOpen || panels.tuningSnapModalOpen || overlays.setPitch
-           || panels.playbackSettingsOpen || overlays.exportOverlay || overlays.stretchToBpm
+           || panels.playbackSettingsOpen || panels.exportModalOpen || overlays.stretchToBpm
            || roll.rollView.adjustTimingOpen;
 }
 
@@ -144,7 +143,7 @@ void RollMenus::showGhostNoteMenu (int noteId)
 
 void RollMenus::handleGhostNoteMenuResult (int result, int noteId)
 {
-    if ((result != 1 && result != 2) || presshits::findNote (roll.rollView, noteId) == nullptr)
+    if ((result != 1 && result != 2) || roll.findCachedNote (noteId) == nullptr)
         return;
     auto& sequence = roll.getSequence ();
     auto& view = roll.rollView;
@@ -235,7 +234,7 @@ juce::PopupMenu RollMenus::buildSelectionMenu (int clickedNoteId) const
     menu.addSeparator ();
     menu.addItem (5, (anyGhost ? "Unghost " : "Ghost ") + n + " notes");
     // Stand-in: the solo label waits for the roll's solo handling; it names the clicked note's state.
-    const auto* clicked = presshits::findNote (view, clickedNoteId);
+    const auto* clicked = roll.findCachedNote (clickedNoteId);
     menu.addItem (70, clicked != nullptr && clicked->solo ? "Unsolo Note" : "Solo Note");
     menu.addSeparator ();
     menu.addItem (25, "Save as Pattern...");
@@ -420,7 +419,7 @@ juce::String RollMenus::setPitchDefaultText () const
     const auto ids = selectedIdsInOrder ();
     if (ids.empty ())
         return "C5";
-    const auto* n = presshits::findNote (roll.rollView, ids.front ());
+    const auto* n = roll.findCachedNote (ids.front ());
     const double pitch = n->exactPitch () + (n->PP.empty () ? 0.0 : n->PP.front ().p);
     return roll.getNaming ().grid.isEdoGrid () ? roll.getNaming ().edoNoteName (pitch) : twelveNoteName (pitch);
 }
@@ -540,13 +539,13 @@ void RollMenus::handleNoteMenuResult (int result, int clickedNoteId)
             launch ("Adjust Timing");
             break;
         case 25:
-            launch ("Save as Pattern");
+            roll.saveAsPattern.open ();
             break;
         case 28:
             launch ("Free Transform");
             break;
         case 7:
-            if (presshits::findNote (view, clickedNoteId) != nullptr)
+            if (roll.findCachedNote (clickedNoteId) != nullptr)
                 roll.noteDesignPanel.openForNote (clickedNoteId);
             roll.repaint ();
             break;
@@ -558,7 +557,7 @@ void RollMenus::handleNoteMenuResult (int result, int clickedNoteId)
         {
             bool anyGhost = false;
             for (int id : ids)
-                if (const auto* n = presshits::findNote (view, id))
+                if (const auto* n = roll.findCachedNote (id))
                     anyGhost = anyGhost || n->ghosted;
             sequence.pushUndoSnapshot ();
             {

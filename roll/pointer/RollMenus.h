@@ -27,15 +27,14 @@ public:
         design panel keep; their painters set them and record their frames. */
     struct Overlays
     {
-        bool preferences = false, cameraSettings = false, mpeDefaults = false, setPitch = false, exportOverlay = false,
-             stretchToBpm = false;
+        bool mpeDefaults = false, setPitch = false, stretchToBpm = false;
     };
     Overlays overlays;
     /** The frames the modals' last paint left; a press outside one closes its modal. */
     struct Frames
     {
         juce::Rectangle<float> setPitch, stretchToBpm, playbackSettings, tuningSnap, mpeDefaults, mpeRecord,
-            preferences, cameraSettings, exportOverlay;
+            preferences, cameraSettings;
     };
     Frames frames;
     /** The open help bar's area (its painter records it). */

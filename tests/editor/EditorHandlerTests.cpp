@@ -74,10 +74,10 @@ TEST (EditorHandlers, HeaderClicksReachTheirActions)
         const char* request;
     };
     const std::vector<Case> table{
-        {&editor.getHeader ().fileButton, leftButton, "showFileMenu"},
-        {&editor.getHeader ().settingsButton, leftButton, "showOptionsMenu"},
+        {&editor.getHeader ().fileButton, leftButton, nullptr}, // a menu
+        {&editor.getHeader ().settingsButton, leftButton, nullptr},
         {&editor.getHeader ().fullscreenButton, leftButton, "toggleFitMode"},
-        {&editor.getHeader ().recordButton, rightButton, "showRecordMenu"},
+        {&editor.getHeader ().recordButton, rightButton, nullptr},
         {&editor.getHeader ().micButton, rightButton, "showVoiceSettingsDialog"},
         {&editor.getHeader ().playButton, leftButton, "togglePlayback"},
         {&editor.getHeader ().loopButton, leftButton, "toggleLoopPlayback"},
@@ -88,6 +88,15 @@ TEST (EditorHandlers, HeaderClicksReachTheirActions)
     {
         const int before = editor.getStandInRequests ().size ();
         release (*c.widget, c.mods);
+        if (c.request == nullptr)
+        {
+            EXPECT_EQ (juce::ModalComponentManager::getInstance ()->getNumModalComponents (), 1)
+                << c.widget->getName () << ": its menu is up";
+            juce::PopupMenu::dismissAllActiveMenus ();
+            test::pumpMessages (50);
+            EXPECT_EQ (editor.getStandInRequests ().size (), before);
+            continue;
+        }
         EXPECT_EQ (editor.getStandInRequests ().size (), before + 1) << c.request;
         EXPECT_EQ (lastRequest (editor), c.request);
     }
@@ -660,4 +669,34 @@ TEST (EditorHandlers, AGuideCoversTheWindowHidesTheFloatingPluginAndGoesWhenClos
     EXPECT_FALSE (view.floatingHidden);
     EXPECT_FALSE (editor.isModalOverlayShowing ());
     test::pumpMessages (30); // its deletion runs later
+}
+
+TEST (EditorHandlers, TheMetronomePopupWritesTheProcessorAtOnce)
+{
+    test::ScopedUiScale scale (100);
+    QuirkstaveAudioProcessor processor;
+    auto& sketch = processor.getSketchSettings ();
+    sketch.metroVol = 0.7f;
+    sketch.metroSound = 0;
+    {
+        QuirkstaveAudioProcessorEditor editor (processor);
+        editor.setSize (1400, 850);
+        release (editor.getHeader ().metronomeButton, rightButton);
+        auto* box = editor.getHeader ().getMetronomePopupBox ();
+        ASSERT_NE (box, nullptr);
+        EXPECT_EQ (box->getParentComponent (), &editor);
+        MetronomeVolumePopup* popup = nullptr;
+        for (auto* child : box->getChildren ())
+            if (auto* p = dynamic_cast<MetronomeVolumePopup*> (child))
+                popup = p;
+        ASSERT_NE (popup, nullptr);
+        EXPECT_FLOAT_EQ (popup->volume, 0.7f);
+        popup->mouseDown (eventAt (*popup, popup->modeButtons[1].getCentre (), leftButton));
+        EXPECT_EQ (sketch.metroSound.load (), 1);
+        popup->mouseDoubleClick (eventAt (*popup, {20.0f, 45.0f}, leftButton));
+        EXPECT_EQ (sketch.metroVol.load (), 1.0f);
+        popup->mouseDown (eventAt (*popup, popup->notePlus.getCentre (), leftButton));
+        EXPECT_EQ (sketch.midiClickNote.load (), 38);
+    }
+    test::pumpMessages (50); // a box still open when its editor closes goes quietly
 }

@@ -21,7 +21,7 @@ TEST (HeaderScope, ShowingStartsTheCaptureAndHidingStopsIt)
     EXPECT_TRUE (editor.getHeader ().headerScope.isFollowingRing ());
     EXPECT_EQ (editor.getHeader ().headerScope.getTimerIntervalMs (), 16);
     EXPECT_EQ (editor.getHeader ().headerScope.lastRingIndex, -1);
-    EXPECT_DOUBLE_EQ (editor.getHeader ().headerScope.triggerTime, -1.0);
+    EXPECT_DOUBLE_EQ (editor.getHeader ().headerScope.trigger, -1.0);
 
     // The timer follows the ring the audio thread fills.
     processor.scope.writeIndex = 512;

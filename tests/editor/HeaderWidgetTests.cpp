@@ -583,3 +583,379 @@ TEST (TempoDisplay, OwnTempoPaintsAmberAndBeatDotsFollowTheBar)
     display.beatIndex = 19;
     paintAt (display); // past the sixteenth dot: all shown as passed, nothing out of range
 }
+
+//==================================================================================================
+TEST (MetronomePopup, StepsClampAndAlwaysReport)
+{
+    test::ScopedUiScale scale (100);
+    MetronomeVolumePopup popup (0.7f, 0, {3, 120}, false);
+    EXPECT_EQ (popup.getWidth (), 214);
+    EXPECT_EQ (popup.getHeight (), 148);
+    EXPECT_EQ (MetronomeVolumePopup (5.0f, 0, {}, true).getHeight (), 72);
+    EXPECT_EQ (MetronomeVolumePopup (5.0f, 0, {}, true).volume, 2.0f) << "the volume is clamped on entry";
+    int reports = 0;
+    popup.onMidiClickChanged = [&reports] (const MetronomeVolumePopup::MidiClick&) { ++reports; };
+    popup.mouseDown (eventAt (popup, popup.notePlus.getCentre (), left));
+    EXPECT_EQ (popup.midiClick.note, 120);
+    EXPECT_EQ (reports, 1) << "a step that changed nothing still reports";
+    popup.mouseDown (eventAt (popup, popup.channelMinus.getCentre (), shiftLeft));
+    EXPECT_EQ (popup.midiClick.channel, 1);
+    popup.mouseDown (eventAt (popup, popup.noteMinus.getCentre (), shiftLeft));
+    EXPECT_EQ (popup.midiClick.note, 108);
+    popup.mouseWheelMove (eventAt (popup, popup.noteBox.getCentre ()),
+                          juce::MouseWheelDetails{0.0f, -0.1f, false, false, false});
+    EXPECT_EQ (popup.midiClick.note, 107);
+    popup.mouseWheelMove (eventAt (popup, popup.channelBox.getCentre (), juce::ModifierKeys::shiftModifier),
+                          juce::MouseWheelDetails{0.0f, 0.3f, false, false, false});
+    EXPECT_EQ (popup.midiClick.channel, 5);
+    popup.mouseWheelMove (eventAt (popup, popup.channelBox.getCentre ()), juce::MouseWheelDetails{});
+    EXPECT_EQ (reports, 5) << "no wheel direction, no step";
+
+    const std::pair<int, const char*> names[] = {{60, "C4"}, {37, "C#2"}, {0, "C-1"}, {120, "C9"}, {69, "A4"}};
+    for (const auto& [note, name] : names)
+        EXPECT_EQ (MetronomeVolumePopup::noteName (note), juce::String (name));
+}
+
+TEST (MetronomePopup, ModesAndTheVolumeFollowTheAudioSectionOnly)
+{
+    test::ScopedUiScale scale (100);
+    MetronomeVolumePopup popup (0.7f, 0, {}, false);
+    std::vector<int> modes;
+    std::vector<float> volumes;
+    popup.onModeChanged = [&modes] (int m) { modes.push_back (m); };
+    popup.onVolumeChanged = [&volumes] (float v) { volumes.push_back (v); };
+    popup.mouseDown (eventAt (popup, popup.modeButtons[0].getCentre (), left));
+    EXPECT_TRUE (modes.empty ()) << "the current mode fires nothing";
+    EXPECT_TRUE (volumes.empty ());
+    popup.mouseDown (eventAt (popup, popup.modeButtons[2].getCentre (), left));
+    EXPECT_EQ (modes, std::vector<int> ({2}));
+
+    // Beside the mode buttons the press jumps the volume: the track runs from 2 to 212.
+    popup.mouseDown (eventAt (popup, {2.0f + 210.0f * 0.75f, 45.0f}, left));
+    ASSERT_EQ (volumes.size (), 1u);
+    EXPECT_NEAR (popup.volume, 1.5f, 1e-4);
+    popup.mouseDrag (eventAt (popup, {500.0f, 45.0f}, left));
+    EXPECT_EQ (popup.volume, 2.0f);
+    popup.mouseDoubleClick (eventAt (popup, {20.0f, 45.0f}, left));
+    EXPECT_EQ (popup.volume, 1.0f);
+
+    // A drag that starts in the MIDI note section never moves it.
+    popup.mouseDown (eventAt (popup, {100.0f, 140.0f}, left));
+    popup.mouseDrag (eventAt (popup, {10.0f, 40.0f}, left));
+    EXPECT_EQ (popup.volume, 1.0f);
+
+    MetronomeVolumePopup fx (0.5f, 0, {}, true);
+    int fxVolumes = 0;
+    fx.onVolumeChanged = [&fxVolumes] (float) { ++fxVolumes; };
+    fx.mouseDoubleClick (eventAt (fx, {20.0f, 20.0f}, left));
+    fx.mouseDown (eventAt (fx, {20.0f, 10.0f}, left));
+    EXPECT_EQ (fxVolumes, 0);
+    EXPECT_EQ (fx.volume, 0.5f);
+}
+
+TEST (MetronomePopup, PaintsMutedNoAudioAndTheHundredPercentMark)
+{
+    test::ScopedUiScale scale (100);
+    test::ScopedSkin skin (0);
+    const juce::Colour red (0xfff87171);
+    for (float v : {0.0f, 0.004f})
+    {
+        MetronomeVolumePopup popup (v, 0, {}, false);
+        EXPECT_GT (countNear (paintAt (popup), red, 30), 3) << v;
+    }
+    MetronomeVolumePopup midi (0.0f, 2, {}, false);
+    EXPECT_EQ (countNear (paintAt (midi), red, 30), 0) << "MIDI mode says no audio instead";
+    MetronomeVolumePopup popup (0.5f, 0, {}, false);
+    const auto image = paintAt (popup);
+    EXPECT_GT (image.getPixelAt (106, 40).getAlpha () + image.getPixelAt (107, 40).getAlpha (), 80)
+        << "the 100 % mark sits mid-track";
+    EXPECT_EQ (image.getPixelAt (100, 40).getAlpha (), 0);
+    for (int percent : {100, 200})
+    {
+        test::ScopedUiScale s (percent);
+        MetronomeVolumePopup a (1.2f, 1, {10, 37}, false), b (1.0f, 0, {10, 37}, true);
+        test::writePng (paintAt (a), "metronome-popup-" + juce::String (percent));
+        test::writePng (paintAt (b), "metronome-popup-fx-" + juce::String (percent));
+    }
+}
+
+//==================================================================================================
+namespace
+{
+/** A sine from sox, raw 32-bit floats, one channel. */
+std::vector<float> soxTone (double rate, double hz, double seconds, double gain = 0.8)
+{
+    const auto file = juce::File::createTempFile (".f32");
+    juce::ChildProcess sox;
+    const juce::StringArray args{"/usr/bin/sox",
+                                 "-n",
+                                 "-r",
+                                 juce::String (rate),
+                                 "-b",
+                                 "32",
+                                 "-e",
+                                 "floating-point",
+                                 "-c",
+                                 "1",
+                                 file.getFullPathName (),
+                                 "synth",
+                                 juce::String (seconds),
+                                 "sine",
+                                 juce::String (hz),
+                                 "vol",
+                                 juce::String (gain)};
+    EXPECT_TRUE (sox.start (args));
+    sox.waitForProcessToFinish (20000);
+    juce::MemoryBlock raw;
+    EXPECT_TRUE (file.loadFileAsData (raw));
+    file.deleteFile ();
+    std::vector<float> x (raw.getSize () / sizeof (float));
+    std::memcpy (x.data (), raw.getData (), x.size () * sizeof (float));
+    return x;
+}
+
+/** The processor's capture ring as the audio thread fills it, block by block. */
+struct FakeRing
+{
+    std::vector<float> source, ring = std::vector<float> (HeaderScope::bufferSize);
+    juce::uint32 written = 0;
+    size_t read = 0;
+    HeaderScope::Feed feed;
+
+    FakeRing (std::vector<float> signal, double rate) : source (std::move (signal))
+    {
+        feed.ring = ring.data ();
+        feed.sampleRate = rate;
+    }
+    HeaderScope::Feed& advance (int n)
+    {
+        for (int i = 0; i < n; ++i)
+            ring[written++ & (HeaderScope::bufferSize - 1)] = source.empty () ? 0.0f : source[read++ % source.size ()];
+        feed.writeIndex = written;
+        return feed;
+    }
+};
+
+/** The scope's settings for the life of the object. */
+struct ScopedScopeSettings
+{
+    ScopedScopeSettings ()
+    {
+        auto& s = AppSettings::instance ();
+        lock = s.headerScopeLock, note = s.headerScopeLockNote, cycles = s.headerScopeCycles;
+        range = s.headerScopeRangeMs, gain = s.headerScopeGain, style = s.headerScopeStyle;
+        colour = s.headerScopeVolumeColour, shown = s.headerScopeShown;
+        s.headerScopeLock = true, s.headerScopeLockNote = 0, s.headerScopeCycles = 0, s.headerScopeRangeMs = 60;
+        s.headerScopeGain = 0, s.headerScopeStyle = 0, s.headerScopeVolumeColour = false;
+    }
+    ~ScopedScopeSettings ()
+    {
+        auto& s = AppSettings::instance ();
+        s.headerScopeLock = lock, s.headerScopeLockNote = note, s.headerScopeCycles = cycles;
+        s.headerScopeRangeMs = range, s.headerScopeGain = gain, s.headerScopeStyle = style;
+        s.headerScopeVolumeColour = colour, s.headerScopeShown = shown;
+    }
+    bool lock, colour, shown;
+    int note, cycles, range, gain, style;
+};
+} // namespace
+
+TEST (HeaderScopeTrace, ASteadyToneLocksToWholeCyclesAndStandsStill)
+{
+    ScopedScopeSettings keep;
+    HeaderScope scope;
+    FakeRing ring (soxTone (48000.0, 440.0, 1.0), 48000.0);
+    ring.feed.lowest = 440.0;
+    double now = 1000.0;
+    std::vector<float> firstPicture;
+    for (int i = 0; i < 40; ++i, now += 16.0)
+    {
+        scope.step (ring.advance (768), now);
+        ASSERT_TRUE (scope.locked);
+        EXPECT_NEAR (scope.period, 48000.0 / 440.0, 1e-6);
+        EXPECT_EQ (scope.windowLength, 437) << "4 cycles of 109.09 samples";
+        // Once settled the picture is the same every step: the trigger sits on a rising crossing.
+        const int from = (int) (scope.windowStart - scope.bufferStart);
+        std::vector<float> picture;
+        for (int k = 0; k < 436; k += 8)
+            picture.push_back (scope.buffer[(size_t) (from + k)]);
+        if (i == 10)
+            firstPicture = picture;
+        if (i > 10)
+        {
+            for (size_t k = 0; k < picture.size (); ++k)
+                ASSERT_NEAR (picture[k], firstPicture[k], 0.08f) << "step " << i << " sample " << k;
+        }
+    }
+    // It starts where the low-passed signal rises through zero: the raw one leads it by about a
+    // tenth of a cycle (0.8 sin 34 degrees).
+    const auto at = (size_t) (scope.windowStart - scope.bufferStart);
+    EXPECT_NEAR (scope.buffer[at], 0.44f, 0.1f);
+    EXPECT_GT (scope.buffer[at + 2], scope.buffer[at]) << "on a rising edge";
+
+    // A held note lasts 600 ms after it ends.
+    ring.feed.lowest = 0.0;
+    scope.step (ring.advance (768), now + 500.0);
+    EXPECT_TRUE (scope.locked);
+    scope.step (ring.advance (768), now + 700.0);
+    EXPECT_FALSE (scope.locked);
+    EXPECT_EQ (scope.windowLength, (int) (60 * 48000 / 1000)) << "then it scrolls";
+}
+
+TEST (HeaderScopeTrace, CyclesHalveToFitAndTheUnlockedRangeIsClamped)
+{
+    ScopedScopeSettings keep;
+    auto& s = AppSettings::instance ();
+    struct Case
+    {
+        double rate, hz;
+        int cycles;
+        int window;
+    };
+    const Case table[] = {
+        {44100.0, 30.0, 0, 1470},  // automatic: 1 cycle below 55 Hz
+        {44100.0, 30.0, 8, 5880},  // 8 x 1470 does not fit, 4 does
+        {48000.0, 100.0, 0, 960},  // 2 cycles below 200 Hz
+        {48000.0, 1000.0, 0, 384}, // 8 cycles above 500 Hz
+    };
+    for (const auto& c : table)
+    {
+        s.headerScopeCycles = c.cycles;
+        HeaderScope scope;
+        FakeRing ring (soxTone (c.rate, c.hz, 0.5), c.rate);
+        ring.feed.lowest = c.hz;
+        for (int i = 0; i < 20; ++i)
+            scope.step (ring.advance (1024), 100.0 + i * 16.0);
+        EXPECT_EQ (scope.windowLength, c.window) << c.hz << " Hz, cycles " << c.cycles;
+    }
+    s.headerScopeLock = false;
+    s.headerScopeRangeMs = 1000;
+    HeaderScope scope;
+    FakeRing ring (soxTone (44100.0, 440.0, 0.5), 44100.0);
+    ring.feed.lowest = 440.0;
+    scope.step (ring.advance (20000), 0.0);
+    EXPECT_FALSE (scope.locked) << "lock off scrolls";
+    EXPECT_EQ (scope.windowLength, 16384);
+}
+
+TEST (HeaderScopeTrace, ChordsNearJustRatiosWidenThePeriod)
+{
+    const double a = 440.0 * std::pow (2.0, (48.0 - 69.0) / 12.0); // C3
+    EXPECT_EQ (HeaderScope::chordFactorFor (a, {48.0, 52.0, 55.0}), 4) << "major triad: 1/1, 5/4, 3/2";
+    EXPECT_EQ (HeaderScope::chordFactorFor (a, {48.0, 54.0}), 1) << "a tritone is 17.5 cents from 7/5";
+    EXPECT_EQ (HeaderScope::chordFactorFor (a, {48.0}), 1);
+    EXPECT_EQ (HeaderScope::chordFactorFor (a, {48.0, 55.0}), 2);
+    EXPECT_EQ (HeaderScope::chordFactorFor (0.0, {48.0, 55.0}), 1);
+}
+
+TEST (HeaderScopeTrace, BeatsGiveOnePicturePerBeatAndSilencePaintsOnce)
+{
+    ScopedScopeSettings keep;
+    auto& s = AppSettings::instance ();
+    s.headerScopeLock = false;
+    s.headerScopeRangeMs = 300; // 14400 samples at 48 kHz: at most 8192 shown
+    HeaderScope scope;
+    FakeRing ring (soxTone (48000.0, 220.0, 1.0), 48000.0);
+    ring.feed.playing = true;
+    scope.step (ring.advance (512), 0.0);
+    ring.feed.beatCounter = 1;
+    ring.feed.beatRingIndex = ring.written - 100; // a beat 100 samples back
+    scope.step (ring.advance (512), 16.0);
+    EXPECT_TRUE (scope.snapshotPending);
+    EXPECT_FALSE (scope.snapshotExists);
+    for (int i = 0; i < 20 && ! scope.snapshotExists; ++i)
+        scope.step (ring.advance (1024), 32.0 + i * 16.0);
+    ASSERT_TRUE (scope.snapshotExists);
+    EXPECT_EQ (scope.windowLength, 8192);
+    EXPECT_NEAR (scope.windowStart, scope.beatPosition - 1024.0, 1e-9) << "an eighth of the picture before the beat";
+    const double start = scope.windowStart;
+    scope.step (ring.advance (1024), 400.0);
+    EXPECT_EQ (scope.windowStart, start) << "the picture holds until the next beat";
+
+    // Silence: one picture, then none.
+    HeaderScope quiet;
+    FakeRing silence ({}, 48000.0);
+    for (int i = 0; i < 5; ++i)
+        quiet.step (silence.advance (512), i * 16.0);
+    EXPECT_EQ (quiet.repaintsAsked, 1);
+}
+
+TEST (HeaderScopeTrace, TheMenuTicksTheSettingsAndHideRelaysOut)
+{
+    ScopedScopeSettings keep;
+    auto& s = AppSettings::instance ();
+    HeaderScope scope;
+    int layouts = 0, visualisers = 0, snaps = 0;
+    scope.onLayoutChanged = [&layouts] { ++layouts; };
+    scope.onOpenVisualizer = [&visualisers] { ++visualisers; };
+    scope.onOpenTuningSnap = [&snaps] { ++snaps; };
+    auto ticked = [&scope]
+    {
+        juce::StringArray out;
+        const auto menu = scope.buildMenu ();
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next ();)
+            if (it.getItem ().isTicked)
+                out.add (it.getItem ().text);
+        return out;
+    };
+    EXPECT_EQ (ticked (), juce::StringArray ({"Lowest note", "Auto", "60 ms", "Auto", "Line"}));
+    scope.trigger = 5.0;
+    scope.handleMenuResult (513);
+    EXPECT_FALSE (s.headerScopeLock);
+    EXPECT_EQ (scope.trigger, -1.0);
+    scope.handleMenuResult (524);
+    scope.handleMenuResult (104);
+    scope.handleMenuResult (203);
+    scope.handleMenuResult (301);
+    scope.handleMenuResult (302);
+    EXPECT_EQ (ticked (), juce::StringArray ({"Off (scrolling)", "8", "300 ms", "4x", "Filled", "Colour by volume"}));
+    scope.handleMenuResult (400);
+    scope.handleMenuResult (402);
+    EXPECT_EQ (visualisers, 1);
+    EXPECT_EQ (snaps, 1);
+    scope.handleMenuResult (401);
+    EXPECT_FALSE (s.headerScopeShown);
+    EXPECT_EQ (layouts, 1);
+
+    // A left click opens the Visualizer.
+    scope.setSize (120, 28);
+    scope.mouseDown (eventAt (scope, {60.0f, 14.0f}, left));
+    EXPECT_EQ (visualisers, 2);
+}
+
+TEST (HeaderScopeTrace, PaintsTheTraceColouredByVolume)
+{
+    ScopedScopeSettings keep;
+    test::ScopedUiScale scale (100);
+    test::ScopedSkin skin (0);
+    auto& s = AppSettings::instance ();
+    for (const auto& [gain, colour] : {std::pair<double, juce::uint32> (1.0, 0xffef4444u), {0.5, 0xfffbbf24u}})
+    {
+        s.headerScopeVolumeColour = true;
+        HeaderScope scope;
+        scope.setSize (160, 30);
+        FakeRing ring (soxTone (48000.0, 440.0, 0.3, gain), 48000.0);
+        ring.feed.lowest = 440.0;
+        for (int i = 0; i < 6; ++i)
+            scope.step (ring.advance (768), i * 16.0);
+        EXPECT_NEAR (scope.peak, (float) gain, 0.02f);
+        const auto image = paintAt (scope);
+        EXPECT_GT (countNear (image, juce::Colour (colour), 40), 10) << gain;
+        test::writePng (image, "header-scope-" + juce::String (gain));
+    }
+    s.headerScopeVolumeColour = false;
+    for (int style : {0, 1})
+    {
+        s.headerScopeStyle = style;
+        HeaderScope scope;
+        scope.setSize (200, 30);
+        scope.label = "PLAYING";
+        scope.labelColour = juce::Colour (0xff22c55e);
+        s.headerScopeLock = false;
+        FakeRing ring (soxTone (48000.0, 330.0, 0.3), 48000.0);
+        scope.step (ring.advance (8000), 0.0);
+        const auto image = paintAt (scope, 2.0f);
+        EXPECT_GT (countNear (image, Theme::get ().accent (), 40), 20) << style;
+        test::writePng (image, "header-scope-style-" + juce::String (style));
+    }
+}

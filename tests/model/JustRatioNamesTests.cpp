@@ -80,3 +80,52 @@ TEST (JustRatioNames, NearestDegreeLooksAcrossTheOctaveEdges)
     // A tie keeps the first candidate.
     EXPECT_DOUBLE_EQ (nearestDegreeCents ({0.0, 600.0}, 300.0), 0.0);
 }
+
+TEST (NearestJustRatio, MatchesABruteForceOverFractions)
+{
+    // The reference comes from Python's fractions, searched the same way: the lowest complexity
+    // plus mistuning within 45 cents.
+    const juce::File script = juce::File::createTempFile (".py");
+    script.replaceWithText (R"(
+import math, fractions, sys
+for step in range(-24, 49):
+    st = step * 0.5
+    best = None
+    for den in range(1, 17):
+        for num in range(1, 65):
+            e = 1200 * math.log2(2 ** (st / 12) * den / num)
+            if abs(e) > 45: continue
+            score = math.log2(num * den) + 0.02 * abs(e)
+            if best is None or score < best[0]: best = (score, num, den, e)
+    if best is None: print(st, 0, 0, 0.0)
+    else:
+        f = fractions.Fraction(best[1], best[2])
+        print(st, f.numerator, f.denominator, "%.6f" % best[3])
+)");
+    juce::ChildProcess python;
+    ASSERT_TRUE (python.start (juce::StringArray{"/usr/bin/python3", script.getFullPathName ()}));
+    const auto lines = juce::StringArray::fromLines (python.readAllProcessOutput ().trim ());
+    script.deleteFile ();
+    ASSERT_EQ (lines.size (), 73);
+    for (const auto& line : lines)
+    {
+        const auto f = juce::StringArray::fromTokens (line, " ", {});
+        const auto r = nearestJustRatio (f[0].getDoubleValue (), 45.0);
+        if (f[1].getIntValue () == 0)
+        {
+            EXPECT_FALSE (r.found) << line;
+            continue;
+        }
+        EXPECT_TRUE (r.found) << line;
+        EXPECT_EQ (r.numerator, f[1].getIntValue ()) << line;
+        EXPECT_EQ (r.denominator, f[2].getIntValue ()) << line;
+        EXPECT_NEAR (r.cents, f[3].getDoubleValue (), 1e-4) << line;
+    }
+    const auto fifth = nearestJustRatio (7.0, 45.0), third = nearestJustRatio (4.0, 45.0);
+    EXPECT_EQ (fifth.numerator, 3);
+    EXPECT_NEAR (fifth.cents, -1.955, 0.01);
+    EXPECT_EQ (third.denominator, 4);
+    EXPECT_NEAR (third.cents, 13.686, 0.01);
+    EXPECT_EQ (nearestJustRatio (6.0, 45.0).numerator, 7);
+    EXPECT_EQ (nearestJustRatio (1.0, 45.0).denominator, 12);
+}

@@ -64,6 +64,8 @@ struct FakeRollHost : RollHost
     void setNotesBeingDragged (bool dragging) noexcept override { draggingSet.push_back (dragging); }
     std::array<juce::uint64, 2> heldInputNotes () const noexcept override { return heldNotes; }
     int inputBendRange () const noexcept override { return bendRange; }
+    int outputBendRange = 48;
+    int pitchBendRange () const noexcept override { return outputBendRange; }
     std::vector<juce::MidiMessage> guiMidi;
     void pushGuiMidiMessage (const juce::MidiMessage& m) noexcept override { guiMidi.push_back (m); }
     bool notePreviewPlaying = false;

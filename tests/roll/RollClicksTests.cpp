@@ -111,12 +111,11 @@ TEST_F (ClickFixture, AnOpenOverlayTakesThePressBeforeTheToolsAndClosesWhenPress
         juce::Rectangle<float>* frame;
     };
     auto& m = roll.menus;
-    const Case cases[] = {{"preferences", &m.overlays.preferences, &m.frames.preferences},
+    const Case cases[] = {{"preferences", &roll.panels.preferencesOpen, &m.frames.preferences},
                           {"set pitch", &m.overlays.setPitch, &m.frames.setPitch},
                           {"stretch", &m.overlays.stretchToBpm, &m.frames.stretchToBpm},
                           {"mpe defaults", &m.overlays.mpeDefaults, &m.frames.mpeDefaults},
-                          {"camera", &m.overlays.cameraSettings, &m.frames.cameraSettings},
-                          {"export", &m.overlays.exportOverlay, &m.frames.exportOverlay},
+                          {"camera", &roll.panels.cameraSettingsOpen, &m.frames.cameraSettings},
                           {"playback", &roll.panels.playbackSettingsOpen, &m.frames.playbackSettings},
                           {"tuning snap", &roll.panels.tuningSnapModalOpen, &m.frames.tuningSnap},
                           {"mpe record", &roll.panels.mpeRecordModalOpen, &m.frames.mpeRecord}};

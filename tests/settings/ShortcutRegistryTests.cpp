@@ -214,3 +214,41 @@ TEST (ShortcutRegistry, AssigningAndMatchingKeys)
     for (const auto& p : presses)
         EXPECT_EQ (registry.matchesKey (p.id, p.c, p.ctrl), p.matches) << p.id << " " << (int) p.c;
 }
+
+TEST (ShortcutRegistry, KeyEditsOfTheShortcutEditor)
+{
+    ShortcutRegistry registry;
+    using A = ShortcutAction;
+
+    // The Pencil holds "m" as its alternate key; giving "M" to the Point tool takes it away.
+    EXPECT_TRUE (registry.assignKey (A::toolPoint, 'M'));
+    EXPECT_EQ (registry.binding (A::toolPoint).key, 'm');
+    EXPECT_EQ (registry.binding (A::toolPencil).altKey, 0);
+    EXPECT_EQ (registry.binding (A::toolPencil).key, 'v') << "the other slot of the losing action stays";
+
+    // The action's own alternate key may hold the same character as its key.
+    EXPECT_TRUE (registry.assignKey (A::toolSelect, 'H'));
+    EXPECT_EQ (registry.binding (A::toolSelect).key, 'h');
+    EXPECT_EQ (registry.binding (A::toolSelect).altKey, 'h');
+
+    EXPECT_EQ (registry.actionName (A::toolCut), "Cut");
+    EXPECT_EQ (registry.actionName (9999), "");
+
+    registry.clearAlternateKey (A::toolSelect);
+    EXPECT_EQ (registry.binding (A::toolSelect).key, 'h');
+    EXPECT_EQ (registry.binding (A::toolSelect).altKey, 0);
+    registry.clearKeys (A::toolPencil);
+    EXPECT_EQ (registry.binding (A::toolPencil).key, 0);
+    EXPECT_EQ (registry.binding (A::toolPencil).altKey, 0);
+    registry.clearKeys (9999); // no binding: nothing happens
+
+    registry.setModifierBinding (0, 2);
+    registry.setModifierBinding (7, 2); // no entry: nothing happens
+    EXPECT_EQ (registry.modifierBinding (0).modifier, 2);
+
+    registry.resetToDefaults ();
+    for (int id : {(int) A::toolPoint, (int) A::toolPencil, (int) A::toolSelect})
+        EXPECT_TRUE (registry.isDefaultBinding (id)) << id;
+    EXPECT_EQ (registry.binding (A::toolPencil).altKey, 'm');
+    EXPECT_EQ (registry.modifierBinding (0).modifier, 0) << "modifier bindings are reset too";
+}

@@ -6,6 +6,51 @@
 namespace quirkstave::pointreduction
 {
 
+void douglasPeuckerSplit (const std::vector<Pair>& pairs, int first, int last, double tolerance,
+                          std::vector<bool>& keep, SpanDistance distance)
+{
+    // Spans wait on a stack of their own: a lane of many points must not recurse as deep.
+    std::vector<std::pair<int, int>> spans{{first, last}};
+    while (! spans.empty ())
+    {
+        const auto [a, b] = spans.back ();
+        spans.pop_back ();
+        if (b - a <= 1)
+            continue;
+        const double xa = pairs[(size_t) a].first, ya = pairs[(size_t) a].second;
+        const double dx = pairs[(size_t) b].first - xa, dy = pairs[(size_t) b].second - ya;
+        const double l2 = dx * dx + dy * dy, length = std::sqrt (l2);
+        double dmax = -1.0;
+        int f = -1;
+        for (int i = a + 1; i < b; ++i)
+        {
+            const double px = pairs[(size_t) i].first - xa, py = pairs[(size_t) i].second - ya;
+            double d;
+            if (distance == SpanDistance::vertical)
+                d = std::abs (dx) <= 1e-9 ? std::abs (py) : std::abs (py - px * dy / dx);
+            else if (l2 < 1e-12)
+                d = std::hypot (px, py);
+            else if (distance == SpanDistance::toLine)
+                d = std::abs (px * dy - py * dx) / length;
+            else
+            {
+                const double u = std::clamp ((px * dx + py * dy) / l2, 0.0, 1.0);
+                d = std::hypot (px - u * dx, py - u * dy);
+            }
+            if (d > dmax)
+            {
+                dmax = d;
+                f = i;
+            }
+        }
+        if (f < 0 || dmax <= tolerance)
+            continue;
+        keep[(size_t) f] = true;
+        spans.emplace_back (f, b);
+        spans.emplace_back (a, f);
+    }
+}
+
 namespace
 {
 std::vector<bool> keepMarks (const std::vector<Pair>& pairs, double tolerance)

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "model/CurvePoints.h"
-#include "model/CurveSimplify.h"
 
 #include <utility>
 #include <vector>
@@ -16,9 +15,20 @@ namespace pointreduction
 {
 using Pair = std::pair<double, double>; // (time, value)
 
-// The walk itself is the model's, shared with the take finisher.
-using quirkstave::douglasPeuckerSplit;
-using quirkstave::SpanDistance;
+/** How far a point lies from a span: from its segment, from the line through its ends, or above
+    or below that line (from the first value when the span has no width). */
+enum class SpanDistance
+{
+    toSegment,
+    toLine,
+    vertical
+};
+
+/** Marks the points strictly between first and last that the reduction keeps; the caller has marked
+    both ends. A span shorter than 1e-12 measures from its first point; ties keep the lowest index.
+    Works through a stack of spans, so no lane is too long for it. */
+void douglasPeuckerSplit (const std::vector<Pair>& pairs, int first, int last, double tolerance,
+                          std::vector<bool>& keep, SpanDistance distance = SpanDistance::toSegment);
 
 /** How many points a tolerance keeps; a list of fewer than 2 points keeps itself. */
 int countKeptPoints (const std::vector<Pair>& pairs, double tolerance);

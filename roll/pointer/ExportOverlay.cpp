@@ -1,0 +1,271 @@
+#include "roll/pointer/ExportOverlay.h"
+
+#include "roll/PianoRollEditor.h"
+#include "roll/paint/RollQueries.h"
+#include "settings/AppSettings.h"
+
+namespace quirkstave
+{
+
+namespace
+{
+// The timeline is unbounded until a loop end is set.
+constexpr double unboundedTimeline = 999999.0;
+} // namespace
+
+ExportOverlayLayout ExportOverlayLayout::forRoll (int width, int height, float uiScale)
+{
+    const float s = juce::jlimit (0.25f, 4.0f, uiScale);
+    ExportOverlayLayout l;
+    const float w = 560.0f * s, h = 460.0f * s;
+    l.frame = {juce::jmax (0.0f, ((float) width - w) * 0.5f), juce::jmax (0.0f, ((float) height - h) * 0.5f), w, h};
+    const auto& f = l.frame;
+    const float left = f.getX () + 16.0f * s, inner = f.getWidth () - 32.0f * s;
+    l.closeBox = {f.getRight () - 30.0f * s, f.getY () + 8.0f * s, 20.0f * s, 20.0f * s};
+    const float tabY = f.getY () + 48.0f * s;
+    for (size_t i = 0; i < l.tabs.size (); ++i)
+        l.tabs[i] = {left + (float) i * 98.0f * s, tabY, 90.0f * s, 28.0f * s};
+
+    const float gap = 6.0f * s;
+    float y = tabY + 28.0f * s + 16.0f * s;
+    const float formatWidth = (inner - 4.0f * gap) / 5.0f;
+    for (size_t i = 0; i < l.formats.size (); ++i)
+        l.formats[i] = {left + (float) i * (formatWidth + gap), y, formatWidth, 56.0f * s};
+    y += 84.0f * s;
+    const float rangeWidth = (inner - 3.0f * gap) / 4.0f;
+    for (size_t i = 0; i < l.ranges.size (); ++i)
+        l.ranges[i] = {left + (float) i * (rangeWidth + gap), y, rangeWidth, 30.0f * s};
+    y += 58.0f * s;
+    l.bendMinus = {left + 150.0f * s, y, 28.0f * s, 28.0f * s};
+    l.bendPlus = {left + 230.0f * s, y, 28.0f * s, 28.0f * s};
+    y += 48.0f * s;
+    const float switchWidth = (inner - 3.0f * gap) / 4.0f;
+    for (size_t i = 0; i < l.switches.size (); ++i)
+        l.switches[i] = {left + (float) i * (switchWidth + gap), y, switchWidth, 26.0f * s};
+    y += 46.0f * s;
+    l.dragOut = {left, y, inner, 44.0f * s};
+
+    const float buttonY = f.getBottom () - 48.0f * s;
+    l.cancel = {left, buttonY, 130.0f * s, 32.0f * s};
+    l.exportToFile = {f.getRight () - 16.0f * s - 180.0f * s, buttonY, 180.0f * s, 32.0f * s};
+    l.sketchCancel = l.cancel;
+    l.saveSketch = l.exportToFile;
+    l.render = l.exportToFile;
+
+    y = tabY + 28.0f * s + 16.0f * s;
+    const float labelWidth = 110.0f * s, optionWidth = (inner - labelWidth - 2.0f * 8.0f * s) / 3.0f;
+    for (size_t row = 0; row < l.audioOptions.size (); ++row)
+        for (size_t col = 0; col < 3; ++col)
+            l.audioOptions[row][col] = {left + labelWidth + (float) col * (optionWidth + 8.0f * s),
+                                        y + (float) row * 40.0f * s, optionWidth, 32.0f * s};
+    y += 160.0f * s;
+    l.tailMinus = {left + labelWidth, y, 28.0f * s, 28.0f * s};
+    l.tailPlus = {left + labelWidth + 80.0f * s, y, 28.0f * s, 28.0f * s};
+    y += 40.0f * s;
+    l.normalize = {left, y, 300.0f * s, 28.0f * s};
+    l.includeEffects = {left, y + 36.0f * s, 300.0f * s, 28.0f * s};
+    return l;
+}
+
+bool ExportOverlay::isOpen () const noexcept
+{
+    return roll.panels.exportModalOpen;
+}
+
+void ExportOverlay::open (int tabToShow)
+{
+    roll.panels.exportModalOpen = true;
+    tab = juce::jlimit ((int) midi, (int) sketch, tabToShow);
+    refusedMidiRange = -1;
+    audioStatus = {};
+    roll.repaint ();
+}
+
+void ExportOverlay::close ()
+{
+    roll.panels.exportModalOpen = false;
+    roll.repaint ();
+}
+
+ExportOverlayLayout ExportOverlay::layout () const
+{
+    const auto& g = roll.getGeometry ();
+    return ExportOverlayLayout::forRoll (g.width, g.height, g.uiScale);
+}
+
+juce::String ExportOverlay::refusalText (int range)
+{
+    switch (range)
+    {
+        case 1:
+            return "Set a loop first: drag on the ruler.";
+        case 2:
+            return "Select notes in the roll to export just those.";
+        case 3:
+            return "Turn on the Playlist to export the whole song.";
+        default:
+            return {};
+    }
+}
+
+bool ExportOverlay::midiRangeExists (int range) const
+{
+    const auto& view = roll.rollView;
+    ExportRangeFacts facts;
+    facts.timelineLengthBeats = view.loopEndBeat > 0.0 ? view.loopEndBeat : unboundedTimeline;
+    facts.loopStartBeat = view.loopRangeOn ? view.loopRangeStart : 0.0;
+    if (! view.selectedNoteIds.empty ())
+    {
+        const auto bounds = selectionBounds (view.notes, view.selectedNoteIds);
+        facts.selectedRange = std::make_pair (bounds.minStart, bounds.maxEnd);
+    }
+    facts.songArrangementPlays = view.songArrangementPlays;
+    return hasExportRange (range, facts);
+}
+
+bool ExportOverlay::press (juce::Point<float> p)
+{
+    if (! isOpen ())
+        return false;
+    const auto l = layout ();
+    if (! l.frame.contains (p) || l.closeBox.contains (p))
+    {
+        close ();
+        return true;
+    }
+    for (int i = 0; i < (int) l.tabs.size (); ++i)
+        if (l.tabs[(size_t) i].contains (p))
+        {
+            tab = i;
+            roll.repaint ();
+            return true;
+        }
+    if (tab == midi)
+        pressMidi (l, p);
+    else if (tab == audio)
+        pressAudio (l, p);
+    else
+        pressSketch (l, p);
+    roll.repaint ();
+    return true;
+}
+
+void ExportOverlay::pressMidi (const ExportOverlayLayout& l, juce::Point<float> p)
+{
+    auto& settings = AppSettings::instance ();
+    for (int i = 0; i < (int) l.formats.size (); ++i)
+        if (l.formats[(size_t) i].contains (p))
+            return settings.set (&AppSettings::exportMidiFormat, i);
+    for (int i = 0; i < (int) l.ranges.size (); ++i)
+        if (l.ranges[(size_t) i].contains (p))
+        {
+            if (midiRangeExists (i))
+            {
+                settings.set (&AppSettings::exportMidiRange, i);
+                refusedMidiRange = -1;
+            }
+            else
+            {
+                refusedMidiRange = i;
+            }
+            return;
+        }
+    if (l.bendMinus.contains (p) || l.bendPlus.contains (p))
+    {
+        const int step = l.bendPlus.contains (p) ? 1 : -1;
+        return settings.set (&AppSettings::exportBendRange, juce::jlimit (1, 96, settings.exportBendRange + step));
+    }
+    bool AppSettings::*const switches[] = {&AppSettings::exportIncludePressure, &AppSettings::exportIncludeSlide,
+                                           &AppSettings::exportIncludePan, &AppSettings::exportOneTrackPerChannel};
+    for (size_t i = 0; i < l.switches.size (); ++i)
+        if (l.switches[i].contains (p))
+            return settings.set (switches[i], ! (settings.*switches[i]));
+    if (l.dragOut.contains (p))
+        return; // the drag handler starts the drag-out from here
+    if (l.cancel.contains (p))
+        return close ();
+    if (l.exportToFile.contains (p))
+    {
+        close ();
+        if (roll.onExportMidi)
+            roll.onExportMidi ();
+    }
+}
+
+void ExportOverlay::pressAudio (const ExportOverlayLayout& l, juce::Point<float> p)
+{
+    if (l.render.contains (p))
+    {
+        if (canRender && ! canRender ())
+            return; // the painter says what to load first
+        close ();
+        if (roll.onExportAudio)
+            roll.onExportAudio ();
+        return;
+    }
+    if (hasAudioTarget && ! hasAudioTarget ())
+        return;
+
+    auto& o = audioOptions;
+    const auto option = [&l, p] (size_t row) -> int
+    {
+        for (size_t col = 0; col < 3; ++col)
+            if (l.audioOptions[row][col].contains (p))
+                return (int) col;
+        return -1;
+    };
+    if (const int c = option (0); c == 0 || c == 1)
+    {
+        o.format = c;
+        if (c == 1 && o.bitDepth == 32)
+            o.bitDepth = 24; // FLAC holds no float samples
+        return;
+    }
+    if (const int c = option (1); c >= 0)
+    {
+        const int depths[] = {16, 24, 32};
+        if (! (depths[c] == 32 && o.format == 1))
+            o.bitDepth = depths[c];
+        return;
+    }
+    if (const int c = option (2); c >= 0)
+    {
+        const int rates[] = {44100, 48000, 96000};
+        o.sampleRate = rates[c];
+        return;
+    }
+    if (const int c = option (3); c >= 0)
+    {
+        const auto& view = roll.rollView;
+        const bool bounded = view.loopEndBeat > 0.0 && view.loopEndBeat <= 100000.0;
+        if (c == 1 && ! bounded)
+            audioStatus = "Set a loop first (drag on the ruler)";
+        else if (c == 2 && view.selectedNoteIds.empty ())
+            audioStatus = "Select some notes first";
+        else
+            o.range = c, audioStatus = {};
+        return;
+    }
+    if (l.tailMinus.contains (p))
+        o.tailSeconds = juce::jmax (0.0, o.tailSeconds - 0.5);
+    else if (l.tailPlus.contains (p))
+        o.tailSeconds = juce::jmin (10.0, o.tailSeconds + 0.5);
+    else if (l.normalize.contains (p))
+        o.normalize = ! o.normalize;
+    else if (l.includeEffects.contains (p))
+        o.includeEffects = ! o.includeEffects;
+}
+
+void ExportOverlay::pressSketch (const ExportOverlayLayout& l, juce::Point<float> p)
+{
+    if (l.sketchCancel.contains (p))
+        return close ();
+    if (l.saveSketch.contains (p))
+    {
+        close ();
+        if (roll.onSave)
+            roll.onSave ();
+    }
+}
+
+} // namespace quirkstave

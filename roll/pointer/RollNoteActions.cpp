@@ -1,0 +1,143 @@
+#include "roll/PianoRollEditor.h"
+#include "roll/pointer/RollGestures.h"
+
+#include "model/NoteSequence.h"
+
+#include <map>
+
+namespace quirkstave
+{
+
+//============================================================================== pitch point delete
+void RollGestures::deletePitchPoints (int noteId, int index)
+{
+    if (noteId < 0 || index < 0)
+        return;
+    auto& view = roll.rollView;
+    std::map<int, std::set<int, std::greater<int>>> targets;
+    if (view.selectedPoints.count ({noteId, index}) != 0)
+        for (const auto& [id, i] : view.selectedPoints)
+            targets[id].insert (i);
+    else
+        targets[noteId].insert (index);
+
+    bool refused = false, any = false;
+    for (auto& [id, indices] : targets)
+    {
+        const auto* n = roll.findCachedNote (id);
+        const int count = n != nullptr ? (int) n->PP.size () : 0;
+        for (auto it = indices.begin (); it != indices.end ();)
+            if (*it == 0 || *it >= count - 1)
+                refused = true, it = indices.erase (it);
+            else
+                ++it;
+        any = any || ! indices.empty ();
+    }
+    if (! any)
+    {
+        roll.showToast ("End points define the note - delete the note instead", 2500);
+        roll.repaint ();
+        return;
+    }
+
+    auto& sequence = roll.getSequence ();
+    sequence.pushUndoSnapshot ();
+    for (const auto& [id, indices] : targets)
+    {
+        if (indices.empty ())
+            continue;
+        NoteSequence::ScopedEdit edit (sequence);
+        auto* n = edit.findNoteForEdit (id);
+        if (n == nullptr)
+            continue;
+        for (const int h : indices)
+        {
+            if (h >= (int) n->PP.size ())
+                continue;
+            n->PP.erase (n->PP.begin () + h);
+            n->LFO.erase (std::remove_if (n->LFO.begin (), n->LFO.end (),
+                                          [h] (const PitchLfo& l) { return l.ai0 == h || l.ai1 == h; }),
+                          n->LFO.end ());
+            for (auto& l : n->LFO)
+            {
+                if (l.ai0 > h)
+                    --l.ai0;
+                if (l.ai1 > h)
+                    --l.ai1;
+            }
+            if (n->hasChop)
+            {
+                auto& chop = n->Chop;
+                if (chop.ra1 == h)
+                    chop.ra1 = h - 1;
+                else if (chop.ra1 > h)
+                    --chop.ra1;
+                if (chop.ra0 > h)
+                    --chop.ra0;
+                if (chop.ra0 >= 0 && chop.ra1 >= 0 && chop.ra0 >= chop.ra1)
+                    n->hasChop = false, chop.ra0 = chop.ra1 = -1;
+            }
+        }
+        n->followAnchors ();
+        edit.publish ();
+    }
+    // Stand-in: smart-linked notes follow a point delete once the smart-link sync exists.
+    view.selectedPoints.clear ();
+    view.selectedSegments.clear ();
+    roll.syncFromModel ();
+    if (refused)
+        roll.showToast ("End points stay - they are the note's start and end", 2500);
+    roll.repaint ();
+}
+
+//============================================================================== solo
+std::set<int> RollGestures::soloTargets (int noteId) const
+{
+    auto targets = roll.rollView.selectedNoteIds.count (noteId) != 0 ? roll.rollView.selectedNoteIds : std::set<int> ();
+    targets.insert (noteId);
+    return targets;
+}
+
+juce::String RollGestures::soloMenuLabel (int noteId) const
+{
+    const auto targets = soloTargets (noteId);
+    bool anyUnsoloed = false;
+    for (const auto& n : roll.getNotes ())
+        anyUnsoloed = anyUnsoloed || (targets.count (n.id) != 0 && ! n.solo);
+    return juce::String (anyUnsoloed ? "Solo " : "Unsolo ")
+           + (targets.size () == 1 ? juce::String ("Note") : juce::String ((int) targets.size ()) + " notes");
+}
+
+void RollGestures::soloNotes (const std::set<int>& targets)
+{
+    auto* host = roll.getHost ();
+    if (host == nullptr)
+        return;
+    auto& sequence = roll.getSequence ();
+    sequence.setSoloNotes (targets);
+    host->setSoloCount (sequence.countSoloNotes (), true);
+    roll.syncFromModel ();
+    roll.showToast (targets.size () == 1 ? juce::String ("Solo: every other note is muted. Right-click to unsolo.")
+                                         : "Solo " + juce::String ((int) targets.size ())
+                                               + " notes: every other note is muted. Right-click to unsolo.",
+                    3000);
+    roll.repaint ();
+}
+
+void RollGestures::toggleSolo (int noteId)
+{
+    const auto targets = soloTargets (noteId);
+    for (const auto& n : roll.getNotes ())
+        if (targets.count (n.id) != 0 && ! n.solo)
+            return soloNotes (targets);
+    auto* host = roll.getHost ();
+    if (host == nullptr)
+        return;
+    roll.getSequence ().setSoloNotes ({});
+    host->setSoloCount (0, true);
+    roll.syncFromModel ();
+    roll.showToast ("Solo off", 1500);
+    roll.repaint ();
+}
+
+} // namespace quirkstave

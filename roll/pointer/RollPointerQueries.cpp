@@ -1,0 +1,82 @@
+#include "roll/PianoRollEditor.h"
+#include "roll/paint/GridRules.h"
+#include "roll/pointer/RollHitTests.h"
+#include "settings/AppSettings.h"
+
+#include <cmath>
+
+namespace quirkstave
+{
+
+int PianoRollEditor::noteAt (float x, float y, bool curveBandOnly, bool includeGhosts) const
+{
+    return hit::noteAt (rollView, x, y, curveBandOnly, includeGhosts);
+}
+
+std::pair<int, int> PianoRollEditor::pitchPointAt (float x, float y) const
+{
+    return hit::pitchPointAt (rollView, x, y);
+}
+
+void PianoRollEditor::selectNotesInBox (float x1, float y1, float x2, float y2, bool additive)
+{
+    if (! additive)
+    {
+        rollView.selectedNoteIds.clear ();
+        rollView.selectedPoints.clear ();
+        rollView.selectedSegments.clear ();
+    }
+    for (int id : hit::notesInBox (rollView, x1, y1, x2, y2))
+        rollView.selectedNoteIds.insert (id);
+    rollView.focusedNoteId = rollView.selectedNoteIds.empty () ? -1 : *rollView.selectedNoteIds.begin ();
+}
+
+double PianoRollEditor::gridStepBeats () const noexcept
+{
+    // The grid menu writes the division into the view, as the grid is drawn.
+    const int division = rollView.gridDivision;
+    if (rollView.gridDotted && division >= 1)
+        return 1.5 / std::pow (2.0, division - 1);
+    const GridDivisionChoice choice{division, rollView.gridTriplet, rollView.gridDotted};
+    const auto detail = (double) AppSettings::instance ().gridDetail * geometry.pixelsPerBeat ();
+    const int lines = gridSubdivisionsPerBeat (choice, detail);
+    return lines > 0 ? 1.0 / lines : beatsPerBar ();
+}
+
+double PianoRollEditor::snapTimeToGrid (double beats) const noexcept
+{
+    const double step = gridStepBeats ();
+    if (! (step > 0.0) || ! std::isfinite (beats))
+        return beats;
+    return std::round (beats / step) * step;
+}
+
+double PianoRollEditor::snapBeatToGrid (double beat, bool bypass) const noexcept
+{
+    if (bypass || ! timeSnapping)
+        return beat;
+    if (groove.isActive ())
+        return grooveWarpBeat (snapTimeToGrid (grooveUnwarpBeat (beat, groove)), groove);
+    return snapTimeToGrid (beat);
+}
+
+double PianoRollEditor::pitchBendUnitsPerSemitone () const noexcept
+{
+    const int range = host != nullptr ? juce::jmin (96, host->pitchBendRange ()) : 48;
+    return range > 0 ? 8192.0 / range : 8192.0;
+}
+
+double PianoRollEditor::bendRangeSemitones () const noexcept
+{
+    return host != nullptr ? (double) juce::jmax (1, host->pitchBendRange ()) : 48.0;
+}
+
+const NoteData* PianoRollEditor::findCachedNote (int id) const noexcept
+{
+    for (const auto& n : notes)
+        if (n.id == id)
+            return &n;
+    return nullptr;
+}
+
+} // namespace quirkstave

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "tools/harmony/Stamps.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace quirkstave
+{
+
+class PianoRollEditor;
+
+/** The "Save as Pattern" panel: stores the selected notes as a pattern of the stamp library,
+    with a name and tags. It takes every press while open; a press outside closes it. Message
+    thread. */
+class SaveAsPatternPanel
+{
+public:
+    explicit SaveAsPatternPanel (PianoRollEditor& r) noexcept : roll (r) {}
+    ~SaveAsPatternPanel ();
+
+    /** Where the panel's parts lie for the roll's current size and the library's tags. */
+    struct Layout
+    {
+        juce::Rectangle<float> panel, nameField, cancel, save;
+        std::vector<juce::Rectangle<float>> tagChips; // the library's tags, then "+ Add"
+        juce::StringArray chipTags;                   // the tag of each chip but the last
+    };
+    Layout layout () const;
+
+    /** Opens the panel for the selected notes; false (nothing opens) when none is selected. */
+    bool open ();
+    void close ();
+    bool isOpen () const noexcept;
+
+    /** Takes the press while the panel is open (true). */
+    bool press (juce::Point<float> p);
+    void paint (juce::Graphics& g) const;
+
+    /** The pattern being saved (its notes, name and tags). */
+    Stamp pattern;
+    /** Where saved patterns go; the process's library unless a test gives its own. */
+    StampLibrary* library = nullptr;
+    /** The Patterns view of the Stamp palette and its selected pattern, set when a save happens
+        with the Stamp tool. */
+    bool patternsViewShown = false;
+    int selectedPatternIndex = -1;
+    /** Asks for a tag and hands the typed text on; tests answer instead of the dialog. */
+    std::function<void (std::function<void (const juce::String&)>)> tagPromptOverride;
+
+private:
+    PianoRollEditor& roll;
+    std::unique_ptr<juce::TextEditor> nameField;
+    std::shared_ptr<bool> alive = std::make_shared<bool> (true);
+
+    StampLibrary& lib () const;
+    void askForTag ();
+    void save ();
+
+    JUCE_DECLARE_NON_COPYABLE (SaveAsPatternPanel)
+};
+
+} // namespace quirkstave

@@ -1,0 +1,288 @@
+#include "editor/QuirkstaveAudioProcessorEditor.h"
+#include "model/Arrangement.h"
+#include "model/NoteSequence.h"
+#include "processor/QuirkstaveAudioProcessor.h"
+#include "settings/AppSettings.h"
+#include "tests/editor/EditorTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace quirkstave;
+
+namespace
+{
+/** Every item of a menu and its sub-menus as "id label" ("-" for a separator, "[name]" opening a
+    sub-menu, "#" a section header, "~" a disabled item). */
+juce::StringArray walk (const juce::PopupMenu& menu)
+{
+    juce::StringArray out;
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next ();)
+    {
+        const auto& item = it.getItem ();
+        if (item.isSeparator)
+            out.add ("-");
+        else if (item.isSectionHeader)
+            out.add ("# " + item.text);
+        else if (item.subMenu != nullptr)
+        {
+            out.add ("[" + item.text + "]");
+            out.addArray (walk (*item.subMenu));
+            out.add ("[/]");
+        }
+        else
+            out.add ((item.isEnabled ? "" : "~") + juce::String (item.itemID) + " " + item.text);
+    }
+    return out;
+}
+
+/** Keeps the recent sketches, and puts them back. */
+struct ScopedRecent
+{
+    ScopedRecent () : saved (AppSettings::instance ().recentSketches) {}
+    ~ScopedRecent ()
+    {
+        AppSettings::instance ().recentSketches = saved;
+        AppSettings::instance ().save ();
+    }
+    juce::StringArray saved;
+};
+
+juce::String dot ()
+{
+    return juce::String::fromUTF8 ("\xc2\xb7");
+}
+juce::String check ()
+{
+    return juce::String::fromUTF8 ("\xe2\x9c\x93 ");
+}
+} // namespace
+
+TEST (EditorMenus, TheFileMenuInItsOrderWithNoRecentSketchesNoScansAndNoImage)
+{
+    ScopedRecent keep;
+    AppSettings::instance ().recentSketches.clear ();
+    QuirkstaveAudioProcessor processor;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    const auto items = walk (editor.getMenus ().buildFileMenu ());
+    const juce::StringArray want{"16 New Workspace",
+                                 "20 Open Sketch...",
+                                 "[Open Recent]",
+                                 "~-1 No recent sketches",
+                                 "[/]",
+                                 "21 Save Sketch  (Ctrl+S)",
+                                 "31 Save Sketch As...",
+                                 "[Templates]",
+                                 "26 Open Template...",
+                                 "27 Save as Template...",
+                                 "[/]",
+                                 "47 Show Quirkstave Folder",
+                                 "[Extensions]",
+                                 "[/]",
+                                 "-",
+                                 "[Import]",
+                                 "1 MIDI / MPE...",
+                                 "13 Merge MIDI / MPE into the roll...",
+                                 "-",
+                                 "7 Scan Audio (Spectrogram)...",
+                                 "10 Image...",
+                                 "41 Video...",
+                                 "[/]",
+                                 "23 Export...",
+                                 "-",
+                                 "17 Visualizer  (O)",
+                                 "45 Equation to MIDI...  (Y)",
+                                 "-",
+                                 "[Help]",
+                                 "14 Help...",
+                                 "28 What's New",
+                                 "29 Report a Problem...",
+                                 "46 Copy Window Report",
+                                 "[/]"};
+    EXPECT_EQ (items.joinIntoString ("\n"), want.joinIntoString ("\n"));
+}
+
+TEST (EditorMenus, RecentSketchLabelsNameTheFileAndItsFolder)
+{
+    struct Case
+    {
+        const char* path;
+        juce::String label;
+    };
+    for (const auto& c : {Case{"/home/u/Songs/tune.qv", "tune   " + dot () + "  Songs"},
+                          Case{"C:\\Music\\Beats\\loop.v2.qv", "loop.v2   " + dot () + "  Beats"},
+                          Case{"plain", "plain   " + dot () + "  plain"}, Case{"\\noext", "noext   " + dot () + "  "}})
+        EXPECT_EQ (EditorMenus::recentSketchLabel (c.path), c.label) << c.path;
+}
+
+TEST (EditorMenus, ARecentSketchThatIsGoneLeavesTheListWithAToastAndTheNinthIsNotServed)
+{
+    ScopedRecent keep;
+    QuirkstaveAudioProcessor processor;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    auto& recent = AppSettings::instance ().recentSketches;
+    const auto gone = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("gone-sketch.qv");
+    gone.deleteFile ();
+    recent.clear ();
+    for (int i = 0; i < 10; ++i)
+        recent.add (i % 2 == 0 ? gone.getFullPathName () : "/nowhere/other" + juce::String (i) + ".qv");
+    auto items = walk (editor.getMenus ().buildFileMenu ());
+    EXPECT_TRUE (items.contains ("~1009 other9   " + dot () + "  nowhere")) << "every path is shown, disabled";
+    EXPECT_TRUE (items.contains ("999 Clear Recent"));
+
+    editor.getMenus ().handleFileMenuResult (1008); // the ninth: not served
+    EXPECT_EQ (recent.size (), 10);
+    editor.getMenus ().handleFileMenuResult (1000);
+    EXPECT_EQ (recent.size (), 5) << "every copy of the missing path goes";
+    EXPECT_FALSE (recent.contains (gone.getFullPathName ()));
+    EXPECT_EQ (editor.getRoll ().getToastText (), "gone-sketch.qv is no longer there - removed from Open Recent");
+    editor.getMenus ().handleFileMenuResult (999);
+    EXPECT_TRUE (recent.isEmpty ());
+}
+
+TEST (EditorMenus, AnImportedOverlayPictureIsPlacedAndADamagedOneChangesNothing)
+{
+    QuirkstaveAudioProcessor processor;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    auto& menus = editor.getMenus ();
+    auto& view = editor.getRoll ().rollView;
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory);
+    const auto damaged = folder.getChildFile ("damaged.png");
+    damaged.replaceWithText ("\x89PNG not really");
+    const auto good = folder.getChildFile ("overlay.png");
+    {
+        juce::Image image (juce::Image::ARGB, 8, 4, true);
+        juce::PNGImageFormat png;
+        good.deleteFile ();
+        juce::FileOutputStream out (good);
+        ASSERT_TRUE (png.writeImageToStream (image, out));
+    }
+    juce::File chosen = damaged;
+    menus.imageChooserOverride = [&chosen] (std::function<void (const juce::File&)> done) { done (chosen); };
+    menus.handleFileMenuResult (10);
+    EXPECT_FALSE (view.backgroundImageShown);
+    chosen = good;
+    editor.getRoll ().getGeometry ().scrollX = 12.0f;
+    menus.handleFileMenuResult (10);
+    ASSERT_TRUE (view.backgroundImageShown);
+    EXPECT_EQ (view.backgroundImage.getWidth (), 8);
+    EXPECT_FLOAT_EQ (view.backgroundImageBeat, 12.0f);
+    EXPECT_FLOAT_EQ (view.backgroundImagePitch, 60.0f);
+    EXPECT_FLOAT_EQ (view.backgroundImageOpacity, 0.5f);
+    EXPECT_TRUE (walk (menus.buildFileMenu ()).contains ("11 Clear Image"));
+    menus.handleFileMenuResult (11);
+    EXPECT_FALSE (view.backgroundImageShown);
+    EXPECT_FALSE (view.backgroundImage.isValid ());
+}
+
+TEST (EditorMenus, TheOptionsMenuOfAPlugInHasSixItems)
+{
+    QuirkstaveAudioProcessor processor;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    const auto items = walk (editor.getMenus ().buildOptionsMenu ());
+    const juce::StringArray want{"3 User Preferences...",
+                                 "6 MIDI Settings...",
+                                 "4 Recording Settings...",
+                                 "-",
+                                 "2 Change Design",
+                                 "1 Customize Shortcuts",
+                                 "-",
+                                 "5 Camera Settings..."};
+    EXPECT_EQ (items.joinIntoString ("\n"), want.joinIntoString ("\n"));
+    editor.getMenus ().handleOptionsMenuResult (3);
+    EXPECT_TRUE (editor.getRoll ().panels.preferencesOpen);
+    editor.getMenus ().handleOptionsMenuResult (6);
+    EXPECT_TRUE (editor.getStandInRequests ().contains ("showMidiSettingsDialog -1"));
+}
+
+TEST (EditorMenus, TheRecordMenuArmsNotesAndLanesAgainstTheListItWasBuiltFrom)
+{
+    QuirkstaveAudioProcessor processor;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    auto& menus = editor.getMenus ();
+    auto& sequence = editor.getRoll ().getSequence ();
+    EXPECT_EQ (walk (menus.buildRecordMenu (sequence.getCCLanesCopy ())).joinIntoString ("|"),
+               "1 Notes|-|20 Recording Settings...");
+
+    sequence.addCCLane (1, "", 0, 1);
+    sequence.addCCLane (CCAutomationLane::pitchBend, "", 1, 1);
+    sequence.addCCLane (CCAutomationLane::channelPressure, "", 2, 1);
+    sequence.addCCLane (74, "Cutoff", 3, 2);
+    const auto lanes = sequence.getCCLanesCopy ();
+    menus.handleRecordMenuResult (1, lanes);
+    EXPECT_TRUE (processor.recordArmed.load ());
+    EXPECT_TRUE (editor.getHeader ().recordButton.armed);
+    menus.handleRecordMenuResult (103, lanes);
+    menus.handleRecordMenuResult (104, lanes); // beyond the list: ignored
+    EXPECT_EQ (walk (menus.buildRecordMenu (lanes)).joinIntoString ("|"),
+               "1 " + check ()
+                   + "Notes|-|20 Recording Settings...|-|# CC Automation|100 Modulation Wheel|101 Pitch "
+                     "Bend|102 Aftertouch|103 "
+                   + check () + "Cutoff");
+
+    // A lane deleted while the menu was open is still toggled by the id it had.
+    sequence.setCCLanes ({});
+    menus.handleRecordMenuResult (103, lanes);
+    EXPECT_FALSE (editor.getTick ().getRecording ().armedLanes.at (lanes[3].id));
+}
+
+TEST (EditorMenus, ArmedLanesReachTheRecorderAndItsMovesBecomeLanePoints)
+{
+    QuirkstaveAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 256);
+    QuirkstaveAudioProcessorEditor editor (processor);
+    auto& sequence = processor.getMainSequence ();
+    const int lane = sequence.addCCLane (74, "Cutoff", 0, 2);
+    editor.getMenus ().handleRecordMenuResult (100, sequence.getCCLanesCopy ());
+    processor.recordArmed = true;
+    processor.startOwnTransport (0.0);
+    juce::AudioBuffer<float> audio (2, 256);
+    for (int b = 0; b < 8; ++b)
+    {
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::controllerEvent (2, 74, 10 + b * 10), 0);
+        midi.addEvent (juce::MidiMessage::controllerEvent (3, 74, 100), 1); // another channel
+        audio.clear ();
+        processor.processBlock (audio, midi);
+    }
+    editor.getTick ().getRecording ().tick (juce::Time::getMillisecondCounter ());
+    std::vector<AutomationPoint> points;
+    for (const auto& l : sequence.getCCLanesCopy ())
+        if (l.id == lane)
+            points.assign (l.CCP.begin (), l.CCP.end ());
+    ASSERT_EQ (points.size (), 8u);
+    EXPECT_NEAR (points.front ().v, 10.0 / 127.0, 1e-9);
+    EXPECT_NEAR (points.back ().v, 80.0 / 127.0, 1e-9);
+    processor.releaseResources ();
+}
+
+TEST (EditorMenus, NewWorkspaceLeavesOneEmptyPatternAndAFreshIdentity)
+{
+    QuirkstaveAudioProcessor processor;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    auto& live = processor.getMainSequence ();
+    live.addNoteAt (60, 0.0, 1.0);
+    live.addCCLane (1, "Mod", 0, 1);
+    processor.setSketchPath ("/tmp/some.qv");
+    processor.getArrangement ().addPattern ("Extra", 8.0);
+    const auto oldId = [&]
+    {
+        const juce::ScopedLock sl (processor.sketchDoc.identityLock);
+        return processor.sketchDoc.identity.sketchId;
+    }();
+
+    editor.getMenus ().finishNewWorkspace (false);
+    EXPECT_EQ (live.getNoteCount (), 1) << "a cancel changes nothing";
+    EXPECT_EQ (processor.getSketchPath (), "/tmp/some.qv");
+
+    editor.getMenus ().finishNewWorkspace (true);
+    EXPECT_EQ (live.getNoteCount (), 0);
+    EXPECT_TRUE (live.getCCLanesCopy ().empty ());
+    EXPECT_TRUE (processor.getSketchPath ().isEmpty ());
+    ASSERT_EQ (processor.getArrangement ().getPatterns ().size (), 1u);
+    EXPECT_TRUE (processor.getArrangement ().getPatterns ().front ()->isLive ());
+    EXPECT_EQ (&editor.getRoll ().getSequence (), &live);
+    EXPECT_DOUBLE_EQ (processor.getTransport ().readCurrent ().loopEnd, 999999.0);
+    const juce::ScopedLock sl (processor.sketchDoc.identityLock);
+    EXPECT_NE (processor.sketchDoc.identity.sketchId, oldId);
+    EXPECT_TRUE (processor.sketchDoc.identity.revisionId.isEmpty ());
+}

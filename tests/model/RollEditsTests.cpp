@@ -1,0 +1,156 @@
+#include "model/NoteSequence.h"
+#include "tests/support/NoteBuilder.h"
+
+#include <gtest/gtest.h>
+
+using namespace quirkstave;
+using test::noteOf;
+
+namespace
+{
+AutomationPoint lanePoint (double t, double v)
+{
+    AutomationPoint p;
+    p.t = t, p.v = v;
+    return p;
+}
+
+PitchPoint pitchPoint (double t, double p, double handleX = 0.0)
+{
+    PitchPoint point;
+    point.t = t, point.p = p, point.hix = -handleX, point.hox = handleX;
+    return point;
+}
+
+NoteData noteById (const NoteSequence& s, int id)
+{
+    NoteData n;
+    EXPECT_TRUE (s.getNote (id, n));
+    return n;
+}
+} // namespace
+
+TEST (RollEdits, MoveKeepsTheBentCurveInsideTheKeysAndTheStartAtZeroOrLater)
+{
+    struct Case
+    {
+        int to;
+        double start;
+        int expectedKey;
+        double expectedStart;
+    } cases[] = {{126, 1.0, 122, 1.0}, {1, 2.0, 3, 2.0}, {60, -2.0, 60, 0.0}, {60, std::nan (""), 60, 0.0}};
+    for (const auto& c : cases)
+    {
+        NoteSequence s;
+        const int id = s.addNote (noteOf (60, 4.0, 1.0).withPitch ({pitchPoint (0.0, 5.0), pitchPoint (1.0, -3.0)}));
+        s.moveNote (id, c.to, c.start);
+        const auto n = noteById (s, id);
+        EXPECT_EQ (n.nn, c.expectedKey) << "to " << c.to;
+        EXPECT_EQ (n.start, c.expectedStart) << "to " << c.to;
+    }
+}
+
+TEST (RollEdits, LengthKeepsPointsAtTheirBeatsAndLanesPinned)
+{
+    NoteSequence s;
+    auto source = noteOf (60, 0.0, 2.0).withPitch ({pitchPoint (0.25, 1.0, 0.1), pitchPoint (0.75, 2.0, 0.1)});
+    source.withPressure ({lanePoint (0.0, 0.2), lanePoint (0.5, 0.9), lanePoint (1.0, 0.4)})
+        .withEditedCurves (true, false, false);
+    const int id = s.addNote (source);
+    s.setNoteLength (id, 1.0);
+    auto n = noteById (s, id);
+    ASSERT_EQ (n.PP.size (), 2u);
+    EXPECT_DOUBLE_EQ (n.PP[0].t, 0.5);
+    EXPECT_DOUBLE_EQ (n.PP[1].t, 1.0) << "past the new end the point gathers at the end";
+    EXPECT_DOUBLE_EQ (n.PP[0].hox, 0.2) << "handle x offsets double with the halved length";
+    ASSERT_EQ (n.PressP.size (), 3u);
+    EXPECT_DOUBLE_EQ (n.PressP[1].t, 1.0);
+    EXPECT_DOUBLE_EQ (n.PressP[2].t, 1.0) << "the end point stays pinned";
+    EXPECT_EQ (n.SlideP.size (), 2u) << "an unedited lane is flat again";
+    EXPECT_DOUBLE_EQ (n.SlideP[0].v, 0.5);
+
+    s.setNoteLength (id, 0.001);
+    EXPECT_DOUBLE_EQ (noteById (s, id).len, 1.0 / 64.0);
+
+    const int tiny = s.addNote (noteOf (60, 0.0, 0.00005).withPitch ({pitchPoint (0.5, 1.0)}));
+    s.setNoteLength (tiny, 2.0);
+    EXPECT_DOUBLE_EQ (noteById (s, tiny).PP[0].t, 0.5) << "a note with no length changes only its length";
+}
+
+TEST (RollEdits, RebaseFoldsWholeSemitonesPlainOrClamped)
+{
+    NoteSequence s;
+    const int high = s.addNote (noteOf (120, 0.0, 1.0).withPitch ({pitchPoint (0.0, 12.4)}));
+    EXPECT_FALSE (s.rebaseNoteOnFirstPoint (high)) << "132 is past the keys";
+    s.rebaseNoteOnFirstPointClamped (high);
+    auto n = noteById (s, high);
+    EXPECT_EQ (n.nn, 127);
+    EXPECT_NEAR (n.PP[0].p, 5.4, 1e-9);
+
+    const int late = s.addNote (noteOf (60, 0.0, 1.0).withPitch ({pitchPoint (0.3, 5.0)}));
+    EXPECT_FALSE (s.rebaseNoteOnFirstPoint (late)) << "the curve starts from 0 before its first point";
+
+    const int plain = s.addNote (noteOf (60, 0.0, 1.0).withPitch ({pitchPoint (0.0, 2.2), pitchPoint (1.0, 3.0)}));
+    EXPECT_TRUE (s.rebaseNoteOnFirstPoint (plain));
+    n = noteById (s, plain);
+    EXPECT_EQ (n.nn, 62);
+    EXPECT_NEAR (n.PP[1].p, 1.0, 1e-9);
+}
+
+TEST (RollEdits, RemoveAlwaysPublishesAndFineTuneIsClamped)
+{
+    NoteSequence s;
+    const int id = s.addNote (noteOf (60, 0.0, 1.0));
+    const auto v = s.getVersion ();
+    s.removeNote (12345);
+    EXPECT_GT (s.getVersion (), v);
+    s.setNoteFineTune (id, 0.9);
+    EXPECT_DOUBLE_EQ (noteById (s, id).mp, 0.5);
+    const auto before = s.getVersion ();
+    s.setNoteFineTune (999, 0.1);
+    EXPECT_EQ (s.getVersion (), before) << "an unknown id publishes nothing";
+}
+
+TEST (RollEdits, ExpressionCopyKeepsOrStretchesTheCurves)
+{
+    NoteSequence s;
+    auto source = noteOf (60, 0.0, 2.0).withPressure ({lanePoint (0.0, 0.0), lanePoint (1.0, 1.0)});
+    source.withEditedCurves (true, false, false).withPitch ({pitchPoint (0.0, 1.0)});
+    NoteData original = source;
+    const int id = s.addNote (original);
+    original.id = id;
+
+    // Keep: the note shrinks to its second beat; the ramp keeps its beats.
+    s.setNoteSpan (id, 1.0, 1.0);
+    s.copyExpressionFrom (id, original, false);
+    auto n = noteById (s, id);
+    ASSERT_GE (n.PressP.size (), 2u);
+    EXPECT_NEAR (n.PressP.front ().t, 0.0, 1e-9);
+    EXPECT_NEAR (n.PressP.front ().v, 0.5, 1e-6);
+    EXPECT_NEAR (n.PressP.back ().v, 1.0, 1e-6);
+
+    // Keep leaves an unedited lane as the target has it; stretch copies everything.
+    ChopSettings chop;
+    chop.slices = 7;
+    NoteData chopped = noteOf (60, 0.0, 1.0).withChop (chop);
+    const int other = s.addNote (noteOf (62, 0.0, 2.0));
+    s.copyExpressionFrom (other, chopped, false);
+    EXPECT_FALSE (noteById (s, other).hasChop);
+    s.copyExpressionFrom (other, chopped, true);
+    EXPECT_TRUE (noteById (s, other).hasChop);
+    EXPECT_EQ (noteById (s, other).Chop.slices, 7);
+
+    // An expression LFO wholly cut away disappears; one crossing the new start loses its anchors.
+    ExpressionLfo early, crossing;
+    early.t0 = 0.0, early.t1 = 0.3;
+    crossing.t0 = 0.25, crossing.t1 = 0.9, crossing.ai0 = 0, crossing.ai1 = 1;
+    NoteData lfos = noteOf (60, 0.0, 2.0).withExpressionLfo (early).withExpressionLfo (crossing);
+    const int third = s.addNote (lfos);
+    s.setNoteSpan (third, 1.0, 1.0);
+    s.copyExpressionFrom (third, lfos, false);
+    n = noteById (s, third);
+    ASSERT_EQ (n.ExprLFO.size (), 1u);
+    EXPECT_NEAR (n.ExprLFO[0].t0, 0.0, 1e-9);
+    EXPECT_NEAR (n.ExprLFO[0].t1, 0.8, 1e-9);
+    EXPECT_EQ (n.ExprLFO[0].ai0, -1);
+}

@@ -1,0 +1,522 @@
+#include "roll/PianoRollEditor.h"
+#include "roll/pointer/RollHitTests.h"
+#include "tests/roll/FakeRollHost.h"
+#include "tests/roll/PointerDriver.h"
+#include "tests/roll/RollPainting.h"
+#include "tests/support/NoteBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace quirkstave;
+using test::noteOf;
+
+namespace
+{
+PitchPoint pitchPoint (double t, double p)
+{
+    PitchPoint point;
+    point.t = t, point.p = p;
+    return point;
+}
+
+/** A roll on a quarter-beat grid with a fake host, driven by real mouse events. */
+struct GestureFixture : test::RollFixture
+{
+    test::FakeRollHost host;
+    test::PointerDriver pointer{roll};
+
+    GestureFixture ()
+    {
+        roll.setHost (&host);
+        roll.setView (0.0f, 55.0f, 2.0f, 5.12f);
+        EditorViewState::Grid grid;
+        grid.fixed = 3; // four lines a beat
+        roll.setGrid (grid);
+    }
+    ~GestureFixture () override { roll.setHost (nullptr); }
+
+    const RollGeometry& g () { return roll.getGeometry (); }
+    float rowCentre (double pitch) { return g ().pitchToY (pitch) + g ().pixelsPerRow () * 0.5f; }
+    juce::Point<float> bodyOf (const NoteData& n)
+    {
+        return {g ().beatToX (n.start + n.len * 0.5), rowCentre (n.exactPitch ())};
+    }
+    juce::Point<float> endOf (const NoteData& n)
+    {
+        const double offset = n.pitchOffsetAtBeat (n.start + n.len);
+        return {g ().beatToX (n.start + n.len) - 1.0f,
+                rowCentre (n.exactPitch ()) + g ().pitchOffsetToDeltaY (n.exactPitch (), offset)};
+    }
+    juce::Point<float> startOf (const NoteData& n)
+    {
+        return {g ().beatToX (n.start) + 1.0f, rowCentre (n.exactPitch ())};
+    }
+    juce::Point<float> beats (double b, double rows)
+    {
+        return {(float) (b * g ().pixelsPerBeat ()), (float) (-rows * g ().pixelsPerRow ())};
+    }
+    NoteData note (int id)
+    {
+        NoteData n;
+        EXPECT_TRUE (sequence.getNote (id, n));
+        return n;
+    }
+    int add (const NoteData& n)
+    {
+        const int id = sequence.addNote (n);
+        roll.syncFromModel ();
+        return id;
+    }
+};
+
+// What a note's edit may change, compared exactly.
+std::string describe (const std::vector<NoteData>& notes)
+{
+    juce::String s;
+    for (const auto& n : notes)
+    {
+        s << n.id << ":" << n.nn << "/" << n.mp << "@" << n.start << "+" << n.len;
+        for (const auto& p : n.PP)
+            s << " p(" << p.t << "," << p.p << ")";
+        for (const auto& p : n.PressP)
+            s << " pr(" << p.t << "," << p.v << ")";
+        s << "; ";
+    }
+    return s.toStdString ();
+}
+} // namespace
+
+TEST_F (GestureFixture, EveryGestureIsOneUndoStepThatRestoresTheNotesExactly)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void (GestureFixture&, int, int)> run;
+    };
+    const Case cases[] = {
+        {"move", [] (GestureFixture& f, int a, int)
+         { f.pointer.gesture (f.bodyOf (f.note (a)), f.bodyOf (f.note (a)) + f.beats (2.0, 2.0)); }},
+        {"copy",
+         [] (GestureFixture& f, int a, int)
+         {
+             f.pointer.gesture (f.bodyOf (f.note (a)), f.bodyOf (f.note (a)) + f.beats (1.0, -1.0),
+                                juce::ModifierKeys::shiftModifier);
+         }},
+        {"resize keep", [] (GestureFixture& f, int, int b)
+         { f.pointer.gesture (f.endOf (f.note (b)), f.endOf (f.note (b)) + f.beats (1.0, 2.0)); }},
+        {"resize stretch",
+         [] (GestureFixture& f, int, int b)
+         {
+             // A Shift press on the note would copy it: Shift held from the first drag stretches.
+             const auto from = f.endOf (f.note (b));
+             f.pointer.press (from);
+             f.pointer.setModifiers (juce::ModifierKeys::shiftModifier);
+             f.pointer.dragAlong (from + f.beats (1.0, 0.0), 4);
+             f.pointer.release ();
+         }},
+        {"left edge", [] (GestureFixture& f, int a, int)
+         { f.pointer.gesture (f.startOf (f.note (a)), f.startOf (f.note (a)) + f.beats (0.5, 0.0)); }},
+        {"box scale",
+         [] (GestureFixture& f, int a, int b)
+         {
+             f.roll.setTool (2, 0);
+             f.roll.rollView.selectedNoteIds = {a, b};
+             const auto box = hit::selectionBox (f.roll.rollView);
+             f.pointer.gesture ({box.getRight (), box.getCentreY ()},
+                                juce::Point<float> (box.getRight (), box.getCentreY ()) + f.beats (2.0, 0.0));
+         }},
+    };
+    for (const auto& c : cases)
+    {
+        sequence.clear ();
+        roll.setTool (0, 0);
+        roll.rollView.selectedNoteIds.clear ();
+        roll.rollView.focusedNoteId = -1;
+        const int a = add (noteOf (60, 2.0, 1.0).withMicroPitch (0.25));
+        const int b = add (noteOf (64, 4.0, 2.0).withPitch ({pitchPoint (0.0, 0.0), pitchPoint (0.5, 1.0)}));
+        const auto before = describe (sequence.getNotesCopy ());
+        const auto pushes = sequence.getUndoPushCount ();
+        c.run (*this, a, b);
+        EXPECT_NE (describe (sequence.getNotesCopy ()), before) << c.name << " changed nothing";
+        EXPECT_EQ (sequence.getUndoPushCount () - pushes, 1u) << c.name;
+        sequence.undo ();
+        EXPECT_EQ (describe (sequence.getNotesCopy ()), before) << c.name;
+        EXPECT_EQ (roll.gestures.activeGesture, 0) << c.name;
+        EXPECT_FALSE (host.draggingSet.back ()) << c.name << ": the release tells the host the drag is over";
+    }
+}
+
+TEST_F (GestureFixture, AMoveSnapsTheGrabbedStartAndOnlyAltFollowsThePointer)
+{
+    const int id = add (noteOf (60, 2.0, 1.0));
+    const auto from = bodyOf (note (id));
+    pointer.gesture (from, from + beats (0.1, 0.0));
+    EXPECT_DOUBLE_EQ (note (id).start, 2.0) << "less than half a grid step moves nothing";
+    pointer.gesture (from, from + beats (0.6, 0.0));
+    EXPECT_DOUBLE_EQ (note (id).start, 2.5);
+    // Alt at the press would arm a pitch point; held while dragging it frees the time.
+    const auto at = bodyOf (note (id));
+    pointer.press (at);
+    pointer.setModifiers (juce::ModifierKeys::altModifier);
+    pointer.dragAlong (at + beats (0.1, 0.0), 4);
+    pointer.release ();
+    EXPECT_NEAR (note (id).start, 2.6, 0.01);
+}
+
+TEST_F (GestureFixture, AGroupDraggedPastBeatZeroKeepsItsSpacing)
+{
+    const int a = add (noteOf (60, 1.0, 1.0));
+    const int b = add (noteOf (62, 3.0, 1.0));
+    roll.rollView.selectedNoteIds = {a, b};
+    const auto from = bodyOf (note (b));
+    pointer.gesture (from, from + beats (-2.5, 0.0), {}, 6);
+    EXPECT_DOUBLE_EQ (note (a).start, 0.0);
+    EXPECT_DOUBLE_EQ (note (b).start, 2.0) << "the shared shift stops where the earliest note reaches 0";
+}
+
+TEST_F (GestureFixture, AMoveAcrossASemitoneDropsTheMicroOffsetForGood)
+{
+    const int id = add (noteOf (60, 2.0, 1.0).withMicroPitch (0.3));
+    const auto from = bodyOf (note (id));
+    pointer.press (from);
+    pointer.dragTo (from + beats (0.0, 1.0));
+    EXPECT_EQ (note (id).nn, 61);
+    EXPECT_DOUBLE_EQ (note (id).mp, 0.0);
+    pointer.dragTo (from);
+    pointer.release ();
+    EXPECT_EQ (note (id).nn, 60);
+    EXPECT_DOUBLE_EQ (note (id).mp, 0.0) << "moving back does not bring the offset back";
+}
+
+TEST_F (GestureFixture, ShiftDuplicatesOnlyOnceThePointerHasGoneFivePixels)
+{
+    const int a = add (noteOf (60, 2.0, 1.0));
+    const auto from = bodyOf (note (a));
+    pointer.press (from, juce::ModifierKeys::shiftModifier);
+    pointer.dragTo (from + juce::Point<float> (3.0f, 3.0f));
+    EXPECT_EQ (sequence.getNoteCount (), 1) << "4.2 px: no copy yet";
+    pointer.dragTo (from + beats (1.0, 0.0));
+    pointer.release ();
+    ASSERT_EQ (sequence.getNoteCount (), 2);
+    EXPECT_DOUBLE_EQ (note (a).start, 2.0) << "the source stays";
+    const int copy = roll.primaryNoteId ();
+    EXPECT_NE (copy, a);
+    EXPECT_DOUBLE_EQ (note (copy).start, 3.0);
+    EXPECT_EQ (roll.rollView.selectedNoteIds, std::set<int> ({copy}));
+}
+
+TEST_F (GestureFixture, ALeftEdgeDragNeverPushesAStartPastItsEnd)
+{
+    const int longer = add (noteOf (60, 0.0, 4.0));
+    const int shorter = add (noteOf (62, 1.0, 1.0));
+    roll.rollView.selectedNoteIds = {longer, shorter};
+    const auto from = startOf (note (longer));
+    pointer.gesture (from, from + beats (3.0, 0.0), {}, 6);
+    EXPECT_DOUBLE_EQ (note (longer).start, 3.0);
+    EXPECT_DOUBLE_EQ (note (longer).len, 1.0);
+    EXPECT_DOUBLE_EQ (note (shorter).start, 2.0 - 1.0 / 64.0) << "the shorter note keeps its end";
+    EXPECT_DOUBLE_EQ (note (shorter).start + note (shorter).len, 2.0);
+}
+
+TEST_F (GestureFixture, ResizeKeepPutsOneEndPointUnderThePointerAndMovesItAfterwards)
+{
+    const int id = add (noteOf (60, 2.0, 1.0).withPitch ({pitchPoint (0.0, 0.0), pitchPoint (0.5, 0.0)}));
+    const auto from = endOf (note (id));
+    pointer.press (from);
+    pointer.dragTo (from + beats (1.0, 2.0));
+    auto n = note (id);
+    EXPECT_DOUBLE_EQ (n.len, 2.0);
+    ASSERT_EQ (n.PP.size (), 3u);
+    EXPECT_DOUBLE_EQ (n.PP.back ().t, 1.0);
+    EXPECT_DOUBLE_EQ (n.PP.back ().p, 2.0);
+    pointer.dragTo (from + beats (1.0, 3.0));
+    pointer.release ();
+    n = note (id);
+    ASSERT_EQ (n.PP.size (), 3u) << "the same end point moves, none is added";
+    EXPECT_DOUBLE_EQ (n.PP.back ().p, 3.0);
+    EXPECT_DOUBLE_EQ (roll.getNoteLength (), 2.0) << "the grabbed length is the next note's length";
+}
+
+TEST_F (GestureFixture, ShiftAtTheFirstResizeEventStretchesForTheWholeDrag)
+{
+    const int id = add (noteOf (60, 2.0, 1.0).withPitch ({pitchPoint (0.0, 0.0), pitchPoint (0.5, 1.0)}));
+    const auto from = endOf (note (id));
+    pointer.press (from);
+    pointer.setModifiers (juce::ModifierKeys::shiftModifier);
+    pointer.dragTo (from + beats (0.5, 0.0));
+    EXPECT_EQ (roll.getNoticeTitle (), "Resize: Stretch");
+    pointer.setModifiers ({});
+    pointer.dragTo (from + beats (1.0, 0.0));
+    pointer.release ();
+    const auto n = note (id);
+    EXPECT_DOUBLE_EQ (n.len, 2.0);
+    EXPECT_DOUBLE_EQ (n.PP[1].t, 0.5) << "stretched: the curve keeps its shape over the note";
+}
+
+TEST_F (GestureFixture, ClickOrDragAtThreeFourAndFivePixels)
+{
+    struct Case
+    {
+        float px;
+        int notesAfter;
+        bool resized;
+    } cases[] = {{3.0f, 2, false}, {4.0f, 1, false}, {5.0f, 1, true}};
+    for (const auto& c : cases)
+    {
+        sequence.clear ();
+        const int id = add (noteOf (60, 2.0, 1.0));
+        const auto at = endOf (note (id)) + juce::Point<float> (4.0f, 0.0f);
+        pointer.press (at);
+        roll.gestures.resetNoteGestures ();
+        roll.gestures.armNewNoteZone (id);
+        pointer.dragTo (at + juce::Point<float> (c.px, 0.0f));
+        if (c.resized)
+        {
+            EXPECT_EQ (roll.gestures.activeGesture, 3) << c.px;
+        }
+        pointer.dragTo (at + juce::Point<float> (c.px, 0.0f));
+        pointer.release (at + juce::Point<float> (juce::jmin (c.px, 3.0f), 0.0f));
+        EXPECT_EQ (sequence.getNoteCount (), c.notesAfter) << c.px << " px";
+    }
+}
+
+TEST_F (GestureFixture, ABoxSelectsWhatItTouchesAndPutsTheViewBack)
+{
+    const int a = add (noteOf (60, 2.0, 1.0));
+    const int b = add (noteOf (62, 4.0, 1.0));
+    add (noteOf (70, 10.0, 1.0));
+    const auto from = juce::Point<float> (g ().beatToX (1.5), rowCentre (63.0));
+    pointer.press (from, juce::ModifierKeys::ctrlModifier); // the Highlight Select modifier
+    EXPECT_EQ (roll.gestures.activeGesture, 12);
+    pointer.dragTo ({g ().beatToX (5.5), rowCentre (59.0)});
+    EXPECT_EQ (roll.rollView.selectedNoteIds, std::set<int> ({a, b}));
+    EXPECT_EQ (roll.primaryNoteId (), a) << "the lowest selected id becomes the current note";
+    EXPECT_FALSE (roll.rollView.selectionRect.isEmpty ());
+    // Near the bottom edge the view scrolls; the release puts it back.
+    pointer.dragTo ({g ().beatToX (5.5), (float) roll.getHeight () - 5.0f});
+    EXPECT_NE (g ().scrollY, 55.0f);
+    pointer.release ();
+    EXPECT_EQ (g ().scrollY, 55.0f);
+    EXPECT_TRUE (roll.rollView.selectionRect.isEmpty ());
+}
+
+TEST_F (GestureFixture, APlainNoteGrazedByTwoPixelsIsNotBoxed)
+{
+    const int id = add (noteOf (60, 2.0, 1.0));
+    const auto box = hit::noteBox (g (), note (id));
+    auto inBox = [&] (float x1, float x2)
+    { return hit::notesInBox (roll.rollView, x1, box.rowY, x2, box.rowY + box.rowH).count (id) != 0; };
+    EXPECT_FALSE (inBox (box.x + box.w - 2.0f, box.x + box.w + 30.0f));
+    EXPECT_TRUE (inBox (box.x + box.w - 3.0f, box.x + box.w + 30.0f));
+}
+
+TEST_F (GestureFixture, NoteAtBreaksTiesAsTheUserExpects)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<NoteData> notes;
+        int selected; // index, -1 none
+        int focused;  // index, -1 none
+        int winner;   // index
+    };
+    const Case cases[] = {
+        {"higher key", {noteOf (60, 2.0, 2.0), noteOf (60, 2.0, 2.0).withMicroPitch (0.4)}, -1, -1, 1},
+        {"later start", {noteOf (60, 2.5, 2.0), noteOf (60, 2.0, 2.0)}, -1, -1, 0},
+        {"shorter", {noteOf (60, 2.0, 1.5), noteOf (60, 2.0, 2.0)}, -1, -1, 0},
+        {"later in list", {noteOf (60, 2.0, 2.0), noteOf (60, 2.0, 2.0)}, -1, -1, 1},
+        {"selected", {noteOf (60, 2.0, 2.0), noteOf (60, 2.5, 2.0)}, 0, -1, 0},
+        {"current", {noteOf (60, 2.0, 2.0), noteOf (60, 2.5, 2.0)}, 1, 0, 0},
+    };
+    for (const auto& c : cases)
+    {
+        sequence.clear ();
+        std::vector<int> ids;
+        for (const auto& n : c.notes)
+            ids.push_back (add (n));
+        roll.rollView.selectedNoteIds.clear ();
+        roll.rollView.focusedNoteId = c.focused >= 0 ? ids[(size_t) c.focused] : -1;
+        if (c.selected >= 0)
+            roll.rollView.selectedNoteIds.insert (ids[(size_t) c.selected]);
+        EXPECT_EQ (roll.noteAt (g ().beatToX (3.0), rowCentre (60.0)), ids[(size_t) c.winner]) << c.name;
+    }
+    sequence.clear ();
+    const int id = add (noteOf (60, 2.0, 1.0));
+    EXPECT_EQ (roll.noteAt (g ().beatToX (3.0), rowCentre (60.0)), id) << "the right edge belongs to the note";
+    EXPECT_EQ (roll.noteAt (g ().beatToX (3.0) + 1.0f, rowCentre (60.0)), -1);
+    const int ghost = add (noteOf (50, 2.0, 1.0));
+    sequence.setNoteGhost (ghost, true);
+    roll.syncFromModel ();
+    EXPECT_EQ (roll.noteAt (g ().beatToX (2.5), rowCentre (50.0)), -1);
+    EXPECT_EQ (roll.noteAt (g ().beatToX (2.5), rowCentre (50.0), false, true), ghost);
+}
+
+TEST_F (GestureFixture, PointRadiiFollowTheirNeighbours)
+{
+    // Two points 10 px apart: radius max(4, 5) = 5; an isolated point: 12.
+    const double tenPx = 10.0 / g ().pixelsPerBeat ();
+    const int id = add (noteOf (60, 2.0, 4.0)
+                            .withPitch ({pitchPoint (0.0, 0.0), pitchPoint (tenPx / 4.0, 0.0), pitchPoint (1.0, 0.0)}));
+    const float y = rowCentre (60.0), x0 = g ().beatToX (2.0);
+    EXPECT_EQ (roll.pitchPointAt (x0 - 4.5f, y), std::make_pair (id, 0));
+    EXPECT_EQ (roll.pitchPointAt (x0 - 5.5f, y), std::make_pair (-1, -1));
+    const float x2 = g ().beatToX (6.0);
+    EXPECT_EQ (roll.pitchPointAt (x2 + 11.0f, y), std::make_pair (id, 2));
+}
+
+//============================================================================== hover and the status line
+namespace
+{
+struct HoverFixture : GestureFixture
+{
+    double now = 1000.0;
+    HoverFixture ()
+    {
+        roll.hiResClock = [this] { return now; };
+        roll.assumeShowing = true;
+    }
+    void moveTo (juce::Point<float> at, juce::ModifierKeys mods = {})
+    {
+        roll.mouseMove (pointer.event (at, mods, false));
+    }
+    juce::String status () const
+    {
+        juce::String text;
+        const juce::Drawable* icon = nullptr;
+        roll.updateEraserHint (text, icon);
+        return text;
+    }
+};
+} // namespace
+
+TEST_F (HoverFixture, ThePencilNamesWhatLiesUnderThePointerInTheStatusLine)
+{
+    const int plain = add (noteOf (60, 2.0, 2.0));
+    add (noteOf (64, 6.0, 2.0).withPitch ({pitchPoint (0.0, 0.0), pitchPoint (0.5, 0.0), pitchPoint (1.0, 0.0)}));
+    const auto n = note (plain);
+    struct Case
+    {
+        juce::Point<float> at;
+        const char* startsWith;
+    } cases[] = {
+        {endOf (n), "Drag: Extend/shorten end"},
+        {startOf (n), "Drag: Trim start"},
+        {bodyOf (n), "(V) Pencil  |  Note: Drag to move"},
+        {{g ().beatToX (7.0), rowCentre (64.0)}, "(V) Pencil  |  Pitch Point: Drag to bend"},
+        {{g ().beatToX (6.5), rowCentre (64.0)}, "(V) Pencil  |  Segment: Hold+Drag"},
+        {{g ().beatToX (12.0), rowCentre (50.0)}, "(V) Pencil  |  Click: Place note"},
+    };
+    for (const auto& c : cases)
+    {
+        moveTo (c.at);
+        EXPECT_TRUE (status ().startsWith (c.startsWith)) << status ();
+    }
+    // Nothing hinted: the tool's own text.
+    roll.gestures.contextHint = {};
+    EXPECT_TRUE (status ().startsWith ("(V) Pencil  |  LClick: Draw  |  Shift+Drag: Set length")) << status ();
+    // The hover hint wins over the context hint.
+    roll.gestures.contextHint = "context";
+    roll.gestures.hoverHint = "hover";
+    EXPECT_EQ (status (), "hover");
+}
+
+TEST_F (HoverFixture, TheEndEdgeToleranceFollowsTheNoteWidth)
+{
+    // 20 px wide: tolerance 3; 60 px wide: 6.
+    const double px = 1.0 / g ().pixelsPerBeat ();
+    const int narrow = add (noteOf (60, 2.0, 20.0 * px));
+    const int wide = add (noteOf (50, 6.0, 60.0 * px));
+    auto endX = [&] (int id) { return g ().beatToX (note (id).start + note (id).len); };
+    moveTo ({endX (narrow) + 5.0f, rowCentre (60.0)});
+    EXPECT_FALSE (roll.gestures.contextHint.startsWith ("Drag: Extend"));
+    moveTo ({endX (wide) + 5.0f, rowCentre (50.0)});
+    EXPECT_TRUE (roll.gestures.contextHint.startsWith ("Drag: Extend")) << roll.gestures.contextHint;
+}
+
+TEST_F (HoverFixture, TheCtrlTipShowsAfter450MsOverEmptyGridOnly)
+{
+    const auto empty = juce::Point<float> (g ().beatToX (12.0), rowCentre (50.0));
+    roll.gestures.hoverTipAnchor = empty;
+    auto propose = [&] (juce::ModifierKeys mods) { roll.gestures.updateToolHint (mods, empty); };
+    propose (juce::ModifierKeys::commandModifier);
+    EXPECT_EQ (roll.gestures.hoverTipText, "Ctrl + drag: select notes");
+    EXPECT_EQ (roll.gestures.hoverTipDetail, "Ctrl + right-drag: select points");
+    EXPECT_DOUBLE_EQ (roll.gestures.hoverTipShowMs, now + 450.0);
+    propose (juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier);
+    EXPECT_TRUE (roll.gestures.hoverTipText.isEmpty ()) << "Shift as well removes the tip";
+}
+
+TEST_F (HoverFixture, TheTipStaysInsideTheRoll)
+{
+    roll.gestures.hoverTipAnchor = {1190.0f, 690.0f};
+    const auto r = roll.gestures.tipBoundsFor ("Ctrl + drag: select notes", "Ctrl + right-drag: select points");
+    EXPECT_LT (r.getRight (), 1190);
+    EXPECT_LT (r.getBottom (), 690);
+    roll.gestures.hoverTipAnchor = {10.0f, 0.0f};
+    EXPECT_GE (roll.gestures.tipBoundsFor ("a", "b").getY (), 2);
+}
+
+TEST_F (HoverFixture, ThePlayheadEdgeTest)
+{
+    add (noteOf (60, 2.0, 1.0));
+    EXPECT_TRUE (roll.gestures.playheadCrossedNoteEdge (0.5)) << "first call";
+    EXPECT_FALSE (roll.gestures.playheadCrossedNoteEdge (1.5));
+    EXPECT_TRUE (roll.gestures.playheadCrossedNoteEdge (2.0)) << "reaches the start exactly";
+    EXPECT_FALSE (roll.gestures.playheadCrossedNoteEdge (2.5));
+    EXPECT_TRUE (roll.gestures.playheadCrossedNoteEdge (1.0)) << "a jump back";
+}
+
+//============================================================================== wheel and zoom
+TEST_F (GestureFixture, ZoomsStayInsideTheirLimitsAndKeepTheBeatUnderThePointer)
+{
+    const float x = g ().beatToX (10.0);
+    roll.zoomXAt (x, 1.5f);
+    EXPECT_NEAR (g ().xToBeat (x), 10.0, 1e-3);
+    roll.zoomXAt (x, 1.0e-6f);
+    EXPECT_EQ (g ().zoomX, 1.0f);
+    roll.zoomXAt (x, 1.0e6f);
+    EXPECT_EQ (g ().zoomX, 128.0f);
+    roll.zoomYAt (300.0f, 1.0e-6f);
+    EXPECT_EQ (g ().zoomY, 0.5f);
+    roll.zoomYAt (300.0f, 1.0e6f);
+    EXPECT_EQ (g ().zoomY, 42.0f);
+    // Left of the keys the grid's left edge stays put.
+    roll.setView (4.0f, 55.0f, 2.0f, 5.12f);
+    roll.zoomXAt (10.0f, 2.0f);
+    EXPECT_NEAR (g ().scrollX, 4.0f, 1e-4);
+}
+
+TEST_F (GestureFixture, TheWheelScrollsZoomsAndIgnoresMomentumAfterAZoom)
+{
+    auto wheel = [&] (float dx, float dy, juce::ModifierKeys mods, bool inertial = false)
+    {
+        juce::MouseWheelDetails w{dx, dy, false, false, inertial};
+        roll.mouseWheelMove (pointer.event ({600.0f, 400.0f}, mods, false), w);
+    };
+    const auto view0 = roll.getView ();
+    wheel (0.0005f, 0.0005f, {});
+    EXPECT_EQ (roll.getView ().scrollY, view0.scrollY) << "below 0.001 nothing happens";
+    wheel (0.0f, 1.0f, {});
+    EXPECT_NEAR (g ().scrollY, 55.0f - 25.0f * 0.1f, 1e-4) << "a stepped wheel: a tenth of the visible rows";
+    wheel (0.0f, 1.0f, juce::ModifierKeys::commandModifier);
+    EXPECT_GT (g ().zoomX, 2.0f);
+    const float zx = g ().zoomX;
+    wheel (0.0f, 0.0002f, juce::ModifierKeys::commandModifier);
+    EXPECT_EQ (g ().zoomX, zx) << "a tiny zoom delta changes nothing";
+    wheel (0.0f, 1.0f, juce::ModifierKeys::commandModifier, true);
+    EXPECT_EQ (g ().zoomX, zx) << "momentum never zooms";
+    const float sy = g ().scrollY;
+    wheel (0.0f, 1.0f, {}, true);
+    EXPECT_EQ (g ().scrollY, sy) << "momentum right after a zoom does not scroll";
+    wheel (0.0f, 1.0f, juce::ModifierKeys::altModifier);
+    EXPECT_GT (g ().zoomY, 5.12f);
+
+    // Shift scrolls sideways; past the end only a quarter of the overshoot.
+    roll.setView (0.0f, 55.0f, 2.0f, 5.12f);
+    const double max = g ().timelineBeats - g ().timelineBeats / 2.0;
+    roll.setView ((float) max, 55.0f, 2.0f, 5.12f);
+    wheel (0.0f, -1.0f, juce::ModifierKeys::shiftModifier);
+    EXPECT_NEAR (g ().scrollX, max + 32.0 * 0.08 * 0.25, 1e-3);
+}

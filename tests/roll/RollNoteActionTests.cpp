@@ -1,0 +1,283 @@
+#include "appearance/Theme.h"
+#include "roll/PianoRollEditor.h"
+#include "settings/AppSettings.h"
+#include "tests/roll/FakeRollHost.h"
+#include "tests/roll/PointerDriver.h"
+#include "tests/roll/RollPainting.h"
+#include "tests/support/NoteBuilder.h"
+
+#include <gtest/gtest.h>
+
+using namespace quirkstave;
+using test::noteOf;
+
+namespace
+{
+PitchPoint pitchPoint (double t, double p)
+{
+    PitchPoint point;
+    point.t = t, point.p = p;
+    return point;
+}
+
+struct ActionFixture : test::RollFixture
+{
+    test::FakeRollHost host;
+    test::PointerDriver pointer{roll};
+
+    ActionFixture ()
+    {
+        roll.setHost (&host);
+        roll.setView (0.0f, 55.0f, 2.0f, 5.12f);
+    }
+    ~ActionFixture () override { roll.setHost (nullptr); }
+    const RollGeometry& g () { return roll.getGeometry (); }
+    float rowCentre (double pitch) { return g ().pitchToY (pitch) + g ().pixelsPerRow () * 0.5f; }
+    int add (const NoteData& n)
+    {
+        const int id = sequence.addNote (n);
+        roll.syncFromModel ();
+        return id;
+    }
+    NoteData note (int id)
+    {
+        NoteData n;
+        EXPECT_TRUE (sequence.getNote (id, n));
+        return n;
+    }
+    /** The bytes sent since the last call, one message a line, as "90 3c 50". */
+    std::vector<std::string> sent ()
+    {
+        std::vector<std::string> out;
+        for (const auto& m : host.guiMidi)
+            out.push_back (juce::String::toHexString (m.getRawData (), m.getRawDataSize ()).toStdString ());
+        host.guiMidi.clear ();
+        return out;
+    }
+};
+} // namespace
+
+TEST_F (ActionFixture, AGrabbedNoteSoundsOnChannel16AndBendsWithTheMove)
+{
+    const int id = add (noteOf (60, 2.0, 2.0).withVelocity (100));
+    const juce::Point<float> at{g ().beatToX (3.0), rowCentre (60.0)};
+    pointer.press (at);
+    EXPECT_EQ (sent (), std::vector<std::string> ({"ef 00 40", "bf 0a 40", "bf 4a 40", "df 7f", "9f 3c 50"}))
+        << "centred wheel, the expression defaults, then the note at the preview velocity 80";
+    // Half a semitone up with Ctrl (fine): the wheel moves by half a semitone of the 48 range.
+    pointer.setModifiers (juce::ModifierKeys::commandModifier);
+    pointer.dragTo (at + juce::Point<float> (0.0f, -g ().pixelsPerRow () * 0.5f));
+    const auto bend = sent ();
+    ASSERT_FALSE (bend.empty ());
+    const int wheel = 8192 + (int) std::lround (8192.0 / 48.0 * 0.5);
+    const auto expected = juce::String::toHexString (juce::MidiMessage::pitchWheel (16, wheel).getRawData (), 3);
+    EXPECT_EQ (bend.back (), expected.toStdString ()) << bend.size () << " " << bend.front ();
+    pointer.release ();
+    EXPECT_EQ (sent (), std::vector<std::string> ({"8f 3c 00", "ef 00 40"})) << "note-off and a centred wheel";
+    EXPECT_NEAR (note (id).pitchOffsetAt (0.5), 0.5, 0.05) << "Ctrl bends the note by its curve";
+}
+
+TEST_F (ActionFixture, AGrabbedGroupSoundsAtMostEightNotesOnChannelsTwoToNine)
+{
+    std::set<int> ids;
+    for (int i = 0; i < 10; ++i)
+        ids.insert (add (noteOf (50 + i, 2.0, 2.0)));
+    roll.rollView.selectedNoteIds = ids;
+    roll.gestures.previewSelectionAt (g ().beatToX (3.0));
+    int noteOns = 0;
+    std::set<int> channels;
+    for (const auto& m : host.guiMidi)
+        if (m.isNoteOn ())
+            ++noteOns, channels.insert (m.getChannel ());
+    EXPECT_EQ (noteOns, 8);
+    EXPECT_EQ (channels, std::set<int> ({2, 3, 4, 5, 6, 7, 8, 9}));
+    host.guiMidi.clear ();
+    EXPECT_TRUE (roll.gestures.releasePreviewNotes ());
+    EXPECT_EQ (host.guiMidi.size (), 16u) << "a note-off and a centred wheel each";
+}
+
+TEST_F (ActionFixture, PreviewVelocities)
+{
+    auto& settings = AppSettings::instance ();
+    const bool keep = settings.previewNoteVelocity;
+    settings.previewNoteVelocity = true;
+    EXPECT_EQ (roll.gestures.previewVelocity (0), 80);
+    EXPECT_EQ (roll.gestures.previewVelocity (200), 127);
+    EXPECT_EQ (roll.gestures.previewVelocity (64), 64);
+    settings.previewNoteVelocity = false;
+    EXPECT_EQ (roll.gestures.previewVelocity (64), 80);
+    settings.previewNoteVelocity = keep;
+}
+
+TEST_F (ActionFixture, PointDeleteKeepsEndPointsAndLfosFollowTheirAnchors)
+{
+    PitchLfo onTwo, later;
+    onTwo.ai0 = 2, onTwo.ai1 = 3;
+    later.ai0 = 3, later.ai1 = 4;
+    const int a = add (noteOf (60, 0.0, 4.0)
+                           .withPitch ({pitchPoint (0.0, 0), pitchPoint (0.2, 1), pitchPoint (0.4, 2),
+                                        pitchPoint (0.6, 1), pitchPoint (0.8, 0), pitchPoint (1.0, 0)})
+                           .withLfo (onTwo)
+                           .withLfo (later));
+    const int b =
+        add (noteOf (64, 0.0, 4.0).withPitch ({pitchPoint (0.0, 0), pitchPoint (0.5, 1), pitchPoint (1.0, 0)}));
+
+    roll.gestures.deletePitchPoints (a, 0);
+    EXPECT_EQ (roll.getToastText (), "End points define the note - delete the note instead");
+    EXPECT_EQ (note (a).PP.size (), 6u);
+
+    roll.gestures.deletePitchPoints (a, 2);
+    auto n = note (a);
+    ASSERT_EQ (n.PP.size (), 5u);
+    ASSERT_EQ (n.LFO.size (), 1u) << "the LFO anchored on the point goes";
+    EXPECT_EQ (n.LFO[0].ai0, 2) << "anchors after the point move down";
+
+    const auto pushes = sequence.getUndoPushCount ();
+    roll.rollView.selectedPoints = {{a, 0}, {a, 1}, {a, 4}, {b, 1}};
+    roll.gestures.deletePitchPoints (a, 1);
+    EXPECT_EQ (sequence.getUndoPushCount () - pushes, 1u) << "two notes, one undo step";
+    EXPECT_EQ (note (a).PP.size (), 4u);
+    EXPECT_EQ (note (b).PP.size (), 2u);
+    EXPECT_EQ (roll.getToastText (), "End points stay - they are the note's start and end");
+    EXPECT_TRUE (roll.rollView.selectedPoints.empty ());
+}
+
+TEST_F (ActionFixture, SoloReplacesTheSoloSetAndClearsItWhenAllAreSolo)
+{
+    const int a = add (noteOf (60, 0.0, 1.0));
+    const int b = add (noteOf (62, 1.0, 1.0));
+    const int c = add (noteOf (64, 2.0, 1.0).soloed ());
+    EXPECT_EQ (roll.gestures.soloMenuLabel (a), "Solo Note");
+    roll.rollView.selectedNoteIds = {a, b};
+    EXPECT_EQ (roll.gestures.soloMenuLabel (a), "Solo 2 notes");
+    EXPECT_EQ (roll.gestures.soloMenuLabel (c), "Unsolo Note") << "an unselected note alone";
+    roll.gestures.toggleSolo (a);
+    EXPECT_TRUE (note (a).solo && note (b).solo);
+    EXPECT_FALSE (note (c).solo) << "the solo set is replaced";
+    EXPECT_EQ (host.soloCount, 2);
+    EXPECT_EQ (roll.gestures.soloMenuLabel (a), "Unsolo 2 notes");
+    roll.gestures.toggleSolo (a);
+    EXPECT_FALSE (note (a).solo || note (b).solo || note (c).solo);
+    EXPECT_EQ (roll.getToastText (), "Solo off");
+    EXPECT_EQ (host.soloCount, 0);
+}
+
+TEST_F (ActionFixture, AThemeChangeRecoloursTheNotesThatFollowedTheTheme)
+{
+    Theme::get ().setSkinIndex (0);
+    const int plain = add (noteOf (60, 0.0, 1.0));
+    NoteData custom = noteOf (62, 1.0, 1.0);
+    custom.hasCustomColours = true;
+    custom.colA = custom.colB = 0xFF123456u;
+    const int own = add (custom);
+    const auto first = juce::String::toHexString ((juce::int64) note (plain).colA);
+    roll.syncThemeNoteGradient ();
+    EXPECT_EQ (juce::String::toHexString ((juce::int64) note (plain).colA), first)
+        << "the first call only records the theme";
+    roll.syncThemeNoteGradient ();
+    EXPECT_FALSE (note (plain).desDef) << "the same theme changes nothing";
+
+    Theme::get ().setSkinIndex (3);
+    roll.syncThemeNoteGradient ();
+    const auto stops = themeNoteGradientStops ();
+    ASSERT_FALSE (stops.empty ());
+    EXPECT_EQ (note (plain).colA, stops.front ().colour);
+    EXPECT_TRUE (note (plain).desDef);
+    EXPECT_EQ (note (own).colA, 0xFF123456u) << "a colour of its own stays";
+    Theme::get ().setSkinIndex (0);
+}
+
+TEST_F (ActionFixture, ARightStrokeErasesWhatItCrossesAsOneUndoStep)
+{
+    for (int i = 0; i < 5; ++i)
+        add (noteOf (60, 2.0 + i * 2.0, 1.0));
+    const auto before = sequence.getNoteCount ();
+    const juce::Point<float> from{g ().beatToX (1.0), rowCentre (60.0)}, to{g ().beatToX (12.0), rowCentre (60.0)};
+    const auto pushes = sequence.getUndoPushCount ();
+    pointer.press (from, juce::ModifierKeys::rightButtonModifier);
+    pointer.dragTo (to);
+    pointer.release (to);
+    EXPECT_EQ (sequence.getNoteCount (), 0) << "one fast event still crosses every note";
+    EXPECT_EQ (sequence.getUndoPushCount () - pushes, 1u);
+    sequence.undo ();
+    EXPECT_EQ (sequence.getNoteCount (), before);
+}
+
+TEST_F (ActionFixture, TheEraserStepsAtMostThreePixelsAndAtMost400Times)
+{
+    bool erased = false;
+    roll.gestures.eraser.last = {50.0f, 300.0f};
+    roll.gestures.eraser.lastValid = true;
+    roll.gestures.eraseAlong (50.0f + 1300.0f * 0.6f, 300.0f + 1300.0f * 0.8f, erased);
+    EXPECT_EQ (roll.gestures.eraser.lastSteps, 400);
+    roll.gestures.eraseAlong (roll.gestures.eraser.last.x + 30.0f, roll.gestures.eraser.last.y, erased);
+    EXPECT_EQ (roll.gestures.eraser.lastSteps, 10);
+    EXPECT_FALSE (erased);
+}
+
+TEST_F (ActionFixture, AThinNoteIsErasedWithin4PxButAGhostIsNot)
+{
+    const double px = 1.0 / g ().pixelsPerBeat ();
+    const int thin = add (noteOf (60, 4.0, 3.0 * px));
+    const int ghost = add (noteOf (62, 4.0, 3.0 * px));
+    sequence.setNoteGhost (ghost, true);
+    roll.syncFromModel ();
+    const float x = g ().beatToX (4.0) - 3.5f;
+    EXPECT_EQ (roll.gestures.eraserNoteAt (x, rowCentre (60.0)), thin);
+    EXPECT_EQ (roll.gestures.eraserNoteAt (x, rowCentre (62.0)), -1);
+}
+
+TEST_F (ActionFixture, APitchPointStopsAtTheBendRangeAndSaysSo)
+{
+    roll.setView (0.0f, 0.0f, 2.0f, 0.5f); // small rows: 60 semitones fit the roll
+    const int id =
+        add (noteOf (40, 2.0, 2.0).withPitch ({pitchPoint (0.0, 0), pitchPoint (0.5, 0), pitchPoint (1.0, 0)}));
+    const juce::Point<float> at{g ().beatToX (3.0), rowCentre (40.0)};
+    ASSERT_EQ (roll.pitchPointAt (at.x, at.y), std::make_pair (id, 1));
+    const auto pushes = sequence.getUndoPushCount ();
+    pointer.press (at);
+    pointer.dragTo (at + juce::Point<float> (0.0f, -60.0f * g ().pixelsPerRow ()));
+    EXPECT_DOUBLE_EQ (note (id).PP[1].p, 48.0);
+    EXPECT_TRUE (roll.gestures.contextHint.startsWith ("Max bend reached: +/-48 st from "))
+        << roll.gestures.contextHint;
+    EXPECT_TRUE (roll.gestures.contextHint.endsWith (" - drag the note's body to move the whole note"));
+    pointer.release ();
+    EXPECT_EQ (sequence.getUndoPushCount () - pushes, 1u);
+    sequence.undo ();
+    EXPECT_DOUBLE_EQ (note (id).PP[1].p, 0.0);
+}
+
+TEST_F (ActionFixture, TheLastPointCarriesTheNotesEndAndTheOthersKeepTheirBeats)
+{
+    const int id =
+        add (noteOf (60, 2.0, 1.0).withPitch ({pitchPoint (0.0, 0), pitchPoint (0.5, 0), pitchPoint (1.0, 0)}));
+    const juce::Point<float> at{g ().beatToX (3.0), rowCentre (60.0)};
+    pointer.press (at);
+    pointer.setModifiers (juce::ModifierKeys::altModifier); // off the grid
+    pointer.dragTo ({g ().beatToX (3.5), at.y});
+    pointer.release ();
+    const auto n = note (id);
+    EXPECT_NEAR (n.len, 1.5, 1e-6);
+    EXPECT_NEAR (n.start + n.len * n.PP[1].t, 2.5, 1e-9) << "the middle point stays on its beat";
+    EXPECT_DOUBLE_EQ (n.PP.back ().t, 1.0);
+}
+
+TEST_F (ActionFixture, AMiddlePointStopsAtItsNeighbourUnlessAltLetsItPass)
+{
+    const int id =
+        add (noteOf (60, 0.0, 4.0)
+                 .withPitch ({pitchPoint (0.0, 0), pitchPoint (0.25, 0), pitchPoint (0.5, 0), pitchPoint (1.0, 0)}));
+    const juce::Point<float> at{g ().beatToX (1.0), rowCentre (60.0)};
+    pointer.press (at);
+    pointer.dragTo ({g ().beatToX (3.0), at.y});
+    EXPECT_LT (note (id).PP[1].t, 0.5);
+    pointer.release ();
+    sequence.undo ();
+    roll.syncFromModel ();
+    pointer.press (at);
+    pointer.setModifiers (juce::ModifierKeys::altModifier);
+    pointer.dragTo ({g ().beatToX (3.0), at.y});
+    EXPECT_EQ (roll.gestures.pointDrag.index, 2) << "the dragged point keeps being the dragged one";
+    EXPECT_NEAR (note (id).PP[2].t, 0.75, 0.01);
+    pointer.release ();
+}
