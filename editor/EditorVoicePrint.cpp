@@ -1,6 +1,7 @@
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "model/ThreadContract.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "settings/AppSettings.h"
 
 namespace quirkstave
 {
@@ -107,8 +108,8 @@ void QuirkstaveAudioProcessorEditor::placeAudioAsNotes (
     settings.pressureFn = e.makeVoiceTargetValueFn (-1);
     settings.velocityFloorDb = -34.0f;
     settings.velocityCeilingDb = -8.0f;
-    // Stand-in: the recorded-note polish of the voicePolishPass setting waits for the pitch
-    // point and expression tools; placed notes keep their printed curves.
+    if (AppSettings::instance ().voicePolishPass)
+        settings.finishNote = [&e] (int id) { e.roll.finishRecordedNote (id, true, true); };
     const int count = placeTranscribedNotes (e.roll.getSequence (), placed, settings);
     e.addVoiceRouteLanes (placed);
     e.roll.syncFromModel ();
