@@ -353,10 +353,9 @@ bool RollClicks::modalStages (const Press& press)
         roll.pointEditing.pressSetPitchPanel (press.p);
         return true;
     }
-    return modals.pressStretch (press.p)
-           || modals.pressPlayback (press.p) || takeAll (panels.tuningSnapModalOpen, menus.frames.tuningSnap)
-           || modals.pressExpressionDefaults (press.p) || modals.pressRecord (press.p)
-           || roll.preferences.press (press.p) || modals.pressCamera (press.p);
+    return modals.pressStretch (press.p) || modals.pressPlayback (press.p)
+           || takeAll (panels.tuningSnapModalOpen, menus.frames.tuningSnap) || modals.pressExpressionDefaults (press.p)
+           || modals.pressRecord (press.p) || roll.preferences.press (press.p) || modals.pressCamera (press.p);
 }
 
 //============================================================================== middle button, tool icons
