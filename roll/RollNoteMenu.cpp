@@ -368,10 +368,10 @@ void RollNoteMenu::showNoteContextMenu ()
         return;
     }
 
+    // Shown the way every roll menu is, so that one showing (and a test's stand-in for it) serves all.
     const auto screen = roll.localPointToGlobal (juce::Point<float> (request.x, request.y)).roundToInt ();
-    menu.showMenuAsync (juce::PopupMenu::Options ().withTargetComponent (&roll).withTargetScreenArea (
-                            juce::Rectangle<int> (screen.x, screen.y, 1, 1)),
-                        std::move (onResult));
+    roll.menus.showMenu (menu, RollMenus::Kind::note, std::move (onResult),
+                         juce::Rectangle<int> (screen.x, screen.y, 1, 1));
 }
 
 void RollNoteMenu::copyNotes (int clickedId)

@@ -53,7 +53,8 @@ public:
         ghostNote,
         snap,
         grid,
-        pitchPoint
+        pitchPoint,
+        note
     };
     /** Shows a menu at the pointer and hands its result to the function later, while the roll
         still exists. Tests replace the showing: called with the menu and its kind instead. */

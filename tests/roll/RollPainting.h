@@ -88,6 +88,9 @@ struct RollFixture : ::testing::Test
     {
         Theme::get ().setSkinIndex (0);
         roll.setBounds (0, 0, 1200, 700);
+        // A menu the roll opens is only recorded: a real pop-up needs a window manager's atoms,
+        // which a bare virtual X server lacks. Fixtures that look at menus install their own.
+        roll.menus.menuShownOverride = [] (const juce::PopupMenu&, RollMenus::Kind, std::function<void (int)>) {};
     }
 
     juce::Image paintOnce () { return paintRoll (roll); }
