@@ -187,13 +187,14 @@ TEST (ArrangementHelpers, RoundedLengthsRepeatLengthsAndPlacedClips)
 
     auto& track = a.addTrack ("T");
     a.songDirty = false;
-    auto& later = a.placeClip (track, p.id, 8.0, 4.0);
+    // A returned clip lives only until the track's next change: keep the id, not the reference.
+    const int laterId = a.placeClip (track, p.id, 8.0, 4.0).id;
     auto& clip = a.placeClip (track, p.id, -2.0, 0.1);
     EXPECT_EQ (clip.start, 0.0);
     EXPECT_EQ (clip.len, 0.25);
     EXPECT_EQ (clip.name, "P");
     EXPECT_EQ (track.clips.front ().id, clip.id) << "sorted by start, and the returned clip is where it landed";
-    EXPECT_NE (later.id, clip.id);
+    EXPECT_NE (laterId, clip.id);
     EXPECT_TRUE (a.songDirty);
     auto& triggers = a.addPattern ("Triggers", 4.0);
     triggers.trig = true;
