@@ -1,6 +1,5 @@
 // The handlers the window installs in its children. Children never call each other: each reports
 // through a stored callback, and the handlers here decide what the window does with it.
-#include "base/StandIn.h"
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "model/ThreadContract.h"
 #include "processor/QuirkstaveAudioProcessor.h"

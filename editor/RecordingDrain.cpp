@@ -16,9 +16,6 @@
 namespace quirkstave
 {
 
-// The stand-ins sit in a namespace of their own and are called by it, so that the real functions,
-// once their header comes in through the simplifier's, do not make the calls ambiguous.
-
 namespace
 {
 juce::String fixed (double value, int decimals)

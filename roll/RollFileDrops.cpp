@@ -1,6 +1,5 @@
 #include "roll/RollFileDrops.h"
 #include "appearance/PictureFiles.h"
-#include "base/StandIn.h"
 #include "model/ThreadContract.h"
 #include "noteio/ImportRules.h"
 #include "noteio/MidiImport.h"

@@ -368,7 +368,7 @@ void RollNoteMenu::showNoteContextMenu ()
         return;
     }
 
-    // Shown the way every roll menu is, so that one showing (and a test's stand-in for it) serves all.
+    // Shown the way every roll menu is: one path, and the one a test replaces.
     const auto screen = roll.localPointToGlobal (juce::Point<float> (request.x, request.y)).roundToInt ();
     roll.menus.showMenu (menu, RollMenus::Kind::note, std::move (onResult),
                          juce::Rectangle<int> (screen.x, screen.y, 1, 1));

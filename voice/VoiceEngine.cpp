@@ -352,13 +352,9 @@ void VoiceEngine::countRouteReleases ()
     }
 }
 
-int VoiceEngine::nearestScaleNote (double x) const noexcept
+int nearestScaleNote (double x, int mask, int root) noexcept
 {
     const int n = nearest (x);
-    const int mask = tuneScaleMask.load ();
-    if (mask == 0)
-        return n;
-    const int root = tuneScaleRoot.load ();
     int best = n;
     double bestDistance = 1e9;
     for (int c = n - 6; c <= n + 6; ++c)
@@ -374,6 +370,11 @@ int VoiceEngine::nearestScaleNote (double x) const noexcept
         }
     }
     return best;
+}
+
+int VoiceEngine::nearestScaleNote (double x) const noexcept
+{
+    return quirkstave::nearestScaleNote (x, tuneScaleMask.load (), tuneScaleRoot.load ());
 }
 
 int VoiceEngine::snapToScale (double x) noexcept

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "base/StandIn.h"
 #include "voice/PitchTracker.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -21,6 +20,10 @@ struct VoiceRoute
     std::atomic<int> target;
     std::atomic<float> smoothing;
 };
+
+/** The note of the scale (bit k of mask: pitch class root + k) nearest to x within round(x) ± 6,
+    the lower one on ties; round(x) when the scale names none there. Any thread. */
+int nearestScaleNote (double x, int mask, int root) noexcept;
 
 /** A response curve: two halves of 33 values at x = 0, 1/32 .. 1 and the active half. The message
     thread writes the inactive half and flips the index; the analysis thread reads. */

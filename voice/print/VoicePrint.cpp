@@ -30,28 +30,6 @@ double usableTempo (double tempo) noexcept
     return tempo > 0.0 ? tempo : 120.0;
 }
 
-/** The in-scale note nearest to x within round(x) ± 6, the lower one on ties; round(x) when the
-    scale names none there. */
-int nearestInScale (double x, int mask, int root) noexcept
-{
-    const int r = roundHalfAway (x);
-    int best = r;
-    double bestDistance = 1e9;
-    for (int c = r - 6; c <= r + 6; ++c)
-    {
-        const int pitchClass = ((c - root) % 12 + 12) % 12;
-        if ((mask & (1 << pitchClass)) == 0)
-            continue;
-        const double d = std::abs (c - x);
-        if (d < bestDistance)
-        {
-            bestDistance = d;
-            best = c;
-        }
-    }
-    return best;
-}
-
 bool startsNote (const VoiceFrameIn& f, float gateOn) noexcept
 {
     return f.clarity >= 0.4f && f.peak >= gateOn && f.pitch > 20.0f && f.pitch < 120.0f;
@@ -421,7 +399,7 @@ int placeTranscribedNotes (NoteSequence& sequence, const std::vector<VoiceFrameI
     std::vector<int> placed;
     const int mask = settings.scaleMask, root = settings.scaleRoot;
     const auto snap = [&] (double x)
-    { return settings.renote.snapToKey && mask != 0 ? nearestInScale (x, mask, root) : roundHalfAway (x); };
+    { return settings.renote.snapToKey && mask != 0 ? nearestScaleNote (x, mask, root) : roundHalfAway (x); };
 
     for (const auto& segment : segments)
     {
@@ -489,7 +467,7 @@ int placeTranscribedNotes (NoteSequence& sequence, const std::vector<VoiceFrameI
                 }
                 if (settings.autoTuneAmount > 0.001f && u > 0.0f)
                 {
-                    const int target = nearestInScale (u, mask, root);
+                    const int target = nearestScaleNote (u, mask, root);
                     const float correction = (float) target - u;
                     if (first)
                     {
