@@ -109,6 +109,7 @@ bool EditorTick::tick ()
     p.flushGuiMidi ();
     moved = wakeRollTick () || moved;
     w.positionStatusBar ();
+    moved = followStatusBar () || moved;
     moved = followHeader () || moved;
     moved = followTheme () || moved;
     if (w.quickStartOverlayShown && w.quickStartProgress < 1.0f)

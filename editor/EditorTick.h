@@ -68,6 +68,10 @@ private:
     /** Who plays and where the playhead is, pushed to the roll and the play and sound buttons
         (editor/EditorTickPlayhead.cpp); whether it moves. */
     bool followPlayhead ();
+    /** The status bar's message, hover and visibility (editor/EditorTickStatus.cpp); whether it
+        changed. */
+    bool followStatusBar ();
+    juce::Image statusIconFor (const juce::Drawable* icon);
 
     QuirkstaveAudioProcessorEditor& window;
     RecordingDrain recording;
@@ -87,6 +91,9 @@ private:
     float tickMs = 0.0f;
     juce::uint32 lastOverlayRepaintMs = 0;
     juce::uint32 lastMovedMs = 0;
+    const juce::Drawable* statusIconSource = nullptr;
+    juce::Image statusIcon;
+    int statusTicks = 0, statusRefreshTick = -100;
 };
 
 } // namespace quirkstave

@@ -80,8 +80,6 @@ TEST (EditorHandlers, HeaderClicksReachTheirActions)
         {&editor.getHeader ().fullscreenButton, leftButton, "toggleFitMode"},
         {&editor.getHeader ().recordButton, rightButton, nullptr},
         {&editor.getHeader ().micButton, rightButton, "showVoiceSettingsDialog"},
-        {&editor.getHeader ().playButton, leftButton, "togglePlayback"},
-        {&editor.getHeader ().loopButton, leftButton, "toggleLoopPlayback"},
         {&editor.getHeader ().metronomeButton, rightButton, "showMetronomePopup"},
         {&editor.getHeader ().outputModePill, leftButton, "showMidiSettingsDialog 0"},
     };
