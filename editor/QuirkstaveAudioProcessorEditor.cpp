@@ -416,7 +416,7 @@ QuirkstaveAudioProcessorEditor::~QuirkstaveAudioProcessorEditor ()
     }
 
     auto& recorder = *inputRecorder;
-    recorder.recordingTake.exchange (false);
+    takes.abandon ();               // a take's file is finished, not left open under a detached flag
     recorder.setFrameListener ({}); // returns once no frame call is running
     voiceEngine->releaseNote (1024);
 

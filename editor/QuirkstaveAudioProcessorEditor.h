@@ -7,6 +7,7 @@
 #include "editor/EditorTick.h"
 #include "editor/EditorTransport.h"
 #include "editor/PanelStandIns.h"
+#include "editor/VoiceTakes.h"
 #include "editor/WindowParts.h"
 #include "processor/VoiceInput.h"
 #include "roll/PianoRollEditor.h"
@@ -189,6 +190,12 @@ public:
     void showVoiceNotice (const juce::String& title, const juce::String& detail);
     bool isVoiceInputOn () const noexcept { return voiceInputOn; }
     bool isVoicePreviewOn () const noexcept { return previewMonitor; }
+    /** The voice takes that playback records (editor/VoiceTakes.h). */
+    VoiceTakes& getVoiceTakes () noexcept { return takes; }
+    /** The frame listener of a voice take: the engine plays each frame at the transport's beat. */
+    std::function<void (const PitchTracker::Frame&)> takeFrameListener ();
+    /** Standalone: the application's device manager (null in a plug-in). */
+    juce::AudioDeviceManager* getStandaloneDevices () const noexcept { return standaloneDevices; }
     /** Play starts a voice take; switching it on switches voice input on, without the window. */
     void setRecordTakesOnPlay (bool on);
     bool isRecordingTakesOnPlay () const noexcept { return recordTakesOnPlay; }
@@ -447,6 +454,7 @@ private:
     juce::Rectangle<int> statusAnchor;
     EditorTick tick{*this};
     EditorTransport transport{*this};
+    VoiceTakes takes{*this};
     EditorMenus menus{*this};
     EditorFileCommands files{*this};
 
