@@ -370,6 +370,7 @@ QuirkstaveAudioProcessorEditor::~QuirkstaveAudioProcessorEditor ()
     JUCE_ASSERT_MESSAGE_THREAD
     auto& p = *processorPtr;
 
+    voiceWindow.reset (); // its panel edits this window's take settings
     onDemandObject.reset ();
     rollVBlank.reset ();
     removeMouseListener (&tick);
@@ -528,13 +529,23 @@ void QuirkstaveAudioProcessorEditor::setActiveTab (Tab tab)
     if (isMidiEffectEdition ())
         tab = pianoRoll;
     activeTab = tab;
+    auto& settings = AppSettings::instance ();
+    if (tab == synthView && ! settings.viewTipArmed)
+    {
+        settings.viewTipArmed = true;
+        settings.save ();
+    }
     {
         const juce::ScopedLock sl (processorPtr->sketchDoc.viewStateLock);
         processorPtr->editorViewState.uiTab = (int) tab;
     }
-    const bool mixerOpen = AppSettings::instance ().mixerPanelOpen;
+    const bool mixerOpen = settings.mixerPanelOpen;
     if (tab == synthView)
-        openQuickStartIfDue ();
+    {
+        openQuickStartIfDue (); // hides a floating plug-in window under its card
+        if (! quickStartOverlayShown)
+            hostedView.restoreFloatingWindow ();
+    }
     roll.setVisible (tab == pianoRoll);
     const bool builtIn = processorPtr->usesBuiltInInstrument ();
     hostedView.setVisible (tab == synthView && ! builtIn);
@@ -549,6 +560,10 @@ void QuirkstaveAudioProcessorEditor::setActiveTab (Tab tab)
     updateSynthViewVisibility ();
     resized ();
     repaint ();
+    if (isMidiEffectEdition ())
+        header.viewSwitchTip.setVisible (false);
+    else
+        updateViewSwitchTip ();
 }
 
 bool QuirkstaveAudioProcessorEditor::startRenderJob (std::function<void (const std::atomic<bool>&)> job,

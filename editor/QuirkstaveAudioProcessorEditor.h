@@ -181,7 +181,11 @@ public:
     /** Switches voice input on or off with its checks and notices; in a plug-in on also starts
         analysis. openWindow brings up the voice window. */
     void checkVoiceInput (bool turnOn, bool openWindow);
+    /** Opens the "Voice / Input Settings" window, or brings the open one to the front. */
     void showVoiceSettingsDialog ();
+    /** Deletes the voice window (its close button asks for it later). */
+    void closeVoiceSettingsDialog () { voiceWindow.reset (); }
+    juce::DocumentWindow* getVoiceSettingsWindow () const noexcept { return voiceWindow.get (); }
     /** Starts or stops voice analysis and routes its frames to the voice engine, whose MIDI goes
         to the processor's timed ring. */
     void setVoiceInputActive (bool on);
@@ -455,6 +459,7 @@ private:
     EditorTick tick{*this};
     EditorTransport transport{*this};
     VoiceTakes takes{*this};
+    std::unique_ptr<juce::DocumentWindow> voiceWindow;
     EditorMenus menus{*this};
     EditorFileCommands files{*this};
 

@@ -1,4 +1,5 @@
 #include "editor/QuirkstaveAudioProcessorEditor.h"
+#include "editor/VoiceSettingsWindow.h"
 #include "model/NoteSequence.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "tests/editor/EditorTestSupport.h"
@@ -148,4 +149,46 @@ TEST (VoiceTakes, APreviewNeverStartsATakeAndSwitchingTakesOffClosesOne)
         processor->stopOwnTransport ();
     }
     folder.deleteRecursively ();
+}
+
+TEST (VoiceSettingsWindow, OneWindowWithinItsLimitsWhoseCloseWaitsAndOutlivesNothing)
+{
+    QuirkstaveAudioProcessor processor;
+    auto editor = std::make_unique<QuirkstaveAudioProcessorEditor> (processor);
+    editor->setSize (1200, 800);
+    editor->addToDesktop (0);
+    editor->showVoiceSettingsDialog ();
+    auto* window = editor->getVoiceSettingsWindow ();
+    ASSERT_NE (window, nullptr);
+    editor->showVoiceSettingsDialog ();
+    EXPECT_EQ (editor->getVoiceSettingsWindow (), window) << "the open one comes to the front";
+    EXPECT_EQ (window->getName (), "Voice / Input Settings");
+    EXPECT_TRUE (window->isOnDesktop ());
+    EXPECT_TRUE (window->isResizable ());
+    // A resize as the window's frame asks for it goes through its constrainer.
+    window->setBoundsConstrained ({10, 10, 100, 100});
+    EXPECT_EQ (window->getWidth (), 440);
+    EXPECT_EQ (window->getHeight (), 520);
+    window->setBoundsConstrained ({10, 10, 5000, 5000});
+    EXPECT_EQ (window->getWidth (), 1000);
+    EXPECT_EQ (window->getHeight (), 1600);
+
+    // The panel edits the take settings the next take reads.
+    auto* panel = dynamic_cast<VoiceSettingsComponent*> (window->getContentComponent ());
+    ASSERT_NE (panel, nullptr);
+    panel->recNotes.setToggleState (false, juce::sendNotificationSync);
+    panel->recNotes.onClick ();
+    EXPECT_FALSE (editor->getVoiceTakes ().settings.recNotes);
+    panel->scale.setSelectedId (9, juce::sendNotificationSync);
+    EXPECT_EQ (editor->getVoiceTakes ().settings.scaleSel, 8);
+
+    window->closeButtonPressed ();
+    EXPECT_NE (editor->getVoiceSettingsWindow (), nullptr) << "not inside its own button";
+    test::pumpMessages (50);
+    EXPECT_EQ (editor->getVoiceSettingsWindow (), nullptr);
+
+    editor->showVoiceSettingsDialog ();
+    editor->getVoiceSettingsWindow ()->closeButtonPressed ();
+    editor.reset (); // the window goes with the editor; the pending close finds nothing
+    test::pumpMessages (50);
 }
