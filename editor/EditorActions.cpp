@@ -3,6 +3,7 @@
 #include "base/StandIn.h"
 #include "editor/EditorWiringSynth.h"
 #include "editor/QuirkstaveAudioProcessorEditor.h"
+#include "editor/VoiceSettingsWindow.h"
 #include "model/ThreadContract.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 
@@ -28,8 +29,13 @@ void QuirkstaveAudioProcessorEditor::toggleFitMode ()
 void QuirkstaveAudioProcessorEditor::showVoiceSettingsDialog ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    QUIRKSTAVE_STAND_IN ("Stand-in: waits for the voice settings panel");
     noteRequest ("showVoiceSettingsDialog");
+    if (voiceWindow != nullptr)
+    {
+        voiceWindow->toFront (true);
+        return;
+    }
+    voiceWindow = std::make_unique<VoiceSettingsWindow> (*this);
 }
 void QuirkstaveAudioProcessorEditor::showMidiSettingsDialog (int page)
 {

@@ -127,6 +127,7 @@ bool EditorTick::tick ()
     if (std::exchange (firstTick, false))
         return true;
     moved = followPlayhead () || moved;
+    w.takes.poll ();
     {
         const auto pointsBefore = roll.getSequence ().getVersion ();
         recording.tick (juce::Time::getMillisecondCounter ());

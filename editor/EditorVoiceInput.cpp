@@ -53,6 +53,18 @@ std::function<void (const PitchTracker::Frame&)> QuirkstaveAudioProcessorEditor:
     };
 }
 
+std::function<void (const PitchTracker::Frame&)> QuirkstaveAudioProcessorEditor::takeFrameListener ()
+{
+    auto live = liveVoiceListener ();
+    auto* engine = voiceEngine;
+    auto* owner = processorPtr;
+    return [live, engine, owner] (const PitchTracker::Frame& frame)
+    {
+        engine->hostBeat.store (owner->ownTransportBeat ());
+        live (frame);
+    };
+}
+
 void QuirkstaveAudioProcessorEditor::setVoiceInputActive (bool on)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;

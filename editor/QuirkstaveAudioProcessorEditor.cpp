@@ -380,6 +380,7 @@ QuirkstaveAudioProcessorEditor::~QuirkstaveAudioProcessorEditor ()
     JUCE_ASSERT_MESSAGE_THREAD
     auto& p = *processorPtr;
 
+    voiceWindow.reset (); // its panel edits this window's take settings
     onDemandObject.reset ();
     rollVBlank.reset ();
     removeMouseListener (&tick);
@@ -426,7 +427,7 @@ QuirkstaveAudioProcessorEditor::~QuirkstaveAudioProcessorEditor ()
     }
 
     auto& recorder = *inputRecorder;
-    recorder.recordingTake.exchange (false);
+    takes.abandon ();               // a take's file is finished, not left open under a detached flag
     recorder.setFrameListener ({}); // returns once no frame call is running
     voiceEngine->releaseNote (1024);
 
@@ -538,13 +539,23 @@ void QuirkstaveAudioProcessorEditor::setActiveTab (Tab tab)
     if (isMidiEffectEdition ())
         tab = pianoRoll;
     activeTab = tab;
+    auto& settings = AppSettings::instance ();
+    if (tab == synthView && ! settings.viewTipArmed)
+    {
+        settings.viewTipArmed = true;
+        settings.save ();
+    }
     {
         const juce::ScopedLock sl (processorPtr->sketchDoc.viewStateLock);
         processorPtr->editorViewState.uiTab = (int) tab;
     }
-    const bool mixerOpen = AppSettings::instance ().mixerPanelOpen;
+    const bool mixerOpen = settings.mixerPanelOpen;
     if (tab == synthView)
-        openQuickStartIfDue ();
+    {
+        openQuickStartIfDue (); // hides a floating plug-in window under its card
+        if (! quickStartOverlayShown)
+            hostedView.restoreFloatingWindow ();
+    }
     roll.setVisible (tab == pianoRoll);
     const bool builtIn = processorPtr->usesBuiltInInstrument ();
     hostedView.setVisible (tab == synthView && ! builtIn);
@@ -559,6 +570,10 @@ void QuirkstaveAudioProcessorEditor::setActiveTab (Tab tab)
     updateSynthViewVisibility ();
     resized ();
     repaint ();
+    if (isMidiEffectEdition ())
+        header.viewSwitchTip.setVisible (false);
+    else
+        updateViewSwitchTip ();
 }
 
 bool QuirkstaveAudioProcessorEditor::startRenderJob (std::function<void (const std::atomic<bool>&)> job,

@@ -7,6 +7,7 @@
 #include "editor/EditorTick.h"
 #include "editor/EditorTransport.h"
 #include "editor/PanelStandIns.h"
+#include "editor/VoiceTakes.h"
 #include "editor/WindowParts.h"
 #include "processor/VoiceInput.h"
 #include "roll/PianoRollEditor.h"
@@ -180,7 +181,11 @@ public:
     /** Switches voice input on or off with its checks and notices; in a plug-in on also starts
         analysis. openWindow brings up the voice window. */
     void checkVoiceInput (bool turnOn, bool openWindow);
+    /** Opens the "Voice / Input Settings" window, or brings the open one to the front. */
     void showVoiceSettingsDialog ();
+    /** Deletes the voice window (its close button asks for it later). */
+    void closeVoiceSettingsDialog () { voiceWindow.reset (); }
+    juce::DocumentWindow* getVoiceSettingsWindow () const noexcept { return voiceWindow.get (); }
     /** Starts or stops voice analysis and routes its frames to the voice engine, whose MIDI goes
         to the processor's timed ring. */
     void setVoiceInputActive (bool on);
@@ -189,6 +194,12 @@ public:
     void showVoiceNotice (const juce::String& title, const juce::String& detail);
     bool isVoiceInputOn () const noexcept { return voiceInputOn; }
     bool isVoicePreviewOn () const noexcept { return previewMonitor; }
+    /** The voice takes that playback records (editor/VoiceTakes.h). */
+    VoiceTakes& getVoiceTakes () noexcept { return takes; }
+    /** The frame listener of a voice take: the engine plays each frame at the transport's beat. */
+    std::function<void (const PitchTracker::Frame&)> takeFrameListener ();
+    /** Standalone: the application's device manager (null in a plug-in). */
+    juce::AudioDeviceManager* getStandaloneDevices () const noexcept { return standaloneDevices; }
     /** Play starts a voice take; switching it on switches voice input on, without the window. */
     void setRecordTakesOnPlay (bool on);
     bool isRecordingTakesOnPlay () const noexcept { return recordTakesOnPlay; }
@@ -447,6 +458,8 @@ private:
     juce::Rectangle<int> statusAnchor;
     EditorTick tick{*this};
     EditorTransport transport{*this};
+    VoiceTakes takes{*this};
+    std::unique_ptr<juce::DocumentWindow> voiceWindow;
     EditorMenus menus{*this};
     EditorFileCommands files{*this};
 

@@ -685,6 +685,8 @@ public:
     int pitchBendRange () const noexcept override;
     bool isNotePreviewPlaying () const noexcept override { return isPreviewPlaying (); }
     double ownTransportBeat () const noexcept override { return ownTransport.getPosition (); }
+    /** The own transport's beat as an atomic (a voice take's start reads it). Any thread. */
+    const std::atomic<double>& ownTransportBeatSource () const noexcept { return ownTransport.getPositionSource (); }
     bool isRecordArmed () const noexcept override;
     bool isRecordingTake () const noexcept override;
     bool readLiveTakes (LiveTakes& out) const noexcept override;

@@ -164,6 +164,8 @@ public:
         bool valid = false;
         double beats = 0.0;
     };
+    /** The own position as an atomic a recorder reads at its first block. Any thread. */
+    const std::atomic<double>& getPositionSource () const noexcept { return position; }
     /** Where playback last started, in beats; -1 before it first did. Any thread. */
     double getPlayStartBeat () const noexcept { return playStartView.load (std::memory_order_relaxed); }
     HostPosition getHostPosition () const noexcept // any thread

@@ -135,6 +135,18 @@ TEST (EditorHandlers, StretchShowsTheRollFirstAndFollowOffForgetsItsNote)
     EXPECT_EQ (editor.getActiveTab (), QuirkstaveAudioProcessorEditor::pianoRoll);
     EXPECT_TRUE (editor.getRoll ().isVisible ());
     EXPECT_TRUE (editor.getRoll ().menus.overlays.stretchToBpm) << "the stretch entry is up";
+    {
+        // Both tempo fields start at the tempo playing now, and the modal's apply stretches.
+        auto& entry = editor.getRoll ().settingsModals.stretch;
+        const auto tempo = juce::String (processor.tempoBpm (), 3).trimCharactersAtEnd ("0").trimCharactersAtEnd (".");
+        EXPECT_EQ (entry.recordedText, tempo);
+        EXPECT_EQ (entry.performedText, tempo);
+        ASSERT_TRUE (entry.apply);
+        editor.getRoll ().getSequence ().addNoteAt (60, 2.0, 1.0);
+        entry.apply (120.0, 60.0, false);
+        EXPECT_DOUBLE_EQ (processor.getMainSequence ().getNotesWithoutPreview ()[0].start, 1.0) << "r = to / from";
+        editor.getRoll ().getSequence ().undo ();
+    }
 
     auto& roll = editor.getRoll ();
     roll.rollView.followMode = 3;

@@ -1,0 +1,473 @@
+#include "editor/VoiceTakes.h"
+#include "base/StandIn.h"
+#include "editor/QuirkstaveAudioProcessorEditor.h"
+#include "model/NoteSequence.h"
+#include "model/ThreadContract.h"
+#include "processor/QuirkstaveAudioProcessor.h"
+#include "settings/Folders.h"
+
+#include <cmath>
+
+namespace quirkstave
+{
+namespace voicetakes
+{
+namespace
+{
+bool clearPitch (const PitchTracker::Frame& f, float clarity) noexcept
+{
+    return f.clarity > clarity && f.pitchNote > 20.0f && f.pitchNote < 120.0f;
+}
+} // namespace
+
+double wrapTakeBeat (double beat, const TakeLoop& loop) noexcept
+{
+    const double length = loop.end - loop.start;
+    if (loop.active && length > 1e-6 && beat >= loop.end)
+        return std::fmod (beat - loop.start, length) + loop.start;
+    return beat;
+}
+
+void PhraseGate::consume (const PitchTracker::Frame* frames, std::int64_t available, float gateOn, float gateOff,
+                          bool final, std::vector<std::pair<std::int64_t, std::int64_t>>& phrases)
+{
+    for (std::int64_t i = next; i < available; ++i)
+    {
+        const float peak = frames[i].peak;
+        peakLevel = juce::jmax (peakLevel, peak);
+        if (segmentStart < 0)
+        {
+            if (peak >= gateOn)
+            {
+                segmentStart = i;
+                belowGate = 0;
+            }
+        }
+        else if (peak < gateOff)
+        {
+            if (++belowGate >= 3)
+            {
+                phrases.emplace_back (segmentStart, i);
+                segmentStart = -1;
+                belowGate = 0;
+            }
+        }
+        else
+            belowGate = 0;
+    }
+    next = juce::jmax (next, available);
+    if (final && segmentStart >= 0 && available > 0)
+    {
+        phrases.emplace_back (segmentStart, available - 1);
+        segmentStart = -1;
+        belowGate = 0;
+    }
+}
+
+std::int64_t firstVoicedFrame (const PitchTracker::Frame* frames, std::int64_t first, std::int64_t last,
+                               float sensitivity) noexcept
+{
+    const std::int64_t limit = juce::jmin ((last - first) / 2, (std::int64_t) 24);
+    std::int64_t skipped = 0;
+    while (skipped < limit && ! (frames[first].clarity > sensitivity && frames[first].pitchNote > 20.0f))
+        ++first, ++skipped;
+    return first;
+}
+
+double frameBeat (std::int64_t startSample, int hop, double startBeat, double bpm, double sampleRate) noexcept
+{
+    const int h = juce::jlimit (16, 1024, hop);
+    const double t = (double) startSample + 1024.0 - h / 2.0;
+    const double beatsPerSample = juce::jmax (bpm, 1.0) / 60.0 / sampleRate;
+    return juce::jmax (t, 0.0) * beatsPerSample + startBeat;
+}
+
+void pitchUnpitchedPhrase (std::vector<VoiceFrameIn>& records, const PitchTracker::Frame* frames, std::int64_t first)
+{
+    int run = 0, longest = 0;
+    for (const auto& r : records)
+    {
+        run = (r.pitch > 20.0f && r.pitch < 120.0f && r.clarity > 0.35f) ? run + 1 : 0;
+        longest = juce::jmax (longest, run);
+    }
+    if (longest > 3)
+        return;
+    float pitch = 60.0f;
+    for (std::int64_t i = first - 1; i >= 0 && i >= first - 4000; --i)
+        if (clearPitch (frames[i], 0.5f))
+        {
+            pitch = frames[i].pitchNote;
+            break;
+        }
+    for (auto& r : records)
+    {
+        r.pitch = pitch;
+        r.clarity = 1.0f;
+    }
+}
+
+std::vector<std::vector<VoiceFrameIn>> splitAtWraps (const std::vector<VoiceFrameIn>& records, const TakeLoop& loop)
+{
+    std::vector<std::vector<VoiceFrameIn>> runs;
+    std::vector<VoiceFrameIn> run;
+    for (const auto& r : records)
+    {
+        if (! run.empty () && r.beat < run.back ().beat - 1e-6)
+        {
+            if (loop.active && loop.end > 0.0)
+            {
+                auto tail = run.back ();
+                tail.beat = loop.end;
+                run.push_back (tail);
+            }
+            if (run.size () > 1)
+                runs.push_back (std::move (run));
+            run.clear ();
+        }
+        run.push_back (r);
+    }
+    if (run.size () >= 2)
+        runs.push_back (std::move (run));
+    return runs;
+}
+
+std::pair<int, int> tuneScale (int scaleSel, int scaleRoot, bool rollKeySet, int rollMask, int rollRoot) noexcept
+{
+    static constexpr int rows[] = {0xFFF, 0xAB5, 0x5AD, 0x9AD, 0x6AD, 0x6B5, 0x295, 0x4A9};
+    if (scaleSel == 1)
+        return rollKeySet ? std::pair<int, int>{rollMask & 0xFFF, juce::jlimit (0, 11, rollRoot)}
+                          : std::pair<int, int>{0xFFF, 0};
+    if (scaleSel >= 2)
+        return {rows[juce::jmin (scaleSel - 1, 7)], juce::jlimit (0, 11, scaleRoot)};
+    return {0xFFF, 0};
+}
+
+juce::String takeNoticeTitle (int notesPlaced, const juce::String& fileName, double lengthSeconds)
+{
+    const auto length = juce::String (lengthSeconds, 1);
+    if (notesPlaced < 1)
+        return "Take saved: " + fileName + "  (" + length + "s)";
+    return juce::String (notesPlaced) + " note" + (notesPlaced == 1 ? "" : "s") + " placed from voice  (" + length
+           + "s take)";
+}
+
+juce::String droppedNoticeTitle (std::int64_t droppedSamples, double sampleRate)
+{
+    const double ms = (double) droppedSamples * 1000.0 / juce::jmax (sampleRate, 1.0);
+    return "Take analysis dropped " + juce::String (ms) + " ms of audio";
+}
+} // namespace voicetakes
+
+juce::String VoiceTakes::getLastTakeFile () const
+{
+    const juce::SpinLock::ScopedLockType sl (lastFileLock);
+    return lastTakeFile;
+}
+
+juce::File VoiceTakes::nextTakeFile () const
+{
+    const auto folder = recordingsFolder ? recordingsFolder () : quirkstave::recordingsFolder ();
+    const auto stem = "take_" + juce::Time::getCurrentTime ().formatted ("%Y%m%d_%H%M%S");
+    // Two takes within one second must not share a file: the second would overwrite the first.
+    auto file = folder.getChildFile (stem + ".wav");
+    for (int n = 2; file.exists () && n < 1000; ++n)
+        file = folder.getChildFile (stem + "_" + juce::String (n) + ".wav");
+    return file;
+}
+
+void VoiceTakes::reset ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    auto& w = window;
+    const double bpm = w.getProcessor ().tempoBpm ();
+    takeBpm = bpm > 0.0 ? bpm : 120.0;
+    gate = {};
+    notesPlaced = 0;
+    placedOnce = false;
+    loop = {};
+    const auto& l = w.loop;
+    const double length = loops::timelineLengthBeats (l, w.getTransport ().facts ());
+    if (! l.markerGhosted && length > 0.0 && length < loops::unboundedBeats)
+    {
+        loop.active = true;
+        loop.end = length;
+        loop.start = l.wrapStart >= 0.0 && l.wrapStart <= length - 1.0 ? l.wrapStart : 0.0;
+    }
+}
+
+void VoiceTakes::applyScaleAndGate ()
+{
+    auto& w = window;
+    auto& engine = w.getProcessor ().getVoiceEngine ();
+    auto& roll = w.getRoll ();
+    const auto scale =
+        voicetakes::tuneScale (settings.scaleSel, settings.scaleRoot, roll.getScale ().keyChosen,
+                               roll.getNaming ().grid.currentScaleMask (), roll.getNaming ().grid.scaleRoot);
+    engine.tuneScaleMask.store (scale.first);
+    engine.tuneScaleRoot.store (scale.second);
+
+    bool open = true;
+    const auto mods = juce::ModifierKeys::currentModifiers;
+    if (settings.tuneGateSource >= 1 && settings.tuneGateSource <= 3)
+    {
+        const bool bit = settings.tuneGateSource == 1   ? mods.isMiddleButtonDown ()
+                         : settings.tuneGateSource == 2 ? mods.isCtrlDown ()
+                                                        : mods.isAltDown ();
+        if (settings.tuneGateHold || settings.tuneGateSource != 1)
+            open = bit;
+        else
+        {
+            if (bit && ! gateLastBit)
+                gateLatched = ! gateLatched;
+            open = gateLatched;
+        }
+        gateLastBit = bit;
+    }
+    // Source 0 follows the processor's gate input, which stays unset (open) until a gate is wired.
+    engine.tuneGate.store (open);
+}
+
+void VoiceTakes::poll ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    auto& w = window;
+    if (w.isMidiEffectEdition ())
+        return;
+    auto& p = w.getProcessor ();
+    auto& recorder = p.getInputRecorder ();
+    if (w.isStandaloneWrapper ())
+    {
+        const bool playing = (p.isOwnTransportPlaying () || p.isHostPlaying ()) && ! p.isPreviewPlaying ();
+        const bool voiceOn = w.isVoiceInputOn (), takesOnPlay = w.isRecordingTakesOnPlay ();
+        if (voiceOn && takesOnPlay && playing && ! recorder.isRecordingTake ())
+            start ();
+        else if (recorder.isRecordingTake () && (! playing || ! takesOnPlay || ! voiceOn))
+            finish ();
+        else if (recorder.isRecordingTake ())
+            segment (false);
+    }
+    applyScaleAndGate ();
+    // Stand-in: the roll's live voice readout and trace wait for the roll's voice trace.
+}
+
+void VoiceTakes::start ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    auto& w = window;
+    auto* devices = w.getStandaloneDevices ();
+    if (devices == nullptr)
+        return;
+    auto& p = w.getProcessor ();
+    auto& recorder = p.getInputRecorder ();
+    auto& engine = p.getVoiceEngine ();
+    const auto file = nextTakeFile ();
+    file.getParentDirectory ().createDirectory ();
+    recorder.hopSize = 128;
+    const bool voiceOn = w.isVoiceInputOn ();
+    // The engine is prepared while no frame reaches it.
+    recorder.setFrameListener ({});
+    if (voiceOn)
+    {
+        auto* device = devices->getCurrentAudioDevice ();
+        const double rate = device != nullptr ? device->getCurrentSampleRate () : 44100.0;
+        const double bend = (double) juce::jlimit (1, 96, p.getSketchSettings ().mpePitchBendRange.load ());
+        engine.prepare (rate, 128, bend, [&p] (const juce::MidiMessage& m) { p.pushTimedMidiMessage (m); });
+        recorder.setFrameListener (w.takeFrameListener ());
+    }
+    reset ();
+    startBeat = p.ownTransportBeat ();
+    if (recorder.startTakeRecording (*devices, file, &p.ownTransportBeatSource (), voiceOn))
+    {
+        if (recorder.fileMode.load ())
+            recorder.filePlaying = true;
+        recorder.droppedSinceStart = 0;
+        w.getRoll ().restartTick ();
+        return;
+    }
+    p.recordArmed.exchange (false);
+    auto& button = w.getHeader ().recordButton;
+    button.armed = false;
+    button.repaint ();
+    w.showVoiceNotice ("Audio record failed: " + recorder.lastError, "Enable an input in File > Audio Settings...");
+    QUIRKSTAVE_STAND_IN ("Stand-in: the audio settings dialog waits for the standalone's device panel");
+    w.noteRequest ("showAudioSettings");
+}
+
+void VoiceTakes::segment (bool final)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    auto& w = window;
+    auto& p = w.getProcessor ();
+    auto& recorder = p.getInputRecorder ();
+    if (! w.isVoiceInputOn () || ! settings.recNotes || ! (recorder.getSampleRate () > 0.0))
+        return;
+    const auto available =
+        juce::jmin (recorder.getCapturedFrameCount (), (std::int64_t) InputRecorder::maxCapturedFrames);
+    auto& engine = p.getVoiceEngine ();
+    std::vector<std::pair<std::int64_t, std::int64_t>> phrases;
+    gate.consume (recorder.getCapturedFrames (), available, engine.gateOn.load (), engine.gateOff.load (), final,
+                  phrases);
+    for (const auto& [first, last] : phrases)
+        placePhrase (first, last);
+}
+
+void VoiceTakes::placePhrase (std::int64_t first, std::int64_t last)
+{
+    auto& w = window;
+    auto& p = w.getProcessor ();
+    auto& recorder = p.getInputRecorder ();
+    auto& engine = p.getVoiceEngine ();
+    if (first < 0 || last < first)
+        return;
+    const auto* frames = recorder.getCapturedFrames ();
+    const bool noise = engine.noiseStartsNotes.load ();
+    if (! noise)
+        first = voicetakes::firstVoicedFrame (frames, first, last, engine.sensitivity.load ());
+    const double rate = recorder.getSampleRate ();
+    const int hop = recorder.hopSize.load ();
+    std::vector<VoiceFrameIn> records;
+    records.reserve ((size_t) (last - first + 1));
+    for (auto i = first; i <= last; ++i)
+    {
+        auto r = toVoiceFrameIn (frames[i], rate, takeBpm, 0.0);
+        r.beat = voicetakes::wrapTakeBeat (voicetakes::frameBeat (frames[i].startSample, hop, startBeat, takeBpm, rate),
+                                           loop);
+        records.push_back (r);
+    }
+    if (noise)
+        voicetakes::pitchUnpitchedPhrase (records, frames, first);
+    for (const auto& run : voicetakes::splitAtWraps (records, loop))
+        placeRun (run);
+    w.getRoll ().repaint ();
+}
+
+void VoiceTakes::placeRun (const std::vector<VoiceFrameIn>& run)
+{
+    auto& w = window;
+    auto& engine = w.getProcessor ().getVoiceEngine ();
+    w.updateVoicePrintRates (takeBpm);
+    TranscriptionSettings s;
+    s.tempo = takeBpm;
+    s.rates = w.voicePrintRates;
+    const int entry = engine.noteEntryMode.load ();
+    s.renote.splitOnPitchChange = engine.bendPolicy.load () == 1 && entry != 3;
+    s.renote.thresholdCents = engine.renoteCents.load ();
+    s.renote.gridBeats = engine.renoteStepBeats.load ();
+    s.renote.snapToKey = engine.noteSnapKey.load ();
+    s.renote.legato = engine.renoteLegato.load ();
+    s.gateOn = engine.gateOn.load ();
+    s.gateOff = engine.gateOff.load ();
+    s.autoTuneAmount = engine.autoTuneAmount.load ();
+    s.retuneMs = engine.retuneMs.load ();
+    s.flatNotes = settings.flatNotes || entry == 3;
+    s.transpose = engine.transpose ();
+    s.velLookaheadMs = engine.velLookaheadMs.load ();
+    s.scaleMask = engine.tuneScaleMask.load ();
+    s.scaleRoot = engine.tuneScaleRoot.load ();
+    s.pressureFn = makeVoiceTargetValueFn (engine, -1, takeBpm);
+    s.slideFn = makeVoiceTargetValueFn (engine, 74, takeBpm);
+    s.panFn = makeVoiceTargetValueFn (engine, 10, takeBpm);
+    s.velocityCeilingDb = -8.0f;
+    notesPlaced += placeTranscribedNotes (w.getRoll ().getSequence (), run, s);
+    placedOnce = true;
+    w.getRoll ().syncFromModel ();
+}
+
+void VoiceTakes::abandon ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    auto& recorder = window.getProcessor ().getInputRecorder ();
+    if (recorder.isRecordingTake ())
+        recorder.stopTakeRecording (); // the file is finished and kept
+}
+
+void VoiceTakes::finish ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    auto& w = window;
+    auto& p = w.getProcessor ();
+    auto& recorder = p.getInputRecorder ();
+    auto& engine = p.getVoiceEngine ();
+    auto& roll = w.getRoll ();
+    if (recorder.fileMode.load ())
+        recorder.filePlaying = false;
+    const auto dropped = recorder.droppedSinceStart.load ();
+    const auto result = recorder.stopTakeRecording ();
+    engine.releaseNote (1024);
+    // The take left the device detached: live voice input comes back as it was.
+    w.setVoiceInputActive (w.isVoiceInputOn ());
+    if (result.file == juce::File () || result.file.isDirectory ())
+    {
+        roll.repaint ();
+        return;
+    }
+    {
+        const juce::SpinLock::ScopedLockType sl (lastFileLock);
+        lastTakeFile = result.file.getFullPathName ();
+    }
+    startBeat = result.startBeat;
+    const auto name = result.file.getFileName ();
+    if (w.isVoiceInputOn ())
+    {
+        if (settings.recNotes)
+            segment (true);
+        const double rate = recorder.getSampleRate ();
+        const auto count =
+            juce::jmin (recorder.getCapturedFrameCount (), (std::int64_t) InputRecorder::maxCapturedFrames);
+        if (count > 0 && rate > 0.0)
+        {
+            std::vector<VoiceFrameIn> records;
+            records.reserve ((size_t) count);
+            const auto* frames = recorder.getCapturedFrames ();
+            for (std::int64_t i = 0; i < count; ++i)
+            {
+                auto r = toVoiceFrameIn (frames[i], rate, takeBpm, result.startBeat);
+                r.beat = voicetakes::wrapTakeBeat (r.beat, loop);
+                records.push_back (r);
+            }
+            w.updateVoicePrintRates (takeBpm);
+            if (dropped > 0)
+                w.showVoiceNotice (voicetakes::droppedNoticeTitle (dropped, rate),
+                                   "The analysis thread could not keep up. Turn off live preview while recording, or "
+                                   "raise the audio buffer size.");
+            if (settings.recTrigs)
+            {
+                double beats[256];
+                int notes[256], velocities[256];
+                const int hits =
+                    juce::jlimit (0, 256, engine.copyTriggerHits (result.startBeat - 0.001, beats, notes, velocities));
+                auto& live = p.getMainSequence ();
+                for (int i = 0; i < hits; ++i)
+                {
+                    const int id = live.addNoteAt (juce::jlimit (0, 127, notes[i]), juce::jmax (0.0, beats[i]), 0.15);
+                    live.setNoteVelocity (id, juce::jlimit (1, 127, velocities[i]));
+                }
+                notesPlaced += hits;
+            }
+            if (! settings.recNotes)
+            {
+                if (settings.recExpr)
+                    w.addVoiceRouteLanes (records);
+                w.showVoiceNotice (notesPlaced < 1 ? juce::String ("Recorded without notes")
+                                                   : juce::String (notesPlaced) + " trigger hits placed",
+                                   "The RECORD matrix in OUTPUT chooses what a take prints.");
+                roll.syncFromModel ();
+                roll.restartTick ();
+                return;
+            }
+            if (settings.recExpr)
+                w.addVoiceRouteLanes (records);
+        }
+    }
+    if (! w.isVoiceInputOn () || settings.scan)
+    {
+        QUIRKSTAVE_STAND_IN ("Stand-in: the take's spectrogram layer waits for the roll's scan layers");
+        w.noteRequest ("addScanLayer " + name);
+    }
+    w.showVoiceNotice (voicetakes::takeNoticeTitle (notesPlaced, name, result.length),
+                       "Analyzing spectrogram at beat " + juce::String (result.startBeat, 2) + "...");
+    roll.syncFromModel ();
+    roll.restartTick ();
+}
+
+} // namespace quirkstave

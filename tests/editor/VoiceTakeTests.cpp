@@ -1,0 +1,194 @@
+#include "editor/QuirkstaveAudioProcessorEditor.h"
+#include "editor/VoiceSettingsWindow.h"
+#include "model/NoteSequence.h"
+#include "processor/QuirkstaveAudioProcessor.h"
+#include "tests/editor/EditorTestSupport.h"
+#include "tests/voice/FakeAudioDevice.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <thread>
+
+using namespace quirkstave;
+
+namespace
+{
+std::unique_ptr<QuirkstaveAudioProcessor> makeStandaloneProcessor ()
+{
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
+    auto p = std::make_unique<QuirkstaveAudioProcessor> ();
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+    return p;
+}
+
+/** The standalone application's device holder, pointing at a fake sound card, for one test. */
+struct ScopedStandaloneDevice
+{
+    ScopedStandaloneDevice ()
+    {
+        holder.deviceManager = &audio.manager;
+        StandaloneHolder::set (&holder);
+    }
+    ~ScopedStandaloneDevice () { StandaloneHolder::set (nullptr); }
+    test::FakeAudioSetup audio{2};
+    StandaloneHolder holder;
+};
+
+/** Feeds the fake input in device blocks and waits for the analysis to take each second of it. */
+void sing (test::FakeAudioDevice& device, double seconds, double hz, float level, EditorTick& tick)
+{
+    const int blocks = (int) std::lround (seconds * 48000.0 / 480.0);
+    static double phase = 0.0;
+    std::vector<float> block (480);
+    for (int b = 0; b < blocks; ++b)
+    {
+        for (auto& x : block)
+        {
+            x = level * (float) std::sin (phase);
+            phase += juce::MathConstants<double>::twoPi * hz / 48000.0;
+        }
+        device.pump (block);
+        if (b % 20 == 19)
+        {
+            std::this_thread::sleep_for (std::chrono::milliseconds (15));
+            tick.run ();
+        }
+    }
+}
+
+void waitForFrames (InputRecorder& recorder)
+{
+    std::int64_t last = -1;
+    for (int i = 0; i < 200 && recorder.getCapturedFrameCount () != last; ++i)
+    {
+        last = recorder.getCapturedFrameCount ();
+        std::this_thread::sleep_for (std::chrono::milliseconds (30));
+    }
+}
+} // namespace
+
+TEST (VoiceTakes, ASungTakeClosesIntoNotesWhenPlaybackStops)
+{
+    ScopedStandaloneDevice standalone;
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                            .getChildFile ("quirkstave-takes-" + juce::String (juce::Random ().nextInt64 ()));
+    auto processor = makeStandaloneProcessor ();
+    {
+        QuirkstaveAudioProcessorEditor editor (*processor);
+        auto& takes = editor.getVoiceTakes ();
+        takes.recordingsFolder = [folder] { return folder; };
+        auto& recorder = processor->getInputRecorder ();
+        auto& tick = editor.getTick ();
+        editor.checkVoiceInput (true, false);
+        editor.setRecordTakesOnPlay (true);
+        tick.run ();
+        tick.run ();
+        EXPECT_FALSE (recorder.isRecordingTake ()) << "nothing records while stopped";
+
+        processor->startOwnTransport (0.0);
+        tick.run ();
+        ASSERT_TRUE (recorder.isRecordingTake ());
+        auto& device = standalone.audio.device ();
+        sing (device, 0.3, 220.0, 0.0f, tick);
+        sing (device, 1.2, 220.0, 0.5f, tick); // A3
+        sing (device, 0.5, 220.0, 0.0f, tick);
+        waitForFrames (recorder);
+        ASSERT_GT (recorder.getCapturedFrameCount (), 300);
+
+        processor->stopOwnTransport ();
+        tick.run ();
+        EXPECT_FALSE (recorder.isRecordingTake ()) << "stopping closes the take";
+
+        const auto notes = editor.getRoll ().getSequence ().getNotesWithoutPreview ();
+        ASSERT_GE (notes.size (), 1u);
+        EXPECT_EQ (notes[0].nn, 57);
+        EXPECT_NEAR (notes[0].start, 0.6, 0.15) << "0.3 s in at 120 BPM";
+        EXPECT_NEAR (notes[0].len, 2.4, 0.3);
+        EXPECT_GE (takes.getNotesPlaced (), 1);
+        const juce::File file (takes.getLastTakeFile ());
+        EXPECT_TRUE (file.existsAsFile ());
+        EXPECT_EQ (file.getParentDirectory (), folder);
+        EXPECT_TRUE (file.getFileName ().startsWith ("take_"));
+        const auto title = editor.getRoll ().getNoticeTitle ();
+        EXPECT_TRUE (title.contains (" placed from voice  (2.0s take)")) << title;
+
+        // The next take within the same second gets a name of its own.
+        EXPECT_NE (takes.nextTakeFile (), file);
+    }
+    folder.deleteRecursively ();
+}
+
+TEST (VoiceTakes, APreviewNeverStartsATakeAndSwitchingTakesOffClosesOne)
+{
+    ScopedStandaloneDevice standalone;
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                            .getChildFile ("quirkstave-takes-" + juce::String (juce::Random ().nextInt64 ()));
+    auto processor = makeStandaloneProcessor ();
+    {
+        QuirkstaveAudioProcessorEditor editor (*processor);
+        editor.getVoiceTakes ().recordingsFolder = [folder] { return folder; };
+        auto& recorder = processor->getInputRecorder ();
+        auto& tick = editor.getTick ();
+        editor.checkVoiceInput (true, false);
+        editor.setRecordTakesOnPlay (true);
+        tick.run ();
+        auto& transport = processor->getTransportAndPreview ();
+        transport.startPreviewRun (0.0, 4.0, false, (int) PreviewId::chordAudition);
+        tick.run ();
+        EXPECT_FALSE (recorder.isRecordingTake ()) << "a chord audition plays";
+        transport.endPreview ();
+        tick.run ();
+        ASSERT_TRUE (recorder.isRecordingTake ());
+        sing (standalone.audio.device (), 0.5, 330.0, 0.0f, tick);
+        editor.setRecordTakesOnPlay (false);
+        tick.run ();
+        EXPECT_FALSE (recorder.isRecordingTake ());
+        EXPECT_TRUE (editor.getRoll ().getNoticeTitle ().startsWith ("Take saved: take_"))
+            << editor.getRoll ().getNoticeTitle ();
+        processor->stopOwnTransport ();
+    }
+    folder.deleteRecursively ();
+}
+
+TEST (VoiceSettingsWindow, OneWindowWithinItsLimitsWhoseCloseWaitsAndOutlivesNothing)
+{
+    QuirkstaveAudioProcessor processor;
+    auto editor = std::make_unique<QuirkstaveAudioProcessorEditor> (processor);
+    editor->setSize (1200, 800);
+    editor->addToDesktop (0);
+    editor->showVoiceSettingsDialog ();
+    auto* window = editor->getVoiceSettingsWindow ();
+    ASSERT_NE (window, nullptr);
+    editor->showVoiceSettingsDialog ();
+    EXPECT_EQ (editor->getVoiceSettingsWindow (), window) << "the open one comes to the front";
+    EXPECT_EQ (window->getName (), "Voice / Input Settings");
+    EXPECT_TRUE (window->isOnDesktop ());
+    EXPECT_TRUE (window->isResizable ());
+    // A resize as the window's frame asks for it goes through its constrainer.
+    window->setBoundsConstrained ({10, 10, 100, 100});
+    EXPECT_EQ (window->getWidth (), 440);
+    EXPECT_EQ (window->getHeight (), 520);
+    window->setBoundsConstrained ({10, 10, 5000, 5000});
+    EXPECT_EQ (window->getWidth (), 1000);
+    EXPECT_EQ (window->getHeight (), 1600);
+
+    // The panel edits the take settings the next take reads.
+    auto* panel = dynamic_cast<VoiceSettingsComponent*> (window->getContentComponent ());
+    ASSERT_NE (panel, nullptr);
+    panel->recNotes.setToggleState (false, juce::sendNotificationSync);
+    panel->recNotes.onClick ();
+    EXPECT_FALSE (editor->getVoiceTakes ().settings.recNotes);
+    panel->scale.setSelectedId (9, juce::sendNotificationSync);
+    EXPECT_EQ (editor->getVoiceTakes ().settings.scaleSel, 8);
+
+    window->closeButtonPressed ();
+    EXPECT_NE (editor->getVoiceSettingsWindow (), nullptr) << "not inside its own button";
+    test::pumpMessages (50);
+    EXPECT_EQ (editor->getVoiceSettingsWindow (), nullptr);
+
+    editor->showVoiceSettingsDialog ();
+    editor->getVoiceSettingsWindow ()->closeButtonPressed ();
+    editor.reset (); // the window goes with the editor; the pending close finds nothing
+    test::pumpMessages (50);
+}
