@@ -59,7 +59,7 @@ void QuirkstaveAudioProcessorEditor::restoreViewStateGroupB ()
     const auto vs = p.copyEditorViewState ();
 
     roll.setView (vs.view.scrollX, vs.view.scrollY, vs.view.zoomX, vs.view.zoomY);
-    roll.exprPanelOpen = vs.exprPanelOpen;
+    roll.setExpressionPanelOpen (vs.exprPanelOpen);
     roll.setScale (vs.scale);
     roll.setJoin (vs.join);
     roll.setTool (vs.uiTool, vs.uiTool2);

@@ -40,6 +40,11 @@ OutputMode QuirkstaveAudioProcessor::outputMode () const noexcept
     return outputModeFromInt (sketch.midiOutputMode.load (std::memory_order_relaxed));
 }
 
+bool QuirkstaveAudioProcessor::pressureAsPolyAftertouch () const noexcept
+{
+    return sketch.pwPressureMode.load (std::memory_order_relaxed) == 1;
+}
+
 bool QuirkstaveAudioProcessor::isTimingOn () const noexcept
 {
     return performanceTrace.load (std::memory_order_relaxed);

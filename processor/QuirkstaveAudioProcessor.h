@@ -674,6 +674,7 @@ public:
     bool isHostBypassed () const noexcept override;
     PlaybackMode playbackMode () const noexcept override;
     OutputMode outputMode () const noexcept override;
+    bool pressureAsPolyAftertouch () const noexcept override;
     bool isTimingOn () const noexcept override;
     bool isHostPlaying () const noexcept override;
     double playStartBeat () const noexcept override;

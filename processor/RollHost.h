@@ -46,6 +46,9 @@ public:
     virtual PlaybackMode playbackMode () const noexcept = 0;
     /** How the notes leave as MIDI. Any thread. */
     virtual OutputMode outputMode () const noexcept = 0;
+    /** One-channel output sends pressure as polyphonic aftertouch (else channel pressure). Any
+        thread. */
+    virtual bool pressureAsPolyAftertouch () const noexcept { return false; }
     /** Whether the roll's paint stages and input handlers time themselves. Any thread. */
     virtual bool isTimingOn () const noexcept = 0;
     /** Whether the host's transport played at the last block. Any thread. */

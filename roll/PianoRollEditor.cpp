@@ -292,6 +292,8 @@ void PianoRollEditor::mouseDrag (const juce::MouseEvent& e)
         designPanel.drag (e.position);
         return;
     }
+    if (lanePanel.drag (e.position, e.mods))
+        return;
     if (! noteDesignPanel.drag (e.position, e.mods) && ! imagePanel.drag (e.position))
     {
         clicks.handleMouseDrag (e);
@@ -312,6 +314,7 @@ void PianoRollEditor::mouseUp (const juce::MouseEvent& e)
     }
     noteDesignPanel.release ();
     imagePanel.release ();
+    lanePanel.release ();
     juce::Component::SafePointer<PianoRollEditor> alive (this);
     const bool refresh = e.mods.isRightButtonDown () || gestures.releaseRefreshesHover ();
     clicks.handleMouseUp (e);

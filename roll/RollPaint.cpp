@@ -365,6 +365,7 @@ void PianoRollEditor::refreshView ()
     v.mpeRecordModalOpen = panels.mpeRecordModalOpen;
     v.tuningSnapModalOpen = panels.tuningSnapModalOpen;
     v.playbackSettingsOpen = panels.playbackSettingsOpen;
+    lanePanel.refreshView ();
 }
 
 void PianoRollEditor::preparePaint (juce::Graphics& g)

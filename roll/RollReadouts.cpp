@@ -123,15 +123,7 @@ void PianoRollEditor::showParameterLane (int parameterIndex, const juce::String&
     syncedLanesVersion = sequence->getCCLanesVersion ();
     lanesSynced = true;
 
-    expressionTab = 4;
-    selectedLaneId = laneId;
-    if (! exprPanelOpen || ! geometry.expressionPanelOpen)
-    {
-        exprPanelOpen = geometry.expressionPanelOpen = true;
-        markUserActivity ();
-        restartTick (); // the panel slides in
-    }
-    repaint ();
+    lanePanel.showCcLane (laneId); // the panel slides in when it was closed
 }
 
 //============================================================================== timeline and blocks

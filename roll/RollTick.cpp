@@ -67,11 +67,10 @@ bool RollTick::step ()
     const float target = geometry.expressionPanelOpen ? 1.0f : 0.0f;
     if (geometry.expressionPanelReveal != target)
     {
-        const float d = juce::jlimit (0.0f, 0.1f, (float) (nowMsCounter - bottomPanelAnimMs) * 0.001f);
+        const double dt = (double) (nowMsCounter - bottomPanelAnimMs) * 0.001;
         bottomPanelAnimMs = nowMsCounter;
-        const float step = d / 0.17f;
-        auto& anim = geometry.expressionPanelReveal;
-        anim = anim < target ? juce::jmin (target, anim + step) : juce::jmax (target, anim - step);
+        geometry.expressionPanelReveal =
+            stepLaneReveal (geometry.expressionPanelReveal, geometry.expressionPanelOpen, dt);
         roll.repaint ();
     }
     else
@@ -135,11 +134,11 @@ bool RollTick::step ()
     }
 
     roll.syncLanesFromModel ();
-    bottomPanelHeaderHeight = (int) (40.0f * juce::jmax (1.0f, 1.0f + 0.4f * (uiScaleFactor () - 1.0f)));
+    roll.lanePanel.tick ();
     roll.syncFromModel ();
 
     // A Link edit of another instance follows this roll's edits.
-    if (host != nullptr && gestures.is (GestureKind::none))
+    if (host != nullptr && ! roll.isPointerDragActive ())
     {
         host->followNoteLink ();
         if (++linkPollCounter > 7)

@@ -36,7 +36,6 @@ public:
     juce::String linkMessage, statusText, linkStatusText{"Not connected"};
     float linkMessageAlpha = 0.0f; // fades by 0.025 a tick
     juce::uint32 bottomPanelAnimMs = 0;
-    int bottomPanelHeaderHeight = 40;
     bool recArmSeen = false;
     double hostMarkerBeat = -1.0e9;
     double playbackStartBar = 1.0;

@@ -52,8 +52,6 @@ struct RollViewSettings
     /** The note-naming record (key, accidentals, flags) that the window copies whole. */
     std::array<juce::uint8, 116> noteNaming{};
     bool quickStartPending = false, quickBarCollapsed = false, scanAnchorSnap = true;
-    int expressionTab = 0; // 4 is the CC lane tab
-    int selectedLaneId = -1;
 
 protected:
     Join join;

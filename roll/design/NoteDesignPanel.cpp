@@ -243,12 +243,7 @@ void NoteDesignPanel::paint (juce::Graphics& g)
     const float footerH = juce::jmax (32.0f * s, bold12.getHeight () + 14.0f * s);
 
     // 1. The card, centred in the roll plus the user's offset, at least 4 px inside.
-    const auto R = roll.getLocalBounds ().toFloat ();
-    const float w = 420.0f * s, h = juce::jmax (60.0f * s, juce::jmin (R.getHeight () - 20.0f * s, 500.0f * s));
-    float x = R.getCentreX () - w / 2.0f + offset.x, y0 = R.getCentreY () - h / 2.0f + offset.y;
-    x = juce::jmax (4.0f, juce::jmin (x, R.getRight () - w - 4.0f));
-    y0 = juce::jmax (4.0f, juce::jmin (y0, R.getBottom () - h - 4.0f));
-    const juce::Rectangle<float> card (x, y0, w, h);
+    const auto card = roll.noteDesignPanelBounds ().toFloat ();
     layout.card = card;
     fillVerticalBands (g, card, 5.0f * s, juce::Colour (cardTop), juce::Colour (0xf2060a12));
     g.setColour (juce::Colour (0xff334155));

@@ -503,7 +503,7 @@ private:
         int width = 0, height = 0, low = -1, high = -1, beats = 0;
         juce::uint32 accent = 0, renderedMs = 0;
     } navStripCache;
-    void drawExpressionPanel (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the Expression tool"); }
+    void drawExpressionPanel (juce::Graphics& g); // the expression lane panel (LanePanelPainter)
     void drawModePills (juce::Graphics& g);
     /** The IMAGE panel at the note area's right while it is open and a background picture exists;
         records its rectangles and returns its width (0 when it did not show). */

@@ -4,6 +4,7 @@
 #include "model/CCAutomationLane.h"
 #include "model/LiveTake.h"
 #include "model/NoteData.h"
+#include "roll/paint/LanePanelState.h"
 #include "roll/paint/NoteNaming.h"
 #include "roll/paint/PassState.h"
 #include "roll/paint/RollFonts.h"
@@ -134,6 +135,8 @@ struct RollView
     ShortcutsOverlayState shortcuts;
     ToolIconArt toolIcons;
     TipState tips;
+    /** The expression lane panel under the note grid. */
+    LanePanelView lanePanel;
     /** A processor is attached (the roll runs in an editor); its facts are in the states above. */
     bool hostAttached = false;
     /** The song arrangement plays something other than the pattern alone. */

@@ -36,14 +36,7 @@ void RecordArmClicks::addAndArmLane (int controller)
     if (mirror)
         mirror (-1, laneId, true);
 
-    roll.expressionTab = 4;
-    roll.selectedLaneId = laneId;
-    if (! roll.exprPanelOpen || ! roll.getGeometry ().expressionPanelOpen)
-    {
-        roll.exprPanelOpen = roll.getGeometry ().expressionPanelOpen = true;
-        roll.markUserActivity ();
-        roll.restartTick ();
-    }
+    roll.lanePanel.showCcLane (laneId);
 }
 
 bool RecordArmClicks::press (juce::Point<float> p, const juce::ModifierKeys& mods)

@@ -209,6 +209,8 @@ void RollClicks::handleMouseDown (const juce::MouseEvent& e)
 
     if (overlay)
         return;
+    if (roll.lanePanel.press (press.p, press.mods))
+        return;
 
     if (press.middle () && middlePress (press))
         return;

@@ -79,6 +79,8 @@ void PianoRollEditor::mouseWheelMove (const juce::MouseEvent& e, const juce::Mou
     }
     if (noteDesignPanel.wheel (e.position, dy) || anyOverlayOpen ())
         return;
+    if (lanePanel.wheel (e.position, wheel))
+        return;
     // Stand-in: the wheel's tool and panel rules (Detune, Stamp chords, Perform, scan and
     // expression panels) wait for those tools; the grid's scroll and zoom work.
 

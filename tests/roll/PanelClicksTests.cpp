@@ -900,8 +900,8 @@ TEST_F (PanelFixture, TheRecordArmPanelFlipsStreamsAndAddsArmedLanes)
     for (const auto& lane : lanes)
         EXPECT_TRUE (arm.isLaneArmed (lane.id)) << lane.name;
     EXPECT_EQ (sequence.getUndoPushCount (), undos + 3) << "one undo step per added lane";
-    EXPECT_EQ (roll.selectedLaneId, lanes[2].id);
-    EXPECT_EQ (roll.expressionTab, 4);
+    EXPECT_EQ (roll.lanePanel.state ().activeCcLaneId, lanes[2].id);
+    EXPECT_EQ (roll.lanePanel.state ().activeLaneTab, 4);
     EXPECT_TRUE (roll.exprPanelOpen) << "the expression panel shows the new lane";
 
     arm.rows.push_back ({rowAt (6), 2, lanes[0].id});

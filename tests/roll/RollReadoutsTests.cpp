@@ -248,15 +248,15 @@ TEST_F (ReadoutFixture, AParameterLaneIsMadeOnceAndOpened)
     {
         ADD_FAILURE () << "the lanes were not written";
     }
-    EXPECT_EQ (roll.selectedLaneId, lanes[0].id);
-    EXPECT_EQ (roll.expressionTab, 4);
+    EXPECT_EQ (roll.lanePanel.state ().activeCcLaneId, lanes[0].id);
+    EXPECT_EQ (roll.lanePanel.state ().activeLaneTab, 4);
     EXPECT_TRUE (roll.exprPanelOpen);
     EXPECT_EQ (roll.getLanes ().size (), 1u);
 
-    roll.selectedLaneId = -1;
+    roll.lanePanel.state ().activeCcLaneId = -1;
     roll.showParameterLane (0, "ignored"); // found: selected, not made again
     EXPECT_EQ (sequence.getCCLanesCopy ().size (), 1u);
-    EXPECT_EQ (roll.selectedLaneId, lanes[0].id);
+    EXPECT_EQ (roll.lanePanel.state ().activeCcLaneId, lanes[0].id);
 
     processor.setParamMapping (5, 3, "Cutoff", -1);
     roll.showParameterLane (5, {}); // named after the mapping

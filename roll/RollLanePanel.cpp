@@ -1,0 +1,435 @@
+#include "roll/RollLanePanel.h"
+
+#include "base/StandIn.h"
+#include "roll/PianoRollEditor.h"
+#include "settings/AppSettings.h"
+
+namespace quirkstave
+{
+
+LanePanelView& RollLanePanel::state () noexcept
+{
+    return roll.rollView.lanePanel;
+}
+const LanePanelView& RollLanePanel::state () const noexcept
+{
+    return roll.rollView.lanePanel;
+}
+
+//============================================================================== open and closed
+void RollLanePanel::toggle ()
+{
+    auto& geometry = roll.getGeometry ();
+    geometry.expressionPanelOpen = roll.exprPanelOpen = ! geometry.expressionPanelOpen;
+    roll.markUserActivity ();
+    roll.restartTick ();
+    roll.repaint ();
+}
+
+void RollLanePanel::setOpen (bool open)
+{
+    auto& geometry = roll.getGeometry ();
+    geometry.expressionPanelOpen = roll.exprPanelOpen = open;
+    geometry.expressionPanelReveal = open ? 1.0f : 0.0f;
+    roll.repaint ();
+}
+
+bool RollLanePanel::isOpen () const noexcept
+{
+    return roll.getGeometry ().expressionPanelOpen;
+}
+
+void RollLanePanel::showCcLane (int laneId)
+{
+    auto& s = state ();
+    s.activeLaneTab = ccTab;
+    s.activeCcLaneId = laneId;
+    if (! isOpen ())
+        toggle ();
+    roll.repaint ();
+}
+
+void RollLanePanel::tick ()
+{
+    roll.getGeometry ().expressionTabStripHeight = laneStripHeightFor (roll.getGeometry ().uiScale);
+}
+
+bool RollLanePanel::toolAllowsTab (int tab) const
+{
+    const int locked = state ().toolLockedLane;
+    return locked < 0 || layerLaneOfTab (tab) == locked;
+}
+
+void RollLanePanel::refreshView ()
+{
+    auto& s = state ();
+    const auto* host = roll.getHost ();
+    s.pitchWheelOutput = host != nullptr && host->outputMode () == OutputMode::monoBend;
+    s.polyAftertouchPressure = s.pitchWheelOutput && host->pressureAsPolyAftertouch ();
+    s.stretchCurves = AppSettings::instance ().resizeStretchCurves;
+    s.helpBarShown = roll.panels.helpBarOpen;
+    s.helpBarLeft = roll.menus.helpBarArea.getX ();
+    const bool toolDirty = roll.isExpressionPanelVisible () && roll.toolWindows.expressionPanelDirty;
+    s.toolLockedLane = toolDirty ? juce::jlimit (0, 3, roll.rollView.expressionPanelLane) : -1;
+    s.toolScope = roll.rollView.expressionPanelShown ? roll.rollView.expressionPanelNoteIds : std::set<int> ();
+
+    const auto& geometry = roll.getGeometry ();
+    if ((geometry.expressionPanelOpen || geometry.expressionPanelReveal > 0.001f) && s.activeLaneTab == ccTab)
+    {
+        roll.syncLanesFromModel ();
+        const auto& lanes = roll.getLanes ();
+        const bool found = std::any_of (lanes.begin (), lanes.end (),
+                                        [&] (const CCAutomationLane& l) { return l.id == s.activeCcLaneId; });
+        if (! found)
+            s.activeLaneTab = velocityTab, s.activeCcLaneId = -1;
+    }
+}
+
+//============================================================================== presses
+bool RollLanePanel::press (juce::Point<float> p, const juce::ModifierKeys& mods)
+{
+    const auto& geometry = roll.getGeometry ();
+    const float top = geometry.noteArea ().getBottom ();
+    const float stripBottom = top + (float) geometry.expressionTabStripHeight;
+    if (p.y < top || p.y > (float) geometry.height)
+        return false;
+
+    if (p.y < stripBottom)
+    {
+        pressStrip (p, mods);
+        roll.repaint ();
+        return true;
+    }
+    if (! isOpen ())
+        return false;
+
+    const auto header = expressionHeaderBounds (roll.rollView);
+    auto& s = state ();
+    if (std::abs (p.y - header.getY ()) <= 3.0f)
+    {
+        s.resizing = true;
+        s.resizeStartY = p.y;
+        s.resizeStartHeight = geometry.expressionLaneHeight;
+        roll.setActiveGesture ((int) GestureKind::panelResize);
+        roll.setMouseCursor (juce::MouseCursor::UpDownResizeCursor);
+        return true;
+    }
+    if (p.y < header.getBottom ())
+    {
+        if (p.x >= header.getX ())
+            pressHeader (p, mods);
+        roll.repaint ();
+        return true;
+    }
+    if (s.activeLaneTab == velocityTab && mods.isLeftButtonDown () && pressVelocity (p))
+        return true;
+    // The lanes' point edits belong to the gestures; a press the panel does not use stays here.
+    return p.x < (float) geometry.keysWidth || s.activeLaneTab == velocityTab;
+}
+
+bool RollLanePanel::pressStrip (juce::Point<float> p, const juce::ModifierKeys& mods)
+{
+    auto& s = state ();
+    const auto& layout = s.layout;
+    const bool open = isOpen ();
+    auto inViewport = [&] (juce::Rectangle<float> r) { return layout.viewport.contains (p) && r.contains (p); };
+    if (open)
+    {
+        for (int t = 0; t < 4; ++t)
+            if (inViewport (layout.tabs[(size_t) t]))
+            {
+                if (! toolAllowsTab (t))
+                    return true;
+                s.activeLaneTab = t;
+                if (t == pressureTab && mods.isRightButtonDown ())
+                {
+                    QUIRKSTAVE_STAND_IN ("Stand-in: the pressure output menu waits for its owner");
+                    ++requests.pressureOutputMenu;
+                }
+                return true;
+            }
+        const auto& lanes = roll.getLanes ();
+        for (size_t i = 0; i < layout.ccTabs.size () && i < lanes.size (); ++i)
+            if (inViewport (layout.ccTabs[i]))
+            {
+                if (mods.isRightButtonDown ())
+                {
+                    QUIRKSTAVE_STAND_IN ("Stand-in: the CC lane menu waits for its owner");
+                    ++requests.ccLaneMenu;
+                    requests.lastCcLaneMenuId = lanes[i].id;
+                }
+                else
+                    s.activeLaneTab = ccTab, s.activeCcLaneId = lanes[i].id;
+                return true;
+            }
+        if (inViewport (layout.plusTab))
+        {
+            QUIRKSTAVE_STAND_IN ("Stand-in: the lane source chooser waits for its owner");
+            ++requests.laneSourceMenu;
+            return true;
+        }
+        if (layout.keep.contains (p) || layout.stretch.contains (p))
+        {
+            auto& settings = AppSettings::instance ();
+            settings.resizeStretchCurves = layout.stretch.contains (p);
+            settings.save ();
+            s.stretchCurves = settings.resizeStretchCurves;
+            return true;
+        }
+        if (s.activeLaneTab == velocityTab && (inViewport (layout.strike) || inViewport (layout.release)))
+        {
+            s.velocitySubLane = inViewport (layout.release) ? 1 : 0;
+            return true;
+        }
+        if (layout.snap.contains (p))
+        {
+            s.snapPoints = ! s.snapPoints;
+            return true;
+        }
+        if (layout.lock.contains (p))
+        {
+            s.lockCcPoints = ! s.lockCcPoints;
+            return true;
+        }
+        if (layout.rec.contains (p))
+        {
+            if (s.activeLaneTab >= 0 && s.activeLaneTab < 4)
+                s.laneRecordArmed[(size_t) s.activeLaneTab] = ! s.laneRecordArmed[(size_t) s.activeLaneTab];
+            else
+                s.ccLaneRecordArmed[s.activeCcLaneId] = ! s.isArmed (ccTab, s.activeCcLaneId);
+            return true;
+        }
+        if (layout.simp.contains (p))
+        {
+            QUIRKSTAVE_STAND_IN ("Stand-in: the simplify dialog waits for the simplify tool's launcher");
+            ++requests.simplify;
+            return true;
+        }
+    }
+    if (layout.toggle.contains (p))
+        toggle ();
+    return true;
+}
+
+double RollLanePanel::rulerPosition (float x, bool alt, int& noteId) const
+{
+    const auto& geometry = roll.getGeometry ();
+    if (state ().activeLaneTab == ccTab)
+    {
+        noteId = -1;
+        return roll.snapBeatToGridNonNegative (geometry.xToBeat (x), alt);
+    }
+    noteId = roll.primaryNoteId ();
+    const auto* note = roll.findCachedNote (noteId);
+    if (note == nullptr)
+    {
+        noteId = -1;
+        return 0.0;
+    }
+    const float x0 = geometry.beatToX (note->start), x1 = geometry.beatToX (note->endBeat ());
+    double position = x1 > x0 ? juce::jlimit (0.0, 1.0, (double) ((x - x0) / (x1 - x0))) : 0.0;
+    if (! alt && note->len > 0.0)
+    {
+        const double beat = roll.snapBeatToGrid (note->start + position * note->len, false);
+        position = juce::jlimit (0.0, 1.0, (beat - note->start) / note->len);
+    }
+    return position;
+}
+
+void RollLanePanel::pressHeader (juce::Point<float> p, const juce::ModifierKeys& mods)
+{
+    auto& s = state ();
+    if (s.activeLaneTab == velocityTab)
+        return;
+    int noteId = -1;
+    const double at = rulerPosition (p.x, mods.isAltDown (), noteId);
+    auto& ruler = s.activeLaneTab == ccTab ? s.ccRuler : s.noteRuler;
+    if (s.activeLaneTab != ccTab && noteId < 0)
+        return;
+    if (mods.isRightButtonDown ())
+    {
+        ruler.rangeShown = ruler.rangeDragging = true;
+        ruler.rangeAnchor = ruler.rangeEnd = at;
+        ruler.rangeNoteId = noteId;
+    }
+    else
+    {
+        ruler.cursorShown = ruler.cursorDragging = true;
+        ruler.cursorBeat = at;
+        ruler.cursorNoteId = noteId;
+        ruler.rangeShown = false;
+    }
+}
+
+bool RollLanePanel::pressVelocity (juce::Point<float> p)
+{
+    int id = findVelocityStalkAt (roll.rollView, p.x);
+    if (id < 0)
+        id = findVelocityHandleAt (roll.rollView, p.x, p.y);
+    if (id < 0)
+        return false;
+    auto& s = state ();
+    roll.getSequence ().pushUndoSnapshot ();
+    s.velocityDragActive = true;
+    s.velocityDragNoteId = id;
+    roll.setActiveGesture ((int) GestureKind::laneValue);
+    setVelocityFromY (p.y);
+    return true;
+}
+
+void RollLanePanel::setVelocityFromY (float y)
+{
+    auto& s = state ();
+    const int velocity = velocityFromY (y, expressionLaneBounds (roll.rollView));
+    auto& sequence = roll.getSequence ();
+    if (s.velocitySubLane == 1)
+        sequence.setNoteReleaseVelocity (s.velocityDragNoteId, velocity);
+    else
+        sequence.setNoteVelocity (s.velocityDragNoteId, velocity);
+    roll.syncFromModel ();
+    roll.repaint ();
+}
+
+//============================================================================== drags and releases
+bool RollLanePanel::drag (juce::Point<float> p, const juce::ModifierKeys& mods)
+{
+    auto& s = state ();
+    auto& geometry = roll.getGeometry ();
+    if (s.resizing)
+    {
+        const int height = juce::jlimit (60, 400, (int) (s.resizeStartY - p.y) + s.resizeStartHeight);
+        if (height != geometry.expressionLaneHeight)
+        {
+            geometry.expressionLaneHeight = height;
+            roll.resized ();
+            roll.repaint ();
+        }
+        return true;
+    }
+    if (s.velocityDragActive)
+    {
+        setVelocityFromY (p.y);
+        return true;
+    }
+    for (auto* ruler : {&s.ccRuler, &s.noteRuler})
+        if (ruler->rangeDragging || ruler->cursorDragging)
+        {
+            int noteId = -1;
+            const double at = rulerPosition (p.x, mods.isAltDown (), noteId);
+            if (ruler == &s.noteRuler && noteId != (ruler->rangeDragging ? ruler->rangeNoteId : ruler->cursorNoteId))
+                return true;
+            (ruler->rangeDragging ? ruler->rangeEnd : ruler->cursorBeat) = at;
+            roll.repaint ();
+            return true;
+        }
+    return false;
+}
+
+void RollLanePanel::finishRuler ()
+{
+    auto& s = state ();
+    if (s.ccRuler.rangeDragging)
+    {
+        auto& ruler = s.ccRuler;
+        ruler.rangeDragging = false;
+        if (std::abs (ruler.rangeEnd - ruler.rangeAnchor) < 0.01)
+            ruler.rangeShown = false;
+        else
+            for (const auto& lane : roll.getLanes ())
+                if (lane.id == s.activeCcLaneId)
+                {
+                    const double lo = juce::jmin (ruler.rangeAnchor, ruler.rangeEnd);
+                    const double hi = juce::jmax (ruler.rangeAnchor, ruler.rangeEnd);
+                    s.ccMarks.selectedOwner = lane.id;
+                    s.ccMarks.selected.clear ();
+                    for (int j = 0; j < (int) lane.CCP.size (); ++j)
+                        if (lane.CCP[(size_t) j].t >= lo && lane.CCP[(size_t) j].t <= hi)
+                            s.ccMarks.selected.insert (j);
+                }
+    }
+    if (s.noteRuler.rangeDragging)
+    {
+        auto& ruler = s.noteRuler;
+        ruler.rangeDragging = false;
+        const auto* note = roll.findCachedNote (ruler.rangeNoteId);
+        if (std::abs (ruler.rangeEnd - ruler.rangeAnchor) < 0.005 || note == nullptr)
+            ruler.rangeShown = false;
+        else if (s.activeLaneTab >= pressureTab && s.activeLaneTab <= panTab)
+        {
+            const auto& points = s.activeLaneTab == pressureTab ? note->PressP
+                                 : s.activeLaneTab == slideTab  ? note->SlideP
+                                                                : note->PanP;
+            const double lo = juce::jmin (ruler.rangeAnchor, ruler.rangeEnd);
+            const double hi = juce::jmax (ruler.rangeAnchor, ruler.rangeEnd);
+            s.expressionMarks.selectedOwner = note->id;
+            s.expressionMarks.selected.clear ();
+            for (int j = 0; j < (int) points.size (); ++j)
+                if (points[(size_t) j].t >= lo && points[(size_t) j].t <= hi)
+                    s.expressionMarks.selected.insert (j);
+        }
+    }
+    s.ccRuler.cursorDragging = s.noteRuler.cursorDragging = false;
+}
+
+void RollLanePanel::release ()
+{
+    auto& s = state ();
+    const bool wasActive = dragActive ();
+    if (s.resizing)
+    {
+        s.resizing = false;
+        roll.restoreToolCursor ();
+    }
+    s.velocityDragActive = false;
+    s.velocityDragNoteId = -1;
+    finishRuler ();
+    if (wasActive)
+    {
+        roll.clearActiveGesture ();
+        roll.repaint ();
+    }
+}
+
+bool RollLanePanel::wheel (juce::Point<float> p, const juce::MouseWheelDetails& details)
+{
+    auto& s = state ();
+    const auto& layout = s.layout;
+    if (! isOpen () || layout.maxTabScroll <= 0.0f || ! layout.viewport.contains (p))
+        return false;
+    const float d = std::abs (details.deltaX) > std::abs (details.deltaY) ? details.deltaX : details.deltaY;
+    s.tabScroll = juce::jlimit (0.0f, layout.maxTabScroll, s.tabScroll - d * 90.0f * roll.getGeometry ().uiScale);
+    roll.repaint ();
+    return true;
+}
+
+bool RollLanePanel::dragActive () const noexcept
+{
+    const auto& s = state ();
+    const auto& e = s.expressionMarks;
+    const auto& c = s.ccMarks;
+    return s.resizing || s.velocityDragActive || e.dragging || e.boxDragging || c.dragging || c.boxDragging
+           || s.ccRuler.rangeDragging || s.ccRuler.cursorDragging || s.noteRuler.rangeDragging
+           || s.noteRuler.cursorDragging;
+}
+
+} // namespace quirkstave
+
+namespace quirkstave
+{
+
+bool PianoRollEditor::isPointerDragActive () const noexcept
+{
+    const auto& r = clicks.records;
+    const auto& t = rollView.timeline;
+    return lanePanel.dragActive () || ! gestures.is (GestureKind::none) || gestures.handleDragActive || r.moveActive
+           || r.resizeActive || r.razorActive || r.viewPanActive || r.scrubActive || r.ghostSweepActive
+           || r.eraseStrokeActive || r.cameraDragIndex >= 0 || t.loopFlagDragActive || t.playStartDragging;
+}
+
+juce::Rectangle<int> PianoRollEditor::noteDesignPanelBounds () const noexcept
+{
+    return noteDesignPanelBoundsFor (getWidth (), getHeight (), uiScaleFactor (), noteDesignPanel.offset.x,
+                                     noteDesignPanel.offset.y);
+}
+
+} // namespace quirkstave

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "roll/paint/LanePanelState.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace quirkstave
+{
+
+class PianoRollEditor;
+
+/** The expression lane panel under the note grid: opening and closing it, its strip's controls,
+    the header's resize edge and ruler, the velocity stalks' drag and the tab row's wheel. Its
+    state is the view's (RollView::lanePanel) so the painter reads it as it is; the rectangles it
+    hit-tests are those of the last paint. Message thread. */
+class RollLanePanel
+{
+public:
+    explicit RollLanePanel (PianoRollEditor& r) noexcept : roll (r) {}
+
+    LanePanelView& state () noexcept;
+    const LanePanelView& state () const noexcept;
+
+    //==================================================================== open and closed
+    /** Flips the open flag; the reveal then slides. */
+    void toggle ();
+    /** Sets the open flag and jumps the reveal to its end (restoring saved state). */
+    void setOpen (bool open);
+    bool isOpen () const noexcept;
+    /** Shows a CC lane (opening the panel when it is closed). */
+    void showCcLane (int laneId);
+
+    /** The tick's step: the strip's height follows the UI scale. */
+    void tick ();
+    /** Before a paint: the facts the painter shows (labels, the resize setting, the Expression
+        tool's lock) and the active CC lane check (a lane that went makes the Velocity tab
+        current). */
+    void refreshView ();
+
+    //==================================================================== the pointer
+    /** A press in the strip, the header or the velocity lane; true when the panel took it. */
+    bool press (juce::Point<float> p, const juce::ModifierKeys& mods);
+    /** Carries on a resize, a velocity drag or a ruler drag; true when one is under way. */
+    bool drag (juce::Point<float> p, const juce::ModifierKeys& mods);
+    void release ();
+    /** The wheel over the tab row scrolls it; true when it did. */
+    bool wheel (juce::Point<float> p, const juce::MouseWheelDetails& wheel);
+    /** A resize, a velocity drag, a point drag, a box or a ruler drag of the panel is under way. */
+    bool dragActive () const noexcept;
+
+    /** Stand-in: the lane menus and the simplify dialog wait for their owners (the CC lane menu,
+        the lane source chooser, the pressure output menu, the simplify tool); each request is
+        kept. */
+    struct Requests
+    {
+        int ccLaneMenu = 0, laneSourceMenu = 0, pressureOutputMenu = 0, simplify = 0;
+        int lastCcLaneMenuId = -1;
+    };
+    Requests requests;
+
+private:
+    PianoRollEditor& roll;
+
+    bool pressStrip (juce::Point<float> p, const juce::ModifierKeys& mods);
+    void pressHeader (juce::Point<float> p, const juce::ModifierKeys& mods);
+    bool pressVelocity (juce::Point<float> p);
+    void setVelocityFromY (float y);
+    double rulerPosition (float x, bool alt, int& noteId) const;
+    void finishRuler ();
+    /** Whether the Expression tool lets the panel show this tab's lane. */
+    bool toolAllowsTab (int tab) const;
+
+    JUCE_DECLARE_NON_COPYABLE (RollLanePanel)
+};
+
+} // namespace quirkstave
