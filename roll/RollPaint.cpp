@@ -166,6 +166,7 @@ void PianoRollEditor::refreshView ()
     const auto& settings = AppSettings::instance ();
     v.settings.bentGradient = settings.bentGradient;
     v.settings.bentNoteShading = settings.bentNoteShading;
+    v.settings.noteShading = settings.noteShading;
     v.settings.noteShadingDepth = settings.noteShadingDepth;
     v.settings.hideGhostsDuringPlayback = settings.hideGhostsDuringPlayback;
     v.settings.deleteAnimation = settings.deleteAnimation;
@@ -358,6 +359,10 @@ void PianoRollEditor::refreshView ()
 
     const auto& windows = toolWindows;
     v.lfoDialogShown = windows.lfoDialog != nullptr && windows.lfoDialog->isVisible ();
+    // Stand-in: the LFO Generator's span (captured points, anchors, dragged point) waits for its
+    // dialog to edit a note; v.lfo.generator* stay empty until then.
+    v.hoveredPointNoteId = gestures.hoverPointNoteId;
+    v.hoveredPointIndex = gestures.hoverPointIndex;
     v.quantizeDialogOpen = windows.quantizeDialog != nullptr;
     v.expressionPanelShown = windows.isExpressionPanelVisible ();
     v.statesPanelShown = panels.statesPanelOpen && ! panels.helpBarOpen;

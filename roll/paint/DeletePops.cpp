@@ -84,7 +84,7 @@ std::vector<DeletePop> RollPainter::captureDeletePops (const std::vector<int>& n
             g.addTransform (juce::AffineTransform::translation (-left, -boxTop).scaled (s));
             paintNote (g, *note, isNoteSelected (note->id));
             if (! pitchPointsHidden)
-                drawPitchPointMarkers (g, *note);
+                paintPitchPoints (g, *note, notePaintGeometry (geometry), false);
         }
 
         pop.rimMask = juce::Image (juce::Image::ARGB, iw, ih, true, juce::SoftwareImageType ());

@@ -169,7 +169,6 @@ void RollPainter::paintNote (juce::Graphics& g, const NoteData& note, bool selec
 void RollPainter::paintFlatBody (juce::Graphics& g, juce::Rectangle<float> body, const NoteData& note, bool selected,
                                  float u)
 {
-    // The plain body: a rounded bar with the note's fill and a soft shadow.
     if (body.getWidth () <= 0.0f || body.getHeight () <= 0.0f)
         return;
     if (ribbonCanvas != nullptr && note.exprCol == 0)
@@ -179,100 +178,7 @@ void RollPainter::paintFlatBody (juce::Graphics& g, juce::Rectangle<float> body,
     }
     if (surveyingCover)
         return;
-    juce::Path shape;
-    shape.addRoundedRectangle (body, juce::jmin (0.3f * body.getHeight (), 3.0f));
-    g.setColour (juce::Colours::black.withAlpha (0.22f * u));
-    g.fillPath (shape, juce::AffineTransform::translation (1.5f, 1.5f));
-    fillNoteShape (g, shape, body, note, selected, u);
-    if (view.linkTint != 0)
-    {
-        g.setColour (juce::Colour (view.linkTint).withAlpha (0.28f * u));
-        g.fillPath (shape);
-    }
-}
-
-void RollPainter::rasterFlatBody (juce::Rectangle<float> body, const NoteData& note, bool selected, float u)
-{
-    // The rounded bar as a column shape: its corners are quarter ellipses, as the path's are.
-    thread_local std::vector<float> xs, tops, bottoms;
-    thread_local std::vector<juce::PixelARGB> rows;
-    thread_local RibbonRaster shape, shadow;
-    const float r = juce::jmin (0.3f * body.getHeight (), 3.0f);
-    const float rx = juce::jmin (r, body.getWidth () * 0.5f), ry = juce::jmin (r, body.getHeight () * 0.5f);
-    constexpr int steps = 6;
-    xs.clear ();
-    tops.clear ();
-    bottoms.clear ();
-    for (int k = 0; k <= steps; ++k)
-    {
-        const float a = juce::MathConstants<float>::halfPi * (float) k / (float) steps;
-        xs.push_back (body.getX () + rx - rx * std::cos (a));
-        tops.push_back (body.getY () + ry - ry * std::sin (a));
-        bottoms.push_back (body.getBottom () - ry + ry * std::sin (a));
-    }
-    for (int k = steps; k >= 0; --k)
-    {
-        const float a = juce::MathConstants<float>::halfPi * (float) k / (float) steps;
-        xs.push_back (body.getRight () - rx + rx * std::cos (a));
-        tops.push_back (body.getY () + ry - ry * std::sin (a));
-        bottoms.push_back (body.getBottom () - ry + ry * std::sin (a));
-    }
-    const auto& canvas = *ribbonCanvas;
-    const bool inside = shape.sample (canvas, xs.data (), tops.data (), bottoms.data (), xs.size ());
-
-    const bool solidCustom = note.hasCustomColours && note.colA == note.colB && note.colStops.empty ();
-    const auto c1 = note.hasCustomColours ? juce::Colour (note.colA) : RollTheme::noteColour (editingTriggerPattern);
-    const auto c2 = note.hasCustomColours ? juce::Colour (note.colB) : RollTheme::noteBottomColour ();
-    const auto& stops = note.hasCustomColours ? note.colStops : RollTheme::gradientForNotes (editingTriggerPattern);
-    bool opaque = inside && ! selected && ! solidCustom && u >= 0.999f && c1.isOpaque () && c2.isOpaque ();
-    for (const auto& stop : stops)
-        opaque = opaque && juce::Colour (stop.colour).isOpaque ();
-    if (surveyingCover)
-    {
-        if (! inside)
-            return;
-        const float shift = std::ceil (1.5f * canvas.scale) + 1.0f;
-        occlusion.addReach (
-            canvas.toDevice (body).expanded (1).withTrimmedRight ((int) -shift).withTrimmedBottom ((int) -shift));
-        bool bodyOpaque = opaque;
-        if (selected)
-        {
-            const auto base = RollTheme::selectedNoteColour (note);
-            bodyOpaque = base.withAlpha (u).getPixelARGB ().getAlpha () == 255;
-        }
-        else if (solidCustom)
-            bodyOpaque = juce::Colour (note.colA).withMultipliedAlpha (u).getPixelARGB ().getAlpha () == 255;
-        if (bodyOpaque)
-            shape.forWholeRows (canvas, [this] (int X, int from, int to) { occlusion.addOpaque (X, from, to); });
-        return;
-    }
-    if (shadow.sample (canvas, xs.data (), tops.data (), bottoms.data (), xs.size (), 1.5f, 1.5f))
-        shadow.fill (canvas, shadow.upper, shadow.lower, juce::Colours::black.withAlpha (0.22f * u).getPixelARGB (),
-                     opaque ? &shape : nullptr);
-    if (! inside)
-        return;
-
-    if (selected)
-    {
-        const auto base = RollTheme::selectedNoteColour (note);
-        shape.fill (canvas, shape.upper, shape.lower, base.withAlpha (0.2f * u).getPixelARGB ());
-        shape.fill (canvas, shape.upper, shape.lower, base.withAlpha (u).getPixelARGB ());
-    }
-    else if (solidCustom)
-        shape.fill (canvas, shape.upper, shape.lower, juce::Colour (note.colA).withMultipliedAlpha (u).getPixelARGB ());
-    else
-    {
-        juce::ColourGradient grad (c1.withMultipliedAlpha (u), body.getX (), body.getY (), c2.withMultipliedAlpha (u),
-                                   body.getX (), juce::jmax (body.getBottom (), body.getY () + 1.0f), false);
-        addThemeGradientStops (grad, stops, u);
-        int rowBase = 0;
-        gradientRows (grad, canvas, canvas.toDeviceY (body.getY ()), canvas.toDeviceY (body.getBottom ()), rows,
-                      rowBase);
-        shape.fillShaded (canvas, shape.upper, shape.lower, RibbonRaster::Shade::byRow, rows, rowBase);
-    }
-    if (view.linkTint != 0)
-        shape.fill (canvas, shape.upper, shape.lower,
-                    juce::Colour (view.linkTint).withAlpha (0.28f * u).getPixelARGB ());
+    paintNoteBody (g, note, body, selected, u, geometry.pixelsPerRow ());
 }
 
 void RollPainter::fillNoteShape (juce::Graphics& g, const juce::Path& shape, juce::Rectangle<float> box,

@@ -85,27 +85,6 @@ void RollPainter::drawBaselines (juce::Graphics& g)
         line.forEachDash ([&g] (float x, float y, float w, float h) { g.fillRect (x, y, w, h); });
 }
 
-void RollPainter::drawPitchPointMarkers (juce::Graphics& g, const NoteData& note)
-{
-    // Stand-in: the point markers wait for the point editing tools; plain dots on the selected notes.
-    if (note.PP.empty () || ! isNoteSelected (note.id))
-        return;
-    const auto ng = noteGeometry (note);
-    const auto area = geometry.noteArea ();
-    if (area.getX () > ng.x + ng.w + 8.0f || ng.x - 8.0f > area.getRight ())
-        return;
-    drawingOverNotes ();
-    const auto colour = note.hasPointColour ? juce::Colour (note.ptCol) : juce::Colour (0xFFFBBF24);
-    for (size_t i = 0; i < note.PP.size (); ++i)
-    {
-        const auto& pp = note.PP[i];
-        const juce::Point<float> c (ng.x + ng.w * (float) pp.t, offsetY (ng, pp.p));
-        const bool chosen = selectedPoints.count ({note.id, (int) i}) > 0;
-        g.setColour (colour.withAlpha (note.ghosted ? 0.3f : 1.0f));
-        g.fillEllipse (juce::Rectangle<float> (chosen ? 8.0f : 6.0f, chosen ? 8.0f : 6.0f).withCentre (c));
-    }
-}
-
 void RollPainter::drawEndHandle (juce::Graphics& g, const NoteData& note)
 {
     drawingOverNotes ();
@@ -183,9 +162,10 @@ NotesLayerKey RollPainter::notesLayerKey (float pixelScale) const
               geometry.expressionPanelReveal,
               geometry.uiScale};
     k.foldHash = geometry.rowsFolded ? view.foldedRowsHash + 1 : 0;
-    k.selectionHash = (std::uint64_t) (focusedNoteId + 1) * 31u
-                      + (std::uint64_t) (view.hoveredSegmentNoteId + 1) * 131071u
-                      + (std::uint64_t) (view.hoveredSegmentIndex + 1);
+    k.selectionHash =
+        (std::uint64_t) (focusedNoteId + 1) * 31u + (std::uint64_t) (view.hoveredSegmentNoteId + 1) * 131071u
+        + (std::uint64_t) (view.hoveredSegmentIndex + 1) + (std::uint64_t) (view.hoveredPointNoteId + 1) * 2147483647u
+        + (std::uint64_t) (view.hoveredPointIndex + 1) * 8191u;
     for (int id : selectedNoteIds)
         k.selectionHash = k.selectionHash * 1000003u + (std::uint64_t) id;
     for (const auto& [id, index] : selectedPoints)
@@ -193,10 +173,17 @@ NotesLayerKey RollPainter::notesLayerKey (float pixelScale) const
     k.flags = (cleanMode ? 1 : 0) | (pitchPointsHidden ? 2 : 0) | (isPlaying.load () ? 4 : 0)
               | (editingTriggerPattern ? 8 : 0) | (soloInForce () ? 16 : 0) | (monoBendOutput () ? 32 : 0)
               | (settings.hideGhostsDuringPlayback ? 64 : 0) | (settings.scanGhostNotes ? 128 : 0);
-    k.look = {(float) settings.bentGradient, (float) settings.bentNoteShading,
-              settings.noteShadingDepth,     curveThickness,
-              (float) currentTool,           (float) naming.grid.pitchDivision,
-              (float) naming.spellingKey (), (float) naming.rowInfo.size ()};
+    k.look = {(float) settings.bentGradient,
+              (float) settings.bentNoteShading,
+              settings.noteShadingDepth,
+              curveThickness,
+              (float) currentTool,
+              (float) naming.grid.pitchDivision,
+              (float) naming.spellingKey (),
+              (float) naming.rowInfo.size (),
+              (float) settings.noteShading,
+              view.pointSize,
+              settings.showPitchPoints ? 1.0f : 0.0f};
     k.theme = Theme::get ().identity ();
     k.linkTint = view.linkTint;
     return k;
@@ -383,12 +370,18 @@ bool RollPainter::drawsOverNotesLayer ()
     updateStackedNoteSets ();
     if (! stackedHiddenNoteIds.empty () || ! stackedCoveringNoteIds.empty ())
         return true;
-    // Markers need a selected note, handles a focused one (itself selected).
-    const bool selection =
-        (focusedNoteId >= 0 || ! selectedNoteIds.empty ()) && (! pitchPointsHidden || focusedNoteId >= 0);
+    // Points are marked on every note unless they fade out with small rows (a selected note, a
+    // selected or hovered point or the Point tool keeps them); end handles need a focused note.
+    const bool selection = focusedNoteId >= 0;
+    const bool faintShows = 0.6f * notePaintGeometry (geometry).labelFade > 0.02f || currentTool == 1;
+    const bool pointsMarked = ! pitchPointsHidden
+                              && (faintShows || focusedNoteId >= 0 || ! selectedNoteIds.empty ()
+                                  || ! selectedPoints.empty () || view.hoveredPointNoteId >= 0);
     for (const auto& n : notes)
     {
         if (n.hasChop && ! n.PP.empty ())
+            return true;
+        if (pointsMarked && ! n.ghosted && ! n.PP.empty ())
             return true;
         if (selection && isNoteSelected (n.id))
             return true;
@@ -1467,11 +1460,14 @@ void RollPainter::drawNotesDirect (juce::Graphics& g)
             }
         }
 
-        // Only selected notes have markers.
-        if (! pitchPointsHidden && (focusedNoteId >= 0 || ! selectedNoteIds.empty ()))
+        // Every note's points, not only the visible lists' (a point may stick out of its note).
+        if (! pitchPointsHidden)
+        {
+            const auto metrics = notePaintGeometry (geometry);
             for (const auto& n : notes)
-                if (! solo || n.solo)
-                    drawPitchPointMarkers (g, n);
+                paintPitchPoints (g, n, metrics, solo);
+            writePointStamps ();
+        }
 
         if (focusedNoteId >= 0)
             for (const auto& n : notes)

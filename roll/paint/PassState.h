@@ -100,6 +100,12 @@ struct LfoEditState
     std::set<std::pair<int, int>> selectedSegments;
     /** The LFO Generator's preview of the base curve of the note it edits. */
     std::vector<PitchPoint> generatorBaseCurve;
+    /** The span the LFO Generator edits: the note's points as they were when it opened, the
+        anchors' indices in them (-1 none), the span's times (0..1) and the interior point being
+        dragged (-1 none). */
+    std::vector<PitchPoint> generatorCapturedPoints;
+    int generatorFirstIndex = -1, generatorLastIndex = -1, generatorDraggedIndex = -1;
+    double generatorSpanStart = 0.0, generatorSpanEnd = 0.0;
 };
 
 /** The short-lived marks of editing gestures over the notes. */

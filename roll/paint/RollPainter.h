@@ -4,6 +4,7 @@
 #include "model/CurveCursor.h"
 #include "roll/paint/LayerBlend.h"
 #include "roll/paint/LayerRows.h"
+#include "roll/paint/NoteBody.h"
 #include "roll/paint/NoteDesign.h"
 #include "roll/paint/NoteGeometry.h"
 #include "roll/paint/Occlusion.h"
@@ -57,7 +58,7 @@ struct NotesLayerKey
     std::array<float, 9> view{};
     std::uint64_t foldHash = 0, selectionHash = 0;
     int flags = 0;
-    std::array<float, 8> look{};
+    std::array<float, 11> look{};
     int theme = 0;
     juce::uint32 linkTint = 0;
     bool operator== (const NotesLayerKey& o) const noexcept
@@ -224,8 +225,15 @@ public:
     void drawNotes (juce::Graphics& g);
     /** One note as the notes layer draws it. */
     void paintNote (juce::Graphics& g, const NoteData& note, bool selected);
-    /** The pitch points of a selected note as dots. */
-    void drawPitchPointMarkers (juce::Graphics& g, const NoteData& note);
+    /** A flat note's body: shadows, fill, the selection's outline, the Link tint and the shading
+        style's rims, through paths. */
+    void paintNoteBody (juce::Graphics& g, const NoteData& note, juce::Rectangle<float> bounds, bool selected, float u,
+                        float rowHeight);
+    /** The marks of a note's pitch points (and the LFO Generator's span on the note it edits);
+        soloOnly: nothing unless the note is solo. */
+    void paintPitchPoints (juce::Graphics& g, const NoteData& note, const NotePaintGeometry& metrics, bool soloOnly);
+    /** Writes the point marks paintPitchPoints gathered for the notes layer (its canvas). */
+    void writePointStamps ();
     /** The note's outline at the current geometry. */
     juce::Path noteOutlinePath (const NoteData& note) const;
     /** The centre line (x rising) and half thickness that a bent note's outline surrounds, in

@@ -27,6 +27,7 @@ namespace quirkstave
 struct PaintSettings
 {
     int bentGradient = 0, bentNoteShading = 0;
+    int noteShading = 0; // of flat bodies: 0 Crisp, 1 Edges, 2 Outline, 3 Soft
     float noteShadingDepth = 1.0f;
     bool hideGhostsDuringPlayback = false, deleteAnimation = true;
     bool scanGhostNotes = false, scanOverlayOnTop = false;
@@ -153,6 +154,7 @@ struct RollView
     juce::Rectangle<float> selectionRect;
     bool selectionRectPointsOnly = false;
     int hoveredSegmentNoteId = -1, hoveredSegmentIndex = -1;
+    int hoveredPointNoteId = -1, hoveredPointIndex = -1;
     HoldRing hold;
     bool isNoteSelected (int id) const { return id == focusedNoteId || selectedNoteIds.count (id) > 0; }
     /** The point is selected, or is an end of the hovered curve segment. */

@@ -259,16 +259,17 @@ TEST (LayerStrips, AFreshFrameWrittenInStripsThatBlendThemselvesEqualsOneStrip)
     std::vector<std::unique_ptr<juce::Component>> panels;
     const std::vector<FreshFrameCase> cases{
         {"plain", 1.0f, true, [] (PianoRollEditor&) {}},
+        {"pointsOverTheLayer", 1.0f, false, [] (PianoRollEditor& r) { r.rollView.pitchPointsHidden = false; }},
         {"plainScale2", 2.0f, true, [] (PianoRollEditor&) {}},
         {"clean", 1.0f, true, [] (PianoRollEditor& r) { r.rollView.cleanMode = true; }},
-        {"selectedPoints", 1.0f, false, [&] (PianoRollEditor& r) { r.rollView.selectedNoteIds = {id (r, 1)}; }},
-        {"focusedOnly", 2.0f, false, [&] (PianoRollEditor& r) { r.rollView.focusedNoteId = id (r, 2); }},
-        {"selectedPointsHidden", 1.0f, false,
+        {"selectedPoints", 1.0f, false,
          [&] (PianoRollEditor& r)
          {
              r.rollView.selectedNoteIds = {id (r, 1)};
-             r.rollView.pitchPointsHidden = true;
+             r.rollView.pitchPointsHidden = false;
          }},
+        {"focusedOnly", 2.0f, false, [&] (PianoRollEditor& r) { r.rollView.focusedNoteId = id (r, 2); }},
+        {"selectedPointsHidden", 1.0f, false, [&] (PianoRollEditor& r) { r.rollView.selectedNoteIds = {id (r, 1)}; }},
         {"chopMarks", 1.0f, false,
          [&] (PianoRollEditor& r)
          {
@@ -305,6 +306,8 @@ TEST (LayerStrips, AFreshFrameWrittenInStripsThatBlendThemselvesEqualsOneStrip)
         TwoRolls f;
         for (auto* r : {&f.roll, &f.other})
         {
+            // Every bent note's points are drawn over the layer; the cases hide them unless they ask.
+            r->rollView.pitchPointsHidden = true;
             r->setView (0.0f, 44.0f, 2.6f, 4.0f);
             test::paintRoll (*r, c.scale);
             c.change (*r);

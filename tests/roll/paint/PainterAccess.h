@@ -9,5 +9,10 @@ struct RollPaintAccess
 {
     static void outlines (RollPainter& painter, juce::Graphics& g) { painter.drawOutputChannelBadges (g); }
     static void repeatSpan (RollPainter& painter, juce::Graphics& g) { painter.drawRepeatSpan (g); }
+    static void body (RollPainter& painter, juce::Graphics& g, const NoteData& note, juce::Rectangle<float> bounds,
+                      bool selected, float u, float rowHeight)
+    {
+        painter.paintNoteBody (g, note, bounds, selected, u, rowHeight);
+    }
 };
 } // namespace quirkstave
