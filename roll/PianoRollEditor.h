@@ -38,6 +38,7 @@
 #include "roll/design/NoteDesignPanel.h"
 #include "roll/paint/PitchRows.h"
 #include "roll/paint/RollPainter.h"
+#include "roll/pointer/ChromeClicks.h"
 #include "roll/pointer/ExportOverlay.h"
 #include "roll/pointer/HelpBarClicks.h"
 #include "roll/pointer/KeysColumnClicks.h"
@@ -47,6 +48,7 @@
 #include "roll/pointer/RollClicks.h"
 #include "roll/pointer/RollGestures.h"
 #include "roll/pointer/RollMenus.h"
+#include "roll/pointer/RulerClicks.h"
 #include "roll/pointer/SaveAsPatternPanel.h"
 #include "roll/pointer/SettingsModalClicks.h"
 #include "roll/pointer/ShortcutEditorClicks.h"
@@ -145,6 +147,10 @@ public:
     KeysColumnClicks keysColumn{*this};
     /** The quick action bar's presses. */
     QuickBarClicks quickBar{*this};
+    /** The presses on the corner buttons, the mode pills, the keyboard banner and the warp hint. */
+    ChromeClicks chromeClicks{*this};
+    /** The ruler's playhead and time selection presses. */
+    RulerClicks ruler{*this};
 
     //==================================================================== the host and the model
     /** The processor the roll edits for, through all the roll may ask of it; may be null. */

@@ -149,6 +149,8 @@ void RollClicks::handleMouseDown (const juce::MouseEvent& e)
 
     if (! overlay && ! inHelpBar)
     {
+        if (roll.chromeClicks.warpHintPress (press.p))
+            return;
         if (roll.recordArm.press (press.p, press.mods))
             return;
 
@@ -199,6 +201,8 @@ void RollClicks::handleMouseDown (const juce::MouseEvent& e)
         return;
     if (roll.designPanel.press (press.p, press.mods))
         return;
+    if (! overlay && roll.chromeClicks.bannerPress (press.p))
+        return;
     if (roll.imagePanel.press (press.p))
         return;
     if (roll.noteDesignPanel.press (press.p, press.mods))
@@ -208,6 +212,9 @@ void RollClicks::handleMouseDown (const juce::MouseEvent& e)
         return;
 
     if (overlay)
+        return;
+
+    if (roll.chromeClicks.buttonPress (press.p, press.mods) || roll.chromeClicks.pillPress (press.p, press.mods))
         return;
 
     if (press.middle () && middlePress (press))
@@ -229,6 +236,8 @@ void RollClicks::handleMouseDown (const juce::MouseEvent& e)
     }
 
     if (toolIconPress (press))
+        return;
+    if (roll.ruler.press (press.p, press.mods, press.clicks))
         return;
     if (roll.keysColumn.press (press.p, press.mods, press.clicks))
         return;
@@ -1105,7 +1114,7 @@ void RollClicks::handleMouseDrag (const juce::MouseEvent& e)
         juce::jmax (records.maxDragDistance, p.getDistanceFrom ({records.pressX, records.pressY}));
 
     if (roll.shortcutEditor.dragScrollBar (p) || roll.preferences.drag (p) || roll.settingsModals.drag (p)
-        || roll.keysColumn.drag (p))
+        || roll.keysColumn.drag (p) || roll.ruler.drag (p, e.mods.isAltDown ()))
         return;
 
     for (auto* record : {&records.timedNote, &records.pendingNote, &records.timedPoint, &records.pendingPoint})
@@ -1150,8 +1159,11 @@ void RollClicks::dragCameraPoint (juce::Point<float> p, bool alt)
     roll.repaint ();
 }
 
-void RollClicks::handleMouseUp (const juce::MouseEvent&)
+void RollClicks::handleMouseUp (const juce::MouseEvent& e)
 {
+    if (roll.chromeClicks.release (e.position))
+        return;
+    roll.ruler.release ();
     roll.shortcutEditor.scrollDragActive = false;
     roll.preferences.release ();
     roll.settingsModals.release ();
