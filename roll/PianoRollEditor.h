@@ -42,6 +42,7 @@
 #include "roll/pointer/ExportOverlay.h"
 #include "roll/pointer/HelpBarClicks.h"
 #include "roll/pointer/KeysColumnClicks.h"
+#include "roll/pointer/LaneMenus.h"
 #include "roll/pointer/PreferencesClicks.h"
 #include "roll/pointer/QuickBarClicks.h"
 #include "roll/pointer/RecordArmClicks.h"
@@ -151,6 +152,8 @@ public:
     ChromeClicks chromeClicks{*this};
     /** The ruler's playhead and time selection presses. */
     RulerClicks ruler{*this};
+    /** The point menus of the expression and CC lanes. */
+    LaneMenus laneMenus{*this};
 
     //==================================================================== the host and the model
     /** The processor the roll edits for, through all the roll may ask of it; may be null. */

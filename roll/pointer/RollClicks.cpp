@@ -265,6 +265,9 @@ void RollClicks::handleMouseDown (const juce::MouseEvent& e)
         case 3:
             cutPress (press);
             break;
+        case 5:
+            stampPress (press);
+            break;
         case 7:
             cameraPathPress (press);
             break;
@@ -881,7 +884,7 @@ void RollClicks::pencilPress (const Press& press)
 bool RollClicks::pointPress (const Press& press)
 {
     const int tool = roll.getTool ();
-    if ((tool != 0 && tool != 1) || pencilSubMode != 0)
+    if ((tool != 0 && tool != 1 && tool != 5) || pencilSubMode != 0)
         return false;
     auto& view = roll.rollView;
     auto& gestures = roll.gestures;
@@ -1164,6 +1167,7 @@ void RollClicks::handleMouseUp (const juce::MouseEvent& e)
     if (roll.chromeClicks.release (e.position))
         return;
     roll.ruler.release ();
+    placeChord (e.position, e.mods.isAltDown ());
     roll.shortcutEditor.scrollDragActive = false;
     roll.preferences.release ();
     roll.settingsModals.release ();

@@ -54,7 +54,8 @@ public:
         snap,
         grid,
         pitchPoint,
-        note
+        note,
+        lanePoint
     };
     /** Shows a menu at the pointer and hands its result to the function later, while the roll
         still exists. Tests replace the showing: called with the menu and its kind instead. */

@@ -3,8 +3,11 @@
 #include "tests/roll/RollPainting.h"
 #include "tests/support/NoteBuilder.h"
 #include "tests/support/TempHome.h"
+#include "tools/harmony/Stamps.h"
 
 #include <gtest/gtest.h>
+
+#include <set>
 
 using namespace quirkstave;
 using test::noteOf;
@@ -269,7 +272,7 @@ TEST_F (ChromeFixture, TheSelectionsClearButtonAndEdgeHandles)
 //============================================================================== keys, quick actions
 TEST_F (ChromeFixture, ARightPressOnAKeyOpensItsRowSettings)
 {
-    const float y = roll.getGeometry ().noteNumberToY (60) + 2.0f;
+    const float y = 300.0f;
     click (juce::Point<float> (10.0f, y), right);
     ASSERT_NE (roll.rowCard.dialog, nullptr);
     EXPECT_EQ (roll.rowCard.dialog->midiNote, roll.getGeometry ().yToNoteNumber (y));
@@ -317,4 +320,215 @@ TEST_F (ChromeFixture, SelectionMenuItemsOpenTheirTools)
     roll.menus.handleNoteMenuResult (20, a);
     EXPECT_NE (roll.toolWindows.chopDialog, nullptr);
     roll.launchers.cancelChop ();
+}
+
+//============================================================================== Stamp tool
+TEST_F (ChromeFixture, AStampPressOnEmptyGridPlacesTheChordAtTheRelease)
+{
+    roll.setTool (5, 0);
+    const auto& g = roll.getGeometry ();
+    const float y = 300.0f;
+    const int row = g.yToNoteNumber (y);
+    const double beat = beatAt (400.0f);
+    const auto undos = sequence.getUndoPushCount ();
+
+    roll.mouseDown (event ({400.0f, y}, left));
+    EXPECT_TRUE (roll.clicks.stamp.placementArmed);
+    EXPECT_EQ (sequence.getNoteCount (), 0) << "nothing is added until the release";
+    roll.mouseUp (event ({400.0f, y}, {}));
+
+    ASSERT_EQ (sequence.getNoteCount (), 3) << "the triad";
+    std::multiset<int> pitches;
+    for (const auto& n : roll.getNotes ())
+    {
+        pitches.insert (n.nn);
+        EXPECT_DOUBLE_EQ (n.start, beat);
+        EXPECT_DOUBLE_EQ (n.len, roll.stampSound.chordLengthBeats) << "a click takes the remembered length";
+    }
+    EXPECT_EQ (pitches, (std::multiset<int>{row, row + 4, row + 7}));
+    EXPECT_EQ (sequence.getUndoPushCount (), undos + 1);
+    EXPECT_EQ (roll.rollView.selectedNoteIds.size (), 3u);
+    sequence.undo ();
+    EXPECT_EQ (sequence.getNoteCount (), 0);
+
+    // A drag sets the length, remembered for the next chord.
+    roll.syncFromModel ();
+    const double to = beatAt (700.0f);
+    drag ({400.0f, y}, {700.0f, y});
+    ASSERT_EQ (sequence.getNoteCount (), 3);
+    for (const auto& n : roll.getNotes ())
+        EXPECT_DOUBLE_EQ (n.len, to - beat);
+    EXPECT_DOUBLE_EQ (roll.stampSound.chordLengthBeats, to - beat);
+}
+
+TEST_F (ChromeFixture, AStampPressOnANoteSelectsAndMovesItInsteadOfPlacing)
+{
+    roll.setTool (5, 0);
+    const auto& g = roll.getGeometry ();
+    const int pitchA = g.yToNoteNumber (300.0f), pitchB = g.yToNoteNumber (400.0f);
+    const int a = sequence.addNote (noteOf (pitchA, 1.0, 1.0));
+    const int b = sequence.addNote (noteOf (pitchB, 1.0, 1.0));
+    roll.syncFromModel ();
+    const juce::Point<float> onA (g.beatToX (1.5), g.noteNumberToY (pitchA) + 2.0f);
+
+    roll.mouseDown (event (onA, left));
+    EXPECT_EQ (roll.rollView.selectedNoteIds, std::set<int> ({a}));
+    EXPECT_EQ (roll.clicks.stamp.chordSourceNote, a);
+    EXPECT_TRUE (roll.clicks.records.moveActive);
+    EXPECT_FALSE (roll.clicks.stamp.placementArmed);
+    roll.mouseUp (event (onA, {}));
+    EXPECT_EQ (sequence.getNoteCount (), 2) << "no chord";
+
+    // Shift toggles the other note into the selection.
+    const juce::Point<float> onB (g.beatToX (1.5), g.noteNumberToY (pitchB) + 2.0f);
+    click (onB, Mods (Mods::leftButtonModifier | Mods::shiftModifier));
+    EXPECT_EQ (roll.rollView.selectedNoteIds, std::set<int> ({a, b}));
+    EXPECT_EQ (sequence.getNoteCount (), 2);
+}
+
+TEST_F (ChromeFixture, InThePatternsViewTheStampPlacesTheChosenPattern)
+{
+    auto& library = stampLibrary ();
+    const auto kept = library.stamps;
+    Stamp pattern;
+    pattern.name = "two";
+    pattern.notes = {StampNote{0.0, 0, 0.0, 1.0, 90, {}, {}, {}, {}}, StampNote{1.0, 3, 0.0, 0.5, 90, {}, {}, {}, {}}};
+    library.stamps = {pattern};
+    roll.saveAsPattern.patternsViewShown = true;
+    roll.saveAsPattern.selectedPatternIndex = 0;
+    roll.setTool (5, 0);
+
+    const auto& g = roll.getGeometry ();
+    const float y = 300.0f;
+    click (juce::Point<float> (400.0f, y));
+    ASSERT_EQ (sequence.getNoteCount (), 2);
+    const auto notes = roll.getNotes ();
+    EXPECT_DOUBLE_EQ (notes[0].start, beatAt (400.0f));
+    EXPECT_EQ (notes[1].nn, g.yToNoteNumber (y) + 3);
+    EXPECT_EQ (roll.rollView.selectedNoteIds.size (), 2u);
+
+    // Without a chosen pattern the press arms a chord instead.
+    roll.saveAsPattern.selectedPatternIndex = -1;
+    roll.mouseDown (event ({800.0f, y}, left));
+    EXPECT_TRUE (roll.clicks.stamp.placementArmed);
+    roll.mouseUp (event ({800.0f, y}, {}));
+    EXPECT_EQ (sequence.getNoteCount (), 5);
+    library.stamps = kept;
+    roll.saveAsPattern.patternsViewShown = false;
+}
+
+//============================================================================== lane point menus
+namespace
+{
+juce::StringArray labelsOf (const juce::PopupMenu& menu)
+{
+    juce::StringArray labels;
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next ();)
+        if (! it.getItem ().isSeparator)
+            labels.add (it.getItem ().text);
+    return labels;
+}
+
+std::vector<AutomationPoint> lanePoints (std::initializer_list<double> values)
+{
+    std::vector<AutomationPoint> points;
+    double t = 0.0;
+    for (const double v : values)
+    {
+        AutomationPoint p;
+        p.t = t, p.v = v;
+        points.push_back (p);
+        t += 0.25;
+    }
+    return points;
+}
+} // namespace
+
+TEST_F (ChromeFixture, TheExpressionPointMenuOffersItsItemsByTheSelection)
+{
+    const int id = sequence.addNote (noteOf (60, 0.0, 2.0));
+    sequence.setPressurePoints (id, lanePoints ({0.5, 0.2, 0.8, 1.0}));
+    roll.syncFromModel ();
+    auto& menus = roll.laneMenus;
+
+    // Table: selected indexes -> the labels shown.
+    struct Case
+    {
+        std::set<int> indexes;
+        juce::StringArray labels;
+    };
+    for (const auto& c :
+         {Case{{0}, {"Delete 1 point", "Copy value (64)", "Adjust Timing..."}},
+          Case{{0, 1}, {"Delete 2 points", "Add LFO...", "Adjust Timing..."}},
+          Case{{0, 1, 2}, {"Delete 3 points", "Add LFO...", "Simplify 3 points  (Ctrl+Q)", "Adjust Timing..."}}})
+        EXPECT_EQ (labelsOf (menus.buildExpressionPointMenu ({id, 1, c.indexes})), c.labels);
+
+    // Copy, then paste to two points: one undo step, times kept.
+    menus.handleExpressionPointMenuResult (2, {id, 1, {3}});
+    EXPECT_DOUBLE_EQ (menus.copiedValue, 1.0);
+    EXPECT_TRUE (
+        labelsOf (menus.buildExpressionPointMenu ({id, 1, {0, 1}})).contains ("Paste value (127) to 2 points"));
+    auto undos = sequence.getUndoPushCount ();
+    menus.handleExpressionPointMenuResult (3, {id, 1, {0, 1}});
+    EXPECT_EQ (sequence.getUndoPushCount (), undos + 1);
+    const auto& pasted = roll.findCachedNote (id)->PressP;
+    ASSERT_EQ (pasted.size (), 4u);
+    EXPECT_DOUBLE_EQ (pasted[0].v, 1.0);
+    EXPECT_DOUBLE_EQ (pasted[1].v, 1.0);
+    EXPECT_DOUBLE_EQ (pasted[1].t, 0.25);
+    EXPECT_DOUBLE_EQ (pasted[2].v, 0.8);
+
+    // Deleting all four leaves the first two.
+    bool cleared = false;
+    menus.onExpressionSelectionCleared = [&cleared] { cleared = true; };
+    undos = sequence.getUndoPushCount ();
+    menus.handleExpressionPointMenuResult (1, {id, 1, {0, 1, 2, 3}});
+    EXPECT_EQ (sequence.getUndoPushCount (), undos + 1);
+    const auto& left = roll.findCachedNote (id)->PressP;
+    ASSERT_EQ (left.size (), 2u);
+    EXPECT_DOUBLE_EQ (left[0].t, 0.0);
+    EXPECT_DOUBLE_EQ (left[1].t, 0.25);
+    EXPECT_TRUE (cleared);
+
+    // Two points left: Delete does nothing; Add LFO asks for the lane's range.
+    undos = sequence.getUndoPushCount ();
+    menus.handleExpressionPointMenuResult (1, {id, 1, {0}});
+    EXPECT_EQ (sequence.getUndoPushCount (), undos);
+    menus.handleExpressionPointMenuResult (4, {id, 1, {0, 1}});
+    ASSERT_EQ (menus.lfoRequests.size (), 1u);
+    EXPECT_EQ (menus.lfoRequests[0].first, 0);
+    EXPECT_EQ (menus.lfoRequests[0].last, 1);
+
+    // A note that went makes every item do nothing.
+    menus.handleExpressionPointMenuResult (1, {id + 100, 1, {0}});
+    EXPECT_EQ (sequence.getUndoPushCount (), undos);
+}
+
+TEST_F (ChromeFixture, TheCcPointMenuDeletesDownToOnePointAndAsksForItsLfo)
+{
+    const int lane = sequence.addCCLane (1, "Mod", 0);
+    sequence.appendCCLanePoints (lane, lanePoints ({0.1, 0.2, 0.3}));
+    roll.syncLanesFromModel ();
+    auto& menus = roll.laneMenus;
+    EXPECT_EQ (labelsOf (menus.buildCcPointMenu ({lane, {0, 1, 2}})),
+               juce::StringArray ({"Delete 3 points", "Add LFO..."}));
+
+    menus.showCcPointMenu ({lane, {0, 1, 2}});
+    ASSERT_FALSE (menusShown.empty ());
+    EXPECT_EQ (menusShown.back (), RollMenus::Kind::lanePoint);
+
+    const auto undos = sequence.getUndoPushCount ();
+    menus.handleCcPointMenuResult (1, {lane, {0, 1, 2}});
+    EXPECT_EQ (sequence.getUndoPushCount (), undos + 1);
+    const auto lanes = sequence.getCCLanesCopy ();
+    ASSERT_EQ (lanes.size (), 1u);
+    ASSERT_EQ (lanes[0].CCP.size (), 1u) << "the lane keeps one point";
+    EXPECT_DOUBLE_EQ (lanes[0].CCP[0].v, 0.1);
+
+    menus.handleCcPointMenuResult (4, {lane, {0, 2}});
+    menus.handleLaneLfoMenuResult (1, LaneMenus::CcPoints{lane, {1, 2}});
+    ASSERT_EQ (menus.lfoRequests.size (), 2u);
+    EXPECT_EQ (menus.lfoRequests[0].id, lane);
+    EXPECT_EQ (menus.lfoRequests[1].first, 1);
+    EXPECT_EQ (menus.lfoRequests[1].last, 2);
 }
