@@ -39,15 +39,18 @@
 #include "roll/design/NoteDesignPanel.h"
 #include "roll/paint/PitchRows.h"
 #include "roll/paint/RollPainter.h"
+#include "roll/pointer/ChromeClicks.h"
 #include "roll/pointer/ExportOverlay.h"
 #include "roll/pointer/HelpBarClicks.h"
 #include "roll/pointer/KeysColumnClicks.h"
+#include "roll/pointer/LaneMenus.h"
 #include "roll/pointer/PreferencesClicks.h"
 #include "roll/pointer/QuickBarClicks.h"
 #include "roll/pointer/RecordArmClicks.h"
 #include "roll/pointer/RollClicks.h"
 #include "roll/pointer/RollGestures.h"
 #include "roll/pointer/RollMenus.h"
+#include "roll/pointer/RulerClicks.h"
 #include "roll/pointer/SaveAsPatternPanel.h"
 #include "roll/pointer/SettingsModalClicks.h"
 #include "roll/pointer/ShortcutEditorClicks.h"
@@ -157,6 +160,12 @@ public:
     bool isPointerDragActive () const noexcept;
     /** Where the Note Design panel sits: centred, moved by its drag offset, kept inside the roll. */
     juce::Rectangle<int> noteDesignPanelBounds () const noexcept;
+    /** The presses on the corner buttons, the mode pills, the keyboard banner and the warp hint. */
+    ChromeClicks chromeClicks{*this};
+    /** The ruler's playhead and time selection presses. */
+    RulerClicks ruler{*this};
+    /** The point menus of the expression and CC lanes. */
+    LaneMenus laneMenus{*this};
 
     //==================================================================== the host and the model
     /** The processor the roll edits for, through all the roll may ask of it; may be null. */

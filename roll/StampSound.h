@@ -34,6 +34,9 @@ public:
     /** Sounds the chord under the pointer now (a held key, or the palette). */
     void auditionCurrentChord (bool byKey);
 
+    /** The chord's notes at a root: inverted, with the bass note (-1 for none) below. */
+    std::vector<int> chordNotes (int root, int& bass) const;
+
     /** The hash of a list of ghost notes: pitch, start, length and micro-offset at 1/4096. */
     static std::uint64_t ghostHash (const std::vector<NoteData>& ghost) noexcept;
 
@@ -90,8 +93,6 @@ private:
     void noteOff (int note, int channel);
     void sendExpressionDefaults (int channel);
     int bendFor (double semitones) const noexcept;
-    /** The chord's notes at a root: inverted, with the bass note (-1 for none) below. */
-    std::vector<int> chordNotes (int root, int& bass) const;
     void runChordPreview ();
     void runPlaybackAudition ();
     void startBlockChord (int root);

@@ -32,7 +32,16 @@ void KeysColumnClicks::sound (int note)
 bool KeysColumnClicks::press (juce::Point<float> p, const juce::ModifierKeys& mods, int clickCount)
 {
     auto& g = roll.getGeometry ();
-    if (! mods.isLeftButtonDown () || p.x >= (float) g.keysWidth || p.y < (float) g.headerHeight)
+    if (p.x >= (float) g.keysWidth || p.y < (float) g.headerHeight)
+        return false;
+    if (mods.isRightButtonDown ())
+    {
+        const int note = g.yToNoteNumber (p.y);
+        if (note >= 0 && note <= 127)
+            roll.openRowSettings (note, p.y);
+        return true;
+    }
+    if (! mods.isLeftButtonDown ())
         return false;
     if (g.isKeysEdgeAt (p.x, p.y))
     {

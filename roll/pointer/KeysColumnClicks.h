@@ -19,7 +19,8 @@ public:
     /** The keys column's width follows the pointer (the drag handler's). */
     bool keysResizeActive = false;
 
-    /** Takes a left press on the keys column below the header (true). */
+    /** Takes a left or right press on the keys column below the header (true): the right one
+        opens the row's settings card. */
     bool press (juce::Point<float> p, const juce::ModifierKeys& mods, int clickCount);
     /** Glides the audition to the key under the pointer; false when no key sounds. */
     bool drag (juce::Point<float> p);

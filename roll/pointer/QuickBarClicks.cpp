@@ -1,5 +1,6 @@
 #include "roll/pointer/QuickBarClicks.h"
 
+#include "base/StandIn.h"
 #include "roll/PianoRollEditor.h"
 #include "settings/AppSettings.h"
 
@@ -23,7 +24,64 @@ void QuickBarClicks::flip (int direction)
 {
     if (! hasTarget (true))
         return;
+    auto& view = roll.rollView;
+    if (view.selectedNoteIds.empty () && view.focusedNoteId >= 0)
+        view.selectedNoteIds.insert (view.focusedNoteId);
     roll.menus.requestLauncher (direction == 0 ? "Flip Horizontal" : "Flip Vertical");
+}
+
+void QuickBarClicks::runQuickAction (int id)
+{
+    auto& view = roll.rollView;
+    auto& tools = roll.launchers;
+    if (view.selectedNoteIds.empty () && view.focusedNoteId >= 0)
+        view.selectedNoteIds.insert (view.focusedNoteId);
+    const bool anySelected = ! view.selectedNoteIds.empty ();
+    roll.menus.launcherRequests.add (actionNames[id]);
+    switch (id)
+    {
+        case 0:
+            if (anySelected)
+                tools.quickRamp ();
+            break;
+        case 2:
+            if (tools.lastStrum.valid)
+                tools.repeatStrum ();
+            else
+                tools.showStrumDialog ();
+            break;
+        case 3:
+            if (roll.getTool () == 1 && view.selectedPoints.size () > 1)
+                tools.quickJoin ();
+            else if (view.selectedNoteIds.size () > 1)
+                tools.joinSelection ();
+            else
+                roll.showNotice ("Join", "Select two or more notes to join them.", 0.0f);
+            break;
+        case 4:
+            if (tools.hasLastChop)
+                tools.quickChop ();
+            else
+                tools.showChopDialog (-1, -1);
+            break;
+        case 5:
+            if (tools.hasLastUnison)
+                tools.quickUnison ();
+            else
+                tools.showUnisonDialog ();
+            break;
+        case 6:
+            tools.showArpDialog ();
+            break;
+        case 7:
+            tools.repeatQuantize ();
+            break;
+        default:
+            QUIRKSTAVE_STAND_IN ("Stand-in: the LFO Generator, the Expression panel and the extensions wait for "
+                                 "their launchers; the request is recorded");
+            break;
+    }
+    roll.repaint ();
 }
 
 bool QuickBarClicks::press (juce::Point<float> p, const juce::ModifierKeys& mods)
@@ -52,9 +110,8 @@ bool QuickBarClicks::press (juce::Point<float> p, const juce::ModifierKeys& mods
         if (! painted.quickBarButtonRects[(size_t) i].isEmpty ()
             && painted.quickBarButtonRects[(size_t) i].contains (p))
         {
-            // Stand-in: the actions wait for their tool launchers; each request is recorded.
             if (i == 9 || hasTarget (false))
-                roll.menus.requestLauncher (actionNames[i]);
+                runQuickAction (i);
             roll.repaint ();
             return true;
         }

@@ -20,6 +20,12 @@ public:
     /** Takes a left press on the bar's controls (true), unless an open side panel lies there. */
     bool press (juce::Point<float> p, const juce::ModifierKeys& mods);
 
+    /** One action of the bar by its button index (0 Ramp, 1 LFO, 2 Strum, 3 Join, 4 Chop,
+        5 Unison, 6 Arpeggiate, 7 Quantize, 8 Expression, 9 Extensions): the tool's last settings
+        on the selection when it has them, else its window. An empty selection takes the current
+        note first. */
+    void runQuickAction (int id);
+
     /** Whether the actions have something to act on: selected notes or points, or a focused
         note (the flip: notes only). */
     bool hasTarget (bool forFlip) const;

@@ -149,6 +149,8 @@ void RollClicks::handleMouseDown (const juce::MouseEvent& e)
 
     if (! overlay && ! inHelpBar)
     {
+        if (roll.chromeClicks.warpHintPress (press.p))
+            return;
         if (roll.recordArm.press (press.p, press.mods))
             return;
 
@@ -199,6 +201,8 @@ void RollClicks::handleMouseDown (const juce::MouseEvent& e)
         return;
     if (roll.designPanel.press (press.p, press.mods))
         return;
+    if (! overlay && roll.chromeClicks.bannerPress (press.p))
+        return;
     if (roll.imagePanel.press (press.p))
         return;
     if (roll.noteDesignPanel.press (press.p, press.mods))
@@ -210,6 +214,9 @@ void RollClicks::handleMouseDown (const juce::MouseEvent& e)
     if (overlay)
         return;
     if (roll.lanePanel.press (press.p, press.mods))
+        return;
+
+    if (roll.chromeClicks.buttonPress (press.p, press.mods) || roll.chromeClicks.pillPress (press.p, press.mods))
         return;
 
     if (press.middle () && middlePress (press))
@@ -231,6 +238,8 @@ void RollClicks::handleMouseDown (const juce::MouseEvent& e)
     }
 
     if (toolIconPress (press))
+        return;
+    if (roll.ruler.press (press.p, press.mods, press.clicks))
         return;
     if (roll.keysColumn.press (press.p, press.mods, press.clicks))
         return;
@@ -257,6 +266,9 @@ void RollClicks::handleMouseDown (const juce::MouseEvent& e)
             break;
         case 3:
             cutPress (press);
+            break;
+        case 5:
+            stampPress (press);
             break;
         case 7:
             cameraPathPress (press);
@@ -874,7 +886,7 @@ void RollClicks::pencilPress (const Press& press)
 bool RollClicks::pointPress (const Press& press)
 {
     const int tool = roll.getTool ();
-    if ((tool != 0 && tool != 1) || pencilSubMode != 0)
+    if ((tool != 0 && tool != 1 && tool != 5) || pencilSubMode != 0)
         return false;
     auto& view = roll.rollView;
     auto& gestures = roll.gestures;
@@ -1117,7 +1129,7 @@ void RollClicks::handleMouseDrag (const juce::MouseEvent& e)
         juce::jmax (records.maxDragDistance, p.getDistanceFrom ({records.pressX, records.pressY}));
 
     if (roll.shortcutEditor.dragScrollBar (p) || roll.preferences.drag (p) || roll.settingsModals.drag (p)
-        || roll.keysColumn.drag (p))
+        || roll.keysColumn.drag (p) || roll.ruler.drag (p, e.mods.isAltDown ()))
         return;
 
     for (auto* record : {&records.timedNote, &records.pendingNote, &records.timedPoint, &records.pendingPoint})
@@ -1162,8 +1174,12 @@ void RollClicks::dragCameraPoint (juce::Point<float> p, bool alt)
     roll.repaint ();
 }
 
-void RollClicks::handleMouseUp (const juce::MouseEvent&)
+void RollClicks::handleMouseUp (const juce::MouseEvent& e)
 {
+    if (roll.chromeClicks.release (e.position))
+        return;
+    roll.ruler.release ();
+    placeChord (e.position, e.mods.isAltDown ());
     roll.shortcutEditor.scrollDragActive = false;
     roll.preferences.release ();
     roll.settingsModals.release ();

@@ -38,6 +38,16 @@ public:
     bool timedPressPending () const noexcept { return records.timedNote.armed || records.timedPoint.armed; }
 
     PressRecords records;
+    /** The Stamp tool's chord placement: armed by a press on empty grid at its beat and row, the
+        release places the chord; whether the last grid press selected or moved notes instead;
+        the note the chord audition follows (-1 none). */
+    struct StampPlacement
+    {
+        bool placementArmed = false, gridPressConsumed = false;
+        double placementBeat = 0.0;
+        int placementRow = 60, chordSourceNote = -1;
+    };
+    StampPlacement stamp;
     /** The Pencil's sub-mode: 0 notes, 1 pan lane, 2 pressure lane, 3 slide lane. */
     int pencilSubMode = 0;
     /** The drawn note sounding as audition on channel 16 until the release, -1 when none (a
@@ -85,6 +95,12 @@ private:
     void selectPress (const Press& press);
     void cutPress (const Press& press);
     void cameraPathPress (const Press& press);
+    /** The Stamp tool's left press in the grid: selects or moves notes, places the chosen pattern,
+        or arms a chord placement. */
+    void stampPress (const Press& press);
+    /** The armed chord placement at the release: its notes from the placement beat, as long as
+        the drag (the remembered chord length when shorter than a quarter beat), one undo step. */
+    void placeChord (juce::Point<float> at, bool alt);
     void startBoxSelection (const Press& press);
     void armMove (const NoteData& note, const Press& press, bool duplicate);
     void armResize (const NoteData& note, bool leftEdge);

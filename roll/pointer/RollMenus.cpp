@@ -94,6 +94,32 @@ void RollMenus::showMenu (const juce::PopupMenu& menu, Kind kind, std::function<
                          });
 }
 
+void RollMenus::requestLauncher (const juce::String& name)
+{
+    launcherRequests.add (name);
+    auto& tools = roll.launchers;
+    const std::pair<const char*, std::function<void ()>> launchers[] = {
+        {"Strum", [&tools] { tools.showStrumDialog (); }},
+        {"Arpeggiate", [&tools] { tools.showArpDialog (); }},
+        {"Chop", [&tools] { tools.showChopDialog (-1, -1); }},
+        {"Join", [&tools] { tools.joinSelection (); }},
+        {"Detuned Unison", [&tools] { tools.showUnisonDialog (); }},
+        {"Time-Stretch", [&tools] { tools.showTimeStretchDialog (); }},
+        {"Flip Vertical", [&tools] { tools.flipVertical (); }},
+        {"Flip Horizontal", [&tools] { tools.flipHorizontal (); }},
+        {"Save as Chop Rhythm", [&tools] { tools.saveAsChopRhythm (); }},
+        {"Groove", [&tools] { tools.showGrooveDialog (); }},
+    };
+    for (const auto& [launcherName, launch] : launchers)
+        if (name == launcherName)
+        {
+            launch ();
+            return;
+        }
+    QUIRKSTAVE_STAND_IN ("Stand-in: Tune, ratio tuning, simplify, Polish, Adjust Timing, Free Transform, Solo, "
+                         "the Computer Keyboard MIDI and pitch division dialogs wait for their launchers");
+}
+
 void RollMenus::showPitchPointMenu (int noteId, int pointIndex)
 {
     ++pointMenuRequests, pointMenuNoteId = noteId, pointMenuPointIndex = pointIndex;
@@ -695,7 +721,7 @@ juce::PopupMenu RollMenus::buildGridMenu () const
                   ! view.selectedNoteIds.empty () || view.focusedNoteId >= 0);
     menu.addSeparator ();
     menu.addItem (21, juce::String ("MPE Defaults  ") + (expressionDefaultsMode == 0 ? "(Auto)" : "(Manual)"));
-    menu.addItem (14, computerKeyboardOn ? "Computer Keyboard  (On)" : "Computer Keyboard");
+    menu.addItem (14, roll.chrome.computerKeyboardMode ? "Computer Keyboard  (On)" : "Computer Keyboard");
     menu.addItem (23, juce::String (view.pitchPointsHidden ? "Show Points" : "Hide Points") + "        Shift+P");
     auto grooveLabel = juce::String ("Groove");
     if (groove.on)

@@ -54,7 +54,8 @@ public:
         snap,
         grid,
         pitchPoint,
-        note
+        note,
+        lanePoint
     };
     /** Shows a menu at the pointer and hands its result to the function later, while the roll
         still exists. Tests replace the showing: called with the menu and its kind instead. */
@@ -104,15 +105,15 @@ public:
     /** The roll follows the host's meter, and the meter the host reported last (0 when none). */
     bool followHostMeter = false;
     int hostMeterNumerator = 0, hostMeterDenominator = 0;
-    /** The MPE expression defaults mode (0 automatic) and the computer keyboard's input. */
+    /** The MPE expression defaults mode (0 automatic). */
     int expressionDefaultsMode = 0;
-    bool computerKeyboardOn = false;
     /** The lane the bottom bar shows (1 pressure, 2 slide, 3 pan; 0 none), for the simplify item. */
     int laneView = 0;
 
-    /** Stand-in: the tool dialogs these menus open wait for their launchers; each request is
-        recorded by name ("Strum", "Tune", ...). */
-    void requestLauncher (const juce::String& name) { launcherRequests.add (name); }
+    /** Opens a tool by the name the menus and the quick action bar give it ("Strum", "Chop",
+        ...) through the roll's launchers. Each request is recorded; the tools without a launcher
+        yet stop at the record (stand-in, see the definition). */
+    void requestLauncher (const juce::String& name);
     juce::StringArray launcherRequests;
 
 private:

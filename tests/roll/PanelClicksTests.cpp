@@ -998,6 +998,8 @@ TEST_F (PanelFixture, TheQuickBarActsOnATargetAndAlternatesItsFlips)
     click (painted.flipPairRect);
     click (painted.flipButtonRect);
     EXPECT_EQ (requests, juce::StringArray ({"Strum", "Flip Vertical", "Flip Horizontal", "Flip Horizontal"}));
+    EXPECT_NE (roll.toolWindows.strumDialog, nullptr) << "without last settings Strum opens its window";
+    roll.launchers.cancelStrum ();
 
     const bool collapsed = roll.quickBarCollapsed;
     click (painted.quickBarChevronRect);

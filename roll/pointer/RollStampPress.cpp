@@ -1,0 +1,138 @@
+#include "roll/pointer/RollClicks.h"
+
+#include "roll/PianoRollEditor.h"
+#include "roll/pointer/RollHitTests.h"
+#include "tools/harmony/Stamps.h"
+
+namespace quirkstave
+{
+
+namespace
+{
+// A chord dragged shorter than this takes the remembered chord length.
+constexpr double shortestDraggedChord = 0.25;
+} // namespace
+
+void RollClicks::stampPress (const Press& press)
+{
+    auto& view = roll.rollView;
+    const auto& g = roll.getGeometry ();
+
+    // Toggles on a note, a box on empty grid.
+    const int id = hit::noteAt (view, press.p.x, press.p.y, false, false);
+    if (modifierHeld (0, press.mods))
+    {
+        if (id >= 0)
+        {
+            if (! view.selectedNoteIds.erase (id))
+                view.selectedNoteIds.insert (id);
+            roll.repaint ();
+        }
+        else
+        {
+            startBoxSelection (press);
+            stamp.gridPressConsumed = true;
+        }
+        return;
+    }
+
+    if (const auto* note = roll.findCachedNote (id))
+    {
+        if (press.mods.isShiftDown ())
+        {
+            if (view.selectedNoteIds.erase (id) > 0 || view.focusedNoteId == id)
+            {
+                if (view.focusedNoteId == id)
+                    view.focusedNoteId = view.selectedNoteIds.empty () ? -1 : *view.selectedNoteIds.begin ();
+            }
+            else
+            {
+                if (view.focusedNoteId >= 0)
+                    view.selectedNoteIds.insert (view.focusedNoteId);
+                view.selectedNoteIds.insert (id);
+                view.focusedNoteId = id;
+            }
+            roll.repaint ();
+            return;
+        }
+        stamp.gridPressConsumed = true;
+        if (view.selectedNoteIds.size () > 1 && view.selectedNoteIds.count (id) > 0)
+        {
+            const auto copy = *note;
+            armMove (copy, press, false);
+            roll.setMouseCursor (juce::MouseCursor::DraggingHandCursor);
+            roll.repaint ();
+            return;
+        }
+        view.focusedNoteId = id;
+        view.selectedNoteIds = {id};
+        view.selectedPoints.clear ();
+        if (! roll.saveAsPattern.patternsViewShown)
+            stamp.chordSourceNote = id;
+        const auto copy = *note;
+        armMove (copy, press, false);
+        roll.setMouseCursor (juce::MouseCursor::DraggingHandCursor);
+        roll.repaint ();
+        return;
+    }
+
+    const double beat = roll.snapBeatToGridNonNegative (g.xToBeat (press.p.x), press.mods.isAltDown ());
+    const int row = juce::jlimit (0, 127, g.yToNoteNumber (press.p.y));
+    auto& library = stampLibrary ();
+    const int pattern = roll.saveAsPattern.selectedPatternIndex;
+    if (roll.saveAsPattern.patternsViewShown && pattern >= 0 && pattern < library.size ())
+    {
+        const auto ids = placeStampNotes (roll.getSequence (), library.stamps[(size_t) pattern], beat, row);
+        roll.syncFromModel ();
+        view.selectedNoteIds = std::set<int> (ids.begin (), ids.end ());
+        view.focusedNoteId = ids.empty () ? -1 : ids.front ();
+        roll.repaint ();
+        return;
+    }
+
+    stamp.placementArmed = true;
+    stamp.placementBeat = beat;
+    stamp.placementRow = row;
+    stamp.gridPressConsumed = false;
+    roll.repaint ();
+}
+
+void RollClicks::placeChord (juce::Point<float> at, bool alt)
+{
+    if (! stamp.placementArmed)
+        return;
+    stamp.placementArmed = false;
+    auto& sound = roll.stampSound;
+    const auto& g = roll.getGeometry ();
+    const double dragged = roll.snapBeatToGridNonNegative (g.xToBeat (at.x), alt) - stamp.placementBeat;
+    const double length = dragged < shortestDraggedChord ? sound.chordLengthBeats : dragged;
+
+    int bass = -1;
+    auto pitches = sound.chordNotes (stamp.placementRow, bass);
+    if (bass >= 0)
+        pitches.insert (pitches.begin (), bass);
+    if (pitches.empty ())
+        return;
+
+    auto& view = roll.rollView;
+    auto& sequence = roll.getSequence ();
+    sequence.pushUndoSnapshot ();
+    std::vector<int> ids;
+    sequence.beginBatch ();
+    for (const int pitch : pitches)
+        ids.push_back (addDrawnNote ((double) pitch, stamp.placementBeat, length));
+    sequence.endBatch ();
+    roll.syncFromModel ();
+
+    view.selectedNoteIds = std::set<int> (ids.begin (), ids.end ());
+    view.selectedPoints.clear ();
+    view.focusedNoteId = ids.front ();
+    if (dragged >= shortestDraggedChord)
+    {
+        sound.chordLengthBeats = dragged;
+        roll.setNoteLength (dragged);
+    }
+    roll.repaint ();
+}
+
+} // namespace quirkstave

@@ -1,0 +1,534 @@
+#include "roll/PianoRollEditor.h"
+#include "settings/AppSettings.h"
+#include "tests/roll/RollPainting.h"
+#include "tests/support/NoteBuilder.h"
+#include "tests/support/TempHome.h"
+#include "tools/harmony/Stamps.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+using namespace quirkstave;
+using test::noteOf;
+
+namespace
+{
+using Mods = juce::ModifierKeys;
+const Mods left (Mods::leftButtonModifier), right (Mods::rightButtonModifier);
+
+/** A painted roll pressed, dragged and released through its own mouse handlers, with the menus it
+    opens recorded. */
+struct ChromeFixture : test::RollFixture
+{
+    test::TempHome home;
+    AppSettings& settings = AppSettings::instance ();
+    std::vector<RollMenus::Kind> menusShown;
+
+    ChromeFixture ()
+    {
+        roll.menus.menuShownOverride = [this] (const juce::PopupMenu&, RollMenus::Kind kind, std::function<void (int)>)
+        { menusShown.push_back (kind); };
+        paintOnce ();
+    }
+
+    juce::MouseEvent event (juce::Point<float> p, Mods mods, int clicks = 1) const
+    {
+        const auto time = juce::Time::getCurrentTime ();
+        return juce::MouseEvent (juce::Desktop::getInstance ().getMainMouseSource (), p, mods,
+                                 juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f,
+                                 const_cast<PianoRollEditor*> (&roll), const_cast<PianoRollEditor*> (&roll), time, p,
+                                 time, clicks, false);
+    }
+    void click (juce::Point<float> p, Mods mods = left, int clicks = 1)
+    {
+        roll.mouseDown (event (p, mods, clicks));
+        roll.mouseUp (event (p, {}));
+    }
+    void click (juce::Rectangle<float> r, Mods mods = left) { click (r.getCentre (), mods); }
+    void drag (juce::Point<float> from, juce::Point<float> to, Mods mods = left, int clicks = 1)
+    {
+        roll.mouseDown (event (from, mods, clicks));
+        for (int i = 1; i <= 8; ++i)
+            roll.mouseDrag (event (from + (to - from) * ((float) i / 8.0f), mods, clicks));
+        roll.mouseUp (event (to, {}));
+    }
+    double beatAt (float x) const { return roll.snapBeatToGridNonNegative (roll.getGeometry ().xToBeat (x), false); }
+    float rulerY () const { return (float) roll.getGeometry ().headerHeight - 6.0f; }
+};
+} // namespace
+
+//============================================================================== mode pills
+TEST_F (ChromeFixture, ThePillsToggleTheirFlagsAndOpenTheirMenuAndModal)
+{
+    const auto& pills = roll.painter.painted.pillRects;
+    ASSERT_FALSE (pills[1].isEmpty ()) << "the Time Snap pill is painted";
+    ASSERT_FALSE (pills[7].isEmpty ()) << "the pitch division pill is painted";
+
+    const bool time = roll.timeSnapping, pitch = roll.pitchSnapping;
+    click (pills[1]);
+    EXPECT_EQ (roll.timeSnapping, ! time);
+    EXPECT_TRUE (menusShown.empty ()) << "a left press toggles without a menu";
+    click (pills[1], right);
+    EXPECT_EQ (roll.timeSnapping, ! time) << "a right press leaves the flag alone";
+    ASSERT_EQ (menusShown.size (), 1u);
+    EXPECT_EQ (menusShown[0], RollMenus::Kind::snap);
+    click (pills[2]);
+    EXPECT_EQ (roll.pitchSnapping, ! pitch);
+
+    const bool points = settings.showPitchPoints;
+    click (pills[4]);
+    EXPECT_EQ (settings.showPitchPoints, ! points);
+    EXPECT_TRUE (settings.getSettingsFile ().loadFileAsString ().contains ("showPitchPoints")) << "saved";
+    settings.showPitchPoints = points;
+
+    click (pills[7]);
+    EXPECT_TRUE (roll.panels.tuningSnapModalOpen);
+    EXPECT_EQ (sequence.getNoteCount (), 0) << "no press reached the grid";
+}
+
+TEST_F (ChromeFixture, APressOnThePillStripOutsideEveryPillEndsThere)
+{
+    const auto& painted = roll.painter.painted;
+    ASSERT_FALSE (painted.statusPanelRect.isEmpty ());
+    // The strip's padding left of the first pill.
+    const juce::Point<float> p (painted.statusPanelRect.getX () + 1.0f, painted.statusPanelRect.getCentreY ());
+    for (const auto& r : painted.pillRects)
+        ASSERT_FALSE (r.contains (p));
+    click (p);
+    EXPECT_EQ (sequence.getNoteCount (), 0) << "the Pencil drew nothing under the pills";
+}
+
+//============================================================================== corner buttons
+TEST_F (ChromeFixture, TheExportButtonOpensTheOverlayOnAClickReleasedInside)
+{
+    const auto r = roll.painter.painted.exportButtonRect;
+    ASSERT_FALSE (r.isEmpty ());
+    roll.mouseDown (event (r.getCentre (), left));
+    EXPECT_TRUE (roll.chrome.exportButtonPressed);
+    EXPECT_FALSE (roll.exportOverlay.isOpen ()) << "it opens at the release";
+    roll.mouseUp (event (r.getCentre (), {}));
+    EXPECT_TRUE (roll.exportOverlay.isOpen ());
+    EXPECT_FALSE (roll.chrome.exportButtonPressed);
+    roll.exportOverlay.close ();
+
+    // Released outside the button: nothing opens; a right press arms nothing.
+    roll.mouseDown (event (r.getCentre (), left));
+    roll.mouseUp (event (r.getCentre () - juce::Point<float> (0.0f, 60.0f), {}));
+    EXPECT_FALSE (roll.exportOverlay.isOpen ());
+    click (r, right);
+    EXPECT_FALSE (roll.exportOverlay.isOpen ());
+    EXPECT_EQ (sequence.getNoteCount (), 0);
+}
+
+TEST_F (ChromeFixture, TheHelpStatesAndLinkButtonsToggleTheirPanels)
+{
+    auto& painted = roll.painter.painted;
+    auto& panels = roll.panels;
+    ASSERT_FALSE (painted.helpButtonRect.isEmpty ());
+    ASSERT_FALSE (painted.statesButtonRect.isEmpty ());
+
+    click (painted.statesButtonRect);
+    EXPECT_TRUE (panels.statesPanelOpen);
+    panels.statesPanelHitRects[0] = {700.0f, 200.0f, 200.0f, 200.0f};
+    click (juce::Point<float> (800.0f, 300.0f));
+    EXPECT_EQ (sequence.getNoteCount (), 0) << "the open STATES panel keeps its presses";
+    click (painted.statesButtonRect);
+    EXPECT_FALSE (panels.statesPanelOpen);
+
+    // The Link button is painted inside a plug-in only.
+    painted.linkButtonRect = {1100.0f, 500.0f, 24.0f, 24.0f};
+    click (painted.linkButtonRect);
+    EXPECT_TRUE (panels.linkPanelOpen);
+    click (painted.linkButtonRect);
+    EXPECT_FALSE (panels.linkPanelOpen);
+
+    const auto help = painted.helpButtonRect;
+    click (help);
+    EXPECT_TRUE (panels.helpBarOpen);
+    click (painted.statesButtonRect);
+    EXPECT_FALSE (panels.statesPanelOpen) << "with the help bar open the other buttons are not tested";
+    click (help);
+    EXPECT_FALSE (panels.helpBarOpen) << "the help button closes the open help bar";
+}
+
+TEST_F (ChromeFixture, TheKeyboardBannerAndTheWarpHintTakeTheirPresses)
+{
+    auto& painted = roll.painter.painted;
+    roll.chrome.computerKeyboardMode = true;
+    painted.keyboardBannerRect = {400.0f, 600.0f, 320.0f, 26.0f};
+    painted.keyboardBannerCloseRect = {694.0f, 600.0f, 26.0f, 26.0f};
+    auto& requests = roll.menus.launcherRequests;
+    requests.clear ();
+    click (juce::Point<float> (500.0f, 610.0f));
+    EXPECT_EQ (requests, juce::StringArray ("Computer Keyboard MIDI"));
+    EXPECT_TRUE (roll.chrome.computerKeyboardMode);
+    click (painted.keyboardBannerCloseRect);
+    EXPECT_FALSE (roll.chrome.computerKeyboardMode);
+    EXPECT_EQ (sequence.getNoteCount (), 0);
+
+    const bool dismissed = settings.warpHintDismissed;
+    painted.warpHintRect = {300.0f, 300.0f, 120.0f, 24.0f};
+    painted.warpHintCloseRect = {400.0f, 300.0f, 20.0f, 24.0f};
+    click (painted.warpHintCloseRect);
+    EXPECT_TRUE (settings.warpHintDismissed);
+    EXPECT_TRUE (painted.warpHintRect.isEmpty ());
+    settings.warpHintDismissed = dismissed;
+}
+
+//============================================================================== ruler
+TEST_F (ChromeFixture, ARulerPressMovesThePlayheadAndADragScrubsIt)
+{
+    roll.setTool (0, 0);
+    const float y = rulerY ();
+    click (juce::Point<float> (300.0f, y));
+    EXPECT_DOUBLE_EQ (roll.playheadMarker, beatAt (300.0f));
+    EXPECT_DOUBLE_EQ (roll.rollView.playheadBeat.load (), beatAt (300.0f));
+
+    drag ({300.0f, y}, {520.0f, y});
+    EXPECT_DOUBLE_EQ (roll.playheadMarker, beatAt (520.0f));
+    EXPECT_FALSE (roll.ruler.scrubActive);
+    EXPECT_FALSE (roll.ruler.selection.exists) << "a Pencil press scrubs, it selects no time";
+
+    click (juce::Point<float> ((float) roll.getKeysWidth () + 1.0f, y),
+           Mods (Mods::leftButtonModifier | Mods::altModifier));
+    EXPECT_GE (roll.playheadMarker, 0.0);
+    EXPECT_EQ (sequence.getNoteCount (), 0);
+}
+
+TEST_F (ChromeFixture, ARangeOnTheRulerSelectsTheNotesItOverlapsAndMovesThePlayheadToItsStart)
+{
+    const float y = rulerY ();
+    const double from = beatAt (300.0f), to = beatAt (600.0f);
+    ASSERT_LT (from + 1.0, to);
+    const int inside = sequence.addNote (noteOf (60, from + 0.5, 0.5));
+    const int across = sequence.addNote (noteOf (62, from - 0.5, 1.0));
+    const int outside = sequence.addNote (noteOf (64, to + 1.0, 1.0));
+    roll.syncFromModel ();
+
+    // Table: tool, button, clicks -> whether a range starts (else the playhead scrubs).
+    struct Case
+    {
+        int tool;
+        Mods mods;
+        int clicks;
+        bool range, selects;
+    };
+    for (const auto& c : {Case{2, left, 1, true, true}, Case{0, right, 1, true, true}, Case{1, left, 2, true, false},
+                          Case{0, left, 1, false, false}, Case{3, left, 1, false, false}})
+    {
+        roll.rollView.selectedNoteIds.clear ();
+        roll.ruler.selection = {};
+        roll.playheadMarker = 0.0;
+        roll.setTool (c.tool, 0);
+        drag ({300.0f, y}, {600.0f, y}, c.mods, c.clicks);
+        SCOPED_TRACE (c.tool);
+        EXPECT_EQ (roll.ruler.selection.exists, c.range);
+        if (c.range)
+        {
+            EXPECT_DOUBLE_EQ (roll.ruler.selection.start, from);
+            EXPECT_DOUBLE_EQ (roll.ruler.selection.end, to);
+            EXPECT_DOUBLE_EQ (roll.playheadMarker, from) << "the playhead goes to the range's start";
+        }
+        else
+        {
+            EXPECT_DOUBLE_EQ (roll.playheadMarker, to) << "the playhead followed the drag";
+        }
+        EXPECT_EQ (roll.rollView.selectedNoteIds, c.selects ? std::set<int> ({inside, across}) : std::set<int> ());
+    }
+    EXPECT_EQ (roll.rollView.selectedNoteIds.count (outside), 0u);
+
+    // A click with the Select tool is a range too short to be one.
+    roll.setTool (2, 0);
+    click (juce::Point<float> (300.0f, y));
+    EXPECT_FALSE (roll.ruler.selection.exists);
+
+    // A right click on the ruler keeps the selection there was.
+    roll.ruler.selection = {true, 1.0, 3.0};
+    roll.setTool (0, 0);
+    click (juce::Point<float> (700.0f, y), right);
+    EXPECT_TRUE (roll.ruler.selection.exists);
+    EXPECT_DOUBLE_EQ (roll.ruler.selection.start, 1.0);
+    EXPECT_DOUBLE_EQ (roll.ruler.selection.end, 3.0);
+}
+
+TEST_F (ChromeFixture, TheSelectionsClearButtonAndEdgeHandles)
+{
+    const float y = rulerY ();
+    roll.setTool (0, 0);
+    roll.ruler.selection = {true, beatAt (300.0f), beatAt (600.0f)};
+    roll.ruler.endHandleRect = {596.0f, y - 6.0f, 8.0f, 12.0f};
+    drag ({600.0f, y}, {700.0f, y});
+    EXPECT_DOUBLE_EQ (roll.ruler.selection.start, beatAt (300.0f)) << "the start edge stays";
+    EXPECT_DOUBLE_EQ (roll.ruler.selection.end, beatAt (700.0f));
+    EXPECT_TRUE (roll.rollView.selectedNoteIds.empty ()) << "an edge drag selects no notes";
+
+    roll.ruler.clearButtonRect = {650.0f, y - 6.0f, 12.0f, 12.0f};
+    click (roll.ruler.clearButtonRect);
+    EXPECT_FALSE (roll.ruler.selection.exists);
+    EXPECT_TRUE (roll.ruler.clearButtonRect.isEmpty ());
+}
+
+//============================================================================== keys, quick actions
+TEST_F (ChromeFixture, ARightPressOnAKeyOpensItsRowSettings)
+{
+    const float y = 300.0f;
+    click (juce::Point<float> (10.0f, y), right);
+    ASSERT_NE (roll.rowCard.dialog, nullptr);
+    EXPECT_EQ (roll.rowCard.dialog->midiNote, roll.getGeometry ().yToNoteNumber (y));
+    roll.rowCard.close ();
+}
+
+TEST_F (ChromeFixture, QuickActionsRunTheToolsOnTheSelection)
+{
+    auto& bar = roll.quickBar;
+    const int a = sequence.addNote (noteOf (60, 0.0, 1.0));
+    const int b = sequence.addNote (noteOf (64, 2.0, 1.0));
+    roll.syncFromModel ();
+
+    roll.rollView.selectedNoteIds = {a};
+    bar.runQuickAction (3);
+    EXPECT_TRUE (roll.isNoticeVisible ());
+    EXPECT_EQ (roll.getNoticeDetail (), "Select two or more notes to join them.");
+    EXPECT_EQ (sequence.getNoteCount (), 2);
+
+    roll.rollView.selectedNoteIds = {a, b};
+    const auto undo = sequence.getUndoPushCount ();
+    bar.runQuickAction (3);
+    EXPECT_EQ (sequence.getNoteCount (), 1) << "joined";
+    EXPECT_EQ (sequence.getUndoPushCount (), undo + 1);
+
+    // The focused note joins an empty selection; Arpeggiate opens its window.
+    roll.syncFromModel ();
+    roll.rollView.selectedNoteIds.clear ();
+    roll.rollView.focusedNoteId = roll.getNotes ().front ().id;
+    bar.runQuickAction (6);
+    EXPECT_NE (roll.toolWindows.arpDialog, nullptr) << "it opened on the focused note";
+    EXPECT_FALSE (roll.rollView.selectedNoteIds.empty ());
+    roll.launchers.arpCancel ();
+}
+
+TEST_F (ChromeFixture, SelectionMenuItemsOpenTheirTools)
+{
+    const int a = sequence.addNote (noteOf (60, 0.0, 1.0));
+    const int b = sequence.addNote (noteOf (64, 0.0, 1.0));
+    roll.syncFromModel ();
+    roll.rollView.selectedNoteIds = {a, b};
+    roll.menus.handleNoteMenuResult (13, a);
+    EXPECT_NE (roll.toolWindows.strumDialog, nullptr);
+    roll.launchers.cancelStrum ();
+    roll.menus.handleNoteMenuResult (20, a);
+    EXPECT_NE (roll.toolWindows.chopDialog, nullptr);
+    roll.launchers.cancelChop ();
+}
+
+//============================================================================== Stamp tool
+TEST_F (ChromeFixture, AStampPressOnEmptyGridPlacesTheChordAtTheRelease)
+{
+    roll.setTool (5, 0);
+    const auto& g = roll.getGeometry ();
+    const float y = 300.0f;
+    const int row = g.yToNoteNumber (y);
+    const double beat = beatAt (400.0f);
+    const auto undos = sequence.getUndoPushCount ();
+
+    roll.mouseDown (event ({400.0f, y}, left));
+    EXPECT_TRUE (roll.clicks.stamp.placementArmed);
+    EXPECT_EQ (sequence.getNoteCount (), 0) << "nothing is added until the release";
+    roll.mouseUp (event ({400.0f, y}, {}));
+
+    ASSERT_EQ (sequence.getNoteCount (), 3) << "the triad";
+    std::multiset<int> pitches;
+    for (const auto& n : roll.getNotes ())
+    {
+        pitches.insert (n.nn);
+        EXPECT_DOUBLE_EQ (n.start, beat);
+        EXPECT_DOUBLE_EQ (n.len, roll.stampSound.chordLengthBeats) << "a click takes the remembered length";
+    }
+    EXPECT_EQ (pitches, (std::multiset<int>{row, row + 4, row + 7}));
+    EXPECT_EQ (sequence.getUndoPushCount (), undos + 1);
+    EXPECT_EQ (roll.rollView.selectedNoteIds.size (), 3u);
+    sequence.undo ();
+    EXPECT_EQ (sequence.getNoteCount (), 0);
+
+    // A drag sets the length, remembered for the next chord.
+    roll.syncFromModel ();
+    const double to = beatAt (700.0f);
+    drag ({400.0f, y}, {700.0f, y});
+    ASSERT_EQ (sequence.getNoteCount (), 3);
+    for (const auto& n : roll.getNotes ())
+        EXPECT_DOUBLE_EQ (n.len, to - beat);
+    EXPECT_DOUBLE_EQ (roll.stampSound.chordLengthBeats, to - beat);
+}
+
+TEST_F (ChromeFixture, AStampPressOnANoteSelectsAndMovesItInsteadOfPlacing)
+{
+    roll.setTool (5, 0);
+    const auto& g = roll.getGeometry ();
+    const int pitchA = g.yToNoteNumber (300.0f), pitchB = g.yToNoteNumber (400.0f);
+    const int a = sequence.addNote (noteOf (pitchA, 1.0, 1.0));
+    const int b = sequence.addNote (noteOf (pitchB, 1.0, 1.0));
+    roll.syncFromModel ();
+    const juce::Point<float> onA (g.beatToX (1.5), g.noteNumberToY (pitchA) + 2.0f);
+
+    roll.mouseDown (event (onA, left));
+    EXPECT_EQ (roll.rollView.selectedNoteIds, std::set<int> ({a}));
+    EXPECT_EQ (roll.clicks.stamp.chordSourceNote, a);
+    EXPECT_TRUE (roll.clicks.records.moveActive);
+    EXPECT_FALSE (roll.clicks.stamp.placementArmed);
+    roll.mouseUp (event (onA, {}));
+    EXPECT_EQ (sequence.getNoteCount (), 2) << "no chord";
+
+    // Shift toggles the other note into the selection.
+    const juce::Point<float> onB (g.beatToX (1.5), g.noteNumberToY (pitchB) + 2.0f);
+    click (onB, Mods (Mods::leftButtonModifier | Mods::shiftModifier));
+    EXPECT_EQ (roll.rollView.selectedNoteIds, std::set<int> ({a, b}));
+    EXPECT_EQ (sequence.getNoteCount (), 2);
+}
+
+TEST_F (ChromeFixture, InThePatternsViewTheStampPlacesTheChosenPattern)
+{
+    auto& library = stampLibrary ();
+    const auto kept = library.stamps;
+    Stamp pattern;
+    pattern.name = "two";
+    pattern.notes = {StampNote{0.0, 0, 0.0, 1.0, 90, {}, {}, {}, {}}, StampNote{1.0, 3, 0.0, 0.5, 90, {}, {}, {}, {}}};
+    library.stamps = {pattern};
+    roll.saveAsPattern.patternsViewShown = true;
+    roll.saveAsPattern.selectedPatternIndex = 0;
+    roll.setTool (5, 0);
+
+    const auto& g = roll.getGeometry ();
+    const float y = 300.0f;
+    click (juce::Point<float> (400.0f, y));
+    ASSERT_EQ (sequence.getNoteCount (), 2);
+    const auto notes = roll.getNotes ();
+    EXPECT_DOUBLE_EQ (notes[0].start, beatAt (400.0f));
+    EXPECT_EQ (notes[1].nn, g.yToNoteNumber (y) + 3);
+    EXPECT_EQ (roll.rollView.selectedNoteIds.size (), 2u);
+
+    // Without a chosen pattern the press arms a chord instead.
+    roll.saveAsPattern.selectedPatternIndex = -1;
+    roll.mouseDown (event ({800.0f, y}, left));
+    EXPECT_TRUE (roll.clicks.stamp.placementArmed);
+    roll.mouseUp (event ({800.0f, y}, {}));
+    EXPECT_EQ (sequence.getNoteCount (), 5);
+    library.stamps = kept;
+    roll.saveAsPattern.patternsViewShown = false;
+}
+
+//============================================================================== lane point menus
+namespace
+{
+juce::StringArray labelsOf (const juce::PopupMenu& menu)
+{
+    juce::StringArray labels;
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next ();)
+        if (! it.getItem ().isSeparator)
+            labels.add (it.getItem ().text);
+    return labels;
+}
+
+std::vector<AutomationPoint> lanePoints (std::initializer_list<double> values)
+{
+    std::vector<AutomationPoint> points;
+    double t = 0.0;
+    for (const double v : values)
+    {
+        AutomationPoint p;
+        p.t = t, p.v = v;
+        points.push_back (p);
+        t += 0.25;
+    }
+    return points;
+}
+} // namespace
+
+TEST_F (ChromeFixture, TheExpressionPointMenuOffersItsItemsByTheSelection)
+{
+    const int id = sequence.addNote (noteOf (60, 0.0, 2.0));
+    sequence.setPressurePoints (id, lanePoints ({0.5, 0.2, 0.8, 1.0}));
+    roll.syncFromModel ();
+    auto& menus = roll.laneMenus;
+
+    // Table: selected indexes -> the labels shown.
+    struct Case
+    {
+        std::set<int> indexes;
+        juce::StringArray labels;
+    };
+    for (const auto& c :
+         {Case{{0}, {"Delete 1 point", "Copy value (64)", "Adjust Timing..."}},
+          Case{{0, 1}, {"Delete 2 points", "Add LFO...", "Adjust Timing..."}},
+          Case{{0, 1, 2}, {"Delete 3 points", "Add LFO...", "Simplify 3 points  (Ctrl+Q)", "Adjust Timing..."}}})
+        EXPECT_EQ (labelsOf (menus.buildExpressionPointMenu ({id, 1, c.indexes})), c.labels);
+
+    // Copy, then paste to two points: one undo step, times kept.
+    menus.handleExpressionPointMenuResult (2, {id, 1, {3}});
+    EXPECT_DOUBLE_EQ (menus.copiedValue, 1.0);
+    EXPECT_TRUE (
+        labelsOf (menus.buildExpressionPointMenu ({id, 1, {0, 1}})).contains ("Paste value (127) to 2 points"));
+    auto undos = sequence.getUndoPushCount ();
+    menus.handleExpressionPointMenuResult (3, {id, 1, {0, 1}});
+    EXPECT_EQ (sequence.getUndoPushCount (), undos + 1);
+    const auto& pasted = roll.findCachedNote (id)->PressP;
+    ASSERT_EQ (pasted.size (), 4u);
+    EXPECT_DOUBLE_EQ (pasted[0].v, 1.0);
+    EXPECT_DOUBLE_EQ (pasted[1].v, 1.0);
+    EXPECT_DOUBLE_EQ (pasted[1].t, 0.25);
+    EXPECT_DOUBLE_EQ (pasted[2].v, 0.8);
+
+    // Deleting all four leaves the first two.
+    bool cleared = false;
+    menus.onExpressionSelectionCleared = [&cleared] { cleared = true; };
+    undos = sequence.getUndoPushCount ();
+    menus.handleExpressionPointMenuResult (1, {id, 1, {0, 1, 2, 3}});
+    EXPECT_EQ (sequence.getUndoPushCount (), undos + 1);
+    const auto& left = roll.findCachedNote (id)->PressP;
+    ASSERT_EQ (left.size (), 2u);
+    EXPECT_DOUBLE_EQ (left[0].t, 0.0);
+    EXPECT_DOUBLE_EQ (left[1].t, 0.25);
+    EXPECT_TRUE (cleared);
+
+    // Two points left: Delete does nothing; Add LFO asks for the lane's range.
+    undos = sequence.getUndoPushCount ();
+    menus.handleExpressionPointMenuResult (1, {id, 1, {0}});
+    EXPECT_EQ (sequence.getUndoPushCount (), undos);
+    menus.handleExpressionPointMenuResult (4, {id, 1, {0, 1}});
+    ASSERT_EQ (menus.lfoRequests.size (), 1u);
+    EXPECT_EQ (menus.lfoRequests[0].first, 0);
+    EXPECT_EQ (menus.lfoRequests[0].last, 1);
+
+    // A note that went makes every item do nothing.
+    menus.handleExpressionPointMenuResult (1, {id + 100, 1, {0}});
+    EXPECT_EQ (sequence.getUndoPushCount (), undos);
+}
+
+TEST_F (ChromeFixture, TheCcPointMenuDeletesDownToOnePointAndAsksForItsLfo)
+{
+    const int lane = sequence.addCCLane (1, "Mod", 0);
+    sequence.appendCCLanePoints (lane, lanePoints ({0.1, 0.2, 0.3}));
+    roll.syncLanesFromModel ();
+    auto& menus = roll.laneMenus;
+    EXPECT_EQ (labelsOf (menus.buildCcPointMenu ({lane, {0, 1, 2}})),
+               juce::StringArray ({"Delete 3 points", "Add LFO..."}));
+
+    menus.showCcPointMenu ({lane, {0, 1, 2}});
+    ASSERT_FALSE (menusShown.empty ());
+    EXPECT_EQ (menusShown.back (), RollMenus::Kind::lanePoint);
+
+    const auto undos = sequence.getUndoPushCount ();
+    menus.handleCcPointMenuResult (1, {lane, {0, 1, 2}});
+    EXPECT_EQ (sequence.getUndoPushCount (), undos + 1);
+    const auto lanes = sequence.getCCLanesCopy ();
+    ASSERT_EQ (lanes.size (), 1u);
+    ASSERT_EQ (lanes[0].CCP.size (), 1u) << "the lane keeps one point";
+    EXPECT_DOUBLE_EQ (lanes[0].CCP[0].v, 0.1);
+
+    menus.handleCcPointMenuResult (4, {lane, {0, 2}});
+    menus.handleLaneLfoMenuResult (1, LaneMenus::CcPoints{lane, {1, 2}});
+    ASSERT_EQ (menus.lfoRequests.size (), 2u);
+    EXPECT_EQ (menus.lfoRequests[0].id, lane);
+    EXPECT_EQ (menus.lfoRequests[1].first, 1);
+    EXPECT_EQ (menus.lfoRequests[1].last, 2);
+}
