@@ -43,12 +43,6 @@ void QuirkstaveAudioProcessorEditor::toggleLoopPlayback ()
     QUIRKSTAVE_STAND_IN ("Stand-in: loop playback waits for the header actions");
     noteRequest ("toggleLoopPlayback");
 }
-void QuirkstaveAudioProcessorEditor::showMidiSettingsDialog (int page)
-{
-    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    QUIRKSTAVE_STAND_IN ("Stand-in: waits for the MIDI Settings dialog");
-    noteRequest ("showMidiSettingsDialog " + juce::String (page));
-}
 void QuirkstaveAudioProcessorEditor::showExportAudio ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
