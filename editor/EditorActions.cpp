@@ -37,12 +37,6 @@ void QuirkstaveAudioProcessorEditor::showVoiceSettingsDialog ()
     }
     voiceWindow = std::make_unique<VoiceSettingsWindow> (*this);
 }
-void QuirkstaveAudioProcessorEditor::showMidiSettingsDialog (int page)
-{
-    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    QUIRKSTAVE_STAND_IN ("Stand-in: waits for the MIDI Settings dialog");
-    noteRequest ("showMidiSettingsDialog " + juce::String (page));
-}
 void QuirkstaveAudioProcessorEditor::showExportAudio ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;

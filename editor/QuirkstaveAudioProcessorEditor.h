@@ -3,6 +3,7 @@
 #include "editor/EditorFileCommands.h"
 #include "editor/EditorHeader.h"
 #include "editor/EditorMenus.h"
+#include "editor/EditorMidiSettings.h"
 #include "editor/EditorModals.h"
 #include "editor/EditorTick.h"
 #include "editor/EditorTransport.h"
@@ -243,7 +244,9 @@ public:
         step; setTempo also makes the tempo the new one (the host's in a plug-in: a toast says so).
         Tempos below 1 BPM or not finite, or equal ones, change nothing. */
     void stretchMidi (double fromBpm, double toBpm, bool setTempo);
-    void showMidiSettingsDialog (int page);
+    /** The MIDI Settings window on a page (-1: the one last shown). */
+    void showMidiSettingsDialog (int page) { midiSettings.show (page); }
+    EditorMidiSettings& getMidiSettings () noexcept { return midiSettings; }
     void showExportAudio ();
     juce::String renderEstimateText ();
     void showMetronomePopup ();
@@ -462,6 +465,7 @@ private:
     std::unique_ptr<juce::DocumentWindow> voiceWindow;
     EditorMenus menus{*this};
     EditorFileCommands files{*this};
+    EditorMidiSettings midiSettings{*this};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuirkstaveAudioProcessorEditor)
 };

@@ -45,6 +45,7 @@ public:
 
     // any thread
     void setPassthrough (bool on) noexcept { passthrough = on; }
+    bool getPassthrough () const noexcept { return passthrough.load (); }
     void setMaxRate (int perSecond) noexcept { maxRate = perSecond; }
     int getMaxRate () const noexcept { return maxRate.load (); }
     int getHeldBackCount () const noexcept { return heldBack.load (); }

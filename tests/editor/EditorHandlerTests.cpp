@@ -81,7 +81,6 @@ TEST (EditorHandlers, HeaderClicksReachTheirActions)
         {&editor.getHeader ().recordButton, rightButton, nullptr},
         {&editor.getHeader ().micButton, rightButton, "showVoiceSettingsDialog"},
         {&editor.getHeader ().metronomeButton, rightButton, "showMetronomePopup"},
-        {&editor.getHeader ().outputModePill, leftButton, "showMidiSettingsDialog 0"},
     };
     for (const auto& c : table)
     {
@@ -99,6 +98,9 @@ TEST (EditorHandlers, HeaderClicksReachTheirActions)
         EXPECT_EQ (editor.getStandInRequests ().size (), before + 1) << c.request;
         EXPECT_EQ (lastRequest (editor), c.request);
     }
+    release (editor.getHeader ().outputModePill, leftButton);
+    ASSERT_NE (editor.getMidiSettings ().getDialog (), nullptr) << "the output pill opens the MIDI Settings";
+    EXPECT_EQ (editor.getMidiSettings ().getDialog ()->currentPage, 0);
     EXPECT_EQ (processor->recordArmed.load (), armed) << "a right click on Record does not arm";
     EXPECT_EQ (processor->getSketchSettings ().metronomeOn.load (), metronome)
         << "nor does one on the metronome switch it";
@@ -180,7 +182,6 @@ TEST (EditorHandlers, PanelAndSynthViewCallbacksReachTheirActions)
         {[&] { shell.onDetach (); }, "floatBuiltInPanel"},
         {[&] { shell.onRedock (); }, "dockBuiltInPanel"},
         {[&] { shell.getPanels ()[2]->onSelectInstrument (2); }, "selectBuiltInInstrument 2"},
-        {[&] { shell.getPanels ()[0]->onMidiSettings (); }, "showMidiSettingsDialog 2"},
         {[&] { view.onShowSynthMenu (); }, "showSynthMenu"},
         {[&] { view.onLoadFile (juce::File ("/tmp/Some Synth.vst3")); }, "loadPluginFile Some Synth.vst3"},
         {[&] { view.onScanMenu (); }, "showPluginScanMenu"},
@@ -196,7 +197,6 @@ TEST (EditorHandlers, PanelAndSynthViewCallbacksReachTheirActions)
         {[&] { view.onMappingValue (7, 0.5f); }, "applyMappingValue 7 0.50"},
         {[&] { EXPECT_EQ (view.onCreateEditor (), nullptr); }, "createEditor"},
         {[&] { strip.onGuide ("Parameter Automation", "text"); }, "showGuide Parameter Automation"},
-        {[&] { strip.onMidiSettings (); }, "showMidiSettingsDialog 2"},
         {[&] { strip.onCheckMpe (); }, "runMpeCheck"},
         {[&] { strip.onAutomationHelp (); }, "showAutomationGuide"},
         {[&] { strip.onDetach (); }, "toggleSynthDetached"},
@@ -204,7 +204,6 @@ TEST (EditorHandlers, PanelAndSynthViewCallbacksReachTheirActions)
         {[&] { editor.getRoll ().onExportMidi (); }, "showExportMidiChooser"},
         {[&] { editor.getRoll ().onExportAudio (); }, "showExportAudio"},
         {[&] { EXPECT_EQ (editor.getRoll ().renderEstimateText (), ""); }, "renderEstimateText"},
-        {[&] { editor.getRoll ().onOpenMidiSettings (); }, "showMidiSettingsDialog 1"},
     };
     for (const auto& c : table)
     {
@@ -214,8 +213,23 @@ TEST (EditorHandlers, PanelAndSynthViewCallbacksReachTheirActions)
         EXPECT_EQ (lastRequest (editor), c.request);
     }
 
-    // What is built behind the callbacks: the roll's save asks for a file while the sketch has
-    // none, and a dropped sketch is read and asked about.
+    // What is built behind the callbacks: the MIDI Settings open on the page each caller names,
+    const struct
+    {
+        std::function<void ()> call;
+        int page;
+    } midiSettings[] = {{[&] { shell.getPanels ()[0]->onMidiSettings (); }, 2},
+                        {[&] { editor.getRoll ().onOpenMidiSettings (); }, 1},
+                        {[&] { strip.onMidiSettings (); }, 2}};
+    for (const auto& c : midiSettings)
+    {
+        c.call ();
+        ASSERT_NE (editor.getMidiSettings ().getDialog (), nullptr);
+        EXPECT_EQ (editor.getMidiSettings ().getDialog ()->currentPage, c.page);
+    }
+
+    // the roll's save asks for a file while the sketch has none, and a dropped sketch is read and
+    // asked about.
     auto& files = editor.getFileCommands ();
     files.saveChooser.reset ();
     editor.getRoll ().onSave ();
@@ -720,4 +734,48 @@ TEST (EditorHandlers, TheMetronomePopupWritesTheProcessorAtOnce)
         EXPECT_EQ (sketch.midiClickNote.load (), 38);
     }
     test::pumpMessages (50); // a box still open when its editor closes goes quietly
+}
+
+TEST (EditorMidiSettings, ChangesReachTheProcessorAndTheLastPageComesBack)
+{
+    QuirkstaveAudioProcessor processor;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    auto& settings = processor.getSketchSettings ();
+    editor.showMidiSettingsDialog (2);
+    auto* dialog = editor.getMidiSettings ().getDialog ();
+    ASSERT_NE (dialog, nullptr);
+    EXPECT_EQ (dialog->currentPage, 2);
+    EXPECT_EQ (dialog->getBounds (), editor.getLocalBounds ()) << "it covers the whole window";
+    EXPECT_FALSE (dialog->hideWhereNotesGo);
+
+    dialog->midiOutputMode = 1;
+    dialog->monoBendRange = 24;
+    dialog->multiChLo = 3;
+    dialog->onApply ();
+    EXPECT_EQ (settings.midiOutputMode.load (), 1);
+    EXPECT_EQ (settings.monoBendRange.load (), 24);
+    EXPECT_EQ (settings.multiChLo.load (), 3);
+    dialog->onPlaybackOffsetChanged (-11);
+    EXPECT_EQ (settings.playOffsetMs.load (), -11);
+    dialog->midiInIgnoreHost = true;
+    dialog->onHostInputToggled ();
+    EXPECT_TRUE (settings.midiInIgnoreHost.load ());
+
+    dialog->onInputToggled ("No Such Port", true);
+    EXPECT_TRUE (dialog->failedInputs.contains ("No Such Port"));
+    EXPECT_EQ (editor.getRoll ().getNoticeTitle (), "Could not open No Such Port");
+
+    dialog->onPageChanged (1);
+    dialog->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
+    EXPECT_EQ (editor.getMidiSettings ().getDialog (), nullptr);
+    test::pumpMessages (20);
+
+    settings.mpePitchBendRange = 12;
+    editor.showMidiSettingsDialog (-1);
+    dialog = editor.getMidiSettings ().getDialog ();
+    ASSERT_NE (dialog, nullptr);
+    EXPECT_EQ (dialog->currentPage, 1) << "the page it was left on";
+    EXPECT_EQ (dialog->mpePitchBendRange, 12) << "a new opening mirrors the processor again";
+    EXPECT_EQ (dialog->playOffsetMs, -11);
+    EXPECT_FALSE (dialog->isPlugin == editor.isStandaloneWrapper ());
 }

@@ -191,7 +191,7 @@ TEST (EditorMenus, TheOptionsMenuOfAPlugInHasSixItems)
     editor.getMenus ().handleOptionsMenuResult (3);
     EXPECT_TRUE (editor.getRoll ().panels.preferencesOpen);
     editor.getMenus ().handleOptionsMenuResult (6);
-    EXPECT_TRUE (editor.getStandInRequests ().contains ("showMidiSettingsDialog -1"));
+    ASSERT_NE (editor.getMidiSettings ().getDialog (), nullptr) << "MIDI Settings... opens the window";
 }
 
 TEST (EditorMenus, TheRecordMenuArmsNotesAndLanesAgainstTheListItWasBuiltFrom)
