@@ -446,9 +446,25 @@ bool RollClicks::gridPressBeforeTools (const Press& press)
         return true;
     }
 
+    // The points box: its handles scale the selected points, its centre moves them.
+    const int tool = roll.getTool ();
+    auto& view = roll.rollView;
+    if ((tool == 0 || tool == 1) && ! press.right ())
+        if (const int handle = hit::pointBoxHandleAt (view, press.p.x, press.p.y, view.gestures.pointGroupSelected,
+                                                      view.selectedSegments);
+            handle >= 0)
+        {
+            roll.gestures.armPointTransform (handle, press.p);
+            roll.repaint ();
+            return true;
+        }
+    // The first or last point of one of several selected notes grabs those of them all.
+    if (tool == 0 && pencilSubMode == 0 && view.selectedNoteIds.size () > 1 && press.left () && ! press.right ()
+        && ! press.mods.isShiftDown () && roll.gestures.dragFirstOrLastPoints (press.p))
+        return true;
+
     // Start and end points: Alt (or Add Pitch Points) on a note with at most one pitch point
     // gives it a flat curve from 0 to 1 at its first point's value.
-    const int tool = roll.getTool ();
     if ((tool == 0 || tool == 1) && pencilSubMode == 0 && press.left () && ! press.right ()
         && (press.mods.isAltDown () || modifierHeld (1, press.mods)))
     {
@@ -891,16 +907,6 @@ bool RollClicks::pointPress (const Press& press)
     auto& view = roll.rollView;
     auto& gestures = roll.gestures;
     const bool shift = press.mods.isShiftDown ();
-    // The Point tool's points box: its handles scale the selected points, its centre moves them.
-    if (tool == 1)
-        if (const int handle = hit::pointBoxHandleAt (view, press.p.x, press.p.y, view.gestures.pointGroupSelected,
-                                                      view.selectedSegments);
-            handle >= 0)
-        {
-            gestures.armPointTransform (handle, press.p);
-            roll.repaint ();
-            return true;
-        }
     const auto point = hit::pitchPointAt (view, press.p.x, press.p.y);
     if (press.mods.isAltDown ())
     {

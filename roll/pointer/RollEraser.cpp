@@ -4,7 +4,9 @@
 
 #include "model/NoteSequence.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace quirkstave
 {
@@ -16,24 +18,45 @@ bool RollGestures::isErasable (juce::Point<float> p) const
     return roll.getGeometry ().noteArea ().contains (p);
 }
 
-int RollGestures::eraserNoteAt (float x, float y) const
+namespace
 {
-    if (const int id = roll.noteAt (x, y); id >= 0)
+// The eraser's own hit test: the note under the point, or a note too thin to hit within 4 px.
+int eraserHit (const RollView& view, const std::vector<const NoteData*>& notes, float x, float y)
+{
+    if (const int id = hit::noteAmong (view, notes, x, y); id >= 0)
         return id;
-    // A note too thin to hit is caught within 4 px of it.
-    const auto& g = roll.getGeometry ();
-    for (const auto& n : roll.getNotes ())
+    for (const auto* n : notes)
     {
-        if (n.ghosted)
-            continue;
-        const auto b = hit::noteBox (g, n);
+        const auto b = hit::noteBox (view.geometry, *n);
         if (b.w < 8.0f && x >= b.x - 4.0f && x <= b.x + b.w + 4.0f && y >= b.rowY && y <= b.rowY + b.rowH)
-            return n.id;
+            return n->id;
     }
     return -1;
 }
 
-void RollGestures::deleteByStroke (int noteId, bool& erasedFlag)
+// The notes whose columns (4 px wider each side) a stretch of x crosses; ghosts are never erased.
+std::vector<const NoteData*> notesAcross (const RollView& view, float x1, float x2)
+{
+    std::vector<const NoteData*> out;
+    const float lo = std::min (x1, x2), hi = std::max (x1, x2);
+    for (const auto& n : view.notes)
+    {
+        if (n.ghosted)
+            continue;
+        const auto b = hit::noteBox (view.geometry, n);
+        if (b.x - 4.0f <= hi && b.x + b.w + 4.0f >= lo)
+            out.push_back (&n);
+    }
+    return out;
+}
+} // namespace
+
+int RollGestures::eraserNoteAt (float x, float y) const
+{
+    return eraserHit (roll.rollView, notesAcross (roll.rollView, x, x), x, y);
+}
+
+void RollGestures::deleteByStroke (int noteId, bool& erasedFlag, bool syncNow)
 {
     auto& view = roll.rollView;
     auto& sequence = roll.getSequence ();
@@ -46,6 +69,8 @@ void RollGestures::deleteByStroke (int noteId, bool& erasedFlag)
     view.selectedNoteIds.erase (noteId);
     view.selectedPoints.clear ();
     view.selectedSegments.clear ();
+    if (! syncNow)
+        return;
     roll.syncFromModel ();
     roll.repaint ();
 }
@@ -61,26 +86,44 @@ bool RollGestures::eraseAt (float x, float y, bool& erasedFlag)
 
 bool RollGestures::eraseAlong (float x, float y, bool& erasedFlag)
 {
-    bool any = false;
     const juce::Point<float> to{x, y};
-    if (eraser.lastValid)
-    {
-        const float distance = eraser.last.getDistanceFrom (to);
-        const int steps = juce::jlimit (1, 400, (int) std::ceil (distance / 3.0f));
-        eraser.lastSteps = steps;
-        for (int i = 1; i <= steps; ++i)
-        {
-            const auto p = eraser.last + (to - eraser.last) * ((float) i / (float) steps);
-            any = eraseAt (p.x, p.y, erasedFlag) || any;
-        }
-    }
-    else
+    if (! eraser.lastValid)
     {
         eraser.lastSteps = 1;
-        any = eraseAt (x, y, erasedFlag);
+        eraser.last = to;
+        eraser.lastValid = true;
+        return eraseAt (x, y, erasedFlag);
+    }
+    // One event erases in one publication: the steps test only the notes the stroke's columns
+    // cross, and an erased note drops out of them until the roll syncs at the end.
+    const auto from = eraser.last;
+    const float distance = from.getDistanceFrom (to);
+    const int steps = juce::jlimit (1, 400, (int) std::ceil (distance / 3.0f));
+    eraser.lastSteps = steps;
+    auto candidates = notesAcross (roll.rollView, from.x, to.x);
+    bool any = false;
+    {
+        NoteSequence::BatchScope batch (roll.getSequence ());
+        for (int i = 1; i <= steps && ! candidates.empty (); ++i)
+        {
+            const auto p = from + (to - from) * ((float) i / (float) steps);
+            const int id = eraserHit (roll.rollView, candidates, p.x, p.y);
+            if (id < 0)
+                continue;
+            deleteByStroke (id, erasedFlag, false);
+            candidates.erase (std::remove_if (candidates.begin (), candidates.end (),
+                                              [id] (const NoteData* n) { return n->id == id; }),
+                              candidates.end ());
+            any = true;
+        }
     }
     eraser.last = to;
     eraser.lastValid = true;
+    if (any)
+    {
+        roll.syncFromModel ();
+        roll.repaint ();
+    }
     return any;
 }
 

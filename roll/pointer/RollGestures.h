@@ -317,6 +317,19 @@ public:
         std::map<int, std::pair<double, double>> noteSpans;
         std::map<std::pair<int, int>, std::pair<double, double>> origPoints;
     } pointDrag;
+    /** A plain Pencil press on the first or last point of one of several selected notes grabs the
+        first (or last) points of them all; with Shift the drag moves the notes' edges. False when
+        the press is on no point of a current or selected note. */
+    bool dragFirstOrLastPoints (juce::Point<float> position);
+    struct EdgePoints
+    {
+        int mode = 0;                  // 1 first points, 2 last points, 3 another index
+        std::map<int, NoteData> notes; // before the drag
+        std::set<int> bareNotes;       // selected notes without points, taken along in modes 1 and 2
+    } edgePoints;
+    /** Every note's start (mode 1) or end (mode 2) moves by the time change, its first or last
+        point by the offset change; the notes without points (or all, with moveAll) only. */
+    void moveEdgePointNoteEdges (bool moveAll, double beatDelta, double offsetDelta, bool noScaleSnap);
     /** Whether the drag moves the whole point selection rather than the grabbed point alone. */
     bool pointDragMovesSelection () const;
     /** A pitch offset moved into the locked scale: rounded onto an in-scale note when pitch
@@ -402,7 +415,7 @@ private:
     void dragSegmentBend (const juce::MouseEvent& e);
     void duplicateGroup ();
     void dragDrawnNote (const juce::MouseEvent& e);
-    void deleteByStroke (int noteId, bool& erasedFlag);
+    void deleteByStroke (int noteId, bool& erasedFlag, bool syncNow = true);
     void dragEraser (const juce::MouseEvent& e);
     void send (const juce::MidiMessage& m);
     void dragNoteMove (const juce::MouseEvent& e);

@@ -76,21 +76,32 @@ bool noteContainsPoint (const RollView& view, const NoteData& note, float x, flo
     return false;
 }
 
-int noteAt (const RollView& view, float x, float y, bool curveBandOnly, bool includeGhosts)
+namespace
 {
+// The tie-break of noteAt over the notes a walk hands it, in list order.
+struct NoteChoice
+{
+    const RollView& view;
+    float x, y;
+    bool curveBandOnly, includeGhosts;
     const NoteData* best = nullptr;
-    bool bestSelected = false;
-    for (const auto& n : view.notes)
+    bool bestSelected = false, current = false;
+
+    /** False once the current note is found: nothing beats it. */
+    bool offer (const NoteData& n)
     {
         if ((n.ghosted && ! includeGhosts) || ! noteContainsPoint (view, n, x, y, curveBandOnly))
-            continue;
+            return true;
         if (n.id == view.focusedNoteId)
-            return n.id;
+        {
+            best = &n, current = true;
+            return false;
+        }
         const bool selected = view.selectedNoteIds.count (n.id) != 0;
         if (best == nullptr)
         {
             best = &n, bestSelected = selected;
-            continue;
+            return true;
         }
         bool wins;
         if (selected != bestSelected)
@@ -105,8 +116,28 @@ int noteAt (const RollView& view, float x, float y, bool curveBandOnly, bool inc
             wins = true;
         if (wins)
             best = &n, bestSelected = selected;
+        return true;
     }
-    return best != nullptr ? best->id : -1;
+    int id () const noexcept { return best != nullptr ? best->id : -1; }
+};
+} // namespace
+
+int noteAt (const RollView& view, float x, float y, bool curveBandOnly, bool includeGhosts)
+{
+    NoteChoice choice{view, x, y, curveBandOnly, includeGhosts};
+    for (const auto& n : view.notes)
+        if (! choice.offer (n))
+            break;
+    return choice.id ();
+}
+
+int noteAmong (const RollView& view, const std::vector<const NoteData*>& notes, float x, float y)
+{
+    NoteChoice choice{view, x, y, false, false};
+    for (const auto* n : notes)
+        if (! choice.offer (*n))
+            break;
+    return choice.id ();
 }
 
 bool noteEndChevronBox (const RollView& view, const NoteData& note, juce::Rectangle<float>& box,

@@ -4,6 +4,7 @@
 
 #include <set>
 #include <utility>
+#include <vector>
 
 namespace quirkstave
 {
@@ -28,6 +29,8 @@ bool noteContainsPoint (const RollView& view, const NoteData& note, float x, flo
 /** The note under the point: the current note at once, else selected before unselected, then the
     later start, the higher note number, the shorter, the later in the list. -1 for none. */
 int noteAt (const RollView& view, float x, float y, bool curveBandOnly = false, bool includeGhosts = false);
+/** noteAt over some of the view's notes (in the view's order), ghosts left out. */
+int noteAmong (const RollView& view, const std::vector<const NoteData*>& notes, float x, float y);
 /** (note id, point index) of the pitch point under the point, active notes first; (-1, -1). */
 std::pair<int, int> pitchPointAt (const RollView& view, float x, float y);
 /** The end chevron of an active note with a curve: the drawn square and its hit box. */

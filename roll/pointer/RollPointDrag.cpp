@@ -208,7 +208,7 @@ bool RollGestures::pointDragMovesSelection () const
     const int tool = roll.getTool ();
     const auto count = roll.rollView.selectedPoints.size ();
     return (tool == 0 || tool == 1) && count > 0 && ! pointDrag.valueLock
-           && (count > 2 || (count == 2 && pointDrag.segmentFlag));
+           && (edgePoints.mode != 0 || count > 2 || (count == 2 && pointDrag.segmentFlag));
 }
 
 double RollGestures::snapOffsetToScale (int baseNote, double offset) const
@@ -262,12 +262,14 @@ void RollGestures::dragPoints (const juce::MouseEvent& e, double v)
         dt = roll.snapBeatToGrid (a + dt, false) - a;
     }
     double dv = v - pointDrag.origOffset;
-    if (roll.pitchSnapping && ! ctrl)
+    const double rawRows = -(double) (e.position.y - pointDrag.pressY) / juce::jmax (1.0e-3f, g.pixelsPerRow ());
+    if (edgePoints.mode != 0 && (ctrl || ! roll.pitchSnapping))
+        dv = rawRows;
+    else if (roll.pitchSnapping && ! ctrl)
     {
-        const double raw = -(double) (e.position.y - pointDrag.pressY) / juce::jmax (1.0e-3f, g.pixelsPerRow ());
         const double step = roll.getNaming ().grid.pitchDivisionStep ();
         if (step > 1e-9)
-            dv = std::round (raw / step) * step;
+            dv = std::round (rawRows / step) * step;
     }
 
     if (auditionKey >= 0 && roll.getHost () != nullptr)
@@ -283,8 +285,23 @@ void RollGestures::dragPoints (const juce::MouseEvent& e, double v)
     takeUndoStep ();
     {
         NoteSequence::BatchScope batch (sequence);
+        bool movePoints = true;
+        if (edgePoints.mode != 0)
+        {
+            // Every event starts again from the notes as they were at the press.
+            for (const auto& [id, before] : edgePoints.notes)
+                sequence.replaceNote (id, before);
+            roll.syncFromModel ();
+            if (edgePoints.mode != 3)
+            {
+                moveEdgePointNoteEdges (e.mods.isShiftDown (), dt, dv, ctrl);
+                movePoints = ! e.mods.isShiftDown ();
+            }
+        }
         for (const auto& [id, span] : pointDrag.noteSpans)
         {
+            if (! movePoints)
+                break;
             const auto* n = roll.findCachedNote (id);
             if (n == nullptr)
                 continue;
@@ -485,6 +502,127 @@ void RollGestures::dragPointTransform (const juce::MouseEvent& e)
     }
     roll.syncFromModel ();
     roll.repaint ();
+}
+
+//============================================================================== first and last points
+bool RollGestures::dragFirstOrLastPoints (juce::Point<float> position)
+{
+    auto& view = roll.rollView;
+    const auto [noteId, k] = roll.pitchPointAt (position.x, position.y);
+    const auto* grabbed = roll.findCachedNote (noteId);
+    if (grabbed == nullptr || (noteId != view.focusedNoteId && view.selectedNoteIds.count (noteId) == 0))
+        return false;
+    const int e = (int) grabbed->PP.size ();
+    if (k < 0 || k >= e)
+        return false;
+    const int mode = k == 0 ? 1 : k == e - 1 ? 2 : 3;
+
+    takeUndoStep ();
+    view.selectedPoints.clear ();
+    view.selectedSegments.clear ();
+    edgePoints = {};
+    edgePoints.mode = mode;
+    auto& sequence = roll.getSequence ();
+    bool fixed = false;
+    for (const auto& n : roll.getNotes ())
+    {
+        if (n.id != view.focusedNoteId && view.selectedNoteIds.count (n.id) == 0)
+            continue;
+        const int c = (int) n.PP.size ();
+        const int index = c == 0 ? -1 : mode == 1 ? 0 : mode == 2 ? c - 1 : c == e ? k : -1;
+        if (c == 0 && mode != 3)
+            edgePoints.bareNotes.insert (n.id);
+        if (index < 0)
+            continue;
+        view.selectedPoints.insert ({n.id, index});
+        if (n.PP[(size_t) index].org)
+        {
+            sequence.setPitchPointValue (n.id, index, evaluatePitchCurve (n.PP, n.PP[(size_t) index].t));
+            fixed = true;
+        }
+    }
+    if (fixed)
+        roll.syncFromModel ();
+
+    pointDrag = {};
+    for (const auto& n : roll.getNotes ())
+    {
+        bool owns = edgePoints.bareNotes.count (n.id) != 0;
+        for (auto it = view.selectedPoints.lower_bound ({n.id, 0});
+             it != view.selectedPoints.end () && it->first == n.id; ++it)
+            if (it->second < (int) n.PP.size ())
+            {
+                pointDrag.origPoints[*it] = {n.PP[(size_t) it->second].t, n.PP[(size_t) it->second].p};
+                owns = true;
+            }
+        if (owns)
+        {
+            pointDrag.noteSpans[n.id] = {n.start, n.len};
+            edgePoints.notes[n.id] = n;
+        }
+    }
+    grabbed = roll.findCachedNote (noteId);
+    if (grabbed == nullptr)
+        return false;
+    pointDrag.origT = grabbed->PP[(size_t) k].t;
+    pointDrag.origOffset = grabbed->PP[(size_t) k].p;
+    view.focusedNoteId = noteId;
+    pointDrag.active = true;
+    pointDrag.noteId = noteId;
+    pointDrag.index = k;
+    setActiveGesture ((int) GestureKind::pointEdit);
+    pointDrag.pressX = position.x, pointDrag.pressY = position.y;
+    roll.setMouseCursor (juce::MouseCursor::UpDownLeftRightResizeCursor);
+    if (mode == 1)
+        roll.showToast ("Moving the first point of every selected note  -  Shift: stretch the notes", 2500);
+    else if (mode == 2)
+        roll.showToast ("Moving the last point of every selected note  -  Shift: stretch the notes", 2500);
+    roll.repaint ();
+    return true;
+}
+
+void RollGestures::moveEdgePointNoteEdges (bool moveAll, double dt, double dv, bool noScaleSnap)
+{
+    const int mode = edgePoints.mode;
+    const double range = roll.bendRangeSemitones ();
+    auto& sequence = roll.getSequence ();
+    for (const auto& [id, before] : edgePoints.notes)
+    {
+        const bool bare = edgePoints.bareNotes.count (id) != 0;
+        if (! bare && ! moveAll)
+            continue;
+        const double s = before.start, l = before.len;
+        double start = s, length = l;
+        if (mode == 2)
+            length = juce::jmax (l + dt, shortestNote);
+        else
+        {
+            start = juce::jlimit (0.0, juce::jmax (0.0, s + l - shortestNote), s + dt);
+            length = l + s - start;
+        }
+        if (bare)
+        {
+            if (mode == 2)
+                sequence.setNoteLength (id, length);
+            else
+                sequence.setNoteSpan (id, start, length);
+            continue;
+        }
+        auto changed = before;
+        changed.start = start, changed.len = length;
+        if (! changed.PP.empty ())
+        {
+            auto& point = mode == 2 ? changed.PP.back () : changed.PP.front ();
+            const auto& was = mode == 2 ? before.PP.back () : before.PP.front ();
+            double o = juce::jlimit (-range, range, was.p + dv);
+            o = juce::jlimit ((double) -changed.nn, 127.0 - changed.nn, o);
+            if (! noScaleSnap && ! roll.isEdoGrid ())
+                o = snapOffsetToScale (changed.nn, o);
+            point.p = o;
+        }
+        sequence.replaceNote (id, changed);
+    }
+    roll.syncFromModel ();
 }
 
 } // namespace quirkstave

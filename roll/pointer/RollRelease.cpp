@@ -38,6 +38,7 @@ void RollGestures::resetNoteGestures ()
     move = {};
     pointDrag = {};
     pointTransform = {};
+    edgePoints = {};
     resize = {};
     box = {};
     boxScale = {};

@@ -71,13 +71,36 @@ void PianoRollEditor::mouseWheelMove (const juce::MouseEvent& e, const juce::Mou
     if (std::abs (dx) < 0.001f && std::abs (dy) < 0.001f)
         return;
     const bool vertical = std::abs (dy) >= 0.001f;
+    if (panels.shortcutsOverlayOpen && vertical)
+    {
+        panels.shortcutScroll = juce::jlimit (0.0f, juce::jmax (0.0f, painter.painted.shortcutScrollMax),
+                                              panels.shortcutScroll - dy * 80.0f);
+        repaint ();
+        return;
+    }
+    if (noteDesignPanel.wheel (e.position, dy))
+        return;
     if (designPanel.open)
     {
         if (vertical)
             designPanel.wheel (dy);
         return;
     }
-    if (noteDesignPanel.wheel (e.position, dy) || anyOverlayOpen ())
+    const float uiScale = uiScaleFactor ();
+    if (panels.preferencesOpen && vertical)
+    {
+        preferences.scroll = juce::jlimit (0.0f, juce::jmax (0.0f, preferences.layout.maxScroll),
+                                           preferences.scroll - uiScale * 60.0f * dy);
+        repaint ();
+        return;
+    }
+    if (panels.playbackSettingsOpen && vertical)
+    {
+        panels.modalSlide = juce::jmax (0.0f, panels.modalSlide - 60.0f * dy);
+        repaint ();
+        return;
+    }
+    if (anyOverlayOpen ())
         return;
     if (lanePanel.wheel (e.position, wheel))
         return;

@@ -544,6 +544,51 @@ TEST_F (GestureFixture, TheWheelScrollsZoomsAndIgnoresMomentumAfterAZoom)
     EXPECT_NEAR (g ().scrollX, max + 32.0 * 0.08 * 0.25, 1e-3);
 }
 
+TEST_F (GestureFixture, OpenPanelsTakeTheWheelBeforeTheGrid)
+{
+    auto wheel = [&] (float dy)
+    {
+        juce::MouseWheelDetails w{0.0f, dy, false, false, false};
+        roll.mouseWheelMove (pointer.event ({600.0f, 400.0f}, {}, false), w);
+    };
+    const float scrollY = g ().scrollY;
+    struct Case
+    {
+        const char* name;
+        std::function<void ()> open;
+        std::function<float ()> offset;
+        float afterDown, afterUp; // one notch down (dy -1), then three up
+    };
+    const Case cases[] = {
+        {"shortcut list, 80 px a notch, 0..max",
+         [&]
+         {
+             roll.panels.shortcutsOverlayOpen = true;
+             roll.painter.painted.shortcutScrollMax = 100.0f;
+         },
+         [&] { return roll.panels.shortcutScroll; }, 80.0f, 0.0f},
+        {"preferences body, 60 px a notch at 100 %",
+         [&]
+         {
+             roll.panels.preferencesOpen = true;
+             roll.preferences.layout.maxScroll = 50.0f;
+         },
+         [&] { return roll.preferences.scroll; }, 50.0f, 0.0f},
+        {"playback settings body, no upper bound", [&] { roll.panels.playbackSettingsOpen = true; },
+         [&] { return roll.panels.modalSlide; }, 60.0f, 0.0f},
+    };
+    for (const auto& c : cases)
+    {
+        roll.panels.shortcutsOverlayOpen = roll.panels.preferencesOpen = roll.panels.playbackSettingsOpen = false;
+        c.open ();
+        wheel (-1.0f);
+        EXPECT_FLOAT_EQ (c.offset (), c.afterDown) << c.name;
+        wheel (3.0f);
+        EXPECT_FLOAT_EQ (c.offset (), c.afterUp) << c.name;
+        EXPECT_EQ (g ().scrollY, scrollY) << c.name << ": the grid stays";
+    }
+}
+
 TEST_F (GestureFixture, TheSelectToolMovesTheSelectionByGridStepsAndShiftCopiesIt)
 {
     const int a = add (noteOf (60, 2.0, 1.0));

@@ -294,7 +294,8 @@ TEST_F (ActionFixture, SelectedPointsMoveTogetherByTheDragsTimeAndWholeSemitones
     const auto before = note (id);
     roll.setTool (0, 2);
     roll.rollView.selectedPoints = {{id, 1}, {id, 2}, {id, 3}};
-    const juce::Point<float> at{g ().beatToX (2.0), rowCentre (60.0)};
+    // Point 1: the middle one lies under the points box's centre handle, which moves the box.
+    const juce::Point<float> at{g ().beatToX (1.0), rowCentre (60.0)};
     const auto pushes = sequence.getUndoPushCount ();
     pointer.press (at);
     pointer.setModifiers (juce::ModifierKeys::altModifier); // off the grid
@@ -413,4 +414,52 @@ TEST_F (ActionFixture, ThePointsBoxCarriesANotesFirstPointBeforeItsStart)
     EXPECT_EQ (n.PP[0].t, 0.0);
     EXPECT_NEAR (n.PP[1].t, 1.0, 1e-9);
     pointer.release ();
+}
+
+TEST_F (ActionFixture, TheLastPointOfOneSelectedNoteGrabsTheLastPointsOfAll)
+{
+    const auto curved = [] (double start) {
+        return noteOf (60, start, 1.0).withPitch ({pitchPoint (0.0, 0), pitchPoint (0.5, 0), pitchPoint (1.0, 0)});
+    };
+    const int a = add (curved (2.0)), b = add (curved (4.0)), bare = add (noteOf (64, 6.0, 1.0));
+    const int odd = add (noteOf (67, 8.0, 1.0).withPitch ({pitchPoint (0.0, 0), pitchPoint (1.0, 0)}));
+    roll.setTool (0, 2);
+
+    struct Case
+    {
+        const char* name;
+        juce::ModifierKeys held;
+        double lastOffset, middleBeatOfA; // after one beat right and two rows up
+    } cases[] = {
+        {"the last points move, their ends with them", juce::ModifierKeys::altModifier, 2.0, 2.5},
+        {"Shift: the notes stretch",
+         juce::ModifierKeys (juce::ModifierKeys::altModifier | juce::ModifierKeys::shiftModifier), 2.0, 3.0},
+    };
+    for (const auto& c : cases)
+    {
+        roll.rollView.selectedNoteIds = {a, b, bare, odd};
+        roll.rollView.selectedPoints.clear ();
+        const juce::Point<float> last{g ().beatToX (5.0) - 1.0f, rowCentre (60.0)};
+        ASSERT_EQ (roll.pitchPointAt (last.x, last.y), std::make_pair (b, 2)) << c.name;
+        const auto pushes = sequence.getUndoPushCount ();
+        pointer.press (last);
+        EXPECT_EQ (roll.rollView.selectedPoints, (std::set<std::pair<int, int>>{{a, 2}, {b, 2}, {odd, 1}})) << c.name;
+        EXPECT_EQ (roll.notices.toastText (),
+                   "Moving the last point of every selected note  -  Shift: stretch the notes");
+        pointer.setModifiers (c.held);
+        pointer.dragAlong (last + juce::Point<float> (g ().pixelsPerBeat (), -2.0f * g ().pixelsPerRow ()), 3);
+        pointer.release ();
+        for (int id : {a, b})
+        {
+            EXPECT_NEAR (note (id).len, 2.0, 2.0 * px ()) << c.name;
+            EXPECT_DOUBLE_EQ (note (id).PP.back ().p, c.lastOffset) << c.name;
+        }
+        EXPECT_NEAR (note (a).start + note (a).len * note (a).PP[1].t, c.middleBeatOfA, 2.0 * px ()) << c.name;
+        EXPECT_NEAR (note (bare).len, 2.0, 2.0 * px ()) << c.name << ": a note without points follows";
+        EXPECT_EQ (note (bare).nn, 64) << c.name;
+        EXPECT_EQ (sequence.getUndoPushCount (), pushes + 1) << c.name;
+        sequence.undo ();
+        roll.syncFromModel ();
+        EXPECT_EQ (note (a).len, 1.0) << c.name;
+    }
 }
