@@ -19,13 +19,6 @@ void QuirkstaveAudioProcessorEditor::noteRequest (const juce::String& what)
     standInRequests.add (what);
 }
 
-void QuirkstaveAudioProcessorEditor::toggleFitMode ()
-{
-    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    QUIRKSTAVE_STAND_IN ("Stand-in: fullscreen waits for the window handling");
-    noteRequest ("toggleFitMode");
-}
-
 void QuirkstaveAudioProcessorEditor::showVoiceSettingsDialog ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
