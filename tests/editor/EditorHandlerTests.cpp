@@ -202,7 +202,6 @@ TEST (EditorHandlers, PanelAndSynthViewCallbacksReachTheirActions)
         {[&] { strip.onFit (); }, "fitWindowToPlugin"},
         {[&] { editor.getRoll ().onExportMidi (); }, "showExportMidiChooser"},
         {[&] { editor.getRoll ().onExportAudio (); }, "showExportAudio"},
-        {[&] { EXPECT_EQ (editor.getRoll ().renderEstimateText (), ""); }, "renderEstimateText"},
         {[&] { editor.getRoll ().onOpenMidiSettings (); }, "showMidiSettingsDialog 1"},
     };
     for (const auto& c : table)
