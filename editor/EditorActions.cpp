@@ -3,6 +3,7 @@
 #include "base/StandIn.h"
 #include "editor/EditorWiringSynth.h"
 #include "editor/QuirkstaveAudioProcessorEditor.h"
+#include "editor/RenderEstimate.h"
 #include "editor/VoiceSettingsWindow.h"
 #include "model/ThreadContract.h"
 #include "processor/QuirkstaveAudioProcessor.h"
@@ -17,13 +18,6 @@ void QuirkstaveAudioProcessorEditor::noteRequest (const juce::String& what)
     if (standInRequests.size () >= 64)
         standInRequests.remove (0);
     standInRequests.add (what);
-}
-
-void QuirkstaveAudioProcessorEditor::toggleFitMode ()
-{
-    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    QUIRKSTAVE_STAND_IN ("Stand-in: fullscreen waits for the window handling");
-    noteRequest ("toggleFitMode");
 }
 
 void QuirkstaveAudioProcessorEditor::showVoiceSettingsDialog ()
@@ -46,9 +40,42 @@ void QuirkstaveAudioProcessorEditor::showExportAudio ()
 juce::String QuirkstaveAudioProcessorEditor::renderEstimateText ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    QUIRKSTAVE_STAND_IN ("Stand-in: waits for the offline render and export");
-    noteRequest ("renderEstimateText");
-    return {};
+    // The export panel's own options are the ones the render takes: range 0 whole song, 1 loop,
+    // 2 selection.
+    const auto& options = roll.exportOverlay.audioOptions;
+    const auto facts = transport.facts ();
+    const double timeline = loops::timelineLengthBeats (loop, facts);
+    int range = options.range;
+    if (range == 0 && timeline > 100000.0)
+        range = 1; // an unbounded time line: the loop range
+    double start = 0.0, end = 0.0;
+    if (range == 2)
+    {
+        double lo = std::numeric_limits<double>::max (), hi = 0.0;
+        for (const auto& n : roll.getNotes ())
+            if (roll.isNoteSelected (n.id))
+                lo = juce::jmin (lo, n.start), hi = juce::jmax (hi, n.start + n.len);
+        if (hi > 0.0 && lo < hi)
+            start = lo, end = hi;
+        else
+            range = 1;
+    }
+    if (range == 1)
+    {
+        start = loop.markerGhosted ? 0.0 : loop.wrapStart;
+        end = loop.markerGhosted ? loops::songLengthBeats (facts) : timeline;
+    }
+    else if (range == 0)
+        end = timeline;
+    RenderEstimateInputs in;
+    in.beats = end - start;
+    in.tempoBpm = processorPtr->tempoBpm ();
+    in.tailSeconds = options.tailSeconds;
+    in.sampleRate = options.sampleRate;
+    in.bitDepth = options.bitDepth;
+    in.compressed = options.format == 1;
+    in.throughEffects = options.includeEffects;
+    return quirkstave::renderEstimateText (in);
 }
 void QuirkstaveAudioProcessorEditor::showMetronomePopup ()
 {

@@ -249,6 +249,11 @@ bool QuirkstaveAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
         repaint ();
         return true;
     }
+    if (key == juce::KeyPress (juce::KeyPress::F11Key) || (fullscreen && key == juce::KeyPress::escapeKey))
+    {
+        toggleFitMode ();
+        return isStandaloneWrapper ();
+    }
     return false;
 }
 

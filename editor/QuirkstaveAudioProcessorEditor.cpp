@@ -3,6 +3,7 @@
 #include "appearance/Theme.h"
 #include "editor/EditorWiringWindow.h"
 #include "editor/VoicePresets.h"
+#include "editor/WindowFit.h"
 #include "editor/WindowReport.h"
 #include "model/ThreadContract.h"
 #include "processor/ProcessorServices.h"
@@ -110,21 +111,20 @@ QuirkstaveAudioProcessorEditor::QuirkstaveAudioProcessorEditor (QuirkstaveAudioP
     const int percent = settings.uiScalePercent ();
     const float s = (float) percent / 100.0f;
     const int minW = (int) (600.0f * s), minH = (int) (400.0f * s);
-    const auto box = allDisplaysBounds ();
-    const int maxW = juce::jmax (2000, box.getWidth () + 64), maxH = juce::jmax (1200, box.getHeight () + 64);
-    setResizable (true, false);
-    setResizeLimits (minW, minH, maxW, maxH);
-
-    int w = juce::jmax (vs.editorW, minW), h = juce::jmax (vs.editorH, minH);
     const auto& displays = juce::Desktop::getInstance ().getDisplays ();
     const auto* display = standalone ? displays.getPrimaryDisplay () : services::displayUnderMouse ();
+    std::optional<juce::Rectangle<int>> usable;
+    if (display != nullptr)
+        usable = display->userArea;
+    const auto limits = windowfit::resizeLimits (usable, allDisplaysBounds (), s, 0, 0);
+    setResizable (true, false);
+    setResizeLimits (limits.minWidth, limits.minHeight, limits.maxWidth, limits.maxHeight);
+
+    int w = juce::jmax (vs.editorW, minW), h = juce::jmax (vs.editorH, minH);
     if (display != nullptr && display->userArea.getWidth () > 200 && display->userArea.getHeight () > 200)
     {
-        const auto area = display->userArea;
-        w = juce::jmin (w, area.getWidth ());
-        h = juce::jmin (h, area.getHeight () - 40);
-        setResizeLimits (juce::jmax (320, juce::jmin (area.getWidth (), minW)),
-                         juce::jmax (240, juce::jmin (area.getHeight () - 40, minH)), maxW, maxH);
+        w = juce::jmin (w, display->userArea.getWidth ());
+        h = juce::jmin (h, display->userArea.getHeight () - 40);
     }
 
     grips[0] = std::make_unique<WindowGrip> (*this, 0);

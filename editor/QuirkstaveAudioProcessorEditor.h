@@ -177,6 +177,8 @@ public:
     // each notes its name in the request log and does nothing more. Message thread.
     /** Notes a request whose handler is not built yet (the newest 64 kept). */
     void noteRequest (const juce::String& what);
+    /** Standalone: the window fills its display without a frame (F11, the full-screen button),
+        or comes back to where it was (editor/WindowFit.cpp). Plug-ins: nothing. */
     void toggleFitMode ();
     bool isFullscreen () const noexcept { return fullscreen; }
     /** Switches voice input on or off with its checks and notices; in a plug-in on also starts
@@ -387,6 +389,12 @@ private:
     void wireRollCallbacks ();
     juce::StringArray standInRequests;
     bool fullscreen = false;
+    struct FitState
+    {
+        bool boundsSaved = false, resizable = true;
+        juce::Rectangle<int> saved;
+        int titleBarHeight = 0;
+    } fitState;
     juce::String loadedPluginName;
     juce::AudioDeviceManager* standaloneDevices = nullptr; // found once, at construction
     bool pulsing = false;

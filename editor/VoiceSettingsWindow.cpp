@@ -1,6 +1,7 @@
 #include "editor/VoiceSettingsWindow.h"
 #include "base/StandIn.h"
 #include "editor/QuirkstaveAudioProcessorEditor.h"
+#include "editor/RenderEstimate.h"
 #include "model/ThreadContract.h"
 #include "ui/UiFonts.h"
 
@@ -54,6 +55,15 @@ void VoiceSettingsComponent::paint (juce::Graphics& g)
     g.setColour (juce::Colour (0xffe2e8f0));
     g.setFont (uiFont (13.0f));
     g.drawText ("TAKES", getLocalBounds ().reduced (16, 12).removeFromTop (20), juce::Justification::centredLeft);
+    if (editor.isPluginInstance ())
+    {
+        // Where the voice comes from in a host: the Audio Send companion's routing, worded for it.
+        static const juce::PluginHostType host;
+        g.setFont (appFont (11.0f));
+        g.drawFittedText (audioSendRoutingHint (editor.selectedVoiceBus (), host),
+                          getLocalBounds ().reduced (16, 12).removeFromBottom (40), juce::Justification::centredLeft,
+                          2);
+    }
 }
 
 void VoiceSettingsComponent::resized ()

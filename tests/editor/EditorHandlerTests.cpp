@@ -203,7 +203,6 @@ TEST (EditorHandlers, PanelAndSynthViewCallbacksReachTheirActions)
         {[&] { strip.onFit (); }, "fitWindowToPlugin"},
         {[&] { editor.getRoll ().onExportMidi (); }, "showExportMidiChooser"},
         {[&] { editor.getRoll ().onExportAudio (); }, "showExportAudio"},
-        {[&] { EXPECT_EQ (editor.getRoll ().renderEstimateText (), ""); }, "renderEstimateText"},
     };
     for (const auto& c : table)
     {

@@ -1,5 +1,6 @@
 #include "appearance/Theme.h"
 #include "editor/QuirkstaveAudioProcessorEditor.h"
+#include "editor/RenderEstimate.h"
 #include "model/NoteSequence.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "settings/AppSettings.h"
@@ -304,4 +305,33 @@ TEST (EditorTick, TheStatusBarShowsHintsThenTheRollsHintAndHidesBehindTheSynthVi
     tick.run ();
     EXPECT_FALSE (bar.isVisible ());
     EXPECT_TRUE (bar.getWantedMessage ().isEmpty ()) << "cleared in other tabs";
+}
+
+TEST (EditorTransport, TheRenderEstimateTakesTheExportPanelsRangeAndOptions)
+{
+    QuirkstaveAudioProcessor processor;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    auto& roll = editor.getRoll ();
+    ASSERT_TRUE (roll.renderEstimateText);
+    const juce::String dot (juce::CharPointer_UTF8 (" \xc2\xb7 "));
+    editor.loop.markerGhosted = true, editor.loop.endManual = false;
+    auto& options = roll.exportOverlay.audioOptions;
+    options.sampleRate = 44100, options.bitDepth = 24, options.tailSeconds = 2.0, options.format = 0;
+    options.range = 0; // the whole song, unbounded while the loop is off: the loop range, four bars
+    const double tempo = processor.tempoBpm () > 0.0 ? processor.tempoBpm () : 120.0;
+    RenderEstimateInputs want;
+    want.beats = 16.0, want.tempoBpm = tempo, want.sampleRate = 44100.0;
+    EXPECT_EQ (roll.renderEstimateText (), renderEstimateText (want));
+
+    const int id = roll.getSequence ().addNoteAt (60, 2.0, 4.0);
+    roll.getSequence ().addNoteAt (64, 9.0, 1.0);
+    roll.syncFromModel ();
+    roll.rollView.selectedNoteIds = {id};
+    options.range = 2, options.format = 1, options.includeEffects = false;
+    want.beats = 4.0, want.compressed = true, want.throughEffects = false;
+    EXPECT_EQ (roll.renderEstimateText (), renderEstimateText (want)) << "the selected notes";
+    EXPECT_TRUE (roll.renderEstimateText ().startsWith ("4 beats" + dot));
+    roll.rollView.selectedNoteIds.clear ();
+    want.beats = 12.0; // nothing selected: the loop range, now the three bars that hold notes
+    EXPECT_EQ (roll.renderEstimateText (), renderEstimateText (want));
 }

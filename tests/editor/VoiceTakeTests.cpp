@@ -192,3 +192,45 @@ TEST (VoiceSettingsWindow, OneWindowWithinItsLimitsWhoseCloseWaitsAndOutlivesNot
     editor.reset (); // the window goes with the editor; the pending close finds nothing
     test::pumpMessages (50);
 }
+
+TEST (WindowFitMode, F11FillsTheDisplayWithoutAFrameAndComesBackWhereItWas)
+{
+    auto processor = makeStandaloneProcessor ();
+    QuirkstaveAudioProcessorEditor editor (*processor);
+    juce::DocumentWindow window ("Quirkstave", juce::Colours::black, juce::DocumentWindow::allButtons);
+    window.setUsingNativeTitleBar (true);
+    window.setResizable (true, false);
+    window.setContentNonOwned (&editor, true);
+    window.setBounds (120, 90, 1000, 700);
+    window.addToDesktop ();
+    window.setVisible (true);
+    test::pumpMessages (100);
+    const auto before = window.getBounds ();
+    const auto area = juce::Desktop::getInstance ().getDisplays ().getDisplayForRect (before)->totalArea;
+
+    EXPECT_TRUE (editor.keyPressed (juce::KeyPress (juce::KeyPress::F11Key)));
+    EXPECT_TRUE (editor.isFullscreen ());
+    EXPECT_TRUE (editor.getHeader ().fullscreenButton.isFullscreen ());
+    EXPECT_EQ (window.getBounds (), area.expanded (1));
+    EXPECT_FALSE (window.isUsingNativeTitleBar ());
+    EXPECT_FALSE (window.isResizable ());
+    EXPECT_EQ (window.getTitleBarHeight (), 0);
+
+    EXPECT_TRUE (editor.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+    test::pumpMessages (100);
+    EXPECT_FALSE (editor.isFullscreen ());
+    EXPECT_TRUE (window.isUsingNativeTitleBar ());
+    EXPECT_TRUE (window.isResizable ());
+    EXPECT_EQ (window.getBounds ().getWidth (), before.getWidth ());
+    EXPECT_EQ (window.getBounds ().getHeight (), before.getHeight ());
+    EXPECT_FALSE (editor.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey))) << "Escape only leaves fit mode";
+    window.setContentNonOwned (nullptr, false);
+}
+
+TEST (WindowFitMode, APlugInsWindowNeverChangesMode)
+{
+    QuirkstaveAudioProcessor processor;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    editor.toggleFitMode ();
+    EXPECT_FALSE (editor.isFullscreen ());
+}
