@@ -24,6 +24,7 @@
 #include "roll/RollNoteMenu.h"
 #include "roll/RollNotices.h"
 #include "roll/RollPanels.h"
+#include "roll/RollPitchOps.h"
 #include "roll/RollPointEditing.h"
 #include "roll/RollReadouts.h"
 #include "roll/RollRowCard.h"
@@ -113,6 +114,8 @@ public:
     RollToolWindows toolWindows{*this};
     RollNoteMenu noteMenu{*this};
     RollLaunchers launchers{*this};
+    /** The note menus' pitch-curve and LFO operations. */
+    RollPitchOps pitchOps{*this};
     RollPanels panels{*this};
     RollChrome chrome;
     RollNavigator navigator{*this};
