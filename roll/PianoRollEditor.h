@@ -27,6 +27,7 @@
 #include "roll/RollPitchOps.h"
 #include "roll/RollPointEditing.h"
 #include "roll/RollReadouts.h"
+#include "roll/RollRecordPanels.h"
 #include "roll/RollRowCard.h"
 #include "roll/RollTick.h"
 #include "roll/RollToolState.h"
@@ -116,6 +117,8 @@ public:
     RollLaunchers launchers{*this};
     /** The note menus' pitch-curve and LFO operations. */
     RollPitchOps pitchOps{*this};
+    /** The painters of the record modal and the record-arm panel. */
+    RollRecordPanels recordPanels{*this};
     RollPanels panels{*this};
     RollChrome chrome;
     RollNavigator navigator{*this};

@@ -743,7 +743,7 @@ void RollNoteMenu::runNoteMenuCommand (const NoteMenuContext& context, int resul
             roll.launchers.showArpDialog ();
             break;
         case tuneJiId:
-            launcher ("Tune");
+            roll.launchers.showTuneDialog ();
             break;
         case changeDesignId:
             launcher ("Change Design");

@@ -34,8 +34,8 @@ struct RollPointEditing::Host : PitchPointMenuHost
     void showSetPitchPanel (const PointSet& points) override { owner.showSetPitchPanel (points, {}); }
     void showTuneDialogForPoints () override
     {
-        QUIRKSTAVE_STAND_IN ("Stand-in: the Tune dialog for points waits for the tool launchers");
         ++owner.tuneRequests;
+        roll.launchers.showTuneDialogForPoints ();
     }
     void showLfoDialog (int noteId, int first, int end) override
     {
