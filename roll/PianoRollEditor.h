@@ -25,8 +25,10 @@
 #include "roll/RollNoteMenu.h"
 #include "roll/RollNotices.h"
 #include "roll/RollPanels.h"
+#include "roll/RollPitchOps.h"
 #include "roll/RollPointEditing.h"
 #include "roll/RollReadouts.h"
+#include "roll/RollRecordPanels.h"
 #include "roll/RollRowCard.h"
 #include "roll/RollTick.h"
 #include "roll/RollToolState.h"
@@ -117,6 +119,10 @@ public:
     RollToolWindows toolWindows{*this};
     RollNoteMenu noteMenu{*this};
     RollLaunchers launchers{*this};
+    /** The note menus' pitch-curve and LFO operations. */
+    RollPitchOps pitchOps{*this};
+    /** The painters of the record modal and the record-arm panel. */
+    RollRecordPanels recordPanels{*this};
     RollPanels panels{*this};
     RollChrome chrome;
     RollNavigator navigator{*this};

@@ -4,6 +4,7 @@
 #include "tools/generators/Ramp.h"
 #include "tools/timing/Groove.h"
 #include "tools/timing/Quantize.h"
+#include "tools/tuning/TuningPreset.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -17,6 +18,7 @@ namespace quirkstave
 
 class PianoRollEditor;
 class ScaleHighlightDialog;
+class TuneDialog;
 
 /** The roll's launchers of tools with a live preview (join, strum, chop) and their repeat
     commands. A previewing tool saves copies of the notes it may change when its window opens;
@@ -184,6 +186,29 @@ public:
     juce::File rhythmsFolder;
     std::unique_ptr<juce::Component> rhythmNamePrompt, rhythmReplacePrompt;
 
+    //==================================================================== Keyboard MIDI, Tune
+    /** Opens the Keyboard MIDI window (or brings it to the front); turning the keyboard off or
+        changing its octave releases the held notes first. */
+    void showKeyboardMidiDialog ();
+    /** The octave of the computer keyboard's notes, 0..8. */
+    int keyboardOctave = 4;
+
+    /** The Tune window for the selected notes (and the notes of selected points), or for the
+        selected points alone; nothing changes before "Apply Tuning", which is one undo step. */
+    void showTuneDialog ();
+    void showTuneDialogForPoints ();
+    /** The last applied tuning on the selection again, one undo step. */
+    void repeatLastTune ();
+    struct LastTune
+    {
+        bool valid = false;
+        TuningPreset preset; // found again by name and category
+        int root = 0;
+        double reference = 440.0;
+        bool fixedRoot = false;
+    };
+    LastTune lastTune;
+
     //==================================================================== oscilloscopes
     /** One more scope window over the note area (at most six, and only with a processor). */
     void showOscilloscope ();
@@ -210,6 +235,12 @@ private:
     void copyScaleDialogIntoRoll (const ScaleHighlightDialog& dialog);
     void writeChopRhythm (const juce::File& target, const std::vector<std::pair<double, double>>& hits);
     void writeSelectedBack (const std::vector<NoteData>& notes);
+    void releaseKeyboardNotes ();
+    void placeTuneDialog (juce::Component& dialog);
+    /** Closes the held Tune window: at once, or removed now and deleted on a posted call. */
+    void dropTuneDialog (bool now);
+    void retunePoint (int id, int index, int root, const TuningPreset& preset, double reference);
+    void rememberTune (const TuneDialog& dialog);
 };
 
 } // namespace quirkstave

@@ -1,4 +1,5 @@
 #include "roll/RollNoteMenu.h"
+#include "base/StandIn.h"
 #include "model/NoteIdRemapper.h"
 #include "model/ThreadContract.h"
 #include "roll/PianoRollEditor.h"
@@ -6,6 +7,7 @@
 #include "settings/ShortcutRegistry.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace quirkstave
 {
@@ -257,7 +259,7 @@ juce::PopupMenu RollNoteMenu::buildMenu (const NoteMenuContext& context) const
         b.item (removeRatioId, "Remove Ratio Tuning");
 
     b.item (copyPitchId, "Copy Pitch");
-    b.item (pastePitchId, "Paste Pitch", hasCopiedPitch);
+    b.item (pastePitchId, "Paste Pitch", roll.pitchOps.copiedPitch >= 0.0);
 
     juce::PopupMenu points;
     points.addItem (simplifyId, "Simplify Pitch Points  (Ctrl+Q)");
@@ -593,6 +595,27 @@ void RollNoteMenu::bakeOrDeleteLfo (const NoteMenuContext& context, bool bake)
     roll.repaint ();
 }
 
+void RollNoteMenu::editLfo (const NoteMenuContext& context)
+{
+    roll.syncFromModel ();
+    const auto* note = findCached (roll.getNotes (), context.noteId);
+    if (note == nullptr || context.lfoIndex < 0 || context.lfoIndex >= (int) note->LFO.size ())
+        return;
+    const auto& lfo = note->LFO[(size_t) context.lfoIndex];
+    const int count = (int) note->PP.size ();
+    int first = 0, last = count - 1;
+    for (int i = 0; i < count; ++i)
+    {
+        const double t = note->PP[(size_t) i].t;
+        if (std::abs (t - lfo.t0) <= 0.005)
+            first = i;
+        if (std::abs (t - lfo.t1) <= 0.005)
+            last = i;
+    }
+    QUIRKSTAVE_STAND_IN ("Stand-in: the LFO window waits for the pitch LFO editing; the request is kept");
+    roll.pointEditing.lfoDialogRequests.push_back ({context.noteId, first, last});
+}
+
 void RollNoteMenu::runNoteMenuCommand (const NoteMenuContext& context, int result)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
@@ -696,40 +719,13 @@ void RollNoteMenu::runNoteMenuCommand (const NoteMenuContext& context, int resul
             bakeOrDeleteLfo (context, result == bakeLfoId);
             break;
         case copyPitchId:
-        {
-            NoteData note;
-
-            if (sequence.getNote (clicked, note))
-            {
-                copiedPitch = note.PP;
-                hasCopiedPitch = true;
-            }
+            roll.pitchOps.copyPitch (clicked);
             break;
-        }
         case pastePitchId:
-            if (hasCopiedPitch)
-            {
-                sequence.pushUndoSnapshot ();
-                sequence.beginBatch ();
-
-                for (const int id : noteMenuTargets (clicked))
-                    sequence.setPitchPoints (id, copiedPitch);
-
-                sequence.endBatch ();
-                roll.syncFromModel ();
-                roll.repaint ();
-            }
+            roll.pitchOps.pastePitch (targets (clicked));
             break;
         case removePointsId:
-            sequence.pushUndoSnapshot ();
-            sequence.beginBatch ();
-
-            for (const int id : noteMenuTargets (clicked))
-                sequence.setPitchPoints (id, {});
-
-            sequence.endBatch ();
-            roll.syncFromModel ();
-            roll.repaint ();
+            roll.pitchOps.flattenNotes (noteMenuTargets (clicked));
             break;
         case joinPointsId:
             quickJoin ();
@@ -747,7 +743,7 @@ void RollNoteMenu::runNoteMenuCommand (const NoteMenuContext& context, int resul
             roll.launchers.showArpDialog ();
             break;
         case tuneJiId:
-            launcher ("Tune");
+            roll.launchers.showTuneDialog ();
             break;
         case changeDesignId:
             launcher ("Change Design");
@@ -756,8 +752,10 @@ void RollNoteMenu::runNoteMenuCommand (const NoteMenuContext& context, int resul
             launcher ("Use Default Design");
             break;
         case newLfoId:
-        case editLfoId:
             launcher ("LFO");
+            break;
+        case editLfoId:
+            editLfo (context);
             break;
         case simplifyId:
             selectAlone (clicked);
@@ -774,16 +772,16 @@ void RollNoteMenu::runNoteMenuCommand (const NoteMenuContext& context, int resul
             roll.launchers.saveAsChopRhythm ();
             break;
         case alignId:
-            launcher ("Align Note-On");
+            roll.pitchOps.alignNoteOn (targets (clicked));
             break;
         case standardMidiId:
-            launcher ("Convert to Standard MIDI");
+            roll.pitchOps.convertToStandardMidi (targets (clicked));
             break;
         case vibratoToLfoId:
-            launcher ("Convert vibrato to LFO");
+            roll.pitchOps.convertVibratoToLfo (noteMenuTargets (clicked), clicked);
             break;
         case polishId:
-            launcher ("Polish Take");
+            roll.pitchOps.polishNotes (noteMenuTargets (clicked));
             break;
         case savePatternId:
             selectAlone (clicked);

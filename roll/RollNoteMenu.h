@@ -55,10 +55,6 @@ public:
     /** Tests replace the showing: called with the menu and its result handler instead. */
     std::function<void (const juce::PopupMenu&, std::function<void (int)>)> menuShownOverride;
 
-    /** The pitch curve Copy Pitch took, and whether there is one. */
-    PitchCurve copiedPitch;
-    bool hasCopiedPitch = false;
-
 private:
     PianoRollEditor& roll;
 
@@ -75,6 +71,7 @@ private:
     void setChannel (const std::vector<int>& ids, int channel);
     void quickJoin ();
     void bakeOrDeleteLfo (const NoteMenuContext& context, bool bake);
+    void editLfo (const NoteMenuContext& context);
 };
 
 } // namespace quirkstave

@@ -26,8 +26,7 @@ struct RollPointEditing::Host : PitchPointMenuHost
     NoteSequence& pattern () override { return roll.getSequence (); }
     const std::vector<NoteData>& cachedNotes () const override { return roll.getNotes (); }
     void syncFromModel () override { roll.syncFromModel (); }
-    // The LFOs of an edited note are drawn from the model's copy after the sync.
-    void refreshNoteAfterEdit (int) override { roll.syncFromModel (); }
+    void refreshNoteAfterEdit (int noteId) override { roll.pitchOps.refreshNoteAfterEdit (noteId); }
     void repaintRoll () override { roll.repaint (); }
     PointSet& selectedPoints () override { return roll.rollView.selectedPoints; }
     PointSet& gesturePoints () override { return owner.selectedSegments; }
@@ -35,8 +34,8 @@ struct RollPointEditing::Host : PitchPointMenuHost
     void showSetPitchPanel (const PointSet& points) override { owner.showSetPitchPanel (points, {}); }
     void showTuneDialogForPoints () override
     {
-        QUIRKSTAVE_STAND_IN ("Stand-in: the Tune dialog for points waits for the tool launchers");
         ++owner.tuneRequests;
+        roll.launchers.showTuneDialogForPoints ();
     }
     void showLfoDialog (int noteId, int first, int end) override
     {

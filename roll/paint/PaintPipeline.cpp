@@ -369,10 +369,16 @@ void RollPainter::paintStages (juce::Graphics& g)
     }
     drawSynthSwapDialog (g);
     drawRecArmChip (g);
+    if (recArmPanelPainter)
+        recArmPanelPainter (g);
     markPaintStage ("drawRecArmPanel");
     drawPlaybackOffsetChip (g);
     if (view.mpeRecordModalOpen)
+    {
+        if (recordModalPainter)
+            recordModalPainter (g);
         markPaintStage ("drawMpeRecordModal");
+    }
     if (view.tuningSnapModalOpen)
         markPaintStage ("drawTuningSnapModal");
     markPaintStage ("drawStretchBpmModal");

@@ -29,7 +29,7 @@ public:
         pan,
         numStreams
     };
-    std::array<bool, numStreams> armed{true, true, true, true, true};
+    std::array<bool, numStreams> armed{true, true, true, true, false};
     /** Armed CC lanes by lane id. */
     std::map<int, bool> armedLanes;
 

@@ -803,7 +803,7 @@ void RollMenus::handleGridMenuResult (int result)
     switch (result)
     {
         case 14:
-            requestLauncher ("Computer Keyboard MIDI");
+            roll.launchers.showKeyboardMidiDialog ();
             break;
         case 19:
         {
@@ -827,11 +827,11 @@ void RollMenus::handleGridMenuResult (int result)
             roll.repaint ();
             break;
         case 24:
-            requestLauncher ("Tune");
+            roll.launchers.showTuneDialog ();
             roll.repaint ();
             break;
         case 27:
-            requestLauncher ("Groove");
+            roll.launchers.showGrooveDialog ();
             roll.repaint ();
             break;
         case 28:

@@ -877,12 +877,13 @@ TEST_F (PanelFixture, TheRecordArmPanelFlipsStreamsAndAddsArmedLanes)
     arm.rows = {{rowAt (0), 0, 0}, {rowAt (1), 1, 0},  {rowAt (2), 1, 3},
                 {rowAt (3), 3, 0}, {rowAt (4), 4, -1}, {rowAt (5), 4, 74}};
 
+    EXPECT_FALSE (arm.armed[RecordArmClicks::pan]) << "pan starts unarmed";
     click (rowAt (0));
     click (rowAt (2));
     EXPECT_FALSE (arm.armed[RecordArmClicks::notes]);
-    EXPECT_FALSE (arm.armed[RecordArmClicks::pan]);
+    EXPECT_TRUE (arm.armed[RecordArmClicks::pan]);
     ASSERT_EQ (mirrored.size (), 2u);
-    EXPECT_EQ (mirrored[1], std::make_tuple ((int) RecordArmClicks::pan, -1, false));
+    EXPECT_EQ (mirrored[1], std::make_tuple ((int) RecordArmClicks::pan, -1, true));
 
     click (rowAt (3));
     EXPECT_EQ (mirrored.size (), 2u) << "a parameter row changes nothing";

@@ -1,6 +1,8 @@
 #include "tools/dialogs/ToolDialogs.h"
 #include "tools/generators/Unison.h"
 
+#include <algorithm>
+
 namespace quirkstave
 {
 
@@ -47,6 +49,28 @@ std::vector<double> ChopDialog::sliceBoundaries () const
         boundaries.push_back ((double) k / n);
 
     return boundaries;
+}
+
+void TuneDialog::setNotes (std::vector<NoteData> shown)
+{
+    notes = std::move (shown);
+    if (notes.empty ())
+        return;
+    int lowest = 127;
+    for (const auto& n : notes)
+        lowest = std::min (lowest, n.nn);
+    rootId = ((lowest % 12) + 12) % 12 + 1;
+}
+
+const TuningPreset* TuneDialog::selectedPresetPointer () const noexcept
+{
+    return presetIndex >= 0 && presetIndex < (int) presets.size () ? &presets[(size_t) presetIndex] : nullptr;
+}
+
+TuningPreset TuneDialog::selectedPreset () const
+{
+    const auto* p = selectedPresetPointer ();
+    return p != nullptr ? *p : TuningPreset{};
 }
 
 } // namespace quirkstave

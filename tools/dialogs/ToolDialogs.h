@@ -7,6 +7,7 @@
 #include "tools/generators/Ramp.h"
 #include "tools/timing/Groove.h"
 #include "tools/timing/Quantize.h"
+#include "tools/tuning/TuningPreset.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -74,10 +75,8 @@ private:
 QUIRKSTAVE_PENDING_TOOL_DIALOG (LFODialog, "LFO")
 QUIRKSTAVE_PENDING_TOOL_DIALOG (ExpressionToolDialog, "Expression")
 QUIRKSTAVE_PENDING_TOOL_DIALOG (RhythmDialog, "Rhythm")
-QUIRKSTAVE_PENDING_TOOL_DIALOG (TuneDialog, "Tune")
 QUIRKSTAVE_PENDING_TOOL_DIALOG (SimplifyDialog, "Simplify")
 QUIRKSTAVE_PENDING_TOOL_DIALOG (PitchSimplifyDialog, "Simplify")
-QUIRKSTAVE_PENDING_TOOL_DIALOG (KeyboardMidiDialog, "Keyboard MIDI")
 
 #undef QUIRKSTAVE_PENDING_TOOL_DIALOG
 
@@ -244,6 +243,44 @@ public:
     std::function<std::vector<double> ()> chordPitches;
     std::function<float ()> levelNow;
     std::function<std::vector<GrooveHit> (double, double)> grooveHits;
+};
+
+/** The Keyboard MIDI window: it shows the roll's computer-keyboard values through the pointers
+    and reports each change through its callbacks; the roll stores them. */
+class KeyboardMidiDialog : public ToolDialog
+{
+public:
+    QUIRKSTAVE_STAND_IN ("Stand-in: KeyboardMidiDialog waits for its controls; its callbacks are called directly");
+    KeyboardMidiDialog () : ToolDialog ("Keyboard MIDI") {}
+
+    const bool* midiOn = nullptr;
+    const int* octave = nullptr;
+    const std::vector<int>* heldNotes = nullptr;
+    std::function<void (bool)> onToggle;
+    std::function<void (int)> onOctave;
+    std::function<void ()> onClose;
+};
+
+/** The Tune window: the presets, the chosen one, Root (item ids 1..12), Auto and the reference
+    frequency. onApply is "Apply Tuning". */
+class TuneDialog : public ToolDialog
+{
+public:
+    QUIRKSTAVE_STAND_IN ("Stand-in: TuneDialog waits for its controls; its values are set directly");
+    TuneDialog () : ToolDialog ("Tune") {}
+
+    std::vector<TuningPreset> presets;
+    int presetIndex = 0;
+    int rootId = 1;
+    bool autoRoot = true;
+    double reference = 440.0;
+    std::vector<NoteData> notes;
+
+    /** The notes shown; Root becomes the lowest note's pitch class. */
+    void setNotes (std::vector<NoteData> shown);
+    /** The chosen preset, null when the index is outside the list. */
+    const TuningPreset* selectedPresetPointer () const noexcept;
+    TuningPreset selectedPreset () const;
 };
 
 } // namespace quirkstave

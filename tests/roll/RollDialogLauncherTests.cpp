@@ -1,0 +1,172 @@
+#include "roll/PianoRollEditor.h"
+#include "sketch/NoteXml.h"
+#include "tests/roll/FakeRollHost.h"
+#include "tests/roll/RollPainting.h"
+#include "tests/support/TempHome.h"
+
+#include <gtest/gtest.h>
+
+using namespace quirkstave;
+
+namespace
+{
+struct LauncherFixture : test::RollFixture
+{
+    test::TempHome home;
+    test::FakeRollHost host;
+    RollLaunchers& launchers = roll.launchers;
+
+    LauncherFixture () { roll.setHost (&host); }
+    ~LauncherFixture () override { roll.setHost (nullptr); }
+
+    int add (int nn, double start, double len, PitchCurve points = {})
+    {
+        const int id = sequence.addNoteAt (nn, start, len);
+        if (! points.empty ())
+            sequence.setPitchPoints (id, points);
+        roll.syncFromModel ();
+        return id;
+    }
+    NoteData note (int id)
+    {
+        NoteData n;
+        EXPECT_TRUE (sequence.getNote (id, n));
+        return n;
+    }
+    std::size_t undoDepth ()
+    {
+        NoteSequence::ScopedEdit edit (sequence);
+        return edit.getUndoStepCount ();
+    }
+    juce::String notesXml ()
+    {
+        juce::String text;
+        for (const auto& n : sequence.getNotesCopy ())
+            text << writeNoteXml (n)->toString () << "|" << n.id << "\n";
+        return text;
+    }
+    KeyboardMidiDialog* keyboardDialog ()
+    {
+        return dynamic_cast<KeyboardMidiDialog*> (roll.toolWindows.keyboardMidiDialog.get ());
+    }
+    TuneDialog* tuneDialog () { return dynamic_cast<TuneDialog*> (roll.toolWindows.tuneDialog.get ()); }
+    int noteOffs (int key) const
+    {
+        int n = 0;
+        for (const auto& m : host.guiMidi)
+            n += m.isNoteOff () && m.getNoteNumber () == key ? 1 : 0;
+        return n;
+    }
+};
+
+int presetIndex (const TuneDialog& dialog, const juce::String& name)
+{
+    for (int i = 0; i < (int) dialog.presets.size (); ++i)
+        if (dialog.presets[(size_t) i].name == name)
+            return i;
+    return -1;
+}
+} // namespace
+
+TEST_F (LauncherFixture, KeyboardMidiOpensOnceAndNeverLeavesANoteHanging)
+{
+    launchers.showKeyboardMidiDialog ();
+    auto* dialog = keyboardDialog ();
+    ASSERT_NE (dialog, nullptr);
+    launchers.showKeyboardMidiDialog ();
+    EXPECT_EQ (keyboardDialog (), dialog); // brought to the front, not another one
+    EXPECT_EQ (dialog->getParentComponent (), &roll);
+    EXPECT_EQ (dialog->getBounds (), juce::Rectangle<int> (1200 - 380 - 20, 700 - 420 - 70, 380, 420));
+
+    dialog->onToggle (true);
+    EXPECT_TRUE (*dialog->midiOn);
+
+    // A held key stops before the octave changes, and before the keyboard goes off.
+    roll.readouts.heldPreviewNotes = {64};
+    dialog->onOctave (9);
+    EXPECT_EQ (launchers.keyboardOctave, 8);
+    EXPECT_EQ (noteOffs (64), 1);
+    EXPECT_TRUE (roll.readouts.heldPreviewNotes.empty ());
+    dialog->onOctave (-1);
+    EXPECT_EQ (*dialog->octave, 0);
+
+    roll.readouts.heldPreviewNotes = {65};
+    dialog->onToggle (false);
+    EXPECT_FALSE (roll.chrome.computerKeyboardMode);
+    EXPECT_EQ (noteOffs (65), 1);
+    ASSERT_FALSE (host.guiMidi.empty ());
+    EXPECT_TRUE (host.guiMidi.back ().isPitchWheel ());
+    EXPECT_EQ (host.guiMidi.back ().getPitchWheelValue (), 8192);
+
+    dialog->onClose ();
+    EXPECT_EQ (roll.toolWindows.keyboardMidiDialog, nullptr);
+    EXPECT_EQ (roll.getIndexOfChildComponent (dialog), -1);
+}
+
+TEST_F (LauncherFixture, TuneRetunesNotesWholeAndPointsSinglyInOneStep)
+{
+    const int a = add (60, 0.0, 1.0);
+    const int b = add (64, 1.0, 1.0);
+    const int c = add (60, 2.0, 1.0, PitchCurve{{0.0, 0.4}, {0.5, 0.0}, {1.0, 0.0}});
+    roll.rollView.selectedNoteIds = {a, b};
+    roll.rollView.selectedPoints = {{c, 0}, {c, 2}};
+
+    // Cancel leaves everything as it was.
+    const auto before = notesXml ();
+    const auto depth = undoDepth ();
+    launchers.showTuneDialog ();
+    ASSERT_NE (tuneDialog (), nullptr);
+    EXPECT_EQ (tuneDialog ()->rootId, 1); // the lowest note, C
+    tuneDialog ()->cancel ();
+    EXPECT_EQ (tuneDialog (), nullptr);
+    EXPECT_EQ (notesXml (), before);
+    EXPECT_EQ (undoDepth (), depth);
+
+    launchers.showTuneDialog ();
+    auto* dialog = tuneDialog ();
+    ASSERT_NE (dialog, nullptr);
+    dialog->presetIndex = presetIndex (*dialog, "5-Limit Major");
+    ASSERT_GE (dialog->presetIndex, 0);
+    dialog->autoRoot = false;
+    const auto preset = dialog->selectedPreset ();
+    dialog->apply ();
+    EXPECT_EQ (tuneDialog (), nullptr);
+    EXPECT_EQ (undoDepth (), depth + 1);
+
+    // E over C in 5-limit just intonation is flat; the point at +0.4 on 60 targets 60 itself.
+    const double expectedE = preset.centsOffset (64, 0, 440.0) / 100.0;
+    ASSERT_FALSE (note (b).PP.empty ());
+    EXPECT_NEAR (note (b).PP.front ().p, expectedE, 1e-9);
+    const auto points = note (c).PP;
+    EXPECT_NEAR (points[0].p, preset.centsOffset (60, 0, 440.0) / 100.0, 1e-9);
+    EXPECT_NEAR (points[1].p, 0.0, 1e-12); // not selected: untouched
+    EXPECT_TRUE (launchers.lastTune.valid);
+    EXPECT_EQ (launchers.lastTune.preset.name, "5-Limit Major");
+
+    sequence.undo ();
+    EXPECT_EQ (notesXml (), before);
+
+    // The repeat retunes all three notes whole.
+    launchers.repeatLastTune ();
+    EXPECT_EQ (undoDepth (), depth + 1);
+    EXPECT_NEAR (note (c).PP[1].p, preset.centsOffset (60, 0, 440.0) / 100.0, 1e-9);
+}
+
+TEST_F (LauncherFixture, TuneRefusesAnEdoGridAndThePointsWindowTakesTheLowestPoint)
+{
+    const int a = add (60, 0.0, 1.0, PitchCurve{{0.0, 3.0}, {1.0, 5.4}});
+    roll.rollView.selectedNoteIds = {a};
+    roll.setPitchDivision (19);
+    launchers.showTuneDialog ();
+    EXPECT_EQ (tuneDialog (), nullptr);
+    EXPECT_TRUE (roll.getToastText ().startsWith ("Tune works on the 12-note grid"));
+    roll.setPitchDivision (12);
+
+    roll.rollView.selectedPoints = {{a, 0}, {a, 1}};
+    launchers.showTuneDialogForPoints ();
+    ASSERT_NE (tuneDialog (), nullptr);
+    EXPECT_EQ (tuneDialog ()->rootId, 63 % 12 + 1); // 63 and 65 (65.4 rounded)
+    ASSERT_EQ (tuneDialog ()->notes.size (), 2u);
+    EXPECT_DOUBLE_EQ (tuneDialog ()->notes[1].start, 1.0);
+    EXPECT_EQ (tuneDialog ()->notes[1].len, 0.0);
+}

@@ -1,0 +1,239 @@
+#include "model/CCAutomationLane.h"
+#include "roll/PianoRollEditor.h"
+#include "roll/RollPanelHelpers.h"
+#include "settings/AppSettings.h"
+#include "tests/roll/FakeRollHost.h"
+#include "tests/roll/RollPainting.h"
+#include "tests/support/TempHome.h"
+
+#include <gtest/gtest.h>
+
+using namespace quirkstave;
+
+namespace
+{
+using Mods = juce::ModifierKeys;
+const Mods left (Mods::leftButtonModifier), right (Mods::rightButtonModifier);
+
+/** A roll on a fake host with the settings in a temporary home, pressed with real events. */
+struct RecordPanelFixture : test::RollFixture
+{
+    test::TempHome home;
+    test::FakeRollHost host;
+    AppSettings& settings = AppSettings::instance ();
+    RecordPanelFacts facts;
+
+    RecordPanelFixture ()
+    {
+        roll.setHost (&host);
+        roll.recordPanels.facts = [this] { return facts; };
+        settings.recordOffsetMs = 0;
+        settings.mpeHighSampleRecording = false;
+        settings.recordSimplifyMode = 0;
+        settings.recordSimplifyStrength = 1.0f;
+    }
+    ~RecordPanelFixture () override { roll.setHost (nullptr); }
+
+    juce::MouseEvent event (juce::Point<float> p, Mods mods) const
+    {
+        const auto time = juce::Time::getCurrentTime ();
+        return juce::MouseEvent (juce::Desktop::getInstance ().getMainMouseSource (), p, mods,
+                                 juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f,
+                                 const_cast<PianoRollEditor*> (&roll), const_cast<PianoRollEditor*> (&roll), time, p,
+                                 time, 1, false);
+    }
+    void click (juce::Rectangle<float> area, Mods mods = left)
+    {
+        ASSERT_FALSE (area.isEmpty ());
+        roll.mouseDown (event (area.getCentre (), mods));
+        roll.mouseUp (event (area.getCentre (), {}));
+        paintOnce ();
+    }
+    bool inkIn (const juce::Image& image, juce::Rectangle<int> area)
+    {
+        for (int y = area.getY (); y < area.getBottom (); ++y)
+            for (int x = area.getX (); x < area.getRight (); ++x)
+                if (image.getPixelAt (x, y).getAlpha () > 0)
+                    return true;
+        return false;
+    }
+    std::vector<const RecordArmClicks::Row*> rowsOfKind (int kind)
+    {
+        std::vector<const RecordArmClicks::Row*> out;
+        for (const auto& row : roll.recordArm.rows)
+            if (row.kind == kind)
+                out.push_back (&row);
+        return out;
+    }
+};
+} // namespace
+
+TEST (RollPanelHelpers, MinutesSecondsAndPadSnapping)
+{
+    const std::pair<double, const char*> times[] = {{125.4, "2:05"}, {59.5, "1:00"}, {0.4, "0:00"}, {600.0, "10:00"}};
+    for (const auto& [seconds, text] : times)
+        EXPECT_EQ (formatMinutesSeconds (seconds), text) << seconds;
+
+    const std::pair<float, float> pads[] = {{-0.2f, 0.0f}, {0.05f, 0.0f}, {0.45f, 0.5f}, {0.55f, 0.5f},
+                                            {0.95f, 1.0f}, {1.3f, 1.0f},  {0.3f, 0.3f}};
+    for (const auto& [value, snapped] : pads)
+        EXPECT_FLOAT_EQ (snapPadValue (value), snapped) << value;
+}
+
+TEST (RollPanelHelpers, ScanRowLabelSitsLowerWithoutAHintAndEndsInsideItsWidth)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    auto inkRows = [] (const juce::String& label, const juce::String& hint)
+    {
+        juce::Image image (juce::Image::ARGB, 600, 100, true, juce::SoftwareImageType ());
+        {
+            juce::Graphics g (image);
+            drawScanRowLabel (g, 10.0f, 20.0f, 1.0f, label, hint);
+        }
+        int top = 1000, bottom = -1, rightmost = -1;
+        for (int y = 0; y < image.getHeight (); ++y)
+            for (int x = 0; x < image.getWidth (); ++x)
+                if (image.getPixelAt (x, y).getAlpha () > 0)
+                    top = std::min (top, y), bottom = std::max (bottom, y), rightmost = std::max (rightmost, x);
+        return std::tuple{top, bottom, rightmost};
+    };
+    const auto [top, bottom, width] = inkRows ("Section", {});
+    EXPECT_GE (top, 30); // 10 below the row's top
+    EXPECT_LT (bottom, 50);
+    juce::ignoreUnused (width);
+
+    const auto [hintTop, hintBottom, hintWidth] = inkRows ("Section", "Which part of the file");
+    EXPECT_GE (hintTop, 23);
+    EXPECT_GE (hintBottom, 44); // the hint, 22 below the top
+    EXPECT_LT (hintBottom, 56);
+    juce::ignoreUnused (hintWidth);
+
+    const auto [longTop, longBottom, longRight] =
+        inkRows (juce::String::repeatedString ("Match project tempo ", 8), {});
+    juce::ignoreUnused (longTop, longBottom);
+    EXPECT_LT (longRight, 10 + 260);
+}
+
+TEST_F (RecordPanelFixture, TheRecordModalPaintsItsControlsAndTheyWriteTheSettings)
+{
+    roll.showMpeRecordModal ();
+    paintOnce ();
+    paintOnce (); // the second paint fits the measured height
+    auto& r = roll.settingsModals.record;
+    ASSERT_FALSE (r.frame.isEmpty ());
+    EXPECT_GT (roll.recordPanels.measuredHeight, 200.0f);
+    EXPECT_LE (r.frame.getBottom (), (float) roll.getHeight () - 4.0f + 0.5f);
+
+    click (r.offsetPlus);
+    EXPECT_EQ (settings.recordOffsetMs, 5);
+    for (int i = 0; i < 40; ++i)
+        click (r.offsetPlus);
+    EXPECT_EQ (settings.recordOffsetMs, 150);
+
+    // High sample hides the simplify controls: presses where they were do nothing.
+    const auto musical = r.simplifyModes[1];
+    click (r.capture[1]);
+    EXPECT_TRUE (settings.mpeHighSampleRecording);
+    EXPECT_TRUE (r.simplifyModes[1].isEmpty ());
+    EXPECT_TRUE (r.strengthSliders[0].isEmpty ());
+    click (musical);
+    EXPECT_EQ (settings.recordSimplifyMode, 0);
+    click (r.capture[0]);
+    EXPECT_FALSE (settings.mpeHighSampleRecording);
+
+    // RECORD EXPRESSION: Pan starts off and toggles.
+    EXPECT_FALSE (roll.recordArm.armed[RecordArmClicks::pan]);
+    click (r.expressionSwitches[2]);
+    EXPECT_TRUE (roll.recordArm.armed[RecordArmClicks::pan]);
+
+    // Done closes; the dragged place is kept across reopening.
+    const auto strip = juce::Point<float> (r.frame.getCentreX (), r.frame.getY () + 10.0f);
+    roll.mouseDown (event (strip, left));
+    roll.mouseDrag (event (strip + juce::Point<float> (-60.0f, 0.0f), left));
+    roll.mouseUp (event (strip + juce::Point<float> (-60.0f, 0.0f), {}));
+    paintOnce ();
+    const float movedX = r.frame.getX ();
+    click (r.closeBoxes[1]);
+    EXPECT_FALSE (roll.panels.mpeRecordModalOpen);
+    roll.showMpeRecordModal ();
+    paintOnce ();
+    EXPECT_FLOAT_EQ (r.frame.getX (), movedX);
+}
+
+TEST_F (RecordPanelFixture, TheRecordModalCardTellsWhereMidiComesFrom)
+{
+    // A PNG of the modal at scale 1 and 2 in the build folder.
+    facts = {true, true, true, true, true, 1900.0, {"Keys"}, 48, 48};
+    roll.showMpeRecordModal ();
+    for (const float scale : {1.0f, 2.0f})
+    {
+        paintOnce ();
+        const auto image = test::paintRoll (roll, scale);
+        juce::PNGImageFormat png;
+        const auto folder = juce::File (QUIRKSTAVE_BUILD_DIR).getChildFile ("test-snapshots");
+        folder.createDirectory ();
+        const auto file = folder.getChildFile ("record-modal-" + juce::String ((int) scale) + ".png");
+        file.deleteFile ();
+        juce::FileOutputStream out (file);
+        ASSERT_TRUE (png.writeImageToStream (image, out));
+        EXPECT_FALSE (roll.settingsModals.record.midiSettings.isEmpty ());
+    }
+    // The live dot at 1.9 s, the grey one at 2.0 s.
+    const auto card = roll.settingsModals.record.midiSettings;
+    const auto dotAt = [&]
+    {
+        const auto image = paintOnce ();
+        const auto frame = roll.settingsModals.record.frame;
+        const float s = uiScaleFactor (settings);
+        return image.getPixelAt ((int) (frame.getX () + 24.0f * s + 14.0f * s), (int) card.getCentreY ());
+    };
+    const auto liveDot = dotAt ();
+    facts.msSinceMidiInput = 2000.0;
+    const auto idleDot = dotAt ();
+    EXPECT_NE (liveDot, idleDot);
+    EXPECT_EQ (idleDot, juce::Colour (0xff475569));
+}
+
+TEST_F (RecordPanelFixture, TheArmPanelListsStreamsLanesAndSuggestions)
+{
+    host.armed = true;
+    roll.panels.recArmPanelOpen = true;
+    paintOnce ();
+    paintOnce ();
+    ASSERT_FALSE (roll.painter.painted.recArmChipRect.isEmpty ());
+    ASSERT_FALSE (roll.recordArm.frame.isEmpty ());
+    EXPECT_GE (roll.recordArm.frame.getX (), (float) roll.getKeysWidth () + 4.0f);
+
+    // No lanes: six suggestions, the four expression rows under Notes.
+    EXPECT_EQ (rowsOfKind (4).size (), 6u);
+    EXPECT_EQ (rowsOfKind (1).size (), 4u);
+    const float emptyHeight = roll.recordArm.frame.getHeight ();
+
+    // Adding Mod Wheel makes an armed lane for controller 1 and drops that suggestion.
+    click (rowsOfKind (4).front ()->area);
+    ASSERT_EQ (roll.getLanes ().size (), 1u);
+    EXPECT_EQ (roll.getLanes ().front ().cc, 1);
+    EXPECT_TRUE (roll.recordArm.isLaneArmed (roll.getLanes ().front ().id));
+    EXPECT_EQ (rowsOfKind (4).size (), 5u);
+    EXPECT_EQ (rowsOfKind (2).size (), 1u);
+    // Five suggestions still take three chip rows; the lane row replaces "No CC lanes yet".
+    EXPECT_FLOAT_EQ (roll.recordArm.frame.getHeight (), emptyHeight);
+
+    // A parameter lane is listed but not clickable.
+    sequence.addCCLane (CCAutomationLane::firstParameter - 3, "", -1);
+    roll.syncLanesFromModel ();
+    paintOnce ();
+    EXPECT_EQ (rowsOfKind (3).size (), 0u);
+    EXPECT_EQ (rowsOfKind (2).size (), 1u);
+
+    // Notes off: the expression rows go.
+    click (rowsOfKind (0).front ()->area);
+    EXPECT_FALSE (roll.recordArm.armed[RecordArmClicks::notes]);
+    EXPECT_TRUE (rowsOfKind (1).empty ());
+
+    // Disarmed: no chip, no panel, but it stays open for the next arming.
+    host.armed = false;
+    paintOnce ();
+    EXPECT_TRUE (roll.recordArm.frame.isEmpty ());
+    EXPECT_TRUE (roll.panels.recArmPanelOpen);
+}
