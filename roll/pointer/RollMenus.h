@@ -104,9 +104,8 @@ public:
     /** The roll follows the host's meter, and the meter the host reported last (0 when none). */
     bool followHostMeter = false;
     int hostMeterNumerator = 0, hostMeterDenominator = 0;
-    /** The MPE expression defaults mode (0 automatic) and the computer keyboard's input. */
+    /** The MPE expression defaults mode (0 automatic). */
     int expressionDefaultsMode = 0;
-    bool computerKeyboardOn = false;
     /** The lane the bottom bar shows (1 pressure, 2 slide, 3 pan; 0 none), for the simplify item. */
     int laneView = 0;
 
