@@ -254,6 +254,14 @@ bool QuirkstaveAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
         toggleFitMode ();
         return isStandaloneWrapper ();
     }
+    // Notes and Space work wherever the focus is in the window.
+    if (roll.playComputerKeyboardNote (key))
+        return true;
+    if (key == juce::KeyPress (juce::KeyPress::spaceKey))
+    {
+        roll.togglePlayback ();
+        return true;
+    }
     return false;
 }
 

@@ -59,6 +59,8 @@ public:
     void paintOverChildren (juce::Graphics&) override;
     /** F10 switches the performance trace (and its overlay) on and off. */
     bool keyPressed (const juce::KeyPress&) override;
+    /** Key-ups end the roll's keyboard notes wherever the focus is. */
+    bool keyStateChanged (bool isKeyDown) override { return roll.keyStateChanged (isKeyDown); }
     void resized () override;
     void mouseMove (const juce::MouseEvent&) override;
     void mouseDown (const juce::MouseEvent&) override;

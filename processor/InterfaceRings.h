@@ -28,20 +28,18 @@ struct CCEventRecord
     double value = 0.0; // data byte / 127
 };
 
-/** Interface to audio: note auditions, key clicks and panel MIDI. The message thread pushes, the
-    audio thread drains.
-
-    Sized for the largest burst the interface sends at once (a full MPE chord audition: 15 voices
-    of five messages each, then their note-offs) many times over. Ordinary messages may fill it
-    only up to the last `releaseReserve` slots, which are kept for releases (note-offs and the
-    sound-off controllers 120 and 123); a release that still finds the ring full is owed and
-    sent by the next push or flush, so no note is ever left hanging. Dropped ordinary messages are
-    counted. */
-class GuiMidiRing
+/** A message-thread-to-audio MIDI ring that never loses a release. Ordinary messages may fill it
+    only up to the last `Reserve` slots, which are kept for releases (note-offs and the sound-off
+    controllers 120 and 123); a release that still finds the ring full is owed and sent by the
+    next push or flush, so no note is ever left hanging. Dropped ordinary messages are counted.
+    The message thread pushes, the audio thread drains. */
+template <int Slots, int Reserve>
+class ReleaseKeepingMidiRing
 {
 public:
-    static constexpr int numSlots = 512;
-    static constexpr int releaseReserve = 128;
+    static constexpr int numSlots = Slots;
+    static constexpr int releaseReserve = Reserve;
+    static_assert (Reserve > 0 && Reserve < Slots - 1);
 
     // message thread: false when the message was dropped (or, for a release, owed)
     bool push (const juce::MidiMessage& message)
@@ -142,6 +140,16 @@ private:
     int owedCount = 0;                  // message thread
     std::atomic<int> dropped{0};
 };
+
+/** Interface to audio: note auditions, key clicks and panel MIDI, played as previews. Sized for the
+    largest burst the interface sends at once (a full MPE chord audition: 15 voices of five
+    messages each, then their note-offs) many times over. */
+using GuiMidiRing = ReleaseKeepingMidiRing<512, 128>;
+
+/** Interface to audio: computer-keyboard notes that go in as incoming MIDI (trigger playback),
+    merged into the next block's input at sample 0. 31 messages fit; the last 8 slots are kept for
+    note-offs. */
+using InjectedMidiRing = ReleaseKeepingMidiRing<32, 8>;
 
 /** Interface or voice path to audio: live notes stamped with the high-resolution counter.
 

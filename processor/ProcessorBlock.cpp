@@ -348,7 +348,7 @@ void QuirkstaveAudioProcessor::processBlock (juce::AudioBuffer<float>& audio, ju
     }
 
     // 15: parameters, preview ring, transport.
-    previewRing.drain ([&midi] (const auto& e) { midi.addEvent (e.message, 0); });
+    injectedRing.drain ([&midi] (const juce::MidiMessage& m) { midi.addEvent (m, 0); });
     scanGateKey (midi);
     scanTriggerLearn (midi);
     runTriggerKeys (midi, numSamples);

@@ -266,11 +266,14 @@ public:
 
     //============================================================================== MIDI sources
     // The rings have one producer each: the message thread for these three.
-    void pushPreviewMidi (const juce::MidiMessage& m) noexcept // message thread
+    /** Hands a message to the next block as incoming MIDI at sample 0, like the host's or a
+        device's; a full ring drops it, never a note-off. Message thread. */
+    void pushInjectedMidiMessage (const juce::MidiMessage& m) noexcept override
     {
         QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-        previewRing.push (m);
+        injectedRing.push (m);
     }
+    void requestAllNotesOff () noexcept override { requestPanic (); }      // any thread
     void pushGuiMidiMessage (const juce::MidiMessage& m) noexcept override // message thread
     {
         QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
@@ -933,7 +936,7 @@ private:
                        int numSamples) noexcept;
 
     // Interface-to-audio rings.
-    MidiMessageQueue<32> previewRing;
+    InjectedMidiRing injectedRing;
     GuiMidiRing guiRing;
     TimedMidiRing timedRing;
     RecordedNoteRing recordedNotes; // 256 notes made in place, so the audio thread only moves into them

@@ -78,6 +78,11 @@ public:
     /** Hands a message to the processor's interface MIDI ring (auditions on channel 16, the
         Stamp tool's chords on 15 down to 2; a full ring drops it). Message thread. */
     virtual void pushGuiMidiMessage (const juce::MidiMessage& message) noexcept = 0;
+    /** Hands a message to the processor's injected-input ring: the next block takes it as incoming
+        MIDI at sample 0 (a full ring drops it, never a note-off). Message thread. */
+    virtual void pushInjectedMidiMessage (const juce::MidiMessage& message) noexcept = 0;
+    /** Asks the audio thread to end every sounding note at its next block. Any thread. */
+    virtual void requestAllNotesOff () noexcept = 0;
     /** Whether the note preview plays (a chord preview among them). Any thread. */
     virtual bool isNotePreviewPlaying () const noexcept = 0;
     /** Where the own transport (or the preview it plays) is, in beats. Any thread. */

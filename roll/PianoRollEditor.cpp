@@ -348,7 +348,15 @@ void PianoRollEditor::mouseExit (const juce::MouseEvent&)
 bool PianoRollEditor::keyPressed (const juce::KeyPress& key)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    return pointEditing.key (key) || designPanel.key (key) || noteDesignPanel.key (key);
+    markUserActivity ();
+    return keyDispatch.keyPressed (key);
+}
+
+void PianoRollEditor::focusLost (FocusChangeType)
+{
+    // The focus stayed in the window when the newly focused component shares its top level.
+    const auto* now = juce::Component::getCurrentlyFocusedComponent ();
+    keyDispatch.focusLost (now == nullptr || now->getTopLevelComponent () != getTopLevelComponent ());
 }
 
 } // namespace quirkstave

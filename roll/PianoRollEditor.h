@@ -14,11 +14,14 @@
 #include "roll/RollCallbacks.h"
 #include "roll/RollChrome.h"
 #include "roll/RollCursors.h"
+#include "roll/RollEditCommands.h"
 #include "roll/RollFileDrops.h"
 #include "roll/RollGamepad.h"
 #include "roll/RollHeldPresses.h"
 #include "roll/RollIconArt.h"
 #include "roll/RollLanePanel.h"
+#include "roll/RollKeyboardNotes.h"
+#include "roll/RollKeys.h"
 #include "roll/RollLaunchers.h"
 #include "roll/RollNavigator.h"
 #include "roll/RollNoteDesign.h"
@@ -308,7 +311,19 @@ public:
     bool playheadCrossedNoteEdge () { return gestures.playheadCrossedNoteEdge (rollView.displayedPlayheadBeat ()); }
     /** Set by every wheel zoom, cleared by the next plain wheel turn that is no momentum. */
     bool wheelZoomed = false;
+    //==================================================================== keys (roll/RollKeys.h)
+    RollKeys keyDispatch{*this};
+    RollKeyboardNotes keyboardNotes{*this};
+    RollEditCommands editCommands{*this};
     bool keyPressed (const juce::KeyPress& key) override;
+    bool keyStateChanged (bool isKeyDown) override { return keyDispatch.keyStateChanged (isKeyDown); }
+    void modifierKeysChanged (const juce::ModifierKeys& mods) override { keyDispatch.modifierKeysChanged (mods); }
+    void focusLost (FocusChangeType) override;
+    void visibilityChanged () override { keyDispatch.visibilityChanged (isVisible ()); }
+    /** The window's keys while keyboard MIDI is on: notes wherever the focus is. */
+    bool playComputerKeyboardNote (const juce::KeyPress& key) { return keyboardNotes.playComputerKeyboardNote (key); }
+    /** Play or stop, as the transport buttons and the window's Space do. */
+    void togglePlayback () { keyDispatch.togglePlayback (); }
     void fileDragEnter (const juce::StringArray& files, int x, int y) override { fileDrops.dragEnter (files, x, y); }
     void fileDragMove (const juce::StringArray&, int x, int y) override { fileDrops.dragMove (x, y); }
     void fileDragExit (const juce::StringArray&) override { fileDrops.dragExit (); }

@@ -6,12 +6,11 @@ namespace quirkstave
 {
 
 /** The states of the chrome around the grid that the pointer and key handlers set and the passes
-    draw: the Export button, computer-keyboard mode, the floating navigation window. Message
+    draw: the Export button, the floating navigation window and the quick bar. Message
     thread. */
 struct RollChrome
 {
     bool exportButtonPressed = false, exportButtonHover = false;
-    bool computerKeyboardMode = false;
     /** The floating navigation window; paint keeps it inside the roll and writes it back. */
     juce::Rectangle<float> navPopupBounds{100.0f, 100.0f, 360.0f, 240.0f};
     int navBarHoverButton = 0;

@@ -42,7 +42,7 @@ void RollLaunchers::showKeyboardMidiDialog ()
     }
 
     auto dialog = std::make_unique<KeyboardMidiDialog> ();
-    dialog->midiOn = &roll.chrome.computerKeyboardMode;
+    dialog->midiOn = &roll.keyboardNotes.computerKeyboardMidiOn;
     dialog->octave = &keyboardOctave;
     dialog->heldNotes = &roll.readouts.heldPreviewNotes;
     juce::Component::SafePointer<juce::Component> alive (&roll);
@@ -50,9 +50,9 @@ void RollLaunchers::showKeyboardMidiDialog ()
     {
         if (alive == nullptr)
             return;
-        if (roll.chrome.computerKeyboardMode && ! on && roll.getHost () != nullptr)
+        if (roll.keyboardNotes.computerKeyboardMidiOn && ! on && roll.getHost () != nullptr)
             releaseKeyboardNotes ();
-        roll.chrome.computerKeyboardMode = on;
+        roll.keyboardNotes.computerKeyboardMidiOn = on;
         if (auto* d = roll.toolWindows.keyboardMidiDialog.get ())
             d->repaint ();
         roll.repaint ();

@@ -234,7 +234,7 @@ void PianoRollEditor::refreshView ()
     keys.computerKeyboardHeld.clear ();
     for (int n : readouts.heldPreviewNotes)
         keys.computerKeyboardHeld.insert (n);
-    keys.computerKeyboardMode = chrome.computerKeyboardMode;
+    keys.computerKeyboardMode = keyboardNotes.computerKeyboardMidiOn;
     keys.chordPreviewNotes = stampSound.chordPreviewNotes;
     keys.auditionNotes = stampSound.auditionNotes;
     v.gestures.cameraPath = cameraPath;
@@ -282,7 +282,7 @@ void PianoRollEditor::refreshView ()
         isExpressionPanelVisible () ? (float) toolWindows.expressionPanel->getRight () : (float) geometry.keysWidth;
     auto& corner = v.chrome;
     corner.hostBypassed = host != nullptr && host->isHostBypassed ();
-    corner.computerKeyboardMode = chrome.computerKeyboardMode;
+    corner.computerKeyboardMode = keyboardNotes.computerKeyboardMidiOn;
     corner.recordArmed = host != nullptr && host->isRecordArmed ();
     corner.recArmPanelOpen = panels.recArmPanelOpen;
     corner.playbackOffsetMs = host != nullptr ? host->playbackOffsetMs () : 0;

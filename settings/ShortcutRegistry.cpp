@@ -182,6 +182,24 @@ bool ShortcutRegistry::matchesKey (int id, juce::juce_wchar character, bool ctrl
     return (b.key != 0 && c == b.key) || (b.altKey != 0 && c == b.altKey);
 }
 
+ShortcutConflict ShortcutRegistry::findConflict (int id, juce::juce_wchar character) const
+{
+    ShortcutConflict result;
+    const auto c = (int) lower (character);
+    if (c == 0 || c == '\t' || c == '\n' || c == ' ')
+        return result;
+    result.valid = true;
+    for (const auto& [otherId, b] : current)
+        if (otherId != id && (b.key == c || b.altKey == c))
+        {
+            result.conflict = true;
+            result.otherAction = otherId;
+            result.otherName = b.name;
+            break;
+        }
+    return result;
+}
+
 bool ShortcutRegistry::isAcceptableKey (juce::juce_wchar character)
 {
     return character > ' ' && character != 0x7f;

@@ -67,6 +67,15 @@ juce::String shortcutActionKey (int action);
 /** "Ctrl", "Alt", "Shift" or "?". */
 juce::String modifierBindingName (const ModifierBinding& binding);
 
+/** What a key about to be bound would take from another action. */
+struct ShortcutConflict
+{
+    bool valid = false;    // the character may be a key at all
+    bool conflict = false; // another action holds it
+    int otherAction = 25;  // that action's id, 25 when none
+    juce::String otherName;
+};
+
 /** The editor's keyboard shortcuts and mouse modifiers, with their defaults. No lock: message
     thread only, apart from the thread-safe creation of the process-wide registry. */
 class ShortcutRegistry
@@ -100,6 +109,15 @@ public:
     /** Gives an action a key (or its alternative key), taking that character away from every
         other action. 0 clears it. Control characters and space are refused (false). */
     bool assignKey (int id, juce::juce_wchar character, bool alternative = false);
+
+    /** Whether binding the character (any case) to the action would take it from another action:
+        the first other one in id order whose main or alternative key it is. 0, Tab, newline and
+        space are not valid. */
+    ShortcutConflict findConflict (int id, juce::juce_wchar character) const;
+    /** assignKey for the main or the alternative key. */
+    bool setPrimaryKey (int id, juce::juce_wchar character) { return assignKey (id, character, false); }
+    bool setAltKey (int id, juce::juce_wchar character) { return assignKey (id, character, true); }
+    void clearAltKey (int id) { clearAlternateKey (id); }
 
     /** The action's display name; empty for an id that is not registered. */
     juce::String actionName (int id) const;

@@ -47,12 +47,12 @@ bool ChromeClicks::warpHintPress (juce::Point<float> p)
 bool ChromeClicks::bannerPress (juce::Point<float> p)
 {
     const auto& painted = roll.painter.painted;
-    if (! roll.chrome.computerKeyboardMode || ! hits (painted.keyboardBannerRect, p))
+    if (! roll.keyboardNotes.computerKeyboardMidiOn || ! hits (painted.keyboardBannerRect, p))
         return false;
     if (hits (painted.keyboardBannerCloseRect, p))
     {
         roll.gestures.releasePreviewNotes ();
-        roll.chrome.computerKeyboardMode = false;
+        roll.keyboardNotes.computerKeyboardMidiOn = false;
     }
     else
     {

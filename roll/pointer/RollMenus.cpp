@@ -721,7 +721,7 @@ juce::PopupMenu RollMenus::buildGridMenu () const
                   ! view.selectedNoteIds.empty () || view.focusedNoteId >= 0);
     menu.addSeparator ();
     menu.addItem (21, juce::String ("MPE Defaults  ") + (expressionDefaultsMode == 0 ? "(Auto)" : "(Manual)"));
-    menu.addItem (14, roll.chrome.computerKeyboardMode ? "Computer Keyboard  (On)" : "Computer Keyboard");
+    menu.addItem (14, roll.keyboardNotes.computerKeyboardMidiOn ? "Computer Keyboard  (On)" : "Computer Keyboard");
     menu.addItem (23, juce::String (view.pitchPointsHidden ? "Show Points" : "Hide Points") + "        Shift+P");
     auto grooveLabel = juce::String ("Groove");
     if (groove.on)

@@ -223,3 +223,27 @@ TEST (InterfaceRings, VoiceNoteOffsSurviveAFloodOfControllers)
     EXPECT_EQ (offs.size (), 70u) << "no note-off is lost";
     EXPECT_TRUE (centred);
 }
+
+TEST (InterfaceRings, TheInjectedRingKeepsItsLastSlotsForNoteOffsAndOwesWhatStillDoesNotFit)
+{
+    InjectedMidiRing ring;
+    EXPECT_EQ (InjectedMidiRing::capacity (), 31);
+    for (int i = 0; i < 40; ++i)
+        ring.push (juce::MidiMessage::noteOn (2, i, (juce::uint8) 100));
+    EXPECT_EQ (ring.size (), 31 - InjectedMidiRing::releaseReserve);
+    for (int i = 0; i < 10; ++i)
+        ring.push (juce::MidiMessage::noteOff (2, i, (juce::uint8) 0));
+    EXPECT_EQ (ring.size (), 31);
+    EXPECT_EQ (ring.getOwedCount (), 2) << "the two note-offs past the reserve wait";
+
+    std::vector<juce::MidiMessage> taken;
+    ring.drain ([&taken] (const juce::MidiMessage& m) { taken.push_back (m); });
+    ring.push (juce::MidiMessage::noteOn (2, 100, (juce::uint8) 100));
+    ring.drain ([&taken] (const juce::MidiMessage& m) { taken.push_back (m); });
+    std::set<int> ended;
+    for (const auto& m : taken)
+        if (m.isNoteOff ())
+            ended.insert (m.getNoteNumber ());
+    EXPECT_EQ (ended.size (), 10u) << "no note-off is lost";
+    EXPECT_EQ (ring.getOwedCount (), 0);
+}

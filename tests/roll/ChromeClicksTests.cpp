@@ -155,16 +155,16 @@ TEST_F (ChromeFixture, TheHelpStatesAndLinkButtonsToggleTheirPanels)
 TEST_F (ChromeFixture, TheKeyboardBannerAndTheWarpHintTakeTheirPresses)
 {
     auto& painted = roll.painter.painted;
-    roll.chrome.computerKeyboardMode = true;
+    roll.keyboardNotes.computerKeyboardMidiOn = true;
     painted.keyboardBannerRect = {400.0f, 600.0f, 320.0f, 26.0f};
     painted.keyboardBannerCloseRect = {694.0f, 600.0f, 26.0f, 26.0f};
     auto& requests = roll.menus.launcherRequests;
     requests.clear ();
     click (juce::Point<float> (500.0f, 610.0f));
     EXPECT_EQ (requests, juce::StringArray ("Computer Keyboard MIDI"));
-    EXPECT_TRUE (roll.chrome.computerKeyboardMode);
+    EXPECT_TRUE (roll.keyboardNotes.computerKeyboardMidiOn);
     click (painted.keyboardBannerCloseRect);
-    EXPECT_FALSE (roll.chrome.computerKeyboardMode);
+    EXPECT_FALSE (roll.keyboardNotes.computerKeyboardMidiOn);
     EXPECT_EQ (sequence.getNoteCount (), 0);
 
     const bool dismissed = settings.warpHintDismissed;

@@ -68,6 +68,10 @@ struct FakeRollHost : RollHost
     int pitchBendRange () const noexcept override { return outputBendRange; }
     std::vector<juce::MidiMessage> guiMidi;
     void pushGuiMidiMessage (const juce::MidiMessage& m) noexcept override { guiMidi.push_back (m); }
+    std::vector<juce::MidiMessage> injectedMidi;
+    int allNotesOffRequests = 0;
+    void pushInjectedMidiMessage (const juce::MidiMessage& m) noexcept override { injectedMidi.push_back (m); }
+    void requestAllNotesOff () noexcept override { ++allNotesOffRequests; }
     bool notePreviewPlaying = false;
     double ownBeat = 0.0;
     bool isNotePreviewPlaying () const noexcept override { return notePreviewPlaying; }

@@ -92,7 +92,7 @@ TEST_F (LauncherFixture, KeyboardMidiOpensOnceAndNeverLeavesANoteHanging)
 
     roll.readouts.heldPreviewNotes = {65};
     dialog->onToggle (false);
-    EXPECT_FALSE (roll.chrome.computerKeyboardMode);
+    EXPECT_FALSE (roll.keyboardNotes.computerKeyboardMidiOn);
     EXPECT_EQ (noteOffs (65), 1);
     ASSERT_FALSE (host.guiMidi.empty ());
     EXPECT_TRUE (host.guiMidi.back ().isPitchWheel ());

@@ -1,0 +1,592 @@
+#include "roll/RollEditCommands.h"
+
+#include "model/NoteIdRemapper.h"
+#include "roll/PianoRollEditor.h"
+#include "settings/AppSettings.h"
+
+#include <cmath>
+
+namespace quirkstave
+{
+
+std::set<int> RollEditCommands::selectedOrFocused () const
+{
+    auto ids = roll.rollView.selectedNoteIds;
+    if (roll.rollView.focusedNoteId >= 0)
+        ids.insert (roll.rollView.focusedNoteId);
+    return ids;
+}
+
+bool RollEditCommands::hasPointSelection () const
+{
+    return ! roll.rollView.selectedPoints.empty () || ! roll.rollView.selectedSegments.empty ();
+}
+
+double RollEditCommands::playheadBeat () const
+{
+    return roll.rollView.isPlaying.load () ? roll.rollView.playheadBeat.load () : roll.playheadMarker;
+}
+
+void RollEditCommands::clearPointSelection ()
+{
+    roll.rollView.selectedPoints.clear ();
+    roll.rollView.selectedSegments.clear ();
+}
+
+void RollEditCommands::selectAll ()
+{
+    auto& view = roll.rollView;
+    clearPointSelection ();
+    if (view.currentTool == 1)
+    {
+        const bool anySelected = ! view.selectedNoteIds.empty ();
+        for (const auto& n : view.notes)
+            if (! anySelected || view.selectedNoteIds.count (n.id) > 0)
+                for (int i = 0; i < (int) n.PP.size (); ++i)
+                    view.selectedPoints.insert ({n.id, i});
+    }
+    else
+    {
+        view.selectedNoteIds.clear ();
+        for (const auto& n : view.notes)
+            if (! n.ghosted)
+                view.selectedNoteIds.insert (n.id);
+        if (! view.notes.empty ())
+            view.focusedNoteId = view.notes.front ().id;
+    }
+    roll.repaint ();
+}
+
+void RollEditCommands::selectNone ()
+{
+    auto& view = roll.rollView;
+    view.focusedNoteId = -1;
+    view.selectedNoteIds.clear ();
+    clearPointSelection ();
+    roll.repaint ();
+}
+
+void RollEditCommands::copy ()
+{
+    auto& sequence = roll.getSequence ();
+    const auto& view = roll.rollView;
+    noteClipboard.clear ();
+    noteClipboardState = sequence.getCurrentStateId ();
+    double origin = std::numeric_limits<double>::max ();
+    if (view.loopRangeOn && view.loopRangeStart < view.loopRangeEnd)
+        origin = view.loopRangeStart;
+    else
+        for (const auto& n : view.notes)
+            if (view.selectedNoteIds.count (n.id) > 0)
+                origin = std::min (origin, n.start);
+    for (const auto& n : view.notes)
+        if (view.selectedNoteIds.count (n.id) > 0)
+        {
+            auto copied = n;
+            copied.start -= origin;
+            noteClipboard.push_back (sequence.getNoteWithoutPreview (copied));
+        }
+}
+
+void RollEditCommands::cut ()
+{
+    auto& view = roll.rollView;
+    if (view.selectedNoteIds.empty ())
+        return;
+    copy ();
+    auto& sequence = roll.getSequence ();
+    sequence.pushUndoSnapshot ();
+    const auto ids = view.selectedNoteIds;
+    roll.spawnDeletePopForIds (ids);
+    {
+        const NoteSequence::BatchScope batch (sequence);
+        for (const int id : ids)
+            sequence.removeNote (id);
+    }
+    view.selectedNoteIds.clear ();
+    view.focusedNoteId = -1;
+    clearPointSelection ();
+    roll.syncFromModel ();
+    roll.repaint ();
+}
+
+void RollEditCommands::pasteNotesAtPlayhead (bool linked)
+{
+    if (noteClipboard.empty ())
+        return;
+    auto& sequence = roll.getSequence ();
+    auto& view = roll.rollView;
+    sequence.pushUndoSnapshot ();
+    view.selectedNoteIds.clear ();
+    view.focusedNoteId = -1;
+    NoteIdRemapper remapper (sequence);
+    remapper.remapJustIntonation = sequence.getCurrentStateId () != noteClipboardState;
+    const double at = playheadBeat ();
+    {
+        const NoteSequence::BatchScope batch (sequence);
+        for (const auto& source : noteClipboard)
+        {
+            auto copied = source;
+            remapper.apply (copied);
+            copied.start += at;
+            copied.sgrp = linked ? sequence.ensureSmartLinkGroup (source.id) : 0;
+            const int id = sequence.addNote (copied);
+            view.selectedNoteIds.insert (id);
+            if (view.focusedNoteId < 0)
+                view.focusedNoteId = id;
+        }
+    }
+    clearPointSelection ();
+    roll.syncFromModel ();
+    roll.repaint ();
+}
+
+bool RollEditCommands::duplicate (bool before)
+{
+    auto& view = roll.rollView;
+    std::vector<NoteData> copies;
+    double a = std::numeric_limits<double>::max (), end = std::numeric_limits<double>::lowest ();
+    for (const auto& n : view.notes)
+        if (view.selectedNoteIds.count (n.id) > 0)
+        {
+            copies.push_back (n);
+            a = std::min (a, n.start);
+            end = std::max (end, n.start + n.len);
+        }
+    if (copies.empty ())
+        return true;
+    const double e =
+        view.loopRangeOn && view.loopRangeStart < view.loopRangeEnd ? view.loopRangeEnd - view.loopRangeStart : end - a;
+    if (before && a - e < -1.0e-9)
+    {
+        roll.gestures.contextHint = "No room before the song start for a copy";
+        roll.repaint ();
+        return false;
+    }
+    const double offset = before ? -e : e;
+    auto& sequence = roll.getSequence ();
+    sequence.pushUndoSnapshot ();
+    view.selectedNoteIds.clear ();
+    view.focusedNoteId = -1;
+    NoteIdRemapper remapper (sequence);
+    remapper.restorePreviews = true;
+    {
+        const NoteSequence::BatchScope batch (sequence);
+        for (auto& copied : copies)
+        {
+            remapper.apply (copied);
+            copied.start += offset;
+            const int id = sequence.addNote (copied);
+            view.selectedNoteIds.insert (id);
+            if (view.focusedNoteId < 0)
+                view.focusedNoteId = id;
+        }
+    }
+    clearPointSelection ();
+    roll.syncFromModel ();
+    roll.repaint ();
+    return true;
+}
+
+void RollEditCommands::deleteSelection ()
+{
+    auto& view = roll.rollView;
+    auto& sequence = roll.getSequence ();
+    if (! view.selectedPoints.empty () && (view.currentTool == 1 || ! view.selectedSegments.empty ()))
+    {
+        sequence.pushUndoSnapshot ();
+        {
+            const NoteSequence::BatchScope batch (sequence);
+            // Highest index first, so the indices still to go stay valid.
+            for (auto it = view.selectedPoints.rbegin (); it != view.selectedPoints.rend (); ++it)
+                sequence.deletePitchPoint (it->first, it->second);
+        }
+        clearPointSelection ();
+        roll.syncFromModel ();
+        roll.repaint ();
+        return;
+    }
+    std::set<int> ids = view.selectedNoteIds;
+    if (ids.empty ())
+    {
+        if (view.focusedNoteId < 0)
+            return;
+        ids.insert (view.focusedNoteId);
+    }
+    sequence.pushUndoSnapshot ();
+    roll.spawnDeletePopForIds (ids);
+    {
+        const NoteSequence::BatchScope batch (sequence);
+        for (const int id : ids)
+            sequence.removeNote (id);
+    }
+    view.selectedNoteIds.clear ();
+    view.focusedNoteId = -1;
+    clearPointSelection ();
+    roll.syncFromModel ();
+    roll.repaint ();
+}
+
+void RollEditCommands::nudgeSelectionInTime (bool right, juce::ModifierKeys mods)
+{
+    double step = roll.gridStepBeats ();
+    if (mods.isShiftDown ())
+        step = 1.0;
+    else if (mods.isCtrlDown ())
+        step *= 0.25;
+    if (! right)
+        step = -step;
+    if (std::abs (step) < 1.0e-9)
+        return;
+    auto& view = roll.rollView;
+    auto& sequence = roll.getSequence ();
+
+    if (hasPointSelection ())
+    {
+        std::map<int, std::set<int>> chosen;
+        for (const auto& [id, i] : view.selectedPoints)
+            chosen[id].insert (i);
+        for (const auto& [id, i] : view.selectedSegments)
+            chosen[id].insert ({i, i + 1});
+        sequence.pushUndoSnapshot ();
+        {
+            const NoteSequence::BatchScope batch (sequence);
+            for (const auto& [id, indices] : chosen)
+            {
+                const auto* note = roll.findCachedNote (id);
+                if (note == nullptr || note->PP.size () < 2)
+                    continue;
+                const int last = (int) note->PP.size () - 1;
+                const double c = note->start, b = note->len, end = c + b;
+                auto points = note->PP;
+                double newStart = c, newLength = b;
+                const bool first = indices.count (0) > 0, lastChosen = indices.count (last) > 0;
+                if (first && lastChosen)
+                    newStart = std::max (0.0, c + step);
+                else if (first || lastChosen)
+                {
+                    if (first)
+                    {
+                        newStart = std::max (0.0, c + step);
+                        newLength = std::max (end - newStart, 1.0 / 64.0);
+                    }
+                    else
+                        newLength = std::max (end + step, c + 1.0 / 64.0) - c;
+                    for (int i = 0; i <= last; ++i)
+                    {
+                        const double time = c + b * points[(size_t) i].t + (indices.count (i) > 0 ? step : 0.0);
+                        points[(size_t) i].t = juce::jlimit (0.0, 1.0, (time - newStart) / newLength);
+                    }
+                    points[(size_t) (first ? 0 : last)].t = first ? 0.0 : 1.0;
+                }
+                else
+                    for (const int i : indices)
+                        if (i >= 0 && i <= last)
+                            points[(size_t) i].t =
+                                juce::jlimit (0.0, 1.0, points[(size_t) i].t + step / std::max (b, 1.0e-9));
+                sequence.setNoteSpan (id, newStart, newLength);
+                sequence.setPitchPoints (id, points);
+                sequence.syncSmartLinkedNotes (id);
+            }
+        }
+        roll.syncFromModel ();
+        roll.repaint ();
+        return;
+    }
+
+    const auto ids = selectedOrFocused ();
+    if (ids.empty ())
+        return;
+    for (const auto& n : view.notes)
+        if (ids.count (n.id) > 0 && n.start + step < 0.0)
+            return;
+    sequence.pushUndoSnapshot ();
+    {
+        const NoteSequence::BatchScope batch (sequence);
+        for (const auto& n : std::vector<NoteData> (view.notes))
+            if (ids.count (n.id) > 0)
+            {
+                sequence.setNoteSpan (n.id, n.start + step, n.len);
+                sequence.syncSmartLinkedNotes (n.id);
+            }
+    }
+    roll.syncFromModel ();
+    roll.repaint ();
+}
+
+std::pair<int, double> RollEditCommands::stepPitchOnGrid (const NoteData& note, int n) const
+{
+    const double p = note.nn + note.mp;
+    const int divisions = roll.getPitchDivision ();
+    if (divisions < 2 || divisions == 12)
+        return {(int) std::lround (p + n), 0.0};
+    const double s = 12.0 / divisions;
+    const double q = p + n * s;
+    const double snapped = juce::jlimit (0.0, 127.0, std::round ((q - 60.0) / s) * s + 60.0);
+    const int pitch = (int) std::lround (snapped);
+    return {pitch, snapped - pitch};
+}
+
+void RollEditCommands::movePitchPointsOrTranspose (bool up, juce::ModifierKeys mods)
+{
+    auto& view = roll.rollView;
+    if (! hasPointSelection ())
+    {
+        transposeNotes (up, mods);
+        return;
+    }
+    double step = mods.isAltDown () ? 0.1 : (mods.isCtrlDown () ? 12.0 : 1.0);
+    if (! mods.isAltDown () && ! mods.isCtrlDown () && roll.isEdoGrid ())
+        step = 12.0 / roll.getPitchDivision ();
+    if (! up)
+        step = -step;
+    auto points = view.selectedPoints;
+    for (const auto& [id, i] : view.selectedSegments)
+        points.insert ({id, i}), points.insert ({id, i + 1});
+    auto& sequence = roll.getSequence ();
+    sequence.pushUndoSnapshot ();
+    {
+        const NoteSequence::BatchScope batch (sequence);
+        for (const auto& [id, i] : points)
+            if (const auto* note = roll.findCachedNote (id); note != nullptr && i >= 0 && i < (int) note->PP.size ())
+            {
+                const auto& point = note->PP[(size_t) i];
+                sequence.movePitchPoint (id, i, point.t, point.p + step);
+            }
+        std::set<int> moved;
+        for (const auto& entry : points)
+            moved.insert (entry.first);
+        for (const int id : moved)
+            sequence.syncSmartLinkedNotes (id);
+    }
+    roll.syncFromModel ();
+    roll.repaint ();
+}
+
+void RollEditCommands::transposeNotes (bool up, juce::ModifierKeys mods)
+{
+    auto& view = roll.rollView;
+    auto ids = selectedOrFocused ();
+    if (ids.empty ())
+    {
+        if (! view.selectedPoints.empty ())
+            return;
+        for (const auto& n : view.notes)
+            ids.insert (n.id);
+    }
+    if (ids.empty ())
+        return;
+    const int d = up ? 1 : -1;
+    const bool edoStep = roll.isEdoGrid () && mods.isShiftDown ();
+    const auto& grid = roll.getNaming ().grid;
+    const bool scaleSearch = mods.isShiftDown () && ! mods.isCtrlDown () && ! roll.isEdoGrid () && roll.getScale ().lock
+                             && grid.scaleHighlight;
+    std::vector<NoteData> before;
+    std::vector<std::pair<int, double>> targets;
+    for (const auto& n : view.notes)
+    {
+        if (ids.count (n.id) == 0)
+            continue;
+        std::pair<int, double> target{n.nn + (mods.isCtrlDown () ? 12 * d : d), n.mp};
+        if (edoStep)
+            target = stepPitchOnGrid (n, d);
+        else if (scaleSearch)
+            while (juce::isPositiveAndBelow (target.first, 128) && ! grid.inScale (target.first))
+                target.first += d;
+        if (! juce::isPositiveAndBelow (target.first, 128))
+            return; // one note would leave the keyboard: nothing moves
+        before.push_back (n);
+        targets.push_back (target);
+    }
+    auto& sequence = roll.getSequence ();
+    sequence.pushUndoSnapshot ();
+    {
+        const NoteSequence::BatchScope batch (sequence);
+        for (size_t i = 0; i < before.size (); ++i)
+        {
+            sequence.moveNote (before[i].id, targets[i].first, before[i].start);
+            if (edoStep)
+                sequence.setNoteFineTune (before[i].id, targets[i].second);
+        }
+    }
+    if (! before.empty ())
+        followTransposedNotes (before, up, targets.front ().first - before.front ().nn);
+    roll.syncFromModel ();
+    roll.keyboardNotes.auditionAfterTranspose ();
+    roll.repaint ();
+}
+
+void RollEditCommands::followTransposedNotes (const std::vector<NoteData>& before, bool up, int pitchChange)
+{
+    auto& geometry = roll.getGeometry ();
+    const int follow = AppSettings::instance ().transposeFollow;
+    if (follow == 0 || pitchChange == 0)
+        return;
+    int low = 127, high = 0;
+    for (const auto& n : before)
+        low = std::min (low, n.nn), high = std::max (high, n.nn);
+    const double top = geometry.rowPositionToPitch (geometry.scrollY);
+    const double bottom = geometry.rowPositionToPitch (geometry.scrollY + geometry.visibleRows ());
+    const auto inside = [&] (int lo, int hi) { return hi <= top && lo >= bottom; };
+    const bool wasInside = inside (low, high);
+    const bool nowInside = inside (low + pitchChange, high + pitchChange);
+    const bool shift =
+        follow == 2
+        || (! nowInside && (wasInside || (up && high + pitchChange > top) || (! up && low + pitchChange < bottom)));
+    if (! shift)
+        return;
+    const double rows = geometry.pitchToRowPosition (before.front ().nn + pitchChange)
+                        - geometry.pitchToRowPosition (before.front ().nn);
+    geometry.scrollY = geometry.clampScrollY (geometry.scrollY + (float) rows);
+}
+
+void RollEditCommands::duplicateTranspose (bool up)
+{
+    auto& view = roll.rollView;
+    const auto ids = selectedOrFocused ();
+    if (ids.empty ())
+        return;
+    const int d = up ? 1 : -1;
+    const auto now = msCounter ();
+    const bool repeat = ! lastDuplicateIds.empty () && lastDuplicateIds == ids && now - lastDuplicateTime < 1500;
+    std::vector<NoteData> sources;
+    std::vector<std::pair<int, double>> targets;
+    for (const auto& n : view.notes)
+        if (ids.count (n.id) > 0)
+        {
+            auto target = roll.isEdoGrid () ? stepPitchOnGrid (n, d) : std::make_pair (n.nn + d, n.mp);
+            if (! juce::isPositiveAndBelow (target.first, 128))
+                return;
+            sources.push_back (n);
+            targets.push_back (target);
+        }
+    auto& sequence = roll.getSequence ();
+    sequence.pushUndoSnapshot ();
+    std::set<int> made;
+    {
+        const NoteSequence::BatchScope batch (sequence);
+        NoteIdRemapper remapper (sequence);
+        remapper.restorePreviews = true;
+        for (size_t i = 0; i < sources.size (); ++i)
+        {
+            if (repeat)
+            {
+                sequence.moveNote (sources[i].id, targets[i].first, sources[i].start);
+                if (roll.isEdoGrid ())
+                    sequence.setNoteFineTune (sources[i].id, targets[i].second);
+                made.insert (sources[i].id);
+                continue;
+            }
+            auto copied = sources[i];
+            remapper.apply (copied);
+            copied.nn = targets[i].first;
+            copied.mp = targets[i].second;
+            made.insert (sequence.addNote (copied));
+        }
+    }
+    view.selectedNoteIds = made;
+    view.focusedNoteId = made.empty () ? -1 : *made.begin ();
+    clearPointSelection ();
+    lastDuplicateIds = made;
+    lastDuplicateTime = now;
+    roll.syncFromModel ();
+    roll.repaint ();
+}
+
+bool RollEditCommands::rebaseSelection ()
+{
+    auto& view = roll.rollView;
+    std::set<int> ids = view.selectedNoteIds;
+    if (ids.empty () && view.focusedNoteId >= 0)
+        ids.insert (view.focusedNoteId);
+    if (ids.empty ())
+        return false;
+    auto& sequence = roll.getSequence ();
+    sequence.pushUndoSnapshot ();
+    bool changed = false;
+    {
+        const NoteSequence::BatchScope batch (sequence);
+        for (const int id : ids)
+            changed = sequence.rebaseNoteOnFirstPoint (id) || changed;
+    }
+    if (changed)
+    {
+        roll.syncFromModel ();
+        roll.repaint ();
+    }
+    return true;
+}
+
+void RollEditCommands::zoomToFit ()
+{
+    auto& view = roll.rollView;
+    if (view.notes.empty ())
+        return;
+    const bool any = ! view.selectedNoteIds.empty ();
+    int low = 127, high = 0;
+    double start = std::numeric_limits<double>::max (), end = std::numeric_limits<double>::lowest ();
+    for (const auto& n : view.notes)
+    {
+        if (any && view.selectedNoteIds.count (n.id) == 0)
+            continue;
+        int lo = n.nn, hi = n.nn;
+        for (const auto& p : n.PP)
+        {
+            lo = std::min (lo, juce::jlimit (0, 127, n.nn + (int) std::floor (p.p)));
+            hi = std::max (hi, juce::jlimit (0, 127, n.nn + (int) std::ceil (p.p)));
+        }
+        low = std::min (low, lo), high = std::max (high, hi);
+        start = std::min (start, n.start), end = std::max (end, n.start + n.len);
+    }
+    if (! (end > start) || high < low)
+        return;
+    auto& geometry = roll.getGeometry ();
+    const double rows =
+        geometry.isFoldedRows ()
+            ? std::ceil (std::abs (geometry.pitchToRowPosition (low) - geometry.pitchToRowPosition (high)))
+            : (double) (high - low);
+    const float width = geometry.noteArea ().getWidth ();
+    // The zoom factors are the ones the geometry keeps: pixels per beat and rows per screen
+    // divide the base beats and the 128 rows.
+    const float pixelsPerBeat = juce::jlimit (1.0f, std::max (width, 128.0f), (float) (width / (end - start + 2.0)));
+    const float zoomY = juce::jlimit (1.0f, 42.0f, (float) (128.0 / (rows + 5.0)));
+    const float beatsWide = width / pixelsPerBeat;
+    const float zoomX = beatsWide > 0.0f ? (float) geometry.timelineBeats / beatsWide : geometry.zoomX;
+    geometry.zoomX = zoomX;
+    geometry.clampZoomX ();
+    geometry.zoomY = zoomY;
+    geometry.scrollX = (float) std::max (0.0, start - 1.0);
+    geometry.scrollY = geometry.clampScrollY ((float) geometry.pitchToRowPosition (high) - 2.0f);
+    roll.repaint ();
+}
+
+void RollEditCommands::scrollRows (bool up)
+{
+    if (roll.rollView.followMode != 0 && roll.rollView.isPlaying.load ())
+        return;
+    auto& geometry = roll.getGeometry ();
+    const float r = 128.0f / geometry.zoomY;
+    const float n = (float) geometry.rowCount ();
+    float lo = -r / 4.0f, hi = n - r + r / 4.0f;
+    if (hi < lo)
+        lo = hi = (lo + hi) / 2.0f;
+    geometry.scrollY = juce::jlimit (lo, hi, geometry.scrollY + 0.1f * r * (up ? -1.0f : 1.0f));
+    roll.repaint ();
+}
+
+void RollEditCommands::dropStaleHoverAndSelection ()
+{
+    auto& view = roll.rollView;
+    std::set<int> present;
+    for (const auto& n : view.notes)
+        present.insert (n.id);
+    if (present.count (view.focusedNoteId) == 0)
+        view.focusedNoteId = -1;
+    for (auto it = view.selectedNoteIds.begin (); it != view.selectedNoteIds.end ();)
+        it = present.count (*it) > 0 ? std::next (it) : view.selectedNoteIds.erase (it);
+    if (view.focusedNoteId < 0 && ! view.selectedNoteIds.empty ())
+        view.focusedNoteId = *view.selectedNoteIds.begin ();
+    clearPointSelection ();
+}
+
+} // namespace quirkstave

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "model/NoteData.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <set>
+#include <utility>
+#include <vector>
+
+namespace quirkstave
+{
+
+class PianoRollEditor;
+
+/** The edits the roll's keys make themselves: selection, the note clipboard, duplicate, delete,
+    moving notes and pitch points with the arrow keys, the rebase key, zoom to fit and row
+    scrolling. Each edit that changes the sequence takes one undo step first. Message thread. */
+class RollEditCommands
+{
+public:
+    explicit RollEditCommands (PianoRollEditor& r) noexcept : roll (r) {}
+
+    void selectAll ();
+    void selectNone ();
+    /** The selected notes into the clipboard, starts relative to the earliest (or the loop range's
+        start); an empty selection empties it. */
+    void copy ();
+    void cut ();
+    /** The clipboard at the playhead; linked: each copy joins its source's smart-link group. */
+    void pasteNotesAtPlayhead (bool linked);
+    /** Copies of the selection right after it, or right before it; false with no room before. */
+    bool duplicate (bool before);
+    void deleteSelection ();
+    /** Left / Right with something selected: the grid step, a beat with Shift, a quarter step
+        with Ctrl. */
+    void nudgeSelectionInTime (bool right, juce::ModifierKeys mods);
+    /** Up / Down with modifiers: pitch points when selected (or Alt), else the notes. */
+    void movePitchPointsOrTranspose (bool up, juce::ModifierKeys mods);
+    void transposeNotes (bool up, juce::ModifierKeys mods);
+    /** Ctrl+Shift+Up / Down: copies a step away; again within 1.5 s moves those copies. */
+    void duplicateTranspose (bool up);
+    /** The first pitch point's whole semitones into the note number; false with nothing chosen. */
+    bool rebaseSelection ();
+    void zoomToFit ();
+    /** A tenth of the visible rows up or down. */
+    void scrollRows (bool up);
+    /** After undo and redo: focus and selections fit the notes that remain. */
+    void dropStaleHoverAndSelection ();
+
+    /** (pitch, fine) one step of n from the note's pitch on the pitch grid. */
+    std::pair<int, double> stepPitchOnGrid (const NoteData& note, int n) const;
+
+    std::vector<NoteData> noteClipboard;
+    int noteClipboardState = 0;
+    std::set<int> lastDuplicateIds;
+    juce::uint32 lastDuplicateTime = 0;
+    /** The millisecond counter (replaced in tests). */
+    std::function<juce::uint32 ()> msCounter = [] { return juce::Time::getMillisecondCounter (); };
+
+private:
+    PianoRollEditor& roll;
+    std::set<int> selectedOrFocused () const;
+    bool hasPointSelection () const;
+    double playheadBeat () const;
+    void clearPointSelection ();
+    void followTransposedNotes (const std::vector<NoteData>& before, bool up, int pitchChange);
+};
+
+} // namespace quirkstave

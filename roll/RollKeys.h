@@ -1,0 +1,99 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+namespace quirkstave
+{
+
+class PianoRollEditor;
+
+/** The roll's keyboard: one chain of claimants for every key press (open panels and name fields
+    first, then Escape and Enter of panels and tool windows, the computer-keyboard notes, the Ctrl
+    commands and the shortcut registry's actions), Space and its count-in, hold-to-erase, and
+    what key releases, focus loss and hiding end. Message thread. */
+class RollKeys : private juce::Timer
+{
+public:
+    explicit RollKeys (PianoRollEditor& r) noexcept : roll (r) {}
+    ~RollKeys () override { stopTimer (); }
+
+    /** True when the key was used (the window then does not see it). */
+    bool keyPressed (const juce::KeyPress& key);
+    /** A key-up ends hold-to-erase and the keyboard notes of keys no longer down. */
+    bool keyStateChanged (bool isKeyDown);
+    void modifierKeysChanged (const juce::ModifierKeys& mods);
+    /** Previews end; keyboard notes only when the focus left the window. */
+    void focusLost (bool focusLeftWindow);
+    void visibilityChanged (bool visible);
+
+    /** Space: play or stop from the play start, through a count-in with the Perform tool or
+        while recording with count-in on. */
+    void space ();
+    /** The transport buttons' play and stop: Space without the Stamp tool's step. */
+    void togglePlayback ();
+    /** The loop range's start when the playhead is outside the range, else the playhead. */
+    double playStartBeat () const;
+    /** Stops everything that sounds: the processor's all-notes-off and every preview. */
+    void stopAll ();
+
+    void startHoldErase (int keyCode);
+    void endHoldErase ();
+    /** While erasing: the hold key is still down (else the hold ends). */
+    bool isHeldShortcutKeyDown ();
+    /** In the note area, outside the Stamp panel and the quick help bar. */
+    bool isInNoteArea (juce::Point<float> p) const;
+
+    /** The shortcuts overlay's keys: search, rebinding; every key is used while it shows. */
+    bool overlayKey (const juce::KeyPress& key);
+    /** Opens or closes the overlay, its search and scroll reset. */
+    void toggleShortcutsOverlay ();
+
+    bool holdEraseActive = false, holdEraseUndoPushed = false;
+    int holdEraseKey = 0;
+    bool countInActive = false, countInForHost = false;
+    int countInTicksLeft = 0;
+    double countInStartBeat = 0.0, countInBeatMs = 0.0;
+    juce::int64 countInNextTickMs = 0;
+    juce::int64 lastStampSpaceMs = 0;
+
+    /** The clock (ms) and the physical key state; tests replace them. */
+    std::function<juce::int64 ()> msCounter = [] { return (juce::int64) juce::Time::getMillisecondCounter (); };
+    std::function<bool (int keyCode)> keyHeld = [] (int keyCode)
+    { return juce::KeyPress::isKeyCurrentlyDown (keyCode); };
+    /** The standalone program hands Space to nobody; set for a plug-in whose Space drives the
+        host's transport. */
+    bool spaceDrivesHost = false;
+    /** The tool before the last switch to Pencil. */
+    int previousTool = 0;
+    /** The Perform tool's wheel target (0 pitch, 1 pressure, 2 slide, 3 pan) and what the wheel
+        has gathered towards it. */
+    int performWheelTarget = 0;
+    float performWheelAccumulated = 0.0f;
+
+private:
+    PianoRollEditor& roll;
+
+    void timerCallback () override;
+    bool stageA (const juce::KeyPress& key);
+    bool nameFields (const juce::KeyPress& key);
+    bool escapeAndEnter (const juce::KeyPress& key);
+    bool heldNotes (const juce::KeyPress& key);
+    bool commands (const juce::KeyPress& key);
+    bool toolsAndViews (const juce::KeyPress& key);
+    bool arrows (const juce::KeyPress& key);
+    bool matches (int action, const juce::KeyPress& key) const;
+    bool isCtrlMainKey (int action, const juce::KeyPress& key) const;
+    bool anythingSelected () const;
+    bool notesSelected () const;
+    void playOrStop (bool fromSpace);
+    void startCountIn (double beat, bool forHost);
+    void setTool (int tool);
+};
+
+/** The character a key types, lower-cased: X11 gives a control character while Ctrl is held, and
+    then the key code stands for it. Any thread. */
+juce::juce_wchar typedCharacter (const juce::KeyPress& key) noexcept;
+
+} // namespace quirkstave

@@ -1,0 +1,530 @@
+#include "roll/PianoRollEditor.h"
+#include "settings/AppSettings.h"
+#include "settings/ShortcutRegistry.h"
+#include "tests/roll/FakeRollHost.h"
+#include "tests/roll/RollPainting.h"
+#include "tests/support/NoteBuilder.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <gtest/gtest.h>
+
+using namespace quirkstave;
+using test::noteOf;
+
+namespace
+{
+using Mods = juce::ModifierKeys;
+
+juce::KeyPress typed (juce::juce_wchar c, int mods = 0)
+{
+    return juce::KeyPress ((int) c, Mods (mods), c);
+}
+
+juce::KeyPress code (int keyCode, int mods = 0)
+{
+    return juce::KeyPress (keyCode, Mods (mods), 0);
+}
+
+/** What a list of messages is, read back by python3-mido from a MIDI file: "type channel data". */
+juce::StringArray decodedByMido (const std::vector<juce::MidiMessage>& messages, const juce::String& name)
+{
+    juce::MidiMessageSequence track;
+    for (const auto& m : messages)
+        track.addEvent (m);
+    juce::MidiFile file;
+    file.setTicksPerQuarterNote (480);
+    file.addTrack (track);
+    const auto path = juce::File (QUIRKSTAVE_BUILD_DIR).getChildFile ("test-snapshots").getChildFile (name + ".mid");
+    path.getParentDirectory ().createDirectory ();
+    path.deleteFile ();
+    {
+        juce::FileOutputStream out (path);
+        file.writeTo (out);
+    }
+    juce::ChildProcess python;
+    const juce::String script =
+        "import mido,sys\n"
+        "for m in mido.MidiFile(sys.argv[1]).tracks[0]:\n"
+        "  if m.type in ('note_on','note_off'): print(m.type, m.channel+1, m.note, m.velocity)\n"
+        "  elif m.type=='pitchwheel': print('bend', m.channel+1, m.pitch+8192)\n"
+        "  elif m.type=='control_change': print('cc', m.channel+1, m.control, m.value)\n";
+    if (! python.start (juce::StringArray{"/usr/bin/python3", "-c", script, path.getFullPathName ()}))
+        return {};
+    const auto output = python.readAllProcessOutput ();
+    python.waitForProcessToFinish (20000);
+    return juce::StringArray::fromLines (output.trim ());
+}
+
+struct KeysFixture : test::RollFixture
+{
+    test::FakeRollHost host;
+    RollKeyboardNotes& notes = roll.keyboardNotes;
+    std::set<int> down; // keys physically held
+    int layout = 0;
+    juce::uint32 now = 100000;
+
+    KeysFixture ()
+    {
+        ShortcutRegistry::instance ().resetToDefaults ();
+        roll.setHost (&host);
+        notes.keyHeld = [this] (int key) { return down.count (key) > 0; };
+        notes.layout = [this] { return layout; };
+        roll.keyDispatch.keyHeld = [this] (int key) { return down.count (key) > 0; };
+        roll.editCommands.msCounter = [this] { return now; };
+        paintOnce ();
+    }
+    ~KeysFixture () override
+    {
+        roll.setHost (nullptr);
+        ShortcutRegistry::instance ().resetToDefaults ();
+    }
+
+    bool press (const juce::KeyPress& key)
+    {
+        if (key.getKeyCode () < 0x10000)
+            down.insert (juce::CharacterFunctions::toUpperCase ((juce::juce_wchar) key.getKeyCode ()));
+        return roll.keyPressed (key);
+    }
+    bool release (int keyCode)
+    {
+        down.erase (keyCode);
+        return roll.keyStateChanged (false);
+    }
+    int addNote (int pitch, double start, double length)
+    {
+        const int id = sequence.addNote (noteOf (pitch, start, length));
+        roll.syncFromModel ();
+        return id;
+    }
+    std::vector<NoteData> model () const { return sequence.getNotesCopy (); }
+};
+} // namespace
+
+//==================================================================== the layouts
+
+TEST (KeyboardLayouts, EachLayoutNamesItsNotesByKey)
+{
+    struct Case
+    {
+        int layout, keyCode, semitone;
+    } cases[] = {
+        {0, 'Z', 0},  {0, 'z', 0},  {0, '/', 16},
+        {0, 'P', 28}, {0, 'Q', 12}, {0, ',', 12},
+        {0, '<', 12}, {0, '?', 16}, {0, '@', 13},
+        {0, 'A', -1}, {1, 'W', 0},  {1, ':', 14},
+        {1, '!', 16}, {1, 'A', 12}, {1, 'M', 15},
+        {1, 'Q', -1}, {2, 'Y', 0},  {2, 'Z', 21},
+        {2, 'y', 0},  {7, 'Z', 0},  {0, juce::KeyPress::numberPad5, -1},
+    };
+    for (const auto& c : cases)
+    {
+        const int key = RollKeyboardNotes::layoutKeyCode (c.layout, c.keyCode);
+        EXPECT_EQ (key < 0 ? -1 : RollKeyboardNotes::semitoneForKey (c.layout, key), c.semitone)
+            << "layout " << c.layout << " key " << c.keyCode;
+    }
+}
+
+TEST_F (KeysFixture, OctaveEightTopsOutAtOneHundredTwentyFourAndOctaveZeroStartsAtZero)
+{
+    notes.computerKeyboardOctave = 8;
+    EXPECT_EQ (notes.keyboardNoteForKey ('P'), 124);
+    EXPECT_EQ (notes.keyboardNoteForKey ('/'), 112);
+    notes.computerKeyboardOctave = 0;
+    EXPECT_EQ (notes.keyboardNoteForKey ('z'), 0);
+}
+
+//==================================================================== keyboard notes
+
+TEST_F (KeysFixture, AKeyPlaysACentredNoteOnItsOwnChannelAndItsReleaseEndsIt)
+{
+    notes.computerKeyboardMidiOn = true;
+    notes.computerKeyboardOctave = 8;
+    EXPECT_TRUE (press (typed ('p')));
+    EXPECT_TRUE (press (typed ('p'))) << "auto-repeat is taken";
+    EXPECT_TRUE (press (typed ('Z', Mods::shiftModifier))) << "Shift keeps the note key";
+    EXPECT_FALSE (release ('Q')) << "no held key went up";
+    EXPECT_TRUE (release ('P'));
+    EXPECT_TRUE (release ('Z'));
+    EXPECT_EQ (decodedByMido (host.guiMidi, "keyboard-notes").joinIntoString (" | "),
+               "bend 2 8192 | note_on 2 124 100 | bend 3 8192 | note_on 3 96 100 | "
+               "note_off 2 124 0 | bend 2 8192 | note_off 3 96 0 | bend 3 8192");
+    EXPECT_TRUE (host.injectedMidi.empty ());
+}
+
+TEST_F (KeysFixture, TheFifteenthNoteInARowReusesChannelTwo)
+{
+    notes.computerKeyboardMidiOn = true;
+    const char keys[] = "ZSXDCVGBHNJM,L.";
+    for (int i = 0; i < 15; ++i)
+        ASSERT_TRUE (press (typed ((juce::juce_wchar) keys[i])));
+    ASSERT_EQ (host.guiMidi.size (), 30u);
+    EXPECT_EQ (host.guiMidi[27].getChannel (), 15);
+    EXPECT_EQ (host.guiMidi[29].getChannel (), 2);
+    EXPECT_EQ (notes.nextKeyboardChannel, 3);
+}
+
+TEST_F (KeysFixture, AnOctaveKeySilencesHeldKeysWhoseReleaseThenSendsNothing)
+{
+    notes.computerKeyboardMidiOn = true;
+    press (typed ('z'));
+    press (typed ('x'));
+    host.guiMidi.clear ();
+    EXPECT_TRUE (press (typed ('=')));
+    EXPECT_EQ (notes.computerKeyboardOctave, 4);
+    EXPECT_EQ (decodedByMido (host.guiMidi, "keyboard-octave").joinIntoString (" | "),
+               "note_off 3 38 0 | note_off 2 36 0")
+        << "by key code: X before Z; no bends";
+    host.guiMidi.clear ();
+    EXPECT_FALSE (release ('Z'));
+    EXPECT_FALSE (release ('X'));
+    EXPECT_TRUE (host.guiMidi.empty ());
+    notes.computerKeyboardOctave = 8;
+    EXPECT_TRUE (press (typed ('+')));
+    EXPECT_EQ (notes.computerKeyboardOctave, 8);
+    notes.computerKeyboardOctave = 0;
+    EXPECT_TRUE (press (typed ('-')));
+    EXPECT_EQ (notes.computerKeyboardOctave, 0);
+}
+
+TEST_F (KeysFixture, TriggerPlaybackSendsNotesAsInputAndAKeyEndsOnThePathItStartedOn)
+{
+    notes.computerKeyboardMidiOn = true;
+    host.playback = PlaybackMode::trigger;
+    press (typed ('z'));
+    ASSERT_EQ (host.injectedMidi.size (), 1u) << "the bend is dropped: trigger input takes notes only";
+    EXPECT_TRUE (host.injectedMidi[0].isNoteOn ());
+    EXPECT_TRUE (host.guiMidi.empty ());
+    host.playback = PlaybackMode::pattern;
+    press (typed ('x'));
+    host.playback = PlaybackMode::trigger;
+    release ('Z');
+    release ('X');
+    ASSERT_EQ (host.injectedMidi.size (), 2u);
+    EXPECT_TRUE (host.injectedMidi[1].isNoteOff ());
+    EXPECT_EQ (host.injectedMidi[1].getNoteNumber (), 36);
+    EXPECT_EQ (decodedByMido (host.guiMidi, "keyboard-paths").joinIntoString (" | "),
+               "bend 3 8192 | note_on 3 38 100 | note_off 3 38 0 | bend 3 8192")
+        << "the key pressed in AUTO still ends through the preview ring";
+}
+
+TEST_F (KeysFixture, WithKeyboardMidiOnOtherLettersAreTakenButShiftedOnesReachTheShortcuts)
+{
+    notes.computerKeyboardMidiOn = true;
+    roll.rollView.followMode = 0;
+    EXPECT_TRUE (press (typed ('f'))) << "a plain letter that plays nothing is still taken";
+    EXPECT_EQ (roll.rollView.followMode, 0);
+    EXPECT_TRUE (press (typed ('F', Mods::shiftModifier)));
+    EXPECT_EQ (roll.rollView.followMode, 1) << "Shift+F follows the view";
+    EXPECT_TRUE (host.guiMidi.empty ());
+    notes.computerKeyboardMidiOn = false;
+    EXPECT_TRUE (press (typed ('p')));
+    EXPECT_EQ (roll.getTool (), 1) << "off again, the letters are the tools' keys";
+}
+
+TEST_F (KeysFixture, FocusLeavingTheWindowEndsKeyboardNotesAndSilencesTheChannels)
+{
+    notes.computerKeyboardMidiOn = true;
+    press (typed ('z'));
+    roll.keyDispatch.focusLost (false);
+    EXPECT_EQ (notes.heldKeyboardNotes.size (), 1u) << "another control of the window keeps the note";
+    host.guiMidi.clear ();
+    roll.keyDispatch.focusLost (true);
+    EXPECT_TRUE (notes.heldKeyboardNotes.empty ());
+    const auto lines = decodedByMido (host.guiMidi, "keyboard-focus");
+    ASSERT_EQ (lines.size (), 2 + 14 * 2);
+    EXPECT_EQ (lines[0], "note_off 2 36 0");
+    EXPECT_EQ (lines[2], "cc 2 123 0");
+    EXPECT_EQ (lines[lines.size () - 2], "cc 15 123 0");
+}
+
+//==================================================================== the chain
+
+TEST_F (KeysFixture, EscapeWithShiftIsNoEscapeAndPlainEscapeStopsEverything)
+{
+    EXPECT_FALSE (press (code (juce::KeyPress::escapeKey, Mods::shiftModifier)));
+    EXPECT_EQ (host.allNotesOffRequests, 0);
+    EXPECT_TRUE (press (code (juce::KeyPress::escapeKey)));
+    EXPECT_EQ (host.allNotesOffRequests, 1);
+    roll.setHost (nullptr);
+    EXPECT_FALSE (press (code (juce::KeyPress::escapeKey))) << "without a processor Escape goes on";
+    roll.setHost (&host);
+}
+
+TEST_F (KeysFixture, KeysThatFindNothingToDoGoOn)
+{
+    EXPECT_FALSE (press (typed ('n'))) << "rebase with nothing selected";
+    EXPECT_FALSE (press (typed ('q', Mods::ctrlModifier)));
+    EXPECT_FALSE (press (code (juce::KeyPress::leftKey, Mods::ctrlModifier)));
+    EXPECT_TRUE (press (code (juce::KeyPress::leftKey))) << "scrolls the view";
+    EXPECT_FALSE (press (typed ('%')));
+}
+
+TEST_F (KeysFixture, TheShortcutsOverlayTakesEveryKeyAndSlashClosesItsSearch)
+{
+    EXPECT_TRUE (press (typed ('/')));
+    ASSERT_TRUE (roll.panels.shortcutsOverlayOpen);
+    press (typed ('z'));
+    press (typed ('o'));
+    press (typed ('X'));
+    EXPECT_EQ (roll.panels.shortcutSearchText, "zoX");
+    press (code (juce::KeyPress::backspaceKey));
+    EXPECT_EQ (roll.panels.shortcutSearchText, "zo");
+    EXPECT_TRUE (press (code (juce::KeyPress::leftKey))) << "taken, with no effect";
+    EXPECT_TRUE (press (typed ('/')));
+    EXPECT_FALSE (roll.panels.shortcutsOverlayOpen);
+    EXPECT_EQ (roll.panels.shortcutSearchText, "");
+}
+
+TEST_F (KeysFixture, ACapturedKeyIsTakenFromItsOldActionAndSaid)
+{
+    auto& panels = roll.panels;
+    auto& registry = ShortcutRegistry::instance ();
+    panels.shortcutsOverlayOpen = panels.shortcutCustomizeMode = panels.shortcutRebindActive = true;
+    panels.shortcutRebindAction = ShortcutAction::toolPoint;
+    panels.shortcutRebindSecond = false;
+    EXPECT_TRUE (press (typed (' ')));
+    EXPECT_TRUE (panels.shortcutRebindActive) << "space is refused, the capture stays armed";
+    EXPECT_TRUE (press (typed ('V', Mods::shiftModifier)));
+    EXPECT_FALSE (panels.shortcutRebindActive);
+    EXPECT_EQ (panels.shortcutCustomizeStatus,
+               "Unbound \"" + registry.actionName (ShortcutAction::toolPencil) + "\" (was V)");
+    EXPECT_EQ (registry.binding (ShortcutAction::toolPoint).key, 'v');
+    EXPECT_EQ (registry.binding (ShortcutAction::toolPencil).key, 0);
+    EXPECT_EQ (registry.binding (ShortcutAction::toolPencil).altKey, 'm');
+
+    panels.shortcutRebindActive = panels.shortcutRebindSecond = true;
+    panels.shortcutRebindAction = ShortcutAction::toolSelect;
+    press (code (juce::KeyPress::deleteKey));
+    EXPECT_EQ (panels.shortcutCustomizeStatus, "Removed alt key");
+    EXPECT_EQ (registry.binding (ShortcutAction::toolSelect).altKey, 0);
+
+    press (code (juce::KeyPress::escapeKey));
+    EXPECT_FALSE (panels.shortcutCustomizeMode) << "Escape leaves the editor";
+    EXPECT_TRUE (panels.shortcutsOverlayOpen);
+}
+
+TEST (ShortcutRegistryConflicts, FindConflictNamesTheFirstOtherHolder)
+{
+    ShortcutRegistry registry;
+    struct Case
+    {
+        int action;
+        juce::juce_wchar c;
+        bool valid, conflict;
+        int other;
+    } cases[] = {
+        {ShortcutAction::toolPoint, 'v', true, true, ShortcutAction::toolPencil},
+        {ShortcutAction::toolPoint, 'M', true, true, ShortcutAction::toolPencil},
+        {ShortcutAction::toolPoint, 'p', true, false, 25},
+        {ShortcutAction::toolPoint, 'a', true, false, 25},
+        {ShortcutAction::toolPoint, ' ', false, false, 25},
+        {ShortcutAction::toolPoint, '\t', false, false, 25},
+        {ShortcutAction::toolPoint, 0, false, false, 25},
+    };
+    for (const auto& c : cases)
+    {
+        const auto r = registry.findConflict (c.action, c.c);
+        EXPECT_EQ (r.valid, c.valid) << (int) c.c;
+        EXPECT_EQ (r.conflict, c.conflict) << (int) c.c;
+        EXPECT_EQ (r.otherAction, c.other) << (int) c.c;
+    }
+}
+
+//==================================================================== edit commands
+
+TEST_F (KeysFixture, EachEditKeyIsOneUndoStep)
+{
+    const int a = addNote (60, 1.0, 1.0), b = addNote (64, 2.0, 1.0);
+    juce::ignoreUnused (a, b);
+    struct Step
+    {
+        juce::KeyPress key;
+        int notesAfter;
+        int undoSteps;
+    } steps[] = {
+        {typed ('a', Mods::ctrlModifier), 2, 0},
+        {typed ('c', Mods::ctrlModifier), 2, 0},
+        {typed ('b', Mods::ctrlModifier), 4, 1},
+        {code (juce::KeyPress::rightKey), 4, 1},
+        {code (juce::KeyPress::upKey, Mods::shiftModifier), 4, 1},
+        {typed ('v', Mods::ctrlModifier), 6, 1},
+        {code (juce::KeyPress::deleteKey), 4, 1},
+        {typed ('x', Mods::ctrlModifier), 4, 0},
+    };
+    for (const auto& step : steps)
+    {
+        const auto before = sequence.getUndoPushCount ();
+        EXPECT_TRUE (press (step.key)) << step.key.getTextDescription ();
+        EXPECT_EQ ((int) model ().size (), step.notesAfter) << step.key.getTextDescription ();
+        EXPECT_EQ ((int) (sequence.getUndoPushCount () - before), step.undoSteps) << step.key.getTextDescription ();
+    }
+    const auto count = model ().size ();
+    EXPECT_TRUE (press (typed ('z', Mods::ctrlModifier)));
+    EXPECT_EQ (model ().size (), count + 2) << "undo puts the deleted copies back";
+}
+
+TEST_F (KeysFixture, DuplicateBeforeTheStartIsRefusedWithAHint)
+{
+    const int id = addNote (60, 1.0, 2.0);
+    roll.rollView.selectedNoteIds = {id};
+    const auto before = sequence.getUndoPushCount ();
+    EXPECT_TRUE (press (typed ('b', Mods::ctrlModifier | Mods::shiftModifier)));
+    EXPECT_EQ (model ().size (), 1u);
+    EXPECT_EQ (sequence.getUndoPushCount (), before);
+    EXPECT_EQ (roll.gestures.contextHint, "No room before the song start for a copy");
+}
+
+TEST_F (KeysFixture, CtrlShiftUpTwiceQuicklyMakesOneSetOfCopiesTwoSemitonesUp)
+{
+    const int id = addNote (60, 0.0, 1.0);
+    roll.rollView.selectedNoteIds = {id};
+    const auto upKey = code (juce::KeyPress::upKey, Mods::ctrlModifier | Mods::shiftModifier);
+    press (upKey);
+    now += 1000;
+    press (upKey);
+    auto notesNow = model ();
+    ASSERT_EQ (notesNow.size (), 2u);
+    EXPECT_EQ (notesNow[1].nn, 62);
+    now += 1600;
+    press (upKey);
+    EXPECT_EQ (model ().size (), 3u) << "after 1.5 s it copies again";
+    EXPECT_EQ (model ()[2].nn, 63);
+}
+
+TEST_F (KeysFixture, NotesAtTheStartDoNotMoveLeftAndATransposeOffTheKeyboardIsRefused)
+{
+    const int a = addNote (127, 0.0, 1.0), b = addNote (60, 2.0, 1.0);
+    roll.rollView.selectedNoteIds = {a, b};
+    EXPECT_TRUE (press (code (juce::KeyPress::leftKey)));
+    EXPECT_EQ (model ()[1].start, 2.0);
+    EXPECT_TRUE (press (code (juce::KeyPress::upKey, Mods::shiftModifier)));
+    EXPECT_EQ (model ()[1].nn, 60) << "one note would leave 0..127: nothing moves";
+    EXPECT_TRUE (press (code (juce::KeyPress::downKey, Mods::ctrlModifier)));
+    EXPECT_EQ (model ()[0].nn, 115);
+    EXPECT_EQ (model ()[1].nn, 48);
+}
+
+TEST_F (KeysFixture, ShiftUpUnderScaleLockGoesToTheNextPitchOfTheScale)
+{
+    const int e = addNote (64, 0.0, 1.0), b = addNote (71, 1.0, 1.0);
+    auto scale = roll.getScale ();
+    scale.lock = scale.highlight = true;
+    scale.root = 0;
+    scale.mode = 0;
+    roll.setScale (scale);
+    ASSERT_TRUE (roll.getNaming ().grid.inScale (64));
+    ASSERT_FALSE (roll.getNaming ().grid.inScale (66));
+    roll.rollView.selectedNoteIds = {e, b};
+    press (code (juce::KeyPress::upKey, Mods::shiftModifier));
+    EXPECT_EQ (model ()[0].nn, 65);
+    EXPECT_EQ (model ()[1].nn, 72);
+}
+
+//==================================================================== Space
+
+TEST_F (KeysFixture, SpacePlaysFromThePlayheadOrTheRangeAndStopsARunningTransport)
+{
+    std::vector<double> requests;
+    roll.onPlayFrom = [&requests] (double beat) { requests.push_back (beat); };
+    roll.playheadMarker = 6.0;
+    EXPECT_TRUE (press (code (juce::KeyPress::spaceKey)));
+    roll.rollView.loopRangeOn = true;
+    roll.rollView.loopRangeStart = 8.0, roll.rollView.loopRangeEnd = 12.0;
+    press (code (juce::KeyPress::spaceKey));
+    host.transportRunning = true;
+    press (code (juce::KeyPress::spaceKey));
+    ASSERT_EQ (requests.size (), 3u);
+    EXPECT_EQ (requests[0], 6.0);
+    EXPECT_EQ (requests[1], 8.0) << "a playhead outside the range starts at the range";
+    roll.onPlayFrom = nullptr;
+}
+
+TEST_F (KeysFixture, ThePerformToolCountsInABarBeforePlaying)
+{
+    roll.setTool (6, 0);
+    roll.timeSigNumerator = 3, roll.timeSigDenominator = 4;
+    juce::int64 clock = 5000;
+    roll.keyDispatch.msCounter = [&clock] { return clock; };
+    press (code (juce::KeyPress::spaceKey));
+    auto& k = roll.keyDispatch;
+    EXPECT_TRUE (k.countInActive);
+    EXPECT_EQ (k.countInBeatMs, 500.0);
+    EXPECT_EQ (k.countInTicksLeft, 2);
+    EXPECT_EQ (k.countInNextTickMs, 5500);
+    press (code (juce::KeyPress::spaceKey));
+    EXPECT_FALSE (k.countInActive) << "Space again cancels the count-in";
+    roll.timeSigNumerator = 6, roll.timeSigDenominator = 8;
+    press (code (juce::KeyPress::spaceKey));
+    EXPECT_EQ (k.countInBeatMs, 250.0);
+}
+
+//==================================================================== real keys
+
+namespace quirkstave::test
+{
+void makeXErrorsLenient ();
+}
+
+// A real window on the X server, typed on by xdotool: the key-down plays, a held key's repeats
+// play nothing more, and only the key-up the system reports ends the note.
+TEST (RollKeysWindow, XdotoolKeysPlayAndTheirReleaseEndsTheNote)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty ())
+        GTEST_SKIP () << "needs an X display";
+    const test::XdotoolTurn turn;
+    juce::ScopedJuceInitialiser_GUI juce;
+    test::makeXErrorsLenient ();
+    NoteSequence sequence;
+    PianoRollEditor roll (sequence);
+    test::FakeRollHost host;
+    roll.setHost (&host);
+    roll.keyboardNotes.layout = [] { return 0; };
+    roll.keyboardNotes.computerKeyboardMidiOn = true;
+    roll.setBounds (40, 40, 900, 600);
+    roll.addToDesktop (0);
+    roll.setVisible (true);
+    roll.toFront (true);
+    const auto pump = [] (int ms) { juce::MessageManager::getInstance ()->runDispatchLoopUntil (ms); };
+    pump (400);
+    const auto xdotool = [&] (juce::StringArray actions)
+    {
+        juce::StringArray args{"/usr/bin/xdotool"};
+        args.addArray (actions);
+        juce::ChildProcess process;
+        ASSERT_TRUE (process.start (args));
+        for (int i = 0; i < 250 && process.isRunning (); ++i)
+            pump (20);
+        pump (300);
+    };
+    const auto screen = juce::Desktop::getInstance ().getDisplays ().logicalToPhysical (
+        roll.localPointToGlobal (juce::Point<int> (20, 300)));
+    // A click on the keys column (an audition) brings the keyboard focus to the window.
+    xdotool ({"mousemove", juce::String (screen.x), juce::String (screen.y), "click", "1"});
+    roll.grabKeyboardFocus ();
+    pump (200);
+    host.guiMidi.clear ();
+
+    xdotool ({"keydown", "z", "sleep", "0.8"});
+    const auto noteOns = [&host]
+    {
+        int n = 0;
+        for (const auto& m : host.guiMidi)
+            n += m.isNoteOn () ? 1 : 0;
+        return n;
+    };
+    EXPECT_EQ (noteOns (), 1) << "repeats of a held key play nothing more";
+    EXPECT_EQ (roll.keyboardNotes.heldKeyboardNotes.size (), 1u);
+    xdotool ({"keyup", "z"});
+    ASSERT_FALSE (host.guiMidi.empty ());
+    EXPECT_TRUE (roll.keyboardNotes.heldKeyboardNotes.empty ()) << "the key-up ended it";
+    const auto& last = host.guiMidi.back ();
+    EXPECT_TRUE (last.isPitchWheel () && last.getPitchWheelValue () == 8192);
+    bool ended = false;
+    for (const auto& m : host.guiMidi)
+        ended = ended || (m.isNoteOff () && m.getNoteNumber () == 36);
+    EXPECT_TRUE (ended);
+
+    roll.removeFromDesktop ();
+    roll.setHost (nullptr);
+}
