@@ -102,6 +102,11 @@ void RollLaunchers::placeDialog (juce::Component& dialog, int width, int height)
 }
 
 //==============================================================================
+JoinSettings RollLaunchers::joinSettings () const
+{
+    return joinSettingsOf (roll);
+}
+
 void RollLaunchers::joinSelection ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;

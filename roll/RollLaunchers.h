@@ -3,6 +3,7 @@
 #include "model/NoteData.h"
 #include "tools/generators/Ramp.h"
 #include "tools/timing/Groove.h"
+#include "tools/timing/JoinSettings.h"
 #include "tools/timing/Quantize.h"
 #include "tools/tuning/TuningPreset.h"
 
@@ -38,6 +39,8 @@ public:
     /** Joins the selected pitch points (a bridge, a merge, or the notes as a selection). */
     void quickJoin ();
     std::uint32_t joinSeed = 0;
+    /** The roll's join settings as the join operation takes them. */
+    JoinSettings joinSettings () const;
     bool joinPreviewRunning = false;
 
     /** The Join settings window: every change re-joins the notes saved at opening. */

@@ -158,6 +158,9 @@ void RollClicks::handleMouseDown (const juce::MouseEvent& e)
         // segment selection.
         records.pendingSegmentClick = false;
 
+        if (altClickJoin (press))
+            return;
+
         // Box selection of pitch points: the Highlight Select modifier with the right button.
         if (press.right () && modifierHeld (0, press.mods) && pencilSubMode == 0 && inGrid (press.p))
         {

@@ -95,6 +95,9 @@ private:
     void selectPress (const Press& press);
     void cutPress (const Press& press);
     void cameraPathPress (const Press& press);
+    /** Alt on the head of another note while a note's last pitch point is selected joins the two
+        (true when the press was that). */
+    bool altClickJoin (const Press& press);
     /** The Stamp tool's left press in the grid: selects or moves notes, places the chosen pattern,
         or arms a chord placement. */
     void stampPress (const Press& press);

@@ -532,3 +532,58 @@ TEST_F (ChromeFixture, TheCcPointMenuDeletesDownToOnePointAndAsksForItsLfo)
     EXPECT_EQ (menus.lfoRequests[1].first, 1);
     EXPECT_EQ (menus.lfoRequests[1].last, 2);
 }
+
+//============================================================================== alt-click join
+TEST_F (ChromeFixture, AltOnTheNextNotesHeadJoinsItToTheNoteWhoseLastPointIsSelected)
+{
+    roll.setTool (0, 0);
+    const auto& g = roll.getGeometry ();
+    const int pitch = g.yToNoteNumber (300.0f);
+    const Mods altLeft (Mods::leftButtonModifier | Mods::altModifier);
+
+    // Table: the second note's start, where the press lands in it (fraction of its width) -> outcome.
+    struct Case
+    {
+        double secondStart;
+        double at;
+        const char* toast;
+        int notesAfter;
+    };
+    for (const auto& c :
+         {Case{1.0, 0.1, "Joined", 1},
+          Case{1.0 - 0.000002, 0.1, "Join: the other note must start after this one ends", 2}, Case{1.0, 0.8, "", 2}})
+    {
+        sequence.clear ();
+        const int a = sequence.addNote (noteOf (pitch, 0.0, 1.0));
+        PitchCurve curve (2);
+        curve[0].t = 0.0, curve[1].t = 1.0, curve[1].p = 2.0;
+        sequence.setPitchPoints (a, curve);
+        sequence.addNote (noteOf (pitch + 2, c.secondStart, 2.0));
+        roll.syncFromModel ();
+        roll.rollView.selectedPoints = {{a, 1}};
+        roll.showToast ("", 10);
+        const auto undos = sequence.getUndoPushCount ();
+        const float x = g.beatToX (c.secondStart + 2.0 * c.at);
+        roll.mouseDown (event ({x, g.noteNumberToY (pitch + 2) + 2.0f}, altLeft));
+        roll.mouseUp (event ({x, g.noteNumberToY (pitch + 2) + 2.0f}, {}));
+        SCOPED_TRACE (c.toast);
+        if (c.notesAfter == 1)
+        {
+            EXPECT_EQ (sequence.getNoteCount (), 1);
+            EXPECT_EQ (sequence.getUndoPushCount (), undos + 1);
+            EXPECT_EQ (roll.rollView.selectedNoteIds.size (), 1u);
+            EXPECT_TRUE (roll.rollView.selectedPoints.empty ());
+            EXPECT_EQ (roll.getToastText (), c.toast);
+        }
+        else if (juce::String (c.toast).isNotEmpty ())
+        {
+            EXPECT_EQ (sequence.getNoteCount (), 2);
+            EXPECT_EQ (roll.getToastText (), c.toast);
+        }
+        else
+        {
+            EXPECT_EQ (sequence.getNoteCount (), 2) << "beyond the head the press goes on";
+            EXPECT_NE (roll.getToastText (), "Joined");
+        }
+    }
+}

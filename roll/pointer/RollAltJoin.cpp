@@ -1,0 +1,61 @@
+#include "roll/pointer/RollClicks.h"
+
+#include "roll/PianoRollEditor.h"
+#include "roll/pointer/RollHitTests.h"
+#include "tools/edits/JoinNotes.h"
+
+namespace quirkstave
+{
+
+bool RollClicks::altClickJoin (const Press& press)
+{
+    const auto& mods = press.mods;
+    auto& view = roll.rollView;
+    if (! press.left () || press.right () || ! mods.isAltDown () || mods.isCtrlDown () || mods.isShiftDown ()
+        || pencilSubMode != 0 || view.selectedPoints.empty () || ! inGrid (press.p))
+        return false;
+
+    // The first selected point that is its note's last.
+    const NoteData* first = nullptr;
+    for (const auto& [noteId, index] : view.selectedPoints)
+        if (const auto* n = roll.findCachedNote (noteId);
+            n != nullptr && ! n->PP.empty () && index == (int) n->PP.size () - 1)
+        {
+            first = n;
+            break;
+        }
+    const auto* second = roll.findCachedNote (hit::noteAt (view, press.p.x, press.p.y, false, false));
+    if (first == nullptr || second == nullptr || second->id == first->id)
+        return false;
+
+    const auto& g = roll.getGeometry ();
+    const float startX = g.beatToX (second->start);
+    const float head = juce::jmax (12.0f * g.uiScale, (g.beatToX (second->endBeat ()) - startX) / 3.0f);
+    if (press.p.x > startX + head)
+        return false;
+
+    if (first->endBeat () > second->start + 1.0e-6)
+    {
+        roll.showToast ("Join: the other note must start after this one ends", 4000);
+        roll.repaint ();
+        return true;
+    }
+
+    auto& sequence = roll.getSequence ();
+    sequence.pushUndoSnapshot ();
+    const auto outcome =
+        joinNoteList (sequence, {*first, *second}, roll.launchers.joinSettings (), roll.launchers.joinSeed);
+    if (outcome.newId >= 0)
+    {
+        view.selectedNoteIds = {outcome.newId};
+        view.focusedNoteId = outcome.newId;
+        view.selectedPoints.clear ();
+        view.selectedSegments.clear ();
+        roll.syncFromModel ();
+        roll.showToast ("Joined", 4000);
+    }
+    roll.repaint ();
+    return true;
+}
+
+} // namespace quirkstave
