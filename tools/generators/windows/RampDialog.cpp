@@ -46,26 +46,6 @@ const std::vector<std::pair<float, float>>& shapeIcon (int index)
     return icons[juce::jlimit (0, 4, index)];
 }
 
-juce::String durationText (double bpm, double beats)
-{
-    const double ms = 60.0 / std::max (1.0, bpm) * beats * 1000.0;
-
-    if (ms < 999.5)
-        return juce::String ((long long) std::round (ms)) + "ms";
-
-    const double sec = ms / 1000.0;
-
-    if (sec >= 10.0)
-        return juce::String (sec, 1) + "s";
-
-    auto text = juce::String (sec, 2);
-
-    while (text.length () > 3 && text.endsWithChar ('0'))
-        text = text.dropLastCharacters (1);
-
-    return text + "s";
-}
-
 const char* const chipLabels[7] = {"FREE", "1/16", "1/8", "1/4", "1/2", "1", "2"};
 } // namespace
 
@@ -206,6 +186,8 @@ RampSettings RampDialog::getSettings () const
 
 void RampDialog::updatePreview ()
 {
+    historyPending = true;
+
     if (onPreviewPoints)
     {
         const double d = std::min (time, previewLength);
@@ -222,7 +204,7 @@ void RampDialog::updatePreview ()
 
 void RampDialog::updateTimeReadout ()
 {
-    timeReadout.setText (durationText (tempoBpm, time), juce::dontSendNotification);
+    timeReadout.setText (windowpaint::durationText (tempoBpm, time), juce::dontSendNotification);
     repaint ();
 }
 
@@ -290,9 +272,11 @@ RampDialog::HistSnap RampDialog::makeSnapshot () const
 
 void RampDialog::recordHistory ()
 {
-    if (anyMouseButtonDown ())
+    // An idle tick copies nothing: every change of a setting passes through updatePreview.
+    if (anyMouseButtonDown () || (baselineValid && ! historyPending))
         return;
 
+    historyPending = false;
     auto snapshot = makeSnapshot ();
 
     if (! baselineValid)

@@ -94,7 +94,7 @@ private:
     void timeControlsChanged ();
 
     HistSnap baseline;
-    bool baselineValid = false;
+    bool baselineValid = false, historyPending = false;
     PitchPointSliderLookAndFeel sliderLookAndFeel;
     juce::ComponentDragger dragger;
     bool dragging = false;

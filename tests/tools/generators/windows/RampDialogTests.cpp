@@ -184,6 +184,7 @@ TEST_F (RampWindow, ADragIsOneStepAndTheHistoryKeepsTwoHundred)
     for (int i = 0; i < 250; ++i)
     {
         dialog.time = 0.0625 * (1 + i % 2);
+        dialog.updatePreview (); // as every control does
         dialog.recordHistory ();
     }
     int undos = 0;
