@@ -12,7 +12,11 @@
 #include "tools/edits/RhythmFile.h"
 #include "tools/edits/Strum.h"
 #include "tools/generators/Unison.h"
+#include "tools/generators/windows/ArpDialog.h"
+#include "tools/generators/windows/ChopDialog.h"
+#include "tools/generators/windows/RampDialog.h"
 #include "tools/generators/windows/StrumDialog.h"
+#include "tools/generators/windows/UnisonDialog.h"
 #include "tools/timing/JoinSettings.h"
 #include "ui/ConfirmDialog.h"
 #include "ui/DeferredRemoval.h"
@@ -496,37 +500,39 @@ void RollLaunchers::showChopDialog (int firstPoint, int lastPoint)
     for (const auto& note : saved)
         for (const auto& layer : note.ExprLayer)
         {
-            dialog->velocityLayerHint = dialog->velocityLayerHint || (layer.ln == 3 && ! layer.XG.empty ());
-            dialog->shapeSwitchShown = dialog->shapeSwitchShown || (layer.ln <= 2 && layer.sp == 0);
+            dialog->hasExpressionVelocity = dialog->hasExpressionVelocity || (layer.ln == 3 && ! layer.XG.empty ());
+            dialog->showShapeSwitch = dialog->showShapeSwitch || (layer.ln <= 2 && layer.sp == 0);
         }
 
+    dialog->updateCurveVisibility ();
     dialog->wholeEach = lastChop.xw;
     const auto firstChopped = std::find_if (saved.begin (), saved.end (), [] (const NoteData& n) { return n.hasChop; });
 
     if (firstChopped != saved.end ())
     {
         const auto& chop = firstChopped->Chop;
-        dialog->slices = chop.slices;
-        dialog->gapPercent = chop.gap * 100.0;
+        dialog->setSlices (juce::jlimit (2, 256, chop.slices));
+        dialog->setGap (juce::jlimit (0.0, 0.99, chop.gap));
         dialog->followCurve = chop.curve;
         dialog->wholeEach = chop.xw;
 
         if (! chop.CSP.empty ())
-            dialog->speed = chop.CSP;
+            dialog->speedCanvas.setPoints (chop.CSP);
         if (! chop.CGP.empty ())
-            dialog->gapCurve = chop.CGP;
+            dialog->gapCanvas.setPoints (chop.CGP);
         if (! chop.CVP.empty ())
-            dialog->velocity = chop.CVP;
+            dialog->velocityCanvas.setPoints (chop.CVP);
 
-        dialog->mode = chop.mode;
-        dialog->rate = chop.rrate;
+        dialog->mode = juce::jlimit (0, 1, chop.mode);
+        dialog->updateModeVisibility ();
+        dialog->setRate (juce::jlimit (0.1, 8.0, chop.rrate));
 
         if (saved.size () == 1 && ! anchored)
             chopRange = {chop.rs, chop.re, chop.ra0, chop.ra1};
     }
 
     dialog->onPreview = [this] { previewChop (false); };
-    dialog->onApply = [this] { saveChop (); };
+    dialog->onSave = [this] { saveChop (); };
     dialog->onBake = [this] { bakeChop (); };
     dialog->onCancel = [this] { cancelChop (); };
     dialog->noteLengthBeats = std::max (0.01, saved.front ().len);
@@ -547,13 +553,13 @@ void RollLaunchers::previewChop (bool skipChopped)
 
     ChopSettings chop;
     chop.mode = dialog->mode;
-    chop.slices = (int) dialog->slices;
-    chop.gap = dialog->gapPercent / 100.0;
+    chop.slices = dialog->slices ();
+    chop.gap = dialog->gap ();
     chop.curve = dialog->followCurve;
     chop.xw = dialog->wholeEach;
-    chop.CSP = dialog->speed;
-    chop.CVP = dialog->velocity;
-    chop.CGP = dialog->gapCurve;
+    chop.CSP = dialog->speedCanvas.points;
+    chop.CVP = dialog->velocityCanvas.points;
+    chop.CGP = dialog->gapCanvas.points;
     chop.CSlice = dialog->sliceBoundaries ();
     chop.rs = chopRange.rs;
     chop.re = chopRange.re;
@@ -562,10 +568,12 @@ void RollLaunchers::previewChop (bool skipChopped)
 
     if (chop.mode >= 1)
     {
-        for (std::size_t i = 0; i + 1 < dialog->rhythmHits.size (); i += 2)
-            chop.CRG.push_back ({dialog->rhythmHits[i], dialog->rhythmHits[i + 1]});
+        for (const auto& hit : dialog->rhythmSlices ())
+            chop.CRG.push_back ({hit.first, hit.second});
 
-        chop.rlen = dialog->rhythmLength;
+        if (dialog->rhythmIndex >= 0 && dialog->rhythmIndex < (int) dialog->rhythms.size ())
+            chop.rlen = dialog->rhythms[(std::size_t) dialog->rhythmIndex].lengthBeats;
+
         chop.rrate = dialog->rate;
     }
 
@@ -599,8 +607,12 @@ void RollLaunchers::rememberChop ()
     if (dialog == nullptr)
         return;
 
-    lastChop = {(int) dialog->slices, dialog->wholeEach, dialog->gapPercent / 100.0,
-                dialog->speed,        dialog->velocity,  dialog->gapCurve};
+    lastChop = {dialog->slices (),
+                dialog->wholeEach,
+                dialog->gap (),
+                dialog->speedCanvas.points,
+                dialog->velocityCanvas.points,
+                dialog->gapCanvas.points};
     hasLastChop = true;
 }
 
@@ -1219,7 +1231,7 @@ void RollLaunchers::showUnisonDialog ()
     removeNotes ({sourceId});
 
     auto dialog = std::make_unique<UnisonDialog> ();
-    dialog->source = unisonSource;
+    dialog->sourceNote = unisonSource;
     // The callbacks come before the first preview: an Apply with untouched settings keeps the
     // voices instead of losing the note.
     dialog->onPreviewVoices = [this] (const std::vector<NoteData>& voices) { unisonPreview (voices); };
@@ -1238,6 +1250,11 @@ void RollLaunchers::showUnisonDialog ()
 
 void RollLaunchers::unisonPreview (const std::vector<NoteData>& voices)
 {
+    // A window's late preview (its sliders announce their start values asynchronously) after
+    // Apply or Cancel changes nothing.
+    if (unisonSourceId < 0)
+        return;
+
     replacePreviewNotes (roll, unisonPreviewIds, voices);
     selectOnly (roll, unisonPreviewIds);
     roll.syncFromModel ();
@@ -1250,7 +1267,7 @@ void RollLaunchers::unisonApply ()
 
     if (auto* dialog = dynamic_cast<UnisonDialog*> (windows.unisonDialog.get ()))
     {
-        lastUnison = {(int) dialog->voices, dialog->detuneSemitones (), dialog->depth};
+        lastUnison = {dialog->voiceCount (), dialog->detuneSemitones (), dialog->depthCanvas.points};
         hasLastUnison = true;
     }
 
@@ -1379,6 +1396,9 @@ void RollLaunchers::showArpDialog ()
 
 void RollLaunchers::arpPreview (const std::vector<NoteData>& notes)
 {
+    if (arpSourceNotes.empty ())
+        return;
+
     replacePreviewNotes (roll, arpPreviewIds, notes);
     selectOnly (roll, arpPreviewIds);
     roll.syncFromModel ();
@@ -1468,14 +1488,21 @@ void RollLaunchers::showRampDialog ()
     RollToolWindows::releaseLater (windows.rampDialog);
     auto dialog = std::make_unique<RampDialog> ();
     const auto& first = rampOriginals.front ();
-    dialog->noteStart = first.start;
-    dialog->noteLength = first.length;
-    dialog->startPitch = evaluatePitchCurve (first.points, 0.0);
-    dialog->settings = lastRamp;
-    dialog->settings.time = std::min (dialog->settings.time, first.length);
+    dialog->previewLength = first.length;
+    dialog->previewOffset = evaluatePitchCurve (first.points, 0.0);
+
+    if (dialog->previewLength < dialog->time)
+        dialog->time = dialog->previewLength;
+
+    dialog->timeSlider.setValue (dialog->time, juce::dontSendNotification);
+    dialog->updateTimeReadout ();
+    dialog->updatePreview ();
 
     if (auto* host = roll.getHost ())
-        dialog->bpm = host->tempoBpm ();
+    {
+        dialog->tempoBpm = host->tempoBpm ();
+        dialog->updateTimeReadout ();
+    }
 
     dialog->onPreview = [this] { previewRamp (); };
     dialog->onApply = [this] { applyRamp (); };
@@ -1908,7 +1935,7 @@ void RollLaunchers::writeChopRhythm (const juce::File& target, const std::vector
     if (writeRhythmMidiFile (target, hits))
     {
         if (auto* chop = dynamic_cast<ChopDialog*> (roll.toolWindows.chopDialog.get ()))
-            chop->reloadRhythms ();
+            chop->reloadUserRhythms ();
 
         return;
     }

@@ -2,7 +2,11 @@
 #include "settings/AppSettings.h"
 #include "sketch/NoteXml.h"
 #include "tests/roll/RollPainting.h"
+#include "tools/generators/windows/ArpDialog.h"
+#include "tools/generators/windows/ChopDialog.h"
+#include "tools/generators/windows/RampDialog.h"
 #include "tools/generators/windows/StrumDialog.h"
+#include "tools/generators/windows/UnisonDialog.h"
 #include "ui/ConfirmDialog.h"
 
 #include <gtest/gtest.h>
@@ -366,7 +370,7 @@ TEST_F (NoteMenuFixture, ChopPreviewCancelAndBake)
     NoteData out;
     ASSERT_TRUE (sequence.getNote (b, out));
     EXPECT_EQ (out.Chop.slices, 3); // the first preview leaves an existing chop alone
-    dialog->slices = 8;
+    dialog->setSlices (8);
     dialog->preview ();
     ASSERT_TRUE (sequence.getNote (b, out));
     EXPECT_EQ (out.Chop.slices, 8);
@@ -378,8 +382,8 @@ TEST_F (NoteMenuFixture, ChopPreviewCancelAndBake)
     view.selectedNoteIds = {a};
     launchers.showChopDialog (-1, -1);
     dialog = dynamic_cast<ChopDialog*> (roll.toolWindows.chopDialog.get ());
-    dialog->slices = 4;
-    dialog->gapPercent = 0.0;
+    dialog->setSlices (4);
+    dialog->setGap (0.0);
     dialog->preview ();
     dialog->onBake ();
     EXPECT_EQ (view.selectedNoteIds.size (), 4u);
@@ -780,7 +784,7 @@ TEST_F (NoteMenuFixture, RampPreviewRelaunchCancelAndApply)
     launchers.showRampDialog ();
     auto* dialog = dynamic_cast<RampDialog*> (roll.toolWindows.rampDialog.get ());
     ASSERT_NE (dialog, nullptr);
-    dialog->settings.depth = 5.0;
+    dialog->depthSlider.setValue (5.0, juce::dontSendNotification);
     dialog->preview ();
     const auto ramped = notesXml (sequence);
     EXPECT_NE (ramped, before);
@@ -794,7 +798,7 @@ TEST_F (NoteMenuFixture, RampPreviewRelaunchCancelAndApply)
 
     launchers.showRampDialog ();
     dialog = dynamic_cast<RampDialog*> (roll.toolWindows.rampDialog.get ());
-    dialog->settings.depth = 5.0;
+    dialog->depthSlider.setValue (5.0, juce::dontSendNotification);
     dialog->preview ();
     dialog->apply ();
     EXPECT_EQ (notesXml (sequence), ramped);

@@ -1,5 +1,4 @@
 #include "tools/dialogs/ToolDialogs.h"
-#include "tools/generators/Unison.h"
 
 #include <algorithm>
 
@@ -27,29 +26,6 @@ void ToolDialog::paint (juce::Graphics& g)
 }
 
 Oscilloscope::~Oscilloscope () = default;
-
-void ArpDialog::updatePreview ()
-{
-    if (onPreviewNotes && ! sourceNotes.empty ())
-        onPreviewNotes (buildArpeggio (sourceNotes, settings));
-}
-
-void UnisonDialog::updatePreview ()
-{
-    if (onPreviewVoices)
-        onPreviewVoices (buildUnisonVoices (source, (int) voices, detuneSemitones (), depth));
-}
-
-std::vector<double> ChopDialog::sliceBoundaries () const
-{
-    const int n = juce::jlimit (1, 256, (int) slices);
-    std::vector<double> boundaries;
-
-    for (int k = 0; k <= n; ++k)
-        boundaries.push_back ((double) k / n);
-
-    return boundaries;
-}
 
 void TuneDialog::setNotes (std::vector<NoteData> shown)
 {

@@ -176,6 +176,7 @@ std::vector<NoteData> buildArpeggio (const std::vector<NoteData>& input, const A
     auto stepPitch = [] (const ArpStep& st) { return st.source->nn + 12 * st.octave; };
     if (s.exprMode != 3)
     {
+        result.reserve (steps.size ());
         for (const auto& st : steps)
         {
             auto note = bareNoteCopy (*st.source);

@@ -10,21 +10,6 @@ namespace quirkstave
 
 namespace
 {
-juce::Colour dividedChannels (juce::Colour c, float divisor)
-{
-    auto channel = [divisor] (juce::uint8 v) { return (juce::uint8) juce::jlimit (0, 255, (int) (v / divisor)); };
-    return juce::Colour::fromRGBA (channel (c.getRed ()), channel (c.getGreen ()), channel (c.getBlue ()),
-                                   c.getAlpha ());
-}
-
-juce::Colour lightened (juce::Colour c, float k)
-{
-    auto channel = [k] (juce::uint8 v)
-    { return (juce::uint8) juce::jlimit (0, 255, (int) (255 - (255 - v) / (1 + k))); };
-    return juce::Colour::fromRGBA (channel (c.getRed ()), channel (c.getGreen ()), channel (c.getBlue ()),
-                                   c.getAlpha ());
-}
-
 bool pressedOn (const juce::Component& c)
 {
     return c.isMouseButtonDown () && c.isMouseOver ();
@@ -99,7 +84,7 @@ void GlowButton::paint (juce::Graphics& g)
     }
 
     const float k = pressed ? 0.25f : (hovered ? 0.0f : 0.1f);
-    fillGradient (g, dividedChannels (glowColour, 1.0f + k), dividedChannels (glowColour, 1.3f + k), h, face, 2.5f);
+    fillGradient (g, darkerBy (glowColour, k), darkerBy (glowColour, 0.3f + k), h, face, 2.5f);
     g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x2e));
     g.fillRect (juce::Rectangle<float> (3.0f, 0.5f, w - 5.0f, 1.2f));
     g.setColour (scaledChannels (glowColour, 2.0f / 3.0f));
@@ -268,7 +253,7 @@ void PitchPointSliderLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, in
 
     g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 0x73));
     g.fillRoundedRectangle (sliderPos - 1.9f, cy - 7.1f, 5.0f, 16.0f, 2.0f);
-    g.setGradientFill (juce::ColourGradient (lightened (accent, pressed ? 0.5f : 0.25f), sliderPos, cy - 8.0f,
+    g.setGradientFill (juce::ColourGradient (brighterBy (accent, pressed ? 0.5f : 0.25f), sliderPos, cy - 8.0f,
                                              scaledChannels (accent, 0.8f), sliderPos, cy + 8.0f, false));
     g.fillRoundedRectangle (sliderPos - 2.5f, cy - 8.0f, 5.0f, 16.0f, 2.0f);
     g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x4c));

@@ -123,32 +123,7 @@ void StrumDialog::changedSetting ()
 
 void StrumDialog::updateAmountReadout ()
 {
-    const double ms = 60.0 / std::max (1.0, tempoBpm) * amountBeats * 1000.0;
-    juce::String text;
-
-    if (ms < 999.5)
-    {
-        text = juce::String ((long long) std::round (ms)) + "ms";
-    }
-    else
-    {
-        const double sec = ms / 1000.0;
-
-        if (sec < 10.0)
-        {
-            text = juce::String (sec, 2);
-
-            while (text.length () > 3 && text.endsWithChar ('0'))
-                text = text.dropLastCharacters (1);
-
-            text << "s";
-        }
-        else
-        {
-            text = juce::String (sec, 1) + "s";
-        }
-    }
-
+    const auto text = windowpaint::durationText (tempoBpm, amountBeats);
     amountReadout.setText (text, juce::dontSendNotification);
     repaint ();
 }

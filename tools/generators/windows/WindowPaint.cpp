@@ -4,6 +4,8 @@
 #include "settings/ShortcutRegistry.h"
 #include "ui/UiFonts.h"
 
+#include <cmath>
+
 namespace quirkstave::windowpaint
 {
 
@@ -144,6 +146,26 @@ int segmentAt (const std::vector<juce::Rectangle<int>>& segments, juce::Point<in
             return (int) i;
 
     return -1;
+}
+
+juce::String durationText (double bpm, double beats)
+{
+    const double ms = 60.0 / std::max (1.0, bpm) * beats * 1000.0;
+
+    if (ms < 999.5)
+        return juce::String ((long long) std::round (ms)) + "ms";
+
+    const double sec = ms / 1000.0;
+
+    if (sec >= 10.0)
+        return juce::String (sec, 1) + "s";
+
+    auto text = juce::String (sec, 2);
+
+    while (text.length () > 3 && text.endsWithChar ('0'))
+        text = text.dropLastCharacters (1);
+
+    return text + "s";
 }
 
 juce::String shortcutKeyText (int actionId)

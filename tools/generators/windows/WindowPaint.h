@@ -31,6 +31,9 @@ std::vector<juce::Rectangle<int>> equalCells (juce::Rectangle<int> row, int n);
 /** The index of the segment holding the point, or -1. */
 int segmentAt (const std::vector<juce::Rectangle<int>>& segments, juce::Point<int> at);
 
+/** A span of beats at a tempo as the readouts write it: "63ms", "1.5s", "12.0s" (0 BPM reads as 1). */
+juce::String durationText (double bpm, double beats);
+
 /** The key of a shortcut action, upper-cased; empty when unbound. */
 juce::String shortcutKeyText (int actionId);
 
