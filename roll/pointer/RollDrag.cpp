@@ -155,6 +155,8 @@ void RollGestures::drag (const juce::MouseEvent& e)
         hold.action = HoldRing::none;
         roll.repaint ();
     }
+    if (repeatSpanDrag (e))
+        return;
     if (noteMenuHoldArmed && e.getDistanceFromDragStart () > 3)
         noteMenuHoldArmed = false, noteMenuHoldNoteId = -1;
     if (pointSelectHoldArmed && e.getDistanceFromDragStart () > 3)

@@ -234,6 +234,8 @@ void RollGestures::hover (const juce::MouseEvent& e)
     if (const auto close = roll.painter.painted.noticeClose; view.notice.visible && close.contains (pos))
         return setCursor (juce::MouseCursor::PointingHandCursor);
     contextHint = {};
+    if (repeatSpanHover (pos))
+        return;
 
     if (g.isKeysEdgeAt (x, y))
     {

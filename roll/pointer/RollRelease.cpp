@@ -174,6 +174,11 @@ void RollGestures::release (const juce::MouseEvent& e)
     if (hold.action != HoldRing::none && ! hold.armed)
         hold.action = HoldRing::none;
     noteMenuHoldArmed = pointSelectHoldArmed = false;
+    if (repeatSpanRelease (e))
+    {
+        clearActiveGesture ();
+        return;
+    }
 
     if (eraser.strokeActive || eraser.pendingNoteId >= 0)
     {

@@ -906,3 +906,50 @@ TEST (RollGesturesWindow, XdotoolClickOrDragOnTheEndChevronAtThreeFourAndFivePix
     }
     roll.removeFromDesktop ();
 }
+
+TEST_F (GestureFixture, TheDuplicateHandleAppendsCopiesAndTheSpanFollowsTheLastOne)
+{
+    const int a = add (noteOf (60, 2.0, 1.0));
+    const int b = add (noteOf (64, 3.0, 1.0));
+    roll.setTool (2, 0);
+    roll.rollView.selectedNoteIds = {a, b};
+    paintOnce ();
+    const auto& span = roll.rollView.repeatSpan;
+    ASSERT_TRUE (span.shown);
+    EXPECT_EQ (span.start, 2.0);
+    EXPECT_EQ (span.end, 4.0);
+    auto badge = [&] { return roll.painter.painted.repeatBadge.getCentre (); };
+    ASSERT_FALSE (roll.painter.painted.repeatBadge.isEmpty ());
+
+    // A click: one copy after the span, which becomes the selection.
+    auto pushes = sequence.getUndoPushCount ();
+    pointer.gesture (badge (), badge () + juce::Point<float> (2.0f, 0.0f), {}, 1);
+    ASSERT_EQ (sequence.getNotesCopy ().size (), 4u);
+    EXPECT_EQ (sequence.getUndoPushCount () - pushes, 1u);
+    EXPECT_EQ (span.start, 4.0);
+    EXPECT_EQ (span.end, 6.0);
+    for (int id : roll.rollView.selectedNoteIds)
+        EXPECT_GE (note (id).start, 4.0);
+
+    // Dragged right two span widths: two more copies, each a span later.
+    paintOnce ();
+    const float width = 2.0f * g ().pixelsPerBeat ();
+    pointer.press (badge ());
+    pointer.dragAlong (badge () + juce::Point<float> (2.0f * width, 0.0f), 4);
+    EXPECT_EQ (roll.gestures.contextHint, "Release: 2 copies");
+    pointer.release ();
+    const auto notes = sequence.getNotesCopy ();
+    ASSERT_EQ (notes.size (), 8u);
+    EXPECT_EQ (std::count_if (notes.begin (), notes.end (), [] (const NoteData& n) { return n.start == 9.0; }), 1);
+    EXPECT_EQ (span.start, 8.0);
+
+    // The end handle dragged far left stops one grid step after the start.
+    paintOnce ();
+    const auto end = roll.painter.painted.repeatRightHandle.getCentre ();
+    pointer.press (end);
+    pointer.dragAlong (end - juce::Point<float> (3.0f * width, 0.0f), 3);
+    EXPECT_EQ (roll.gestures.contextHint, "Repeat span: 0.25 beats");
+    pointer.release ();
+    EXPECT_EQ (span.end - span.start, 0.25);
+    EXPECT_EQ (sequence.getNotesCopy ().size (), 8u) << "the span handle copies nothing";
+}
