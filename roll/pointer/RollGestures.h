@@ -336,6 +336,18 @@ public:
         snapping is on, else just inside the rounding range of the nearest in-scale note. */
     double snapOffsetToScale (int baseNote, double offset) const;
 
+    //==================================================================== CC points that follow notes
+    /** The CC lane header's lock: the shown lane's points under moved notes move with them. */
+    bool ccLockToNotes = false;
+    /** The CC lane shown under the roll (the expression panel's CC tab), -1 none. */
+    int shownCcLane () const noexcept;
+    /** Moves the shown lane's points that lay under the moved notes before the drag (collected at
+        the first time change) by the drag's time change, never before beat 0. */
+    void carryCcPoints (const std::map<int, std::pair<int, double>>& origins, const std::vector<int>& ids,
+                        double shift);
+    std::vector<std::pair<int, double>> ccCarriedPoints; // (point index, beat before the move)
+    double ccCarriedShift = 0.0;
+
     //==================================================================== the repeat span
     // Its state is the view's repeatSpan (what the painter draws); the painter records the
     // handles' rectangles.

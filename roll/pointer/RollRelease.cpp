@@ -39,6 +39,8 @@ void RollGestures::resetNoteGestures ()
     pointDrag = {};
     pointTransform = {};
     edgePoints = {};
+    ccCarriedPoints.clear ();
+    ccCarriedShift = 0.0;
     resize = {};
     box = {};
     boxScale = {};
