@@ -47,6 +47,7 @@ void PianoRollEditor::paint (juce::Graphics& g)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     dropStaleHoverPoint ();
+    gestures.syncRepeatSpan ();
     if (! paintingBenchSnapshot)
         painter.clearPaintedAreas ();
     handOver.beforeFrame (! paintingBenchSnapshot);

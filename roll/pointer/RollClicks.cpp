@@ -251,6 +251,8 @@ void RollClicks::handleMouseDown (const juce::MouseEvent& e)
     if (press.clicks > 1 || ! inGrid (press.p))
         return;
 
+    if (roll.gestures.repeatSpanPress (press.p, press.mods))
+        return;
     if (gridPressBeforeTools (press))
         return;
     if (press.right ())
@@ -972,6 +974,18 @@ bool RollClicks::pointPress (const Press& press)
     if (tool == 0)
         if (const auto [noteId, segment] = hit::curveSegmentAt (view, press.p.x, press.p.y); noteId >= 0)
         {
+            if (! shift && view.selectedSegments.count ({noteId, segment}) != 0)
+            {
+                // A selected segment is grabbed whole: both its points follow the pointer.
+                view.focusedNoteId = noteId;
+                view.selectedPoints.insert ({noteId, segment});
+                view.selectedPoints.insert ({noteId, segment + 1});
+                gestures.armPointDrag (noteId, segment, press.p);
+                gestures.pointDrag.segmentFlag = true;
+                roll.setMouseCursor (juce::MouseCursor::UpDownLeftRightResizeCursor);
+                roll.repaint ();
+                return true;
+            }
             gestures.armSegmentBend (noteId, segment, press.p, true);
             if (! shift)
             {

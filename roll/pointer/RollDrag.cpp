@@ -155,6 +155,8 @@ void RollGestures::drag (const juce::MouseEvent& e)
         hold.action = HoldRing::none;
         roll.repaint ();
     }
+    if (repeatSpanDrag (e))
+        return;
     if (noteMenuHoldArmed && e.getDistanceFromDragStart () > 3)
         noteMenuHoldArmed = false, noteMenuHoldNoteId = -1;
     if (pointSelectHoldArmed && e.getDistanceFromDragStart () > 3)
@@ -403,6 +405,8 @@ void RollGestures::dragNoteMove (const juce::MouseEvent& e)
                 move.fineApplied = f;
         }
     }
+    if (! move.duplicated)
+        carryCcPoints (move.origins, moved, t);
     // Stand-in: retuning the moved notes to Tuning Snap's tuning waits for the tuning tool's retune.
     roll.syncFromModel ();
     if (! move.duplicated && ! group && auditionKey >= 0)

@@ -336,6 +336,41 @@ public:
         snapping is on, else just inside the rounding range of the nearest in-scale note. */
     double snapOffsetToScale (int baseNote, double offset) const;
 
+    //==================================================================== CC points that follow notes
+    /** The CC lane header's lock: the shown lane's points under moved notes move with them. */
+    bool ccLockToNotes = false;
+    /** The CC lane shown under the roll (the expression panel's CC tab), -1 none. */
+    int shownCcLane () const noexcept;
+    /** Moves the shown lane's points that lay under the moved notes before the drag (collected at
+        the first time change) by the drag's time change, never before beat 0. */
+    void carryCcPoints (const std::map<int, std::pair<int, double>>& origins, const std::vector<int>& ids,
+                        double shift);
+    std::vector<std::pair<int, double>> ccCarriedPoints; // (point index, beat before the move)
+    double ccCarriedShift = 0.0;
+
+    //==================================================================== the repeat span
+    // Its state is the view's repeatSpan (what the painter draws); the painter records the
+    // handles' rectangles.
+    /** Shown with a selection under the Select tool (or the Pencil's selection frame) while no
+        other note gesture is under way. */
+    bool isRepeatSpanShown () const;
+    /** Keeps the span in step with the selection: snapped to the grid around it until the user
+        drags a span handle, then moved with it. Before each paint. */
+    void syncRepeatSpan ();
+    /** 0 none, 1 the start handle, 2 the end handle, 3 Duplicate. */
+    int repeatSpanHandleAt (float x, float y) const;
+    bool repeatSpanHover (juce::Point<float> position);
+    bool repeatSpanPress (juce::Point<float> position, juce::ModifierKeys mods);
+    bool repeatSpanDrag (const juce::MouseEvent& e);
+    bool repeatSpanRelease (const juce::MouseEvent& e);
+    /** Copies the span's notes after the span (or before it, negative), at most the room before
+        beat 0; the last copy becomes the selection and the span moves onto it. One undo step. */
+    void repeatSelection (int copies);
+    /** Whole spans between beat 0 and the selection (0..64). */
+    int repeatSpanRoomBefore () const;
+    bool repeatSpanAuto = true;
+    float repeatSpanPressX = 0.0f;
+
     //==================================================================== point transform box
     /** A press on a handle of the points box (0..7 scale, 8 moves): the selected points follow,
         measured from the press so that nothing jumps when the handle is grabbed off centre. */

@@ -234,6 +234,8 @@ void RollGestures::hover (const juce::MouseEvent& e)
     if (const auto close = roll.painter.painted.noticeClose; view.notice.visible && close.contains (pos))
         return setCursor (juce::MouseCursor::PointingHandCursor);
     contextHint = {};
+    if (repeatSpanHover (pos))
+        return;
 
     if (g.isKeysEdgeAt (x, y))
     {
@@ -263,6 +265,24 @@ void RollGestures::hover (const juce::MouseEvent& e)
         roll.repaint ();
         return setCursor (juce::MouseCursor::PointingHandCursor);
     }
+    if (tool == 0 || tool == 1)
+        if (const int handle =
+                hit::pointBoxHandleAt (view, x, y, view.gestures.pointGroupSelected, view.selectedSegments);
+            handle >= 0)
+        {
+            if (handle == 8)
+            {
+                contextHint = "Drag to move selected points";
+                return setCursor (grab);
+            }
+            contextHint = "Drag to scale selected points";
+            using C = juce::MouseCursor;
+            static constexpr C::StandardCursorType byHandle[] = {
+                C::TopLeftCornerResizeCursor,  C::UpDownResizeCursor,        C::TopRightCornerResizeCursor,
+                C::LeftRightResizeCursor,      C::TopLeftCornerResizeCursor, C::UpDownResizeCursor,
+                C::TopRightCornerResizeCursor, C::LeftRightResizeCursor};
+            return setCursor (byHandle[handle]);
+        }
 
     if (! g.noteArea ().contains (pos))
         return setCursor (juce::MouseCursor::NormalCursor);

@@ -259,9 +259,7 @@ juce::PopupMenu RollMenus::buildSelectionMenu (int clickedNoteId) const
     menu.addItem (8, "Use Default Design");
     menu.addSeparator ();
     menu.addItem (5, (anyGhost ? "Unghost " : "Ghost ") + n + " notes");
-    // Stand-in: the solo label waits for the roll's solo handling; it names the clicked note's state.
-    const auto* clicked = roll.findCachedNote (clickedNoteId);
-    menu.addItem (70, clicked != nullptr && clicked->solo ? "Unsolo Note" : "Solo Note");
+    menu.addItem (70, roll.gestures.soloMenuLabel (clickedNoteId));
     menu.addSeparator ();
     menu.addItem (25, "Save as Pattern...");
     menu.addItem (24, "Save as Chop Rhythm...");
@@ -598,7 +596,7 @@ void RollMenus::handleNoteMenuResult (int result, int clickedNoteId)
             break;
         }
         case 70:
-            launch ("Solo");
+            roll.gestures.toggleSolo (clickedNoteId);
             break;
         default:
             break;

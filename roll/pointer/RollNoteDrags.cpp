@@ -146,8 +146,14 @@ void RollGestures::dragGroupMove (const juce::MouseEvent& e)
             sequence.setNoteFineTune (id, p - number);
         }
     }
-    // Stand-in: retuning the moved notes to Tuning Snap's tuning and the CC points that follow
-    // them wait for the tuning tool and the CC lane.
+    if (! groupMove.duplicated)
+    {
+        std::vector<int> ids;
+        for (const auto& [id, origin] : groupMove.origins)
+            ids.push_back (id);
+        carryCcPoints (groupMove.origins, ids, t);
+    }
+    // Stand-in: retuning the moved notes to Tuning Snap's tuning waits for the tuning tool.
     roll.syncFromModel ();
 
     const double shift = edo ? k * step : (double) r;
@@ -247,6 +253,45 @@ void RollGestures::dragDrawnNote (const juce::MouseEvent& e)
     }
     roll.syncFromModel ();
     autoScroll (pos, false);
+}
+
+//============================================================================== CC points under moved notes
+int RollGestures::shownCcLane () const noexcept
+{
+    return roll.exprPanelOpen && roll.expressionTab == 4 ? roll.selectedLaneId : -1;
+}
+
+void RollGestures::carryCcPoints (const std::map<int, std::pair<int, double>>& origins, const std::vector<int>& ids,
+                                  double shift)
+{
+    const int lane = shownCcLane ();
+    if (! ccLockToNotes || lane < 0)
+        return;
+    auto& sequence = roll.getSequence ();
+    double earliest = 1e18;
+    for (int id : ids)
+        if (const auto found = origins.find (id); found != origins.end ())
+            earliest = std::min (earliest, found->second.second);
+    if (ccCarriedPoints.empty () && std::abs (shift) > 1e-9)
+    {
+        std::set<int> taken;
+        for (int id : ids)
+        {
+            const auto found = origins.find (id);
+            if (found == origins.end ())
+                continue;
+            const auto* n = roll.findCachedNote (id);
+            const double start = found->second.second, length = n != nullptr ? n->len : 1.0;
+            for (const auto& point : sequence.ccPointsInSpan (lane, start, start + length))
+                if (taken.insert (point.first).second)
+                    ccCarriedPoints.push_back (point);
+        }
+    }
+    if (ccCarriedPoints.empty ())
+        return;
+    const double to = earliest < 1e17 ? std::max (shift, -earliest) : shift;
+    sequence.shiftCcPoints (lane, ccCarriedPoints, ccCarriedShift, to);
+    ccCarriedShift = to;
 }
 
 } // namespace quirkstave

@@ -39,6 +39,8 @@ void RollGestures::resetNoteGestures ()
     pointDrag = {};
     pointTransform = {};
     edgePoints = {};
+    ccCarriedPoints.clear ();
+    ccCarriedShift = 0.0;
     resize = {};
     box = {};
     boxScale = {};
@@ -174,6 +176,11 @@ void RollGestures::release (const juce::MouseEvent& e)
     if (hold.action != HoldRing::none && ! hold.armed)
         hold.action = HoldRing::none;
     noteMenuHoldArmed = pointSelectHoldArmed = false;
+    if (repeatSpanRelease (e))
+    {
+        clearActiveGesture ();
+        return;
+    }
 
     if (eraser.strokeActive || eraser.pendingNoteId >= 0)
     {

@@ -906,3 +906,109 @@ TEST (RollGesturesWindow, XdotoolClickOrDragOnTheEndChevronAtThreeFourAndFivePix
     }
     roll.removeFromDesktop ();
 }
+
+TEST_F (GestureFixture, TheDuplicateHandleAppendsCopiesAndTheSpanFollowsTheLastOne)
+{
+    const int a = add (noteOf (60, 2.0, 1.0));
+    const int b = add (noteOf (64, 3.0, 1.0));
+    roll.setTool (2, 0);
+    roll.rollView.selectedNoteIds = {a, b};
+    paintOnce ();
+    const auto& span = roll.rollView.repeatSpan;
+    ASSERT_TRUE (span.shown);
+    EXPECT_EQ (span.start, 2.0);
+    EXPECT_EQ (span.end, 4.0);
+    auto badge = [&] { return roll.painter.painted.repeatBadge.getCentre (); };
+    ASSERT_FALSE (roll.painter.painted.repeatBadge.isEmpty ());
+
+    // A click: one copy after the span, which becomes the selection.
+    auto pushes = sequence.getUndoPushCount ();
+    pointer.gesture (badge (), badge () + juce::Point<float> (2.0f, 0.0f), {}, 1);
+    ASSERT_EQ (sequence.getNotesCopy ().size (), 4u);
+    EXPECT_EQ (sequence.getUndoPushCount () - pushes, 1u);
+    EXPECT_EQ (span.start, 4.0);
+    EXPECT_EQ (span.end, 6.0);
+    for (int id : roll.rollView.selectedNoteIds)
+        EXPECT_GE (note (id).start, 4.0);
+
+    // Dragged right two span widths: two more copies, each a span later.
+    paintOnce ();
+    const float width = 2.0f * g ().pixelsPerBeat ();
+    pointer.press (badge ());
+    pointer.dragAlong (badge () + juce::Point<float> (2.0f * width, 0.0f), 4);
+    EXPECT_EQ (roll.gestures.contextHint, "Release: 2 copies");
+    pointer.release ();
+    const auto notes = sequence.getNotesCopy ();
+    ASSERT_EQ (notes.size (), 8u);
+    EXPECT_EQ (std::count_if (notes.begin (), notes.end (), [] (const NoteData& n) { return n.start == 9.0; }), 1);
+    EXPECT_EQ (span.start, 8.0);
+
+    // The end handle dragged far left stops one grid step after the start.
+    paintOnce ();
+    const auto end = roll.painter.painted.repeatRightHandle.getCentre ();
+    pointer.press (end);
+    pointer.dragAlong (end - juce::Point<float> (3.0f * width, 0.0f), 3);
+    EXPECT_EQ (roll.gestures.contextHint, "Repeat span: 0.25 beats");
+    pointer.release ();
+    EXPECT_EQ (span.end - span.start, 0.25);
+    EXPECT_EQ (sequence.getNotesCopy ().size (), 8u) << "the span handle copies nothing";
+}
+
+TEST_F (HoverFixture, ThePointsBoxAndTheRepeatSpanNameTheirHandles)
+{
+    const int id = add (noteOf (60, 0.0, 4.0)
+                            .withPitch ({pitchPoint (0.0, 0), pitchPoint (0.25, 0), pitchPoint (0.5, 0),
+                                         pitchPoint (0.75, 0), pitchPoint (1.0, 0)}));
+    roll.setTool (1, 2);
+    roll.rollView.selectedPoints = {{id, 1}, {id, 2}, {id, 3}};
+    const float y = rowCentre (60.0), m = roll.rollView.pointSize * 0.5f + 4.0f;
+    moveTo ({g ().beatToX (2.0), y});
+    EXPECT_EQ (roll.gestures.contextHint, "Drag to move selected points");
+    EXPECT_TRUE (roll.getMouseCursor () == juce::MouseCursor (juce::MouseCursor::DraggingHandCursor));
+    moveTo ({g ().beatToX (3.0) + m, y});
+    EXPECT_EQ (roll.gestures.contextHint, "Drag to scale selected points");
+    EXPECT_TRUE (roll.getMouseCursor () == juce::MouseCursor (juce::MouseCursor::LeftRightResizeCursor));
+
+    roll.setTool (2, 0);
+    roll.rollView.selectedPoints.clear ();
+    roll.rollView.selectedNoteIds = {id};
+    paintOnce ();
+    moveTo (roll.painter.painted.repeatBadge.getCentre ());
+    EXPECT_TRUE (roll.gestures.contextHint.startsWith ("Duplicate  |  Click: one copy after the span"));
+    EXPECT_EQ (roll.rollView.repeatSpan.hoveredPart, 3);
+}
+
+TEST_F (GestureFixture, LockedCcPointsUnderAMovedNoteMoveWithIt)
+{
+    const int a = add (noteOf (60, 2.0, 1.0));
+    const int lane = sequence.addCCLane (1, "Mod", 0);
+    sequence.appendCCLanePoints (lane, {{2.0, 0.1}, {2.5, 0.2}, {3.0, 0.3}, {6.0, 0.6}});
+    roll.exprPanelOpen = true;
+    roll.expressionTab = 4;
+    roll.selectedLaneId = lane;
+    roll.syncFromModel ();
+    auto times = [&]
+    {
+        std::vector<double> out;
+        const auto lanes = sequence.getCCLanesCopy ();
+        for (const auto& p : lanes[0].CCP)
+            out.push_back (p.t);
+        return out;
+    };
+
+    const auto from = bodyOf (note (a));
+    pointer.gesture (from, from + beats (1.0, 0.0));
+    EXPECT_EQ (times (), (std::vector<double>{2.0, 2.5, 3.0, 6.0})) << "unlocked: the lane stays";
+    sequence.undo ();
+    roll.syncFromModel ();
+
+    roll.gestures.ccLockToNotes = true;
+    pointer.gesture (from, from + beats (1.0, 0.0));
+    EXPECT_EQ (note (a).start, 3.0);
+    EXPECT_EQ (times (), (std::vector<double>{3.0, 3.5, 4.0, 6.0}));
+    // Dragged far left the note stops at beat 0 and its points with it.
+    const auto again = bodyOf (note (a));
+    pointer.gesture (again, again - beats (10.0, 0.0));
+    EXPECT_EQ (note (a).start, 0.0);
+    EXPECT_EQ (times (), (std::vector<double>{0.0, 0.5, 1.0, 6.0}));
+}

@@ -110,6 +110,7 @@ TEST_F (MenuFixture, TheSelectionMenuNamesItsItemsAfterTheSelectionAndTheKeys)
     EXPECT_FALSE (itemOf (menu, 81)) << "no ratio link, no Remove Ratio Tuning";
     EXPECT_FALSE (itemOf (menu, 41)->enabled) << "no pitch points";
     EXPECT_EQ (itemOf (menu, 5)->text, "Ghost 2 notes");
+    EXPECT_EQ (itemOf (menu, 70)->text, "Solo 2 notes") << "the clicked note with the selection";
     EXPECT_EQ (itemOf (menu, 28)->text, "Free Transform...  (Ctrl+T)");
     EXPECT_EQ (submenuNameHolding (menu, 27), "Pitch Points");
 

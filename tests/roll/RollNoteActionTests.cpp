@@ -463,3 +463,25 @@ TEST_F (ActionFixture, TheLastPointOfOneSelectedNoteGrabsTheLastPointsOfAll)
         EXPECT_EQ (note (a).len, 1.0) << c.name;
     }
 }
+
+TEST_F (ActionFixture, APencilPressOnASelectedSegmentMovesBothOfItsPoints)
+{
+    const int id =
+        add (noteOf (60, 2.0, 2.0).withPitch ({pitchPoint (0.0, 0), pitchPoint (0.5, 0), pitchPoint (1.0, 0)}));
+    roll.setTool (0, 2);
+    roll.rollView.selectedSegments = {{id, 1}};
+    roll.rollView.selectedPoints = {{id, 1}, {id, 2}};
+    const juce::Point<float> at{g ().beatToX (3.5), rowCentre (60.0)};
+    ASSERT_EQ (hit::curveSegmentAt (roll.rollView, at.x, at.y), std::make_pair (id, 1));
+    const auto pushes = sequence.getUndoPushCount ();
+    pointer.press (at);
+    EXPECT_TRUE (roll.gestures.pointDrag.segmentFlag);
+    pointer.dragAlong (at + juce::Point<float> (0.0f, -2.0f * g ().pixelsPerRow ()), 3);
+    pointer.release ();
+    const auto n = note (id);
+    EXPECT_EQ (n.PP[0].p, 0.0);
+    EXPECT_EQ (n.PP[1].p, 2.0);
+    EXPECT_EQ (n.PP[2].p, 2.0);
+    EXPECT_EQ (n.len, 2.0);
+    EXPECT_EQ (sequence.getUndoPushCount (), pushes + 1);
+}
