@@ -2,6 +2,7 @@
 #include "editor/VoiceSettingsWindow.h"
 #include "model/NoteSequence.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "settings/AppSettings.h"
 #include "tests/editor/EditorTestSupport.h"
 #include "tests/voice/FakeAudioDevice.h"
 
@@ -233,4 +234,45 @@ TEST (WindowFitMode, APlugInsWindowNeverChangesMode)
     QuirkstaveAudioProcessorEditor editor (processor);
     editor.toggleFitMode ();
     EXPECT_FALSE (editor.isFullscreen ());
+}
+
+namespace
+{
+struct TwoControllers : MidiInputAccess
+{
+    juce::StringArray on;
+    juce::Array<juce::MidiDeviceInfo> availableInputs () override
+    {
+        juce::Array<juce::MidiDeviceInfo> a;
+        a.add ({"Keys", "k1"});
+        a.add ({"Pads", "p1"});
+        return a;
+    }
+    bool isEnabled (const juce::String& id) override { return on.contains (id); }
+    void enable (const juce::String& id) override { on.addIfNotAlreadyThere (id); }
+};
+} // namespace
+
+TEST (MidiFirstRun, TheFirstStandaloneTickSwitchesTheControllersOnOnce)
+{
+    auto& settings = AppSettings::instance ();
+    const bool chosenBefore = settings.midiInputsChosen;
+    settings.midiInputsChosen = false;
+    auto processor = makeStandaloneProcessor ();
+    {
+        QuirkstaveAudioProcessorEditor editor (*processor);
+        auto access = std::make_unique<TwoControllers> ();
+        auto* controllers = access.get ();
+        editor.getTick ().setMidiInputs (std::move (access));
+        editor.getTick ().run ();
+        EXPECT_EQ (controllers->on, juce::StringArray ({"k1", "p1"}));
+        EXPECT_EQ (processor->getOpenMidiInputs (), juce::StringArray ({"k1", "p1"}));
+        EXPECT_TRUE (settings.midiInputsChosen);
+        EXPECT_EQ (editor.getRoll ().getNoticeTitle (), "2 MIDI inputs enabled");
+        controllers->on.clear ();
+        editor.getTick ().run ();
+        EXPECT_TRUE (controllers->on.isEmpty ()) << "once per window";
+    }
+    settings.midiInputsChosen = chosenBefore;
+    settings.save ();
 }
