@@ -276,3 +276,35 @@ TEST (MidiFirstRun, TheFirstStandaloneTickSwitchesTheControllersOnOnce)
     settings.midiInputsChosen = chosenBefore;
     settings.save ();
 }
+
+TEST (VoiceTakes, ClosingTheWindowDuringATakeFinishesItsFile)
+{
+    ScopedStandaloneDevice standalone;
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                            .getChildFile ("quirkstave-takes-" + juce::String (juce::Random ().nextInt64 ()));
+    auto processor = makeStandaloneProcessor ();
+    auto& recorder = processor->getInputRecorder ();
+    {
+        QuirkstaveAudioProcessorEditor editor (*processor);
+        editor.getVoiceTakes ().recordingsFolder = [folder] { return folder; };
+        editor.checkVoiceInput (true, false);
+        editor.setRecordTakesOnPlay (true);
+        auto& tick = editor.getTick ();
+        tick.run ();
+        processor->startOwnTransport (0.0);
+        tick.run ();
+        ASSERT_TRUE (recorder.isRecordingTake ());
+        sing (standalone.audio.device (), 0.5, 440.0, 0.4f, tick);
+    }
+    EXPECT_FALSE (recorder.isRecordingTake ());
+    const auto takes = folder.findChildFiles (juce::File::findFiles, false, "take_*.wav");
+    ASSERT_EQ (takes.size (), 1);
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (
+        wav.createReaderFor (takes[0].createInputStream ().release (), true));
+    ASSERT_NE (reader, nullptr) << "a finished, readable WAV";
+    EXPECT_NEAR ((double) reader->lengthInSamples, 24000.0, 960.0);
+    reader.reset ();
+    processor->stopOwnTransport ();
+    folder.deleteRecursively ();
+}
