@@ -67,6 +67,8 @@ private:
     void raiseDueNotices (juce::uint32 nowMs);
     /** The polyphony and stuck-notes notices; whether voices sound. */
     bool followVoices ();
+    /** Opens the first sketch handed to the standalone application, once the window shows. */
+    void openHandedOverFiles ();
     /** Who plays and where the playhead is, pushed to the roll and the play and sound buttons
         (editor/EditorTickPlayhead.cpp); whether it moves. */
     bool followPlayhead ();
