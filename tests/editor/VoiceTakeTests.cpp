@@ -308,3 +308,30 @@ TEST (VoiceTakes, ClosingTheWindowDuringATakeFinishesItsFile)
     processor->stopOwnTransport ();
     folder.deleteRecursively ();
 }
+
+TEST (VoiceTakes, ATakeThatCannotStartDisarmsExplainsAndDoesNotRetry)
+{
+    ScopedStandaloneDevice standalone;
+    const auto notAFolder = juce::File::createTempFile (".txt"); // a file where the folder should be
+    ASSERT_TRUE (notAFolder.replaceWithText ("x"));
+    auto processor = makeStandaloneProcessor ();
+    {
+        QuirkstaveAudioProcessorEditor editor (*processor);
+        editor.getVoiceTakes ().recordingsFolder = [notAFolder] { return notAFolder; };
+        editor.checkVoiceInput (true, false);
+        editor.setRecordTakesOnPlay (true);
+        processor->recordArmed = true;
+        auto& tick = editor.getTick ();
+        tick.run ();
+        processor->startOwnTransport (0.0);
+        tick.run ();
+        EXPECT_FALSE (processor->getInputRecorder ().isRecordingTake ());
+        EXPECT_TRUE (editor.getRoll ().getNoticeTitle ().startsWith ("Audio record failed: "))
+            << editor.getRoll ().getNoticeTitle ();
+        EXPECT_FALSE (processor->recordArmed.load ());
+        EXPECT_FALSE (editor.getHeader ().recordButton.armed);
+        EXPECT_FALSE (editor.isRecordingTakesOnPlay ()) << "no second attempt on the next tick";
+        processor->stopOwnTransport ();
+    }
+    notAFolder.deleteFile ();
+}
