@@ -118,6 +118,7 @@ bool EditorTick::tick ()
         w.repaint ();
         moved = true;
     }
+    followMidiInputs ();
     raiseDueNotices (juce::Time::getMillisecondCounter ());
     moved = followVoices () || moved;
     w.autosaveTick ();

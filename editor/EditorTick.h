@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/EditorTickPlayhead.h"
+#include "editor/MidiInputs.h"
 #include "editor/RecordingDrain.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -47,6 +48,9 @@ public:
         button is held on the roll with the roll showing, else busyMs. */
     int busyInterval () const;
     static constexpr int fastMs = 16;
+    /** The MIDI inputs the first tick of a standalone window switches on (editor/MidiInputs.h);
+        the device manager's unless a test set its own before that tick. */
+    void setMidiInputs (std::unique_ptr<MidiInputAccess> access) { midiInputs = std::move (access); }
     /** Live recording's way into the sketch: recorded notes and CC takes. */
     RecordingDrain& getRecording () noexcept { return recording; }
 
@@ -68,6 +72,8 @@ private:
     /** Who plays and where the playhead is, pushed to the roll and the play and sound buttons
         (editor/EditorTickPlayhead.cpp); whether it moves. */
     bool followPlayhead ();
+    /** Standalone, once: the first run's MIDI inputs, or the saved ones again. */
+    void followMidiInputs ();
     /** The status bar's message, hover and visibility (editor/EditorTickStatus.cpp); whether it
         changed. */
     bool followStatusBar ();
@@ -94,6 +100,8 @@ private:
     const juce::Drawable* statusIconSource = nullptr;
     juce::Image statusIcon;
     int statusTicks = 0, statusRefreshTick = -100;
+    std::unique_ptr<MidiInputAccess> midiInputs;
+    bool midiFirstRunDone = false;
 };
 
 } // namespace quirkstave

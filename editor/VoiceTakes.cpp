@@ -288,6 +288,9 @@ void VoiceTakes::start ()
     auto& button = w.getHeader ().recordButton;
     button.armed = false;
     button.repaint ();
+    // Takes on play go off too: the next tick would try again, and fail again, at 30 Hz.
+    w.setRecordTakesOnPlay (false);
+    w.setVoiceInputActive (voiceOn);
     w.showVoiceNotice ("Audio record failed: " + recorder.lastError, "Enable an input in File > Audio Settings...");
     QUIRKSTAVE_STAND_IN ("Stand-in: the audio settings dialog waits for the standalone's device panel");
     w.noteRequest ("showAudioSettings");

@@ -2,6 +2,7 @@
 #include "editor/VoiceSettingsWindow.h"
 #include "model/NoteSequence.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "settings/AppSettings.h"
 #include "tests/editor/EditorTestSupport.h"
 #include "tests/voice/FakeAudioDevice.h"
 
@@ -233,4 +234,104 @@ TEST (WindowFitMode, APlugInsWindowNeverChangesMode)
     QuirkstaveAudioProcessorEditor editor (processor);
     editor.toggleFitMode ();
     EXPECT_FALSE (editor.isFullscreen ());
+}
+
+namespace
+{
+struct TwoControllers : MidiInputAccess
+{
+    juce::StringArray on;
+    juce::Array<juce::MidiDeviceInfo> availableInputs () override
+    {
+        juce::Array<juce::MidiDeviceInfo> a;
+        a.add ({"Keys", "k1"});
+        a.add ({"Pads", "p1"});
+        return a;
+    }
+    bool isEnabled (const juce::String& id) override { return on.contains (id); }
+    void enable (const juce::String& id) override { on.addIfNotAlreadyThere (id); }
+};
+} // namespace
+
+TEST (MidiFirstRun, TheFirstStandaloneTickSwitchesTheControllersOnOnce)
+{
+    auto& settings = AppSettings::instance ();
+    const bool chosenBefore = settings.midiInputsChosen;
+    settings.midiInputsChosen = false;
+    auto processor = makeStandaloneProcessor ();
+    {
+        QuirkstaveAudioProcessorEditor editor (*processor);
+        auto access = std::make_unique<TwoControllers> ();
+        auto* controllers = access.get ();
+        editor.getTick ().setMidiInputs (std::move (access));
+        editor.getTick ().run ();
+        EXPECT_EQ (controllers->on, juce::StringArray ({"k1", "p1"}));
+        EXPECT_EQ (processor->getOpenMidiInputs (), juce::StringArray ({"k1", "p1"}));
+        EXPECT_TRUE (settings.midiInputsChosen);
+        EXPECT_EQ (editor.getRoll ().getNoticeTitle (), "2 MIDI inputs enabled");
+        controllers->on.clear ();
+        editor.getTick ().run ();
+        EXPECT_TRUE (controllers->on.isEmpty ()) << "once per window";
+    }
+    settings.midiInputsChosen = chosenBefore;
+    settings.save ();
+}
+
+TEST (VoiceTakes, ClosingTheWindowDuringATakeFinishesItsFile)
+{
+    ScopedStandaloneDevice standalone;
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                            .getChildFile ("quirkstave-takes-" + juce::String (juce::Random ().nextInt64 ()));
+    auto processor = makeStandaloneProcessor ();
+    auto& recorder = processor->getInputRecorder ();
+    {
+        QuirkstaveAudioProcessorEditor editor (*processor);
+        editor.getVoiceTakes ().recordingsFolder = [folder] { return folder; };
+        editor.checkVoiceInput (true, false);
+        editor.setRecordTakesOnPlay (true);
+        auto& tick = editor.getTick ();
+        tick.run ();
+        processor->startOwnTransport (0.0);
+        tick.run ();
+        ASSERT_TRUE (recorder.isRecordingTake ());
+        sing (standalone.audio.device (), 0.5, 440.0, 0.4f, tick);
+    }
+    EXPECT_FALSE (recorder.isRecordingTake ());
+    const auto takes = folder.findChildFiles (juce::File::findFiles, false, "take_*.wav");
+    ASSERT_EQ (takes.size (), 1);
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (
+        wav.createReaderFor (takes[0].createInputStream ().release (), true));
+    ASSERT_NE (reader, nullptr) << "a finished, readable WAV";
+    EXPECT_NEAR ((double) reader->lengthInSamples, 24000.0, 960.0);
+    reader.reset ();
+    processor->stopOwnTransport ();
+    folder.deleteRecursively ();
+}
+
+TEST (VoiceTakes, ATakeThatCannotStartDisarmsExplainsAndDoesNotRetry)
+{
+    ScopedStandaloneDevice standalone;
+    const auto notAFolder = juce::File::createTempFile (".txt"); // a file where the folder should be
+    ASSERT_TRUE (notAFolder.replaceWithText ("x"));
+    auto processor = makeStandaloneProcessor ();
+    {
+        QuirkstaveAudioProcessorEditor editor (*processor);
+        editor.getVoiceTakes ().recordingsFolder = [notAFolder] { return notAFolder; };
+        editor.checkVoiceInput (true, false);
+        editor.setRecordTakesOnPlay (true);
+        processor->recordArmed = true;
+        auto& tick = editor.getTick ();
+        tick.run ();
+        processor->startOwnTransport (0.0);
+        tick.run ();
+        EXPECT_FALSE (processor->getInputRecorder ().isRecordingTake ());
+        EXPECT_TRUE (editor.getRoll ().getNoticeTitle ().startsWith ("Audio record failed: "))
+            << editor.getRoll ().getNoticeTitle ();
+        EXPECT_FALSE (processor->recordArmed.load ());
+        EXPECT_FALSE (editor.getHeader ().recordButton.armed);
+        EXPECT_FALSE (editor.isRecordingTakesOnPlay ()) << "no second attempt on the next tick";
+        processor->stopOwnTransport ();
+    }
+    notAFolder.deleteFile ();
 }

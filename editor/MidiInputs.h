@@ -1,0 +1,38 @@
+#pragma once
+
+#include <juce_audio_devices/juce_audio_devices.h>
+
+#include <memory>
+
+namespace quirkstave
+{
+
+/** The standalone application's MIDI inputs as the window sees them: which exist, which are on,
+    and switching one on. The device manager's by default; tests hand in their own list. Message
+    thread. */
+class MidiInputAccess
+{
+public:
+    virtual ~MidiInputAccess () = default;
+    virtual juce::Array<juce::MidiDeviceInfo> availableInputs () = 0;
+    virtual bool isEnabled (const juce::String& identifier) = 0;
+    virtual void enable (const juce::String& identifier) = 0;
+
+    /** The access through a device manager. */
+    static std::unique_ptr<MidiInputAccess> of (juce::AudioDeviceManager& devices);
+};
+
+/** What the first run did: the inputs it switched on (identifiers) and the notice to show (empty
+    title: none). */
+struct MidiFirstRun
+{
+    juce::StringArray enabled;
+    juce::String title, detail;
+};
+
+/** With no saved inputs and none ever chosen, switches every input on and says what happened;
+    with saved inputs, switches on those that are connected (by identifier or name), silently.
+    Message thread. */
+MidiFirstRun enableMidiInputs (MidiInputAccess& inputs, const juce::StringArray& saved, bool chosenBefore);
+
+} // namespace quirkstave
