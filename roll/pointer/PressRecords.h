@@ -92,6 +92,14 @@ struct PressRecords
     /** The camera path point being dragged, -1 when none. */
     int cameraDragIndex = -1;
 
+    /** A lane point of the Pencil's lane sub-modes being dragged (lane 1 pan, 2 pressure, 3 slide). */
+    struct LaneDrag
+    {
+        bool active = false;
+        int noteId = -1, index = -1, lane = 0;
+    };
+    LaneDrag laneDrag;
+
     /** The box selection's anchor (the gesture kind says whether one is under way). */
     float boxAnchorX = 0.0f, boxAnchorY = 0.0f;
     double boxAnchorBeat = 0.0, boxAnchorRow = 0.0;

@@ -262,6 +262,11 @@ void RollClicks::handleMouseDown (const juce::MouseEvent& e)
     }
     if (! press.left ())
         return;
+    if (roll.getTool () == 0 && pencilSubMode != 0)
+    {
+        lanePress (press);
+        return;
+    }
     if (pointPress (press))
         return;
     switch (roll.getTool ())
@@ -1170,6 +1175,9 @@ void RollClicks::handleMouseDrag (const juce::MouseEvent& e)
             break;
         }
 
+    if (dragLanePoint (p))
+        return;
+
     if (records.razorActive)
     {
         records.razorEnd = p;
@@ -1232,6 +1240,11 @@ void RollClicks::handleMouseUp (const juce::MouseEvent& e)
     records.scrubActive = records.viewPanActive = records.ghostSweepActive = false;
     records.razorActive = records.pendingHandlePull = false;
     records.cameraDragIndex = -1;
+    if (records.laneDrag.active)
+    {
+        records.laneDrag = {};
+        roll.clearActiveGesture ();
+    }
     if (previewNote >= 0)
     {
         if (auto* host = roll.getHost ())

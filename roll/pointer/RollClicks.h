@@ -62,6 +62,9 @@ public:
     static bool modifierHeld (int action, const juce::ModifierKeys& mods);
     /** The tool icons of the header's tool row, as the paint lays them out. */
     ToolButtonLayout toolButtons () const;
+    /** The lane band's baseline of a note (value 0), and the value a height stands for. */
+    float laneBaseline (const NoteData& note) const;
+    double laneValueAt (const NoteData& note, float y) const;
 
 private:
     PianoRollEditor& roll;
@@ -95,6 +98,11 @@ private:
     void selectPress (const Press& press);
     void cutPress (const Press& press);
     void cameraPathPress (const Press& press);
+    /** The Pencil's lane sub-modes: a press grabs a lane point of the current note, adds one on
+        its lane, or makes another note current; empty grid places nothing. */
+    void lanePress (const Press& press);
+    /** The grabbed lane point's value follows the pointer; false when none is grabbed. */
+    bool dragLanePoint (juce::Point<float> p);
     /** Alt on the head of another note while a note's last pitch point is selected joins the two
         (true when the press was that). */
     bool altClickJoin (const Press& press);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 
 using namespace quirkstave;
@@ -586,4 +587,63 @@ TEST_F (ChromeFixture, AltOnTheNextNotesHeadJoinsItToTheNoteWhoseLastPointIsSele
             EXPECT_NE (roll.getToastText (), "Joined");
         }
     }
+}
+
+//============================================================================== Pencil lane sub-modes
+TEST_F (ChromeFixture, InTheLaneSubModesThePencilAddsAndDragsLanePointsAndDrawsNoNotes)
+{
+    roll.setTool (0, 0);
+    auto& clicks = roll.clicks;
+    clicks.pencilSubMode = 2; // pressure
+    const auto& g = roll.getGeometry ();
+    const int pitch = g.yToNoteNumber (400.0f);
+    const int a = sequence.addNote (noteOf (pitch, 1.0, 4.0));
+    const int b = sequence.addNote (noteOf (pitch - 3, 6.0, 2.0));
+    roll.syncFromModel ();
+    roll.rollView.focusedNoteId = a;
+
+    const auto* note = roll.findCachedNote (a);
+    const float y0 = clicks.laneBaseline (*note), r = g.pixelsPerRow ();
+    const float x = g.beatToX (2.3);
+    const auto undos = sequence.getUndoPushCount ();
+    // The lane's point at a time (the lane keeps its own end points too), -1 when none.
+    const auto pointAt = [this, a] (double t)
+    {
+        const auto& lane = roll.findCachedNote (a)->PressP;
+        for (int k = 0; k < (int) lane.size (); ++k)
+            if (std::abs (lane[(size_t) k].t - t) <= 0.002)
+                return k;
+        return -1;
+    };
+    roll.mouseDown (event ({x, y0 - 5.0f * r}, left));
+    EXPECT_EQ (sequence.getUndoPushCount (), undos + 1);
+    const double snapped = (roll.snapBeatToGrid (2.3, false) - 1.0) / 4.0;
+    const int k = pointAt (snapped);
+    ASSERT_GE (k, 0) << "the point lies at the snapped time";
+    // Presses arrive on whole pixels: one pixel is 1 / (5 r) of the band.
+    const double pixel = 1.0 / (5.0 * r) + 1e-6;
+    EXPECT_NEAR (roll.findCachedNote (a)->PressP[(size_t) k].v, 1.0, pixel) << "the band's top edge is 1";
+    EXPECT_TRUE (clicks.records.laneDrag.active);
+    EXPECT_EQ (clicks.records.laneDrag.index, k);
+    roll.mouseDrag (event ({x, y0 - 2.5f * r}, left));
+    roll.mouseUp (event ({x, y0 - 2.5f * r}, {}));
+    EXPECT_NEAR (roll.findCachedNote (a)->PressP[(size_t) k].v, 0.5, pixel) << "the drag sets the value";
+    EXPECT_FALSE (clicks.records.laneDrag.active);
+
+    // Shift on the current note's body adds a point; with Alt the time is the pointer's.
+    const float x2 = std::round (g.beatToX (3.37));
+    click (juce::Point<float> (x2, std::round (y0 + 0.25f * r)),
+           Mods (Mods::leftButtonModifier | Mods::altModifier | Mods::shiftModifier));
+    const int k2 = pointAt ((g.xToBeat (x2) - 1.0) / 4.0);
+    ASSERT_GE (k2, 0);
+    EXPECT_DOUBLE_EQ (roll.findCachedNote (a)->PressP[(size_t) k2].v, 0.0) << "below the baseline the value is 0";
+
+    // Another note's body makes it current; empty grid places nothing.
+    click (juce::Point<float> (g.beatToX (7.0), g.noteNumberToY (pitch - 3) + 2.0f));
+    EXPECT_EQ (roll.rollView.focusedNoteId, b);
+    EXPECT_EQ (roll.rollView.selectedNoteIds.count (b), 1u);
+    click (juce::Point<float> (g.beatToX (12.0), 300.0f));
+    EXPECT_EQ (sequence.getNoteCount (), 2);
+    EXPECT_EQ (roll.getNoticeTitle (), "Switch to Pitch mode to place notes");
+    clicks.pencilSubMode = 0;
 }

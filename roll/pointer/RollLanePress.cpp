@@ -1,0 +1,181 @@
+#include "roll/pointer/RollClicks.h"
+
+#include "roll/PianoRollEditor.h"
+#include "roll/pointer/RollHitTests.h"
+
+#include <cmath>
+
+namespace quirkstave
+{
+
+namespace
+{
+// How near a lane point a press grabs it, in px.
+constexpr float lanePointReach = 8.0f;
+
+const AutomationCurve& laneOf (const NoteData& note, int subMode)
+{
+    return subMode == 1 ? note.PanP : subMode == 2 ? note.PressP : note.SlideP;
+}
+
+GestureKind laneGesture (int subMode)
+{
+    return subMode == 1 ? GestureKind::panPoint : subMode == 2 ? GestureKind::pressurePoint : GestureKind::slidePoint;
+}
+} // namespace
+
+float RollClicks::laneBaseline (const NoteData& note) const
+{
+    const auto& g = roll.getGeometry ();
+    double lowest = (double) note.nn;
+    for (const auto& p : note.PP)
+        lowest = juce::jmin (lowest, (double) note.nn + p.p);
+    const int whole = (int) std::lround (lowest);
+    return g.noteNumberToY (whole) + g.pitchOffsetToDeltaY ((double) whole, lowest - whole) + g.pixelsPerRow () * 0.5f;
+}
+
+double RollClicks::laneValueAt (const NoteData& note, float y) const
+{
+    const float r = roll.getGeometry ().pixelsPerRow ();
+    if (r < 0.001f)
+        return 0.0;
+    return juce::jlimit (0.0, 1.0, (double) (-(y - laneBaseline (note)) / (5.0f * r)));
+}
+
+void RollClicks::lanePress (const Press& press)
+{
+    auto& view = roll.rollView;
+    const auto& g = roll.getGeometry ();
+    const float r = g.pixelsPerRow ();
+    const int mode = pencilSubMode;
+
+    // The lane point nearest the press within reach.
+    int pointNote = -1, pointIndex = -1;
+    float best = lanePointReach;
+    for (const auto& n : view.notes)
+    {
+        if (n.ghosted)
+            continue;
+        const float left = g.beatToX (n.start), width = g.beatToX (n.endBeat ()) - left, y0 = laneBaseline (n);
+        const auto& lane = laneOf (n, mode);
+        for (int k = 0; k < (int) lane.size (); ++k)
+        {
+            const juce::Point<float> at (left + (float) lane[(size_t) k].t * width,
+                                         y0 - 5.0f * r * (float) lane[(size_t) k].v);
+            if (const float d = at.getDistanceFrom (press.p); d < best)
+                best = d, pointNote = n.id, pointIndex = k;
+        }
+    }
+
+    const auto makeCurrent = [this, &view] (int id)
+    {
+        view.focusedNoteId = id;
+        view.selectedNoteIds.insert (id);
+        roll.repaint ();
+    };
+    const auto grab = [this] (int noteId, int index)
+    {
+        records.laneDrag = {true, noteId, index, pencilSubMode};
+        roll.setActiveGesture ((int) laneGesture (pencilSubMode));
+        roll.setMouseCursor (juce::MouseCursor::DraggingHandCursor);
+    };
+
+    if (pointNote >= 0)
+    {
+        if (pointNote == view.focusedNoteId)
+        {
+            roll.getSequence ().pushUndoSnapshot ();
+            grab (pointNote, pointIndex);
+            roll.repaint ();
+        }
+        else
+        {
+            makeCurrent (pointNote);
+        }
+        return;
+    }
+
+    const bool shift = press.mods.isShiftDown ();
+    int id = hit::noteAt (view, press.p.x, press.p.y, mode == 3, false);
+    if (id >= 0 && ! shift)
+    {
+        makeCurrent (id);
+        return;
+    }
+    if (id < 0)
+        for (const auto& n : view.notes)
+        {
+            const float left = g.beatToX (n.start), y0 = laneBaseline (n);
+            if (! n.ghosted && press.p.x >= left && press.p.x < g.beatToX (n.endBeat ()) && press.p.y >= y0 - 5.0f * r
+                && press.p.y < y0 + r * 0.5f)
+            {
+                id = n.id;
+                break;
+            }
+        }
+    const auto* note = roll.findCachedNote (id);
+    if (note == nullptr)
+    {
+        roll.showNotice ("Switch to Pitch mode to place notes", "Press Alt+1 or click the Pitch lane button", 0.0f);
+        roll.repaint ();
+        return;
+    }
+    if (id != view.focusedNoteId)
+    {
+        makeCurrent (id);
+        return;
+    }
+
+    const float left = g.beatToX (note->start), width = g.beatToX (note->endBeat ()) - left;
+    double u = width > 0.0f ? juce::jlimit (0.0, 1.0, (double) ((press.p.x - left) / width)) : 0.0;
+    if (! press.mods.isAltDown () && note->len > 0.0)
+        u = juce::jlimit (0.0, 1.0,
+                          (roll.snapBeatToGrid (note->start + u * note->len, false) - note->start) / note->len);
+    const double v = laneValueAt (*note, press.p.y);
+    const int noteId = note->id;
+    auto& sequence = roll.getSequence ();
+    sequence.pushUndoSnapshot ();
+    if (mode == 1)
+        sequence.addPanValue (noteId, u, v);
+    else if (mode == 2)
+        sequence.addPressureValue (noteId, u, v);
+    else
+        sequence.addSlideValue (noteId, u, v);
+    roll.syncFromModel ();
+    if (const auto* added = roll.findCachedNote (noteId))
+    {
+        const auto& lane = laneOf (*added, mode);
+        for (int k = 0; k < (int) lane.size (); ++k)
+            if (std::abs (lane[(size_t) k].t - u) <= 0.002)
+            {
+                grab (noteId, k);
+                break;
+            }
+    }
+    roll.repaint ();
+}
+
+bool RollClicks::dragLanePoint (juce::Point<float> p)
+{
+    auto& drag = records.laneDrag;
+    if (! drag.active)
+        return false;
+    const auto* note = roll.findCachedNote (drag.noteId);
+    if (note == nullptr || drag.index >= (int) laneOf (*note, drag.lane).size ())
+        return true;
+    // Stand-in: the value follows the pointer; moving the point in time is the drag handler's.
+    auto points = std::vector<AutomationPoint> (laneOf (*note, drag.lane).begin (), laneOf (*note, drag.lane).end ());
+    points[(size_t) drag.index].v = laneValueAt (*note, p.y);
+    auto& sequence = roll.getSequence ();
+    if (drag.lane == 1)
+        sequence.setPanPoints (drag.noteId, points);
+    else if (drag.lane == 2)
+        sequence.setPressurePoints (drag.noteId, points);
+    else
+        sequence.setSlidePoints (drag.noteId, points);
+    roll.syncFromModel ();
+    roll.repaint ();
+    return true;
+}
+
+} // namespace quirkstave
