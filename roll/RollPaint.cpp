@@ -120,6 +120,7 @@ void PianoRollEditor::paint (juce::Graphics& g)
     pointEditing.paintSetPitchPanel (g);
     panels.clearClosedPanelAreas ();
     panels.headerTip.visible = painter.painted.headerTipVisible;
+    scans.handOn (std::exchange (painter.painted.scanFineRequests, {}));
     switch (std::exchange (painter.painted.hoverTip, PaintedAreas::TipPaint::notPainted))
     {
         case PaintedAreas::TipPaint::hidden:
@@ -361,6 +362,7 @@ void PianoRollEditor::refreshView ()
     v.lfoDialogShown = windows.lfoDialog != nullptr && windows.lfoDialog->isVisible ();
     // Stand-in: the LFO Generator's span (captured points, anchors, dragged point) waits for its
     // dialog to edit a note; v.lfo.generator* stay empty until then.
+    scans.fillView (v);
     v.hoveredPointNoteId = gestures.hoverPointNoteId;
     v.hoveredPointIndex = gestures.hoverPointIndex;
     v.quantizeDialogOpen = windows.quantizeDialog != nullptr;
