@@ -194,6 +194,7 @@ void PianoRollEditor::refreshView ()
     v.settings.exportMidiRange = settings.exportMidiRange;
 
     auto& grid = v.timeGrid;
+    grid.flatBackground = v.flatBackground; // the Design panel's "Flat Background"
     // A broken signature counts as 4/4, as everywhere.
     const bool meterValid =
         timeSigNumerator >= 1 && timeSigNumerator <= 32 && timeSigDenominator >= 1 && timeSigDenominator <= 32;

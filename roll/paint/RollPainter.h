@@ -534,7 +534,9 @@ private:
     /** The hover tip near the pointer once its time has come, red for a warning. */
     void drawHoverTip (juce::Graphics& g);
     void drawTimedHint (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the paint passes"); }
-    void drawGradientRangeHandles (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the paint passes"); }
+    // The expression gradient's range handles belong to the Note Design card, which paints them
+    // with itself over the frame (roll/design/NoteDesignPanel.h).
+    void drawGradientRangeHandles (juce::Graphics&) {}
 
     // Notes layer and painter (roll/paint/).
     void drawNotesDirect (juce::Graphics& g);

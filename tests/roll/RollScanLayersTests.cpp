@@ -154,3 +154,20 @@ TEST_F (ScanFixture, AFrameDrawsTheLayersAndAsksTheirAnalysersForTheViewsFineRen
     EXPECT_EQ (a.fineCancels, 1) << "a hidden layer drops its pending render";
     EXPECT_DOUBLE_EQ (roll.scanLayerContentBeats (), 0.0);
 }
+
+TEST_F (ScanFixture, TheDesignPanelsFlatBackgroundReachesTheGrid)
+{
+    // Rows of C#4 (a black key) and D4 (a white one), away from the grid's lines.
+    auto rowColour = [this] (const juce::Image& image, int note)
+    {
+        const auto& geo = roll.rollView.geometry;
+        const int y = (int) (geo.noteNumberToY (note) + geo.pixelsPerRow () / 2.0f);
+        return image.getPixelAt ((int) geo.beatToX (0.3), y);
+    };
+    const auto shaded = paintOnce ();
+    EXPECT_NE (rowColour (shaded, 61), rowColour (shaded, 62));
+    roll.rollView.flatBackground = true;
+    roll.repaint ();
+    const auto flat = paintOnce ();
+    EXPECT_EQ (rowColour (flat, 61), rowColour (flat, 62)) << "Uniform row colors";
+}
