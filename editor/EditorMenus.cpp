@@ -177,8 +177,7 @@ void EditorMenus::handleFileMenuResult (int id)
                                 {
                                     if (auto* e = safe.getComponent (); e != nullptr && yes)
                                     {
-                                        e->getRoll ().scanLayers.clear ();
-                                        e->getRoll ().repaint ();
+                                        e->getRoll ().scans.clearActiveScan ();
                                     }
                                 });
             break;
@@ -374,7 +373,7 @@ void EditorMenus::finishNewWorkspace (bool confirmed)
     live.setCCLanes ({});
     window.getTick ().getRecording ().armedLanes.clear ();
     window.getTick ().getRecording ().publishLaneTargets ();
-    roll.scanLayers.clear ();
+    roll.scans.clearActiveScan ();
     {
         const juce::ScopedLock sl (p.sketchDoc.triggerLock);
         p.sketchDoc.cues.clear ();

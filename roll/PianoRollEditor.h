@@ -33,6 +33,7 @@
 #include "roll/RollReadouts.h"
 #include "roll/RollRecordPanels.h"
 #include "roll/RollRowCard.h"
+#include "roll/RollScanLayers.h"
 #include "roll/RollTick.h"
 #include "roll/RollToolState.h"
 #include "roll/RollToolWindows.h"
@@ -285,9 +286,7 @@ public:
     void advanceOverlayAnimation ();
     /** The beat snapped to the roll's grid, through the groove when one is active. */
     double snapDropBeatToGrid (double beat) const;
-    /** Stand-in: the Scan Audio dialog waits for the scan layers; the roll keeps the files asked for. */
-    void openScanDialogForFile (const juce::File& file) { scanDialogRequests.add (file.getFullPathName ()); }
-    juce::StringArray scanDialogRequests;
+    void openScanDialogForFile (const juce::File& file) { scans.openScanDialogForFile (file.getFullPathName ()); }
     /** Every press goes through the click chain (clicks); drags and releases carry on what it
         armed, or the control of the open Design panel, Note Design card or IMAGE panel. The wheel
         reaches only those panels. */
@@ -438,9 +437,10 @@ public:
         playhead or the host's position. */
     double timelineContentBeats () const;
     /** The latest end of a visible, analysed scan layer in beats; 0 while no layer is analysed. */
-    double scanLayerContentBeats () const noexcept { return 0.0; }
-    /** The audio scan layers shown on the roll (a stand-in's until the audio scan). */
+    double scanLayerContentBeats () const { return scans.contentBeats (); }
+    /** The audio scan layers shown on the roll, and the roll's side of them (roll/RollScanLayers.h). */
     std::vector<ScanLayerEntry> scanLayers;
+    RollScanLayers scans{*this};
     /** Opens the colour selector for stop 0, 1 or 2 of a scan layer's custom gradient. */
     void showGradientStopSelector (int layerId, int stopIndex)
     {
@@ -448,7 +448,7 @@ public:
     }
     /** Replaces the call-out box in tests: given the content and the 1 x 1 screen area it points at. */
     std::function<void (std::unique_ptr<juce::Component>, juce::Rectangle<int>)> calloutLauncher;
-    void refreshActiveScanLayer () {}
+    void refreshActiveScanLayer () { scans.refreshActiveScanLayer (); }
     /** Why an action that changes the whole sketch may not run now; empty when nothing blocks. */
     juce::String modalBlockReason () const;
 

@@ -121,6 +121,7 @@ void PianoRollEditor::paint (juce::Graphics& g)
     pointEditing.paintSetPitchPanel (g);
     panels.clearClosedPanelAreas ();
     panels.headerTip.visible = painter.painted.headerTipVisible;
+    scans.handOn (std::exchange (painter.painted.scanFineRequests, {}));
     switch (std::exchange (painter.painted.hoverTip, PaintedAreas::TipPaint::notPainted))
     {
         case PaintedAreas::TipPaint::hidden:
@@ -194,6 +195,7 @@ void PianoRollEditor::refreshView ()
     v.settings.exportMidiRange = settings.exportMidiRange;
 
     auto& grid = v.timeGrid;
+    grid.flatBackground = v.flatBackground; // the Design panel's "Flat Background"
     // A broken signature counts as 4/4, as everywhere.
     const bool meterValid =
         timeSigNumerator >= 1 && timeSigNumerator <= 32 && timeSigDenominator >= 1 && timeSigDenominator <= 32;
@@ -362,6 +364,7 @@ void PianoRollEditor::refreshView ()
     v.lfoDialogShown = windows.lfoDialog != nullptr && windows.lfoDialog->isVisible ();
     // Stand-in: the LFO Generator's span (captured points, anchors, dragged point) waits for its
     // dialog to edit a note; v.lfo.generator* stay empty until then.
+    scans.fillView (v);
     v.hoveredPointNoteId = gestures.hoverPointNoteId;
     v.hoveredPointIndex = gestures.hoverPointIndex;
     v.quantizeDialogOpen = windows.quantizeDialog != nullptr;

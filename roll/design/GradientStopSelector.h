@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/CurvePoints.h"
+#include "roll/design/SpectralAnalyzer.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>
 
@@ -22,10 +23,18 @@ struct ScanLayer
     bool useCustomGradient = false;
     int overlayRenders = 0;
 };
+/** One scan layer of the roll: its id, name, analyser, kind (0 a file or recording, 1 a render of
+    the sketch), source file (temporaryFile: the program's own, deleted with the layer), whether
+    it shows (alone, when solo) and at what opacity. */
 struct ScanLayerEntry
 {
     int id = 0;
     std::shared_ptr<ScanLayer> layer;
+    juce::String name, path;
+    std::shared_ptr<SpectralAnalyzer> analyzer;
+    int kind = 0;
+    bool temporaryFile = false, visible = true, solo = false, cleared = false;
+    float opacity = 1.0f;
 };
 /** Rebuilds the view picture of one scan layer. */
 void renderScanOverlay (ScanLayer& layer);

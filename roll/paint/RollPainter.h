@@ -12,6 +12,7 @@
 #include "roll/paint/PaintWorkers.h"
 #include "roll/paint/RibbonRaster.h"
 #include "roll/paint/RollView.h"
+#include "roll/paint/ScanLayerPaint.h"
 #include "roll/paint/StripPieces.h"
 #include "roll/paint/ToolBarLayout.h"
 
@@ -78,6 +79,9 @@ struct PaintedAreas
     std::array<juce::Rectangle<float>, 2> loopFlagRects; // start, end
     juce::Rectangle<float> loopDeleteRect;
     juce::Rectangle<float> scanCancelRect;
+    // The active scan layer's grip tab, and what the frame asked of the layers' analysers.
+    juce::Rectangle<float> scanGripTab;
+    std::vector<ScanFineRequest> scanFineRequests;
     // The status strip and its pills, by the pill's id (1 time snap, 2 pitch snap, 3 Scale Lock,
     // 4 points, 5 tuning, 6 grid division, 7 pitch grid), and the Export button.
     juce::Rectangle<float> statusPanelRect;
@@ -414,7 +418,12 @@ private:
     void paintGridContent (juce::Graphics& g, RectanglesFill* held);
     void drawScrollApron (juce::Graphics& g);
     void drawLinkedGhostNotes (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for Link"); }
-    void drawSpectrogramLayer (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the spectrogram"); }
+    /** The scan layers' spectrograms under (or over) the notes and the active layer's grip tab;
+        the fine renders it wants or drops go to painted.scanFineRequests. */
+    void drawSpectrogramLayer (juce::Graphics& g);
+    /** The active layer's top content bin and the analysis it was found in. */
+    std::shared_ptr<const SpectralSnapshot> topContentSnapshot;
+    int topContentBin = -1;
     void drawBeatNumbers (juce::Graphics& g);
     void drawPlaybackHeader (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the loop markers"); }
     void drawTimelineBar (juce::Graphics& g);
@@ -527,7 +536,9 @@ private:
     /** The hover tip near the pointer once its time has come, red for a warning. */
     void drawHoverTip (juce::Graphics& g);
     void drawTimedHint (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the paint passes"); }
-    void drawGradientRangeHandles (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the paint passes"); }
+    // The expression gradient's range handles belong to the Note Design card, which paints them
+    // with itself over the frame (roll/design/NoteDesignPanel.h).
+    void drawGradientRangeHandles (juce::Graphics&) {}
 
     // Notes layer and painter (roll/paint/).
     void drawNotesDirect (juce::Graphics& g);

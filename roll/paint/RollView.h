@@ -9,6 +9,7 @@
 #include "roll/paint/PassState.h"
 #include "roll/paint/RollFonts.h"
 #include "roll/paint/RollGeometry.h"
+#include "roll/paint/ScanLayerPaint.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -240,6 +241,12 @@ struct RollView
     int tuningSourceId = 0;  // 900000: a running MTS-ESP master
     int bottomPanelLane = 0; // 1 pressure, 2 slide, 3 pan
     int activeScanLayerId = -1;
+    /** The scan layers in list order, the Scan panel's frequency band (Hz, 0 unset) and the
+        active layer's drag in time (beats). */
+    std::vector<ScanLayerPaint> scanLayerPaint;
+    double scanBandLowHz = 0.0, scanBandHighHz = 0.0;
+    bool scanLayerDragging = false;
+    double scanLayerDragBeats = 0.0;
     bool scanAnalysing = false, scanWasRunning = false, scanCentrePending = false;
 
     //==================================================================== the host and the settings

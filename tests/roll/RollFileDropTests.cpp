@@ -194,7 +194,8 @@ TEST_F (DropFixture, SketchesPicturesAndAudioTakeTheDropBeforeNotes)
     EXPECT_EQ (sequence.getNoteCount (), 0) << "a picture with a MIDI file imports nothing";
 
     dropAt ({dir.folder.getChildFile ("voice.wav").getFullPathName (), midi.getFullPathName ()}, 2.0, 60);
-    EXPECT_EQ (roll.scanDialogRequests.size (), 1);
+    EXPECT_TRUE (roll.scans.dialogOpen);
+    EXPECT_EQ (roll.scans.dialogPath, dir.folder.getChildFile ("voice.wav").getFullPathName ());
     EXPECT_EQ (sequence.getNoteCount (), 0);
 
     dropAt ({dir.folder.getChildFile ("logo.svg").getFullPathName ()}, 2.0, 60);

@@ -1,0 +1,263 @@
+#include "roll/RollScanLayers.h"
+
+#include "appearance/Theme.h"
+#include "roll/PianoRollEditor.h"
+#include "settings/AppSettings.h"
+
+namespace quirkstave
+{
+
+double tempoFromFileName (const juce::String& stem)
+{
+    // Numbers in the name, each with what follows it.
+    struct Found
+    {
+        double value;
+        bool bpm;
+    };
+    std::vector<Found> found;
+    const auto lower = stem.toLowerCase ();
+    for (int i = 0; i < lower.length ();)
+    {
+        if (! juce::CharacterFunctions::isDigit (lower[i])
+            || (i > 0 && juce::CharacterFunctions::isDigit (lower[i - 1])))
+        {
+            ++i;
+            continue;
+        }
+        int j = i;
+        while (j < lower.length () && juce::CharacterFunctions::isDigit (lower[j]))
+            ++j;
+        if (j + 1 < lower.length () && lower[j] == '.' && juce::CharacterFunctions::isDigit (lower[j + 1]))
+            for (++j; j < lower.length () && juce::CharacterFunctions::isDigit (lower[j]);)
+                ++j;
+        const auto rest = lower.substring (j).trimStart ();
+        found.push_back ({lower.substring (i, j).getDoubleValue (), rest.startsWith ("bpm")});
+        i = j;
+    }
+    for (const auto& f : found)
+        if (f.bpm && f.value > 0.0 && f.value <= 999.0)
+            return f.value;
+    for (auto it = found.rbegin (); it != found.rend (); ++it)
+        if (it->value >= 40.0 && it->value <= 300.0)
+            return it->value;
+    return 0.0;
+}
+
+ScanLayerEntry* RollScanLayers::current ()
+{
+    for (auto& e : roll.scanLayers)
+        if (e.id == currentId)
+            return &e;
+    return nullptr;
+}
+
+bool RollScanLayers::addScanLayer (const juce::String& path, double audioBpm, double startBeat,
+                                   const juce::String& displayName, int kind, bool replaceActive, bool temporaryFile,
+                                   double matchBpm, int channelIn, int detail, double sectionStart, double sectionEnd)
+{
+    const juce::File file (path);
+    if (path.isEmpty () || file.isDirectory ())
+        return false;
+    auto refuse = [&]
+    {
+        if (temporaryFile)
+            file.deleteFile ();
+        return false;
+    };
+    auto& layers = roll.scanLayers;
+    if (! replaceActive && (int) layers.size () >= maxLayers)
+    {
+        roll.showNotice ("Scan layers are full", "Delete one of the 8 layers, then try again", 0.0f);
+        return refuse ();
+    }
+    if (replaceActive)
+        if (auto* e = current ())
+        {
+            if (e->analyzer != nullptr)
+                e->analyzer->stop ();
+            if (e->temporaryFile)
+                juce::File (e->path).deleteFile ();
+            const int gone = e->id;
+            layers.erase (std::remove_if (layers.begin (), layers.end (),
+                                          [gone] (const ScanLayerEntry& l) { return l.id == gone; }),
+                          layers.end ());
+            currentId = -1;
+        }
+    if ((int) layers.size () >= maxLayers)
+        return refuse ();
+
+    const bool first = layers.empty ();
+    ScanLayerEntry entry;
+    entry.id = nextId++;
+    // "After the last backslash": a juce::File names the file on either kind of separator.
+    entry.name =
+        displayName.isNotEmpty () ? displayName : file.getFileName ().fromLastOccurrenceOf ("\\", false, false);
+    entry.analyzer = std::make_shared<SpectralAnalyzer> ();
+    entry.layer = std::make_shared<ScanLayer> ();
+    entry.kind = kind;
+    entry.path = path;
+    entry.temporaryFile = temporaryFile;
+    layers.push_back (entry);
+    currentId = entry.id;
+    if (first)
+        AppSettings::instance ().set (&AppSettings::scanPanelTab, 1); // the Scan panel opens on its layers
+
+    ++imageRequests; // an image of the current view, once the analyser has one
+    wireLayerRepaints ();
+    auto& a = *layers.back ().analyzer;
+    a.channel = juce::jlimit (0, 2, channelIn);
+    a.fftDetail = detail;
+    a.matchTempo = matchBpm > 0.0 ? matchBpm : -1.0;
+    a.sectionStart = sectionStart;
+    a.sectionEnd = sectionEnd;
+
+    refreshActiveScanLayer ();
+    ui.layersChanged = true;
+    a.startDecode (path, audioBpm > 0.0 ? audioBpm : 120.0, startBeat);
+    roll.restartTick ();
+    roll.repaint ();
+    return true;
+}
+
+void RollScanLayers::refreshActiveScanLayer ()
+{
+    auto* e = current ();
+    activeAnalyzer = e != nullptr ? e->analyzer.get () : nullptr;
+    const int id = e != nullptr ? currentId : -1;
+    if (id != activeLayerId)
+    {
+        // (A running or previewed extraction would be cancelled here; the audio scan has none yet.)
+        activeLayerId = id;
+        ui.analysing = activeAnalyzer != nullptr && activeAnalyzer->isLoading ();
+    }
+}
+
+void RollScanLayers::clearActiveScan ()
+{
+    for (auto& e : roll.scanLayers)
+    {
+        if (e.analyzer != nullptr)
+            e.analyzer->stop ();
+        if (e.temporaryFile)
+            juce::File (e.path).deleteFile ();
+    }
+    roll.scanLayers.clear ();
+    currentId = -1;
+    refreshActiveScanLayer ();
+    ui.shown = false;
+    roll.repaint ();
+}
+
+void RollScanLayers::wireLayerRepaints ()
+{
+    for (auto& e : roll.scanLayers)
+        if (e.analyzer != nullptr)
+        {
+            // Called on the analysis thread: it only posts the repaint.
+            juce::Component::SafePointer<PianoRollEditor> safe (&roll);
+            e.analyzer->setImageReadyCallback (
+                [safe]
+                {
+                    juce::MessageManager::callAsync (
+                        [safe]
+                        {
+                            if (safe != nullptr)
+                                safe->repaint ();
+                        });
+                });
+        }
+}
+
+void RollScanLayers::openScanDialogForFile (const juce::String& path)
+{
+    dialogPath = path;
+    ++lookRequests; // the dialog's look at the file, numbered so a late answer is dropped
+    bpmFromName = false;
+    addAsNew = true;
+    channel = 0;
+    fftDetail = activeAnalyzer != nullptr ? activeAnalyzer->fftDetail : 4;
+    dialogOpen = true;
+
+    bpmField = std::make_unique<juce::TextEditor> ();
+    auto& field = *bpmField;
+    field.setMultiLine (false);
+    field.setFont (juce::Font (15.0f, juce::Font::bold));
+    field.setJustification (juce::Justification::centred);
+    field.setInputRestrictions (6, "0123456789.");
+    field.setTextToShowWhenEmpty ("project", juce::Colour (0xff5f7089));
+    const auto& theme = Theme::get ();
+    field.setColour (juce::TextEditor::backgroundColourId, theme.surfaceColour ());
+    field.setColour (juce::TextEditor::highlightColourId, theme.surfaceColour ());
+    field.setColour (juce::TextEditor::textColourId, theme.textColour ());
+
+    // The name between the last backslash and the last full stop.
+    auto name = path.fromLastOccurrenceOf ("\\", false, false).fromLastOccurrenceOf ("/", false, false);
+    if (name.lastIndexOfChar ('.') > 0)
+        name = name.upToLastOccurrenceOf (".", false, false);
+    const double bpm = tempoFromFileName (name);
+    if (bpm > 0.0)
+    {
+        field.setText (bpm == std::floor (bpm) ? juce::String ((int) bpm) : juce::String (bpm, 1),
+                       juce::dontSendNotification);
+        bpmFromName = true;
+    }
+    roll.addAndMakeVisible (field);
+    roll.repaint ();
+}
+
+double RollScanLayers::contentBeats () const
+{
+    double end = 0.0;
+    for (const auto& e : roll.scanLayers)
+        if (e.visible && e.analyzer != nullptr && e.analyzer->isAnalysisComplete ())
+        {
+            const auto info = e.analyzer->imageInfo ();
+            if (info.hasImage ())
+                end = juce::jmax (end, info.endBeat);
+        }
+    return end;
+}
+
+void RollScanLayers::fillView (RollView& view) const
+{
+    view.scanLayerPaint.clear ();
+    for (const auto& e : roll.scanLayers)
+    {
+        ScanLayerPaint p;
+        p.id = e.id;
+        p.opacity = e.opacity;
+        p.visible = e.visible;
+        p.solo = e.solo;
+        if (const auto* a = e.analyzer.get ())
+        {
+            const auto info = a->imageInfo ();
+            p.image = info.image;
+            p.startBeat = info.startBeat, p.endBeat = info.endBeat;
+            p.generation = info.generation;
+            p.analysis = a->analysisSnapshot ();
+            p.fine = a->fineSnapshot ();
+            p.analysisComplete = a->isAnalysisComplete ();
+            p.fineRendering = a->fineRendering;
+            p.octaveShift = a->octaveShift;
+            p.referenceHz = a->referenceHz;
+        }
+        view.scanLayerPaint.push_back (std::move (p));
+    }
+    view.activeScanLayerId = activeLayerId;
+}
+
+void RollScanLayers::handOn (const std::vector<ScanFineRequest>& requests)
+{
+    for (const auto& r : requests)
+        for (auto& e : roll.scanLayers)
+            if (e.id == r.layerId && e.analyzer != nullptr)
+            {
+                if (r.cancel)
+                    e.analyzer->cancelFineRender ();
+                else
+                    e.analyzer->requestFineRender (r);
+            }
+}
+
+} // namespace quirkstave

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "roll/design/GradientStopSelector.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+#include <vector>
+
+namespace quirkstave
+{
+
+class PianoRollEditor;
+struct RollView;
+
+/** A tempo written in an audio file's name ("Lead 128bpm", "loop_92.5"), 0 when there is none.
+    Stand-in: the audio scan's own tempo search; this one takes the number next to "bpm", else
+    the last number from 40 to 300. Any thread. */
+double tempoFromFileName (const juce::String& stem);
+
+/** The roll's side of the scan layers: adding a layer (at most 8), following the current one,
+    removing them all, repainting when an analyser has a new image, and opening the Scan Audio
+    dialog for a file with the tempo its name gives. The layers live in the roll's scanLayers.
+    Stand-in: until the processor's layer set holds the analysers (the audio scan), the list and
+    its current id are the roll's. Message thread. */
+class RollScanLayers
+{
+public:
+    static constexpr int maxLayers = 8;
+    explicit RollScanLayers (PianoRollEditor& r) : roll (r) {}
+
+    /** Adds a layer and starts its analysis; false when nothing was added (an empty path, a
+        folder, or no room: a notice says so, and a temporary file is deleted). */
+    bool addScanLayer (const juce::String& path, double audioBpm, double startBeat, const juce::String& displayName,
+                       int kind, bool replaceActive, bool temporaryFile, double matchBpm, int channel, int fftDetail,
+                       double sectionStart = -1.0, double sectionEnd = -1.0);
+    void refreshActiveScanLayer ();
+    /** Removes every layer (the Scan panel's CLEAR). */
+    void clearActiveScan ();
+    /** Gives every analyser an image-ready callback that repaints the roll, if it still exists. */
+    void wireLayerRepaints ();
+    void openScanDialogForFile (const juce::String& path);
+    /** The latest end of a visible, analysed layer in beats (0 when none). */
+    double contentBeats () const;
+    /** The layers as a frame draws them. */
+    void fillView (RollView& view) const;
+    /** Hands the fine renders a frame asked for (or dropped) on to the layers' analysers. */
+    void handOn (const std::vector<ScanFineRequest>& requests);
+
+    int currentId = -1, nextId = 1;
+    SpectralAnalyzer* activeAnalyzer = nullptr;
+    int activeLayerId = -1;
+    struct Flags
+    {
+        bool layersChanged = false, analysing = false, shown = false;
+    } ui;
+    // The Scan Audio dialog (painted by the roll while open).
+    bool dialogOpen = false, bpmFromName = false, addAsNew = true;
+    juce::String dialogPath;
+    int channel = 0, fftDetail = 4, lookRequests = 0, imageRequests = 0;
+    std::unique_ptr<juce::TextEditor> bpmField;
+
+private:
+    PianoRollEditor& roll;
+    ScanLayerEntry* current ();
+};
+
+} // namespace quirkstave

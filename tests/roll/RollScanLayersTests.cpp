@@ -1,0 +1,173 @@
+#include "roll/PianoRollEditor.h"
+#include "settings/AppSettings.h"
+#include "tests/roll/RollPainting.h"
+#include "tests/support/Snapshots.h"
+
+#include <gtest/gtest.h>
+
+using namespace quirkstave;
+
+namespace
+{
+struct ScanFixture : test::RollFixture
+{
+    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                            .getChildFile ("qs-scans-" + juce::Uuid ().toString ());
+    ScanFixture () { folder.createDirectory (); }
+    ~ScanFixture () override { folder.deleteRecursively (); }
+
+    juce::File audio (const juce::String& name)
+    {
+        auto f = folder.getChildFile (name);
+        f.replaceWithText ("RIFF"); // nothing decodes it: the analyser waits for the audio scan
+        return f;
+    }
+    bool add (const juce::File& f, bool replace = false, bool temporary = false, double bpm = 0.0)
+    {
+        return roll.scans.addScanLayer (f.getFullPathName (), bpm, 0.0, {}, temporary ? 1 : 0, replace, temporary, 0.0,
+                                        0, 4);
+    }
+};
+} // namespace
+
+TEST (ScanTempoFromName, NumbersNextToBpmOrInTempoRange)
+{
+    struct Case
+    {
+        const char* name;
+        double bpm;
+    };
+    for (const auto& c : {Case{"Lead 128bpm", 128.0}, Case{"loop_92.5", 92.5}, Case{"drums 140 BPM take 3", 140.0},
+                          Case{"vox", 0.0}, Case{"take 3", 0.0}, Case{"song 2024 mix 96", 96.0}})
+        EXPECT_DOUBLE_EQ (tempoFromFileName (c.name), c.bpm) << c.name;
+}
+
+TEST_F (ScanFixture, EightLayersFitAndANinthAsNewIsRefusedWithANotice)
+{
+    auto& settings = AppSettings::instance ();
+    settings.scanPanelTab = 0;
+    for (int i = 0; i < 8; ++i)
+    {
+        ASSERT_TRUE (add (audio ("take" + juce::String (i) + ".wav")));
+        if (i == 0)
+        {
+            EXPECT_EQ (settings.scanPanelTab, 1) << "the first layer opens the panel on its layers";
+            settings.scanPanelTab = 3;
+        }
+    }
+    EXPECT_EQ (settings.scanPanelTab, 3) << "later layers leave the tab alone";
+    EXPECT_EQ (roll.scanLayers.size (), 8u);
+
+    const auto render = audio ("render.wav");
+    EXPECT_FALSE (add (render, false, true));
+    EXPECT_EQ (roll.rollView.notice.title, "Scan layers are full");
+    EXPECT_EQ (roll.rollView.notice.detail, "Delete one of the 8 layers, then try again");
+    EXPECT_FALSE (render.existsAsFile ()) << "a render that found no room is deleted";
+
+    const int before = roll.scans.currentId;
+    EXPECT_TRUE (add (audio ("again.wav"), true));
+    EXPECT_EQ (roll.scanLayers.size (), 8u) << "replacing the current layer frees its place";
+    EXPECT_NE (roll.scans.currentId, before);
+    EXPECT_EQ (roll.scans.activeLayerId, roll.scans.currentId);
+    EXPECT_EQ (roll.scanLayers.back ().name, "again.wav");
+    EXPECT_TRUE (roll.scans.ui.layersChanged);
+
+    EXPECT_FALSE (roll.scans.addScanLayer ({}, 0, 0, {}, 0, false, false, 0, 0, 4));
+    EXPECT_FALSE (roll.scans.addScanLayer (folder.getFullPathName (), 0, 0, {}, 0, true, false, 0, 0, 4));
+}
+
+TEST_F (ScanFixture, ALayerIsNamedAfterItsFileAndDecodesAtTheTempoGiven)
+{
+    ASSERT_TRUE (add (audio ("C:\\take\\vox.wav")));
+    const auto& layer = roll.scanLayers.back ();
+    EXPECT_EQ (layer.name, "vox.wav") << "the name after the last backslash";
+    ASSERT_NE (roll.scans.activeAnalyzer, nullptr);
+    EXPECT_EQ (roll.scans.activeAnalyzer, layer.analyzer.get ());
+    EXPECT_DOUBLE_EQ (layer.analyzer->decodeBpm, 120.0) << "no tempo: 120";
+    EXPECT_TRUE (layer.analyzer->isLoading ()) << "decoding started";
+    ASSERT_TRUE (roll.scans.addScanLayer (audio ("b.wav").getFullPathName (), 93.0, 4.0, "Bass", 0, false, false, 100.0,
+                                          7, 6, 1.0, 2.0));
+    const auto& a = *roll.scanLayers.back ().analyzer;
+    EXPECT_EQ (roll.scanLayers.back ().name, "Bass");
+    EXPECT_DOUBLE_EQ (a.decodeBpm, 93.0);
+    EXPECT_DOUBLE_EQ (a.decodeStartBeat, 4.0);
+    EXPECT_EQ (a.channel, 2) << "clamped to right";
+    EXPECT_EQ (a.fftDetail, 6);
+    EXPECT_DOUBLE_EQ (a.matchTempo, 100.0);
+    EXPECT_DOUBLE_EQ (a.sectionStart, 1.0);
+    EXPECT_EQ (a.colourMap.front ().second, 0xff0b1020u);
+    EXPECT_FLOAT_EQ (a.floorDb, -74.0f);
+
+    const auto temp = audio ("render.wav");
+    ASSERT_TRUE (add (temp, false, true));
+    roll.scans.clearActiveScan ();
+    EXPECT_TRUE (roll.scanLayers.empty ());
+    EXPECT_EQ (roll.scans.activeAnalyzer, nullptr);
+    EXPECT_EQ (roll.scans.activeLayerId, -1);
+    EXPECT_FALSE (temp.existsAsFile ()) << "the program's own render goes with its layer";
+}
+
+TEST_F (ScanFixture, TheScanDialogTakesItsTempoFromTheFileName)
+{
+    struct Case
+    {
+        const char* file;
+        const char* field;
+        bool fromName;
+    };
+    for (const auto& c :
+         {Case{"Lead 128bpm.wav", "128", true}, Case{"loop_92.5.wav", "92.5", true}, Case{"vox.wav", "", false}})
+    {
+        roll.openScanDialogForFile (folder.getChildFile (c.file));
+        EXPECT_TRUE (roll.scans.dialogOpen);
+        ASSERT_NE (roll.scans.bpmField, nullptr);
+        EXPECT_EQ (roll.scans.bpmField->getText (), juce::String (c.field)) << c.file;
+        EXPECT_EQ (roll.scans.bpmFromName, c.fromName) << c.file;
+        EXPECT_EQ (roll.scans.bpmField->getTextToShowWhenEmpty (), "project");
+        EXPECT_TRUE (roll.scans.addAsNew);
+        EXPECT_EQ (roll.scans.fftDetail, 4);
+    }
+}
+
+TEST_F (ScanFixture, AFrameDrawsTheLayersAndAsksTheirAnalysersForTheViewsFineRender)
+{
+    ASSERT_TRUE (add (audio ("pad.wav")));
+    auto& a = *roll.scanLayers.back ().analyzer;
+    juce::Image picture (juce::Image::ARGB, 8, 348, true, juce::SoftwareImageType ());
+    picture.clear (picture.getBounds (), juce::Colours::magenta);
+    a.info = {picture, 0.0, 16.0, 1};
+    a.complete = true;
+    const auto image = paintOnce ();
+    test::writePng (image, "roll-scan-layer");
+    const auto area = roll.rollView.geometry.noteArea ();
+    const auto c = image.getPixelAt ((int) area.getX () + 40, (int) area.getCentreY ());
+    EXPECT_GT (c.getRed (), 200);
+    EXPECT_GT (c.getBlue (), 200);
+    EXPECT_LT (c.getGreen (), 60);
+    EXPECT_EQ (a.fineRequests, 1);
+    EXPECT_GT (a.lastFineRequest.width, 0);
+    EXPECT_GT (roll.scanLayerContentBeats (), 15.9);
+    EXPECT_FALSE (roll.painter.painted.scanGripTab.isEmpty ());
+
+    roll.scanLayers.back ().visible = false;
+    paintOnce ();
+    EXPECT_EQ (a.fineCancels, 1) << "a hidden layer drops its pending render";
+    EXPECT_DOUBLE_EQ (roll.scanLayerContentBeats (), 0.0);
+}
+
+TEST_F (ScanFixture, TheDesignPanelsFlatBackgroundReachesTheGrid)
+{
+    // Rows of C#4 (a black key) and D4 (a white one), away from the grid's lines.
+    auto rowColour = [this] (const juce::Image& image, int note)
+    {
+        const auto& geo = roll.rollView.geometry;
+        const int y = (int) (geo.noteNumberToY (note) + geo.pixelsPerRow () / 2.0f);
+        return image.getPixelAt ((int) geo.beatToX (0.3), y);
+    };
+    const auto shaded = paintOnce ();
+    EXPECT_NE (rowColour (shaded, 61), rowColour (shaded, 62));
+    roll.rollView.flatBackground = true;
+    roll.repaint ();
+    const auto flat = paintOnce ();
+    EXPECT_EQ (rowColour (flat, 61), rowColour (flat, 62)) << "Uniform row colors";
+}
