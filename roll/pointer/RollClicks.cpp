@@ -206,10 +206,10 @@ void RollClicks::handleMouseDown (const juce::MouseEvent& e)
 
     if (roll.shortcutEditor.press (press.p, press.mods))
         return;
+    if (! overlay && roll.lanePanel.press (press.p, press.mods))
+        return;
 
     if (overlay)
-        return;
-    if (roll.lanePanel.press (press.p, press.mods))
         return;
 
     if (press.middle () && middlePress (press))
