@@ -237,46 +237,12 @@ bool refineCurveHandles (std::vector<AutomationPoint>& points, const HandleRefin
     const auto curve = asPitchCurve (flat);
     const SegmentFitLimits limits{s.straightDelta, s.rmsTolerance, s.rmsPerValue, s.maxTolerance};
     std::vector<AutomationPoint> out;
-    out.reserve (m);
-    out.push_back (flat.front ());
-    size_t h = 0;
-    while (h + 1 < m)
-    {
-        size_t e = h + 1;
-        while (e + 1 < m && ! essential[e])
-            ++e;
-        if (s.maxSpanBeats > 0.0)
-            while (e > h + 1 && (flat[e].t - flat[h].t) * bpu > s.maxSpanBeats)
-                --e;
-        if (e == h + 1 || flat[e].t - flat[h].t < 1e-9)
-        {
-            for (size_t k = h + 1; k <= e; ++k)
-                out.push_back (flat[k]);
-            h = e;
-            continue;
-        }
-        double samples[49];
-        for (int j = 0; j < 49; ++j)
-            samples[j] = evaluatePitchCurve (curve, flat[h].t + (flat[e].t - flat[h].t) * j / 48.0);
-        const auto fit = fitSegmentToSamples (samples, flat[h].t, flat[h].v, flat[e].t, flat[e].v, limits);
-        if (fit.accepted)
-        {
-            auto& left = out.back ();
-            auto right = flat[e];
-            left.hox = fit.outX;
-            left.hoy = fit.outY;
-            right.hix = fit.inX;
-            right.hiy = fit.inY;
-            if (fit.curved)
-                left.broken = right.broken = true;
-            out.push_back (right);
-            changed = true;
-        }
-        else
-            for (size_t k = h + 1; k <= e; ++k)
-                out.push_back (flat[k]);
-        h = e;
-    }
+    if (refitSegmentRuns (
+            flat, essential, limits, [] (const AutomationPoint& p) { return p.v; },
+            [&curve] (double t) { return evaluatePitchCurve (curve, t); },
+            [&] (size_t h, size_t e) { return s.maxSpanBeats > 0.0 && (flat[e].t - flat[h].t) * bpu > s.maxSpanBeats; },
+            out))
+        changed = true;
 
     if (changed)
         points = std::move (out);

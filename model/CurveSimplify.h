@@ -116,4 +116,58 @@ struct SegmentFitLimits
 SegmentFit fitSegmentToSamples (const double (&samples)[49], double th, double yh, double te, double ye,
                                 const SegmentFitLimits& limits) noexcept;
 
+/** Rebuilds a curve stretch by stretch into out: each stretch from one essential point to the next
+    (shortened from its end while tooLong (h, e) says so) becomes one segment when
+    fitSegmentToSamples accepts the 49 samples sampleAt gives over it, its ends' handles set
+    (broken when curved); otherwise its points stay. valueOf reads a point's value. True when a
+    stretch was replaced. Polish and the handle refinement share it. Any thread. */
+template <typename Point, typename ValueOf, typename SampleAt, typename TooLong>
+bool refitSegmentRuns (const std::vector<Point>& points, const std::vector<bool>& essential,
+                       const SegmentFitLimits& limits, ValueOf&& valueOf, SampleAt&& sampleAt, TooLong&& tooLong,
+                       std::vector<Point>& out)
+{
+    out.clear ();
+    const size_t n = points.size ();
+    if (n == 0)
+        return false;
+    bool changed = false;
+    out.reserve (n);
+    out.push_back (points.front ());
+    for (size_t h = 0; h + 1 < n;)
+    {
+        size_t e = h + 1;
+        while (e + 1 < n && ! essential[e])
+            ++e;
+        while (e > h + 1 && tooLong (h, e))
+            --e;
+        SegmentFit fit;
+        if (e > h + 1 && points[e].t - points[h].t >= 1e-9)
+        {
+            double samples[49];
+            for (int j = 0; j < 49; ++j)
+                samples[j] = sampleAt (points[h].t + (points[e].t - points[h].t) * j / 48.0);
+            fit = fitSegmentToSamples (samples, points[h].t, valueOf (points[h]), points[e].t, valueOf (points[e]),
+                                       limits);
+        }
+        if (fit.accepted)
+        {
+            auto& left = out.back ();
+            auto right = points[e];
+            left.hox = fit.outX;
+            left.hoy = fit.outY;
+            right.hix = fit.inX;
+            right.hiy = fit.inY;
+            if (fit.curved)
+                left.broken = right.broken = true;
+            out.push_back (right);
+            changed = true;
+        }
+        else
+            for (size_t k = h + 1; k <= e; ++k)
+                out.push_back (points[k]);
+        h = e;
+    }
+    return changed;
+}
+
 } // namespace quirkstave

@@ -136,42 +136,11 @@ bool polishPitchCurve (NoteData& note, double grid, const PolishSettings& s)
 
     const SegmentFitLimits limits{s.straightDelta, s.rmsTolerance, s.rmsPerSemitone, s.maxTolerance};
     PitchCurve rebuilt;
-    rebuilt.reserve (n);
-    rebuilt.push_back (points.front ());
-    for (size_t h = 0; h + 1 < n;)
-    {
-        size_t e = h + 1;
-        while (e + 1 < n && ! essential[e])
-            ++e;
-        if (e == h + 1 || points[e].t - points[h].t < 1e-9)
-        {
-            for (size_t k = h + 1; k <= e; ++k)
-                rebuilt.push_back (points[k]);
-            h = e;
-            continue;
-        }
-        double samples[49];
-        for (int j = 0; j < 49; ++j)
-            samples[j] = evaluatePitchCurve (points, points[h].t + (points[e].t - points[h].t) * j / 48.0);
-        const auto fit = fitSegmentToSamples (samples, points[h].t, points[h].p, points[e].t, points[e].p, limits);
-        if (fit.accepted)
-        {
-            auto& left = rebuilt.back ();
-            auto right = points[e];
-            left.hox = fit.outX;
-            left.hoy = fit.outY;
-            right.hix = fit.inX;
-            right.hiy = fit.inY;
-            if (fit.curved)
-                left.broken = right.broken = true;
-            rebuilt.push_back (right);
-            changed = true;
-        }
-        else
-            for (size_t k = h + 1; k <= e; ++k)
-                rebuilt.push_back (points[k]);
-        h = e;
-    }
+    if (refitSegmentRuns (
+            points, essential, limits, [] (const PitchPoint& p) { return p.p; },
+            [&points] (double t) { return evaluatePitchCurve (points, t); }, [] (size_t, size_t) { return false; },
+            rebuilt))
+        changed = true;
 
     if (grid > 1e-9 && rebuilt.size () > 2)
     {

@@ -19,6 +19,7 @@
 #include "roll/RollGamepad.h"
 #include "roll/RollHeldPresses.h"
 #include "roll/RollIconArt.h"
+#include "roll/RollLaneLfos.h"
 #include "roll/RollLanePanel.h"
 #include "roll/RollKeyboardNotes.h"
 #include "roll/RollKeys.h"
@@ -144,6 +145,19 @@ public:
     BackgroundImagePanel imagePanel{*this};
     /** The export overlay's state and presses. */
     ExportOverlay exportOverlay{*this};
+    /** The expression lane panel under the note grid. */
+    RollLanePanel lanePanel{*this};
+    /** The LFOs of the note lanes and the CC lanes: their edit and their menu. */
+    RollLaneLfos laneLfos{*this};
+    void toggleExpressionPanel () { lanePanel.toggle (); }
+    void setExpressionPanelOpen (bool open) { lanePanel.setOpen (open); }
+    bool isExpressionPanelOpen () const noexcept { return lanePanel.isOpen (); }
+    int findVelocityStalkAt (float x) const { return quirkstave::findVelocityStalkAt (rollView, x); }
+    int findVelocityHandleAt (float x, float y) const { return quirkstave::findVelocityHandleAt (rollView, x, y); }
+    /** A drag of the roll or its lane panel is under way (the tick holds back refresh work). */
+    bool isPointerDragActive () const noexcept;
+    /** Where the Note Design panel sits: centred, moved by its drag offset, kept inside the roll. */
+    juce::Rectangle<int> noteDesignPanelBounds () const noexcept;
     /** The "Save as Pattern" panel. */
     SaveAsPatternPanel saveAsPattern{*this};
     /** The shortcut editor's presses. */
@@ -159,17 +173,6 @@ public:
     KeysColumnClicks keysColumn{*this};
     /** The quick action bar's presses. */
     QuickBarClicks quickBar{*this};
-    /** The expression lane panel under the note grid. */
-    RollLanePanel lanePanel{*this};
-    void toggleExpressionPanel () { lanePanel.toggle (); }
-    void setExpressionPanelOpen (bool open) { lanePanel.setOpen (open); }
-    bool isExpressionPanelOpen () const noexcept { return lanePanel.isOpen (); }
-    int findVelocityStalkAt (float x) const { return quirkstave::findVelocityStalkAt (rollView, x); }
-    int findVelocityHandleAt (float x, float y) const { return quirkstave::findVelocityHandleAt (rollView, x, y); }
-    /** A drag of the roll or its lane panel is under way (the tick holds back refresh work). */
-    bool isPointerDragActive () const noexcept;
-    /** Where the Note Design panel sits: centred, moved by its drag offset, kept inside the roll. */
-    juce::Rectangle<int> noteDesignPanelBounds () const noexcept;
     /** The presses on the corner buttons, the mode pills, the keyboard banner and the warp hint. */
     ChromeClicks chromeClicks{*this};
     /** The ruler's playhead and time selection presses. */

@@ -96,9 +96,11 @@ bool RollLanePanel::press (juce::Point<float> p, const juce::ModifierKeys& mods)
 
     if (p.y < stripBottom)
     {
-        pressStrip (p, mods);
-        roll.repaint ();
-        return true;
+        // Closed, the strip beside the toggle is free for the roll's other controls.
+        const bool took = pressStrip (p, mods);
+        if (took)
+            roll.repaint ();
+        return took;
     }
     if (! isOpen ())
         return false;
@@ -207,8 +209,11 @@ bool RollLanePanel::pressStrip (juce::Point<float> p, const juce::ModifierKeys& 
         }
     }
     if (layout.toggle.contains (p))
+    {
         toggle ();
-    return true;
+        return true;
+    }
+    return open;
 }
 
 double RollLanePanel::rulerPosition (float x, bool alt, int& noteId) const

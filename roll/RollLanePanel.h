@@ -61,6 +61,7 @@ public:
 private:
     PianoRollEditor& roll;
 
+    /** True when the press is the panel's: a control, or anywhere on the open strip. */
     bool pressStrip (juce::Point<float> p, const juce::ModifierKeys& mods);
     void pressHeader (juce::Point<float> p, const juce::ModifierKeys& mods);
     bool pressVelocity (juce::Point<float> p);

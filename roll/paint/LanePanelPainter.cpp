@@ -1148,8 +1148,7 @@ void LanePanelPainter::paintCcLane (juce::Rectangle<float> r)
                             - points.begin ())
                      - 1;
     const int visible = juce::jmax (0, last - first + 1);
-    const int room = juce::jmax (1, (int) (r.getWidth () * 0.25f));
-    const int stride = visible > room ? (visible + room - 1) / room : 1;
+    const int stride = ccDotStride (visible, r.getWidth ());
     auto drawPoint = [&] (int j)
     {
         const auto& p = points[(size_t) j];

@@ -43,6 +43,12 @@ float velocityToY (int velocity, juce::Rectangle<float> r) noexcept
     return r.getBottom () - (float) (velocity - 1) / 126.0f * r.getHeight ();
 }
 
+int ccDotStride (int visiblePoints, float laneWidth) noexcept
+{
+    const int room = juce::jmax (1, (int) (laneWidth * 0.25f));
+    return visiblePoints > room ? (visiblePoints + room - 1) / room : 1;
+}
+
 int laneStripHeightFor (float uiScale) noexcept
 {
     return (int) (juce::jmax (1.0f, (uiScale - 1.0f) * 0.4f + 1.0f) * 40.0f);

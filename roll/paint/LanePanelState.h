@@ -143,6 +143,10 @@ float expressionValueSpanToPixels (double v, juce::Rectangle<float> r) noexcept;
 int velocityFromY (float y, juce::Rectangle<float> r) noexcept;
 float velocityToY (int velocity, juce::Rectangle<float> r) noexcept;
 
+/** Which of a CC lane's visible points get a dot: every stride-th, about one per 4 px of lane
+    width (the dragged, selected and marked ones always). */
+int ccDotStride (int visiblePoints, float laneWidth) noexcept;
+
 /** The strip's height at a UI scale: 40 px up to 100 %, 48 at 150 %, 56 at 200 %. */
 int laneStripHeightFor (float uiScale) noexcept;
 

@@ -213,10 +213,10 @@ void RollClicks::handleMouseDown (const juce::MouseEvent& e)
 
     if (roll.shortcutEditor.press (press.p, press.mods))
         return;
+    if (! overlay && roll.lanePanel.press (press.p, press.mods))
+        return;
 
     if (overlay)
-        return;
-    if (roll.lanePanel.press (press.p, press.mods))
         return;
 
     if (roll.chromeClicks.buttonPress (press.p, press.mods) || roll.chromeClicks.pillPress (press.p, press.mods))

@@ -51,6 +51,7 @@ public:
     {
         selection,
         ghostNote,
+        laneLfo,
         snap,
         grid,
         pitchPoint,

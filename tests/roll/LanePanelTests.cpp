@@ -49,6 +49,10 @@ TEST (LanePanelRules, RevealStepsAreClampedAndStopAtTheirEnds)
     EXPECT_EQ (laneStripHeightFor (1.0f), 40);
     EXPECT_EQ (laneStripHeightFor (1.5f), 48);
     EXPECT_EQ (laneStripHeightFor (2.0f), 56);
+    // 10,000 points on a 400 px lane: a dot for every 100th, about 100 dots.
+    EXPECT_EQ (ccDotStride (10000, 400.0f), 100);
+    EXPECT_EQ (ccDotStride (90, 400.0f), 1);
+    EXPECT_EQ (ccDotStride (101, 400.0f), 2);
 }
 
 TEST (LanePanelRules, NoteDesignPanelStaysInsideTheRoll)
@@ -313,4 +317,27 @@ TEST_F (LanePanelFixture, WithNothingSelectedTheExpressionLaneAsksForANote)
     for (int x = centre.x - 80; x < centre.x + 80; ++x)
         differing += asking.getPixelAt (x, centre.y).getARGB () != quiet.getPixelAt (x, centre.y).getARGB () ? 1 : 0;
     EXPECT_GT (differing, 10) << "the hint's letters cross the lane's middle";
+}
+
+TEST_F (LanePanelFixture, AtTwiceTheScaleTheStripGrowsButTheHeaderDoesNot)
+{
+    roll.getGeometry ().uiScale = 2.0f;
+    roll.lanePanel.tick ();
+    EXPECT_EQ (roll.getGeometry ().expressionTabStripHeight, 56);
+    roll.setExpressionPanelOpen (true);
+    roll.lanePanel.state ().activeLaneTab = panTab;
+    paintOnce ();
+    EXPECT_FLOAT_EQ (layout ().rec.getWidth (), 104.0f);
+    EXPECT_FLOAT_EQ (layout ().snap.getWidth (), 96.0f);
+    EXPECT_FLOAT_EQ (expressionHeaderBounds (roll.rollView).getHeight (), 18.0f);
+    writePng (test::paintRoll (roll, 2.0f), "lane-panel-pan-scale2.png");
+}
+
+TEST_F (LanePanelFixture, AClosedStripLeavesItsFreePartToTheRoll)
+{
+    paintOnce ();
+    const auto free = roll.lanePanel.state ().stripFreeArea;
+    ASSERT_FALSE (free.isEmpty ());
+    EXPECT_FALSE (roll.lanePanel.press (free.getCentre (), juce::ModifierKeys::leftButtonModifier));
+    EXPECT_FALSE (roll.isExpressionPanelOpen ());
 }

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "tools/expression/LaneLfoSession.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace quirkstave
+{
+
+class PianoRollEditor;
+
+/** The LFOs of a note's pressure, slide and pan lanes and of the CC lanes as the roll edits them:
+    the edit session the LFO dialog drives, and the menu of an LFO with "Edit LFO", "Bake LFO to
+    Points" and "Delete LFO". Message thread. */
+class RollLaneLfos
+{
+public:
+    explicit RollLaneLfos (PianoRollEditor& r);
+
+    /** Opens an edit over points i0..i1 of a note's lane (1 pressure, 2 slide, else pan). */
+    void showExpressionLfoDialog (int noteId, int selector, int i0, int i1);
+    void showCcLaneLfoDialog (int laneId, int i0, int i1);
+    /** The LFO's menu at a screen position; its choice is carried out when it returns. */
+    void showExpressionLfoMenu (int noteId, int lfoIndex, float screenX, float screenY);
+    void showCcLaneLfoMenu (int laneId, int lfoIndex, float screenX, float screenY);
+    void handleExpressionLfoMenuResult (int result, int noteId, int lfoIndex);
+    void handleCcLaneLfoMenuResult (int result, int laneId, int lfoIndex);
+    void bakeExpressionLfo (int noteId, int lfoIndex);
+    void bakeCcLaneLfo (int laneId, int lfoIndex);
+
+    /** The dialog's callbacks: its rendering, Apply and Cancel. */
+    void preview (const PitchCurve& rendered);
+    void apply (const LfoDialogValues& values);
+    void cancel ();
+
+    LaneLfoSession session;
+    /** Stand-in: the LFO dialog waits for the generator dialogs; each opening is kept with what
+        it would load (the span, or the LFO an Edit took off). */
+    struct DialogRequest
+    {
+        PitchLfo load;
+        bool editing = false;
+    };
+    std::vector<DialogRequest> dialogRequests;
+
+private:
+    PianoRollEditor& roll;
+
+    void refresh ();
+    void requestDialog (const PitchLfo& load, bool editing);
+
+    JUCE_DECLARE_NON_COPYABLE (RollLaneLfos)
+};
+
+} // namespace quirkstave

@@ -1,0 +1,108 @@
+#include "roll/PianoRollEditor.h"
+
+#include "model/NoteSequenceEdit.h"
+#include "tests/roll/RollPainting.h"
+
+#include <gtest/gtest.h>
+
+using namespace quirkstave;
+
+namespace
+{
+struct LaneLfoMenuFixture : test::RollFixture
+{
+    int id = 0;
+    juce::PopupMenu shown;
+    std::function<void (int)> handler;
+
+    LaneLfoMenuFixture ()
+    {
+        NoteData n;
+        n.len = 2.0;
+        id = sequence.addNote (n);
+        sequence.setSlidePoints (id, {{0.0, 0.5}, {0.5, 0.8}, {1.0, 0.5}});
+        ExpressionLfo lfo;
+        lfo.type = 1, lfo.t0 = 0.0, lfo.t1 = 0.5, lfo.ai0 = 0, lfo.ai1 = 1;
+        lfo.EAP = {{0.1, 0.9}, {0.4, 0.1}};
+        sequence.addExpressionLfo (id, lfo);
+        roll.syncFromModel ();
+        roll.menus.menuShownOverride =
+            [this] (const juce::PopupMenu& m, RollMenus::Kind kind, std::function<void (int)> f)
+        {
+            EXPECT_EQ (kind, RollMenus::Kind::laneLfo);
+            shown = m;
+            handler = std::move (f);
+        };
+    }
+    NoteData note () const
+    {
+        NoteData n;
+        sequence.getNote (id, n);
+        return n;
+    }
+    std::size_t undoSteps () { return NoteSequence::ScopedEdit (sequence).getUndoStepCount (); }
+    juce::StringArray items () const
+    {
+        juce::StringArray out;
+        for (juce::PopupMenu::MenuItemIterator it (shown); it.next ();)
+            out.add (it.getItem ().isSeparator ? "-" : it.getItem ().text);
+        return out;
+    }
+};
+} // namespace
+
+TEST_F (LaneLfoMenuFixture, TheMenuEditsBakesAndDeletes)
+{
+    roll.laneLfos.showExpressionLfoMenu (id, 0, 100.0f, 200.0f);
+    EXPECT_EQ (items ().joinIntoString ("|"), "Edit LFO|Bake LFO to Points|-|Delete LFO");
+    ASSERT_TRUE (handler != nullptr);
+
+    handler (0); // dismissed
+    EXPECT_EQ (note ().ExprLFO.size (), 1u);
+
+    handler (1); // Edit: off the note while the dialog shows it
+    ASSERT_EQ (roll.laneLfos.dialogRequests.size (), 1u);
+    EXPECT_TRUE (roll.laneLfos.dialogRequests[0].editing);
+    EXPECT_TRUE (roll.laneLfos.session.isOpen ());
+    EXPECT_TRUE (note ().ExprLFO.empty ());
+    roll.laneLfos.cancel ();
+    EXPECT_EQ (note ().ExprLFO.size (), 1u);
+    EXPECT_EQ (undoSteps (), 0u);
+
+    handler (2); // Bake
+    EXPECT_EQ (undoSteps (), 1u);
+    EXPECT_TRUE (note ().ExprLFO.empty ());
+    EXPECT_EQ (note ().SlideP.size (), 3u) << "the LFO's two points and the lane's last";
+    EXPECT_EQ (roll.getNotes ()[0].SlideP.size (), 3u) << "the roll shows it";
+
+    sequence.undo ();
+    handler (3); // Delete
+    EXPECT_EQ (undoSteps (), 1u);
+    EXPECT_TRUE (note ().ExprLFO.empty ());
+    EXPECT_EQ (note ().SlideP.size (), 3u) << "the lane's own points show again";
+}
+
+TEST_F (LaneLfoMenuFixture, ACcLaneDialogAppliesOneStepAndClearsTheLanesSelection)
+{
+    const int laneId = sequence.addCCLane (1, {}, -1);
+    {
+        NoteSequence::ScopedEdit edit (sequence);
+        edit.editCCLane (laneId)->CCP = {{0.0, 0.2}, {4.0, 0.6}};
+        edit.republishCCLanes ();
+    }
+    roll.syncLanesFromModel ();
+    roll.rollView.lanePanel.ccMarks.selectedOwner = laneId;
+    roll.rollView.lanePanel.ccMarks.selected = {0, 1};
+    roll.laneLfos.showCcLaneLfoDialog (laneId, 0, 1);
+    ASSERT_TRUE (roll.laneLfos.session.isOpen ());
+    ASSERT_EQ (roll.laneLfos.dialogRequests.size (), 1u);
+    EXPECT_EQ (roll.laneLfos.dialogRequests[0].load.t1, 1.0) << "a CC run is 0..1 to the dialog";
+    LfoDialogValues values;
+    roll.laneLfos.apply (values);
+    EXPECT_EQ (undoSteps (), 1u);
+    ASSERT_EQ (roll.getLanes ().back ().CCLFO.size (), 1u);
+    EXPECT_TRUE (roll.rollView.lanePanel.ccMarks.selected.empty ());
+
+    roll.laneLfos.showCcLaneLfoMenu (laneId, 0, 10.0f, 10.0f);
+    EXPECT_EQ (items ()[0], "Edit LFO...");
+}
