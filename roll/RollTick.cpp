@@ -22,6 +22,7 @@ bool RollTick::step ()
 
     // Stand-in: strike flashes, the state switch and the Stamp tool's hover target wait for the
     // note strikes, the STATES panel and the Chords palette.
+    roll.audition.clearHeldPreviewAfterNull ();
 
     // A running MTS-ESP master is asked every 8th tick whether its tuning moved.
     if (roll.rollView.tuningSourceId == 900000 && ++mtsPollCounter > 7)
