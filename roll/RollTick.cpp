@@ -20,9 +20,10 @@ bool RollTick::step ()
     auto& sequence = *roll.sequence;
     auto& gestures = roll.gestures;
 
+    roll.audition.clearHeldPreviewAfterNull ();
+
     // Stand-in: strike flashes, the state switch and the Stamp tool's hover target wait for the
     // note strikes, the STATES panel and the Chords palette.
-    roll.audition.clearHeldPreviewAfterNull ();
 
     // A running MTS-ESP master is asked every 8th tick whether its tuning moved.
     if (roll.rollView.tuningSourceId == 900000 && ++mtsPollCounter > 7)
