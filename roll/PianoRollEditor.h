@@ -11,6 +11,7 @@
 #include "roll/GamepadInput.h"
 #include "roll/PlayheadHandOver.h"
 #include "roll/ProfileScope.h"
+#include "roll/RollAudition.h"
 #include "roll/RollCallbacks.h"
 #include "roll/RollChrome.h"
 #include "roll/RollCursors.h"
@@ -128,6 +129,8 @@ public:
     RollPitchOps pitchOps{*this};
     /** The painters of the record modal and the record-arm panel. */
     RollRecordPanels recordPanels{*this};
+    /** The held pattern's audition and the paint probe's report. */
+    RollAudition audition{*this};
     RollPanels panels{*this};
     RollChrome chrome;
     RollNavigator navigator{*this};

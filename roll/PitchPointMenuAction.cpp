@@ -90,12 +90,11 @@ void PitchPointMenuAction::operator() (int result) const
         pastePitch (h);
 }
 
-void PitchPointMenuAction::smooth (PitchPointMenuHost& h) const
+std::vector<int> smoothPitchPointHandles (NoteSequence& sequence, const std::vector<std::pair<int, int>>& points,
+                                          bool sharp)
 {
-    const auto list = workingList (false);
-    auto& sequence = h.pattern ();
     std::map<int, PitchCurve> curves, edited;
-    for (const auto& [id, index] : list)
+    for (const auto& [id, index] : points)
     {
         juce::ignoreUnused (index);
         NoteData note;
@@ -104,7 +103,7 @@ void PitchPointMenuAction::smooth (PitchPointMenuHost& h) const
     }
     sequence.pushUndoSnapshot ();
 
-    for (const auto& [id, index] : list)
+    for (const auto& [id, index] : points)
     {
         const auto found = curves.find (id);
         if (found == curves.end () || index < 0 || index >= (int) found->second.size ())
@@ -112,7 +111,7 @@ void PitchPointMenuAction::smooth (PitchPointMenuHost& h) const
         const auto& curve = found->second;
         auto& out = edited.emplace (id, curve).first->second;
         auto& point = out[(size_t) index];
-        if (removeSmoothing)
+        if (sharp)
         {
             point.hix = point.hiy = point.hox = point.hoy = 0.0;
             point.broken = false;
@@ -134,11 +133,21 @@ void PitchPointMenuAction::smooth (PitchPointMenuHost& h) const
         point.hox = (tn - t) / 3.0;
         point.hoy = point.hox * slope;
     }
+    std::vector<int> changed;
     for (const auto& [id, curve] : edited)
+    {
         sequence.setPitchPoints (id, curve);
+        changed.push_back (id);
+    }
+    return changed;
+}
 
+void PitchPointMenuAction::smooth (PitchPointMenuHost& h) const
+{
+    const auto list = workingList (false);
+    const auto changed = smoothPitchPointHandles (h.pattern (), {list.begin (), list.end ()}, removeSmoothing);
     h.syncFromModel ();
-    for (const auto& [id, curve] : edited)
+    for (const int id : changed)
         h.refreshNoteAfterEdit (id);
     h.repaintRoll ();
 }

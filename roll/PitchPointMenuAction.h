@@ -7,6 +7,7 @@
 #include <memory>
 #include <set>
 #include <utility>
+#include <vector>
 
 namespace quirkstave
 {
@@ -37,6 +38,13 @@ public:
     virtual void showLfoDialog (int noteId, int first, int end) = 0;
     virtual void showAdjustTimingForPoints () = 0;
 };
+
+/** Sharp (handles cleared) or smooth handles (a slope through the neighbours when the curve runs
+    through the point without turning, a third of each neighbour's distance long) for the (note id,
+    point index) pairs, all computed from the points as they were; one undo step. The ids of the
+    notes it changed. Message thread. */
+std::vector<int> smoothPitchPointHandles (NoteSequence& sequence, const std::vector<std::pair<int, int>>& points,
+                                          bool sharp);
 
 /** The handler the pitch-point menu calls with the chosen item id once it closes, with everything
     it needs taken when the menu opened. 0 (dismissed) and unknown ids do nothing, and so does every

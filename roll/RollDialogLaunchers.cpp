@@ -101,13 +101,35 @@ std::vector<TuningPreset> allTuningPresets ()
 }
 } // namespace
 
-void RollLaunchers::placeTuneDialog (juce::Component& dialog)
+void RollLaunchers::openTuneDialog (std::unique_ptr<TuneDialog> dialog)
 {
+    juce::Component::SafePointer<juce::Component> alive (&roll);
+    dialog->onCancel = [this, alive]
+    {
+        if (alive == nullptr)
+            return;
+        dropTuneDialog (false);
+        roll.repaint ();
+    };
     const float s = uiScaleFactor (AppSettings::instance ());
     const int w = (int) std::floor (460.0f * s), h = (int) std::floor (480.0f * s);
-    dialog.setBounds (juce::jmax (10, roll.getWidth () - w - 20), juce::jmax (30, (roll.getHeight () - h) / 2), w, h);
-    dialog.setVisible (true);
-    roll.addChildComponent (dialog);
+    dialog->setBounds (juce::jmax (10, roll.getWidth () - w - 20), juce::jmax (30, (roll.getHeight () - h) / 2), w, h);
+    dialog->setVisible (true);
+    roll.addChildComponent (*dialog);
+    roll.toolWindows.tuneDialog = std::move (dialog);
+}
+
+TuneDialog* RollLaunchers::heldTuneDialog () const
+{
+    return dynamic_cast<TuneDialog*> (roll.toolWindows.tuneDialog.get ());
+}
+
+void RollLaunchers::finishTune (const TuneDialog& dialog)
+{
+    rememberTune (dialog);
+    dropTuneDialog (false); // deleted on a posted call: the dialog outlives this
+    roll.syncFromModel ();
+    roll.repaint ();
 }
 
 void RollLaunchers::dropTuneDialog (bool now)
@@ -181,7 +203,7 @@ void RollLaunchers::showTuneDialog ()
     juce::Component::SafePointer<juce::Component> alive (&roll);
     dialog->onApply = [this, alive, selection, points, kept]
     {
-        auto* d = alive != nullptr ? dynamic_cast<TuneDialog*> (roll.toolWindows.tuneDialog.get ()) : nullptr;
+        auto* d = alive != nullptr ? heldTuneDialog () : nullptr;
         if (d == nullptr || ! twelveNoteGrid (roll))
             return; // an EDO grid since opening: the dialog stays and nothing changes
         const auto* preset = d->selectedPresetPointer ();
@@ -210,20 +232,9 @@ void RollLaunchers::showTuneDialog ()
                 retunePoint (id, index, pointRoot, *preset, d->reference);
             }
         }
-        rememberTune (*d);
-        dropTuneDialog (false);
-        roll.syncFromModel ();
-        roll.repaint ();
+        finishTune (*d);
     };
-    dialog->onCancel = [this, alive]
-    {
-        if (alive == nullptr)
-            return;
-        dropTuneDialog (false);
-        roll.repaint ();
-    };
-    placeTuneDialog (*dialog);
-    roll.toolWindows.tuneDialog = std::move (dialog);
+    openTuneDialog (std::move (dialog));
 }
 
 void RollLaunchers::showTuneDialogForPoints ()
@@ -258,7 +269,7 @@ void RollLaunchers::showTuneDialogForPoints ()
     juce::Component::SafePointer<juce::Component> alive (&roll);
     dialog->onApply = [this, alive, selected]
     {
-        auto* d = alive != nullptr ? dynamic_cast<TuneDialog*> (roll.toolWindows.tuneDialog.get ()) : nullptr;
+        auto* d = alive != nullptr ? heldTuneDialog () : nullptr;
         const auto* preset = d != nullptr ? d->selectedPresetPointer () : nullptr;
         if (preset == nullptr)
             return;
@@ -266,20 +277,9 @@ void RollLaunchers::showTuneDialogForPoints ()
         roll.syncFromModel ();
         for (const auto& [id, index] : selected)
             retunePoint (id, index, d->rootId - 1, *preset, d->reference);
-        rememberTune (*d);
-        dropTuneDialog (false);
-        roll.syncFromModel ();
-        roll.repaint ();
+        finishTune (*d);
     };
-    dialog->onCancel = [this, alive]
-    {
-        if (alive == nullptr)
-            return;
-        dropTuneDialog (false);
-        roll.repaint ();
-    };
-    placeTuneDialog (*dialog);
-    roll.toolWindows.tuneDialog = std::move (dialog);
+    openTuneDialog (std::move (dialog));
 }
 
 void RollLaunchers::repeatLastTune ()

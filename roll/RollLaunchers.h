@@ -239,7 +239,11 @@ private:
     void writeChopRhythm (const juce::File& target, const std::vector<std::pair<double, double>>& hits);
     void writeSelectedBack (const std::vector<NoteData>& notes);
     void releaseKeyboardNotes ();
-    void placeTuneDialog (juce::Component& dialog);
+    /** Places the Tune window, wires its Cancel and makes it the held one. */
+    void openTuneDialog (std::unique_ptr<TuneDialog> dialog);
+    TuneDialog* heldTuneDialog () const;
+    /** After an apply: the choice remembered, the window closed, the roll refreshed. */
+    void finishTune (const TuneDialog& dialog);
     /** Closes the held Tune window: at once, or removed now and deleted on a posted call. */
     void dropTuneDialog (bool now);
     void retunePoint (int id, int index, int root, const TuningPreset& preset, double reference);

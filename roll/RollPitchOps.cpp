@@ -6,6 +6,7 @@
 #include "model/ThreadContract.h"
 #include "model/VibratoCapture.h"
 #include "roll/PianoRollEditor.h"
+#include "roll/PitchPointMenuAction.h"
 
 #include <algorithm>
 #include <cmath>
@@ -55,6 +56,24 @@ std::pair<double, double> spanOnPoints (const std::vector<Point>& points, int ai
     if (h <= g)
         return {t0, t1};
     return {g, h};
+}
+
+/** Writes the re-rendered LFOs into the note under one lock, skipping LFOs that went meanwhile. */
+template <typename Lfo, typename Write>
+void writeRendered (NoteSequence& sequence, int noteId, std::vector<std::pair<int, Lfo>>& rendered,
+                    std::vector<Lfo> NoteData::*list, Write write)
+{
+    if (rendered.empty ())
+        return;
+    NoteSequence::ScopedEdit edit (sequence);
+    auto* target = edit.findNoteForEdit (noteId);
+    if (target == nullptr)
+        return;
+    auto& lfos = target->*list;
+    for (auto& [i, lfo] : rendered)
+        if (i < (int) lfos.size ())
+            write (lfos[(size_t) i], lfo);
+    edit.publish ();
 }
 
 AutomationCurve toUnit (const PitchCurve& points)
@@ -332,59 +351,10 @@ void RollPitchOps::alignNoteOn (const std::vector<int>& ids)
 void RollPitchOps::smoothPointHandles (const std::vector<std::pair<int, int>>& points, bool sharp)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    auto& sequence = roll.getSequence ();
-    std::map<int, PitchCurve> before, after;
-    for (const auto& [id, index] : points)
-    {
-        juce::ignoreUnused (index);
-        NoteData note;
-        if (before.count (id) == 0 && sequence.getNote (id, note))
-            before[id] = note.PP;
-    }
-    sequence.pushUndoSnapshot ();
-
-    for (const auto& [id, i] : points)
-    {
-        const auto found = before.find (id);
-        if (found == before.end ())
-            continue;
-        const auto& old = found->second;
-        const int count = (int) old.size ();
-        if (i < 0 || i >= count)
-            continue;
-        auto& out = after.try_emplace (id, old).first->second;
-        auto& point = out[(size_t) i];
-        point.broken = false;
-        if (sharp)
-        {
-            point.hix = point.hiy = point.hox = point.hoy = 0.0;
-            continue;
-        }
-        auto valueOf = [&old] (int k)
-        {
-            const auto& p = old[(size_t) k];
-            return p.org ? evaluatePitchCurve (old, p.t) : p.p;
-        };
-        const double q = valueOf (i);
-        if (old[(size_t) i].org)
-            point.p = q;
-        const int prev = juce::jmax (0, i - 1), next = juce::jmin (count - 1, i + 1);
-        const double h = old[(size_t) prev].t, m = old[(size_t) next].t;
-        const double l = valueOf (prev), o = valueOf (next);
-        const double slope =
-            i > 0 && i < count - 1 && (q - l) * (o - q) > 0.0 && m - h > 1e-9 ? (o - l) / (m - h) : 0.0;
-        const double t = old[(size_t) i].t;
-        point.hix = -(t - h) / 3.0;
-        point.hiy = point.hix * slope;
-        point.hox = (m - t) / 3.0;
-        point.hoy = point.hox * slope;
-    }
-
-    for (const auto& [id, curve] : after)
-        sequence.setPitchPoints (id, curve);
+    const auto changed = smoothPitchPointHandles (roll.getSequence (), points, sharp);
     roll.syncFromModel ();
-    for (const auto& entry : after)
-        refreshNoteAfterEdit (entry.first);
+    for (const int id : changed)
+        refreshNoteAfterEdit (id);
     roll.repaint ();
 }
 
@@ -421,22 +391,12 @@ void RollPitchOps::refreshNoteAfterEdit (int noteId, int editedLfo)
         lfo.GP = renderPitchLfo (lfo, [points] (double x) { return evaluatePitchCurve (points, x); });
         rendered.emplace_back (i, std::move (lfo));
     }
-    if (rendered.empty ())
-        return;
-
-    NoteSequence::ScopedEdit edit (sequence);
-    auto* target = edit.findNoteForEdit (noteId);
-    if (target == nullptr)
-        return;
-    for (auto& [i, lfo] : rendered)
-    {
-        if (i >= (int) target->LFO.size ())
-            continue;
-        auto& live = target->LFO[(size_t) i];
-        live.t0 = lfo.t0, live.t1 = lfo.t1, live.p0 = lfo.p0, live.p1 = lfo.p1;
-        live.GP = std::move (lfo.GP);
-    }
-    edit.publish ();
+    writeRendered (sequence, noteId, rendered, &NoteData::LFO,
+                   [] (PitchLfo& live, PitchLfo& lfo)
+                   {
+                       live.t0 = lfo.t0, live.t1 = lfo.t1, live.p0 = lfo.p0, live.p1 = lfo.p1;
+                       live.GP = std::move (lfo.GP);
+                   });
 }
 
 void RollPitchOps::rerenderExpressionLfos (int noteId)
@@ -471,22 +431,12 @@ void RollPitchOps::rerenderExpressionLfos (int noteId)
         lfo.EAP = toUnit (curve);
         rendered.emplace_back (i, std::move (lfo));
     }
-    if (rendered.empty ())
-        return;
-
-    NoteSequence::ScopedEdit edit (sequence);
-    auto* target = edit.findNoteForEdit (noteId);
-    if (target == nullptr)
-        return;
-    for (auto& [i, lfo] : rendered)
-    {
-        if (i >= (int) target->ExprLFO.size ())
-            continue;
-        auto& live = target->ExprLFO[(size_t) i];
-        live.t0 = lfo.t0, live.t1 = lfo.t1, live.v0 = lfo.v0, live.v1 = lfo.v1;
-        live.EAP = std::move (lfo.EAP);
-    }
-    edit.publish ();
+    writeRendered (sequence, noteId, rendered, &NoteData::ExprLFO,
+                   [] (ExpressionLfo& live, ExpressionLfo& lfo)
+                   {
+                       live.t0 = lfo.t0, live.t1 = lfo.t1, live.v0 = lfo.v0, live.v1 = lfo.v1;
+                       live.EAP = std::move (lfo.EAP);
+                   });
 }
 
 } // namespace quirkstave

@@ -20,6 +20,8 @@ bool RollTick::step ()
     auto& sequence = *roll.sequence;
     auto& gestures = roll.gestures;
 
+    roll.audition.clearHeldPreviewAfterNull ();
+
     // Stand-in: strike flashes, the state switch and the Stamp tool's hover target wait for the
     // note strikes, the STATES panel and the Chords palette.
 

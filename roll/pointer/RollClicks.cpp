@@ -317,8 +317,7 @@ bool RollClicks::prologue (const Press& press)
 
 void RollClicks::writePaintProbe (juce::Point<float> p)
 {
-    const auto lines = roll.runPaintProbe ((int) p.x, (int) p.y);
-    const auto text = lines.joinIntoString ("\r\n") + "\r\n";
+    const auto text = roll.audition.buildPaintProbeReport (p.toInt ()).replace ("\n", "\r\n");
     const auto folder = documentsDataFolder ();
     folder.createDirectory ();
     const auto file = folder.getChildFile ("paint_probe.txt");

@@ -1,7 +1,6 @@
 #include "roll/PianoRollEditor.h"
-#include "sketch/NoteXml.h"
 #include "tests/roll/FakeRollHost.h"
-#include "tests/roll/RollPainting.h"
+#include "tests/roll/RollNotesFixture.h"
 #include "tests/support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +9,7 @@ using namespace quirkstave;
 
 namespace
 {
-struct LauncherFixture : test::RollFixture
+struct LauncherFixture : test::RollNotesFixture
 {
     test::TempHome home;
     test::FakeRollHost host;
@@ -19,32 +18,6 @@ struct LauncherFixture : test::RollFixture
     LauncherFixture () { roll.setHost (&host); }
     ~LauncherFixture () override { roll.setHost (nullptr); }
 
-    int add (int nn, double start, double len, PitchCurve points = {})
-    {
-        const int id = sequence.addNoteAt (nn, start, len);
-        if (! points.empty ())
-            sequence.setPitchPoints (id, points);
-        roll.syncFromModel ();
-        return id;
-    }
-    NoteData note (int id)
-    {
-        NoteData n;
-        EXPECT_TRUE (sequence.getNote (id, n));
-        return n;
-    }
-    std::size_t undoDepth ()
-    {
-        NoteSequence::ScopedEdit edit (sequence);
-        return edit.getUndoStepCount ();
-    }
-    juce::String notesXml ()
-    {
-        juce::String text;
-        for (const auto& n : sequence.getNotesCopy ())
-            text << writeNoteXml (n)->toString () << "|" << n.id << "\n";
-        return text;
-    }
     KeyboardMidiDialog* keyboardDialog ()
     {
         return dynamic_cast<KeyboardMidiDialog*> (roll.toolWindows.keyboardMidiDialog.get ());
@@ -169,4 +142,76 @@ TEST_F (LauncherFixture, TuneRefusesAnEdoGridAndThePointsWindowTakesTheLowestPoi
     ASSERT_EQ (tuneDialog ()->notes.size (), 2u);
     EXPECT_DOUBLE_EQ (tuneDialog ()->notes[1].start, 1.0);
     EXPECT_EQ (tuneDialog ()->notes[1].len, 0.0);
+}
+
+TEST_F (LauncherFixture, TheHeldPatternsAuditionRestartsTransposedAndClearsOnce)
+{
+    juce::StringArray trace;
+    roll.audition.trace = [&trace] (const juce::String& line) { trace.add (line); };
+    bool playing = false;
+    int stops = 0;
+    std::vector<NoteData> started;
+    roll.onIsPreviewPlaying = [&playing] { return playing; };
+    roll.onStopPreview = [&stops] { ++stops; };
+    roll.onStartPreview = [&started] (const std::vector<NoteData>& notes, double, double)
+    {
+        started = notes;
+        return true;
+    };
+
+    auto& a = roll.audition;
+    a.restartAudition ();
+    EXPECT_EQ (trace, juce::StringArray ({"restartAudition: playing=0 preview=null beat=0.00 semis=0"}));
+
+    auto pattern = std::make_shared<HeldPreviewPattern> ();
+    pattern->caption = "Riff";
+    NoteData high;
+    high.nn = 120;
+    high.start = 0.5;
+    high.id = 7;
+    pattern->notes = {high};
+    a.heldPreview = pattern;
+    a.heldPreviewBeat = 4.0;
+    a.heldPreviewSemitones = 12;
+    playing = true;
+    a.restartAudition ();
+    ASSERT_EQ (started.size (), 1u);
+    EXPECT_EQ (started[0].nn, 127);
+    EXPECT_DOUBLE_EQ (started[0].start, 4.5);
+    EXPECT_EQ (started[0].id, 0);
+    EXPECT_EQ (trace[1], "restartAudition: playing=1 preview=Riff beat=4.00 semis=12");
+    EXPECT_EQ (trace[2], "restartAudition: notes=1 ok=1");
+
+    double now = 10000.0;
+    roll.hiResClock = [&now] { return now; };
+    a.heldReleaseTime = 10000.0;
+    a.rememberedPreviewCaption = "Riff (kept)";
+    now = 10449.0;
+    a.clearHeldPreviewAfterNull ();
+    EXPECT_NE (a.heldPreview, nullptr);
+    now = 10450.0;
+    a.clearHeldPreviewAfterNull ();
+    a.clearHeldPreviewAfterNull ();
+    EXPECT_EQ (a.heldPreview, nullptr);
+    EXPECT_EQ (stops, 1); // once
+    EXPECT_EQ (a.heldPreviewCaption, "Riff (kept)");
+    EXPECT_EQ (trace.size (), 4);
+}
+
+TEST_F (LauncherFixture, ThePaintProbeReportOutsideTheRollStillHasItsSections)
+{
+    const auto report = roll.audition.buildPaintProbeReport ({5000, 5000});
+    EXPECT_TRUE (report.startsWith ("Quirkstave paint probe  "));
+    for (const char* part : {"roll point 5000, 5000", "   roll size 1200x700", "PianoColors::background() = ",
+                             "[1] roll paint passes, in order", "    roll final: 00000000",
+                             "[2] components whose bounds contain the point", "[3] full editor composite pixel: "})
+        EXPECT_TRUE (report.contains (part)) << part;
+
+    // Inside, the roll itself is listed from its parent.
+    juce::Component parent;
+    parent.setSize (1300, 800);
+    parent.addAndMakeVisible (roll);
+    const auto inside = roll.audition.buildPaintProbeReport ({600, 400});
+    EXPECT_TRUE (inside.contains ("(the roll - see [1])")) << inside;
+    parent.removeChildComponent (&roll);
 }

@@ -1,5 +1,5 @@
 #include "roll/PianoRollEditor.h"
-#include "tests/roll/RollPainting.h"
+#include "tests/roll/RollNotesFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -7,31 +7,9 @@ using namespace quirkstave;
 
 namespace
 {
-struct PitchOpsFixture : test::RollFixture
+struct PitchOpsFixture : test::RollNotesFixture
 {
     RollPitchOps& ops = roll.pitchOps;
-
-    int add (int nn, double start, double len, PitchCurve points = {})
-    {
-        const int id = sequence.addNoteAt (nn, start, len);
-        if (! points.empty ())
-            sequence.setPitchPoints (id, points);
-        roll.syncFromModel ();
-        return id;
-    }
-
-    NoteData note (int id)
-    {
-        NoteData n;
-        EXPECT_TRUE (sequence.getNote (id, n));
-        return n;
-    }
-
-    std::size_t undoDepth ()
-    {
-        NoteSequence::ScopedEdit edit (sequence);
-        return edit.getUndoStepCount ();
-    }
 
     void runMenu (int clicked, int item)
     {

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "model/NoteData.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace quirkstave
+{
+
+class PianoRollEditor;
+
+/** A pattern held for placing: what it plays when auditioned. */
+struct HeldPreviewPattern
+{
+    juce::String caption;
+    std::vector<NoteData> notes;
+    double length = 0.0; // handed to the preview player
+    int baseSemitones = 0;
+};
+
+/** The held pattern's audition, restarted when it moves or is transposed and stopped a moment
+    after it was let go, and the paint probe's report. Message thread. */
+class RollAudition
+{
+public:
+    explicit RollAudition (PianoRollEditor& r) noexcept : roll (r) {}
+
+    std::shared_ptr<HeldPreviewPattern> heldPreview;
+    double heldPreviewBeat = 0.0;
+    int heldPreviewShift = 0;     // -48..48, the arrow keys' transposition
+    int heldPreviewSemitones = 0; // the pattern's base plus the shift
+    double heldReleaseTime = 0.0; // ms; 0 while no clearing is pending
+    juce::String heldPreviewCaption, rememberedPreviewCaption;
+    /** Where the trace lines go (the editor points it at the plug-in load log); empty drops them. */
+    std::function<void (const juce::String&)> trace;
+
+    /** Plays the held pattern again from its beat, transposed, when a preview plays now. */
+    void restartAudition ();
+    /** On every tick: 450 ms after the release, stops the preview and lets the pattern go once. */
+    void clearHeldPreviewAfterNull ();
+
+    /** The paint probe's report for a point of the roll: the paint stages that touched the pixel,
+        the components over the point in paint order, and the composite pixel. */
+    juce::String buildPaintProbeReport (juce::Point<int> p);
+
+private:
+    PianoRollEditor& roll;
+    void log (const juce::String& line) const
+    {
+        if (trace)
+            trace (line);
+    }
+};
+
+} // namespace quirkstave
