@@ -35,8 +35,8 @@ void QuirkstaveAudioProcessorEditor::showStretchEntry ()
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (! roll.isVisible ())
         setActiveTab (pianoRoll);
-    roll.menus.overlays.stretchToBpm = true;
-    roll.repaint ();
+    roll.modals.showStretchToBpm (processorPtr->tempoBpm (),
+                                  [this] (double from, double to, bool setTempo) { stretchMidi (from, to, setTempo); });
 }
 
 void QuirkstaveAudioProcessorEditor::stretchMidi (double from, double to, bool setTempo)

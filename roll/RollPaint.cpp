@@ -118,6 +118,7 @@ void PianoRollEditor::paint (juce::Graphics& g)
         painter.markPaintStage ("drawSaveAsPatternPanel");
     }
     pointEditing.paintSetPitchPanel (g);
+    modals.paint (g);
     panels.clearClosedPanelAreas ();
     panels.headerTip.visible = painter.painted.headerTipVisible;
     switch (std::exchange (painter.painted.hoverTip, PaintedAreas::TipPaint::notPainted))
@@ -330,6 +331,7 @@ void PianoRollEditor::refreshView ()
         o.rebindAction = panels.shortcutRebindAction;
         o.rebindSecond = panels.shortcutRebindSecond;
         o.status = panels.shortcutCustomizeStatus;
+        o.thumbDragging = shortcutEditor.scrollDragActive;
         o.rows = buildShortcutRows (registry);
         o.keyRows = buildShortcutKeyRows (registry);
         o.modifierRows = buildShortcutModifierRows (registry);
