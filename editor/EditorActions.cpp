@@ -31,18 +31,6 @@ void QuirkstaveAudioProcessorEditor::showVoiceSettingsDialog ()
     QUIRKSTAVE_STAND_IN ("Stand-in: waits for the voice settings panel");
     noteRequest ("showVoiceSettingsDialog");
 }
-void QuirkstaveAudioProcessorEditor::togglePlayback ()
-{
-    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    QUIRKSTAVE_STAND_IN ("Stand-in: local playback waits for the header actions");
-    noteRequest ("togglePlayback");
-}
-void QuirkstaveAudioProcessorEditor::toggleLoopPlayback ()
-{
-    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    QUIRKSTAVE_STAND_IN ("Stand-in: loop playback waits for the header actions");
-    noteRequest ("toggleLoopPlayback");
-}
 void QuirkstaveAudioProcessorEditor::showMidiSettingsDialog (int page)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;

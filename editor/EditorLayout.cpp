@@ -93,7 +93,7 @@ void QuirkstaveAudioProcessorEditor::positionStatusBar ()
     const int x = roll.getX () + statusAnchor.getX ();
     const int y = roll.getY () + statusAnchor.getY () + (statusAnchor.getHeight () - barH) / 2 - lift;
     statusBar.setBounds (x, y, juce::jmax ((int) (100.0f * s), statusAnchor.getWidth ()), barH + lift);
-    statusBar.textCentreOffset = (float) getWidth () * 0.5f - (float) x;
+    statusBar.centreX = (float) getWidth () * 0.5f - (float) x;
     statusBar.setVisible (true);
 }
 

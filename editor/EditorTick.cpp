@@ -1,4 +1,5 @@
 #include "editor/EditorTick.h"
+#include "app/OpenFiles.h"
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "model/ThreadContract.h"
 #include "processor/QuirkstaveAudioProcessor.h"
@@ -108,6 +109,7 @@ bool EditorTick::tick ()
     p.flushGuiMidi ();
     moved = wakeRollTick () || moved;
     w.positionStatusBar ();
+    moved = followStatusBar () || moved;
     moved = followHeader () || moved;
     moved = followTheme () || moved;
     if (w.quickStartOverlayShown && w.quickStartProgress < 1.0f)
@@ -119,6 +121,7 @@ bool EditorTick::tick ()
     raiseDueNotices (juce::Time::getMillisecondCounter ());
     moved = followVoices () || moved;
     w.autosaveTick ();
+    openHandedOverFiles ();
     // The first tick only brings the window up to date; recording and the playhead follow from
     // the second.
     if (std::exchange (firstTick, false))
@@ -132,6 +135,22 @@ bool EditorTick::tick ()
     // The header's scope rests while its ring stands still; it follows again once audio comes.
     w.getHeader ().headerScope.wakeIfRingMoved ();
     return moved;
+}
+
+void EditorTick::openHandedOverFiles ()
+{
+    auto& w = window;
+    auto& queue = pendingOpenFiles ();
+    if (queue.isEmpty () || ! w.isStandaloneWrapper () || w.getFileCommands ().getSketchOpenDialog () != nullptr
+        || ! w.isShowing ())
+        return;
+    if (auto* peer = w.getPeer (); peer == nullptr || peer->isMinimised ())
+        return;
+    juce::Array<juce::File> files;
+    files.swapWith (queue);
+    // One hand-off opens at most one sketch; other files are dropped.
+    if (const auto sketch = firstSketchFile (files); sketch != juce::File ())
+        w.openSketchFile (sketch);
 }
 
 bool EditorTick::wakeRollTick ()

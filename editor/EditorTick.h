@@ -63,9 +63,15 @@ private:
     void raiseDueNotices (juce::uint32 nowMs);
     /** The polyphony and stuck-notes notices; whether voices sound. */
     bool followVoices ();
+    /** Opens the first sketch handed to the standalone application, once the window shows. */
+    void openHandedOverFiles ();
     /** Who plays and where the playhead is, pushed to the roll and the play and sound buttons
         (editor/EditorTickPlayhead.cpp); whether it moves. */
     bool followPlayhead ();
+    /** The status bar's message, hover and visibility (editor/EditorTickStatus.cpp); whether it
+        changed. */
+    bool followStatusBar ();
+    juce::Image statusIconFor (const juce::Drawable* icon);
 
     QuirkstaveAudioProcessorEditor& window;
     RecordingDrain recording;
@@ -85,6 +91,9 @@ private:
     float tickMs = 0.0f;
     juce::uint32 lastOverlayRepaintMs = 0;
     juce::uint32 lastMovedMs = 0;
+    const juce::Drawable* statusIconSource = nullptr;
+    juce::Image statusIcon;
+    int statusTicks = 0, statusRefreshTick = -100;
 };
 
 } // namespace quirkstave

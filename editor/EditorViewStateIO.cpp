@@ -85,6 +85,7 @@ void QuirkstaveAudioProcessorEditor::restoreViewStateGroupB ()
     roll.setNoteLook (vs.look);
     header.followButton.on = roll.rollView.followMode != 0;
     header.revealButton.on = roll.rollView.revealMode;
+    transport.showLoop ();
 }
 
 void QuirkstaveAudioProcessorEditor::saveViewState ()

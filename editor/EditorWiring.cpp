@@ -29,12 +29,12 @@ public:
     void mouseEnter (const juce::MouseEvent&) override
     {
         editor.hoverHintText = text;
-        editor.statusBar.set ({}, text, 0);
+        editor.statusBar.setStatus ({}, text);
     }
     void mouseExit (const juce::MouseEvent&) override
     {
         editor.hoverHintText.clear ();
-        editor.statusBar.clear ();
+        editor.statusBar.clearStatus ();
     }
 
     juce::Component& getWidget () const noexcept { return widget; }

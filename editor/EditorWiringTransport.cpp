@@ -24,7 +24,15 @@ void QuirkstaveAudioProcessorEditor::playFrom (double beat)
     {
         p.getTransportAndPreview ().endPreview ();
         p.stopOwnTransport ();
+        transport.playStartLength = 0.0;
+        transport.publishLoop ();
         return;
+    }
+    // A recording take keeps the timeline it started with, however the notes grow meanwhile.
+    if (p.recordArmed.load () || isRecordingTakesOnPlay ())
+    {
+        transport.playStartLength = 0.0;
+        transport.playStartLength = loops::timelineLengthBeats (loop, transport.facts ());
     }
     p.startOwnTransport (std::isfinite (beat) ? std::max (0.0, beat) : 0.0);
     wakeTick ();

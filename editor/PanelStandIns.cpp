@@ -90,20 +90,6 @@ void startUpdateCheckOnce (OnlineServices& services)
         services.checkState = (int) OnlineServices::CheckState::done; // no thread: no check, no retry
 }
 
-GamepadManager& GamepadManager::instance ()
-{
-    static GamepadManager manager;
-    return manager;
-}
-
-void GamepadManager::deliver (const GamepadState& state)
-{
-    const ButtonEdges edges{state.buttons & ~lastButtons, lastButtons & ~state.buttons};
-    lastButtons = state.buttons;
-    if (callback)
-        callback (state, edges);
-}
-
 HostedPluginEditor::~HostedPluginEditor ()
 {
     destroyFloatingWindow ();

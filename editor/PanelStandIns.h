@@ -79,28 +79,6 @@ private:
     does nothing. Message thread. */
 void startUpdateCheckOnce (OnlineServices& services);
 
-/** Stand-in: reading a controller waits for the game controller. Game-controller input, one per
-    process: it keeps its callback and whether it was started, and hands each poll it is given to
-    the callback with its edges. Message thread. */
-class GamepadManager
-{
-public:
-    static GamepadManager& instance ();
-    std::function<void (const GamepadState&, const ButtonEdges&)> callback;
-    void start () { running = true; }
-    void stop () { running = false; }
-    bool isRunning () const noexcept { return running; }
-    /** One poll: the edges against the previous poll go with it to the callback. */
-    void deliver (const GamepadState& state);
-    /** Starts averaging the sticks' rest position; counted until a controller is read. */
-    void recentreSticks () { ++recentreRequests; }
-    int recentreRequests = 0;
-
-private:
-    bool running = false;
-    juce::uint32 lastButtons = 0;
-};
-
 /** Stand-in: the synth view (hosted plug-in editor and synth browser) waits for plug-in hosting. */
 class HostedPluginEditor : public juce::Component
 {

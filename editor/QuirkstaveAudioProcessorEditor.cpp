@@ -1,4 +1,5 @@
 #include "editor/QuirkstaveAudioProcessorEditor.h"
+#include "app/GamepadManager.h"
 #include "appearance/Theme.h"
 #include "editor/EditorWiringWindow.h"
 #include "editor/VoicePresets.h"
@@ -261,13 +262,13 @@ QuirkstaveAudioProcessorEditor::QuirkstaveAudioProcessorEditor (QuirkstaveAudioP
 
     if (standalone)
     {
-        auto& gamepad = GamepadManager::instance ();
-        gamepad.callback = [safe] (const GamepadState& state, const ButtonEdges& edges)
+        auto& gamepad = gamepadManager ();
+        gamepad.onUpdate = [safe] (const GamepadState& state, const ButtonEdges& edges)
         {
             if (auto* e = safe.getComponent ())
                 e->roll.handleGamepad (state, edges);
         };
-        roll.gamepad.onRecentreSticks = [] { GamepadManager::instance ().recentreSticks (); };
+        roll.gamepad.onRecentreSticks = [] { gamepadManager ().restartCalibration (); };
         if (settings.gamepadEnabled)
             gamepad.start ();
         deviceStateSaver = std::make_unique<DeviceStateSaver> ();
@@ -275,6 +276,15 @@ QuirkstaveAudioProcessorEditor::QuirkstaveAudioProcessorEditor (QuirkstaveAudioP
         if (standaloneDevices != nullptr)
             standaloneDevices->addChangeListener (deviceStateSaver.get ());
     }
+
+    // The preferences' switch starts and stops the controller at once, in every edition.
+    roll.preferences.outside.gamepadEnabled = [] (bool on)
+    {
+        if (on)
+            gamepadManager ().start ();
+        else
+            gamepadManager ().stop ();
+    };
 
     inputRecorder->setFrameListener (idleVoiceListener ());
 
@@ -410,8 +420,8 @@ QuirkstaveAudioProcessorEditor::~QuirkstaveAudioProcessorEditor ()
 
     if (isStandaloneWrapper ())
     {
-        auto& gamepad = GamepadManager::instance ();
-        gamepad.callback = nullptr;
+        auto& gamepad = gamepadManager ();
+        gamepad.onUpdate = nullptr;
         gamepad.stop ();
     }
 

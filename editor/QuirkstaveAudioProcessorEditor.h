@@ -5,6 +5,7 @@
 #include "editor/EditorMenus.h"
 #include "editor/EditorModals.h"
 #include "editor/EditorTick.h"
+#include "editor/EditorTransport.h"
 #include "editor/PanelStandIns.h"
 #include "editor/WindowParts.h"
 #include "processor/VoiceInput.h"
@@ -152,6 +153,7 @@ public:
     //==================================================================== parts
     EditorMenus& getMenus () noexcept { return menus; }
     EditorTick& getTick () noexcept { return tick; }
+    EditorTransport& getTransport () noexcept { return transport; }
     EditorFileCommands& getFileCommands () noexcept { return files; }
 
     // The menus (editor/EditorMenus.h).
@@ -222,9 +224,10 @@ public:
     VoicePrintRates voicePrintRates;
     RenoteSettings voiceRenote;
     bool printFlatNotes = false, printScanLayer = false;
-    /** Local playback from the playhead marker (the roll's play toggle). */
-    void togglePlayback ();
-    void toggleLoopPlayback ();
+    /** Play and stop of the own transport, for the Play button and Space (editor/EditorTransport.h). */
+    void togglePlayback () { transport.togglePlayback (); }
+    /** The Loop button's click. */
+    void toggleLoopPlayback () { transport.clickLoop (); }
     /** The roll's two-field "from"/"to" tempo entry of the MIDI stretch. */
     void showStretchEntry ();
     /** Rescales the live pattern in time by to / from (notes, lanes, cues and the loop) as one undo
@@ -445,6 +448,7 @@ private:
     void openQuickStartIfDue ();
     juce::Rectangle<int> statusAnchor;
     EditorTick tick{*this};
+    EditorTransport transport{*this};
     EditorMenus menus{*this};
     EditorFileCommands files{*this};
 

@@ -104,51 +104,60 @@ void WindowDragFlush::timerCallback ()
     flush ();
 }
 
+std::vector<OutputModePill::Piece> OutputModePill::pieces (const OutputPillState& p, bool shortLabel)
+{
+    const auto range = juce::String (p.bendRange) + "st";
+    if (shortLabel)
+        return {{range, 1.0f}};
+    if (p.singleChannel)
+        return {{"PW: ", 1.0f}, {range, 1.0f}};
+    if (p.multiChannel)
+        return {{"MULTI " + juce::String (p.lo) + "-" + juce::String (p.hi) + ": ", 1.0f}, {range, 1.0f}};
+    if (p.managerRange > 0)
+        return {{"PW: ", 0.62f}, {juce::String (p.managerRange) + "st", 0.62f}, {"   MPE: ", 1.0f}, {range, 1.0f}};
+    return {{"MPE: ", 1.0f}, {range, 1.0f}};
+}
+
 void OutputModePill::paint (juce::Graphics& g)
 {
     const auto& theme = Theme::get ();
-    const bool light = theme.currentSkin ().isToolbarLight ();
-    const auto r = getLocalBounds ().toFloat ().reduced (0.5f);
-    g.setColour (theme.buttonColour (juce::Colour (light ? 0xffe2e8f0 : 0xe0080c14), false));
-    g.fillRoundedRectangle (r, r.getHeight () * 0.5f);
-    g.setColour (theme.accent ().withAlpha (0.6f));
-    g.drawRoundedRectangle (r, r.getHeight () * 0.5f, 0.8f);
-    g.setColour (juce::Colour (light ? 0xff111111 : 0xffe2e8f0));
-    g.setFont (makeUiFont (15.0f));
-    g.drawText (compact ? compactPillText (state) : outputPillText (state), getLocalBounds (),
-                juce::Justification::centred, false);
+    const float w = (float) getWidth (), h = (float) getHeight ();
+    const bool hovered = isMouseOverOrDragging ();
+    juce::Path outline;
+    outline.addRoundedRectangle (0.5f, 0.5f, w - 1.0f, h - 1.0f, 4.0f, 7.0f);
+    g.setGradientFill (
+        juce::ColourGradient::vertical (theme.buttonColour (juce::Colour (hovered ? 0xe8101820 : 0xe0080c14), hovered),
+                                        0.0f, theme.buttonBorderColour (juce::Colour (0xf0040810)), h));
+    g.fillPath (outline);
+    // The skins carry no sheen colour of their own: the light sheen.
+    g.setColour (juce::Colour (0x15ffffffu));
+    g.fillRect (juce::Rectangle<float> (4.5f, 0.5f, juce::jmax (0.0f, w - 11.0f), 1.0f));
+    const auto accent = state.singleChannel ? juce::Colour (0xff22c55e) : theme.accent ();
+    g.setColour (accent.withAlpha (hovered ? 0.7f : 0.5f));
+    g.strokePath (outline, juce::PathStrokeType (1.0f));
+
+    const auto font = makeUiFont (15.0f);
+    const float textAlpha = hovered ? 1.0f : 0.85f;
+    const auto row = pieces (state, compact);
+    float total = 0.0f;
+    for (const auto& piece : row)
+        total += font.getStringWidthFloat (piece.text);
+    float x = w / 2.0f + 0.5f - total / 2.0f;
+    g.setFont (font);
+    for (const auto& piece : row)
+    {
+        const float pw = font.getStringWidthFloat (piece.text);
+        g.setColour (accent.withAlpha (textAlpha * piece.alpha));
+        g.drawText (piece.text, juce::Rectangle<float> (x, 0.0f, pw + 1.0f, h), juce::Justification::centredLeft,
+                    false);
+        x += pw;
+    }
 }
 
-void OutputModePill::mouseUp (const juce::MouseEvent& e)
+void OutputModePill::mouseDown (const juce::MouseEvent&)
 {
-    if (getLocalBounds ().contains (e.getPosition ()) && onClick)
+    if (onClick)
         onClick ();
-}
-
-void StatusBar::paint (juce::Graphics& g)
-{
-    if (text.isEmpty () && title.isEmpty ())
-        return;
-    const auto& theme = Theme::get ();
-    g.setColour (theme.raisedBackground ().withAlpha (0.92f));
-    g.fillRoundedRectangle (getLocalBounds ().toFloat (), 4.0f);
-    g.setColour (theme.textColour ());
-    g.setFont (appFont (11.0f));
-    const juce::String line = title.isNotEmpty () ? title + "  " + text : text;
-    const int w = getWidth ();
-    const int centre = (int) (textCentreOffset > 0.0f ? textCentreOffset : (float) w * 0.5f);
-    g.drawText (line, centre - w, 0, 2 * w, getHeight (), juce::Justification::centred, true);
-}
-
-void StatusBar::set (const juce::String& t, const juce::String& body, juce::juce_wchar i)
-{
-    title = t, text = body, icon = i;
-    repaint ();
-}
-
-void StatusBar::clear ()
-{
-    set ({}, {}, 0);
 }
 
 void PillCalloutHit::mouseMove (const juce::MouseEvent& e)

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "editor/HeaderLayout.h"
+#include "editor/StatusBar.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace quirkstave
 {
@@ -36,8 +38,22 @@ private:
 class OutputModePill : public juce::Component
 {
 public:
+    OutputModePill ()
+    {
+        setMouseCursor (juce::MouseCursor::PointingHandCursor);
+        setInterceptsMouseClicks (true, false);
+    }
     void paint (juce::Graphics&) override;
-    void mouseUp (const juce::MouseEvent&) override;
+    /** Every press reports a click. */
+    void mouseDown (const juce::MouseEvent&) override;
+    /** The label drawn as pieces side by side, each with its share of the text alpha (a master
+        range is dimmer); shortLabel keeps only the per-note range. */
+    struct Piece
+    {
+        juce::String text;
+        float alpha = 1.0f;
+    };
+    static std::vector<Piece> pieces (const OutputPillState& state, bool shortLabel);
     OutputPillState state;
     bool compact = false;
     std::function<void ()> onClick;
@@ -55,18 +71,6 @@ public:
 
 private:
     QuirkstaveAudioProcessorEditor& editor;
-};
-
-/** The hover-hint bar. */
-class StatusBar : public juce::Component
-{
-public:
-    void paint (juce::Graphics&) override;
-    void set (const juce::String& title, const juce::String& text, juce::juce_wchar icon);
-    void clear ();
-    juce::String title, text;
-    juce::juce_wchar icon = 0;
-    float textCentreOffset = 0.0f;
 };
 
 /** The grip drag of the window: it remembers the window's size and the pointer at the press and

@@ -254,6 +254,17 @@ public:
     /** One handle of a pitch point (in or out), or all four at once (note time, semitones). */
     void setPitchPointHandle (int id, int pointIndex, bool inHandle, double x, double y);
     void setPitchPointHandles (int id, int pointIndex, double hix, double hiy, double hox, double hoy);
+    /** Moves one pitch point, its time kept 0.001 from its neighbours (the order never changes). */
+    void movePitchPointClamped (int id, int pointIndex, double time, double semitones);
+    struct PitchPointMove
+    {
+        double offset = 0.0, time = 0.0;
+        int index = -1;
+    };
+    /** Moves several points at once: a moved point stays 0.001 inside the nearest unmoved
+        neighbours but may pass other moved ones; the points are re-sorted and the LFO and chop
+        anchors follow them. Publishes once. */
+    void movePitchPoints (int id, const std::vector<PitchPointMove>& moves);
     /** Whether the point's handles move apart; publishes nothing (the next publication carries it). */
     void setPitchPointHandlesBroken (int id, int pointIndex, bool broken);
     /** Folds the curve's whole semitones at the start into the note number; false when refused. */

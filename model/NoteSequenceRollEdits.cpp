@@ -296,6 +296,80 @@ void NoteSequence::setPitchPointHandles (int id, int pointIndex, double hix, dou
     publishLocked ();
 }
 
+void NoteSequence::movePitchPointClamped (int id, int pointIndex, double time, double semitones)
+{
+    const std::lock_guard<CheckedMutex> lock (mutex);
+    auto* note = editNoteById (id);
+    if (note == nullptr || pointIndex < 0 || pointIndex >= (int) note->PP.size () || ! std::isfinite (time)
+        || ! std::isfinite (semitones))
+        return;
+    auto& points = note->PP;
+    const auto i = (size_t) pointIndex;
+    const double lower = i > 0 ? points[i - 1].t + 0.001 : 0.0;
+    const double upper = i + 1 < points.size () ? points[i + 1].t - 0.001 : 1.0;
+    points[i].t = time < lower ? lower : time > upper ? upper : time;
+    points[i].p = semitones;
+    note->pinEndMarkers ();
+    note->followAnchors ();
+    publishLocked ();
+}
+
+void NoteSequence::movePitchPoints (int id, const std::vector<PitchPointMove>& moves)
+{
+    const std::lock_guard<CheckedMutex> lock (mutex);
+    auto* note = editNoteById (id);
+    if (note == nullptr || note->PP.empty ())
+        return;
+    auto& points = note->PP;
+    const int n = (int) points.size ();
+    std::vector<bool> moved ((size_t) n, false);
+    bool any = false;
+    for (const auto& m : moves)
+        if (m.index >= 0 && m.index < n && std::isfinite (m.time) && std::isfinite (m.offset))
+            moved[(size_t) m.index] = any = true;
+    if (! any)
+        return;
+    for (const auto& m : moves)
+    {
+        if (m.index < 0 || m.index >= n || ! std::isfinite (m.time) || ! std::isfinite (m.offset))
+            continue;
+        double lower = 0.0, upper = 1.0;
+        for (int k = m.index - 1; k >= 0; --k)
+            if (! moved[(size_t) k])
+            {
+                lower = points[(size_t) k].t + 0.001;
+                break;
+            }
+        for (int k = m.index + 1; k < n; ++k)
+            if (! moved[(size_t) k] && ! points[(size_t) k].org)
+            {
+                upper = points[(size_t) k].t - 0.001;
+                break;
+            }
+        auto& p = points[(size_t) m.index];
+        p.t = m.time < lower ? lower : std::min (upper, m.time);
+        p.p = m.offset;
+    }
+    std::vector<int> order ((size_t) n);
+    for (int k = 0; k < n; ++k)
+        order[(size_t) k] = k;
+    std::stable_sort (order.begin (), order.end (),
+                      [&] (int a, int b) { return points[(size_t) a].t < points[(size_t) b].t; });
+    PitchCurve sorted;
+    sorted.reserve ((size_t) n);
+    std::vector<int> oldToNew ((size_t) n);
+    for (int k = 0; k < n; ++k)
+    {
+        sorted.push_back (points[(size_t) order[(size_t) k]]);
+        oldToNew[(size_t) order[(size_t) k]] = k;
+    }
+    points = std::move (sorted);
+    note->remapLfoAnchorIndices (oldToNew);
+    note->pinEndMarkers ();
+    note->followAnchors ();
+    publishLocked ();
+}
+
 void NoteSequence::setPitchPointHandlesBroken (int id, int pointIndex, bool broken)
 {
     const std::lock_guard<CheckedMutex> lock (mutex);

@@ -78,7 +78,7 @@ void RollGamepad::handle (const GamepadState& state, const ButtonEdges& edges)
     constexpr juce::uint32 activityPresses = padX | padY | padUp | padDown | padLeft | padRight | padLeftBumper
                                              | padRightBumper | padLeftStick | padRightStick | padStart;
     if (std::abs (state.leftX) > 0.01f || std::abs (state.leftY) > 0.01f || state.held (padA) || state.held (padB)
-        || (edges.pressed & activityPresses) != 0 || state.leftTrigger > triggerThreshold)
+        || (edges.pressedButtons () & activityPresses) != 0 || state.leftTrigger > triggerThreshold)
         active = true;
 
     auto& geo = roll.getGeometry ();
@@ -89,7 +89,7 @@ void RollGamepad::handle (const GamepadState& state, const ButtonEdges& edges)
         const double leftBeat = geo.xToBeat (0.0f), rightBeat = geo.xToBeat ((float) roll.getWidth ());
         const int topNote = geo.yToNoteNumber (0.0f), bottomNote = geo.yToNoteNumber ((float) roll.getHeight ());
         constexpr juce::uint32 pad = padUp | padDown | padLeft | padRight;
-        if (! cursor.visible && (edges.pressed & pad) != 0)
+        if (! cursor.visible && (edges.pressedButtons () & pad) != 0)
         {
             cursor.beatPos = (leftBeat + rightBeat) / 2.0;
             cursor.pitchPos = (topNote + bottomNote) / 2.0;

@@ -12,6 +12,7 @@
 #include "tools/edits/RhythmFile.h"
 #include "tools/edits/Strum.h"
 #include "tools/generators/Unison.h"
+#include "tools/generators/windows/StrumDialog.h"
 #include "tools/timing/JoinSettings.h"
 #include "ui/ConfirmDialog.h"
 #include "ui/DeferredRemoval.h"
@@ -341,7 +342,10 @@ void RollLaunchers::showStrumDialog ()
     auto dialog = std::make_unique<StrumDialog> ();
 
     if (auto* host = roll.getHost ())
-        dialog->bpm = host->tempoBpm ();
+    {
+        dialog->tempoBpm = host->tempoBpm ();
+        dialog->updateAmountReadout ();
+    }
 
     dialog->onPreview = [this] { previewStrum (); };
     dialog->onApply = [this] { applyStrumDialog (); };
@@ -364,7 +368,7 @@ void RollLaunchers::previewStrum ()
     restoreSaved (strumOriginals);
     const int direction = dialog->direction >= 0 && dialog->direction <= 1 ? dialog->direction : 2;
     applyStrum (sequence, strumOriginals, roll.rollView.selectedNoteIds, dialog->amountBeats, direction,
-                dialog->endMode == 0, dialog->curve, dialog->seed);
+                dialog->endMode == 0, dialog->curveAsPitchPoints (), dialog->seed);
     sequence.endBatch ();
     roll.syncFromModel ();
     roll.repaint ();
@@ -379,7 +383,7 @@ void RollLaunchers::applyStrumDialog ()
         return;
 
     lastStrum = {dialog->amountBeats,  dialog->direction >= 0 && dialog->direction <= 1 ? dialog->direction : 2,
-                 dialog->endMode == 0, dialog->curve,
+                 dialog->endMode == 0, dialog->curveAsPitchPoints (),
                  dialog->seed,         true};
     auto& sequence = roll.getSequence ();
     restoreSaved (strumOriginals);

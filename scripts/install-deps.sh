@@ -10,6 +10,8 @@ packages=(
     libpng-dev libjpeg-dev zlib1g-dev libgl-dev
     libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
     dpf-source python3-mido clang-format-14
+    # The game controller.
+    libsdl2-dev
     # The fuzz programs (make fuzz): clang with libFuzzer and the sanitizer runtimes.
     clang-14 libclang-rt-14-dev
     # Independent references the tests compare against.

@@ -877,6 +877,16 @@ bool RollClicks::pointPress (const Press& press)
     auto& view = roll.rollView;
     auto& gestures = roll.gestures;
     const bool shift = press.mods.isShiftDown ();
+    // The Point tool's points box: its handles scale the selected points, its centre moves them.
+    if (tool == 1)
+        if (const int handle = hit::pointBoxHandleAt (view, press.p.x, press.p.y, view.gestures.pointGroupSelected,
+                                                      view.selectedSegments);
+            handle >= 0)
+        {
+            gestures.armPointTransform (handle, press.p);
+            roll.repaint ();
+            return true;
+        }
     const auto point = hit::pitchPointAt (view, press.p.x, press.p.y);
     if (press.mods.isAltDown ())
     {

@@ -103,6 +103,7 @@ void RollGestures::armBoxSelect (juce::Point<float> position, bool pointsOnly)
     box = {};
     box.active = true;
     box.pointsOnly = pointsOnly;
+    roll.rollView.gestures.pointGroupSelected = false;
     box.anchorBeat = g.xToBeat (position.x);
     box.anchorRow = (position.y - (float) g.headerHeight) / g.pixelsPerRow () + g.scrollY;
     setActiveGesture ((int) GestureKind::boxSelect);
@@ -186,6 +187,8 @@ void RollGestures::drag (const juce::MouseEvent& e)
         return dragGroupMove (e);
     if (boxScale.active)
         return dragBoxScale (e);
+    if (pointTransform.active)
+        return dragPointTransform (e);
     if (segmentBend.pending && promoteSegmentBend (e))
         return;
     if (segmentBend.active)
@@ -570,6 +573,7 @@ void RollGestures::dragBox (const juce::MouseEvent& e)
             }
         }
         box.hasPoints = ! view.selectedPoints.empty ();
+        view.gestures.pointGroupSelected = box.hasPoints;
     }
     else
         roll.selectNotesInBox (anchorX, anchorY, e.position.x, e.position.y, shift);

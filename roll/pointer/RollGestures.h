@@ -308,10 +308,39 @@ public:
     struct PointDrag
     {
         bool active = false, valueLock = false;
+        bool segmentFlag = false; // the grab was of a selected segment
         int noteId = -1, index = -1;
         float pressX = 0.0f, pressY = 0.0f;
         double origT = 0.0, origOffset = 0.0;
+        /** For every note owning a selected point: (start, length), and each selected point's
+            (time, offset), at the press. */
+        std::map<int, std::pair<double, double>> noteSpans;
+        std::map<std::pair<int, int>, std::pair<double, double>> origPoints;
     } pointDrag;
+    /** Whether the drag moves the whole point selection rather than the grabbed point alone. */
+    bool pointDragMovesSelection () const;
+    /** A pitch offset moved into the locked scale: rounded onto an in-scale note when pitch
+        snapping is on, else just inside the rounding range of the nearest in-scale note. */
+    double snapOffsetToScale (int baseNote, double offset) const;
+
+    //==================================================================== point transform box
+    /** A press on a handle of the points box (0..7 scale, 8 moves): the selected points follow,
+        measured from the press so that nothing jumps when the handle is grabbed off centre. */
+    void armPointTransform (int handle, juce::Point<float> position);
+    struct PointTransform
+    {
+        bool active = false;
+        int handle = -1;
+        double left = 0.0, right = 0.0, bottom = 0.0, top = 0.0;
+        double pressBeat = 0.0, pressPitch = 0.0, beatGrab = 0.0, pitchGrab = 0.0;
+        struct Note
+        {
+            double start = 0.0, length = 0.0, pitch = 0.0;
+            PitchCurve points;
+            std::vector<bool> selected;
+        };
+        std::map<int, Note> notes;
+    } pointTransform;
 
     //==================================================================== handles and segment bends
     /** A handle of a pitch point follows the pointer; fresh handles are pulled out of the point,
@@ -361,6 +390,8 @@ public:
 
 private:
     void dragPoint (const juce::MouseEvent& e);
+    void dragPoints (const juce::MouseEvent& e, double v);
+    void dragPointTransform (const juce::MouseEvent& e);
     void dragGroupMove (const juce::MouseEvent& e);
     /** The release of a press that armed a pitch point: the point is added where it was pressed. */
     void addPointAtClick (juce::ModifierKeys mods);

@@ -2,10 +2,12 @@
 #include "roll/pointer/RollGestures.h"
 #include "roll/pointer/RollHitTests.h"
 
+#include "model/CurveMath.h"
 #include "model/NoteSequence.h"
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace quirkstave
 {
@@ -37,8 +39,32 @@ void RollGestures::armPointDrag (int noteId, int index, juce::Point<float> posit
     pointDrag.noteId = noteId;
     pointDrag.index = index;
     pointDrag.pressX = position.x, pointDrag.pressY = position.y;
+    auto& view = roll.rollView;
+    // Points that trail the curve take the value they show before they move.
+    bool fixed = false;
+    for (const auto& [id, k] : view.selectedPoints)
+        if (const auto* owner = roll.findCachedNote (id);
+            owner != nullptr && k >= 0 && k < (int) owner->PP.size () && owner->PP[(size_t) k].org)
+        {
+            if (! std::exchange (fixed, true))
+                takeUndoStep ();
+            roll.getSequence ().setPitchPointValue (id, k, evaluatePitchCurve (owner->PP, owner->PP[(size_t) k].t));
+        }
+    if (fixed)
+    {
+        roll.syncFromModel ();
+        n = roll.findCachedNote (noteId);
+        if (n == nullptr)
+            return;
+    }
     pointDrag.origT = n->PP[(size_t) index].t;
     pointDrag.origOffset = n->PP[(size_t) index].p;
+    for (const auto& [id, k] : view.selectedPoints)
+        if (const auto* owner = roll.findCachedNote (id); owner != nullptr && k >= 0 && k < (int) owner->PP.size ())
+        {
+            pointDrag.noteSpans[id] = {owner->start, owner->len};
+            pointDrag.origPoints[{id, k}] = {owner->PP[(size_t) k].t, owner->PP[(size_t) k].p};
+        }
     setActiveGesture ((int) GestureKind::pointEdit);
     if (roll.getHost () != nullptr && isPreviewKindOn (2))
     {
@@ -81,6 +107,8 @@ void RollGestures::dragPoint (const juce::MouseEvent& e)
         v = roll.snapPitchToScale (juce::jlimit (0, 127, key + (int) v)) - key;
     if (pointDrag.valueLock)
         v = pointDrag.origOffset;
+    if (pointDragMovesSelection ())
+        return dragPoints (e, v);
 
     const auto noteBounds = hit::noteBox (g, *n);
     double t = (e.position.x - noteBounds.x) / juce::jmax (1.0f, noteBounds.w);
@@ -173,6 +201,290 @@ void RollGestures::dragPoint (const juce::MouseEvent& e)
     const float scrollY = g.scrollY;
     autoScroll (e.position, false);
     pointDrag.pressY -= (g.scrollY - scrollY) * g.pixelsPerRow ();
+}
+
+bool RollGestures::pointDragMovesSelection () const
+{
+    const int tool = roll.getTool ();
+    const auto count = roll.rollView.selectedPoints.size ();
+    return (tool == 0 || tool == 1) && count > 0 && ! pointDrag.valueLock
+           && (count > 2 || (count == 2 && pointDrag.segmentFlag));
+}
+
+double RollGestures::snapOffsetToScale (int baseNote, double offset) const
+{
+    const auto& grid = roll.getNaming ().grid;
+    if (! roll.getScale ().lock || ! grid.scaleHighlight)
+        return offset;
+    const double pitch = baseNote + offset;
+    const int i = (int) std::lround (pitch);
+    if (roll.pitchSnapping)
+        return roll.snapPitchToScale (juce::jlimit (0, 127, i)) - baseNote;
+    if (i >= 0 && i <= 127 && grid.inScale (i))
+        return offset;
+    int below = -1, above = -1;
+    for (int k = juce::jmin (i, 127); k >= 0; --k)
+        if (grid.inScale (k))
+        {
+            below = k;
+            break;
+        }
+    for (int k = juce::jmax (i, 0); k <= 127; ++k)
+        if (grid.inScale (k))
+        {
+            above = k;
+            break;
+        }
+    if (below < 0 && above < 0)
+        return offset;
+    // Just inside the rounding range of the in-scale note: the bend stays, the note sounds in scale.
+    const double low = below + 0.499, high = above - 0.499;
+    if (below < 0)
+        return high - baseNote;
+    if (above < 0)
+        return low - baseNote;
+    return (std::abs (pitch - low) <= std::abs (high - pitch) ? low : high) - baseNote;
+}
+
+void RollGestures::dragPoints (const juce::MouseEvent& e, double v)
+{
+    auto& g = roll.getGeometry ();
+    auto& view = roll.rollView;
+    const bool ctrl = e.mods.isCommandDown (), alt = e.mods.isAltDown ();
+    const auto grabbed = pointDrag.noteSpans.find (pointDrag.noteId);
+    if (grabbed == pointDrag.noteSpans.end ())
+        return;
+
+    double dt = (e.position.x - pointDrag.pressX) / juce::jmax (1.0e-3f, g.pixelsPerBeat ());
+    if (! alt)
+    {
+        const double a = grabbed->second.first + pointDrag.origT * grabbed->second.second;
+        dt = roll.snapBeatToGrid (a + dt, false) - a;
+    }
+    double dv = v - pointDrag.origOffset;
+    if (roll.pitchSnapping && ! ctrl)
+    {
+        const double raw = -(double) (e.position.y - pointDrag.pressY) / juce::jmax (1.0e-3f, g.pixelsPerRow ());
+        const double step = roll.getNaming ().grid.pitchDivisionStep ();
+        if (step > 1e-9)
+            dv = std::round (raw / step) * step;
+    }
+
+    if (auditionKey >= 0 && roll.getHost () != nullptr)
+        if (const auto* n = roll.findCachedNote (pointDrag.noteId))
+            send (juce::MidiMessage::pitchWheel (
+                16, juce::jlimit (
+                        0, 16383,
+                        8192 + (int) std::lround (roll.pitchBendUnitsPerSemitone () * (n->nn + v - auditionKey)))));
+
+    const double range = roll.bendRangeSemitones ();
+    const bool scaleLocked = roll.getScale ().lock && roll.getScale ().highlight && ! roll.isEdoGrid () && ! ctrl;
+    auto& sequence = roll.getSequence ();
+    takeUndoStep ();
+    {
+        NoteSequence::BatchScope batch (sequence);
+        for (const auto& [id, span] : pointDrag.noteSpans)
+        {
+            const auto* n = roll.findCachedNote (id);
+            if (n == nullptr)
+                continue;
+            const double s = span.first, l = span.second, end = s + l;
+            const int count = (int) n->PP.size ();
+            std::vector<std::pair<int, std::pair<double, double>>> selected; // index -> press (t, p)
+            for (auto it = pointDrag.origPoints.lower_bound ({id, 0});
+                 it != pointDrag.origPoints.end () && it->first.first == id; ++it)
+                if (it->first.second < count)
+                    selected.push_back ({it->first.second, it->second});
+            if (selected.empty ())
+                continue;
+            auto offsetOf = [&] (double p)
+            {
+                double o = juce::jlimit (-range, range, p + dv);
+                o = juce::jlimit ((double) -n->nn, 127.0 - n->nn, o);
+                return scaleLocked ? snapOffsetToScale (n->nn, o) : o;
+            };
+            const bool first = selected.front ().first == 0, last = selected.back ().first == count - 1;
+            const bool shifts = std::abs (dt) > 0.001;
+            // The press times of the unselected points, for the span limits below.
+            auto pressTimeOf = [&] (int k)
+            {
+                const auto found = pointDrag.origPoints.find ({id, k});
+                return found != pointDrag.origPoints.end () ? found->second.first
+                                                            : (n->start + n->PP[(size_t) k].t * n->len - s) / l;
+            };
+            std::vector<NoteSequence::PitchPointMove> moves;
+            if (first && last && shifts)
+            {
+                sequence.setNoteSpan (id, juce::jmax (0.0, s + dt), l);
+                for (const auto& [k, press] : selected)
+                    moves.push_back ({offsetOf (press.second), press.first, k});
+            }
+            else if (first && shifts)
+            {
+                int unselected = -1;
+                for (int k = 0; k < count && unselected < 0; ++k)
+                    if (pointDrag.origPoints.count ({id, k}) == 0)
+                        unselected = k;
+                const double d = unselected >= 0 ? end - (s + pressTimeOf (unselected) * l) : 0.0;
+                const double newStart =
+                    juce::jmin (juce::jmax (0.0, s + dt), end - juce::jmax (d / 0.998, d + 1.0 / 128.0));
+                const double newLength = juce::jmax (shortestNote, end - newStart);
+                sequence.setNoteSpan (id, newStart, newLength);
+                for (const auto& [k, press] : selected)
+                    moves.push_back (
+                        {offsetOf (press.second), k == 0 ? 0.0 : (s + press.first * l + dt - newStart) / newLength, k});
+            }
+            else if (last && shifts)
+            {
+                int unselected = -1;
+                for (int k = count - 1; k >= 0 && unselected < 0; --k)
+                    if (pointDrag.origPoints.count ({id, k}) == 0)
+                        unselected = k;
+                const double d = unselected >= 0 ? pressTimeOf (unselected) * l : 0.0;
+                const double newLength =
+                    juce::jmax (juce::jmax (shortestNote, l + dt), juce::jmax (d / 0.998, d + 1.0 / 128.0));
+                sequence.setNoteSpan (id, s, newLength);
+                for (const auto& [k, press] : selected)
+                    moves.push_back ({offsetOf (press.second), (s + press.first * l + dt - s) / newLength, k});
+            }
+            else
+                for (const auto& [k, press] : selected)
+                    moves.push_back ({offsetOf (press.second), juce::jlimit (0.0, 1.0, press.first + dt / l), k});
+            sequence.movePitchPoints (id, moves);
+        }
+    }
+    // Stand-in: the Tuning Snap retune of the dragged points waits for the tuning tool's retune.
+    roll.syncFromModel ();
+    view.focusedNoteId = pointDrag.noteId;
+    const float scrollY = g.scrollY;
+    autoScroll (e.position, false);
+    pointDrag.pressY -= (g.scrollY - scrollY) * g.pixelsPerRow ();
+}
+
+//============================================================================== the points box
+void RollGestures::armPointTransform (int handle, juce::Point<float> position)
+{
+    auto& view = roll.rollView;
+    const auto bounds = hit::selectedPointsBounds (view);
+    if (! bounds.any || handle < 0 || handle > 8)
+        return;
+    takeUndoStep ();
+    for (const auto& [id, k] : view.selectedPoints)
+        if (const auto* n = roll.findCachedNote (id);
+            n != nullptr && k >= 0 && k < (int) n->PP.size () && n->PP[(size_t) k].org)
+            roll.getSequence ().setPitchPointValue (id, k, evaluatePitchCurve (n->PP, n->PP[(size_t) k].t));
+    roll.syncFromModel ();
+    pointTransform = {};
+    pointTransform.active = true;
+    pointTransform.handle = handle;
+    pointTransform.left = bounds.startBeat, pointTransform.right = bounds.endBeat;
+    pointTransform.bottom = bounds.lowPitch, pointTransform.top = bounds.highPitch;
+    const auto& g = roll.getGeometry ();
+    const double beat = g.xToBeat (position.x), pitch = g.yToPitch (position.y);
+    pointTransform.pressBeat = beat, pointTransform.pressPitch = pitch;
+    pointTransform.beatGrab = handle == 0 || handle == 6 || handle == 7   ? bounds.startBeat - beat
+                              : handle == 2 || handle == 3 || handle == 4 ? bounds.endBeat - beat
+                                                                          : 0.0;
+    pointTransform.pitchGrab = handle <= 2                  ? bounds.highPitch - pitch
+                               : handle >= 4 && handle <= 6 ? bounds.lowPitch - pitch
+                                                            : 0.0;
+    for (const auto& [id, k] : view.selectedPoints)
+    {
+        const auto* n = roll.findCachedNote (id);
+        if (n == nullptr || k < 0 || k >= (int) n->PP.size ())
+            continue;
+        auto& record = pointTransform.notes[id];
+        if (record.selected.empty ())
+        {
+            record.start = n->start, record.length = n->len, record.pitch = n->exactPitch ();
+            record.points = n->PP;
+            record.selected.assign (n->PP.size (), false);
+        }
+        record.selected[(size_t) k] = true;
+    }
+}
+
+void RollGestures::dragPointTransform (const juce::MouseEvent& e)
+{
+    auto& g = roll.getGeometry ();
+    const auto& tb = pointTransform;
+    const int h = tb.handle;
+    const double beat = g.xToBeat (e.position.x) + tb.beatGrab, pitch = g.yToPitch (e.position.y) + tb.pitchGrab;
+    const double w = tb.right - tb.left, height = tb.top - tb.bottom;
+
+    // Each selected point's new beat and pitch, and how its handles scale.
+    std::function<void (double&, double&)> place;
+    double handleX = 1.0, handleY = 1.0;
+    if (h == 8)
+    {
+        const double mid = (tb.left + tb.right) * 0.5;
+        double dt = beat - tb.pressBeat;
+        if (! e.mods.isAltDown ())
+            dt = roll.snapBeatToGrid (dt + mid, false) - mid;
+        const double dp = pitch - tb.pressPitch;
+        place = [dt, dp] (double& b, double& p) { b += dt, p += dp; };
+    }
+    else
+    {
+        const double left = h == 0 || h == 6 || h == 7 ? std::min (beat, tb.right - 0.001) : tb.left;
+        const double right = h == 2 || h == 3 || h == 4 ? std::max (beat, tb.left + 0.001) : tb.right;
+        const double top = h <= 2 ? std::max (pitch, tb.bottom + 0.01) : tb.top;
+        const double bottom = h >= 4 && h <= 6 ? std::min (pitch, tb.top - 0.01) : tb.bottom;
+        const bool scaleX = w >= 1e-4, scaleY = height >= 0.001;
+        if (scaleX)
+            handleX = (right - left) / w;
+        if (scaleY)
+            handleY = (top - bottom) / height;
+        place = [=, l = tb.left, b0 = tb.bottom] (double& b, double& p)
+        {
+            if (scaleX)
+                b = left + (b - l) / w * (right - left);
+            if (scaleY)
+                p = bottom + (p - b0) / height * (top - bottom);
+        };
+    }
+
+    auto& sequence = roll.getSequence ();
+    takeUndoStep ();
+    {
+        NoteSequence::BatchScope batch (sequence);
+        for (const auto& [id, record] : tb.notes)
+        {
+            if (roll.findCachedNote (id) == nullptr)
+                continue;
+            const double s = record.start, l = record.length;
+            std::vector<std::pair<double, double>> placed; // beat, pitch
+            double earliest = s, latest = s + shortestNote;
+            for (size_t k = 0; k < record.points.size (); ++k)
+            {
+                double b = s + l * record.points[k].t, p = record.pitch + record.points[k].p;
+                if (record.selected[k])
+                    place (b, p);
+                placed.push_back ({b, p});
+                earliest = std::min (earliest, b), latest = std::max (latest, b);
+            }
+            const double newStart = juce::jmax (0.0, earliest);
+            const double newLength = juce::jmax (shortestNote, latest - newStart);
+            if (std::abs (newStart - s) > 1e-4 || std::abs (newStart + newLength - (s + l)) > 1e-4)
+                sequence.setNoteSpan (id, newStart, newLength);
+            auto points = record.points;
+            for (size_t k = 0; k < points.size (); ++k)
+            {
+                points[k].t = juce::jlimit (0.0, 1.0, (placed[k].first - newStart) / newLength);
+                if (record.selected[k])
+                {
+                    points[k].p = placed[k].second - record.pitch;
+                    points[k].hix *= handleX, points[k].hox *= handleX;
+                    points[k].hiy *= handleY, points[k].hoy *= handleY;
+                }
+            }
+            std::stable_sort (points.begin (), points.end (),
+                              [] (const PitchPoint& a, const PitchPoint& b) { return a.t < b.t; });
+            sequence.setPitchPoints (id, points);
+        }
+    }
+    roll.syncFromModel ();
+    roll.repaint ();
 }
 
 } // namespace quirkstave

@@ -37,6 +37,7 @@ void RollGestures::resetNoteGestures ()
 {
     move = {};
     pointDrag = {};
+    pointTransform = {};
     resize = {};
     box = {};
     boxScale = {};
@@ -165,7 +166,8 @@ void RollGestures::addPointAtClick (juce::ModifierKeys mods)
 void RollGestures::release (const juce::MouseEvent& e)
 {
     const bool click = releaseIsClick (e.position);
-    const bool wasMoving = move.active || resize.active || boxScale.active || pointDrag.active || groupMove.active;
+    const bool wasMoving = move.active || resize.active || boxScale.active || pointDrag.active || groupMove.active
+                           || pointTransform.active;
 
     auto& hold = roll.rollView.hold;
     if (hold.action != HoldRing::none && ! hold.armed)

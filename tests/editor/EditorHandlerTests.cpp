@@ -1,3 +1,4 @@
+#include "app/GamepadManager.h"
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "settings/AppSettings.h"
@@ -79,8 +80,6 @@ TEST (EditorHandlers, HeaderClicksReachTheirActions)
         {&editor.getHeader ().fullscreenButton, leftButton, "toggleFitMode"},
         {&editor.getHeader ().recordButton, rightButton, nullptr},
         {&editor.getHeader ().micButton, rightButton, "showVoiceSettingsDialog"},
-        {&editor.getHeader ().playButton, leftButton, "togglePlayback"},
-        {&editor.getHeader ().loopButton, leftButton, "toggleLoopPlayback"},
         {&editor.getHeader ().metronomeButton, rightButton, "showMetronomePopup"},
         {&editor.getHeader ().outputModePill, leftButton, "showMidiSettingsDialog 0"},
     };
@@ -417,34 +416,39 @@ TEST (EditorHandlers, StartUpStoresTheVoiceSettingTheSynthTextAndChecksForUpdate
 
 TEST (EditorHandlers, TheStandaloneControllerPollsReachTheWindowWithTheirEdges)
 {
-    auto& gamepad = GamepadManager::instance ();
+    auto& gamepad = gamepadManager ();
     auto processor = makeStandaloneProcessor ();
     {
         QuirkstaveAudioProcessorEditor editor (*processor);
         auto& roll = editor.getRoll ();
-        GamepadState state;
+        ASSERT_TRUE (gamepad.onUpdate != nullptr);
+        GamepadState before, state;
+        auto deliver = [&]
+        {
+            gamepad.onUpdate (state, ButtonEdges::between (before, state));
+            before = state;
+        };
         state.connected = true;
-        state.buttons = 0b101;
-        gamepad.deliver (state);
-        EXPECT_EQ (roll.lastGamepadEdges.pressed, 0b101u);
+        state.setHeldButtons (padA | padX);
+        deliver ();
+        EXPECT_EQ (roll.lastGamepadEdges.pressedButtons (), padA | padX);
         EXPECT_TRUE (roll.lastGamepadState.connected);
-        state.buttons = 0b100;
-        gamepad.deliver (state);
-        EXPECT_EQ (roll.lastGamepadEdges.pressed, 0u);
-        EXPECT_EQ (roll.lastGamepadEdges.released, 0b001u);
-        const int recentred = gamepad.recentreRequests;
-        state.buttons = 0b100 | padTouchpad;
-        gamepad.deliver (state);
-        EXPECT_EQ (gamepad.recentreRequests, recentred + 1) << "the touchpad re-centres the sticks";
+        state.setHeldButtons (padX);
+        deliver ();
+        EXPECT_EQ (roll.lastGamepadEdges.pressedButtons (), 0u);
+        EXPECT_EQ (roll.lastGamepadEdges.releasedButtons (), (juce::uint32) padA);
+        ASSERT_FALSE (gamepad.isCalibrating ());
+        state.setHeldButtons (padX | padTouchpad);
+        deliver ();
+        EXPECT_TRUE (gamepad.isCalibrating ()) << "the touchpad re-centres the sticks";
         EXPECT_EQ (roll.getToastText (), "Sticks re-centred - keep them still for a moment");
         state = {};
-        gamepad.deliver (state);
+        deliver ();
         EXPECT_FALSE (roll.lastGamepadState.connected);
-        EXPECT_EQ (roll.lastGamepadEdges.released, 0b100u | padTouchpad);
+        EXPECT_EQ (roll.lastGamepadEdges.releasedButtons (), (juce::uint32) padX);
         EXPECT_EQ (roll.gamepadPolls, 4);
     }
-    gamepad.deliver ({}); // the closed window took its callback with it
-    EXPECT_TRUE (gamepad.callback == nullptr);
+    EXPECT_TRUE (gamepad.onUpdate == nullptr) << "the closed window took its receiver with it";
 }
 
 TEST (EditorHandlers, TheStandaloneApplicationsDeviceManagerIsFoundThroughItsProvider)

@@ -295,7 +295,7 @@ TEST (EditorLifecycle, TheStatusBarFollowsTheRollsAnchor)
     EXPECT_TRUE (bar.isVisible ());
     EXPECT_EQ (bar.getBounds (),
                juce::Rectangle<int> (200, editor.getRoll ().getY () + 300 + (40 - 22) / 2 - 20, 100, 42));
-    EXPECT_FLOAT_EQ (bar.textCentreOffset, 600.0f - 200.0f);
+    EXPECT_FLOAT_EQ (bar.centreX, 600.0f - 200.0f);
     editor.getRoll ().onStatusAnchor ({});
     EXPECT_FALSE (bar.isVisible ());
 }

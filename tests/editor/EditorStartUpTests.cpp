@@ -1,3 +1,4 @@
+#include "app/GamepadManager.h"
 #include "editor/PanelStandIns.h"
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "editor/TemplateFiles.h"
@@ -245,7 +246,7 @@ TEST (EditorStartUp, TheBitwigTipComesOnceUnderBitwigsClapHost)
 
 TEST (EditorStartUp, TheStandaloneEditorHoldsTheGameControllerWhileItLives)
 {
-    auto& gamepad = GamepadManager::instance ();
+    auto& gamepad = gamepadManager ();
     auto& settings = AppSettings::instance ();
     for (const bool enabled : {true, false})
     {
@@ -256,17 +257,17 @@ TEST (EditorStartUp, TheStandaloneEditorHoldsTheGameControllerWhileItLives)
         ASSERT_EQ (standalone.wrapperType, juce::AudioProcessor::wrapperType_Standalone);
         {
             QuirkstaveAudioProcessorEditor editor (standalone);
-            EXPECT_TRUE (gamepad.callback != nullptr);
-            EXPECT_EQ (gamepad.isRunning (), enabled);
+            EXPECT_TRUE (gamepad.onUpdate != nullptr);
+            EXPECT_EQ (gamepad.isStarted (), enabled);
         }
-        EXPECT_TRUE (gamepad.callback == nullptr) << "the closed editor leaves no callback behind";
-        EXPECT_FALSE (gamepad.isRunning ());
+        EXPECT_TRUE (gamepad.onUpdate == nullptr) << "the closed editor leaves no receiver behind";
+        EXPECT_FALSE (gamepad.isStarted ());
     }
     settings.gamepadEnabled = true;
     QuirkstaveAudioProcessor plugin;
     QuirkstaveAudioProcessorEditor editor (plugin);
-    EXPECT_TRUE (gamepad.callback == nullptr) << "plug-ins leave the controller alone";
-    EXPECT_FALSE (gamepad.isRunning ());
+    EXPECT_TRUE (gamepad.onUpdate == nullptr) << "plug-ins leave the controller alone";
+    EXPECT_FALSE (gamepad.isStarted ());
     settings.gamepadEnabled = false;
 }
 

@@ -210,3 +210,98 @@ TEST (EditorTransport, TheRollsPlayheadAndThePlayButtonFollowTheOwnTransport)
     EXPECT_FALSE (view.isPlaying.load ());
     EXPECT_FALSE (editor.getHeader ().playButton.playing);
 }
+
+TEST (EditorTransport, PlayStartsAtTheMarkerOrTheSectionAndStopsWhilePlaying)
+{
+    QuirkstaveAudioProcessor processor;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    auto& roll = editor.getRoll ();
+    auto& play = editor.getHeader ().playButton;
+    roll.playheadMarker = 6.0;
+    play.mouseDown (test::leftClickAt (play, play.getLocalBounds ().getCentre ().toFloat ()));
+    play.mouseUp (test::leftClickAt (play, play.getLocalBounds ().getCentre ().toFloat ()));
+    EXPECT_TRUE (processor.isOwnTransportPlaying ());
+    EXPECT_DOUBLE_EQ (processor.getTransportAndPreview ().getPosition (), 6.0);
+    editor.togglePlayback ();
+    EXPECT_FALSE (processor.isOwnTransportPlaying ()) << "Play while playing stops";
+
+    // A marked section outside the marker: play starts at the section.
+    editor.loop.sectionOn = true, editor.loop.sectionStart = 8.0, editor.loop.sectionEnd = 12.0;
+    editor.togglePlayback ();
+    EXPECT_DOUBLE_EQ (processor.getTransportAndPreview ().getPosition (), 8.0);
+    editor.togglePlayback ();
+
+    // Recording playback keeps the timeline length it started with; stopping forgets it.
+    editor.loop.sectionOn = false, editor.loop.markerGhosted = false, editor.loop.endManual = false;
+    roll.getSequence ().addNoteAt (60, 0.0, 3.0);
+    roll.syncFromModel ();
+    processor.recordArmed = true;
+    editor.togglePlayback ();
+    EXPECT_DOUBLE_EQ (editor.getTransport ().playStartLength, 4.0);
+    editor.togglePlayback ();
+    EXPECT_DOUBLE_EQ (editor.getTransport ().playStartLength, 0.0);
+    processor.recordArmed = false;
+}
+
+TEST (EditorTransport, TheLoopButtonMakesALoopToTheLastBarThenFlipsIt)
+{
+    QuirkstaveAudioProcessor processor;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    auto& roll = editor.getRoll ();
+    auto& button = editor.getHeader ().loopButton;
+    editor.loop.wrapStart = 0.0, editor.loop.endBeat = -1.0, editor.loop.endManual = false;
+    editor.loop.markerGhosted = true;
+    roll.getSequence ().addNoteAt (60, 9.0, 2.0);
+    roll.syncFromModel ();
+
+    button.mouseDown (test::leftClickAt (button, button.getLocalBounds ().getCentre ().toFloat ()));
+    EXPECT_EQ (roll.getToastText (), "Loop 0.00 - 12.00 b");
+    EXPECT_TRUE (button.loopOn);
+    EXPECT_EQ (button.getTooltip (), "Loop off  (0.0 - 12.0 b)");
+    EXPECT_TRUE (roll.rollView.loopRangeOn);
+    EXPECT_DOUBLE_EQ (roll.rollView.loopRangeEnd, 12.0);
+    EXPECT_DOUBLE_EQ (processor.getTransport ().readCurrent ().loopEnd, 12.0) << "the processor loops there";
+
+    editor.toggleLoopPlayback ();
+    EXPECT_EQ (roll.getToastText (), "Loop off");
+    EXPECT_FALSE (button.loopOn);
+    EXPECT_FALSE (roll.rollView.loopRangeOn);
+    EXPECT_DOUBLE_EQ (processor.getTransport ().readCurrent ().loopEnd, 999999.0) << "unbounded";
+
+    editor.loop.sectionStart = 2.0, editor.loop.sectionEnd = 4.0;
+    editor.getTransport ().showLoop ();
+    EXPECT_TRUE (button.hasLoopRange) << "the section mark";
+    editor.toggleLoopPlayback ();
+    EXPECT_FALSE (button.hasLoopRange) << "gone once the section is the loop";
+    EXPECT_DOUBLE_EQ (processor.getTransport ().readCurrent ().loopStart, 2.0);
+}
+
+TEST (EditorTick, TheStatusBarShowsHintsThenTheRollsHintAndHidesBehindTheSynthView)
+{
+    test::ScopedUiScale scale (100);
+    QuirkstaveAudioProcessor processor;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    editor.setSize (1200, 800);
+    auto& tick = editor.getTick ();
+    auto& bar = editor.statusBar;
+    ASSERT_TRUE (editor.getRoll ().onStatusAnchor);
+    editor.getRoll ().onStatusAnchor ({200, 300, 400, 40});
+    tick.run ();
+    juce::String rollHint;
+    const juce::Drawable* icon = nullptr;
+    editor.getRoll ().updateEraserHint (rollHint, icon);
+    EXPECT_EQ (bar.getShownMessage (), rollHint);
+    EXPECT_TRUE (bar.isVisible ());
+
+    editor.hoverHintText = "File menu - load, save, import, undo/redo";
+    tick.run ();
+    EXPECT_EQ (bar.getShownMessage (), editor.hoverHintText) << "a hover hint comes first";
+    editor.hoverHintText.clear ();
+    tick.run ();
+    EXPECT_EQ (bar.getShownMessage (), rollHint);
+
+    editor.setActiveTab (QuirkstaveAudioProcessorEditor::synthView);
+    tick.run ();
+    EXPECT_FALSE (bar.isVisible ());
+    EXPECT_TRUE (bar.getWantedMessage ().isEmpty ()) << "cleared in other tabs";
+}

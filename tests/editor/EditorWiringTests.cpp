@@ -78,11 +78,11 @@ TEST (EditorWiring, EveryHintedWidgetSetsAndClearsTheHoverHint)
         ASSERT_NE (listener, nullptr) << hint;
         listener->mouseEnter (clickInside (*widget));
         EXPECT_EQ (editor.hoverHintText, juce::String (hint));
-        EXPECT_EQ (editor.statusBar.text, juce::String (hint));
-        EXPECT_TRUE (editor.statusBar.title.isEmpty ());
+        EXPECT_EQ (editor.statusBar.getShownMessage (), juce::String (hint));
+        EXPECT_TRUE (editor.statusBar.getShownGlyph ().isEmpty ());
         listener->mouseExit (clickInside (*widget));
         EXPECT_TRUE (editor.hoverHintText.isEmpty ()) << hint;
-        EXPECT_TRUE (editor.statusBar.text.isEmpty ()) << hint;
+        EXPECT_TRUE (editor.statusBar.getWantedMessage ().isEmpty ()) << hint; // it fades out
     }
     EXPECT_EQ (editor.getHoverHintListener (editor.getHeader ().bpmDisplay), nullptr)
         << "the tempo display has no hint";

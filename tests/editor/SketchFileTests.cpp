@@ -1,3 +1,4 @@
+#include "app/OpenFiles.h"
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "editor/TemplateFiles.h"
 #include "processor/QuirkstaveAudioProcessor.h"
@@ -773,4 +774,47 @@ TEST (NotesImport, PluginsKeepTheirTempoAndEmptyFilesSayWhy)
     rig.files ().importNotesFile (dir.folder, false);
     rig.files ().importNotesFile (dir.folder.getChildFile ("none.mid"), false);
     EXPECT_TRUE (rig.messages.empty ());
+}
+
+//============================================================================================== handed-over files
+TEST (SketchFiles, TheStandaloneOpensTheFirstHandedSketchOnceItsWindowShows)
+{
+    ScopedFolder dir ("handed");
+    Rig writer;
+    writer.addNotes (2);
+    const auto first = dir.folder.getChildFile ("first.qv"), second = dir.folder.getChildFile ("second.qv");
+    writer.files ().saveSketchAs (first);
+    writer.files ().saveSketchAs (second);
+    const auto midi = dir.folder.getChildFile ("take.mid");
+    midi.replaceWithText ("x");
+
+    Rig rig (juce::AudioProcessor::wrapperType_Standalone);
+    auto& queue = pendingOpenFiles ();
+    queue = {midi, first, second};
+    rig.editor->getTick ().run ();
+    EXPECT_EQ (queue.size (), 3) << "nothing is taken while the window is not showing";
+    EXPECT_EQ (rig.files ().getSketchOpenDialog (), nullptr);
+
+    rig.editor->setBounds (0, 0, 900, 600);
+    rig.editor->addToDesktop (0);
+    rig.editor->setVisible (true);
+    rig.editor->getTick ().run ();
+    EXPECT_TRUE (queue.isEmpty ()) << "the tick takes the whole list";
+    ASSERT_NE (rig.files ().getSketchOpenDialog (), nullptr) << "the first sketch is offered for opening";
+
+    queue = {second};
+    rig.editor->getTick ().run ();
+    EXPECT_EQ (queue.size (), 1) << "it waits while a sketch is being opened";
+    rig.editor->removeFromDesktop ();
+    queue.clear ();
+
+    // Plug-ins never take the list.
+    Rig plugin;
+    queue = {first};
+    plugin.editor->addToDesktop (0);
+    plugin.editor->setVisible (true);
+    plugin.editor->getTick ().run ();
+    EXPECT_EQ (queue.size (), 1);
+    plugin.editor->removeFromDesktop ();
+    queue.clear ();
 }

@@ -154,3 +154,43 @@ TEST (RollEdits, ExpressionCopyKeepsOrStretchesTheCurves)
     EXPECT_NEAR (n.ExprLFO[0].t1, 0.8, 1e-9);
     EXPECT_EQ (n.ExprLFO[0].ai0, -1);
 }
+
+TEST (RollEdits, OnePointStaysBetweenItsNeighboursAndSeveralMayPassEachOther)
+{
+    NoteSequence s;
+    const int one = s.addNote (
+        noteOf (60, 0.0, 1.0)
+            .withPitch ({pitchPoint (0.0, 0.0), pitchPoint (0.25, 0.0), pitchPoint (0.5, 0.0), pitchPoint (1.0, 0.0)}));
+    s.movePitchPointClamped (one, 1, 0.9, 2.0);
+    EXPECT_NEAR (noteById (s, one).PP[1].t, 0.499, 1e-12);
+    EXPECT_EQ (noteById (s, one).PP[1].p, 2.0);
+    s.movePitchPointClamped (one, 0, -1.0, 1.0);
+    EXPECT_EQ (noteById (s, one).PP[0].t, 0.0);
+
+    NoteData five = noteOf (60, 0.0, 1.0)
+                        .withPitch ({pitchPoint (0.0, 0.0), pitchPoint (0.2, 1.0), pitchPoint (0.4, 2.0),
+                                     pitchPoint (0.6, 3.0), pitchPoint (1.0, 4.0)});
+    PitchLfo lfo;
+    lfo.ai0 = 3, lfo.ai1 = 4;
+    five.LFO.push_back (lfo);
+    const int id = s.addNote (five);
+    const auto version = s.getVersion ();
+    // Point 2 goes past point 3, which moves back; the stray index is ignored.
+    s.movePitchPoints (id, {{2.5, 0.8, 2}, {3.5, 0.3, 3}, {9.0, 0.5, 7}});
+    EXPECT_EQ (s.getVersion (), version + 1) << "one publication";
+    auto n = noteById (s, id);
+    ASSERT_EQ (n.PP.size (), 5u);
+    EXPECT_NEAR (n.PP[2].t, 0.3, 1e-12);
+    EXPECT_EQ (n.PP[2].p, 3.5);
+    EXPECT_NEAR (n.PP[3].t, 0.8, 1e-12);
+    EXPECT_EQ (n.PP[3].p, 2.5);
+    EXPECT_EQ (n.LFO[0].ai0, 2) << "the anchor follows the point it was on";
+    EXPECT_EQ (n.LFO[0].ai1, 4);
+
+    // A moved point never passes an unmoved neighbour.
+    s.movePitchPoints (id, {{0.0, 1.5, 3}});
+    EXPECT_NEAR (noteById (s, id).PP[3].t, 0.999, 1e-12);
+    // Point 1 dragged before point 0 (unmoved) stops 0.001 after it.
+    s.movePitchPoints (id, {{0.0, -0.5, 1}});
+    EXPECT_NEAR (noteById (s, id).PP[1].t, 0.001, 1e-12);
+}

@@ -12,7 +12,6 @@ struct PadFixture : test::RollFixture
 {
     juce::int64 now = 100000;
     GamepadState state;
-    juce::uint32 lastButtons = 0;
     std::vector<juce::StringArray> menus;
     std::function<void (int)> menuResult;
 
@@ -37,10 +36,9 @@ struct PadFixture : test::RollFixture
     void poll (juce::uint32 buttons)
     {
         now += 16;
-        state.buttons = buttons;
-        const ButtonEdges edges{buttons & ~lastButtons, lastButtons & ~buttons};
-        lastButtons = buttons;
-        roll.handleGamepad (state, edges);
+        const auto before = state;
+        state.setHeldButtons (buttons);
+        roll.handleGamepad (state, ButtonEdges::between (before, state));
     }
     GamepadCursor& cursor () { return roll.toolState.gamepadCursor; }
     /** Puts the cursor at a beat and note with the D-pad's own placement. */

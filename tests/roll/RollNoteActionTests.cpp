@@ -1,5 +1,6 @@
 #include "appearance/Theme.h"
 #include "roll/PianoRollEditor.h"
+#include "roll/pointer/RollHitTests.h"
 #include "settings/AppSettings.h"
 #include "tests/roll/FakeRollHost.h"
 #include "tests/roll/PointerDriver.h"
@@ -32,6 +33,9 @@ struct ActionFixture : test::RollFixture
     }
     ~ActionFixture () override { roll.setHost (nullptr); }
     const RollGeometry& g () { return roll.getGeometry (); }
+    /** One pixel in beats and in semitones: presses land on whole pixels. */
+    double px () { return 1.0 / g ().pixelsPerBeat (); }
+    double row () { return 1.0 / g ().pixelsPerRow (); }
     float rowCentre (double pitch) { return g ().pitchToY (pitch) + g ().pixelsPerRow () * 0.5f; }
     int add (const NoteData& n)
     {
@@ -279,5 +283,134 @@ TEST_F (ActionFixture, AMiddlePointStopsAtItsNeighbourUnlessAltLetsItPass)
     pointer.dragTo ({g ().beatToX (3.0), at.y});
     EXPECT_EQ (roll.gestures.pointDrag.index, 2) << "the dragged point keeps being the dragged one";
     EXPECT_NEAR (note (id).PP[2].t, 0.75, 0.01);
+    pointer.release ();
+}
+
+TEST_F (ActionFixture, SelectedPointsMoveTogetherByTheDragsTimeAndWholeSemitones)
+{
+    const int id = add (noteOf (60, 0.0, 4.0)
+                            .withPitch ({pitchPoint (0.0, 0), pitchPoint (0.25, 0), pitchPoint (0.5, 0),
+                                         pitchPoint (0.75, 0), pitchPoint (1.0, 0)}));
+    const auto before = note (id);
+    roll.setTool (0, 2);
+    roll.rollView.selectedPoints = {{id, 1}, {id, 2}, {id, 3}};
+    const juce::Point<float> at{g ().beatToX (2.0), rowCentre (60.0)};
+    const auto pushes = sequence.getUndoPushCount ();
+    pointer.press (at);
+    pointer.setModifiers (juce::ModifierKeys::altModifier); // off the grid
+    pointer.dragAlong (at + juce::Point<float> (0.5f * g ().pixelsPerBeat (), -2.3f * g ().pixelsPerRow ()), 3);
+    pointer.release ();
+    const auto n = note (id);
+    const double times[] = {0.0, 0.375, 0.625, 0.875, 1.0}, offsets[] = {0, 2, 2, 2, 0};
+    for (int k = 0; k < 5; ++k)
+    {
+        EXPECT_NEAR (n.PP[(size_t) k].t, times[k], px () / 4.0) << k;
+        EXPECT_EQ (n.PP[(size_t) k].p, offsets[k]) << k;
+    }
+    EXPECT_EQ (n.start, 0.0);
+    EXPECT_EQ (sequence.getUndoPushCount (), pushes + 1);
+    sequence.undo ();
+    EXPECT_EQ (note (id).PP[2].t, before.PP[2].t);
+    EXPECT_EQ (note (id).PP[2].p, 0.0);
+}
+
+TEST_F (ActionFixture, SelectedEndPointsCarryTheirNotesEdges)
+{
+    struct Case
+    {
+        const char* name;
+        std::set<int> selected;
+        double dragBeats, start, length;
+        std::vector<double> times;
+    } cases[] = {
+        {"both ends: the note moves", {0, 1, 2, 3}, 1.0, 3.0, 2.0, {0.0, 0.25, 0.75, 1.0}},
+        {"first: the start moves, the end stays", {0, 1, 2}, -1.0, 1.0, 3.0, {0.0, 1.0 / 6.0, 0.5, 1.0}},
+        {"last: the end moves", {1, 2, 3}, 1.0, 2.0, 3.0, {0.0, 0.5, 2.5 / 3.0, 1.0}},
+    };
+    for (const auto& c : cases)
+    {
+        sequence.clear ();
+        const int id = add (
+            noteOf (60, 2.0, 2.0)
+                .withPitch ({pitchPoint (0.0, 0), pitchPoint (0.25, 0), pitchPoint (0.75, 0), pitchPoint (1.0, 0)}));
+        roll.setTool (0, 2);
+        roll.rollView.selectedPoints.clear ();
+        for (int k : c.selected)
+            roll.rollView.selectedPoints.insert ({id, k});
+        const juce::Point<float> at{g ().beatToX (2.5), rowCentre (60.0)};
+        pointer.press (at);
+        pointer.setModifiers (juce::ModifierKeys::altModifier);
+        pointer.dragAlong (at + juce::Point<float> ((float) c.dragBeats * g ().pixelsPerBeat (), 0.0f), 2);
+        pointer.release ();
+        const auto n = note (id);
+        EXPECT_NEAR (n.start, c.start, px ()) << c.name;
+        EXPECT_NEAR (n.len, c.length, px ()) << c.name;
+        ASSERT_EQ (n.PP.size (), c.times.size ()) << c.name;
+        for (size_t k = 0; k < c.times.size (); ++k)
+            EXPECT_NEAR (n.PP[k].t, c.times[k], px ()) << c.name << " point " << k;
+    }
+}
+
+TEST_F (ActionFixture, ThePointsBoxMovesFromItsCentreAndScalesFromAnEdge)
+{
+    const int id = add (noteOf (60, 0.0, 4.0)
+                            .withPitch ({pitchPoint (0.0, 0), pitchPoint (0.25, 0), pitchPoint (0.5, 2),
+                                         pitchPoint (0.75, 4), pitchPoint (1.0, 0)}));
+    roll.setTool (1, 2);
+    roll.rollView.selectedPoints = {{id, 1}, {id, 2}, {id, 3}};
+    const float top = g ().pitchToY (64.0) + g ().pixelsPerRow () * 0.5f;
+    const float bottom = g ().pitchToY (60.0) + g ().pixelsPerRow () * 0.5f;
+    const juce::Point<float> centre{g ().beatToX (2.0), (top + bottom) * 0.5f};
+    ASSERT_EQ (hit::pointBoxHandleAt (roll.rollView, centre.x, centre.y, false, {}), 8);
+
+    // The centre moves the points with the pointer, by a grid step in time and freely in pitch.
+    const auto pushes = sequence.getUndoPushCount ();
+    pointer.press (centre + juce::Point<float> (3.0f, 2.0f));
+    pointer.setModifiers (juce::ModifierKeys::altModifier);
+    pointer.dragAlong (centre + juce::Point<float> (3.0f + 0.5f * g ().pixelsPerBeat (), 2.0f - g ().pixelsPerRow ()),
+                       3);
+    pointer.release ();
+    auto n = note (id);
+    EXPECT_EQ (sequence.getUndoPushCount (), pushes + 1);
+    EXPECT_NEAR (n.PP[1].t, 0.375, px () / 4.0);
+    EXPECT_NEAR (n.PP[2].p, 3.0, row ()) << "no jump of the grab's distance from the centre";
+    EXPECT_NEAR (n.PP[3].t, 0.875, px () / 4.0);
+    EXPECT_NEAR (n.PP[3].p, 5.0, row ());
+    EXPECT_EQ (n.PP[4].p, 0.0) << "unselected points stay";
+    sequence.undo ();
+    roll.syncFromModel ();
+
+    // The right edge's handle doubles the box's width; the left edge stays at beat 1.
+    const float m = roll.rollView.pointSize * 0.5f + 4.0f;
+    const juce::Point<float> right{g ().beatToX (3.0) + m, (top + bottom) * 0.5f};
+    ASSERT_EQ (hit::pointBoxHandleAt (roll.rollView, right.x, right.y, false, {}), 3);
+    pointer.press (right);
+    pointer.dragAlong (right + juce::Point<float> (2.0f * g ().pixelsPerBeat (), 0.0f), 2);
+    pointer.release ();
+    n = note (id);
+    EXPECT_NEAR (n.start + n.len * n.PP[1].t, 1.0, 1e-6);
+    EXPECT_NEAR (n.start + n.len * n.PP[2].t, 3.0, 2.0 * px ());
+    // Past the old end the note grows, and the points sort by time.
+    EXPECT_NEAR (n.len, 5.0, 2.0 * px ());
+    EXPECT_EQ (n.PP.back ().t, 1.0);
+    EXPECT_NEAR (n.PP.back ().p, 4.0, 1e-9);
+    EXPECT_NEAR (n.start + n.len * n.PP[3].t, 4.0, 1e-6) << "the old end point keeps its beat";
+}
+
+TEST_F (ActionFixture, ThePointsBoxCarriesANotesFirstPointBeforeItsStart)
+{
+    const int id = add (noteOf (60, 2.0, 2.0).withPitch ({pitchPoint (0.0, 0), pitchPoint (1.0, 0)}));
+    roll.setTool (1, 2);
+    roll.rollView.selectedPoints = {{id, 0}};
+    const juce::Point<float> at{g ().beatToX (2.0), rowCentre (60.0)};
+    pointer.press (at); // grabs the point; the box takes over below
+    roll.gestures.armPointTransform (8, at);
+    pointer.setModifiers (juce::ModifierKeys::altModifier);
+    pointer.dragTo (at - juce::Point<float> (g ().pixelsPerBeat (), 0.0f));
+    const auto n = note (id);
+    EXPECT_NEAR (n.start, 1.0, px ());
+    EXPECT_NEAR (n.len, 3.0, px ());
+    EXPECT_EQ (n.PP[0].t, 0.0);
+    EXPECT_NEAR (n.PP[1].t, 1.0, 1e-9);
     pointer.release ();
 }

@@ -2,6 +2,7 @@
 #include "settings/AppSettings.h"
 #include "sketch/NoteXml.h"
 #include "tests/roll/RollPainting.h"
+#include "tools/generators/windows/StrumDialog.h"
 #include "ui/ConfirmDialog.h"
 
 #include <gtest/gtest.h>

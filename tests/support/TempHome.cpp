@@ -26,6 +26,8 @@ TempHome::TempHome ()
     set ("XDG_DOCUMENTS_DIR", sub ("Documents"));
     set ("XDG_DESKTOP_DIR", sub ("Desktop"));
     set ("XDG_MUSIC_DIR", sub ("Music"));
+    // A standalone started by a test hands files only to other starts of the same test.
+    set ("XDG_RUNTIME_DIR", sub (".cache/run"));
 }
 
 TempHome::~TempHome ()

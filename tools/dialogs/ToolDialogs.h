@@ -81,21 +81,6 @@ QUIRKSTAVE_PENDING_TOOL_DIALOG (KeyboardMidiDialog, "Keyboard MIDI")
 
 #undef QUIRKSTAVE_PENDING_TOOL_DIALOG
 
-/** The Strum window's settings, which the roll reads on each preview and on Apply. */
-class StrumDialog : public ToolDialog
-{
-public:
-    QUIRKSTAVE_STAND_IN ("Stand-in: StrumDialog waits for its controls; its settings are set directly");
-    StrumDialog () : ToolDialog ("Strum") {}
-
-    int direction = 0; // 0 up, 1 down, 2 random
-    int endMode = 0;   // 0 maintain the ends, 1 extend
-    double amountBeats = 0.05;
-    int seed = 0;
-    PitchCurve curve;
-    double bpm = 120.0; // for the millisecond readout
-};
-
 /** The Groove window: its settings and the scope it applies to. */
 class GrooveDialog : public ToolDialog
 {

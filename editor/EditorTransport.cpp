@@ -1,0 +1,187 @@
+#include "editor/EditorTransport.h"
+#include "editor/QuirkstaveAudioProcessorEditor.h"
+#include "model/ThreadContract.h"
+#include "processor/QuirkstaveAudioProcessor.h"
+#include "roll/TimelineLength.h"
+#include "settings/AppSettings.h"
+
+#include <cmath>
+
+namespace quirkstave
+{
+namespace loops
+{
+namespace
+{
+double wholeBars (double beats, double bar) noexcept
+{
+    return std::ceil (beats / bar - 1e-9) * bar;
+}
+juce::String oneDecimal (double v)
+{
+    return juce::String (v, 1);
+}
+bool sectionMarked (const Loop& l) noexcept
+{
+    return l.sectionEnd > l.sectionStart + tolerance;
+}
+} // namespace
+
+double timelineLengthBeats (const Loop& l, const Facts& f) noexcept
+{
+    if (l.markerGhosted)
+        return unboundedBeats;
+    if (l.endManual && l.endBeat > 0.0)
+        return l.endBeat;
+    if (f.playingWhileRecording && f.playStartLength > 0.0)
+        return f.playStartLength;
+    const double bar = f.beatsPerBar > 0.0 ? f.beatsPerBar : 4.0;
+    if (! f.hasNotes)
+        return 4.0 * bar;
+    return wholeBars (juce::jlimit (0.0, unboundedBeats, f.contentEnd), bar);
+}
+
+double songLengthBeats (const Facts& f) noexcept
+{
+    const double bar = f.beatsPerBar > 0.0 ? f.beatsPerBar : 4.0;
+    if (! f.hasNotes)
+        return 4.0 * bar;
+    return juce::jmax (bar, wholeBars (juce::jlimit (0.0, unboundedBeats, f.contentEnd), bar));
+}
+
+bool sectionDiffersFromLoop (const Loop& l) noexcept
+{
+    if (! sectionMarked (l))
+        return false;
+    return l.markerGhosted || std::abs (l.wrapStart - l.sectionStart) >= tolerance
+           || std::abs (l.endBeat - l.sectionEnd) >= tolerance;
+}
+
+juce::String buttonTooltip (const Loop& l, const Facts& f)
+{
+    if (f.hostLoopInCharge)
+        return "Loop: your DAW's loop is in charge while it plays";
+    if (sectionDiffersFromLoop (l))
+        return "Loop the selection (" + oneDecimal (l.sectionStart) + " - " + oneDecimal (l.sectionEnd) + " b)";
+    if (! l.endManual && l.markerGhosted)
+        return "Make a loop (to the last bar - then drag the ruler flags)";
+    if (l.markerGhosted)
+        return "Loop on";
+    return "Loop off  (" + oneDecimal (l.wrapStart) + " - " + oneDecimal (timelineLengthBeats (l, f)) + " b)";
+}
+
+Toast setLoopRange (Loop& l, double start, double end)
+{
+    if (! std::isfinite (start))
+        start = 0.0;
+    if (! std::isfinite (end))
+        end = start + 1.0;
+    start = juce::jlimit (0.0, unboundedBeats, start);
+    end = juce::jlimit (start + 1.0, unboundedBeats + 1.0, end);
+    l.wrapStart = start;
+    l.endBeat = end;
+    l.endManual = true;
+    l.markerGhosted = false;
+    return {"Loop " + juce::String (start, 2) + " - " + juce::String (end, 2) + " b", 4000};
+}
+
+Toast clickLoopButton (Loop& l, const Facts& f)
+{
+    if (sectionDiffersFromLoop (l))
+        return setLoopRange (l, l.sectionStart, l.sectionEnd);
+    if (l.endManual || ! l.markerGhosted)
+    {
+        l.markerGhosted = ! l.markerGhosted;
+        if (l.markerGhosted)
+            return {"Loop off", 1500};
+        return {"Loop on  " + oneDecimal (l.wrapStart) + " - " + oneDecimal (timelineLengthBeats (l, f)) + " b", 1500};
+    }
+    return setLoopRange (l, l.wrapStart, songLengthBeats (f));
+}
+} // namespace loops
+
+loops::Facts EditorTransport::facts () const
+{
+    auto& w = window;
+    auto& p = w.getProcessor ();
+    loops::Facts f;
+    const auto ts = w.timeSignature;
+    f.beatsPerBar = ts.first > 0 && ts.second > 0 ? ts.first * 4.0 / ts.second : 4.0;
+    const auto& notes = w.getRoll ().getNotes ();
+    f.hasNotes = ! notes.empty ();
+    f.contentEnd = latestNoteEnd (notes);
+    const bool playing = p.isOwnTransportPlaying () || p.isHostPlaying ();
+    f.playingWhileRecording = playing && (p.recordArmed.load () || w.isRecordingTakesOnPlay ());
+    f.playStartLength = playStartLength;
+    // The processor keeps no host-loop flag: the own loop is always in charge.
+    f.hostLoopInCharge = false;
+    return f;
+}
+
+double EditorTransport::playStartBeat () const
+{
+    auto& w = window;
+    const auto& roll = w.getRoll ();
+    const auto& l = w.loop;
+    double beat = roll.playheadMarker;
+    if (l.sectionOn && l.sectionStart < l.sectionEnd && (beat < l.sectionStart || beat >= l.sectionEnd))
+        beat = l.sectionStart;
+    const double offset = AppSettings::instance ().followOffset;
+    if (roll.rollView.followMode != 0 && offset > 0.0)
+        beat = juce::jmax (0.0, beat - offset);
+    return std::isfinite (beat) ? juce::jmax (0.0, beat) : 0.0;
+}
+
+void EditorTransport::togglePlayback ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    auto& w = window;
+    if (w.getProcessor ().isOwnTransportPlaying ())
+    {
+        w.playFrom (0.0); // the request stops a running playback wherever it is
+        return;
+    }
+    // Stand-in: the count-in before a recording start waits for the roll's count-in; playback
+    // starts at once.
+    w.playFrom (playStartBeat ());
+}
+
+void EditorTransport::clickLoop ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    auto& w = window;
+    const auto toast = loops::clickLoopButton (w.loop, facts ());
+    if (toast.text.isNotEmpty ())
+        w.getRoll ().showToast (toast.text, toast.ms);
+    publishLoop ();
+    w.getRoll ().repaint ();
+}
+
+void EditorTransport::publishLoop ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    const auto& l = window.loop;
+    window.getProcessor ().setLoopRange (l.markerGhosted ? 0.0 : l.wrapStart, loops::timelineLengthBeats (l, facts ()));
+    showLoop ();
+}
+
+void EditorTransport::showLoop ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    auto& w = window;
+    const auto& l = w.loop;
+    const auto f = facts ();
+    auto& view = w.getRoll ().rollView;
+    view.loopRangeOn = ! l.markerGhosted;
+    view.loopRangeStart = l.wrapStart;
+    view.loopRangeEnd = l.markerGhosted ? l.wrapStart : loops::timelineLengthBeats (l, f);
+    view.loopEndBeat = l.endManual ? l.endBeat : -1.0;
+
+    auto& button = w.getHeader ().loopButton;
+    button.loopOn = ! l.markerGhosted;
+    button.hasLoopRange = loops::sectionDiffersFromLoop (l);
+    button.setTooltip (loops::buttonTooltip (l, f));
+    button.repaint ();
+}
+
+} // namespace quirkstave
