@@ -134,6 +134,16 @@ void QuirkstaveAudioProcessorEditor::wireViewCallbacks ()
     };
 
     roll.onPlayFrom = [this] (double beat) { playFrom (beat); };
+    // Playback Settings: the processor's values in, and APPLY stores them at once.
+    {
+        auto& sketchSettings = processorPtr->getSketchSettings ();
+        roll.tick.playbackStartBar = juce::jmax (1, sketchSettings.loopStartBar.load ());
+        roll.settingsModals.playback.loopCount = juce::jmax (0, sketchSettings.loopCount.load ());
+        roll.settingsModals.outside.loopCountChanged = [&sketchSettings] (int count)
+        { sketchSettings.loopCount = juce::jlimit (0, 9999, count); };
+        roll.settingsModals.outside.startBarChanged = [&sketchSettings] (double bar)
+        { sketchSettings.loopStartBar = (int) juce::jlimit (1.0, 9999.0, bar); };
+    }
     wireRollCallbacks ();
 
     // The host calls these from any thread: they touch the window only on the message thread. A

@@ -43,20 +43,8 @@ void QuirkstaveAudioProcessorEditor::showStretchEntry ()
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (! roll.isVisible ())
         setActiveTab (pianoRoll);
-    // The roll's modal asks for the two tempos; both start at the tempo the sketch plays now.
-    auto tempo = juce::String (processorPtr->tempoBpm (), 3);
-    while (tempo.containsChar ('.') && (tempo.endsWithChar ('0') || tempo.endsWithChar ('.')))
-        tempo = tempo.dropLastCharacters (1);
-    auto& entry = roll.settingsModals.stretch;
-    entry.recordedText = entry.performedText = tempo;
-    juce::Component::SafePointer<QuirkstaveAudioProcessorEditor> self (this);
-    entry.apply = [self] (double from, double to, bool setTempo)
-    {
-        if (self != nullptr)
-            self->stretchMidi (from, to, setTempo);
-    };
-    roll.menus.overlays.stretchToBpm = true;
-    roll.repaint ();
+    roll.modals.showStretchToBpm (processorPtr->tempoBpm (),
+                                  [this] (double from, double to, bool setTempo) { stretchMidi (from, to, setTempo); });
 }
 
 void QuirkstaveAudioProcessorEditor::stretchMidi (double from, double to, bool setTempo)

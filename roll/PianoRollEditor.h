@@ -25,6 +25,7 @@
 #include "roll/RollKeyboardNotes.h"
 #include "roll/RollKeys.h"
 #include "roll/RollLaunchers.h"
+#include "roll/RollModals.h"
 #include "roll/RollNavigator.h"
 #include "roll/RollNoteDesign.h"
 #include "roll/RollNoteMenu.h"
@@ -320,6 +321,8 @@ public:
     RollKeys keyDispatch{*this};
     RollKeyboardNotes keyboardNotes{*this};
     RollEditCommands editCommands{*this};
+    /** The modals' number fields and the Stretch MIDI to BPM and Playback Settings painters. */
+    RollModals modals{*this};
     bool keyPressed (const juce::KeyPress& key) override;
     bool keyStateChanged (bool isKeyDown) override { return keyDispatch.keyStateChanged (isKeyDown); }
     void modifierKeysChanged (const juce::ModifierKeys& mods) override { keyDispatch.modifierKeysChanged (mods); }

@@ -119,6 +119,7 @@ void PianoRollEditor::paint (juce::Graphics& g)
         painter.markPaintStage ("drawSaveAsPatternPanel");
     }
     pointEditing.paintSetPitchPanel (g);
+    modals.paint (g);
     panels.clearClosedPanelAreas ();
     panels.headerTip.visible = painter.painted.headerTipVisible;
     scans.handOn (std::exchange (painter.painted.scanFineRequests, {}));
@@ -334,6 +335,7 @@ void PianoRollEditor::refreshView ()
         o.rebindAction = panels.shortcutRebindAction;
         o.rebindSecond = panels.shortcutRebindSecond;
         o.status = panels.shortcutCustomizeStatus;
+        o.thumbDragging = shortcutEditor.scrollDragActive;
         o.rows = buildShortcutRows (registry);
         o.keyRows = buildShortcutKeyRows (registry);
         o.modifierRows = buildShortcutModifierRows (registry);

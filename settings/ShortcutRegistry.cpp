@@ -182,6 +182,101 @@ bool ShortcutRegistry::matchesKey (int id, juce::juce_wchar character, bool ctrl
     return (b.key != 0 && c == b.key) || (b.altKey != 0 && c == b.altKey);
 }
 
+const std::vector<int>& shortcutDisplayOrder ()
+{
+    static const std::vector<int> order{0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11,
+                                        12, 13, 22, 23, 14, 15, 16, 17, 18, 19, 21};
+    return order;
+}
+
+const std::vector<int>& shortcutModifierActionIds ()
+{
+    static const std::vector<int> ids{0, 1};
+    return ids;
+}
+
+juce::String ShortcutRegistry::bindingKeyTextWithAlt (int id) const
+{
+    auto text = bindingKeyText (id);
+    if (hasAlternativeKey (id))
+        text << "/" << alternativeKeyText (id);
+    return text;
+}
+
+bool ShortcutRegistry::hasKey (int id) const
+{
+    const auto it = current.find (id);
+    return it != current.end () && it->second.key != 0;
+}
+
+bool ShortcutRegistry::hasAlternativeKey (int id) const
+{
+    const auto it = current.find (id);
+    return it != current.end () && it->second.altKey != 0;
+}
+
+juce::String ShortcutRegistry::alternativeKeyText (int id) const
+{
+    if (! hasAlternativeKey (id))
+        return {};
+    return juce::String::charToString (juce::CharacterFunctions::toUpperCase ((juce::juce_wchar) binding (id).altKey));
+}
+
+bool ShortcutRegistry::isModifierHeld (int id, int modifierFlags) const
+{
+    const auto it = modifiers.find (id);
+    if (it == modifiers.end ())
+        return false;
+    switch (it->second.modifier)
+    {
+        case 0:
+        case 3:
+            return (modifierFlags & 2) != 0;
+        case 1:
+            return (modifierFlags & 4) != 0;
+        case 2:
+            return (modifierFlags & 1) != 0;
+        default:
+            return false;
+    }
+}
+
+bool ShortcutRegistry::isDefaultModifier (int id) const
+{
+    const auto it = modifiers.find (id);
+    return it == modifiers.end () || it->second.modifier == it->second.defaultModifier;
+}
+
+juce::String ShortcutRegistry::conflictingModifierName (int id) const
+{
+    const auto it = modifiers.find (id);
+    if (it == modifiers.end ())
+        return {};
+    for (const auto& [otherId, other] : modifiers)
+        if (otherId != id && other.modifier == it->second.modifier)
+            return other.name;
+    return {};
+}
+
+bool ShortcutRegistry::modifierHasConflict (int id) const
+{
+    const auto it = modifiers.find (id);
+    if (it == modifiers.end ())
+        return false;
+    for (const auto& [otherId, other] : modifiers)
+        if (otherId != id && other.modifier == it->second.modifier)
+            return true;
+    return false;
+}
+
+bool ShortcutRegistry::anyModifierConflict () const
+{
+    for (const auto& entry : modifiers)
+        if (modifierHasConflict (entry.first))
+            return true;
+    return false;
+}
+
 ShortcutConflict ShortcutRegistry::findConflict (int id, juce::juce_wchar character) const
 {
     ShortcutConflict result;

@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <map>
+#include <vector>
 
 namespace quirkstave
 {
@@ -61,6 +62,11 @@ struct ModifierBinding
     juce::String hint;
 };
 
+/** The keyboard actions in the order the shortcuts overlay lists them, and the two modifier
+    actions. Any thread. */
+const std::vector<int>& shortcutDisplayOrder ();
+const std::vector<int>& shortcutModifierActionIds ();
+
 /** The settings key of an action ("unknown" outside 0..24). */
 juce::String shortcutActionKey (int action);
 
@@ -99,6 +105,21 @@ public:
 
     /** The key upper-cased as one character, empty without a key. */
     juce::String bindingKeyText (int id) const;
+    /** The key, then "/" and the alternative key when there is one ("V/M"). */
+    juce::String bindingKeyTextWithAlt (int id) const;
+    bool hasKey (int id) const;
+    bool hasAlternativeKey (int id) const;
+    /** The alternative key upper-cased, empty without one. */
+    juce::String alternativeKeyText (int id) const;
+
+    /** Whether the mouse modifier of a modifier action is held in modifier bits (Shift 1, Ctrl 2, Alt 4). */
+    bool isModifierHeld (int id, int modifierFlags) const;
+    bool isDefaultModifier (int id) const;
+    /** Another modifier action has the same modifier. */
+    bool modifierHasConflict (int id) const;
+    bool anyModifierConflict () const;
+    /** The first other modifier action with the same modifier; empty when none. */
+    juce::String conflictingModifierName (int id) const;
 
     bool isDefaultBinding (int id) const;
 

@@ -266,6 +266,7 @@ struct ShortcutsOverlayState
     int customizeTab = 0; // 0 keys, 1 modifiers
     bool rebindActive = false, rebindSecond = false;
     int rebindAction = -1;
+    bool thumbDragging = false; // the list's scroll thumb is held
     juce::String status;
     std::vector<ShortcutRow> rows;
     std::vector<ShortcutKeyRow> keyRows;

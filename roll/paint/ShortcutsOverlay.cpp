@@ -53,24 +53,36 @@ void fillVertical (juce::Graphics& g, const juce::Path& shape, juce::Rectangle<f
 }
 
 // Draws the list's scroll bar and records its track, thumb and largest scroll for the presses
-// (all empty when the list fits).
+// (all empty when the list fits). The thumb lights in the accent while hovered or dragged.
 void drawScrollBar (juce::Graphics& g, float x, float top, float height, float content, float scroll, float s,
-                    PaintedAreas& painted)
+                    const ShortcutsOverlayState& o, juce::Point<float> mouse, PaintedAreas& painted)
 {
     painted.shortcutScrollTrack = painted.shortcutScrollThumb = {};
-    painted.shortcutScrollMax = 0.0f;
-    if (content <= height || height <= 0.0f)
+    painted.shortcutScrollMax = juce::jmax (0.0f, content - height);
+    if (painted.shortcutScrollMax <= 0.0f || height <= 0.0f)
+    {
+        painted.shortcutScrollMax = 0.0f;
         return;
-    const float thumb = juce::jmax (24.0f * s, height * height / content);
-    const float travel = height - thumb;
-    const float at = top + travel * juce::jlimit (0.0f, 1.0f, scroll / (content - height));
-    g.setColour (juce::Colour (0x14ffffff));
-    g.fillRoundedRectangle (x, top, 4.0f * s, height, 2.0f * s);
-    g.setColour (juce::Colour (0x55ffffff));
-    g.fillRoundedRectangle (x, at, 4.0f * s, thumb, 2.0f * s);
-    painted.shortcutScrollTrack = {x, top, 4.0f * s, height};
-    painted.shortcutScrollThumb = {x, at, 4.0f * s, thumb};
-    painted.shortcutScrollMax = content - height;
+    }
+    const float thumbHeight = juce::jmax (height / content * height, 28.0f * s);
+    const float at = top + juce::jlimit (0.0f, 1.0f, scroll / painted.shortcutScrollMax) * (height - thumbHeight);
+    const juce::Rectangle<float> track{x, top, 8.0f * s, height}, thumb{x, at, 8.0f * s, thumbHeight};
+    const bool hovered = thumb.contains (mouse);
+    g.setColour (juce::Colour (0x28000000));
+    g.fillRoundedRectangle (track, 4.0f * s);
+    const auto accent = Theme::get ().accent ();
+    g.setColour (o.thumbDragging ? accent.withAlpha ((juce::uint8) 255)
+                                 : (hovered ? accent.withAlpha ((juce::uint8) 217) : juce::Colour (0xFF475569)));
+    g.fillRoundedRectangle (thumb.getX () + 1.0f, thumb.getY () + 1.0f, juce::jmax (0.0f, thumb.getWidth () - 2.0f),
+                            juce::jmax (0.0f, thumb.getHeight () - 2.0f), juce::jmax (0.0f, 4.0f * s - 1.0f));
+    if (o.thumbDragging || hovered)
+    {
+        g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x38));
+        g.fillRoundedRectangle (thumb.getX () + 1.0f, thumb.getY () + 1.0f, juce::jmax (0.0f, thumb.getWidth () - 2.0f),
+                                2.0f, 1.0f);
+    }
+    painted.shortcutScrollTrack = track;
+    painted.shortcutScrollThumb = thumb;
 }
 } // namespace
 
@@ -199,7 +211,7 @@ void RollPainter::drawShortcutsOverlay (juce::Graphics& g)
                 text (kept[i]->action, app (13.0f), juce::Colour (0xffb6c2d4), {ax, ri, aw, rowH});
             }
         }
-        drawScrollBar (g, X + W - 28.0f * s, t, lh, rowH * (float) kept.size (), o.scroll, s, painted);
+        drawScrollBar (g, X + W - 28.0f * s, t, lh, rowH * (float) kept.size (), o.scroll, s, o, view.mouse, painted);
 
         const float yf = Y + H - 52.0f * s;
         text (juce::String ((int) kept.size ()) + " commands", app (11.0f), juce::Colour (0xff64748b),
@@ -298,7 +310,8 @@ void RollPainter::drawShortcutsOverlay (juce::Graphics& g)
                       juce::Justification::centredRight);
             }
         }
-        drawScrollBar (g, X + W - 28.0f * s, yc, listH, rowH * (float) o.keyRows.size (), o.scroll, s, painted);
+        drawScrollBar (g, X + W - 28.0f * s, yc, listH, rowH * (float) o.keyRows.size (), o.scroll, s, o, view.mouse,
+                       painted);
     }
     else
     {

@@ -1,6 +1,7 @@
 #include "roll/pointer/SettingsModalClicks.h"
 
 #include "roll/PianoRollEditor.h"
+#include "roll/TimelineLength.h"
 #include "settings/AppSettings.h"
 
 namespace quirkstave
@@ -25,6 +26,7 @@ void SettingsModalClicks::closeStretch ()
     roll.menus.overlays.stretchToBpm = false;
     stretch.recordedText = stretch.performedText = {};
     stretch.apply = nullptr;
+    roll.modals.dropClosedFields ();
     roll.repaint ();
 }
 
@@ -32,8 +34,18 @@ void SettingsModalClicks::applyStretch (bool setTempo)
 {
     const auto number = [] (const juce::String& text)
     { return text.trim ().containsOnly ("0123456789.") ? text.trim ().getDoubleValue () : 0.0; };
+    if (roll.modals.fromField != nullptr && roll.modals.toField != nullptr)
+    {
+        stretch.recordedText = roll.modals.fromField->getText ();
+        stretch.performedText = roll.modals.toField->getText ();
+    }
     const double recorded = number (stretch.recordedText), performed = number (stretch.performedText);
-    if (recorded >= 1.0 && performed >= 1.0)
+    double latestEnd = 0.0;
+    for (const auto& n : roll.getNotes ())
+        latestEnd = juce::jmax (latestEnd, n.start + n.len);
+    if (recorded >= 1.0 && performed >= 1.0 && latestEnd * performed / recorded > (double) maxTimelineBeats)
+        roll.showToast ("That stretch would push notes past the end of the timeline", 4000);
+    else if (recorded >= 1.0 && performed >= 1.0)
     {
         if (stretch.apply)
             stretch.apply (recorded, performed, setTempo);
@@ -63,14 +75,22 @@ void SettingsModalClicks::closePlayback ()
 {
     roll.panels.playbackSettingsOpen = false;
     playback.startBarText = playback.loopCountText = {};
+    roll.modals.dropClosedFields ();
     roll.repaint ();
 }
 
 void SettingsModalClicks::applyPlayback ()
 {
+    if (roll.modals.startBarField != nullptr && roll.modals.loopCountField != nullptr)
+    {
+        playback.startBarText = roll.modals.startBarField->getText ();
+        playback.loopCountText = roll.modals.loopCountField->getText ();
+    }
     const auto startBar = playback.startBarText.trim ();
     if (const double bar = startBar.getDoubleValue (); startBar.isNotEmpty () && std::isfinite (bar) && bar >= 1.0)
         roll.tick.playbackStartBar = juce::jmin (bar, 100000.0);
+    if (outside.startBarChanged)
+        outside.startBarChanged (roll.tick.playbackStartBar);
     const auto count = playback.loopCountText.trim ();
     const double loops = count.getDoubleValue ();
     playback.loopCount = count.isEmpty () || ! (loops >= 1.0) ? 0 : (int) juce::jmin (loops, 1.0e6);

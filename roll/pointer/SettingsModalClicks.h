@@ -75,6 +75,7 @@ public:
     struct Outside
     {
         std::function<void (int)> recordBendRange, loopCountChanged;
+        std::function<void (double)> startBarChanged;
         std::function<void (int)> highSampleRecording, recordOffset;
     };
     Outside outside;

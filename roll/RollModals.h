@@ -1,0 +1,54 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+
+namespace quirkstave
+{
+
+class PianoRollEditor;
+
+/** The number fields of the roll's in-canvas modals and the painters of the Stretch MIDI to BPM
+    and Playback Settings modals. Their presses are SettingsModalClicks'; the painters leave the
+    rectangles those presses test, and the fields keep the texts they read. Message thread. */
+class RollModals
+{
+public:
+    explicit RollModals (PianoRollEditor& r) noexcept : roll (r) {}
+    ~RollModals ();
+
+    /** A single-line field of at most 7 digits and points over the roll, made once per slot; its
+        text becomes the value with 2 decimals. */
+    void showNumberEntry (std::unique_ptr<juce::TextEditor>& slot, const juce::String& name, double value);
+
+    /** Opens Stretch MIDI to BPM with both tempos at the given one; apply gets (recorded,
+        performed, set the tempo). */
+    void showStretchToBpm (double tempo, std::function<void (double, double, bool)> apply);
+    /** Opens Playback Settings with the current start bar and loop count. */
+    void showLoopNumberEntry ();
+    /** The modals' fields go when their modal closed. */
+    void dropClosedFields ();
+
+    /** After the roll's own painting: the open modals over it. */
+    void paint (juce::Graphics& g);
+
+    std::unique_ptr<juce::TextEditor> fromField, toField, startBarField, loopCountField;
+    /** Playback Settings' vertical scroll on a roll lower than the panel. */
+    float playbackScroll = 0.0f;
+    bool playbackScrolls = false;
+
+private:
+    PianoRollEditor& roll;
+    void paintStretch (juce::Graphics& g);
+    void paintPlayback (juce::Graphics& g);
+    void removeField (std::unique_ptr<juce::TextEditor>& slot);
+    std::unique_ptr<juce::TextEditor> makeField (const juce::String& name, int maxLength, float fontSize);
+};
+
+/** The loop count as its field shows it: "∞" for endless, whole numbers without decimals,
+    anything else with 2. Any thread. */
+juce::String loopCountText (double count);
+
+} // namespace quirkstave

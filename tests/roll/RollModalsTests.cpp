@@ -1,0 +1,203 @@
+#include "roll/PianoRollEditor.h"
+#include "settings/ShortcutRegistry.h"
+#include "tests/roll/FakeRollHost.h"
+#include "tests/roll/PointerDriver.h"
+#include "tests/roll/RollPainting.h"
+#include "tests/support/NoteBuilder.h"
+
+#include <gtest/gtest.h>
+
+using namespace quirkstave;
+using test::noteOf;
+
+namespace
+{
+struct ModalFixture : test::RollFixture
+{
+    test::FakeRollHost host;
+    test::PointerDriver pointer{roll};
+    std::vector<std::tuple<double, double, bool>> stretches;
+
+    ModalFixture () { roll.setHost (&host); }
+    ~ModalFixture () override { roll.setHost (nullptr); }
+
+    void openStretch (double tempo)
+    {
+        roll.modals.showStretchToBpm (tempo, [this] (double a, double b, bool t) { stretches.emplace_back (a, b, t); });
+    }
+    void click (juce::Rectangle<float> r)
+    {
+        ASSERT_FALSE (r.isEmpty ());
+        pointer.press (r.getCentre ());
+        pointer.release (r.getCentre ());
+    }
+    void savePng (const juce::Image& image, const juce::String& name)
+    {
+        const auto file =
+            juce::File (QUIRKSTAVE_BUILD_DIR).getChildFile ("test-snapshots").getChildFile (name + ".png");
+        file.getParentDirectory ().createDirectory ();
+        file.deleteFile ();
+        juce::FileOutputStream out (file);
+        juce::PNGImageFormat ().writeImageToStream (image, out);
+    }
+};
+} // namespace
+
+TEST_F (ModalFixture, StretchOpensWithBothTemposAndItsButtonHandsThemOver)
+{
+    openStretch (120.0);
+    ASSERT_NE (roll.modals.fromField, nullptr);
+    EXPECT_EQ (roll.modals.fromField->getText (), "120.00");
+    EXPECT_EQ (roll.modals.toField->getName (), "to");
+    const auto image = paintOnce ();
+    savePng (image, "stretch-modal");
+    const auto& r = roll.settingsModals.stretch;
+    EXPECT_EQ (r.frame, juce::Rectangle<float> (420.0f, 200.0f, 360.0f, 300.0f));
+    EXPECT_EQ (roll.modals.toField->getBounds (), juce::Rectangle<int> (444, 384, 312, 30));
+    roll.modals.toField->setText ("90", true);
+    roll.modals.toField->insertTextAtCaret ("x"); // refused: digits and points only
+    EXPECT_EQ (roll.modals.toField->getText (), "90");
+    click (r.stretch);
+    ASSERT_EQ (stretches.size (), 1u);
+    EXPECT_EQ (stretches[0], std::make_tuple (120.0, 90.0, false));
+    EXPECT_FALSE (roll.menus.overlays.stretchToBpm);
+    EXPECT_EQ (roll.modals.fromField, nullptr) << "the fields go with the modal";
+    EXPECT_EQ (roll.getNumChildComponents (), 0);
+}
+
+TEST_F (ModalFixture, StretchRefusesSlowTemposAndStretchesPastTheTimeline)
+{
+    sequence.addNote (noteOf (60, 8.0, 2.0));
+    roll.syncFromModel ();
+    openStretch (120.0);
+    roll.modals.fromField->setText ("0.5", true);
+    paintOnce ();
+    click (roll.settingsModals.stretch.stretchAndSetTempo);
+    EXPECT_TRUE (stretches.empty ());
+    EXPECT_EQ (roll.getToastText (), "Stretch needs two tempos above 1 BPM");
+    EXPECT_FALSE (roll.menus.overlays.stretchToBpm) << "a rejected entry also closes";
+
+    openStretch (1.0);
+    roll.modals.toField->setText ("9999999", true);
+    paintOnce ();
+    click (roll.settingsModals.stretch.stretch);
+    EXPECT_TRUE (stretches.empty ()) << "beat 10 times ten million is past any timeline";
+    EXPECT_EQ (roll.getToastText (), "That stretch would push notes past the end of the timeline");
+
+    openStretch (120.0);
+    paintOnce ();
+    click ({1.0f, 1.0f, 4.0f, 4.0f});
+    EXPECT_FALSE (roll.menus.overlays.stretchToBpm) << "a press outside cancels";
+    EXPECT_TRUE (stretches.empty ());
+}
+
+TEST_F (ModalFixture, PlaybackSettingsShowTheValuesAndApplyStoresThem)
+{
+    int storedCount = -1;
+    double storedBar = -1.0;
+    roll.settingsModals.outside.loopCountChanged = [&storedCount] (int n) { storedCount = n; };
+    roll.settingsModals.outside.startBarChanged = [&storedBar] (double b) { storedBar = b; };
+    roll.settingsModals.playback.loopCount = 0;
+    const auto before = paintOnce ().getPixelAt (5, 5);
+    roll.modals.showLoopNumberEntry ();
+    EXPECT_EQ (roll.modals.startBarField->getText (), "1.00");
+    EXPECT_EQ (roll.modals.loopCountField->getText (), juce::String (juce::CharPointer_UTF8 ("\xe2\x88\x9e")));
+    for (const int percent : {100, 200})
+    {
+        const test::UiScale scale (percent);
+        const auto image = paintOnce ();
+        savePng (image, "playback-settings-" + juce::String (percent));
+        const float s = (float) percent / 100.0f;
+        const auto frame = roll.settingsModals.playback.frame;
+        EXPECT_EQ (frame.getWidth (), juce::jmin (1160.0f, 400.0f * s));
+        EXPECT_EQ (frame.getHeight (), 268.0f * s);
+        EXPECT_LT (image.getPixelAt (5, 5).getBrightness (), before.getBrightness () + 1.0e-6f) << "the roll is dimmed";
+        EXPECT_NE (image.getPixelAt ((int) frame.getCentreX (), (int) frame.getY () + 2), image.getPixelAt (5, 5));
+    }
+    paintOnce ();
+    roll.modals.startBarField->setText ("1.25", true);
+    roll.modals.loopCountField->setText ("3", true);
+    click (roll.settingsModals.playback.apply);
+    EXPECT_EQ (roll.tick.playbackStartBar, 1.25);
+    EXPECT_EQ (storedBar, 1.25);
+    EXPECT_EQ (storedCount, 3) << "APPLY reaches the processor at once";
+    EXPECT_EQ (roll.modals.startBarField, nullptr);
+    roll.modals.showLoopNumberEntry ();
+    EXPECT_EQ (roll.modals.loopCountField->getText (), "3");
+}
+
+TEST (ShortcutRegistryQueries, KeysWithAlternativesAndModifierConflicts)
+{
+    ShortcutRegistry registry;
+    EXPECT_EQ (registry.bindingKeyTextWithAlt (ShortcutAction::toggleHelp), "//?");
+    EXPECT_EQ (registry.bindingKeyTextWithAlt (ShortcutAction::toolPencil), "V/M");
+    EXPECT_EQ (registry.bindingKeyTextWithAlt (ShortcutAction::toolSelect), "E/H");
+    EXPECT_EQ (registry.bindingKeyTextWithAlt (ShortcutAction::quickJoin), "J");
+    EXPECT_EQ (registry.bindingKeyTextWithAlt (99), "");
+    EXPECT_FALSE (registry.hasKey (ShortcutAction::toolPerform));
+    EXPECT_EQ (registry.alternativeKeyText (ShortcutAction::toolPencil), "M");
+    EXPECT_FALSE (registry.anyModifierConflict ());
+    registry.setModifier (1, 0);
+    EXPECT_TRUE (registry.anyModifierConflict ());
+    EXPECT_EQ (registry.conflictingModifierName (0), "Add Pitch Points");
+    EXPECT_FALSE (registry.isDefaultModifier (1));
+    registry.setModifier (1, 2);
+    EXPECT_FALSE (registry.anyModifierConflict ());
+    EXPECT_EQ (registry.conflictingModifierName (0), "");
+    registry.setModifier (0, 3);
+    EXPECT_TRUE (registry.isModifierHeld (0, juce::ModifierKeys::ctrlModifier)) << "raw Ctrl answers from Ctrl";
+    EXPECT_FALSE (registry.isModifierHeld (0, juce::ModifierKeys::altModifier));
+    EXPECT_EQ (shortcutDisplayOrder ().size (), 23u);
+    EXPECT_EQ (shortcutDisplayOrder ()[14], 22);
+}
+
+TEST_F (ModalFixture, TheShortcutListsScrollBarIsAWideTrackOrNothing)
+{
+    roll.panels.shortcutsOverlayOpen = true;
+    paintOnce ();
+    const auto& painted = roll.painter.painted;
+    if (painted.shortcutScrollMax > 0.0f)
+    {
+        EXPECT_EQ (painted.shortcutScrollTrack.getWidth (), 8.0f);
+        EXPECT_GE (painted.shortcutScrollThumb.getHeight (), 28.0f);
+    }
+    roll.panels.shortcutSearchText = "zoom";
+    paintOnce ();
+    EXPECT_TRUE (painted.shortcutScrollTrack.isEmpty ()) << "a list that fits has no bar to hit";
+    EXPECT_TRUE (painted.shortcutScrollThumb.isEmpty ());
+}
+
+TEST_F (ModalFixture, ExpressionDefaultsSlidersSetExactEndsInManualModeOnly)
+{
+    auto& d = roll.design.expressionDefaults;
+    roll.menus.overlays.mpeDefaults = true;
+    d.mode = 0;
+    d.lastPressure = 0.3;
+    paintOnce ();
+    const auto& r = roll.settingsModals.expressionDefaults;
+    ASSERT_FALSE (r.frame.isEmpty ());
+    EXPECT_GE (r.frame.getWidth (), 340.0f);
+    click ({r.sliders[0].getX () + 1.0f, r.sliders[0].getY (), 2.0f, r.sliders[0].getHeight ()});
+    EXPECT_EQ (d.manualPressure, 1.0) << "Auto mode's sliders only show the inherited values";
+    EXPECT_TRUE (roll.menus.overlays.mpeDefaults);
+    click (r.modeManual);
+    EXPECT_EQ (d.mode, 1);
+    paintOnce ();
+    const auto track = r.sliders[1];
+    pointer.press ({track.getX (), track.getCentreY ()});
+    pointer.release ({track.getX (), track.getCentreY ()});
+    EXPECT_EQ (d.manualSlide, 0.0);
+    pointer.press ({track.getRight () - 1.0f, track.getCentreY ()});
+    pointer.dragTo ({track.getRight () + 40.0f, track.getCentreY ()});
+    pointer.release ({track.getRight () + 40.0f, track.getCentreY ()});
+    EXPECT_EQ (d.manualSlide, 1.0) << "dragged past the end, the value stays at 100 %";
+    savePng (paintOnce (), "expression-defaults");
+    click (r.closeBox);
+    EXPECT_FALSE (roll.menus.overlays.mpeDefaults);
+
+    roll.setBounds (0, 0, 200, 150);
+    roll.menus.overlays.mpeDefaults = true;
+    paintOnce ();
+    EXPECT_EQ (r.frame.getX (), 4.0f) << "a narrow roll keeps the panel 4 px in";
+    EXPECT_EQ (r.frame.getY (), 4.0f);
+}
