@@ -258,7 +258,8 @@ void RollGestures::dragDrawnNote (const juce::MouseEvent& e)
 //============================================================================== CC points under moved notes
 int RollGestures::shownCcLane () const noexcept
 {
-    return roll.exprPanelOpen && roll.expressionTab == 4 ? roll.selectedLaneId : -1;
+    const auto& lanes = roll.lanePanel.state ();
+    return roll.lanePanel.isOpen () && lanes.activeLaneTab == ccTab ? lanes.activeCcLaneId : -1;
 }
 
 void RollGestures::carryCcPoints (const std::map<int, std::pair<int, double>>& origins, const std::vector<int>& ids,

@@ -983,10 +983,8 @@ TEST_F (GestureFixture, LockedCcPointsUnderAMovedNoteMoveWithIt)
     const int a = add (noteOf (60, 2.0, 1.0));
     const int lane = sequence.addCCLane (1, "Mod", 0);
     sequence.appendCCLanePoints (lane, {{2.0, 0.1}, {2.5, 0.2}, {3.0, 0.3}, {6.0, 0.6}});
-    roll.exprPanelOpen = true;
-    roll.expressionTab = 4;
-    roll.selectedLaneId = lane;
     roll.syncFromModel ();
+    roll.lanePanel.showCcLane (lane);
     auto times = [&]
     {
         std::vector<double> out;
