@@ -6,7 +6,21 @@
 namespace quirkstave
 {
 
-RollLaneLfos::RollLaneLfos (PianoRollEditor& r) : session (r.getSequence ()), roll (r) {}
+RollLaneLfos::RollLaneLfos (PianoRollEditor& r) : roll (r) {}
+
+LaneLfoSession& RollLaneLfos::session ()
+{
+    // The roll may show another pattern's sequence since the last edit: an open edit of the old
+    // one is put back before the session follows.
+    if (sessionPtr == nullptr || sessionSequence != &roll.getSequence ())
+    {
+        if (sessionPtr != nullptr && sessionPtr->isOpen ())
+            sessionPtr->cancel ();
+        sessionSequence = &roll.getSequence ();
+        sessionPtr = std::make_unique<LaneLfoSession> (*sessionSequence);
+    }
+    return *sessionPtr;
+}
 
 void RollLaneLfos::refresh ()
 {
@@ -25,16 +39,16 @@ void RollLaneLfos::showExpressionLfoDialog (int noteId, int selector, int i0, in
 {
     roll.panels.helpBarOpen = false;
     roll.syncFromModel ();
-    if (session.openExpression (noteId, selector, i0, i1))
-        requestDialog (session.dialogSpan (), false);
+    if (session ().openExpression (noteId, selector, i0, i1))
+        requestDialog (session ().dialogSpan (), false);
     refresh ();
 }
 
 void RollLaneLfos::showCcLaneLfoDialog (int laneId, int i0, int i1)
 {
     roll.panels.helpBarOpen = false;
-    if (session.openCc (laneId, i0, i1))
-        requestDialog (session.dialogSpan (), false);
+    if (session ().openCc (laneId, i0, i1))
+        requestDialog (session ().dialogSpan (), false);
     refresh ();
 }
 
@@ -77,7 +91,7 @@ void RollLaneLfos::handleExpressionLfoMenuResult (int result, int noteId, int lf
     if (result == 1)
     {
         roll.syncFromModel ();
-        if (const auto load = session.editExpressionLfo (noteId, lfoIndex))
+        if (const auto load = session ().editExpressionLfo (noteId, lfoIndex))
             requestDialog (*load, true);
     }
     else if (result == 2)
@@ -92,7 +106,7 @@ void RollLaneLfos::handleCcLaneLfoMenuResult (int result, int laneId, int lfoInd
 {
     if (result == 1)
     {
-        if (const auto load = session.editCcLfo (laneId, lfoIndex))
+        if (const auto load = session ().editCcLfo (laneId, lfoIndex))
             requestDialog (*load, true);
     }
     else if (result == 2)
@@ -118,14 +132,14 @@ void RollLaneLfos::bakeCcLaneLfo (int laneId, int lfoIndex)
 
 void RollLaneLfos::preview (const PitchCurve& rendered)
 {
-    session.preview (rendered);
+    session ().preview (rendered);
     refresh ();
 }
 
 void RollLaneLfos::apply (const LfoDialogValues& values)
 {
-    const bool cc = session.isCcLane ();
-    session.apply (values);
+    const bool cc = session ().isCcLane ();
+    session ().apply (values);
     auto& marks = cc ? roll.rollView.lanePanel.ccMarks : roll.rollView.lanePanel.expressionMarks;
     marks.selected.clear ();
     marks.selectedOwner = -1;
@@ -134,7 +148,7 @@ void RollLaneLfos::apply (const LfoDialogValues& values)
 
 void RollLaneLfos::cancel ()
 {
-    session.cancel ();
+    session ().cancel ();
     refresh ();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "tools/expression/LaneLfoSession.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -33,7 +35,9 @@ public:
     void apply (const LfoDialogValues& values);
     void cancel ();
 
-    LaneLfoSession session;
+    /** The edit session of the sequence the roll shows, made on first use: the roll's sequence is
+        not set yet while the roll's members are being built. */
+    LaneLfoSession& session ();
     /** Stand-in: the LFO dialog waits for the generator dialogs; each opening is kept with what
         it would load (the span, or the LFO an Edit took off). */
     struct DialogRequest
@@ -45,6 +49,8 @@ public:
 
 private:
     PianoRollEditor& roll;
+    std::unique_ptr<LaneLfoSession> sessionPtr;
+    NoteSequence* sessionSequence = nullptr;
 
     void refresh ();
     void requestDialog (const PitchLfo& load, bool editing);

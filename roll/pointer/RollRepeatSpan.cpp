@@ -42,6 +42,8 @@ void RollGestures::syncRepeatSpan ()
     auto& view = roll.rollView;
     auto& span = view.repeatSpan;
     span.shown = isRepeatSpanShown ();
+    // The warp hint over the selection moves up to stay clear of the span's handles.
+    view.gestures.repeatSpanVisible = span.shown;
     if (! span.shown)
         return;
     double a = 1e9, b = -1e9, low = 127.0, high = 0.0;

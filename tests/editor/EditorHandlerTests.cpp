@@ -140,9 +140,8 @@ TEST (EditorHandlers, StretchShowsTheRollFirstAndFollowOffForgetsItsNote)
     {
         // Both tempo fields start at the tempo playing now, and the modal's apply stretches.
         auto& entry = editor.getRoll ().settingsModals.stretch;
-        const auto tempo = juce::String (processor.tempoBpm (), 3).trimCharactersAtEnd ("0").trimCharactersAtEnd (".");
-        EXPECT_EQ (entry.recordedText, tempo);
-        EXPECT_EQ (entry.performedText, tempo);
+        EXPECT_DOUBLE_EQ (entry.recordedText.getDoubleValue (), processor.tempoBpm ());
+        EXPECT_DOUBLE_EQ (entry.performedText.getDoubleValue (), processor.tempoBpm ());
         ASSERT_TRUE (entry.apply);
         editor.getRoll ().getSequence ().addNoteAt (60, 2.0, 1.0);
         entry.apply (120.0, 60.0, false);

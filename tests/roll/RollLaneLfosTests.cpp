@@ -63,7 +63,7 @@ TEST_F (LaneLfoMenuFixture, TheMenuEditsBakesAndDeletes)
     handler (1); // Edit: off the note while the dialog shows it
     ASSERT_EQ (roll.laneLfos.dialogRequests.size (), 1u);
     EXPECT_TRUE (roll.laneLfos.dialogRequests[0].editing);
-    EXPECT_TRUE (roll.laneLfos.session.isOpen ());
+    EXPECT_TRUE (roll.laneLfos.session ().isOpen ());
     EXPECT_TRUE (note ().ExprLFO.empty ());
     roll.laneLfos.cancel ();
     EXPECT_EQ (note ().ExprLFO.size (), 1u);
@@ -94,7 +94,7 @@ TEST_F (LaneLfoMenuFixture, ACcLaneDialogAppliesOneStepAndClearsTheLanesSelectio
     roll.rollView.lanePanel.ccMarks.selectedOwner = laneId;
     roll.rollView.lanePanel.ccMarks.selected = {0, 1};
     roll.laneLfos.showCcLaneLfoDialog (laneId, 0, 1);
-    ASSERT_TRUE (roll.laneLfos.session.isOpen ());
+    ASSERT_TRUE (roll.laneLfos.session ().isOpen ());
     ASSERT_EQ (roll.laneLfos.dialogRequests.size (), 1u);
     EXPECT_EQ (roll.laneLfos.dialogRequests[0].load.t1, 1.0) << "a CC run is 0..1 to the dialog";
     LfoDialogValues values;

@@ -157,17 +157,22 @@ TEST_F (ScanFixture, AFrameDrawsTheLayersAndAsksTheirAnalysersForTheViewsFineRen
 
 TEST_F (ScanFixture, TheDesignPanelsFlatBackgroundReachesTheGrid)
 {
-    // Rows of C#4 (a black key) and D4 (a white one), away from the grid's lines.
-    auto rowColour = [this] (const juce::Image& image, int note)
+    // A black-key row and the white-key row under it near the top of the view, away from the
+    // grid's lines and from the lane strip along the grid's bottom.
+    const auto& geo = roll.rollView.geometry;
+    int black = geo.yToNoteNumber (geo.noteArea ().getY () + 2.5f * geo.pixelsPerRow ());
+    while (juce::MidiMessage::isMidiNoteBlack (black) == false)
+        --black;
+    const int white = black - 1;
+    auto rowColour = [&geo] (const juce::Image& image, int note)
     {
-        const auto& geo = roll.rollView.geometry;
         const int y = (int) (geo.noteNumberToY (note) + geo.pixelsPerRow () / 2.0f);
         return image.getPixelAt ((int) geo.beatToX (0.3), y);
     };
     const auto shaded = paintOnce ();
-    EXPECT_NE (rowColour (shaded, 61), rowColour (shaded, 62));
+    EXPECT_NE (rowColour (shaded, black), rowColour (shaded, white));
     roll.rollView.flatBackground = true;
     roll.repaint ();
     const auto flat = paintOnce ();
-    EXPECT_EQ (rowColour (flat, 61), rowColour (flat, 62)) << "Uniform row colors";
+    EXPECT_EQ (rowColour (flat, black), rowColour (flat, white)) << "Uniform row colors";
 }
