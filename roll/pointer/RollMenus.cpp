@@ -1,4 +1,5 @@
 #include "roll/pointer/RollMenus.h"
+#include "base/StandIn.h"
 #include "model/ThreadContract.h"
 
 #include "model/NoteIdRemapper.h"

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "base/StandIn.h"
 #include "model/NoteData.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
