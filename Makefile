@@ -58,16 +58,20 @@ tsan: deps
 # (instances deleted under running blocks, builds and restore steps), the built-in synth's tests
 # (its vector table reads and delay lines) and the model's (the curve readers' wide loads) under
 # AddressSanitizer and UndefinedBehaviorSanitizer with leak checking, in a build folder of their own.
+# The screen tests among them run alone afterwards, as in `test`.
 ASAN_DIR ?= build-asan
 ASAN_TESTS = ui_tests editor_window_tests editor_kit_tests processor_block_size_tests processor_concurrency_tests \
     synth_tests model_tests
+ASAN_ENV = ASAN_OPTIONS="detect_leaks=1 halt_on_error=1" LSAN_OPTIONS="suppressions=$(CURDIR)/.ci/lsan.supp"
 asan: deps
 	@cmake -S . -B $(ASAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUIRKSTAVE_SANITIZE=address > /dev/null
 	@cmake --build $(ASAN_DIR) -j $(JOBS) --target $(ASAN_TESTS)
-	ASAN_OPTIONS="detect_leaks=1 halt_on_error=1" LSAN_OPTIONS="suppressions=$(CURDIR)/.ci/lsan.supp" \
-	    xvfb-run -a -s "-screen 0 1280x1024x24" \
+	$(ASAN_ENV) xvfb-run -a -s "-screen 0 1280x1024x24" \
 	    ctest --test-dir $(ASAN_DIR) --output-on-failure -j $(JOBS) --timeout 900 \
-	    -L "^($(subst $(eval) ,|,$(ASAN_TESTS)))$$"
+	    -L "^($(subst $(eval) ,|,$(ASAN_TESTS)))$$" -E "$(SCREEN_TESTS)"
+	$(ASAN_ENV) xvfb-run -a -s "-screen 0 1280x1024x24" \
+	    ctest --test-dir $(ASAN_DIR) --output-on-failure --timeout 900 \
+	    -L "^($(subst $(eval) ,|,$(ASAN_TESTS)))$$" -R "$(SCREEN_TESTS)"
 
 # The fuzz programs of fuzz/, built with clang's libFuzzer under AddressSanitizer and
 # UndefinedBehaviorSanitizer in a folder of their own, each run for FUZZ_SECONDS on the seeds
