@@ -12,6 +12,7 @@
 #include "roll/GamepadInput.h"
 #include "roll/PlayheadHandOver.h"
 #include "roll/ProfileScope.h"
+#include "roll/RollAdjustTiming.h"
 #include "roll/RollAudition.h"
 #include "roll/RollCallbacks.h"
 #include "roll/RollChrome.h"
@@ -165,6 +166,8 @@ public:
     juce::Rectangle<int> noteDesignPanelBounds () const noexcept;
     /** The "Save as Pattern" panel. */
     SaveAsPatternPanel saveAsPattern{*this};
+    /** Adjust Timing: its panel, preview, apply and repeat. */
+    RollAdjustTiming adjustTiming{*this};
     /** The shortcut editor's presses. */
     ShortcutEditorClicks shortcutEditor{*this};
     /** The User Preferences modal's presses and the small settings modals'. */

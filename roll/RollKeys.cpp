@@ -327,6 +327,18 @@ bool RollKeys::commands (const juce::KeyPress& key)
         }
         return true;
     }
+    if (is (key, 't', ctrl | shift))
+    {
+        roll.adjustTiming.show (view.selectedPoints.empty () && view.selectedSegments.empty ()
+                                    ? AdjustTimingTarget::notes
+                                    : AdjustTimingTarget::pitchPoints);
+        return true;
+    }
+    if (matches (ShortcutAction::repeatTimingAdjust, key))
+    {
+        roll.adjustTiming.repeat ();
+        return true;
+    }
     if (is (key, 'a', ctrl))
     {
         edits.selectAll ();

@@ -17,7 +17,11 @@
 #include "tools/generators/windows/RampDialog.h"
 #include "tools/generators/windows/StrumDialog.h"
 #include "tools/generators/windows/UnisonDialog.h"
+#include "tools/harmony/windows/ScaleHighlightDialog.h"
 #include "tools/timing/JoinSettings.h"
+#include "tools/timing/windows/GrooveDialog.h"
+#include "tools/timing/windows/JoinSettingsDialog.h"
+#include "tools/timing/windows/QuantizeDialog.h"
 #include "ui/ConfirmDialog.h"
 #include "ui/DeferredRemoval.h"
 
@@ -52,6 +56,34 @@ std::vector<NoteData> selectedCachedNotes (const PianoRollEditor& roll)
             saved.push_back (note);
 
     return saved;
+}
+
+/** The notes the out-of-scale clean-up looks at: the selection (or the current note) when there
+    is one, else the whole pattern; only those outside the root and scale are returned. */
+std::vector<NoteData> notesOutsideScale (const PianoRollEditor& roll, const RollPitchGrid& key, bool& ofSelection)
+{
+    std::set<int> targets = roll.rollView.selectedNoteIds;
+
+    if (targets.empty () && roll.rollView.focusedNoteId >= 0)
+        targets.insert (roll.rollView.focusedNoteId);
+
+    ofSelection = ! targets.empty ();
+    std::vector<NoteData> outside;
+
+    for (const auto& note : roll.getNotes ())
+        if ((! ofSelection || targets.count (note.id) != 0) && ! key.inScale (note.nn))
+            outside.push_back (note);
+
+    return outside;
+}
+
+RollPitchGrid keyOf (int root, int scaleIndex)
+{
+    RollPitchGrid key;
+    key.scaleHighlight = true;
+    key.scaleRoot = juce::jlimit (0, 11, root);
+    key.scaleMode = juce::jlimit (0, 11, scaleIndex);
+    return key;
 }
 
 /** The selection becomes the given notes, the first of them the primary one. */
@@ -221,6 +253,7 @@ void RollLaunchers::showJoinSettingsDialog ()
     joinPreviewOriginals = selectedCachedNotes (roll);
     joinPreviewActive = joinPreviewOriginals.size () > 1;
     auto* shown = dialog.get ();
+    shown->resetHistory ();
     windows.joinSettingsDialog = std::move (dialog);
     placeDialog (*shown, 420, 300);
 
@@ -1647,7 +1680,56 @@ void RollLaunchers::showScaleHighlightDialog ()
     dialog->lock = scale.lock;
     dialog->nameRows = scaleNameRows;
     dialog->brightness = AppSettings::instance ().scaleWashBrightness;
+    dialog->twelveNoteGrid = roll.getPitchDivision () < 2 || roll.getPitchDivision () == 12;
     keyRootAtScaleOpen = scale.root;
+
+    dialog->countOutOfScale = [this] (int root, int scaleIndex)
+    {
+        bool ofSelection = false;
+        const auto outside = notesOutsideScale (roll, keyOf (root, scaleIndex), ofSelection);
+        return std::make_pair ((int) outside.size (), ofSelection);
+    };
+    dialog->fixOutOfScale = [this] (bool remove)
+    {
+        auto* open = dynamic_cast<ScaleHighlightDialog*> (roll.toolWindows.scaleHighlightDialog.get ());
+
+        if (open == nullptr)
+            return;
+
+        const auto key = keyOf (open->root, open->scaleIndex);
+        bool ofSelection = false;
+        auto outside = notesOutsideScale (roll, key, ofSelection);
+
+        if (outside.empty ())
+            return;
+
+        auto& sequence = roll.getSequence ();
+        sequence.pushUndoSnapshot ();
+
+        if (remove)
+        {
+            std::set<int> ids;
+
+            for (const auto& note : outside)
+                ids.insert (note.id);
+
+            std::vector<NoteData> none;
+            sequence.replaceNotesById (ids, none);
+
+            for (const int id : ids)
+                roll.rollView.selectedNoteIds.erase (id);
+        }
+        else
+        {
+            for (auto& note : outside)
+                note.nn = key.nearestInScale (note.nn);
+
+            restoreSaved (outside);
+        }
+
+        roll.syncFromModel ();
+        roll.repaint ();
+    };
 
     const int openedRoot = dialog->root, openedScale = dialog->scaleIndex;
     dialog->onChange = [this, openedRoot, openedScale]

@@ -44,8 +44,8 @@ struct RollPointEditing::Host : PitchPointMenuHost
     }
     void showAdjustTimingForPoints () override
     {
-        QUIRKSTAVE_STAND_IN ("Stand-in: the Adjust Timing panel for points waits for the tool launchers");
         ++owner.adjustTimingRequests;
+        roll.adjustTiming.show (AdjustTimingTarget::pitchPoints);
     }
 };
 

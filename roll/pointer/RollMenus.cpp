@@ -110,6 +110,8 @@ void RollMenus::requestLauncher (const juce::String& name)
         {"Flip Horizontal", [&tools] { tools.flipHorizontal (); }},
         {"Save as Chop Rhythm", [&tools] { tools.saveAsChopRhythm (); }},
         {"Groove", [&tools] { tools.showGrooveDialog (); }},
+        {"Adjust Timing", [this] { roll.adjustTiming.show (AdjustTimingTarget::notes); }},
+        {"Save as Pattern", [this] { roll.saveAsPattern.open (); }},
     };
     for (const auto& [launcherName, launch] : launchers)
         if (name == launcherName)
@@ -117,7 +119,7 @@ void RollMenus::requestLauncher (const juce::String& name)
             launch ();
             return;
         }
-    QUIRKSTAVE_STAND_IN ("Stand-in: Tune, ratio tuning, simplify, Polish, Adjust Timing, Free Transform, Solo, "
+    QUIRKSTAVE_STAND_IN ("Stand-in: Tune, ratio tuning, simplify, Polish, Free Transform, Solo, "
                          "the Computer Keyboard MIDI and pitch division dialogs wait for their launchers");
 }
 

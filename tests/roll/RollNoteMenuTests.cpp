@@ -7,6 +7,10 @@
 #include "tools/generators/windows/RampDialog.h"
 #include "tools/generators/windows/StrumDialog.h"
 #include "tools/generators/windows/UnisonDialog.h"
+#include "tools/harmony/windows/ScaleHighlightDialog.h"
+#include "tools/timing/windows/GrooveDialog.h"
+#include "tools/timing/windows/JoinSettingsDialog.h"
+#include "tools/timing/windows/QuantizeDialog.h"
 #include "ui/ConfirmDialog.h"
 
 #include <gtest/gtest.h>
@@ -633,6 +637,179 @@ TEST_F (NoteMenuFixture, QuantizePreviewCancelApplyAndRepeat)
     EXPECT_TRUE (launchers.hasLastQuantize);
     launchers.repeatQuantize ();
     EXPECT_EQ (undoDepth (), depth + 2);
+}
+
+TEST_F (NoteMenuFixture, TimingPanelsDrivenByTheirOwnPressesAndKeys)
+{
+    const int a = add (60, 0.5, 0.25);
+    const int b = add (62, 1.07, 0.5);
+    view.selectedNoteIds.clear ();
+    view.focusedNoteId = -1;
+    const auto before = notesXml (sequence);
+    const auto depth = undoDepth ();
+    auto& launchers = roll.launchers;
+    const float s = std::max ((float) AppSettings::instance ().uiScalePercent () / 100.0f, 0.5f);
+    auto at = [s] (juce::Component& c, juce::Point<float> logical, int dy = 0)
+    {
+        auto source = juce::Desktop::getInstance ().getMainMouseSource ();
+        const auto p = logical * s + juce::Point<float> (0.0f, (float) dy);
+        const auto now = juce::Time::getCurrentTime ();
+        return juce::MouseEvent (source, p, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), 1.0f, 0.0f,
+                                 0.0f, 0.0f, 0.0f, &c, &c, now, p, now, 1, false);
+    };
+
+    // Groove: 1/8 pairs, SWING dragged to +100 %, Return keeps it live as one undo step.
+    launchers.showGrooveDialog ();
+    auto* groove = dynamic_cast<GrooveDialog*> (roll.toolWindows.grooveDialog.get ());
+    ASSERT_NE (groove, nullptr);
+    groove->layOut ();
+    groove->mouseDown (at (*groove, {groove->pairsPill.getX () + 10.0f, groove->pairsPill.getCentreY ()}));
+    const auto knob = groove->knobRects[GrooveDialog::swingKnob].getCentre ();
+    groove->mouseDown (at (*groove, knob));
+    groove->mouseDrag (at (*groove, knob, (int) (-50 * s)));
+    groove->mouseUp (at (*groove, knob, (int) (-50 * s)));
+    EXPECT_NEAR (roll.getGrooveSettings ().swing, 1.0f, 1e-5) << "the grid swings with the knob";
+    NoteData moved;
+    ASSERT_TRUE (sequence.getNote (a, moved));
+    EXPECT_GT (moved.start, 0.5) << "the offbeat eighth moves late in the preview";
+    EXPECT_EQ (undoDepth (), depth);
+    EXPECT_TRUE (groove->keyPressed (juce::KeyPress (juce::KeyPress::returnKey)));
+    EXPECT_EQ (undoDepth (), depth + 1);
+    EXPECT_TRUE (roll.getGrooveSettings ().on);
+    sequence.undo ();
+    EXPECT_EQ (notesXml (sequence), before);
+    juce::MessageManager::getInstance ()->runDispatchLoopUntil (30);
+    roll.setGrooveSettings (GrooveSettings{});
+    roll.syncFromModel ();
+
+    // Quantize: a pill and a knob preview, Escape puts every note back.
+    view.selectedNoteIds = {a, b};
+    launchers.showQuantizeDialog ();
+    auto* quantize = dynamic_cast<QuantizeDialog*> (roll.toolWindows.quantizeDialog.get ());
+    ASSERT_NE (quantize, nullptr);
+    quantize->layOut ();
+    quantize->mouseDown (at (*quantize, quantize->startPills[3].getCentre ()));
+    EXPECT_EQ (quantize->settings.startDivision, 4);
+    EXPECT_NE (notesXml (sequence), before);
+    EXPECT_TRUE (quantize->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+    EXPECT_EQ (notesXml (sequence), before);
+    EXPECT_EQ (undoDepth (), depth);
+    juce::MessageManager::getInstance ()->runDispatchLoopUntil (30);
+    EXPECT_EQ (roll.toolWindows.quantizeDialog, nullptr);
+}
+
+TEST_F (NoteMenuFixture, ScaleHighlightSnapsOrDeletesTheNotesOutsideTheKey)
+{
+    const int a = add (61, 0, 1); // C#: outside C major
+    const int b = add (64, 1, 1);
+    const int c = add (66, 2, 1); // F#
+    view.selectedNoteIds.clear ();
+    view.focusedNoteId = -1;
+    auto scale = roll.getScale ();
+    scale.keyChosen = true;
+    scale.root = 0;
+    scale.mode = 0;
+    roll.setScale (scale);
+    auto& launchers = roll.launchers;
+    const auto depth = undoDepth ();
+
+    launchers.showScaleHighlightDialog ();
+    auto* dialog = dynamic_cast<ScaleHighlightDialog*> (roll.toolWindows.scaleHighlightDialog.get ());
+    ASSERT_NE (dialog, nullptr);
+    EXPECT_EQ (dialog->countOutOfScale (0, 0), std::make_pair (2, false)) << "the whole pattern";
+    dialog->fixOutOfScale (false);
+    NoteData out;
+    ASSERT_TRUE (sequence.getNote (a, out));
+    EXPECT_EQ (out.nn, 60) << "a tie goes to the root";
+    ASSERT_TRUE (sequence.getNote (c, out));
+    EXPECT_EQ (out.nn, 67) << "and to the fifth over the fourth";
+    EXPECT_EQ (undoDepth (), depth + 1);
+
+    view.selectedNoteIds = {b};
+    EXPECT_EQ (dialog->countOutOfScale (1, 0), std::make_pair (1, true)) << "E is outside C# major";
+    dialog->root = 1;
+    dialog->fixOutOfScale (true);
+    EXPECT_FALSE (sequence.getNote (b, out));
+    EXPECT_EQ (sequence.getNoteCount (), 2);
+    EXPECT_EQ (undoDepth (), depth + 2);
+}
+
+TEST_F (NoteMenuFixture, AdjustTimingPreviewsLiveAppliesAsOneStepAndRepeats)
+{
+    const int a = add (60, 1.0, 1.0);
+    const int b = add (62, 2.0, 1.0);
+    view.selectedNoteIds = {a, b};
+    AppSettings::instance ().adjustTimingLast = {};
+    const auto before = notesXml (sequence);
+    const auto depth = undoDepth ();
+    auto& adjust = roll.adjustTiming;
+    const double tempo = adjust.context ().tempoBpm;
+
+    roll.menus.requestLauncher ("Adjust Timing");
+    auto* panel = adjust.getPanel ();
+    ASSERT_NE (panel, nullptr);
+    EXPECT_TRUE (view.adjustTimingOpen);
+    EXPECT_EQ (panel->count, 2);
+    NoteData out;
+    ASSERT_TRUE (sequence.getNote (b, out));
+    EXPECT_NEAR (out.start, 2.0 - 0.01 * tempo / 60.0, 1e-9) << "-10 ms shows at once";
+    EXPECT_EQ (undoDepth (), depth);
+
+    panel->handleClick (panel->unitPills[3].getCentre ()); // -10 sixteenths: before beat 0
+    EXPECT_EQ (adjust.error, "That would move notes before the start of the sketch.");
+    EXPECT_EQ (notesXml (sequence), before) << "a refusal shows the notes as they were";
+    adjust.settings.amount = 2;
+    panel->refreshField ();
+    adjust.preview ();
+    EXPECT_TRUE (adjust.error.isEmpty ());
+    panel->handleClick (panel->applyButton.getCentre ());
+    juce::MessageManager::getInstance ()->runDispatchLoopUntil (30);
+    EXPECT_FALSE (adjust.isOpen ());
+    EXPECT_FALSE (view.adjustTimingOpen);
+    EXPECT_EQ (undoDepth (), depth + 1);
+    ASSERT_TRUE (sequence.getNote (a, out));
+    EXPECT_DOUBLE_EQ (out.start, 1.5);
+    EXPECT_EQ (AppSettings::instance ().adjustTimingLast, "0,2.000000,3,0,0");
+    sequence.undo ();
+    EXPECT_EQ (notesXml (sequence), before);
+    roll.syncFromModel ();
+
+    view.selectedNoteIds = {a};
+    view.focusedNoteId = -1;
+    EXPECT_TRUE (adjust.repeat ());
+    ASSERT_TRUE (sequence.getNote (a, out));
+    EXPECT_DOUBLE_EQ (out.start, 1.5);
+    EXPECT_EQ (undoDepth (), depth + 1);
+
+    // Ctrl+Shift+T opens it; Escape puts the notes back and records nothing.
+    const auto repeated = notesXml (sequence);
+    EXPECT_TRUE (roll.keyPressed (
+        juce::KeyPress ('t', juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier, 0)));
+    panel = adjust.getPanel ();
+    ASSERT_NE (panel, nullptr);
+    EXPECT_NE (notesXml (sequence), repeated);
+    EXPECT_TRUE (panel->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+    juce::MessageManager::getInstance ()->runDispatchLoopUntil (30);
+    EXPECT_FALSE (adjust.isOpen ());
+    EXPECT_EQ (notesXml (sequence), repeated);
+    EXPECT_EQ (undoDepth (), depth + 1);
+
+    view.selectedNoteIds.clear ();
+    EXPECT_FALSE (adjust.repeat ()) << "nothing selected: nothing opens";
+    AppSettings::instance ().adjustTimingLast = {};
+}
+
+TEST_F (NoteMenuFixture, NoteMenuOpensAdjustTimingAndSaveAsPattern)
+{
+    const int a = add (60, 1.0, 1.0);
+    view.selectedNoteIds = {a};
+    menu.runNoteMenuCommand (contextFor (a), 54); // "Adjust Timing..."
+    ASSERT_TRUE (roll.adjustTiming.isOpen ());
+    roll.adjustTiming.close (false);
+    EXPECT_FALSE (roll.adjustTiming.isOpen ());
+    menu.runNoteMenuCommand (contextFor (a), 27); // "Save as Pattern..."
+    EXPECT_TRUE (roll.saveAsPattern.isOpen ());
+    roll.saveAsPattern.close ();
 }
 
 TEST_F (NoteMenuFixture, ScaleHighlightGuessesTheKeyUntilOneIsChosen)

@@ -5,8 +5,6 @@
 #include "model/NoteData.h"
 #include "tools/generators/Arpeggio.h"
 #include "tools/generators/Ramp.h"
-#include "tools/timing/Groove.h"
-#include "tools/timing/Quantize.h"
 #include "tools/tuning/TuningPreset.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -79,65 +77,6 @@ QUIRKSTAVE_PENDING_TOOL_DIALOG (SimplifyDialog, "Simplify")
 QUIRKSTAVE_PENDING_TOOL_DIALOG (PitchSimplifyDialog, "Simplify")
 
 #undef QUIRKSTAVE_PENDING_TOOL_DIALOG
-
-/** The Groove window: its settings and the scope it applies to. */
-class GrooveDialog : public ToolDialog
-{
-public:
-    QUIRKSTAVE_STAND_IN ("Stand-in: GrooveDialog waits for its controls; its settings are set directly");
-    GrooveDialog () : ToolDialog ("Groove") {}
-
-    GrooveSettings settings;
-    bool hasNotes = false, hasSelection = false, hasChops = false, applyToSelection = false;
-    juce::String selectionLabel;
-    std::function<void (bool)> onScopeChange;
-    std::function<void (const GrooveSettings&)> onSettingsChange;
-    /** "Bake" (onApply is "Keep live"). */
-    std::function<void ()> onBake;
-};
-
-/** The Join settings window: transition length, random range (as preset indices), seed and the
-    voices mode. */
-class JoinSettingsDialog : public ToolDialog
-{
-public:
-    QUIRKSTAVE_STAND_IN ("Stand-in: JoinSettingsDialog waits for its controls; its settings are set directly");
-    JoinSettingsDialog () : ToolDialog ("Join") {}
-
-    double transitionLength = 0.5;
-    bool applyEnabled = false, randomize = false, smartVoices = true;
-    int minIndex = 0, maxIndex = 7;
-    double randomMin = 0.01, randomMax = 4.0;
-    std::uint32_t seed = 0;
-    std::function<void ()> onSeedChanged;
-};
-
-/** The Quantize window: its settings and the divisions the last preview picked. */
-class QuantizeDialog : public ToolDialog
-{
-public:
-    QUIRKSTAVE_STAND_IN ("Stand-in: QuantizeDialog waits for its controls; its settings are set directly");
-    QuantizeDialog () : ToolDialog ("Quantize") {}
-
-    QuantizeSettings settings;
-    int pickedStartDivision = 4, pickedEndDivision = 4;
-    std::function<void (const QuantizeSettings&)> onSettingsChange;
-};
-
-/** The Scale Highlight window: the key, the five scale switches and the wash brightness. */
-class ScaleHighlightDialog : public ToolDialog
-{
-public:
-    QUIRKSTAVE_STAND_IN ("Stand-in: ScaleHighlightDialog waits for its controls; its values are set directly");
-    ScaleHighlightDialog () : ToolDialog ("Scale") {}
-
-    bool scaleOn = false, predictor = false, fold = false, nameRows = false, lock = false;
-    int root = 0, scaleIndex = 0;
-    bool flats = false, guessed = false, twelveNoteGrid = true;
-    float brightness = 1.0f;
-    std::function<void ()> onChange, onDone;
-    std::function<void (bool)> onScaleSwitch;
-};
 
 /** A scope window over the roll; the roll keeps any number of them. */
 class Oscilloscope : public ToolDialog

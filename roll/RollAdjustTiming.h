@@ -1,0 +1,62 @@
+#pragma once
+
+#include "tools/timing/AdjustTiming.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+#include <set>
+#include <utility>
+#include <vector>
+
+namespace quirkstave
+{
+
+class AdjustTimingPanel;
+class PianoRollEditor;
+
+/** Adjust Timing on the roll: opens the panel for the selected notes or points, previews every
+    change in the model without an undo step, applies as one undo step or puts the notes back.
+    Message thread. */
+class RollAdjustTiming
+{
+public:
+    explicit RollAdjustTiming (PianoRollEditor& r) noexcept;
+    ~RollAdjustTiming ();
+
+    /** Opens for the selected notes (and the focused note) or the selected pitch points and curve
+        segments; a toast and nothing else when nothing is concerned. */
+    void show (AdjustTimingTarget target);
+    /** Opens for points of one expression lane (1 pressure, 2 slide, 3 pan) of one note. */
+    void showForExpressionPoints (int noteId, const std::set<int>& pointIndices, int lane);
+    void preview ();
+    /** Apply (a refusal keeps the panel open with its message) or Cancel. */
+    void close (bool apply);
+    void step (int direction);
+    /** The "Repeat Timing Adjust" command; true when something was applied. */
+    bool repeat ();
+
+    bool isOpen () const noexcept { return panel != nullptr; }
+    AdjustTimingPanel* getPanel () const noexcept { return panel.get (); }
+
+    AdjustTimingContext context () const;
+    void loadSettings ();
+    void saveSettings () const;
+
+    AdjustTimingSettings settings;
+    AdjustTimingSelection selection;
+    juce::String error, info;
+
+private:
+    void open ();
+    void writeBack (const std::vector<NoteData>& notes);
+
+    PianoRollEditor& roll;
+    std::unique_ptr<AdjustTimingPanel> panel;
+    juce::Point<float> panelOffset;
+    std::shared_ptr<bool> alive = std::make_shared<bool> (true);
+
+    JUCE_DECLARE_NON_COPYABLE (RollAdjustTiming)
+};
+
+} // namespace quirkstave
