@@ -8,6 +8,7 @@
 #include "tools/generators/windows/StrumDialog.h"
 #include "tools/generators/windows/UnisonDialog.h"
 #include "tools/harmony/windows/ScaleHighlightDialog.h"
+#include "tools/timing/windows/AdjustTimingPanel.h"
 #include "tools/timing/windows/GrooveDialog.h"
 #include "tools/timing/windows/JoinSettingsDialog.h"
 #include "tools/timing/windows/QuantizeDialog.h"
