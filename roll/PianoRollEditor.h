@@ -27,6 +27,7 @@
 #include "roll/RollLaneLfos.h"
 #include "roll/RollLanePanel.h"
 #include "roll/RollLaunchers.h"
+#include "roll/RollLfoWindow.h"
 #include "roll/RollModals.h"
 #include "roll/RollNavigator.h"
 #include "roll/RollNoteDesign.h"
@@ -155,6 +156,8 @@ public:
     RollLanePanel lanePanel{*this};
     /** The LFOs of the note lanes and the CC lanes: their edit and their menu. */
     RollLaneLfos laneLfos{*this};
+    /** The LFO Generator window over a note's pitch points or a lane edit. */
+    RollLfoWindow lfoWindow{*this};
     void toggleExpressionPanel () { lanePanel.toggle (); }
     void setExpressionPanelOpen (bool open) { lanePanel.setOpen (open); }
     bool isExpressionPanelOpen () const noexcept { return lanePanel.isOpen (); }

@@ -226,7 +226,7 @@ bool RollKeys::escapeAndEnter (const juce::KeyPress& key)
         { return RollToolWindows::isToolWindowShowing (w.get ()); };
         if (showing (tools.lfoDialog))
         {
-            roll.closeToolDialog (tools.lfoDialog);
+            roll.lfoWindow.cancel ();
             return true;
         }
         if (showing (tools.rampDialog))

@@ -1,6 +1,5 @@
 #include "roll/RollLaneLfos.h"
 
-#include "base/StandIn.h"
 #include "roll/PianoRollEditor.h"
 
 namespace quirkstave
@@ -31,8 +30,7 @@ void RollLaneLfos::refresh ()
 
 void RollLaneLfos::requestDialog (const PitchLfo& load, bool editing)
 {
-    QUIRKSTAVE_STAND_IN ("Stand-in: the LFO dialog waits for the generator dialogs");
-    dialogRequests.push_back ({load, editing});
+    roll.lfoWindow.showLaneDialog (load, editing);
 }
 
 void RollLaneLfos::showExpressionLfoDialog (int noteId, int selector, int i0, int i1)

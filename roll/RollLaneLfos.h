@@ -38,14 +38,6 @@ public:
     /** The edit session of the sequence the roll shows, made on first use: the roll's sequence is
         not set yet while the roll's members are being built. */
     LaneLfoSession& session ();
-    /** Stand-in: the LFO dialog waits for the generator dialogs; each opening is kept with what
-        it would load (the span, or the LFO an Edit took off). */
-    struct DialogRequest
-    {
-        PitchLfo load;
-        bool editing = false;
-    };
-    std::vector<DialogRequest> dialogRequests;
 
 private:
     PianoRollEditor& roll;
@@ -53,6 +45,7 @@ private:
     NoteSequence* sessionSequence = nullptr;
 
     void refresh ();
+    /** Opens the LFO window on the edit just opened: its span, or the LFO an Edit took off. */
     void requestDialog (const PitchLfo& load, bool editing);
 
     JUCE_DECLARE_NON_COPYABLE (RollLaneLfos)

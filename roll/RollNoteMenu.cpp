@@ -612,8 +612,7 @@ void RollNoteMenu::editLfo (const NoteMenuContext& context)
         if (std::abs (t - lfo.t1) <= 0.005)
             last = i;
     }
-    QUIRKSTAVE_STAND_IN ("Stand-in: the LFO window waits for the pitch LFO editing; the request is kept");
-    roll.pointEditing.lfoDialogRequests.push_back ({context.noteId, first, last});
+    roll.lfoWindow.showLfoDialog (context.noteId, first, last);
 }
 
 void RollNoteMenu::runNoteMenuCommand (const NoteMenuContext& context, int result)
@@ -752,7 +751,27 @@ void RollNoteMenu::runNoteMenuCommand (const NoteMenuContext& context, int resul
             launcher ("Use Default Design");
             break;
         case newLfoId:
-            launcher ("LFO");
+            roll.menus.launcherRequests.add ("LFO");
+            if (context.segmentStart >= 0)
+            {
+                if (context.wholeNoteSegment)
+                {
+                    sequence.pushUndoSnapshot ();
+                    sequence.ensurePitchStartPoint (context.noteId);
+                    // The whole note needs its end too, or the span 0..1 would name no point.
+                    NoteData note;
+                    if (sequence.getNote (context.noteId, note) && note.PP.size () == 1 && note.PP[0].t < 1.0)
+                    {
+                        auto end = note.PP[0];
+                        end.t = 1.0;
+                        end.hix = end.hiy = end.hox = end.hoy = 0.0;
+                        note.PP.push_back (end);
+                        sequence.setPitchPoints (context.noteId, note.PP);
+                    }
+                    roll.syncFromModel ();
+                }
+                roll.lfoWindow.showLfoDialog (context.noteId, context.segmentStart, context.segmentEnd);
+            }
             break;
         case editLfoId:
             editLfo (context);

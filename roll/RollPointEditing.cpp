@@ -37,11 +37,7 @@ struct RollPointEditing::Host : PitchPointMenuHost
         ++owner.tuneRequests;
         roll.launchers.showTuneDialogForPoints ();
     }
-    void showLfoDialog (int noteId, int first, int end) override
-    {
-        QUIRKSTAVE_STAND_IN ("Stand-in: the LFO dialog waits for the pitch LFO editing");
-        owner.lfoDialogRequests.push_back ({noteId, first, end});
-    }
+    void showLfoDialog (int noteId, int first, int end) override { roll.lfoWindow.showLfoDialog (noteId, first, end); }
     void showAdjustTimingForPoints () override
     {
         ++owner.adjustTimingRequests;

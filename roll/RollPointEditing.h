@@ -37,12 +37,6 @@ public:
     bool groupSelection = false;
     /** Selected curve segments (note id, first point index). */
     PointSet selectedSegments;
-    /** Stand-in: the LFO dialog waits for the pitch LFO editing; each request is kept. */
-    struct LfoRequest
-    {
-        int noteId = -1, first = -1, last = -1;
-    };
-    std::vector<LfoRequest> lfoDialogRequests;
     int tuneRequests = 0, adjustTimingRequests = 0;
 
     //==================================================================== Set Pitch

@@ -2,6 +2,7 @@
 
 #include "model/NoteSequenceEdit.h"
 #include "tests/roll/RollPainting.h"
+#include "tools/generators/windows/LFODialog.h"
 
 #include <gtest/gtest.h>
 
@@ -61,11 +62,16 @@ TEST_F (LaneLfoMenuFixture, TheMenuEditsBakesAndDeletes)
     EXPECT_EQ (note ().ExprLFO.size (), 1u);
 
     handler (1); // Edit: off the note while the dialog shows it
-    ASSERT_EQ (roll.laneLfos.dialogRequests.size (), 1u);
-    EXPECT_TRUE (roll.laneLfos.dialogRequests[0].editing);
+    auto* window = roll.lfoWindow.dialog ();
+    ASSERT_NE (window, nullptr) << "Edit opens the LFO Generator on the lane's LFO";
+    EXPECT_FALSE (window->speedAnchorEnabled);
+    EXPECT_FALSE (window->deleteButton.isVisible ()) << "lane LFOs are deleted from their menu";
+    EXPECT_EQ (window->spanEnd, 0.5);
     EXPECT_TRUE (roll.laneLfos.session ().isOpen ());
     EXPECT_TRUE (note ().ExprLFO.empty ());
-    roll.laneLfos.cancel ();
+    window->cancel ();
+    EXPECT_EQ (roll.toolWindows.lfoDialog, nullptr) << "Cancel closes the window";
+    EXPECT_FALSE (roll.laneLfos.session ().isOpen ());
     EXPECT_EQ (note ().ExprLFO.size (), 1u);
     EXPECT_EQ (undoSteps (), 0u);
 
@@ -95,10 +101,11 @@ TEST_F (LaneLfoMenuFixture, ACcLaneDialogAppliesOneStepAndClearsTheLanesSelectio
     roll.rollView.lanePanel.ccMarks.selected = {0, 1};
     roll.laneLfos.showCcLaneLfoDialog (laneId, 0, 1);
     ASSERT_TRUE (roll.laneLfos.session ().isOpen ());
-    ASSERT_EQ (roll.laneLfos.dialogRequests.size (), 1u);
-    EXPECT_EQ (roll.laneLfos.dialogRequests[0].load.t1, 1.0) << "a CC run is 0..1 to the dialog";
-    LfoDialogValues values;
-    roll.laneLfos.apply (values);
+    auto* window = roll.lfoWindow.dialog ();
+    ASSERT_NE (window, nullptr);
+    EXPECT_EQ (window->spanEnd, 1.0) << "a CC run is 0..1 to the dialog";
+    EXPECT_EQ (window->noteBeats, 4.0) << "the beats between the lane points";
+    window->apply ();
     EXPECT_EQ (undoSteps (), 1u);
     ASSERT_EQ (roll.getLanes ().back ().CCLFO.size (), 1u);
     EXPECT_TRUE (roll.rollView.lanePanel.ccMarks.selected.empty ());

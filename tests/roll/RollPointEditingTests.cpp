@@ -1,5 +1,6 @@
 #include "roll/PianoRollEditor.h"
 #include "tests/roll/RollPainting.h"
+#include "tools/generators/windows/LFODialog.h"
 
 #include <gtest/gtest.h>
 
@@ -87,9 +88,14 @@ TEST_F (PointEditingFixture, MenuShowsThroughTheRollsMenusAndAddLfoTakesTheRange
     ASSERT_TRUE (handler != nullptr);
     EXPECT_EQ (roll.menus.pointMenuRequests, 1);
     handler (9); // Add LFO... (after the second delete item)
-    ASSERT_EQ (roll.pointEditing.lfoDialogRequests.size (), 1u);
-    EXPECT_EQ (roll.pointEditing.lfoDialogRequests[0].first, 1);
-    EXPECT_EQ (roll.pointEditing.lfoDialogRequests[0].last, 3);
+    auto* window = roll.lfoWindow.dialog ();
+    ASSERT_NE (window, nullptr) << "the LFO Generator opens over the selected points";
+    EXPECT_TRUE (window->isVisible ());
+    EXPECT_EQ (window->spanStart, 0.25);
+    EXPECT_EQ (window->spanEnd, 0.75);
+    EXPECT_EQ (roll.lfoWindow.pitchSession ().startIndex, 1);
+    EXPECT_EQ (roll.lfoWindow.pitchSession ().endIndex, 3);
+    window->cancel ();
 }
 
 TEST_F (PointEditingFixture, SetPitchPanelAppliesTypedPitchesAndRefusesNonsense)

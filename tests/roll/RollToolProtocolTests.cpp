@@ -1,6 +1,7 @@
 #include "roll/PianoRollEditor.h"
 #include "tests/roll/RollPainting.h"
 #include "tools/generators/windows/ChopDialog.h"
+#include "tools/generators/windows/LFODialog.h"
 #include "tools/generators/windows/RampDialog.h"
 #include "ui/ConfirmDialog.h"
 

@@ -65,6 +65,11 @@ std::vector<AutomationPoint> triangleShapePoints ()
     return {pt (0, 0), pt (0.5, 1), pt (1, 0)};
 }
 
+std::vector<AutomationPoint> triangleWaveShapePoints ()
+{
+    return {pt (0, 0), pt (0.25, 1), pt (0.75, -1), pt (1, 0)};
+}
+
 std::vector<AutomationPoint> softFadeInShapePoints ()
 {
     return {pt (0, 0, 0, 0, 0.45, 0.08), pt (1, 1, -0.22, -0.6, 0, 0)};

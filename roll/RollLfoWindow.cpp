@@ -1,0 +1,226 @@
+#include "roll/RollLfoWindow.h"
+
+#include "model/CurveMath.h"
+#include "model/LfoRendering.h"
+#include "roll/PianoRollEditor.h"
+#include "tools/generators/windows/LFODialog.h"
+
+namespace quirkstave
+{
+
+RollLfoWindow::RollLfoWindow (PianoRollEditor& r) : roll (r) {}
+
+RollLfoWindow::~RollLfoWindow () = default;
+
+LFODialog* RollLfoWindow::dialog () const
+{
+    return dynamic_cast<LFODialog*> (roll.toolWindows.lfoDialog.get ());
+}
+
+PitchLfoSession& RollLfoWindow::pitchSession ()
+{
+    // The roll may show another pattern's sequence since the last edit: an open edit of the old
+    // one is put back before the session follows.
+    if (sessionPtr == nullptr || sessionSequence != &roll.getSequence ())
+    {
+        if (sessionPtr != nullptr && sessionPtr->isOpen ())
+            sessionPtr->cancel ();
+        sessionSequence = &roll.getSequence ();
+        sessionPtr = std::make_unique<PitchLfoSession> (*sessionSequence);
+    }
+    return *sessionPtr;
+}
+
+LfoDialogValues RollLfoWindow::valuesOf (const LFODialog& window)
+{
+    LfoDialogValues v;
+    v.cycles = window.cyclesSlider.getValue ();
+    v.depth = window.depthSlider.getValue ();
+    v.tied = window.shapeCanvas.tiedEndpoints;
+    v.perp = window.perpMode;
+    v.speedAnchor = window.speedAnchor;
+    v.shape = window.shapeCanvas.points;
+    v.depthCurve = window.depthCanvas.points;
+    v.speedCurve = window.speedCanvas.points;
+    return v;
+}
+
+LFODialog& RollLfoWindow::createWindow (bool cancelOpenEdit)
+{
+    // A window still open gives its edit back first, so its preview never stays behind.
+    if (auto* open = dialog (); open != nullptr && open->onCancel && cancelOpenEdit)
+        open->cancel ();
+    RollToolWindows::releaseLater (roll.toolWindows.lfoDialog);
+    auto window = std::make_unique<LFODialog> ();
+    auto& shown = *window;
+    roll.toolWindows.lfoDialog = std::move (window);
+    return shown;
+}
+
+void RollLfoWindow::place (LFODialog& window)
+{
+    const int w = lfoDialogWidth (), h = lfoDialogHeight ();
+    const int x = roll.getWidth () - w - 20, y = roll.getHeight () - h - 70;
+    window.setBounds (x >= 10 ? x : 10, y >= 30 ? y : 30, w, h);
+    roll.addAndMakeVisible (window);
+    window.toFront (true);
+    window.updateCycleLabels ();
+}
+
+void RollLfoWindow::close ()
+{
+    roll.rollView.lfoDialogNoteId = -1;
+    RollToolWindows::releaseLater (roll.toolWindows.lfoDialog);
+}
+
+void RollLfoWindow::refresh ()
+{
+    roll.syncFromModel ();
+    roll.repaint ();
+}
+
+void RollLfoWindow::showLfoDialog (int noteId, int first, int last, std::vector<std::pair<int, int>> extraRuns)
+{
+    if (roll.toolWindows.blockIfExpressionOpen ("LFO"))
+        return;
+    roll.panels.helpBarOpen = false;
+    roll.syncFromModel ();
+    const NoteData* note = nullptr;
+    for (const auto& cached : roll.getNotes ())
+        if (cached.id == noteId)
+            note = &cached;
+    if (note == nullptr || first < 0 || last >= (int) note->PP.size ())
+        return;
+
+    const double noteBeats = note->len;
+    std::vector<int> others;
+    if (roll.rollView.selectedNoteIds.count (noteId) > 0)
+        for (const int id : roll.rollView.selectedNoteIds)
+            if (id != noteId)
+                others.push_back (id);
+
+    auto& window = createWindow (true);
+    auto& session = pitchSession ();
+    if (! session.open (noteId, first, last, others, extraRuns))
+    {
+        close ();
+        return;
+    }
+
+    window.setSpan (session.spanStartTime, session.spanStartValue, session.spanEndTime, session.spanEndValue);
+    window.noteCount = (int) session.otherNoteIds.size () + 1;
+    window.multiNote = ! session.otherNoteIds.empty () || session.extraRuns.size () >= 2;
+    window.noteBeats = noteBeats;
+    window.updateRateReadout (1.0);
+    if (auto* host = roll.getHost (); host != nullptr && host->tempoBpm () > 0.0)
+    {
+        window.bpm = host->tempoBpm ();
+        window.updateRateReadout (1.0);
+    }
+    window.setBasePitchFunction ([base = session.originalPoints] (double t) { return evaluatePitchCurve (base, t); });
+
+    if (session.editIndex >= 0)
+    {
+        NoteData current;
+        if (roll.getSequence ().getNote (noteId, current) && session.editIndex < (int) current.LFO.size ())
+            window.loadFromLfo (current.LFO[(size_t) session.editIndex]);
+        window.editingExisting = true;
+    }
+
+    window.onPreview = [this] (std::vector<PitchPoint> rendered) { previewPitch (std::move (rendered)); };
+    window.onApply = [this] { finishPitch (0); };
+    window.onBake = [this] { finishPitch (1); };
+    window.onDelete = [this] { finishPitch (2); };
+    window.onCancel = [this] { finishPitch (3); };
+    roll.rollView.lfoDialogNoteId = noteId;
+    place (window);
+}
+
+void RollLfoWindow::previewPitch (std::vector<PitchPoint> rendered)
+{
+    auto* window = dialog ();
+    auto& session = pitchSession ();
+    if (window == nullptr || ! session.isOpen ())
+        return;
+    session.preview (rendered, window->shapeCanvas.tiedEndpoints);
+    refresh ();
+}
+
+void RollLfoWindow::finishPitch (int how)
+{
+    auto* window = dialog ();
+    auto& session = pitchSession ();
+    if (window != nullptr && session.isOpen ())
+    {
+        const auto values = valuesOf (*window);
+        double matchRate = 0.0;
+        if (window->sameSpeedActive ())
+        {
+            const double beats = std::max ((session.spanEndTime - session.spanStartTime) * session.noteLength, 0.001);
+            matchRate = computeLfoTiming (values.cycles, values.speedAnchor, values.speedCurve).baseCycles / beats;
+        }
+        if (how == 0)
+            session.apply (values, matchRate);
+        else if (how == 1)
+            session.bake (values, matchRate);
+        else if (how == 2)
+            session.remove ();
+        else
+            session.cancel ();
+    }
+    close ();
+    refresh ();
+}
+
+void RollLfoWindow::showLaneDialog (const PitchLfo& load, bool editing)
+{
+    auto& lanes = roll.laneLfos;
+    auto& session = lanes.session ();
+    if (! session.isOpen ())
+        return;
+    // The lane edit just opened stays; a pitch edit of an old window is put back.
+    if (pitchSession ().isOpen ())
+        pitchSession ().cancel ();
+    auto& window = createWindow (false);
+    window.disableSpeedAnchor ();
+    window.setSpan (load.t0, load.p0, load.t1, load.p1);
+    window.noteBeats = session.isCcLane () ? std::max (session.t1 - session.t0, 0.001) : session.noteLength;
+    window.updateRateReadout (1.0);
+    if (auto* host = roll.getHost (); host != nullptr && host->tempoBpm () > 0.0)
+    {
+        window.bpm = host->tempoBpm ();
+        window.updateRateReadout (1.0);
+    }
+    window.setBasePitchFunction (session.baseFunction ());
+    if (editing)
+        window.loadFromLfo (load);
+
+    window.onPreview = [this] (std::vector<PitchPoint> rendered)
+    {
+        if (roll.laneLfos.session ().isOpen ())
+            roll.laneLfos.preview (rendered);
+    };
+    window.onApply = [this]
+    {
+        if (auto* shown = dialog (); shown != nullptr && roll.laneLfos.session ().isOpen ())
+            roll.laneLfos.apply (valuesOf (*shown));
+        close ();
+    };
+    window.onCancel = [this]
+    {
+        if (roll.laneLfos.session ().isOpen ())
+            roll.laneLfos.cancel ();
+        close ();
+    };
+    place (window);
+}
+
+void RollLfoWindow::cancel ()
+{
+    if (auto* window = dialog (); window != nullptr && window->onCancel)
+        window->cancel ();
+    else
+        close ();
+}
+
+} // namespace quirkstave

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "tools/expression/PitchLfoSession.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace quirkstave
+{
+
+class PianoRollEditor;
+class LFODialog;
+
+/** The roll's LFO Generator window: it opens the window over a run of a note's pitch points or
+    over a lane edit, wires its preview, Apply, Bake, Delete and Cancel to the edit sessions and
+    places it in the roll. Message thread. */
+class RollLfoWindow
+{
+public:
+    explicit RollLfoWindow (PianoRollEditor& r);
+    ~RollLfoWindow ();
+
+    /** The pitch LFO over points first..last of a note; nothing while the Expression panel is
+        open, for a note the roll does not show, a negative first or a last past the curve.
+        extraRuns: further runs of the same note that get the LFO too. */
+    void showLfoDialog (int noteId, int first, int last, std::vector<std::pair<int, int>> extraRuns = {});
+    /** The window for the open lane edit: its span (or the LFO an Edit took off) loaded. */
+    void showLaneDialog (const PitchLfo& load, bool editing);
+
+    /** The open window, or null. */
+    LFODialog* dialog () const;
+    /** The pitch edit of the sequence the roll shows, made on first use. */
+    PitchLfoSession& pitchSession ();
+    /** Cancels whatever the window edits and closes it. */
+    void cancel ();
+
+    /** What the window's settings say, for the sessions. */
+    static LfoDialogValues valuesOf (const LFODialog& window);
+
+private:
+    PianoRollEditor& roll;
+    std::unique_ptr<PitchLfoSession> sessionPtr;
+    NoteSequence* sessionSequence = nullptr;
+
+    LFODialog& createWindow (bool cancelOpenEdit);
+    void place (LFODialog& window);
+    void close ();
+    void refresh ();
+    void previewPitch (std::vector<PitchPoint> rendered);
+    void finishPitch (int how); // 0 apply, 1 bake, 2 delete, 3 cancel
+
+    JUCE_DECLARE_NON_COPYABLE (RollLfoWindow)
+};
+
+} // namespace quirkstave

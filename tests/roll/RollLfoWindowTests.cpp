@@ -1,0 +1,173 @@
+#include "roll/PianoRollEditor.h"
+
+#include "model/NoteSequenceEdit.h"
+#include "tests/roll/RollPainting.h"
+#include "tools/generators/windows/LFODialog.h"
+
+#include <gtest/gtest.h>
+
+using namespace quirkstave;
+
+namespace
+{
+struct LfoWindowFixture : test::RollFixture
+{
+    int id = 0;
+
+    LfoWindowFixture ()
+    {
+        NoteData n;
+        n.nn = 60;
+        n.len = 2.0;
+        for (int i = 0; i < 3; ++i)
+        {
+            PitchPoint p;
+            p.t = i / 2.0;
+            p.p = i == 1 ? 1.0 : 0.0;
+            n.PP.push_back (p);
+        }
+        id = sequence.addNote (n);
+        roll.syncFromModel ();
+    }
+
+    NoteData note () const
+    {
+        NoteData n;
+        sequence.getNote (id, n);
+        return n;
+    }
+    std::size_t undoSteps () { return NoteSequence::ScopedEdit (sequence).getUndoStepCount (); }
+    static bool samePoints (const PitchCurve& a, const PitchCurve& b)
+    {
+        if (a.size () != b.size ())
+            return false;
+        for (size_t i = 0; i < a.size (); ++i)
+            if (a[i].t != b[i].t || a[i].p != b[i].p || a[i].hox != b[i].hox || a[i].hix != b[i].hix)
+                return false;
+        return true;
+    }
+    NoteMenuContext contextFor ()
+    {
+        NoteMenuContext context;
+        context.noteId = id;
+        context.roll = &roll;
+        return context;
+    }
+};
+} // namespace
+
+TEST_F (LfoWindowFixture, PreviewsLiveCancelsBackAndAppliesAsOneStep)
+{
+    const auto before = note ().PP;
+    roll.lfoWindow.showLfoDialog (id, 0, 2);
+    auto* window = roll.lfoWindow.dialog ();
+    ASSERT_NE (window, nullptr);
+    EXPECT_EQ (window->getParentComponent (), &roll);
+    EXPECT_EQ (window->getBounds (), juce::Rectangle<int> (1200 - 480 - 20, 700 - 430 - 70, 480, 430));
+    EXPECT_EQ (window->noteBeats, 2.0);
+    EXPECT_FALSE (window->deleteButton.isVisible ());
+    EXPECT_GT (note ().PP.size (), before.size ()) << "the first preview is in the note";
+    EXPECT_EQ (undoSteps (), 0u) << "previews take no undo step";
+
+    window->depthSlider.setValue (6.0, juce::sendNotificationSync);
+    const auto previewed = note ().PP;
+    window->cancel ();
+    EXPECT_EQ (roll.lfoWindow.dialog (), nullptr);
+    EXPECT_TRUE (samePoints (note ().PP, before)) << "Cancel leaves the sketch as it was";
+    EXPECT_TRUE (note ().LFO.empty ());
+    EXPECT_EQ (undoSteps (), 0u);
+
+    roll.lfoWindow.showLfoDialog (id, 0, 2);
+    window = roll.lfoWindow.dialog ();
+    ASSERT_NE (window, nullptr);
+    window->cyclesSlider.setValue (6.0, juce::sendNotificationSync);
+    window->apply ();
+    EXPECT_EQ (roll.lfoWindow.dialog (), nullptr);
+    ASSERT_EQ (note ().LFO.size (), 1u);
+    EXPECT_EQ (note ().LFO[0].cy, 6.0);
+    EXPECT_FALSE (note ().LFO[0].GP.empty ());
+    EXPECT_EQ (undoSteps (), 1u) << "Apply is one undo step";
+    sequence.undo ();
+    EXPECT_TRUE (note ().LFO.empty ());
+    EXPECT_TRUE (samePoints (note ().PP, before));
+}
+
+TEST_F (LfoWindowFixture, EditingAnLfoLoadsItAndDeleteRemovesIt)
+{
+    roll.lfoWindow.showLfoDialog (id, 0, 2);
+    roll.lfoWindow.dialog ()->cyclesSlider.setValue (7.0, juce::sendNotificationSync);
+    roll.lfoWindow.dialog ()->apply ();
+    roll.syncFromModel ();
+
+    auto context = contextFor ();
+    context.lfoIndex = 0;
+    roll.noteMenu.runNoteMenuCommand (context, 11); // Edit LFO...
+    auto* window = roll.lfoWindow.dialog ();
+    ASSERT_NE (window, nullptr);
+    EXPECT_EQ (window->cyclesSlider.getValue (), 7.0) << "the window shows the LFO it edits";
+    EXPECT_TRUE (window->editingExisting);
+    EXPECT_TRUE (window->deleteButton.isVisible ());
+    EXPECT_EQ (window->deleteButton.getX (), 39 + 2 * (96 + 6)) << "four buttons centred as a group";
+
+    const auto steps = undoSteps ();
+    window->onDelete ();
+    EXPECT_EQ (roll.lfoWindow.dialog (), nullptr);
+    EXPECT_TRUE (note ().LFO.empty ());
+    EXPECT_EQ (undoSteps (), steps + 1);
+}
+
+TEST_F (LfoWindowFixture, TheNoteMenuOpensItOverTheWholeNoteOfAPlainNote)
+{
+    NoteData plain;
+    plain.nn = 64;
+    plain.start = 4.0;
+    plain.len = 1.0;
+    const int plainId = sequence.addNote (plain);
+    roll.syncFromModel ();
+    auto context = contextFor ();
+    context.noteId = plainId;
+    context.segmentStart = 0, context.segmentEnd = 1, context.wholeNoteSegment = true;
+    roll.noteMenu.runNoteMenuCommand (context, 8); // LFO...  (Ctrl+L)
+    auto* window = roll.lfoWindow.dialog ();
+    ASSERT_NE (window, nullptr) << "a note without pitch points gets its ends and the window";
+    EXPECT_EQ (window->spanStart, 0.0);
+    EXPECT_EQ (window->spanEnd, 1.0);
+    EXPECT_TRUE (roll.menus.launcherRequests.contains ("LFO"));
+    window->cancel ();
+}
+
+TEST_F (LfoWindowFixture, UndoWhileOpenStepsTheWindowNotTheNotes)
+{
+    sequence.pushUndoSnapshot ();
+    roll.lfoWindow.showLfoDialog (id, 0, 2);
+    auto* window = roll.lfoWindow.dialog ();
+    ASSERT_NE (window, nullptr);
+    window->anyMouseButtonDown = [] { return false; };
+    window->recordHistory ();
+    window->cyclesSlider.setValue (9.0, juce::sendNotificationSync);
+    const auto steps = undoSteps ();
+    EXPECT_TRUE (roll.toolWindows.undoRedo (false));
+    EXPECT_EQ (window->cyclesSlider.getValue (), 4.0) << "the window's own step";
+    EXPECT_EQ (undoSteps (), steps) << "the notes are not undone";
+    EXPECT_TRUE (roll.toolWindows.undoRedo (true));
+    EXPECT_EQ (window->cyclesSlider.getValue (), 9.0);
+    window->cancel ();
+}
+
+TEST_F (LfoWindowFixture, EscapeCancelsTheOpenWindow)
+{
+    const auto before = note ().PP;
+    roll.lfoWindow.showLfoDialog (id, 0, 2);
+    ASSERT_NE (roll.lfoWindow.dialog (), nullptr);
+    EXPECT_TRUE (roll.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+    EXPECT_EQ (roll.lfoWindow.dialog (), nullptr);
+    EXPECT_TRUE (samePoints (note ().PP, before));
+}
+
+TEST_F (LfoWindowFixture, RefusesWhatItCannotOpen)
+{
+    roll.lfoWindow.showLfoDialog (id, -1, 2);
+    roll.lfoWindow.showLfoDialog (id, 0, 3);
+    roll.lfoWindow.showLfoDialog (id + 99, 0, 1);
+    EXPECT_EQ (roll.lfoWindow.dialog (), nullptr);
+}
