@@ -213,7 +213,7 @@ QuirkstaveAudioProcessorEditor::QuirkstaveAudioProcessorEditor (QuirkstaveAudioP
     addAndMakeVisible (roll);
     addChildComponent (hostedView);
     addChildComponent (synthShell);
-    synthPanel.attach (&p.getBuiltInSynth ());
+    synthPanel.setSynth (&p.getBuiltInSynth ());
     samplerPanel.attach (&p.getBuiltInSampler ());
     soundFontPanel.attach (&p.getSoundFontPlayer ());
     kitPanel.attach (&p.getBuiltInKit ());
