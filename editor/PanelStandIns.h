@@ -1,5 +1,6 @@
 #pragma once
 
+#include "instruments/panels/BuiltInSamplerPanel.h"
 #include "instruments/panels/BuiltInSynthPanel.h"
 #include "instruments/panels/InstrumentPanelHelpers.h"
 #include "roll/GamepadInput.h"
@@ -189,8 +190,8 @@ private:
     std::array<juce::Component, 4> sideControls;
 };
 
-/** Stand-in: the sampler, SoundFont and kit panels wait for their real panels (the synth's is
-    built). The shell below shows one of the four. */
+/** Stand-in: the SoundFont and kit panels wait for their real panels (the synth's and the
+    sampler's are built). The shell below shows one of the four. */
 class BuiltInInstrumentPanel : public juce::Component, public InstrumentPanelCallbacks
 {
 public:
@@ -202,10 +203,6 @@ public:
 private:
     juce::String name;
     void* engine = nullptr;
-};
-struct BuiltInSamplerPanel : BuiltInInstrumentPanel
-{
-    BuiltInSamplerPanel () : BuiltInInstrumentPanel ("Sampler") {}
 };
 struct BuiltInSoundFontPanel : BuiltInInstrumentPanel
 {

@@ -214,7 +214,7 @@ QuirkstaveAudioProcessorEditor::QuirkstaveAudioProcessorEditor (QuirkstaveAudioP
     addChildComponent (hostedView);
     addChildComponent (synthShell);
     synthPanel.setSynth (&p.getBuiltInSynth ());
-    samplerPanel.attach (&p.getBuiltInSampler ());
+    samplerPanel.setSampler (&p.getBuiltInSampler ());
     soundFontPanel.attach (&p.getSoundFontPlayer ());
     kitPanel.attach (&p.getBuiltInKit ());
     hostedView.pendingText = vs.synthViewText;
