@@ -183,7 +183,7 @@ void BuiltInInstrumentPanel::paint (juce::Graphics& g)
 
 BuiltInSynthShell::BuiltInSynthShell (BuiltInSynthPanel& a, BuiltInSamplerPanel& b, BuiltInSoundFontPanel& c,
                                       BuiltInKitPanel& d)
-    : panels{&a, &b, &c, &d}
+    : panels{&a, &b, &c, &d}, callbacks{&a, &b, &c, &d}
 {
     for (auto* p : panels)
         addChildComponent (p);

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "instruments/panels/BuiltInSamplerPanel.h"
+#include "instruments/panels/BuiltInSynthPanel.h"
+#include "instruments/panels/InstrumentPanelHelpers.h"
 #include "roll/GamepadInput.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
@@ -186,30 +190,19 @@ private:
     std::array<juce::Component, 4> sideControls;
 };
 
-/** Stand-in: the four built-in instrument panels wait for the instrument panels. The shell below
-    shows one of them. */
-class BuiltInInstrumentPanel : public juce::Component
+/** Stand-in: the SoundFont and kit panels wait for their real panels (the synth's and the
+    sampler's are built). The shell below shows one of the four. */
+class BuiltInInstrumentPanel : public juce::Component, public InstrumentPanelCallbacks
 {
 public:
     explicit BuiltInInstrumentPanel (juce::String title) : name (std::move (title)) {}
     void paint (juce::Graphics&) override;
     void attach (void* engineToEdit) noexcept { engine = engineToEdit; }
     bool isAttached () const noexcept { return engine != nullptr; }
-    // What the panel reports; its controls come with the real panel (MIDI settings: synth only).
-    std::function<void ()> onBrowse, onMidiSettings;
-    std::function<void (int index)> onSelectInstrument;
 
 private:
     juce::String name;
     void* engine = nullptr;
-};
-struct BuiltInSynthPanel : BuiltInInstrumentPanel
-{
-    BuiltInSynthPanel () : BuiltInInstrumentPanel ("Synth") {}
-};
-struct BuiltInSamplerPanel : BuiltInInstrumentPanel
-{
-    BuiltInSamplerPanel () : BuiltInInstrumentPanel ("Sampler") {}
 };
 struct BuiltInSoundFontPanel : BuiltInInstrumentPanel
 {
@@ -220,18 +213,25 @@ struct BuiltInKitPanel : BuiltInInstrumentPanel
     BuiltInKitPanel () : BuiltInInstrumentPanel ("Kit") {}
 };
 
+/** Holds the four built-in instrument panels as tabs (0 synth, 1 sampler, 2 SoundFont, 3 kit) and
+    shows exactly one. Message thread. */
 class BuiltInSynthShell : public juce::Component
 {
 public:
     BuiltInSynthShell (BuiltInSynthPanel&, BuiltInSamplerPanel&, BuiltInSoundFontPanel&, BuiltInKitPanel&);
     void resized () override;
     void showTab (int index);
+    void showSynthTab () { showTab (0); }
+    void showSamplerTab () { showTab (1); }
+    void showSoundFontTab () { showTab (2); }
+    void showKitTab () { showTab (3); }
     int getCurrentTab () const noexcept { return currentTab; }
-    std::array<BuiltInInstrumentPanel*, 4> getPanels () const noexcept { return panels; }
+    std::array<InstrumentPanelCallbacks*, 4> getPanels () const noexcept { return callbacks; }
     std::function<void ()> onDetach, onRedock, onChanged, onBrowse;
 
 private:
-    std::array<BuiltInInstrumentPanel*, 4> panels;
+    std::array<juce::Component*, 4> panels;
+    std::array<InstrumentPanelCallbacks*, 4> callbacks;
     int currentTab = 0;
 };
 

@@ -213,8 +213,8 @@ QuirkstaveAudioProcessorEditor::QuirkstaveAudioProcessorEditor (QuirkstaveAudioP
     addAndMakeVisible (roll);
     addChildComponent (hostedView);
     addChildComponent (synthShell);
-    synthPanel.attach (&p.getBuiltInSynth ());
-    samplerPanel.attach (&p.getBuiltInSampler ());
+    synthPanel.setSynth (&p.getBuiltInSynth ());
+    samplerPanel.setSampler (&p.getBuiltInSampler ());
     soundFontPanel.attach (&p.getSoundFontPlayer ());
     kitPanel.attach (&p.getBuiltInKit ());
     hostedView.pendingText = vs.synthViewText;

@@ -118,6 +118,9 @@ public:
     int getPlayStart () const { return getSettings ().playStart; }
     int getPlayEnd () const { return getSettings ().playEnd; }
     int getCrossfade () const { return getSettings ().loopCrossfade; }
+    /** The published sample for drawing, or null. Message thread: only the message thread replaces
+        and frees it, so it stays valid until the caller's next sampler change. */
+    const SampleData* displaySample () const noexcept { return currentSample.load (); }
     /** Replaced records not yet freed. Message thread. */
     size_t getRetiredCount () const;
 

@@ -996,6 +996,7 @@ void BuiltInSynth::renderBlock (juce::AudioBuffer<float>& buffer, const juce::Mi
         handleMidiMessage (metadata.data, metadata.numBytes);
     }
     renderTo (numSamples);
+    publishVoiceDisplay (blockModulation);
     blockModulation = nullptr;
 
     if (fx != nullptr && fx->hasMasterSlots ())
@@ -1011,6 +1012,76 @@ void BuiltInSynth::renderBlock (juce::AudioBuffer<float>& buffer, const juce::Mi
         const auto g = (float) currentGain;
         left[i] = softClip (left[i] * g);
         right[i] = softClip (right[i] * g);
+    }
+}
+
+void BuiltInSynth::publishVoiceDisplay (const SynthModSnapshot* m) noexcept
+{
+    for (size_t i = 0; i < voices.size (); ++i)
+    {
+        const auto& v = voices[i];
+        auto& d = display[i];
+        const bool on = v.isActive ();
+        d.active.store (on, relaxed);
+        if (! on)
+            continue;
+        d.ampStage.store (v.getAmpStage (), relaxed);
+        d.cutOff.store (v.isCutOff (), relaxed);
+        d.ampLevel.store ((float) v.getAmplitudeLevel (), relaxed);
+        d.releaseProgress.store ((float) v.getReleaseProgress (), relaxed);
+        d.cutoff.store (v.getSmoothedCutoff (), relaxed);
+        d.velocity.store (v.getVelocity (), relaxed);
+        d.panInput.store ((float) v.getPanExpression (), relaxed);
+        for (int s = 4; s < (int) d.sources.size (); ++s)
+            d.sources[(size_t) s].store ((float) v.modSourceValue (s, m), relaxed);
+    }
+}
+
+int BuiltInSynth::collectModSourceValues (int source, std::array<double, 16>& values) const noexcept
+{
+    if (source >= 0 && source < 4)
+    {
+        values[0] = settings.macros[(size_t) source].load (relaxed);
+        return 1;
+    }
+    if (source < 0 || source >= 14)
+        return 0;
+    int count = 0;
+    for (const auto& d : display)
+        if (count < 16 && d.active.load (relaxed))
+            values[(size_t) count++] = d.sources[(size_t) source].load (relaxed);
+    return count;
+}
+
+int BuiltInSynth::newestEnvelopeVoice () const noexcept
+{
+    for (int i = numPolyVoices - 1; i >= 0; --i)
+        if (display[(size_t) i].active.load (relaxed))
+            return i;
+    return display[(size_t) numPolyVoices].active.load (relaxed) ? numPolyVoices : -1;
+}
+
+int BuiltInSynth::newestEnvelopeStage () const noexcept
+{
+    const int v = newestEnvelopeVoice ();
+    return v < 0 ? 0 : display[(size_t) v].ampStage.load (relaxed);
+}
+
+void BuiltInSynth::resetLfosAndExpressionCurves ()
+{
+    const SynthLfoSettings fresh;
+    for (int i = 0; i < 4; ++i)
+    {
+        setLfoShape (fresh.shape, i);
+        setLfoDivision (fresh.division, i);
+        setLfoMode (fresh.mode, i);
+        setLfoSync (fresh.sync, i);
+        setLfoRetrigger (fresh.retrigger, i);
+        setLfoRate (fresh.rateHz, i);
+        setLfoPhase (fresh.phase, i);
+        setLfoSmooth (fresh.smooth, i);
+        setLfoShapePoints (SynthLfoSettings::defaultPoints (), i);
+        setExpressionCurve (i, {});
     }
 }
 

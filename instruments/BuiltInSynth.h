@@ -240,6 +240,31 @@ public:
         return channel1Note[(size_t) juce::jlimit (0, numPolyVoices - 1, voiceIndex)];
     }
 
+    /** What the panel draws of one voice, published at the end of every block. Written by the
+        audio thread, read by any (relaxed: a stale value shows for one frame). */
+    struct VoiceDisplay
+    {
+        std::atomic<bool> active{false}, cutOff{false};
+        std::atomic<int> ampStage{0};
+        std::atomic<float> ampLevel{0.0f}, releaseProgress{0.0f}, cutoff{20000.0f}, velocity{0.0f}, panInput{0.5f};
+        std::array<std::atomic<float>, 14> sources{};
+    };
+    /** Any thread. */
+    const VoiceDisplay& voiceDisplay (int index) const noexcept
+    {
+        return display[(size_t) juce::jlimit (0, numVoices - 1, index)];
+    }
+    /** The values of a source for drawing: a macro's one value, else each active voice's (the 14
+        voices in order, then the fifteenth), at most 16. Any thread. */
+    int collectModSourceValues (int source, std::array<double, 16>& values) const noexcept;
+    /** The voice whose envelope the panel follows: the highest-numbered active one of the 14, else
+        the fifteenth when active, else −1. Any thread. */
+    int newestEnvelopeVoice () const noexcept;
+    /** That voice's envelope stage, 0 when none sounds. Any thread. */
+    int newestEnvelopeStage () const noexcept;
+    /** The four LFOs and the four expression curves as a new synth has them. Message thread. */
+    void resetLfosAndExpressionCurves ();
+
     /** The soft clipper every engine ends with: |x| ≤ 0.8 passes, above it 0.8 + 0.2·tanh(5(|x| − 0.8)). */
     static float softClip (float x) noexcept;
 
@@ -254,8 +279,11 @@ private:
     void renderMasterEffects (float* left, float* right, int n, const FxSnapshot& fx) noexcept;
     void releaseRetainedWavetables ();
 
+    void publishVoiceDisplay (const SynthModSnapshot* modulation) noexcept;
+
     SynthSettings settings;
     std::array<SynthVoice, numVoices> voices;
+    std::array<VoiceDisplay, numVoices> display;
     juce::String readNotice; // message thread
 
     std::array<int, numPolyVoices> voiceAge{};

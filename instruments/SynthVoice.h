@@ -73,6 +73,17 @@ public:
     double getPanExpression () const noexcept { return panExpression; }
     double getAmplitudeLevel () const noexcept { return ampLevel; }
     float getSmoothedCutoff () const noexcept { return (float) smoothedCutoff; }
+    /** 0 idle, 1 attack, 2 hold, 3 decay, 4 sustain, 5 release. */
+    int getAmpStage () const noexcept { return ampStage; }
+    double getReleaseProgress () const noexcept { return releaseProgress; }
+    /** Released fast because its slot was taken, not by its note-off. */
+    bool isCutOff () const noexcept { return fastRelease; }
+    float getVelocity () const noexcept { return velocity; }
+    /** A modulation source's current value for this voice (sources as the routes number them). */
+    double modSourceValue (int source, const SynthModSnapshot* modulation) const noexcept
+    {
+        return sourceValue (source, modulation);
+    }
 
     /** x clamped to 0..1, through curve index's table when one is published, else x^exponent. */
     double responseCurve (int curve, double x, double exponent, const SynthModSnapshot* modulation) const noexcept;

@@ -273,6 +273,31 @@ TEST (EditorHandlers, PanelAndSynthViewCallbacksReachTheirActions)
     EXPECT_EQ (lastRequest (editor), "addParameterLane 12 Cutoff");
 }
 
+TEST (EditorHandlers, TheSynthTabEditsTheProcessorsSynth)
+{
+    QuirkstaveAudioProcessor processor;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    auto* panel = dynamic_cast<BuiltInSynthPanel*> (editor.getSynthShell ().getPanels ()[0]);
+    ASSERT_NE (panel, nullptr);
+    EXPECT_EQ (panel->getSynth (), &processor.getBuiltInSynth ());
+
+    // The header selector's SAMPLER segment asks the window for the sampler.
+    panel->setSize (960, 756);
+    juce::Image image (juce::Image::ARGB, 960, 756, true);
+    juce::Graphics g (image);
+    panel->paint (g);
+    panel->mouseDown (test::leftClickAt (*panel, {700.0f + 72.0f + 36.0f, 21.0f}));
+    EXPECT_EQ (lastRequest (editor), "selectBuiltInInstrument 1");
+
+    // A double-click on LEVEL resets the processor's synth.
+    processor.getBuiltInSynth ().setLevel (0.0f);
+    const auto level = panel->knobCentre (3);
+    const auto now = juce::Time::getCurrentTime ();
+    panel->mouseDoubleClick (juce::MouseEvent (juce::Desktop::getInstance ().getMainMouseSource (), level, {}, 1.0f,
+                                               0.0f, 0.0f, 0.0f, 0.0f, panel, panel, now, level, now, 2, false));
+    EXPECT_FLOAT_EQ (processor.getBuiltInSynth ().getLevelDb (), -8.0f);
+}
+
 TEST (EditorHandlers, TheRollsPreviewAndWindowCallbacksReachTheirOwners)
 {
     QuirkstaveAudioProcessor processor;

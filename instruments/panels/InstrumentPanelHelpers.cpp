@@ -1,0 +1,97 @@
+#include "instruments/panels/InstrumentPanelHelpers.h"
+
+#include "settings/AppSettings.h"
+
+#include <cmath>
+#include <complex>
+
+namespace quirkstave
+{
+
+void drawSegmentedSelector (juce::Graphics& g, float x, float y, int selected, const juce::Font& font,
+                            std::array<juce::Rectangle<float>, 3>* segments)
+{
+    static const char* const labels[] = {"SYNTH", "SAMPLER", "SF LOADER", "KIT"};
+    for (int c = 0; c < 3; ++c)
+    {
+        const juce::Rectangle<float> r (x + 72.0f * (float) c, y, 72.0f, 24.0f);
+        if (segments != nullptr)
+            (*segments)[(size_t) c] = r;
+        juce::Path p;
+        // Only the selector's outer corners are round.
+        p.addRoundedRectangle (r.getX (), r.getY (), r.getWidth (), r.getHeight (), 6.0f, 6.0f, c == 0, c == 2, c == 0,
+                               c == 2);
+        const bool on = c == selected;
+        g.setColour (juce::Colour (on ? 0x2e22c55eu : 0x10ffffffu));
+        g.fillPath (p);
+        g.setColour (juce::Colour (on ? 0xd922c55eu : 0x24ffffffu));
+        g.strokePath (p, juce::PathStrokeType (1.0f));
+        g.setColour (on ? juce::Colours::white : juce::Colour (0xff8fa0b5));
+        g.setFont (font);
+        g.drawText (labels[c], r.toNearestInt (), juce::Justification::centred, true);
+    }
+}
+
+juce::Font scaledUiFont (const juce::Font& font)
+{
+    const float factor = std::max ((float) AppSettings::instance ().uiScalePercent () / 100.0f, 0.5f);
+    return font.withHeight (font.getHeight () / factor);
+}
+
+double filterResponseDb (int type, double cutoffHz, double resonance, double frequencyHz, double sampleRate) noexcept
+{
+    if (! (sampleRate > 0.0) || ! (frequencyHz < 0.5 * sampleRate))
+        return -120.0;
+    constexpr double pi = 3.14159265358979323846;
+    const double fc = std::max (std::min (cutoffHz, std::min (0.49 * sampleRate, 20000.0)), 20.0);
+    const double omega = std::tan (pi * frequencyHz / sampleRate) / std::tan (pi * fc / sampleRate);
+    const double r = std::clamp (resonance, 0.0, 1.0);
+    const double k = 1.0 / (0.5 * std::pow (10.0, 1.8 * r));
+    using C = std::complex<double>;
+    const C s (0.0, omega);
+    const C d (1.0 - omega * omega, k * omega);
+    const C p (1.0 - omega * omega, 2.0 * omega);
+    C h;
+    switch (type)
+    {
+        case 0:
+            h = 1.0 / d;
+            break;
+        case 1:
+            h = 1.0 / (d * p);
+            break;
+        case 2:
+            h = s * s / d;
+            break;
+        case 3:
+            h = k * s / d;
+            break;
+        case 5:
+            h = (s * s / d) * (s * s / p);
+            break;
+        case 6:
+        {
+            const C b = k * s / d;
+            h = b * b;
+            break;
+        }
+        case 7:
+            h = 1.0 + 2.98 * k * s / d;
+            break;
+        case 8:
+        case 9:
+        {
+            const double gain = 0.25 + 0.71 * r;
+            const double theta = -2.0 * pi * frequencyHz / fc;
+            const C e (std::cos (theta), std::sin (theta));
+            h = (1.0 - gain) / (type == 8 ? 1.0 - gain * e : 1.0 + gain * e);
+            break;
+        }
+        default:
+            h = (1.0 + s * s) / d;
+            break;
+    }
+    return 20.0 * std::log10 (std::max (std::abs (h), 1.0e-9));
+}
+
+} // namespace quirkstave

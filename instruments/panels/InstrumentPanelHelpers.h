@@ -1,0 +1,40 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <array>
+#include <functional>
+
+namespace quirkstave
+{
+
+// Shared by the built-in instruments' panels, which paint in a fixed design space under a scale
+// transform. Message thread (they read the UI scale); filterResponseDb any thread.
+
+/** The SYNTH / SAMPLER / SF LOADER selector of a panel's header, its top left at (x, y); a
+    selected index outside 0..2 leaves every segment unselected. The segments' rectangles go to
+    segments when given. */
+void drawSegmentedSelector (juce::Graphics& g, float x, float y, int selected, const juce::Font& font,
+                            std::array<juce::Rectangle<float>, 3>* segments = nullptr);
+
+/** The font with its height divided by the UI scale (at least 0.5): inside a scaled design space a
+    font of the kit keeps its nominal size. */
+juce::Font scaledUiFont (const juce::Font& font);
+
+/** The built-in filter's gain in dB at a frequency: its analogue prototype on the bilinear-warped
+    axis. Types as the filter numbers them; −120 at or above half the sample rate. Allocates nothing. */
+double filterResponseDb (int type, double cutoffHz, double resonance, double frequencyHz, double sampleRate) noexcept;
+
+/** What every built-in instrument panel reports to the window that shows it. Message thread. */
+struct InstrumentPanelCallbacks
+{
+    virtual ~InstrumentPanelCallbacks () = default;
+    /** Show the browser of hosted instruments. */
+    std::function<void ()> onBrowse;
+    /** Open the MIDI settings (the synth panel's). */
+    std::function<void ()> onMidiSettings;
+    /** Pick another built-in instrument: 0 synth, 1 sampler, 2 SoundFont player, 3 kit. */
+    std::function<void (int index)> onSelectInstrument;
+};
+
+} // namespace quirkstave
