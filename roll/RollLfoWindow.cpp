@@ -3,6 +3,7 @@
 #include "model/CurveMath.h"
 #include "model/LfoRendering.h"
 #include "roll/PianoRollEditor.h"
+#include "roll/paint/PassState.h"
 #include "tools/generators/windows/LFODialog.h"
 
 namespace quirkstave
@@ -213,6 +214,19 @@ void RollLfoWindow::showLaneDialog (const PitchLfo& load, bool editing)
         close ();
     };
     place (window);
+}
+
+void RollLfoWindow::fillView (LfoEditState& state) const
+{
+    const bool open = dialog () != nullptr && sessionPtr != nullptr && sessionPtr->isOpen ()
+                      && sessionSequence == &roll.getSequence ();
+    state.generatorCapturedPoints = open ? sessionPtr->originalPoints : PitchCurve{};
+    state.generatorBaseCurve = state.generatorCapturedPoints;
+    state.generatorFirstIndex = open ? sessionPtr->startIndex : -1;
+    state.generatorLastIndex = open ? sessionPtr->endIndex : -1;
+    state.generatorDraggedIndex = -1;
+    state.generatorSpanStart = open ? sessionPtr->spanStartTime : 0.0;
+    state.generatorSpanEnd = open ? sessionPtr->spanEndTime : 0.0;
 }
 
 void RollLfoWindow::cancel ()

@@ -13,6 +13,7 @@ namespace quirkstave
 
 class PianoRollEditor;
 class LFODialog;
+struct LfoEditState;
 
 /** The roll's LFO Generator window: it opens the window over a run of a note's pitch points or
     over a lane edit, wires its preview, Apply, Bake, Delete and Cancel to the edit sessions and
@@ -36,6 +37,9 @@ public:
     PitchLfoSession& pitchSession ();
     /** Cancels whatever the window edits and closes it. */
     void cancel ();
+
+    /** The span a pitch edit shows on its note: the points it began from and its anchors. */
+    void fillView (LfoEditState& state) const;
 
     /** What the window's settings say, for the sessions. */
     static LfoDialogValues valuesOf (const LFODialog& window);

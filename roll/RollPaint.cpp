@@ -364,8 +364,7 @@ void PianoRollEditor::refreshView ()
 
     const auto& windows = toolWindows;
     v.lfoDialogShown = windows.lfoDialog != nullptr && windows.lfoDialog->isVisible ();
-    // Stand-in: the LFO Generator's span (captured points, anchors, dragged point) waits for its
-    // dialog to edit a note; v.lfo.generator* stay empty until then.
+    lfoWindow.fillView (v.lfo);
     scans.fillView (v);
     v.hoveredPointNoteId = gestures.hoverPointNoteId;
     v.hoveredPointIndex = gestures.hoverPointIndex;

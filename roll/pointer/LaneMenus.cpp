@@ -1,6 +1,5 @@
 #include "roll/pointer/LaneMenus.h"
 
-#include "base/StandIn.h"
 #include "roll/PianoRollEditor.h"
 
 #include <algorithm>
@@ -234,8 +233,10 @@ void LaneMenus::requestLfo (int id, int lane, const std::set<int>& indexes)
 {
     if (indexes.empty ())
         return;
-    QUIRKSTAVE_STAND_IN ("Stand-in: the LFO Generator on a lane's point range waits for its lane form");
-    lfoRequests.push_back ({id, lane, *indexes.begin (), *indexes.rbegin ()});
+    if (lane == 0)
+        roll.laneLfos.showCcLaneLfoDialog (id, *indexes.begin (), *indexes.rbegin ());
+    else
+        roll.laneLfos.showExpressionLfoDialog (id, lane, *indexes.begin (), *indexes.rbegin ());
 }
 
 } // namespace quirkstave

@@ -57,17 +57,10 @@ public:
     void handleLaneLfoMenuResult (int result, const ExpressionPoints& range);
     void handleLaneLfoMenuResult (int result, const CcPoints& range);
 
-    /** Stand-in: the LFO dialogs on an expression lane's or a CC lane's point range wait for the
-        LFO Generator's lane form; each request is kept as (lane or note id, first, last). */
-    struct LfoRequest
-    {
-        int id = -1, lane = 0, first = -1, last = -1;
-    };
-    std::vector<LfoRequest> lfoRequests;
-
 private:
     PianoRollEditor& roll;
 
+    /** The LFO window over the lowest to the highest index: lane 0 is the CC lane id. */
     void requestLfo (int id, int lane, const std::set<int>& indexes);
 
     JUCE_DECLARE_NON_COPYABLE (LaneMenus)

@@ -1,4 +1,6 @@
 #include "roll/PianoRollEditor.h"
+
+#include "model/NoteSequenceEdit.h"
 #include "settings/AppSettings.h"
 #include "tests/roll/RollPainting.h"
 #include "tests/support/NoteBuilder.h"
@@ -496,9 +498,11 @@ TEST_F (ChromeFixture, TheExpressionPointMenuOffersItsItemsByTheSelection)
     menus.handleExpressionPointMenuResult (1, {id, 1, {0}});
     EXPECT_EQ (sequence.getUndoPushCount (), undos);
     menus.handleExpressionPointMenuResult (4, {id, 1, {0, 1}});
-    ASSERT_EQ (menus.lfoRequests.size (), 1u);
-    EXPECT_EQ (menus.lfoRequests[0].first, 0);
-    EXPECT_EQ (menus.lfoRequests[0].last, 1);
+    ASSERT_NE (roll.toolWindows.lfoDialog, nullptr) << "Add LFO opens the LFO window on the range";
+    EXPECT_EQ (roll.laneLfos.session ().i0, 0);
+    EXPECT_EQ (roll.laneLfos.session ().i1, 1);
+    EXPECT_EQ (roll.laneLfos.session ().selector, 1);
+    roll.lfoWindow.cancel ();
 
     // A note that went makes every item do nothing.
     menus.handleExpressionPointMenuResult (1, {id + 100, 1, {0}});
@@ -526,12 +530,22 @@ TEST_F (ChromeFixture, TheCcPointMenuDeletesDownToOnePointAndAsksForItsLfo)
     ASSERT_EQ (lanes[0].CCP.size (), 1u) << "the lane keeps one point";
     EXPECT_DOUBLE_EQ (lanes[0].CCP[0].v, 0.1);
 
+    {
+        NoteSequence::ScopedEdit edit (sequence);
+        edit.editCCLane (lane)->CCP = {{0.0, 0.1}, {1.0, 0.2}, {2.0, 0.3}};
+        edit.republishCCLanes ();
+    }
+    roll.syncLanesFromModel ();
     menus.handleCcPointMenuResult (4, {lane, {0, 2}});
+    ASSERT_NE (roll.toolWindows.lfoDialog, nullptr) << "Add LFO opens the LFO window on the lane";
+    EXPECT_TRUE (roll.laneLfos.session ().isCcLane ());
+    EXPECT_EQ (roll.laneLfos.session ().i1, 2);
+    roll.lfoWindow.cancel ();
     menus.handleLaneLfoMenuResult (1, LaneMenus::CcPoints{lane, {1, 2}});
-    ASSERT_EQ (menus.lfoRequests.size (), 2u);
-    EXPECT_EQ (menus.lfoRequests[0].id, lane);
-    EXPECT_EQ (menus.lfoRequests[1].first, 1);
-    EXPECT_EQ (menus.lfoRequests[1].last, 2);
+    ASSERT_NE (roll.toolWindows.lfoDialog, nullptr);
+    EXPECT_EQ (roll.laneLfos.session ().laneId, lane);
+    EXPECT_EQ (roll.laneLfos.session ().i0, 1);
+    roll.lfoWindow.cancel ();
 }
 
 //============================================================================== alt-click join
