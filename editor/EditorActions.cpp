@@ -116,11 +116,34 @@ void QuirkstaveAudioProcessorEditor::dockBuiltInPanel ()
     noteRequest ("dockBuiltInPanel");
 }
 
-void QuirkstaveAudioProcessorEditor::selectBuiltInInstrument (int index, bool fromMenu)
+void QuirkstaveAudioProcessorEditor::selectBuiltInInstrument (int index, bool unloadHosted)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    QUIRKSTAVE_STAND_IN ("Stand-in: waits for the instrument panels");
-    noteRequest ("selectBuiltInInstrument " + juce::String (index) + (fromMenu ? " menu" : ""));
+    const int kind = juce::jlimit (0, 3, index);
+    if (unloadHosted)
+    {
+        hostedView.destroyFloatingWindow ();
+        hostedView.clearPluginEditor ();
+        getProcessor ().getSynthHost ().unloadPlugin ();
+    }
+    static constexpr InstrumentMode modes[] = {InstrumentMode::synth, InstrumentMode::sampler,
+                                               InstrumentMode::soundFont, InstrumentMode::kit};
+    getProcessor ().setInstrumentMode (modes[kind]);
+    // The synth's own controls are what the mappings point at: choosing it again starts them afresh.
+    if (kind == 0)
+        getProcessor ().resetParamMappings ();
+    mappingStrip.refreshParameters ();
+    synthShell.showTab (kind);
+    if (unloadHosted)
+    {
+        synthShell.setBounds (hostedView.getBounds ());
+        hostedView.setVisible (false);
+        mappingStrip.setVisible (false);
+        header.synthTabButton.setText ("Piano Roll");
+    }
+    QUIRKSTAVE_STAND_IN ("Stand-in: the mapping strip's header (name and verdict) waits for the synth view");
+    placeSynthControls ();
+    repaint ();
 }
 
 void QuirkstaveAudioProcessorEditor::loadPluginFile (const juce::File& file)

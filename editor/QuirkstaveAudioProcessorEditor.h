@@ -260,7 +260,7 @@ public:
     void addParameterLane (int parameter, const juce::String& name);
     void floatBuiltInPanel ();
     void dockBuiltInPanel ();
-    void selectBuiltInInstrument (int index, bool fromMenu);
+    void selectBuiltInInstrument (int index, bool unloadHosted);
     void loadPluginFile (const juce::File& file);
     void returnToBuiltInSynth ();
     void showQuickStartFromSynthView ();

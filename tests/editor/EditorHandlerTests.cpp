@@ -180,7 +180,6 @@ TEST (EditorHandlers, PanelAndSynthViewCallbacksReachTheirActions)
     const std::vector<Case> table{
         {[&] { shell.onDetach (); }, "floatBuiltInPanel"},
         {[&] { shell.onRedock (); }, "dockBuiltInPanel"},
-        {[&] { shell.getPanels ()[2]->onSelectInstrument (2); }, "selectBuiltInInstrument 2"},
         {[&] { view.onShowSynthMenu (); }, "showSynthMenu"},
         {[&] { view.onLoadFile (juce::File ("/tmp/Some Synth.vst3")); }, "loadPluginFile Some Synth.vst3"},
         {[&] { view.onScanMenu (); }, "showPluginScanMenu"},
@@ -273,7 +272,7 @@ TEST (EditorHandlers, PanelAndSynthViewCallbacksReachTheirActions)
     EXPECT_EQ (lastRequest (editor), "addParameterLane 12 Cutoff");
 }
 
-TEST (EditorHandlers, TheSynthTabEditsTheProcessorsSynth)
+TEST (EditorHandlers, TheBuiltInPanelsEditTheProcessorsInstrumentsAndSwitchBetweenThem)
 {
     QuirkstaveAudioProcessor processor;
     QuirkstaveAudioProcessorEditor editor (processor);
@@ -287,7 +286,21 @@ TEST (EditorHandlers, TheSynthTabEditsTheProcessorsSynth)
     juce::Graphics g (image);
     panel->paint (g);
     panel->mouseDown (test::leftClickAt (*panel, {700.0f + 72.0f + 36.0f, 21.0f}));
-    EXPECT_EQ (lastRequest (editor), "selectBuiltInInstrument 1");
+    EXPECT_EQ (processor.getInstrumentMode (), InstrumentMode::sampler);
+    EXPECT_EQ (editor.getSynthShell ().getCurrentTab (), 1);
+    auto* sampler = dynamic_cast<BuiltInSamplerPanel*> (editor.getSynthShell ().getPanels ()[1]);
+    ASSERT_NE (sampler, nullptr);
+    EXPECT_EQ (sampler->getSampler (), &processor.getBuiltInSampler ());
+    // The sampler's SYNTH segment comes back; the SoundFont tab keeps a hosted plug-in loaded.
+    sampler->setSize (960, 600);
+    juce::Image samplerImage (juce::Image::ARGB, 960, 600, true);
+    juce::Graphics sg (samplerImage);
+    sampler->paint (sg);
+    sampler->mouseDown (test::leftClickAt (*sampler, {698.0f + 36.0f, 21.0f}));
+    EXPECT_EQ (processor.getInstrumentMode (), InstrumentMode::synth);
+    EXPECT_EQ (editor.getSynthShell ().getCurrentTab (), 0);
+    editor.getSynthShell ().getPanels ()[2]->onSelectInstrument (2);
+    EXPECT_EQ (processor.getInstrumentMode (), InstrumentMode::soundFont);
 
     // A double-click on LEVEL resets the processor's synth.
     processor.getBuiltInSynth ().setLevel (0.0f);
