@@ -1,3 +1,5 @@
+#include "tools/expression/ExpressionGroups.h"
+#include "tools/expression/ExpressionPresets.h"
 #include "tools/expression/TakeFinisher.h"
 
 #include <benchmark/benchmark.h>
@@ -40,4 +42,45 @@ void BM_FinishRecordedNote (benchmark::State& state)
     }
 }
 BENCHMARK (BM_FinishRecordedNote)->Arg (4000)->Arg (20000)->Unit (benchmark::kMillisecond);
+
+/** One change of the Expression panel's shape: 1,000 of 10,000 notes shaped across the phrase
+    with pressure curves of their own; the preview puts the notes back and lays the new shape.
+    Reports the publications per change. */
+void BM_ExpressionReshape (benchmark::State& state)
+{
+    NoteSequence seq;
+    std::vector<NoteData> list;
+    for (int i = 0; i < 10000; ++i)
+    {
+        NoteData n;
+        n.nn = 48 + i % 36;
+        n.start = i * 0.25;
+        n.len = 0.5;
+        for (int k = 0; k <= 8; ++k)
+            n.PressP.push_back ({k / 8.0, 0.5 + 0.3 * std::sin (k + i)});
+        list.push_back (n);
+    }
+    seq.setNotes (list);
+    const auto all = seq.getNotesCopy ();
+    ExpressionSessionNotes session;
+    for (int i = 4000; i < 5000; ++i)
+    {
+        session.noteIds.insert (all[(size_t) i].id);
+        session.unshaped.push_back (all[(size_t) i]);
+    }
+    session.newGroupId = newExpressionGroupId (seq, all);
+    auto spec = defaultExpressionToolSpec (0);
+    spec.cy = 4.0;
+    std::uint64_t publications = 0, changes = 0;
+    for (auto _ : state)
+    {
+        spec.dp = 0.5 + 0.4 * (double) (changes % 2);
+        const auto before = seq.getVersion ();
+        benchmark::DoNotOptimize (writeExpressionPreview (seq, session, spec, session.noteIds, all));
+        publications += seq.getVersion () - before;
+        ++changes;
+    }
+    state.counters["publications_per_change"] = changes > 0 ? (double) publications / (double) changes : 0.0;
+}
+BENCHMARK (BM_ExpressionReshape)->Unit (benchmark::kMillisecond);
 } // namespace

@@ -73,7 +73,6 @@ private:
     };
 
 QUIRKSTAVE_PENDING_TOOL_DIALOG (LFODialog, "LFO")
-QUIRKSTAVE_PENDING_TOOL_DIALOG (ExpressionToolDialog, "Expression")
 QUIRKSTAVE_PENDING_TOOL_DIALOG (RhythmDialog, "Rhythm")
 QUIRKSTAVE_PENDING_TOOL_DIALOG (SimplifyDialog, "Simplify")
 QUIRKSTAVE_PENDING_TOOL_DIALOG (PitchSimplifyDialog, "Simplify")
