@@ -334,3 +334,43 @@ TEST_F (ExpressionPanelFixture, TheOpenPanelIsPaintedBesideTheNotes)
     EXPECT_NE (image.getPixelAt (centre.x, panel.exprPanel->getY () + 3),
                image.getPixelAt (centre.x, panel.exprPanel->getY () - 40));
 }
+
+TEST_F (ExpressionPanelFixture, ASliderDragPreviewsEveryStepAndIsOneUndoStep)
+{
+    const int id = add (60, 0, 1);
+    select ({id});
+    panel.showExpressionPanel ();
+    ASSERT_TRUE (panel.isOpen ());
+    auto& window = *panel.exprPanel;
+    bool held = false;
+    window.history.anyMouseButtonDown = [&held] { return held; };
+    window.history.commit (false);
+
+    auto& slider = window.depthSlider;
+    const auto source = juce::Desktop::getInstance ().getMainMouseSource ();
+    auto event = [&] (float x, bool down)
+    {
+        const auto now = juce::Time::getCurrentTime ();
+        const juce::Point<float> p (x, (float) slider.getHeight () / 2.0f);
+        return juce::MouseEvent (
+            source, p, down ? juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier) : juce::ModifierKeys (), 1.0f,
+            0.0f, 0.0f, 0.0f, 0.0f, &slider, &slider, now, p, now, 1, false);
+    };
+    const float right = (float) slider.getWidth () - 4.0f;
+    const auto version = sequence.getVersion ();
+    held = true;
+    slider.mouseDown (event (right, true));
+    for (const float fraction : {0.9f, 0.7f, 0.5f})
+        slider.mouseDrag (event (right * fraction, true));
+    EXPECT_LT (window.spec.dp, 0.7);
+    EXPECT_GE (sequence.getVersion (), version + 3); // the model followed every step
+    window.history.commit (false);
+    EXPECT_TRUE (panel.exprUndoTags.empty ()); // nothing recorded while the button is down
+    held = false;
+    slider.mouseUp (event (right * 0.5f, false));
+    window.history.commit (false);
+    EXPECT_EQ (panel.exprUndoTags, std::vector<char> ({'P'}));
+    EXPECT_TRUE (roll.undoRedo (false));
+    EXPECT_NEAR (window.spec.dp, 1.0, 1e-9);
+    EXPECT_NEAR (note (id).ExprLayer[0].dp, 1.0, 1e-9);
+}
