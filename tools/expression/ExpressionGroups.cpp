@@ -354,9 +354,10 @@ ExpressionPreviewStatus writeExpressionPreview (NoteSequence& sequence, Expressi
             if (l.g >= 1 && l.g != session.newGroupId && l.g != scope.groupId)
                 status.otherGroupsExist = true;
 
-    std::map<int, const NoteData*> unshapedById;
+    std::unordered_map<int, const NoteData*> unshapedById;
     for (const auto& n : session.unshaped)
         unshapedById[n.id] = &n;
+    std::unordered_map<long long, std::vector<size_t>> spanBuckets;
 
     for (const auto& e : scope.entries)
     {
@@ -373,12 +374,23 @@ ExpressionPreviewStatus writeExpressionPreview (NoteSequence& sequence, Expressi
         const auto& note = *found->second;
         status.hasOwnLaneCurves = status.hasOwnLaneCurves || laneEditedFlag (note, spec.ln);
         status.hasChoppedNotes = status.hasChoppedNotes || note.hasChop;
-        const bool repeated =
-            std::any_of (status.noteSpans.begin (), status.noteSpans.end (),
-                         [&] (const ExpressionNoteSpan& s)
-                         { return std::abs (s.start - e.start) <= 1e-6 && std::abs (s.end - e.end) <= 1e-6; });
+        // Chord notes share a window: an entry within 1e-6 of an earlier one is left out. Earlier
+        // windows are found by their start in micro-units, so the check is not quadratic.
+        const auto bucket = (long long) std::floor (e.start * 1e6);
+        bool repeated = false;
+        for (long long b = bucket - 1; b <= bucket + 1 && ! repeated; ++b)
+            if (const auto earlier = spanBuckets.find (b); earlier != spanBuckets.end ())
+                for (const size_t index : earlier->second)
+                {
+                    const auto& span = status.noteSpans[index];
+                    repeated =
+                        repeated || (std::abs (span.start - e.start) <= 1e-6 && std::abs (span.end - e.end) <= 1e-6);
+                }
         if (! repeated)
+        {
+            spanBuckets[bucket].push_back (status.noteSpans.size ());
             status.noteSpans.push_back ({e.start, e.end, note.len});
+        }
     }
 
     status.inGroup = scope.groupId >= 1;
