@@ -19,6 +19,7 @@ struct ExpressionLayerSpec
     bool lp = false, ae = false, lk = false;
     int an = 0, dr = 0;
     bool vo = false, pc = false;
+    bool fitToNotes = false; // the group is refitted over all its notes; never part of a layer
 
     static ExpressionLayerSpec fromLayer (const ExpressionLayer& layer);
 };

@@ -2,6 +2,7 @@
 
 #include "model/CCAutomationLane.h"
 #include "model/CheckedMutex.h"
+#include "model/ExpressionPreview.h"
 #include "model/SharedNotes.h"
 #include "model/SnapshotExchange.h"
 
@@ -384,6 +385,14 @@ public:
     /** Forgets every note's layers from before a live preview, so that saves and copies no longer
         swap them back in: the preview became final or was dropped. */
     void forgetPreviewOriginals ();
+    /** Puts the Expression panel's unshaped copies back (NoteSequenceExpressionEdits.cpp), in one
+        batch: each keeps what the roll changed meanwhile (timing, pitch, the sequence's refits of
+        its group layer, a velocity typed over a velocity preview); copies whose note is gone are
+        dropped from the list. The copies are updated in place. */
+    void commitExpressionEdits (std::vector<NoteData>& unshaped, const ExprPreviewVelocityMap& previewVelocity,
+                                const ExprPreviewGeometryMap& previewGeometry);
+    /** Swaps in the layers (and velocities) a save or snapshot stores in place of a live preview. */
+    void setPreviewOriginals (std::map<int, PreviewOriginal> originals);
 
     //==============================================================================
     // Audio thread: lock-free, allocation-free.

@@ -45,6 +45,7 @@ PianoRollEditor::~PianoRollEditor ()
 {
     stopTimer ();
     launchers.cancelAllPreviews (); // a window going with the roll must not leave its preview behind
+    expression.discardExpressionSession ();
     closeFloatingTools ();
     rowCard.close ();
     toolWindows.closeToolDialog (toolWindows.jiRatioDialog);

@@ -18,6 +18,7 @@
 #include "roll/RollChrome.h"
 #include "roll/RollCursors.h"
 #include "roll/RollEditCommands.h"
+#include "roll/RollExpressionPanel.h"
 #include "roll/RollFileDrops.h"
 #include "roll/RollGamepad.h"
 #include "roll/RollHeldPresses.h"
@@ -158,6 +159,8 @@ public:
     RollLaneLfos laneLfos{*this};
     /** The LFO Generator window over a note's pitch points or a lane edit. */
     RollLfoWindow lfoWindow{*this};
+    /** The Expression tool: its panel, session, chips and group operations. */
+    RollExpressionPanel expression{*this};
     void toggleExpressionPanel () { lanePanel.toggle (); }
     void setExpressionPanelOpen (bool open) { lanePanel.setOpen (open); }
     bool isExpressionPanelOpen () const noexcept { return lanePanel.isOpen (); }
@@ -370,7 +373,9 @@ public:
     /** Undo or redo for an open tool window; false when the note model's own is to run. */
     bool undoRedo (bool redo) { return toolWindows.undoRedo (redo); }
     void closeExtensionUi () { toolWindows.closeExtensionUi (); }
-    void closeExpressionPanel () { toolWindows.closeExpressionPanel (); }
+    void closeExpressionPanel () { expression.closeExpressionPanel (); }
+    void showExpressionPanel () { expression.showExpressionPanel (); }
+    void cancelExpressionPanel () { expression.cancelExpressionPanel (); }
     bool isExpressionPanelVisible () const { return toolWindows.isExpressionPanelVisible (); }
     void cancelFreeTransform () { toolWindows.freeTransformPending = false; }
     void removeDetunePreviewVoices () { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the Detune tool"); }

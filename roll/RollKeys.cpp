@@ -236,7 +236,7 @@ bool RollKeys::escapeAndEnter (const juce::KeyPress& key)
         }
         if (roll.isExpressionPanelVisible ())
         {
-            roll.closeExpressionPanel ();
+            roll.cancelExpressionPanel ();
             return true;
         }
         if (showing (tools.strumDialog))
@@ -270,6 +270,12 @@ bool RollKeys::escapeAndEnter (const juce::KeyPress& key)
             roll.repaint ();
             return true;
         }
+    }
+    if (codeIs (key, juce::KeyPress::returnKey) && roll.isExpressionPanelVisible () && roll.expression.isOpen ())
+    {
+        if (auto& apply = roll.expression.exprPanel->onApply)
+            apply ();
+        return true;
     }
     return false;
 }
@@ -402,6 +408,11 @@ bool RollKeys::commands (const juce::KeyPress& key)
     if (isCtrlMainKey (ShortcutAction::chop, key) && notesSelected ())
     {
         launchers.showChopDialog (-1, -1);
+        return true;
+    }
+    if (matches (ShortcutAction::expressionTool, key))
+    {
+        roll.expression.expressionShortcut ();
         return true;
     }
     if (matches (ShortcutAction::unison, key) && notesSelected ())

@@ -69,7 +69,7 @@ void RollLanePanel::refreshView ()
     s.stretchCurves = AppSettings::instance ().resizeStretchCurves;
     s.helpBarShown = roll.panels.helpBarOpen;
     s.helpBarLeft = roll.menus.helpBarArea.getX ();
-    const bool toolDirty = roll.isExpressionPanelVisible () && roll.toolWindows.expressionPanelDirty;
+    const bool toolDirty = roll.toolWindows.isExpressionPanelDirty ();
     s.toolLockedLane = toolDirty ? juce::jlimit (0, 3, roll.rollView.expressionPanelLane) : -1;
     s.toolScope = roll.rollView.expressionPanelShown ? roll.rollView.expressionPanelNoteIds : std::set<int> ();
 
@@ -140,7 +140,9 @@ bool RollLanePanel::pressStrip (juce::Point<float> p, const juce::ModifierKeys& 
         for (int t = 0; t < 4; ++t)
             if (inViewport (layout.tabs[(size_t) t]))
             {
-                if (! toolAllowsTab (t))
+                if (roll.expression.isVisible () && ! roll.expression.switchExpressionLane (layerLaneOfTab (t)))
+                    return true;
+                if (! roll.expression.isVisible () && ! toolAllowsTab (t))
                     return true;
                 s.activeLaneTab = t;
                 if (t == pressureTab && mods.isRightButtonDown ())

@@ -163,7 +163,7 @@ juce::String PianoRollEditor::modalBlockReason () const
     ModalBlockState state;
     state.freeTransformPending = toolWindows.freeTransformPending;
     state.lfoGeneratorOpen = toolWindows.lfoDialog != nullptr && toolWindows.lfoDialog->isVisible ();
-    state.expressionPanelDirty = toolWindows.expressionPanelDirty;
+    state.expressionPanelDirty = toolWindows.isExpressionPanelDirty ();
     state.linkEditingOtherInstance = host != nullptr && host->isNoteLinked ();
     state.recording = toolWindows.performTakeRecording || (host != nullptr && host->isRecordingTake ());
     return quirkstave::modalBlockReason (state);

@@ -21,6 +21,7 @@ bool RollTick::step ()
     auto& gestures = roll.gestures;
 
     roll.audition.clearHeldPreviewAfterNull ();
+    roll.expression.updateExpressionAddChip ();
 
     // Stand-in: strike flashes, the state switch and the Stamp tool's hover target wait for the
     // note strikes, the STATES panel and the Chords palette.

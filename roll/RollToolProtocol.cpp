@@ -74,13 +74,6 @@ bool RollToolWindows::blockIfExpressionOpen (const juce::String& tool)
     return true;
 }
 
-void RollToolWindows::resetExpressionUndoTags ()
-{
-    expressionUndoTags.clear ();
-    expressionRedoTags.clear ();
-    expressionSeenHistory = roll.getSequence ().getUndoPushCount ();
-}
-
 bool RollToolWindows::undoRedo (bool redo)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
@@ -94,50 +87,7 @@ bool RollToolWindows::undoRedo (bool redo)
         }
 
     if (isExpressionPanelVisible ())
-    {
-        // Model steps made since the last look become 'R' tags, up to a bound.
-        const auto history = sequence.getUndoPushCount ();
-
-        if (history > expressionSeenHistory)
-        {
-            for (auto step = expressionSeenHistory; step < history && expressionUndoTags.size () < 400; ++step)
-                expressionUndoTags.push_back ('R');
-
-            expressionRedoTags.clear ();
-            expressionSeenHistory = history;
-        }
-
-        auto& from = redo ? expressionRedoTags : expressionUndoTags;
-        auto& onto = redo ? expressionUndoTags : expressionRedoTags;
-
-        if (from.empty ())
-            return true;
-
-        const char tag = from.back ();
-        from.pop_back ();
-        onto.push_back (tag);
-
-        if (tag == 'P')
-        {
-            stepWindowHistory (expressionPanel.getComponent (), redo);
-        }
-        else if (tag == 'R')
-        {
-            if (redo ? ! sequence.canRedo () : ! sequence.canUndo ())
-                return true;
-
-            if (redo)
-                sequence.redo ();
-            else
-                sequence.undo ();
-
-            expressionSeenHistory = sequence.getUndoPushCount ();
-            roll.syncFromModel ();
-            roll.repaint ();
-        }
-
-        return true;
-    }
+        return roll.expression.undoRedoExpression (redo) || true;
 
     if (extState != nullptr && isToolWindowShowing (extState->toolPanel.get ()))
         return true;

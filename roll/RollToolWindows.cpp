@@ -21,10 +21,17 @@ void RollToolWindows::closeToolDialog (std::unique_ptr<juce::Component>& dialog)
 void RollToolWindows::closeExpressionPanel ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    expressionPanelDirty = false;
-    if (expressionPanel != nullptr)
+    if (roll.expression.isOpen ())
+        roll.expression.cancelExpressionPanel ();
+    else if (expressionPanel != nullptr)
         expressionPanel->setVisible (false);
     roll.rollView.expressionPanelNoteIds.clear ();
+}
+
+bool RollToolWindows::isExpressionPanelDirty () const noexcept
+{
+    const auto& panel = roll.expression.exprPanel;
+    return isExpressionPanelVisible () && panel != nullptr && panel->hasUnappliedChanges;
 }
 
 void RollToolWindows::closeExtensionUi ()

@@ -56,13 +56,13 @@ public:
     /** The Expression panel while it exists. */
     juce::Component::SafePointer<juce::Component> expressionPanel;
     bool isExpressionPanelVisible () const { return expressionPanel != nullptr && expressionPanel->isVisible (); }
-    /** Hides the Expression panel and forgets the notes it was opened on. Nothing is written
-        back: the panel shown today edits nothing, so its unapplied-edits flag is only cleared. */
+    /** Cancels an open Expression panel: its notes go back as they were before it opened. */
     void closeExpressionPanel ();
+    /** The open Expression panel holds edits not yet applied. */
+    bool isExpressionPanelDirty () const noexcept;
 
     /** What the pattern-wide tools keep while they run. */
     bool freeTransformPending = false; // Free Transform holds moved notes not yet applied
-    bool expressionPanelDirty = false; // the Expression panel holds unapplied edits
     bool performTakeRecording = false; // a Perform-tool take is being recorded in the roll
     bool brushStrokeActive = false, extractionRunning = false, stateNameEditing = false;
     //==================================================================== the tool window protocol
@@ -102,14 +102,8 @@ public:
     std::vector<NoteData> chopOriginals;
     std::set<int> chopAffectedIds;
 
-    /** The Expression panel's undo bookkeeping: 'P' a panel step, 'A' notes added to it, 'R' a model
-        step made while it was open. */
-    std::vector<char> expressionUndoTags, expressionRedoTags;
-    std::uint64_t expressionSeenHistory = 0;
     /** Free Transform's own undo step (redo flag); empty swallows the request. */
     std::function<void (bool)> freeTransformUndoStep;
-    /** Clears the tags and starts counting model steps from now; the panel calls it on opening. */
-    void resetExpressionUndoTags ();
 
     /** Whether a window or panel floats over the roll and is kept inside its floating area. */
     bool isFloating (const juce::Component* child) const noexcept;

@@ -545,8 +545,15 @@ void LanePanelPainter::fillLaneBackground (juce::Rectangle<float> r)
         a = darkenedTo (bg, 0.98039216f), b = darkenedTo (bg, 0.9259259f);
     else
         a = darkenedTo (bg, 0.9090909f), b = darkenedTo (bg, 0.7246377f);
-    g.setGradientFill (juce::ColourGradient (a, 0.0f, r.getY (), b, 0.0f, r.getBottom (), false));
-    g.fillRect (r);
+    // A vertical gradient is one colour per pixel row: solid rows fill the wide lane several times
+    // faster than the renderer's per-pixel gradient.
+    const float laneTop = r.getY (), height = juce::jmax (1.0f, r.getHeight ());
+    for (float y = std::floor (laneTop); y < r.getBottom (); y += 1.0f)
+    {
+        const float y0 = juce::jmax (y, laneTop), y1 = juce::jmin (y + 1.0f, r.getBottom ());
+        g.setColour (a.interpolatedWith (b, juce::jlimit (0.0f, 1.0f, ((y0 + y1) * 0.5f - laneTop) / height)));
+        g.fillRect (juce::Rectangle<float> (r.getX (), y0, r.getWidth (), y1 - y0));
+    }
     const int keys = view.geometry.keysWidth;
     if (r.getX () <= 0.5f && keys > 0)
     {

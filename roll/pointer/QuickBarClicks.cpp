@@ -76,8 +76,11 @@ void QuickBarClicks::runQuickAction (int id)
         case 7:
             tools.repeatQuantize ();
             break;
+        case 8:
+            roll.expression.showExpressionPanel ();
+            break;
         default:
-            QUIRKSTAVE_STAND_IN ("Stand-in: the LFO Generator, the Expression panel and the extensions wait for "
+            QUIRKSTAVE_STAND_IN ("Stand-in: the LFO Generator and the extensions wait for "
                                  "their launchers; the request is recorded");
             break;
     }

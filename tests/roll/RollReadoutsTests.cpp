@@ -279,11 +279,19 @@ TEST_F (ReadoutFixture, TheBlockReasonIsTheFirstThatHolds)
 
     roll.toolWindows.lfoDialog = std::make_unique<juce::Component> ();
     roll.addAndMakeVisible (*roll.toolWindows.lfoDialog);
-    roll.toolWindows.expressionPanelDirty = true;
+    // An Expression panel with edits not yet applied.
+    auto& expression = roll.expression.exprPanel;
+    expression = std::make_unique<ExpressionToolDialog> ();
+    roll.addAndMakeVisible (*expression);
+    roll.toolWindows.expressionPanel = expression.get ();
+    expression->hasUnappliedChanges = true;
     EXPECT_EQ (roll.modalBlockReason (), "Close the LFO Generator first");
     roll.toolWindows.lfoDialog->setVisible (false);
     EXPECT_EQ (roll.modalBlockReason (), "Apply or cancel the Expression panel first");
-    roll.toolWindows.expressionPanelDirty = false;
+    expression->hasUnappliedChanges = false;
+    EXPECT_EQ (roll.modalBlockReason (), "");
+    roll.removeChildComponent (expression.get ());
+    expression.reset ();
     roll.closeToolDialog (roll.toolWindows.lfoDialog);
     EXPECT_EQ (roll.getNumChildComponents (), 0);
 

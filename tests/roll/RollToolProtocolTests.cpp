@@ -91,14 +91,13 @@ TEST_F (ProtocolFixture, UndoReachesTheOpenWindowFirst)
 
 TEST_F (ProtocolFixture, ExpressionPanelReachesOnlyItsOwnSteps)
 {
-    sequence.addNoteAt (60, 0, 1);
+    const int first = sequence.addNoteAt (60, 0, 1);
     sequence.pushUndoSnapshot ();
     sequence.addNoteAt (62, 1, 1);
-
-    ExpressionToolDialog panel;
-    roll.addAndMakeVisible (panel);
-    windows.expressionPanel = &panel;
-    windows.resetExpressionUndoTags ();
+    roll.syncFromModel ();
+    roll.rollView.selectedNoteIds = {first};
+    roll.expression.showExpressionPanel ();
+    ASSERT_TRUE (roll.expression.isVisible ());
 
     EXPECT_TRUE (windows.undoRedo (false)); // no tags: the older model step stays
     EXPECT_EQ (sequence.getNoteCount (), 2);
@@ -109,11 +108,11 @@ TEST_F (ProtocolFixture, ExpressionPanelReachesOnlyItsOwnSteps)
     EXPECT_EQ (sequence.getNoteCount (), 2);
     EXPECT_TRUE (windows.undoRedo (true));
     EXPECT_EQ (sequence.getNoteCount (), 3);
-    EXPECT_EQ (windows.expressionUndoTags, std::vector<char> ({'R'}));
-    EXPECT_TRUE (windows.expressionRedoTags.empty ());
+    EXPECT_EQ (roll.expression.exprUndoTags, std::vector<char> ({'R'}));
+    EXPECT_TRUE (roll.expression.exprRedoTags.empty ());
 
-    windows.expressionPanel = nullptr;
-    roll.removeChildComponent (&panel);
+    roll.expression.cancelExpressionPanel ();
+    juce::MessageManager::getInstance ()->runDispatchLoopUntil (20); // the posted delete of the panel
 }
 
 TEST_F (ProtocolFixture, PromptsAnswerOnce)

@@ -70,7 +70,6 @@ private:
         ClassName () : ToolDialog (labelText) {}                                                                       \
     };
 
-QUIRKSTAVE_PENDING_TOOL_DIALOG (ExpressionToolDialog, "Expression")
 QUIRKSTAVE_PENDING_TOOL_DIALOG (RhythmDialog, "Rhythm")
 QUIRKSTAVE_PENDING_TOOL_DIALOG (SimplifyDialog, "Simplify")
 QUIRKSTAVE_PENDING_TOOL_DIALOG (PitchSimplifyDialog, "Simplify")
