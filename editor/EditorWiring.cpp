@@ -134,6 +134,17 @@ void QuirkstaveAudioProcessorEditor::wireViewCallbacks ()
     };
 
     roll.onPlayFrom = [this] (double beat) { playFrom (beat); };
+    roll.onLoopEdited = [this] (double start, double end, bool off)
+    {
+        loop.wrapStart = start;
+        if (end > 0.0)
+        {
+            loop.endBeat = end;
+            loop.endManual = true;
+        }
+        loop.markerGhosted = off;
+        transport.publishLoop ();
+    };
     // Playback Settings: the processor's values in, and APPLY stores them at once.
     {
         auto& sketchSettings = processorPtr->getSketchSettings ();

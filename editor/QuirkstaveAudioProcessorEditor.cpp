@@ -435,6 +435,7 @@ QuirkstaveAudioProcessorEditor::~QuirkstaveAudioProcessorEditor ()
 
     p.getSynthHost ().setWindowCallbacks (nullptr, nullptr);
     roll.onPlayFrom = nullptr;
+    roll.onLoopEdited = nullptr;
     roll.onStatusAnchor = nullptr;
     roll.onSave = roll.onSaveAs = roll.onExportMidi = roll.onExportAudio = nullptr;
     roll.onSketchFileDropped = roll.onNotesFileDropped = nullptr;

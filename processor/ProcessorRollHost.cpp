@@ -71,6 +71,13 @@ std::vector<TriggerCueRecord> QuirkstaveAudioProcessor::triggerCues () const
     return sketchDoc.cues;
 }
 
+void QuirkstaveAudioProcessor::setTriggerCues (const std::vector<TriggerCueRecord>& cues)
+{
+    const juce::ScopedLock sl (sketchDoc.triggerLock);
+    sketchDoc.cues = cues;
+    publishTriggerCues ();
+}
+
 void QuirkstaveAudioProcessor::setNotesBeingDragged (bool dragging) noexcept
 {
     notesBeingDragged.store (dragging, std::memory_order_relaxed);

@@ -683,6 +683,7 @@ public:
     double playStartBeat () const noexcept override;
     int playbackOffsetMs () const noexcept override;
     std::vector<TriggerCueRecord> triggerCues () const override;
+    void setTriggerCues (const std::vector<TriggerCueRecord>& cues) override;
     void setNotesBeingDragged (bool dragging) noexcept override;
     std::array<juce::uint64, 2> heldInputNotes () const noexcept override;
     int inputBendRange () const noexcept override;

@@ -59,6 +59,9 @@ public:
     virtual int playbackOffsetMs () const noexcept = 0;
     /** A copy of the trigger cues as the message thread edits them. Message thread. */
     virtual std::vector<TriggerCueRecord> triggerCues () const = 0;
+    /** Replaces the trigger cues with the roll's edited list and hands them to the audio thread.
+        Message thread. */
+    virtual void setTriggerCues (const std::vector<TriggerCueRecord>& cues) = 0;
 
     //==================================================================== notes and playing
     /** How many notes are soloed, as the roll last told it. Any thread. */

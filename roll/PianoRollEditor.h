@@ -61,6 +61,7 @@
 #include "roll/pointer/QuickBarClicks.h"
 #include "roll/pointer/RecordArmClicks.h"
 #include "roll/pointer/RollClicks.h"
+#include "roll/pointer/RollDragOut.h"
 #include "roll/pointer/RollGestures.h"
 #include "roll/pointer/RollMenus.h"
 #include "roll/pointer/RulerClicks.h"
@@ -189,8 +190,10 @@ public:
     QuickBarClicks quickBar{*this};
     /** The presses on the corner buttons, the mode pills, the keyboard banner and the warp hint. */
     ChromeClicks chromeClicks{*this};
-    /** The ruler's playhead and time selection presses. */
+    /** The ruler's playhead, time selection, loop flag and trigger cue presses. */
     RulerClicks ruler{*this};
+    /** The MIDI drag-out of the DRAG MIDI button and the export overlay. */
+    RollDragOut dragOut{*this};
     /** The point menus of the expression and CC lanes. */
     LaneMenus laneMenus{*this};
 

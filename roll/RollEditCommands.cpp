@@ -68,10 +68,7 @@ void RollEditCommands::selectNone ()
 
 void RollEditCommands::copy ()
 {
-    auto& sequence = roll.getSequence ();
     const auto& view = roll.rollView;
-    noteClipboard.clear ();
-    noteClipboardState = sequence.getCurrentStateId ();
     double origin = std::numeric_limits<double>::max ();
     if (view.loopRangeOn && view.loopRangeStart < view.loopRangeEnd)
         origin = view.loopRangeStart;
@@ -79,8 +76,16 @@ void RollEditCommands::copy ()
         for (const auto& n : view.notes)
             if (view.selectedNoteIds.count (n.id) > 0)
                 origin = std::min (origin, n.start);
-    for (const auto& n : view.notes)
-        if (view.selectedNoteIds.count (n.id) > 0)
+    copyNotes (view.selectedNoteIds, origin);
+}
+
+void RollEditCommands::copyNotes (const std::set<int>& ids, double origin)
+{
+    auto& sequence = roll.getSequence ();
+    noteClipboard.clear ();
+    noteClipboardState = sequence.getCurrentStateId ();
+    for (const auto& n : roll.rollView.notes)
+        if (ids.count (n.id) > 0)
         {
             auto copied = n;
             copied.start -= origin;

@@ -27,6 +27,9 @@ public:
     /** The selected notes into the clipboard, starts relative to the earliest (or the loop range's
         start); an empty selection empties it. */
     void copy ();
+    /** The given notes into the clipboard, starts relative to `origin`; the one clipboard the
+        roll's menus copy into too, so a menu's Copy pastes with Ctrl+V and the reverse. */
+    void copyNotes (const std::set<int>& ids, double origin);
     void cut ();
     /** The clipboard at the playhead; linked: each copy joins its source's smart-link group. */
     void pasteNotesAtPlayhead (bool linked);

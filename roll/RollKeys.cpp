@@ -768,6 +768,7 @@ void RollKeys::startHoldErase (int keyCode)
     holdEraseActive = true;
     holdEraseUndoPushed = false;
     roll.gestures.eraser.lastValid = false;
+    roll.gestures.eraseHoverErased = false;
     const auto mouse = roll.getMouseXYRelative ().toFloat ();
     if (roll.isMouseOver (true) && isInNoteArea (mouse))
         roll.setMouseCursor (juce::MouseCursor::CrosshairCursor);

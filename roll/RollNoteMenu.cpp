@@ -240,7 +240,7 @@ juce::PopupMenu RollNoteMenu::buildMenu (const NoteMenuContext& context) const
 
     b.item (copyId, "Copy  (Ctrl+C)");
     b.item (cutId, "Cut  (Ctrl+X)");
-    b.item (pasteId, "Paste  (Ctrl+V)", ! roll.menus.clipboard.empty ());
+    b.item (pasteId, "Paste  (Ctrl+V)", ! roll.editCommands.noteClipboard.empty ());
     // Stand-in: "to Ruler Selection" waits for the ruler's time selection; without one it is "After".
     const juce::String duplicateText = "Duplicate After";
     b.item (duplicateId, duplicateText);
@@ -378,25 +378,12 @@ void RollNoteMenu::showNoteContextMenu ()
 
 void RollNoteMenu::copyNotes (int clickedId)
 {
-    auto& clipboard = roll.menus.clipboard;
-    clipboard.clear ();
-    roll.menus.clipboardPattern = &roll.getSequence ();
     const auto ids = selectionOrClicked (clickedId);
     double s0 = 1e9;
-
     for (const auto& note : roll.getNotes ())
         if (std::find (ids.begin (), ids.end (), note.id) != ids.end ())
             s0 = std::min (s0, note.start);
-
-    for (const auto& note : roll.getNotes ())
-    {
-        if (std::find (ids.begin (), ids.end (), note.id) == ids.end ())
-            continue;
-
-        NoteData copy = note;
-        copy.start -= s0;
-        clipboard.push_back (roll.getSequence ().getNoteWithoutPreview (copy));
-    }
+    roll.editCommands.copyNotes ({ids.begin (), ids.end ()}, s0);
 }
 
 void RollNoteMenu::deleteNotes (const std::vector<int>& ids)
@@ -419,35 +406,7 @@ void RollNoteMenu::deleteNotes (const std::vector<int>& ids)
 
 void RollNoteMenu::paste ()
 {
-    const auto& clipboard = roll.menus.clipboard;
-
-    if (clipboard.empty ())
-        return;
-
-    auto& sequence = roll.getSequence ();
-    sequence.pushUndoSnapshot ();
-    auto& view = roll.rollView;
-    const double b = view.playheadBeat.load ();
-    view.selectedNoteIds.clear ();
-    view.focusedNoteId = -1;
-    NoteIdRemapper remapper (sequence);
-    remapper.restorePreviews = false;
-    remapper.remapJustIntonation = roll.menus.clipboardPattern != &sequence;
-
-    for (auto note : clipboard)
-    {
-        note.sgrp = 0;
-        remapper.apply (note);
-        note.start += b;
-        const int id = sequence.addNote (note);
-        view.selectedNoteIds.insert (id);
-
-        if (view.focusedNoteId < 0)
-            view.focusedNoteId = id;
-    }
-
-    roll.syncFromModel ();
-    roll.repaint ();
+    roll.editCommands.pasteNotesAtPlayhead (false);
 }
 
 void RollNoteMenu::duplicate (int clickedId, bool smartLinked)

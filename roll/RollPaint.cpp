@@ -212,9 +212,9 @@ void PianoRollEditor::refreshView ()
     line.triggerPlayback = host != nullptr && host->playbackMode () == PlaybackMode::trigger;
     line.loopOrContentLengthBeats = loopOrContentLengthBeats (v.loopEndBeat, beatsPerBar (), notes);
     // Stand-in: the trigger dialog's working list waits for the MIDI trigger dialog; the
-    // processor's cues are shown.
-    line.cuesFromDialog = false;
-    line.selectedCue = -1;
+    // processor's cues are shown, with the cue the ruler selected.
+    line.cuesFromDialog = ruler.selectedCue >= 0;
+    line.selectedCue = ruler.selectedCue;
     line.cues.clear ();
     if (line.triggerPlayback)
         for (const auto& cue : host->triggerCues ())

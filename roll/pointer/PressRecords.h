@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <map>
+#include <set>
 
 namespace quirkstave
 {
@@ -78,8 +79,13 @@ struct PressRecords
     float viewPanPressX = 0.0f, viewPanPressY = 0.0f, viewPanScrollX = 0.0f, viewPanScrollY = 0.0f;
     /** A handle drag that pulls new handles out of a point (the middle button) and its side. */
     bool handleDragFresh = false, handleDragInSide = false;
-    /** The right double press's ghost sweep. */
-    bool ghostSweepActive = false, ghostSweepDecided = false;
+    /** The right double press's ghost sweep: whether the first note it met made it ghost (or
+        unghost) what it passes, the notes it has changed, the last point walked from, and whether
+        it has taken its undo step. */
+    bool ghostSweepActive = false, ghostSweepDecided = false, ghostSweepMakesGhosts = true;
+    std::set<int> ghostSweepDone;
+    juce::Point<float> ghostLast;
+    bool ghostLastValid = false, ghostUndoTaken = false;
 
     /** A point just added by a click: a drag of 8 px pulls its bezier handles out. */
     bool pendingHandlePull = false;

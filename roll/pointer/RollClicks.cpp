@@ -231,10 +231,11 @@ void RollClicks::handleMouseDown (const juce::MouseEvent& e)
         && press.p.x >= (float) g.keysWidth)
     {
         records.ghostSweepActive = true;
-        records.ghostSweepDecided = false;
+        records.ghostSweepDecided = records.ghostLastValid = records.ghostUndoTaken = false;
+        records.ghostSweepDone.clear ();
         records.pendingNote = {};
-        roll.getSequence ().pushUndoSnapshot ();
         roll.setActiveGesture ((int) GestureKind::ghostSweep);
+        sweepGhostsTo (press.p);
         roll.setMouseCursor (juce::MouseCursor::CrosshairCursor);
         roll.repaint ();
         return;
@@ -291,6 +292,7 @@ void RollClicks::handleMouseDown (const juce::MouseEvent& e)
 
 bool RollClicks::prologue (const Press& press)
 {
+    roll.dragOut.overlayDragStarted = false;
     if (roll.handleNoticeClick (press.p))
         return true;
 
@@ -312,6 +314,8 @@ bool RollClicks::prologue (const Press& press)
         startScrub (press.p);
         return true;
     }
+    if (! roll.menus.anyOverlayOpen () && roll.gestures.startHoldErase (press.p, mods))
+        return true;
     return false;
 }
 
@@ -1155,6 +1159,27 @@ void RollClicks::handleMouseDrag (const juce::MouseEvent& e)
     records.maxDragDistance =
         juce::jmax (records.maxDragDistance, p.getDistanceFrom ({records.pressX, records.pressY}));
 
+    // The MIDI drag-out: the DRAG MIDI button past 4 px, the export overlay's handle past 5 px.
+    const float fromPress = p.getDistanceFrom ({records.pressX, records.pressY});
+    if (records.dragOutArmed && ! records.dragOutStarted && fromPress > 4.0f)
+    {
+        records.dragOutStarted = true;
+        roll.dragOut.start (roll.dragOut.selectionCount () >= 1 ? 1 : 2);
+        return;
+    }
+    if (records.dragOutStarted)
+        return;
+    if (roll.exportOverlay.isOpen ())
+    {
+        if (! roll.dragOut.overlayDragStarted && fromPress > 5.0f && roll.exportOverlay.tab == ExportOverlay::midi
+            && roll.exportOverlay.layout ().dragOut.contains (records.pressX, records.pressY))
+        {
+            roll.dragOut.overlayDragStarted = true;
+            roll.dragOut.start (0);
+        }
+        return;
+    }
+
     if (roll.shortcutEditor.dragScrollBar (p) || roll.preferences.drag (p) || roll.settingsModals.drag (p)
         || roll.keysColumn.drag (p) || roll.ruler.drag (p, e.mods.isAltDown ()))
         return;
@@ -1174,8 +1199,13 @@ void RollClicks::handleMouseDrag (const juce::MouseEvent& e)
             break;
         }
 
-    if (dragLanePoint (p))
+    if (dragLanePoint (p, e.mods))
         return;
+    if (records.ghostSweepActive)
+    {
+        sweepGhostsTo (p);
+        return;
+    }
 
     if (records.razorActive)
     {

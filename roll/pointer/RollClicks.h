@@ -102,7 +102,15 @@ private:
         its lane, or makes another note current; empty grid places nothing. */
     void lanePress (const Press& press);
     /** The grabbed lane point's value follows the pointer; false when none is grabbed. */
-    bool dragLanePoint (juce::Point<float> p);
+    /** A lane point drag of the Pencil's lane sub-modes (time snapped unless Alt, between its
+        neighbours), or the lane's erase sweep; true when one is under way. */
+    bool dragLanePoint (juce::Point<float> p, const juce::ModifierKeys& mods);
+    void eraseLanePointAt (juce::Point<float> p);
+    /** The ghost sweep walks from its last point to p in 3 px steps (at most 400): each note it
+        meets, with the notes stacked exactly on it, is made a ghost, or back when the first note
+        met was one; one undo step for the sweep, taken at its first change. */
+    void sweepGhostsTo (juce::Point<float> p);
+    void ghostSweepHit (int noteId);
     /** Alt on the head of another note while a note's last pitch point is selected joins the two
         (true when the press was that). */
     bool altClickJoin (const Press& press);

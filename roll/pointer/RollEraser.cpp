@@ -1,6 +1,7 @@
 #include "roll/PianoRollEditor.h"
 #include "roll/pointer/RollGestures.h"
 #include "roll/pointer/RollHitTests.h"
+#include "settings/AppSettings.h"
 
 #include "model/NoteSequence.h"
 
@@ -155,6 +156,37 @@ void RollGestures::dragEraser (const juce::MouseEvent& e)
     }
     if (eraser.strokeActive)
         eraseAlong (e.position.x, e.position.y, eraser.deletedAny);
+}
+
+bool RollGestures::startHoldErase (juce::Point<float> position, const juce::ModifierKeys& mods)
+{
+    holdEraseStrokeActive = false;
+    if (! mods.isLeftButtonDown () || mods.isRightButtonDown () || ! isErasable (position)
+        || ! roll.keyDispatch.isHeldShortcutKeyDown ())
+        return false;
+    const bool hover = AppSettings::instance ().holdEraseHover;
+    eraser = {};
+    // With the hover eraser on, a stroke after it joins its undo step.
+    eraser.deletedAny = hover && eraseHoverErased;
+    eraser.lastValid = false;
+    eraseAlong (position.x, position.y, eraser.deletedAny);
+    eraser.strokeActive = holdEraseStrokeActive = true;
+    roll.setMouseCursor (juce::MouseCursor::CrosshairCursor);
+    roll.repaint ();
+    return true;
+}
+
+bool RollGestures::continueHoldEraseHover (juce::Point<float> position)
+{
+    if (! roll.keyDispatch.holdEraseActive || ! isErasable (position) || ! roll.keyDispatch.isHeldShortcutKeyDown ())
+    {
+        eraser.lastValid = false;
+        return false;
+    }
+    roll.setMouseCursor (juce::MouseCursor::CrosshairCursor);
+    if (AppSettings::instance ().holdEraseHover)
+        eraseAlong (position.x, position.y, eraseHoverErased);
+    return true;
 }
 
 } // namespace quirkstave

@@ -256,6 +256,9 @@ public:
     int previewVelocity (int velocity) const noexcept;
     /** Controller 10, 74 and channel pressure from the expression defaults, on one channel. */
     void sendExpressionDefaults (int channel);
+    /** While a key sounds: the note's pan (CC10), slide (CC74) and pressure at a time of it
+        (0..1) on channel 16. */
+    void sendExpressionPreview (const NoteData& note, double t);
     void previewNoteOn (int note, int kind, int velocity);
     /** The grabbed note starts sounding on channel 16. */
     void startMoveAudition (const NoteData& note);
@@ -300,6 +303,14 @@ public:
         juce::Point<float> last;
         int pendingNoteId = -1, lastSteps = 0;
     } eraser;
+    /** A left press while the hold-to-erase key is down starts an eraser stroke (true: taken). */
+    bool startHoldErase (juce::Point<float> position, const juce::ModifierKeys& mods);
+    /** The pointer moves while the key is down: the eraser cursor, and with the hover setting on
+        the notes under it go; true while over the erasable area. */
+    bool continueHoldEraseHover (juce::Point<float> position);
+    /** The hover eraser has deleted a note since the key went down (its undo step stands); the
+        stroke under way is a hold-to-erase one. */
+    bool eraseHoverErased = false, holdEraseStrokeActive = false;
 
     //==================================================================== pitch point drag
     /** A press on a pitch point: the point follows the pointer (the end points move the note's
@@ -337,8 +348,8 @@ public:
     double snapOffsetToScale (int baseNote, double offset) const;
 
     //==================================================================== CC points that follow notes
-    /** The CC lane header's lock: the shown lane's points under moved notes move with them. */
-    bool ccLockToNotes = false;
+    /** The CC lane header's LOCK: the shown lane's points under moved notes move with them. */
+    bool ccLockToNotes () const noexcept;
     /** The CC lane shown under the roll (the expression panel's CC tab), -1 none. */
     int shownCcLane () const noexcept;
     /** Moves the shown lane's points that lay under the moved notes before the drag (collected at

@@ -231,6 +231,8 @@ void RollGestures::hover (const juce::MouseEvent& e)
 
     if (roll.anyOverlayOpen ())
         return;
+    if (continueHoldEraseHover (pos))
+        return;
     if (const auto close = roll.painter.painted.noticeClose; view.notice.visible && close.contains (pos))
         return setCursor (juce::MouseCursor::PointingHandCursor);
     contextHint = {};

@@ -155,17 +155,34 @@ void RollClicks::lanePress (const Press& press)
     roll.repaint ();
 }
 
-bool RollClicks::dragLanePoint (juce::Point<float> p)
+bool RollClicks::dragLanePoint (juce::Point<float> p, const juce::ModifierKeys& mods)
 {
+    if (records.laneEraseLane != 0)
+    {
+        eraseLanePointAt (p);
+        return true;
+    }
     auto& drag = records.laneDrag;
     if (! drag.active)
         return false;
     const auto* note = roll.findCachedNote (drag.noteId);
-    if (note == nullptr || drag.index >= (int) laneOf (*note, drag.lane).size ())
+    if (note == nullptr || drag.index < 0 || drag.index >= (int) laneOf (*note, drag.lane).size ())
         return true;
-    // Stand-in: the value follows the pointer; moving the point in time is the drag handler's.
+    const auto& g = roll.getGeometry ();
+    const double len = note->len;
+    const float width = g.pixelsPerBeat () * (float) len;
+    double t = width > 0.0f ? juce::jlimit (0.0, 1.0, (double) ((p.x - g.beatToX (note->start)) / width)) : 0.0;
+    if (! mods.isAltDown () && len > 0.0)
+        t = juce::jlimit (0.0, 1.0, (roll.snapBeatToGrid (note->start + t * len, false) - note->start) / len);
+
     auto points = std::vector<AutomationPoint> (laneOf (*note, drag.lane).begin (), laneOf (*note, drag.lane).end ());
-    points[(size_t) drag.index].v = laneValueAt (*note, p.y);
+    const auto k = (size_t) drag.index;
+    // Between its neighbours, 0.001 apart.
+    const double lo = k > 0 ? points[k - 1].t + 0.001 : 0.0;
+    const double hi = k + 1 < points.size () ? points[k + 1].t - 0.001 : 1.0;
+    points[k].t = lo <= hi ? juce::jlimit (lo, hi, t) : points[k].t;
+    points[k].v = laneValueAt (*note, p.y);
+    const double at = points[k].t;
     auto& sequence = roll.getSequence ();
     if (drag.lane == 1)
         sequence.setPanPoints (drag.noteId, points);
@@ -174,8 +191,56 @@ bool RollClicks::dragLanePoint (juce::Point<float> p)
     else
         sequence.setSlidePoints (drag.noteId, points);
     roll.syncFromModel ();
+    if (const auto* moved = roll.findCachedNote (drag.noteId))
+        roll.gestures.sendExpressionPreview (*moved, at);
     roll.repaint ();
     return true;
+}
+
+void RollClicks::eraseLanePointAt (juce::Point<float> p)
+{
+    const int lane = records.laneEraseLane;
+    const auto& g = roll.getGeometry ();
+    const float r = g.pixelsPerRow ();
+    int noteId = -1, index = -1;
+    float best = lanePointReach;
+    for (const auto& n : roll.rollView.notes)
+    {
+        if (n.ghosted)
+            continue;
+        const float left = g.beatToX (n.start), width = g.beatToX (n.endBeat ()) - left, y0 = laneBaseline (n);
+        const auto& points = laneOf (n, lane);
+        for (int k = 0; k < (int) points.size (); ++k)
+        {
+            const juce::Point<float> at (left + (float) points[(size_t) k].t * width,
+                                         y0 - 5.0f * r * (float) points[(size_t) k].v);
+            if (const float d = at.getDistanceFrom (p); d < best)
+                best = d, noteId = n.id, index = k;
+        }
+    }
+    // The lane's first point stays.
+    if (index <= 0)
+    {
+        roll.repaint ();
+        return;
+    }
+    auto& sequence = roll.getSequence ();
+    if (! records.laneEraseUndone)
+    {
+        sequence.pushUndoSnapshot ();
+        records.laneEraseUndone = true;
+    }
+    const auto* note = roll.findCachedNote (noteId);
+    auto points = std::vector<AutomationPoint> (laneOf (*note, lane).begin (), laneOf (*note, lane).end ());
+    points.erase (points.begin () + index);
+    if (lane == 1)
+        sequence.setPanPoints (noteId, points);
+    else if (lane == 2)
+        sequence.setPressurePoints (noteId, points);
+    else
+        sequence.setSlidePoints (noteId, points);
+    roll.syncFromModel ();
+    roll.repaint ();
 }
 
 } // namespace quirkstave

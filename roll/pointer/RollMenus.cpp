@@ -223,7 +223,7 @@ juce::PopupMenu RollMenus::buildSelectionMenu (int clickedNoteId) const
     juce::PopupMenu menu;
     menu.addItem (14, "Copy  (Ctrl+C)");
     menu.addItem (15, "Cut  (Ctrl+X)");
-    menu.addItem (16, "Paste  (Ctrl+V)", ! clipboard.empty ());
+    menu.addItem (16, "Paste  (Ctrl+V)", ! roll.editCommands.noteClipboard.empty ());
     menu.addItem (1, "Delete " + n + " notes");
     menu.addSeparator ();
     menu.addItem (9, "Set Pitch...");
@@ -282,13 +282,7 @@ void RollMenus::showSelectionMenu (int clickedNoteId)
 
 void RollMenus::copySelection ()
 {
-    auto& sequence = roll.getSequence ();
     const auto& view = roll.rollView;
-    clipboard.clear ();
-    clipboardPattern = &sequence;
-    const auto ids = selectedIdsInOrder ();
-    if (ids.empty ())
-        return;
     double base = std::numeric_limits<double>::max ();
     if (view.loopRangeOn && view.loopRangeEnd > view.loopRangeStart)
         base = view.loopRangeStart;
@@ -296,13 +290,7 @@ void RollMenus::copySelection ()
         for (const auto& n : view.notes)
             if (view.selectedNoteIds.count (n.id) > 0)
                 base = juce::jmin (base, n.start);
-    for (const auto& n : view.notes)
-        if (view.selectedNoteIds.count (n.id) > 0)
-        {
-            auto copy = sequence.getNoteWithoutPreview (n);
-            copy.start -= base;
-            clipboard.push_back (std::move (copy));
-        }
+    roll.editCommands.copyNotes (view.selectedNoteIds, base);
 }
 
 void RollMenus::deleteSelection ()
@@ -328,37 +316,7 @@ void RollMenus::deleteSelection ()
 
 void RollMenus::paste ()
 {
-    if (clipboard.empty ())
-        return;
-    auto& sequence = roll.getSequence ();
-    auto& view = roll.rollView;
-    sequence.pushUndoSnapshot ();
-    view.selectedNoteIds.clear ();
-    view.focusedNoteId = -1;
-    NoteIdRemapper remapper (sequence);
-    const double at = view.playheadBeat.load ();
-    std::vector<NoteData> added;
-    for (auto note : clipboard)
-    {
-        remapper.apply (note);
-        note.start += at;
-        added.push_back (std::move (note));
-    }
-    int first = -1;
-    {
-        NoteSequence::ScopedEdit edit (sequence);
-        for (auto& note : added)
-        {
-            const int id = edit.addNote (std::move (note));
-            view.selectedNoteIds.insert (id);
-            if (first < 0)
-                first = id;
-        }
-        edit.publish ();
-    }
-    view.focusedNoteId = first;
-    roll.syncFromModel ();
-    roll.repaint ();
+    roll.editCommands.pasteNotesAtPlayhead (false);
 }
 
 void RollMenus::convertToStandardMidi ()

@@ -87,10 +87,6 @@ public:
         the text is not one. */
     static std::optional<double> parseNoteName (const juce::String& text);
 
-    /** The copied notes, starts relative to the copied block, and the pattern they came from. */
-    std::vector<NoteData> clipboard;
-    const void* clipboardPattern = nullptr;
-
     //==================================================================== snap, grid, division
     juce::PopupMenu buildSnapMenu () const;
     void handleSnapMenuResult (int result);

@@ -256,6 +256,11 @@ void RollGestures::dragDrawnNote (const juce::MouseEvent& e)
 }
 
 //============================================================================== CC points under moved notes
+bool RollGestures::ccLockToNotes () const noexcept
+{
+    return roll.lanePanel.state ().lockCcPoints;
+}
+
 int RollGestures::shownCcLane () const noexcept
 {
     const auto& lanes = roll.lanePanel.state ();
@@ -266,7 +271,7 @@ void RollGestures::carryCcPoints (const std::map<int, std::pair<int, double>>& o
                                   double shift)
 {
     const int lane = shownCcLane ();
-    if (! ccLockToNotes || lane < 0)
+    if (! ccLockToNotes () || lane < 0)
         return;
     auto& sequence = roll.getSequence ();
     double earliest = 1e18;

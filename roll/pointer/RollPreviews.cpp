@@ -78,6 +78,16 @@ void RollGestures::sendExpressionDefaults (int channel)
     send (juce::MidiMessage::channelPressureChange (c, unitValue (pressure)));
 }
 
+void RollGestures::sendExpressionPreview (const NoteData& note, double t)
+{
+    if (roll.getHost () == nullptr || auditionKey < 0)
+        return;
+    const double beat = note.start + juce::jlimit (0.0, 1.0, t) * note.len;
+    send (juce::MidiMessage::controllerEvent (16, 10, unitValue (note.panAtBeat (beat, true))));
+    send (juce::MidiMessage::controllerEvent (16, 74, unitValue (note.slideAtBeat (beat, true))));
+    send (juce::MidiMessage::channelPressureChange (16, unitValue (note.pressureAtBeat (beat, true))));
+}
+
 void RollGestures::previewNoteOn (int note, int kind, int velocity)
 {
     if (roll.getHost () == nullptr || ! isPreviewKindOn (kind))

@@ -1,5 +1,6 @@
 #include "roll/PianoRollEditor.h"
 #include "roll/pointer/RollGestures.h"
+#include "settings/AppSettings.h"
 
 #include "model/CurveMath.h"
 #include "model/NoteSequence.h"
@@ -184,8 +185,17 @@ void RollGestures::release (const juce::MouseEvent& e)
 
     if (eraser.strokeActive || eraser.pendingNoteId >= 0)
     {
+        bool keyStillHeld = false;
+        if (holdEraseStrokeActive)
+        {
+            if (AppSettings::instance ().holdEraseHover)
+                eraseHoverErased = eraseHoverErased || eraser.deletedAny;
+            keyStillHeld = roll.keyDispatch.isHeldShortcutKeyDown ();
+        }
         eraser = {};
-        restoreToolCursor ();
+        holdEraseStrokeActive = false;
+        if (! keyStillHeld)
+            restoreToolCursor ();
         clearActiveGesture ();
         roll.repaint ();
         return;

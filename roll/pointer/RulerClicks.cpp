@@ -1,6 +1,9 @@
 #include "roll/pointer/RulerClicks.h"
 
 #include "roll/PianoRollEditor.h"
+#include "roll/TimelineLength.h"
+
+#include <cmath>
 
 namespace quirkstave
 {
@@ -11,7 +14,206 @@ bool hits (const juce::Rectangle<float>& r, juce::Point<float> p) noexcept
 {
     return ! r.isEmpty () && r.contains (p);
 }
+
+constexpr float flagReach = 12.0f, graceReach = 13.0f, graceStripHeight = 14.0f, waitingFlagOffset = 16.0f;
+constexpr float cueReach = 20.0f, cueSelectReach = 10.0f;
+
+/** The cue's handles after one of them moved: the end at least a beat after the start, the
+    loop-back inside [start + 1/4, end]. */
+void settleCue (TriggerCueRecord& cue, double contentEnd)
+{
+    cue.beat = juce::jmax (0.0, cue.beat);
+    if (cue.endBeat > 0.0)
+    {
+        cue.endBeat = juce::jmax (cue.beat + 1.0, cue.endBeat);
+        cue.loopDur = cue.endBeat - cue.beat;
+    }
+    if (cue.loopBack >= 0.0)
+    {
+        const double top = cue.endBeat > 0.0 ? cue.endBeat : contentEnd;
+        cue.loopBack = juce::jlimit (cue.beat + 0.25, juce::jmax (cue.beat + 0.25, top), cue.loopBack);
+    }
+}
 } // namespace
+
+//============================================================================== loop
+bool RulerClicks::loopDisabled () const noexcept
+{
+    return ! roll.rollView.loopRangeOn;
+}
+
+double RulerClicks::loopStart () const noexcept
+{
+    return juce::jmax (0.0, roll.rollView.loopRangeStart);
+}
+
+bool RulerClicks::loopMarkersActive () const noexcept
+{
+    return roll.rollView.loopEndBeat > 0.0 || ! loopDisabled ();
+}
+
+double RulerClicks::loopEndFlagBeat () const
+{
+    const auto& view = roll.rollView;
+    if (! loopDisabled () && view.loopRangeEnd > view.loopRangeStart)
+        return view.loopRangeEnd;
+    return loopOrContentLengthBeats (view.loopEndBeat, roll.beatsPerBar (), roll.getNotes ());
+}
+
+RulerClicks::LoopFlags RulerClicks::loopFlags () const
+{
+    const auto& g = roll.getGeometry ();
+    LoopFlags flags;
+    flags.startX = g.beatToX (loopStart ());
+    flags.waiting = ! loopMarkersActive ();
+    flags.endX = flags.waiting ? flags.startX + waitingFlagOffset : g.beatToX (loopEndFlagBeat ());
+    return flags;
+}
+
+void RulerClicks::setLoop (double start, double end, bool disabled)
+{
+    auto& view = roll.rollView;
+    view.loopRangeStart = juce::jmax (0.0, start);
+    if (end > 0.0)
+        view.loopEndBeat = juce::jmax (view.loopRangeStart + 1.0, end);
+    view.loopRangeOn = ! disabled;
+    view.loopRangeEnd = disabled ? view.loopRangeStart
+                                 : loopOrContentLengthBeats (view.loopEndBeat, roll.beatsPerBar (), roll.getNotes ());
+    if (roll.onLoopEdited)
+        roll.onLoopEdited (view.loopRangeStart, view.loopEndBeat, disabled);
+    roll.repaint ();
+}
+
+void RulerClicks::toggleLoop ()
+{
+    if (! loopMarkersActive ())
+    {
+        // No loop yet: from the start to the song's end, whole bars, a bar at least.
+        const double bar = roll.beatsPerBar ();
+        const auto& notes = roll.getNotes ();
+        const double song =
+            notes.empty () ? 4.0 * bar : juce::jmax (bar, std::ceil (latestNoteEnd (notes) / bar - 1.0e-9) * bar);
+        setLoop (loopStart (), juce::jmax (loopStart () + 1.0, song), false);
+        return;
+    }
+    setLoop (loopStart (), -1.0, ! loopDisabled ());
+}
+
+//============================================================================== trigger strip
+bool RulerClicks::triggerStripShown () const
+{
+    const auto* host = roll.getHost ();
+    return host != nullptr && host->playbackMode () == PlaybackMode::trigger;
+}
+
+bool RulerClicks::nearSelectedCue (float x) const
+{
+    if (! triggerStripShown () || selectedCue < 0 || selectedCue >= (int) cues.size ())
+        return false;
+    const auto& g = roll.getGeometry ();
+    const auto& cue = cues[(size_t) selectedCue];
+    const double end =
+        cue.endBeat > 0.0 ? cue.endBeat
+                          : loopOrContentLengthBeats (roll.rollView.loopEndBeat, roll.beatsPerBar (), roll.getNotes ());
+    const auto near = [&] (double beat) { return std::abs (x - g.beatToX (beat)) < cueReach; };
+    return near (cue.beat) || near (end) || (cue.loopBack >= 0.0 && near (cue.loopBack));
+}
+
+void RulerClicks::publishCues ()
+{
+    if (auto* host = roll.getHost ())
+        host->setTriggerCues (cues);
+    roll.repaint ();
+}
+
+void RulerClicks::dragCue (float x, bool alt)
+{
+    if (selectedCue < 0 || selectedCue >= (int) cues.size ())
+        return;
+    auto& cue = cues[(size_t) selectedCue];
+    const double b = roll.snapBeatToGrid (roll.getGeometry ().xToBeat (x), alt);
+    const double contentEnd =
+        loopOrContentLengthBeats (roll.rollView.loopEndBeat, roll.beatsPerBar (), roll.getNotes ());
+    if (cueDragMode == 2)
+        cue.loopBack = juce::jmin (juce::jmax (cue.beat + 0.25, b), cue.endBeat > 0.0 ? cue.endBeat : contentEnd);
+    else if (cueDragMode == 1)
+        cue.endBeat = juce::jmax (cue.beat + 1.0, b);
+    else
+        cue.beat = juce::jmax (0.0, b);
+    settleCue (cue, contentEnd);
+    publishCues ();
+}
+
+bool RulerClicks::cuePress (float x, bool alt, bool nearCue)
+{
+    if (! triggerStripShown () || cues.empty ())
+        return false;
+    const auto& g = roll.getGeometry ();
+    if (nearCue)
+    {
+        const auto& cue = cues[(size_t) selectedCue];
+        const double end = cue.endBeat > 0.0 ? cue.endBeat
+                                             : loopOrContentLengthBeats (roll.rollView.loopEndBeat, roll.beatsPerBar (),
+                                                                         roll.getNotes ());
+        int nearest = 0;
+        float best = std::abs (x - g.beatToX (cue.beat));
+        if (const float d = std::abs (x - g.beatToX (end)); d < best)
+            best = d, nearest = 1;
+        if (cue.loopBack >= 0.0)
+            if (const float d = std::abs (x - g.beatToX (cue.loopBack)); d < best)
+                nearest = 2;
+        cueDragMode = nearest;
+        cueDragActive = true;
+        dragCue (x, alt);
+        roll.setActiveGesture ((int) GestureKind::loopMarker);
+        return true;
+    }
+    for (int i = 0; i < (int) cues.size (); ++i)
+        if (i != selectedCue && std::abs (x - g.beatToX (cues[(size_t) i].beat)) < cueSelectReach)
+        {
+            selectedCue = i;
+            roll.repaint ();
+            return true;
+        }
+    return false;
+}
+
+//============================================================================== loop flag presses
+bool RulerClicks::loopPresses (juce::Point<float> p, const juce::ModifierKeys& mods, bool flagZone, bool nearCue)
+{
+    const auto& g = roll.getGeometry ();
+    const bool right = mods.isRightButtonDown ();
+    const auto flags = loopFlags ();
+    const double start = loopStart ();
+
+    if (! loopDisabled () && ! nearCue)
+    {
+        const bool hit = p.x >= (float) g.keysWidth - 1.0f
+                         && (start > 0.001 ? std::abs (p.x - flags.startX) < flagReach
+                                           : p.x >= flags.startX - 4.0f && p.x <= flags.startX + 16.0f);
+        if (hit && flagZone && std::abs (p.x - flags.startX) <= std::abs (p.x - flags.endX))
+        {
+            if (right)
+                toggleLoop ();
+            else
+            {
+                loopStartDrag = true;
+                roll.setActiveGesture ((int) GestureKind::loopMarker);
+            }
+            return true;
+        }
+    }
+    if (nearCue || ! flagZone || std::abs (p.x - flags.endX) >= flagReach)
+        return false;
+    if (flags.waiting && right)
+        return false;
+    loopEndDrag = true;
+    waitingFlagDrag = flags.waiting;
+    disabledAtPress = loopDisabled ();
+    endAtPress = roll.rollView.loopEndBeat;
+    roll.setActiveGesture ((int) GestureKind::loopMarker);
+    return true;
+}
 
 bool RulerClicks::contains (juce::Point<float> p) const noexcept
 {
@@ -47,9 +249,31 @@ void RulerClicks::startRange (double beat, bool right)
 
 bool RulerClicks::press (juce::Point<float> p, const juce::ModifierKeys& mods, int clickCount)
 {
+    const auto& g = roll.getGeometry ();
+    // Just under the ruler, a press beside a loop flag still takes the flag.
+    bool grace = false;
+    if (p.x > (float) g.keysWidth && p.y >= (float) g.headerHeight && p.y < (float) g.headerHeight + graceStripHeight)
+    {
+        const auto flags = loopFlags ();
+        grace = std::abs (p.x - flags.endX) < graceReach
+                || (loopMarkersActive () && std::abs (p.x - flags.startX) < graceReach);
+        if (grace)
+            p.y = (float) g.headerHeight - 1.0f;
+    }
     if (! contains (p))
         return false;
     const bool right = mods.isRightButtonDown (), left = mods.isLeftButtonDown ();
+    // The flags stand on the ruler's bottom row.
+    const bool flagZone = grace || p.y >= (float) (g.headerHeight - g.headerTimelineRowHeight);
+    if (triggerStripShown ())
+    {
+        if (const auto* host = roll.getHost (); ! cueDragActive)
+            cues = host->triggerCues ();
+        if (selectedCue >= (int) cues.size ())
+            selectedCue = -1;
+    }
+    else
+        selectedCue = -1;
 
     if (left && selection.exists && hits (clearButtonRect, p))
     {
@@ -59,11 +283,11 @@ bool RulerClicks::press (juce::Point<float> p, const juce::ModifierKeys& mods, i
         roll.repaint ();
         return true;
     }
-    if (left && selection.exists && selection.end > selection.start)
+    if (left && ! grace && selection.exists && selection.end > selection.start)
         for (const bool startEdge : {true, false})
             if (hits (startEdge ? startHandleRect : endHandleRect, p))
             {
-                modifyExisting = selectNotes = rightPress = false;
+                modifyExisting = selectNotes = rightPress = loopTogglePending = false;
                 rangeAnchorBeat = startEdge ? selection.end : selection.start;
                 edgeDrag = rangeDragActive = true;
                 roll.setActiveGesture ((int) GestureKind::rulerRange);
@@ -72,12 +296,43 @@ bool RulerClicks::press (juce::Point<float> p, const juce::ModifierKeys& mods, i
             }
 
     const int tool = roll.getTool ();
-    if (tool == 2 || ((tool == 0 || tool == 1) && (right || clickCount >= 2)))
+    const bool pencilOrPoint = tool == 0 || tool == 1;
+    loopTogglePending = false;
+    if (right && flagZone && loopMarkersActive ())
+    {
+        const auto flags = loopFlags ();
+        if (std::abs (p.x - flags.endX) < flagReach
+            || (! loopDisabled () && loopStart () > 0.001 && std::abs (p.x - flags.startX) < flagReach))
+        {
+            if (! pencilOrPoint)
+            {
+                toggleLoop ();
+                return true;
+            }
+            loopTogglePending = true;
+        }
+    }
+
+    const bool nearCue = nearSelectedCue (p.x);
+    if (! nearCue && (tool == 2 || (pencilOrPoint && (right || clickCount >= 2))))
     {
         startRange (beatAt (p.x, mods.isAltDown ()), right);
         roll.repaint ();
         return true;
     }
+    if (loopTogglePending)
+    {
+        loopTogglePending = false;
+        toggleLoop ();
+        return true;
+    }
+
+    if (loopPresses (p, mods, flagZone, nearCue))
+        return true;
+    if (cuePress (p.x, mods.isAltDown (), nearCue))
+        return true;
+    if (triggerStripShown () && selectedCue >= 0)
+        return true;
 
     setPlayhead (beatAt (p.x, mods.isAltDown ()));
     scrubActive = true;
@@ -87,21 +342,83 @@ bool RulerClicks::press (juce::Point<float> p, const juce::ModifierKeys& mods, i
 
 bool RulerClicks::drag (juce::Point<float> p, bool alt)
 {
+    auto& g = roll.getGeometry ();
     if (scrubActive)
     {
         setPlayhead (beatAt (p.x, alt));
         return true;
     }
+    if (cueDragActive)
+    {
+        dragCue (p.x, alt);
+        return true;
+    }
+    if (loopStartDrag || loopEndDrag)
+    {
+        roll.setMouseCursor (juce::MouseCursor::PointingHandCursor);
+        if (loopStartDrag)
+        {
+            const double s = juce::jmin (beatAt (p.x, alt), loopEndFlagBeat () - 1.0);
+            setLoop (juce::jmax (0.0, s), -1.0, loopDisabled ());
+        }
+        else
+        {
+            const double rightEdge = g.xToBeat ((float) roll.getWidth ());
+            const double a = roll.snapBeatToGrid (juce::jmin (juce::jmax (1.0, g.xToBeat (p.x)), rightEdge), alt);
+            setLoop (loopStart (), juce::jmax (a, loopStart () + 1.0), false);
+        }
+        g.autoScrollAtEdges (p.x, p.y, true);
+        roll.repaint ();
+        return true;
+    }
     if (! rangeDragActive)
         return false;
+    if (loopTogglePending && roll.clicks.records.maxDragDistance > 4.0f)
+        loopTogglePending = false;
     const double a = beatAt (p.x, alt);
     selection = {true, juce::jmin (a, rangeAnchorBeat), juce::jmax (a, rangeAnchorBeat)};
+    g.autoScrollAtEdges (p.x, p.y, true);
+    roll.repaint ();
+    return true;
+}
+
+bool RulerClicks::releaseLoop ()
+{
+    if (cueDragActive)
+    {
+        cueDragActive = false;
+        cueDragMode = 0;
+        roll.clearActiveGesture ();
+        roll.repaint ();
+        return true;
+    }
+    if (! loopStartDrag && ! loopEndDrag)
+        return false;
+    const bool click = roll.clicks.records.maxDragDistance < 4.0f;
+    if (loopEndDrag && click)
+    {
+        if (waitingFlagDrag)
+            toggleLoop ();
+        else
+        {
+            // A click on the flag: the loop there was, on or off the other way.
+            auto& view = roll.rollView;
+            view.loopEndBeat = endAtPress;
+            setLoop (loopStart (), endAtPress, ! disabledAtPress);
+            roll.showToast (disabledAtPress ? "Loop on" : "Loop off", 1500);
+        }
+    }
+    loopStartDrag = loopEndDrag = waitingFlagDrag = false;
+    roll.clearActiveGesture ();
+    roll.setMouseCursor (juce::MouseCursor::NormalCursor);
     roll.repaint ();
     return true;
 }
 
 bool RulerClicks::release ()
 {
+    if (releaseLoop ())
+        return true;
     if (scrubActive)
     {
         scrubActive = false;
@@ -114,7 +431,13 @@ bool RulerClicks::release ()
     rangeDragActive = edgeDrag = false;
     roll.clearActiveGesture ();
     const bool click = roll.clicks.records.maxDragDistance < 4.0f;
-    if (rightPress && click)
+    if (loopTogglePending && click)
+    {
+        loopTogglePending = false;
+        selection = {};
+        toggleLoop ();
+    }
+    else if (rightPress && click)
     {
         // Stand-in: the loop and trigger menu of a right click waits for the loop markers; the
         // selection before the click is kept.
@@ -144,7 +467,7 @@ bool RulerClicks::release ()
                 view.focusedNoteId = first;
         }
     }
-    rightPress = selectNotes = modifyExisting = false;
+    rightPress = selectNotes = modifyExisting = loopTogglePending = false;
     roll.repaint ();
     return true;
 }

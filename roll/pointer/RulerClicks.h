@@ -1,6 +1,10 @@
 #pragma once
 
+#include "sketch/SketchDocument.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include <vector>
 
 namespace quirkstave
 {
@@ -9,7 +13,8 @@ class PianoRollEditor;
 
 /** The ruler's presses (the header under its tool row, right of the keys column) and what they
     start: the playhead scrub and the time selection, with its clear button and edge handles on
-    the rectangles the ruler's painter records. Message thread. */
+    the rectangles the ruler's painter records, the loop flags (and the waiting end flag beside
+    the start flag while there is no loop) and the selected trigger cue's handles. Message thread. */
 class RulerClicks
 {
 public:
@@ -34,6 +39,39 @@ public:
     /** The playhead follows the pointer until the release. */
     bool scrubActive = false;
 
+    /** Where the loop flags stand (x): the end flag waits 16 px right of the start flag while no
+        loop end is set and the loop is off. */
+    struct LoopFlags
+    {
+        float startX = 0.0f, endX = 0.0f;
+        bool waiting = false;
+    };
+    LoopFlags loopFlags () const;
+    /** A loop end is set, or the loop is on. */
+    bool loopMarkersActive () const noexcept;
+    /** The loop's start, the beat its end flag stands at, and whether it is off. */
+    double loopStart () const noexcept;
+    double loopEndFlagBeat () const;
+    bool loopDisabled () const noexcept;
+    /** Sets the loop (end 0 or less keeps the pinned end there was) and tells the window. */
+    void setLoop (double start, double end, bool disabled);
+    /** Turns the loop off, or on again; with no loop yet, on from its start to the song's end. */
+    void toggleLoop ();
+
+    /** Loop flag drags: the start flag, the end flag (or the waiting flag), the loop's state at
+        the press (a click restores the end and flips the loop), and a right press on a flag with
+        the Pencil or Point tool whose loop toggle waits for the release. */
+    bool loopStartDrag = false, loopEndDrag = false, waitingFlagDrag = false, disabledAtPress = false;
+    double endAtPress = -1.0;
+    bool loopTogglePending = false;
+
+    /** The trigger strip: the cues as the roll edits them, the selected one (-1 none) and the
+        handle being dragged (0 beat, 1 end, 2 loop-back). */
+    std::vector<TriggerCueRecord> cues;
+    int selectedCue = -1;
+    bool cueDragActive = false;
+    int cueDragMode = 0;
+
     /** Whether a point lies on the ruler. */
     bool contains (juce::Point<float> p) const noexcept;
     /** Takes a press on the ruler (true). */
@@ -52,6 +90,13 @@ private:
 
     double beatAt (float x, bool alt) const;
     void startRange (double beat, bool rightPress);
+    bool triggerStripShown () const;
+    bool nearSelectedCue (float x) const;
+    bool loopPresses (juce::Point<float> p, const juce::ModifierKeys& mods, bool flagZone, bool nearCue);
+    bool cuePress (float x, bool alt, bool nearCue);
+    void dragCue (float x, bool alt);
+    void publishCues ();
+    bool releaseLoop ();
 
     JUCE_DECLARE_NON_COPYABLE (RulerClicks)
 };

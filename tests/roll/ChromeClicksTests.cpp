@@ -2,6 +2,7 @@
 
 #include "model/NoteSequenceEdit.h"
 #include "settings/AppSettings.h"
+#include "tests/roll/FakeRollHost.h"
 #include "tests/roll/RollPainting.h"
 #include "tests/support/NoteBuilder.h"
 #include "tests/support/TempHome.h"
@@ -179,6 +180,48 @@ TEST_F (ChromeFixture, TheKeyboardBannerAndTheWarpHintTakeTheirPresses)
     settings.warpHintDismissed = dismissed;
 }
 
+//============================================================================== MIDI drag-out
+TEST_F (ChromeFixture, DraggingTheExportButtonPastFourPixelsDragsTheNotesOutAsAMidiFile)
+{
+    const int keptFormat = settings.exportMidiFormat, keptRange = settings.exportMidiRange;
+    settings.exportMidiFormat = 0; // notes only
+    settings.exportMidiRange = 0;
+    sequence.addNote (noteOf (60, 0.0, 1.0).withVelocity (100));
+    sequence.addNote (noteOf (64, 1.0, 1.0).withVelocity (90));
+    roll.syncFromModel ();
+    std::vector<juce::File> dragged;
+    roll.dragOut.externalDragOverride = [&dragged] (const juce::File& f) { dragged.push_back (f); };
+    const auto from = roll.painter.painted.exportButtonRect.getCentre ();
+
+    drag (from, from + juce::Point<float> (4.0f, 0.0f));
+    EXPECT_TRUE (dragged.empty ()) << "4 px is a click";
+    roll.exportOverlay.close ();
+    drag (from, from + juce::Point<float> (5.0f, 0.0f));
+    ASSERT_EQ (dragged.size (), 1u);
+    const auto file = dragged[0];
+    ASSERT_TRUE (file.existsAsFile ());
+    EXPECT_TRUE (file.getFileName ().matchesWildcard ("Quirkstave_export_*.mid", false));
+    EXPECT_EQ (file.getFileNameWithoutExtension ().fromLastOccurrenceOf ("_", false, false).length (), 32);
+    EXPECT_FALSE (roll.exportOverlay.isOpen ()) << "a drag-out opens no overlay";
+
+    juce::ChildProcess python;
+    const juce::String script = "import mido,sys\n"
+                                "for t in mido.MidiFile(sys.argv[1]).tracks:\n"
+                                "  for m in t:\n"
+                                "    if m.type=='note_on' and m.velocity>0: print(m.note, m.velocity)\n";
+    ASSERT_TRUE (python.start (juce::StringArray{"/usr/bin/python3", "-c", script, file.getFullPathName ()}));
+    const auto lines = juce::StringArray::fromLines (python.readAllProcessOutput ().trim ());
+    EXPECT_EQ (lines, juce::StringArray ({"60 100", "64 90"}));
+
+    // The next drag-out takes the place of the last file.
+    drag (from, from + juce::Point<float> (0.0f, 8.0f));
+    ASSERT_EQ (dragged.size (), 2u);
+    EXPECT_FALSE (file.existsAsFile ());
+    EXPECT_TRUE (dragged[1].existsAsFile ());
+    settings.exportMidiFormat = keptFormat;
+    settings.exportMidiRange = keptRange;
+}
+
 //============================================================================== ruler
 TEST_F (ChromeFixture, ARulerPressMovesThePlayheadAndADragScrubsIt)
 {
@@ -270,6 +313,208 @@ TEST_F (ChromeFixture, TheSelectionsClearButtonAndEdgeHandles)
     click (roll.ruler.clearButtonRect);
     EXPECT_FALSE (roll.ruler.selection.exists);
     EXPECT_TRUE (roll.ruler.clearButtonRect.isEmpty ());
+}
+
+//============================================================================== loop flags
+namespace
+{
+/** The loop the roll last handed to its window. */
+struct LoopSeen
+{
+    double start = -1.0, end = -1.0;
+    bool off = true;
+    int calls = 0;
+};
+} // namespace
+
+TEST_F (ChromeFixture, TheWaitingFlagBecomesTheLoopEndByADragOrAClick)
+{
+    LoopSeen seen;
+    roll.onLoopEdited = [&seen] (double s, double e, bool off) { seen = {s, e, off, seen.calls + 1}; };
+    roll.setTool (0, 0);
+    const float y = rulerY ();
+    auto flags = roll.ruler.loopFlags ();
+    ASSERT_TRUE (flags.waiting) << "no loop yet: the end flag waits beside the start flag";
+    EXPECT_FLOAT_EQ (flags.endX, flags.startX + 16.0f);
+
+    // A click on the waiting flag: the loop from its start to the song's end (4 bars, no notes).
+    click (juce::Point<float> (flags.endX, y));
+    EXPECT_TRUE (roll.rollView.loopRangeOn);
+    EXPECT_DOUBLE_EQ (roll.rollView.loopEndBeat, 16.0);
+    EXPECT_EQ (seen.calls, 1);
+    EXPECT_DOUBLE_EQ (seen.end, 16.0);
+    EXPECT_FALSE (seen.off);
+    EXPECT_EQ (sequence.getNoteCount (), 0) << "the click reached no grid";
+
+    // The set flag dragged: the end follows the pointer, never within a beat of the start.
+    flags = roll.ruler.loopFlags ();
+    EXPECT_FALSE (flags.waiting);
+    drag ({flags.endX, y}, {600.0f, y});
+    EXPECT_DOUBLE_EQ (roll.rollView.loopEndBeat, juce::jmax (1.0, beatAt (600.0f)));
+    EXPECT_DOUBLE_EQ (seen.end, roll.rollView.loopEndBeat);
+    drag ({roll.ruler.loopFlags ().endX, y}, {(float) roll.getKeysWidth () + 2.0f, y});
+    EXPECT_DOUBLE_EQ (roll.rollView.loopEndBeat, 1.0) << "one beat after the start at least";
+
+    // A click on the set flag turns the loop off and on again, the end kept.
+    click (juce::Point<float> (roll.ruler.loopFlags ().endX, y));
+    EXPECT_FALSE (roll.rollView.loopRangeOn);
+    EXPECT_TRUE (seen.off);
+    EXPECT_EQ (roll.notices.toastText (), "Loop off");
+    click (juce::Point<float> (roll.ruler.loopFlags ().endX, y));
+    EXPECT_TRUE (roll.rollView.loopRangeOn);
+    EXPECT_EQ (roll.notices.toastText (), "Loop on");
+    EXPECT_DOUBLE_EQ (roll.rollView.loopEndBeat, 1.0);
+    roll.onLoopEdited = nullptr;
+}
+
+TEST_F (ChromeFixture, TheLoopStartFlagStaysABeatBeforeTheEnd)
+{
+    roll.setTool (0, 0);
+    roll.ruler.setLoop (4.0, 8.0, false);
+    const float y = rulerY ();
+    const auto& g = roll.getGeometry ();
+    const float startX = roll.ruler.loopFlags ().startX;
+    ASSERT_FLOAT_EQ (startX, g.beatToX (4.0));
+    drag ({startX, y}, {g.beatToX (2.0), y});
+    EXPECT_DOUBLE_EQ (roll.rollView.loopRangeStart, 2.0);
+    drag ({g.beatToX (2.0), y}, {g.beatToX (12.0), y});
+    EXPECT_DOUBLE_EQ (roll.rollView.loopRangeStart, 7.0) << "the start never passes end - 1";
+    EXPECT_DOUBLE_EQ (roll.rollView.loopEndBeat, 8.0);
+    EXPECT_DOUBLE_EQ (roll.playheadMarker, 0.0) << "a flag drag moves no playhead";
+}
+
+TEST_F (ChromeFixture, ARightPressOnTheLoopEndFlagTogglesTheLoopByTool)
+{
+    const float y = rulerY ();
+    const auto& g = roll.getGeometry ();
+    // Table: tool, drag -> the loop's state after, whether a time range is selected.
+    struct Case
+    {
+        int tool;
+        float dragPx;
+        bool loopOnAfter, range;
+    };
+    for (const auto& c : {Case{2, 0.0f, false, false}, Case{0, 0.0f, false, false}, Case{0, 200.0f, true, true},
+                          Case{1, 0.0f, false, false}})
+    {
+        SCOPED_TRACE (juce::String (c.tool) + " " + juce::String (c.dragPx));
+        roll.setTool (c.tool, 0);
+        roll.ruler.selection = {};
+        roll.ruler.setLoop (2.0, 6.0, false);
+        const float x = g.beatToX (6.0);
+        if (c.dragPx > 0.0f)
+            drag ({x, y}, {x + c.dragPx, y}, right);
+        else
+            click (juce::Point<float> (x, y), right);
+        EXPECT_EQ (roll.rollView.loopRangeOn, c.loopOnAfter);
+        EXPECT_EQ (roll.ruler.selection.exists, c.range);
+        EXPECT_DOUBLE_EQ (roll.rollView.loopEndBeat, 6.0);
+    }
+}
+
+TEST_F (ChromeFixture, APressJustUnderTheRulerTakesTheLoopFlagAndNothingElse)
+{
+    roll.setTool (0, 0);
+    roll.ruler.setLoop (0.0, 8.0, false);
+    const auto& g = roll.getGeometry ();
+    const float below = (float) g.headerHeight + 10.0f, endX = g.beatToX (8.0);
+    drag ({endX, below}, {g.beatToX (12.0), below});
+    EXPECT_DOUBLE_EQ (roll.rollView.loopEndBeat, 12.0) << "the grace strip grabbed the end flag";
+    EXPECT_EQ (sequence.getNoteCount (), 0);
+
+    click (juce::Point<float> (g.beatToX (5.0), below));
+    EXPECT_EQ (sequence.getNoteCount (), 1) << "elsewhere 10 px under the header is the grid";
+}
+
+TEST_F (ChromeFixture, TriggerCuesAreSelectedOnTheRulerAndTheirHandlesDragged)
+{
+    test::FakeRollHost host;
+    host.playback = PlaybackMode::trigger;
+    TriggerCueRecord first, second;
+    first.beat = 2.0;
+    first.endBeat = 6.0;
+    first.loopDur = 4.0;
+    first.loopBack = 3.0;
+    second.beat = 10.0;
+    host.cues = {first, second};
+    roll.setHost (&host);
+    roll.setTool (0, 0);
+    roll.ruler.setLoop (60.0, 64.0, true); // its flags out of the way
+    const auto& g = roll.getGeometry ();
+    const float y = rulerY ();
+
+    // A press within 10 px of a cue's beat selects it; nothing else moves.
+    click (juce::Point<float> (g.beatToX (2.0) + 6.0f, y));
+    EXPECT_EQ (roll.ruler.selectedCue, 0);
+    EXPECT_DOUBLE_EQ (roll.playheadMarker, 0.0);
+    EXPECT_EQ (host.cuePublishes, 0);
+
+    // The end handle dragged before the cue's start stays a beat after it; the loop-back stays
+    // inside the cue.
+    drag ({g.beatToX (6.0), y}, {g.beatToX (1.0), y});
+    ASSERT_EQ (host.cues.size (), 2u);
+    EXPECT_DOUBLE_EQ (host.cues[0].endBeat, 3.0);
+    EXPECT_DOUBLE_EQ (host.cues[0].loopDur, 1.0);
+    EXPECT_GE (host.cues[0].loopBack, 2.25);
+    EXPECT_LE (host.cues[0].loopBack, 3.0);
+    EXPECT_GT (host.cuePublishes, 0);
+
+    // The start handle dragged right carries the end a beat after it.
+    drag ({g.beatToX (2.0), y}, {g.beatToX (5.0), y});
+    EXPECT_DOUBLE_EQ (host.cues[0].beat, 5.0);
+    EXPECT_DOUBLE_EQ (host.cues[0].endBeat, 6.0);
+    EXPECT_GE (host.cues[0].loopBack, 5.25);
+
+    // Far from every cue: neither a cue nor the playhead changes.
+    const int publishes = host.cuePublishes;
+    click (juce::Point<float> (g.beatToX (20.0), y));
+    EXPECT_EQ (roll.ruler.selectedCue, 0);
+    EXPECT_DOUBLE_EQ (roll.playheadMarker, 0.0);
+    EXPECT_EQ (host.cuePublishes, publishes);
+    roll.setHost (nullptr);
+}
+
+//============================================================================== ghost sweep
+TEST_F (ChromeFixture, ARightDoublePressSweepGhostsWhatItPassesOrUnghostsFromAGhost)
+{
+    roll.setTool (0, 0);
+    const auto& g = roll.getGeometry ();
+    const float y = 400.0f;
+    const int pitch = g.yToNoteNumber (y);
+    std::vector<int> ids;
+    for (double start : {1.0, 3.0, 5.0})
+        ids.push_back (sequence.addNote (noteOf (pitch, start, 1.0)));
+    const int stacked = sequence.addNote (noteOf (pitch, 3.0, 1.0)); // an exact copy under the second
+    const int apart = sequence.addNote (noteOf (pitch - 12, 3.0, 1.0));
+    roll.syncFromModel ();
+    const auto ghosted = [this] (int id)
+    {
+        NoteData n;
+        return sequence.getNote (id, n) && n.ghosted;
+    };
+    const Mods rightDouble (Mods::rightButtonModifier);
+
+    // Over empty space: nothing changes, no undo step.
+    auto undos = sequence.getUndoPushCount ();
+    drag ({g.beatToX (8.0), y}, {g.beatToX (12.0), y}, rightDouble, 2);
+    EXPECT_EQ (sequence.getUndoPushCount (), undos);
+
+    // From a plain note: every note passed and the stacked copy become ghosts, in one undo step.
+    drag ({g.beatToX (1.5), y}, {g.beatToX (5.5), y}, rightDouble, 2);
+    for (int id : ids)
+        EXPECT_TRUE (ghosted (id));
+    EXPECT_TRUE (ghosted (stacked));
+    EXPECT_FALSE (ghosted (apart)) << "off the path";
+    EXPECT_EQ (sequence.getUndoPushCount (), undos + 1);
+
+    // From a ghost: the sweep unghosts.
+    drag ({g.beatToX (5.5), y}, {g.beatToX (3.5), y}, rightDouble, 2);
+    EXPECT_TRUE (ghosted (ids[0]));
+    EXPECT_FALSE (ghosted (ids[1]));
+    EXPECT_FALSE (ghosted (ids[2]));
+    EXPECT_FALSE (ghosted (stacked));
+    sequence.undo ();
+    EXPECT_TRUE (ghosted (ids[2])) << "one undo puts the sweep back";
 }
 
 //============================================================================== keys, quick actions
@@ -659,5 +904,55 @@ TEST_F (ChromeFixture, InTheLaneSubModesThePencilAddsAndDragsLanePointsAndDrawsN
     click (juce::Point<float> (g.beatToX (12.0), 300.0f));
     EXPECT_EQ (sequence.getNoteCount (), 2);
     EXPECT_EQ (roll.getNoticeTitle (), "Switch to Pitch mode to place notes");
+    clicks.pencilSubMode = 0;
+}
+
+TEST_F (ChromeFixture, ALanePointDragsInTimeBetweenItsNeighboursAndARightSweepErasesAllButTheFirst)
+{
+    roll.setTool (0, 0);
+    auto& clicks = roll.clicks;
+    clicks.pencilSubMode = 1; // pan
+    const auto& g = roll.getGeometry ();
+    const int pitch = g.yToNoteNumber (400.0f);
+    NoteData n = noteOf (pitch, 1.0, 4.0);
+    n.PanP = {{0.0, 0.5}, {0.25, 0.5}, {0.5, 0.5}, {0.75, 0.5}, {1.0, 0.5}};
+    const int id = sequence.addNote (n);
+    roll.syncFromModel ();
+    roll.rollView.focusedNoteId = id;
+    const auto lane = [this, id] { return roll.findCachedNote (id)->PanP; };
+    const float y0 = clicks.laneBaseline (*roll.findCachedNote (id)), r = g.pixelsPerRow ();
+    const auto pointXY = [&] (int k)
+    {
+        const auto p = lane ()[(size_t) k];
+        return juce::Point<float> (g.beatToX (1.0 + 4.0 * p.t), y0 - 5.0f * r * (float) p.v);
+    };
+
+    // Point 2 dragged far right stops short of point 3; the value follows the height: 5 rows
+    // up is 1, below the baseline 0. With Alt the time is the pointer's.
+    drag (pointXY (2), {g.beatToX (4.9), y0 - 6.0f * r});
+    EXPECT_NEAR (lane ()[2].t, 0.749, 1e-9);
+    EXPECT_DOUBLE_EQ (lane ()[2].v, 1.0);
+    {
+        // Alt from the first drag event (Alt at the press is the join's).
+        const auto to = juce::Point<float> (std::round (g.beatToX (2.9)), y0 + 2.0f * r);
+        const Mods altLeft (Mods::leftButtonModifier | Mods::altModifier);
+        roll.mouseDown (event (pointXY (2), left));
+        roll.mouseDrag (event ((pointXY (2) + to) * 0.5f, altLeft));
+        roll.mouseDrag (event (to, altLeft));
+        roll.mouseUp (event (to, {}));
+        EXPECT_NEAR (lane ()[2].t, (g.xToBeat (to.x) - 1.0) / 4.0, 1e-6);
+        EXPECT_DOUBLE_EQ (lane ()[2].v, 0.0);
+    }
+    drag (pointXY (2), {g.beatToX (2.6), y0 - 2.5f * r});
+    EXPECT_DOUBLE_EQ (lane ()[2].t, (roll.snapBeatToGrid (2.6, false) - 1.0) / 4.0) << "snapped through the grid";
+
+    // A right sweep along the lane's height erases every point it passes but the first, in one
+    // undo step.
+    const auto undos = sequence.getUndoPushCount ();
+    drag (pointXY (0), pointXY (4), right);
+    EXPECT_EQ (lane ().size (), 1u);
+    EXPECT_DOUBLE_EQ (lane ()[0].t, 0.0);
+    EXPECT_EQ (sequence.getUndoPushCount (), undos + 1);
+    EXPECT_EQ (sequence.getNoteCount (), 1) << "the sweep erased no note";
     clicks.pencilSubMode = 0;
 }

@@ -55,6 +55,12 @@ struct FakeRollHost : RollHost
     double playStartBeat () const noexcept override { return playStart; }
     int playbackOffsetMs () const noexcept override { return playOffset; }
     std::vector<TriggerCueRecord> triggerCues () const override { return cues; }
+    int cuePublishes = 0;
+    void setTriggerCues (const std::vector<TriggerCueRecord>& c) override
+    {
+        cues = c;
+        ++cuePublishes;
+    }
     int getSoloCount () const noexcept override { return soloCount; }
     void setSoloCount (int count, bool) noexcept override
     {

@@ -1000,7 +1000,7 @@ TEST_F (GestureFixture, LockedCcPointsUnderAMovedNoteMoveWithIt)
     sequence.undo ();
     roll.syncFromModel ();
 
-    roll.gestures.ccLockToNotes = true;
+    roll.lanePanel.state ().lockCcPoints = true; // the CC lane header's LOCK
     pointer.gesture (from, from + beats (1.0, 0.0));
     EXPECT_EQ (note (a).start, 3.0);
     EXPECT_EQ (times (), (std::vector<double>{3.0, 3.5, 4.0, 6.0}));

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace quirkstave;
 using test::noteOf;
 
@@ -362,6 +364,97 @@ TEST_F (KeysFixture, EachEditKeyIsOneUndoStep)
     const auto count = model ().size ();
     EXPECT_TRUE (press (typed ('z', Mods::ctrlModifier)));
     EXPECT_EQ (model ().size (), count + 2) << "undo puts the deleted copies back";
+}
+
+TEST_F (KeysFixture, TheMenusAndTheKeysShareOneClipboard)
+{
+    const int a = addNote (60, 1.0, 1.0), b = addNote (64, 2.5, 1.0);
+    const auto startsOfSelection = [this]
+    {
+        std::vector<double> starts;
+        for (const auto& n : model ())
+            if (roll.rollView.selectedNoteIds.count (n.id) > 0)
+                starts.push_back (n.start);
+        std::sort (starts.begin (), starts.end ());
+        return starts;
+    };
+
+    // Copy from the selection menu, paste with Ctrl+V.
+    roll.rollView.selectedNoteIds = {a, b};
+    roll.menus.handleNoteMenuResult (14, a);
+    roll.ruler.setPlayhead (8.0);
+    auto before = sequence.getUndoPushCount ();
+    EXPECT_TRUE (press (typed ('v', Mods::ctrlModifier)));
+    EXPECT_EQ (model ().size (), 4u);
+    EXPECT_EQ (sequence.getUndoPushCount (), before + 1);
+    EXPECT_EQ (startsOfSelection (), std::vector<double> ({8.0, 9.5}));
+
+    // Copy with Ctrl+C, paste from the selection menu.
+    roll.rollView.selectedNoteIds = {a};
+    EXPECT_TRUE (press (typed ('c', Mods::ctrlModifier)));
+    roll.ruler.setPlayhead (20.0);
+    before = sequence.getUndoPushCount ();
+    roll.menus.handleNoteMenuResult (16, a);
+    EXPECT_EQ (model ().size (), 5u);
+    EXPECT_EQ (sequence.getUndoPushCount (), before + 1);
+    EXPECT_EQ (startsOfSelection (), std::vector<double> ({20.0}));
+}
+
+TEST_F (KeysFixture, HoldingTheEraseKeyTurnsPressesIntoEraserStrokesAndHoverErasesWhenAsked)
+{
+    auto& settings = AppSettings::instance ();
+    const bool keptHover = settings.holdEraseHover;
+    settings.holdEraseHover = false;
+    roll.setTool (2, 0);
+    const auto& g = roll.getGeometry ();
+    const float y = 400.0f;
+    const int pitch = g.yToNoteNumber (y);
+    for (double start : {1.0, 2.0, 3.0})
+        addNote (pitch, start, 0.5);
+    const auto mouse = [this] (juce::Point<float> p, Mods mods)
+    {
+        const auto time = juce::Time::getCurrentTime ();
+        return juce::MouseEvent (juce::Desktop::getInstance ().getMainMouseSource (), p, mods,
+                                 juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &roll, &roll, time, p,
+                                 time, 1, false);
+    };
+    const Mods left (Mods::leftButtonModifier);
+    const juce::KeyPress holdKey ('X', Mods (), 'x');
+
+    EXPECT_TRUE (press (holdKey));
+    ASSERT_TRUE (roll.keyDispatch.holdEraseActive);
+    // Moving over a note with the key held erases nothing while the hover eraser is off.
+    roll.mouseMove (mouse ({g.beatToX (1.25), y}, {}));
+    EXPECT_EQ (model ().size (), 3u);
+
+    // A press and drag across the row erases every note on the path, one undo step, whatever
+    // the tool.
+    const auto undos = sequence.getUndoPushCount ();
+    roll.mouseDown (mouse ({g.beatToX (0.5), y}, left));
+    roll.mouseDrag (mouse ({g.beatToX (3.4), y}, left));
+    roll.mouseUp (mouse ({g.beatToX (3.4), y}, {}));
+    EXPECT_TRUE (model ().empty ());
+    EXPECT_EQ (sequence.getUndoPushCount (), undos + 1);
+    sequence.undo ();
+    roll.syncFromModel ();
+    ASSERT_EQ (model ().size (), 3u);
+
+    // With the hover eraser on, passing over the notes erases them without a button.
+    settings.holdEraseHover = true;
+    release ('X');
+    EXPECT_FALSE (roll.keyDispatch.holdEraseActive);
+    EXPECT_TRUE (press (holdKey));
+    roll.mouseMove (mouse ({g.beatToX (0.5), y}, {}));
+    roll.mouseMove (mouse ({g.beatToX (2.25), y}, {}));
+    EXPECT_EQ (model ().size (), 1u) << "the two notes passed are gone";
+    EXPECT_EQ (sequence.getUndoPushCount (), undos + 2);
+
+    // Without the key a press is the tool's again: no note goes.
+    release ('X');
+    roll.mouseDown (mouse ({g.beatToX (3.25), y}, left));
+    roll.mouseUp (mouse ({g.beatToX (3.25), y}, {}));
+    EXPECT_EQ (model ().size (), 1u);
+    settings.holdEraseHover = keptHover;
 }
 
 TEST_F (KeysFixture, DuplicateBeforeTheStartIsRefusedWithAHint)

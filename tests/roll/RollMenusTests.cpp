@@ -139,9 +139,9 @@ TEST_F (MenuFixture, EachSelectionMenuItemActsOnTheSelectionInOneUndoStep)
     select ({a, b});
     auto undos = sequence.getUndoPushCount ();
     menus.handleNoteMenuResult (14, a);
-    EXPECT_EQ (menus.clipboard.size (), 2u);
+    EXPECT_EQ (roll.editCommands.noteClipboard.size (), 2u);
     EXPECT_EQ (sequence.getUndoPushCount (), undos) << "copy edits nothing";
-    roll.rollView.playheadBeat = 8.0;
+    roll.ruler.setPlayhead (8.0);
     menus.handleNoteMenuResult (16, a);
     EXPECT_EQ (sequence.getNoteCount (), 4);
     EXPECT_EQ (sequence.getUndoPushCount (), undos + 1);
@@ -179,7 +179,7 @@ TEST_F (MenuFixture, EachSelectionMenuItemActsOnTheSelectionInOneUndoStep)
     undos = sequence.getUndoPushCount ();
     menus.handleNoteMenuResult (15, a);
     EXPECT_EQ (sequence.getNoteCount (), 0);
-    EXPECT_EQ (menus.clipboard.size (), 2u);
+    EXPECT_EQ (roll.editCommands.noteClipboard.size (), 2u);
     EXPECT_EQ (sequence.getUndoPushCount (), undos + 1);
 
     // Change Design opens the Note Design card on the clicked note.

@@ -242,11 +242,11 @@ TEST_F (NoteMenuFixture, CopyPasteDuplicateOpacityChannel)
     const int b = add (64, 6.5, 1);
     view.selectedNoteIds = {a, b};
     menu.runNoteMenuCommand (contextFor (a), 16);
-    ASSERT_EQ (roll.menus.clipboard.size (), 2u);
-    EXPECT_DOUBLE_EQ (roll.menus.clipboard[0].start, 0.0);
-    EXPECT_DOUBLE_EQ (roll.menus.clipboard[1].start, 2.5);
+    ASSERT_EQ (roll.editCommands.noteClipboard.size (), 2u);
+    EXPECT_DOUBLE_EQ (roll.editCommands.noteClipboard[0].start, 0.0);
+    EXPECT_DOUBLE_EQ (roll.editCommands.noteClipboard[1].start, 2.5);
 
-    view.playheadBeat = 8.0;
+    roll.ruler.setPlayhead (8.0);
     menu.runNoteMenuCommand (contextFor (a), 18);
     EXPECT_EQ (sequence.getNoteCount (), 4);
     EXPECT_EQ (view.selectedNoteIds.size (), 2u);

@@ -1,0 +1,120 @@
+#include "roll/pointer/RollDragOut.h"
+
+#include "model/ThreadContract.h"
+#include "roll/PianoRollEditor.h"
+#include "settings/AppSettings.h"
+
+#include <limits>
+
+namespace quirkstave
+{
+
+RollDragOut::~RollDragOut ()
+{
+    if (lastFile != juce::File ())
+        lastFile.deleteFile ();
+}
+
+MidiExportOptions RollDragOut::makeOptions () const
+{
+    const auto& s = AppSettings::instance ();
+    const auto* host = roll.getHost ();
+    MidiExportOptions o;
+    o.channelMode =
+        getExportChannelMode (s.exportMidiFormat, host != nullptr,
+                              host != nullptr && host->outputMode () == OutputMode::monoBend ? 1 : 0, false);
+    o.bendRange = juce::jlimit (1, 96, s.exportBendRange);
+    o.includePressure = s.exportIncludePressure;
+    o.includeSlide = s.exportIncludeSlide;
+    o.includePan = s.exportIncludePan;
+    o.oneTrackPerChannel = s.exportOneTrackPerChannel;
+    if (host != nullptr)
+    {
+        o.polyAftertouchPressure = host->pressureAsPolyAftertouch ();
+        o.tempo = host->tempoBpm ();
+    }
+    o.timeSigNumerator = roll.timeSigNumerator;
+    o.timeSigDenominator = roll.timeSigDenominator;
+    o.trackName = "Quirkstave";
+    const auto& view = roll.rollView;
+    if (s.exportMidiRange == 1)
+    {
+        // The loop, when the timeline has an end and the start lies before it.
+        const double end = view.loopEndBeat > 0.0 ? view.loopEndBeat : view.loopRangeEnd;
+        const double start = view.loopRangeOn ? view.loopRangeStart : 0.0;
+        if (end > 0.0 && end < 100000.0 && start < end)
+            o.rangeStart = start, o.rangeEnd = end;
+    }
+    else if (s.exportMidiRange == 2)
+    {
+        double a = std::numeric_limits<double>::max (), b = std::numeric_limits<double>::lowest ();
+        for (const auto& n : view.notes)
+            if (view.selectedNoteIds.count (n.id) > 0)
+                a = juce::jmin (a, n.start), b = juce::jmax (b, n.endBeat ());
+        if (b > a)
+            o.rangeStart = a, o.rangeEnd = b;
+    }
+    return o;
+}
+
+int RollDragOut::selectionCount () const
+{
+    const auto& view = roll.rollView;
+    int count = 0;
+    for (const auto& n : view.notes)
+        if (view.selectedNoteIds.count (n.id) > 0 && ! n.ghosted)
+            ++count;
+    if (count > 1)
+        return count;
+    return count == 1 && AppSettings::instance ().exportMidiRange == 2 ? 1 : 0;
+}
+
+juce::File RollDragOut::render (int scope)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    auto options = makeOptions ();
+    auto& sequence = roll.getSequence ();
+    const int range = AppSettings::instance ().exportMidiRange;
+    std::vector<NoteData> notes;
+    if (scope == 1 || (scope == 0 && range == 2 && options.hasRange ()))
+    {
+        double a = std::numeric_limits<double>::max (), b = std::numeric_limits<double>::lowest ();
+        for (int id : roll.rollView.selectedNoteIds)
+        {
+            NoteData n;
+            if (sequence.getNote (id, n) && ! n.ghosted)
+            {
+                a = juce::jmin (a, n.start), b = juce::jmax (b, n.endBeat ());
+                notes.push_back (std::move (n));
+            }
+        }
+        if (notes.empty () || ! (b > a))
+            return {};
+        options.rangeStart = a, options.rangeEnd = b;
+    }
+    else
+    {
+        if (scope == 2 && range == 2)
+            options.rangeStart = options.rangeEnd = -1.0;
+        notes = sequence.getNotesCopy ();
+    }
+    return renderMidiExportFile (options, notes, sequence.getCCLanesCopy (), "Quirkstave_export");
+}
+
+bool RollDragOut::start (int scope)
+{
+    const auto file = render (scope);
+    if (file == juce::File () || ! file.existsAsFile ())
+        return false;
+    // The previous drag's file has been dropped (or not) by now.
+    if (lastFile != juce::File () && lastFile != file)
+        lastFile.deleteFile ();
+    lastFile = file;
+    if (externalDragOverride)
+        externalDragOverride (file);
+    else
+        juce::DragAndDropContainer::performExternalDragDropOfFiles ({file.getFullPathName ()}, false, &roll);
+    return true;
+}
+
+} // namespace quirkstave
