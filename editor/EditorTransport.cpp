@@ -176,6 +176,10 @@ void EditorTransport::showLoop ()
     view.loopRangeStart = l.wrapStart;
     view.loopRangeEnd = l.markerGhosted ? l.wrapStart : loops::timelineLengthBeats (l, f);
     view.loopEndBeat = l.endManual ? l.endBeat : -1.0;
+    view.loopSectionDiffers = loops::sectionDiffersFromLoop (l);
+    view.loopSectionStart = l.sectionStart;
+    view.loopSectionEnd = l.sectionEnd;
+    view.hostLoopInCharge = f.hostLoopInCharge;
 
     auto& button = w.getHeader ().loopButton;
     button.loopOn = ! l.markerGhosted;

@@ -35,6 +35,7 @@
 #include "roll/RollNoteMenu.h"
 #include "roll/RollNotices.h"
 #include "roll/RollPanels.h"
+#include "roll/RollPerform.h"
 #include "roll/RollPitchOps.h"
 #include "roll/RollPointEditing.h"
 #include "roll/RollReadouts.h"
@@ -266,6 +267,8 @@ public:
         the rectangle touches join, and the lowest selected id becomes the current note. */
     void selectNotesInBox (float x1, float y1, float x2, float y2, bool additive);
     int primaryNoteId () const noexcept { return rollView.focusedNoteId; }
+    /** Where the LFO controls were placed by the last frame, for the pointer. Message thread. */
+    LfoGeometry lfoGeometry () const { return painter.lfoGeometry (); }
     /** The time grid's step in beats: the dotted level, else 1 / lines per beat, else a bar. */
     double gridStepBeats () const noexcept;
     /** A value rounded to the nearest grid step (always). */
@@ -340,7 +343,13 @@ public:
     bool keyStateChanged (bool isKeyDown) override { return keyDispatch.keyStateChanged (isKeyDown); }
     void modifierKeysChanged (const juce::ModifierKeys& mods) override { keyDispatch.modifierKeysChanged (mods); }
     void focusLost (FocusChangeType) override;
-    void visibilityChanged () override { keyDispatch.visibilityChanged (isVisible ()); }
+    void visibilityChanged () override
+    {
+        keyDispatch.visibilityChanged (isVisible ());
+        if (! isVisible ())
+            handOver.rollHidden ();
+    }
+    void resetOverlayState () { handOver.resetOverlayState (); }
     /** The window's keys while keyboard MIDI is on: notes wherever the focus is. */
     bool playComputerKeyboardNote (const juce::KeyPress& key) { return keyboardNotes.playComputerKeyboardNote (key); }
     /** Play or stop, as the transport buttons and the window's Space do. */
@@ -465,6 +474,8 @@ public:
     /** The audio scan layers shown on the roll, and the roll's side of them (roll/RollScanLayers.h). */
     std::vector<ScanLayerEntry> scanLayers;
     RollScanLayers scans{*this};
+    /** The Perform tool's painting at the playhead (roll/RollPerform.h). */
+    RollPerform perform{*this};
     /** Opens the colour selector for stop 0, 1 or 2 of a scan layer's custom gradient. */
     void showGradientStopSelector (int layerId, int stopIndex)
     {

@@ -89,4 +89,23 @@ void PlayheadHandOver::rebuildPlayheadOccluders ()
             playheadOccluders.emplace_back (child);
 }
 
+void PlayheadHandOver::resetOverlayState ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    auto& painter = roll.painter;
+    const bool active = painter.lastPlayheadX >= 0 || painter.lastPlayheadBeat >= 0.0;
+    painter.lastPlayheadBeat = -1.0;
+    painter.lastPlayheadX = -1;
+    if (active)
+        roll.repaint ();
+}
+
+void PlayheadHandOver::rollHidden ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    resetOverlayState ();
+    startOverlayHandOver ();
+    handOverPending = false;
+}
+
 } // namespace quirkstave

@@ -39,6 +39,11 @@ public:
     /** Watches the pending occluders until each has repainted, and restores their opacity. */
     void startOverlayHandOver ();
     void releasePendingOccluders ();
+    /** Ends the playhead overlay: the cursor forgets where it was last drawn (the next frame
+        draws it afresh) and the roll repaints when it had drawn one. */
+    void resetOverlayState ();
+    /** Hidden, the roll ends its overlay and lets go of its occluders at once. */
+    void rollHidden ();
     /** The visible child occluders that meet the playhead column, rebuilt when occludersDirty. */
     std::vector<juce::Component::SafePointer<juce::Component>> playheadOccluders;
     bool occludersDirty = false;

@@ -3,8 +3,10 @@
 #include "model/NoteIdRemapper.h"
 #include "model/ThreadContract.h"
 #include "roll/PianoRollEditor.h"
+#include "roll/pointer/RollHitTests.h"
 #include "settings/AppSettings.h"
 #include "settings/ShortcutRegistry.h"
+#include "tools/edits/DuplicateNotes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -200,6 +202,16 @@ NoteMenuContext RollNoteMenu::makeContext (int noteId, float x, float y) const
             }
     }
 
+    // The first note drawn under a duplicate of itself that holds the click.
+    const auto duplicates = findDuplicateSets (roll.getNotes (), roll.rollView.selectedNoteIds);
+    context.hiddenDuplicates = ! duplicates.hidden.empty ();
+    for (const auto& note : roll.getNotes ())
+        if (duplicates.hidden.count (note.id) > 0 && hit::noteContainsPoint (roll.rollView, note, x, y, false))
+        {
+            context.underneathId = note.id;
+            break;
+        }
+
     context.clickBeat = geometry.xToBeat (x);
     context.clickNoteNumber = geometry.yToNoteNumber (y);
     return context;
@@ -232,11 +244,13 @@ juce::PopupMenu RollNoteMenu::buildMenu (const NoteMenuContext& context) const
         b.separator ();
     }
 
-    if (context.underneathId >= 0 && context.underneathId != context.noteId)
-    {
+    const bool underneath = context.underneathId >= 0 && context.underneathId != context.noteId;
+    if (underneath)
         b.item (underneathId, "Select note underneath");
+    if (context.hiddenDuplicates)
+        b.item (removeDuplicatesId, n >= 2 ? "Remove duplicates in selection" : "Remove duplicate notes");
+    if (underneath || context.hiddenDuplicates)
         b.separator ();
-    }
 
     b.item (copyId, "Copy  (Ctrl+C)");
     b.item (cutId, "Cut  (Ctrl+X)");
@@ -320,7 +334,7 @@ juce::PopupMenu RollNoteMenu::buildMenu (const NoteMenuContext& context) const
     b.separator ();
 
     b.item (ghostId, (ghostSelected ? "Unghost " : "Ghost ") + counted);
-    b.item (soloId, clicked != nullptr && clicked->solo ? "Unsolo Note" : "Solo Note");
+    b.item (soloId, roll.gestures.soloMenuLabel (context.noteId));
 
     const int channel = clicked != nullptr ? clicked->och : 0;
     juce::PopupMenu channels;
@@ -574,6 +588,37 @@ void RollNoteMenu::editLfo (const NoteMenuContext& context)
     roll.lfoWindow.showLfoDialog (context.noteId, first, last);
 }
 
+int RollNoteMenu::removeDuplicates ()
+{
+    auto& view = roll.rollView;
+    const auto restriction = view.selectedNoteIds.size () >= 2 ? view.selectedNoteIds : std::set<int>{};
+    const auto ids = duplicateNotesToRemove (roll.getNotes (), view.selectedNoteIds, restriction);
+    const int k = (int) ids.size ();
+    if (k > 0)
+    {
+        auto& sequence = roll.getSequence ();
+        sequence.pushUndoSnapshot ();
+        {
+            NoteSequence::ScopedEdit edit (sequence);
+            edit.removeNotes ({ids.begin (), ids.end ()});
+            edit.publish ();
+        }
+        for (const int id : ids)
+        {
+            view.selectedNoteIds.erase (id);
+            if (view.focusedNoteId == id)
+                view.focusedNoteId = -1;
+        }
+        roll.syncFromModel ();
+    }
+    roll.showToast (k == 0   ? juce::String ("No duplicates to remove")
+                    : k == 1 ? juce::String ("Removed 1 duplicate note")
+                             : "Removed " + juce::String (k) + " duplicate notes",
+                    4000);
+    roll.repaint ();
+    return k;
+}
+
 void RollNoteMenu::runNoteMenuCommand (const NoteMenuContext& context, int result)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
@@ -704,11 +749,14 @@ void RollNoteMenu::runNoteMenuCommand (const NoteMenuContext& context, int resul
             roll.launchers.showTuneDialog ();
             break;
         case changeDesignId:
-            launcher ("Change Design");
+            roll.openNoteDesign (clicked);
             break;
         case defaultDesignId:
-            launcher ("Use Default Design");
+        {
+            const auto ids = targets (clicked);
+            roll.applyCurrentDesignToNotes (std::set<int> (ids.begin (), ids.end ()));
             break;
+        }
         case newLfoId:
             roll.menus.launcherRequests.add ("LFO");
             if (context.segmentStart >= 0)
@@ -777,10 +825,10 @@ void RollNoteMenu::runNoteMenuCommand (const NoteMenuContext& context, int resul
             launcher ("Adjust Timing");
             break;
         case removeDuplicatesId:
-            launcher ("Remove duplicates");
+            removeDuplicates ();
             break;
         case soloId:
-            launcher ("Solo");
+            roll.gestures.toggleSolo (clicked);
             break;
         case tuneFromId:
             launcher ("Tune from");

@@ -17,6 +17,7 @@ struct NoteMenuContext
 {
     int noteId = -1;
     int underneathId = -1;
+    bool hiddenDuplicates = false;          // some note lies under a duplicate of itself
     int segmentStart = -1, segmentEnd = -1; // the LFO range around the click
     bool wholeNoteSegment = false;          // fewer than two pitch points: the range is 0..1
     int lfoIndex = -1;                      // the clicked note's pitch LFO under the click
@@ -60,6 +61,9 @@ private:
 
     int selectedCount () const;
     std::vector<int> targets (int clickedId) const;
+    /** Removes one of each pair of duplicate notes (among the selection when it holds two or
+        more) as one undo step and says how many went; returns the count. */
+    int removeDuplicates ();
     std::vector<int> selectionOrClicked (int clickedId) const;
     void selectAlone (int id);
     void copyNotes (int clickedId);

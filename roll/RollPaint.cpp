@@ -305,6 +305,9 @@ void PianoRollEditor::refreshView ()
     modes.tuningName = tuningSnapPreset.has_value () ? tuningSnapPreset->name : juce::String ();
     modes.scaleLockOn = scaleView.lock;
     v.navDock.popupBounds = chrome.navPopupBounds;
+    // The speed panel belongs to one LFO: it closes once another (or none) is the active one.
+    if (auto& l = v.lfo; l.speedPanelNoteId != l.activeNoteId || l.speedPanelIndex != l.activeIndex)
+        l.speedPanelNoteId = l.speedPanelIndex = -1;
     v.navDock.hoverButton = chrome.navBarHoverButton;
     if (v.toolIcons.paths[0].isEmpty ())
         for (int tool = 0; tool < RollIconArt::numTools; ++tool)
@@ -321,6 +324,12 @@ void PianoRollEditor::refreshView ()
             "2 0 0 1 1-1.74l.15-.09a2 2 0 0 0 .73-2.73l-.22-.38a2 2 0 0 0-2.73-.73l-.15.08a2 2 0 0 1-2 0l-.43-.25a2 2 "
             "0 0 "
             "1-1-1.73V4a2 2 0 0 0-2-2z M15 12a3 3 0 1 1-6 0 3 3 0 0 1 6 0");
+    if (v.toolIcons.lockClosedIcon.isEmpty ())
+    {
+        static constexpr const char* body = "M5 11h14a2 2 0 0 1 2 2v7a2 2 0 0 1-2 2H5a2 2 0 0 1-2-2v-7a2 2 0 0 1 2-2z ";
+        v.toolIcons.lockClosedIcon = juce::Drawable::parseSVGPath (juce::String (body) + "M7 11V7a5 5 0 0 1 10 0v4");
+        v.toolIcons.lockOpenIcon = juce::Drawable::parseSVGPath (juce::String (body) + "M7 11V7a5 5 0 0 1 9.9-1");
+    }
     // The overlay's table follows the bindings at once; it is made only while it shows.
     if (panels.shortcutsOverlayOpen)
     {

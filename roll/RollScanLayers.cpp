@@ -1,6 +1,7 @@
 #include "roll/RollScanLayers.h"
 
 #include "appearance/Theme.h"
+#include "model/ThreadContract.h"
 #include "roll/PianoRollEditor.h"
 #include "settings/AppSettings.h"
 
@@ -117,6 +118,7 @@ bool RollScanLayers::addScanLayer (const juce::String& path, double audioBpm, do
     a.startDecode (path, audioBpm > 0.0 ? audioBpm : 120.0, startBeat);
     roll.restartTick ();
     roll.repaint ();
+    centrePending = true; // the view moves to what the analysis finds
     return true;
 }
 
@@ -163,7 +165,11 @@ void RollScanLayers::wireLayerRepaints ()
                         [safe]
                         {
                             if (safe != nullptr)
+                            {
+                                // The tick sees the analysis end (its notice and centring).
+                                safe->restartTick ();
                                 safe->repaint ();
+                            }
                         });
                 });
         }
@@ -258,6 +264,84 @@ void RollScanLayers::handOn (const std::vector<ScanFineRequest>& requests)
                 else
                     e.analyzer->requestFineRender (r);
             }
+}
+
+juce::String RollScanLayers::cappedScanTitle (double scannedSeconds, double sourceSeconds)
+{
+    auto clock = [] (double seconds)
+    {
+        const int s = (int) std::lround (juce::jmax (0.0, seconds));
+        return juce::String::formatted ("%d:%02d", s / 60, s % 60);
+    };
+    return "Scanned the first " + clock (scannedSeconds) + " of " + clock (sourceSeconds);
+}
+
+float RollScanLayers::centredScrollFor (const RollGeometry& g, double q) noexcept
+{
+    double r = 127.0 - q;
+    int rows = 128;
+    if (g.isFoldedRows () && ! g.rowNotes.empty ())
+    {
+        const auto& position = g.rowPositionOfPitch;
+        if (q >= 127.0)
+            r = position[127] - (q - 127.0);
+        else
+        {
+            const int k = juce::jlimit (0, 126, (int) std::floor (q));
+            r = position[(size_t) k] + (position[(size_t) k + 1] - position[(size_t) k]) * (q - k);
+        }
+        rows = (int) g.rowNotes.size ();
+    }
+    const double v = 128.0 / g.zoomY;
+    double lo = -v / 4.0, hi = rows - v + v / 4.0;
+    if (lo > hi)
+        lo = hi = (lo + hi) / 2.0;
+    return (float) juce::jlimit (lo, hi, r - v / 2.0);
+}
+
+bool RollScanLayers::tick (double tempo, double now)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    auto& layers = roll.scanLayers;
+    if (layers.empty ())
+    {
+        if (std::exchange (roll.rollView.overlays.scanAnalysing, false))
+            roll.repaint ();
+        return false;
+    }
+    // A tempo change reaches the layers once it has held still for 400 ms.
+    if (tempo > 0.0 && std::abs (tempo - tempoSeen) > 0.01)
+        tempoSeen = tempo, tempoChangedAt = now;
+    else if (tempoChangedAt > 0.0 && now - tempoChangedAt > 400.0)
+    {
+        tempoChangedAt = 0.0;
+        for (auto& entry : layers)
+            if (auto* a = entry.analyzer.get (); a != nullptr && a->sourceTempo > 0.0 && a->followsTempo
+                                                 && ! a->isLoading () && std::abs (a->sourceTempo - tempoSeen) > 0.01)
+                a->retime (tempoSeen);
+    }
+
+    bool analysing = false;
+    for (const auto& entry : layers)
+        analysing = analysing || (entry.analyzer != nullptr && entry.analyzer->isLoading ());
+    if (std::exchange (roll.rollView.overlays.scanAnalysing, analysing) != analysing)
+        roll.repaint ();
+    if (auto* entry = current (); entry != nullptr && entry->analyzer != nullptr)
+    {
+        auto& a = *entry->analyzer;
+        if (a.isLoading ())
+            wasRunning = true;
+        else if (std::exchange (wasRunning, false))
+        {
+            if (a.sourceSeconds > a.scannedSeconds + 0.5)
+                roll.showNotice (cappedScanTitle (a.scannedSeconds, a.sourceSeconds),
+                                 "Scan sources are capped at 10 minutes for memory", 0.0f);
+            if (std::exchange (centrePending, false) && a.detectedPitch > 0.0)
+                roll.rollView.geometry.scrollY = centredScrollFor (roll.rollView.geometry, a.detectedPitch);
+            roll.repaint ();
+        }
+    }
+    return analysing;
 }
 
 } // namespace quirkstave

@@ -12,6 +12,7 @@ namespace quirkstave
 
 class PianoRollEditor;
 struct RollView;
+struct RollGeometry;
 
 /** A tempo written in an audio file's name ("Lead 128bpm", "loop_92.5"), 0 when there is none.
     Stand-in: the audio scan's own tempo search; this one takes the number next to "bpm", else
@@ -46,6 +47,16 @@ public:
     void fillView (RollView& view) const;
     /** Hands the fine renders a frame asked for (or dropped) on to the layers' analysers. */
     void handOn (const std::vector<ScanFineRequest>& requests);
+    /** The roll tick's part: layers that follow the tempo are re-timed once it has held for 400 ms;
+        when the current layer's analysis ends, a capped source says so and the view centres on
+        the pitch it found (once asked to). True while any layer still analyses. */
+    bool tick (double tempoBpm, double nowHiResMs);
+    /** Where the view scrolls to centre a pitch (rows as the geometry has them). Any thread. */
+    static float centredScrollFor (const RollGeometry& geometry, double pitch) noexcept;
+    /** "Scanned the first 10:00 of 10:30" as m:ss of whole seconds. Any thread. */
+    static juce::String cappedScanTitle (double scannedSeconds, double sourceSeconds);
+    bool centrePending = false, wasRunning = false;
+    double tempoSeen = 0.0, tempoChangedAt = 0.0;
 
     int currentId = -1, nextId = 1;
     SpectralAnalyzer* activeAnalyzer = nullptr;

@@ -166,8 +166,9 @@ bool RollTick::step ()
     gestures.completeHolds (nowMsCounter);
     roll.clicks.completeTimedPresses (nowMsCounter);
     roll.stampSound.step ();
-    // Stand-in: the count-in and the Perform tool's painting at the playhead wait for the
-    // transport keys (with the host's click) and the Perform tool.
+    // While the Perform tool paints, the tick does nothing else.
+    if (roll.perform.step ())
+        return true;
 
     // Keys of the MIDI input: the keys column is repainted when they change.
     if (host != nullptr)
@@ -181,11 +182,15 @@ bool RollTick::step ()
         }
     }
 
+    // Scan layers: the tempo they follow, and the end of an analysis (each analyser's new picture
+    // restarts the tick, so a finished one is seen).
+    roll.scans.tick (host != nullptr ? host->tempoBpm () : 0.0, hiResMs ());
+
     // Idle: nothing moves, so the tick stops until something starts it again.
     return roll.rollView.isPlaying.load () || heldInputNotes[0] != 0 || heldInputNotes[1] != 0
            || gestures.holdPending () || roll.clicks.timedPressPending () || roll.stampSound.keepsTickRunning ()
            || linkMessageAlpha > 0.0f || ! roll.bottomPanelSettled () || roll.toolWindows.isExpressionPanelVisible ()
-           || headerTipWaiting;
+           || headerTipWaiting || roll.scans.tempoChangedAt > 0.0 || roll.perform.strokeStartRequest;
 }
 
 void PianoRollEditor::timerCallback ()

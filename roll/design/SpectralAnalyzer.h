@@ -46,6 +46,8 @@ public:
     void cancelFineRender () { ++fineCancels; }
     void setImageReadyCallback (std::function<void ()> callback) { imageReady = std::move (callback); }
     void stop () { loading = false; }
+    /** Re-times the layer's picture to a new tempo. */
+    void retime (double bpm) { retimedTo = bpm; }
 
     // The analyser's defaults and settings (channel 0 mono, 1 left, 2 right; -1: whole file).
     std::vector<std::pair<float, juce::uint32>> colourMap{{0.0f, 0xff0b1020}, {0.5f, 0xff22c55e}, {1.0f, 0xffffffff}};
@@ -60,6 +62,10 @@ public:
     std::shared_ptr<const SpectralSnapshot> analysis;
     std::shared_ptr<const SpectralFineImage> fine;
     bool complete = false, loading = false;
+    // The source's length and how much of it was scanned (seconds), the pitch found (0 none),
+    // the tempo it was timed at and whether it follows the session's tempo; the last re-timing.
+    double sourceSeconds = 0.0, scannedSeconds = 0.0, detectedPitch = 0.0, sourceTempo = 0.0, retimedTo = 0.0;
+    bool followsTempo = false;
     juce::String decodePath;
     double decodeBpm = 0.0, decodeStartBeat = 0.0;
     int fineRequests = 0, fineCancels = 0;

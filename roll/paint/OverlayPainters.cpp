@@ -255,7 +255,7 @@ void RollPainter::drawPointSelectionBoundingBox (juce::Graphics& g)
         return;
     const size_t n = selectedPoints.size ();
     const bool shown =
-        n >= 3 || (n == 2 && (m.pointGroupSelected || (currentTool == 1 && view.lfo.selectedSegments.empty ())));
+        n >= 3 || (n == 2 && (m.pointGroupSelected || (currentTool == 1 && view.selectedSegments.empty ())));
     if (! shown || (m.pencilBoxSelected && ! selectedNoteIds.empty ()))
         return;
 

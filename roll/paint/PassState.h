@@ -96,8 +96,6 @@ struct LfoEditState
     int hoveredGenesisBracket = -1;
     int pendingBracketLfo = -1;
     bool chopDialogOpen = false;
-    /** (note id, segment index): segment k runs from point k to point k + 1. */
-    std::set<std::pair<int, int>> selectedSegments;
     /** The LFO Generator's preview of the base curve of the note it edits. */
     std::vector<PitchPoint> generatorBaseCurve;
     /** The span the LFO Generator edits: the note's points as they were when it opened, the
@@ -140,6 +138,8 @@ struct ToolIconArt
     juce::Path gearIcon;
     /** The chain link of smart-linked notes, on the same grid. */
     juce::Path linkIcon;
+    /** The LFO speed panel's padlocks, closed and open, on the same grid. */
+    juce::Path lockClosedIcon, lockOpenIcon;
     float playbackHeaderRight = 0.0f; // the playback header's right edge, which the buttons keep clear of
 };
 

@@ -39,7 +39,7 @@ void RollPainter::drawPitchPointLabels (juce::Graphics& g)
     const auto& lfo = view.lfo;
     if (pitchPointsHidden
         || hasPointGroupSelection (currentTool, selectedPoints.size (), m.pointGroupSelected,
-                                   lfo.selectedSegments.empty ()))
+                                   view.selectedSegments.empty ()))
         return;
     const bool anyGesture =
         m.pitchPointDragActive || m.segmentDragActive || (m.noteMoveActive && ! m.segmentDragActive);

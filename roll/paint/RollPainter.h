@@ -4,6 +4,7 @@
 #include "model/CurveCursor.h"
 #include "roll/paint/LayerBlend.h"
 #include "roll/paint/LayerRows.h"
+#include "roll/paint/LfoGeometry.h"
 #include "roll/paint/NoteBody.h"
 #include "roll/paint/NoteDesign.h"
 #include "roll/paint/NoteGeometry.h"
@@ -116,6 +117,10 @@ struct PaintedAreas
         juce::Rectangle<float> area;
     };
     std::vector<GenesisBracket> lfoGenesisBrackets;
+    // The LFO controls: the speed panel with its lock toggles (start, end), the shape and flip
+    // buttons and the depth edge's end stems of the active LFO (left, right).
+    juce::Rectangle<float> speedPanelRect, lfoShapeButtonRect, lfoFlipButtonRect;
+    std::array<juce::Rectangle<float>, 2> speedLockButtonRects, depthEndHandleRects;
     // The note selection box's warp hint and its close box.
     juce::Rectangle<float> warpHintRect, warpHintCloseRect;
     /** The IMAGE panel: opacity, position X, position Y, scale W, scale H, the lock, "Clear Image";
@@ -255,6 +260,8 @@ public:
     /** Past this many places lfoBandTops forgets them all (notes scrolled by do not pile up);
         at least twice what the last frame showed. Written and read where lfoBandTops is. */
     size_t lfoBandTopsBound = 4096;
+    /** Where the LFO controls sit at the current view (the pointer hits them there). Message thread. */
+    LfoGeometry lfoGeometry () const;
     /** Notes under another note that sounds the same, and the notes over them. */
     std::set<int> stackedHiddenNoteIds, stackedCoveringNoteIds;
     /** Recomputes both sets when the notes, the selection or the focus changed. */
@@ -428,7 +435,11 @@ private:
     void drawPlaybackHeader (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the loop markers"); }
     void drawTimelineBar (juce::Graphics& g);
     void drawNavBar (juce::Graphics& g);
-    void drawHostChip (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the loop markers"); }
+    /** The playback loop's flags on the ruler, the shade past its end, the "HOST" chip and the
+        flags of a marked section that is not the loop. */
+    void drawHostChip (juce::Graphics& g);
+    void drawRulerFlag (juce::Graphics& g, float x, int direction, juce::Colour fill, float alpha, bool highlighted,
+                        juce::Colour outline, float outlineWidth);
     void drawToolIcons (juce::Graphics& g);
     void drawCameraPath (juce::Graphics& g);
     void drawExtractPreview (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the scan layers"); }
@@ -441,6 +452,9 @@ private:
     void drawLinkIcons (juce::Graphics& g);
     void drawLfoGenesisBrackets (juce::Graphics& g);
     void drawLfoGenesisBracket (juce::Graphics& g, const NoteData& note, int k, int e);
+    // The controls of a note's LFO w: band, speed panel, buttons, readouts, handles, points.
+    void drawLfoControls (juce::Graphics& g, const NoteData& note, int w);
+    void drawLfoSpeedPanel (juce::Graphics& g, const PitchLfo& lfo, float x0, float x1, float bandTop);
     void drawQuickActionBar (juce::Graphics& g);
     // The flip partner's and the gear's slide: 180 ms, easing out, restarted from where it is.
     struct QuickBarAnimation

@@ -230,6 +230,10 @@ struct RollView
     double playCursorBeat = 0.0; // where playback starts without a range
     bool loopRangeOn = false;
     double loopRangeStart = 0.0, loopRangeEnd = 0.0, loopEndBeat = -1.0; // the loop markers' explicit end
+    /** The marked section, when it differs from the loop (its flags show), and a host loop that
+        governs playback (the loop's "HOST" chip). */
+    bool loopSectionDiffers = false, hostLoopInCharge = false;
+    double loopSectionStart = 0.0, loopSectionEnd = 0.0;
     juce::uint32 playheadColour = 0xFFFBBF24u;
     float playheadWidth = 2.0f; // px
     int gridDivision = -1;      // -1 Auto, 0 "Bar", 1.. fixed divisions (the grid menu writes them)

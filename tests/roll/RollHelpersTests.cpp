@@ -154,6 +154,27 @@ TEST_F (HelperFixture, TheHandOverWaitsForEveryOccluderToRepaint)
     h.stopTimer ();
 }
 
+TEST_F (HelperFixture, HidingTheRollEndsTheOverlayAndLetsGoOfItsOccluders)
+{
+    CountingOccluder occluder;
+    roll.addAndMakeVisible (occluder);
+    occluder.setAlpha (0.0f);
+    roll.handOver.pendingOccluders.emplace_back (&occluder);
+    roll.handOver.handOverPending = true;
+    roll.painter.lastPlayheadBeat = 3.0;
+    roll.painter.lastPlayheadX = 120;
+    roll.setVisible (true);
+    roll.setVisible (false);
+    EXPECT_EQ (roll.painter.lastPlayheadX, -1);
+    EXPECT_EQ (roll.painter.lastPlayheadBeat, -1.0);
+    EXPECT_EQ (occluder.getAlpha (), 1.0f);
+    EXPECT_TRUE (roll.handOver.pendingOccluders.empty ());
+    EXPECT_FALSE (roll.handOver.handOverPending);
+    roll.handOver.overlayHandOver.stopTimer ();
+    roll.resetOverlayState (); // nothing drawn: nothing to do
+    EXPECT_EQ (roll.painter.lastPlayheadX, -1);
+}
+
 TEST_F (HelperFixture, OccludersOverThePlayheadAreFoundBeforeThePaint)
 {
     CountingOccluder over, beside;

@@ -1025,3 +1025,36 @@ TEST_F (NoteMenuFixture, OscilloscopesCascadeAnswerAndClose)
     EXPECT_TRUE (scopes.empty ());
     EXPECT_EQ (capture.back (), false);
 }
+
+TEST_F (NoteMenuFixture, DuplicatesSoloAndDesignItems)
+{
+    const int a = add (60, 0.0, 2.0), b = add (60, 0.0, 2.0), c = add (64, 4.0, 1.0);
+    const auto& g = view.geometry;
+    const float x = g.beatToX (1.0), y = g.pitchToY (60.0) + g.pixelsPerRow () / 2.0f;
+    auto context = menu.makeContext (b, x, y);
+    EXPECT_EQ (context.underneathId, a) << "the earlier twin lies under the other";
+    auto items = walk (menu.buildMenu (context));
+    ASSERT_NE (findItem (items, 61), nullptr);
+    ASSERT_NE (findText (items, "Remove duplicate notes"), nullptr);
+    EXPECT_NE (findText (items, "Solo Note"), nullptr);
+
+    const auto depth = undoDepth ();
+    menu.runNoteMenuCommand (context, 62);
+    EXPECT_EQ (undoDepth (), depth + 1);
+    EXPECT_EQ (roll.getNotes ().size (), 2u);
+    EXPECT_EQ (roll.getToastText (), "Removed 1 duplicate note");
+    context = menu.makeContext (b, x, y);
+    EXPECT_FALSE (context.hiddenDuplicates);
+    EXPECT_EQ (findText (walk (menu.buildMenu (context)), "Remove duplicate notes"), nullptr);
+
+    // Solo goes to the roll's solo toggle, labelled as it says (soloing needs a host).
+    sequence.setSoloNotes ({b});
+    roll.syncFromModel ();
+    EXPECT_NE (findText (walk (menu.buildMenu (menu.makeContext (b, x, y))), "Unsolo Note"), nullptr);
+
+    // Use Default Design writes the current design to the targets as one undo step.
+    view.selectedNoteIds = {b, c};
+    const auto before = undoDepth ();
+    menu.runNoteMenuCommand (contextFor (b), 7);
+    EXPECT_EQ (undoDepth (), before + 1);
+}

@@ -176,3 +176,40 @@ TEST_F (ScanFixture, TheDesignPanelsFlatBackgroundReachesTheGrid)
     const auto flat = paintOnce ();
     EXPECT_EQ (rowColour (flat, black), rowColour (flat, white)) << "Uniform row colors";
 }
+
+TEST_F (ScanFixture, TheTickSeesAnAnalysisEndAndTheTempoSettle)
+{
+    ASSERT_TRUE (add (audio ("long.wav")));
+    auto& a = *roll.scanLayers.back ().analyzer;
+    EXPECT_TRUE (roll.scans.tick (0.0, 0.0)) << "analysing";
+    a.loading = false;
+    a.sourceSeconds = 630.0, a.scannedSeconds = 600.0, a.detectedPitch = 69.0;
+    EXPECT_FALSE (roll.scans.tick (0.0, 10.0));
+    EXPECT_TRUE (roll.isNoticeVisible ());
+    EXPECT_EQ (roll.getNoticeTitle (), "Scanned the first 10:00 of 10:30");
+    EXPECT_EQ (roll.getNoticeDetail (), "Scan sources are capped at 10 minutes for memory");
+    const auto& g = roll.rollView.geometry;
+    const float rowsShown = 128.0f / g.zoomY;
+    EXPECT_NEAR (roll.rollView.geometry.scrollY, (127.0f - 69.0f) - rowsShown / 2.0f, 1e-3) << "centred on A4";
+    EXPECT_EQ (RollScanLayers::cappedScanTitle (59.6, 3600.0), "Scanned the first 1:00 of 60:00");
+
+    // A second end: no centring asked for, and a source within 0.5 s of the scan says nothing.
+    roll.rollView.geometry.scrollY = 40.0f;
+    roll.showNotice ({}, {}, 0.0f);
+    a.loading = true;
+    roll.scans.tick (0.0, 20.0);
+    a.loading = false, a.sourceSeconds = 600.4;
+    roll.scans.tick (0.0, 30.0);
+    EXPECT_EQ (roll.rollView.geometry.scrollY, 40.0f);
+    EXPECT_NE (roll.getNoticeTitle ().substring (0, 7), "Scanned");
+
+    // The tempo reaches a following layer once it held for more than 400 ms.
+    a.followsTempo = true, a.sourceTempo = 120.0;
+    roll.scans.tick (120.0, 100.0);
+    roll.scans.tick (130.0, 200.0);
+    roll.scans.tick (130.0, 600.0);
+    EXPECT_EQ (a.retimedTo, 0.0);
+    roll.scans.tick (130.005, 601.0); // within 0.01: the same tempo
+    roll.scans.tick (130.0, 601.5);
+    EXPECT_DOUBLE_EQ (a.retimedTo, 130.0);
+}

@@ -221,7 +221,7 @@ TEST_F (OverlayFixture, GenesisBracketsAndLinkIcons)
     // Two selected runs of one note give two brackets; the last segment runs to the note's end.
     notes[1].PP = {{0.0, 0.0}, {0.25, 1.0}, {0.5, 0.0}, {0.75, 1.0}};
     setNotes (notes);
-    view.lfo.selectedSegments = {{2, 0}, {2, 2}, {2, 3}};
+    view.selectedSegments = {{2, 0}, {2, 2}, {2, 3}};
     paint ();
     ASSERT_EQ (painter.painted.lfoGenesisBrackets.size (), 2u);
     EXPECT_EQ (painter.painted.lfoGenesisBrackets[1].firstPoint, 2);
@@ -231,7 +231,7 @@ TEST_F (OverlayFixture, GenesisBracketsAndLinkIcons)
     EXPECT_TRUE (painter.painted.lfoGenesisBrackets.empty ());
 
     // The chain link left of a smart-linked note, only from 8 px a beat.
-    view.lfo.selectedSegments.clear ();
+    view.selectedSegments.clear ();
     view.toolIcons.linkIcon.addRectangle (4.0f, 4.0f, 16.0f, 16.0f);
     const auto plain = paint ();
     notes[1].sgrp = 1;

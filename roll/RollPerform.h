@@ -1,0 +1,53 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <vector>
+
+namespace quirkstave
+{
+class PianoRollEditor;
+
+/** The Perform tool's pitch painting at the playhead: while the transport plays, a press starts a
+    stroke that samples the pitch under the pointer at the playhead (sounding it on the preview
+    channel); when the playhead jumps back (a loop), the stroke so far becomes a bent note. The
+    press asks for a stroke (strokeStartRequest), the roll tick records it, the release ends it.
+    Message thread. */
+class RollPerform
+{
+public:
+    explicit RollPerform (PianoRollEditor& r);
+
+    struct Sample
+    {
+        double beat = 0.0, pitch = 60.0, value = 0.0;
+    };
+    bool strokeStartRequest = false, strokeActive = false;
+    std::vector<Sample> stroke;
+    /** The expression the stroke carries (0..1) and where it is sent: 1 channel pressure, 2 CC 74,
+        3 CC 10, anything else nothing. */
+    double expressionValue = 0.0;
+    int expressionTarget = 0;
+
+    /** The tick's step: starts a requested stroke, samples it, turns it into a note at a wrap.
+        True while a stroke is painted (the tick ends there). */
+    bool step ();
+    /** The release: the stroke ends without a note. */
+    void endStroke () noexcept;
+    /** The pitch under a roll y: the row's note and the offset from its centre; snapped to the
+        scale while Scale Lock holds (12 divisions or fewer than 2, Ctrl not held); rounded when
+        asked. */
+    double pitchAtY (float y, bool rounded) const;
+
+    /** Where the pointer is and which keys and buttons are held (replaced by tests). */
+    std::function<juce::Point<float> ()> pointer;
+    std::function<juce::ModifierKeys ()> modifiers = [] { return juce::ModifierKeys::currentModifiers; };
+
+private:
+    PianoRollEditor& roll;
+    void makeNote ();
+    void sound (double pitch);
+};
+
+} // namespace quirkstave
