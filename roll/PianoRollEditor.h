@@ -42,6 +42,7 @@
 #include "roll/RollRecordPanels.h"
 #include "roll/RollRowCard.h"
 #include "roll/RollScanLayers.h"
+#include "roll/RollStampPalette.h"
 #include "roll/RollTick.h"
 #include "roll/RollToolState.h"
 #include "roll/RollToolWindows.h"
@@ -176,6 +177,8 @@ public:
     SaveAsPatternPanel saveAsPattern{*this};
     /** Adjust Timing: its panel, preview, apply and repeat. */
     RollAdjustTiming adjustTiming{*this};
+    /** The Stamp tool's Chords and Patterns palette. */
+    RollStampPalette stampPalette{*this};
     /** The shortcut editor's presses. */
     ShortcutEditorClicks shortcutEditor{*this};
     /** The User Preferences modal's presses and the small settings modals'. */

@@ -247,21 +247,28 @@ void RollAdjustTiming::close (bool apply)
         saveSettings ();
     }
 
-    panelOffset = panel->offset;
-    roll.removeChildComponent (panel.get ());
-    panel.reset ();
-    selection.baseNotes.clear ();
-    error.clear ();
-    info.clear ();
-    auto& view = roll.rollView;
-    view.adjustTimingOpen = false;
-    view.adjustTimingSnapshot.clear ();
+    dismiss ();
     roll.syncFromModel ();
 
     if (roll.isShowing ())
         roll.grabKeyboardFocus ();
 
     roll.repaint ();
+}
+
+void RollAdjustTiming::dismiss ()
+{
+    if (! isOpen ())
+        return;
+
+    panelOffset = panel->offset;
+    roll.removeChildComponent (panel.get ());
+    panel.reset ();
+    selection.baseNotes.clear ();
+    error.clear ();
+    info.clear ();
+    roll.rollView.adjustTimingOpen = false;
+    roll.rollView.adjustTimingSnapshot.clear ();
 }
 
 void RollAdjustTiming::step (int direction)

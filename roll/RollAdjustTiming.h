@@ -33,6 +33,8 @@ public:
     /** Apply (a refusal keeps the panel open with its message) or Cancel. */
     void close (bool apply);
     void step (int direction);
+    /** Closes the panel without writing a note (the pattern it worked on is going away). */
+    void dismiss ();
     /** The "Repeat Timing Adjust" command; true when something was applied. */
     bool repeat ();
 

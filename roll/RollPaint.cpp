@@ -48,6 +48,7 @@ void PianoRollEditor::paint (juce::Graphics& g)
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     dropStaleHoverPoint ();
     gestures.syncRepeatSpan ();
+    stampPalette.sync (); // the palette follows the tool: every tool change repaints
     if (! paintingBenchSnapshot)
         painter.clearPaintedAreas ();
     handOver.beforeFrame (! paintingBenchSnapshot);

@@ -59,6 +59,7 @@ void RollToolWindows::closeFloatingTools ()
     view.lfoPreviewLfos.clear ();
     view.quantizeSnapshot.clear ();
     view.adjustTimingSnapshot.clear ();
+    roll.adjustTiming.dismiss ();
     closeExpressionPanel ();
     closeExtensionUi ();
     brushStrokeActive = false;

@@ -71,9 +71,9 @@ public:
     bool spaceAuditionArmed = false;
     juce::uint32 spaceAuditionStartMs = 0;
 
-    // Stand-in: the chord type, its inversion rule and the hover target wait for the Chords
-    // palette; until then the chord is a major triad, never arpeggiated, and no existing chord is
-    // hovered unless a caller hands its ghost notes over.
+    // The palette sets the chord's intervals, inversion and bass. Stand-in: the arpeggio and the
+    // hover target wait for the palette's arpeggio rows and the Stamp ghosts; the chord is never
+    // arpeggiated, and no existing chord is hovered unless a caller hands its ghost notes over.
     std::vector<int> chordIntervals{0, 4, 7};
     bool hoverTarget = false;
     std::vector<NoteData> hoverGhost;

@@ -485,7 +485,8 @@ private:
     void placeChordDrag (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the Stamp tool"); }
     void drawStampChordPreview (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the Stamp tool"); }
     void drawCustomStampGhost (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the Stamp tool"); }
-    void drawChordsPalette (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the chords palette"); }
+    // The Stamp palette is a child component of the roll (roll/RollStampPalette): nothing to paint.
+    void drawChordsPalette (juce::Graphics&) {}
     void drawBrushPanel (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the painting tools"); }
     void drawPlaybackCursor (juce::Graphics& g);
     void drawNoteStrikes (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the loop markers"); }

@@ -8,6 +8,7 @@
 #include "tools/generators/windows/StrumDialog.h"
 #include "tools/generators/windows/UnisonDialog.h"
 #include "tools/harmony/windows/ScaleHighlightDialog.h"
+#include "tools/harmony/windows/StampPalette.h"
 #include "tools/timing/windows/AdjustTimingPanel.h"
 #include "tools/timing/windows/GrooveDialog.h"
 #include "tools/timing/windows/JoinSettingsDialog.h"
@@ -811,6 +812,43 @@ TEST_F (NoteMenuFixture, NoteMenuOpensAdjustTimingAndSaveAsPattern)
     menu.runNoteMenuCommand (contextFor (a), 27); // "Save as Pattern..."
     EXPECT_TRUE (roll.saveAsPattern.isOpen ());
     roll.saveAsPattern.close ();
+}
+
+TEST_F (NoteMenuFixture, TheStampPaletteFollowsTheToolAndFeedsTheStamp)
+{
+    auto pressAt = [] (juce::Component& c, juce::Point<float> p)
+    {
+        auto source = juce::Desktop::getInstance ().getMainMouseSource ();
+        const auto now = juce::Time::getCurrentTime ();
+        return juce::MouseEvent (source, p, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), 1.0f, 0.0f,
+                                 0.0f, 0.0f, 0.0f, &c, &c, now, p, now, 1, false);
+    };
+    const int secondary = roll.getSecondaryTool ();
+    roll.setTool (5, secondary);
+    roll.stampPalette.sync ();
+    auto* palette = roll.stampPalette.get ();
+    ASSERT_NE (palette, nullptr);
+    EXPECT_TRUE (palette->isVisible ());
+    EXPECT_EQ (roll.stampSound.chordIntervals, (std::vector<int>{0, 4, 7})) << "a major triad first";
+
+    palette->mouseDown (pressAt (*palette, palette->layOut ().families[3].getCentre ())); // 7ths
+    EXPECT_EQ (roll.stampSound.chordIntervals.size (), 4u);
+    palette->mouseDown (pressAt (*palette, palette->layOut ().inversions[1].getCentre ()));
+    EXPECT_EQ (roll.stampSound.chordInversion, 1);
+    palette->mouseDown (pressAt (*palette, palette->layOut ().bassPill.getCentre ()));
+    EXPECT_EQ (roll.stampSound.chordBassOption, 1);
+    palette->mouseDown (pressAt (*palette, palette->layOut ().patternsTab.getCentre ()));
+    EXPECT_TRUE (roll.saveAsPattern.patternsViewShown);
+    palette->mouseDown (pressAt (*palette, palette->layOut ().chordsTab.getCentre ()));
+    EXPECT_FALSE (roll.saveAsPattern.patternsViewShown);
+
+    roll.setTool (0, secondary);
+    roll.stampPalette.sync ();
+    EXPECT_FALSE (palette->isVisible ());
+    roll.setTool (5, secondary);
+    roll.stampPalette.sync ();
+    EXPECT_EQ (palette->choice.chordFamilyIndex, 3) << "the choices wait for the tool";
+    roll.setTool (0, secondary);
 }
 
 TEST_F (NoteMenuFixture, ScaleHighlightGuessesTheKeyUntilOneIsChosen)
