@@ -229,6 +229,115 @@ void RollLfoWindow::fillView (LfoEditState& state) const
     state.generatorSpanEnd = open ? sessionPtr->spanEndTime : 0.0;
 }
 
+int RollLfoWindow::editedNoteId () const noexcept
+{
+    return dialog () != nullptr && sessionPtr != nullptr && sessionSequence == &roll.getSequence ()
+                   && sessionPtr->isOpen ()
+               ? sessionPtr->noteId
+               : -1;
+}
+
+int RollLfoWindow::editedLfoIndex () const noexcept
+{
+    return editedNoteId () >= 0 ? sessionPtr->editIndex : -1;
+}
+
+bool RollLfoWindow::mapLiveOntoBase (PitchCurve& base, bool& changed, double tolerance) const
+{
+    const auto& session = *sessionPtr;
+    const auto* note = roll.findCachedNote (session.noteId);
+    if (note == nullptr)
+        return false;
+    const auto& live = note->PP;
+    const int n = (int) live.size (), m = (int) base.size (), start = session.startIndex, end = session.endIndex;
+    if (end >= m || start >= end)
+        return false;
+    // Tied, the anchors stay in the note around the LFO's points; untied, the LFO's points stand
+    // in their place.
+    const bool tied = dialog () == nullptr || dialog ()->shapeCanvas.tiedEndpoints;
+    const int d = n - m;
+    const int first = tied ? start + 1 : start, last = tied ? end + d - 1 : start + d + (end - start);
+    if (tied ? d < 0 : last < first - 1)
+        return false;
+
+    // The value the preview last wrote into the end anchor is the preview's, not the user's.
+    const auto& shown = session.previewPoints;
+    const auto previewEnd = [&] (double v)
+    {
+        return ! shown.empty ()
+               && (std::abs (v - shown.back ().p) <= 1e-6
+                   || std::abs (v - evaluatePitchCurve (shown, session.spanEndTime)) <= 1e-6);
+    };
+    for (int i = 0; i < n; ++i)
+    {
+        if (i >= first && i <= last)
+            continue;
+        const int g = i < first ? i : i - d;
+        if (g >= m)
+            continue;
+        auto& b = base[(size_t) g];
+        const auto& p = live[(size_t) i];
+        if (g == start || g == end)
+        {
+            if (std::abs (p.t - b.t) > tolerance)
+                b.t = p.t, changed = true;
+            if (std::abs (p.p - b.p) > tolerance && ! (g == end && previewEnd (p.p)))
+                b.p = p.p, b.org = false, changed = true;
+        }
+        else
+        {
+            if (std::abs (p.t - b.t) > tolerance || std::abs (p.p - b.p) > tolerance)
+                changed = true;
+            b = p;
+        }
+    }
+    return true;
+}
+
+void RollLfoWindow::handBaseToWindow ()
+{
+    auto& session = *sessionPtr;
+    auto* window = dialog ();
+    const auto& base = session.originalPoints;
+    session.spanStartTime = base[(size_t) session.startIndex].t;
+    session.spanEndTime = base[(size_t) session.endIndex].t;
+    session.spanStartValue = base[(size_t) session.startIndex].p;
+    session.spanEndValue = base[(size_t) session.endIndex].p;
+    window->setBasePitchFunction ([copy = base] (double t) { return evaluatePitchCurve (copy, t); });
+    window->setSpan (session.spanStartTime, session.spanStartValue, session.spanEndTime, session.spanEndValue);
+    basePending = false;
+}
+
+bool RollLfoWindow::captureBase (bool push)
+{
+    if (editedNoteId () < 0)
+        return false;
+    auto base = sessionPtr->originalPoints;
+    bool changed = false;
+    if (! mapLiveOntoBase (base, changed, 1e-9))
+        return false;
+    sessionPtr->originalPoints = std::move (base);
+    if (push)
+        handBaseToWindow ();
+    else if (changed)
+        basePending = true;
+    return changed;
+}
+
+void RollLfoWindow::refreshFromNote ()
+{
+    if (editedNoteId () < 0)
+        return;
+    auto base = sessionPtr->originalPoints;
+    bool changed = false;
+    if (! mapLiveOntoBase (base, changed, 1e-6))
+        return;
+    if (changed)
+        captureBase (true);
+    else if (basePending)
+        handBaseToWindow ();
+}
+
 void RollLfoWindow::cancel ()
 {
     if (auto* window = dialog (); window != nullptr && window->onCancel)

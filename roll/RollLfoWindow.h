@@ -35,6 +35,17 @@ public:
     LFODialog* dialog () const;
     /** The pitch edit of the sequence the roll shows, made on first use. */
     PitchLfoSession& pitchSession ();
+    /** Brings edits of the note made outside the LFO's own points into the curve the window
+        previews against; push: the window is told (and previews) at once, else at the next
+        refresh. True when something changed. */
+    bool captureBase (bool push);
+    /** The tick's check: an edited note re-captures; a pending change is handed over. */
+    void refreshFromNote ();
+    /** The note the open pitch edit works on, -1 when none. */
+    int editedNoteId () const noexcept;
+    /** Its LFO being edited in place, -1 when none. */
+    int editedLfoIndex () const noexcept;
+
     /** Cancels whatever the window edits and closes it. */
     void cancel ();
 
@@ -48,6 +59,11 @@ private:
     PianoRollEditor& roll;
     std::unique_ptr<PitchLfoSession> sessionPtr;
     NoteSequence* sessionSequence = nullptr;
+    bool basePending = false;
+
+    /** Maps the live note's points onto the base copy; false when they do not fit the span. */
+    bool mapLiveOntoBase (PitchCurve& base, bool& changed, double tolerance) const;
+    void handBaseToWindow ();
 
     LFODialog& createWindow (bool cancelOpenEdit);
     void place (LFODialog& window);

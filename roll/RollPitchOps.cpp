@@ -372,6 +372,13 @@ void RollPitchOps::refreshNoteAfterEdit (int noteId, int editedLfo)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     roll.syncFromModel ();
+    // The open LFO window previews against the note as it now is.
+    if (roll.lfoWindow.editedNoteId () == noteId)
+    {
+        roll.lfoWindow.captureBase (true);
+        if (editedLfo < 0)
+            editedLfo = roll.lfoWindow.editedLfoIndex ();
+    }
     auto& sequence = roll.getSequence ();
     NoteData note;
     if (! sequence.getNote (noteId, note) || note.LFO.empty ())

@@ -139,6 +139,8 @@ bool RollTick::step ()
     roll.syncLanesFromModel ();
     roll.lanePanel.tick ();
     roll.syncFromModel ();
+    if (! roll.isPointerDragActive ())
+        roll.lfoWindow.refreshFromNote ();
 
     // A Link edit of another instance follows this roll's edits.
     if (host != nullptr && ! roll.isPointerDragActive ())

@@ -171,3 +171,42 @@ TEST_F (LfoWindowFixture, RefusesWhatItCannotOpen)
     roll.lfoWindow.showLfoDialog (id + 99, 0, 1);
     EXPECT_EQ (roll.lfoWindow.dialog (), nullptr);
 }
+
+TEST_F (LfoWindowFixture, EditsOutsideTheSpanSurviveTheNextPreview)
+{
+    // Four points; the LFO covers the middle segment.
+    {
+        auto n = note ();
+        PitchPoint p;
+        p.t = 0.75, p.p = 0.5;
+        n.PP.insert (n.PP.begin () + 2, p);
+        sequence.setPitchPoints (id, n.PP);
+        roll.syncFromModel ();
+    }
+    for (const bool tied : {true, false})
+    {
+        roll.lfoWindow.showLfoDialog (id, 1, 2);
+        auto* window = roll.lfoWindow.dialog ();
+        ASSERT_NE (window, nullptr);
+        window->shapeCanvas.tiedEndpoints = tied;
+        window->updateCycleLabels ();
+        EXPECT_FALSE (roll.lfoWindow.captureBase (true)) << "the preview alone is no edit";
+
+        // The user drags the note's last point while the window is open.
+        auto live = note ().PP;
+        live.back ().p = tied ? 3.0 : -2.0;
+        sequence.setPitchPoints (id, live);
+        if (tied)
+            roll.pitchOps.refreshNoteAfterEdit (id);
+        else
+        {
+            roll.syncFromModel ();
+            roll.lfoWindow.refreshFromNote ();
+        }
+        window->depthSlider.setValue (5.0, juce::sendNotificationSync);
+        EXPECT_EQ (note ().PP.back ().p, tied ? 3.0 : -2.0) << "the preview keeps the edit, tied " << tied;
+        window->cancel ();
+        EXPECT_EQ (note ().PP.size (), 4u);
+        EXPECT_EQ (note ().PP.back ().p, tied ? 3.0 : -2.0) << "Cancel keeps it too, tied " << tied;
+    }
+}

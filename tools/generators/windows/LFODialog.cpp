@@ -525,7 +525,7 @@ void LFODialog::updateRateReadout (double speed)
     const double perBeat = base / beats * speed;
     auto text = juce::String (hz, 2) + " Hz  (" + juce::String (perBeat, 2) + " cy/beat)";
     if (engineRateCapHz > 0.0 && hz > engineRateCapHz)
-        text << "  |  over ~" << juce::String ((juce::int64) engineRateCapHz) << " Hz engine cap";
+        text << "  |  over ~" << juce::String ((juce::int64) std::min (engineRateCapHz, 1.0e15)) << " Hz engine cap";
     rateReadout.setText (text, juce::dontSendNotification);
 }
 

@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 namespace quirkstave
 {
 namespace
@@ -611,6 +615,57 @@ TEST_F (LfoWindow, WaveformFilesRoundTripAndBadOnesChangeNothing)
     EXPECT_FALSE (dialog.importWaveform (folder.getFile ().getChildFile ("missing.qvwav")));
     EXPECT_TRUE (curvePointsEqual (dialog.depthCanvas.points, kept));
     EXPECT_EQ (previews, before) << "nothing refreshed";
+}
+
+namespace test
+{
+void makeXErrorsLenient ();
+}
+
+// The real pointer under the X server: a tab click, a quick-shape click and a drag of the title band.
+TEST (LfoWindowScreen, XdotoolClicksTabsAndShapesAndDragsTheWindow)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty ())
+        GTEST_SKIP () << "needs an X display";
+    const int lock = ::open ("/tmp/quirkstave-test-xdotool.lock", O_CREAT | O_RDWR, 0666);
+    if (lock >= 0)
+        ::flock (lock, LOCK_EX);
+    test::makeXErrorsLenient ();
+    test::ScopedUiScale scale{100};
+    LFODialog window;
+    window.anyMouseButtonDown = [] { return false; };
+    window.setBounds (80, 80, 480, 430);
+    window.addToDesktop (0);
+    window.setVisible (true);
+    window.toFront (true);
+    const auto pump = [] (int ms) { juce::MessageManager::getInstance ()->runDispatchLoopUntil (ms); };
+    pump (400);
+    const auto run = [&] (juce::Point<int> local, juce::StringArray actions)
+    {
+        const auto screen =
+            juce::Desktop::getInstance ().getDisplays ().logicalToPhysical (window.localPointToGlobal (local));
+        juce::StringArray args{"/usr/bin/xdotool", "mousemove", juce::String (screen.x), juce::String (screen.y)};
+        args.addArray (actions);
+        juce::ChildProcess process;
+        ASSERT_TRUE (process.start (args));
+        for (int i = 0; i < 250 && process.isRunning (); ++i)
+            pump (20);
+        pump (300);
+    };
+    run ({240, 415}, {"click", "3"}); // brings the window to the pointer, changes nothing
+    run (window.quickShapeButton (3).getBounds ().getCentre (), {"click", "1"});
+    EXPECT_EQ (window.selectedQuickShape, 3) << "the square";
+    EXPECT_EQ (window.shapeCanvas.points.size (), squareShapePoints ().size ());
+    run (window.tabRects[1].getCentre (), {"click", "1"});
+    EXPECT_EQ (window.activeTab, 1);
+    EXPECT_TRUE (window.depthCanvas.isShowing ());
+    const auto before = window.getScreenPosition ();
+    run ({200, 20}, {"mousedown", "1", "sleep", "0.1", "mousemove_relative", "--", "40", "30", "sleep", "0.1",
+                     "mousemove_relative", "--", "20", "10", "sleep", "0.1", "mouseup", "1"});
+    EXPECT_EQ (window.getScreenPosition () - before, juce::Point<int> (60, 40)) << "the title band moves the window";
+    window.removeFromDesktop ();
+    if (lock >= 0)
+        ::close (lock);
 }
 
 } // namespace quirkstave
