@@ -962,16 +962,15 @@ void RollExpressionPanel::showJoinGroupMenu (juce::Component* anchor)
                                juce::Colour (expressionLaneColour (e.firstLayer.ln)), e.firstLayer.cb == 2);
         menu.addItem (std::move (item));
     }
-    juce::Component::SafePointer<PianoRollEditor> safeRoll (&roll);
-    auto options = juce::PopupMenu::Options ();
-    if (anchor != nullptr)
-        options = options.withTargetComponent (anchor);
-    menu.showMenuAsync (options,
-                        [safeRoll] (int result)
-                        {
-                            if (safeRoll != nullptr && result > 0)
-                                safeRoll->expression.joinExpressionGroup (result);
-                        });
+    const auto area = anchor != nullptr ? anchor->getScreenBounds () : juce::Rectangle<int> ();
+    roll.menus.showMenu (
+        menu, RollMenus::Kind::expressionGroup,
+        [this] (int result)
+        {
+            if (result > 0)
+                joinExpressionGroup (result);
+        },
+        area);
 }
 
 } // namespace quirkstave

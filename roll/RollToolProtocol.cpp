@@ -86,8 +86,12 @@ bool RollToolWindows::undoRedo (bool redo)
             return true;
         }
 
+    // While the Expression panel shows, undo walks its tags only; the model's history waits.
     if (isExpressionPanelVisible ())
-        return roll.expression.undoRedoExpression (redo) || true;
+    {
+        roll.expression.undoRedoExpression (redo);
+        return true;
+    }
 
     if (extState != nullptr && isToolWindowShowing (extState->toolPanel.get ()))
         return true;

@@ -55,7 +55,8 @@ public:
         grid,
         pitchPoint,
         note,
-        lanePoint
+        lanePoint,
+        expressionGroup
     };
     /** Shows a menu at the pointer and hands its result to the function later, while the roll
         still exists. Tests replace the showing: called with the menu and its kind instead. */

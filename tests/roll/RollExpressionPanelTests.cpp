@@ -282,7 +282,21 @@ TEST_F (ExpressionPanelFixture, TheGroupMenuListsOtherGroupsAndJoinTakesTheSelec
     panel.showExpressionPanel ();
     ASSERT_TRUE (panel.isOpen ());
     const auto steps = undoSteps ();
-    panel.joinExpressionGroup (2);
+    // The window's join button opens the menu; picking Group 2 joins it.
+    std::function<void (int)> picked;
+    juce::StringArray items;
+    roll.menus.menuShownOverride = [&] (const juce::PopupMenu& m, RollMenus::Kind kind, std::function<void (int)> f)
+    {
+        EXPECT_EQ (kind, RollMenus::Kind::expressionGroup);
+        for (juce::PopupMenu::MenuItemIterator it (m); it.next ();)
+            items.add (it.getItem ().text + "=" + juce::String (it.getItem ().itemID));
+        picked = std::move (f);
+    };
+    ASSERT_TRUE (panel.exprPanel->joinButton.isVisible ());
+    panel.exprPanel->joinButton.onClick ();
+    EXPECT_EQ (items.joinIntoString ("|"), "Group 2=2|Group 7=7");
+    ASSERT_TRUE (picked != nullptr);
+    picked (2);
     EXPECT_EQ (roll.getNoticeTitle (), "Joined Group 2");
     EXPECT_EQ (panel.exprPanel->spec.ln, 1);
     EXPECT_EQ (layersOf (loose).trim (), layersOf (a).trim ());
@@ -373,4 +387,39 @@ TEST_F (ExpressionPanelFixture, ASliderDragPreviewsEveryStepAndIsOneUndoStep)
     EXPECT_TRUE (roll.undoRedo (false));
     EXPECT_NEAR (window.spec.dp, 1.0, 1e-9);
     EXPECT_NEAR (note (id).ExprLayer[0].dp, 1.0, 1e-9);
+}
+
+TEST_F (ExpressionPanelFixture, TheCutChipGivesEachPieceTheWholeShapeOrItsSlice)
+{
+    NoteData n;
+    n.len = 2.0;
+    auto spec = defaultExpressionToolSpec (0);
+    spec.sp = 0;
+    n.ExprLayer.push_back (makeExpressionLayer (0, spec, 0.0, 1.0, 2.0, 0.0, 1.0));
+    const int id = sequence.addNote (n);
+    const auto [left, right] = sequence.splitNote (id, 1.0);
+    ASSERT_GE (left, 0);
+    EXPECT_NEAR (note (left).ExprLayer[0].p1, 0.5, 1e-9);
+    const auto steps = undoSteps ();
+    RollExpressionPanel::lastCutMode () = 0;
+    panel.showCutShapeChip ({{left, right}}, {300.0f, 300.0f});
+    ASSERT_NE (panel.exprCutChip, nullptr);
+    EXPECT_EQ (panel.exprCutChip->mode, 0);
+    for (const int piece : {left, right})
+    {
+        EXPECT_DOUBLE_EQ (note (piece).ExprLayer[0].p0, 0.0);
+        EXPECT_DOUBLE_EQ (note (piece).ExprLayer[0].p1, 1.0);
+    }
+    panel.exprCutChip->onModeChosen (1); // Split, remembered for the next cut
+    EXPECT_EQ (RollExpressionPanel::lastCutMode (), 1);
+    EXPECT_NEAR (note (left).ExprLayer[0].p1, 0.5, 1e-9);
+    EXPECT_NEAR (note (right).ExprLayer[0].p0, 0.5, 1e-9);
+    EXPECT_EQ (undoSteps (), steps);
+    RollExpressionPanel::lastCutMode () = 0;
+
+    // A cut through notes without such layers shows no chip.
+    const int plain = add (70, 4, 2);
+    const auto pieces = sequence.splitNote (plain, 5.0);
+    panel.showCutShapeChip ({pieces}, {300.0f, 300.0f});
+    EXPECT_EQ (panel.exprCutChip, nullptr);
 }
