@@ -123,18 +123,6 @@ void QuirkstaveAudioProcessorEditor::selectBuiltInInstrument (int index, bool fr
     noteRequest ("selectBuiltInInstrument " + juce::String (index) + (fromMenu ? " menu" : ""));
 }
 
-void QuirkstaveAudioProcessorEditor::loadPluginFile (const juce::File& file)
-{
-    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    QUIRKSTAVE_STAND_IN ("Stand-in: waits for plug-in hosting");
-    noteRequest ("loadPluginFile " + file.getFileName ());
-}
-void QuirkstaveAudioProcessorEditor::returnToBuiltInSynth ()
-{
-    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    QUIRKSTAVE_STAND_IN ("Stand-in: waits for plug-in hosting and the synth view");
-    noteRequest ("returnToBuiltInSynth");
-}
 void QuirkstaveAudioProcessorEditor::showQuickStartFromSynthView ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;

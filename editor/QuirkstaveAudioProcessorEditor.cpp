@@ -259,6 +259,7 @@ QuirkstaveAudioProcessorEditor::QuirkstaveAudioProcessorEditor (QuirkstaveAudioP
     setWantsKeyboardFocus (true);
 
     restoreViewStateGroupB ();
+    activeTab = p.copyEditorViewState ().uiTab == 1 && ! isMidiEffectEdition () ? synthView : pianoRoll;
 
     if (standalone)
     {
@@ -431,7 +432,7 @@ QuirkstaveAudioProcessorEditor::~QuirkstaveAudioProcessorEditor ()
     recorder.setFrameListener ({}); // returns once no frame call is running
     voiceEngine->releaseNote (1024);
 
-    saveViewState ();
+    saveViewState (tick.viewStateLoadsSeen);
 
     p.getSynthHost ().setWindowCallbacks (nullptr, nullptr);
     roll.onPlayFrom = nullptr;
