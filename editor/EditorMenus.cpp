@@ -555,6 +555,8 @@ void EditorMenus::showSynthTabMenu ()
     if (! window.getProcessor ().getSynthHost ().isPluginLoaded ())
         return;
     juce::PopupMenu menu;
+    menu.addSectionHeader (window.getProcessor ().getSynthHost ().getPluginName ());
+    menu.addSeparator ();
     menu.addItem (1, "Unload Synth");
     juce::Component::SafePointer<QuirkstaveAudioProcessorEditor> safe (&window);
     menu.showMenuAsync (juce::PopupMenu::Options ().withTargetComponent (&window.getHeader ().synthTabButton),

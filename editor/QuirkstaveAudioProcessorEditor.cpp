@@ -516,6 +516,9 @@ void QuirkstaveAudioProcessorEditor::openPatternInRoll (int patternId, double of
     auto& sequence = pattern->getSequence ();
     if (&sequence != &roll.getSequence () || offsetBeats != roll.getTimeOffset ())
     {
+        // A tool's preview goes back on the pattern it was made on: put back later, its saved notes
+        // would land on notes of the same ids in the next pattern.
+        roll.launchers.cancelAllPreviews ();
         roll.setSequence (sequence, offsetBeats);
         roll.syncFromModel ();
         roll.repaint ();

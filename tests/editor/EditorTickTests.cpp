@@ -1,7 +1,9 @@
 #include "appearance/Theme.h"
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "editor/RenderEstimate.h"
+#include "model/Arrangement.h"
 #include "model/NoteSequence.h"
+#include "model/NoteSequenceEdit.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/engine/EngineDebugLog.h"
 #include "settings/AppSettings.h"
@@ -544,4 +546,39 @@ TEST (RollRestoreView, StoredZoomsAndScrollsComeBackInsideTheirLimits)
     const float base = (float) roll.timelineViewBeats ();
     roll.restoreView (1.0e6f, 56.0f, 2.0f, 5.12f);
     EXPECT_FLOAT_EQ (roll.getView ().scrollX, base - base / 2.0f);
+}
+
+TEST (EditorPatterns, SwitchingPatternsPutsAToolsPreviewBackOnThePatternItWasMadeOn)
+{
+    QuirkstaveAudioProcessor processor;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    auto& roll = editor.getRoll ();
+    auto& arrangement = processor.getArrangement ();
+    auto& a = arrangement.addPattern ("A", 16.0);
+    auto& b = arrangement.addPattern ("B", 16.0);
+    const int idA = a.getSequence ().addNoteAt (60, 0.1, 1.0);
+    const int idB = b.getSequence ().addNoteAt (72, 2.0, 1.0);
+    ASSERT_EQ (idA, idB) << "the fault needs two notes of one id in two patterns";
+    editor.openPatternInRoll (a.id, 0.0);
+    ASSERT_EQ (&roll.getSequence (), &a.getSequence ());
+
+    // A Quantize preview moved A's note and keeps its original to put back.
+    roll.launchers.quantizeOriginals = a.getSequence ().getNotesCopy ();
+    {
+        NoteSequence::ScopedEdit edit (a.getSequence ());
+        edit.findNoteForEdit (idA)->start = 0.0;
+        edit.publish ();
+    }
+    editor.openPatternInRoll (b.id, 0.0);
+    EXPECT_DOUBLE_EQ (a.getSequence ().getNotesCopy ().front ().start, 0.1) << "the preview is undone on A";
+    EXPECT_DOUBLE_EQ (b.getSequence ().getNotesCopy ().front ().start, 2.0);
+    EXPECT_EQ (b.getSequence ().getNotesCopy ().front ().nn, 72) << "B's note of the same id is untouched";
+    EXPECT_TRUE (roll.launchers.quantizeOriginals.empty ());
+
+    // Opening the pattern already shown keeps what is open.
+    roll.launchers.quantizeOriginals = b.getSequence ().getNotesCopy ();
+    editor.openPatternInRoll (b.id, 0.0);
+    EXPECT_FALSE (roll.launchers.quantizeOriginals.empty ());
+    EXPECT_EQ (roll.getToastText (), "Editing B");
+    roll.launchers.quantizeOriginals.clear ();
 }
