@@ -121,11 +121,7 @@ void QuirkstaveAudioProcessorEditor::selectBuiltInInstrument (int index, bool un
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     const int kind = juce::jlimit (0, 3, index);
     if (unloadHosted)
-    {
-        hostedView.destroyFloatingWindow ();
-        hostedView.clearPluginEditor ();
-        getProcessor ().getSynthHost ().unloadPlugin ();
-    }
+        unloadHostedSynth ();
     static constexpr InstrumentMode modes[] = {InstrumentMode::synth, InstrumentMode::sampler,
                                                InstrumentMode::soundFont, InstrumentMode::kit};
     getProcessor ().setInstrumentMode (modes[kind]);
@@ -146,18 +142,6 @@ void QuirkstaveAudioProcessorEditor::selectBuiltInInstrument (int index, bool un
     repaint ();
 }
 
-void QuirkstaveAudioProcessorEditor::loadPluginFile (const juce::File& file)
-{
-    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    QUIRKSTAVE_STAND_IN ("Stand-in: waits for plug-in hosting");
-    noteRequest ("loadPluginFile " + file.getFileName ());
-}
-void QuirkstaveAudioProcessorEditor::returnToBuiltInSynth ()
-{
-    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    QUIRKSTAVE_STAND_IN ("Stand-in: waits for plug-in hosting and the synth view");
-    noteRequest ("returnToBuiltInSynth");
-}
 void QuirkstaveAudioProcessorEditor::showQuickStartFromSynthView ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;

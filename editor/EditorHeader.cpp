@@ -153,6 +153,7 @@ void EditorHeader::wire ()
             sequence.redo ();
         else
             sequence.undo ();
+        roll.syncGrooveFromModel ();
         roll.syncFromModel ();
         roll.repaint ();
     };

@@ -555,6 +555,8 @@ void EditorMenus::showSynthTabMenu ()
     if (! window.getProcessor ().getSynthHost ().isPluginLoaded ())
         return;
     juce::PopupMenu menu;
+    menu.addSectionHeader (window.getProcessor ().getSynthHost ().getPluginName ());
+    menu.addSeparator ();
     menu.addItem (1, "Unload Synth");
     juce::Component::SafePointer<QuirkstaveAudioProcessorEditor> safe (&window);
     menu.showMenuAsync (juce::PopupMenu::Options ().withTargetComponent (&window.getHeader ().synthTabButton),
@@ -562,22 +564,8 @@ void EditorMenus::showSynthTabMenu ()
                         {
                             if (chosen == 1)
                                 if (auto* e = safe.getComponent ())
-                                    e->returnToBuiltInSynth ();
+                                    e->unloadFromSynthTab ();
                         });
-}
-
-void EditorMenus::showSynthMenu ()
-{
-    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    QUIRKSTAVE_STAND_IN ("Stand-in: waits for plug-in hosting and the synth view");
-    window.noteRequest ("showSynthMenu");
-}
-
-void EditorMenus::showPluginScanMenu ()
-{
-    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    QUIRKSTAVE_STAND_IN ("Stand-in: waits for the plug-in scanner");
-    window.noteRequest ("showPluginScanMenu");
 }
 
 } // namespace quirkstave

@@ -10,6 +10,10 @@ namespace quirkstave
 {
 class QuirkstaveAudioProcessorEditor;
 
+/** The name a plug-in file loads under: its file name (after the last slash or backslash)
+    without the extension. Any thread. */
+juce::String pluginLoadingName (const juce::String& path);
+
 /** The window's pop-up menus: File, Options and Record from the header, the synth tab's menu and
     the synth view's synth and plug-in scan menus. Each menu is built fresh when it is asked for
     and answered asynchronously; a result handler does nothing once the window is gone or the
@@ -36,6 +40,15 @@ public:
     /** The Record menu over a copy of the lanes; its lane items (100 + i) answer against that copy. */
     juce::PopupMenu buildRecordMenu (const std::vector<CCAutomationLane>& lanes) const;
     void handleRecordMenuResult (int id, const std::vector<CCAutomationLane>& lanes);
+    /** The synth view's synth menu; each detected plug-in's file is captured into entryFiles
+        (item 100 + i) so that a scan rebuilding the list meanwhile cannot change the answer. */
+    juce::PopupMenu buildSynthMenu (std::vector<juce::String>& entryFiles) const;
+    void handleSynthMenuResult (int id, const std::vector<juce::String>& entryFiles);
+    /** The plug-in scan settings: scan folders and the plug-in display mode. */
+    juce::PopupMenu buildPluginScanMenu () const;
+    void handlePluginScanMenuResult (int id);
+    /** Adds an existing folder to the scan paths (once) and scans again. */
+    void addScanFolder (const juce::File& folder);
 
     /** The recent sketch's label: the name without its extension, "   ·  " and the name of the
         folder holding it (backslashes count as separators too). */
@@ -50,15 +63,19 @@ public:
 
     /** Replaces the overlay image chooser in tests: called with the chosen file or nothing. */
     std::function<void (std::function<void (const juce::File&)>)> imageChooserOverride;
+    std::function<void (std::function<void (const juce::File&)>)> pluginChooserOverride, scanFolderChooserOverride;
 
 private:
     void showRollView ();
     void chooseOverlayImage ();
     void placeOverlayImage (const juce::File& file);
     void openRecentSketch (int index);
+    void choosePluginFile ();
+    void chooseScanFolder ();
+    void startDeepScan ();
 
     QuirkstaveAudioProcessorEditor& window;
-    std::unique_ptr<juce::FileChooser> imageChooser;
+    std::unique_ptr<juce::FileChooser> imageChooser, pluginChooser, scanFolderChooser;
 };
 
 } // namespace quirkstave

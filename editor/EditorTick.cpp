@@ -3,7 +3,9 @@
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "model/ThreadContract.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "processor/engine/EngineDebugLog.h"
 #include "settings/AppSettings.h"
+#include "settings/Folders.h"
 
 #include <cmath>
 #include <utility>
@@ -29,8 +31,12 @@ RecordingDrain::Window recordingWindow (QuirkstaveAudioProcessorEditor& w)
 } // namespace
 
 EditorTick::EditorTick (QuirkstaveAudioProcessorEditor& w)
-    : window (w), recording (w.getProcessor (), recordingWindow (w))
+    : window (w), recording (w.getProcessor (), recordingWindow (w)),
+      viewStateLoadsSeen (w.getProcessor ().sketchStateLoads.load ())
 {
+    const auto& settings = AppSettings::instance ();
+    lastTimeSnapping = settings.timeSnapping;
+    lastPitchSnapping = settings.pitchSnapping;
 }
 
 void EditorTick::wake ()
@@ -70,6 +76,17 @@ int EditorTick::busyInterval () const
     return (playing || held) && window.getActiveTab () == QuirkstaveAudioProcessorEditor::pianoRoll ? fastMs : busyMs;
 }
 
+void EditorTick::pollDebugLogMarkers ()
+{
+    // The folders are looked up once: the desktop's takes a read of the user's folder list.
+    if (debugLogDesktop == juce::File ())
+    {
+        debugLogDesktop = engineDebugLogDesktopFolder ();
+        debugLogFolder = currentAppDataFolder ();
+    }
+    pollEngineDebugLogMarkers (debugLogDesktop, debugLogFolder);
+}
+
 void EditorTick::scheduleFolderMovedNotice (juce::uint32 dueMs) noexcept
 {
     folderMovedNotice = true;
@@ -83,12 +100,7 @@ bool EditorTick::tick ()
     auto& roll = w.getRoll ();
     // What animates by this tick, or was shown or moved by it.
     bool moved = w.pulsing || roll.isTimerRunning () || roll.isNoticeVisible ();
-    // Stand-in: the tick's own work waits for the editor tick; here only the header follows the
-    // transport and the pitch division goes back to the processor.
-    {
-        const juce::ScopedLock sl (p.sketchDoc.viewStateLock); // a host thread may be saving
-        p.editorViewState.uiEDO = roll.getPitchDivision ();
-    }
+    moved = followViewState () || moved;
     // A later window of this processor starts in the song mode this one ends in.
     p.rememberedSongMode = w.songMode ? 1 : 0;
     if (w.pulsing)
@@ -122,6 +134,7 @@ bool EditorTick::tick ()
     raiseDueNotices (juce::Time::getMillisecondCounter ());
     moved = followVoices () || moved;
     w.autosaveTick ();
+    pollDebugLogMarkers ();
     openHandedOverFiles ();
     // The first tick only brings the window up to date; recording and the playhead follow from
     // the second.

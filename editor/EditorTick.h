@@ -6,6 +6,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <tuple>
+#include <utility>
+
 namespace quirkstave
 {
 class QuirkstaveAudioProcessorEditor;
@@ -72,8 +75,22 @@ private:
     /** Who plays and where the playhead is, pushed to the roll and the play and sound buttons
         (editor/EditorTickPlayhead.cpp); whether it moves. */
     bool followPlayhead ();
+    /** The playhead between ticks, on the display's own refresh while the roll plays: the
+        attachment comes with playback and goes with it. */
+    void attachFrameStep (bool playing);
+    void frameStep ();
     /** Standalone, once: the first run's MIDI inputs, or the saved ones again. */
     void followMidiInputs ();
+    /** The sketch's view state: taken from the processor once after each load, handed back on
+        every tick so that a state saved at any moment holds the live view
+        (editor/EditorTickViewState.cpp). Whether a load was taken. */
+    bool followViewState ();
+    void pushViewState ();
+    int patternToShowAfterLoad () const;
+    /** The engine log's desktop marker files: one to start it, one to stop it; queued lines are
+        written. */
+    void pollDebugLogMarkers ();
+    juce::File debugLogDesktop, debugLogFolder;
     /** The status bar's message, hover and visibility (editor/EditorTickStatus.cpp); whether it
         changed. */
     bool followStatusBar ();
@@ -91,6 +108,7 @@ private:
     bool heldPlaying = false;
     playhead::Smoother smoother;
     int lastPlayheadX = -1;
+    int anchorResyncs = 0;
     std::pair<bool, bool> playingSeen{false, false}; // own transport, host
     bool folderMovedNotice = false;
     juce::uint32 folderMovedNoticeDue = 0, folderMovedShownMs = 0;
@@ -102,6 +120,25 @@ private:
     int statusTicks = 0, statusRefreshTick = -100;
     std::unique_ptr<MidiInputAccess> midiInputs;
     bool midiFirstRunDone = false;
+
+public:
+    /** The reading the display-refresh step runs on from, and its frame clock. */
+    playhead::Anchor anchor;
+    playhead::FrameClock frameClock;
+    playhead::FrameResult lastFrame;
+    /** One display frame's playhead step, as the attachment runs it (tests call it). */
+    void runFrameStep (double nowSeconds);
+
+    /** The processor's load count the window's view was last taken from. */
+    juce::uint32 viewStateLoadsSeen = 0;
+    /** A marked section shorter than this reaches the processor as no section (beats). */
+    static constexpr double minSectionBeats = 0.03125;
+
+private:
+    bool lastTimeSnapping = false, lastPitchSnapping = false;
+    std::pair<double, double> pushedLoopRange{-1.0, -1.0};
+    bool pushedSectionOn = false;
+    double pushedSectionStart = 0.0, pushedSectionEnd = 0.0;
 };
 
 } // namespace quirkstave

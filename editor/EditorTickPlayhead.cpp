@@ -3,6 +3,7 @@
 #include "editor/EditorTick.h"
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "settings/AppSettings.h"
 
 #include <algorithm>
 #include <cmath>
@@ -61,11 +62,183 @@ double Smoother::next (double position, double now, double newRate, double rollB
     return shown;
 }
 
+double frameWrapStart (double wrapEnd, bool sectionOn, double sectionStart, double sectionEnd, double loopCount,
+                       double loopWrapStart, double loopEndEffective) noexcept
+{
+    if (wrapEnd <= 0.0)
+        return -1.0;
+    if (sectionOn && sectionStart < sectionEnd)
+        return sectionStart;
+    if (loopCount > 0.0)
+        return -1.0;
+    if (loopWrapStart > 0.0 && loopEndEffective > 0.0 && loopWrapStart <= loopEndEffective - 1.0)
+        return loopWrapStart;
+    return 0.0;
+}
+
+FrameResult frameStep (FrameClock& clock, const Anchor& anchor, const FrameInputs& in, double now) noexcept
+{
+    FrameResult r;
+    if (in.synthViewShown)
+    {
+        r.resetOverlay = true;
+        return r;
+    }
+    const bool followView = in.followMode != 0 || in.reveal;
+    if (anchor.beat < 0.0 || anchor.beatsPerSecond <= 0.0 || in.recordArmed || (followView && in.nativePlayback == 0))
+    {
+        r.stopped = true;
+        clock.aliveUntilMs = 0.0;
+        return r;
+    }
+
+    if (in.refreshHz >= 23.0 && in.refreshHz <= 500.0)
+        clock.period = 1.0 / in.refreshHz;
+    else if (clock.lastVBlank > 0.0)
+    {
+        // A dropped or doubled frame says nothing about the display's rate.
+        const double dt = now - clock.lastVBlank;
+        if (dt > 0.002 && dt < 1.25 * clock.period)
+            clock.period += (dt - clock.period) * 0.05;
+    }
+    clock.lastVBlank = now;
+
+    double beat = anchor.beat + std::clamp (now - anchor.timeSeconds, 0.0, 0.5) * anchor.beatsPerSecond;
+    if (anchor.wrapEnd > 0.0 && beat >= anchor.wrapEnd)
+    {
+        beat = anchor.wrapEnd - 1e-6;
+        r.wrapped = true;
+    }
+    double shown = in.playheadBeat;
+    if (beat > shown)
+    {
+        shown = beat;
+        r.raisedBeat = beat;
+    }
+    r.wrapStart = anchor.wrapEnd > 0.0 ? in.wrapStart : -1.0;
+
+    if (! followView)
+    {
+        clock.aliveUntilMs = 0.0;
+        const float beats = in.pixelsPerBeat > 0.0f ? in.contentWidth / in.pixelsPerBeat : 0.0f;
+        if (beats <= 0.0f)
+            return r;
+        const int x = (int) (in.keysWidth + (float) (shown - in.viewStartBeat) * (in.rollWidth - in.keysWidth) / beats);
+        if (clock.lastPlayheadX >= 0 && clock.lastPlayheadX != x)
+        {
+            r.repaint = FrameResult::Repaint::strip;
+            r.stripLeft = std::min (clock.lastPlayheadX, x) - in.halfWidth;
+            r.stripRight = std::max (clock.lastPlayheadX, x) + in.halfWidth;
+        }
+        clock.lastPlayheadX = x;
+        return r;
+    }
+
+    r.followLead = 2.0 * anchor.beatsPerSecond * clock.period;
+    r.followWrapEnd = anchor.wrapEnd;
+    r.followActive = true;
+
+    // A slow paint repaints every few frames rather than stalling the display's rate.
+    const double frameMs = clock.period * 1000.0, paintMs = in.lastPaintMs;
+    const int cap = std::max (1, (int) (25.0 / frameMs));
+    const auto framesFor = [cap, paintMs] (double share)
+    {
+        const int n = (int) std::ceil (paintMs / share);
+        return n <= 0 ? 1 : std::min (n, cap);
+    };
+    const int up = framesFor (0.6 * frameMs), down = framesFor (0.45 * frameMs);
+    const int wanted = up > clock.divider ? up : std::min (clock.divider, down);
+    if (wanted != clock.candidate)
+    {
+        clock.candidate = wanted;
+        clock.candidateSince = now;
+    }
+    if (wanted != clock.divider && now - clock.candidateSince >= (wanted > clock.divider ? 0.25 : 1.0))
+        clock.divider = wanted;
+    clock.aliveUntilMs = now * 1000.0 + 50.0;
+
+    if (std::lround ((now - clock.lastRepaint) / clock.period) >= clock.divider)
+    {
+        clock.lastRepaint = now;
+        double follow = shown;
+        if (r.followLead > 0.0)
+            follow += r.followLead;
+        if (anchor.wrapEnd > 0.0 && follow >= anchor.wrapEnd)
+            follow = r.wrapStart >= 0.0 && r.wrapStart < anchor.wrapEnd ? follow - anchor.wrapEnd + r.wrapStart
+                                                                        : anchor.wrapEnd - 1e-6;
+        r.followBeat = follow;
+        r.repaint = FrameResult::Repaint::whole;
+        clock.lastPlayheadX = -1;
+    }
+    return r;
+}
+
+juce::Rectangle<int> noteAreaColumn (float x, juce::Rectangle<float> noteArea) noexcept
+{
+    return {(int) (x - 5.0f), (int) noteArea.getY (), 10, (int) noteArea.getHeight ()};
+}
+
 bool signalWithHysteresis (bool wasOn, float peak) noexcept
 {
     return peak > (wasOn ? 0.0008f : 0.004f);
 }
 } // namespace playhead
+
+void EditorTick::attachFrameStep (bool playing)
+{
+    auto& w = window;
+    if (playing == (w.rollVBlank != nullptr))
+        return;
+    if (playing)
+        w.setRollVBlank (std::make_unique<juce::VBlankAttachment> (&w.getRoll (), [this] { frameStep (); }));
+    else
+        w.setRollVBlank (nullptr);
+    frameClock = {};
+}
+
+void EditorTick::frameStep ()
+{
+    // The attachment gives no time stamp: the frame is timed on arrival.
+    runFrameStep (juce::Time::getMillisecondCounterHiRes () / 1000.0);
+}
+
+void EditorTick::runFrameStep (double now)
+{
+    auto& w = window;
+    auto& p = w.getProcessor ();
+    auto& roll = w.getRoll ();
+    auto& view = roll.rollView;
+    const auto& l = w.loop;
+    const auto& g = roll.getGeometry ();
+
+    playhead::FrameInputs in;
+    in.synthViewShown = w.getActiveTab () == QuirkstaveAudioProcessorEditor::synthView;
+    in.recordArmed = p.recordArmed.load ();
+    in.followMode = view.followMode;
+    in.reveal = view.revealMode;
+    in.nativePlayback = AppSettings::instance ().nativePlayback;
+    if (const auto* display = juce::Desktop::getInstance ().getDisplays ().getDisplayForRect (roll.getScreenBounds ()))
+        in.refreshHz = display->verticalFrequencyHz.value_or (0.0);
+    in.playheadBeat = view.playheadBeat.load ();
+    const double loopEnd = l.markerGhosted ? -1.0 : l.endBeat;
+    in.wrapStart = playhead::frameWrapStart (anchor.wrapEnd, l.sectionOn, l.sectionStart, l.sectionEnd, l.count,
+                                             l.wrapStart, loopEnd);
+    const auto area = g.noteArea ();
+    in.rollWidth = (float) roll.getWidth ();
+    in.keysWidth = area.getX ();
+    in.contentWidth = area.getWidth ();
+    in.pixelsPerBeat = g.pixelsPerBeat ();
+    in.viewStartBeat = g.xToBeat (area.getX ());
+    in.halfWidth = roll.playheadHalfWidth ();
+
+    lastFrame = playhead::frameStep (frameClock, anchor, in, now);
+    if (lastFrame.raisedBeat >= 0.0)
+        view.playheadBeat.exchange (lastFrame.raisedBeat);
+    if (lastFrame.repaint == playhead::FrameResult::Repaint::strip)
+        roll.repaint (lastFrame.stripLeft, 0, lastFrame.stripRight - lastFrame.stripLeft + 1, roll.getHeight ());
+    else if (lastFrame.repaint == playhead::FrameResult::Repaint::whole)
+        roll.repaint ();
+}
 
 bool EditorTick::followPlayhead ()
 {
@@ -111,6 +284,12 @@ bool EditorTick::followPlayhead ()
         const double shown = smoother.next (position, now, rate, view.playheadBeat.load ());
         view.playheadBeat.exchange (shown);
         view.isPlaying.exchange (true);
+        if (smoother.resyncs != anchorResyncs)
+        {
+            anchorResyncs = smoother.resyncs;
+            ++anchor.tag;
+        }
+        anchor = {shown, now, rate, smoother.loopEndHint, anchor.tag};
         if (w.getActiveTab () == QuirkstaveAudioProcessorEditor::pianoRoll)
         {
             // The strip the playhead left and the one it reached; a jump repaints the roll.
@@ -127,6 +306,8 @@ bool EditorTick::followPlayhead ()
     else
     {
         smoother = {};
+        anchorResyncs = 0;
+        anchor = {-1.0, now, 0.0, -1.0, anchor.tag + 1};
         view.isPlaying.exchange (false);
         lastPlayheadX = -1;
         if (stopped)
@@ -136,6 +317,7 @@ bool EditorTick::followPlayhead ()
         }
     }
 
+    attachFrameStep (playing);
     bool changed = stopped;
     if (header.playButton.playing != playing)
     {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <juce_graphics/juce_graphics.h>
+
 namespace quirkstave
 {
 
@@ -36,6 +38,70 @@ struct Smoother
         not moving); rollBeat is where the roll's playhead is now. */
     double next (double position, double nowSeconds, double newRate, double rollBeat) noexcept;
 };
+
+/** The last transport reading the display-refresh step runs on from: beat (below 0: not playing),
+    the time it was taken (seconds), beats per second (0 or less: not moving), the end it holds at
+    (0 or less: none) and a tag raised at every jump. */
+struct Anchor
+{
+    double beat = -1.0, timeSeconds = 0.0, beatsPerSecond = 0.0, wrapEnd = -1.0;
+    int tag = 0;
+};
+
+/** What the step reads of the window and the roll for one display frame. */
+struct FrameInputs
+{
+    bool synthViewShown = false, recordArmed = false, reveal = false;
+    int followMode = 0, nativePlayback = -1;
+    double refreshHz = 0.0;    // the display's own rate; 0 when it tells none
+    double playheadBeat = 0.0; // where the roll draws its playhead now
+    double wrapStart = -1.0;   // see frameWrapStart
+    float rollWidth = 0.0f, keysWidth = 0.0f, contentWidth = 0.0f, pixelsPerBeat = 1.0f;
+    double viewStartBeat = 0.0, lastPaintMs = 0.0;
+    int halfWidth = 2;
+};
+
+/** The frame clock and the follow-mode divider, kept between frames. */
+struct FrameClock
+{
+    double period = 1.0 / 60.0, lastVBlank = 0.0, lastRepaint = 0.0;
+    int divider = 1, candidate = 1;
+    double candidateSince = 0.0, aliveUntilMs = 0.0;
+    int lastPlayheadX = -1;
+};
+
+/** One frame's outcome: the playhead raised (raisedBeat >= 0), the strip or the whole roll to
+    repaint, and the follow view's values. */
+struct FrameResult
+{
+    enum class Repaint
+    {
+        none,
+        strip,
+        whole
+    };
+    Repaint repaint = Repaint::none;
+    bool resetOverlay = false, stopped = false;
+    double raisedBeat = -1.0;
+    bool wrapped = false;
+    double wrapStart = -1.0;
+    int stripLeft = 0, stripRight = 0;
+    double followLead = 0.0, followWrapEnd = -1.0, followBeat = -1.0;
+    bool followActive = false;
+};
+
+/** Where the follow view goes on after the wrap end: the loop section's start, -1 (held at the
+    end) while a repeat count runs, the wrap start when it leaves at least a beat, else 0; -1
+    without a wrap end. */
+double frameWrapStart (double wrapEnd, bool sectionOn, double sectionStart, double sectionEnd, double loopCount,
+                       double loopWrapStart, double loopEndEffective) noexcept;
+
+/** The display-refresh step (now in seconds): extrapolates the anchor, learns the frame period,
+    never moves the playhead back, and names what to repaint. */
+FrameResult frameStep (FrameClock& clock, const Anchor& anchor, const FrameInputs& in, double now) noexcept;
+
+/** The pixel column repainted for a playhead at x over the note area: 10 px from x - 5. */
+juce::Rectangle<int> noteAreaColumn (float x, juce::Rectangle<float> noteArea) noexcept;
 
 /** The sound button's signal glyph: on above 0.004, held on while above 0.0008. */
 bool signalWithHysteresis (bool wasOn, float peak) noexcept;

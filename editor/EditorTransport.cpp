@@ -3,7 +3,6 @@
 #include "model/ThreadContract.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "roll/TimelineLength.h"
-#include "settings/AppSettings.h"
 
 #include <cmath>
 
@@ -118,32 +117,11 @@ loops::Facts EditorTransport::facts () const
     return f;
 }
 
-double EditorTransport::playStartBeat () const
-{
-    auto& w = window;
-    const auto& roll = w.getRoll ();
-    const auto& l = w.loop;
-    double beat = roll.playheadMarker;
-    if (l.sectionOn && l.sectionStart < l.sectionEnd && (beat < l.sectionStart || beat >= l.sectionEnd))
-        beat = l.sectionStart;
-    const double offset = AppSettings::instance ().followOffset;
-    if (roll.rollView.followMode != 0 && offset > 0.0)
-        beat = juce::jmax (0.0, beat - offset);
-    return std::isfinite (beat) ? juce::jmax (0.0, beat) : 0.0;
-}
-
 void EditorTransport::togglePlayback ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    auto& w = window;
-    if (w.getProcessor ().isOwnTransportPlaying ())
-    {
-        w.playFrom (0.0); // the request stops a running playback wherever it is
-        return;
-    }
-    // Stand-in: the count-in before a recording start waits for the roll's count-in; playback
-    // starts at once.
-    w.playFrom (playStartBeat ());
+    // One path for the header, Space and the overlays: the roll's, which owns the count-in.
+    window.getRoll ().togglePlayback ();
 }
 
 void EditorTransport::clickLoop ()

@@ -58,8 +58,8 @@ class EditorTransport
 public:
     explicit EditorTransport (QuirkstaveAudioProcessorEditor& w) noexcept : window (w) {}
 
-    /** Stops the own playback when it runs, else starts it where the roll would (the section's start
-        when the playhead marker lies outside it, less the follow offset while following). */
+    /** The roll's play and stop: stops the own playback when it runs, cancels a count-in, else
+        starts one (recording armed with the count-in on) or plays from the roll's start beat. */
     void togglePlayback ();
     /** The Loop button's click, its toast and the button's look and tooltip. */
     void clickLoop ();
@@ -67,8 +67,6 @@ public:
     void publishLoop ();
     /** The same without the processor, which a restored state has told already. */
     void showLoop ();
-    /** Where Play starts. */
-    double playStartBeat () const;
     loops::Facts facts () const;
     /** The timeline length captured when playback starts while recording (0 otherwise). */
     double playStartLength = 0.0;

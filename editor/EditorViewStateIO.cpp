@@ -58,14 +58,13 @@ void QuirkstaveAudioProcessorEditor::restoreViewStateGroupB ()
     auto& p = *processorPtr;
     const auto vs = p.copyEditorViewState ();
 
-    roll.setView (vs.view.scrollX, vs.view.scrollY, vs.view.zoomX, vs.view.zoomY);
+    roll.restoreView (vs.view.scrollX, vs.view.scrollY, vs.view.zoomX, vs.view.zoomY);
     roll.setExpressionPanelOpen (vs.exprPanelOpen);
     roll.setScale (vs.scale);
     roll.setJoin (vs.join);
     roll.setTool (vs.uiTool, vs.uiTool2);
     roll.setGrid (vs.grid);
     roll.setPitchDivision (juce::jlimit (EditorViewState::minEdo, EditorViewState::maxEdo, vs.uiEDO));
-    activeTab = vs.uiTab == 1 && ! isMidiEffectEdition () ? synthView : pianoRoll;
     applyPerThemeOpacity (roll);
     roll.rollView.cleanMode = vs.uiClean;
     linkPanelOpen = isStandaloneWrapper () ? false : vs.uiLinkPanel;
@@ -88,11 +87,13 @@ void QuirkstaveAudioProcessorEditor::restoreViewStateGroupB ()
     transport.showLoop ();
 }
 
-void QuirkstaveAudioProcessorEditor::saveViewState ()
+void QuirkstaveAudioProcessorEditor::saveViewState (juce::uint32 loadsSeen)
 {
     auto& p = *processorPtr;
     // All of it at once: a host thread may be saving while the window closes.
     const juce::ScopedLock sl (p.sketchDoc.viewStateLock);
+    if (p.sketchStateLoads.load () != loadsSeen)
+        return;
     auto& vs = p.editorViewState;
 
     vs.loop.startBar = loop.startBar;
@@ -126,6 +127,7 @@ void QuirkstaveAudioProcessorEditor::saveViewState ()
     vs.strum = roll.getStrum ();
     vs.uiNoteLen = roll.getNoteLength ();
     vs.uiKbOctave = roll.getKeyboardOctave ();
+    vs.uiEDO = roll.getPitchDivision ();
 
     // Lists are emptied first, so a list the user emptied is stored empty.
     p.savedDesigns.clear ();

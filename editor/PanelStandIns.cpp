@@ -90,6 +90,31 @@ void startUpdateCheckOnce (OnlineServices& services)
         services.checkState = (int) OnlineServices::CheckState::done; // no thread: no check, no retry
 }
 
+HostedPluginEditor::HostedPluginEditor ()
+{
+    browseButton.onClick = [this]
+    {
+        if (onShowSynthMenu)
+            onShowSynthMenu ();
+    };
+    scanSettingsButton.setTooltip ("Settings - manage VST scan paths");
+    scanSettingsButton.onClick = [this]
+    {
+        if (onScanMenu)
+            onScanMenu ();
+    };
+    addAndMakeVisible (browseButton);
+    addAndMakeVisible (scanSettingsButton);
+}
+
+void HostedPluginEditor::resized ()
+{
+    // Above the placeholder's text, centred: the browser's own layout comes with the real view.
+    auto row = getLocalBounds ().withSizeKeepingCentre (240, 28).translated (0, 40);
+    browseButton.setBounds (row.removeFromLeft (116));
+    scanSettingsButton.setBounds (row.removeFromRight (116));
+}
+
 HostedPluginEditor::~HostedPluginEditor ()
 {
     destroyFloatingWindow ();

@@ -87,8 +87,12 @@ void startUpdateCheckOnce (OnlineServices& services);
 class HostedPluginEditor : public juce::Component
 {
 public:
+    HostedPluginEditor ();
     ~HostedPluginEditor () override;
     void paint (juce::Graphics&) override;
+    void resized () override;
+    /** The synth browser's two buttons: the synth menu and the scan settings menu. */
+    juce::TextButton browseButton{"Browse..."}, scanSettingsButton{"Scan Settings"};
     /** Room kept around the plug-in editor; the layout keeps it at the scaled chrome size. */
     int chromeWidth = 28, chromeHeight = 28;
     juce::String pendingText; // copied from the processor by the window

@@ -259,6 +259,7 @@ QuirkstaveAudioProcessorEditor::QuirkstaveAudioProcessorEditor (QuirkstaveAudioP
     setWantsKeyboardFocus (true);
 
     restoreViewStateGroupB ();
+    activeTab = p.copyEditorViewState ().uiTab == 1 && ! isMidiEffectEdition () ? synthView : pianoRoll;
 
     if (standalone)
     {
@@ -431,7 +432,7 @@ QuirkstaveAudioProcessorEditor::~QuirkstaveAudioProcessorEditor ()
     recorder.setFrameListener ({}); // returns once no frame call is running
     voiceEngine->releaseNote (1024);
 
-    saveViewState ();
+    saveViewState (tick.viewStateLoadsSeen);
 
     p.getSynthHost ().setWindowCallbacks (nullptr, nullptr);
     roll.onPlayFrom = nullptr;
@@ -516,6 +517,9 @@ void QuirkstaveAudioProcessorEditor::openPatternInRoll (int patternId, double of
     auto& sequence = pattern->getSequence ();
     if (&sequence != &roll.getSequence () || offsetBeats != roll.getTimeOffset ())
     {
+        // A tool's preview goes back on the pattern it was made on: put back later, its saved notes
+        // would land on notes of the same ids in the next pattern.
+        roll.launchers.cancelAllPreviews ();
         roll.setSequence (sequence, offsetBeats);
         roll.syncFromModel ();
         roll.repaint ();

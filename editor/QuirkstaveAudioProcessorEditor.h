@@ -10,6 +10,7 @@
 #include "editor/PanelStandIns.h"
 #include "editor/VoiceTakes.h"
 #include "editor/WindowParts.h"
+#include "model/PlaybackModes.h"
 #include "processor/VoiceInput.h"
 #include "roll/PianoRollEditor.h"
 #include "voice/VoiceCalibrator.h"
@@ -261,8 +262,18 @@ public:
     void floatBuiltInPanel ();
     void dockBuiltInPanel ();
     void selectBuiltInInstrument (int index, bool unloadHosted);
+    /** Loads a plug-in file as the hosted synth: the synth view shows it loading (its name is
+        the file's without the extension) until the host's answer; a failure is explained and the
+        instrument that played before plays on. */
     void loadPluginFile (const juce::File& file);
+    void finishPluginLoad (int result, const juce::String& message);
+    /** The synth view's way back: the hosted synth unloaded, the built-in synth's page shown. */
     void returnToBuiltInSynth ();
+    /** The synth tab's "Unload Synth": the hosted synth unloaded and the roll shown. */
+    void unloadFromSynthTab ();
+    void unloadHostedSynth ();
+    bool isSynthLoading () const noexcept { return synthLoading; }
+    const juce::String& getSynthLoadingName () const noexcept { return synthLoadingName; }
     void showQuickStartFromSynthView ();
     void fitWindowToPlugin ();
     void beginSynthDrag ();
@@ -357,7 +368,9 @@ private:
     }
     void restoreViewStateGroupA ();
     void restoreViewStateGroupB ();
-    void saveViewState ();
+    /** Hands the view state to the processor unless a load came after the given load count
+        (that load's view is not taken yet and must not be overwritten). */
+    void saveViewState (juce::uint32 loadsSeen);
     void runDelayedStartUpSteps ();
     void scheduleBitwigTip ();
     void reopenLastPattern ();
@@ -398,6 +411,9 @@ private:
         int titleBarHeight = 0;
     } fitState;
     juce::String loadedPluginName;
+    bool synthLoading = false;
+    juce::String synthLoadingName;
+    InstrumentMode modeBeforeLoad = InstrumentMode::synth;
     juce::AudioDeviceManager* standaloneDevices = nullptr; // found once, at construction
     bool pulsing = false;
     double lastSeekBeat = -1.0;

@@ -35,6 +35,7 @@ void QuirkstaveAudioProcessor::applyRestoreSteps (const RestoreSteps& steps, int
         const juce::ScopedLock sl (sketchDoc.viewStateLock);
         savedDesigns = steps.designs;
         savedExprGradients = steps.gradients;
+        ++sketchStateLoads; // an open window takes the lists again
     }
     for (auto& route : triggerModRoutes)
         route.ensureDefaultCurve ();

@@ -668,6 +668,7 @@ void ProcessorState::load (QuirkstaveAudioProcessor& p, juce::XmlElement& root, 
 
     // A restored instance never asks for its output mode or takes the default template.
     p.sketchStateRestored = true;
+    ++p.sketchStateLoads;
     {
         const auto identity = resolveSketchIdentity (d.identity);
         const juce::ScopedLock sl (doc.identityLock);

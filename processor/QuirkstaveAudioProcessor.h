@@ -602,6 +602,9 @@ public:
     /** The state-loaded flag: set by every state load whose document was accepted (a host's
         restore, the standalone's saved state, any sketch open), never cleared. Any thread. */
     std::atomic<bool> sketchStateRestored{false};
+    /** How many state loads were accepted; an open window compares it to take a new sketch's
+        view. Counted before the load writes the view state. Any thread. */
+    std::atomic<juce::uint32> sketchStateLoads{0};
     /** The first-run output-mode chooser was answered for this processor. Message thread. */
     std::atomic<bool> outputModeChosen{false};
     /** Takes are recorded at the device's own high rate ("mpeHighSampleRecording"). Any thread. */

@@ -516,6 +516,14 @@ public:
         limits, non-finite values fall back to the defaults. The paint clamps the scroll. */
     void setView (float scrollX, float scrollY, float zoomX, float zoomY);
     View getView () const noexcept;
+    /** A sketch's stored view (roll/RollViewRestore.cpp): the notes synced first, then the zooms
+        and scrolls kept inside the limits the timeline gives; the default row scroll centres
+        pitch 72. Message thread. */
+    void restoreView (float scrollX, float scrollY, float zoomX, float zoomY);
+    static constexpr float defaultScrollRows = 55.0f;
+    static constexpr int centredPitch = 72;
+    /** The live groove settings take the model's values again (after an undo or a redo). */
+    void syncGrooveFromModel ();
     void setPitchDivision (int edo) { naming.grid.pitchDivision = juce::jlimit (1, 128, edo); }
     int getPitchDivision () const noexcept { return naming.grid.pitchDivision; }
     void setTool (int tool, int secondTool) { rollView.currentTool = tool, secondaryTool = secondTool; }

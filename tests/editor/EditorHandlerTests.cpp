@@ -10,6 +10,7 @@
 #include <X11/Xlib.h>
 #undef KeyPress // an X event type, and JUCE's key class
 
+#include <functional>
 #include <thread>
 
 using namespace quirkstave;
@@ -815,4 +816,46 @@ TEST (EditorMidiSettings, ChangesReachTheProcessorAndTheLastPageComesBack)
     EXPECT_EQ (dialog->mpePitchBendRange, 12) << "a new opening mirrors the processor again";
     EXPECT_EQ (dialog->playOffsetMs, -11);
     EXPECT_FALSE (dialog->isPlugin == editor.isStandaloneWrapper ());
+}
+
+TEST (EditorMidiSettings, RoutingsThatWouldLoopOurOwnMidiAreRefusedWithTheirReason)
+{
+    QuirkstaveAudioProcessor processor;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    editor.showMidiSettingsDialog (2);
+    auto* dialog = editor.getMidiSettings ().getDialog ();
+    ASSERT_NE (dialog, nullptr);
+    auto& roll = editor.getRoll ();
+    struct Case
+    {
+        std::function<void ()> act;
+        juce::String title;
+    };
+    const Case cases[] = {
+        {[dialog]
+         {
+             dialog->selectedOutput = "Loop Port";
+             dialog->onInputToggled ("Loop Port", true);
+         },
+         "That port is our MIDI OUTPUT"},
+        {[dialog]
+         {
+             dialog->enabledInputs = juce::StringArray ("Keys");
+             dialog->onOutputChosen ("Keys");
+         },
+         "That port is already a MIDI INPUT"},
+        {[dialog] { dialog->onOutputChosen ({}); }, {}}, // "None - host only": closed without a word
+        {[dialog] { dialog->onPassthroughChanged (true); }, "Passthrough on - watch for loops"},
+        {[dialog] { dialog->onPassthroughChanged (false); }, {}},
+        {[dialog] { dialog->onPassthroughChanged (true); }, "Passthrough on - watch for loops"}, // every time
+    };
+    int index = 0;
+    for (const auto& c : cases)
+    {
+        roll.rollView.notice.title = {};
+        c.act ();
+        EXPECT_EQ (roll.getNoticeTitle (), c.title) << "case " << index++;
+    }
+    EXPECT_TRUE (dialog->enabledInputs.isEmpty () || ! dialog->enabledInputs.contains ("Loop Port"))
+        << "the refused input was not enabled";
 }

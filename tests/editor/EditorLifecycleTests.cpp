@@ -349,7 +349,7 @@ TEST (EditorLifecycle, EveryValueOfTheTableSurvivesOpenAndClose)
     vs.exprPitch = {true, -7.0, 5.0, true};
     vs.groove = {true, 0.3f, 0.8f, 0.2f, 0.1f, 8};
     vs.tuneSnap = {true, 4, 432.0, 2};
-    vs.view = {100.0f, 60.0f, 3.0f, 2.0f};
+    vs.view = {20.0f, 60.0f, 3.0f, 2.0f}; // inside the limits an empty sketch's timeline gives
     vs.exprPanelOpen = true;
     vs.join = {0.125, true, true, 0.1, 0.9};
     vs.uiTool = 5;
@@ -406,7 +406,7 @@ TEST (EditorLifecycle, ViewStateTravelsInTheSavedSketchToAnotherInstance)
         {
             QuirkstaveAudioProcessorEditor editor (processor);
             auto& roll = editor.getRoll ();
-            roll.setView (48.0f, 22.0f, 3.0f, 1.25f);
+            roll.setView (30.0f, 22.0f, 3.0f, 1.25f); // inside an empty sketch's limits
             roll.setTool (4, 1);
             roll.rollView.followMode = 2;
             roll.exprAreaHeight = 240;
@@ -419,7 +419,7 @@ TEST (EditorLifecycle, ViewStateTravelsInTheSavedSketchToAnotherInstance)
     restored.setStateInformation (saved.getData (), (int) saved.getSize ());
     QuirkstaveAudioProcessorEditor editor (restored);
     auto& roll = editor.getRoll ();
-    EXPECT_EQ (roll.getView (), (EditorViewState::View{48.0f, 22.0f, 3.0f, 1.25f}));
+    EXPECT_EQ (roll.getView (), (EditorViewState::View{30.0f, 22.0f, 3.0f, 1.25f}));
     EXPECT_EQ (roll.getTool (), 4);
     EXPECT_EQ (roll.getSecondaryTool (), 0) << "the second tool stays with the instance, not the file";
     EXPECT_EQ (roll.rollView.followMode, 2);

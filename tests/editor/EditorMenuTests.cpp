@@ -1,6 +1,8 @@
 #include "editor/QuirkstaveAudioProcessorEditor.h"
+#include "hosting/PluginScanner.h"
 #include "model/Arrangement.h"
 #include "model/NoteSequence.h"
+#include "model/PlaybackModes.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "settings/AppSettings.h"
 #include "tests/editor/EditorTestSupport.h"
@@ -285,4 +287,90 @@ TEST (EditorMenus, NewWorkspaceLeavesOneEmptyPatternAndAFreshIdentity)
     const juce::ScopedLock sl (processor.sketchDoc.identityLock);
     EXPECT_NE (processor.sketchDoc.identity.sketchId, oldId);
     EXPECT_TRUE (processor.sketchDoc.identity.revisionId.isEmpty ());
+}
+
+TEST (EditorMenus, TheSynthMenuCapturesEachDetectedPluginsFileWhenItIsBuilt)
+{
+    QuirkstaveAudioProcessor processor;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    processor.setInstrumentMode (InstrumentMode::sampler);
+    auto& scanner = processor.getPluginScanner ();
+    PluginScanner::PluginEntry a, b;
+    a.name = "Alpha", a.file = "/plugins/Alpha.vst3";
+    b.name = "Beta", b.file = "/plugins/Beta.vst3";
+    scanner.setEntries ({a, b});
+
+    std::vector<juce::String> files;
+    const auto menu = editor.getMenus ().buildSynthMenu (files);
+    EXPECT_EQ (walk (menu).joinIntoString ("|"),
+               juce::String::fromUTF8 ("50 Quirkstave Synth|51 \xe2\x9c\x93 Quirkstave Sampler|52 Quirkstave SF "
+                                       "Loader|-|1 Browse for VST3...|-|# Detected Synths|100 Alpha|101 "
+                                       "Beta|-|3 Scan for all VSTs..."));
+    ASSERT_EQ (files.size (), 2u);
+
+    // The list changes before the answer: the answer still names the plug-in that was shown.
+    scanner.setEntries ({b});
+    editor.getMenus ().handleSynthMenuResult (100, files);
+    EXPECT_TRUE (editor.isSynthLoading ());
+    EXPECT_EQ (editor.getSynthLoadingName (), "Alpha");
+    EXPECT_EQ (editor.getActiveTab (), QuirkstaveAudioProcessorEditor::synthView);
+    EXPECT_TRUE (editor.getSynthView ().isVisible ()) << "the hosted page shows it loading";
+
+    // The file is no plug-in: the load fails, says so, and the sampler plays on.
+    for (int i = 0; i < 200 && editor.isSynthLoading (); ++i)
+        juce::MessageManager::getInstance ()->runDispatchLoopUntil (10);
+    EXPECT_FALSE (editor.isSynthLoading ());
+    EXPECT_EQ (editor.getRoll ().getNoticeTitle (), "Could not load Alpha");
+    EXPECT_EQ (processor.getInstrumentMode (), InstrumentMode::sampler);
+    EXPECT_TRUE (editor.getSynthShell ().isVisible ());
+}
+
+TEST (EditorMenus, TheLoadingNameIsTheFileNameWithoutItsExtension)
+{
+    EXPECT_EQ (pluginLoadingName ("/home/u/.vst3/Cool Synth.vst3"), "Cool Synth");
+    EXPECT_EQ (pluginLoadingName ("C:\\Plugins\\Cool Synth.vst3"), "Cool Synth");
+    EXPECT_EQ (pluginLoadingName ("/plugins/NoDot"), "NoDot");
+    EXPECT_EQ (pluginLoadingName ("/plugins/a.b/Synth"), "Synth");
+}
+
+TEST (EditorMenus, TheScanMenuListsTheFoldersAndStoresTheDisplayMode)
+{
+    QuirkstaveAudioProcessor processor;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    auto& settings = AppSettings::instance ();
+    const auto pathsWere = settings.customScanPaths;
+    const int modeWas = settings.pluginHostingMode;
+    settings.customScanPaths.clear ();
+    settings.pluginHostingMode = 0;
+
+    auto items = walk (editor.getMenus ().buildPluginScanMenu ());
+    const auto defaults = defaultVst3Folders ();
+    ASSERT_GE (items.size (), defaults.size () + 2);
+    EXPECT_EQ (items[0], "# Plugin Scan Paths");
+    for (int i = 0; i < defaults.size (); ++i)
+        EXPECT_EQ (items[i + 1], "~-1 " + defaults[i].getFullPathName () + "  (default)");
+    EXPECT_EQ (items[defaults.size () + 1], "-");
+    EXPECT_EQ (items[defaults.size () + 2], "100 Add scan path...") << "no custom paths: straight to Add";
+    EXPECT_TRUE (items.contains ("[Plugin Display Mode:  Auto]"));
+
+    // A folder added once, then removed through its sub-menu.
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("scan-here");
+    ASSERT_TRUE (folder.createDirectory ());
+    editor.getMenus ().addScanFolder (folder);
+    editor.getMenus ().addScanFolder (folder);
+    editor.getMenus ().addScanFolder (folder.getChildFile ("missing"));
+    ASSERT_EQ (settings.customScanPaths.size (), 1);
+    items = walk (editor.getMenus ().buildPluginScanMenu ());
+    EXPECT_TRUE (items.contains ("[" + folder.getFullPathName () + "]"));
+    EXPECT_TRUE (items.contains ("200 Remove this path"));
+    editor.getMenus ().handlePluginScanMenuResult (200);
+    EXPECT_TRUE (settings.customScanPaths.isEmpty ());
+
+    editor.getMenus ().handlePluginScanMenuResult (303);
+    EXPECT_EQ (settings.pluginHostingMode, 2);
+    EXPECT_TRUE (walk (editor.getMenus ().buildPluginScanMenu ()).contains ("[Plugin Display Mode:  Native Window]"));
+
+    processor.getPluginScanner ().shutdown ();
+    settings.customScanPaths = pathsWere;
+    settings.pluginHostingMode = modeWas;
 }

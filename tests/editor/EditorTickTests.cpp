@@ -1,12 +1,18 @@
 #include "appearance/Theme.h"
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "editor/RenderEstimate.h"
+#include "model/Arrangement.h"
 #include "model/NoteSequence.h"
+#include "model/NoteSequenceEdit.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "processor/engine/EngineDebugLog.h"
 #include "settings/AppSettings.h"
+#include "settings/Folders.h"
 #include "tests/editor/EditorTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using namespace quirkstave;
 
@@ -212,7 +218,7 @@ TEST (EditorTransport, TheRollsPlayheadAndThePlayButtonFollowTheOwnTransport)
     EXPECT_FALSE (editor.getHeader ().playButton.playing);
 }
 
-TEST (EditorTransport, PlayStartsAtTheMarkerOrTheSectionAndStopsWhilePlaying)
+TEST (EditorTransport, PlayStartsAtTheMarkerOrTheLoopStartAndStopsWhilePlaying)
 {
     QuirkstaveAudioProcessor processor;
     QuirkstaveAudioProcessorEditor editor (processor);
@@ -226,14 +232,20 @@ TEST (EditorTransport, PlayStartsAtTheMarkerOrTheSectionAndStopsWhilePlaying)
     editor.togglePlayback ();
     EXPECT_FALSE (processor.isOwnTransportPlaying ()) << "Play while playing stops";
 
-    // A marked section outside the marker: play starts at the section.
-    editor.loop.sectionOn = true, editor.loop.sectionStart = 8.0, editor.loop.sectionEnd = 12.0;
+    // A loop that leaves the marker outside: play starts at the loop's start.
+    editor.loop.markerGhosted = false, editor.loop.wrapStart = 8.0;
+    editor.loop.endBeat = 12.0, editor.loop.endManual = true;
+    editor.getTransport ().publishLoop ();
     editor.togglePlayback ();
     EXPECT_DOUBLE_EQ (processor.getTransportAndPreview ().getPosition (), 8.0);
     editor.togglePlayback ();
 
     // Recording playback keeps the timeline length it started with; stopping forgets it.
+    auto& settings = AppSettings::instance ();
+    const bool countInWas = settings.recordCountIn;
+    settings.recordCountIn = false;
     editor.loop.sectionOn = false, editor.loop.markerGhosted = false, editor.loop.endManual = false;
+    editor.getTransport ().publishLoop ();
     roll.getSequence ().addNoteAt (60, 0.0, 3.0);
     roll.syncFromModel ();
     processor.recordArmed = true;
@@ -242,6 +254,49 @@ TEST (EditorTransport, PlayStartsAtTheMarkerOrTheSectionAndStopsWhilePlaying)
     editor.togglePlayback ();
     EXPECT_DOUBLE_EQ (editor.getTransport ().playStartLength, 0.0);
     processor.recordArmed = false;
+    settings.recordCountIn = countInWas;
+}
+
+TEST (EditorTransport, ThePlayButtonCountsInBeforeARecordingStart)
+{
+    QuirkstaveAudioProcessor processor;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    auto& roll = editor.getRoll ();
+    auto& keys = roll.keyDispatch;
+    auto& settings = AppSettings::instance ();
+    const bool countInWas = settings.recordCountIn;
+    settings.recordCountIn = true;
+    juce::int64 now = 1000;
+    keys.msCounter = [&now] { return now; };
+    roll.playheadMarker = 2.0;
+    processor.recordArmed = true;
+
+    auto& play = editor.getHeader ().playButton;
+    const auto centre = play.getLocalBounds ().getCentre ().toFloat ();
+    play.mouseDown (test::leftClickAt (play, centre));
+    play.mouseUp (test::leftClickAt (play, centre));
+    EXPECT_TRUE (keys.countInActive) << "an armed take counts in first";
+    EXPECT_FALSE (processor.isOwnTransportPlaying ());
+
+    // A second press cancels the count-in; nothing plays.
+    play.mouseDown (test::leftClickAt (play, centre));
+    play.mouseUp (test::leftClickAt (play, centre));
+    EXPECT_FALSE (keys.countInActive);
+    EXPECT_FALSE (processor.isOwnTransportPlaying ());
+
+    // Left to run, the count-in ends in playback from the marker.
+    editor.togglePlayback ();
+    ASSERT_TRUE (keys.countInActive);
+    for (int i = 0; i < 200 && ! processor.isOwnTransportPlaying (); ++i)
+    {
+        now += 1000;
+        juce::MessageManager::getInstance ()->runDispatchLoopUntil (40);
+    }
+    EXPECT_TRUE (processor.isOwnTransportPlaying ());
+    EXPECT_DOUBLE_EQ (processor.getTransportAndPreview ().getPosition (), 2.0);
+    editor.togglePlayback ();
+    processor.recordArmed = false;
+    settings.recordCountIn = countInWas;
 }
 
 TEST (EditorTransport, TheLoopButtonMakesALoopToTheLastBarThenFlipsIt)
@@ -334,4 +389,196 @@ TEST (EditorTransport, TheRenderEstimateTakesTheExportPanelsRangeAndOptions)
     roll.rollView.selectedNoteIds.clear ();
     want.beats = 12.0; // nothing selected: the loop range, now the three bars that hold notes
     EXPECT_EQ (roll.renderEstimateText (), renderEstimateText (want));
+}
+
+TEST (EditorViewState, EachTickHandsTheLiveViewToTheProcessor)
+{
+    QuirkstaveAudioProcessor processor;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    auto& roll = editor.getRoll ();
+    auto& tick = editor.getTick ();
+    tick.run ();
+    roll.setView (3.0f, roll.getView ().scrollY, 4.0f, roll.getView ().zoomY);
+    roll.rollView.revealMode = true;
+    tick.run ();
+    const auto vs = processor.copyEditorViewState ();
+    EXPECT_FLOAT_EQ (vs.view.zoomX, 4.0f) << "a host saving now gets the view the user sees";
+    EXPECT_FLOAT_EQ (vs.view.scrollX, 3.0f);
+    EXPECT_TRUE (vs.uiReveal);
+
+    // A loop to the timeline's end follows the notes as they grow.
+    editor.loop.markerGhosted = false, editor.loop.endManual = false, editor.loop.wrapStart = 0.0;
+    roll.getSequence ().addNoteAt (60, 0.0, 3.0);
+    roll.syncFromModel ();
+    tick.run ();
+    EXPECT_DOUBLE_EQ (processor.getTransport ().readCurrent ().loopEnd, 4.0);
+    roll.getSequence ().addNoteAt (62, 9.0, 2.0);
+    roll.syncFromModel ();
+    tick.run ();
+    EXPECT_DOUBLE_EQ (processor.getTransport ().readCurrent ().loopEnd, 12.0);
+
+    // A section shorter than a 32nd of a beat reaches the processor as none.
+    struct Case
+    {
+        double start, end;
+        bool sent;
+    };
+    for (const auto c : {Case{2.0, 2.03, false}, Case{2.0, 2.03125, true}, Case{1.0, 5.0, true}})
+    {
+        editor.loop.sectionOn = true, editor.loop.sectionStart = c.start, editor.loop.sectionEnd = c.end;
+        tick.run ();
+        const auto t = processor.getTransport ().readCurrent ();
+        EXPECT_EQ (t.sectionOn, c.sent) << c.start << " - " << c.end;
+        if (c.sent)
+        {
+            EXPECT_DOUBLE_EQ (t.sectionEnd, c.end);
+        }
+    }
+}
+
+TEST (EditorViewState, ASketchLoadedWhileTheWindowIsOpenShowsItsOwnViewAndKeepsIt)
+{
+    juce::MemoryBlock state;
+    {
+        QuirkstaveAudioProcessor source;
+        source.editorViewState.view.zoomX = 6.0f;
+        source.editorViewState.view.scrollX = 2.0f;
+        source.editorViewState.uiExprH = 100; // below the lane area's least height
+        source.editorViewState.uiEDO = 400;
+        source.editorViewState.uiReveal = true;
+        source.getMainSequence ().addNoteAt (60, 0.0, 40.0);
+        source.getStateInformation (state);
+    }
+    QuirkstaveAudioProcessor processor;
+    {
+        QuirkstaveAudioProcessorEditor editor (processor);
+        auto& roll = editor.getRoll ();
+        auto& tick = editor.getTick ();
+        tick.run ();
+        roll.setView (0.0f, roll.getView ().scrollY, 2.0f, roll.getView ().zoomY);
+        tick.run ();
+
+        processor.setStateInformation (state.getData (), (int) state.getSize ());
+        tick.run ();
+        EXPECT_FLOAT_EQ (roll.getView ().zoomX, 6.0f) << "the loaded sketch's view, not the old one";
+        EXPECT_FLOAT_EQ (roll.getView ().scrollX, 2.0f);
+        EXPECT_EQ (roll.exprAreaHeight, 150);
+        EXPECT_EQ (roll.getPitchDivision (), 128);
+        EXPECT_TRUE (roll.rollView.revealMode);
+        EXPECT_EQ (&roll.getSequence (), &processor.getMainSequence ());
+        EXPECT_EQ (roll.getNotes ().size (), 1u);
+    }
+    // The window closed after the load: what it saved is the loaded view.
+    EXPECT_FLOAT_EQ (processor.copyEditorViewState ().view.zoomX, 6.0f);
+}
+
+TEST (EditorViewState, AWindowNeverOverwritesAViewLoadedAfterItsLastTick)
+{
+    juce::MemoryBlock state;
+    {
+        QuirkstaveAudioProcessor source;
+        source.editorViewState.view.zoomX = 5.0f;
+        source.getStateInformation (state);
+    }
+    QuirkstaveAudioProcessor processor;
+    {
+        QuirkstaveAudioProcessorEditor editor (processor);
+        editor.getTick ().run ();
+        editor.getRoll ().setView (0.0f, 40.0f, 2.0f, 1.0f);
+        processor.setStateInformation (state.getData (), (int) state.getSize ());
+    } // closes before any tick took the load
+    EXPECT_FLOAT_EQ (processor.copyEditorViewState ().view.zoomX, 5.0f);
+}
+
+TEST (EditorTick, DesktopMarkerFilesStartAndStopTheEngineLog)
+{
+    QuirkstaveAudioProcessor processor;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    auto& log = engineDebugLogStream ();
+    const auto desktop = engineDebugLogDesktopFolder ();
+    ASSERT_TRUE (desktop.createDirectory ());
+    editor.getTick ().run ();
+    ASSERT_FALSE (log.isEnabled ());
+
+    ASSERT_TRUE (desktop.getChildFile ("MPE_RECORD_LOG").create ());
+    editor.getTick ().run ();
+    EXPECT_TRUE (log.isEnabled ());
+    EXPECT_FALSE (desktop.getChildFile ("MPE_RECORD_LOG").exists ()) << "the marker is taken";
+    EXPECT_TRUE (currentAppDataFolder ().getChildFile ("mpe_record.log").existsAsFile ());
+
+    ASSERT_TRUE (desktop.getChildFile ("MPE_RECORD_STOP").create ());
+    editor.getTick ().run ();
+    EXPECT_FALSE (log.isEnabled ());
+    EXPECT_FALSE (desktop.getChildFile ("MPE_RECORD_STOP").exists ());
+    EXPECT_TRUE (currentAppDataFolder ().getChildFile ("mpe_record.log").loadFileAsString ().contains ("STOPPED"));
+}
+
+TEST (RollRestoreView, StoredZoomsAndScrollsComeBackInsideTheirLimits)
+{
+    QuirkstaveAudioProcessor processor;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    auto& roll = editor.getRoll ();
+    const float maxZoomX = juce::jmax (128.0f, (float) roll.timelineViewBeats ());
+    struct Case
+    {
+        float scrollX, scrollY, zoomX, zoomY;
+        float wantZoomX, wantZoomY;
+    };
+    for (const auto c : {Case{0.0f, 40.0f, 0.5f, 2.0f, 1.0f, 2.0f}, Case{0.0f, 40.0f, 500.0f, 2.0f, maxZoomX, 2.0f},
+                         Case{0.0f, 40.0f, 3.0f, 0.0f, 3.0f, 0.5f}, Case{0.0f, 40.0f, 3.0f, 1.0e9f, 3.0f, 42.0f}})
+    {
+        roll.restoreView (c.scrollX, c.scrollY, c.zoomX, c.zoomY);
+        EXPECT_FLOAT_EQ (roll.getView ().zoomX, c.wantZoomX) << c.zoomX;
+        EXPECT_FLOAT_EQ (roll.getView ().zoomY, c.wantZoomY) << c.zoomY;
+        EXPECT_TRUE (std::isfinite (roll.getView ().scrollY));
+    }
+    // The default row scroll centres pitch 72; its neighbours stay where they were.
+    roll.restoreView (0.0f, 55.0f, 1.0f, 5.12f);
+    const float rows = 128.0f / 5.12f;
+    EXPECT_NEAR (roll.getView ().scrollY, 55.0f - rows / 2.0f + 0.5f, 1e-4);
+    roll.restoreView (0.0f, 54.0f, 1.0f, 5.12f);
+    EXPECT_FLOAT_EQ (roll.getView ().scrollY, 54.0f);
+    roll.restoreView (0.0f, 56.0f, 1.0f, 5.12f);
+    EXPECT_FLOAT_EQ (roll.getView ().scrollY, 56.0f);
+    // Never scrolled past the end or before the start (unless the setting allows a margin).
+    roll.restoreView (-50.0f, 56.0f, 2.0f, 5.12f);
+    EXPECT_FLOAT_EQ (roll.getView ().scrollX, 0.0f);
+    const float base = (float) roll.timelineViewBeats ();
+    roll.restoreView (1.0e6f, 56.0f, 2.0f, 5.12f);
+    EXPECT_FLOAT_EQ (roll.getView ().scrollX, base - base / 2.0f);
+}
+
+TEST (EditorPatterns, SwitchingPatternsPutsAToolsPreviewBackOnThePatternItWasMadeOn)
+{
+    QuirkstaveAudioProcessor processor;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    auto& roll = editor.getRoll ();
+    auto& arrangement = processor.getArrangement ();
+    auto& a = arrangement.addPattern ("A", 16.0);
+    auto& b = arrangement.addPattern ("B", 16.0);
+    const int idA = a.getSequence ().addNoteAt (60, 0.1, 1.0);
+    const int idB = b.getSequence ().addNoteAt (72, 2.0, 1.0);
+    ASSERT_EQ (idA, idB) << "the fault needs two notes of one id in two patterns";
+    editor.openPatternInRoll (a.id, 0.0);
+    ASSERT_EQ (&roll.getSequence (), &a.getSequence ());
+
+    // A Quantize preview moved A's note and keeps its original to put back.
+    roll.launchers.quantizeOriginals = a.getSequence ().getNotesCopy ();
+    {
+        NoteSequence::ScopedEdit edit (a.getSequence ());
+        edit.findNoteForEdit (idA)->start = 0.0;
+        edit.publish ();
+    }
+    editor.openPatternInRoll (b.id, 0.0);
+    EXPECT_DOUBLE_EQ (a.getSequence ().getNotesCopy ().front ().start, 0.1) << "the preview is undone on A";
+    EXPECT_DOUBLE_EQ (b.getSequence ().getNotesCopy ().front ().start, 2.0);
+    EXPECT_EQ (b.getSequence ().getNotesCopy ().front ().nn, 72) << "B's note of the same id is untouched";
+    EXPECT_TRUE (roll.launchers.quantizeOriginals.empty ());
+
+    // Opening the pattern already shown keeps what is open.
+    roll.launchers.quantizeOriginals = b.getSequence ().getNotesCopy ();
+    editor.openPatternInRoll (b.id, 0.0);
+    EXPECT_FALSE (roll.launchers.quantizeOriginals.empty ());
+    EXPECT_EQ (roll.getToastText (), "Editing B");
+    roll.launchers.quantizeOriginals.clear ();
 }

@@ -83,3 +83,146 @@ TEST (WindowFit, TheRoomOnTheDisplayWinsOverTheMinimumOnceItIsLargeEnough)
     EXPECT_EQ (clampSizeToDisplay ({0, 0, 199, 1080}, {0, 0}, {2000, 800}, {600, 400}), juce::Point<int> (2000, 800))
         << "a display that small fits nothing";
 }
+
+namespace
+{
+playhead::FrameInputs plainInputs ()
+{
+    playhead::FrameInputs in;
+    in.rollWidth = 1060.0f, in.keysWidth = 60.0f, in.contentWidth = 1000.0f, in.pixelsPerBeat = 100.0f;
+    return in;
+}
+} // namespace
+
+TEST (FrameStep, TheFramePeriodComesFromTheDisplayOrIsLearnedFromSteadyGaps)
+{
+    playhead::FrameClock clock;
+    const playhead::Anchor anchor{0.0, 0.0, 2.0, -1.0, 0};
+    auto in = plainInputs ();
+    in.followMode = 1;
+    in.refreshHz = 60.0;
+    const auto r = playhead::frameStep (clock, anchor, in, 0.01);
+    EXPECT_DOUBLE_EQ (clock.period, 1.0 / 60.0);
+    EXPECT_NEAR (r.followLead, 2.0 * 2.0 / 60.0, 1e-12) << "two frames ahead at 120 BPM";
+    EXPECT_TRUE (r.followActive);
+
+    // No rate told: the period moves towards steady 10 ms gaps, ignoring a 1 ms and a 40 ms one.
+    playhead::FrameClock learned;
+    in.refreshHz = 0.0;
+    double now = 1.0;
+    playhead::frameStep (learned, anchor, in, now);
+    for (int i = 0; i < 200; ++i)
+        playhead::frameStep (learned, anchor, in, now += 0.010);
+    EXPECT_NEAR (learned.period, 0.010, 1e-4);
+    const double before = learned.period;
+    playhead::frameStep (learned, anchor, in, now += 0.001);
+    playhead::frameStep (learned, anchor, in, now += 0.040);
+    EXPECT_DOUBLE_EQ (learned.period, before);
+}
+
+TEST (FrameStep, ThePlayheadHoldsAtTheLoopEndAndNeverGoesBack)
+{
+    playhead::FrameClock clock;
+    auto in = plainInputs ();
+    in.playheadBeat = 7.99;
+    const playhead::Anchor anchor{7.99, 0.0, 2.0, 8.0, 0};
+    auto r = playhead::frameStep (clock, anchor, in, 0.1);
+    EXPECT_TRUE (r.wrapped);
+    EXPECT_DOUBLE_EQ (r.raisedBeat, 8.0 - 1e-6);
+
+    // A late anchor behind the drawn playhead moves nothing.
+    in.playheadBeat = 5.0;
+    r = playhead::frameStep (clock, {4.5, 0.0, 2.0, -1.0, 0}, in, 0.1);
+    EXPECT_LT (r.raisedBeat, 0.0);
+
+    // Past the wrap end the follow view goes on at the wrap start plus the overshoot, or holds
+    // at the end while a repeat count runs.
+    in.followMode = 1, in.refreshHz = 60.0, in.playheadBeat = 7.99;
+    in.wrapStart = playhead::frameWrapStart (8.0, false, 0.0, 0.0, 0.0, 4.0, 8.0);
+    EXPECT_DOUBLE_EQ (in.wrapStart, 4.0);
+    playhead::FrameClock follow;
+    r = playhead::frameStep (follow, anchor, in, 0.1);
+    ASSERT_EQ (r.repaint, playhead::FrameResult::Repaint::whole);
+    EXPECT_NEAR (r.followBeat, 4.0 + (8.0 - 1e-6 + r.followLead - 8.0), 1e-9);
+    in.wrapStart = playhead::frameWrapStart (8.0, false, 0.0, 0.0, 2.0, 4.0, 8.0);
+    EXPECT_DOUBLE_EQ (in.wrapStart, -1.0);
+    playhead::FrameClock counted;
+    r = playhead::frameStep (counted, anchor, in, 0.1);
+    EXPECT_DOUBLE_EQ (r.followBeat, 8.0 - 1e-6);
+    EXPECT_DOUBLE_EQ (playhead::frameWrapStart (8.0, true, 2.0, 6.0, 2.0, 4.0, 8.0), 2.0) << "the section first";
+    EXPECT_DOUBLE_EQ (playhead::frameWrapStart (8.0, false, 0.0, 0.0, 0.0, 7.5, 8.0), 0.0)
+        << "a wrap start less than a beat before the end";
+    EXPECT_DOUBLE_EQ (playhead::frameWrapStart (-1.0, true, 2.0, 6.0, 0.0, 4.0, 8.0), -1.0);
+}
+
+TEST (FrameStep, PlainModeRepaintsOnlyTheStripThePlayheadCrossed)
+{
+    playhead::FrameClock clock;
+    auto in = plainInputs ();
+    in.halfWidth = 3;
+    auto r = playhead::frameStep (clock, {1.0, 0.0, 2.0, -1.0, 0}, in, 0.0);
+    EXPECT_EQ (r.repaint, playhead::FrameResult::Repaint::none) << "the first frame only learns its column";
+    EXPECT_EQ (clock.lastPlayheadX, 160);
+    in.playheadBeat = 1.0;
+    r = playhead::frameStep (clock, {1.0, 0.0, 2.0, -1.0, 0}, in, 0.05); // 1.1 beats: x 170
+    ASSERT_EQ (r.repaint, playhead::FrameResult::Repaint::strip);
+    EXPECT_EQ (r.stripLeft, 157);
+    EXPECT_EQ (r.stripRight, 173);
+    EXPECT_EQ (clock.aliveUntilMs, 0.0);
+}
+
+TEST (FrameStep, StopsAndTheSynthViewOnlyReset)
+{
+    struct Case
+    {
+        playhead::Anchor anchor;
+        bool recordArmed, synthView;
+        int followMode, nativePlayback;
+        bool stopped, reset;
+    };
+    const playhead::Anchor playing{1.0, 0.0, 2.0, -1.0, 0};
+    for (const auto& c :
+         {Case{{-1.0, 0.0, 2.0, -1.0, 0}, false, false, 0, -1, true, false},
+          Case{{1.0, 0.0, 0.0, -1.0, 0}, false, false, 0, -1, true, false},
+          Case{playing, true, false, 0, -1, true, false}, Case{playing, false, false, 1, 0, true, false},
+          Case{playing, false, false, 0, 0, false, false}, Case{playing, false, true, 1, -1, false, true}})
+    {
+        playhead::FrameClock clock;
+        clock.aliveUntilMs = 99.0;
+        auto in = plainInputs ();
+        in.recordArmed = c.recordArmed, in.synthViewShown = c.synthView;
+        in.followMode = c.followMode, in.nativePlayback = c.nativePlayback;
+        const auto r = playhead::frameStep (clock, c.anchor, in, 0.1);
+        EXPECT_EQ (r.stopped, c.stopped);
+        EXPECT_EQ (r.resetOverlay, c.reset);
+        if (c.stopped)
+        {
+            EXPECT_EQ (clock.aliveUntilMs, 0.0);
+        }
+    }
+}
+
+TEST (FrameStep, ASlowPaintRaisesTheDividerButNeverPastWhatFitsIn25Ms)
+{
+    playhead::FrameClock clock;
+    auto in = plainInputs ();
+    in.followMode = 1, in.refreshHz = 144.0, in.lastPaintMs = 40.0;
+    const playhead::Anchor anchor{1.0, 0.0, 2.0, -1.0, 0};
+    double now = 0.0;
+    for (int i = 0; i < 400; ++i)
+        playhead::frameStep (clock, anchor, in, now += 1.0 / 144.0);
+    EXPECT_EQ (clock.divider, 3);
+    // A fast paint lowers it only after a second of being wanted.
+    in.lastPaintMs = 1.0;
+    const double from = now;
+    while (clock.divider != 1 && now - from < 2.0)
+        playhead::frameStep (clock, anchor, in, now += 1.0 / 144.0);
+    EXPECT_EQ (clock.divider, 1);
+    EXPECT_GE (now - from, 1.0);
+}
+
+TEST (FrameStep, TheNoteAreaColumnIsTenPixelsAroundTheBeat)
+{
+    const auto column = playhead::noteAreaColumn (100.7f, {60.0f, 88.4f, 900.0f, 400.9f});
+    EXPECT_EQ (column, juce::Rectangle<int> (95, 88, 10, 400));
+}

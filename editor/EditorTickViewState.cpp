@@ -1,0 +1,94 @@
+#include "editor/EditorTick.h"
+#include "editor/QuirkstaveAudioProcessorEditor.h"
+#include "model/ThreadContract.h"
+#include "processor/QuirkstaveAudioProcessor.h"
+#include "settings/AppSettings.h"
+
+namespace quirkstave
+{
+
+int EditorTick::patternToShowAfterLoad () const
+{
+    const auto& arrangement = window.getProcessor ().getArrangement ();
+    // The loaded sketch's own pattern, else the live one, else the first, else pattern 1.
+    if (const int bound = window.getProcessor ().getBoundPattern (); arrangement.findPattern (bound) != nullptr)
+        return bound;
+    if (const auto* live = arrangement.findLivePattern ())
+        return live->id;
+    if (! arrangement.getPatterns ().empty ())
+        return arrangement.getPatterns ().front ()->id;
+    return 1;
+}
+
+bool EditorTick::followViewState ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    auto& w = window;
+    auto& p = w.getProcessor ();
+    auto& roll = w.getRoll ();
+    bool moved = false;
+    if (const auto loads = p.sketchStateLoads.load (); loads != viewStateLoadsSeen)
+    {
+        viewStateLoadsSeen = loads;
+        const int id = patternToShowAfterLoad ();
+        if (p.getArrangement ().findPattern (id) != nullptr)
+            w.openPatternInRoll (id, w.patternOffsetInSong (id));
+        else if (&roll.getSequence () != &p.getMainSequence ())
+        {
+            // Nothing to show: the roll leaves whatever the purge below may destroy.
+            roll.setSequence (p.getMainSequence (), 0.0);
+            roll.syncFromModel ();
+        }
+        p.getArrangement ().purgeRetiredPatterns ();
+        roll.syncFromModel ();
+        w.restoreViewStateGroupA ();
+        w.restoreViewStateGroupB ();
+        lastTimeSnapping = roll.timeSnapping;
+        lastPitchSnapping = roll.pitchSnapping;
+        pushedLoopRange = {-1.0, -1.0};
+        roll.repaint ();
+        moved = true;
+    }
+    pushViewState ();
+    return moved;
+}
+
+void EditorTick::pushViewState ()
+{
+    auto& w = window;
+    auto& p = w.getProcessor ();
+    auto& roll = w.getRoll ();
+    const auto& l = w.loop;
+
+    // The loop's end follows the notes while it is not set by hand.
+    const std::pair<double, double> range (l.markerGhosted ? 0.0 : l.wrapStart,
+                                           loops::timelineLengthBeats (l, w.getTransport ().facts ()));
+    if (range != pushedLoopRange)
+    {
+        pushedLoopRange = range;
+        p.setLoopRange (range.first, range.second);
+    }
+    const bool sectionOn = l.sectionOn && l.sectionEnd - l.sectionStart >= minSectionBeats;
+    const std::tuple<bool, double, double> section (sectionOn, sectionOn ? l.sectionStart : pushedSectionStart,
+                                                    sectionOn ? l.sectionEnd : pushedSectionEnd);
+    if (section != std::tuple<bool, double, double> (pushedSectionOn, pushedSectionStart, pushedSectionEnd))
+    {
+        std::tie (pushedSectionOn, pushedSectionStart, pushedSectionEnd) = section;
+        p.setLoopSection (pushedSectionOn, pushedSectionStart, pushedSectionEnd);
+    }
+
+    if (roll.timeSnapping != lastTimeSnapping || roll.pitchSnapping != lastPitchSnapping)
+    {
+        lastTimeSnapping = roll.timeSnapping;
+        lastPitchSnapping = roll.pitchSnapping;
+        auto& settings = AppSettings::instance ();
+        settings.timeSnapping = lastTimeSnapping;
+        settings.pitchSnapping = lastPitchSnapping;
+        settings.save ();
+    }
+
+    // A load between the check above and here wins: its view is taken on the next tick.
+    w.saveViewState (viewStateLoadsSeen);
+}
+
+} // namespace quirkstave
