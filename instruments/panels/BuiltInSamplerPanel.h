@@ -2,6 +2,7 @@
 
 #include "instruments/panels/InstrumentPanelHelpers.h"
 
+#include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
@@ -123,6 +124,13 @@ private:
     int panStartView = 0;
 
     std::unique_ptr<juce::FileChooser> fileChooser;
+
+    // Minimum and maximum of each block of the left channel, so that an unzoomed paint of a long
+    // sample reads blocks instead of every frame; kept while the sample's audio lives.
+    static constexpr int peakBlock = 256;
+    std::weak_ptr<juce::AudioBuffer<float>> peaksAudio;
+    std::vector<float> peakMin, peakMax;
+    void updatePeaks (const SampleData& sample);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BuiltInSamplerPanel)
 };

@@ -23,15 +23,36 @@ void BuiltInSamplerPanel::drawWaveformEditor (juce::Graphics& g, juce::Rectangle
     upper.startNewSubPath (x0, m);
     lower.startNewSubPath (x0, m);
     const int columns = (int) W, per = std::max (1, S / columns);
+    if (per >= 4 * peakBlock)
+        updatePeaks (sample);
+    const bool useBlocks = per >= 4 * peakBlock && ! peakMin.empty ();
     for (int i = 0; i < columns; ++i)
     {
         const int first = juce::jlimit (0, n - 1, (int) ((float) i / W * (float) S) + viewStart);
+        const int last = std::min (n, first + per);
         float lo = 0.0f, hi = 0.0f;
-        for (int f = first; f < std::min (n, first + per); ++f)
+        auto scan = [&] (int from, int to)
         {
-            lo = std::min (lo, sample.left[f]);
-            hi = std::max (hi, sample.left[f]);
+            for (int f = from; f < to; ++f)
+            {
+                lo = std::min (lo, sample.left[f]);
+                hi = std::max (hi, sample.left[f]);
+            }
+        };
+        if (useBlocks)
+        {
+            // Whole blocks from the cache, the frames at either end from the sample itself.
+            const int firstBlock = (first + peakBlock - 1) / peakBlock, endBlock = last / peakBlock;
+            scan (first, std::min (last, firstBlock * peakBlock));
+            for (int b = firstBlock; b < endBlock; ++b)
+            {
+                lo = std::min (lo, peakMin[(size_t) b]);
+                hi = std::max (hi, peakMax[(size_t) b]);
+            }
+            scan (std::max (first, endBlock * peakBlock), last);
         }
+        else
+            scan (first, last);
         upper.lineTo (x0 + (float) i, m - H * hi * 0.45f);
         lower.lineTo (x0 + (float) i, m - H * lo * 0.45f);
     }
@@ -139,6 +160,28 @@ void BuiltInSamplerPanel::drawWaveformEditor (juce::Graphics& g, juce::Rectangle
     g.setColour (accent);
     g.setFont (tagFont);
     g.drawText (tag, box, juce::Justification::centred, false);
+}
+
+void BuiltInSamplerPanel::updatePeaks (const SampleData& sample)
+{
+    if (sample.audio == nullptr)
+    {
+        peakMin.clear ();
+        peakMax.clear ();
+        return;
+    }
+    if (peaksAudio.lock () == sample.audio && ! peakMin.empty ())
+        return;
+    peaksAudio = sample.audio;
+    const int blocks = sample.numSamples / peakBlock;
+    peakMin.assign ((size_t) blocks, 0.0f);
+    peakMax.assign ((size_t) blocks, 0.0f);
+    for (int b = 0; b < blocks; ++b)
+    {
+        const auto range = juce::FloatVectorOperations::findMinAndMax (sample.left + b * peakBlock, peakBlock);
+        peakMin[(size_t) b] = range.getStart ();
+        peakMax[(size_t) b] = range.getEnd ();
+    }
 }
 
 bool BuiltInSamplerPanel::waveformMouseDown (juce::Point<float> p)
