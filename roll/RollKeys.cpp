@@ -351,6 +351,12 @@ bool RollKeys::commands (const juce::KeyPress& key)
             launchers.showGrooveDialog ();
         return true;
     }
+    if (is (key, 'q', ctrl)
+        && (notesSelected () || ! view.selectedPoints.empty () || roll.simplify.shownLane () == ccTab))
+    {
+        roll.simplify.simplifyShortcut ();
+        return true;
+    }
     if (is (key, 'q', shift))
     {
         if (! RollToolWindows::isToolWindowShowing (roll.toolWindows.quantizeDialog.get ()) && notesSelected ())

@@ -2,6 +2,7 @@
 #include "tests/roll/RollPainting.h"
 #include "tools/generators/windows/ChopDialog.h"
 #include "tools/generators/windows/RampDialog.h"
+#include "tools/tuning/windows/TuneDialog.h"
 #include "ui/ConfirmDialog.h"
 
 #include <gtest/gtest.h>
