@@ -3,6 +3,7 @@
 #include "model/ThreadContract.h"
 
 #include "roll/PianoRollEditor.h"
+#include "roll/RollEquation.h"
 #include "settings/AppSettings.h"
 #include "settings/ShortcutRegistry.h"
 
@@ -261,7 +262,7 @@ bool RollKeys::escapeAndEnter (const juce::KeyPress& key)
         }
         if (showing (tools.equationDialog))
         {
-            roll.closeToolDialog (tools.equationDialog);
+            equationtool::closeEquationDialog (roll);
             return true;
         }
         if (roll.getHost () != nullptr)
@@ -371,6 +372,11 @@ bool RollKeys::commands (const juce::KeyPress& key)
     }
     if (typedCharacter (key) == 'n' && ! key.getModifiers ().isCtrlDown () && edits.rebaseSelection ())
         return true;
+    if (matches (ShortcutAction::equation, key))
+    {
+        equationtool::showEquationDialog (roll);
+        return true;
+    }
     if (matches (ShortcutAction::strum, key) && notesSelected ())
     {
         if (launchers.lastStrum.valid)

@@ -1,6 +1,7 @@
 #include "roll/pointer/RollMenus.h"
 #include "base/StandIn.h"
 #include "model/ThreadContract.h"
+#include "roll/RollEquation.h"
 #include "roll/RollRatioTuning.h"
 #include "roll/TuningSnapModal.h"
 
@@ -134,6 +135,7 @@ void RollMenus::requestLauncher (const juce::String& name)
         {"Tune from Ratios", [this] { ratiotuning::showJiRatioDialog (roll, menuNoteIds (roll)); }},
         {"Remove Ratio Tuning", [this] { ratiotuning::clearRatioTuning (roll, menuNoteIds (roll)); }},
         {"Tuning Snap", [this] { roll.tuningSnap.open (); }},
+        {"Equation", [this] { equationtool::showEquationDialog (roll); }},
         {"Pitch Division", [this] { tuningsnap::showPitchDivisionDialog (roll, roll.tuningSnap); }},
     };
     for (const auto& [launcherName, launch] : launchers)
