@@ -540,6 +540,32 @@ void RollTuningSnap::changePitchDivision (int divisions)
     shown->toFront (true);
 }
 
+//============================================================================== gestures
+void tuningsnap::retuneForRootChange (PianoRollEditor& roll, int noteId)
+{
+    auto& snap = roll.tuningSnap;
+    if (! roll.getTuneSnap ().on)
+        return;
+    const bool wasLoaded = roll.tuningSnapPreset.has_value ();
+    if (! wasLoaded)
+        snap.syncTuning ();
+    if (! roll.tuningSnapPreset.has_value () || ! snap.tuningFitsPitchDivision ())
+        return;
+    auto& sequence = roll.getSequence ();
+    const auto notes = sequence.getNotesCopy ();
+    const int root = rootOverride (roll);
+    retuneNote (roll, sequence, noteId, notes, root);
+    NoteData note;
+    if (! wasLoaded || ! sequence.getNote (noteId, note))
+        return;
+    // The notes sounding with it may have a new bass; only a tuning that follows the bass moves them.
+    if (! roll.tuningSnapPreset->rootDependent || root >= 0)
+        return;
+    for (const auto& other : sequence.getNotesCopy ())
+        if (other.id != noteId && other.start < note.endBeat () && other.endBeat () > note.start && isFlat (other))
+            retuneNote (roll, sequence, other.id, sequence.getNotesCopy (), -1);
+}
+
 //============================================================================== the modal
 void RollTuningSnap::open ()
 {

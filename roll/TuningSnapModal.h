@@ -41,6 +41,9 @@ namespace tuningsnap
     and saved; either is selected with Tuning Snap on. Untrusted files: size-capped readers. */
 void showScalaImportChooser (PianoRollEditor& roll, RollTuningSnap& snap);
 void importScalaOrKeyboardMap (PianoRollEditor& roll, RollTuningSnap& snap, const juce::File& file);
+/** With Tuning Snap on: the note drawn or moved lands on the loaded tuning, then the notes sounding
+    with it follow their new bass. The gesture took the undo step. */
+void retuneForRootChange (PianoRollEditor& roll, int noteId);
 /** The CUSTOM pill: the division typed in its own dialog over the roll. */
 void showPitchDivisionDialog (PianoRollEditor& roll, RollTuningSnap& snap);
 } // namespace tuningsnap

@@ -245,3 +245,29 @@ TEST_F (SnapFixture, AScaleImportIsSavedSelectedAndAnUnreadableOneRefused)
     EXPECT_EQ (readTuningFile ().size (), before);
 }
 } // namespace
+
+namespace
+{
+TEST_F (SnapFixture, ADrawnNoteLandsOnTheTuningOnlyWhileSnapIsOn)
+{
+    const int a = add (64, 0.0, 1.0);
+    const auto list = builtInTuningPresets ();
+    int fixed = -1;
+    for (int i = 0; i < (int) list.size () && fixed < 0; ++i)
+        if (! list[(size_t) i].rootDependent && list[(size_t) i].category != "EDO")
+            fixed = i;
+    ASSERT_GE (fixed, 0);
+    auto state = roll.getTuneSnap ();
+    state.index = fixed;
+    state.hz = 432.0;
+    state.on = false;
+    roll.setTuneSnap (state);
+    tuningsnap::retuneForRootChange (roll, a);
+    EXPECT_TRUE (note (a).PP.empty ()) << "snap off: nothing moves";
+    state.on = true;
+    roll.setTuneSnap (state);
+    tuningsnap::retuneForRootChange (roll, a);
+    ASSERT_EQ (note (a).PP.size (), 2u);
+    EXPECT_NEAR (note (a).PP[0].p, list[(size_t) fixed].centsOffset (64, 0, 432.0) / 100.0, 1e-9);
+}
+} // namespace
