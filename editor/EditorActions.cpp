@@ -92,8 +92,8 @@ void QuirkstaveAudioProcessorEditor::openNoteVisualiser ()
 void QuirkstaveAudioProcessorEditor::openTuningSnap ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    QUIRKSTAVE_STAND_IN ("Stand-in: waits for Tuning Snap");
     noteRequest ("openTuningSnap");
+    roll.tuningSnap.open ();
 }
 
 void QuirkstaveAudioProcessorEditor::addParameterLane (int parameter, const juce::String& name)

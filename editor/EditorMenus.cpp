@@ -5,6 +5,7 @@
 #include "editor/WindowReport.h"
 #include "model/ThreadContract.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "roll/RollEquation.h"
 #include "settings/AppSettings.h"
 #include "settings/Folders.h"
 
@@ -250,6 +251,7 @@ void EditorMenus::handleFileMenuResult (int id)
         case 45:
             showRollView ();
             window.noteRequest ("showEquationDialog");
+            equationtool::showEquationDialog (roll);
             break;
         case 46:
             juce::SystemClipboard::copyTextToClipboard (buildWindowReport (window));

@@ -332,7 +332,9 @@ void PianoRollEditor::mouseMove (const juce::MouseEvent& e)
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     {
         const ProfileScope scope (*this, "input: mouseMove");
-        if (! navigator.mouseMove (e))
+        if (panels.tuningSnapModalOpen)
+            tuningSnap.mouseMove (e.position);
+        else if (! navigator.mouseMove (e))
         {
             noteDesignPanel.hover (e.position);
             gestures.hover (e);

@@ -43,9 +43,11 @@
 #include "roll/RollRowCard.h"
 #include "roll/RollScanLayers.h"
 #include "roll/RollStampPalette.h"
+#include "roll/RollSimplify.h"
 #include "roll/RollTick.h"
 #include "roll/RollToolState.h"
 #include "roll/RollToolWindows.h"
+#include "roll/RollTuningSnap.h"
 #include "roll/RollViewSettings.h"
 #include "roll/StampSound.h"
 #include "roll/design/BackgroundImagePanel.h"
@@ -133,6 +135,8 @@ public:
     RollToolWindows toolWindows{*this};
     RollNoteMenu noteMenu{*this};
     RollLaunchers launchers{*this};
+    RollSimplify simplify{*this};
+    RollTuningSnap tuningSnap{*this};
     /** The note menus' pitch-curve and LFO operations. */
     RollPitchOps pitchOps{*this};
     /** The painters of the record modal and the record-arm panel. */
@@ -228,7 +232,11 @@ public:
     const RollGeometry& getGeometry () const noexcept { return geometry; }
     RollGeometry& getGeometry () noexcept { return geometry; }
     RollNaming& getNaming () noexcept { return naming; }
-    void syncTuning () { ++tuningSyncs; }
+    void syncTuning ()
+    {
+        ++tuningSyncs;
+        tuningSnap.syncTuning ();
+    }
     int getTuningSyncCount () const noexcept { return tuningSyncs; }
     bool isNoteSelected (int id) const { return rollView.isNoteSelected (id); }
     bool isPointHighlighted (int noteId, int point) const { return rollView.isPointHighlighted (noteId, point); }

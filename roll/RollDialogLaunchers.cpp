@@ -6,6 +6,7 @@
 #include "settings/AppSettings.h"
 #include "tools/tuning/TuningApply.h"
 #include "tools/tuning/TuningFiles.h"
+#include "tools/tuning/windows/TuneDialog.h"
 #include "ui/DeferredRemoval.h"
 
 #include <algorithm>
@@ -112,6 +113,11 @@ void RollLaunchers::openTuneDialog (std::unique_ptr<TuneDialog> dialog)
         dropTuneDialog (false);
         roll.repaint ();
     };
+    dialog->onToast = [this, alive] (const juce::String& text, int milliseconds)
+    {
+        if (alive != nullptr)
+            roll.showToast (text, milliseconds);
+    };
     const float s = uiScaleFactor (AppSettings::instance ());
     const int w = (int) std::floor (460.0f * s), h = (int) std::floor (480.0f * s);
     dialog->setBounds (juce::jmax (10, roll.getWidth () - w - 20), juce::jmax (30, (roll.getHeight () - h) / 2), w, h);
@@ -161,9 +167,9 @@ void RollLaunchers::retunePoint (int id, int index, int root, const TuningPreset
 void RollLaunchers::rememberTune (const TuneDialog& dialog)
 {
     lastTune.valid = true;
-    lastTune.preset = dialog.selectedPreset ();
-    lastTune.root = dialog.rootId - 1;
-    lastTune.reference = dialog.reference;
+    lastTune.preset = dialog.chosenPreset ();
+    lastTune.root = dialog.rootId () - 1;
+    lastTune.reference = dialog.referenceHz;
     lastTune.fixedRoot = ! dialog.autoRoot;
 }
 
@@ -192,7 +198,6 @@ void RollLaunchers::showTuneDialog ()
         return;
 
     auto dialog = std::make_unique<TuneDialog> ();
-    dialog->presets = allTuningPresets ();
     dialog->setNotes (kept);
 
     const std::set<int> selection (view.selectedNoteIds);
@@ -210,12 +215,12 @@ void RollLaunchers::showTuneDialog ()
         const auto* preset = d->selectedPresetPointer ();
         if (preset == nullptr)
             return;
-        const int root = d->rootId - 1;
+        const int root = d->rootId () - 1;
         const bool autoRoot = d->autoRoot;
         auto& sequence = roll.getSequence ();
         sequence.pushUndoSnapshot ();
         if (! selection.empty ())
-            applyTuningToNotes (sequence, selection, *preset, ! autoRoot, root, d->reference);
+            applyTuningToNotes (sequence, selection, *preset, ! autoRoot, root, d->referenceHz);
         if (! points.empty ())
         {
             roll.syncFromModel ();
@@ -230,7 +235,7 @@ void RollLaunchers::showTuneDialog ()
                     const bool endInclusive = owner->len > 0.0 && beat >= owner->endBeat () - 1e-9;
                     pointRoot = soundingPitchAt (kept, beat, id, 0.0, endInclusive);
                 }
-                retunePoint (id, index, pointRoot, *preset, d->reference);
+                retunePoint (id, index, pointRoot, *preset, d->referenceHz);
             }
         }
         finishTune (*d);
@@ -265,7 +270,7 @@ void RollLaunchers::showTuneDialogForPoints ()
         return;
 
     auto dialog = std::make_unique<TuneDialog> ();
-    dialog->presets = allTuningPresets ();
+    dialog->fixedRootOnly = true; // points are tuned with the chosen root
     dialog->setNotes (pointNotes);
     juce::Component::SafePointer<juce::Component> alive (&roll);
     dialog->onApply = [this, alive, selected]
@@ -277,7 +282,7 @@ void RollLaunchers::showTuneDialogForPoints ()
         roll.getSequence ().pushUndoSnapshot ();
         roll.syncFromModel ();
         for (const auto& [id, index] : selected)
-            retunePoint (id, index, d->rootId - 1, *preset, d->reference);
+            retunePoint (id, index, d->rootId () - 1, *preset, d->referenceHz);
         finishTune (*d);
     };
     openTuneDialog (std::move (dialog));

@@ -3,6 +3,7 @@
 #include "model/ThreadContract.h"
 
 #include "roll/PianoRollEditor.h"
+#include "roll/RollEquation.h"
 #include "settings/AppSettings.h"
 #include "settings/ShortcutRegistry.h"
 
@@ -261,7 +262,7 @@ bool RollKeys::escapeAndEnter (const juce::KeyPress& key)
         }
         if (showing (tools.equationDialog))
         {
-            roll.closeToolDialog (tools.equationDialog);
+            equationtool::closeEquationDialog (roll);
             return true;
         }
         if (roll.getHost () != nullptr)
@@ -369,6 +370,12 @@ bool RollKeys::commands (const juce::KeyPress& key)
             launchers.showGrooveDialog ();
         return true;
     }
+    if (is (key, 'q', ctrl)
+        && (notesSelected () || ! view.selectedPoints.empty () || roll.simplify.shownLane () == ccTab))
+    {
+        roll.simplify.simplifyShortcut ();
+        return true;
+    }
     if (is (key, 'q', shift))
     {
         if (! RollToolWindows::isToolWindowShowing (roll.toolWindows.quantizeDialog.get ()) && notesSelected ())
@@ -383,6 +390,11 @@ bool RollKeys::commands (const juce::KeyPress& key)
     }
     if (typedCharacter (key) == 'n' && ! key.getModifiers ().isCtrlDown () && edits.rebaseSelection ())
         return true;
+    if (matches (ShortcutAction::equation, key))
+    {
+        equationtool::showEquationDialog (roll);
+        return true;
+    }
     if (matches (ShortcutAction::strum, key) && notesSelected ())
     {
         if (launchers.lastStrum.valid)

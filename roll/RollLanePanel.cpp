@@ -205,8 +205,8 @@ bool RollLanePanel::pressStrip (juce::Point<float> p, const juce::ModifierKeys& 
         }
         if (layout.simp.contains (p))
         {
-            QUIRKSTAVE_STAND_IN ("Stand-in: the simplify dialog waits for the simplify tool's launcher");
             ++requests.simplify;
+            roll.simplify.simplifyShownLane ();
             return true;
         }
     }

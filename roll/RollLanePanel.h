@@ -48,9 +48,8 @@ public:
     /** A resize, a velocity drag, a point drag, a box or a ruler drag of the panel is under way. */
     bool dragActive () const noexcept;
 
-    /** Stand-in: the lane menus and the simplify dialog wait for their owners (the CC lane menu,
-        the lane source chooser, the pressure output menu, the simplify tool); each request is
-        kept. */
+    /** Stand-in: the lane menus wait for their owners (the CC lane menu, the lane source chooser,
+        the pressure output menu); each request is kept, the simplify chip's too. */
     struct Requests
     {
         int ccLaneMenu = 0, laneSourceMenu = 0, pressureOutputMenu = 0, simplify = 0;

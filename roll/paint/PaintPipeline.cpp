@@ -380,7 +380,11 @@ void RollPainter::paintStages (juce::Graphics& g)
         markPaintStage ("drawMpeRecordModal");
     }
     if (view.tuningSnapModalOpen)
+    {
+        if (tuningSnapModalPainter)
+            tuningSnapModalPainter (g);
         markPaintStage ("drawTuningSnapModal");
+    }
     markPaintStage ("drawStretchBpmModal");
     if (view.playbackSettingsOpen)
         markPaintStage ("drawPlaybackSettingsModal");

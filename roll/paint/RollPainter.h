@@ -188,7 +188,7 @@ public:
     /** Where the last frame drew what a click may hit. */
     PaintedAreas painted;
     /** The record panels' painters, which the roll installs (they paint from its own state). */
-    std::function<void (juce::Graphics&)> recArmPanelPainter, recordModalPainter;
+    std::function<void (juce::Graphics&)> recArmPanelPainter, recordModalPainter, tuningSnapModalPainter;
     /** Empties the areas a frame sets again (a frame into another picture leaves them). */
     void clearPaintedAreas () noexcept { painted.keyboardBanner = painted.playbackOffsetChip = {}; }
     /** The tool buttons as painted, hovered and pressed. */

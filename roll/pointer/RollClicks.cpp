@@ -362,27 +362,15 @@ bool RollClicks::modalStages (const Press& press)
     auto& menus = roll.menus;
     auto& panels = roll.panels;
     auto& modals = roll.settingsModals;
-    // A modal without presses of its own takes every press while open; one outside the frame its
-    // painter recorded (or while nothing was painted yet) closes it.
-    const auto takeAll = [this, &press] (bool& open, juce::Rectangle<float> frame)
-    {
-        if (! open)
-            return false;
-        if (! frame.contains (press.p))
-        {
-            open = false;
-            roll.repaint ();
-        }
-        return true;
-    };
     if (menus.overlays.setPitch)
     {
         roll.pointEditing.pressSetPitchPanel (press.p);
         return true;
     }
     return modals.pressStretch (press.p) || modals.pressPlayback (press.p)
-           || takeAll (panels.tuningSnapModalOpen, menus.frames.tuningSnap) || modals.pressExpressionDefaults (press.p)
-           || modals.pressRecord (press.p) || roll.preferences.press (press.p) || modals.pressCamera (press.p);
+           || (panels.tuningSnapModalOpen && roll.tuningSnap.press (press.p))
+           || modals.pressExpressionDefaults (press.p) || modals.pressRecord (press.p)
+           || roll.preferences.press (press.p) || modals.pressCamera (press.p);
 }
 
 //============================================================================== middle button, tool icons

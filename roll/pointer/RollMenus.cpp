@@ -1,6 +1,9 @@
 #include "roll/pointer/RollMenus.h"
 #include "base/StandIn.h"
 #include "model/ThreadContract.h"
+#include "roll/RollEquation.h"
+#include "roll/RollRatioTuning.h"
+#include "roll/TuningSnapModal.h"
 
 #include "model/NoteIdRemapper.h"
 #include "roll/PianoRollEditor.h"
@@ -63,6 +66,20 @@ juce::String twelveNoteName (double pitch)
 }
 } // namespace
 
+namespace
+{
+/** The notes a menu command acts on: the selection, or the note in focus without one. */
+std::set<int> menuNoteIds (const PianoRollEditor& roll)
+{
+    const auto& view = roll.rollView;
+    if (! view.selectedNoteIds.empty ())
+        return {view.selectedNoteIds.begin (), view.selectedNoteIds.end ()};
+    if (view.focusedNoteId >= 0)
+        return {view.focusedNoteId};
+    return {};
+}
+} // namespace
+
 RollMenus::RollMenus (PianoRollEditor& r) : roll (r) {}
 
 bool RollMenus::anyOverlayOpen () const noexcept
@@ -112,6 +129,16 @@ void RollMenus::requestLauncher (const juce::String& name)
         {"Groove", [&tools] { tools.showGrooveDialog (); }},
         {"Adjust Timing", [this] { roll.adjustTiming.show (AdjustTimingTarget::notes); }},
         {"Save as Pattern", [this] { roll.saveAsPattern.open (); }},
+        {"Simplify", [this] { roll.simplify.simplifyPitchPoints (); }},
+        {"Simplify Pitch Points", [this] { roll.simplify.simplifyShortcut (); }},
+        {"Simplify Lane Points", [this] { roll.simplify.simplifyShownLane (); }},
+        {"Tune", [&tools] { tools.showTuneDialog (); }},
+        {"Tune from", [this] { ratiotuning::showJiRatioDialog (roll, menuNoteIds (roll)); }},
+        {"Tune from Ratios", [this] { ratiotuning::showJiRatioDialog (roll, menuNoteIds (roll)); }},
+        {"Remove Ratio Tuning", [this] { ratiotuning::clearRatioTuning (roll, menuNoteIds (roll)); }},
+        {"Tuning Snap", [this] { roll.tuningSnap.open (); }},
+        {"Equation", [this] { equationtool::showEquationDialog (roll); }},
+        {"Pitch Division", [this] { tuningsnap::showPitchDivisionDialog (roll, roll.tuningSnap); }},
     };
     for (const auto& [launcherName, launch] : launchers)
         if (name == launcherName)
@@ -119,8 +146,8 @@ void RollMenus::requestLauncher (const juce::String& name)
             launch ();
             return;
         }
-    QUIRKSTAVE_STAND_IN ("Stand-in: Tune, ratio tuning, simplify, Polish, Free Transform, Solo, "
-                         "the Computer Keyboard MIDI and pitch division dialogs wait for their launchers");
+    QUIRKSTAVE_STAND_IN ("Stand-in: Polish, Free Transform, Solo and the Computer Keyboard MIDI dialog wait for "
+                         "their launchers");
 }
 
 void RollMenus::showPitchPointMenu (int noteId, int pointIndex)
@@ -828,7 +855,7 @@ void RollMenus::handleGridMenuResult (int result)
                 if (d.id == result)
                 {
                     if (roll.getPitchDivision () != d.edo)
-                        roll.setPitchDivision (d.edo);
+                        roll.tuningSnap.changePitchDivision (d.edo);
                     roll.repaint ();
                 }
             break;

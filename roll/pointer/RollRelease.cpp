@@ -1,4 +1,5 @@
 #include "roll/PianoRollEditor.h"
+#include "roll/TuningSnapModal.h"
 #include "roll/pointer/RollGestures.h"
 #include "settings/AppSettings.h"
 
@@ -118,7 +119,7 @@ void RollGestures::addNoteAtZoneClick (juce::Point<float> position, bool alt)
     const int id = sequence.addNoteAt (g.yToNoteNumber (position.y), beat, length);
     roll.applyExpressionDefaults (id);
     roll.copySourceDesignToNote (id);
-    // Stand-in: retuning a new note for the root waits for the tuning tool's retune.
+    tuningsnap::retuneForRootChange (roll, id);
     roll.rollView.focusedNoteId = id;
     roll.rollView.selectedNoteIds = {id};
     roll.syncFromModel ();

@@ -94,6 +94,12 @@ void PianoRollEditor::mouseWheelMove (const juce::MouseEvent& e, const juce::Mou
         repaint ();
         return;
     }
+    if (panels.tuningSnapModalOpen)
+    {
+        if (vertical)
+            tuningSnap.wheel (e.position, dy);
+        return;
+    }
     if (panels.playbackSettingsOpen && vertical)
     {
         panels.modalSlide = juce::jmax (0.0f, panels.modalSlide - 60.0f * dy);

@@ -2,6 +2,7 @@
 #include "tests/roll/FakeRollHost.h"
 #include "tests/roll/RollNotesFixture.h"
 #include "tests/support/TempHome.h"
+#include "tools/tuning/windows/TuneDialog.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,12 @@ struct LauncherFixture : test::RollNotesFixture
     RollLaunchers& launchers = roll.launchers;
 
     LauncherFixture () { roll.setHost (&host); }
-    ~LauncherFixture () override { roll.setHost (nullptr); }
+    ~LauncherFixture () override
+    {
+        roll.setHost (nullptr);
+        // A closed window is deleted on the message loop: before the loop and the display go.
+        juce::MessageManager::getInstance ()->runDispatchLoopUntil (20);
+    }
 
     KeyboardMidiDialog* keyboardDialog ()
     {
@@ -89,7 +95,7 @@ TEST_F (LauncherFixture, TuneRetunesNotesWholeAndPointsSinglyInOneStep)
     const auto depth = undoDepth ();
     launchers.showTuneDialog ();
     ASSERT_NE (tuneDialog (), nullptr);
-    EXPECT_EQ (tuneDialog ()->rootId, 1); // the lowest note, C
+    EXPECT_EQ (tuneDialog ()->rootId (), 1); // the lowest note, C
     tuneDialog ()->cancel ();
     EXPECT_EQ (tuneDialog (), nullptr);
     EXPECT_EQ (notesXml (), before);
@@ -98,10 +104,10 @@ TEST_F (LauncherFixture, TuneRetunesNotesWholeAndPointsSinglyInOneStep)
     launchers.showTuneDialog ();
     auto* dialog = tuneDialog ();
     ASSERT_NE (dialog, nullptr);
-    dialog->presetIndex = presetIndex (*dialog, "5-Limit Major");
-    ASSERT_GE (dialog->presetIndex, 0);
+    dialog->selectedPreset = presetIndex (*dialog, "5-Limit Major");
+    ASSERT_GE (dialog->selectedPreset, 0);
     dialog->autoRoot = false;
-    const auto preset = dialog->selectedPreset ();
+    const auto preset = dialog->chosenPreset ();
     dialog->apply ();
     EXPECT_EQ (tuneDialog (), nullptr);
     EXPECT_EQ (undoDepth (), depth + 1);
@@ -138,7 +144,7 @@ TEST_F (LauncherFixture, TuneRefusesAnEdoGridAndThePointsWindowTakesTheLowestPoi
     roll.rollView.selectedPoints = {{a, 0}, {a, 1}};
     launchers.showTuneDialogForPoints ();
     ASSERT_NE (tuneDialog (), nullptr);
-    EXPECT_EQ (tuneDialog ()->rootId, 63 % 12 + 1); // 63 and 65 (65.4 rounded)
+    EXPECT_EQ (tuneDialog ()->rootId (), 63 % 12 + 1); // 63 and 65 (65.4 rounded)
     ASSERT_EQ (tuneDialog ()->notes.size (), 2u);
     EXPECT_DOUBLE_EQ (tuneDialog ()->notes[1].start, 1.0);
     EXPECT_EQ (tuneDialog ()->notes[1].len, 0.0);

@@ -3,6 +3,7 @@
 #include "tools/generators/windows/ChopDialog.h"
 #include "tools/generators/windows/LFODialog.h"
 #include "tools/generators/windows/RampDialog.h"
+#include "tools/tuning/windows/TuneDialog.h"
 #include "ui/ConfirmDialog.h"
 
 #include <gtest/gtest.h>

@@ -27,26 +27,4 @@ void ToolDialog::paint (juce::Graphics& g)
 
 Oscilloscope::~Oscilloscope () = default;
 
-void TuneDialog::setNotes (std::vector<NoteData> shown)
-{
-    notes = std::move (shown);
-    if (notes.empty ())
-        return;
-    int lowest = 127;
-    for (const auto& n : notes)
-        lowest = std::min (lowest, n.nn);
-    rootId = ((lowest % 12) + 12) % 12 + 1;
-}
-
-const TuningPreset* TuneDialog::selectedPresetPointer () const noexcept
-{
-    return presetIndex >= 0 && presetIndex < (int) presets.size () ? &presets[(size_t) presetIndex] : nullptr;
-}
-
-TuningPreset TuneDialog::selectedPreset () const
-{
-    const auto* p = selectedPresetPointer ();
-    return p != nullptr ? *p : TuningPreset{};
-}
-
 } // namespace quirkstave

@@ -5,7 +5,6 @@
 #include "model/NoteData.h"
 #include "tools/generators/Arpeggio.h"
 #include "tools/generators/Ramp.h"
-#include "tools/tuning/TuningPreset.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -71,8 +70,6 @@ private:
     };
 
 QUIRKSTAVE_PENDING_TOOL_DIALOG (RhythmDialog, "Rhythm")
-QUIRKSTAVE_PENDING_TOOL_DIALOG (SimplifyDialog, "Simplify")
-QUIRKSTAVE_PENDING_TOOL_DIALOG (PitchSimplifyDialog, "Simplify")
 
 #undef QUIRKSTAVE_PENDING_TOOL_DIALOG
 
@@ -121,28 +118,6 @@ public:
     std::function<void (bool)> onToggle;
     std::function<void (int)> onOctave;
     std::function<void ()> onClose;
-};
-
-/** The Tune window: the presets, the chosen one, Root (item ids 1..12), Auto and the reference
-    frequency. onApply is "Apply Tuning". */
-class TuneDialog : public ToolDialog
-{
-public:
-    QUIRKSTAVE_STAND_IN ("Stand-in: TuneDialog waits for its controls; its values are set directly");
-    TuneDialog () : ToolDialog ("Tune") {}
-
-    std::vector<TuningPreset> presets;
-    int presetIndex = 0;
-    int rootId = 1;
-    bool autoRoot = true;
-    double reference = 440.0;
-    std::vector<NoteData> notes;
-
-    /** The notes shown; Root becomes the lowest note's pitch class. */
-    void setNotes (std::vector<NoteData> shown);
-    /** The chosen preset, null when the index is outside the list. */
-    const TuningPreset* selectedPresetPointer () const noexcept;
-    TuningPreset selectedPreset () const;
 };
 
 } // namespace quirkstave

@@ -1,0 +1,592 @@
+#include "roll/RollTuningSnap.h"
+
+#include "appearance/Theme.h"
+#include "model/ThreadContract.h"
+#include "roll/PianoRollEditor.h"
+#include "roll/TuningSnapModal.h"
+#include "settings/AppSettings.h"
+#include "tools/tuning/EdoGridSteps.h"
+#include "tools/tuning/MtsEspClient.h"
+#include "tools/tuning/TuningApply.h"
+#include "tools/tuning/TuningFiles.h"
+#include "ui/ConfirmDialog.h"
+#include "ui/DeferredRemoval.h"
+#include "ui/UiFonts.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+namespace quirkstave
+{
+
+namespace
+{
+bool isFlat (const NoteData& n)
+{
+    for (const auto& p : n.PP)
+        if (std::abs (p.p - n.PP.front ().p) > 1e-6)
+            return false;
+    return true;
+}
+
+double firstOffset (const NoteData& n)
+{
+    return n.PP.empty () ? 0.0 : n.PP.front ().p;
+}
+
+bool twelveTet (int division)
+{
+    return division < 2 || division == 12;
+}
+
+juce::String gridName (int division)
+{
+    return division == 12 ? juce::String ("12-TET") : juce::String (division) + "-EDO";
+}
+
+juce::String plural (int n, const char* one, const char* many)
+{
+    return juce::String (n) + (n == 1 ? one : many);
+}
+
+/** The nearest whole semitone on 12-TET, else the nearest step of 12 / n from pitch 60. */
+double snapPitchToDivision (double pitch, int division)
+{
+    if (twelveTet (division))
+        return juce::jlimit (0.0, 127.0, std::round (pitch));
+    const double step = 12.0 / division;
+    return juce::jlimit (0.0, 127.0, 60.0 + std::round ((pitch - 60.0) / step) * step);
+}
+} // namespace
+
+RollTuningSnap::RollTuningSnap (PianoRollEditor& r) : roll (r), modalState (std::make_unique<Modal> ())
+{
+    roll.painter.tuningSnapModalPainter = [this] (juce::Graphics& g) { paintModal (g); };
+}
+
+RollTuningSnap::~RollTuningSnap () = default;
+
+//============================================================================== state
+namespace
+{
+std::vector<TuningPreset> tuningList ()
+{
+    auto list = builtInTuningPresets ();
+    for (auto& saved : readTuningFile ())
+        list.push_back (std::move (saved));
+    return list;
+}
+} // namespace
+
+void RollTuningSnap::syncTuning ()
+{
+    const int index = roll.getTuneSnap ().index;
+    roll.rollView.tuningSourceId = index == mtsEspTuningIndex ? mtsEspTuningIndex : 0;
+    if (index != mtsEspTuningIndex)
+    {
+        const auto list = tuningList ();
+        modalState->builtInCount = (int) builtInTuningPresets ().size ();
+        modalState->presets = list;
+        if (index >= 0 && index < (int) list.size ())
+            roll.tuningSnapPreset = list[(size_t) index];
+        else
+            roll.tuningSnapPreset.reset ();
+        return;
+    }
+
+    auto& tick = roll.tick;
+    if (tick.mtsClient == nullptr && tick.makeMtsClient)
+        tick.mtsClient = tick.makeMtsClient ();
+    const auto* client = tick.mtsClient.get ();
+    TuningPreset preset;
+    preset.name = "MTS-ESP";
+    preset.category = "MTS-ESP";
+    preset.rootDependent = false;
+    preset.numIntervals = 12;
+    preset.periodCents = 1200.0;
+    preset.kbmMiddleNote = -1;
+    preset.builtIn = true;
+    if (client != nullptr && client->hasMaster ())
+    {
+        if (const auto name = client->getScaleName (); name.isNotEmpty ())
+            preset.name << ": " << name;
+        for (int key = 0; key < 128; ++key)
+            preset.keyPitches.push_back (key + client->retuningSemitones (key));
+    }
+    tick.mtsSignature = computeMtsSignature (client);
+    if (preset.hasKeyTable ())
+        roll.tuningSnapPreset = preset;
+    else
+        roll.tuningSnapPreset.reset ();
+}
+
+bool RollTuningSnap::tuningFitsPitchDivision () const
+{
+    const int division = roll.getPitchDivision ();
+    return twelveTet (division)
+           || (roll.tuningSnapPreset.has_value () && tuningFitsGrid (*roll.tuningSnapPreset, division));
+}
+
+namespace
+{
+int rootOverride (const PianoRollEditor& roll)
+{
+    auto source = roll.getTuneSnap ().rootSource;
+    if (source < 0)
+        source = AppSettings::instance ().jiRootSource;
+    return source == 1 && roll.getScale ().root >= 0 ? roll.getScale ().root : -1;
+}
+
+/** The equal-division retune of one note: a flat note takes its step's tuned pitch, a bent note
+    (or the given points) each the nearest degree. */
+bool retuneOnDivision (NoteSequence& sequence, const NoteData& note, const std::vector<NoteData>& bass,
+                       const TuningPreset& tuning, int division, double hz, int root,
+                       const std::optional<std::vector<int>>& points)
+{
+    if (points.has_value () && points->empty ())
+        return false;
+    const auto degrees = tuning.degreeCents (division);
+    if ((int) degrees.size () != division)
+        return false;
+    const EdoGrid grid{division, 60.0};
+    const double r = tuning.referenceOffsetSemitones (hz), step = grid.step ();
+    const double base = note.nn + note.mp;
+    const auto rootRowFor = [&] (int degree)
+    {
+        if (tuning.kbmMiddleNote >= 0)
+            return (int) std::round ((tuning.kbmMiddleNote - 60) / step);
+        return tuning.rootDependent ? ((degree % division) + division) % division : 0;
+    };
+    bool changed = false;
+
+    if (! points.has_value () && isFlat (note))
+    {
+        const int s = gridStep (note, degrees, grid, tuning, r);
+        int u = rootDegreeAt (note.start, tuning, root, grid, bass, note, r);
+        if (u == -1)
+            u = ((s % division) + division) % division;
+        const double target = gridRowPitch (degrees, grid, s, rootRowFor (u), r) - base;
+        if (note.PP.empty ())
+        {
+            if (std::abs (target) <= 1e-4)
+                return false;
+            sequence.insertPitchPointAt (note.id, 0.0, target);
+            sequence.insertPitchPointAt (note.id, 1.0, target);
+            return true;
+        }
+        for (int i = 0; i < (int) note.PP.size (); ++i)
+            if (std::abs (note.PP[(size_t) i].p - target) > 1e-4)
+            {
+                sequence.movePitchPoint (note.id, i, note.PP[(size_t) i].t, target);
+                changed = true;
+            }
+        return changed;
+    }
+
+    for (int i = 0; i < (int) note.PP.size (); ++i)
+    {
+        if (points.has_value () && std::find (points->begin (), points->end (), i) == points->end ())
+            continue;
+        const auto& p = note.PP[(size_t) i];
+        const double v = base + p.p;
+        int w = 0;
+        if (tuning.rootDependent)
+        {
+            if (root >= 0)
+                w = grid.nearestDegree (root);
+            else
+            {
+                const double beat = note.start + note.len * p.t;
+                const bool endInclusive = note.len > 0.0 && beat >= note.endBeat () - 1e-9;
+                if (otherNoteSoundsAt (bass, beat, note))
+                    w = gridDegreeAt (bass, beat, grid, note.id, r, &tuning, endInclusive);
+                else
+                    w = (int) std::round ((v - r - 60.0) / step);
+            }
+        }
+        const double P = 60.0 + rootRowFor (w) * step;
+        const double x = (v - r - P) * 100.0;
+        double best = 0.0, bestDistance = std::numeric_limits<double>::max ();
+        const int octave = (int) std::floor (x / 1200.0);
+        for (int j = octave - 1; j <= octave + 1; ++j)
+            for (const double d : degrees)
+            {
+                const double g = j * 1200.0 + d;
+                if (std::abs (g - x) < bestDistance - 1e-9)
+                    bestDistance = std::abs (g - x), best = g;
+            }
+        const double value = best / 100.0 + P + r - base;
+        if (std::abs (p.p - value) > 1e-4)
+        {
+            sequence.movePitchPoint (note.id, i, p.t, value);
+            changed = true;
+        }
+    }
+    return changed;
+}
+} // namespace
+
+namespace
+{
+bool retuneNote (const PianoRollEditor& roll, NoteSequence& sequence, int id, const std::vector<NoteData>& bass,
+                 int root)
+{
+    NoteData note;
+    if (! sequence.getNote (id, note) || note.jif >= 1 || ! roll.tuningSnapPreset.has_value ())
+        return false;
+    const auto& tuning = *roll.tuningSnapPreset;
+    const double hz = roll.getTuneSnap ().hz;
+    const int division = roll.getPitchDivision ();
+    if (twelveTet (division))
+        return retuneNoteToPreset (sequence, id, tuning, bass, hz, root);
+    return retuneOnDivision (sequence, note, bass, tuning, division, hz, root, std::nullopt);
+}
+
+double plainGridOffset (const PianoRollEditor& roll, const NoteData& note)
+{
+    const double v = firstOffset (note);
+    const int division = roll.getPitchDivision ();
+    if (twelveTet (division))
+        return std::round (v);
+    const double hz = roll.getTuneSnap ().hz;
+    const auto& tuning = roll.tuningSnapPreset;
+    const double d = tuning.has_value ()            ? tuning->referenceOffsetSemitones (hz)
+                     : std::abs (hz - 440.0) > 0.01 ? 12.0 * std::log2 (hz / 440.0)
+                                                    : 0.0;
+    return gridSnapOffset (note, EdoGrid{division, 60.0}, d, tuning.has_value () ? &*tuning : nullptr);
+}
+} // namespace
+
+int RollTuningSnap::countStaleTunedNotes ()
+{
+    const auto notes = roll.getSequence ().getNotesCopy ();
+    const int division = roll.getPitchDivision ();
+    const bool on = roll.getTuneSnap ().on;
+    if (on && ! twelveTet (division) && ! roll.tuningSnapPreset.has_value ())
+        syncTuning ();
+    if (on && tuningFitsPitchDivision ())
+    {
+        if (! roll.tuningSnapPreset.has_value ())
+            syncTuning ();
+        if (! roll.tuningSnapPreset.has_value ())
+            return 0;
+        NoteSequence scratch;
+        scratch.setNotes (notes);
+        const int root = rootOverride (roll);
+        for (const auto& n : notes)
+            if (isFlat (n))
+                retuneNote (roll, scratch, n.id, notes, root);
+        int count = 0;
+        for (const auto& n : notes)
+        {
+            NoteData tuned;
+            if (n.jif >= 1 || ! isFlat (n) || ! scratch.getNote (n.id, tuned))
+                continue;
+            if (std::abs (firstOffset (tuned) - firstOffset (n)) > 1e-4)
+                ++count;
+        }
+        return count;
+    }
+    int count = 0;
+    for (const auto& n : notes)
+        if (n.jif < 1 && ! n.PP.empty () && isFlat (n) && std::abs (firstOffset (n) - plainGridOffset (roll, n)) > 1e-4)
+            ++count;
+    return count;
+}
+
+void RollTuningSnap::updateTuningFollowHint ()
+{
+    const auto& snap = roll.getTuneSnap ();
+    if (! snap.on || snap.index != mtsEspTuningIndex)
+    {
+        modalState->staleTunedNoteCount = countStaleTunedNotes ();
+        const int n = modalState->staleTunedNoteCount;
+        if (! isOpen () && n > 0)
+            roll.showToast (
+                plural (n, " note follows", " notes follow") + " the old tuning - open Tuning Snap to update", 3500);
+    }
+    else if (isOpen ())
+        modalState->staleTunedNoteCount = countStaleTunedNotes ();
+    roll.repaint ();
+}
+
+void RollTuningSnap::setReferencePitch (double hz)
+{
+    auto snap = roll.getTuneSnap ();
+    const double value = juce::jlimit (380.0, 480.0, hz);
+    if (std::abs (value - snap.hz) < 1e-9)
+        return;
+    snap.hz = value;
+    roll.setTuneSnap (snap);
+    updateTuningFollowHint ();
+    roll.repaint ();
+}
+
+void RollTuningSnap::showReferencePitchMenu ()
+{
+    static const std::pair<const char*, double> items[] = {{"A = 415 Hz  (Baroque)", 415.0},
+                                                           {"A = 430 Hz  (Classical)", 430.0},
+                                                           {"A = 432 Hz", 432.0},
+                                                           {"A = 435 Hz  (French, 1859)", 435.0},
+                                                           {"A = 440 Hz  (standard)", 440.0},
+                                                           {"A = 442 Hz  (orchestras)", 442.0},
+                                                           {"A = 443 Hz", 443.0},
+                                                           {"A = 444 Hz", 444.0}};
+    juce::PopupMenu menu;
+    const double hz = roll.getTuneSnap ().hz;
+    for (int i = 0; i < 8; ++i)
+        menu.addItem (i + 1, items[i].first, true, std::abs (hz - items[i].second) < 1e-6);
+    menu.addSeparator ();
+    menu.addItem (100, "Type a value...");
+    juce::Component::SafePointer<PianoRollEditor> safe (&roll);
+    const auto area = roll.localAreaToGlobal (modalState->reference.getSmallestIntegerContainer ());
+    roll.menus.showMenu (
+        menu, RollMenus::Kind::snap,
+        [this, safe] (int result)
+        {
+            if (safe == nullptr || result == 0)
+                return;
+            if (result >= 1 && result <= 8)
+                setReferencePitch (items[result - 1].second);
+            else if (result == 100)
+                roll.toolWindows.showConfirmDialog ("Reference pitch", "The frequency of A in Hz (380 to 480).", "Set",
+                                                    juce::String (roll.getTuneSnap ().hz, 1), "A =",
+                                                    [this] (const juce::String& text)
+                                                    {
+                                                        double value = 0.0;
+                                                        if (readFiniteNumber (text.trim (), value) && value > 0.0)
+                                                            setReferencePitch (value);
+                                                    });
+        },
+        area);
+}
+
+void RollTuningSnap::retuneToGrid ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    auto& sequence = roll.getSequence ();
+    const auto notes = sequence.getNotesCopy ();
+    std::vector<int> flat;
+    int bent = 0;
+    for (const auto& n : notes)
+        (isFlat (n) ? flat.push_back (n.id) : (void) ++bent);
+    std::sort (flat.begin (), flat.end ());
+
+    auto snap = roll.getTuneSnap ();
+    const int division = roll.getPitchDivision ();
+    if (snap.on && ! roll.tuningSnapPreset.has_value ())
+        syncTuning ();
+    const bool misfit =
+        snap.on && ! twelveTet (division)
+        && (! roll.tuningSnapPreset.has_value () || ! tuningFitsGrid (*roll.tuningSnapPreset, division));
+    auto& stale = modalState->staleTunedNoteCount;
+
+    if (! snap.on || misfit)
+    {
+        if (countStaleTunedNotes () > 0)
+        {
+            sequence.pushUndoSnapshot ();
+            int k = 0;
+            for (const auto& n : notes)
+            {
+                if (n.jif >= 1 || n.PP.empty () || ! isFlat (n))
+                    continue;
+                const double offset = plainGridOffset (roll, n);
+                if (std::abs (firstOffset (n) - offset) <= 1e-4)
+                    continue;
+                for (int i = 0; i < (int) n.PP.size (); ++i)
+                    sequence.movePitchPoint (n.id, i, n.PP[(size_t) i].t, offset);
+                ++k;
+            }
+            stale = 0;
+            roll.showToast ("Reset " + plural (k, " note", " notes")
+                                + (twelveTet (division) ? juce::String (" to 12-TET")
+                                                        : " to the " + juce::String (division) + "-EDO grid"),
+                            2500);
+            roll.syncFromModel ();
+            roll.repaint ();
+            return;
+        }
+        if (! snap.on)
+        {
+            snap.on = true;
+            roll.setTuneSnap (snap);
+            syncTuning ();
+        }
+    }
+
+    if (! roll.tuningSnapPreset.has_value ())
+        syncTuning ();
+    if (twelveTet (division) || tuningFitsPitchDivision ())
+    {
+        if (flat.empty ())
+        {
+            roll.showToast (bent > 0 ? "Only bent notes here - their drawn curves are kept" : "No notes to retune",
+                            2500);
+            roll.repaint ();
+            return;
+        }
+        if (! roll.tuningSnapPreset.has_value ())
+        {
+            roll.showToast ("No tuning is loaded - choose one in Tuning Snap", 2500);
+            roll.repaint ();
+            return;
+        }
+        sequence.pushUndoSnapshot ();
+        const int root = rootOverride (roll);
+        for (const int id : flat)
+            retuneNote (roll, sequence, id, notes, root);
+        stale = 0;
+        juce::String text =
+            "Retuned " + plural ((int) flat.size (), " note to ", " notes to ") + roll.tuningSnapPreset->name;
+        if (bent > 0)
+            text << "  (" << bent << " bent kept as drawn)";
+        roll.showToast (text, 3000);
+    }
+    else
+        roll.showToast (edoGridHint (division), 3000);
+    roll.syncFromModel ();
+    roll.repaint ();
+}
+
+void RollTuningSnap::selectTuning (int index)
+{
+    auto snap = roll.getTuneSnap ();
+    snap.index = index;
+    snap.on = true;
+    roll.setTuneSnap (snap);
+    syncTuning ();
+    roll.updateKeysWidth ();
+    updateTuningFollowHint ();
+    roll.repaint ();
+}
+
+void RollTuningSnap::setSnapOn (bool on)
+{
+    auto snap = roll.getTuneSnap ();
+    if (snap.on == on)
+        return;
+    snap.on = on;
+    roll.setTuneSnap (snap);
+    if (on)
+        syncTuning ();
+    updateTuningFollowHint ();
+    roll.updateKeysWidth ();
+    roll.repaint ();
+}
+
+void RollTuningSnap::setRootSource (int source)
+{
+    auto snap = roll.getTuneSnap ();
+    snap.rootSource = source;
+    roll.setTuneSnap (snap);
+    auto& settings = AppSettings::instance ();
+    settings.set (&AppSettings::jiRootSource, source);
+    settings.save ();
+    updateTuningFollowHint ();
+    roll.repaint ();
+}
+
+void RollTuningSnap::changePitchDivision (int divisions)
+{
+    if (divisions < 2 || divisions > 128)
+        return;
+    const int previous = roll.getPitchDivision ();
+    roll.setPitchDivision (divisions);
+    roll.repaint ();
+    if (previous == divisions)
+        return;
+
+    modalState->staleTunedNoteCount = countStaleTunedNotes ();
+    if (roll.getSequence ().getNotesCopy ().empty ())
+        return;
+    auto& windows = roll.toolWindows;
+    if (auto* old = dynamic_cast<ConfirmDialog*> (windows.confirmDialog.get ()))
+        old->onResult = nullptr;
+    removeChildAndDeleteLater (roll, windows.confirmDialog);
+    const auto name = gridName (divisions);
+    auto dialog = std::make_unique<ConfirmDialog> (
+        "Grid changed to " + name,
+        "Keep everything sounding as it is, or conform existing notes to the nearest " + name
+            + " degree?  Conform is one undoable step; pitch curves ride along unchanged.",
+        "Conform notes", 0, "Don't conform");
+    juce::Component::SafePointer<PianoRollEditor> safe (&roll);
+    dialog->onResult = [this, safe] (bool conform)
+    {
+        if (safe == nullptr)
+            return;
+        if (conform)
+        {
+            auto& sequence = roll.getSequence ();
+            sequence.pushUndoSnapshot ();
+            for (const auto& n : sequence.getNotesCopy ())
+            {
+                const double d = snapPitchToDivision (n.nn + n.mp, roll.getPitchDivision ());
+                const int e = juce::jlimit (0, 127, (int) std::round (d));
+                sequence.moveNote (n.id, e, std::max (n.start, 0.0));
+                sequence.setNoteFineTune (n.id, juce::jlimit (-0.5, 0.5, d - e));
+            }
+            roll.syncFromModel ();
+            modalState->staleTunedNoteCount = countStaleTunedNotes ();
+        }
+        removeChildAndDeleteLater (roll, roll.toolWindows.confirmDialog);
+        roll.repaint ();
+    };
+    auto* shown = dialog.get ();
+    windows.confirmDialog = std::move (dialog);
+    roll.addAndMakeVisible (shown);
+    shown->setBounds (roll.getLocalBounds ());
+    shown->toFront (true);
+}
+
+//============================================================================== gestures
+void tuningsnap::retuneForRootChange (PianoRollEditor& roll, int noteId)
+{
+    auto& snap = roll.tuningSnap;
+    if (! roll.getTuneSnap ().on)
+        return;
+    const bool wasLoaded = roll.tuningSnapPreset.has_value ();
+    if (! wasLoaded)
+        snap.syncTuning ();
+    if (! roll.tuningSnapPreset.has_value () || ! snap.tuningFitsPitchDivision ())
+        return;
+    auto& sequence = roll.getSequence ();
+    const auto notes = sequence.getNotesCopy ();
+    const int root = rootOverride (roll);
+    retuneNote (roll, sequence, noteId, notes, root);
+    NoteData note;
+    if (! wasLoaded || ! sequence.getNote (noteId, note))
+        return;
+    // The notes sounding with it may have a new bass; only a tuning that follows the bass moves them.
+    if (! roll.tuningSnapPreset->rootDependent || root >= 0)
+        return;
+    for (const auto& other : sequence.getNotesCopy ())
+        if (other.id != noteId && other.start < note.endBeat () && other.endBeat () > note.start && isFlat (other))
+            retuneNote (roll, sequence, other.id, sequence.getNotesCopy (), -1);
+}
+
+//============================================================================== the modal
+void RollTuningSnap::open ()
+{
+    roll.panels.tuningSnapModalOpen = true;
+    roll.repaint ();
+}
+
+void RollTuningSnap::close ()
+{
+    roll.panels.tuningSnapModalOpen = false;
+    roll.repaint ();
+}
+
+bool RollTuningSnap::isOpen () const noexcept
+{
+    return roll.panels.tuningSnapModalOpen;
+}
+
+int RollTuningSnap::staleCount () const noexcept
+{
+    return modalState->staleTunedNoteCount;
+}
+
+} // namespace quirkstave

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+namespace quirkstave
+{
+
+class PianoRollEditor;
+
+/** Tuning Snap: the loaded tuning the roll's snapping lands notes on, the count of notes that still
+    carry an older tuning, RETUNE and RESET, the reference A, and the TUNING SNAP modal that the
+    roll paints over itself and feeds its presses, moves and wheel. The persisted choice lives in
+    the roll's TuneSnap record and pitch division; the loaded tuning in tuningSnapPreset.
+    Message thread. */
+class RollTuningSnap
+{
+public:
+    explicit RollTuningSnap (PianoRollEditor& r);
+    ~RollTuningSnap ();
+
+    /** The index that follows the MTS-ESP master instead of a list entry. */
+    static constexpr int mtsEspTuningIndex = 900000;
+
+    /** Loads the chosen tuning (built-ins, then the saved tunings) or the master's table. */
+    void syncTuning ();
+    /** Notes RETUNE (snap on) or RESET (snap off) would change. */
+    int countStaleTunedNotes ();
+    /** Recounts the stale notes; with the modal closed a toast tells of them. */
+    void updateTuningFollowHint ();
+    /** Clamped to 380..480 Hz. */
+    void setReferencePitch (double hz);
+    void showReferencePitchMenu ();
+    /** RETUNE brings stale notes onto the loaded tuning; RESET (snap off, or a grid the tuning
+        does not fit) returns them to the plain grid. One undo step. */
+    void retuneToGrid ();
+    void selectTuning (int index);
+    void setSnapOn (bool on);
+    void setRootSource (int source);
+    /** The pitch division, stale notes counted afresh. */
+    void changePitchDivision (int divisions);
+    bool tuningFitsPitchDivision () const;
+
+    void open ();
+    void close ();
+    bool isOpen () const noexcept;
+    int staleCount () const noexcept;
+
+    /** The modal over the whole roll; records the hit rectangles. */
+    void paintModal (juce::Graphics&);
+    /** A press while the modal is open; always taken. */
+    bool press (juce::Point<float> p);
+    /** Cursor and hover repaint. */
+    void mouseMove (juce::Point<float> p);
+    /** The wheel inside the panel scrolls the list or the panel; true when taken. */
+    bool wheel (juce::Point<float> p, float deltaY);
+
+    struct Modal;
+    /** The modal's state and the rectangles of its last paint (tests read them). */
+    Modal& modal () noexcept { return *modalState; }
+
+private:
+    PianoRollEditor& roll;
+    std::unique_ptr<Modal> modalState;
+};
+
+} // namespace quirkstave

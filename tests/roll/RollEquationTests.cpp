@@ -1,0 +1,148 @@
+#include "roll/PianoRollEditor.h"
+#include "roll/RollEquation.h"
+#include "tests/roll/RollNotesFixture.h"
+#include "tests/support/Snapshots.h"
+#include "tools/equation/windows/EquationDialog.h"
+
+#include <gtest/gtest.h>
+
+using namespace quirkstave;
+
+namespace
+{
+struct EquationFixture : test::RollNotesFixture
+{
+    ~EquationFixture () override { juce::MessageManager::getInstance ()->runDispatchLoopUntil (20); }
+    EquationDialog* panel () { return dynamic_cast<EquationDialog*> (roll.toolWindows.equationDialog.get ()); }
+    /** Text as typed: the field reports it on the message loop. */
+    void type (juce::TextEditor& f, const juce::String& text)
+    {
+        f.setText (text, true);
+        juce::MessageManager::getInstance ()->runDispatchLoopUntil (10);
+    }
+    void type (EquationDialog::Field field, const juce::String& text) { type (panel ()->fields[(size_t) field], text); }
+    void press (juce::Point<int> at)
+    {
+        const auto p = at.toFloat ();
+        panel ()->mouseDown (juce::MouseEvent (juce::Desktop::getInstance ().getMainMouseSource (), p,
+                                               juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), 1.0f, 0, 0,
+                                               0, 0, panel (), panel (), juce::Time::getCurrentTime (), p,
+                                               juce::Time::getCurrentTime (), 1, false));
+    }
+};
+
+TEST_F (EquationFixture, TheLoopSetsTheSpanAndPlaceIsOneStepThatSelectsTheNotes)
+{
+    roll.rollView.loopRangeOn = true;
+    roll.rollView.loopRangeStart = 8.0;
+    roll.rollView.loopRangeEnd = 16.0;
+    ASSERT_TRUE (equationtool::showEquationDialog (roll));
+    auto* p = panel ();
+    ASSERT_NE (p, nullptr);
+    EXPECT_EQ (p->getParentComponent (), &roll);
+    EXPECT_EQ (p->fields[EquationDialog::startField].getText (), "3") << "bar 3 in 4/4";
+    EXPECT_EQ (p->fields[EquationDialog::lengthField].getText (), "2");
+    EXPECT_TRUE (equationtool::showEquationDialog (roll));
+    EXPECT_EQ (panel (), p) << "a second press opens no second panel";
+    EXPECT_LE (p->getRight (), roll.getWidth ());
+
+    p->settings.notesMode = true;
+    p->settings.stepBeats = 0.5;
+    equationtool::refreshEquationPreview (roll);
+    ASSERT_EQ (p->previewNotes.size (), 16u);
+    EXPECT_EQ (p->countText (), "16 notes");
+    const auto depth = undoDepth ();
+    const auto ids = equationtool::placeEquationNotes (roll);
+    EXPECT_EQ (ids.size (), 16u);
+    EXPECT_EQ (undoDepth (), depth + 1);
+    EXPECT_EQ (sequence.getNoteCount (), 16);
+    EXPECT_EQ (roll.rollView.selectedNoteIds.size (), 16u);
+    EXPECT_EQ (roll.getToastText (), "Placed 16 notes from y = sin(x)");
+    EXPECT_EQ (panel (), nullptr);
+    sequence.undo ();
+    EXPECT_EQ (sequence.getNoteCount (), 0) << "one undo removes them all";
+}
+
+TEST_F (EquationFixture, AFailingEquationKeepsThePanelAndCancelRemembers)
+{
+    equationtool::showEquationDialog (roll);
+    auto* p = panel ();
+    type (p->editor, "y = (");
+    EXPECT_FALSE (p->previewError.isEmpty ());
+    EXPECT_TRUE (equationtool::placeEquationNotes (roll).empty ());
+    EXPECT_EQ (roll.getToastText (), p->previewError);
+    EXPECT_NE (panel (), nullptr);
+    EXPECT_EQ (sequence.getNoteCount (), 0);
+
+    type (p->editor, "x * a");
+    EXPECT_TRUE (p->sliders[0].isVisible ()) << "the equation uses a";
+    EXPECT_FALSE (p->sliders[1].isVisible ());
+    p->cancelButton.onClick ();
+    EXPECT_EQ (panel (), nullptr);
+    EXPECT_EQ (equationtool::lastEquationSettings (roll).text, "x * a");
+    equationtool::showEquationDialog (roll);
+    EXPECT_EQ (panel ()->editor.getText (), "x * a");
+}
+
+TEST_F (EquationFixture, FieldRules)
+{
+    equationtool::showEquationDialog (roll);
+    auto* p = panel ();
+    struct Case
+    {
+        EquationDialog::Field field;
+        const char* text;
+        double EquationGen::Settings::*member;
+        double expected;
+    } cases[] = {
+        {EquationDialog::startField, "2", &EquationGen::Settings::startBeat, 4.0},
+        {EquationDialog::startField, "0", &EquationGen::Settings::startBeat, 4.0},
+        {EquationDialog::startField, "ab", &EquationGen::Settings::startBeat, 4.0},
+        {EquationDialog::xFromField, "-1e3", &EquationGen::Settings::xFrom, -1000.0},
+        {EquationDialog::xFromField, "", &EquationGen::Settings::xFrom, -1000.0},
+        {EquationDialog::jumpField, "-2", &EquationGen::Settings::jumpThreshold, 0.0},
+        {EquationDialog::spanField, "0", &EquationGen::Settings::pitchSpan, 12.0},
+    };
+    for (const auto& k : cases)
+    {
+        type (k.field, k.text);
+        EXPECT_DOUBLE_EQ (p->settings.*k.member, k.expected) << k.text;
+    }
+    p->beatsPerBar = 3.0;
+    type (EquationDialog::lengthField, "0.5");
+    EXPECT_DOUBLE_EQ (p->settings.lengthBeats, 1.5);
+    EXPECT_EQ (EquationDialog::formatFieldNumber (-6.2832), "-6.283");
+    EXPECT_EQ (EquationDialog::formatFieldNumber (4.0), "4");
+    EXPECT_EQ (EquationDialog::formatFieldNumber (0.25), "0.25");
+
+    // Notes sets Semitone snap and Glide sets it back, until a snap pill was chosen.
+    press (p->notesRect.getCentre ());
+    EXPECT_TRUE (p->settings.notesMode);
+    EXPECT_EQ (p->settings.snapMode, 1);
+    press (p->glideRect.getCentre ());
+    EXPECT_EQ (p->settings.snapMode, 0);
+    press (p->moreRect.getCentre ());
+    ASSERT_TRUE (p->moreOpen);
+    press (p->snapRects[2].getCentre ());
+    press (p->notesRect.getCentre ());
+    EXPECT_EQ (p->settings.snapMode, 2) << "a chosen snap stays";
+
+    const auto image = paintOnce ();
+    test::writePng (image, "equation-panel");
+}
+
+TEST_F (EquationFixture, ScaleAndGridSnap)
+{
+    roll.setPitchDivision (19);
+    const double step = 12.0 / 19.0;
+    EXPECT_NEAR (equationtool::equationSnapPitch (roll, 60.0 + 2.4 * step), 60.0 + 2 * step, 1e-12);
+    roll.setPitchDivision (12);
+    auto& grid = roll.getNaming ().grid;
+    grid.scaleHighlight = true;
+    grid.scaleRoot = 0;
+    grid.scaleMode = 0;
+    EXPECT_EQ (equationtool::equationSnapPitch (roll, 61.4), 62.0);
+    EXPECT_EQ (equationtool::equationSnapPitch (roll, 60.6), 60.0);
+    EXPECT_EQ (equationtool::equationSnapPitch (roll, 64.0), 64.0);
+}
+} // namespace

@@ -1,0 +1,209 @@
+#include "roll/PianoRollEditor.h"
+#include "tests/roll/RollNotesFixture.h"
+#include "tests/support/TempHome.h"
+#include "tools/simplify/PointReduction.h"
+#include "tools/simplify/windows/PitchSimplifyDialog.h"
+#include "tools/simplify/windows/SimplifyDialog.h"
+
+#include <gtest/gtest.h>
+
+using namespace quirkstave;
+
+namespace
+{
+PitchCurve wobble (int n)
+{
+    PitchCurve curve;
+    for (int i = 0; i < n; ++i)
+        curve.push_back ({(double) i / (n - 1), 0.02 * std::sin (i * 1.3)});
+    return curve;
+}
+
+std::vector<AutomationPoint> ramp (int n)
+{
+    std::vector<AutomationPoint> points;
+    for (int i = 0; i < n; ++i)
+    {
+        AutomationPoint p;
+        p.t = (double) i / (n - 1);
+        p.v = i % 2 == 0 ? 0.2 : 0.8;
+        points.push_back (p);
+    }
+    return points;
+}
+
+struct SimplifyFixture : test::RollNotesFixture
+{
+    // Closed windows go on the message loop; they are deleted before the loop itself goes.
+    ~SimplifyFixture () override { juce::MessageManager::getInstance ()->runDispatchLoopUntil (20); }
+    test::TempHome home;
+    RollSimplify& simplify = roll.simplify;
+
+    PitchSimplifyDialog* pitchPanel ()
+    {
+        return dynamic_cast<PitchSimplifyDialog*> (roll.toolWindows.pitchSimplifyDialog.get ());
+    }
+    SimplifyDialog* lanePanel () { return dynamic_cast<SimplifyDialog*> (roll.toolWindows.simplifyDialog.get ()); }
+    void showLane (int tab)
+    {
+        roll.setExpressionPanelOpen (true);
+        roll.lanePanel.state ().activeLaneTab = tab;
+    }
+};
+
+TEST_F (SimplifyFixture, PitchPreviewsStartFromTheSavedCurveApplyIsOneStepCancelRestores)
+{
+    const int a = add (60, 0.0, 2.0, wobble (24));
+    const int b = add (64, 2.0, 2.0, wobble (12));
+    roll.rollView.selectedNoteIds = {a, b};
+    const auto before = notesXml ();
+    const auto depth = undoDepth ();
+
+    simplify.simplifyPitchPoints ();
+    auto* panel = pitchPanel ();
+    ASSERT_NE (panel, nullptr);
+    EXPECT_EQ (panel->getParentComponent (), &roll);
+    EXPECT_EQ (panel->getBounds (), simplify.pitchSimplifyDialogBounds ());
+    EXPECT_EQ (undoDepth (), depth + 1);
+    EXPECT_EQ (panel->noteCount, 2);
+    EXPECT_EQ (panel->pointsBefore, 36);
+    EXPECT_LT (panel->pointsAfter, 36);
+    EXPECT_LT (note (a).PP.size (), 24u) << "the preview is in the model";
+
+    // A second launch while open does nothing; each preview starts over from the saved curves.
+    simplify.simplifyPitchPoints ();
+    EXPECT_EQ (undoDepth (), depth + 1);
+    panel->settings.strength = 0.0;
+    panel->notifyChanged ();
+    const auto gentle = note (a).PP.size ();
+    panel->settings.strength = 1.0;
+    panel->notifyChanged ();
+    panel->settings.strength = 0.0;
+    panel->notifyChanged ();
+    EXPECT_EQ (note (a).PP.size (), gentle);
+
+    panel->cancel ();
+    EXPECT_EQ (notesXml (), before);
+    EXPECT_EQ (undoDepth (), depth + 1) << "the opening step stays";
+    EXPECT_EQ (roll.toolWindows.pitchSimplifyDialog, nullptr);
+
+    // Apply keeps the preview; undo goes back to before the panel opened. The settings are
+    // remembered for the next panel.
+    sequence.undo ();
+    simplify.simplifyPitchPoints ();
+    ASSERT_NE (pitchPanel (), nullptr);
+    EXPECT_DOUBLE_EQ (pitchPanel ()->settings.strength, 0.0);
+    pitchPanel ()->apply ();
+    EXPECT_EQ (pitchPanel (), nullptr);
+    EXPECT_NE (notesXml (), before);
+    sequence.undo ();
+    EXPECT_EQ (notesXml (), before);
+}
+
+TEST_F (SimplifyFixture, ARunOfPointsLeavesTheRestOfTheCurveExactly)
+{
+    const int a = add (60, 0.0, 4.0, wobble (20));
+    const auto original = note (a).PP;
+    std::set<std::pair<int, int>> run;
+    for (int i = 5; i <= 14; ++i)
+        run.insert ({a, i});
+    roll.rollView.selectedPoints = run;
+    simplify.simplifyShortcut ();
+    auto* panel = pitchPanel ();
+    ASSERT_NE (panel, nullptr);
+    EXPECT_EQ (panel->noteCount, 1);
+    EXPECT_EQ (panel->pointsBefore, 10);
+    const auto after = note (a).PP;
+    ASSERT_LT (after.size (), original.size ());
+    const auto tail = original.size () - 15;
+    for (size_t i = 0; i < 5; ++i)
+        EXPECT_EQ (after[i].t, original[i].t);
+    for (size_t i = 0; i < tail; ++i)
+        EXPECT_EQ (after[after.size () - 1 - i].p, original[original.size () - 1 - i].p);
+    panel->apply ();
+    EXPECT_TRUE (roll.rollView.selectedPoints.empty ());
+}
+
+TEST_F (SimplifyFixture, NothingToSimplifyToastsOrOffersTheExpressionLane)
+{
+    const int a = add (60, 0.0, 1.0, wobble (2));
+    roll.rollView.selectedNoteIds = {a};
+    simplify.simplifyPitchPoints ();
+    EXPECT_EQ (roll.getToastText (), "Nothing to simplify: selection has fewer than 3 pitch points");
+    EXPECT_EQ (pitchPanel (), nullptr);
+
+    sequence.setPressurePoints (a, ramp (5));
+    roll.syncFromModel ();
+    showLane (pressureTab);
+    roll.keyPressed (juce::KeyPress ('q', juce::ModifierKeys::ctrlModifier, 0));
+    EXPECT_EQ (roll.getToastText (), "Pitch is already simple - opening Expression Simplify");
+    ASSERT_NE (lanePanel (), nullptr);
+    EXPECT_EQ (lanePanel ()->maxPoints, 5);
+    EXPECT_EQ (lanePanel ()->targetPoints, pointreduction::defaultTargetPoints (5, -1));
+}
+
+TEST_F (SimplifyFixture, LanePreviewsAreStraightAndCancelWritesTheLaneBack)
+{
+    const int a = add (60, 0.0, 1.0);
+    auto curvy = ramp (12);
+    curvy[3].hox = 0.05;
+    sequence.setSlidePoints (a, curvy);
+    roll.syncFromModel ();
+    roll.rollView.selectedNoteIds = {a};
+    showLane (slideTab);
+    const auto before = notesXml ();
+    const auto depth = undoDepth ();
+
+    roll.simplify.simplifyShownLane ();
+    auto* panel = lanePanel ();
+    ASSERT_NE (panel, nullptr);
+    EXPECT_EQ (panel->getBounds (), simplify.simplifyDialogBounds ());
+    EXPECT_EQ (undoDepth (), depth + 1);
+    panel->targetPoints = 3;
+    panel->onChange (3);
+    EXPECT_LE (note (a).SlideP.size (), 3u);
+    for (const auto& p : note (a).SlideP)
+        EXPECT_EQ (p.hox, 0.0);
+    EXPECT_EQ (simplify.lastSimplifyTarget, 3);
+
+    // Opening again replaces the panel and starts from the real lane, not the preview.
+    roll.simplify.showSimplifyDialog ();
+    ASSERT_NE (lanePanel (), nullptr);
+    EXPECT_EQ (lanePanel ()->totalPoints, 12);
+    EXPECT_EQ (lanePanel ()->targetPoints, 3) << "the remembered target";
+    lanePanel ()->cancel ();
+    EXPECT_EQ (notesXml (), before);
+}
+
+TEST_F (SimplifyFixture, CcLaneCancelBringsBackAnLfoAPreviewDropped)
+{
+    const int lane = sequence.addCCLane (1, "Mod", 0);
+    sequence.appendCCLanePoints (lane, ramp (10));
+    auto lanes = sequence.getCCLanesCopy ();
+    LaneLfo lfo;
+    const auto& points = lanes.front ().CCP;
+    lfo.ai0 = 3;
+    lfo.ai1 = 5;
+    lfo.t0 = points[3].t;
+    lfo.t1 = points[5].t;
+    lanes.front ().CCLFO.push_back (lfo);
+    sequence.setCCLanes (lanes);
+    roll.syncFromModel ();
+    showLane (ccTab);
+    roll.lanePanel.state ().activeCcLaneId = lane;
+    const auto before = sequence.getCCLanesCopy ();
+
+    simplify.simplifyShortcut ();
+    auto* panel = lanePanel ();
+    ASSERT_NE (panel, nullptr);
+    EXPECT_EQ (panel->noteCount, 1);
+    EXPECT_EQ (panel->totalPoints, 10);
+    panel->onChange (2);
+    EXPECT_EQ (sequence.getCCLanesCopy ().front ().CCP.size (), 2u);
+    panel->cancel ();
+    const auto after = sequence.getCCLanesCopy ().front ();
+    EXPECT_EQ (after.CCP.size (), before.front ().CCP.size ());
+    EXPECT_EQ (after.CCLFO.size (), before.front ().CCLFO.size ());
+    EXPECT_EQ (lanePanel (), nullptr);
+}
+} // namespace

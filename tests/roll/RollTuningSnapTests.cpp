@@ -1,0 +1,273 @@
+#include "roll/PianoRollEditor.h"
+#include "roll/TuningSnapModal.h"
+#include "tests/roll/RollNotesFixture.h"
+#include "tests/support/Snapshots.h"
+#include "tests/support/TempHome.h"
+#include "tools/tuning/TuningFiles.h"
+#include "tools/tuning/windows/PitchDivisionDialog.h"
+#include "ui/ConfirmDialog.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace quirkstave;
+
+namespace
+{
+struct SnapFixture : test::RollNotesFixture
+{
+    // Closed windows go on the message loop; they are deleted before the loop itself goes.
+    ~SnapFixture () override { juce::MessageManager::getInstance ()->runDispatchLoopUntil (20); }
+    test::TempHome home;
+    RollTuningSnap& snap = roll.tuningSnap;
+    RollTuningSnap::Modal& modal = roll.tuningSnap.modal ();
+
+    int presetIndex (const juce::String& name)
+    {
+        const auto list = builtInTuningPresets ();
+        for (int i = 0; i < (int) list.size (); ++i)
+            if (list[(size_t) i].name == name)
+                return i;
+        return -1;
+    }
+    void choose (const juce::String& name, bool on = true)
+    {
+        auto state = roll.getTuneSnap ();
+        state.index = presetIndex (name);
+        state.on = on;
+        roll.setTuneSnap (state);
+        roll.syncTuning ();
+    }
+    juce::Image paintModal ()
+    {
+        snap.open ();
+        return paintOnce ();
+    }
+    void click (juce::Rectangle<float> r) { snap.press (r.getCentre ()); }
+    ConfirmDialog* confirm () { return dynamic_cast<ConfirmDialog*> (roll.toolWindows.confirmDialog.get ()); }
+};
+
+TEST_F (SnapFixture, ALoneFlatNoteIsItsOwnRootAndTheReferenceShiftsANoteWithoutPoints)
+{
+    // 12-TET, a root-dependent 5-limit tuning, bass auto: a lone note gets only the reference offset.
+    const int lone = add (64, 0.0, 1.0);
+    choose ("5-Limit Major");
+    snap.retuneToGrid ();
+    EXPECT_TRUE (note (lone).PP.empty () || std::abs (note (lone).PP.front ().p) < 1e-9);
+
+    // A tuning that is not root dependent at A = 432: two points holding the key's offset.
+    int fixed = -1;
+    const auto list = builtInTuningPresets ();
+    for (int i = 0; i < (int) list.size () && fixed < 0; ++i)
+        if (! list[(size_t) i].rootDependent && list[(size_t) i].category != "EDO")
+            fixed = i;
+    ASSERT_GE (fixed, 0);
+    auto state = roll.getTuneSnap ();
+    state.index = fixed;
+    roll.setTuneSnap (state);
+    roll.syncTuning ();
+    snap.setReferencePitch (432.0);
+    const auto depth = undoDepth ();
+    snap.retuneToGrid ();
+    EXPECT_EQ (undoDepth (), depth + 1);
+    const auto points = note (lone).PP;
+    ASSERT_EQ (points.size (), 2u);
+    const double expected = list[(size_t) fixed].centsOffset (64, 0, 432.0) / 100.0;
+    EXPECT_NEAR (points[0].p, expected, 1e-9);
+    EXPECT_NEAR (points[1].t, 1.0, 1e-12);
+    // -31.767 cents of that is the reference: 1200 log2 (432 / 440), worked by python3's math.
+    EXPECT_NEAR (1200.0 * std::log2 (432.0 / 440.0), -31.7667, 1e-4);
+    EXPECT_TRUE (roll.getToastText ().startsWith ("Retuned 1 note to ")) << roll.getToastText ();
+}
+
+TEST_F (SnapFixture, ResetReturnsStaleNotesAndTheCountFollows)
+{
+    add (60, 0.0, 1.0, PitchCurve{{0.0, 0.14}, {1.0, 0.14}});
+    add (64, 1.0, 1.0, PitchCurve{{0.0, -0.2}, {1.0, -0.2}});
+    add (67, 2.0, 1.0, PitchCurve{{0.0, 0.0}, {0.5, 1.0}}); // bent: never stale
+    EXPECT_EQ (snap.countStaleTunedNotes (), 2);
+    snap.updateTuningFollowHint ();
+    EXPECT_EQ (roll.getToastText (), "2 notes follow the old tuning - open Tuning Snap to update");
+
+    paintModal ();
+    EXPECT_EQ (modal.retuneText, "RESET 2 TO 12-TET");
+    EXPECT_EQ (modal.statusText, "2 notes are still tuned while snap is off - RESET returns them to 12-TET (undoable)");
+    const auto depth = undoDepth ();
+    click (modal.retune);
+    EXPECT_EQ (undoDepth (), depth + 1);
+    EXPECT_EQ (roll.getToastText (), "Reset 2 notes to 12-TET");
+    EXPECT_EQ (snap.countStaleTunedNotes (), 0);
+    EXPECT_TRUE (snap.isOpen ());
+
+    // Only bent notes left to retune: nothing changes.
+    sequence.clear ();
+    add (67, 2.0, 1.0, PitchCurve{{0.0, 0.0}, {0.5, 1.0}});
+    choose ("5-Limit Major");
+    snap.retuneToGrid ();
+    EXPECT_EQ (roll.getToastText (), "Only bent notes here - their drawn curves are kept");
+    sequence.clear ();
+    snap.retuneToGrid ();
+    EXPECT_EQ (roll.getToastText (), "No notes to retune");
+}
+
+TEST_F (SnapFixture, TheModalsControlsSelectSwitchAndClose)
+{
+    paintModal ();
+    ASSERT_EQ (modal.presetRows.size (), builtInTuningPresets ().size ());
+    const int edoHidden = presetIndex ("12-EDO");
+    if (edoHidden >= 0)
+    {
+        EXPECT_TRUE (modal.presetRows[(size_t) edoHidden].isEmpty ()) << "EDO presets are the pills";
+    }
+    const int just = presetIndex ("5-Limit Major");
+    ASSERT_FALSE (modal.presetRows[(size_t) just].isEmpty ());
+    click (modal.presetRows[(size_t) just]);
+    EXPECT_EQ (roll.getTuneSnap ().index, just);
+    EXPECT_TRUE (roll.getTuneSnap ().on) << "choosing a row switches snap on";
+    ASSERT_TRUE (roll.tuningSnapPreset.has_value ());
+    EXPECT_EQ (roll.tuningSnapPreset->name, "5-Limit Major");
+
+    paintOnce ();
+    click (modal.toggle);
+    EXPECT_FALSE (roll.getTuneSnap ().on);
+    click (modal.scaleKey);
+    EXPECT_EQ (roll.getTuneSnap ().rootSource, 1);
+    EXPECT_EQ (AppSettings::instance ().jiRootSource, 1);
+    click (modal.bassAuto);
+    EXPECT_EQ (roll.getTuneSnap ().rootSource, 0);
+    EXPECT_TRUE (modal.mts.isEmpty ()) << "no master here";
+
+    // A press inside on no control keeps it open; outside or CLOSE closes it.
+    snap.press ({modal.panel.getX () + 3, modal.panel.getY () + 3});
+    EXPECT_TRUE (snap.isOpen ());
+    click (modal.close);
+    EXPECT_FALSE (snap.isOpen ());
+    paintModal ();
+    snap.press ({1.0f, 1.0f});
+    EXPECT_FALSE (snap.isOpen ());
+}
+
+TEST_F (SnapFixture, ANineteenStepGridWarnsAndOffersItsPills)
+{
+    choose ("5-Limit Major");
+    roll.setPitchDivision (19);
+    const auto image = paintModal ();
+    EXPECT_EQ (modal.retuneText, "RETUNE NOTES") << "the disabled form";
+    ASSERT_EQ (modal.edoPills.size (), 9u);
+    EXPECT_EQ (modal.edoPills[2].second, 19);
+    EXPECT_EQ (modal.edoPills.back ().second, -1);
+    // The amber warning band sits under the switch row.
+    const auto band = image.getPixelAt ((int) modal.toggle.getX () + 4, (int) (modal.toggle.getBottom () + 14));
+    EXPECT_GT (band.getRed (), band.getBlue ()) << "amber";
+    test::writePng (image, "tuning-snap-19");
+
+    roll.setPitchDivision (15);
+    paintOnce ();
+    click (modal.edoPills.back ().first);
+    auto* dialog = dynamic_cast<PitchDivisionDialog*> (modal.divisionDialog.get ());
+    ASSERT_NE (dialog, nullptr);
+    EXPECT_EQ (dialog->currentValue (), 15);
+    dialog->field.setText ("129", false);
+    dialog->finish (dialog->currentValue ());
+    EXPECT_EQ (roll.getPitchDivision (), 15) << "outside 2..128 is ignored";
+}
+
+TEST_F (SnapFixture, ChangingTheDivisionAsksAndConformIsOneStep)
+{
+    const int a = add (60, 0.0, 1.0);
+    const int b = add (60, 1.0, 1.0);
+    sequence.setNoteFineTune (a, 0.3);
+    sequence.setNoteFineTune (b, 0.2);
+    roll.syncFromModel ();
+    paintModal ();
+    const auto depth = undoDepth ();
+    click (modal.edoPills[4].first); // 24
+    EXPECT_EQ (roll.getPitchDivision (), 24);
+    ASSERT_NE (confirm (), nullptr);
+    EXPECT_EQ (confirm ()->getTitle (), "Grid changed to 24-EDO");
+    confirm ()->onResult (true);
+    EXPECT_EQ (undoDepth (), depth + 1);
+    EXPECT_EQ (note (a).nn, 61);
+    EXPECT_NEAR (note (a).mp, -0.5, 1e-9);
+    EXPECT_EQ (note (b).nn, 60);
+    EXPECT_NEAR (note (b).mp, 0.0, 1e-9);
+
+    snap.changePitchDivision (12);
+    ASSERT_NE (confirm (), nullptr);
+    EXPECT_EQ (confirm ()->getTitle (), "Grid changed to 12-TET");
+    confirm ()->onResult (false);
+    EXPECT_EQ (note (a).nn, 61) << "Don't conform leaves the notes";
+}
+
+TEST_F (SnapFixture, TheReferenceIsClampedAndPaintedInItsField)
+{
+    snap.setReferencePitch (500.0);
+    EXPECT_EQ (roll.getTuneSnap ().hz, 480.0);
+    snap.setReferencePitch (100.0);
+    EXPECT_EQ (roll.getTuneSnap ().hz, 380.0);
+    snap.setReferencePitch (432.0);
+    for (const int percent : {100, 200})
+    {
+        test::UiScale scale (percent);
+        const auto image = paintModal ();
+        test::writePng (image, "tuning-snap-" + juce::String (percent));
+        EXPECT_GT (modal.reference.getWidth (), 40.0f * percent / 100.0f);
+        // The panel body is painted over the dimmed roll.
+        const auto inside = image.getPixelAt ((int) modal.panel.getCentreX (), (int) modal.panel.getY () + 6);
+        const auto outside = image.getPixelAt (2, 2);
+        EXPECT_NE (inside, outside) << percent;
+    }
+}
+
+TEST_F (SnapFixture, AScaleImportIsSavedSelectedAndAnUnreadableOneRefused)
+{
+    auto file = home.path ().getChildFile ("seven.scl");
+    file.replaceWithText ("Seven\n 7\n9/8\n5/4\n4/3\n3/2\n5/3\n15/8\n2/1\n");
+    tuningsnap::importScalaOrKeyboardMap (roll, snap, file);
+    EXPECT_TRUE (roll.getTuneSnap ().on);
+    ASSERT_TRUE (roll.tuningSnapPreset.has_value ());
+    EXPECT_EQ (roll.tuningSnapPreset->name, "Seven");
+    EXPECT_EQ (roll.getToastText (), "Tuning Snap: Seven  (7 notes)");
+
+    auto map = home.path ().getChildFile ("map.KBM");
+    map.replaceWithText ("! map\n0\n0\n127\n60\n69\n432.0\n0\n");
+    tuningsnap::importScalaOrKeyboardMap (roll, snap, map);
+    EXPECT_TRUE (roll.getToastText ().startsWith ("Keyboard map: 1/1 on C5, A5 = 432.00 Hz")) << roll.getToastText ();
+    ASSERT_TRUE (roll.tuningSnapPreset.has_value ());
+    EXPECT_TRUE (roll.tuningSnapPreset->name.contains ("@"));
+
+    auto bad = home.path ().getChildFile ("bad.scl");
+    bad.replaceWithText ("nothing here\n");
+    const auto before = readTuningFile ().size ();
+    tuningsnap::importScalaOrKeyboardMap (roll, snap, bad);
+    EXPECT_EQ (roll.getToastText (), "Not a readable Scala file: bad.scl");
+    EXPECT_EQ (readTuningFile ().size (), before);
+}
+} // namespace
+
+namespace
+{
+TEST_F (SnapFixture, ADrawnNoteLandsOnTheTuningOnlyWhileSnapIsOn)
+{
+    const int a = add (64, 0.0, 1.0);
+    const auto list = builtInTuningPresets ();
+    int fixed = -1;
+    for (int i = 0; i < (int) list.size () && fixed < 0; ++i)
+        if (! list[(size_t) i].rootDependent && list[(size_t) i].category != "EDO")
+            fixed = i;
+    ASSERT_GE (fixed, 0);
+    auto state = roll.getTuneSnap ();
+    state.index = fixed;
+    state.hz = 432.0;
+    state.on = false;
+    roll.setTuneSnap (state);
+    tuningsnap::retuneForRootChange (roll, a);
+    EXPECT_TRUE (note (a).PP.empty ()) << "snap off: nothing moves";
+    state.on = true;
+    roll.setTuneSnap (state);
+    tuningsnap::retuneForRootChange (roll, a);
+    ASSERT_EQ (note (a).PP.size (), 2u);
+    EXPECT_NEAR (note (a).PP[0].p, list[(size_t) fixed].centsOffset (64, 0, 432.0) / 100.0, 1e-9);
+}
+} // namespace
