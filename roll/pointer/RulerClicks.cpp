@@ -450,7 +450,7 @@ bool RulerClicks::release ()
     }
     else if (rightPress && click)
     {
-        // Stand-in: the loop and trigger menu of a right click waits for the loop markers; the
+        // Stand-in: the loop and trigger menu of a right click waits for its owner; the
         // selection before the click is kept.
         selection = previous;
     }
