@@ -142,6 +142,8 @@ void QuirkstaveAudioProcessorEditor::wireViewCallbacks ()
             loop.endBeat = end;
             loop.endManual = true;
         }
+        else if (end == 0.0)
+            loop.endManual = false;
         loop.markerGhosted = off;
         transport.publishLoop ();
     };

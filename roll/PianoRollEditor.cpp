@@ -293,7 +293,7 @@ void PianoRollEditor::mouseDrag (const juce::MouseEvent& e)
         designPanel.drag (e.position);
         return;
     }
-    if (lanePanel.drag (e.position, e.mods))
+    if (lanePanel.drag (e.position, e.mods) || ccLane.drag (e.position, e.mods))
         return;
     if (! noteDesignPanel.drag (e.position, e.mods) && ! imagePanel.drag (e.position))
     {
@@ -316,6 +316,7 @@ void PianoRollEditor::mouseUp (const juce::MouseEvent& e)
     noteDesignPanel.release ();
     imagePanel.release ();
     lanePanel.release ();
+    ccLane.release ();
     juce::Component::SafePointer<PianoRollEditor> alive (this);
     const bool refresh = e.mods.isRightButtonDown () || gestures.releaseRefreshesHover ();
     clicks.handleMouseUp (e);

@@ -56,6 +56,7 @@
 #include "roll/design/NoteDesignPanel.h"
 #include "roll/paint/PitchRows.h"
 #include "roll/paint/RollPainter.h"
+#include "roll/pointer/CcLaneClicks.h"
 #include "roll/pointer/ChromeClicks.h"
 #include "roll/pointer/ExportOverlay.h"
 #include "roll/pointer/HelpBarClicks.h"
@@ -202,6 +203,8 @@ public:
     RulerClicks ruler{*this};
     /** The MIDI drag-out of the DRAG MIDI button and the export overlay. */
     RollDragOut dragOut{*this};
+    /** The point presses and drags of the CC lane the expression panel shows. */
+    CcLaneClicks ccLane{*this};
     /** The point menus of the expression and CC lanes. */
     LaneMenus laneMenus{*this};
 

@@ -15,8 +15,9 @@ namespace quirkstave
 struct RollCallbacks
 {
     std::function<void (double)> onPlayFrom;
-    /** The ruler's loop flags moved or toggled: the loop start, the pinned end (0 or less: none
-        pinned) and whether the loop is off. The window keeps the loop and tells the processor. */
+    /** The ruler's loop flags moved or toggled: the loop start, the pinned end (below 0: as it
+        was; 0: none pinned) and whether the loop is off. The window keeps the loop and tells the
+        processor. */
     std::function<void (double, double, bool)> onLoopEdited;
     std::function<void (juce::Rectangle<int>)> onStatusAnchor;
     std::function<void ()> onSave, onSaveAs, onExportMidi, onExportAudio;

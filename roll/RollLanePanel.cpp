@@ -428,9 +428,10 @@ bool PianoRollEditor::isPointerDragActive () const noexcept
 {
     const auto& r = clicks.records;
     const auto& t = rollView.timeline;
-    return lanePanel.dragActive () || ! gestures.is (GestureKind::none) || gestures.handleDragActive || r.moveActive
-           || r.resizeActive || r.razorActive || r.viewPanActive || r.scrubActive || r.ghostSweepActive
-           || r.eraseStrokeActive || r.cameraDragIndex >= 0 || t.loopFlagDragActive || t.playStartDragging;
+    return lanePanel.dragActive () || ccLane.dragActive () || ! gestures.is (GestureKind::none)
+           || gestures.handleDragActive || r.moveActive || r.resizeActive || r.razorActive || r.viewPanActive
+           || r.scrubActive || r.ghostSweepActive || r.eraseStrokeActive || r.cameraDragIndex >= 0
+           || t.loopFlagDragActive || t.playStartDragging;
 }
 
 juce::Rectangle<int> PianoRollEditor::noteDesignPanelBounds () const noexcept

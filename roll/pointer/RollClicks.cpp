@@ -215,6 +215,8 @@ void RollClicks::handleMouseDown (const juce::MouseEvent& e)
         return;
     if (! overlay && roll.lanePanel.press (press.p, press.mods))
         return;
+    if (! overlay && roll.ccLane.press (press.p, press.mods, press.clicks))
+        return;
 
     if (overlay)
         return;

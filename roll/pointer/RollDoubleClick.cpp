@@ -18,11 +18,21 @@ void PianoRollEditor::mouseDoubleClick (const juce::MouseEvent& e)
 void RollGestures::doubleClick (const juce::MouseEvent& e)
 {
     // Stand-in: the Scan Audio dialog, the selected LFO's depth points, the help bar's curve
-    // rows, the Link panel's rename and the loop clear of the timeline band wait for those parts.
+    // rows and the Link panel's rename wait for those parts.
+    if (roll.keyDispatch.holdEraseActive && roll.keyDispatch.isHeldShortcutKeyDown ())
+        return;
     if (roll.anyOverlayOpen ())
         return;
     const auto& g = roll.getGeometry ();
     const float x = e.position.x, y = e.position.y;
+    // The timeline band clears the loop.
+    if (x >= (float) g.keysWidth && y < (float) g.headerHeight
+        && y >= (float) (g.headerHeight - g.headerTimelineRowHeight))
+    {
+        if (roll.ruler.loopMarkersActive ())
+            roll.ruler.clearLoop ();
+        return;
+    }
     if (x < (float) g.keysWidth || y < (float) g.headerHeight)
         return;
     auto& view = roll.rollView;

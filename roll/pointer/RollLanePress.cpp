@@ -4,6 +4,7 @@
 #include "roll/pointer/RollHitTests.h"
 
 #include <cmath>
+#include <utility>
 
 namespace quirkstave
 {
@@ -21,6 +22,30 @@ const AutomationCurve& laneOf (const NoteData& note, int subMode)
 GestureKind laneGesture (int subMode)
 {
     return subMode == 1 ? GestureKind::panPoint : subMode == 2 ? GestureKind::pressurePoint : GestureKind::slidePoint;
+}
+/** The lane point of a non-ghost note nearest a point within reach: (note id, index), or -1s. */
+std::pair<int, int> lanePointNear (const RollClicks& clicks, const RollView& view, const RollGeometry& g, int lane,
+                                   juce::Point<float> p)
+{
+    const float r = g.pixelsPerRow ();
+    int pointNote = -1, pointIndex = -1;
+    float best = lanePointReach;
+    for (const auto& n : view.notes)
+    {
+        if (n.ghosted)
+            continue;
+        const float left = g.beatToX (n.start), width = g.beatToX (n.endBeat ()) - left;
+        const float y0 = clicks.laneBaseline (n);
+        const auto& points = laneOf (n, lane);
+        for (int k = 0; k < (int) points.size (); ++k)
+        {
+            const juce::Point<float> at (left + (float) points[(size_t) k].t * width,
+                                         y0 - 5.0f * r * (float) points[(size_t) k].v);
+            if (const float d = at.getDistanceFrom (p); d < best)
+                best = d, pointNote = n.id, pointIndex = k;
+        }
+    }
+    return {pointNote, pointIndex};
 }
 } // namespace
 
@@ -50,22 +75,7 @@ void RollClicks::lanePress (const Press& press)
     const int mode = pencilSubMode;
 
     // The lane point nearest the press within reach.
-    int pointNote = -1, pointIndex = -1;
-    float best = lanePointReach;
-    for (const auto& n : view.notes)
-    {
-        if (n.ghosted)
-            continue;
-        const float left = g.beatToX (n.start), width = g.beatToX (n.endBeat ()) - left, y0 = laneBaseline (n);
-        const auto& lane = laneOf (n, mode);
-        for (int k = 0; k < (int) lane.size (); ++k)
-        {
-            const juce::Point<float> at (left + (float) lane[(size_t) k].t * width,
-                                         y0 - 5.0f * r * (float) lane[(size_t) k].v);
-            if (const float d = at.getDistanceFrom (press.p); d < best)
-                best = d, pointNote = n.id, pointIndex = k;
-        }
-    }
+    const auto [pointNote, pointIndex] = lanePointNear (*this, view, g, mode, press.p);
 
     const auto makeCurrent = [this, &view] (int id)
     {
@@ -200,24 +210,7 @@ bool RollClicks::dragLanePoint (juce::Point<float> p, const juce::ModifierKeys& 
 void RollClicks::eraseLanePointAt (juce::Point<float> p)
 {
     const int lane = records.laneEraseLane;
-    const auto& g = roll.getGeometry ();
-    const float r = g.pixelsPerRow ();
-    int noteId = -1, index = -1;
-    float best = lanePointReach;
-    for (const auto& n : roll.rollView.notes)
-    {
-        if (n.ghosted)
-            continue;
-        const float left = g.beatToX (n.start), width = g.beatToX (n.endBeat ()) - left, y0 = laneBaseline (n);
-        const auto& points = laneOf (n, lane);
-        for (int k = 0; k < (int) points.size (); ++k)
-        {
-            const juce::Point<float> at (left + (float) points[(size_t) k].t * width,
-                                         y0 - 5.0f * r * (float) points[(size_t) k].v);
-            if (const float d = at.getDistanceFrom (p); d < best)
-                best = d, noteId = n.id, index = k;
-        }
-    }
+    const auto [noteId, index] = lanePointNear (*this, roll.rollView, roll.getGeometry (), lane, p);
     // The lane's first point stays.
     if (index <= 0)
     {

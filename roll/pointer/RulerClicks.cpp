@@ -99,6 +99,17 @@ void RulerClicks::toggleLoop ()
     setLoop (loopStart (), -1.0, ! loopDisabled ());
 }
 
+void RulerClicks::clearLoop ()
+{
+    auto& view = roll.rollView;
+    view.loopRangeOn = false;
+    view.loopRangeStart = view.loopRangeEnd = 0.0;
+    view.loopEndBeat = -1.0;
+    if (roll.onLoopEdited)
+        roll.onLoopEdited (0.0, 0.0, true);
+    roll.repaint ();
+}
+
 //============================================================================== trigger strip
 bool RulerClicks::triggerStripShown () const
 {
@@ -439,7 +450,7 @@ bool RulerClicks::release ()
     }
     else if (rightPress && click)
     {
-        // Stand-in: the loop and trigger menu of a right click waits for the loop markers; the
+        // Stand-in: the loop and trigger menu of a right click waits for its owner; the
         // selection before the click is kept.
         selection = previous;
     }

@@ -57,6 +57,8 @@ public:
     void setLoop (double start, double end, bool disabled);
     /** Turns the loop off, or on again; with no loop yet, on from its start to the song's end. */
     void toggleLoop ();
+    /** No loop: off, from 0, no end pinned. */
+    void clearLoop ();
 
     /** Loop flag drags: the start flag, the end flag (or the waiting flag), the loop's state at
         the press (a click restores the end and flips the loop), and a right press on a flag with

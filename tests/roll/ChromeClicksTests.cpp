@@ -474,6 +474,24 @@ TEST_F (ChromeFixture, TriggerCuesAreSelectedOnTheRulerAndTheirHandlesDragged)
     roll.setHost (nullptr);
 }
 
+TEST_F (ChromeFixture, ADoubleClickOnTheTimelineBandClearsTheLoop)
+{
+    LoopSeen seen;
+    roll.onLoopEdited = [&seen] (double s, double e, bool off) { seen = {s, e, off, seen.calls + 1}; };
+    const juce::Point<float> band (roll.getGeometry ().beatToX (10.0), rulerY ());
+    roll.mouseDoubleClick (event (band, left, 2));
+    EXPECT_EQ (seen.calls, 0) << "no loop: nothing to clear";
+
+    roll.ruler.setLoop (2.0, 6.0, false);
+    roll.mouseDoubleClick (event (band, left, 2));
+    EXPECT_FALSE (roll.ruler.loopMarkersActive ());
+    EXPECT_DOUBLE_EQ (roll.rollView.loopRangeStart, 0.0);
+    EXPECT_DOUBLE_EQ (roll.rollView.loopEndBeat, -1.0);
+    EXPECT_TRUE (seen.off);
+    EXPECT_DOUBLE_EQ (seen.end, 0.0) << "the window unpins the end";
+    roll.onLoopEdited = nullptr;
+}
+
 //============================================================================== ghost sweep
 TEST_F (ChromeFixture, ARightDoublePressSweepGhostsWhatItPassesOrUnghostsFromAGhost)
 {

@@ -1,0 +1,351 @@
+#include "roll/pointer/CcLaneClicks.h"
+
+#include "model/ThreadContract.h"
+#include "roll/PianoRollEditor.h"
+#include "roll/pointer/RollClicks.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quirkstave
+{
+
+namespace
+{
+constexpr float grabReach = 10.0f, areaMargin = 12.0f, segmentReach = 12.0f;
+constexpr double neighbourGap = 0.001;
+constexpr juce::uint32 publishEveryMs = 17;
+} // namespace
+
+//============================================================================== geometry
+CCAutomationLane* CcLaneClicks::shownLane ()
+{
+    const int id = roll.gestures.shownCcLane ();
+    for (auto& lane : roll.rollView.lanes)
+        if (lane.id == id)
+            return &lane;
+    return nullptr;
+}
+
+juce::Rectangle<float> CcLaneClicks::laneArea () const
+{
+    return expressionLaneBounds (roll.rollView);
+}
+
+juce::Point<float> CcLaneClicks::pointPosition (const AutomationPoint& point) const
+{
+    return {roll.getGeometry ().beatToX (point.t), expressionYFromValue (point.v, laneArea ())};
+}
+
+int CcLaneClicks::pointNear (const CCAutomationLane& lane, juce::Point<float> p, float reach) const
+{
+    int nearest = -1;
+    float best = reach;
+    for (int i = 0; i < (int) lane.CCP.size (); ++i)
+        if (const float d = pointPosition (lane.CCP[(size_t) i]).getDistanceFrom (p); d <= best)
+            best = d, nearest = i;
+    return nearest;
+}
+
+double CcLaneClicks::snapBeat (double beat, bool alt) const
+{
+    if (alt || ! roll.lanePanel.state ().snapPoints)
+        return beat;
+    return roll.snapBeatToGrid (beat, false);
+}
+
+double CcLaneClicks::snapValue (double value, bool alt) const
+{
+    value = juce::jlimit (0.0, 1.0, value);
+    if (alt || ! roll.lanePanel.state ().snapPoints)
+        return value;
+    const float h = laneArea ().getHeight ();
+    const double step = h >= 300.0f ? 0.05 : h >= 180.0f ? 0.1 : 0.25;
+    return juce::jlimit (0.0, 1.0, std::round (value / step) * step);
+}
+
+//============================================================================== edits
+void CcLaneClicks::clearSelection ()
+{
+    auto& marks = roll.lanePanel.state ().ccMarks;
+    marks.selected.clear ();
+    marks.selectedOwner = -1;
+}
+
+void CcLaneClicks::select (int index, bool keepOthers)
+{
+    auto& marks = roll.lanePanel.state ().ccMarks;
+    if (! keepOthers || marks.selectedOwner != laneId)
+        marks.selected.clear ();
+    marks.selectedOwner = laneId;
+    marks.selected.insert (index);
+}
+
+void CcLaneClicks::movePoint (CCAutomationLane& lane, int index, double beat, double value)
+{
+    auto& point = lane.CCP[(size_t) index];
+    point.t = juce::jmax (0.0, beat);
+    point.v = juce::jlimit (0.0, 1.0, value);
+    // An LFO span that starts or ends on this point follows it.
+    for (auto& lfo : lane.CCLFO)
+    {
+        if (lfo.ai0 == index)
+            lfo.t0 = point.t, lfo.v0 = point.v;
+        if (lfo.ai1 == index)
+            lfo.t1 = point.t, lfo.v1 = point.v;
+    }
+    dirty = true;
+}
+
+void CcLaneClicks::publish (bool force)
+{
+    if (! dirty)
+        return;
+    const auto now = msCounter ();
+    if (! force && now - lastPublishMs < publishEveryMs)
+        return;
+    lastPublishMs = now;
+    dirty = false;
+    ++publishes;
+    roll.getSequence ().setCCLanes (roll.rollView.lanes);
+    roll.syncLanesFromModel ();
+}
+
+void CcLaneClicks::deletePoint (int index)
+{
+    auto* lane = shownLane ();
+    if (lane == nullptr || lane->CCP.size () < 2 || index < 0 || index >= (int) lane->CCP.size ())
+        return;
+    roll.getSequence ().pushUndoSnapshot ();
+    auto lanes = roll.getSequence ().getCCLanesCopy ();
+    for (auto& l : lanes)
+        if (l.id == lane->id)
+        {
+            auto points = l.CCP;
+            points.erase (points.begin () + index);
+            l.CCP = points;
+            // LFO spans anchored past the point shift down; one anchored on it loses its anchor.
+            for (auto& lfo : l.CCLFO)
+                for (int* anchor : {&lfo.ai0, &lfo.ai1})
+                    *anchor = *anchor == index ? -1 : *anchor > index ? *anchor - 1 : *anchor;
+        }
+    roll.getSequence ().setCCLanes (std::move (lanes));
+    roll.syncLanesFromModel ();
+    clearSelection ();
+}
+
+//============================================================================== press
+bool CcLaneClicks::press (juce::Point<float> p, const juce::ModifierKeys& mods, int clickCount)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    const int shown = roll.gestures.shownCcLane ();
+    if (shown < 0 || p.y < expressionHeaderBounds (roll.rollView).getBottom ())
+        return false;
+    pointDrag = multiDrag = boxActive = false;
+    auto* lane = shownLane ();
+    if (lane == nullptr || ! laneArea ().expanded (areaMargin).contains (p))
+    {
+        roll.repaint ();
+        return true;
+    }
+    laneId = lane->id;
+    auto& marks = roll.lanePanel.state ().ccMarks;
+    auto& sequence = roll.getSequence ();
+    const auto& g = roll.getGeometry ();
+    const double beat = g.xToBeat (p.x);
+    const int k = pointNear (*lane, p, grabReach);
+    const bool selected = k >= 0 && marks.isSelected (laneId, k);
+
+    if (mods.isRightButtonDown ())
+    {
+        if (k >= 0)
+        {
+            if (selected && marks.selected.size () > 1)
+                roll.laneMenus.showCcPointMenu ({laneId, marks.selected});
+            else
+                deletePoint (k);
+        }
+        else
+        {
+            for (int i = 0; i < (int) lane->CCLFO.size (); ++i)
+                if (beat >= lane->CCLFO[(size_t) i].t0 && beat <= lane->CCLFO[(size_t) i].t1)
+                {
+                    const auto screen = roll.localPointToGlobal (p);
+                    roll.laneLfos.showCcLaneLfoMenu (laneId, i, screen.x, screen.y);
+                    roll.repaint ();
+                    return true;
+                }
+            bool menu = false;
+            for (int i = 0; ! menu && i + 1 < (int) lane->CCP.size (); ++i)
+            {
+                const auto &a = lane->CCP[(size_t) i], &b = lane->CCP[(size_t) i + 1];
+                if (beat >= a.t && beat <= b.t
+                    && std::abs (expressionYFromValue (lane->valueAt (beat), laneArea ()) - p.y) <= segmentReach)
+                {
+                    roll.laneMenus.showCcLfoMenu ({laneId, {i, i + 1}});
+                    menu = true;
+                }
+            }
+            if (! menu && ! marks.selected.empty ())
+                clearSelection ();
+        }
+        roll.repaint ();
+        return true;
+    }
+
+    if (k < 0)
+    {
+        if (RollClicks::modifierHeld (0, mods))
+        {
+            if (! mods.isShiftDown ())
+                clearSelection ();
+            boxActive = true;
+            marks.boxShown = marks.boxDragging = true;
+            marks.boxStart = marks.boxEnd = p;
+            roll.setActiveGesture ((int) GestureKind::boxSelect);
+            roll.repaint ();
+            return true;
+        }
+        // A new point, then dragged.
+        const bool alt = mods.isAltDown ();
+        const double t = juce::jmax (0.0, snapBeat (beat, alt));
+        const double v = snapValue (expressionValueFromY (p.y, laneArea ()), alt);
+        clearSelection ();
+        sequence.pushUndoSnapshot ();
+        auto lanes = sequence.getCCLanesCopy ();
+        int added = -1;
+        for (auto& l : lanes)
+            if (l.id == laneId)
+            {
+                const auto at = std::upper_bound (l.CCP.begin (), l.CCP.end (), t,
+                                                  [] (double b, const AutomationPoint& q) { return b < q.t; });
+                added = (int) (at - l.CCP.begin ());
+                AutomationPoint point;
+                point.t = t;
+                point.v = v;
+                l.CCP.insert (at, point);
+                for (auto& lfo : l.CCLFO)
+                    for (int* anchor : {&lfo.ai0, &lfo.ai1})
+                        if (*anchor >= added)
+                            ++*anchor;
+            }
+        sequence.setCCLanes (std::move (lanes));
+        roll.syncLanesFromModel ();
+        if (added >= 0)
+        {
+            pointIndex = added;
+            pointDrag = true;
+            marks.dragging = true, marks.dragOwner = laneId, marks.dragIndex = added;
+            roll.setActiveGesture ((int) GestureKind::laneValue);
+        }
+        roll.repaint ();
+        return true;
+    }
+
+    if (clickCount > 1)
+    {
+        deletePoint (k);
+        roll.repaint ();
+        return true;
+    }
+    sequence.pushUndoSnapshot ();
+    if (selected && marks.selected.size () > 1)
+    {
+        multiDrag = true;
+        atPress = lane->CCP;
+        anchorBeat = lane->CCP[(size_t) k].t;
+        anchorValue = lane->CCP[(size_t) k].v;
+    }
+    else
+    {
+        select (k, mods.isShiftDown () || selected);
+        pointDrag = true;
+    }
+    pointIndex = k;
+    marks.dragging = true, marks.dragOwner = laneId, marks.dragIndex = k;
+    roll.setActiveGesture ((int) GestureKind::laneValue);
+    roll.repaint ();
+    return true;
+}
+
+//============================================================================== drag
+bool CcLaneClicks::drag (juce::Point<float> p, const juce::ModifierKeys& mods)
+{
+    if (! dragActive ())
+        return false;
+    auto& marks = roll.lanePanel.state ().ccMarks;
+    auto* lane = shownLane ();
+    if (lane == nullptr || lane->id != laneId)
+        return true;
+    const auto& g = roll.getGeometry ();
+    const bool alt = mods.isAltDown ();
+
+    if (boxActive)
+    {
+        marks.boxEnd = p;
+        const auto box = juce::Rectangle<float> (marks.boxStart, marks.boxEnd);
+        marks.selected.clear ();
+        marks.selectedOwner = laneId;
+        for (int i = 0; i < (int) lane->CCP.size (); ++i)
+        {
+            const auto at = pointPosition (lane->CCP[(size_t) i]);
+            if (at.x >= box.getX () && at.x <= box.getRight () && at.y >= box.getY () && at.y <= box.getBottom ())
+                marks.selected.insert (i);
+        }
+        roll.repaint ();
+        return true;
+    }
+
+    const double b = juce::jmax (0.0, snapBeat (g.xToBeat (p.x), alt));
+    const double v = snapValue (expressionValueFromY (p.y, laneArea ()), alt);
+    const int count = (int) lane->CCP.size ();
+    if (pointDrag && pointIndex >= 0 && pointIndex < count)
+    {
+        // Between its neighbours, when they leave room.
+        const double lo = pointIndex > 0 ? lane->CCP[(size_t) pointIndex - 1].t + neighbourGap : 0.0;
+        const double hi = pointIndex + 1 < count ? lane->CCP[(size_t) pointIndex + 1].t - neighbourGap : 1.0e12;
+        movePoint (*lane, pointIndex, lo <= hi ? juce::jlimit (lo, hi, b) : b, v);
+    }
+    else if (multiDrag && (int) atPress.size () == count)
+    {
+        double dt = b - anchorBeat;
+        const double dv = v - anchorValue;
+        // No selected point passes an unselected neighbour.
+        double low = -1.0e12, high = 1.0e12;
+        for (int i : marks.selected)
+        {
+            if (i < 0 || i >= count)
+                continue;
+            if (i > 0 && marks.selected.count (i - 1) == 0)
+                low = juce::jmax (low, atPress[(size_t) i - 1].t + neighbourGap - atPress[(size_t) i].t);
+            if (i + 1 < count && marks.selected.count (i + 1) == 0)
+                high = juce::jmin (high, atPress[(size_t) i + 1].t - neighbourGap - atPress[(size_t) i].t);
+        }
+        if (low <= high)
+            dt = juce::jlimit (low, high, dt);
+        for (int i : marks.selected)
+            if (i >= 0 && i < count)
+                movePoint (*lane, i, atPress[(size_t) i].t + dt, atPress[(size_t) i].v + dv);
+    }
+    publish (false);
+    roll.repaint ();
+    return true;
+}
+
+bool CcLaneClicks::release ()
+{
+    if (! dragActive ())
+        return false;
+    auto& marks = roll.lanePanel.state ().ccMarks;
+    publish (true);
+    marks.dragging = false;
+    marks.dragOwner = marks.dragIndex = -1;
+    marks.boxShown = marks.boxDragging = false;
+    pointDrag = multiDrag = boxActive = false;
+    atPress.clear ();
+    roll.clearActiveGesture ();
+    roll.repaint ();
+    return true;
+}
+
+} // namespace quirkstave

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "model/CCAutomationLane.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <vector>
+
+namespace quirkstave
+{
+
+class PianoRollEditor;
+
+/** The presses and drags in the lane area of the expression panel while it shows a CC lane:
+    points added, grabbed and dragged (alone or as a selection), deleted by a right or double
+    press, box-selected, and the lane's point, LFO and "Add LFO..." menus. A drag edits the roll's
+    copy of the lanes and hands them to the model at most once per 17 ms; the release always does.
+    Message thread. */
+class CcLaneClicks
+{
+public:
+    explicit CcLaneClicks (PianoRollEditor& r) noexcept : roll (r) {}
+
+    /** Takes every press below the panel's header while a CC lane shows (true). */
+    bool press (juce::Point<float> p, const juce::ModifierKeys& mods, int clickCount);
+    /** Carries a point drag, a selection move or a box; false when none is under way. */
+    bool drag (juce::Point<float> p, const juce::ModifierKeys& mods);
+    /** Ends them; the lanes go to the model when the drag changed them. */
+    bool release ();
+    bool dragActive () const noexcept { return pointDrag || multiDrag || boxActive; }
+
+    /** A time and a value as the lane's SNAP has them (unless Alt): the beat on the grid, the
+        value on steps of 0.05, 0.1 or 0.25 by the lane area's height. */
+    double snapBeat (double beat, bool alt) const;
+    double snapValue (double value, bool alt) const;
+
+    /** The millisecond counter of the publish throttle (replaced in tests). */
+    std::function<juce::uint32 ()> msCounter = [] { return juce::Time::getMillisecondCounter (); };
+    /** How many times a drag handed the lanes to the model. */
+    int publishes = 0;
+
+private:
+    PianoRollEditor& roll;
+    bool pointDrag = false, multiDrag = false, boxActive = false, dirty = false;
+    int laneId = -1, pointIndex = -1;
+    std::vector<AutomationPoint> atPress;
+    double anchorBeat = 0.0, anchorValue = 0.0;
+    juce::uint32 lastPublishMs = 0;
+
+    CCAutomationLane* shownLane ();
+    juce::Rectangle<float> laneArea () const;
+    juce::Point<float> pointPosition (const AutomationPoint& point) const;
+    int pointNear (const CCAutomationLane& lane, juce::Point<float> p, float reach) const;
+    void clearSelection ();
+    void select (int index, bool keepOthers);
+    /** Sets a point, its LFO anchors following. */
+    void movePoint (CCAutomationLane& lane, int index, double beat, double value);
+    void deletePoint (int index);
+    void publish (bool force);
+
+    JUCE_DECLARE_NON_COPYABLE (CcLaneClicks)
+};
+
+} // namespace quirkstave

@@ -1,0 +1,142 @@
+#include "roll/PianoRollEditor.h"
+#include "tests/roll/PointerDriver.h"
+#include "tests/roll/RollPainting.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace quirkstave;
+
+namespace
+{
+using Mods = juce::ModifierKeys;
+
+/** A roll showing one CC lane in its open expression panel, pressed through its handlers. */
+struct CcLaneFixture : test::RollFixture
+{
+    int laneId = -1;
+    juce::uint32 now = 1000;
+
+    CcLaneFixture ()
+    {
+        roll.setExpressionPanelOpen (true);
+        laneId = sequence.addCCLane (74, "Brightness", -1);
+        roll.syncLanesFromModel ();
+        roll.lanePanel.showCcLane (laneId);
+        roll.ccLane.msCounter = [this] { return now; };
+        paintOnce ();
+    }
+    juce::Rectangle<float> area () const { return expressionLaneBounds (roll.rollView); }
+    std::vector<AutomationPoint> points () const
+    {
+        for (const auto& lane : sequence.getCCLanesCopy ())
+            if (lane.id == laneId)
+                return lane.CCP;
+        return {};
+    }
+    void setPoints (std::vector<std::pair<double, double>> tv)
+    {
+        auto lanes = sequence.getCCLanesCopy ();
+        for (auto& lane : lanes)
+            if (lane.id == laneId)
+            {
+                lane.CCP.clear ();
+                for (const auto& [t, v] : tv)
+                {
+                    AutomationPoint p;
+                    p.t = t;
+                    p.v = v;
+                    lane.CCP.push_back (p);
+                }
+            }
+        sequence.setCCLanes (lanes);
+        roll.syncLanesFromModel ();
+    }
+    juce::Point<float> at (double beat, double value) const
+    {
+        return {roll.getGeometry ().beatToX (beat), expressionYFromValue (value, area ())};
+    }
+    auto& marks () { return roll.lanePanel.state ().ccMarks; }
+};
+} // namespace
+
+TEST_F (CcLaneFixture, APressAddsASnappedPointThatTheDragCarries)
+{
+    ASSERT_GT (area ().getHeight (), 10.0f);
+    test::PointerDriver pointer (roll);
+    const auto undos = sequence.getUndoPushCount ();
+    const float h = area ().getHeight ();
+    const double step = h >= 300.0f ? 0.05 : h >= 180.0f ? 0.1 : 0.25;
+
+    pointer.press (at (2.3, 0.43));
+    ASSERT_EQ (points ().size (), 1u);
+    EXPECT_DOUBLE_EQ (points ()[0].t, roll.snapBeatToGrid (2.3, false));
+    EXPECT_NEAR (points ()[0].v / step, std::round (points ()[0].v / step), 1e-6) << "SNAP rounds the value";
+    EXPECT_EQ (sequence.getUndoPushCount (), undos + 1);
+
+    // The drag carries it; the model hears of it at most every 17 ms, and at the release.
+    pointer.dragTo (at (4.1, 0.9));
+    now += 5;
+    pointer.dragTo (at (5.1, 0.9));
+    EXPECT_EQ (roll.ccLane.publishes, 1) << "the second event came within 17 ms";
+    now += 5;
+    pointer.release (at (5.1, 0.9));
+    EXPECT_EQ (roll.ccLane.publishes, 2);
+    EXPECT_DOUBLE_EQ (points ()[0].t, roll.snapBeatToGrid (5.1, false));
+    EXPECT_NEAR (points ()[0].v, juce::jmin (1.0, std::round (0.9 / step) * step), 0.5 * step);
+    EXPECT_NEAR (points ()[0].v / step, std::round (points ()[0].v / step), 1e-6);
+
+    // With Alt the value is the pointer's as it is.
+    roll.lanePanel.state ().snapPoints = false;
+    pointer.press (at (8.0, 0.37), Mods (Mods::leftButtonModifier | Mods::altModifier));
+    pointer.release (at (8.0, 0.37));
+    ASSERT_EQ (points ().size (), 2u);
+    EXPECT_NEAR (points ()[1].v, 0.37, 0.02);
+}
+
+TEST_F (CcLaneFixture, APointStopsAtItsNeighboursAndASelectionMovesTogether)
+{
+    roll.lanePanel.state ().snapPoints = false;
+    setPoints ({{1.0, 0.2}, {2.0, 0.4}, {3.0, 0.6}, {6.0, 0.8}});
+    test::PointerDriver pointer (roll);
+
+    // The second point dragged past the third stops 0.001 before it.
+    pointer.gesture (at (2.0, 0.4), at (5.0, 0.4));
+    EXPECT_NEAR (points ()[1].t, 2.999, 1e-6);
+
+    // Points 0 and 1 selected (Shift adds): dragged right they cannot pass point 2.
+    pointer.press (at (1.0, 0.2));
+    pointer.release (at (1.0, 0.2));
+    pointer.press (at (2.999, 0.4), Mods (Mods::leftButtonModifier | Mods::shiftModifier));
+    pointer.release (at (2.999, 0.4));
+    ASSERT_EQ (marks ().selected, (std::set<int>{0, 1}));
+    const auto undos = sequence.getUndoPushCount ();
+    pointer.gesture (at (1.0, 0.2), at (2.0, 0.3));
+    EXPECT_NEAR (points ()[0].t, 1.0, 1e-6) << "held back so the second stays before point 2";
+    EXPECT_NEAR (points ()[1].t, 2.999, 1e-6);
+    EXPECT_NEAR (points ()[0].v - 0.2, points ()[1].v - 0.4, 1e-6) << "both values moved alike";
+    EXPECT_EQ (sequence.getUndoPushCount (), undos + 1);
+}
+
+TEST_F (CcLaneFixture, RightAndDoublePressesDeleteButNeverTheLastPointAndABoxSelects)
+{
+    roll.lanePanel.state ().snapPoints = false;
+    setPoints ({{1.0, 0.2}, {2.0, 0.4}, {3.0, 0.6}});
+    test::PointerDriver pointer (roll);
+    pointer.press (at (2.0, 0.4), Mods (Mods::rightButtonModifier));
+    pointer.release (at (2.0, 0.4));
+    EXPECT_EQ (points ().size (), 2u);
+    pointer.press (at (3.0, 0.6), {}, 2);
+    pointer.release (at (3.0, 0.6));
+    ASSERT_EQ (points ().size (), 1u);
+    pointer.press (at (1.0, 0.2), Mods (Mods::rightButtonModifier));
+    pointer.release (at (1.0, 0.2));
+    EXPECT_EQ (points ().size (), 1u) << "a lane keeps its last point";
+
+    setPoints ({{1.0, 0.2}, {2.0, 0.4}, {3.0, 0.6}, {4.0, 0.8}});
+    pointer.gesture (at (1.5, 0.95), at (3.5, 0.05), Mods (Mods::leftButtonModifier | Mods::ctrlModifier));
+    EXPECT_EQ (marks ().selected, (std::set<int>{1, 2}));
+    EXPECT_EQ (marks ().selectedOwner, laneId);
+    EXPECT_EQ (points ().size (), 4u) << "the box added nothing";
+}
