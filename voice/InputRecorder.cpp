@@ -105,6 +105,11 @@ bool InputRecorder::prepareBuffers (double rate, bool analyse)
         lastMarkCount = -1;
         fifoRead = 0;
         fifoWrite = 0;
+        dropMarkRead = 0;
+        dropMarkWrite = 0;
+        fifoAccepted = 0;
+        unmarkedDrops = 0;
+        lastDropPosition = -1;
         pitchHistoryCount = 0;
         latestPitch = 0.0f;
         latestClarity = 0.0f;
@@ -297,6 +302,9 @@ void InputRecorder::processBlock (const float* const* inputs, int numInputs, flo
         const int first = std::min (fits, fifoCapacity - write);
         std::copy (x, x + first, fifo.data () + write);
         std::copy (x + first, x + fits, fifo.data ());
+        fifoAccepted += fits;
+        if (fits < n)
+            markDrop (n - fits);
         fifoWrite.store ((write + fits) % fifoCapacity, std::memory_order_release);
         if (fits < n)
         {
@@ -304,6 +312,30 @@ void InputRecorder::processBlock (const float* const* inputs, int numInputs, flo
             droppedSinceStart.fetch_add (n - fits);
         }
     }
+}
+
+void InputRecorder::markDrop (int count) noexcept
+{
+    const int write = dropMarkWrite.load (std::memory_order_relaxed);
+    if (lastDropPosition == fifoAccepted)
+    {
+        dropMarks[(size_t) ((write + dropMarkCount - 1) % dropMarkCount)].samples.fetch_add (count,
+                                                                                             std::memory_order_relaxed);
+        return;
+    }
+    const int next = (write + 1) % dropMarkCount;
+    if (next == dropMarkRead.load (std::memory_order_acquire))
+    {
+        // No room: these drops go with the next mark, a little later than they happened.
+        unmarkedDrops += count;
+        return;
+    }
+    auto& mark = dropMarks[(size_t) write];
+    mark.position.store (fifoAccepted, std::memory_order_relaxed);
+    mark.samples.store (count + unmarkedDrops, std::memory_order_relaxed);
+    unmarkedDrops = 0;
+    lastDropPosition = fifoAccepted;
+    dropMarkWrite.store (next, std::memory_order_release);
 }
 
 int InputRecorder::readFile (float* x, int n) noexcept
@@ -702,7 +734,7 @@ void InputRecorder::analyseLoadedFileAsync (
 void InputRecorder::runAnalysis (AnalysisThread& thread)
 {
     std::array<float, analysisChunk> chunk;
-    std::int64_t consumed = 0;
+    std::int64_t consumed = 0, droppedBefore = 0;
     PitchTracker::Frame frame;
     while (! thread.threadShouldExit ())
     {
@@ -749,13 +781,23 @@ void InputRecorder::runAnalysis (AnalysisThread& thread)
                     pitchHistoryCount = 0;
                 }
 
+                for (int mark = dropMarkRead.load (std::memory_order_relaxed);
+                     mark != dropMarkWrite.load (std::memory_order_acquire); mark = (mark + 1) % dropMarkCount)
+                {
+                    const auto& m = dropMarks[(size_t) mark];
+                    if (m.position.load (std::memory_order_relaxed) > frame.startSample)
+                        break;
+                    droppedBefore += m.samples.load (std::memory_order_relaxed);
+                    dropMarkRead.store ((mark + 1) % dropMarkCount, std::memory_order_release);
+                }
+
                 if (capturingFrames.load ())
                 {
                     const auto count = capturedCount.load ();
                     if (count < maxCapturedFrames && (size_t) count < capturedFrames.capacity ())
                     {
                         capturedFrames.push_back (frame);
-                        capturedFrames.back ().startSample += droppedSinceStart.load ();
+                        capturedFrames.back ().startSample += droppedBefore;
                         capturedCount = count + 1;
                     }
                 }

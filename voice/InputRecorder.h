@@ -228,6 +228,19 @@ private:
     int teachWrite = 0, recentWrite = 0, recentFill = 0;
     std::vector<float> fifo;
     std::atomic<int> fifoRead{0}, fifoWrite{0};
+    /** Where in the FIFO stream samples were dropped, so that a frame is stamped with the drops
+        before it rather than with those counted by the time it is analysed. The audio thread
+        writes, the analysis thread reads; a mark's count still grows while nothing has been
+        accepted past its position, which no frame has then reached. */
+    struct DropMark
+    {
+        std::atomic<std::int64_t> position{0}, samples{0};
+    };
+    static constexpr int dropMarkCount = 256;
+    std::array<DropMark, dropMarkCount> dropMarks;
+    std::atomic<int> dropMarkRead{0}, dropMarkWrite{0};
+    std::int64_t fifoAccepted = 0, unmarkedDrops = 0, lastDropPosition = -1; // audio thread
+    void markDrop (int count) noexcept;
     std::vector<TimelineMark> timelineMarks;
 
     std::vector<PitchTracker::Frame> capturedFrames;

@@ -36,8 +36,20 @@ struct ScopedStandaloneDevice
     StandaloneHolder holder;
 };
 
-/** Feeds the fake input in device blocks and waits for the analysis to take each second of it. */
-void sing (test::FakeAudioDevice& device, double seconds, double hz, float level, EditorTick& tick)
+/** Waits until the analysis has taken every sample the device delivered (10 s at most), so that
+    a slow machine never overruns its queue. */
+void waitForAnalysis (InputRecorder& recorder)
+{
+    const auto until = std::chrono::steady_clock::now () + std::chrono::seconds (10);
+    const auto hop = (std::int64_t) recorder.hopSize.load ();
+    while (recorder.newestFrameEnd.load () + hop <= recorder.inputSampleCount.load ()
+           && std::chrono::steady_clock::now () < until)
+        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+}
+
+/** Feeds the fake input in device blocks, letting the analysis take each fifth of a second of it. */
+void sing (test::FakeAudioDevice& device, InputRecorder& recorder, double seconds, double hz, float level,
+           EditorTick& tick)
 {
     const int blocks = (int) std::lround (seconds * 48000.0 / 480.0);
     static double phase = 0.0;
@@ -52,7 +64,7 @@ void sing (test::FakeAudioDevice& device, double seconds, double hz, float level
         device.pump (block);
         if (b % 20 == 19)
         {
-            std::this_thread::sleep_for (std::chrono::milliseconds (15));
+            waitForAnalysis (recorder);
             tick.run ();
         }
     }
@@ -91,11 +103,12 @@ TEST (VoiceTakes, ASungTakeClosesIntoNotesWhenPlaybackStops)
         tick.run ();
         ASSERT_TRUE (recorder.isRecordingTake ());
         auto& device = standalone.audio.device ();
-        sing (device, 0.3, 220.0, 0.0f, tick);
-        sing (device, 1.2, 220.0, 0.5f, tick); // A3
-        sing (device, 0.5, 220.0, 0.0f, tick);
+        sing (device, recorder, 0.3, 220.0, 0.0f, tick);
+        sing (device, recorder, 1.2, 220.0, 0.5f, tick); // A3
+        sing (device, recorder, 0.5, 220.0, 0.0f, tick);
         waitForFrames (recorder);
         ASSERT_GT (recorder.getCapturedFrameCount (), 300);
+        EXPECT_EQ (recorder.droppedSinceStart.load (), 0);
 
         processor->stopOwnTransport ();
         tick.run ();
@@ -141,7 +154,7 @@ TEST (VoiceTakes, APreviewNeverStartsATakeAndSwitchingTakesOffClosesOne)
         transport.endPreview ();
         tick.run ();
         ASSERT_TRUE (recorder.isRecordingTake ());
-        sing (standalone.audio.device (), 0.5, 330.0, 0.0f, tick);
+        sing (standalone.audio.device (), recorder, 0.5, 330.0, 0.0f, tick);
         editor.setRecordTakesOnPlay (false);
         tick.run ();
         EXPECT_FALSE (recorder.isRecordingTake ());
@@ -294,7 +307,7 @@ TEST (VoiceTakes, ClosingTheWindowDuringATakeFinishesItsFile)
         processor->startOwnTransport (0.0);
         tick.run ();
         ASSERT_TRUE (recorder.isRecordingTake ());
-        sing (standalone.audio.device (), 0.5, 440.0, 0.4f, tick);
+        sing (standalone.audio.device (), recorder, 0.5, 440.0, 0.4f, tick);
     }
     EXPECT_FALSE (recorder.isRecordingTake ());
     const auto takes = folder.findChildFiles (juce::File::findFiles, false, "take_*.wav");

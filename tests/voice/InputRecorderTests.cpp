@@ -239,14 +239,26 @@ TEST (InputRecorder, CapturedFramesKeepTheirPlaceWhenSamplesAreDropped)
     feed (r, sine (300.0, 48000.0, 65535 + 4800), 4096); // 4800 samples find no room
     EXPECT_EQ (r.droppedSinceStart.load (), 4800);
     blocker.release = true;
-    const auto until = Clock::now () + std::chrono::seconds (10);
-    while (r.frameCounter.load () < (2048 + 65535 - 1024) / 128 + 1 && Clock::now () < until)
-        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+    const auto waitForFrames = [&r] (int count)
+    {
+        const auto until = Clock::now () + std::chrono::seconds (10);
+        while (r.frameCounter.load () < count && Clock::now () < until)
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+    };
+    const int accepted = 2048 + 65535;
+    waitForFrames ((accepted - 1024) / 128 + 1);
+    feed (r, sine (300.0, 48000.0, 4096), 4096); // after the gap
+    waitForFrames ((accepted + 4096 - 1024) / 128 + 1);
     r.endFrameCapture ();
     const auto n = r.getCapturedFrameCount ();
-    ASSERT_GT (n, 100);
+    ASSERT_EQ (n, (accepted + 4096 - 1024) / 128 + 1);
     EXPECT_EQ (r.getCapturedFrames ()[0].startSample, 0) << "taken before the drop was counted";
-    EXPECT_EQ (r.getCapturedFrames ()[n - 1].startSample, (n - 1) * 128 + 4800);
+    for (std::int64_t i = 0; i < n; ++i)
+    {
+        const std::int64_t analysed = i * 128;
+        // Frames of audio that came before the gap were analysed after it was counted: they keep their place.
+        ASSERT_EQ (r.getCapturedFrames ()[i].startSample, analysed + (analysed >= accepted ? 4800 : 0)) << i;
+    }
 }
 
 TEST (InputRecorder, TimelineMarksPairBeatsWithThePluginInputCount)
