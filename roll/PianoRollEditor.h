@@ -39,6 +39,7 @@
 #include "roll/RollRecordPanels.h"
 #include "roll/RollRowCard.h"
 #include "roll/RollScanLayers.h"
+#include "roll/RollStrikeLabels.h"
 #include "roll/RollTick.h"
 #include "roll/RollToolState.h"
 #include "roll/RollToolWindows.h"
@@ -462,6 +463,8 @@ public:
     RollScanLayers scans{*this};
     /** The Perform tool's painting at the playhead (roll/RollPerform.h). */
     RollPerform perform{*this};
+    /** The labels over struck notes (roll/RollStrikeLabels.h). */
+    RollStrikeLabels strikeLabels{*this};
     /** Opens the colour selector for stop 0, 1 or 2 of a scan layer's custom gradient. */
     void showGradientStopSelector (int layerId, int stopIndex)
     {
