@@ -44,6 +44,7 @@
 #include "roll/RollScanLayers.h"
 #include "roll/RollStampPalette.h"
 #include "roll/RollSimplify.h"
+#include "roll/RollStrikeLabels.h"
 #include "roll/RollTick.h"
 #include "roll/RollToolState.h"
 #include "roll/RollToolWindows.h"
@@ -490,6 +491,8 @@ public:
     RollScanLayers scans{*this};
     /** The Perform tool's painting at the playhead (roll/RollPerform.h). */
     RollPerform perform{*this};
+    /** The labels over struck notes (roll/RollStrikeLabels.h). */
+    RollStrikeLabels strikeLabels{*this};
     /** Opens the colour selector for stop 0, 1 or 2 of a scan layer's custom gradient. */
     void showGradientStopSelector (int layerId, int stopIndex)
     {

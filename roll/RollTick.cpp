@@ -23,8 +23,9 @@ bool RollTick::step ()
     roll.audition.clearHeldPreviewAfterNull ();
     roll.expression.updateExpressionAddChip ();
 
-    // Stand-in: strike flashes, the state switch and the Stamp tool's hover target wait for the
-    // note strikes, the STATES panel and the Chords palette.
+    roll.strikeLabels.update (hiResMs (), AppSettings::instance ().noteStrikeAnim);
+    // Stand-in: the state switch and the Stamp tool's hover target wait for the STATES panel and
+    // the Chords palette.
 
     // A running MTS-ESP master is asked every 8th tick whether its tuning moved.
     if (roll.rollView.tuningSourceId == 900000 && ++mtsPollCounter > 7)
@@ -192,7 +193,8 @@ bool RollTick::step ()
     return roll.rollView.isPlaying.load () || heldInputNotes[0] != 0 || heldInputNotes[1] != 0
            || gestures.holdPending () || roll.clicks.timedPressPending () || roll.stampSound.keepsTickRunning ()
            || linkMessageAlpha > 0.0f || ! roll.bottomPanelSettled () || roll.toolWindows.isExpressionPanelVisible ()
-           || headerTipWaiting || roll.scans.tempoChangedAt > 0.0 || roll.perform.strokeStartRequest;
+           || headerTipWaiting || roll.scans.tempoChangedAt > 0.0 || roll.perform.strokeStartRequest
+           || roll.strikeLabels.active ();
 }
 
 void PianoRollEditor::timerCallback ()

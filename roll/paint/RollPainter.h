@@ -489,7 +489,8 @@ private:
     void drawChordsPalette (juce::Graphics&) {}
     void drawBrushPanel (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the painting tools"); }
     void drawPlaybackCursor (juce::Graphics& g);
-    void drawNoteStrikes (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the loop markers"); }
+    /** The labels over the notes the playhead struck. */
+    void drawNoteStrikes (juce::Graphics& g);
     void drawPitchPointLabels (juce::Graphics& g);
     void drawPitchPaintPanel (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the painting tools"); }
     void drawRunner (juce::Graphics& g);

@@ -10,6 +10,7 @@
 #include "roll/paint/RollFonts.h"
 #include "roll/paint/RollGeometry.h"
 #include "roll/paint/ScanLayerPaint.h"
+#include "roll/paint/StrikeLabels.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -201,6 +202,8 @@ struct RollView
     bool expressionPanelShown = false;
     NoticeCard notice;
     std::vector<DeletePop> deletePops;
+    /** The labels of the notes the playhead struck, oldest first (at most 64). */
+    std::vector<StrikeLabel> strikeLabels;
     /** The repeat span of the selection, as the pointer code keeps it in step with the selection:
         shown or not, the ids it was built from (sorted), the span that repeats and the selection's
         extent (beats) and pitch range, the part dragged and the part hovered (0 none, 1 left

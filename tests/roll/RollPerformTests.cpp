@@ -80,3 +80,80 @@ TEST_F (PerformFixture, ShiftRoundsAndScaleLockSnaps)
     EXPECT_NEAR (roll.perform.pitchAtY (mouse.y, false), 62.3, 0.05);
     EXPECT_DOUBLE_EQ (roll.perform.pitchAtY (mouse.y, true), 62.0);
 }
+
+namespace
+{
+struct StrikeFixture : test::RollFixture
+{
+    void at (double beat, double now, bool enabled = true)
+    {
+        roll.rollView.playheadBeat = beat;
+        roll.strikeLabels.update (now, enabled);
+    }
+    std::vector<int> labelled () const
+    {
+        std::vector<int> ids;
+        for (const auto& l : roll.rollView.strikeLabels)
+            ids.push_back (l.noteId);
+        return ids;
+    }
+};
+} // namespace
+
+TEST_F (StrikeFixture, TheNotesThePlayheadCrossesGetLabelsThatFadeOut)
+{
+    const int a = sequence.addNoteAt (60, 1.0, 1.0);
+    const int bent = sequence.addNoteAt (62, 1.5, 2.0);
+    sequence.setPitchPoints (bent, {{0.0, 0.0}, {1.0, 1.0}});
+    const int far = sequence.addNoteAt (64, 9.9, 1.0);
+    sequence.addNoteAt (65, 5.0, 1.0);
+    roll.syncFromModel ();
+    roll.rollView.isPlaying = true;
+    at (0.9, 0.0);
+    EXPECT_TRUE (labelled ().empty ());
+    at (1.0, 30.0);
+    at (1.6, 60.0);
+    EXPECT_EQ (labelled (), (std::vector<int>{a, bent}));
+    EXPECT_EQ (roll.rollView.strikeLabels[0].name, "C5");
+    // The bent note's label follows its curve but keeps its row.
+    at (3.2, 90.0);
+    const auto& l = roll.rollView.strikeLabels[1];
+    EXPECT_NEAR (l.currentPitch, 62.85, 0.01);
+    EXPECT_DOUBLE_EQ (l.strikePitch, 62.0);
+    EXPECT_GT (roll.rollView.strikeLabels[0].fadeStartMs, 0.0) << "its note ended";
+    // A jump labels only what starts just before where it lands.
+    at (9.95, 120.0);
+    EXPECT_EQ (labelled ().back (), far);
+    EXPECT_EQ (labelled ().size (), 3u);
+    // Stopping fades them all; 550 ms later they are gone; the setting off clears at once.
+    roll.rollView.isPlaying = false;
+    at (9.95, 150.0);
+    at (9.95, 699.0);
+    EXPECT_EQ (labelled ().size (), 1u) << "the first faded at 90 ms";
+    at (9.95, 701.0);
+    EXPECT_TRUE (labelled ().empty ());
+    roll.rollView.isPlaying = true;
+    at (1.0, 800.0);
+    at (1.2, 830.0);
+    EXPECT_FALSE (labelled ().empty ());
+    at (1.3, 860.0, false);
+    EXPECT_TRUE (labelled ().empty ());
+}
+
+TEST_F (StrikeFixture, ALabelRisesOver220MsThenDrifts)
+{
+    StrikeLabel l;
+    l.startBeat = 2.0;
+    l.strikePitch = 60.4;
+    const auto& g = roll.rollView.geometry;
+    float a = 0.0f;
+    auto r = strikeLabelBounds (l, 0.0, g, a);
+    EXPECT_FLOAT_EQ (a, 1.0f);
+    EXPECT_FLOAT_EQ (r.getX (), g.beatToX (2.0) + 2.0f);
+    EXPECT_FLOAT_EQ (r.getY (), g.noteNumberToY (60) - 18.0f);
+    r = strikeLabelBounds (l, 220.0, g, a);
+    EXPECT_NEAR (r.getY (), g.noteNumberToY (60) - 18.0f - 22.0f - 1.98f, 1e-3);
+    l.fadeStartMs = 220.0;
+    strikeLabelBounds (l, 495.0, g, a);
+    EXPECT_NEAR (a, 0.75f, 1e-6) << "1 - (275 / 550)^2";
+}

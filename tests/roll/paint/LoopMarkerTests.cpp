@@ -81,3 +81,30 @@ TEST_F (LoopMarkerFixture, AStoppedPinnedLoopIsFaintTheHostChipAndTheSectionFlag
     view.loopSectionDiffers = false;
     EXPECT_EQ (differingPixels (paint (), scrolled), 0);
 }
+
+TEST_F (LoopMarkerFixture, AStruckNotesLabelIsDrawnInTheAccentAndFades)
+{
+    view.frameMs = 10000.0; // the clock of a roll that has run for a while (0 marks "not fading")
+    const auto plain = paint ();
+    StrikeLabel label;
+    label.noteId = 1, label.startBeat = 2.0, label.endBeat = 4.0, label.strikePitch = 64.0;
+    label.currentPitch = 64.3; // with "+30¢"
+    label.birthMs = view.frameMs + 16.0 - 300.0;
+    view.strikeLabels = {label};
+    const auto image = paint ();
+    test::writePng (image, "strike-label");
+    float a = 0.0f;
+    const auto r = strikeLabelBounds (label, view.frameMs, geometry (), a).toNearestInt ();
+    int accent = 0;
+    for (int y = r.getY (); y < r.getBottom (); ++y)
+        for (int x = r.getX (); x < r.getRight (); ++x)
+            accent += image.getPixelAt (x, y) != plain.getPixelAt (x, y) && accentLike (image.getPixelAt (x, y), 0.7f);
+    EXPECT_GT (accent, 20);
+    view.strikeLabels[0].fadeStartMs = view.frameMs + 16.0 - 600.0; // faded out
+    const auto faded = paint ();
+    int left = 0;
+    for (int y = r.getY (); y < r.getBottom (); ++y)
+        for (int x = r.getX (); x < r.getRight (); ++x)
+            left += accentLike (faded.getPixelAt (x, y), 0.7f) && faded.getPixelAt (x, y) != plain.getPixelAt (x, y);
+    EXPECT_EQ (left, 0);
+}
