@@ -565,6 +565,7 @@ TEST (EditorHandlers, TheFloatingSynthGoesBehindTheWindowUnderThePointerAndComes
     XSync (display, False);
 
     QuirkstaveAudioProcessor processor;
+    processor.outputModeChosen = true; // the first-run chooser is a modal: nothing would move behind it
     QuirkstaveAudioProcessorEditor editor (processor);
     editor.addToDesktop (0);
     editor.setVisible (true);

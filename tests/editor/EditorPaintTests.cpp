@@ -27,6 +27,7 @@ Snapshot snapshot (int percent, int skin, bool scopeShown, const juce::String& n
     settings.headerScopeShown = scopeShown;
 
     QuirkstaveAudioProcessor processor;
+    processor.outputModeChosen = true; // a slow build would otherwise meet the first-run chooser
     Snapshot out;
     {
         QuirkstaveAudioProcessorEditor editor (processor);
