@@ -193,8 +193,7 @@ void EditorMenus::handleFileMenuResult (int id)
             break;
         case 14:
             showRollView ();
-            QUIRKSTAVE_STAND_IN ("Stand-in: the help panel waits for the roll's help");
-            window.noteRequest ("showHelp");
+            roll.panels.helpBarOpen = true;
             roll.repaint ();
             break;
         case 16:

@@ -1,6 +1,7 @@
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "app/GamepadManager.h"
 #include "appearance/Theme.h"
+#include "editor/EditorPreferences.h"
 #include "editor/EditorWiringWindow.h"
 #include "editor/VoicePresets.h"
 #include "editor/WindowFit.h"
@@ -286,6 +287,8 @@ QuirkstaveAudioProcessorEditor::QuirkstaveAudioProcessorEditor (QuirkstaveAudioP
         else
             gamepadManager ().stop ();
     };
+
+    wirePreferences (*this);
 
     inputRecorder->setFrameListener (idleVoiceListener ());
 

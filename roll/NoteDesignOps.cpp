@@ -2,9 +2,33 @@
 #include "roll/RollNoteDesign.h"
 
 #include "roll/PianoRollEditor.h"
+#include "ui/UiFonts.h"
 
 namespace quirkstave
 {
+
+namespace
+{
+/** Hex digits, and "#" only as the first character. */
+struct HexColourFilter : juce::TextEditor::InputFilter
+{
+    juce::String filterNewText (juce::TextEditor& field, const juce::String& text) override
+    {
+        const int at = field.getHighlightedRegion ().isEmpty () ? field.getCaretPosition ()
+                                                                : field.getHighlightedRegion ().getStart ();
+        const auto kept = field.getText ().replaceSection (at, field.getHighlightedRegion ().getLength (), {});
+        juce::String out;
+        for (int i = 0; i < text.length (); ++i)
+        {
+            const auto c = text[i];
+            const bool hash = c == '#' && at + out.length () == 0 && ! kept.startsWithChar ('#');
+            if ((hash || juce::CharacterFunctions::getHexDigitValue (c) >= 0) && kept.length () + out.length () < 9)
+                out += juce::String::charToString (c);
+        }
+        return out;
+    }
+};
+} // namespace
 
 namespace
 {
@@ -189,7 +213,21 @@ void RollNoteDesign::openHexColourEntry (juce::Rectangle<int> bounds)
     if (hexColourEntry == nullptr)
     {
         hexColourEntry = std::make_unique<juce::TextEditor> ("designHex");
+        auto& field = *hexColourEntry;
+        field.setMultiLine (false, false);
+        field.setInputFilter (new HexColourFilter (), true);
+        field.setFont (appBoldFont (13.5f));
+        field.setColour (juce::TextEditor::backgroundColourId, juce::Colour (0xff0d1117u));
+        field.setColour (juce::TextEditor::textColourId, juce::Colour (0xfff1f5f9u));
+        field.setColour (juce::TextEditor::outlineColourId, juce::Colour (0xff60a5fau));
+        field.setColour (juce::TextEditor::focusedOutlineColourId, juce::Colour (0xff60a5fau));
+        field.setColour (juce::TextEditor::highlightColourId, juce::Colour (0xff3b82f6u));
+        field.setColour (juce::CaretComponent::caretColourId, juce::Colours::white);
+        // Enter applies, Escape cancels; leaving the field does neither.
+        field.onReturnKey = [this] { closeHexColourEntry (true); };
+        field.onEscapeKey = [this] { closeHexColourEntry (false); };
         roll.addAndMakeVisible (*hexColourEntry);
+        hexColourEntry->toFront (false);
     }
     hexColourEntry->setBounds (bounds);
     hexColourEntry->grabKeyboardFocus ();

@@ -351,6 +351,9 @@ public:
     //==================================================================== keys (roll/RollKeys.h)
     RollKeys keyDispatch{*this};
     RollKeyboardNotes keyboardNotes{*this};
+    /** The computer keyboard's octave (0..8) as the window's view state keeps it. Message thread. */
+    void setKeyboardOctave (int octave) { keyboardNotes.computerKeyboardOctave = juce::jlimit (0, 8, octave); }
+    int getKeyboardOctave () const noexcept { return keyboardNotes.computerKeyboardOctave; }
     RollEditCommands editCommands{*this};
     /** The modals' number fields and the Stretch MIDI to BPM and Playback Settings painters. */
     RollModals modals{*this};

@@ -4,6 +4,7 @@
 #include "model/ThreadContract.h"
 #include "roll/PianoRollEditor.h"
 #include "settings/AppSettings.h"
+#include "tools/dialogs/KeyboardMidiDialog.h"
 #include "tools/tuning/TuningApply.h"
 #include "tools/tuning/TuningFiles.h"
 #include "tools/tuning/windows/TuneDialog.h"
@@ -16,22 +17,6 @@ namespace quirkstave
 {
 
 //============================================================================== Keyboard MIDI
-void RollLaunchers::releaseKeyboardNotes ()
-{
-    QUIRKSTAVE_STAND_IN ("Stand-in: the computer keyboard's own release of its held notes replaces this");
-    auto* host = roll.getHost ();
-    auto& held = roll.readouts.heldPreviewNotes;
-    if (host == nullptr)
-        return;
-    for (const int note : held)
-    {
-        host->pushGuiMidiMessage (juce::MidiMessage::noteOff (1, juce::jlimit (0, 127, note), (juce::uint8) 0));
-        host->pushGuiMidiMessage (juce::MidiMessage::pitchWheel (1, 8192));
-    }
-    held.clear ();
-    roll.gestures.releasePreviewNotes ();
-}
-
 void RollLaunchers::showKeyboardMidiDialog ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
@@ -44,28 +29,28 @@ void RollLaunchers::showKeyboardMidiDialog ()
     }
 
     auto dialog = std::make_unique<KeyboardMidiDialog> ();
-    dialog->midiOn = &roll.keyboardNotes.computerKeyboardMidiOn;
-    dialog->octave = &keyboardOctave;
-    dialog->heldNotes = &roll.readouts.heldPreviewNotes;
+    auto& keys = roll.keyboardNotes;
+    dialog->keyboardMidiOn = &keys.computerKeyboardMidiOn;
+    dialog->keyboardOctave = &keys.computerKeyboardOctave;
+    dialog->heldKeys = &keys.heldKeyboardNotes;
     juce::Component::SafePointer<juce::Component> alive (&roll);
     dialog->onToggle = [this, alive] (bool on)
     {
         if (alive == nullptr)
             return;
-        if (roll.keyboardNotes.computerKeyboardMidiOn && ! on && roll.getHost () != nullptr)
-            releaseKeyboardNotes ();
+        if (roll.keyboardNotes.computerKeyboardMidiOn && ! on)
+            roll.keyboardNotes.releaseAllPreviewNotes ();
         roll.keyboardNotes.computerKeyboardMidiOn = on;
         if (auto* d = roll.toolWindows.keyboardMidiDialog.get ())
             d->repaint ();
         roll.repaint ();
     };
-    dialog->onOctave = [this, alive] (int value)
+    dialog->onOctaveChange = [this, alive] (int value)
     {
         if (alive == nullptr)
             return;
-        if (roll.getHost () != nullptr)
-            releaseKeyboardNotes ();
-        keyboardOctave = juce::jlimit (0, 8, value);
+        roll.keyboardNotes.releaseAllPreviewNotes ();
+        roll.keyboardNotes.computerKeyboardOctave = juce::jlimit (0, 8, value);
         if (auto* d = roll.toolWindows.keyboardMidiDialog.get ())
             d->repaint ();
         roll.repaint ();

@@ -194,7 +194,6 @@ public:
         changing its octave releases the held notes first. */
     void showKeyboardMidiDialog ();
     /** The octave of the computer keyboard's notes, 0..8. */
-    int keyboardOctave = 4;
 
     /** The Tune window for the selected notes (and the notes of selected points), or for the
         selected points alone; nothing changes before "Apply Tuning", which is one undo step. */
@@ -238,7 +237,6 @@ private:
     void copyScaleDialogIntoRoll (const ScaleHighlightDialog& dialog);
     void writeChopRhythm (const juce::File& target, const std::vector<std::pair<double, double>>& hits);
     void writeSelectedBack (const std::vector<NoteData>& notes);
-    void releaseKeyboardNotes ();
     /** Places the Tune window, wires its Cancel and makes it the held one. */
     void openTuneDialog (std::unique_ptr<TuneDialog> dialog);
     TuneDialog* heldTuneDialog () const;

@@ -474,6 +474,129 @@ void paintExpressionDefaults (PianoRollEditor& roll, juce::Graphics& g)
     g.drawRoundedRectangle (r.closeBox, 4.0f * s, 0.8f);
     text (g, "Close", r.closeBox, buttonFont, juce::Colours::white, juce::Justification::centred);
 }
+
+void paintCamera (PianoRollEditor& roll, juce::Graphics& g)
+{
+    auto& c = roll.settingsModals.camera;
+    c.frame = c.closeBox = c.rightClickFollow = c.smoothness = c.shake = c.smoothnessTrack = c.shakeTrack = {};
+    if (! roll.panels.cameraSettingsOpen)
+        return;
+    auto& settings = AppSettings::instance ();
+    const float s = (float) settings.uiScalePercent () / 100.0f;
+    const auto accent = Theme::get ().accent ();
+    const auto mouse = roll.getMouseXYRelative ().toFloat ();
+    const auto H = [s] (float n) { return n * s; };
+    const float T = juce::jmax (4.0f * s + H (18.0f), 24.0f * s), header = T + 28.0f * s;
+    const float sectionH = juce::jmax (5.0f * s + H (12.0f), 18.0f * s),
+                L = juce::jmax (4.0f * s + H (12.0f), 16.0f * s);
+    const float N = juce::jmax (4.0f * s + H (10.0f), 14.0f * s), B = juce::jmax (0.85f * H (12.0f), 13.0f * s);
+    const float R = juce::jmax (0.6f * H (10.0f), 7.0f * s), o = juce::jmax (s, 1.0f);
+    const float rollW = (float) roll.getWidth (), rollH = (float) roll.getHeight ();
+
+    g.setColour (dim);
+    g.fillRect (roll.getLocalBounds ());
+    const float W = juce::jmin (juce::jmax (rollW - 32.0f * s, 240.0f), 380.0f * s);
+    const float x0 = std::floor ((rollW - W) / 2.0f), cx = x0 + 22.0f * s, cw = juce::jmax (W - 44.0f * s, 40.0f);
+
+    // The content's height, measured the way it is laid out below.
+    const float sliderH = L + 2.0f * s + 2.0f * R + 2.0f * s + N;
+    const float C = sectionH + 7.0f * s + L + s + N + 9.0f * s + sliderH + 12.0f * s + sectionH + 7.0f * s + sliderH
+                    + 4.0f * s + 2.0f * N;
+    const float Hp = C + header + 16.0f * s, y0 = std::floor ((rollH - Hp) / 2.0f);
+    c.frame = {x0, y0, W, Hp};
+    g.setGradientFill (juce::ColourGradient (panelTop, 0.0f, y0, panelBottom, 0.0f, y0 + Hp, false));
+    g.fillRoundedRectangle (c.frame, 5.0f * s);
+    g.setColour (outline);
+    g.drawRoundedRectangle (c.frame.reduced (juce::jmin (o / 2.0f, W / 2.0f), juce::jmin (o / 2.0f, Hp / 2.0f)),
+                            5.0f * s, o);
+    g.setColour (highlight);
+    g.fillRect (x0 + 5.0f * s, y0, W - 10.0f * s, o);
+
+    const float cs = juce::jmax (T, 24.0f * s);
+    c.closeBox = {x0 + W - 22.0f * s - cs, y0 + 18.0f * s + (T - cs) / 2.0f, cs, cs};
+    text (g, juce::CharPointer_UTF8 ("\xe2\x9c\x95"), c.closeBox, appBoldFont (16.0f),
+          isOver (c.closeBox, mouse) ? juce::Colours::white : slate, juce::Justification::centred);
+    text (g, "Camera Settings", {cx, y0 + 18.0f * s, juce::jmax (cw - cs - 8.0f * s, 20.0f), T}, appBoldFont (18.0f),
+          juce::Colours::white);
+
+    float y = y0 + header;
+    const auto section = [&] (const char* title)
+    {
+        text (g, title, {cx, y, cw, sectionH}, appBoldFont (12.0f), accent);
+        y += sectionH + 7.0f * s;
+    };
+    section ("FOLLOW");
+    const bool on = settings.cameraRightClickFollow;
+    const juce::Rectangle<float> box (cx, y + L / 2.0f - B / 2.0f, B, B);
+    g.setColour (on ? accent : juce::Colour (0xff334155u));
+    g.fillRoundedRectangle (box, 2.5f * s);
+    g.setColour (juce::Colour (0x25ffffffu));
+    g.drawRoundedRectangle (box, 2.5f * s, juce::jmax (0.6f * s, 0.6f));
+    if (on)
+        text (g, juce::CharPointer_UTF8 ("\xe2\x9c\x93"), box, appBoldFont (9.0f), juce::Colours::white,
+              juce::Justification::centred);
+    text (g, "Right-Click Follow", {cx + B + 9.0f * s, y, cw - B - 9.0f * s, L}, appBoldFont (12.0f),
+          juce::Colours::white);
+    c.rightClickFollow = {cx, y, cw, L};
+    y += L + s;
+    text (g, "Adds Follow Note to the right-click menu.", {cx + B + 9.0f * s, y, cw - B - 9.0f * s, N}, appFont (10.0f),
+          slate);
+    y += N + 9.0f * s;
+
+    const auto slider = [&] (const char* label, float value, const juce::String& valueText, const char* leftEnd,
+                             const char* rightEnd, juce::Rectangle<float>& hitArea, juce::Rectangle<float>& track)
+    {
+        value = juce::jlimit (0.0f, 1.0f, value);
+        text (g, label, {cx, y, cw, L}, appBoldFont (12.0f), juce::Colours::white);
+        text (g, valueText, {cx, y, cw, L}, appBoldFont (11.0f), juce::Colours::white,
+              juce::Justification::centredRight);
+        const float b = y + L + 2.0f * s, tw = juce::jmax (cw - 2.0f * R, 1.0f);
+        hitArea = {cx, b - 2.0f * s, cw, 2.0f * R + 4.0f * s};
+        track = {cx + R, b, tw, 2.0f * R};
+        const float yc = b + R, k = juce::jmax (4.0f * s, 4.0f);
+        g.setGradientFill (juce::ColourGradient (juce::Colour (0xff0e1220u), 0.0f, yc - k, juce::Colour (0xff1a2030u),
+                                                 0.0f, yc + k, false));
+        g.fillRoundedRectangle (cx + R, yc - k / 2.0f, tw, k, k / 2.0f);
+        if (value > 0.0f)
+        {
+            g.setGradientFill (juce::ColourGradient (scaledAccent (accent, 1.0f / 1.2f), cx + R, 0.0f, accent,
+                                                     cx + R + tw * value, 0.0f, false));
+            g.fillRoundedRectangle (cx + R, yc - k / 2.0f, tw * value, k, k / 2.0f);
+        }
+        const juce::Point<float> knob (cx + R + tw * value, yc);
+        juce::Path circle;
+        circle.addEllipse (knob.x - R, knob.y - R, 2.0f * R, 2.0f * R);
+        juce::DropShadow (juce::Colour (0x60000000u), (int) juce::jmax (3.0f * s, 1.0f),
+                          {0, (int) juce::jmax (s, 1.0f)})
+            .drawForRectangle (g, circle.getBounds ().getSmallestIntegerContainer ());
+        const auto light =
+            juce::Colour::fromRGBA ((juce::uint8) (255.0f - (255.0f - accent.getRed ()) / 1.15f),
+                                    (juce::uint8) (255.0f - (255.0f - accent.getGreen ()) / 1.15f),
+                                    (juce::uint8) (255.0f - (255.0f - accent.getBlue ()) / 1.15f), accent.getAlpha ());
+        g.setGradientFill (juce::ColourGradient (light, 0.0f, knob.y - R, scaledAccent (accent, 1.0f / 1.2f), 0.0f,
+                                                 knob.y + R, false));
+        g.fillPath (circle);
+        const float dot = juce::jmax (2.0f * s, 2.0f);
+        g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0xe6));
+        g.fillEllipse (knob.x - dot, knob.y - dot, 2.0f * dot, 2.0f * dot);
+        y = b + 2.0f * R + 2.0f * s;
+        text (g, leftEnd, {cx, y, cw / 2.0f, N}, appFont (10.0f), slate);
+        text (g, rightEnd, {cx + cw / 2.0f, y, cw / 2.0f, N}, appFont (10.0f), slate,
+              juce::Justification::centredRight);
+        y += N;
+    };
+    const float smooth = settings.cameraFollowSmoothing;
+    slider ("Follow Smoothness", smooth, juce::String ((int) (100.0f * smooth)) + "%", "Instant", "Smooth",
+            c.smoothness, c.smoothnessTrack);
+    y += 12.0f * s;
+    section ("CAMERA SHAKE");
+    const float shake = c.shakeAmount;
+    slider ("Amount", shake, shake <= 0.0f ? juce::String ("Off") : juce::String ((int) (100.0f * shake)) + "%", "Off",
+            "Heavy", c.shake, c.shakeTrack);
+    y += 4.0f * s;
+    text (g, "Session only: starts at Off every time Quirkstave opens. The Follow settings are saved.",
+          {cx, y, cw, 2.0f * N}, appFont (10.0f), slate, juce::Justification::topLeft, 2);
+}
 } // namespace
 
 void RollModals::paint (juce::Graphics& g)
@@ -481,6 +604,7 @@ void RollModals::paint (juce::Graphics& g)
     paintExpressionDefaults (roll, g);
     paintPlayback (g);
     paintStretch (g);
+    paintCamera (roll, g);
 }
 
 } // namespace quirkstave

@@ -121,8 +121,30 @@ void PianoRollEditor::paint (juce::Graphics& g)
     }
     pointEditing.paintSetPitchPanel (g);
     modals.paint (g);
+    preferences.paint (g);
+    if (preferences.isOpen ())
+        painter.markPaintStage ("drawPreferencesModal");
     panels.clearClosedPanelAreas ();
     panels.headerTip.visible = painter.painted.headerTipVisible;
+    {
+        const auto& bar = painter.painted.helpBar;
+        auto& l = helpBar.layout;
+        const bool open = panels.helpBarOpen && ! bar.bounds.isEmpty ();
+        menus.helpBarArea = open ? bar.bounds : juce::Rectangle<float> ();
+        l = {};
+        if (open)
+        {
+            l.docsLink = bar.docs;
+            l.allShortcuts = bar.allShortcuts;
+            l.closeBox = bar.close;
+            l.showOnStartup = bar.showOnStartup;
+            l.themeButton = bar.theme;
+            l.laggy = bar.laggy;
+            l.renderer = bar.renderer;
+            l.tabs = bar.tabs;
+            l.uiScalePills = bar.scales;
+        }
+    }
     scans.handOn (std::exchange (painter.painted.scanFineRequests, {}));
     switch (std::exchange (painter.painted.hoverTip, PaintedAreas::TipPaint::notPainted))
     {
@@ -281,6 +303,16 @@ void PianoRollEditor::refreshView ()
     shown.shortcutsOverlayOpen = panels.shortcutsOverlayOpen;
     shown.exportModalOpen = panels.exportModalOpen;
     shown.linkPanelOpen = panels.linkPanelOpen;
+    if (panels.helpBarOpen)
+    {
+        shown.helpBarTab = juce::jlimit (0, 6, HelpBarClicks::currentTab);
+        shown.helpBarScale = uiScaleFactor ();
+        shown.helpRows = HelpBarClicks::rowsFor (shown.helpBarTab);
+        shown.helpHoverButton = helpBar.hoverButton;
+        shown.helpRendererRowOpen = helpBar.laggyRowOpen;
+        shown.showQuickStartOnOpen = AppSettings::instance ().showQuickStartOnOpen;
+        shown.softwareRenderer = AppSettings::instance ().useSoftwareRenderer;
+    }
     shown.exportButtonPressed = chrome.exportButtonPressed;
     shown.exportButtonHover = chrome.exportButtonHover;
     shown.expressionPanelRight =
@@ -356,6 +388,7 @@ void PianoRollEditor::refreshView ()
         chrome.extensionsChecked = chrome.extensionsButtonShown = true;
     auto& bar = v.quickBar;
     bar.collapsed = quickBarCollapsed;
+    bar.helpBarTop = panels.helpBarOpen && ! menus.helpBarArea.isEmpty () ? menus.helpBarArea.getY () : -1.0f;
     bar.extensionsChecked = chrome.extensionsChecked;
     bar.extensionsButtonShown = chrome.extensionsButtonShown;
     bar.expressionPanelActive = isExpressionPanelVisible ();

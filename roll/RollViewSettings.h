@@ -33,8 +33,6 @@ struct RollViewSettings
     const Strum& getStrum () const noexcept { return strum; }
     void setNoteLength (double beats) { noteLength = beats; }
     double getNoteLength () const noexcept { return noteLength; }
-    void setKeyboardOctave (int octave) { keyboardOctave = octave; }
-    int getKeyboardOctave () const noexcept { return keyboardOctave; }
     void setExprPitch (const ExprPitch& e) { exprPitch = e; }
     const ExprPitch& getExprPitch () const noexcept { return exprPitch; }
     void setTuneSnap (const TuneSnap& t) { tuneSnap = t; }
@@ -61,7 +59,6 @@ protected:
     TuneSnap tuneSnap;
     GrooveSettings groove;
     double noteLength = 1.0;
-    int keyboardOctave = 4;
 };
 
 } // namespace quirkstave

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <mutex>
+#include <vector>
 
 namespace quirkstave
 {
@@ -108,6 +109,18 @@ int moveOldDocumentsNow (const FolderMoveLock& lock = folderMoveLock ());
 /** The preferences' button: the one-time move has run first (the documents data folder is asked
     for), then moveOldDocumentsNow under the process's lock. Message thread. */
 int moveOldDocumentFolders ();
+
+/** An old-layout document folder that still holds files. */
+struct OldFolderCount
+{
+    juce::File folder;
+    int fileCount = 0;
+};
+/** The old documents, templates and recordings folders, in that order, that hold files other
+    than system clutter (.DS_Store, desktop.ini, Thumbs.db), counted recursively through links
+    that make no cycle. A tree of more than maxEntries entries stops counting there. Walks the
+    disk: any thread but the message thread. */
+std::vector<OldFolderCount> listOldDocumentFolders (int maxEntries = 100000);
 
 bool copyFolderTree (const juce::File& source, const juce::File& target);
 bool copyFileSafely (const juce::File& source, const juce::File& target);

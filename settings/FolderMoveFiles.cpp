@@ -1,6 +1,7 @@
 #include "settings/FolderMove.h"
 
 #include "settings/AtomicFile.h"
+#include "settings/Folders.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -247,6 +248,27 @@ int moveFolderContents (const juce::File& source, const juce::File& target)
 
     deleteFolderIfEmpty (source);
     return moved;
+}
+
+std::vector<OldFolderCount> listOldDocumentFolders (int maxEntries)
+{
+    std::vector<OldFolderCount> found;
+    for (const auto& folder : {oldDocumentsFolder (), oldTemplatesFolder (), oldRecordingsFolder ()})
+    {
+        if (! folder.isDirectory ())
+            continue;
+        int count = 0, seen = 0;
+        for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFiles,
+                                                                juce::File::FollowSymlinks::noCycles))
+        {
+            if (++seen > maxEntries)
+                break;
+            count += isSystemJunkFile (entry.getFile ()) ? 0 : 1;
+        }
+        if (count > 0)
+            found.push_back ({folder, count});
+    }
+    return found;
 }
 
 } // namespace quirkstave

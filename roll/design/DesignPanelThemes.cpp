@@ -530,8 +530,8 @@ bool DesignPanel::pressThemes (juce::Point<float> p, const juce::ModifierKeys& m
         if (roll.design.hexColourEntry == nullptr)
         {
             roll.design.openHexColourEntry (areas.hexField.toNearestInt ());
-            roll.design.hexColourEntry->setInputRestrictions (9, "#0123456789abcdefABCDEF");
             roll.design.hexColourEntry->setText (hexOf (editor.pickerColour ()), false);
+            roll.design.hexColourEntry->selectAll ();
         }
         return true;
     }

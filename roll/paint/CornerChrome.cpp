@@ -115,6 +115,7 @@ void RollPainter::drawHelpBarFade (juce::Graphics& g)
     if (! view.panels.helpBarOpen)
     {
         helpBarFadeStarted = false;
+        painted.helpBar = {};
         return;
     }
     const auto now = juce::Time::getMillisecondCounter ();

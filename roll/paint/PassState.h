@@ -175,6 +175,13 @@ struct PanelFlags
          shortcutsOverlayOpen = false, exportModalOpen = false, linkPanelOpen = false;
     bool exportButtonPressed = false, exportButtonHover = false;
     float expressionPanelRight = 0.0f;
+    /** The help bar: its tab, rows (built from the shortcut bindings, empty after the last),
+        hovered header button (1 ASK THE DOCS, 2 ALL SHORTCUTS), the renderer row and the two
+        switches it shows. */
+    int helpBarTab = 0, helpHoverButton = 0;
+    float helpBarScale = 1.0f; // the interface scale, read at every paint
+    std::array<juce::String, 9> helpRows;
+    bool helpRendererRowOpen = false, showQuickStartOnOpen = false, softwareRenderer = false;
 };
 
 /** The mode pills' modes. */

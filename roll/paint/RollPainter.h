@@ -88,6 +88,15 @@ struct PaintedAreas
     juce::Rectangle<float> statusPanelRect;
     std::array<juce::Rectangle<float>, 8> pillRects;
     juce::Rectangle<float> exportButtonRect;
+    // The help bar: the panel and its buttons, tabs, switches and scale buttons.
+    struct HelpBar
+    {
+        juce::Rectangle<float> bounds, docs, allShortcuts, close, showOnStartup, theme, laggy, renderer;
+        std::array<juce::Rectangle<float>, 7> tabs;
+        std::array<juce::Rectangle<float>, 6> scales;
+        float top = -1.0f;
+    };
+    HelpBar helpBar;
     // The corner buttons, banners, dialog and chips of the dialogs group.
     juce::Rectangle<float> statesButtonRect, linkButtonRect, helpButtonRect;
     juce::Rectangle<float> keyboardBannerRect, keyboardBannerCloseRect;
@@ -519,7 +528,7 @@ private:
     void drawRecArmChip (juce::Graphics& g);
     void drawPlaybackOffsetChip (juce::Graphics& g);
     // Stand-in: the quick help bar waits for the roll's help bar; its fade runs around nothing.
-    void drawHelpBar (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the help bar"); }
+    void drawHelpBar (juce::Graphics& g);
     bool helpBarFadeStarted = false;
     juce::uint32 helpBarFadeStartMs = 0;
     // While the help bar, a modal or the Perform tool has the grid's corner, its chrome hides.

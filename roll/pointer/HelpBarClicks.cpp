@@ -3,6 +3,7 @@
 #include "appearance/Theme.h"
 #include "roll/PianoRollEditor.h"
 #include "settings/AppSettings.h"
+#include "settings/ShortcutRegistry.h"
 
 namespace quirkstave
 {
@@ -89,6 +90,99 @@ bool HelpBarClicks::press (juce::Point<float> p)
             return true;
         }
     return true;
+}
+
+bool HelpBarClicks::hover (juce::Point<float> p)
+{
+    if (! roll.panels.helpBarOpen || ! roll.menus.helpBarArea.contains (p))
+        return false;
+    const auto& l = layout;
+    const int now = in (l.docsLink, p) ? 1 : in (l.allShortcuts, p) ? 2 : 0;
+    if (now != hoverButton)
+    {
+        hoverButton = now;
+        roll.repaint (roll.menus.helpBarArea.getSmallestIntegerContainer ());
+    }
+    bool over = now != 0 || in (l.closeBox, p) || in (l.showOnStartup, p) || in (l.themeButton, p) || in (l.laggy, p)
+                || (laggyRowOpen && in (l.renderer, p));
+    for (const auto& r : l.tabs)
+        over = over || in (r, p);
+    for (const auto& r : l.uiScalePills)
+        over = over || in (r, p);
+    roll.setMouseCursor (over ? juce::MouseCursor::PointingHandCursor : juce::MouseCursor::NormalCursor);
+    return true;
+}
+
+std::array<juce::String, 9> HelpBarClicks::rowsFor (int tab)
+{
+    const auto& r = ShortcutRegistry::instance ();
+    using A = ShortcutAction;
+    const auto k = [&r] (int id) { return r.bindingKeyText (id); };
+    const juce::String m = modifierBindingName (r.modifierBinding (0));
+    switch (juce::jlimit (0, 6, tab))
+    {
+        case 0:
+            return {"Click to place a note",
+                    "Shift+drag = set length",
+                    AppSettings::instance ().rightClickMode == 1 ? "Right-click drag = erase"
+                                                                 : "Right-click = context menu",
+                    m + "+drag to highlight",
+                    "Dbl-click for pitch pts",
+                    "Alt = free time",
+                    "Press, then Ctrl+drag = pitch desnap",
+                    "Esc = stop all notes",
+                    "Shift+Right-drag = linked smart copy"};
+        case 1:
+            return {"Drag pitch points around",
+                    "Mid / Alt+click = curve",
+                    "Alt+drag handle = bezier",
+                    k (A::quickJoin) + " = join notes/points",
+                    k (A::quickLFO) + " = quick LFO, Ctrl+L = editor",
+                    k (A::quickRamp) + " = quick ramp, Ctrl+R = editor",
+                    "Delete = remove points",
+                    "Scroll to zoom",
+                    {}};
+        case 2:
+            return {m + "+drag = box select",    m + "+Right-drag = select points",
+                    "Hold+drag = whole note",    "Shift+click = multi-select",
+                    "Ctrl+A = select all",       "Ctrl+C / Ctrl+V to copy",
+                    "Ctrl+B = duplicate at end", "Shift+drag = duplicate",
+                    "Highlight top bar = loop"};
+        case 3:
+            return {"Scroll = pan horizontally",
+                    "Mid-click+drag = pan view",
+                    "Ctrl+Scroll = H zoom",
+                    "Alt+Scroll = V zoom",
+                    k (A::zoomToFit) + " = zoom to fit all notes",
+                    k (A::zoomToFit) + " (with selection) = fit sel",
+                    k (A::cycleFollow) + " = toggle follow mode",
+                    "Loop: click the ruler flag, drag = end",
+                    "Alt+Right-drag = hear any moment"};
+        case 4:
+            return {"Click synth panel top right",
+                    "Pick an MPE synth for full compat",
+                    "Load a VST3 plugin",
+                    "Pitch bend range: 48st",
+                    "Space = play/stop your DAW",
+                    "Esc = kill stuck notes",
+                    "Velocity in bottom panel",
+                    "Param strip maps CCs",
+                    {}};
+        case 5:
+            return {"Drag+drop file icon = MIDI",
+                    "Starting bar sets offset",
+                    "File > New Workspace",
+                    r.bindingKeyTextWithAlt (A::toggleHelp) + " = shortcuts reference",
+                    "Shift+Up/Down = transpose",
+                    "Ctrl+Z = undo, Ctrl+Y = redo",
+                    k (A::toolPencil) + "=Pencil " + k (A::toolPoint) + "=Point " + k (A::toolSelect) + "=Select",
+                    k (A::toolCut) + "=Cut " + k (A::toolBrush) + "=Brush " + k (A::toolStamp) + "=Stamp",
+                    "Ctrl+Shift+Up/Down = duplicate & move"};
+        default:
+            return {"Two-finger drag = pan view", "Ctrl + scroll = H zoom",       "Alt + scroll = V zoom",
+                    "Alt+click = mid-click",      "Pinch to zoom (if supported)", "Alt+click curve = bend it",
+                    "Alt+click point = bezier",   "No middle button needed",      {}};
+    }
 }
 
 } // namespace quirkstave

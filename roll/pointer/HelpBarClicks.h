@@ -39,6 +39,15 @@ public:
 
     /** Takes the press when the bar is open and holds it (true). */
     bool press (juce::Point<float> p);
+    /** The pointer moved over the open bar: the hovered header button and the cursor; false
+        outside the bar (the roll's own hover goes on). */
+    bool hover (juce::Point<float> p);
+    /** 0 none, 1 ASK THE DOCS, 2 ALL SHORTCUTS. */
+    int hoverButton = 0;
+
+    /** The hint rows of a tab (0 Notes .. 6 Trackpad), keys and modifier names from the current
+        bindings; empty after the last row. */
+    static std::array<juce::String, 9> rowsFor (int tab);
 
 private:
     PianoRollEditor& roll;

@@ -29,7 +29,6 @@ bool AppSettings::*const toggleSettings[] = {
 static_assert (std::size (toggleSettings) == PreferencesClicks::numToggles);
 
 constexpr juce::uint32 moveConfirmWindowMs = 4000;
-constexpr const char* privacyPage = "https://corvantis.com/quirkstave/privacy";
 
 // Files the old-folder move would take that are still in the old folders.
 int filesLeftIn (const juce::File& folder)
@@ -156,7 +155,8 @@ bool PreferencesClicks::press (juce::Point<float> p)
         if (hit (l.sliders[(size_t) i], p))
         {
             heldSlider = i;
-            const auto track = l.sliders[(size_t) i];
+            const auto track =
+                l.sliderValues[(size_t) i].isEmpty () ? l.sliders[(size_t) i] : l.sliderValues[(size_t) i];
             setSlider (i, (p.x - track.getX ()) / juce::jmax (1.0f, track.getWidth ()));
             return true;
         }
@@ -187,6 +187,8 @@ bool PreferencesClicks::press (juce::Point<float> p)
     {
         if (outside.toggleFullScreen)
             outside.toggleFullScreen ();
+        else if (roll.onToggleFullScreen)
+            roll.onToggleFullScreen ();
         return true;
     }
     if (hit (l.privacyLink, p))
@@ -239,7 +241,8 @@ bool PreferencesClicks::drag (juce::Point<float> p)
     }
     else if (heldSlider >= 0)
     {
-        const auto track = l.sliders[(size_t) heldSlider];
+        const auto track = l.sliderValues[(size_t) heldSlider].isEmpty () ? l.sliders[(size_t) heldSlider]
+                                                                          : l.sliderValues[(size_t) heldSlider];
         setSlider (heldSlider, (p.x - track.getX ()) / juce::jmax (1.0f, track.getWidth ()));
     }
     else

@@ -92,7 +92,8 @@ public:
         std::array<juce::Rectangle<float>, 2> rightClickNotes, rightClickPoints; // MENU, QUICK DELETE
         std::array<juce::Rectangle<float>, 6> uiScalePills;
         std::array<int, 6> uiScalePercents{75, 100, 125, 150, 175, 200};
-        std::array<juce::Rectangle<float>, numSliders> sliders; // the tracks
+        std::array<juce::Rectangle<float>, numSliders> sliders;      // the tracks' hit areas
+        std::array<juce::Rectangle<float>, numSliders> sliderValues; // where the knob's centre travels
         std::array<juce::Rectangle<float>, numToggles> toggles;
         std::array<std::vector<juce::Rectangle<float>>, numChoices> choices; // one per option
         juce::Rectangle<float> bitwigPerNote, viewAllShortcuts, editKeys, fullscreen, privacyLink, moveThemIn;
@@ -113,6 +114,18 @@ public:
     /** When "Move them in" was first pressed (ms counter), 0 when not waiting for the second. */
     juce::uint32 moveConfirmMs = 0;
 
+    /** The old-layout folders that still hold files, as the last listing found them. */
+    struct OldFolderEntry
+    {
+        juce::File folder;
+        int fileCount = 0;
+    };
+    std::vector<OldFolderEntry> oldFolderEntries;
+    /** When the FILES tab was last painted (hi-res ms), 0 to list again at the next paint. */
+    double filesTabPaintedAt = 0.0;
+    /** Set while a listing runs on a worker. */
+    bool listingOldFolders = false;
+
     /** What the preferences reach outside the roll, set by the editor; an empty function is
         skipped (the processor's rows do nothing without a processor). */
     struct Outside
@@ -127,6 +140,14 @@ public:
         std::function<bool (bool)> applyBitwigPerNote;
         /** Opens a folder or a web page for the user; tests record instead. */
         std::function<void (const juce::String&)> reveal;
+        /** The processor's metronome sound and volume and the notes sent with per-note
+            expressions; empty without a processor. */
+        std::function<int ()> metronomeSoundValue, perNoteNotesSent;
+        std::function<float ()> metronomeVolumeValue;
+        /** The version line's format name ("VST3", "Standalone", ...; empty without a processor)
+            and the MIDI-effect edition. */
+        juce::String formatName;
+        bool midiEffectEdition = false;
     };
     Outside outside;
 
@@ -145,6 +166,21 @@ public:
 
     /** The value a slider takes at a fraction of its track. */
     static float sliderValue (int slider, float fraction);
+    /** Where a slider's knob sits (0..1) for a value. */
+    static float sliderPosition (int slider, float value);
+
+    /** Paints the open modal over the roll and refreshes `layout`; closed, it leaves the layout
+        empty. */
+    void paint (juce::Graphics& g);
+    /** The pointer moved over the open modal without a button: a held slider follows, the cursor
+        shows what would act, hovers repaint. False when the modal is closed. */
+    bool hover (juce::Point<float> p);
+
+    /** Lists the old-layout folders on a worker; the result replaces oldFolderEntries and
+        repaints. */
+    void listOldFoldersSoon ();
+
+    static constexpr const char* privacyPage = "https://corvantis.com/quirkstave/privacy";
 
 private:
     PianoRollEditor& roll;

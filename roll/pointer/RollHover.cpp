@@ -229,6 +229,17 @@ void RollGestures::hover (const juce::MouseEvent& e)
         modTipPoll.startTimer (33);
     updateToolHint (e.mods, pos);
 
+    if (roll.preferences.hover (pos) || roll.helpBar.hover (pos))
+        return;
+    if (roll.panels.cameraSettingsOpen)
+    {
+        const auto& c = roll.settingsModals.camera;
+        const bool over = c.closeBox.contains (pos) || c.rightClickFollow.contains (pos) || c.smoothness.contains (pos)
+                          || c.shake.contains (pos);
+        setCursor (over ? juce::MouseCursor::PointingHandCursor : juce::MouseCursor::NormalCursor);
+        roll.repaint ();
+        return;
+    }
     if (roll.anyOverlayOpen ())
         return;
     if (continueHoldEraseHover (pos))

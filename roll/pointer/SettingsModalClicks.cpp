@@ -289,7 +289,7 @@ bool SettingsModalClicks::pressCamera (juce::Point<float> p)
     else if (in (c.smoothness, p) || in (c.shake, p))
     {
         c.heldSlider = in (c.smoothness, p) ? 0 : 1;
-        setCameraSlider (c.heldSlider, fraction (c.heldSlider == 0 ? c.smoothness : c.shake, p.x), false);
+        setCameraSlider (c.heldSlider, fraction (c.track (c.heldSlider), p.x), false);
     }
     roll.repaint ();
     return true;
@@ -320,7 +320,7 @@ bool SettingsModalClicks::drag (juce::Point<float> p)
     if (camera.heldSlider >= 0)
     {
         const int i = camera.heldSlider;
-        setCameraSlider (i, fraction (i == 0 ? camera.smoothness : camera.shake, p.x), false);
+        setCameraSlider (i, fraction (camera.track (i), p.x), false);
         return true;
     }
     return false;

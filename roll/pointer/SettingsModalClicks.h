@@ -61,7 +61,14 @@ public:
     struct Camera
     {
         juce::Rectangle<float> frame, closeBox, rightClickFollow, smoothness, shake;
+        /** The sliders' tracks, which turn a pointer x into a value (the hit areas when empty). */
+        juce::Rectangle<float> smoothnessTrack, shakeTrack;
         int heldSlider = -1;
+        juce::Rectangle<float> track (int slider) const
+        {
+            const auto t = slider == 0 ? smoothnessTrack : shakeTrack;
+            return t.isEmpty () ? (slider == 0 ? smoothness : shake) : t;
+        }
         /** The camera shake amount: in memory only, off at every start. */
         float shakeAmount = 0.0f;
     };

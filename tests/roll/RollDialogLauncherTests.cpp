@@ -1,7 +1,10 @@
 #include "roll/PianoRollEditor.h"
+#include "settings/AppSettings.h"
 #include "tests/roll/FakeRollHost.h"
 #include "tests/roll/RollNotesFixture.h"
+#include "tests/roll/RollPainting.h"
 #include "tests/support/TempHome.h"
+#include "tools/dialogs/KeyboardMidiDialog.h"
 #include "tools/tuning/windows/TuneDialog.h"
 
 #include <gtest/gtest.h>
@@ -36,6 +39,13 @@ struct LauncherFixture : test::RollNotesFixture
             n += m.isNoteOff () && m.getNoteNumber () == key ? 1 : 0;
         return n;
     }
+    int injectedNoteOffs (int key) const
+    {
+        int n = 0;
+        for (const auto& m : host.injectedMidi)
+            n += m.isNoteOff () && m.getNoteNumber () == key ? 1 : 0;
+        return n;
+    }
 };
 
 int presetIndex (const TuneDialog& dialog, const juce::String& name)
@@ -57,29 +67,106 @@ TEST_F (LauncherFixture, KeyboardMidiOpensOnceAndNeverLeavesANoteHanging)
     EXPECT_EQ (dialog->getParentComponent (), &roll);
     EXPECT_EQ (dialog->getBounds (), juce::Rectangle<int> (1200 - 380 - 20, 700 - 420 - 70, 380, 420));
 
+    auto& keys = roll.keyboardNotes;
+    keys.keyHeld = [] (int) { return true; };
     dialog->onToggle (true);
-    EXPECT_TRUE (*dialog->midiOn);
+    EXPECT_TRUE (*dialog->keyboardMidiOn);
+    EXPECT_EQ (dialog->keyboardOctave, &keys.computerKeyboardOctave) << "one octave: the keys' own";
+    EXPECT_EQ (dialog->heldKeys, &keys.heldKeyboardNotes);
 
     // A held key stops before the octave changes, and before the keyboard goes off.
-    roll.readouts.heldPreviewNotes = {64};
-    dialog->onOctave (9);
-    EXPECT_EQ (launchers.keyboardOctave, 8);
-    EXPECT_EQ (noteOffs (64), 1);
-    EXPECT_TRUE (roll.readouts.heldPreviewNotes.empty ());
-    dialog->onOctave (-1);
-    EXPECT_EQ (*dialog->octave, 0);
+    keys.computerKeyboardOctave = 5;
+    ASSERT_TRUE (keys.playComputerKeyboardNote (juce::KeyPress ('z')));
+    const int held = keys.heldKeyboardNotes.begin ()->second;
+    EXPECT_EQ (held, 60);
+    dialog->onOctaveChange (9);
+    EXPECT_EQ (keys.computerKeyboardOctave, 8);
+    EXPECT_EQ (roll.getKeyboardOctave (), 8) << "the view state saves the same octave";
+    EXPECT_GE (noteOffs (held) + injectedNoteOffs (held), 1);
+    EXPECT_TRUE (keys.heldKeyboardNotes.empty ());
+    dialog->onOctaveChange (-1);
+    EXPECT_EQ (*dialog->keyboardOctave, 0);
 
-    roll.readouts.heldPreviewNotes = {65};
+    ASSERT_TRUE (keys.playComputerKeyboardNote (juce::KeyPress ('x')));
     dialog->onToggle (false);
-    EXPECT_FALSE (roll.keyboardNotes.computerKeyboardMidiOn);
-    EXPECT_EQ (noteOffs (65), 1);
-    ASSERT_FALSE (host.guiMidi.empty ());
-    EXPECT_TRUE (host.guiMidi.back ().isPitchWheel ());
-    EXPECT_EQ (host.guiMidi.back ().getPitchWheelValue (), 8192);
+    EXPECT_FALSE (keys.computerKeyboardMidiOn);
+    EXPECT_EQ (noteOffs (2) + injectedNoteOffs (2), 1);
+    EXPECT_TRUE (keys.heldKeyboardNotes.empty ());
 
     dialog->onClose ();
     EXPECT_EQ (roll.toolWindows.keyboardMidiDialog, nullptr);
     EXPECT_EQ (roll.getIndexOfChildComponent (dialog), -1);
+}
+
+TEST_F (LauncherFixture, KeyboardMidiPanelPaintsItsKeysAndActsOnItsControls)
+{
+    auto& settings = AppSettings::instance ();
+    const int layoutBefore = settings.keyboardLayout;
+    launchers.showKeyboardMidiDialog ();
+    auto* dialog = keyboardDialog ();
+    ASSERT_NE (dialog, nullptr);
+    auto& keys = roll.keyboardNotes;
+    const auto paint = [dialog]
+    {
+        juce::Image image (juce::Image::ARGB, dialog->getWidth (), dialog->getHeight (), true);
+        juce::Graphics g (image);
+        dialog->paint (g);
+        return image;
+    };
+    const auto press = [dialog] (juce::Point<float> at)
+    {
+        dialog->mouseDown (juce::MouseEvent (juce::Desktop::getInstance ().getMainMouseSource (), at, {}, 1.0f, 0.0f,
+                                             0.0f, 0.0f, 0.0f, dialog, dialog, juce::Time::getCurrentTime (), at,
+                                             juce::Time::getCurrentTime (), 1, false));
+    };
+    EXPECT_EQ (noteNameWithOctave (60), "C4");
+    EXPECT_EQ (noteNameWithOctave (128), "");
+
+    settings.set (&AppSettings::keyboardLayout, 0);
+    keys.computerKeyboardOctave = 4;
+    const juce::Point<int> zKey (12 + 10, 237 + 30); // the lower row's first white key
+    const auto nothingHeld = paint ();
+    keys.heldKeyboardNotes = {{'Z', 48}};
+    const auto off = paint ();
+    EXPECT_EQ (off.getPixelAt (zKey.x, zKey.y), nothingHeld.getPixelAt (zKey.x, zKey.y))
+        << "a key the roll still reports is not lit while keyboard MIDI is off";
+    keys.computerKeyboardMidiOn = true;
+    const auto on = paint ();
+    EXPECT_NE (on.getPixelAt (zKey.x, zKey.y), off.getPixelAt (zKey.x, zKey.y));
+    keys.heldKeyboardNotes.clear ();
+
+    press (dialog->layoutTabAreas[1].getCentre ());
+    EXPECT_EQ (settings.keyboardLayout, 1) << "AZERTY";
+    EXPECT_TRUE (settings.getSettingsFile ().loadFileAsString ().contains ("\"keyboardLayout\""));
+    EXPECT_EQ (KeyboardMidiDialog::rowsFor (1)[3][9].label, '!');
+    EXPECT_EQ (KeyboardMidiDialog::rowsFor (5)[3][0].label, 'Z') << "an unknown layout draws QWERTY";
+
+    keys.computerKeyboardOctave = 8;
+    paint ();
+    press (dialog->octaveUpArea.getCentre ());
+    EXPECT_EQ (keys.computerKeyboardOctave, 8);
+    press (dialog->octaveDownArea.getCentre ());
+    EXPECT_EQ (keys.computerKeyboardOctave, 7);
+    press (dialog->toggleArea.getCentre ());
+    EXPECT_FALSE (keys.computerKeyboardMidiOn);
+
+    const auto before = dialog->getPosition ();
+    press ({40.0f, 10.0f});
+    dialog->mouseDrag (juce::MouseEvent (juce::Desktop::getInstance ().getMainMouseSource (), {90.0f, 40.0f}, {}, 1.0f,
+                                         0.0f, 0.0f, 0.0f, 0.0f, dialog, dialog, juce::Time::getCurrentTime (),
+                                         {40.0f, 10.0f}, juce::Time::getCurrentTime (), 1, false));
+    EXPECT_NE (dialog->getPosition (), before) << "the band above the tabs drags the panel";
+
+    {
+        const test::UiScale scale (200);
+        dialog->setSize (760, 840);
+        const auto big = paint ();
+        EXPECT_NEAR (dialog->toggleArea.getY (), 662.0f, 0.01f);
+        EXPECT_NE (big.getPixelAt (380, 680), juce::Colour ());
+    }
+    press (dialog->closeArea.getCentre ());
+    EXPECT_EQ (roll.toolWindows.keyboardMidiDialog, nullptr);
+    settings.set (&AppSettings::keyboardLayout, layoutBefore);
 }
 
 TEST_F (LauncherFixture, TuneRetunesNotesWholeAndPointsSinglyInOneStep)

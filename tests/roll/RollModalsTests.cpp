@@ -1,4 +1,5 @@
 #include "roll/PianoRollEditor.h"
+#include "settings/AppSettings.h"
 #include "settings/ShortcutRegistry.h"
 #include "tests/roll/FakeRollHost.h"
 #include "tests/roll/PointerDriver.h"
@@ -200,4 +201,75 @@ TEST_F (ModalFixture, ExpressionDefaultsSlidersSetExactEndsInManualModeOnly)
     paintOnce ();
     EXPECT_EQ (r.frame.getX (), 4.0f) << "a narrow roll keeps the panel 4 px in";
     EXPECT_EQ (r.frame.getY (), 4.0f);
+}
+
+TEST_F (ModalFixture, CameraSettingsPaintTheirValuesAndTheSlidersFollowTheirTracks)
+{
+    auto& settings = AppSettings::instance ();
+    auto& c = roll.settingsModals.camera;
+    settings.set (&AppSettings::cameraFollowSmoothing, 0.5f);
+    c.shakeAmount = 0.0f;
+    roll.panels.cameraSettingsOpen = true;
+    for (const int percent : {100, 200})
+    {
+        const test::UiScale scale (percent);
+        savePng (paintOnce (), "camera-settings-" + juce::String (percent));
+        const float s = (float) percent / 100.0f;
+        EXPECT_NEAR (c.frame.getWidth (), juce::jmin (juce::jmax (1200.0f - 32.0f * s, 240.0f), 380.0f * s), 1e-3f);
+        if (percent == 100)
+        {
+            EXPECT_NEAR (c.frame.getHeight (), 298.0f, 1e-3f);
+        }
+    }
+    paintOnce ();
+    const auto track = c.smoothnessTrack;
+    ASSERT_FALSE (track.isEmpty ());
+    pointer.press ({track.getX () - 3.0f, track.getCentreY ()});
+    EXPECT_FLOAT_EQ (settings.cameraFollowSmoothing, 0.0f);
+    const auto file = settings.getSettingsFile ();
+    file.deleteFile ();
+    pointer.dragAlong ({track.getRight () + 40.0f, track.getCentreY () + 30.0f}, 6);
+    EXPECT_FLOAT_EQ (settings.cameraFollowSmoothing, 1.0f) << "past the end stops at 100 %";
+    EXPECT_FALSE (file.exists ());
+    pointer.release ();
+    EXPECT_TRUE (file.existsAsFile ()) << "saved once, at the release";
+
+    paintOnce ();
+    pointer.press (c.shakeTrack.getRelativePoint (0.5f, 0.5f));
+    pointer.release ();
+    EXPECT_NEAR (c.shakeAmount, 0.5f, 0.02f);
+
+    const bool follow = settings.cameraRightClickFollow;
+    paintOnce ();
+    click (c.rightClickFollow);
+    EXPECT_EQ (settings.cameraRightClickFollow, ! follow);
+    settings.set (&AppSettings::cameraRightClickFollow, follow);
+    settings.set (&AppSettings::cameraFollowSmoothing, 0.5f);
+
+    paintOnce ();
+    click ({2.0f, 2.0f, 2.0f, 2.0f});
+    EXPECT_FALSE (roll.panels.cameraSettingsOpen) << "a press on the dimmed roll closes";
+}
+
+TEST_F (ModalFixture, TheHexFieldTakesHexDigitsAndOneLeadingHashAndClosesOnEnterOrEscape)
+{
+    auto& design = roll.design;
+    design.openHexColourEntry ({100, 100, 120, 24});
+    ASSERT_NE (design.hexColourEntry, nullptr);
+    auto* field = design.hexColourEntry.get ();
+    design.openHexColourEntry ({100, 100, 120, 24});
+    EXPECT_EQ (design.hexColourEntry.get (), field) << "a second click makes no second field";
+    field->setText ({}, false);
+    field->insertTextAtCaret ("##12G34567890");
+    EXPECT_EQ (field->getText (), "#12345678") << "a second #, a G and a tenth character are refused";
+    field->setText ("#12345", false);
+    ASSERT_TRUE (field->onReturnKey != nullptr);
+    field->onReturnKey ();
+    EXPECT_EQ (design.hexColourEntry, nullptr) << "five digits apply nothing and close";
+    EXPECT_EQ (roll.getIndexOfChildComponent (field), -1);
+
+    design.openHexColourEntry ({100, 100, 120, 24});
+    ASSERT_TRUE (design.hexColourEntry->onEscapeKey != nullptr);
+    design.hexColourEntry->onEscapeKey ();
+    EXPECT_EQ (design.hexColourEntry, nullptr);
 }

@@ -104,20 +104,4 @@ public:
     std::function<std::vector<GrooveHit> (double, double)> grooveHits;
 };
 
-/** The Keyboard MIDI window: it shows the roll's computer-keyboard values through the pointers
-    and reports each change through its callbacks; the roll stores them. */
-class KeyboardMidiDialog : public ToolDialog
-{
-public:
-    QUIRKSTAVE_STAND_IN ("Stand-in: KeyboardMidiDialog waits for its controls; its callbacks are called directly");
-    KeyboardMidiDialog () : ToolDialog ("Keyboard MIDI") {}
-
-    const bool* midiOn = nullptr;
-    const int* octave = nullptr;
-    const std::vector<int>* heldNotes = nullptr;
-    std::function<void (bool)> onToggle;
-    std::function<void (int)> onOctave;
-    std::function<void ()> onClose;
-};
-
 } // namespace quirkstave

@@ -1,0 +1,118 @@
+#include "roll/PianoRollEditor.h"
+#include "settings/AppSettings.h"
+#include "settings/ShortcutRegistry.h"
+#include "tests/roll/PointerDriver.h"
+#include "tests/roll/RollPainting.h"
+
+#include <gtest/gtest.h>
+
+using namespace quirkstave;
+
+namespace
+{
+struct HelpBarFixture : test::RollFixture
+{
+    test::PointerDriver pointer{roll};
+    HelpBarClicks& bar = roll.helpBar;
+
+    HelpBarFixture ()
+    {
+        HelpBarClicks::currentTab = 0;
+        roll.panels.helpBarOpen = true;
+        paintOnce ();
+    }
+    ~HelpBarFixture () override { HelpBarClicks::currentTab = 0; }
+
+    void click (juce::Rectangle<float> r)
+    {
+        ASSERT_FALSE (r.isEmpty ());
+        pointer.press (r.getCentre ());
+        pointer.release (r.getCentre ());
+        paintOnce ();
+    }
+    juce::MouseEvent moveEvent (juce::Point<float> at)
+    {
+        const auto t = juce::Time::getCurrentTime ();
+        return juce::MouseEvent (juce::Desktop::getInstance ().getMainMouseSource (), at, {}, 1.0f, 0.0f, 0.0f, 0.0f,
+                                 0.0f, &roll, &roll, t, at, t, 0, false);
+    }
+};
+} // namespace
+
+TEST_F (HelpBarFixture, RowsFollowTheBindings)
+{
+    using A = ShortcutAction;
+    auto& registry = ShortcutRegistry::instance ();
+    EXPECT_EQ (HelpBarClicks::rowsFor (1)[3], "J = join notes/points");
+    EXPECT_EQ (HelpBarClicks::rowsFor (3)[4], "Z = zoom to fit all notes");
+    EXPECT_EQ (HelpBarClicks::rowsFor (5)[3], "//? = shortcuts reference");
+    EXPECT_EQ (HelpBarClicks::rowsFor (5)[6], "V=Pencil P=Point E=Select");
+    EXPECT_EQ (HelpBarClicks::rowsFor (0)[3], "Ctrl+drag to highlight");
+    EXPECT_TRUE (HelpBarClicks::rowsFor (1)[8].isEmpty ()) << "Curves has eight rows";
+    EXPECT_EQ (HelpBarClicks::rowsFor (9), HelpBarClicks::rowsFor (6)) << "a tab past the end reads as the last";
+
+    const auto old = registry.binding (A::quickJoin);
+    registry.setPrimaryKey (A::quickJoin, 'k');
+    EXPECT_EQ (HelpBarClicks::rowsFor (1)[3], "K = join notes/points");
+    registry.setPrimaryKey (A::quickJoin, old.key);
+}
+
+TEST_F (HelpBarFixture, ThePanelGrowsUpFromTheHelpButtonAndItsControlsAct)
+{
+    for (const int percent : {100, 200})
+    {
+        const test::UiScale scale (percent);
+        const float s = (float) percent / 100.0f;
+        for (const int tab : {0, 1})
+        {
+            HelpBarClicks::currentTab = tab;
+            const auto image = paintOnce ();
+            juce::PNGImageFormat png;
+            const auto file =
+                juce::File (QUIRKSTAVE_BUILD_DIR)
+                    .getChildFile ("test-snapshots")
+                    .getChildFile ("help-bar-" + juce::String (tab) + "-" + juce::String (percent) + ".png");
+            file.getParentDirectory ().createDirectory ();
+            file.deleteFile ();
+            juce::FileOutputStream out (file);
+            png.writeImageToStream (image, out);
+            const auto area = roll.menus.helpBarArea;
+            EXPECT_EQ (area.getWidth (), juce::jmin (1160.0f, 560.0f * s));
+            EXPECT_EQ (area.getHeight (), (tab == 1 ? 249.0f : 279.0f) * s) << tab;
+            const auto button = roll.painter.painted.helpButtonRect;
+            EXPECT_EQ (area.getBottomRight (), button.getBottomRight ());
+        }
+    }
+    paintOnce ();
+    click (bar.layout.tabs[3]);
+    EXPECT_EQ (HelpBarClicks::currentTab, 3);
+
+    auto& settings = AppSettings::instance ();
+    const bool startup = settings.showQuickStartOnOpen;
+    click (bar.layout.showOnStartup);
+    EXPECT_EQ (settings.showQuickStartOnOpen, ! startup);
+    click (bar.layout.showOnStartup);
+
+    const float height = roll.menus.helpBarArea.getHeight ();
+    EXPECT_TRUE (bar.layout.renderer.isEmpty ());
+    click (bar.layout.laggy);
+    EXPECT_EQ (roll.menus.helpBarArea.getHeight (), height + 30.0f) << "the renderer row opens under the footer";
+    const bool renderer = settings.useSoftwareRenderer;
+    click (bar.layout.renderer);
+    EXPECT_EQ (settings.useSoftwareRenderer, ! renderer);
+    click (bar.layout.renderer);
+
+    roll.mouseMove (moveEvent (bar.layout.allShortcuts.getCentre ()));
+    EXPECT_EQ (bar.hoverButton, 2);
+    roll.mouseMove (moveEvent (bar.layout.docsLink.getCentre ()));
+    EXPECT_EQ (bar.hoverButton, 1);
+    roll.mouseMove (moveEvent ({5.0f, 300.0f}));
+    EXPECT_EQ (bar.hoverButton, 1) << "moves outside leave the hover as it was";
+
+    click (roll.menus.helpBarArea.withSizeKeepingCentre (2.0f, 2.0f).translated (0.0f, 40.0f));
+    EXPECT_TRUE (roll.panels.helpBarOpen) << "a press inside on nothing is taken and changes nothing";
+    click (bar.layout.allShortcuts);
+    EXPECT_FALSE (roll.panels.helpBarOpen);
+    EXPECT_TRUE (roll.panels.shortcutsOverlayOpen);
+    EXPECT_TRUE (roll.menus.helpBarArea.isEmpty ());
+}
