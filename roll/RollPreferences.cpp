@@ -652,7 +652,8 @@ struct Rows
                 prefs.listOldFoldersSoon ();
             prefs.filesTabPaintedAt = now;
         }
-        const auto data = documentsDataFolder ();
+        // The path only: a paint must not start the one-time move of the old folders.
+        const auto data = documentsFolder ();
         help ("Your sketches, templates, recordings, renders and presets: " + data.getFullPathName (), X, CW);
         y += s;
         static const char* const subfolders[] = {"Sketches", "Templates", "Recordings", "Renders", "Extensions"};
