@@ -2,11 +2,8 @@
 
 #include "appearance/Theme.h"
 #include "instruments/BuiltInSampler.h"
-#include "settings/AppSettings.h"
 #include "ui/IconPaths.h"
 #include "ui/UiFonts.h"
-
-#include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cmath>
 
@@ -14,8 +11,6 @@ namespace quirkstave
 {
 namespace
 {
-const char* const gearIcon = "M12 8.5a3.5 3.5 0 1 0 0 7a3.5 3.5 0 1 0 0-7 M12 2v3 M12 19v3 M2 12h3 M19 12h3 "
-                             "M4.9 4.9l2.1 2.1 M17 17l2.1 2.1 M4.9 19.1l2.1-2.1 M17 7l2.1-2.1";
 const char* const filterTypes[] = {"LP 12", "LP 24", "HP 12", "BP 12",  "Notch",
                                    "HP 24", "BP 24", "Peak",  "Comb +", "Comb -"};
 
@@ -154,7 +149,7 @@ void BuiltInSamplerPanel::paint (juce::Graphics& g)
     g.fillRoundedRectangle (gearButton, 6.0f);
     g.setColour (juce::Colour (0x24ffffffu));
     g.drawRoundedRectangle (gearButton, 6.0f, 1.0f);
-    drawIconPath (g, gearIcon, gearButton.reduced (4.5f), juce::Colours::white, 1.8f);
+    drawIconPath (g, panelGearIcon, gearButton.reduced (4.5f), juce::Colours::white, 1.8f);
 
     waveArea = {10.0f, 44.0f, 940.0f, 100.0f};
     g.setColour (juce::Colour (0xff0a0f1a));
@@ -684,13 +679,7 @@ void BuiltInSamplerPanel::mouseWheelMove (const juce::MouseEvent& e, const juce:
 
 bool BuiltInSamplerPanel::keyPressed (const juce::KeyPress& key)
 {
-    if (key.getKeyCode () != juce::KeyPress::spaceKey)
-        return false;
-    if (! AppSettings::instance ().synthSpaceLock)
-        return true;
-    if (auto* editor = findParentComponentOfClass<juce::AudioProcessorEditor> ())
-        return editor->keyPressed (key);
-    return false;
+    return handlePanelSpaceKey (*this, key);
 }
 
 //==============================================================================

@@ -3,11 +3,8 @@
 #include "instruments/BuiltInSynth.h"
 #include "instruments/Wavetable.h"
 #include "instruments/panels/InstrumentPanelHelpers.h"
-#include "settings/AppSettings.h"
 #include "ui/IconPaths.h"
 #include "ui/UiFonts.h"
-
-#include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cmath>
 
@@ -16,9 +13,6 @@ namespace quirkstave
 namespace
 {
 constexpr auto relaxed = std::memory_order_relaxed;
-
-const char* const cogIcon = "M12 8.5a3.5 3.5 0 1 0 0 7a3.5 3.5 0 1 0 0-7 M12 2v3 M12 19v3 M2 12h3 M19 12h3 "
-                            "M4.9 4.9l2.1 2.1 M17 17l2.1 2.1 M4.9 19.1l2.1-2.1 M17 7l2.1-2.1";
 
 juce::String signedInt (int v)
 {
@@ -322,8 +316,8 @@ void BuiltInSynthPanel::paint (juce::Graphics& g)
     g.fillRoundedRectangle (patchButton, 6.0f);
     g.setColour (juce::Colour (0x24ffffffu));
     g.drawRoundedRectangle (patchButton.reduced (0.5f), 6.0f, 1.0f);
-    drawIconPath (g, cogIcon, patchButton.reduced (4.5f), overPatch ? juce::Colours::white : juce::Colour (0xff8fa0b5),
-                  1.8f);
+    drawIconPath (g, panelGearIcon, patchButton.reduced (4.5f),
+                  overPatch ? juce::Colours::white : juce::Colour (0xff8fa0b5), 1.8f);
 
     constexpr float margin = 8.0f, column = (designWidth - 2.0f * margin - 6.0f) / 2.0f;
     const float leftX = margin, rightX = margin + column + 6.0f;
@@ -818,13 +812,7 @@ void BuiltInSynthPanel::mouseDoubleClick (const juce::MouseEvent& e)
 
 bool BuiltInSynthPanel::keyPressed (const juce::KeyPress& key)
 {
-    if (key.getKeyCode () != juce::KeyPress::spaceKey)
-        return false;
-    if (! AppSettings::instance ().synthSpaceLock)
-        return true;
-    if (auto* editor = findParentComponentOfClass<juce::AudioProcessorEditor> ())
-        return editor->keyPressed (key);
-    return false;
+    return handlePanelSpaceKey (*this, key);
 }
 
 void BuiltInSynthPanel::timerCallback ()

@@ -2,6 +2,8 @@
 
 #include "settings/AppSettings.h"
 
+#include <juce_audio_processors/juce_audio_processors.h>
+
 #include <cmath>
 #include <complex>
 
@@ -30,6 +32,20 @@ void drawSegmentedSelector (juce::Graphics& g, float x, float y, int selected, c
         g.setFont (font);
         g.drawText (labels[c], r.toNearestInt (), juce::Justification::centred, true);
     }
+}
+
+const char* const panelGearIcon = "M12 8.5a3.5 3.5 0 1 0 0 7a3.5 3.5 0 1 0 0-7 M12 2v3 M12 19v3 M2 12h3 M19 12h3 "
+                                  "M4.9 4.9l2.1 2.1 M17 17l2.1 2.1 M4.9 19.1l2.1-2.1 M17 7l2.1-2.1";
+
+bool handlePanelSpaceKey (juce::Component& panel, const juce::KeyPress& key)
+{
+    if (key.getKeyCode () != juce::KeyPress::spaceKey)
+        return false;
+    if (! AppSettings::instance ().synthSpaceLock)
+        return true;
+    if (auto* editor = panel.findParentComponentOfClass<juce::AudioProcessorEditor> ())
+        return editor->keyPressed (key);
+    return false;
 }
 
 juce::Font scaledUiFont (const juce::Font& font)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_graphics/juce_graphics.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
 #include <functional>
@@ -24,6 +24,13 @@ juce::Font scaledUiFont (const juce::Font& font);
 /** The built-in filter's gain in dB at a frequency: its analogue prototype on the bilinear-warped
     axis. Types as the filter numbers them; −120 at or above half the sample rate. Allocates nothing. */
 double filterResponseDb (int type, double cutoffHz, double resonance, double frequencyHz, double sampleRate) noexcept;
+
+/** The gear outline of the panels' header buttons, on a 24-unit grid. */
+extern const char* const panelGearIcon;
+
+/** A panel's space bar: swallowed, unless the "synthSpaceLock" setting hands it to the plug-in
+    window around the panel (its answer returned). Every other key travels on (false). Message thread. */
+bool handlePanelSpaceKey (juce::Component& panel, const juce::KeyPress& key);
 
 /** What every built-in instrument panel reports to the window that shows it. Message thread. */
 struct InstrumentPanelCallbacks
