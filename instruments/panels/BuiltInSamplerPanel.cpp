@@ -761,8 +761,40 @@ void BuiltInSamplerPanel::onGearMenuResult (juce::Component::SafePointer<BuiltIn
 
 void BuiltInSamplerPanel::timerCallback ()
 {
-    if (sampler != nullptr && isShowing ())
+    if (sampler == nullptr || ! isShowing ())
+        return;
+    // A sketch load or the file chooser changes the sampler without telling the panel; a repaint
+    // follows only when something it shows has changed, so an idle panel costs nothing.
+    const auto st = sampler->getSettings ();
+    const auto so = sampler->getSound ();
+    const std::array<double, 23> now{(double) sampler->getLoadCount (),
+                                     (double) st.rootNote,
+                                     (double) st.loopStart,
+                                     (double) st.loopEnd,
+                                     (double) st.playStart,
+                                     (double) st.playEnd,
+                                     (double) st.loopMode,
+                                     (double) st.loopCrossfade,
+                                     so.levelDb,
+                                     (double) so.octave,
+                                     (double) so.semitone,
+                                     (double) so.interpolation,
+                                     so.attack,
+                                     so.hold,
+                                     so.decay,
+                                     so.sustain,
+                                     so.release,
+                                     so.filterEnabled ? 1.0 : 0.0,
+                                     (double) so.filterType,
+                                     so.filterCutoff,
+                                     so.filterResonance,
+                                     so.filterDrive,
+                                     so.filterMix};
+    if (now != shownState)
+    {
+        shownState = now;
         repaint ();
+    }
 }
 
 } // namespace quirkstave

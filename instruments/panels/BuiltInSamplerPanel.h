@@ -5,6 +5,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -124,6 +125,7 @@ private:
     int panStartView = 0;
 
     std::unique_ptr<juce::FileChooser> fileChooser;
+    std::array<double, 23> shownState{}; // what the timer last saw of the sampler
 
     // Minimum and maximum of each block of the left channel, so that an unzoomed paint of a long
     // sample reads blocks instead of every frame; kept while the sample's audio lives.
