@@ -107,9 +107,7 @@ void BuiltInSamplerPanel::paint (juce::Graphics& g)
 {
     if (getWidth () < 100)
         return;
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff0c1120), 0.0f, 0.0f, juce::Colour (0xff090d18), 0.0f,
-                                             (float) getHeight (), false));
-    g.fillAll ();
+    fillVerticalGradient (g, getLocalBounds ().toFloat (), juce::Colour (0xff0c1120), juce::Colour (0xff090d18), 1.0f);
     scale = std::min ((float) getHeight () / designHeight, (float) getWidth () / designWidth);
     offsetX = ((float) getWidth () - designWidth * scale) / 2.0f;
     offsetY = 0.0f;
@@ -267,9 +265,8 @@ void BuiltInSamplerPanel::paint (juce::Graphics& g)
 void BuiltInSamplerPanel::drawSamplerSection (juce::Graphics& g, juce::Rectangle<float> a, juce::uint32 accent,
                                               const juce::String& title)
 {
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff0d1322), 0.0f, a.getY (), juce::Colour (0xff0a0e18),
-                                             0.0f, a.getBottom (), false));
-    g.fillRoundedRectangle (a, 8.0f);
+    fillVerticalGradient (g, a, juce::Colour (0xff0d1322), juce::Colour (0xff0a0e18), 1.0f / std::max (scale, 0.001f),
+                          8.0f);
     g.setColour (juce::Colour (0xff242f47));
     g.drawRoundedRectangle (a, 8.0f, 1.0f);
     g.setColour (juce::Colour (accent));

@@ -295,9 +295,7 @@ void BuiltInSynthPanel::paint (juce::Graphics& g)
 {
     if (getWidth () < 100)
         return;
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff0c1120), 0.0f, 0.0f, juce::Colour (0xff090d18), 0.0f,
-                                             (float) getHeight (), false));
-    g.fillAll ();
+    fillVerticalGradient (g, getLocalBounds ().toFloat (), juce::Colour (0xff0c1120), juce::Colour (0xff090d18), 1.0f);
 
     scale = std::min ((float) getHeight () / designHeight, (float) getWidth () / designWidth);
     offsetX = ((float) getWidth () - designWidth * scale) / 2.0f;
@@ -362,9 +360,8 @@ float BuiltInSynthPanel::drawSectionCard (juce::Graphics& g, const juce::String&
         g.setColour (juce::Colour (0xff242f47));
         g.drawRoundedRectangle (juce::Rectangle<float> (cardX, cardY, cardWidth, h).reduced (0.5f), 8.0f, 1.0f);
     };
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff0d1322), 0.0f, cardY, juce::Colour (0xff0a0e18), 0.0f,
-                                             cardY + cardHeight, false));
-    g.fillRoundedRectangle (cardX, cardY, cardWidth, cardHeight, 8.0f);
+    fillVerticalGradient (g, {cardX, cardY, cardWidth, cardHeight}, juce::Colour (0xff0d1322),
+                          juce::Colour (0xff0a0e18), 1.0f / std::max (scale, 0.001f), 8.0f);
     outline (cardHeight);
 
     juce::uint32 bar = 0xff22c55e;

@@ -48,6 +48,27 @@ bool handlePanelSpaceKey (juce::Component& panel, const juce::KeyPress& key)
     return false;
 }
 
+void fillVerticalGradient (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour top, juce::Colour bottom,
+                           float rowHeight, float corner)
+{
+    if (area.isEmpty () || ! (rowHeight > 0.0f))
+        return;
+    const float h = area.getHeight (), r = std::min ({corner, area.getWidth () / 2.0f, h / 2.0f});
+    for (float y = 0.0f; y < h; y += rowHeight)
+    {
+        const float band = std::min (rowHeight, h - y), mid = y + band / 2.0f;
+        float inset = 0.0f;
+        if (r > 0.0f)
+        {
+            const float d = mid < r ? r - mid : (mid > h - r ? mid - (h - r) : 0.0f);
+            inset = r - std::sqrt (std::max (0.0f, r * r - d * d));
+        }
+        g.setColour (top.interpolatedWith (bottom, mid / h));
+        g.fillRect (
+            juce::Rectangle<float> (area.getX () + inset, area.getY () + y, area.getWidth () - 2.0f * inset, band));
+    }
+}
+
 juce::Font scaledUiFont (const juce::Font& font)
 {
     const float factor = std::max ((float) AppSettings::instance ().uiScalePercent () / 100.0f, 0.5f);

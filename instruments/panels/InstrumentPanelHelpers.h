@@ -25,6 +25,13 @@ juce::Font scaledUiFont (const juce::Font& font);
     axis. Types as the filter numbers them; −120 at or above half the sample rate. Allocates nothing. */
 double filterResponseDb (int type, double cutoffHz, double resonance, double frequencyHz, double sampleRate) noexcept;
 
+/** A vertical gradient from top to bottom colour filled as solid bands of rowHeight units (one pixel
+    row under the context's transform when rowHeight is 1 / scale): the colours of a gradient fill
+    at a fraction of its cost. With a corner size the band ends follow a rounded rectangle's corners
+    (the outline drawn over it smooths them). */
+void fillVerticalGradient (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour top, juce::Colour bottom,
+                           float rowHeight, float corner = 0.0f);
+
 /** The gear outline of the panels' header buttons, on a 24-unit grid. */
 extern const char* const panelGearIcon;
 

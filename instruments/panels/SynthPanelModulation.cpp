@@ -451,9 +451,8 @@ void BuiltInSynthPanel::drawGrip (juce::Graphics& g, juce::Rectangle<float> grip
 void BuiltInSynthPanel::paintModulationCard (juce::Graphics& g)
 {
     const juce::Rectangle<float> card (8.0f, 584.0f, 944.0f, 150.0f);
-    g.setGradientFill (
-        juce::ColourGradient (juce::Colour (0xff0d1322), 0.0f, 584.0f, juce::Colour (0xff0a0e18), 0.0f, 734.0f, false));
-    g.fillRoundedRectangle (card, 8.0f);
+    fillVerticalGradient (g, card, juce::Colour (0xff0d1322), juce::Colour (0xff0a0e18),
+                          1.0f / std::max (scale, 0.001f), 8.0f);
     g.setColour (juce::Colour (0xff242f47));
     g.drawRoundedRectangle (card.reduced (0.5f), 8.0f, 1.0f);
     g.setColour (juce::Colour (0xffa78bfa));
