@@ -109,7 +109,8 @@ HostedPluginEditor::HostedPluginEditor ()
 
 void HostedPluginEditor::resized ()
 {
-    // Above the placeholder's text, centred: the browser's own layout comes with the real view.
+    // Stand-in: the browser's own layout waits for the real synth view; until then the two buttons sit
+    // centred above the placeholder's text.
     auto row = getLocalBounds ().withSizeKeepingCentre (240, 28).translated (0, 40);
     browseButton.setBounds (row.removeFromLeft (116));
     scanSettingsButton.setBounds (row.removeFromRight (116));

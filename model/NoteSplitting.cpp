@@ -1,4 +1,5 @@
 #include "model/CurveMath.h"
+#include "model/ExpressionCurves.h"
 #include "model/NoteSequence.h"
 
 #include <algorithm>
@@ -215,27 +216,13 @@ void splitChop (NoteData& left, NoteData& right, const Cut& cut)
     }
 }
 
-AutomationCurve* laneOf (NoteData& note, int lane) noexcept
-{
-    switch (lane)
-    {
-        case 0:
-            return &note.PressP;
-        case 1:
-            return &note.SlideP;
-        case 2:
-            return &note.PanP;
-        default:
-            return nullptr;
-    }
-}
 } // namespace
 
 void NoteData::reanchorExpressionLfos () noexcept
 {
     for (auto& lfo : ExprLFO)
     {
-        const auto* lane = laneOf (*this, lfo.type);
+        const auto* lane = expressionCurve (*this, lfo.type);
         lfo.ai0 = lfo.ai1 = -1;
         if (lane == nullptr)
             continue;

@@ -1,6 +1,5 @@
 #include "roll/RollLaunchers.h"
 
-#include "base/StandIn.h"
 #include "model/ThreadContract.h"
 #include "roll/PianoRollEditor.h"
 #include "settings/AppSettings.h"

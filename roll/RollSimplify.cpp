@@ -1,5 +1,6 @@
 #include "roll/RollSimplify.h"
 
+#include "model/ExpressionCurves.h"
 #include "model/ThreadContract.h"
 #include "roll/PianoRollEditor.h"
 #include "settings/AppSettings.h"
@@ -16,21 +17,6 @@ namespace quirkstave
 
 namespace
 {
-const AutomationCurve* laneOf (const NoteData& note, int lane)
-{
-    switch (lane)
-    {
-        case 1:
-            return &note.PressP;
-        case 2:
-            return &note.SlideP;
-        case 3:
-            return &note.PanP;
-        default:
-            return nullptr;
-    }
-}
-
 bool selectedOrEdited (const PianoRollEditor& roll, int id)
 {
     return roll.rollView.selectedNoteIds.count (id) > 0 || roll.rollView.focusedNoteId == id;
@@ -334,7 +320,7 @@ void RollSimplify::showSimplifyDialog ()
     std::size_t most = 0;
     for (const auto& n : roll.getNotes ())
         if (selectedOrEdited (roll, n.id))
-            if (const auto* points = laneOf (n, lane); points->size () >= 3)
+            if (const auto* points = expressionCurve (n, lane - 1); points->size () >= 3)
             {
                 ++k;
                 total += (int) points->size ();
@@ -353,7 +339,7 @@ void RollSimplify::showSimplifyDialog ()
     laneSimplifyBackup.clear ();
     for (const auto& n : roll.getNotes ())
         if (selectedOrEdited (roll, n.id))
-            if (const auto* points = laneOf (n, lane); points->size () >= 3)
+            if (const auto* points = expressionCurve (n, lane - 1); points->size () >= 3)
                 laneSimplifyBackup[n.id] = *points;
 
     const int cap = std::min ((int) most, 64);

@@ -1,5 +1,6 @@
 #include "roll/pointer/LaneMenus.h"
 
+#include "model/ExpressionCurves.h"
 #include "roll/PianoRollEditor.h"
 
 #include <algorithm>
@@ -18,21 +19,6 @@ juce::String points (int n)
 int shownValue (double v)
 {
     return (int) std::lround (v * 127.0);
-}
-
-const AutomationCurve* laneOf (const NoteData& note, int lane)
-{
-    switch (lane)
-    {
-        case 1:
-            return &note.PressP;
-        case 2:
-            return &note.SlideP;
-        case 3:
-            return &note.PanP;
-        default:
-            return nullptr;
-    }
 }
 
 void writeLane (NoteSequence& sequence, int noteId, int lane, const std::vector<AutomationPoint>& points)
@@ -55,7 +41,8 @@ juce::PopupMenu LaneMenus::buildExpressionPointMenu (const ExpressionPoints& p) 
     menu.addSeparator ();
     if (n == 1)
         if (const auto* note = roll.findCachedNote (p.noteId))
-            if (const auto* lane = laneOf (*note, p.lane); lane != nullptr && *p.indexes.begin () < (int) lane->size ())
+            if (const auto* lane = expressionCurve (*note, p.lane - 1);
+                lane != nullptr && *p.indexes.begin () < (int) lane->size ())
                 menu.addItem (2, "Copy value (" + juce::String (shownValue ((*lane)[(size_t) *p.indexes.begin ()].v))
                                      + ")");
     if (copiedValue >= 0.0)
@@ -85,7 +72,7 @@ void LaneMenus::showExpressionPointMenu (const ExpressionPoints& p)
 void LaneMenus::handleExpressionPointMenuResult (int result, const ExpressionPoints& p)
 {
     const auto* note = roll.findCachedNote (p.noteId);
-    const auto* lane = note != nullptr ? laneOf (*note, p.lane) : nullptr;
+    const auto* lane = note != nullptr ? expressionCurve (*note, p.lane - 1) : nullptr;
     if (lane == nullptr)
         return;
     auto& sequence = roll.getSequence ();

@@ -68,7 +68,7 @@ struct ExpressionPreviewStatus
     std::set<int> memberIds, scopeIds;
 };
 
-/** One preview: the unshaped copies go back (keeping the roll's edits), then the spec is laid on
+/** One preview: the unshaped copies go back (keeping the roll's edits), then the layer settings are laid on
     every entry of the scope and the unshaped layers are handed to the sequence for saving. One
     publication. patternNotes are the roll's notes (for the other-groups flag), selection its
     selected or focused ids. */
