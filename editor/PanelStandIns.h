@@ -1,5 +1,6 @@
 #pragma once
 
+#include "instruments/panels/BuiltInKitPanel.h"
 #include "instruments/panels/BuiltInSamplerPanel.h"
 #include "instruments/panels/BuiltInSynthPanel.h"
 #include "instruments/panels/InstrumentPanelHelpers.h"
@@ -194,8 +195,8 @@ private:
     std::array<juce::Component, 4> sideControls;
 };
 
-/** Stand-in: the SoundFont and kit panels wait for their real panels (the synth's and the
-    sampler's are built). The shell below shows one of the four. */
+/** Stand-in: the SoundFont panel waits for its real panel (the synth's, the sampler's and the
+    kit's are built). The shell below shows one of the four. */
 class BuiltInInstrumentPanel : public juce::Component, public InstrumentPanelCallbacks
 {
 public:
@@ -211,10 +212,6 @@ private:
 struct BuiltInSoundFontPanel : BuiltInInstrumentPanel
 {
     BuiltInSoundFontPanel () : BuiltInInstrumentPanel ("SoundFont") {}
-};
-struct BuiltInKitPanel : BuiltInInstrumentPanel
-{
-    BuiltInKitPanel () : BuiltInInstrumentPanel ("Kit") {}
 };
 
 /** Holds the four built-in instrument panels as tabs (0 synth, 1 sampler, 2 SoundFont, 3 kit) and

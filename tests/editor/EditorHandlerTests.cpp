@@ -303,6 +303,23 @@ TEST (EditorHandlers, TheBuiltInPanelsEditTheProcessorsInstrumentsAndSwitchBetwe
     editor.getSynthShell ().getPanels ()[2]->onSelectInstrument (2);
     EXPECT_EQ (processor.getInstrumentMode (), InstrumentMode::soundFont);
 
+    // The synth menu's kit item shows the kit panel, bound to the processor's kit; its SAMPLER
+    // segment switches on.
+    std::vector<juce::String> files;
+    editor.getMenus ().handleSynthMenuResult (53, files);
+    EXPECT_EQ (processor.getInstrumentMode (), InstrumentMode::kit);
+    EXPECT_EQ (editor.getSynthShell ().getCurrentTab (), 3);
+    auto* kit = dynamic_cast<BuiltInKitPanel*> (editor.getSynthShell ().getPanels ()[3]);
+    ASSERT_NE (kit, nullptr);
+    EXPECT_EQ (kit->getKit (), &processor.getBuiltInKit ());
+    kit->setSize (960, 600);
+    juce::Image kitImage (juce::Image::ARGB, 960, 600, true);
+    juce::Graphics kg (kitImage);
+    kit->paint (kg);
+    kit->mouseDown (test::leftClickAt (*kit, kit->regionBounds (5, 1).getCentre ()));
+    kit->mouseUp (test::leftClickAt (*kit, kit->regionBounds (5, 1).getCentre ()));
+    EXPECT_EQ (processor.getInstrumentMode (), InstrumentMode::sampler);
+
     // A double-click on LEVEL resets the processor's synth.
     processor.getBuiltInSynth ().setLevel (0.0f);
     const auto level = panel->knobCentre (3);
