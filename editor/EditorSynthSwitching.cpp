@@ -4,6 +4,7 @@
 #include "editor/EditorMenus.h"
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "hosting/PluginScanner.h"
+#include "hosting/views/MpeVerdict.h"
 #include "model/ThreadContract.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "settings/AppSettings.h"
@@ -61,6 +62,8 @@ void QuirkstaveAudioProcessorEditor::finishPluginLoad (int result, const juce::S
     }
     hostedView.hasPluginEditor = true;
     updateSynthTabLabel (message);
+    const auto verdict = findMpeVerdict (processorPtr->getPluginScanner (), message);
+    mappingStrip.setSynthInfo (message, verdict.text, verdict.level);
     repaint ();
 }
 
@@ -90,6 +93,7 @@ void QuirkstaveAudioProcessorEditor::returnToBuiltInSynth ()
         processorPtr->setInstrumentMode (InstrumentMode::synth);
     processorPtr->resetParamMappings ();
     mappingStrip.refreshParameters ();
+    mappingStrip.setSynthInfo ("Quirkstave Synth", "Fully MPE compatible out of the box", 0);
     synthShell.showTab (0);
     setActiveTab (activeTab); // the synth view now shows the built-in page
 }

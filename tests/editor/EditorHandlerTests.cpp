@@ -198,7 +198,7 @@ TEST (EditorHandlers, PanelAndSynthViewCallbacksReachTheirActions)
         {[&] { strip.onGuide ("Parameter Automation", "text"); }, "showGuide Parameter Automation"},
         {[&] { strip.onCheckMpe (); }, "runMpeCheck"},
         {[&] { strip.onAutomationHelp (); }, "showAutomationGuide"},
-        {[&] { strip.onDetach (); }, "toggleSynthDetached"},
+        {[&] { strip.onDetach (); }, "floatBuiltInPanel"}, // the built-in page shows: it floats
         {[&] { strip.onFit (); }, "fitWindowToPlugin"},
         {[&] { editor.getRoll ().onExportMidi (); }, "showExportMidiChooser"},
         {[&] { editor.getRoll ().onExportAudio (); }, "showExportAudio"},
@@ -875,4 +875,59 @@ TEST (EditorMidiSettings, RoutingsThatWouldLoopOurOwnMidiAreRefusedWithTheirReas
     }
     EXPECT_TRUE (dialog->enabledInputs.isEmpty () || ! dialog->enabledInputs.contains ("Loop Port"))
         << "the refused input was not enabled";
+}
+
+TEST (EditorHandlers, TheBuiltInPanelFloatsInItsOwnWindowAndComesBack)
+{
+    XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; }); // Xvfb has no window manager
+    ScopedMixerSetting keep;
+    const bool onTop = AppSettings::instance ().detachedSynthOnTop;
+    QuirkstaveAudioProcessor processor;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    editor.setActiveTab (QuirkstaveAudioProcessorEditor::synthView);
+    editor.selectBuiltInInstrument (3, false);
+    auto& strip = editor.getMappingStrip ();
+    EXPECT_EQ (strip.getSynthName (), "Quirkstave Kit");
+    EXPECT_EQ (strip.getVerdict (), "Fully MPE compatible out of the box");
+    auto& shell = editor.getSynthShell ();
+    auto* kit = shell.getCurrentPanel ();
+    ASSERT_NE (dynamic_cast<BuiltInKitPanel*> (kit), nullptr);
+
+    // The strip's Detach floats the shown panel in a window named after it; asking twice keeps one.
+    strip.onDetach ();
+    auto* window = editor.getBuiltInFloatWindow ();
+    ASSERT_NE (window, nullptr);
+    EXPECT_EQ (window->getName (), "Quirkstave Kit");
+    EXPECT_TRUE (shell.isFloating ());
+    EXPECT_NE (kit->getParentComponent (), &shell);
+    EXPECT_TRUE (kit->isShowing ());
+    EXPECT_EQ (strip.detachButton.getButtonText (), "Re-dock");
+    editor.floatBuiltInPanel ();
+    EXPECT_EQ (editor.getBuiltInFloatWindow (), window);
+
+    // Another instrument chosen meanwhile shows in the same window.
+    editor.selectBuiltInInstrument (1, false);
+    EXPECT_EQ (window->getName (), "Quirkstave Sampler");
+    EXPECT_EQ (shell.getCurrentPanel ()->getParentComponent (), window->getContentComponent ());
+
+    // The stay-on-top toggle writes the setting and the window.
+    auto* host = dynamic_cast<FloatContentHost*> (window->getContentComponent ());
+    ASSERT_NE (host, nullptr);
+    host->keepOnTopButton.triggerClick ();
+    test::pumpMessages (30);
+    EXPECT_EQ (AppSettings::instance ().detachedSynthOnTop, ! onTop);
+    EXPECT_EQ (window->isAlwaysOnTop (), ! onTop);
+    AppSettings::instance ().detachedSynthOnTop = onTop;
+    AppSettings::instance ().save ();
+
+    // The close button docks it again: the panels are the shell's once more.
+    window->closeButtonPressed ();
+    test::pumpMessages (50);
+    EXPECT_EQ (editor.getBuiltInFloatWindow (), nullptr);
+    EXPECT_FALSE (shell.isFloating ());
+    EXPECT_EQ (kit->getParentComponent (), &shell);
+    EXPECT_EQ (shell.getCurrentPanel ()->getParentComponent (), &shell);
+    EXPECT_EQ (strip.detachButton.getButtonText (), "Detach");
+    editor.dockBuiltInPanel (); // nothing to dock: nothing happens
+    EXPECT_EQ (editor.getBuiltInFloatWindow (), nullptr);
 }

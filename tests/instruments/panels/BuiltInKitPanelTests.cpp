@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <cmath>
 
@@ -794,6 +797,69 @@ TEST (KitPanel, SnapshotsAtScaleOneAndTwo)
     EXPECT_FLOAT_EQ (f.panel.getViewScale (), 2.0f);
     EXPECT_EQ (pixel (two, f.panel, 395.0f, 85.0f), juce::Colour (0xff0a0f1a));
     EXPECT_GT (outline.getGreen (), outline.getRed ());
+}
+
+/** The machine-wide turn of the tests that move the X server's one pointer. */
+struct PointerTurn
+{
+    PointerTurn () : fd (::open ("/tmp/quirkstave-test-xdotool.lock", O_CREAT | O_RDWR, 0666))
+    {
+        if (fd >= 0)
+            ::flock (fd, LOCK_EX);
+    }
+    ~PointerTurn ()
+    {
+        if (fd >= 0)
+            ::close (fd);
+    }
+    PointerTurn (const PointerTurn&) = delete;
+    PointerTurn& operator= (const PointerTurn&) = delete;
+    int fd;
+};
+
+// The real pointer under the X server, moved and pressed by xdotool: a press on a pad with a sound
+// plays it, and it sounds until the button comes up.
+TEST (KitPanelWindow, XdotoolPressOnAPadAuditionsItUntilRelease)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty ())
+        GTEST_SKIP () << "needs an X display";
+    const PointerTurn turn;
+    XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
+    KitFixture f;
+    f.loadSound (5, 3.0);
+    {
+        const juce::ScopedLock sl (f.kit.lockPads ());
+        f.pad (5).playMode = KitPad::gate;
+    }
+    f.kit.publishPads ();
+    f.panel.setBounds (40, 40, 960, 600);
+    f.panel.addToDesktop (0);
+    f.panel.setVisible (true);
+    f.panel.toFront (true);
+    const auto pump = [] (int ms) { juce::MessageManager::getInstance ()->runDispatchLoopUntil (ms); };
+    pump (300);
+    f.paint ();
+    const auto xdotool = [&] (juce::StringArray actions)
+    {
+        juce::StringArray args{"/usr/bin/xdotool"};
+        args.addArray (actions);
+        juce::ChildProcess process;
+        ASSERT_TRUE (process.start (args));
+        for (int i = 0; i < 250 && process.isRunning (); ++i)
+            pump (20);
+        pump (200);
+    };
+    const auto screen = juce::Desktop::getInstance ().getDisplays ().logicalToPhysical (
+        f.panel.localPointToGlobal (f.panel.toLocal (f.panel.regionBounds (100, 5).getCentre ())).roundToInt ());
+    xdotool ({"mousemove", juce::String (screen.x), juce::String (screen.y), "mousedown", "1"});
+    f.render ();
+    EXPECT_EQ (f.panel.getCurrentPad (), 5);
+    EXPECT_EQ (f.kit.countActiveVoices (), 1);
+    xdotool ({"mouseup", "1"});
+    for (int i = 0; i < 200; ++i)
+        f.render ();
+    EXPECT_EQ (f.kit.countActiveVoices (), 0);
+    f.panel.removeFromDesktop ();
 }
 
 } // namespace
