@@ -1,6 +1,7 @@
 #pragma once
 
 #include "hosting/views/ParamMappingStrip.h"
+#include "hosting/views/SynthListBox.h"
 #include "instruments/panels/BuiltInKitPanel.h"
 #include "instruments/panels/BuiltInSamplerPanel.h"
 #include "instruments/panels/BuiltInSynthPanel.h"
@@ -85,7 +86,9 @@ private:
     does nothing. Message thread. */
 void startUpdateCheckOnce (OnlineServices& services);
 
-/** Stand-in: the synth view (hosted plug-in editor and synth browser) waits for plug-in hosting. */
+/** The synth view: the synth browser (the scanned plug-ins by column; a click loads one) while no
+    plug-in editor shows. Stand-in: docking and floating a hosted plug-in's editor wait for the
+    synth view's editor half. */
 class HostedPluginEditor : public juce::Component
 {
 public:
@@ -115,8 +118,12 @@ public:
     void raiseFloatingWindow (juce::Component& mainWindow);
     bool floatingSentBack = false, floatingPinned = false, floatingHidden = false;
 
-    /** The synth browser reads the scanner's list again. */
-    void rebuildBrowserList () { ++browserRebuilds; }
+    /** The synth browser reads the scanner's list again (through browserEntries). */
+    void rebuildBrowserList ();
+    std::function<std::vector<PluginScanner::PluginEntry> ()> browserEntries;
+    /** While it answers true the view says a scan runs. */
+    std::function<bool ()> scanRunning;
+    SynthBrowser browser;
     int getBrowserRebuilds () const noexcept { return browserRebuilds; }
     int viewValue = 0; // the mapping strip's view choice
 
