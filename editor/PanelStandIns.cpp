@@ -215,11 +215,6 @@ void HostedPluginEditor::restackFloatingWindow (juce::Component& mainWindow, boo
     floatingSentBack = behind;
 }
 
-void FxMixerPanel::paint (juce::Graphics& g)
-{
-    paintPlaceholder (g, getLocalBounds (), "Mixer");
-}
-
 void AutomationSidePanel::paint (juce::Graphics& g)
 {
     paintPlaceholder (g, getLocalBounds (), {});
@@ -274,17 +269,6 @@ void BuiltInSynthShell::setFloating (bool shouldFloat)
             addChildComponent (p);
     resized ();
     showTab (currentTab);
-}
-
-void FxMixerPanel::dropSideControls ()
-{
-    for (auto*& c : synthSideControls)
-    {
-        if (c != nullptr && c->getParentComponent () == this)
-            removeChildComponent (c);
-        c = nullptr;
-    }
-    repaint ();
 }
 
 } // namespace quirkstave

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "hosting/views/FxMixerPanel.h"
 #include "hosting/views/ParamMappingStrip.h"
 #include "hosting/views/SynthListBox.h"
 #include "instruments/panels/BuiltInKitPanel.h"
@@ -139,28 +140,6 @@ private:
     void restackFloatingWindow (juce::Component& mainWindow, bool behind);
     std::unique_ptr<juce::Component> floatingWindow;
     int browserRebuilds = 0;
-};
-
-/** Stand-in: the effects mixer panel, floating over the window, waits for the mixer. */
-class FxMixerPanel : public juce::Component
-{
-public:
-    explicit FxMixerPanel (QuirkstaveAudioProcessor& p) : processor (&p) {}
-    void paint (juce::Graphics&) override;
-    int getPreferredHeight () const noexcept { return 260; }
-    void setSynthView (HostedPluginEditor* v) noexcept { synthView = v; }
-    std::function<float ()> pulseLevel;
-    std::array<juce::Component*, 4> synthSideControls{};
-    /** Lets go of the synth side controls it holds (slots emptied, children removed). */
-    void dropSideControls ();
-    // What the panel reports; its controls come with the real mixer.
-    std::function<void ()> onClose, onShowSynth;
-    std::function<void (int x, int y)> onMoved, onMoveEnded;
-    std::function<void (int parameter, const juce::String& name)> onMapToLane;
-
-private:
-    QuirkstaveAudioProcessor* processor;
-    HostedPluginEditor* synthView = nullptr;
 };
 
 /** Stand-in: the automation side panel waits for the mapping strip. */
