@@ -1,10 +1,9 @@
 // Moving between a hosted synth and the built-in ones: loading a plug-in file, unloading it, and
 // the synth view's synth and plug-in scan menus.
-#include "base/StandIn.h"
 #include "editor/EditorMenus.h"
+#include "editor/EditorWiringSynth.h"
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "hosting/PluginScanner.h"
-#include "hosting/views/MpeVerdict.h"
 #include "model/ThreadContract.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "settings/AppSettings.h"
@@ -197,12 +196,22 @@ void EditorMenus::choosePluginFile ()
 
 void EditorMenus::startDeepScan ()
 {
-    // Stand-in: the deep scan's confirmation and progress wait for the synth view; the scan
-    // itself starts at once.
-    QUIRKSTAVE_STAND_IN ("Stand-in: the deep scan's confirmation waits for the synth view");
     window.noteRequest ("confirmDeepScan");
-    window.getProcessor ().getPluginScanner ().startDeepScan (
-        PluginScanner::scanFolders (AppSettings::instance ().customScanPaths));
+    juce::Component::SafePointer<QuirkstaveAudioProcessorEditor> safe (&window);
+    window.showConfirm ("Deep Scan?",
+                        "Every plug-in file in the scan folders is opened in a separate process to see what it "
+                        "can do. This can take a few minutes; a plug-in that crashes or hangs is marked and the "
+                        "scan goes on.",
+                        "Scan", false, "Cancel",
+                        [safe] (bool yes)
+                        {
+                            auto* e = safe.getComponent ();
+                            if (! yes || e == nullptr)
+                                return;
+                            e->getProcessor ().getPluginScanner ().startDeepScan (
+                                PluginScanner::scanFolders (AppSettings::instance ().customScanPaths));
+                            e->getSynthView ().repaint ();
+                        });
 }
 
 //============================================================================================ scan menu

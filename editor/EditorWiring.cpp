@@ -299,6 +299,9 @@ void QuirkstaveAudioProcessorEditor::wirePanelCallbacks ()
     // the message thread, while it still exists.
     juce::Component::SafePointer<HostedPluginEditor> view (&hostedView);
     auto* scanner = &p.getPluginScanner ();
+    hostedView.browserEntries = [scanner] { return scanner->getEntries (); };
+    hostedView.scanRunning = [scanner] { return scanner->isScanning (); };
+    hostedView.browser.setEntries (scanner->getEntries ());
     scanner->setOnListChanged (
         [view, scanner]
         {

@@ -105,15 +105,31 @@ HostedPluginEditor::HostedPluginEditor ()
     };
     addAndMakeVisible (browseButton);
     addAndMakeVisible (scanSettingsButton);
+    browser.onChoose = [this] (const PluginScanner::PluginEntry& e)
+    {
+        if (onLoadFile && e.file.isNotEmpty ())
+            onLoadFile (juce::File (e.file));
+    };
+    addAndMakeVisible (browser);
+}
+
+void HostedPluginEditor::rebuildBrowserList ()
+{
+    ++browserRebuilds;
+    if (browserEntries)
+        browser.setEntries (browserEntries ());
+    repaint ();
 }
 
 void HostedPluginEditor::resized ()
 {
-    // Stand-in: the browser's own layout waits for the real synth view; until then the two buttons sit
-    // centred above the placeholder's text.
-    auto row = getLocalBounds ().withSizeKeepingCentre (240, 28).translated (0, 40);
+    auto area = getLocalBounds ().reduced (12, 8);
+    auto row = area.removeFromTop (28);
     browseButton.setBounds (row.removeFromLeft (116));
-    scanSettingsButton.setBounds (row.removeFromRight (116));
+    row.removeFromLeft (8);
+    scanSettingsButton.setBounds (row.removeFromLeft (116));
+    area.removeFromTop (8);
+    browser.setBounds (area);
 }
 
 HostedPluginEditor::~HostedPluginEditor ()
@@ -123,8 +139,15 @@ HostedPluginEditor::~HostedPluginEditor ()
 
 void HostedPluginEditor::paint (juce::Graphics& g)
 {
-    paintPlaceholder (g, getLocalBounds (),
-                      pendingText.isNotEmpty () ? pendingText : juce::String ("No plug-in loaded"));
+    g.fillAll (juce::Colour (0xff0c1120));
+    g.setColour (juce::Colour (0xff8a96a8));
+    g.setFont (14.0f);
+    const bool scanning = scanRunning && scanRunning ();
+    g.drawText (pendingText.isNotEmpty () ? pendingText
+                : scanning                ? juce::String::fromUTF8 ("Scanning plug-ins\xe2\x80\xa6")
+                                          : juce::String ("No plug-in loaded"),
+                getLocalBounds ().reduced (12, 8).removeFromTop (28).withTrimmedLeft (256),
+                juce::Justification::centredLeft, true);
 }
 
 void HostedPluginEditor::openFloatingWindow (std::unique_ptr<juce::Component> window)
@@ -192,11 +215,6 @@ void HostedPluginEditor::restackFloatingWindow (juce::Component& mainWindow, boo
     floatingSentBack = behind;
 }
 
-void FxMixerPanel::paint (juce::Graphics& g)
-{
-    paintPlaceholder (g, getLocalBounds (), "Mixer");
-}
-
 void AutomationSidePanel::paint (juce::Graphics& g)
 {
     paintPlaceholder (g, getLocalBounds (), {});
@@ -251,17 +269,6 @@ void BuiltInSynthShell::setFloating (bool shouldFloat)
             addChildComponent (p);
     resized ();
     showTab (currentTab);
-}
-
-void FxMixerPanel::dropSideControls ()
-{
-    for (auto*& c : synthSideControls)
-    {
-        if (c != nullptr && c->getParentComponent () == this)
-            removeChildComponent (c);
-        c = nullptr;
-    }
-    repaint ();
 }
 
 } // namespace quirkstave

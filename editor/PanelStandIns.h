@@ -1,6 +1,8 @@
 #pragma once
 
+#include "hosting/views/FxMixerPanel.h"
 #include "hosting/views/ParamMappingStrip.h"
+#include "hosting/views/SynthListBox.h"
 #include "instruments/panels/BuiltInKitPanel.h"
 #include "instruments/panels/BuiltInSamplerPanel.h"
 #include "instruments/panels/BuiltInSynthPanel.h"
@@ -85,7 +87,9 @@ private:
     does nothing. Message thread. */
 void startUpdateCheckOnce (OnlineServices& services);
 
-/** Stand-in: the synth view (hosted plug-in editor and synth browser) waits for plug-in hosting. */
+/** The synth view: the synth browser (the scanned plug-ins by column; a click loads one) while no
+    plug-in editor shows. Stand-in: docking and floating a hosted plug-in's editor wait for the
+    synth view's editor half. */
 class HostedPluginEditor : public juce::Component
 {
 public:
@@ -115,8 +119,12 @@ public:
     void raiseFloatingWindow (juce::Component& mainWindow);
     bool floatingSentBack = false, floatingPinned = false, floatingHidden = false;
 
-    /** The synth browser reads the scanner's list again. */
-    void rebuildBrowserList () { ++browserRebuilds; }
+    /** The synth browser reads the scanner's list again (through browserEntries). */
+    void rebuildBrowserList ();
+    std::function<std::vector<PluginScanner::PluginEntry> ()> browserEntries;
+    /** While it answers true the view says a scan runs. */
+    std::function<bool ()> scanRunning;
+    SynthBrowser browser;
     int getBrowserRebuilds () const noexcept { return browserRebuilds; }
     int viewValue = 0; // the mapping strip's view choice
 
@@ -132,28 +140,6 @@ private:
     void restackFloatingWindow (juce::Component& mainWindow, bool behind);
     std::unique_ptr<juce::Component> floatingWindow;
     int browserRebuilds = 0;
-};
-
-/** Stand-in: the effects mixer panel, floating over the window, waits for the mixer. */
-class FxMixerPanel : public juce::Component
-{
-public:
-    explicit FxMixerPanel (QuirkstaveAudioProcessor& p) : processor (&p) {}
-    void paint (juce::Graphics&) override;
-    int getPreferredHeight () const noexcept { return 260; }
-    void setSynthView (HostedPluginEditor* v) noexcept { synthView = v; }
-    std::function<float ()> pulseLevel;
-    std::array<juce::Component*, 4> synthSideControls{};
-    /** Lets go of the synth side controls it holds (slots emptied, children removed). */
-    void dropSideControls ();
-    // What the panel reports; its controls come with the real mixer.
-    std::function<void ()> onClose, onShowSynth;
-    std::function<void (int x, int y)> onMoved, onMoveEnded;
-    std::function<void (int parameter, const juce::String& name)> onMapToLane;
-
-private:
-    QuirkstaveAudioProcessor* processor;
-    HostedPluginEditor* synthView = nullptr;
 };
 
 /** Stand-in: the automation side panel waits for the mapping strip. */

@@ -405,6 +405,18 @@ TEST (EditorHandlers, TheScannerListReachesTheSynthViewOnTheMessageThreadWhileIt
         EXPECT_EQ (view.getBrowserRebuilds (), 0) << "not on the scanner's thread";
         test::pumpMessages (50);
         EXPECT_EQ (view.getBrowserRebuilds (), 1);
+        // The browser lists them (the guide table knows both as MPE synths), and a click on one
+        // loads its file.
+        auto& mpe = view.browser.getColumn (0);
+        ASSERT_EQ (mpe.getEntries ().size (), 2u);
+        EXPECT_EQ (mpe.getEntries ()[1].name, "Vital");
+        PluginScanner::PluginEntry pick;
+        pick.name = "Omega";
+        pick.file = "/tmp/no-such-folder/Omega.vst3";
+        view.browser.onChoose (pick);
+        EXPECT_EQ (lastRequest (editor), "loadPluginFile Omega.vst3");
+        for (int i = 0; i < 100 && editor.isSynthLoading (); ++i)
+            test::pumpMessages (10);
 
         scanner.setEntries ({});
         test::pumpMessages (50);
@@ -930,4 +942,20 @@ TEST (EditorHandlers, TheBuiltInPanelFloatsInItsOwnWindowAndComesBack)
     EXPECT_EQ (strip.detachButton.getButtonText (), "Detach");
     editor.dockBuiltInPanel (); // nothing to dock: nothing happens
     EXPECT_EQ (editor.getBuiltInFloatWindow (), nullptr);
+}
+
+TEST (EditorHandlers, ADeepScanAsksFirstAndTheSynthViewSaysWhileItRuns)
+{
+    QuirkstaveAudioProcessor processor;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    std::vector<juce::String> files;
+    editor.getMenus ().handleSynthMenuResult (3, files);
+    auto* dialog = editor.getConfirmDialog ();
+    ASSERT_NE (dialog, nullptr);
+    EXPECT_EQ (dialog->getTitle (), "Deep Scan?");
+    EXPECT_FALSE (processor.getPluginScanner ().isScanning ());
+    dialog->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
+    test::pumpMessages (50);
+    EXPECT_FALSE (processor.getPluginScanner ().isScanning ()) << "cancelled: no scan";
+    EXPECT_TRUE (editor.getSynthView ().scanRunning != nullptr);
 }

@@ -1,7 +1,7 @@
 #include "hosting/PluginScanner.h"
 #include "hosting/views/DetachedSynthWindow.h"
-#include "hosting/views/MpeVerdict.h"
 #include "hosting/views/ParamMappingStrip.h"
+#include "hosting/views/SynthListBox.h"
 
 #include <gtest/gtest.h>
 
@@ -11,49 +11,6 @@ namespace quirkstave
 {
 namespace
 {
-PluginScanner::PluginEntry entry (const juce::String& name, const juce::String& note)
-{
-    PluginScanner::PluginEntry e;
-    e.name = name;
-    e.note = note;
-    return e;
-}
-
-TEST (MpeVerdict, LevelsByTheWordsOfTheText)
-{
-    const struct
-    {
-        const char* text;
-        int level;
-    } cases[] = {
-        {"MPE ready out of the box", 0},
-        {"Ships with MPE presets", 0},
-        {"No MPE: basic MIDI only, even though it is ready", 2},
-        {"Per-note bend not supported", 2},
-        {"X may or may not be MPE compatible.", 3},
-        {"Turn on MPE in the settings", 1},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ (mpeVerdictLevel (c.text), c.level) << c.text;
-}
-
-TEST (MpeVerdict, FoundByNameThenByTheLongestNameInsideThenByGuide)
-{
-    PluginScanner scanner;
-    scanner.setEntries (
-        {entry ("Lead", "Needs setting up"), entry ("Lead Pro", "MPE ready out of the box"), entry ("lead pro x", "")});
-    EXPECT_EQ (findMpeVerdict (scanner, "LEAD PRO").text, "MPE ready out of the box");
-    // "lead pro x" matches by name but has no note: the exact match's empty note falls through to
-    // the longest name inside it that has one.
-    const auto inside = findMpeVerdict (scanner, "Lead Pro X");
-    EXPECT_EQ (inside.text, "MPE ready out of the box");
-    EXPECT_EQ (inside.level, 0);
-    EXPECT_EQ (findMpeVerdict (scanner, "Surge XT").level, 0);
-    const auto unknown = findMpeVerdict (scanner, "Nobody");
-    EXPECT_TRUE (unknown.text.startsWith ("Nobody may or may not be MPE compatible.\nPlease refer to Nobody's"));
-    EXPECT_EQ (unknown.level, 3);
-}
-
 TEST (ParamMappingStrip, HeaderShowsTheNameVerdictAndControls)
 {
     ParamMappingStrip strip;
@@ -148,5 +105,65 @@ TEST (DetachedSynthWindow, TheCloseButtonAsksTheOwnerAfterwards)
     EXPECT_EQ (closes, 1);
 }
 
+} // namespace
+} // namespace quirkstave
+
+namespace quirkstave
+{
+namespace
+{
+PluginScanner::PluginEntry tiered (const juce::String& name, int tier, const juce::String& note = {})
+{
+    PluginScanner::PluginEntry e;
+    e.name = name;
+    e.note = note;
+    e.tier = tier;
+    e.file = "/plugins/" + name + ".vst3";
+    return e;
+}
+
+TEST (SynthBrowser, SortsByTierWithEachColumnsRowHeightAndLoadsTheClickedRow)
+{
+    SynthBrowser browser;
+    browser.setSize (1000, 500);
+    browser.setEntries ({tiered ("Alpha", PluginScanner::mpeCompatible, "MPE ready out of the box"),
+                         tiered ("Beta", PluginScanner::basicMidiOnly), tiered ("Gamma", PluginScanner::unknown),
+                         tiered ("Delay", PluginScanner::effect), tiered ("Omega", PluginScanner::mpeCompatible)});
+    const struct
+    {
+        int column;
+        float rowHeight;
+        size_t rows;
+        const char* heading;
+    } columns[] = {{0, 44.0f, 2, "MPE COMPATIBLE"},
+                   {1, 40.0f, 1, "BASIC MIDI ONLY"},
+                   {2, 34.0f, 1, "UNKNOWN"},
+                   {3, 34.0f, 1, "NOT COMPATIBLE / EFFECTS"}};
+    for (const auto& c : columns)
+    {
+        auto& list = browser.getColumn (c.column);
+        EXPECT_FLOAT_EQ (list.rowHeight, c.rowHeight) << c.heading;
+        EXPECT_EQ (list.getEntries ().size (), c.rows) << c.heading;
+        EXPECT_STREQ (SynthBrowser::columnHeading (c.column), c.heading);
+    }
+    // Rows start 2 px down and follow 2 px apart.
+    auto& mpe = browser.getColumn (0);
+    const float h = mpe.scaledRowHeight ();
+    EXPECT_FLOAT_EQ (mpe.getRowBounds (0).getY (), 2.0f);
+    EXPECT_FLOAT_EQ (mpe.getRowBounds (1).getY (), 2.0f + h + 2.0f);
+    EXPECT_EQ (mpe.rowAt ({10.0f, 1.0f}), -1);
+    EXPECT_EQ (mpe.rowAt ({10.0f, 2.0f + h + 3.0f}), 1);
+
+    juce::String chosen;
+    browser.onChoose = [&] (const PluginScanner::PluginEntry& e) { chosen = e.file; };
+    const auto at = mpe.getRowBounds (1).getCentre ();
+    const auto now = juce::Time::getCurrentTime ();
+    mpe.mouseUp (juce::MouseEvent (juce::Desktop::getInstance ().getMainMouseSource (), at, {}, 1.0f, 0.0f, 0.0f, 0.0f,
+                                   0.0f, &mpe, &mpe, now, at, now, 1, false));
+    EXPECT_EQ (chosen, "/plugins/Omega.vst3");
+    juce::Image image (juce::Image::ARGB, 1000, 500, true);
+    juce::Graphics g (image);
+    browser.paintEntireComponent (g, false);
+}
 } // namespace
 } // namespace quirkstave

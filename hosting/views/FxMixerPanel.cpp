@@ -1,0 +1,265 @@
+#include "hosting/views/FxMixerPanel.h"
+
+#include "hosting/SynthHost.h"
+#include "processor/FxChain.h"
+#include "processor/QuirkstaveAudioProcessor.h"
+#include "ui/UiFonts.h"
+
+namespace quirkstave
+{
+namespace
+{
+constexpr int titleHeight = 26, rowHeight = 28, masterHeight = 26;
+}
+
+FxMixerPanel::FxMixerPanel (QuirkstaveAudioProcessor& p) : processor (&p)
+{
+    for (int r = 0; r < numRows; ++r)
+    {
+        auto& row = rows[(size_t) r];
+        row.load.onClick = [this, r] { chooseFileFor (r); };
+        row.remove.onClick = [this, r] { unloadRow (r); };
+        row.bypass.setClickingTogglesState (false);
+        row.bypass.onClick = [this, r] { toggleBypass (r); };
+        row.remove.setTooltip ("Remove the plug-in");
+        row.bypass.setTooltip ("Bypass");
+        addAndMakeVisible (row.load);
+        addAndMakeVisible (row.remove);
+        addAndMakeVisible (row.bypass);
+    }
+    closeButton.onClick = [this]
+    {
+        if (onClose)
+            onClose ();
+    };
+    addAndMakeVisible (closeButton);
+    master.setRange (0.0, 2.0, 0.0);
+    master.setValue (p.getFxChain ().masterGain.load (), juce::dontSendNotification);
+    master.setDoubleClickReturnValue (true, 1.0);
+    master.onValueChange = [this] { processor->getFxChain ().masterGain.store ((float) master.getValue ()); };
+    addAndMakeVisible (master);
+    startTimer (250);
+}
+
+FxMixerPanel::~FxMixerPanel ()
+{
+    stopTimer ();
+}
+
+juce::String FxMixerPanel::rowName (int row) const
+{
+    auto& chain = processor->getFxChain ();
+    const juce::SpinLock::ScopedLockType sl (row < FxChain::numSlots ? chain.lock : chain.generator.lock);
+    const auto name = row < FxChain::numSlots ? chain.slots[(size_t) row].name : chain.generator.name;
+    return name.isNotEmpty () ? name : juce::String ("Empty");
+}
+
+bool FxMixerPanel::isRowBypassed (int row) const
+{
+    auto& chain = processor->getFxChain ();
+    return row < FxChain::numSlots ? chain.slots[(size_t) row].bypass.load () : chain.generator.bypass.load ();
+}
+
+void FxMixerPanel::showStatus (const juce::String& text)
+{
+    status = text;
+    statusUntil = juce::Time::getMillisecondCounter () + 4000;
+    repaint ();
+}
+
+void FxMixerPanel::chooseFileFor (int row)
+{
+    juce::Component::SafePointer<FxMixerPanel> safe (this);
+    auto done = [safe, row] (const juce::File& f)
+    {
+        if (safe != nullptr && f != juce::File ())
+            safe->loadIntoRow (row, f);
+    };
+    if (chooserOverride)
+    {
+        chooserOverride (row, std::move (done));
+        return;
+    }
+    chooser = std::make_unique<juce::FileChooser> (row < FxChain::numSlots ? "Load an effect plug-in"
+                                                                           : "Load a MIDI generator plug-in",
+                                                   juce::File (), "*.vst3;*.clap");
+    chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles
+                              | juce::FileBrowserComponent::canSelectDirectories,
+                          [done] (const juce::FileChooser& c) { done (c.getResult ()); });
+}
+
+void FxMixerPanel::loadIntoRow (int row, const juce::File& file)
+{
+    if (row < 0 || row >= numRows)
+        return;
+    auto& chain = processor->getFxChain ();
+    auto& formats = processor->getSynthHost ().getFormatManager ();
+    juce::Component::SafePointer<FxMixerPanel> safe (this);
+    const auto name = file.getFileNameWithoutExtension ();
+    showStatus ("Loading " + name + juce::String::fromUTF8 ("\xe2\x80\xa6"));
+    auto done = [safe, name] (bool ok, const juce::String& error)
+    {
+        if (safe == nullptr)
+            return;
+        safe->showStatus (ok ? "Loaded " + name : "Could not load " + name + (error.isNotEmpty () ? ": " + error : ""));
+        safe->resized ();
+    };
+    if (row < FxChain::numSlots)
+        chain.loadSlotPlugin (row, file.getFullPathName (), formats, std::move (done));
+    else
+        chain.loadGeneratorPlugin (file.getFullPathName (), formats, std::move (done));
+}
+
+void FxMixerPanel::unloadRow (int row)
+{
+    if (row < 0 || row >= numRows)
+        return;
+    auto& chain = processor->getFxChain ();
+    if (row < FxChain::numSlots)
+        chain.unloadSlot (row);
+    else
+        chain.unloadGenerator ();
+    repaint ();
+}
+
+void FxMixerPanel::toggleBypass (int row)
+{
+    if (row < 0 || row >= numRows)
+        return;
+    auto& chain = processor->getFxChain ();
+    auto& flag = row < FxChain::numSlots ? chain.slots[(size_t) row].bypass : chain.generator.bypass;
+    flag.store (! flag.load ());
+    rows[(size_t) row].bypass.setToggleState (flag.load (), juce::dontSendNotification);
+    repaint ();
+}
+
+juce::Rectangle<int> FxMixerPanel::rowArea (int row) const
+{
+    const float s = currentUiScale ();
+    const int top = juce::roundToInt ((float) titleHeight * s), h = juce::roundToInt ((float) rowHeight * s);
+    // The generator comes first: it acts on the notes before the instrument plays them.
+    const int place = row == FxChain::numSlots ? 0 : row + 1;
+    return {6, top + place * h, getWidth () - 12, h};
+}
+
+void FxMixerPanel::resized ()
+{
+    const float s = currentUiScale ();
+    const int t = juce::roundToInt ((float) titleHeight * s);
+    closeButton.setBounds (getWidth () - t, 2, t - 4, t - 4);
+    for (int r = 0; r < numRows; ++r)
+    {
+        auto area = rowArea (r).reduced (0, 3);
+        auto& row = rows[(size_t) r];
+        row.remove.setBounds (area.removeFromRight (area.getHeight ()));
+        area.removeFromRight (3);
+        row.bypass.setBounds (area.removeFromRight (juce::roundToInt (36.0f * s)));
+        area.removeFromRight (3);
+        row.load.setBounds (area.removeFromRight (juce::roundToInt (52.0f * s)));
+        row.bypass.setToggleState (isRowBypassed (r), juce::dontSendNotification);
+    }
+    const int masterTop = rowArea (numRows - 2).getBottom () + 4;
+    master.setBounds (juce::Rectangle<int> (6, masterTop, getWidth () - 12, juce::roundToInt ((float) masterHeight * s))
+                          .withTrimmedLeft (juce::roundToInt (70.0f * s)));
+    int x = 6;
+    const int sideTop = master.getBottom () + 4;
+    for (auto* c : synthSideControls)
+        if (c != nullptr && c->getParentComponent () == this)
+        {
+            c->setTopLeftPosition (x, sideTop);
+            x += c->getWidth () + 6;
+        }
+}
+
+void FxMixerPanel::paint (juce::Graphics& g)
+{
+    const float s = currentUiScale ();
+    g.setColour (juce::Colour (0xf00c1120));
+    g.fillRoundedRectangle (getLocalBounds ().toFloat (), 6.0f * s);
+    g.setColour (juce::Colour (0xff2c3750));
+    g.drawRoundedRectangle (getLocalBounds ().toFloat ().reduced (0.5f), 6.0f * s, 1.0f);
+    g.setFont (makeUiFont (11.0f));
+    g.setColour (juce::Colour (0xffa8b8ce));
+    const int t = juce::roundToInt ((float) titleHeight * s);
+    const bool showStatus = status.isNotEmpty () && juce::Time::getMillisecondCounter () < statusUntil;
+    g.drawText (showStatus ? status : juce::String ("MIXER"), 10, 0, getWidth () - t - 14, t,
+                juce::Justification::centredLeft, true);
+    for (int r = 0; r < numRows; ++r)
+    {
+        const auto area = rowArea (r);
+        g.setColour (juce::Colour (r == FxChain::numSlots ? 0x10a78bfau : 0x08ffffffu));
+        g.fillRect (area.reduced (0, 1));
+        const auto name = rowName (r);
+        const int textRight = rows[(size_t) r].load.getX () - 4;
+        g.setFont (makeUiFont (9.0f));
+        g.setColour (juce::Colour (0xff8496ad));
+        const int labelW = juce::roundToInt (34.0f * s);
+        g.drawText (r == FxChain::numSlots ? "MIDI" : "FX " + juce::String (r + 1), area.getX () + 4, area.getY (),
+                    labelW, area.getHeight (), juce::Justification::centredLeft, false);
+        g.setFont (appFont (11.5f));
+        g.setColour (name == "Empty"     ? juce::Colour (0xff6f7c8f)
+                     : isRowBypassed (r) ? juce::Colour (0xff8a96a8)
+                                         : juce::Colour (0xffe6eaf0));
+        g.drawText (name, area.getX () + 4 + labelW, area.getY (), std::max (0, textRight - area.getX () - 4 - labelW),
+                    area.getHeight (), juce::Justification::centredLeft, true);
+    }
+    g.setFont (makeUiFont (9.0f));
+    g.setColour (juce::Colour (0xff8496ad));
+    g.drawText ("MASTER", master.getBounds ().withX (10).withWidth (master.getX () - 14),
+                juce::Justification::centredLeft, false);
+}
+
+void FxMixerPanel::timerCallback ()
+{
+    // Loads and sketch restores land on their own: follow the chain's version.
+    const int v = processor->getFxChain ().version.load () + processor->getFxChain ().generator.version.load ();
+    if (v != shownVersion && isShowing ())
+    {
+        shownVersion = v;
+        master.setValue (processor->getFxChain ().masterGain.load (), juce::dontSendNotification);
+        resized ();
+        repaint ();
+    }
+    else if (status.isNotEmpty () && juce::Time::getMillisecondCounter () >= statusUntil)
+    {
+        status.clear ();
+        repaint ();
+    }
+}
+
+void FxMixerPanel::mouseDown (const juce::MouseEvent& e)
+{
+    draggingPanel = e.y < juce::roundToInt ((float) titleHeight * currentUiScale ());
+    dragStart = getPosition ();
+    dragStartScreen = e.getScreenPosition ();
+}
+
+void FxMixerPanel::mouseDrag (const juce::MouseEvent& e)
+{
+    if (! draggingPanel)
+        return;
+    const auto p = dragStart + (e.getScreenPosition () - dragStartScreen);
+    setTopLeftPosition (p);
+    if (onMoved)
+        onMoved (p.x, p.y);
+}
+
+void FxMixerPanel::mouseUp (const juce::MouseEvent&)
+{
+    if (draggingPanel && onMoveEnded)
+        onMoveEnded (getX (), getY ());
+    draggingPanel = false;
+}
+
+void FxMixerPanel::dropSideControls ()
+{
+    for (auto*& c : synthSideControls)
+    {
+        if (c != nullptr && c->getParentComponent () == this)
+            removeChildComponent (c);
+        c = nullptr;
+    }
+    repaint ();
+}
+
+} // namespace quirkstave

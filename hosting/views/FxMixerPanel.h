@@ -1,0 +1,77 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <functional>
+#include <memory>
+
+namespace quirkstave
+{
+class QuirkstaveAudioProcessor;
+class HostedPluginEditor;
+
+/** The effects mixer floating over the window: the four effect slots after the instrument and
+    the MIDI generator slot before it, each with its plug-in's name, Load…, remove and bypass; the
+    master level; and a place for the synth side controls. It edits the processor's effect chain,
+    whose loads finish on the message thread. Message thread. */
+class FxMixerPanel : public juce::Component, private juce::Timer
+{
+public:
+    static constexpr int numRows = 5; // four effects, then the generator
+
+    explicit FxMixerPanel (QuirkstaveAudioProcessor& p);
+    ~FxMixerPanel () override;
+
+    void paint (juce::Graphics&) override;
+    void resized () override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    int getPreferredHeight () const noexcept { return 260; }
+    void setSynthView (HostedPluginEditor* v) noexcept { synthView = v; }
+    std::function<float ()> pulseLevel;
+    std::array<juce::Component*, 4> synthSideControls{};
+    /** Lets go of the synth side controls it holds (slots emptied, children removed). */
+    void dropSideControls ();
+
+    /** Loads a plug-in file into effect slot 0..3, or the generator (4). */
+    void loadIntoRow (int row, const juce::File& file);
+    void unloadRow (int row);
+    void toggleBypass (int row);
+    /** The name a row shows: its plug-in's, or "Empty". */
+    juce::String rowName (int row) const;
+    bool isRowBypassed (int row) const;
+    const juce::String& getStatus () const noexcept { return status; }
+    void showStatus (const juce::String& text);
+
+    std::function<void ()> onClose, onShowSynth;
+    std::function<void (int x, int y)> onMoved, onMoveEnded;
+    std::function<void (int parameter, const juce::String& name)> onMapToLane;
+    /** When set, Load… asks here instead of opening a file dialog (row, then the handler). */
+    std::function<void (int, std::function<void (const juce::File&)>)> chooserOverride;
+
+    struct Row
+    {
+        juce::TextButton load{juce::String::fromUTF8 ("Load\xe2\x80\xa6")}, remove{"x"}, bypass{"Byp"};
+    };
+    std::array<Row, numRows> rows;
+    juce::TextButton closeButton{"x"};
+    juce::Slider master{juce::Slider::LinearHorizontal, juce::Slider::NoTextBox};
+
+private:
+    void timerCallback () override;
+    juce::Rectangle<int> rowArea (int row) const;
+    void chooseFileFor (int row);
+
+    QuirkstaveAudioProcessor* processor;
+    HostedPluginEditor* synthView = nullptr;
+    std::unique_ptr<juce::FileChooser> chooser;
+    juce::String status;
+    juce::uint32 statusUntil = 0;
+    juce::Point<int> dragStart, dragStartScreen;
+    bool draggingPanel = false;
+    int shownVersion = -1;
+};
+
+} // namespace quirkstave
