@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -230,6 +231,11 @@ public:
         them. Publishes the lanes. */
     void shiftCcPoints (int laneId, const std::vector<std::pair<int, double>>& points, double oldShift,
                         double newShift);
+    /** Copies every point of the CC lane inside the spans (from, to; ends included), each just
+        after its original (1e-7 beat per copy), the lane LFOs' anchors kept on their points.
+        (index, time) of the copies; publishes the lanes when it copied any. */
+    std::vector<std::pair<int, double>> duplicateCcPointsIn (int laneId,
+                                                             const std::vector<std::pair<double, double>>& spans);
     /** Turns the note's chop into ordinary notes (head, slices, tail), which replace it; their
         ids, empty when the note has no usable chop (nothing changes then). */
     std::set<int> bakeChopIntoNotes (int id);
@@ -368,6 +374,14 @@ public:
         goes and the others re-find their anchors by time. */
     void bakePitchLfoIntoPoints (int id, int lfoIndex);
     void setPitchLfoRenderedPoints (int id, int lfoIndex, const PitchCurve& points);
+    /** One parameter of a pitch LFO: cycles, depth (semitones), or a copy of its shape, depth or
+        rate curve. Nothing is clamped. */
+    void setPitchLfoCycles (int id, int lfoIndex, double cycles);
+    void setPitchLfoDepth (int id, int lfoIndex, double depth);
+    void setPitchLfoShapeCurve (int id, int lfoIndex, const AutomationCurve& points);
+    void setPitchLfoDepthCurve (int id, int lfoIndex, const AutomationCurve& points);
+    void setPitchLfoRateCurve (int id, int lfoIndex, const AutomationCurve& points);
+    void setPitchLfoSpeedAnchor (int id, int lfoIndex, int anchor);
     /** As addPitchLfo, comparing only LFOs of the same lane. */
     void addExpressionLfo (int id, const ExpressionLfo& lfo);
     void deleteExpressionLfo (int id, int lfoIndex);
@@ -435,6 +449,8 @@ private:
     void restorePreviewedNotesIn (SharedNotes& list) const;
     int indexOfNote (int id) const noexcept;
     NoteData* editNoteById (int id);
+    /** Under the mutex: edits pitch LFO lfoIndex of the note and publishes; nothing for a bad id or index. */
+    void editPitchLfo (int id, int lfoIndex, const std::function<void (PitchLfo&)>& edit);
     LaneList& editLanes ();
     CCAutomationLane* editLaneById (int id);
     void setLanesLocked (StateLanes lanes) noexcept;

@@ -550,4 +550,44 @@ void NoteSequence::copyExpressionFrom (int id, const NoteData& source, bool stre
     publishLocked ();
 }
 
+void NoteSequence::setPitchLfoCycles (int id, int lfoIndex, double cycles)
+{
+    editPitchLfo (id, lfoIndex, [cycles] (PitchLfo& l) { l.cy = cycles; });
+}
+
+void NoteSequence::setPitchLfoDepth (int id, int lfoIndex, double depth)
+{
+    editPitchLfo (id, lfoIndex, [depth] (PitchLfo& l) { l.dp = depth; });
+}
+
+void NoteSequence::setPitchLfoShapeCurve (int id, int lfoIndex, const AutomationCurve& points)
+{
+    editPitchLfo (id, lfoIndex, [&points] (PitchLfo& l) { l.SP = points; });
+}
+
+void NoteSequence::setPitchLfoDepthCurve (int id, int lfoIndex, const AutomationCurve& points)
+{
+    editPitchLfo (id, lfoIndex, [&points] (PitchLfo& l) { l.DP = points; });
+}
+
+void NoteSequence::setPitchLfoRateCurve (int id, int lfoIndex, const AutomationCurve& points)
+{
+    editPitchLfo (id, lfoIndex, [&points] (PitchLfo& l) { l.EP = points; });
+}
+
+void NoteSequence::setPitchLfoSpeedAnchor (int id, int lfoIndex, int anchor)
+{
+    editPitchLfo (id, lfoIndex, [anchor] (PitchLfo& l) { l.sa = anchor; });
+}
+
+void NoteSequence::editPitchLfo (int id, int lfoIndex, const std::function<void (PitchLfo&)>& edit)
+{
+    const std::lock_guard<CheckedMutex> lock (mutex);
+    auto* note = editNoteById (id);
+    if (note == nullptr || lfoIndex < 0 || lfoIndex >= (int) note->LFO.size ())
+        return;
+    edit (note->LFO[(size_t) lfoIndex]);
+    publishLocked ();
+}
+
 } // namespace quirkstave

@@ -346,4 +346,41 @@ void NoteSequence::shiftCcPoints (int laneId, const std::vector<std::pair<int, d
     republishCCLanesLocked ();
 }
 
+std::vector<std::pair<int, double>>
+NoteSequence::duplicateCcPointsIn (int laneId, const std::vector<std::pair<double, double>>& spans)
+{
+    const std::lock_guard<CheckedMutex> lock (mutex);
+    auto* lane = editLaneById (laneId);
+    std::vector<std::pair<int, double>> copies;
+    if (lane == nullptr)
+        return copies;
+    auto inSpan = [&spans] (double t) {
+        return std::any_of (spans.begin (), spans.end (),
+                            [t] (const auto& s) { return s.first <= t && t <= s.second; });
+    };
+    auto& points = lane->CCP;
+    int made = 0;
+    for (int i = 0; i < (int) points.size (); ++i)
+    {
+        if (! inSpan (points[(std::size_t) i].t))
+            continue;
+        auto copy = points[(std::size_t) i];
+        copy.t += 1.0e-7 * ++made;
+        const int at = i + 1;
+        points.insert (points.begin () + at, copy);
+        for (auto& lfo : lane->CCLFO)
+            for (int* anchor : {&lfo.ai0, &lfo.ai1})
+                if (*anchor >= at)
+                    ++*anchor;
+        for (auto& c : copies)
+            if (c.first >= at)
+                ++c.first;
+        copies.emplace_back (at, copy.t);
+        ++i; // past the copy
+    }
+    if (! copies.empty ())
+        republishCCLanesLocked ();
+    return copies;
+}
+
 } // namespace quirkstave

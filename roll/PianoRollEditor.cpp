@@ -293,7 +293,7 @@ void PianoRollEditor::mouseDrag (const juce::MouseEvent& e)
         designPanel.drag (e.position);
         return;
     }
-    if (lanePanel.drag (e.position, e.mods) || ccLane.drag (e.position, e.mods))
+    if (lanePanel.drag (e.position, e.mods) || ccLane.drag (e.position, e.mods) || lfoGestures.drag (e))
         return;
     if (! noteDesignPanel.drag (e.position, e.mods) && ! imagePanel.drag (e.position))
     {
@@ -317,6 +317,8 @@ void PianoRollEditor::mouseUp (const juce::MouseEvent& e)
     imagePanel.release ();
     lanePanel.release ();
     ccLane.release ();
+    if (lfoGestures.release (e))
+        return;
     juce::Component::SafePointer<PianoRollEditor> alive (this);
     const bool refresh = e.mods.isRightButtonDown () || gestures.releaseRefreshesHover ();
     clicks.handleMouseUp (e);

@@ -69,6 +69,7 @@
 #include "roll/pointer/RollClicks.h"
 #include "roll/pointer/RollDragOut.h"
 #include "roll/pointer/RollGestures.h"
+#include "roll/pointer/RollLfoGestures.h"
 #include "roll/pointer/RollMenus.h"
 #include "roll/pointer/RulerClicks.h"
 #include "roll/pointer/SaveAsPatternPanel.h"
@@ -206,6 +207,8 @@ public:
     RollDragOut dragOut{*this};
     /** The point presses and drags of the CC lane the expression panel shows. */
     CcLaneClicks ccLane{*this};
+    /** The presses, drags and double clicks on the notes' pitch LFOs. */
+    RollLfoGestures lfoGestures{*this};
     /** The point menus of the expression and CC lanes. */
     LaneMenus laneMenus{*this};
 
@@ -348,6 +351,8 @@ public:
     bool playheadCrossedNoteEdge () { return gestures.playheadCrossedNoteEdge (rollView.displayedPlayheadBeat ()); }
     /** Set by every wheel zoom, cleared by the next plain wheel turn that is no momentum. */
     bool wheelZoomed = false;
+    /** What a smooth wheel has turned towards the next chord of the Stamp tool. */
+    float chordWheelTotal = 0.0f;
     //==================================================================== keys (roll/RollKeys.h)
     RollKeys keyDispatch{*this};
     RollKeyboardNotes keyboardNotes{*this};

@@ -37,6 +37,43 @@ juce::Point<float> CcLaneClicks::pointPosition (const AutomationPoint& point) co
     return {roll.getGeometry ().beatToX (point.t), expressionYFromValue (point.v, laneArea ())};
 }
 
+juce::Point<float> CcLaneClicks::handleTip (const AutomationPoint& point, bool inSide) const
+{
+    const auto at = pointPosition (point);
+    const double dt = inSide ? point.hix : point.hox, dv = inSide ? point.hiy : point.hoy;
+    return {at.x + (float) dt * roll.getGeometry ().pixelsPerBeat (),
+            at.y - (float) dv * laneArea ().getHeight () / 1.1f};
+}
+
+int CcLaneClicks::handleTipAt (const CCAutomationLane& lane, juce::Point<float> p, bool& inSide) const
+{
+    const auto& marks = roll.lanePanel.state ().ccMarks;
+    int winner = -1;
+    float best = -1.0e9f;
+    for (int i = 0; i < (int) lane.CCP.size (); ++i)
+    {
+        const auto& point = lane.CCP[(size_t) i];
+        if (! marks.isSelected (lane.id, i))
+            continue;
+        for (const bool side : {true, false})
+        {
+            if ((side ? point.hix == 0.0 && point.hiy == 0.0 : point.hox == 0.0 && point.hoy == 0.0))
+                continue;
+            const auto tip = handleTip (point, side);
+            const float d = tip.getDistanceFrom (p);
+            if (d > grabReach)
+                continue;
+            // Towards its point wins over away from it: the cosine at the tip.
+            const auto toPoint = pointPosition (point) - tip, toPress = p - tip;
+            const float a = toPoint.getDistanceFromOrigin (), b = toPress.getDistanceFromOrigin ();
+            const float c = a > 0.5f && b > 0.5f ? (toPoint.x * toPress.x + toPoint.y * toPress.y) / (a * b) : 0.0f;
+            if (const float score = 3.0f * c - d; score > best)
+                best = score, winner = i, inSide = side;
+        }
+    }
+    return winner;
+}
+
 int CcLaneClicks::pointNear (const CCAutomationLane& lane, juce::Point<float> p, float reach) const
 {
     int nearest = -1;
@@ -155,6 +192,23 @@ bool CcLaneClicks::press (juce::Point<float> p, const juce::ModifierKeys& mods, 
     const double beat = g.xToBeat (p.x);
     const int k = pointNear (*lane, p, grabReach);
     const bool selected = k >= 0 && marks.isSelected (laneId, k);
+    handleDrag = segmentBend = false;
+    pressAt = p;
+
+    // A handle tip of a selected point, where no point lies within 7 px.
+    if (! mods.isRightButtonDown () && pointNear (*lane, p, 7.0f) < 0)
+    {
+        bool inSide = false;
+        if (const int h = handleTipAt (*lane, p, inSide); h >= 0)
+        {
+            sequence.pushUndoSnapshot ();
+            handleDrag = true, handleInSide = inSide, handleFresh = false, handleAlt = mods.isAltDown ();
+            pointIndex = h;
+            roll.setActiveGesture ((int) GestureKind::curveHandle);
+            roll.repaint ();
+            return true;
+        }
+    }
 
     if (mods.isRightButtonDown ())
     {
@@ -206,6 +260,24 @@ bool CcLaneClicks::press (juce::Point<float> p, const juce::ModifierKeys& mods, 
             roll.repaint ();
             return true;
         }
+        // Alt near a segment bends it.
+        if (mods.isAltDown ())
+            for (int i = 0; i + 1 < (int) lane->CCP.size (); ++i)
+            {
+                const auto &a = lane->CCP[(size_t) i], &b = lane->CCP[(size_t) i + 1];
+                if (beat >= a.t && beat <= b.t
+                    && std::abs (expressionYFromValue (lane->valueAt (beat), laneArea ()) - p.y) <= segmentReach)
+                {
+                    sequence.pushUndoSnapshot ();
+                    segmentBend = true;
+                    pointIndex = i;
+                    marks.selected = {i, i + 1};
+                    marks.selectedOwner = laneId;
+                    roll.setActiveGesture ((int) GestureKind::curveHandle);
+                    roll.repaint ();
+                    return true;
+                }
+            }
         // A new point, then dragged.
         const bool alt = mods.isAltDown ();
         const double t = juce::jmax (0.0, snapBeat (beat, alt));
@@ -245,6 +317,28 @@ bool CcLaneClicks::press (juce::Point<float> p, const juce::ModifierKeys& mods, 
     if (clickCount > 1)
     {
         deletePoint (k);
+        roll.repaint ();
+        return true;
+    }
+    // Alt or the middle button: a selected point's handles go (Alt), else its out-handle is pulled.
+    if (mods.isAltDown () || mods.isMiddleButtonDown ())
+    {
+        const auto& point = lane->CCP[(size_t) k];
+        const bool handles = point.hix != 0.0 || point.hiy != 0.0 || point.hox != 0.0 || point.hoy != 0.0;
+        sequence.pushUndoSnapshot ();
+        if (handles && selected && mods.isAltDown ())
+        {
+            auto& edited = lane->CCP[(size_t) k];
+            edited.hix = edited.hiy = edited.hox = edited.hoy = 0.0;
+            dirty = true;
+            publish (true);
+            roll.repaint ();
+            return true;
+        }
+        handleDrag = true, handleInSide = false, handleFresh = ! handles, handleAlt = mods.isAltDown ();
+        pointIndex = k;
+        select (k, mods.isShiftDown ());
+        roll.setActiveGesture ((int) GestureKind::curveHandle);
         roll.repaint ();
         return true;
     }
@@ -296,6 +390,19 @@ bool CcLaneClicks::drag (juce::Point<float> p, const juce::ModifierKeys& mods)
         return true;
     }
 
+    if (handleDrag || segmentBend)
+    {
+        if (pointIndex >= 0 && pointIndex + (segmentBend ? 1 : 0) < (int) lane->CCP.size ())
+        {
+            if (handleDrag)
+                dragHandle (*lane, p, mods);
+            else
+                dragSegment (*lane, p);
+        }
+        roll.repaint ();
+        return true;
+    }
+
     const double b = juce::jmax (0.0, snapBeat (g.xToBeat (p.x), alt));
     const double v = snapValue (expressionValueFromY (p.y, laneArea ()), alt);
     const int count = (int) lane->CCP.size ();
@@ -332,6 +439,54 @@ bool CcLaneClicks::drag (juce::Point<float> p, const juce::ModifierKeys& mods)
     return true;
 }
 
+void CcLaneClicks::dragHandle (CCAutomationLane& lane, juce::Point<float> p, const juce::ModifierKeys& mods)
+{
+    if (handleFresh)
+    {
+        if (p.getDistanceFrom (pressAt) < 8.0f)
+            return;
+        handleInSide = pressAt.x > p.x;
+    }
+    auto& point = lane.CCP[(size_t) pointIndex];
+    const auto at = pointPosition (point);
+    float px = p.x - at.x, py = p.y - at.y;
+    if (mods.isShiftDown ())
+        (std::abs (px) < std::abs (py) ? px : py) = 0.0f;
+    const double height = juce::jmax (1.0f, laneArea ().getHeight ());
+    const double dx = px / juce::jmax (1.0f, roll.getGeometry ().pixelsPerBeat ()), dy = -py * 1.1 / height;
+    if (handleFresh)
+        point.broken = false;
+    else if (handleAlt)
+        point.broken = true;
+    (handleInSide ? point.hix : point.hox) = dx;
+    (handleInSide ? point.hiy : point.hoy) = dy;
+    if (! point.broken)
+    {
+        (handleInSide ? point.hox : point.hix) = -dx;
+        (handleInSide ? point.hoy : point.hiy) = -dy;
+    }
+    point.hiy = juce::jlimit (-point.v, 1.0 - point.v, point.hiy);
+    point.hoy = juce::jlimit (-point.v, 1.0 - point.v, point.hoy);
+    if (! point.broken && std::abs (point.hiy + point.hoy) > 1.0e-6)
+        point.broken = true;
+    dirty = true;
+    publish (false);
+}
+
+void CcLaneClicks::dragSegment (CCAutomationLane& lane, juce::Point<float> p)
+{
+    auto &a = lane.CCP[(size_t) pointIndex], &b = lane.CCP[(size_t) pointIndex + 1];
+    const double d = b.t - a.t;
+    if (d <= 0.001)
+        return;
+    const double f = juce::jlimit (0.05, 0.95, (roll.getGeometry ().xToBeat (p.x) - a.t) / d);
+    const double v = expressionValueFromY (p.y, laneArea ());
+    a.hox = f * d, a.hoy = v - a.v;
+    b.hix = f * d - d, b.hiy = v - b.v;
+    dirty = true;
+    publish (false);
+}
+
 bool CcLaneClicks::release ()
 {
     if (! dragActive ())
@@ -341,7 +496,7 @@ bool CcLaneClicks::release ()
     marks.dragging = false;
     marks.dragOwner = marks.dragIndex = -1;
     marks.boxShown = marks.boxDragging = false;
-    pointDrag = multiDrag = boxActive = false;
+    pointDrag = multiDrag = boxActive = handleDrag = segmentBend = false;
     atPress.clear ();
     roll.clearActiveGesture ();
     roll.repaint ();

@@ -28,7 +28,7 @@ public:
     bool drag (juce::Point<float> p, const juce::ModifierKeys& mods);
     /** Ends them; the lanes go to the model when the drag changed them. */
     bool release ();
-    bool dragActive () const noexcept { return pointDrag || multiDrag || boxActive; }
+    bool dragActive () const noexcept { return pointDrag || multiDrag || boxActive || handleDrag || segmentBend; }
 
     /** A time and a value as the lane's SNAP has them (unless Alt): the beat on the grid, the
         value on steps of 0.05, 0.1 or 0.25 by the lane area's height. */
@@ -43,6 +43,10 @@ public:
 private:
     PianoRollEditor& roll;
     bool pointDrag = false, multiDrag = false, boxActive = false, dirty = false;
+    /** A handle of a point follows the pointer (fresh ones are pulled out after 8 px, the side
+        by the pointer's side of the press); a segment bends through the pointer. */
+    bool handleDrag = false, handleInSide = false, handleFresh = false, handleAlt = false, segmentBend = false;
+    juce::Point<float> pressAt;
     int laneId = -1, pointIndex = -1;
     std::vector<AutomationPoint> atPress;
     double anchorBeat = 0.0, anchorValue = 0.0;
@@ -57,6 +61,13 @@ private:
     /** Sets a point, its LFO anchors following. */
     void movePoint (CCAutomationLane& lane, int index, double beat, double value);
     void deletePoint (int index);
+    /** Where a point's handle tip is drawn. */
+    juce::Point<float> handleTip (const AutomationPoint& point, bool inSide) const;
+    /** The selected point whose handle tip is nearest the press in direction and distance, with
+        its side; -1 when no tip lies within 10 px. */
+    int handleTipAt (const CCAutomationLane& lane, juce::Point<float> p, bool& inSide) const;
+    void dragHandle (CCAutomationLane& lane, juce::Point<float> p, const juce::ModifierKeys& mods);
+    void dragSegment (CCAutomationLane& lane, juce::Point<float> p);
     void publish (bool force);
 
     JUCE_DECLARE_NON_COPYABLE (CcLaneClicks)

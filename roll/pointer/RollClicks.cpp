@@ -174,6 +174,10 @@ void RollClicks::handleMouseDown (const juce::MouseEvent& e)
             roll.repaint ();
             return;
         }
+
+        // The edited LFO's own controls; a press that misses them ends the edit.
+        if (inGrid (press.p) && roll.lfoGestures.editPress (press.p, press.mods, press.clicks))
+            return;
     }
 
     if (! overlay)
@@ -270,6 +274,13 @@ void RollClicks::handleMouseDown (const juce::MouseEvent& e)
         lanePress (press);
         return;
     }
+    // LFO brackets, rate handles and depth lines; off the notes the Pencil and Point tools grab
+    // an LFO's band too.
+    const int tool = roll.getTool ();
+    if ((tool == 0 || tool == 1)
+        && roll.lfoGestures.gridPress (press.p, press.mods,
+                                       hit::noteAt (roll.rollView, press.p.x, press.p.y, false, false) < 0))
+        return;
     if (pointPress (press))
         return;
     switch (roll.getTool ())

@@ -17,8 +17,8 @@ void PianoRollEditor::mouseDoubleClick (const juce::MouseEvent& e)
 
 void RollGestures::doubleClick (const juce::MouseEvent& e)
 {
-    // Stand-in: the Scan Audio dialog, the selected LFO's depth points, the help bar's curve
-    // rows and the Link panel's rename wait for those parts.
+    // Stand-in: the Scan Audio dialog, the help bar's curve rows and the Link panel's rename
+    // wait for those parts.
     if (roll.keyDispatch.holdEraseActive && roll.keyDispatch.isHeldShortcutKeyDown ())
         return;
     if (roll.anyOverlayOpen ())
@@ -34,6 +34,8 @@ void RollGestures::doubleClick (const juce::MouseEvent& e)
         return;
     }
     if (x < (float) g.keysWidth || y < (float) g.headerHeight)
+        return;
+    if (roll.lfoGestures.doubleClick (e))
         return;
     auto& view = roll.rollView;
     auto& sequence = roll.getSequence ();

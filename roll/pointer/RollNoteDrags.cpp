@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 namespace quirkstave
 {
@@ -70,7 +71,24 @@ void RollGestures::duplicateGroup ()
     view.focusedNoteId = copies.empty () ? -1 : *copies.begin ();
     groupMove.duplicated = true;
     groupMove.duplicatePending = false;
-    // Stand-in: the CC points under the copied notes are copied with them once the CC lane is drawn.
+    // With CC follow on, the lane points under the copies are copied too and follow them.
+    if (const int lane = shownCcLane (); ccLockToNotes () && lane >= 0)
+    {
+        std::vector<std::pair<double, double>> spans;
+        for (int id : copies)
+            if (NoteData note; sequence.getNote (id, note))
+                spans.emplace_back (note.start, note.start + note.len);
+        std::sort (spans.begin (), spans.end ());
+        std::vector<std::pair<double, double>> merged;
+        for (const auto& s : spans)
+            if (! merged.empty () && s.first <= merged.back ().second)
+                merged.back ().second = std::max (merged.back ().second, s.second);
+            else
+                merged.push_back (s);
+        ccCarriedPoints = sequence.duplicateCcPointsIn (lane, merged);
+        ccCarriedShift = 0.0;
+        roll.syncLanesFromModel ();
+    }
     roll.syncFromModel ();
 }
 
@@ -146,7 +164,8 @@ void RollGestures::dragGroupMove (const juce::MouseEvent& e)
             sequence.setNoteFineTune (id, p - number);
         }
     }
-    if (! groupMove.duplicated)
+    // Copies carry only the copies of their points, made when they were.
+    if (! groupMove.duplicated || ! ccCarriedPoints.empty ())
     {
         std::vector<int> ids;
         for (const auto& [id, origin] : groupMove.origins)
@@ -298,6 +317,25 @@ void RollGestures::carryCcPoints (const std::map<int, std::pair<int, double>>& o
     const double to = earliest < 1e17 ? std::max (shift, -earliest) : shift;
     sequence.shiftCcPoints (lane, ccCarriedPoints, ccCarriedShift, to);
     ccCarriedShift = to;
+    // The lane is kept sorted: a carried point that passed another has a new index.
+    for (const auto& l : sequence.getCCLanesCopy ())
+        if (l.id == lane)
+        {
+            std::set<int> found;
+            for (auto& [index, time] : ccCarriedPoints)
+            {
+                const double now = std::max (0.0, time + to);
+                if (index >= 0 && index < (int) l.CCP.size () && std::abs (l.CCP[(size_t) index].t - now) <= 1e-9
+                    && found.insert (index).second)
+                    continue;
+                for (int i = 0; i < (int) l.CCP.size (); ++i)
+                    if (std::abs (l.CCP[(size_t) i].t - now) <= 1e-9 && found.insert (i).second)
+                    {
+                        index = i;
+                        break;
+                    }
+            }
+        }
 }
 
 } // namespace quirkstave

@@ -1,7 +1,9 @@
 #include "roll/PianoRollEditor.h"
 
 #include "model/ThreadContract.h"
+#include "roll/pointer/WheelRules.h"
 #include "settings/AppSettings.h"
+#include "tools/harmony/windows/StampPalette.h"
 
 #include <cmath>
 
@@ -110,8 +112,37 @@ void PianoRollEditor::mouseWheelMove (const juce::MouseEvent& e, const juce::Mou
         return;
     if (lanePanel.wheel (e.position, wheel))
         return;
-    // Stand-in: the wheel's tool and panel rules (Detune, Stamp chords, Perform, scan and
-    // expression panels) wait for those tools; the grid's scroll and zoom work.
+    // Stand-in: the wheel's Detune and scan panel rules wait for those parts.
+
+    // The Perform tool's wheel amount, while the wheel drives pressure, slide or pan.
+    const int tool = getTool ();
+    if (tool == 6 && keyDispatch.performWheelTarget != 0 && vertical)
+    {
+        perform.expressionTarget = keyDispatch.performWheelTarget;
+        perform.expressionValue = juce::jlimit (0.0, 1.0, perform.expressionValue + dy * 0.15);
+        keyDispatch.performWheelAccumulated = (float) perform.expressionValue;
+        repaint ();
+        return;
+    }
+    // The Stamp tool's wheel picks the chord: plain the chord, Shift the inversion, Ctrl the family.
+    if (tool == 5 && ! e.mods.isAltDown ())
+    {
+        const float d = e.mods.isShiftDown () && std::abs (dx) > std::abs (dy) ? dx : dy;
+        if (std::abs (d) > 0.001f)
+        {
+            if (const int step = chordWheelStep (chordWheelTotal, d, wheel.isSmooth); step != 0)
+                if (auto* palette = stampPalette.get ())
+                    if (stepChordChoiceByWheel (palette->choice, palette->custom, e.mods.isShiftDown (),
+                                                e.mods.isCommandDown (), step))
+                    {
+                        if (palette->onChordChange)
+                            palette->onChordChange ();
+                        palette->repaint ();
+                    }
+            repaint ();
+            return;
+        }
+    }
 
     auto& g = geometry;
     const auto& settings = AppSettings::instance ();

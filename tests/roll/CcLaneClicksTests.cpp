@@ -140,3 +140,48 @@ TEST_F (CcLaneFixture, RightAndDoublePressesDeleteButNeverTheLastPointAndABoxSel
     EXPECT_EQ (marks ().selectedOwner, laneId);
     EXPECT_EQ (points ().size (), 4u) << "the box added nothing";
 }
+
+TEST_F (CcLaneFixture, AltPullsHandlesOutOfAPointBendsASegmentAndTakesHandlesOff)
+{
+    roll.lanePanel.state ().snapPoints = false;
+    setPoints ({{2.0, 0.2}, {6.0, 0.6}});
+    test::PointerDriver pointer (roll);
+    const auto altDown = Mods (Mods::leftButtonModifier | Mods::altModifier);
+
+    // A fresh handle waits for 8 px; pulled to the left of its point it is the in-handle, the
+    // out-handle mirrors it.
+    const auto undos = sequence.getUndoPushCount ();
+    const auto second = at (6.0, 0.6);
+    pointer.press (second, altDown);
+    pointer.dragTo (second + juce::Point<float> (-5.0f, 0.0f));
+    EXPECT_DOUBLE_EQ (points ()[1].hix, 0.0) << "under 8 px nothing moves";
+    pointer.dragTo (second + juce::Point<float> (-40.0f, -10.0f));
+    pointer.release (second + juce::Point<float> (-40.0f, -10.0f));
+    auto p = points ()[1];
+    EXPECT_LT (p.hix, 0.0);
+    EXPECT_GT (p.hiy, 0.0);
+    EXPECT_DOUBLE_EQ (p.hox, -p.hix);
+    EXPECT_NEAR (p.hoy, -p.hiy, 1e-9);
+    EXPECT_FALSE (p.broken);
+    EXPECT_EQ (sequence.getUndoPushCount (), undos + 1);
+
+    // Alt near the segment bends it through the pointer.
+    const double mid = 4.0;
+    setPoints ({{2.0, 0.2}, {6.0, 0.6}});
+    const auto curve = at (mid, 0.4);
+    pointer.press (curve, altDown);
+    pointer.dragTo (at (3.0, 0.9));
+    pointer.release (at (3.0, 0.9));
+    p = points ()[0];
+    EXPECT_NEAR (p.hox, 1.0, 0.05) << "a quarter of the segment";
+    EXPECT_NEAR (p.hoy, 0.7, 0.05);
+    EXPECT_NEAR (points ()[1].hix, -3.0, 0.05);
+    EXPECT_EQ (marks ().selected, (std::set<int>{0, 1}));
+
+    // Alt on a selected point with handles takes them off.
+    pointer.press (at (2.0, 0.2), altDown);
+    pointer.release (at (2.0, 0.2));
+    p = points ()[0];
+    EXPECT_EQ (p.hox, 0.0);
+    EXPECT_EQ (p.hoy, 0.0);
+}

@@ -1010,3 +1010,34 @@ TEST_F (GestureFixture, LockedCcPointsUnderAMovedNoteMoveWithIt)
     EXPECT_EQ (note (a).start, 0.0);
     EXPECT_EQ (times (), (std::vector<double>{0.0, 0.5, 1.0, 6.0}));
 }
+
+TEST_F (GestureFixture, ASelectToolCopyTakesCopiesOfTheLockedCcPointsUnderTheNotes)
+{
+    const int a = add (noteOf (60, 2.0, 1.0));
+    const int b = add (noteOf (64, 2.5, 1.0));
+    const int lane = sequence.addCCLane (1, "Mod", 0);
+    sequence.appendCCLanePoints (lane, {{1.0, 0.05}, {2.0, 0.1}, {3.0, 0.3}, {6.0, 0.6}});
+    roll.syncFromModel ();
+    roll.lanePanel.showCcLane (lane);
+    roll.lanePanel.state ().lockCcPoints = true;
+    roll.setTool (2, 0);
+    roll.rollView.selectedNoteIds = {a, b};
+    const auto undos = sequence.getUndoPushCount ();
+    const auto from = bodyOf (note (a));
+    pointer.gesture (from, from + beats (4.0, 0.0), juce::ModifierKeys::shiftModifier, 8);
+    ASSERT_EQ (sequence.getNoteCount (), 4);
+    std::vector<double> times;
+    const auto lanes = sequence.getCCLanesCopy ();
+    for (const auto& p : lanes[0].CCP)
+        times.push_back (p.t);
+    // The points at 2 and 3 (under the merged span 2..3.5) stay; their copies moved 4 beats,
+    // past the point at 6.
+    ASSERT_EQ (times.size (), 6u);
+    EXPECT_DOUBLE_EQ (times[0], 1.0);
+    EXPECT_DOUBLE_EQ (times[1], 2.0);
+    EXPECT_DOUBLE_EQ (times[2], 3.0);
+    EXPECT_NEAR (times[3], 6.0, 1e-6);
+    EXPECT_NEAR (times[4], 6.0, 1e-6);
+    EXPECT_NEAR (times[5], 7.0, 1e-6);
+    EXPECT_EQ (sequence.getUndoPushCount () - undos, 1u);
+}
