@@ -366,6 +366,7 @@ void VoiceSettingsComponent::layoutInput (juce::Rectangle<int> area)
     block.removeFromRight (px (12));
     const int side = std::max (0, std::min (block.getWidth (), block.getHeight () - px (6) - px (22)));
     layout.dynamicsPad = block.withSize (side, side);
+    dynamicsPad.setBounds (layout.dynamicsPad);
     curvePresetBox.setBounds (block.getX (), block.getY () + side + px (6), block.getWidth (), px (22));
 
     const auto group = [&, this] (const char* caption, std::initializer_list<juce::Slider*> members, bool checkbox)
@@ -505,6 +506,8 @@ void VoiceSettingsComponent::layoutRoutes (juce::Rectangle<int> area)
     auto column = detail.removeFromRight (2 * px (52) + px (8));
     detail.removeFromRight (px (10));
     layout.routeDetail = detail;
+    for (int r = 0; r < VoiceEngine::numRoutes; ++r)
+        routePads[(size_t) r].setBounds (r < 8 ? detail : juce::Rectangle<int> ());
     layout.captions.push_back ({column.removeFromTop (px (11)), routeNames[juce::jlimit (0, 10, selectedRoute)]});
     column.removeFromTop (px (3));
     auto knobRow = column.removeFromTop (px (50));

@@ -73,6 +73,8 @@ VoiceSettingsComponent::VoiceSettingsComponent (VoicePanelHost& h) : host (h)
         ensureInputRunning ();
     curvePresetBox.setSelectedId (juce::jlimit (1, 6, host.voiceOptions ().curvePreset), juce::dontSendNotification);
     applyCurvePreset ();
+    // The stored points, when there are any, win over the preset.
+    bindCurvePads ();
     if (host.voiceOptions ().gateSame || host.voiceOptions ().anchorQuiet)
         onGateOnChanged ();
     setTab (calTab);
@@ -156,8 +158,8 @@ void VoiceSettingsComponent::setTab (int index)
         fixButton.setBounds ({});
     }
     const bool input = currentTab == inputTab;
-    setComponentsVisible ({&gainKnob, &lowCutKnob, &highCutKnob, &curvePresetBox, &gateOnKnob, &gateOffKnob, &quietKnob,
-                           &fullKnob, &averagingKnob, &anchorToggle, &linkToggle},
+    setComponentsVisible ({&gainKnob, &lowCutKnob, &highCutKnob, &curvePresetBox, &dynamicsPad, &gateOnKnob,
+                           &gateOffKnob, &quietKnob, &fullKnob, &averagingKnob, &anchorToggle, &linkToggle},
                           input);
     busBox.setVisible (input && ! host.isStandalone ());
     setComponentsVisible ({&noteEntryBox, &styleBox, &clarityKnob, &breathKnob, &velWinKnob, &splitKnob, &releaseKnob,
@@ -173,6 +175,8 @@ void VoiceSettingsComponent::setTab (int index)
         routeToggles[(size_t) r].setVisible (routes);
         routeTargets[(size_t) r].setVisible (routes);
         routeSmoothing[(size_t) r]->setVisible (routes && r == selectedRoute);
+        // The response pads of the first eight routes share the detail area; the selected one shows.
+        routePads[(size_t) r].setVisible (routes && r == selectedRoute && r < 8);
     }
     invertCc.setVisible (routes);
     if (! routes)

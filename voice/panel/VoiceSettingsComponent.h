@@ -2,6 +2,7 @@
 
 #include "ui/VoiceKnob.h"
 #include "ui/VoiceStyle.h"
+#include "voice/panel/CurvePad.h"
 #include "voice/panel/PanelMath.h"
 #include "voice/panel/VoiceLnF.h"
 #include "voice/panel/VoicePanelHost.h"
@@ -138,6 +139,8 @@ public:
     VoiceKnob gainKnob{"GAIN"}, lowCutKnob{"LOW CUT"}, highCutKnob{"HIGH CUT"}, gateOnKnob{"NOTE ON"},
         gateOffKnob{"NOTE OFF"}, quietKnob{"QUIET"}, fullKnob{"FULL"}, averagingKnob{"AVERAGING"};
     juce::ComboBox curvePresetBox;
+    CurvePad dynamicsPad;
+    std::array<CurvePad, VoiceEngine::numRoutes> routePads;
     juce::ToggleButton anchorToggle, linkToggle;
     // TRACK
     juce::ComboBox noteEntryBox, styleBox;
@@ -181,6 +184,7 @@ private:
     void buildOutControls ();
     void buildCalAndTrigControls ();
     void buildFrameControls ();
+    void bindCurvePads ();
     void configureKnob (juce::Slider&, double min, double max, double step, double value, const juce::String& suffix,
                         const juce::String& tooltip);
     void configureLabel (juce::Label&, const juce::String& text);
@@ -221,7 +225,6 @@ private:
     void paintLevelBar (juce::Graphics&);
     void paintStatusLine (juce::Graphics&);
     void paintCaptureCells (juce::Graphics&);
-    void paintDynamicsCurve (juce::Graphics&);
     void paintTunePage (juce::Graphics&);
     void paintRouteRows (juce::Graphics&);
     void paintFileStrip (juce::Graphics&);

@@ -74,6 +74,8 @@ TEST (VoicePanelWindow, XdotoolClicksSwitchTabsMonitorAndDragTheGate)
         xdotool (actions);
     };
 
+    // A first click on an inert spot of the page brings the window to the pointer.
+    click (panel.getLayout ().page.getBottomLeft ().translated (20, -20));
     click (panel.tabButtons[VoiceSettingsComponent::tuneTab].getBounds ().getCentre ());
     EXPECT_EQ (panel.getCurrentTab (), VoiceSettingsComponent::tuneTab);
     click (panel.tabButtons[VoiceSettingsComponent::inputTab].getBounds ().getCentre ());
