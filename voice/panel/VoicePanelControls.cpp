@@ -724,6 +724,12 @@ void VoiceSettingsComponent::buildCalAndTrigControls ()
     addAndMakeVisible (calibrateButton);
     calStatus.setFont (appBoldFont (10.0f));
     addChildComponent (calStatus);
+    roundTripButton.setTooltip ("Two beeps: a raw tone (pure system loop) then the synth path. Speakers up a little, "
+                                "or hold an earcup to the mic.");
+    roundTripButton.onClick = [this] { startRoundTrip (); };
+    addAndMakeVisible (roundTripButton);
+    roundTripLabel.setFont (appBoldFont (10.0f));
+    addAndMakeVisible (roundTripLabel);
 
     auto& engine = host.voiceEngine ();
     triggersActive.setToggleState (engine.triggersActive.load (), quiet);

@@ -129,6 +129,10 @@ public:
     virtual void setProfileRange (float low, float high) = 0;
     /** Standalone: the audio device settings; plug-ins have no device of their own. */
     virtual void showAudioSettings () = 0;
+    /** The processor's direct test tone, straight to the output, for that many samples. */
+    virtual void playTestTone (int samples) = 0;
+    /** A message through the processor's interface-to-audio MIDI queue (dropped when full). */
+    virtual void sendGuiMidi (const juce::MidiMessage& message) = 0;
     /** The voice note is released through the interface ring. */
     virtual void releaseVoiceNote () = 0;
 };

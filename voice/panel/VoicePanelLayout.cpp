@@ -331,7 +331,12 @@ void VoiceSettingsComponent::layoutCal (juce::Rectangle<int> area)
     scanButton.setBounds (group.removeFromLeft (s));
     group.removeFromLeft (px (4));
     resetButton.setBounds (group.removeFromLeft (e));
-    layout.contentHeight = px (28) + px (8) + px (28) + px (8) + px (24) + px (3 * 30) + px (12);
+    // The round-trip test sits at the foot of the page, under its separator.
+    auto foot = area.removeFromBottom (std::min (area.getHeight (), px (24)));
+    roundTripButton.setBounds (foot.removeFromLeft (std::min (foot.getWidth (), px (170))));
+    foot.removeFromLeft (px (8));
+    roundTripLabel.setBounds (foot);
+    layout.contentHeight = px (28) + px (8) + px (28) + px (8) + px (24) + px (3 * 30) + px (12) + px (24) + px (8);
 }
 
 void VoiceSettingsComponent::layoutInput (juce::Rectangle<int> area)

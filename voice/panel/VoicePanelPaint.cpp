@@ -103,7 +103,7 @@ void VoiceSettingsComponent::paint (juce::Graphics& g)
     if (currentTab == routesTab)
         paintRouteRows (g);
     g.setColour (juce::Colour (0x14ffffff));
-    for (juce::Component* c : std::initializer_list<juce::Component*>{&presetBox, &deviceButton})
+    for (juce::Component* c : std::initializer_list<juce::Component*>{&presetBox, &roundTripButton, &deviceButton})
         if (c->getWidth () > 0 && c->getHeight () > 0 && c->isVisible ())
             g.fillRect (c->getX (), c->getY () - 3, c->getWidth (), 1);
 }

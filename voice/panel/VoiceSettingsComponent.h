@@ -174,6 +174,18 @@ public:
     juce::TextButton saveAsButton{"SAVE AS"}, scanButton{"SCAN"}, resetButton{"RESET"},
         calibrateButton{"CALIBRATE VOICE"}, walkButton{"START GUIDED SETUP"};
     juce::Label calStatus;
+    // The round-trip test.
+    juce::TextButton roundTripButton{"Measure round-trip (beep)"};
+    juce::Label roundTripLabel;
+    int roundTripState = 0;
+    double systemLoopMs = -1.0;
+    bool sensitivitySaved = false;
+    float savedSensitivity = 0.0f;
+    void startRoundTrip ();
+    void measureRoundTrip ();
+    void finishRoundTrip (const juce::String& title, const juce::String& detail);
+    /** Clock values of the test, in high-resolution ticks (tests move them). */
+    std::int64_t roundTripWaitStart = 0, roundTripEmitTime = 0;
 
 private:
     void timerCallback () override { tick (); }
