@@ -1,6 +1,7 @@
 #include "editor/EditorMenus.h"
 #include "appearance/PictureFiles.h"
 #include "base/StandIn.h"
+#include "editor/AudioSettingsPopup.h"
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "editor/WindowReport.h"
 #include "model/ThreadContract.h"
@@ -477,8 +478,7 @@ void EditorMenus::handleOptionsMenuResult (int id)
             window.showMidiSettingsDialog (-1);
             break;
         case 7:
-            QUIRKSTAVE_STAND_IN ("Stand-in: the audio settings dialog waits for the standalone's device panel");
-            window.noteRequest ("showAudioSettingsDialog");
+            showAudioSettingsDialog (window.getStandaloneDevices ());
             break;
         case 8:
             window.toggleFitMode ();

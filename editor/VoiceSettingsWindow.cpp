@@ -1,4 +1,5 @@
 #include "editor/VoiceSettingsWindow.h"
+#include "editor/AudioSettingsPopup.h"
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "editor/RenderEstimate.h"
 #include "model/ThreadContract.h"
@@ -192,8 +193,15 @@ void EditorVoicePanelHost::setProfileRange (float low, float high)
 }
 void EditorVoicePanelHost::showAudioSettings ()
 {
-    QUIRKSTAVE_STAND_IN ("Stand-in: the audio settings dialog waits for the standalone's device panel");
-    editor.noteRequest ("showAudioSettingsDialog");
+    showAudioSettingsDialog (editor.getStandaloneDevices ());
+}
+void EditorVoicePanelHost::playTestTone (int samples)
+{
+    editor.getProcessor ().testToneSamples = std::max (0, samples);
+}
+void EditorVoicePanelHost::sendGuiMidi (const juce::MidiMessage& message)
+{
+    editor.getProcessor ().pushGuiMidiMessage (message);
 }
 void EditorVoicePanelHost::releaseVoiceNote ()
 {

@@ -54,6 +54,8 @@ public:
     void setProfileRange (float low, float high) override;
     void showAudioSettings () override;
     void releaseVoiceNote () override;
+    void playTestTone (int samples) override;
+    void sendGuiMidi (const juce::MidiMessage& message) override;
 
 private:
     QuirkstaveAudioProcessorEditor& editor;

@@ -17,7 +17,7 @@ packages=(
     # The fuzz programs (make fuzz): clang with libFuzzer and the sanitizer runtimes.
     clang-14 libclang-rt-14-dev
     # Independent references the tests compare against.
-    midicsv sox flac fluidsynth timgm6mb-soundfont python3-numpy python3-soundfile python3-shapely strace
+    midicsv sox flac fluidsynth timgm6mb-soundfont python3-numpy python3-scipy python3-soundfile python3-shapely strace
     # Scala scales and keyboard maps of other programs (data only).
     yoshimi-data
     # Picture fixtures, reading text off snapshots, and driving real windows.

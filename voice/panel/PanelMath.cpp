@@ -608,4 +608,23 @@ bool rangeFromPitches (std::vector<float> pitches, float& low, float& high)
     return true;
 }
 
+float beepThreshold (float roomPeak) noexcept
+{
+    return juce::jlimit (0.06f, 0.4f, 2.5f * roomPeak);
+}
+
+RoundTripReport roundTripReport (double s, double m)
+{
+    RoundTripReport r;
+    if (s > 120.0)
+        r.detail = "Your AUDIO SYSTEM adds " + formatGeneral (s) + " ms on its own (device type / driver / speakers).";
+    else if (s > 0.0 && m - s > 60.0)
+        r.detail = "The SYNTH PATH adds " + formatGeneral (m - s) + " ms - check patch attack/glide and lookahead FX.";
+    else
+        r.detail = "Chain is healthy.";
+    r.title =
+        (s > 0.0 ? "System " + formatGeneral (s) + " ms  |  " : juce::String ()) + "Synth " + formatGeneral (m) + " ms";
+    return r;
+}
+
 } // namespace quirkstave::voicepanel

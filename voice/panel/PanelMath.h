@@ -193,4 +193,13 @@ int printDetailMs (int id) noexcept;
     3 semitones of margin; false when fewer than 30 frames count or the range spans under 5. */
 bool rangeFromPitches (std::vector<float> pitches, float& low, float& high);
 
+/** The round-trip test's threshold over the room's peak, and its report from the two loops (a
+    system loop below 0 was not heard). */
+float beepThreshold (float roomPeak) noexcept;
+struct RoundTripReport
+{
+    juce::String title, detail;
+};
+RoundTripReport roundTripReport (double systemLoopMs, double synthLoopMs);
+
 } // namespace quirkstave::voicepanel

@@ -2,6 +2,7 @@
 // straight through to the engine, the recorder or the editor's options.
 #include "base/StandIn.h"
 #include "ui/UiFonts.h"
+#include "voice/Decibels.h"
 #include "voice/panel/PanelMath.h"
 #include "voice/panel/VoiceSettingsComponent.h"
 
@@ -175,8 +176,46 @@ void VoiceSettingsComponent::setFullLevel (double db)
 void VoiceSettingsComponent::applyCurvePreset ()
 {
     const auto preset = curvePreset (curvePresetBox.getSelectedId () - 1);
-    host.inputRecorder ().conditioning.setDynamicsCurve (curveTable (preset));
-    repaint ();
+    dynamicsPad.setPoints (preset.x, preset.y); // publishes to the recorder at once
+}
+
+void VoiceSettingsComponent::bindCurvePads ()
+{
+    auto& recorder = host.inputRecorder ();
+    auto& engine = host.voiceEngine ();
+    const auto onDbAxis = [] (float linear)
+    { return (std::max (gainToDecibels (linear, -60.0f), -60.0f) + 60.0f) / 60.0f; };
+    dynamicsPad.showAxes = true;
+    dynamicsPad.inputLevel = [&recorder, onDbAxis]
+    { return onDbAxis (std::max (recorder.conditioning.level.load (), 0.001f)); };
+    dynamicsPad.gateLevel = [&engine, onDbAxis] (int marker)
+    {
+        const float g = (marker == 0 ? engine.gateOn : engine.gateOff).load ();
+        return g > 0.0f ? onDbAxis (g) : 0.0f;
+    };
+    dynamicsPad.setGateLevel = [this] (int marker, float y)
+    { (marker == 0 ? gateOnKnob : gateOffKnob).setValue (y * 60.0f - 60.0f, juce::sendNotificationSync); };
+    dynamicsPad.onCurveChanged = [&recorder] (const float* values, int count)
+    {
+        if (count >= 2)
+            recorder.conditioning.setDynamicsCurve (resampleCurve (values, count));
+    };
+    addAndMakeVisible (dynamicsPad);
+    for (int r = 0; r < VoiceEngine::numRoutes; ++r)
+    {
+        auto& pad = routePads[(size_t) r];
+        pad.inputLevel = [&engine, r] { return engine.routeDisplayIn[(size_t) r].load (); };
+        pad.onCurveChanged = [&engine, r] (const float* values, int count)
+        {
+            if (count >= 2)
+                writeCurveTable (engine.curves[(size_t) r], values, count);
+        };
+        addChildComponent (pad);
+    }
+    auto& stored = host.voiceOptions ().padPoints;
+    dynamicsPad.bindStorage (&stored[0]);
+    for (int r = 0; r < VoiceEngine::numRoutes; ++r)
+        routePads[(size_t) r].bindStorage (&stored[(size_t) r + 1]);
 }
 
 void VoiceSettingsComponent::buildTrackControls ()
@@ -685,6 +724,12 @@ void VoiceSettingsComponent::buildCalAndTrigControls ()
     addAndMakeVisible (calibrateButton);
     calStatus.setFont (appBoldFont (10.0f));
     addChildComponent (calStatus);
+    roundTripButton.setTooltip ("Two beeps: a raw tone (pure system loop) then the synth path. Speakers up a little, "
+                                "or hold an earcup to the mic.");
+    roundTripButton.onClick = [this] { startRoundTrip (); };
+    addAndMakeVisible (roundTripButton);
+    roundTripLabel.setFont (appBoldFont (10.0f));
+    addAndMakeVisible (roundTripLabel);
 
     auto& engine = host.voiceEngine ();
     triggersActive.setToggleState (engine.triggersActive.load (), quiet);

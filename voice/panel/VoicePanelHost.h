@@ -6,10 +6,18 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
 #include <cstdint>
+#include <vector>
 
 namespace quirkstave
 {
+
+/** A point of a voice curve pad: x and y 0..1, and the bend (-1..1) of the segment it starts. */
+struct CurvePoint
+{
+    float x = 0.0f, y = 0.0f, bend = 0.0f;
+};
 
 /** The editor's own voice options that the panel reads and writes (plain fields, message thread).
     The editor owns one; a test owns its own. */
@@ -27,6 +35,8 @@ struct VoicePanelOptions
     float cardAudio = 1.75f, cardVowel = 0.7f, cardPitch = 1.05f;
     int stripExtra = 0;
     bool stripPinned = false;
+    /** The curve pads' points: 0 dynamics ("PadDyn"), then the routes in their fixed order. */
+    std::array<std::vector<CurvePoint>, 12> padPoints;
 };
 
 /** What the host side publishes for the panel's tick; every value read without waiting. */
@@ -119,6 +129,10 @@ public:
     virtual void setProfileRange (float low, float high) = 0;
     /** Standalone: the audio device settings; plug-ins have no device of their own. */
     virtual void showAudioSettings () = 0;
+    /** The processor's direct test tone, straight to the output, for that many samples. */
+    virtual void playTestTone (int samples) = 0;
+    /** A message through the processor's interface-to-audio MIDI queue (dropped when full). */
+    virtual void sendGuiMidi (const juce::MidiMessage& message) = 0;
     /** The voice note is released through the interface ring. */
     virtual void releaseVoiceNote () = 0;
 };

@@ -331,7 +331,12 @@ void VoiceSettingsComponent::layoutCal (juce::Rectangle<int> area)
     scanButton.setBounds (group.removeFromLeft (s));
     group.removeFromLeft (px (4));
     resetButton.setBounds (group.removeFromLeft (e));
-    layout.contentHeight = px (28) + px (8) + px (28) + px (8) + px (24) + px (3 * 30) + px (12);
+    // The round-trip test sits at the foot of the page, under its separator.
+    auto foot = area.removeFromBottom (std::min (area.getHeight (), px (24)));
+    roundTripButton.setBounds (foot.removeFromLeft (std::min (foot.getWidth (), px (170))));
+    foot.removeFromLeft (px (8));
+    roundTripLabel.setBounds (foot);
+    layout.contentHeight = px (28) + px (8) + px (28) + px (8) + px (24) + px (3 * 30) + px (12) + px (24) + px (8);
 }
 
 void VoiceSettingsComponent::layoutInput (juce::Rectangle<int> area)
@@ -366,6 +371,7 @@ void VoiceSettingsComponent::layoutInput (juce::Rectangle<int> area)
     block.removeFromRight (px (12));
     const int side = std::max (0, std::min (block.getWidth (), block.getHeight () - px (6) - px (22)));
     layout.dynamicsPad = block.withSize (side, side);
+    dynamicsPad.setBounds (layout.dynamicsPad);
     curvePresetBox.setBounds (block.getX (), block.getY () + side + px (6), block.getWidth (), px (22));
 
     const auto group = [&, this] (const char* caption, std::initializer_list<juce::Slider*> members, bool checkbox)
@@ -505,6 +511,8 @@ void VoiceSettingsComponent::layoutRoutes (juce::Rectangle<int> area)
     auto column = detail.removeFromRight (2 * px (52) + px (8));
     detail.removeFromRight (px (10));
     layout.routeDetail = detail;
+    for (int r = 0; r < VoiceEngine::numRoutes; ++r)
+        routePads[(size_t) r].setBounds (r < 8 ? detail : juce::Rectangle<int> ());
     layout.captions.push_back ({column.removeFromTop (px (11)), routeNames[juce::jlimit (0, 10, selectedRoute)]});
     column.removeFromTop (px (3));
     auto knobRow = column.removeFromTop (px (50));

@@ -70,8 +70,7 @@ void VoiceSettingsComponent::paint (juce::Graphics& g)
         paintCaptureCells (g);
     for (const auto& [rect, text] : layout.sections)
         VoiceStyle::drawHeading (g, rect.withHeight (px (13)).translated (px (7), px (1)), text, 1.0f);
-    if (currentTab == inputTab)
-        paintDynamicsCurve (g);
+
     if (currentTab == calTab)
         paintCalPage (g);
     if (currentTab == trigTab)
@@ -104,7 +103,7 @@ void VoiceSettingsComponent::paint (juce::Graphics& g)
     if (currentTab == routesTab)
         paintRouteRows (g);
     g.setColour (juce::Colour (0x14ffffff));
-    for (juce::Component* c : std::initializer_list<juce::Component*>{&presetBox, &deviceButton})
+    for (juce::Component* c : std::initializer_list<juce::Component*>{&presetBox, &roundTripButton, &deviceButton})
         if (c->getWidth () > 0 && c->getHeight () > 0 && c->isVisible ())
             g.fillRect (c->getX (), c->getY () - 3, c->getWidth (), 1);
 }
@@ -607,47 +606,6 @@ void VoiceSettingsComponent::paintStatusLine (juce::Graphics& g)
     g.setColour (line.colour);
     g.setFont (appBoldFont (9.0f));
     g.drawText (line.text, area.withTrimmedLeft (px (12)), juce::Justification::centredLeft, true);
-}
-
-void VoiceSettingsComponent::paintDynamicsCurve (juce::Graphics& g)
-{
-    // The input level against the curve's output: the active table, the gate levels and the live level.
-    const auto pad = layout.dynamicsPad.toFloat ();
-    if (pad.getWidth () < 8.0f || pad.getHeight () < 8.0f)
-        return;
-    VoiceStyle::drawInset (g, pad, juce::Colour ());
-    const auto area = pad.reduced (6.0f);
-    g.setColour (juce::Colour (0xff1c1c26));
-    for (int k = 1; k < 4; ++k)
-    {
-        g.fillRect (area.getX () + area.getWidth () * (float) k / 4.0f, area.getY (), 1.0f, area.getHeight ());
-        g.fillRect (area.getX (), area.getY () + area.getHeight () * (float) k / 4.0f, area.getWidth (), 1.0f);
-    }
-    const auto toDb = [] (float linear) { return (gainToDecibels (linear, -60.0f) + 60.0f) / 60.0f; };
-    auto& engine = host.voiceEngine ();
-    for (int i = 0; i < 2; ++i)
-    {
-        const float x =
-            area.getX () + toDb (i == 0 ? engine.gateOn.load () : engine.gateOff.load ()) * area.getWidth ();
-        g.setColour ((i == 0 ? green : amber).withAlpha (0.6f));
-        g.fillRect (x - 0.5f, area.getY (), 1.0f, area.getHeight ());
-    }
-    const auto& table = host.inputRecorder ().conditioning.activeCurve ();
-    juce::Path curve;
-    for (size_t i = 0; i < table.size (); ++i)
-    {
-        const float x = area.getX () + area.getWidth () * (float) i / 64.0f;
-        const float y = area.getBottom () - juce::jlimit (0.0f, 1.0f, table[i]) * area.getHeight ();
-        if (i == 0)
-            curve.startNewSubPath (x, y);
-        else
-            curve.lineTo (x, y);
-    }
-    g.setColour (accent ());
-    g.strokePath (curve, juce::PathStrokeType (1.6f));
-    const float level = toDb (host.inputRecorder ().conditioning.level.load ());
-    g.setColour (juce::Colours::white.withAlpha (0.5f));
-    g.fillRect (area.getX () + level * area.getWidth () - 0.5f, area.getY (), 1.0f, area.getHeight ());
 }
 
 void VoiceSettingsComponent::paintCaptureCells (juce::Graphics& g)

@@ -14,6 +14,8 @@ void VoiceSettingsComponent::tick ()
     auto& recorder = host.inputRecorder ();
     auto& engine = host.voiceEngine ();
     ensureInputRunning ();
+    if (roundTripState != 0)
+        measureRoundTrip ();
     {
         auto& calibrator = host.voiceCalibrator ();
         if (! calibrator.isRunning () && calibrateButton.getButtonText () != "CALIBRATE VOICE")

@@ -73,6 +73,8 @@ VoiceSettingsComponent::VoiceSettingsComponent (VoicePanelHost& h) : host (h)
         ensureInputRunning ();
     curvePresetBox.setSelectedId (juce::jlimit (1, 6, host.voiceOptions ().curvePreset), juce::dontSendNotification);
     applyCurvePreset ();
+    // The stored points, when there are any, win over the preset.
+    bindCurvePads ();
     if (host.voiceOptions ().gateSame || host.voiceOptions ().anchorQuiet)
         onGateOnChanged ();
     setTab (calTab);
@@ -104,6 +106,126 @@ VoiceSettingsComponent::~VoiceSettingsComponent ()
     }
     if (detectStartedInput || startedInput)
         host.setVoiceInputActive (false);
+    // A test cut short by closing or rebuilding the panel leaves CLARITY as the user set it.
+    if (sensitivitySaved)
+        host.voiceEngine ().sensitivity = savedSensitivity;
+}
+
+void VoiceSettingsComponent::startRoundTrip ()
+{
+    ensureInputRunning ();
+    auto& recorder = host.inputRecorder ();
+    if (! recorder.isRecordingTake () && ! recorder.isRunning () && ! recorder.isAnalysisActive ())
+    {
+        roundTripLabel.setText ("No input available - check the mic below", juce::dontSendNotification);
+        return;
+    }
+    if (! sensitivitySaved)
+    {
+        savedSensitivity = host.voiceEngine ().sensitivity.load ();
+        host.voiceEngine ().sensitivity = 0.99f;
+        sensitivitySaved = true;
+    }
+    roundTripState = 1;
+    roundTripWaitStart = juce::Time::getHighResolutionTicks ();
+    roundTripLabel.setText ("waiting for quiet...", juce::dontSendNotification);
+}
+
+void VoiceSettingsComponent::measureRoundTrip ()
+{
+    auto& recorder = host.inputRecorder ();
+    const auto now = juce::Time::getHighResolutionTicks ();
+    const auto ms = [] (std::int64_t ticks) { return juce::Time::highResolutionTicksToSeconds (ticks) * 1000.0; };
+    const float peak = recorder.peakHold.load ();
+    const auto arm = [&recorder, peak]
+    {
+        recorder.latencyProbeThreshold = beepThreshold (peak);
+        recorder.latencyProbeStamp = 0;
+        recorder.latencyProbeArmed = true;
+    };
+    if (roundTripState == 1 || roundTripState == 3)
+    {
+        if (peak < 0.05f || ms (now - roundTripWaitStart) > 2500.0)
+        {
+            arm ();
+            roundTripEmitTime = now;
+            if (roundTripState == 1)
+            {
+                host.playTestTone ((int) (0.2 * host.liveStatus ().hostSampleRate));
+                roundTripState = 2;
+            }
+            else
+            {
+                host.sendGuiMidi (juce::MidiMessage (0xef, 0x00, 0x40));
+                host.sendGuiMidi (juce::MidiMessage (0x9f, 0x51, 0x7f));
+                juce::WeakReference<VoiceSettingsComponent> self (this);
+                juce::Timer::callAfterDelay (220,
+                                             [self]
+                                             {
+                                                 if (auto* p = self.get ())
+                                                     p->host.sendGuiMidi (juce::MidiMessage (0x8f, 0x51, 0x00));
+                                             });
+                roundTripState = 4;
+            }
+        }
+        else
+            roundTripLabel.setText ("waiting for quiet...  level " + formatFixed (peak, 2) + " (need < 0.05)",
+                                    juce::dontSendNotification);
+        return;
+    }
+    const auto detected = recorder.latencyProbeStamp.load ();
+    if (detected > roundTripEmitTime)
+    {
+        const double m = ms (detected - roundTripEmitTime);
+        if (m < 8.0)
+        {
+            arm ();
+            return;
+        }
+        if (roundTripState == 2)
+        {
+            systemLoopMs = m;
+            roundTripLabel.setText ("system loop: " + formatGeneral (m) + " ms - now testing the synth path...",
+                                    juce::dontSendNotification);
+            roundTripState = 3;
+            roundTripWaitStart = now;
+            return;
+        }
+        const auto report = roundTripReport (systemLoopMs, m);
+        finishRoundTrip (report.title, report.detail);
+        return;
+    }
+    if (ms (now - roundTripEmitTime) > 4000.0)
+    {
+        if (roundTripState == 2)
+        {
+            systemLoopMs = -1.0;
+            roundTripLabel.setText ("direct tone not detected - trying synth beep...", juce::dontSendNotification);
+            roundTripState = 3;
+            roundTripWaitStart = now;
+        }
+        else
+            finishRoundTrip ("No beep detected",
+                             "Raise speaker volume (or hold an earcup to the mic) and run it again.");
+        return;
+    }
+    roundTripLabel.setText (juce::String (roundTripState == 2 ? "direct tone" : "synth beep") + ": listening...  level "
+                                + formatFixed (peak, 2) + " (need > "
+                                + formatFixed (recorder.latencyProbeThreshold.load (), 2) + ")",
+                            juce::dontSendNotification);
+}
+
+void VoiceSettingsComponent::finishRoundTrip (const juce::String& title, const juce::String& detail)
+{
+    roundTripLabel.setText (title, juce::dontSendNotification);
+    roundTripState = 0;
+    roundTripEmitTime = 0;
+    if (sensitivitySaved)
+    {
+        host.voiceEngine ().sensitivity = savedSensitivity;
+        sensitivitySaved = false;
+    }
+    host.showNotice (title, detail);
 }
 
 void VoiceSettingsComponent::ensureInputRunning ()
@@ -132,7 +254,9 @@ void VoiceSettingsComponent::setTab (int index)
         b.repaint ();
     }
     const bool cal = currentTab == calTab;
-    setComponentsVisible ({&profileBox, &saveAsButton, &scanButton, &resetButton, &calibrateButton, &walkButton}, cal);
+    setComponentsVisible ({&profileBox, &saveAsButton, &scanButton, &resetButton, &calibrateButton, &walkButton,
+                           &roundTripButton, &roundTripLabel},
+                          cal);
     calStatus.setVisible (false);
     const bool trig = currentTab == trigTab;
     setComponentsVisible ({&triggersActive, &trigWaitBox}, trig);
@@ -156,8 +280,8 @@ void VoiceSettingsComponent::setTab (int index)
         fixButton.setBounds ({});
     }
     const bool input = currentTab == inputTab;
-    setComponentsVisible ({&gainKnob, &lowCutKnob, &highCutKnob, &curvePresetBox, &gateOnKnob, &gateOffKnob, &quietKnob,
-                           &fullKnob, &averagingKnob, &anchorToggle, &linkToggle},
+    setComponentsVisible ({&gainKnob, &lowCutKnob, &highCutKnob, &curvePresetBox, &dynamicsPad, &gateOnKnob,
+                           &gateOffKnob, &quietKnob, &fullKnob, &averagingKnob, &anchorToggle, &linkToggle},
                           input);
     busBox.setVisible (input && ! host.isStandalone ());
     setComponentsVisible ({&noteEntryBox, &styleBox, &clarityKnob, &breathKnob, &velWinKnob, &splitKnob, &releaseKnob,
@@ -173,6 +297,8 @@ void VoiceSettingsComponent::setTab (int index)
         routeToggles[(size_t) r].setVisible (routes);
         routeTargets[(size_t) r].setVisible (routes);
         routeSmoothing[(size_t) r]->setVisible (routes && r == selectedRoute);
+        // The response pads of the first eight routes share the detail area; the selected one shows.
+        routePads[(size_t) r].setVisible (routes && r == selectedRoute && r < 8);
     }
     invertCc.setVisible (routes);
     if (! routes)

@@ -2,6 +2,7 @@
 
 #include "ui/VoiceKnob.h"
 #include "ui/VoiceStyle.h"
+#include "voice/panel/CurvePad.h"
 #include "voice/panel/PanelMath.h"
 #include "voice/panel/VoiceLnF.h"
 #include "voice/panel/VoicePanelHost.h"
@@ -138,6 +139,8 @@ public:
     VoiceKnob gainKnob{"GAIN"}, lowCutKnob{"LOW CUT"}, highCutKnob{"HIGH CUT"}, gateOnKnob{"NOTE ON"},
         gateOffKnob{"NOTE OFF"}, quietKnob{"QUIET"}, fullKnob{"FULL"}, averagingKnob{"AVERAGING"};
     juce::ComboBox curvePresetBox;
+    CurvePad dynamicsPad;
+    std::array<CurvePad, VoiceEngine::numRoutes> routePads;
     juce::ToggleButton anchorToggle, linkToggle;
     // TRACK
     juce::ComboBox noteEntryBox, styleBox;
@@ -171,6 +174,18 @@ public:
     juce::TextButton saveAsButton{"SAVE AS"}, scanButton{"SCAN"}, resetButton{"RESET"},
         calibrateButton{"CALIBRATE VOICE"}, walkButton{"START GUIDED SETUP"};
     juce::Label calStatus;
+    // The round-trip test.
+    juce::TextButton roundTripButton{"Measure round-trip (beep)"};
+    juce::Label roundTripLabel;
+    int roundTripState = 0;
+    double systemLoopMs = -1.0;
+    bool sensitivitySaved = false;
+    float savedSensitivity = 0.0f;
+    void startRoundTrip ();
+    void measureRoundTrip ();
+    void finishRoundTrip (const juce::String& title, const juce::String& detail);
+    /** Clock values of the test, in high-resolution ticks (tests move them). */
+    std::int64_t roundTripWaitStart = 0, roundTripEmitTime = 0;
 
 private:
     void timerCallback () override { tick (); }
@@ -181,6 +196,7 @@ private:
     void buildOutControls ();
     void buildCalAndTrigControls ();
     void buildFrameControls ();
+    void bindCurvePads ();
     void configureKnob (juce::Slider&, double min, double max, double step, double value, const juce::String& suffix,
                         const juce::String& tooltip);
     void configureLabel (juce::Label&, const juce::String& text);
@@ -221,7 +237,6 @@ private:
     void paintLevelBar (juce::Graphics&);
     void paintStatusLine (juce::Graphics&);
     void paintCaptureCells (juce::Graphics&);
-    void paintDynamicsCurve (juce::Graphics&);
     void paintTunePage (juce::Graphics&);
     void paintRouteRows (juce::Graphics&);
     void paintFileStrip (juce::Graphics&);

@@ -93,6 +93,10 @@ public:
     }
     void showAudioSettings () override {}
     void releaseVoiceNote () override { ++releases; }
+    std::vector<int> tones;
+    std::vector<juce::MidiMessage> guiMidi;
+    void playTestTone (int samples) override { tones.push_back (samples); }
+    void sendGuiMidi (const juce::MidiMessage& m) override { guiMidi.push_back (m); }
 };
 
 } // namespace quirkstave::test

@@ -324,3 +324,32 @@ TEST (VoicePanelMath, RangeFromAFile)
 
 } // namespace
 } // namespace quirkstave::voicepanel
+
+namespace quirkstave::voicepanel
+{
+namespace
+{
+TEST (VoicePanelMath, RoundTripReportsAndThresholds)
+{
+    struct Case
+    {
+        double system, synth;
+        const char *title, *detail;
+    };
+    for (const auto& c :
+         {Case{130.0, 150.0, "System 130 ms  |  Synth 150 ms", "Your AUDIO SYSTEM adds 130 ms on its own"},
+          Case{40.0, 120.0, "System 40 ms  |  Synth 120 ms", "The SYNTH PATH adds 80 ms"},
+          Case{40.0, 95.0, "System 40 ms  |  Synth 95 ms", "Chain is healthy."},
+          Case{-1.0, 300.0, "Synth 300 ms", "Chain is healthy."},
+          Case{46.4399, 80.0, "System 46.4399 ms  |  Synth 80 ms", "Chain is healthy."}})
+    {
+        const auto r = roundTripReport (c.system, c.synth);
+        EXPECT_EQ (r.title, c.title);
+        EXPECT_TRUE (r.detail.startsWith (c.detail)) << r.detail;
+    }
+    EXPECT_FLOAT_EQ (beepThreshold (0.01f), 0.06f);
+    EXPECT_FLOAT_EQ (beepThreshold (0.1f), 0.25f);
+    EXPECT_FLOAT_EQ (beepThreshold (0.3f), 0.4f);
+}
+} // namespace
+} // namespace quirkstave::voicepanel

@@ -624,3 +624,72 @@ TEST (VoiceSettingsPanel, LargeSnapshotsCarryTheTabNames)
 
 } // namespace
 } // namespace quirkstave
+
+namespace quirkstave
+{
+namespace
+{
+TEST (VoiceSettingsPanel, RoundTripMeasuresBothLoopsAndRestoresClarity)
+{
+    Panel p;
+    p.host.engine.sensitivity = 0.45f;
+    p->startRoundTrip ();
+    EXPECT_EQ (p->roundTripLabel.getText (), "No input available - check the mic below");
+    ASSERT_TRUE (p.host.recorder.prepare (48000.0, false));
+    p.host.status.hostSampleRate = 48000.0;
+    p->startRoundTrip ();
+    EXPECT_EQ (p->roundTripState, 1);
+    EXPECT_FLOAT_EQ (p.host.engine.sensitivity.load (), 0.99f);
+    p->tick ();
+    EXPECT_EQ (p->roundTripState, 2);
+    ASSERT_EQ (p.host.tones.size (), 1u);
+    EXPECT_EQ (p.host.tones[0], 9600);
+    EXPECT_TRUE (p.host.recorder.latencyProbeArmed.load ());
+    const auto ticks = [] (double ms) { return juce::Time::secondsToHighResolutionTicks (ms / 1000.0); };
+    p.host.recorder.latencyProbeStamp = p->roundTripEmitTime + ticks (5.0);
+    p->tick ();
+    EXPECT_EQ (p->roundTripState, 2) << "a detection under 8 ms is a leftover";
+    p.host.recorder.latencyProbeStamp = p->roundTripEmitTime + ticks (40.0);
+    p->tick ();
+    EXPECT_EQ (p->roundTripState, 3);
+    EXPECT_NEAR (p->systemLoopMs, 40.0, 0.01);
+    p->tick ();
+    EXPECT_EQ (p->roundTripState, 4);
+    ASSERT_EQ (p.host.guiMidi.size (), 2u);
+    EXPECT_TRUE (p.host.guiMidi[1].isNoteOn ());
+    EXPECT_EQ (p.host.guiMidi[1].getChannel (), 16);
+    EXPECT_EQ (p.host.guiMidi[1].getNoteNumber (), 81);
+    p.host.recorder.latencyProbeStamp = p->roundTripEmitTime + ticks (120.0);
+    p->tick ();
+    EXPECT_EQ (p->roundTripState, 0);
+    ASSERT_FALSE (p.host.notices.empty ());
+    EXPECT_TRUE (p.host.notices.back ().second.startsWith ("The SYNTH PATH adds 80")) << p.host.notices.back ().second;
+    EXPECT_FLOAT_EQ (p.host.engine.sensitivity.load (), 0.45f);
+    test::pumpMessages (300);
+    EXPECT_EQ (p.host.guiMidi.size (), 3u) << "the note-off follows";
+
+    // Closing the panel in the middle of a test gives CLARITY back.
+    p->startRoundTrip ();
+    EXPECT_FLOAT_EQ (p.host.engine.sensitivity.load (), 0.99f);
+    p.panel.reset ();
+    EXPECT_FLOAT_EQ (p.host.engine.sensitivity.load (), 0.45f);
+}
+
+TEST (VoiceSettingsPanel, RoundTripGivesUpWhenNothingIsHeard)
+{
+    Panel p;
+    ASSERT_TRUE (p.host.recorder.prepare (48000.0, false));
+    p->startRoundTrip ();
+    p->tick ();
+    p->roundTripEmitTime -= juce::Time::secondsToHighResolutionTicks (4.1);
+    p->tick ();
+    EXPECT_EQ (p->roundTripState, 3);
+    EXPECT_EQ (p->systemLoopMs, -1.0);
+    p->tick ();
+    p->roundTripEmitTime -= juce::Time::secondsToHighResolutionTicks (4.1);
+    p->tick ();
+    EXPECT_EQ (p->roundTripState, 0);
+    EXPECT_EQ (p.host.notices.back ().first, "No beep detected");
+}
+} // namespace
+} // namespace quirkstave

@@ -1,0 +1,100 @@
+#include "FakeVoicePanelHost.h"
+#include "voice/panel/VoiceSettingsComponent.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace quirkstave
+{
+namespace test
+{
+void makeXErrorsLenient (); // X11's names clash with JUCE's here
+}
+namespace
+{
+
+// The one X server's pointer is shared: tests that drive it take turns.
+struct XdotoolTurn
+{
+    XdotoolTurn () : fd (::open ("/tmp/quirkstave-test-xdotool.lock", O_CREAT | O_RDWR, 0666))
+    {
+        if (fd >= 0)
+            ::flock (fd, LOCK_EX);
+    }
+    ~XdotoolTurn ()
+    {
+        if (fd >= 0)
+            ::close (fd);
+    }
+    XdotoolTurn (const XdotoolTurn&) = delete;
+    XdotoolTurn& operator= (const XdotoolTurn&) = delete;
+    int fd;
+};
+
+// A real window on the X server: xdotool's clicks switch tabs through the tab buttons, MONITOR
+// through the painted source strip, and a press-drag-release moves the Gate On handle.
+TEST (VoicePanelWindow, XdotoolClicksSwitchTabsMonitorAndDragTheGate)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty ())
+        GTEST_SKIP () << "needs an X display";
+    const XdotoolTurn turn;
+    test::makeXErrorsLenient ();
+    test::FakeVoicePanelHost host;
+    host.engine.gateOn = 0.1f;
+    VoiceSettingsComponent panel (host);
+    panel.setBounds (60, 40, 480, 850);
+    panel.addToDesktop (0);
+    panel.setVisible (true);
+    panel.toFront (true);
+    const auto pump = [] (int ms) { juce::MessageManager::getInstance ()->runDispatchLoopUntil (ms); };
+    pump (400);
+    const auto xdotool = [&] (juce::StringArray actions)
+    {
+        juce::StringArray args{"/usr/bin/xdotool"};
+        args.addArray (actions);
+        juce::ChildProcess process;
+        ASSERT_TRUE (process.start (args));
+        for (int i = 0; i < 250 && process.isRunning (); ++i)
+            pump (20);
+        pump (250);
+    };
+    const auto screen = [&] (juce::Point<int> local)
+    {
+        const auto p =
+            juce::Desktop::getInstance ().getDisplays ().logicalToPhysical (panel.localPointToGlobal (local));
+        return juce::StringArray{"mousemove", juce::String (p.x), juce::String (p.y)};
+    };
+    const auto click = [&] (juce::Point<int> local)
+    {
+        auto actions = screen (local);
+        actions.addArray ({"click", "1"});
+        xdotool (actions);
+    };
+
+    // A first click on an inert spot of the page brings the window to the pointer.
+    click (panel.getLayout ().page.getBottomLeft ().translated (20, -20));
+    click (panel.tabButtons[VoiceSettingsComponent::tuneTab].getBounds ().getCentre ());
+    EXPECT_EQ (panel.getCurrentTab (), VoiceSettingsComponent::tuneTab);
+    click (panel.tabButtons[VoiceSettingsComponent::inputTab].getBounds ().getCentre ());
+    EXPECT_EQ (panel.getCurrentTab (), VoiceSettingsComponent::inputTab);
+    click (panel.getLayout ().monitorSegment.getCentre ());
+    EXPECT_TRUE (host.monitor);
+
+    const auto handle = panel.gateHandleBounds[0].getCentre ();
+    const auto bar = panel.getLayout ().levelBar;
+    const juce::Point<int> target (bar.getX () + 2 + (bar.getWidth () - 52 - 4) * 3 / 4, bar.getCentreY ());
+    auto drag = screen (handle);
+    drag.addArray ({"mousedown", "1", "sleep", "0.1"});
+    drag.addArray (screen (target));
+    drag.addArray ({"sleep", "0.1", "mouseup", "1"});
+    xdotool (drag);
+    EXPECT_NEAR (panel.gateOnKnob.getValue (), -15.0, 1.5) << "three quarters along the -60..0 dB bar";
+    EXPECT_NEAR (host.engine.gateOn.load (), std::pow (10.0, panel.gateOnKnob.getValue () / 20.0), 1e-4);
+    panel.removeFromDesktop ();
+}
+
+} // namespace
+} // namespace quirkstave
