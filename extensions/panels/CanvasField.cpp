@@ -6,6 +6,7 @@
 #include "ui/UiFonts.h"
 
 #include <cmath>
+#include <map>
 
 namespace quirkstave
 {
@@ -22,6 +23,34 @@ juce::Colour withFactor (juce::Colour c, double factor)
 {
     return c.withAlpha ((juce::uint8) std::min (255, (int) std::round (c.getAlpha () * factor)));
 }
+
+// Looked up once: a shape is read a dozen times per paint.
+const juce::Identifier typeKey ("type");
+const juce::Identifier alphaKey ("alpha");
+const juce::Identifier widthKey ("width");
+const juce::Identifier fillKey ("fill");
+const juce::Identifier strokeKey ("stroke");
+const juce::Identifier litFillKey ("litFill");
+const juce::Identifier litStrokeKey ("litStroke");
+const juce::Identifier whenKey ("when");
+const juce::Identifier startKey ("start");
+const juce::Identifier endKey ("end");
+const juce::Identifier colorKey ("color");
+const juce::Identifier xKey ("x");
+const juce::Identifier yKey ("y");
+const juce::Identifier wKey ("w");
+const juce::Identifier hKey ("h");
+const juce::Identifier x1Key ("x1");
+const juce::Identifier y1Key ("y1");
+const juce::Identifier x2Key ("x2");
+const juce::Identifier y2Key ("y2");
+const juce::Identifier rKey ("r");
+const juce::Identifier pointsKey ("points");
+const juce::Identifier closedKey ("closed");
+const juce::Identifier sizeKey ("size");
+const juce::Identifier boldKey ("bold");
+const juce::Identifier alignKey ("align");
+const juce::Identifier textKey ("text");
 
 bool isNumber (const juce::var& v)
 {
@@ -64,7 +93,7 @@ bool isShapeLit (const juce::var& shape, double position)
 {
     if (position < 0.0 || ! shape.isObject ())
         return false;
-    const auto* when = shape["when"].getArray ();
+    const auto* when = shape[whenKey].getArray ();
     if (when == nullptr || when->size () < 2)
         return false;
     const auto number = [] (const juce::var& v)
@@ -102,9 +131,9 @@ void CanvasField::setDrawList (const juce::var& list)
             kept.add (shape);
             if (shape.isObject ())
             {
-                const bool playhead = controlText (shape, "type") == "playhead";
+                const bool playhead = controlText (shape, typeKey) == "playhead";
                 hasPlayhead = hasPlayhead || playhead;
-                hasTimedShapes = hasTimedShapes || playhead || shape["when"].isArray ();
+                hasTimedShapes = hasTimedShapes || playhead || shape[whenKey].isArray ();
             }
         }
         drawList = juce::var (kept);
@@ -226,20 +255,20 @@ void CanvasField::drawShape (juce::Graphics& g, const juce::var& shape) const
 {
     if (! shape.isObject ())
         return;
-    const auto type = controlText (shape, "type");
+    const auto type = controlText (shape, typeKey);
     const bool lit = isShapeLit (shape, lastPlayPosition);
-    const double alphaFactor = lit ? 1.0 : juce::jlimit (0.0, 1.0, controlNumber (shape, "alpha", 1.0));
-    const float strokeWidth = (float) juce::jlimit (0.5, 12.0, controlNumber (shape, "width", 1.5));
+    const double alphaFactor = lit ? 1.0 : juce::jlimit (0.0, 1.0, controlNumber (shape, alphaKey, 1.0));
+    const float strokeWidth = (float) juce::jlimit (0.5, 12.0, controlNumber (shape, widthKey, 1.5));
     juce::Colour fill, stroke, given;
-    bool hasFill = canvasColour (shape["fill"], fill), hasStroke = canvasColour (shape["stroke"], stroke);
+    bool hasFill = canvasColour (shape[fillKey], fill), hasStroke = canvasColour (shape[strokeKey], stroke);
     const auto accent = Theme::get ().accent ();
     if (lit)
     {
-        if (canvasColour (shape["litFill"], given))
+        if (canvasColour (shape[litFillKey], given))
             fill = given, hasFill = true;
         else if (hasFill)
             fill = brightened (fill);
-        if (canvasColour (shape["litStroke"], given))
+        if (canvasColour (shape[litStrokeKey], given))
             stroke = given, hasStroke = true;
         else if (hasStroke)
             stroke = brightened (stroke);
@@ -248,7 +277,7 @@ void CanvasField::drawShape (juce::Graphics& g, const juce::var& shape) const
     }
     const juce::PathStrokeType strokeType (strokeWidth, juce::PathStrokeType::mitered, juce::PathStrokeType::butt);
     const float w = (float) getWidth (), h = (float) getHeight ();
-    auto num = [&shape] (const char* key, double fallback) { return controlNumber (shape, key, fallback); };
+    auto num = [&shape] (const juce::Identifier& key, double fallback) { return controlNumber (shape, key, fallback); };
 
     auto fillAndStroke = [&] (const juce::Path& path)
     {
@@ -266,19 +295,19 @@ void CanvasField::drawShape (juce::Graphics& g, const juce::var& shape) const
 
     if (type == "playhead")
     {
-        const double s = num ("start", 0.0), e = num ("end", 0.0), p = lastPlayPosition;
+        const double s = num (startKey, 0.0), e = num (endKey, 0.0), p = lastPlayPosition;
         if (! (p >= 0.0 && e > s && s <= p && p < e))
             return;
         const float x = (float) ((p - s) / (e - s) * w);
         juce::Colour colour (panelcolours::ink);
-        canvasColour (shape["color"], colour);
-        g.setColour (withFactor (colour, juce::jlimit (0.0, 1.0, num ("alpha", 0.9))));
+        canvasColour (shape[colorKey], colour);
+        g.setColour (withFactor (colour, juce::jlimit (0.0, 1.0, num (alphaKey, 0.9))));
         g.fillRect (juce::Rectangle<float> (x - strokeWidth / 2.0f, 0.0f, strokeWidth, h));
     }
     else if (type == "rect")
     {
-        const auto a = toPixels (num ("x", 0.0), num ("y", 0.0) + num ("h", 0.0));
-        const auto b = toPixels (num ("x", 0.0) + num ("w", 0.0), num ("y", 0.0));
+        const auto a = toPixels (num (xKey, 0.0), num (yKey, 0.0) + num (hKey, 0.0));
+        const auto b = toPixels (num (xKey, 0.0) + num (wKey, 0.0), num (yKey, 0.0));
         juce::Path path;
         path.addRectangle (juce::Rectangle<float> (a, b));
         fillAndStroke (path);
@@ -286,22 +315,22 @@ void CanvasField::drawShape (juce::Graphics& g, const juce::var& shape) const
     else if (type == "line")
     {
         juce::Path path;
-        path.startNewSubPath (toPixels (num ("x1", 0.0), num ("y1", 0.0)));
-        path.lineTo (toPixels (num ("x2", 0.0), num ("y2", 0.0)));
+        path.startNewSubPath (toPixels (num (x1Key, 0.0), num (y1Key, 0.0)));
+        path.lineTo (toPixels (num (x2Key, 0.0), num (y2Key, 0.0)));
         g.setColour (withFactor (hasStroke ? stroke : panelcolours::muted, alphaFactor));
         g.strokePath (path, strokeType);
     }
     else if (type == "circle")
     {
-        const float r = (float) juce::jlimit (0.5, 200.0, num ("r", 4.0));
-        const auto c = toPixels (num ("x", 0.0), num ("y", 0.0));
+        const float r = (float) juce::jlimit (0.5, 200.0, num (rKey, 4.0));
+        const auto c = toPixels (num (xKey, 0.0), num (yKey, 0.0));
         juce::Path path;
         path.addEllipse (c.x - r, c.y - r, 2.0f * r, 2.0f * r);
         fillAndStroke (path);
     }
     else if (type == "path")
     {
-        const auto* points = shape["points"].getArray ();
+        const auto* points = shape[pointsKey].getArray ();
         if (points == nullptr || points->size () < 2)
             return;
         juce::Path path;
@@ -323,7 +352,7 @@ void CanvasField::drawShape (juce::Graphics& g, const juce::var& shape) const
         }
         if (! started)
             return;
-        if (shape["closed"].isBool () && (bool) shape["closed"])
+        if (shape[closedKey].isBool () && (bool) shape[closedKey])
             path.closeSubPath ();
         if (! hasFill && ! hasStroke)
         {
@@ -345,18 +374,28 @@ void CanvasField::drawShape (juce::Graphics& g, const juce::var& shape) const
     else if (type == "text")
     {
         juce::Colour colour (panelcolours::ink);
-        canvasColour (shape["color"], colour);
-        const float size = (float) juce::jlimit (8.0, 32.0, num ("size", 11.0));
-        const bool bold = shape["bold"].isBool () && (bool) shape["bold"];
-        const auto anchor = toPixels (num ("x", 0.0), num ("y", 0.0));
-        const auto align = controlText (shape, "align");
+        canvasColour (shape[colorKey], colour);
+        const float size = (float) juce::jlimit (8.0, 32.0, num (sizeKey, 11.0));
+        const bool bold = shape[boldKey].isBool () && (bool) shape[boldKey];
+        const auto anchor = toPixels (num (xKey, 0.0), num (yKey, 0.0));
+        const auto align = controlText (shape, alignKey);
         const float left = align == "left" ? anchor.x : (align == "right" ? anchor.x - 400.0f : anchor.x - 200.0f);
         const auto justification = align == "left"    ? juce::Justification::centredLeft
                                    : align == "right" ? juce::Justification::centredRight
                                                       : juce::Justification::centred;
         g.setColour (withFactor (colour, alphaFactor));
-        g.setFont (bold ? appBoldFont (size) : appFont (size));
-        g.drawText (controlText (shape, "text").substring (0, maxTextLength),
+        // Fonts are made once per size and face, not once per text shape.
+        static std::map<std::pair<float, int>, juce::Font> fonts;
+        const auto fontKey = std::make_pair (size * currentUiScale (), bold ? 1 : 0);
+        auto found = fonts.find (fontKey);
+        if (found == fonts.end ())
+        {
+            if (fonts.size () > 64)
+                fonts.clear ();
+            found = fonts.emplace (fontKey, bold ? appBoldFont (size) : appFont (size)).first;
+        }
+        g.setFont (found->second);
+        g.drawText (controlText (shape, textKey).substring (0, maxTextLength),
                     juce::Rectangle<float> (left, anchor.y - size, 400.0f, 2.0f * size), justification, false);
     }
 }

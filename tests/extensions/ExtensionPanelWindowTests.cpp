@@ -1,3 +1,4 @@
+#include "extensions/library/ShortcutCapture.h"
 #include "extensions/panels/CanvasField.h"
 #include "extensions/panels/ExtensionPanel.h"
 #include "extensions/panels/KnobField.h"
@@ -164,4 +165,33 @@ TEST (ExtensionPanelWindow, RealDragsAndClicksReachTheValuesAndThePreview)
     EXPECT_TRUE (events.contains ("change:k"));
     EXPECT_TRUE (events.contains ("pointer:c"));
     panel.removeFromDesktop ();
+}
+
+// The real keyboard under the X server: Ctrl+Alt+K is captured, a plain letter only hints.
+TEST (ExtensionPanelWindow, RealKeysAreCapturedAsAShortcut)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty ())
+        GTEST_SKIP () << "needs an X display";
+    const XdotoolLock turn;
+    test::makeXErrorsLenient ();
+    ShortcutCapture capture ("Shape Velocities", {});
+    juce::StringArray reported;
+    capture.onShortcut = [&] (const juce::String& s) { reported.add (s); };
+    capture.setBounds (60, 60, 600, 400);
+    capture.addToDesktop (0);
+    capture.setVisible (true);
+    capture.toFront (true);
+    pump (400);
+    xdotool (capture, {300.0f, 200.0f}, {"click", "1", "sleep", "0.2", "key", "k"});
+    capture.grabKeyboardFocus ();
+    pump (200);
+    xdotool (capture, {300.0f, 200.0f}, {"key", "k"});
+    EXPECT_TRUE (reported.isEmpty ());
+    EXPECT_TRUE (capture.getHint ().startsWith ("Use Ctrl + Alt"));
+    xdotool (capture, {300.0f, 200.0f}, {"key", "ctrl+alt+k"});
+    ASSERT_EQ (reported.size (), 1);
+    EXPECT_TRUE (reported[0].containsIgnoreCase ("ctrl") && reported[0].containsIgnoreCase ("alt")
+                 && reported[0].endsWithIgnoreCase ("K"))
+        << reported[0];
+    capture.removeFromDesktop ();
 }
