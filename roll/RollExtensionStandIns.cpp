@@ -20,8 +20,9 @@ void ExtensionRegistry::scan (const juce::File& folder)
         const auto read = readJsonFile (extensionFolder.getChildFile ("manifest.json"), manifest, 1024 * 1024);
         if (read.failed () || ! manifest.isObject ())
         {
-            loadErrors.emplace_back (extensionFolder.getFileName (),
-                                     read.failed () ? read.getErrorMessage () : juce::String ("manifest is not an object"));
+            loadErrors.emplace_back (extensionFolder.getFileName (), read.failed ()
+                                                                         ? read.getErrorMessage ()
+                                                                         : juce::String ("manifest is not an object"));
             continue;
         }
         Extension extension;
