@@ -1,11 +1,13 @@
 #include "roll/RollExtensions.h"
 
 #include "extensions/files/ExtensionFiles.h"
+#include "extensions/library/AboutExtensionsPanel.h"
 #include "extensions/panels/ExtensionPanel.h"
 #include "extensions/panels/PanelControls.h"
 #include "model/ThreadContract.h"
 #include "roll/PianoRollEditor.h"
 #include "settings/Folders.h"
+#include "sketch/SketchDocument.h"
 
 namespace quirkstave
 {
@@ -183,8 +185,10 @@ bool RollExtensions::handleExtensionMenuCommand (int id)
             return true;
         }
         case extmenu::library:
+            QUIRKSTAVE_STAND_IN ("Stand-in: the Extensions Library page is not built yet");
+            return true;
         case extmenu::about:
-            QUIRKSTAVE_STAND_IN ("Stand-in: the Extensions Library and About pages are not built yet");
+            openAboutExtensions ();
             return true;
         case extmenu::log:
         {
@@ -416,6 +420,45 @@ void RollExtensions::closeToolPanel (bool apply)
     roll.removeChildComponent (panel);
     roll.toolWindows.extState->toolPanel.reset ();
     roll.repaint ();
+}
+
+void RollExtensions::openAboutExtensions ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    if (roll.toolWindows.extState == nullptr)
+        roll.toolWindows.extState = std::make_shared<RollToolWindows::ExtState> ();
+    auto page = std::make_unique<AboutExtensionsPanel> (sketchAppVersion);
+    juce::Component::SafePointer<juce::Component> safeRoll (&roll);
+    page->onClose = [this, safeRoll]
+    {
+        // The page's own button or key calls this: it goes on the next message pass.
+        juce::MessageManager::callAsync (
+            [this, safeRoll]
+            {
+                if (safeRoll != nullptr && aboutPanel != nullptr)
+                {
+                    roll.removeChildComponent (aboutPanel.get ());
+                    aboutPanel.reset ();
+                    roll.repaint ();
+                }
+            });
+    };
+    if (aboutPanel != nullptr)
+        roll.removeChildComponent (aboutPanel.get ());
+    aboutPanel = std::move (page);
+    aboutPanel->setBounds ((roll.getWidth () - 560) / 2, std::max (8, (roll.getHeight () - 440) / 2), 560, 440);
+    roll.addAndMakeVisible (*aboutPanel);
+    aboutPanel->toFront (true);
+}
+
+void RollExtensions::closeExtensionPages ()
+{
+    closeToolPanel (false);
+    if (aboutPanel != nullptr)
+    {
+        roll.removeChildComponent (aboutPanel.get ());
+        aboutPanel.reset ();
+    }
 }
 
 void RollExtensions::showPresetsMenu (juce::Rectangle<int> area)

@@ -51,6 +51,11 @@ public:
     bool hasOpenToolPanel () const;
     ExtensionPanel* getToolPanel () const;
     void showPresetsMenu (juce::Rectangle<int> area);
+    /** The About Extensions page over the roll, replacing one already open. */
+    void openAboutExtensions ();
+    /** Closes the tool panel without applying it and deletes the extension pages. */
+    void closeExtensionPages ();
+    juce::Component* getAboutPanel () const noexcept { return aboutPanel.get (); }
     void handlePresetsResult (int result);
 
     Registry registry;
@@ -71,6 +76,7 @@ private:
         juce::var controls;
     } openTool;
     std::unique_ptr<juce::Timer> watch;
+    std::unique_ptr<juce::Component> aboutPanel;
 
     void rememberPanelState ();
     void onExtensionsFolderChanged ();

@@ -39,7 +39,7 @@ void RollToolWindows::closeExtensionUi ()
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (extState == nullptr)
         return;
-    roll.extensions.closeToolPanel (false);
+    roll.extensions.closeExtensionPages ();
     if (extState->toolPanel != nullptr) // a panel the controller does not know
     {
         roll.removeChildComponent (extState->toolPanel.get ());

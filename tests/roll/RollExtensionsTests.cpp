@@ -117,3 +117,18 @@ TEST_F (ExtensionsFixture, ReloadCountsErrorsAndOtherIdsAreNotOurs)
     folder.getChildFile ("good/main.js").replaceWithText ("// edited");
     EXPECT_NE (extensionFolderSignature (), before);
 }
+
+TEST_F (ExtensionsFixture, TheAboutPageOpensOverTheRollAndClosesWithEscape)
+{
+    EXPECT_TRUE (roll.handleExtensionMenuCommand (30997));
+    auto* page = roll.extensions.getAboutPanel ();
+    ASSERT_NE (page, nullptr);
+    EXPECT_EQ (page->getParentComponent (), &roll);
+    EXPECT_EQ (page->getBounds (), juce::Rectangle<int> (320, 130, 560, 440));
+    page->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
+    juce::MessageManager::getInstance ()->runDispatchLoopUntil (50);
+    EXPECT_EQ (roll.extensions.getAboutPanel (), nullptr);
+    roll.handleExtensionMenuCommand (30997);
+    roll.closeExtensionUi ();
+    EXPECT_EQ (roll.extensions.getAboutPanel (), nullptr);
+}
