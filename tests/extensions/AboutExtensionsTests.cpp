@@ -36,7 +36,9 @@ TEST (AboutExtensions, CopyPutsTheGuideOnTheClipboardAndEscapeCloses)
     {
         const auto pasted = xclip.readAllProcessOutput ();
         if (pasted.isNotEmpty ())
+        {
             EXPECT_EQ (pasted, buildDeveloperGuide ("0.9.10.6"));
+        }
     }
     EXPECT_EQ (juce::SystemClipboard::getTextFromClipboard (), buildDeveloperGuide ("0.9.10.6"));
     EXPECT_FALSE (page.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey, juce::ModifierKeys::shiftModifier, 0)));
