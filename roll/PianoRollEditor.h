@@ -19,6 +19,7 @@
 #include "roll/RollCursors.h"
 #include "roll/RollEditCommands.h"
 #include "roll/RollExpressionPanel.h"
+#include "roll/RollExtensions.h"
 #include "roll/RollFileDrops.h"
 #include "roll/RollGamepad.h"
 #include "roll/RollHeldPresses.h"
@@ -136,6 +137,8 @@ public:
     RollClicks clicks{*this};
     RollTick tick{*this};
     RollToolWindows toolWindows{*this};
+    /** Extension loading, menus and the open tool panel. */
+    RollExtensions extensions{*this};
     RollNoteMenu noteMenu{*this};
     RollLaunchers launchers{*this};
     RollSimplify simplify{*this};
@@ -408,6 +411,15 @@ public:
     /** Undo or redo for an open tool window; false when the note model's own is to run. */
     bool undoRedo (bool redo) { return toolWindows.undoRedo (redo); }
     void closeExtensionUi () { toolWindows.closeExtensionUi (); }
+    void reloadExtensions (bool force) { extensions.reloadExtensions (force); }
+    void addExtensionNoteMenuItems (juce::PopupMenu& menu) { extensions.addExtensionNoteMenuItems (menu); }
+    /** Every menu hands ids 30000..31999 here; false for any other id. */
+    bool handleExtensionMenuCommand (int id) { return extensions.handleExtensionMenuCommand (id); }
+    void markExtensionsChanged () { extensions.markExtensionsChanged (); }
+    bool hasOpenToolPanel () const { return extensions.hasOpenToolPanel (); }
+    void closeToolPanel (bool apply) { extensions.closeToolPanel (apply); }
+    void runToolPreview (const juce::var& values) { extensions.runToolPreview (values); }
+    void toggleToolHear (bool on) { extensions.toggleToolHear (on); }
     void closeExpressionPanel () { expression.closeExpressionPanel (); }
     void showExpressionPanel () { expression.showExpressionPanel (); }
     void cancelExpressionPanel () { expression.cancelExpressionPanel (); }

@@ -351,6 +351,7 @@ juce::PopupMenu RollNoteMenu::buildMenu (const NoteMenuContext& context) const
 
     b.item (savePatternId, "Save as Pattern...");
     b.item (chopRhythmId, "Save as Chop Rhythm...");
+    roll.addExtensionNoteMenuItems (b.menu);
     return b.menu;
 }
 
@@ -623,6 +624,8 @@ void RollNoteMenu::runNoteMenuCommand (const NoteMenuContext& context, int resul
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (context.roll == nullptr || result == 0)
+        return;
+    if (roll.handleExtensionMenuCommand (result))
         return;
 
     auto& view = roll.rollView;

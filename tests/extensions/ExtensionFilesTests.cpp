@@ -1,0 +1,128 @@
+#include "extensions/files/ExtensionFiles.h"
+#include "tests/settings/SettingsTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace quirkstave;
+
+namespace
+{
+juce::String pythonReads (const juce::File& file, const char* expression)
+{
+    juce::ChildProcess python;
+    const juce::String script =
+        juce::String ("import json,sys\nd=json.load(open(sys.argv[1],encoding='utf-8'))\nprint(") + expression + ")";
+    EXPECT_TRUE (python.start (juce::StringArray{"/usr/bin/python3", "-c", script, file.getFullPathName ()}));
+    return python.readAllProcessOutput ().trim ();
+}
+} // namespace
+
+TEST (ExtensionFiles, LibraryStateSurvivesDamageAndIsReadBackByPython)
+{
+    const auto path = libraryStatePath ();
+    EXPECT_EQ (path.getFileName (), "library.json");
+    EXPECT_EQ (path.getParentDirectory ().getFileName (), "Extensions");
+    for (const char* damaged : {"[1,2,3]", "plain text", "{\"starred\": [", ""})
+    {
+        path.getParentDirectory ().createDirectory ();
+        path.replaceWithText (damaged);
+        const auto state = loadLibraryState ();
+        ASSERT_TRUE (state.isObject ()) << damaged;
+        EXPECT_EQ (state.getDynamicObject ()->getProperties ().size (), 0) << damaged;
+    }
+    auto state = loadLibraryState ();
+    state.getDynamicObject ()->setProperty ("starred", juce::Array<juce::var>{"a.b", "c"});
+    childObject (state, "shortcuts").getDynamicObject ()->setProperty ("a.b/t", "ctrl + alt + K");
+    state.getDynamicObject ()->setProperty ("unknown", 5);
+    ASSERT_TRUE (saveLibraryState (state));
+    EXPECT_EQ (pythonReads (path, "d['starred'], d['shortcuts']['a.b/t'], d['unknown']"),
+               "['a.b', 'c'] ctrl + alt + K 5");
+    EXPECT_TRUE (path.loadFileAsString ().contains ("\r\n"));
+    EXPECT_EQ (starredExtensionIds (loadLibraryState ()), juce::StringArray ({"a.b", "c"}));
+    std::map<juce::String, juce::String> shortcuts{{"old", "x"}};
+    loadToolShortcuts (shortcuts);
+    EXPECT_EQ (shortcuts.size (), 1u);
+    EXPECT_EQ (shortcuts["a.b/t"], "ctrl + alt + K");
+
+    // Unchanged state is not written again.
+    const auto written = path.getLastModificationTime ();
+    juce::Thread::sleep (20);
+    ASSERT_TRUE (saveLibraryState (loadLibraryState ()));
+    EXPECT_EQ (path.getLastModificationTime (), written);
+}
+
+TEST (ExtensionFiles, AFailedWriteKeepsTheOldFile)
+{
+    auto state = loadLibraryState ();
+    state.getDynamicObject ()->setProperty ("devMode", true);
+    ASSERT_TRUE (saveLibraryState (state));
+    const auto before = libraryStatePath ().loadFileAsString ();
+    // A full disk: the new text does not fit, library.json keeps what it held.
+    state.getDynamicObject ()->setProperty ("devMode", false);
+    state.getDynamicObject ()->setProperty ("padding", juce::String::repeatedString ("x", 20000));
+    {
+        test::FileSizeLimit limit (4096);
+        EXPECT_FALSE (saveLibraryState (state));
+    }
+    EXPECT_EQ (libraryStatePath ().loadFileAsString (), before);
+}
+
+TEST (ExtensionFiles, ToolStateFilesAreNamedBySanitisedIdsAndSaved)
+{
+    EXPECT_EQ (toolUiStatePath ("my tool!").getFileName (), "mytool.ui.json");
+    EXPECT_EQ (toolUiStatePath (" !?").getFileName (), ".ui.json");
+    auto state = loadToolUiState ("a.b");
+    EXPECT_TRUE (state.isObject ());
+    auto tool = childObject (state, "shape");
+    tool.getDynamicObject ()->setProperty ("tab", 2);
+    ASSERT_TRUE (saveToolUiState ("a.b", state));
+    EXPECT_EQ (pythonReads (toolUiStatePath ("a.b"), "d['shape']['tab']"), "2");
+    EXPECT_EQ ((int) loadToolUiState ("a.b")["shape"]["tab"], 2);
+
+    juce::var parent (new juce::DynamicObject ());
+    parent.getDynamicObject ()->setProperty ("n", 3);
+    EXPECT_TRUE (childObject (parent, "n").isObject ());
+    EXPECT_TRUE (parent["n"].isObject ());
+}
+
+TEST (ExtensionFiles, TheLogRotatesAboveOneMebibyteAndKeepsEntriesOnOneLine)
+{
+    const auto log = extensionLogPath ();
+    log.getParentDirectory ().createDirectory ();
+    log.replaceWithText (juce::String::repeatedString ("x", (int) extensionLogRotateBytes));
+    appendExtensionLog ("at the limit");
+    EXPECT_FALSE (log.getSiblingFile ("old.log").existsAsFile ());
+    appendExtensionLog ("over it now");
+    EXPECT_TRUE (log.getSiblingFile ("old.log").existsAsFile ());
+    const auto text = log.loadFileAsString ();
+    EXPECT_TRUE (text.endsWith ("  over it now\r\n")) << text;
+
+    appendExtensionLog ("forged\r\n12:00:00  line\ttab");
+    const auto lines = juce::StringArray::fromLines (log.loadFileAsString ().trimEnd ());
+    EXPECT_EQ (lines.size (), 2);
+    EXPECT_TRUE (lines[1].endsWith ("forged  12:00:00  line tab")) << lines[1];
+}
+
+TEST (ExtensionFiles, StreamsAreReadWithinTheirLimits)
+{
+    juce::MemoryBlock source;
+    source.setSize (200000, true);
+    std::atomic<bool> cancelled{false};
+    struct Case
+    {
+        size_t limit;
+        double seconds;
+        bool ok;
+    };
+    for (const auto& c : {Case{200000, 5.0, true}, Case{199999, 5.0, false}, Case{200000, 0.0, false}})
+    {
+        juce::MemoryInputStream in (source, false);
+        juce::MemoryBlock out;
+        EXPECT_EQ (readStreamLimited (in, out, c.limit, cancelled, c.seconds), c.ok) << c.limit << " " << c.seconds;
+    }
+    cancelled = true;
+    juce::MemoryInputStream in (source, false);
+    juce::MemoryBlock out;
+    EXPECT_FALSE (readStreamLimited (in, out, 1 << 20, cancelled, 5.0));
+    EXPECT_EQ (out.getSize (), 0u);
+}

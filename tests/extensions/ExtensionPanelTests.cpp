@@ -1,0 +1,219 @@
+#include "extensions/panels/CanvasField.h"
+#include "extensions/panels/ExtButton.h"
+#include "extensions/panels/ExtensionPanel.h"
+#include "extensions/panels/KnobField.h"
+#include "extensions/panels/PanelControls.h"
+#include "extensions/panels/PillRow.h"
+#include "settings/SafeJson.h"
+#include "tests/extensions/PanelEventHelpers.h"
+#include "tests/support/Snapshots.h"
+#include "tests/ui/UiTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace quirkstave;
+
+namespace
+{
+juce::var json (const juce::String& text)
+{
+    juce::var v;
+    EXPECT_TRUE (parseJsonSafely (text, v).wasOk ()) << text;
+    return v;
+}
+
+std::unique_ptr<ExtensionPanel> panelOf (const juce::String& controls, const juce::String& options = "{}",
+                                         const juce::String& remembered = "{}", int tab = 0)
+{
+    return std::make_unique<ExtensionPanel> (parsePanelControls (json (controls)), "Shape Velocities",
+                                             json (remembered), juce::StringArray (), json (options), tab);
+}
+
+const char* everyControl = R"([
+    {"type":"label","style":"heading","label":"Shape","color":"teal"},
+    {"type":"slider","id":"amount","label":"Amount","min":0,"max":100,"unit":"%","value":40},
+    {"type":"row","label":"Envelope","controls":[
+        {"type":"knob","id":"attack","label":"Attack","max":2,"value":0.5},
+        {"type":"knob","id":"decay","label":"Decay","bipolar":true,"min":-1,"max":1},
+        {"type":"button","id":"roll","text":"Roll","icon":"dice","style":"primary"}]},
+    {"type":"pills","id":"mode","label":"Mode","options":["Up","Down","Both"]},
+    {"type":"toggle","id":"wrap","label":"Wrap"},
+    {"type":"choice","id":"scale","label":"Scale","options":["Major","Minor"]},
+    {"type":"text","id":"name","label":"Name","placeholder":"untitled"},
+    {"type":"label","label":"Curves","text":"Drag the points; right-click removes one."},
+    {"type":"xy","id":"pos","label":"Position","xLabel":"time","yLabel":"level","height":90},
+    {"type":"curve","id":"curve","label":"Curve","height":90},
+    {"type":"canvas","id":"grid","label":"Grid","height":80}])";
+} // namespace
+
+TEST (ExtensionPanel, BuildsEveryControlWithItsInitialValue)
+{
+    test::ScopedSkin dark (0);
+    auto panel = panelOf (everyControl);
+    const auto values = juce::JSON::toString (panel->values, true);
+    EXPECT_EQ (values, R"({"amount": 40.0, "attack": 0.5, "decay": -1.0, "roll": 0, "mode": 0, "wrap": false, )"
+                       R"("scale": 0, "name": "", "pos": {"x": 0.5, "y": 0.5}, "curve": [{"t": 0.0, "v": 0.0}, )"
+                       R"({"t": 1.0, "v": 1.0}]})");
+    EXPECT_NE (dynamic_cast<PillRow*> (panel->widgetFor ("mode")), nullptr);
+    EXPECT_NE (dynamic_cast<PillRow*> (panel->widgetFor ("wrap")), nullptr);
+    EXPECT_NE (dynamic_cast<juce::ComboBox*> (panel->widgetFor ("scale")), nullptr);
+    auto* roll = dynamic_cast<ExtButton*> (panel->widgetFor ("roll"));
+    ASSERT_NE (roll, nullptr);
+    EXPECT_TRUE (roll->primary);
+    EXPECT_EQ (roll->icon, "dice");
+    EXPECT_EQ (panel->getPanelWidth (), 300);
+
+    for (const float scale : {1.0f, 2.0f})
+    {
+        test::ScopedUiScale ui ((int) (scale * 100));
+        auto scaled = panelOf (everyControl);
+        scaled->extensionName = "Velocity Tools";
+        scaled->setStatusText ("12 notes shaped");
+        const auto image = test::paintOf (*scaled);
+        test::writePng (image, "extension-panel-" + juce::String ((int) (scale * 100)));
+        const auto edge = image.getPixelAt (2, image.getHeight () / 2); // the panel's own background
+        EXPECT_EQ (edge.getAlpha (), 0xf2);
+        EXPECT_LE (std::abs (edge.getBlue () - 0x16), 2);
+    }
+}
+
+TEST (ExtensionPanel, PanelWidthFollowsTheControls)
+{
+    auto knobs = [] (int n, const char* label)
+    {
+        juce::StringArray parts;
+        for (int i = 0; i < n; ++i)
+            parts.add (juce::String (R"({"type":"knob","id":"k)") + juce::String (i) + R"(","label":")" + label
+                       + "\"}");
+        return "[{\"type\":\"row\",\"controls\":[" + parts.joinIntoString (",") + "]}]";
+    };
+    EXPECT_EQ (panelOf ("[]", R"({"width":"wide"})")->getPanelWidth (), 600);
+    EXPECT_EQ (panelOf ("[]")->getPanelWidth (), 300);
+    EXPECT_EQ (panelOf (knobs (8, "x"))->getPanelWidth (), 8 * 60 - 8 + 32); // 52 wide + 8 each
+    EXPECT_EQ (panelOf (knobs (8, "A much longer knob label"))->getPanelWidth (), 600);
+    auto empty = panelOf ("[]");
+    EXPECT_EQ (empty->getBodyHeight (), 4);
+    EXPECT_EQ (empty->preferredHeight (), 140);
+}
+
+TEST (ExtensionPanel, OpeningSendsOneOpenEventAndSetRaisesNone)
+{
+    auto panel = panelOf (R"([{"type":"slider","id":"s","max":10},{"type":"knob","id":"k","max":10},
+                              {"type":"canvas","id":"c"},{"type":"button","id":"b"}])");
+    juce::StringArray events;
+    int nested = 0;
+    bool running = false;
+    panel->onChange = [&] (const juce::var&)
+    {
+        nested += running ? 1 : 0;
+        running = true;
+        const auto event = panel->takePendingEvent ();
+        events.add (event["type"].toString () + ":" + event["id"].toString ());
+        // The fake script moves the slider and the knob and draws on the canvas.
+        panel->applySetAndDraw (json (R"({"set":{"s":7,"k":"3","b":99,"nobody":1},
+                                          "draw":{"c":[{"type":"rect"}],"s":[{"type":"rect"}]}})"));
+        running = false;
+    };
+    panel->onChange (panel->values); // the opener's first preview
+    EXPECT_EQ (events, juce::StringArray ({"open:"}));
+    EXPECT_DOUBLE_EQ ((double) panel->values["s"], 7.0);
+    EXPECT_DOUBLE_EQ ((double) panel->values["k"], 3.0);
+    EXPECT_EQ ((int) panel->values["b"], 0);
+    EXPECT_EQ (dynamic_cast<CanvasField*> (panel->widgetFor ("c"))->getDrawList ().size (), 1);
+
+    auto* button = dynamic_cast<ExtButton*> (panel->widgetFor ("b"));
+    for (int i = 0; i < 3; ++i)
+        button->onClick ();
+    EXPECT_EQ ((int) panel->values["b"], 3);
+    EXPECT_EQ (events, juce::StringArray ({"open:", "button:b", "button:b", "button:b"}));
+    EXPECT_EQ (nested, 0);
+
+    panel->onChange = nullptr;
+    dynamic_cast<KnobField*> (panel->widgetFor ("k"))->setValue (5.0);
+    dynamic_cast<juce::Slider*> (panel->widgetFor ("s"))->setValue (2.0, juce::sendNotificationSync);
+    EXPECT_EQ (panel->takePendingEvent ()["id"].toString (), "s");
+    EXPECT_EQ (panel->takePendingEvent ()["type"].toString (), "open");
+
+    int presets = 0;
+    panel->onChange = [&] (const juce::var&) { presets += panel->takePendingEvent ()["type"] == juce::var ("preset"); };
+    panel->applyPreset (json (R"({"b":7,"k":1})"));
+    panel->applyPreset (json ("[1,2]"));
+    EXPECT_EQ (presets, 1);
+    EXPECT_EQ ((int) panel->values["b"], 7);
+}
+
+TEST (ExtensionPanel, ConditionsRelayoutBeforeThePreviewRuns)
+{
+    auto panel = panelOf (R"([{"type":"toggle","id":"more","label":"More"},
+                              {"type":"slider","id":"depth","label":"Depth","showIf":{"more":true}}])");
+    auto* depth = panel->widgetFor ("depth");
+    EXPECT_FALSE (depth->isVisible ());
+    int heightAsked = 0;
+    panel->onHeightChanged = [&] (int h) { heightAsked = h; };
+    bool visibleInPreview = false;
+    panel->onChange = [&] (const juce::var&) { visibleInPreview = depth->isVisible (); };
+    dynamic_cast<PillRow*> (panel->widgetFor ("more"))->setSelected (1);
+    EXPECT_TRUE (visibleInPreview);
+    EXPECT_TRUE ((bool) panel->values["more"]);
+    EXPECT_EQ (heightAsked, panel->getBodyHeight () + 136);
+}
+
+TEST (ExtensionPanel, RowMembersShareTheWidthByGrowth)
+{
+    auto panel = std::make_unique<ExtensionPanel> (
+        parsePanelControls (json (R"([{"type":"row","controls":[{"type":"toggle","id":"a","grow":1},
+            {"type":"toggle","id":"b","grow":2},{"type":"toggle","id":"c","grow":1}]}])")),
+        "T", juce::var (), juce::StringArray (), json (R"({"width":"wide"})"), 0);
+    EXPECT_EQ (panel->widgetFor ("a")->getWidth (), 138);
+    EXPECT_EQ (panel->widgetFor ("b")->getWidth (), 276);
+    EXPECT_EQ (panel->widgetFor ("c")->getWidth (), 138);
+    EXPECT_EQ (panel->widgetFor ("b")->getX (), 16 + 138 + 8);
+}
+
+TEST (ExtensionPanel, TabsFoldsAndTheRememberedTab)
+{
+    const juce::String controls = R"([{"type":"tab","label":"Main"},{"type":"label","style":"heading","label":"Deep"},
+        {"type":"slider","id":"a"},{"type":"tab","label":"Extra","color":"red"},{"type":"slider","id":"b"}])";
+    EXPECT_EQ (panelOf (controls, "{}", "{}", 5)->getCurrentTab (), 1);
+    auto panel = panelOf (controls);
+    EXPECT_TRUE (panel->widgetFor ("a")->isVisible ());
+    EXPECT_FALSE (panel->widgetFor ("b")->isVisible ());
+    int tabChanged = -1;
+    panel->onTabChanged = [&] (int t) { tabChanged = t; };
+    const auto bar = panel->getTabBarBounds ();
+    panel->getBody ().mouseDown (test::mouseAt (panel->getBody (), {bar.getRight () - 5.0f, bar.getCentreY ()}));
+    EXPECT_EQ (tabChanged, 1);
+    EXPECT_TRUE (panel->widgetFor ("b")->isVisible ());
+    EXPECT_TRUE (panel->selectTab (0));
+    EXPECT_FALSE (panel->selectTab (2));
+    EXPECT_TRUE (panel->toggleFold ("Deep"));
+    EXPECT_FALSE (panel->widgetFor ("a")->isVisible ());
+    EXPECT_EQ (panel->foldedSectionLabels (), juce::StringArray ("Deep"));
+    EXPECT_FALSE (panel->toggleFold ("Shallow"));
+}
+
+TEST (ExtensionPanel, HeaderPressesMoveThePanelOrOpenPresets)
+{
+    test::ScopedSkin dark (0);
+    juce::Component parent;
+    parent.setBounds (0, 0, 800, 600);
+    auto panel = panelOf (R"([{"type":"slider","id":"a"}])");
+    parent.addAndMakeVisible (*panel);
+    panel->setTopLeftPosition (100, 100);
+    test::paintOf (*panel); // lays out the Presets button
+    juce::Rectangle<int> presetsAt;
+    panel->onPresets = [&] (juce::Rectangle<int> r) { presetsAt = r; };
+    const auto presets = panel->getPresetsBounds ().getCentre ().toFloat ();
+    panel->mouseDown (test::mouseAt (*panel, presets));
+    EXPECT_EQ (presetsAt, panel->getPresetsBounds ());
+    panel->mouseDown (test::mouseAt (*panel, {40.0f, 52.0f}));
+    panel->mouseDrag (test::mouseAt (*panel, {60.0f, 62.0f}, {40.0f, 52.0f}));
+    EXPECT_EQ (panel->getPosition (), juce::Point<int> (100, 100));
+    panel->mouseDown (test::mouseAt (*panel, {40.0f, 51.0f}));
+    EXPECT_TRUE (panel->getBounds ().getPosition () == juce::Point<int> (100, 100));
+    bool heard = false;
+    panel->onHear = [&] (bool on) { heard = on; };
+    panel->getHearButton ().onClick ();
+    EXPECT_TRUE (heard);
+    EXPECT_EQ (panel->getHearButton ().text, "Stop");
+}
