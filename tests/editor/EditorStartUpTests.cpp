@@ -4,6 +4,7 @@
 #include "editor/TemplateFiles.h"
 #include "editor/WindowReport.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "services/online/OnlineServices.h"
 #include "settings/Folders.h"
 #include "sketch/SketchContainer.h"
 #include "tests/editor/EditorTestSupport.h"
@@ -192,7 +193,7 @@ TEST (EditorStartUp, RecordingRateFlagAndUpdateCheck)
         processor.highSampleRateRecording = ! high;
         QuirkstaveAudioProcessorEditor editor (processor);
         EXPECT_EQ (processor.highSampleRateRecording.load (), high);
-        EXPECT_GE (OnlineServices::instance ().getChecksStarted (), 1);
+        EXPECT_GE (onlineServices ().checksStarted.load (), 1);
     }
 }
 
