@@ -68,13 +68,13 @@ void QuirkstaveAudioProcessorEditor::togglePerfTrace ()
     t.timerMaxMs = 0.0f;
     t.vblankCount = 0;
     t.history.clear ();
-    perftrace::HeaderInfo header;
-    header.wrapper = juce::AudioProcessor::getWrapperTypeDescription (p.wrapperType);
-    header.host = juce::PluginHostType ().getHostDescription ();
-    header.os = juce::SystemStats::getOperatingSystemName ();
-    header.sampleRate = p.getSampleRate ();
-    header.declaredBlock = p.getBlockSize ();
-    perftrace::replaceTraceFile (perfTraceFile (), perftrace::traceHeader (header));
+    perftrace::HeaderInfo info;
+    info.wrapper = juce::AudioProcessor::getWrapperTypeDescription (p.wrapperType);
+    info.host = juce::PluginHostType ().getHostDescription ();
+    info.os = juce::SystemStats::getOperatingSystemName ();
+    info.sampleRate = p.getSampleRate ();
+    info.declaredBlock = p.getBlockSize ();
+    perftrace::replaceTraceFile (perfTraceFile (), perftrace::traceHeader (info));
     p.performanceTrace = true;
     repaint ();
 }

@@ -58,11 +58,16 @@ void NewsStore::startFetchOnce ()
 {
     if (fetchStarted.exchange (true))
         return;
-    const auto cache = releaseNotesCacheFile ();
-    if (cache != juce::File () && cache.existsAsFile () && cache.getSize () <= maxReleaseNotesCacheBytes)
-        parseReleaseNotes (*this, cache.loadFileAsString ());
     startTask ([this] { fetchNews (*this); });
-    startTask ([this] { fetchReleaseNotes (*this); });
+    // The cache can hold megabytes: it is read on the notes thread, before that thread's download.
+    startTask (
+        [this]
+        {
+            const auto cache = releaseNotesCacheFile ();
+            if (cache != juce::File () && cache.existsAsFile () && cache.getSize () <= maxReleaseNotesCacheBytes)
+                parseReleaseNotes (*this, cache.loadFileAsString ());
+            fetchReleaseNotes (*this);
+        });
 }
 
 std::vector<ReleaseNoteVersion> NewsStore::releaseNotes (const juce::String& fallbackVersion)

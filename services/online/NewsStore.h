@@ -46,8 +46,8 @@ public:
     std::atomic<bool> fetchStarted{false};
     std::atomic<bool> stopping{false};
 
-    /** The first call reads the cache and starts the news and release-notes downloads; later
-        calls do nothing. Message thread. */
+    /** The first call starts the news download and, on a second thread, reads the notes' cache
+        and then downloads the notes; later calls do nothing. Any thread. */
     void startFetchOnce ();
     /** The notes, or the built-in notes under the given version when none came. Any thread. */
     std::vector<ReleaseNoteVersion> releaseNotes (const juce::String& fallbackVersion);

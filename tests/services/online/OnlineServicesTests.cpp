@@ -414,7 +414,8 @@ TEST (ReleaseNotes, FetchCachesAUsableAnswerWithCrLfAndLeavesTheCacheOtherwise)
     ::setenv ("QUIRKSTAVE_SERVICES_URL", "off", 1);
     NewsStore next;
     next.startFetchOnce ();
-    EXPECT_TRUE (next.hasReleaseNotes ());
+    next.startFetchOnce ();
+    EXPECT_TRUE (waitFor ([&] { return next.hasReleaseNotes (); }));
     EXPECT_EQ (next.releaseNotes ("x")[0].version, "7");
     cache.deleteFile ();
 }
