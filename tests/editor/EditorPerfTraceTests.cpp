@@ -94,5 +94,5 @@ TEST (EditorBeatFlash, DueBeatsLightTheMetronomeOnlyWhilePlayingAndFutureOnesWai
     const float ring[4] = {0.0f, 1.0f, 2.0f, 3.0f};
     EXPECT_EQ (ringSampleBefore (ring, 4, 0, 0), 3.0f);
     EXPECT_EQ (ringSampleBefore (ring, 4, 2, 0), 1.0f);
-    EXPECT_EQ (ringSampleBefore (ring, 4, 1, 3), 2.0f);
+    EXPECT_EQ (ringSampleBefore (ring, 4, 1, 3), 1.0f) << "four writes back is the slot itself";
 }
