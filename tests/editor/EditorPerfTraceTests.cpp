@@ -1,9 +1,13 @@
 #include "editor/BeatFlash.h"
 #include "editor/QuirkstaveAudioProcessorEditor.h"
+#include "editor/WindowReport.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "settings/AppSettings.h"
 #include "tests/editor/EditorTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <tuple>
 
 using namespace quirkstave;
 
@@ -95,4 +99,59 @@ TEST (EditorBeatFlash, DueBeatsLightTheMetronomeOnlyWhilePlayingAndFutureOnesWai
     EXPECT_EQ (ringSampleBefore (ring, 4, 0, 0), 3.0f);
     EXPECT_EQ (ringSampleBefore (ring, 4, 2, 0), 1.0f);
     EXPECT_EQ (ringSampleBefore (ring, 4, 1, 3), 1.0f) << "four writes back is the slot itself";
+}
+
+TEST (EditorReports, TheUiScaleLineSystemLinesAndWindowReport)
+{
+    auto& settings = AppSettings::instance ();
+    const auto saved = std::make_tuple (settings.uiScale, settings.uiScaleChosen, settings.uiScalePlugin,
+                                        settings.pluginContext, settings.uiScaleFit, settings.uiScaleDefault);
+    settings.uiScale = 100;
+    settings.uiScaleChosen = false;
+    settings.uiScalePlugin = -1;
+    settings.pluginContext = true;
+    settings.uiScaleFit = 150;
+    settings.uiScaleDefault = 125;
+    EXPECT_EQ (uiScaleReport (settings),
+               "ui_scale 125 | plugin_context 1 | uiScale 100 chosen 0 | uiScalePlugin -1 | fit 150 "
+               "default 125");
+    std::tie (settings.uiScale, settings.uiScaleChosen, settings.uiScalePlugin, settings.pluginContext,
+              settings.uiScaleFit, settings.uiScaleDefault) = saved;
+    EXPECT_EQ (formatRect ({0, 0, 1280, 720}), "0,0 1280x720");
+
+    QuirkstaveAudioProcessor processor;
+    processor.setRateAndBufferSizeDetails (48000.0, 512);
+    juce::StringArray lines;
+    {
+        QuirkstaveAudioProcessorEditor editor (processor);
+        lines = buildSystemReport (&editor);
+        ASSERT_GE (lines.size (), 4);
+        EXPECT_TRUE (lines[0].startsWith ("app Quirkstave 0.9.10.6 | exe ")) << lines[0];
+        EXPECT_TRUE (lines[0].contains (" | os Linux")) << lines[0];
+        EXPECT_EQ (lines[2],
+                   "processor sample_rate 48000.0 | block 512 | plugin_latency_samples 0 (processing latency only)");
+        EXPECT_EQ (lines[3], "audio_device unknown (plugin: the host owns the device and its output latency)");
+
+        // Seven ancestors: the nearest six are listed; a top level under 50 wide shows no visible area.
+        std::vector<std::unique_ptr<juce::Component>> chain;
+        for (int i = 0; i < 7; ++i)
+        {
+            chain.push_back (std::make_unique<juce::Component> ());
+            chain.back ()->setSize (40, 40);
+            if (i > 0)
+                chain.back ()->addAndMakeVisible (*chain[(size_t) i - 1]);
+        }
+        chain.front ()->addAndMakeVisible (editor);
+        const auto report = buildWindowReport (editor);
+        EXPECT_TRUE (report.startsWith ("== Quirkstave window report ==\nhost "));
+        EXPECT_TRUE (report.contains ("\nparent[5] juce::Component bounds "));
+        EXPECT_FALSE (report.contains ("parent[6]"));
+        EXPECT_TRUE (report.contains ("\nhost_visible_area unknown (editor coords)"));
+        EXPECT_FALSE (report.endsWithChar ('\n'));
+        chain.front ()->removeChildComponent (&editor);
+        for (size_t i = 1; i < chain.size (); ++i)
+            chain[i]->removeChildComponent (chain[i - 1].get ());
+    }
+    juce::Component::SafePointer<QuirkstaveAudioProcessorEditor> gone;
+    EXPECT_TRUE (buildSystemReport (gone).isEmpty ());
 }

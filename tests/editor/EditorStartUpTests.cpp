@@ -299,7 +299,7 @@ TEST (WindowReport, APlugInEditorWritesItFourSecondsAfterOpening)
         test::pumpMessages (50);
     ASSERT_TRUE (file.existsAsFile ());
     const auto text = file.loadFileAsString ();
-    EXPECT_TRUE (text.startsWith ("Quirkstave window report\r\n"));
+    EXPECT_TRUE (text.startsWith ("== Quirkstave window report ==\r\n"));
     EXPECT_TRUE (text.endsWith ("\r\nhost_fit none\r\nhost_scale_calls 1.500 1.000 \r\n")) << text;
     EXPECT_FALSE (text.replace ("\r\n", "").containsChar ('\n')) << "every line ends in CR LF";
     EXPECT_EQ (file.getParentDirectory ().findChildFiles (juce::File::findFiles, false, "*.tmp").size (), 0);
