@@ -21,7 +21,8 @@ target_link_libraries (quirkstave_juce
         juce::juce_dsp
     PUBLIC
         PkgConfig::CODECS
-        juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
+        juce::pkgconfig_JUCE_IMG_LINUX_DEPS
+        juce::pkgconfig_JUCE_CURL_LINUX_DEPS)
 
 set (QUIRKSTAVE_JUCE_DEFINITIONS
     JUCE_DISPLAY_SPLASH_SCREEN=0
@@ -41,6 +42,13 @@ target_compile_definitions (quirkstave_juce
     PRIVATE ${QUIRKSTAVE_JUCE_DEFINITIONS}
     INTERFACE
         $<TARGET_GENEX_EVAL:quirkstave_juce,$<TARGET_PROPERTY:quirkstave_juce,COMPILE_DEFINITIONS>>)
+
+# The online services need https, which JUCE gets from libcurl. Only juce_core's network code
+# reads JUCE_USE_CURL, so only that file is built with it on: the shared definitions, and with
+# them every other file's command line, stay as they are.
+set_source_files_properties ("${JUCE_MODULES_DIR}/juce_core/juce_core.cpp"
+    TARGET_DIRECTORY quirkstave_juce
+    PROPERTIES COMPILE_OPTIONS "-UJUCE_USE_CURL;-DJUCE_USE_CURL=1")
 
 target_include_directories (quirkstave_juce
     INTERFACE $<TARGET_PROPERTY:quirkstave_juce,INCLUDE_DIRECTORIES>)

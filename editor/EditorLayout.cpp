@@ -29,6 +29,8 @@ void QuirkstaveAudioProcessorEditor::resized ()
     // Rows below the header.
     const int hh = hp.headerHeight;
     int y = hh, r = H - hh;
+    if (whatsNewDialog != nullptr)
+        whatsNewDialog->setBounds (getLocalBounds ());
     if (updateBanner.isVisible ())
     {
         const int h = juce::jmin (r, px (26.0f * s));

@@ -7,6 +7,7 @@
 #include "model/ThreadContract.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "roll/RollEquation.h"
+#include "services/online/NewsStore.h"
 #include "settings/AppSettings.h"
 #include "settings/Folders.h"
 
@@ -138,7 +139,7 @@ juce::PopupMenu EditorMenus::buildFileMenu () const
 
     juce::PopupMenu help;
     help.addItem (14, "Help...");
-    help.addItem (28, "What's New");
+    help.addItem (28, juce::String ("What's New") + (newsStore ().unseenCount () > 0 ? unseenMark : juce::String ()));
     help.addItem (29, "Report a Problem...");
     help.addItem (46, "Copy Window Report");
     menu.addSubMenu ("Help", help);
@@ -231,8 +232,7 @@ void EditorMenus::handleFileMenuResult (int id)
             files.showSaveTemplateChooser ();
             break;
         case 28:
-            QUIRKSTAVE_STAND_IN ("Stand-in: What's New waits for the news store");
-            window.noteRequest ("showWhatsNew");
+            window.showWhatsNew (true);
             break;
         case 29:
             // The support page's address is not configured in this build.

@@ -35,13 +35,6 @@ juce::Colour brightenedBy (juce::Colour c, float k)
     auto channel = [k] (juce::uint8 v) { return (juce::uint8) (255.0f - (255.0f - (float) v) / (1.0f + k)); };
     return juce::Colour (channel (c.getRed ()), channel (c.getGreen ()), channel (c.getBlue ()), c.getAlpha ());
 }
-
-juce::String fixed (double value, int decimals)
-{
-    char text[64];
-    std::snprintf (text, sizeof (text), "%.*f", decimals, value);
-    return juce::String (text);
-}
 } // namespace
 
 const char* const QuirkstaveAudioProcessorEditor::calloutMessages[5] = {
@@ -167,38 +160,7 @@ void QuirkstaveAudioProcessorEditor::paintWindowFrame (juce::Graphics& g)
 
 juce::String QuirkstaveAudioProcessorEditor::performanceOverlayText (float& load)
 {
-    auto& p = *processorPtr;
-    const double rate = p.getSampleRate ();
-    const int blockSamples = p.getBlockSize ();
-    const float blockMs = p.blockProbe.peakMs.load ();
-    const double budgetMs = rate > 0.0 ? (double) blockSamples / rate * 1000.0 : 0.0;
-    load = rate > 0.0 && budgetMs > 0.0 ? (float) (blockMs / budgetMs * 100.0) : 0.0f;
-
-    juce::String text;
-    text << "AUDIO " << fixed (blockMs, 2) << " ms  (" << fixed (load, 1) << "% of " << blockSamples << "smp @ "
-         << fixed (rate / 1000.0, 1) << "k)\n";
-    text << perfOverlayLine ("  synth ", p.sectionPeakMs[0].load (), {});
-    text << perfOverlayLine ("  fx    ", p.sectionPeakMs[1].load (), {});
-    text << perfOverlayLine ("  engine", p.sectionPeakMs[2].load (), {});
-    text << "  overruns " << (int) p.blockProbe.overruns.load () << "\n";
-
-    const auto& profile = roll.profile;
-    text << perfOverlayLine ("PAINT  ", profile.totalMs, {});
-    static const char* const groupLabels[PaintProfile::numGroups] = {"  prep  ", "  grid  ", "  ghosts", "  spectr",
-                                                                     "  image ", "  headnv", "  notes ", "  lfo   ",
-                                                                     "  ctrl  ", "  expr  ", "  dialog"};
-    for (int i = 0; i < PaintProfile::numGroups; ++i)
-        text << perfOverlayLine (groupLabels[i], profile.groupMs[(size_t) i], {});
-    text << perfOverlayLine ("UITICK ", tick.getTickMs (), {});
-    text << "FPS    " << fixed (overlayFps, 1) << "\n";
-    text << "notes " << roll.getSequence ().getNoteCount () << "\n";
-    const int total = juce::jmax (0, p.getLatencySamples ());
-    text << "PDC    " << total << "smp (" << (rate > 0.0 ? fixed (total * 1000.0 / rate, 1) : juce::String ("?"))
-         << "ms)\n";
-    const int synth = p.getSynthHost ().getLatencySamples ();
-    text << "  synth " << synth << "  fx " << (total - synth) << "\n";
-    text << "F10 close";
-    return text;
+    return perftrace::overlayText (perfLiveValues (), perfTrace.history, load);
 }
 
 void QuirkstaveAudioProcessorEditor::paintPerformanceOverlay (juce::Graphics& g)
@@ -229,8 +191,7 @@ void QuirkstaveAudioProcessorEditor::paintPerformanceOverlay (juce::Graphics& g)
 
     g.setColour (juce::Colour (0xe8060a12));
     g.fillRoundedRectangle (overlayBounds.toFloat (), 4.0f);
-    const auto border = load > 90.0f ? 0xffef4444u : (load > 50.0f ? 0xfff59e0bu : 0xff22c55eu);
-    g.setColour (juce::Colour (border));
+    g.setColour (juce::Colour (perftrace::overlayBorderColour (perfLiveValues (), load)));
     g.drawRoundedRectangle (
         {(float) x + 0.5f, (float) y + 0.5f, (float) juce::jmax (width - 1, 0), (float) juce::jmax (height - 1, 0)},
         4.0f, 1.0f);
@@ -244,9 +205,14 @@ bool QuirkstaveAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
 {
     if (key == juce::KeyPress (juce::KeyPress::F10Key))
     {
-        auto& trace = processorPtr->performanceTrace;
-        trace.store (! trace.load ());
-        repaint ();
+        togglePerfTrace ();
+        return true;
+    }
+    if (perfTrace.on && ! key.getModifiers ().isAnyModifierKeyDown ()
+        && (key.getKeyCode () == 'C' || key.getKeyCode () == 'c'))
+    {
+        juce::SystemClipboard::copyTextToClipboard (perfReportText ());
+        roll.showToast ("Perf report copied to clipboard", 4000);
         return true;
     }
     if (key == juce::KeyPress (juce::KeyPress::F11Key) || (fullscreen && key == juce::KeyPress::escapeKey))

@@ -1,5 +1,6 @@
 #include "editor/EditorTick.h"
 #include "app/OpenFiles.h"
+#include "editor/BeatFlash.h"
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "model/ThreadContract.h"
 #include "processor/QuirkstaveAudioProcessor.h"
@@ -51,13 +52,17 @@ int EditorTick::run ()
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     const bool tracing = window.getProcessor ().performanceTrace.load ();
     const double tickStart = tracing ? juce::Time::getMillisecondCounterHiRes () : 0.0;
+    if (tracing && window.isPerfTraceOn ())
+        window.perfTraceTick ();
     const auto now = juce::Time::getMillisecondCounter ();
     if (tick () || tracing)
         lastMovedMs = now;
     const int next = now - lastMovedMs < 1000 ? busyInterval () : idleMs;
     if (! tracing)
         return next;
-    tickMs = juce::jmax (tickMs * 0.995f, (float) (juce::Time::getMillisecondCounterHiRes () - tickStart));
+    const auto elapsed = (float) (juce::Time::getMillisecondCounterHiRes () - tickStart);
+    tickMs = juce::jmax (tickMs * 0.995f, elapsed);
+    window.perfTrace.timerMaxMs = juce::jmax (window.perfTrace.timerMaxMs, elapsed);
     const auto overlay = window.getOverlayBounds ();
     if (! overlay.isEmpty () && now - lastOverlayRepaintMs >= 200)
     {
@@ -136,6 +141,8 @@ bool EditorTick::tick ()
     w.autosaveTick ();
     pollDebugLogMarkers ();
     openHandedOverFiles ();
+    moved = w.tickOnlineServices () || moved;
+    moved = pollBeatFlash (p, w.getHeader ().metronomeButton) || moved;
     // The first tick only brings the window up to date; recording and the playhead follow from
     // the second.
     if (std::exchange (firstTick, false))

@@ -2,9 +2,6 @@
 #include "appearance/Theme.h"
 #include "ui/UiFonts.h"
 
-#include <system_error>
-#include <thread>
-
 namespace quirkstave
 {
 namespace
@@ -50,44 +47,6 @@ void StandaloneHolder::set (StandaloneHolder* holder) noexcept
 void StandaloneHolder::setProvider (Provider provider) noexcept
 {
     standaloneProvider = provider;
-}
-
-OnlineServices& OnlineServices::instance ()
-{
-    static OnlineServices services;
-    return services;
-}
-
-void OnlineServices::checkForUpdates ()
-{
-    // Stand-in: waits for an update service to ask; the check ends at once and finds nothing newer.
-    newerVersion = false;
-    checkState = (int) CheckState::done;
-}
-
-bool OnlineServices::runInBackground (std::function<void ()> job)
-{
-    // Not juce::Thread::launch: its thread deletes itself when a short job ends, which may be
-    // while the starting thread still unlocks the thread's own lock.
-    try
-    {
-        std::thread (std::move (job)).detach ();
-        return true;
-    }
-    catch (const std::system_error&)
-    {
-        return false;
-    }
-}
-
-void startUpdateCheckOnce (OnlineServices& services)
-{
-    if (services.asked.exchange (true))
-        return; // one check per process, however many windows open
-    services.checkState = (int) OnlineServices::CheckState::running;
-    ++services.checksStarted;
-    if (! OnlineServices::runInBackground ([&services] { services.checkForUpdates (); }))
-        services.checkState = (int) OnlineServices::CheckState::done; // no thread: no check, no retry
 }
 
 HostedPluginEditor::HostedPluginEditor ()

@@ -90,6 +90,7 @@ void startUpdateCheckOnce (OnlineServices& services);
 /** The synth view: the synth browser (the scanned plug-ins by column; a click loads one) while no
     plug-in editor shows. Stand-in: docking and floating a hosted plug-in's editor wait for the
     synth view's editor half. */
+/** Stand-in: the synth view (hosted plug-in editor and synth browser) waits for plug-in hosting. */
 class HostedPluginEditor : public juce::Component
 {
 public:

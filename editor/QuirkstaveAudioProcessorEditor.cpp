@@ -10,6 +10,7 @@
 #include "processor/ProcessorServices.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "roll/paint/RollFonts.h"
+#include "services/online/OnlineServices.h"
 #include "settings/AppSettings.h"
 #include "settings/Folders.h"
 #include "ui/SafeFontLookAndFeel.h"
@@ -170,7 +171,7 @@ QuirkstaveAudioProcessorEditor::QuirkstaveAudioProcessorEditor (QuirkstaveAudioP
                     peer->setCurrentRenderingEngine (0);
         });
 
-    startUpdateCheckOnce (OnlineServices::instance ());
+    startUpdateCheckOnce (onlineServices ());
     addChildComponent (updateBanner);
 
     updateSynthTabLabel ("SYNTH");

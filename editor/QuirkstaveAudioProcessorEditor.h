@@ -5,6 +5,7 @@
 #include "editor/EditorMenus.h"
 #include "editor/EditorMidiSettings.h"
 #include "editor/EditorModals.h"
+#include "editor/EditorPerfTrace.h"
 #include "editor/EditorTick.h"
 #include "editor/EditorTransport.h"
 #include "editor/PanelStandIns.h"
@@ -14,6 +15,8 @@
 #include "model/PlaybackModes.h"
 #include "processor/VoiceInput.h"
 #include "roll/PianoRollEditor.h"
+#include "services/online/views/UpdateBanner.h"
+#include "services/online/views/WhatsNewDialog.h"
 #include "voice/VoiceCalibrator.h"
 #include "voice/panel/VoicePanelHost.h"
 #include "voice/print/VoicePrint.h"
@@ -332,6 +335,25 @@ public:
     void showOutputModeChooser () { modals.showOutputModeChooser (); }
     ModeOnboardingDialog* getModeChooser () const noexcept { return modals.getModeChooser (); }
 
+    /** Opens What's New over the whole window, unless it is open. Message thread. */
+    void showWhatsNew (bool openOnNews);
+    WhatsNewDialog* getWhatsNewDialog () const noexcept { return whatsNewDialog.get (); }
+    UpdateBanner& getUpdateBanner () noexcept { return updateBanner; }
+    /** The tick's part for the online services: the news downloads, the banner, What's New at
+        start-up. True when it showed something. Message thread. */
+    bool tickOnlineServices ();
+
+    /** F10: the performance trace (the processor's counters, the summary each second into
+        "perf-trace.txt", the overlay) on or off. Message thread. */
+    void togglePerfTrace ();
+    bool isPerfTraceOn () const noexcept { return perfTrace.on; }
+    /** Every tick while the trace is on: once a second, one summary. Message thread. */
+    void perfTraceTick ();
+    /** The trace's history of summaries, oldest first. */
+    const juce::StringArray& getPerfHistory () const noexcept { return perfTrace.history; }
+    /** The C key's report. Message thread. */
+    juce::String perfReportText ();
+
     //==================================================================== workers
     /** Runs an offline job (the audio export's render) on the editor's worker thread with the
         processor's own audio output switched off; the job must return once the stop flag is set.
@@ -469,6 +491,8 @@ private:
     std::function<void (const PitchTracker::Frame&)> liveVoiceListener ();
     std::unique_ptr<juce::ChangeListener> deviceStateSaver;
     UpdateBanner updateBanner;
+    std::unique_ptr<WhatsNewDialog> whatsNewDialog;
+    bool whatsNewStartUpActed = false;
 
     int synthControlsPlacement = 0;
     std::unique_ptr<juce::Component> onDemandObject;
@@ -487,6 +511,9 @@ private:
     void paintWindowFrame (juce::Graphics&);
     void paintPerformanceOverlay (juce::Graphics&);
     juce::String performanceOverlayText (float& load);
+    PerfTraceState perfTrace;
+    /** The overlay's and the report's values, read now. */
+    perftrace::LiveValues perfLiveValues ();
     int overlayPaintCount = 0;
     double overlayWindowStartMs = 0.0;
     float overlayFps = 0.0f;

@@ -1,5 +1,7 @@
 #include "model/ThreadContract.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "services/online/OnlineServices.h"
+#include "services/online/ServiceAddresses.h"
 
 #include <juce_events/juce_events.h>
 
@@ -63,6 +65,16 @@ int QuirkstaveAudioProcessor::runSelfTestChecks (const juce::StringArray& args, 
 
     const juce::String version (programVersion);
     addSelfTestResult ("version", version.isNotEmpty (), version);
+
+    // With the services switched off no request is made, and the check neither passes nor fails.
+    if (serviceaddresses::baseAddress ().isEmpty ())
+        selfTestLines.add ("SKIP network - requests are off");
+    else
+    {
+        juce::String message;
+        const bool reached = probeNetwork (message);
+        addSelfTestResult ("network", reached, message);
+    }
 
     // The sketch id is made once, so an honest round trip writes the very same bytes again.
     juce::MemoryBlock first, second;

@@ -3,6 +3,7 @@
 #include "model/LayerRendering.h"
 #include "model/ModelHooks.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "services/online/OnlineServices.h"
 #include "settings/AppSettings.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -30,7 +31,10 @@ void installModelHooks ()
     quirkstave::setLayerRegenerator (&quirkstave::regenerateExpressionLayer);
     quirkstave::setNotePositionsFunction (&quirkstave::notePositionsInSelection);
 }
-void sendUsagePingOnce () {}
+void sendUsagePingOnce ()
+{
+    quirkstave::sendUsagePingOnce (onlineServices ());
+}
 
 void raiseProcessPriorityOnce ()
 {

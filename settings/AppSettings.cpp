@@ -1,4 +1,5 @@
 #include "settings/AppSettings.h"
+#include "settings/FirstRun.h"
 
 #include "settings/AppSettingsKeys.h"
 #include "settings/SafeJson.h"
@@ -56,7 +57,12 @@ std::unique_ptr<AppSettings> AppSettings::openAt (const juce::File& file, Shortc
 
 AppSettings& AppSettings::instance ()
 {
-    static const std::unique_ptr<AppSettings> record = openAt (settingsFilePath (), ShortcutRegistry::instance ());
+    static const std::unique_ptr<AppSettings> record = []
+    {
+        const auto file = settingsFilePath ();
+        noteSettingsFileWasNew (! file.existsAsFile ());
+        return openAt (file, ShortcutRegistry::instance ());
+    }();
     return *record;
 }
 

@@ -295,7 +295,8 @@ void PreferencesClicks::flip (int toggle)
                 outside.rendererChanged (on);
             break;
         case usageData:
-            if (on && outside.usagePing)
+            // Switched on, the ping may go; switched off, a ping still waiting stays unsent.
+            if (outside.usagePing)
                 outside.usagePing ();
             break;
         default:

@@ -1,6 +1,7 @@
 #include "app/GamepadManager.h"
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "services/online/OnlineServices.h"
 #include "settings/AppSettings.h"
 #include "tests/editor/EditorTestSupport.h"
 #include "tests/support/NoteBuilder.h"
@@ -479,7 +480,7 @@ TEST (EditorHandlers, SynthHostCallbacksActOnTheMessageThreadAndGoWithTheWindow)
 
 TEST (EditorHandlers, StartUpStoresTheVoiceSettingTheSynthTextAndChecksForUpdatesOnce)
 {
-    auto& services = OnlineServices::instance ();
+    auto& services = onlineServices ();
     QuirkstaveAudioProcessor processor;
     processor.editorViewState.synthViewText = "Restoring Surge XT";
     ASSERT_EQ (processor.getVoiceEngine ().triggerShortWindow.load (), 0);
@@ -499,11 +500,11 @@ TEST (EditorHandlers, StartUpStoresTheVoiceSettingTheSynthTextAndChecksForUpdate
     QuirkstaveAudioProcessorEditor second (processor), third (other);
     EXPECT_EQ (processor.getVoiceEngine ().triggerShortWindow.load (), 1) << "every window stores it";
 
-    EXPECT_EQ (services.getChecksStarted (), 1) << "one check per process, however many windows";
-    for (int i = 0; i < 200 && services.getUpdateCheckState () != OnlineServices::CheckState::done; ++i)
+    EXPECT_EQ (services.checksStarted.load (), 1) << "one check per process, however many windows";
+    for (int i = 0; i < 200 && ! services.checkDone.load (); ++i)
         juce::Thread::sleep (5);
-    EXPECT_EQ (services.getUpdateCheckState (), OnlineServices::CheckState::done);
-    EXPECT_FALSE (services.hasNewerVersion ());
+    EXPECT_TRUE (services.checkDone.load ());
+    EXPECT_FALSE (services.updateAvailable.load ()) << "no service asked: nothing newer";
 }
 
 TEST (EditorHandlers, TheStandaloneControllerPollsReachTheWindowWithTheirEdges)

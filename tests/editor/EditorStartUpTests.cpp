@@ -4,6 +4,7 @@
 #include "editor/TemplateFiles.h"
 #include "editor/WindowReport.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "services/online/OnlineServices.h"
 #include "settings/Folders.h"
 #include "sketch/SketchContainer.h"
 #include "tests/editor/EditorTestSupport.h"
@@ -192,7 +193,7 @@ TEST (EditorStartUp, RecordingRateFlagAndUpdateCheck)
         processor.highSampleRateRecording = ! high;
         QuirkstaveAudioProcessorEditor editor (processor);
         EXPECT_EQ (processor.highSampleRateRecording.load (), high);
-        EXPECT_GE (OnlineServices::instance ().getChecksStarted (), 1);
+        EXPECT_GE (onlineServices ().checksStarted.load (), 1);
     }
 }
 
@@ -298,7 +299,7 @@ TEST (WindowReport, APlugInEditorWritesItFourSecondsAfterOpening)
         test::pumpMessages (50);
     ASSERT_TRUE (file.existsAsFile ());
     const auto text = file.loadFileAsString ();
-    EXPECT_TRUE (text.startsWith ("Quirkstave window report\r\n"));
+    EXPECT_TRUE (text.startsWith ("== Quirkstave window report ==\r\n"));
     EXPECT_TRUE (text.endsWith ("\r\nhost_fit none\r\nhost_scale_calls 1.500 1.000 \r\n")) << text;
     EXPECT_FALSE (text.replace ("\r\n", "").containsChar ('\n')) << "every line ends in CR LF";
     EXPECT_EQ (file.getParentDirectory ().findChildFiles (juce::File::findFiles, false, "*.tmp").size (), 0);

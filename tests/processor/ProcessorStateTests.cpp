@@ -191,10 +191,11 @@ TEST (SelfTest, PassesOnAnHonestRoundTripAndFailsOnACorruptOne)
         juce::StringArray lines;
         EXPECT_EQ (p.runSelfTestChecks ({"--selftest", "--selftest-out=\"" + report.getFullPathName () + "\""}, lines),
                    0);
-        ASSERT_EQ (lines.size (), 3);
+        ASSERT_EQ (lines.size (), 4);
         EXPECT_EQ (lines[0], "PASS version - 0.9.106");
-        EXPECT_TRUE (lines[1].startsWith ("PASS state save / load - "));
-        EXPECT_EQ (lines[2], "SELFTEST PASS");
+        EXPECT_EQ (lines[1], "SKIP network - requests are off") << "the tests ask no server";
+        EXPECT_TRUE (lines[2].startsWith ("PASS state save / load - "));
+        EXPECT_EQ (lines[3], "SELFTEST PASS");
         EXPECT_TRUE (report.existsAsFile ());
         EXPECT_TRUE (report.loadFileAsString ().contains ("SELFTEST PASS\r\n"));
     }
@@ -210,8 +211,8 @@ TEST (SelfTest, PassesOnAnHonestRoundTripAndFailsOnACorruptOne)
         } p;
         juce::StringArray lines;
         EXPECT_EQ (p.runSelfTestChecks ({"--selftest-out=" + report.getFullPathName ()}, lines), 1);
-        EXPECT_TRUE (lines[1].startsWith ("FAIL state save / load - "));
-        EXPECT_EQ (lines[2], "SELFTEST FAIL");
+        EXPECT_TRUE (lines[2].startsWith ("FAIL state save / load - "));
+        EXPECT_EQ (lines[3], "SELFTEST FAIL");
     }
     report.deleteFile ();
 }

@@ -28,6 +28,8 @@ TempHome::TempHome ()
     set ("XDG_MUSIC_DIR", sub ("Music"));
     // A standalone started by a test hands files only to other starts of the same test.
     set ("XDG_RUNTIME_DIR", sub (".cache/run"));
+    // No test asks the maker's services; one that needs them points this at a local server.
+    set ("QUIRKSTAVE_SERVICES_URL", "off");
 }
 
 TempHome::~TempHome ()

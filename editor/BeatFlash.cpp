@@ -1,0 +1,50 @@
+#include "editor/BeatFlash.h"
+#include "editor/HeaderWidgets.h"
+#include "processor/QuirkstaveAudioProcessor.h"
+
+namespace quirkstave
+{
+
+bool pollBeatFlash (QuirkstaveAudioProcessor& processor, MetronomeButton& button)
+{
+    const bool playing = processor.isHostPlaying () || processor.isOwnTransportPlaying ();
+    const double now = juce::Time::getMillisecondCounterHiRes ();
+    auto& ticks = processor.getMetronomeTicks ();
+    MetronomeTick due;
+    bool any = false;
+    // The ring is in time order: take every tick already heard, stop at the first still ahead.
+    for (;;)
+    {
+        bool ready = false, first = true;
+        ticks.forEachWaiting (
+            [&] (const MetronomeTick& t)
+            {
+                if (first)
+                    ready = t.timeMs <= now;
+                first = false;
+            });
+        MetronomeTick t;
+        if (! ready || ! ticks.pop (t))
+            break;
+        due = t;
+        any = true;
+    }
+    if (any && playing)
+    {
+        button.lastBeatMs = due.timeMs;
+        button.downbeat = due.beatInBar == 0;
+    }
+    if (button.on && now - button.lastBeatMs < 220.0)
+    {
+        button.repaint ();
+        return true;
+    }
+    return false;
+}
+
+float ringSampleBefore (const float* ring, int n, int write, int lag) noexcept
+{
+    return ring[(size_t) (((write - lag - 1) % n + n) % n)];
+}
+
+} // namespace quirkstave

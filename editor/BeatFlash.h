@@ -1,0 +1,17 @@
+#pragma once
+
+namespace quirkstave
+{
+class QuirkstaveAudioProcessor;
+struct MetronomeButton;
+
+/** The tick's beat step: the beats the audio thread scheduled are taken once they are due (the
+    flash comes when the click is heard), the newest due one lights the metronome button while the
+    transport plays, and the button repaints only during its flash. True when it repainted.
+    Message thread. */
+bool pollBeatFlash (QuirkstaveAudioProcessor& processor, MetronomeButton& button);
+
+/** The value written lag + 1 writes before position write in a ring of n floats. */
+float ringSampleBefore (const float* ring, int n, int write, int lag) noexcept;
+
+} // namespace quirkstave

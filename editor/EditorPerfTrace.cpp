@@ -1,0 +1,210 @@
+#include "editor/EditorPerfTrace.h"
+#include "editor/QuirkstaveAudioProcessorEditor.h"
+#include "model/ThreadContract.h"
+#include "processor/QuirkstaveAudioProcessor.h"
+#include "services/diagnostics/PerfTrace.h"
+#include "settings/SettingsLocation.h"
+
+#include <climits>
+
+namespace quirkstave
+{
+
+juce::File perfTraceFile ()
+{
+    return settingsFolder ().getChildFile ("perf-trace.txt");
+}
+
+namespace
+{
+double displayScaleOf (const juce::Component& c)
+{
+    const auto* display = juce::Desktop::getInstance ().getDisplays ().getDisplayForRect (c.getScreenBounds ());
+    return display != nullptr ? display->scale : 1.0;
+}
+
+juce::String renderingEngineOf (const juce::Component& c)
+{
+    auto* peer = c.getTopLevelComponent () != nullptr ? c.getTopLevelComponent ()->getPeer () : nullptr;
+    if (peer == nullptr)
+        return "?";
+    const auto engines = peer->getAvailableRenderingEngines ();
+    const int current = peer->getCurrentRenderingEngine ();
+    return current >= 0 && current < engines.size () ? engines[current] : juce::String ("?");
+}
+} // namespace
+
+void QuirkstaveAudioProcessorEditor::togglePerfTrace ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    auto& p = *processorPtr;
+    auto& t = perfTrace;
+    t.on = ! t.on;
+    if (! t.on)
+    {
+        t.vblank.reset ();
+        p.performanceTrace = false;
+        repaint ();
+        return;
+    }
+    auto& probe = p.blockProbe;
+    probe.peakMs = 0.0f;
+    probe.load = 0.0f;
+    for (auto& section : p.sectionPeakMs)
+        section = 0.0f;
+    roll.profile.totalMs = 0.0f;
+    roll.profile.worstMs = 0.0f;
+    roll.profile.groupMs.fill (0.0f);
+    roll.profile.frameLog.clear ();
+    roll.profile.stepTimes.clear ();
+    // The running counts start the first second here; the processor's click slots start empty.
+    t.blocksSeen = probe.blocks.load ();
+    t.clicksSeen = probe.clicks.load ();
+    t.overrunsSeen = probe.overruns.load ();
+    probe.minBlockLength = 0;
+    probe.recordCount = 0;
+    t.secondStartMs = t.maxTickGapMs = t.lastTickMs = 0.0;
+    t.lastPublishCount = t.publishesThisSecond = 0;
+    t.timerMaxMs = 0.0f;
+    t.vblankCount = 0;
+    t.history.clear ();
+    perftrace::HeaderInfo info;
+    info.wrapper = juce::AudioProcessor::getWrapperTypeDescription (p.wrapperType);
+    info.host = juce::PluginHostType ().getHostDescription ();
+    info.os = juce::SystemStats::getOperatingSystemName ();
+    info.sampleRate = p.getSampleRate ();
+    info.declaredBlock = p.getBlockSize ();
+    perftrace::replaceTraceFile (perfTraceFile (), perftrace::traceHeader (info));
+    p.performanceTrace = true;
+    repaint ();
+}
+
+void QuirkstaveAudioProcessorEditor::perfTraceTick ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    auto& t = perfTrace;
+    if (t.vblank == nullptr)
+        t.vblank = std::make_unique<juce::VBlankAttachment> (this, [this] { ++perfTrace.vblankCount; });
+    const double now = juce::Time::getMillisecondCounterHiRes ();
+    if (t.lastTickMs > 0.0)
+        t.maxTickGapMs = juce::jmax (t.maxTickGapMs, now - t.lastTickMs);
+    t.lastTickMs = now;
+    const auto version = roll.getSequence ().getVersion ();
+    if (t.lastPublishCount != 0 && version > t.lastPublishCount)
+        t.publishesThisSecond += version - t.lastPublishCount;
+    t.lastPublishCount = version;
+    if (t.secondStartMs <= 0.0)
+    {
+        t.secondStartMs = now;
+        return;
+    }
+    if (now - t.secondStartMs < 1000.0)
+        return;
+    t.secondStartMs = now;
+
+    auto& p = *processorPtr;
+    auto& probe = p.blockProbe;
+    perftrace::SecondCounters c;
+    // The processor keeps running counts and decaying maxima: the second's counts are their growth.
+    c.worstBlockMs = probe.peakMs.load ();
+    c.peak = probe.outputPeak.load ();
+    c.paintMaxMs = std::exchange (roll.profile.worstMs, 0.0f);
+    c.timerMaxMs = std::exchange (t.timerMaxMs, 0.0f);
+    const auto blocks = probe.blocks.load (), clicks = probe.clicks.load (), overruns = probe.overruns.load ();
+    c.blocks = (int) (blocks - std::exchange (t.blocksSeen, blocks));
+    c.clicks = (int) (clicks - std::exchange (t.clicksSeen, clicks));
+    c.misses = (int) (overruns - std::exchange (t.overrunsSeen, overruns));
+    const int minBlock = probe.minBlockLength.exchange (0);
+    c.minBlockSamples = minBlock > 0 ? minBlock : INT_MAX;
+
+    perftrace::SecondContext x;
+    x.clock = juce::Time::getCurrentTime ().formatted ("%H:%M:%S");
+    x.playing = p.isHostPlaying () || p.isOwnTransportPlaying ();
+    x.sampleRate = p.getSampleRate ();
+    x.maxTickGapMs = t.maxTickGapMs;
+    x.publishes = t.publishesThisSecond;
+    x.vblanks = t.vblankCount;
+    std::vector<perftrace::PaintRecord> records;
+    records.reserve (roll.profile.frameLog.size ());
+    for (const auto& e : roll.profile.frameLog)
+        records.push_back ({e.startMs, e.durationMs, e.redrawFraction});
+    x.frames = perftrace::computeFrameStats (records);
+    const auto& groups = roll.profile.groupMs;
+    x.passNotes = groups[PaintProfile::notes];
+    x.passGrid = groups[PaintProfile::grid];
+    x.passPrep = groups[PaintProfile::prep];
+    x.passLfo = groups[PaintProfile::lfo];
+    x.passControl = groups[PaintProfile::control];
+    x.passHeadnav = groups[PaintProfile::headnav];
+    x.renderingEngine = renderingEngineOf (*this);
+    x.editorWidth = getWidth ();
+    x.editorHeight = getHeight ();
+    x.displayScale = displayScaleOf (*this);
+    for (const auto& step : roll.profile.stepTimes)
+        x.steps.push_back ({juce::String (step.label), step.maxMs});
+    roll.profile.frameLog.clear ();
+    roll.profile.stepTimes.clear ();
+    t.vblankCount = 0;
+
+    const auto summary = perftrace::secondSummary (c, x);
+    juce::String clickLines;
+    const int n = juce::jmin (probe.recordCount.load (std::memory_order_acquire), (int) probe.records.size ());
+    for (int i = 0; i < n; ++i)
+    {
+        const auto& r = probe.records[(size_t) i];
+        perftrace::ClickInfo click;
+        click.blockSamples = r.blockLength;
+        click.sampleIndex = r.index;
+        click.playing = r.ownPlaying || r.hostPlaying;
+        click.samples = r.around;
+        for (int m = 0; m < juce::jmin (r.messageCount, (int) r.messages.size ()); ++m)
+            click.previews.push_back (
+                {r.messages[(size_t) m].kind, r.messages[(size_t) m].data, r.messages[(size_t) m].value});
+        clickLines << perftrace::clickLine (click);
+    }
+    probe.recordCount = 0;
+
+    t.history.add (summary);
+    if (t.history.size () > perftrace::maxHistory)
+        t.history.removeRange (0, t.history.size () - perftrace::maxHistory);
+    perftrace::appendTraceFile (perfTraceFile (), summary + "\n" + clickLines);
+    t.maxTickGapMs = 0.0;
+    t.publishesThisSecond = 0;
+}
+
+perftrace::LiveValues QuirkstaveAudioProcessorEditor::perfLiveValues ()
+{
+    perftrace::LiveValues v;
+    auto& p = *processorPtr;
+    v.blockMs = p.blockProbe.peakMs.load ();
+    v.synthMs = p.sectionPeakMs[0].load ();
+    v.fxMs = p.sectionPeakMs[1].load ();
+    v.engineMs = p.sectionPeakMs[2].load ();
+    v.expandMs = p.sectionPeakMs[3].load ();
+    v.overruns = (int) p.blockProbe.overruns.load ();
+    v.overrunLevel = p.blockProbe.load.load ();
+    v.blockSamples = p.getBlockSize ();
+    v.sampleRate = p.getSampleRate ();
+    v.paintMs = roll.profile.totalMs;
+    for (size_t i = 0; i < v.passes.size (); ++i)
+        v.passes[i] = roll.profile.groupMs[i];
+    v.uiTickMs = tick.getTickMs ();
+    v.overlayFps = overlayFps;
+    // Stand-in: the voice count waits for the processor to count its sounding voices.
+    v.voices = 0;
+    v.notes = roll.getSequence ().getNoteCount ();
+    v.latencyTotal = p.getLatencySamples ();
+    v.latencySynth = p.getSynthHost ().getLatencySamples ();
+    v.synthName = p.getSynthHost ().getPluginName ();
+    v.wrapper = juce::AudioProcessor::getWrapperTypeDescription (p.wrapperType);
+    v.editorWidth = getWidth ();
+    v.editorHeight = getHeight ();
+    return v;
+}
+
+juce::String QuirkstaveAudioProcessorEditor::perfReportText ()
+{
+    return perftrace::perfReportText (perfLiveValues (), perfTrace.history, perfTraceFile ());
+}
+
+} // namespace quirkstave

@@ -1,0 +1,148 @@
+#include "services/online/HttpFetch.h"
+
+namespace quirkstave
+{
+
+namespace
+{
+bool isRedirect (int status) noexcept
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+bool stopped (const HttpRequest& r) noexcept
+{
+    return r.stopping != nullptr && r.stopping->load ();
+}
+
+struct Opened
+{
+    std::unique_ptr<juce::InputStream> stream;
+    int status = 0;
+};
+
+Opened openFollowingRedirects (const HttpRequest& request, juce::uint32 startMs)
+{
+    juce::String address = request.address;
+    const bool post = request.postBody.isNotEmpty ();
+    for (int hop = 0; hop <= 5; ++hop)
+    {
+        if (stopped (request) || juce::Time::getMillisecondCounter () - startMs > (juce::uint32) request.deadlineMs)
+            return {};
+        juce::URL url (address);
+        if (post)
+            url = url.withPOSTData (request.postBody);
+        juce::StringPairArray headers;
+        int status = 0;
+        const auto options = juce::URL::InputStreamOptions (post ? juce::URL::ParameterHandling::inPostData
+                                                                 : juce::URL::ParameterHandling::inAddress)
+                                 .withConnectionTimeoutMs (request.connectTimeoutMs)
+                                 .withNumRedirectsToFollow (0)
+                                 .withStatusCode (&status)
+                                 .withResponseHeaders (&headers)
+                                 .withExtraHeaders (request.extraHeaders);
+        auto stream = url.createInputStream (options);
+        if (stream == nullptr)
+            return {nullptr, status};
+        if (! isRedirect (status))
+            return {std::move (stream), status};
+        // A redirect is ours to check: only to https, only where the rule allows, never for a POST.
+        const auto location = headers.getValue ("Location", {}).trim ();
+        if (post || ! request.redirectAllowed || ! location.startsWithIgnoreCase ("https://")
+            || ! request.redirectAllowed (location))
+            return {nullptr, status};
+        address = location;
+    }
+    return {};
+}
+
+template <typename Sink>
+bool readBounded (const HttpRequest& request, juce::InputStream& stream, juce::uint32 startMs, Sink&& sink)
+{
+    // Small reads: each returns once its bytes came, so the deadline is looked at often even when
+    // the server trickles.
+    char chunk[512];
+    for (;;)
+    {
+        if (stopped (request) || juce::Time::getMillisecondCounter () - startMs > (juce::uint32) request.deadlineMs)
+            return false;
+        const int got = stream.read (chunk, (int) sizeof (chunk));
+        if (got <= 0)
+            return stream.isExhausted ();
+        if (! sink (chunk, (size_t) got))
+            return true;
+    }
+}
+} // namespace
+
+HttpReply fetchBytes (const HttpRequest& request, size_t maxBytes, bool cutAtCap)
+{
+    HttpReply reply;
+    if (request.address.isEmpty () || stopped (request))
+        return reply;
+    const auto startMs = juce::Time::getMillisecondCounter ();
+    auto opened = openFollowingRedirects (request, startMs);
+    reply.status = opened.status;
+    if (opened.stream == nullptr)
+        return reply;
+    reply.opened = true;
+    bool over = false;
+    const bool ended = readBounded (request, *opened.stream, startMs,
+                                    [&] (const char* data, size_t n)
+                                    {
+                                        const size_t room = maxBytes - reply.bytes.getSize ();
+                                        reply.bytes.append (data, juce::jmin (n, room));
+                                        if (n > room)
+                                        {
+                                            over = true;
+                                            return false;
+                                        }
+                                        return true;
+                                    });
+    reply.complete = ended && (! over || cutAtCap);
+    return reply;
+}
+
+HttpText fetchText (const HttpRequest& request, int maxChars)
+{
+    HttpText result;
+    if (request.address.isEmpty () || stopped (request))
+        return result;
+    const auto startMs = juce::Time::getMillisecondCounter ();
+    auto opened = openFollowingRedirects (request, startMs);
+    result.status = opened.status;
+    if (opened.stream == nullptr)
+        return result;
+    result.opened = true;
+    juce::MemoryBlock bytes;
+    juce::int64 chars = 0;
+    bool over = false;
+    const bool ended = readBounded (request, *opened.stream, startMs,
+                                    [&] (const char* data, size_t n)
+                                    {
+                                        // Code points: every byte that does not continue a UTF-8 sequence.
+                                        for (size_t i = 0; i < n; ++i)
+                                            if (((unsigned char) data[i] & 0xc0) != 0x80 && ++chars > maxChars)
+                                            {
+                                                over = true;
+                                                return false;
+                                            }
+                                        bytes.append (data, n);
+                                        return true;
+                                    });
+    if (! ended || over)
+        return result;
+    result.complete = true;
+    result.text = juce::String::fromUTF8 ((const char*) bytes.getData (), (int) bytes.getSize ());
+    return result;
+}
+
+void sendOnly (const HttpRequest& request)
+{
+    if (request.address.isEmpty () || stopped (request))
+        return;
+    const auto startMs = juce::Time::getMillisecondCounter ();
+    openFollowingRedirects (request, startMs);
+}
+
+} // namespace quirkstave

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <atomic>
+#include <functional>
+
+namespace quirkstave
+{
+
+/** One request to a web service, bounded in every direction: the connection time-out, a total
+    deadline (a server that trickles bytes cannot hold the thread), a cap on what is read (the
+    reading stops one unit past it) and redirects followed only to addresses the rule accepts.
+    Blocking; any thread but the message thread. */
+struct HttpRequest
+{
+    juce::String address;
+    int connectTimeoutMs = 5000;
+    /** From the start of the request to the last byte read. */
+    int deadlineMs = 15000;
+    /** POST with this body (UTF-8) and the extra headers; GET when empty. */
+    juce::String postBody, extraHeaders;
+    /** Redirects go only to https addresses this accepts; none are followed without it. */
+    std::function<bool (const juce::String&)> redirectAllowed;
+    /** Polled between reads: set, the request ends as failed. */
+    const std::atomic<bool>* stopping = nullptr;
+};
+
+struct HttpReply
+{
+    bool opened = false;   // a response arrived (any status)
+    bool complete = false; // read to its end within the cap and the deadline
+    int status = 0;
+    juce::MemoryBlock bytes;
+};
+
+/** Reads at most maxBytes + 1 bytes: a reply with more is marked incomplete. cutAtCap instead
+    keeps the first maxBytes and counts as complete. */
+HttpReply fetchBytes (const HttpRequest& request, size_t maxBytes, bool cutAtCap = false);
+
+/** The reply as text of at most maxChars code points; stops reading at maxChars + 1 and then
+    gives no text (complete false). */
+struct HttpText
+{
+    bool opened = false, complete = false;
+    int status = 0;
+    juce::String text;
+};
+HttpText fetchText (const HttpRequest& request, int maxChars);
+
+/** Sends the request and closes the stream without reading the answer. */
+void sendOnly (const HttpRequest& request);
+
+} // namespace quirkstave

@@ -1,0 +1,107 @@
+#include "editor/QuirkstaveAudioProcessorEditor.h"
+#include "processor/QuirkstaveAudioProcessor.h"
+#include "services/online/NewsStore.h"
+#include "services/online/OnlineServices.h"
+#include "settings/AppSettings.h"
+#include "settings/FirstRun.h"
+#include "tests/editor/EditorTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace quirkstave;
+
+namespace
+{
+juce::String menuText (const juce::PopupMenu& menu, int id)
+{
+    for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next ();)
+        if (it.getItem ().itemID == id)
+            return it.getItem ().text;
+    return {};
+}
+
+void setNews (std::vector<NewsEntry> entries)
+{
+    const std::lock_guard<std::mutex> lock (newsStore ().mutex);
+    newsStore ().newsEntries = std::move (entries);
+}
+} // namespace
+
+TEST (EditorOnline, TheFileMenuOpensWhatsNewOnceAndClosingRemovesIt)
+{
+    QuirkstaveAudioProcessor processor;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    editor.setSize (1200, 800);
+    NewsEntry entry;
+    entry.id = "editor-news";
+    entry.title = "Hello";
+    setNews ({entry});
+    AppSettings::instance ().seenNewsIds.clear ();
+    EXPECT_TRUE (menuText (editor.getMenus ().buildFileMenu (), 28).startsWith ("What's New   ")) << "the unseen dot";
+
+    editor.getMenus ().handleFileMenuResult (28);
+    auto* dialog = editor.getWhatsNewDialog ();
+    ASSERT_NE (dialog, nullptr);
+    EXPECT_EQ (dialog->getBounds (), editor.getLocalBounds ());
+    EXPECT_EQ (dialog->activeTab, 0) << "news present: the News tab";
+    EXPECT_EQ (menuText (editor.getMenus ().buildFileMenu (), 28), "What's New") << "seen once shown";
+    editor.getMenus ().handleFileMenuResult (28);
+    EXPECT_EQ (editor.getWhatsNewDialog (), dialog) << "one dialog at a time";
+
+    editor.setSize (1000, 700);
+    EXPECT_EQ (dialog->getBounds (), editor.getLocalBounds ()) << "it follows the window";
+    dialog->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
+    EXPECT_EQ (editor.getWhatsNewDialog (), nullptr);
+    EXPECT_EQ (editor.getIndexOfChildComponent (dialog), -1);
+    test::pumpMessages (50);
+    setNews ({});
+    AppSettings::instance ().seenNewsIds.clear ();
+}
+
+TEST (EditorOnline, TheTickShowsTheBannerOnceANewerVersionIsKnown)
+{
+    QuirkstaveAudioProcessor processor;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    editor.setSize (1200, 800);
+    EXPECT_FALSE (editor.getUpdateBanner ().isVisible ());
+    editor.tickOnlineServices ();
+    EXPECT_FALSE (editor.getUpdateBanner ().isVisible ());
+    EXPECT_TRUE (newsStore ().fetchStarted.load ()) << "the tick starts the downloads";
+    onlineServices ().updateAvailable = true;
+    EXPECT_TRUE (editor.tickOnlineServices ());
+    EXPECT_TRUE (editor.getUpdateBanner ().isVisible ());
+    EXPECT_EQ (editor.getUpdateBanner ().getWidth (), editor.getWidth ());
+    EXPECT_GT (editor.getUpdateBanner ().getHeight (), 0);
+    onlineServices ().updateAvailable = false;
+    editor.tickOnlineServices ();
+    EXPECT_TRUE (editor.getUpdateBanner ().isVisible ()) << "never hidden again";
+}
+
+TEST (EditorOnline, AtStartUpWhatsNewOpensForANewVersionButNotOnAFirstRun)
+{
+    auto& settings = AppSettings::instance ();
+    const bool firstRun = settingsFileWasNew ();
+    for (const bool first : {true, false})
+    {
+        noteSettingsFileWasNew (first);
+        settings.lastSeenWhatsNewVersion = "0.9.9";
+        settings.showWhatsNewOnStartup = true;
+        QuirkstaveAudioProcessor processor;
+        QuirkstaveAudioProcessorEditor editor (processor);
+        editor.setSize (1200, 800);
+        editor.tickOnlineServices ();
+        EXPECT_EQ (editor.getWhatsNewDialog (), nullptr) << "not before 1400 ms";
+        juce::Thread::sleep (1450);
+        editor.tickOnlineServices ();
+        EXPECT_EQ (editor.getWhatsNewDialog () != nullptr, ! first) << first;
+        EXPECT_EQ (settings.lastSeenWhatsNewVersion, "0.9.10.6");
+        if (auto* dialog = editor.getWhatsNewDialog ())
+            dialog->closeDialog ();
+        // Acted once: the same editor does not open it again.
+        settings.lastSeenWhatsNewVersion = "0.9.9";
+        editor.tickOnlineServices ();
+        EXPECT_EQ (editor.getWhatsNewDialog (), nullptr);
+        test::pumpMessages (30);
+    }
+    noteSettingsFileWasNew (firstRun);
+}

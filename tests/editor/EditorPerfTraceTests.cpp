@@ -1,0 +1,157 @@
+#include "editor/BeatFlash.h"
+#include "editor/QuirkstaveAudioProcessorEditor.h"
+#include "editor/WindowReport.h"
+#include "processor/QuirkstaveAudioProcessor.h"
+#include "settings/AppSettings.h"
+#include "tests/editor/EditorTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <tuple>
+
+using namespace quirkstave;
+
+TEST (EditorPerfTrace, F10StartsATraceEachSecondAddsASummaryAndCCopiesTheReport)
+{
+    QuirkstaveAudioProcessor processor;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    editor.setSize (1200, 800);
+    const auto file = perfTraceFile ();
+    file.deleteFile ();
+    ASSERT_TRUE (editor.keyPressed (juce::KeyPress (juce::KeyPress::F10Key)));
+    EXPECT_TRUE (editor.isPerfTraceOn ());
+    EXPECT_TRUE (processor.performanceTrace.load ());
+    ASSERT_TRUE (file.existsAsFile ());
+    EXPECT_TRUE (file.loadFileAsString ().startsWith ("Quirkstave perf trace - v0.9.10.6 "));
+
+    editor.perfTraceTick (); // starts the second
+    EXPECT_TRUE (editor.getPerfHistory ().isEmpty ());
+    juce::Thread::sleep (1010);
+    editor.perfTraceTick ();
+    ASSERT_EQ (editor.getPerfHistory ().size (), 1);
+    const auto summary = editor.getPerfHistory ()[0];
+    EXPECT_TRUE (summary.contains (" | blk ")) << summary;
+    EXPECT_TRUE (summary.contains ("| editor 1200x800 @")) << summary;
+    EXPECT_TRUE (file.loadFileAsString ().contains (summary.replace ("\n", "\r\n") + "\r\n"));
+
+    // The overlay shows while the trace runs.
+    juce::Image image (juce::Image::ARGB, 1200, 800, true);
+    {
+        juce::Graphics g (image);
+        editor.paintEntireComponent (g, false);
+    }
+    EXPECT_FALSE (editor.getOverlayBounds ().isEmpty ());
+
+    juce::SystemClipboard::copyTextToClipboard ("");
+    EXPECT_TRUE (editor.keyPressed (juce::KeyPress ('c')));
+    const auto report = juce::SystemClipboard::getTextFromClipboard ();
+    EXPECT_TRUE (report.startsWith ("=== Quirkstave perf report ===\n")) << report;
+    EXPECT_TRUE (report.contains (summary + "\n"));
+
+    EXPECT_TRUE (editor.keyPressed (juce::KeyPress (juce::KeyPress::F10Key)));
+    EXPECT_FALSE (editor.isPerfTraceOn ());
+    EXPECT_FALSE (processor.performanceTrace.load ());
+    const auto kept = file.loadFileAsString ();
+    EXPECT_TRUE (kept.contains (summary.replace ("\n", "\r\n"))) << "the file keeps what was written";
+    EXPECT_FALSE (editor.keyPressed (juce::KeyPress ('c'))) << "the report only while tracing";
+
+    EXPECT_TRUE (editor.keyPressed (juce::KeyPress (juce::KeyPress::F10Key)));
+    EXPECT_TRUE (editor.getPerfHistory ().isEmpty ()) << "a fresh trace";
+    EXPECT_FALSE (file.loadFileAsString ().contains (" | blk ")) << "a fresh header";
+    editor.keyPressed (juce::KeyPress (juce::KeyPress::F10Key));
+    file.deleteFile ();
+}
+
+TEST (EditorBeatFlash, DueBeatsLightTheMetronomeOnlyWhilePlayingAndFutureOnesWait)
+{
+    QuirkstaveAudioProcessor processor;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    auto& button = editor.getHeader ().metronomeButton;
+    auto& ticks = processor.getMetronomeTicks ();
+    ticks.discardAll ();
+    const double now = juce::Time::getMillisecondCounterHiRes ();
+    button.on = true;
+    button.lastBeatMs = -1.0e9;
+
+    // Stopped: due beats are taken but shown nowhere.
+    ticks.push ({now - 5.0, 1, 4});
+    EXPECT_FALSE (pollBeatFlash (processor, button));
+    EXPECT_EQ (button.lastBeatMs, -1.0e9);
+
+    processor.startOwnTransport (0.0);
+    ticks.push ({now - 30.0, 3, 4});
+    ticks.push ({now - 2.0, 0, 4});
+    ticks.push ({now + 50.0, 1, 4});
+    EXPECT_TRUE (pollBeatFlash (processor, button)) << "the flash repaints";
+    EXPECT_EQ (button.lastBeatMs, now - 2.0) << "the newest due beat";
+    EXPECT_TRUE (button.downbeat);
+    int waiting = 0;
+    ticks.forEachWaiting ([&] (const auto&) { ++waiting; });
+    EXPECT_EQ (waiting, 1) << "a beat still ahead is not shown early";
+    juce::Thread::sleep (60);
+    pollBeatFlash (processor, button);
+    EXPECT_EQ (button.lastBeatMs, now + 50.0);
+    EXPECT_FALSE (button.downbeat);
+    juce::Thread::sleep (230);
+    EXPECT_FALSE (pollBeatFlash (processor, button)) << "no repaint once the flash is over";
+
+    const float ring[4] = {0.0f, 1.0f, 2.0f, 3.0f};
+    EXPECT_EQ (ringSampleBefore (ring, 4, 0, 0), 3.0f);
+    EXPECT_EQ (ringSampleBefore (ring, 4, 2, 0), 1.0f);
+    EXPECT_EQ (ringSampleBefore (ring, 4, 1, 3), 1.0f) << "four writes back is the slot itself";
+}
+
+TEST (EditorReports, TheUiScaleLineSystemLinesAndWindowReport)
+{
+    auto& settings = AppSettings::instance ();
+    const auto saved = std::make_tuple (settings.uiScale, settings.uiScaleChosen, settings.uiScalePlugin,
+                                        settings.pluginContext, settings.uiScaleFit, settings.uiScaleDefault);
+    settings.uiScale = 100;
+    settings.uiScaleChosen = false;
+    settings.uiScalePlugin = -1;
+    settings.pluginContext = true;
+    settings.uiScaleFit = 150;
+    settings.uiScaleDefault = 125;
+    EXPECT_EQ (uiScaleReport (settings),
+               "ui_scale 125 | plugin_context 1 | uiScale 100 chosen 0 | uiScalePlugin -1 | fit 150 "
+               "default 125");
+    std::tie (settings.uiScale, settings.uiScaleChosen, settings.uiScalePlugin, settings.pluginContext,
+              settings.uiScaleFit, settings.uiScaleDefault) = saved;
+    EXPECT_EQ (formatRect ({0, 0, 1280, 720}), "0,0 1280x720");
+
+    QuirkstaveAudioProcessor processor;
+    processor.setRateAndBufferSizeDetails (48000.0, 512);
+    juce::StringArray lines;
+    {
+        QuirkstaveAudioProcessorEditor editor (processor);
+        lines = buildSystemReport (&editor);
+        ASSERT_GE (lines.size (), 4);
+        EXPECT_TRUE (lines[0].startsWith ("app Quirkstave 0.9.10.6 | exe ")) << lines[0];
+        EXPECT_TRUE (lines[0].contains (" | os Linux")) << lines[0];
+        EXPECT_EQ (lines[2],
+                   "processor sample_rate 48000.0 | block 512 | plugin_latency_samples 0 (processing latency only)");
+        EXPECT_EQ (lines[3], "audio_device unknown (plugin: the host owns the device and its output latency)");
+
+        // Seven ancestors: the nearest six are listed; a top level under 50 wide shows no visible area.
+        std::vector<std::unique_ptr<juce::Component>> chain;
+        for (int i = 0; i < 7; ++i)
+        {
+            chain.push_back (std::make_unique<juce::Component> ());
+            chain.back ()->setSize (40, 40);
+            if (i > 0)
+                chain.back ()->addAndMakeVisible (*chain[(size_t) i - 1]);
+        }
+        chain.front ()->addAndMakeVisible (editor);
+        const auto report = buildWindowReport (editor);
+        EXPECT_TRUE (report.startsWith ("== Quirkstave window report ==\nhost "));
+        EXPECT_TRUE (report.contains ("\nparent[5] juce::Component bounds "));
+        EXPECT_FALSE (report.contains ("parent[6]"));
+        EXPECT_TRUE (report.contains ("\nhost_visible_area unknown (editor coords)"));
+        EXPECT_FALSE (report.endsWithChar ('\n'));
+        chain.front ()->removeChildComponent (&editor);
+        for (size_t i = 1; i < chain.size (); ++i)
+            chain[i]->removeChildComponent (chain[i - 1].get ());
+    }
+    juce::Component::SafePointer<QuirkstaveAudioProcessorEditor> gone;
+    EXPECT_TRUE (buildSystemReport (gone).isEmpty ());
+}

@@ -1,0 +1,578 @@
+#include "services/online/HttpFetch.h"
+#include "services/online/NewsStore.h"
+#include "services/online/OnlineServices.h"
+#include "services/online/OpenInBrowser.h"
+#include "services/online/ServiceAddresses.h"
+#include "settings/AppSettings.h"
+#include "tests/services/online/FakeServices.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace quirkstave
+{
+namespace
+{
+juce::String json (const juce::var& v)
+{
+    return juce::JSON::toString (v, true);
+}
+
+juce::var object (std::initializer_list<std::pair<const char*, juce::var>> properties)
+{
+    auto* o = new juce::DynamicObject ();
+    for (const auto& [k, v] : properties)
+        o->setProperty (k, v);
+    return juce::var (o);
+}
+
+bool waitFor (const std::function<bool ()>& done, int ms = 5000)
+{
+    for (int waited = 0; waited < ms; waited += 10)
+    {
+        if (done ())
+            return true;
+        juce::Thread::sleep (10);
+    }
+    return done ();
+}
+} // namespace
+
+TEST (OnlineVersions, CompareByFourNumbersAsAtoiReadsThem)
+{
+    struct Case
+    {
+        const char* other;
+        int expected; // sign of compareVersions (running, other)
+    } cases[] = {
+        {"0.9.10.6", 0}, {"0.9.10.7", -1}, {"0.9.11", -1}, {"0.10", -1}, {"1", -1},    {"0.9.10", 1},
+        {"0.9.9.99", 1}, {"v1.0", 1},      {"", 1},        {"0..10", 1}, {" 1.0", -1}, {"0.9.10.6.9", 0},
+    };
+    for (const auto& c : cases)
+    {
+        const int got = compareVersions (programVersionText, c.other);
+        EXPECT_EQ ((got > 0) - (got < 0), c.expected) << c.other;
+    }
+    EXPECT_EQ (versionValue ("0..10"), (std::array<int, 4>{0, 0, 10, 0}));
+    EXPECT_EQ (versionValue ("-2.3x.y"), (std::array<int, 4>{-2, 3, 0, 0}));
+}
+
+TEST (OnlineLinks, OnlyHttpsToTheMakersDomainsAndTheirSubdomains)
+{
+    const auto d1 = serviceaddresses::makerDomain (0), d2 = serviceaddresses::makerDomain (1);
+    struct Case
+    {
+        juce::String address;
+        bool allowed;
+    } cases[] = {
+        {"https://" + d1 + "/download", true},
+        {"https://www." + d2, true},
+        {"HTTPS://WWW." + d1.toUpperCase () + "/X", true},
+        {"https://user:pw@news." + d1 + ":8443/a", true},
+        {"https://evil.test@" + d1 + "/", true},
+        {"http://" + d1 + "/download", false},
+        {"https://x" + d1 + "/", false},
+        {"https://" + d1 + ".evil.test/", false},
+        {"https://evil.test?." + d1, false},
+        {"https://evil.test#." + d1, false},
+        {"https://evil.test\\." + d1, false},
+        {"https://" + d1 + "/\n$(touch x)", false},
+        {"https://" + d1 + "/a\tb", false},
+        {"ftp://" + d1, false},
+        {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (isAllowedLinkUrl (c.address), c.allowed) << c.address;
+
+    const auto img = serviceaddresses::newsImageDomain ();
+    EXPECT_TRUE (isAllowedNewsImageUrl ("https://cdn." + img + "/p.png"));
+    EXPECT_FALSE (isAllowedNewsImageUrl ("https://" + img + "/p.png")) << "the bare picture domain is refused";
+    EXPECT_FALSE (isAllowedNewsImageUrl ("http://cdn." + img + "/p.png"));
+    EXPECT_FALSE (isAllowedNewsImageUrl ("https://evil.test?.cdn." + img));
+    EXPECT_TRUE (isAllowedNewsImageUrl ("https://" + d1 + "/p.png"));
+}
+
+TEST (OnlineAddresses, OffOrEmptyMeansNoRequestAndPlainHttpOnlyToThisMachine)
+{
+    struct Case
+    {
+        const char* value;
+        const char* base;
+    } cases[] = {
+        {"off", ""},
+        {"", ""},
+        {"OFF", ""},
+        {"http://127.0.0.1:8080/", "http://127.0.0.1:8080"},
+        {"http://127.0.0.10:80", ""},
+        {"http://example.org", ""},
+        {"https://api.example.org/v2//", "https://api.example.org/v2"},
+        {"https://a b", ""},
+    };
+    for (const auto& c : cases)
+    {
+        ::setenv ("QUIRKSTAVE_SERVICES_URL", c.value, 1);
+        EXPECT_EQ (serviceaddresses::baseAddress (), juce::String (c.base)) << c.value;
+    }
+    ::setenv ("QUIRKSTAVE_SERVICES_URL", "off", 1);
+    EXPECT_TRUE (serviceaddresses::endpoint ("update").isEmpty ());
+}
+
+TEST (OnlineTasks, StartOneThreadEachJoinInOrderAndRunNothingAfterStopping)
+{
+    std::vector<int> ran;
+    std::mutex m;
+    {
+        OnlineServices services;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_TRUE (runInBackground (services,
+                                          [&, i]
+                                          {
+                                              juce::Thread::sleep (20 * (3 - i));
+                                              const std::lock_guard<std::mutex> lock (m);
+                                              ran.push_back (i);
+                                          }));
+        EXPECT_EQ (services.copyLatestVersion (), "");
+        EXPECT_FALSE (services.updateAvailable.load ());
+        // Each on a thread of its own: the last started, sleeping least, ends first.
+        ASSERT_TRUE (waitFor (
+            [&]
+            {
+                const std::lock_guard<std::mutex> lock (m);
+                return ran.size () == 3;
+            }));
+        EXPECT_EQ (ran, (std::vector<int>{2, 1, 0}));
+    } // the destructor joins all three
+
+    OnlineServices stopped;
+    stopped.joinBackgroundTasks ();
+    bool late = false;
+    EXPECT_FALSE (runInBackground (stopped, [&] { late = true; }));
+    stopped.joinBackgroundTasks ();
+    EXPECT_FALSE (late);
+}
+
+TEST (OnlineUpdateCheck, ANewerAnswerRaisesTheFlagAndKeepsOnlyAnAllowedAddress)
+{
+    test::FakeServices server;
+    ASSERT_TRUE (server.isRunning ());
+    const auto d1 = serviceaddresses::makerDomain (0);
+    struct Case
+    {
+        juce::var answer;
+        bool newer;
+        juce::String latest, url;
+    } cases[] = {
+        {object ({{"latest", "0.9.10.7"}, {"url", "https://dl." + d1 + "/q.deb"}}), true, "0.9.10.7",
+         "https://dl." + d1 + "/q.deb"},
+        {object ({{"latest", "0.9.10.6"}, {"url", "http://dl." + d1 + "/q.deb"}}), false, "0.9.10.6", ""},
+        {object ({{"latest", 1}}), true, "1", ""},
+        {object ({{"url", "https://" + d1}}), false, "", "https://" + d1},
+        {juce::var (juce::Array<juce::var>{1, 2}), false, "", ""},
+    };
+    for (const auto& c : cases)
+    {
+        server.serve ("update", json (c.answer));
+        OnlineServices services;
+        checkForUpdates (services);
+        EXPECT_EQ (services.updateAvailable.load (), c.newer) << json (c.answer);
+        EXPECT_EQ (services.copyLatestVersion (), c.latest);
+        EXPECT_EQ (services.copyDownloadUrl (), c.url);
+        EXPECT_EQ (downloadPageUrl (services), c.url.isNotEmpty () ? c.url : "https://www." + d1 + "/download");
+    }
+}
+
+TEST (OnlineFetch, CapsAtAndOneOverDeadlineAndRedirects)
+{
+    test::FakeServices server;
+    ASSERT_TRUE (server.isRunning ());
+    HttpRequest request;
+    request.connectTimeoutMs = 2000;
+    request.deadlineMs = 1500;
+    request.redirectAllowed = [] (const juce::String&) { return true; };
+
+    // Code points, not bytes: 10 two-byte characters fit a cap of 10.
+    server.serve ("ten", juce::String::fromUTF8 (
+                             "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9"));
+    request.address = server.address ("ten");
+    EXPECT_TRUE (fetchText (request, 10).complete);
+    EXPECT_EQ (fetchText (request, 10).text.length (), 10);
+    EXPECT_FALSE (fetchText (request, 9).complete);
+
+    auto bytes = fetchBytes (request, 19);
+    EXPECT_FALSE (bytes.complete) << "one byte over the cap";
+    bytes = fetchBytes (request, 19, true);
+    EXPECT_TRUE (bytes.complete);
+    EXPECT_EQ (bytes.bytes.getSize (), 19u) << "cut at the cap";
+
+    // A server that never stops trickling is left at the deadline.
+    request.address = server.address ("trickle");
+    const auto start = juce::Time::getMillisecondCounter ();
+    EXPECT_FALSE (fetchText (request, 1'000'000).complete);
+    EXPECT_LT (juce::Time::getMillisecondCounter () - start, 4000u);
+
+    // Redirects only to https: a 302 to plain http gives nothing.
+    server.serve ("update", R"({"latest":"9"})");
+    request.address = server.address ("redirect-http");
+    const auto redirected = fetchText (request, 1000);
+    EXPECT_FALSE (redirected.opened);
+    EXPECT_EQ (redirected.status, 302);
+    request.address = server.address ("update");
+    EXPECT_EQ (fetchText (request, 1000).text, R"({"latest":"9"})");
+}
+
+TEST (OnlineProbe, ReportsStatusCharactersAndAMissingLatest)
+{
+    {
+        test::FakeServices server;
+        ASSERT_TRUE (server.isRunning ());
+        juce::String message;
+        server.serve ("update", juce::String::fromUTF8 ("{\"latest\":\"\xc3\xa9\"}"));
+        EXPECT_TRUE (probeNetwork (message));
+        EXPECT_EQ (message, "HTTP 200, 14 bytes") << "characters, not bytes";
+        server.serve ("update", R"({"other":1})");
+        EXPECT_FALSE (probeNetwork (message));
+        EXPECT_EQ (message, "HTTP 200, 11 bytes, no \"latest\"");
+        server.getFolder ().getChildFile ("update").deleteFile ();
+        EXPECT_FALSE (probeNetwork (message));
+        EXPECT_TRUE (message.startsWith ("HTTP 404")) << message;
+    }
+    ::setenv ("QUIRKSTAVE_SERVICES_URL", "http://127.0.0.1:1", 1);
+    juce::String message;
+    EXPECT_FALSE (probeNetwork (message));
+    EXPECT_EQ (message, "no stream (networking unavailable, status 0)");
+    ::setenv ("QUIRKSTAVE_SERVICES_URL", "off", 1);
+}
+
+TEST (OnlinePing, PostsOneJsonLineAndExitCancelsTheWait)
+{
+    test::FakeServices server;
+    ASSERT_TRUE (server.isRunning ());
+    const auto body = usagePingBody ("abc-123", "");
+    EXPECT_FALSE (body.containsChar ('\n'));
+    postUsagePing (body, nullptr);
+    const auto received = server.getFolder ().getChildFile ("ping-received.json");
+    ASSERT_TRUE (waitFor ([&] { return received.existsAsFile (); }));
+    const auto record = juce::JSON::parse (received.loadFileAsString ());
+    EXPECT_EQ (record["path"].toString (), "/ping");
+    EXPECT_EQ (record["content_type"].toString (), "application/json");
+    EXPECT_EQ (record["body"]["session_id"].toString (), "abc-123");
+    EXPECT_EQ (record["body"]["version"].toString (), "0.9.10.6");
+    EXPECT_EQ (record["body"]["daw"].toString (), "Unknown DAW");
+    received.deleteFile ();
+
+    // Switched off: nothing starts, and the once flag stays free for a later switch on.
+    auto& settings = AppSettings::instance ();
+    settings.usageTelemetryEnabled = false;
+    {
+        OnlineServices services;
+        sendUsagePingOnce (services);
+        settings.usageTelemetryEnabled = true;
+        sendUsagePingOnce (services);
+        sendUsagePingOnce (services);
+        const auto start = juce::Time::getMillisecondCounter ();
+        services.joinBackgroundTasks (); // exit within the ten seconds' wait
+        EXPECT_LT (juce::Time::getMillisecondCounter () - start, 400u);
+    }
+    settings.usageTelemetryEnabled = false;
+    juce::Thread::sleep (200);
+    EXPECT_FALSE (received.existsAsFile ()) << "exit before the wait ended sends nothing";
+}
+
+TEST (OnlineBrowser, TheAddressReachesXdgOpenAsOneUntouchedArgument)
+{
+    const auto folder = juce::File::createTempFile ("stub");
+    folder.createDirectory ();
+    const auto log = folder.getChildFile ("args.txt"), marker = folder.getChildFile ("ran");
+    const auto stub = folder.getChildFile ("xdg-open");
+    stub.replaceWithText ("#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > '" + log.getFullPathName () + "'\n", false, false,
+                          "\n");
+    stub.setExecutePermission (true);
+    const juce::String oldPath = std::getenv ("PATH");
+    ::setenv ("PATH", (folder.getFullPathName () + ":" + oldPath).toRawUTF8 (), 1);
+
+    const auto address = "https://www." + serviceaddresses::makerDomain (0) + "/$(touch " + marker.getFullPathName ()
+                         + ")`touch " + marker.getFullPathName () + "`;x";
+    EXPECT_TRUE (openInBrowser (address));
+    ASSERT_TRUE (waitFor ([&] { return log.existsAsFile () && log.loadFileAsString ().endsWithChar ('\n'); }));
+    juce::StringArray lines;
+    lines.addLines (log.loadFileAsString ().trimEnd ());
+    EXPECT_EQ (lines[0], "1");
+    EXPECT_EQ (lines[1], address);
+    EXPECT_FALSE (marker.exists ()) << "no shell read the address";
+    EXPECT_FALSE (openInBrowser ("http://www." + serviceaddresses::makerDomain (0)));
+    EXPECT_FALSE (openInBrowser ("https://a\n-b"));
+
+    ::setenv ("PATH", oldPath.toRawUTF8 (), 1);
+    folder.deleteRecursively ();
+}
+
+//==================================================================================================
+TEST (ReleaseNotes, BodyLinesHeadingsItemsAndLimits)
+{
+    auto sections = parseReleaseNotesBody ("## Added\r\n- first  \n second\r##\n-   \n\n");
+    ASSERT_EQ (sections.size (), 1u);
+    EXPECT_EQ (sections[0].title, "Added");
+    EXPECT_EQ (sections[0].items, (juce::StringArray{"first", "second", "##", "-"}));
+
+    sections = parseReleaseNotesBody ("a\nb");
+    ASSERT_EQ (sections.size (), 1u);
+    EXPECT_EQ (sections[0].title, "");
+    EXPECT_EQ (sections[0].items.size (), 2);
+
+    juce::String body;
+    for (int i = 0; i < 35; ++i)
+        body << "## H" << i << "\nitem\n";
+    sections = parseReleaseNotesBody (body);
+    ASSERT_EQ (sections.size (), 31u);
+    EXPECT_EQ (sections.back ().title, "H30");
+    EXPECT_TRUE (sections.back ().items.isEmpty ());
+
+    body = {};
+    for (int i = 0; i < 450; ++i)
+        body << "line " << i << "\n";
+    sections = parseReleaseNotesBody (body);
+    ASSERT_EQ (sections.size (), 1u);
+    EXPECT_EQ (sections[0].items.size (), 400);
+    EXPECT_EQ (parseReleaseNotesBody ("## " + juce::String::repeatedString ("t", 50))[0].title.length (), 40);
+}
+
+TEST (ReleaseNotes, DocumentsKeepFifteenUsableVersionsAndCutTexts)
+{
+    juce::Array<juce::var> versions;
+    versions.add ("not an object");
+    versions.add (object ({{"version", ""}, {"body", "x"}}));
+    versions.add (object ({{"version", "no body"}}));
+    for (int i = 0; i < 20; ++i)
+        versions.add (object ({{"version", i == 0 ? juce::String::repeatedString ("9", 30) : juce::String (i)},
+                               {"released_on", "2026-01-0" + juce::String (i % 10)},
+                               {"body", "## New\n- thing"}}));
+    NewsStore store;
+    EXPECT_TRUE (parseReleaseNotes (store, json (object ({{"versions", versions}}))));
+    ASSERT_EQ (store.releaseNoteVersions.size (), 15u);
+    EXPECT_EQ (store.releaseNoteVersions[0].version.length (), 24);
+    EXPECT_EQ (store.releaseNoteVersions[1].version, "1");
+
+    for (const auto* bad : {"[]", "{\"versions\":{}}", "{\"versions\":[{\"version\":\"1\"}]}", "not json", "[[[[[["})
+    {
+        EXPECT_FALSE (parseReleaseNotes (store, bad)) << bad;
+        EXPECT_EQ (store.releaseNoteVersions.size (), 15u) << "unchanged";
+    }
+    EXPECT_EQ (withCrLfLineEnds ("a\nb\r\nc\rd"), "a\r\nb\r\nc\rd");
+}
+
+TEST (ReleaseNotes, BuiltInNotesStandInWhenNothingCame)
+{
+    NewsStore store;
+    const auto notes = store.releaseNotes ("0.9.10.6");
+    ASSERT_EQ (notes.size (), 1u);
+    EXPECT_EQ (notes[0].version, "0.9.10.6");
+    EXPECT_EQ (notes[0].releasedOn, "");
+    ASSERT_EQ (notes[0].sections.size (), 3u);
+    EXPECT_EQ (notes[0].sections[0].title, "Highlights");
+    EXPECT_EQ (notes[0].sections[0].items.size (), 4);
+    EXPECT_EQ (notes[0].sections[1].items.size (), 5);
+    EXPECT_EQ (notes[0].sections[2].items.size (), 3);
+    EXPECT_FALSE (store.hasReleaseNotes ());
+}
+
+TEST (ReleaseNotes, FetchCachesAUsableAnswerWithCrLfAndLeavesTheCacheOtherwise)
+{
+    test::FakeServices server;
+    ASSERT_TRUE (server.isRunning ());
+    const auto cache = releaseNotesCacheFile ();
+    cache.deleteFile ();
+    const juce::String document = "{\"versions\":\n[{\"version\":\"0.9.11\",\"body\":\"## A\\n- b\"}]}\n";
+    server.serve ("release-notes", document);
+    NewsStore store;
+    fetchReleaseNotes (store);
+    ASSERT_TRUE (cache.existsAsFile ());
+    EXPECT_EQ (cache.loadFileAsString (), document.replace ("\n", "\r\n"));
+    EXPECT_TRUE (store.hasReleaseNotes ());
+
+    const auto before = cache.loadFileAsString ();
+    server.serve ("release-notes", "{\"versions\":[{\"version\":\"1\"}]}");
+    NewsStore other;
+    fetchReleaseNotes (other);
+    EXPECT_EQ (cache.loadFileAsString (), before) << "nothing usable: the cache stays byte for byte";
+    EXPECT_FALSE (other.hasReleaseNotes ());
+
+    // At the cap and one over it, in characters.
+    const auto padded = [] (int chars)
+    {
+        const juce::String head = "{\"versions\":[{\"version\":\"7\",\"body\":\"x\"}],\"pad\":\"";
+        return head + juce::String::repeatedString ("p", chars - head.length () - 2) + "\"}";
+    };
+    for (const int chars : {maxReleaseNotesChars, maxReleaseNotesChars + 1})
+    {
+        server.serve ("release-notes", padded (chars));
+        NewsStore third;
+        fetchReleaseNotes (third);
+        EXPECT_EQ (third.hasReleaseNotes (), chars == maxReleaseNotesChars) << chars;
+    }
+    // The next start fills itself from the cache before any download.
+    ::setenv ("QUIRKSTAVE_SERVICES_URL", "off", 1);
+    NewsStore next;
+    next.startFetchOnce ();
+    next.startFetchOnce ();
+    EXPECT_TRUE (waitFor ([&] { return next.hasReleaseNotes (); }));
+    EXPECT_EQ (next.releaseNotes ("x")[0].version, "7");
+    cache.deleteFile ();
+}
+
+//==================================================================================================
+TEST (News, EntriesAreCutCheckedAndAtMostTwentyFive)
+{
+    const auto d1 = serviceaddresses::makerDomain (0), img = serviceaddresses::newsImageDomain ();
+    juce::Array<juce::var> list;
+    list.add (object ({{"id", ""}, {"title", "no id"}}));
+    list.add (object ({{"id", "no title"}}));
+    list.add (object ({{"id", juce::String::repeatedString ("i", 70)},
+                       {"title", "t"},
+                       {"cta_label", "Go"},
+                       {"cta_url", "http://" + d1},
+                       {"image_url", "https://cdn." + img + "/" + juce::String::repeatedString ("a", 500)}}));
+    list.add (object ({{"id", "b"},
+                       {"title", "t"},
+                       {"cta_label", "Go"},
+                       {"cta_url", "https://" + d1 + "/x"},
+                       {"image_url", "https://" + img + "/p.png"}}));
+    for (int i = 0; i < 30; ++i)
+        list.add (object ({{"id", "n" + juce::String (i)}, {"title", "t"}}));
+    std::vector<NewsEntry> entries;
+    ASSERT_TRUE (parseNewsDocument (json (object ({{"entries", list}})), entries));
+    ASSERT_EQ (entries.size (), 25u);
+    EXPECT_EQ (entries[0].id.length (), 64);
+    EXPECT_EQ (entries[0].ctaUrl, "") << "plain http loses the link";
+    EXPECT_EQ (entries[0].ctaLabel, "") << "and its label";
+    EXPECT_EQ (entries[0].imageUrl.length (), 400);
+    EXPECT_EQ (entries[1].ctaLabel, "Go");
+    EXPECT_EQ (entries[1].imageUrl, "") << "the bare picture domain";
+    EXPECT_EQ (entries.back ().id, "n22");
+    EXPECT_FALSE (parseNewsDocument ("{\"entries\":{}}", entries));
+    EXPECT_FALSE (parseNewsDocument ("{\"x\":" + juce::String::repeatedString (" ", maxNewsChars) + "1}", entries))
+        << "over the cap";
+}
+
+TEST (News, ThePictureCacheIsNamedByHashAndPicturesAreBounded)
+{
+    EXPECT_EQ (hashCode64 ("a"), 97);
+    EXPECT_EQ (hashCode64 ("news-1|https://cdn.newsimages.example/a.png"), 6007222457366187013);
+    EXPECT_EQ (hashCode64 (juce::String::repeatedString ("x", 20) + "|https://q"), -1970357934640496828);
+    EXPECT_EQ (hashCode64 (juce::String::fromUTF8 ("\xc3\xa9\xe2\x82\xac")), 31897) << "code points";
+
+    NewsEntry entry;
+    entry.id = "news-1";
+    entry.imageUrl = "https://cdn.newsimages.example/a.png";
+    EXPECT_EQ (newsImageCacheFile (entry).getFileName (), "news_img_6007222457366187013.bin");
+    const auto file = newsImageCacheFile (entry);
+    file.getParentDirectory ().createDirectory ();
+
+    juce::MemoryOutputStream png;
+    {
+        juce::Image picture (juce::Image::ARGB, 6, 4, true);
+        juce::PNGImageFormat ().writeImageToStream (picture, png);
+    }
+    NewsStore store;
+    store.stopping = true; // nothing is downloaded in this test
+    file.replaceWithData (png.getData (), png.getDataSize ());
+    loadNewsImage (store, entry);
+    ASSERT_TRUE (entry.image.isValid ());
+    EXPECT_EQ (entry.image.getWidth (), 6);
+
+    // A picture whose header states 5000 x 5000 is not decoded: no allocation of its size.
+    juce::MemoryBlock bomb (png.getData (), png.getDataSize ());
+    auto* ihdr = static_cast<juce::uint8*> (bomb.getData ()) + 16;
+    for (int i = 0; i < 2; ++i)
+    {
+        ihdr[i * 4 + 0] = 0, ihdr[i * 4 + 1] = 0, ihdr[i * 4 + 2] = 0x13, ihdr[i * 4 + 3] = 0x88;
+    }
+    file.replaceWithData (bomb.getData (), bomb.getSize ());
+    NewsEntry again = entry;
+    again.image = {};
+    loadNewsImage (store, again);
+    EXPECT_FALSE (again.image.isValid ());
+
+    file.replaceWithData ("", 0);
+    again.image = {};
+    loadNewsImage (store, again);
+    EXPECT_FALSE (again.image.isValid ()) << "an empty cache file is not used";
+    file.deleteFile ();
+}
+
+TEST (News, FetchReplacesTheNewsAndRemovesPicturesNoLongerNamed)
+{
+    test::FakeServices server;
+    ASSERT_TRUE (server.isRunning ());
+    const auto folder = releaseNotesCacheFile ().getParentDirectory ();
+    folder.createDirectory ();
+    const auto stale = folder.getChildFile ("news_img_123.bin"), other = folder.getChildFile ("news_img_note.txt");
+    stale.replaceWithText ("x");
+    other.replaceWithText ("x");
+    NewsEntry kept;
+    kept.id = "k";
+    kept.imageUrl = "https://cdn." + serviceaddresses::newsImageDomain () + "/k.png";
+    const auto keptFile = newsImageCacheFile (kept);
+    keptFile.replaceWithText ("not a picture");
+
+    server.serve ("news",
+                  json (object ({{"entries", juce::Array<juce::var>{object (
+                                                 {{"id", "k"}, {"title", "Kept"}, {"image_url", kept.imageUrl}})}}})));
+    NewsStore store;
+    store.stopping = false;
+    fetchNews (store);
+    const auto news = store.copyNews ();
+    ASSERT_EQ (news.size (), 1u);
+    EXPECT_FALSE (news[0].image.isValid ()) << "cached bytes that do not decode give no picture";
+    EXPECT_FALSE (stale.exists ());
+    EXPECT_TRUE (other.exists ()) << "other names are not touched";
+    EXPECT_TRUE (keptFile.exists ());
+
+    server.serve ("news", "{\"entries\":[]}");
+    fetchNews (store);
+    EXPECT_TRUE (store.copyNews ().empty ());
+    EXPECT_FALSE (keptFile.exists ()) << "an empty answer empties the picture cache";
+    other.deleteFile ();
+}
+
+TEST (News, UnseenCountAndMarkAllSeenKeepTheNewestTwoHundred)
+{
+    auto& settings = AppSettings::instance ();
+    NewsStore store;
+    settings.seenNewsIds = {"a"};
+    EXPECT_EQ (store.unseenCount (), 0);
+    const auto before = settings.getSettingsFile ().loadFileAsString ();
+    store.markAllSeen ();
+    EXPECT_EQ (settings.getSettingsFile ().loadFileAsString (), before) << "no news: nothing saved";
+
+    for (const auto* id : {"a", "A", "b"})
+    {
+        NewsEntry e;
+        e.id = id;
+        e.title = "t";
+        store.newsEntries.push_back (e);
+    }
+    EXPECT_EQ (store.unseenCount (), 2) << "ids compare with their case";
+
+    juce::StringArray old;
+    for (int i = 0; i < 195; ++i)
+        old.add ("old" + juce::String (i));
+    settings.seenNewsIds = old;
+    store.newsEntries.clear ();
+    for (int i = 0; i < 10; ++i)
+    {
+        NewsEntry e;
+        e.id = "new" + juce::String (i);
+        e.title = "t";
+        store.newsEntries.push_back (e);
+    }
+    store.newsEntries.push_back (store.newsEntries[0]);
+    store.markAllSeen ();
+    ASSERT_EQ (settings.seenNewsIds.size (), 200);
+    EXPECT_EQ (settings.seenNewsIds[0], "old5");
+    EXPECT_EQ (settings.seenNewsIds[199], "new9");
+    EXPECT_EQ (store.unseenCount (), 0);
+    settings.seenNewsIds.clear ();
+}
+
+} // namespace quirkstave
