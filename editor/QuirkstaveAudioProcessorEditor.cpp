@@ -449,6 +449,7 @@ QuirkstaveAudioProcessorEditor::~QuirkstaveAudioProcessorEditor ()
     roll.onIsPreviewPlaying = roll.isFullScreenQuery = nullptr;
     roll.onOpenPattern = nullptr;
     roll.renderEstimateText = nullptr;
+    roll.exportOverlay.canRender = nullptr;
     p.getPluginScanner ().setOnListChanged (nullptr);
     hostedView.onShowSynthMenu = nullptr;
     hostedView.onLoadFile = nullptr;

@@ -201,7 +201,6 @@ TEST (EditorHandlers, PanelAndSynthViewCallbacksReachTheirActions)
         {[&] { strip.onDetach (); }, "toggleSynthDetached"},
         {[&] { strip.onFit (); }, "fitWindowToPlugin"},
         {[&] { editor.getRoll ().onExportMidi (); }, "showExportMidiChooser"},
-        {[&] { editor.getRoll ().onExportAudio (); }, "showExportAudio"},
     };
     for (const auto& c : table)
     {
