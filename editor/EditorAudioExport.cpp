@@ -2,6 +2,7 @@
 
 #include "editor/EditorFileCommands.h"
 #include "editor/FileWriting.h"
+#include "editor/ScanEntryCard.h"
 #include "model/ChopExpansion.h"
 #include "model/ThreadContract.h"
 #include "processor/QuirkstaveAudioProcessor.h"
@@ -113,7 +114,7 @@ void QuirkstaveAudioProcessorEditor::startAudioExportRender (bool forScan)
     auto& p = *processorPtr;
     const bool hosted = p.getSynthHost ().isPluginLoaded ();
     const auto mode = p.getInstrumentMode ();
-    if (forScan && (int) p.getAudioLayers ().getLayers ().size () >= AudioLayerSet::maxLayers)
+    if (forScan && scanAddMode () == 0 && (int) p.getAudioLayers ().getLayers ().size () >= AudioLayerSet::maxLayers)
     {
         roll.showNotice ("Scan layers are full", "Delete one of the 8 layers, then render", 0.0f);
         return;
@@ -250,9 +251,9 @@ void QuirkstaveAudioProcessorEditor::finishAudioExport (bool success, const juce
     }
     if (forScan)
     {
-        // Stand-in: the render reaches the roll as a scan layer once the Scan Audio entry is built.
-        juce::ignoreUnused (startBeat, tempoBpm, label);
-        output.deleteFile ();
+        if (roll.scans.addScanLayer (output.getFullPathName (), tempoBpm, startBeat, label, 1, scanAddMode () == 1,
+                                     true, tempoBpm, 0, 4))
+            roll.showNotice ("Render added to Scan", "Analyzing " + label + "...", 0.0f);
         return;
     }
     const auto size = juce::String ((double) output.getSize () / 1048576.0, 1) + " MB";

@@ -2,6 +2,7 @@
 #include "appearance/PictureFiles.h"
 #include "base/StandIn.h"
 #include "editor/QuirkstaveAudioProcessorEditor.h"
+#include "editor/ScanEntryCard.h"
 #include "editor/WindowReport.h"
 #include "model/ThreadContract.h"
 #include "processor/QuirkstaveAudioProcessor.h"
@@ -11,37 +12,6 @@
 
 namespace quirkstave
 {
-
-namespace
-{
-// Stand-in: the Scan Audio card and the roll's Scan Audio dialog wait for the scan panels; a chosen
-// file becomes a layer at once, at the project's tempo (or the one its name gives).
-void chooseScanAudioFile (QuirkstaveAudioProcessorEditor& window)
-{
-    if (window.isRenderRunning ())
-    {
-        window.getRoll ().showNotice ("A render is already running", "Wait for it to finish or cancel it", 0.0f);
-        return;
-    }
-    auto& chooser = window.getAudioExportState ().chooser;
-    chooser = std::make_unique<juce::FileChooser> ("SCAN AUDIO (Spectrogram)",
-                                                   juce::File::getSpecialLocation (juce::File::userMusicDirectory),
-                                                   "*.wav;*.mp3;*.ogg;*.flac;*.aiff;*.aif");
-    juce::Component::SafePointer<QuirkstaveAudioProcessorEditor> safe (&window);
-    chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                          [safe] (const juce::FileChooser& c)
-                          {
-                              auto* e = safe.getComponent ();
-                              const auto file = c.getResult ();
-                              if (e == nullptr || ! file.existsAsFile ())
-                                  return;
-                              const double tempo = e->getProcessor ().tempoBpm ();
-                              const double own = tempoFromFileName (file.getFileNameWithoutExtension ());
-                              e->getRoll ().scans.addScanLayer (file.getFullPathName (), tempo, 0.0, {}, 0, false,
-                                                                false, own > 0.0 ? own : -1.0, 0, 4);
-                          });
-}
-} // namespace
 
 EditorMenus::EditorMenus (QuirkstaveAudioProcessorEditor& w) : window (w) {}
 
@@ -197,7 +167,7 @@ void EditorMenus::handleFileMenuResult (int id)
             files.showMergeNotesChooser ();
             break;
         case 7:
-            chooseScanAudioFile (window);
+            showScanAudioDialog (window);
             break;
         case 8:
             window.showConfirm ("Clear all scan layers?",

@@ -1,4 +1,5 @@
 #include "editor/QuirkstaveAudioProcessorEditor.h"
+#include "editor/ScanEntryCard.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "scan/OfflineRender.h"
 #include "tests/editor/EditorTestSupport.h"
@@ -109,4 +110,78 @@ TEST (AudioExport, DescriptionsAndSaveNames)
     EXPECT_EQ (withRenderedExtension (folder.getChildFile ("song"), "flac").getFileName (), "song.flac");
     EXPECT_EQ (withRenderedExtension (folder.getChildFile ("song.mp3"), "wav").getFileName (), "song.wav");
     EXPECT_EQ (withRenderedExtension (folder.getChildFile ("song.WAV"), "wav").getFileName (), "song.WAV");
+}
+
+TEST (AudioExport, ARenderForScanBecomesALayerOfItsOwnThatTheProcessorPlays)
+{
+    QuirkstaveAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 512);
+    processor.setInstrumentMode (InstrumentMode::synth);
+    processor.getMainSequence ().setNotes ({test::noteOf (69, 0.0, 2.0)});
+    QuirkstaveAudioProcessorEditor editor (processor);
+    editor.setSize (1200, 800);
+    editor.exportSettings.renderRange = 0;
+    scanAddMode () = 0;
+    editor.startAudioExportRender (true);
+    EXPECT_EQ (editor.getAudioExportState ().renderProgressModal->getTitle (), "Rendering for Scan");
+    ASSERT_TRUE (waitForRender (editor));
+    test::pumpMessages (50);
+    auto& roll = editor.getRoll ();
+    ASSERT_EQ (roll.scanLayers.size (), 1u);
+    const auto& entry = roll.scanLayers.back ();
+    EXPECT_EQ (entry.kind, 1);
+    EXPECT_TRUE (entry.temporaryFile);
+    EXPECT_TRUE (entry.name.startsWith ("Synth ")) << entry.name;
+    EXPECT_TRUE (juce::File (entry.path).getFileName ().startsWith ("scan-render-"));
+    EXPECT_EQ (soxi ("-b", juce::File (entry.path)), "32") << "32-bit float WAV";
+    EXPECT_EQ (roll.getNoticeTitle (), "Render added to Scan");
+    EXPECT_EQ (roll.getNoticeDetail (), "Analyzing " + entry.name + "...");
+    ASSERT_EQ (processor.getAudioLayers ().getLayers ().size (), 1u);
+    EXPECT_EQ (processor.getAudioLayers ().activeLayerId (), entry.id);
+    const juce::File rendered (entry.path);
+    roll.scans.clearActiveScan ();
+    EXPECT_FALSE (rendered.exists ()) << "the render goes with its layer";
+}
+
+TEST (AudioExport, TheScanAudioCardOffersWhatCanBeDone)
+{
+    QuirkstaveAudioProcessor processor;
+    processor.setInstrumentMode (InstrumentMode::hostedPlugin); // nothing loaded: nothing renders
+    QuirkstaveAudioProcessorEditor editor (processor);
+    editor.setSize (1200, 800);
+    editor.exportSettings.renderRange = 1;
+    scanAddMode () = 1;
+    showScanAudioDialog (editor);
+    auto& slot = editor.getAudioExportState ().renderResultModal;
+    ASSERT_NE (slot, nullptr);
+    EXPECT_EQ (slot->getTitle (), "Scan Audio");
+    auto* card = dynamic_cast<ScanEntryComp*> (slot->getContent ());
+    ASSERT_NE (card, nullptr);
+    EXPECT_FALSE (card->render.isEnabled ());
+    EXPECT_TRUE (card->load.isEnabled ());
+    EXPECT_FALSE (card->replace.isEnabled ()) << "no layers";
+    EXPECT_EQ (scanAddMode (), 0);
+    EXPECT_TRUE (card->newLayer.getToggleState ());
+    juce::Image shot (juce::Image::ARGB, card->getWidth (), card->getHeight (), true);
+    {
+        juce::Graphics g (shot);
+        card->paintEntireComponent (g, true);
+    }
+    test::writePng (shot, "scan-audio-card");
+
+    juce::File dropped;
+    card->onFileDropped = [&] (const juce::File& f) { dropped = f; };
+    card->filesDropped ({"/tmp/notes.txt", "/tmp/TAKE.WAV"}, 10, 200);
+    EXPECT_EQ (dropped.getFileName (), "TAKE.WAV");
+    dropped = juce::File ();
+    card->filesDropped ({"/tmp/notes.txt"}, 10, 200);
+    EXPECT_EQ (dropped, juce::File ()) << "nothing it takes";
+    for (const auto* name : {"a.wav", "b.MP3", "c.ogg", "d.flac", "e.aiff", "f.AIF"})
+        EXPECT_TRUE (ScanEntryComp::isScanAudioFile (name)) << name;
+    for (const auto* name : {"a.txt", "wav", "C:\\take.wav\\notes"})
+        EXPECT_FALSE (ScanEntryComp::isScanAudioFile (name)) << name;
+
+    slot->finish (false);
+    test::pumpMessages (20);
+    EXPECT_EQ (slot, nullptr);
 }
