@@ -1,4 +1,5 @@
 #include "editor/QuirkstaveAudioProcessorEditor.h"
+#include "editor/RenderThreadStart.h"
 #include "editor/ScanEntryCard.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "scan/OfflineRender.h"
@@ -8,6 +9,8 @@
 #include "tests/ui/UiTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <system_error>
 
 using namespace quirkstave;
 
@@ -184,4 +187,29 @@ TEST (AudioExport, TheScanAudioCardOffersWhatCanBeDone)
     slot->finish (false);
     test::pumpMessages (20);
     EXPECT_EQ (slot, nullptr);
+}
+
+TEST (AudioExport, ARenderThreadThatCannotStartGivesTheOutputBack)
+{
+    QuirkstaveAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 512);
+    processor.setInstrumentMode (InstrumentMode::synth);
+    QuirkstaveAudioProcessorEditor editor (processor);
+    editor.setSize (1200, 800);
+    const auto saved = renderThreadStarter ();
+    renderThreadStarter () = [] (std::function<void ()>) -> std::thread
+    { throw std::system_error (std::make_error_code (std::errc::resource_unavailable_try_again)); };
+    editor.exportAudio ();
+    renderThreadStarter () = saved;
+    EXPECT_FALSE (editor.isRenderRunning ());
+    EXPECT_FALSE (processor.audioMuted.load ()) << "the output is on again";
+    EXPECT_FALSE (processor.renderHoldOff.load ());
+    EXPECT_EQ (editor.getAudioExportState ().renderProgressModal, nullptr);
+    test::pumpMessages (20);
+    // The next render starts as usual.
+    editor.exportAudio ();
+    EXPECT_TRUE (editor.isRenderRunning ());
+    editor.getAudioExportState ().renderProgressModal->finish (false);
+    ASSERT_TRUE (waitForRender (editor));
+    test::pumpMessages (20);
 }
