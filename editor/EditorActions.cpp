@@ -32,12 +32,6 @@ void QuirkstaveAudioProcessorEditor::showVoiceSettingsDialog ()
     }
     voiceWindow = std::make_unique<VoiceSettingsWindow> (*this);
 }
-void QuirkstaveAudioProcessorEditor::showExportAudio ()
-{
-    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    QUIRKSTAVE_STAND_IN ("Stand-in: waits for the offline render and export");
-    noteRequest ("showExportAudio");
-}
 juce::String QuirkstaveAudioProcessorEditor::renderEstimateText ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;

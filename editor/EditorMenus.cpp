@@ -3,6 +3,7 @@
 #include "base/StandIn.h"
 #include "editor/AudioSettingsPopup.h"
 #include "editor/QuirkstaveAudioProcessorEditor.h"
+#include "editor/ScanEntryCard.h"
 #include "editor/WindowReport.h"
 #include "model/ThreadContract.h"
 #include "processor/QuirkstaveAudioProcessor.h"
@@ -168,8 +169,7 @@ void EditorMenus::handleFileMenuResult (int id)
             files.showMergeNotesChooser ();
             break;
         case 7:
-            QUIRKSTAVE_STAND_IN ("Stand-in: the audio scan waits for its dialog");
-            window.noteRequest ("showScanAudioDialog");
+            showScanAudioDialog (window);
             break;
         case 8:
             window.showConfirm ("Clear all scan layers?",

@@ -198,7 +198,9 @@ void QuirkstaveAudioProcessorEditor::wireRollCallbacks ()
     roll.onSaveAs = [this] { showSaveSketchAsChooser (); };
     roll.onSketchFileDropped = [this] (const juce::File& file) { openSketchFile (file); };
     roll.onExportMidi = [this] { showExportMidiChooser (); };
-    roll.onExportAudio = [this] { showExportAudio (); };
+    roll.onExportAudio = [this] { exportAudio (); };
+    roll.exportOverlay.canRender = [this]
+    { return processorPtr->getSynthHost ().isPluginLoaded () || processorPtr->usesBuiltInInstrument (); };
     roll.renderEstimateText = [this] { return renderEstimateText (); };
     roll.onStartPreview = [&p] (const std::vector<NoteData>& notes, double beat, double length)
     { return p.startPreview (notes, beat, length, 0, 0); };

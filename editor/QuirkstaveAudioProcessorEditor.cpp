@@ -3,6 +3,7 @@
 #include "appearance/Theme.h"
 #include "editor/EditorPreferences.h"
 #include "editor/EditorWiringWindow.h"
+#include "editor/RenderThreadStart.h"
 #include "editor/VoicePresets.h"
 #include "editor/WindowFit.h"
 #include "editor/WindowReport.h"
@@ -450,6 +451,7 @@ QuirkstaveAudioProcessorEditor::~QuirkstaveAudioProcessorEditor ()
     roll.onIsPreviewPlaying = roll.isFullScreenQuery = nullptr;
     roll.onOpenPattern = nullptr;
     roll.renderEstimateText = nullptr;
+    roll.exportOverlay.canRender = nullptr;
     p.getPluginScanner ().setOnListChanged (nullptr);
     hostedView.onShowSynthMenu = nullptr;
     hostedView.onLoadFile = nullptr;
@@ -599,27 +601,44 @@ bool QuirkstaveAudioProcessorEditor::startRenderJob (std::function<void (const s
     renderStop = false;
     renderRunning = true;
     juce::Component::SafePointer<QuirkstaveAudioProcessorEditor> safe (this);
-    renderThread = std::thread (
-        [this, safe, job = std::move (job), done = std::move (onFinished)]
-        {
-            job (renderStop);
-            // The finish step touches the editor only on the message thread, and only while it lives.
-            juce::MessageManager::callAsync (
-                [safe, done]
+    auto body = [this, safe, job = std::move (job), done = std::move (onFinished)]
+    {
+        job (renderStop);
+        // The finish step touches the editor only on the message thread, and only while it lives.
+        juce::MessageManager::callAsync (
+            [safe, done]
+            {
+                auto* e = safe.getComponent ();
+                if (e == nullptr)
+                    return;
+                if (e->renderRunning.exchange (false))
                 {
-                    auto* e = safe.getComponent ();
-                    if (e == nullptr)
-                        return;
-                    if (e->renderRunning.exchange (false))
-                    {
-                        e->processorPtr->audioMuted.exchange (! e->savedAudioOutput);
-                        e->processorPtr->renderHoldOff = false;
-                    }
-                    if (done)
-                        done ();
-                });
-        });
+                    e->processorPtr->audioMuted.exchange (! e->savedAudioOutput);
+                    e->processorPtr->renderHoldOff = false;
+                }
+                if (done)
+                    done ();
+            });
+    };
+    try
+    {
+        renderThread = renderThreadStarter () (std::move (body));
+    }
+    catch (const std::exception&)
+    {
+        // No thread: the output comes back on and the caller reports the failure.
+        renderRunning = false;
+        p.audioMuted.exchange (! savedAudioOutput);
+        p.renderHoldOff = false;
+        return false;
+    }
     return true;
+}
+
+RenderThreadStarter& renderThreadStarter ()
+{
+    static RenderThreadStarter start = [] (std::function<void ()> body) { return std::thread (std::move (body)); };
+    return start;
 }
 
 } // namespace quirkstave

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/AudioExportCard.h"
 #include "editor/EditorFileCommands.h"
 #include "editor/EditorHeader.h"
 #include "editor/EditorMenus.h"
@@ -257,7 +258,14 @@ public:
     /** The MIDI Settings window on a page (-1: the one last shown). */
     void showMidiSettingsDialog (int page) { midiSettings.show (page); }
     EditorMidiSettings& getMidiSettings () noexcept { return midiSettings; }
-    void showExportAudio ();
+    /** Export Audio (editor/EditorAudioExport.cpp): renders the sketch offline with the Export
+        overlay's options into the temporary export folder, then shows the result card. */
+    void exportAudio ();
+    /** Starts a render for export or for a new scan layer; nothing while one runs. */
+    void startAudioExportRender (bool forScan);
+    /** The beats a render covers: kind 0 the whole track, 1 the loop, 2 the selection. */
+    std::pair<double, double> renderRangeBeats (int kind);
+    AudioExportState& getAudioExportState () noexcept { return audioExport; }
     juce::String renderEstimateText ();
     void showMetronomePopup ();
     void openNoteVisualiser ();
@@ -465,6 +473,10 @@ private:
     std::thread renderThread;
     std::atomic<bool> renderStop{false}, renderRunning{false};
     bool savedAudioOutput = true;
+    AudioExportState audioExport;
+    void finishAudioExport (bool success, const juce::File& output, double totalSeconds,
+                            const juce::String& description, bool forScan, double startBeat, double tempoBpm,
+                            const juce::String& label);
 
     PianoRollEditor roll;
     HostedPluginEditor hostedView;

@@ -132,11 +132,17 @@ void QuirkstaveAudioProcessor::runAudioExtras (juce::AudioBuffer<float>& audio, 
         }
     }
 
-    if (range.playing)
+    if (range.playing && edition != Edition::midiEffect)
     {
-        const auto* layers = audioLayers.acquire ();
-        if (layers != nullptr && layers->enabled && layers->layerCount () > 0 && layers->layersOnly)
-            audio.clear ();
+        if (auto* layer = audioLayers.acquire ();
+            layer != nullptr && layer->playAudio.load (std::memory_order_relaxed) && layer->playbackLength () > 0)
+        {
+            if (layerAudioOnly.load (std::memory_order_relaxed))
+                audio.clear ();
+            const double tempo = playHead.tempo.load ();
+            if (currentSampleRate > 0.0 && tempo > 0.0)
+                AudioLayerPlayback::render (*layer, audio, range.blockStart, tempo / 60.0 / currentSampleRate);
+        }
         audioLayers.release ();
     }
 

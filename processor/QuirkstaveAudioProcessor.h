@@ -8,7 +8,6 @@
 #include "model/NoteSequence.h"
 #include "model/PlaybackModes.h"
 #include "model/ThreadContract.h"
-#include "processor/AudioLayerSet.h"
 #include "processor/BlockLoadProbe.h"
 #include "processor/CCLanePlayer.h"
 #include "processor/ClapCapabilities.h"
@@ -42,6 +41,8 @@
 #include "processor/engine/ExpandedNotes.h"
 #include "processor/engine/MidiEngine.h"
 #include "processor/engine/MultiChannelRemapper.h"
+#include "scan/AudioLayerSet.h"
+#include "scan/OfflineRender.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
@@ -438,6 +439,13 @@ public:
     bool waitForSongBuild (int timeoutMs = 30000) { return songBuilder.waitUntilIdle (timeoutMs); }
     /** The notes to export: the main pattern's, or the flattened song. Message thread. */
     std::vector<quirkstave::NoteData> collectExportNotes ();
+    /** Renders notes offline through the active instrument (the hosted synth when hosted, else the
+        built-in one of mode) and, when asked, the effects, into a FLAC or WAV file. Holds the
+        processing lock throughout, so live blocks are silent meanwhile, and gives the instruments
+        back their live preparation before it returns. False when nothing was written (cancel,
+        failure, a hosted synth that is not loaded). A worker thread, never the audio thread. */
+    bool renderOffline (const juce::File& output, const std::vector<quirkstave::NoteData>& notes,
+                        scan::RenderOptions options, bool hosted, InstrumentMode mode, const std::atomic<bool>* cancel);
     void setSongMode (bool on) noexcept // message thread
     {
         QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
@@ -465,6 +473,9 @@ public:
     VoiceBus& getVoiceBus () noexcept { return voiceBus; }
     TriggerPads& getTriggerPads () noexcept { return triggerPads; }
     AudioLayerSet& getAudioLayers () noexcept override { return audioLayers; }
+    /** While set, a playing layer is heard alone: the block is silenced before it is added. Any
+        thread. */
+    void setLayerAudioOnly (bool only) noexcept { layerAudioOnly.store (only); }
 
     //============================================================================== sketch records
     SketchSettings& getSketchSettings () noexcept { return sketch; } // any thread: atomics
@@ -879,6 +890,7 @@ private:
     SoundFontPlayer soundFontPlayer;
     BuiltInKit builtInKit;
     AudioLayerSet audioLayers;
+    std::atomic<bool> layerAudioOnly{false};                           // written by the message thread
     const bool scanRendersCleaned = (cleanupScanRenderFiles (), true); // as soon as the layer set exists
 
     juce::CriticalSection processingLock;

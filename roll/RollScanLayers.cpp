@@ -2,7 +2,9 @@
 
 #include "appearance/Theme.h"
 #include "model/ThreadContract.h"
+#include "processor/RollHost.h"
 #include "roll/PianoRollEditor.h"
+#include "scan/AudioLayerSet.h"
 #include "settings/AppSettings.h"
 
 namespace quirkstave
@@ -45,6 +47,49 @@ double tempoFromFileName (const juce::String& stem)
     return 0.0;
 }
 
+namespace
+{
+// The processor's layer of a roll layer: both are numbered alike (see addScanLayer).
+AudioLayer* hostLayer (PianoRollEditor& roll, int id)
+{
+    auto* host = roll.getHost ();
+    return host != nullptr ? host->getAudioLayers ().findLayer (id) : nullptr;
+}
+
+void startHostLayer (PianoRollEditor& roll, const ScanLayerEntry& entry, double bpm, double startBeat)
+{
+    auto* host = roll.getHost ();
+    if (host == nullptr)
+        return;
+    // The processor's layers analyse and play the audio; numbered as the roll's, so each finds the other.
+    auto& set = host->getAudioLayers ();
+    set.nextLayerId = entry.id;
+    auto* layer = set.addLayer (entry.path, entry.name, entry.kind, entry.temporaryFile);
+    if (layer == nullptr)
+        return;
+    const auto& stand = *entry.analyzer;
+    auto& a = *layer->analyzer;
+    a.channel = stand.channel;
+    a.fftDetail = juce::jlimit (0, 5, stand.fftDetail);
+    a.ownBpm = stand.matchTempo;
+    a.sectionStartSec = stand.sectionStart;
+    a.sectionEndSec = stand.sectionEnd;
+    juce::Component::SafePointer<PianoRollEditor> safe (&roll);
+    a.setImageReadyCallback (
+        [safe]
+        {
+            juce::MessageManager::callAsync (
+                [safe]
+                {
+                    if (safe != nullptr)
+                        safe->repaint ();
+                });
+        });
+    set.selectLayer (layer->id);
+    a.startDecode (entry.path, bpm, startBeat);
+}
+} // namespace
+
 ScanLayerEntry* RollScanLayers::current ()
 {
     for (auto& e : roll.scanLayers)
@@ -80,6 +125,8 @@ bool RollScanLayers::addScanLayer (const juce::String& path, double audioBpm, do
             if (e->temporaryFile)
                 juce::File (e->path).deleteFile ();
             const int gone = e->id;
+            if (auto* host = roll.getHost ())
+                host->getAudioLayers ().removeLayer (gone);
             layers.erase (std::remove_if (layers.begin (), layers.end (),
                                           [gone] (const ScanLayerEntry& l) { return l.id == gone; }),
                           layers.end ());
@@ -116,6 +163,7 @@ bool RollScanLayers::addScanLayer (const juce::String& path, double audioBpm, do
     refreshActiveScanLayer ();
     ui.layersChanged = true;
     a.startDecode (path, audioBpm > 0.0 ? audioBpm : 120.0, startBeat);
+    startHostLayer (roll, layers.back (), audioBpm > 0.0 ? audioBpm : 120.0, startBeat);
     roll.restartTick ();
     roll.repaint ();
     centrePending = true; // the view moves to what the analysis finds
@@ -145,6 +193,8 @@ void RollScanLayers::clearActiveScan ()
             juce::File (e.path).deleteFile ();
     }
     roll.scanLayers.clear ();
+    if (auto* host = roll.getHost ())
+        host->getAudioLayers ().clear ();
     currentId = -1;
     refreshActiveScanLayer ();
     ui.shown = false;
@@ -222,6 +272,12 @@ double RollScanLayers::contentBeats () const
             if (info.hasImage ())
                 end = juce::jmax (end, info.endBeat);
         }
+    for (const auto& e : roll.scanLayers)
+        if (auto* l = e.visible ? hostLayer (roll, e.id) : nullptr)
+        {
+            if (const auto picture = l->analyzer->colourImage ())
+                end = juce::jmax (end, picture->endBeat);
+        }
     return end;
 }
 
@@ -248,6 +304,14 @@ void RollScanLayers::fillView (RollView& view) const
             p.octaveShift = a->octaveShift;
             p.referenceHz = a->referenceHz;
         }
+        if (auto* l = hostLayer (roll, e.id))
+            if (const auto picture = l->analyzer->colourImage ())
+            {
+                p.image = picture->image;
+                p.startBeat = picture->startBeat, p.endBeat = picture->endBeat;
+                p.generation = (std::uint64_t) picture->lookSerial << 32 | (std::uint32_t) picture->generation;
+                p.analysisComplete = true;
+            }
         view.scanLayerPaint.push_back (std::move (p));
     }
     view.activeScanLayerId = activeLayerId;

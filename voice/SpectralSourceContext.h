@@ -6,14 +6,16 @@
 namespace quirkstave
 {
 
-/** The audio a scan layer analysed, shared read-only between the scan's analyses and note
-    extraction. Stand-in: the scan layers' analyser, which fills its analysis fields as well
-    (transform size, hop, blend, channel, tuning), waits for the scan layers. */
+/** The audio a scan layer analysed and how it was analysed, shared read-only between the
+    scan's analyses and note extraction. Immutable once published; any thread reads it. */
 struct SpectralSourceContext
 {
     std::shared_ptr<const std::vector<float>> samples; // mono, never the stretched copy
     double sampleRate = 48000.0;
     int sampleCount = 0;
+    int fftSize = 1024, fftOrder = 10, hopSize = 256;
+    int blendMode = 0, channel = 0;
+    bool multiResolution = false;
     double projectBpm = 120.0;
     double startBeat = 0.0;
     double ownBpm = -1.0;

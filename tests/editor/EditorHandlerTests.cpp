@@ -202,7 +202,6 @@ TEST (EditorHandlers, PanelAndSynthViewCallbacksReachTheirActions)
         {[&] { strip.onDetach (); }, "floatBuiltInPanel"}, // the built-in page shows: it floats
         {[&] { strip.onFit (); }, "fitWindowToPlugin"},
         {[&] { editor.getRoll ().onExportMidi (); }, "showExportMidiChooser"},
-        {[&] { editor.getRoll ().onExportAudio (); }, "showExportAudio"},
     };
     for (const auto& c : table)
     {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "processor/AudioLayerSet.h"
 #include "processor/RollHost.h"
+#include "scan/AudioLayerSet.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

@@ -1,9 +1,15 @@
 #include "roll/PianoRollEditor.h"
 #include "settings/AppSettings.h"
+#include "tests/roll/FakeRollHost.h"
 #include "tests/roll/RollPainting.h"
 #include "tests/support/Snapshots.h"
 
 #include <gtest/gtest.h>
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <chrono>
+#include <thread>
 
 using namespace quirkstave;
 
@@ -212,4 +218,44 @@ TEST_F (ScanFixture, TheTickSeesAnAnalysisEndAndTheTempoSettle)
     roll.scans.tick (130.005, 601.0); // within 0.01: the same tempo
     roll.scans.tick (130.0, 601.5);
     EXPECT_DOUBLE_EQ (a.retimedTo, 130.0);
+}
+
+TEST_F (ScanFixture, ARealFileIsAnalysedAndPlayedByTheProcessorsLayerAndDrawnFromItsPicture)
+{
+    test::FakeRollHost host;
+    roll.setHost (&host);
+    const auto file = folder.getChildFile ("tone.wav");
+    {
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> w (
+            wav.createWriterFor (file.createOutputStream ().release (), 44100.0, 1, 16, {}, 0));
+        juce::AudioBuffer<float> tone (1, 44100);
+        for (int i = 0; i < tone.getNumSamples (); ++i)
+            tone.setSample (0, i, 0.5f * std::sin (2.0f * juce::MathConstants<float>::pi * 440.0f * i / 44100.0f));
+        w->writeFromAudioSampleBuffer (tone, 0, tone.getNumSamples ());
+    }
+    ASSERT_TRUE (add (file));
+    auto* layer = host.layers.findLayer (roll.scanLayers.back ().id);
+    ASSERT_NE (layer, nullptr) << "numbered as the roll's layer";
+    EXPECT_EQ (host.layers.activeLayerId (), layer->id);
+    const auto until = std::chrono::steady_clock::now () + std::chrono::seconds (20);
+    while (layer->analyzer->colourImage () == nullptr && std::chrono::steady_clock::now () < until)
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    ASSERT_NE (layer->analyzer->colourImage (), nullptr);
+    EXPECT_GT (layer->analyzer->playbackLength (), 0) << "the processor's block plays it";
+
+    RollView view;
+    roll.scans.fillView (view);
+    ASSERT_EQ (view.scanLayerPaint.size (), 1u);
+    const auto& p = view.scanLayerPaint[0];
+    EXPECT_TRUE (p.analysisComplete);
+    EXPECT_EQ (p.image.getHeight (), 348);
+    EXPECT_EQ (p.image.getWidth (), layer->analyzer->analysisSnapshot ()->columns);
+    EXPECT_NEAR (p.endBeat, 2.0, 0.1) << "one second at 120 BPM";
+    EXPECT_GT (roll.scanLayerContentBeats (), 1.9);
+    test::writePng (paintOnce (), "roll-scan-layer-real");
+
+    roll.scans.clearActiveScan ();
+    EXPECT_TRUE (host.layers.getLayers ().empty ());
+    roll.setHost (nullptr);
 }

@@ -1,0 +1,240 @@
+#include "editor/ScanEntryCard.h"
+
+#include "appearance/Theme.h"
+#include "editor/QuirkstaveAudioProcessorEditor.h"
+#include "model/ThreadContract.h"
+#include "processor/QuirkstaveAudioProcessor.h"
+#include "ui/DeferredRemoval.h"
+#include "ui/HouseModal.h"
+#include "ui/UiFonts.h"
+
+namespace quirkstave
+{
+
+int& scanAddMode ()
+{
+    static int mode = 0;
+    return mode;
+}
+
+ScanEntryComp::ScanEntryComp (bool render_, bool loop_, bool layers_, int& rangeIn, int& addModeIn)
+    : canRender (render_), loopAvailable (loop_), hasLayers (layers_), range (rangeIn), addMode (addModeIn)
+{
+    setSize (520, 252);
+    const auto accent = Theme::get ().accent ().withAlpha ((juce::uint8) 0x3d);
+    for (auto* b : {&render, &load, &loop, &whole, &newLayer, &replace})
+    {
+        b->setColour (juce::TextButton::buttonColourId, juce::Colour (0xff121c2c));
+        b->setColour (juce::TextButton::buttonOnColourId, accent);
+        b->setColour (juce::TextButton::textColourOffId, juce::Colour (0xffcbd7e7));
+        b->setColour (juce::TextButton::textColourOnId, juce::Colours::white);
+        addAndMakeVisible (*b);
+    }
+    render.setBounds (0, 8, 252, 48);
+    load.setBounds (268, 8, 252, 48);
+    loop.setBounds (96, 84, 100, 27);
+    whole.setBounds (202, 84, 112, 27);
+    newLayer.setBounds (96, 121, 100, 27);
+    replace.setBounds (202, 121, 122, 27);
+    render.setEnabled (canRender);
+    loop.setEnabled (loopAvailable);
+    replace.setEnabled (hasLayers);
+    if (! loopAvailable)
+        range = 0;
+    if (! hasLayers)
+        addMode = 0;
+    render.onClick = [this]
+    {
+        if (onRenderCurrentTrack)
+            onRenderCurrentTrack ();
+    };
+    load.onClick = [this]
+    {
+        if (onLoadAudioFile)
+            onLoadAudioFile ();
+    };
+    loop.onClick = [this]
+    {
+        if (loopAvailable)
+            range = 1;
+        refreshToggles ();
+    };
+    whole.onClick = [this]
+    {
+        range = 0;
+        refreshToggles ();
+    };
+    newLayer.onClick = [this]
+    {
+        addMode = 0;
+        refreshToggles ();
+    };
+    replace.onClick = [this]
+    {
+        if (hasLayers)
+            addMode = 1;
+        refreshToggles ();
+    };
+    refreshToggles ();
+}
+
+void ScanEntryComp::refreshToggles ()
+{
+    loop.setToggleState (range == 1 && loopAvailable, juce::dontSendNotification);
+    whole.setToggleState (range == 0 || ! loopAvailable, juce::dontSendNotification);
+    newLayer.setToggleState (addMode == 0, juce::dontSendNotification);
+    replace.setToggleState (addMode != 0 && hasLayers, juce::dontSendNotification);
+    repaint ();
+}
+
+void ScanEntryComp::paint (juce::Graphics& g)
+{
+    g.setColour (juce::Colour (0xff75859c));
+    g.setFont (appFont (11.0f));
+    g.drawText (canRender ? "Synth + FX + master, rendered and scanned in one step"
+                          : "Load a synth before rendering the current track",
+                juce::Rectangle<int> (0, 59, 252, 16), juce::Justification::centred, true);
+    g.drawText ("WAV, MP3, FLAC, OGG or AIFF", juce::Rectangle<int> (268, 59, 252, 16), juce::Justification::centred,
+                true);
+    g.setColour (juce::Colour (0xff93a4ba));
+    g.setFont (makeUiFont (10.0f));
+    g.drawText ("RANGE", juce::Rectangle<int> (0, 84, 82, 27), juce::Justification::centredLeft, false);
+    g.drawText ("ADD AS", juce::Rectangle<int> (0, 121, 82, 27), juce::Justification::centredLeft, false);
+    const auto zone = juce::Rectangle<float> (0.0f, 170.0f, 520.0f, 64.0f);
+    const auto accent = Theme::get ().accent ();
+    g.setColour (dragHover ? accent.withAlpha ((juce::uint8) 0x1f) : juce::Colour (0x18000000));
+    g.fillRoundedRectangle (zone, 7.0f);
+    g.setColour (dragHover ? accent.withAlpha ((juce::uint8) 0xbf) : juce::Colour (0xff344258));
+    g.drawRoundedRectangle (zone.reduced (0.5f), 7.0f, 1.0f);
+    g.setColour (dragHover ? juce::Colours::white : juce::Colour (0xff9aabc0));
+    g.setFont (appBoldFont (12.0f));
+    g.drawText (dragHover ? "DROP TO LOAD" : "or drop audio here", zone, juce::Justification::centred, false);
+}
+
+bool ScanEntryComp::isScanAudioFile (const juce::String& path)
+{
+    const auto name = path.fromLastOccurrenceOf ("\\", false, false).fromLastOccurrenceOf ("/", false, false);
+    const int dot = name.lastIndexOfChar ('.');
+    if (dot < 0)
+        return false;
+    const auto ext = name.substring (dot).toLowerCase ();
+    return ext == ".wav" || ext == ".mp3" || ext == ".ogg" || ext == ".flac" || ext == ".aiff" || ext == ".aif";
+}
+
+bool ScanEntryComp::isInterestedInFileDrag (const juce::StringArray& files)
+{
+    for (const auto& f : files)
+        if (isScanAudioFile (f))
+            return true;
+    return false;
+}
+
+void ScanEntryComp::fileDragEnter (const juce::StringArray&, int, int)
+{
+    dragHover = true;
+    repaint ();
+}
+
+void ScanEntryComp::fileDragExit (const juce::StringArray&)
+{
+    dragHover = false;
+    repaint ();
+}
+
+void ScanEntryComp::filesDropped (const juce::StringArray& files, int, int)
+{
+    dragHover = false;
+    repaint ();
+    for (const auto& f : files)
+        if (isScanAudioFile (f))
+        {
+            if (onFileDropped)
+                onFileDropped (juce::File (f));
+            return;
+        }
+}
+
+namespace
+{
+// Stand-in: the roll's Scan Audio dialog (tempo, channel, detail, section) waits for the scan
+// panels; a chosen or dropped file becomes a layer at once, at the project's tempo or the one its
+// name gives.
+void addFileAsLayer (QuirkstaveAudioProcessorEditor& editor, const juce::File& file)
+{
+    if (! file.existsAsFile ())
+        return;
+    const double own = tempoFromFileName (file.getFileNameWithoutExtension ());
+    editor.getRoll ().scans.addScanLayer (file.getFullPathName (), editor.getProcessor ().tempoBpm (), 0.0, {}, 0,
+                                          false, false, own > 0.0 ? own : -1.0, 0, 4);
+}
+} // namespace
+
+void chooseScanAudioFile (QuirkstaveAudioProcessorEditor& editor)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    auto& chooser = editor.getAudioExportState ().chooser;
+    const auto music = juce::File::getSpecialLocation (juce::File::userMusicDirectory);
+    chooser =
+        std::make_unique<juce::FileChooser> ("SCAN AUDIO (Spectrogram)", music.isDirectory () ? music : juce::File (),
+                                             "*.wav;*.mp3;*.ogg;*.flac;*.aiff;*.aif");
+    juce::Component::SafePointer<QuirkstaveAudioProcessorEditor> safe (&editor);
+    chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                          [safe] (const juce::FileChooser& c)
+                          {
+                              if (auto* e = safe.getComponent ())
+                                  addFileAsLayer (*e, c.getResult ());
+                          });
+}
+
+void showScanAudioDialog (QuirkstaveAudioProcessorEditor& editor)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    auto& roll = editor.getRoll ();
+    if (editor.isRenderRunning ())
+    {
+        roll.showNotice ("A render is already running", "Wait for it to finish or cancel it", 0.0f);
+        return;
+    }
+    auto& p = editor.getProcessor ();
+    const bool canRender = p.getSynthHost ().isPluginLoaded () || p.usesBuiltInInstrument ();
+    const double loopEnd = roll.rollView.loopEndBeat;
+    const bool loopAvailable = loopEnd > 0.0 && loopEnd < 100000.0;
+    const bool hasLayers = ! p.getAudioLayers ().getLayers ().empty ();
+    auto card = std::make_unique<ScanEntryComp> (canRender, loopAvailable, hasLayers, editor.exportSettings.renderRange,
+                                                 scanAddMode ());
+    // The entry shares the result card's slot: the two never show at once, each covers the window.
+    auto& slot = editor.getAudioExportState ().renderResultModal;
+    juce::Component::SafePointer<QuirkstaveAudioProcessorEditor> safe (&editor);
+    auto close = [safe]
+    {
+        if (auto* e = safe.getComponent ())
+            deleteChildLater (*e, e->getAudioExportState ().renderResultModal);
+    };
+    card->onRenderCurrentTrack = [safe, close]
+    {
+        close ();
+        if (auto* e = safe.getComponent ())
+            e->startAudioExportRender (true);
+    };
+    card->onLoadAudioFile = [safe, close]
+    {
+        close ();
+        if (auto* e = safe.getComponent ())
+            chooseScanAudioFile (*e);
+    };
+    card->onFileDropped = [safe, close] (const juce::File& f)
+    {
+        close ();
+        if (auto* e = safe.getComponent ())
+            addFileAsLayer (*e, f);
+    };
+    auto modal = std::make_unique<HouseModal> ("Scan Audio", std::move (card), juce::String (), "Close");
+    modal->onResult = [close] (bool) { close (); };
+    deleteChildLater (editor, slot);
+    slot = std::move (modal);
+    editor.addAndMakeVisible (*slot);
+    slot->setBounds (editor.getLocalBounds ());
+    slot->toFront (true);
+}
+
+} // namespace quirkstave

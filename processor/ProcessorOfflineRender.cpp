@@ -1,0 +1,97 @@
+#include "processor/QuirkstaveAudioProcessor.h"
+
+namespace quirkstave
+{
+
+bool QuirkstaveAudioProcessor::renderOffline (const juce::File& output, const std::vector<NoteData>& notes,
+                                              scan::RenderOptions o, bool hosted, InstrumentMode mode,
+                                              const std::atomic<bool>* cancel)
+{
+    const juce::ScopedLock lock (processingLock);
+    // This thread runs the blocks now; the next live block takes them back.
+    audioThread.capture ();
+    const double liveRate = currentSampleRate > 0.0 ? currentSampleRate : 44100.0;
+    const int liveBlock = currentBlockSize >= 1 ? currentBlockSize : 512;
+    if (hosted && ! synthHost.isPluginLoaded ())
+        return false;
+
+    o.midiHook = [this, end = o.endBeat, tempo = o.tempoBpm] (double t, double beats, int n, bool, juce::MidiBuffer& m)
+    {
+        playHead.tempo = tempo;
+        playHead.position = t;
+        playHead.playing = true;
+        if (t < end)
+            renderCCLanes (t, beats, n, m);
+    };
+    CCLanePlayer::resend (mainSequence);
+    playHead.playing = false;
+    playHead.sampleRate = o.sampleRate;
+
+    auto prepare = [&] (double rate, int block)
+    {
+        if (hosted)
+        {
+            synthHost.prepareToPlay (rate, block);
+            synthHost.setPlayHead (&playHead);
+        }
+        else
+            switch (mode)
+            {
+                case InstrumentMode::sampler:
+                    builtInSampler.prepareToPlay (rate);
+                    break;
+                case InstrumentMode::soundFont:
+                    soundFontPlayer.prepareToPlay (rate, juce::jmax (64, block));
+                    break;
+                case InstrumentMode::kit:
+                    builtInKit.prepareToPlay (rate);
+                    break;
+                default:
+                    builtInSynth.prepareToPlay (rate);
+                    break;
+            }
+        if (o.includeEffects)
+            fxChain.prepareToPlay (rate, block);
+    };
+
+    bool written = false;
+    try
+    {
+        prepare (o.sampleRate, o.blockSize);
+        const auto renderMode = mode == InstrumentMode::hostedPlugin ? InstrumentMode::synth : mode;
+        scan::RenderCallback callback =
+            [this, hosted, renderMode, fx = o.includeEffects] (juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi)
+        {
+            if (hosted)
+                synthHost.processBlock (audio, midi);
+            else
+                renderBuiltInInstrument (renderMode, audio, midi);
+            if (fx)
+                fxChain.processBlock (audio, &playHead, nullptr);
+        };
+        written = scan::renderSketchToAudioFile (output, std::move (callback), notes, o, cancel);
+    }
+    catch (...)
+    {
+        output.deleteFile ();
+        written = false;
+    }
+
+    CCLanePlayer::resend (mainSequence);
+    playHead.tempo = o.tempoBpm;
+    playHead.position = o.startBeat;
+    playHead.playing = false;
+    playHead.sampleRate = liveRate;
+    try
+    {
+        prepare (liveRate, liveBlock);
+    }
+    catch (...)
+    {
+        output.deleteFile ();
+        written = false;
+    }
+    return written;
+}
+
+} // namespace quirkstave

@@ -1,0 +1,67 @@
+#include "scan/ScanAudioReader.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace quirkstave::scan
+{
+
+MonoRead readMonoAudio (const juce::File& file, int channel, double sectionStart, double sectionEnd,
+                        const std::atomic<bool>& cancel, MonoAudio& out)
+{
+    out = {};
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats ();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    if (reader == nullptr)
+        return MonoRead::unreadable;
+    const double rate = reader->sampleRate;
+    const int channels = (int) reader->numChannels;
+    const auto length = reader->lengthInSamples;
+    if (length < 1 || ! (rate > 0.0) || rate > maxScanSampleRate || channels < 1 || channels > maxScanChannels)
+        return MonoRead::unreadable;
+
+    std::int64_t from = 0, to = length;
+    if (sectionStart >= 0.0 && sectionStart < sectionEnd)
+    {
+        const auto a = std::clamp<std::int64_t> (std::llround (sectionStart * rate), 0, length);
+        const auto b = std::clamp<std::int64_t> (std::llround (sectionEnd * rate), 0, length);
+        if ((double) (b - a) >= 0.05 * rate)
+            from = a, to = b;
+    }
+    out.sampleRate = rate;
+    out.startSample = from;
+    out.rangeSeconds = (double) (to - from) / rate;
+    const auto wanted = std::min (to - from, maxScanSamples);
+    out.samples.assign ((size_t) wanted, 0.0f);
+
+    constexpr int block = 16384;
+    juce::AudioBuffer<float> buffer (channels, block);
+    const int pick = channel == 1 ? 0 : channel == 2 ? (channels >= 2 ? 1 : 0) : -1;
+    for (std::int64_t done = 0; done < wanted; done += block)
+    {
+        if (cancel.load (std::memory_order_relaxed))
+            return MonoRead::cancelled;
+        const int n = (int) std::min<std::int64_t> (block, wanted - done);
+        if (! reader->read (&buffer, 0, n, from + done, true, true))
+            buffer.clear (0, n);
+        float* dest = out.samples.data () + done;
+        if (pick >= 0)
+            std::copy (buffer.getReadPointer (pick), buffer.getReadPointer (pick) + n, dest);
+        else
+        {
+            const float scale = 1.0f / (float) channels;
+            for (int c = 0; c < channels; ++c)
+            {
+                const float* src = buffer.getReadPointer (c);
+                for (int i = 0; i < n; ++i)
+                    dest[i] += src[i] * scale;
+            }
+        }
+    }
+    return MonoRead::ok;
+}
+
+} // namespace quirkstave::scan

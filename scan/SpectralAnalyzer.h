@@ -1,0 +1,128 @@
+#pragma once
+
+#include "scan/SpectralImage.h"
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace quirkstave::scan
+{
+
+/** The whole-layer picture an analyzer made, with the beats it covers. */
+struct SpectralColourSnapshot
+{
+    juce::Image image;
+    std::shared_ptr<const SpectralAnalysisSnapshot> analysis;
+    int generation = 0, lookSerial = 0, columns = 0;
+    double startBeat = 0.0, endBeat = 0.0;
+};
+
+/** One scanned audio layer: it decodes a file on the process worker pool, mixes it to one
+    channel, keeps a playback copy (stretched to the project tempo when the audio has a tempo of
+    its own) and analyses it into a pitch-by-time matrix with peaks, then colours it into a
+    picture. Results are immutable snapshots behind shared pointers; a scan still running when a
+    newer one starts, or when the analyzer stops or goes, publishes nothing.
+
+    Settings are set on the message thread before a scan; the playback fields are read by the
+    audio thread too and are atomics. */
+class SpectralAnalyzer
+{
+public:
+    SpectralAnalyzer ();
+    ~SpectralAnalyzer ();
+    SpectralAnalyzer (const SpectralAnalyzer&) = delete;
+    SpectralAnalyzer& operator= (const SpectralAnalyzer&) = delete;
+
+    // Scan settings (message thread).
+    int fftDetail = 0; // 0..5, 5 blends five sizes
+    int overlap = 2;
+    int blendMode = 0; // 0 geometric mean, 1 maximum, 2 weighted sum
+    int channel = 0;   // 0 mono mix, 1 left, 2 right
+    double sectionStartSec = -1.0, sectionEndSec = -1.0;
+    float a4Hz = 440.0f;
+
+    // Timing and playback, read by the audio thread as well.
+    std::atomic<bool> useOwnBpm{true};
+    std::atomic<double> ownBpm{-1.0}; // the audio's own tempo, <= 0 none; kept within 20..999
+    std::atomic<double> offsetBeats{0.0};
+    std::atomic<bool> playAudio{true};
+    std::atomic<float> gain{0.5f};
+
+    // Look (message thread); requestSpectralImage hands a copy to the picture.
+    SpectralLook look;
+    int layerColourMap = 0;
+    std::vector<GradientStop> gradientStops{{0.0f, 0xff0b1020}, {0.5f, 0xff22c55e}, {1.0f, 0xffffffff}};
+    bool gradientActive = false;
+
+    /** Starts a scan of path at the project tempo, the audio beginning at startBeat; a scan still
+        running is cancelled first, its snapshot staying until the new one is published. Message
+        thread. */
+    void startDecode (const juce::String& path, double projectBpm, double startBeat);
+    /** Rescans the last file (when it still exists), at the last or at a new tempo (> 0). Message
+        thread. */
+    void loadFile ();
+    void rescanAtTempo (double projectBpm);
+    /** Cancels the running scan and picture: nothing of them is published after this returns. The
+        analyzer stays usable. Message thread. */
+    void stop ();
+
+    // Any thread.
+    bool isLoading () const noexcept;
+    float loadProgress () const noexcept;
+    bool loadFailed () const noexcept;
+    double fileDurationSec () const noexcept;
+    double analysedDurationSec () const noexcept;
+    double centrePitch () const noexcept;
+    double decoderDelayBeats () const noexcept;
+    double scanBpm () const noexcept;
+    double scanStartBeat () const noexcept;
+    int generation () const noexcept;
+    juce::String filePath () const;
+    juce::String scannedFileName () const;
+    std::shared_ptr<const SpectralAnalysisSnapshot> analysisSnapshot () const;
+    bool isAnalysisComplete () const;
+    juce::String blendModeName () const;
+    static juce::String blendModeName (int detail);
+
+    /** Called on a worker thread just before a new snapshot is published. Message thread. */
+    void setAnalysisReadyCallback (std::function<void ()> callback);
+
+    // The picture (Part of the look): message thread unless said.
+    void requestSpectralImage ();
+    void setColourMap (int map);
+    void applyGradient ();
+    /** The latest picture, empty when none yet. Any thread. */
+    std::shared_ptr<const SpectralColourSnapshot> colourImage () const;
+    /** Called on a worker thread after a new picture is stored. Message thread. */
+    void setImageReadyCallback (std::function<void ()> callback);
+
+    // Playback buffer, published to the audio thread.
+    struct PlaybackView
+    {
+        const std::vector<float>* buffer = nullptr;
+        int length = 0;
+        double sampleRate = 44100.0;
+        bool stretched = false;
+    };
+    /** The published playback buffer with the in-use handshake; pair with releasePlayback.
+        Audio thread, never blocks. */
+    PlaybackView acquirePlayback () noexcept;
+    void releasePlayback () noexcept;
+    int playbackLength () const noexcept;
+    /** Frees retired playback buffers the audio thread does not hold. Message thread. */
+    void compactSnapshotList ();
+    std::size_t retiredBufferCount () const;
+
+    struct Shared;
+
+private:
+    std::shared_ptr<Shared> shared;
+};
+
+} // namespace quirkstave::scan

@@ -1,0 +1,215 @@
+#include "editor/QuirkstaveAudioProcessorEditor.h"
+#include "editor/RenderThreadStart.h"
+#include "editor/ScanEntryCard.h"
+#include "processor/QuirkstaveAudioProcessor.h"
+#include "scan/OfflineRender.h"
+#include "tests/editor/EditorTestSupport.h"
+#include "tests/support/NoteBuilder.h"
+#include "tests/support/Snapshots.h"
+#include "tests/ui/UiTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <system_error>
+
+using namespace quirkstave;
+
+namespace
+{
+bool waitForRender (QuirkstaveAudioProcessorEditor& editor)
+{
+    for (int i = 0; i < 2000 && (editor.isRenderRunning () || editor.getAudioExportState ().renderProgressModal); ++i)
+        test::pumpMessages (10);
+    return ! editor.isRenderRunning ();
+}
+
+juce::String soxi (const juce::String& flag, const juce::File& f)
+{
+    juce::ChildProcess p;
+    p.start (juce::StringArray{"soxi", "-V1", flag, f.getFullPathName ()});
+    return p.readAllProcessOutput ().trim ();
+}
+} // namespace
+
+TEST (AudioExport, TheOverlaysRenderWritesTheSketchThroughTheBuiltInSynthAndShowsTheCard)
+{
+    QuirkstaveAudioProcessor processor;
+    processor.setRateAndBufferSizeDetails (48000.0, 512);
+    processor.prepareToPlay (48000.0, 512);
+    processor.setInstrumentMode (InstrumentMode::synth);
+    processor.getMainSequence ().setNotes ({test::noteOf (60, 0.0, 1.0), test::noteOf (64, 1.0, 2.0)});
+    QuirkstaveAudioProcessorEditor editor (processor);
+    editor.setSize (1200, 800);
+    auto& options = editor.getRoll ().exportOverlay.audioOptions;
+    options.format = 1;
+    options.bitDepth = 32; // FLAC takes 24 bits at most
+    options.sampleRate = 48000;
+    options.range = 0;
+    options.tailSeconds = 1.0;
+    options.normalize = true;
+
+    editor.getRoll ().onExportAudio ();
+    auto& state = editor.getAudioExportState ();
+    ASSERT_NE (state.renderProgressModal, nullptr);
+    EXPECT_EQ (state.renderProgressModal->getTitle (), "Exporting Audio");
+    ASSERT_TRUE (waitForRender (editor));
+    test::pumpMessages (50);
+    ASSERT_NE (state.renderResultModal, nullptr);
+    EXPECT_EQ (state.renderResultModal->getTitle (), "Audio rendered");
+    auto* card = dynamic_cast<AudioExportResultComp*> (state.renderResultModal->getContent ());
+    ASSERT_NE (card, nullptr);
+    const auto file = state.lastOutput;
+    ASSERT_TRUE (file.existsAsFile ());
+    EXPECT_TRUE (file.getFileName ().startsWith ("Quirkstave_render_"));
+    EXPECT_EQ (file.getParentDirectory (), scan::audioExportTempFolder ());
+    EXPECT_EQ (card->description, "24-bit 48kHz FLAC, normalized");
+    // Notes end at beat 3: the whole track is 4 bars (16 beats, 8 s at 120 BPM) and the tail 1 s.
+    EXPECT_EQ (card->durationText, "9.0s");
+    EXPECT_EQ (soxi ("-s", file), juce::String (9 * 48000));
+    EXPECT_EQ (soxi ("-b", file), "24");
+    EXPECT_GT (state.renderEventCount, 0);
+    EXPECT_TRUE (card->infoLine.contains ("MIDI events   peak -"));
+    EXPECT_FALSE (processor.renderHoldOff.load ());
+    EXPECT_FALSE (processor.audioMuted.load ());
+
+    juce::Image shot (juce::Image::ARGB, card->getWidth (), card->getHeight (), true);
+    juce::Graphics g (shot);
+    card->paint (g);
+    test::writePng (shot, "audio-export-card");
+    EXPECT_NE (shot.getPixelAt (card->getWidth () / 4, card->getHeight () - 14).getAlpha (), 0) << "SAVE AS...";
+    file.deleteFile ();
+}
+
+TEST (AudioExport, ASecondRequestWhileOneRunsIsRefusedAndCancelWritesNothing)
+{
+    QuirkstaveAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 512);
+    processor.setInstrumentMode (InstrumentMode::synth);
+    std::vector<NoteData> notes;
+    for (int i = 0; i < 64; ++i)
+        notes.push_back (test::noteOf (48 + i % 24, i * 4.0, 4.0));
+    processor.getMainSequence ().setNotes (notes);
+    QuirkstaveAudioProcessorEditor editor (processor);
+    editor.setSize (1200, 800);
+    editor.getRoll ().exportOverlay.audioOptions.range = 0;
+    editor.exportAudio ();
+    ASSERT_TRUE (editor.isRenderRunning ());
+    editor.exportAudio ();
+    EXPECT_EQ (editor.getRoll ().getNoticeTitle (), "A render is already running");
+    editor.getAudioExportState ().renderProgressModal->finish (false); // Cancel
+    ASSERT_TRUE (waitForRender (editor));
+    test::pumpMessages (50);
+    EXPECT_EQ (editor.getRoll ().getNoticeTitle (), "Export cancelled");
+    EXPECT_EQ (editor.getRoll ().getNoticeDetail (), "Nothing was written.");
+    EXPECT_FALSE (editor.getAudioExportState ().lastOutput.exists ());
+    EXPECT_EQ (editor.getAudioExportState ().renderResultModal, nullptr);
+}
+
+TEST (AudioExport, DescriptionsAndSaveNames)
+{
+    EXPECT_EQ (renderDescription (32, 44100.0, false, false, true), "32-bit float 44.1kHz WAV");
+    EXPECT_EQ (renderDescription (16, 96000.0, false, true, false), "16-bit 96kHz WAV, normalized, dry (no FX)");
+    const juce::File folder ("/tmp/x");
+    EXPECT_EQ (withRenderedExtension (folder.getChildFile ("song"), "flac").getFileName (), "song.flac");
+    EXPECT_EQ (withRenderedExtension (folder.getChildFile ("song.mp3"), "wav").getFileName (), "song.wav");
+    EXPECT_EQ (withRenderedExtension (folder.getChildFile ("song.WAV"), "wav").getFileName (), "song.WAV");
+}
+
+TEST (AudioExport, ARenderForScanBecomesALayerOfItsOwnThatTheProcessorPlays)
+{
+    QuirkstaveAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 512);
+    processor.setInstrumentMode (InstrumentMode::synth);
+    processor.getMainSequence ().setNotes ({test::noteOf (69, 0.0, 2.0)});
+    QuirkstaveAudioProcessorEditor editor (processor);
+    editor.setSize (1200, 800);
+    editor.exportSettings.renderRange = 0;
+    scanAddMode () = 0;
+    editor.startAudioExportRender (true);
+    EXPECT_EQ (editor.getAudioExportState ().renderProgressModal->getTitle (), "Rendering for Scan");
+    ASSERT_TRUE (waitForRender (editor));
+    test::pumpMessages (50);
+    auto& roll = editor.getRoll ();
+    ASSERT_EQ (roll.scanLayers.size (), 1u);
+    const auto& entry = roll.scanLayers.back ();
+    EXPECT_EQ (entry.kind, 1);
+    EXPECT_TRUE (entry.temporaryFile);
+    EXPECT_TRUE (entry.name.startsWith ("Synth ")) << entry.name;
+    EXPECT_TRUE (juce::File (entry.path).getFileName ().startsWith ("scan-render-"));
+    EXPECT_EQ (soxi ("-b", juce::File (entry.path)), "32") << "32-bit float WAV";
+    EXPECT_EQ (roll.getNoticeTitle (), "Render added to Scan");
+    EXPECT_EQ (roll.getNoticeDetail (), "Analyzing " + entry.name + "...");
+    ASSERT_EQ (processor.getAudioLayers ().getLayers ().size (), 1u);
+    EXPECT_EQ (processor.getAudioLayers ().activeLayerId (), entry.id);
+    const juce::File rendered (entry.path);
+    roll.scans.clearActiveScan ();
+    EXPECT_FALSE (rendered.exists ()) << "the render goes with its layer";
+}
+
+TEST (AudioExport, TheScanAudioCardOffersWhatCanBeDone)
+{
+    QuirkstaveAudioProcessor processor;
+    processor.setInstrumentMode (InstrumentMode::hostedPlugin); // nothing loaded: nothing renders
+    QuirkstaveAudioProcessorEditor editor (processor);
+    editor.setSize (1200, 800);
+    editor.exportSettings.renderRange = 1;
+    scanAddMode () = 1;
+    showScanAudioDialog (editor);
+    auto& slot = editor.getAudioExportState ().renderResultModal;
+    ASSERT_NE (slot, nullptr);
+    EXPECT_EQ (slot->getTitle (), "Scan Audio");
+    auto* card = dynamic_cast<ScanEntryComp*> (slot->getContent ());
+    ASSERT_NE (card, nullptr);
+    EXPECT_FALSE (card->render.isEnabled ());
+    EXPECT_TRUE (card->load.isEnabled ());
+    EXPECT_FALSE (card->replace.isEnabled ()) << "no layers";
+    EXPECT_EQ (scanAddMode (), 0);
+    EXPECT_TRUE (card->newLayer.getToggleState ());
+    juce::Image shot (juce::Image::ARGB, card->getWidth (), card->getHeight (), true);
+    {
+        juce::Graphics g (shot);
+        card->paintEntireComponent (g, true);
+    }
+    test::writePng (shot, "scan-audio-card");
+
+    juce::File dropped;
+    card->onFileDropped = [&] (const juce::File& f) { dropped = f; };
+    card->filesDropped ({"/tmp/notes.txt", "/tmp/TAKE.WAV"}, 10, 200);
+    EXPECT_EQ (dropped.getFileName (), "TAKE.WAV");
+    dropped = juce::File ();
+    card->filesDropped ({"/tmp/notes.txt"}, 10, 200);
+    EXPECT_EQ (dropped, juce::File ()) << "nothing it takes";
+    for (const auto* name : {"a.wav", "b.MP3", "c.ogg", "d.flac", "e.aiff", "f.AIF"})
+        EXPECT_TRUE (ScanEntryComp::isScanAudioFile (name)) << name;
+    for (const auto* name : {"a.txt", "wav", "C:\\take.wav\\notes"})
+        EXPECT_FALSE (ScanEntryComp::isScanAudioFile (name)) << name;
+
+    slot->finish (false);
+    test::pumpMessages (20);
+    EXPECT_EQ (slot, nullptr);
+}
+
+TEST (AudioExport, ARenderThreadThatCannotStartGivesTheOutputBack)
+{
+    QuirkstaveAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 512);
+    processor.setInstrumentMode (InstrumentMode::synth);
+    QuirkstaveAudioProcessorEditor editor (processor);
+    editor.setSize (1200, 800);
+    const auto saved = renderThreadStarter ();
+    renderThreadStarter () = [] (std::function<void ()>) -> std::thread
+    { throw std::system_error (std::make_error_code (std::errc::resource_unavailable_try_again)); };
+    editor.exportAudio ();
+    renderThreadStarter () = saved;
+    EXPECT_FALSE (editor.isRenderRunning ());
+    EXPECT_FALSE (processor.audioMuted.load ()) << "the output is on again";
+    EXPECT_FALSE (processor.renderHoldOff.load ());
+    EXPECT_EQ (editor.getAudioExportState ().renderProgressModal, nullptr);
+    test::pumpMessages (20);
+    // The next render starts as usual.
+    editor.exportAudio ();
+    EXPECT_TRUE (editor.isRenderRunning ());
+    editor.getAudioExportState ().renderProgressModal->finish (false);
+    ASSERT_TRUE (waitForRender (editor));
+    test::pumpMessages (20);
+}
