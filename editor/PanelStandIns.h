@@ -46,51 +46,9 @@ struct StandaloneHolder
 // The views below that are stand-ins keep the members the window uses of them, paint a quiet
 // placeholder and do nothing else. Message thread.
 
-/** Stand-in: the update banner waits for the online services. Hidden; it would show a newer
-    version, which no check finds. */
-struct UpdateBanner : juce::Component
-{
-};
-
-/** Stand-in: the online services wait for an update service to ask. One per process: the update
-    check runs in the background once and finds no newer version. */
-class OnlineServices
-{
-public:
-    static OnlineServices& instance (); // any thread
-
-    enum class CheckState
-    {
-        notStarted,
-        running,
-        done
-    };
-    /** Any thread. */
-    CheckState getUpdateCheckState () const noexcept { return (CheckState) checkState.load (); }
-    /** How many checks were handed to the background (at most one per process). Any thread. */
-    int getChecksStarted () const noexcept { return checksStarted.load (); }
-    /** Any thread; false until a check found one. */
-    bool hasNewerVersion () const noexcept { return newerVersion.load (); }
-
-    /** The check itself, on a background thread. */
-    void checkForUpdates ();
-    /** Runs a job on a thread of its own that ends with the job. Any thread. */
-    static bool runInBackground (std::function<void ()> job);
-
-private:
-    friend void startUpdateCheckOnce (OnlineServices&);
-    std::atomic<bool> asked{false}, newerVersion{false};
-    std::atomic<int> checkState{(int) CheckState::notStarted}, checksStarted{0};
-};
-
-/** The first call in the process hands the update check to the background; every later call
-    does nothing. Message thread. */
-void startUpdateCheckOnce (OnlineServices& services);
-
 /** The synth view: the synth browser (the scanned plug-ins by column; a click loads one) while no
     plug-in editor shows. Stand-in: docking and floating a hosted plug-in's editor wait for the
     synth view's editor half. */
-/** Stand-in: the synth view (hosted plug-in editor and synth browser) waits for plug-in hosting. */
 class HostedPluginEditor : public juce::Component
 {
 public:
