@@ -148,7 +148,8 @@ public:
     void setPlaylistOpen (bool open);
     /** True while one of the window's modal overlays is up (the output-mode chooser, a
         confirmation). */
-    bool isModalOverlayShowing () const noexcept { return modals.isShowing (); }
+    /** An in-window modal is up (the house modals or What's New): hints and callouts hide under it. */
+    bool isModalOverlayShowing () const noexcept { return modals.isShowing () || whatsNewDialog != nullptr; }
     /** The playlist's pattern click: opens the pattern where the last track holding a clip of it
         places it (offset 0 without one). */
     void openPatternFromPlaylist (int patternId);

@@ -73,64 +73,72 @@ bool readBounded (const HttpRequest& request, juce::InputStream& stream, juce::u
             return true;
     }
 }
+
+struct Fetched
+{
+    bool opened = false, ended = false;
+    int status = 0;
+};
+
+/** Opens the request and hands what it reads to the sink until the end, the deadline, a stop or
+    the sink's refusal. */
+template <typename Sink>
+Fetched fetchThrough (const HttpRequest& request, Sink&& sink)
+{
+    Fetched f;
+    if (request.address.isEmpty () || stopped (request))
+        return f;
+    const auto startMs = juce::Time::getMillisecondCounter ();
+    auto opened = openFollowingRedirects (request, startMs);
+    f.status = opened.status;
+    if (opened.stream == nullptr)
+        return f;
+    f.opened = true;
+    f.ended = readBounded (request, *opened.stream, startMs, sink);
+    return f;
+}
 } // namespace
 
 HttpReply fetchBytes (const HttpRequest& request, size_t maxBytes, bool cutAtCap)
 {
     HttpReply reply;
-    if (request.address.isEmpty () || stopped (request))
-        return reply;
-    const auto startMs = juce::Time::getMillisecondCounter ();
-    auto opened = openFollowingRedirects (request, startMs);
-    reply.status = opened.status;
-    if (opened.stream == nullptr)
-        return reply;
-    reply.opened = true;
     bool over = false;
-    const bool ended = readBounded (request, *opened.stream, startMs,
-                                    [&] (const char* data, size_t n)
-                                    {
-                                        const size_t room = maxBytes - reply.bytes.getSize ();
-                                        reply.bytes.append (data, juce::jmin (n, room));
-                                        if (n > room)
-                                        {
-                                            over = true;
-                                            return false;
-                                        }
-                                        return true;
-                                    });
-    reply.complete = ended && (! over || cutAtCap);
+    const auto f = fetchThrough (request,
+                                 [&] (const char* data, size_t n)
+                                 {
+                                     const size_t room = maxBytes - reply.bytes.getSize ();
+                                     reply.bytes.append (data, juce::jmin (n, room));
+                                     over = n > room;
+                                     return ! over;
+                                 });
+    reply.opened = f.opened;
+    reply.status = f.status;
+    reply.complete = f.ended && (! over || cutAtCap);
     return reply;
 }
 
 HttpText fetchText (const HttpRequest& request, int maxChars)
 {
     HttpText result;
-    if (request.address.isEmpty () || stopped (request))
-        return result;
-    const auto startMs = juce::Time::getMillisecondCounter ();
-    auto opened = openFollowingRedirects (request, startMs);
-    result.status = opened.status;
-    if (opened.stream == nullptr)
-        return result;
-    result.opened = true;
     juce::MemoryBlock bytes;
     juce::int64 chars = 0;
     bool over = false;
-    const bool ended = readBounded (request, *opened.stream, startMs,
-                                    [&] (const char* data, size_t n)
-                                    {
-                                        // Code points: every byte that does not continue a UTF-8 sequence.
-                                        for (size_t i = 0; i < n; ++i)
-                                            if (((unsigned char) data[i] & 0xc0) != 0x80 && ++chars > maxChars)
-                                            {
-                                                over = true;
-                                                return false;
-                                            }
-                                        bytes.append (data, n);
-                                        return true;
-                                    });
-    if (! ended || over)
+    const auto f = fetchThrough (request,
+                                 [&] (const char* data, size_t n)
+                                 {
+                                     // Code points: every byte that does not continue a UTF-8 sequence.
+                                     for (size_t i = 0; i < n; ++i)
+                                         if (((unsigned char) data[i] & 0xc0) != 0x80 && ++chars > maxChars)
+                                         {
+                                             over = true;
+                                             return false;
+                                         }
+                                     bytes.append (data, n);
+                                     return true;
+                                 });
+    result.opened = f.opened;
+    result.status = f.status;
+    if (! f.ended || over)
         return result;
     result.complete = true;
     result.text = juce::String::fromUTF8 ((const char*) bytes.getData (), (int) bytes.getSize ());

@@ -19,36 +19,12 @@ NewsStore& newsStore ()
 
 bool NewsStore::startTask (std::function<void ()> task)
 {
-    const std::lock_guard<std::mutex> lock (tasksMutex);
-    if (stopping.load ())
-        return false;
-    try
-    {
-        taskThreads.emplace_back (
-            [this, job = std::move (task)]
-            {
-                if (! stopping.load ())
-                    job ();
-            });
-        return true;
-    }
-    catch (const std::system_error&)
-    {
-        return false;
-    }
+    return tasks.start (std::move (task));
 }
 
 void NewsStore::shutdown ()
 {
-    stopping = true;
-    std::vector<std::thread> threads;
-    {
-        const std::lock_guard<std::mutex> lock (tasksMutex);
-        threads.swap (taskThreads);
-    }
-    for (auto& t : threads)
-        if (t.joinable ())
-            t.join ();
+    tasks.stopAndJoin ();
     const std::lock_guard<std::mutex> lock (mutex);
     releaseNoteVersions.clear ();
     newsEntries.clear ();

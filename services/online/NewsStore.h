@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/online/BackgroundTasks.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 #include <atomic>
@@ -44,7 +46,10 @@ public:
     std::vector<NewsEntry> newsEntries;
     std::vector<ReleaseNoteVersion> releaseNoteVersions;
     std::atomic<bool> fetchStarted{false};
-    std::atomic<bool> stopping{false};
+    /** The two download threads; `tasks.stopping` is set at exit: no store task starts and no
+        news picture is downloaded afterwards. */
+    BackgroundTasks tasks;
+    std::atomic<bool>& stopping = tasks.stopping;
 
     /** The first call starts the news download and, on a second thread, reads the notes' cache
         and then downloads the notes; later calls do nothing. Any thread. */
@@ -64,10 +69,6 @@ public:
     bool startTask (std::function<void ()> task);
     /** Stops and joins the store threads and empties both lists. At exit. */
     void shutdown ();
-
-private:
-    std::mutex tasksMutex;
-    std::vector<std::thread> taskThreads;
 };
 
 /** The process's store. Any thread. */

@@ -23,19 +23,6 @@ juce::String OnlineServices::copyDownloadUrl () const
     return downloadUrl;
 }
 
-void OnlineServices::joinBackgroundTasks ()
-{
-    stopping = true;
-    std::vector<std::thread> threads;
-    {
-        const std::lock_guard<std::mutex> lock (tasksMutex);
-        threads.swap (taskThreads);
-    }
-    for (auto& t : threads)
-        if (t.joinable ())
-            t.join ();
-}
-
 OnlineServices& onlineServices ()
 {
     static OnlineServices services;
@@ -44,23 +31,7 @@ OnlineServices& onlineServices ()
 
 bool runInBackground (OnlineServices& services, std::function<void ()> task)
 {
-    const std::lock_guard<std::mutex> lock (services.tasksMutex);
-    if (services.stopping.load ())
-        return false;
-    try
-    {
-        services.taskThreads.emplace_back (
-            [&services, job = std::move (task)]
-            {
-                if (! services.stopping.load ())
-                    job ();
-            });
-        return true;
-    }
-    catch (const std::system_error&)
-    {
-        return false; // no thread: the task is dropped, the caller goes on
-    }
+    return services.tasks.start (std::move (task));
 }
 
 void startUpdateCheckOnce (OnlineServices& services)

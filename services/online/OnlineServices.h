@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/online/BackgroundTasks.h"
+
 #include <juce_core/juce_core.h>
 
 #include <array>
@@ -25,13 +27,16 @@ public:
     OnlineServices () = default;
     ~OnlineServices () { joinBackgroundTasks (); }
 
+    /** The task threads; `tasks.stopping` is set at exit: no task starts afterwards, running
+        requests end at their next read. */
+    BackgroundTasks tasks;
+
     /** Guards latestVersion and downloadUrl; held only to copy one text in or out. */
     mutable std::mutex updateMutex;
     juce::String latestVersion, downloadUrl;
     /** Set once by the update check when the answer names a newer version. Any thread. */
     std::atomic<bool> updateAvailable{false};
-    /** Set at exit: no task starts afterwards, running requests end at their next read. */
-    std::atomic<bool> stopping{false};
+    std::atomic<bool>& stopping = tasks.stopping;
 
     /** The once flags of the update check and the usage ping. */
     std::once_flag updateCheckOnce, usagePingOnce;
@@ -49,12 +54,7 @@ public:
     juce::String copyDownloadUrl () const;
 
     /** Stops and joins every task thread, in start order. Called once, at process exit. */
-    void joinBackgroundTasks ();
-
-private:
-    friend bool runInBackground (OnlineServices&, std::function<void ()>);
-    std::mutex tasksMutex;
-    std::vector<std::thread> taskThreads;
+    void joinBackgroundTasks () { tasks.stopAndJoin (); }
 };
 
 /** The process's instance, created on first use. Any thread. */

@@ -44,15 +44,27 @@ TEST (EditorOnline, TheFileMenuOpensWhatsNewOnceAndClosingRemovesIt)
     ASSERT_NE (dialog, nullptr);
     EXPECT_EQ (dialog->getBounds (), editor.getLocalBounds ());
     EXPECT_EQ (dialog->activeTab, 0) << "news present: the News tab";
+    EXPECT_TRUE (editor.isModalOverlayShowing ()) << "hints and the callout hide under it";
     EXPECT_EQ (menuText (editor.getMenus ().buildFileMenu (), 28), "What's New") << "seen once shown";
     editor.getMenus ().handleFileMenuResult (28);
     EXPECT_EQ (editor.getWhatsNewDialog (), dialog) << "one dialog at a time";
 
     editor.setSize (1000, 700);
     EXPECT_EQ (dialog->getBounds (), editor.getLocalBounds ()) << "it follows the window";
+    {
+        juce::Image image (juce::Image::ARGB, editor.getWidth (), editor.getHeight (), true);
+        juce::Graphics g (image);
+        editor.paintEntireComponent (g, false);
+        test::writePng (image, "editor-whats-new");
+        // The backdrop dims the window and the card sits in the middle.
+        const auto card = dialog->cardBounds ().toNearestInt ();
+        EXPECT_LT (image.getPixelAt (3, editor.getHeight () / 2).getBrightness (), 0.35f);
+        EXPECT_EQ (image.getPixelAt (card.getCentreX (), card.getBottom () - 3).getAlpha (), 255);
+    }
     dialog->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
     EXPECT_EQ (editor.getWhatsNewDialog (), nullptr);
     EXPECT_EQ (editor.getIndexOfChildComponent (dialog), -1);
+    EXPECT_FALSE (editor.isModalOverlayShowing ());
     test::pumpMessages (50);
     setNews ({});
     AppSettings::instance ().seenNewsIds.clear ();
@@ -72,6 +84,14 @@ TEST (EditorOnline, TheTickShowsTheBannerOnceANewerVersionIsKnown)
     EXPECT_TRUE (editor.getUpdateBanner ().isVisible ());
     EXPECT_EQ (editor.getUpdateBanner ().getWidth (), editor.getWidth ());
     EXPECT_GT (editor.getUpdateBanner ().getHeight (), 0);
+    {
+        juce::Image image (juce::Image::ARGB, editor.getWidth (), editor.getHeight (), true);
+        juce::Graphics g (image);
+        editor.paintEntireComponent (g, false);
+        test::writePng (image, "editor-update-banner");
+        const auto b = editor.getUpdateBanner ().getBounds ();
+        EXPECT_EQ (image.getPixelAt (b.getCentreX (), b.getY () + 2), juce::Colour (0xff0f172a)) << "the banner's fill";
+    }
     onlineServices ().updateAvailable = false;
     editor.tickOnlineServices ();
     EXPECT_TRUE (editor.getUpdateBanner ().isVisible ()) << "never hidden again";
