@@ -15,6 +15,7 @@
 #include "processor/VoiceInput.h"
 #include "roll/PianoRollEditor.h"
 #include "voice/VoiceCalibrator.h"
+#include "voice/panel/VoicePanelHost.h"
 #include "voice/print/VoicePrint.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -346,6 +347,9 @@ public:
         window's profile; a missing or unreadable file changes nothing. */
     void loadStartupVoiceProfile ();
     const VoiceProfile& getVoiceProfile () const noexcept { return voiceProfile; }
+    VoiceProfile& editVoiceProfile () noexcept { return voiceProfile; }
+    /** The voice panel's own options (style, gate links, card sizes, ...), kept while the window closes. */
+    VoicePanelOptions& getVoicePanelOptions () noexcept { return voicePanelOptions; }
 
     /** The last voice frame's pitch the editor heard (-1 none). Any thread. */
     float getLastVoicePitch () const noexcept { return lastVoicePitch.load (); }
@@ -455,6 +459,7 @@ private:
     VoiceEngine* voiceEngine;
     double takeBpm = 120.0;
     VoiceProfile voiceProfile;
+    VoicePanelOptions voicePanelOptions;
     std::vector<int> activeVoiceRoutes;
     std::atomic<float> lastVoicePitch{-1.0f};
     bool previewMonitor = false, voiceInputOn = false, voiceInputArmed = false, recordTakesOnPlay = false;
