@@ -60,6 +60,9 @@ void QuirkstaveAudioProcessorEditor::finishPluginLoad (int result, const juce::S
         return;
     }
     hostedView.hasPluginEditor = true;
+    if (hostedView.onCreateEditor)
+        if (auto editor = hostedView.onCreateEditor ())
+            hostedView.setPluginEditor (std::move (editor), message);
     updateSynthTabLabel (message);
     const auto verdict = findMpeVerdict (processorPtr->getPluginScanner (), message);
     mappingStrip.setSynthInfo (message, verdict.text, verdict.level);
@@ -268,6 +271,9 @@ void EditorMenus::handlePluginScanMenuResult (int id)
             view.destroyFloatingWindow ();
             view.clearPluginEditor ();
             view.hasPluginEditor = true;
+            if (view.onCreateEditor)
+                if (auto editor = view.onCreateEditor ())
+                    view.setPluginEditor (std::move (editor), window.getProcessor ().getSynthHost ().getPluginName ());
             view.repaint ();
         }
     }

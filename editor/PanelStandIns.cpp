@@ -80,6 +80,32 @@ void HostedPluginEditor::rebuildBrowserList ()
     repaint ();
 }
 
+void HostedPluginEditor::setPluginEditor (std::unique_ptr<juce::Component> editor, const juce::String& name)
+{
+    clearPluginEditor ();
+    pluginEditor = std::move (editor);
+    pluginEditorName = name;
+    hasPluginEditor = pluginEditor != nullptr;
+    if (pluginEditor != nullptr)
+        addAndMakeVisible (*pluginEditor);
+    browser.setVisible (pluginEditor == nullptr);
+    resized ();
+    repaint ();
+}
+
+void HostedPluginEditor::clearPluginEditor ()
+{
+    hasPluginEditor = false;
+    if (pluginEditor != nullptr)
+    {
+        removeChildComponent (pluginEditor.get ());
+        pluginEditor.reset ();
+    }
+    pluginEditorName.clear ();
+    browser.setVisible (true);
+    repaint ();
+}
+
 void HostedPluginEditor::resized ()
 {
     auto area = getLocalBounds ().reduced (12, 8);
@@ -89,11 +115,20 @@ void HostedPluginEditor::resized ()
     scanSettingsButton.setBounds (row.removeFromLeft (116));
     area.removeFromTop (8);
     browser.setBounds (area);
+    if (pluginEditor != nullptr)
+    {
+        // Centred below the buttons, never larger than the room left inside the chrome.
+        auto room = getLocalBounds ().withTrimmedTop (44).reduced (chromeWidth / 2, chromeHeight / 2);
+        const int w = std::min (pluginEditor->getWidth (), room.getWidth ());
+        const int h = std::min (pluginEditor->getHeight (), room.getHeight ());
+        pluginEditor->setBounds (room.withSizeKeepingCentre (std::max (w, 1), std::max (h, 1)));
+    }
 }
 
 HostedPluginEditor::~HostedPluginEditor ()
 {
     destroyFloatingWindow ();
+    clearPluginEditor ();
 }
 
 void HostedPluginEditor::paint (juce::Graphics& g)

@@ -47,8 +47,8 @@ struct StandaloneHolder
 // placeholder and do nothing else. Message thread.
 
 /** The synth view: the synth browser (the scanned plug-ins by column; a click loads one) while no
-    plug-in editor shows. Stand-in: docking and floating a hosted plug-in's editor wait for the
-    synth view's editor half. */
+    plug-in editor shows, else the hosted plug-in's editor docked in its middle. Stand-in: floating
+    a hosted plug-in's editor (detachEditor) and the fit step wait for the synth view's editor half. */
 class HostedPluginEditor : public juce::Component
 {
 public:
@@ -62,7 +62,12 @@ public:
     int chromeWidth = 28, chromeHeight = 28;
     juce::String pendingText; // copied from the processor by the window
     bool hasPluginEditor = false;
-    void clearPluginEditor () { hasPluginEditor = false; }
+    /** Docks a plug-in's editor in the view (the browser hides) and remembers its name. */
+    void setPluginEditor (std::unique_ptr<juce::Component> editor, const juce::String& name);
+    /** Removes and deletes the plug-in's editor (before its instance goes) and shows the browser. */
+    void clearPluginEditor ();
+    juce::Component* getPluginEditor () const noexcept { return pluginEditor.get (); }
+    const juce::String& getPluginEditorName () const noexcept { return pluginEditorName; }
 
     /** The plug-in's editor floating in a window of its own. The floating window is sent behind the main window while
        the pointer is over it, and raised again when the pointer leaves. */
@@ -97,7 +102,8 @@ public:
 
 private:
     void restackFloatingWindow (juce::Component& mainWindow, bool behind);
-    std::unique_ptr<juce::Component> floatingWindow;
+    std::unique_ptr<juce::Component> floatingWindow, pluginEditor;
+    juce::String pluginEditorName;
     int browserRebuilds = 0;
 };
 

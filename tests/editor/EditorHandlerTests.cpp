@@ -959,3 +959,35 @@ TEST (EditorHandlers, ADeepScanAsksFirstAndTheSynthViewSaysWhileItRuns)
     EXPECT_FALSE (processor.getPluginScanner ().isScanning ()) << "cancelled: no scan";
     EXPECT_TRUE (editor.getSynthView ().scanRunning != nullptr);
 }
+
+TEST (EditorHandlers, APluginEditorDocksInTheSynthViewAndGoesBeforeItsInstance)
+{
+    QuirkstaveAudioProcessor processor;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    auto& view = editor.getSynthView ();
+    view.setSize (1000, 700);
+    auto pluginEditor = std::make_unique<juce::Component> ();
+    pluginEditor->setSize (600, 400);
+    juce::Component::SafePointer<juce::Component> docked (pluginEditor.get ());
+    view.setPluginEditor (std::move (pluginEditor), "Some Synth");
+    EXPECT_TRUE (view.hasPluginEditor);
+    EXPECT_EQ (docked->getParentComponent (), &view);
+    EXPECT_FALSE (view.browser.isVisible ());
+    EXPECT_EQ (view.getPluginEditorName (), "Some Synth");
+    EXPECT_EQ (docked->getBounds ().getCentreX (), 500);
+    EXPECT_EQ (docked->getWidth (), 600);
+    EXPECT_EQ (docked->getHeight (), 400);
+    // Too large for the view: it is given what room there is.
+    auto big = std::make_unique<juce::Component> ();
+    big->setSize (3000, 3000);
+    juce::Component::SafePointer<juce::Component> large (big.get ());
+    view.setPluginEditor (std::move (big), "Big");
+    EXPECT_EQ (docked.getComponent (), nullptr) << "the first editor went";
+    EXPECT_LE (large->getRight (), 1000);
+    EXPECT_LE (large->getBottom (), 700);
+    // Unloading the hosted synth takes the editor away first, and the browser comes back.
+    editor.unloadHostedSynth ();
+    EXPECT_EQ (large.getComponent (), nullptr);
+    EXPECT_FALSE (view.hasPluginEditor);
+    EXPECT_TRUE (view.browser.isVisible ());
+}
