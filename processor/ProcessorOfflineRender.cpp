@@ -62,6 +62,8 @@ bool QuirkstaveAudioProcessor::renderOffline (const juce::File& output, const st
         scan::RenderCallback callback =
             [this, hosted, renderMode, fx = o.includeEffects] (juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi)
         {
+            // A live block that found the lock taken named its own thread meanwhile.
+            audioThread.capture ();
             if (hosted)
                 synthHost.processBlock (audio, midi);
             else

@@ -59,4 +59,13 @@ std::vector<float> sine (double hz, double rate, int count, float amplitude)
     return v;
 }
 
+float strongestPeakPitch (const std::vector<scan::SpectralPeak>& peaks, const std::vector<int>& offsets, int column)
+{
+    float best = -1.0f, pitch = 0.0f;
+    for (int k = offsets[(size_t) column]; k < offsets[(size_t) column + 1]; ++k)
+        if (peaks[(size_t) k].level > best)
+            best = peaks[(size_t) k].level, pitch = peaks[(size_t) k].pitch;
+    return pitch;
+}
+
 } // namespace quirkstave::test

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "scan/SpectralAnalysis.h"
+
 #include <juce_core/juce_core.h>
 
 #include <functional>
@@ -16,5 +18,7 @@ bool runTool (const juce::StringArray& arguments, juce::String* output = nullptr
 /** Waits up to seconds for done to hold, pumping nothing (the scan's jobs run on the pool). */
 bool waitFor (const std::function<bool ()>& done, double seconds = 20.0);
 std::vector<float> sine (double hz, double rate, int count, float amplitude = 0.5f);
+/** The pitch of a column's strongest peak (0 when it has none). */
+float strongestPeakPitch (const std::vector<scan::SpectralPeak>& peaks, const std::vector<int>& offsets, int column);
 
 } // namespace quirkstave::test

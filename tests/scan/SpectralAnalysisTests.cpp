@@ -10,14 +10,9 @@ using namespace quirkstave::scan;
 
 namespace
 {
-// The strongest peak of the loudest column, as a pitch.
 float strongestPeak (const SpectralAnalysisResult& r, int column)
 {
-    float best = -1.0f, pitch = 0.0f;
-    for (int k = r.peakOffsets[(size_t) column]; k < r.peakOffsets[(size_t) column + 1]; ++k)
-        if (r.peaks[(size_t) k].level > best)
-            best = r.peaks[(size_t) k].level, pitch = r.peaks[(size_t) k].pitch;
-    return pitch;
+    return test::strongestPeakPitch (r.peaks, r.peakOffsets, column);
 }
 
 SpectralSourceContext timing ()

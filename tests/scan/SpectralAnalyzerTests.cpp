@@ -29,11 +29,7 @@ struct ScanFiles : ::testing::Test
 
 float strongestPitch (const SpectralAnalysisSnapshot& s, int c)
 {
-    float best = -1.0f, pitch = 0.0f;
-    for (int k = s.peakOffsets[(size_t) c]; k < s.peakOffsets[(size_t) c + 1]; ++k)
-        if (s.peaks[(size_t) k].level > best)
-            best = s.peaks[(size_t) k].level, pitch = s.peaks[(size_t) k].pitch;
-    return pitch;
+    return test::strongestPeakPitch (s.peaks, s.peakOffsets, c);
 }
 } // namespace
 
