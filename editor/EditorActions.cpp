@@ -316,8 +316,8 @@ void QuirkstaveAudioProcessorEditor::handlePluginCrash (const juce::String& plug
         processorPtr->setInstrumentMode (InstrumentMode::synth); // what the notice promises plays on
     processorPtr->resetParamMappings ();
     mappingStrip.refreshParameters ();
-    QUIRKSTAVE_STAND_IN ("Stand-in: the strip's verdict and the switch back to the built-in page wait for the synth "
-                         "view");
+    mappingStrip.setSynthInfo ("Quirkstave Synth", "Fully MPE compatible out of the box", 0);
+    QUIRKSTAVE_STAND_IN ("Stand-in: the switch back to the built-in page waits for the synth view");
     roll.showToast (pluginName
                         + " crashed while processing audio and was unloaded. The built-in synth is active; reload the "
                           "plugin to try again.",

@@ -391,6 +391,7 @@ void EditorMenus::finishNewWorkspace (bool confirmed)
         p.setInstrumentMode (InstrumentMode::synth);
     p.resetParamMappings ();
     window.getMappingStrip ().refreshParameters ();
+    window.getMappingStrip ().setSynthInfo ("Quirkstave Synth", "Fully MPE compatible out of the box", 0);
     if (! roll.isVisible ())
         window.setActiveTab (QuirkstaveAudioProcessorEditor::synthView); // the built-in page now
 

@@ -467,6 +467,7 @@ TEST (EditorHandlers, SynthHostCallbacksActOnTheMessageThreadAndGoWithTheWindow)
         EXPECT_EQ (lastRequest (editor), "handlePluginCrash Surge XT");
         EXPECT_TRUE (editor.getRoll ().getToastText ().startsWith ("Surge XT crashed while processing audio"));
         EXPECT_EQ (processor.getInstrumentMode (), InstrumentMode::synth) << "the built-in synth plays on";
+        EXPECT_EQ (editor.getMappingStrip ().getSynthName (), "Quirkstave Synth");
 
         // A crash reported while the window closes is dropped on the message thread.
         host.notifyPluginCrashed ("Vital");

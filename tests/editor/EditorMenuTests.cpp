@@ -278,6 +278,7 @@ TEST (EditorMenus, NewWorkspaceLeavesOneEmptyPatternAndAFreshIdentity)
 
     editor.getMenus ().finishNewWorkspace (true);
     EXPECT_EQ (live.getNoteCount (), 0);
+    EXPECT_EQ (editor.getMappingStrip ().getSynthName (), "Quirkstave Synth");
     EXPECT_TRUE (live.getCCLanesCopy ().empty ());
     EXPECT_TRUE (processor.getSketchPath ().isEmpty ());
     ASSERT_EQ (processor.getArrangement ().getPatterns ().size (), 1u);
