@@ -177,6 +177,7 @@ void QuirkstaveAudioProcessorEditor::startAudioExportRender (bool forScan)
     state.renderPeak = 0.0f;
     state.lastOutput = output;
 
+    hostedView.hideFloatingWindow ();
     auto progress = std::make_unique<HouseModal> (forScan ? "Rendering for Scan" : "Exporting Audio",
                                                   std::make_unique<ExportProgressComp> (state.renderProgress, forScan),
                                                   juce::String (), "Cancel");
@@ -211,6 +212,7 @@ void QuirkstaveAudioProcessorEditor::startAudioExportRender (bool forScan)
         });
     if (! started)
     {
+        hostedView.restoreFloatingWindow ();
         deleteChildLater (*this, state.renderProgressModal);
         juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Export Audio",
                                                 "Failed to render audio. Make sure a synth is loaded and try again.");
@@ -224,6 +226,7 @@ void QuirkstaveAudioProcessorEditor::finishAudioExport (bool success, const juce
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     auto& state = audioExport;
+    hostedView.restoreFloatingWindow ();
     const bool cancelled = renderStop.load ();
     if (success && ! cancelled && state.renderPeak < 1e-5f)
         juce::AlertWindow::showMessageBoxAsync (

@@ -48,7 +48,12 @@ TEST (AudioExport, TheOverlaysRenderWritesTheSketchThroughTheBuiltInSynthAndShow
     options.tailSeconds = 1.0;
     options.normalize = true;
 
+    auto& view = editor.getSynthView ();
+    auto window = std::make_unique<juce::Component> ();
+    window->setVisible (true);
+    view.openFloatingWindow (std::move (window));
     editor.getRoll ().onExportAudio ();
+    EXPECT_TRUE (view.floatingHidden) << "the plug-in's window steps aside for the render";
     auto& state = editor.getAudioExportState ();
     ASSERT_NE (state.renderProgressModal, nullptr);
     EXPECT_EQ (state.renderProgressModal->getTitle (), "Exporting Audio");
@@ -71,6 +76,8 @@ TEST (AudioExport, TheOverlaysRenderWritesTheSketchThroughTheBuiltInSynthAndShow
     EXPECT_TRUE (card->infoLine.contains ("MIDI events   peak -"));
     EXPECT_FALSE (processor.renderHoldOff.load ());
     EXPECT_FALSE (processor.audioMuted.load ());
+    EXPECT_FALSE (view.floatingHidden) << "and comes back";
+    view.destroyFloatingWindow ();
 
     juce::Image shot (juce::Image::ARGB, card->getWidth (), card->getHeight (), true);
     juce::Graphics g (shot);
