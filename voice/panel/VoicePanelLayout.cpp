@@ -540,6 +540,7 @@ void VoiceSettingsComponent::layoutRoutes (juce::Rectangle<int> area)
         toggle.setVisible (shown && currentTab == routesTab);
         target.setVisible (shown && currentTab == routesTab);
         layout.routeRows[(size_t) i] = shown ? rowArea : juce::Rectangle<int> ();
+        layout.routeMenuButtons[(size_t) i] = {};
         if (! shown)
         {
             toggle.setBounds ({});
@@ -547,7 +548,8 @@ void VoiceSettingsComponent::layoutRoutes (juce::Rectangle<int> area)
             continue;
         }
         auto in = inset (rowArea, px (4), 1);
-        in.removeFromRight (px (16) + px (4));
+        layout.routeMenuButtons[(size_t) i] = in.removeFromRight (px (16));
+        in.removeFromRight (px (4));
         in.removeFromLeft (px (3));
         toggle.setBounds (in.removeFromLeft (px (22)));
         layout.routeNameCells[(size_t) i] = in.removeFromLeft (px (96));

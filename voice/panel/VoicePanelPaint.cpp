@@ -675,6 +675,10 @@ void VoiceSettingsComponent::paintRouteRows (juce::Graphics& g)
         g.setFont (appBoldFont (9.0f));
         g.setColour (juce::Colour (engine.routes[(size_t) i].on.load () ? 0xffcbd5e1 : 0xff555568));
         g.drawText (routeNames[i], layout.routeNameCells[(size_t) i], juce::Justification::centredLeft, true);
+        const auto menu = layout.routeMenuButtons[(size_t) i].toFloat ();
+        g.setColour (juce::Colour (learnRoute == i ? 0xff4ade80 : 0xff94a3b8));
+        for (int k = -1; k <= 1; ++k)
+            g.fillEllipse (menu.getCentreX () - 1.25f, menu.getCentreY () - 1.25f + 4.0f * (float) k, 2.5f, 2.5f);
         const auto bar = layout.routeValueBars[(size_t) i].toFloat ();
         g.setColour (juce::Colour (0xff05050a));
         g.fillRoundedRectangle (bar, 1.5f);

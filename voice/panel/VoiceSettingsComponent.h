@@ -74,6 +74,17 @@ public:
         expression, 2 trigger hits). */
     void cycleCaptureCell (int which);
     static const char* const routeNames[VoiceEngine::numRoutes];
+    /** "LOUD" below 0, PUNCH above 10. */
+    static juce::String routeName (int route);
+    bool isLearnable (int route) const;
+    void toggleLearn (int route);
+    void sendLearnSweep (int route, float x);
+    /** The tick's guard: two routes on one destination switch the later (or unselected) one off. */
+    void checkRouteConflicts ();
+    /** The row menu of a route and what its items do. */
+    juce::PopupMenu buildRouteMenu (int route) const;
+    void handleRouteMenu (int route, int item);
+    float learnPhase = 0.0f;
     static void setComponentsVisible (std::initializer_list<juce::Component*> components, bool visible);
 
     /** Rectangles the layout publishes and painting and the pointer use (empty when not shown). */
@@ -86,7 +97,8 @@ public:
         juce::Rectangle<int> keyChips, tunePitchView;
         std::array<juce::Rectangle<int>, 3> keyChipCells, captureCells;
         juce::Rectangle<int> statusLine, routeList, emptyRoutes, trigInactive, dynamicsPad, routeDetail;
-        std::array<juce::Rectangle<int>, VoiceEngine::numRoutes> routeRows, routeNameCells, routeValueBars;
+        std::array<juce::Rectangle<int>, VoiceEngine::numRoutes> routeRows, routeNameCells, routeValueBars,
+            routeMenuButtons;
         std::vector<std::pair<juce::Rectangle<int>, juce::String>> captions, sections;
         int availableCardWidth = 0;
         int contentHeight = 0;

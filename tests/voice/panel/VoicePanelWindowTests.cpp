@@ -72,6 +72,7 @@ TEST (VoicePanelWindow, XdotoolClicksSwitchTabsMonitorAndDragTheGate)
         auto actions = screen (local);
         actions.addArray ({"click", "1"});
         xdotool (actions);
+        pump (400); // apart from the next click by more than a double-click
     };
 
     // A first click on an inert spot of the page brings the window to the pointer.
