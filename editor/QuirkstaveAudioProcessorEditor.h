@@ -10,6 +10,7 @@
 #include "editor/PanelStandIns.h"
 #include "editor/VoiceTakes.h"
 #include "editor/WindowParts.h"
+#include "hosting/views/DetachedSynthWindow.h"
 #include "model/PlaybackModes.h"
 #include "processor/VoiceInput.h"
 #include "roll/PianoRollEditor.h"
@@ -260,8 +261,10 @@ public:
     void openTuningSnap ();
     /** Gives a mapped host parameter an automation lane named after it. */
     void addParameterLane (int parameter, const juce::String& name);
+    /** Floats the built-in shell's current panel in a window of its own; re-docks it. */
     void floatBuiltInPanel ();
     void dockBuiltInPanel ();
+    DetachedSynthWindow* getBuiltInFloatWindow () const noexcept { return builtInFloatWindow.get (); }
     void selectBuiltInInstrument (int index, bool unloadHosted);
     /** Loads a plug-in file as the hosted synth: the synth view shows it loading (its name is
         the file's without the extension) until the host's answer; a failure is explained and the
@@ -449,6 +452,9 @@ private:
     BuiltInKitPanel kitPanel;
     BuiltInSynthShell synthShell{synthPanel, samplerPanel, soundFontPanel, kitPanel};
     ParamMappingStrip mappingStrip;
+    // The built-in shell's floating window and its content; both empty while the shell is docked.
+    std::unique_ptr<FloatContentHost> builtInFloatContent;
+    std::unique_ptr<DetachedSynthWindow> builtInFloatWindow;
     InputRecorder* inputRecorder;
     VoiceEngine* voiceEngine;
     double takeBpm = 120.0;
