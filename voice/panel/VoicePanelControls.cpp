@@ -750,6 +750,7 @@ void VoiceSettingsComponent::buildCalAndTrigControls ()
 
 void VoiceSettingsComponent::buildFrameControls ()
 {
+    addAndMakeVisible (vowelMap);
     presetBox.setTextWhenNothingSelected ("Preset...");
     addAndMakeVisible (presetBox);
     addAndMakeVisible (presetSave);

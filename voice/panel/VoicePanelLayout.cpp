@@ -214,6 +214,7 @@ void VoiceSettingsComponent::resized ()
         };
         layout.audioBody = body (layout.audioCard);
         layout.vowelBody = body (layout.vowelCard);
+        vowelMap.setBounds (layout.vowelBody);
         layout.pitchBody = body (layout.pitchCard);
         const auto header = [this] (juce::Rectangle<int> card)
         { return inset (card.withHeight (std::min (card.getHeight (), px (17))), px (5), 1); };

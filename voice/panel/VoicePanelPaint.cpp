@@ -240,18 +240,6 @@ void VoiceSettingsComponent::paintInputCards (juce::Graphics& g)
     }
     paintCardHeader (g, layout.vowelCard, "Vowel", {}, currentTab == routesTab, false);
     VoiceStyle::drawInset (g, layout.vowelBody.toFloat (), juce::Colour ());
-    {
-        // The vowel space: jaw across, tongue up, the live point in the accent.
-        auto& engine = host.voiceEngine ();
-        const float jaw = engine.displayVowelJaw.load (), tongue = engine.displayVowelTongue.load ();
-        const auto b = layout.vowelBody.toFloat ().reduced (4.0f);
-        if (jaw >= 0.0f && tongue >= 0.0f && ! b.isEmpty ())
-        {
-            g.setColour (accent ());
-            g.fillEllipse (b.getX () + jaw * b.getWidth () - 3.0f, b.getBottom () - tongue * b.getHeight () - 3.0f,
-                           6.0f, 6.0f);
-        }
-    }
     auto& engine = host.voiceEngine ();
     const float tuned = engine.displayOutput.load (), raw = engine.displayTracked.load ();
     const float p = tuned > 0.0f ? tuned : raw;

@@ -6,6 +6,7 @@
 #include "voice/panel/PanelMath.h"
 #include "voice/panel/VoiceLnF.h"
 #include "voice/panel/VoicePanelHost.h"
+#include "voice/panel/VowelMap.h"
 
 #include <juce_dsp/juce_dsp.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -152,6 +153,7 @@ public:
         gateOffKnob{"NOTE OFF"}, quietKnob{"QUIET"}, fullKnob{"FULL"}, averagingKnob{"AVERAGING"};
     juce::ComboBox curvePresetBox;
     CurvePad dynamicsPad;
+    VowelMap vowelMap;
     std::array<CurvePad, VoiceEngine::numRoutes> routePads;
     juce::ToggleButton anchorToggle, linkToggle;
     // TRACK
