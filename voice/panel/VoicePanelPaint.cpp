@@ -291,6 +291,36 @@ void VoiceSettingsComponent::paintWaveform (juce::Graphics& g, juce::Rectangle<i
     g.setColour (juce::Colour (0x99252530));
     g.fillRect (a.getX (), (int) y0, a.getWidth (), 1);
     auto& engine = host.voiceEngine ();
+    // Note events inside the window: changes as diamonds, note-ons from the top, note-offs from below.
+    {
+        const auto u = recorder.inputSampleCount.load ();
+        const auto logged = engine.eventCount.load ();
+        const auto shown = std::min<std::uint32_t> (logged, (std::uint32_t) std::min (a.getWidth (), 64));
+        const float scale = (float) a.getWidth () / (float) n;
+        for (std::uint32_t k = 0; k < shown; ++k)
+        {
+            const auto& e = engine.events[(size_t) ((logged - 1 - k) % (std::uint32_t) VoiceEngine::eventRingSize)];
+            const auto age = (std::int64_t) u - (std::int64_t) e.position;
+            if (age < 0 || age > n)
+                continue;
+            const float gx = (float) a.getRight () - (float) age * scale;
+            juce::Path mark;
+            if (e.kind == 2)
+            {
+                g.setColour (juce::Colours::white.withAlpha (0.75f));
+                g.fillRect (gx - 0.5f, y0 - 0.28f * (float) a.getHeight (), 1.0f, 0.56f * (float) a.getHeight ());
+                mark.addQuadrilateral (gx, y0 - 4.0f, gx + 3.0f, y0, gx, y0 + 4.0f, gx - 3.0f, y0);
+            }
+            else
+            {
+                g.setColour (e.kind == 1 ? green : amber);
+                g.fillRect (gx - 0.5f, (float) a.getY (), 1.0f, (float) a.getHeight ());
+                const float edge = e.kind == 1 ? (float) a.getY () : (float) a.getBottom ();
+                mark.addTriangle (gx - 3.0f, edge, gx + 3.0f, edge, gx, edge + (e.kind == 1 ? 4.0f : -4.0f));
+            }
+            g.fillPath (mark);
+        }
+    }
     const auto dashes = [&] (float v, juce::Colour colour, bool on, const char* label)
     {
         const float gOff = juce::jlimit (0.0f, 1.0f, v) * H;

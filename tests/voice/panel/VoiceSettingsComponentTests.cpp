@@ -815,3 +815,31 @@ TEST (VoiceSettingsPanel, RouteMenuFollowsTheDestination)
 }
 } // namespace
 } // namespace quirkstave
+
+namespace quirkstave
+{
+namespace
+{
+TEST (VoiceSettingsPanel, WaveformMarksTheNoteEventsInItsWindow)
+{
+    Panel p;
+    ASSERT_TRUE (p.host.recorder.prepare (48000.0, false));
+    p.host.recorder.inputSampleCount = 100000;
+    p->setTab (VoiceSettingsComponent::trackTab);
+    const auto blank = paintPanel (*p);
+    // A note-on 8000 samples ago (inside the 16800-sample window) and one from before it.
+    p.host.engine.events[0] = {100000 - 8000, 1};
+    p.host.engine.events[1] = {100000 - 30000, 0};
+    p.host.engine.eventCount = 2;
+    const auto image = paintPanel (*p);
+    const auto area = p->getLayout ().trackDisplay.reduced (2);
+    const int x = area.getRight () - (int) std::lround (8000.0 * area.getWidth () / 16800.0);
+    const auto marker = image.getPixelAt (x, area.getCentreY () + 10);
+    EXPECT_NE (marker, blank.getPixelAt (x, area.getCentreY () + 10));
+    EXPECT_GT (marker.getGreen (), 150) << "a green note-on line";
+    const int outside = area.getX () + 2;
+    EXPECT_EQ (image.getPixelAt (outside, area.getY () + 3), blank.getPixelAt (outside, area.getY () + 3))
+        << "the older event lies outside the window";
+}
+} // namespace
+} // namespace quirkstave
