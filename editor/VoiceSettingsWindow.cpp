@@ -203,6 +203,20 @@ void EditorVoicePanelHost::sendGuiMidi (const juce::MidiMessage& message)
 {
     editor.getProcessor ().pushGuiMidiMessage (message);
 }
+void EditorVoicePanelHost::sendTimedMidi (const juce::MidiMessage& message)
+{
+    // The time-stamped queue has one producer, the analysis thread; the panel's sweep goes through
+    // the message thread's own queue rather than racing it.
+    editor.getProcessor ().pushGuiMidiMessage (message);
+}
+int EditorVoicePanelHost::routeSpacingMs (int route) const
+{
+    return editor.voicePrintSpacing.routeSpacingMs[(size_t) juce::jlimit (0, VoiceEngine::numRoutes - 1, route)];
+}
+void EditorVoicePanelHost::setRouteSpacingMs (int route, int ms)
+{
+    editor.voicePrintSpacing.routeSpacingMs[(size_t) juce::jlimit (0, VoiceEngine::numRoutes - 1, route)] = ms;
+}
 void EditorVoicePanelHost::releaseVoiceNote ()
 {
     editor.releaseVoiceNote ();

@@ -56,6 +56,9 @@ public:
     void releaseVoiceNote () override;
     void playTestTone (int samples) override;
     void sendGuiMidi (const juce::MidiMessage& message) override;
+    void sendTimedMidi (const juce::MidiMessage& message) override;
+    int routeSpacingMs (int route) const override;
+    void setRouteSpacingMs (int route, int ms) override;
 
 private:
     QuirkstaveAudioProcessorEditor& editor;

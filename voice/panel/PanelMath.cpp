@@ -627,4 +627,69 @@ RoundTripReport roundTripReport (double s, double m)
     return r;
 }
 
+juce::String destinationName (int target)
+{
+    if (target < 0)
+        return "Pressure (Z)";
+    switch (target)
+    {
+        case 74:
+            return "Slide CC74 (Y)";
+        case 10:
+            return "CC10 Pan";
+        case 1:
+            return "CC1 Mod";
+        case 2:
+            return "CC2 Breath";
+        default:
+            return "CC" + juce::String (target);
+    }
+}
+
+static constexpr int destinationTargets[] = {-1, 74, 1, 2, 3, 11, 16, 10, 75, 76};
+
+int destinationItemFor (int target) noexcept
+{
+    for (int i = 0; i < 10; ++i)
+        if (destinationTargets[i] == (target < 0 ? -1 : target))
+            return i + 1;
+    return 10;
+}
+
+int destinationTargetOf (int item) noexcept
+{
+    return item >= 1 && item <= 9 ? destinationTargets[item - 1] : 76;
+}
+
+bool isLearnableTarget (int target) noexcept
+{
+    return target >= 0 && target != 74 && target != 10;
+}
+
+std::vector<juce::MidiMessage> learnSweepMessages (int target, int ccScope, float x)
+{
+    const int v = juce::jlimit (0, 127, (int) std::lround (x * 127.0f));
+    if (target < 0)
+        return {juce::MidiMessage::channelPressureChange (16, std::max (v, 10))};
+    if (target == 74)
+        return {juce::MidiMessage::controllerEvent (16, 74, v)};
+    std::vector<juce::MidiMessage> out;
+    if (ccScope != 3)
+        out.push_back (juce::MidiMessage::controllerEvent (1, target, v));
+    if (ccScope != 2)
+        out.push_back (juce::MidiMessage::controllerEvent (16, target, v));
+    return out;
+}
+
+float advanceLearnPhase (float phase) noexcept
+{
+    phase += 1.0f / 36.0f;
+    return phase >= 2.0f ? phase - 2.0f : phase;
+}
+
+float learnSweepValue (float phase) noexcept
+{
+    return phase <= 1.0f ? phase : 2.0f - phase;
+}
+
 } // namespace quirkstave::voicepanel

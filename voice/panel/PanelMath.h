@@ -1,5 +1,6 @@
 #pragma once
 
+#include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_graphics/juce_graphics.h>
 
 #include <array>
@@ -201,5 +202,18 @@ struct RoundTripReport
     juce::String title, detail;
 };
 RoundTripReport roundTripReport (double systemLoopMs, double synthLoopMs);
+
+/** Route destinations: -1 per-note pressure, 74 per-note slide, otherwise a controller number. */
+juce::String destinationName (int target);
+/** The destination chooser's item for a target and the target of an item (unknown: CC76). */
+int destinationItemFor (int target) noexcept;
+int destinationTargetOf (int item) noexcept;
+/** A route's sweep can teach a synth: a controller other than 74 and 10. */
+bool isLearnableTarget (int target) noexcept;
+/** One MIDI Learn sweep value x (0..1) for a route's target and CC scope, as raw messages. */
+std::vector<juce::MidiMessage> learnSweepMessages (int target, int ccScope, float x);
+/** The sweep's triangle: the phase advanced one tick (0..2) and the value it gives (0..1). */
+float advanceLearnPhase (float phase) noexcept;
+float learnSweepValue (float phase) noexcept;
 
 } // namespace quirkstave::voicepanel

@@ -515,18 +515,19 @@ void VoiceSettingsComponent::buildRouteControls ()
         };
         addChildComponent (toggle);
         auto& target = routeTargets[(size_t) r];
-        target.addItem ("Pressure", 1000);
-        target.addItem ("Slide (CC74)", 1074);
-        target.addItem ("Pan (CC10)", 1010);
-        for (int cc = 1; cc < 120; ++cc)
-            if (cc != 74 && cc != 10)
-                target.addItem ("CC" + juce::String (cc), cc + 1);
-        const int t = route.target.load ();
-        target.setSelectedId (t < 0 ? 1000 : t == 74 ? 1074 : t == 10 ? 1010 : t + 1, quiet);
+        target.addSectionHeading ("Per-note (MPE)");
+        target.addItem ("Pressure (Z)", 1);
+        target.addItem ("Slide CC74 (Y)", 2);
+        target.addSectionHeading ("Global CC");
+        int item = 3;
+        for (const char* name : {"CC1 Mod", "CC2 Breath", "CC3", "CC11 Expr", "CC16", "CC10 Pan", "CC75", "CC76"})
+            target.addItem (name, item++);
+        target.setSelectedId (destinationItemFor (route.target.load ()), quiet);
+        target.setTooltip ("Where this route's value goes - mix and match freely (noise to Slide, mouth to Pressure, "
+                           "anything).");
         target.onChange = [this, &route, &target, r]
         {
-            const int chosen = target.getSelectedId ();
-            route.target = chosen == 1000 ? -1 : chosen == 1074 ? 74 : chosen == 1010 ? 10 : chosen - 1;
+            route.target = destinationTargetOf (target.getSelectedId ());
             selectedRoute = r;
         };
         addChildComponent (target);
@@ -749,6 +750,7 @@ void VoiceSettingsComponent::buildCalAndTrigControls ()
 
 void VoiceSettingsComponent::buildFrameControls ()
 {
+    addAndMakeVisible (vowelMap);
     presetBox.setTextWhenNothingSelected ("Preset...");
     addAndMakeVisible (presetBox);
     addAndMakeVisible (presetSave);

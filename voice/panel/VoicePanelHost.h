@@ -35,6 +35,8 @@ struct VoicePanelOptions
     float cardAudio = 1.75f, cardVowel = 0.7f, cardPitch = 1.05f;
     int stripExtra = 0;
     bool stripPinned = false;
+    /** The vowel map's layers: route outputs, measured trail, matched template. */
+    bool mapShowOut = true, mapShowMeas = true, mapShowTmpl = true;
     /** The curve pads' points: 0 dynamics ("PadDyn"), then the routes in their fixed order. */
     std::array<std::vector<CurvePoint>, 12> padPoints;
 };
@@ -133,6 +135,11 @@ public:
     virtual void playTestTone (int samples) = 0;
     /** A message through the processor's interface-to-audio MIDI queue (dropped when full). */
     virtual void sendGuiMidi (const juce::MidiMessage& message) = 0;
+    /** A message through the processor's time-stamped voice queue (dropped when full). */
+    virtual void sendTimedMidi (const juce::MidiMessage& message) = 0;
+    /** A route's own print spacing in milliseconds (0: the same as all). */
+    virtual int routeSpacingMs (int route) const = 0;
+    virtual void setRouteSpacingMs (int route, int ms) = 0;
     /** The voice note is released through the interface ring. */
     virtual void releaseVoiceNote () = 0;
 };

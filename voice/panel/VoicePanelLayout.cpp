@@ -214,6 +214,7 @@ void VoiceSettingsComponent::resized ()
         };
         layout.audioBody = body (layout.audioCard);
         layout.vowelBody = body (layout.vowelCard);
+        vowelMap.setBounds (layout.vowelBody);
         layout.pitchBody = body (layout.pitchCard);
         const auto header = [this] (juce::Rectangle<int> card)
         { return inset (card.withHeight (std::min (card.getHeight (), px (17))), px (5), 1); };
@@ -540,6 +541,7 @@ void VoiceSettingsComponent::layoutRoutes (juce::Rectangle<int> area)
         toggle.setVisible (shown && currentTab == routesTab);
         target.setVisible (shown && currentTab == routesTab);
         layout.routeRows[(size_t) i] = shown ? rowArea : juce::Rectangle<int> ();
+        layout.routeMenuButtons[(size_t) i] = {};
         if (! shown)
         {
             toggle.setBounds ({});
@@ -547,7 +549,8 @@ void VoiceSettingsComponent::layoutRoutes (juce::Rectangle<int> area)
             continue;
         }
         auto in = inset (rowArea, px (4), 1);
-        in.removeFromRight (px (16) + px (4));
+        layout.routeMenuButtons[(size_t) i] = in.removeFromRight (px (16));
+        in.removeFromRight (px (4));
         in.removeFromLeft (px (3));
         toggle.setBounds (in.removeFromLeft (px (22)));
         layout.routeNameCells[(size_t) i] = in.removeFromLeft (px (96));

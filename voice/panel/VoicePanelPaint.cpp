@@ -240,18 +240,6 @@ void VoiceSettingsComponent::paintInputCards (juce::Graphics& g)
     }
     paintCardHeader (g, layout.vowelCard, "Vowel", {}, currentTab == routesTab, false);
     VoiceStyle::drawInset (g, layout.vowelBody.toFloat (), juce::Colour ());
-    {
-        // The vowel space: jaw across, tongue up, the live point in the accent.
-        auto& engine = host.voiceEngine ();
-        const float jaw = engine.displayVowelJaw.load (), tongue = engine.displayVowelTongue.load ();
-        const auto b = layout.vowelBody.toFloat ().reduced (4.0f);
-        if (jaw >= 0.0f && tongue >= 0.0f && ! b.isEmpty ())
-        {
-            g.setColour (accent ());
-            g.fillEllipse (b.getX () + jaw * b.getWidth () - 3.0f, b.getBottom () - tongue * b.getHeight () - 3.0f,
-                           6.0f, 6.0f);
-        }
-    }
     auto& engine = host.voiceEngine ();
     const float tuned = engine.displayOutput.load (), raw = engine.displayTracked.load ();
     const float p = tuned > 0.0f ? tuned : raw;
@@ -303,6 +291,36 @@ void VoiceSettingsComponent::paintWaveform (juce::Graphics& g, juce::Rectangle<i
     g.setColour (juce::Colour (0x99252530));
     g.fillRect (a.getX (), (int) y0, a.getWidth (), 1);
     auto& engine = host.voiceEngine ();
+    // Note events inside the window: changes as diamonds, note-ons from the top, note-offs from below.
+    {
+        const auto u = recorder.inputSampleCount.load ();
+        const auto logged = engine.eventCount.load ();
+        const auto shown = std::min<std::uint32_t> (logged, (std::uint32_t) std::min (a.getWidth (), 64));
+        const float scale = (float) a.getWidth () / (float) n;
+        for (std::uint32_t k = 0; k < shown; ++k)
+        {
+            const auto& e = engine.events[(size_t) ((logged - 1 - k) % (std::uint32_t) VoiceEngine::eventRingSize)];
+            const auto age = (std::int64_t) u - (std::int64_t) e.position;
+            if (age < 0 || age > n)
+                continue;
+            const float gx = (float) a.getRight () - (float) age * scale;
+            juce::Path mark;
+            if (e.kind == 2)
+            {
+                g.setColour (juce::Colours::white.withAlpha (0.75f));
+                g.fillRect (gx - 0.5f, y0 - 0.28f * (float) a.getHeight (), 1.0f, 0.56f * (float) a.getHeight ());
+                mark.addQuadrilateral (gx, y0 - 4.0f, gx + 3.0f, y0, gx, y0 + 4.0f, gx - 3.0f, y0);
+            }
+            else
+            {
+                g.setColour (e.kind == 1 ? green : amber);
+                g.fillRect (gx - 0.5f, (float) a.getY (), 1.0f, (float) a.getHeight ());
+                const float edge = e.kind == 1 ? (float) a.getY () : (float) a.getBottom ();
+                mark.addTriangle (gx - 3.0f, edge, gx + 3.0f, edge, gx, edge + (e.kind == 1 ? 4.0f : -4.0f));
+            }
+            g.fillPath (mark);
+        }
+    }
     const auto dashes = [&] (float v, juce::Colour colour, bool on, const char* label)
     {
         const float gOff = juce::jlimit (0.0f, 1.0f, v) * H;
@@ -675,6 +693,10 @@ void VoiceSettingsComponent::paintRouteRows (juce::Graphics& g)
         g.setFont (appBoldFont (9.0f));
         g.setColour (juce::Colour (engine.routes[(size_t) i].on.load () ? 0xffcbd5e1 : 0xff555568));
         g.drawText (routeNames[i], layout.routeNameCells[(size_t) i], juce::Justification::centredLeft, true);
+        const auto menu = layout.routeMenuButtons[(size_t) i].toFloat ();
+        g.setColour (juce::Colour (learnRoute == i ? 0xff4ade80 : 0xff94a3b8));
+        for (int k = -1; k <= 1; ++k)
+            g.fillEllipse (menu.getCentreX () - 1.25f, menu.getCentreY () - 1.25f + 4.0f * (float) k, 2.5f, 2.5f);
         const auto bar = layout.routeValueBars[(size_t) i].toFloat ();
         g.setColour (juce::Colour (0xff05050a));
         g.fillRoundedRectangle (bar, 1.5f);

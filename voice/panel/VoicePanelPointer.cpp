@@ -205,6 +205,19 @@ void VoiceSettingsComponent::mouseDown (const juce::MouseEvent& e)
     }
     if (currentTab == routesTab)
         for (int i = 0; i < VoiceEngine::numRoutes; ++i)
+        {
+            if (hit (layout.routeMenuButtons[(size_t) i].expanded (4), p))
+            {
+                juce::WeakReference<VoiceSettingsComponent> self (this);
+                const auto area = localAreaToGlobal (layout.routeMenuButtons[(size_t) i]);
+                buildRouteMenu (i).showMenuAsync (juce::PopupMenu::Options ().withTargetScreenArea (area),
+                                                  [self, i] (int item)
+                                                  {
+                                                      if (auto* panel = self.get ())
+                                                          panel->handleRouteMenu (i, item);
+                                                  });
+                return;
+            }
             if (hit (layout.routeRows[(size_t) i], p))
             {
                 if (selectedRoute != i)
@@ -216,6 +229,7 @@ void VoiceSettingsComponent::mouseDown (const juce::MouseEvent& e)
                 }
                 return;
             }
+        }
     if (fileOn && hit (layout.fileStrip, p))
     {
         fileDragX = p.x;
@@ -505,6 +519,137 @@ void VoiceSettingsComponent::setRangeFromFrames (const std::vector<PitchTracker:
     host.setProfileRange (lo, hi);
     host.showNotice ("Range set from file", noteName ((int) lo) + " to " + noteName ((int) hi)
                                                 + ", with margin. The RANGE knobs on TUNE adjust it.");
+}
+
+juce::String VoiceSettingsComponent::routeName (int route)
+{
+    return routeNames[route < 0 ? 0 : std::min (route, VoiceEngine::numRoutes - 1)];
+}
+
+bool VoiceSettingsComponent::isLearnable (int route) const
+{
+    return isLearnableTarget (host.voiceEngine ().routes[(size_t) juce::jlimit (0, 10, route)].target.load ());
+}
+
+void VoiceSettingsComponent::toggleLearn (int route)
+{
+    if (route == learnRoute)
+        learnRoute = -1;
+    else
+    {
+        selectedRoute = learnRoute = route;
+        learnPhase = 0.0f;
+    }
+    repaint ();
+}
+
+void VoiceSettingsComponent::sendLearnSweep (int route, float x)
+{
+    auto& engine = host.voiceEngine ();
+    const auto r = (size_t) juce::jlimit (0, 10, route);
+    for (const auto& m : learnSweepMessages (engine.routes[r].target.load (), engine.routeCcScope[r].load (), x))
+        host.sendTimedMidi (m);
+}
+
+void VoiceSettingsComponent::checkRouteConflicts ()
+{
+    auto& engine = host.voiceEngine ();
+    for (int i = 0; i < VoiceEngine::numRoutes - 1; ++i)
+    {
+        if (! engine.routes[(size_t) i].on.load ())
+            continue;
+        const int target = engine.routes[(size_t) i].target.load ();
+        for (int j = i + 1; j < VoiceEngine::numRoutes; ++j)
+        {
+            if (! engine.routes[(size_t) j].on.load () || engine.routes[(size_t) j].target.load () != target)
+                continue;
+            const int victim = j == selectedRoute ? i : j, keeper = victim == i ? j : i;
+            engine.routes[(size_t) victim].on = false;
+            routeToggles[(size_t) victim].setToggleState (false, juce::dontSendNotification);
+            host.showNotice (routeName (victim) + " turned off",
+                             routeName (keeper) + " already sends " + destinationName (target)
+                                 + ". Two routes on one destination interleave into noise - pick a different CC for "
+                                   "one of them.");
+            repaint ();
+        }
+    }
+}
+
+juce::PopupMenu VoiceSettingsComponent::buildRouteMenu (int route) const
+{
+    auto& engine = host.voiceEngine ();
+    const auto r = (size_t) juce::jlimit (0, 10, route);
+    const bool sweeping = learnRoute == route;
+    const int target = engine.routes[r].target.load ();
+    juce::PopupMenu menu;
+    menu.addItem (1, sweeping ? "Stop sweeping (MIDI Learn)" : "MIDI Learn - sweep this CC",
+                  isLearnable (route) || sweeping, sweeping);
+    juce::PopupMenu print;
+    const std::pair<int, const char*> spacings[] = {{0, "Same as all"},
+                                                    {30, "Smooth shapes  33 x/sec"},
+                                                    {15, "Normal singing  67 x/sec"},
+                                                    {8, "Hard attacks  125 x/sec"},
+                                                    {4, "Everything  250 x/sec"}};
+    for (int k = 0; k < 5; ++k)
+        print.addItem (10 + k, spacings[k].second, true, host.routeSpacingMs (route) == spacings[k].first);
+    menu.addSubMenu ("Print detail (this route)", print);
+    if (route == VoiceEngine::noiseRoute)
+    {
+        juce::PopupMenu noise;
+        noise.addItem (40, "Balance - proportion of turbulence (default)", true, engine.noiseMode.load () == 0);
+        noise.addItem (41, "Amount - scaled by how loud it is", true, engine.noiseMode.load () == 1);
+        menu.addSubMenu ("Noise reading", noise);
+    }
+    juce::PopupMenu release;
+    const std::pair<int, const char*> releases[] = {{0, "Hold last value"},          {1, "Drop now"},
+                                                    {250, "Hold 250 ms, then drop"}, {500, "Hold 500 ms, then drop"},
+                                                    {1000, "Hold 1 s, then drop"},   {2000, "Hold 2 s, then drop"}};
+    for (int k = 0; k < 6; ++k)
+        release.addItem (30 + k, releases[k].second, true, engine.routeReleaseMs[r].load () == releases[k].first);
+    menu.addSubMenu ("When the note ends", release);
+    if (target >= 0 && target != 74)
+    {
+        const int scope = engine.routeCcScope[r].load ();
+        juce::PopupMenu channel;
+        channel.addItem (21, "Both channels", true, scope == 0 || scope == 1);
+        channel.addItem (22, "Global (ch1)", true, scope == 2);
+        channel.addItem (23, "Per-note channel", true, scope == 3);
+        menu.addSubMenu ("CC channel (this route)", channel);
+    }
+    menu.addSeparator ();
+    menu.addItem (2, "Flip direction", true, engine.routeInvert[r].load ());
+    menu.addSeparator ();
+    menu.addItem (3, "Remove this route");
+    return menu;
+}
+
+void VoiceSettingsComponent::handleRouteMenu (int route, int item)
+{
+    auto& engine = host.voiceEngine ();
+    const auto r = (size_t) juce::jlimit (0, 10, route);
+    static constexpr int spacings[] = {0, 30, 15, 8, 4};
+    static constexpr int releases[] = {0, 1, 250, 500, 1000, 2000};
+    if (item == 1)
+        toggleLearn (route);
+    else if (item == 2)
+        engine.routeInvert[r] = ! engine.routeInvert[r].load ();
+    else if (item == 3)
+    {
+        // The rows are fixed here: removing a route switches it off.
+        engine.routes[r].on = false;
+        routeToggles[r].setToggleState (false, juce::dontSendNotification);
+    }
+    else if (item == 40 || item == 41)
+        engine.noiseMode = item - 40;
+    else if (item >= 30 && item <= 35)
+        engine.routeReleaseMs[r] = releases[item - 30];
+    else if (item >= 21 && item <= 23)
+        engine.routeCcScope[r] = item - 20;
+    else if (item >= 10 && item <= 14)
+        host.setRouteSpacingMs (route, spacings[item - 10]);
+    else
+        return;
+    repaint ();
 }
 
 void VoiceSettingsComponent::setFileInput (bool on)

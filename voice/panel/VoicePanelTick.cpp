@@ -16,6 +16,11 @@ void VoiceSettingsComponent::tick ()
     ensureInputRunning ();
     if (roundTripState != 0)
         measureRoundTrip ();
+    if (learnRoute >= 0)
+    {
+        learnPhase = advanceLearnPhase (learnPhase);
+        sendLearnSweep (learnRoute, learnSweepValue (learnPhase));
+    }
     {
         auto& calibrator = host.voiceCalibrator ();
         if (! calibrator.isRunning () && calibrateButton.getButtonText () != "CALIBRATE VOICE")
@@ -66,6 +71,7 @@ void VoiceSettingsComponent::tick ()
         if (std::abs (highKnob.getValue () - engine.voiceRangeHigh.load ()) > 0.01)
             highKnob.setValue (engine.voiceRangeHigh.load (), juce::dontSendNotification);
     }
+    checkRouteConflicts ();
     tickMeter ();
     engine.teachCapture = captureArmed;
     if (currentTab == tuneTab)

@@ -48,7 +48,7 @@ void VoiceSettingsComponent::setComponentsVisible (std::initializer_list<juce::C
         c->setVisible (visible);
 }
 
-VoiceSettingsComponent::VoiceSettingsComponent (VoicePanelHost& h) : host (h)
+VoiceSettingsComponent::VoiceSettingsComponent (VoicePanelHost& h) : vowelMap (h), host (h)
 {
     setLookAndFeel (&lnf);
     panelScale = clampPanelScale (host.uiScale ());

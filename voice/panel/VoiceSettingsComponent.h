@@ -6,6 +6,7 @@
 #include "voice/panel/PanelMath.h"
 #include "voice/panel/VoiceLnF.h"
 #include "voice/panel/VoicePanelHost.h"
+#include "voice/panel/VowelMap.h"
 
 #include <juce_dsp/juce_dsp.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -74,6 +75,17 @@ public:
         expression, 2 trigger hits). */
     void cycleCaptureCell (int which);
     static const char* const routeNames[VoiceEngine::numRoutes];
+    /** "LOUD" below 0, PUNCH above 10. */
+    static juce::String routeName (int route);
+    bool isLearnable (int route) const;
+    void toggleLearn (int route);
+    void sendLearnSweep (int route, float x);
+    /** The tick's guard: two routes on one destination switch the later (or unselected) one off. */
+    void checkRouteConflicts ();
+    /** The row menu of a route and what its items do. */
+    juce::PopupMenu buildRouteMenu (int route) const;
+    void handleRouteMenu (int route, int item);
+    float learnPhase = 0.0f;
     static void setComponentsVisible (std::initializer_list<juce::Component*> components, bool visible);
 
     /** Rectangles the layout publishes and painting and the pointer use (empty when not shown). */
@@ -86,7 +98,8 @@ public:
         juce::Rectangle<int> keyChips, tunePitchView;
         std::array<juce::Rectangle<int>, 3> keyChipCells, captureCells;
         juce::Rectangle<int> statusLine, routeList, emptyRoutes, trigInactive, dynamicsPad, routeDetail;
-        std::array<juce::Rectangle<int>, VoiceEngine::numRoutes> routeRows, routeNameCells, routeValueBars;
+        std::array<juce::Rectangle<int>, VoiceEngine::numRoutes> routeRows, routeNameCells, routeValueBars,
+            routeMenuButtons;
         std::vector<std::pair<juce::Rectangle<int>, juce::String>> captions, sections;
         int availableCardWidth = 0;
         int contentHeight = 0;
@@ -140,6 +153,7 @@ public:
         gateOffKnob{"NOTE OFF"}, quietKnob{"QUIET"}, fullKnob{"FULL"}, averagingKnob{"AVERAGING"};
     juce::ComboBox curvePresetBox;
     CurvePad dynamicsPad;
+    VowelMap vowelMap;
     std::array<CurvePad, VoiceEngine::numRoutes> routePads;
     juce::ToggleButton anchorToggle, linkToggle;
     // TRACK

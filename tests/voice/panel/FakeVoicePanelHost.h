@@ -97,6 +97,11 @@ public:
     std::vector<juce::MidiMessage> guiMidi;
     void playTestTone (int samples) override { tones.push_back (samples); }
     void sendGuiMidi (const juce::MidiMessage& m) override { guiMidi.push_back (m); }
+    std::vector<juce::MidiMessage> timedMidi;
+    std::array<int, VoiceEngine::numRoutes> routeSpacing{};
+    void sendTimedMidi (const juce::MidiMessage& m) override { timedMidi.push_back (m); }
+    int routeSpacingMs (int r) const override { return routeSpacing[(size_t) r]; }
+    void setRouteSpacingMs (int r, int ms) override { routeSpacing[(size_t) r] = ms; }
 };
 
 } // namespace quirkstave::test

@@ -1,11 +1,8 @@
 #include "FakeVoicePanelHost.h"
+#include "tests/support/XdotoolTurn.h"
 #include "voice/panel/VoiceSettingsComponent.h"
 
 #include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 namespace quirkstave
 {
@@ -16,31 +13,13 @@ void makeXErrorsLenient (); // X11's names clash with JUCE's here
 namespace
 {
 
-// The one X server's pointer is shared: tests that drive it take turns.
-struct XdotoolTurn
-{
-    XdotoolTurn () : fd (::open ("/tmp/quirkstave-test-xdotool.lock", O_CREAT | O_RDWR, 0666))
-    {
-        if (fd >= 0)
-            ::flock (fd, LOCK_EX);
-    }
-    ~XdotoolTurn ()
-    {
-        if (fd >= 0)
-            ::close (fd);
-    }
-    XdotoolTurn (const XdotoolTurn&) = delete;
-    XdotoolTurn& operator= (const XdotoolTurn&) = delete;
-    int fd;
-};
-
 // A real window on the X server: xdotool's clicks switch tabs through the tab buttons, MONITOR
 // through the painted source strip, and a press-drag-release moves the Gate On handle.
 TEST (VoicePanelWindow, XdotoolClicksSwitchTabsMonitorAndDragTheGate)
 {
     if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty ())
         GTEST_SKIP () << "needs an X display";
-    const XdotoolTurn turn;
+    const test::XdotoolTurn turn;
     test::makeXErrorsLenient ();
     test::FakeVoicePanelHost host;
     host.engine.gateOn = 0.1f;
@@ -72,6 +51,7 @@ TEST (VoicePanelWindow, XdotoolClicksSwitchTabsMonitorAndDragTheGate)
         auto actions = screen (local);
         actions.addArray ({"click", "1"});
         xdotool (actions);
+        pump (400); // apart from the next click by more than a double-click
     };
 
     // A first click on an inert spot of the page brings the window to the pointer.

@@ -693,3 +693,153 @@ TEST (VoiceSettingsPanel, RoundTripGivesUpWhenNothingIsHeard)
 }
 } // namespace
 } // namespace quirkstave
+
+namespace quirkstave
+{
+namespace
+{
+TEST (VoiceSettingsPanel, TwoRoutesOnOneDestinationLeaveOneOn)
+{
+    Panel p;
+    auto& routes = p.host.engine.routes;
+    for (auto& r : routes)
+        r.on = false;
+    routes[0].on = routes[1].on = true;
+    routes[0].target = routes[1].target = 1;
+    p->selectedRoute = 1;
+    p->tick ();
+    EXPECT_FALSE (routes[0].on.load ());
+    EXPECT_TRUE (routes[1].on.load ());
+    EXPECT_FALSE (p->routeToggles[0].getToggleState ());
+    ASSERT_FALSE (p.host.notices.empty ());
+    EXPECT_EQ (p.host.notices.back ().first, "LOUD turned off");
+    EXPECT_TRUE (p.host.notices.back ().second.startsWith ("OPEN already sends CC1 Mod"));
+}
+
+TEST (VoiceSettingsPanel, LearnSweepsRespectTheDestination)
+{
+    using voicepanel::learnSweepMessages;
+    auto m = learnSweepMessages (-1, 0, 0.02f);
+    ASSERT_EQ (m.size (), 1u);
+    EXPECT_TRUE (m[0].isChannelPressure ());
+    EXPECT_EQ (m[0].getChannelPressureValue (), 10) << "pressure never below 10";
+    m = learnSweepMessages (74, 0, 1.0f);
+    ASSERT_EQ (m.size (), 1u);
+    EXPECT_EQ (m[0].getChannel (), 16);
+    EXPECT_EQ (m[0].getControllerValue (), 127);
+    EXPECT_EQ (learnSweepMessages (11, 2, 0.5f).size (), 1u);
+    EXPECT_EQ (learnSweepMessages (11, 2, 0.5f)[0].getChannel (), 1);
+    EXPECT_EQ (learnSweepMessages (11, 3, 0.5f)[0].getChannel (), 16);
+    EXPECT_EQ (learnSweepMessages (11, 0, 0.5f).size (), 2u);
+    EXPECT_EQ (learnSweepMessages (11, 1, 0.5f)[0].getControllerValue (), 64) << "halves away from zero";
+
+    // 72 ticks go up and back down.
+    float phase = 0.0f, top = 0.0f;
+    for (int i = 0; i < 36; ++i)
+        top = std::max (top, voicepanel::learnSweepValue (phase = voicepanel::advanceLearnPhase (phase)));
+    EXPECT_NEAR (top, 1.0f, 1e-4);
+    for (int i = 0; i < 36; ++i)
+        phase = voicepanel::advanceLearnPhase (phase);
+    EXPECT_NEAR (voicepanel::learnSweepValue (phase), 0.0f, 1e-4);
+
+    Panel p;
+    p.host.engine.routes[5].target = 16;
+    p->setTab (VoiceSettingsComponent::routesTab);
+    p->handleRouteMenu (5, 1);
+    EXPECT_EQ (p->learnRoute, 5);
+    EXPECT_EQ (p->selectedRoute, 5);
+    p->tick ();
+    ASSERT_FALSE (p.host.timedMidi.empty ());
+    EXPECT_EQ (p.host.timedMidi.back ().getControllerNumber (), 16);
+    p->handleRouteMenu (5, 1);
+    EXPECT_EQ (p->learnRoute, -1) << "the same item stops the sweep";
+    p->handleRouteMenu (5, 1);
+    p->setTab (VoiceSettingsComponent::outTab);
+    EXPECT_EQ (p->learnRoute, -1) << "leaving ROUTES stops it";
+}
+
+bool hasSubMenu (const juce::PopupMenu& menu, const juce::String& name)
+{
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next ();)
+        if (it.getItem ().text == name && it.getItem ().subMenu != nullptr)
+            return true;
+    return false;
+}
+
+const juce::PopupMenu::Item* itemWithId (const juce::PopupMenu& menu, int id)
+{
+    for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next ();)
+        if (it.getItem ().itemID == id)
+            return &it.getItem ();
+    return nullptr;
+}
+
+TEST (VoiceSettingsPanel, RouteMenuFollowsTheDestination)
+{
+    Panel p;
+    auto& engine = p.host.engine;
+    struct Case
+    {
+        int target;
+        bool channels, learn;
+    };
+    for (const auto& c : {Case{-1, false, false}, Case{74, false, false}, Case{10, true, false}, Case{1, true, true}})
+    {
+        engine.routes[0].target = c.target;
+        const auto menu = p->buildRouteMenu (0);
+        EXPECT_EQ (hasSubMenu (menu, "CC channel (this route)"), c.channels) << c.target;
+        const auto* learn = itemWithId (menu, 1);
+        ASSERT_NE (learn, nullptr);
+        EXPECT_EQ (learn->isEnabled, c.learn) << c.target;
+    }
+    EXPECT_FALSE (hasSubMenu (p->buildRouteMenu (0), "Noise reading"));
+    EXPECT_TRUE (hasSubMenu (p->buildRouteMenu (VoiceEngine::noiseRoute), "Noise reading"));
+    p->handleRouteMenu (3, 33);
+    EXPECT_EQ (engine.routeReleaseMs[3].load (), 500);
+    p->handleRouteMenu (3, 22);
+    EXPECT_EQ (engine.routeCcScope[3].load (), 2);
+    p->handleRouteMenu (3, 13);
+    EXPECT_EQ (p.host.routeSpacing[3], 8);
+    p->handleRouteMenu (4, 41);
+    EXPECT_EQ (engine.noiseMode.load (), 1);
+    const bool flipped = engine.routeInvert[3].load ();
+    p->handleRouteMenu (3, 2);
+    EXPECT_NE (engine.routeInvert[3].load (), flipped);
+    const auto* ticked = itemWithId (p->buildRouteMenu (3), 33);
+    ASSERT_NE (ticked, nullptr);
+    EXPECT_TRUE (ticked->isTicked);
+    EXPECT_EQ (voicepanel::destinationName (11), "CC11");
+    EXPECT_EQ (voicepanel::destinationItemFor (42), 10) << "an unknown target selects CC76";
+    EXPECT_EQ (VoiceSettingsComponent::routeName (-3), "LOUD");
+    EXPECT_EQ (VoiceSettingsComponent::routeName (14), "PUNCH");
+}
+} // namespace
+} // namespace quirkstave
+
+namespace quirkstave
+{
+namespace
+{
+TEST (VoiceSettingsPanel, WaveformMarksTheNoteEventsInItsWindow)
+{
+    Panel p;
+    ASSERT_TRUE (p.host.recorder.prepare (48000.0, false));
+    p.host.recorder.inputSampleCount = 100000;
+    p->setTab (VoiceSettingsComponent::trackTab);
+    const auto blank = paintPanel (*p);
+    // A note-on 8000 samples ago (inside the 16800-sample window) and one from before it.
+    p.host.engine.events[0] = {100000 - 8000, 1};
+    p.host.engine.events[1] = {100000 - 30000, 0};
+    p.host.engine.eventCount = 2;
+    const auto image = paintPanel (*p);
+    const auto area = p->getLayout ().trackDisplay.reduced (2);
+    const int x = area.getRight () - (int) std::lround (8000.0 * area.getWidth () / 16800.0);
+    const auto marker = image.getPixelAt (x, area.getCentreY () + 10);
+    EXPECT_NE (marker, blank.getPixelAt (x, area.getCentreY () + 10));
+    EXPECT_GT (marker.getGreen (), 150) << "a green note-on line";
+    const int outside = area.getX () + 2;
+    EXPECT_EQ (image.getPixelAt (outside, area.getY () + 3), blank.getPixelAt (outside, area.getY () + 3))
+        << "the older event lies outside the window";
+}
+} // namespace
+} // namespace quirkstave
