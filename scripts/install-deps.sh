@@ -12,8 +12,8 @@ packages=(
     dpf-source python3-mido clang-format-14
     # The game controller.
     libsdl2-dev
-    # https for the online services.
-    libcurl4-gnutls-dev
+    # The extension script engine, and https for the extension downloads and the online services.
+    libmozjs-102-dev libcurl4-gnutls-dev
     # The fuzz programs (make fuzz): clang with libFuzzer and the sanitizer runtimes.
     clang-14 libclang-rt-14-dev
     # Independent references the tests compare against.
