@@ -21,8 +21,7 @@ target_link_libraries (quirkstave_juce
         juce::juce_dsp
     PUBLIC
         PkgConfig::CODECS
-        juce::pkgconfig_JUCE_IMG_LINUX_DEPS
-        juce::pkgconfig_JUCE_CURL_LINUX_DEPS)
+        juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
 
 set (QUIRKSTAVE_JUCE_DEFINITIONS
     JUCE_DISPLAY_SPLASH_SCREEN=0
@@ -45,10 +44,11 @@ target_compile_definitions (quirkstave_juce
 
 # The online services need https, which JUCE gets from libcurl. Only juce_core's network code
 # reads JUCE_USE_CURL, so only that file is built with it on: the shared definitions, and with
-# them every other file's command line, stay as they are.
+# them every other file's command line, stay as they are. libcurl is opened when a request first
+# needs it, so nothing links it: the console tool and the plug-ins load without it.
 set_source_files_properties ("${JUCE_MODULES_DIR}/juce_core/juce_core.cpp"
     TARGET_DIRECTORY quirkstave_juce
-    PROPERTIES COMPILE_OPTIONS "-UJUCE_USE_CURL;-DJUCE_USE_CURL=1")
+    PROPERTIES COMPILE_OPTIONS "-UJUCE_USE_CURL;-DJUCE_USE_CURL=1;-DJUCE_LOAD_CURL_SYMBOLS_LAZILY=1")
 
 target_include_directories (quirkstave_juce
     INTERFACE $<TARGET_PROPERTY:quirkstave_juce,INCLUDE_DIRECTORIES>)
