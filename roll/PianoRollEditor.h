@@ -19,6 +19,7 @@
 #include "roll/RollCursors.h"
 #include "roll/RollEditCommands.h"
 #include "roll/RollExpressionPanel.h"
+#include "roll/RollExtensions.h"
 #include "roll/RollFileDrops.h"
 #include "roll/RollGamepad.h"
 #include "roll/RollHeldPresses.h"
@@ -135,6 +136,8 @@ public:
     RollClicks clicks{*this};
     RollTick tick{*this};
     RollToolWindows toolWindows{*this};
+    /** The extensions: loading, menus, commands, review, shortcuts. */
+    RollExtensions extensions{*this};
     RollNoteMenu noteMenu{*this};
     RollLaunchers launchers{*this};
     RollSimplify simplify{*this};
@@ -403,6 +406,16 @@ public:
     /** Undo or redo for an open tool window; false when the note model's own is to run. */
     bool undoRedo (bool redo) { return toolWindows.undoRedo (redo); }
     void closeExtensionUi () { toolWindows.closeExtensionUi (); }
+    void reloadExtensions (bool force) { extensions.reloadExtensions (force); }
+    bool handleExtensionMenuCommand (int itemId) { return extensions.handleExtensionMenuCommand (itemId); }
+    void addExtensionsSubmenu (juce::PopupMenu& menu) { extensions.addExtensionsSubmenu (menu); }
+    void runExtensionEntry (int extension, int entry) { extensions.runExtensionEntry (extension, entry); }
+    /** The extensions changed: the quick bar's button and badge are drawn again. */
+    void markExtensionsChanged ()
+    {
+        chrome.extensionsChecked = chrome.extensionsButtonShown = true;
+        repaint ();
+    }
     void closeExpressionPanel () { expression.closeExpressionPanel (); }
     void showExpressionPanel () { expression.showExpressionPanel (); }
     void cancelExpressionPanel () { expression.cancelExpressionPanel (); }

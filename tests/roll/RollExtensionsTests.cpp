@@ -1,0 +1,164 @@
+#include "extensions/runtime/Extension.h"
+#include "extensions/runtime/ExtensionRegistry.h"
+#include "extensions/runtime/LibraryState.h"
+#include "roll/PianoRollEditor.h"
+#include "tests/roll/RollPainting.h"
+#include "tests/support/NoteBuilder.h"
+
+#include <gtest/gtest.h>
+
+using namespace quirkstave;
+
+namespace
+{
+juce::File writeExtension (const juce::String& id, const juce::String& script, const juce::String& more = {})
+{
+    const auto folder = extensionsFolder ().getChildFile (id);
+    folder.createDirectory ();
+    folder.getChildFile ("manifest.json")
+        .replaceWithText ("{\"id\": \"" + id + "\", \"name\": \"" + id + " tools\", \"version\": \"1\"" + more + "}");
+    folder.getChildFile ("main.js").replaceWithText (script);
+    return folder;
+}
+
+/** Turns every folder waiting for review on, as the review's Turn On does. */
+void trustAll ()
+{
+    ExtensionRegistry registry;
+    registry.scan ({});
+    for (const auto& info : registry.review)
+        ASSERT_TRUE (registry.trustCurrent (info));
+}
+
+const char* const transpose = R"JS(
+qvz.command({id: 'up', title: 'Up an octave', run: function (ctx) {
+  var picked = qvz.target(ctx);
+  return {update: picked.map(function (n) { return {id: n.id, pitch: n.pitch + 12, velocity: 300}; }),
+          add: [{pitch: 30, start: 4, length: 0.5}], select: 'added'};
+}});
+)JS";
+
+struct RollExtensionsTest : test::RollFixture
+{
+    RollExtensionsTest ()
+    {
+        // One home serves a whole test program run by hand: start from no extensions.
+        extensionsFolder ().deleteRecursively ();
+        extensionsAppDataFolder ().deleteRecursively ();
+        roll.menus.menuShownOverride = [this] (const juce::PopupMenu& m, RollMenus::Kind k, std::function<void (int)> f)
+        {
+            shownKind = k;
+            shownItems.clear ();
+            for (juce::PopupMenu::MenuItemIterator it (m, true); it.next ();)
+                shownItems.add (it.getItem ().text);
+            pick = std::move (f);
+        };
+    }
+    RollMenus::Kind shownKind = RollMenus::Kind::selection;
+    juce::StringArray shownItems;
+    std::function<void (int)> pick;
+};
+} // namespace
+
+TEST_F (RollExtensionsTest, ANewExtensionRunsNothingUntilItIsTurnedOn)
+{
+    writeExtension ("ran", "globalThis.x = 1; qvz.command({id: 'c', run: function () { return {}; }});");
+    roll.reloadExtensions (false);
+    ASSERT_NE (roll.extensions.registry (), nullptr);
+    EXPECT_TRUE (roll.extensions.registry ()->loaded.empty ());
+    ASSERT_EQ (roll.extensions.registry ()->review.size (), 1u);
+    juce::PopupMenu menu;
+    roll.extensions.buildExtensionsMenu (menu, false);
+    juce::StringArray items;
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next ();)
+        items.add (it.getItem ().text);
+    EXPECT_EQ (items[0], "Extension Library...  (1 to review)");
+    EXPECT_TRUE (items.contains ("Reload Extensions"));
+
+    trustAll ();
+    roll.handleExtensionMenuCommand (30999); // Reload Extensions
+    EXPECT_EQ (roll.extensions.registry ()->loaded.size (), 1u);
+    EXPECT_EQ (roll.getToastText (), "Extensions reloaded: 1 loaded");
+}
+
+TEST_F (RollExtensionsTest, ACommandFromThePuzzleButtonIsOneUndoStep)
+{
+    const int a = sequence.addNote (test::noteOf (60, 0.0, 1.0));
+    const int b = sequence.addNote (test::noteOf (64, 1.0, 1.0));
+    roll.syncFromModel ();
+    roll.rollView.selectedNoteIds = {a, b};
+    writeExtension ("octave", transpose);
+    trustAll ();
+
+    roll.extensions.showExtensionsQuickMenu ({10, 10, 20, 20});
+    EXPECT_EQ (shownKind, RollMenus::Kind::extensions);
+    ASSERT_TRUE (shownItems.contains ("Up an octave")) << shownItems.joinIntoString ("|");
+    ASSERT_TRUE (pick != nullptr);
+    const auto undoBefore = sequence.getUndoPushCount ();
+    pick (30000);
+
+    NoteData note;
+    ASSERT_TRUE (sequence.getNote (a, note));
+    EXPECT_EQ (note.nn, 72);
+    EXPECT_EQ (note.vel, 127); // clamped
+    ASSERT_TRUE (sequence.getNote (b, note));
+    EXPECT_EQ (note.nn, 76);
+    EXPECT_EQ (sequence.getNoteCount (), 3);
+    EXPECT_EQ (sequence.getUndoPushCount (), undoBefore + 1);
+    EXPECT_EQ (roll.rollView.selectedNoteIds.size (), 1u); // the added note
+    EXPECT_EQ (roll.getToastText (), "octave tools: 3 notes changed");
+
+    sequence.undo ();
+    EXPECT_EQ (sequence.getNoteCount (), 2);
+    ASSERT_TRUE (sequence.getNote (a, note));
+    EXPECT_EQ (note.nn, 60);
+}
+
+TEST_F (RollExtensionsTest, AShortcutRunsItsCommand)
+{
+    sequence.addNote (test::noteOf (60, 0.0, 1.0));
+    roll.syncFromModel ();
+    writeExtension ("octave", transpose);
+    trustAll ();
+    const juce::KeyPress key ('k', juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::altModifier, 0);
+    auto library = loadLibraryState ();
+    auto* shortcuts = new juce::DynamicObject ();
+    shortcuts->setProperty ("octave/up", key.getTextDescription ());
+    library.getDynamicObject ()->setProperty ("shortcuts", juce::var (shortcuts));
+    ASSERT_TRUE (saveLibraryState (library));
+
+    EXPECT_FALSE (roll.extensions.handleExtensionShortcut (
+        juce::KeyPress ('k', juce::ModifierKeys::ctrlModifier, 0))); // Ctrl alone is no binding
+    EXPECT_TRUE (roll.keyPressed (key));
+    EXPECT_EQ (sequence.getNoteCount (), 2);
+    EXPECT_EQ (roll.getNotes ().size (), 2u);
+}
+
+TEST_F (RollExtensionsTest, AScriptErrorIsShownAndLogged)
+{
+    writeExtension ("bad", "qvz.command({id: 'c', title: 'Break', run: function () { null.x; }});");
+    trustAll ();
+    roll.reloadExtensions (false);
+    roll.runExtensionEntry (0, 0);
+    EXPECT_EQ (roll.rollView.notice.title, "bad tools - script error");
+    EXPECT_TRUE (roll.rollView.notice.detail.startsWith ("TypeError")) << roll.rollView.notice.detail;
+    EXPECT_TRUE (extensionLogPath ().loadFileAsString ().contains ("ERROR bad tools: TypeError"));
+}
+
+TEST_F (RollExtensionsTest, TheContextCarriesTheNotesAndTheSelection)
+{
+    const int a = sequence.addNote (test::noteOf (60, 2.0, 1.0));
+    sequence.addNote (test::noteOf (50, 0.0, 1.0));
+    roll.syncFromModel ();
+    roll.rollView.selectedNoteIds = {a};
+    const auto ctx = roll.extensions.buildScriptContext ();
+    EXPECT_EQ ((int) ctx["api"], 2);
+    EXPECT_EQ (ctx["notes"].size (), 2);
+    EXPECT_EQ (ctx["selection"].size (), 1);
+    EXPECT_EQ ((int) ctx["selection"][0], a);
+    EXPECT_EQ ((double) ctx["selectionRange"]["start"], 2.0);
+    EXPECT_EQ ((double) ctx["selectionRange"]["end"], 3.0);
+    EXPECT_EQ ((int) ctx["selectionRange"]["low"], 60);
+    EXPECT_EQ ((int) ctx["bendRange"], 48);
+    EXPECT_EQ ((double) ctx["tempo"], 120.0);
+}
