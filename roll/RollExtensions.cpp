@@ -92,7 +92,7 @@ void RollExtensions::reloadExtensions (bool force)
     state.extensionsLoaded = true;
     loadToolShortcuts (state.shortcuts);
     state.folderSignature = extensionWatchPatterns ();
-    if (! libraryStatePath ().existsAsFile ())
+    if (extensionsFolder ().isDirectory () && ! libraryStatePath ().existsAsFile ())
     {
         auto library = loadLibraryState ();
         juce::Array<juce::var> starred;

@@ -162,3 +162,26 @@ TEST_F (RollExtensionsTest, TheContextCarriesTheNotesAndTheSelection)
     EXPECT_EQ ((int) ctx["bendRange"], 48);
     EXPECT_EQ ((double) ctx["tempo"], 120.0);
 }
+
+TEST_F (RollExtensionsTest, TheNoteMenuRunsAnEntryWithTheClickedNote)
+{
+    const int a = sequence.addNote (test::noteOf (60, 0.0, 1.0));
+    roll.syncFromModel ();
+    writeExtension ("clicked", "qvz.command({id: 'c', title: 'Raise clicked', noteMenu: true, run: function (ctx) {"
+                               " return {update: [{id: ctx.clicked.note, pitch: ctx.clicked.pitch + 1}]}; }});"
+                               "qvz.command({id: 'd', title: 'Not in the menu', run: function () {}});");
+    trustAll ();
+    const auto context = roll.noteMenu.makeContext (a, 100.0f, 100.0f);
+    juce::PopupMenu menu;
+    roll.extensions.addNoteMenuEntries (menu);
+    juce::StringArray items;
+    for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next ();)
+        items.add (it.getItem ().text);
+    EXPECT_TRUE (items.contains ("Raise clicked"));
+    EXPECT_FALSE (items.contains ("Not in the menu"));
+    roll.noteMenu.runNoteMenuCommand (context, 30000);
+    NoteData note;
+    ASSERT_TRUE (sequence.getNote (a, note));
+    EXPECT_EQ (note.nn, context.clickNoteNumber + 1);
+    EXPECT_TRUE (roll.toolWindows.extState->clickedNote.isVoid ()); // cleared after the run
+}
