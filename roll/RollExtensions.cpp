@@ -551,9 +551,8 @@ void RollExtensions::applyScriptResult (const juce::String& extensionName, const
         juce::StringArray problems;
         ScriptResultHooks hooks;
         hooks.resetToDesign = [this] (int id) { roll.applyCurrentDesignToNote (id); };
+        hooks.designNewNote = [this] (int id) { roll.applyCurrentDesignToNote (id); };
         const int n = applyScriptNoteUpdates (sequence, result, true, nullptr, added, problems, hooks);
-        for (const auto& id : added)
-            roll.applyCurrentDesignToNote (id);
         for (const auto& problem : problems)
             appendExtensionLog ("SKIPPED " + problem);
         roll.syncFromModel ();

@@ -57,7 +57,7 @@ int applyScriptNoteUpdates (NoteSequence& sequence, const juce::var& result, boo
     {
         NoteIdRemapper remapper (sequence);
         std::vector<NoteData> fresh;
-        std::vector<bool> resets;
+        std::vector<bool> resets, plain;
         for (int i = 0; i < std::min (entryLimit, adds->size ()); ++i)
         {
             const auto& entry = adds->getReference (i);
@@ -79,12 +79,12 @@ int applyScriptNoteUpdates (NoteSequence& sequence, const juce::var& result, boo
                 note.len = 1.0;
                 note.vel = 100;
                 scriptJsonToNote (note, entry);
-                if (hooks.applyCurrentDesign)
-                    hooks.applyCurrentDesign (note);
             }
             fresh.push_back (note);
+            plain.push_back (! copied);
             resets.push_back (copied && scriptHasKey (entry, "color") && entry.getProperty ("color", {}).isVoid ());
         }
+        std::vector<int> designed;
         if (! fresh.empty ())
         {
             NoteSequence::ScopedEdit edit (sequence);
@@ -94,10 +94,15 @@ int applyScriptNoteUpdates (NoteSequence& sequence, const juce::var& result, boo
                 addedIds.push_back (id);
                 if (resets[i])
                     colourResets.push_back (id);
+                if (plain[i])
+                    designed.push_back (id);
                 ++changes;
             }
             edit.publish ();
         }
+        if (hooks.designNewNote)
+            for (const int id : designed)
+                hooks.designNewNote (id);
     }
 
     if (applying)

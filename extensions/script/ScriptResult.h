@@ -14,8 +14,9 @@ namespace quirkstave
 /** What the roll lends a result while it lands on the notes. Message thread. */
 struct ScriptResultHooks
 {
-    /** Gives a new note the roll's current design (as a note drawn by hand gets it). */
-    std::function<void (NoteData&)> applyCurrentDesign;
+    /** Gives a new note that copies no other the roll's current design, as a note drawn by hand
+        gets it. */
+    std::function<void (int noteId)> designNewNote;
     /** Gives an existing note the roll's design back, keeping its channel (a "color": null). */
     std::function<void (int noteId)> resetToDesign;
 };
