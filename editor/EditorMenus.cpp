@@ -110,8 +110,7 @@ juce::PopupMenu EditorMenus::buildFileMenu () const
     templates.addItem (27, "Save as Template...");
     menu.addSubMenu ("Templates", templates);
     menu.addItem (47, "Show Quirkstave Folder");
-    QUIRKSTAVE_STAND_IN ("Stand-in: the Extensions sub-menu waits for the extension library");
-    menu.addSubMenu ("Extensions", juce::PopupMenu (), false);
+    roll.addExtensionsSubmenu (menu);
     menu.addSeparator ();
 
     juce::PopupMenu import;
@@ -274,6 +273,8 @@ void EditorMenus::handleFileMenuResult (int id)
                 openRecentSketch (id - 1000);
                 return;
             }
+            if (roll.handleExtensionMenuCommand (id))
+                return;
             break;
     }
     window.getHeader ().fileButton.repaint ();

@@ -137,7 +137,7 @@ public:
     RollClicks clicks{*this};
     RollTick tick{*this};
     RollToolWindows toolWindows{*this};
-    /** Extension loading, menus and the open tool panel. */
+    /** The extensions: loading, menus, commands, review, shortcuts. */
     RollExtensions extensions{*this};
     RollNoteMenu noteMenu{*this};
     RollLaunchers launchers{*this};
@@ -412,14 +412,15 @@ public:
     bool undoRedo (bool redo) { return toolWindows.undoRedo (redo); }
     void closeExtensionUi () { toolWindows.closeExtensionUi (); }
     void reloadExtensions (bool force) { extensions.reloadExtensions (force); }
-    void addExtensionNoteMenuItems (juce::PopupMenu& menu) { extensions.addExtensionNoteMenuItems (menu); }
-    /** Every menu hands ids 30000..31999 here; false for any other id. */
-    bool handleExtensionMenuCommand (int id) { return extensions.handleExtensionMenuCommand (id); }
-    void markExtensionsChanged () { extensions.markExtensionsChanged (); }
-    bool hasOpenToolPanel () const { return extensions.hasOpenToolPanel (); }
-    void closeToolPanel (bool apply) { extensions.closeToolPanel (apply); }
-    void runToolPreview (const juce::var& values) { extensions.runToolPreview (values); }
-    void toggleToolHear (bool on) { extensions.toggleToolHear (on); }
+    bool handleExtensionMenuCommand (int itemId) { return extensions.handleExtensionMenuCommand (itemId); }
+    void addExtensionsSubmenu (juce::PopupMenu& menu) { extensions.addExtensionsSubmenu (menu); }
+    void runExtensionEntry (int extension, int entry) { extensions.runExtensionEntry (extension, entry); }
+    /** The extensions changed: the quick bar's button and badge are drawn again. */
+    void markExtensionsChanged ()
+    {
+        chrome.extensionsChecked = chrome.extensionsButtonShown = true;
+        repaint ();
+    }
     void closeExpressionPanel () { expression.closeExpressionPanel (); }
     void showExpressionPanel () { expression.showExpressionPanel (); }
     void cancelExpressionPanel () { expression.cancelExpressionPanel (); }

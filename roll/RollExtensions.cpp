@@ -1,489 +1,691 @@
 #include "roll/RollExtensions.h"
 
-#include "extensions/files/ExtensionFiles.h"
-#include "extensions/library/AboutExtensionsPanel.h"
-#include "extensions/panels/ExtensionPanel.h"
-#include "extensions/panels/PanelControls.h"
+#include "base/StandIn.h"
+#include "extensions/runtime/ExtensionZip.h"
+#include "extensions/runtime/LibraryState.h"
+#include "extensions/script/ScriptNoteJson.h"
+#include "extensions/script/ScriptResult.h"
 #include "model/ThreadContract.h"
 #include "roll/PianoRollEditor.h"
+#include "settings/AtomicFile.h"
 #include "settings/Folders.h"
-#include "sketch/SketchDocument.h"
 
 namespace quirkstave
 {
 
 namespace
 {
-juce::File extensionsFolder ()
+constexpr int firstEntryItem = 30000, devModeItem = 30994, libraryItem = 30995, logItem = 30996, aboutItem = 30997,
+              folderItem = 30998, reloadItem = 30999;
+// Entry items stop below the fixed items.
+constexpr int entryItemLimit = devModeItem - firstEntryItem;
+
+juce::String plural (int n, const char* one, const char* many)
 {
-    return documentsDataFolder ().getChildFile ("Extensions");
+    return juce::String (n) + (n == 1 ? one : many);
 }
 
-constexpr int presetsDefaultId = 1;
-
-class WatchTimer : public juce::Timer
+/** Opens a folder or file with the desktop's own program, without a shell in between. */
+void openWithDesktop (const juce::File& target)
 {
-public:
-    explicit WatchTimer (std::function<void ()> tick) : onTick (std::move (tick)) {}
-    void timerCallback () override
-    {
-        if (onTick)
-            onTick ();
-    }
+    juce::ChildProcess launcher;
+    launcher.start (juce::StringArray{"xdg-open", target.getFullPathName ()}, 0);
+}
 
-private:
-    std::function<void ()> onTick;
-};
+juce::String libraryLabel (const ExtensionRegistry& registry)
+{
+    juce::String label = "Extension Library...";
+    if (! registry.review.empty ())
+        label << "  (" << juce::String ((int) registry.review.size ()) << " to review)";
+    return label;
+}
 } // namespace
 
-juce::String extensionFolderSignature ()
+ExtensionRegistry* RollExtensions::registry () const
 {
-    const auto folder = extensionsFolder ();
-    if (! folder.isDirectory ())
-        return {};
-    juce::String signature;
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*.js;*.json", juce::File::findFiles,
-                                                            juce::File::FollowSymlinks::no))
-    {
-        const auto& file = entry.getFile ();
-        signature << file.getRelativePathFrom (folder) << ":" << entry.getModificationTime ().toMilliseconds () << ":"
-                  << entry.getFileSize () << ";";
-    }
-    return signature;
+    auto& state = roll.toolWindows.extState;
+    return state != nullptr ? &state->registry : nullptr;
 }
 
-RollExtensions::~RollExtensions () = default;
-
-bool RollExtensions::hasOpenToolPanel () const
+void RollExtensions::ensureState ()
 {
-    return getToolPanel () != nullptr;
-}
-
-ExtensionPanel* RollExtensions::getToolPanel () const
-{
-    const auto& state = roll.toolWindows.extState;
-    return state != nullptr ? dynamic_cast<ExtensionPanel*> (state->toolPanel.get ()) : nullptr;
+    if (roll.toolWindows.extState == nullptr)
+        roll.toolWindows.extState = std::make_shared<RollToolWindows::ExtState> ();
 }
 
 void RollExtensions::reloadExtensions (bool force)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    if (roll.toolWindows.extState == nullptr)
-        roll.toolWindows.extState = std::make_shared<RollToolWindows::ExtState> ();
-    if (loaded && ! force)
+    ensureState ();
+    auto& state = *roll.toolWindows.extState;
+    if (state.extensionsLoaded && ! force)
         return;
-    if (hasOpenToolPanel ())
-        closeToolPanel (false);
-    registry.scan (extensionsFolder ());
-    loaded = true;
-    loadToolShortcuts (toolShortcuts);
-    folderSignature = extensionFolderSignature ();
-    if (! libraryStatePath ().existsAsFile ())
+    roll.toolWindows.closeExtensionUi ();
+    juce::Component::SafePointer<PianoRollEditor> safe (&roll);
+    ExtensionHostCallbacks callbacks;
+    QUIRKSTAVE_STAND_IN ("Stand-in: the sketch-data, pattern-notes, chord and key callbacks wait for their roll "
+                         "services; scripts get the neutral values");
+    callbacks.pitchAt = [safe] (int id, double beat)
     {
+        NoteData note;
+        if (safe == nullptr || ! safe->getSequence ().getNote (id, note))
+            return 0.0;
+        return note.exactPitch () + note.pitchOffsetAtBeat (beat);
+    };
+    callbacks.ccAt = [safe] (int laneId, double beat)
+    {
+        if (safe != nullptr)
+            for (const auto& lane : safe->getSequence ().getCCLanesCopy ())
+                if (lane.id == laneId)
+                    return lane.valueAt (beat);
+        return 0.5;
+    };
+    callbacks.toast = [safe] (const juce::String& title, const juce::String& detail)
+    {
+        if (safe != nullptr)
+            safe->showNotice (title, detail, 0.0f);
+    };
+    callbacks.log = [] (const juce::String& line) { appendExtensionLog (line); };
+    callbacks.clipboardRead = [] { return juce::SystemClipboard::getTextFromClipboard (); };
+    callbacks.noteName = [] (int pitch) { return juce::MidiMessage::getMidiNoteName (pitch, true, true, 4); };
+    state.registry.scan (callbacks);
+    state.extensionsLoaded = true;
+    loadToolShortcuts (state.shortcuts);
+    state.folderSignature = extensionWatchPatterns ();
+    if (extensionsFolder ().isDirectory () && ! libraryStatePath ().existsAsFile ())
+    {
+        auto library = loadLibraryState ();
         juce::Array<juce::var> starred;
-        for (const auto& extension : registry.loaded)
-            starred.add (extension.id);
-        juce::var state (new juce::DynamicObject ());
-        state.getDynamicObject ()->setProperty ("starred", starred);
-        saveLibraryState (state);
+        for (const auto& e : state.registry.loaded)
+            starred.add (e->id);
+        library.getDynamicObject ()->setProperty ("starred", starred);
+        saveLibraryState (library);
     }
-    for (const auto& [folder, message] : registry.loadErrors)
-        appendExtensionLog (folder + " did not load: " + message);
-    if (watch == nullptr)
+    for (const auto& error : state.registry.errors)
+        appendExtensionLog (error.folderName + " did not load: " + error.message);
+    if (! state.watch.isTimerRunning ())
     {
-        juce::Component::SafePointer<juce::Component> safeRoll (&roll);
-        watch = std::make_unique<WatchTimer> (
-            [this, safeRoll]
-            {
-                if (safeRoll != nullptr)
-                    onExtensionsFolderChanged ();
-            });
-        watch->startTimer (1000);
+        state.watch.onTick = [this] { watchTick (); };
+        state.watch.startTimer (1000);
     }
 }
 
-void RollExtensions::onExtensionsFolderChanged ()
+void RollExtensions::watchTick ()
 {
-    const auto signature = extensionFolderSignature ();
-    if (signature == folderSignature)
+    auto& state = *roll.toolWindows.extState;
+    const auto now = extensionWatchPatterns ();
+    if (now == state.folderSignature)
         return;
-    QUIRKSTAVE_STAND_IN (
-        "Stand-in: changed folders are reloaded; review and Developer Mode wait for the runtime's trust");
+    state.folderSignature = now;
+    // An open tool keeps its extension until it closes.
+    if (state.toolPanel != nullptr)
+        return;
+    if ((bool) loadLibraryState ().getProperty ("devMode", false))
+        for (const auto& e : state.registry.loaded)
+            state.registry.checkLoadedForChanges (e->id);
     reloadExtensions (true);
-    markExtensionsChanged ();
+    roll.markExtensionsChanged ();
+    juce::String text = "Extensions reloaded: " + juce::String ((int) state.registry.loaded.size ()) + " loaded";
+    if (! state.registry.errors.empty ())
+        text << " - " << state.registry.errors.front ().folderName << ": " << state.registry.errors.front ().message;
+    roll.showToast (text, 3000);
 }
 
-void RollExtensions::markExtensionsChanged ()
+void RollExtensions::addExtensionsSubmenu (juce::PopupMenu& menu)
 {
-    auto& chrome = roll.chrome;
-    chrome.extensionsChecked = true;
-    if (! chrome.extensionsButtonShown)
-    {
-        chrome.extensionsButtonShown = true;
-        roll.repaint ();
-    }
+    juce::PopupMenu sub;
+    buildExtensionsMenu (sub, false);
+    menu.addSubMenu ("Extensions", sub);
 }
 
-void RollExtensions::addExtensionNoteMenuItems (juce::PopupMenu& menu)
+void RollExtensions::buildExtensionsMenu (juce::PopupMenu& menu, bool quick)
 {
     reloadExtensions (false);
-    menuEntries.clear ();
-    juce::PopupMenu sub;
-    int dropped = 0;
-    for (int e = 0; e < (int) registry.loaded.size (); ++e)
+    auto& state = *roll.toolWindows.extState;
+    state.menuItems.clear ();
+    const auto label = libraryLabel (state.registry);
+    if (! quick)
     {
-        const auto& extension = registry.loaded[(size_t) e];
-        for (int i = 0; i < (int) extension.entries.size (); ++i)
+        menu.addItem (libraryItem, label);
+        menu.addItem (folderItem, "Open Extensions Folder");
+        menu.addItem (reloadItem, "Reload Extensions");
+        menu.addItem (logItem, "Extension Errors and Messages...");
+        menu.addItem (devModeItem, "Developer Mode (my edits stay on)", true,
+                      (bool) loadLibraryState ().getProperty ("devMode", false));
+        menu.addSeparator ();
+        menu.addItem (aboutItem, "About Extensions...");
+        return;
+    }
+    const auto starred = starredExtensionIds (loadLibraryState ());
+    auto& loaded = state.registry.loaded;
+    bool any = false;
+    for (size_t i = 0; i < loaded.size (); ++i)
+    {
+        const auto& e = *loaded[i];
+        if (! starred.contains (e.id) || e.entries.empty ())
+            continue;
+        if (! any)
+            menu.addSectionHeader (juce::String (juce::CharPointer_UTF8 ("\xe2\x98\x85  Starred")));
+        any = true;
+        if (e.entries.size () > 1)
+            menu.addSectionHeader (e.name);
+        for (size_t k = 0; k < e.entries.size () && (int) state.menuItems.size () < entryItemLimit; ++k)
         {
-            const auto& entry = extension.entries[(size_t) i];
-            if (! entry.noteMenu)
-                continue;
-            // Ids from 30994 on are the menu's own commands: entries past them are not listed.
-            if (extmenu::firstEntry + (int) menuEntries.size () >= extmenu::developerMode)
-            {
-                ++dropped;
-                continue;
-            }
-            sub.addItem (extmenu::firstEntry + (int) menuEntries.size (), entry.title + (entry.isTool ? "..." : ""));
-            menuEntries.emplace_back (e, i);
+            menu.addItem (firstEntryItem + (int) state.menuItems.size (),
+                          e.entries[k].title + (e.entries[k].isTool ? "..." : ""));
+            state.menuItems.emplace_back ((int) i, (int) k);
         }
     }
-    if (dropped > 0)
-        appendExtensionLog ("The note menu lists the first " + juce::String (menuEntries.size ())
-                            + " extension entries; " + juce::String (dropped) + " more are left out");
-    if (sub.getNumItems () > 0)
-    {
-        menu.addSeparator ();
-        menu.addSubMenu ("Extensions", sub, true);
-    }
+    if (! any)
+        menu.addItem (-1, "Star extensions in the Library to list them here", false);
+    menu.addSeparator ();
+    menu.addItem (libraryItem, label);
 }
 
-bool RollExtensions::handleExtensionMenuCommand (int id)
+void RollExtensions::showExtensionsQuickMenu (juce::Rectangle<int> buttonArea)
+{
+    reloadExtensions (false);
+    const auto& reg = *registry ();
+    if (reg.loaded.empty () && reg.errors.empty () && reg.review.empty ())
+    {
+        openExtensionsLibrary ();
+        return;
+    }
+    juce::PopupMenu menu;
+    buildExtensionsMenu (menu, true);
+    juce::Component::SafePointer<PianoRollEditor> safe (&roll);
+    roll.menus.showMenu (
+        menu, RollMenus::Kind::extensions,
+        [safe] (int id)
+        {
+            if (safe != nullptr && id != 0)
+                safe->extensions.handleExtensionMenuCommand (id);
+        },
+        roll.localAreaToGlobal (buttonArea));
+}
+
+bool RollExtensions::handleExtensionMenuCommand (int itemId)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    if (id < extmenu::firstEntry || id > extmenu::last)
+    if (itemId < 30000 || itemId > 31999)
         return false;
     reloadExtensions (false);
-    if (id < extmenu::developerMode)
+    auto& state = *roll.toolWindows.extState;
+    const int n = itemId - firstEntryItem;
+    if (itemId < devModeItem)
     {
-        const auto i = (size_t) (id - extmenu::firstEntry);
-        if (i < menuEntries.size ())
-            runExtensionEntry (menuEntries[i].first, menuEntries[i].second);
+        if (n >= 0 && n < (int) state.menuItems.size ())
+            runExtensionEntry (state.menuItems[(size_t) n].first, state.menuItems[(size_t) n].second);
         return true;
     }
-    switch (id)
+    switch (itemId)
     {
-        case extmenu::developerMode:
+        case libraryItem:
+            openExtensionsLibrary ();
+            break;
+        case devModeItem:
         {
-            auto state = loadLibraryState ();
-            const bool wasOn = state["devMode"].isBool () && (bool) state["devMode"];
-            state.getDynamicObject ()->setProperty ("devMode", ! wasOn);
-            saveLibraryState (state);
-            roll.showToast (wasOn ? "Developer Mode off: changed extension files are reviewed again"
-                                  : "Developer Mode on: saving your extension's files reloads it, still turned on",
+            auto library = loadLibraryState ();
+            const bool on = ! (bool) library.getProperty ("devMode", false);
+            library.getDynamicObject ()->setProperty ("devMode", on);
+            saveLibraryState (library);
+            roll.showToast (on ? "Developer Mode on: saving your extension's files reloads it, still turned on"
+                               : "Developer Mode off: changed extension files are reviewed again",
                             3500);
-            return true;
+            break;
         }
-        case extmenu::library:
-            QUIRKSTAVE_STAND_IN ("Stand-in: the Extensions Library page is not built yet");
-            return true;
-        case extmenu::about:
-            openAboutExtensions ();
-            return true;
-        case extmenu::log:
-        {
-            const auto log = extensionLogPath ();
-            if (! log.existsAsFile ())
+        case logItem:
+            if (! extensionLogPath ().existsAsFile ())
                 appendExtensionLog ("(the log starts here)");
-            if (log.existsAsFile ())
-                juce::ChildProcess ().start (juce::StringArray{"xdg-open", log.getFullPathName ()});
-            return true;
-        }
-        case extmenu::revealFolder:
-        {
-            const auto folder = extensionsFolder ();
-            folder.createDirectory ();
-            juce::ChildProcess ().start (juce::StringArray{"xdg-open", folder.getFullPathName ()});
-            return true;
-        }
-        case extmenu::reload:
+            openWithDesktop (extensionLogPath ());
+            break;
+        case aboutItem:
+            QUIRKSTAVE_STAND_IN ("Stand-in: About Extensions shows a notice until its overlay is built");
+            roll.showNotice ("About Extensions",
+                             "Extensions are JavaScript folders in " + extensionsFolder ().getFullPathName ()
+                                 + ". Nothing runs until you review and turn it on.",
+                             0.0f);
+            break;
+        case folderItem:
+            extensionsFolder ().createDirectory ();
+            openWithDesktop (extensionsFolder ());
+            break;
+        case reloadItem:
         {
             reloadExtensions (true);
-            markExtensionsChanged ();
-            auto text = "Extensions reloaded: " + juce::String (registry.loaded.size ()) + " loaded";
-            if (! registry.loadErrors.empty ())
-                text << ", " << (int) registry.loadErrors.size () << " with errors";
+            roll.markExtensionsChanged ();
+            const auto& reg = state.registry;
+            juce::String text = "Extensions reloaded: " + juce::String ((int) reg.loaded.size ()) + " loaded";
+            if (! reg.errors.empty ())
+                text << ", " << juce::String ((int) reg.errors.size ()) << " with errors";
             roll.showToast (text, 3000);
-            return true;
+            break;
         }
         default:
             break;
     }
-    QUIRKSTAVE_STAND_IN ("Stand-in: review and turning off wait for the runtime's trust store");
     return true;
+}
+
+void RollExtensions::openExtensionsLibrary ()
+{
+    QUIRKSTAVE_STAND_IN ("Stand-in: the Extensions Library is a menu of the extensions until its overlay is built");
+    reloadExtensions (false);
+    auto& state = *roll.toolWindows.extState;
+    juce::PopupMenu menu;
+    state.menuItems.clear ();
+    const auto& reg = state.registry;
+    if (! reg.review.empty ())
+    {
+        menu.addSectionHeader ("Waiting for review - not running");
+        for (size_t i = 0; i < reg.review.size (); ++i)
+            menu.addItem (32000 + (int) i, "Review: " + reg.review[i].name + "...");
+    }
+    if (! reg.loaded.empty ())
+        menu.addSectionHeader ("Turned on");
+    for (size_t i = 0; i < reg.loaded.size (); ++i)
+    {
+        juce::PopupMenu entries;
+        const auto& e = *reg.loaded[i];
+        for (size_t k = 0; k < e.entries.size () && (int) state.menuItems.size () < entryItemLimit; ++k)
+        {
+            entries.addItem (firstEntryItem + (int) state.menuItems.size (),
+                             e.entries[k].title + (e.entries[k].isTool ? "..." : ""));
+            state.menuItems.emplace_back ((int) i, (int) k);
+        }
+        entries.addSeparator ();
+        entries.addItem (33000 + (int) i, "Turn Off");
+        menu.addSubMenu (e.name + (e.version.isNotEmpty () ? "  " + e.version : juce::String ()), entries);
+    }
+    if (! reg.errors.empty ())
+        menu.addSectionHeader ("Did not load");
+    for (const auto& error : reg.errors)
+        menu.addItem (-1, error.folderName + ": " + error.message.upToFirstOccurrenceOf ("\n", false, false), false);
+    if (reg.loaded.empty () && reg.review.empty () && reg.errors.empty ())
+        menu.addItem (-1, "No extensions yet: put a folder with a manifest.json in the Extensions folder", false);
+    menu.addSeparator ();
+    menu.addItem (34000, "Install from Zip...");
+    menu.addItem (folderItem, "Open Extensions Folder");
+    menu.addItem (reloadItem, "Reload Extensions");
+    juce::Component::SafePointer<PianoRollEditor> safe (&roll);
+    roll.menus.showMenu (menu, RollMenus::Kind::extensions,
+                         [safe] (int id)
+                         {
+                             if (safe == nullptr || id == 0)
+                                 return;
+                             auto& self = safe->extensions;
+                             if (id >= 33000)
+                             {
+                                 if (auto* r = self.registry (); r != nullptr && id - 33000 < (int) r->loaded.size ())
+                                 {
+                                     r->revoke (r->loaded[(size_t) (id - 33000)]->id);
+                                     self.reloadExtensions (true);
+                                     safe->markExtensionsChanged ();
+                                 }
+                             }
+                             else if (id >= 32000)
+                                 self.openReview (id - 32000);
+                             else
+                                 self.handleExtensionMenuCommand (id);
+                         });
+}
+
+void RollExtensions::chooseZipToInstall ()
+{
+    chooser = std::make_unique<juce::FileChooser> ("Install Extension from Zip", documentsDataFolder (), "*.zip", true);
+    juce::Component::SafePointer<PianoRollEditor> safe (&roll);
+    chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                          [safe] (const juce::FileChooser& fc)
+                          {
+                              if (safe != nullptr && fc.getResult ().existsAsFile ())
+                                  safe->extensions.installFromZip (fc.getResult ());
+                          });
+}
+
+bool RollExtensions::installFromZip (const juce::File& zip)
+{
+    QUIRKSTAVE_STAND_IN ("Stand-in: a zip install always asks for a review; keeping an update on waits for the "
+                         "library's install rules");
+    ZipCheckInfo info;
+    auto reason = checkExtensionZip (zip, info);
+    if (reason.isEmpty ())
+        reason = installExtensionZip (zip, info);
+    if (reason.isNotEmpty ())
+    {
+        roll.showNotice ("Couldn't install " + zip.getFileName (),
+                         reason.substring (0, 1).toUpperCase () + reason.substring (1) + ".", 0.0f);
+        return false;
+    }
+    reloadExtensions (true);
+    roll.markExtensionsChanged ();
+    const auto& review = registry ()->review;
+    for (size_t i = 0; i < review.size (); ++i)
+        if (review[i].id == info.id)
+        {
+            openReview ((int) i);
+            break;
+        }
+    roll.showToast ("Installed " + info.name + (info.version.isNotEmpty () ? " " + info.version : juce::String ()),
+                    3000);
+    return true;
+}
+
+void RollExtensions::openReview (int reviewIndex)
+{
+    QUIRKSTAVE_STAND_IN ("Stand-in: the review screen is a message box until its overlay is built");
+    auto* reg = registry ();
+    if (reg == nullptr || reviewIndex < 0 || reviewIndex >= (int) reg->review.size ())
+        return;
+    const auto info = reg->review[(size_t) reviewIndex];
+    juce::String text;
+    text << (info.changedSinceTrusted ? "CHANGED SINCE YOU TURNED IT ON" : "NEW EXTENSION") << "  -  NOT RUNNING\n\n";
+    if (info.description.isNotEmpty ())
+        text << info.description << "\n\n";
+    text << "It can read the open pattern and change its notes (one undo step), keep its own data and show "
+            "messages. It cannot reach the network or your files.\n";
+    text << (info.permissions.contains ("clipboard") ? "It asks to read the clipboard when you run it.\n" : "");
+    text << "\n"
+         << plural (info.files.size (), " file", " files") << ", "
+         << juce::String ((double) info.totalBytes / 1024.0, 1) << " KB  -  " << info.folder;
+    juce::Component::SafePointer<PianoRollEditor> safe (&roll);
+    auto options = juce::MessageBoxOptions ()
+                       .withIconType (juce::MessageBoxIconType::NoIcon)
+                       .withTitle ("Review: " + info.name)
+                       .withMessage (text)
+                       .withButton ("Turn On")
+                       .withButton ("Show Files")
+                       .withButton ("Not Now");
+    juce::AlertWindow::showAsync (options,
+                                  [safe, info] (int button)
+                                  {
+                                      if (safe == nullptr)
+                                          return;
+                                      if (button == 1)
+                                      {
+                                          auto* r = safe->extensions.registry ();
+                                          if (r == nullptr || ! r->trustCurrent (info))
+                                          {
+                                              safe->showNotice ("Not turned on",
+                                                                info.name
+                                                                    + " changed meanwhile, or its trust could "
+                                                                      "not be saved. Review it again.",
+                                                                0.0f);
+                                              return;
+                                          }
+                                          safe->extensions.reloadExtensions (true);
+                                          safe->markExtensionsChanged ();
+                                          safe->showToast (info.name + " is on", 2500);
+                                      }
+                                      else if (button == 2)
+                                          juce::File (info.folder).revealToUser ();
+                                  });
 }
 
 void RollExtensions::runExtensionEntry (int extensionIndex, int entryIndex)
 {
-    if (extensionIndex < 0 || extensionIndex >= (int) registry.loaded.size ())
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    auto* reg = registry ();
+    if (reg == nullptr || extensionIndex < 0 || extensionIndex >= (int) reg->loaded.size ())
         return;
-    const auto& extension = registry.loaded[(size_t) extensionIndex];
+    if (roll.toolWindows.blockIfExpressionOpen ("Extensions"))
+        return;
+    auto& extension = *reg->loaded[(size_t) extensionIndex];
     if (entryIndex < 0 || entryIndex >= (int) extension.entries.size ())
         return;
-    if (extension.entries[(size_t) entryIndex].isTool)
-        openToolPanel (extensionIndex, entryIndex);
-    else
-        QUIRKSTAVE_STAND_IN ("Stand-in: commands run once the script runtime is built");
-}
-
-void RollExtensions::openToolPanel (int extensionIndex, int entryIndex)
-{
-    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    if (hasOpenToolPanel ())
-        closeToolPanel (false);
-    const auto& extension = registry.loaded[(size_t) extensionIndex];
-    const auto& entry = extension.entries[(size_t) entryIndex];
-    openTool = {extension.id, extension.name, entry.id, entry.title, entry.controls};
-
-    auto uiState = loadToolUiState (extension.id);
-    const auto remembered = childObject (uiState, entry.id);
-    juce::StringArray warnings;
-    const auto flat = parsePanelControls (entry.controls, &warnings);
-    for (const auto& warning : warnings)
-        appendExtensionLog (extension.name + " - " + entry.title + ": " + warning);
-    juce::StringArray folded;
-    if (const auto* list = remembered["folded"].getArray ())
-        for (const auto& label : *list)
-            folded.add (label.toString ());
-    else
-        for (const auto& control : *flat.getArray ())
-            if (controlText (control, "type") == "label" && controlText (control, "style") == "heading"
-                && control["folded"].isBool () && (bool) control["folded"])
-                folded.add (controlText (control, "label"));
-
-    auto panel = std::make_unique<ExtensionPanel> (flat, entry.title, remembered["last"], folded, entry.panel,
-                                                   (int) controlNumber (remembered, "tab", 0.0));
-    panel->extensionName = extension.name;
-    juce::Component::SafePointer<juce::Component> safeRoll (&roll);
-    auto* raw = panel.get ();
-    panel->onChange = [this, safeRoll] (const juce::var& values)
+    const auto entry = extension.entries[(size_t) entryIndex];
+    if (entry.isTool)
     {
-        if (safeRoll != nullptr)
-            runToolPreview (values);
-    };
-    panel->onApply = [this, safeRoll]
-    {
-        if (safeRoll != nullptr)
-            juce::MessageManager::callAsync (
-                [this, safeRoll]
-                {
-                    if (safeRoll != nullptr)
-                        closeToolPanel (true);
-                });
-    };
-    panel->onCancel = [this, safeRoll]
-    {
-        if (safeRoll != nullptr)
-            juce::MessageManager::callAsync (
-                [this, safeRoll]
-                {
-                    if (safeRoll != nullptr)
-                        closeToolPanel (false);
-                });
-    };
-    panel->onHeightChanged = [safeRoll, raw] (int height)
-    {
-        if (safeRoll == nullptr)
-            return;
-        const int room = safeRoll->getHeight ();
-        const int h = std::min (height, room);
-        raw->setBounds (raw->getX (), juce::jlimit (0, std::max (0, room - h), raw->getY ()), raw->getWidth (), h);
-    };
-    panel->onPresets = [this, safeRoll] (juce::Rectangle<int> area)
-    {
-        if (safeRoll != nullptr)
-            showPresetsMenu (area);
-    };
-    panel->onHear = [this, safeRoll] (bool on)
-    {
-        if (safeRoll != nullptr)
-            toggleToolHear (on);
-    };
-    panel->getPlayPosition = [safeRoll, this]
-    {
-        if (safeRoll == nullptr || roll.getHost () == nullptr || ! roll.getHost ()->isTransportRunning ())
-            return -1.0;
-        return roll.displayedPlayheadBeat ();
-    };
-    const auto extensionId = extension.id, toolId = entry.id;
-    panel->onTabChanged = [extensionId, toolId] (int tab)
-    {
-        auto state = loadToolUiState (extensionId);
-        childObject (state, toolId).getDynamicObject ()->setProperty ("tab", tab);
-        saveToolUiState (extensionId, state);
-    };
-    panel->onBannerToggled = [extensionId, toolId] (bool collapsed)
-    {
-        auto state = loadToolUiState (extensionId);
-        childObject (state, toolId).getDynamicObject ()->setProperty ("bannerCollapsed", collapsed);
-        saveToolUiState (extensionId, state);
-    };
-
-    const int room = roll.getHeight ();
-    const int h = std::min (room, panel->preferredHeight ());
-    panel->setBounds (std::max (0, roll.getWidth () - panel->getPanelWidth () - 12), std::max (0, (room - h) / 2),
-                      panel->getPanelWidth (), h);
-    roll.addAndMakeVisible (*panel);
-    roll.toolWindows.extState->toolPanel = std::move (panel);
-    raw->onChange (raw->values); // the first preview: its event is "open"
-}
-
-void RollExtensions::runToolPreview (const juce::var& values)
-{
-    auto* panel = getToolPanel ();
-    if (panel == nullptr)
-        return;
-    const auto event = panel->takePendingEvent ();
-    if (! runScript)
-    {
-        QUIRKSTAVE_STAND_IN ("Stand-in: previews run once the script runtime is built");
-        panel->setStatusText ("Preview waits for the script runtime");
+        QUIRKSTAVE_STAND_IN ("Stand-in: tools open their panel once the tool panel host is built");
+        roll.showNotice (entry.title, "Tool panels are not available in this build yet.", 0.0f);
         return;
     }
+    if (entry.import.isEmpty ())
+    {
+        runCommandWithFile (extensionIndex, entry, {});
+        return;
+    }
+    chooser = std::make_unique<juce::FileChooser> (entry.title, documentsDataFolder (), entry.import, true);
+    juce::Component::SafePointer<PianoRollEditor> safe (&roll);
+    const auto name = extension.name;
+    chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                          [safe, extensionIndex, entry, name] (const juce::FileChooser& fc)
+                          {
+                              if (safe == nullptr)
+                                  return;
+                              const auto file = fc.getResult ();
+                              if (! file.existsAsFile ())
+                                  return;
+                              auto& self = safe->extensions;
+                              if (file.getSize () > 20971520)
+                                  return self.reportScriptError (name, "the file is larger than 20 MB");
+                              if (entry.binary && file.getSize () > 4194304)
+                                  return self.reportScriptError (name, "the file is larger than 4 MB");
+                              auto* object = new juce::DynamicObject ();
+                              object->setProperty ("name", file.getFileName ());
+                              if (entry.binary)
+                              {
+                                  juce::MemoryBlock bytes;
+                                  file.loadFileAsData (bytes);
+                                  juce::Array<juce::var> list;
+                                  list.ensureStorageAllocated ((int) bytes.getSize ());
+                                  for (size_t i = 0; i < bytes.getSize (); ++i)
+                                      list.add ((int) (uint8_t) bytes[i]);
+                                  object->setProperty ("bytes", list);
+                              }
+                              else
+                                  object->setProperty ("text", file.loadFileAsString ());
+                              self.runCommandWithFile (extensionIndex, entry, juce::var (object));
+                          });
+}
+
+void RollExtensions::runCommandWithFile (int extensionIndex, const ExtensionEntry& entry, const juce::var& file)
+{
+    auto* reg = registry ();
+    if (reg == nullptr || extensionIndex >= (int) reg->loaded.size ())
+        return;
+    auto& extension = *reg->loaded[(size_t) extensionIndex];
+    extension.userAction = true;
     juce::String error;
-    const auto started = juce::Time::getMillisecondCounterHiRes ();
-    const auto result = runScript (values, event, error);
+    const auto result = extension.runCommand (entry.id, buildScriptContext (), file, error);
+    extension.userAction = false;
+    const auto name = extension.name;
     if (error.isNotEmpty ())
-    {
-        panel->setStatusText ("Error: " + juce::StringArray::fromLines (error)[0]);
-        return;
-    }
-    panel->applySetAndDraw (result);
-    auto status = controlText (result, "status").substring (0, 200);
-    const auto took = (int) (juce::Time::getMillisecondCounterHiRes () - started);
-    if (took > 150)
-    {
-        status << (status.isNotEmpty () ? "  " : "") << "(slow preview: " << took << " ms)";
-        appendExtensionLog (openTool.extensionName + " - " + openTool.title + ": slow preview, " + juce::String (took)
-                            + " ms");
-    }
-    panel->setStatusText (status);
-    roll.repaint ();
+        reportScriptError (name, error);
+    else
+        applyScriptResult (name, result);
 }
 
-void RollExtensions::toggleToolHear (bool on)
+juce::var RollExtensions::buildScriptContext () const
 {
-    auto* panel = getToolPanel ();
-    if (panel == nullptr)
-        return;
-    panel->commitPendingTextEdits ();
-    if (on && roll.getHost () != nullptr && roll.getHost ()->isHostPlaying ())
+    QUIRKSTAVE_STAND_IN ("Stand-in: the context's playhead, range, meter, grid, scale, tuning, loop, rows, patterns "
+                         "and view wait for their roll readers");
+    auto* ctx = new juce::DynamicObject ();
+    ctx->setProperty ("api", 2);
+    juce::Array<juce::var> notes, selection;
+    double start = 1.0e12, end = -1.0e12;
+    int low = 127, high = 0;
+    for (const auto& note : roll.getNotes ())
     {
-        roll.showNotice ("The DAW is playing - stop it to hear the tool", {}, 0.0f);
-        panel->setHearing (false);
-        return;
-    }
-    QUIRKSTAVE_STAND_IN ("Stand-in: hearing the preview waits for the runtime's preview notes");
-}
-
-void RollExtensions::rememberPanelState ()
-{
-    auto* panel = getToolPanel ();
-    if (panel == nullptr)
-        return;
-    auto state = loadToolUiState (openTool.extensionId);
-    auto tool = childObject (state, openTool.toolId);
-    tool.getDynamicObject ()->setProperty ("last", panel->values);
-    juce::Array<juce::var> folded;
-    for (const auto& label : panel->foldedSectionLabels ())
-        folded.add (label);
-    tool.getDynamicObject ()->setProperty ("folded", folded);
-    saveToolUiState (openTool.extensionId, state);
-}
-
-void RollExtensions::closeToolPanel (bool apply)
-{
-    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    auto* panel = getToolPanel ();
-    if (panel == nullptr)
-        return;
-    panel->commitPendingTextEdits ();
-    panel->setHearing (false);
-    rememberPanelState ();
-    if (apply && runScript)
-    {
-        juce::var event (new juce::DynamicObject ());
-        event.getDynamicObject ()->setProperty ("type", "apply");
-        juce::String error;
-        runScript (panel->values, event, error);
-    }
-    roll.removeChildComponent (panel);
-    roll.toolWindows.extState->toolPanel.reset ();
-    roll.repaint ();
-}
-
-void RollExtensions::openAboutExtensions ()
-{
-    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    if (roll.toolWindows.extState == nullptr)
-        roll.toolWindows.extState = std::make_shared<RollToolWindows::ExtState> ();
-    auto page = std::make_unique<AboutExtensionsPanel> (sketchAppVersion);
-    juce::Component::SafePointer<juce::Component> safeRoll (&roll);
-    page->onClose = [this, safeRoll]
-    {
-        // The page's own button or key calls this: it goes on the next message pass.
-        juce::MessageManager::callAsync (
-            [this, safeRoll]
-            {
-                if (safeRoll != nullptr && aboutPanel != nullptr)
-                {
-                    roll.removeChildComponent (aboutPanel.get ());
-                    aboutPanel.reset ();
-                    roll.repaint ();
-                }
-            });
-    };
-    if (aboutPanel != nullptr)
-        roll.removeChildComponent (aboutPanel.get ());
-    aboutPanel = std::move (page);
-    aboutPanel->setBounds ((roll.getWidth () - 560) / 2, std::max (8, (roll.getHeight () - 440) / 2), 560, 440);
-    roll.addAndMakeVisible (*aboutPanel);
-    aboutPanel->toFront (true);
-}
-
-void RollExtensions::closeExtensionPages ()
-{
-    closeToolPanel (false);
-    if (aboutPanel != nullptr)
-    {
-        roll.removeChildComponent (aboutPanel.get ());
-        aboutPanel.reset ();
-    }
-}
-
-void RollExtensions::showPresetsMenu (juce::Rectangle<int> area)
-{
-    auto* panel = getToolPanel ();
-    if (panel == nullptr)
-        return;
-    juce::PopupMenu menu;
-    menu.addItem (presetsDefaultId, "Default Settings");
-    QUIRKSTAVE_STAND_IN ("Stand-in: shipped and own presets wait for the runtime's preset files");
-    juce::Component::SafePointer<juce::Component> safeRoll (&roll);
-    menu.showMenuAsync (
-        juce::PopupMenu::Options ().withTargetComponent (panel).withTargetScreenArea (panel->localAreaToGlobal (area)),
-        [this, safeRoll] (int result)
+        const bool selected = roll.isNoteSelected (note.id);
+        notes.add (noteToScriptJson (note, selected));
+        if (selected)
         {
-            if (safeRoll != nullptr)
-                handlePresetsResult (result);
-        });
+            selection.add (note.id);
+            start = std::min (start, note.start);
+            end = std::max (end, note.start + note.len);
+            low = std::min (low, note.nn);
+            high = std::max (high, note.nn);
+        }
+    }
+    ctx->setProperty ("notes", notes);
+    ctx->setProperty ("selection", selection);
+    auto* host = roll.getHost ();
+    ctx->setProperty ("tempo", host != nullptr ? host->tempoBpm () : 120.0);
+    if (auto& state = roll.toolWindows.extState; state != nullptr && isJsonObject (state->clickedNote))
+        ctx->setProperty ("clicked", state->clickedNote);
+    ctx->setProperty ("ccLanes", ccLanesToScriptJson (roll.getLanes ()));
+    ctx->setProperty ("bendRange", host != nullptr ? host->pitchBendRange () : 48);
+    if (! selection.isEmpty ())
+    {
+        auto* range = new juce::DynamicObject ();
+        range->setProperty ("start", start);
+        range->setProperty ("end", end);
+        range->setProperty ("low", low);
+        range->setProperty ("high", high);
+        ctx->setProperty ("selectionRange", juce::var (range));
+    }
+    return juce::var (ctx);
 }
 
-void RollExtensions::handlePresetsResult (int result)
+void RollExtensions::applyScriptResult (const juce::String& extensionName, const juce::var& result)
 {
-    auto* panel = getToolPanel ();
-    if (panel != nullptr && result == presetsDefaultId)
-        panel->applyPreset (defaultControlValues (openTool.controls));
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    if (! isJsonObject (result))
+        return;
+    auto& sequence = roll.getSequence ();
+    std::vector<int> added;
+    if (scriptHasKey (result, "update") || scriptHasKey (result, "add") || scriptHasKey (result, "remove")
+        || scriptHasKey (result, "expression") || scriptHasKey (result, "cc"))
+    {
+        sequence.pushUndoSnapshot ();
+        juce::StringArray problems;
+        ScriptResultHooks hooks;
+        hooks.resetToDesign = [this] (int id) { roll.applyCurrentDesignToNote (id); };
+        hooks.designNewNote = [this] (int id) { roll.applyCurrentDesignToNote (id); };
+        const int n = applyScriptNoteUpdates (sequence, result, true, nullptr, added, problems, hooks);
+        for (const auto& problem : problems)
+            appendExtensionLog ("SKIPPED " + problem);
+        roll.syncFromModel ();
+        roll.repaint ();
+        if (! scriptHasKey (result, "toast"))
+            roll.showToast (extensionName + ": " + plural (n, " note", " notes") + " changed", 2500);
+    }
+    if (scriptHasKey (result, "select"))
+    {
+        auto& view = roll.rollView;
+        view.selectedNoteIds = scriptSelectionIds (sequence, result["select"], added);
+        view.focusedNoteId = view.selectedNoteIds.empty () ? -1 : *view.selectedNoteIds.begin ();
+        view.selectedPoints.clear ();
+        roll.repaint ();
+    }
+    QUIRKSTAVE_STAND_IN ("Stand-in: the result keys beyond the notes wait for their roll services");
+    if (scriptHasKey (result, "toast"))
+    {
+        const auto toast = result["toast"];
+        roll.showNotice (extensionName + ": " + toast.getProperty ("title", "").toString ().substring (0, 120),
+                         toast.getProperty ("text", "").toString ().substring (0, 300), 0.0f);
+    }
+    if (scriptHasKey (result, "save"))
+        saveScriptFile (extensionName, result["save"]);
+}
+
+void RollExtensions::saveScriptFile (const juce::String& extensionName, const juce::var& save)
+{
+    juce::MemoryBlock bytes;
+    if (! scriptSaveBytes (save.getProperty ("data", {}), bytes))
+        return reportScriptError (extensionName, "the file to save is larger than 64 MB");
+    const auto name = scriptSaveFileName (save);
+    const auto extension = name.containsChar ('.') ? name.fromLastOccurrenceOf (".", false, false) : name;
+    chooser = std::make_unique<juce::FileChooser> ("Save " + name, documentsDataFolder ().getChildFile (name),
+                                                   "*." + extension, true);
+    juce::Component::SafePointer<PianoRollEditor> safe (&roll);
+    chooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                              | juce::FileBrowserComponent::warnAboutOverwriting,
+                          [safe, bytes, extensionName] (const juce::FileChooser& fc)
+                          {
+                              const auto file = fc.getResult ();
+                              if (safe == nullptr || file == juce::File ())
+                                  return;
+                              if (writeFileAtomically (file, bytes).wasOk ())
+                                  safe->showToast (extensionName + ": saved " + file.getFileName (), 3000);
+                              else
+                                  safe->extensions.reportScriptError (extensionName,
+                                                                      "could not write " + file.getFullPathName ());
+                          });
+}
+
+void RollExtensions::reportScriptError (const juce::String& extensionName, const juce::String& message)
+{
+    roll.showNotice (extensionName + " - script error",
+                     message.upToFirstOccurrenceOf ("\n", false, false).substring (0, 160), 0.0f);
+    appendExtensionLog ("ERROR " + extensionName + ": " + message);
+}
+
+bool RollExtensions::handleExtensionShortcut (const juce::KeyPress& key)
+{
+    const auto mods = key.getModifiers ();
+    if (! mods.isCtrlDown () || ! mods.isAltDown ())
+        return false;
+    const int code = key.getKeyCode ();
+    const bool letter = (code >= 'A' && code <= 'Z') || (code >= 'a' && code <= 'z');
+    const bool digit = code >= '0' && code <= '9';
+    const bool fKey = code >= juce::KeyPress::F1Key && code <= juce::KeyPress::F12Key;
+    if (! letter && ! digit && ! fKey)
+        return false;
+    if (roll.toolWindows.extState == nullptr)
+    {
+        std::map<juce::String, juce::String> bindings;
+        loadToolShortcuts (bindings);
+        if (bindings.empty ())
+            return false;
+    }
+    reloadExtensions (false);
+    auto& state = *roll.toolWindows.extState;
+    for (const auto& [binding, description] : state.shortcuts)
+    {
+        if (juce::KeyPress::createFromDescription (description) != key)
+            continue;
+        const auto extensionId = binding.upToFirstOccurrenceOf ("/", false, false);
+        const auto entryId = binding.fromFirstOccurrenceOf ("/", false, false);
+        const auto& loaded = state.registry.loaded;
+        for (size_t i = 0; i < loaded.size (); ++i)
+        {
+            if (loaded[i]->id != extensionId)
+                continue;
+            for (size_t k = 0; k < loaded[i]->entries.size (); ++k)
+                if (loaded[i]->entries[k].id == entryId)
+                {
+                    runExtensionEntry ((int) i, (int) k);
+                    return true;
+                }
+        }
+    }
+    return false;
+}
+
+void RollExtensions::addNoteMenuEntries (juce::PopupMenu& menu)
+{
+    reloadExtensions (false);
+    auto& state = *roll.toolWindows.extState;
+    state.menuItems.clear ();
+    juce::PopupMenu sub;
+    const auto& loaded = state.registry.loaded;
+    for (size_t i = 0; i < loaded.size (); ++i)
+        for (size_t k = 0; k < loaded[i]->entries.size () && (int) state.menuItems.size () < entryItemLimit; ++k)
+            if (loaded[i]->entries[k].noteMenu)
+            {
+                sub.addItem (firstEntryItem + (int) state.menuItems.size (),
+                             loaded[i]->entries[k].title + (loaded[i]->entries[k].isTool ? "..." : ""));
+                state.menuItems.emplace_back ((int) i, (int) k);
+            }
+    if (! state.menuItems.empty ())
+        menu.addSubMenu ("Extensions", sub);
+}
+
+void RollExtensions::setExtensionClickedNote (int noteId, double beat, int pitch)
+{
+    ensureState ();
+    auto& clicked = roll.toolWindows.extState->clickedNote;
+    if (noteId < 0)
+    {
+        clicked = juce::var ();
+        return;
+    }
+    auto* o = new juce::DynamicObject ();
+    o->setProperty ("note", noteId);
+    o->setProperty ("beat", beat);
+    o->setProperty ("pitch", pitch);
+    clicked = juce::var (o);
 }
 
 } // namespace quirkstave

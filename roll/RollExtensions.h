@@ -1,85 +1,63 @@
 #pragma once
 
-#include "roll/RollExtensionStandIns.h"
-
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <functional>
-#include <map>
 #include <memory>
-#include <utility>
-#include <vector>
 
 namespace quirkstave
 {
 
 class PianoRollEditor;
-class ExtensionPanel;
+class ExtensionRegistry;
+struct ExtensionEntry;
 
-/** Menu ids of the extension commands, wherever the menu was shown. */
-namespace extmenu
-{
-constexpr int firstEntry = 30000, developerMode = 30994, library = 30995, log = 30996, about = 30997,
-              revealFolder = 30998, reload = 30999, firstReview = 31000, firstTurnOff = 31500, last = 31999;
-} // namespace extmenu
-
-/** The files of the documents "Extensions" folder that a change to an extension touches, as one
-    text of path:modified:size; records. Empty when the folder does not exist. Message thread. */
-juce::String extensionFolderSignature ();
-
-/** The roll's extension controller: loading, the note menu's entries, the one handler of every
-    extension menu id and the open tool panel with its preview protocol. Message thread. */
+/** The roll's side of the extensions: loading, the Extensions menus, running commands, the
+    review before an extension first runs, shortcuts and the folder watch. Its state lives in
+    the roll's extension state (RollToolWindows::ExtState), made on first use. Message thread. */
 class RollExtensions
 {
 public:
     explicit RollExtensions (PianoRollEditor& r) noexcept : roll (r) {}
-    ~RollExtensions ();
 
-    using Registry = rollstandin::ExtensionRegistry;
-
+    /** Scans the extension folders once (again when forced) and starts the folder watch. */
     void reloadExtensions (bool force);
-    void addExtensionNoteMenuItems (juce::PopupMenu& menu);
-    bool handleExtensionMenuCommand (int id);
-    void markExtensionsChanged ();
+    /** The File menu's Extensions submenu. */
+    void addExtensionsSubmenu (juce::PopupMenu& menu);
+    /** Fills the Extensions menu, or the puzzle button's quick menu. */
+    void buildExtensionsMenu (juce::PopupMenu& menu, bool quick);
+    /** Ids 30000..31999; false for any other id. */
+    bool handleExtensionMenuCommand (int itemId);
+    /** The puzzle button: its quick menu at the button (roll coordinates). */
+    void showExtensionsQuickMenu (juce::Rectangle<int> buttonArea);
     void runExtensionEntry (int extensionIndex, int entryIndex);
+    /** Ctrl+Alt with a letter, digit or F1-F12 bound to an entry; true when one ran. */
+    bool handleExtensionShortcut (const juce::KeyPress& key);
+    /** The note menu's extension entries (those that asked for it), ids 30000 + n. */
+    void addNoteMenuEntries (juce::PopupMenu& menu);
+    void setExtensionClickedNote (int noteId, double beat, int pitch);
 
-    /** Opens a tool's panel at the roll's right; an open one is cancelled first. */
-    void openToolPanel (int extensionIndex, int entryIndex);
-    void closeToolPanel (bool apply);
-    void runToolPreview (const juce::var& values);
-    void toggleToolHear (bool on);
-    bool hasOpenToolPanel () const;
-    ExtensionPanel* getToolPanel () const;
-    void showPresetsMenu (juce::Rectangle<int> area);
-    /** The About Extensions page over the roll, replacing one already open. */
-    void openAboutExtensions ();
-    /** Closes the tool panel without applying it and deletes the extension pages. */
-    void closeExtensionPages ();
-    juce::Component* getAboutPanel () const noexcept { return aboutPanel.get (); }
-    void handlePresetsResult (int result);
+    juce::var buildScriptContext () const;
+    void applyScriptResult (const juce::String& extensionName, const juce::var& result);
+    void reportScriptError (const juce::String& extensionName, const juce::String& message);
 
-    Registry registry;
-    bool loaded = false;
-    juce::String folderSignature;
-    std::map<juce::String, juce::String> toolShortcuts;
-    std::vector<std::pair<int, int>> menuEntries;
+    /** The review of a folder waiting to run: what it may do, then Turn On. */
+    void openReview (int reviewIndex);
+    /** Checks and installs an extension zip, then offers its review. False (with a notice) when
+        it was refused. */
+    bool installFromZip (const juce::File& zip);
+    void chooseZipToInstall ();
+    /** The library: every extension with its state, its entries and its review. */
+    void openExtensionsLibrary ();
 
-    /** The script run of a preview: values and event in, the result object out (notes, "set",
-        "draw", "status"), or an error text. Empty until the runtime provides it. */
-    std::function<juce::var (const juce::var& values, const juce::var& event, juce::String& error)> runScript;
+    ExtensionRegistry* registry () const;
 
 private:
     PianoRollEditor& roll;
-    struct OpenTool
-    {
-        juce::String extensionId, extensionName, toolId, title;
-        juce::var controls;
-    } openTool;
-    std::unique_ptr<juce::Timer> watch;
-    std::unique_ptr<juce::Component> aboutPanel;
-
-    void rememberPanelState ();
-    void onExtensionsFolderChanged ();
+    void ensureState ();
+    void runCommandWithFile (int extensionIndex, const ExtensionEntry& entry, const juce::var& file);
+    void watchTick ();
+    void saveScriptFile (const juce::String& extensionName, const juce::var& save);
+    std::unique_ptr<juce::FileChooser> chooser;
 };
 
 } // namespace quirkstave

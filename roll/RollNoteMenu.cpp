@@ -351,7 +351,7 @@ juce::PopupMenu RollNoteMenu::buildMenu (const NoteMenuContext& context) const
 
     b.item (savePatternId, "Save as Pattern...");
     b.item (chopRhythmId, "Save as Chop Rhythm...");
-    roll.addExtensionNoteMenuItems (b.menu);
+    roll.extensions.addNoteMenuEntries (b.menu);
     return b.menu;
 }
 
@@ -625,8 +625,14 @@ void RollNoteMenu::runNoteMenuCommand (const NoteMenuContext& context, int resul
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (context.roll == nullptr || result == 0)
         return;
-    if (roll.handleExtensionMenuCommand (result))
+    if (result >= 30000 && result <= 31999)
+    {
+        // The entry sees the clicked note as ctx.clicked while it runs.
+        roll.extensions.setExtensionClickedNote (context.noteId, context.clickBeat, context.clickNoteNumber);
+        roll.handleExtensionMenuCommand (result);
+        roll.extensions.setExtensionClickedNote (-1, 0.0, 0);
         return;
+    }
 
     auto& view = roll.rollView;
     const int clicked = context.noteId;

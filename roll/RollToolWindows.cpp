@@ -37,10 +37,7 @@ bool RollToolWindows::isExpressionPanelDirty () const noexcept
 void RollToolWindows::closeExtensionUi ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    if (extState == nullptr)
-        return;
-    roll.extensions.closeExtensionPages ();
-    if (extState->toolPanel != nullptr) // a panel the controller does not know
+    if (extState != nullptr && extState->toolPanel != nullptr)
     {
         roll.removeChildComponent (extState->toolPanel.get ());
         extState->toolPanel.reset ();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/StandIn.h"
+#include "extensions/runtime/ExtensionRegistry.h"
 #include "model/NoteData.h"
 #include "tools/dialogs/ToolDialogs.h"
 
@@ -8,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <vector>
@@ -44,10 +46,26 @@ public:
     /** Everything that hangs off the roll for one pattern: tool windows, panels, previews. */
     void closeFloatingTools ();
 
-    /** The extension state of this roll, made when extensions are first used. */
+    /** The extension state of this roll, made when extensions are first used; nothing of it
+        outlives the roll. */
     struct ExtState
     {
+        juce::var clickedNote; // the right-clicked note while a note-menu entry runs
+        ExtensionRegistry registry;
+        bool extensionsLoaded = false;
+        std::vector<std::pair<int, int>> menuItems; // (extension, entry) behind item 30000 + n
         std::unique_ptr<juce::Component> toolPanel; // the open extension tool panel
+        juce::String folderSignature;
+        std::map<juce::String, juce::String> shortcuts; // "<extension id>/<entry id>" -> key
+        struct Watch : juce::Timer
+        {
+            std::function<void ()> onTick;
+            void timerCallback () override
+            {
+                if (onTick)
+                    onTick ();
+            }
+        } watch;
     };
     std::shared_ptr<ExtState> extState;
     /** Closes an open extension tool panel without applying it. */

@@ -79,9 +79,11 @@ void QuickBarClicks::runQuickAction (int id)
         case 8:
             roll.expression.showExpressionPanel ();
             break;
+        case 9:
+            roll.extensions.showExtensionsQuickMenu (roll.painter.painted.quickBarButtonRects[9].toNearestInt ());
+            break;
         default:
-            QUIRKSTAVE_STAND_IN ("Stand-in: the LFO Generator and the extensions wait for "
-                                 "their launchers; the request is recorded");
+            QUIRKSTAVE_STAND_IN ("Stand-in: the LFO Generator waits for its launcher; the request is recorded");
             break;
     }
     roll.repaint ();

@@ -56,7 +56,8 @@ public:
         pitchPoint,
         note,
         lanePoint,
-        expressionGroup
+        expressionGroup,
+        extensions
     };
     /** Shows a menu at the pointer and hands its result to the function later, while the roll
         still exists. Tests replace the showing: called with the menu and its kind instead. */

@@ -1,9 +1,9 @@
-#include "extensions/files/ExtensionFiles.h"
-#include "extensions/panels/ExtensionPanel.h"
-#include "extensions/panels/KnobField.h"
+#include "extensions/runtime/Extension.h"
+#include "extensions/runtime/ExtensionRegistry.h"
+#include "extensions/runtime/LibraryState.h"
 #include "roll/PianoRollEditor.h"
-#include "settings/Folders.h"
 #include "tests/roll/RollPainting.h"
+#include "tests/support/NoteBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -11,124 +11,177 @@ using namespace quirkstave;
 
 namespace
 {
-struct ExtensionsFixture : test::RollFixture
+juce::File writeExtension (const juce::String& id, const juce::String& script, const juce::String& more = {})
 {
-    juce::File folder = documentsDataFolder ().getChildFile ("Extensions");
+    const auto folder = extensionsFolder ().getChildFile (id);
+    folder.createDirectory ();
+    folder.getChildFile ("manifest.json")
+        .replaceWithText ("{\"id\": \"" + id + "\", \"name\": \"" + id + " tools\", \"version\": \"1\"" + more + "}");
+    folder.getChildFile ("main.js").replaceWithText (script);
+    return folder;
+}
 
-    ExtensionsFixture () { folder.deleteRecursively (); }
-    ~ExtensionsFixture () override { folder.deleteRecursively (); }
+/** Turns every folder waiting for review on, as the review's Turn On does. */
+void trustAll ()
+{
+    ExtensionRegistry registry;
+    registry.scan ({});
+    for (const auto& info : registry.review)
+        ASSERT_TRUE (registry.trustCurrent (info));
+}
 
-    void writeExtension (const juce::String& id, const juce::String& tools)
+const char* const transpose = R"JS(
+qvz.command({id: 'up', title: 'Up an octave', run: function (ctx) {
+  var picked = qvz.target(ctx);
+  return {update: picked.map(function (n) { return {id: n.id, pitch: n.pitch + 12, velocity: 300}; }),
+          add: [{pitch: 30, start: 4, length: 0.5}], select: 'added'};
+}});
+)JS";
+
+struct RollExtensionsTest : test::RollFixture
+{
+    RollExtensionsTest ()
     {
-        const auto dir = folder.getChildFile (id);
-        dir.createDirectory ();
-        dir.getChildFile ("manifest.json")
-            .replaceWithText ("{\"id\":\"" + id + "\",\"name\":\"" + id + " tools\",\"tools\":" + tools + "}");
+        // One home serves a whole test program run by hand: start from no extensions.
+        extensionsFolder ().deleteRecursively ();
+        extensionsAppDataFolder ().deleteRecursively ();
+        roll.menus.menuShownOverride = [this] (const juce::PopupMenu& m, RollMenus::Kind k, std::function<void (int)> f)
+        {
+            shownKind = k;
+            shownItems.clear ();
+            for (juce::PopupMenu::MenuItemIterator it (m, true); it.next ();)
+                shownItems.add (it.getItem ().text);
+            pick = std::move (f);
+        };
     }
-
-    std::vector<std::pair<int, juce::String>> extensionItems (juce::PopupMenu& menu)
-    {
-        std::vector<std::pair<int, juce::String>> items;
-        for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next ();)
-            if (it.getItem ().itemID >= 30000)
-                items.emplace_back (it.getItem ().itemID, it.getItem ().text);
-        return items;
-    }
+    RollMenus::Kind shownKind = RollMenus::Kind::selection;
+    juce::StringArray shownItems;
+    std::function<void (int)> pick;
 };
-
-const char* shapeTool = R"([{"id":"shape","title":"Shape Velocities","noteMenu":true,
-    "controls":[{"type":"knob","id":"amount","label":"Amount","max":10,"value":2}]},
-    {"id":"hidden","title":"Not in the menu"},{"id":"go","title":"Go","command":true,"noteMenu":true}])";
 } // namespace
 
-TEST_F (ExtensionsFixture, TheNoteMenuListsEntriesAndTheirIdsOpenTheToolPanel)
+TEST_F (RollExtensionsTest, ANewExtensionRunsNothingUntilItIsTurnedOn)
 {
-    writeExtension ("a.velocity", shapeTool);
+    writeExtension ("ran", "globalThis.x = 1; qvz.command({id: 'c', run: function () { return {}; }});");
+    roll.reloadExtensions (false);
+    ASSERT_NE (roll.extensions.registry (), nullptr);
+    EXPECT_TRUE (roll.extensions.registry ()->loaded.empty ());
+    ASSERT_EQ (roll.extensions.registry ()->review.size (), 1u);
     juce::PopupMenu menu;
-    roll.addExtensionNoteMenuItems (menu);
-    const auto items = extensionItems (menu);
-    ASSERT_EQ (items.size (), 2u);
-    EXPECT_EQ (items[0], std::make_pair (30000, juce::String ("Shape Velocities...")));
-    EXPECT_EQ (items[1], std::make_pair (30001, juce::String ("Go")));
-    // The first load stars what it found.
-    EXPECT_EQ (starredExtensionIds (loadLibraryState ()), juce::StringArray ("a.velocity"));
+    roll.extensions.buildExtensionsMenu (menu, false);
+    juce::StringArray items;
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next ();)
+        items.add (it.getItem ().text);
+    EXPECT_EQ (items[0], "Extension Library...  (1 to review)");
+    EXPECT_TRUE (items.contains ("Reload Extensions"));
 
-    juce::StringArray events;
-    roll.extensions.runScript = [&] (const juce::var&, const juce::var& event, juce::String&)
-    {
-        events.add (event["type"].toString ());
-        return juce::JSON::parse (R"({"status":"shaped","set":{"amount":3}})");
-    };
-    EXPECT_TRUE (roll.handleExtensionMenuCommand (30000));
-    ASSERT_TRUE (roll.hasOpenToolPanel ());
-    auto* panel = roll.extensions.getToolPanel ();
-    EXPECT_EQ (panel->getParentComponent (), &roll);
-    EXPECT_EQ (events, juce::StringArray ("open"));
-    EXPECT_EQ (panel->getStatusText (), "shaped");
-    EXPECT_DOUBLE_EQ ((double) panel->values["amount"], 3.0);
-
-    dynamic_cast<KnobField*> (panel->widgetFor ("amount"))->setValue (7.0);
-    EXPECT_EQ (events, juce::StringArray ({"open", "change"}));
-
-    // Closing remembers the values; the next opening starts from them.
-    roll.extensions.runScript = nullptr;
-    roll.closeToolPanel (false);
-    EXPECT_FALSE (roll.hasOpenToolPanel ());
-    EXPECT_DOUBLE_EQ ((double) loadToolUiState ("a.velocity")["shape"]["last"]["amount"], 3.0);
-    roll.handleExtensionMenuCommand (30000);
-    ASSERT_TRUE (roll.hasOpenToolPanel ());
-    EXPECT_DOUBLE_EQ ((double) roll.extensions.getToolPanel ()->values["amount"], 3.0);
-    roll.closeExtensionUi ();
-    EXPECT_FALSE (roll.hasOpenToolPanel ());
+    trustAll ();
+    roll.handleExtensionMenuCommand (30999); // Reload Extensions
+    EXPECT_EQ (roll.extensions.registry ()->loaded.size (), 1u);
+    EXPECT_EQ (roll.getToastText (), "Extensions reloaded: 1 loaded");
 }
 
-TEST_F (ExtensionsFixture, AThousandEntriesStayBelowTheMenusOwnIds)
+TEST_F (RollExtensionsTest, ACommandFromThePuzzleButtonIsOneUndoStep)
 {
-    juce::StringArray tools;
-    for (int i = 0; i < 1000; ++i)
-        tools.add ("{\"id\":\"t" + juce::String (i) + "\",\"title\":\"T" + juce::String (i) + "\",\"noteMenu\":true}");
-    writeExtension ("many", "[" + tools.joinIntoString (",") + "]");
+    const int a = sequence.addNote (test::noteOf (60, 0.0, 1.0));
+    const int b = sequence.addNote (test::noteOf (64, 1.0, 1.0));
+    roll.syncFromModel ();
+    roll.rollView.selectedNoteIds = {a, b};
+    writeExtension ("octave", transpose);
+    trustAll ();
+
+    roll.extensions.showExtensionsQuickMenu ({10, 10, 20, 20});
+    EXPECT_EQ (shownKind, RollMenus::Kind::extensions);
+    ASSERT_TRUE (shownItems.contains ("Up an octave")) << shownItems.joinIntoString ("|");
+    ASSERT_TRUE (pick != nullptr);
+    const auto undoBefore = sequence.getUndoPushCount ();
+    pick (30000);
+
+    NoteData note;
+    ASSERT_TRUE (sequence.getNote (a, note));
+    EXPECT_EQ (note.nn, 72);
+    EXPECT_EQ (note.vel, 127); // clamped
+    ASSERT_TRUE (sequence.getNote (b, note));
+    EXPECT_EQ (note.nn, 76);
+    EXPECT_EQ (sequence.getNoteCount (), 3);
+    EXPECT_EQ (sequence.getUndoPushCount (), undoBefore + 1);
+    EXPECT_EQ (roll.rollView.selectedNoteIds.size (), 1u); // the added note
+    EXPECT_EQ (roll.getToastText (), "octave tools: 3 notes changed");
+
+    sequence.undo ();
+    EXPECT_EQ (sequence.getNoteCount (), 2);
+    ASSERT_TRUE (sequence.getNote (a, note));
+    EXPECT_EQ (note.nn, 60);
+}
+
+TEST_F (RollExtensionsTest, AShortcutRunsItsCommand)
+{
+    sequence.addNote (test::noteOf (60, 0.0, 1.0));
+    roll.syncFromModel ();
+    writeExtension ("octave", transpose);
+    trustAll ();
+    const juce::KeyPress key ('k', juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::altModifier, 0);
+    auto library = loadLibraryState ();
+    auto* shortcuts = new juce::DynamicObject ();
+    shortcuts->setProperty ("octave/up", key.getTextDescription ());
+    library.getDynamicObject ()->setProperty ("shortcuts", juce::var (shortcuts));
+    ASSERT_TRUE (saveLibraryState (library));
+
+    EXPECT_FALSE (roll.extensions.handleExtensionShortcut (
+        juce::KeyPress ('k', juce::ModifierKeys::ctrlModifier, 0))); // Ctrl alone is no binding
+    EXPECT_TRUE (roll.keyPressed (key));
+    EXPECT_EQ (sequence.getNoteCount (), 2);
+    EXPECT_EQ (roll.getNotes ().size (), 2u);
+}
+
+TEST_F (RollExtensionsTest, AScriptErrorIsShownAndLogged)
+{
+    writeExtension ("bad", "qvz.command({id: 'c', title: 'Break', run: function () { null.x; }});");
+    trustAll ();
+    roll.reloadExtensions (false);
+    roll.runExtensionEntry (0, 0);
+    EXPECT_EQ (roll.rollView.notice.title, "bad tools - script error");
+    EXPECT_TRUE (roll.rollView.notice.detail.startsWith ("TypeError")) << roll.rollView.notice.detail;
+    EXPECT_TRUE (extensionLogPath ().loadFileAsString ().contains ("ERROR bad tools: TypeError"));
+}
+
+TEST_F (RollExtensionsTest, TheContextCarriesTheNotesAndTheSelection)
+{
+    const int a = sequence.addNote (test::noteOf (60, 2.0, 1.0));
+    sequence.addNote (test::noteOf (50, 0.0, 1.0));
+    roll.syncFromModel ();
+    roll.rollView.selectedNoteIds = {a};
+    const auto ctx = roll.extensions.buildScriptContext ();
+    EXPECT_EQ ((int) ctx["api"], 2);
+    EXPECT_EQ (ctx["notes"].size (), 2);
+    EXPECT_EQ (ctx["selection"].size (), 1);
+    EXPECT_EQ ((int) ctx["selection"][0], a);
+    EXPECT_EQ ((double) ctx["selectionRange"]["start"], 2.0);
+    EXPECT_EQ ((double) ctx["selectionRange"]["end"], 3.0);
+    EXPECT_EQ ((int) ctx["selectionRange"]["low"], 60);
+    EXPECT_EQ ((int) ctx["bendRange"], 48);
+    EXPECT_EQ ((double) ctx["tempo"], 120.0);
+}
+
+TEST_F (RollExtensionsTest, TheNoteMenuRunsAnEntryWithTheClickedNote)
+{
+    const int a = sequence.addNote (test::noteOf (60, 0.0, 1.0));
+    roll.syncFromModel ();
+    writeExtension ("clicked", "qvz.command({id: 'c', title: 'Raise clicked', noteMenu: true, run: function (ctx) {"
+                               " return {update: [{id: ctx.clicked.note, pitch: ctx.clicked.pitch + 1}]}; }});"
+                               "qvz.command({id: 'd', title: 'Not in the menu', run: function () {}});");
+    trustAll ();
+    const auto context = roll.noteMenu.makeContext (a, 100.0f, 100.0f);
     juce::PopupMenu menu;
-    roll.addExtensionNoteMenuItems (menu);
-    const auto items = extensionItems (menu);
-    EXPECT_EQ (items.size (), 994u);
-    for (const auto& [id, text] : items)
-        EXPECT_LT (id, 30994) << text;
-    EXPECT_TRUE (extensionLogPath ().loadFileAsString ().contains ("6 more are left out"));
-}
-
-TEST_F (ExtensionsFixture, ReloadCountsErrorsAndOtherIdsAreNotOurs)
-{
-    writeExtension ("good", "[]");
-    folder.getChildFile ("broken").createDirectory ();
-    folder.getChildFile ("broken/manifest.json").replaceWithText ("{ not json");
-    EXPECT_FALSE (roll.handleExtensionMenuCommand (29999));
-    EXPECT_FALSE (roll.handleExtensionMenuCommand (32000));
-    EXPECT_TRUE (roll.handleExtensionMenuCommand (30999));
-    EXPECT_EQ (roll.extensions.registry.loaded.size (), 1u);
-    EXPECT_TRUE (extensionLogPath ().loadFileAsString ().contains ("broken did not load: "));
-    EXPECT_TRUE (roll.chrome.extensionsButtonShown);
-    EXPECT_TRUE (roll.handleExtensionMenuCommand (30993)); // past the list: handled, nothing happens
-    EXPECT_FALSE (roll.hasOpenToolPanel ());
-
-    EXPECT_TRUE (roll.handleExtensionMenuCommand (30994));
-    EXPECT_TRUE ((bool) loadLibraryState ()["devMode"]);
-    const auto before = extensionFolderSignature ();
-    folder.getChildFile ("good/main.js").replaceWithText ("// edited");
-    EXPECT_NE (extensionFolderSignature (), before);
-}
-
-TEST_F (ExtensionsFixture, TheAboutPageOpensOverTheRollAndClosesWithEscape)
-{
-    EXPECT_TRUE (roll.handleExtensionMenuCommand (30997));
-    auto* page = roll.extensions.getAboutPanel ();
-    ASSERT_NE (page, nullptr);
-    EXPECT_EQ (page->getParentComponent (), &roll);
-    EXPECT_EQ (page->getBounds (), juce::Rectangle<int> (320, 130, 560, 440));
-    page->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
-    juce::MessageManager::getInstance ()->runDispatchLoopUntil (50);
-    EXPECT_EQ (roll.extensions.getAboutPanel (), nullptr);
-    roll.handleExtensionMenuCommand (30997);
-    roll.closeExtensionUi ();
-    EXPECT_EQ (roll.extensions.getAboutPanel (), nullptr);
+    roll.extensions.addNoteMenuEntries (menu);
+    juce::StringArray items;
+    for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next ();)
+        items.add (it.getItem ().text);
+    EXPECT_TRUE (items.contains ("Raise clicked"));
+    EXPECT_FALSE (items.contains ("Not in the menu"));
+    roll.noteMenu.runNoteMenuCommand (context, 30000);
+    NoteData note;
+    ASSERT_TRUE (sequence.getNote (a, note));
+    EXPECT_EQ (note.nn, context.clickNoteNumber + 1);
+    EXPECT_TRUE (roll.toolWindows.extState->clickedNote.isVoid ()); // cleared after the run
 }

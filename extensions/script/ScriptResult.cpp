@@ -1,0 +1,182 @@
+#include "extensions/script/ScriptResult.h"
+
+#include "base/StandIn.h"
+#include "extensions/script/ScriptNoteJson.h"
+#include "model/NoteIdRemapper.h"
+#include "model/NoteSequenceEdit.h"
+#include "model/ThreadContract.h"
+
+#include <climits>
+
+namespace quirkstave
+{
+
+namespace
+{
+constexpr int entryLimit = 20000;
+
+int idOf (const juce::var& entry)
+{
+    return scriptInt (entry.getProperty ("id", {}), INT_MIN, INT_MAX);
+}
+} // namespace
+
+int applyScriptNoteUpdates (NoteSequence& sequence, const juce::var& result, bool applying, std::set<int>* changedIds,
+                            std::vector<int>& addedIds, juce::StringArray& problems, const ScriptResultHooks& hooks)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    QUIRKSTAVE_STAND_IN ("Stand-in: the lfos, laneLfos and chop keys, and the expression and cc results, wait for "
+                         "their result readers");
+    juce::ignoreUnused (problems);
+    int changes = 0;
+    std::vector<int> colourResets;
+    NoteSequence::BatchScope batch (sequence);
+
+    if (const auto* updates = result.getProperty ("update", {}).getArray ())
+        for (int i = 0; i < std::min (entryLimit, updates->size ()); ++i)
+        {
+            const auto& entry = updates->getReference (i);
+            const int id = idOf (entry);
+            {
+                NoteSequence::ScopedEdit edit (sequence);
+                auto* note = edit.findNoteForEdit (id);
+                if (note == nullptr)
+                    continue;
+                scriptJsonToNote (*note, entry);
+                note->id = id;
+                edit.publish ();
+            }
+            if (scriptHasKey (entry, "color") && entry.getProperty ("color", {}).isVoid ())
+                colourResets.push_back (id);
+            if (changedIds != nullptr)
+                changedIds->insert (id);
+            ++changes;
+        }
+
+    if (const auto* adds = result.getProperty ("add", {}).getArray ())
+    {
+        NoteIdRemapper remapper (sequence);
+        std::vector<NoteData> fresh;
+        std::vector<bool> resets, plain;
+        for (int i = 0; i < std::min (entryLimit, adds->size ()); ++i)
+        {
+            const auto& entry = adds->getReference (i);
+            NoteData note;
+            bool copied = false;
+            if (scriptHasKey (entry, "from"))
+                copied = sequence.getNote (scriptInt (entry.getProperty ("from", {}), INT_MIN, INT_MAX), note);
+            if (copied)
+            {
+                note.sgrp = 0;
+                remapper.apply (note);
+                scriptJsonToNote (note, entry);
+            }
+            else
+            {
+                note = NoteData ();
+                note.nn = 60;
+                note.start = 0.0;
+                note.len = 1.0;
+                note.vel = 100;
+                scriptJsonToNote (note, entry);
+            }
+            fresh.push_back (note);
+            plain.push_back (! copied);
+            resets.push_back (copied && scriptHasKey (entry, "color") && entry.getProperty ("color", {}).isVoid ());
+        }
+        std::vector<int> designed;
+        if (! fresh.empty ())
+        {
+            NoteSequence::ScopedEdit edit (sequence);
+            for (size_t i = 0; i < fresh.size (); ++i)
+            {
+                const int id = edit.addNote (fresh[i]);
+                addedIds.push_back (id);
+                if (resets[i])
+                    colourResets.push_back (id);
+                if (plain[i])
+                    designed.push_back (id);
+                ++changes;
+            }
+            edit.publish ();
+        }
+        if (hooks.designNewNote)
+            for (const int id : designed)
+                hooks.designNewNote (id);
+    }
+
+    if (applying)
+        if (const auto* removes = result.getProperty ("remove", {}).getArray ())
+        {
+            std::set<int> ids;
+            for (int i = 0; i < std::min (entryLimit, removes->size ()); ++i)
+                ids.insert (scriptInt (removes->getReference (i), INT_MIN, INT_MAX));
+            NoteSequence::ScopedEdit edit (sequence);
+            changes += edit.removeNotes (ids);
+            edit.publish ();
+        }
+
+    if (hooks.resetToDesign)
+        for (const int id : colourResets)
+        {
+            NoteData note;
+            if (sequence.getNote (id, note))
+                hooks.resetToDesign (id);
+        }
+    return changes;
+}
+
+std::set<int> scriptSelectionIds (const NoteSequence& sequence, const juce::var& select,
+                                  const std::vector<int>& addedIds)
+{
+    std::set<int> ids;
+    juce::Array<juce::var> single;
+    const auto* list = select.getArray ();
+    if (list == nullptr)
+    {
+        single.add (select);
+        list = &single;
+    }
+    for (int i = 0; i < std::min (100000, list->size ()); ++i)
+    {
+        const auto& e = list->getReference (i);
+        if (e.isString () && e.toString () == "added")
+            ids.insert (addedIds.begin (), addedIds.end ());
+        else if (e.isInt () || e.isInt64 () || e.isDouble ())
+        {
+            NoteData note;
+            const int id = scriptInt (e, INT_MIN, INT_MAX);
+            if (sequence.getNote (id, note))
+                ids.insert (id);
+        }
+    }
+    return ids;
+}
+
+bool scriptSaveBytes (const juce::var& data, juce::MemoryBlock& bytes)
+{
+    bytes.reset ();
+    if (const auto* list = data.getArray ())
+    {
+        if (list->size () > 67108864)
+            return false;
+        bytes.setSize ((size_t) list->size ());
+        for (int i = 0; i < list->size (); ++i)
+            bytes[(size_t) i] = (char) (uint8_t) (scriptInt (list->getReference (i), INT_MIN, INT_MAX) & 0xFF);
+        return true;
+    }
+    if (! data.isVoid ())
+    {
+        const auto text = data.toString ();
+        bytes.append (text.toRawUTF8 (), text.getNumBytesAsUTF8 ());
+    }
+    return true;
+}
+
+juce::String scriptSaveFileName (const juce::var& save)
+{
+    const auto name = save.getProperty ("name", {});
+    return juce::File::createLegalFileName (name.isVoid () ? juce::String ("export.txt") : name.toString ());
+}
+
+} // namespace quirkstave
