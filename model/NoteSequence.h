@@ -389,6 +389,10 @@ public:
     void setPressurePoints (int id, const std::vector<AutomationPoint>& points);
     void setSlidePoints (int id, const std::vector<AutomationPoint>& points);
     void setPanPoints (int id, const std::vector<AutomationPoint>& points);
+    /** Replaces the pressure (0), slide (1) or pan (2) lane, sorted and marked edited; the lane's
+        expression LFOs follow a point inserted at index `inserted` (anchors at or above it move up)
+        or one deleted at `deleted` (LFOs anchored on it go, anchors above move down); -1 neither. */
+    void setExpressionLane (int id, int lane, const std::vector<AutomationPoint>& points, int inserted, int deleted);
     /** Removing the first or last point trims the note to the curve that is left (never below 1/64
         beat); LFOs anchored on the point go, other anchors and the chop range follow. */
     void deletePitchPoint (int id, int pointIndex);

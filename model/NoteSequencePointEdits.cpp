@@ -197,6 +197,39 @@ void NoteSequence::setPressurePoints (int id, const std::vector<AutomationPoint>
     }
 }
 
+void NoteSequence::setExpressionLane (int id, int lane, const std::vector<AutomationPoint>& points, int inserted,
+                                      int deleted)
+{
+    const std::lock_guard<CheckedMutex> lock (mutex);
+    auto* note = editNoteById (id);
+    if (note == nullptr || lane < 0 || lane > 2)
+        return;
+    auto& target = lane == 0 ? note->PressP : lane == 1 ? note->SlideP : note->PanP;
+    target = points;
+    sortByTime (target);
+    (lane == 0 ? note->prEd : lane == 1 ? note->slEd : note->paEd) = true;
+    auto& lfos = note->ExprLFO;
+    for (int i = (int) lfos.size () - 1; i >= 0; --i)
+    {
+        auto& l = lfos[(size_t) i];
+        if (juce::jmin (l.type, 2) != lane)
+            continue;
+        if (deleted >= 0 && (l.ai0 == deleted || l.ai1 == deleted))
+        {
+            lfos.erase (lfos.begin () + i);
+            continue;
+        }
+        for (int* anchor : {&l.ai0, &l.ai1})
+        {
+            if (inserted >= 0 && *anchor >= inserted)
+                ++*anchor;
+            if (deleted >= 0 && *anchor > deleted)
+                --*anchor;
+        }
+    }
+    publishLocked ();
+}
+
 void NoteSequence::setSlidePoints (int id, const std::vector<AutomationPoint>& points)
 {
     const std::lock_guard<CheckedMutex> lock (mutex);

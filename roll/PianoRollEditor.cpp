@@ -293,7 +293,8 @@ void PianoRollEditor::mouseDrag (const juce::MouseEvent& e)
         designPanel.drag (e.position);
         return;
     }
-    if (lanePanel.drag (e.position, e.mods) || ccLane.drag (e.position, e.mods) || lfoGestures.drag (e))
+    if (lanePanel.drag (e.position, e.mods) || ccLane.drag (e.position, e.mods) || noteLane.drag (e.position, e.mods)
+        || lfoGestures.drag (e))
         return;
     if (! noteDesignPanel.drag (e.position, e.mods) && ! imagePanel.drag (e.position))
     {
@@ -317,6 +318,7 @@ void PianoRollEditor::mouseUp (const juce::MouseEvent& e)
     imagePanel.release ();
     lanePanel.release ();
     ccLane.release ();
+    noteLane.release ();
     if (lfoGestures.release (e))
         return;
     juce::Component::SafePointer<PianoRollEditor> alive (this);

@@ -64,6 +64,7 @@
 #include "roll/pointer/HelpBarClicks.h"
 #include "roll/pointer/KeysColumnClicks.h"
 #include "roll/pointer/LaneMenus.h"
+#include "roll/pointer/NoteLaneClicks.h"
 #include "roll/pointer/PreferencesClicks.h"
 #include "roll/pointer/QuickBarClicks.h"
 #include "roll/pointer/RecordArmClicks.h"
@@ -212,6 +213,8 @@ public:
     CcLaneClicks ccLane{*this};
     /** The presses, drags and double clicks on the notes' pitch LFOs. */
     RollLfoGestures lfoGestures{*this};
+    /** The point presses and drags of the note lane the expression panel shows. */
+    NoteLaneClicks noteLane{*this};
     /** The point menus of the expression and CC lanes. */
     LaneMenus laneMenus{*this};
 

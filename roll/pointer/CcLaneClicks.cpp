@@ -2,6 +2,7 @@
 
 #include "model/ThreadContract.h"
 #include "roll/PianoRollEditor.h"
+#include "roll/pointer/LaneHandles.h"
 #include "roll/pointer/RollClicks.h"
 
 #include <algorithm>
@@ -63,11 +64,7 @@ int CcLaneClicks::handleTipAt (const CCAutomationLane& lane, juce::Point<float> 
             const float d = tip.getDistanceFrom (p);
             if (d > grabReach)
                 continue;
-            // Towards its point wins over away from it: the cosine at the tip.
-            const auto toPoint = pointPosition (point) - tip, toPress = p - tip;
-            const float a = toPoint.getDistanceFromOrigin (), b = toPress.getDistanceFromOrigin ();
-            const float c = a > 0.5f && b > 0.5f ? (toPoint.x * toPress.x + toPoint.y * toPress.y) / (a * b) : 0.0f;
-            if (const float score = 3.0f * c - d; score > best)
+            if (const float score = laneHandleTipScore (pointPosition (point), tip, p); score > best)
                 best = score, winner = i, inSide = side;
         }
     }
@@ -454,21 +451,7 @@ void CcLaneClicks::dragHandle (CCAutomationLane& lane, juce::Point<float> p, con
         (std::abs (px) < std::abs (py) ? px : py) = 0.0f;
     const double height = juce::jmax (1.0f, laneArea ().getHeight ());
     const double dx = px / juce::jmax (1.0f, roll.getGeometry ().pixelsPerBeat ()), dy = -py * 1.1 / height;
-    if (handleFresh)
-        point.broken = false;
-    else if (handleAlt)
-        point.broken = true;
-    (handleInSide ? point.hix : point.hox) = dx;
-    (handleInSide ? point.hiy : point.hoy) = dy;
-    if (! point.broken)
-    {
-        (handleInSide ? point.hox : point.hix) = -dx;
-        (handleInSide ? point.hoy : point.hiy) = -dy;
-    }
-    point.hiy = juce::jlimit (-point.v, 1.0 - point.v, point.hiy);
-    point.hoy = juce::jlimit (-point.v, 1.0 - point.v, point.hoy);
-    if (! point.broken && std::abs (point.hiy + point.hoy) > 1.0e-6)
-        point.broken = true;
+    pullLaneHandle (point, dx, dy, handleInSide, handleFresh, handleAlt);
     dirty = true;
     publish (false);
 }

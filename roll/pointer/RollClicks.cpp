@@ -221,6 +221,8 @@ void RollClicks::handleMouseDown (const juce::MouseEvent& e)
         return;
     if (! overlay && roll.ccLane.press (press.p, press.mods, press.clicks))
         return;
+    if (! overlay && roll.noteLane.press (press.p, press.mods, press.clicks))
+        return;
 
     if (overlay)
         return;

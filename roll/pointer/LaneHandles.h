@@ -1,0 +1,45 @@
+#pragma once
+
+#include "model/CurvePoints.h"
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <cmath>
+
+namespace quirkstave
+{
+
+/** A lane point's handle pulled to (dx, dy) (time and value units): a fresh pull makes the
+    handles unbroken, an Alt one broken; an unbroken point mirrors the other handle; both y values
+    stay inside the value range, and a point whose handles stop cancelling becomes broken. Any
+    thread. */
+inline void pullLaneHandle (AutomationPoint& q, double dx, double dy, bool inSide, bool fresh, bool alt) noexcept
+{
+    if (fresh)
+        q.broken = false;
+    else if (alt)
+        q.broken = true;
+    (inSide ? q.hix : q.hox) = dx;
+    (inSide ? q.hiy : q.hoy) = dy;
+    if (! q.broken)
+    {
+        (inSide ? q.hox : q.hix) = -dx;
+        (inSide ? q.hoy : q.hiy) = -dy;
+    }
+    q.hiy = juce::jlimit (-q.v, 1.0 - q.v, q.hiy);
+    q.hoy = juce::jlimit (-q.v, 1.0 - q.v, q.hoy);
+    if (! q.broken && std::abs (q.hiy + q.hoy) > 1.0e-6)
+        q.broken = true;
+}
+
+/** How well a press takes a handle tip: 3 x the cosine at the tip between the directions to its
+    point and to the press, minus the distance; a tip pointing back at its point wins. Any thread. */
+inline float laneHandleTipScore (juce::Point<float> point, juce::Point<float> tip, juce::Point<float> press) noexcept
+{
+    const auto toPoint = point - tip, toPress = press - tip;
+    const float a = toPoint.getDistanceFromOrigin (), b = toPress.getDistanceFromOrigin ();
+    const float c = a > 0.5f && b > 0.5f ? (toPoint.x * toPress.x + toPoint.y * toPress.y) / (a * b) : 0.0f;
+    return 3.0f * c - tip.getDistanceFrom (press);
+}
+
+} // namespace quirkstave

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "model/CurvePoints.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <vector>
+
+namespace quirkstave
+{
+
+class PianoRollEditor;
+struct NoteData;
+
+/** The presses and drags in the lane area of the expression panel while it shows the Pressure,
+    Slide or Pan lane of the current note: points added (to every selected note), grabbed and
+    dragged (alone or as a selection), deleted by a double press or a right press, box-selected,
+    handles pulled, moved or taken off, segments bent, and the point, LFO and "Add LFO..." menus.
+    One undo step per gesture. Message thread. */
+class NoteLaneClicks
+{
+public:
+    explicit NoteLaneClicks (PianoRollEditor& r) noexcept : roll (r) {}
+
+    /** Takes every press below the panel's header while a note lane shows (true). */
+    bool press (juce::Point<float> p, const juce::ModifierKeys& mods, int clickCount);
+    /** Carries a point, selection, handle, bend or box drag; false when none is under way. */
+    bool drag (juce::Point<float> p, const juce::ModifierKeys& mods);
+    bool release ();
+    bool dragActive () const noexcept { return pointDrag || multiDrag || boxActive || handleDrag || segmentBend; }
+
+    /** The lane shown: 0 pressure, 1 slide, 2 pan; -1 when the panel shows no note lane. */
+    int shownLane () const noexcept;
+
+private:
+    PianoRollEditor& roll;
+    bool pointDrag = false, multiDrag = false, boxActive = false, handleDrag = false, segmentBend = false;
+    bool handleInSide = false, handleFresh = false, handleAlt = false;
+    int noteId = -1, pointIndex = -1;
+    juce::Point<float> pressAt;
+    std::vector<AutomationPoint> atPress;
+    double anchorT = 0.0, anchorV = 0.0;
+
+    juce::Rectangle<float> laneArea () const;
+    const AutomationCurve* laneOf (const NoteData& note) const;
+    juce::Point<float> pointPosition (const NoteData& note, const AutomationPoint& point) const;
+    juce::Point<float> handleTip (const NoteData& note, const AutomationPoint& point, bool inSide) const;
+    double snapT (const NoteData& note, double t, bool alt) const;
+    double snapV (double v, bool alt) const;
+    void write (int id, const AutomationCurve& points);
+    void dragHandle (const NoteData& note, AutomationCurve points, juce::Point<float> p,
+                     const juce::ModifierKeys& mods);
+
+    JUCE_DECLARE_NON_COPYABLE (NoteLaneClicks)
+};
+
+} // namespace quirkstave

@@ -1,0 +1,123 @@
+#include "tests/roll/PointerDriver.h"
+#include "tests/roll/RollNotesFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace quirkstave;
+
+namespace
+{
+using Mods = juce::ModifierKeys;
+
+/** Three notes under the open expression panel's Pressure lane, pressed through the roll. */
+struct NoteLaneFixture : test::RollNotesFixture
+{
+    int a = -1, b = -1, c = -1, menus = 0;
+    test::PointerDriver pointer{roll};
+
+    NoteLaneFixture ()
+    {
+        a = add (60, 2.0, 4.0);
+        b = add (64, 2.0, 4.0);
+        c = add (67, 2.0, 4.0);
+        sequence.setPressurePoints (a, {{0.0, 0.2}, {0.5, 0.6}, {1.0, 0.2}});
+        sequence.setPressurePoints (c, {{0.0, 0.3}, {0.501, 0.3}, {1.0, 0.3}});
+        roll.syncFromModel ();
+        roll.setExpressionPanelOpen (true);
+        roll.lanePanel.state ().activeLaneTab = pressureTab;
+        roll.lanePanel.state ().snapPoints = false;
+        roll.rollView.focusedNoteId = a;
+        roll.rollView.selectedNoteIds = {a};
+        roll.menus.menuShownOverride = [this] (const juce::PopupMenu&, RollMenus::Kind, std::function<void (int)>)
+        { ++menus; };
+        paintOnce ();
+    }
+    juce::Rectangle<float> area () const { return expressionLaneBounds (roll.rollView); }
+    juce::Point<float> at (int id, double t, double v)
+    {
+        const auto n = note (id);
+        const auto& g = roll.getGeometry ();
+        return {g.beatToX (n.start + t * n.len), expressionYFromValue (v, area ())};
+    }
+    AutomationCurve pressure (int id) { return note (id).PressP; }
+};
+} // namespace
+
+TEST_F (NoteLaneFixture, APressAddsThePointToEverySelectedNoteInOneUndoStep)
+{
+    ASSERT_GT (area ().getHeight (), 10.0f);
+    roll.rollView.selectedNoteIds = {a, b, c};
+    const auto undos = sequence.getUndoPushCount ();
+    const auto bBefore = pressure (b).size ();
+    pointer.press (at (a, 0.25, 0.9));
+    pointer.release (at (a, 0.25, 0.9));
+    ASSERT_EQ (pressure (a).size (), 4u);
+    EXPECT_NEAR (pressure (a)[1].t, 0.25, 0.01);
+    EXPECT_NEAR (pressure (a)[1].v, 0.9, 0.02);
+    ASSERT_EQ (pressure (b).size (), bBefore + 1) << "every selected note takes the point";
+    bool found = false;
+    for (const auto& q : pressure (b))
+        found = found || (std::abs (q.t - 0.25) < 0.01 && std::abs (q.v - 0.9) < 0.02);
+    EXPECT_TRUE (found);
+    EXPECT_EQ (sequence.getUndoPushCount (), undos + 1);
+
+    // c has a point within 0.002 of a new point's time: only its value changes. Presses land on
+    // whole pixels: c's point is put 0.001 after the time the pixel stands for.
+    const auto& g = roll.getGeometry ();
+    const auto press = at (b, 0.5, 0.15).toInt ().toFloat ();
+    const double pressT = (g.xToBeat (press.x) - 2.0) / 4.0;
+    sequence.setPressurePoints (c, {{0.0, 0.3}, {pressT + 0.001, 0.3}, {1.0, 0.3}});
+    roll.syncFromModel ();
+    roll.rollView.selectedNoteIds = {b, c};
+    roll.rollView.focusedNoteId = b;
+    pointer.press (press);
+    pointer.release (press);
+    ASSERT_EQ (pressure (c).size (), 3u);
+    EXPECT_NEAR (pressure (c)[1].v, 0.15, 0.02);
+}
+
+TEST_F (NoteLaneFixture, PointsDragBetweenNeighboursRightPressesOpenTheMenuAndDoublePressesDelete)
+{
+    const auto undos = sequence.getUndoPushCount ();
+    pointer.gesture (at (a, 0.5, 0.6), at (a, 1.2, 0.8));
+    EXPECT_NEAR (pressure (a)[1].t, 0.999, 1e-6) << "held 0.001 before the last point";
+    EXPECT_NEAR (pressure (a)[1].v, 0.8, 0.02);
+    EXPECT_EQ (sequence.getUndoPushCount (), undos + 1);
+
+    // The first point is never deleted: a right press on it opens the point menu.
+    pointer.press (at (a, 0.0, 0.2), Mods (Mods::rightButtonModifier));
+    pointer.release (at (a, 0.0, 0.2));
+    EXPECT_EQ (pressure (a).size (), 3u);
+    EXPECT_EQ (menus, 1);
+    // A double press on the middle point deletes it; then two are left and none goes.
+    const auto middle = at (a, pressure (a)[1].t, pressure (a)[1].v);
+    pointer.press (middle, Mods (Mods::leftButtonModifier), 2);
+    pointer.release (middle);
+    ASSERT_EQ (pressure (a).size (), 2u);
+    const auto last = at (a, 1.0, 0.2);
+    pointer.press (last, Mods (Mods::leftButtonModifier), 2);
+    pointer.release (last);
+    EXPECT_EQ (pressure (a).size (), 2u);
+}
+
+TEST_F (NoteLaneFixture, AltBendsASegmentAndPullsHandlesOutOfAPoint)
+{
+    const auto alt = Mods (Mods::leftButtonModifier | Mods::altModifier);
+    // On the first segment's curve (0.2 at 0 to 0.6 at 0.5): 0.4 at 0.25.
+    pointer.press (at (a, 0.25, 0.4), alt);
+    pointer.dragTo (at (a, 0.125, 0.9));
+    pointer.release (at (a, 0.125, 0.9));
+    auto p = pressure (a);
+    EXPECT_NEAR (p[0].hox, 0.125, 0.01);
+    EXPECT_NEAR (p[0].hoy, 0.7, 0.03);
+    EXPECT_NEAR (p[1].hix, -0.375, 0.01);
+
+    // Alt on the selected first point takes its handles off again.
+    pointer.press (at (a, 0.0, 0.2), alt);
+    pointer.release (at (a, 0.0, 0.2));
+    p = pressure (a);
+    EXPECT_EQ (p[0].hox, 0.0);
+    EXPECT_EQ (p[0].hoy, 0.0);
+}
