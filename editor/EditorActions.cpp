@@ -7,6 +7,7 @@
 #include "editor/VoiceSettingsWindow.h"
 #include "model/ThreadContract.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "settings/AppSettings.h"
 
 namespace quirkstave
 {
@@ -103,17 +104,86 @@ void QuirkstaveAudioProcessorEditor::addParameterLane (int parameter, const juce
     noteRequest ("addParameterLane " + juce::String (parameter) + " " + name);
 }
 
+namespace
+{
+const char* builtInTitle (int tab)
+{
+    static const char* const titles[] = {"Quirkstave Synth", "Quirkstave Sampler", "Quirkstave SF Loader",
+                                         "Quirkstave Kit"};
+    return titles[juce::jlimit (0, 3, tab)];
+}
+} // namespace
+
 void QuirkstaveAudioProcessorEditor::floatBuiltInPanel ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    QUIRKSTAVE_STAND_IN ("Stand-in: waits for the instrument panels");
     noteRequest ("floatBuiltInPanel");
+    if (builtInFloatWindow != nullptr)
+        return;
+    builtInFloatContent = std::make_unique<FloatContentHost> ();
+    juce::Component::SafePointer<QuirkstaveAudioProcessorEditor> safe (this);
+    builtInFloatWindow = std::make_unique<DetachedSynthWindow> (builtInTitle (synthShell.getCurrentTab ()),
+                                                                [safe]
+                                                                {
+                                                                    if (safe != nullptr)
+                                                                        safe->dockBuiltInPanel ();
+                                                                });
+    auto& content = *builtInFloatContent;
+    content.onRedock = [safe]
+    {
+        // Posted: the host's own button is what asks, and the host goes with the window.
+        juce::MessageManager::callAsync (
+            [safe]
+            {
+                if (safe != nullptr)
+                    safe->dockBuiltInPanel ();
+            });
+    };
+    content.onMappingRefresh = [this]
+    {
+        mappingStrip.refreshParameters ();
+        synthShell.repaint ();
+    };
+    content.onToggleKeepOnTop = [this]
+    {
+        auto& settings = AppSettings::instance ();
+        settings.detachedSynthOnTop = ! settings.detachedSynthOnTop;
+        settings.save ();
+        if (builtInFloatWindow != nullptr)
+            builtInFloatWindow->setAlwaysOnTop (settings.detachedSynthOnTop);
+        if (builtInFloatContent != nullptr)
+            builtInFloatContent->setKeepOnTop (settings.detachedSynthOnTop);
+    };
+    content.setKeepOnTop (AppSettings::instance ().detachedSynthOnTop);
+    content.setContent (synthShell.getCurrentPanel ());
+    synthShell.onFloatingPanelChanged = [this] (juce::Component& panel, int tab)
+    {
+        if (builtInFloatContent != nullptr)
+            builtInFloatContent->setContent (&panel);
+        if (builtInFloatWindow != nullptr)
+            builtInFloatWindow->setName (builtInTitle (tab));
+    };
+    synthShell.setFloating (true);
+    builtInFloatWindow->setContentNonOwned (&content, false);
+    builtInFloatWindow->centreWithSize (1020, 840);
+    builtInFloatWindow->setAlwaysOnTop (AppSettings::instance ().detachedSynthOnTop);
+    builtInFloatWindow->setVisible (true);
+    mappingStrip.setFloating (true);
 }
+
 void QuirkstaveAudioProcessorEditor::dockBuiltInPanel ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    QUIRKSTAVE_STAND_IN ("Stand-in: waits for the instrument panels");
     noteRequest ("dockBuiltInPanel");
+    if (builtInFloatWindow == nullptr)
+        return;
+    builtInFloatWindow->setVisible (false);
+    synthShell.setFloating (false);
+    builtInFloatWindow.reset ();
+    builtInFloatContent.reset ();
+    synthShell.toFront (false);
+    mappingStrip.setFloating (false);
+    repaint ();
 }
 
 void QuirkstaveAudioProcessorEditor::selectBuiltInInstrument (int index, bool unloadHosted)
@@ -137,7 +207,7 @@ void QuirkstaveAudioProcessorEditor::selectBuiltInInstrument (int index, bool un
         mappingStrip.setVisible (false);
         header.synthTabButton.setText ("Piano Roll");
     }
-    QUIRKSTAVE_STAND_IN ("Stand-in: the mapping strip's header (name and verdict) waits for the synth view");
+    mappingStrip.setSynthInfo (builtInTitle (kind), "Fully MPE compatible out of the box", 0);
     placeSynthControls ();
     repaint ();
 }
@@ -233,8 +303,16 @@ void QuirkstaveAudioProcessorEditor::showAutomationGuide ()
 void QuirkstaveAudioProcessorEditor::toggleSynthDetached ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    QUIRKSTAVE_STAND_IN ("Stand-in: waits for the synth view");
+    if (synthShell.isVisible () || synthShell.isFloating ())
+    {
+        if (builtInFloatWindow != nullptr)
+            dockBuiltInPanel ();
+        else
+            floatBuiltInPanel ();
+        return;
+    }
     noteRequest ("toggleSynthDetached");
+    QUIRKSTAVE_STAND_IN ("Stand-in: a hosted plug-in's editor floats once the synth view can float it");
 }
 void QuirkstaveAudioProcessorEditor::handlePluginCrash (const juce::String& pluginName)
 {

@@ -4,6 +4,7 @@
 #include "editor/EditorMenus.h"
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "hosting/PluginScanner.h"
+#include "hosting/views/MpeVerdict.h"
 #include "model/ThreadContract.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "settings/AppSettings.h"
@@ -61,6 +62,8 @@ void QuirkstaveAudioProcessorEditor::finishPluginLoad (int result, const juce::S
     }
     hostedView.hasPluginEditor = true;
     updateSynthTabLabel (message);
+    const auto verdict = findMpeVerdict (processorPtr->getPluginScanner (), message);
+    mappingStrip.setSynthInfo (message, verdict.text, verdict.level);
     repaint ();
 }
 
@@ -90,6 +93,7 @@ void QuirkstaveAudioProcessorEditor::returnToBuiltInSynth ()
         processorPtr->setInstrumentMode (InstrumentMode::synth);
     processorPtr->resetParamMappings ();
     mappingStrip.refreshParameters ();
+    mappingStrip.setSynthInfo ("Quirkstave Synth", "Fully MPE compatible out of the box", 0);
     synthShell.showTab (0);
     setActiveTab (activeTab); // the synth view now shows the built-in page
 }
@@ -108,6 +112,7 @@ juce::PopupMenu EditorMenus::buildSynthMenu (std::vector<juce::String>& entryFil
     menu.addItem (50, ticked (kind == InstrumentMode::synth && ! hosted, "Quirkstave Synth"));
     menu.addItem (51, ticked (kind == InstrumentMode::sampler, "Quirkstave Sampler"));
     menu.addItem (52, ticked (kind == InstrumentMode::soundFont, "Quirkstave SF Loader"));
+    menu.addItem (53, ticked (kind == InstrumentMode::kit, "Quirkstave Kit"));
     menu.addSeparator ();
     menu.addItem (1, "Browse for VST3...");
     // Each entry's file is taken now: a scan may rebuild the list before the menu answers.
@@ -136,7 +141,7 @@ juce::PopupMenu EditorMenus::buildSynthMenu (std::vector<juce::String>& entryFil
 void EditorMenus::handleSynthMenuResult (int id, const std::vector<juce::String>& entryFiles)
 {
     auto& w = window;
-    if (id >= 50 && id <= 52)
+    if (id >= 50 && id <= 53)
         w.selectBuiltInInstrument (id - 50, true);
     else if (id == 1)
         choosePluginFile ();

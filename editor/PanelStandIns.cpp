@@ -225,20 +225,32 @@ void BuiltInSynthShell::resized ()
 void BuiltInSynthShell::showTab (int index)
 {
     currentTab = juce::jlimit (0, 3, index);
+    if (floating)
+    {
+        if (onFloatingPanelChanged)
+            onFloatingPanelChanged (*panels[(size_t) currentTab], currentTab);
+        return;
+    }
     for (int i = 0; i < 4; ++i)
         panels[(size_t) i]->setVisible (i == currentTab);
     repaint ();
 }
 
-ParamMappingStrip::ParamMappingStrip ()
+void BuiltInSynthShell::setFloating (bool shouldFloat)
 {
-    for (auto& c : sideControls)
-        c.setSize (24, 24);
-}
-
-std::array<juce::Component*, 4> ParamMappingStrip::getSideControls () noexcept
-{
-    return {&sideControls[0], &sideControls[1], &sideControls[2], &sideControls[3]};
+    floating = shouldFloat;
+    if (floating)
+    {
+        for (auto* p : panels)
+            if (p->getParentComponent () == this)
+                removeChildComponent (p);
+        return;
+    }
+    for (auto* p : panels)
+        if (p->getParentComponent () != this)
+            addChildComponent (p);
+    resized ();
+    showTab (currentTab);
 }
 
 void FxMixerPanel::dropSideControls ()

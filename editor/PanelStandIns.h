@@ -1,5 +1,7 @@
 #pragma once
 
+#include "hosting/views/ParamMappingStrip.h"
+#include "instruments/panels/BuiltInKitPanel.h"
 #include "instruments/panels/BuiltInSamplerPanel.h"
 #include "instruments/panels/BuiltInSynthPanel.h"
 #include "instruments/panels/InstrumentPanelHelpers.h"
@@ -164,38 +166,8 @@ public:
     std::function<void ()> onLayoutRequest;
 };
 
-/** Stand-in: the parameter-mapping strip above the synth view waits for the mapping strip. */
-class ParamMappingStrip : public juce::Component, private juce::Timer
-{
-public:
-    ParamMappingStrip ();
-    ~ParamMappingStrip () override { stopTimer (); }
-    void setProcessor (QuirkstaveAudioProcessor* p) { processor = p, refreshParameters (); }
-    void refreshParameters () { ++refreshCount; }
-    int getRefreshCount () const noexcept { return refreshCount; }
-    void stopPulse () { stopTimer (); }
-    /** The four synth side controls, which live in the automation panel or the mixer. */
-    std::array<juce::Component*, 4> getSideControls () noexcept;
-    /** The strip's automation switch: the automation side panel shows while it is on. */
-    bool automationOn = false;
-    /** The side controls moved: the strip lays itself out again. */
-    void markControlsMoved () { ++controlMoves, resized (); }
-    int getControlMoves () const noexcept { return controlMoves; }
-
-    // What the strip reports; its controls come with the real strip.
-    std::function<void (const juce::String& title, const juce::String& text)> onGuide;
-    std::function<void ()> onMidiSettings, onSwitchSynth, onCheckMpe, onMixer, onAutomationHelp, onDetach, onFit;
-    std::function<void (int value)> onViewChanged;
-
-private:
-    void timerCallback () override {}
-    QuirkstaveAudioProcessor* processor = nullptr;
-    int refreshCount = 0, controlMoves = 0;
-    std::array<juce::Component, 4> sideControls;
-};
-
-/** Stand-in: the SoundFont and kit panels wait for their real panels (the synth's and the
-    sampler's are built). The shell below shows one of the four. */
+/** Stand-in: the SoundFont panel waits for its real panel (the synth's, the sampler's and the
+    kit's are built). The shell below shows one of the four. */
 class BuiltInInstrumentPanel : public juce::Component, public InstrumentPanelCallbacks
 {
 public:
@@ -212,10 +184,6 @@ struct BuiltInSoundFontPanel : BuiltInInstrumentPanel
 {
     BuiltInSoundFontPanel () : BuiltInInstrumentPanel ("SoundFont") {}
 };
-struct BuiltInKitPanel : BuiltInInstrumentPanel
-{
-    BuiltInKitPanel () : BuiltInInstrumentPanel ("Kit") {}
-};
 
 /** Holds the four built-in instrument panels as tabs (0 synth, 1 sampler, 2 SoundFont, 3 kit) and
     shows exactly one. Message thread. */
@@ -231,12 +199,19 @@ public:
     void showKitTab () { showTab (3); }
     int getCurrentTab () const noexcept { return currentTab; }
     std::array<InstrumentPanelCallbacks*, 4> getPanels () const noexcept { return callbacks; }
+    juce::Component* getCurrentPanel () const noexcept { return panels[(size_t) currentTab]; }
+    /** True lets go of the four panels (the current one shows in a floating window; a tab chosen
+        meanwhile goes to onFloatingPanelChanged); false takes them back. */
+    void setFloating (bool shouldFloat);
+    bool isFloating () const noexcept { return floating; }
+    std::function<void (juce::Component& panel, int tab)> onFloatingPanelChanged;
     std::function<void ()> onDetach, onRedock, onChanged, onBrowse;
 
 private:
     std::array<juce::Component*, 4> panels;
     std::array<InstrumentPanelCallbacks*, 4> callbacks;
     int currentTab = 0;
+    bool floating = false;
 };
 
 } // namespace quirkstave

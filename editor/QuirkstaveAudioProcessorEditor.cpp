@@ -217,7 +217,7 @@ QuirkstaveAudioProcessorEditor::QuirkstaveAudioProcessorEditor (QuirkstaveAudioP
     synthPanel.setSynth (&p.getBuiltInSynth ());
     samplerPanel.setSampler (&p.getBuiltInSampler ());
     soundFontPanel.attach (&p.getSoundFontPlayer ());
-    kitPanel.attach (&p.getBuiltInKit ());
+    kitPanel.bindKit (&p.getBuiltInKit ());
     hostedView.pendingText = vs.synthViewText;
     if (! hostedView.hasPluginEditor)
         hostedView.repaint ();

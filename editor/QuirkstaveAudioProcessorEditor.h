@@ -10,10 +10,12 @@
 #include "editor/PanelStandIns.h"
 #include "editor/VoiceTakes.h"
 #include "editor/WindowParts.h"
+#include "hosting/views/DetachedSynthWindow.h"
 #include "model/PlaybackModes.h"
 #include "processor/VoiceInput.h"
 #include "roll/PianoRollEditor.h"
 #include "voice/VoiceCalibrator.h"
+#include "voice/panel/VoicePanelHost.h"
 #include "voice/print/VoicePrint.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -264,8 +266,10 @@ public:
     void openTuningSnap ();
     /** Gives a mapped host parameter an automation lane named after it. */
     void addParameterLane (int parameter, const juce::String& name);
+    /** Floats the built-in shell's current panel in a window of its own; re-docks it. */
     void floatBuiltInPanel ();
     void dockBuiltInPanel ();
+    DetachedSynthWindow* getBuiltInFloatWindow () const noexcept { return builtInFloatWindow.get (); }
     void selectBuiltInInstrument (int index, bool unloadHosted);
     /** Loads a plug-in file as the hosted synth: the synth view shows it loading (its name is
         the file's without the extension) until the host's answer; a failure is explained and the
@@ -348,6 +352,9 @@ public:
         window's profile; a missing or unreadable file changes nothing. */
     void loadStartupVoiceProfile ();
     const VoiceProfile& getVoiceProfile () const noexcept { return voiceProfile; }
+    VoiceProfile& editVoiceProfile () noexcept { return voiceProfile; }
+    /** The voice panel's own options (style, gate links, card sizes, ...), kept while the window closes. */
+    VoicePanelOptions& getVoicePanelOptions () noexcept { return voicePanelOptions; }
 
     /** The last voice frame's pitch the editor heard (-1 none). Any thread. */
     float getLastVoicePitch () const noexcept { return lastVoicePitch.load (); }
@@ -450,10 +457,14 @@ private:
     BuiltInKitPanel kitPanel;
     BuiltInSynthShell synthShell{synthPanel, samplerPanel, soundFontPanel, kitPanel};
     ParamMappingStrip mappingStrip;
+    // The built-in shell's floating window and its content; both empty while the shell is docked.
+    std::unique_ptr<FloatContentHost> builtInFloatContent;
+    std::unique_ptr<DetachedSynthWindow> builtInFloatWindow;
     InputRecorder* inputRecorder;
     VoiceEngine* voiceEngine;
     double takeBpm = 120.0;
     VoiceProfile voiceProfile;
+    VoicePanelOptions voicePanelOptions;
     std::vector<int> activeVoiceRoutes;
     std::atomic<float> lastVoicePitch{-1.0f};
     bool previewMonitor = false, voiceInputOn = false, voiceInputArmed = false, recordTakesOnPlay = false;

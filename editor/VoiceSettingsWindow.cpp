@@ -1,90 +1,212 @@
 #include "editor/VoiceSettingsWindow.h"
-#include "base/StandIn.h"
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "editor/RenderEstimate.h"
 #include "model/ThreadContract.h"
-#include "ui/UiFonts.h"
+#include "processor/QuirkstaveAudioProcessor.h"
+#include "settings/AppSettings.h"
+#include "voice/panel/VoiceSettingsComponent.h"
 
 namespace quirkstave
 {
 
-VoiceSettingsComponent::VoiceSettingsComponent (QuirkstaveAudioProcessorEditor& e) : editor (e)
+VoiceEngine& EditorVoicePanelHost::voiceEngine ()
 {
-    QUIRKSTAVE_STAND_IN ("Stand-in: the voice panel waits for the voice settings panel");
-    auto& takes = editor.getVoiceTakes ();
-    const auto bind = [this, &takes] (juce::ToggleButton& button, bool VoiceTakes::Settings::*flag)
-    {
-        addAndMakeVisible (button);
-        button.onClick = [&button, &takes, flag] { takes.settings.*flag = button.getToggleState (); };
-    };
-    addAndMakeVisible (recordTakesOnPlay);
-    recordTakesOnPlay.onClick = [this] { editor.setRecordTakesOnPlay (recordTakesOnPlay.getToggleState ()); };
-    bind (previewPlayback, &VoiceTakes::Settings::previewPlayback);
-    bind (recNotes, &VoiceTakes::Settings::recNotes);
-    bind (recExpr, &VoiceTakes::Settings::recExpr);
-    bind (recTrigs, &VoiceTakes::Settings::recTrigs);
-    bind (scan, &VoiceTakes::Settings::scan);
-    bind (flatNotes, &VoiceTakes::Settings::flatNotes);
-    int id = 1;
-    for (const char* name : {"Chromatic", "Roll key", "Major", "Natural minor", "Harmonic minor", "Dorian",
-                             "Mixolydian", "Major pentatonic", "Minor pentatonic"})
-        scale.addItem (name, id++);
-    addAndMakeVisible (scale);
-    scale.onChange = [this, &takes] { takes.settings.scaleSel = juce::jmax (0, scale.getSelectedId () - 1); };
-    refresh ();
-    setSize (VoiceSettingsWindow::minWidth, VoiceSettingsWindow::minHeight);
+    return editor.getProcessor ().getVoiceEngine ();
 }
-
-void VoiceSettingsComponent::refresh ()
+InputRecorder& EditorVoicePanelHost::inputRecorder ()
+{
+    return editor.getProcessor ().getInputRecorder ();
+}
+VoiceCalibrator& EditorVoicePanelHost::voiceCalibrator ()
+{
+    return editor.getVoiceCalibrator ();
+}
+VoicePanelOptions& EditorVoicePanelHost::voiceOptions ()
+{
+    return editor.getVoicePanelOptions ();
+}
+void EditorVoicePanelHost::showNotice (const juce::String& title, const juce::String& detail)
+{
+    editor.showVoiceNotice (title, detail);
+}
+bool EditorVoicePanelHost::isStandalone () const
+{
+    return editor.isStandaloneWrapper ();
+}
+bool EditorVoicePanelHost::isMidiEffect () const
+{
+    return editor.isMidiEffectEdition ();
+}
+float EditorVoicePanelHost::uiScale () const
+{
+    return uiScaleFactor ();
+}
+void EditorVoicePanelHost::setVoiceInputActive (bool on)
+{
+    editor.setVoiceInputActive (on);
+    editor.refreshVoiceButtons ();
+}
+bool EditorVoicePanelHost::isPreviewMonitorOn () const
+{
+    return editor.isVoicePreviewOn ();
+}
+bool EditorVoicePanelHost::attachDeviceInput ()
+{
+    auto* devices = editor.getStandaloneDevices ();
+    return devices != nullptr && inputRecorder ().startDeviceInput (*devices, false);
+}
+bool EditorVoicePanelHost::isRecordArmed () const
+{
+    return editor.isRecordingTakesOnPlay ();
+}
+void EditorVoicePanelHost::setRecordArmed (bool on)
+{
+    if (on && ! editor.isVoiceInputOn ())
+        editor.checkVoiceInput (true, false);
+    editor.setRecordTakesOnPlay (on);
+}
+bool EditorVoicePanelHost::recordsCapture (int which) const
 {
     const auto& s = editor.getVoiceTakes ().settings;
-    const auto n = juce::dontSendNotification;
-    recordTakesOnPlay.setToggleState (editor.isRecordingTakesOnPlay (), n);
-    previewPlayback.setToggleState (s.previewPlayback, n);
-    recNotes.setToggleState (s.recNotes, n);
-    recExpr.setToggleState (s.recExpr, n);
-    recTrigs.setToggleState (s.recTrigs, n);
-    scan.setToggleState (s.scan, n);
-    flatNotes.setToggleState (s.flatNotes, n);
-    scale.setSelectedId (juce::jlimit (0, 8, s.scaleSel) + 1, n);
+    return which == 0 ? s.recNotes : which == 1 ? s.recExpr : which == 2 ? s.recTrigs : s.scan;
 }
-
-void VoiceSettingsComponent::paint (juce::Graphics& g)
+void EditorVoicePanelHost::setRecordsCapture (int which, bool on)
 {
-    g.fillAll (juce::Colour (0xff050508));
-    g.setColour (juce::Colour (0xffe2e8f0));
-    g.setFont (uiFont (13.0f));
-    g.drawText ("TAKES", getLocalBounds ().reduced (16, 12).removeFromTop (20), juce::Justification::centredLeft);
-    if (editor.isPluginInstance ())
-    {
-        // Where the voice comes from in a host: the Audio Send companion's routing, worded for it.
-        static const juce::PluginHostType host;
-        g.setFont (appFont (11.0f));
-        g.drawFittedText (audioSendRoutingHint (editor.selectedVoiceBus (), host),
-                          getLocalBounds ().reduced (16, 12).removeFromBottom (40), juce::Justification::centredLeft,
-                          2);
-    }
+    auto& s = editor.getVoiceTakes ().settings;
+    (which == 0 ? s.recNotes : which == 1 ? s.recExpr : which == 2 ? s.recTrigs : s.scan) = on;
 }
-
-void VoiceSettingsComponent::resized ()
+bool EditorVoicePanelHost::flatNotes () const
 {
-    auto r = getLocalBounds ().reduced (16, 12);
-    r.removeFromTop (28);
-    for (juce::Component* c : std::initializer_list<juce::Component*>{&recordTakesOnPlay, &previewPlayback, &recNotes,
-                                                                      &recExpr, &recTrigs, &scan, &flatNotes, &scale})
-    {
-        c->setBounds (r.removeFromTop (26));
-        r.removeFromTop (6);
-    }
+    return editor.getVoiceTakes ().settings.flatNotes;
+}
+void EditorVoicePanelHost::setFlatNotes (bool on)
+{
+    editor.getVoiceTakes ().settings.flatNotes = on;
+}
+int EditorVoicePanelHost::printSpacingMs () const
+{
+    return editor.voicePrintSpacing.exprSpacingMs;
+}
+void EditorVoicePanelHost::setPrintSpacingMs (int ms)
+{
+    editor.voicePrintSpacing.exprSpacingMs = ms;
+}
+int EditorVoicePanelHost::scaleSelection () const
+{
+    return editor.getVoiceTakes ().settings.scaleSel;
+}
+void EditorVoicePanelHost::setScaleSelection (int selection)
+{
+    editor.getVoiceTakes ().settings.scaleSel = selection;
+}
+int EditorVoicePanelHost::keyRoot () const
+{
+    return editor.getVoiceTakes ().settings.scaleRoot;
+}
+void EditorVoicePanelHost::setKeyRoot (int root)
+{
+    editor.getVoiceTakes ().settings.scaleRoot = root;
+}
+int EditorVoicePanelHost::tuneBindKey () const
+{
+    return editor.getProcessor ().gateKey.note.load ();
+}
+bool EditorVoicePanelHost::isTuneBindLearning () const
+{
+    return editor.getProcessor ().gateKey.learn.load ();
+}
+void EditorVoicePanelHost::setTuneBindLearning (bool armed)
+{
+    editor.getProcessor ().gateKey.learn = armed;
+}
+void EditorVoicePanelHost::clearTuneBindKey ()
+{
+    auto& key = editor.getProcessor ().gateKey;
+    key.learn = false;
+    key.note = -1;
+}
+void EditorVoicePanelHost::setTuneBindToggle (bool toggle)
+{
+    QUIRKSTAVE_STAND_IN ("Stand-in: the processor's bind key holds; its toggle mode waits for the voice engine issue");
+    juce::ignoreUnused (toggle);
+}
+void EditorVoicePanelHost::setTuneBindSource (int mode, bool hold)
+{
+    auto& s = editor.getVoiceTakes ().settings;
+    s.tuneGateSource = mode;
+    s.tuneGateHold = hold;
+}
+int EditorVoicePanelHost::selectedVoiceBus () const
+{
+    return editor.getProcessor ().getVoiceBusIndex ();
+}
+void EditorVoicePanelHost::selectVoiceBus (int bus)
+{
+    editor.selectVoiceBus (bus);
+}
+juce::String EditorVoicePanelHost::hostRoutingHint (int bus) const
+{
+    static const juce::PluginHostType hostType;
+    return audioSendRoutingHint (bus, hostType);
+}
+VoicePanelLiveStatus EditorVoicePanelHost::liveStatus () const
+{
+    auto& p = editor.getProcessor ();
+    VoicePanelLiveStatus s;
+    s.hostSampleRate = p.getSampleRate ();
+    s.hostBlockSize = p.getBlockSize ();
+    s.inputSource = p.voiceSource.load ();
+    s.blockCounter = p.lastBlockMs.load ();
+    s.hostInputConnected = p.sidechainSeen.load ();
+    s.busIndex = p.getVoiceBusIndex ();
+    auto& bus = p.getVoiceBus ();
+    s.busMapped = bus.isMapped ();
+    s.senderCounter = bus.senderCounter ();
+    if (const auto* header = bus.getHeader ())
+        s.senderSampleRate = header->sampleRate ();
+    s.readerConflicts = bus.getConflictCount ();
+    s.busVersionMismatch = bus.isVersionMismatched ();
+    if (auto* devices = editor.getStandaloneDevices ())
+        if (auto* device = devices->getCurrentAudioDevice ())
+        {
+            s.deviceOpen = true;
+            s.deviceRate = device->getCurrentSampleRate ();
+            s.deviceBlock = device->getCurrentBufferSizeSamples ();
+            s.deviceInputChannels = device->getActiveInputChannels ().countNumberOfSetBits ();
+            juce::AudioDeviceManager::AudioDeviceSetup setup;
+            devices->getAudioDeviceSetup (setup);
+            s.deviceName = setup.inputDeviceName.isNotEmpty () ? setup.inputDeviceName : device->getName ();
+            s.deviceType = device->getTypeName ();
+        }
+    return s;
+}
+bool EditorVoicePanelHost::checkVoiceBusMismatch ()
+{
+    return editor.checkVoiceBusMismatch ();
+}
+void EditorVoicePanelHost::setProfileRange (float low, float high)
+{
+    auto& profile = editor.editVoiceProfile ();
+    profile.pitchLoNote = low;
+    profile.pitchHiNote = high;
+}
+void EditorVoicePanelHost::showAudioSettings ()
+{
+    QUIRKSTAVE_STAND_IN ("Stand-in: the audio settings dialog waits for the standalone's device panel");
+    editor.noteRequest ("showAudioSettingsDialog");
+}
+void EditorVoicePanelHost::releaseVoiceNote ()
+{
+    editor.releaseVoiceNote ();
 }
 
 VoiceSettingsWindow::VoiceSettingsWindow (QuirkstaveAudioProcessorEditor& editor)
     : juce::DocumentWindow ("Voice / Input Settings", juce::Colour (0xff050508), juce::DocumentWindow::closeButton,
                             true),
-      owner (&editor)
+      owner (&editor), host (editor)
 {
     setUsingNativeTitleBar (true);
-    setContentOwned (new VoiceSettingsComponent (editor), true);
+    setContentOwned (new VoiceSettingsComponent (host), true);
     setResizable (true, false);
     setResizeLimits (minWidth, minHeight, maxWidth, maxHeight);
     centreAroundComponent (&editor, getWidth (), getHeight ());
@@ -94,7 +216,19 @@ VoiceSettingsWindow::VoiceSettingsWindow (QuirkstaveAudioProcessorEditor& editor
 
 VoiceSettingsWindow::~VoiceSettingsWindow ()
 {
+    clearContentComponent ();
     owner = nullptr;
+}
+
+VoiceSettingsComponent* VoiceSettingsWindow::getPanel () const
+{
+    return dynamic_cast<VoiceSettingsComponent*> (getContentComponent ());
+}
+
+void VoiceSettingsWindow::rebuildPanel ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    setContentOwned (new VoiceSettingsComponent (host), true);
 }
 
 void VoiceSettingsWindow::closeButtonPressed ()

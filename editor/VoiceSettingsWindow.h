@@ -1,5 +1,7 @@
 #pragma once
 
+#include "voice/panel/VoicePanelHost.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
@@ -7,24 +9,51 @@
 namespace quirkstave
 {
 class QuirkstaveAudioProcessorEditor;
+class VoiceSettingsComponent;
 
-/** The voice panel inside the voice window. Stand-in: the full voice panel (engine tuning, routes,
-    triggers, calibration) waits for the voice settings panel; this one edits only the take
-    switches of the window: what a take prints, the scale it tunes to and "Record takes on Play".
-    Message thread. */
-class VoiceSettingsComponent : public juce::Component
+/** The voice panel's way into the editor, the processor and their voice objects. Message thread. */
+class EditorVoicePanelHost : public VoicePanelHost
 {
 public:
-    explicit VoiceSettingsComponent (QuirkstaveAudioProcessorEditor& editor);
-    void paint (juce::Graphics&) override;
-    void resized () override;
-    /** Reads the window's take settings into the controls. */
-    void refresh ();
+    explicit EditorVoicePanelHost (QuirkstaveAudioProcessorEditor& e) : editor (e) {}
 
-    juce::ToggleButton recordTakesOnPlay{"Record takes on Play"}, previewPlayback{"Preview playback"},
-        recNotes{"Print notes"}, recExpr{"Print expression lanes"}, recTrigs{"Print trigger hits"},
-        scan{"Spectrogram layer"}, flatNotes{"Flat notes"};
-    juce::ComboBox scale;
+    VoiceEngine& voiceEngine () override;
+    InputRecorder& inputRecorder () override;
+    VoiceCalibrator& voiceCalibrator () override;
+    VoicePanelOptions& voiceOptions () override;
+    void showNotice (const juce::String& title, const juce::String& detail) override;
+    bool isStandalone () const override;
+    bool isMidiEffect () const override;
+    float uiScale () const override;
+    void setVoiceInputActive (bool on) override;
+    bool isPreviewMonitorOn () const override;
+    bool attachDeviceInput () override;
+    bool isRecordArmed () const override;
+    void setRecordArmed (bool on) override;
+    bool recordsCapture (int which) const override;
+    void setRecordsCapture (int which, bool on) override;
+    bool flatNotes () const override;
+    void setFlatNotes (bool on) override;
+    int printSpacingMs () const override;
+    void setPrintSpacingMs (int ms) override;
+    int scaleSelection () const override;
+    void setScaleSelection (int selection) override;
+    int keyRoot () const override;
+    void setKeyRoot (int root) override;
+    int tuneBindKey () const override;
+    bool isTuneBindLearning () const override;
+    void setTuneBindLearning (bool armed) override;
+    void clearTuneBindKey () override;
+    void setTuneBindToggle (bool toggle) override;
+    void setTuneBindSource (int mode, bool hold) override;
+    int selectedVoiceBus () const override;
+    void selectVoiceBus (int bus) override;
+    juce::String hostRoutingHint (int bus) const override;
+    VoicePanelLiveStatus liveStatus () const override;
+    bool checkVoiceBusMismatch () override;
+    void setProfileRange (float low, float high) override;
+    void showAudioSettings () override;
+    void releaseVoiceNote () override;
 
 private:
     QuirkstaveAudioProcessorEditor& editor;
@@ -38,11 +67,15 @@ public:
     explicit VoiceSettingsWindow (QuirkstaveAudioProcessorEditor& editor);
     ~VoiceSettingsWindow () override;
     void closeButtonPressed () override;
+    /** A new panel in place of the old one (after settings changed from outside); it opens on CAL. */
+    void rebuildPanel ();
+    VoiceSettingsComponent* getPanel () const;
 
     static constexpr int minWidth = 440, minHeight = 520, maxWidth = 1000, maxHeight = 1600;
 
 private:
     juce::Component::SafePointer<QuirkstaveAudioProcessorEditor> owner;
+    EditorVoicePanelHost host;
 };
 
 } // namespace quirkstave

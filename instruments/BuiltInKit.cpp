@@ -417,13 +417,14 @@ void BuiltInKit::setKitFile (const juce::String& path)
     kitFile = path;
 }
 
-void BuiltInKit::queuePadTrigger (int p, bool on, float velocity)
+bool BuiltInKit::queuePadTrigger (int p, bool on, float velocity)
 {
     const int write = queueWrite.load (std::memory_order_relaxed);
     if (write - queueRead.load (std::memory_order_acquire) >= triggerQueueSize)
-        return;
+        return false;
     triggerQueue[(size_t) (write % triggerQueueSize)] = {p, on, velocity};
     queueWrite.store (write + 1, std::memory_order_release);
+    return true;
 }
 
 //==============================================================================

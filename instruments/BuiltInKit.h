@@ -71,8 +71,9 @@ public:
         thread. */
     void readKitXml (const juce::XmlElement& kit, const juce::File& baseFolder = {});
 
-    /** Queues a press or release from the panel; a full queue drops it. Message thread. */
-    void queuePadTrigger (int pad, bool on, float velocity = 0.85f);
+    /** Queues a press or release from the panel; false when the queue is full and dropped it.
+        Message thread. */
+    bool queuePadTrigger (int pad, bool on, float velocity = 0.85f);
 
     /** Replaced snapshots and sounds not yet freed. Message thread. */
     size_t getRetiredCount () const;

@@ -12,6 +12,8 @@ packages=(
     dpf-source python3-mido clang-format-14
     # The game controller.
     libsdl2-dev
+    # The extension script engine and the extension downloads.
+    libmozjs-102-dev libcurl4-gnutls-dev
     # The fuzz programs (make fuzz): clang with libFuzzer and the sanitizer runtimes.
     clang-14 libclang-rt-14-dev
     # Independent references the tests compare against.

@@ -69,10 +69,16 @@ std::vector<ColourStop> parseColourStops (const juce::String& text)
     return stops;
 }
 
-/** Validated reads keep only a stored 1 as the marker; any other non-zero value turns it off. */
+/** Validated reads keep only a stored 1 as the marker. Any other value counts as none, before the
+    repair too: the save writes no marker there, and its read must judge the curve the same way. */
 void storePitchPoints (std::vector<StoredPitchPoint>& points, bool validated, PitchCurve& curve)
 {
     sortByTime (points, [] (const StoredPitchPoint& p) { return p.point.t; });
+
+    if (validated)
+        for (auto& stored : points)
+            stored.marker = stored.marker == 1 ? 1 : 0;
+
     repairEndMarker (points, validated);
 
     curve.clear ();

@@ -327,7 +327,8 @@ void readRouteCurve (const juce::XmlElement& root, int index, TriggerRouteRecord
             if (pt->getTagName () == "Pt" && route.Curve.size () < maxCurvePointsRead)
                 route.Curve.push_back (readRoutePoint (*pt));
 
-    if (route.Curve.empty ())
+    // The writer leaves out a curve of fewer than two points, which reads back as the default.
+    if (route.Curve.size () < 2)
         route.Curve = TriggerRouteRecord::defaultCurve ();
 }
 } // namespace

@@ -532,7 +532,10 @@ bool InputRecorder::decodeFile (const juce::File& path, double rate, juce::Strin
     juce::AudioFormatManager formats;
     formats.registerBasicFormats ();
     std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (path));
-    if (reader == nullptr || reader->lengthInSamples <= 0 || reader->numChannels <= 0)
+    // The header's channel count and rate size the buffers below: a file claiming more than any
+    // real interface records is refused before anything is allocated.
+    if (reader == nullptr || reader->lengthInSamples <= 0 || reader->numChannels <= 0 || reader->numChannels > 64
+        || ! (reader->sampleRate <= 768000.0))
     {
         message = "Unreadable audio file";
         return false;

@@ -1241,7 +1241,7 @@ void RollClicks::handleMouseUp (const juce::MouseEvent& e)
     auto& menus = roll.menus;
     // A timed press released before its hold deletes; one held past it whose tick has not come
     // yet opens the menu the tick would have opened.
-    completeTimedPresses (now);
+    completeTimedPresses (now, e.getLengthOfMousePress ());
     if (records.timedNote.armed)
         deleteNoteWithUndo (records.timedNote.noteId);
     else if (records.timedPoint.armed)
@@ -1277,16 +1277,20 @@ void RollClicks::handleMouseUp (const juce::MouseEvent& e)
     roll.setMouseCursor (juce::MouseCursor::NormalCursor);
 }
 
-void RollClicks::completeTimedPresses (juce::uint32 nowMsCounter)
+void RollClicks::completeTimedPresses (juce::uint32 nowMsCounter, juce::int64 pressLengthMs)
 {
     auto& menus = roll.menus;
-    if (records.timedNote.armed && nowMsCounter - records.timedNote.startMs >= PressRecords::holdForMenuMs)
+    const auto held = [&] (const auto& press) {
+        return nowMsCounter - press.startMs >= PressRecords::holdForMenuMs
+               || pressLengthMs >= PressRecords::holdForMenuMs;
+    };
+    if (records.timedNote.armed && held (records.timedNote))
     {
         records.timedNote.armed = false;
         roll.noteMenu.request (records.timedNote.noteId, records.timedNote.x, records.timedNote.y);
         menus.showNoteContextMenu ();
     }
-    if (records.timedPoint.armed && nowMsCounter - records.timedPoint.startMs >= PressRecords::holdForMenuMs)
+    if (records.timedPoint.armed && held (records.timedPoint))
     {
         records.timedPoint.armed = false;
         menus.showPitchPointMenu (records.timedPoint.noteId, records.timedPoint.pointIndex);

@@ -198,7 +198,7 @@ TEST (EditorHandlers, PanelAndSynthViewCallbacksReachTheirActions)
         {[&] { strip.onGuide ("Parameter Automation", "text"); }, "showGuide Parameter Automation"},
         {[&] { strip.onCheckMpe (); }, "runMpeCheck"},
         {[&] { strip.onAutomationHelp (); }, "showAutomationGuide"},
-        {[&] { strip.onDetach (); }, "toggleSynthDetached"},
+        {[&] { strip.onDetach (); }, "floatBuiltInPanel"}, // the built-in page shows: it floats
         {[&] { strip.onFit (); }, "fitWindowToPlugin"},
         {[&] { editor.getRoll ().onExportMidi (); }, "showExportMidiChooser"},
         {[&] { editor.getRoll ().onExportAudio (); }, "showExportAudio"},
@@ -302,6 +302,23 @@ TEST (EditorHandlers, TheBuiltInPanelsEditTheProcessorsInstrumentsAndSwitchBetwe
     EXPECT_EQ (editor.getSynthShell ().getCurrentTab (), 0);
     editor.getSynthShell ().getPanels ()[2]->onSelectInstrument (2);
     EXPECT_EQ (processor.getInstrumentMode (), InstrumentMode::soundFont);
+
+    // The synth menu's kit item shows the kit panel, bound to the processor's kit; its SAMPLER
+    // segment switches on.
+    std::vector<juce::String> files;
+    editor.getMenus ().handleSynthMenuResult (53, files);
+    EXPECT_EQ (processor.getInstrumentMode (), InstrumentMode::kit);
+    EXPECT_EQ (editor.getSynthShell ().getCurrentTab (), 3);
+    auto* kit = dynamic_cast<BuiltInKitPanel*> (editor.getSynthShell ().getPanels ()[3]);
+    ASSERT_NE (kit, nullptr);
+    EXPECT_EQ (kit->getKit (), &processor.getBuiltInKit ());
+    kit->setSize (960, 600);
+    juce::Image kitImage (juce::Image::ARGB, 960, 600, true);
+    juce::Graphics kg (kitImage);
+    kit->paint (kg);
+    kit->mouseDown (test::leftClickAt (*kit, kit->regionBounds (5, 1).getCentre ()));
+    kit->mouseUp (test::leftClickAt (*kit, kit->regionBounds (5, 1).getCentre ()));
+    EXPECT_EQ (processor.getInstrumentMode (), InstrumentMode::sampler);
 
     // A double-click on LEVEL resets the processor's synth.
     processor.getBuiltInSynth ().setLevel (0.0f);
@@ -858,4 +875,59 @@ TEST (EditorMidiSettings, RoutingsThatWouldLoopOurOwnMidiAreRefusedWithTheirReas
     }
     EXPECT_TRUE (dialog->enabledInputs.isEmpty () || ! dialog->enabledInputs.contains ("Loop Port"))
         << "the refused input was not enabled";
+}
+
+TEST (EditorHandlers, TheBuiltInPanelFloatsInItsOwnWindowAndComesBack)
+{
+    XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; }); // Xvfb has no window manager
+    ScopedMixerSetting keep;
+    const bool onTop = AppSettings::instance ().detachedSynthOnTop;
+    QuirkstaveAudioProcessor processor;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    editor.setActiveTab (QuirkstaveAudioProcessorEditor::synthView);
+    editor.selectBuiltInInstrument (3, false);
+    auto& strip = editor.getMappingStrip ();
+    EXPECT_EQ (strip.getSynthName (), "Quirkstave Kit");
+    EXPECT_EQ (strip.getVerdict (), "Fully MPE compatible out of the box");
+    auto& shell = editor.getSynthShell ();
+    auto* kit = shell.getCurrentPanel ();
+    ASSERT_NE (dynamic_cast<BuiltInKitPanel*> (kit), nullptr);
+
+    // The strip's Detach floats the shown panel in a window named after it; asking twice keeps one.
+    strip.onDetach ();
+    auto* window = editor.getBuiltInFloatWindow ();
+    ASSERT_NE (window, nullptr);
+    EXPECT_EQ (window->getName (), "Quirkstave Kit");
+    EXPECT_TRUE (shell.isFloating ());
+    EXPECT_NE (kit->getParentComponent (), &shell);
+    EXPECT_TRUE (kit->isShowing ());
+    EXPECT_EQ (strip.detachButton.getButtonText (), "Re-dock");
+    editor.floatBuiltInPanel ();
+    EXPECT_EQ (editor.getBuiltInFloatWindow (), window);
+
+    // Another instrument chosen meanwhile shows in the same window.
+    editor.selectBuiltInInstrument (1, false);
+    EXPECT_EQ (window->getName (), "Quirkstave Sampler");
+    EXPECT_EQ (shell.getCurrentPanel ()->getParentComponent (), window->getContentComponent ());
+
+    // The stay-on-top toggle writes the setting and the window.
+    auto* host = dynamic_cast<FloatContentHost*> (window->getContentComponent ());
+    ASSERT_NE (host, nullptr);
+    host->keepOnTopButton.triggerClick ();
+    test::pumpMessages (30);
+    EXPECT_EQ (AppSettings::instance ().detachedSynthOnTop, ! onTop);
+    EXPECT_EQ (window->isAlwaysOnTop (), ! onTop);
+    AppSettings::instance ().detachedSynthOnTop = onTop;
+    AppSettings::instance ().save ();
+
+    // The close button docks it again: the panels are the shell's once more.
+    window->closeButtonPressed ();
+    test::pumpMessages (50);
+    EXPECT_EQ (editor.getBuiltInFloatWindow (), nullptr);
+    EXPECT_FALSE (shell.isFloating ());
+    EXPECT_EQ (kit->getParentComponent (), &shell);
+    EXPECT_EQ (shell.getCurrentPanel ()->getParentComponent (), &shell);
+    EXPECT_EQ (strip.detachButton.getButtonText (), "Detach");
+    editor.dockBuiltInPanel (); // nothing to dock: nothing happens
+    EXPECT_EQ (editor.getBuiltInFloatWindow (), nullptr);
 }

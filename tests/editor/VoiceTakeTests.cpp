@@ -5,6 +5,7 @@
 #include "settings/AppSettings.h"
 #include "tests/editor/EditorTestSupport.h"
 #include "tests/voice/FakeAudioDevice.h"
+#include "voice/panel/VoiceSettingsComponent.h"
 
 #include <gtest/gtest.h>
 
@@ -190,10 +191,12 @@ TEST (VoiceSettingsWindow, OneWindowWithinItsLimitsWhoseCloseWaitsAndOutlivesNot
     // The panel edits the take settings the next take reads.
     auto* panel = dynamic_cast<VoiceSettingsComponent*> (window->getContentComponent ());
     ASSERT_NE (panel, nullptr);
-    panel->recNotes.setToggleState (false, juce::sendNotificationSync);
-    panel->recNotes.onClick ();
+    // The notes cell steps from record and monitor to off.
+    ASSERT_TRUE (editor->getVoiceTakes ().settings.recNotes);
+    panel->cycleCaptureCell (0);
     EXPECT_FALSE (editor->getVoiceTakes ().settings.recNotes);
-    panel->scale.setSelectedId (9, juce::sendNotificationSync);
+    panel->keyBox.setSelectedId (1, juce::sendNotificationSync);
+    panel->scaleBox.setSelectedId (8, juce::sendNotificationSync);
     EXPECT_EQ (editor->getVoiceTakes ().settings.scaleSel, 8);
 
     window->closeButtonPressed ();

@@ -279,12 +279,13 @@ TEST (NoteXml, ValidatedReadKeepsOnlyAStoredOneAsEndMarker)
         const char* points;
         std::vector<bool> plain, validated;
     } cases[] = {
-        // A stored 2 counts as a marker for the repair, so nothing is repaired, and is then off.
-        {"<PP t='0' p='0'/><PP t='0.5' p='2' org='2'/><PP t='1' p='0'/>", {false, true, false}, {false, false, false}},
+        // A validated read counts a stored 2 as no marker, so the repair judges the curve as it
+        // will judge the save, which writes none.
+        {"<PP t='0' p='0'/><PP t='0.5' p='2' org='2'/><PP t='1' p='0'/>", {false, true, false}, {false, false, true}},
         {"<PP t='0' p='0'/><PP t='0.5' p='2' org='1'/><PP t='1' p='0'/>", {false, true, false}, {false, true, false}},
         {"<PP t='0' p='0'/><PP t='0.5' p='2'/><PP t='1' p='0'/>", {false, false, true}, {false, false, true}},
         {"<PP t='0' p='1' org='255'/><PP t='1' p='0' org='257'/>", {true, true}, {false, true}},
-        {"<PP t='0' p='1' org='-1'/><PP t='1' p='0'/>", {true, false}, {false, false}},
+        {"<PP t='0' p='1' org='-1'/><PP t='1' p='0'/>", {true, false}, {false, true}},
         // Validation keeps a time past the end as 1: the repair judges that end, so the save of
         // the curve reads back as it was read.
         {"<PP t='5' p='0'/><PP t='1' p='-2'/>", {false, false}, {false, true}},

@@ -339,6 +339,9 @@ TEST (SketchDocument, TriggerRouteAndCueForms)
     }
     EXPECT_EQ (written.getNumChildElements (), 0) << "a one-point curve writes no child";
     EXPECT_EQ (readTriggerRoutes (written)[0].Curve.size (), 2u) << "and reads as the default curve";
+    const auto stored = readTriggerRoutes (*xml ("<Quirkstave triggerModRouteCount=\"1\"><triggerModRoute0Curve>"
+                                                 "<Pt t=\"0.5\" p=\"0.5\"/></triggerModRoute0Curve></Quirkstave>"));
+    EXPECT_EQ (stored[0].Curve.size (), 2u) << "a stored one-point curve reads as its save will";
 
     const auto older = readTriggerRoutes (*xml ("<Quirkstave triggerModRoute0En=\"1\" triggerModRoute2En=\"1\"/>"));
     ASSERT_EQ (older.size (), 2u);

@@ -413,3 +413,52 @@ TEST (VoiceFile, OfflineAnalysisFindsTheSungPitchAndTheJobSlotRefusesASecondJob)
     EXPECT_EQ (loaded, "ok");
     EXPECT_EQ (r.fileLength.load (), 4799);
 }
+
+namespace
+{
+// A PCM WAV whose header claims what it likes, with a few bytes of data.
+juce::File writeClaimingWav (const juce::File& file, int channels, int rate)
+{
+    juce::MemoryOutputStream out;
+    const int bits = 16, dataBytes = channels * 2 * 4096;
+    out.write ("RIFF", 4);
+    out.writeInt (36 + dataBytes);
+    out.write ("WAVEfmt ", 8);
+    out.writeInt (16);
+    out.writeShort (1);
+    out.writeShort ((short) channels);
+    out.writeInt (rate);
+    out.writeInt (rate * channels * bits / 8);
+    out.writeShort ((short) (channels * bits / 8));
+    out.writeShort ((short) bits);
+    out.write ("data", 4);
+    out.writeInt (dataBytes);
+    for (int i = 0; i < dataBytes; ++i)
+        out.writeByte ((char) (i * 7));
+    file.replaceWithData (out.getData (), out.getDataSize ());
+    return file;
+}
+} // namespace
+
+TEST (VoiceFile, AHeaderClaimingTooManyChannelsOrTooHighARateIsUnreadable)
+{
+    const auto folder = scratchFolder ();
+    struct Case
+    {
+        int channels, rate;
+        bool readable;
+    };
+    for (const auto& c : {Case{2, 44100, true}, Case{64, 48000, true}, Case{65, 48000, false}, Case{200, 48000, false},
+                          Case{1, 768000, true}, Case{1, 800000, false}})
+    {
+        InputRecorder recorder;
+        juce::String message;
+        const auto file = writeClaimingWav (folder.getChildFile ("claim.wav"), c.channels, c.rate);
+        EXPECT_EQ (recorder.decodeFile (file, 48000.0, message), c.readable) << c.channels << " " << c.rate;
+        if (! c.readable)
+        {
+            EXPECT_EQ (message, "Unreadable audio file");
+        }
+    }
+    folder.deleteRecursively ();
+}

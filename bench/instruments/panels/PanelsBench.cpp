@@ -1,5 +1,7 @@
+#include "instruments/BuiltInKit.h"
 #include "instruments/BuiltInSampler.h"
 #include "instruments/BuiltInSynth.h"
+#include "instruments/panels/BuiltInKitPanel.h"
 #include "instruments/panels/BuiltInSamplerPanel.h"
 #include "instruments/panels/BuiltInSynthPanel.h"
 
@@ -40,10 +42,8 @@ void BM_SynthPanelPaintScale2SixteenVoices (benchmark::State& state)
     }
 }
 
-// The sampler panel unzoomed over a ten-minute sample.
-void BM_SamplerPanelPaintTenMinutes (benchmark::State& state)
+juce::File tenMinuteSound ()
 {
-    juce::ScopedJuceInitialiser_GUI gui;
     const auto file =
         juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("quirkstave-ten-minutes.wav");
     if (! file.existsAsFile ())
@@ -53,6 +53,14 @@ void BM_SamplerPanelPaintTenMinutes (benchmark::State& state)
                                      "synth", "600", "sine", "220", "vol", "0.7"});
         sox.waitForProcessToFinish (120000);
     }
+    return file;
+}
+
+// The sampler panel unzoomed over a ten-minute sample.
+void BM_SamplerPanelPaintTenMinutes (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    const auto file = tenMinuteSound ();
     BuiltInSampler sampler;
     sampler.prepareToPlay (48000.0, 512);
     if (! sampler.loadSample (file))
@@ -74,7 +82,60 @@ void BM_SamplerPanelPaintTenMinutes (benchmark::State& state)
         panel.paint (g);
     }
 }
+// One drag event on the kit panel's LEVEL knob while all 16 pads hold a ten-minute sound (one
+// decoded sound shared by the pads, as a kit naming one file has it): every event republishes the pads.
+void BM_KitKnobDragSixteenTenMinutePads (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    const auto file = tenMinuteSound ();
+    BuiltInKit kit;
+    kit.prepareToPlay (48000.0, 512);
+    juce::XmlElement xml ("QVKit");
+    for (int i = 0; i < BuiltInKit::numPads; ++i)
+    {
+        auto* pad = xml.createNewChildElement ("Pad");
+        pad->setAttribute ("i", i);
+        pad->setAttribute ("file", file.getFullPathName ());
+    }
+    kit.readKitXml (xml);
+    if (kit.countLoadedSounds () != BuiltInKit::numPads)
+    {
+        state.SkipWithError ("the ten-minute pads did not load");
+        return;
+    }
+    BuiltInKitPanel panel;
+    panel.bindKit (&kit);
+    panel.setSize (960, 600);
+    juce::Image image (juce::Image::ARGB, 960, 600, true);
+    {
+        juce::Graphics g (image);
+        panel.paint (g);
+    }
+    const auto knob = panel.regionBounds (600, 0).getCentre ();
+    const auto at = [&panel] (juce::Point<float> p, float dy)
+    {
+        const auto now = juce::Time::getCurrentTime ();
+        const auto local = panel.toLocal (p.translated (0.0f, dy));
+        return juce::MouseEvent (juce::Desktop::getInstance ().getMainMouseSource (), local,
+                                 juce::ModifierKeys::leftButtonModifier, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &panel, &panel,
+                                 now, local, now, 1, false);
+    };
+    panel.mouseDown (at (knob, 0.0f));
+    juce::AudioBuffer<float> block (2, 256);
+    float dy = 0.0f;
+    for (auto _ : state)
+    {
+        dy = dy <= -60.0f ? 0.0f : dy - 1.0f;
+        panel.mouseDrag (at (knob, dy));
+        state.PauseTiming ();
+        kit.renderBlock (block, {}); // lets the replaced snapshots go
+        kit.renderBlock (block, {});
+        state.ResumeTiming ();
+    }
+    panel.mouseUp (at (knob, dy));
+}
 } // namespace
 
+BENCHMARK (BM_KitKnobDragSixteenTenMinutePads)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_SynthPanelPaintScale2SixteenVoices)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_SamplerPanelPaintTenMinutes)->Unit (benchmark::kMillisecond)->Iterations (20);

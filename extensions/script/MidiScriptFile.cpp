@@ -1,0 +1,368 @@
+#include "extensions/script/MidiScriptFile.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace quirkstave
+{
+
+namespace
+{
+constexpr int eventLimit = 2000000;
+
+const char* const tooMany = "more than 2,000,000 events";
+
+struct Reader
+{
+    const uint8_t* data;
+    size_t size, pos = 0;
+    bool has (size_t n) const { return pos + n <= size; }
+    uint32_t be (int n)
+    {
+        uint32_t v = 0;
+        for (int i = 0; i < n; ++i)
+            v = (v << 8) | data[pos++];
+        return v;
+    }
+    bool vlq (uint32_t& out)
+    {
+        out = 0;
+        for (int i = 0; i < 4; ++i)
+        {
+            if (! has (1))
+                return false;
+            const auto b = data[pos++];
+            out = (out << 7) | (b & 0x7F);
+            if ((b & 0x80) == 0)
+                return true;
+        }
+        return false;
+    }
+};
+
+juce::DynamicObject* newEvent (juce::int64 tick, const char* type)
+{
+    auto* e = new juce::DynamicObject ();
+    e->setProperty ("tick", tick);
+    e->setProperty ("type", type);
+    return e;
+}
+
+/** One track's events; false when the event limit is passed. */
+bool readTrack (Reader r, int& count, juce::Array<juce::var>& events)
+{
+    juce::int64 tick = 0;
+    uint8_t status = 0;
+    while (r.pos < r.size)
+    {
+        uint32_t delta = 0;
+        if (! r.vlq (delta) || ! r.has (1))
+            break;
+        tick += delta;
+        uint8_t first = r.data[r.pos];
+        if (first & 0x80)
+        {
+            ++r.pos;
+            if (first < 0xF0)
+                status = first;
+        }
+        else if (status == 0)
+            break; // data without a status: the rest of the track is unreadable
+        else
+            first = status;
+        if (++count > eventLimit)
+            return false;
+        if (first == 0xFF)
+        {
+            uint32_t length = 0;
+            if (! r.has (1))
+                break;
+            const auto type = r.data[r.pos++];
+            if (! r.vlq (length) || ! r.has (length))
+                break;
+            const auto* d = r.data + r.pos;
+            r.pos += length;
+            if (type == 0x51)
+            {
+                const double seconds = length >= 3 ? ((d[0] << 16) | (d[1] << 8) | d[2]) / 1000000.0 : 0.0;
+                auto* e = newEvent (tick, "tempo");
+                e->setProperty ("bpm", 60.0 / std::max (0.000001, seconds));
+                events.add (juce::var (e));
+            }
+            else if (type == 0x58)
+            {
+                auto* e = newEvent (tick, "timeSignature");
+                e->setProperty ("num", length >= 2 ? (int) d[0] : 4);
+                e->setProperty ("den", length >= 2 ? (1 << std::min<int> (d[1], 30)) : 4);
+                events.add (juce::var (e));
+            }
+            else if (type == 0x03)
+            {
+                auto* e = newEvent (tick, "trackName");
+                e->setProperty ("text", juce::String::fromUTF8 (reinterpret_cast<const char*> (d), (int) length));
+                events.add (juce::var (e));
+            }
+            if (type == 0x2F)
+                break;
+            continue;
+        }
+        if (first == 0xF0 || first == 0xF7)
+        {
+            uint32_t length = 0;
+            if (! r.vlq (length) || ! r.has (length))
+                break;
+            r.pos += length;
+            continue;
+        }
+        if (first > 0xF0)
+            break;
+        const int kind = first >> 4;
+        const int dataBytes = (kind == 0xC || kind == 0xD) ? 1 : 2;
+        if (! r.has ((size_t) dataBytes))
+            break;
+        const int a = r.data[r.pos] & 0x7F, b = dataBytes > 1 ? (r.data[r.pos + 1] & 0x7F) : 0;
+        r.pos += (size_t) dataBytes;
+        juce::DynamicObject* e = nullptr;
+        switch (kind)
+        {
+            case 0x9:
+                if (b > 0)
+                {
+                    e = newEvent (tick, "noteOn");
+                    e->setProperty ("note", a);
+                    e->setProperty ("velocity", b);
+                    break;
+                }
+                [[fallthrough]];
+            case 0x8:
+                e = newEvent (tick, "noteOff");
+                e->setProperty ("note", a);
+                e->setProperty ("velocity", kind == 0x9 ? 0 : b);
+                break;
+            case 0xE:
+                e = newEvent (tick, "pitchBend");
+                e->setProperty ("value", b * 128 + a);
+                break;
+            case 0xB:
+                e = newEvent (tick, "cc");
+                e->setProperty ("cc", a);
+                e->setProperty ("value", b);
+                break;
+            case 0xC:
+                e = newEvent (tick, "program");
+                e->setProperty ("value", a);
+                break;
+            case 0xD:
+                e = newEvent (tick, "pressure");
+                e->setProperty ("value", a);
+                break;
+            default:
+                e = newEvent (tick, "polyPressure");
+                e->setProperty ("note", a);
+                e->setProperty ("value", b);
+                break;
+        }
+        e->setProperty ("channel", (first & 0x0F) + 1);
+        events.add (juce::var (e));
+    }
+    return true;
+}
+
+/** A number converted toward zero and clamped; the default when absent. */
+int intOf (const juce::var& object, const char* key, int fallback, int lo, int hi)
+{
+    const auto v = object.getProperty (key, {});
+    if (v.isVoid ())
+        return std::clamp (fallback, lo, hi);
+    const double d = v.isString () ? v.toString ().getDoubleValue () : (double) v;
+    if (std::isnan (d))
+        return std::clamp (0, lo, hi);
+    return (int) std::clamp (std::trunc (d), (double) lo, (double) hi);
+}
+
+void writeVlq (std::vector<uint8_t>& out, uint32_t value)
+{
+    uint8_t groups[4];
+    int n = 0;
+    do
+    {
+        groups[n++] = value & 0x7F;
+        value >>= 7;
+    } while (value != 0 && n < 4);
+    while (n-- > 0)
+        out.push_back ((uint8_t) (groups[n] | (n > 0 ? 0x80 : 0)));
+}
+
+void writeBe (std::vector<uint8_t>& out, uint32_t value, int bytes)
+{
+    for (int i = bytes - 1; i >= 0; --i)
+        out.push_back ((uint8_t) (value >> (8 * i)));
+}
+
+/** The event's bytes after its delta; false for an unknown type. */
+bool writeEvent (std::vector<uint8_t>& out, const juce::var& e, juce::String& type)
+{
+    type = e.getProperty ("type", {}).toString ();
+    const auto channel = (uint8_t) (intOf (e, "channel", 1, 1, 16) - 1);
+    auto channelEvent = [&] (uint8_t status, std::initializer_list<int> bytes)
+    {
+        out.push_back ((uint8_t) (status | channel));
+        for (auto b : bytes)
+            out.push_back ((uint8_t) b);
+    };
+    if (type == "noteOn")
+        channelEvent (0x90, {intOf (e, "note", 60, 0, 127), intOf (e, "velocity", 100, 0, 127)});
+    else if (type == "noteOff")
+        channelEvent (0x80, {intOf (e, "note", 60, 0, 127), intOf (e, "velocity", 0, 0, 127)});
+    else if (type == "pitchBend")
+    {
+        const int v = intOf (e, "value", 8192, 0, 16383);
+        channelEvent (0xE0, {v & 0x7F, v >> 7});
+    }
+    else if (type == "cc")
+        channelEvent (0xB0, {intOf (e, "cc", 7, 0, 127), intOf (e, "value", 0, 0, 127)});
+    else if (type == "program")
+        channelEvent (0xC0, {intOf (e, "value", 0, 0, 127)});
+    else if (type == "pressure")
+        channelEvent (0xD0, {intOf (e, "value", 0, 0, 127)});
+    else if (type == "polyPressure")
+        channelEvent (0xA0, {intOf (e, "note", 60, 0, 127), intOf (e, "value", 0, 0, 127)});
+    else if (type == "tempo")
+    {
+        const auto bpmValue = e.getProperty ("bpm", {});
+        double bpm = bpmValue.isVoid () ? 120.0 : (double) bpmValue;
+        bpm = std::isnan (bpm) ? 1.0 : std::clamp (bpm, 1.0, 999.0);
+        // The field holds three bytes: the slowest tempi are written as the slowest it can hold.
+        const auto micros = (uint32_t) std::min (std::round (60000000.0 / bpm), (double) 0xFFFFFF);
+        out.insert (out.end (), {0xFF, 0x51, 0x03});
+        writeBe (out, micros, 3);
+    }
+    else if (type == "timeSignature")
+    {
+        const int num = intOf (e, "num", 4, 1, 64), den = intOf (e, "den", 4, 1, 64);
+        int exponent = 0;
+        while (exponent < 6 && (1 << exponent) < den)
+            ++exponent;
+        out.insert (out.end (), {0xFF, 0x58, 0x04, (uint8_t) num, (uint8_t) exponent, 24, 8});
+    }
+    else if (type == "trackName")
+    {
+        const auto text = e.getProperty ("text", {}).toString ();
+        const auto* raw = text.toRawUTF8 ();
+        size_t length = std::min<size_t> (text.getNumBytesAsUTF8 (), 127);
+        // Whole characters only: a cut inside a character would leave bytes no reader can show.
+        if (length < text.getNumBytesAsUTF8 ())
+            while (length > 0 && ((uint8_t) raw[length] & 0xC0) == 0x80)
+                --length;
+        out.insert (out.end (), {0xFF, 0x03});
+        writeVlq (out, (uint32_t) length);
+        out.insert (out.end (), raw, raw + length);
+    }
+    else
+        return false;
+    return true;
+}
+} // namespace
+
+juce::String midiFileToScriptJson (const juce::MemoryBlock& bytes, juce::var& file)
+{
+    file = juce::var ();
+    const char* const notMidi = "not a standard MIDI file";
+    if (bytes.getSize () < 14)
+        return notMidi;
+    Reader r{static_cast<const uint8_t*> (bytes.getData ()), bytes.getSize ()};
+    if (std::memcmp (r.data, "MThd", 4) != 0)
+        return notMidi;
+    r.pos = 4;
+    const auto headerLength = r.be (4);
+    if (headerLength < 6 || ! r.has (headerLength))
+        return notMidi;
+    const auto format = (int) r.be (2), trackCount = (int) r.be (2);
+    const auto division = (int16_t) r.be (2);
+    r.pos = 8 + headerLength;
+    if (division <= 0)
+        return "SMPTE-timed MIDI files are not supported";
+    juce::Array<juce::var> tracks;
+    int count = 0;
+    while (tracks.size () < trackCount && r.has (8))
+    {
+        const bool isTrack = std::memcmp (r.data + r.pos, "MTrk", 4) == 0;
+        r.pos += 4;
+        const auto length = std::min<size_t> (r.be (4), r.size - r.pos);
+        if (isTrack)
+        {
+            juce::Array<juce::var> events;
+            if (! readTrack (Reader{r.data + r.pos, length}, count, events))
+                return tooMany;
+            tracks.add (events);
+        }
+        r.pos += length;
+    }
+    if (tracks.isEmpty () && trackCount > 0)
+        return notMidi;
+    auto* object = new juce::DynamicObject ();
+    object->setProperty ("ppq", (int) division);
+    object->setProperty ("format", format);
+    object->setProperty ("tracks", tracks);
+    file = juce::var (object);
+    return {};
+}
+
+juce::String scriptJsonToMidiFile (const juce::var& spec, juce::MemoryBlock& bytes)
+{
+    bytes.reset ();
+    const auto* tracks = spec.getProperty ("tracks", {}).getArray ();
+    if (tracks == nullptr || tracks->isEmpty ())
+        return "midi.write needs tracks: [[events...]]";
+    if (tracks->size () > 64)
+        return "at most 64 tracks";
+    const int ppq = intOf (spec, "ppq", 480, 24, 15360);
+    std::vector<uint8_t> out{'M', 'T', 'h', 'd', 0, 0, 0, 6};
+    writeBe (out, tracks->size () == 1 ? 0u : 1u, 2);
+    writeBe (out, (uint32_t) tracks->size (), 2);
+    writeBe (out, (uint32_t) ppq, 2);
+    size_t counted = 0;
+    for (const auto& track : *tracks)
+    {
+        const auto* events = track.getArray ();
+        if (events == nullptr)
+            return "each track is an array of events";
+        counted += (size_t) events->size ();
+        if (counted > (size_t) eventLimit)
+            return tooMany;
+        std::vector<std::pair<juce::int64, const juce::var*>> sorted;
+        sorted.reserve ((size_t) events->size ());
+        for (const auto& e : *events)
+        {
+            const auto t = e.getProperty ("tick", {});
+            const double d = t.isVoid () ? 0.0 : (double) t;
+            sorted.emplace_back (std::isfinite (d) ? (juce::int64) std::clamp (std::trunc (d), -1.0e15, 1.0e15) : 0,
+                                 &e);
+        }
+        std::stable_sort (sorted.begin (), sorted.end (),
+                          [] (const auto& a, const auto& b) { return a.first < b.first; });
+        std::vector<uint8_t> body;
+        juce::int64 previous = 0;
+        for (const auto& [rawTick, e] : sorted)
+        {
+            const auto tick = std::max<juce::int64> (0, rawTick);
+            const auto delta = std::clamp<juce::int64> (tick - previous, 0, 0x0FFFFFFF);
+            previous = tick;
+            writeVlq (body, (uint32_t) delta);
+            juce::String type;
+            if (! writeEvent (body, *e, type))
+                return "unknown event type '" + type
+                       + "' (noteOn, noteOff, pitchBend, cc, program, pressure, polyPressure, tempo, timeSignature, "
+                         "trackName)";
+        }
+        body.insert (body.end (), {0x00, 0xFF, 0x2F, 0x00});
+        out.insert (out.end (), {'M', 'T', 'r', 'k'});
+        writeBe (out, (uint32_t) body.size (), 4);
+        out.insert (out.end (), body.begin (), body.end ());
+    }
+    bytes.append (out.data (), out.size ());
+    return {};
+}
+
+} // namespace quirkstave

@@ -1,0 +1,163 @@
+#include "extensions/script/MidiScriptFile.h"
+#include "settings/SafeJson.h"
+#include "tests/support/TempHome.h"
+
+#include <gtest/gtest.h>
+
+using namespace quirkstave;
+
+namespace
+{
+juce::String hexOf (const juce::MemoryBlock& b)
+{
+    return juce::String::toHexString (b.getData (), (int) b.getSize ());
+}
+
+juce::String writeHex (const juce::String& json)
+{
+    juce::var spec;
+    EXPECT_TRUE (parseJsonSafely (json, spec).wasOk ()) << json;
+    juce::MemoryBlock bytes;
+    const auto error = scriptJsonToMidiFile (spec, bytes);
+    return error.isNotEmpty () ? "! " + error : hexOf (bytes);
+}
+
+/** The track chunk's events after the header (without "MTrk" and its length). */
+juce::String trackHex (const juce::String& eventsJson)
+{
+    const auto all = writeHex ("{\"tracks\": [" + eventsJson + "]}");
+    return all.startsWith ("!") ? all : all.substring ((14 + 8) * 3);
+}
+
+juce::String runPython (const juce::String& script)
+{
+    juce::ChildProcess python;
+    if (! python.start (juce::StringArray{"/usr/bin/python3", "-c", script}))
+        return "! no python";
+    auto out = python.readAllProcessOutput ();
+    python.waitForProcessToFinish (10000);
+    return out.trim ();
+}
+} // namespace
+
+TEST (MidiScriptFile, WritingFollowsTheTable)
+{
+    struct Case
+    {
+        const char* events;
+        const char* hex;
+    } cases[] = {
+        {"[]", "00 ff 2f 00"},
+        {"[{\"type\": \"tempo\", \"bpm\": 120}]", "00 ff 51 03 07 a1 20 00 ff 2f 00"},
+        {"[{\"type\": \"tempo\", \"bpm\": 1}]", "00 ff 51 03 ff ff ff 00 ff 2f 00"},
+        {"[{\"type\": \"pitchBend\"}]", "00 e0 00 40 00 ff 2f 00"},
+        {"[{\"type\": \"noteOn\"}, {\"type\": \"noteOff\"}]", "00 90 3c 64 00 80 3c 00 00 ff 2f 00"},
+        {"[{\"type\": \"cc\", \"channel\": 0}, {\"type\": \"cc\", \"channel\": 20}]",
+         "00 b0 07 00 00 bf 07 00 00 ff 2f 00"},
+        {"[{\"type\": \"timeSignature\", \"num\": 3, \"den\": 3}]", "00 ff 58 04 03 02 18 08 00 ff 2f 00"},
+        {"[{\"type\": \"program\", \"tick\": 5}, {\"type\": \"pressure\", \"tick\": 2}, {\"type\": \"polyPressure\", "
+         "\"tick\": -4}]",
+         "00 a0 3c 00 02 d0 00 03 c0 00 00 ff 2f 00"},
+        {"[{\"type\": \"noteOn\", \"tick\": 200}]", "81 48 90 3c 64 00 ff 2f 00"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (trackHex (c.events), c.hex) << c.events;
+    EXPECT_EQ (writeHex ("{\"tracks\": [[]]}").substring (0, 14 * 3 - 1), "4d 54 68 64 00 00 00 06 00 00 00 01 01 e0");
+    EXPECT_EQ (writeHex ("{\"ppq\": 10, \"tracks\": [[], []]}").substring (8 * 3, 14 * 3 - 1), "00 01 00 02 00 18");
+    EXPECT_EQ (writeHex ("{\"ppq\": 20000, \"tracks\": [[]]}").substring (12 * 3, 14 * 3 - 1), "3c 00");
+}
+
+TEST (MidiScriptFile, WritingRefusesBadSpecs)
+{
+    EXPECT_EQ (writeHex ("{}"), "! midi.write needs tracks: [[events...]]");
+    EXPECT_EQ (writeHex ("{\"tracks\": []}"), "! midi.write needs tracks: [[events...]]");
+    EXPECT_EQ (writeHex ("{\"tracks\": [" + juce::String::repeatedString ("[],", 64) + "[]]}"), "! at most 64 tracks");
+    EXPECT_EQ (writeHex ("{\"tracks\": [3]}"), "! each track is an array of events");
+    EXPECT_EQ (writeHex ("{\"tracks\": [[{\"type\": \"sysex\"}]]}"),
+               "! unknown event type 'sysex' (noteOn, noteOff, pitchBend, cc, program, pressure, polyPressure, tempo, "
+               "timeSignature, trackName)");
+    EXPECT_EQ (writeHex ("{\"tracks\": [[null]]}").substring (0, 23), "! unknown event type ''");
+}
+
+TEST (MidiScriptFile, TrackNamesAreCutAtAWholeCharacter)
+{
+    juce::String name = juce::String::repeatedString ("a", 126) + juce::String (juce::CharPointer_UTF8 ("\xc3\xa9"));
+    auto* e = new juce::DynamicObject ();
+    e->setProperty ("type", "trackName");
+    e->setProperty ("text", name);
+    auto* spec = new juce::DynamicObject ();
+    spec->setProperty ("tracks", juce::Array<juce::var>{juce::Array<juce::var>{juce::var (e)}});
+    juce::MemoryBlock bytes;
+    ASSERT_EQ (scriptJsonToMidiFile (juce::var (spec), bytes), "");
+    juce::var file;
+    ASSERT_EQ (midiFileToScriptJson (bytes, file), "");
+    EXPECT_EQ (file["tracks"][0][0]["text"].toString (), juce::String::repeatedString ("a", 126));
+}
+
+TEST (MidiScriptFile, ReadsWhatMidoWrites)
+{
+    quirkstave::test::TempHome home;
+    const auto path = home.path ().getChildFile ("m.mid");
+    const auto out = runPython ("import mido\n"
+                                "f = mido.MidiFile(ticks_per_beat=96)\n"
+                                "t = mido.MidiTrack(); f.tracks.append(t)\n"
+                                "t.append(mido.MetaMessage('track_name', name='Lead', time=0))\n"
+                                "t.append(mido.MetaMessage('set_tempo', tempo=500000, time=0))\n"
+                                "t.append(mido.MetaMessage('time_signature', numerator=6, denominator=8, time=0))\n"
+                                "t.append(mido.Message('note_on', note=64, velocity=90, channel=2, time=10))\n"
+                                "t.append(mido.Message('sysex', data=[1, 2, 3], time=0))\n"
+                                "t.append(mido.Message('note_on', note=64, velocity=0, channel=2, time=20))\n"
+                                "t.append(mido.Message('pitchwheel', pitch=100, channel=0, time=5))\n"
+                                "f.save('"
+                                + path.getFullPathName () + "')\nprint('ok')");
+    ASSERT_EQ (out, "ok");
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (path.loadFileAsData (bytes));
+    juce::var file;
+    ASSERT_EQ (midiFileToScriptJson (bytes, file), "");
+    EXPECT_EQ (
+        toJsonText (file, true),
+        "{\"ppq\": 96, \"format\": 1, \"tracks\": [[{\"tick\": 0, \"type\": \"trackName\", \"text\": \"Lead\"}, "
+        "{\"tick\": 0, \"type\": \"tempo\", \"bpm\": 120.0}, {\"tick\": 0, \"type\": \"timeSignature\", \"num\": 6, "
+        "\"den\": 8}, {\"tick\": 10, \"type\": \"noteOn\", \"note\": 64, \"velocity\": 90, \"channel\": 3}, "
+        "{\"tick\": 30, \"type\": \"noteOff\", \"note\": 64, \"velocity\": 0, \"channel\": 3}, {\"tick\": 35, "
+        "\"type\": \"pitchBend\", \"value\": 8292, \"channel\": 1}]]}");
+}
+
+TEST (MidiScriptFile, MidoReadsWhatWeWrite)
+{
+    quirkstave::test::TempHome home;
+    juce::MemoryBlock bytes;
+    ASSERT_EQ (writeHex ("{}").substring (0, 1), "!");
+    juce::var spec;
+    ASSERT_TRUE (
+        parseJsonSafely ("{\"ppq\": 240, \"tracks\": [[{\"type\": \"noteOn\", \"note\": 61, \"tick\": 480, "
+                         "\"channel\": 10}, {\"type\": \"noteOff\", \"note\": 61, \"tick\": 960, \"channel\": 10}]]}",
+                         spec)
+            .wasOk ());
+    ASSERT_EQ (scriptJsonToMidiFile (spec, bytes), "");
+    const auto path = home.path ().getChildFile ("w.mid");
+    path.replaceWithData (bytes.getData (), bytes.getSize ());
+    EXPECT_EQ (runPython ("import mido\nf = mido.MidiFile('" + path.getFullPathName ()
+                          + "')\nprint(f.ticks_per_beat, [(m.type, getattr(m, 'note', None), m.time, getattr(m, "
+                            "'channel', None)) for m in f.tracks[0]])"),
+               "240 [('note_on', 61, 480, 9), ('note_off', 61, 480, 9), ('end_of_track', None, 0, None)]");
+}
+
+TEST (MidiScriptFile, ReadingRefusesWhatIsNotAFile)
+{
+    juce::var file;
+    EXPECT_EQ (midiFileToScriptJson (juce::MemoryBlock (13, true), file), "not a standard MIDI file");
+    const unsigned char smpte[] = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0xE7, 0x28};
+    EXPECT_EQ (midiFileToScriptJson (juce::MemoryBlock (smpte, sizeof (smpte)), file),
+               "SMPTE-timed MIDI files are not supported");
+    // 2,000,001 events, counted while reading.
+    juce::MemoryOutputStream track;
+    for (int i = 0; i < 2000001; ++i)
+        track.write ("\x00\xb0\x07\x00", 4);
+    juce::MemoryOutputStream whole;
+    whole.write ("MThd\x00\x00\x00\x06\x00\x00\x00\x01\x01\xe0MTrk", 18);
+    whole.writeIntBigEndian ((int) track.getDataSize ());
+    whole << track.getMemoryBlock ();
+    EXPECT_EQ (midiFileToScriptJson (whole.getMemoryBlock (), file), "more than 2,000,000 events");
+}

@@ -1,0 +1,162 @@
+#include "tests/extensions/ExtensionFixtures.h"
+
+#include "settings/SafeJson.h"
+
+using namespace quirkstave;
+using namespace quirkstave::test;
+
+namespace
+{
+const char* const runner = "qvz.command({id: 'x', run: function (ctx) { return eval(ctx.code); }});\n";
+
+struct Recorded
+{
+    juce::StringArray toasts, logs;
+    std::map<juce::String, juce::String> sketch;
+    juce::int64 sketchTotalLimit = 2097152;
+};
+
+ExtensionHostCallbacks recordingCallbacks (Recorded& r)
+{
+    ExtensionHostCallbacks c;
+    c.toast = [&r] (const juce::String& t, const juce::String& d) { r.toasts.add (t + "|" + d); };
+    c.log = [&r] (const juce::String& line) { r.logs.add (line); };
+    c.pitchAt = [] (int id, double beat) { return id == 7 ? 60.0 + beat : 0.0; };
+    c.ccAt = [] (int, double) { return 0.5; };
+    c.chordName = [] (const std::vector<int>& p)
+    {
+        juce::StringArray s;
+        for (auto i : p)
+            s.add (juce::String (i));
+        return s.joinIntoString (" ");
+    };
+    c.clipboardRead = [] { return juce::String ("clip"); };
+    c.sketchGet = [&r] (const juce::String& id) { return r.sketch[id]; };
+    c.sketchSet = [&r] (const juce::String& id, const juce::String& text)
+    {
+        juce::int64 total = text.getNumBytesAsUTF8 ();
+        for (const auto& [k, v] : r.sketch)
+            if (k != id)
+                total += v.getNumBytesAsUTF8 ();
+        if (total > r.sketchTotalLimit)
+            return false;
+        r.sketch[id] = text;
+        return true;
+    };
+    return c;
+}
+
+juce::String run (Extension& e, const juce::String& code)
+{
+    auto* ctx = new juce::DynamicObject ();
+    ctx->setProperty ("code", code);
+    juce::String error;
+    const auto result = e.runCommand ("x", juce::var (ctx), {}, error);
+    return error.isNotEmpty () ? "! " + error.upToFirstOccurrenceOf ("\n", false, false) : toJsonText (result, true);
+}
+} // namespace
+
+class ScriptApiTest : public ExtensionTest
+{
+protected:
+    void SetUp () override
+    {
+        juce::String error;
+        extension = loadScript (runner, error, recordingCallbacks (recorded),
+                                "\"permissions\": [\"clipboard\", \"x\", \"clipboard\"]");
+        ASSERT_NE (extension, nullptr) << error;
+    }
+    Recorded recorded;
+    std::unique_ptr<Extension> extension;
+};
+
+TEST_F (ScriptApiTest, HostFunctionsCheckTheirArguments)
+{
+    struct Case
+    {
+        const char* code;
+        const char* expected;
+    } cases[] = {
+        {"qvz.api", "2"},
+        {"[qvz.has('controls.curve'), qvz.has('Controls.curve'), qvz.has(''), qvz.has()]",
+         "[true, false, false, false]"},
+        {"qvz.pitchAt(5)", "! TypeError: pitchAt(noteId, beat)"},
+        {"qvz.pitchAt(7, 0.5)", "60.5"},
+        {"qvz.pitchAt(999999, 0)", "0"},
+        {"qvz.pitchAt(7, Symbol())", "! TypeError: pitchAt(noteId, beat)"},
+        {"qvz.laneAt(1, 'slide')", "! TypeError: laneAt(noteId, 'pressure'|'slide'|'pan', beat)"},
+        {"qvz.ccAt(-1, 0)", "0.5"},
+        {"qvz.patternNotes()", "! TypeError: patternNotes(patternId)"},
+        {"qvz.patternNotes(3)", "[]"},
+        {"qvz.noteName()", "! TypeError: noteName(pitch)"},
+        {"qvz.chordName()", "! TypeError: chordName(pitches)"},
+        {"qvz.chordName([{pitch: 60}, 64, '67', 300, -1])", "\"60 64 67\""},
+        {"qvz.keyOf([60])", "null"},
+        {"qvz.keyOf()", "! TypeError: keyOf(pitches)"},
+        {"qvz.midi.read('x')", "! TypeError: midi.read takes an array of bytes (file.bytes)"},
+        {"qvz.midi.read([1, 2, 3])", "! TypeError: not a standard MIDI file"},
+        {"qvz.midi.write()", "! TypeError: midi.write({ppq, tracks})"},
+        {"qvz.midi.read(qvz.midi.write({tracks: [[{type: 'noteOn', tick: 5}]]})).tracks[0][0].tick", "5"},
+        {"qvz.clipboard.read()", "null"},
+        {"typeof setTimeout + typeof require + typeof console.warn", "\"undefinedundefinedundefined\""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (run (*extension, c.code), c.expected) << c.code;
+}
+
+TEST_F (ScriptApiTest, ToastAndLogCarryTheExtensionName)
+{
+    run (*extension, "qvz.toast('t'); qvz.toast('x'.repeat(500), 'y'.repeat(400))");
+    ASSERT_EQ (recorded.toasts.size (), 2);
+    EXPECT_EQ (recorded.toasts[0], extension->name + ": t|");
+    EXPECT_EQ (recorded.toasts[1], extension->name + ": " + juce::String::repeatedString ("x", 120) + "|"
+                                       + juce::String::repeatedString ("y", 300));
+    run (*extension, "var o = {}; o.o = o; console.log({a: 1}, 'x', 2); qvz.log(function () {}); qvz.log(o);"
+                     "qvz.log('z'.repeat(700))");
+    ASSERT_EQ (recorded.logs.size (), 4);
+    EXPECT_EQ (recorded.logs[0], extension->name + ": {\"a\":1} x 2");
+    EXPECT_EQ (recorded.logs[1], extension->name + ": undefined");
+    EXPECT_EQ (recorded.logs[2], extension->name + ": [object]");
+    EXPECT_EQ (recorded.logs[3], extension->name + ": " + juce::String::repeatedString ("z", 500) + " ...");
+}
+
+TEST_F (ScriptApiTest, TheClipboardAnswersOnlyDuringAUserAction)
+{
+    EXPECT_EQ (extension->permissions, juce::StringArray ("clipboard"));
+    EXPECT_EQ (run (*extension, "qvz.clipboard.read()"), "null");
+    extension->userAction = true;
+    EXPECT_EQ (run (*extension, "qvz.clipboard.read()"), "\"clip\"");
+}
+
+TEST_F (ScriptApiTest, TheStoreKeepsPlainJsonUnderCleanKeys)
+{
+    EXPECT_EQ (run (*extension, "qvz.store.set('a b', 1); qvz.store.get('ab')"), "1");
+    EXPECT_EQ (run (*extension, "qvz.store.set('k', null); typeof qvz.store.get('k')"), "\"undefined\"");
+    juce::var stored;
+    ASSERT_TRUE (readJsonFile (extensionStorePath (extension->id), stored).wasOk ());
+    EXPECT_EQ ((int) stored["ab_"], 1);
+    EXPECT_TRUE (extensionStorePath (extension->id).loadFileAsString ().contains ("\r\n"));
+    EXPECT_EQ (run (*extension, "qvz.store.set('big', 'x'.repeat(1100000))"),
+               "! RangeError: store is limited to 1 MB (this value is 1074 KB)");
+    EXPECT_EQ (run (*extension, "var o = {}; o.o = o; qvz.store.set('c', o)").substring (0, 11), "! TypeError");
+    // A write that cannot land is an error, not a silent success.
+    const auto store = extensionStorePath (extension->id);
+    store.deleteFile ();
+    store.createDirectory ();
+    EXPECT_EQ (run (*extension, "qvz.store.set('q', 1)"), "! TypeError: store could not be written");
+}
+
+TEST_F (ScriptApiTest, SketchDataHasItsLimits)
+{
+    EXPECT_EQ (run (*extension, "qvz.sketch.set('k', {a: [1, 2]}); qvz.sketch.get('k')"), "{\"a\": [1, 2]}");
+    EXPECT_EQ (recorded.sketch[extension->id], "{\"k_\": {\"a\": [1, 2]}}");
+    EXPECT_EQ (run (*extension, "qvz.sketch.set('k', undefined); typeof qvz.sketch.get('k')"), "\"undefined\"");
+    EXPECT_EQ (run (*extension, "qvz.sketch.set('f', function () {})"),
+               "! TypeError: qvz.sketch.set: that value can't be stored (plain JSON only - no cycles, BigInts or "
+               "functions)");
+    EXPECT_EQ (run (*extension, "qvz.sketch.set('s', 'x'.repeat(300000))"),
+               "! RangeError: qvz.sketch is limited to 256 KB per extension per sketch");
+    recorded.sketch["other"] = juce::String::repeatedString ("o", 2097152 - 100);
+    EXPECT_EQ (run (*extension, "qvz.sketch.set('s', 'x'.repeat(200))"),
+               "! RangeError: this sketch's extension data is full (2 MB)");
+}

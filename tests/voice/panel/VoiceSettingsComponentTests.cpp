@@ -1,0 +1,626 @@
+#include "FakeVoicePanelHost.h"
+#include "appearance/Theme.h"
+#include "tests/ui/UiTestSupport.h"
+#include "voice/panel/PanelMath.h"
+#include "voice/panel/VoiceSettingsComponent.h"
+
+#include <gtest/gtest.h>
+
+namespace quirkstave
+{
+namespace
+{
+using test::FakeVoicePanelHost;
+
+juce::MouseEvent mouseAt (juce::Component& c, juce::Point<int> at,
+                          juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier, int clicks = 1)
+{
+    auto source = juce::Desktop::getInstance ().getMainMouseSource ();
+    const auto p = at.toFloat ();
+    return juce::MouseEvent (source, p, mods, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, juce::Time::getCurrentTime (), p,
+                             juce::Time::getCurrentTime (), clicks, false);
+}
+
+juce::Image paintPanel (juce::Component& c)
+{
+    juce::Image image (juce::Image::ARGB, c.getWidth (), c.getHeight (), true);
+    juce::Graphics g (image);
+    c.paintEntireComponent (g, true);
+    return image;
+}
+
+void savePng (const juce::Image& image, const juce::String& name)
+{
+    const auto folder = juce::File (QUIRKSTAVE_BUILD_DIR).getChildFile ("test-snapshots");
+    folder.createDirectory ();
+    const auto file = folder.getChildFile (name);
+    file.deleteFile ();
+    juce::FileOutputStream out (file);
+    juce::PNGImageFormat ().writeImageToStream (image, out);
+}
+
+struct Panel
+{
+    FakeVoicePanelHost host;
+    std::unique_ptr<VoiceSettingsComponent> panel;
+
+    explicit Panel (std::function<void (FakeVoicePanelHost&)> setUp = {})
+    {
+        if (setUp)
+            setUp (host);
+        panel = std::make_unique<VoiceSettingsComponent> (host);
+        panel->setSize (480, 850);
+    }
+    VoiceSettingsComponent& operator* () { return *panel; }
+    VoiceSettingsComponent* operator->() { return panel.get (); }
+};
+
+TEST (VoiceSettingsPanel, OpensOnCalWithAutoGainOffAndTheStoredGain)
+{
+    Panel p (
+        [] (FakeVoicePanelHost& h)
+        {
+            h.recorder.conditioning.autoGain = true;
+            h.recorder.conditioning.inputGainDb = 7.5f;
+        });
+    EXPECT_EQ (p->getCurrentTab (), VoiceSettingsComponent::calTab);
+    EXPECT_FALSE (p.host.recorder.conditioning.autoGain.load ()) << "building the panel switches Auto-Gain off";
+    EXPECT_TRUE (p->gainKnob.isEnabled ());
+    EXPECT_DOUBLE_EQ (p->gainKnob.getValue (), 7.5);
+    EXPECT_TRUE ((bool) p->tabButtons[0].getProperties ()["vsTabOn"]);
+    for (int i = 0; i < VoiceSettingsComponent::tabCount; ++i)
+        EXPECT_EQ (p->tabButtons[(size_t) i].getButtonText (), VoiceSettingsComponent::tabName (i));
+}
+
+TEST (VoiceSettingsPanel, TabsShowTheirOwnControls)
+{
+    Panel p;
+    struct Case
+    {
+        int tab;
+        juce::Component* shown;
+    };
+    for (int tab = 0; tab < VoiceSettingsComponent::tabCount; ++tab)
+    {
+        p->setTab (tab);
+        EXPECT_EQ (p->keepInKey.isVisible (), tab == VoiceSettingsComponent::tuneTab) << tab;
+        EXPECT_EQ (p->gainKnob.isVisible (), tab == VoiceSettingsComponent::inputTab) << tab;
+        EXPECT_EQ (p->noteEntryBox.isVisible (), tab == VoiceSettingsComponent::trackTab) << tab;
+        EXPECT_EQ (p->cc14.isVisible (), tab == VoiceSettingsComponent::outTab) << tab;
+        EXPECT_EQ (p->calibrateButton.isVisible (), tab == VoiceSettingsComponent::calTab) << tab;
+        EXPECT_EQ (p->routeToggles[0].isVisible (), tab == VoiceSettingsComponent::routesTab) << tab;
+        EXPECT_EQ (p->latencyLabel.isVisible (), tab == 0 || tab == 1 || tab == 2 || tab == 5) << tab;
+    }
+    p->setTab (VoiceSettingsComponent::trigTab);
+    EXPECT_TRUE (p->triggersActive.isVisible ());
+    EXPECT_TRUE (p->trigWaitBox.isVisible ());
+    EXPECT_FALSE (p->busBox.isVisible ()) << "the bus chooser shows on INPUT only";
+    p->setTab (VoiceSettingsComponent::inputTab);
+    EXPECT_TRUE (p->busBox.isVisible ()) << "in a plug-in";
+}
+
+TEST (VoiceSettingsPanel, StandaloneNeverShowsTheBusChooser)
+{
+    Panel p ([] (FakeVoicePanelHost& h) { h.standalone = true; });
+    p->setTab (VoiceSettingsComponent::inputTab);
+    EXPECT_FALSE (p->busBox.isVisible ());
+    EXPECT_TRUE (p->deviceButton.isVisible ());
+    EXPECT_EQ (p.host.attachCalls, 1) << "opening the panel attaches the device input";
+}
+
+TEST (VoiceSettingsPanel, MidiEffectOpensWithoutTouchingVoiceInput)
+{
+    Panel p (
+        [] (FakeVoicePanelHost& h)
+        {
+            h.midiEffect = h.standalone = true;
+            h.monitor = true;
+        });
+    p->tick ();
+    EXPECT_EQ (p.host.voiceInputCalls, 0);
+    EXPECT_EQ (p.host.attachCalls, 0);
+}
+
+TEST (VoiceSettingsPanel, LeavingTabsCancelsWhatTheyArmed)
+{
+    Panel p;
+    p->setTab (VoiceSettingsComponent::trigTab);
+    p->captureArmed = true;
+    p->setTab (VoiceSettingsComponent::outTab);
+    EXPECT_FALSE (p->captureArmed);
+    p->setTab (VoiceSettingsComponent::calTab);
+    p->calibrateButton.triggerClick ();
+    test::pumpMessages (20);
+    EXPECT_TRUE (p.host.calibrator.isRunning ());
+    EXPECT_TRUE (p.host.monitor) << "the panel switched voice input on for the calibration";
+    p->setTab (VoiceSettingsComponent::inputTab);
+    EXPECT_FALSE (p.host.monitor) << "and off again when CAL is left";
+}
+
+TEST (VoiceSettingsPanel, ClosingDuringCalibrationLeavesTheCalibratorIdle)
+{
+    FakeVoicePanelHost host;
+    {
+        VoiceSettingsComponent panel (host);
+        host.calibrator.start ();
+        ASSERT_TRUE (host.calibrator.isRunning ());
+    }
+    EXPECT_EQ (host.calibrator.step.load (), (int) VoiceCalibrator::idle);
+}
+
+TEST (VoiceSettingsPanel, InputControls)
+{
+    Panel p (
+        [] (FakeVoicePanelHost& h)
+        {
+            h.recorder.conditioning.highCutHz = 0.0f;
+            h.engine.gateOn = 0.0001f;
+        });
+    EXPECT_DOUBLE_EQ (p->highCutKnob.getValue (), 20000.0) << "a stored cut below 1000 opens at 20000";
+    EXPECT_DOUBLE_EQ (p->gateOnKnob.getValue (), -60.0);
+    EXPECT_FLOAT_EQ (p.host.engine.gateOn.load (), 0.0001f) << "the engine keeps its gate until the knob moves";
+    p->highCutKnob.setValue (19500.0, juce::sendNotificationSync);
+    EXPECT_EQ (p.host.recorder.conditioning.highCutHz.load (), 0.0f);
+    EXPECT_EQ (p->highCutKnob.getTextFromValue (19500.0), "Off");
+    p->highCutKnob.setValue (12500.0, juce::sendNotificationSync);
+    EXPECT_EQ (p.host.recorder.conditioning.highCutHz.load (), 12500.0f);
+
+    p->linkToggle.setToggleState (true, juce::sendNotificationSync);
+    p->gateOnKnob.setValue (-30.0, juce::sendNotificationSync);
+    EXPECT_DOUBLE_EQ (p->gateOffKnob.getValue (), -30.0) << "NOTE OFF follows with the link on";
+    EXPECT_NEAR (p.host.engine.gateOff.load (), std::pow (10.0f, -1.5f), 1e-6);
+
+    // Auto-Gain raised the gain by 9 dB; switching it off keeps that level.
+    p->autoGainToggle.setToggleState (true, juce::sendNotificationSync);
+    EXPECT_FALSE (p->gainKnob.isEnabled ());
+    const float before = p.host.recorder.conditioning.inputGainDb.load ();
+    p->gainKnob.setValue (20.0, juce::sendNotificationSync);
+    EXPECT_EQ (p.host.recorder.conditioning.inputGainDb.load (), before) << "a disabled GAIN changes nothing";
+    p.host.recorder.conditioning.autoGainDb = 9.0f;
+    p->autoGainToggle.setToggleState (false, juce::sendNotificationSync);
+    EXPECT_EQ (p.host.recorder.conditioning.inputGainDb.load (), 9.0f);
+    EXPECT_DOUBLE_EQ (p->gainKnob.getValue (), 9.0);
+
+    p->curvePresetBox.setSelectedId (1, juce::sendNotificationSync);
+    const auto& curve = p.host.recorder.conditioning.activeCurve ();
+    for (int i = 0; i <= 64; i += 16)
+        EXPECT_NEAR (curve[(size_t) i], (float) i / 64.0f, 1e-6) << "Linear is the identity";
+    EXPECT_EQ (p.host.options.curvePreset, 1);
+
+    // Loudness Range: FULL at -10, QUIET moved to -8 lifts FULL to -2.
+    p->fullKnob.setValue (-10.0, juce::sendNotificationSync);
+    p->quietKnob.setValue (-8.0, juce::sendNotificationSync);
+    EXPECT_FLOAT_EQ (p.host.engine.levelCeilDb.load (), -2.0f);
+    EXPECT_FLOAT_EQ (p.host.engine.levelFloorDb.load (), -8.0f);
+    p->quietKnob.setValue (-40.0, juce::sendNotificationSync);
+    p->setFullLevel (-38.0);
+    EXPECT_FLOAT_EQ (p.host.engine.levelFloorDb.load (), -44.0f);
+    EXPECT_FLOAT_EQ (p.host.engine.levelCeilDb.load (), -38.0f);
+}
+
+TEST (VoiceSettingsPanel, TrackControls)
+{
+    Panel p (
+        [] (FakeVoicePanelHost& h)
+        {
+            h.engine.noteEntryMode = 3;
+            h.options.style = 9;
+        });
+    EXPECT_EQ (p->noteEntryBox.getText (), "Staccato - one per hit");
+    EXPECT_TRUE (p->noteEntryBox.getTooltip ().contains ("STACCATO - a different rule"));
+    EXPECT_EQ (p->styleBox.getSelectedId (), 0) << "a style outside 1..5 selects nothing";
+    p->styleBox.setSelectedId (5, juce::sendNotificationSync);
+    EXPECT_EQ (p.host.engine.autoTuneAmount.load (), 0.0f);
+    EXPECT_DOUBLE_EQ (p->autoTuneKnob.getValue (), 0.0);
+    EXPECT_EQ (p.host.engine.styleMaxSlew.load (), 120.0f);
+    p->styleBox.setSelectedId (2, juce::sendNotificationSync);
+    EXPECT_EQ (p.host.engine.autoTuneAmount.load (), 0.0f) << "another style leaves it at 0";
+    EXPECT_EQ (p.host.engine.styleMaxSlew.load (), 200.0f);
+    p->noteEntryBox.setSelectedId (2, juce::sendNotificationSync);
+    EXPECT_EQ (p.host.engine.noteEntryMode.load (), 1);
+}
+
+TEST (VoiceSettingsPanel, TuneControls)
+{
+    Panel p (
+        [] (FakeVoicePanelHost& h)
+        {
+            h.engine.voiceRangeLow = 60.0f;
+            h.engine.voiceRangeHigh = 82.0f;
+        });
+    p->keyBox.setSelectedId (3, juce::sendNotificationSync);
+    p->scaleBox.setSelectedId (1, juce::sendNotificationSync);
+    EXPECT_EQ (p.host.root, 2);
+    EXPECT_EQ (p.host.selection, 0);
+    p->keyBox.setSelectedId (100, juce::sendNotificationSync);
+    p->scaleBox.setSelectedId (4, juce::sendNotificationSync);
+    EXPECT_EQ (p.host.selection, 1) << "Roll follows the roll whatever the scale";
+    EXPECT_EQ (p.host.root, 2);
+
+    p->lowKnob.setValue (80.0, juce::sendNotificationSync);
+    EXPECT_FLOAT_EQ (p.host.engine.voiceRangeLow.load (), 79.0f);
+    EXPECT_DOUBLE_EQ (p->lowKnob.getValue (), 79.0);
+    p->highKnob.setValue (70.0, juce::sendNotificationSync);
+    EXPECT_FLOAT_EQ (p.host.engine.voiceRangeHigh.load (), 82.0f);
+    EXPECT_EQ (p->lowKnob.getTextFromValue (60.0), "C5");
+
+    p->tunePresetBox.setSelectedId (3, juce::sendNotificationSync);
+    EXPECT_FLOAT_EQ (p.host.engine.autoTuneAmount.load (), 1.0f);
+    EXPECT_FLOAT_EQ (p.host.engine.retuneMs.load (), 5.0f);
+    EXPECT_EQ (p.host.engine.pitchSmoothWin.load (), 3);
+    ASSERT_FALSE (p.host.notices.empty ());
+    EXPECT_EQ (p.host.notices.back ().first, "Hard tune loaded");
+    p->setTab (VoiceSettingsComponent::tuneTab);
+    p->retuneKnob.setValue (10.0, juce::sendNotificationSync);
+    p->tick ();
+    EXPECT_EQ (p->tunePresetBox.getSelectedId (), 0) << "a knob moved away clears the preset name";
+
+    EXPECT_FALSE (p->learnButton.isEnabled ()) << "Always on";
+    for (int id = 2; id <= 7; ++id)
+    {
+        p->bindBox.setSelectedId (id, juce::sendNotificationSync);
+        EXPECT_EQ (p->learnButton.isEnabled (), id == 2 || id == 3) << id;
+        EXPECT_TRUE (p.host.options.tuneBindLatch);
+    }
+    EXPECT_EQ (p.host.bindSource, 3);
+    p->bindBox.setSelectedId (3, juce::sendNotificationSync);
+    EXPECT_TRUE (p.host.bindToggle);
+    p->bindBox.setSelectedId (1, juce::sendNotificationSync);
+    EXPECT_EQ (p.host.bindKey, -1);
+
+    p->detectButton.triggerClick ();
+    test::pumpMessages (20);
+    EXPECT_TRUE (p->detecting);
+    EXPECT_EQ (p->detectButton.getButtonText (), "LISTENING");
+    p->keyHistogram = {5, 0, 0, 0, 5, 0, 0, 5, 0, 0, 0, 0};
+    p->keyNotesCounted = 3;
+    p->detectButton.triggerClick ();
+    test::pumpMessages (20);
+    EXPECT_FALSE (p->detecting);
+    EXPECT_EQ (p->keyCandidateCount, 0);
+    EXPECT_EQ (p.host.notices.back ().first, "Not enough to go on");
+    EXPECT_TRUE (p.host.notices.back ().second.startsWith ("Only 3 notes heard."));
+    EXPECT_FALSE (p.host.monitor) << "detection switched voice input off again";
+}
+
+TEST (VoiceSettingsPanel, KeyChipsNameAndApplyTheCandidates)
+{
+    Panel p;
+    p->setTab (VoiceSettingsComponent::tuneTab);
+    p->keyHistogram = {10, 0, 0, 0, 10, 0, 0, 10, 0, 0, 0, 0};
+    p->keyFirstClass = 0, p->keyLastClass = 7;
+    p->detectKey ();
+    ASSERT_EQ (p->keyCandidateCount, 3);
+    EXPECT_EQ (p->keyCandidateName (0), "C major");
+    EXPECT_EQ (p->keyCandidateName (1), "E minor");
+    EXPECT_EQ (p->keyCandidateName (3), "");
+    const auto chip = p->getLayout ().keyChipCells[1];
+    ASSERT_FALSE (chip.isEmpty ());
+    p->mouseDown (mouseAt (*p, chip.getCentre ()));
+    EXPECT_EQ (p->keyBox.getSelectedId (), 5);
+    EXPECT_EQ (p->scaleBox.getSelectedId (), 3);
+    EXPECT_EQ (p.host.root, 4);
+    EXPECT_EQ (p.host.notices.back ().first, "Key set");
+    EXPECT_EQ (p.host.notices.back ().second, "E minor - auto-tune targets follow it now.");
+}
+
+TEST (VoiceSettingsPanel, OutControls)
+{
+    Panel p ([] (FakeVoicePanelHost& h) { h.engine.renoteStepBeats = 0.375; });
+    EXPECT_EQ (p->timingBox.getSelectedId (), 15);
+    Panel q ([] (FakeVoicePanelHost& h) { h.flat = true; });
+    EXPECT_EQ (q.host.engine.bendPolicy.load (), 1) << "plain notes saved with the MPE policy open as plain";
+    EXPECT_EQ (q->outputModeBox.getSelectedId (), 2);
+
+    Panel r;
+    EXPECT_FALSE (r->timingBox.isEnabled ());
+    r->outputModeBox.setSelectedId (2, juce::sendNotificationSync);
+    EXPECT_EQ (r->timingBox.getSelectedId (), 17);
+    EXPECT_DOUBLE_EQ (r.host.engine.renoteStepBeats.load (), 0.125);
+    EXPECT_FLOAT_EQ (r.host.engine.renoteCents.load (), 60.0f);
+    EXPECT_TRUE (r.host.flat);
+    r->outputModeBox.setSelectedId (1, juce::sendNotificationSync);
+    EXPECT_FALSE (r->timingBox.isEnabled ());
+    EXPECT_DOUBLE_EQ (r.host.engine.renoteStepBeats.load (), 0.125) << "MPE keeps the values";
+    r->octaveSlider.setValue (1.0, juce::sendNotificationSync);
+    EXPECT_EQ (r.host.engine.octaveShift.load (), 1);
+    r->printDetailBox.setSelectedId (4, juce::sendNotificationSync);
+    EXPECT_EQ (r.host.spacingMs, 4);
+}
+
+TEST (VoiceSettingsPanel, CaptureCellsStepThroughFourStates)
+{
+    Panel p;
+    p->setTab (VoiceSettingsComponent::outTab);
+    p.host.capture[0] = false;
+    p.host.options.monNotes = false;
+    const auto cell = p->getLayout ().captureCells[0];
+    ASSERT_FALSE (cell.isEmpty ());
+    struct State
+    {
+        bool monitor, record;
+    };
+    for (const auto& s : {State{true, false}, State{false, true}, State{true, true}, State{false, false}})
+    {
+        p->mouseDown (mouseAt (*p, cell.getCentre ()));
+        EXPECT_EQ (p.host.options.monNotes, s.monitor);
+        EXPECT_EQ (p.host.capture[0], s.record);
+    }
+    p.host.monitor = true;
+    p.host.options.monNotes = true;
+    p->syncOutputMatrix ();
+    EXPECT_FALSE (p.host.engine.notesMuted.load ());
+    p.host.options.monExpr = false;
+    p->syncOutputMatrix ();
+    EXPECT_TRUE (p.host.engine.expressionMuted.load ());
+}
+
+TEST (VoiceSettingsPanel, PointerDragsTheGateHandlesSplittersAndGrip)
+{
+    Panel p;
+    p->setTab (VoiceSettingsComponent::inputTab);
+    (void) paintPanel (*p); // the handles exist once painted
+    const auto handle = p->gateHandleBounds[0];
+    ASSERT_FALSE (handle.isEmpty ());
+    p->mouseDown (mouseAt (*p, handle.getCentre ()));
+    EXPECT_EQ (p->gateDrag, 1);
+    const auto bar = p->getLayout ().levelBar;
+    p->mouseDrag (mouseAt (*p, {bar.getX () + 2 + (bar.getWidth () - 52 - 4) / 2, bar.getCentreY ()}));
+    EXPECT_NEAR (p->gateOnKnob.getValue (), -30.0, 1.0);
+    EXPECT_NEAR (p.host.engine.gateOn.load (), std::pow (10.0, p->gateOnKnob.getValue () / 20.0), 1e-5);
+    p->mouseUp (mouseAt (*p, bar.getCentre ()));
+    EXPECT_EQ (p->gateDrag, 0);
+
+    // A card splitter keeps the pair's sum and stops at 0.35.
+    auto& o = p.host.options;
+    const float pair = o.cardAudio + o.cardVowel;
+    const auto splitter = p->getLayout ().splitters[0];
+    p->mouseDown (mouseAt (*p, splitter.getCentre ()));
+    p->mouseDrag (mouseAt (*p, splitter.getCentre ().translated (-2000, 0)));
+    EXPECT_FLOAT_EQ (o.cardAudio, 0.35f);
+    EXPECT_FLOAT_EQ (o.cardAudio + o.cardVowel, pair);
+    p->mouseUp (mouseAt (*p, splitter.getCentre ()));
+    p->mouseDown (mouseAt (*p, p->getLayout ().splitters[0].getCentre (), juce::ModifierKeys::leftButtonModifier, 2));
+    EXPECT_FLOAT_EQ (o.cardAudio, 1.75f);
+    EXPECT_FLOAT_EQ (o.cardVowel, 0.7f);
+    EXPECT_FLOAT_EQ (o.cardPitch, 1.05f);
+    p->mouseUp (mouseAt (*p, splitter.getCentre ()));
+
+    // The grip grows the card strip up to twice its height and no further.
+    const auto grip = p->getLayout ().grip.getCentre ();
+    const int cardHeight = p->getLayout ().cardStrip.getHeight ();
+    p->mouseDown (mouseAt (*p, grip));
+    p->mouseDrag (mouseAt (*p, grip.translated (0, 1000)));
+    EXPECT_EQ (p->getLayout ().cardStrip.getHeight (), cardHeight + 220);
+    EXPECT_TRUE (o.stripPinned);
+    EXPECT_EQ (o.stripExtra, 220);
+    p->mouseUp (mouseAt (*p, grip));
+    p->mouseDown (mouseAt (*p, p->getLayout ().grip.getCentre (), juce::ModifierKeys::leftButtonModifier, 2));
+    EXPECT_EQ (p->getLayout ().cardStrip.getHeight (), cardHeight);
+    EXPECT_FALSE (o.stripPinned);
+}
+
+TEST (VoiceSettingsPanel, SourceStripSwitchesFileInputMonitorAndRecord)
+{
+    Panel p;
+    const auto& l = p->getLayout ();
+    p->mouseDown (mouseAt (*p, {l.sourceSwitch.getRight () - 3, l.sourceSwitch.getCentreY ()}));
+    EXPECT_TRUE (p.host.recorder.fileMode.load ());
+    EXPECT_EQ (p.host.releases, 1) << "switching the source releases the voice note";
+    EXPECT_FALSE (p->getLayout ().fileStrip.isEmpty ());
+    p->mouseDown (mouseAt (*p, {l.sourceSwitch.getX () + 3, l.sourceSwitch.getCentreY ()}));
+    EXPECT_FALSE (p.host.recorder.fileMode.load ());
+    p->mouseDown (mouseAt (*p, l.monitorSegment.getCentre ()));
+    EXPECT_TRUE (p.host.monitor);
+    p->mouseDown (mouseAt (*p, l.recordSegment.getCentre ()));
+    EXPECT_TRUE (p.host.armed);
+    p->mouseMove (mouseAt (*p, l.recordSegment.getCentre (), {}));
+    EXPECT_TRUE (p->getTooltip ().startsWith ("RECORD: arms a take"));
+}
+
+TEST (VoiceSettingsPanel, RouteListScrollsByWholeRows)
+{
+    Panel p;
+    p->setTab (VoiceSettingsComponent::routesTab);
+    const auto list = p->getLayout ().routeList;
+    ASSERT_EQ (list.getHeight (), 6 * 26);
+    juce::MouseWheelDetails wheel{};
+    wheel.deltaY = -1.0f;
+    for (int i = 0; i < 10; ++i)
+        p->mouseWheelMove (mouseAt (*p, list.getCentre (), {}), wheel);
+    EXPECT_TRUE (p->getLayout ().routeRows[0].isEmpty ()) << "the first row scrolled away";
+    EXPECT_FALSE (p->getLayout ().routeRows[10].isEmpty ());
+    const auto row = p->getLayout ().routeRows[10];
+    p->mouseDown (mouseAt (*p, row.getCentre ()));
+    EXPECT_EQ (p->selectedRoute, 10);
+    p->routeToggles[4].setToggleState (true, juce::sendNotificationSync);
+    EXPECT_TRUE (p.host.engine.routes[4].on.load ());
+}
+
+TEST (VoiceSettingsPanel, TickReadsLevelsLatencyAndTheBus)
+{
+    Panel p;
+    p->setTab (VoiceSettingsComponent::inputTab);
+    p->gainKnob.setValue (-12.0, juce::sendNotificationSync);
+    p.host.recorder.peakHold = 1.0f;
+    p->tick ();
+    EXPECT_EQ (p->clipHoldTicks, 60);
+    EXPECT_EQ (p->clipAdviceTicks, 90);
+    EXPECT_EQ (p->clipAdviceLabel.getText (),
+               "Clipping before Quirkstave - turn your interface's input down about 6 dB");
+    EXPECT_TRUE (p->clipAdviceLabel.isVisible ());
+    EXPECT_FALSE (p->fixButton.isVisible ()) << "no cut to offer at the bottom of GAIN";
+
+    p.host.status.hostSampleRate = 44100.0;
+    p.host.status.hostBlockSize = 1024;
+    p->tick ();
+    EXPECT_TRUE (p->latencyLabel.getText ().endsWith ("buffer 23 ms/leg, set 128-256")) << p->latencyLabel.getText ();
+    EXPECT_EQ (p->latencyLabel.findColour (juce::Label::textColourId).getARGB (), 0xfff87171u);
+
+    // A sender counter that stops: alive for two more ticks, dead on the third.
+    p.host.status.busMapped = true;
+    p.host.status.senderCounter = 5;
+    p->tick ();
+    EXPECT_TRUE (p->senderAlive);
+    p->tick ();
+    p->tick ();
+    EXPECT_TRUE (p->senderAlive);
+    p->tick ();
+    EXPECT_FALSE (p->senderAlive);
+    p.host.status.blockCounter = 9;
+    p.host.status.inputSource = 2;
+    p->tick ();
+    EXPECT_TRUE (p->busInputActive);
+    EXPECT_EQ (p->deviceButton.getButtonText (), "No audio - Add Quirkstave Audio Send on bus A to your mic track")
+        << "the device button reads the previous tick's flags";
+    p.host.status.blockCounter = 10;
+    p->tick ();
+    EXPECT_TRUE (p->deviceButton.getButtonText ().startsWith ("Audio in: Quirkstave Audio Send  bus A"));
+    p->tick ();
+    EXPECT_FALSE (p->busInputActive) << "no block since the last tick";
+}
+
+TEST (VoiceSettingsPanel, FileDropsTakeAudioOnly)
+{
+    Panel p;
+    EXPECT_TRUE (p->isInterestedInFileDrag ({"/tmp/a.txt", "/tmp/take.WAV"}));
+    EXPECT_FALSE (p->isInterestedInFileDrag ({"/tmp/a.txt"}));
+    p->filesDropped ({"/tmp/a.txt"}, 0, 0);
+    EXPECT_TRUE (p.host.notices.empty ());
+    p->filesDropped ({"/tmp/notes.txt", "/tmp/missing-take.WAV"}, 0, 0);
+    ASSERT_FALSE (p.host.notices.empty ());
+    EXPECT_EQ (p.host.notices.front ().first, "Loading missing-take.WAV...");
+    for (int i = 0; i < 100 && p.host.notices.size () < 2; ++i)
+        test::pumpMessages (20);
+    ASSERT_EQ (p.host.notices.size (), 2u);
+    EXPECT_EQ (p.host.notices.back ().first, "Could not load missing-take.WAV");
+    EXPECT_FALSE (p.host.recorder.fileMode.load ());
+}
+
+TEST (VoiceSettingsPanel, FileRangeFromTheAnalysedFrames)
+{
+    Panel p;
+    std::vector<PitchTracker::Frame> frames (100);
+    for (int i = 0; i < 100; ++i)
+    {
+        frames[(size_t) i].pitchNote = 55.2f + 12.7f * (float) i / 96.0f;
+        frames[(size_t) i].clarity = 0.9f;
+    }
+    p->setRangeFromFrames (frames);
+    EXPECT_NEAR (p.host.engine.voiceRangeHigh.load (), 70.9f, 1e-4);
+    EXPECT_EQ (p.host.notices.back ().first, "Range set from file");
+    EXPECT_TRUE (p.host.notices.back ().second.startsWith ("E4 to A#5, with margin."));
+    EXPECT_NEAR (p.host.profileHigh, 70.9f, 1e-4);
+}
+
+TEST (VoiceSettingsPanel, WaveformShowsAt96kHz)
+{
+    // The waveform asks for 0.35 s, more than the recent ring holds at 96 kHz; it shows the ring.
+    Panel p;
+    ASSERT_TRUE (p.host.recorder.prepare (96000.0, false));
+    p->setTab (VoiceSettingsComponent::trackTab);
+    const auto blank = paintPanel (*p);
+    std::vector<float> block (512);
+    for (int b = 0; b < 80; ++b)
+    {
+        for (size_t i = 0; i < block.size (); ++i)
+            block[i] = 0.5f * std::sin ((float) (b * 512 + (int) i) * 0.05f);
+        const float* channels[] = {block.data ()};
+        p.host.recorder.processPluginInput (channels, 1, (int) block.size ());
+    }
+    const auto image = paintPanel (*p);
+    const auto area = p->getLayout ().trackDisplay.reduced (4);
+    int changed = 0, columns = 0;
+    for (int x = area.getX (); x < area.getRight (); ++x)
+    {
+        bool any = false;
+        for (int y = area.getY (); y < area.getBottom (); ++y)
+            any = any || image.getPixelAt (x, y) != blank.getPixelAt (x, y);
+        changed += any ? 1 : 0;
+        ++columns;
+    }
+    EXPECT_GT (changed, columns * 9 / 10) << "the waveform is drawn across the view, not blank";
+}
+
+juce::Colour pixel (const juce::Image& image, juce::Point<float> at)
+{
+    return image.getPixelAt (juce::roundToInt (at.x), juce::roundToInt (at.y));
+}
+
+TEST (VoiceSettingsPanel, EveryTabPaintsAtBothSizes)
+{
+    const test::ScopedSkin skin (0);
+    for (const float scale : {1.0f, 2.5f})
+    {
+        const test::ScopedUiScale uiScale (scale > 1.0f ? 200 : 100);
+        FakeVoicePanelHost host;
+        host.scale = scale;
+        host.monitor = true;
+        host.engine.gateOn = 0.1f;   // -20 dB
+        host.engine.gateOff = 0.01f; // -40 dB
+        host.engine.displayOutput = 60.2f;
+        host.recorder.peakHold = 0.5f;
+        VoiceSettingsComponent panel (host);
+        panel.setSize (juce::roundToInt (480 * scale), juce::roundToInt (850 * scale));
+        panel.tick ();
+        for (int tab = 0; tab < VoiceSettingsComponent::tabCount; ++tab)
+        {
+            panel.setTab (tab);
+            const auto image = paintPanel (panel);
+            if (scale > 1.0f)
+                savePng (image, juce::String ("voice-panel-") + VoiceSettingsComponent::tabName (tab) + ".png");
+            else
+                savePng (image, juce::String ("voice-panel-") + VoiceSettingsComponent::tabName (tab) + "-small.png");
+            const auto& l = panel.getLayout ();
+            // The level bar: the green zone filled up to the -6 dB peak, the amber zone above it dim.
+            auto M = l.levelBar.withTrimmedRight (voicepanel::px (52, panel.getPanelScale ()))
+                         .toFloat ()
+                         .reduced (2.0f, 2.5f);
+            const auto green = pixel (image, {voicepanel::levelBarX (M, -10.0f), M.getCentreY ()});
+            EXPECT_GT (green.getGreen (), 150) << tab;
+            EXPECT_LT (green.getRed (), 80) << tab;
+            const auto amber = pixel (image, {voicepanel::levelBarX (M, -4.5f), M.getCentreY () + 2.0f});
+            EXPECT_LT (amber.getRed (), 100) << "above the peak the zone is only tinted: " << tab;
+            // The gate-on handle was published where -20 dB lies.
+            EXPECT_NEAR (panel.gateHandleBounds[0].getCentreX (), voicepanel::levelBarX (M, -20.0f), 2.0f) << tab;
+            // The MIC segment of the source switch is tinted in the accent.
+            const auto mic = voicepanel::segmentBounds (l.sourceSwitch, 0, 2);
+            const auto file = voicepanel::segmentBounds (l.sourceSwitch, 1, 2);
+            const auto tinted = pixel (image, {(float) mic.getX () + 4.0f, (float) mic.getY () + 4.0f});
+            const auto plain = pixel (image, {(float) file.getX () + 4.0f, (float) file.getY () + 4.0f});
+            EXPECT_GT (tinted.getBrightness (), plain.getBrightness () + 0.05f) << tab;
+        }
+    }
+}
+
+TEST (VoiceSettingsPanel, LargeSnapshotsCarryTheTabNames)
+{
+    const auto tesseract = juce::File ("/usr/bin/tesseract");
+    if (! tesseract.existsAsFile ())
+        GTEST_SKIP () << "tesseract is not installed";
+    const auto folder = juce::File (QUIRKSTAVE_BUILD_DIR).getChildFile ("test-snapshots");
+    const test::ScopedUiScale uiScale (200);
+    FakeVoicePanelHost host;
+    host.scale = 2.5f;
+    VoiceSettingsComponent panel (host);
+    panel.setSize (1200, 2125);
+    const auto tabRow = panel.getLayout ().tabRow.expanded (0, 10);
+    auto image = paintPanel (panel).getClippedImage (tabRow);
+    const auto file = folder.getChildFile ("voice-panel-tab-row.png");
+    folder.createDirectory ();
+    file.deleteFile ();
+    {
+        juce::FileOutputStream out (file);
+        juce::PNGImageFormat ().writeImageToStream (image, out);
+    }
+    juce::ChildProcess ocr;
+    ASSERT_TRUE (ocr.start (juce::StringArray{"/usr/bin/tesseract", file.getFullPathName (), "stdout", "--psm", "6"}));
+    const auto text = ocr.readAllProcessOutput ().toUpperCase ();
+    int found = 0;
+    for (int tab = 0; tab < VoiceSettingsComponent::tabCount; ++tab)
+        found += text.contains (VoiceSettingsComponent::tabName (tab)) ? 1 : 0;
+    EXPECT_GE (found, 5) << text;
+}
+
+} // namespace
+} // namespace quirkstave

@@ -1,0 +1,814 @@
+// The panel's paint pass: everything that is not a child control, drawn as a function of the
+// layout's rectangles, the tick's live values and the engine's settings.
+#include "appearance/Theme.h"
+#include "ui/UiFonts.h"
+#include "voice/Decibels.h"
+#include "voice/panel/PanelMath.h"
+#include "voice/panel/VoiceSettingsComponent.h"
+
+namespace quirkstave
+{
+using namespace voicepanel;
+
+namespace
+{
+juce::Colour accent ()
+{
+    return Theme::get ().accent ();
+}
+
+const juce::Colour green (0xff22c55e), amber (0xffeab308), red (0xffef4444);
+
+void drawSegmentedChoice (juce::Graphics& g, juce::Rectangle<int> area, const juce::StringArray& labels, int selected,
+                          juce::Colour colour)
+{
+    VoiceStyle::drawCard (g, area.toFloat (), false, false, juce::Colour ());
+    const int n = labels.size ();
+    if (n == 0)
+        return;
+    for (int i = 0; i < n; ++i)
+    {
+        const auto seg = segmentBounds (area, i, n);
+        if (i == selected)
+        {
+            const auto s = seg.toFloat ().reduced (1.5f);
+            g.setColour (colour.withAlpha ((juce::uint8) 0x42));
+            g.fillRoundedRectangle (s, 2.0f);
+            g.setColour (colour.withAlpha ((juce::uint8) 0xb2));
+            g.drawRoundedRectangle (s, 2.0f, 1.0f);
+        }
+        if (i > 0 && area.getHeight () - 4 > 0)
+        {
+            g.setColour (juce::Colour (0xff252530));
+            g.fillRect (seg.getX (), area.getY () + 2, 1, area.getHeight () - 4);
+        }
+        g.setColour (juce::Colour (i == selected ? 0xffcbd5e1 : 0xff555568));
+        g.setFont (appBoldFont (8.5f));
+        g.drawText (labels[i], seg, juce::Justification::centred, true);
+    }
+}
+} // namespace
+
+juce::Rectangle<float> VoiceSettingsComponent::meterArea () const
+{
+    auto row = layout.levelBar;
+    row.removeFromRight (px (52));
+    return row.toFloat ().reduced (2.0f, 2.5f);
+}
+
+void VoiceSettingsComponent::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colour (0xff07070c));
+    paintSourceStrip (g);
+    paintInputCards (g);
+    VoiceStyle::drawCard (g, layout.page.toFloat (), true, false, accent ().withAlpha (0.45f));
+    for (const auto& [rect, text] : layout.captions)
+        VoiceStyle::drawLabel (g, rect, text, 1.0f);
+    for (const auto& section : layout.sections)
+        VoiceStyle::drawInset (g, section.first.toFloat (), juce::Colour ());
+    if (currentTab == outTab)
+        paintCaptureCells (g);
+    for (const auto& [rect, text] : layout.sections)
+        VoiceStyle::drawHeading (g, rect.withHeight (px (13)).translated (px (7), px (1)), text, 1.0f);
+    if (currentTab == inputTab)
+        paintDynamicsCurve (g);
+    if (currentTab == calTab)
+        paintCalPage (g);
+    if (currentTab == trigTab)
+        paintTrigPage (g);
+    if (currentTab == trackTab && ! layout.trackDisplay.isEmpty ())
+    {
+        VoiceStyle::drawInset (g, layout.trackDisplay.toFloat (), juce::Colour ());
+        juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (layout.trackDisplay.reduced (2));
+        paintWaveform (g, layout.trackDisplay.reduced (2));
+    }
+    if (! layout.statusLine.isEmpty ())
+        paintStatusLine (g);
+    if (! layout.grip.isEmpty ())
+    {
+        const bool hot = gripHover || gripDragging;
+        const auto grip = layout.grip.toFloat ();
+        g.setColour (juce::Colour (hot ? 0xff3a3a48 : 0xff1c1c26));
+        g.fillRect (grip.getX (), grip.getCentreY () - 0.5f, grip.getWidth (), 1.0f);
+        g.setColour (hot ? accent () : juce::Colour (0xff555568));
+        for (int k = -1; k <= 1; ++k)
+            g.fillRect (std::floor (grip.getCentreX ()) - 1.5f + 6.0f * (float) k,
+                        std::floor (grip.getCentreY ()) - 1.5f, 3.0f, 3.0f);
+    }
+    paintLevelBar (g);
+    if (host.inputRecorder ().fileMode.load ())
+        paintFileStrip (g);
+    if (currentTab == tuneTab)
+        paintTunePage (g);
+    if (currentTab == routesTab)
+        paintRouteRows (g);
+    g.setColour (juce::Colour (0x14ffffff));
+    for (juce::Component* c : std::initializer_list<juce::Component*>{&presetBox, &deviceButton})
+        if (c->getWidth () > 0 && c->getHeight () > 0 && c->isVisible ())
+            g.fillRect (c->getX (), c->getY () - 3, c->getWidth (), 1);
+}
+
+void VoiceSettingsComponent::paintOverChildren (juce::Graphics& g)
+{
+    if (currentTab != routesTab || routeScrollMax <= 0 || layout.routeList.isEmpty ())
+        return;
+    const auto list = layout.routeList.toFloat ();
+    const float h = (float) px (14);
+    const juce::Colour dark (0xf207070c), clear (0x0007070c);
+    if (routeScroll > 0)
+    {
+        g.setGradientFill (juce::ColourGradient (dark, 0.0f, list.getY (), clear, 0.0f, list.getY () + h, false));
+        g.fillRect (list.withHeight (h));
+    }
+    if (routeScroll < routeScrollMax)
+    {
+        g.setGradientFill (
+            juce::ColourGradient (clear, 0.0f, list.getBottom () - h, dark, 0.0f, list.getBottom (), false));
+        g.fillRect (list.withTop (list.getBottom () - h));
+    }
+}
+
+void VoiceSettingsComponent::paintSourceStrip (juce::Graphics& g)
+{
+    if (layout.sourceSwitch.isEmpty ())
+        return;
+    drawSegmentedChoice (g, layout.sourceSwitch, {"MIC", "FILE"}, host.inputRecorder ().fileMode.load () ? 1 : 0,
+                         accent ());
+    const auto toggle = [&, this] (juce::Rectangle<int> area, bool on, juce::Colour colour, const char* text)
+    {
+        if (area.isEmpty ())
+            return;
+        VoiceStyle::drawCard (g, area.toFloat (), on, false, colour);
+        if (on)
+        {
+            g.setColour (colour.withAlpha ((juce::uint8) 0x2e));
+            g.fillRoundedRectangle (area.toFloat ().reduced (1.0f), 2.0f);
+        }
+        g.setColour (on ? colour : juce::Colour (0xff3a3a48));
+        g.fillEllipse ((float) (area.getX () + px (13) - 4), (float) (area.getY () + area.getHeight () / 2 - 4), 8.0f,
+                       8.0f);
+        g.setColour (juce::Colour (on ? 0xffcbd5e1 : 0xff555568));
+        g.setFont (appBoldFont (8.5f));
+        const int w = area.getWidth () - px (20);
+        g.drawText (text, area.getX () + px (20), area.getY (), w < 1 ? 0 : w, area.getHeight (),
+                    juce::Justification::centredLeft, true);
+    };
+    toggle (layout.monitorSegment, host.isPreviewMonitorOn (), accent (), "MONITOR");
+    toggle (layout.recordSegment, host.isRecordArmed (), red, "RECORD");
+}
+
+void VoiceSettingsComponent::paintCardHeader (juce::Graphics& g, juce::Rectangle<int> card, const juce::String& title,
+                                              const juce::String& value, bool active, bool lit)
+{
+    VoiceStyle::drawCard (g, card.toFloat (), false, false, juce::Colour ());
+    const int hh = px (17);
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff16161e), 0.0f, (float) card.getY (),
+                                             juce::Colour (0xff101018), 0.0f, (float) (card.getY () + hh), false));
+    g.fillRect (card.getX () + 1, card.getY () + 1, card.getWidth () - 2, hh - 2);
+    if (card.getWidth () > 2)
+    {
+        g.setColour (juce::Colour (0xff252530));
+        g.fillRect (card.getX () + 1, card.getY () + hh, card.getWidth () - 2, 1);
+    }
+    const int d = px (5);
+    const juce::Rectangle<float> dot ((float) (card.getX () + px (6)), (float) (card.getY () + hh / 2 - d / 2),
+                                      (float) d, (float) d);
+    g.setColour (active ? accent () : juce::Colour (0xff2a2a36));
+    g.fillEllipse (dot);
+    if (active)
+    {
+        g.setColour (accent ().withAlpha ((juce::uint8) 0x40));
+        g.fillEllipse (dot.expanded (2.0f));
+    }
+    const auto font = appBoldFont (9.0f);
+    g.setFont (font);
+    int room = card.getWidth () - 2 * px (6);
+    int x = card.getX () + px (6);
+    const int lead = std::min (room, px (11));
+    x += lead, room -= lead;
+    const int titleWidth = std::min (room, px (4) + (int) std::ceil (font.getStringWidthFloat (title)));
+    g.setColour (juce::Colour (0xffa0aec0));
+    g.drawText (title, x, card.getY (), titleWidth, hh, juce::Justification::centredLeft, true);
+    x += titleWidth, room -= titleWidth;
+    if (value.isNotEmpty ())
+    {
+        const int gap = std::min (room, px (4));
+        x += gap, room -= gap;
+        g.setColour (lit ? accent () : juce::Colour (0xff555568));
+        g.drawText (value, x, card.getY (), room, hh, juce::Justification::centredLeft, true);
+    }
+}
+
+void VoiceSettingsComponent::paintInputCards (juce::Graphics& g)
+{
+    if (layout.audioCard.isEmpty ())
+        return;
+    for (int i = 0; i < 2; ++i)
+    {
+        const auto s = layout.splitters[(size_t) i];
+        if (s.isEmpty ())
+            continue;
+        const bool hot = splitterHover == i || splitterDrag == i;
+        g.setColour (juce::Colour (hot ? 0xff3a3a48 : 0xff1c1c26));
+        g.fillRect ((float) s.getCentreX () - 0.5f, (float) (s.getY () + px (4)), 1.0f,
+                    (float) (s.getHeight () - px (8)));
+        g.setColour (hot ? accent () : juce::Colour (0xff555568));
+        for (int k = -1; k <= 1; ++k)
+            g.fillRect (std::floor ((float) s.getX () + (float) s.getWidth () / 2.0f) - 1.5f,
+                        std::floor ((float) s.getY () + (float) s.getHeight () / 2.0f) - 1.5f + 6.0f * (float) k, 3.0f,
+                        3.0f);
+    }
+    auto& recorder = host.inputRecorder ();
+    const float level = recorder.conditioning.level.load ();
+    const float db = level > 0.00001f ? std::max (20.0f * std::log10 (level), -100.0f) : -100.0f;
+    const bool running = recorder.isRunning () || recorder.isAnalysisActive ();
+    const bool shown = running && db > -99.0f;
+    paintCardHeader (g, layout.audioCard, "Audio", shown ? juce::String (juce::roundToInt (db)) + " dB" : "--",
+                     currentTab == inputTab, shown);
+    VoiceStyle::drawInset (g, layout.audioBody.toFloat (), juce::Colour ());
+    if (layout.audioBody.getWidth () >= 5 && layout.audioBody.getHeight () >= 5)
+    {
+        juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (layout.audioBody.reduced (2));
+        if (showSpectrum)
+            paintSpectrum (g, layout.audioBody.reduced (2));
+        else
+        {
+            spectrumBounds = {};
+            paintWaveform (g, layout.audioBody.reduced (2));
+        }
+    }
+    paintCardHeader (g, layout.vowelCard, "Vowel", {}, currentTab == routesTab, false);
+    VoiceStyle::drawInset (g, layout.vowelBody.toFloat (), juce::Colour ());
+    {
+        // The vowel space: jaw across, tongue up, the live point in the accent.
+        auto& engine = host.voiceEngine ();
+        const float jaw = engine.displayVowelJaw.load (), tongue = engine.displayVowelTongue.load ();
+        const auto b = layout.vowelBody.toFloat ().reduced (4.0f);
+        if (jaw >= 0.0f && tongue >= 0.0f && ! b.isEmpty ())
+        {
+            g.setColour (accent ());
+            g.fillEllipse (b.getX () + jaw * b.getWidth () - 3.0f, b.getBottom () - tongue * b.getHeight () - 3.0f,
+                           6.0f, 6.0f);
+        }
+    }
+    auto& engine = host.voiceEngine ();
+    const float tuned = engine.displayOutput.load (), raw = engine.displayTracked.load ();
+    const float p = tuned > 0.0f ? tuned : raw;
+    juce::String pitchText = "--";
+    if (p > 0.0f)
+    {
+        const int n = juce::roundToInt (p);
+        const int c = juce::roundToInt ((p - (float) n) * 100.0f);
+        pitchText = noteName (n);
+        if (c >= 1)
+            pitchText << " +" << c << "c";
+        else if (c <= -1)
+            pitchText << " " << c << "c";
+    }
+    paintCardHeader (g, layout.pitchCard, "Pitch", pitchText, currentTab == tuneTab || currentTab == outTab, p > 0.0f);
+    VoiceStyle::drawInset (g, layout.pitchBody.toFloat (), juce::Colour ());
+    paintPitchView (g, layout.pitchBody.reduced (showPitchWheel ? 2 : 1), showPitchWheel);
+}
+
+void VoiceSettingsComponent::paintWaveform (juce::Graphics& g, juce::Rectangle<int> a)
+{
+    auto& recorder = host.inputRecorder ();
+    const int count = juce::jlimit (1, 1600, a.getWidth ());
+    const int n = waveformSampleCount (recorder.getSampleRate (), InputRecorder::recentRingSize);
+    if (n < 2 || a.isEmpty ())
+        return;
+    recorder.copyRecentInput (scratch.data (), n);
+    const int spc = std::max (1, n / count);
+    const float y0 = (float) a.getY () + (float) a.getHeight () / 2.0f, H = 0.46f * (float) a.getHeight ();
+    const bool open = host.voiceEngine ().getCurrentNote () >= 0;
+    for (int i = 0; i < count; ++i)
+    {
+        float lo = 0.0f, hi = 0.0f;
+        for (int k = i * spc; k < std::min ((i + 1) * spc, n); ++k)
+            lo = std::min (lo, scratch[(size_t) k]), hi = std::max (hi, scratch[(size_t) k]);
+        const float top = y0 - hi * H, D = std::max (1.0f, (y0 - lo * H) - top);
+        const float b = std::max (std::abs (lo), std::abs (hi));
+        juce::Colour c = b < 0.6f    ? juce::Colour (0xff22c55e).interpolatedWith (juce::Colour (0xffa3e635), b / 0.6f)
+                         : b < 0.85f ? juce::Colour (0xffa3e635).interpolatedWith (amber, (b - 0.6f) * 4.0f)
+                                     : amber.interpolatedWith (red, juce::jlimit (0.0f, 1.0f, (b - 0.85f) / 0.15f));
+        if (! open)
+            c = c.interpolatedWith (juce::Colour (0xff8a94a6), 0.55f);
+        g.setColour (c.withAlpha (open ? 0.34f : 0.12f));
+        g.fillRect ((float) (a.getX () + i), top, 1.0f, D);
+        const float K = std::max (1.0f, 0.3f * D);
+        g.setColour (c.withAlpha (open ? 0.95f : 0.38f));
+        g.fillRect ((float) (a.getX () + i), top + (D - K) / 2.0f, 1.0f, K);
+    }
+    g.setColour (juce::Colour (0x99252530));
+    g.fillRect (a.getX (), (int) y0, a.getWidth (), 1);
+    auto& engine = host.voiceEngine ();
+    const auto dashes = [&] (float v, juce::Colour colour, bool on, const char* label)
+    {
+        const float gOff = juce::jlimit (0.0f, 1.0f, v) * H;
+        for (float xd = (float) a.getX (); xd < (float) a.getRight (); xd += 6.0f)
+        {
+            const float m = (xd - (float) a.getX ()) / (float) std::max (a.getWidth (), 1);
+            const float f = ((on ? 1.0f - m : m) - 0.42f) / 0.38f;
+            if (f <= 0.0f)
+                continue;
+            const float t = std::min (f, 1.0f);
+            g.setColour (juce::Colour (0xff060809).withAlpha (0.85f * t));
+            g.fillRect (xd - 0.5f, y0 - gOff - 1.0f, 4.0f, 3.0f);
+            g.setColour (colour.withAlpha (0.95f * t));
+            g.fillRect (xd, y0 - gOff, 3.0f, 1.0f);
+            g.setColour (colour.withAlpha (0.25f * t));
+            g.fillRect (xd, y0 + gOff, 3.0f, 1.0f);
+        }
+        const int w = px (24), h = px (10);
+        const juce::Rectangle<int> box =
+            on ? juce::Rectangle<int> (a.getX () + 2, (int) (y0 - gOff) - px (11), w, h)
+               : juce::Rectangle<int> (a.getRight () - w - 2, (int) (y0 + gOff) + px (1), w, h);
+        g.setColour (juce::Colour (0xd8060809));
+        g.fillRoundedRectangle (box.expanded (1, 0).toFloat (), 2.0f);
+        g.setColour (colour);
+        g.setFont (appBoldFont (7.5f));
+        g.drawText (label, box, on ? juce::Justification::centredLeft : juce::Justification::centredRight, true);
+    };
+    dashes (engine.gateOn.load (), accent (), true, "ON");
+    dashes (engine.gateOff.load (), amber, false, "OFF");
+}
+
+void VoiceSettingsComponent::paintSpectrum (juce::Graphics& g, juce::Rectangle<int> area)
+{
+    auto& recorder = host.inputRecorder ();
+    spectrumBounds = area.toFloat ();
+    const auto a = spectrumBounds;
+    recorder.copyRecentInput (scratch.data (), 1024);
+    fftBuffer.fill (0.0f);
+    double windowSum = 0.0;
+    for (int i = 0; i < 1024; ++i)
+        windowSum += 0.5 - 0.5 * std::cos (2.0 * juce::MathConstants<double>::pi * i / 1023.0);
+    const double norm = 1024.0 / std::max (windowSum, 1e-9);
+    for (int i = 0; i < 1024; ++i)
+        fftBuffer[(size_t) i] =
+            scratch[(size_t) i]
+            * (float) ((0.5 - 0.5 * std::cos (2.0 * juce::MathConstants<double>::pi * i / 1023.0)) * norm);
+    fft.performFrequencyOnlyForwardTransform (fftBuffer.data ());
+    const double rate = std::max (recorder.getSampleRate (), 8000.0);
+    const double r = 233.33333333333334;
+    const float bw = a.getWidth () / 40.0f;
+    for (int j = 0; j < 40; ++j)
+    {
+        const double lo = 60.0 * std::pow (r, j / 40.0), hi = 60.0 * std::pow (r, (j + 1) / 40.0);
+        const int k0 = juce::jlimit (1, 511, (int) (lo / rate * 1024.0));
+        const int k1 = juce::jlimit (k0 + 1, 512, (int) (hi / rate * 1024.0));
+        float m = 0.0f;
+        for (int k = k0; k < k1; ++k)
+            m = std::max (m, fftBuffer[(size_t) k]);
+        const float db = gainToDecibels (m / 64.0f, -70.0f);
+        freqViewBands[(size_t) j] += 0.3f * (db - freqViewBands[(size_t) j]);
+        const float E = a.getBottom () - juce::jlimit (0.0f, 1.0f, (db + 70.0f) / 70.0f) * a.getHeight ();
+        if (a.getBottom () - E > 0.6f)
+        {
+            g.setColour (j == hoverBand ? juce::Colour (0xff4ade80) : accent ().withAlpha ((juce::uint8) 0xbf));
+            g.fillRect (a.getX () + (float) j * bw + 0.5f, E, bw - 1.0f, a.getBottom () - E);
+        }
+    }
+    const auto& cond = recorder.conditioning;
+    const float hpf = cond.lowCutHz.load (), lpf = cond.highCutHz.load ();
+    const bool lowShown = hpf >= 20.0f && hpf <= 2000.0f, highShown = lpf >= 200.0f && lpf <= 0.45 * rate;
+    filterHandleBounds = {};
+    if (lowShown || highShown)
+    {
+        juce::Path path;
+        const int steps = (int) a.getWidth ();
+        for (int k = 0; k <= steps; ++k)
+        {
+            const double f = 60.0 * std::pow (r, (double) k / std::max (a.getWidth (), 1.0f));
+            const double m = filterChainMagnitude (f, lowShown, hpf, highShown, lpf, rate);
+            const float db = gainToDecibels ((float) m, -70.0f);
+            const float y = a.getBottom () - juce::jlimit (0.0f, 1.0f, (db + 70.0f) / 70.0f) * a.getHeight ();
+            if (k == 0)
+                path.startNewSubPath (a.getX (), y);
+            else
+                path.lineTo (a.getX () + (float) k, y);
+        }
+        g.setColour (juce::Colour (0x73eab308));
+        g.strokePath (path, juce::PathStrokeType (1.0f));
+        int index = 0;
+        for (const auto& [shown, f] : {std::pair<bool, float>{lowShown, hpf}, std::pair<bool, float>{highShown, lpf}})
+        {
+            if (shown)
+            {
+                const float x =
+                    a.getX ()
+                    + juce::jlimit (0.0f, 1.0f, (float) (std::log (std::max (f, 60.0f) / 60.0) / std::log (r)))
+                          * a.getWidth ();
+                filterHandleBounds[(size_t) index] = {(int) x - px (5), (int) a.getY (), px (10), (int) a.getHeight ()};
+                g.setColour (amber);
+                g.fillRect (x - 0.75f, a.getY (), 1.5f, a.getHeight ());
+                g.fillRoundedRectangle (x - 3.0f, a.getY () + 1.0f, 6.0f, 6.0f, 1.5f);
+            }
+            ++index;
+        }
+    }
+    if (hoverBand >= 0 && hoverBand < 40)
+    {
+        const double lo = 60.0 * std::pow (r, hoverBand / 40.0), hi = 60.0 * std::pow (r, (hoverBand + 1) / 40.0);
+        g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x1a));
+        g.fillRect (a.getX () + (float) hoverBand * bw, a.getY (), bw, a.getHeight ());
+        const double F = std::sqrt (lo * hi);
+        const juce::String text =
+            (F >= 1000.0 ? formatFixed (F / 1000.0, 2) + " kHz" : juce::String (juce::roundToInt (F)) + " Hz") + "   "
+            + formatFixed (freqViewBands[(size_t) hoverBand], 1) + " dB";
+        const auto font = appBoldFont (10.0f);
+        const float width = (float) std::max (px (96), (int) std::ceil (font.getStringWidthFloat (text)) + px (12));
+        const float left = juce::jlimit (a.getX (), std::max (a.getX (), a.getRight () - width),
+                                         a.getX () + ((float) hoverBand + 0.5f) * bw - width / 2.0f);
+        const juce::Rectangle<float> box (left, a.getY () + 2.0f, width, (float) px (15));
+        g.setColour (juce::Colour (0xe60a0d12));
+        g.fillRoundedRectangle (box, 3.0f);
+        g.setColour (accent ().withAlpha ((juce::uint8) 0x80));
+        g.drawRoundedRectangle (box.reduced (0.5f), 3.0f, 1.0f);
+        g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0xeb));
+        g.setFont (font);
+        g.drawText (text, box, juce::Justification::centred, true);
+    }
+}
+
+void VoiceSettingsComponent::paintPitchView (juce::Graphics& g, juce::Rectangle<int> area, bool wheel)
+{
+    if (area.isEmpty ())
+        return;
+    auto& engine = host.voiceEngine ();
+    const float p = engine.displayOutput.load () > 0.0f ? engine.displayOutput.load () : engine.displayTracked.load ();
+    if (wheel)
+    {
+        // Where the voice is in the octave: twelve spokes, the pitch as a dot on its angle.
+        const auto c = area.toFloat ().getCentre ();
+        const float radius = std::min (area.getWidth (), area.getHeight ()) * 0.42f;
+        g.setColour (juce::Colour (0xff252530));
+        g.drawEllipse (c.x - radius, c.y - radius, 2.0f * radius, 2.0f * radius, 1.0f);
+        for (int k = 0; k < 12; ++k)
+        {
+            const float angle = juce::MathConstants<float>::twoPi * (float) k / 12.0f;
+            g.fillRect (c.x + std::sin (angle) * radius * 0.85f - 0.5f, c.y - std::cos (angle) * radius * 0.85f - 0.5f,
+                        1.0f, 1.0f);
+        }
+        if (p > 0.0f)
+        {
+            const float angle = juce::MathConstants<float>::twoPi * std::fmod (p, 12.0f) / 12.0f;
+            g.setColour (accent ());
+            g.fillEllipse (c.x + std::sin (angle) * radius - 3.0f, c.y - std::cos (angle) * radius - 3.0f, 6.0f, 6.0f);
+        }
+        return;
+    }
+    // The trace of the recent frames around the current pitch, tracked in slate and tuned in the accent.
+    const auto count = engine.traceCount.load ();
+    const int shown = (int) std::min<std::uint32_t> (count, (std::uint32_t) std::min (area.getWidth (), 512));
+    const float centre = p > 0.0f ? p : 60.0f, span = 14.0f;
+    const auto yOf = [&] (float note)
+    { return (float) area.getCentreY () - (note - centre) / span * (float) area.getHeight (); };
+    for (int i = 0; i < shown; ++i)
+    {
+        const auto& e = engine.trace[(size_t) ((count - (std::uint32_t) shown + (std::uint32_t) i)
+                                               % (std::uint32_t) VoiceEngine::traceRingSize)];
+        const float x = (float) (area.getRight () - shown + i);
+        if (e.tracked > 0.0f)
+        {
+            g.setColour (juce::Colour (0xff64748b));
+            g.fillRect (x, yOf (e.tracked), 1.0f, 1.0f);
+        }
+        if (e.output > 0.0f)
+        {
+            g.setColour (accent ());
+            g.fillRect (x, yOf (e.output) - 0.5f, 1.0f, 2.0f);
+        }
+    }
+}
+
+void VoiceSettingsComponent::paintLevelBar (juce::Graphics& g)
+{
+    VoiceStyle::drawInset (g, layout.levelBar.toFloat (), juce::Colour ());
+    const auto M = meterArea ();
+    g.setColour (juce::Colour (0xff05050a));
+    g.fillRoundedRectangle (M, 1.5f);
+    auto& engine = host.voiceEngine ();
+    const float onDb = gainToDecibels (engine.gateOn.load (), -60.0f);
+    const float offDb = gainToDecibels (engine.gateOff.load (), -60.0f);
+    for (int i = 0; i < 2; ++i)
+    {
+        const float x = levelBarX (M, i == 0 ? onDb : offDb);
+        gateHandleBounds[(size_t) i] = {(int) (x - (float) px (3)), (int) M.getY (), px (6), (int) M.getHeight ()};
+    }
+    struct Zone
+    {
+        float from, to;
+        juce::uint32 colour;
+    };
+    static constexpr Zone zones[] = {{-60.0f, -40.0f, 0xff475569},
+                                     {-40.0f, -18.0f, 0xff0e7490},
+                                     {-18.0f, -6.0f, 0xff22c55e},
+                                     {-6.0f, -3.0f, 0xffeab308},
+                                     {-3.0f, 0.0f, 0xffef4444}};
+    for (const auto& z : zones)
+    {
+        g.setColour (juce::Colour (z.colour).withAlpha (0.16f));
+        g.fillRect (juce::Rectangle<float>::leftTopRightBottom (levelBarX (M, z.from), M.getY (), levelBarX (M, z.to),
+                                                                M.getBottom ()));
+    }
+    {
+        const float L = gainToDecibels (inputPeak, -60.0f);
+        juce::Graphics::ScopedSaveState state (g);
+        juce::Path outline;
+        outline.addRoundedRectangle (M, 1.5f);
+        g.reduceClipRegion (outline);
+        for (const auto& z : zones)
+        {
+            const float end = std::min (z.to, L);
+            if (z.from < end)
+            {
+                g.setColour (juce::Colour (z.colour));
+                g.fillRect (juce::Rectangle<float>::leftTopRightBottom (levelBarX (M, z.from), M.getY (),
+                                                                        levelBarX (M, end), M.getBottom ()));
+            }
+        }
+        g.setColour (juce::Colour (0x14ffffff));
+        g.fillRect (M.getX (), M.getY (), M.getWidth (), 1.0f);
+    }
+    g.setFont (appFont (8.0f));
+    for (float d : {-40.0f, -24.0f, -18.0f, -12.0f, -6.0f})
+    {
+        const float x = levelBarX (M, d);
+        g.setColour (juce::Colours::white.withAlpha (0.22f));
+        g.fillRect (x, M.getY (), 1.0f, M.getHeight ());
+        if (d == -18.0f || d == -6.0f)
+        {
+            g.setColour (juce::Colours::white.withAlpha (0.45f));
+            g.drawText (juce::String ((int) d), juce::Rectangle<float> (x + 2.0f, M.getY (), 20.0f, M.getHeight ()),
+                        juce::Justification::centredLeft, false);
+        }
+    }
+    for (int i = 0; i < 2; ++i)
+    {
+        const float d = i == 0 ? onDb : offDb;
+        const auto hit = gateHandleBounds[(size_t) i];
+        const bool hot = gateDrag == i + 1 || hit.expanded (px (3), 0).contains (getMouseXYRelative ());
+        const float x = levelBarX (M, d);
+        g.setColour ((i == 0 ? green : amber).withAlpha (hot ? 0.95f : 0.28f));
+        g.fillRect (x - 0.5f, M.getY () - 2.0f, hot ? 2.0f : 1.0f, M.getHeight () + 4.0f);
+    }
+    for (int i = 1; i >= 0; --i)
+    {
+        const float level = i == 0 ? engine.gateOn.load () : engine.gateOff.load ();
+        const float d = i == 0 ? onDb : offDb;
+        if (! (level > 0.0f) || d <= -59.5f)
+            continue;
+        const float x = levelBarX (M, d), f = std::min (0.55f * M.getHeight (), 4.0f);
+        const auto colour = (i == 0 ? accent () : amber).withAlpha ((juce::uint8) 0xf2);
+        g.setColour (colour);
+        g.fillRect (x - 0.5f, M.getY (), 1.0f, M.getHeight ());
+        juce::Path flag;
+        flag.addTriangle (x, M.getY (), x + (i == 0 ? f : -f), M.getY (), x, M.getY () + f);
+        g.fillPath (flag);
+    }
+    const float P = gainToDecibels (heldPeak, -60.0f);
+    g.setColour (juce::Colours::white.withAlpha (0.85f));
+    g.fillRect (levelBarX (M, P) - 0.5f, M.getY (), 1.0f, M.getHeight ());
+    auto readout = layout.levelBar.withTrimmedLeft (std::max (0, layout.levelBar.getWidth () - px (52))).reduced (3, 0);
+    g.setFont (appBoldFont (9.0f));
+    g.setColour (levelReadoutColour (P));
+    g.drawText (heldPeak <= 0.00001f ? juce::String ("--") : formatFixed (P, 1), readout,
+                juce::Justification::centredRight, false);
+    if (clipHoldTicks > 0)
+    {
+        g.setColour (red);
+        g.fillRect (M.getRight () - 3.0f, (float) layout.levelBar.getY (), 3.0f, (float) layout.levelBar.getHeight ());
+    }
+}
+
+void VoiceSettingsComponent::paintStatusLine (juce::Graphics& g)
+{
+    BusStatus s;
+    s.feedbackSuppressed = host.voiceEngine ().steadyTone.load ();
+    s.sideChainActive = sideChainActive;
+    s.busInputActive = busInputActive;
+    s.senderAlive = senderAlive;
+    s.dawInputConnected = dawInputConnected;
+    s.busMismatchShown = busMismatchShown;
+    s.readerConflictChanged = readerConflictChanged;
+    s.senderRateMismatch = senderRateMismatch;
+    s.senderSampleRate = senderSampleRate;
+    const auto status = host.liveStatus ();
+    s.hostSampleRate = status.hostSampleRate;
+    s.busIndex = status.busIndex;
+    const auto line = statusLine (s, host.hostRoutingHint (status.busIndex));
+    const auto area = layout.statusLine;
+    g.setColour (line.dot);
+    g.fillEllipse ((float) (area.getX () + 4) - 2.5f, (float) (area.getY () + area.getHeight () / 2) - 2.5f, 5.0f,
+                   5.0f);
+    g.setColour (line.colour);
+    g.setFont (appBoldFont (9.0f));
+    g.drawText (line.text, area.withTrimmedLeft (px (12)), juce::Justification::centredLeft, true);
+}
+
+void VoiceSettingsComponent::paintDynamicsCurve (juce::Graphics& g)
+{
+    // The input level against the curve's output: the active table, the gate levels and the live level.
+    const auto pad = layout.dynamicsPad.toFloat ();
+    if (pad.getWidth () < 8.0f || pad.getHeight () < 8.0f)
+        return;
+    VoiceStyle::drawInset (g, pad, juce::Colour ());
+    const auto area = pad.reduced (6.0f);
+    g.setColour (juce::Colour (0xff1c1c26));
+    for (int k = 1; k < 4; ++k)
+    {
+        g.fillRect (area.getX () + area.getWidth () * (float) k / 4.0f, area.getY (), 1.0f, area.getHeight ());
+        g.fillRect (area.getX (), area.getY () + area.getHeight () * (float) k / 4.0f, area.getWidth (), 1.0f);
+    }
+    const auto toDb = [] (float linear) { return (gainToDecibels (linear, -60.0f) + 60.0f) / 60.0f; };
+    auto& engine = host.voiceEngine ();
+    for (int i = 0; i < 2; ++i)
+    {
+        const float x =
+            area.getX () + toDb (i == 0 ? engine.gateOn.load () : engine.gateOff.load ()) * area.getWidth ();
+        g.setColour ((i == 0 ? green : amber).withAlpha (0.6f));
+        g.fillRect (x - 0.5f, area.getY (), 1.0f, area.getHeight ());
+    }
+    const auto& table = host.inputRecorder ().conditioning.activeCurve ();
+    juce::Path curve;
+    for (size_t i = 0; i < table.size (); ++i)
+    {
+        const float x = area.getX () + area.getWidth () * (float) i / 64.0f;
+        const float y = area.getBottom () - juce::jlimit (0.0f, 1.0f, table[i]) * area.getHeight ();
+        if (i == 0)
+            curve.startNewSubPath (x, y);
+        else
+            curve.lineTo (x, y);
+    }
+    g.setColour (accent ());
+    g.strokePath (curve, juce::PathStrokeType (1.6f));
+    const float level = toDb (host.inputRecorder ().conditioning.level.load ());
+    g.setColour (juce::Colours::white.withAlpha (0.5f));
+    g.fillRect (area.getX () + level * area.getWidth () - 0.5f, area.getY (), 1.0f, area.getHeight ());
+}
+
+void VoiceSettingsComponent::paintCaptureCells (juce::Graphics& g)
+{
+    static const char* const names[] = {"Notes", "Expression", "Trigger hits"};
+    const auto& o = host.voiceOptions ();
+    for (int i = 0; i < 3; ++i)
+    {
+        const auto cell = layout.captureCells[(size_t) i];
+        if (cell.isEmpty ())
+            continue;
+        const bool monitor = i == 0 ? o.monNotes : i == 1 ? o.monExpr : o.monTrigs;
+        const bool record = host.recordsCapture (i);
+        VoiceStyle::drawCard (g, cell.toFloat (), monitor || record, false, record ? red : accent ());
+        g.setFont (appBoldFont (9.0f));
+        g.setColour (juce::Colour (monitor || record ? 0xffcbd5e1 : 0xff555568));
+        auto text = cell.reduced (px (6), 0);
+        g.drawText (names[i], text, juce::Justification::centredLeft, true);
+        const juce::String state = record && monitor ? "REC + MON" : record ? "REC" : monitor ? "MON" : "OFF";
+        g.setColour (record ? red : monitor ? accent () : juce::Colour (0xff555568));
+        g.drawText (state, text, juce::Justification::centredRight, true);
+    }
+}
+
+void VoiceSettingsComponent::paintTunePage (juce::Graphics& g)
+{
+    for (int i = 0; i < keyCandidateCount && i < 3; ++i)
+    {
+        const auto cell = layout.keyChipCells[(size_t) i];
+        if (cell.isEmpty ())
+            continue;
+        VoiceStyle::drawCard (g, cell.toFloat (), i == 0, false, accent ());
+        g.setColour (juce::Colour (0xffcbd5e1));
+        g.setFont (appBoldFont (9.0f));
+        g.drawText (keyCandidateName (i), cell, juce::Justification::centred, true);
+    }
+    if (! layout.keyChips.isEmpty ())
+    {
+        g.setColour (juce::Colour (0xff555568));
+        g.setFont (appBoldFont (8.5f));
+        g.drawText (detecting ? "..." : "Keys", layout.keyChips.withWidth (px (40)), juce::Justification::centredLeft,
+                    true);
+    }
+    if (! layout.tunePitchView.isEmpty ())
+    {
+        VoiceStyle::drawInset (g, layout.tunePitchView.toFloat (), juce::Colour ());
+        paintPitchView (g, layout.tunePitchView.reduced (2), false);
+        if (tuneBindLit)
+        {
+            g.setColour (green.withAlpha (0.6f));
+            g.drawRect (layout.tunePitchView, 1);
+        }
+    }
+}
+
+void VoiceSettingsComponent::paintRouteRows (juce::Graphics& g)
+{
+    auto& engine = host.voiceEngine ();
+    juce::Graphics::ScopedSaveState state (g);
+    g.reduceClipRegion (layout.routeList);
+    for (int i = 0; i < VoiceEngine::numRoutes; ++i)
+    {
+        const auto row = layout.routeRows[(size_t) i];
+        if (row.isEmpty ())
+            continue;
+        VoiceStyle::drawCard (g, row.toFloat (), i == selectedRoute, false, accent ());
+        g.setFont (appBoldFont (9.0f));
+        g.setColour (juce::Colour (engine.routes[(size_t) i].on.load () ? 0xffcbd5e1 : 0xff555568));
+        g.drawText (routeNames[i], layout.routeNameCells[(size_t) i], juce::Justification::centredLeft, true);
+        const auto bar = layout.routeValueBars[(size_t) i].toFloat ();
+        g.setColour (juce::Colour (0xff05050a));
+        g.fillRoundedRectangle (bar, 1.5f);
+        g.setColour (accent ().withAlpha (0.85f));
+        g.fillRoundedRectangle (
+            bar.withWidth (bar.getWidth () * juce::jlimit (0.0f, 1.0f, engine.routeDisplayOut[(size_t) i].load ())),
+            1.5f);
+    }
+}
+
+void VoiceSettingsComponent::paintFileStrip (juce::Graphics& g)
+{
+    const auto strip = layout.fileStrip;
+    if (strip.isEmpty ())
+        return;
+    VoiceStyle::drawInset (g, strip.toFloat (), juce::Colour ());
+    auto& recorder = host.inputRecorder ();
+    const auto length = recorder.fileLength.load ();
+    if (length < 1)
+    {
+        g.setColour (juce::Colour (0xff555568));
+        g.setFont (appBoldFont (8.5f));
+        g.drawText ("Drop an audio file here or click to choose", strip, juce::Justification::centred, true);
+        return;
+    }
+    const float mid = (float) strip.getCentreY (), half = (float) strip.getHeight () * 0.45f;
+    g.setColour (accent ().withAlpha (0.6f));
+    for (int i = 0; i < (int) fileOverview.size () && i < strip.getWidth (); ++i)
+    {
+        const float h = juce::jlimit (0.0f, 1.0f, fileOverview[(size_t) i]) * half;
+        g.fillRect ((float) (strip.getX () + i), mid - h, 1.0f, std::max (1.0f, 2.0f * h));
+    }
+    const auto xOf = [&] (double position)
+    {
+        return (float) strip.getX ()
+               + (float) ((position - fileViewStart) / std::max (fileViewEnd - fileViewStart, 1e-9))
+                     * (float) strip.getWidth ();
+    };
+    if (recorder.fileLoop.load () && recorder.fileLoopEnd.load () > recorder.fileLoopStart.load ())
+    {
+        const float a = xOf ((double) recorder.fileLoopStart.load () / (double) length);
+        const float b = xOf ((double) recorder.fileLoopEnd.load () / (double) length);
+        g.setColour (amber.withAlpha (0.18f));
+        g.fillRect (juce::Rectangle<float>::leftTopRightBottom (
+            std::max (a, (float) strip.getX ()), (float) strip.getY (), std::min (b, (float) strip.getRight ()),
+            (float) strip.getBottom ()));
+    }
+    const float x = xOf ((double) recorder.filePosition.load () / (double) length);
+    if (x >= (float) strip.getX () && x <= (float) strip.getRight ())
+    {
+        g.setColour (juce::Colours::white);
+        g.fillRect (x - 0.5f, (float) strip.getY (), 1.0f, (float) strip.getHeight ());
+    }
+}
+
+void VoiceSettingsComponent::paintCalPage (juce::Graphics& g)
+{
+    auto& calibrator = host.voiceCalibrator ();
+    auto text =
+        layout.content.withTrimmedTop (px (28) + px (8) + px (28) + px (8) + px (24) + px (10)).withHeight (px (40));
+    g.setFont (appBoldFont (10.0f));
+    g.setColour (juce::Colour (0xffcbd5e1));
+    if (calibrator.isRunning ())
+    {
+        g.drawFittedText (calibrator.stepText () + "\n" + calibrator.instructionText (), text,
+                          juce::Justification::centredTop, 3);
+        const auto bar = text.withTrimmedTop (px (32)).withHeight (px (4)).toFloat ();
+        g.setColour (juce::Colour (0xff05050a));
+        g.fillRect (bar);
+        g.setColour (accent ());
+        g.fillRect (bar.withWidth (bar.getWidth () * juce::jlimit (0.0f, 1.0f, calibrator.progress.load ())));
+    }
+    else
+    {
+        g.setColour (juce::Colour (0xff555568));
+        g.drawFittedText (calibrator.profileReady.load () ? "Calibration finished - the profile is ready."
+                                                          : "CALIBRATE VOICE measures your room and five vowels.",
+                          text, juce::Justification::centredTop, 2);
+    }
+}
+
+void VoiceSettingsComponent::paintTrigPage (juce::Graphics& g)
+{
+    if (layout.trigInactive.isEmpty ())
+        return;
+    VoiceStyle::drawInset (g, layout.trigInactive.toFloat (), juce::Colour ());
+    g.setFont (appBoldFont (10.0f));
+    g.setColour (juce::Colour (0xff555568));
+    g.drawFittedText (triggersActive.getToggleState ()
+                          ? "Triggers are on: pads fire from the sounds they were taught."
+                          : "Switch triggers on to turn mouth sounds - kicks, snares, clicks - into drum hits.",
+                      layout.trigInactive.reduced (px (10)), juce::Justification::centred, 3);
+}
+
+} // namespace quirkstave

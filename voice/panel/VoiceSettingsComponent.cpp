@@ -1,0 +1,215 @@
+#include "voice/panel/VoiceSettingsComponent.h"
+
+#include "model/KeySpelling.h"
+#include "tools/harmony/PitchNames.h"
+#include "ui/UiFonts.h"
+#include "voice/panel/PanelMath.h"
+
+namespace quirkstave
+{
+using namespace voicepanel;
+
+const char* VoiceSettingsComponent::tabName (int tab) noexcept
+{
+    static const char* const names[] = {"CAL", "INPUT", "TRACK", "TUNE", "ROUTES", "TRIG", "OUT"};
+    return tab >= 0 && tab < tabCount ? names[tab] : "";
+}
+
+int VoiceSettingsComponent::px (float v) const noexcept
+{
+    return voicepanel::px (v, panelScale);
+}
+
+void VoiceSettingsComponent::configureKnob (juce::Slider& s, double min, double max, double step, double value,
+                                            const juce::String& suffix, const juce::String& tooltip)
+{
+    s.setRange (min, max, step);
+    s.setValue (value, juce::dontSendNotification);
+    if (dynamic_cast<VoiceKnob*> (&s) == nullptr)
+    {
+        s.setSliderStyle (juce::Slider::LinearHorizontal);
+        s.setTextBoxStyle (juce::Slider::TextBoxRight, false, px (74), px (20));
+    }
+    s.setTextValueSuffix (suffix);
+    s.setTooltip (tooltip);
+    addAndMakeVisible (s);
+}
+
+void VoiceSettingsComponent::configureLabel (juce::Label& label, const juce::String& text)
+{
+    label.setText (text, juce::dontSendNotification);
+    label.setFont (appBoldFont (13.0f));
+    addAndMakeVisible (label);
+}
+
+void VoiceSettingsComponent::setComponentsVisible (std::initializer_list<juce::Component*> components, bool visible)
+{
+    for (auto* c : components)
+        c->setVisible (visible);
+}
+
+VoiceSettingsComponent::VoiceSettingsComponent (VoicePanelHost& h) : host (h)
+{
+    setLookAndFeel (&lnf);
+    panelScale = clampPanelScale (host.uiScale ());
+    lnf.scale = panelScale;
+    scratch.assign (38400, 0.0f);
+    for (int i = 0; i < tabCount; ++i)
+    {
+        auto& b = tabButtons[(size_t) i];
+        b.setButtonText (tabName (i));
+        b.getProperties ().set ("vsTab", true);
+        b.onClick = [this, i] { setTab (i); };
+        addAndMakeVisible (b);
+    }
+    buildInputControls ();
+    buildTrackControls ();
+    buildTuneControls ();
+    buildRouteControls ();
+    buildOutControls ();
+    buildCalAndTrigControls ();
+    buildFrameControls ();
+    if (! host.isMidiEffect ())
+        ensureInputRunning ();
+    curvePresetBox.setSelectedId (juce::jlimit (1, 6, host.voiceOptions ().curvePreset), juce::dontSendNotification);
+    applyCurvePreset ();
+    if (host.voiceOptions ().gateSame || host.voiceOptions ().anchorQuiet)
+        onGateOnChanged ();
+    setTab (calTab);
+    startTimer (33);
+
+    int width = px (480), height = px (850);
+    if (auto* display = juce::Desktop::getInstance ().getDisplays ().getPrimaryDisplay ())
+    {
+        width = std::min (width, display->userArea.getWidth () - px (40));
+        height = std::min (height, display->userArea.getHeight () - px (40));
+    }
+    setSize (width, height);
+}
+
+VoiceSettingsComponent::~VoiceSettingsComponent ()
+{
+    stopTimer ();
+    setLookAndFeel (nullptr);
+    for (juce::Component* c : std::initializer_list<juce::Component*>{&saveAsButton, &scanButton, &resetButton,
+                                                                      &walkButton, &anchorToggle, &linkToggle})
+        c->setLookAndFeel (nullptr);
+    // Closing the panel abandons an unfinished calibration.
+    auto& calibrator = host.voiceCalibrator ();
+    const int step = calibrator.step.load ();
+    if (step != VoiceCalibrator::idle && step != VoiceCalibrator::finished)
+    {
+        calibrator.step = VoiceCalibrator::idle;
+        calibrator.profileReady = false;
+    }
+    if (detectStartedInput || startedInput)
+        host.setVoiceInputActive (false);
+}
+
+void VoiceSettingsComponent::ensureInputRunning ()
+{
+    auto& recorder = host.inputRecorder ();
+    if (host.isMidiEffect () || recorder.isRecordingTake () || recorder.isRunning ())
+        return;
+    if (host.isPreviewMonitorOn ())
+    {
+        if (! recorder.isAnalysing ())
+            host.setVoiceInputActive (true);
+        return;
+    }
+    if (host.isStandalone ())
+        host.attachDeviceInput ();
+}
+
+void VoiceSettingsComponent::setTab (int index)
+{
+    currentTab = juce::jlimit (0, tabCount - 1, index);
+    for (int i = 0; i < tabCount; ++i)
+    {
+        auto& b = tabButtons[(size_t) i];
+        b.getProperties ().set ("vsTabOn", i == currentTab);
+        b.setColour (juce::TextButton::textColourOffId, juce::Colour (i == currentTab ? 0xffffffff : 0xff8b97a8));
+        b.repaint ();
+    }
+    const bool cal = currentTab == calTab;
+    setComponentsVisible ({&profileBox, &saveAsButton, &scanButton, &resetButton, &calibrateButton, &walkButton}, cal);
+    calStatus.setVisible (false);
+    const bool trig = currentTab == trigTab;
+    setComponentsVisible ({&triggersActive, &trigWaitBox}, trig);
+    if (! trig)
+        captureArmed = false;
+    if (! cal)
+    {
+        setupStep = -1;
+        stepArmed = false;
+        if (startedInput)
+        {
+            startedInput = false;
+            host.setVoiceInputActive (false);
+        }
+    }
+    if (currentTab != inputTab)
+    {
+        clipAdviceLabel.setVisible (false);
+        fixButton.setVisible (false);
+        clipAdviceLabel.setBounds ({});
+        fixButton.setBounds ({});
+    }
+    const bool input = currentTab == inputTab;
+    setComponentsVisible ({&gainKnob, &lowCutKnob, &highCutKnob, &curvePresetBox, &gateOnKnob, &gateOffKnob, &quietKnob,
+                           &fullKnob, &averagingKnob, &anchorToggle, &linkToggle},
+                          input);
+    busBox.setVisible (input && ! host.isStandalone ());
+    setComponentsVisible ({&noteEntryBox, &styleBox, &clarityKnob, &breathKnob, &velWinKnob, &splitKnob, &releaseKnob,
+                           &holdConsonants, &voicelessStarts},
+                          currentTab == trackTab);
+    setComponentsVisible ({&keyCaption, &keyBox, &scaleBox, &detectButton, &presetCaption, &tunePresetBox,
+                           &autoTuneKnob, &retuneKnob, &smoothKnob, &flexKnob, &humanizeKnob, &bindCaption, &bindBox,
+                           &learnButton, &keepInKey, &lowKnob, &highKnob},
+                          currentTab == tuneTab);
+    const bool routes = currentTab == routesTab;
+    for (int r = 0; r < VoiceEngine::numRoutes; ++r)
+    {
+        routeToggles[(size_t) r].setVisible (routes);
+        routeTargets[(size_t) r].setVisible (routes);
+        routeSmoothing[(size_t) r]->setVisible (routes && r == selectedRoute);
+    }
+    invertCc.setVisible (routes);
+    if (! routes)
+        learnRoute = -1;
+    setComponentsVisible ({&cc14, &octaveLabel, &octaveSlider, &semitoneLabel, &semitoneSlider, &outputModeBox,
+                           &switchAtLabel, &switchAtSlider, &timingLabel, &timingBox, &legatoSwitches, &velocityLabel,
+                           &velocityBox, &printDetailLabel, &printDetailBox, &liveTrace, &polish, &scanOverlay},
+                          currentTab == outTab);
+    resized ();
+    repaint ();
+}
+
+void VoiceSettingsComponent::detectKey ()
+{
+    const auto found = detectKeyCandidates (keyHistogram, keyFirstClass, keyLastClass);
+    keyCandidateCount = (int) found.size ();
+    for (size_t i = 0; i < found.size (); ++i)
+        keyCandidates[i] = found[i];
+}
+
+juce::String VoiceSettingsComponent::keyCandidateName (int index) const
+{
+    if (index < 0 || index >= keyCandidateCount || keyCandidates[(size_t) index].root < 0)
+        return {};
+    const auto& c = keyCandidates[(size_t) index];
+    const auto mask = (std::uint16_t) (c.scale == 2 ? 0xAB5 : 0x5AD);
+    return spellPitchClassInKey (c.root, prefersFlatSpelling (c.root, mask)) + (c.scale == 2 ? " major" : " minor");
+}
+
+void VoiceSettingsComponent::applyKeyCandidate (int index)
+{
+    if (index < 0 || index >= keyCandidateCount || keyCandidates[(size_t) index].root < 0)
+        return;
+    const auto c = keyCandidates[(size_t) index];
+    keyBox.setSelectedId (c.root + 1, juce::sendNotificationSync);
+    scaleBox.setSelectedId (c.scale, juce::sendNotificationSync);
+    host.showNotice ("Key set", keyCandidateName (index) + " - auto-tune targets follow it now.");
+}
+
+} // namespace quirkstave

@@ -1,0 +1,282 @@
+#pragma once
+
+#include "ui/VoiceKnob.h"
+#include "ui/VoiceStyle.h"
+#include "voice/panel/PanelMath.h"
+#include "voice/panel/VoiceLnF.h"
+#include "voice/panel/VoicePanelHost.h"
+
+#include <juce_dsp/juce_dsp.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <memory>
+#include <vector>
+
+namespace quirkstave
+{
+
+/** The "Voice / Input Settings" panel: seven tabs (CAL, INPUT, TRACK, TUNE, ROUTES, TRIG, OUT) that
+    edit the voice engine, the input recorder and the editor's voice options, with the live level,
+    waveform, spectrum, pitch and latency readouts of its 30 Hz tick and FILE input. It keeps no
+    setting of its own: every control reads its value when built and writes each change through.
+    Message thread only. */
+class VoiceSettingsComponent : public juce::Component,
+                               public juce::SettableTooltipClient,
+                               public juce::FileDragAndDropTarget,
+                               private juce::Timer
+{
+public:
+    explicit VoiceSettingsComponent (VoicePanelHost& host);
+    ~VoiceSettingsComponent () override;
+
+    enum Tab
+    {
+        calTab,
+        inputTab,
+        trackTab,
+        tuneTab,
+        routesTab,
+        trigTab,
+        outTab,
+        tabCount
+    };
+    static const char* tabName (int tab) noexcept;
+    void setTab (int index);
+    int getCurrentTab () const noexcept { return currentTab; }
+    float getPanelScale () const noexcept { return panelScale; }
+    int px (float v) const noexcept;
+
+    void paint (juce::Graphics&) override;
+    void paintOverChildren (juce::Graphics&) override;
+    void resized () override;
+    void mouseMove (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void mouseDoubleClick (const juce::MouseEvent&) override;
+    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
+    bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
+
+    /** One tick of the live readouts (the timer calls it; tests call it directly). */
+    void tick ();
+    void loadInputFile (const juce::File& file);
+    void setFileInput (bool on);
+    void applyCurvePreset ();
+    void setQuietLevel (double db);
+    void setFullLevel (double db);
+    void applyKeyChoice ();
+    void syncOutputMatrix ();
+    /** A capture cell steps off, monitor only, record only, record and monitor (0 notes, 1
+        expression, 2 trigger hits). */
+    void cycleCaptureCell (int which);
+    static const char* const routeNames[VoiceEngine::numRoutes];
+    static void setComponentsVisible (std::initializer_list<juce::Component*> components, bool visible);
+
+    /** Rectangles the layout publishes and painting and the pointer use (empty when not shown). */
+    struct Layout
+    {
+        juce::Rectangle<int> presetRow, sourceSwitch, monitorSegment, recordSegment, inputRow, busStatus, fileStrip;
+        juce::Rectangle<int> cardStrip, audioCard, vowelCard, pitchCard, audioBody, vowelBody, pitchBody;
+        std::array<juce::Rectangle<int>, 2> splitters;
+        juce::Rectangle<int> grip, levelBar, tabRow, page, pageInner, content, trackDisplay, gateDragArea;
+        juce::Rectangle<int> keyChips, tunePitchView;
+        std::array<juce::Rectangle<int>, 3> keyChipCells, captureCells;
+        juce::Rectangle<int> statusLine, routeList, emptyRoutes, trigInactive, dynamicsPad, routeDetail;
+        std::array<juce::Rectangle<int>, VoiceEngine::numRoutes> routeRows, routeNameCells, routeValueBars;
+        std::vector<std::pair<juce::Rectangle<int>, juce::String>> captions, sections;
+        int availableCardWidth = 0;
+        int contentHeight = 0;
+    };
+    const Layout& getLayout () const noexcept { return layout; }
+    std::array<juce::Rectangle<int>, 2> gateHandleBounds;
+    std::array<juce::Rectangle<int>, 2> filterHandleBounds;
+    juce::Rectangle<float> spectrumBounds;
+
+    // Live values of the tick.
+    float inputPeak = 0.0f, heldPeak = 0.0f;
+    int peakHoldTicks = 0, clipHoldTicks = 0, clipAdviceTicks = 0;
+    float suggestedCutDb = 0.0f;
+    bool sideChainActive = false, busInputActive = false, senderAlive = false, dawInputConnected = false,
+         busMismatchShown = false, readerConflictChanged = false, senderRateMismatch = false;
+    double senderSampleRate = 0.0;
+    bool deviceButtonLive = false, tuneBindLit = false;
+    std::array<float, 28> spectrumBands{};
+    int scopeColumns = 1, scopeSampleCount = 0;
+    std::array<float, 1600> scopeMin{}, scopeMax{};
+    bool showSpectrum = false, showPitchWheel = false;
+    // Key detection.
+    bool detecting = false, detectStartedInput = false;
+    std::array<double, 12> keyHistogram{};
+    int keyFramesCounted = 0, keyNotesCounted = 0, keyNoteSeen = -1, keyNoteTicks = 0, keyFirstClass = -1,
+        keyLastClass = -1;
+    std::array<voicepanel::KeyCandidate, 3> keyCandidates{};
+    int keyCandidateCount = 0;
+    void detectKey ();
+    juce::String keyCandidateName (int index) const;
+    void applyKeyCandidate (int index);
+    // Panel state other Parts own.
+    int setupGroup = -1, setupStep = -1, selectedRoute = 0, learnRoute = -1;
+    bool stepArmed = false, captureArmed = false, startedInput = false;
+    int gateDrag = 0, filterDrag = 0;
+    double fileViewStart = 0.0, fileViewEnd = 1.0;
+    float tuneRollSpan = 12.0f;
+
+    // Controls, public for the tests that drive them as a user would.
+    std::array<juce::TextButton, tabCount> tabButtons;
+    juce::ComboBox presetBox;
+    juce::TextButton presetSave{"SAVE"};
+    juce::TextButton deviceButton, fixButton{"FIX"};
+    juce::ComboBox busBox;
+    GlyphButton playButton, listenButton;
+    juce::Label fileTimeLabel, latencyLabel, tipsLabel, clipAdviceLabel;
+    juce::TextButton waveButton{"WAVE"}, freqButton{"FREQ"}, rollButton{"ROLL"}, wheelButton{"WHEEL"};
+    // INPUT
+    juce::ToggleButton autoGainToggle{"Auto-Gain (normalize your loudest to -1 dB)"};
+    VoiceKnob gainKnob{"GAIN"}, lowCutKnob{"LOW CUT"}, highCutKnob{"HIGH CUT"}, gateOnKnob{"NOTE ON"},
+        gateOffKnob{"NOTE OFF"}, quietKnob{"QUIET"}, fullKnob{"FULL"}, averagingKnob{"AVERAGING"};
+    juce::ComboBox curvePresetBox;
+    juce::ToggleButton anchorToggle, linkToggle;
+    // TRACK
+    juce::ComboBox noteEntryBox, styleBox;
+    VoiceKnob clarityKnob{"CLARITY"}, breathKnob{"BREATH"}, velWinKnob{"VEL WIN"}, splitKnob{"SPLIT"},
+        releaseKnob{"RELEASE"};
+    juce::ToggleButton holdConsonants{"Hold notes through consonants"}, voicelessStarts{"Voiceless sounds start notes"};
+    // TUNE
+    juce::ComboBox keyBox, scaleBox, tunePresetBox, bindBox;
+    juce::TextButton detectButton{"DETECT"}, learnButton{"Learn"};
+    VoiceKnob autoTuneKnob{"AUTO-TUNE"}, retuneKnob{"RETUNE"}, smoothKnob{"SMOOTH"}, flexKnob{"FLEX"},
+        humanizeKnob{"HUMANIZE"}, lowKnob{"LOW"}, highKnob{"HIGH"};
+    juce::ToggleButton keepInKey{"Keep notes in key"};
+    juce::Label keyCaption, presetCaption, bindCaption;
+    // ROUTES
+    std::array<juce::ToggleButton, VoiceEngine::numRoutes> routeToggles;
+    std::array<juce::ComboBox, VoiceEngine::numRoutes> routeTargets;
+    std::array<VoiceKnob*, VoiceEngine::numRoutes> routeSmoothing{};
+    std::vector<std::unique_ptr<VoiceKnob>> routeKnobs;
+    juce::ToggleButton invertCc{"Invert CC"};
+    // TRIG
+    juce::ToggleButton triggersActive{"Triggers active"};
+    juce::ComboBox trigWaitBox;
+    // OUT
+    juce::ToggleButton cc14{"14-bit CCs (MSB+LSB pairs)"}, liveTrace{"Live trace"}, polish{"Polish printed notes"},
+        scanOverlay{"Record spectrogram overlay"}, legatoSwitches{"Legato switches (mono porta)"};
+    juce::Slider octaveSlider, semitoneSlider, switchAtSlider;
+    juce::ComboBox outputModeBox, timingBox, velocityBox, printDetailBox;
+    juce::Label octaveLabel, semitoneLabel, switchAtLabel, timingLabel, velocityLabel, printDetailLabel;
+    // CAL
+    juce::ComboBox profileBox;
+    juce::TextButton saveAsButton{"SAVE AS"}, scanButton{"SCAN"}, resetButton{"RESET"},
+        calibrateButton{"CALIBRATE VOICE"}, walkButton{"START GUIDED SETUP"};
+    juce::Label calStatus;
+
+private:
+    void timerCallback () override { tick (); }
+    void buildInputControls ();
+    void buildTrackControls ();
+    void buildTuneControls ();
+    void buildRouteControls ();
+    void buildOutControls ();
+    void buildCalAndTrigControls ();
+    void buildFrameControls ();
+    void configureKnob (juce::Slider&, double min, double max, double step, double value, const juce::String& suffix,
+                        const juce::String& tooltip);
+    void configureLabel (juce::Label&, const juce::String& text);
+    void ensureInputRunning ();
+    void installLayoutTooltips ();
+    void fitHeight ();
+    void layoutPage (juce::Rectangle<int> area);
+    void layoutInput (juce::Rectangle<int> area);
+    void layoutTrack (juce::Rectangle<int> area);
+    void layoutTune (juce::Rectangle<int> area);
+    void layoutRoutes (juce::Rectangle<int> area);
+    void layoutTrig (juce::Rectangle<int> area);
+    void layoutOut (juce::Rectangle<int> area);
+    void layoutCal (juce::Rectangle<int> area);
+    int chooserWidth (juce::ComboBox&, int minimum) const;
+    void onGateOnChanged ();
+    void onOutputModeChanged ();
+    void onStyleChanged ();
+    void onTuneBindChanged ();
+    void toggleDetect ();
+    void applyTunePreset (int id);
+    void tickLatency ();
+    void tickDeviceButton (const VoicePanelLiveStatus&);
+    void tickBusFlags (const VoicePanelLiveStatus&);
+    void tickMeter ();
+    void tickKeyHistogram ();
+    void tickScope ();
+    void tickSpectrum ();
+    void tickFile ();
+    void setGateFromDb (int which, float db);
+    void paintSourceStrip (juce::Graphics&);
+    void paintInputCards (juce::Graphics&);
+    void paintCardHeader (juce::Graphics&, juce::Rectangle<int> card, const juce::String& title,
+                          const juce::String& value, bool active, bool lit);
+    void paintWaveform (juce::Graphics&, juce::Rectangle<int> area);
+    void paintSpectrum (juce::Graphics&, juce::Rectangle<int> area);
+    void paintPitchView (juce::Graphics&, juce::Rectangle<int> area, bool wheel);
+    void paintLevelBar (juce::Graphics&);
+    void paintStatusLine (juce::Graphics&);
+    void paintCaptureCells (juce::Graphics&);
+    void paintDynamicsCurve (juce::Graphics&);
+    void paintTunePage (juce::Graphics&);
+    void paintRouteRows (juce::Graphics&);
+    void paintFileStrip (juce::Graphics&);
+    void paintCalPage (juce::Graphics&);
+    void paintTrigPage (juce::Graphics&);
+    juce::Rectangle<float> meterArea () const;
+    double fileXToPosition (int x) const;
+    void requestFileAnalysis (int attempt);
+
+public:
+    /** The analysis of a loaded file sets the trusted pitch range from its clear voiced frames. */
+    void setRangeFromFrames (const std::vector<PitchTracker::Frame>& frames);
+
+private:
+    void refreshListenButton ();
+    void storeStrip ();
+
+    VoicePanelHost& host;
+    VoiceLnF lnf;
+    juce::TooltipWindow tooltipWindow{nullptr, 500};
+    juce::dsp::FFT fft{10};
+    VoiceStyle::ModalBtnLF greenButtons{juce::Colour (0xff4ade80), true},
+        slateButtons{juce::Colour (0xff94a3b8), false}, redButtons{juce::Colour (0xffef4444), true};
+    VoiceStyle::LinkLnF linkLnF;
+    float panelScale = 1.0f;
+    int currentTab = 0;
+    float manualGainDb = 0.0f;
+    Layout layout;
+    bool firstPass = true;
+    int stripExtraPx = 0;
+    int fittedTab = -1, fittedHeight = 0, userHeight = -1;
+    // Pointer state.
+    bool gripHover = false, gripDragging = false, fileSeeking = false, fileLooping = false, filePanning = false;
+    bool waveGateDrag = false, waveGateRight = false;
+    int routeScroll = 0, routeScrollMax = 0;
+    int splitterHover = -1, splitterDrag = -1, hoverBand = -1;
+    int dragStartScreen = 0, dragStartExtra = 0, fileDragX = 0;
+    double fileLoopFrom = 0.0;
+    std::array<float, 2> splitterStartWeights{};
+    // Tick state.
+    double rateWindowStartMs = 0.0, measuredRateRatio = 0.0, lastTooltipMs = -1.0e9;
+    std::int64_t rateWindowStartCount = 0, spectrumStamp = -1;
+    std::uint64_t senderCounterSeen = 0, blockCounterSeen = 0;
+    int senderStillTicks = 3;
+    std::uint32_t readerConflictSeen = 0;
+    juce::String rateWarnings;
+    std::vector<float> scratch;
+    std::array<float, 2048> fftBuffer{};
+    std::array<float, 40> freqViewBands{};
+    std::vector<float> fileOverview;
+    double overviewStart = -1.0, overviewEnd = -1.0;
+    std::int64_t overviewLength = -1;
+    int overviewColumns = -1, listenGlyph = 0;
+    std::unique_ptr<juce::FileChooser> chooser;
+    JUCE_DECLARE_WEAK_REFERENCEABLE (VoiceSettingsComponent)
+};
+
+} // namespace quirkstave
