@@ -26,6 +26,11 @@ juce::Colour times (juce::Colour c, float k) noexcept
                                         juce::jmin (1.0f, c.getFloatBlue () * k), c.getFloatAlpha ());
 }
 
+juce::Colour readableOn (juce::Colour fill) noexcept
+{
+    return perceived (fill) > 0.55f ? juce::Colour (0xFF0A0E1A) : juce::Colours::white;
+}
+
 juce::Path segmentShape (juce::Rectangle<float> r, bool roundLeft, bool roundRight)
 {
     juce::Path p;
@@ -282,8 +287,8 @@ void RollPlaybackHeader::paint (juce::Graphics& g)
             fillButtonGradient (g, shape, seg.colour);
         else
             pillFill (g, shape, seg.r, skinButton, hasSkinButton);
-        const auto text = seg.selected ? (seg.r == offRect ? juce::Colour (0xFF5A6577) : times (seg.colour, 0.909f))
-                                       : juce::Colour (0xFF94A3B8);
+        // A selected label stays readable on its own colour's fill.
+        const auto text = seg.selected ? readableOn (seg.colour) : juce::Colour (0xFF94A3B8);
         label (g, seg.text, seg.r, text, s);
     }
     g.setColour (juce::Colours::black.withAlpha (0.5f));
@@ -317,7 +322,7 @@ void RollPlaybackHeader::paint (juce::Graphics& g)
         juce::Path chip;
         chip.addRoundedRectangle (spaceRect, 2.5f);
         fillButtonGradient (g, chip, times (C, 0.909f));
-        label (g, spaceDrivesDaw ? "DAW" : "PLUGIN", spaceRect, times (times (C, 0.909f), 0.909f), s);
+        label (g, spaceDrivesDaw ? "DAW" : "PLUGIN", spaceRect, readableOn (times (C, 0.909f)), s);
     }
 }
 

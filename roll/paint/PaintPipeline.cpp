@@ -221,7 +221,11 @@ void RollPainter::paintStages (juce::Graphics& g)
     PaintStageTimer headnav (&slots[PaintProfile::headnav], timed);
     drawBeatNumbers (g);
     markPaintStage ("drawBeatNumbers");
-    drawPlaybackHeader (g);
+    if (playbackHeaderPainter)
+    {
+        settleBackground ();
+        playbackHeaderPainter (g);
+    }
     markPaintStage ("drawPlaybackBar");
     drawTimelineBar (g);
     markPaintStage ("drawTimelineBar");

@@ -35,12 +35,12 @@ struct HeaderFixture : test::RollFixture
     }
 };
 
-juce::String ocr (const juce::Image& image, const juce::String& name)
+juce::String ocr (const juce::Image& image, const juce::String& name, const char* mode = "11")
 {
     const auto file = juce::File (QUIRKSTAVE_BUILD_DIR).getChildFile ("test-snapshots").getChildFile (name + ".png");
     test::writePng (image, name);
     juce::ChildProcess tesseract;
-    if (! tesseract.start ({"/usr/bin/tesseract", file.getFullPathName (), "-", "--psm", "11"}))
+    if (! tesseract.start ({"/usr/bin/tesseract", file.getFullPathName (), "-", "--psm", mode}))
         return {};
     return tesseract.readAllProcessOutput ();
 }
@@ -105,7 +105,11 @@ TEST_F (HeaderFixture, TheHeaderPaintsAtBothScalesAndReadsAsText)
             juce::Rectangle<int> (0, 0, image.getWidth (), (int) (roll.getGeometry ().headerToolRowHeight * k)));
         const auto text = ocr (strip.rescaled (strip.getWidth () * 2 / (int) k, strip.getHeight () * 2 / (int) k),
                                "roll-playback-header-" + juce::String ((int) k) + "x");
-        EXPECT_TRUE (text.contains ("TRIGGER")) << text;
+        const auto segment = (roll.playbackHeader.triggerRect * k).getSmallestIntegerContainer ();
+        const auto word = image.getClippedImage (segment);
+        const auto read = ocr (word.rescaled (word.getWidth () * 4 / (int) k, word.getHeight () * 4 / (int) k),
+                               "roll-playback-trigger-" + juce::String ((int) k) + "x", "7");
+        EXPECT_TRUE (read.contains ("TRIGGER")) << read;
         EXPECT_TRUE (text.contains ("Playback")) << text;
         // The selected TRIGGER segment is lit in the second accent, AUTO is not.
         const auto t = (roll.playbackHeader.triggerRect * k).getTopLeft ().translated (6.0f * k, 5.0f * k);

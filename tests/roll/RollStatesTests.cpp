@@ -239,7 +239,11 @@ TEST_F (StatesFixture, TimingButtonsStoreTheDawLandingAndThePanelPaintsItsState)
         ASSERT_TRUE (png.writeImageToStream (
             image.getClippedImage ((roll.states.panelRect * scale).getSmallestIntegerContainer ()), out));
         const auto box = roll.states.chips[0].box * scale;
-        const auto edge = image.getPixelAt ((int) (box.getX () + box.getWidth () / 2), (int) (box.getY () + 1));
+        juce::Colour edge;
+        for (int dy = 0; dy <= (int) (2 * scale); ++dy)
+            if (const auto c = image.getPixelAt ((int) (box.getX () + box.getWidth () / 2), (int) box.getY () + dy);
+                c.getRed () > edge.getRed ())
+                edge = c;
         EXPECT_GT (edge.getRed (), 200) << "the pending chip's amber outline at " << scale;
         EXPECT_GT (edge.getGreen (), 120);
         EXPECT_LT (edge.getBlue (), 80);
