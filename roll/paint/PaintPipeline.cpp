@@ -221,11 +221,7 @@ void RollPainter::paintStages (juce::Graphics& g)
     PaintStageTimer headnav (&slots[PaintProfile::headnav], timed);
     drawBeatNumbers (g);
     markPaintStage ("drawBeatNumbers");
-    if (playbackHeaderPainter)
-    {
-        settleBackground ();
-        playbackHeaderPainter (g);
-    }
+    drawPlaybackHeader (g);
     markPaintStage ("drawPlaybackBar");
     drawTimelineBar (g);
     markPaintStage ("drawTimelineBar");

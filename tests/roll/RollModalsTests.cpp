@@ -112,7 +112,8 @@ TEST_F (ModalFixture, PlaybackSettingsShowTheValuesAndApplyStoresThem)
         const auto frame = roll.settingsModals.playback.frame;
         EXPECT_EQ (frame.getWidth (), juce::jmin (1160.0f, 400.0f * s));
         EXPECT_EQ (frame.getHeight (), 268.0f * s);
-        EXPECT_LT (image.getPixelAt (5, 300).getBrightness (), before.getBrightness () + 1.0e-6f) << "the roll is dimmed";
+        EXPECT_LT (image.getPixelAt (5, 300).getBrightness (), before.getBrightness () + 1.0e-6f)
+            << "the roll is dimmed";
         EXPECT_NE (image.getPixelAt ((int) frame.getCentreX (), (int) frame.getY () + 2), image.getPixelAt (5, 300));
     }
     paintOnce ();
