@@ -114,6 +114,8 @@ bool EditorTick::tick ()
     roll.advanceOverlayAnimation ();
     roll.cancelStuckSegmentPress ();
     roll.openHeldContextMenus ();
+    // A lane learning its controller takes the last one that arrived since learning started.
+    moved = roll.ccLaneMenus.completeLearn () || moved;
     // A modal came or went: the hint hides under it and comes back after it. Only the change is
     // acted on; layouts place the hint otherwise.
     if (const bool modal = w.isModalOverlayShowing (); modal != viewTipModalSeen)

@@ -97,6 +97,30 @@ Toast clickLoopButton (Loop& l, const Facts& f)
     }
     return setLoopRange (l, l.wrapStart, songLengthBeats (f));
 }
+bool applyLoopRequest (Loop& l, const Facts& f, bool hasOnOff, bool on, double start, double end, Toast& toast)
+{
+    if (f.hostLoopInCharge)
+        return false;
+    if (! std::isfinite (start) || ! std::isfinite (end))
+        return false;
+    if (! (start < 0.0 && end <= 0.0))
+    {
+        if (start < 0.0)
+            start = l.wrapStart;
+        if (end <= 0.0)
+            end = l.endManual && l.endBeat > 0.0 ? l.endBeat : songLengthBeats (f);
+        if (end <= start + 1.0 - 0.000000001)
+            return false;
+        toast = setLoopRange (l, start, end);
+    }
+    if (hasOnOff)
+    {
+        if (on && ! l.endManual && l.markerGhosted)
+            toast = setLoopRange (l, l.wrapStart, songLengthBeats (f));
+        l.markerGhosted = ! on;
+    }
+    return true;
+}
 } // namespace loops
 
 loops::Facts EditorTransport::facts () const
@@ -133,6 +157,20 @@ void EditorTransport::clickLoop ()
         w.getRoll ().showToast (toast.text, toast.ms);
     publishLoop ();
     w.getRoll ().repaint ();
+}
+
+bool EditorTransport::applyLoopRequest (bool hasOnOff, bool on, double start, double end)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    auto& w = window;
+    loops::Toast toast;
+    if (! loops::applyLoopRequest (w.loop, facts (), hasOnOff, on, start, end, toast))
+        return false;
+    if (toast.text.isNotEmpty ())
+        w.getRoll ().showToast (toast.text, toast.ms);
+    publishLoop ();
+    w.getRoll ().repaint ();
+    return true;
 }
 
 void EditorTransport::publishLoop ()

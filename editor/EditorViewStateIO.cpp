@@ -20,6 +20,7 @@ void QuirkstaveAudioProcessorEditor::restoreViewStateGroupA ()
     roll.setScale (vs.scale);
     roll.setNoteLook (vs.look);
     spaceBarDAW = vs.spaceBarDAW;
+    roll.playbackHeader.spaceDrivesDaw = spaceBarDAW;
     {
         const juce::ScopedLock sl (p.sketchDoc.viewStateLock); // a host thread may be loading
         roll.savedDesigns = p.savedDesigns;

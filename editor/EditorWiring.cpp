@@ -147,6 +147,12 @@ void QuirkstaveAudioProcessorEditor::wireViewCallbacks ()
         loop.markerGhosted = off;
         transport.publishLoop ();
     };
+    roll.playbackHeader.onSpaceTargetChanged = [this] (bool daw) { spaceBarDAW = daw; };
+    roll.onPlaybackModeChosen = [this] (int mode)
+    {
+        playbackMode = mode;
+        processorPtr->getSketchSettings ().playbackMode = mode;
+    };
     // Playback Settings: the processor's values in, and APPLY stores them at once.
     {
         auto& sketchSettings = processorPtr->getSketchSettings ();

@@ -442,6 +442,8 @@ QuirkstaveAudioProcessorEditor::~QuirkstaveAudioProcessorEditor ()
     p.getSynthHost ().setWindowCallbacks (nullptr, nullptr);
     roll.onPlayFrom = nullptr;
     roll.onLoopEdited = nullptr;
+    roll.onPlaybackModeChosen = nullptr;
+    roll.playbackHeader.onSpaceTargetChanged = nullptr;
     roll.onStatusAnchor = nullptr;
     roll.onSave = roll.onSaveAs = roll.onExportMidi = roll.onExportAudio = nullptr;
     roll.onSketchFileDropped = roll.onNotesFileDropped = nullptr;

@@ -250,6 +250,11 @@ public:
     void togglePlayback () { transport.togglePlayback (); }
     /** The Loop button's click. */
     void toggleLoopPlayback () { transport.clickLoop (); }
+    /** The loop operations scripts call (see loops::applyLoopRequest). Message thread. */
+    bool applyLoopRequest (bool hasOnOff, bool on, double start, double end)
+    {
+        return transport.applyLoopRequest (hasOnOff, on, start, end);
+    }
     /** The roll's two-field "from"/"to" tempo entry of the MIDI stretch. */
     void showStretchEntry ();
     /** Rescales the live pattern in time by to / from (notes, lanes, cues and the loop) as one undo

@@ -182,6 +182,7 @@ void VoiceTakes::reset ()
     const double bpm = w.getProcessor ().tempoBpm ();
     takeBpm = bpm > 0.0 ? bpm : 120.0;
     gate = {};
+    w.getRoll ().voiceTrace.reset ();
     notesPlaced = 0;
     placedOnce = false;
     loop = {};
@@ -247,7 +248,42 @@ void VoiceTakes::poll ()
             segment (false);
     }
     applyScaleAndGate ();
-    // Stand-in: the roll's live voice readout and trace wait for the roll's voice trace.
+    if (recorder.isRecordingTake () && w.isVoiceInputOn ())
+        traceSample ();
+}
+
+void VoiceTakes::traceSample ()
+{
+    auto& w = window;
+    auto& p = w.getProcessor ();
+    auto& engine = p.getVoiceEngine ();
+    auto& roll = w.getRoll ();
+    const auto shift = (float) engine.transpose ();
+    const auto pitch = [shift] (float v) { return v > 0.0f ? v + shift : -1.0f; };
+    RollVoiceTrace::Sample s;
+    s.beat = (float) p.ownTransportBeat ();
+    s.tracked = pitch (engine.displayTracked.load ());
+    s.output = pitch (engine.displayOutput.load ());
+    s.pressure = engine.routeValueForCc (-1);
+    s.slide = engine.routeValueForCc (74);
+    s.pan = engine.routeValueForCc (10);
+    // The bottom panel's lane: a layer lane by its controller, a CC lane by its own.
+    const auto& panel = roll.lanePanel.state ();
+    int code = -1, controller = 0;
+    if (roll.isExpressionPanelOpen ())
+    {
+        if (panel.activeLaneTab >= 1 && panel.activeLaneTab <= 3)
+        {
+            code = panel.activeLaneTab;
+            controller = code == 1 ? -1 : code == 2 ? 74 : 10;
+        }
+        else if (panel.activeLaneTab == 4)
+            for (const auto& lane : roll.getLanes ())
+                if (lane.id == panel.activeCcLaneId)
+                    code = 4, controller = lane.cc;
+    }
+    s.lane = code >= 0 ? engine.routeValueForCc (controller) : -1.0f;
+    roll.voiceTrace.append (s, code);
 }
 
 void VoiceTakes::start ()

@@ -89,6 +89,8 @@ public:
 
     /** Every tick. */
     void poll ();
+    /** One sample of what the voice engine hears and sends, onto the roll's trace. */
+    void traceSample ();
     void start ();
     void finish ();
     /** Places the phrases closed since the last call; final also the one still open. */

@@ -340,6 +340,16 @@ public:
     void stopPlayingState ();
     bool commitPlayingState ();
     bool switchToState (int id);
+    /** Stores the live notes and lanes as a new State, which becomes the current one; 0 when
+        maxStates exist. An empty name takes the default name of its position. */
+    int logCurrentAsState (const juce::String& name);
+    /** Removes a State (one undo step); its live notes stay, now of no State. */
+    bool deleteState (int id);
+    /** Drops every other State (one undo step), switching to this one first when it is not the
+        current one; false when it is missing or the switch is refused. */
+    bool keepOnlyState (int id);
+    /** Names a State; no undo step, nothing published. False when missing. */
+    bool renameState (int id, const juce::String& name);
     /** Keeps the first maxStates States and gives a missing or repeated id a fresh one. */
     StatesLoadReport setStates (StateList states, int currentId, int nextId);
     /** Takes the other's mutex, releases it, then takes this one's (never both). */

@@ -277,6 +277,7 @@ void QuirkstaveAudioProcessor::processBlock (juce::AudioBuffer<float>& audio, ju
     // 4-5: hardware input and the MIDI-generator slot. Only a block that passed the gate takes
     // the hardware queue: a silent block would drop its note-offs and leave notes hanging.
     pumpHardwareInput (midi);
+    scanControllerLearn (midi);
     if (! isTriggerPlayback (sketch.playbackMode.load ()))
         fxChain.processGenerator (midi, &playHead, numSamples);
 

@@ -145,6 +145,7 @@ void QuirkstaveAudioProcessor::choosePlayedNotes (quirkstave::PublishedNotesGuar
     if (! statePlaying.exchange (true))
     {
         commitPending = true;
+        stateSwitchLanded = true;
         stateSwitchWanted = true;
     }
 }

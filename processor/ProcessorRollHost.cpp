@@ -153,4 +153,9 @@ juce::String QuirkstaveAudioProcessor::parameterLaneName (int parameterIndex) co
     return parameterLaneLabel (*this, parameterIndex);
 }
 
+float QuirkstaveAudioProcessor::stateParameterValue () const noexcept
+{
+    return stateSelect != nullptr ? stateSelect->get () : 0.0f;
+}
+
 } // namespace quirkstave

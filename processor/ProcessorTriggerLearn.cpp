@@ -85,6 +85,29 @@ bool QuirkstaveAudioProcessor::applyPendingTriggerLearn (quirkstave::NoteData& o
     return true;
 }
 
+void QuirkstaveAudioProcessor::scanControllerLearn (const juce::MidiBuffer& midi) noexcept
+{
+    QUIRKSTAVE_ASSERT_AUDIO_THREAD;
+    for (const auto m : midi)
+    {
+        if (m.numBytes < 2)
+            continue;
+        const int status = m.data[0] & 0xf0, channel = (m.data[0] & 0x0f) + 1;
+        int number = 0;
+        if (status == 0xb0 && m.numBytes >= 3)
+            number = m.data[1];
+        else if (status == 0xe0 && m.numBytes >= 3)
+            number = CCAutomationLane::pitchBend;
+        else if (status == 0xd0)
+            number = CCAutomationLane::channelPressure;
+        else
+            continue;
+        ccLearnCc.store (number, std::memory_order_relaxed);
+        ccLearnMidiChannel.store (channel, std::memory_order_relaxed);
+        ccLearnCount.fetch_add (1, std::memory_order_release);
+    }
+}
+
 void QuirkstaveAudioProcessor::scanTriggerLearn (const juce::MidiBuffer& midi) noexcept
 {
     // The armed cue counts only when no change of it was under way while it was read.

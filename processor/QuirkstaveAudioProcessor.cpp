@@ -455,8 +455,9 @@ void QuirkstaveAudioProcessor::StateSwitchPoll::handle ()
     }
 
     const int n = p.pendingStateNumber.exchange (0);
+    // The song arrangement plays its own patterns: a state of the live one has nothing to land on.
     if (n <= 0 || p.recordArmed.load () || (p.busyCheck != nullptr && p.busyCheck->isBusy ())
-        || p.ownTransport.isPreviewActive ())
+        || p.ownTransport.isPreviewActive () || p.songPlaybackActive ())
         return;
     const auto states = p.mainSequence.getStates ();
     if (states == nullptr || n > (int) states->size ())

@@ -698,6 +698,19 @@ public:
     int playbackOffsetMs () const noexcept override;
     std::vector<TriggerCueRecord> triggerCues () const override;
     void setTriggerCues (const std::vector<TriggerCueRecord>& cues) override;
+    void setTriggersEnabled (bool on) noexcept override { sketch.triggerEnabled = on; }
+    void setPlaybackMode (PlaybackMode mode) noexcept override { sketch.playbackMode = (int) mode; }
+    void setPressureAsPolyAftertouch (bool poly) noexcept override { sketch.pwPressureMode = poly ? 1 : 0; }
+    bool isMidiEffectEdition () const noexcept override { return edition == Edition::midiEffect; }
+    int ccLearnCounter () const noexcept override { return ccLearnCount.load (std::memory_order_acquire); }
+    int ccLearnNumber () const noexcept override { return ccLearnCc.load (std::memory_order_relaxed); }
+    int ccLearnChannel () const noexcept override { return ccLearnMidiChannel.load (std::memory_order_relaxed); }
+    /** The last learnable input message, written by the audio thread: the counter after the rest. */
+    std::atomic<int> ccLearnCc{0}, ccLearnMidiChannel{1}, ccLearnCount{0};
+    /** Audio thread: notes the block's last controller, pitch-wheel or channel-pressure input. */
+    void scanControllerLearn (const juce::MidiBuffer& midi) noexcept;
+    bool isOutputEnabled () const noexcept override { return sketch.outputEnabled.load (); }
+    void setOutputEnabled (bool on) noexcept override { sketch.outputEnabled = on; }
     void setNotesBeingDragged (bool dragging) noexcept override;
     std::array<juce::uint64, 2> heldInputNotes () const noexcept override;
     int inputBendRange () const noexcept override;
@@ -716,6 +729,16 @@ public:
     void setNoteNaming (const KeySpelling& spelling, int key) override;
     void setCustomNoteSettings (const std::map<int, CustomNoteSetting>& settings) override;
     juce::String parameterLaneName (int parameterIndex) const override;
+    float stateParameterValue () const noexcept override;
+    int stateAutoTiming () const noexcept override { return sketch.stateAutoTiming.load (); }
+    void setStateAutoTiming (int timing) noexcept override { sketch.stateAutoTiming = juce::jlimit (0, 2, timing); }
+    void aimStateSwitchAtLoop () noexcept override { requestedStateNotes = rollStateTarget; }
+    bool takeStateSwitchLanded () noexcept override { return stateSwitchLanded.exchange (false); }
+    bool isSongPlaying () const noexcept override { return songPlaybackActive (); }
+    /** A pending State has started to play; the roll's poll takes it. Audio thread sets. */
+    std::atomic<bool> stateSwitchLanded{false};
+    /** requestedStateNotes of a roll's switch: matches no notes, so only a wrap or a stop lands it. */
+    static constexpr juce::int64 rollStateTarget = -1;
 
     //============================================================================== instances, scanner, triggers
     /** This instance's notes as other instances list them and the state writer saves them. Any thread. */

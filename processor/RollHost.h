@@ -49,6 +49,17 @@ public:
     /** One-channel output sends pressure as polyphonic aftertouch (else channel pressure). Any
         thread. */
     virtual bool pressureAsPolyAftertouch () const noexcept { return false; }
+    /** One-channel output's pressure: polyphonic aftertouch (true) or channel pressure. Message
+        thread. */
+    virtual void setPressureAsPolyAftertouch (bool) noexcept {}
+    /** The MIDI-effect edition, which hosts no plug-in. Any thread. */
+    virtual bool isMidiEffectEdition () const noexcept { return false; }
+    /** The last controller, pitch-wheel or channel-pressure message on the input: its encoded
+        number (-1 bend, -2 pressure), its channel 1..16, and a counter raised after each. Any
+        thread. */
+    virtual int ccLearnCounter () const noexcept { return 0; }
+    virtual int ccLearnNumber () const noexcept { return 0; }
+    virtual int ccLearnChannel () const noexcept { return 1; }
     /** Whether the roll's paint stages and input handlers time themselves. Any thread. */
     virtual bool isTimingOn () const noexcept = 0;
     /** Whether the host's transport played at the last block. Any thread. */
@@ -62,6 +73,28 @@ public:
     /** Replaces the trigger cues with the roll's edited list and hands them to the audio thread.
         Message thread. */
     virtual void setTriggerCues (const std::vector<TriggerCueRecord>& cues) = 0;
+    /** Switches trigger playback on or off. Message thread. */
+    virtual void setTriggersEnabled (bool) noexcept {}
+    /** Whether the notes reach the output at all (OFF in the header turns it off). Any thread. */
+    virtual bool isOutputEnabled () const noexcept { return true; }
+    virtual void setOutputEnabled (bool) noexcept {}
+    /** What plays the notes, for a roll without a window that keeps the mode. Message thread. */
+    virtual void setPlaybackMode (PlaybackMode) noexcept {}
+
+    //==================================================================== stored states
+    /** The host's "State" parameter value, 0..1 (0 without one). Any thread. */
+    virtual float stateParameterValue () const noexcept { return 0.0f; }
+    /** When a host's State switch lands: 0 at once, 1 at the next bar, 2 at the next loop. Any
+        thread. */
+    virtual int stateAutoTiming () const noexcept { return 0; }
+    virtual void setStateAutoTiming (int) noexcept {}
+    /** The next pending State is the roll's, not the host's: it lands at the loop wrap or when the
+        transport stops, whatever the timing. Message thread. */
+    virtual void aimStateSwitchAtLoop () noexcept {}
+    /** Takes the audio thread's report that a pending State has started to play. Any thread. */
+    virtual bool takeStateSwitchLanded () noexcept { return false; }
+    /** Set while the song arrangement plays in place of the pattern. Any thread. */
+    virtual bool isSongPlaying () const noexcept { return false; }
 
     //==================================================================== notes and playing
     /** How many notes are soloed, as the roll last told it. Any thread. */

@@ -95,6 +95,7 @@ void PianoRollEditor::showSequence (NoteSequence& s, double timeOffsetBeats)
     if (&s == sequence && timeOffsetBeats == timeOffset)
         return;
     cancelFreeTransform ();
+    states.commitStateRename (false);
     removeDetunePreviewVoices ();
     closeFloatingTools ();
     closeHexColourEntry (false);

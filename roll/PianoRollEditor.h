@@ -15,6 +15,7 @@
 #include "roll/RollAdjustTiming.h"
 #include "roll/RollAudition.h"
 #include "roll/RollCallbacks.h"
+#include "roll/RollCcLanes.h"
 #include "roll/RollChrome.h"
 #include "roll/RollCursors.h"
 #include "roll/RollEditCommands.h"
@@ -30,6 +31,7 @@
 #include "roll/RollLanePanel.h"
 #include "roll/RollLaunchers.h"
 #include "roll/RollLfoWindow.h"
+#include "roll/RollLoopMenu.h"
 #include "roll/RollModals.h"
 #include "roll/RollNavigator.h"
 #include "roll/RollNoteDesign.h"
@@ -38,6 +40,7 @@
 #include "roll/RollPanels.h"
 #include "roll/RollPerform.h"
 #include "roll/RollPitchOps.h"
+#include "roll/RollPlaybackHeader.h"
 #include "roll/RollPointEditing.h"
 #include "roll/RollReadouts.h"
 #include "roll/RollRecordPanels.h"
@@ -45,12 +48,14 @@
 #include "roll/RollScanLayers.h"
 #include "roll/RollSimplify.h"
 #include "roll/RollStampPalette.h"
+#include "roll/RollStates.h"
 #include "roll/RollStrikeLabels.h"
 #include "roll/RollTick.h"
 #include "roll/RollToolState.h"
 #include "roll/RollToolWindows.h"
 #include "roll/RollTuningSnap.h"
 #include "roll/RollViewSettings.h"
+#include "roll/RollVoiceTrace.h"
 #include "roll/StampSound.h"
 #include "roll/design/BackgroundImagePanel.h"
 #include "roll/design/DesignPanel.h"
@@ -151,6 +156,8 @@ public:
     /** The held pattern's audition and the paint probe's report. */
     RollAudition audition{*this};
     RollPanels panels{*this};
+    /** The stored States: logging, switching, the STATES panel and its button. */
+    RollStates states{*this};
     RollChrome chrome;
     RollNavigator navigator{*this};
     StampSound stampSound{*this};
@@ -207,6 +214,10 @@ public:
     ChromeClicks chromeClicks{*this};
     /** The ruler's playhead, time selection, loop flag and trigger cue presses. */
     RulerClicks ruler{*this};
+    /** The ruler's right-click loop and trigger menu and its operations. */
+    RollLoopMenu loopMenu{*this};
+    /** The header row's playback mode controls. */
+    RollPlaybackHeader playbackHeader{*this};
     /** The MIDI drag-out of the DRAG MIDI button and the export overlay. */
     RollDragOut dragOut{*this};
     /** The point presses and drags of the CC lane the expression panel shows. */
@@ -217,6 +228,8 @@ public:
     NoteLaneClicks noteLane{*this};
     /** The point menus of the expression and CC lanes. */
     LaneMenus laneMenus{*this};
+    /** The CC lane chips' menus, the controller chooser and controller learn. */
+    RollCcLanes ccLaneMenus{*this};
 
     //==================================================================== the host and the model
     /** The processor the roll edits for, through all the roll may ask of it; may be null. */
@@ -517,6 +530,8 @@ public:
     RollPerform perform{*this};
     /** The labels over struck notes (roll/RollStrikeLabels.h). */
     RollStrikeLabels strikeLabels{*this};
+    /** The live voice trace over the grid (roll/RollVoiceTrace.h). */
+    RollVoiceTrace voiceTrace{*this};
     /** Opens the colour selector for stop 0, 1 or 2 of a scan layer's custom gradient. */
     void showGradientStopSelector (int layerId, int stopIndex)
     {

@@ -19,6 +19,9 @@ struct RollCallbacks
         was; 0: none pinned) and whether the loop is off. The window keeps the loop and tells the
         processor. */
     std::function<void (double, double, bool)> onLoopEdited;
+    /** The roll chose the playback mode (0 pattern, 1 trigger); the window keeps it and tells the
+        processor. */
+    std::function<void (int)> onPlaybackModeChosen;
     std::function<void (juce::Rectangle<int>)> onStatusAnchor;
     std::function<void ()> onSave, onSaveAs, onExportMidi, onExportAudio;
     std::function<void (const juce::File&)> onSketchFileDropped, onNotesFileDropped;

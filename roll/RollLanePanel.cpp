@@ -1,6 +1,5 @@
 #include "roll/RollLanePanel.h"
 
-#include "base/StandIn.h"
 #include "roll/PianoRollEditor.h"
 #include "settings/AppSettings.h"
 
@@ -147,8 +146,8 @@ bool RollLanePanel::pressStrip (juce::Point<float> p, const juce::ModifierKeys& 
                 s.activeLaneTab = t;
                 if (t == pressureTab && mods.isRightButtonDown ())
                 {
-                    QUIRKSTAVE_STAND_IN ("Stand-in: the pressure output menu waits for its owner");
                     ++requests.pressureOutputMenu;
+                    roll.ccLaneMenus.showPressureOutputMenu ();
                 }
                 return true;
             }
@@ -158,9 +157,9 @@ bool RollLanePanel::pressStrip (juce::Point<float> p, const juce::ModifierKeys& 
             {
                 if (mods.isRightButtonDown ())
                 {
-                    QUIRKSTAVE_STAND_IN ("Stand-in: the CC lane menu waits for its owner");
                     ++requests.ccLaneMenu;
                     requests.lastCcLaneMenuId = lanes[i].id;
+                    roll.ccLaneMenus.showCcLaneMenu (lanes[i].id);
                 }
                 else
                     s.activeLaneTab = ccTab, s.activeCcLaneId = lanes[i].id;
@@ -168,8 +167,8 @@ bool RollLanePanel::pressStrip (juce::Point<float> p, const juce::ModifierKeys& 
             }
         if (inViewport (layout.plusTab))
         {
-            QUIRKSTAVE_STAND_IN ("Stand-in: the lane source chooser waits for its owner");
             ++requests.laneSourceMenu;
+            roll.ccLaneMenus.showLaneSourceMenu ([this] (int value) { roll.ccLaneMenus.addLaneFromChoice (value); });
             return true;
         }
         if (layout.keep.contains (p) || layout.stretch.contains (p))

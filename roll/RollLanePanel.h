@@ -48,8 +48,8 @@ public:
     /** A resize, a velocity drag, a point drag, a box or a ruler drag of the panel is under way. */
     bool dragActive () const noexcept;
 
-    /** Stand-in: the lane menus wait for their owners (the CC lane menu, the lane source chooser,
-        the pressure output menu); each request is kept, the simplify chip's too. */
+    /** How often each lane menu was asked for (the CC lane menu, the lane source chooser, the
+        pressure output menu) and the simplify chip. */
     struct Requests
     {
         int ccLaneMenu = 0, laneSourceMenu = 0, pressureOutputMenu = 0, simplify = 0;

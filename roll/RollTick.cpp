@@ -24,8 +24,8 @@ bool RollTick::step ()
     roll.expression.updateExpressionAddChip ();
 
     roll.strikeLabels.update (hiResMs (), AppSettings::instance ().noteStrikeAnim);
-    // Stand-in: the state switch and the Stamp tool's hover target wait for the STATES panel and
-    // the Chords palette.
+    roll.states.pollStateSwitch ();
+    // Stand-in: the Stamp tool's hover target waits for the Chords palette.
 
     // A running MTS-ESP master is asked every 8th tick whether its tuning moved.
     if (roll.rollView.tuningSourceId == 900000 && ++mtsPollCounter > 7)

@@ -66,7 +66,8 @@ void RollPainter::drawCornerButtons (juce::Graphics& g)
         return;
     settleBackground ();
     const auto& theme = Theme::get ();
-    // Stand-in: the STATES button waits for the STATES panel; its place is kept.
+    if (statesButtonPainter)
+        statesButtonPainter (g);
 
     auto colour = theme.accent ();
     if (theme.isLight () && perceivedBrightness (colour) > 0.7f)

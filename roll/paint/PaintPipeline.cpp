@@ -334,6 +334,11 @@ void RollPainter::paintStages (juce::Graphics& g)
     }
 
     PaintStageTimer dialogs (&slots[PaintProfile::dialogs], timed);
+    if (voiceTracePainter && voiceTraceShown)
+    {
+        settleBackground ();
+        voiceTracePainter (g);
+    }
     markPaintStage ("drawVoiceTrace");
     drawModePills (g);
     markPaintStage ("drawModePills");
@@ -359,6 +364,12 @@ void RollPainter::paintStages (juce::Graphics& g)
     {
         drawNavPopup (g);
         markPaintStage ("drawNavPopup");
+    }
+    if (statesPanelPainter)
+    {
+        if (view.statesPanelShown)
+            settleBackground ();
+        statesPanelPainter (g); // also empties its areas while closed
     }
     if (view.statesPanelShown)
         markPaintStage ("drawStatesPanel");

@@ -198,6 +198,13 @@ public:
     PaintedAreas painted;
     /** The record panels' painters, which the roll installs (they paint from its own state). */
     std::function<void (juce::Graphics&)> recArmPanelPainter, recordModalPainter, tuningSnapModalPainter;
+    /** The STATES panel's and its corner button's painters, which the roll installs. */
+    std::function<void (juce::Graphics&)> statesPanelPainter, statesButtonPainter;
+    /** The header row's playback controls' painter, which the roll installs. */
+    std::function<void (juce::Graphics&)> playbackHeaderPainter;
+    /** The live voice trace's painter, which the roll installs. */
+    std::function<void (juce::Graphics&)> voiceTracePainter;
+    bool voiceTraceShown = false; // the trace has something to draw
     /** Empties the areas a frame sets again (a frame into another picture leaves them). */
     void clearPaintedAreas () noexcept { painted.keyboardBanner = painted.playbackOffsetChip = {}; }
     /** The tool buttons as painted, hovered and pressed. */
@@ -441,7 +448,13 @@ private:
     std::shared_ptr<const SpectralSnapshot> topContentSnapshot;
     int topContentBin = -1;
     void drawBeatNumbers (juce::Graphics& g);
-    void drawPlaybackHeader (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the loop markers"); }
+    void drawPlaybackHeader (juce::Graphics& g)
+    {
+        if (! playbackHeaderPainter)
+            return;
+        settleRowsOf (g, {0.0f, 0.0f, (float) getWidth (), (float) geometry.headerToolRowHeight});
+        playbackHeaderPainter (g);
+    }
     void drawTimelineBar (juce::Graphics& g);
     void drawNavBar (juce::Graphics& g);
     /** The playback loop's flags on the ruler, the shade past its end, the "HOST" chip and the

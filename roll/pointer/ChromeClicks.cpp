@@ -62,7 +62,7 @@ bool ChromeClicks::bannerPress (juce::Point<float> p)
     return true;
 }
 
-bool ChromeClicks::buttonPress (juce::Point<float> p, const juce::ModifierKeys& mods)
+bool ChromeClicks::buttonPress (juce::Point<float> p, const juce::ModifierKeys& mods, int clicks)
 {
     const auto& painted = roll.painter.painted;
     auto& panels = roll.panels;
@@ -98,14 +98,13 @@ bool ChromeClicks::buttonPress (juce::Point<float> p, const juce::ModifierKeys& 
         roll.repaint ();
         return true;
     }
+    if (roll.states.handleClick (p, mods, clicks))
+        return true;
+    // A panel area the last frame left keeps its presses even before the panel paints again.
     if (panels.statesPanelOpen)
         for (const auto& r : panels.statesPanelHitRects)
             if (hits (r, p))
-            {
-                // Stand-in: the STATES panel's rows and chips wait for the panel; it keeps its presses.
-                roll.repaint ();
                 return true;
-            }
     if (hits (painted.linkButtonRect, p))
     {
         panels.linkPanelOpen = ! panels.linkPanelOpen;

@@ -22,7 +22,7 @@ public:
         MIDI dialog (true when the banner took the press). */
     bool bannerPress (juce::Point<float> p);
     /** The corner buttons and the open STATES panel (true when one took the press). */
-    bool buttonPress (juce::Point<float> p, const juce::ModifierKeys& mods);
+    bool buttonPress (juce::Point<float> p, const juce::ModifierKeys& mods, int clicks = 1);
     /** The mode pills while the expression panel is closed; a press anywhere on their strip ends
         there (true). */
     bool pillPress (juce::Point<float> p, const juce::ModifierKeys& mods);

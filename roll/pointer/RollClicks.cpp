@@ -227,7 +227,8 @@ void RollClicks::handleMouseDown (const juce::MouseEvent& e)
     if (overlay)
         return;
 
-    if (roll.chromeClicks.buttonPress (press.p, press.mods) || roll.chromeClicks.pillPress (press.p, press.mods))
+    if (roll.chromeClicks.buttonPress (press.p, press.mods, press.clicks)
+        || roll.chromeClicks.pillPress (press.p, press.mods))
         return;
 
     if (press.middle () && middlePress (press))
@@ -250,6 +251,8 @@ void RollClicks::handleMouseDown (const juce::MouseEvent& e)
     }
 
     if (toolIconPress (press))
+        return;
+    if (press.left () && roll.playbackHeader.press (press.p))
         return;
     if (roll.ruler.press (press.p, press.mods, press.clicks))
         return;

@@ -450,9 +450,9 @@ bool RulerClicks::release ()
     }
     else if (rightPress && click)
     {
-        // Stand-in: the loop and trigger menu of a right click waits for its owner; the
-        // selection before the click is kept.
+        // The click made no selection: the one before it is what the menu acts on.
         selection = previous;
+        roll.loopMenu.showLoopTriggerMenu ({roll.clicks.records.pressX, roll.clicks.records.pressY});
     }
     else if (selection.end - selection.start < 1.0e-6)
     {

@@ -103,3 +103,44 @@ TEST (LoopRules, RangesAreAtLeastABeatAndNeverNegativeOrNotFinite)
         EXPECT_FALSE (l.markerGhosted);
     }
 }
+
+TEST (LoopRules, ScriptRequestsKeepWhatTheyLeaveOutAndRefuseShortRangesAndTheHostsLoop)
+{
+    struct Case
+    {
+        bool hasOnOff, on;
+        double start, end;
+        bool accepted;
+        double wantStart, wantEnd;
+        bool wantOff;
+    };
+    // From a pinned loop 4..12 that is on, notes to beat 9 in 4/4 (song length 12).
+    for (const auto& c :
+         {Case{false, false, 2.0, 2.9, false, 4.0, 12.0, false}, Case{false, false, 2.0, 3.0, true, 2.0, 3.0, false},
+          Case{false, false, -1.0, 0.0, true, 4.0, 12.0, false}, Case{false, false, -1.0, 20.0, true, 4.0, 20.0, false},
+          Case{false, false, 6.0, -1.0, true, 6.0, 12.0, false}, Case{true, false, -1.0, 0.0, true, 4.0, 12.0, true},
+          Case{false, false, 11.5, 0.0, false, 4.0, 12.0, false}})
+    {
+        loops::Loop l;
+        l.wrapStart = 4.0, l.endBeat = 12.0, l.endManual = true, l.markerGhosted = false;
+        loops::Toast toast;
+        EXPECT_EQ (loops::applyLoopRequest (l, notesTo (9.0), c.hasOnOff, c.on, c.start, c.end, toast), c.accepted)
+            << c.start << " " << c.end;
+        EXPECT_DOUBLE_EQ (l.wrapStart, c.wantStart) << c.start << " " << c.end;
+        EXPECT_DOUBLE_EQ (l.endBeat, c.wantEnd) << c.start << " " << c.end;
+        EXPECT_EQ (l.markerGhosted, c.wantOff) << c.start << " " << c.end;
+    }
+
+    auto l = offUnpinned ();
+    loops::Toast toast;
+    ASSERT_TRUE (loops::applyLoopRequest (l, notesTo (9.0), true, true, -1.0, 0.0, toast));
+    EXPECT_FALSE (l.markerGhosted);
+    EXPECT_TRUE (l.endManual) << "turning on with no end pins one at the song's end";
+    EXPECT_DOUBLE_EQ (l.endBeat, 12.0);
+
+    auto host = notesTo (9.0);
+    host.hostLoopInCharge = true;
+    auto untouched = offUnpinned ();
+    EXPECT_FALSE (loops::applyLoopRequest (untouched, host, true, true, 0.0, 8.0, toast));
+    EXPECT_TRUE (untouched.markerGhosted);
+}

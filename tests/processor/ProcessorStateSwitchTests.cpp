@@ -210,3 +210,81 @@ TEST (ProcessorBlock, TheStatePollSlowsWhileNothingChangesAndQuickensWhenTheNote
     poll.timerCallback ();
     EXPECT_EQ (poll.getTimerInterval (), Poll::busyMs) << "the notes changed";
 }
+
+TEST (ProcessorBlock, AHostStateRequestIsDroppedWhileRecordingABusyEditAPreviewOrTheSong)
+{
+    struct Busy final : QuirkstaveAudioProcessor::BusyCheck
+    {
+        bool isBusy () const override { return true; }
+    } busyEdit;
+    enum class Why
+    {
+        none,
+        armed,
+        busy,
+        preview,
+        song
+    };
+    for (const auto why : {Why::none, Why::armed, Why::busy, Why::preview, Why::song})
+    {
+        ProcessorRig rig;
+        auto& p = rig.processor;
+        auto& seq = p.getMainSequence ();
+        installStates (seq, 2, NotesPerState::one);
+        if (why == Why::armed)
+            p.recordArmed = true;
+        if (why == Why::busy)
+            p.busyCheck = &busyEdit;
+        if (why == Why::preview)
+            p.getTransportAndPreview ().startPreviewRun (0.0, 4.0, true, 1);
+        if (why == Why::song)
+        {
+            auto& arr = p.getArrangement ();
+            arr.tracks ().clear ();
+            auto& other = arr.addPattern ("Two", 4.0);
+            auto& track = arr.addTrack ("Track");
+            auto& clip = arr.addClip (track, arr.nextClipId (), other.id);
+            clip.start = 0.0;
+            clip.len = 8.0;
+            other.getSequence ().setNotes ({NoteData ()});
+            p.setSongMode (true);
+            p.rebuildSongSequence ();
+            ASSERT_TRUE (p.waitForSongBuild ());
+            ASSERT_TRUE (p.songPlaybackActive ());
+        }
+        p.getStateSelectParameter ()->setValueNotifyingHost (2 * 0.125f);
+        rig.run ();
+        p.getStateSwitchPoll ().handle ();
+        EXPECT_EQ (seq.getPlayingStateId (), why == Why::none ? 2 : 0) << (int) why;
+        p.busyCheck = nullptr;
+    }
+}
+
+TEST (ProcessorBlock, ControllerWheelAndPressureInputIsOfferedForLearningNotesAreNot)
+{
+    ProcessorRig rig;
+    auto& p = rig.processor;
+    const int before = p.ccLearnCounter ();
+    juce::MidiBuffer in;
+    in.addEvent (juce::MidiMessage::noteOn (2, 60, 0.5f), 0);
+    rig.run (in);
+    EXPECT_EQ (p.ccLearnCounter (), before) << "a note is not a controller";
+
+    struct Case
+    {
+        juce::MidiMessage message;
+        int number, channel;
+    };
+    for (const auto& c : {Case{juce::MidiMessage::controllerEvent (3, 11, 90), 11, 3},
+                          Case{juce::MidiMessage::pitchWheel (5, 9000), -1, 5},
+                          Case{juce::MidiMessage::channelPressureChange (16, 40), -2, 16}})
+    {
+        juce::MidiBuffer one;
+        one.addEvent (c.message, 3);
+        const int counter = p.ccLearnCounter ();
+        rig.run (one);
+        EXPECT_EQ (p.ccLearnCounter (), counter + 1);
+        EXPECT_EQ (p.ccLearnNumber (), c.number);
+        EXPECT_EQ (p.ccLearnChannel (), c.channel);
+    }
+}

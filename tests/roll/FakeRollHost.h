@@ -5,6 +5,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <utility>
 #include <vector>
 
 namespace quirkstave::test
@@ -108,6 +109,21 @@ struct FakeRollHost : RollHost
         return found != parameterNames.end () ? found->second : juce::String ();
     }
     AudioLayerSet& getAudioLayers () noexcept override { return layers; }
+
+    float stateValue = 0.0f;
+    int stateTiming = 0, loopAims = 0;
+    bool stateLanded = false, songPlaying = false, triggersOn = false;
+    float stateParameterValue () const noexcept override { return stateValue; }
+    int stateAutoTiming () const noexcept override { return stateTiming; }
+    void setStateAutoTiming (int t) noexcept override { stateTiming = t; }
+    void aimStateSwitchAtLoop () noexcept override { ++loopAims; }
+    bool takeStateSwitchLanded () noexcept override { return std::exchange (stateLanded, false); }
+    bool isSongPlaying () const noexcept override { return songPlaying; }
+    void setTriggersEnabled (bool on) noexcept override { triggersOn = on; }
+    void setPlaybackMode (PlaybackMode mode) noexcept override { playback = mode; }
+    bool outputOn = true;
+    bool isOutputEnabled () const noexcept override { return outputOn; }
+    void setOutputEnabled (bool on) noexcept override { outputOn = on; }
 };
 
 } // namespace quirkstave::test

@@ -99,7 +99,7 @@ TEST_F (ModalFixture, PlaybackSettingsShowTheValuesAndApplyStoresThem)
     roll.settingsModals.outside.loopCountChanged = [&storedCount] (int n) { storedCount = n; };
     roll.settingsModals.outside.startBarChanged = [&storedBar] (double b) { storedBar = b; };
     roll.settingsModals.playback.loopCount = 0;
-    const auto before = paintOnce ().getPixelAt (5, 5);
+    const auto before = paintOnce ().getPixelAt (5, 300);
     roll.modals.showLoopNumberEntry ();
     EXPECT_EQ (roll.modals.startBarField->getText (), "1.00");
     EXPECT_EQ (roll.modals.loopCountField->getText (), juce::String (juce::CharPointer_UTF8 ("\xe2\x88\x9e")));
@@ -112,8 +112,9 @@ TEST_F (ModalFixture, PlaybackSettingsShowTheValuesAndApplyStoresThem)
         const auto frame = roll.settingsModals.playback.frame;
         EXPECT_EQ (frame.getWidth (), juce::jmin (1160.0f, 400.0f * s));
         EXPECT_EQ (frame.getHeight (), 268.0f * s);
-        EXPECT_LT (image.getPixelAt (5, 5).getBrightness (), before.getBrightness () + 1.0e-6f) << "the roll is dimmed";
-        EXPECT_NE (image.getPixelAt ((int) frame.getCentreX (), (int) frame.getY () + 2), image.getPixelAt (5, 5));
+        EXPECT_LT (image.getPixelAt (5, 300).getBrightness (), before.getBrightness () + 1.0e-6f)
+            << "the roll is dimmed";
+        EXPECT_NE (image.getPixelAt ((int) frame.getCentreX (), (int) frame.getY () + 2), image.getPixelAt (5, 300));
     }
     paintOnce ();
     roll.modals.startBarField->setText ("1.25", true);

@@ -1,0 +1,377 @@
+#include "roll/RollPlaybackHeader.h"
+
+#include "appearance/Theme.h"
+#include "model/ThreadContract.h"
+#include "roll/PianoRollEditor.h"
+#include "roll/paint/PaintHelpers.h"
+#include "ui/UiFonts.h"
+
+#include <cmath>
+
+namespace quirkstave
+{
+
+namespace
+{
+float perceived (juce::Colour c) noexcept
+{
+    const float r = c.getFloatRed (), g = c.getFloatGreen (), b = c.getFloatBlue ();
+    return std::sqrt (0.241f * r * r + 0.691f * g * g + 0.068f * b * b);
+}
+
+juce::Colour times (juce::Colour c, float k) noexcept
+{
+    return juce::Colour::fromFloatRGBA (juce::jmin (1.0f, c.getFloatRed () * k),
+                                        juce::jmin (1.0f, c.getFloatGreen () * k),
+                                        juce::jmin (1.0f, c.getFloatBlue () * k), c.getFloatAlpha ());
+}
+
+juce::Colour readableOn (juce::Colour fill) noexcept
+{
+    return perceived (fill) > 0.55f ? juce::Colour (0xFF0A0E1A) : juce::Colours::white;
+}
+
+juce::Path segmentShape (juce::Rectangle<float> r, bool roundLeft, bool roundRight)
+{
+    juce::Path p;
+    p.addRoundedRectangle (r.getX (), r.getY (), r.getWidth (), r.getHeight (), 2.5f, 2.5f, roundLeft, roundRight,
+                           roundLeft, roundRight);
+    return p;
+}
+
+void pillFill (juce::Graphics& g, const juce::Path& shape, juce::Rectangle<float> r, juce::Colour skinButton,
+               bool hasSkinButton)
+{
+    g.setGradientFill (juce::ColourGradient::vertical (headerPillColour (skinButton, hasSkinButton, true), r.getY (),
+                                                       headerPillColour (skinButton, hasSkinButton, false),
+                                                       r.getBottom ()));
+    g.fillPath (shape);
+    g.setColour (juce::Colour (0x15FFFFFF));
+    g.fillRect (r.getX () + 2.5f, r.getY (), r.getWidth () - 5.0f, 1.0f);
+    g.setColour (juce::Colour (0xFF475569));
+    g.strokePath (shape, juce::PathStrokeType (0.8f));
+}
+
+void label (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> r, juce::Colour colour, float s)
+{
+    g.setFont (makeUiFont (14.0f * s));
+    if (perceived (colour) > 0.5f)
+    {
+        g.setColour (juce::Colours::black.withAlpha (0.4f));
+        g.drawText (text, r.translated (0.0f, 1.0f), juce::Justification::centred, false);
+    }
+    g.setColour (colour);
+    g.drawText (text, r, juce::Justification::centred, false);
+}
+
+juce::Path cogPath (juce::Point<float> c, float k)
+{
+    juce::Path p;
+    const float outer = 8.0f * k, inner = 6.2f * k;
+    for (int i = 0; i < 24; ++i)
+    {
+        const float a = juce::MathConstants<float>::twoPi * (float) i / 24.0f;
+        const float r = (i % 2) == 0 ? outer : inner;
+        const juce::Point<float> pt (c.x + r * std::cos (a), c.y + r * std::sin (a));
+        if (i == 0)
+            p.startNewSubPath (pt);
+        else
+            p.lineTo (pt);
+    }
+    p.closeSubPath ();
+    return p;
+}
+} // namespace
+
+juce::Colour headerPillColour (juce::Colour skinButton, bool hasSkinButton, bool top) noexcept
+{
+    if (hasSkinButton && perceived (skinButton) < 0.4f)
+        return top ? juce::Colour::fromFloatRGBA (skinButton.getFloatRed () * 0.7407f,
+                                                  skinButton.getFloatGreen () * 0.7407f,
+                                                  skinButton.getFloatBlue () * 0.7407f, skinButton.getFloatAlpha ())
+                   : skinButton;
+    return juce::Colour (top ? 0xF0040810u : 0xE0080C14u);
+}
+
+juce::String accidentalText (int accidental)
+{
+    switch (accidental)
+    {
+        case 1:
+            return "#";
+        case 2:
+            return "x";
+        case -1:
+            return "b";
+        case -2:
+            return "bb";
+        default:
+            return {};
+    }
+}
+
+juce::String keyScaleLabel (int root, bool flats, int scaleIndex)
+{
+    static const char* const letters = "CDEFGAB";
+    // Letter index and accidental of each pitch class, spelt with sharps or with flats.
+    static const int sharpLetter[12] = {0, 0, 1, 1, 2, 3, 3, 4, 4, 5, 5, 6};
+    static const int flatLetter[12] = {0, 1, 1, 2, 2, 3, 4, 4, 5, 5, 6, 6};
+    static const bool black[12] = {false, true, false, true, false, false, true, false, true, false, true, false};
+    static const char* const scales[] = {"Maj", "Min", "Dor", "Phr", "Lyd", "Mix",
+                                         "Loc", "HMi", "MMi", "PMj", "PMn", "Blu"};
+    const int pc = ((root % 12) + 12) % 12;
+    const int letter = flats ? flatLetter[pc] : sharpLetter[pc];
+    const int accidental = black[pc] ? (flats ? -1 : 1) : 0;
+    const int index = juce::jlimit (0, 11, scaleIndex);
+    return juce::String::charToString ((juce::juce_wchar) letters[letter]) + accidentalText (accidental) + " "
+           + scales[index];
+}
+
+RollPlaybackHeader::RollPlaybackHeader (PianoRollEditor& r) : roll (r)
+{
+    r.painter.playbackHeaderPainter = [this] (juce::Graphics& g) { paint (g); };
+}
+
+void RollPlaybackHeader::paint (juce::Graphics& g)
+{
+    const auto& geometry = roll.getGeometry ();
+    const float s = geometry.uiScale;
+    const float h = (float) geometry.headerToolRowHeight, w = (float) roll.getWidth ();
+    const auto& theme = Theme::get ();
+    const auto& skin = theme.currentSkin ();
+    const auto* host = roll.getHost ();
+
+    // Background.
+    const juce::Colour T = skin.toolbarBg != 0 ? juce::Colour (skin.toolbarBg) : theme.background ();
+    const bool lightBar = T.getBrightness () > 0.5f;
+    const juce::Colour slateTone (0xFF3A4A5C);
+    if (lightBar)
+        g.setGradientFill (juce::ColourGradient::vertical (T, 0.0f, times (T, 0.9615f), h));
+    else
+        g.setGradientFill (juce::ColourGradient::vertical (T.interpolatedWith (slateTone, 0.06f), 0.0f,
+                                                           T.interpolatedWith (slateTone, 0.2f), h));
+    g.fillRect (0.0f, 0.0f, w, h);
+    g.setColour (juce::Colours::white.withAlpha (8.0f / 255.0f));
+    g.fillRect (0.0f, h - 2.0f, w, 1.0f);
+    g.setColour (lightBar ? times (T, 0.8475f) : T.interpolatedWith (juce::Colour (0xFF3A4555), 0.9f));
+    g.fillRect (0.0f, 0.0f, w, 1.0f);
+    g.fillRect (0.0f, h - 1.0f, w, 1.0f);
+
+    // Menu button.
+    menuRect = {6.0f, (h - 18.0f * s) / 2.0f, 27.0f * s, 18.0f * s};
+    g.setGradientFill (
+        juce::ColourGradient::vertical (theme.buttonColour (juce::Colour (0xFF0A0E18), false), menuRect.getY (),
+                                        theme.buttonBorderColour (juce::Colour (0xFF050810)), menuRect.getBottom ()));
+    g.fillRoundedRectangle (menuRect, 2.5f);
+    g.setColour (theme.buttonOverlayColour (juce::Colour (0x15FFFFFF)));
+    g.fillRect (menuRect.getX () + 2.5f, menuRect.getY (), menuRect.getWidth () - 5.0f, 1.0f);
+    g.setColour (theme.buttonHoverColour (juce::Colour (0xFF475569)));
+    g.drawRoundedRectangle (menuRect, 2.5f, 1.0f);
+    {
+        juce::Path tri;
+        const auto c = menuRect.getCentre ();
+        tri.addTriangle (c.x - 4.0f * s, c.y - 2.0f * s, c.x + 4.0f * s, c.y - 2.0f * s, c.x, c.y + 3.0f * s);
+        g.setColour (juce::Colour (0xFFD0D8E0));
+        g.fillPath (tri);
+    }
+
+    // The four icon buttons.
+    const auto& scale = roll.getScale ();
+    const auto play = theme.playColour ();
+    const juce::Colour iconBase (lightBar ? 0xFF2A3444u : 0xFFB4B4B4u);
+    const juce::Colour amber (0xFFFBBF24);
+    const bool tuning = roll.getTuneSnap ().on && roll.tuningSnapPreset.has_value ();
+    const bool snapping = roll.timeSnapping || roll.pitchSnapping;
+    const bool groove = roll.getGrooveSettings ().on;
+    const auto scaleColour = scale.highlight && scale.lock ? amber : scale.highlight ? play : iconBase;
+    const std::array<juce::Colour, 4> iconColours{tuning ? play : iconBase, snapping ? play : iconBase,
+                                                  groove ? play : iconBase, scaleColour};
+    const float widths[4] = {17.0f, 22.0f, 26.0f, 23.0f};
+    float x = 6.0f + 27.0f * s + 6.0f;
+    for (int i = 0; i < 4; ++i)
+    {
+        const juce::Rectangle<float> r (x, (h - 24.0f * s) / 2.0f, widths[i] * s, 24.0f * s);
+        iconRects[(size_t) i] = r;
+        x = r.getRight () + 2.0f;
+        g.setColour (iconColours[(size_t) i]);
+        const auto c = r.getCentre ();
+        const float u = 4.0f * s;
+        switch (i)
+        {
+            case 0: // a tuning fork
+                g.drawLine (c.x - u * 0.6f, c.y - u * 1.4f, c.x - u * 0.6f, c.y + u * 0.2f, 1.4f * s);
+                g.drawLine (c.x + u * 0.6f, c.y - u * 1.4f, c.x + u * 0.6f, c.y + u * 0.2f, 1.4f * s);
+                g.drawLine (c.x - u * 0.6f, c.y + u * 0.2f, c.x + u * 0.6f, c.y + u * 0.2f, 1.4f * s);
+                g.drawLine (c.x, c.y + u * 0.2f, c.x, c.y + u * 1.5f, 1.4f * s);
+                break;
+            case 1: // a magnet
+            {
+                juce::Path m;
+                m.addCentredArc (c.x, c.y, u, u, 0.0f, juce::MathConstants<float>::halfPi,
+                                 juce::MathConstants<float>::pi + juce::MathConstants<float>::halfPi, true);
+                g.strokePath (m, juce::PathStrokeType (2.0f * s));
+                break;
+            }
+            case 2: // a swung wave with the groove's marker
+            {
+                juce::Path wave;
+                wave.startNewSubPath (c.x - u * 2.0f, c.y);
+                wave.cubicTo (c.x - u, c.y - u * 1.5f, c.x, c.y - u * 1.5f, c.x, c.y);
+                wave.cubicTo (c.x + u * 0.7f, c.y + u * 1.5f, c.x + u * 1.5f, c.y + u * 1.5f, c.x + u * 2.0f, c.y);
+                g.strokePath (wave, juce::PathStrokeType (1.5f * s));
+                if (groove)
+                {
+                    const float k = juce::jlimit (0.0f, 1.0f, roll.getGrooveSettings ().swing);
+                    g.fillEllipse (c.x - u * 2.0f + k * u * 4.0f - 1.5f * s, c.y + u * 1.3f, 3.0f * s, 3.0f * s);
+                }
+                break;
+            }
+            default: // a scale of steps
+                for (int k = 0; k < 4; ++k)
+                    g.fillRect (c.x - u * 1.6f + (float) k * u * 0.85f, c.y + u - (float) k * u * 0.6f, u * 0.6f,
+                                u * 0.5f + (float) k * u * 0.6f);
+                break;
+        }
+    }
+    leftGroupEnd = iconRects[3].getRight ();
+    if (scale.highlight)
+    {
+        const auto text = keyScaleLabel (scale.root, scale.flats, scale.mode);
+        const auto font = appBoldFont (11.0f * s);
+        const juce::Rectangle<float> r (iconRects[3].getRight () + 2.0f, 0.0f, font.getStringWidthFloat (text) + 2.0f,
+                                        h);
+        g.setFont (font);
+        g.setColour (juce::Colours::black.withAlpha (0.4f));
+        g.drawText (text, r.translated (0.0f, 1.0f), juce::Justification::centredLeft, false);
+        g.setColour (scaleColour == iconBase ? play : scaleColour);
+        g.drawText (text, r, juce::Justification::centredLeft, false);
+        leftGroupEnd = r.getRight () + 4.0f;
+    }
+
+    // Playback group.
+    const float c = appBoldFont (15.0f * s).getStringWidthFloat ("Playback:") + 8.0f;
+    const float gw = 196.0f * s + c;
+    const bool plugin = host != nullptr && host->isPlugin ();
+    const float u = plugin ? 126.0f * s + 25.0f : 0.0f;
+    const float toolsLeft = roll.painter.toolButtonLayout ().left;
+    const bool spaceShown = plugin && ! (toolsLeft < (w - (gw + u)) / 2.0f - 31.0f * s + gw + u + 30.0f);
+    const float x0 = (w - (spaceShown ? gw + u : gw)) / 2.0f - 31.0f * s;
+    g.setFont (appBoldFont (15.0f * s));
+    g.setColour (theme.secondaryTextColour ());
+    g.drawText ("Playback:", juce::Rectangle<float> (x0, 0.0f, c, h), juce::Justification::centredLeft, false);
+
+    const bool outputOn = host == nullptr || host->isOutputEnabled ();
+    const bool triggerMode = host != nullptr && host->playbackMode () == PlaybackMode::trigger;
+    const float y = (h - 24.0f * s) / 2.0f;
+    autoRect = {x0 + c, y, 50.0f * s, 24.0f * s};
+    triggerRect = {autoRect.getRight (), y, 64.0f * s, 24.0f * s};
+    offRect = {triggerRect.getRight (), y, 40.0f * s, 24.0f * s};
+    const juce::Colour skinButton (skin.buttonBg);
+    const bool hasSkinButton = skin.buttonBg != 0;
+    struct Segment
+    {
+        juce::Rectangle<float> r;
+        const char* text;
+        bool selected, left, right;
+        juce::Colour colour;
+    };
+    const Segment segments[] = {
+        {autoRect, "AUTO", outputOn && ! triggerMode, true, false, play.brighter (0.1f)},
+        {triggerRect, "TRIGGER", outputOn && triggerMode, false, false, theme.accent2 ().brighter (0.1f)},
+        {offRect, "OFF", ! outputOn, false, true, juce::Colour (0xFF5A6577)},
+    };
+    for (const auto& seg : segments)
+    {
+        const auto shape = segmentShape (seg.r, seg.left, seg.right);
+        if (seg.selected)
+            fillButtonGradient (g, shape, seg.colour);
+        else
+            pillFill (g, shape, seg.r, skinButton, hasSkinButton);
+        // A selected label stays readable on its own colour's fill.
+        const auto text = seg.selected ? readableOn (seg.colour) : juce::Colour (0xFF94A3B8);
+        label (g, seg.text, seg.r, text, s);
+    }
+    g.setColour (juce::Colours::black.withAlpha (0.5f));
+    for (const auto& r : {triggerRect, offRect})
+        g.fillRect (r.getX (), r.getY () + 2.0f, 1.0f, r.getHeight () - 4.0f);
+
+    cogRect = {offRect.getRight () + 10.0f * s, (h - 22.0f * s) / 2.0f, 22.0f * s, 22.0f * s};
+    {
+        juce::Path shape;
+        shape.addRoundedRectangle (cogRect, 2.5f);
+        pillFill (g, shape, cogRect, skinButton, hasSkinButton);
+        const float k = 0.7f * 22.0f * s / 24.0f;
+        g.setColour (juce::Colour (0xFFCBD5E1));
+        g.strokePath (cogPath (cogRect.getCentre (), k), juce::PathStrokeType (1.5f * k));
+        g.drawEllipse (juce::Rectangle<float> (6.0f * k, 6.0f * k).withCentre (cogRect.getCentre ()), 1.5f * k);
+    }
+
+    spaceRect = {};
+    if (spaceShown)
+    {
+        const float divider = cogRect.getRight () + 10.0f * s + 10.0f;
+        g.setColour (theme.secondaryTextColour ().withAlpha (0.35f));
+        g.fillRect (divider, (h - 16.0f * s) / 2.0f, 1.0f, 16.0f * s);
+        const float textX = cogRect.getRight () + 10.0f * s + 21.0f;
+        g.setFont (appBoldFont (15.0f * s));
+        g.setColour (theme.secondaryTextColour ());
+        g.drawText ("Space:", juce::Rectangle<float> (textX, 0.0f, 62.0f * s, h), juce::Justification::centredLeft,
+                    false);
+        spaceRect = {textX + 64.0f * s, y, 62.0f * s, 24.0f * s};
+        const auto C = spaceDrivesDaw ? theme.accent2 () : theme.accent ();
+        juce::Path chip;
+        chip.addRoundedRectangle (spaceRect, 2.5f);
+        fillButtonGradient (g, chip, times (C, 0.909f));
+        label (g, spaceDrivesDaw ? "DAW" : "PLUGIN", spaceRect, readableOn (times (C, 0.909f)), s);
+    }
+}
+
+bool RollPlaybackHeader::press (juce::Point<float> p)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    auto* host = roll.getHost ();
+    const auto choose = [&] (PlaybackMode mode)
+    {
+        if (host != nullptr)
+            host->setOutputEnabled (true);
+        if (roll.onPlaybackModeChosen)
+            roll.onPlaybackModeChosen ((int) mode);
+        else if (host != nullptr)
+            host->setPlaybackMode (mode);
+        roll.repaint ();
+        return true;
+    };
+    if (autoRect.contains (p))
+        return choose (PlaybackMode::pattern);
+    if (triggerRect.contains (p))
+        return choose (PlaybackMode::trigger);
+    if (offRect.contains (p))
+    {
+        if (host != nullptr)
+            host->setOutputEnabled (false);
+        roll.repaint ();
+        return true;
+    }
+    if (cogRect.contains (p))
+    {
+        roll.panels.playbackSettingsOpen = true;
+        roll.repaint ();
+        return true;
+    }
+    if (! spaceRect.isEmpty () && spaceRect.contains (p))
+    {
+        spaceDrivesDaw = ! spaceDrivesDaw;
+        if (onSpaceTargetChanged)
+            onSpaceTargetChanged (spaceDrivesDaw);
+        roll.repaint ();
+        return true;
+    }
+    if (iconRects[0].contains (p))
+    {
+        roll.tuningSnap.open ();
+        return true;
+    }
+    return false;
+}
+
+} // namespace quirkstave

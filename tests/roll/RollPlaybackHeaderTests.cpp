@@ -1,0 +1,120 @@
+#include "roll/PianoRollEditor.h"
+
+#include "tests/roll/FakeRollHost.h"
+#include "tests/roll/RollPainting.h"
+#include "tests/support/Snapshots.h"
+
+#include <gtest/gtest.h>
+
+using namespace quirkstave;
+
+namespace
+{
+struct HeaderFixture : test::RollFixture
+{
+    test::FakeRollHost host;
+    HeaderFixture ()
+    {
+        roll.setHost (&host);
+        paintOnce ();
+    }
+    juce::MouseEvent event (juce::Point<float> p, juce::ModifierKeys mods) const
+    {
+        const auto time = juce::Time::getCurrentTime ();
+        return juce::MouseEvent (juce::Desktop::getInstance ().getMainMouseSource (), p, mods,
+                                 juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f,
+                                 const_cast<PianoRollEditor*> (&roll), const_cast<PianoRollEditor*> (&roll), time, p,
+                                 time, 1, false);
+    }
+    void click (juce::Rectangle<float> r)
+    {
+        ASSERT_FALSE (r.isEmpty ());
+        roll.mouseDown (event (r.getCentre (), juce::ModifierKeys::leftButtonModifier));
+        roll.mouseUp (event (r.getCentre (), {}));
+        paintOnce ();
+    }
+};
+
+juce::String ocr (const juce::Image& image, const juce::String& name, const char* mode = "11")
+{
+    const auto file = juce::File (QUIRKSTAVE_BUILD_DIR).getChildFile ("test-snapshots").getChildFile (name + ".png");
+    test::writePng (image, name);
+    juce::ChildProcess tesseract;
+    if (! tesseract.start ({"/usr/bin/tesseract", file.getFullPathName (), "-", "--psm", mode}))
+        return {};
+    return tesseract.readAllProcessOutput ();
+}
+} // namespace
+
+TEST (PlaybackHeader, LabelsAccidentalsAndPillTones)
+{
+    EXPECT_EQ (keyScaleLabel (3, false, 1), "D# Min");
+    EXPECT_EQ (keyScaleLabel (3, true, 1), "Eb Min");
+    EXPECT_EQ (keyScaleLabel (0, false, 7), "C HMi");
+    EXPECT_EQ (keyScaleLabel (11, false, 11), "B Blu");
+    for (const auto& [code, text] :
+         std::vector<std::pair<int, const char*>>{{1, "#"}, {2, "x"}, {-1, "b"}, {-2, "bb"}, {0, ""}, {5, ""}})
+        EXPECT_EQ (accidentalText (code), text) << code;
+    const juce::Colour dark (0xFF203040), light (0xFFE0E0E0);
+    EXPECT_EQ (headerPillColour (dark, true, false), dark);
+    EXPECT_NEAR (headerPillColour (dark, true, true).getRed (), 0x20 * 0.7407f, 1.0f);
+    EXPECT_EQ (headerPillColour (light, true, true), juce::Colour (0xF0040810)) << "a light one falls back";
+    EXPECT_EQ (headerPillColour (dark, false, false), juce::Colour (0xE0080C14));
+}
+
+TEST_F (HeaderFixture, TheSegmentsSwitchTheModeAndTheOutputAndTheSpaceChipShowsInAPluginOnly)
+{
+    auto& header = roll.playbackHeader;
+    ASSERT_FALSE (header.spaceRect.isEmpty ()) << "a plug-in with room";
+    click (header.triggerRect);
+    EXPECT_EQ (host.playback, PlaybackMode::trigger);
+    click (header.offRect);
+    EXPECT_FALSE (host.isOutputEnabled ());
+    click (header.autoRect);
+    EXPECT_EQ (host.playback, PlaybackMode::pattern);
+    EXPECT_TRUE (host.isOutputEnabled ());
+    bool told = false;
+    header.onSpaceTargetChanged = [&told] (bool daw) { told = daw; };
+    click (header.spaceRect);
+    EXPECT_TRUE (header.spaceDrivesDaw && told);
+    click (header.cogRect);
+    EXPECT_TRUE (roll.panels.playbackSettingsOpen);
+
+    host.plugin = false;
+    paintOnce ();
+    EXPECT_TRUE (header.spaceRect.isEmpty ()) << "the standalone program has no Space chip";
+    host.plugin = true;
+    roll.setBounds (0, 0, 760, 700);
+    paintOnce ();
+    EXPECT_TRUE (header.spaceRect.isEmpty ()) << "too narrow for it";
+    EXPECT_FALSE (header.cogRect.isEmpty ());
+}
+
+TEST_F (HeaderFixture, TheHeaderPaintsAtBothScalesAndReadsAsText)
+{
+    auto scale = roll.getScale ();
+    scale.highlight = true;
+    scale.root = 3;
+    scale.mode = 1;
+    roll.setScale (scale);
+    host.playback = PlaybackMode::trigger;
+    for (const float k : {1.0f, 2.0f})
+    {
+        const auto image = test::paintRoll (roll, k);
+        const auto strip = image.getClippedImage (
+            juce::Rectangle<int> (0, 0, image.getWidth (), (int) (roll.getGeometry ().headerToolRowHeight * k)));
+        const auto text = ocr (strip.rescaled (strip.getWidth () * 2 / (int) k, strip.getHeight () * 2 / (int) k),
+                               "roll-playback-header-" + juce::String ((int) k) + "x");
+        const auto segment = (roll.playbackHeader.triggerRect * k).getSmallestIntegerContainer ();
+        const auto word = image.getClippedImage (segment);
+        const auto read = ocr (word.rescaled (word.getWidth () * 4 / (int) k, word.getHeight () * 4 / (int) k),
+                               "roll-playback-trigger-" + juce::String ((int) k) + "x", "7");
+        EXPECT_TRUE (read.contains ("TRIGGER")) << read;
+        EXPECT_TRUE (text.contains ("Playback")) << text;
+        // The selected TRIGGER segment is lit in the second accent, AUTO is not.
+        const auto t = (roll.playbackHeader.triggerRect * k).getTopLeft ().translated (6.0f * k, 5.0f * k);
+        const auto a = (roll.playbackHeader.autoRect * k).getTopLeft ().translated (6.0f * k, 5.0f * k);
+        EXPECT_GT (image.getPixelAt ((int) t.x, (int) t.y).getBrightness (),
+                   image.getPixelAt ((int) a.x, (int) a.y).getBrightness ());
+    }
+}

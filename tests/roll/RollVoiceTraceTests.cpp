@@ -1,0 +1,71 @@
+#include "roll/PianoRollEditor.h"
+
+#include "tests/roll/RollPainting.h"
+#include "tests/support/Snapshots.h"
+
+#include <gtest/gtest.h>
+
+using namespace quirkstave;
+
+namespace
+{
+struct TraceFixture : test::RollFixture
+{
+    TraceFixture () { paintOnce (); }
+    RollVoiceTrace::Sample at (float beat, float pitch, float pressure = -1.0f)
+    {
+        RollVoiceTrace::Sample s;
+        s.beat = beat;
+        s.tracked = s.output = pitch;
+        s.pressure = pressure;
+        return s;
+    }
+    juce::Point<int> point (float beat, float pitch) const
+    {
+        const auto& g = roll.getGeometry ();
+        return {juce::roundToInt (g.beatToX (beat)), juce::roundToInt (g.pitchToY (pitch) + g.pixelsPerRow () / 2.0f)};
+    }
+    static bool green (juce::Colour c) { return c.getGreen () > c.getRed () + 40 && c.getGreen () > c.getBlue () + 20; }
+};
+} // namespace
+
+TEST_F (TraceFixture, TheOutputLineJoinsVoicedSamplesAndAGateLeavesAGap)
+{
+    auto& trace = roll.voiceTrace;
+    trace.reset ();
+    const float pitch = (float) roll.getGeometry ().yToPitch (roll.getGeometry ().noteArea ().getCentreY ());
+    for (int i = 0; i <= 8; ++i)
+        trace.append (at (0.25f * (float) i + 0.5f, i == 4 ? -1.0f : pitch, 0.8f), -1);
+    const auto image = paintOnce ();
+    test::writePng (image, "roll-voice-trace");
+    const auto voiced = point (0.5f + 0.125f, pitch);
+    const auto gated = point (0.5f + 1.0f, pitch);
+    EXPECT_TRUE (green (image.getPixelAt (voiced.x, voiced.y))) << image.getPixelAt (voiced.x, voiced.y).toString ();
+    EXPECT_FALSE (green (image.getPixelAt (gated.x, gated.y))) << "no line into a gated sample";
+    // The pressure band widens the trace around the line.
+    const int dy = juce::jmax (2, (int) (roll.getGeometry ().pixelsPerRow () * 0.3f));
+    const auto banded = image.getPixelAt (voiced.x, voiced.y - dy);
+    trace.reset ();
+    for (int i = 0; i <= 8; ++i)
+        trace.append (at (0.25f * (float) i + 0.5f, i == 4 ? -1.0f : pitch), -1);
+    const auto bare = paintOnce ().getPixelAt (voiced.x, voiced.y - dy);
+    EXPECT_NE (banded.getARGB (), bare.getARGB ()) << "the band shows only with a pressure value";
+}
+
+TEST_F (TraceFixture, TheTraceIsCappedAndALaneChangeBlanksTheEarlierLaneValues)
+{
+    auto& trace = roll.voiceTrace;
+    trace.reset ();
+    auto s = at (1.0f, 60.0f);
+    s.lane = 0.5f;
+    trace.append (s, 1);
+    trace.append (s, 1);
+    EXPECT_FLOAT_EQ (trace.samples ()[0].lane, 0.5f);
+    trace.append (s, 4);
+    EXPECT_FLOAT_EQ (trace.samples ()[0].lane, -1.0f);
+    EXPECT_FLOAT_EQ (trace.samples ()[1].lane, -1.0f);
+    EXPECT_FLOAT_EQ (trace.samples ()[2].lane, 0.5f);
+    for (int i = 0; i < RollVoiceTrace::capacity + 10; ++i)
+        trace.append (s, 4);
+    EXPECT_EQ ((int) trace.samples ().size (), RollVoiceTrace::capacity);
+}
