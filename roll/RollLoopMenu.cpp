@@ -86,7 +86,8 @@ void RollLoopMenu::showLoopTriggerMenu (juce::Point<float> position)
         menuLauncher (menu, std::move (done));
         return;
     }
-    menu.showMenuAsync (juce::PopupMenu::Options ().withMousePosition (), std::move (done));
+    // The roll's one way of showing a menu, which a test without windows replaces.
+    roll.menus.showMenu (menu, RollMenus::Kind::grid, std::move (done));
 }
 
 void RollLoopMenu::handleResult (int result, int bar, int note)
