@@ -1,5 +1,6 @@
 #include "settings/SafeJson.h"
 
+#include <cstring>
 #include <limits>
 
 namespace quirkstave
@@ -182,6 +183,11 @@ juce::Result readJsonFile (const juce::File& file, juce::var& result, juce::int6
     // The size may have grown since it was checked.
     if ((juce::int64) data.getSize () > maxBytes)
         return juce::Result::fail ("\"" + file.getFullPathName () + "\" is too large");
+
+    // JSON text holds no NUL byte, and a string would end at one while JUCE's parser reads on:
+    // the checks would pass over what the parser then reads.
+    if (std::memchr (data.getData (), 0, data.getSize ()) != nullptr)
+        return juce::Result::fail ("\"" + file.getFullPathName () + "\" is not valid JSON: it holds a NUL byte");
 
     const auto text = juce::String::createStringFromData (data.getData (), (int) data.getSize ());
     const auto parsed = parseJsonSafely (text, result, maxDepth);

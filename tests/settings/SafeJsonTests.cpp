@@ -72,3 +72,20 @@ TEST (SafeJson, AnIntegerPartTooLongForJucesReaderIsRefused)
         EXPECT_EQ (parseJsonSafely (text, parsed).wasOk (), fits) << text;
     }
 }
+
+// A NUL byte ends the checked text while JUCE's reader goes on past it: a file with one is refused
+// before either reads it, whatever follows.
+TEST (SafeJson, AFileWithANulByteIsRefused)
+{
+    const auto file = juce::File::createTempFile (".json");
+    const char bytes[] = "[1, -\0 99999999999999999999999]";
+    ASSERT_TRUE (file.replaceWithData (bytes, sizeof (bytes) - 1));
+    juce::var parsed;
+    const auto read = readJsonFile (file, parsed);
+    EXPECT_TRUE (read.failed ());
+    EXPECT_TRUE (read.getErrorMessage ().contains ("NUL byte")) << read.getErrorMessage ();
+    EXPECT_TRUE (parsed.isVoid ());
+    ASSERT_TRUE (file.replaceWithText ("[1, 2]"));
+    EXPECT_TRUE (readJsonFile (file, parsed).wasOk ()) << "the same file without it reads";
+    file.deleteFile ();
+}
