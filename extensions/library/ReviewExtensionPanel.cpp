@@ -48,7 +48,7 @@ juce::String ReviewExtensionPanel::filesLine (const Info& i)
 {
     const int count = i.files.size ();
     juce::String line;
-    line << count << (count == 1 ? " file, " : " files, ") << juce::jmax ((juce::int64) 1, i.totalBytes / 1024)
+    line << count << (count == 1 ? " file, " : " files, ") << juce::jmax ((juce::uint64) 1, i.totalBytes / 1024)
          << " KB: ";
     juce::StringArray shown;
     for (int k = 0; k < std::min (count, 6); ++k)
@@ -74,10 +74,10 @@ void ReviewExtensionPanel::paint (juce::Graphics& g)
                       12, getWidth () - 36, 22, juce::Justification::centredLeft, 1, 0.8f);
     g.setColour (juce::Colour (0xffd4a72c));
     g.setFont (appFont (10.5f));
-    g.drawText (
-        juce::String (juce::CharPointer_UTF8 (info.changed ? "CHANGED SINCE YOU TURNED IT ON  \xc2\xb7  NOT RUNNING"
-                                                           : "NEW EXTENSION  \xc2\xb7  NOT RUNNING")),
-        18, 34, getWidth () - 36, 16, juce::Justification::centredLeft, true);
+    g.drawText (juce::String (juce::CharPointer_UTF8 (info.changedSinceTrusted
+                                                          ? "CHANGED SINCE YOU TURNED IT ON  \xc2\xb7  NOT RUNNING"
+                                                          : "NEW EXTENSION  \xc2\xb7  NOT RUNNING")),
+                18, 34, getWidth () - 36, 16, juce::Justification::centredLeft, true);
 
     float y = 60.0f;
     auto paragraph = [&] (const juce::String& text, const juce::Font& font, juce::Colour colour)
@@ -101,7 +101,7 @@ void ReviewExtensionPanel::paint (juce::Graphics& g)
         y = paragraph (text, appFont (11.5f), juce::Colour (0xffcbd5e1)) + 6.0f;
     }
     y = oneLine (filesLine (info)) + 2.0f;
-    y = oneLine (info.folder.getFullPathName ()) + 14.0f;
+    y = oneLine (info.folder) + 14.0f;
 
     const float cw = (w - 36.0f - 20.0f) / 2.0f;
     const float left =
@@ -155,7 +155,7 @@ juce::String buildReviewPrompt (const ReviewExtensionPanel::Info& info)
     prompt << "Extension: " << info.name << " (" << info.id << ") " << info.version << "\n";
     for (const auto& path : info.files)
     {
-        const auto file = info.folder.getChildFile (path);
+        const auto file = juce::File (info.folder).getChildFile (path);
         const auto size = std::max ((juce::int64) 0, file.getSize ());
         prompt << "\n===== " << path << " =====\n";
         if (file.hasFileExtension (".js;.json;.md;.txt;.ts"))

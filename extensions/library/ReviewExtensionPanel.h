@@ -1,6 +1,6 @@
 #pragma once
 
-#include "base/StandIn.h"
+#include "extensions/runtime/ExtensionRegistry.h"
 #include "tools/generators/kit/GeneratorWidgets.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -10,27 +10,13 @@
 namespace quirkstave
 {
 
-namespace reviewstandin
-{
-QUIRKSTAVE_STAND_IN ("Stand-in: the extension record under review comes with the runtime's registry");
-/** What the review page shows of an extension folder. */
-struct ExtensionInfo
-{
-    juce::File folder;
-    juce::String id, name, version, description, fingerprint;
-    bool changed = false;
-    juce::StringArray permissions, files;
-    juce::int64 totalBytes = 0;
-};
-} // namespace reviewstandin
-
 /** The page that asks before a new or changed extension runs: what it is, its files and folder,
     what any extension can and cannot do, what this one asks for, a warning, and Show Files,
     Not Now and Turn On. A snapshot: it never reads the folder again. Message thread. */
 class ReviewExtensionPanel : public juce::Component
 {
 public:
-    using Info = reviewstandin::ExtensionInfo;
+    using Info = ExtensionInfo;
 
     explicit ReviewExtensionPanel (const Info& info);
     ~ReviewExtensionPanel () override;

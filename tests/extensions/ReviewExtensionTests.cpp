@@ -16,7 +16,7 @@ ReviewExtensionPanel::Info infoWith (int files, juce::int64 bytes)
     info.id = "a.velocity";
     for (int i = 0; i < files; ++i)
         info.files.add ("f" + juce::String (i) + ".js");
-    info.totalBytes = bytes;
+    info.totalBytes = (juce::uint64) bytes;
     return info;
 }
 } // namespace
@@ -35,10 +35,10 @@ TEST (ReviewExtension, LongPathsKeepTheWarningAboveTheButtons)
     const auto deep = juce::String::repeatedString ("a-very-long-author-folder-name/", 40);
     for (auto& file : info.files)
         file = deep + file;
-    info.folder = juce::File ("/home/someone/" + deep + "velocity");
+    info.folder = juce::File ("/home/someone/" + deep + "velocity").getFullPathName ();
     info.description = juce::String::repeatedString ("Shapes velocities along a curve. ", 10); // over 300
     info.permissions = {"clipboard", "notes", "clipboard"};
-    info.changed = true;
+    info.changedSinceTrusted = true;
     ReviewExtensionPanel page (info);
     page.setSize (560, 480);
     const auto image = test::paintOf (page);
@@ -63,7 +63,7 @@ TEST (ReviewExtension, ThePromptIncludesTextFilesUpToHalfAMebibyte)
     juce::MemoryBlock picture (2048, true);
     folder.getChildFile ("pic.png").replaceWithData (picture.getData (), picture.getSize ());
     ReviewExtensionPanel::Info info;
-    info.folder = folder;
+    info.folder = folder.getFullPathName ();
     info.name = "N";
     info.id = "i";
     info.version = "1.0";
