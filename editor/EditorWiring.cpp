@@ -208,6 +208,10 @@ void QuirkstaveAudioProcessorEditor::wireRollCallbacks ()
     roll.exportOverlay.canRender = [this]
     { return processorPtr->getSynthHost ().isPluginLoaded () || processorPtr->usesBuiltInInstrument (); };
     roll.renderEstimateText = [this] { return renderEstimateText (); };
+    // The roll's scope windows and the header's scope read one capture: neither turns it off
+    // while the other still shows.
+    roll.toolWindows.setScopeCapture = [this, &p] (bool on) { p.scope.active = on || header.headerScope.shown; };
+    header.headerScope.isVisualizerOpen = [this] { return ! roll.toolWindows.oscilloscopes.empty (); };
     roll.onStartPreview = [&p] (const std::vector<NoteData>& notes, double beat, double length)
     { return p.startPreview (notes, beat, length, 0, 0); };
     roll.onStopPreview = [&p] { p.stopPreview (0); };
