@@ -216,9 +216,9 @@ RecordPanelFacts recordPanelFacts (QuirkstaveAudioProcessor& p, InputNames& cach
     f.isPlugin = p.wrapperType != juce::AudioProcessor::wrapperType_Standalone;
     f.recordArmed = p.recordArmed.load ();
     f.mpeOutput = p.outputMode () == OutputMode::mpe;
-    // 0 is Auto, which records with the processor's default range.
+    // 0 is Auto, which records with the output mode's range.
     f.bendRangeChoice = p.recordBendRange.load ();
-    f.effectiveBendRange = f.bendRangeChoice > 0 ? f.bendRangeChoice : 48;
+    f.effectiveBendRange = p.inputBendRange ();
 
     const auto now = juce::Time::getMillisecondCounter ();
     auto& input = p.getHardwareInput ();

@@ -456,7 +456,10 @@ TEST (EditorLifecycle, TheRecordModalShowsAndSetsTheProcessorsMidiFacts)
     EXPECT_EQ (f.bendRangeChoice, 24);
     EXPECT_EQ (f.effectiveBendRange, 24);
     processor.recordBendRange = 0;
-    EXPECT_EQ (roll.recordPanels.currentFacts ().effectiveBendRange, 48) << "Auto records at 48";
+    processor.getSketchSettings ().midiOutputMode = 0;
+    processor.getSketchSettings ().mpePitchBendRange = 36;
+    EXPECT_EQ (roll.recordPanels.currentFacts ().effectiveBendRange, 36) << "Auto reads bends at the output's range";
+    processor.getSketchSettings ().mpePitchBendRange = 48;
 
     // MIDI from the host half a second ago: the card's dot is live.
     EXPECT_LT (roll.recordPanels.currentFacts ().msSinceMidiInput, 0.0) << "nothing came yet";
