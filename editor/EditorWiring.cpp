@@ -1,6 +1,7 @@
 // The handlers the window installs in its children. Children never call each other: each reports
 // through a stored callback, and the handlers here decide what the window does with it.
 #include "editor/QuirkstaveAudioProcessorEditor.h"
+#include "hosting/PluginLoadBreadcrumbs.h"
 #include "model/ThreadContract.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "settings/AppSettings.h"
@@ -268,6 +269,8 @@ void QuirkstaveAudioProcessorEditor::wireRollCallbacks ()
     header.headerScope.isVisualizerOpen = [this] { return ! roll.toolWindows.oscilloscopes.empty (); };
     roll.recordPanels.facts = [&p, names = std::make_shared<InputNames> ()] { return recordPanelFacts (p, *names); };
     roll.settingsModals.outside.recordBendRange = [&p] (int range) { p.recordBendRange = range; };
+    // The held preview's restarts go to the log the previews and plug-in loads write.
+    roll.audition.trace = [] (const juce::String& line) { appendPluginLoadBreadcrumb (line); };
     roll.onStartPreview = [&p] (const std::vector<NoteData>& notes, double beat, double length)
     { return p.startPreview (notes, beat, length, 0, 0); };
     roll.onStopPreview = [&p] { p.stopPreview (0); };

@@ -408,6 +408,10 @@ float RollScanLayers::centredScrollFor (const RollGeometry& g, double q) noexcep
 bool RollScanLayers::tick (double tempo, double now)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    // What the audio thread still read when it was retired (an analyser, a playback buffer that
+    // may hold minutes of audio) goes once the block has let go of it.
+    if (auto* host = roll.getHost ())
+        host->getAudioLayers ().compactRetired ();
     auto& layers = roll.scanLayers;
     if (layers.empty ())
     {

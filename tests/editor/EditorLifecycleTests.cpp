@@ -1,9 +1,11 @@
 #include "editor/QuirkstaveAudioProcessorEditor.h"
+#include "hosting/PluginLoadBreadcrumbs.h"
 #include "processor/EditorFactory.h"
 #include "processor/ProcessorServices.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "settings/Folders.h"
 #include "tests/editor/EditorTestSupport.h"
+#include "tests/support/TempHome.h"
 
 #include <gtest/gtest.h>
 
@@ -475,4 +477,14 @@ TEST (EditorLifecycle, TheRecordModalShowsAndSetsTheProcessorsMidiFacts)
     ASSERT_FALSE (cell.isEmpty ());
     EXPECT_TRUE (roll.settingsModals.pressRecord (cell.getCentre ()));
     EXPECT_EQ (processor.recordBendRange.load (), 96);
+}
+
+TEST (EditorLifecycle, TheHeldPreviewsRestartsGoToTheBreadcrumbLog)
+{
+    test::TempHome home;
+    QuirkstaveAudioProcessor processor;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    editor.getRoll ().audition.restartAudition ();
+    const auto log = pluginLoadBreadcrumbFile ().loadFileAsString ();
+    EXPECT_TRUE (log.contains ("restartAudition: playing=")) << log;
 }

@@ -302,3 +302,20 @@ TEST_F (ScanFixture, OverAnAnalysedLayerTheNotesStepBackButNotTheSelectedOne)
     EXPECT_EQ (centre (paintOnce (), high), centre (plain, high)) << "the setting off, nothing dims";
     settings.scanGhostNotes = was;
 }
+
+TEST_F (ScanFixture, TheTickFreesWhatTheAudioThreadLetGoOf)
+{
+    test::FakeRollHost host;
+    roll.setHost (&host);
+    ASSERT_TRUE (add (audio ("a.wav")));
+    auto& set = host.layers;
+    ASSERT_NE (set.acquire (), nullptr) << "the block reads the active layer";
+    roll.scans.clearActiveScan ();
+    EXPECT_EQ (set.retiredCount (), 1u) << "kept while the block holds it";
+    roll.scans.tick (0.0, 0.0);
+    EXPECT_EQ (set.retiredCount (), 1u);
+    set.release ();
+    roll.scans.tick (0.0, 40.0);
+    EXPECT_EQ (set.retiredCount (), 0u) << "freed by the next tick once the block let go";
+    roll.setHost (nullptr);
+}
