@@ -8,6 +8,7 @@ namespace quirkstave
 {
 void QuirkstaveAudioProcessorEditor::resized ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     const int W = getWidth (), H = getHeight ();
     const float s = currentUiScale ();
     auto px = [] (float v) { return (int) v; };
@@ -130,6 +131,7 @@ void QuirkstaveAudioProcessorEditor::dismissPillCallout ()
 
 void QuirkstaveAudioProcessorEditor::mouseMove (const juce::MouseEvent& e)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (header.setLogoLinkHovered (e.position))
         setMouseCursor (header.isLogoLinkHovered () ? juce::MouseCursor::PointingHandCursor
                                                     : juce::MouseCursor::NormalCursor);
@@ -137,6 +139,7 @@ void QuirkstaveAudioProcessorEditor::mouseMove (const juce::MouseEvent& e)
 
 void QuirkstaveAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (quickStartOverlayShown)
     {
         handleQuickStartClick (e.position);

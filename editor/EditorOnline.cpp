@@ -1,4 +1,5 @@
 #include "editor/QuirkstaveAudioProcessorEditor.h"
+#include "model/ThreadContract.h"
 #include "services/online/NewsStore.h"
 #include "services/online/OnlineServices.h"
 #include "settings/AppSettings.h"
@@ -9,6 +10,7 @@ namespace quirkstave
 
 void QuirkstaveAudioProcessorEditor::showWhatsNew (bool openOnNews)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (whatsNewDialog != nullptr)
         return;
     whatsNewDialog = std::make_unique<WhatsNewDialog> (openOnNews, programVersionText);
@@ -32,6 +34,7 @@ void QuirkstaveAudioProcessorEditor::showWhatsNew (bool openOnNews)
 
 bool QuirkstaveAudioProcessorEditor::tickOnlineServices ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     bool shown = false;
     newsStore ().startFetchOnce ();
     if (! updateBanner.isVisible () && onlineServices ().updateAvailable.load ())

@@ -2,6 +2,7 @@
 // frame, the performance overlay while the trace is on, and the synth quick-start card.
 #include "appearance/Theme.h"
 #include "editor/QuirkstaveAudioProcessorEditor.h"
+#include "model/ThreadContract.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "settings/AppSettings.h"
 #include "ui/UiFonts.h"
@@ -47,6 +48,7 @@ const char* const QuirkstaveAudioProcessorEditor::calloutMessages[5] = {
 
 void QuirkstaveAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     paintPillCallout (g);
     paintWindowFrame (g);
     if (processorPtr->performanceTrace.load ())
@@ -203,6 +205,7 @@ void QuirkstaveAudioProcessorEditor::paintPerformanceOverlay (juce::Graphics& g)
 
 bool QuirkstaveAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (key == juce::KeyPress (juce::KeyPress::F10Key))
     {
         togglePerfTrace ();

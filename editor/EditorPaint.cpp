@@ -1,6 +1,7 @@
 // The window's own paint: its background below the header; the header paints its band itself.
 #include "appearance/Theme.h"
 #include "editor/QuirkstaveAudioProcessorEditor.h"
+#include "model/ThreadContract.h"
 #include "ui/UiFonts.h"
 
 #include <cstdio>
@@ -10,6 +11,7 @@ namespace quirkstave
 
 void QuirkstaveAudioProcessorEditor::paint (juce::Graphics& g)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     const auto& skin = Theme::get ().currentSkin ();
     const float s = currentUiScale ();
     const int W = getWidth (), H = getHeight ();

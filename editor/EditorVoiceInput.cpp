@@ -210,6 +210,7 @@ int QuirkstaveAudioProcessorEditor::voiceBusConflictCount ()
 
 void QuirkstaveAudioProcessorEditor::selectVoiceBus (int bus)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     getProcessor ().setVoiceBus (juce::jlimit (0, 7, bus));
 }
 
@@ -244,6 +245,7 @@ void QuirkstaveAudioProcessorEditor::releaseVoiceNote ()
 
 void QuirkstaveAudioProcessorEditor::showVoiceNotice (const juce::String& title, const juce::String& detail)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     roll.showNotice (title, detail, 0.0f);
 }
 

@@ -20,6 +20,7 @@ bool QuirkstaveAudioProcessorEditor::quickStartShownInProcess = false;
 
 void QuirkstaveAudioProcessorEditor::paintSynthQuickStart (juce::Graphics& g)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     const float s = currentUiScale ();
     const float t = juce::jlimit (0.0f, 1.0f, quickStartProgress);
     const float a = 1.0f - (1.0f - t) * (1.0f - t) * (1.0f - t);

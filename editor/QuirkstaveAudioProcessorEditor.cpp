@@ -374,6 +374,7 @@ int QuirkstaveAudioProcessorEditor::getDeviceChangesHeard () const noexcept
 
 void QuirkstaveAudioProcessorEditor::setScaleFactor (float newScale)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     // A host may call this on every resize: the report keeps the newest 4 KB.
     hostScaleCallsLog << juce::String (newScale, 3) << " ";
     if (hostScaleCallsLog.length () > 4096)

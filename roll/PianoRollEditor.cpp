@@ -343,6 +343,7 @@ void PianoRollEditor::mouseMove (const juce::MouseEvent& e)
 
 void PianoRollEditor::mouseExit (const juce::MouseEvent&)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     gestures.exit ();
 }
 
@@ -355,6 +356,7 @@ bool PianoRollEditor::keyPressed (const juce::KeyPress& key)
 
 void PianoRollEditor::focusLost (FocusChangeType)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     // The focus stayed in the window when the newly focused component shares its top level.
     const auto* now = juce::Component::getCurrentlyFocusedComponent ();
     keyDispatch.focusLost (now == nullptr || now->getTopLevelComponent () != getTopLevelComponent ());
@@ -362,6 +364,7 @@ void PianoRollEditor::focusLost (FocusChangeType)
 
 void PianoRollEditor::syncTuning ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     ++tuningSyncs;
     tuningSnap.syncTuning ();
 }
@@ -378,6 +381,7 @@ void PianoRollEditor::updateEraserHint (juce::String& text, const juce::Drawable
 
 void PianoRollEditor::visibilityChanged ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     keyDispatch.visibilityChanged (isVisible ());
     if (! isVisible ())
         handOver.rollHidden ();
@@ -385,28 +389,33 @@ void PianoRollEditor::visibilityChanged ()
 
 void PianoRollEditor::showNotice (const juce::String& title, const juce::String& detail, float hold)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     notices.show (title, detail, hold);
 }
 
 void PianoRollEditor::markExtensionsChanged ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     chrome.extensionsChecked = chrome.extensionsButtonShown = true;
     repaint ();
 }
 
 void PianoRollEditor::setGridAppearanceSlider (int index, float fraction)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     setGridParamFromSlider (index, fraction);
     repaint ();
 }
 
 void PianoRollEditor::showGradientStopSelector (int layerId, int stopIndex)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     quirkstave::showGradientStopSelector (*this, layerId, stopIndex);
 }
 
 void PianoRollEditor::setGrid (const Grid& g)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     gridView = g;
     rollView.gridDivision = g.fixed, rollView.gridTriplet = g.triplet, rollView.gridDotted = g.dotted;
 }

@@ -118,6 +118,7 @@ void PianoRollEditor::updateKeysWidth ()
 //==============================================================================
 void PianoRollEditor::scrollBy (float beats)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if ((rollView.followMode != 0 && rollView.isPlaying.load ()) || ! std::isfinite (beats))
         return;
     const float extent = scrollExtentBeats (timelineViewBeats (), notes) - geometry.visibleBeats ();
@@ -127,6 +128,7 @@ void PianoRollEditor::scrollBy (float beats)
 
 void PianoRollEditor::setNoteLook (const NoteLook& l)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     look = l;
     // The playhead's look is the roll's own from here on; the Design panel edits it in place.
     rollView.playheadColour = l.playheadColour;

@@ -2163,6 +2163,7 @@ void RollLaunchers::closeAllOscilloscopes ()
 
 void PianoRollEditor::setGrooveSettings (const GrooveSettings& g)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     groove = g;
     NoteSequence::GrooveValues values;
     values.grooveSwing = g.swing;

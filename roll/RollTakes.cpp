@@ -1,3 +1,4 @@
+#include "model/ThreadContract.h"
 #include "roll/PianoRollEditor.h"
 
 #include "settings/AppSettings.h"
@@ -8,6 +9,7 @@ namespace quirkstave
 
 int PianoRollEditor::finishRecordedNote (int noteId, bool fromAudio, bool captureVibrato)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     const auto& app = AppSettings::instance ();
     TakeFinishSettings settings;
     settings.mode = app.recordSimplifyMode;

@@ -1,3 +1,4 @@
+#include "model/ThreadContract.h"
 #include "roll/PianoRollEditor.h"
 #include "roll/paint/GridRules.h"
 #include "roll/pointer/RollHitTests.h"
@@ -20,6 +21,7 @@ std::pair<int, int> PianoRollEditor::pitchPointAt (float x, float y) const
 
 void PianoRollEditor::selectNotesInBox (float x1, float y1, float x2, float y2, bool additive)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (! additive)
     {
         rollView.selectedNoteIds.clear ();

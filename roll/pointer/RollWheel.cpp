@@ -12,6 +12,7 @@ namespace quirkstave
 
 void PianoRollEditor::zoomXAt (float x, float factor)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     auto& g = geometry;
     if (g.timelineBeats <= 0)
         g.timelineBeats = timelineViewBeats ();
@@ -44,6 +45,7 @@ void PianoRollEditor::zoomXAt (float x, float factor)
 
 void PianoRollEditor::zoomYAt (float y, float factor)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     auto& g = geometry;
     const double e = (y - g.headerHeight) / juce::jmax ((double) g.height - g.headerHeight, 1.0) * 128.0;
     const double r = e / g.zoomY + g.scrollY;

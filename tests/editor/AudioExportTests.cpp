@@ -213,6 +213,14 @@ TEST (AudioExport, ARenderThreadThatCannotStartGivesTheOutputBack)
     EXPECT_FALSE (processor.renderHoldOff.load ());
     EXPECT_EQ (editor.getAudioExportState ().renderProgressModal, nullptr);
     test::pumpMessages (20);
+    // The failure is told in an alert of its own, which outlives the editor: close it, or it stays
+    // modal over every later test of this program.
+    auto* alert = dynamic_cast<juce::AlertWindow*> (juce::ModalComponentManager::getInstance ()->getModalComponent (0));
+    ASSERT_NE (alert, nullptr) << "the failure is told";
+    EXPECT_EQ (alert->getName (), "Export Audio");
+    alert->exitModalState (0);
+    test::pumpMessages (20);
+    EXPECT_EQ (juce::ModalComponentManager::getInstance ()->getNumModalComponents (), 0);
     // The next render starts as usual.
     editor.exportAudio ();
     EXPECT_TRUE (editor.isRenderRunning ());

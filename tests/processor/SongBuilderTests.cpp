@@ -59,6 +59,8 @@ TEST (SongBuilder, ANewerRequestStopsTheRunningJobAndReplacesTheWaitingOne)
 TEST (SongBuilder, CancelDropsTheWaitingJobAndTheDestructorEndsARunningOne)
 {
     std::atomic<int> ran{0};
+    Gate never;
+    std::atomic<bool> lastJobEnded{false};
     {
         SongBuilder builder;
         Gate gate;
@@ -73,11 +75,13 @@ TEST (SongBuilder, CancelDropsTheWaitingJobAndTheDestructorEndsARunningOne)
         builder.request (
             [&] (const std::atomic<bool>& c)
             {
-                Gate never;
                 never.pass (c); // only the destructor's stop lets it go
+                lastJobEnded = true;
             });
+        while (! never.entered.load ())
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
     }
-    SUCCEED () << "the destructor returned with a job running";
+    EXPECT_TRUE (lastJobEnded.load ()) << "the destructor stops the running job and waits for its end";
 }
 
 namespace
