@@ -31,6 +31,7 @@
 #include "roll/RollLanePanel.h"
 #include "roll/RollLaunchers.h"
 #include "roll/RollLfoWindow.h"
+#include "roll/RollLink.h"
 #include "roll/RollLoopMenu.h"
 #include "roll/RollModals.h"
 #include "roll/RollNavigator.h"
@@ -158,6 +159,8 @@ public:
     RollPanels panels{*this};
     /** The stored States: logging, switching, the STATES panel and its button. */
     RollStates states{*this};
+    /** The other instances: Link panel, their ghost notes, merge, edit and synth swap. */
+    RollLink link{*this};
     RollChrome chrome;
     RollNavigator navigator{*this};
     StampSound stampSound{*this};
