@@ -69,6 +69,7 @@ void QuirkstaveAudioProcessorEditor::restoreViewStateGroupB ()
     applyPerThemeOpacity (roll);
     roll.rollView.cleanMode = vs.uiClean;
     linkPanelOpen = isStandaloneWrapper () ? false : vs.uiLinkPanel;
+    roll.panels.linkPanelOpen = linkPanelOpen;
     roll.rollView.revealMode = vs.uiReveal;
     roll.rollView.followMode = juce::jlimit (0, 3, vs.uiFollow);
     roll.playheadMarker = vs.uiMarker;
@@ -119,6 +120,9 @@ void QuirkstaveAudioProcessorEditor::saveViewState (juce::uint32 loadsSeen)
     vs.uiTool2 = roll.getSecondaryTool ();
     vs.grid = roll.getGrid ();
     vs.uiClean = roll.rollView.cleanMode;
+    // The roll's button and close cross change it; the standalone never shows it.
+    if (! isStandaloneWrapper ())
+        linkPanelOpen = roll.panels.linkPanelOpen;
     vs.uiLinkPanel = linkPanelOpen;
     vs.uiReveal = roll.rollView.revealMode;
     vs.uiFollow = roll.rollView.followMode;

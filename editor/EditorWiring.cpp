@@ -256,6 +256,12 @@ void QuirkstaveAudioProcessorEditor::wireRollCallbacks ()
 {
     auto& p = *processorPtr;
     roll.onSave = [this] { saveSketch (); };
+    // A borrowed or restored synth replaces the hosted plug-in: its editor window must not outlive it.
+    roll.link.onBeforeSynthSwap = [this]
+    {
+        hostedView.destroyFloatingWindow ();
+        hostedView.clearPluginEditor ();
+    };
     roll.onSaveAs = [this] { showSaveSketchAsChooser (); };
     roll.onSketchFileDropped = [this] (const juce::File& file) { openSketchFile (file); };
     roll.onExportMidi = [this] { showExportMidiChooser (); };

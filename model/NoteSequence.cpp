@@ -137,9 +137,26 @@ void NoteSequence::setResolveOnPublish (bool shouldResolve)
 //==============================================================================
 int NoteSequence::indexOfNote (int id) const noexcept
 {
-    for (size_t i = 0; i < notes.size (); ++i)
+    // Edits of many notes look them up in the order they are stored, forwards or backwards: the
+    // places around the last one found are tried first, so a batch of n edits costs n steps
+    // instead of n * n / 2. The hint belongs to the calling thread and only ever saves a search.
+    thread_local const NoteSequence* hintOwner = nullptr;
+    thread_local size_t hint = 0;
+    const size_t count = notes.size ();
+    if (hintOwner == this)
+        for (size_t i = hint < 2 ? 0 : hint - 2; i < std::min (hint + 2, count); ++i)
+            if (notes[i]->id == id)
+            {
+                hint = i + 1;
+                return (int) i;
+            }
+    for (size_t i = 0; i < count; ++i)
         if (notes[i]->id == id)
+        {
+            hintOwner = this;
+            hint = i + 1;
             return (int) i;
+        }
 
     return -1;
 }

@@ -343,11 +343,9 @@ void NoteSequence::syncSmartLinkedNotes (int id)
 {
     const std::lock_guard<CheckedMutex> lock (mutex);
     const int sourceIndex = indexOfNote (id);
-    if (sourceIndex < 0)
-        return;
+    if (sourceIndex < 0 || notes[(size_t) sourceIndex]->sgrp <= 0)
+        return; // not smart-linked: nothing to copy
     const NoteData source = notes[(size_t) sourceIndex].get ();
-    if (source.sgrp <= 0)
-        return;
 
     bool changed = false;
     for (size_t k = 0; k < notes.size (); ++k)

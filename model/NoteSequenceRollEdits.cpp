@@ -128,8 +128,9 @@ AutomationCurve remapLaneIntoWindow (const AutomationCurve& source, double a, do
 void NoteSequence::removeNote (int id)
 {
     const std::lock_guard<CheckedMutex> lock (mutex);
-    notes.erase (std::remove_if (notes.begin (), notes.end (), [id] (const SharedNote& n) { return n->id == id; }),
-                 notes.end ());
+    // Ids are unique within a sequence (setNotes and every insert keep them so).
+    if (const int index = indexOfNote (id); index >= 0)
+        notes.erase (notes.begin () + index);
     publishLocked ();
 }
 

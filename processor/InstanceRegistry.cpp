@@ -97,14 +97,63 @@ std::vector<quirkstave::NoteData> InstanceRegistry::getInstanceNotes (const Proc
     const auto it = entries.find (p);
     if (it == entries.end ())
         return {};
-    auto& entry = it->second;
+    refresh (it->second);
+    return it->second.notesCache;
+}
+
+void InstanceRegistry::refresh (InstanceEntry& entry)
+{
     const auto version = entry.versionProvider != nullptr ? (juce::int64) entry.versionProvider () : -1;
     if (version != entry.cachedVersion && entry.notesProvider != nullptr)
     {
         entry.notesCache = entry.notesProvider ();
         entry.cachedVersion = version;
     }
-    return entry.notesCache;
+}
+
+std::vector<InstanceRegistry::InstanceInfo> InstanceRegistry::listInstances (const Processor* caller)
+{
+    const std::lock_guard<std::mutex> lock (mutex);
+    std::vector<InstanceInfo> rows;
+    rows.reserve (entries.size ());
+    for (auto& [p, entry] : entries)
+    {
+        refresh (entry);
+        rows.push_back ({p, entry.name, entry.colour, (int) entry.notesCache.size (), p == caller});
+    }
+    return rows;
+}
+
+std::vector<InstanceRegistry::LinkedNote>
+InstanceRegistry::collectLinkedNotes (const Processor* caller, const std::set<const Processor*>& excluded)
+{
+    const std::lock_guard<std::mutex> lock (mutex);
+    std::vector<LinkedNote> out;
+    for (auto& [p, entry] : entries)
+    {
+        if (p == caller || excluded.count (p) != 0)
+            continue;
+        refresh (entry);
+        out.reserve (out.size () + entry.notesCache.size ());
+        for (const auto& n : entry.notesCache)
+            out.push_back ({n, entry.colour, entry.name, p});
+    }
+    return out;
+}
+
+std::set<InstanceRegistry::Processor*> InstanceRegistry::syncViewRecord (Processor* p)
+{
+    const std::lock_guard<std::mutex> lock (mutex);
+    auto& record = viewRecords[p];
+    record.flag = true;
+    for (const auto& [other, entry] : entries)
+    {
+        juce::ignoreUnused (entry);
+        auto* o = const_cast<Processor*> (other);
+        if (o != p && record.second.insert (o).second)
+            record.first.insert (o);
+    }
+    return record.first;
 }
 
 InstanceRegistry::ViewRecord InstanceRegistry::getViewRecord (const Processor* p) const

@@ -46,6 +46,25 @@ public:
         std::set<Processor*> first, second;
     };
 
+    /** One row of a listing. */
+    struct InstanceInfo
+    {
+        const Processor* instance = nullptr;
+        juce::String name;
+        juce::uint32 colour = 0;
+        int noteCount = 0;
+        bool self = false;
+    };
+
+    /** One note of another instance, with where it came from. */
+    struct LinkedNote
+    {
+        quirkstave::NoteData note;
+        juce::uint32 colour = 0;
+        juce::String name;
+        const Processor* instance = nullptr;
+    };
+
     static constexpr std::array<juce::uint32, 8> palette{0xff6366f1, 0xffec4899, 0xff14b8a6, 0xfff97316,
                                                          0xff8b5cf6, 0xff22d3ee, 0xffa3e635, 0xfffbbf24};
 
@@ -68,11 +87,22 @@ public:
         its version moved since the cache was filled; empty when not registered. */
     std::vector<quirkstave::NoteData> getInstanceNotes (const Processor* p);
 
+    /** Every registered instance in key order, caches refreshed; the caller's row is flagged.
+        Message thread (the providers run under the registry's mutex). */
+    std::vector<InstanceInfo> listInstances (const Processor* caller);
+    /** The cached notes of every other instance not in excluded, in key order, caches refreshed.
+        Message thread. */
+    std::vector<LinkedNote> collectLinkedNotes (const Processor* caller, const std::set<const Processor*>& excluded);
+    /** Marks p's view record as in use and adds every instance it has not seen yet to both of
+        its sets; returns the first set (the hidden one). Message thread. */
+    std::set<Processor*> syncViewRecord (Processor* p);
+
     ViewRecord getViewRecord (const Processor* p) const;
     /** Creates the record when there is none. The edit runs under the registry's mutex. */
     void editViewRecord (Processor* p, const std::function<void (ViewRecord&)>& edit);
 
 private:
+    static void refresh (InstanceEntry& entry); // under the mutex
     mutable std::mutex mutex;
     std::map<const Processor*, InstanceEntry> entries;
     juce::uint32 serial = 0;

@@ -1,8 +1,25 @@
 #include "model/ThreadContract.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 
+#include <set>
+#include <stdexcept>
+
 namespace quirkstave
 {
+
+namespace
+{
+/** Whether following next () from start comes back to self (a loop that misses self ends). */
+template <typename Next>
+bool chainReaches (QuirkstaveAudioProcessor* start, const QuirkstaveAudioProcessor* self, Next next)
+{
+    std::set<const QuirkstaveAudioProcessor*> seen;
+    for (auto* p = start; p != nullptr && seen.insert (p).second; p = next (p))
+        if (p == self)
+            return true;
+    return false;
+}
+} // namespace
 
 // Lock order: registry, link, sequence. The link mutex is never held across a call into
 // another instance, so two instances linking at once cannot deadlock on each other's link mutex.
@@ -44,11 +61,16 @@ void QuirkstaveAudioProcessor::startNoteLink (QuirkstaveAudioProcessor* target)
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (target == nullptr || target == this || ! instanceRegistry ().contains (target))
         return;
-    if (target->getNoteLinkedInstance () == this)
+    // Editing an instance that edits this one (also through others) would feed edits round in a loop.
+    if (chainReaches (target->getNoteLinkedInstance (), this,
+                      [] (QuirkstaveAudioProcessor* p) { return p->getNoteLinkedInstance (); }))
     {
         linkRefused = true;
         return;
     }
+    // The instance edited so far keeps every edit made here.
+    if (auto* previous = getNoteLinkedInstance (); previous != nullptr && previous != target)
+        pushLinkedEdits ();
     const auto borrowed = target->mainSequence.getNotesCopy ();
 
     const std::lock_guard<std::mutex> lock (linkMutex);
@@ -145,7 +167,8 @@ bool QuirkstaveAudioProcessor::borrowSynth (QuirkstaveAudioProcessor* target)
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (target == nullptr || target == this || ! instanceRegistry ().contains (target))
         return false;
-    if (target->getSynthLinkedInstance () == this)
+    if (chainReaches (target->getSynthLinkedInstance (), this,
+                      [] (QuirkstaveAudioProcessor* p) { return p->getSynthLinkedInstance (); }))
     {
         linkRefused = true;
         return false;
@@ -181,6 +204,7 @@ bool QuirkstaveAudioProcessor::borrowSynth (QuirkstaveAudioProcessor* target)
     }
 
     std::unique_ptr<juce::XmlElement> theirs;
+    bool ownUnloaded = false;
     try
     {
         theirs = target->synthHost.getStateXml ();
@@ -188,17 +212,22 @@ bool QuirkstaveAudioProcessor::borrowSynth (QuirkstaveAudioProcessor* target)
             return false;
         const auto mode = target->getInstrumentMode ();
         synthHost.unloadPlugin ();
+        ownUnloaded = true;
         setInstrumentMode (mode);
         if (mode == InstrumentMode::hostedPlugin)
         {
             synthHost.loading = true;
             synthHost.restoreStateXml (*theirs);
+            if (synthHost.getLastRestoreProblem ().isNotEmpty ())
+                throw std::runtime_error (synthHost.getLastRestoreProblem ().toStdString ());
         }
     }
     catch (...)
     {
-        // The own synth stays set aside: restoreOwnSynth brings it back.
         DBG ("Link: the other instance's synth could not be taken over");
+        // Nothing may be left silent: once the own synth went, it comes back at once.
+        if (ownUnloaded)
+            restoreOwnSynth ();
         return false;
     }
 
@@ -260,6 +289,116 @@ void QuirkstaveAudioProcessor::restoreOwnSynth ()
         else
             setParamMapping (i, m.hostedParam, m.name, m.fxSlot);
     }
+}
+
+//============================================================================== the roll's view
+std::vector<RollHost::LinkRow> QuirkstaveAudioProcessor::linkInstances ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    std::vector<LinkRow> rows;
+    for (const auto& r : instanceRegistry ().listInstances (this))
+        rows.push_back ({r.instance, r.name, r.colour, r.noteCount, r.self});
+    return rows;
+}
+
+std::vector<RollHost::LinkedNote> QuirkstaveAudioProcessor::linkedNotes (const std::set<InstanceId>& excluded)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    std::set<const QuirkstaveAudioProcessor*> skip;
+    for (auto* id : excluded)
+        skip.insert (static_cast<const QuirkstaveAudioProcessor*> (id));
+    auto collected = instanceRegistry ().collectLinkedNotes (this, skip);
+    std::vector<RollHost::LinkedNote> out;
+    out.reserve (collected.size ());
+    for (auto& n : collected)
+        out.push_back ({std::move (n.note), n.colour, n.name, n.instance});
+    return out;
+}
+
+std::set<RollHost::InstanceId> QuirkstaveAudioProcessor::syncLinkHidden ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    std::set<InstanceId> hidden;
+    for (auto* p : instanceRegistry ().syncViewRecord (this))
+        hidden.insert (p);
+    return hidden;
+}
+
+void QuirkstaveAudioProcessor::publishLinkHidden (const std::set<InstanceId>& hidden)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    instanceRegistry ().editViewRecord (this,
+                                        [&hidden] (InstanceRegistry::ViewRecord& record)
+                                        {
+                                            record.flag = true;
+                                            record.first.clear ();
+                                            for (auto* id : hidden)
+                                                record.first.insert (const_cast<QuirkstaveAudioProcessor*> (
+                                                    static_cast<const QuirkstaveAudioProcessor*> (id)));
+                                        });
+}
+
+bool QuirkstaveAudioProcessor::isLinkInstanceAlive (InstanceId id) const
+{
+    return instanceRegistry ().contains (static_cast<const QuirkstaveAudioProcessor*> (id));
+}
+
+juce::String QuirkstaveAudioProcessor::linkInstanceName (InstanceId id) const
+{
+    return instanceRegistry ().getInstanceName (static_cast<const QuirkstaveAudioProcessor*> (id));
+}
+
+namespace
+{
+/** The registered processor an identity names, null when it is gone. Message thread. */
+QuirkstaveAudioProcessor* registered (RollHost::InstanceId id)
+{
+    auto* p = const_cast<QuirkstaveAudioProcessor*> (static_cast<const QuirkstaveAudioProcessor*> (id));
+    return p != nullptr && instanceRegistry ().contains (p) ? p : nullptr;
+}
+} // namespace
+
+RollHost::LinkResult QuirkstaveAudioProcessor::startLinkEdit (InstanceId id)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    auto* target = registered (id);
+    if (target == nullptr || target == this)
+        return LinkResult::gone;
+    startNoteLink (target);
+    if (takeLinkRefused ())
+        return LinkResult::refused;
+    return getNoteLinkedInstance () == target ? LinkResult::done : LinkResult::gone;
+}
+
+RollHost::LinkResult QuirkstaveAudioProcessor::useSynthOf (InstanceId id)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    auto* source = registered (id);
+    if (source == nullptr || source == this)
+        return LinkResult::gone;
+    if (borrowSynth (source))
+        return LinkResult::done;
+    return takeLinkRefused () ? LinkResult::refused : LinkResult::failed;
+}
+
+std::vector<quirkstave::NoteData> QuirkstaveAudioProcessor::linkSavedOwnNotes () const
+{
+    const std::lock_guard<std::mutex> lock (linkMutex);
+    if (noteLinkedInstance != nullptr && linkStash != nullptr)
+        return linkStash->notes;
+    return {};
+}
+
+void QuirkstaveAudioProcessor::renameLinkInstance (const juce::String& name)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    const auto trimmed = name.trim ();
+    const auto stored = trimmed.isEmpty () ? juce::String ("Quirkstave") : trimmed;
+    {
+        const juce::ScopedLock sl (sketchDoc.valuesLock);
+        sketchDoc.instanceName = stored;
+    }
+    instanceRegistry ().setInstanceName (this, stored);
 }
 
 void QuirkstaveAudioProcessor::onInstanceRemoved (QuirkstaveAudioProcessor* removed)

@@ -726,6 +726,21 @@ public:
     juce::uint32 linkedInstanceColour () const override;
     void followNoteLink () override;
     int otherInstanceCount () const override;
+    std::vector<LinkRow> linkInstances () override;
+    std::vector<RollHost::LinkedNote> linkedNotes (const std::set<InstanceId>& excluded) override;
+    std::set<InstanceId> syncLinkHidden () override;
+    void publishLinkHidden (const std::set<InstanceId>& hidden) override;
+    InstanceId linkSelf () const override { return static_cast<const QuirkstaveAudioProcessor*> (this); }
+    InstanceId linkEditTarget () const override { return getNoteLinkedInstance (); }
+    InstanceId linkSynthSource () const override { return getSynthLinkedInstance (); }
+    bool isLinkInstanceAlive (InstanceId id) const override;
+    juce::String linkInstanceName (InstanceId id) const override;
+    LinkResult startLinkEdit (InstanceId id) override;
+    void stopLinkEdit () override { endNoteLink (); }
+    LinkResult useSynthOf (InstanceId id) override;
+    void restoreLinkedSynth () override { restoreOwnSynth (); }
+    std::vector<quirkstave::NoteData> linkSavedOwnNotes () const override;
+    void renameLinkInstance (const juce::String& name) override;
     void setNoteNaming (const KeySpelling& spelling, int key) override;
     void setCustomNoteSettings (const std::map<int, CustomNoteSetting>& settings) override;
     juce::String parameterLaneName (int parameterIndex) const override;

@@ -2,6 +2,7 @@
 
 #include "model/KeySpelling.h"
 #include "model/LiveTake.h"
+#include "model/NoteData.h"
 #include "model/PlaybackModes.h"
 #include "sketch/SketchDocument.h"
 
@@ -11,6 +12,7 @@
 #include <array>
 #include <map>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace juce
@@ -140,6 +142,55 @@ public:
     virtual void followNoteLink () = 0;
     /** How many other instances run in this process. Message thread. */
     virtual int otherInstanceCount () const = 0;
+
+    /** An instance of this process as the roll knows it: by identity only. */
+    using InstanceId = const void*;
+    struct LinkRow
+    {
+        InstanceId instance = nullptr;
+        juce::String name;
+        juce::uint32 colour = 0;
+        int noteCount = 0;
+        bool self = false;
+    };
+    struct LinkedNote
+    {
+        NoteData note;
+        juce::uint32 colour = 0;
+        juce::String name;
+        InstanceId instance = nullptr; // none for this instance's own set-aside notes
+    };
+    enum class LinkResult
+    {
+        done,
+        refused, // the other instance already uses this one the same way
+        failed,  // the other's synth could not be loaded here; the own synth is back
+        gone     // the other instance is no longer there
+    };
+    /** Every instance of the process in a stable order, this one flagged. Message thread. */
+    virtual std::vector<LinkRow> linkInstances () { return {}; }
+    /** The notes of every other instance not excluded. Message thread. */
+    virtual std::vector<LinkedNote> linkedNotes (const std::set<InstanceId>& /*excluded*/) { return {}; }
+    /** Records that this instance has now seen every other one (the unseen start hidden) and
+        returns the instances whose notes it hides. Message thread. */
+    virtual std::set<InstanceId> syncLinkHidden () { return {}; }
+    virtual void publishLinkHidden (const std::set<InstanceId>&) {} // message thread
+    virtual InstanceId linkSelf () const { return nullptr; }        // any thread
+    /** The instance whose notes this one edits, and whose synth it plays. Message thread. */
+    virtual InstanceId linkEditTarget () const { return nullptr; }
+    virtual InstanceId linkSynthSource () const { return nullptr; }
+    virtual bool isLinkInstanceAlive (InstanceId) const { return false; } // message thread
+    virtual juce::String linkInstanceName (InstanceId) const { return {}; }
+    /** Edits the other instance's notes here (its earlier target gets this roll's edits first). */
+    virtual LinkResult startLinkEdit (InstanceId) { return LinkResult::gone; }
+    /** Writes the edits back and brings this instance's own notes back. Message thread. */
+    virtual void stopLinkEdit () {}
+    virtual LinkResult useSynthOf (InstanceId) { return LinkResult::gone; }
+    virtual void restoreLinkedSynth () {} // message thread
+    /** This instance's own notes, set aside while it edits another one. Message thread. */
+    virtual std::vector<NoteData> linkSavedOwnNotes () const { return {}; }
+    /** The display name other instances list (blank gives "Quirkstave"); saved with the sketch. */
+    virtual void renameLinkInstance (const juce::String&) {}
 
     //==================================================================== sketch records
     /** The roll's key spelling, copied whole whenever the roll rebuilds it, with the packed key it

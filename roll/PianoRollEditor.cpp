@@ -269,7 +269,7 @@ void PianoRollEditor::mouseDown (const juce::MouseEvent& e)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     const ProfileScope scope (*this, "input: mouseDown");
-    if (navigator.mouseDown (e))
+    if (link.mouseDown (e) || navigator.mouseDown (e))
         return;
     gestures.beginPress (e.position, e.mods, e.getNumberOfClicks ());
     clicks.handleMouseDown (e);
@@ -279,7 +279,7 @@ void PianoRollEditor::mouseDrag (const juce::MouseEvent& e)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     const ProfileScope scope (*this, "input: mouseDrag");
-    if (navigator.mouseDrag (e))
+    if (link.mouseDrag (e) || navigator.mouseDrag (e))
         return;
     if (designPanel.open)
     {
@@ -300,7 +300,7 @@ void PianoRollEditor::mouseUp (const juce::MouseEvent& e)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     const ProfileScope scope (*this, "input: mouseUp");
-    if (navigator.mouseUp ())
+    if (link.mouseUp (e) || navigator.mouseUp ())
         return;
     if (designPanel.open)
     {
@@ -330,9 +330,11 @@ void PianoRollEditor::mouseMove (const juce::MouseEvent& e)
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     {
         const ProfileScope scope (*this, "input: mouseMove");
-        if (panels.tuningSnapModalOpen)
+        // The Link panel or the synth card under the pointer sets the cursor itself.
+        const bool linkHover = link.mouseMove (e);
+        if (! linkHover && panels.tuningSnapModalOpen)
             tuningSnap.mouseMove (e.position);
-        else if (! navigator.mouseMove (e))
+        else if (! linkHover && ! navigator.mouseMove (e))
         {
             noteDesignPanel.hover (e.position);
             gestures.hover (e);

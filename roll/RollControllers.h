@@ -31,6 +31,7 @@
 #include "roll/RollLanePanel.h"
 #include "roll/RollLaunchers.h"
 #include "roll/RollLfoWindow.h"
+#include "roll/RollLink.h"
 #include "roll/RollLoopMenu.h"
 #include "roll/RollModals.h"
 #include "roll/RollNavigator.h"
@@ -143,6 +144,8 @@ public:
     RollPanels panels{controllersOwner};
     /** The stored States: logging, switching, the STATES panel and its button. */
     RollStates states{controllersOwner};
+    /** The other instances: Link panel, their ghost notes, merge, edit and synth swap. */
+    RollLink link{controllersOwner};
     RollChrome chrome;
     RollNavigator navigator{controllersOwner};
     StampSound stampSound{controllersOwner};

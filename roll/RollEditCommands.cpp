@@ -105,8 +105,9 @@ void RollEditCommands::cut ()
     roll.spawnDeletePopForIds (ids);
     {
         const NoteSequence::BatchScope batch (sequence);
-        for (const int id : ids)
-            sequence.removeNote (id);
+        // Last first: each removal then takes a note from near the end of the stored list.
+        for (auto it = ids.rbegin (); it != ids.rend (); ++it)
+            sequence.removeNote (*it);
     }
     view.selectedNoteIds.clear ();
     view.focusedNoteId = -1;
@@ -222,8 +223,9 @@ void RollEditCommands::deleteSelection ()
     roll.spawnDeletePopForIds (ids);
     {
         const NoteSequence::BatchScope batch (sequence);
-        for (const int id : ids)
-            sequence.removeNote (id);
+        // Last first: each removal then takes a note from near the end of the stored list.
+        for (auto it = ids.rbegin (); it != ids.rend (); ++it)
+            sequence.removeNote (*it);
     }
     view.selectedNoteIds.clear ();
     view.focusedNoteId = -1;
@@ -305,15 +307,25 @@ void RollEditCommands::nudgeSelectionInTime (bool right, juce::ModifierKeys mods
     for (const auto& n : view.notes)
         if (ids.count (n.id) > 0 && n.start + step < 0.0)
             return;
+    // The spans first: the edits below change what the roll's copy holds only at the next sync.
+    struct Span
+    {
+        int id;
+        double start, length;
+    };
+    std::vector<Span> spans;
+    spans.reserve (ids.size ());
+    for (const auto& n : view.notes)
+        if (ids.count (n.id) > 0)
+            spans.push_back ({n.id, n.start, n.len});
     sequence.pushUndoSnapshot ();
     {
         const NoteSequence::BatchScope batch (sequence);
-        for (const auto& n : std::vector<NoteData> (view.notes))
-            if (ids.count (n.id) > 0)
-            {
-                sequence.setNoteSpan (n.id, n.start + step, n.len);
-                sequence.syncSmartLinkedNotes (n.id);
-            }
+        for (const auto& span : spans)
+        {
+            sequence.setNoteSpan (span.id, span.start + step, span.length);
+            sequence.syncSmartLinkedNotes (span.id);
+        }
     }
     roll.syncFromModel ();
     roll.repaint ();

@@ -1,7 +1,7 @@
 #include "appearance/Theme.h"
 #include "model/WorkerPool.h"
 #include "roll/PianoRollEditor.h"
-#include "roll/pointer/PreferencesClicks.h"
+#include "roll/pointer/PreferenceToggles.h"
 #include "settings/AppSettings.h"
 #include "settings/FolderMove.h"
 #include "settings/Folders.h"
@@ -158,20 +158,7 @@ struct Rows
                 juce::Colour onColour = {})
     {
         auto& settings = AppSettings::instance ();
-        static bool AppSettings::*const fields[] = {
-            &AppSettings::autoExpandTimeline,    &AppSettings::hideGhostsDuringPlayback,
-            &AppSettings::showStopLine3,         &AppSettings::showChordReadout,
-            &AppSettings::showLfoGenesis,        &AppSettings::deleteAnimation,
-            &AppSettings::showStartLine,         &AppSettings::showStatusHints,
-            &AppSettings::headerScopeShown,      &AppSettings::noteStrikeAnim,
-            &AppSettings::navBarVisible,         &AppSettings::freeTransformShortcut,
-            &AppSettings::holdEraseHover,        &AppSettings::gamepadEnabled,
-            &AppSettings::viewBeforeBarOne,      &AppSettings::useSoftwareRenderer,
-            &AppSettings::usageTelemetryEnabled, &AppSettings::previewOnDraw,
-            &AppSettings::previewOnMove,         &AppSettings::previewOnPoints,
-            &AppSettings::previewOnArrows,       &AppSettings::previewOnPianoKeys,
-            &AppSettings::autosaveEnabled};
-        checkRow (l ().toggles[(size_t) toggle], label, suffix, helpText, settings.*fields[toggle],
+        checkRow (l ().toggles[(size_t) toggle], label, suffix, helpText, settings.*preferenceToggleSetting (toggle),
                   onColour.isTransparent () ? accent : onColour, X, CW);
     }
 
@@ -566,30 +553,7 @@ struct Rows
     void grid (const std::vector<std::tuple<int, const char*, const char*>>& items)
     {
         auto& settings = AppSettings::instance ();
-        bool AppSettings::*const fields[] = {
-            &AppSettings::hideGhostsDuringPlayback, &AppSettings::showStopLine3,    &AppSettings::showStartLine,
-            &AppSettings::noteStrikeAnim,           &AppSettings::showChordReadout, &AppSettings::deleteAnimation,
-            &AppSettings::headerScopeShown};
-        const auto fieldOf = [&] (int toggle) -> bool
-        {
-            switch (toggle)
-            {
-                case PreferencesClicks::hideGhostsDuringPlayback:
-                    return settings.*fields[0];
-                case PreferencesClicks::stoppedPlayheadLine:
-                    return settings.*fields[1];
-                case PreferencesClicks::playbackStartLine:
-                    return settings.*fields[2];
-                case PreferencesClicks::noteStrikeAnimation:
-                    return settings.*fields[3];
-                case PreferencesClicks::chordReadout:
-                    return settings.*fields[4];
-                case PreferencesClicks::deleteAnimation:
-                    return settings.*fields[5];
-                default:
-                    return settings.*fields[6];
-            }
-        };
+        const auto fieldOf = [&settings] (int toggle) { return settings.*preferenceToggleSetting (toggle); };
         const float colW = std::floor ((CW - 18.0f * s) / 2.0f);
         for (size_t i = 0; i < items.size (); i += 2)
         {

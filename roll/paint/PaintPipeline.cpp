@@ -206,7 +206,9 @@ void RollPainter::paintStages (juce::Graphics& g)
 
     {
         PaintStageTimer t (&slots[PaintProfile::ghosts], timed);
-        drawLinkedGhostNotes (g);
+        // Only other instances give ghosts (this one's own set-aside notes need one to edit).
+        if (linkGhostPainter && view.chrome.otherInstances > 0)
+            linkGhostPainter (g);
     }
     markPaintStage ("drawLinkedGhostNotes");
 
@@ -373,12 +375,16 @@ void RollPainter::paintStages (juce::Graphics& g)
     }
     if (view.statesPanelShown)
         markPaintStage ("drawStatesPanel");
+    if (linkPanelPainter)
+        linkPanelPainter (g);
     if (view.linkPanelShown)
     {
         markPaintStage ("drawLinkPanel");
         drawHeaderTip (g); // over the Link panel too
     }
     drawSynthSwapDialog (g);
+    if (linkDragPreviewPainter)
+        linkDragPreviewPainter (g); // settles the background itself when it draws
     drawRecArmChip (g);
     if (recArmPanelPainter)
         recArmPanelPainter (g);

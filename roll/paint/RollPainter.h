@@ -200,6 +200,11 @@ public:
     std::function<void (juce::Graphics&)> recArmPanelPainter, recordModalPainter, tuningSnapModalPainter;
     /** The STATES panel's and its corner button's painters, which the roll installs. */
     std::function<void (juce::Graphics&)> statesPanelPainter, statesButtonPainter;
+    /** The Link's painters, which the roll installs: other instances' notes under the roll's
+        own, the Link panel (also empties its areas while closed) and the merge drag's card. */
+    std::function<void (juce::Graphics&)> linkGhostPainter, linkPanelPainter, linkDragPreviewPainter;
+    /** Writes out what the background workers hold, before anything is drawn over it. */
+    void settleHeldBackground () { settleBackground (); }
     /** The header row's playback controls' painter, which the roll installs. */
     std::function<void (juce::Graphics&)> playbackHeaderPainter;
     /** The live voice trace's painter, which the roll installs. */
@@ -440,7 +445,6 @@ private:
     // when given (then nothing but fills may be drawn: no equal-division labels).
     void paintGridContent (juce::Graphics& g, RectanglesFill* held);
     void drawScrollApron (juce::Graphics& g);
-    void drawLinkedGhostNotes (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for Link"); }
     /** The scan layers' spectrograms under (or over) the notes and the active layer's grip tab;
         the fine renders it wants or drops go to painted.scanFineRequests. */
     void drawSpectrogramLayer (juce::Graphics& g);

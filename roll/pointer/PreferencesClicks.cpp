@@ -1,10 +1,13 @@
 #include "roll/pointer/PreferencesClicks.h"
+#include "roll/pointer/PreferenceToggles.h"
 
+#include "model/WorkerPool.h"
 #include "roll/PianoRollEditor.h"
 #include "settings/AppSettings.h"
 #include "settings/FolderMove.h"
 #include "settings/Folders.h"
 
+#include <atomic>
 #include <cmath>
 
 namespace quirkstave
@@ -12,22 +15,6 @@ namespace quirkstave
 
 namespace
 {
-// The boolean setting of each toggle row, in the order of the Toggle list.
-bool AppSettings::*const toggleSettings[] = {
-    &AppSettings::autoExpandTimeline,    &AppSettings::hideGhostsDuringPlayback,
-    &AppSettings::showStopLine3,         &AppSettings::showChordReadout,
-    &AppSettings::showLfoGenesis,        &AppSettings::deleteAnimation,
-    &AppSettings::showStartLine,         &AppSettings::showStatusHints,
-    &AppSettings::headerScopeShown,      &AppSettings::noteStrikeAnim,
-    &AppSettings::navBarVisible,         &AppSettings::freeTransformShortcut,
-    &AppSettings::holdEraseHover,        &AppSettings::gamepadEnabled,
-    &AppSettings::viewBeforeBarOne,      &AppSettings::useSoftwareRenderer,
-    &AppSettings::usageTelemetryEnabled, &AppSettings::previewOnDraw,
-    &AppSettings::previewOnMove,         &AppSettings::previewOnPoints,
-    &AppSettings::previewOnArrows,       &AppSettings::previewOnPianoKeys,
-    &AppSettings::autosaveEnabled};
-static_assert (std::size (toggleSettings) == PreferencesClicks::numToggles);
-
 constexpr juce::uint32 moveConfirmWindowMs = 4000;
 
 // Files the old-folder move would take that are still in the old folders.
@@ -264,7 +251,7 @@ void PreferencesClicks::release ()
 void PreferencesClicks::flip (int toggle)
 {
     auto& settings = AppSettings::instance ();
-    bool AppSettings::*const field = toggleSettings[toggle];
+    bool AppSettings::*const field = preferenceToggleSetting (toggle);
     const bool on = ! (settings.*field);
     settings.set (field, on);
     auto& geometry = roll.getGeometry ();
@@ -273,6 +260,10 @@ void PreferencesClicks::flip (int toggle)
         case autoExpandTimeline:
             if (! on)
                 geometry.timelineBeats = 64;
+            break;
+        case deleteAnimation:
+            if (! on)
+                roll.clearDeletePops (); // pops under way would play on
             break;
         case headerWaveform:
             if (outside.headerLayoutChanged)
@@ -416,22 +407,42 @@ void PreferencesClicks::moveOldFolders ()
         return;
     }
     moveConfirmMs = 0;
-    layout.oldFolders.clear ();
-    const int moved = moveOldDocumentFolders ();
-    if (moved < 0)
-    {
-        roll.showNotice ("The folders are busy", "Another Quirkstave is moving them. Try again in a moment.", 0.0f);
+    // One move per process: the folders are the user's, not this roll's.
+    static std::atomic<bool> moving{false};
+    if (moving.exchange (true))
         return;
-    }
-    // What could not be moved is what is still in the old folders.
-    const int left = filesLeftIn (oldDocumentsFolder ()) + filesLeftIn (oldTemplatesFolder ())
-                     + filesLeftIn (oldRecordingsFolder ());
-    if (left == 0)
-        roll.showNotice (juce::String (moved) + (moved == 1 ? " file moved in" : " files moved in"),
-                         documentsDataFolder ().getFullPathName (), 0.0f);
-    else
-        roll.showNotice (juce::String (moved) + " moved - some files couldn't be moved",
-                         "They may be open in another app. Show the old folder to see what's left.", 6.0f);
+    layout.oldFolders.clear ();
+    roll.showNotice ("Moving the old folders...", "Waiting for any other Quirkstave that is moving them.", 0.0f);
+    juce::Component::SafePointer<PianoRollEditor> safe (&roll);
+    // The move waits up to 15 s for another process's lock and copies whole folders: never on the
+    // message thread.
+    WorkerPool::process ().submit (
+        [safe]
+        {
+            const int moved = moveOldDocumentFolders ();
+            // What could not be moved is what is still in the old folders.
+            const int left = moved < 0 ? 0
+                                       : filesLeftIn (oldDocumentsFolder ()) + filesLeftIn (oldTemplatesFolder ())
+                                             + filesLeftIn (oldRecordingsFolder ());
+            juce::MessageManager::callAsync (
+                [safe, moved, left]
+                {
+                    moving = false;
+                    if (safe == nullptr)
+                        return;
+                    if (moved < 0)
+                        safe->showNotice ("The folders are busy",
+                                          "Another Quirkstave is moving them. Try again in a moment.", 0.0f);
+                    else if (left == 0)
+                        safe->showNotice (juce::String (moved) + (moved == 1 ? " file moved in" : " files moved in"),
+                                          documentsDataFolder ().getFullPathName (), 0.0f);
+                    else
+                        safe->showNotice (juce::String (moved) + " moved - some files couldn't be moved",
+                                          "They may be open in another app. Show the old folder to see what's left.",
+                                          6.0f);
+                    safe->preferences.listOldFoldersSoon ();
+                });
+        });
 }
 
 } // namespace quirkstave

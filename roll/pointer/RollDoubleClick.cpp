@@ -12,13 +12,13 @@ namespace quirkstave
 void PianoRollEditor::mouseDoubleClick (const juce::MouseEvent& e)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    gestures.doubleClick (e);
+    if (! link.doubleClick (e))
+        gestures.doubleClick (e);
 }
 
 void RollGestures::doubleClick (const juce::MouseEvent& e)
 {
-    // Stand-in: the Scan Audio dialog, the help bar's curve rows and the Link panel's rename
-    // wait for those parts.
+    // Stand-in: the Scan Audio dialog and the help bar's curve rows wait for those parts.
     if (roll.keyDispatch.holdEraseActive && roll.keyDispatch.isHeldShortcutKeyDown ())
         return;
     if (roll.anyOverlayOpen ())

@@ -123,6 +123,7 @@ TEST (EditorLifecycle, ViewStateRoundTripsThroughTheProcessor)
         EXPECT_EQ (roll.getJoin (), before.join);
         EXPECT_EQ (roll.exprAreaHeight, 260);
         EXPECT_TRUE (editor.linkPanelOpen) << "a plug-in keeps the Link panel";
+        EXPECT_TRUE (roll.panels.linkPanelOpen) << "and the roll shows it";
         EXPECT_EQ (editor.loop, before.loop);
         ASSERT_EQ (roll.design.savedDesigns.size (), 1u);
 

@@ -164,3 +164,63 @@ TEST (InstanceRegistry, CountsTheOtherInstances)
     r.unregisterInstance (k[1]);
     EXPECT_EQ (r.countOthers (k[0]), 1);
 }
+
+TEST (InstanceRegistry, ListingsComeInKeyOrderAndRefreshTheCacheOnlyWhenTheVersionMoves)
+{
+    InstanceRegistry r;
+    Keys k;
+    std::uint64_t version = 1;
+    int notesCalls = 0;
+    const auto notes = [&notesCalls]
+    {
+        ++notesCalls;
+        NoteData n;
+        n.nn = 64;
+        return std::vector<NoteData>{n, n};
+    };
+    r.registerInstance (
+        k[2], [&version] { return version; }, notes);
+    add (r, k[0]);
+    add (r, k[1]);
+
+    const auto rows = r.listInstances (k[1]);
+    ASSERT_EQ (rows.size (), 3u);
+    EXPECT_EQ (rows[0].instance, k[0]);
+    EXPECT_EQ (rows[2].instance, k[2]);
+    EXPECT_TRUE (rows[1].self);
+    EXPECT_FALSE (rows[0].self || rows[2].self);
+    EXPECT_EQ (rows[2].noteCount, 2);
+    EXPECT_EQ (rows[2].name, "Quirkstave 1");
+
+    r.listInstances (k[1]);
+    const auto linked = r.collectLinkedNotes (k[0], {});
+    EXPECT_EQ (notesCalls, 1) << "the version did not move";
+    ASSERT_EQ (linked.size (), 2u);
+    EXPECT_EQ (linked[0].instance, k[2]);
+    EXPECT_EQ (linked[0].colour, 0xff6366f1u);
+    EXPECT_EQ (linked[0].note.nn, 64);
+
+    version = 2;
+    EXPECT_TRUE (r.collectLinkedNotes (k[0], {k[2]}).empty ()) << "excluded";
+    EXPECT_EQ (notesCalls, 1) << "an excluded instance is not asked";
+    EXPECT_EQ (r.collectLinkedNotes (k[2], {}).size (), 0u) << "the caller's own notes are not its ghosts";
+    r.collectLinkedNotes (k[0], {});
+    EXPECT_EQ (notesCalls, 2);
+}
+
+TEST (InstanceRegistry, EveryInstanceARollHasNotSeenYetStartsHidden)
+{
+    InstanceRegistry r;
+    Keys k;
+    add (r, k[0]);
+    add (r, k[1]);
+    auto hidden = r.syncViewRecord (k[0]);
+    EXPECT_EQ (hidden, (std::set<QuirkstaveAudioProcessor*>{k[1]}));
+
+    // Shown by the user, then a third instance arrives: it alone starts hidden.
+    r.editViewRecord (k[0], [] (InstanceRegistry::ViewRecord& v) { v.first.clear (); });
+    add (r, k[2]);
+    hidden = r.syncViewRecord (k[0]);
+    EXPECT_EQ (hidden, (std::set<QuirkstaveAudioProcessor*>{k[2]}));
+    EXPECT_EQ (r.syncViewRecord (k[0]), hidden) << "a second sync changes nothing";
+}

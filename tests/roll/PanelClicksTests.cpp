@@ -688,6 +688,9 @@ TEST_F (PrefsFixture, FolderButtonsOpenTheirFoldersAndTheMoveWantsASecondPressWi
     EXPECT_TRUE (old.existsAsFile ()) << "4 s apart: the second press only restarts the confirmation";
     now += 3999;
     click (row (200.0f));
+    // The move runs on a worker; its result comes back to the message thread.
+    for (int i = 0; i < 1000 && roll.rollView.notice.title != "1 file moved in"; ++i)
+        juce::MessageManager::getInstance ()->runDispatchLoopUntil (5);
     EXPECT_FALSE (old.existsAsFile ());
     EXPECT_TRUE (documentsDataFolder ().getChildFile ("Recordings").getChildFile ("take.wav").existsAsFile ());
     EXPECT_EQ (roll.rollView.notice.title, "1 file moved in");
