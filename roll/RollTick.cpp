@@ -135,6 +135,19 @@ bool RollTick::step ()
             roll.syncFromModel ();
             roll.repaint ();
         }
+        // The focused note of a smart-link group carries its edit to the others.
+        if (const int id = roll.rollView.focusedNoteId; id >= 0)
+            if (const auto* note = roll.findCachedNote (id); note != nullptr && note->sgrp >= 1)
+            {
+                const auto before = sequence.getVersion ();
+                sequence.rebaseNoteOnFirstPointClamped (id);
+                sequence.syncSmartLinkedNotes (id);
+                if (sequence.getVersion () != before)
+                {
+                    roll.syncFromModel ();
+                    roll.repaint ();
+                }
+            }
         seenModelVersion = sequence.getVersion ();
     }
 

@@ -729,3 +729,30 @@ TEST_F (ComponentFixture, TheRowCardSizesWithTheScaleAndMarksItsColour)
     card.clickAt (card.cancelRect.getCentre ());
     EXPECT_TRUE (cancelled);
 }
+
+TEST_F (ComponentFixture, TheTickCarriesTheFocusedNotesEditToItsSmartLinkedCopies)
+{
+    const int a = sequence.addNoteAt (60, 0.0, 1.0);
+    auto copy = sequence.getNotesCopy ().front ();
+    copy.start = 4.0;
+    copy.sgrp = sequence.ensureSmartLinkGroup (a);
+    const int b = sequence.addNote (copy);
+    roll.syncFromModel ();
+    roll.rollView.focusedNoteId = a;
+    tick ();
+
+    // An edit that did not carry itself over (an undo step, a tool): the next tick does, and a
+    // first point two semitones up becomes the notes' pitch.
+    sequence.setPitchPoints (a, {{0.0, 2.0}, {0.5, 3.0}, {1.0, 2.0}});
+    tick ();
+    NoteData na, nb;
+    ASSERT_TRUE (sequence.getNote (a, na));
+    ASSERT_TRUE (sequence.getNote (b, nb));
+    EXPECT_EQ (na.nn, 62);
+    ASSERT_EQ (nb.PP.size (), 3u);
+    EXPECT_DOUBLE_EQ (nb.PP[1].p, na.PP[1].p);
+    EXPECT_DOUBLE_EQ (nb.start, 4.0) << "the copy keeps its own place";
+    const auto version = sequence.getVersion ();
+    tick ();
+    EXPECT_EQ (sequence.getVersion (), version) << "nothing left to carry: no publication";
+}
