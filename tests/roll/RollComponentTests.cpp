@@ -2,7 +2,9 @@
 #include "appearance/Theme.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "roll/CustomNoteSettingsDialog.h"
+#include "roll/HostMarkerRepaint.h"
 #include "roll/PianoRollEditor.h"
+#include "roll/paint/RollQueries.h"
 #include "settings/AppSettings.h"
 #include "settings/SettingsLocation.h"
 #include "tests/roll/RollPainting.h"
@@ -755,4 +757,23 @@ TEST_F (ComponentFixture, TheTickCarriesTheFocusedNotesEditToItsSmartLinkedCopie
     const auto version = sequence.getVersion ();
     tick ();
     EXPECT_EQ (sequence.getVersion (), version) << "nothing left to carry: no publication";
+}
+
+TEST_F (ComponentFixture, AHostMarkerMoveRepaintsBothColumnsAndTheirDockMarks)
+{
+    const auto& geo = roll.rollView.geometry;
+    ASSERT_GT (geo.headerNavRowHeight, 0) << "the navigation bar is docked";
+    const int width = roll.getWidth ();
+    const auto areas = hostMarkerRepaintAreas (geo, width, 2.0, 6.0);
+    ASSERT_EQ (areas.size (), 4u);
+    const int y = (int) geo.noteArea ().getCentreY ();
+    EXPECT_TRUE (areas[0].contains ((int) geo.beatToX (2.0), y));
+    EXPECT_LE (areas[0].getWidth (), 11);
+    EXPECT_EQ (areas[1], navBarPlayheadMarkerBounds (2.0, true, geo.timelineBeats, width, geo.keysWidth,
+                                                     geo.headerToolRowHeight, geo.headerNavRowHeight));
+    EXPECT_EQ (areas[1].getY (), geo.headerToolRowHeight);
+    EXPECT_TRUE (areas[2].contains ((int) geo.beatToX (6.0), y));
+
+    // The first move comes from no marker: only the new place is repainted.
+    EXPECT_EQ (hostMarkerRepaintAreas (geo, width, -1.0e9, 2.0).size (), 2u);
 }
