@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <unordered_map>
 
 namespace quirkstave
 {
@@ -121,9 +122,18 @@ void RollLaunchers::restoreSaved (const std::vector<NoteData>& saved)
 {
     NoteSequence::ScopedEdit edit (roll.getSequence ());
 
+    // One pass over the pattern: a whole-pattern preview restores every note, and looking each up
+    // by id walked the pattern once per note.
+    std::unordered_map<int, const NoteData*> byId;
+    byId.reserve (saved.size ());
     for (const auto& copy : saved)
-        if (auto* note = edit.findNoteForEdit (copy.id))
-            *note = copy;
+        byId[copy.id] = &copy;
+    for (int i = 0, n = edit.getNoteCount (); i < n && ! byId.empty (); ++i)
+        if (const auto found = byId.find (edit.getNote (i).id); found != byId.end ())
+        {
+            edit.editNote (i) = *found->second;
+            byId.erase (found);
+        }
 
     edit.publish ();
 }

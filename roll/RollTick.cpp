@@ -1,8 +1,10 @@
 #include "roll/RollTick.h"
 #include "model/ThreadContract.h"
 
+#include "roll/HostMarkerRepaint.h"
 #include "roll/PianoRollEditor.h"
 #include "roll/RollLaneLfoRefresh.h"
+#include "roll/paint/RollQueries.h"
 
 #include "appearance/Theme.h"
 #include "settings/AppSettings.h"
@@ -11,6 +13,26 @@
 
 namespace quirkstave
 {
+
+std::vector<juce::Rectangle<int>> hostMarkerRepaintAreas (const RollGeometry& geometry, int rollWidth, double from,
+                                                          double to)
+{
+    std::vector<juce::Rectangle<int>> areas;
+    const auto noteArea = geometry.noteArea ();
+    for (const double beat : {from, to})
+    {
+        const float x = geometry.beatToX (beat);
+        if (std::isfinite (x) && std::abs (x) < 1.0e6f)
+            areas.push_back (juce::Rectangle<float> (x - 5.0f, noteArea.getY (), 10.0f, noteArea.getHeight ())
+                                 .getSmallestIntegerContainer ());
+        if (const auto marker = navBarPlayheadMarkerBounds (beat, geometry.headerNavRowHeight > 0,
+                                                            (int) geometry.timelineBeats, rollWidth, geometry.keysWidth,
+                                                            geometry.headerToolRowHeight, geometry.headerNavRowHeight);
+            ! marker.isEmpty ())
+            areas.push_back (marker);
+    }
+    return areas;
+}
 
 bool RollTick::step ()
 {
@@ -99,14 +121,8 @@ bool RollTick::step ()
             const double w = *beats - (playbackStartBar - 1.0) * roll.beatsPerBar ();
             if (std::abs (w - hostMarkerBeat) > 0.000001)
             {
-                const auto area = geometry.noteArea ();
-                for (const double beat : {hostMarkerBeat, w})
-                {
-                    const float x = geometry.beatToX (beat);
-                    if (std::isfinite (x) && std::abs (x) < 1.0e6f)
-                        roll.repaint (juce::Rectangle<float> (x - 5.0f, area.getY (), 10.0f, area.getHeight ())
-                                          .getSmallestIntegerContainer ());
-                }
+                for (const auto& area : hostMarkerRepaintAreas (geometry, roll.getWidth (), hostMarkerBeat, w))
+                    roll.repaint (area);
                 hostMarkerBeat = w;
                 if (roll.rollView.followMode != 0 && w >= 0.0)
                 {
@@ -135,6 +151,19 @@ bool RollTick::step ()
             roll.syncFromModel ();
             roll.repaint ();
         }
+        // The focused note of a smart-link group carries its edit to the others.
+        if (const int id = roll.rollView.focusedNoteId; id >= 0)
+            if (const auto* note = roll.findCachedNote (id); note != nullptr && note->sgrp >= 1)
+            {
+                const auto before = sequence.getVersion ();
+                sequence.rebaseNoteOnFirstPointClamped (id);
+                sequence.syncSmartLinkedNotes (id);
+                if (sequence.getVersion () != before)
+                {
+                    roll.syncFromModel ();
+                    roll.repaint ();
+                }
+            }
         seenModelVersion = sequence.getVersion ();
     }
 

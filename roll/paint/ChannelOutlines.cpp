@@ -1,6 +1,7 @@
 #include "model/CurveMath.h"
 #include "roll/paint/RollPainter.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace quirkstave
@@ -14,10 +15,7 @@ juce::Colour outputChannelColour (int channel) noexcept
 
 void RollPainter::drawOutputChannelBadges (juce::Graphics& g)
 {
-    bool any = false;
-    for (const auto& n : notes)
-        any = any || n.och > 0;
-    if (! any)
+    if (std::none_of (notes.begin (), notes.end (), [] (const NoteData& n) { return n.och > 0; }))
         return;
 
     const auto area = view.noteAreaToBottom ();

@@ -20,6 +20,9 @@ void RollPainter::drawLfoOverlay (juce::Graphics& g)
     clipToRevealedBeats (g);
     drawLfoGenesisBrackets (g);
     const auto& lfo = view.lfo;
+    // Only the active, focused and selected notes show their controls: none, no walk.
+    if (lfo.activeNoteId < 0 && focusedNoteId < 0 && selectedNoteIds.empty ())
+        return;
     for (const auto& note : notes)
         if (! note.ghosted && ! note.LFO.empty ()
             && (note.id == lfo.activeNoteId || note.id == focusedNoteId || selectedNoteIds.count (note.id) > 0))

@@ -107,7 +107,7 @@ float RollPainter::noteAlpha (const NoteData& n) const
     float u = n.ghosted ? 0.3f : 1.0f;
     u *= juce::jlimit (0.0f, 1.0f, n.opac);
     // Over an analysed scan the notes step back, all but the ones being worked on.
-    if (! n.ghosted && n.id != focusedNoteId && selectedNoteIds.count (n.id) == 0 && scanLayerDimsNotes (view))
+    if (! n.ghosted && scanLayerDimsNotes (view) && n.id != focusedNoteId && selectedNoteIds.count (n.id) == 0)
         u *= 0.45f;
     return u;
 }

@@ -2,7 +2,9 @@
 #include "appearance/Theme.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "roll/CustomNoteSettingsDialog.h"
+#include "roll/HostMarkerRepaint.h"
 #include "roll/PianoRollEditor.h"
+#include "roll/paint/RollQueries.h"
 #include "settings/AppSettings.h"
 #include "settings/SettingsLocation.h"
 #include "tests/roll/RollPainting.h"
@@ -728,4 +730,50 @@ TEST_F (ComponentFixture, TheRowCardSizesWithTheScaleAndMarksItsColour)
     card.onCancel = [&] { cancelled = true; };
     card.clickAt (card.cancelRect.getCentre ());
     EXPECT_TRUE (cancelled);
+}
+
+TEST_F (ComponentFixture, TheTickCarriesTheFocusedNotesEditToItsSmartLinkedCopies)
+{
+    const int a = sequence.addNoteAt (60, 0.0, 1.0);
+    auto copy = sequence.getNotesCopy ().front ();
+    copy.start = 4.0;
+    copy.sgrp = sequence.ensureSmartLinkGroup (a);
+    const int b = sequence.addNote (copy);
+    roll.syncFromModel ();
+    roll.rollView.focusedNoteId = a;
+    tick ();
+
+    // An edit that did not carry itself over (an undo step, a tool): the next tick does, and a
+    // first point two semitones up becomes the notes' pitch.
+    sequence.setPitchPoints (a, {{0.0, 2.0}, {0.5, 3.0}, {1.0, 2.0}});
+    tick ();
+    NoteData na, nb;
+    ASSERT_TRUE (sequence.getNote (a, na));
+    ASSERT_TRUE (sequence.getNote (b, nb));
+    EXPECT_EQ (na.nn, 62);
+    ASSERT_EQ (nb.PP.size (), 3u);
+    EXPECT_DOUBLE_EQ (nb.PP[1].p, na.PP[1].p);
+    EXPECT_DOUBLE_EQ (nb.start, 4.0) << "the copy keeps its own place";
+    const auto version = sequence.getVersion ();
+    tick ();
+    EXPECT_EQ (sequence.getVersion (), version) << "nothing left to carry: no publication";
+}
+
+TEST_F (ComponentFixture, AHostMarkerMoveRepaintsBothColumnsAndTheirDockMarks)
+{
+    const auto& geo = roll.rollView.geometry;
+    ASSERT_GT (geo.headerNavRowHeight, 0) << "the navigation bar is docked";
+    const int width = roll.getWidth ();
+    const auto areas = hostMarkerRepaintAreas (geo, width, 2.0, 6.0);
+    ASSERT_EQ (areas.size (), 4u);
+    const int y = (int) geo.noteArea ().getCentreY ();
+    EXPECT_TRUE (areas[0].contains ((int) geo.beatToX (2.0), y));
+    EXPECT_LE (areas[0].getWidth (), 11);
+    EXPECT_EQ (areas[1], navBarPlayheadMarkerBounds (2.0, true, geo.timelineBeats, width, geo.keysWidth,
+                                                     geo.headerToolRowHeight, geo.headerNavRowHeight));
+    EXPECT_EQ (areas[1].getY (), geo.headerToolRowHeight);
+    EXPECT_TRUE (areas[2].contains ((int) geo.beatToX (6.0), y));
+
+    // The first move comes from no marker: only the new place is repainted.
+    EXPECT_EQ (hostMarkerRepaintAreas (geo, width, -1.0e9, 2.0).size (), 2u);
 }

@@ -98,6 +98,23 @@ struct NoteMenuFixture : test::RollFixture
         NoteSequence::ScopedEdit edit (sequence);
         return edit.getUndoStepCount ();
     }
+
+    /** The open tool window in a slot, as its class (null when closed or another class). */
+    template <typename Dialog>
+    static Dialog* shown (const std::unique_ptr<juce::Component>& slot)
+    {
+        return dynamic_cast<Dialog*> (slot.get ());
+    }
+
+    /** The notes as they were and no undo step more: what every Cancel must leave. */
+    testing::AssertionResult asBefore (const juce::String& before, std::size_t depth)
+    {
+        if (notesXml (sequence) != before)
+            return testing::AssertionFailure () << "the notes changed";
+        if (undoDepth () != depth)
+            return testing::AssertionFailure () << "undo depth " << undoDepth () << ", was " << depth;
+        return testing::AssertionSuccess ();
+    }
 };
 } // namespace
 
@@ -326,7 +343,7 @@ TEST_F (NoteMenuFixture, StrumPreviewCancelAndApply)
     auto& launchers = roll.launchers;
 
     launchers.showStrumDialog ();
-    auto* dialog = dynamic_cast<StrumDialog*> (roll.toolWindows.strumDialog.get ());
+    auto* dialog = shown<StrumDialog> (roll.toolWindows.strumDialog);
     ASSERT_NE (dialog, nullptr);
 
     for (const double amount : {0.1, 0.2, 0.3})
@@ -341,13 +358,12 @@ TEST_F (NoteMenuFixture, StrumPreviewCancelAndApply)
 
     // Opening again while open gives the notes back first.
     launchers.showStrumDialog ();
-    dialog = dynamic_cast<StrumDialog*> (roll.toolWindows.strumDialog.get ());
+    dialog = shown<StrumDialog> (roll.toolWindows.strumDialog);
     dialog->cancel ();
-    EXPECT_EQ (notesXml (sequence), before);
-    EXPECT_EQ (undoDepth (), depth);
+    EXPECT_TRUE (asBefore (before, depth));
 
     launchers.showStrumDialog ();
-    dialog = dynamic_cast<StrumDialog*> (roll.toolWindows.strumDialog.get ());
+    dialog = shown<StrumDialog> (roll.toolWindows.strumDialog);
     dialog->amountBeats = 0.2;
     dialog->preview ();
     dialog->apply ();
@@ -371,7 +387,7 @@ TEST_F (NoteMenuFixture, ChopPreviewCancelAndBake)
     auto& launchers = roll.launchers;
 
     launchers.showChopDialog (-1, -1);
-    auto* dialog = dynamic_cast<ChopDialog*> (roll.toolWindows.chopDialog.get ());
+    auto* dialog = shown<ChopDialog> (roll.toolWindows.chopDialog);
     ASSERT_NE (dialog, nullptr);
     NoteData out;
     ASSERT_TRUE (sequence.getNote (b, out));
@@ -387,7 +403,7 @@ TEST_F (NoteMenuFixture, ChopPreviewCancelAndBake)
 
     view.selectedNoteIds = {a};
     launchers.showChopDialog (-1, -1);
-    dialog = dynamic_cast<ChopDialog*> (roll.toolWindows.chopDialog.get ());
+    dialog = shown<ChopDialog> (roll.toolWindows.chopDialog);
     dialog->setSlices (4);
     dialog->setGap (0.0);
     dialog->preview ();
@@ -452,7 +468,7 @@ TEST_F (NoteMenuFixture, GroovePreviewCancelAndBake)
     auto& launchers = roll.launchers;
 
     launchers.showGrooveDialog ();
-    auto* dialog = dynamic_cast<GrooveDialog*> (roll.toolWindows.grooveDialog.get ());
+    auto* dialog = shown<GrooveDialog> (roll.toolWindows.grooveDialog);
     ASSERT_NE (dialog, nullptr);
     EXPECT_EQ (dialog->selectionLabel, "Selection - 1 note");
     EXPECT_TRUE (dialog->settings.on);
@@ -465,12 +481,11 @@ TEST_F (NoteMenuFixture, GroovePreviewCancelAndBake)
     EXPECT_TRUE (sequence.getGroove ().grooveActive);
 
     dialog->cancel ();
-    EXPECT_EQ (notesXml (sequence), before);
-    EXPECT_EQ (undoDepth (), depth);
+    EXPECT_TRUE (asBefore (before, depth));
     EXPECT_FALSE (sequence.getGroove ().grooveActive);
 
     launchers.showGrooveDialog ();
-    dialog = dynamic_cast<GrooveDialog*> (roll.toolWindows.grooveDialog.get ());
+    dialog = shown<GrooveDialog> (roll.toolWindows.grooveDialog);
     dialog->settings = swung;
     dialog->onSettingsChange (swung);
     const auto grooved = notesXml (sequence);
@@ -571,7 +586,7 @@ TEST_F (NoteMenuFixture, JoinSettingsPreviewCancelAndApply)
     auto& launchers = roll.launchers;
 
     launchers.showJoinSettingsDialog ();
-    auto* dialog = dynamic_cast<JoinSettingsDialog*> (roll.toolWindows.joinSettingsDialog.get ());
+    auto* dialog = shown<JoinSettingsDialog> (roll.toolWindows.joinSettingsDialog);
     ASSERT_NE (dialog, nullptr);
     EXPECT_TRUE (dialog->applyEnabled);
     EXPECT_EQ (sequence.getNoteCount (), 1); // the preview joined them
@@ -595,7 +610,7 @@ TEST_F (NoteMenuFixture, JoinSettingsPreviewCancelAndApply)
     juce::ignoreUnused (before);
 
     launchers.showJoinSettingsDialog ();
-    dialog = dynamic_cast<JoinSettingsDialog*> (roll.toolWindows.joinSettingsDialog.get ());
+    dialog = shown<JoinSettingsDialog> (roll.toolWindows.joinSettingsDialog);
     dialog->apply ();
     EXPECT_EQ (sequence.getNoteCount (), 1);
     EXPECT_EQ (undoDepth (), depth + 1);
@@ -607,7 +622,7 @@ TEST_F (NoteMenuFixture, JoinSettingsPreviewCancelAndApply)
     view.selectedNoteIds = {a};
     roll.syncFromModel ();
     launchers.showJoinSettingsDialog ();
-    dialog = dynamic_cast<JoinSettingsDialog*> (roll.toolWindows.joinSettingsDialog.get ());
+    dialog = shown<JoinSettingsDialog> (roll.toolWindows.joinSettingsDialog);
     ASSERT_NE (dialog, nullptr);
     EXPECT_FALSE (dialog->applyEnabled);
     EXPECT_FALSE (launchers.joinPreviewActive);
@@ -623,16 +638,15 @@ TEST_F (NoteMenuFixture, QuantizePreviewCancelApplyAndRepeat)
     auto& launchers = roll.launchers;
 
     launchers.showQuantizeDialog ();
-    auto* dialog = dynamic_cast<QuantizeDialog*> (roll.toolWindows.quantizeDialog.get ());
+    auto* dialog = shown<QuantizeDialog> (roll.toolWindows.quantizeDialog);
     ASSERT_NE (dialog, nullptr);
     const auto previewed = notesXml (sequence);
     EXPECT_NE (previewed, before); // the selection shows quantized at once
     dialog->cancel ();
-    EXPECT_EQ (notesXml (sequence), before);
-    EXPECT_EQ (undoDepth (), depth);
+    EXPECT_TRUE (asBefore (before, depth));
 
     launchers.showQuantizeDialog ();
-    dialog = dynamic_cast<QuantizeDialog*> (roll.toolWindows.quantizeDialog.get ());
+    dialog = shown<QuantizeDialog> (roll.toolWindows.quantizeDialog);
     dialog->apply ();
     EXPECT_EQ (notesXml (sequence), previewed); // Apply gives the preview's positions
     EXPECT_EQ (undoDepth (), depth + 1);
@@ -662,7 +676,7 @@ TEST_F (NoteMenuFixture, TimingPanelsDrivenByTheirOwnPressesAndKeys)
 
     // Groove: 1/8 pairs, SWING dragged to +100 %, Return keeps it live as one undo step.
     launchers.showGrooveDialog ();
-    auto* groove = dynamic_cast<GrooveDialog*> (roll.toolWindows.grooveDialog.get ());
+    auto* groove = shown<GrooveDialog> (roll.toolWindows.grooveDialog);
     ASSERT_NE (groove, nullptr);
     groove->layOut ();
     groove->mouseDown (at (*groove, {groove->pairsPill.getX () + 10.0f, groove->pairsPill.getCentreY ()}));
@@ -687,15 +701,14 @@ TEST_F (NoteMenuFixture, TimingPanelsDrivenByTheirOwnPressesAndKeys)
     // Quantize: a pill and a knob preview, Escape puts every note back.
     view.selectedNoteIds = {a, b};
     launchers.showQuantizeDialog ();
-    auto* quantize = dynamic_cast<QuantizeDialog*> (roll.toolWindows.quantizeDialog.get ());
+    auto* quantize = shown<QuantizeDialog> (roll.toolWindows.quantizeDialog);
     ASSERT_NE (quantize, nullptr);
     quantize->layOut ();
     quantize->mouseDown (at (*quantize, quantize->startPills[3].getCentre ()));
     EXPECT_EQ (quantize->settings.startDivision, 4);
     EXPECT_NE (notesXml (sequence), before);
     EXPECT_TRUE (quantize->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
-    EXPECT_EQ (notesXml (sequence), before);
-    EXPECT_EQ (undoDepth (), depth);
+    EXPECT_TRUE (asBefore (before, depth));
     juce::MessageManager::getInstance ()->runDispatchLoopUntil (30);
     EXPECT_EQ (roll.toolWindows.quantizeDialog, nullptr);
 }
@@ -716,7 +729,7 @@ TEST_F (NoteMenuFixture, ScaleHighlightSnapsOrDeletesTheNotesOutsideTheKey)
     const auto depth = undoDepth ();
 
     launchers.showScaleHighlightDialog ();
-    auto* dialog = dynamic_cast<ScaleHighlightDialog*> (roll.toolWindows.scaleHighlightDialog.get ());
+    auto* dialog = shown<ScaleHighlightDialog> (roll.toolWindows.scaleHighlightDialog);
     ASSERT_NE (dialog, nullptr);
     EXPECT_EQ (dialog->countOutOfScale (0, 0), std::make_pair (2, false)) << "the whole pattern";
     dialog->fixOutOfScale (false);
@@ -863,7 +876,7 @@ TEST_F (NoteMenuFixture, ScaleHighlightGuessesTheKeyUntilOneIsChosen)
     auto& launchers = roll.launchers;
 
     launchers.showScaleHighlightDialog ();
-    auto* dialog = dynamic_cast<ScaleHighlightDialog*> (roll.toolWindows.scaleHighlightDialog.get ());
+    auto* dialog = shown<ScaleHighlightDialog> (roll.toolWindows.scaleHighlightDialog);
     ASSERT_NE (dialog, nullptr);
     EXPECT_TRUE (dialog->guessed);
     EXPECT_EQ (dialog->root, 0);
@@ -882,7 +895,7 @@ TEST_F (NoteMenuFixture, ScaleHighlightGuessesTheKeyUntilOneIsChosen)
 
     // Chosen once, the key is no longer guessed.
     launchers.showScaleHighlightDialog ();
-    dialog = dynamic_cast<ScaleHighlightDialog*> (roll.toolWindows.scaleHighlightDialog.get ());
+    dialog = shown<ScaleHighlightDialog> (roll.toolWindows.scaleHighlightDialog);
     EXPECT_FALSE (dialog->guessed);
 }
 
@@ -898,7 +911,7 @@ TEST_F (NoteMenuFixture, UnisonApplyUntouchedKeepsVoicesAndCancelTakesOnlyItsOwn
     launchers.showUnisonDialog ();
     ASSERT_NE (roll.toolWindows.unisonDialog, nullptr);
     EXPECT_EQ (sequence.getNoteCount (), 3);
-    dynamic_cast<UnisonDialog*> (roll.toolWindows.unisonDialog.get ())->apply ();
+    shown<UnisonDialog> (roll.toolWindows.unisonDialog)->apply ();
     EXPECT_EQ (sequence.getNoteCount (), 3);
     EXPECT_EQ (undoDepth (), depth + 1);
     sequence.undo ();
@@ -913,7 +926,7 @@ TEST_F (NoteMenuFixture, UnisonApplyUntouchedKeepsVoicesAndCancelTakesOnlyItsOwn
     const int other = sequence.addNoteAt (72, 4, 1);
     sequence.pushUndoSnapshot (); // another open tool's preview step
     const auto steps = undoDepth ();
-    dynamic_cast<UnisonDialog*> (roll.toolWindows.unisonDialog.get ())->cancel ();
+    shown<UnisonDialog> (roll.toolWindows.unisonDialog)->cancel ();
     EXPECT_EQ (undoDepth (), steps);
     NoteData back;
     EXPECT_TRUE (sequence.getNote (a, back));
@@ -925,7 +938,7 @@ TEST_F (NoteMenuFixture, UnisonApplyUntouchedKeepsVoicesAndCancelTakesOnlyItsOwn
     // Cancel on its own: the launch step goes, the history is as before opening.
     const auto plain = undoDepth ();
     launchers.showUnisonDialog ();
-    dynamic_cast<UnisonDialog*> (roll.toolWindows.unisonDialog.get ())->cancel ();
+    shown<UnisonDialog> (roll.toolWindows.unisonDialog)->cancel ();
     EXPECT_EQ (undoDepth (), plain);
     EXPECT_EQ (sequence.getNoteCount (), 2);
 }
@@ -944,7 +957,7 @@ TEST_F (NoteMenuFixture, ArpApplyUntouchedAndCancelAcrossAnotherTool)
     ASSERT_NE (roll.toolWindows.arpDialog, nullptr);
     const int arpeggiated = sequence.getNoteCount ();
     EXPECT_GT (arpeggiated, 0); // the first preview is in the sequence
-    dynamic_cast<ArpDialog*> (roll.toolWindows.arpDialog.get ())->apply ();
+    shown<ArpDialog> (roll.toolWindows.arpDialog)->apply ();
     EXPECT_EQ (sequence.getNoteCount (), arpeggiated);
     EXPECT_EQ (undoDepth (), depth + 1);
     sequence.undo ();
@@ -960,7 +973,7 @@ TEST_F (NoteMenuFixture, ArpApplyUntouchedAndCancelAcrossAnotherTool)
     view.focusedNoteId = lone;
     launchers.showUnisonDialog ();
     const auto steps = undoDepth ();
-    dynamic_cast<ArpDialog*> (roll.toolWindows.arpDialog.get ())->cancel ();
+    shown<ArpDialog> (roll.toolWindows.arpDialog)->cancel ();
     EXPECT_EQ (undoDepth (), steps);
     NoteData out;
 
@@ -968,7 +981,7 @@ TEST_F (NoteMenuFixture, ArpApplyUntouchedAndCancelAcrossAnotherTool)
         EXPECT_TRUE (sequence.getNote (id, out)) << id;
 
     EXPECT_EQ (view.selectedNoteIds, (std::set<int>{a, b, c}));
-    dynamic_cast<UnisonDialog*> (roll.toolWindows.unisonDialog.get ())->cancel ();
+    shown<UnisonDialog> (roll.toolWindows.unisonDialog)->cancel ();
     EXPECT_TRUE (sequence.getNote (lone, out));
     EXPECT_EQ (sequence.getNoteCount (), 4);
     // The Arp's launch step could not go while the Unison's lay on top; it stays, and undoing it
@@ -998,7 +1011,7 @@ TEST_F (NoteMenuFixture, RampPreviewRelaunchCancelAndApply)
     auto& launchers = roll.launchers;
 
     launchers.showRampDialog ();
-    auto* dialog = dynamic_cast<RampDialog*> (roll.toolWindows.rampDialog.get ());
+    auto* dialog = shown<RampDialog> (roll.toolWindows.rampDialog);
     ASSERT_NE (dialog, nullptr);
     dialog->depthSlider.setValue (5.0, juce::dontSendNotification);
     dialog->preview ();
@@ -1007,13 +1020,12 @@ TEST_F (NoteMenuFixture, RampPreviewRelaunchCancelAndApply)
 
     // Relaunching while open starts from the notes as they were, not from the preview.
     launchers.showRampDialog ();
-    dialog = dynamic_cast<RampDialog*> (roll.toolWindows.rampDialog.get ());
+    dialog = shown<RampDialog> (roll.toolWindows.rampDialog);
     dialog->cancel ();
-    EXPECT_EQ (notesXml (sequence), before);
-    EXPECT_EQ (undoDepth (), depth);
+    EXPECT_TRUE (asBefore (before, depth));
 
     launchers.showRampDialog ();
-    dialog = dynamic_cast<RampDialog*> (roll.toolWindows.rampDialog.get ());
+    dialog = shown<RampDialog> (roll.toolWindows.rampDialog);
     dialog->depthSlider.setValue (5.0, juce::dontSendNotification);
     dialog->preview ();
     dialog->apply ();
