@@ -77,6 +77,8 @@ bool RollKeys::keyPressed (const juce::KeyPress& key)
         return true;
     if (roll.panels.shortcutsOverlayOpen)
         return overlayKey (key);
+    if (roll.stampPalette.handleKey (key))
+        return true;
     if (roll.extensions.handleExtensionShortcut (key))
         return true;
     return nameFields (key) || escapeAndEnter (key) || heldNotes (key) || commands (key) || toolsAndViews (key);

@@ -2,6 +2,11 @@
 
 #include "model/ThreadContract.h"
 #include "roll/PianoRollEditor.h"
+#include "roll/RollChordBuild.h"
+#include "roll/RollStampGhosts.h"
+#include "settings/AppSettings.h"
+#include "settings/SettingsLocation.h"
+#include "tools/harmony/windows/CustomChordEditor.h"
 #include "tools/harmony/windows/StampPalette.h"
 
 namespace quirkstave
@@ -10,11 +15,78 @@ namespace quirkstave
 namespace
 {
 constexpr int stampTool = 5;
+
+/** Covers the note area and paints the Stamp's ghosts in roll coordinates; clicks go through. */
+class GhostLayer : public juce::Component
+{
+public:
+    explicit GhostLayer (PianoRollEditor& r) : roll (r)
+    {
+        setInterceptsMouseClicks (false, false);
+        setName ("stampGhosts");
+    }
+
+    void paint (juce::Graphics& g) override
+    {
+        auto* palette = roll.stampPalette.get ();
+        const juce::Point<float> pointer (roll.stampSound.chordMouseX, roll.stampSound.chordMouseY);
+
+        if (palette == nullptr || pointer.x < 0.0f || pointer.y < 0.0f)
+            return;
+
+        g.addTransform (juce::AffineTransform::translation ((float) -getX (), (float) -getY ()));
+        paintStampGhosts (roll, *palette, g, pointer);
+    }
+
+private:
+    PianoRollEditor& roll;
+};
+
+juce::KeyPress defaultAuditionKey ()
+{
+    return juce::KeyPress (juce::KeyPress::spaceKey, juce::ModifierKeys::shiftModifier, 0);
 }
+} // namespace
 
 RollStampPalette::RollStampPalette (PianoRollEditor& r) noexcept : roll (r) {}
 
 RollStampPalette::~RollStampPalette () = default;
+
+juce::KeyPress RollStampPalette::auditionKeyPress ()
+{
+    const auto text = AppSettings::instance ().stampAuditionKey;
+
+    if (text.isEmpty ())
+        return defaultAuditionKey ();
+
+    const auto key = juce::KeyPress::createFromDescription (text);
+    return key.isValid () ? key : defaultAuditionKey ();
+}
+
+juce::String RollStampPalette::auditionKeyText (const juce::KeyPress& key)
+{
+    juce::String text;
+    const auto mods = key.getModifiers ();
+
+    if (mods.isAltDown ())
+        text << "Alt+";
+    if (mods.isShiftDown ())
+        text << "Shift+";
+
+    const int code = key.getKeyCode ();
+
+    if (code == juce::KeyPress::spaceKey)
+        return text + "Space";
+
+    for (int f = 1; f <= 12; ++f)
+        if (code == juce::KeyPress::F1Key + f - 1)
+            return text + "F" + juce::String (f);
+
+    if (code >= 33 && code <= 126)
+        return text + juce::String::charToString ((juce::juce_wchar) code).toUpperCase ();
+
+    return text + juce::KeyPress (code).getTextDescription ();
+}
 
 void RollStampPalette::sync ()
 {
@@ -24,7 +96,13 @@ void RollStampPalette::sync ()
     if (! wanted)
     {
         if (palette != nullptr && palette->isVisible ())
+        {
             palette->setVisible (false);
+            palette->capturingKey = false;
+        }
+        if (ghosts != nullptr)
+            ghosts->setVisible (false);
+        closeEditor ();
         return;
     }
 
@@ -34,10 +112,32 @@ void RollStampPalette::sync ()
         palette->library = &stampLibrary ();
         palette->onChordChange = [this] { takeChord (); };
         palette->onPatternChange = [this] { takePattern (); };
+        palette->onEditCustomChord = [this] (int index) { openCustomChordEditor (index); };
+        palette->onDeleteCustomChord = [this] (int index) { deleteCustomChord (index); };
+        palette->onPreviewSwitch = [this] { previewSwitched (); };
+        palette->onKeyChip = [this]
+        {
+            if (roll.isShowing ())
+                roll.grabKeyboardFocus ();
+        };
+        palette->onResetKey = [this] { resetKey (); };
+        palette->onHint = [this] (const juce::String& hint)
+        {
+            roll.gestures.hoverHint = hint;
+            roll.repaint ();
+        };
+        palette->previewOn = roll.stampSound.previewOn;
         roll.addChildComponent (*palette);
     }
 
     palette->custom = customChordTypes (roll.toolState.customChords);
+    palette->auditionKeyText = auditionKeyText (auditionKeyPress ());
+    palette->auditionKeyCustom = AppSettings::instance ().stampAuditionKey.isNotEmpty ();
+
+    // The capture ends by itself when the key chip is not shown.
+    if (palette->capturingKey && (palette->tab != 0 || StampPalette::collapsed ()))
+        palette->capturingKey = false;
+
     auto& saved = roll.saveAsPattern;
 
     // A pattern saved with the Stamp tool shows selected on the Patterns tab.
@@ -50,11 +150,46 @@ void RollStampPalette::sync ()
     const auto area = roll.getGeometry ().floatingPanelArea ();
     palette->place (roll.getWidth (), roll.getHeight (), (float) area.getY (), (float) area.getRight ());
 
+    if (ghosts == nullptr)
+    {
+        ghosts = std::make_unique<GhostLayer> (roll);
+        // Under the palette: the ghosts never cover it.
+        roll.addChildComponent (*ghosts, roll.getIndexOfChildComponent (palette.get ()));
+    }
+
+    auto noteArea = roll.getGeometry ().noteArea ().getSmallestIntegerContainer ();
+    noteArea.setBottom (std::min (noteArea.getBottom (), roll.getHeight ()));
+    ghosts->setBounds (noteArea);
+    ghosts->setVisible (true);
+
+    if (chordEditor != nullptr)
+    {
+        chordEditor->setBounds (roll.getLocalBounds ());
+        chordEditor->areaTop = (float) area.getY ();
+        chordEditor->areaRight = (float) area.getRight ();
+    }
+
     if (! palette->isVisible ())
     {
         palette->setVisible (true);
         takeChord ();
     }
+
+    updateChordBuildTarget (roll);
+}
+
+void RollStampPalette::pointerMoved (juce::Point<float> position)
+{
+    auto& sound = roll.stampSound;
+
+    if (sound.chordMouseX == position.x && sound.chordMouseY == position.y)
+        return;
+
+    sound.chordMouseX = position.x;
+    sound.chordMouseY = position.y;
+
+    if (ghosts != nullptr && ghosts->isVisible ())
+        ghosts->repaint ();
 }
 
 void RollStampPalette::takeChord ()
@@ -67,6 +202,24 @@ void RollStampPalette::takeChord ()
     sound.chordIntervals.assign (intervals.begin (), intervals.end ());
     sound.chordInversion = palette->choice.chordInversion;
     sound.chordBassOption = palette->bassOn ? (palette->bassBelow ? 1 : 2) : 0;
+    sound.arp = palette->arp;
+
+    // The chord sounds again only when its notes changed (not for an arpeggio setting).
+    juce::String chord;
+    for (const int i : sound.chordIntervals)
+        chord << i << ",";
+    chord << "/" << sound.chordInversion << "/" << sound.chordBassOption;
+
+    if (chord != soundedChord)
+    {
+        const bool first = soundedChord.isEmpty ();
+        soundedChord = chord;
+        if (! first && palette->isVisible ())
+            sound.reaudition ();
+    }
+
+    if (ghosts != nullptr)
+        ghosts->repaint ();
     roll.repaint ();
 }
 
@@ -79,6 +232,233 @@ void RollStampPalette::takePattern ()
     saved.patternsViewShown = palette->tab == 1;
     saved.selectedPatternIndex = palette->selectedPatternIndex;
     roll.repaint ();
+}
+
+void RollStampPalette::openCustomChordEditor (int index)
+{
+    const auto& chords = roll.toolState.customChords;
+
+    if (index >= (int) chords.size () || index < -1)
+        return;
+
+    CustomChord chord;
+    chord.name = {};
+
+    if (index >= 0)
+        chord = chords[(size_t) index];
+
+    if (chordEditor == nullptr)
+    {
+        chordEditor = std::make_unique<CustomChordEditor> ();
+        chordEditor->onSave = [this] (const CustomChord& c, int i) { saveChord (c, i); };
+        chordEditor->onClose = [this]
+        {
+            // Deleted on the next turn: the editor's own click handler is still running.
+            juce::MessageManager::callAsync (
+                [safe = juce::Component::SafePointer<PianoRollEditor> (&roll)]
+                {
+                    if (safe != nullptr)
+                        safe->stampPalette.closeEditor ();
+                });
+        };
+        roll.addAndMakeVisible (*chordEditor);
+    }
+
+    chordEditor->open (index, chord);
+    const auto area = roll.getGeometry ().floatingPanelArea ();
+    chordEditor->areaTop = (float) area.getY ();
+    chordEditor->areaRight = (float) area.getRight ();
+    chordEditor->setBounds (roll.getLocalBounds ());
+    chordEditor->toFront (false);
+}
+
+void RollStampPalette::closeEditor ()
+{
+    if (chordEditor == nullptr)
+        return;
+
+    roll.removeChildComponent (chordEditor.get ());
+    chordEditor.reset ();
+    roll.repaint ();
+}
+
+void RollStampPalette::writeCustomChords ()
+{
+    const auto result =
+        saveCustomChordsFile (settingsFolder ().getChildFile ("custom_chords.json"), roll.toolState.customChords);
+
+    if (result.failed ())
+        roll.showToast ("Couldn't save custom chords: " + result.getErrorMessage (), 3000);
+}
+
+void RollStampPalette::saveChord (const CustomChord& chord, int index)
+{
+    auto& chords = roll.toolState.customChords;
+    int selected = index;
+
+    if (index >= 0 && index < (int) chords.size ())
+        chords[(size_t) index] = chord;
+    else
+    {
+        chords.push_back (chord);
+        selected = (int) chords.size () - 1;
+    }
+
+    writeCustomChords ();
+
+    if (palette != nullptr)
+    {
+        palette->custom = customChordTypes (chords);
+        palette->choice.chordFamilyIndex = customChordFamily;
+        palette->choice.chordTypeIndex = selected;
+        palette->choice.chordInversion = 0;
+        palette->choice.chordPaletteChanged = true;
+        takeChord ();
+    }
+
+    if (chordEditor != nullptr)
+        chordEditor->onClose ();
+}
+
+void RollStampPalette::deleteCustomChord (int index)
+{
+    auto& chords = roll.toolState.customChords;
+
+    if (index < 0 || index >= (int) chords.size ())
+        return;
+
+    chords.erase (chords.begin () + index);
+    writeCustomChords ();
+
+    if (palette != nullptr)
+    {
+        palette->custom = customChordTypes (chords);
+        auto& choice = palette->choice;
+
+        if (choice.chordFamilyIndex == customChordFamily)
+            choice.chordTypeIndex = choice.chordTypeIndex < 0 ? 0
+                                                              : std::min ((int) choice.chordTypeIndex,
+                                                                          std::max ((int) chords.size () - 1, 0));
+
+        takeChord ();
+        sync ();
+    }
+
+    roll.repaint ();
+}
+
+void RollStampPalette::previewSwitched ()
+{
+    if (palette == nullptr)
+        return;
+
+    auto& sound = roll.stampSound;
+    sound.previewOn = palette->previewOn;
+
+    if (! sound.previewOn)
+    {
+        sound.releaseAuditionNotes ();
+        sound.stopChordPreview ();
+    }
+
+    roll.showToast (sound.previewOn ? "Chord preview on" : "Chord preview off (the song still plays)", 1600);
+    roll.repaint ();
+}
+
+void RollStampPalette::resetKey ()
+{
+    AppSettings::instance ().set (&AppSettings::stampAuditionKey, juce::String ());
+    roll.showNotice ("Audition key: " + auditionKeyText (auditionKeyPress ()), "Back to the default.", 0.0f);
+    sync ();
+}
+
+bool RollStampPalette::captureKey (const juce::KeyPress& key)
+{
+    const int code = key.getKeyCode ();
+    const auto mods = key.getModifiers ();
+
+    if (code == juce::KeyPress::escapeKey)
+    {
+        palette->capturingKey = false;
+        palette->repaint ();
+        return true;
+    }
+
+    juce::String reason;
+
+    if (code == juce::KeyPress::returnKey || code == juce::KeyPress::backspaceKey || code == juce::KeyPress::tabKey
+        || code == juce::KeyPress::deleteKey)
+        reason = "That key edits the roll everywhere.";
+    else if (code == juce::KeyPress::leftKey || code == juce::KeyPress::rightKey || code == juce::KeyPress::upKey
+             || code == juce::KeyPress::downKey)
+        reason = "The arrows move notes (and a chord build's note).";
+    else if (code == juce::KeyPress::spaceKey && ! mods.isAnyModifierKeyDown ())
+        reason = "Space on its own is play / stop.";
+    else if (mods.isCtrlDown () || mods.isCommandDown ())
+        reason = "Ctrl shortcuts (undo, copy...) stay as they are.";
+
+    if (reason.isNotEmpty ())
+    {
+        roll.showNotice ("Pick another key", reason + " Esc keeps " + auditionKeyText (auditionKeyPress ()) + ".",
+                         0.0f);
+        return true;
+    }
+
+    const bool isDefault = code == juce::KeyPress::spaceKey && mods.isShiftDown () && ! mods.isAltDown ()
+                           && ! mods.isCtrlDown () && ! mods.isCommandDown ();
+    AppSettings::instance ().set (&AppSettings::stampAuditionKey,
+                                  isDefault ? juce::String () : key.getTextDescription ());
+    palette->capturingKey = false;
+    roll.showNotice ("Audition key: " + auditionKeyText (auditionKeyPress ()),
+                     "Hold it with the Stamp tool to hear the chord.", 0.0f);
+    sync ();
+    palette->repaint ();
+    return true;
+}
+
+bool RollStampPalette::handleKey (const juce::KeyPress& key)
+{
+    if (roll.rollView.currentTool != stampTool || palette == nullptr || ! palette->isVisible ())
+        return false;
+
+    if (palette->capturingKey)
+        return captureKey (key);
+
+    if (chordEditor != nullptr)
+    {
+        // The editor holds the keyboard: Escape closes it, the rest waits.
+        if (key.getKeyCode () == juce::KeyPress::escapeKey)
+            closeEditor ();
+        return true;
+    }
+
+    // Enter writes the chord built on the target; Escape drops the target.
+    if (key.getKeyCode () == juce::KeyPress::returnKey && ! key.getModifiers ().isAnyModifierKeyDown ()
+        && turnSelectedNoteIntoChord (roll))
+        return true;
+
+    if (key.getKeyCode () == juce::KeyPress::escapeKey && dismissChordBuildTarget (roll))
+        return true;
+
+    const auto audition = auditionKeyPress ();
+
+    // Letters match in either case, as key presses compare.
+    if (roll.getHost () == nullptr
+        || ! (juce::KeyPress (key.getKeyCode (), key.getModifiers ().withoutMouseButtons (), 0)
+              == juce::KeyPress (audition.getKeyCode (), audition.getModifiers ().withoutMouseButtons (), 0)))
+        return false;
+
+    auto& sound = roll.stampSound;
+
+    if (! sound.auditionByKey)
+    {
+        sound.auditionKeyCode = key.getKeyCode ();
+        sound.spaceAuditionArmed = false;
+        sound.releaseAuditionNotes ();
+        sound.auditionCurrentChord (true);
+    }
+
+    return true;
 }
 
 } // namespace quirkstave

@@ -9,10 +9,13 @@ namespace quirkstave
 
 class PianoRollEditor;
 class StampPalette;
+class CustomChordEditor;
+struct CustomChord;
 
 /** The Stamp tool's palette over the roll: shown while the Stamp tool is active (its choices kept
-    while another tool is), its chord handed to the Stamp's chord building and sound, its picked
-    pattern to the pattern placement. Message thread. */
+    while another tool is), its chord and arpeggio handed to the Stamp's chord building and sound,
+    its picked pattern to the pattern placement; the custom chord editor over it, the preview
+    switch and the audition key. Message thread. */
 class RollStampPalette
 {
 public:
@@ -22,13 +25,42 @@ public:
     /** Shows or hides the palette for the current tool and places it; the roll's tick calls it. */
     void sync ();
     StampPalette* get () const noexcept { return palette.get (); }
+    CustomChordEditor* editor () const noexcept { return chordEditor.get (); }
+
+    /** The pointer over the roll (or -1, -1 when it left): the Stamp's ghost and audition follow it. */
+    void pointerMoved (juce::Point<float> position);
+    /** The layer the Stamp's ghosts are painted on (null before the Stamp tool was first used). */
+    juce::Component* ghostLayer () const noexcept { return ghosts.get (); }
+
+    /** With the Stamp tool: the key chip's capture, then the audition key. True when taken. */
+    bool handleKey (const juce::KeyPress& key);
+
+    /** The custom chord editor on a new chord (-1) or on a custom chord. */
+    void openCustomChordEditor (int index);
+    /** Removes a custom chord and writes the file. */
+    void deleteCustomChord (int index);
+    /** Drops the custom chord editor without saving. */
+    void closeEditor ();
+
+    /** The audition key from the settings: Shift+Space when none or unreadable. */
+    static juce::KeyPress auditionKeyPress ();
+    /** A key as the key chip names it ("Shift+Space", "Alt+F5", "Q"). */
+    static juce::String auditionKeyText (const juce::KeyPress& key);
 
 private:
     void takeChord ();
     void takePattern ();
+    void saveChord (const CustomChord& chord, int index);
+    void previewSwitched ();
+    void resetKey ();
+    bool captureKey (const juce::KeyPress& key);
+    void writeCustomChords ();
 
     PianoRollEditor& roll;
     std::unique_ptr<StampPalette> palette;
+    std::unique_ptr<CustomChordEditor> chordEditor;
+    std::unique_ptr<juce::Component> ghosts;
+    juce::String soundedChord;
 
     JUCE_DECLARE_NON_COPYABLE (RollStampPalette)
 };

@@ -3,6 +3,7 @@
 
 #include "roll/HostMarkerRepaint.h"
 #include "roll/PianoRollEditor.h"
+#include "roll/RollChordBuild.h"
 #include "roll/RollLaneLfoRefresh.h"
 #include "roll/paint/RollQueries.h"
 
@@ -48,7 +49,9 @@ bool RollTick::step ()
 
     roll.strikeLabels.update (hiResMs (), AppSettings::instance ().noteStrikeAnim);
     roll.states.pollStateSwitch ();
-    // Stand-in: the Stamp tool's hover target waits for the Chords palette.
+    // The Stamp's chord build target follows the selection.
+    if (roll.rollView.currentTool == 5)
+        updateChordBuildTarget (roll);
 
     // A running MTS-ESP master is asked every 8th tick whether its tuning moved.
     if (roll.rollView.tuningSourceId == 900000 && ++mtsPollCounter > 7)

@@ -2,6 +2,7 @@
 
 #include "model/CurveMath.h"
 #include "roll/PianoRollEditor.h"
+#include "tools/generators/Arpeggio.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -107,6 +108,97 @@ std::vector<int> StampSound::chordNotes (int root, int& bass) const
     return notes;
 }
 
+std::vector<StampSound::Placed> StampSound::chordPlacement (int root, double start, double length) const
+{
+    int bass = -1;
+    const auto pitches = chordNotes (root, bass);
+    std::vector<Placed> out;
+
+    if (! arp.on || chordIntervals.size () < 2)
+    {
+        for (const int p : pitches)
+            out.push_back ({p, start, length});
+        if (bass >= 0)
+            out.push_back ({bass, start, length});
+        return out;
+    }
+
+    std::vector<NoteData> source;
+    const auto add = [&source, start, length] (int pitch)
+    {
+        NoteData n;
+        n.nn = pitch;
+        n.start = start;
+        n.len = length;
+        n.vel = 100;
+        source.push_back (n);
+    };
+
+    if (bass >= 0 && arp.bassInArp)
+        add (bass);
+    for (const int p : pitches)
+        add (p);
+
+    ArpSettings settings;
+    settings.stepBeats = StampArpChoice::stepBeats (arp.rate);
+    settings.noteType = juce::jlimit (0, 2, arp.feel);
+    settings.gate = juce::jlimit (0.05, 1.0, std::isfinite (arp.gate) ? arp.gate : 0.8);
+    settings.pattern = juce::jlimit (0, 5, arp.pattern);
+    settings.octaves = juce::jlimit (1, 4, arp.octaves);
+    settings.exprMode = 0;
+    settings.glide = 0.35;
+    settings.velocityMode = 0;
+    settings.swing = 0.0;
+    settings.seed = 42;
+
+    for (const auto& n : buildArpeggio (source, settings))
+        out.push_back ({n.nn, n.start, n.len});
+
+    // A bass outside the arpeggio holds under the whole chord.
+    if (bass >= 0 && ! arp.bassInArp)
+        out.push_back ({bass, start, length});
+
+    return out;
+}
+
+void StampSound::reaudition ()
+{
+    if (! previewOn || auditionByKey || roll.getHost () == nullptr || roll.rollView.currentTool != 5)
+        return;
+
+    auditionCurrentChord (false);
+
+    if (auditionNotes.empty ())
+        return;
+
+    scheduleAuditionRelease (++auditionGeneration, 450);
+}
+
+void StampSound::scheduleAuditionRelease (int generation, int delayMs)
+{
+    juce::Component::SafePointer<PianoRollEditor> safe (&roll);
+    juce::Timer::callAfterDelay (delayMs,
+                                 [safe, generation]
+                                 {
+                                     if (safe == nullptr)
+                                         return;
+
+                                     auto& sound = safe->stampSound;
+
+                                     if (sound.auditionGeneration != generation)
+                                         return;
+
+                                     const bool held = sound.mouseHeldOnRoll ? sound.mouseHeldOnRoll ()
+                                                                             : safe->isMouseButtonDown (true);
+
+                                     if (held)
+                                         return sound.scheduleAuditionRelease (generation, 100);
+
+                                     sound.releaseAuditionNotes ();
+                                     sound.chordAuditionManual = false;
+                                 });
+}
+
 void StampSound::startBlockChord (int root)
 {
     int bass = -1;
@@ -170,8 +262,9 @@ void StampSound::stopChordPreview ()
 
 void StampSound::auditionCurrentChord (bool byKey)
 {
-    // Stand-in: the palette's preview through the host waits for the Chords palette; the chord
-    // sounds through the interface's MIDI until the key or the tool lets go.
+    // Stand-in: the chord's preview through the processor's note preview waits for a preview of
+    // given notes in RollHost; the chord sounds through the interface's MIDI until the key, the
+    // timed release or the tool lets go.
     const auto& geo = roll.getGeometry ();
     const float y = chordMouseY >= geo.noteArea ().getY () ? chordMouseY : geo.noteArea ().getCentreY ();
     const int root = geo.yToNoteNumber (y);

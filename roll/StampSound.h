@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/NoteData.h"
+#include "tools/harmony/StampArp.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -71,10 +72,34 @@ public:
     bool spaceAuditionArmed = false;
     juce::uint32 spaceAuditionStartMs = 0;
 
-    // The palette sets the chord's intervals, inversion and bass. Stand-in: the arpeggio and the
-    // hover target wait for the palette's arpeggio rows and the Stamp ghosts; the chord is never
-    // arpeggiated, and no existing chord is hovered unless a caller hands its ghost notes over.
+    // The palette sets the chord's intervals, inversion, bass and arpeggio. Stand-in: the hover
+    // target waits for the Stamp ghosts; no existing chord is hovered unless a caller hands its
+    // ghost notes over.
     std::vector<int> chordIntervals{0, 4, 7};
+    StampArpChoice arp;
+    /** The palette's preview switch: the Stamp sounds its own chords. */
+    bool previewOn = true;
+
+    /** One note of a chord the Stamp places. */
+    struct Placed
+    {
+        int pitch = 60;
+        double start = 0.0, length = 0.0;
+    };
+    /** The chord at a root from start for length: the chord notes then the bass, or with the
+        arpeggio on its steps, the bass held under them (or taking part when it is in the arp). */
+    std::vector<Placed> chordPlacement (int root, double start, double length) const;
+
+    /** After a palette change, with the preview switch on: the chord at the pointer sounds for a
+        moment (a held audition key restarts its own audition instead). */
+    void reaudition ();
+    /** Raised by every timed audition; a pending release acts only on its own generation. */
+    int auditionGeneration = 0;
+    /** Releases the audition after delayMs unless a newer one started; while a mouse button is
+        down on the roll it looks again every 100 ms. */
+    void scheduleAuditionRelease (int generation, int delayMs);
+    /** A mouse button is down on the roll (null: asks the roll); tests replace it. */
+    std::function<bool ()> mouseHeldOnRoll;
     bool hoverTarget = false;
     std::vector<NoteData> hoverGhost;
 

@@ -123,7 +123,7 @@ void LaneMenus::handleExpressionPointMenuResult (int result, const ExpressionPoi
         case 6:
             if (onExpressionSelectionTaken)
                 onExpressionSelectionTaken (p);
-            roll.menus.requestLauncher ("Adjust Timing");
+            roll.adjustTiming.showForExpressionPoints (p.noteId, p.indexes, p.lane);
             break;
         default:
             break;

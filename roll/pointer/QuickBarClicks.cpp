@@ -30,6 +30,42 @@ void QuickBarClicks::flip (int direction)
     roll.menus.requestLauncher (direction == 0 ? "Flip Horizontal" : "Flip Vertical");
 }
 
+namespace
+{
+/** The LFO window over the whole of the focused (else the first selected) note. */
+void openWholeNoteLfo (PianoRollEditor& roll)
+{
+    auto& view = roll.rollView;
+    const int id = view.focusedNoteId >= 0           ? view.focusedNoteId
+                   : ! view.selectedNoteIds.empty () ? *view.selectedNoteIds.begin ()
+                                                     : -1;
+    auto& sequence = roll.getSequence ();
+    NoteData note;
+
+    if (id < 0 || ! sequence.getNote (id, note))
+        return;
+
+    // The LFO spans the whole note: it needs a first and a last pitch point.
+    if (note.PP.size () < 2)
+    {
+        sequence.pushUndoSnapshot ();
+        sequence.ensurePitchStartPoint (id);
+        if (sequence.getNote (id, note) && note.PP.size () == 1 && note.PP[0].t < 1.0)
+        {
+            auto end = note.PP[0];
+            end.t = 1.0;
+            end.hix = end.hiy = end.hox = end.hoy = 0.0;
+            note.PP.push_back (end);
+            sequence.setPitchPoints (id, note.PP);
+        }
+        roll.syncFromModel ();
+    }
+
+    if (sequence.getNote (id, note) && note.PP.size () >= 2)
+        roll.lfoWindow.showLfoDialog (id, 0, (int) note.PP.size () - 1);
+}
+} // namespace
+
 void QuickBarClicks::runQuickAction (int id)
 {
     auto& view = roll.rollView;
@@ -82,8 +118,10 @@ void QuickBarClicks::runQuickAction (int id)
         case 9:
             roll.extensions.showExtensionsQuickMenu (roll.painter.painted.quickBarButtonRects[9].toNearestInt ());
             break;
+        case 1:
+            openWholeNoteLfo (roll);
+            break;
         default:
-            QUIRKSTAVE_STAND_IN ("Stand-in: the LFO Generator waits for its launcher; the request is recorded");
             break;
     }
     roll.repaint ();

@@ -145,6 +145,8 @@ double RollGestures::beginSelectionBoxScale (int handle, juce::Point<float> posi
 void RollGestures::drag (const juce::MouseEvent& e)
 {
     maxDragDistance = juce::jmax (maxDragDistance, e.getDistanceFromDragStart ());
+    if (roll.rollView.currentTool == 5)
+        roll.stampPalette.pointerMoved (e.position);
     auto& hold = roll.rollView.hold;
 
     // A press that waits for its hold ignores the first 3 px; beyond them it is dropped.

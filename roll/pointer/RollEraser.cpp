@@ -2,6 +2,7 @@
 #include "roll/pointer/RollGestures.h"
 #include "roll/pointer/RollHitTests.h"
 #include "settings/AppSettings.h"
+#include "tools/harmony/windows/StampPalette.h"
 
 #include "model/NoteSequence.h"
 
@@ -14,8 +15,11 @@ namespace quirkstave
 
 bool RollGestures::isErasable (juce::Point<float> p) const
 {
-    // Stand-in: the Stamp palette and the floating panels leave holes in the erasable area once
-    // they exist.
+    // The Stamp palette leaves a hole. Stand-in: the other floating panels leave holes in the
+    // erasable area once they exist.
+    if (const auto* palette = roll.stampPalette.get ();
+        palette != nullptr && palette->isVisible () && palette->getBounds ().toFloat ().contains (p))
+        return false;
     return roll.getGeometry ().noteArea ().contains (p);
 }
 

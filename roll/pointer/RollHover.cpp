@@ -2,6 +2,7 @@
 #include "roll/paint/ToolBarLayout.h"
 #include "roll/pointer/RollGestures.h"
 #include "roll/pointer/RollHitTests.h"
+#include "tools/harmony/windows/StampPalette.h"
 
 #include "base/StandIn.h"
 #include "settings/AppSettings.h"
@@ -53,9 +54,11 @@ juce::String eraseSuffix ()
     return key.isEmpty () ? juce::String () : "  |  Hold " + key + "+Drag: Erase";
 }
 
-juce::String stampChordName ()
+juce::String stampChordName (const PianoRollEditor& roll)
 {
-    QUIRKSTAVE_STAND_IN ("Stand-in: the chosen chord family and chord wait for the chords palette");
+    if (const auto* palette = roll.stampPalette.get ())
+        return chordFamilyName (palette->choice.chordFamilyIndex) + " > "
+               + palette->choice.currentChordName (palette->custom);
     return "Triads > Major";
 }
 } // namespace
@@ -87,7 +90,7 @@ juce::String RollGestures::toolStatusText (int tool) const
         case 5:
             return "(" + k
                    + ") Stamp  |  Click: Place  |  Shift+Space / Hold Space: Preview active chord  |  Scroll: Type ["
-                   + stampChordName () + "]  |  Shift: Inv"
+                   + stampChordName (roll) + "]  |  Shift: Inv"
                    + (settings.rightClickMode == 1 ? "  |  Hold RClick: Menu" : "");
         case 6:
             return "Perform  |  Press Play, then click+drag to record sliding pitch";
@@ -122,7 +125,7 @@ juce::String RollGestures::toolIconHint (int tool) const
         case 4:
             return "(" + k + ") Brush  |  Click+Drag: Paint  |  +RClick: Note lock  |  Ctrl+Q: Reduce pts";
         case 5:
-            return "(" + k + ") Stamp [" + stampChordName ()
+            return "(" + k + ") Stamp [" + stampChordName (roll)
                    + "]  |  Shift+Space / Hold Space: Preview active chord  |  Scroll: Chord  |  Ctrl+Scroll: Family  "
                      "|  "
                      "Shift+Scroll: Inversion";
@@ -248,6 +251,10 @@ void RollGestures::hover (const juce::MouseEvent& e)
     if (! modTipPoll.isTimerRunning ())
         modTipPoll.startTimer (33);
     updateToolHint (e.mods, pos);
+
+    // The Stamp's ghost and audition follow the pointer.
+    if (tool == 5)
+        roll.stampPalette.pointerMoved (pos);
 
     if (roll.preferences.hover (pos) || roll.helpBar.hover (pos))
         return;
@@ -496,6 +503,7 @@ void RollGestures::exit ()
     resizeEndHovered = resizeJunction = false;
     ghostPointShown = false;
     view.hoveredSegmentNoteId = view.hoveredSegmentIndex = -1;
+    roll.stampPalette.pointerMoved ({-1.0f, -1.0f});
     roll.repaint ();
 }
 

@@ -1,8 +1,10 @@
 #include "roll/pointer/RollClicks.h"
 
 #include "roll/PianoRollEditor.h"
+#include "roll/RollChordBuild.h"
 #include "roll/pointer/RollHitTests.h"
 #include "tools/harmony/Stamps.h"
+#include "tools/harmony/windows/StampPalette.h"
 
 namespace quirkstave
 {
@@ -17,6 +19,16 @@ void RollClicks::stampPress (const Press& press)
 {
     auto& view = roll.rollView;
     const auto& g = roll.getGeometry ();
+
+    auto* palette = roll.stampPalette.get ();
+
+    // The "Add chord" button of the chord built on the target.
+    if (palette != nullptr && chordBuildTarget (roll) != nullptr && palette->addChordButton.contains (press.p))
+    {
+        turnSelectedNoteIntoChord (roll);
+        stamp.gridPressConsumed = true;
+        return;
+    }
 
     // Toggles on a note, a box on empty grid.
     const int id = hit::noteAt (view, press.p.x, press.p.y, false, false);
@@ -68,10 +80,24 @@ void RollClicks::stampPress (const Press& press)
         view.selectedNoteIds = {id};
         view.selectedPoints.clear ();
         if (! roll.saveAsPattern.patternsViewShown)
+        {
             stamp.chordSourceNote = id;
+            setChordBuildTarget (roll, id);
+        }
         const auto copy = *note;
         armMove (copy, press, false);
         roll.setMouseCursor (juce::MouseCursor::DraggingHandCursor);
+        roll.repaint ();
+        return;
+    }
+
+    // Empty grid drops a build target and places nothing.
+    if (! roll.saveAsPattern.patternsViewShown && chordBuildTarget (roll) != nullptr)
+    {
+        palette->buildTargetId = -1;
+        view.selectedNoteIds.clear ();
+        view.focusedNoteId = -1;
+        stamp.gridPressConsumed = true;
         roll.repaint ();
         return;
     }
@@ -107,11 +133,8 @@ void RollClicks::placeChord (juce::Point<float> at, bool alt)
     const double dragged = roll.snapBeatToGridNonNegative (g.xToBeat (at.x), alt) - stamp.placementBeat;
     const double length = dragged < shortestDraggedChord ? sound.chordLengthBeats : dragged;
 
-    int bass = -1;
-    auto pitches = sound.chordNotes (stamp.placementRow, bass);
-    if (bass >= 0)
-        pitches.insert (pitches.begin (), bass);
-    if (pitches.empty ())
+    const auto placed = sound.chordPlacement (stamp.placementRow, stamp.placementBeat, length);
+    if (placed.empty ())
         return;
 
     auto& view = roll.rollView;
@@ -119,14 +142,22 @@ void RollClicks::placeChord (juce::Point<float> at, bool alt)
     sequence.pushUndoSnapshot ();
     std::vector<int> ids;
     sequence.beginBatch ();
-    for (const int pitch : pitches)
-        ids.push_back (addDrawnNote ((double) pitch, stamp.placementBeat, length));
+    for (const auto& note : placed)
+        ids.push_back (addDrawnNote ((double) note.pitch, note.start, note.length));
     sequence.endBatch ();
     roll.syncFromModel ();
 
     view.selectedNoteIds = std::set<int> (ids.begin (), ids.end ());
     view.selectedPoints.clear ();
     view.focusedNoteId = ids.front ();
+
+    // The new chord's first note does not turn into a build target with this palette.
+    if (auto* palette = roll.stampPalette.get ())
+    {
+        palette->dismissedNoteId = view.focusedNoteId;
+        palette->dismissedHash = chordPaletteStateHash (roll);
+    }
+
     if (dragged >= shortestDraggedChord)
     {
         sound.chordLengthBeats = dragged;

@@ -136,6 +136,30 @@ TEST_F (LfoWindowFixture, TheNoteMenuOpensItOverTheWholeNoteOfAPlainNote)
     window->cancel ();
 }
 
+TEST_F (LfoWindowFixture, TheQuickBarsLfoButtonOpensItOverTheFocusedNote)
+{
+    NoteData plain;
+    plain.nn = 64;
+    plain.start = 4.0;
+    plain.len = 1.0;
+    const int plainId = sequence.addNote (plain);
+    roll.syncFromModel ();
+    roll.rollView.selectedNoteIds.clear ();
+    roll.rollView.focusedNoteId = plainId;
+    roll.quickBar.runQuickAction (1);
+    auto* window = roll.lfoWindow.dialog ();
+    ASSERT_NE (window, nullptr);
+    EXPECT_EQ (window->spanStart, 0.0);
+    EXPECT_EQ (window->spanEnd, 1.0) << "the whole note";
+    window->cancel ();
+
+    roll.rollView.focusedNoteId = -1;
+    roll.rollView.selectedNoteIds.clear ();
+    const auto* before = roll.lfoWindow.dialog ();
+    roll.quickBar.runQuickAction (1);
+    EXPECT_EQ (roll.lfoWindow.dialog (), before) << "nothing to edit without a note";
+}
+
 TEST_F (LfoWindowFixture, UndoWhileOpenStepsTheWindowNotTheNotes)
 {
     sequence.pushUndoSnapshot ();

@@ -1,7 +1,13 @@
 #include "roll/PianoRollEditor.h"
+#include "roll/RollChordBuild.h"
+#include "roll/RollStampGhosts.h"
+#include "settings/AppSettings.h"
+#include "settings/SettingsLocation.h"
 #include "tests/roll/FakeRollHost.h"
 #include "tests/roll/RollPainting.h"
 #include "tests/support/NoteBuilder.h"
+#include "tools/harmony/windows/CustomChordEditor.h"
+#include "tools/harmony/windows/StampPalette.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -170,4 +176,322 @@ TEST_F (StampFixture, TheTickKeepsRunningWhileAManualAuditionSounds)
     EXPECT_TRUE (sound.auditionNotes.empty ());
     roll.timerCallback ();
     EXPECT_FALSE (roll.isTimerRunning ());
+}
+
+namespace
+{
+juce::MouseEvent pressAt (juce::Component& c, juce::Point<float> p)
+{
+    auto source = juce::Desktop::getInstance ().getMainMouseSource ();
+    const auto now = juce::Time::getCurrentTime ();
+    return juce::MouseEvent (source, p, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), 1.0f, 0.0f, 0.0f,
+                             0.0f, 0.0f, &c, &c, now, p, now, 1, false);
+}
+
+std::vector<juce::String> placedText (const std::vector<StampSound::Placed>& placed)
+{
+    std::vector<juce::String> out;
+    for (const auto& p : placed)
+        out.push_back (juce::String (p.pitch) + "@" + juce::String (p.start, 2) + "+" + juce::String (p.length, 2));
+    return out;
+}
+
+int countNotes (const std::vector<juce::MidiMessage>& messages, bool on)
+{
+    int n = 0;
+    for (const auto& m : messages)
+        n += (on ? m.isNoteOn () : m.isNoteOff ()) ? 1 : 0;
+    return n;
+}
+} // namespace
+
+TEST_F (StampFixture, TheArpeggioShapesThePlacedChordAndItsBass)
+{
+    sound.chordIntervals = {0, 4, 7};
+    using V = std::vector<juce::String>;
+    EXPECT_EQ (placedText (sound.chordPlacement (60, 0.0, 1.0)), (V{"60@0.00+1.00", "64@0.00+1.00", "67@0.00+1.00"}));
+    sound.arp.on = true;
+    sound.arp.rate = 4; // 1/16: a quarter beat
+    sound.arp.gate = 0.8;
+    EXPECT_EQ (placedText (sound.chordPlacement (60, 0.0, 1.0)),
+               (V{"60@0.00+0.20", "64@0.25+0.20", "67@0.50+0.20", "60@0.75+0.20"}));
+
+    sound.chordBassOption = 1; // an octave below, held under the arpeggio
+    auto placed = placedText (sound.chordPlacement (60, 2.0, 1.0));
+    ASSERT_EQ (placed.size (), 5u);
+    EXPECT_EQ (placed.back (), "48@2.00+1.00");
+    sound.arp.bassInArp = true;
+    placed = placedText (sound.chordPlacement (60, 2.0, 1.0));
+    EXPECT_EQ (placed, (V{"48@2.00+0.20", "60@2.25+0.20", "64@2.50+0.20", "67@2.75+0.20"})) << "the bass takes part";
+
+    sound.chordIntervals = {0};
+    EXPECT_EQ (placedText (sound.chordPlacement (60, 0.0, 1.0)).front (), "60@0.00+1.00") << "one note is no arpeggio";
+}
+
+TEST_F (StampFixture, APaletteChangeSoundsTheChordForAMoment)
+{
+    roll.stampPalette.sync ();
+    auto* palette = roll.stampPalette.get ();
+    ASSERT_NE (palette, nullptr);
+    bool held = true;
+    sound.mouseHeldOnRoll = [&held] { return held; };
+    palette->mouseDown (pressAt (*palette, palette->layOut ().chords[1].getCentre ()));
+    EXPECT_EQ (countNotes (host.guiMidi, true), 3) << "the minor chord sounds";
+    juce::MessageManager::getInstance ()->runDispatchLoopUntil (700);
+    EXPECT_EQ (countNotes (host.guiMidi, false), 0) << "held while a button is down on the roll";
+    held = false;
+    juce::MessageManager::getInstance ()->runDispatchLoopUntil (300);
+    EXPECT_EQ (countNotes (host.guiMidi, false), 3);
+
+    // The preview switch silences the Stamp.
+    host.guiMidi.clear ();
+    palette->mouseDown (pressAt (*palette, palette->layOut ().speaker.getCentre ()));
+    EXPECT_FALSE (sound.previewOn);
+    EXPECT_EQ (roll.getToastText (), "Chord preview off (the song still plays)");
+    palette->mouseDown (pressAt (*palette, palette->layOut ().chords[2].getCentre ()));
+    EXPECT_EQ (countNotes (host.guiMidi, true), 0);
+    palette->mouseDown (pressAt (*palette, palette->layOut ().speaker.getCentre ()));
+    EXPECT_EQ (roll.getToastText (), "Chord preview on");
+    EXPECT_EQ (countNotes (host.guiMidi, true), 0) << "turning it on makes no sound by itself";
+}
+
+TEST_F (StampFixture, TheAuditionKeyIsPickedOnTheChipAndHeldToHear)
+{
+    struct Restore
+    {
+        ~Restore () { AppSettings::instance ().set (&AppSettings::stampAuditionKey, juce::String ()); }
+    } restore;
+    roll.stampPalette.sync ();
+    auto* palette = roll.stampPalette.get ();
+    ASSERT_NE (palette, nullptr);
+    EXPECT_EQ (palette->auditionKeyText, "Shift+Space");
+    palette->mouseDown (pressAt (*palette, palette->layOut ().keyChip.getCentre ()));
+    ASSERT_TRUE (palette->capturingKey);
+
+    EXPECT_TRUE (roll.keyPressed (juce::KeyPress (juce::KeyPress::returnKey)));
+    EXPECT_EQ (roll.getNoticeTitle (), "Pick another key");
+    EXPECT_EQ (roll.getNoticeDetail (), "That key edits the roll everywhere. Esc keeps Shift+Space.");
+    EXPECT_TRUE (roll.keyPressed (juce::KeyPress ('z', juce::ModifierKeys::ctrlModifier, 'z')));
+    EXPECT_TRUE (roll.getNoticeDetail ().startsWith ("Ctrl shortcuts"));
+    EXPECT_TRUE (palette->capturingKey) << "the capture goes on";
+
+    EXPECT_TRUE (roll.keyPressed (juce::KeyPress ('h', 0, 'h')));
+    EXPECT_FALSE (palette->capturingKey);
+    EXPECT_TRUE (AppSettings::instance ().stampAuditionKey.isNotEmpty ());
+    EXPECT_EQ (palette->auditionKeyText, "H");
+    EXPECT_EQ (roll.getNoticeTitle (), "Audition key: H");
+    EXPECT_TRUE (palette->auditionKeyCustom);
+
+    // Held with the Stamp tool, the new key sounds the chord at the pointer.
+    EXPECT_TRUE (roll.keyPressed (juce::KeyPress ('h', 0, 'h')));
+    EXPECT_TRUE (sound.auditionByKey);
+    EXPECT_EQ (countNotes (host.guiMidi, true), 3);
+
+    palette->mouseDown (pressAt (*palette, palette->layOut ().resetButton.getCentre ()));
+    EXPECT_TRUE (AppSettings::instance ().stampAuditionKey.isEmpty ());
+    EXPECT_EQ (roll.getNoticeDetail (), "Back to the default.");
+    EXPECT_EQ (
+        RollStampPalette::auditionKeyText (juce::KeyPress (juce::KeyPress::F5Key, juce::ModifierKeys::altModifier, 0)),
+        "Alt+F5");
+}
+
+TEST_F (StampFixture, CustomChordsAreMadeSavedAndDeletedFromThePalette)
+{
+    const auto file = settingsFolder ().getChildFile ("custom_chords.json");
+    file.deleteFile ();
+    roll.toolState.customChords.clear ();
+    roll.stampPalette.sync ();
+    auto* palette = roll.stampPalette.get ();
+    ASSERT_NE (palette, nullptr);
+    palette->mouseDown (pressAt (*palette, palette->layOut ().createPill.getCentre ()));
+    auto* editor = roll.stampPalette.editor ();
+    ASSERT_NE (editor, nullptr);
+    EXPECT_EQ (editor->getBounds (), roll.getLocalBounds ()) << "it dims the whole roll";
+    editor->name = "Dream";
+    editor->intervals = {0, 5, 7, 11};
+    const auto panel = editor->panelBounds ();
+    editor->mouseDown (pressAt (*editor, panel.getPosition () + juce::Point<float> (275.0f, 242.0f)));
+    juce::MessageManager::getInstance ()->runDispatchLoopUntil (50);
+    EXPECT_EQ (roll.stampPalette.editor (), nullptr) << "Save closes it";
+    ASSERT_EQ (roll.toolState.customChords.size (), 1u);
+    EXPECT_EQ (palette->choice.chordFamilyIndex, customChordFamily);
+    EXPECT_EQ (palette->choice.chordTypeIndex, 0);
+    EXPECT_EQ (sound.chordIntervals, (std::vector<int>{0, 5, 7, 11})) << "the Stamp places the new chord";
+    std::vector<CustomChord> read;
+    ASSERT_TRUE (loadCustomChordsFile (file, read));
+    ASSERT_EQ (read.size (), 1u);
+    EXPECT_EQ (read[0].name, "Dream");
+
+    // Edit keeps the place; Delete empties the family and keeps it selected.
+    roll.stampPalette.openCustomChordEditor (0);
+    ASSERT_NE (roll.stampPalette.editor (), nullptr);
+    EXPECT_EQ (roll.stampPalette.editor ()->name, "Dream");
+    roll.stampPalette.closeEditor ();
+    roll.stampPalette.deleteCustomChord (0);
+    EXPECT_TRUE (roll.toolState.customChords.empty ());
+    EXPECT_EQ (palette->choice.chordFamilyIndex, customChordFamily);
+    EXPECT_EQ (palette->choice.chordTypeIndex, 0);
+    ASSERT_TRUE (loadCustomChordsFile (file, read));
+    EXPECT_TRUE (read.empty ());
+    file.deleteFile ();
+}
+
+namespace
+{
+juce::Image paintGhosts (PianoRollEditor& roll)
+{
+    auto* layer = roll.stampPalette.ghostLayer ();
+    juce::Image image (juce::Image::ARGB, std::max (1, layer->getWidth ()), std::max (1, layer->getHeight ()), true);
+    juce::Graphics g (image);
+    layer->paintEntireComponent (g, false);
+    return image;
+}
+} // namespace
+
+TEST_F (StampFixture, TheGhostShowsTheChordAtThePointerAndThePatternOnItsTab)
+{
+    EXPECT_EQ (stampChordGhostText ("C4", "Major", 0, 4.0), "C4 Major | 4.00b");
+    EXPECT_EQ (stampChordGhostText ("D4", "Minor", 2, 1.5), "D4 Minor (2nd Inv) | 1.50b");
+
+    roll.stampPalette.sync ();
+    auto* layer = roll.stampPalette.ghostLayer ();
+    ASSERT_NE (layer, nullptr);
+    EXPECT_TRUE (layer->isVisible ());
+    bool clicks = true, childClicks = true;
+    layer->getInterceptsMouseClicks (clicks, childClicks);
+    EXPECT_FALSE (clicks) << "clicks go through to the roll";
+    const auto& g = roll.getGeometry ();
+    // A root in the middle of the shown rows, so that its bass an octave down shows too.
+    const int root = g.yToNoteNumber (g.noteArea ().getCentreY ()) + 6;
+    ASSERT_GT (g.noteArea ().getHeight (), 21.0f * g.pixelsPerRow ()) << g.pixelsPerRow ();
+    const juce::Point<float> pointer (g.beatToX (2.0) + 3.0f, g.noteNumberToY (root) + g.pixelsPerRow () / 2.0f);
+    roll.stampPalette.pointerMoved (pointer);
+    const auto origin = layer->getPosition ().toFloat ();
+    const auto at = [&] (const juce::Image& image, int pitch, double beat)
+    {
+        const auto p =
+            juce::Point<float> (g.beatToX (beat) + 6.0f, g.noteNumberToY (pitch) + g.pixelsPerRow () / 2.0f) - origin;
+        return image.getPixelAt ((int) p.x, (int) p.y);
+    };
+    auto image = paintGhosts (roll);
+    EXPECT_GT (at (image, root + 4, 2.0).getAlpha (), 40) << "the major third is a ghost";
+    EXPECT_EQ (at (image, root + 2, 2.0).getAlpha (), 0) << "nothing between the chord's notes";
+
+    // The bass is amber, the arpeggio green.
+    sound.chordBassOption = 1;
+    sound.arp.on = true;
+    sound.arp.rate = 2; // a beat a step
+    image = paintGhosts (roll);
+    const auto bass = at (image, root - 12, 2.0);
+    EXPECT_GT (bass.getRed (), bass.getBlue () + 40) << "amber bass";
+    const auto step = at (image, root, 2.0);
+    EXPECT_GT (step.getGreen (), step.getBlue ()) << "green arpeggio";
+    EXPECT_EQ (at (image, root + 4, 2.0).getAlpha (), 0) << "the third sounds on the next step";
+    EXPECT_GT (at (image, root + 4, 3.0).getAlpha (), 40);
+
+    // Over the palette nothing is drawn.
+    roll.stampPalette.pointerMoved (roll.stampPalette.get ()->getBounds ().getCentre ().toFloat ());
+    image = paintGhosts (roll);
+    EXPECT_EQ (at (image, root, 2.0).getAlpha (), 0);
+
+    // The Patterns tab shows the picked pattern.
+    auto& library = stampLibrary ();
+    const auto kept = library.stamps;
+    Stamp riff;
+    riff.name = "Riff";
+    riff.notes.resize (2);
+    riff.notes[1].beatOffset = 1.0;
+    riff.notes[1].pitchOffset = -5;
+    riff.recomputeExtent ();
+    library.stamps = {riff};
+    auto* palette = roll.stampPalette.get ();
+    palette->tab = 1;
+    palette->selectedPatternIndex = 0;
+    roll.stampPalette.pointerMoved (pointer);
+    image = paintGhosts (roll);
+    EXPECT_GT (at (image, root, 2.0).getAlpha (), 40) << "the pattern's first note at the pointer";
+    EXPECT_GT (at (image, root - 5, 3.0).getAlpha (), 40) << "the pattern's second note";
+    EXPECT_EQ (at (image, root + 4, 2.0).getAlpha (), 0);
+    library.stamps = kept;
+    palette->tab = 0;
+}
+
+TEST_F (StampFixture, TheSelectedNoteShowsItsChordAndAddChordWritesItAsOneStep)
+{
+    const int id = sequence.addNote (noteOf (60, 4.0, 2.0));
+    roll.syncFromModel ();
+    roll.stampPalette.sync ();
+    auto& view = roll.rollView;
+    view.selectedNoteIds = {id};
+    view.focusedNoteId = id;
+    roll.stampPalette.sync ();
+    const auto* target = chordBuildTarget (roll);
+    ASSERT_NE (target, nullptr) << "the single selected note is the target";
+    const auto ghost = buildChordOnNote (roll, *target);
+    ASSERT_EQ (ghost.size (), 2u);
+    EXPECT_EQ (ghost[0].nn, 64);
+    EXPECT_EQ (ghost[1].nn, 67);
+    EXPECT_DOUBLE_EQ (ghost[1].start, 4.0);
+    EXPECT_DOUBLE_EQ (ghost[1].len, 2.0);
+
+    const auto& g = roll.getGeometry ();
+    roll.stampPalette.pointerMoved ({g.beatToX (12.0), g.noteNumberToY (40)});
+    auto image = paintGhosts (roll);
+    const auto* palette = roll.stampPalette.get ();
+    const auto button = palette->addChordButton;
+    ASSERT_FALSE (button.isEmpty ()) << "the Add chord button is drawn";
+    EXPECT_LE (button.getRight (), g.beatToX (6.0) + 0.5f) << "it ends at the note's end";
+    EXPECT_LT (button.getBottom (), g.noteNumberToY (67)) << "above the highest ghost";
+    const auto origin = roll.stampPalette.ghostLayer ()->getPosition ().toFloat ();
+    const auto ghostPixel =
+        image.getPixelAt ((int) (g.beatToX (5.0) - origin.x), (int) (g.noteNumberToY (64) + 4.0f - origin.y));
+    EXPECT_GT (ghostPixel.getAlpha (), 20) << "the third's ghost";
+    EXPECT_EQ (
+        image.getPixelAt ((int) (g.beatToX (12.0) - origin.x), (int) (g.noteNumberToY (40) - origin.y)).getAlpha (), 0)
+        << "no chord at the pointer while a target shows";
+
+    const auto undos = sequence.getUndoPushCount ();
+    roll.mouseDown (pressAt (roll, button.getCentre ()));
+    roll.mouseUp (pressAt (roll, button.getCentre ()));
+    EXPECT_EQ (sequence.getUndoPushCount (), undos + 1);
+    EXPECT_EQ (sequence.getNotesCopy ().size (), 3u);
+    EXPECT_EQ (view.selectedNoteIds.size (), 3u);
+    EXPECT_EQ (view.focusedNoteId, id) << "the source stays the primary";
+    roll.stampPalette.sync ();
+    EXPECT_EQ (chordBuildTarget (roll), nullptr) << "three selected notes are no target";
+}
+
+TEST_F (StampFixture, EscapeDismissesTheTargetAndEnterReplacesItByTheArpeggio)
+{
+    const int id = sequence.addNote (noteOf (60, 0.0, 1.0));
+    roll.syncFromModel ();
+    roll.stampPalette.sync ();
+    auto* palette = roll.stampPalette.get ();
+    auto& view = roll.rollView;
+    view.selectedNoteIds = {id};
+    view.focusedNoteId = id;
+    roll.stampPalette.sync ();
+    ASSERT_NE (chordBuildTarget (roll), nullptr);
+
+    EXPECT_TRUE (roll.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+    roll.stampPalette.sync ();
+    EXPECT_EQ (chordBuildTarget (roll), nullptr) << "dismissed with this palette";
+    EXPECT_TRUE (view.selectedNoteIds.count (id) > 0) << "the note stays selected";
+    palette->mouseDown (pressAt (*palette, palette->layOut ().chords[1].getCentre ()));
+    roll.stampPalette.sync ();
+    ASSERT_NE (chordBuildTarget (roll), nullptr) << "a palette change brings it back";
+
+    palette->mouseDown (pressAt (*palette, palette->layOut ().arpPill.getCentre ()));
+    ASSERT_TRUE (sound.arp.on);
+    sound.arp.rate = 4; // a quarter beat a step
+    EXPECT_TRUE (chordOnNoteArpeggiates (roll));
+    const auto undos = sequence.getUndoPushCount ();
+    EXPECT_TRUE (roll.keyPressed (juce::KeyPress (juce::KeyPress::returnKey)));
+    EXPECT_EQ (sequence.getUndoPushCount (), undos + 1);
+    const auto notes = sequence.getNotesCopy ();
+    ASSERT_EQ (notes.size (), 4u) << "four steps of the minor arpeggio";
+    for (const auto& n : notes)
+        EXPECT_NE (n.id, id) << "the source note is replaced";
+    EXPECT_EQ (notes[1].nn, 63);
+    EXPECT_EQ (view.focusedNoteId, notes.front ().id);
 }

@@ -1,49 +1,93 @@
 #pragma once
 
 #include "tools/harmony/ChordTypes.h"
+#include "tools/harmony/StampArp.h"
 #include "tools/harmony/Stamps.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace quirkstave
 {
 
-/** The Stamp tool's palette: the "Chords" tab picks the family, chord, inversion and bass of the
-    chord the Stamp places; the "Patterns" tab lists the saved patterns as cards and picks the one
-    the Stamp places instead. It holds the choices; the roll reads them through the callbacks.
-    Message thread. */
+/** The Stamp tool's palette: the "Chords" tab picks the family, chord, inversion, bass and
+    arpeggio of the chord the Stamp places, with the chord preview switch and the audition key
+    chip in its footer; the "Patterns" tab lists the saved patterns as cards and picks the one the
+    Stamp places instead. It folds to a one-line bar of crumbs. It holds the choices; the roll
+    reads them through the callbacks. Message thread. */
 class StampPalette : public juce::Component
 {
 public:
     StampPalette ();
+    ~StampPalette () override;
 
     int tab = 0; // 0 Chords, 1 Patterns
     ChordChoice choice;
     bool bassOn = false, bassBelow = true;
+    StampArpChoice arp;
+    /** The Stamp sounds its own chords. */
+    bool previewOn = true;
+    /** The key chip waits for a key; the roll hands it the next key press. */
+    bool capturingKey = false;
+    /** What the key chip shows, and whether a key of the user's own is stored ("Reset" shown). */
+    juce::String auditionKeyText{"Shift+Space"};
+    bool auditionKeyCustom = false;
     /** The "Custom" family. */
     std::vector<ChordType> custom;
     StampLibrary* library = nullptr;
     int selectedPatternIndex = -1;
     float patternScroll = 0.0f;
+    /** The pattern browser's search text and the tag picked in its tag row (empty: "All"). */
+    juce::String query, tagFilter;
     juce::Point<float> dragOffset;
+    /** The note the Stamp builds a chord on (-1 none), the note last built on or dismissed with
+        the palette as it was then, and where the "Add chord" button was last painted (roll
+        coordinates). The roll keeps them here for the Stamp's gestures. */
+    int buildTargetId = -1, dismissedNoteId = -1;
+    std::uint64_t dismissedHash = 0;
+    juce::Rectangle<float> addChordButton;
 
-    /** The chord choice or the bass changed. */
+    /** The chord choice, the bass or the arpeggio changed. */
     std::function<void ()> onChordChange;
     /** The tab or the picked pattern changed. */
     std::function<void ()> onPatternChange;
+    /** "+ Create" (-1) or a custom chord's "Edit" menu item. */
+    std::function<void (int index)> onEditCustomChord;
+    /** A custom chord's "Delete" menu item. */
+    std::function<void (int index)> onDeleteCustomChord;
+    /** The preview switch was clicked (previewOn already flipped). */
+    std::function<void ()> onPreviewSwitch;
+    /** The key chip was clicked (capturingKey already flipped). */
+    std::function<void ()> onKeyChip;
+    /** "Reset" beside the key chip. */
+    std::function<void ()> onResetKey;
     /** Shows the stamps folder; tests replace it. */
     std::function<void (const juce::File&)> revealFolder = [] (const juce::File& f) { f.revealToUser (); };
+    /** Asks for a text (title, message, confirm button, field label, initial text) and hands over
+        the confirmed answer; tests replace it. */
+    std::function<void (const juce::String& title, const juce::String& message, const juce::String& button,
+                        const juce::String& label, const juce::String& initial,
+                        std::function<void (const juce::String&)> done)>
+        askText;
+    /** Something could not be written (the message says what); the roll shows it. */
+    std::function<void (const juce::String&)> onProblem;
+    /** Shows a menu at the pointer and hands its result on; tests replace it. */
+    std::function<void (const juce::PopupMenu&, std::function<void (int)>)> showMenu;
 
     /** Where the palette sits for a roll of that size with its floating area's top and right edge. */
     void place (int rollWidth, int rollHeight, float areaTop, float areaRight);
 
+    /** The palette shows as the one-line bar (the setting "stampPanelCollapsed"). */
+    static bool collapsed ();
     static float scale ();
     static float pad ();
     /** The number of rows pill widths wrap into at 348 x the scale. */
     static int countRows (const std::vector<float>& widths, float gap);
+    static float createButtonWidth ();
     int maxChordRows () const;
 
     /** The tones of the current chord. */
@@ -57,26 +101,76 @@ public:
         juce::Rectangle<float> chordsTab, patternsTab, bassPill, bassPositionPill, openFolder, rescan, list;
         std::vector<juce::Rectangle<float>> families, chords, inversions;
         float familyLabelY = 0, chordLabelY = 0, inversionLabelY = 0, dividerY = 0;
+        juce::Rectangle<float> collapseButton, createPill, arpPill, bassInArpPill, gateTrack, gateReadout;
+        std::vector<juce::Rectangle<float>> rates, octaves, feels, orders;
+        float rateLabelY = 0, gateLabelY = 0, labelColumn = 0;
+        juce::Rectangle<float> octaveLabel;
+        // The footer (Chords tab).
+        float footerY = 0;
+        juce::Rectangle<float> holdLabel, keyChip, resetButton, previewSwitch, speaker, previewLabel;
+        // The collapsed bar.
+        std::vector<juce::Rectangle<float>> crumbs;
+        std::vector<juce::String> crumbTexts;
+        float crumbDividerX = 0;
+        // The pattern browser: the search row, the tag chips ("All" first) and the shown stamps.
+        juce::Rectangle<float> searchBox;
+        std::vector<juce::Rectangle<float>> tagChips;
+        juce::StringArray tagTexts;
+        std::vector<int> results;
     };
     Layout layOut () const;
-    /** The cards of the pattern list, index-aligned with the library. */
+    /** The cards of the shown stamps, index-aligned with the layout's results. */
     std::vector<juce::Rectangle<float>> cardRects (const Layout&) const;
+
+    /** The speaker glyph of the preview switch in a square. */
+    static void drawSpeakerIcon (juce::Graphics&, juce::Rectangle<float> square, bool on, bool hovered,
+                                 juce::Colour accent);
+    /** What the roll's hint line says over the preview switch. */
+    juce::String previewSwitchHint () const;
+
+    /** A pattern card's menu action: 1 Rename, 2 Edit Tags, 3 Delete. */
+    void patternMenuAction (int stampIndex, int item);
+    juce::TextEditor* searchField () const noexcept { return search.get (); }
 
     void paint (juce::Graphics&) override;
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
+    void mouseMove (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
+    void visibilityChanged () override;
     void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
+
+    /** The hint for the pointer's place, empty off the switch; the roll shows it. */
+    std::function<void (const juce::String&)> onHint;
 
 private:
     const std::vector<ChordType>& familyChords (int family) const;
     void limitChoice ();
-    void chordChanged ();
+    void chordChanged (bool marksGhost = true);
+    void replace ();
+    void setGate (float x, const Layout&);
+    void startDrag (const juce::MouseEvent&);
+    bool pressChordPills (juce::Point<float> at, const Layout&);
+    bool pressArpPills (juce::Point<float> at, const Layout&);
+    void openCustomChordMenu (int index);
+    void paintCollapsed (juce::Graphics&, const Layout&, juce::Colour accent);
+    void paintBrowser (juce::Graphics&, const Layout&, juce::Colour accent);
+    void pressBrowser (const juce::MouseEvent&, const Layout&);
+    void openPatternMenu (int stampIndex);
+    void syncSearchField ();
+    void paintArpRows (juce::Graphics&, const Layout&);
+    void paintFooter (juce::Graphics&, const Layout&, juce::Colour accent);
+    void paintCollapseButton (juce::Graphics&, juce::Rectangle<float>, bool expand);
 
-    bool dragging = false;
+    bool dragging = false, gateDragging = false, hintShown = false;
     juce::Point<float> lastDrag;
+    juce::Point<float> hover{-1.0f, -1.0f};
     int placedRollWidth = 0, placedRollHeight = 0;
     float placedAreaTop = 0.0f, placedAreaRight = 0.0f;
+    std::unique_ptr<juce::TextEditor> search;
+    juce::WeakReference<StampPalette>::Master masterReference;
+    friend class juce::WeakReference<StampPalette>;
 };
 
 } // namespace quirkstave

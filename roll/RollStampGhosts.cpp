@@ -1,0 +1,365 @@
+#include "roll/RollStampGhosts.h"
+
+#include "appearance/Theme.h"
+#include "roll/PianoRollEditor.h"
+#include "roll/RollChordBuild.h"
+#include "roll/paint/NoteNaming.h"
+#include "roll/pointer/RollHitTests.h"
+#include "tools/harmony/windows/StampPalette.h"
+#include "ui/UiFonts.h"
+
+#include <cmath>
+
+namespace quirkstave
+{
+
+namespace
+{
+const juce::Colour green (0xFF22C55E), amber (0xFFF59E0B);
+
+juce::Font plain (float height)
+{
+    return juce::Font (height);
+}
+
+/** A tooltip box beside the pointer, flipped to the pointer's other side past the roll's edges. */
+juce::Rectangle<float> tipBox (juce::Point<float> pointer, float width, float height, float above, float rollWidth,
+                               float headerBottom)
+{
+    float x = pointer.x + 18.0f;
+    if (x + width > rollWidth)
+        x = pointer.x - width - 8.0f;
+    float y = pointer.y - above;
+    if (y < headerBottom)
+        y = pointer.y + 20.0f;
+    return {x, y, width, height};
+}
+
+void fillNote (juce::Graphics& g, juce::Rectangle<float> r, juce::Colour fill, juce::Colour outline)
+{
+    g.setColour (fill);
+    g.fillRoundedRectangle (r, 2.0f);
+    g.setColour (outline);
+    g.drawRoundedRectangle (r, 2.0f, 1.0f);
+}
+
+void paintChordGhost (PianoRollEditor& roll, const StampPalette& palette, juce::Graphics& g, juce::Point<float> at,
+                      juce::Colour accent)
+{
+    const auto& geo = roll.getGeometry ();
+    const auto& sound = roll.stampSound;
+    const auto& placing = roll.clicks.stamp;
+    const bool armed = placing.placementArmed;
+    const double pointerBeat = roll.snapBeatToGridNonNegative (geo.xToBeat (at.x), false);
+    const int root = armed ? placing.placementRow : juce::jlimit (0, 127, geo.yToNoteNumber (at.y));
+    const double start = armed ? placing.placementBeat : pointerBeat;
+    double length = sound.chordLengthBeats;
+
+    // A drag shorter than a fifth of a beat shows the remembered length.
+    if (armed && pointerBeat - start >= 0.2)
+        length = pointerBeat - start;
+
+    const float ppb = geo.pixelsPerBeat (), row = geo.pixelsPerRow ();
+    const auto rect = [&] (int pitch, double from, double beats)
+    { return juce::Rectangle<float> (geo.beatToX (from), geo.noteNumberToY (pitch), ppb * (float) beats, row); };
+
+    int bass = -1;
+    const auto pitches = sound.chordNotes (root, bass);
+    const bool arpeggio = sound.arp.on && sound.chordIntervals.size () >= 2;
+    const auto placed = sound.chordPlacement (root, start, length);
+    const float shade = armed ? 0.35f : 0.25f;
+
+    if (arpeggio)
+    {
+        const size_t steps = placed.size () - (bass >= 0 && ! sound.arp.bassInArp ? 1 : 0);
+        for (size_t i = 0; i < steps && i < placed.size (); ++i)
+            fillNote (g, rect (placed[i].pitch, placed[i].start, placed[i].length), green.withAlpha (shade),
+                      green.withAlpha ((juce::uint8) 0x80));
+    }
+    else
+        for (const int pitch : pitches)
+            fillNote (g, rect (pitch, start, length), accent.withAlpha ((juce::uint8) (armed ? 0x59 : 0x40)),
+                      accent.withAlpha ((juce::uint8) 0x80));
+
+    if (bass >= 0 && ! (arpeggio && sound.arp.bassInArp))
+        fillNote (g, rect (bass, start, length), amber.withAlpha (shade), amber.withAlpha ((juce::uint8) 0x80));
+
+    const auto hint = armed ? juce::String ("Release to place | drag to set length")
+                            : juce::String ("Scroll: Chord | Ctrl+Scroll: Family | Shift+Scroll: Inversion");
+    const auto family = chordFamilyName (palette.choice.chordFamilyIndex) + juce::String::fromUTF8 (" \xe2\x80\xba ");
+    const auto chord =
+        stampChordGhostText (spellNoteName (roll.getNaming ().noteNaming (), root, 0),
+                             palette.choice.currentChordName (palette.custom), palette.choice.chordInversion, length);
+    const float width = std::max ({plain (10.0f).getStringWidthFloat (hint) + 16.0f,
+                                   plain (10.0f).getStringWidthFloat (family + chord) + 16.0f,
+                                   plain (13.0f).getStringWidthFloat (chord) + 16.0f});
+    const auto box = tipBox (at, width, 42.0f, 46.0f, (float) roll.getWidth (), (float) geo.headerHeight);
+    g.setColour (juce::Colour (0xEE0F172A));
+    g.fillRoundedRectangle (box, 5.0f);
+    g.setColour (accent.withAlpha ((juce::uint8) 0x80));
+    g.drawRoundedRectangle (box, 5.0f, 0.5f);
+    g.setFont (plain (10.0f));
+    g.setColour (juce::Colour (0xFF94A3B8));
+    g.drawText (hint, juce::Rectangle<float> (box.getX () + 4.0f, box.getY () + 2.0f, box.getWidth () - 8.0f, 16.0f),
+                juce::Justification::centred, false);
+    const float labelWidth = plain (10.0f).getStringWidthFloat (family);
+    g.setColour (accent.withAlpha ((juce::uint8) 0x99));
+    g.drawText (family, juce::Rectangle<float> (box.getX () + 7.0f, box.getY () + 20.0f, labelWidth, 18.0f),
+                juce::Justification::centredLeft, false);
+    g.setFont (plain (13.0f));
+    g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0xF2));
+    g.drawText (chord,
+                juce::Rectangle<float> (box.getX () + 7.0f + labelWidth, box.getY () + 19.0f,
+                                        box.getWidth () - 14.0f - labelWidth, 18.0f),
+                juce::Justification::centredLeft, true);
+}
+
+void paintPatternGhost (PianoRollEditor& roll, const StampPalette& palette, juce::Graphics& g, juce::Point<float> at,
+                        juce::Colour accent)
+{
+    const auto* library = palette.library;
+    const int index = palette.selectedPatternIndex;
+
+    if (library == nullptr || index < 0 || index >= library->size ())
+        return;
+
+    const auto& stamp = library->stamps[(size_t) index];
+
+    if (stamp.notes.empty ())
+        return;
+
+    const auto& geo = roll.getGeometry ();
+    const int root = geo.yToNoteNumber (at.y);
+    const double beat = roll.snapBeatToGridNonNegative (geo.xToBeat (at.x), false);
+    const float ppb = geo.pixelsPerBeat (), row = geo.pixelsPerRow ();
+    const auto fill = accent.withAlpha ((juce::uint8) 0x40), outline = accent.withAlpha ((juce::uint8) 0x80);
+
+    for (const auto& n : stamp.notes)
+    {
+        if (! (n.lengthBeats > 0.0) || ! std::isfinite (n.beatOffset))
+            continue;
+        const int pitch = juce::jlimit (0, 127, root + (int) n.pitchOffset);
+        fillNote (g,
+                  juce::Rectangle<float> (geo.beatToX (std::max (0.0, beat + n.beatOffset)), geo.noteNumberToY (pitch),
+                                          ppb * (float) n.lengthBeats, row),
+                  fill, outline);
+    }
+
+    const auto text = stamp.name + " | " + juce::String (stamp.noteCount) + " notes";
+    const auto box = tipBox (at, plain (12.0f).getStringWidthFloat (text) + 16.0f, 22.0f, 30.0f,
+                             (float) roll.getWidth (), (float) geo.headerHeight);
+    g.setColour (juce::Colour (0xEE0F172A));
+    g.fillRoundedRectangle (box, 5.0f);
+    g.setColour (outline);
+    g.drawRoundedRectangle (box, 5.0f, 0.5f);
+    g.setFont (plain (12.0f));
+    g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0xE6));
+    g.drawText (text, box.reduced (4.0f, 0.0f), juce::Justification::centred, false);
+}
+
+juce::Rectangle<float> noteRect (const PianoRollEditor& roll, const NoteData& n)
+{
+    const auto& geo = roll.getGeometry ();
+    return {geo.beatToX (n.start), geo.noteNumberToY (n.nn), geo.pixelsPerBeat () * (float) n.len, geo.pixelsPerRow ()};
+}
+
+/** The chord's ghost notes as translucent bodies with dashed outlines. */
+void paintDashedGhosts (juce::Graphics& g, const PianoRollEditor& roll, const std::vector<NoteData>& ghost,
+                        juce::Colour colour, juce::uint8 fillAlpha, juce::uint8 lineAlpha, float scale)
+{
+    const float dashes[] = {5.0f, 4.0f};
+
+    for (const auto& n : ghost)
+    {
+        const auto r = noteRect (roll, n);
+        juce::Path body;
+        body.addRoundedRectangle (r, 2.0f);
+        if (fillAlpha > 0)
+        {
+            g.setColour (colour.withAlpha (fillAlpha));
+            g.fillPath (body);
+        }
+        juce::Path dashed;
+        juce::PathStrokeType (1.2f * scale).createDashedStroke (dashed, body, dashes, 2);
+        g.setColour (colour.withAlpha (lineAlpha));
+        g.fillPath (dashed);
+    }
+}
+
+juce::Colour chordColour (const PianoRollEditor& roll, juce::Colour accent)
+{
+    const auto& sound = roll.stampSound;
+    return sound.arp.on && sound.chordIntervals.size () >= 2 ? green : accent;
+}
+
+/** Over a note that is not the target: the chord it would become and "Click: build chord here". */
+bool paintHoverHint (PianoRollEditor& roll, const StampPalette& palette, juce::Graphics& g, juce::Point<float> at,
+                     juce::Colour accent)
+{
+    const auto& view = roll.rollView;
+    const float s = StampPalette::scale ();
+
+    if (roll.clicks.stamp.placementArmed || roll.stampSound.chordIntervals.size () < 2
+        || palette.addChordButton.contains (at))
+        return false;
+
+    const int id = hit::noteAt (view, at.x, at.y, false, false);
+    const auto* target = chordBuildTarget (roll);
+
+    if (id < 0 || (target != nullptr && target->id == id)
+        || (view.selectedNoteIds.size () > 1 && view.selectedNoteIds.count (id) > 0))
+        return false;
+
+    const auto* note = roll.findCachedNote (id);
+
+    if (note == nullptr)
+        return false;
+
+    const auto colour = chordColour (roll, accent);
+    g.setColour (colour.withAlpha ((juce::uint8) 0xF2));
+    g.drawRoundedRectangle (noteRect (roll, *note), 2.0f, 1.6f * s);
+    paintDashedGhosts (g, roll, buildChordOnNote (roll, *note), colour, 0, 0xCC, s);
+
+    const juce::String text ("Click: build chord here");
+    const auto font = appFont (11.0f);
+    const float w = font.getStringWidthFloat (text) + 14.0f * s + 2.0f, h = 14.0f * s + font.getHeight () - 2.0f * s;
+    float x = at.x + 16.0f * s, y = at.y + 18.0f * s;
+    if (x + w > (float) roll.getWidth () - 4.0f)
+        x = at.x - 10.0f * s - w;
+    if (y + h > (float) roll.getHeight () - 4.0f)
+        y = at.y - 10.0f * s - h;
+    const juce::Rectangle<float> box (x, y, w, h);
+    g.setColour (juce::Colour (0xF20E1220));
+    g.fillRoundedRectangle (box, 4.0f * s);
+    g.setColour (juce::Colour (0xFF334155));
+    g.drawRoundedRectangle (box.reduced (0.5f), 4.0f * s, 1.0f);
+    g.setFont (font);
+    g.setColour (juce::Colour (0xFFE2E8F0));
+    g.drawText (text, box.reduced (7.0f * s, 0.0f), juce::Justification::centredLeft, false);
+    return true;
+}
+
+/** The chord built on the target and its "Add chord" button (recorded for the press). */
+void paintBuildPreview (PianoRollEditor& roll, StampPalette& palette, juce::Graphics& g, juce::Point<float> at,
+                        juce::Colour accent)
+{
+    palette.addChordButton = {};
+    const auto* target = chordBuildTarget (roll);
+
+    if (target == nullptr)
+        return;
+
+    const auto ghost = buildChordOnNote (roll, *target);
+    const auto colour = chordColour (roll, accent);
+    const float s = StampPalette::scale ();
+    const auto targetRect = noteRect (roll, *target);
+
+    if (chordOnNoteArpeggiates (roll))
+    {
+        g.setColour (colour.withAlpha ((juce::uint8) 0xE6));
+        g.drawRoundedRectangle (targetRect, 2.0f, 1.6f);
+    }
+
+    paintDashedGhosts (g, roll, ghost, colour, 0x33, 0xD9, 1.0f);
+
+    if (ghost.empty ())
+        return;
+
+    const auto& geo = roll.getGeometry ();
+    const auto keyFont = appBoldFont (8.5f), labelFont = appBoldFont (12.0f);
+    const float keycap = keyFont.getStringWidthFloat ("ENTER") + 10.0f * s;
+    const float width = labelFont.getStringWidthFloat ("Add chord") + 38.0f * s + keycap + 6.0f * s, height = 24.0f * s;
+    float right = std::min (targetRect.getRight (), (float) roll.getWidth () - 4.0f * s);
+    right = std::max (right, (float) geo.keysWidth + 4.0f * s + width);
+    float highest = targetRect.getY ();
+    for (const auto& n : ghost)
+        highest = std::min (highest, noteRect (roll, n).getY ());
+    float top = highest - (24.0f * s + 6.0f * s);
+    if (top < (float) geo.headerHeight + 4.0f * s)
+        top = targetRect.getBottom () + 6.0f * s;
+    const juce::Rectangle<float> button (right - width, top, width, height);
+    palette.addChordButton = button;
+
+    const bool hovered = button.contains (at);
+    const float corner = 4.0f * s;
+    g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 89));
+    g.fillRoundedRectangle (button.translated (0.0f, 1.5f * s), corner);
+    g.setColour (juce::Colour (0xEE0F172A));
+    g.fillRoundedRectangle (button, corner);
+    g.setColour (juce::Colour (0x15FFFFFF));
+    g.fillRect (juce::Rectangle<float> (button.getX () + corner + 4.0f * s, button.getY (),
+                                        button.getWidth () - 2.0f * corner - 8.0f * s, 1.0f));
+    g.setColour (hovered ? colour : colour.withAlpha ((juce::uint8) (0.8f * 255.0f)));
+    g.drawRoundedRectangle (button.reduced (0.5f), corner, (hovered ? 1.6f : 1.2f) * s);
+    const float mid = button.getCentreY ();
+    juce::Path tick;
+    tick.startNewSubPath (button.getX () + 10.0f * s, mid);
+    tick.lineTo (button.getX () + 14.0f * s, mid + 4.0f * s);
+    tick.lineTo (button.getX () + 21.0f * s, mid - 5.0f * s);
+    g.setColour (colour);
+    g.strokePath (tick, juce::PathStrokeType (2.2f * s));
+    g.setFont (labelFont);
+    g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0xF2));
+    g.drawText ("Add chord",
+                juce::Rectangle<float> (button.getX () + 28.0f * s, button.getY (),
+                                        button.getWidth () - 28.0f * s - 12.0f * s - keycap, height),
+                juce::Justification::centredLeft, false);
+    const juce::Rectangle<float> cap (button.getRight () - 6.0f * s - keycap, mid - 7.0f * s, keycap, 14.0f * s);
+    g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x0F));
+    g.fillRoundedRectangle (cap, 2.5f * s);
+    g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x47));
+    g.drawRoundedRectangle (cap, 2.5f * s, 1.0f);
+    g.setFont (keyFont);
+    g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x99));
+    g.drawText ("ENTER", cap, juce::Justification::centred, false);
+}
+} // namespace
+
+juce::String stampChordGhostText (const juce::String& rootName, const juce::String& chordName, int inversion,
+                                  double lengthBeats)
+{
+    static const char* const names[] = {"Root", "1st Inv", "2nd Inv", "3rd Inv"};
+    auto text = rootName + " " + chordName;
+
+    // Inversions past the third (chords of five notes and more) are named by number.
+    if (inversion > 0)
+        text << " (" << (inversion < 4 ? juce::String (names[inversion]) : juce::String (inversion) + "th Inv") << ")";
+
+    return text + " | " + juce::String (lengthBeats, 2) + "b";
+}
+
+void paintStampGhosts (PianoRollEditor& roll, StampPalette& palette, juce::Graphics& g, juce::Point<float> pointer)
+{
+    const auto& geo = roll.getGeometry ();
+
+    if (roll.rollView.currentTool != 5)
+        return;
+
+    juce::Graphics::ScopedSaveState clip (g);
+    auto area = geo.noteArea ();
+    area.setBottom (std::min (area.getBottom (), (float) roll.getHeight ()));
+    g.reduceClipRegion (area.getSmallestIntegerContainer ());
+    const auto accent = Theme::get ().accent ();
+
+    // Only over the grid, never over the palette, and not while a press edits notes instead.
+    const bool overGrid = pointer.x > (float) geo.keysWidth && pointer.y > (float) geo.headerHeight
+                          && ! palette.getBounds ().toFloat ().contains (pointer)
+                          && ! roll.clicks.stamp.gridPressConsumed;
+
+    if (palette.tab == 1)
+    {
+        palette.addChordButton = {};
+        if (overGrid && ! roll.clicks.stamp.placementArmed)
+            paintPatternGhost (roll, palette, g, pointer, accent);
+        return;
+    }
+
+    const bool hinted = overGrid && paintHoverHint (roll, palette, g, pointer, accent);
+
+    if (overGrid && ! hinted && chordBuildTarget (roll) == nullptr)
+        paintChordGhost (roll, palette, g, pointer, accent);
+
+    paintBuildPreview (roll, palette, g, pointer, accent);
+}
+
+} // namespace quirkstave
