@@ -284,6 +284,14 @@ void QuirkstaveAudioProcessorEditor::wireRollCallbacks ()
     // roll's transport.
     roll.onIsPreviewPlaying = [&p]
     { return p.getTransportAndPreview ().isPreviewPlaying (PreviewId::toolHear, PreviewId::toolHear); };
+    roll.extensions.startHear = [&p] (const std::vector<NoteData>& notes, double beat, double length)
+    { return p.startPreview (notes, beat, length, 1, (int) PreviewId::extensionHear); };
+    roll.extensions.updateHear = [&p] (const std::vector<NoteData>& notes, double beat, double length)
+    { return p.updatePreview (notes, beat, length, (int) PreviewId::extensionHear); };
+    roll.extensions.stopHear = [&p] { p.stopPreview ((int) PreviewId::extensionHear); };
+    roll.extensions.isHearPlaying = [&p]
+    { return p.getTransportAndPreview ().isPreviewPlaying (PreviewId::extensionHear, PreviewId::extensionHear); };
+    roll.extensions.hearBeat = [&p] { return p.getTransportAndPreview ().getPosition (); };
     roll.onClosePluginWindows = [this]
     {
         hostedView.destroyFloatingWindow ();

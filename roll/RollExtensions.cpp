@@ -1,12 +1,15 @@
 #include "roll/RollExtensions.h"
 
 #include "base/StandIn.h"
+#include "extensions/files/ExtensionFiles.h"
+#include "extensions/panels/ExtensionPanel.h"
 #include "extensions/runtime/ExtensionZip.h"
-#include "extensions/runtime/LibraryState.h"
 #include "extensions/script/ScriptNoteJson.h"
 #include "extensions/script/ScriptResult.h"
 #include "model/ThreadContract.h"
 #include "roll/PianoRollEditor.h"
+#include "roll/RollExtensionSession.h"
+#include "roll/RollScriptExtras.h"
 #include "settings/AtomicFile.h"
 #include "settings/Folders.h"
 
@@ -16,7 +19,7 @@ namespace quirkstave
 namespace
 {
 constexpr int firstEntryItem = 30000, devModeItem = 30994, libraryItem = 30995, logItem = 30996, aboutItem = 30997,
-              folderItem = 30998, reloadItem = 30999;
+              folderItem = 30998, reloadItem = 30999, firstReviewItem = 31000, firstTurnOffItem = 31500;
 // Entry items stop below the fixed items.
 constexpr int entryItemLimit = devModeItem - firstEntryItem;
 
@@ -60,7 +63,7 @@ void RollExtensions::reloadExtensions (bool force)
     auto& state = *roll.toolWindows.extState;
     if (state.extensionsLoaded && ! force)
         return;
-    roll.toolWindows.closeExtensionUi ();
+    closeToolPanel (false);
     juce::Component::SafePointer<PianoRollEditor> safe (&roll);
     ExtensionHostCallbacks callbacks;
     QUIRKSTAVE_STAND_IN ("Stand-in: the sketch-data, pattern-notes, chord and key callbacks wait for their roll "
@@ -91,7 +94,7 @@ void RollExtensions::reloadExtensions (bool force)
     state.registry.scan (callbacks);
     state.extensionsLoaded = true;
     loadToolShortcuts (state.shortcuts);
-    state.folderSignature = extensionWatchPatterns ();
+    state.folderSignature = extensionFolderSignature ();
     if (extensionsFolder ().isDirectory () && ! libraryStatePath ().existsAsFile ())
     {
         auto library = loadLibraryState ();
@@ -101,6 +104,7 @@ void RollExtensions::reloadExtensions (bool force)
         library.getDynamicObject ()->setProperty ("starred", starred);
         saveLibraryState (library);
     }
+    session->library.buildLibraryItems ();
     for (const auto& error : state.registry.errors)
         appendExtensionLog (error.folderName + " did not load: " + error.message);
     if (! state.watch.isTimerRunning ())
@@ -113,7 +117,7 @@ void RollExtensions::reloadExtensions (bool force)
 void RollExtensions::watchTick ()
 {
     auto& state = *roll.toolWindows.extState;
-    const auto now = extensionWatchPatterns ();
+    const auto now = extensionFolderSignature ();
     if (now == state.folderSignature)
         return;
     state.folderSignature = now;
@@ -218,6 +222,24 @@ bool RollExtensions::handleExtensionMenuCommand (int itemId)
             runExtensionEntry (state.menuItems[(size_t) n].first, state.menuItems[(size_t) n].second);
         return true;
     }
+    if (itemId >= firstTurnOffItem)
+    {
+        const auto i = (size_t) (itemId - firstTurnOffItem);
+        if (i < state.registry.loaded.size ())
+        {
+            const auto name = state.registry.loaded[i]->name;
+            state.registry.revoke (state.registry.loaded[i]->id);
+            reloadExtensions (true);
+            roll.markExtensionsChanged ();
+            roll.showToast (name + " is off - it's listed for review if you want it back", 3000);
+        }
+        return true;
+    }
+    if (itemId >= firstReviewItem)
+    {
+        openReview (itemId - firstReviewItem, true);
+        return true;
+    }
     switch (itemId)
     {
         case libraryItem:
@@ -240,11 +262,7 @@ bool RollExtensions::handleExtensionMenuCommand (int itemId)
             openWithDesktop (extensionLogPath ());
             break;
         case aboutItem:
-            QUIRKSTAVE_STAND_IN ("Stand-in: About Extensions shows a notice until its overlay is built");
-            roll.showNotice ("About Extensions",
-                             "Extensions are JavaScript folders in " + extensionsFolder ().getFullPathName ()
-                                 + ". Nothing runs until you review and turn it on.",
-                             0.0f);
+            openAboutExtensions ();
             break;
         case folderItem:
             extensionsFolder ().createDirectory ();
@@ -269,70 +287,14 @@ bool RollExtensions::handleExtensionMenuCommand (int itemId)
 
 void RollExtensions::openExtensionsLibrary ()
 {
-    QUIRKSTAVE_STAND_IN ("Stand-in: the Extensions Library is a menu of the extensions until its overlay is built");
-    reloadExtensions (false);
-    auto& state = *roll.toolWindows.extState;
-    juce::PopupMenu menu;
-    state.menuItems.clear ();
-    const auto& reg = state.registry;
-    if (! reg.review.empty ())
-    {
-        menu.addSectionHeader ("Waiting for review - not running");
-        for (size_t i = 0; i < reg.review.size (); ++i)
-            menu.addItem (32000 + (int) i, "Review: " + reg.review[i].name + "...");
-    }
-    if (! reg.loaded.empty ())
-        menu.addSectionHeader ("Turned on");
-    for (size_t i = 0; i < reg.loaded.size (); ++i)
-    {
-        juce::PopupMenu entries;
-        const auto& e = *reg.loaded[i];
-        for (size_t k = 0; k < e.entries.size () && (int) state.menuItems.size () < entryItemLimit; ++k)
-        {
-            entries.addItem (firstEntryItem + (int) state.menuItems.size (),
-                             e.entries[k].title + (e.entries[k].isTool ? "..." : ""));
-            state.menuItems.emplace_back ((int) i, (int) k);
-        }
-        entries.addSeparator ();
-        entries.addItem (33000 + (int) i, "Turn Off");
-        menu.addSubMenu (e.name + (e.version.isNotEmpty () ? "  " + e.version : juce::String ()), entries);
-    }
-    if (! reg.errors.empty ())
-        menu.addSectionHeader ("Did not load");
-    for (const auto& error : reg.errors)
-        menu.addItem (-1, error.folderName + ": " + error.message.upToFirstOccurrenceOf ("\n", false, false), false);
-    if (reg.loaded.empty () && reg.review.empty () && reg.errors.empty ())
-        menu.addItem (-1, "No extensions yet: put a folder with a manifest.json in the Extensions folder", false);
-    menu.addSeparator ();
-    menu.addItem (34000, "Install from Zip...");
-    menu.addItem (folderItem, "Open Extensions Folder");
-    menu.addItem (reloadItem, "Reload Extensions");
-    juce::Component::SafePointer<PianoRollEditor> safe (&roll);
-    roll.menus.showMenu (menu, RollMenus::Kind::extensions,
-                         [safe] (int id)
-                         {
-                             if (safe == nullptr || id == 0)
-                                 return;
-                             auto& self = safe->extensions;
-                             if (id >= 33000)
-                             {
-                                 if (auto* r = self.registry (); r != nullptr && id - 33000 < (int) r->loaded.size ())
-                                 {
-                                     r->revoke (r->loaded[(size_t) (id - 33000)]->id);
-                                     self.reloadExtensions (true);
-                                     safe->markExtensionsChanged ();
-                                 }
-                             }
-                             else if (id >= 32000)
-                                 self.openReview (id - 32000);
-                             else
-                                 self.handleExtensionMenuCommand (id);
-                         });
+    session->library.open ();
 }
 
 void RollExtensions::chooseZipToInstall ()
 {
-    chooser = std::make_unique<juce::FileChooser> ("Install Extension from Zip", documentsDataFolder (), "*.zip", true);
+    chooser = std::make_unique<juce::FileChooser> (
+        "Install an Extension",
+        juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("Downloads"), "*.zip", true);
     juce::Component::SafePointer<PianoRollEditor> safe (&roll);
     chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
                           [safe] (const juce::FileChooser& fc)
@@ -344,81 +306,7 @@ void RollExtensions::chooseZipToInstall ()
 
 bool RollExtensions::installFromZip (const juce::File& zip)
 {
-    QUIRKSTAVE_STAND_IN ("Stand-in: a zip install always asks for a review; keeping an update on waits for the "
-                         "library's install rules");
-    ZipCheckInfo info;
-    auto reason = checkExtensionZip (zip, info);
-    if (reason.isEmpty ())
-        reason = installExtensionZip (zip, info);
-    if (reason.isNotEmpty ())
-    {
-        roll.showNotice ("Couldn't install " + zip.getFileName (),
-                         reason.substring (0, 1).toUpperCase () + reason.substring (1) + ".", 0.0f);
-        return false;
-    }
-    reloadExtensions (true);
-    roll.markExtensionsChanged ();
-    const auto& review = registry ()->review;
-    for (size_t i = 0; i < review.size (); ++i)
-        if (review[i].id == info.id)
-        {
-            openReview ((int) i);
-            break;
-        }
-    roll.showToast ("Installed " + info.name + (info.version.isNotEmpty () ? " " + info.version : juce::String ()),
-                    3000);
-    return true;
-}
-
-void RollExtensions::openReview (int reviewIndex)
-{
-    QUIRKSTAVE_STAND_IN ("Stand-in: the review screen is a message box until its overlay is built");
-    auto* reg = registry ();
-    if (reg == nullptr || reviewIndex < 0 || reviewIndex >= (int) reg->review.size ())
-        return;
-    const auto info = reg->review[(size_t) reviewIndex];
-    juce::String text;
-    text << (info.changedSinceTrusted ? "CHANGED SINCE YOU TURNED IT ON" : "NEW EXTENSION") << "  -  NOT RUNNING\n\n";
-    if (info.description.isNotEmpty ())
-        text << info.description << "\n\n";
-    text << "It can read the open pattern and change its notes (one undo step), keep its own data and show "
-            "messages. It cannot reach the network or your files.\n";
-    text << (info.permissions.contains ("clipboard") ? "It asks to read the clipboard when you run it.\n" : "");
-    text << "\n"
-         << plural (info.files.size (), " file", " files") << ", "
-         << juce::String ((double) info.totalBytes / 1024.0, 1) << " KB  -  " << info.folder;
-    juce::Component::SafePointer<PianoRollEditor> safe (&roll);
-    auto options = juce::MessageBoxOptions ()
-                       .withIconType (juce::MessageBoxIconType::NoIcon)
-                       .withTitle ("Review: " + info.name)
-                       .withMessage (text)
-                       .withButton ("Turn On")
-                       .withButton ("Show Files")
-                       .withButton ("Not Now");
-    juce::AlertWindow::showAsync (options,
-                                  [safe, info] (int button)
-                                  {
-                                      if (safe == nullptr)
-                                          return;
-                                      if (button == 1)
-                                      {
-                                          auto* r = safe->extensions.registry ();
-                                          if (r == nullptr || ! r->trustCurrent (info))
-                                          {
-                                              safe->showNotice ("Not turned on",
-                                                                info.name
-                                                                    + " changed meanwhile, or its trust could "
-                                                                      "not be saved. Review it again.",
-                                                                0.0f);
-                                              return;
-                                          }
-                                          safe->extensions.reloadExtensions (true);
-                                          safe->markExtensionsChanged ();
-                                          safe->showToast (info.name + " is on", 2500);
-                                      }
-                                      else if (button == 2)
-                                          juce::File (info.folder).revealToUser ();
-                                  });
+    return ! session->library.installExtensionFromZip (zip, false, {}).hasProperty ("install_error");
 }
 
 void RollExtensions::runExtensionEntry (int extensionIndex, int entryIndex)
@@ -435,8 +323,7 @@ void RollExtensions::runExtensionEntry (int extensionIndex, int entryIndex)
     const auto entry = extension.entries[(size_t) entryIndex];
     if (entry.isTool)
     {
-        QUIRKSTAVE_STAND_IN ("Stand-in: tools open their panel once the tool panel host is built");
-        roll.showNotice (entry.title, "Tool panels are not available in this build yet.", 0.0f);
+        openToolPanel (extensionIndex, entryIndex);
         return;
     }
     if (entry.import.isEmpty ())
@@ -568,7 +455,6 @@ void RollExtensions::applyScriptResult (const juce::String& extensionName, const
         view.selectedPoints.clear ();
         roll.repaint ();
     }
-    QUIRKSTAVE_STAND_IN ("Stand-in: the result keys beyond the notes wait for their roll services");
     if (scriptHasKey (result, "toast"))
     {
         const auto toast = result["toast"];
@@ -577,6 +463,7 @@ void RollExtensions::applyScriptResult (const juce::String& extensionName, const
     }
     if (scriptHasKey (result, "save"))
         saveScriptFile (extensionName, result["save"]);
+    applyScriptResultExtras (roll, extensionName, result);
 }
 
 void RollExtensions::saveScriptFile (const juce::String& extensionName, const juce::var& save)
@@ -659,17 +546,30 @@ void RollExtensions::addNoteMenuEntries (juce::PopupMenu& menu)
     auto& state = *roll.toolWindows.extState;
     state.menuItems.clear ();
     juce::PopupMenu sub;
+    int dropped = 0;
     const auto& loaded = state.registry.loaded;
     for (size_t i = 0; i < loaded.size (); ++i)
-        for (size_t k = 0; k < loaded[i]->entries.size () && (int) state.menuItems.size () < entryItemLimit; ++k)
+        for (size_t k = 0; k < loaded[i]->entries.size (); ++k)
             if (loaded[i]->entries[k].noteMenu)
             {
+                // Ids from 30994 on are the menu's own commands.
+                if ((int) state.menuItems.size () >= entryItemLimit)
+                {
+                    ++dropped;
+                    continue;
+                }
                 sub.addItem (firstEntryItem + (int) state.menuItems.size (),
                              loaded[i]->entries[k].title + (loaded[i]->entries[k].isTool ? "..." : ""));
                 state.menuItems.emplace_back ((int) i, (int) k);
             }
+    if (dropped > 0)
+        appendExtensionLog ("The note menu lists the first " + juce::String ((int) state.menuItems.size ())
+                            + " extension entries; " + juce::String (dropped) + " more are left out");
     if (! state.menuItems.empty ())
+    {
+        menu.addSeparator ();
         menu.addSubMenu ("Extensions", sub);
+    }
 }
 
 void RollExtensions::setExtensionClickedNote (int noteId, double beat, int pitch)

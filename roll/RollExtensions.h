@@ -2,14 +2,19 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace quirkstave
 {
 
 class PianoRollEditor;
 class ExtensionRegistry;
+class ExtensionPanel;
+class RollExtensionLibrary;
 struct ExtensionEntry;
+struct NoteData;
 
 /** The roll's side of the extensions: loading, the Extensions menus, running commands, the
     review before an extension first runs, shortcuts and the folder watch. Its state lives in
@@ -17,7 +22,8 @@ struct ExtensionEntry;
 class RollExtensions
 {
 public:
-    explicit RollExtensions (PianoRollEditor& r) noexcept : roll (r) {}
+    explicit RollExtensions (PianoRollEditor& r);
+    ~RollExtensions ();
 
     /** Scans the extension folders once (again when forced) and starts the folder watch. */
     void reloadExtensions (bool force);
@@ -40,8 +46,11 @@ public:
     void applyScriptResult (const juce::String& extensionName, const juce::var& result);
     void reportScriptError (const juce::String& extensionName, const juce::String& message);
 
-    /** The review of a folder waiting to run: what it may do, then Turn On. */
-    void openReview (int reviewIndex);
+    /** The review of a folder waiting to run: what it may do, then Turn On (which, when asked,
+        opens the extension at once). */
+    void openReview (int reviewIndex, bool openAfterTurnOn = false);
+    /** Runs the extension's only entry, or shows a menu of its entries. */
+    void openExtensionById (const juce::String& extensionId);
     /** Checks and installs an extension zip, then offers its review. False (with a notice) when
         it was refused. */
     bool installFromZip (const juce::File& zip);
@@ -51,8 +60,67 @@ public:
 
     ExtensionRegistry* registry () const;
 
+    //==================================================================== the open tool
+    /** Opens a tool's panel over the roll (an open one is cancelled first) and runs its first
+        preview. */
+    void openToolPanel (int extensionIndex, int entryIndex);
+    /** Apply: the tool runs once more and its result lands as one undo step. Cancel: the notes,
+        lanes and selection go back to how they were when the panel opened. */
+    void closeToolPanel (bool apply);
+    /** One preview for the event waiting in the panel; the last preview is taken off first. */
+    void runToolPreview (const juce::var& values);
+    void revertToolPreview ();
+    void restoreToolSelection ();
+    void toggleToolHear (bool on);
+    /** What Hear plays: the notes around the tool's notes and the quarter-beat span they lie in. */
+    bool collectHearNotes (std::vector<NoteData>& notes, double& startBeat, double& lengthBeats) const;
+    ExtensionPanel* getToolPanel () const;
+    bool hasOpenToolPanel () const { return getToolPanel () != nullptr; }
+
+    //==================================================================== the tool's presets
+    void showToolPresetsMenu (juce::Rectangle<int> areaInPanel);
+    /** The menu's pick (ids as the menu gives them; 0 does nothing). */
+    void handleToolPresetPick (int itemId);
+    void saveToolUserPreset (const juce::String& typedName);
+    juce::String buildToolPresetJson () const;
+    bool exportToolPreset (const juce::File& file);
+    bool importToolPreset (const juce::File& file);
+    /** The shipped and the user presets' names, as the menu lists them. */
+    juce::StringArray toolPresetNames (bool user) const;
+
+    //==================================================================== pages over the roll
+    void openAboutExtensions ();
+    /** The key capture for an entry's shortcut; the key is stored in library.json. */
+    void captureToolShortcut (const juce::String& extensionId, const juce::String& entryId, const juce::String& title);
+    /** Stores (a description) or removes (empty) the binding; one key press binds one entry. */
+    void setToolShortcut (const juce::String& bindingKey, const juce::String& description);
+    /** Closes the tool panel without applying it, then the About, review, library and shortcut
+        pages. */
+    void closeExtensionUi ();
+    enum class Page
+    {
+        about,
+        review,
+        library,
+        shortcut
+    };
+    juce::Component* getPage (Page page) const;
+    /** The Extensions Library's flows (cards, installs, downloads, the online index). */
+    RollExtensionLibrary& library ();
+
+    /** Hear through the processor's extension preview; the editor fills these. Message thread. */
+    std::function<bool (const std::vector<NoteData>&notes, double startBeat, double lengthBeats)> startHear, updateHear;
+    std::function<void ()> stopHear;
+    std::function<bool ()> isHearPlaying;
+    std::function<double ()> hearBeat;
+
 private:
     PianoRollEditor& roll;
+    struct Session;
+    std::unique_ptr<Session> session;
+    void showPage (Page page, std::unique_ptr<juce::Component> component, juce::Rectangle<int> bounds);
+    void closePage (Page page);
+    void placeToolPanel (int wantedHeight, bool first);
     void ensureState ();
     void runCommandWithFile (int extensionIndex, const ExtensionEntry& entry, const juce::var& file);
     void watchTick ();

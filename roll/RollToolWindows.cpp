@@ -36,13 +36,7 @@ bool RollToolWindows::isExpressionPanelDirty () const noexcept
 
 void RollToolWindows::closeExtensionUi ()
 {
-    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    if (extState != nullptr && extState->toolPanel != nullptr)
-    {
-        roll.removeChildComponent (extState->toolPanel.get ());
-        extState->toolPanel.reset ();
-        roll.repaint ();
-    }
+    roll.extensions.closeExtensionUi ();
 }
 
 void RollToolWindows::closeFloatingTools ()

@@ -157,4 +157,18 @@ bool readStreamLimited (juce::InputStream& stream, juce::MemoryBlock& destinatio
     }
 }
 
+juce::String extensionFolderSignature ()
+{
+    const auto root = documentsDataFolder ().getChildFile ("Extensions");
+    if (! root.isDirectory ())
+        return {};
+    juce::String signature;
+    for (const auto& entry : juce::RangedDirectoryIterator (root, true, "*.js;*.json", juce::File::findFiles,
+                                                            juce::File::FollowSymlinks::no))
+        signature << entry.getFile ().getRelativePathFrom (root) << ":"
+                  << juce::String (entry.getModificationTime ().toMilliseconds ()) << ":"
+                  << juce::String (entry.getFileSize ()) << ";";
+    return signature;
+}
+
 } // namespace quirkstave

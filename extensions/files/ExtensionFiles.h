@@ -40,6 +40,11 @@ constexpr juce::int64 extensionLogRotateBytes = 1048576;
     Control characters of the text (CR and LF included) become spaces, so one call is one line. */
 void appendExtensionLog (const juce::String& text);
 
+/** The documents Extensions folder's script and JSON files as "path:mtime:size;" records (links
+    not followed): any added, removed, touched or resized one changes the text. Empty when the
+    folder is missing. */
+juce::String extensionFolderSignature ();
+
 /** Reads the stream to its end within the byte and time limits; false when cancelled, too large
     or timed out (what was read stays in the destination). Any thread. */
 bool readStreamLimited (juce::InputStream& stream, juce::MemoryBlock& destination, size_t byteLimit,

@@ -1,23 +1,11 @@
 #include "extensions/library/AboutExtensionsPanel.h"
 
 #include "appearance/Theme.h"
-#include "base/StandIn.h"
 #include "settings/Folders.h"
 #include "ui/UiFonts.h"
 
 namespace quirkstave
 {
-
-std::vector<std::pair<juce::String, juce::String>> builtInExtensionTexts ()
-{
-    QUIRKSTAVE_STAND_IN ("Stand-in: the guide, the API declarations and the examples come with the script runtime");
-    return {{"AGENTS.md", {}},
-            {"qvz.d.ts", {}},
-            {"examples/velocity-shape/manifest.json", {}},
-            {"examples/velocity-shape/main.js", {}},
-            {"examples/step-grid/manifest.json", {}},
-            {"examples/step-grid/main.js", {}}};
-}
 
 juce::String buildDeveloperGuide (const juce::String& appVersion)
 {

@@ -1,6 +1,7 @@
 #include "extensions/script/ScriptResult.h"
 
 #include "base/StandIn.h"
+#include "extensions/script/ScriptCarried.h"
 #include "extensions/script/ScriptNoteJson.h"
 #include "model/NoteIdRemapper.h"
 #include "model/NoteSequenceEdit.h"
@@ -25,10 +26,14 @@ int applyScriptNoteUpdates (NoteSequence& sequence, const juce::var& result, boo
                             std::vector<int>& addedIds, juce::StringArray& problems, const ScriptResultHooks& hooks)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    QUIRKSTAVE_STAND_IN ("Stand-in: the lfos, laneLfos and chop keys, and the expression and cc results, wait for "
-                         "their result readers");
-    juce::ignoreUnused (problems);
     int changes = 0;
+    auto problem = [&problems] (const juce::String& text)
+    {
+        if (problems.size () < 5)
+            problems.add (text);
+    };
+    std::vector<std::pair<int, juce::var>> jobs; // carried fields still to write, by note id
+    std::vector<juce::var> addedJobs;
     std::vector<int> colourResets;
     NoteSequence::BatchScope batch (sequence);
 
@@ -42,6 +47,9 @@ int applyScriptNoteUpdates (NoteSequence& sequence, const juce::var& result, boo
                 auto* note = edit.findNoteForEdit (id);
                 if (note == nullptr)
                     continue;
+                if (hasCarriedFields (entry))
+                    if (auto reduced = stripUnchangedCarriedFields (entry, *note); hasCarriedFields (reduced))
+                        jobs.emplace_back (id, reduced);
                 scriptJsonToNote (*note, entry);
                 note->id = id;
                 edit.publish ();
@@ -67,6 +75,7 @@ int applyScriptNoteUpdates (NoteSequence& sequence, const juce::var& result, boo
                 copied = sequence.getNote (scriptInt (entry.getProperty ("from", {}), INT_MIN, INT_MAX), note);
             if (copied)
             {
+                addedJobs.push_back (hasCarriedFields (entry) ? stripUnchangedCarriedFields (entry, note) : entry);
                 note.sgrp = 0;
                 remapper.apply (note);
                 scriptJsonToNote (note, entry);
@@ -79,6 +88,7 @@ int applyScriptNoteUpdates (NoteSequence& sequence, const juce::var& result, boo
                 note.len = 1.0;
                 note.vel = 100;
                 scriptJsonToNote (note, entry);
+                addedJobs.push_back (entry);
             }
             fresh.push_back (note);
             plain.push_back (! copied);
@@ -92,6 +102,8 @@ int applyScriptNoteUpdates (NoteSequence& sequence, const juce::var& result, boo
             {
                 const int id = edit.addNote (fresh[i]);
                 addedIds.push_back (id);
+                if (hasCarriedFields (addedJobs[i]))
+                    jobs.emplace_back (id, addedJobs[i]);
                 if (resets[i])
                     colourResets.push_back (id);
                 if (plain[i])
@@ -115,6 +127,51 @@ int applyScriptNoteUpdates (NoteSequence& sequence, const juce::var& result, boo
             changes += edit.removeNotes (ids);
             edit.publish ();
         }
+
+    double budget = 2000000.0;
+    for (const auto& [id, job] : jobs)
+    {
+        NoteData note;
+        if (! sequence.getNote (id, note))
+            continue;
+        if (const auto message = applyScriptLfos (sequence, id, job, budget); message.isNotEmpty ())
+            problem ("note " + juce::String (id) + ": " + message);
+    }
+
+    if (const auto* expressions = result.getProperty ("expression", {}).getArray ())
+        for (int i = 0; i < std::min (64, expressions->size ()); ++i)
+        {
+            std::vector<int> touched;
+            if (const auto message = parseScriptExpression (sequence, expressions->getReference (i), addedIds, touched);
+                message.isNotEmpty ())
+                problem (message);
+            for (int id : touched)
+            {
+                if (changedIds != nullptr)
+                    changedIds->insert (id);
+                ++changes;
+            }
+        }
+
+    if (const auto* entries = result.getProperty ("cc", {}).getArray ())
+    {
+        auto lanes = sequence.getCCLanesCopy ();
+        int nextLaneId = 1;
+        int applied = 0;
+        for (int i = 0; i < std::min (64, entries->size ()); ++i)
+        {
+            if (const auto message = applyScriptCcLanes (lanes, entries->getReference (i), nextLaneId);
+                message.isNotEmpty ())
+                problem (message);
+            else
+                ++applied;
+        }
+        if (applied > 0)
+        {
+            sequence.setCCLanes (std::move (lanes));
+            changes += applied;
+        }
+    }
 
     if (hooks.resetToDesign)
         for (const int id : colourResets)

@@ -1,8 +1,8 @@
+#include "extensions/files/ExtensionFiles.h"
 #include "extensions/runtime/Extension.h"
 #include "extensions/runtime/ExtensionRegistry.h"
-#include "extensions/runtime/LibraryState.h"
 #include "roll/PianoRollEditor.h"
-#include "tests/roll/RollPainting.h"
+#include "tests/roll/RollExtensionFixture.h"
 #include "tests/support/NoteBuilder.h"
 
 #include <gtest/gtest.h>
@@ -11,25 +11,6 @@ using namespace quirkstave;
 
 namespace
 {
-juce::File writeExtension (const juce::String& id, const juce::String& script, const juce::String& more = {})
-{
-    const auto folder = extensionsFolder ().getChildFile (id);
-    folder.createDirectory ();
-    folder.getChildFile ("manifest.json")
-        .replaceWithText ("{\"id\": \"" + id + "\", \"name\": \"" + id + " tools\", \"version\": \"1\"" + more + "}");
-    folder.getChildFile ("main.js").replaceWithText (script);
-    return folder;
-}
-
-/** Turns every folder waiting for review on, as the review's Turn On does. */
-void trustAll ()
-{
-    ExtensionRegistry registry;
-    registry.scan ({});
-    for (const auto& info : registry.review)
-        ASSERT_TRUE (registry.trustCurrent (info));
-}
-
 const char* const transpose = R"JS(
 qvz.command({id: 'up', title: 'Up an octave', run: function (ctx) {
   var picked = qvz.target(ctx);
@@ -38,31 +19,14 @@ qvz.command({id: 'up', title: 'Up an octave', run: function (ctx) {
 }});
 )JS";
 
-struct RollExtensionsTest : test::RollFixture
-{
-    RollExtensionsTest ()
-    {
-        // One home serves a whole test program run by hand: start from no extensions.
-        extensionsFolder ().deleteRecursively ();
-        extensionsAppDataFolder ().deleteRecursively ();
-        roll.menus.menuShownOverride = [this] (const juce::PopupMenu& m, RollMenus::Kind k, std::function<void (int)> f)
-        {
-            shownKind = k;
-            shownItems.clear ();
-            for (juce::PopupMenu::MenuItemIterator it (m, true); it.next ();)
-                shownItems.add (it.getItem ().text);
-            pick = std::move (f);
-        };
-    }
-    RollMenus::Kind shownKind = RollMenus::Kind::selection;
-    juce::StringArray shownItems;
-    std::function<void (int)> pick;
-};
+using RollExtensionsTest = test::RollExtensionFixture;
+using test::RollExtensionFixture;
 } // namespace
 
 TEST_F (RollExtensionsTest, ANewExtensionRunsNothingUntilItIsTurnedOn)
 {
-    writeExtension ("ran", "globalThis.x = 1; qvz.command({id: 'c', run: function () { return {}; }});");
+    RollExtensionFixture::writeExtension ("ran",
+                                          "globalThis.x = 1; qvz.command({id: 'c', run: function () { return {}; }});");
     roll.reloadExtensions (false);
     ASSERT_NE (roll.extensions.registry (), nullptr);
     EXPECT_TRUE (roll.extensions.registry ()->loaded.empty ());
@@ -75,7 +39,7 @@ TEST_F (RollExtensionsTest, ANewExtensionRunsNothingUntilItIsTurnedOn)
     EXPECT_EQ (items[0], "Extension Library...  (1 to review)");
     EXPECT_TRUE (items.contains ("Reload Extensions"));
 
-    trustAll ();
+    RollExtensionFixture::trustAll ();
     roll.handleExtensionMenuCommand (30999); // Reload Extensions
     EXPECT_EQ (roll.extensions.registry ()->loaded.size (), 1u);
     EXPECT_EQ (roll.getToastText (), "Extensions reloaded: 1 loaded");
@@ -87,8 +51,8 @@ TEST_F (RollExtensionsTest, ACommandFromThePuzzleButtonIsOneUndoStep)
     const int b = sequence.addNote (test::noteOf (64, 1.0, 1.0));
     roll.syncFromModel ();
     roll.rollView.selectedNoteIds = {a, b};
-    writeExtension ("octave", transpose);
-    trustAll ();
+    RollExtensionFixture::writeExtension ("octave", transpose);
+    RollExtensionFixture::trustAll ();
 
     roll.extensions.showExtensionsQuickMenu ({10, 10, 20, 20});
     EXPECT_EQ (shownKind, RollMenus::Kind::extensions);
@@ -118,8 +82,8 @@ TEST_F (RollExtensionsTest, AShortcutRunsItsCommand)
 {
     sequence.addNote (test::noteOf (60, 0.0, 1.0));
     roll.syncFromModel ();
-    writeExtension ("octave", transpose);
-    trustAll ();
+    RollExtensionFixture::writeExtension ("octave", transpose);
+    RollExtensionFixture::trustAll ();
     const juce::KeyPress key ('k', juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::altModifier, 0);
     auto library = loadLibraryState ();
     auto* shortcuts = new juce::DynamicObject ();
@@ -136,8 +100,9 @@ TEST_F (RollExtensionsTest, AShortcutRunsItsCommand)
 
 TEST_F (RollExtensionsTest, AScriptErrorIsShownAndLogged)
 {
-    writeExtension ("bad", "qvz.command({id: 'c', title: 'Break', run: function () { null.x; }});");
-    trustAll ();
+    RollExtensionFixture::writeExtension ("bad",
+                                          "qvz.command({id: 'c', title: 'Break', run: function () { null.x; }});");
+    RollExtensionFixture::trustAll ();
     roll.reloadExtensions (false);
     roll.runExtensionEntry (0, 0);
     EXPECT_EQ (roll.rollView.notice.title, "bad tools - script error");
@@ -167,10 +132,11 @@ TEST_F (RollExtensionsTest, TheNoteMenuRunsAnEntryWithTheClickedNote)
 {
     const int a = sequence.addNote (test::noteOf (60, 0.0, 1.0));
     roll.syncFromModel ();
-    writeExtension ("clicked", "qvz.command({id: 'c', title: 'Raise clicked', noteMenu: true, run: function (ctx) {"
-                               " return {update: [{id: ctx.clicked.note, pitch: ctx.clicked.pitch + 1}]}; }});"
-                               "qvz.command({id: 'd', title: 'Not in the menu', run: function () {}});");
-    trustAll ();
+    RollExtensionFixture::writeExtension (
+        "clicked", "qvz.command({id: 'c', title: 'Raise clicked', noteMenu: true, run: function (ctx) {"
+                   " return {update: [{id: ctx.clicked.note, pitch: ctx.clicked.pitch + 1}]}; }});"
+                   "qvz.command({id: 'd', title: 'Not in the menu', run: function () {}});");
+    RollExtensionFixture::trustAll ();
     const auto context = roll.noteMenu.makeContext (a, 100.0f, 100.0f);
     juce::PopupMenu menu;
     roll.extensions.addNoteMenuEntries (menu);

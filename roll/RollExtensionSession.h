@@ -1,0 +1,42 @@
+#pragma once
+
+#include "extensions/runtime/Extension.h"
+#include "model/NoteSequence.h"
+#include "roll/RollExtensionLibrary.h"
+#include "roll/RollExtensions.h"
+
+#include <array>
+#include <map>
+#include <memory>
+#include <set>
+#include <vector>
+
+namespace quirkstave
+{
+
+/** What the roll's extension controller keeps beside the registry: the open tool with its
+    snapshot and preview bookkeeping, and the pages over the roll. Message thread. */
+struct RollExtensions::Session
+{
+    explicit Session (PianoRollEditor& roll) : library (roll) {}
+
+    int toolExtension = -1, toolEntry = -1;
+    ExtensionEntry entry; // a copy: the registry may rescan while the panel is open
+    juce::String extensionId, extensionName;
+    juce::File extensionFolder;
+    std::map<int, NoteData> originalNotes;
+    std::vector<CCAutomationLane> originalLanes;
+    bool lanesChanged = false;
+    juce::var openContext;
+    std::set<int> previewChangedIds;
+    std::vector<int> previewAddedIds;
+    bool hearing = false;
+    std::set<int> openSelection;
+    int openPrimaryNote = -1;
+
+    std::array<std::unique_ptr<juce::Component>, 4> pages;
+    std::unique_ptr<juce::FileChooser> presetChooser;
+    RollExtensionLibrary library;
+};
+
+} // namespace quirkstave

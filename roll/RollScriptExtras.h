@@ -1,0 +1,14 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace quirkstave
+{
+
+class PianoRollEditor;
+
+/** The keys of a script's result beyond the notes (the key, row names and colours, the
+    clipboard), with one summary toast. Not part of the notes' undo. Message thread. */
+void applyScriptResultExtras (PianoRollEditor& roll, const juce::String& extensionName, const juce::var& result);
+
+} // namespace quirkstave

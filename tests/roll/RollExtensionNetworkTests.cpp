@@ -1,0 +1,245 @@
+#include "extensions/files/ExtensionFiles.h"
+#include "extensions/library/ExtensionNetwork.h"
+#include "extensions/library/ExtensionsLibraryPanel.h"
+#include "roll/PianoRollEditor.h"
+#include "roll/RollExtensionLibrary.h"
+#include "settings/Folders.h"
+#include "tests/roll/RollExtensionFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+using namespace quirkstave;
+
+namespace
+{
+const char* const serverScript = R"PY(
+import http.server, sys, time
+root, portfile = sys.argv[1], sys.argv[2]
+class Handler(http.server.SimpleHTTPRequestHandler):
+    def __init__(self, *a, **k):
+        super().__init__(*a, directory=root, **k)
+    def do_GET(self):
+        if self.path.startswith('/redirect'):
+            self.send_response(302)
+            self.send_header('Location', 'ftp://127.0.0.1/beat.zip')
+            self.end_headers()
+            return
+        if self.path.startswith('/error'):
+            self.send_response(500)
+            self.send_header('Content-Type', 'text/html')
+            self.end_headers()
+            self.wfile.write(b'<html><body>Service unavailable</body></html>')
+            return
+        if self.path.startswith('/slow'):
+            self.send_response(200)
+            self.send_header('Content-Length', '100000')
+            self.end_headers()
+            try:
+                for i in range(1000):
+                    self.wfile.write(b'x' * 100)
+                    self.wfile.flush()
+                    time.sleep(0.05)
+            except Exception:
+                pass
+            return
+        return super().do_GET()
+    def log_message(self, *a):
+        pass
+server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), Handler)
+open(portfile, 'w').write(str(server.server_address[1]))
+server.serve_forever()
+)PY";
+
+/** A python3 web server on 127.0.0.1 serving a folder, with a redirect, an error page and a
+    trickle; the extension service address points at it while it lives. */
+struct LocalServer
+{
+    juce::File root =
+        juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("ext-server", "", false);
+    juce::ChildProcess process;
+    int port = 0;
+
+    LocalServer ()
+    {
+        root.deleteRecursively ();
+        root.getChildFile ("go").createDirectory ();
+        const auto portFile = root.getSiblingFile (root.getFileName () + "-port");
+        portFile.deleteFile ();
+        EXPECT_TRUE (process.start (juce::StringArray{"/usr/bin/python3", "-c", serverScript, root.getFullPathName (),
+                                                      portFile.getFullPathName ()},
+                                    0));
+        for (int i = 0; i < 200 && port == 0; ++i)
+        {
+            juce::Thread::sleep (25);
+            port = portFile.loadFileAsString ().getIntValue ();
+        }
+        EXPECT_GT (port, 0);
+        ::setenv ("QUIRKSTAVE_EXTENSIONS_URL", address ("").toRawUTF8 (), 1);
+    }
+    ~LocalServer ()
+    {
+        ::unsetenv ("QUIRKSTAVE_EXTENSIONS_URL");
+        process.kill ();
+        root.deleteRecursively ();
+    }
+    juce::String address (const juce::String& path) const { return "http://127.0.0.1:" + juce::String (port) + path; }
+};
+
+juce::File zipOf (const juce::File& zip, const juce::String& manifest, const juce::String& script)
+{
+    const auto py = "import zipfile, sys\nz = zipfile.ZipFile(sys.argv[1], 'w')\nz.writestr('manifest.json', "
+                    "sys.argv[2])\nz.writestr('main.js', sys.argv[3])\nz.close()\n";
+    juce::ChildProcess p;
+    EXPECT_TRUE (p.start (juce::StringArray{"/usr/bin/python3", "-c", py, zip.getFullPathName (), manifest, script}));
+    p.waitForProcessToFinish (20000);
+    return zip;
+}
+
+juce::String sha256Of (const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    file.loadFileAsData (bytes);
+    return sha256Hex (bytes);
+}
+
+template <typename Condition>
+bool pumpUntil (Condition done, int ms = 8000)
+{
+    for (int waited = 0; waited < ms && ! done (); waited += 20)
+        juce::MessageManager::getInstance ()->runDispatchLoopUntil (20);
+    return done ();
+}
+
+struct NetworkTest : test::RollExtensionFixture
+{
+    LocalServer server;
+    juce::StringArray pagesOpened;
+    NetworkTest ()
+    {
+        roll.extensions.reloadExtensions (false);
+        roll.extensions.library ().openPage = [this] (const juce::String& page) { pagesOpened.add (page); };
+    }
+    void writeIndex (const juce::String& sha256)
+    {
+        server.root.getChildFile ("go")
+            .getChildFile ("app-extensions-index")
+            .replaceWithText ("{\"format\": 1, \"extensions\": [{\"id\": \"beat\", \"name\": \"Beat\", "
+                              "\"page\": \"https://pages.example/beat\", \"latest\": {\"version\": \"2\", "
+                              "\"download\": \""
+                              + server.address ("/beat.zip") + "\", \"sha256\": \"" + sha256 + "\"}}]}\n");
+    }
+};
+} // namespace
+
+TEST_F (NetworkTest, TheOnlineListIsFetchedCachedAndItsReleaseInstallsForReview)
+{
+    const auto zip = zipOf (server.root.getChildFile ("beat.zip"), R"({"id": "beat", "name": "Beat", "version": "2"})",
+                            "qvz.command({id: 'c', title: 'Go', run: function () { return {}; }});");
+    writeIndex (sha256Of (zip));
+    auto& library = roll.extensions.library ();
+    library.open ();
+    auto* panel = library.getPanel ();
+    ASSERT_NE (panel, nullptr);
+    EXPECT_EQ (panel->source, 1) << "nothing installed: the Online list";
+    ASSERT_TRUE (pumpUntil ([&] { return ! library.onlineIndex.isVoid (); }));
+    EXPECT_FALSE (library.indexRefreshRunning);
+    ASSERT_EQ (library.libraryItems.size (), 1u);
+    EXPECT_EQ (library.libraryItems[0].name, "Beat");
+    EXPECT_TRUE (indexFilePath ().loadFileAsString ().contains ("\r\n")) << "the cache keeps CR LF lines";
+    const auto next = (juce::int64) loadLibraryState ()["indexNext"];
+    EXPECT_NEAR ((double) (next - juce::Time::currentTimeMillis ()), 900000.0, 10000.0);
+
+    // Within the 15 minutes an unforced refresh asks nothing; an HTML error page changes nothing.
+    const auto held = juce::JSON::toString (library.onlineIndex);
+    library.refreshExtensionIndexIfDue (false);
+    EXPECT_FALSE (library.indexRefreshRunning);
+    server.root.getChildFile ("go").getChildFile ("app-extensions-index").deleteFile ();
+    library.refreshExtensionIndexIfDue (true);
+    EXPECT_TRUE (library.indexRefreshRunning);
+    ASSERT_TRUE (pumpUntil ([&] { return ! library.indexRefreshRunning; }));
+    EXPECT_EQ (juce::JSON::toString (library.onlineIndex), held);
+
+    library.runCardAction (0);
+    EXPECT_TRUE (library.downloadingIds.contains ("beat"));
+    library.runCardAction (0); // a second press while the first runs does nothing
+    EXPECT_EQ (roll.getToastText (), "Downloading Beat 2...");
+    ASSERT_TRUE (pumpUntil ([&] { return roll.extensions.getPage (RollExtensions::Page::review) != nullptr; }))
+        << roll.rollView.notice.title << " / " << roll.rollView.notice.detail;
+    EXPECT_TRUE (library.downloadingIds.isEmpty ());
+    EXPECT_FALSE (currentAppDataFolder ().getChildFile ("Extensions/Downloads/beat.zip").exists ())
+        << "the saved zip goes after the install";
+    EXPECT_TRUE (extensionsFolder ().getChildFile ("beat").isDirectory ());
+    EXPECT_TRUE (pagesOpened.isEmpty ());
+}
+
+TEST_F (NetworkTest, ARefusedDownloadInstallsNothingAndOpensThePage)
+{
+    const auto zip = zipOf (server.root.getChildFile ("beat.zip"), R"({"id": "other", "name": "Other"})",
+                            "qvz.command({id: 'c', run: function () {}});");
+    auto& library = roll.extensions.library ();
+    juce::MemoryBlock big (6291457, true);
+    server.root.getChildFile ("big.zip").replaceWithData (big.getData (), big.getSize ());
+    struct Case
+    {
+        juce::String path, sha256, reason;
+    };
+    const Case cases[] = {
+        {"/beat.zip", juce::String::repeatedString ("0", 64), "the download didn't match the reviewed release"},
+        {"/beat.zip", sha256Of (zip), "it's a different extension (other)"},
+        {"/missing.zip", sha256Of (zip), "couldn't download it"},
+        {"/error", sha256Of (zip), "couldn't download it"},
+        {"/big.zip", sha256Of (zip), "the download didn't finish"},
+        {"/redirect", sha256Of (zip), "couldn't download it"},
+    };
+    for (const auto& c : cases)
+    {
+        pagesOpened.clear ();
+        library.downloadExtension ("beat", "Beat", "2", server.address (c.path), c.sha256, "https://pages.example/b");
+        ASSERT_TRUE (pumpUntil ([&] { return ! pagesOpened.isEmpty (); })) << c.path;
+        EXPECT_EQ (roll.rollView.notice.title, "Couldn't update Beat") << c.path;
+        EXPECT_EQ (roll.rollView.notice.detail, "Opening its page so you can download it (" + c.reason + ").")
+            << c.path;
+        EXPECT_EQ (pagesOpened[0], "https://pages.example/b");
+    }
+    EXPECT_FALSE (extensionsFolder ().getChildFile ("other").exists ());
+    library.downloadExtension ("beat", "Beat", "2", server.address ("/beat.zip"), {}, {});
+    EXPECT_EQ (roll.rollView.notice.title, "Can't install Beat here");
+    EXPECT_TRUE (pagesOpened.contains ("https://quirkstave.example/quirkstave/extensions/beat"));
+}
+
+TEST_F (NetworkTest, FetchesStopAtTheSizeLimitAndGoOnlyWhereAllowed)
+{
+    const auto edge = server.root.getChildFile ("edge.bin");
+    juce::MemoryBlock bytes (6291456, true);
+    edge.replaceWithData (bytes.getData (), bytes.getSize ());
+    std::atomic<bool> stopping{false};
+    EXPECT_TRUE (fetchExtensionAddress (server.address ("/edge.bin"), 6291456, 2000, 20000, stopping).ok);
+    edge.appendData ("x", 1);
+    EXPECT_FALSE (fetchExtensionAddress (server.address ("/edge.bin"), 6291456, 2000, 20000, stopping).ok);
+    EXPECT_FALSE (isAllowedExtensionAddress ("http://example.com/x.zip"));
+    EXPECT_FALSE (isAllowedExtensionAddress ("http://127.0.0.10/x.zip"));
+    EXPECT_TRUE (isAllowedExtensionAddress (server.address ("/x.zip")));
+    ::setenv ("QUIRKSTAVE_EXTENSIONS_URL", "https://service.example", 1);
+    EXPECT_FALSE (isAllowedExtensionAddress (server.address ("/x.zip"))) << "local http only with a local service";
+    ::setenv ("QUIRKSTAVE_EXTENSIONS_URL", server.address ("").toRawUTF8 (), 1);
+}
+
+TEST_F (NetworkTest, ClosingTheRollMidDownloadEndsTheTransferAtOnce)
+{
+    auto other = std::make_unique<PianoRollEditor> (sequence);
+    other->setBounds (0, 0, 800, 600);
+    auto& library = other->extensions.library ();
+    library.openPage = [] (const juce::String&) {};
+    library.downloadExtension ("slow", "Slow", "1", server.address ("/slow"), juce::String::repeatedString ("0", 64),
+                               {});
+    ASSERT_EQ (library.jobs.running (), 1);
+    juce::Thread::sleep (300);
+    const auto started = juce::Time::getMillisecondCounterHiRes ();
+    other.reset ();
+    const auto took = juce::Time::getMillisecondCounterHiRes () - started;
+    EXPECT_LT (took, 1000.0) << "the job sees the stop between reads";
+    RecordProperty ("closeMs", juce::String (took, 1).toStdString ());
+    pumpUntil ([] { return false; }, 200); // a posted completion of the closed roll does nothing
+}

@@ -1,0 +1,107 @@
+#include "extensions/panels/ExtensionPanel.h"
+#include "extensions/panels/KnobField.h"
+#include "roll/PianoRollEditor.h"
+#include "settings/AppSettings.h"
+#include "tests/roll/RollExtensionFixture.h"
+#include "tests/support/NoteBuilder.h"
+
+#include <gtest/gtest.h>
+
+using namespace quirkstave;
+
+namespace quirkstave::test
+{
+void makeXErrorsLenient ();
+}
+
+// A real window driven by xdotool: a held right press on a note opens the note menu, its
+// Extensions entry opens the tool, a knob drag previews on the notes and Apply is one undo step.
+TEST (RollExtensionsWindow, ANoteMenuToolPreviewsAKnobDragAndAppliesAsOneUndoStep)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty ())
+        GTEST_SKIP () << "needs an X display";
+    const test::XdotoolTurn turn;
+    juce::ScopedJuceInitialiser_GUI juce;
+    test::makeXErrorsLenient ();
+    auto& settings = AppSettings::instance ();
+    const int keptMode = settings.rightClickMode;
+    settings.rightClickMode = 1;
+    extensionsFolder ().deleteRecursively ();
+    extensionsAppDataFolder ().deleteRecursively ();
+    test::RollExtensionFixture::writeExtension ("vel", test::velocityTool);
+    test::RollExtensionFixture::trustAll ();
+
+    NoteSequence sequence;
+    PianoRollEditor roll (sequence);
+    juce::StringArray menuItems;
+    std::function<void (int)> pick;
+    roll.menus.menuShownOverride = [&] (const juce::PopupMenu& m, RollMenus::Kind, std::function<void (int)> f)
+    {
+        menuItems.clear ();
+        for (juce::PopupMenu::MenuItemIterator it (m, true); it.next ();)
+            menuItems.add (it.getItem ().text);
+        pick = std::move (f);
+    };
+    roll.setBounds (40, 40, 1100, 800);
+    roll.addToDesktop (0);
+    roll.setVisible (true);
+    roll.toFront (true);
+    roll.setView (0.0f, 55.0f, 2.0f, 5.12f);
+    const auto pump = [] (int ms) { juce::MessageManager::getInstance ()->runDispatchLoopUntil (ms); };
+    pump (400);
+    const auto xdotool = [&] (juce::Component& c, juce::Point<float> local, juce::StringArray actions)
+    {
+        const auto screen =
+            juce::Desktop::getInstance ().getDisplays ().logicalToPhysical (c.localPointToGlobal (local).roundToInt ());
+        juce::StringArray args{"/usr/bin/xdotool", "mousemove", juce::String (screen.x), juce::String (screen.y)};
+        args.addArray (actions);
+        juce::ChildProcess process;
+        ASSERT_TRUE (process.start (args));
+        for (int i = 0; i < 250 && process.isRunning (); ++i)
+            pump (20);
+        pump (300);
+    };
+
+    const int id = sequence.addNote (test::noteOf (60, 2.0, 1.0));
+    roll.syncFromModel ();
+    const auto& g = roll.getGeometry ();
+    const juce::Point<float> onNote (g.beatToX (2.5), g.pitchToY (60.0) + g.pixelsPerRow () * 0.5f);
+    xdotool (roll, {20.0f, onNote.y}, {"click", "1"}); // brings the window to the pointer
+    xdotool (roll, onNote, {"mousedown", "3", "sleep", "0.5", "mouseup", "3"});
+    ASSERT_TRUE (menuItems.contains ("Velocity...")) << menuItems.joinIntoString ("|");
+    ASSERT_TRUE (pick != nullptr);
+    const auto undos = sequence.getUndoPushCount ();
+    pick (30000);
+    pump (100);
+
+    auto* panel = roll.extensions.getToolPanel ();
+    ASSERT_NE (panel, nullptr);
+    ASSERT_TRUE (panel->isShowing ());
+    NoteData note;
+    ASSERT_TRUE (sequence.getNote (id, note));
+    EXPECT_EQ (note.vel, 64) << "the opening preview";
+    auto* knob = dynamic_cast<KnobField*> (panel->widgetFor ("v"));
+    ASSERT_NE (knob, nullptr);
+    const juce::Point<float> centre (knob->getWidth () / 2.0f, 18.0f);
+    xdotool (*knob, centre,
+             {"mousedown", "1", "sleep", "0.1", "mousemove_relative", "--", "0", "-20", "sleep", "0.1",
+              "mousemove_relative", "--", "0", "-25", "sleep", "0.1", "mouseup", "1"});
+    const int dragged = (int) std::round ((double) panel->values["v"]);
+    EXPECT_NEAR (dragged, 64 + 126 / 4, 3) << "45 px of 180 is a quarter of the range";
+    ASSERT_TRUE (sequence.getNote (id, note));
+    EXPECT_EQ (note.vel, dragged) << "the preview follows the knob";
+    EXPECT_EQ (sequence.getUndoPushCount (), undos) << "previews record nothing";
+
+    auto& apply = panel->getApplyButton ();
+    xdotool (apply, apply.getLocalBounds ().getCentre ().toFloat (), {"click", "1"});
+    pump (200);
+    EXPECT_EQ (roll.extensions.getToolPanel (), nullptr);
+    ASSERT_TRUE (sequence.getNote (id, note));
+    EXPECT_EQ (note.vel, dragged + 1) << "the apply run's result";
+    EXPECT_EQ (sequence.getNoteCount (), 1) << "the preview's added note went with the revert";
+    EXPECT_EQ (sequence.getUndoPushCount (), undos + 1);
+    sequence.undo ();
+    ASSERT_TRUE (sequence.getNote (id, note));
+    EXPECT_EQ (note.vel, test::noteOf (60, 2.0, 1.0).build ().vel);
+    settings.rightClickMode = keptMode;
+}
