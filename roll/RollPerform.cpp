@@ -77,15 +77,19 @@ void RollPerform::makeNote ()
     const int n = juce::jlimit (0, 127, (int) std::lround (mean));
     auto& sequence = roll.getSequence ();
     sequence.pushUndoSnapshot ();
-    const int id = sequence.addNoteAt (n, first, span);
-    sequence.setNoteVelocity (id, 100);
-    PitchCurve points;
-    points.reserve (stroke.size () + 1);
-    for (const auto& s : stroke)
-        points.push_back ({juce::jlimit (0.0, 1.0, (s.beat - first) / span), s.pitch - n});
-    points.push_back ({1.0, stroke.back ().pitch - n});
-    sequence.setPitchPoints (id, points);
-    roll.finishRecordedNote (id, false, true);
+    {
+        // The take reaches the audio thread whole, in one publication.
+        NoteSequence::BatchScope batch (sequence);
+        const int id = sequence.addNoteAt (n, first, span);
+        sequence.setNoteVelocity (id, 100);
+        PitchCurve points;
+        points.reserve (stroke.size () + 1);
+        for (const auto& s : stroke)
+            points.push_back ({juce::jlimit (0.0, 1.0, (s.beat - first) / span), s.pitch - n});
+        points.push_back ({1.0, stroke.back ().pitch - n});
+        sequence.setPitchPoints (id, points);
+        roll.finishRecordedNote (id, false, true);
+    }
     roll.syncFromModel ();
 }
 

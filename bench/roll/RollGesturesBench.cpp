@@ -1,5 +1,6 @@
 #include "appearance/Theme.h"
 #include "roll/PianoRollEditor.h"
+#include "roll/paint/LanePanelState.h"
 
 #include <benchmark/benchmark.h>
 
@@ -160,8 +161,155 @@ void eraserEventOf400Steps (benchmark::State& state)
         state.ResumeTiming ();
     }
 }
+
+// A Perform take of 400 samples closed by the release: one publication for the note it makes.
+void performTakeRelease (benchmark::State& state)
+{
+    GestureBenchRoll bench (spreadNotes (10000));
+    auto& roll = bench.roll;
+    roll.setTool (6, 0);
+    auto& view = roll.rollView;
+    const auto p = bench.at (3.0, 64.0);
+    roll.perform.pointer = [p] { return p; };
+    std::uint64_t publications = 0, takes = 0;
+    for (auto _ : state)
+    {
+        state.PauseTiming ();
+        view.isPlaying = true;
+        view.playheadBeat = 1.0;
+        roll.mouseDown (bench.event (p, p, leftButton, false));
+        for (int i = 1; i <= 400; ++i)
+        {
+            view.playheadBeat = 1.0 + 0.02 * i;
+            roll.perform.step ();
+        }
+        const auto version = bench.sequence.getVersion ();
+        state.ResumeTiming ();
+        roll.mouseUp (bench.event (p, p, {}, false));
+        state.PauseTiming ();
+        publications += bench.sequence.getVersion () - version;
+        ++takes;
+        view.isPlaying = false;
+        bench.sequence.undo ();
+        roll.syncFromModel ();
+        state.ResumeTiming ();
+    }
+    state.counters["publications per take"] = (double) publications / (double) juce::jmax<std::uint64_t> (1, takes);
+}
+
+// The repeat span's Duplicate making 64 copies of 8 selected notes: one publication.
+void repeatSixtyFourCopies (benchmark::State& state)
+{
+    GestureBenchRoll bench (spreadNotes (10000));
+    auto& roll = bench.roll;
+    roll.setTool (2, 0);
+    std::uint64_t publications = 0, runs = 0;
+    for (auto _ : state)
+    {
+        state.PauseTiming ();
+        auto& view = roll.rollView;
+        view.selectedNoteIds.clear ();
+        for (int i = 0; i < 8; ++i)
+            view.selectedNoteIds.insert (view.notes[(size_t) i].id);
+        roll.gestures.syncRepeatSpan ();
+        const auto version = bench.sequence.getVersion ();
+        state.ResumeTiming ();
+        roll.gestures.repeatSelection (64);
+        state.PauseTiming ();
+        publications += bench.sequence.getVersion () - version;
+        ++runs;
+        bench.sequence.undo ();
+        roll.syncFromModel ();
+        state.ResumeTiming ();
+    }
+    state.counters["publications"] = (double) publications / (double) juce::jmax<std::uint64_t> (1, runs);
+}
+
+// A Select-tool press on one of 500 selected notes among 10,000: the group move starts (goal 4 ms).
+void selectPressStartingAGroupMove (benchmark::State& state)
+{
+    GestureBenchRoll bench (spreadNotes (10000));
+    auto& roll = bench.roll;
+    roll.setTool (2, 0);
+    auto& view = roll.rollView;
+    for (const auto& n : view.notes)
+        if (view.selectedNoteIds.size () < 500)
+            view.selectedNoteIds.insert (n.id);
+    // The note at beat 12 (pitch 53), well inside the selection's box and away from its handles.
+    const auto p = bench.at (12.1, 53.0);
+    for (auto _ : state)
+    {
+        roll.mouseDown (bench.event (p, p, leftButton, false));
+        state.PauseTiming ();
+        const bool started = roll.gestures.groupMove.active;
+        roll.mouseUp (bench.event (p, p, {}, false));
+        state.ResumeTiming ();
+        if (! started)
+        {
+            state.SkipWithError ("the press started no group move");
+            break;
+        }
+    }
+}
+
+// The MIDI drag-out's file for 10,000 notes (goal: 100 ms).
+void dragOutFileOfTenThousandNotes (benchmark::State& state)
+{
+    GestureBenchRoll bench (spreadNotes (10000));
+    for (auto _ : state)
+    {
+        const auto file = bench.roll.dragOut.render (2);
+        if (! file.existsAsFile ())
+            state.SkipWithError ("no file written");
+        state.counters["bytes"] = (double) file.getSize ();
+    }
+}
+
+// A CC lane point dragged at 1 kHz, one event a millisecond on the throttle's clock: at most 60
+// publications a second.
+void ccLaneDragAtOneKilohertz (benchmark::State& state)
+{
+    GestureBenchRoll bench (spreadNotes (1000));
+    auto& roll = bench.roll;
+    roll.setExpressionPanelOpen (true);
+    const int lane = bench.sequence.addCCLane (74, "Brightness", -1);
+    roll.syncLanesFromModel ();
+    roll.lanePanel.showCcLane (lane);
+    juce::uint32 now = 1000;
+    roll.ccLane.msCounter = [&now] { return now; };
+    juce::Image image (juce::Image::ARGB, roll.getWidth (), roll.getHeight (), true, juce::SoftwareImageType ());
+    {
+        juce::Graphics g (image);
+        roll.paint (g); // lays out the lane area
+    }
+    const auto area = expressionLaneBounds (roll.rollView);
+    const juce::Point<float> down{roll.getGeometry ().beatToX (3.0), area.getCentreY ()};
+    roll.mouseDown (bench.event (down, down, leftButton, false));
+    if (! roll.ccLane.dragActive ())
+        state.SkipWithError ("the press grabbed no lane point");
+    std::uint64_t publications = 0, seconds = 0;
+    for (auto _ : state)
+    {
+        const auto before = roll.ccLane.publishes;
+        for (int i = 0; i < 1000; ++i)
+        {
+            ++now;
+            const float dy = (float) (i % 40) - 20.0f;
+            roll.mouseDrag (bench.event (down + juce::Point<float> (0.0f, dy), down, leftButton, true));
+        }
+        publications += (std::uint64_t) (roll.ccLane.publishes - before);
+        ++seconds;
+    }
+    roll.mouseUp (bench.event (down, down, {}, true));
+    state.counters["publications per second"] = (double) publications / (double) juce::jmax<std::uint64_t> (1, seconds);
+}
 } // namespace
 
+BENCHMARK (ccLaneDragAtOneKilohertz)->Unit (benchmark::kMillisecond);
+BENCHMARK (performTakeRelease)->Unit (benchmark::kMillisecond);
+BENCHMARK (repeatSixtyFourCopies)->Unit (benchmark::kMillisecond);
+BENCHMARK (selectPressStartingAGroupMove)->Unit (benchmark::kMillisecond);
+BENCHMARK (dragOutFileOfTenThousandNotes)->Unit (benchmark::kMillisecond);
 BENCHMARK (noteMoveDragEvent)
     ->Args ({10000, 1})
     ->Args ({10000, 500})
