@@ -483,9 +483,9 @@ TEST_F (RollExtensionFixtureTest, ResultKeysBeyondTheNotesSetTheKeyRowsAndClipbo
     EXPECT_EQ (roll.getScale ().mode, 2);
     EXPECT_TRUE (roll.getScale ().highlight);
     EXPECT_TRUE (roll.getScale ().keyChosen);
-    ASSERT_EQ (roll.customNoteSettings.count (36), 1u);
-    EXPECT_EQ (roll.customNoteSettings[36].name, "Kick");
-    EXPECT_EQ (roll.customNoteSettings.size (), 1u) << "keys that are not 0..127 in digits are skipped";
+    ASSERT_EQ (roll.rowCard.customNoteSettings.count (36), 1u);
+    EXPECT_EQ (roll.rowCard.customNoteSettings[36].name, "Kick");
+    EXPECT_EQ (roll.rowCard.customNoteSettings.size (), 1u) << "keys that are not 0..127 in digits are skipped";
     NoteData note;
     ASSERT_TRUE (sequence.getNote (kick, note));
     EXPECT_EQ (note.colA, 0xffff0000u) << "the row's colour recolours its notes";
