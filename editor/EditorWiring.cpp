@@ -335,6 +335,7 @@ void QuirkstaveAudioProcessorEditor::wirePanelCallbacks ()
 
     hostedView.onShowSynthMenu = [this] { showSynthMenu (); };
     hostedView.onLoadFile = [this] (const juce::File& file) { loadPluginFile (file); };
+    hostedView.onSynthColumnMenu = [this] (const juce::String& name) { showSynthColumnMenu (name); };
     hostedView.onScanMenu = [this] { showPluginScanMenu (); };
     hostedView.onUnload = [this] { returnToBuiltInSynth (); };
     hostedView.onUnloadForward = [this]
@@ -474,6 +475,27 @@ void QuirkstaveAudioProcessorEditor::setPlaylistOpen (bool open)
         playlistView.toFront (false);
     header.playlistNavButton.repaint ();
     resized ();
+}
+
+void QuirkstaveAudioProcessorEditor::syncPlaylistPanel ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    auto& button = header.playlistNavButton;
+    if (button.getParentComponent () != nullptr && ! button.isVisible ())
+    {
+        button.setVisible (true);
+        button.repaint ();
+    }
+    // "playlistOpen" may change behind the window (another window of the process, a preference).
+    if (const bool open = AppSettings::instance ().playlistOpen; playlistView.isVisible () != open)
+    {
+        if (open)
+            playlistView.setArrangement (&processorPtr->getArrangement ());
+        playlistView.setVisible (open);
+        if (open)
+            playlistView.toFront (false);
+        resized ();
+    }
 }
 
 double QuirkstaveAudioProcessorEditor::patternOffsetInSong (int patternId) const
