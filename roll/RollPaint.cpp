@@ -196,7 +196,7 @@ namespace
 // the playhead or its marker.
 int keysTuningRoot (const PianoRollEditor& roll)
 {
-    const auto& preset = roll.tuningSnapPreset;
+    const auto& preset = roll.tuningSnap.loadedPreset;
     if (! roll.getTuneSnap ().on || ! preset.has_value () || ! preset->rootDependent)
         return -1;
     const int scaleRoot = roll.getScale ().root;

@@ -791,9 +791,9 @@ TEST_F (ComponentFixture, TheKeysMarkARootDependentTuningFromTheScaleKeyOrTheBas
     snap.on = true;
     snap.rootSource = 0; // the bass
     roll.setTuneSnap (snap);
-    roll.tuningSnapPreset = makeRatioPreset (
+    roll.tuningSnap.loadedPreset = makeRatioPreset (
         "Just", "Test", {"1/1", "16/15", "9/8", "6/5", "5/4", "4/3", "45/32", "3/2", "8/5", "5/3", "9/5", "15/8"});
-    ASSERT_TRUE (roll.tuningSnapPreset->rootDependent);
+    ASSERT_TRUE (roll.tuningSnap.loadedPreset->rootDependent);
 
     const int d = sequence.addNoteAt (62, 2.0, 1.0);
     roll.syncFromModel ();
@@ -816,6 +816,6 @@ TEST_F (ComponentFixture, TheKeysMarkARootDependentTuningFromTheScaleKeyOrTheBas
     scale.root = 5;
     roll.setScale (scale);
     EXPECT_EQ (rootNow (), 5);
-    roll.tuningSnapPreset.reset ();
+    roll.tuningSnap.loadedPreset.reset ();
     EXPECT_EQ (rootNow (), -1);
 }
