@@ -12,6 +12,7 @@
 #include "processor/CCLanePlayer.h"
 #include "processor/ClapCapabilities.h"
 #include "processor/EditorViewState.h"
+#include "processor/FeedbackWatch.h"
 #include "processor/FxChain.h"
 #include "processor/HardwareMidiInput.h"
 #include "processor/InstanceRegistry.h"
@@ -649,6 +650,9 @@ public:
     std::atomic<int> testToneSamples{0}; // the voice panel starts it with 0.2 s; the audio thread counts down
     std::atomic<bool> audioMuted{false}; // written by the message thread
     std::atomic<bool> hostPlayingView{false};
+    std::atomic<bool> hostRecordingView{false}; // the host's record state at the last block (audio thread writes)
+    /** The voice input against the program's own output (written by the audio thread). */
+    FeedbackWatch feedbackWatch;
     std::atomic<int> voiceSource{0}; // 0 none, 1 sidechain, 2 voice bus
     std::atomic<bool> sidechainSeen{false}, voiceBusFresh{false};
     std::atomic<juce::int64> droppedVoiceSamples{0}, droppedVoiceSamplesTotal{0};
