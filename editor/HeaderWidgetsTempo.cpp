@@ -1,7 +1,6 @@
 // The tempo display of the header and its tap pad.
 #include "appearance/Theme.h"
 #include "editor/HeaderWidgets.h"
-#include "ui/DeferredRemoval.h"
 #include "ui/UiFonts.h"
 
 #include <cmath>
@@ -219,8 +218,14 @@ void BpmDisplay::finishEditing (bool commit)
         return;
     const auto text = field->getText ();
     field->setVisible (false);
-    // Called from the field's own key and focus callbacks: it goes once they have returned.
-    removeChildAndDeleteLater (*this, field);
+    // Called from the field's own key and focus callbacks: it goes once they have returned, unless
+    // typing began again meanwhile. The display owns it throughout.
+    juce::MessageManager::callAsync (
+        [display = juce::Component::SafePointer<BpmDisplay> (this)]
+        {
+            if (display != nullptr && ! display->isEditing ())
+                display->field.reset ();
+        });
     if (commit)
     {
         const double v = text.getDoubleValue ();

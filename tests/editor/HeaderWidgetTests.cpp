@@ -528,6 +528,7 @@ TEST (TempoDisplay, ItsTextFieldLivesOnlyWhileATempoIsTyped)
     display.getTextField ().setText ("90", false);
     display.finishEditing (true);
     EXPECT_EQ (display.ownBpm, 90.0);
+    juce::MessageManager::getInstance ()->runDispatchLoopUntil (50);
     EXPECT_EQ (display.getNumChildComponents (), 0) << "the field goes with the typing";
     display.startEditing ();
     EXPECT_EQ (display.getTextField ().getText (), "90") << "a new field for the next tempo";
