@@ -363,9 +363,11 @@ void RollClicks::handleMouseDown (const juce::MouseEvent& e)
         lanePress (press);
         return;
     }
-    // LFO brackets, rate handles and depth lines; off the notes the Pencil and Point tools grab
-    // an LFO's band too.
+    // The curve under the LFO Generator's run first, then LFO brackets, rate handles and depth
+    // lines; off the notes the Pencil and Point tools grab an LFO's band too.
     const int tool = roll.getTool ();
+    if ((tool == 0 || tool == 1) && roll.gestures.rangePointPress (press.p))
+        return;
     if ((tool == 0 || tool == 1)
         && roll.lfoGestures.gridPress (press.p, press.mods,
                                        hit::noteAt (roll.rollView, press.p.x, press.p.y, false, false) < 0))

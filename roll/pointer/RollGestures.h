@@ -435,6 +435,18 @@ public:
         where the pointer is. */
     void endSegmentHold (juce::Point<float> position);
 
+    //==================================================================== the LFO Generator's range
+    /** While the LFO Generator edits a run of a note's points, the points inside the run (the
+        curve the LFO rides on) are shown on the note: the nearest within 12 px, -1 none. */
+    int rangePointAt (float x, float y) const;
+    /** A left press on one starts its drag (true: taken). */
+    bool rangePointPress (juce::Point<float> position);
+    /** The dragged point follows the pointer between its neighbours (time snapped unless Alt or
+        Shift, pitch snapped unless Ctrl) and the window previews over the new curve; true while
+        one is dragged. */
+    bool dragRangePoint (const juce::MouseEvent& e);
+    int rangePointDragIndex = -1;
+
     //==================================================================== the Brush stroke
     /** A Brush press: the stroke starts at the pointer's pitch (one undo step for the stroke),
         sounding on channel 16. */

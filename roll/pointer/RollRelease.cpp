@@ -190,6 +190,14 @@ void RollGestures::release (const juce::MouseEvent& e)
         return;
     }
 
+    if (rangePointDragIndex >= 0)
+    {
+        rangePointDragIndex = -1;
+        clearActiveGesture ();
+        restoreToolCursor ();
+        roll.repaint ();
+        return;
+    }
     if (brush.active)
     {
         // Another button let go while the left one holds: the stroke goes on.

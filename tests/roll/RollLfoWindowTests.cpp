@@ -1,6 +1,8 @@
 #include "roll/PianoRollEditor.h"
 
 #include "model/NoteSequenceEdit.h"
+#include "roll/pointer/RollHitTests.h"
+#include "tests/roll/PointerDriver.h"
 #include "tests/roll/RollPainting.h"
 #include "tools/generators/windows/LFODialog.h"
 
@@ -209,4 +211,45 @@ TEST_F (LfoWindowFixture, EditsOutsideTheSpanSurviveTheNextPreview)
         EXPECT_EQ (note ().PP.size (), 4u);
         EXPECT_EQ (note ().PP.back ().p, tied ? 3.0 : -2.0) << "Cancel keeps it too, tied " << tied;
     }
+}
+
+TEST_F (LfoWindowFixture, ThePointUnderTheRunDragsInTheRollAndTheWindowPreviewsOverIt)
+{
+    roll.setView (0.0f, 55.0f, 2.0f, 5.12f);
+    EditorViewState::Grid grid;
+    grid.fixed = 3; // four lines a beat
+    roll.setGrid (grid);
+    roll.lfoWindow.showLfoDialog (id, 0, 2);
+    ASSERT_NE (roll.lfoWindow.dialog (), nullptr);
+    paintOnce ();
+    const auto& g = roll.getGeometry ();
+    const auto& session = roll.lfoWindow.pitchSession ();
+    ASSERT_EQ (session.originalPoints.size (), 3u);
+    const auto previewed = note ().PP;
+    const auto rowCentre = [&g] (double pitch) { return g.pitchToY (pitch) + g.pixelsPerRow () * 0.5f; };
+    // The run's inner point (t 0.5, +1 st) sits where the painter draws it, under the LFO.
+    const juce::Point<float> at{g.beatToX (1.0), rowCentre (60.0) + g.pitchOffsetToDeltaY (60.0, 1.0)};
+    ASSERT_EQ (roll.gestures.rangePointAt (at.x, at.y), 1);
+    EXPECT_EQ (hit::pitchPointAt (roll.rollView, at.x, at.y).first, -1) << "the LFO's own points are not grabbed";
+
+    test::PointerDriver pointer (roll);
+    pointer.press (at);
+    EXPECT_EQ (roll.gestures.rangePointDragIndex, 1);
+    const juce::Point<float> to{g.beatToX (1.5) + 2.0f, rowCentre (60.0) + g.pitchOffsetToDeltaY (60.0, 3.0)};
+    pointer.dragAlong (to, 4);
+    pointer.release ();
+    EXPECT_EQ (roll.gestures.rangePointDragIndex, -1);
+    EXPECT_EQ (roll.gestures.activeGesture, 0);
+    EXPECT_NEAR (session.originalPoints[1].t, 0.75, 1e-9) << "on the grid";
+    EXPECT_NEAR (session.originalPoints[1].p, 3.0, 1e-9) << "on a whole semitone";
+    EXPECT_FALSE (samePoints (note ().PP, previewed)) << "the window previews over the new curve";
+    EXPECT_EQ (undoSteps (), 0u) << "the run is the window's until Apply";
+
+    // The point stays between its neighbours.
+    pointer.press ({g.beatToX (1.5), rowCentre (60.0) + g.pitchOffsetToDeltaY (60.0, 3.0)});
+    pointer.dragAlong ({g.beatToX (2.5), rowCentre (60.0)}, 4);
+    pointer.release ();
+    EXPECT_NEAR (session.originalPoints[1].t, 1.0 - 0.001, 1e-9);
+    roll.lfoWindow.dialog ()->apply ();
+    EXPECT_EQ (undoSteps (), 1u);
 }
