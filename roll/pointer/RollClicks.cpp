@@ -259,6 +259,15 @@ void RollClicks::handleMouseDown (const juce::MouseEvent& e)
             return;
         }
 
+        // The curve under the LFO Generator's run belongs to the window's edit first.
+        if (const int runTool = roll.getTool ();
+            inGrid (press.p) && press.clicks <= 1 && press.left () && (runTool == 0 || runTool == 1)
+            && pencilSubMode == 0
+            && (roll.gestures.rangePointPress (press.p)
+                || ((press.mods.isAltDown () || (runTool == 1 && ! press.mods.isShiftDown ()))
+                    && roll.gestures.rangeCurvePress (press.p, press.mods))))
+            return;
+
         // The edited LFO's own controls; a press that misses them ends the edit.
         if (inGrid (press.p) && roll.lfoGestures.editPress (press.p, press.mods, press.clicks))
             return;
@@ -363,11 +372,9 @@ void RollClicks::handleMouseDown (const juce::MouseEvent& e)
         lanePress (press);
         return;
     }
-    // The curve under the LFO Generator's run first, then LFO brackets, rate handles and depth
-    // lines; off the notes the Pencil and Point tools grab an LFO's band too.
+    // LFO brackets, rate handles and depth lines; off the notes the Pencil and Point tools grab
+    // an LFO's band too.
     const int tool = roll.getTool ();
-    if ((tool == 0 || tool == 1) && roll.gestures.rangePointPress (press.p))
-        return;
     if ((tool == 0 || tool == 1)
         && roll.lfoGestures.gridPress (press.p, press.mods,
                                        hit::noteAt (roll.rollView, press.p.x, press.p.y, false, false) < 0))

@@ -159,7 +159,7 @@ void RollGestures::drag (const juce::MouseEvent& e)
         return;
     if (brush.active)
         return dragBrushStroke (e);
-    if (dragRangePoint (e))
+    if (dragRangePoint (e) || dragRangeBend (e))
         return;
     if (noteMenuHoldArmed && e.getDistanceFromDragStart () > 3)
         noteMenuHoldArmed = false, noteMenuHoldNoteId = -1;

@@ -190,9 +190,10 @@ void RollGestures::release (const juce::MouseEvent& e)
         return;
     }
 
-    if (rangePointDragIndex >= 0)
+    if (rangePointDragIndex >= 0 || rangeBend.pending || rangeBend.active)
     {
         rangePointDragIndex = -1;
+        rangeBend = {};
         clearActiveGesture ();
         restoreToolCursor ();
         roll.repaint ();
