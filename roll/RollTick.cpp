@@ -3,6 +3,7 @@
 
 #include "roll/PianoRollEditor.h"
 #include "roll/RollChordBuild.h"
+#include "roll/RollLaneLfoRefresh.h"
 
 #include "appearance/Theme.h"
 #include "settings/AppSettings.h"
@@ -144,7 +145,10 @@ bool RollTick::step ()
     roll.lanePanel.tick ();
     roll.syncFromModel ();
     if (! roll.isPointerDragActive ())
+    {
         roll.lfoWindow.refreshFromNote ();
+        refreshLaneLfoDialogFromModel (roll);
+    }
 
     // A Link edit of another instance follows this roll's edits.
     if (host != nullptr && ! roll.isPointerDragActive ())
