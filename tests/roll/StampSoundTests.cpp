@@ -502,8 +502,12 @@ TEST_F (StampFixture, AnAuditionSoundsEachPitchOnceOnChannelsTwoToNine)
     sound.auditionCurrentChord (true);
     EXPECT_EQ (sound.auditionChannels, (std::vector<int>{2, 3, 4, 5, 6, 7, 8, 9})) << "at most eight notes";
     for (const auto& m : host.guiMidi)
+    {
         if (m.isNoteOn ())
+        {
             EXPECT_EQ (m.getVelocity (), 80);
+        }
+    }
     host.guiMidi.clear ();
     sound.releaseAuditionNotes ();
     EXPECT_EQ (countNotes (host.guiMidi, false), 8) << "every sounding note is released";
