@@ -691,6 +691,7 @@ public:
     bool isPlugin () const noexcept override;
     std::optional<double> hostPositionBeats () const noexcept override;
     double tempoBpm () const noexcept override;
+    double engineRateCapHz () const noexcept override;
     bool isTransportRunning () const noexcept override;
     bool isHostBypassed () const noexcept override;
     PlaybackMode playbackMode () const noexcept override;
@@ -1047,6 +1048,8 @@ private:
 
     double currentSampleRate = 44100.0;
     int currentBlockSize = 512;
+    // Set by prepareToPlay, read by the interface.
+    std::atomic<double> rateCapHz{0.0};
     std::array<MappableParameter*, 128> mappable{};
     QuirkstavePlayHead playHead;
     TransportAndPreview ownTransport;

@@ -1,4 +1,5 @@
 #include "roll/PianoRollEditor.h"
+#include "tests/roll/FakeRollHost.h"
 
 #include "model/CurveMath.h"
 #include "model/NoteSequenceEdit.h"
@@ -161,6 +162,19 @@ TEST_F (LfoWindowFixture, TheQuickBarsLfoButtonOpensItOverTheFocusedNote)
     const auto* before = roll.lfoWindow.dialog ();
     roll.quickBar.runQuickAction (1);
     EXPECT_EQ (roll.lfoWindow.dialog (), before) << "nothing to edit without a note";
+}
+
+TEST_F (LfoWindowFixture, ThePitchLfoWindowKnowsTheEnginesRateCap)
+{
+    test::FakeRollHost host;
+    host.rateCap = 1.5;
+    roll.setHost (&host);
+    roll.lfoWindow.showLfoDialog (id, 0, 2);
+    auto* window = roll.lfoWindow.dialog ();
+    ASSERT_NE (window, nullptr);
+    EXPECT_DOUBLE_EQ (window->engineRateCapHz, 1.5);
+    window->cancel ();
+    roll.setHost (nullptr);
 }
 
 TEST_F (LfoWindowFixture, UndoWhileOpenStepsTheWindowNotTheNotes)
