@@ -99,6 +99,7 @@ void RollExtensionLibrary::readCachedIndex ()
 
 void RollExtensionLibrary::close ()
 {
+    dismissReplaceDialog ();
     if (panel == nullptr)
         return;
     roll.removeChildComponent (panel.get ());

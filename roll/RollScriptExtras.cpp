@@ -52,13 +52,13 @@ int applyRows (PianoRollEditor& roll, const juce::var& rows)
         const auto& value = property.value;
         if (value.isVoid () || value.isUndefined ())
         {
-            count += (int) roll.customNoteSettings.erase (pitch);
+            count += (int) roll.rowCard.customNoteSettings.erase (pitch);
             continue;
         }
         if (value.getDynamicObject () == nullptr || value.isArray ())
             continue;
         CustomNoteSetting row;
-        if (auto it = roll.customNoteSettings.find (pitch); it != roll.customNoteSettings.end ())
+        if (auto it = roll.rowCard.customNoteSettings.find (pitch); it != roll.rowCard.customNoteSettings.end ())
             row = it->second;
         if (scriptHasKey (value, "name"))
             row.name = value["name"].isVoid () ? juce::String () : value["name"].toString ().trim ().substring (0, 40);
@@ -75,16 +75,16 @@ int applyRows (PianoRollEditor& roll, const juce::var& rows)
             }
         }
         if (row.name.isNotEmpty () || row.autoColour)
-            roll.customNoteSettings[pitch] = row;
+            roll.rowCard.customNoteSettings[pitch] = row;
         else
-            roll.customNoteSettings.erase (pitch);
+            roll.rowCard.customNoteSettings.erase (pitch);
         ++count;
     }
     if (count == 0)
         return 0;
     roll.updateKeysWidth ();
     if (auto* host = roll.getHost ())
-        host->setCustomNoteSettings (roll.customNoteSettings);
+        host->setCustomNoteSettings (roll.rowCard.customNoteSettings);
     if (! recolour.empty ())
     {
         auto& sequence = roll.getSequence ();
@@ -93,7 +93,7 @@ int applyRows (PianoRollEditor& roll, const juce::var& rows)
         {
             if (recolour.count (cached.nn) == 0)
                 continue;
-            const auto colour = roll.customNoteSettings[cached.nn].colour;
+            const auto colour = roll.rowCard.customNoteSettings[cached.nn].colour;
             NoteSequence::ScopedEdit edit (sequence);
             if (auto* note = edit.findNoteForEdit (cached.id))
             {
