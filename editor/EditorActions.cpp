@@ -342,7 +342,16 @@ void QuirkstaveAudioProcessorEditor::handlePluginCrash (const juce::String& plug
     processorPtr->resetParamMappings ();
     mappingStrip.refreshParameters ();
     mappingStrip.setSynthInfo ("Quirkstave Synth", "Fully MPE compatible out of the box", 0);
-    QUIRKSTAVE_STAND_IN ("Stand-in: the switch back to the built-in page waits for the synth view");
+    if (! roll.isVisible ())
+    {
+        // The synth view showed the crashed plug-in: the built-in synth's page takes its place.
+        hostedView.setVisible (false);
+        synthShell.showSynthTab ();
+        synthShell.setBounds (hostedView.getBounds ());
+        synthShell.setVisible (true);
+        placeSynthControls ();
+        mappingStrip.setVisible (false);
+    }
     roll.showToast (pluginName
                         + " crashed while processing audio and was unloaded. The built-in synth is active; reload the "
                           "plugin to try again.",

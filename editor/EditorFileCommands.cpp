@@ -1,8 +1,8 @@
 #include "editor/EditorFileCommands.h"
-#include "base/StandIn.h"
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "editor/TemplateFiles.h"
 #include "model/ThreadContract.h"
+#include "noteio/MidiExport.h"
 #include "noteio/MidiImport.h"
 #include "noteio/NotesJson.h"
 #include "processor/QuirkstaveAudioProcessor.h"
@@ -483,8 +483,30 @@ void EditorFileCommands::importNotesFile (const juce::File& chosen, bool merge)
 void EditorFileCommands::showExportMidiChooser ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    QUIRKSTAVE_STAND_IN ("Stand-in: waits for MIDI export from the editor");
     window.noteRequest ("showExportMidiChooser");
+    const auto mode = window.getRoll ().dragOut.makeOptions ().channelMode;
+    launchSave ("Export MIDI File (" + exportChannelModeName (mode) + ")", getMidiFileDirectory (), "*.mid",
+                [] (EditorFileCommands& files, const juce::File& chosen) { files.exportMidiFile (chosen); });
+}
+
+void EditorFileCommands::exportMidiFile (const juce::File& chosen)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    if (chosen == juce::File ())
+        return;
+    AppSettings::instance ().setLastBrowseDirectory (chosen);
+    auto target = chosen;
+    if (target.getFileExtension () != ".mid")
+        target = target.withFileExtension (".mid");
+    const auto rendered = window.getRoll ().dragOut.render (0);
+    bool written = false;
+    if (rendered != juce::File () && rendered.existsAsFile ())
+    {
+        juce::MemoryBlock bytes;
+        written = rendered.loadFileAsData (bytes) && writeFileAtomically (target, bytes).wasOk ();
+    }
+    if (! written)
+        warn ("Export MIDI", "Quirkstave could not save the MIDI file. Check the folder permissions and free space.");
 }
 
 } // namespace quirkstave

@@ -95,7 +95,11 @@ public:
     /** The chooser's result: the file's notes replace the pattern's (Import) or join them
         (Merge), as one undo step and one publication. */
     void importNotesFile (const juce::File& chosen, bool merge);
+    /** "Export MIDI File (<channel mode>)": a save chooser for "*.mid" in the MIDI folder. */
     void showExportMidiChooser ();
+    /** The chooser's result: the sketch rendered as the export options say, written over the
+        chosen file (".mid" added where the name has another or none); a failure says so. */
+    void exportMidiFile (const juce::File& chosen);
 
     //==================================================================== the choosers and messages
     std::unique_ptr<juce::FileChooser> openChooser, saveChooser;

@@ -9,6 +9,8 @@
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "roll/RollEquation.h"
 #include "services/online/NewsStore.h"
+#include "services/online/OpenInBrowser.h"
+#include "services/online/ServiceAddresses.h"
 #include "settings/AppSettings.h"
 #include "settings/Folders.h"
 
@@ -16,6 +18,11 @@ namespace quirkstave
 {
 
 EditorMenus::EditorMenus (QuirkstaveAudioProcessorEditor& w) : window (w) {}
+
+juce::String EditorMenus::supportPageAddress ()
+{
+    return "https://" + serviceaddresses::makerDomain (0) + "/support";
+}
 
 namespace
 {
@@ -234,9 +241,9 @@ void EditorMenus::handleFileMenuResult (int id)
             window.showWhatsNew (true);
             break;
         case 29:
-            // The support page's address is not configured in this build.
-            QUIRKSTAVE_STAND_IN ("Stand-in: Report a Problem waits for the support page's address");
             window.noteRequest ("reportProblem");
+            if (openLink ? ! openLink (supportPageAddress ()) : ! openInBrowser (supportPageAddress ()))
+                roll.showNotice ("Could not open the browser", supportPageAddress (), 0.0f);
             break;
         case 31:
             files.showSaveSketchAsChooser ();

@@ -61,6 +61,11 @@ public:
         a fresh sketch identity without a file). */
     void finishNewWorkspace (bool confirmed);
 
+    /** The maker's support page, which Report a Problem opens. */
+    static juce::String supportPageAddress ();
+    /** Opens a web address in the browser; tests replace it. */
+    std::function<bool (const juce::String&)> openLink;
+
     /** Replaces the overlay image chooser in tests: called with the chosen file or nothing. */
     std::function<void (std::function<void (const juce::File&)>)> imageChooserOverride;
     std::function<void (std::function<void (const juce::File&)>)> pluginChooserOverride, scanFolderChooserOverride;

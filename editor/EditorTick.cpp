@@ -140,6 +140,7 @@ bool EditorTick::tick ()
     followMidiInputs ();
     followMidiDevices (juce::Time::getMillisecondCounter ());
     moved = followHostedSynth () || moved;
+    handOverSpace ();
     w.keepFullscreenBounds ();
     w.syncPlaylistPanel ();
     raiseDueNotices (juce::Time::getMillisecondCounter ());
@@ -155,6 +156,11 @@ bool EditorTick::tick ()
         return true;
     moved = followPlayhead () || moved;
     w.takes.poll ();
+    if (++feedbackTicks >= feedbackCheckTicks)
+    {
+        feedbackTicks = 0;
+        checkFeedbackLoop ();
+    }
     {
         const auto pointsBefore = roll.getSequence ().getVersion ();
         recording.tick (juce::Time::getMillisecondCounter ());
@@ -163,6 +169,20 @@ bool EditorTick::tick ()
     // The header's scope rests while its ring stands still; it follows again once audio comes.
     w.getHeader ().headerScope.wakeIfRingMoved ();
     return moved;
+}
+
+void EditorTick::checkFeedbackLoop ()
+{
+    if (feedbackCooldown > 0)
+        --feedbackCooldown;
+    if (window.getProcessor ().feedbackWatch.bestCorrelation () > feedbackThreshold && feedbackCooldown == 0)
+    {
+        feedbackCooldown = feedbackCooldownChecks;
+        window.getRoll ().showNotice ("Audio feedback loop detected",
+                                      "The audio reaching Quirkstave is its OWN output. Quirkstave Audio Send is "
+                                      "probably on the master bus - move it to the mic track only.",
+                                      0.0f);
+    }
 }
 
 void EditorTick::openHandedOverFiles ()

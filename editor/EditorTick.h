@@ -6,6 +6,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <tuple>
 #include <utility>
 
@@ -57,6 +58,18 @@ public:
     /** The hosted synth as the window shows it now: a load or unload the window made itself is
         not followed again. */
     void noteHostedSynthShown () noexcept;
+    /** Once every 30 ticks: whether the voice input hears the program's own output (a notice,
+        then 20 checks of quiet). Tests call it. */
+    void checkFeedbackLoop ();
+    static constexpr int feedbackCheckTicks = 30, feedbackCooldownChecks = 20;
+    /** The correlation above which the input counts as the output. */
+    static constexpr float feedbackThreshold = 0.72f;
+    /** With "synthSpaceLock" on and a plug-in loaded, a Space press that the plug-in's own window
+        took (it holds the focus) reaches the roll. The probes ask the window system; tests
+        replace them. */
+    void handOverSpace ();
+    std::function<bool ()> spaceDownProbe;
+    std::function<bool (void* nativeWindow)> focusInsideProbe;
     /** Live recording's way into the sketch: recorded notes and CC takes. */
     RecordingDrain& getRecording () noexcept { return recording; }
 
@@ -91,6 +104,8 @@ private:
     void followMidiDevices (juce::uint32 nowMs);
     juce::uint32 lastMidiLogMs = 0, lastMpeWatchMs = 0;
     bool midiLogWasOn = false;
+    int feedbackCooldown = 0, feedbackTicks = 0;
+    bool spaceWasDown = false;
     /** The synth view follows loads and unloads of the hosted synth made elsewhere
         (editor/EditorTickSynth.cpp); whether it changed. */
     bool followHostedSynth ();

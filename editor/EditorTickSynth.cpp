@@ -1,7 +1,10 @@
 #include "editor/EditorTick.h"
+#include "editor/FileWriting.h"
 #include "editor/QuirkstaveAudioProcessorEditor.h"
+#include "editor/SpaceHandOver.h"
 #include "hosting/SynthHost.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "settings/AppSettings.h"
 
 namespace quirkstave
 {
@@ -59,6 +62,33 @@ bool EditorTick::followHostedSynth ()
     }
     hostedSeen = {true, loaded, generation};
     return changed;
+}
+
+void EditorTick::handOverSpace ()
+{
+    auto& w = window;
+    if (! AppSettings::instance ().synthSpaceLock || ! w.getProcessor ().getSynthHost ().isPluginLoaded ())
+        return;
+    const bool down = spaceDownProbe ? spaceDownProbe () : spacehandover::spaceKeyDown ();
+    if (down && ! spaceWasDown && juce::ModalComponentManager::getInstance ()->getNumModalComponents () == 0)
+    {
+        const auto inside = [this] (juce::Component* c)
+        {
+            auto* peer = c != nullptr ? c->getPeer () : nullptr;
+            if (peer == nullptr)
+                return false;
+            return focusInsideProbe ? focusInsideProbe (peer->getNativeHandle ())
+                                    : spacehandover::focusInside (peer->getNativeHandle ());
+        };
+        if (inside (w.getTopLevelComponent ()) || inside (w.getSynthView ().getFloatingWindow ()))
+        {
+            appendHostBreadcrumb (
+                "space lock: poll fired - focus inside the hosted synth, handing Space to the roll (mode: "
+                + juce::String (w.spaceBarDAW ? "DAW" : "PLUGIN") + ")");
+            w.getRoll ().keyPressed (juce::KeyPress (juce::KeyPress::spaceKey));
+        }
+    }
+    spaceWasDown = down;
 }
 
 } // namespace quirkstave

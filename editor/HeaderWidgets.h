@@ -5,6 +5,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace quirkstave
@@ -262,8 +263,13 @@ public:
     double shownBpm () const noexcept { return followsProcessor ? followedBpm : ownBpm; }
     /** The number as painted: four decimals at most, trailing zeros and point dropped. */
     static juce::String numberText (double bpm);
-    bool isEditing () const noexcept { return editor.isVisible (); }
-    juce::TextEditor& getTextField () noexcept { return editor; }
+    bool isEditing () const noexcept { return field != nullptr && field->isVisible (); }
+    /** The field while a tempo is typed (only then). */
+    juce::TextEditor& getTextField () noexcept
+    {
+        jassert (field != nullptr);
+        return *field;
+    }
 
     /** The tap pad its menu opens in a call-out box. */
     class TapTempoComp : public juce::Component
@@ -301,7 +307,7 @@ private:
     void timerCallback () override;
     void step (double delta);
     void applyOwn (double bpm);
-    juce::TextEditor editor;
+    std::unique_ptr<juce::TextEditor> field;
 };
 
 /** The header's small oscilloscope of the program's output, with the state label the editor gives

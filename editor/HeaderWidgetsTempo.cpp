@@ -27,23 +27,6 @@ BpmDisplay::BpmDisplay ()
 {
     setTooltip ("Tempo - click the number to type one");
     setMouseCursor (juce::MouseCursor::PointingHandCursor);
-    editor.setMultiLine (false, false);
-    editor.setReturnKeyStartsNewLine (false);
-    editor.setJustification (juce::Justification::centred);
-    editor.setBorder ({0, 0, 0, 0});
-    editor.setIndents (0, 0);
-    editor.setSelectAllWhenFocused (true);
-    editor.setInputRestrictions (8, "0123456789.");
-    editor.setColour (juce::TextEditor::backgroundColourId, juce::Colour (0xff0d1117));
-    editor.setColour (juce::TextEditor::outlineColourId, amber);
-    editor.setColour (juce::TextEditor::focusedOutlineColourId, amber);
-    editor.setColour (juce::TextEditor::textColourId, amber);
-    editor.setColour (juce::TextEditor::highlightColourId, juce::Colour (0x66f59e0b));
-    editor.setColour (juce::TextEditor::highlightedTextColourId, juce::Colours::white);
-    editor.onReturnKey = [this] { finishEditing (true); };
-    editor.onEscapeKey = [this] { finishEditing (false); };
-    editor.onFocusLost = [this] { finishEditing (true); };
-    addChildComponent (editor);
 }
 
 BpmDisplay::~BpmDisplay ()
@@ -188,6 +171,31 @@ juce::String BpmDisplay::numberText (double bpm)
 
 void BpmDisplay::startEditing ()
 {
+    // The field exists only while a tempo is typed: every live text editor makes JUCE poll the
+    // mouse ten times a second, which would keep an idle window awake.
+    if (field == nullptr)
+    {
+        field = std::make_unique<juce::TextEditor> ();
+        auto& editor = *field;
+        editor.setMultiLine (false, false);
+        editor.setReturnKeyStartsNewLine (false);
+        editor.setJustification (juce::Justification::centred);
+        editor.setBorder ({0, 0, 0, 0});
+        editor.setIndents (0, 0);
+        editor.setSelectAllWhenFocused (true);
+        editor.setInputRestrictions (8, "0123456789.");
+        editor.setColour (juce::TextEditor::backgroundColourId, juce::Colour (0xff0d1117));
+        editor.setColour (juce::TextEditor::outlineColourId, amber);
+        editor.setColour (juce::TextEditor::focusedOutlineColourId, amber);
+        editor.setColour (juce::TextEditor::textColourId, amber);
+        editor.setColour (juce::TextEditor::highlightColourId, juce::Colour (0x66f59e0b));
+        editor.setColour (juce::TextEditor::highlightedTextColourId, juce::Colours::white);
+        editor.onReturnKey = [this] { finishEditing (true); };
+        editor.onEscapeKey = [this] { finishEditing (false); };
+        editor.onFocusLost = [this] { finishEditing (true); };
+        addChildComponent (editor);
+    }
+    auto& editor = *field;
     auto area =
         numberArea.withTrimmedLeft (-16).withTrimmedRight (-16).expanded (0, 1).getIntersection (getLocalBounds ());
     if (area.isEmpty () || area.getWidth () < 34)
@@ -206,10 +214,18 @@ void BpmDisplay::startEditing ()
 
 void BpmDisplay::finishEditing (bool commit)
 {
-    if (! editor.isVisible ())
+    if (! isEditing ())
         return;
-    const auto text = editor.getText ();
-    editor.setVisible (false);
+    const auto text = field->getText ();
+    field->setVisible (false);
+    // Called from the field's own key and focus callbacks: it goes once they have returned, unless
+    // typing began again meanwhile. The display owns it throughout.
+    juce::MessageManager::callAsync (
+        [display = juce::Component::SafePointer<BpmDisplay> (this)]
+        {
+            if (display != nullptr && ! display->isEditing ())
+                display->field.reset ();
+        });
     if (commit)
     {
         const double v = text.getDoubleValue ();

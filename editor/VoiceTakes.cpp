@@ -1,5 +1,6 @@
 #include "editor/VoiceTakes.h"
 #include "base/StandIn.h"
+#include "editor/AudioSettingsPopup.h"
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "model/NoteSequence.h"
 #include "model/ThreadContract.h"
@@ -247,9 +248,66 @@ void VoiceTakes::poll ()
         else if (recorder.isRecordingTake ())
             segment (false);
     }
+    else
+        pollPluginCapture ();
     applyScaleAndGate ();
-    if (recorder.isRecordingTake () && w.isVoiceInputOn ())
+    if ((recorder.isRecordingTake () || recorder.isCapturingFrames ()) && w.isVoiceInputOn ())
         traceSample ();
+}
+
+void VoiceTakes::pollPluginCapture ()
+{
+    auto& w = window;
+    auto& p = w.getProcessor ();
+    auto& recorder = p.getInputRecorder ();
+    auto& engine = p.getVoiceEngine ();
+    const bool armed = w.isVoiceInputOn () && settings.recNotes && w.isRecordingTakesOnPlay ()
+                       && p.hostRecordingView.load (std::memory_order_relaxed);
+    const auto host = p.hostPosition ();
+    const double pos = p.isOwnTransportPlaying () ? p.ownTransportBeat () : (host.valid ? host.beats : 0.0);
+    const auto now = juce::Time::getMillisecondCounter ();
+    bool close = ! armed;
+    if (recorder.isCapturingFrames ())
+    {
+        if (std::abs (pos - watchBeat) > 1e-6)
+            watchBeat = pos, watchMs = now;
+        else if (watchMs != 0 && now - watchMs >= 2001)
+        {
+            w.getRoll ().showNotice ("Voice take closed - transport stopped",
+                                     "The take was still capturing after the transport stopped.", 0.0f);
+            close = true;
+        }
+    }
+    if (! close && ! recorder.isCapturingFrames ())
+    {
+        watchBeat = pos, watchMs = now;
+        reset ();
+        // With the live preview on, the analysis and the engine already run for it.
+        if (! w.isVoicePreviewOn ())
+        {
+            const double rate = recorder.getSampleRate () > 0.0 ? recorder.getSampleRate () : p.getSampleRate ();
+            recorder.hopSize = 128;
+            recorder.prepare (rate, true);
+            const double bend = (double) juce::jlimit (1, 96, p.getSketchSettings ().mpePitchBendRange.load ());
+            engine.prepare (rate, 128, bend, [&p] (const juce::MidiMessage& m) { p.pushTimedMidiMessage (m); });
+            recorder.setFrameListener (w.takeFrameListener ());
+        }
+        w.getRoll ().voiceTrace.reset ();
+        recorder.beginFrameCapture (pos);
+    }
+    else if (close && recorder.isCapturingFrames ())
+    {
+        segment (true);
+        recorder.endFrameCapture ();
+        watchMs = 0;
+        if (! w.isVoicePreviewOn ())
+        {
+            engine.releaseNote (1024);
+            recorder.setFrameListener ({});
+        }
+    }
+    if (recorder.isCapturingFrames ())
+        segment (false);
 }
 
 void VoiceTakes::traceSample ()
@@ -328,8 +386,11 @@ void VoiceTakes::start ()
     w.setRecordTakesOnPlay (false);
     w.setVoiceInputActive (voiceOn);
     w.showVoiceNotice ("Audio record failed: " + recorder.lastError, "Enable an input in File > Audio Settings...");
-    QUIRKSTAVE_STAND_IN ("Stand-in: the audio settings dialog waits for the standalone's device panel");
     w.noteRequest ("showAudioSettings");
+    if (showAudioSettings)
+        showAudioSettings ();
+    else
+        showAudioSettingsDialog (devices);
 }
 
 void VoiceTakes::segment (bool final)

@@ -103,12 +103,20 @@ public:
     int getNotesPlaced () const noexcept { return notesPlaced; }
     const voicetakes::TakeLoop& getLoop () const noexcept { return loop; }
     juce::String getLastTakeFile () const;
+    /** Opens the audio settings when a take cannot record; tests replace it. */
+    std::function<void ()> showAudioSettings;
     /** The folder and clock the take file is named from; tests replace them. */
     std::function<juce::File ()> recordingsFolder;
     /** A fresh take file: "take_" and the local time, with a counter when that name is taken. */
     juce::File nextTakeFile () const;
 
 private:
+    /** Plug-in builds: a take captures while the host records with voice mode, note recording and
+        takes on play on; it closes when any of them goes off, or with a notice when the transport
+        has stood still for more than 2 s. */
+    void pollPluginCapture ();
+    double watchBeat = 0.0;
+    juce::uint32 watchMs = 0; // when watchBeat last moved (0: not known)
     void placePhrase (std::int64_t first, std::int64_t last);
     void placeRun (const std::vector<VoiceFrameIn>& run);
     void applyScaleAndGate ();

@@ -94,6 +94,7 @@ void QuirkstaveAudioProcessor::runVoiceInput (juce::AudioBuffer<float>& audio, i
         if (peak > 1e-7f)
         {
             inputRecorder.processPluginInput (in.getArrayOfReadPointers (), in.getNumChannels (), n);
+            feedbackWatch.noteInput (in.getReadPointer (0), n);
             v.sidechainCountdown = sidechainHold;
             v.resyncLatch = false;
             voiceBus.resync ();
@@ -127,6 +128,7 @@ void QuirkstaveAudioProcessor::runVoiceInput (juce::AudioBuffer<float>& audio, i
         {
             const float* channels[] = {scratch};
             inputRecorder.processPluginInput (channels, 1, got);
+            feedbackWatch.noteInput (scratch, got);
             for (int i = 0; i < got; ++i)
                 v.levelSum += std::abs (scratch[i]);
             v.levelCount += got;

@@ -20,6 +20,11 @@ double QuirkstaveAudioProcessor::tempoBpm () const noexcept
     return sketch.tempoBpm.load ();
 }
 
+double QuirkstaveAudioProcessor::engineRateCapHz () const noexcept
+{
+    return rateCapHz.load ();
+}
+
 bool QuirkstaveAudioProcessor::isTransportRunning () const noexcept
 {
     return ownTransport.playingFlag ().load ();

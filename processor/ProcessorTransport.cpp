@@ -47,6 +47,11 @@ BlockRange QuirkstaveAudioProcessor::advanceTransport (const TransportSnapshot::
     if (ownTransport.hostGaveTempo ())
         sketch.tempoBpm = tempo;
     hostPlayingView = ownTransport.isHostPlaying ();
+    bool hostRecording = false;
+    if (in.host != nullptr)
+        if (const auto position = in.host->getPosition ())
+            hostRecording = position->getIsRecording ();
+    hostRecordingView.store (hostRecording, std::memory_order_relaxed);
 
     // The play head for hosted plug-ins and the voice paths follow the block itself, not the
     // render's play offset.
@@ -115,6 +120,7 @@ void QuirkstaveAudioProcessor::runAudioExtras (juce::AudioBuffer<float>& audio, 
 
     // Output history for the interface's meters.
     const auto* left = audio.getNumChannels () > 0 ? audio.getReadPointer (0) : nullptr;
+    feedbackWatch.endBlock (left, numSamples);
     for (int i = 0; left != nullptr && i < numSamples; ++i)
     {
         historySum += left[i];

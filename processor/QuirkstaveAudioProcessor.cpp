@@ -251,6 +251,7 @@ void QuirkstaveAudioProcessor::prepareToPlay (double sampleRate, int block)
 
     currentSampleRate = sampleRate;
     currentBlockSize = block;
+    rateCapHz.store (sampleRate > 0.0 && block > 0 ? sampleRate * 16.0 / (double) block / 6.0 : 0.0);
     playHead.sampleRate = sampleRate;
     midiEngine.prepare (sampleRate, block);
     remapper.reserve (65536);

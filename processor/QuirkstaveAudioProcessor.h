@@ -12,6 +12,7 @@
 #include "processor/CCLanePlayer.h"
 #include "processor/ClapCapabilities.h"
 #include "processor/EditorViewState.h"
+#include "processor/FeedbackWatch.h"
 #include "processor/FxChain.h"
 #include "processor/HardwareMidiInput.h"
 #include "processor/InstanceRegistry.h"
@@ -649,6 +650,9 @@ public:
     std::atomic<int> testToneSamples{0}; // the voice panel starts it with 0.2 s; the audio thread counts down
     std::atomic<bool> audioMuted{false}; // written by the message thread
     std::atomic<bool> hostPlayingView{false};
+    std::atomic<bool> hostRecordingView{false}; // the host's record state at the last block (audio thread writes)
+    /** The voice input against the program's own output (written by the audio thread). */
+    FeedbackWatch feedbackWatch;
     std::atomic<int> voiceSource{0}; // 0 none, 1 sidechain, 2 voice bus
     std::atomic<bool> sidechainSeen{false}, voiceBusFresh{false};
     std::atomic<juce::int64> droppedVoiceSamples{0}, droppedVoiceSamplesTotal{0};
@@ -687,6 +691,7 @@ public:
     bool isPlugin () const noexcept override;
     std::optional<double> hostPositionBeats () const noexcept override;
     double tempoBpm () const noexcept override;
+    double engineRateCapHz () const noexcept override;
     bool isTransportRunning () const noexcept override;
     bool isHostBypassed () const noexcept override;
     PlaybackMode playbackMode () const noexcept override;
@@ -1043,6 +1048,8 @@ private:
 
     double currentSampleRate = 44100.0;
     int currentBlockSize = 512;
+    // Set by prepareToPlay, read by the interface.
+    std::atomic<double> rateCapHz{0.0};
     std::array<MappableParameter*, 128> mappable{};
     QuirkstavePlayHead playHead;
     TransportAndPreview ownTransport;

@@ -40,6 +40,9 @@ public:
     virtual std::optional<double> hostPositionBeats () const noexcept = 0;
     /** The live tempo in beats per minute. Any thread. */
     virtual double tempoBpm () const noexcept = 0;
+    /** The highest LFO rate the engine follows, in Hz (sample rate x 16 / block size / 6), 0 when
+        not known. Any thread. */
+    virtual double engineRateCapHz () const noexcept { return 0.0; }
     /** Set while the processor's own transport runs. Any thread. */
     virtual bool isTransportRunning () const noexcept = 0;
     /** Set while the host bypasses the processor or has suspended it. Any thread. */

@@ -99,6 +99,7 @@ void RollExtensionLibrary::readCachedIndex ()
 
 void RollExtensionLibrary::close ()
 {
+    dismissReplaceDialog ();
     if (panel == nullptr)
         return;
     roll.removeChildComponent (panel.get ());
@@ -214,7 +215,11 @@ void RollExtensionLibrary::open ()
             if (auto* s = self (); s != nullptr && s->panel != nullptr)
                 s->showLibraryItemMenu (index, area, s->panel->itemsView.popupClick);
         };
-        panel->onActionClick = [] (int) { QUIRKSTAVE_STAND_IN ("Stand-in: an update waits for the download flow"); };
+        panel->onActionClick = [self] (int index)
+        {
+            if (auto* s = self ())
+                s->runCardAction (index);
+        };
         panel->setSource (intSetting (state, "source"));
         const auto area = roll.getLocalBounds ().withTrimmedTop (roll.getGeometry ().headerHeight);
         const int w0 = area.getWidth () > 32 ? area.getWidth () - 32 : 0;
@@ -293,9 +298,12 @@ void RollExtensionLibrary::buildLibraryItems ()
                 }
                 else
                     item.indexStatus = apiLevel > 2 ? "newer" : "";
-                QUIRKSTAVE_STAND_IN ("Stand-in: online cards show the installed folder's pictures until the "
-                                     "picture cache is built");
-                if (auto* e = reg->findLoaded (item.id))
+                item.thumbnailUrl = httpsOnly (entry["thumbnail"]);
+                item.iconUrl = httpsOnly (entry["icon"]);
+                item.thumbnail = thumbnailCache (item.thumbnailUrl);
+                item.icon = thumbnailCache (item.iconUrl);
+                if (auto* e = reg->findLoaded (item.id);
+                    e != nullptr && ! item.thumbnail.isValid () && ! item.icon.isValid ())
                 {
                     LibraryItem pictures;
                     pictures.name = item.name;

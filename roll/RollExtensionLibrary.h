@@ -5,7 +5,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace quirkstave
@@ -59,6 +61,15 @@ public:
     void onDownloadFinished (const LibraryItem& card, const juce::String& reason, const juce::MemoryBlock& bytes);
     /** Downloads the loaded extension's newer release when the index offers one. */
     void checkExtensionUpdate (const juce::String& id);
+    /** An online card's picture: from memory, else from the disk cache (a day fresh), else
+        fetched on a background job; empty while it is missing. */
+    juce::Image thumbnailCache (const juce::String& address);
+    void onThumbnailFetched (const juce::String& address, const juce::File& file, const juce::MemoryBlock& data);
+    /** The disk cache file of a picture address. */
+    static juce::File thumbnailFile (const juce::String& address);
+    std::map<juce::String, juce::Image> thumbnails;
+    std::set<juce::String> thumbnailFetches;
+
     /** The install or update action of a card. */
     void runCardAction (int index);
     /** Opens a page in the browser; tests replace it. */

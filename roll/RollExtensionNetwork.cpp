@@ -1,4 +1,5 @@
 #include "extensions/files/ExtensionFiles.h"
+#include "extensions/files/ExtensionImages.h"
 #include "extensions/library/ExtensionNetwork.h"
 #include "extensions/runtime/ExtensionRegistry.h"
 #include "model/ThreadContract.h"
@@ -190,6 +191,78 @@ void RollExtensionLibrary::runCardAction (int index)
         downloadExtension (card.id, card.name, card.version, card.downloadUrl, card.sha256, card.pageUrl);
     else
         checkExtensionUpdate (card.id);
+}
+
+juce::File RollExtensionLibrary::thumbnailFile (const juce::String& address)
+{
+    // Named by a strong hash of the address, so two addresses never share a file.
+    const auto utf8 = address.toUTF8 ();
+    const juce::MemoryBlock bytes (utf8.getAddress (), utf8.sizeInBytes () - 1);
+    return currentAppDataFolder ()
+        .getChildFile ("Extensions")
+        .getChildFile ("Images")
+        .getChildFile (sha256Hex (bytes) + ".img");
+}
+
+juce::Image RollExtensionLibrary::thumbnailCache (const juce::String& address)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    if (address.isEmpty () || roll.toolWindows.extState == nullptr)
+        return {};
+    if (auto it = thumbnails.find (address); it != thumbnails.end ())
+        return it->second;
+    const auto file = thumbnailFile (address);
+    juce::Image cached;
+    bool fresh = false;
+    if (file.existsAsFile ())
+    {
+        // The size first: nothing larger than a picture may be is read.
+        if (file.getSize () <= (juce::int64) maxExtensionImageBytes)
+        {
+            juce::MemoryBlock bytes;
+            file.loadFileAsData (bytes);
+            cached = decodeCheckedImage (bytes);
+        }
+        thumbnails[address] = cached;
+        fresh = juce::Time::getCurrentTime () - file.getLastModificationTime () < juce::RelativeTime::days (1.0);
+    }
+    if (fresh || thumbnailFetches.count (address) > 0 || ! isAllowedExtensionAddress (address))
+        return cached;
+    juce::Component::SafePointer<PianoRollEditor> safe (&roll);
+    if (jobs.start (
+            [safe, address, file] (const std::atomic<bool>& stopping)
+            {
+                auto fetched = fetchExtensionAddress (address, maxExtensionImageBytes, 6000, 15000, stopping);
+                if (stopping.load ())
+                    return;
+                juce::MemoryBlock data;
+                if (fetched.ok)
+                    data = std::move (fetched.bytes);
+                juce::MessageManager::callAsync (
+                    [safe, address, file, data]
+                    {
+                        if (safe != nullptr && safe->toolWindows.extState != nullptr)
+                            safe->extensions.library ().onThumbnailFetched (address, file, data);
+                    });
+            }))
+        thumbnailFetches.insert (address);
+    return cached;
+}
+
+void RollExtensionLibrary::onThumbnailFetched (const juce::String& address, const juce::File& file,
+                                               const juce::MemoryBlock& data)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    const auto image = data.getSize () > 0 ? decodeCheckedImage (data) : juce::Image ();
+    if (image.isValid ())
+    {
+        file.getParentDirectory ().createDirectory ();
+        writeFileAtomically (file, data);
+        thumbnails[address] = image;
+    }
+    else if (auto it = thumbnails.find (address); it == thumbnails.end () || ! it->second.isValid ())
+        thumbnails[address] = juce::Image ();
+    buildLibraryItems ();
 }
 
 } // namespace quirkstave

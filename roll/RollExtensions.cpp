@@ -12,6 +12,7 @@
 #include "roll/RollScriptExtras.h"
 #include "settings/AtomicFile.h"
 #include "settings/Folders.h"
+#include "tools/edits/KeyGuess.h"
 
 namespace quirkstave
 {
@@ -384,8 +385,8 @@ void RollExtensions::runCommandWithFile (int extensionIndex, const ExtensionEntr
 
 juce::var RollExtensions::buildScriptContext () const
 {
-    QUIRKSTAVE_STAND_IN ("Stand-in: the context's playhead, range, meter, grid, scale, tuning, loop, rows, patterns "
-                         "and view wait for their roll readers");
+    QUIRKSTAVE_STAND_IN ("Stand-in: the context's playhead, range, meter, grid, loop and patterns wait for their "
+                         "roll readers");
     auto* ctx = new juce::DynamicObject ();
     ctx->setProperty ("api", 2);
     juce::Array<juce::var> notes, selection;
@@ -411,6 +412,42 @@ juce::var RollExtensions::buildScriptContext () const
     if (auto& state = roll.toolWindows.extState; state != nullptr && isJsonObject (state->clickedNote))
         ctx->setProperty ("clicked", state->clickedNote);
     ctx->setProperty ("ccLanes", ccLanesToScriptJson (roll.getLanes ()));
+    {
+        const auto& scale = roll.getScale ();
+        const auto& entry = scaleTable ()[(size_t) juce::jlimit (0, 11, scale.mode)];
+        auto* key = new juce::DynamicObject ();
+        key->setProperty ("on", scale.highlight);
+        key->setProperty ("root", juce::jlimit (0, 11, scale.root));
+        key->setProperty ("name", juce::String (entry.name));
+        juce::Array<juce::var> classes;
+        for (int i = 0; i < 12; ++i)
+            if ((entry.mask >> i) & 1u)
+                classes.add ((i + juce::jlimit (0, 11, scale.root)) % 12);
+        key->setProperty ("pitchClasses", classes);
+        ctx->setProperty ("scale", juce::var (key));
+        const int edo = roll.isEdoGrid () ? roll.getPitchDivision () : 12;
+        auto* tuning = new juce::DynamicObject ();
+        tuning->setProperty ("stepSemis", 12.0 / std::max (1, edo));
+        tuning->setProperty ("edo", edo);
+        ctx->setProperty ("tuning", juce::var (tuning));
+        auto* rows = new juce::DynamicObject ();
+        for (const auto& [pitch, row] : roll.rowCard.customNoteSettings)
+        {
+            auto* r = new juce::DynamicObject ();
+            r->setProperty ("name", row.name.isEmpty () ? juce::var () : juce::var (row.name));
+            r->setProperty ("color", row.autoColour ? juce::var (colourToScriptHex (row.colour)) : juce::var ());
+            rows->setProperty (juce::String (pitch), juce::var (r));
+        }
+        ctx->setProperty ("rows", juce::var (rows));
+        const auto& g = roll.getGeometry ();
+        const auto area = g.noteArea ();
+        auto* view = new juce::DynamicObject ();
+        view->setProperty ("start", (double) g.scrollX);
+        view->setProperty ("end", (double) g.scrollX + (double) g.visibleBeats ());
+        view->setProperty ("low", juce::jlimit (0, 127, g.yToNoteNumber (area.getBottom () - 1.0f)));
+        view->setProperty ("high", juce::jlimit (0, 127, g.yToNoteNumber (area.getY ())));
+        ctx->setProperty ("view", juce::var (view));
+    }
     ctx->setProperty ("bendRange", host != nullptr ? host->pitchBendRange () : 48);
     if (! selection.isEmpty ())
     {

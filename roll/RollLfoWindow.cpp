@@ -118,6 +118,11 @@ void RollLfoWindow::showLfoDialog (int noteId, int first, int last, std::vector<
         window.bpm = host->tempoBpm ();
         window.updateRateReadout (1.0);
     }
+    if (auto* host = roll.getHost (); host != nullptr && host->engineRateCapHz () > 0.0)
+    {
+        window.engineRateCapHz = host->engineRateCapHz ();
+        window.updateRateReadout (1.0);
+    }
     window.setBasePitchFunction ([base = session.originalPoints] (double t) { return evaluatePitchCurve (base, t); });
 
     if (session.editIndex >= 0)

@@ -7,6 +7,7 @@
 #include "settings/ShortcutRegistry.h"
 #include "ui/VoiceStyle.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -187,6 +188,40 @@ void PianoRollEditor::paint (juce::Graphics& g)
     }
     profile.active = false;
 }
+
+namespace
+{
+// The root the keys column marks a root-dependent tuning from (-1: no such tuning in force): the
+// scale key when Tuning Snap follows it, else the bass under the note being worked on, else under
+// the playhead or its marker.
+int keysTuningRoot (const PianoRollEditor& roll)
+{
+    const auto& preset = roll.tuningSnap.loadedPreset;
+    if (! roll.getTuneSnap ().on || ! preset.has_value () || ! preset->rootDependent)
+        return -1;
+    const int scaleRoot = roll.getScale ().root;
+    int root = ((scaleRoot % 12) + 12) % 12;
+    const int source =
+        roll.getTuneSnap ().rootSource < 0 ? AppSettings::instance ().jiRootSource : roll.getTuneSnap ().rootSource;
+    if (source == 1 && scaleRoot >= 0)
+        return root;
+
+    const auto& view = roll.rollView;
+    const auto& notes = roll.getNotes ();
+    const double shift = preset->referenceOffsetSemitones (view.referencePitchHz);
+    const int id = view.focusedNoteId >= 0 ? view.focusedNoteId
+                                           : (view.selectedNoteIds.empty () ? -1 : *view.selectedNoteIds.begin ());
+    if (const auto* note = id >= 0 ? roll.findCachedNote (id) : nullptr)
+        return otherNoteSoundsAt (notes, note->start, *note) ? soundingPitchAt (notes, note->start, id, shift, false)
+                                                             : ((note->nn % 12) + 12) % 12;
+    const double beat = view.playheadBeat.load ();
+    const double t = view.isPlaying.load () && beat >= 0.0 ? beat : roll.playheadMarker;
+    if (std::any_of (notes.begin (), notes.end (),
+                     [t] (const NoteData& n) { return n.start <= t && t < n.endBeat (); }))
+        root = soundingPitchAt (notes, t, -1, shift, false);
+    return root;
+}
+} // namespace
 
 void PianoRollEditor::refreshView ()
 {
@@ -415,7 +450,7 @@ void PianoRollEditor::refreshView ()
     bar.expressionPanelActive = isExpressionPanelVisible ();
     if (v.toolIcons.linkIcon.isEmpty ())
         v.toolIcons.linkIcon = VoiceStyle::gridIconPath ();
-    keys.tuningRoot = -1; // Stand-in: root-dependent tuning marks wait for the tuning presets.
+    keys.tuningRoot = keysTuningRoot (*this);
     v.fonts = RollFonts::installed (uiScaleFactor ());
     v.imageBaseBeats = baseBeats;
     v.frameMs = clockMs ();

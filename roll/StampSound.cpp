@@ -2,6 +2,7 @@
 
 #include "model/CurveMath.h"
 #include "roll/PianoRollEditor.h"
+#include "roll/RollChordBuild.h"
 #include "tools/generators/Arpeggio.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -16,6 +17,22 @@ namespace
 {
 constexpr int centreBend = 8192;
 constexpr int highestChannel = 15, lowestChannel = 2;
+// An audition sounds at most eight notes, on channels 2 to 9.
+constexpr int lowestAuditionChannelLimit = 9;
+
+/** The row of the pointer; above the note area the middle between its top and the roll's bottom. */
+int pointerRoot (const PianoRollEditor& roll, float mouseY)
+{
+    const auto& geo = roll.getGeometry ();
+    const auto area = geo.noteArea ();
+    return geo.yToNoteNumber (mouseY >= area.getY () ? mouseY : (area.getY () + (float) roll.getHeight ()) / 2.0f);
+}
+
+/** Which chord a held audition plays: the palette and the pointer's row. */
+std::int64_t auditionFingerprint (const PianoRollEditor& roll, int root)
+{
+    return (std::int64_t) (chordPaletteStateHash (roll) * 0x100000001B3ull + (std::uint64_t) (root + 1));
+}
 } // namespace
 
 std::uint64_t StampSound::ghostHash (const std::vector<NoteData>& ghost) noexcept
@@ -265,18 +282,49 @@ void StampSound::auditionCurrentChord (bool byKey)
     // Stand-in: the chord's preview through the processor's note preview waits for a preview of
     // given notes in RollHost; the chord sounds through the interface's MIDI until the key, the
     // timed release or the tool lets go.
-    const auto& geo = roll.getGeometry ();
-    const float y = chordMouseY >= geo.noteArea ().getY () ? chordMouseY : geo.noteArea ().getCentreY ();
-    const int root = geo.yToNoteNumber (y);
+    const int root = pointerRoot (roll, chordMouseY);
     stopChordPreview ();
     releaseAuditionNotes ();
-    if (root < 0 || root > 127 || roll.getHost () == nullptr)
+    if (roll.getHost () == nullptr)
         return;
-    startBlockChord (root);
+
+    // The chord built on the target, else the chord at the pointer: each pitch once, one channel
+    // a note from 2 up to 9, with its bend at its start.
+    std::vector<std::pair<int, double>> notes;
+    if (const auto* target = chordBuildTarget (roll))
+    {
+        auto add = [&notes] (const NoteData& n)
+        { notes.emplace_back (n.nn, n.pitchOffsetAtBeat (n.start) + (std::isfinite (n.mp) ? n.mp : 0.0)); };
+        for (const auto& n : buildChordOnNote (roll, *target))
+            add (n);
+        if (! chordOnNoteArpeggiates (roll))
+            add (*target);
+    }
+    else if (root >= 0 && root <= 127)
+        for (const auto& p : chordPlacement (root, 0.0, chordLengthBeats))
+            notes.emplace_back (p.pitch, 0.0);
+
+    int channel = lowestChannel;
+    for (const auto& [pitch, offset] : notes)
+    {
+        if (channel > lowestAuditionChannelLimit)
+            break;
+        if (std::find (auditionNotes.begin (), auditionNotes.end (), pitch) != auditionNotes.end ())
+            continue;
+        const int bend = bendFor (offset);
+        send (0xE0, channel, bend & 127, bend >> 7);
+        sendExpressionDefaults (channel);
+        send (0x90, channel, pitch, 80);
+        auditionNotes.push_back (pitch);
+        auditionChannels.push_back (channel);
+        ++channel;
+    }
+    auditionRootNote = root;
+    auditionSounding = ! auditionNotes.empty ();
     chordAuditionManual = true;
     auditionByKey = byKey;
     chordPreviewStartMs = hiResMs ();
-    chordPreviewHoverHash = (std::int64_t) root;
+    chordPreviewHoverHash = auditionFingerprint (roll, root);
     roll.restartTick ();
 }
 
@@ -293,6 +341,10 @@ void StampSound::runChordPreview ()
     {
         if (! keyHeld || ! keyHeld (auditionKeyCode))
             return stopChordPreview ();
+        // The held chord follows the pointer's row and the palette.
+        if (chordBuildTarget (roll) == nullptr
+            && auditionFingerprint (roll, pointerRoot (roll, chordMouseY)) != chordPreviewHoverHash)
+            auditionCurrentChord (true);
         return;
     }
     if (chordPreviewPlaying)

@@ -1,3 +1,4 @@
+#include "bench/roll/BenchPatterns.h"
 #include "roll/PianoRollEditor.h"
 #include "tests/support/NoteBuilder.h"
 
@@ -13,16 +14,7 @@ void buildNoteMenu (benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI juce;
     NoteSequence sequence;
-    PitchCurve rising;
-    for (int p = 0; p < 8; ++p)
-        rising.push_back ({p / 7.0, 0.1 * p, 0, 0, 0, 0, false, false});
-    std::vector<NoteData> notes;
-    for (int i = 0; i < (int) state.range (0); ++i)
-    {
-        notes.push_back (test::noteOf (36 + i % 60, (double) (i / 4) * 0.5, 1.0).withPitch (rising));
-        if (i % 10 == 0)
-            notes.push_back (test::noteOf (36 + i % 60, (double) (i / 4) * 0.5, 1.0).withPitch (rising));
-    }
+    const auto notes = bench::bentChordsWithTwins ((int) state.range (0), false);
     sequence.setNotes (notes);
     PianoRollEditor roll (sequence);
     roll.setBounds (0, 0, 1920, 1080);

@@ -1,3 +1,4 @@
+#include "bench/roll/BenchPatterns.h"
 #include "roll/PianoRollEditor.h"
 #include "tests/support/NoteBuilder.h"
 
@@ -40,17 +41,7 @@ void syncAfterOneNoteEdit (benchmark::State& state)
 // with pitch curves, four voices sounding at once, and every tenth note doubled.
 void findStackedAfterAnEdit (benchmark::State& state)
 {
-    PitchCurve rising;
-    for (int p = 0; p < 8; ++p)
-        rising.push_back ({p / 7.0, 0.1 * p, 0, 0, 0, 0, false, false});
-    std::vector<NoteData> notes;
-    for (int i = 0; i < (int) state.range (0); ++i)
-    {
-        notes.push_back (test::noteOf (36 + i % 60, (double) (i / 4) * 0.5, 1.0).withPitch (rising).withId (i + 1));
-        if (i % 10 == 0)
-            notes.push_back (
-                test::noteOf (36 + i % 60, (double) (i / 4) * 0.5, 1.0).withPitch (rising).withId (-(i + 1)));
-    }
+    const auto notes = bench::bentChordsWithTwins ((int) state.range (0), true);
     size_t hidden = 0;
     for (auto _ : state)
     {

@@ -19,6 +19,7 @@ struct LibraryItem
     juce::String updateVersion, downloadUrl, sha256;
     bool online = false;
     juce::String indexStatus;
+    juce::String thumbnailUrl, iconUrl; // online cards' pictures on the web
 };
 
 /** The path of an extension's page below the web service. */

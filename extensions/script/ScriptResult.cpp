@@ -8,6 +8,7 @@
 #include "model/ThreadContract.h"
 
 #include <climits>
+#include <unordered_map>
 
 namespace quirkstave
 {
@@ -38,28 +39,37 @@ int applyScriptNoteUpdates (NoteSequence& sequence, const juce::var& result, boo
     NoteSequence::BatchScope batch (sequence);
 
     if (const auto* updates = result.getProperty ("update", {}).getArray ())
+    {
+        // One edit for the whole list, notes found through an index built once.
+        NoteSequence::ScopedEdit edit (sequence);
+        std::unordered_map<int, int> indexOf;
+        indexOf.reserve ((size_t) edit.getNoteCount ());
+        for (int k = 0; k < edit.getNoteCount (); ++k)
+            indexOf.emplace (edit.getNote (k).id, k);
+        bool any = false;
         for (int i = 0; i < std::min (entryLimit, updates->size ()); ++i)
         {
             const auto& entry = updates->getReference (i);
             const int id = idOf (entry);
-            {
-                NoteSequence::ScopedEdit edit (sequence);
-                auto* note = edit.findNoteForEdit (id);
-                if (note == nullptr)
-                    continue;
-                if (hasCarriedFields (entry))
-                    if (auto reduced = stripUnchangedCarriedFields (entry, *note); hasCarriedFields (reduced))
-                        jobs.emplace_back (id, reduced);
-                scriptJsonToNote (*note, entry);
-                note->id = id;
-                edit.publish ();
-            }
+            const auto found = indexOf.find (id);
+            if (found == indexOf.end ())
+                continue;
+            auto& note = edit.editNote (found->second);
+            if (hasCarriedFields (entry))
+                if (auto reduced = stripUnchangedCarriedFields (entry, note); hasCarriedFields (reduced))
+                    jobs.emplace_back (id, reduced);
+            scriptJsonToNote (note, entry);
+            note.id = id;
+            any = true;
             if (scriptHasKey (entry, "color") && entry.getProperty ("color", {}).isVoid ())
                 colourResets.push_back (id);
             if (changedIds != nullptr)
                 changedIds->insert (id);
             ++changes;
         }
+        if (any)
+            edit.publish ();
+    }
 
     if (const auto* adds = result.getProperty ("add", {}).getArray ())
     {

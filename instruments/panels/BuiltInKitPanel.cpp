@@ -175,6 +175,8 @@ void BuiltInKitPanel::drawSectionHeading (juce::Graphics& g, float x, float y, f
 //==============================================================================
 void BuiltInKitPanel::paint (juce::Graphics& g)
 {
+    if (! isTimerRunning ())
+        startTimer (33);
     hitRegions.clear ();
     routeDots.clear ();
     tooltipText.clear ();

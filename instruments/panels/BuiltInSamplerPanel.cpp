@@ -104,6 +104,8 @@ juce::String BuiltInSamplerPanel::samplerNoteName (int n)
 //==============================================================================
 void BuiltInSamplerPanel::paint (juce::Graphics& g)
 {
+    if (! isTimerRunning ())
+        startTimer (50);
     if (getWidth () < 100)
         return;
     fillVerticalGradient (g, getLocalBounds ().toFloat (), juce::Colour (0xff0c1120), juce::Colour (0xff090d18), 1.0f);
@@ -754,7 +756,9 @@ void BuiltInSamplerPanel::onGearMenuResult (juce::Component::SafePointer<BuiltIn
 
 void BuiltInSamplerPanel::timerCallback ()
 {
-    if (sampler == nullptr || ! isShowing ())
+    if (! isShowing ())
+        return stopTimer (); // a hidden panel rests: its next paint starts the poll again
+    if (sampler == nullptr)
         return;
     // A sketch load or the file chooser changes the sampler without telling the panel; a repaint
     // follows only when something it shows has changed, so an idle panel costs nothing.

@@ -292,6 +292,8 @@ float BuiltInSynthPanel::knobPosition (int id) const
 //==============================================================================
 void BuiltInSynthPanel::paint (juce::Graphics& g)
 {
+    if (! isTimerRunning ())
+        startTimer (33);
     if (getWidth () < 100)
         return;
     fillVerticalGradient (g, getLocalBounds ().toFloat (), juce::Colour (0xff0c1120), juce::Colour (0xff090d18), 1.0f);
@@ -812,7 +814,7 @@ bool BuiltInSynthPanel::keyPressed (const juce::KeyPress& key)
 void BuiltInSynthPanel::timerCallback ()
 {
     if (! isShowing ())
-        return;
+        return stopTimer (); // a hidden panel rests: its next paint starts the poll again
     if (hoveredId >= 0 || (engine != nullptr && engine->newestEnvelopeStage () != 0))
         repaint ();
 }

@@ -68,7 +68,11 @@ void BuiltInKitPanel::releaseAudition ()
     if (auditionPad < 0 || kit == nullptr)
         return;
     if (! kit->queuePadTrigger (auditionPad, false, 0.85f))
+    {
         pendingRelease = auditionPad;
+        if (! isTimerRunning ())
+            startTimer (33);
+    }
 }
 
 //==============================================================================
@@ -501,12 +505,17 @@ void BuiltInKitPanel::mouseUp (const juce::MouseEvent& e)
 
 void BuiltInKitPanel::timerCallback ()
 {
-    if (kit == nullptr)
-        return;
     // The release waits for room even while the panel is hidden: a pad must not keep sounding.
-    if (pendingRelease >= 0 && kit->queuePadTrigger (pendingRelease, false, 0.85f))
+    if (kit != nullptr && pendingRelease >= 0 && kit->queuePadTrigger (pendingRelease, false, 0.85f))
         pendingRelease = -1;
     if (! isShowing ())
+    {
+        // A hidden panel rests once nothing waits: its next paint or a held release starts it again.
+        if (pendingRelease < 0)
+            stopTimer ();
+        return;
+    }
+    if (kit == nullptr)
         return;
     if (learnPad >= 0 && kit->getNoteOnCount () != learnStamp)
     {

@@ -259,6 +259,15 @@ void RollClicks::handleMouseDown (const juce::MouseEvent& e)
             return;
         }
 
+        // The curve under the LFO Generator's run belongs to the window's edit first.
+        if (const int runTool = roll.getTool ();
+            inGrid (press.p) && press.clicks <= 1 && press.left () && (runTool == 0 || runTool == 1)
+            && pencilSubMode == 0
+            && (roll.gestures.rangePointPress (press.p)
+                || ((press.mods.isAltDown () || (runTool == 1 && ! press.mods.isShiftDown ()))
+                    && roll.gestures.rangeCurvePress (press.p, press.mods))))
+            return;
+
         // The edited LFO's own controls; a press that misses them ends the edit.
         if (inGrid (press.p) && roll.lfoGestures.editPress (press.p, press.mods, press.clicks))
             return;

@@ -161,6 +161,8 @@ void RollGestures::drag (const juce::MouseEvent& e)
         return;
     if (brush.active)
         return dragBrushStroke (e);
+    if (dragRangePoint (e) || dragRangeBend (e))
+        return;
     if (noteMenuHoldArmed && e.getDistanceFromDragStart () > 3)
         noteMenuHoldArmed = false, noteMenuHoldNoteId = -1;
     if (pointSelectHoldArmed && e.getDistanceFromDragStart () > 3)

@@ -435,6 +435,39 @@ public:
         where the pointer is. */
     void endSegmentHold (juce::Point<float> position);
 
+    //==================================================================== the LFO Generator's range
+    /** While the LFO Generator edits a run of a note's points, the points inside the run (the
+        curve the LFO rides on) are shown on the note: the nearest within 12 px, -1 none. */
+    int rangePointAt (float x, float y) const;
+    /** A left press on one starts its drag (true: taken). */
+    bool rangePointPress (juce::Point<float> position);
+    /** The dragged point follows the pointer between its neighbours (time snapped unless Alt or
+        Shift, pitch snapped unless Ctrl) and the window previews over the new curve; true while
+        one is dragged. */
+    bool dragRangePoint (const juce::MouseEvent& e);
+    int rangePointDragIndex = -1;
+    /** The note the run belongs to while the window edits one, else null. */
+    const NoteData* rangeNote () const;
+    /** Whether a point lies on the run (between its ends, on the note or within 12 px of either
+        curve); segment: the run's segment under it; onCurve: near a curve. */
+    bool rangeCurveAt (float x, float y, int& segment, bool& onCurve) const;
+    /** A press on the run's curve bends its segment (Alt at once, else past 4 px); with Alt off
+        the curve it sets a point there. True when taken. */
+    bool rangeCurvePress (juce::Point<float> position, juce::ModifierKeys mods);
+    /** A point of the run at a time (strictly inside it): one within 0.0001 takes the value,
+        else one is inserted and the window's run grows by it. */
+    bool setRangePoint (double t, double v);
+    /** setRangePoint from the pointer: time snapped unless Shift, pitch snapped unless Ctrl. */
+    void setRangePointAt (juce::Point<float> position, juce::ModifierKeys mods);
+    /** The run's segment bend; true while one is pending or under way. */
+    bool dragRangeBend (const juce::MouseEvent& e);
+    struct RangeBend
+    {
+        bool pending = false, active = false;
+        int index = -1;
+        juce::Point<float> press;
+    } rangeBend;
+
     //==================================================================== the Brush stroke
     /** A Brush press: the stroke starts at the pointer's pitch (one undo step for the stroke),
         sounding on channel 16. */

@@ -182,9 +182,13 @@ bool inChevron (const RollView& view, const NoteData& n, float x, float y)
 }
 
 // The LFO Generator's edit range on a note hides the points strictly inside it.
-bool hiddenByLfoRange (const RollView&, const NoteData&, double)
+bool hiddenByLfoRange (const RollView& view, const NoteData& n, double t)
 {
-    return false; // Stand-in: the LFO Generator's edit range waits for the LFO tool's dialog.
+    const auto& lfo = view.lfo;
+    if (! view.lfoDialogShown || view.lfoDialogNoteId != n.id || lfo.generatorFirstIndex < 0
+        || lfo.generatorFirstIndex >= lfo.generatorLastIndex)
+        return false;
+    return t > lfo.generatorSpanStart + 1e-9 && t < lfo.generatorSpanEnd - 1e-9;
 }
 } // namespace
 

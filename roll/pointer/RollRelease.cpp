@@ -190,6 +190,15 @@ void RollGestures::release (const juce::MouseEvent& e)
         return;
     }
 
+    if (rangePointDragIndex >= 0 || rangeBend.pending || rangeBend.active)
+    {
+        rangePointDragIndex = -1;
+        rangeBend = {};
+        clearActiveGesture ();
+        restoreToolCursor ();
+        roll.repaint ();
+        return;
+    }
     if (brush.active)
     {
         // Another button let go while the left one holds: the stroke goes on.

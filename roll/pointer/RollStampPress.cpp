@@ -85,6 +85,8 @@ void RollClicks::stampPress (const Press& press)
             setChordBuildTarget (roll, id);
         }
         const auto copy = *note;
+        if (! roll.saveAsPattern.patternsViewShown)
+            roll.stampSound.reaudition (); // the chord built on the note
         armMove (copy, press, false);
         roll.setMouseCursor (juce::MouseCursor::DraggingHandCursor);
         roll.repaint ();

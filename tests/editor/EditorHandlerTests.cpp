@@ -468,6 +468,20 @@ TEST (EditorHandlers, SynthHostCallbacksActOnTheMessageThreadAndGoWithTheWindow)
         EXPECT_TRUE (editor.getRoll ().getToastText ().startsWith ("Surge XT crashed while processing audio"));
         EXPECT_EQ (processor.getInstrumentMode (), InstrumentMode::synth) << "the built-in synth plays on";
         EXPECT_EQ (editor.getMappingStrip ().getSynthName (), "Quirkstave Synth");
+        EXPECT_TRUE (editor.getRoll ().isVisible ()) << "a crash behind the roll leaves the roll showing";
+
+        // A crash while the synth view shows the plug-in puts the built-in synth's page there.
+        editor.setActiveTab (QuirkstaveAudioProcessorEditor::synthView);
+        editor.getSynthShell ().setVisible (false);
+        view.setVisible (true);
+        processor.setInstrumentMode (InstrumentMode::hostedPlugin);
+        host.notifyPluginCrashed ("Vital");
+        test::pumpMessages (50);
+        EXPECT_FALSE (view.isVisible ());
+        EXPECT_TRUE (editor.getSynthShell ().isVisible ());
+        EXPECT_EQ (editor.getSynthShell ().getCurrentTab (), 0);
+        EXPECT_FALSE (editor.getMappingStrip ().isVisible ());
+        editor.setActiveTab (QuirkstaveAudioProcessorEditor::pianoRoll);
 
         // A crash reported while the window closes is dropped on the message thread.
         host.notifyPluginCrashed ("Vital");

@@ -383,3 +383,23 @@ TEST (EditorMenus, TheScanMenuListsTheFoldersAndStoresTheDisplayMode)
     settings.customScanPaths = pathsWere;
     settings.pluginHostingMode = modeWas;
 }
+
+TEST (EditorMenus, ReportAProblemOpensTheSupportPageInTheBrowser)
+{
+    QuirkstaveAudioProcessor processor;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    juce::StringArray opened;
+    bool opens = true;
+    editor.getMenus ().openLink = [&] (const juce::String& address)
+    {
+        opened.add (address);
+        return opens;
+    };
+    editor.getMenus ().handleFileMenuResult (29);
+    ASSERT_EQ (opened.size (), 1);
+    EXPECT_TRUE (opened[0].startsWith ("https://")) << opened[0];
+    EXPECT_TRUE (opened[0].endsWith ("/support"));
+    opens = false; // no browser
+    editor.getMenus ().handleFileMenuResult (29);
+    EXPECT_EQ (editor.getRoll ().getNoticeTitle (), "Could not open the browser");
+}

@@ -269,3 +269,43 @@ TEST (EditorSynthView, ThePlaylistFollowsItsSettingOnEveryTick)
     EXPECT_FALSE (editor.playlistView.isVisible ());
     settings.playlistOpen = kept;
 }
+
+TEST (EditorSynthView, ASpacePressThePluginsWindowTookReachesTheRollOnce)
+{
+    auto& settings = AppSettings::instance ();
+    const bool kept = settings.synthSpaceLock;
+    settings.synthSpaceLock = true;
+    QuirkstaveAudioProcessor processor;
+    auto* editor = new QuirkstaveAudioProcessorEditor (processor);
+    juce::DocumentWindow window ("Quirkstave", juce::Colours::black, juce::DocumentWindow::allButtons);
+    window.setContentOwned (editor, true);
+    window.setVisible (true);
+    window.addToDesktop ();
+    auto& tick = editor->getTick ();
+    bool down = false, inside = true;
+    tick.spaceDownProbe = [&] { return down; };
+    tick.focusInsideProbe = [&] (void* native) { return inside && native != nullptr; };
+    const auto press = [&] (bool nowDown)
+    {
+        down = nowDown;
+        tick.handOverSpace ();
+    };
+    press (true);
+    EXPECT_FALSE (processor.isOwnTransportPlaying ()) << "no plug-in: Space is the plug-in's own business";
+    press (false);
+    ASSERT_TRUE (processor.getSynthHost ().adoptInstance (std::make_unique<test::FakePluginInstance> (2)));
+    press (true);
+    EXPECT_TRUE (processor.isOwnTransportPlaying ()) << "the roll's Space plays";
+    press (true);
+    EXPECT_TRUE (processor.isOwnTransportPlaying ()) << "held: one press";
+    press (false);
+    inside = false; // the focus is on the window itself
+    press (true);
+    EXPECT_TRUE (processor.isOwnTransportPlaying ());
+    press (false);
+    inside = true;
+    press (true);
+    EXPECT_FALSE (processor.isOwnTransportPlaying ()) << "the second press stops";
+    processor.getSynthHost ().unloadPlugin ();
+    settings.synthSpaceLock = kept;
+}

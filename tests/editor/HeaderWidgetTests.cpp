@@ -515,6 +515,26 @@ TEST (TempoDisplay, TypingAcceptsOnlyTempos)
     EXPECT_EQ (changes, 1);
 }
 
+TEST (TempoDisplay, ItsTextFieldLivesOnlyWhileATempoIsTyped)
+{
+    test::ScopedUiScale scale (100);
+    BpmDisplay display;
+    display.setSize (120, 30);
+    display.followsProcessor = false;
+    EXPECT_EQ (display.getNumChildComponents (), 0) << "an idle display keeps no text editor, which polls the mouse";
+    display.startEditing ();
+    ASSERT_TRUE (display.isEditing ());
+    EXPECT_EQ (display.getNumChildComponents (), 1);
+    display.getTextField ().setText ("90", false);
+    display.finishEditing (true);
+    EXPECT_EQ (display.ownBpm, 90.0);
+    juce::MessageManager::getInstance ()->runDispatchLoopUntil (50);
+    EXPECT_EQ (display.getNumChildComponents (), 0) << "the field goes with the typing";
+    display.startEditing ();
+    EXPECT_EQ (display.getTextField ().getText (), "90") << "a new field for the next tempo";
+    display.finishEditing (false);
+}
+
 TEST (TempoDisplay, TappingAveragesTheLastNineTapsAndRestartsAfterAPause)
 {
     struct Case

@@ -818,3 +818,42 @@ TEST (SketchFiles, TheStandaloneOpensTheFirstHandedSketchOnceItsWindowShows)
     plugin.editor->removeFromDesktop ();
     queue.clear ();
 }
+
+//============================================================================================== MIDI export
+TEST (SketchFiles, ExportMidiWritesTheSketchAsAMidFileThatMidoReads)
+{
+    Rig rig;
+    ScopedFolder place ("export");
+    rig.notes ().addNoteAt (64, 1.0, 2.0);
+    rig.notes ().addNoteAt (67, 2.0, 1.0);
+    rig.editor->getRoll ().syncFromModel ();
+    auto& s = AppSettings::instance ();
+    const int keptFormat = s.exportMidiFormat, keptRange = s.exportMidiRange;
+    s.exportMidiFormat = 0; // notes only
+    s.exportMidiRange = 0;
+    rig.files ().exportMidiFile (place.folder.getChildFile ("song.MID"));
+    const auto written = place.folder.getChildFile ("song.mid");
+    ASSERT_TRUE (written.existsAsFile ()) << namesIn (place.folder).joinIntoString (", ");
+    EXPECT_TRUE (rig.messages.empty ());
+    EXPECT_EQ (s.lastBrowseDirectory, place.folder);
+
+    juce::ChildProcess mido;
+    const juce::String script ("import sys, mido\n"
+                               "f = mido.MidiFile(sys.argv[1])\n"
+                               "print(sorted(m.note for t in f.tracks for m in t if m.type == 'note_on' and "
+                               "m.velocity > 0))\n");
+    ASSERT_TRUE (mido.start (juce::StringArray{"/usr/bin/python3", "-c", script, written.getFullPathName ()}));
+    EXPECT_EQ (mido.readAllProcessOutput ().trim (), "[64, 67]");
+
+    rig.files ().exportMidiFile (place.folder.getChildFile ("plain"));
+    EXPECT_TRUE (place.folder.getChildFile ("plain.mid").existsAsFile ()) << "a name without extension gets .mid";
+
+    rig.notes ().clear ();
+    rig.editor->getRoll ().syncFromModel ();
+    rig.files ().exportMidiFile (place.folder.getChildFile ("empty.mid"));
+    EXPECT_FALSE (place.folder.getChildFile ("empty.mid").exists ()) << "nothing to export";
+    ASSERT_EQ (rig.messages.size (), 1u);
+    EXPECT_EQ (rig.messages[0].title, "Export MIDI");
+    s.exportMidiFormat = keptFormat;
+    s.exportMidiRange = keptRange;
+}

@@ -368,6 +368,8 @@ TEST (VoiceTakes, ATakeThatCannotStartDisarmsExplainsAndDoesNotRetry)
     {
         QuirkstaveAudioProcessorEditor editor (*processor);
         editor.getVoiceTakes ().recordingsFolder = [notAFolder] { return notAFolder; };
+        int audioSettingsShown = 0;
+        editor.getVoiceTakes ().showAudioSettings = [&audioSettingsShown] { ++audioSettingsShown; };
         editor.checkVoiceInput (true, false);
         editor.setRecordTakesOnPlay (true);
         processor->recordArmed = true;
@@ -381,7 +383,60 @@ TEST (VoiceTakes, ATakeThatCannotStartDisarmsExplainsAndDoesNotRetry)
         EXPECT_FALSE (processor->recordArmed.load ());
         EXPECT_FALSE (editor.getHeader ().recordButton.armed);
         EXPECT_FALSE (editor.isRecordingTakesOnPlay ()) << "no second attempt on the next tick";
+        EXPECT_EQ (audioSettingsShown, 1) << "the audio settings open to choose an input";
         processor->stopOwnTransport ();
     }
     notAFolder.deleteFile ();
+}
+
+TEST (VoiceTakes, TheOwnOutputHeardAtTheVoiceInputIsAnnouncedThenLeftQuietFor20Checks)
+{
+    QuirkstaveAudioProcessor processor;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    auto& tick = editor.getTick ();
+    auto& roll = editor.getRoll ();
+    tick.checkFeedbackLoop ();
+    EXPECT_NE (roll.getNoticeTitle (), "Audio feedback loop detected") << "no history, no notice";
+    juce::Random random (3);
+    std::vector<float> block (512);
+    for (int b = 0; b < 200; ++b)
+    {
+        for (auto& s : block)
+            s = random.nextFloat () - 0.5f;
+        processor.feedbackWatch.noteInput (block.data (), 512); // the input hears the output at once
+        processor.feedbackWatch.endBlock (block.data (), 512);
+    }
+    tick.checkFeedbackLoop ();
+    EXPECT_EQ (roll.getNoticeTitle (), "Audio feedback loop detected");
+    roll.showNotice ("Something else", {}, 0.0f);
+    for (int check = 1; check < EditorTick::feedbackCooldownChecks; ++check)
+        tick.checkFeedbackLoop ();
+    EXPECT_EQ (roll.getNoticeTitle (), "Something else") << "quiet for 20 checks";
+    tick.checkFeedbackLoop ();
+    EXPECT_EQ (roll.getNoticeTitle (), "Audio feedback loop detected") << "the loop goes on: again";
+}
+
+TEST (VoiceTakes, APluginTakeCapturesWhileTheHostRecordsAndClosesWhenItStops)
+{
+    QuirkstaveAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 512);
+    QuirkstaveAudioProcessorEditor editor (processor);
+    auto& recorder = processor.getInputRecorder ();
+    auto& tick = editor.getTick ();
+    editor.checkVoiceInput (true, false);
+    editor.setRecordTakesOnPlay (true);
+    tick.run ();
+    tick.run ();
+    EXPECT_FALSE (recorder.isCapturingFrames ()) << "the host does not record";
+    processor.hostRecordingView = true;
+    processor.startOwnTransport (2.0);
+    tick.run ();
+    EXPECT_TRUE (recorder.isCapturingFrames ());
+    EXPECT_DOUBLE_EQ (recorder.getCaptureStartBeat (), 2.0);
+    processor.hostRecordingView = false;
+    tick.run ();
+    EXPECT_FALSE (recorder.isCapturingFrames ()) << "closed at once";
+    EXPECT_NE (editor.getRoll ().getNoticeTitle (), "Voice take closed - transport stopped");
+    processor.stopOwnTransport ();
+    editor.checkVoiceInput (false, false);
 }

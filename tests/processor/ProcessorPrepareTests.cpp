@@ -70,3 +70,13 @@ TEST (ProcessorPrepare, AnAnalysisThreadThatWillNotEndIsKeptRatherThanWaitedFor)
     EXPECT_TRUE (recorder.stopAnalysisThread (2000));
     EXPECT_FALSE (recorder.isAnalysisThreadRunning ());
 }
+
+TEST (ProcessorPrepare, TheLfoRateCapFollowsTheRateAndTheBlock)
+{
+    ProcessorRig rig;
+    rig.processor.prepareToPlay (48000.0, 512);
+    const RollHost& host = rig.processor;
+    EXPECT_DOUBLE_EQ (host.engineRateCapHz (), 48000.0 * 16.0 / 512.0 / 6.0);
+    rig.processor.prepareToPlay (44100.0, 64);
+    EXPECT_DOUBLE_EQ (host.engineRateCapHz (), 44100.0 * 16.0 / 64.0 / 6.0);
+}

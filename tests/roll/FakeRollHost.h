@@ -43,6 +43,8 @@ struct FakeRollHost : RollHost
     bool isPlugin () const noexcept override { return plugin; }
     std::optional<double> hostPositionBeats () const noexcept override { return hostBeats; }
     double tempoBpm () const noexcept override { return tempo; }
+    double rateCap = 0.0;
+    double engineRateCapHz () const noexcept override { return rateCap; }
     bool isTransportRunning () const noexcept override { return transportRunning; }
     bool isHostBypassed () const noexcept override { return bypassed; }
     PlaybackMode playbackMode () const noexcept override { return playback; }

@@ -777,3 +777,45 @@ TEST_F (ComponentFixture, AHostMarkerMoveRepaintsBothColumnsAndTheirDockMarks)
     // The first move comes from no marker: only the new place is repainted.
     EXPECT_EQ (hostMarkerRepaintAreas (geo, width, -1.0e9, 2.0).size (), 2u);
 }
+
+TEST_F (ComponentFixture, TheKeysMarkARootDependentTuningFromTheScaleKeyOrTheBass)
+{
+    const auto rootNow = [this]
+    {
+        paintOnce ();
+        return roll.rollView.keys.tuningRoot;
+    };
+    EXPECT_EQ (rootNow (), -1) << "no tuning in force";
+
+    auto snap = roll.getTuneSnap ();
+    snap.on = true;
+    snap.rootSource = 0; // the bass
+    roll.setTuneSnap (snap);
+    roll.tuningSnap.loadedPreset = makeRatioPreset (
+        "Just", "Test", {"1/1", "16/15", "9/8", "6/5", "5/4", "4/3", "45/32", "3/2", "8/5", "5/3", "9/5", "15/8"});
+    ASSERT_TRUE (roll.tuningSnap.loadedPreset->rootDependent);
+
+    const int d = sequence.addNoteAt (62, 2.0, 1.0);
+    roll.syncFromModel ();
+    roll.rollView.focusedNoteId = d;
+    EXPECT_EQ (rootNow (), 2) << "the focused note alone is its own root";
+    sequence.addNoteAt (57, 1.0, 2.0);
+    roll.syncFromModel ();
+    EXPECT_EQ (rootNow (), 9) << "the bass sounding at its start";
+
+    // Nothing focused: the bass under the playhead's marker.
+    roll.rollView.focusedNoteId = -1;
+    roll.rollView.selectedNoteIds.clear ();
+    roll.playheadMarker = 1.5;
+    EXPECT_EQ (rootNow (), 9);
+
+    // Following the scale key.
+    snap.rootSource = 1;
+    roll.setTuneSnap (snap);
+    auto scale = roll.getScale ();
+    scale.root = 5;
+    roll.setScale (scale);
+    EXPECT_EQ (rootNow (), 5);
+    roll.tuningSnap.loadedPreset.reset ();
+    EXPECT_EQ (rootNow (), -1);
+}

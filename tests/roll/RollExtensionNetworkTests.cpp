@@ -243,3 +243,44 @@ TEST_F (NetworkTest, ClosingTheRollMidDownloadEndsTheTransferAtOnce)
     RecordProperty ("closeMs", juce::String (took, 1).toStdString ());
     pumpUntil ([] { return false; }, 200); // a posted completion of the closed roll does nothing
 }
+
+TEST_F (NetworkTest, OnlinePicturesAreFetchedOnceAndKeptOnDiskForADay)
+{
+    auto writePng = [this] (const juce::String& name, int w, int h)
+    {
+        juce::Image image (juce::Image::ARGB, w, h, true);
+        image.clear (image.getBounds (), juce::Colours::orange);
+        juce::MemoryOutputStream out;
+        juce::PNGImageFormat ().writeImageToStream (image, out);
+        server.root.getChildFile (name).replaceWithData (out.getData (), out.getDataSize ());
+        return server.address ("/" + name);
+    };
+    const auto picture = writePng ("thumb.png", 64, 36);
+    const auto wide = writePng ("wide.png", 5000, 300);
+    auto& library = roll.extensions.library ();
+    EXPECT_FALSE (library.thumbnailCache (picture).isValid ()) << "missing at first: a fetch starts";
+    EXPECT_EQ (library.thumbnailFetches.count (picture), 1u);
+    library.thumbnailCache (picture);
+    EXPECT_EQ (library.jobs.running () <= 1, true) << "a second request starts no second fetch";
+    ASSERT_TRUE (pumpUntil ([&] { return library.thumbnails[picture].isValid (); }));
+    const auto file = RollExtensionLibrary::thumbnailFile (picture);
+    EXPECT_TRUE (file.existsAsFile ());
+    EXPECT_EQ (file.getFileName ().length (), 64 + 4) << "named by the address's SHA-256";
+
+    EXPECT_FALSE (library.thumbnailCache (wide).isValid ());
+    pumpUntil ([&] { return library.thumbnails.count (wide) > 0; });
+    EXPECT_FALSE (library.thumbnails[wide].isValid ()) << "5000 px wide is never shown";
+
+    // Another roll: a fresh disk copy serves at once; a stale one serves and fetches again.
+    PianoRollEditor other (sequence);
+    other.extensions.reloadExtensions (false);
+    auto& second = other.extensions.library ();
+    EXPECT_TRUE (second.thumbnailCache (picture).isValid ());
+    EXPECT_TRUE (second.thumbnailFetches.empty ());
+    PianoRollEditor third (sequence);
+    third.extensions.reloadExtensions (false);
+    file.setLastModificationTime (juce::Time::getCurrentTime () - juce::RelativeTime::days (2.0));
+    EXPECT_TRUE (third.extensions.library ().thumbnailCache (picture).isValid ());
+    EXPECT_EQ (third.extensions.library ().thumbnailFetches.count (picture), 1u);
+    pumpUntil ([&] { return third.extensions.library ().jobs.running () == 0; });
+}

@@ -492,3 +492,23 @@ TEST_F (RollExtensionFixtureTest, ResultKeysBeyondTheNotesSetTheKeyRowsAndClipbo
     EXPECT_EQ (sequence.getUndoPushCount (), undos + 1) << "as an undo step of its own";
     EXPECT_EQ (juce::SystemClipboard::getTextFromClipboard (), "copied text");
 }
+
+TEST_F (RollExtensionFixtureTest, TheContextCarriesTheKeyTuningRowsAndView)
+{
+    auto scale = roll.getScale ();
+    scale.root = 2;
+    scale.mode = 0;
+    scale.highlight = true;
+    roll.setScale (scale);
+    roll.rowCard.customNoteSettings[36] = {"Kick", true, 0xffff0000u};
+    const auto ctx = roll.extensions.buildScriptContext ();
+    EXPECT_EQ (ctx["scale"]["name"].toString (), "Major (Ionian)");
+    EXPECT_EQ (juce::JSON::toString (ctx["scale"]["pitchClasses"], true), "[2, 4, 6, 7, 9, 11, 1]");
+    EXPECT_TRUE ((bool) ctx["scale"]["on"]);
+    EXPECT_EQ ((double) ctx["tuning"]["stepSemis"], 1.0);
+    EXPECT_EQ ((int) ctx["tuning"]["edo"], 12);
+    EXPECT_EQ (ctx["rows"]["36"]["name"].toString (), "Kick");
+    EXPECT_EQ (ctx["rows"]["36"]["color"].toString (), "#ff0000");
+    EXPECT_LT ((double) ctx["view"]["start"], (double) ctx["view"]["end"]);
+    EXPECT_LT ((int) ctx["view"]["low"], (int) ctx["view"]["high"]);
+}

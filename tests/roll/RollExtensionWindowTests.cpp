@@ -1,3 +1,4 @@
+#include "extensions/files/ExtensionFiles.h"
 #include "extensions/panels/ExtensionPanel.h"
 #include "extensions/panels/KnobField.h"
 #include "roll/PianoRollEditor.h"
@@ -104,4 +105,55 @@ TEST (RollExtensionsWindow, ANoteMenuToolPreviewsAKnobDragAndAppliesAsOneUndoSte
     ASSERT_TRUE (sequence.getNote (id, note));
     EXPECT_EQ (note.vel, test::noteOf (60, 2.0, 1.0).build ().vel);
     settings.rightClickMode = keptMode;
+}
+
+// Ctrl+Alt+K typed on the X server reaches the roll's key handler and runs the bound command.
+TEST (RollExtensionsWindow, AnXdotoolCtrlAltShortcutRunsItsCommand)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty ())
+        GTEST_SKIP () << "needs an X display";
+    const test::XdotoolTurn turn;
+    juce::ScopedJuceInitialiser_GUI juce;
+    test::makeXErrorsLenient ();
+    extensionsFolder ().deleteRecursively ();
+    extensionsAppDataFolder ().deleteRecursively ();
+    test::RollExtensionFixture::writeExtension (
+        "keys", "qvz.command({id: 'up', title: 'Up', run: function (ctx) {"
+                " return {update: ctx.notes.map(function (n) { return {id: n.id, pitch: n.pitch + 12}; })}; }});");
+    test::RollExtensionFixture::trustAll ();
+    auto library = loadLibraryState ();
+    auto shortcuts = childObject (library, "shortcuts");
+    shortcuts.getDynamicObject ()->setProperty (
+        "keys/up", juce::KeyPress ('k', juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::altModifier, 0)
+                       .getTextDescription ());
+    ASSERT_TRUE (saveLibraryState (library));
+
+    NoteSequence sequence;
+    const int id = sequence.addNote (test::noteOf (60, 2.0, 1.0));
+    PianoRollEditor roll (sequence);
+    roll.menus.menuShownOverride = [] (const juce::PopupMenu&, RollMenus::Kind, std::function<void (int)>) {};
+    roll.setBounds (40, 40, 900, 600);
+    roll.addToDesktop (0);
+    roll.setVisible (true);
+    roll.toFront (true);
+    roll.syncFromModel ();
+    const auto pump = [] (int ms) { juce::MessageManager::getInstance ()->runDispatchLoopUntil (ms); };
+    pump (400);
+    const auto screen = juce::Desktop::getInstance ().getDisplays ().logicalToPhysical (
+        roll.localPointToGlobal (juce::Point<int> (20, 300)));
+    const auto run = [&] (juce::StringArray args)
+    {
+        juce::ChildProcess process;
+        ASSERT_TRUE (process.start (args));
+        for (int i = 0; i < 250 && process.isRunning (); ++i)
+            pump (20);
+        pump (300);
+    };
+    run ({"/usr/bin/xdotool", "mousemove", juce::String (screen.x), juce::String (screen.y), "click", "1"});
+    roll.grabKeyboardFocus ();
+    pump (200);
+    run ({"/usr/bin/xdotool", "key", "--clearmodifiers", "ctrl+alt+k"});
+    NoteData note;
+    ASSERT_TRUE (sequence.getNote (id, note));
+    EXPECT_EQ (note.nn, 72) << "the shortcut ran the command";
 }

@@ -1,6 +1,10 @@
 #include "roll/PianoRollEditor.h"
+#include "tests/roll/FakeRollHost.h"
 
+#include "model/CurveMath.h"
 #include "model/NoteSequenceEdit.h"
+#include "roll/pointer/RollHitTests.h"
+#include "tests/roll/PointerDriver.h"
 #include "tests/roll/RollPainting.h"
 #include "tools/generators/windows/LFODialog.h"
 
@@ -160,6 +164,19 @@ TEST_F (LfoWindowFixture, TheQuickBarsLfoButtonOpensItOverTheFocusedNote)
     EXPECT_EQ (roll.lfoWindow.dialog (), before) << "nothing to edit without a note";
 }
 
+TEST_F (LfoWindowFixture, ThePitchLfoWindowKnowsTheEnginesRateCap)
+{
+    test::FakeRollHost host;
+    host.rateCap = 1.5;
+    roll.setHost (&host);
+    roll.lfoWindow.showLfoDialog (id, 0, 2);
+    auto* window = roll.lfoWindow.dialog ();
+    ASSERT_NE (window, nullptr);
+    EXPECT_DOUBLE_EQ (window->engineRateCapHz, 1.5);
+    window->cancel ();
+    roll.setHost (nullptr);
+}
+
 TEST_F (LfoWindowFixture, UndoWhileOpenStepsTheWindowNotTheNotes)
 {
     sequence.pushUndoSnapshot ();
@@ -233,4 +250,96 @@ TEST_F (LfoWindowFixture, EditsOutsideTheSpanSurviveTheNextPreview)
         EXPECT_EQ (note ().PP.size (), 4u);
         EXPECT_EQ (note ().PP.back ().p, tied ? 3.0 : -2.0) << "Cancel keeps it too, tied " << tied;
     }
+}
+
+TEST_F (LfoWindowFixture, ThePointUnderTheRunDragsInTheRollAndTheWindowPreviewsOverIt)
+{
+    roll.setView (0.0f, 55.0f, 2.0f, 5.12f);
+    EditorViewState::Grid grid;
+    grid.fixed = 3; // four lines a beat
+    roll.setGrid (grid);
+    roll.lfoWindow.showLfoDialog (id, 0, 2);
+    ASSERT_NE (roll.lfoWindow.dialog (), nullptr);
+    paintOnce ();
+    const auto& g = roll.getGeometry ();
+    const auto& session = roll.lfoWindow.pitchSession ();
+    ASSERT_EQ (session.originalPoints.size (), 3u);
+    const auto previewed = note ().PP;
+    const auto rowCentre = [&g] (double pitch) { return g.pitchToY (pitch) + g.pixelsPerRow () * 0.5f; };
+    // The run's inner point (t 0.5, +1 st) sits where the painter draws it, under the LFO.
+    const juce::Point<float> at{g.beatToX (1.0), rowCentre (60.0) + g.pitchOffsetToDeltaY (60.0, 1.0)};
+    ASSERT_EQ (roll.gestures.rangePointAt (at.x, at.y), 1);
+    EXPECT_EQ (hit::pitchPointAt (roll.rollView, at.x, at.y).first, -1) << "the LFO's own points are not grabbed";
+
+    test::PointerDriver pointer (roll);
+    pointer.press (at);
+    EXPECT_EQ (roll.gestures.rangePointDragIndex, 1);
+    const juce::Point<float> to{g.beatToX (1.5) + 2.0f, rowCentre (60.0) + g.pitchOffsetToDeltaY (60.0, 3.0)};
+    pointer.dragAlong (to, 4);
+    pointer.release ();
+    EXPECT_EQ (roll.gestures.rangePointDragIndex, -1);
+    EXPECT_EQ (roll.gestures.activeGesture, 0);
+    EXPECT_NEAR (session.originalPoints[1].t, 0.75, 1e-9) << "on the grid";
+    EXPECT_NEAR (session.originalPoints[1].p, 3.0, 1e-9) << "on a whole semitone";
+    EXPECT_FALSE (samePoints (note ().PP, previewed)) << "the window previews over the new curve";
+    EXPECT_EQ (undoSteps (), 0u) << "the run is the window's until Apply";
+
+    // The point stays between its neighbours.
+    pointer.press ({g.beatToX (1.5), rowCentre (60.0) + g.pitchOffsetToDeltaY (60.0, 3.0)});
+    pointer.dragAlong ({g.beatToX (2.5), rowCentre (60.0)}, 4);
+    pointer.release ();
+    EXPECT_NEAR (session.originalPoints[1].t, 1.0 - 0.001, 1e-9);
+    roll.lfoWindow.dialog ()->apply ();
+    EXPECT_EQ (undoSteps (), 1u);
+}
+
+TEST_F (LfoWindowFixture, AltOnTheRunSetsAPointOffItsCurveAndBendsItsSegmentOnIt)
+{
+    roll.setView (0.0f, 60.0f, 2.0f, 10.24f); // rows tall enough to press the note off its curve
+    EditorViewState::Grid grid;
+    grid.fixed = 3;
+    roll.setGrid (grid);
+    roll.lfoWindow.showLfoDialog (id, 0, 2);
+    ASSERT_NE (roll.lfoWindow.dialog (), nullptr);
+    paintOnce ();
+    const auto& g = roll.getGeometry ();
+    auto& gestures = roll.gestures;
+    const auto& session = roll.lfoWindow.pitchSession ();
+    test::PointerDriver pointer (roll);
+
+    // On the note at beat 0.5 but away from both curves: Alt sets a point of the run there.
+    const float x = g.beatToX (0.5);
+    juce::Point<float> off;
+    int segment = -1;
+    bool onCurve = true, found = false;
+    for (float y = 0.0f; y < (float) roll.getHeight () && ! found; y += 1.0f)
+        if (gestures.rangeCurveAt (x, y, segment, onCurve) && ! onCurve)
+            off = {x, y}, found = true;
+    ASSERT_TRUE (found) << "a place on the note off the curves";
+    pointer.press (off, juce::ModifierKeys::altModifier);
+    pointer.release (off);
+    ASSERT_EQ (session.originalPoints.size (), 4u);
+    EXPECT_EQ (session.endIndex, 3) << "the run grows by the point";
+    EXPECT_NEAR (session.originalPoints[1].t, 0.25, 1e-9);
+    EXPECT_NEAR (session.originalPoints[1].p, std::round (session.originalPoints[1].p), 1e-9) << "whole semitones";
+    EXPECT_EQ (undoSteps (), 0u);
+
+    // Alt on the run's curve between its last two points bends that segment through the pointer.
+    const auto& range = session.originalPoints;
+    const auto rowCentre = g.pitchToY (60.0) + g.pixelsPerRow () * 0.5f;
+    const juce::Point<float> on{g.beatToX (1.5),
+                                rowCentre + g.pitchOffsetToDeltaY (60.0, evaluatePitchCurve (range, 0.75))};
+    ASSERT_TRUE (gestures.rangeCurveAt (on.x, on.y, segment, onCurve));
+    EXPECT_TRUE (onCurve);
+    EXPECT_EQ (segment, 2);
+    pointer.press (on, juce::ModifierKeys::altModifier);
+    EXPECT_TRUE (gestures.rangeBend.active);
+    pointer.dragAlong (on + juce::Point<float> (0.0f, -g.pixelsPerRow ()), 4);
+    pointer.release ();
+    EXPECT_FALSE (gestures.rangeBend.active);
+    EXPECT_TRUE (range[2].broken && range[3].broken);
+    EXPECT_GT (range[2].hox, 0.0);
+    EXPECT_LT (range[3].hix, 0.0);
+    EXPECT_GT (evaluatePitchCurve (range, 0.75), 0.6) << "the segment bends up towards the pointer";
+    roll.lfoWindow.dialog ()->cancel ();
 }

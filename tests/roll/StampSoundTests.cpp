@@ -129,7 +129,7 @@ TEST_F (StampFixture, ASpaceTapShorterThanThreeHundredMillisecondsIsSilent)
     now += 301;
     sound.step ();
     EXPECT_EQ (onlyNotes (decodedByMido ("stamp-space")).joinIntoString (" | "),
-               "note_on 15 60 100 | note_on 14 64 100 | note_on 13 67 100");
+               "note_on 2 60 80 | note_on 3 64 80 | note_on 4 67 80");
     EXPECT_TRUE (sound.keepsTickRunning ());
     spaceDown = false;
     sound.step ();
@@ -494,4 +494,36 @@ TEST_F (StampFixture, EscapeDismissesTheTargetAndEnterReplacesItByTheArpeggio)
         EXPECT_NE (n.id, id) << "the source note is replaced";
     EXPECT_EQ (notes[1].nn, 63);
     EXPECT_EQ (view.focusedNoteId, notes.front ().id);
+}
+
+TEST_F (StampFixture, AnAuditionSoundsEachPitchOnceOnChannelsTwoToNine)
+{
+    sound.chordIntervals = {0, 2, 4, 5, 7, 9, 11, 12, 14, 16};
+    sound.auditionCurrentChord (true);
+    EXPECT_EQ (sound.auditionChannels, (std::vector<int>{2, 3, 4, 5, 6, 7, 8, 9})) << "at most eight notes";
+    for (const auto& m : host.guiMidi)
+    {
+        if (m.isNoteOn ())
+        {
+            EXPECT_EQ (m.getVelocity (), 80);
+        }
+    }
+    host.guiMidi.clear ();
+    sound.releaseAuditionNotes ();
+    EXPECT_EQ (countNotes (host.guiMidi, false), 8) << "every sounding note is released";
+
+    sound.chordIntervals = {0, 12, 0, 4};
+    sound.auditionCurrentChord (true);
+    EXPECT_EQ (sound.auditionNotes.size (), 3u) << "a pitch sounds once";
+
+    // A held audition follows the pointer to another row.
+    const auto& g = roll.getGeometry ();
+    spaceDown = true;
+    sound.auditionKeyCode = 32;
+    sound.chordMouseY = g.noteNumberToY (62) + g.pixelsPerRow () / 2.0f;
+    sound.step ();
+    EXPECT_EQ (sound.auditionNotes.front (), 62);
+    spaceDown = false;
+    sound.step ();
+    EXPECT_TRUE (sound.auditionNotes.empty ());
 }

@@ -521,6 +521,18 @@ TEST (KitPanel, PadMenuByPadState)
     EXPECT_TRUE (f.pad (0).filterOn);
 }
 
+// A panel's poll is a private base of it; a C-style cast reaches it.
+template <typename Panel>
+bool polls (Panel& panel)
+{
+    return ((juce::Timer&) panel).isTimerRunning ();
+}
+
+void pumpMessages (int ms)
+{
+    juce::MessageManager::getInstance ()->runDispatchLoopUntil (ms);
+}
+
 TEST (KitPanel, AuditionHoldsUntilReleaseEvenWithAFullQueue)
 {
     KitFixture f;
@@ -535,6 +547,8 @@ TEST (KitPanel, AuditionHoldsUntilReleaseEvenWithAFullQueue)
     f.render ();
     EXPECT_EQ (f.kit.countActiveVoices (), 0);
 
+    pumpMessages (300);
+    EXPECT_FALSE (polls (f.panel)) << "a hidden panel with nothing waiting rests";
     const auto c = f.centreOf (100, 4);
     f.press (c);
     f.render ();
@@ -545,9 +559,12 @@ TEST (KitPanel, AuditionHoldsUntilReleaseEvenWithAFullQueue)
         f.kit.queuePadTrigger (9, false);
     f.release (c);
     EXPECT_EQ (f.panel.getPendingRelease (), 4);
+    EXPECT_TRUE (polls (f.panel)) << "the waiting release wakes the hidden panel's poll";
     f.render ();
     f.panel.tick ();
     EXPECT_EQ (f.panel.getPendingRelease (), -1);
+    pumpMessages (300);
+    EXPECT_FALSE (polls (f.panel)) << "and it rests again once the release went out";
     for (int i = 0; i < 200; ++i)
         f.render ();
     EXPECT_EQ (f.kit.countActiveVoices (), 0);

@@ -266,5 +266,27 @@ TEST (SamplerPanel, WheelZoomsAroundThePointerAndPanStaysInside)
     EXPECT_EQ (f.panel.getViewEnd (), 0); // the whole sample again
     wav.deleteFile ();
 }
+
+// A panel's poll is a private base of it; a C-style cast reaches it.
+template <typename Panel>
+bool polls (Panel& panel)
+{
+    return ((juce::Timer&) panel).isTimerRunning ();
+}
+
+void pumpMessages (int ms)
+{
+    juce::MessageManager::getInstance ()->runDispatchLoopUntil (ms);
+}
+
+TEST (SamplerPanelIdle, AHiddenPanelStopsItsPollAndItsNextPaintStartsIt)
+{
+    SamplerFixture f; // painted once, never on screen
+    ASSERT_TRUE (polls (f.panel));
+    pumpMessages (300);
+    EXPECT_FALSE (polls (f.panel)) << "nothing shown, nothing polled";
+    f.paint ();
+    EXPECT_TRUE (polls (f.panel)) << "a paint means it shows again";
+}
 } // namespace
 } // namespace quirkstave

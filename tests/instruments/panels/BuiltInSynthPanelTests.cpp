@@ -478,5 +478,27 @@ TEST (SynthPanelKeys, SpaceIsConsumedUnlessTheLockHandsItOn)
     EXPECT_FALSE (f.panel.keyPressed (juce::KeyPress ('a')));
     settings.synthSpaceLock = saved;
 }
+
+// A panel's poll is a private base of it; a C-style cast reaches it.
+template <typename Panel>
+bool polls (Panel& panel)
+{
+    return ((juce::Timer&) panel).isTimerRunning ();
+}
+
+void pumpMessages (int ms)
+{
+    juce::MessageManager::getInstance ()->runDispatchLoopUntil (ms);
+}
+
+TEST (SynthPanelIdle, AHiddenPanelStopsItsPollAndItsNextPaintStartsIt)
+{
+    PanelFixture f; // painted once, never on screen
+    ASSERT_TRUE (polls (f.panel));
+    pumpMessages (300);
+    EXPECT_FALSE (polls (f.panel)) << "nothing shown, nothing polled";
+    f.paint ();
+    EXPECT_TRUE (polls (f.panel)) << "a paint means it shows again";
+}
 } // namespace
 } // namespace quirkstave
