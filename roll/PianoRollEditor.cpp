@@ -13,11 +13,11 @@
 namespace quirkstave
 {
 
-PianoRollEditor::PianoRollEditor (NoteSequence& s) : sequence (&s)
+PianoRollEditor::PianoRollEditor (NoteSequence& s) : RollControllers (*this), sequence (&s)
 {
     rollView.sequence = sequence;
     const auto& settings = AppSettings::instance ();
-    hiResClock = [] { return juce::Time::getMillisecondCounterHiRes (); };
+    tick.hiResClock = [] { return juce::Time::getMillisecondCounterHiRes (); };
     restorePlayheadImage ();
     setWantsKeyboardFocus (true);
     addMouseListener (&foldReleaseWatcher, true);
@@ -238,17 +238,8 @@ void applyPerThemeOpacity (PianoRollEditor& roll)
 //============================================================================== drops, dialogs, pictures
 double PianoRollEditor::snapDropBeatToGrid (double beat) const
 {
-    // Stand-in: the grid's own step waits for the roll's grid settings; until then a drop snaps
-    // to sixteenths (two thirds of them with triplets, 1.5 times with dotted).
-    double step = 0.25;
-    if (gridView.triplet)
-        step *= 2.0 / 3.0;
-    else if (gridView.dotted)
-        step *= 1.5;
-    const auto snap = [step] (double b) { return std::round (b / step) * step; };
-    if (groove.isActive ())
-        return grooveWarpBeat (snap (grooveUnwarpBeat (beat, groove)), groove);
-    return snap (beat);
+    // The grid's own step, as drawn, through the groove when one is live.
+    return snapBeatToGrid (beat, false);
 }
 
 void PianoRollEditor::choosePlayheadImage ()
@@ -262,15 +253,16 @@ void PianoRollEditor::choosePlayheadImage ()
         alive->playheadPicture.load (file);
         alive->repaint ();
     };
-    if (pictureChooserOverride)
+    if (launchers.pictureChooserOverride)
     {
-        pictureChooserOverride (take);
+        launchers.pictureChooserOverride (take);
         return;
     }
-    playheadChooser = std::make_unique<juce::FileChooser> ("Choose a playhead picture", juce::File (),
-                                                           "*.png;*.jpg;*.jpeg;*.gif;*.svg", true);
-    playheadChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                                  [take] (const juce::FileChooser& chooser) { take (chooser.getResult ()); });
+    launchers.playheadChooser = std::make_unique<juce::FileChooser> ("Choose a playhead picture", juce::File (),
+                                                                     "*.png;*.jpg;*.jpeg;*.gif;*.svg", true);
+    launchers.playheadChooser->launchAsync (juce::FileBrowserComponent::openMode
+                                                | juce::FileBrowserComponent::canSelectFiles,
+                                            [take] (const juce::FileChooser& chooser) { take (chooser.getResult ()); });
 }
 
 void PianoRollEditor::mouseDown (const juce::MouseEvent& e)
@@ -368,6 +360,57 @@ void PianoRollEditor::focusLost (FocusChangeType)
     // The focus stayed in the window when the newly focused component shares its top level.
     const auto* now = juce::Component::getCurrentlyFocusedComponent ();
     keyDispatch.focusLost (now == nullptr || now->getTopLevelComponent () != getTopLevelComponent ());
+}
+
+void PianoRollEditor::syncTuning ()
+{
+    ++tuningSyncs;
+    tuningSnap.syncTuning ();
+}
+
+double PianoRollEditor::snapBeatToGridNonNegative (double beat, bool bypass) const noexcept
+{
+    return juce::jmax (0.0, snapBeatToGrid (beat, bypass));
+}
+
+void PianoRollEditor::updateEraserHint (juce::String& text, const juce::Drawable*& icon) const
+{
+    text = gestures.statusLineText (&icon);
+}
+
+void PianoRollEditor::visibilityChanged ()
+{
+    keyDispatch.visibilityChanged (isVisible ());
+    if (! isVisible ())
+        handOver.rollHidden ();
+}
+
+void PianoRollEditor::showNotice (const juce::String& title, const juce::String& detail, float hold)
+{
+    notices.show (title, detail, hold);
+}
+
+void PianoRollEditor::markExtensionsChanged ()
+{
+    chrome.extensionsChecked = chrome.extensionsButtonShown = true;
+    repaint ();
+}
+
+void PianoRollEditor::setGridAppearanceSlider (int index, float fraction)
+{
+    setGridParamFromSlider (index, fraction);
+    repaint ();
+}
+
+void PianoRollEditor::showGradientStopSelector (int layerId, int stopIndex)
+{
+    quirkstave::showGradientStopSelector (*this, layerId, stopIndex);
+}
+
+void PianoRollEditor::setGrid (const Grid& g)
+{
+    gridView = g;
+    rollView.gridDivision = g.fixed, rollView.gridTriplet = g.triplet, rollView.gridDotted = g.dotted;
 }
 
 } // namespace quirkstave

@@ -26,7 +26,7 @@ struct PipelineFixture : ::testing::Test
         Theme::get ().setSkinIndex (0);
         sequence.setNotes (rollpattern::twelveNotePattern ());
         roll.setBounds (0, 0, 1200, 700);
-        roll.timingFlagOverride = &timing;
+        roll.tick.timingFlagOverride = &timing;
     }
 
     juce::Image paintOnce (juce::Rectangle<int> clip = {})
@@ -465,7 +465,7 @@ struct ScrolledLayerFixture : ::testing::TestWithParam<ScrollCase>
         notes.push_back (pinnedBend);
         sequence.setNotes (notes);
         roll.setBounds (0, 0, 1000, 600);
-        roll.timingFlagOverride = &timing;
+        roll.tick.timingFlagOverride = &timing;
     }
 
     juce::Image paintOnce () { return test::paintRoll (roll, GetParam ().pixelScale); }
@@ -639,8 +639,8 @@ TEST_F (PipelineFixture, FollowingANoteMovesTheRowsOnlyNearIt)
 TEST_F (PipelineFixture, TheBenchmarkImageGetsTheSamePaintAndThePlayheadPositions)
 {
     timing = true;
-    roll.benchSnapshotMode = true;
-    roll.benchSnapshotImage =
+    roll.benchSnapshot.on = true;
+    roll.benchSnapshot.image =
         juce::Image (juce::Image::ARGB, roll.getWidth (), roll.getHeight (), true, juce::SoftwareImageType ());
     roll.rollView.isPlaying = true;
     roll.rollView.playheadBeat = 2.0;
@@ -648,15 +648,15 @@ TEST_F (PipelineFixture, TheBenchmarkImageGetsTheSamePaintAndThePlayheadPosition
     const auto shown = paintOnce ();
 
     EXPECT_EQ (roll.profile.frameLog.size (), logged + 1); // the inner paint writes no entry
-    ASSERT_EQ (roll.benchPlayheadXs.size (), 1u);
-    EXPECT_EQ (roll.benchPlayheadXs[0], roll.getGeometry ().beatToXInt (2.0));
+    ASSERT_EQ (roll.benchSnapshot.playheadXs.size (), 1u);
+    EXPECT_EQ (roll.benchSnapshot.playheadXs[0], roll.getGeometry ().beatToXInt (2.0));
     for (auto p : {juce::Point<int> (600, 400), juce::Point<int> (20, 300), juce::Point<int> (700, 50)})
-        EXPECT_EQ (roll.benchSnapshotImage.getPixelAt (p.x, p.y), shown.getPixelAt (p.x, p.y));
+        EXPECT_EQ (roll.benchSnapshot.image.getPixelAt (p.x, p.y), shown.getPixelAt (p.x, p.y));
 
     // Not while the driver has it off.
-    roll.benchSnapshotMode = false;
+    roll.benchSnapshot.on = false;
     paintOnce ();
-    EXPECT_EQ (roll.benchPlayheadXs.size (), 1u);
+    EXPECT_EQ (roll.benchSnapshot.playheadXs.size (), 1u);
     roll.rollView.isPlaying = false;
     timing = false;
 }
@@ -685,4 +685,28 @@ TEST_F (PipelineFixture, GhostsHiddenWhilePlayingLeaveNoLfoMarksWhenStripsPaint)
     EXPECT_EQ (roll.painter.lfoBandTops.size (), 0u) << "playing: the ghosts are hidden";
     roll.rollView.isPlaying = false;
     settings.hideGhostsDuringPlayback = hideWas;
+}
+
+TEST_F (PipelineFixture, ALiveGrooveSwingsTheGridAndShowsItsSteps)
+{
+    sequence.setNotes ({});
+    roll.syncFromModel ();
+    const auto straight = paintOnce ();
+    GrooveSettings groove;
+    groove.on = true;
+    groove.division = 2;
+    groove.swing = 0.6f;
+    roll.setGrooveSettings (groove);
+    const auto swung = paintOnce ();
+    const auto& grid = roll.rollView.timeGrid;
+    ASSERT_TRUE (grid.grooveActive);
+    const double late = grid.warp (1.5);
+    EXPECT_GT (late, 1.5 + 1e-3) << "the off-beat step comes late";
+    EXPECT_DOUBLE_EQ (grid.warp (2.0), 2.0);
+
+    const auto& geo = roll.rollView.geometry;
+    const int x = (int) geo.beatToX (late), y = (int) geo.noteArea ().getCentreY ();
+    EXPECT_NE (swung.getPixelAt (x, y), straight.getPixelAt (x, y)) << "the groove's step is drawn there";
+    roll.setGrooveSettings (GrooveSettings{});
+    EXPECT_EQ (paintOnce ().getPixelAt (x, y), straight.getPixelAt (x, y)) << "and goes with the groove";
 }
