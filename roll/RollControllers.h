@@ -14,6 +14,7 @@
 #include "roll/ProfileScope.h"
 #include "roll/RollAdjustTiming.h"
 #include "roll/RollAudition.h"
+#include "roll/RollBench.h"
 #include "roll/RollCallbacks.h"
 #include "roll/RollCcLanes.h"
 #include "roll/RollChrome.h"
@@ -31,6 +32,7 @@
 #include "roll/RollLanePanel.h"
 #include "roll/RollLaunchers.h"
 #include "roll/RollLfoWindow.h"
+#include "roll/RollLink.h"
 #include "roll/RollLoopMenu.h"
 #include "roll/RollModals.h"
 #include "roll/RollNavigator.h"
@@ -48,7 +50,6 @@
 #include "roll/RollScanLayers.h"
 #include "roll/RollSimplify.h"
 #include "roll/RollStampPalette.h"
-#include "roll/RollLink.h"
 #include "roll/RollStates.h"
 #include "roll/RollStrikeLabels.h"
 #include "roll/RollTick.h"
@@ -146,6 +147,8 @@ public:
     RollStates states{controllersOwner};
     /** The other instances: Link panel, their ghost notes, merge, edit and synth swap. */
     RollLink link{controllersOwner};
+    /** The performance bench's steps: synthetic view moves, drags, pops and the hover sweep. */
+    RollBench benchSteps{controllersOwner};
     RollChrome chrome;
     RollNavigator navigator{controllersOwner};
     StampSound stampSound{controllersOwner};
