@@ -119,7 +119,8 @@ std::vector<InstanceRegistry::InstanceInfo> InstanceRegistry::listInstances (con
     for (auto& [p, entry] : entries)
     {
         refresh (entry);
-        rows.push_back ({p, entry.name, entry.colour, (int) entry.notesCache.size (), p == caller});
+        rows.push_back (
+            {p, entry.name, entry.colour, (int) entry.notesCache.size (), p == caller, entry.cachedVersion});
     }
     return rows;
 }

@@ -54,6 +54,7 @@ public:
         juce::uint32 colour = 0;
         int noteCount = 0;
         bool self = false;
+        juce::int64 version = -1; // of the cached notes: a reader's copy is current while it holds
     };
 
     /** One note of another instance, with where it came from. */

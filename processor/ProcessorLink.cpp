@@ -297,7 +297,7 @@ std::vector<RollHost::LinkRow> QuirkstaveAudioProcessor::linkInstances ()
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     std::vector<LinkRow> rows;
     for (const auto& r : instanceRegistry ().listInstances (this))
-        rows.push_back ({r.instance, r.name, r.colour, r.noteCount, r.self});
+        rows.push_back ({r.instance, r.name, r.colour, r.noteCount, r.self, r.version});
     return rows;
 }
 

@@ -10,6 +10,7 @@
 #include <juce_core/juce_core.h>
 
 #include <array>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <set>
@@ -155,6 +156,8 @@ public:
         juce::uint32 colour = 0;
         int noteCount = 0;
         bool self = false;
+        /** Moves whenever the instance's notes change; -1 when the host cannot tell. */
+        std::int64_t version = -1;
     };
     struct LinkedNote
     {

@@ -356,6 +356,9 @@ public:
     /** Pictures of notes about to be deleted (still in the roll's copy) that fade out. */
     void spawnDeletePop (const std::vector<int>& noteIds);
     void spawnDeletePopForIds (const std::set<int>& noteIds);
+    /** Repaints everything below the header's first row (and the floating navigator): what a
+        view move changes. */
+    void repaintViewArea ();
     void clearDeletePops ();
     void stepDeletePops ();
     const std::vector<DeletePop>& getDeletePops () const noexcept { return rollView.deletePops; }

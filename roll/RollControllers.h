@@ -14,6 +14,7 @@
 #include "roll/ProfileScope.h"
 #include "roll/RollAdjustTiming.h"
 #include "roll/RollAudition.h"
+#include "roll/RollBench.h"
 #include "roll/RollCallbacks.h"
 #include "roll/RollCcLanes.h"
 #include "roll/RollChrome.h"
@@ -146,6 +147,8 @@ public:
     RollStates states{controllersOwner};
     /** The other instances: Link panel, their ghost notes, merge, edit and synth swap. */
     RollLink link{controllersOwner};
+    /** The performance bench's steps: synthetic view moves, drags, pops and the hover sweep. */
+    RollBench benchSteps{controllersOwner};
     RollChrome chrome;
     RollNavigator navigator{controllersOwner};
     StampSound stampSound{controllersOwner};

@@ -9,7 +9,9 @@
 #include "ui/UiFonts.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
+#include <utility>
 
 namespace quirkstave
 {
@@ -283,6 +285,12 @@ bool overlayOver (const RollPanels& p)
 bool RollLink::mouseDown (const juce::MouseEvent& e)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    pressTaken = press (e);
+    return pressTaken;
+}
+
+bool RollLink::press (const juce::MouseEvent& e)
+{
     auto& panels = roll.panels;
     auto* h = host ();
     if (h == nullptr)
@@ -370,18 +378,19 @@ bool RollLink::mouseDrag (const juce::MouseEvent& e)
         roll.repaint ();
         return true;
     }
-    return false;
+    return pressTaken;
 }
 
 bool RollLink::mouseUp (const juce::MouseEvent& e)
 {
+    const bool taken = std::exchange (pressTaken, false);
     if (panelDragging)
     {
         panelDragging = false;
         return true;
     }
     if (! mergePending)
-        return false;
+        return taken;
     mergePending = false;
     auto picked = std::move (mergeNotes);
     mergeNotes.clear ();
@@ -671,11 +680,25 @@ void RollLink::paintPanel (juce::Graphics& g)
                     juce::Rectangle<float> (x + 220.0f, y + 48.0f, 44.0f, 16.0f), juce::Justification::centredRight,
                     true);
 
-        // One collection serves every thumbnail: grouped by instance, hidden ones included.
-        const auto all = h->linkedNotes ({});
+        // The notes are collected only when a thumbnail has to be drawn again, once for all of
+        // them (grouped by instance, hidden ones included).
+        std::vector<RollHost::LinkedNote> all;
         std::map<InstanceId, std::vector<const NoteData*>> byInstance;
-        for (const auto& n : all)
-            byInstance[n.instance].push_back (&n.note);
+        bool collected = false;
+        const auto notesOf = [&] (InstanceId id) -> std::vector<const NoteData*>
+        {
+            if (! collected)
+            {
+                all = h->linkedNotes ({});
+                for (const auto& n : all)
+                    byInstance[n.instance].push_back (&n.note);
+                collected = true;
+            }
+            const auto it = byInstance.find (id);
+            return it != byInstance.end () ? it->second : std::vector<const NoteData*>{};
+        };
+        const float scale = g.getInternalContext ().getPhysicalPixelScaleFactor ();
+        std::map<InstanceId, Thumbnail> kept;
 
         float rowY = y + 80.0f;
         for (const auto& row : rows)
@@ -723,10 +746,24 @@ void RollLink::paintPanel (juce::Graphics& g)
             g.fillRoundedRectangle (thumb, 3.0f);
             g.setColour (juce::Colour (0x10ffffff));
             g.drawRoundedRectangle (thumb, 3.0f, 0.5f);
-            if (const auto it = byInstance.find (row.instance); it != byInstance.end ())
-                drawMiniRoll (g, it->second, thumb, c.withAlpha (shown ? 0.7f : 0.25f), 1.2f, 0.0f);
+            auto picture = std::move (thumbnails[row.instance]);
+            if (row.version < 0 || picture.version != row.version || picture.hidden == shown || picture.scale != scale
+                || ! picture.image.isValid ())
+            {
+                picture = {row.version, ! shown, scale,
+                           juce::Image (juce::Image::ARGB, (int) std::ceil (68.0f * scale),
+                                        (int) std::ceil (28.0f * scale), true, juce::SoftwareImageType ())};
+                juce::Graphics tg (picture.image);
+                tg.addTransform (juce::AffineTransform::scale (scale));
+                drawMiniRoll (tg, notesOf (row.instance), {0.0f, 0.0f, 68.0f, 28.0f},
+                              c.withAlpha (shown ? 0.7f : 0.25f), 1.2f, 0.0f);
+                ++thumbnailRenders;
+            }
+            g.drawImage (picture.image, thumb);
+            kept[row.instance] = std::move (picture);
             rowY += 60.0f;
         }
+        thumbnails = std::move (kept); // instances that went take their pictures with them
     }
 
     const auto& notice = roll.tick.linkMessage;

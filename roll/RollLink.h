@@ -4,7 +4,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <vector>
@@ -43,6 +45,7 @@ public:
 
     juce::Point<float> panelOffset, panelGrab;
     bool panelDragging = false;
+    bool pressTaken = false; // the press was the panel's or the card's: so are its drags and release
     juce::Rectangle<float> panelBounds, closeBounds, ownRowBounds, originalToggleBounds;
     struct RowHit
     {
@@ -54,6 +57,17 @@ public:
     bool infoInitialised = false;
     int otherCount = 0;
     std::unique_ptr<juce::TextEditor> renameEditor;
+    /** Each other instance's row thumbnail as last drawn, kept while its notes' version, its
+        hidden state and the paint scale hold. */
+    struct Thumbnail
+    {
+        std::int64_t version = -1;
+        bool hidden = false;
+        float scale = 0.0f;
+        juce::Image image;
+    };
+    std::map<InstanceId, Thumbnail> thumbnails;
+    int thumbnailRenders = 0; // tests look
 
     //==================================================================== merge
     void startMerge (const RollHost::LinkRow& row, juce::Point<float> at);
@@ -97,6 +111,7 @@ public:
 private:
     PianoRollEditor& roll;
     RollHost* host () const;
+    bool press (const juce::MouseEvent& e);
     JUCE_DECLARE_NON_COPYABLE (RollLink)
 };
 

@@ -9,7 +9,7 @@ using namespace quirkstave;
 namespace
 {
 /** Four instances of 5,000 notes each (this one and three others), as the registry hands them
-    out: every paint lists them and collects the others' notes (goal: 4 ms a paint). */
+    out, their notes unchanged between paints (goal: 4 ms a paint). */
 struct FourInstances : test::FakeRollHost
 {
     std::vector<std::vector<NoteData>> others;
@@ -42,7 +42,7 @@ struct FourInstances : test::FakeRollHost
     {
         std::vector<LinkRow> rows{{this, "Quirkstave 1", 0xff6366f1, 5000, true}};
         for (size_t i = 0; i < others.size (); ++i)
-            rows.push_back ({idOf (i), "Quirkstave " + juce::String ((int) i + 2), 0xffec4899, 5000, false});
+            rows.push_back ({idOf (i), "Quirkstave " + juce::String ((int) i + 2), 0xffec4899, 5000, false, 1});
         return rows;
     }
     std::vector<RollHost::LinkedNote> linkedNotes (const std::set<InstanceId>& excluded) override

@@ -24,6 +24,7 @@ struct LinkHost : test::FakeRollHost
         juce::String name;
         juce::uint32 colour;
         std::vector<NoteData> notes;
+        std::int64_t version = -1;
     };
     std::vector<Other> others;
     std::set<Id> hiddenSet, seen, published;
@@ -41,7 +42,8 @@ struct LinkHost : test::FakeRollHost
     {
         std::vector<LinkRow> rows{{this, ownName, 0xff6366f1, 3, true}};
         for (size_t i = 0; i < others.size (); ++i)
-            rows.push_back ({idOf (i), others[i].name, others[i].colour, (int) others[i].notes.size (), false});
+            rows.push_back (
+                {idOf (i), others[i].name, others[i].colour, (int) others[i].notes.size (), false, others[i].version});
         return rows;
     }
     std::vector<RollHost::LinkedNote> linkedNotes (const std::set<Id>& excluded) override
@@ -356,4 +358,26 @@ TEST_F (LinkFixture, OutsideAPlugInThereIsNoPanelAndClicksReachTheRoll)
     const juce::Point<float> beside (card.getX () - 200.0f, card.getBottom () + 100.0f);
     EXPECT_FALSE (roll.link.mouseDown (event (beside, Mods (Mods::leftButtonModifier))));
     EXPECT_TRUE (roll.panels.linkPanelOpen);
+}
+
+TEST_F (LinkFixture, ThumbnailsAreDrawnAgainOnlyWhenTheirInstancesNotesChange)
+{
+    addOther ("Bass", 0xffec4899, {test::noteOf (40, 0.0, 2.0)});
+    addOther ("Pad", 0xff14b8a6, {test::noteOf (60, 0.0, 4.0)});
+    host.others[0].version = host.others[1].version = 1;
+    openPanel ();
+    EXPECT_EQ (roll.link.thumbnailRenders, 2);
+    paintOnce ();
+    EXPECT_EQ (roll.link.thumbnailRenders, 2) << "nothing changed";
+    host.others[1].version = 2;
+    paintOnce ();
+    EXPECT_EQ (roll.link.thumbnailRenders, 3);
+    roll.link.toggleHidden (LinkHost::idOf (0));
+    paintOnce ();
+    EXPECT_EQ (roll.link.thumbnailRenders, 4) << "shown: drawn brighter";
+    test::paintRoll (roll, 2.0f);
+    EXPECT_EQ (roll.link.thumbnailRenders, 6) << "another scale";
+    host.others.pop_back ();
+    paintOnce ();
+    EXPECT_EQ (roll.link.thumbnails.size (), 1u);
 }
