@@ -45,6 +45,8 @@ PianoRollEditor::~PianoRollEditor ()
 {
     stopTimer ();
     launchers.cancelAllPreviews (); // a window going with the roll must not leave its preview behind
+    if (host != nullptr && toolWindows.equationDialog != nullptr)
+        host->setPreviewOverlay ({}); // nor the equation's notes in playback
     expression.discardExpressionSession ();
     closeFloatingTools ();
     rowCard.close ();
@@ -279,6 +281,9 @@ void PianoRollEditor::mouseDown (const juce::MouseEvent& e)
     const ProfileScope scope (*this, "input: mouseDown");
     if (navigator.mouseDown (e))
         return;
+    // The armed Detune tool first: a press away from it applies it and goes on.
+    if (detuneTool.mouseDown (e))
+        return;
     gestures.beginPress (e.position, e.mods, e.getNumberOfClicks ());
     clicks.handleMouseDown (e);
 }
@@ -287,6 +292,8 @@ void PianoRollEditor::mouseDrag (const juce::MouseEvent& e)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     const ProfileScope scope (*this, "input: mouseDrag");
+    if (detuneTool.mouseDrag (e))
+        return;
     if (navigator.mouseDrag (e))
         return;
     if (designPanel.open)
@@ -308,6 +315,11 @@ void PianoRollEditor::mouseUp (const juce::MouseEvent& e)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     const ProfileScope scope (*this, "input: mouseUp");
+    if (detuneTool.mouseUp ())
+    {
+        gestures.clearActiveGesture ();
+        return;
+    }
     if (navigator.mouseUp ())
         return;
     if (designPanel.open)
@@ -340,6 +352,9 @@ void PianoRollEditor::mouseMove (const juce::MouseEvent& e)
         const ProfileScope scope (*this, "input: mouseMove");
         if (panels.tuningSnapModalOpen)
             tuningSnap.mouseMove (e.position);
+        else if (detuneTool.mouseMove (e))
+        {
+        }
         else if (! navigator.mouseMove (e))
         {
             noteDesignPanel.hover (e.position);

@@ -18,6 +18,7 @@
 #include "roll/RollCcLanes.h"
 #include "roll/RollChrome.h"
 #include "roll/RollCursors.h"
+#include "roll/RollDetune.h"
 #include "roll/RollEditCommands.h"
 #include "roll/RollExpressionPanel.h"
 #include "roll/RollExtensions.h"
@@ -149,6 +150,8 @@ public:
     RollLaunchers launchers{*this};
     RollSimplify simplify{*this};
     RollTuningSnap tuningSnap{*this};
+    /** The Detune tool on one selected note's box (its state is toolState.detune). */
+    RollDetune detuneTool{*this};
     /** The note menus' pitch-curve and LFO operations. */
     RollPitchOps pitchOps{*this};
     /** The painters of the record modal and the record-arm panel. */
@@ -442,7 +445,7 @@ public:
     void cancelExpressionPanel () { expression.cancelExpressionPanel (); }
     bool isExpressionPanelVisible () const { return toolWindows.isExpressionPanelVisible (); }
     void cancelFreeTransform () { toolWindows.freeTransformPending = false; }
-    void removeDetunePreviewVoices () { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the Detune tool"); }
+    void removeDetunePreviewVoices () { detuneTool.cancel (); }
     void cancelExtraction () { toolWindows.extractionRunning = false; }
     void showMpeRecordModal () { panels.showMpeRecordModal (); }
     /** The bottom panel's animation has reached its target. */
