@@ -23,15 +23,15 @@ void QuirkstaveAudioProcessorEditor::restoreViewStateGroupA ()
     roll.playbackHeader.spaceDrivesDaw = spaceBarDAW;
     {
         const juce::ScopedLock sl (p.sketchDoc.viewStateLock); // a host thread may be loading
-        roll.savedDesigns = p.savedDesigns;
-        roll.savedExprGradients = p.savedExprGradients;
+        roll.design.savedDesigns = p.savedDesigns;
+        roll.design.savedExprGradients = p.savedExprGradients;
     }
     roll.autoColour = vs.autoColor;
     roll.setExprPitch (vs.exprPitch);
-    roll.customNoteSettings.clear ();
+    roll.rowCard.customNoteSettings.clear ();
     {
         const juce::ScopedLock sl (p.customNoteLock);
-        roll.customNoteSettings = p.customNoteSettings;
+        roll.rowCard.customNoteSettings = p.customNoteSettings;
     }
     roll.updateKeysWidth ();
 
@@ -132,13 +132,13 @@ void QuirkstaveAudioProcessorEditor::saveViewState (juce::uint32 loadsSeen)
 
     // Lists are emptied first, so a list the user emptied is stored empty.
     p.savedDesigns.clear ();
-    p.savedDesigns = roll.savedDesigns;
+    p.savedDesigns = roll.design.savedDesigns;
     vs.autoColor = roll.autoColour;
     p.savedExprGradients.clear ();
-    p.savedExprGradients = roll.savedExprGradients;
+    p.savedExprGradients = roll.design.savedExprGradients;
     const juce::ScopedLock customSl (p.customNoteLock);
     p.customNoteSettings.clear ();
-    p.customNoteSettings = roll.customNoteSettings;
+    p.customNoteSettings = roll.rowCard.customNoteSettings;
 }
 
 } // namespace quirkstave

@@ -13,11 +13,11 @@
 namespace quirkstave
 {
 
-PianoRollEditor::PianoRollEditor (NoteSequence& s) : sequence (&s)
+PianoRollEditor::PianoRollEditor (NoteSequence& s) : RollControllers (*this), sequence (&s)
 {
     rollView.sequence = sequence;
     const auto& settings = AppSettings::instance ();
-    hiResClock = [] { return juce::Time::getMillisecondCounterHiRes (); };
+    tick.hiResClock = [] { return juce::Time::getMillisecondCounterHiRes (); };
     restorePlayheadImage ();
     setWantsKeyboardFocus (true);
     addMouseListener (&foldReleaseWatcher, true);
@@ -264,15 +264,16 @@ void PianoRollEditor::choosePlayheadImage ()
         alive->playheadPicture.load (file);
         alive->repaint ();
     };
-    if (pictureChooserOverride)
+    if (launchers.pictureChooserOverride)
     {
-        pictureChooserOverride (take);
+        launchers.pictureChooserOverride (take);
         return;
     }
-    playheadChooser = std::make_unique<juce::FileChooser> ("Choose a playhead picture", juce::File (),
-                                                           "*.png;*.jpg;*.jpeg;*.gif;*.svg", true);
-    playheadChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                                  [take] (const juce::FileChooser& chooser) { take (chooser.getResult ()); });
+    launchers.playheadChooser = std::make_unique<juce::FileChooser> ("Choose a playhead picture", juce::File (),
+                                                                     "*.png;*.jpg;*.jpeg;*.gif;*.svg", true);
+    launchers.playheadChooser->launchAsync (juce::FileBrowserComponent::openMode
+                                                | juce::FileBrowserComponent::canSelectFiles,
+                                            [take] (const juce::FileChooser& chooser) { take (chooser.getResult ()); });
 }
 
 void PianoRollEditor::mouseDown (const juce::MouseEvent& e)
@@ -381,6 +382,57 @@ void PianoRollEditor::focusLost (FocusChangeType)
     // The focus stayed in the window when the newly focused component shares its top level.
     const auto* now = juce::Component::getCurrentlyFocusedComponent ();
     keyDispatch.focusLost (now == nullptr || now->getTopLevelComponent () != getTopLevelComponent ());
+}
+
+void PianoRollEditor::syncTuning ()
+{
+    ++tuningSyncs;
+    tuningSnap.syncTuning ();
+}
+
+double PianoRollEditor::snapBeatToGridNonNegative (double beat, bool bypass) const noexcept
+{
+    return juce::jmax (0.0, snapBeatToGrid (beat, bypass));
+}
+
+void PianoRollEditor::updateEraserHint (juce::String& text, const juce::Drawable*& icon) const
+{
+    text = gestures.statusLineText (&icon);
+}
+
+void PianoRollEditor::visibilityChanged ()
+{
+    keyDispatch.visibilityChanged (isVisible ());
+    if (! isVisible ())
+        handOver.rollHidden ();
+}
+
+void PianoRollEditor::showNotice (const juce::String& title, const juce::String& detail, float hold)
+{
+    notices.show (title, detail, hold);
+}
+
+void PianoRollEditor::markExtensionsChanged ()
+{
+    chrome.extensionsChecked = chrome.extensionsButtonShown = true;
+    repaint ();
+}
+
+void PianoRollEditor::setGridAppearanceSlider (int index, float fraction)
+{
+    setGridParamFromSlider (index, fraction);
+    repaint ();
+}
+
+void PianoRollEditor::showGradientStopSelector (int layerId, int stopIndex)
+{
+    quirkstave::showGradientStopSelector (*this, layerId, stopIndex);
+}
+
+void PianoRollEditor::setGrid (const Grid& g)
+{
+    gridView = g;
+    rollView.gridDivision = g.fixed, rollView.gridTriplet = g.triplet, rollView.gridDotted = g.dotted;
 }
 
 } // namespace quirkstave

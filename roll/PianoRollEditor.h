@@ -1,90 +1,8 @@
 #pragma once
 
-#include "appearance/PlayheadPicture.h"
-#include "appearance/ThemeColourEditor.h"
-#include "base/StandIn.h"
-#include "model/NoteSequence.h"
-#include "processor/EditorViewState.h"
-#include "processor/RollHost.h"
-#include "processor/SketchRecords.h"
-#include "roll/CustomNoteSettingsDialog.h"
-#include "roll/Eyedropper.h"
-#include "roll/GamepadInput.h"
-#include "roll/PlayheadHandOver.h"
-#include "roll/ProfileScope.h"
-#include "roll/RollAdjustTiming.h"
-#include "roll/RollAudition.h"
 #include "roll/RollCallbacks.h"
-#include "roll/RollCcLanes.h"
-#include "roll/RollChrome.h"
-#include "roll/RollCursors.h"
-#include "roll/RollDetune.h"
-#include "roll/RollEditCommands.h"
-#include "roll/RollExpressionPanel.h"
-#include "roll/RollExtensions.h"
-#include "roll/RollFileDrops.h"
-#include "roll/RollGamepad.h"
-#include "roll/RollHeldPresses.h"
-#include "roll/RollIconArt.h"
-#include "roll/RollKeyboardNotes.h"
-#include "roll/RollKeys.h"
-#include "roll/RollLaneLfos.h"
-#include "roll/RollLanePanel.h"
-#include "roll/RollLaunchers.h"
-#include "roll/RollLfoWindow.h"
-#include "roll/RollLoopMenu.h"
-#include "roll/RollModals.h"
-#include "roll/RollNavigator.h"
-#include "roll/RollNoteDesign.h"
-#include "roll/RollNoteMenu.h"
-#include "roll/RollNotices.h"
-#include "roll/RollPanels.h"
-#include "roll/RollPerform.h"
-#include "roll/RollPitchOps.h"
-#include "roll/RollPlaybackHeader.h"
-#include "roll/RollPointEditing.h"
-#include "roll/RollReadouts.h"
-#include "roll/RollRecordPanels.h"
-#include "roll/RollRowCard.h"
-#include "roll/RollScanLayers.h"
-#include "roll/RollSimplify.h"
-#include "roll/RollStampPalette.h"
-#include "roll/RollStates.h"
-#include "roll/RollStrikeLabels.h"
-#include "roll/RollTick.h"
-#include "roll/RollToolState.h"
-#include "roll/RollToolWindows.h"
-#include "roll/RollTuningSnap.h"
+#include "roll/RollControllers.h"
 #include "roll/RollViewSettings.h"
-#include "roll/RollVoiceTrace.h"
-#include "roll/StampSound.h"
-#include "roll/design/BackgroundImagePanel.h"
-#include "roll/design/DesignPanel.h"
-#include "roll/design/GradientStopSelector.h"
-#include "roll/design/NoteDesignPanel.h"
-#include "roll/paint/PitchRows.h"
-#include "roll/paint/RollPainter.h"
-#include "roll/pointer/CcLaneClicks.h"
-#include "roll/pointer/ChromeClicks.h"
-#include "roll/pointer/ExportOverlay.h"
-#include "roll/pointer/HelpBarClicks.h"
-#include "roll/pointer/KeysColumnClicks.h"
-#include "roll/pointer/LaneMenus.h"
-#include "roll/pointer/NoteLaneClicks.h"
-#include "roll/pointer/PreferencesClicks.h"
-#include "roll/pointer/QuickBarClicks.h"
-#include "roll/pointer/RecordArmClicks.h"
-#include "roll/pointer/RollClicks.h"
-#include "roll/pointer/RollDragOut.h"
-#include "roll/pointer/RollGestures.h"
-#include "roll/pointer/RollLfoGestures.h"
-#include "roll/pointer/RollMenus.h"
-#include "roll/pointer/RulerClicks.h"
-#include "roll/pointer/SaveAsPatternPanel.h"
-#include "roll/pointer/SettingsModalClicks.h"
-#include "roll/pointer/ShortcutEditorClicks.h"
-#include "tools/equation/EquationGen.h"
-#include "tools/tuning/TuningPreset.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -112,8 +30,9 @@ class PianoRollEditor : public juce::Component,
                         public juce::FileDragAndDropTarget,
                         public juce::SettableTooltipClient,
                         public juce::Timer,
-                        public RollCallbacks,   // what it asks of the window that holds it
-                        public RollViewSettings // what it keeps of the window's view state
+                        public RollCallbacks,    // what it asks of the window that holds it
+                        public RollViewSettings, // what it keeps of the window's view state
+                        public RollControllers   // what it owns (roll/RollControllers.h)
 {
 public:
     explicit PianoRollEditor (NoteSequence& sequence);
@@ -123,68 +42,13 @@ public:
     /** Pulls a floating tool dialog back inside the floating area; other children are left alone. */
     void childBoundsChanged (juce::Component* child) override;
 
-    //==================================================================== what a frame shows
-    RollView rollView;
-    PaintProfile profile;
-    RollPainter painter{rollView, profile};
     /** The paint probe: paints once into a cleared image of the roll's size and records the
         pixel at (x, y) after every stage. Returns the report's heading and lines. */
     juce::StringArray runPaintProbe (int x, int y);
     /** The host's timing flag (or the override): profile scopes and stage timers measure. */
     bool isTimingOn () const noexcept { return timingOn (); }
-    /** Stands in for the host's timing flag in tests and benchmarks; null asks the host. */
-    const std::atomic<bool>* timingFlagOverride = nullptr;
-    /** The clock of the pops, the hover tip and the profile (ms); tests step it. */
-    std::function<double ()> hiResClock;
-    double clockMs () const { return hiResClock ? hiResClock () : juce::Time::getMillisecondCounterHiRes (); }
+    double clockMs () const { return tick.hiResClock ? tick.hiResClock () : juce::Time::getMillisecondCounterHiRes (); }
 
-    //==================================================================== the controllers
-    RollGestures gestures{*this};
-    RollMenus menus{*this};
-    RollClicks clicks{*this};
-    RollTick tick{*this};
-    RollToolWindows toolWindows{*this};
-    /** The extensions: loading, menus, commands, review, shortcuts. */
-    RollExtensions extensions{*this};
-    RollNoteMenu noteMenu{*this};
-    RollLaunchers launchers{*this};
-    RollSimplify simplify{*this};
-    RollTuningSnap tuningSnap{*this};
-    /** The Detune tool on one selected note's box (its state is toolState.detune). */
-    RollDetune detuneTool{*this};
-    /** The note menus' pitch-curve and LFO operations. */
-    RollPitchOps pitchOps{*this};
-    /** The painters of the record modal and the record-arm panel. */
-    RollRecordPanels recordPanels{*this};
-    /** The held pattern's audition and the paint probe's report. */
-    RollAudition audition{*this};
-    RollPanels panels{*this};
-    /** The stored States: logging, switching, the STATES panel and its button. */
-    RollStates states{*this};
-    RollChrome chrome;
-    RollNavigator navigator{*this};
-    StampSound stampSound{*this};
-    RollNoteDesign design{*this};
-    PlayheadHandOver handOver{*this};
-    RollRowCard rowCard{*this};
-    /** The pitch-point menu and the Set Pitch panel. */
-    RollPointEditing pointEditing{*this};
-    /** The Design panel: its state, its rectangles of the last paint and what its controls do. */
-    DesignPanel designPanel{*this};
-    /** The Note Design card: the working note design, its rectangles and what its controls do. */
-    NoteDesignPanel noteDesignPanel{*this};
-    /** The picture behind the notes and its IMAGE panel. */
-    BackgroundImagePanel imagePanel{*this};
-    /** The export overlay's state and presses. */
-    ExportOverlay exportOverlay{*this};
-    /** The expression lane panel under the note grid. */
-    RollLanePanel lanePanel{*this};
-    /** The LFOs of the note lanes and the CC lanes: their edit and their menu. */
-    RollLaneLfos laneLfos{*this};
-    /** The LFO Generator window over a note's pitch points or a lane edit. */
-    RollLfoWindow lfoWindow{*this};
-    /** The Expression tool: its panel, session, chips and group operations. */
-    RollExpressionPanel expression{*this};
     void toggleExpressionPanel () { lanePanel.toggle (); }
     void setExpressionPanelOpen (bool open) { lanePanel.setOpen (open); }
     bool isExpressionPanelOpen () const noexcept { return lanePanel.isOpen (); }
@@ -194,45 +58,6 @@ public:
     bool isPointerDragActive () const noexcept;
     /** Where the Note Design panel sits: centred, moved by its drag offset, kept inside the roll. */
     juce::Rectangle<int> noteDesignPanelBounds () const noexcept;
-    /** The "Save as Pattern" panel. */
-    SaveAsPatternPanel saveAsPattern{*this};
-    /** Adjust Timing: its panel, preview, apply and repeat. */
-    RollAdjustTiming adjustTiming{*this};
-    /** The Stamp tool's Chords and Patterns palette. */
-    RollStampPalette stampPalette{*this};
-    /** The shortcut editor's presses. */
-    ShortcutEditorClicks shortcutEditor{*this};
-    /** The User Preferences modal's presses and the small settings modals'. */
-    PreferencesClicks preferences{*this};
-    SettingsModalClicks settingsModals{*this};
-    /** What recording is armed for, and the REC chip's and record-arm panel's presses. */
-    RecordArmClicks recordArm{*this};
-    /** The quick help bar's presses. */
-    HelpBarClicks helpBar{*this};
-    /** The keys column's audition and resize presses. */
-    KeysColumnClicks keysColumn{*this};
-    /** The quick action bar's presses. */
-    QuickBarClicks quickBar{*this};
-    /** The presses on the corner buttons, the mode pills, the keyboard banner and the warp hint. */
-    ChromeClicks chromeClicks{*this};
-    /** The ruler's playhead, time selection, loop flag and trigger cue presses. */
-    RulerClicks ruler{*this};
-    /** The ruler's right-click loop and trigger menu and its operations. */
-    RollLoopMenu loopMenu{*this};
-    /** The header row's playback mode controls. */
-    RollPlaybackHeader playbackHeader{*this};
-    /** The MIDI drag-out of the DRAG MIDI button and the export overlay. */
-    RollDragOut dragOut{*this};
-    /** The point presses and drags of the CC lane the expression panel shows. */
-    CcLaneClicks ccLane{*this};
-    /** The presses, drags and double clicks on the notes' pitch LFOs. */
-    RollLfoGestures lfoGestures{*this};
-    /** The point presses and drags of the note lane the expression panel shows. */
-    NoteLaneClicks noteLane{*this};
-    /** The point menus of the expression and CC lanes. */
-    LaneMenus laneMenus{*this};
-    /** The CC lane chips' menus, the controller chooser and controller learn. */
-    RollCcLanes ccLaneMenus{*this};
 
     //==================================================================== the host and the model
     /** The processor the roll edits for, through all the roll may ask of it; may be null. */
@@ -261,11 +86,7 @@ public:
     const RollGeometry& getGeometry () const noexcept { return geometry; }
     RollGeometry& getGeometry () noexcept { return geometry; }
     RollNaming& getNaming () noexcept { return naming; }
-    void syncTuning ()
-    {
-        ++tuningSyncs;
-        tuningSnap.syncTuning ();
-    }
+    void syncTuning ();
     int getTuningSyncCount () const noexcept { return tuningSyncs; }
     bool isNoteSelected (int id) const { return rollView.isNoteSelected (id); }
     bool isPointHighlighted (int noteId, int point) const { return rollView.isPointHighlighted (noteId, point); }
@@ -315,10 +136,7 @@ public:
     double snapTimeToGrid (double beats) const noexcept;
     /** The beat on the grid unless bypassed (Alt) or time snapping is off. */
     double snapBeatToGrid (double beat, bool bypass) const noexcept;
-    double snapBeatToGridNonNegative (double beat, bool bypass) const noexcept
-    {
-        return juce::jmax (0.0, snapBeatToGrid (beat, bypass));
-    }
+    double snapBeatToGridNonNegative (double beat, bool bypass) const noexcept;
     /** 8192 / the host's bend range (48 without a host, at most 96). */
     double pitchBendUnitsPerSemitone () const noexcept;
     /** The bend range R that point offsets are kept within: the output mode's range, 48 without a
@@ -341,8 +159,6 @@ public:
     FoldReleaseWatcher foldReleaseWatcher{*this};
 
     //==================================================================== file drops
-    /** Dragged and dropped files: sketches, notes, pictures and audio (roll/RollFileDrops.h). */
-    RollFileDrops fileDrops{*this};
     bool isInterestedInFileDrag (const juce::StringArray& files) override { return fileDrops.isInterested (files); }
     /** One step of an animated picture behind the notes (the editor's tick calls it): the next
         frame once the shown one has had its time, at most one frame a step. */
@@ -366,34 +182,17 @@ public:
     /** Vertical zoom keeping the row under y where it is. */
     void zoomYAt (float y, float factor);
     /** The status line's text and icon (null for none), for the editor's tick. */
-    void updateEraserHint (juce::String& text, const juce::Drawable*& icon) const
-    {
-        text = gestures.statusLineText (&icon);
-    }
+    void updateEraserHint (juce::String& text, const juce::Drawable*& icon) const;
     bool playheadCrossedNoteEdge () { return gestures.playheadCrossedNoteEdge (rollView.displayedPlayheadBeat ()); }
-    /** Set by every wheel zoom, cleared by the next plain wheel turn that is no momentum. */
-    bool wheelZoomed = false;
-    /** What a smooth wheel has turned towards the next chord of the Stamp tool. */
-    float chordWheelTotal = 0.0f;
     //==================================================================== keys (roll/RollKeys.h)
-    RollKeys keyDispatch{*this};
-    RollKeyboardNotes keyboardNotes{*this};
     /** The computer keyboard's octave (0..8) as the window's view state keeps it. Message thread. */
     void setKeyboardOctave (int octave) { keyboardNotes.computerKeyboardOctave = juce::jlimit (0, 8, octave); }
     int getKeyboardOctave () const noexcept { return keyboardNotes.computerKeyboardOctave; }
-    RollEditCommands editCommands{*this};
-    /** The modals' number fields and the Stretch MIDI to BPM and Playback Settings painters. */
-    RollModals modals{*this};
     bool keyPressed (const juce::KeyPress& key) override;
     bool keyStateChanged (bool isKeyDown) override { return keyDispatch.keyStateChanged (isKeyDown); }
     void modifierKeysChanged (const juce::ModifierKeys& mods) override { keyDispatch.modifierKeysChanged (mods); }
     void focusLost (FocusChangeType) override;
-    void visibilityChanged () override
-    {
-        keyDispatch.visibilityChanged (isVisible ());
-        if (! isVisible ())
-            handOver.rollHidden ();
-    }
+    void visibilityChanged () override;
     void resetOverlayState () { handOver.resetOverlayState (); }
     /** The window's keys while keyboard MIDI is on: notes wherever the focus is. */
     bool playComputerKeyboardNote (const juce::KeyPress& key) { return keyboardNotes.playComputerKeyboardNote (key); }
@@ -405,12 +204,7 @@ public:
     void filesDropped (const juce::StringArray& files, int x, int y) override { fileDrops.drop (files, x, y); }
 
     //==================================================================== notices and toasts
-    /** The notice card and the status-line toast (roll/RollNotices.h). */
-    RollNotices notices{*this};
-    void showNotice (const juce::String& title, const juce::String& detail, float hold)
-    {
-        notices.show (title, detail, hold);
-    }
+    void showNotice (const juce::String& title, const juce::String& detail, float hold);
     void ageNotice () { notices.age (); }
     bool handleNoticeClick (juce::Point<float> position) { return notices.handleClick (position); }
     bool isNoticeVisible () const noexcept { return rollView.notice.visible; }
@@ -418,8 +212,6 @@ public:
     juce::String getNoticeDetail () const { return rollView.notice.detail; }
     void showToast (const juce::String& text, int milliseconds) { notices.showToast (text, milliseconds); }
     juce::String getToastText () const { return notices.toastText (); }
-    /** The held presses the editor's tick finishes after the notice (roll/RollHeldPresses.h). */
-    RollHeldPresses heldPresses{*this};
     void cancelStuckSegmentPress () { heldPresses.cancelStuckSegmentPress (); }
     void openHeldContextMenus () { heldPresses.openHeldContextMenus (); }
 
@@ -435,11 +227,7 @@ public:
     void addExtensionsSubmenu (juce::PopupMenu& menu) { extensions.addExtensionsSubmenu (menu); }
     void runExtensionEntry (int extension, int entry) { extensions.runExtensionEntry (extension, entry); }
     /** The extensions changed: the quick bar's button and badge are drawn again. */
-    void markExtensionsChanged ()
-    {
-        chrome.extensionsChecked = chrome.extensionsButtonShown = true;
-        repaint ();
-    }
+    void markExtensionsChanged ();
     void closeExpressionPanel () { expression.closeExpressionPanel (); }
     void showExpressionPanel () { expression.showExpressionPanel (); }
     void cancelExpressionPanel () { expression.cancelExpressionPanel (); }
@@ -465,11 +253,7 @@ public:
     void selectDesignTab (int tab) { designPanel.selectTab (tab); }
     /** One of the Design panel's fourteen grid sliders at a fraction of its track: writes its
         setting (saved at the release) and repaints. */
-    void setGridAppearanceSlider (int index, float fraction)
-    {
-        setGridParamFromSlider (index, fraction);
-        repaint ();
-    }
+    void setGridAppearanceSlider (int index, float fraction);
     /** The Note Design card: opened for a note (by the note menu) or for the Brush colour. */
     void openNoteDesign (int noteId) { noteDesignPanel.openForNote (noteId); }
     void openBrushColourDesign () { noteDesignPanel.openBrushColourDesign (); }
@@ -480,45 +264,26 @@ public:
     void showDesignRangeEntry (int bound) { noteDesignPanel.showRangeEntry (bound); }
     /** Opens the file chooser for the playhead picture (replacing one that is open). */
     void choosePlayheadImage ();
-    std::unique_ptr<juce::FileChooser> playheadChooser;
-    /** Replaces the chooser in tests: called with the chosen file or nothing. */
-    std::function<void (std::function<void (const juce::File&)>)> pictureChooserOverride;
     const std::vector<GradientPreset>& getGradientPresets () const noexcept { return rollView.gradientPresets; }
-    std::vector<SavedDesign> savedDesigns;
-    std::vector<SavedExprGradient> savedExprGradients;
 
     //==================================================================== readouts and rows
-    /** The readouts of what sounds and the live input they read (roll/RollReadouts.h). */
-    RollReadouts readouts{*this};
     std::vector<SoundingPitch> soundingPitchesAtPlayhead () const { return readouts.soundingPitchesAtPlayhead (); }
     /** One poll of the game controller with its button edges: the roll keeps the latest poll,
         counts them and hands each to its controller editing. */
     void handleGamepad (const GamepadState& state, const ButtonEdges& edges);
-    RollGamepad gamepad{*this};
-    GamepadState lastGamepadState;
-    ButtonEdges lastGamepadEdges;
-    juce::int64 gamepadPolls = 0;
-
-    /** The user's names and colours per row, as the sketch stores them; the naming's row table
-        follows it at every updateKeysWidth. */
-    std::map<int, CustomNoteSetting> customNoteSettings;
     /** The keys column's width: wide enough for the custom row names, or the width the user
         dragged. */
     void updateKeysWidth ();
     int getKeysWidth () const noexcept { return geometry.keysWidth; }
     bool isInitialLayoutDone () const noexcept { return initialLayoutDone; }
     void openRowSettings (int n, float y) { rowCard.open (n, y); }
-    /** Tuning Snap's loaded tuning, if any; with Tuning Snap on and a root-dependent tuning the
-        keys column reserves room for ratio labels. */
-    std::optional<TuningPreset> tuningSnapPreset;
 
     //==================================================================== lanes, timeline, blocks
     /** Selects the automation lane of a mapped parameter (made when missing, named after the
         mapping or "Param N") and opens the expression panel on it. */
     void showParameterLane (int parameterIndex, const juce::String& name);
     /** Stamps the time of the user's last action (ms counter); idle work waits for quiet. */
-    void markUserActivity () noexcept { lastUserActivityMs = juce::Time::getMillisecondCounter (); }
-    juce::uint32 lastUserActivityMs = 0;
+    void markUserActivity () noexcept { tick.lastUserActivityMs = juce::Time::getMillisecondCounter (); }
     /** The timeline length the roll should have now (it also grows the high-water mark). */
     int timelineViewBeats ();
     /** What the timeline must reach: the latest note end, the analysed scan layers, and the
@@ -526,22 +291,8 @@ public:
     double timelineContentBeats () const;
     /** The latest end of a visible, analysed scan layer in beats; 0 while no layer is analysed. */
     double scanLayerContentBeats () const { return scans.contentBeats (); }
-    /** The audio scan layers shown on the roll, and the roll's side of them (roll/RollScanLayers.h). */
-    std::vector<ScanLayerEntry> scanLayers;
-    RollScanLayers scans{*this};
-    /** The Perform tool's painting at the playhead (roll/RollPerform.h). */
-    RollPerform perform{*this};
-    /** The labels over struck notes (roll/RollStrikeLabels.h). */
-    RollStrikeLabels strikeLabels{*this};
-    /** The live voice trace over the grid (roll/RollVoiceTrace.h). */
-    RollVoiceTrace voiceTrace{*this};
     /** Opens the colour selector for stop 0, 1 or 2 of a scan layer's custom gradient. */
-    void showGradientStopSelector (int layerId, int stopIndex)
-    {
-        quirkstave::showGradientStopSelector (*this, layerId, stopIndex);
-    }
-    /** Replaces the call-out box in tests: given the content and the 1 x 1 screen area it points at. */
-    std::function<void (std::unique_ptr<juce::Component>, juce::Rectangle<int>)> calloutLauncher;
+    void showGradientStopSelector (int layerId, int stopIndex);
     void refreshActiveScanLayer () { scans.refreshActiveScanLayer (); }
     /** Why an action that changes the whole sketch may not run now; empty when nothing blocks. */
     juce::String modalBlockReason () const;
@@ -586,11 +337,7 @@ public:
     int getTool () const noexcept { return rollView.currentTool; }
     int getSecondaryTool () const noexcept { return secondaryTool; }
     // The settings the window hands over that the roll applies (RollViewSettings keeps the rest).
-    void setGrid (const Grid& g)
-    {
-        gridView = g;
-        rollView.gridDivision = g.fixed, rollView.gridTriplet = g.triplet, rollView.gridDotted = g.dotted;
-    }
+    void setGrid (const Grid& g);
     const Grid& getGrid () const noexcept { return gridView; }
     void setNoteLook (const NoteLook& l);
     const NoteLook& getNoteLook () const noexcept { return look; }
@@ -599,19 +346,11 @@ public:
     void setGrooveSettings (const GrooveSettings& g);
     /** Set once the quick-start guide has been shown in this process (by the editor's tick). */
     static bool quickStartShownThisProcess;
-    /** The tools' state: pictures, the user's chords, the equation, the controller cursor, Detune. */
-    RollToolState toolState;
-    /** The user's playhead picture from the "Playhead" folder (empty without one), whether the last
-        attempt to take one into use failed, and the eight shape presets. */
-    PlayheadPicture playheadPicture;
     /** Clears the picture and loads the stored one again when there is one. */
     void restorePlayheadImage () { playheadPicture.restore (); }
     /** A missing or malformed file, or one that is no list, leaves the chords as they are. */
     void loadCustomChords ();
     const RollIconArt& getIconArt () const noexcept { return iconArt; }
-    /** The cursors drawn at run time in the theme's and the skin's colours (the pointer code
-        picks them). */
-    RollCursors cursors;
 
     //==================================================================== delete pops
     /** Pictures of notes about to be deleted (still in the roll's copy) that fade out. */
@@ -620,14 +359,6 @@ public:
     void clearDeletePops ();
     void stepDeletePops ();
     const std::vector<DeletePop>& getDeletePops () const noexcept { return rollView.deletePops; }
-    /** Stands in for "the roll is showing on screen" in tests and benchmarks. */
-    bool assumeShowing = false;
-
-    //==================================================================== benchmark image
-    bool benchSnapshotMode = false, paintingBenchSnapshot = false;
-    juce::Image benchSnapshotImage;
-    std::vector<int> benchPlayheadXs;
-
     static constexpr int keysWidthDefault = 46;
     // The widest row names may make the keys column: as wide as the user may drag it. A longer name
     // (from a damaged sketch, or typed in) is cut off rather than pushing the grid out of the window.

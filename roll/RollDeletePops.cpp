@@ -12,7 +12,7 @@ void PianoRollEditor::spawnDeletePop (const std::vector<int>& noteIds)
     const ProfileScope scope (*this, "input: delete pop spawn");
     if (! AppSettings::instance ().deleteAnimation || noteIds.empty () || noteIds.size () > (size_t) deletePopMaxIds)
         return;
-    if (! assumeShowing && ! isShowing ())
+    if (! tick.assumeShowing && ! isShowing ())
         return;
 
     refreshView ();

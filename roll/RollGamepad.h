@@ -38,6 +38,10 @@ public:
 
     /** Set by any use of the controller, cleared when it goes away: the cursor shows only then. */
     bool active = false;
+    /** The latest poll, its button edges and the count of polls. */
+    GamepadState lastState;
+    ButtonEdges lastEdges;
+    juce::int64 polls = 0;
     /** 0 none, 1 lengthening the note just made, 2 moving the grabbed note. */
     int holdMode = 0, holdFrames = 0;
     int grabbedId = -1, grabbedNote = -1, createdId = -1;

@@ -91,7 +91,7 @@ void PianoRollEditor::updateKeysWidth ()
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     // The row table of the naming follows the settings the sketch stores.
     naming.rowInfo.clear ();
-    for (const auto& [n, setting] : customNoteSettings)
+    for (const auto& [n, setting] : rowCard.customNoteSettings)
         if (n >= 0 && n <= 127)
             naming.rowInfo[n] = {setting.name, setting.autoColour, setting.colour};
 
@@ -104,7 +104,7 @@ void PianoRollEditor::updateKeysWidth ()
             const float nameWidth = font.getStringWidthFloat (entry.second.name) + 10.0f;
             w = juce::jmax (w, (int) juce::jmin ((float) keysWidthForNamesMax, nameWidth));
         }
-    if (tuneSnap.on && tuningSnapPreset.has_value () && tuningSnapPreset->rootDependent)
+    if (tuneSnap.on && tuningSnap.loadedPreset.has_value () && tuningSnap.loadedPreset->rootDependent)
     {
         const auto ratioFont = RollFonts::installed (uiScaleFactor ())
                                    .get (RollFonts::appBold, juce::jmin (geometry.pixelsPerRow () - 1.0f, 12.0f));

@@ -10,6 +10,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 #include <vector>
@@ -218,6 +219,13 @@ public:
 
     /** Cancels every previewing tool; the roll's teardown calls it. */
     void cancelAllPreviews ();
+
+    /** The playhead picture's file chooser; tests replace it with pictureChooserOverride, called
+        with the chosen file or nothing. */
+    std::unique_ptr<juce::FileChooser> playheadChooser;
+    std::function<void (std::function<void (const juce::File&)>)> pictureChooserOverride;
+    /** Replaces the call-out box in tests: given the content and the 1 x 1 screen area it points at. */
+    std::function<void (std::unique_ptr<juce::Component>, juce::Rectangle<int>)> calloutLauncher;
 
 private:
     PianoRollEditor& roll;

@@ -3,6 +3,7 @@
 #include "appearance/ThemeColourEditor.h"
 #include "model/NoteData.h"
 #include "roll/Eyedropper.h"
+#include "sketch/SketchDocument.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -104,6 +105,9 @@ public:
     void applyThemeDesignToNotes (juce::uint32 oldColourB, juce::uint32 oldColourA);
     juce::uint32 themeColourA = 0, themeColourB = 0;
     juce::String themeGradientSignature;
+    /** The user's saved designs and expression gradients, as the sketch stores them. */
+    std::vector<SavedDesign> savedDesigns;
+    std::vector<SavedExprGradient> savedExprGradients;
 
 private:
     PianoRollEditor& roll;

@@ -14,8 +14,8 @@ namespace quirkstave
 
 bool PianoRollEditor::timingOn () const noexcept
 {
-    if (timingFlagOverride != nullptr)
-        return timingFlagOverride->load (std::memory_order_relaxed);
+    if (tick.timingFlagOverride != nullptr)
+        return tick.timingFlagOverride->load (std::memory_order_relaxed);
     return host != nullptr && host->isTimingOn ();
 }
 
@@ -49,21 +49,21 @@ void PianoRollEditor::paint (juce::Graphics& g)
     dropStaleHoverPoint ();
     gestures.syncRepeatSpan ();
     stampPalette.sync (); // the palette follows the tool: every tool change repaints
-    if (! paintingBenchSnapshot)
+    if (! benchSnapshot.painting)
         painter.clearPaintedAreas ();
-    handOver.beforeFrame (! paintingBenchSnapshot);
-    if (benchSnapshotMode && ! paintingBenchSnapshot && benchSnapshotImage.isValid ())
+    handOver.beforeFrame (! benchSnapshot.painting);
+    if (benchSnapshot.on && ! benchSnapshot.painting && benchSnapshot.image.isValid ())
     {
-        const auto area = g.getClipBounds ().getIntersection (benchSnapshotImage.getBounds ());
-        benchSnapshotImage.clear (area);
+        const auto area = g.getClipBounds ().getIntersection (benchSnapshot.image.getBounds ());
+        benchSnapshot.image.clear (area);
         {
-            juce::Graphics bench (benchSnapshotImage);
+            juce::Graphics bench (benchSnapshot.image);
             bench.reduceClipRegion (area);
-            const juce::ScopedValueSetter<bool> recursion (paintingBenchSnapshot, true);
+            const juce::ScopedValueSetter<bool> recursion (benchSnapshot.painting, true);
             paint (bench);
         }
         if (rollView.isPlaying.load ())
-            benchPlayheadXs.push_back (geometry.beatToXInt (rollView.playheadBeat.load ()));
+            benchSnapshot.playheadXs.push_back (geometry.beatToXInt (rollView.playheadBeat.load ()));
     }
 
     // The profile's scopes open before anything is drawn.
@@ -175,7 +175,7 @@ void PianoRollEditor::paint (juce::Graphics& g)
             profile.fullFrameMsAverage <= 0.0 ? d : profile.fullFrameMsAverage + 0.1 * (d - profile.fullFrameMsAverage);
     }
     const double end = juce::Time::getMillisecondCounterHiRes ();
-    if (timed && ! paintingBenchSnapshot && (int) profile.frameLog.size () < PaintProfile::maxFrameLogEntries)
+    if (timed && ! benchSnapshot.painting && (int) profile.frameLog.size () < PaintProfile::maxFrameLogEntries)
         profile.frameLog.push_back ({paintStart, (float) (end - paintStart), redrawFraction});
     if (timed)
     {
@@ -334,8 +334,8 @@ void PianoRollEditor::refreshView ()
     modes.altDown = keysNow.isAltDown ();
     modes.ctrlDown = keysNow.isCtrlDown ();
     modes.tuningEnabled = tuneSnap.on;
-    modes.tuningLoaded = tuningSnapPreset.has_value ();
-    modes.tuningName = tuningSnapPreset.has_value () ? tuningSnapPreset->name : juce::String ();
+    modes.tuningLoaded = tuningSnap.loadedPreset.has_value ();
+    modes.tuningName = tuningSnap.loadedPreset.has_value () ? tuningSnap.loadedPreset->name : juce::String ();
     modes.scaleLockOn = scaleView.lock;
     v.navDock.popupBounds = chrome.navPopupBounds;
     // The speed panel belongs to one LFO: it closes once another (or none) is the active one.

@@ -180,7 +180,7 @@ void RollPlaybackHeader::paint (juce::Graphics& g)
     const auto play = theme.playColour ();
     const juce::Colour iconBase (lightBar ? 0xFF2A3444u : 0xFFB4B4B4u);
     const juce::Colour amber (0xFFFBBF24);
-    const bool tuning = roll.getTuneSnap ().on && roll.tuningSnapPreset.has_value ();
+    const bool tuning = roll.getTuneSnap ().on && roll.tuningSnap.loadedPreset.has_value ();
     const bool snapping = roll.timeSnapping || roll.pitchSnapping;
     const bool groove = roll.getGrooveSettings ().on;
     const auto scaleColour = scale.highlight && scale.lock ? amber : scale.highlight ? play : iconBase;

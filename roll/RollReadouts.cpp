@@ -89,9 +89,9 @@ std::vector<SoundingPitch> RollReadouts::soundingPitchesAtPlayhead () const
 void PianoRollEditor::handleGamepad (const GamepadState& state, const ButtonEdges& edges)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    lastGamepadState = state;
-    lastGamepadEdges = edges;
-    ++gamepadPolls;
+    gamepad.lastState = state;
+    gamepad.lastEdges = edges;
+    ++gamepad.polls;
     gamepad.handle (state, edges);
 }
 

@@ -60,13 +60,13 @@ void RollRowCard::apply (int n, const CustomNoteSettingsDialog::Result& r)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (r.cleared || (! r.autoColour && r.name.isEmpty ()))
-        roll.customNoteSettings.erase (n);
+        customNoteSettings.erase (n);
     else
-        roll.customNoteSettings[n] = {r.name, r.autoColour, r.colour};
+        customNoteSettings[n] = {r.name, r.autoColour, r.colour};
     roll.updateKeysWidth ();
 
     if (auto* host = roll.getHost ())
-        host->setCustomNoteSettings (roll.customNoteSettings);
+        host->setCustomNoteSettings (customNoteSettings);
 
     if (! r.cleared && r.autoColour)
     {

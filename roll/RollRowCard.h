@@ -1,7 +1,9 @@
 #pragma once
 
 #include "roll/CustomNoteSettingsDialog.h"
+#include "sketch/SketchDocument.h"
 
+#include <map>
 #include <memory>
 
 namespace quirkstave
@@ -27,6 +29,9 @@ public:
     /** The card grows or shrinks with its colour section, staying below the header. */
     void resize (bool colourShown);
     std::unique_ptr<CustomNoteSettingsDialog> dialog;
+    /** The user's names and colours per row, as the sketch stores them; the naming's row table
+        follows it at every updateKeysWidth. */
+    std::map<int, CustomNoteSetting> customNoteSettings;
 
 private:
     PianoRollEditor& roll;

@@ -5,6 +5,7 @@
 #include <juce_core/juce_core.h>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -49,6 +50,15 @@ public:
     std::function<std::unique_ptr<MtsEspClient> ()> makeMtsClient = [] { return std::make_unique<MtsEspClient> (); };
     /** The keys held on the MIDI input as the host last told them. */
     std::array<juce::uint64, 2> heldInputNotes{};
+
+    /** The clock of the pops, the hover tip and the profile (ms); tests step it. */
+    std::function<double ()> hiResClock;
+    /** Stands in for the host's timing flag in tests and benchmarks; null asks the host. */
+    const std::atomic<bool>* timingFlagOverride = nullptr;
+    /** Stands in for "the roll is showing on screen" in tests and benchmarks. */
+    bool assumeShowing = false;
+    /** When the user last acted (ms counter); idle work waits for quiet. */
+    juce::uint32 lastUserActivityMs = 0;
 
 private:
     PianoRollEditor& roll;

@@ -92,9 +92,9 @@ void RollTuningSnap::syncTuning ()
         modalState->builtInCount = (int) builtInTuningPresets ().size ();
         modalState->presets = list;
         if (index >= 0 && index < (int) list.size ())
-            roll.tuningSnapPreset = list[(size_t) index];
+            loadedPreset = list[(size_t) index];
         else
-            roll.tuningSnapPreset.reset ();
+            loadedPreset.reset ();
         return;
     }
 
@@ -119,16 +119,15 @@ void RollTuningSnap::syncTuning ()
     }
     tick.mtsSignature = computeMtsSignature (client);
     if (preset.hasKeyTable ())
-        roll.tuningSnapPreset = preset;
+        loadedPreset = preset;
     else
-        roll.tuningSnapPreset.reset ();
+        loadedPreset.reset ();
 }
 
 bool RollTuningSnap::tuningFitsPitchDivision () const
 {
     const int division = roll.getPitchDivision ();
-    return twelveTet (division)
-           || (roll.tuningSnapPreset.has_value () && tuningFitsGrid (*roll.tuningSnapPreset, division));
+    return twelveTet (division) || (loadedPreset.has_value () && tuningFitsGrid (*loadedPreset, division));
 }
 
 namespace
@@ -236,9 +235,9 @@ bool retuneNote (const PianoRollEditor& roll, NoteSequence& sequence, int id, co
                  int root, const std::optional<std::vector<int>>& points = std::nullopt)
 {
     NoteData note;
-    if (! sequence.getNote (id, note) || note.jif >= 1 || ! roll.tuningSnapPreset.has_value ())
+    if (! sequence.getNote (id, note) || note.jif >= 1 || ! roll.tuningSnap.loadedPreset.has_value ())
         return false;
-    const auto& tuning = *roll.tuningSnapPreset;
+    const auto& tuning = *roll.tuningSnap.loadedPreset;
     const double hz = roll.getTuneSnap ().hz;
     const int division = roll.getPitchDivision ();
     if (twelveTet (division))
@@ -253,7 +252,7 @@ double plainGridOffset (const PianoRollEditor& roll, const NoteData& note)
     if (twelveTet (division))
         return std::round (v);
     const double hz = roll.getTuneSnap ().hz;
-    const auto& tuning = roll.tuningSnapPreset;
+    const auto& tuning = roll.tuningSnap.loadedPreset;
     const double d = tuning.has_value ()            ? tuning->referenceOffsetSemitones (hz)
                      : std::abs (hz - 440.0) > 0.01 ? 12.0 * std::log2 (hz / 440.0)
                                                     : 0.0;
@@ -266,13 +265,13 @@ int RollTuningSnap::countStaleTunedNotes ()
     const auto notes = roll.getSequence ().getNotesCopy ();
     const int division = roll.getPitchDivision ();
     const bool on = roll.getTuneSnap ().on;
-    if (on && ! twelveTet (division) && ! roll.tuningSnapPreset.has_value ())
+    if (on && ! twelveTet (division) && ! loadedPreset.has_value ())
         syncTuning ();
     if (on && tuningFitsPitchDivision ())
     {
-        if (! roll.tuningSnapPreset.has_value ())
+        if (! loadedPreset.has_value ())
             syncTuning ();
-        if (! roll.tuningSnapPreset.has_value ())
+        if (! loadedPreset.has_value ())
             return 0;
         NoteSequence scratch;
         scratch.setNotes (notes);
@@ -378,11 +377,10 @@ void RollTuningSnap::retuneToGrid ()
 
     auto snap = roll.getTuneSnap ();
     const int division = roll.getPitchDivision ();
-    if (snap.on && ! roll.tuningSnapPreset.has_value ())
+    if (snap.on && ! loadedPreset.has_value ())
         syncTuning ();
-    const bool misfit =
-        snap.on && ! twelveTet (division)
-        && (! roll.tuningSnapPreset.has_value () || ! tuningFitsGrid (*roll.tuningSnapPreset, division));
+    const bool misfit = snap.on && ! twelveTet (division)
+                        && (! loadedPreset.has_value () || ! tuningFitsGrid (*loadedPreset, division));
     auto& stale = modalState->staleTunedNoteCount;
 
     if (! snap.on || misfit)
@@ -419,7 +417,7 @@ void RollTuningSnap::retuneToGrid ()
         }
     }
 
-    if (! roll.tuningSnapPreset.has_value ())
+    if (! loadedPreset.has_value ())
         syncTuning ();
     if (twelveTet (division) || tuningFitsPitchDivision ())
     {
@@ -430,7 +428,7 @@ void RollTuningSnap::retuneToGrid ()
             roll.repaint ();
             return;
         }
-        if (! roll.tuningSnapPreset.has_value ())
+        if (! loadedPreset.has_value ())
         {
             roll.showToast ("No tuning is loaded - choose one in Tuning Snap", 2500);
             roll.repaint ();
@@ -441,8 +439,7 @@ void RollTuningSnap::retuneToGrid ()
         for (const int id : flat)
             retuneNote (roll, sequence, id, notes, root);
         stale = 0;
-        juce::String text =
-            "Retuned " + plural ((int) flat.size (), " note to ", " notes to ") + roll.tuningSnapPreset->name;
+        juce::String text = "Retuned " + plural ((int) flat.size (), " note to ", " notes to ") + loadedPreset->name;
         if (bent > 0)
             text << "  (" << bent << " bent kept as drawn)";
         roll.showToast (text, 3000);
@@ -549,10 +546,10 @@ void tuningsnap::retuneForRootChange (PianoRollEditor& roll, int noteId)
     auto& snap = roll.tuningSnap;
     if (! roll.getTuneSnap ().on)
         return;
-    const bool wasLoaded = roll.tuningSnapPreset.has_value ();
+    const bool wasLoaded = snap.loadedPreset.has_value ();
     if (! wasLoaded)
         snap.syncTuning ();
-    if (! roll.tuningSnapPreset.has_value () || ! snap.tuningFitsPitchDivision ())
+    if (! snap.loadedPreset.has_value () || ! snap.tuningFitsPitchDivision ())
         return;
     auto& sequence = roll.getSequence ();
     const auto notes = sequence.getNotesCopy ();
@@ -562,7 +559,7 @@ void tuningsnap::retuneForRootChange (PianoRollEditor& roll, int noteId)
     if (! wasLoaded || ! sequence.getNote (noteId, note))
         return;
     // The notes sounding with it may have a new bass; only a tuning that follows the bass moves them.
-    if (! roll.tuningSnapPreset->rootDependent || root >= 0)
+    if (! snap.loadedPreset->rootDependent || root >= 0)
         return;
     for (const auto& other : sequence.getNotesCopy ())
         if (other.id != noteId && other.start < note.endBeat () && other.endBeat () > note.start && isFlat (other))
@@ -574,10 +571,10 @@ void tuningsnap::retuneNotesInSpan (PianoRollEditor& roll, double from, double t
     if (! roll.getTuneSnap ().on || ! (from < to))
         return;
     auto& snap = roll.tuningSnap;
-    if (! roll.tuningSnapPreset.has_value ())
+    if (! roll.tuningSnap.loadedPreset.has_value ())
         snap.syncTuning ();
-    if (! roll.tuningSnapPreset.has_value () || ! snap.tuningFitsPitchDivision ()
-        || ! roll.tuningSnapPreset->rootDependent || rootOverride (roll) >= 0)
+    if (! roll.tuningSnap.loadedPreset.has_value () || ! snap.tuningFitsPitchDivision ()
+        || ! roll.tuningSnap.loadedPreset->rootDependent || rootOverride (roll) >= 0)
         return;
     auto& sequence = roll.getSequence ();
     for (const auto& note : sequence.getNotesCopy ())
@@ -590,9 +587,9 @@ void tuningsnap::retuneNoteSet (PianoRollEditor& roll, const std::set<int>& ids)
     if (! roll.getTuneSnap ().on || ids.empty ())
         return;
     auto& snap = roll.tuningSnap;
-    if (! roll.tuningSnapPreset.has_value ())
+    if (! roll.tuningSnap.loadedPreset.has_value ())
         snap.syncTuning ();
-    if (! roll.tuningSnapPreset.has_value () || ! snap.tuningFitsPitchDivision ())
+    if (! roll.tuningSnap.loadedPreset.has_value () || ! snap.tuningFitsPitchDivision ())
         return;
     auto& sequence = roll.getSequence ();
     const auto notes = sequence.getNotesCopy ();
@@ -614,9 +611,9 @@ void tuningsnap::retunePitchPoints (PianoRollEditor& roll, const std::set<std::p
     if (! roll.getTuneSnap ().on || points.empty ())
         return;
     auto& snap = roll.tuningSnap;
-    if (! roll.tuningSnapPreset.has_value ())
+    if (! roll.tuningSnap.loadedPreset.has_value ())
         snap.syncTuning ();
-    if (! roll.tuningSnapPreset.has_value () || ! snap.tuningFitsPitchDivision ())
+    if (! roll.tuningSnap.loadedPreset.has_value () || ! snap.tuningFitsPitchDivision ())
         return;
     std::map<int, std::vector<int>> byNote;
     for (const auto& [id, index] : points)

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "tools/tuning/TuningPreset.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
+#include <optional>
 
 namespace quirkstave
 {
@@ -12,7 +15,7 @@ class PianoRollEditor;
 /** Tuning Snap: the loaded tuning the roll's snapping lands notes on, the count of notes that still
     carry an older tuning, RETUNE and RESET, the reference A, and the TUNING SNAP modal that the
     roll paints over itself and feeds its presses, moves and wheel. The persisted choice lives in
-    the roll's TuneSnap record and pitch division; the loaded tuning in tuningSnapPreset.
+    the roll's TuneSnap record and pitch division; the loaded tuning in loadedPreset.
     Message thread. */
 class RollTuningSnap
 {
@@ -59,6 +62,9 @@ public:
     struct Modal;
     /** The modal's state and the rectangles of its last paint (tests read them). */
     Modal& modal () noexcept { return *modalState; }
+    /** The loaded tuning, if any; with Tuning Snap on and a root-dependent tuning the keys column
+        reserves room for ratio labels. */
+    std::optional<TuningPreset> loadedPreset;
 
 private:
     PianoRollEditor& roll;

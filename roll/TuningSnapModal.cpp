@@ -622,9 +622,10 @@ void importScalaOrKeyboardMap (PianoRollEditor& roll, RollTuningSnap& snap, cons
             roll.showToast ("Not a readable keyboard map: " + name, 3000);
             return;
         }
-        if (! roll.tuningSnapPreset.has_value ())
+        if (! roll.tuningSnap.loadedPreset.has_value ())
             roll.syncTuning ();
-        const auto base = roll.tuningSnapPreset.has_value () ? *roll.tuningSnapPreset : makeEdoPreset (12);
+        const auto base =
+            roll.tuningSnap.loadedPreset.has_value () ? *roll.tuningSnap.loadedPreset : makeEdoPreset (12);
         result = applyKeyboardMap (base, map, file.getFileNameWithoutExtension ());
         roll.showToast ("Keyboard map: 1/1 on " + sharpNoteNameWithOctave (map.middleNote) + ", "
                             + sharpNoteNameWithOctave (map.referenceNote) + " = "

@@ -99,7 +99,7 @@ void paintDenseRoll (benchmark::State& state, std::vector<NoteData> (*makeNotes)
     sequence.setNotes (makeNotes ());
     PianoRollEditor roll (sequence);
     std::atomic<bool> timing{true};
-    roll.timingFlagOverride = &timing;
+    roll.tick.timingFlagOverride = &timing;
     // 0: the zoom changes every frame, so every note is drawn afresh; 1: a still view; 2: the view
     // scrolls every frame; 3: the caches off, every note drawn through paths into the frame.
     const int mode = (int) state.range (1);

@@ -62,8 +62,8 @@ void showGradientStopSelector (PianoRollEditor& roll, int layerId, int stopIndex
     };
     const auto at = roll.localPointToGlobal (roll.getMouseXYRelative ());
     const juce::Rectangle<int> area (at.x, at.y, 1, 1);
-    if (roll.calloutLauncher)
-        roll.calloutLauncher (std::move (selector), area);
+    if (roll.launchers.calloutLauncher)
+        roll.launchers.calloutLauncher (std::move (selector), area);
     else
         juce::CallOutBox::launchAsynchronously (std::move (selector), area, nullptr);
 }

@@ -1138,13 +1138,13 @@ void NoteDesignPanel::finishNaming (bool designs, bool keep)
             SavedDesign saved;
             saved.name = design.designName.trim ().isNotEmpty ()
                              ? design.designName.trim ()
-                             : "Design " + juce::String ((int) roll.savedDesigns.size () + 1);
+                             : "Design " + juce::String ((int) roll.design.savedDesigns.size () + 1);
             saved.colourA = design.colourA;
             saved.colourB = design.colourB;
             saved.gradient = design.gradient;
             if (design.gradient && ! design.middleStops.empty ())
                 saved.stops = design.gradientStops ();
-            roll.savedDesigns.push_back (saved);
+            roll.design.savedDesigns.push_back (saved);
         }
         design.namingDesign = false;
         design.designName.clear ();
@@ -1156,9 +1156,9 @@ void NoteDesignPanel::finishNaming (bool designs, bool keep)
             SavedExprGradient saved;
             saved.name = design.gradientName.trim ().isNotEmpty ()
                              ? design.gradientName.trim ()
-                             : "Gradient " + juce::String ((int) roll.savedExprGradients.size () + 1);
+                             : "Gradient " + juce::String ((int) roll.design.savedExprGradients.size () + 1);
             saved.stops = effectiveExprGradient ();
-            roll.savedExprGradients.push_back (saved);
+            roll.design.savedExprGradients.push_back (saved);
         }
         design.namingGradient = false;
         design.gradientName.clear ();

@@ -107,7 +107,8 @@ float NoteDesignPanel::paintSavedList (juce::Graphics& g, float y, bool designs)
         g.setColour (accent);
         g.drawRoundedRectangle (box, 3.0f * s, thin);
         const auto& typed = designs ? design.designName : design.gradientName;
-        const int count = designs ? (int) roll.savedDesigns.size () : (int) roll.savedExprGradients.size ();
+        const int count =
+            designs ? (int) roll.design.savedDesigns.size () : (int) roll.design.savedExprGradients.size ();
         const auto shown =
             typed.isNotEmpty () ? typed : juce::String (designs ? "Design " : "Gradient ") + juce::String (count + 1);
         g.setFont (body);
@@ -119,8 +120,8 @@ float NoteDesignPanel::paintSavedList (juce::Graphics& g, float y, bool designs)
         y += h + 6.0f * s;
     }
 
-    const auto& designList = roll.savedDesigns;
-    const auto& gradientList = roll.savedExprGradients;
+    const auto& designList = roll.design.savedDesigns;
+    const auto& gradientList = roll.design.savedExprGradients;
     const size_t count = designs ? designList.size () : gradientList.size ();
     if (count == 0 && ! naming)
     {
@@ -677,16 +678,16 @@ bool NoteDesignPanel::pressContent (juce::Point<float> p, const juce::ModifierKe
         }
     }
     for (size_t i = 0; i < layout.savedDesignDeletes.size (); ++i)
-        if (hit (layout.savedDesignDeletes[i]) && i < roll.savedDesigns.size ())
+        if (hit (layout.savedDesignDeletes[i]) && i < roll.design.savedDesigns.size ())
         {
-            roll.savedDesigns.erase (roll.savedDesigns.begin () + (long) i);
+            roll.design.savedDesigns.erase (roll.design.savedDesigns.begin () + (long) i);
             return true;
         }
     for (size_t i = 0; i < layout.savedDesignRows.size (); ++i)
-        if (hit (layout.savedDesignRows[i]) && i < roll.savedDesigns.size ())
+        if (hit (layout.savedDesignRows[i]) && i < roll.design.savedDesigns.size ())
         {
             editing ();
-            const auto& d = roll.savedDesigns[i];
+            const auto& d = roll.design.savedDesigns[i];
             design.colourA = d.colourA;
             design.colourB = d.colourB;
             design.middleStops.clear ();
@@ -884,16 +885,16 @@ bool NoteDesignPanel::pressContent (juce::Point<float> p, const juce::ModifierKe
         return true;
     }
     for (size_t i = 0; i < layout.savedGradientDeletes.size (); ++i)
-        if (hit (layout.savedGradientDeletes[i]) && i < roll.savedExprGradients.size ())
+        if (hit (layout.savedGradientDeletes[i]) && i < roll.design.savedExprGradients.size ())
         {
-            roll.savedExprGradients.erase (roll.savedExprGradients.begin () + (long) i);
+            roll.design.savedExprGradients.erase (roll.design.savedExprGradients.begin () + (long) i);
             return true;
         }
     for (size_t i = 0; i < layout.savedGradientRows.size (); ++i)
-        if (hit (layout.savedGradientRows[i]) && i < roll.savedExprGradients.size ())
+        if (hit (layout.savedGradientRows[i]) && i < roll.design.savedExprGradients.size ())
         {
             editing ();
-            const auto stops = roll.savedExprGradients[i].stops;
+            const auto stops = roll.design.savedExprGradients[i].stops;
             editNotes (true, [stops] (NoteData& n) { n.ExprGS = stops, n.exprGrad = -1; });
             design.selectedExprStop = -1;
             return true;

@@ -446,6 +446,10 @@ public:
         int noteId = -1;
         double fineApplied = 0.0;
     } drawDrag;
+    /** Set by every wheel zoom, cleared by the next plain wheel turn that is no momentum. */
+    bool wheelZoomed = false;
+    /** What a smooth wheel has turned towards the next chord of the Stamp tool. */
+    float chordWheelTotal = 0.0f;
 
 private:
     void dragPoint (const juce::MouseEvent& e);

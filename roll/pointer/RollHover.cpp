@@ -182,9 +182,9 @@ void RollGestures::updateToolHint (juce::ModifierKeys mods, juce::Point<float> p
     juce::String title, detail;
     const auto& binding = ShortcutRegistry::instance ().modifierBinding (0);
     const bool ctrlBinding = binding.modifier == 0 || binding.modifier == 3;
-    if (! roll.anyOverlayOpen () && (roll.isMouseOver (true) || roll.assumeShowing) && ! roll.isMouseButtonDown (true)
-        && (tool == 0 || tool == 1) && ctrlBinding && mods.isCommandDown () && ! mods.isShiftDown ()
-        && ! mods.isAltDown () && roll.getGeometry ().noteArea ().contains (pointer)
+    if (! roll.anyOverlayOpen () && (roll.isMouseOver (true) || roll.tick.assumeShowing)
+        && ! roll.isMouseButtonDown (true) && (tool == 0 || tool == 1) && ctrlBinding && mods.isCommandDown ()
+        && ! mods.isShiftDown () && ! mods.isAltDown () && roll.getGeometry ().noteArea ().contains (pointer)
         && roll.noteAt (pointer.x, pointer.y) < 0)
     {
         const auto m = modifierBindingName (binding);

@@ -132,7 +132,7 @@ void PianoRollEditor::mouseWheelMove (const juce::MouseEvent& e, const juce::Mou
         const float d = e.mods.isShiftDown () && std::abs (dx) > std::abs (dy) ? dx : dy;
         if (std::abs (d) > 0.001f)
         {
-            if (const int step = chordWheelStep (chordWheelTotal, d, wheel.isSmooth); step != 0)
+            if (const int step = chordWheelStep (gestures.chordWheelTotal, d, wheel.isSmooth); step != 0)
                 if (auto* palette = stampPalette.get ())
                     if (stepChordChoiceByWheel (palette->choice, palette->custom, e.mods.isShiftDown (),
                                                 e.mods.isCommandDown (), step))
@@ -160,7 +160,7 @@ void PianoRollEditor::mouseWheelMove (const juce::MouseEvent& e, const juce::Mou
         const float delta = std::abs (dy) > std::abs (dx) ? dy : -dx;
         if (std::abs (delta) < 0.001f)
             return;
-        wheelZoomed = true;
+        gestures.wheelZoomed = true;
         if (mods.isCommandDown ())
             zoomXAt (e.position.x, zoomFactor (delta, 0.9f));
         else
@@ -190,8 +190,8 @@ void PianoRollEditor::mouseWheelMove (const juce::MouseEvent& e, const juce::Mou
     }
 
     if (! wheel.isInertial)
-        wheelZoomed = false;
-    else if (wheelZoomed)
+        gestures.wheelZoomed = false;
+    else if (gestures.wheelZoomed)
         return;
     auto accelerated = [&] (float d)
     {

@@ -524,12 +524,12 @@ TEST (EditorHandlers, TheStandaloneControllerPollsReachTheWindowWithTheirEdges)
         state.connected = true;
         state.setHeldButtons (padA | padX);
         deliver ();
-        EXPECT_EQ (roll.lastGamepadEdges.pressedButtons (), padA | padX);
-        EXPECT_TRUE (roll.lastGamepadState.connected);
+        EXPECT_EQ (roll.gamepad.lastEdges.pressedButtons (), padA | padX);
+        EXPECT_TRUE (roll.gamepad.lastState.connected);
         state.setHeldButtons (padX);
         deliver ();
-        EXPECT_EQ (roll.lastGamepadEdges.pressedButtons (), 0u);
-        EXPECT_EQ (roll.lastGamepadEdges.releasedButtons (), (juce::uint32) padA);
+        EXPECT_EQ (roll.gamepad.lastEdges.pressedButtons (), 0u);
+        EXPECT_EQ (roll.gamepad.lastEdges.releasedButtons (), (juce::uint32) padA);
         ASSERT_FALSE (gamepad.isCalibrating ());
         state.setHeldButtons (padX | padTouchpad);
         deliver ();
@@ -537,9 +537,9 @@ TEST (EditorHandlers, TheStandaloneControllerPollsReachTheWindowWithTheirEdges)
         EXPECT_EQ (roll.getToastText (), "Sticks re-centred - keep them still for a moment");
         state = {};
         deliver ();
-        EXPECT_FALSE (roll.lastGamepadState.connected);
-        EXPECT_EQ (roll.lastGamepadEdges.releasedButtons (), (juce::uint32) padX);
-        EXPECT_EQ (roll.gamepadPolls, 4);
+        EXPECT_FALSE (roll.gamepad.lastState.connected);
+        EXPECT_EQ (roll.gamepad.lastEdges.releasedButtons (), (juce::uint32) padX);
+        EXPECT_EQ (roll.gamepad.polls, 4);
     }
     EXPECT_TRUE (gamepad.onUpdate == nullptr) << "the closed window took its receiver with it";
 }

@@ -122,13 +122,13 @@ TEST (EditorLifecycle, ViewStateRoundTripsThroughTheProcessor)
         EXPECT_EQ (roll.exprAreaHeight, 260);
         EXPECT_TRUE (editor.linkPanelOpen) << "a plug-in keeps the Link panel";
         EXPECT_EQ (editor.loop, before.loop);
-        ASSERT_EQ (roll.savedDesigns.size (), 1u);
+        ASSERT_EQ (roll.design.savedDesigns.size (), 1u);
 
         // The user changes the view and empties the design list.
         roll.setView (40.0f, 20.0f, 4.0f, 2.0f);
         roll.setTool (1, 0);
         roll.rollView.followMode = 0;
-        roll.savedDesigns.clear ();
+        roll.design.savedDesigns.clear ();
         roll.noteNaming[5] = 7;
     }
     EXPECT_EQ (vs.view, (EditorViewState::View{40.0f, 20.0f, 4.0f, 2.0f}));

@@ -56,10 +56,11 @@ TEST (EditorThreads, AHostSavesWhileTheEditorOpensAndCloses)
         auto& roll = editor.getRoll ();
         // Lists of changing length, so that a save racing the hand-over reads a vector being
         // replaced.
-        roll.savedDesigns.assign (
+        roll.design.savedDesigns.assign (
             (size_t) (1 + round % 7),
             {"Round " + juce::String (round), 0xff000000u + (juce::uint32) round, 0xffffffffu, round % 2 == 0, {}});
-        roll.savedExprGradients.assign ((size_t) (round % 5), {"Glow " + juce::String (round), {{0.5f, 0xff123456}}});
+        roll.design.savedExprGradients.assign ((size_t) (round % 5),
+                                               {"Glow " + juce::String (round), {{0.5f, 0xff123456}}});
         roll.setView (10.0f + (float) round, 20.0f, 2.0f, 1.5f);
         lastView = roll.getView ();
         test::pumpMessages (5);

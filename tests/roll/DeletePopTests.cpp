@@ -18,8 +18,8 @@ struct PopFixture : ::testing::Test
     PopFixture ()
     {
         roll.setBounds (0, 0, 1600, 900);
-        roll.assumeShowing = true;
-        roll.hiResClock = [this] { return clock; };
+        roll.tick.assumeShowing = true;
+        roll.tick.hiResClock = [this] { return clock; };
     }
 
     std::vector<int> addNotes (int count, double length = 0.5, bool wildCurves = false)
@@ -101,7 +101,7 @@ TEST_F (PopFixture, NothingPopsWithTheAnimationOffOrWhenHidden)
     settings.deleteAnimation = before;
     EXPECT_TRUE (roll.getDeletePops ().empty ());
 
-    roll.assumeShowing = false; // never put on screen
+    roll.tick.assumeShowing = false; // never put on screen
     roll.spawnDeletePop (ids);
     EXPECT_TRUE (roll.getDeletePops ().empty ());
 }

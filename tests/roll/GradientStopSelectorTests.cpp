@@ -20,7 +20,7 @@ struct StopSelectorFixture : ::testing::Test
     {
         roll->setBounds (0, 0, 800, 500);
         roll->scanLayers.push_back ({7, layer});
-        roll->calloutLauncher = [this] (std::unique_ptr<juce::Component> content, juce::Rectangle<int> area)
+        roll->launchers.calloutLauncher = [this] (std::unique_ptr<juce::Component> content, juce::Rectangle<int> area)
         {
             opened = std::move (content);
             openedAt = area;

@@ -304,13 +304,13 @@ TEST_F (NoteDesignFixture, ColourByExpressionSections)
     EXPECT_DOUBLE_EQ (panel.design.pitchLow, std::round (geometry.yToPitch (geometry.pitchToY (70.2) + 1.0f) + 0.5));
 
     // Saved gradients: none yet, then one named after the count.
-    EXPECT_TRUE (roll.savedExprGradients.empty ());
+    EXPECT_TRUE (roll.design.savedExprGradients.empty ());
     click (reveal ([this] { return layout.saveGradientButton; }));
     EXPECT_TRUE (panel.design.namingGradient);
     click (reveal ([this] { return layout.saveGradientOk; }));
-    ASSERT_EQ (roll.savedExprGradients.size (), 1u);
-    EXPECT_EQ (roll.savedExprGradients[0].name, "Gradient 1");
-    EXPECT_EQ (roll.savedExprGradients[0].stops.size (), 3u);
+    ASSERT_EQ (roll.design.savedExprGradients.size (), 1u);
+    EXPECT_EQ (roll.design.savedExprGradients[0].name, "Gradient 1");
+    EXPECT_EQ (roll.design.savedExprGradients[0].stops.size (), 3u);
 
     // Outside the card (and off the handles) a press closes it.
     click (juce::Point<float> (5.0f, 5.0f));
@@ -481,15 +481,15 @@ TEST_F (NoteDesignFixture, SavedDesignsAreNamedLoadedAndDeleted)
     for (auto c : juce::String ("Dusk"))
         EXPECT_TRUE (roll.keyPressed (juce::KeyPress (0, juce::ModifierKeys (), c)));
     EXPECT_TRUE (roll.keyPressed (juce::KeyPress (juce::KeyPress::returnKey)));
-    ASSERT_EQ (roll.savedDesigns.size (), 1u);
-    EXPECT_EQ (roll.savedDesigns[0].name, "Dusk");
-    EXPECT_EQ (roll.savedDesigns[0].colourA, 0xffa78bfau);
-    EXPECT_TRUE (roll.savedDesigns[0].gradient);
+    ASSERT_EQ (roll.design.savedDesigns.size (), 1u);
+    EXPECT_EQ (roll.design.savedDesigns[0].name, "Dusk");
+    EXPECT_EQ (roll.design.savedDesigns[0].colourA, 0xffa78bfau);
+    EXPECT_TRUE (roll.design.savedDesigns[0].gradient);
 
     click (reveal ([this] { return layout.saveDesignButton; }));
     click (reveal ([this] { return layout.saveDesignOk; }));
-    ASSERT_EQ (roll.savedDesigns.size (), 2u);
-    EXPECT_EQ (roll.savedDesigns[1].name, "Design 2") << "an empty name counts the designs";
+    ASSERT_EQ (roll.design.savedDesigns.size (), 2u);
+    EXPECT_EQ (roll.design.savedDesigns[1].name, "Design 2") << "an empty name counts the designs";
 
     click (layout.quickSwatches[0]);
     click (reveal (
@@ -499,8 +499,8 @@ TEST_F (NoteDesignFixture, SavedDesignsAreNamedLoadedAndDeleted)
     click (reveal (
         [this]
         { return layout.savedDesignDeletes.empty () ? juce::Rectangle<float> () : layout.savedDesignDeletes[0]; }));
-    ASSERT_EQ (roll.savedDesigns.size (), 1u);
-    EXPECT_EQ (roll.savedDesigns[0].name, "Design 2");
+    ASSERT_EQ (roll.design.savedDesigns.size (), 1u);
+    EXPECT_EQ (roll.design.savedDesigns[0].name, "Design 2");
 }
 
 TEST_F (NoteDesignFixture, UseTheDefaultDesignAppliesItAndLeavingItIsOneUndoStep)

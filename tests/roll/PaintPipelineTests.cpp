@@ -26,7 +26,7 @@ struct PipelineFixture : ::testing::Test
         Theme::get ().setSkinIndex (0);
         sequence.setNotes (rollpattern::twelveNotePattern ());
         roll.setBounds (0, 0, 1200, 700);
-        roll.timingFlagOverride = &timing;
+        roll.tick.timingFlagOverride = &timing;
     }
 
     juce::Image paintOnce (juce::Rectangle<int> clip = {})
@@ -465,7 +465,7 @@ struct ScrolledLayerFixture : ::testing::TestWithParam<ScrollCase>
         notes.push_back (pinnedBend);
         sequence.setNotes (notes);
         roll.setBounds (0, 0, 1000, 600);
-        roll.timingFlagOverride = &timing;
+        roll.tick.timingFlagOverride = &timing;
     }
 
     juce::Image paintOnce () { return test::paintRoll (roll, GetParam ().pixelScale); }
@@ -639,8 +639,8 @@ TEST_F (PipelineFixture, FollowingANoteMovesTheRowsOnlyNearIt)
 TEST_F (PipelineFixture, TheBenchmarkImageGetsTheSamePaintAndThePlayheadPositions)
 {
     timing = true;
-    roll.benchSnapshotMode = true;
-    roll.benchSnapshotImage =
+    roll.benchSnapshot.on = true;
+    roll.benchSnapshot.image =
         juce::Image (juce::Image::ARGB, roll.getWidth (), roll.getHeight (), true, juce::SoftwareImageType ());
     roll.rollView.isPlaying = true;
     roll.rollView.playheadBeat = 2.0;
@@ -648,15 +648,15 @@ TEST_F (PipelineFixture, TheBenchmarkImageGetsTheSamePaintAndThePlayheadPosition
     const auto shown = paintOnce ();
 
     EXPECT_EQ (roll.profile.frameLog.size (), logged + 1); // the inner paint writes no entry
-    ASSERT_EQ (roll.benchPlayheadXs.size (), 1u);
-    EXPECT_EQ (roll.benchPlayheadXs[0], roll.getGeometry ().beatToXInt (2.0));
+    ASSERT_EQ (roll.benchSnapshot.playheadXs.size (), 1u);
+    EXPECT_EQ (roll.benchSnapshot.playheadXs[0], roll.getGeometry ().beatToXInt (2.0));
     for (auto p : {juce::Point<int> (600, 400), juce::Point<int> (20, 300), juce::Point<int> (700, 50)})
-        EXPECT_EQ (roll.benchSnapshotImage.getPixelAt (p.x, p.y), shown.getPixelAt (p.x, p.y));
+        EXPECT_EQ (roll.benchSnapshot.image.getPixelAt (p.x, p.y), shown.getPixelAt (p.x, p.y));
 
     // Not while the driver has it off.
-    roll.benchSnapshotMode = false;
+    roll.benchSnapshot.on = false;
     paintOnce ();
-    EXPECT_EQ (roll.benchPlayheadXs.size (), 1u);
+    EXPECT_EQ (roll.benchSnapshot.playheadXs.size (), 1u);
     roll.rollView.isPlaying = false;
     timing = false;
 }

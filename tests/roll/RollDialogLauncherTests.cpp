@@ -276,7 +276,7 @@ TEST_F (LauncherFixture, TheHeldPatternsAuditionRestartsTransposedAndClearsOnce)
     EXPECT_EQ (trace[2], "restartAudition: notes=1 ok=1");
 
     double now = 10000.0;
-    roll.hiResClock = [&now] { return now; };
+    roll.tick.hiResClock = [&now] { return now; };
     a.heldReleaseTime = 10000.0;
     a.rememberedPreviewCaption = "Riff (kept)";
     now = 10449.0;

@@ -397,8 +397,8 @@ struct HoverFixture : GestureFixture
     double now = 1000.0;
     HoverFixture ()
     {
-        roll.hiResClock = [this] { return now; };
-        roll.assumeShowing = true;
+        roll.tick.hiResClock = [this] { return now; };
+        roll.tick.assumeShowing = true;
     }
     void moveTo (juce::Point<float> at, juce::ModifierKeys mods = {})
     {
@@ -731,7 +731,7 @@ TEST_F (GestureFixture, AnAltClickOnANoteAddsAPitchPointWhereItWasPressed)
 TEST_F (GestureFixture, ADoubleClickAddsAPointOnTheCurveAndDeletesAPointThatIsNotFresh)
 {
     double now = 10000.0;
-    roll.hiResClock = [&now] { return now; };
+    roll.tick.hiResClock = [&now] { return now; };
     const int id = add (noteOf (60, 2.0, 2.0).withPitch ({pitchPoint (0.0, 0), pitchPoint (1.0, 2.0)}));
     std::size_t pushes = 0; // by the double click itself (a press on a note takes its own)
     auto doubleClick = [&] (juce::Point<float> at, juce::ModifierKeys mods = {})
@@ -767,7 +767,7 @@ TEST_F (GestureFixture, ADoubleClickAddsAPointOnTheCurveAndDeletesAPointThatIsNo
     doubleClick (onPoint);
     EXPECT_EQ (note (id).PP.size (), 2u);
     EXPECT_EQ (pushes, 1u);
-    roll.hiResClock = nullptr;
+    roll.tick.hiResClock = nullptr;
 }
 
 TEST_F (GestureFixture, AnAltDoubleClickStraightensABentSegment)

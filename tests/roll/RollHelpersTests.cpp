@@ -378,7 +378,7 @@ TEST_F (HelperFixture, TheLinkTintIsTheLinkedInstancesColourAndTheDragFlagReache
 TEST_F (HelperFixture, AProfileScopeTimesOnlyWhileTimingIsOn)
 {
     std::atomic<bool> timing{false};
-    roll.timingFlagOverride = &timing;
+    roll.tick.timingFlagOverride = &timing;
     static const char* const label = "timer: test scope";
     auto recorded = [&]
     {
@@ -398,7 +398,7 @@ TEST_F (HelperFixture, AProfileScopeTimesOnlyWhileTimingIsOn)
         EXPECT_TRUE (scope.isActive ());
     }
     EXPECT_TRUE (recorded ());
-    roll.timingFlagOverride = nullptr;
+    roll.tick.timingFlagOverride = nullptr;
 }
 
 TEST_F (HelperFixture, TheKeysColumnFitsTheLongestRowName)
@@ -410,9 +410,9 @@ TEST_F (HelperFixture, TheKeysColumnFitsTheLongestRowName)
     EXPECT_EQ (roll.getKeysWidth (), 46);
 
     const juce::String longName ("Floor tom, rimshot and a very long row name");
-    roll.customNoteSettings[40] = {longName, false, 0xff22c55eu};
-    roll.customNoteSettings[41] = {"", true, 0xff22c55eu}; // no name: no width
-    roll.customNoteSettings[42] = {"Kick", false, 0xff22c55eu};
+    roll.rowCard.customNoteSettings[40] = {longName, false, 0xff22c55eu};
+    roll.rowCard.customNoteSettings[41] = {"", true, 0xff22c55eu}; // no name: no width
+    roll.rowCard.customNoteSettings[42] = {"Kick", false, 0xff22c55eu};
     roll.updateKeysWidth ();
     EXPECT_EQ (roll.getNaming ().rowLabel (42), "Kick"); // the row labels follow the stored settings
     const int expected =
@@ -423,10 +423,10 @@ TEST_F (HelperFixture, TheKeysColumnFitsTheLongestRowName)
     EXPECT_EQ (roll.getGeometry ().beatToX (roll.getGeometry ().scrollX), (float) expected); // the grid starts after it
 
     // A name far wider than any window (a damaged sketch, a pasted text) stops at the limit.
-    roll.customNoteSettings[43] = {juce::String::repeatedString ("Crash cymbal ", 2000), false, 0xff22c55eu};
+    roll.rowCard.customNoteSettings[43] = {juce::String::repeatedString ("Crash cymbal ", 2000), false, 0xff22c55eu};
     roll.updateKeysWidth ();
     EXPECT_EQ (roll.getKeysWidth (), PianoRollEditor::keysWidthForNamesMax);
-    roll.customNoteSettings.erase (43);
+    roll.rowCard.customNoteSettings.erase (43);
 
     settings.pianoKeyUserWidth = 90; // the width the user dragged wins
     roll.updateKeysWidth ();

@@ -221,7 +221,7 @@ TEST_F (ReadoutFixture, TheRowSettingsCardOpensBesideTheKeysAndAppliesItsResult)
     // Clearing removes the entry and leaves the notes' colours alone; so does Cancel's close.
     roll.openRowSettings (62, 400.0f);
     roll.rowCard.dialog->clickAt (roll.rowCard.dialog->clearRect.getCentre ());
-    EXPECT_EQ (roll.customNoteSettings.count (62), 0u);
+    EXPECT_EQ (roll.rowCard.customNoteSettings.count (62), 0u);
     EXPECT_EQ (roll.getNaming ().rowLabel (62), roll.getNaming ().noteName (62));
     pump ();
     roll.openRowSettings (62, 400.0f);
@@ -347,12 +347,12 @@ TEST_F (ReadoutFixture, RatioLabelsWidenTheKeysOnlyForARootDependentSnap)
         auto snap = roll.getTuneSnap ();
         snap.on = c.snapOn;
         roll.setTuneSnap (snap);
-        roll.tuningSnapPreset.reset ();
+        roll.tuningSnap.loadedPreset.reset ();
         if (c.loaded)
         {
             auto preset = builtInTuningPresets ()[3]; // "11-Limit"
             preset.rootDependent = c.rootDependent;
-            roll.tuningSnapPreset = preset;
+            roll.tuningSnap.loadedPreset = preset;
         }
         roll.updateKeysWidth ();
         EXPECT_EQ (roll.getKeysWidth (), c.expected) << c.snapOn << c.loaded << c.rootDependent;

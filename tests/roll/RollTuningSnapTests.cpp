@@ -126,8 +126,8 @@ TEST_F (SnapFixture, TheModalsControlsSelectSwitchAndClose)
     click (modal.presetRows[(size_t) just]);
     EXPECT_EQ (roll.getTuneSnap ().index, just);
     EXPECT_TRUE (roll.getTuneSnap ().on) << "choosing a row switches snap on";
-    ASSERT_TRUE (roll.tuningSnapPreset.has_value ());
-    EXPECT_EQ (roll.tuningSnapPreset->name, "5-Limit Major");
+    ASSERT_TRUE (roll.tuningSnap.loadedPreset.has_value ());
+    EXPECT_EQ (roll.tuningSnap.loadedPreset->name, "5-Limit Major");
 
     paintOnce ();
     click (modal.toggle);
@@ -227,16 +227,16 @@ TEST_F (SnapFixture, AScaleImportIsSavedSelectedAndAnUnreadableOneRefused)
     file.replaceWithText ("Seven\n 7\n9/8\n5/4\n4/3\n3/2\n5/3\n15/8\n2/1\n");
     tuningsnap::importScalaOrKeyboardMap (roll, snap, file);
     EXPECT_TRUE (roll.getTuneSnap ().on);
-    ASSERT_TRUE (roll.tuningSnapPreset.has_value ());
-    EXPECT_EQ (roll.tuningSnapPreset->name, "Seven");
+    ASSERT_TRUE (roll.tuningSnap.loadedPreset.has_value ());
+    EXPECT_EQ (roll.tuningSnap.loadedPreset->name, "Seven");
     EXPECT_EQ (roll.getToastText (), "Tuning Snap: Seven  (7 notes)");
 
     auto map = home.path ().getChildFile ("map.KBM");
     map.replaceWithText ("! map\n0\n0\n127\n60\n69\n432.0\n0\n");
     tuningsnap::importScalaOrKeyboardMap (roll, snap, map);
     EXPECT_TRUE (roll.getToastText ().startsWith ("Keyboard map: 1/1 on C5, A5 = 432.00 Hz")) << roll.getToastText ();
-    ASSERT_TRUE (roll.tuningSnapPreset.has_value ());
-    EXPECT_TRUE (roll.tuningSnapPreset->name.contains ("@"));
+    ASSERT_TRUE (roll.tuningSnap.loadedPreset.has_value ());
+    EXPECT_TRUE (roll.tuningSnap.loadedPreset->name.contains ("@"));
 
     auto bad = home.path ().getChildFile ("bad.scl");
     bad.replaceWithText ("nothing here\n");

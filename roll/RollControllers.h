@@ -1,0 +1,250 @@
+#pragma once
+
+#include "appearance/PlayheadPicture.h"
+#include "appearance/ThemeColourEditor.h"
+#include "base/StandIn.h"
+#include "model/NoteSequence.h"
+#include "processor/EditorViewState.h"
+#include "processor/RollHost.h"
+#include "processor/SketchRecords.h"
+#include "roll/CustomNoteSettingsDialog.h"
+#include "roll/Eyedropper.h"
+#include "roll/GamepadInput.h"
+#include "roll/PlayheadHandOver.h"
+#include "roll/ProfileScope.h"
+#include "roll/RollAdjustTiming.h"
+#include "roll/RollAudition.h"
+#include "roll/RollCallbacks.h"
+#include "roll/RollCcLanes.h"
+#include "roll/RollChrome.h"
+#include "roll/RollCursors.h"
+#include "roll/RollDetune.h"
+#include "roll/RollEditCommands.h"
+#include "roll/RollExpressionPanel.h"
+#include "roll/RollExtensions.h"
+#include "roll/RollFileDrops.h"
+#include "roll/RollGamepad.h"
+#include "roll/RollHeldPresses.h"
+#include "roll/RollIconArt.h"
+#include "roll/RollKeyboardNotes.h"
+#include "roll/RollKeys.h"
+#include "roll/RollLaneLfos.h"
+#include "roll/RollLanePanel.h"
+#include "roll/RollLaunchers.h"
+#include "roll/RollLfoWindow.h"
+#include "roll/RollLoopMenu.h"
+#include "roll/RollModals.h"
+#include "roll/RollNavigator.h"
+#include "roll/RollNoteDesign.h"
+#include "roll/RollNoteMenu.h"
+#include "roll/RollNotices.h"
+#include "roll/RollPanels.h"
+#include "roll/RollPerform.h"
+#include "roll/RollPitchOps.h"
+#include "roll/RollPlaybackHeader.h"
+#include "roll/RollPointEditing.h"
+#include "roll/RollReadouts.h"
+#include "roll/RollRecordPanels.h"
+#include "roll/RollRowCard.h"
+#include "roll/RollScanLayers.h"
+#include "roll/RollSimplify.h"
+#include "roll/RollStampPalette.h"
+#include "roll/RollStates.h"
+#include "roll/RollStrikeLabels.h"
+#include "roll/RollTick.h"
+#include "roll/RollToolState.h"
+#include "roll/RollToolWindows.h"
+#include "roll/RollTuningSnap.h"
+#include "roll/RollViewSettings.h"
+#include "roll/RollVoiceTrace.h"
+#include "roll/StampSound.h"
+#include "roll/design/BackgroundImagePanel.h"
+#include "roll/design/DesignPanel.h"
+#include "roll/design/GradientStopSelector.h"
+#include "roll/design/NoteDesignPanel.h"
+#include "roll/paint/PitchRows.h"
+#include "roll/paint/RollPainter.h"
+#include "roll/pointer/CcLaneClicks.h"
+#include "roll/pointer/ChromeClicks.h"
+#include "roll/pointer/ExportOverlay.h"
+#include "roll/pointer/HelpBarClicks.h"
+#include "roll/pointer/KeysColumnClicks.h"
+#include "roll/pointer/LaneMenus.h"
+#include "roll/pointer/NoteLaneClicks.h"
+#include "roll/pointer/PreferencesClicks.h"
+#include "roll/pointer/QuickBarClicks.h"
+#include "roll/pointer/RecordArmClicks.h"
+#include "roll/pointer/RollClicks.h"
+#include "roll/pointer/RollDragOut.h"
+#include "roll/pointer/RollGestures.h"
+#include "roll/pointer/RollLfoGestures.h"
+#include "roll/pointer/RollMenus.h"
+#include "roll/pointer/RulerClicks.h"
+#include "roll/pointer/SaveAsPatternPanel.h"
+#include "roll/pointer/SettingsModalClicks.h"
+#include "roll/pointer/ShortcutEditorClicks.h"
+#include "tools/equation/EquationGen.h"
+#include "tools/tuning/TuningPreset.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <vector>
+
+namespace quirkstave
+{
+
+class PianoRollEditor;
+
+/** What the benchmark asks of a frame: with on set, every paint is painted a second time into
+    image (painting marks that pass), and the playhead's column of each frame is kept. */
+struct RollBenchSnapshot
+{
+    bool on = false, painting = false;
+    juce::Image image;
+    std::vector<int> playheadXs;
+};
+
+/** What the piano roll owns: the view a frame paints, its painter, and the controllers that act on
+    the roll, each in its own room (roll/, roll/pointer, roll/design). PianoRollEditor derives from
+    it, so its code and its callers reach them by name (roll.gestures, roll.tick, ...). They are
+    made in the order written here, before the component's own state, and given the roll, which is
+    not yet built: a controller keeps the reference and uses it only later.
+
+    Message thread, unless a member says otherwise. */
+class RollControllers
+{
+public:
+    explicit RollControllers (PianoRollEditor& roll) noexcept : controllersOwner (roll) {}
+
+private:
+    PianoRollEditor& controllersOwner;
+
+public:
+    //==================================================================== what a frame shows
+    RollView rollView;
+    PaintProfile profile;
+    RollPainter painter{rollView, profile};
+    RollGestures gestures{controllersOwner};
+    RollMenus menus{controllersOwner};
+    RollClicks clicks{controllersOwner};
+    RollTick tick{controllersOwner};
+    RollToolWindows toolWindows{controllersOwner};
+    /** The extensions: loading, menus, commands, review, shortcuts. */
+    RollExtensions extensions{controllersOwner};
+    RollNoteMenu noteMenu{controllersOwner};
+    RollLaunchers launchers{controllersOwner};
+    RollSimplify simplify{controllersOwner};
+    RollTuningSnap tuningSnap{controllersOwner};
+    /** The Detune tool on one selected note's box (its state is toolState.detune). */
+    RollDetune detuneTool{controllersOwner};
+    /** The note menus' pitch-curve and LFO operations. */
+    RollPitchOps pitchOps{controllersOwner};
+    /** The painters of the record modal and the record-arm panel. */
+    RollRecordPanels recordPanels{controllersOwner};
+    /** The held pattern's audition and the paint probe's report. */
+    RollAudition audition{controllersOwner};
+    RollPanels panels{controllersOwner};
+    /** The stored States: logging, switching, the STATES panel and its button. */
+    RollStates states{controllersOwner};
+    RollChrome chrome;
+    RollNavigator navigator{controllersOwner};
+    StampSound stampSound{controllersOwner};
+    RollNoteDesign design{controllersOwner};
+    PlayheadHandOver handOver{controllersOwner};
+    RollRowCard rowCard{controllersOwner};
+    /** The pitch-point menu and the Set Pitch panel. */
+    RollPointEditing pointEditing{controllersOwner};
+    /** The Design panel: its state, its rectangles of the last paint and what its controls do. */
+    DesignPanel designPanel{controllersOwner};
+    /** The Note Design card: the working note design, its rectangles and what its controls do. */
+    NoteDesignPanel noteDesignPanel{controllersOwner};
+    /** The picture behind the notes and its IMAGE panel. */
+    BackgroundImagePanel imagePanel{controllersOwner};
+    /** The export overlay's state and presses. */
+    ExportOverlay exportOverlay{controllersOwner};
+    /** The expression lane panel under the note grid. */
+    RollLanePanel lanePanel{controllersOwner};
+    /** The LFOs of the note lanes and the CC lanes: their edit and their menu. */
+    RollLaneLfos laneLfos{controllersOwner};
+    /** The LFO Generator window over a note's pitch points or a lane edit. */
+    RollLfoWindow lfoWindow{controllersOwner};
+    /** The Expression tool: its panel, session, chips and group operations. */
+    RollExpressionPanel expression{controllersOwner};
+    /** The "Save as Pattern" panel. */
+    SaveAsPatternPanel saveAsPattern{controllersOwner};
+    /** Adjust Timing: its panel, preview, apply and repeat. */
+    RollAdjustTiming adjustTiming{controllersOwner};
+    /** The Stamp tool's Chords and Patterns palette. */
+    RollStampPalette stampPalette{controllersOwner};
+    /** The shortcut editor's presses. */
+    ShortcutEditorClicks shortcutEditor{controllersOwner};
+    /** The User Preferences modal's presses and the small settings modals'. */
+    PreferencesClicks preferences{controllersOwner};
+    SettingsModalClicks settingsModals{controllersOwner};
+    /** What recording is armed for, and the REC chip's and record-arm panel's presses. */
+    RecordArmClicks recordArm{controllersOwner};
+    /** The quick help bar's presses. */
+    HelpBarClicks helpBar{controllersOwner};
+    /** The keys column's audition and resize presses. */
+    KeysColumnClicks keysColumn{controllersOwner};
+    /** The quick action bar's presses. */
+    QuickBarClicks quickBar{controllersOwner};
+    /** The presses on the corner buttons, the mode pills, the keyboard banner and the warp hint. */
+    ChromeClicks chromeClicks{controllersOwner};
+    /** The ruler's playhead, time selection, loop flag and trigger cue presses. */
+    RulerClicks ruler{controllersOwner};
+    /** The ruler's right-click loop and trigger menu and its operations. */
+    RollLoopMenu loopMenu{controllersOwner};
+    /** The header row's playback mode controls. */
+    RollPlaybackHeader playbackHeader{controllersOwner};
+    /** The MIDI drag-out of the DRAG MIDI button and the export overlay. */
+    RollDragOut dragOut{controllersOwner};
+    /** The point presses and drags of the CC lane the expression panel shows. */
+    CcLaneClicks ccLane{controllersOwner};
+    /** The presses, drags and double clicks on the notes' pitch LFOs. */
+    RollLfoGestures lfoGestures{controllersOwner};
+    /** The point presses and drags of the note lane the expression panel shows. */
+    NoteLaneClicks noteLane{controllersOwner};
+    /** The point menus of the expression and CC lanes. */
+    LaneMenus laneMenus{controllersOwner};
+    /** The CC lane chips' menus, the controller chooser and controller learn. */
+    RollCcLanes ccLaneMenus{controllersOwner};
+    /** Dragged and dropped files: sketches, notes, pictures and audio (roll/RollFileDrops.h). */
+    RollFileDrops fileDrops{controllersOwner};
+    RollKeys keyDispatch{controllersOwner};
+    RollKeyboardNotes keyboardNotes{controllersOwner};
+    RollEditCommands editCommands{controllersOwner};
+    /** The modals' number fields and the Stretch MIDI to BPM and Playback Settings painters. */
+    RollModals modals{controllersOwner};
+    /** The notice card and the status-line toast (roll/RollNotices.h). */
+    RollNotices notices{controllersOwner};
+    /** The held presses the editor's tick finishes after the notice (roll/RollHeldPresses.h). */
+    RollHeldPresses heldPresses{controllersOwner};
+    /** The readouts of what sounds and the live input they read (roll/RollReadouts.h). */
+    RollReadouts readouts{controllersOwner};
+    RollGamepad gamepad{controllersOwner};
+    /** The audio scan layers shown on the roll, and the roll's side of them (roll/RollScanLayers.h). */
+    std::vector<ScanLayerEntry> scanLayers;
+    RollScanLayers scans{controllersOwner};
+    /** The Perform tool's painting at the playhead (roll/RollPerform.h). */
+    RollPerform perform{controllersOwner};
+    /** The labels over struck notes (roll/RollStrikeLabels.h). */
+    RollStrikeLabels strikeLabels{controllersOwner};
+    /** The live voice trace over the grid (roll/RollVoiceTrace.h). */
+    RollVoiceTrace voiceTrace{controllersOwner};
+    /** The tools' state: pictures, the user's chords, the equation, the controller cursor, Detune. */
+    RollToolState toolState;
+    /** The user's playhead picture from the "Playhead" folder (empty without one), whether the last
+        attempt to take one into use failed, and the eight shape presets. */
+    PlayheadPicture playheadPicture;
+    /** The cursors drawn at run time in the theme's and the skin's colours (the pointer code
+        picks them). */
+    RollCursors cursors;
+    /** The benchmark's second image of each frame. */
+    RollBenchSnapshot benchSnapshot;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE (RollControllers)
+};
+
+} // namespace quirkstave
