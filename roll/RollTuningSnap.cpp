@@ -389,16 +389,19 @@ void RollTuningSnap::retuneToGrid ()
         {
             sequence.pushUndoSnapshot ();
             int k = 0;
-            for (const auto& n : notes)
             {
-                if (n.jif >= 1 || n.PP.empty () || ! isFlat (n))
-                    continue;
-                const double offset = plainGridOffset (roll, n);
-                if (std::abs (firstOffset (n) - offset) <= 1e-4)
-                    continue;
-                for (int i = 0; i < (int) n.PP.size (); ++i)
-                    sequence.movePitchPoint (n.id, i, n.PP[(size_t) i].t, offset);
-                ++k;
+                NoteSequence::BatchScope batch (sequence); // one publication for the whole reset
+                for (const auto& n : notes)
+                {
+                    if (n.jif >= 1 || n.PP.empty () || ! isFlat (n))
+                        continue;
+                    const double offset = plainGridOffset (roll, n);
+                    if (std::abs (firstOffset (n) - offset) <= 1e-4)
+                        continue;
+                    for (int i = 0; i < (int) n.PP.size (); ++i)
+                        sequence.movePitchPoint (n.id, i, n.PP[(size_t) i].t, offset);
+                    ++k;
+                }
             }
             stale = 0;
             roll.showToast ("Reset " + plural (k, " note", " notes")
@@ -436,8 +439,11 @@ void RollTuningSnap::retuneToGrid ()
         }
         sequence.pushUndoSnapshot ();
         const int root = rootOverride (roll);
-        for (const int id : flat)
-            retuneNote (roll, sequence, id, notes, root);
+        {
+            NoteSequence::BatchScope batch (sequence); // one publication for the whole retune
+            for (const int id : flat)
+                retuneNote (roll, sequence, id, notes, root);
+        }
         stale = 0;
         juce::String text = "Retuned " + plural ((int) flat.size (), " note to ", " notes to ") + loadedPreset->name;
         if (bent > 0)

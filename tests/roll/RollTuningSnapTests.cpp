@@ -325,4 +325,33 @@ TEST_F (SnapFixture, NotesDraggedOrRepeatedAndPointsDraggedLandOnTheTuning)
     tuningsnap::retuneNoteSet (roll, {d});
     EXPECT_TRUE (note (d).PP.empty ());
 }
+// The status line and the button as a reader sees them: the painted modal, enlarged, through OCR.
+TEST_F (SnapFixture, TheStatusAndTheButtonReadAsTheyAreMeant)
+{
+    if (! juce::File ("/usr/bin/tesseract").existsAsFile ())
+        GTEST_SKIP () << "tesseract is not installed";
+    add (60, 0.0, 1.0, PitchCurve{{0.0, 0.14}, {1.0, 0.14}});
+    add (64, 1.0, 1.0, PitchCurve{{0.0, -0.2}, {1.0, -0.2}});
+    add (62, 2.0, 1.0, PitchCurve{{0.0, 0.3}, {1.0, 0.3}});
+    const auto image = paintModal ();
+    ASSERT_EQ (modal.retuneText, "RESET 3 TO 12-TET");
+    const auto area = modal.panel.getSmallestIntegerContainer ().getIntersection (image.getBounds ());
+    ASSERT_FALSE (area.isEmpty ());
+    const auto crop = image.getClippedImage (area);
+    const auto large =
+        crop.rescaled (crop.getWidth () * 3, crop.getHeight () * 3, juce::Graphics::highResamplingQuality);
+    const auto folder = juce::File (QUIRKSTAVE_BUILD_DIR).getChildFile ("test-snapshots");
+    folder.createDirectory ();
+    const auto file = folder.getChildFile ("tuning-snap-status.png");
+    file.deleteFile ();
+    {
+        juce::FileOutputStream out (file);
+        juce::PNGImageFormat ().writeImageToStream (large, out);
+    }
+    juce::ChildProcess ocr;
+    ASSERT_TRUE (ocr.start (juce::StringArray{"/usr/bin/tesseract", file.getFullPathName (), "stdout", "--psm", "6"}));
+    const auto text = ocr.readAllProcessOutput ().toUpperCase ();
+    EXPECT_TRUE (text.contains ("RESET 3 TO 12-TET")) << text;
+    EXPECT_TRUE (text.contains ("STILL TUNED WHILE SNAP IS OFF")) << text;
+}
 } // namespace
