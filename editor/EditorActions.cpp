@@ -94,8 +94,37 @@ void QuirkstaveAudioProcessorEditor::openTuningSnap ()
 void QuirkstaveAudioProcessorEditor::addParameterLane (int parameter, const juce::String& name)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    QUIRKSTAVE_STAND_IN ("Stand-in: waits for the mapping strip");
     noteRequest ("addParameterLane " + juce::String (parameter) + " " + name);
+    if (parameter < 0 || parameter > 127)
+        return;
+    if (activeTab != pianoRoll)
+        setActiveTab (pianoRoll);
+    auto& seq = roll.getSequence ();
+    roll.syncLanesFromModel ();
+    const int controller = CCAutomationLane::firstParameter - parameter;
+    int laneId = -1;
+    for (const auto& lane : seq.getCCLanesCopy ())
+        if (lane.cc == controller)
+        {
+            laneId = lane.id;
+            break;
+        }
+    if (laneId < 0)
+    {
+        auto label = name.trim ();
+        if (label.isEmpty ())
+            label = parameterLaneLabel (*processorPtr, parameter);
+        if (label.isEmpty ())
+            label = "Param " + juce::String (parameter + 1);
+        laneId = seq.addCCLane (controller, label, (int) seq.getCCLanesCopy ().size ());
+        if (laneId < 0)
+            return;
+        seq.setLaneName (laneId, label);
+        roll.syncLanesFromModel ();
+    }
+    roll.lanePanel.showCcLane (laneId);
+    roll.markUserActivity ();
+    roll.repaint ();
 }
 
 namespace
@@ -206,35 +235,31 @@ void QuirkstaveAudioProcessorEditor::selectBuiltInInstrument (int index, bool un
     repaint ();
 }
 
-void QuirkstaveAudioProcessorEditor::showQuickStartFromSynthView ()
-{
-    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    QUIRKSTAVE_STAND_IN ("Stand-in: waits for the synth view");
-    noteRequest ("showQuickStartFromSynthView");
-}
-void QuirkstaveAudioProcessorEditor::fitWindowToPlugin ()
-{
-    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    QUIRKSTAVE_STAND_IN ("Stand-in: waits for plug-in hosting and the synth view");
-    noteRequest ("fitWindowToPlugin");
-}
 void QuirkstaveAudioProcessorEditor::beginSynthDrag ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    QUIRKSTAVE_STAND_IN ("Stand-in: waits for the synth view");
     noteRequest ("beginSynthDrag");
+    windowDragFlush.stopTimer ();
+    auto* top = getTopLevelComponent ();
+    synthDrag.active = top != nullptr && top != this; // a plug-in's host window is not ours to move
+    if (synthDrag.active)
+        synthDrag.start = top->getPosition ();
 }
 void QuirkstaveAudioProcessorEditor::dragSynth (int dx, int dy)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    QUIRKSTAVE_STAND_IN ("Stand-in: waits for the synth view");
     noteRequest ("dragSynth " + juce::String (dx) + " " + juce::String (dy));
+    auto* top = getTopLevelComponent ();
+    if (! synthDrag.active || top == nullptr || top == this || fullscreen)
+        return;
+    top->setTopLeftPosition (synthDrag.start + juce::Point<int> (dx, dy));
 }
 void QuirkstaveAudioProcessorEditor::endSynthDrag ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    QUIRKSTAVE_STAND_IN ("Stand-in: waits for the synth view");
     noteRequest ("endSynthDrag");
+    windowDragFlush.stopTimer ();
+    synthDrag = {};
 }
 void QuirkstaveAudioProcessorEditor::showMpeGuide ()
 {

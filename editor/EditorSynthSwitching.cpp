@@ -64,6 +64,7 @@ void QuirkstaveAudioProcessorEditor::finishPluginLoad (int result, const juce::S
         if (auto editor = hostedView.onCreateEditor ())
             hostedView.setPluginEditor (std::move (editor), message);
     updateSynthTabLabel (message);
+    tick.noteHostedSynthShown ();
     const auto verdict = findMpeVerdict (processorPtr->getPluginScanner (), message);
     mappingStrip.setSynthInfo (message, verdict.text, verdict.level);
     repaint ();
@@ -75,6 +76,50 @@ void QuirkstaveAudioProcessorEditor::unloadHostedSynth ()
     hostedView.destroyFloatingWindow ();
     hostedView.clearPluginEditor ();
     processorPtr->getSynthHost ().unloadPlugin ();
+    tick.noteHostedSynthShown ();
+}
+
+juce::PopupMenu QuirkstaveAudioProcessorEditor::synthColumnMenu ()
+{
+    juce::PopupMenu menu;
+    menu.addItem (1, "Move to MPE COMPATIBLE");
+    menu.addItem (2, "Move to BASIC MIDI ONLY");
+    menu.addSeparator ();
+    menu.addItem (3, "Use the database's rating");
+    return menu;
+}
+
+void QuirkstaveAudioProcessorEditor::showSynthColumnMenu (const juce::String& pluginName)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    juce::Component::SafePointer<QuirkstaveAudioProcessorEditor> safe (this);
+    synthColumnMenu ().showMenuAsync (juce::PopupMenu::Options ().withTargetComponent (&hostedView.browser),
+                                      [safe, pluginName] (int item)
+                                      {
+                                          if (auto* e = safe.getComponent (); e != nullptr && item > 0)
+                                              e->applySynthColumnChoice (pluginName, item);
+                                      });
+}
+
+void QuirkstaveAudioProcessorEditor::applySynthColumnChoice (const juce::String& pluginName, int item)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    if (item < 1 || item > 3)
+        return;
+    if (const auto key = pluginName.trim ().toLowerCase (); key.isNotEmpty ())
+    {
+        auto& settings = AppSettings::instance ();
+        if (item == 3)
+            settings.synthTierOverrides.erase (key);
+        else
+            settings.synthTierOverrides[key] = item - 1;
+        settings.save ();
+        auto& scanner = processorPtr->getPluginScanner ();
+        const std::lock_guard<std::mutex> lock (scanner.getMutex ());
+        scanner.tierOverrides = settings.synthTierOverrides;
+        scanner.applyColumnOverrides ();
+    }
+    hostedView.rebuildBrowserList ();
 }
 
 void QuirkstaveAudioProcessorEditor::unloadFromSynthTab ()

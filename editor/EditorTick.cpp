@@ -138,6 +138,10 @@ bool EditorTick::tick ()
         moved = true;
     }
     followMidiInputs ();
+    followMidiDevices (juce::Time::getMillisecondCounter ());
+    moved = followHostedSynth () || moved;
+    w.keepFullscreenBounds ();
+    w.syncPlaylistPanel ();
     raiseDueNotices (juce::Time::getMillisecondCounter ());
     moved = followVoices () || moved;
     w.autosaveTick ();

@@ -54,6 +54,9 @@ public:
     /** The MIDI inputs the first tick of a standalone window switches on (editor/MidiInputs.h);
         the device manager's unless a test set its own before that tick. */
     void setMidiInputs (std::unique_ptr<MidiInputAccess> access) { midiInputs = std::move (access); }
+    /** The hosted synth as the window shows it now: a load or unload the window made itself is
+        not followed again. */
+    void noteHostedSynthShown () noexcept;
     /** Live recording's way into the sketch: recorded notes and CC takes. */
     RecordingDrain& getRecording () noexcept { return recording; }
 
@@ -81,6 +84,21 @@ private:
     void frameStep ();
     /** Standalone, once: the first run's MIDI inputs, or the saved ones again. */
     void followMidiInputs ();
+    /** The standalone's MIDI inputs (null in plug-ins and the MIDI-effect edition). */
+    MidiInputAccess* standaloneMidiInputs ();
+    /** Once a second: the devices into the engine log when it was switched on; while the MPE
+        record window is open, the inputs that are on into the processor (editor/MidiInputs.cpp). */
+    void followMidiDevices (juce::uint32 nowMs);
+    juce::uint32 lastMidiLogMs = 0, lastMpeWatchMs = 0;
+    bool midiLogWasOn = false;
+    /** The synth view follows loads and unloads of the hosted synth made elsewhere
+        (editor/EditorTickSynth.cpp); whether it changed. */
+    bool followHostedSynth ();
+    struct HostedSeen
+    {
+        bool started = false, loaded = false;
+        juce::uint32 generation = 0;
+    } hostedSeen;
     /** The sketch's view state: taken from the processor once after each load, handed back on
         every tick so that a state saved at any moment holds the live view
         (editor/EditorTickViewState.cpp). Whether a load was taken. */

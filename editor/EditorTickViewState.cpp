@@ -47,6 +47,9 @@ bool EditorTick::followViewState ()
         lastPitchSnapping = roll.pitchSnapping;
         pushedLoopRange = {-1.0, -1.0};
         roll.repaint ();
+        // The restore may have laid the window out again: full screen is applied once more.
+        if (w.isFullscreen ())
+            w.postFullscreenRefit ();
         moved = true;
     }
     pushViewState ();

@@ -1,12 +1,14 @@
 // The handlers the window installs in its children. Children never call each other: each reports
 // through a stored callback, and the handlers here decide what the window does with it.
 #include "editor/QuirkstaveAudioProcessorEditor.h"
+#include "hosting/PluginLoadBreadcrumbs.h"
 #include "model/ThreadContract.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "settings/AppSettings.h"
 #include "ui/UiFonts.h"
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 namespace quirkstave
@@ -197,6 +199,59 @@ void QuirkstaveAudioProcessorEditor::wireViewCallbacks ()
     wirePanelCallbacks ();
 }
 
+namespace
+{
+/** The names of the direct MIDI inputs, looked up again at most once a second: listing the
+    devices asks the system, and the record panels paint on every pointer move. */
+struct InputNames
+{
+    juce::StringArray ids, names;
+    juce::uint32 readAt = 0;
+    bool read = false;
+};
+
+RecordPanelFacts recordPanelFacts (QuirkstaveAudioProcessor& p, InputNames& cache)
+{
+    RecordPanelFacts f;
+    f.hasProcessor = true;
+    f.isPlugin = p.wrapperType != juce::AudioProcessor::wrapperType_Standalone;
+    f.recordArmed = p.recordArmed.load ();
+    f.mpeOutput = p.outputMode () == OutputMode::mpe;
+    // 0 is Auto, which records with the output mode's range.
+    f.bendRangeChoice = p.recordBendRange.load ();
+    f.effectiveBendRange = p.inputBendRange ();
+
+    const auto now = juce::Time::getMillisecondCounter ();
+    auto& input = p.getHardwareInput ();
+    const auto ids = input.getEnabledIds ();
+    if (! cache.read || ids != cache.ids || now - cache.readAt > 1000u)
+    {
+        cache.ids = ids;
+        cache.names.clear ();
+        for (const auto& device : juce::MidiInput::getAvailableDevices ())
+            if (ids.contains (device.identifier))
+                cache.names.add (device.name);
+        cache.readAt = now;
+        cache.read = true;
+    }
+    f.directInputNames = cache.names;
+
+    // The youngest message from a direct input or the host.
+    double since = -1.0;
+    const auto younger = [&since] (double ms)
+    {
+        if (ms >= 0.0 && (since < 0.0 || ms < since))
+            since = ms;
+    };
+    for (const auto& id : ids)
+        younger ((double) input.millisecondsSince (id, true));
+    if (const auto host = p.lastHostNoteMs.load (); host != 0)
+        younger ((double) (now - host));
+    f.msSinceMidiInput = since;
+    return f;
+}
+} // namespace
+
 void QuirkstaveAudioProcessorEditor::wireRollCallbacks ()
 {
     auto& p = *processorPtr;
@@ -208,6 +263,14 @@ void QuirkstaveAudioProcessorEditor::wireRollCallbacks ()
     roll.exportOverlay.canRender = [this]
     { return processorPtr->getSynthHost ().isPluginLoaded () || processorPtr->usesBuiltInInstrument (); };
     roll.renderEstimateText = [this] { return renderEstimateText (); };
+    // The roll's scope windows and the header's scope read one capture: neither turns it off
+    // while the other still shows.
+    roll.toolWindows.setScopeCapture = [this, &p] (bool on) { p.scope.active = on || header.headerScope.shown; };
+    header.headerScope.isVisualizerOpen = [this] { return ! roll.toolWindows.oscilloscopes.empty (); };
+    roll.recordPanels.facts = [&p, names = std::make_shared<InputNames> ()] { return recordPanelFacts (p, *names); };
+    roll.settingsModals.outside.recordBendRange = [&p] (int range) { p.recordBendRange = range; };
+    // The held preview's restarts go to the log the previews and plug-in loads write.
+    roll.audition.trace = [] (const juce::String& line) { appendPluginLoadBreadcrumb (line); };
     roll.onStartPreview = [&p] (const std::vector<NoteData>& notes, double beat, double length)
     { return p.startPreview (notes, beat, length, 0, 0); };
     roll.onStopPreview = [&p] { p.stopPreview (0); };
@@ -272,6 +335,7 @@ void QuirkstaveAudioProcessorEditor::wirePanelCallbacks ()
 
     hostedView.onShowSynthMenu = [this] { showSynthMenu (); };
     hostedView.onLoadFile = [this] (const juce::File& file) { loadPluginFile (file); };
+    hostedView.onSynthColumnMenu = [this] (const juce::String& name) { showSynthColumnMenu (name); };
     hostedView.onScanMenu = [this] { showPluginScanMenu (); };
     hostedView.onUnload = [this] { returnToBuiltInSynth (); };
     hostedView.onUnloadForward = [this]
@@ -411,6 +475,27 @@ void QuirkstaveAudioProcessorEditor::setPlaylistOpen (bool open)
         playlistView.toFront (false);
     header.playlistNavButton.repaint ();
     resized ();
+}
+
+void QuirkstaveAudioProcessorEditor::syncPlaylistPanel ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    auto& button = header.playlistNavButton;
+    if (button.getParentComponent () != nullptr && ! button.isVisible ())
+    {
+        button.setVisible (true);
+        button.repaint ();
+    }
+    // "playlistOpen" may change behind the window (another window of the process, a preference).
+    if (const bool open = AppSettings::instance ().playlistOpen; playlistView.isVisible () != open)
+    {
+        if (open)
+            playlistView.setArrangement (&processorPtr->getArrangement ());
+        playlistView.setVisible (open);
+        if (open)
+            playlistView.toFront (false);
+        resized ();
+    }
 }
 
 double QuirkstaveAudioProcessorEditor::patternOffsetInSong (int patternId) const

@@ -2,6 +2,7 @@
 #include "editor/EditorTick.h"
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "processor/engine/EngineDebugLog.h"
 #include "settings/AppSettings.h"
 
 namespace quirkstave
@@ -15,6 +16,13 @@ public:
     juce::Array<juce::MidiDeviceInfo> availableInputs () override { return juce::MidiInput::getAvailableDevices (); }
     bool isEnabled (const juce::String& id) override { return devices.isMidiInputDeviceEnabled (id); }
     void enable (const juce::String& id) override { devices.setMidiInputDeviceEnabled (id, true); }
+    juce::String defaultOutputName () override
+    {
+        for (const auto& d : juce::MidiOutput::getAvailableDevices ())
+            if (d.identifier == devices.getDefaultMidiOutputIdentifier ())
+                return d.name;
+        return {};
+    }
 
 private:
     juce::AudioDeviceManager& devices;
@@ -24,6 +32,25 @@ private:
 std::unique_ptr<MidiInputAccess> MidiInputAccess::of (juce::AudioDeviceManager& devices)
 {
     return std::make_unique<DeviceManagerInputs> (devices);
+}
+
+juce::StringArray midiDeviceLogLines (MidiInputAccess& inputs)
+{
+    juce::StringArray lines;
+    for (const auto& d : inputs.availableInputs ())
+        lines.add ("MIDI-IN " + juce::String (inputs.isEnabled (d.identifier) ? "[ON ] " : "[off] ") + d.name);
+    const auto out = inputs.defaultOutputName ();
+    lines.add ("MIDI-OUT " + (out.isNotEmpty () ? out : juce::String ("(none)")));
+    return lines;
+}
+
+juce::StringArray enabledMidiInputs (MidiInputAccess& inputs)
+{
+    juce::StringArray on;
+    for (const auto& d : inputs.availableInputs ())
+        if (inputs.isEnabled (d.identifier))
+            on.add (d.identifier);
+    return on;
 }
 
 MidiFirstRun enableMidiInputs (MidiInputAccess& inputs, const juce::StringArray& saved, bool chosenBefore)
@@ -69,18 +96,49 @@ MidiFirstRun enableMidiInputs (MidiInputAccess& inputs, const juce::StringArray&
     return r;
 }
 
+MidiInputAccess* EditorTick::standaloneMidiInputs ()
+{
+    auto& w = window;
+    if (w.isMidiEffectEdition () || ! w.isStandaloneWrapper ())
+        return nullptr;
+    if (midiInputs == nullptr)
+        if (auto* devices = w.getStandaloneDevices ())
+            midiInputs = MidiInputAccess::of (*devices);
+    return midiInputs.get ();
+}
+
+void EditorTick::followMidiDevices (juce::uint32 nowMs)
+{
+    auto& w = window;
+    if (lastMidiLogMs == 0 || nowMs - lastMidiLogMs >= 1000)
+    {
+        lastMidiLogMs = juce::jmax ((juce::uint32) 1, nowMs);
+        auto& log = engineDebugLogStream ();
+        const bool on = log.isEnabled ();
+        if (on && ! midiLogWasOn)
+            if (auto* inputs = standaloneMidiInputs ())
+                for (const auto& line : midiDeviceLogLines (*inputs))
+                    if (log.isEnabled ())
+                        log.log (line);
+        midiLogWasOn = on;
+    }
+    // While the MPE record window asks for a controller, the inputs switched on meanwhile count.
+    if (w.getRoll ().panels.mpeRecordModalOpen && nowMs - lastMpeWatchMs > 1000)
+    {
+        lastMpeWatchMs = nowMs;
+        if (auto* inputs = standaloneMidiInputs ())
+            w.getProcessor ().setEnabledMidiInputIds (enabledMidiInputs (*inputs));
+        w.getRoll ().repaint ();
+    }
+}
+
 void EditorTick::followMidiInputs ()
 {
     auto& w = window;
-    if (midiFirstRunDone || w.isMidiEffectEdition () || ! w.isStandaloneWrapper ())
+    if (midiFirstRunDone)
         return;
-    if (midiInputs == nullptr)
-    {
-        auto* devices = w.getStandaloneDevices ();
-        if (devices == nullptr)
-            return;
-        midiInputs = MidiInputAccess::of (*devices);
-    }
+    if (standaloneMidiInputs () == nullptr)
+        return;
     midiFirstRunDone = true;
     auto& p = w.getProcessor ();
     auto& settings = AppSettings::instance ();

@@ -17,6 +17,8 @@ public:
     virtual juce::Array<juce::MidiDeviceInfo> availableInputs () = 0;
     virtual bool isEnabled (const juce::String& identifier) = 0;
     virtual void enable (const juce::String& identifier) = 0;
+    /** The default MIDI output's name (empty: none). */
+    virtual juce::String defaultOutputName () { return {}; }
 
     /** The access through a device manager. */
     static std::unique_ptr<MidiInputAccess> of (juce::AudioDeviceManager& devices);
@@ -34,5 +36,12 @@ struct MidiFirstRun
     with saved inputs, switches on those that are connected (by identifier or name), silently.
     Message thread. */
 MidiFirstRun enableMidiInputs (MidiInputAccess& inputs, const juce::StringArray& saved, bool chosenBefore);
+
+/** The engine log's device lines: "MIDI-IN [ON ] name" or "MIDI-IN [off] name" per input, then
+    "MIDI-OUT name" or "MIDI-OUT (none)". Message thread. */
+juce::StringArray midiDeviceLogLines (MidiInputAccess& inputs);
+
+/** The identifiers of the inputs that are on. Message thread. */
+juce::StringArray enabledMidiInputs (MidiInputAccess& inputs);
 
 } // namespace quirkstave

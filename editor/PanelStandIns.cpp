@@ -1,6 +1,9 @@
 #include "editor/PanelStandIns.h"
 #include "appearance/Theme.h"
+#include "hosting/views/HostedEditorWindows.h"
 #include "ui/UiFonts.h"
+
+#include <utility>
 
 namespace quirkstave
 {
@@ -62,8 +65,27 @@ HostedPluginEditor::HostedPluginEditor ()
         if (onScanMenu)
             onScanMenu ();
     };
+    quickStartButton.setTooltip ("Quick start - how to load a synth");
+    quickStartButton.onClick = [this]
+    {
+        if (onQuickStart)
+            onQuickStart ();
+    };
+    fitButton.setTooltip ("Fit the window to the synth's editor");
+    fitButton.onClick = [this]
+    {
+        if (onFitWindow)
+            onFitWindow ();
+    };
     addAndMakeVisible (browseButton);
     addAndMakeVisible (scanSettingsButton);
+    addAndMakeVisible (quickStartButton);
+    addChildComponent (fitButton);
+    browser.onColumnMenu = [this] (const PluginScanner::PluginEntry& e)
+    {
+        if (onSynthColumnMenu)
+            onSynthColumnMenu (e.name);
+    };
     browser.onChoose = [this] (const PluginScanner::PluginEntry& e)
     {
         if (onLoadFile && e.file.isNotEmpty ())
@@ -87,8 +109,13 @@ void HostedPluginEditor::setPluginEditor (std::unique_ptr<juce::Component> edito
     pluginEditorName = name;
     hasPluginEditor = pluginEditor != nullptr;
     if (pluginEditor != nullptr)
+    {
+        pluginEditorSize = {pluginEditor->getWidth (), pluginEditor->getHeight ()};
         addAndMakeVisible (*pluginEditor);
+        hostededitors::registerWindow (pluginEditor.get ());
+    }
     browser.setVisible (pluginEditor == nullptr);
+    fitButton.setVisible (pluginEditor != nullptr);
     resized ();
     repaint ();
 }
@@ -98,12 +125,34 @@ void HostedPluginEditor::clearPluginEditor ()
     hasPluginEditor = false;
     if (pluginEditor != nullptr)
     {
+        hostededitors::unregisterWindow (pluginEditor.get ());
         removeChildComponent (pluginEditor.get ());
         pluginEditor.reset ();
     }
     pluginEditorName.clear ();
+    pluginEditorSize = {};
     browser.setVisible (true);
+    fitButton.setVisible (false);
     repaint ();
+}
+
+void HostedPluginEditor::mouseDown (const juce::MouseEvent& e)
+{
+    draggingWindow = e.mods.isLeftButtonDown () && e.eventComponent == this;
+    if (draggingWindow && onDragStart)
+        onDragStart ();
+}
+
+void HostedPluginEditor::mouseDrag (const juce::MouseEvent& e)
+{
+    if (draggingWindow && onDragMove)
+        onDragMove (e.getScreenX () - e.getMouseDownScreenX (), e.getScreenY () - e.getMouseDownScreenY ());
+}
+
+void HostedPluginEditor::mouseUp (const juce::MouseEvent&)
+{
+    if (std::exchange (draggingWindow, false) && onDragEnd)
+        onDragEnd ();
 }
 
 void HostedPluginEditor::resized ()
@@ -113,14 +162,17 @@ void HostedPluginEditor::resized ()
     browseButton.setBounds (row.removeFromLeft (116));
     row.removeFromLeft (8);
     scanSettingsButton.setBounds (row.removeFromLeft (116));
+    row.removeFromLeft (8);
+    quickStartButton.setBounds (row.removeFromLeft (28));
+    fitButton.setBounds (row.removeFromRight (96));
     area.removeFromTop (8);
     browser.setBounds (area);
     if (pluginEditor != nullptr)
     {
         // Centred below the buttons, never larger than the room left inside the chrome.
         auto room = getLocalBounds ().withTrimmedTop (44).reduced (chromeWidth / 2, chromeHeight / 2);
-        const int w = std::min (pluginEditor->getWidth (), room.getWidth ());
-        const int h = std::min (pluginEditor->getHeight (), room.getHeight ());
+        const int w = std::min (pluginEditorSize.x, room.getWidth ());
+        const int h = std::min (pluginEditorSize.y, room.getHeight ());
         pluginEditor->setBounds (room.withSizeKeepingCentre (std::max (w, 1), std::max (h, 1)));
     }
 }
@@ -148,10 +200,12 @@ void HostedPluginEditor::openFloatingWindow (std::unique_ptr<juce::Component> wi
 {
     destroyFloatingWindow ();
     floatingWindow = std::move (window);
+    hostededitors::registerWindow (floatingWindow.get ());
 }
 
 void HostedPluginEditor::destroyFloatingWindow ()
 {
+    hostededitors::unregisterWindow (floatingWindow.get ());
     floatingWindow.reset ();
     floatingSentBack = floatingHidden = false;
 }

@@ -56,8 +56,13 @@ public:
     ~HostedPluginEditor () override;
     void paint (juce::Graphics&) override;
     void resized () override;
+    /** A drag on the view's own background moves the window (onDragStart/Move/End). */
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
     /** The synth browser's two buttons: the synth menu and the scan settings menu. */
-    juce::TextButton browseButton{"Browse..."}, scanSettingsButton{"Scan Settings"};
+    juce::TextButton browseButton{"Browse..."}, scanSettingsButton{"Scan Settings"}, quickStartButton{"?"},
+        fitButton{"Fit window"};
     /** Room kept around the plug-in editor; the layout keeps it at the scaled chrome size. */
     int chromeWidth = 28, chromeHeight = 28;
     juce::String pendingText; // copied from the processor by the window
@@ -67,6 +72,8 @@ public:
     /** Removes and deletes the plug-in's editor (before its instance goes) and shows the browser. */
     void clearPluginEditor ();
     juce::Component* getPluginEditor () const noexcept { return pluginEditor.get (); }
+    /** The plug-in editor's own size when it was docked (the view may show it smaller). */
+    juce::Point<int> getPluginEditorSize () const noexcept { return pluginEditorSize; }
     const juce::String& getPluginEditorName () const noexcept { return pluginEditorName; }
 
     /** The plug-in's editor floating in a window of its own. The floating window is sent behind the main window while
@@ -97,6 +104,8 @@ public:
     std::function<void ()> onDragStart, onDragEnd, onSwitchSynth, onMpeGuide, onCheckMpe, onMappingChanged;
     std::function<void (int dx, int dy)> onDragMove;
     std::function<void (const juce::File&)> onLoadFile;
+    /** A right click on a synth in the browser (its name). */
+    std::function<void (const juce::String&)> onSynthColumnMenu;
     std::function<std::unique_ptr<juce::Component> ()> onCreateEditor;
     std::function<void (int parameter, float value)> onMappingValue;
 
@@ -104,6 +113,8 @@ private:
     void restackFloatingWindow (juce::Component& mainWindow, bool behind);
     std::unique_ptr<juce::Component> floatingWindow, pluginEditor;
     juce::String pluginEditorName;
+    juce::Point<int> pluginEditorSize;
+    bool draggingWindow = false;
     int browserRebuilds = 0;
 };
 

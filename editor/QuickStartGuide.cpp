@@ -183,7 +183,20 @@ void QuirkstaveAudioProcessorEditor::openQuickStartIfDue ()
     if (instrumentChosen || host.loading.load () || quickStartShownInProcess
         || ! AppSettings::instance ().showSynthQuickStart)
         return;
+    quickStartShownInProcess = true;
+    openQuickStart ();
+}
 
+void QuirkstaveAudioProcessorEditor::showQuickStartFromSynthView ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    noteRequest ("showQuickStartFromSynthView");
+    openQuickStart ();
+    repaint ();
+}
+
+void QuirkstaveAudioProcessorEditor::openQuickStart ()
+{
     // Catches the pointer over the whole window while the card is up; the editor paints the card.
     struct ModalOverlay : juce::Component
     {
@@ -212,7 +225,6 @@ void QuirkstaveAudioProcessorEditor::openQuickStartIfDue ()
     };
 
     quickStartOverlayShown = true;
-    quickStartShownInProcess = true;
     hostedView.hideFloatingWindow ();
     quickStartDontShowAgain = false;
     quickStartProgress = 0.3f;

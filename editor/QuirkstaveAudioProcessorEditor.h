@@ -146,6 +146,8 @@ public:
     void setMixerPanelOpen (bool open);
     /** Shows or hides the playlist and remembers it in "playlistOpen" (saved). */
     void setPlaylistOpen (bool open);
+    /** Each tick: the playlist shows exactly while "playlistOpen" is on, and its button shows. */
+    void syncPlaylistPanel ();
     /** True while one of the window's modal overlays is up (the output-mode chooser, a
         confirmation). */
     /** An in-window modal is up (the house modals or What's New): hints and callouts hide under it. */
@@ -293,10 +295,26 @@ public:
     /** The synth tab's "Unload Synth": the hosted synth unloaded and the roll shown. */
     void unloadFromSynthTab ();
     void unloadHostedSynth ();
+    /** A synth's right-click menu in the browser: "Move to MPE COMPATIBLE" (1), "Move to BASIC
+        MIDI ONLY" (2), "Use the database's rating" (3). The choice is kept per lower-case name in
+        the settings and the scanner; the browser is rebuilt in every case. */
+    static juce::PopupMenu synthColumnMenu ();
+    void showSynthColumnMenu (const juce::String& pluginName);
+    void applySynthColumnChoice (const juce::String& pluginName, int item);
     bool isSynthLoading () const noexcept { return synthLoading; }
     const juce::String& getSynthLoadingName () const noexcept { return synthLoadingName; }
     void showQuickStartFromSynthView ();
+    /** The synth view's "Fit window": the window takes the size that shows the docked plug-in
+        editor whole (1400 x 850 without one), then fits its display. Nothing in full screen. */
     void fitWindowToPlugin ();
+    /** The resize limits for the current display, leaving room beyond a wanted size (0: none). */
+    void updateResizeLimits (int wantWidth, int wantHeight);
+    /** fitWindowToDisplay with the window's own size and limits, margin 8; nothing in full screen. */
+    void fitToDisplay ();
+    /** In full screen: the window covers the display holding most of it, 1 px beyond each edge. */
+    void keepFullscreenBounds ();
+    /** keepFullscreenBounds, once, from the message loop (after a state restore). */
+    void postFullscreenRefit ();
     void beginSynthDrag ();
     void dragSynth (int dx, int dy);
     void endSynthDrag ();
@@ -447,6 +465,11 @@ private:
     void wireRollCallbacks ();
     juce::StringArray standInRequests;
     bool fullscreen = false;
+    struct SynthDrag
+    {
+        bool active = false;
+        juce::Point<int> start; // the window's position at the press
+    } synthDrag;
     struct FitState
     {
         bool boundsSaved = false, resizable = true;
@@ -540,6 +563,7 @@ private:
     std::unique_ptr<juce::Component> quickStartOverlay;
     void closeQuickStart ();
     void openQuickStartIfDue ();
+    void openQuickStart ();
     juce::Rectangle<int> statusAnchor;
     EditorTick tick{*this};
     EditorTransport transport{*this};

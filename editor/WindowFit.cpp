@@ -1,6 +1,8 @@
 #include "editor/WindowFit.h"
+#include "editor/EditorWiringWindow.h"
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "model/ThreadContract.h"
+#include "settings/AppSettings.h"
 
 namespace quirkstave
 {
@@ -139,6 +141,97 @@ void QuirkstaveAudioProcessorEditor::toggleFitMode ()
         });
     resized ();
     header.fullscreenButton.repaint ();
+}
+
+void QuirkstaveAudioProcessorEditor::updateResizeLimits (int wantWidth, int wantHeight)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    const auto* display = displayHolding (getScreenBounds ());
+    std::optional<juce::Rectangle<int>> usable;
+    if (display != nullptr)
+        usable = display->userArea;
+    const auto l = windowfit::resizeLimits (
+        usable, displayUnion (), (float) AppSettings::instance ().uiScalePercent () / 100.0f, wantWidth, wantHeight);
+    setResizeLimits (l.minWidth, l.minHeight, l.maxWidth, l.maxHeight);
+}
+
+void QuirkstaveAudioProcessorEditor::fitToDisplay ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    if (fullscreen)
+        return;
+    const auto* c = getConstrainer ();
+    fitWindowToDisplay (*this, getWidth (), getHeight (), c != nullptr ? c->getMinimumWidth () : 320,
+                        c != nullptr ? c->getMinimumHeight () : 240, 8, isStandaloneWrapper ());
+}
+
+void QuirkstaveAudioProcessorEditor::fitWindowToPlugin ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    noteRequest ("fitWindowToPlugin");
+    if (fullscreen)
+        return;
+    auto* plugin = hostedView.getPluginEditor ();
+    if (plugin == nullptr || hostedView.isFloating ())
+    {
+        updateResizeLimits (0, 0);
+        setSize (1400, 850);
+        fitToDisplay ();
+        return;
+    }
+    const auto* display = displayHolding (getScreenBounds ().withSizeKeepingCentre (1, 1));
+    PluginFitInputs in;
+    in.pluginSize = hostedView.getPluginEditorSize ();
+    in.editorSize = {getWidth (), getHeight ()};
+    in.synthViewSize = {hostedView.getWidth (), hostedView.getHeight ()};
+    in.displayScale = display != nullptr ? display->scale : 1.0;
+    in.uiScalePercent = AppSettings::instance ().uiScalePercent ();
+    if (display != nullptr)
+        in.userArea = display->userArea;
+    const auto size = windowSizeForPlugin (in);
+    if (! size)
+        return;
+    updateResizeLimits (size->x, size->y);
+    if (size->x == getWidth () && size->y == getHeight ())
+        resized ();
+    else
+        setSize (size->x, size->y);
+    fitToDisplay ();
+}
+
+void QuirkstaveAudioProcessorEditor::keepFullscreenBounds ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    auto* top = getTopLevelComponent ();
+    if (! fullscreen || top == nullptr || top == this)
+        return;
+    // The display holding the largest part of the window.
+    const auto bounds = top->getScreenBounds ();
+    const juce::Displays::Display* best = nullptr;
+    int bestArea = 0;
+    for (const auto& d : juce::Desktop::getInstance ().getDisplays ().displays)
+    {
+        const auto part = d.totalArea.getIntersection (bounds);
+        if (const int a = part.getWidth () * part.getHeight (); a > bestArea)
+            best = &d, bestArea = a;
+    }
+    if (best == nullptr)
+        return;
+    const auto wanted = best->totalArea.expanded (1);
+    if (top->getBounds () != wanted)
+        top->setBounds (wanted);
+}
+
+void QuirkstaveAudioProcessorEditor::postFullscreenRefit ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    juce::Component::SafePointer<QuirkstaveAudioProcessorEditor> safe (this);
+    juce::MessageManager::callAsync (
+        [safe]
+        {
+            if (auto* e = safe.getComponent ())
+                e->keepFullscreenBounds ();
+        });
 }
 
 } // namespace quirkstave

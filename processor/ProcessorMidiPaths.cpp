@@ -425,7 +425,7 @@ void QuirkstaveAudioProcessor::publishHeldNotes () noexcept
 {
     juce::uint64 lo = 0, hi = 0;
     juce::uint32 channels = 0;
-    const float range = (float) recordBendRange.load ();
+    const float range = (float) inputBendRange ();
     for (int ch = 0; ch < 16; ++ch)
         for (int note = 0; note < 128; ++note)
             if (heldNotes[(size_t) ch][(size_t) note])

@@ -22,11 +22,7 @@ void QuirkstaveAudioProcessor::runRecording (const BlockRange& range, const Tran
     b.loopEnd = loop.loopEnd;
     b.wheelEnabled = sketch.mpeWheelEnabled.load ();
     b.managerBendRange = sketch.mpeManagerBendRange.load ();
-    int range14 = recordBendRange.load ();
-    if (range14 <= 0)
-        range14 = isMonoBend (sketch.midiOutputMode.load ()) ? sketch.monoBendRange.load ()
-                                                             : sketch.mpePitchBendRange.load ();
-    b.recordBendRange = range14 > 0 ? range14 : 48;
+    b.recordBendRange = inputBendRange ();
     b.offsetMs = recordOffsetMs.load ();
     b.liveBend = &liveBend;
     b.nowMs = juce::Time::getMillisecondCounter ();

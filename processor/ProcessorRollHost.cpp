@@ -90,7 +90,12 @@ std::array<juce::uint64, 2> QuirkstaveAudioProcessor::heldInputNotes () const no
 
 int QuirkstaveAudioProcessor::inputBendRange () const noexcept
 {
-    return recordBendRange.load ();
+    // 0 is Auto: the range of the output mode in force.
+    int range = recordBendRange.load ();
+    if (range <= 0)
+        range = isMonoBend (sketch.midiOutputMode.load ()) ? sketch.monoBendRange.load ()
+                                                           : sketch.mpePitchBendRange.load ();
+    return range > 0 ? range : 48;
 }
 
 int QuirkstaveAudioProcessor::pitchBendRange () const noexcept

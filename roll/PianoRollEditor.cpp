@@ -240,17 +240,8 @@ void applyPerThemeOpacity (PianoRollEditor& roll)
 //============================================================================== drops, dialogs, pictures
 double PianoRollEditor::snapDropBeatToGrid (double beat) const
 {
-    // Stand-in: the grid's own step waits for the roll's grid settings; until then a drop snaps
-    // to sixteenths (two thirds of them with triplets, 1.5 times with dotted).
-    double step = 0.25;
-    if (gridView.triplet)
-        step *= 2.0 / 3.0;
-    else if (gridView.dotted)
-        step *= 1.5;
-    const auto snap = [step] (double b) { return std::round (b / step) * step; };
-    if (groove.isActive ())
-        return grooveWarpBeat (snap (grooveUnwarpBeat (beat, groove)), groove);
-    return snap (beat);
+    // The grid's own step, as drawn, through the groove when one is live.
+    return snapBeatToGrid (beat, false);
 }
 
 void PianoRollEditor::choosePlayheadImage ()

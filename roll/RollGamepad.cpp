@@ -336,10 +336,16 @@ void RollGamepad::boxSelect (const GamepadState& state)
 
 void RollGamepad::undoOrRedo (bool redo)
 {
-    // Stand-in: a tool window's own history waits for the roll's undo dispatcher; the sequence's
-    // history is stepped.
+    // An open tool window's own history comes first, as for the keys and the header buttons.
+    if (roll.undoRedo (redo))
+    {
+        roll.repaint ();
+        return;
+    }
     roll.clearDeletePops ();
     auto& sequence = roll.getSequence ();
+    if (redo ? ! sequence.canRedo () : ! sequence.canUndo ())
+        return;
     if (redo)
         sequence.redo ();
     else

@@ -66,6 +66,13 @@ enum MenuId
 
 constexpr float opacityValues[] = {1.0f, 0.75f, 0.5f, 0.25f, 0.1f, 1.0f};
 
+// A time range chosen on the ruler (an empty one is no range).
+bool rulerSelectionActive (const PianoRollEditor& roll)
+{
+    const auto& selection = roll.ruler.selection;
+    return selection.exists && selection.end > selection.start;
+}
+
 juce::String countText (int n)
 {
     return juce::String (n) + (n == 1 ? " note" : " notes");
@@ -255,8 +262,7 @@ juce::PopupMenu RollNoteMenu::buildMenu (const NoteMenuContext& context) const
     b.item (copyId, "Copy  (Ctrl+C)");
     b.item (cutId, "Cut  (Ctrl+X)");
     b.item (pasteId, "Paste  (Ctrl+V)", ! roll.editCommands.noteClipboard.empty ());
-    // Stand-in: "to Ruler Selection" waits for the ruler's time selection; without one it is "After".
-    const juce::String duplicateText = "Duplicate After";
+    const juce::String duplicateText = rulerSelectionActive (roll) ? "Duplicate to Ruler Selection" : "Duplicate After";
     b.item (duplicateId, duplicateText);
     b.item (duplicateLinkedId, duplicateText + "  (Smart-Linked)");
     b.item (deleteId, "Delete " + counted);
@@ -442,7 +448,8 @@ void RollNoteMenu::duplicate (int clickedId, bool smartLinked)
         return;
 
     auto& view = roll.rollView;
-    const double d = e0 - s0;
+    // With a time selection on the ruler the copies start where it ends.
+    const double d = (rulerSelectionActive (roll) ? roll.ruler.selection.end : e0) - s0;
     auto& sequence = roll.getSequence ();
     sequence.pushUndoSnapshot ();
     NoteIdRemapper remapper (sequence);
@@ -797,8 +804,11 @@ void RollNoteMenu::runNoteMenuCommand (const NoteMenuContext& context, int resul
             launcher ("Simplify");
             break;
         case setPitchId:
-            launcher ("Set Pitch");
+        {
+            const auto ids = targets (clicked);
+            roll.pointEditing.showSetPitchPanel ({}, std::set<int> (ids.begin (), ids.end ()));
             break;
+        }
         case unisonId:
             roll.launchers.showUnisonDialog ();
             break;

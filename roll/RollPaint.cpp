@@ -7,6 +7,8 @@
 #include "settings/ShortcutRegistry.h"
 #include "ui/VoiceStyle.h"
 
+#include <cstdint>
+#include <cstring>
 #include <utility>
 
 namespace quirkstave
@@ -227,8 +229,27 @@ void PianoRollEditor::refreshView ()
                      std::isfinite (tick.playbackStartBar) ? juce::jlimit (1.0, 100000.0, tick.playbackStartBar) : 1.0};
     grid.division = {v.gridDivision, v.gridTriplet, v.gridDotted};
     grid.scalePredictor = scaleView.predictor;
-    // Stand-in: the groove waits for the groove tool; until then it is never active.
-    grid.grooveActive = false;
+    // The grid swings with a live groove; the open Groove window shows its steps stronger.
+    grid.grooveActive = groove.isActive ();
+    grid.grooveDivision = juce::jmax (1, groove.division);
+    grid.grooveDialogOpen = RollToolWindows::isToolWindowShowing (toolWindows.grooveDialog.get ());
+    grid.grooveHash = 0;
+    grid.grooveWarp = nullptr;
+    if (grid.grooveActive)
+    {
+        const auto mix = [&grid] (double value)
+        {
+            std::uint64_t bits = 0;
+            std::memcpy (&bits, &value, sizeof bits);
+            grid.grooveHash = (grid.grooveHash ^ bits) * 1099511628211u;
+        };
+        for (const double value : {(double) groove.division, (double) groove.swing, (double) groove.amount,
+                                   (double) groove.tighten, (double) groove.accent, groove.cycleBeats})
+            mix (value);
+        for (const double offset : groove.templateOffsets)
+            mix (offset);
+        grid.grooveWarp = [shape = groove] (double beat) { return grooveWarpBeat (beat, shape); };
+    }
 
     // The timeline bar and the cursor.
     auto& line = v.timeline;

@@ -19,6 +19,24 @@ void RollPerform::endStroke () noexcept
     strokeActive = strokeStartRequest = false;
 }
 
+void RollPerform::finishStroke ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    if (strokeActive && ! stroke.empty ())
+    {
+        const auto& view = roll.rollView;
+        const double p = view.playheadBeat.load ();
+        const double pitch = pitchAtY (pointer ().y, false);
+        if (p > stroke.back ().beat)
+            stroke.push_back ({p, pitch, expressionValue});
+        else if (p < stroke.front ().beat - 0.5 && view.loopRangeOn && view.loopRangeEnd > stroke.back ().beat)
+            stroke.push_back ({view.loopRangeEnd, pitch, expressionValue}); // the playback wrapped
+        makeNote ();
+    }
+    stroke.clear ();
+    endStroke ();
+}
+
 double RollPerform::pitchAtY (float y, bool rounded) const
 {
     const auto& g = roll.rollView.geometry;

@@ -35,6 +35,9 @@ public:
     bool step ();
     /** The release: the stroke ends without a note. */
     void endStroke () noexcept;
+    /** The release of a take: the pointer's pitch at the playhead closes it and what was painted
+        becomes a note; then the stroke ends. */
+    void finishStroke ();
     /** The pitch under a roll y: the row's note and the offset from its centre; snapped to the
         scale while Scale Lock holds (12 divisions or fewer than 2, Ctrl not held); rounded when
         asked. */

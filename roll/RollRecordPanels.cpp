@@ -49,6 +49,7 @@ RecordPanelFacts RollRecordPanels::currentFacts () const
         f.isPlugin = host->isPlugin ();
         f.recordArmed = host->isRecordArmed ();
         f.effectiveBendRange = host->inputBendRange ();
+        f.mpeOutput = host->outputMode () == OutputMode::mpe;
     }
     return f;
 }

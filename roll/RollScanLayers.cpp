@@ -56,6 +56,48 @@ AudioLayer* hostLayer (PianoRollEditor& roll, int id)
     return host != nullptr ? host->getAudioLayers ().findLayer (id) : nullptr;
 }
 
+/** What the tick reads of one layer's analysis: the processor's analyser when the layer has one
+    there (it does the work), else the roll's own record of it. */
+struct AnalysisFacts
+{
+    bool loading = false, followsTempo = false;
+    double sourceTempo = 0.0, scannedTempo = 0.0, sourceSeconds = 0.0, scannedSeconds = 0.0, pitch = 0.0;
+};
+
+AnalysisFacts analysisFacts (PianoRollEditor& roll, const ScanLayerEntry& entry)
+{
+    AnalysisFacts f;
+    if (auto* l = hostLayer (roll, entry.id))
+    {
+        const auto& a = *l->analyzer;
+        f.loading = a.isLoading ();
+        f.sourceTempo = a.ownBpm.load ();
+        f.followsTempo = a.useOwnBpm.load ();
+        f.scannedTempo = a.scanBpm ();
+        f.sourceSeconds = a.fileDurationSec ();
+        f.scannedSeconds = a.analysedDurationSec ();
+        f.pitch = a.centrePitch ();
+    }
+    else if (const auto* a = entry.analyzer.get ())
+    {
+        f.loading = a->isLoading ();
+        f.sourceTempo = f.scannedTempo = a->sourceTempo;
+        f.followsTempo = a->followsTempo;
+        f.sourceSeconds = a->sourceSeconds;
+        f.scannedSeconds = a->scannedSeconds;
+        f.pitch = a->detectedPitch;
+    }
+    return f;
+}
+
+void retimeLayer (PianoRollEditor& roll, ScanLayerEntry& entry, double bpm)
+{
+    if (auto* l = hostLayer (roll, entry.id))
+        l->analyzer->rescanAtTempo (bpm);
+    else if (entry.analyzer != nullptr)
+        entry.analyzer->retime (bpm);
+}
+
 void startHostLayer (PianoRollEditor& roll, const ScanLayerEntry& entry, double bpm, double startBeat)
 {
     auto* host = roll.getHost ();
@@ -366,6 +408,10 @@ float RollScanLayers::centredScrollFor (const RollGeometry& g, double q) noexcep
 bool RollScanLayers::tick (double tempo, double now)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    // What the audio thread still read when it was retired (an analyser, a playback buffer that
+    // may hold minutes of audio) goes once the block has let go of it.
+    if (auto* host = roll.getHost ())
+        host->getAudioLayers ().compactRetired ();
     auto& layers = roll.scanLayers;
     if (layers.empty ())
     {
@@ -380,28 +426,28 @@ bool RollScanLayers::tick (double tempo, double now)
     {
         tempoChangedAt = 0.0;
         for (auto& entry : layers)
-            if (auto* a = entry.analyzer.get (); a != nullptr && a->sourceTempo > 0.0 && a->followsTempo
-                                                 && ! a->isLoading () && std::abs (a->sourceTempo - tempoSeen) > 0.01)
-                a->retime (tempoSeen);
+            if (const auto f = analysisFacts (roll, entry);
+                f.sourceTempo > 0.0 && f.followsTempo && ! f.loading && std::abs (f.scannedTempo - tempoSeen) > 0.01)
+                retimeLayer (roll, entry, tempoSeen);
     }
 
     bool analysing = false;
     for (const auto& entry : layers)
-        analysing = analysing || (entry.analyzer != nullptr && entry.analyzer->isLoading ());
+        analysing = analysing || analysisFacts (roll, entry).loading;
     if (std::exchange (roll.rollView.overlays.scanAnalysing, analysing) != analysing)
         roll.repaint ();
     if (auto* entry = current (); entry != nullptr && entry->analyzer != nullptr)
     {
-        auto& a = *entry->analyzer;
-        if (a.isLoading ())
+        const auto a = analysisFacts (roll, *entry);
+        if (a.loading)
             wasRunning = true;
         else if (std::exchange (wasRunning, false))
         {
             if (a.sourceSeconds > a.scannedSeconds + 0.5)
                 roll.showNotice (cappedScanTitle (a.scannedSeconds, a.sourceSeconds),
                                  "Scan sources are capped at 10 minutes for memory", 0.0f);
-            if (std::exchange (centrePending, false) && a.detectedPitch > 0.0)
-                roll.rollView.geometry.scrollY = centredScrollFor (roll.rollView.geometry, a.detectedPitch);
+            if (std::exchange (centrePending, false) && a.pitch > 0.0)
+                roll.rollView.geometry.scrollY = centredScrollFor (roll.rollView.geometry, a.pitch);
             roll.repaint ();
         }
     }

@@ -2,6 +2,7 @@
 #include "model/ThreadContract.h"
 
 #include "roll/PianoRollEditor.h"
+#include "roll/RollLaneLfoRefresh.h"
 
 #include "appearance/Theme.h"
 #include "settings/AppSettings.h"
@@ -145,7 +146,10 @@ bool RollTick::step ()
     roll.lanePanel.tick ();
     roll.syncFromModel ();
     if (! roll.isPointerDragActive ())
+    {
         roll.lfoWindow.refreshFromNote ();
+        refreshLaneLfoDialogFromModel (roll);
+    }
 
     // A Link edit of another instance follows this roll's edits.
     if (host != nullptr && ! roll.isPointerDragActive ())

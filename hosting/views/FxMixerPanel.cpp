@@ -2,6 +2,7 @@
 
 #include "hosting/SynthHost.h"
 #include "processor/FxChain.h"
+#include "processor/ProcessorParameters.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "ui/UiFonts.h"
 
@@ -107,7 +108,15 @@ void FxMixerPanel::loadIntoRow (int row, const juce::File& file)
     if (row < FxChain::numSlots)
         chain.loadSlotPlugin (row, file.getFullPathName (), formats, std::move (done));
     else
-        chain.loadGeneratorPlugin (file.getFullPathName (), formats, std::move (done));
+        chain.loadGeneratorPlugin (file.getFullPathName (), formats,
+                                   [safe] (bool ok, const juce::String&)
+                                   {
+                                       if (safe == nullptr)
+                                           return;
+                                       safe->showStatus (ok ? juce::String ("MIDI GEN: loaded")
+                                                            : juce::String ("MIDI GEN: could not load that plugin"));
+                                       safe->resized ();
+                                   });
 }
 
 void FxMixerPanel::unloadRow (int row)
@@ -142,15 +151,114 @@ juce::Rectangle<int> FxMixerPanel::rowArea (int row) const
     return {6, top + place * h, getWidth () - 12, h};
 }
 
+int FxMixerPanel::visibleSlotRows (const std::array<bool, 4>& loaded) noexcept
+{
+    if (loaded[3])
+        return 4;
+    for (int i = 2; i >= 0; --i)
+        if (loaded[(size_t) i])
+            return 2 + i;
+    return 1;
+}
+
+int FxMixerPanel::visibleSlotRows () const
+{
+    std::array<bool, 4> loaded{};
+    for (int i = 0; i < FxChain::numSlots; ++i)
+        loaded[(size_t) i] = rowName (i) != "Empty";
+    return visibleSlotRows (loaded);
+}
+
+int FxMixerPanel::getPreferredHeight () const
+{
+    return (int) ((float) (44 * visibleSlotRows () + 247) * currentUiScale ()) + 30 * extraRows;
+}
+
+juce::PopupMenu FxMixerPanel::slotMenu (int slot) const
+{
+    juce::PopupMenu menu;
+    const bool loaded = rowName (slot) != "Empty";
+    const bool bypassed = isRowBypassed (slot);
+    menu.addItem (1, "Automate Mix in Expression Lane", loaded);
+    menu.addItem (2, "Open Editor", false); // effect editors are not hosted here yet
+    menu.addItem (3, "Enable", loaded && bypassed);
+    menu.addItem (4, "Bypass", loaded && ! bypassed);
+    menu.addItem (5, "Move Up", false);
+    menu.addItem (6, "Move Down", false);
+    menu.addSeparator ();
+    menu.addItem (7, "Replace...");
+    menu.addItem (8, "Remove", loaded);
+    return menu;
+}
+
+void FxMixerPanel::applySlotMenuChoice (int slot, int item)
+{
+    if (slot < 0 || slot >= FxChain::numSlots)
+        return;
+    switch (item)
+    {
+        case 1:
+            automateSlotMix (slot);
+            break;
+        case 3:
+        case 4:
+            if (isRowBypassed (slot) != (item == 4))
+                toggleBypass (slot);
+            break;
+        case 7:
+            chooseFileFor (slot);
+            break;
+        case 8:
+            unloadRow (slot);
+            break;
+        default:
+            break;
+    }
+}
+
+int FxMixerPanel::automateSlotMix (int slot)
+{
+    auto name = rowName (slot);
+    if (name == "Empty")
+        name = "FX " + juce::String (slot + 1);
+    int index = -1;
+    for (int i = 0; i < 128 && index < 0; ++i)
+        if (const auto* parameter = processor->getMappableParameter (i))
+            if (parameter->getTarget () == std::make_pair (-2, slot))
+                index = i;
+    if (index < 0)
+    {
+        // Free is unmapped: a parameter that drives another slot's mix (-2) is taken.
+        for (int i = 0; i < 128 && index < 0; ++i)
+            if (const auto* parameter = processor->getMappableParameter (i);
+                parameter != nullptr && parameter->getHostedParam () == -1)
+                index = i;
+        if (index < 0)
+        {
+            showStatus ("No free parameter to automate " + name);
+            return -1;
+        }
+        processor->setParamMapping (index, -2, name + " Mix", slot);
+    }
+    if (onMapToLane)
+        onMapToLane (index, name + " Mix");
+    return index;
+}
+
 void FxMixerPanel::resized ()
 {
     const float s = currentUiScale ();
     const int t = juce::roundToInt ((float) titleHeight * s);
     closeButton.setBounds (getWidth () - t, 2, t - 4, t - 4);
+    const int shown = visibleSlotRows ();
     for (int r = 0; r < numRows; ++r)
     {
         auto area = rowArea (r).reduced (0, 3);
         auto& row = rows[(size_t) r];
+        const bool visible = r == FxChain::numSlots || r < shown;
+        row.load.setVisible (visible);
+        row.remove.setVisible (visible);
+        row.bypass.setVisible (visible);
         row.remove.setBounds (area.removeFromRight (area.getHeight ()));
         area.removeFromRight (3);
         row.bypass.setBounds (area.removeFromRight (juce::roundToInt (36.0f * s)));
@@ -158,7 +266,7 @@ void FxMixerPanel::resized ()
         row.load.setBounds (area.removeFromRight (juce::roundToInt (52.0f * s)));
         row.bypass.setToggleState (isRowBypassed (r), juce::dontSendNotification);
     }
-    const int masterTop = rowArea (numRows - 2).getBottom () + 4;
+    const int masterTop = rowArea (shown - 1).getBottom () + 4;
     master.setBounds (juce::Rectangle<int> (6, masterTop, getWidth () - 12, juce::roundToInt ((float) masterHeight * s))
                           .withTrimmedLeft (juce::roundToInt (70.0f * s)));
     int x = 6;
@@ -184,8 +292,11 @@ void FxMixerPanel::paint (juce::Graphics& g)
     const bool showStatus = status.isNotEmpty () && juce::Time::getMillisecondCounter () < statusUntil;
     g.drawText (showStatus ? status : juce::String ("MIXER"), 10, 0, getWidth () - t - 14, t,
                 juce::Justification::centredLeft, true);
+    const int shown = visibleSlotRows ();
     for (int r = 0; r < numRows; ++r)
     {
+        if (r != FxChain::numSlots && r >= shown)
+            continue;
         const auto area = rowArea (r);
         g.setColour (juce::Colour (r == FxChain::numSlots ? 0x10a78bfau : 0x08ffffffu));
         g.fillRect (area.reduced (0, 1));
@@ -217,6 +328,9 @@ void FxMixerPanel::timerCallback ()
     {
         shownVersion = v;
         master.setValue (processor->getFxChain ().masterGain.load (), juce::dontSendNotification);
+        // A slot loaded or emptied shows or hides its rows.
+        if (const int h = getPreferredHeight (); h != getHeight ())
+            setSize (getWidth (), h);
         resized ();
         repaint ();
     }
@@ -229,6 +343,25 @@ void FxMixerPanel::timerCallback ()
 
 void FxMixerPanel::mouseDown (const juce::MouseEvent& e)
 {
+    if (e.mods.isPopupMenu ())
+    {
+        for (int r = 0; r < FxChain::numSlots; ++r)
+            if (rows[(size_t) r].load.isVisible () && rowArea (r).contains (e.getPosition ()))
+            {
+                juce::Component::SafePointer<FxMixerPanel> safe (this);
+                auto done = [safe, r] (int item)
+                {
+                    if (safe != nullptr && item > 0)
+                        safe->applySlotMenuChoice (r, item);
+                };
+                auto menu = slotMenu (r);
+                if (menuLauncher)
+                    menuLauncher (menu, std::move (done));
+                else
+                    menu.showMenuAsync (juce::PopupMenu::Options ().withTargetComponent (this), std::move (done));
+                return;
+            }
+    }
     draggingPanel = e.y < juce::roundToInt ((float) titleHeight * currentUiScale ());
     dragStart = getPosition ();
     dragStartScreen = e.getScreenPosition ();

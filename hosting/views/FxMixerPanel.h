@@ -28,7 +28,13 @@ public:
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
-    int getPreferredHeight () const noexcept { return 260; }
+    /** Effect rows shown: up to the last loaded slot and one empty one after it (all four once the
+        fourth is loaded; 1 with none). */
+    static int visibleSlotRows (const std::array<bool, 4>& loaded) noexcept;
+    int visibleSlotRows () const;
+    /** (44 x rows + 247) x the UI scale, plus 30 per extra row. */
+    int getPreferredHeight () const;
+    int extraRows = 0;
     void setSynthView (HostedPluginEditor* v) noexcept { synthView = v; }
     std::function<float ()> pulseLevel;
     std::array<juce::Component*, 4> synthSideControls{};
@@ -48,6 +54,15 @@ public:
     std::function<void ()> onClose, onShowSynth;
     std::function<void (int x, int y)> onMoved, onMoveEnded;
     std::function<void (int parameter, const juce::String& name)> onMapToLane;
+    /** An effect row's menu (right click): "Automate Mix in Expression Lane", "Open Editor",
+        "Enable", "Bypass", "Move Up", "Move Down", "Replace...", "Remove". */
+    juce::PopupMenu slotMenu (int slot) const;
+    void applySlotMenuChoice (int slot, int item);
+    /** The mappable parameter that automates a slot's mix (mapping it to the first free one
+        first); -1 when none is free. Its lane opens through onMapToLane. */
+    int automateSlotMix (int slot);
+    /** Replaces the asynchronous menus in tests: given the menu and what to do with its result. */
+    std::function<void (const juce::PopupMenu&, std::function<void (int)>)> menuLauncher;
     /** When set, Load… asks here instead of opening a file dialog (row, then the handler). */
     std::function<void (int, std::function<void (const juce::File&)>)> chooserOverride;
 

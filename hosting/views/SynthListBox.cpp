@@ -1,5 +1,7 @@
 #include "hosting/views/SynthListBox.h"
 
+#include <utility>
+
 #include "ui/UiFonts.h"
 
 namespace quirkstave
@@ -81,9 +83,23 @@ void SynthListBox::mouseExit (const juce::MouseEvent&)
     repaint ();
 }
 
+void SynthListBox::mouseDown (const juce::MouseEvent& e)
+{
+    popupPress = e.mods.isPopupMenu ();
+    if (! popupPress)
+        return;
+    if (const int row = rowAt (e.position); row >= 0 && onColumnMenu)
+    {
+        const auto chosen = entries[(size_t) row];
+        onColumnMenu (chosen);
+    }
+}
+
 void SynthListBox::mouseUp (const juce::MouseEvent& e)
 {
     const int row = rowAt (e.position);
+    if (std::exchange (popupPress, false))
+        return; // the menu's press, not a choice
     if (row >= 0 && ! e.mouseWasDraggedSinceMouseDown () && onChoose)
     {
         const auto chosen = entries[(size_t) row]; // the answer may rebuild the list
@@ -109,6 +125,11 @@ SynthBrowser::SynthBrowser ()
         {
             if (onChoose)
                 onChoose (e);
+        };
+        list.onColumnMenu = [this] (const PluginScanner::PluginEntry& e)
+        {
+            if (onColumnMenu)
+                onColumnMenu (e);
         };
         auto& vp = viewports[(size_t) c];
         vp.setViewedComponent (&list, false);

@@ -30,14 +30,18 @@ public:
     int getNeededHeight () const;
 
     std::function<void (const PluginScanner::PluginEntry&)> onChoose;
+    /** A right click on a row: the synth's column menu. */
+    std::function<void (const PluginScanner::PluginEntry&)> onColumnMenu;
     juce::Colour accent{0xff22c55e};
 
     void paint (juce::Graphics&) override;
     void mouseMove (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;
+    void mouseDown (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
 
 private:
+    bool popupPress = false;
     std::vector<PluginScanner::PluginEntry> entries;
     int hoverRow = -1;
 };
@@ -55,7 +59,7 @@ public:
     SynthListBox& getColumn (int column) noexcept { return lists[(size_t) juce::jlimit (0, columns - 1, column)]; }
     static const char* columnHeading (int column) noexcept;
 
-    std::function<void (const PluginScanner::PluginEntry&)> onChoose;
+    std::function<void (const PluginScanner::PluginEntry&)> onChoose, onColumnMenu;
 
     void paint (juce::Graphics&) override;
     void resized () override;

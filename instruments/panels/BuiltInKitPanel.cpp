@@ -103,13 +103,12 @@ void BuiltInKitPanel::setCurrentPad (int pad)
 
 juce::Point<float> BuiltInKitPanel::toCanvas (juce::Point<float> local) const noexcept
 {
-    const float s = std::max (viewScale, 0.001f);
-    return {(local.x - viewOffsetX) / s, local.y / s};
+    return view.toDesign (local);
 }
 
 juce::Point<float> BuiltInKitPanel::toLocal (juce::Point<float> canvas) const noexcept
 {
-    return {canvas.x * viewScale + viewOffsetX, canvas.y * viewScale};
+    return view.toLocal (canvas);
 }
 
 juce::Path BuiltInKitPanel::makeChamferedRect (juce::Rectangle<float> r, float cut)
@@ -182,12 +181,11 @@ void BuiltInKitPanel::paint (juce::Graphics& g)
     const float W = (float) getWidth (), H = (float) getHeight ();
     if (W < 100.0f)
         return;
-    viewScale = std::min (H / designHeight, W / designWidth);
-    viewOffsetX = (W - designWidth * viewScale) / 2.0f;
+    view.fit (W, H, designWidth, designHeight);
     fillVerticalGradient (g, getLocalBounds ().toFloat (), juce::Colour (0xff0c1120), juce::Colour (0xff090d18), 1.0f);
 
     juce::Graphics::ScopedSaveState saved (g);
-    g.addTransform (juce::AffineTransform::scale (viewScale).translated (viewOffsetX, 0.0f));
+    g.addTransform (view.transform ());
     if (kit == nullptr)
         return;
     accentColour = Theme::get ().accent ();

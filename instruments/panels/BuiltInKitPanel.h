@@ -84,8 +84,8 @@ public:
     void setCurrentPad (int pad);
     bool isMixerView () const noexcept { return mixerView; }
     int getLearnPad () const noexcept { return learnPad; }
-    float getViewScale () const noexcept { return viewScale; }
-    float getViewOffsetX () const noexcept { return viewOffsetX; }
+    float getViewScale () const noexcept { return view.scale; }
+    float getViewOffsetX () const noexcept { return view.offsetX; }
     juce::Point<float> toCanvas (juce::Point<float> local) const noexcept;
     juce::Point<float> toLocal (juce::Point<float> canvas) const noexcept;
 
@@ -204,7 +204,7 @@ private:
     int peakRebuilds = 0;
 
     BuiltInKit* kit = nullptr;
-    float viewScale = 1.0f, viewOffsetX = 0.0f;
+    DesignFit view;
     juce::Colour accentColour{0xff22c55e};
     juce::Point<float> hoverPosition{-100.0f, -100.0f};
     int currentPad = 0;

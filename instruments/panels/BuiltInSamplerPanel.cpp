@@ -63,13 +63,12 @@ void BuiltInSamplerPanel::setSampler (BuiltInSampler* engine)
 
 juce::Point<float> BuiltInSamplerPanel::toDesign (juce::Point<float> p) const noexcept
 {
-    const float s = std::max (scale, 0.001f);
-    return {(p.x - offsetX) / s, (p.y - offsetY) / s};
+    return view.toDesign (p);
 }
 
 juce::Point<float> BuiltInSamplerPanel::toLocal (juce::Point<float> p) const noexcept
 {
-    return {p.x * scale + offsetX, p.y * scale + offsetY};
+    return view.toLocal (p);
 }
 
 juce::Rectangle<float> BuiltInSamplerPanel::getControlArea (int id) const
@@ -108,14 +107,12 @@ void BuiltInSamplerPanel::paint (juce::Graphics& g)
     if (getWidth () < 100)
         return;
     fillVerticalGradient (g, getLocalBounds ().toFloat (), juce::Colour (0xff0c1120), juce::Colour (0xff090d18), 1.0f);
-    scale = std::min ((float) getHeight () / designHeight, (float) getWidth () / designWidth);
-    offsetX = ((float) getWidth () - designWidth * scale) / 2.0f;
-    offsetY = 0.0f;
+    view.fit ((float) getWidth (), (float) getHeight (), designWidth, designHeight);
     if (sampler == nullptr)
         return;
 
     juce::Graphics::ScopedSaveState saved (g);
-    g.addTransform (juce::AffineTransform::scale (scale).translated (offsetX, offsetY));
+    g.addTransform (view.transform ());
     selectorBoxes.clear ();
     knobAreas.clear ();
     handles.fill ({});
@@ -265,8 +262,7 @@ void BuiltInSamplerPanel::paint (juce::Graphics& g)
 void BuiltInSamplerPanel::drawSamplerSection (juce::Graphics& g, juce::Rectangle<float> a, juce::uint32 accent,
                                               const juce::String& title)
 {
-    fillVerticalGradient (g, a, juce::Colour (0xff0d1322), juce::Colour (0xff0a0e18), 1.0f / std::max (scale, 0.001f),
-                          8.0f);
+    fillVerticalGradient (g, a, juce::Colour (0xff0d1322), juce::Colour (0xff0a0e18), view.pixel (), 8.0f);
     g.setColour (juce::Colour (0xff242f47));
     g.drawRoundedRectangle (a, 8.0f, 1.0f);
     g.setColour (juce::Colour (accent));

@@ -93,7 +93,7 @@ private:
     void showMenu (const juce::PopupMenu& menu, int which, juce::Rectangle<float> below);
 
     BuiltInSampler* sampler = nullptr;
-    float scale = 1.0f, offsetX = 0.0f, offsetY = 0.0f;
+    DesignFit view;
     float mouseX = -100.0f, mouseY = -100.0f;
 
     juce::Rectangle<float> loadButton, waveArea, rootBox, filterToggle, gearButton;

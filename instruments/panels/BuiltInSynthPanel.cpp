@@ -126,13 +126,12 @@ void BuiltInSynthPanel::setSynth (BuiltInSynth* e)
 
 juce::Point<float> BuiltInSynthPanel::toDesign (juce::Point<float> p) const noexcept
 {
-    const float s = std::max (scale, 0.001f);
-    return {(p.x - offsetX) / s, (p.y - offsetY) / s};
+    return view.toDesign (p);
 }
 
 juce::Point<float> BuiltInSynthPanel::toLocal (juce::Point<float> p) const noexcept
 {
-    return {p.x * scale + offsetX, p.y * scale + offsetY};
+    return view.toLocal (p);
 }
 
 juce::Point<float> BuiltInSynthPanel::knobCentre (int id) const noexcept
@@ -297,14 +296,12 @@ void BuiltInSynthPanel::paint (juce::Graphics& g)
         return;
     fillVerticalGradient (g, getLocalBounds ().toFloat (), juce::Colour (0xff0c1120), juce::Colour (0xff090d18), 1.0f);
 
-    scale = std::min ((float) getHeight () / designHeight, (float) getWidth () / designWidth);
-    offsetX = ((float) getWidth () - designWidth * scale) / 2.0f;
-    offsetY = 0.0f;
+    view.fit ((float) getWidth (), (float) getHeight (), designWidth, designHeight);
     if (engine == nullptr)
         return;
 
     juce::Graphics::ScopedSaveState saved (g);
-    g.addTransform (juce::AffineTransform::scale (scale).translated (offsetX, offsetY));
+    g.addTransform (view.transform ());
     knobCentres.clear ();
     routeHandles.clear ();
 
@@ -361,7 +358,7 @@ float BuiltInSynthPanel::drawSectionCard (juce::Graphics& g, const juce::String&
         g.drawRoundedRectangle (juce::Rectangle<float> (cardX, cardY, cardWidth, h).reduced (0.5f), 8.0f, 1.0f);
     };
     fillVerticalGradient (g, {cardX, cardY, cardWidth, cardHeight}, juce::Colour (0xff0d1322),
-                          juce::Colour (0xff0a0e18), 1.0f / std::max (scale, 0.001f), 8.0f);
+                          juce::Colour (0xff0a0e18), view.pixel (), 8.0f);
     outline (cardHeight);
 
     juce::uint32 bar = 0xff22c55e;

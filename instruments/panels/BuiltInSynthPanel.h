@@ -131,7 +131,7 @@ private:
 
     BuiltInSynth* engine = nullptr;
 
-    float scale = 1.0f, offsetX = 0.0f, offsetY = 0.0f;
+    DesignFit view;
     std::vector<juce::Point<float>> knobCentres;
     juce::uint32 accent = 0xff22c55e;
     juce::Point<float> mouse;

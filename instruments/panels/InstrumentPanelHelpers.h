@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
 #include <array>
 #include <functional>
 
@@ -38,6 +39,35 @@ extern const char* const panelGearIcon;
 /** A panel's space bar: swallowed, unless the "synthSpaceLock" setting hands it to the plug-in
     window around the panel (its answer returned). Every other key travels on (false). Message thread. */
 bool handlePanelSpaceKey (juce::Component& panel, const juce::KeyPress& key);
+
+/** How a panel's fixed design space sits in its component: scaled to fit whole, centred across and
+    top-aligned. Message thread. */
+struct DesignFit
+{
+    float scale = 1.0f, offsetX = 0.0f;
+
+    /** Fits a designWidth × designHeight space into width × height. */
+    void fit (float width, float height, float designWidth, float designHeight) noexcept
+    {
+        scale = std::min (height / designHeight, width / designWidth);
+        offsetX = (width - designWidth * scale) / 2.0f;
+    }
+    juce::AffineTransform transform () const noexcept
+    {
+        return juce::AffineTransform::scale (scale).translated (offsetX, 0.0f);
+    }
+    /** One pixel row in design units (never infinite, however small the panel). */
+    float pixel () const noexcept { return 1.0f / std::max (scale, 0.001f); }
+    juce::Point<float> toDesign (juce::Point<float> local) const noexcept
+    {
+        const float s = std::max (scale, 0.001f);
+        return {(local.x - offsetX) / s, local.y / s};
+    }
+    juce::Point<float> toLocal (juce::Point<float> design) const noexcept
+    {
+        return {design.x * scale + offsetX, design.y * scale};
+    }
+};
 
 /** What every built-in instrument panel reports to the window that shows it. Message thread. */
 struct InstrumentPanelCallbacks

@@ -451,8 +451,7 @@ void BuiltInSynthPanel::drawGrip (juce::Graphics& g, juce::Rectangle<float> grip
 void BuiltInSynthPanel::paintModulationCard (juce::Graphics& g)
 {
     const juce::Rectangle<float> card (8.0f, 584.0f, 944.0f, 150.0f);
-    fillVerticalGradient (g, card, juce::Colour (0xff0d1322), juce::Colour (0xff0a0e18),
-                          1.0f / std::max (scale, 0.001f), 8.0f);
+    fillVerticalGradient (g, card, juce::Colour (0xff0d1322), juce::Colour (0xff0a0e18), view.pixel (), 8.0f);
     g.setColour (juce::Colour (0xff242f47));
     g.drawRoundedRectangle (card.reduced (0.5f), 8.0f, 1.0f);
     g.setColour (juce::Colour (0xffa78bfa));

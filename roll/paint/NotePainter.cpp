@@ -7,6 +7,7 @@
 #include "roll/paint/RollFonts.h"
 #include "roll/paint/RollPainter.h"
 #include "roll/paint/RollTheme.h"
+#include "roll/paint/ScanNoteDimming.h"
 #include "roll/paint/TextRaster.h"
 
 #include <cmath>
@@ -91,11 +92,23 @@ float RollPainter::offsetY (const NoteGeometry& ng, double offset) const noexcep
     return ng.centreY + geometry.pitchOffsetToDeltaY (ng.exact, offset);
 }
 
+bool scanLayerDimsNotes (const RollView& view) noexcept
+{
+    if (! view.settings.scanGhostNotes)
+        return false;
+    for (const auto& layer : view.scanLayerPaint)
+        if (layer.id == view.activeScanLayerId)
+            return layer.analysisComplete || layer.analysis != nullptr;
+    return false;
+}
+
 float RollPainter::noteAlpha (const NoteData& n) const
 {
     float u = n.ghosted ? 0.3f : 1.0f;
     u *= juce::jlimit (0.0f, 1.0f, n.opac);
-    // Stand-in: dimming against scan layers waits for the spectrogram; nothing is analysed yet.
+    // Over an analysed scan the notes step back, all but the ones being worked on.
+    if (! n.ghosted && n.id != focusedNoteId && selectedNoteIds.count (n.id) == 0 && scanLayerDimsNotes (view))
+        u *= 0.45f;
     return u;
 }
 

@@ -1,6 +1,7 @@
 #include "appearance/Theme.h"
 #include "model/CurveMath.h"
 #include "roll/paint/RollPainter.h"
+#include "roll/paint/ScanNoteDimming.h"
 #include "roll/paint/TextRaster.h"
 
 #include <algorithm>
@@ -172,7 +173,8 @@ NotesLayerKey RollPainter::notesLayerKey (float pixelScale) const
         k.selectionHash = k.selectionHash * 998244353u + ((std::uint64_t) id << 20) + (std::uint64_t) index;
     k.flags = (cleanMode ? 1 : 0) | (pitchPointsHidden ? 2 : 0) | (isPlaying.load () ? 4 : 0)
               | (editingTriggerPattern ? 8 : 0) | (soloInForce () ? 16 : 0) | (monoBendOutput () ? 32 : 0)
-              | (settings.hideGhostsDuringPlayback ? 64 : 0) | (settings.scanGhostNotes ? 128 : 0);
+              | (settings.hideGhostsDuringPlayback ? 64 : 0) | (settings.scanGhostNotes ? 128 : 0)
+              | (scanLayerDimsNotes (view) ? 256 : 0);
     k.look = {(float) settings.bentGradient,
               (float) settings.bentNoteShading,
               settings.noteShadingDepth,

@@ -2,6 +2,7 @@
 
 #include "model/ThreadContract.h"
 #include "roll/PianoRollEditor.h"
+#include "roll/RollLaneLfoRefresh.h"
 #include "roll/pointer/LaneHandles.h"
 #include "roll/pointer/RollClicks.h"
 
@@ -431,6 +432,8 @@ bool CcLaneClicks::drag (juce::Point<float> p, const juce::ModifierKeys& mods)
             if (i >= 0 && i < count)
                 movePoint (*lane, i, atPress[(size_t) i].t + dt, atPress[(size_t) i].v + dv);
     }
+    // The lane's drawn LFOs ride on the points that moved.
+    rerenderLaneLfos (*lane);
     publish (false);
     roll.repaint ();
     return true;

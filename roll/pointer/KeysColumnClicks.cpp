@@ -5,6 +5,9 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <cmath>
+#include <utility>
+
 namespace quirkstave
 {
 
@@ -67,6 +70,19 @@ bool KeysColumnClicks::press (juce::Point<float> p, const juce::ModifierKeys& mo
 
 bool KeysColumnClicks::drag (juce::Point<float> p)
 {
+    if (keysResizeActive)
+    {
+        // The width follows the pointer; the release keeps it.
+        auto& g = roll.rollView.geometry;
+        const int width = juce::jlimit (28, 240, (int) std::lround (p.x));
+        if (width != g.keysWidth)
+        {
+            AppSettings::instance ().pianoKeyUserWidth = width;
+            g.keysWidth = width;
+            roll.repaint ();
+        }
+        return true;
+    }
     if (glissKey < 0)
         return false;
     const int note = roll.getGeometry ().yToNoteNumber (p.y);
@@ -81,7 +97,10 @@ void KeysColumnClicks::release ()
         if (auto* host = roll.getHost ())
             host->pushGuiMidiMessage (juce::MidiMessage::noteOff (auditionChannel, glissKey, (juce::uint8) 0));
     glissKey = -1;
-    keysResizeActive = false;
+    // A drag of the edge set a width of its own; a click leaves the width as it was.
+    if (auto& settings = AppSettings::instance ();
+        std::exchange (keysResizeActive, false) && settings.pianoKeyUserWidth > 0)
+        settings.setPianoKeyUserWidth (settings.pianoKeyUserWidth);
 }
 
 } // namespace quirkstave

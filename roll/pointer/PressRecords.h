@@ -97,6 +97,11 @@ struct PressRecords
     juce::Point<float> razorStart, razorEnd;
     /** The camera path point being dragged, -1 when none. */
     int cameraDragIndex = -1;
+    /** The camera path point whose handle is dragged (-1 none), the side (true: out), and whether
+        the drag pulls fresh mirrored handles out of the point (from cameraHandlePress, 8 px on). */
+    int cameraHandleIndex = -1;
+    bool cameraHandleOutSide = false, cameraHandleFresh = false;
+    juce::Point<float> cameraHandlePress;
 
     /** A lane point of the Pencil's lane sub-modes being dragged (lane 1 pan, 2 pressure, 3 slide). */
     struct LaneDrag

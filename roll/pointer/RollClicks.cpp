@@ -27,6 +27,90 @@ float endZone (float width) noexcept
 }
 } // namespace
 
+namespace
+{
+juce::Point<float> cameraPointAt (const RollGeometry& g, const AutomationPoint& point)
+{
+    return {g.beatToX (point.t), cameraPathY (g, point.v)};
+}
+
+juce::Point<float> cameraHandleAt (const RollGeometry& g, const AutomationPoint& point, bool outSide)
+{
+    return cameraPointAt (g, point)
+           + juce::Point<float> ((float) (outSide ? point.hox : point.hix) * g.pixelsPerBeat (),
+                                 (float) (outSide ? point.hoy : point.hiy) * g.pixelsPerRow ());
+}
+
+// The Point tool on the camera path: a handle end within 10 px is grabbed (its point's handles
+// become independent); a point within 10 px loses its handles, or, having none, has a mirrored
+// pair pulled out of it.
+bool pressCameraHandle (PianoRollEditor& roll, PressRecords& records, juce::Point<float> p)
+{
+    auto& path = roll.cameraPath;
+    const auto& g = roll.getGeometry ();
+    for (int i = 0; i < (int) path.size (); ++i)
+    {
+        auto& point = path[(size_t) i];
+        for (const bool outSide : {false, true})
+        {
+            const bool shown =
+                outSide ? (point.hox != 0.0 || point.hoy != 0.0) : (point.hix != 0.0 || point.hiy != 0.0);
+            if (shown && p.getDistanceFrom (cameraHandleAt (g, point, outSide)) <= 10.0f)
+            {
+                point.broken = true;
+                records.cameraHandleIndex = i;
+                records.cameraHandleOutSide = outSide;
+                records.cameraHandleFresh = false;
+                roll.repaint ();
+                return true;
+            }
+        }
+        if (p.getDistanceFrom (cameraPointAt (g, point)) <= 10.0f)
+        {
+            if (point.hix != 0.0 || point.hiy != 0.0 || point.hox != 0.0 || point.hoy != 0.0)
+            {
+                point.hix = point.hiy = point.hox = point.hoy = 0.0;
+                point.broken = false;
+            }
+            else
+            {
+                records.cameraHandleIndex = i;
+                records.cameraHandleOutSide = false;
+                records.cameraHandleFresh = true;
+                records.cameraHandlePress = p;
+            }
+            roll.repaint ();
+            return true;
+        }
+    }
+    return false;
+}
+
+void dragCameraHandle (PianoRollEditor& roll, PressRecords& records, juce::Point<float> p, bool shift)
+{
+    if (records.cameraHandleFresh && p.getDistanceFrom (records.cameraHandlePress) < 8.0f)
+        return;
+    auto& point = roll.cameraPath[(size_t) records.cameraHandleIndex];
+    const auto& g = roll.getGeometry ();
+    const auto at = cameraPointAt (g, point);
+    double dx = (p.x - at.x) / juce::jmax (1.0e-3f, g.pixelsPerBeat ());
+    double dv = (p.y - at.y) / juce::jmax (1.0e-3f, g.pixelsPerRow ());
+    if (shift) // the smaller displacement goes
+        (std::abs (p.x - at.x) < std::abs (p.y - at.y) ? dx : dv) = 0.0;
+    if (point.broken)
+    {
+        (records.cameraHandleOutSide ? point.hox : point.hix) = dx;
+        (records.cameraHandleOutSide ? point.hoy : point.hiy) = dv;
+    }
+    else
+    {
+        point.hix = dx, point.hiy = dv;
+        point.hox = -dx, point.hoy = -dv;
+    }
+    roll.repaint ();
+}
+} // namespace
+
 //============================================================================== helpers
 bool RollClicks::modifierHeld (int action, const juce::ModifierKeys& mods)
 {
@@ -296,8 +380,14 @@ void RollClicks::handleMouseDown (const juce::MouseEvent& e)
         case 3:
             cutPress (press);
             break;
+        case 4:
+            brushPress (press);
+            break;
         case 5:
             stampPress (press);
+            break;
+        case 6:
+            performPress (press);
             break;
         case 7:
             cameraPathPress (press);
@@ -681,12 +771,11 @@ void RollClicks::gridRightPress (const Press& press)
         {
             auto& path = roll.cameraPath;
             const auto& g = roll.getGeometry ();
-            const float centre = g.noteArea ().getCentreY ();
             auto nearest = path.end ();
             float best = 14.0f;
             for (auto it = path.begin (); it != path.end (); ++it)
             {
-                const float d = at.getDistanceFrom ({g.beatToX (it->t), centre - (float) it->v * g.pixelsPerRow ()});
+                const float d = at.getDistanceFrom ({g.beatToX (it->t), cameraPathY (g, it->v)});
                 if (d < best)
                     best = d, nearest = it;
             }
@@ -915,13 +1004,19 @@ void RollClicks::pencilPress (const Press& press)
         records.addPointNoteId = grabbed.id, records.addPointX = at.x, records.addPointY = at.y;
     else
         records.addPointNoteId = -1;
+    // On a curved note alone the drag moves the segment under the press (a press on the curve
+    // line bends it instead once past 4 px); held still, the press grabs the whole note.
+    if (tool == 0 && grabbed.PP.size () >= 2 && view.selectedNoteIds.size () <= 1)
+        roll.gestures.armSegmentHold (grabbed, at, juce::Time::getMillisecondCounter ());
     roll.repaint ();
 }
 
 bool RollClicks::pointPress (const Press& press)
 {
     const int tool = roll.getTool ();
-    if ((tool != 0 && tool != 1 && tool != 5) || pencilSubMode != 0)
+    if (tool == 1 && pressCameraHandle (roll, records, press.p))
+        return true;
+    if ((tool != 0 && tool != 1 && tool != 4 && tool != 5) || pencilSubMode != 0)
         return false;
     auto& view = roll.rollView;
     auto& gestures = roll.gestures;
@@ -1077,18 +1172,17 @@ void RollClicks::cameraPathPress (const Press& press)
 {
     auto& path = roll.cameraPath;
     const auto& g = roll.getGeometry ();
-    const float centre = g.noteArea ().getY () + g.noteArea ().getHeight () * 0.5f;
     for (int i = 0; i < (int) path.size (); ++i)
-        if (press.p.getDistanceFrom (
-                {g.beatToX (path[(size_t) i].t), centre - (float) path[(size_t) i].v * g.pixelsPerRow ()})
-            < 12.0f)
+        if (press.p.getDistanceFrom ({g.beatToX (path[(size_t) i].t), cameraPathY (g, path[(size_t) i].v)}) < 12.0f)
         {
             records.cameraDragIndex = i;
             return;
         }
+    // Where the painter draws a keyframe is where it steers the view (rows from the centre, down
+    // positive), so a point lands where it was pressed.
     AutomationPoint point;
     point.t = juce::jmax (0.0, roll.snapBeatToGrid (juce::jmax (0.0, g.xToBeat (press.p.x)), press.mods.isAltDown ()));
-    point.v = (centre - press.p.y) / g.pixelsPerRow ();
+    point.v = cameraPathValueAtY (g, press.p.y);
     auto at = std::find_if (path.begin (), path.end (), [&] (const AutomationPoint& p) { return p.t >= point.t; });
     records.cameraDragIndex = (int) std::distance (path.begin (), path.insert (at, point));
     roll.repaint ();
@@ -1222,16 +1316,17 @@ void RollClicks::handleMouseDrag (const juce::MouseEvent& e)
 
     if (records.cameraDragIndex >= 0 && records.cameraDragIndex < (int) roll.cameraPath.size ())
         dragCameraPoint (p, e.mods.isAltDown ());
+    if (records.cameraHandleIndex >= 0 && records.cameraHandleIndex < (int) roll.cameraPath.size ())
+        dragCameraHandle (roll, records, p, e.mods.isShiftDown ());
 }
 
 void RollClicks::dragCameraPoint (juce::Point<float> p, bool alt)
 {
     auto& path = roll.cameraPath;
     const auto& g = roll.getGeometry ();
-    const float centre = g.noteArea ().getY () + g.noteArea ().getHeight () * 0.5f;
     auto& point = path[(size_t) records.cameraDragIndex];
     point.t = roll.snapBeatToGrid (juce::jmax (0.0, g.xToBeat (p.x)), alt);
-    point.v = (centre - p.y) / juce::jmax (1.0e-3f, g.pixelsPerRow ());
+    point.v = cameraPathValueAtY (g, p.y);
     const auto moved = point;
     std::stable_sort (path.begin (), path.end (),
                       [] (const AutomationPoint& a, const AutomationPoint& b) { return a.t < b.t; });
@@ -1275,12 +1370,15 @@ void RollClicks::handleMouseUp (const juce::MouseEvent& e)
     records.moveActive = records.resizeActive = records.duplicateArmed = false;
     records.scrubActive = records.viewPanActive = records.ghostSweepActive = false;
     records.razorActive = records.pendingHandlePull = false;
-    records.cameraDragIndex = -1;
+    records.cameraDragIndex = records.cameraHandleIndex = -1;
+    records.cameraHandleFresh = false;
     if (records.laneDrag.active)
     {
         records.laneDrag = {};
         roll.clearActiveGesture ();
     }
+    if (roll.perform.strokeActive)
+        roll.perform.finishStroke ();
     if (previewNote >= 0)
     {
         if (auto* host = roll.getHost ())

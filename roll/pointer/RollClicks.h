@@ -100,6 +100,11 @@ private:
     void selectPress (const Press& press);
     void cutPress (const Press& press);
     void cameraPathPress (const Press& press);
+    /** The Brush tool: Highlight Select boxes or toggles notes, anything else starts a stroke. */
+    void brushPress (const Press& press);
+    /** The Perform tool: while the song plays the press records a take from the playhead, while
+        it is stopped it only sounds the pitch under the pointer. */
+    void performPress (const Press& press);
     /** The Pencil's lane sub-modes: a press grabs a lane point of the current note, adds one on
         its lane, or makes another note current; empty grid places nothing. */
     void lanePress (const Press& press);

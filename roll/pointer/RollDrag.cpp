@@ -158,6 +158,8 @@ void RollGestures::drag (const juce::MouseEvent& e)
     }
     if (repeatSpanDrag (e))
         return;
+    if (brush.active)
+        return dragBrushStroke (e);
     if (noteMenuHoldArmed && e.getDistanceFromDragStart () > 3)
         noteMenuHoldArmed = false, noteMenuHoldNoteId = -1;
     if (pointSelectHoldArmed && e.getDistanceFromDragStart () > 3)
@@ -196,6 +198,8 @@ void RollGestures::drag (const juce::MouseEvent& e)
         return;
     if (segmentBend.active)
         return dragSegmentBend (e);
+    if (dragSegmentHold (e))
+        return;
     if (handleDragActive)
         return dragHandle (e);
     if (movesNotes () || move.active || resize.active || pointDrag.active)

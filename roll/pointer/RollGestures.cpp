@@ -101,6 +101,8 @@ void RollGestures::completeHolds (juce::uint32 nowMsCounter)
                 break;
             }
         view.hoveredSegmentNoteId = view.hoveredSegmentIndex = -1;
+        view.overlays.pointSelectHoldArmed = false;
+        endSegmentHold ({pointSelectHoldX, pointSelectHoldY});
         roll.setMouseCursor (juce::MouseCursor::DraggingHandCursor);
         roll.repaint ();
     }

@@ -415,6 +415,45 @@ public:
         int noteId = -1, index = -1;
         juce::Point<float> press;
     } segmentBend;
+    /** A Pencil press on the body of a curved note, the only one selected, holds the segment
+        under it: dragged, both of the segment's points follow the pointer and the note refits
+        around its points. Held still, the hold selects the note's points and ends, and the same
+        press moves the whole note. */
+    void armSegmentHold (const NoteData& note, juce::Point<float> position, juce::uint32 nowMsCounter);
+    /** True when the segment hold took the drag event. */
+    bool dragSegmentHold (const juce::MouseEvent& e);
+    struct SegmentHold
+    {
+        bool active = false, pending = false;
+        int noteId = -1, first = -1, second = -1;
+        juce::Point<float> press;
+        double firstT = 0.0, secondT = 0.0, firstOffset = 0.0, secondOffset = 0.0;
+        double start = 0.0, length = 0.0;
+        PitchCurve points; // at the press
+    } segmentHold;
+    /** The hold completed: the note gets back what the hold's drag changed, the move starts from
+        where the pointer is. */
+    void endSegmentHold (juce::Point<float> position);
+
+    //==================================================================== the Brush stroke
+    /** A Brush press: the stroke starts at the pointer's pitch (one undo step for the stroke),
+        sounding on channel 16. */
+    void startBrushStroke (juce::Point<float> position);
+    /** Each drag event extends the stroke; Shift or the right button keep the last pitch. */
+    void dragBrushStroke (const juce::MouseEvent& e);
+    /** The release: the audition ends and the stroke becomes notes. */
+    void finishBrushStroke ();
+    /** The pointer's pitch at a roll y: the row's note and the offset from its centre. */
+    double brushPitchAtY (float y) const;
+    struct BrushStroke
+    {
+        bool active = false;
+        std::vector<std::pair<double, double>> points; // (beat, pitch)
+        int previewNote = -1;
+    } brush;
+    /** Turns the finished stroke into notes and selects them. */
+    void strokeToNotes ();
+
     /** A point just added: dragged 8 px from the press, its handles are pulled out. */
     void armHandlePull (int noteId, int pointIndex, juce::Point<float> position);
     struct HandlePull

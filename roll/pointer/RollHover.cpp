@@ -7,6 +7,8 @@
 #include "settings/AppSettings.h"
 #include "settings/ShortcutRegistry.h"
 
+#include <algorithm>
+
 namespace quirkstave
 {
 
@@ -215,6 +217,24 @@ void RollGestures::updateToolHint (juce::ModifierKeys mods, juce::Point<float> p
 }
 
 //============================================================================== hover
+namespace
+{
+// Whether the pointer is on one of the record modal's controls as its last frame laid them out.
+bool recordModalControlAt (const SettingsModalClicks::Record& r, juce::Point<float> p)
+{
+    if (! r.frame.contains (p))
+        return false;
+    const auto any = [p] (const auto& rects)
+    { return std::any_of (rects.begin (), rects.end (), [p] (const auto& b) { return b.contains (p); }); };
+    for (const auto& b : {r.midiSettings, r.captureLfos, r.preserveFineTuning, r.rawAndSimplified, r.offsetMinus,
+                          r.offsetPlus, r.countIn})
+        if (b.contains (p))
+            return true;
+    return any (r.closeBoxes) || any (r.bendRanges) || any (r.expressionSwitches) || any (r.capture)
+           || any (r.simplifyModes) || any (r.strengthSliders);
+}
+} // namespace
+
 void RollGestures::hover (const juce::MouseEvent& e)
 {
     auto& view = roll.rollView;
@@ -240,8 +260,32 @@ void RollGestures::hover (const juce::MouseEvent& e)
         roll.repaint ();
         return;
     }
+    // The record modal and the Set Pitch panel draw their hovered looks: each move repaints.
+    if (roll.panels.mpeRecordModalOpen)
+    {
+        setCursor (recordModalControlAt (roll.settingsModals.record, pos) ? juce::MouseCursor::PointingHandCursor
+                                                                          : juce::MouseCursor::NormalCursor);
+        roll.repaint ();
+        return;
+    }
+    if (roll.pointEditing.isSetPitchOpen ())
+    {
+        const auto& r = roll.pointEditing.rects;
+        const bool over = r.close.contains (pos) || r.apply.contains (pos) || r.cancel.contains (pos)
+                          || r.noteToggle.contains (pos) || r.frequencyToggle.contains (pos);
+        setCursor (over ? juce::MouseCursor::PointingHandCursor : juce::MouseCursor::NormalCursor);
+        roll.repaint ();
+        return;
+    }
     if (roll.anyOverlayOpen ())
         return;
+    if (roll.panels.recArmPanelOpen && roll.recordArm.frame.contains (pos))
+    {
+        contextHint = "Click a row to arm or disarm it";
+        setCursor (juce::MouseCursor::PointingHandCursor);
+        roll.repaint ();
+        return;
+    }
     if (continueHoldEraseHover (pos))
         return;
     if (const auto close = roll.painter.painted.noticeClose; view.notice.visible && close.contains (pos))

@@ -139,6 +139,8 @@ void RollMenus::requestLauncher (const juce::String& name)
         {"Tuning Snap", [this] { roll.tuningSnap.open (); }},
         {"Equation", [this] { equationtool::showEquationDialog (roll); }},
         {"Pitch Division", [this] { tuningsnap::showPitchDivisionDialog (roll, roll.tuningSnap); }},
+        {"Polish Take", [this] { roll.pitchOps.polishNotes (selectedIdsInOrder ()); }},
+        {"Computer Keyboard MIDI", [&tools] { tools.showKeyboardMidiDialog (); }},
     };
     for (const auto& [launcherName, launch] : launchers)
         if (name == launcherName)
@@ -146,8 +148,7 @@ void RollMenus::requestLauncher (const juce::String& name)
             launch ();
             return;
         }
-    QUIRKSTAVE_STAND_IN ("Stand-in: Polish, Free Transform, Solo and the Computer Keyboard MIDI dialog wait for "
-                         "their launchers");
+    QUIRKSTAVE_STAND_IN ("Stand-in: Free Transform waits for its launcher");
 }
 
 void RollMenus::showPitchPointMenu (int noteId, int pointIndex)

@@ -51,6 +51,12 @@ void RollGestures::resetNoteGestures ()
     drawDrag = {};
     handleDragActive = handleDragFresh = false;
     segmentBend = {};
+    segmentHold = {};
+    auto& marks = roll.rollView.gestures;
+    marks.segmentDragActive = false;
+    marks.segmentStartIndex = marks.segmentEndIndex = marks.pointSelectHoldNoteId = -1;
+    roll.rollView.overlays.pointSelectHoldArmed = false;
+    roll.heldPresses.segmentPress = {};
     handlePull = {};
     pendingNewNoteZoneId = -1;
     roll.rollView.selectionRect = {};
@@ -184,6 +190,13 @@ void RollGestures::release (const juce::MouseEvent& e)
         return;
     }
 
+    if (brush.active)
+    {
+        // Another button let go while the left one holds: the stroke goes on.
+        if (! juce::ModifierKeys::currentModifiers.isLeftButtonDown ())
+            finishBrushStroke ();
+        return;
+    }
     if (eraser.strokeActive || eraser.pendingNoteId >= 0)
     {
         bool keyStillHeld = false;

@@ -1,9 +1,11 @@
 #include "editor/QuirkstaveAudioProcessorEditor.h"
+#include "hosting/PluginLoadBreadcrumbs.h"
 #include "processor/EditorFactory.h"
 #include "processor/ProcessorServices.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "settings/Folders.h"
 #include "tests/editor/EditorTestSupport.h"
+#include "tests/support/TempHome.h"
 
 #include <gtest/gtest.h>
 
@@ -441,4 +443,48 @@ TEST (EditorLifecycle, ArmingRecordWakesTheRollsSleepingTick)
         test::pumpMessages (20);
     EXPECT_TRUE (roll.panels.recArmPanelOpen) << "the roll's tick saw the arm";
     processor.recordArmed = false;
+}
+
+TEST (EditorLifecycle, TheRecordModalShowsAndSetsTheProcessorsMidiFacts)
+{
+    QuirkstaveAudioProcessor processor;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    editor.setSize (1400, 850);
+    auto& roll = editor.getRoll ();
+
+    processor.recordBendRange = 24;
+    auto f = roll.recordPanels.currentFacts ();
+    EXPECT_TRUE (f.hasProcessor);
+    EXPECT_EQ (f.bendRangeChoice, 24);
+    EXPECT_EQ (f.effectiveBendRange, 24);
+    processor.recordBendRange = 0;
+    processor.getSketchSettings ().midiOutputMode = 0;
+    processor.getSketchSettings ().mpePitchBendRange = 36;
+    EXPECT_EQ (roll.recordPanels.currentFacts ().effectiveBendRange, 36) << "Auto reads bends at the output's range";
+    processor.getSketchSettings ().mpePitchBendRange = 48;
+
+    // MIDI from the host half a second ago: the card's dot is live.
+    EXPECT_LT (roll.recordPanels.currentFacts ().msSinceMidiInput, 0.0) << "nothing came yet";
+    processor.lastHostNoteMs = juce::Time::getMillisecondCounter () - 500;
+    const double since = roll.recordPanels.currentFacts ().msSinceMidiInput;
+    EXPECT_GE (since, 500.0);
+    EXPECT_LT (since, 2000.0);
+
+    // The PITCH BEND RANGE segments write the processor's range.
+    roll.showMpeRecordModal ();
+    roll.createComponentSnapshot (roll.getLocalBounds ());
+    const auto cell = roll.settingsModals.record.bendRanges[3];
+    ASSERT_FALSE (cell.isEmpty ());
+    EXPECT_TRUE (roll.settingsModals.pressRecord (cell.getCentre ()));
+    EXPECT_EQ (processor.recordBendRange.load (), 96);
+}
+
+TEST (EditorLifecycle, TheHeldPreviewsRestartsGoToTheBreadcrumbLog)
+{
+    test::TempHome home;
+    QuirkstaveAudioProcessor processor;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    editor.getRoll ().audition.restartAudition ();
+    const auto log = pluginLoadBreadcrumbFile ().loadFileAsString ();
+    EXPECT_TRUE (log.contains ("restartAudition: playing=")) << log;
 }

@@ -116,3 +116,36 @@ TEST (EditorTick, SlowsToAWatchWhileNothingMovesAndQuickensWhenSomethingStarts)
     test::pumpMessages (300);
     EXPECT_EQ (interval (), EditorTick::busyMs);
 }
+
+TEST (HeaderScope, TheRollsScopeWindowsShareTheCaptureWithIt)
+{
+    test::ScopedUiScale scale (100);
+    auto& settings = AppSettings::instance ();
+    settings.headerScopeShown = true;
+    QuirkstaveAudioProcessor processor;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    editor.setSize (620, 500); // too narrow for the header's scope
+    ASSERT_FALSE (editor.getHeader ().headerScope.shown);
+    EXPECT_FALSE (processor.scope.active.load ());
+
+    auto& roll = editor.getRoll ();
+    roll.launchers.showOscilloscope ();
+    ASSERT_EQ (roll.toolWindows.oscilloscopes.size (), 1u) << "the editor gave the roll its capture";
+    EXPECT_TRUE (processor.scope.active.load ());
+
+    // The header's scope comes and goes: the open window keeps the capture.
+    editor.setSize (1400, 850);
+    EXPECT_TRUE (editor.getHeader ().headerScope.shown);
+    editor.setSize (620, 500);
+    EXPECT_TRUE (processor.scope.active.load ());
+
+    // The window closes while the header's scope shows: the header keeps it.
+    editor.setSize (1400, 850);
+    roll.toolWindows.closeOscilloscopeAsync (roll.toolWindows.oscilloscopes.front ().get ());
+    for (int i = 0; i < 20 && ! roll.toolWindows.oscilloscopes.empty (); ++i)
+        test::pumpMessages (20);
+    ASSERT_TRUE (roll.toolWindows.oscilloscopes.empty ());
+    EXPECT_TRUE (processor.scope.active.load ());
+    editor.setSize (620, 500);
+    EXPECT_FALSE (processor.scope.active.load ()) << "the last reader gone, the capture stops";
+}

@@ -37,6 +37,8 @@ struct FakeInputs : MidiInputAccess
             if (p.id == id && ! p.held)
                 p.on = true;
     }
+    juce::String output;
+    juce::String defaultOutputName () override { return output; }
 };
 } // namespace
 
@@ -77,4 +79,17 @@ TEST (MidiInputs, TheFirstRunSwitchesEveryControllerOnAndSaysSo)
         for (const auto& p : inputs.ports)
             EXPECT_EQ (p.on, c.wantEnabled.contains (p.id)) << p.name;
     }
+}
+
+TEST (MidiInputs, TheEngineLogListsEachInputsStateAndTheOutput)
+{
+    FakeInputs inputs;
+    inputs.ports = {{"Keys", "k1", false, true}, {"Pads", "p1", false, false}};
+    EXPECT_EQ (midiDeviceLogLines (inputs),
+               juce::StringArray ({"MIDI-IN [ON ] Keys", "MIDI-IN [off] Pads", "MIDI-OUT (none)"}));
+    EXPECT_EQ (enabledMidiInputs (inputs), juce::StringArray ({"k1"}));
+    inputs.ports.clear ();
+    inputs.output = "Synth Out";
+    EXPECT_EQ (midiDeviceLogLines (inputs), juce::StringArray ({"MIDI-OUT Synth Out"}));
+    EXPECT_TRUE (enabledMidiInputs (inputs).isEmpty ());
 }

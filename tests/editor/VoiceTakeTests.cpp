@@ -2,6 +2,7 @@
 #include "editor/VoiceSettingsWindow.h"
 #include "model/NoteSequence.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "processor/engine/EngineDebugLog.h"
 #include "settings/AppSettings.h"
 #include "tests/editor/EditorTestSupport.h"
 #include "tests/voice/FakeAudioDevice.h"
@@ -289,6 +290,39 @@ TEST (MidiFirstRun, TheFirstStandaloneTickSwitchesTheControllersOnOnce)
         editor.getTick ().run ();
         EXPECT_TRUE (controllers->on.isEmpty ()) << "once per window";
     }
+    settings.midiInputsChosen = chosenBefore;
+    settings.save ();
+}
+
+TEST (MidiFirstRun, TheEngineLogGetsTheDevicesAndTheMpeRecordWindowTheInputsSwitchedOn)
+{
+    auto& settings = AppSettings::instance ();
+    const bool chosenBefore = settings.midiInputsChosen;
+    settings.midiInputsChosen = true;
+    auto processor = makeStandaloneProcessor ();
+    auto& log = engineDebugLogStream ();
+    const auto file = juce::File::createTempFile (".log");
+    {
+        QuirkstaveAudioProcessorEditor editor (*processor);
+        auto access = std::make_unique<TwoControllers> ();
+        auto* controllers = access.get ();
+        controllers->on = {"k1"};
+        editor.getTick ().setMidiInputs (std::move (access));
+        log.open (file);
+        editor.getTick ().run ();
+        log.close ();
+        const auto text = file.loadFileAsString ();
+        EXPECT_TRUE (text.contains ("MIDI-IN [ON ] Keys")) << text;
+        EXPECT_TRUE (text.contains ("MIDI-IN [off] Pads"));
+        EXPECT_TRUE (text.contains ("MIDI-OUT (none)"));
+
+        editor.getRoll ().panels.mpeRecordModalOpen = true;
+        controllers->on = {"p1"};
+        editor.getTick ().run ();
+        EXPECT_EQ (processor->getOpenMidiInputs (), juce::StringArray ({"p1"}));
+        editor.getRoll ().panels.mpeRecordModalOpen = false;
+    }
+    file.deleteFile ();
     settings.midiInputsChosen = chosenBefore;
     settings.save ();
 }

@@ -91,3 +91,28 @@ TEST (ProcessorRecording, RecordingBlocksAllocateNothing)
     EXPECT_EQ (p.getRecorder ().getDroppedNotes (), 0u);
     EXPECT_GT (p.getRecorder ().getRecordedBlocks (), 2900);
 }
+
+TEST (ProcessorRecording, HeldInputPitchReadsBendsAtTheChosenRangeAndAutoAtTheOutputs)
+{
+    ProcessorRig rig;
+    auto& p = rig.processor;
+    juce::MidiBuffer in;
+    in.addEvent (juce::MidiMessage::noteOn (2, 60, (juce::uint8) 100), 0);
+    in.addEvent (juce::MidiMessage::pitchWheel (2, 8192 + 4096), 1); // half the range up
+
+    p.recordBendRange = 24;
+    rig.run (in);
+    ASSERT_NE (p.heldNoteView.channelMask.load () & 2u, 0u);
+    EXPECT_FLOAT_EQ (p.heldNoteView.pitch[1].load (), 72.0f);
+
+    // Auto: the output mode's range (one-channel output, its wheel's range).
+    p.recordBendRange = 0;
+    p.getSketchSettings ().midiOutputMode = 1;
+    p.getSketchSettings ().monoBendRange = 2;
+    EXPECT_EQ (p.inputBendRange (), 2);
+    rig.run ();
+    EXPECT_FLOAT_EQ (p.heldNoteView.pitch[1].load (), 61.0f);
+    p.getSketchSettings ().midiOutputMode = 0;
+    p.getSketchSettings ().mpePitchBendRange = 0;
+    EXPECT_EQ (p.inputBendRange (), 48) << "nothing to go by: 48";
+}

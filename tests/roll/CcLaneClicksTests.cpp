@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace quirkstave;
@@ -184,4 +185,43 @@ TEST_F (CcLaneFixture, AltPullsHandlesOutOfAPointBendsASegmentAndTakesHandlesOff
     p = points ()[0];
     EXPECT_EQ (p.hox, 0.0);
     EXPECT_EQ (p.hoy, 0.0);
+}
+
+TEST_F (CcLaneFixture, DraggingAnLfosAnchorRendersItAgainOverItsNewSpan)
+{
+    roll.lanePanel.state ().snapPoints = false;
+    setPoints ({{1.0, 0.5}, {3.0, 0.5}, {6.0, 0.5}});
+    auto lanes = sequence.getCCLanesCopy ();
+    for (auto& lane : lanes)
+        if (lane.id == laneId)
+        {
+            LaneLfo lfo;
+            lfo.t0 = 1.0, lfo.t1 = 3.0, lfo.ai0 = 0, lfo.ai1 = 1;
+            lfo.CSP = {{0.0, 0.0}, {0.25, 1.0}, {0.75, -1.0}, {1.0, 0.0}};
+            lfo.CGP = {{1.0, 0.5}, {3.0, 0.5}}; // drawn once; the drag renders it again
+            lane.CCLFO.push_back (lfo);
+            LaneLfo never = lfo;
+            never.CGP.clear ();
+            lane.CCLFO.push_back (never);
+        }
+    sequence.setCCLanes (lanes);
+    roll.syncLanesFromModel ();
+
+    test::PointerDriver pointer (roll);
+    pointer.gesture (at (3.0, 0.5), at (5.0, 0.5));
+    for (const auto& lane : sequence.getCCLanesCopy ())
+        if (lane.id == laneId)
+        {
+            ASSERT_EQ (lane.CCLFO.size (), 2u);
+            const auto& drawn = lane.CCLFO[0].CGP;
+            ASSERT_GT (drawn.size (), 2u);
+            EXPECT_NEAR (drawn.front ().t, 1.0, 1e-9);
+            EXPECT_NEAR (drawn.back ().t, lane.CCLFO[0].t1, 1e-9) << "it ends on the moved anchor";
+            EXPECT_NEAR (lane.CCLFO[0].t1, 5.0, 0.05);
+            const auto [low, high] = std::minmax_element (drawn.begin (), drawn.end (),
+                                                          [] (const auto& a, const auto& b) { return a.v < b.v; });
+            EXPECT_LT (low->v, 0.45) << "a wave about the lane's 0.5";
+            EXPECT_GT (high->v, 0.55);
+            EXPECT_TRUE (lane.CCLFO[1].CGP.empty ()) << "an LFO never drawn stays undrawn";
+        }
 }

@@ -686,3 +686,27 @@ TEST_F (PipelineFixture, GhostsHiddenWhilePlayingLeaveNoLfoMarksWhenStripsPaint)
     roll.rollView.isPlaying = false;
     settings.hideGhostsDuringPlayback = hideWas;
 }
+
+TEST_F (PipelineFixture, ALiveGrooveSwingsTheGridAndShowsItsSteps)
+{
+    sequence.setNotes ({});
+    roll.syncFromModel ();
+    const auto straight = paintOnce ();
+    GrooveSettings groove;
+    groove.on = true;
+    groove.division = 2;
+    groove.swing = 0.6f;
+    roll.setGrooveSettings (groove);
+    const auto swung = paintOnce ();
+    const auto& grid = roll.rollView.timeGrid;
+    ASSERT_TRUE (grid.grooveActive);
+    const double late = grid.warp (1.5);
+    EXPECT_GT (late, 1.5 + 1e-3) << "the off-beat step comes late";
+    EXPECT_DOUBLE_EQ (grid.warp (2.0), 2.0);
+
+    const auto& geo = roll.rollView.geometry;
+    const int x = (int) geo.beatToX (late), y = (int) geo.noteArea ().getCentreY ();
+    EXPECT_NE (swung.getPixelAt (x, y), straight.getPixelAt (x, y)) << "the groove's step is drawn there";
+    roll.setGrooveSettings (GrooveSettings{});
+    EXPECT_EQ (paintOnce ().getPixelAt (x, y), straight.getPixelAt (x, y)) << "and goes with the groove";
+}

@@ -665,4 +665,20 @@ TEST_F (ClickFixture, AKeyPressAuditionsAndGlidesOverTheKeysUntilTheRelease)
     press (edge, left, 2);
     EXPECT_EQ (settings.pianoKeyUserWidth, 0);
     release (edge);
+
+    // Dragged, the edge sets the width between 28 and 240 px, kept at the release.
+    const struct
+    {
+        float x;
+        int width;
+    } widths[] = {{100.0f, 100}, {500.0f, 240}, {5.0f, 28}};
+    for (const auto& w : widths)
+    {
+        const juce::Point<float> from ((float) g.keysWidth - 2.0f, at (0.0, 60.0).y);
+        press (from, left);
+        drag ({w.x, from.y}, left);
+        EXPECT_EQ (g.keysWidth, w.width) << w.x;
+        release ({w.x, from.y});
+        EXPECT_EQ (settings.pianoKeyUserWidth, w.width) << w.x;
+    }
 }

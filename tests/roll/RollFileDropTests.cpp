@@ -35,7 +35,7 @@ struct DropFixture : test::RollFixture
     {
         roll.setHost (&host);
         roll.onSketchFileDropped = [this] (const juce::File& f) { sketchesOpened.push_back (f); };
-        roll.timeSnapping = true; // drops land on sixteenths, whatever a pixel rounds to
+        roll.timeSnapping = true; // drops land on the grid, whatever a pixel rounds to
         paintOnce ();
         const auto script = juce::File (QUIRKSTAVE_SOURCE_DIR).getChildFile ("tests/editor/scripts/make_note_files.py");
         juce::ChildProcess python;

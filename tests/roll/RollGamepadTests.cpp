@@ -366,3 +366,26 @@ TEST_F (PadFixture, AnAnimatedPictureStepsOneFrameAtATimeAtItsFramesPace)
     roll.advanceOverlayAnimation ();
     EXPECT_EQ (roll.toolState.overlayFrameIndex, after) << "nothing steps without the picture shown";
 }
+
+TEST_F (PadFixture, TheStickButtonsReachAnOpenToolsHistoryBeforeTheSketchs)
+{
+    sequence.pushUndoSnapshot ();
+    sequence.addNoteAt (60, 0.0, 1.0);
+    roll.syncFromModel ();
+    poll (0);
+
+    // A pending Free Transform takes the undo as its own step; the sketch keeps its note.
+    std::vector<bool> steps;
+    roll.toolWindows.freeTransformPending = true;
+    roll.toolWindows.freeTransformUndoStep = [&steps] (bool redo) { steps.push_back (redo); };
+    poll (padLeftStick);
+    poll (0);
+    EXPECT_EQ (steps, std::vector<bool> ({false}));
+    EXPECT_EQ (roll.getNotes ().size (), 1u);
+
+    roll.toolWindows.freeTransformPending = false;
+    poll (padLeftStick);
+    poll (0);
+    EXPECT_TRUE (roll.getNotes ().empty ()) << "with no tool open the sketch's history steps";
+    EXPECT_EQ (steps.size (), 1u);
+}

@@ -71,6 +71,17 @@ struct GestureFixture : test::RollFixture
         roll.syncFromModel ();
         return id;
     }
+    /** A point of a curved note's body at a beat, below its row centre and off the curve line. */
+    juce::Point<float> bodyOffTheCurve (int id, double beat)
+    {
+        const auto n = note (id);
+        const float x = g ().beatToX (beat);
+        for (float y = rowCentre (n.exactPitch ()); y < rowCentre (n.exactPitch ()) + g ().pixelsPerRow (); y += 1.0f)
+            if (roll.noteAt (x, y) == id && hit::curveSegmentAt (roll.rollView, x, y).first < 0)
+                return {x, y};
+        ADD_FAILURE () << "no place on the body off the curve";
+        return {x, rowCentre (n.exactPitch ())};
+    }
 };
 
 // What a note's edit may change, compared exactly.
@@ -834,8 +845,35 @@ TEST_F (GestureFixture, ACameraPathPointFollowsThePointerAndThePathStaysInOrder)
     pointer.release ();
     ASSERT_EQ (roll.cameraPath.size (), 2u);
     EXPECT_DOUBLE_EQ (roll.cameraPath[0].t, 1.0) << "on the grid, first now";
-    EXPECT_NEAR (roll.cameraPath[0].v, 3.0, 0.05);
+    // Three rows above the centre, where the painter draws it and where it steers the view.
+    EXPECT_NEAR (roll.cameraPath[0].v, -3.0, 0.05);
+    EXPECT_NEAR (cameraPathY (g (), roll.cameraPath[0].v), centre - 3.0f * g ().pixelsPerRow (), 0.5f);
     EXPECT_DOUBLE_EQ (roll.cameraPath[1].t, 2.0);
+
+    // The Point tool pulls a mirrored pair of handles out of a point after 8 px, grabs one end
+    // alone afterwards (the pair becomes independent) and a press on the point takes them off.
+    roll.setTool (1, 0);
+    const juce::Point<float> key{g ().beatToX (2.0), cameraPathY (g (), roll.cameraPath[1].v)};
+    pointer.press (key);
+    pointer.dragTo (key + juce::Point<float> (5.0f, 0.0f));
+    EXPECT_EQ (roll.cameraPath[1].hix, 0.0) << "under 8 px nothing is pulled";
+    pointer.dragTo (key + beats (1.0, 0.0));
+    pointer.release ();
+    EXPECT_NEAR (roll.cameraPath[1].hix, 1.0, 0.05);
+    EXPECT_NEAR (roll.cameraPath[1].hox, -1.0, 0.05);
+    EXPECT_FALSE (roll.cameraPath[1].broken);
+    const auto outEnd = key - beats (1.0, 0.0);
+    pointer.press (outEnd);
+    pointer.dragTo (outEnd + beats (0.0, 2.0));
+    pointer.release ();
+    EXPECT_TRUE (roll.cameraPath[1].broken);
+    EXPECT_NEAR (roll.cameraPath[1].hox, -1.0, 0.05);
+    EXPECT_NEAR (roll.cameraPath[1].hoy, -2.0, 0.05) << "rows count down, as the keyframes' values do";
+    EXPECT_NEAR (roll.cameraPath[1].hix, 1.0, 0.05) << "the other handle stays";
+    pointer.press (key);
+    pointer.release ();
+    EXPECT_EQ (roll.cameraPath[1].hox, 0.0);
+    EXPECT_FALSE (roll.cameraPath[1].broken);
     roll.setTool (0, 0);
 }
 
@@ -1040,4 +1078,176 @@ TEST_F (GestureFixture, ASelectToolCopyTakesCopiesOfTheLockedCcPointsUnderTheNot
     EXPECT_NEAR (times[4], 6.0, 1e-6);
     EXPECT_NEAR (times[5], 7.0, 1e-6);
     EXPECT_EQ (sequence.getUndoPushCount () - undos, 1u);
+}
+
+TEST_F (GestureFixture, ADragOnACurvedNoteMovesTheSegmentUnderThePressAndRefitsTheNote)
+{
+    // Rows tall enough for the note's body to reach past the curve line's 12 px.
+    roll.setView (0.0f, 60.0f, 2.0f, 10.24f);
+    roll.pitchSnapping = true;
+    const int id =
+        add (noteOf (60, 2.0, 2.0).withPitch ({pitchPoint (0.0, 0.0), pitchPoint (0.5, 2.0), pitchPoint (1.0, 0.0)}));
+    // Pressed on the body in the first half, away from the curve above it: segment 0..1.
+    const auto from = bodyOffTheCurve (id, 2.5);
+    const auto pushes = sequence.getUndoPushCount ();
+    pointer.press (from);
+    EXPECT_TRUE (roll.gestures.segmentHold.active);
+    EXPECT_EQ (roll.rollView.selectedPoints, (std::set<std::pair<int, int>>{{id, 0}, {id, 1}}));
+    pointer.dragAlong (from + beats (0.0, 2.0), 4);
+    EXPECT_FALSE (roll.gestures.segmentHold.pending) << "past 3 px the hold can no longer grab the note";
+    pointer.release ();
+
+    const auto n = note (id);
+    EXPECT_EQ (n.nn, 60) << "the note itself stays";
+    EXPECT_DOUBLE_EQ (n.start, 2.0);
+    EXPECT_DOUBLE_EQ (n.len, 2.0);
+    ASSERT_EQ (n.PP.size (), 3u);
+    EXPECT_NEAR (n.PP[0].p, 2.0, 1e-9) << "both points of the segment move by exactly two semitones";
+    EXPECT_NEAR (n.PP[1].p, 4.0, 1e-9);
+    EXPECT_NEAR (n.PP[2].p, 0.0, 1e-9) << "the other point keeps its offset";
+    EXPECT_EQ (sequence.getUndoPushCount () - pushes, 1u);
+    sequence.undo ();
+    roll.syncFromModel ();
+    EXPECT_NEAR (note (id).PP[1].p, 2.0, 1e-9);
+
+    // Sideways the pair moves in time and the note refits around its points; the pair never
+    // passes the point after it.
+    pointer.gesture (from, from + beats (-1.0, 0.0), {}, 4);
+    auto moved = note (id);
+    EXPECT_DOUBLE_EQ (moved.start, 1.0);
+    EXPECT_DOUBLE_EQ (moved.len, 3.0);
+    EXPECT_NEAR (moved.start + moved.len * moved.PP[1].t, 2.0, 1e-9);
+    EXPECT_NEAR (moved.start + moved.len * moved.PP[2].t, 4.0, 1e-9);
+    sequence.undo ();
+    roll.syncFromModel ();
+    pointer.gesture (from, from + beats (5.0, 0.0), {}, 4);
+    moved = note (id);
+    EXPECT_NEAR (moved.start + moved.len * moved.PP[1].t, 4.0, 1e-9);
+    EXPECT_NEAR (moved.start + moved.len * moved.PP[0].t, 3.0, 1e-9);
+}
+
+TEST_F (GestureFixture, HeldStillOnACurvedNoteThePressGrabsTheWholeNote)
+{
+    roll.pitchSnapping = true;
+    const int id =
+        add (noteOf (60, 2.0, 2.0).withPitch ({pitchPoint (0.0, 0.0), pitchPoint (0.5, 2.0), pitchPoint (1.0, 0.0)}));
+    // Pressed on the curve line itself, where a drag would bend the segment.
+    const auto on = note (id);
+    const juce::Point<float> from{g ().beatToX (2.5),
+                                  rowCentre (60.0) + g ().pitchOffsetToDeltaY (60.0, on.pitchOffsetAtBeat (2.5))};
+    pointer.press (from);
+    ASSERT_TRUE (roll.gestures.segmentHold.active);
+    ASSERT_TRUE (roll.gestures.segmentBend.pending);
+    pointer.dragTo (from + juce::Point<float> (0.0f, -2.0f)); // a tremble, under 3 px
+    roll.gestures.completeHolds (roll.gestures.pointSelectHoldStartMs + 300);
+    EXPECT_FALSE (roll.gestures.segmentHold.active);
+    EXPECT_FALSE (roll.gestures.segmentBend.pending) << "the held press no longer bends";
+    EXPECT_EQ (roll.rollView.selectedPoints.size (), 3u) << "the hold selects every point of the note";
+    pointer.dragAlong (from + beats (1.0, 2.0), 4);
+    pointer.release ();
+    const auto n = note (id);
+    EXPECT_EQ (n.nn, 62) << "the note moved whole";
+    EXPECT_DOUBLE_EQ (n.start, 3.0);
+    EXPECT_NEAR (n.PP[1].p, 2.0, 1e-9) << "its curve kept its shape";
+
+    // Two notes selected: no hold, the drag moves the group.
+    const int other = add (noteOf (67, 2.0, 1.0));
+    roll.rollView.selectedNoteIds = {id, other};
+    const auto moved = note (id);
+    const juce::Point<float> again{g ().beatToX (3.5),
+                                   rowCentre (62.0) + g ().pitchOffsetToDeltaY (62.0, moved.pitchOffsetAtBeat (3.5))};
+    pointer.press (again);
+    EXPECT_FALSE (roll.gestures.segmentHold.active);
+    pointer.release ();
+}
+
+TEST_F (GestureFixture, ABrushStrokeBecomesANoteAtItsPitchWithOneUndoStep)
+{
+    roll.setTool (4, 0);
+    const auto pushes = sequence.getUndoPushCount ();
+    const juce::Point<float> from{g ().beatToX (2.0), rowCentre (67.0)};
+    pointer.press (from);
+    ASSERT_TRUE (roll.gestures.brush.active);
+    EXPECT_EQ (roll.gestures.activeGesture, (int) GestureKind::brushStroke);
+    ASSERT_FALSE (host.guiMidi.empty ());
+    EXPECT_TRUE (host.guiMidi.back ().isNoteOn ());
+    EXPECT_EQ (host.guiMidi.back ().getChannel (), 16);
+    EXPECT_EQ (host.guiMidi.back ().getNoteNumber (), 67);
+    EXPECT_EQ (host.guiMidi.back ().getVelocity (), 80);
+    // Shift from the first move keeps the stroke flat on the rounded pitch.
+    pointer.setModifiers (juce::ModifierKeys::shiftModifier);
+    pointer.dragAlong (from + beats (2.0, 3.0), 16);
+    pointer.release ();
+
+    EXPECT_FALSE (roll.gestures.brush.active);
+    EXPECT_EQ (roll.gestures.activeGesture, 0);
+    bool noteOff = false;
+    for (const auto& m : host.guiMidi)
+        noteOff = noteOff || (m.isNoteOff () && m.getChannel () == 16 && m.getNoteNumber () == 67);
+    EXPECT_TRUE (noteOff) << "the stroke's audition ends";
+    const auto notes = sequence.getNotesCopy ();
+    ASSERT_EQ (notes.size (), 1u);
+    EXPECT_EQ (notes[0].nn, 67);
+    EXPECT_NEAR (notes[0].start, 2.0, 0.01);
+    EXPECT_NEAR (notes[0].len, 2.0, 0.01);
+    ASSERT_GE (notes[0].PP.size (), 2u);
+    for (const auto& p : notes[0].PP)
+        EXPECT_NEAR (p.p, 0.0, 0.05) << "a flat stroke (the first point is where it was pressed)";
+    EXPECT_EQ (roll.rollView.selectedNoteIds, std::set<int>{notes[0].id});
+    EXPECT_EQ (sequence.getUndoPushCount () - pushes, 1u);
+    sequence.undo ();
+    EXPECT_TRUE (sequence.getNotesCopy ().empty ());
+
+    // A click makes no note; a press on a pitch point edits the point instead of painting.
+    pointer.press (from);
+    pointer.release (from);
+    EXPECT_TRUE (sequence.getNotesCopy ().empty ());
+    const int bent = add (noteOf (60, 6.0, 2.0).withPitch ({pitchPoint (0.0, 0.0), pitchPoint (0.5, 1.0)}));
+    const auto n = note (bent);
+    const juce::Point<float> point{g ().beatToX (7.0), rowCentre (60.0) + g ().pitchOffsetToDeltaY (60.0, 1.0)};
+    pointer.press (point);
+    EXPECT_FALSE (roll.gestures.brush.active);
+    EXPECT_TRUE (roll.gestures.pointDrag.active);
+    pointer.release (point);
+    EXPECT_EQ (sequence.getNotesCopy ().size (), 1u);
+    juce::ignoreUnused (n);
+}
+
+TEST_F (GestureFixture, ThePerformToolSoundsWhenStoppedAndRecordsATakeWhilePlaying)
+{
+    roll.setTool (6, 0);
+    const juce::Point<float> at{g ().beatToX (3.0), rowCentre (64.0)};
+    roll.perform.pointer = [&at] { return at; };
+    pointer.press (at);
+    ASSERT_FALSE (host.guiMidi.empty ());
+    EXPECT_TRUE (host.guiMidi.back ().isNoteOn ());
+    EXPECT_EQ (host.guiMidi.back ().getChannel (), 16);
+    EXPECT_EQ (host.guiMidi.back ().getNoteNumber (), 64);
+    EXPECT_EQ (host.guiMidi.back ().getVelocity (), 100);
+    EXPECT_FALSE (roll.perform.strokeActive) << "stopped: an audition only";
+    const auto sent = host.guiMidi.size ();
+    pointer.release (at);
+    bool noteOff = false;
+    for (auto i = sent; i < host.guiMidi.size (); ++i)
+        noteOff = noteOff || (host.guiMidi[i].isNoteOff () && host.guiMidi[i].getNoteNumber () == 64);
+    EXPECT_TRUE (noteOff);
+    EXPECT_TRUE (sequence.getNotesCopy ().empty ());
+
+    roll.rollView.isPlaying = true;
+    roll.rollView.playheadBeat = 1.0;
+    pointer.press (at);
+    ASSERT_TRUE (roll.perform.strokeActive);
+    ASSERT_EQ (roll.perform.stroke.size (), 1u);
+    EXPECT_DOUBLE_EQ (roll.perform.stroke[0].beat, 1.0) << "the take starts at the playhead";
+    roll.rollView.playheadBeat = 1.5;
+    roll.perform.step ();
+    roll.rollView.playheadBeat = 2.0;
+    pointer.release (at);
+    roll.rollView.isPlaying = false;
+    EXPECT_FALSE (roll.perform.strokeActive);
+    const auto notes = sequence.getNotesCopy ();
+    ASSERT_EQ (notes.size (), 1u);
+    EXPECT_EQ (notes[0].nn, 64);
+    EXPECT_NEAR (notes[0].start, 1.0, 1e-9);
+    EXPECT_NEAR (notes[0].len, 1.0, 1e-9) << "the release closes the take";
 }

@@ -1,4 +1,5 @@
 #include "roll/PianoRollEditor.h"
+#include "roll/RollLaneLfoRefresh.h"
 
 #include "model/NoteSequenceEdit.h"
 #include "tests/roll/RollPainting.h"
@@ -112,4 +113,50 @@ TEST_F (LaneLfoMenuFixture, ACcLaneDialogAppliesOneStepAndClearsTheLanesSelectio
 
     roll.laneLfos.showCcLaneLfoMenu (laneId, 0, 10.0f, 10.0f);
     EXPECT_EQ (items ()[0], "Edit LFO...");
+}
+
+TEST_F (LaneLfoMenuFixture, AnOpenCcLaneWindowFollowsEditsOfTheLaneOutsideItsRun)
+{
+    const int laneId = sequence.addCCLane (1, {}, -1);
+    const auto editLane = [&] (std::function<void (AutomationCurve&)> change)
+    {
+        {
+            NoteSequence::ScopedEdit edit (sequence);
+            change (edit.editCCLane (laneId)->CCP);
+            edit.republishCCLanes ();
+        }
+        roll.syncLanesFromModel ();
+    };
+    editLane ([] (AutomationCurve& p) { p = {{0.0, 0.2}, {2.0, 0.4}, {4.0, 0.6}, {6.0, 0.3}}; });
+    roll.laneLfos.showCcLaneLfoDialog (laneId, 1, 2);
+    auto& s = roll.laneLfos.session ();
+    auto* window = roll.lfoWindow.dialog ();
+    ASSERT_NE (window, nullptr);
+    EXPECT_FALSE (refreshLaneLfoDialogFromModel (roll)) << "nothing moved";
+
+    // A point after the run changes (an undo, a drag on the lane panel): the base follows.
+    editLane ([] (AutomationCurve& p) { p.back ().v = 0.9; });
+    EXPECT_TRUE (refreshLaneLfoDialogFromModel (roll));
+    EXPECT_DOUBLE_EQ (s.savedPoints[3].v, 0.9);
+    EXPECT_FALSE (refreshLaneLfoDialogFromModel (roll)) << "told once";
+
+    // The run's first end moves while the window anchors it: the span starts there.
+    if (! s.endpointsValid)
+    {
+        const auto& live = roll.getLanes ().back ().CCP;
+        s.endpointsValid = true;
+        s.firstPoint = live[1], s.lastPoint = live[(size_t) std::max (2, s.pointCount)];
+    }
+    const auto seen = s.firstPoint;
+    editLane ([seen] (AutomationCurve& p) { p[1] = {seen.t + 0.5, seen.v + 0.3}; });
+    EXPECT_TRUE (refreshLaneLfoDialogFromModel (roll));
+    EXPECT_NEAR (s.t0, 2.5, 1e-9);
+    EXPECT_NEAR (window->noteBeats, 1.5, 1e-9);
+    EXPECT_NEAR (window->spanStartValue, 0.7 * 12.0 - 6.0, 1e-9);
+    EXPECT_NEAR (window->basePitchAt (0.0), 0.7 * 12.0 - 6.0, 1e-9) << "the wave rides on the moved base";
+
+    // A lane that no longer fits the run is left alone.
+    editLane ([] (AutomationCurve& p) { p.push_back ({8.0, 0.1}); });
+    EXPECT_FALSE (refreshLaneLfoDialogFromModel (roll));
+    window->cancel ();
 }

@@ -384,3 +384,17 @@ TEST_F (MenuFixture, TheGridDivisionMenuSetsTheDivisionAndTurnsSnapOn)
     EXPECT_TRUE (menus.applyGridDivisionMenuResult (2));
     EXPECT_TRUE (view.gridTriplet) << "callers outside the menu switch triplets";
 }
+
+TEST_F (MenuFixture, PolishTakeAndTheKeyboardBannerReachTheirTools)
+{
+    const int a = add (noteOf (60, 0.0, 2.0).withPitch ({{0.0, 0.0}, {0.2, 0.3}, {0.5, 1.2}, {1.0, 0.9}}));
+    select ({a});
+    const auto undos = sequence.getUndoPushCount ();
+    roll.menus.handleNoteMenuResult (40, a);
+    EXPECT_EQ (sequence.getUndoPushCount (), undos + 1) << "the selection's Polish Take is one step";
+    EXPECT_TRUE (roll.getToastText ().startsWith ("Polished")) << roll.getToastText ();
+
+    roll.menus.requestLauncher ("Computer Keyboard MIDI");
+    EXPECT_NE (roll.toolWindows.keyboardMidiDialog, nullptr) << "the banner opens the Keyboard MIDI dialog";
+    roll.toolWindows.closeToolDialog (roll.toolWindows.keyboardMidiDialog);
+}

@@ -1098,3 +1098,43 @@ TEST_F (NoteMenuFixture, DuplicatesSoloAndDesignItems)
     menu.runNoteMenuCommand (contextFor (b), 7);
     EXPECT_EQ (undoDepth (), before + 1);
 }
+
+TEST_F (NoteMenuFixture, DuplicateGoesToTheRulerSelectionAndSetPitchOpensOnTheTargets)
+{
+    const int a = add (60, 2.0, 3.0), b = add (62, 3.0, 1.0);
+    view.selectedNoteIds = {a};
+    view.focusedNoteId = a;
+    auto items = walk (menu.buildMenu (contextFor (a)));
+    EXPECT_NE (findText (items, "Duplicate After"), nullptr);
+
+    // A range on the ruler ending at beat 12: the copies start there.
+    roll.ruler.selection = {true, 9.0, 12.0};
+    items = walk (menu.buildMenu (contextFor (a)));
+    ASSERT_NE (findText (items, "Duplicate to Ruler Selection"), nullptr);
+    EXPECT_NE (findText (items, "Duplicate to Ruler Selection  (Smart-Linked)"), nullptr);
+    menu.runNoteMenuCommand (contextFor (a), 51);
+    NoteData copy;
+    ASSERT_TRUE (sequence.getNote (view.focusedNoteId, copy));
+    EXPECT_DOUBLE_EQ (copy.start, 12.0);
+    EXPECT_DOUBLE_EQ (copy.len, 3.0);
+
+    // An empty range is none: the copy follows the source.
+    roll.ruler.selection = {true, 12.0, 12.0};
+    EXPECT_NE (findText (walk (menu.buildMenu (contextFor (a))), "Duplicate After"), nullptr);
+
+    // Set Pitch opens the panel on the selection and the clicked note; C5 +40 on notes without
+    // points gives note 60 with 0.4 of a semitone.
+    roll.ruler.selection = {};
+    view.selectedNoteIds = {a};
+    menu.runNoteMenuCommand (contextFor (b), 10);
+    ASSERT_TRUE (roll.pointEditing.isSetPitchOpen ());
+    roll.pointEditing.pitchField->setText ("C5 +40");
+    roll.pointEditing.applySetPitch ();
+    for (const int id : {a, b})
+    {
+        NoteData n;
+        ASSERT_TRUE (sequence.getNote (id, n));
+        EXPECT_EQ (n.nn, 60);
+        EXPECT_NEAR (n.exactPitch (), 60.4, 1e-9);
+    }
+}

@@ -3,12 +3,9 @@
 #include "appearance/Theme.h"
 #include "roll/PianoRollEditor.h"
 #include "settings/AppSettings.h"
+#include "tests/support/XdotoolTurn.h"
 
 #include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 namespace quirkstave::test
 {
@@ -57,25 +54,6 @@ inline int differingPixels (const juce::Image& a, const juce::Image& b)
             n += a.getPixelAt (x, y).getARGB () != b.getPixelAt (x, y).getARGB () ? 1 : 0;
     return n;
 }
-
-/** Holds the machine-wide turn of the tests that drive the one X server's pointer with xdotool:
-    two of them at once (ctest runs cases in parallel) would move each other's clicks. */
-struct XdotoolTurn
-{
-    XdotoolTurn () : fd (::open ("/tmp/quirkstave-test-xdotool.lock", O_CREAT | O_RDWR, 0666))
-    {
-        if (fd >= 0)
-            ::flock (fd, LOCK_EX);
-    }
-    ~XdotoolTurn ()
-    {
-        if (fd >= 0)
-            ::close (fd);
-    }
-    XdotoolTurn (const XdotoolTurn&) = delete;
-    XdotoolTurn& operator= (const XdotoolTurn&) = delete;
-    int fd;
-};
 
 /** A roll of its own 1200 x 700 on an empty sequence, in the first skin. */
 struct RollFixture : ::testing::Test

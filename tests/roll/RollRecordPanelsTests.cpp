@@ -237,3 +237,42 @@ TEST_F (RecordPanelFixture, TheArmPanelListsStreamsLanesAndSuggestions)
     EXPECT_TRUE (roll.recordArm.frame.isEmpty ());
     EXPECT_TRUE (roll.panels.recArmPanelOpen);
 }
+
+TEST_F (RecordPanelFixture, MovesOverTheOpenPanelsShowTheHandOnTheirControls)
+{
+    const juce::MouseCursor hand (juce::MouseCursor::PointingHandCursor), normal (juce::MouseCursor::NormalCursor);
+    const auto move = [this] (juce::Point<float> p) { roll.mouseMove (event (p, {})); };
+    roll.showMpeRecordModal ();
+    paintOnce ();
+    const auto& r = roll.settingsModals.record;
+    move (r.midiSettings.getCentre ());
+    EXPECT_TRUE (roll.getMouseCursor () == hand);
+    move (r.bendRanges[2].getCentre ());
+    EXPECT_TRUE (roll.getMouseCursor () == hand);
+    move ({r.frame.getX () + 3.0f, r.frame.getBottom () - 3.0f});
+    EXPECT_TRUE (roll.getMouseCursor () == normal);
+    click (r.closeBoxes[1]);
+    ASSERT_FALSE (roll.panels.mpeRecordModalOpen);
+
+    host.armed = true;
+    roll.panels.recArmPanelOpen = true;
+    paintOnce ();
+    ASSERT_FALSE (roll.recordArm.frame.isEmpty ());
+    move (roll.recordArm.frame.getCentre ());
+    EXPECT_TRUE (roll.getMouseCursor () == hand);
+    EXPECT_EQ (roll.gestures.contextHint, "Click a row to arm or disarm it");
+}
+
+TEST_F (RecordPanelFixture, WithoutTheEditorsFactsThePanelsReadTheHost)
+{
+    roll.recordPanels.facts = nullptr;
+    host.armed = true;
+    host.output = OutputMode::monoBend;
+    auto f = roll.recordPanels.currentFacts ();
+    EXPECT_TRUE (f.hasProcessor);
+    EXPECT_TRUE (f.recordArmed);
+    EXPECT_FALSE (f.mpeOutput) << "one-channel output records bends on the pitch wheel";
+    host.output = OutputMode::mpe;
+    EXPECT_TRUE (roll.recordPanels.currentFacts ().mpeOutput);
+    host.armed = false;
+}

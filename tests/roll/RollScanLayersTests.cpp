@@ -238,10 +238,19 @@ TEST_F (ScanFixture, ARealFileIsAnalysedAndPlayedByTheProcessorsLayerAndDrawnFro
     auto* layer = host.layers.findLayer (roll.scanLayers.back ().id);
     ASSERT_NE (layer, nullptr) << "numbered as the roll's layer";
     EXPECT_EQ (host.layers.activeLayerId (), layer->id);
+    EXPECT_TRUE (roll.scans.tick (0.0, 0.0)) << "the tick follows the processor's analyser at work";
+    roll.rollView.geometry.scrollY = 0.0f;
     const auto until = std::chrono::steady_clock::now () + std::chrono::seconds (20);
-    while (layer->analyzer->colourImage () == nullptr && std::chrono::steady_clock::now () < until)
+    while ((layer->analyzer->colourImage () == nullptr || layer->analyzer->isLoading ())
+           && std::chrono::steady_clock::now () < until)
         std::this_thread::sleep_for (std::chrono::milliseconds (5));
     ASSERT_NE (layer->analyzer->colourImage (), nullptr);
+    // Its end: the view centres on the pitch it found (A4), and the tick may stop.
+    EXPECT_FALSE (roll.scans.tick (0.0, 10.0));
+    const auto pitch = layer->analyzer->centrePitch ();
+    EXPECT_NEAR (pitch, 69.0, 1.0);
+    EXPECT_NEAR (roll.rollView.geometry.scrollY, RollScanLayers::centredScrollFor (roll.rollView.geometry, pitch),
+                 1e-3);
     EXPECT_GT (layer->analyzer->playbackLength (), 0) << "the processor's block plays it";
 
     RollView view;
@@ -257,5 +266,56 @@ TEST_F (ScanFixture, ARealFileIsAnalysedAndPlayedByTheProcessorsLayerAndDrawnFro
 
     roll.scans.clearActiveScan ();
     EXPECT_TRUE (host.layers.getLayers ().empty ());
+    roll.setHost (nullptr);
+}
+
+TEST_F (ScanFixture, OverAnAnalysedLayerTheNotesStepBackButNotTheSelectedOne)
+{
+    auto& settings = AppSettings::instance ();
+    const bool was = settings.scanGhostNotes;
+    const auto& geo = roll.rollView.geometry;
+    const int high = geo.yToNoteNumber (geo.noteArea ().getCentreY ()), low = high - 4;
+    sequence.addNoteAt (high, 1.0, 2.0);
+    const int chosen = sequence.addNoteAt (low, 1.0, 2.0);
+    roll.syncFromModel ();
+    roll.rollView.selectedNoteIds = {chosen};
+    roll.rollView.focusedNoteId = chosen;
+    ASSERT_TRUE (add (audio ("take.wav")));
+    auto& analyser = *roll.scanLayers.back ().analyzer;
+    analyser.loading = false;
+    const auto centre = [&geo] (const juce::Image& image, int note) {
+        return image.getPixelAt ((int) geo.beatToX (2.0),
+                                 (int) (geo.noteNumberToY (note) + geo.pixelsPerRow () / 2.0f));
+    };
+
+    settings.scanGhostNotes = true;
+    roll.repaint ();
+    const auto plain = paintOnce ();
+    analyser.complete = true; // the layer now holds an analysis
+    roll.repaint ();
+    const auto dimmed = paintOnce ();
+    EXPECT_NE (centre (dimmed, high), centre (plain, high)) << "the other note steps back";
+    EXPECT_EQ (centre (dimmed, low), centre (plain, low)) << "the selected note keeps its strength";
+
+    settings.scanGhostNotes = false;
+    roll.repaint ();
+    EXPECT_EQ (centre (paintOnce (), high), centre (plain, high)) << "the setting off, nothing dims";
+    settings.scanGhostNotes = was;
+}
+
+TEST_F (ScanFixture, TheTickFreesWhatTheAudioThreadLetGoOf)
+{
+    test::FakeRollHost host;
+    roll.setHost (&host);
+    ASSERT_TRUE (add (audio ("a.wav")));
+    auto& set = host.layers;
+    ASSERT_NE (set.acquire (), nullptr) << "the block reads the active layer";
+    roll.scans.clearActiveScan ();
+    EXPECT_EQ (set.retiredCount (), 1u) << "kept while the block holds it";
+    roll.scans.tick (0.0, 0.0);
+    EXPECT_EQ (set.retiredCount (), 1u);
+    set.release ();
+    roll.scans.tick (0.0, 40.0);
+    EXPECT_EQ (set.retiredCount (), 0u) << "freed by the next tick once the block let go";
     roll.setHost (nullptr);
 }

@@ -1,0 +1,73 @@
+#include "roll/pointer/RollClicks.h"
+
+#include "roll/PianoRollEditor.h"
+#include "roll/pointer/RollHitTests.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <cmath>
+
+namespace quirkstave
+{
+
+void RollClicks::brushPress (const Press& press)
+{
+    auto& view = roll.rollView;
+    if (roll.gestures.brush.active) // another button went down and up: the stroke goes on
+        return;
+    // Stand-in: the Brush panel's presses wait for its painter, which lays out no controls yet.
+    if (! view.gestures.brushPanelBounds.isEmpty () && view.gestures.brushPanelBounds.contains (press.p))
+        return;
+    // A pitch point is edited, never painted over (the point presses have had their turn).
+    if (pencilSubMode == 0 && hit::pitchPointAt (view, press.p.x, press.p.y).first >= 0)
+        return;
+    if (modifierHeld (0, press.mods))
+    {
+        const int id = hit::noteAt (view, press.p.x, press.p.y, false, false);
+        if (id < 0)
+        {
+            startBoxSelection (press);
+            return;
+        }
+        if (view.selectedNoteIds.erase (id) != 0)
+        {
+            if (view.focusedNoteId == id)
+                view.focusedNoteId = view.selectedNoteIds.empty () ? -1 : *view.selectedNoteIds.begin ();
+        }
+        else
+        {
+            view.selectedNoteIds.insert (id);
+            view.focusedNoteId = id;
+        }
+        roll.repaint ();
+        return;
+    }
+    roll.gestures.startBrushStroke (press.p);
+}
+
+void RollClicks::performPress (const Press& press)
+{
+    auto& view = roll.rollView;
+    auto& perform = roll.perform;
+    const double pitch = perform.pitchAtY (press.p.y, false);
+    const int key = juce::jlimit (0, 127, (int) std::lround (pitch));
+    perform.stroke.clear ();
+    if (view.isPlaying.load ())
+    {
+        // The take starts at the playhead; the tick samples it from there.
+        perform.stroke.push_back ({view.playheadBeat.load (), pitch, perform.expressionValue});
+        perform.strokeActive = true;
+    }
+    if (auto* host = roll.getHost ())
+    {
+        if (previewNote >= 0)
+            host->pushGuiMidiMessage (juce::MidiMessage::noteOff (16, previewNote, (juce::uint8) 0));
+        host->pushGuiMidiMessage (juce::MidiMessage::pitchWheel (16, 8192));
+        host->pushGuiMidiMessage (juce::MidiMessage::noteOn (16, key, (juce::uint8) 100));
+        previewNote = key;
+        view.soundingPreviewNote = key;
+    }
+    roll.repaint ();
+}
+
+} // namespace quirkstave
