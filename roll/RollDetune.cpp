@@ -66,9 +66,9 @@ juce::String RollDetune::spreadText () const
 bool RollDetune::startPull (int handle)
 {
     auto& d = state ();
-    if (roll.toolWindows.blockIfExpressionOpen ("Detune"))
-        return false;
     if (d.armed || d.pulling || (handle != 1 && handle != 5))
+        return false;
+    if (roll.toolWindows.blockIfExpressionOpen ("Detune"))
         return false;
     auto& windows = roll.toolWindows;
     if (RollToolWindows::isToolWindowShowing (windows.lfoDialog.get ())
