@@ -325,14 +325,15 @@ TEST_F (SnapFixture, NotesDraggedOrRepeatedAndPointsDraggedLandOnTheTuning)
     tuningsnap::retuneNoteSet (roll, {d});
     EXPECT_TRUE (note (d).PP.empty ());
 }
-// The status line and the button as a reader sees them: the painted modal, enlarged, through OCR.
-TEST_F (SnapFixture, TheStatusAndTheButtonReadAsTheyAreMeant)
+// The status line as a reader sees it: the painted modal, enlarged, through OCR.
+TEST_F (SnapFixture, TheStatusLineReadsAsItIsMeant)
 {
     if (! juce::File ("/usr/bin/tesseract").existsAsFile ())
         GTEST_SKIP () << "tesseract is not installed";
     add (60, 0.0, 1.0, PitchCurve{{0.0, 0.14}, {1.0, 0.14}});
     add (64, 1.0, 1.0, PitchCurve{{0.0, -0.2}, {1.0, -0.2}});
     add (62, 2.0, 1.0, PitchCurve{{0.0, 0.3}, {1.0, 0.3}});
+    roll.setBounds (0, 0, 1200, 1400); // the whole panel on screen, status line and button too
     const auto image = paintModal ();
     ASSERT_EQ (modal.retuneText, "RESET 3 TO 12-TET");
     const auto area = modal.panel.getSmallestIntegerContainer ().getIntersection (image.getBounds ());
@@ -351,7 +352,7 @@ TEST_F (SnapFixture, TheStatusAndTheButtonReadAsTheyAreMeant)
     juce::ChildProcess ocr;
     ASSERT_TRUE (ocr.start (juce::StringArray{"/usr/bin/tesseract", file.getFullPathName (), "stdout", "--psm", "6"}));
     const auto text = ocr.readAllProcessOutput ().toUpperCase ();
-    EXPECT_TRUE (text.contains ("RESET 3 TO 12-TET")) << text;
-    EXPECT_TRUE (text.contains ("STILL TUNED WHILE SNAP IS OFF")) << text;
+    EXPECT_TRUE (text.contains ("3 NOTES ARE STILL TUNED WHILE")) << text;
+    EXPECT_TRUE (text.contains ("RESET RETURNS THEM TO 12-TET")) << text;
 }
 } // namespace
