@@ -722,6 +722,14 @@ public:
     int pitchBendRange () const noexcept override;
     bool isNotePreviewPlaying () const noexcept override { return isPreviewPlaying (); }
     double ownTransportBeat () const noexcept override { return ownTransport.getPosition (); }
+    void setPreviewOverlay (const std::vector<quirkstave::NoteData>& notes) override
+    {
+        if (notes.empty ())
+            clearEditOverlay ();
+        else
+            setEditOverlay (notes);
+    }
+    void refreshPreviewOverlay () override { refreshEditOverlay (); }
     /** The own transport's beat as an atomic (a voice take's start reads it). Any thread. */
     const std::atomic<double>& ownTransportBeatSource () const noexcept { return ownTransport.getPositionSource (); }
     bool isRecordArmed () const noexcept override;

@@ -129,6 +129,11 @@ public:
     virtual bool isNotePreviewPlaying () const noexcept = 0;
     /** Where the own transport (or the preview it plays) is, in beats. Any thread. */
     virtual double ownTransportBeat () const noexcept = 0;
+    /** Plays these notes mixed into the current pattern whenever the transport plays, until an
+        empty list takes them out (a tool's audible preview). Message thread. */
+    virtual void setPreviewOverlay (const std::vector<NoteData>&) {}
+    /** Mixes the preview notes into the pattern again when the pattern changed. Message thread. */
+    virtual void refreshPreviewOverlay () {}
 
     //==================================================================== recording
     virtual bool isRecordArmed () const noexcept = 0; // any thread

@@ -45,6 +45,8 @@ PianoRollEditor::~PianoRollEditor ()
 {
     stopTimer ();
     launchers.cancelAllPreviews (); // a window going with the roll must not leave its preview behind
+    if (host != nullptr && toolWindows.equationDialog != nullptr)
+        host->setPreviewOverlay ({}); // nor the equation's notes in playback
     expression.discardExpressionSession ();
     closeFloatingTools ();
     rowCard.close ();
@@ -271,6 +273,9 @@ void PianoRollEditor::mouseDown (const juce::MouseEvent& e)
     const ProfileScope scope (*this, "input: mouseDown");
     if (link.mouseDown (e) || navigator.mouseDown (e))
         return;
+    // The armed Detune tool first: a press away from it applies it and goes on.
+    if (detuneTool.mouseDown (e))
+        return;
     gestures.beginPress (e.position, e.mods, e.getNumberOfClicks ());
     clicks.handleMouseDown (e);
 }
@@ -279,7 +284,11 @@ void PianoRollEditor::mouseDrag (const juce::MouseEvent& e)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     const ProfileScope scope (*this, "input: mouseDrag");
-    if (link.mouseDrag (e) || navigator.mouseDrag (e))
+    if (link.mouseDrag (e))
+        return;
+    if (detuneTool.mouseDrag (e))
+        return;
+    if (navigator.mouseDrag (e))
         return;
     if (designPanel.open)
     {
@@ -300,7 +309,14 @@ void PianoRollEditor::mouseUp (const juce::MouseEvent& e)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     const ProfileScope scope (*this, "input: mouseUp");
-    if (link.mouseUp (e) || navigator.mouseUp ())
+    if (link.mouseUp (e))
+        return;
+    if (detuneTool.mouseUp ())
+    {
+        gestures.clearActiveGesture ();
+        return;
+    }
+    if (navigator.mouseUp ())
         return;
     if (designPanel.open)
     {
@@ -334,6 +350,9 @@ void PianoRollEditor::mouseMove (const juce::MouseEvent& e)
         const bool linkHover = link.mouseMove (e);
         if (! linkHover && panels.tuningSnapModalOpen)
             tuningSnap.mouseMove (e.position);
+        else if (! linkHover && detuneTool.mouseMove (e))
+        {
+        }
         else if (! linkHover && ! navigator.mouseMove (e))
         {
             noteDesignPanel.hover (e.position);

@@ -233,7 +233,7 @@ public:
     void cancelExpressionPanel () { expression.cancelExpressionPanel (); }
     bool isExpressionPanelVisible () const { return toolWindows.isExpressionPanelVisible (); }
     void cancelFreeTransform () { toolWindows.freeTransformPending = false; }
-    void removeDetunePreviewVoices () { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the Detune tool"); }
+    void removeDetunePreviewVoices () { detuneTool.cancel (); }
     void cancelExtraction () { toolWindows.extractionRunning = false; }
     void showMpeRecordModal () { panels.showMpeRecordModal (); }
     /** The bottom panel's animation has reached its target. */

@@ -19,6 +19,7 @@
 #include "roll/RollCcLanes.h"
 #include "roll/RollChrome.h"
 #include "roll/RollCursors.h"
+#include "roll/RollDetune.h"
 #include "roll/RollEditCommands.h"
 #include "roll/RollExpressionPanel.h"
 #include "roll/RollExtensions.h"
@@ -136,6 +137,8 @@ public:
     RollLaunchers launchers{controllersOwner};
     RollSimplify simplify{controllersOwner};
     RollTuningSnap tuningSnap{controllersOwner};
+    /** The Detune tool on one selected note's box (its state is toolState.detune). */
+    RollDetune detuneTool{controllersOwner};
     /** The note menus' pitch-curve and LFO operations. */
     RollPitchOps pitchOps{controllersOwner};
     /** The painters of the record modal and the record-arm panel. */

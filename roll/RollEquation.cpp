@@ -99,6 +99,10 @@ void refreshEquationPreview (PianoRollEditor& roll)
     p->previewNotes = result.notes;
     p->previewError = result.error;
     p->repaint ();
+    roll.painter.equationPreviewNotes = result.notes;
+    // Heard mixed into the pattern whenever the transport plays.
+    if (auto* host = roll.getHost ())
+        host->setPreviewOverlay (result.notes);
     roll.repaint ();
 }
 
@@ -228,6 +232,9 @@ void closeEquationDialog (PianoRollEditor& roll)
     lastEquationSettings (roll) = p->settings;
     equationUsed (roll) = true;
     removeChildAndDeleteLater (roll, roll.toolWindows.equationDialog);
+    roll.painter.equationPreviewNotes.clear ();
+    if (auto* host = roll.getHost ())
+        host->setPreviewOverlay ({});
     if (roll.isShowing ())
         roll.grabKeyboardFocus ();
     roll.repaint ();

@@ -100,6 +100,8 @@ bool RollKeys::stageA (const juce::KeyPress& key)
         roll.repaint ();
         return true;
     }
+    if (! roll.panels.shortcutsOverlayOpen && roll.detuneTool.keyPressed (key))
+        return true;
     return false;
 }
 

@@ -2,6 +2,7 @@
 #include "model/CurveMath.h"
 #include "model/ThreadContract.h"
 #include "roll/PianoRollEditor.h"
+#include "roll/TuningSnapModal.h"
 #include "settings/AppSettings.h"
 #include "settings/Folders.h"
 #include "tools/edits/CurveThinning.h"
@@ -57,34 +58,6 @@ std::vector<NoteData> selectedCachedNotes (const PianoRollEditor& roll)
             saved.push_back (note);
 
     return saved;
-}
-
-/** The notes the out-of-scale clean-up looks at: the selection (or the current note) when there
-    is one, else the whole pattern; only those outside the root and scale are returned. */
-std::vector<NoteData> notesOutsideScale (const PianoRollEditor& roll, const RollPitchGrid& key, bool& ofSelection)
-{
-    std::set<int> targets = roll.rollView.selectedNoteIds;
-
-    if (targets.empty () && roll.rollView.focusedNoteId >= 0)
-        targets.insert (roll.rollView.focusedNoteId);
-
-    ofSelection = ! targets.empty ();
-    std::vector<NoteData> outside;
-
-    for (const auto& note : roll.getNotes ())
-        if ((! ofSelection || targets.count (note.id) != 0) && ! key.inScale (note.nn))
-            outside.push_back (note);
-
-    return outside;
-}
-
-RollPitchGrid keyOf (int root, int scaleIndex)
-{
-    RollPitchGrid key;
-    key.scaleHighlight = true;
-    key.scaleRoot = juce::jlimit (0, 11, root);
-    key.scaleMode = juce::jlimit (0, 11, scaleIndex);
-    return key;
 }
 
 /** The selection becomes the given notes, the first of them the primary one. */
@@ -1696,7 +1669,7 @@ void RollLaunchers::showScaleHighlightDialog ()
     dialog->countOutOfScale = [this] (int root, int scaleIndex)
     {
         bool ofSelection = false;
-        const auto outside = notesOutsideScale (roll, keyOf (root, scaleIndex), ofSelection);
+        const auto outside = tuningsnap::notesOutsideScale (roll, root, scaleIndex, ofSelection);
         return std::make_pair ((int) outside.size (), ofSelection);
     };
     dialog->fixOutOfScale = [this] (bool remove)
@@ -1706,39 +1679,9 @@ void RollLaunchers::showScaleHighlightDialog ()
         if (open == nullptr)
             return;
 
-        const auto key = keyOf (open->root, open->scaleIndex);
-        bool ofSelection = false;
-        auto outside = notesOutsideScale (roll, key, ofSelection);
-
-        if (outside.empty ())
-            return;
-
-        auto& sequence = roll.getSequence ();
-        sequence.pushUndoSnapshot ();
-
-        if (remove)
-        {
-            std::set<int> ids;
-
-            for (const auto& note : outside)
-                ids.insert (note.id);
-
-            std::vector<NoteData> none;
-            sequence.replaceNotesById (ids, none);
-
-            for (const int id : ids)
-                roll.rollView.selectedNoteIds.erase (id);
-        }
-        else
-        {
-            for (auto& note : outside)
-                note.nn = key.nearestInScale (note.nn);
-
-            restoreSaved (outside);
-        }
-
-        roll.syncFromModel ();
-        roll.repaint ();
+        copyScaleDialogIntoRoll (*open);
+        tuningsnap::snapNotesToScale (roll, remove);
+        open->repaint ();
     };
 
     const int openedRoot = dialog->root, openedScale = dialog->scaleIndex;

@@ -44,11 +44,8 @@ void RollPanels::clearClosedPanelAreas ()
         if (! playbackSettingsOpen)
             modalSlide = 0.0f;
     }
-    else if (! tuningModalSeeded)
-    {
-        tuningSnapOpenCount = countTuningSnapChanges ();
+    else
         tuningModalSeeded = true;
-    }
 }
 
 } // namespace quirkstave

@@ -34,15 +34,12 @@ public:
         instance's name. */
     bool synthSwapDialogOpen = false, synthSwapRestore = false;
     juce::String synthSwapOtherName;
-    int tuningSnapOpenCount = 0;
     float modalSlide = 0.0f; // shared by the Tuning Snap and Playback Settings modals
     std::array<juce::Rectangle<float>, 2> statesPanelHitRects, recArmPanelRects;
     std::vector<juce::Rectangle<float>> statesRowRects, statesChipRects, linkRowRects, recArmRowRects;
     juce::Rectangle<float> linkPanelRect, linkButtonRect, linkMergeButtonRect;
-    /** The notes Tuning Snap would retune, counted when its modal opens. */
-    int countTuningSnapChanges () const { return 0; }
-    /** Clears what closed panels would leave for the mouse handlers, and seeds the Tuning Snap
-        modal when it opens. After every frame. */
+    /** Clears what closed panels would leave for the mouse handlers, and marks the Tuning Snap
+        modal seeded once it opened (its first paint counts the notes). After every frame. */
     void clearClosedPanelAreas ();
     /** Whether the Link panel shows: inside a plug-in only. */
     bool linkPanelShown () const;

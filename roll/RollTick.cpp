@@ -53,6 +53,10 @@ bool RollTick::step ()
     if (roll.rollView.currentTool == 5)
         updateChordBuildTarget (roll);
 
+    // The equation's preview notes are mixed into the pattern again once the pattern changed.
+    if (host != nullptr && roll.toolWindows.equationDialog != nullptr)
+        host->refreshPreviewOverlay ();
+
     // A running MTS-ESP master is asked every 8th tick whether its tuning moved.
     if (roll.rollView.tuningSourceId == 900000 && ++mtsPollCounter > 7)
     {

@@ -77,7 +77,6 @@ bool RollToolWindows::blockIfExpressionOpen (const juce::String& tool)
 bool RollToolWindows::undoRedo (bool redo)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    auto& sequence = roll.getSequence ();
 
     for (auto* window : {rampDialog.get (), lfoDialog.get ()})
         if (isToolWindowShowing (window))
@@ -109,18 +108,10 @@ bool RollToolWindows::undoRedo (bool redo)
         return true;
     }
 
-    auto& detune = roll.toolState.detune;
-
-    if (detune.armed)
+    // Undo or redo while Detune is armed only cancels it: the note comes back, no step is spent.
+    if (roll.detuneTool.isActive ())
     {
-        if (! redo && ! detune.previewIds.empty ())
-        {
-            NoteSequence::ScopedEdit edit (sequence);
-            edit.removeNotes ({detune.previewIds.begin (), detune.previewIds.end ()});
-            edit.publish ();
-            detune.previewIds.clear ();
-            detune.builtVoices = -1;
-        }
+        roll.detuneTool.cancel ();
         return true;
     }
 

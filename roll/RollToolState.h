@@ -11,6 +11,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -32,6 +33,27 @@ struct DetuneToolState
     int builtVoices = -1;
     juce::Rectangle<float> railRect, panelRect, minusRect, plusRect, applyRect, cancelRect;
     std::vector<juce::Point<float>> railPoints;
+    /** The undo step the start took: Cancel reverts only that one. */
+    std::uint64_t undoSerial = 0;
+    /** What the tool tells the user about its gestures now; empty when idle. */
+    juce::String statusHint;
+
+    /** Back to idle; pullUp, sourceNote and voices stay. */
+    void reset ()
+    {
+        armed = pulling = false;
+        sourceNoteId = -1;
+        previewIds.clear ();
+        spread = 0.0;
+        depthRail.clear ();
+        draggedPoint = hoveredPoint = -1;
+        builtSpread = -1.0;
+        builtVoices = -1;
+        railRect = panelRect = minusRect = plusRect = applyRect = cancelRect = {};
+        railPoints.clear ();
+        undoSerial = 0;
+        statusHint = {};
+    }
 };
 
 /** What the roll keeps for its tools while they are not open. Message thread. */

@@ -15,7 +15,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
+#include <optional>
+#include <set>
 
 namespace quirkstave
 {
@@ -229,7 +232,7 @@ bool retuneOnDivision (NoteSequence& sequence, const NoteData& note, const std::
 namespace
 {
 bool retuneNote (const PianoRollEditor& roll, NoteSequence& sequence, int id, const std::vector<NoteData>& bass,
-                 int root)
+                 int root, const std::optional<std::vector<int>>& points = std::nullopt)
 {
     NoteData note;
     if (! sequence.getNote (id, note) || note.jif >= 1 || ! roll.tuningSnap.loadedPreset.has_value ())
@@ -238,8 +241,8 @@ bool retuneNote (const PianoRollEditor& roll, NoteSequence& sequence, int id, co
     const double hz = roll.getTuneSnap ().hz;
     const int division = roll.getPitchDivision ();
     if (twelveTet (division))
-        return retuneNoteToPreset (sequence, id, tuning, bass, hz, root);
-    return retuneOnDivision (sequence, note, bass, tuning, division, hz, root, std::nullopt);
+        return retuneNoteToPreset (sequence, id, tuning, bass, hz, root, points);
+    return retuneOnDivision (sequence, note, bass, tuning, division, hz, root, points);
 }
 
 double plainGridOffset (const PianoRollEditor& roll, const NoteData& note)
@@ -386,16 +389,19 @@ void RollTuningSnap::retuneToGrid ()
         {
             sequence.pushUndoSnapshot ();
             int k = 0;
-            for (const auto& n : notes)
             {
-                if (n.jif >= 1 || n.PP.empty () || ! isFlat (n))
-                    continue;
-                const double offset = plainGridOffset (roll, n);
-                if (std::abs (firstOffset (n) - offset) <= 1e-4)
-                    continue;
-                for (int i = 0; i < (int) n.PP.size (); ++i)
-                    sequence.movePitchPoint (n.id, i, n.PP[(size_t) i].t, offset);
-                ++k;
+                NoteSequence::BatchScope batch (sequence); // one publication for the whole reset
+                for (const auto& n : notes)
+                {
+                    if (n.jif >= 1 || n.PP.empty () || ! isFlat (n))
+                        continue;
+                    const double offset = plainGridOffset (roll, n);
+                    if (std::abs (firstOffset (n) - offset) <= 1e-4)
+                        continue;
+                    for (int i = 0; i < (int) n.PP.size (); ++i)
+                        sequence.movePitchPoint (n.id, i, n.PP[(size_t) i].t, offset);
+                    ++k;
+                }
             }
             stale = 0;
             roll.showToast ("Reset " + plural (k, " note", " notes")
@@ -433,8 +439,11 @@ void RollTuningSnap::retuneToGrid ()
         }
         sequence.pushUndoSnapshot ();
         const int root = rootOverride (roll);
-        for (const int id : flat)
-            retuneNote (roll, sequence, id, notes, root);
+        {
+            NoteSequence::BatchScope batch (sequence); // one publication for the whole retune
+            for (const int id : flat)
+                retuneNote (roll, sequence, id, notes, root);
+        }
         stale = 0;
         juce::String text = "Retuned " + plural ((int) flat.size (), " note to ", " notes to ") + loadedPreset->name;
         if (bent > 0)
@@ -561,6 +570,82 @@ void tuningsnap::retuneForRootChange (PianoRollEditor& roll, int noteId)
     for (const auto& other : sequence.getNotesCopy ())
         if (other.id != noteId && other.start < note.endBeat () && other.endBeat () > note.start && isFlat (other))
             retuneNote (roll, sequence, other.id, sequence.getNotesCopy (), -1);
+}
+
+void tuningsnap::retuneNotesInSpan (PianoRollEditor& roll, double from, double to, const std::set<int>& leaveOut)
+{
+    if (! roll.getTuneSnap ().on || ! (from < to))
+        return;
+    auto& snap = roll.tuningSnap;
+    if (! roll.tuningSnap.loadedPreset.has_value ())
+        snap.syncTuning ();
+    if (! roll.tuningSnap.loadedPreset.has_value () || ! snap.tuningFitsPitchDivision ()
+        || ! roll.tuningSnap.loadedPreset->rootDependent || rootOverride (roll) >= 0)
+        return;
+    auto& sequence = roll.getSequence ();
+    for (const auto& note : sequence.getNotesCopy ())
+        if (leaveOut.count (note.id) == 0 && from < note.endBeat () && to > note.start && isFlat (note))
+            retuneNote (roll, sequence, note.id, sequence.getNotesCopy (), -1);
+}
+
+void tuningsnap::retuneNoteSet (PianoRollEditor& roll, const std::set<int>& ids)
+{
+    if (! roll.getTuneSnap ().on || ids.empty ())
+        return;
+    auto& snap = roll.tuningSnap;
+    if (! roll.tuningSnap.loadedPreset.has_value ())
+        snap.syncTuning ();
+    if (! roll.tuningSnap.loadedPreset.has_value () || ! snap.tuningFitsPitchDivision ())
+        return;
+    auto& sequence = roll.getSequence ();
+    const auto notes = sequence.getNotesCopy ();
+    const int root = rootOverride (roll);
+    double from = std::numeric_limits<double>::max (), to = std::numeric_limits<double>::lowest ();
+    for (const int id : ids)
+    {
+        retuneNote (roll, sequence, id, notes, root);
+        NoteData note;
+        if (sequence.getNote (id, note))
+            from = std::min (from, note.start), to = std::max (to, note.endBeat ());
+    }
+    // Notes whose bass moved with the set follow it.
+    retuneNotesInSpan (roll, from, to, ids);
+}
+
+void tuningsnap::retunePitchPoints (PianoRollEditor& roll, const std::set<std::pair<int, int>>& points)
+{
+    if (! roll.getTuneSnap ().on || points.empty ())
+        return;
+    auto& snap = roll.tuningSnap;
+    if (! roll.tuningSnap.loadedPreset.has_value ())
+        snap.syncTuning ();
+    if (! roll.tuningSnap.loadedPreset.has_value () || ! snap.tuningFitsPitchDivision ())
+        return;
+    std::map<int, std::vector<int>> byNote;
+    for (const auto& [id, index] : points)
+        if (id >= 0 && index >= 0)
+            byNote[id].push_back (index);
+    auto& sequence = roll.getSequence ();
+    const auto notes = sequence.getNotesCopy ();
+    const int root = rootOverride (roll);
+    for (const auto& [id, indices] : byNote)
+        retuneNote (roll, sequence, id, notes, root, indices);
+}
+
+void tuningsnap::retunePointAt (PianoRollEditor& roll, int noteId, double time)
+{
+    if (! roll.getTuneSnap ().on)
+        return;
+    NoteData note;
+    if (! roll.getSequence ().getNote (noteId, note))
+        return;
+    int best = -1;
+    double bestDistance = 1e-6;
+    for (int i = 0; i < (int) note.PP.size (); ++i)
+        if (const double d = std::abs (note.PP[(size_t) i].t - time); d < bestDistance)
+            best = i, bestDistance = d;
+    if (best >= 0)
+        retunePitchPoints (roll, {{noteId, best}});
 }
 
 //============================================================================== the modal

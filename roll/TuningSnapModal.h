@@ -4,6 +4,7 @@
 #include "tools/tuning/TuningPreset.h"
 
 #include <memory>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -44,6 +45,21 @@ void importScalaOrKeyboardMap (PianoRollEditor& roll, RollTuningSnap& snap, cons
 /** With Tuning Snap on: the note drawn or moved lands on the loaded tuning, then the notes sounding
     with it follow their new bass. The gesture took the undo step. */
 void retuneForRootChange (PianoRollEditor& roll, int noteId);
+/** With Tuning Snap on and a tuning whose root follows the bass: the flat notes overlapping
+    from..to (but those left out) land on their new bass's tuning. */
+void retuneNotesInSpan (PianoRollEditor& roll, double from, double to, const std::set<int>& leaveOut);
+/** With Tuning Snap on: the notes land on the loaded tuning, then the notes sounding with them. */
+void retuneNoteSet (PianoRollEditor& roll, const std::set<int>& ids);
+/** With Tuning Snap on: just these (note id, point index) points land on the loaded tuning. */
+void retunePitchPoints (PianoRollEditor& roll, const std::set<std::pair<int, int>>& points);
+/** The point of the note lying at time (0..1 within it), when one lies there. */
+void retunePointAt (PianoRollEditor& roll, int noteId, double time);
+/** The notes of the selection (or, with none, of the pattern) whose key lies outside the scale
+    of that root and mode, in model order; ofSelection tells which was counted. */
+std::vector<int> notesOutsideScale (PianoRollEditor& roll, int root, int mode, bool& ofSelection);
+/** Snap to scale (remove false) or Delete (true) for the notes outside the roll's highlighted
+    scale, on the 12-note grid only: one undo step and a toast. */
+void snapNotesToScale (PianoRollEditor& roll, bool remove);
 /** The CUSTOM pill: the division typed in its own dialog over the roll. */
 void showPitchDivisionDialog (PianoRollEditor& roll, RollTuningSnap& snap);
 } // namespace tuningsnap

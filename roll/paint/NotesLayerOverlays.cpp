@@ -440,7 +440,28 @@ bool RollPainter::paintLfoPreview (juce::Graphics& g, const NoteData& note, bool
     return true;
 }
 
-void RollPainter::drawEquationPreview (juce::Graphics&) {}
+void RollPainter::drawEquationPreview (juce::Graphics& g)
+{
+    // The notes the open equation panel would place: a green wash with a dashed rim, under the
+    // roll's own notes.
+    if (equationPreviewNotes.empty ())
+        return;
+    const float dashes[] = {4.0f, 3.0f};
+    const juce::PathStrokeType stroke (1.2f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt);
+    for (const auto& note : equationPreviewNotes)
+    {
+        const auto shape = noteOutlinePath (note);
+        if (shape.isEmpty ()
+            || ! g.clipRegionIntersects (shape.getBounds ().getSmallestIntegerContainer ().expanded (2)))
+            continue;
+        g.setColour (juce::Colour (0x3822c55eu));
+        g.fillPath (shape);
+        juce::Path dashed;
+        stroke.createDashedStroke (dashed, shape, dashes, 2);
+        g.setColour (juce::Colour (0xe622c55eu));
+        g.fillPath (dashed);
+    }
+}
 
 bool RollPainter::drawsNotesUnderlays () const
 {

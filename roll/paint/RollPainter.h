@@ -209,6 +209,11 @@ public:
     std::function<void (juce::Graphics&)> playbackHeaderPainter;
     /** The live voice trace's painter, which the roll installs. */
     std::function<void (juce::Graphics&)> voiceTracePainter;
+    /** The Detune tool's rail and strip, which the roll installs. */
+    std::function<void (juce::Graphics&)> detunePanelPainter;
+    /** The equation panel's preview notes, drawn dashed under the roll's own notes; empty while
+        no panel is open. Set on the message thread while nothing paints. */
+    std::vector<NoteData> equationPreviewNotes;
     bool voiceTraceShown = false; // the trace has something to draw
     /** Empties the areas a frame sets again (a frame into another picture leaves them). */
     void clearPaintedAreas () noexcept { painted.keyboardBanner = painted.playbackOffsetChip = {}; }
@@ -503,7 +508,11 @@ private:
     // The note area from the keys to the roll's right edge, the header to the note area's bottom.
     juce::Rectangle<float> visibleNoteArea () const noexcept;
     void drawFreeTransformPanel (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for Free Transform"); }
-    void drawDetunePanel (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the Detune tool"); }
+    void drawDetunePanel (juce::Graphics& g)
+    {
+        if (detunePanelPainter)
+            detunePanelPainter (g);
+    }
     void drawRazorLine (juce::Graphics& g);
     void drawBrushPreview (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the painting tools"); }
     void drawTracePreview (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the painting tools"); }

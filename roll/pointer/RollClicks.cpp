@@ -1133,7 +1133,8 @@ void RollClicks::selectPress (const Press& press)
     const auto& g = roll.getGeometry ();
     if (const int handle = hit::selectionBoxHandleAt (view, press.p.x, press.p.y); handle >= 0)
     {
-        // Stand-in: the quick Detune of a single note's top or bottom handle waits for the Detune tool.
+        if (roll.detuneTool.startPull (handle))
+            return;
         roll.gestures.beginSelectionBoxScale (handle, press.p);
         roll.repaint ();
         return;

@@ -1,4 +1,5 @@
 #include "roll/PianoRollEditor.h"
+#include "roll/TuningSnapModal.h"
 #include "roll/pointer/RollGestures.h"
 #include "roll/pointer/RollHitTests.h"
 
@@ -415,7 +416,21 @@ void RollGestures::dragNoteMove (const juce::MouseEvent& e)
     }
     if (! move.duplicated)
         carryCcPoints (move.origins, moved, t);
-    // Stand-in: retuning the moved notes to Tuning Snap's tuning waits for the tuning tool's retune.
+    // With Tuning Snap on the moved notes land on the loaded tuning (a free pitch drag stays free).
+    if (! fine)
+    {
+        std::set<int> landed;
+        if (move.duplicated)
+            for (const auto& [source, copy] : move.duplicateIds)
+                landed.insert (copy);
+        else
+            landed.insert (moved.begin (), moved.end ());
+        landed.erase (-1);
+        if (landed.size () == 1)
+            tuningsnap::retuneForRootChange (roll, *landed.begin ());
+        else
+            tuningsnap::retuneNoteSet (roll, landed);
+    }
     roll.syncFromModel ();
     if (! move.duplicated && ! group && auditionKey >= 0)
         if (const auto* n = roll.findCachedNote (move.noteId))

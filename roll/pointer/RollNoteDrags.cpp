@@ -1,4 +1,5 @@
 #include "roll/PianoRollEditor.h"
+#include "roll/TuningSnapModal.h"
 #include "roll/pointer/RollGestures.h"
 
 #include "model/NoteIdRemapper.h"
@@ -172,7 +173,13 @@ void RollGestures::dragGroupMove (const juce::MouseEvent& e)
             ids.push_back (id);
         carryCcPoints (groupMove.origins, ids, t);
     }
-    // Stand-in: retuning the moved notes to Tuning Snap's tuning waits for the tuning tool.
+    {
+        // With Tuning Snap on the moved notes land on the loaded tuning.
+        std::set<int> landed;
+        for (const auto& [id, origin] : groupMove.origins)
+            landed.insert (id);
+        tuningsnap::retuneNoteSet (roll, landed);
+    }
     roll.syncFromModel ();
 
     const double shift = edo ? k * step : (double) r;

@@ -1,4 +1,5 @@
 #include "roll/PianoRollEditor.h"
+#include "roll/TuningSnapModal.h"
 #include "roll/pointer/RollGestures.h"
 #include "roll/pointer/RollHitTests.h"
 
@@ -370,7 +371,14 @@ void RollGestures::dragPoints (const juce::MouseEvent& e, double v)
             sequence.movePitchPoints (id, moves);
         }
     }
-    // Stand-in: the Tuning Snap retune of the dragged points waits for the tuning tool's retune.
+    // With Tuning Snap on the dragged points land on the loaded tuning.
+    if (roll.getTuneSnap ().on && ! pointDrag.origPoints.empty ())
+    {
+        std::set<std::pair<int, int>> dragged;
+        for (const auto& [point, press] : pointDrag.origPoints)
+            dragged.insert (point);
+        tuningsnap::retunePitchPoints (roll, dragged);
+    }
     roll.syncFromModel ();
     view.focusedNoteId = pointDrag.noteId;
     const float scrollY = g.scrollY;

@@ -153,7 +153,7 @@ void RollGestures::addPointAtClick (juce::ModifierKeys mods)
 
     takeUndoStep ();
     roll.getSequence ().insertPitchPointAt (id, t, offset);
-    // Stand-in: Tuning Snap's retune of the new point waits for the tuning tool.
+    tuningsnap::retunePointAt (roll, id, t);
     roll.syncFromModel ();
     auto& view = roll.rollView;
     if (mods.isShiftDown ())

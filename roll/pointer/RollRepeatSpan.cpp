@@ -1,4 +1,5 @@
 #include "roll/PianoRollEditor.h"
+#include "roll/TuningSnapModal.h"
 #include "roll/pointer/RollGestures.h"
 
 #include "model/NoteIdRemapper.h"
@@ -239,8 +240,9 @@ void RollGestures::repeatSelection (int copies)
     view.focusedNoteId = last.empty () ? -1 : last.front ();
     view.selectedPoints.clear ();
     view.selectedSegments.clear ();
+    // With Tuning Snap on the copies land on the loaded tuning.
+    tuningsnap::retuneNoteSet (roll, std::set<int> (last.begin (), last.end ()));
     roll.syncFromModel ();
-    // Stand-in: retuning the copies to Tuning Snap's tuning waits for the tuning tool's retune.
     span.noteIds = last;
     const double shift = rounds * step;
     span.start += shift, span.end += shift;

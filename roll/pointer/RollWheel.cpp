@@ -114,7 +114,9 @@ void PianoRollEditor::mouseWheelMove (const juce::MouseEvent& e, const juce::Mou
         return;
     if (lanePanel.wheel (e.position, wheel))
         return;
-    // Stand-in: the wheel's Detune and scan panel rules wait for those parts.
+    if (detuneTool.mouseWheel (e, wheel))
+        return;
+    // Stand-in: the wheel's scan panel rule waits for that part.
 
     // The Perform tool's wheel amount, while the wheel drives pressure, slide or pan.
     const int tool = getTool ();

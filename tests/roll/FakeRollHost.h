@@ -85,6 +85,14 @@ struct FakeRollHost : RollHost
     double ownBeat = 0.0;
     bool isNotePreviewPlaying () const noexcept override { return notePreviewPlaying; }
     double ownTransportBeat () const noexcept override { return ownBeat; }
+    std::vector<NoteData> previewOverlay;
+    int previewOverlaySets = 0, previewOverlayRefreshes = 0;
+    void setPreviewOverlay (const std::vector<NoteData>& notes) override
+    {
+        previewOverlay = notes;
+        ++previewOverlaySets;
+    }
+    void refreshPreviewOverlay () override { ++previewOverlayRefreshes; }
     bool isRecordArmed () const noexcept override { return armed; }
     bool isRecordingTake () const noexcept override { return recordingTake; }
     bool readLiveTakes (LiveTakes& out) const noexcept override

@@ -1,5 +1,6 @@
 #include "roll/PianoRollEditor.h"
 #include "roll/RollEquation.h"
+#include "tests/roll/FakeRollHost.h"
 #include "tests/roll/RollNotesFixture.h"
 #include "tests/support/Snapshots.h"
 #include "tools/equation/windows/EquationDialog.h"
@@ -129,6 +130,7 @@ TEST_F (EquationFixture, FieldRules)
 
     const auto image = paintOnce ();
     test::writePng (image, "equation-panel");
+    test::writePng (p->createComponentSnapshot (p->getLocalBounds ()), "equation-dialog-more");
 }
 
 TEST_F (EquationFixture, ScaleAndGridSnap)
@@ -144,5 +146,52 @@ TEST_F (EquationFixture, ScaleAndGridSnap)
     EXPECT_EQ (equationtool::equationSnapPitch (roll, 61.4), 62.0);
     EXPECT_EQ (equationtool::equationSnapPitch (roll, 60.6), 60.0);
     EXPECT_EQ (equationtool::equationSnapPitch (roll, 64.0), 64.0);
+}
+TEST_F (EquationFixture, ThePreviewIsDrawnOverTheRollAndHeardUntilThePanelCloses)
+{
+    test::FakeRollHost host;
+    roll.setHost (&host);
+    ASSERT_TRUE (equationtool::showEquationDialog (roll));
+    auto* p = panel ();
+    p->settings.notesMode = true;
+    p->settings.stepBeats = 1.0;
+    p->settings.startBeat = 0.0;
+    p->settings.lengthBeats = 8.0;
+    p->settings.text = "0";
+    p->settings.fitSpan = false;
+    p->settings.centrePitch = 60.0;
+    equationtool::refreshEquationPreview (roll);
+    ASSERT_EQ (p->previewNotes.size (), 8u);
+    EXPECT_EQ (host.previewOverlay.size (), 8u) << "the processor plays them with the pattern";
+    EXPECT_EQ (roll.painter.equationPreviewNotes.size (), 8u);
+
+    // The dashed green wash sits on the notes' row, under the roll's own notes.
+    auto& g = roll.getGeometry ();
+    g.scrollX = 0.0f;
+    g.scrollY = (float) (127 - 66);
+    const auto& first = p->previewNotes.front ();
+    const auto image = paintOnce ();
+    test::writePng (image, "equation-preview");
+    const int x = (int) (g.beatToX (first.start + first.len * 0.5)),
+              y = (int) (g.pitchToY (first.nn) + g.pixelsPerRow () * 0.5f);
+    const auto inside = image.getPixelAt (x, y);
+    EXPECT_GT (inside.getGreen (), inside.getRed ()) << "green wash at " << x << "," << y;
+
+    // A change of the pattern is mixed in again on the tick; an error leaves no notes to hear.
+    const int refreshes = host.previewOverlayRefreshes;
+    roll.tick.step ();
+    EXPECT_GT (host.previewOverlayRefreshes, refreshes);
+    p->settings.text = "y = (";
+    equationtool::refreshEquationPreview (roll);
+    EXPECT_TRUE (host.previewOverlay.empty ());
+    EXPECT_TRUE (roll.painter.equationPreviewNotes.empty ());
+
+    p->settings.text = "0";
+    equationtool::refreshEquationPreview (roll);
+    EXPECT_FALSE (host.previewOverlay.empty ());
+    equationtool::closeEquationDialog (roll);
+    EXPECT_TRUE (host.previewOverlay.empty ()) << "closing takes the notes out of playback";
+    EXPECT_TRUE (roll.painter.equationPreviewNotes.empty ());
+    roll.setHost (nullptr);
 }
 } // namespace

@@ -722,6 +722,7 @@ TEST_F (NoteMenuFixture, ScaleHighlightSnapsOrDeletesTheNotesOutsideTheKey)
     view.focusedNoteId = -1;
     auto scale = roll.getScale ();
     scale.keyChosen = true;
+    scale.highlight = true;
     scale.root = 0;
     scale.mode = 0;
     roll.setScale (scale);
@@ -737,7 +738,8 @@ TEST_F (NoteMenuFixture, ScaleHighlightSnapsOrDeletesTheNotesOutsideTheKey)
     ASSERT_TRUE (sequence.getNote (a, out));
     EXPECT_EQ (out.nn, 60) << "a tie goes to the root";
     ASSERT_TRUE (sequence.getNote (c, out));
-    EXPECT_EQ (out.nn, 67) << "and to the fifth over the fourth";
+    EXPECT_EQ (out.nn, 65) << "so does a tie between F and G: down, the note does not rise";
+    EXPECT_EQ (roll.getToastText (), "Snapped 2 notes to C major");
     EXPECT_EQ (undoDepth (), depth + 1);
 
     view.selectedNoteIds = {b};

@@ -1,5 +1,6 @@
 #include "roll/PianoRollEditor.h"
 #include "roll/TuningSnapModal.h"
+#include "tests/roll/PointerDriver.h"
 #include "tests/roll/RollNotesFixture.h"
 #include "tests/support/Snapshots.h"
 #include "tests/support/TempHome.h"
@@ -269,5 +270,89 @@ TEST_F (SnapFixture, ADrawnNoteLandsOnTheTuningOnlyWhileSnapIsOn)
     tuningsnap::retuneForRootChange (roll, a);
     ASSERT_EQ (note (a).PP.size (), 2u);
     EXPECT_NEAR (note (a).PP[0].p, list[(size_t) fixed].centsOffset (64, 0, 432.0) / 100.0, 1e-9);
+}
+TEST_F (SnapFixture, NotesDraggedOrRepeatedAndPointsDraggedLandOnTheTuning)
+{
+    const auto list = builtInTuningPresets ();
+    int fixed = -1;
+    for (int i = 0; i < (int) list.size () && fixed < 0; ++i)
+        if (! list[(size_t) i].rootDependent && list[(size_t) i].category != "EDO")
+            fixed = i;
+    ASSERT_GE (fixed, 0);
+    const auto& tuning = list[(size_t) fixed];
+    auto state = roll.getTuneSnap ();
+    state.index = fixed;
+    state.hz = 432.0;
+    state.on = true;
+    roll.setTuneSnap (state);
+    roll.syncTuning ();
+
+    // A note dragged up two rows takes the tuned offset of its new key.
+    const int a = add (64, 2.0, 2.0);
+    paintOnce ();
+    auto& g = roll.getGeometry ();
+    const float rowH = g.pixelsPerRow ();
+    const juce::Point<float> grab (g.beatToX (3.0), g.pitchToY (64) + rowH * 0.5f);
+    test::PointerDriver pointer (roll);
+    pointer.gesture (grab, grab.translated (0.0f, -2.0f * rowH));
+    ASSERT_EQ (note (a).nn, 66);
+    ASSERT_FALSE (note (a).PP.empty ());
+    for (const auto& p : note (a).PP)
+        EXPECT_NEAR (p.p, tuning.centsOffset (66, 0, 432.0) / 100.0, 1e-9);
+
+    // The chosen points of a bent note, and only those.
+    const int bent = add (60, 6.0, 2.0, {{0.0, 0.0}, {0.5, 0.9}, {1.0, 2.1}});
+    tuningsnap::retunePitchPoints (roll, {{bent, 1}});
+    const auto points = note (bent).PP;
+    EXPECT_DOUBLE_EQ (points[0].p, 0.0);
+    EXPECT_DOUBLE_EQ (points[2].p, 2.1);
+    // It lands on the tuned key nearest to where it was (60.9).
+    double nearest = 0.0;
+    for (int k = 55; k <= 66; ++k)
+        if (const double tuned = k + tuning.centsOffset (k, 0, 432.0) / 100.0;
+            std::abs (tuned - 60.9) < std::abs (nearest - 60.9))
+            nearest = tuned;
+    EXPECT_NEAR (points[1].p, nearest - 60.0, 1e-6);
+
+    // A set of notes, as a repeat makes them; with snap off nothing moves.
+    const int b = add (67, 10.0, 1.0), c = add (69, 11.0, 1.0);
+    tuningsnap::retuneNoteSet (roll, {b, c});
+    EXPECT_NEAR (note (b).PP.front ().p, tuning.centsOffset (67, 0, 432.0) / 100.0, 1e-9);
+    EXPECT_NEAR (note (c).PP.front ().p, tuning.centsOffset (69, 0, 432.0) / 100.0, 1e-9);
+    state.on = false;
+    roll.setTuneSnap (state);
+    const int d = add (71, 12.0, 1.0);
+    tuningsnap::retuneNoteSet (roll, {d});
+    EXPECT_TRUE (note (d).PP.empty ());
+}
+// The status line as a reader sees it: the painted modal, enlarged, through OCR.
+TEST_F (SnapFixture, TheStatusLineReadsAsItIsMeant)
+{
+    if (! juce::File ("/usr/bin/tesseract").existsAsFile ())
+        GTEST_SKIP () << "tesseract is not installed";
+    add (60, 0.0, 1.0, PitchCurve{{0.0, 0.14}, {1.0, 0.14}});
+    add (64, 1.0, 1.0, PitchCurve{{0.0, -0.2}, {1.0, -0.2}});
+    add (62, 2.0, 1.0, PitchCurve{{0.0, 0.3}, {1.0, 0.3}});
+    roll.setBounds (0, 0, 1200, 1400); // the whole panel on screen, status line and button too
+    const auto image = paintModal ();
+    ASSERT_EQ (modal.retuneText, "RESET 3 TO 12-TET");
+    const auto area = modal.panel.getSmallestIntegerContainer ().getIntersection (image.getBounds ());
+    ASSERT_FALSE (area.isEmpty ());
+    const auto crop = image.getClippedImage (area);
+    const auto large =
+        crop.rescaled (crop.getWidth () * 3, crop.getHeight () * 3, juce::Graphics::highResamplingQuality);
+    const auto folder = juce::File (QUIRKSTAVE_BUILD_DIR).getChildFile ("test-snapshots");
+    folder.createDirectory ();
+    const auto file = folder.getChildFile ("tuning-snap-status.png");
+    file.deleteFile ();
+    {
+        juce::FileOutputStream out (file);
+        juce::PNGImageFormat ().writeImageToStream (large, out);
+    }
+    juce::ChildProcess ocr;
+    ASSERT_TRUE (ocr.start (juce::StringArray{"/usr/bin/tesseract", file.getFullPathName (), "stdout", "--psm", "6"}));
+    const auto text = ocr.readAllProcessOutput ().toUpperCase ();
+    EXPECT_TRUE (text.contains ("3 NOTES ARE STILL TUNED WHILE")) << text;
+    EXPECT_TRUE (text.contains ("RESET RETURNS THEM TO 12-TET")) << text;
 }
 } // namespace

@@ -58,7 +58,7 @@ bool duplicatesNote (const NoteData& d, const NoteData& n) noexcept
 DuplicateSets findDuplicateSets (const std::vector<NoteData>& notes, const std::set<int>& selected)
 {
     DuplicateSets sets;
-    std::vector<char> underneath (notes.size (), 0), paired (notes.size (), 0);
+    std::vector<char> underneath (notes.size (), 0), won (notes.size (), 0);
     auto mark = [&] (size_t d, size_t n)
     {
         const auto &a = notes[d], &b = notes[n];
@@ -72,8 +72,8 @@ DuplicateSets findDuplicateSets (const std::vector<NoteData>& notes, const std::
             dUnder = a.len != b.len ? a.len > b.len : d < n;
         else
             dUnder = a.nn < b.nn;
-        paired[d] = paired[n] = 1;
-        underneath[dUnder ? d : n] = 1;
+        // Only the covered note can lose here: winning over a note that covers it hides nothing.
+        (dUnder ? underneath : won)[d] = 1;
     };
     forEachOverlappingPair (notes,
                             [&] (size_t a, size_t b)
@@ -86,7 +86,7 @@ DuplicateSets findDuplicateSets (const std::vector<NoteData>& notes, const std::
     for (size_t i = 0; i < notes.size (); ++i)
         if (underneath[i])
             sets.hidden.insert (notes[i].id);
-        else if (paired[i])
+        else if (won[i])
             sets.covering.insert (notes[i].id);
     return sets;
 }

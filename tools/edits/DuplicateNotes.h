@@ -12,7 +12,7 @@ namespace quirkstave
     the one drawn underneath is hidden, the other covers it. */
 struct DuplicateSets
 {
-    std::set<int> hidden, covering;
+    std::set<int> hidden, covering; // covering: the keepers
 };
 
 /** Whether n duplicates d: it starts no later than 1/32 beat after d and ends no earlier than
@@ -20,10 +20,11 @@ struct DuplicateSets
     semitone at 7 even times of d (n sampled at the same beat, clamped into its span). Any thread. */
 bool duplicatesNote (const NoteData& d, const NoteData& n) noexcept;
 
-/** The duplicate sets of the notes. Of a pair, the one drawn underneath is the unselected one
-    when just one is selected, else the earlier; at equal starts the longer (then the earlier in
-    the list) of one pitch, or the lower of two. A sweep over the starts: it compares only notes
-    that overlap in time. Any thread. */
+/** The duplicate sets of the notes. A note that another duplicates (covers) and that loses to it
+    is hidden; one that wins against a note covering it and loses to none keeps. The loser is the
+    unselected one when just one is selected, else the earlier; at equal starts the longer (then
+    the earlier in the list) of one pitch, or the lower of two. A sweep over the starts: it
+    compares only notes that overlap in time. Any thread. */
 DuplicateSets findDuplicateSets (const std::vector<NoteData>& notes, const std::set<int>& selected);
 
 /** The notes to remove so that no hidden note (of the restriction when it is not empty) keeps a

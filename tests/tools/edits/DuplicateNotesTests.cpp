@@ -33,11 +33,13 @@ TEST (DuplicateNotes, WhoIsDrawnUnderneath)
         {"the selected one is drawn on top", {note (1, 60, 0.0, 2.0), note (2, 60, 0.0, 2.0)}, {1}, {2}, {1}},
         {"a curve that leaves the pitch", {note (1, 60, 0.0, 2.0), bentUp}, {}, {}, {}},
         {"equal starts, two note numbers: the lower", {note (1, 60, 0.0, 2.0), lower}, {}, {2}, {1}},
-        {"a later, shorter note inside a longer one draws on it",
+        {"a later, shorter note inside a longer one keeps, and hides nothing",
          {note (1, 60, 0.0, 4.0), note (2, 60, 1.0, 1.0)},
          {},
-         {1},
+         {},
          {2}},
+        {"1/64 beat later still duplicates", {note (1, 60, 0.0, 2.0), note (2, 60, 1.0 / 64.0, 2.0)}, {}, {1}, {2}},
+        {"1/16 beat later does not", {note (1, 60, 0.0, 2.0), note (2, 60, 1.0 / 16.0, 2.0)}, {}, {}, {}},
         {"another pitch", {note (1, 60, 0.0, 2.0), note (2, 61, 0.0, 2.0)}, {}, {}, {}},
     };
     for (const auto& c : cases)
@@ -54,6 +56,7 @@ TEST (DuplicateNotes, RemovalKeepsTheVisibleOneAndTheSolidOne)
                                 note (4, 64, 1.01, 1.0), note (5, 67, 0.0, 4.0), note (6, 67, 1.0, 1.0)};
     EXPECT_EQ (duplicateNotesToRemove (notes, {}, {}), (std::vector<int>{1, 3}))
         << "not 5: it has no twin of its length";
+    EXPECT_EQ (findDuplicateSets (notes, {}).hidden.count (5), 0u) << "the long note lies under nothing";
     notes[1].ghosted = true; // the covering twin is a ghost: it goes instead
     EXPECT_EQ (duplicateNotesToRemove (notes, {}, {}), (std::vector<int>{2, 3}));
     EXPECT_EQ (duplicateNotesToRemove (notes, {}, {3, 4}), (std::vector<int>{3})) << "only within the selection";

@@ -180,6 +180,56 @@ TEST (EquationProgram, DepthAndVisitBudgets)
     EXPECT_EQ (errorOf ("y = " + juce::String::repeatedString ("2^", 1990) + "x"), "the equation is nested too deeply");
 }
 
+// The deepest inputs accepted and the first refused, compiled and evaluated on a thread whose
+// stack is 1 MiB (as under `ulimit -s 1024`): none may run it out.
+TEST (EquationProgram, DeepInputsFitASmallStack)
+{
+    struct SmallStack : juce::Thread
+    {
+        SmallStack () : juce::Thread ("small stack", 1024 * 1024) {}
+        void run () override
+        {
+            auto deepest = [] (const juce::String& text, double x)
+            {
+                auto p = EquationProgram::compile (text);
+                if (! p.isUsable ())
+                    return std::nan ("");
+                EquationInputs in;
+                in.x = x;
+                p.resetVisits ();
+                return p.evaluate (p.yRoot, in);
+            };
+            accepted.push_back (deepest (nested (199), 2.0));
+            accepted.push_back (deepest ("y = " + juce::String::repeatedString ("-", 190) + "x", 2.0));
+            accepted.push_back (deepest ("y = " + juce::String::repeatedString ("abs(", 190) + "x"
+                                             + juce::String::repeatedString (")", 190),
+                                         -2.0));
+            juce::String chain = "y = d0\n";
+            for (int i = 0; i < 63; ++i)
+                chain << "d" << i << " = d" << (i + 1) << "\n";
+            chain << "d63 = x";
+            accepted.push_back (deepest (chain, 2.0));
+            for (const auto& text :
+                 {nested (200), nested (100000), "y = " + juce::String::repeatedString ("-", 100000) + "x",
+                  "y = " + juce::String::repeatedString ("2^", 50000) + "x",
+                  "y = " + juce::String::repeatedString ("|", 100001) + "x",
+                  "y = " + juce::String::repeatedString ("{ 1 if ", 20000) + "x"})
+                refused.push_back (EquationProgram::compile (text).error);
+        }
+        std::vector<double> accepted;
+        std::vector<juce::String> refused;
+    } thread;
+    ASSERT_TRUE (thread.startThread ());
+    ASSERT_TRUE (thread.waitForThreadToExit (60000));
+    ASSERT_EQ (thread.accepted.size (), 4u);
+    EXPECT_EQ (thread.accepted[0], 2.0);
+    EXPECT_EQ (thread.accepted[1], 2.0) << "an even run of signs";
+    EXPECT_EQ (thread.accepted[2], 2.0);
+    EXPECT_EQ (thread.accepted[3], 2.0);
+    for (const auto& error : thread.refused)
+        EXPECT_FALSE (error.isEmpty ());
+}
+
 TEST (EquationProgram, FlooredModuloMatchesPython)
 {
     juce::ChildProcess python;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace quirkstave
 {
@@ -18,18 +19,11 @@ float uiScale ()
     return uiScaleFactor (AppSettings::instance ());
 }
 
-int sc (double v)
-{
-    return (int) (v * uiScale ());
-}
-
 bool isNumberText (const juce::String& text)
 {
     return text.trim ().isNotEmpty () && text.containsOnly ("0123456789.-+eE ");
 }
 
-const char* const fieldLabels[EquationDialog::numberFieldCount] = {
-    "Start bar", "Length (bars)", "", "x from", "x to", "", "Break at jumps over (st)", "Clip past span (st)"};
 const char* const sliderNames[4] = {"a", "b", "c", "d"};
 constexpr double stepValues[4] = {1.0, 0.5, 0.25, 0.125};
 const char* const stepLabels[4] = {"1/4", "1/8", "1/16", "1/32"};
@@ -40,17 +34,12 @@ double& input (EquationGen::Settings& s, int i)
     return i == 0 ? s.a : i == 1 ? s.b : i == 2 ? s.c : s.d;
 }
 
-void drawPill (juce::Graphics& g, juce::Rectangle<int> r, const juce::String& text, bool on)
+constexpr juce::uint32 green = 0xff22c55e, slate = 0xff64748b, light = 0xff94a3b8;
+
+/** Lengths at 100 % scale, in pixels now. */
+int px (double v)
 {
-    const auto accent = Theme::get ().accent ();
-    const auto area = r.toFloat ();
-    g.setColour (on ? accent.withAlpha ((juce::uint8) 0x40) : juce::Colour (0xff101724));
-    g.fillRoundedRectangle (area, 3.0f);
-    g.setColour (on ? accent : juce::Colour (0xff334155));
-    g.drawRoundedRectangle (area.reduced (0.5f), 3.0f, 1.0f);
-    g.setColour (on ? juce::Colours::white : juce::Colour (0xff94a3b8));
-    g.setFont (appFont (11.0f * uiScale ()));
-    g.drawText (text, r, juce::Justification::centred, true);
+    return (int) std::lround (v * uiScale ());
 }
 } // namespace
 
@@ -82,14 +71,13 @@ void EquationDialog::NumberEditor::insertTextAtCaret (const juce::String& text)
 //==============================================================================
 EquationDialog::EquationDialog (const EquationGen::Settings& start) : settings (start)
 {
-    const auto accent = Theme::get ().accent ();
-    const auto style = [accent] (juce::TextEditor& e)
+    const auto style = [] (juce::TextEditor& e)
     {
-        e.setColour (juce::TextEditor::backgroundColourId, juce::Colour (0xff070b13));
-        e.setColour (juce::TextEditor::textColourId, juce::Colours::white);
-        e.setColour (juce::TextEditor::outlineColourId, juce::Colour (0xff334155));
-        e.setColour (juce::TextEditor::focusedOutlineColourId, accent.withAlpha ((juce::uint8) 0xcc));
-        e.setColour (juce::TextEditor::highlightColourId, accent.withAlpha ((juce::uint8) 0x59));
+        e.setColour (juce::TextEditor::backgroundColourId, juce::Colour (0xff0a0e18));
+        e.setColour (juce::TextEditor::textColourId, juce::Colour (0xffe2e8f0));
+        e.setColour (juce::TextEditor::outlineColourId, juce::Colour (0xff243044));
+        e.setColour (juce::TextEditor::focusedOutlineColourId, juce::Colour (green));
+        e.setColour (juce::TextEditor::highlightColourId, juce::Colour (0x4c22c55e));
         e.setJustification (juce::Justification::centredLeft);
     };
 
@@ -98,7 +86,7 @@ EquationDialog::EquationDialog (const EquationGen::Settings& start) : settings (
     style (editor);
     editor.setJustification (juce::Justification::topLeft);
     editor.setFont (juce::Font (juce::Font::getDefaultMonospacedFontName (), 14.0f * uiScale (), juce::Font::plain));
-    editor.setTextToShowWhenEmpty ("y = sin(x)", juce::Colour (0xff64748b));
+    editor.setTextToShowWhenEmpty ("y = sin(x)", juce::Colour (0xff475569));
     editor.setText (settings.text, false);
     editor.addListener (this);
     editor.addKeyListener (this);
@@ -130,10 +118,12 @@ EquationDialog::EquationDialog (const EquationGen::Settings& start) : settings (
         s.setSliderStyle (juce::Slider::LinearHorizontal);
         s.setRange (-10.0, 10.0, 0.01);
         s.setTextBoxStyle (juce::Slider::TextBoxRight, false, 44, 16);
-        s.setColour (juce::Slider::trackColourId, accent);
-        s.setColour (juce::Slider::thumbColourId, accent);
-        s.setColour (juce::Slider::textBoxTextColourId, juce::Colours::white);
-        s.setColour (juce::Slider::textBoxOutlineColourId, juce::Colour (0xff334155));
+        s.setColour (juce::Slider::trackColourId, juce::Colour (0xcc22c55e));
+        s.setColour (juce::Slider::backgroundColourId, juce::Colour (0xff1e293b));
+        s.setColour (juce::Slider::thumbColourId, juce::Colours::white);
+        s.setColour (juce::Slider::textBoxTextColourId, juce::Colour (0xffe2e8f0));
+        s.setColour (juce::Slider::textBoxBackgroundColourId, juce::Colour (0xff0a0e18));
+        s.setColour (juce::Slider::textBoxOutlineColourId, juce::Colour (0xff243044));
         s.onValueChange = [this, i]
         {
             input (settings, i) = sliders[(size_t) i].getValue ();
@@ -148,9 +138,9 @@ EquationDialog::EquationDialog (const EquationGen::Settings& start) : settings (
     }
 
     placeButton.setPrimary (true);
-    placeButton.setGlowColour (juce::Colour (0xff22c55e));
-    cancelButton.setGlowColour (juce::Colour (0xff64748b));
-    playButton.setGlowColour (juce::Colour (0xff22c55e));
+    placeButton.setGlowColour (juce::Colour (green));
+    cancelButton.setGlowColour (juce::Colour (slate));
+    playButton.setGlowColour (juce::Colour (green));
     placeButton.onClick = [this]
     {
         if (onPlace)
@@ -229,25 +219,43 @@ void EquationDialog::syncFields ()
 
 int EquationDialog::editorHeight () const
 {
-    const int lines = std::max (1, juce::StringArray::fromLines (editor.getText ()).size ());
-    return 48 + 16 * juce::jlimit (0, 5, lines - 2);
+    const int lines = 1 + settings.text.retainCharacters ("\n").length ();
+    return lines > 1 ? std::min (lines, 7) * 18 + 12 : 48;
 }
+
+namespace
+{
+/** The preset chips wrapped into a width (design units): each chip's x, width and row. */
+struct ChipPlace
+{
+    float x = 0.0f, width = 0.0f;
+    int row = 0;
+};
+std::vector<ChipPlace> wrapChips (float contentWidth)
+{
+    const float s = uiScale ();
+    const auto font = appFont (10.5f * s);
+    std::vector<ChipPlace> out;
+    float x = 0.0f;
+    int row = 0;
+    for (const auto& preset : equationPresets ())
+    {
+        const float w = font.getStringWidthFloat (preset.name) / s + 16.0f;
+        if (x > 0.0f && x + w > contentWidth)
+            ++row, x = 0.0f;
+        out.push_back ({x, w, row});
+        x += w + 5.0f;
+    }
+    return out;
+}
+} // namespace
 
 int EquationDialog::presetAreaHeight () const
 {
-    const float s = uiScale ();
-    const auto font = appFont (11.0f * s);
-    const float width = (float) std::max (getWidth (), sc (460)) - 28 * s;
-    float x = 0;
-    int rows = 1;
-    for (const auto& preset : equationPresets ())
-    {
-        const float w = font.getStringWidthFloat (preset.name) + 16 * s;
-        if (x > 0 && x + w > width)
-            ++rows, x = 0;
-        x += w + 4 * s;
-    }
-    return rows * 24;
+    const float contentWidth = getWidth () > 0 ? (float) getWidth () / uiScale () - 28.0f : 460.0f - 28.0f;
+    const auto chips = wrapChips (contentWidth);
+    const int rows = chips.empty () ? 1 : chips.back ().row + 1;
+    return 18 + 23 * (rows - 1);
 }
 
 int EquationDialog::wantedHeight () const
@@ -271,98 +279,90 @@ juce::String EquationDialog::countText () const
     if (previewError.isNotEmpty ())
         return previewError;
     const auto n = (int) previewNotes.size ();
-    return juce::String (n) + (n == 1 ? " note" : " notes");
+    auto text = juce::String (n) + (n == 1 ? " note" : " notes");
+    if (! settings.notesMode && n > 1)
+        text << "  -  breaks where the curve jumps or leaves the window";
+    return text;
 }
 
 void EquationDialog::layoutControls ()
 {
-    const float s = uiScale ();
-    const int W = getWidth (), pad = sc (14);
-    titleRect = {0, 0, W, sc (34)};
-    closeRect = {W - sc (34), sc (8), sc (22), sc (22)};
-    int y = sc (38);
-    editor.setBounds (pad, y, W - 2 * pad, sc (editorHeight ()));
-    y += sc (editorHeight ()) + sc (4) + sc (14) + sc (6);
-
-    chipRects.clear ();
-    const auto font = appFont (11.0f * s);
-    int x = pad;
-    for (const auto& preset : equationPresets ())
-    {
-        const int w = (int) (font.getStringWidthFloat (preset.name) + 16 * s);
-        if (x > pad && x + w > W - pad)
-            x = pad, y += sc (24);
-        chipRects.emplace_back (x, y, w, sc (20));
-        x += w + sc (4);
-    }
-    y += sc (24) + sc (8);
+    const int W = getWidth ();
+    const int C = W - px (28);
+    titleRect = {px (14), px (10), W - px (48), px (22)};
+    closeRect = {W - px (32), px (10), px (18), px (22)};
+    const int eh = px (editorHeight ());
+    editor.setBounds (px (14), px (38), C, eh);
+    editor.setVisible (true);
+    countRect = {px (14), px (38) + eh + px (4), C, px (14)};
+    presetArea = {px (14), countRect.getY () + px (20), C, px (presetAreaHeight ())};
 
     const auto program = EquationProgram::compile (settings.text);
     const bool uses[4] = {program.usesA, program.usesB, program.usesC, program.usesD};
+    int y = presetArea.getBottom () + px (8);
     for (int i = 0; i < 4; ++i)
     {
-        const bool show = program.error.isEmpty () && uses[i];
+        const bool show = program.error.isEmpty () && program.yRoot != -1 && uses[i];
         sliderShown[(size_t) i] = show;
         sliders[(size_t) i].setVisible (show);
         if (show)
         {
-            sliders[(size_t) i].setBounds (pad + sc (20), y, W - 2 * pad - sc (20), sc (20));
-            y += sc (22);
+            sliders[(size_t) i].setBounds (px (32), y, W - px (46), px (20));
+            y += px (22);
         }
     }
-    y += sc (6);
-    previewRect = {pad, y, W - 2 * pad, sc (110)};
-    y += sc (110) + sc (8);
+    previewRect = {px (14), y + px (6), C, px (110)};
+    modeRow = {px (14), previewRect.getY () + px (118), C, px (20)};
 
-    const int pillW = (W - 2 * pad - 3 * sc (6)) / 4;
-    glideRect = {pad, y, pillW, sc (20)};
-    notesRect = glideRect.translated (pillW + sc (6), 0);
-    beatsRect = notesRect.translated (pillW + sc (6), 0);
-    moreRect = beatsRect.translated (pillW + sc (6), 0);
-    y += sc (20) + sc (22);
+    // The four fields of a row: Start bar, Length, span, Centre; x from, x to, jumps, clip.
+    const int F = (C - px (24)) / 4;
+    const auto column = [&] (int i, int top, int height)
+    { return juce::Rectangle<int> (px (14) + i * (F + px (8)), top, F, height); };
+    const int fieldRow = modeRow.getY () + px (42);
+    fields[startField].setBounds (column (0, fieldRow, px (26)));
+    fields[lengthField].setBounds (column (1, fieldRow, px (26)));
+    fields[spanField].setBounds (column (2, fieldRow, px (26)));
+    centreField.setBounds (column (3, fieldRow, px (26)));
+    for (auto* c : {(juce::Component*) &fields[startField], (juce::Component*) &fields[lengthField],
+                    (juce::Component*) &fields[spanField], (juce::Component*) &centreField})
+        c->setVisible (true);
 
-    const int visibleFields[6] = {startField, lengthField, spanField, -1, xFromField, xToField};
-    const int colW = (W - 2 * pad - 5 * sc (6)) / 6;
-    for (int c = 0; c < 6; ++c)
-    {
-        const juce::Rectangle<int> r (pad + c * (colW + sc (6)), y, colW, sc (22));
-        if (visibleFields[c] < 0)
-            centreField.setBounds (r);
-        else
-            fields[(size_t) visibleFields[c]].setBounds (r);
-    }
-    y += sc (30) + sc (10);
+    const int buttons = fieldRow + px (40);
+    moreRect = {px (14), buttons, px (80), px (28)};
+    playButton.setBounds (W - px (14) - px (286), buttons, px (90), px (28));
+    cancelButton.setBounds (W - px (14) - px (190), buttons, px (90), px (28));
+    placeButton.setBounds (W - px (14) - px (94), buttons, px (94), px (28));
 
-    for (const int f : {unitField, jumpField, clipField})
+    for (const int f : {xFromField, xToField, jumpField, clipField})
         fields[(size_t) f].setVisible (moreOpen);
+    fields[unitField].setVisible (moreOpen && ! settings.fitSpan);
+    fitRect = unitRect = mappingLabel = stepLabel = snapLabel = helpRect = {};
+    stepRects = {};
+    snapRects = {};
     if (moreOpen)
     {
-        const int half = (W - 2 * pad - sc (6)) / 2;
-        fitRect = {pad, y, sc (90), sc (20)};
-        unitRect = {pad + sc (96), y, sc (90), sc (20)};
-        fields[unitField].setBounds (pad + sc (192), y, sc (60), sc (20));
-        y += sc (30);
+        const int second = buttons + px (60);
+        fields[xFromField].setBounds (column (0, second, px (24)));
+        fields[xToField].setBounds (column (1, second, px (24)));
+        fields[jumpField].setBounds (column (2, second, px (24)));
+        fields[clipField].setBounds (column (3, second, px (24)));
+        const int mapping = second + px (26);
+        mappingLabel = {px (14), mapping, px (90), px (20)};
+        fitRect = {px (104), mapping, px (80), px (20)};
+        unitRect = {px (188), mapping, px (80), px (20)};
+        fields[unitField].setBounds (px (276), mapping, W - px (290), px (20));
+        const int step = mapping + px (26);
+        stepLabel = {px (14), step, px (90), px (20)};
         for (int i = 0; i < 4; ++i)
-            stepRects[(size_t) i] = {pad + sc (60) + i * sc (56), y, sc (50), sc (20)};
-        y += sc (30);
+            stepRects[(size_t) i] = {px (104 + 50 * i), step, px (46), px (20)};
+        const int snap = step + px (26);
+        snapLabel = {px (14), snap, px (90), px (20)};
         for (int i = 0; i < 3; ++i)
-            snapRects[(size_t) i] = {pad + sc (60) + i * sc (96), y, sc (90), sc (20)};
-        y += sc (44);
-        fields[jumpField].setBounds (pad, y, half, sc (22));
-        fields[clipField].setBounds (pad + half + sc (6), y, half, sc (22));
-        y += sc (66);
+            snapRects[(size_t) i] = {px (104 + 82 * i), snap, px (78), px (20)};
+        helpRect = {px (14), snap + px (30), C, px (36)};
     }
-    else
-    {
-        fitRect = unitRect = {};
-        stepRects = {};
-        snapRects = {};
-    }
-
-    const int bw = sc (96);
-    placeButton.setBounds (W - pad - bw, y, bw, sc (28));
-    cancelButton.setBounds (W - pad - 2 * bw - sc (8), y, bw, sc (28));
-    playButton.setBounds (pad, y, sc (80), sc (28));
+    placeChipsAndModePills ();
+    repaint ();
 }
 
 void EquationDialog::resized ()
@@ -591,119 +591,196 @@ void EquationDialog::mouseUp (const juce::MouseEvent&)
     draggingTitle = false;
 }
 
+void EquationDialog::placeChipsAndModePills ()
+{
+    chipRects.clear ();
+    for (const auto& chip : wrapChips ((float) presetArea.getWidth () / uiScale ()))
+        chipRects.emplace_back (presetArea.getX () + px (chip.x), presetArea.getY () + px (23 * chip.row),
+                                px (chip.width), px (18));
+    glideRect = {modeRow.getX (), modeRow.getY (), px (64), modeRow.getHeight ()};
+    notesRect = glideRect.translated (px (68), 0);
+    beatsRect = {modeRow.getRight () - px (118), modeRow.getY (), px (118), modeRow.getHeight ()};
+}
+
+void EquationDialog::drawPill (juce::Graphics& g, juce::Rectangle<int> r, const juce::String& label,
+                               bool selected) const
+{
+    const float s = uiScale ();
+    const bool hovered = r.contains (pointer);
+    const auto area = r.toFloat ();
+    g.setColour (juce::Colour (selected ? 0x2e22c55eu : 0xff0d1320u));
+    g.fillRoundedRectangle (area, 3.0f);
+    g.setColour (juce::Colour (selected ? 0xe622c55eu : hovered ? 0xff475569u : 0xff243044u));
+    g.drawRoundedRectangle (area.reduced (0.5f), 3.0f, 1.0f);
+    g.setColour (selected ? juce::Colours::white : juce::Colour (light));
+    g.setFont (selected ? appBoldFont (10.5f * s) : appFont (10.5f * s));
+    g.drawText (label, r, juce::Justification::centred, true);
+}
+
 void EquationDialog::paint (juce::Graphics& g)
 {
     const float s = uiScale ();
     const auto bounds = getLocalBounds ().toFloat ();
-    const auto accent = Theme::get ().accent ();
-    const int pad = sc (14);
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xf20e1220), 0, 0, juce::Colour (0xf2060a12), 0,
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0xf40e1220), 0.0f, 0.0f, juce::Colour (0xf4060a12), 0.0f,
                                              bounds.getHeight (), false));
     g.fillRoundedRectangle (bounds, 6.0f);
     g.setColour (juce::Colour (0xff334155));
     g.drawRoundedRectangle (bounds.reduced (0.5f), 6.0f, 1.0f);
+    g.setColour (juce::Colour (0x12ffffff));
+    g.fillRect (6.0f, 0.0f, juce::jmax (0.0f, bounds.getWidth () - 12.0f), 1.0f);
 
+    // Title, subtitle and the close box.
     g.setColour (juce::Colours::white);
-    g.setFont (appBoldFont (16.0f * s));
-    g.drawText ("Equation", juce::Rectangle<int> (pad, sc (8), getWidth () - sc (60), sc (22)),
+    g.setFont (makeUiFont (13.0f));
+    g.drawText ("EQUATION", titleRect, juce::Justification::centredLeft, true);
+    g.setColour (juce::Colour (slate));
+    g.setFont (appFont (10.5f * s));
+    const juce::String subtitle =
+        settings.xInBeats ? "x = beats from the start, 1 y = an octave" : "x runs across the bars, y is pitch";
+    g.drawText (subtitle + "  -  Cmd/Ctrl+Enter: place  (Y)", titleRect.withLeft (px (84)),
                 juce::Justification::centredLeft, true);
-    g.setColour (juce::Colour (0xff94a3b8));
+    g.setColour (closeRect.contains (pointer) ? juce::Colours::white : juce::Colour (light));
     g.setFont (appBoldFont (14.0f * s));
-    g.drawText (juce::String (juce::CharPointer_UTF8 ("\xe2\x9c\x95")), closeRect, juce::Justification::centred, false);
+    g.drawText ("x", closeRect, juce::Justification::centred, false);
 
-    const int countY = editor.getBottom () + sc (4);
-    g.setFont (appFont (11.0f * s));
-    g.setColour (previewError.isNotEmpty () ? juce::Colour (0xfff87171) : juce::Colour (0xff94a3b8));
-    g.drawText (countText (), juce::Rectangle<int> (pad, countY, getWidth () - 2 * pad, sc (14)),
-                juce::Justification::centredLeft, true);
+    g.setFont (appFont (10.5f * s));
+    g.setColour (juce::Colour (previewError.isNotEmpty () ? 0xfff87171u : light));
+    g.drawText (countText (), countRect, juce::Justification::centredLeft, true);
 
+    // Preset chips, wrapped as presetAreaHeight counts them.
+    placeChipsAndModePills ();
     const auto& presets = equationPresets ();
-    for (int i = 0; i < (int) chipRects.size () && i < (int) presets.size (); ++i)
-        drawPill (g, chipRects[(size_t) i], presets[(size_t) i].name, presets[(size_t) i].text == settings.text);
+    for (size_t i = 0; i < chipRects.size () && i < presets.size (); ++i)
+        drawPill (g, chipRects[i], presets[i].name, presets[i].text == settings.text);
 
-    g.setFont (appBoldFont (11.0f * s));
+    g.setColour (juce::Colour (light));
+    g.setFont (juce::Font (juce::Font::getDefaultMonospacedFontName (), 12.0f * s, juce::Font::bold));
     for (int i = 0; i < 4; ++i)
         if (sliderShown[(size_t) i])
         {
-            g.setColour (juce::Colour (0xff94a3b8));
-            g.drawText (sliderNames[i], juce::Rectangle<int> (pad, sliders[(size_t) i].getY (), sc (18), sc (20)),
-                        juce::Justification::centredLeft, false);
+            const auto r = sliders[(size_t) i].getBounds ();
+            g.drawText (sliderNames[i], juce::Rectangle<int> (r.getX () - px (16), r.getY (), px (12), r.getHeight ()),
+                        juce::Justification::centredRight, false);
         }
 
-    // The mini preview: the notes over the span, lowest to highest pitch.
-    g.setColour (juce::Colour (0xff070b13));
+    // The preview box: every note as one line over the notes' own span and pitch range.
+    g.setColour (juce::Colour (0xff12161d));
     g.fillRoundedRectangle (previewRect.toFloat (), 4.0f);
-    g.setColour (juce::Colour (0xff1f2937));
-    g.drawRoundedRectangle (previewRect.toFloat ().reduced (0.5f), 4.0f, 1.0f);
+    g.setColour (juce::Colour (0xff1f2630));
+    for (int i = 1; i <= 3; ++i)
+        g.fillRect (previewRect.getX (), previewRect.getY () + (int) (previewRect.getHeight () * i / 4),
+                    previewRect.getWidth (), 1);
     if (! previewNotes.empty ())
     {
-        double lo = 1e9, hi = -1e9;
+        double t0 = std::numeric_limits<double>::max (), t1 = std::numeric_limits<double>::lowest ();
+        double lo = t0, hi = t1;
         for (const auto& n : previewNotes)
         {
-            lo = std::min (lo, n.nn + n.mp + (n.PP.empty () ? 0.0 : n.PP.front ().p));
-            hi = std::max (hi, n.nn + n.mp + (n.PP.empty () ? 0.0 : n.PP.front ().p));
+            t0 = std::min (t0, n.start), t1 = std::max (t1, n.start + n.len);
+            const double base = n.nn + n.mp;
+            if (n.PP.empty ())
+                lo = std::min (lo, base), hi = std::max (hi, base);
             for (const auto& p : n.PP)
-                lo = std::min (lo, n.nn + n.mp + p.p), hi = std::max (hi, n.nn + n.mp + p.p);
+                lo = std::min (lo, base + p.p), hi = std::max (hi, base + p.p);
         }
-        const double span = std::max (1.0, hi - lo), len = std::max (1e-6, settings.lengthBeats);
-        const auto inner = previewRect.toFloat ().reduced (6.0f);
-        const auto xOf = [&] (double beat)
-        { return inner.getX () + (float) ((beat - settings.startBeat) / len) * inner.getWidth (); };
-        const auto yOf = [&] (double pitch)
-        { return inner.getBottom () - (float) ((pitch - lo) / span) * inner.getHeight (); };
-        g.setColour (accent);
+        const double length = std::max (1e-9, t1 - t0);
+        if (hi - lo < 1.0)
+            lo -= 0.5, hi += 0.5;
+        const auto inner = previewRect.toFloat ().reduced (8.0f * s);
+        const float iw = juce::jmax (0.0f, inner.getWidth ()), ih = juce::jmax (0.0f, inner.getHeight ());
+        const auto xOf = [&] (double beat) { return inner.getX () + (float) ((beat - t0) / length) * iw; };
+        const auto yOf = [&] (double pitch) { return inner.getY () + ih - (float) ((pitch - lo) / (hi - lo)) * ih; };
+        g.setColour (juce::Colour (green));
+        const juce::PathStrokeType stroke (2.2f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
         for (const auto& n : previewNotes)
         {
             juce::Path path;
+            const double base = n.nn + n.mp;
             if (n.PP.empty ())
             {
-                path.startNewSubPath (xOf (n.start), yOf (n.nn + n.mp));
-                path.lineTo (xOf (n.start + n.len), yOf (n.nn + n.mp));
+                path.startNewSubPath (xOf (n.start), yOf (base));
+                path.lineTo (xOf (n.start + n.len) - 1.0f, yOf (base));
             }
             else
                 for (size_t i = 0; i < n.PP.size (); ++i)
                 {
-                    const auto p =
-                        juce::Point<float> (xOf (n.start + n.PP[i].t * n.len), yOf (n.nn + n.mp + n.PP[i].p));
+                    const juce::Point<float> p (xOf (n.start + n.PP[i].t * n.len), yOf (base + n.PP[i].p));
                     i == 0 ? path.startNewSubPath (p) : path.lineTo (p);
                 }
-            g.strokePath (path, juce::PathStrokeType (1.5f * s));
+            g.strokePath (path, stroke);
         }
     }
 
+    // The mode row: Glide, Notes, the hint, and Beats · octaves at the right.
     drawPill (g, glideRect, "Glide", ! settings.notesMode);
     drawPill (g, notesRect, "Notes", settings.notesMode);
     drawPill (g, beatsRect, juce::String (juce::CharPointer_UTF8 ("Beats \xc2\xb7 octaves")),
               settings.xInBeats && ! settings.fitSpan);
-    drawPill (g, moreRect, moreOpen ? "Less" : "More", moreOpen);
-
+    g.setColour (juce::Colour (slate));
     g.setFont (appFont (10.0f * s));
-    g.setColour (juce::Colour (0xff8a98ad));
+    g.drawText (settings.notesMode ? "one note per step" : "one bending MPE note per piece",
+                juce::Rectangle<int>::leftTopRightBottom (modeRow.getX () + px (140), modeRow.getY (),
+                                                          modeRow.getRight () - px (124), modeRow.getBottom ()),
+                juce::Justification::centredLeft, true);
+
     const auto labelAbove = [&] (const juce::Component& c, const juce::String& text)
     {
         if (c.isVisible () && text.isNotEmpty ())
-            g.drawText (text, c.getBounds ().translated (0, -sc (14)).withHeight (sc (14)),
-                        juce::Justification::centredLeft, true);
+        {
+            const auto r = c.getBounds ();
+            g.drawText (text, juce::Rectangle<int> (r.getX (), r.getY () - px (14), r.getWidth (), px (13)),
+                        juce::Justification::bottomLeft, true);
+        }
     };
-    for (int i = 0; i < numberFieldCount; ++i)
-        labelAbove (fields[(size_t) i], i == spanField ? (settings.fitSpan ? "Pitch span (st)" : "1 y = (st)")
-                                                       : juce::String (fieldLabels[i]));
+    g.setColour (juce::Colour (slate));
+    g.setFont (appFont (10.0f * s));
+    labelAbove (fields[startField], "Start bar");
+    labelAbove (fields[lengthField], "Length (bars)");
+    labelAbove (fields[spanField], settings.fitSpan ? "Pitch span (st)" : "1 y = (st)");
     labelAbove (centreField, "Centre");
+
+    g.setColour (moreRect.contains (pointer) ? juce::Colours::white : juce::Colour (light));
+    g.setFont (appFont (11.0f * s));
+    g.drawText (moreOpen ? "More  ^" : "More  v", moreRect, juce::Justification::centredLeft, false);
 
     if (moreOpen)
     {
+        g.setColour (juce::Colour (slate));
+        g.setFont (appFont (10.0f * s));
+        labelAbove (fields[xFromField], "x from");
+        labelAbove (fields[xToField], "x to");
+        labelAbove (fields[jumpField], "Break at jumps over (st)");
+        labelAbove (fields[clipField], "Clip past span (st)");
+        g.setFont (appFont (10.5f * s));
+        g.drawText ("Mapping", mappingLabel, juce::Justification::centredLeft, false);
+        g.drawText ("Step (Notes)", stepLabel, juce::Justification::centredLeft, false);
+        g.drawText ("Snap", snapLabel, juce::Justification::centredLeft, false);
         drawPill (g, fitRect, "Span (fit)", settings.fitSpan);
         drawPill (g, unitRect, "1 y = N st", ! settings.fitSpan);
-        g.setColour (juce::Colour (0xff8a98ad));
-        g.drawText ("Step", juce::Rectangle<int> (pad, stepRects[0].getY (), sc (56), sc (20)),
-                    juce::Justification::centredLeft, false);
-        g.drawText ("Snap", juce::Rectangle<int> (pad, snapRects[0].getY (), sc (56), sc (20)),
-                    juce::Justification::centredLeft, false);
         for (int i = 0; i < 4; ++i)
             drawPill (g, stepRects[(size_t) i], stepLabels[i], std::abs (settings.stepBeats - stepValues[i]) < 1e-9);
         for (int i = 0; i < 3; ++i)
             drawPill (g, snapRects[(size_t) i], snapLabels[i], settings.snapMode == i);
+        g.setColour (juce::Colour (slate));
+        g.setFont (appFont (9.5f * s));
+        g.drawFittedText ("One statement per line:  K(d) = 4.7e^(-12d) - 2.2   u = x mod 4   c = (0, 7, 12)  (c[i] "
+                          "wraps)   y = ...   Piecewise: { a if cond, b otherwise } - no otherwise = silence.  "
+                          "defined for cond.  sin cos tan abs sqrt log exp floor ceil round min max mod clamp, pi e, "
+                          "|x|, a b c d = sliders",
+                          helpRect, juce::Justification::topLeft, 3, 1.0f);
     }
+}
+
+void EquationDialog::mouseMove (const juce::MouseEvent& e)
+{
+    pointer = e.getPosition ();
+    repaint ();
+}
+
+void EquationDialog::mouseExit (const juce::MouseEvent&)
+{
+    pointer = {-1, -1};
+    repaint ();
 }
 
 } // namespace quirkstave

@@ -78,9 +78,9 @@ public:
     /** The count line: "16 notes", or the error. */
     juce::String countText () const;
 
-    // Hit rectangles of the last layout.
+    // Hit rectangles of the last layout (the mode pills and the preset chips of the last paint).
     juce::Rectangle<int> closeRect, titleRect, glideRect, notesRect, beatsRect, moreRect, fitRect, unitRect,
-        previewRect;
+        previewRect, countRect, presetArea, modeRow, mappingLabel, stepLabel, snapLabel, helpRect;
     std::array<juce::Rectangle<int>, 4> stepRects;
     std::array<juce::Rectangle<int>, 3> snapRects;
     std::vector<juce::Rectangle<int>> chipRects;
@@ -88,6 +88,8 @@ public:
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
+    void mouseMove (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
     void resized () override;
 
@@ -104,6 +106,10 @@ private:
 
     juce::ComponentDragger dragger;
     bool draggingTitle = false, lastPlaying = false;
+    juce::Point<int> pointer{-1, -1}; // for the hovered pills and toggles
+    void drawPill (juce::Graphics& g, juce::Rectangle<int> r, const juce::String& label, bool selected) const;
+    /** The preset chips and the mode row's pills: laid out with the rest, and again by each paint. */
+    void placeChipsAndModePills ();
     std::array<bool, 4> sliderShown{};
 };
 
