@@ -25,9 +25,10 @@ public:
     /** Any thread: the largest correlation of the recent input with the output at a delay of 0 to
         14,400 samples; 0 without enough history or signal. */
     float bestCorrelation () const noexcept;
+    /** Any thread: how many block entries the audio thread has written. */
     int entriesWritten () const noexcept { return written.load (std::memory_order_acquire); }
 
-    /** The check on two rings of ringSize entries, the newest at (count - 1) % ringSize. */
+    /** Any thread: the check on two rings of ringSize entries, the newest at (count - 1) % ringSize. */
     static float bestCorrelation (const float* inputRing, const float* outputRing, int count) noexcept;
 
 private:

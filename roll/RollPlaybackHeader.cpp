@@ -1,4 +1,5 @@
 #include "roll/RollPlaybackHeader.h"
+#include "roll/pointer/RollMenus.h"
 
 #include "appearance/Theme.h"
 #include "model/ThreadContract.h"
@@ -369,6 +370,35 @@ bool RollPlaybackHeader::press (juce::Point<float> p)
     if (iconRects[0].contains (p))
     {
         roll.tuningSnap.open ();
+        return true;
+    }
+    // The menus open at their button, like any dropdown.
+    const auto onScreen = [this] (juce::Rectangle<float> r) { return roll.localAreaToGlobal (r.toNearestInt ()); };
+    auto& menus = roll.menus;
+    if (menuRect.contains (p))
+    {
+        menus.showMenu (
+            menus.buildGridMenu (), RollMenus::Kind::grid,
+            [&menus] (int result) { menus.handleGridMenuResult (result); }, onScreen (menuRect), 150);
+        return true;
+    }
+    if (iconRects[1].contains (p))
+    {
+        menus.showMenu (
+            menus.buildSnapMenu (), RollMenus::Kind::snap,
+            [&menus] (int result) { menus.handleSnapMenuResult (result); }, onScreen (iconRects[1]));
+        return true;
+    }
+    if (iconRects[2].contains (p))
+    {
+        roll.launchers.showGrooveDialog ();
+        roll.repaint ();
+        return true;
+    }
+    if (iconRects[3].contains (p))
+    {
+        roll.launchers.showScaleHighlightDialog ();
+        roll.repaint ();
         return true;
     }
     return false;

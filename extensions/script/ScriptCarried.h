@@ -10,8 +10,9 @@
 namespace quirkstave
 {
 
-/** What a script's note entry may carry beyond the note's own fields (pitch LFOs, lane LFOs and
-    the chop) and the readers shared with the CC and expression results. Message thread. */
+// What a script's note entry may carry beyond the note's own fields (pitch LFOs, lane LFOs and
+// the chop) and the readers shared with the CC and expression results. Every function here runs on
+// the message thread unless its comment says otherwise.
 
 /** The key's value when it is a number or a boolean (true = 1), the fallback when the key is
     absent, NaN when it holds anything else. Any thread. */

@@ -18,7 +18,7 @@ void PianoRollEditor::mouseDoubleClick (const juce::MouseEvent& e)
 
 void RollGestures::doubleClick (const juce::MouseEvent& e)
 {
-    // Stand-in: the Scan Audio dialog and the help bar's curve rows wait for those parts.
+    // Stand-in: the Scan Audio dialog and the help bar's curve rows are not built yet.
     if (roll.keyDispatch.holdEraseActive && roll.keyDispatch.isHeldShortcutKeyDown ())
         return;
     if (roll.anyOverlayOpen ())

@@ -116,7 +116,7 @@ void PianoRollEditor::mouseWheelMove (const juce::MouseEvent& e, const juce::Mou
         return;
     if (detuneTool.mouseWheel (e, wheel))
         return;
-    // Stand-in: the wheel's scan panel rule waits for that part.
+    // Stand-in: the wheel's scan panel rule waits for the Scan panel.
 
     // The Perform tool's wheel amount, while the wheel drives pressure, slide or pan.
     const int tool = getTool ();

@@ -118,3 +118,21 @@ TEST_F (HeaderFixture, TheHeaderPaintsAtBothScalesAndReadsAsText)
                    image.getPixelAt ((int) a.x, (int) a.y).getBrightness ());
     }
 }
+
+TEST_F (HeaderFixture, TheDropdownAndTheIconButtonsOpenTheirMenusAndDialogs)
+{
+    auto& header = roll.playbackHeader;
+    std::vector<RollMenus::Kind> shown;
+    roll.menus.menuShownOverride = [&shown] (const juce::PopupMenu&, RollMenus::Kind kind, std::function<void (int)>)
+    { shown.push_back (kind); };
+
+    click (header.menuRect);
+    click (header.iconRects[1]);
+    EXPECT_EQ (shown, (std::vector<RollMenus::Kind>{RollMenus::Kind::grid, RollMenus::Kind::snap}));
+
+    click (header.iconRects[2]);
+    EXPECT_NE (roll.toolWindows.grooveDialog, nullptr);
+    click (header.iconRects[3]);
+    EXPECT_NE (roll.toolWindows.scaleHighlightDialog, nullptr);
+    EXPECT_EQ (roll.getSequence ().getNoteCount (), 0) << "no press reached the grid";
+}

@@ -5,7 +5,8 @@
 namespace quirkstave
 {
 
-/** The Stamp tool's arpeggio choices, handed to the arpeggiator when the Stamp builds a chord. */
+/** The Stamp tool's arpeggio choices, handed to the arpeggiator when the Stamp builds a chord. A plain
+    value: any thread. */
 struct StampArpChoice
 {
     bool on = false;
