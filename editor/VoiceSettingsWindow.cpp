@@ -1,4 +1,5 @@
 #include "editor/VoiceSettingsWindow.h"
+#include "base/StandIn.h"
 #include "editor/AudioSettingsPopup.h"
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "editor/RenderEstimate.h"

@@ -2,7 +2,6 @@
 
 #include "appearance/PlayheadPicture.h"
 #include "appearance/ThemeColourEditor.h"
-#include "base/StandIn.h"
 #include "model/NoteSequence.h"
 #include "processor/EditorViewState.h"
 #include "processor/RollHost.h"

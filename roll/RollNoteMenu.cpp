@@ -1,5 +1,4 @@
 #include "roll/RollNoteMenu.h"
-#include "base/StandIn.h"
 #include "model/NoteIdRemapper.h"
 #include "model/ThreadContract.h"
 #include "roll/PianoRollEditor.h"

@@ -1,7 +1,6 @@
 #include "roll/RollPointEditing.h"
 
 #include "appearance/Theme.h"
-#include "base/StandIn.h"
 #include "model/CurveMath.h"
 #include "roll/PianoRollEditor.h"
 #include "settings/AppSettings.h"

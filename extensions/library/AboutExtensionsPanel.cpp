@@ -149,32 +149,27 @@ void AboutExtensionsPanel::paint (juce::Graphics& g)
 
 void AboutExtensionsPanel::mouseMove (const juce::MouseEvent& e)
 {
-    setMouseCursor (e.y < 52 ? juce::MouseCursor::DraggingHandCursor : juce::MouseCursor::NormalCursor);
+    titleDrag.move (*this, e);
 }
 
 void AboutExtensionsPanel::mouseDown (const juce::MouseEvent& e)
 {
-    dragging = e.y < 52;
-    if (dragging)
-        dragger.startDraggingComponent (this, e);
+    titleDrag.down (*this, e);
 }
 
 void AboutExtensionsPanel::mouseDrag (const juce::MouseEvent& e)
 {
-    if (dragging)
-        dragger.dragComponent (this, e, nullptr);
+    titleDrag.drag (*this, e);
 }
 
 void AboutExtensionsPanel::mouseUp (const juce::MouseEvent&)
 {
-    dragging = false;
+    titleDrag.up ();
 }
 
 bool AboutExtensionsPanel::keyPressed (const juce::KeyPress& key)
 {
-    const auto mods = key.getModifiers ();
-    if (key.getKeyCode () == juce::KeyPress::escapeKey && ! mods.isShiftDown () && ! mods.isCtrlDown ()
-        && ! mods.isAltDown ())
+    if (isPlainEscape (key))
     {
         if (onClose)
             onClose ();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "extensions/library/PageTitleDrag.h"
 #include "tools/generators/kit/GeneratorWidgets.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -46,8 +47,8 @@ public:
 private:
     juce::String version;
     GlowButton copyButton{"Copy Developer Guide"}, folderButton{"Open Folder"}, closeButton{"Close"};
-    juce::ComponentDragger dragger;
-    bool dragging = false, guideCopied = false;
+    PageTitleDrag titleDrag;
+    bool guideCopied = false;
 };
 
 /** The bulleted column of the About and review pages; returns the y below it. */

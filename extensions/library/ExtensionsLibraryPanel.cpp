@@ -11,7 +11,6 @@ namespace
 const juce::Colour panelFill (0xf70a0e16), fieldFill (0xf0040810), lineColour (0xff334155), borderGrey (0xff475569),
     dimGrey (0xff64748b), hintGrey (0xff94a3b8), textColour (0xffe2e8f0), selectedSegment (0xff1a2232),
     dropVeil (0xe00a0e16);
-constexpr int handleHeight = 52;
 } // namespace
 
 //==============================================================================
@@ -351,32 +350,27 @@ void ExtensionsLibraryPanel::paintOverChildren (juce::Graphics& g)
 
 void ExtensionsLibraryPanel::mouseMove (const juce::MouseEvent& e)
 {
-    setMouseCursor (e.y < handleHeight ? juce::MouseCursor::DraggingHandCursor : juce::MouseCursor::NormalCursor);
+    titleDrag.move (*this, e);
 }
 
 void ExtensionsLibraryPanel::mouseDown (const juce::MouseEvent& e)
 {
-    draggingPanel = e.y < handleHeight;
-    if (draggingPanel)
-        dragger.startDraggingComponent (this, e);
+    titleDrag.down (*this, e);
 }
 
 void ExtensionsLibraryPanel::mouseDrag (const juce::MouseEvent& e)
 {
-    if (draggingPanel)
-        dragger.dragComponent (this, e, nullptr);
+    titleDrag.drag (*this, e);
 }
 
 void ExtensionsLibraryPanel::mouseUp (const juce::MouseEvent&)
 {
-    draggingPanel = false;
+    titleDrag.up ();
 }
 
 bool ExtensionsLibraryPanel::keyPressed (const juce::KeyPress& key)
 {
-    const auto mods = key.getModifiers ();
-    if (key.getKeyCode () == juce::KeyPress::escapeKey && ! mods.isShiftDown () && ! mods.isCtrlDown ()
-        && ! mods.isAltDown ())
+    if (isPlainEscape (key))
     {
         if (onClose)
             onClose ();

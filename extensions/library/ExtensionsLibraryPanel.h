@@ -1,6 +1,7 @@
 #pragma once
 
 #include "extensions/library/LibraryItemsView.h"
+#include "extensions/library/PageTitleDrag.h"
 #include "extensions/panels/PillRow.h"
 #include "tools/generators/kit/GeneratorWidgets.h"
 
@@ -87,8 +88,8 @@ private:
     juce::ComboBox categoryBox;
     juce::Viewport viewport;
     std::array<std::unique_ptr<GlowButton>, 6> buttons;
-    bool dropHover = false, draggingPanel = false;
-    juce::ComponentDragger dragger;
+    bool dropHover = false;
+    PageTitleDrag titleDrag;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (ExtensionsLibraryPanel)
 };

@@ -1,4 +1,5 @@
 #include "extensions/library/ShortcutCapture.h"
+#include "extensions/library/PageTitleDrag.h"
 
 #include "appearance/Theme.h"
 #include "ui/UiFonts.h"
@@ -44,7 +45,6 @@ bool ShortcutCapture::isUsableShortcut (const juce::KeyPress& key)
 
 bool ShortcutCapture::keyPressed (const juce::KeyPress& key)
 {
-    const auto mods = key.getModifiers ();
     if (key.isKeyCode (juce::KeyPress::backspaceKey) || key.isKeyCode (juce::KeyPress::deleteKey))
     {
         if (onShortcut)
@@ -53,8 +53,7 @@ bool ShortcutCapture::keyPressed (const juce::KeyPress& key)
             onDismiss ();
         return true;
     }
-    if (key.isKeyCode (juce::KeyPress::escapeKey) && ! mods.isShiftDown () && ! mods.isCtrlDown ()
-        && ! mods.isAltDown ())
+    if (isPlainEscape (key))
     {
         if (onDismiss)
             onDismiss ();

@@ -1,6 +1,5 @@
 #include "extensions/script/ScriptResult.h"
 
-#include "base/StandIn.h"
 #include "extensions/script/ScriptCarried.h"
 #include "extensions/script/ScriptNoteJson.h"
 #include "model/NoteIdRemapper.h"

@@ -1,6 +1,5 @@
 #include "roll/pointer/QuickBarClicks.h"
 
-#include "base/StandIn.h"
 #include "roll/PianoRollEditor.h"
 #include "settings/AppSettings.h"
 

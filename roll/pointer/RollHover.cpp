@@ -4,7 +4,6 @@
 #include "roll/pointer/RollHitTests.h"
 #include "tools/harmony/windows/StampPalette.h"
 
-#include "base/StandIn.h"
 #include "settings/AppSettings.h"
 #include "settings/ShortcutRegistry.h"
 
