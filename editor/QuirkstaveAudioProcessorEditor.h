@@ -410,7 +410,6 @@ public:
 
     // Editor-side copies of the view state (the rest lives in the roll).
     EditorViewState::Loop loop;
-    std::pair<int, int> timeSignature{4, 4};
     int playbackMode = 0, triggerNote = 36;
     bool spaceBarDAW = false;
     bool linkPanelOpen = false;
