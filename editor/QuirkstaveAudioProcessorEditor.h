@@ -320,7 +320,8 @@ public:
     void endSynthDrag ();
     void showMpeGuide ();
     void runMpeCheck ();
-    void applyMappingValue (int parameter, float value);
+    /** The hosted plug-in's editor floated or docked again: the strip's Detach / Re-dock follows. */
+    void applyMappingValue (bool floating);
     void showGuide (const juce::String& title, const juce::String& text);
     void showAutomationGuide ();
     void toggleSynthDetached ();
