@@ -236,6 +236,46 @@ void pollVideoWindow (QuirkstaveAudioProcessorEditor& editor)
     w.suppressPersist = saved;
 }
 
+VideoClock chooseVideoClock (const VideoClockInput& in)
+{
+    VideoClock c;
+    c.beat = in.rollMarker;
+    const bool transportPlays = in.ownPlaying || in.hostPlaying;
+    const auto transportBeat = in.hostPlaying && in.hasHostPosition ? in.hostPosition : in.ownBeat;
+    if (in.songMode && transportPlays)
+    {
+        c.hold = ! in.patternSounding;
+        c.playing = in.patternSounding;
+        c.beat = in.patternSounding ? transportBeat : in.rollMarker;
+        c.label = in.patternSounding ? "playlist" : "playlist (pattern silent)";
+        return c;
+    }
+    if (transportPlays)
+    {
+        c.beat = transportBeat;
+        c.playing = true;
+        // The standalone application follows its own transport without naming a clock.
+        c.label = in.plugin ? "roll" : "";
+        return c;
+    }
+    if (! in.plugin)
+        return c;
+    c.label = "roll marker";
+    if (in.hasHostPosition)
+    {
+        if (in.hostCursorMoved)
+        {
+            c.beat = in.hostPosition >= 0.0 ? in.hostPosition : in.rollMarker;
+            c.label = "DAW cursor";
+        }
+        else
+        {
+            c.label = "roll marker (DAW cursor idle)";
+        }
+    }
+    return c;
+}
+
 bool videoTick (QuirkstaveAudioProcessorEditor& editor)
 {
     auto& state = editor.videoState ();
@@ -248,50 +288,47 @@ bool videoTick (QuirkstaveAudioProcessorEditor& editor)
     const auto ownBeat = p.getOwnPlayHead ().position.load ();
     w.trace.tickEntry = tickEntry;
     w.trace.beatRead = juce::Time::getMillisecondCounterHiRes () / 1000.0;
-    double beat = editor.getRoll ().playheadMarker;
-    bool playing = false;
-    juce::String label;
-    // A plain value and a flag: the optional trips the compiler's uninitialised-use check.
-    bool hasHostPosition = false;
-    double hostPosition = 0.0;
-    if (p.isPlugin ())
+    VideoClockInput in;
+    in.plugin = p.isPlugin ();
+    in.ownPlaying = ownPlaying;
+    in.hostPlaying = hostPlaying;
+    in.songMode = editor.isSongMode ();
+    in.ownBeat = ownBeat;
+    in.rollMarker = editor.getRoll ().playheadMarker;
+    if (in.plugin)
         if (const auto position = p.hostPositionBeats ())
         {
-            hasHostPosition = true;
-            hostPosition = *position;
+            in.hasHostPosition = true;
+            in.hostPosition = *position;
         }
-    if (ownPlaying || hostPlaying)
+    if (in.plugin && in.hasHostPosition && ! ownPlaying && ! hostPlaying)
     {
-        playing = true;
-        beat = hostPlaying && hasHostPosition ? hostPosition : ownBeat;
-        // The standalone application follows its own transport without naming a clock.
-        label = p.isPlugin () ? "roll" : "";
+        if (! std::isnan (state.lastHostPosition) && std::abs (in.hostPosition - state.lastHostPosition) > 1e-6)
+            state.hostCursorMoved = true;
+        state.lastHostPosition = in.hostPosition;
     }
-    else if (p.isPlugin ())
+    in.hostCursorMoved = state.hostCursorMoved;
+    if (in.songMode && (ownPlaying || hostPlaying))
     {
-        label = "roll marker";
-        if (hasHostPosition)
-        {
-            if (! std::isnan (state.lastHostPosition) && std::abs (hostPosition - state.lastHostPosition) > 1e-6)
-                state.hostCursorMoved = true;
-            state.lastHostPosition = hostPosition;
-            if (state.hostCursorMoved)
-            {
-                beat = hostPosition >= 0.0 ? hostPosition : beat;
-                label = "DAW cursor";
-            }
-            else
-            {
-                label = "roll marker (DAW cursor idle)";
-            }
-        }
+        // The playlist position plays the roll's pattern when one of its clips lies under it.
+        const auto position = hostPlaying && in.hasHostPosition ? in.hostPosition : ownBeat;
+        for (const auto& track : p.getArrangement ().tracks ())
+            for (const auto& clip : track.clips)
+                if (! track.mute && ! clip.muted && clip.pat == editor.rollPatternId && clip.start <= position
+                    && position < clip.start + clip.len)
+                    in.patternSounding = true;
     }
+    const auto clock = chooseVideoClock (in);
+    const auto& label = clock.label;
     if (label != w.clockLabel)
     {
         w.clockLabel = label;
         w.content->updateReadout ();
     }
-    w.syncStep (beat, playing);
+    if (clock.hold)
+        w.holdStep ();
+    else
+        w.syncStep (clock.beat, clock.playing);
     return true;
 }
 

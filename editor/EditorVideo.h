@@ -19,6 +19,25 @@ struct EditorVideoState
     double lastHostPosition = std::nan ("");
 };
 
+/** What the tick knows when it chooses the beat the video follows. */
+struct VideoClockInput
+{
+    bool plugin = false, ownPlaying = false, hostPlaying = false, songMode = false;
+    bool hasHostPosition = false, hostCursorMoved = false, patternSounding = false;
+    double ownBeat = 0.0, hostPosition = 0.0, rollMarker = 0.0;
+};
+
+/** The beat, the playing flag and the clock's name; hold: the video must not follow (the
+    playlist plays, but not the roll's pattern). */
+struct VideoClock
+{
+    double beat = 0.0;
+    bool playing = false, hold = false;
+    juce::String label;
+};
+
+VideoClock chooseVideoClock (const VideoClockInput& in);
+
 /** "Video..." (import true) asks for a file first; "Video Window" (false) opens or raises the
     window. Message thread. */
 void showVideoWindow (QuirkstaveAudioProcessorEditor& editor, bool import);

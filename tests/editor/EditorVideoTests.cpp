@@ -141,3 +141,53 @@ TEST (EditorVideo, ALoadedSketchReappliesOrClosesTheWindow)
     pollVideoWindow (editor);
     EXPECT_EQ (editor.videoState ().window, nullptr);
 }
+
+TEST (EditorVideo, TheTickChoosesTheClock)
+{
+    struct Case
+    {
+        const char* what;
+        VideoClockInput in;
+        double beat;
+        bool playing, hold;
+        const char* label;
+    };
+    auto input = [] (bool plugin, bool own, bool host, bool song, bool hasHost, bool moved, bool sounding)
+    {
+        VideoClockInput in;
+        in.plugin = plugin;
+        in.ownPlaying = own;
+        in.hostPlaying = host;
+        in.songMode = song;
+        in.hasHostPosition = hasHost;
+        in.hostCursorMoved = moved;
+        in.patternSounding = sounding;
+        in.ownBeat = 7.0;
+        in.hostPosition = 9.0;
+        in.rollMarker = 3.0;
+        return in;
+    };
+    const Case cases[] = {
+        {"standalone playing", input (false, true, false, false, false, false, false), 7.0, true, false, ""},
+        {"standalone stopped", input (false, false, false, false, false, false, false), 3.0, false, false, ""},
+        {"plug-in, host plays", input (true, false, true, false, true, false, false), 9.0, true, false, "roll"},
+        {"plug-in stopped, cursor idle", input (true, false, false, false, true, false, false), 3.0, false, false,
+         "roll marker (DAW cursor idle)"},
+        {"plug-in stopped, cursor moved", input (true, false, false, false, true, true, false), 9.0, false, false,
+         "DAW cursor"},
+        {"plug-in stopped, no host position", input (true, false, false, false, false, false, false), 3.0, false, false,
+         "roll marker"},
+        {"playlist sounding", input (false, true, false, true, false, false, true), 7.0, true, false, "playlist"},
+        {"playlist silent", input (false, true, false, true, false, false, false), 3.0, false, true,
+         "playlist (pattern silent)"},
+        {"playlist stopped", input (false, false, false, true, false, false, false), 3.0, false, false, ""},
+    };
+    for (const auto& c : cases)
+    {
+        const auto clock = chooseVideoClock (c.in);
+        EXPECT_EQ (clock.beat, c.beat) << c.what;
+        EXPECT_EQ (clock.playing, c.playing) << c.what;
+        EXPECT_EQ (clock.hold, c.hold) << c.what;
+        EXPECT_EQ (clock.label, c.label) << c.what;
+    }
+}
