@@ -3,6 +3,7 @@
 // the sought frame can be shown.
 #include "tests/visual/video/VideoFixtures.h"
 #include "visual/video/VideoPlayer.h"
+#include "visual/video/VideoSyncPolicy.h"
 
 #include <benchmark/benchmark.h>
 
@@ -88,5 +89,61 @@ void BM_SeekToShownFrame (benchmark::State& state)
     player.releaseEngine ();
 }
 BENCHMARK (BM_SeekToShownFrame)->UseManualTime ()->Unit (benchmark::kMillisecond)->Iterations (20);
+
+// 60 s of playback following a transport clock at 30 steps a second, as the editor's tick drives it:
+// the largest drift after the start and how far the shown frame trails (counters).
+void BM_DriftOverAMinute (benchmark::State& state)
+{
+    const auto clip =
+        test::videoFixture ("minute640x360.mp4", {"-f", "lavfi", "-i", "testsrc2=s=640x360:r=25:d=62", "-c:v",
+                                                  "libx264", "-pix_fmt", "yuv420p", "-preset", "veryfast"});
+    VideoPlayerWin player;
+    player.surfaceWidth = 640;
+    player.surfaceHeight = 360;
+    if (player.openEngine (clip.getFullPathName ()).isNotEmpty ()
+        || ! waitFor ([&] { return player.metadataReady.load () && player.engine->readyState () == 4; }))
+        return state.SkipWithError ("no video");
+    double maxDrift = 0.0, maxLag = 0.0;
+    int driftSeeks = 0;
+    for (auto _ : state)
+    {
+        VideoSyncPolicy policy;
+        const auto t0 = std::chrono::steady_clock::now ();
+        for (;;)
+        {
+            const auto now = std::chrono::duration<double> (std::chrono::steady_clock::now () - t0).count ();
+            if (now > 60.0)
+                break;
+            VideoSyncInput in;
+            in.target = now;
+            in.playing = true;
+            in.enginePos = player.engine->currentTime ();
+            in.enginePlaying = player.isPlaying ();
+            in.duration = player.duration ();
+            in.frameDur = 0.04;
+            in.now = now;
+            const auto d = policy.step (in);
+            if (d.pause)
+                player.pause ();
+            if (d.seek)
+                player.seek (d.seekTo);
+            if (d.play)
+                player.play ();
+            driftSeeks += d.reason == VideoSyncDecision::drift ? 1 : 0;
+            if (now > 1.0)
+            {
+                maxDrift = std::max (maxDrift, std::abs (policy.drift));
+                // How far the frame on show trails the transport (a frame lasts 40 ms).
+                maxLag = std::max (maxLag, now - player.engine->shownFrameTime ());
+            }
+            std::this_thread::sleep_for (std::chrono::milliseconds (33));
+        }
+    }
+    state.counters["max_drift_ms"] = maxDrift * 1000.0;
+    state.counters["drift_seeks"] = driftSeeks;
+    state.counters["max_frame_lag_ms"] = maxLag * 1000.0;
+    player.releaseEngine ();
+}
+BENCHMARK (BM_DriftOverAMinute)->Unit (benchmark::kSecond)->Iterations (1);
 
 } // namespace
