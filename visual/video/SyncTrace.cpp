@@ -91,6 +91,8 @@ std::vector<SyncTraceRecord> SyncTrace::inOrder () const
 
 juce::File SyncTrace::writeCsvAsync (const juce::StringArray& header, const juce::File& folder) const
 {
+    if (folder == juce::File ())
+        return {}; // no home folder: nothing can be written
     folder.createDirectory ();
     const auto stamp = juce::Time::getCurrentTime ().formatted ("%Y%m%d_%H%M%S");
     const auto file = folder.getNonexistentChildFile ("video_sync_trace_" + stamp, ".csv", false);

@@ -1,5 +1,6 @@
 #include "visual/video/window/VideoWindow.h"
 
+#include "settings/Folders.h"
 #include "visual/video/Mp4Probe.h"
 
 #include <cmath>
@@ -33,7 +34,6 @@ VideoWindow::VideoWindow (const RememberedVideo& remembered, HostCallbacks callb
                             juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton, true),
       video (remembered), host (std::move (callbacks))
 {
-    traceFolder = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile ("Quirkstave");
     setUsingNativeTitleBar (true);
     setResizable (true, false);
     setResizeLimits (580, 300, 4096, 4096);
@@ -493,7 +493,9 @@ void VideoWindow::exportSyncTrace ()
                 + juce::String (policy.discontinuitySlack, 3));
     if (host.diagnosticLines)
         header.addArray (host.diagnosticLines ());
-    const auto file = trace.writeCsvAsync (header, traceFolder);
+    // Looked up only now: the first look may wait for the one-time folder move.
+    const auto file =
+        trace.writeCsvAsync (header, traceFolder != juce::File () ? traceFolder : currentAppDataFolder ());
     if (host.showNotice)
         host.showNotice ("Video sync trace -> " + file.getFullPathName ());
 }

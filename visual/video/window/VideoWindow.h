@@ -71,7 +71,7 @@ public:
     /** Calls the store callback unless suppressPersist is set. */
     void persist ();
     void applyOnTop ();
-    /** Where the trace files go (the application data folder unless a test sets it). */
+    /** Where the trace files go (the application data folder when empty). */
     juce::File traceFolder;
 
     RememberedVideo video;

@@ -208,7 +208,13 @@ TEST (VideoWindowPlayback, ShowsTheBeatsFrameAndTracesTheSteps)
     ASSERT_TRUE (host.notices.size () >= 2);
     const auto path =
         host.notices[host.notices.size () - 1].fromFirstOccurrenceOf ("Video sync trace -> ", false, false);
+    w.exportSyncTrace ();
+    const auto second =
+        host.notices[host.notices.size () - 1].fromFirstOccurrenceOf ("Video sync trace -> ", false, false);
+    EXPECT_NE (second, path) << "two exports within a second get two files";
+    EXPECT_TRUE (path.contains ("video_sync_trace_")) << path;
     ASSERT_TRUE (pumpUntil ([] { return pendingVideoJobs () == 0; }));
+    juce::File (second).deleteFile ();
     const auto script = juce::File::createTempFile (".py");
     script.replaceWithText (R"(import csv, sys
 lines = open(sys.argv[1], newline='').read().split('\n')
@@ -257,6 +263,7 @@ TEST (VideoWindowScreen, XdotoolMarksStepsAndScrubs)
     remembered.onTop = false;
     VideoWindow w (remembered, host.callbacks ());
     w.setTopLeftPosition (60, 60);
+    w.toFront (true);
     auto& c = *w.content;
     ASSERT_EQ (w.openPlayer (file.getFullPathName ()), "");
     ASSERT_TRUE (pumpUntil ([&] { return c.player.metadataReady.load () && w.videoDuration () > 0.0; }));
