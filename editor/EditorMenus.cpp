@@ -1,7 +1,7 @@
 #include "editor/EditorMenus.h"
 #include "appearance/PictureFiles.h"
-#include "base/StandIn.h"
 #include "editor/AudioSettingsPopup.h"
+#include "editor/EditorVideo.h"
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "editor/ScanEntryCard.h"
 #include "editor/WindowReport.h"
@@ -129,13 +129,19 @@ juce::PopupMenu EditorMenus::buildFileMenu () const
     import.addItem (41, "Video...");
     const bool scans = ! roll.scanLayers.empty ();
     const bool image = roll.rollView.backgroundImageShown;
-    if (scans || image)
+    const bool video = hasVideo (window);
+    if (scans || image || video)
     {
         import.addSeparator ();
         if (scans)
             import.addItem (8, "Clear All Scans");
         if (image)
             import.addItem (11, "Clear Image");
+        if (video)
+        {
+            import.addItem (40, "Video Window");
+            import.addItem (42, "Close Video");
+        }
     }
     menu.addSubMenu ("Import", import);
     menu.addItem (23, "Export...");
@@ -249,10 +255,13 @@ void EditorMenus::handleFileMenuResult (int id)
             files.showSaveSketchAsChooser ();
             break;
         case 40:
+            showVideoWindow (window, false);
+            break;
         case 41:
+            showVideoWindow (window, true);
+            break;
         case 42:
-            QUIRKSTAVE_STAND_IN ("Stand-in: the video entries wait for the video window");
-            window.noteRequest ("video " + juce::String (id));
+            closeVideoWindow (window, true);
             break;
         case 45:
             showRollView ();

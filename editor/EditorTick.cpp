@@ -1,6 +1,7 @@
 #include "editor/EditorTick.h"
 #include "app/OpenFiles.h"
 #include "editor/BeatFlash.h"
+#include "editor/EditorVideo.h"
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "model/ThreadContract.h"
 #include "processor/QuirkstaveAudioProcessor.h"
@@ -106,6 +107,8 @@ bool EditorTick::tick ()
     // What animates by this tick, or was shown or moved by it.
     bool moved = w.pulsing || roll.isTimerRunning () || roll.isNoticeVisible ();
     moved = followViewState () || moved;
+    // A video follows the playhead at the tick's full rate while its window exists.
+    moved = videoTick (w) || moved;
     // A later window of this processor starts in the song mode this one ends in.
     p.rememberedSongMode = w.songMode ? 1 : 0;
     if (w.pulsing)

@@ -1,4 +1,5 @@
 #include "editor/EditorTick.h"
+#include "editor/EditorVideo.h"
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "model/ThreadContract.h"
 #include "processor/QuirkstaveAudioProcessor.h"
@@ -46,6 +47,7 @@ bool EditorTick::followViewState ()
         lastTimeSnapping = roll.timeSnapping;
         lastPitchSnapping = roll.pitchSnapping;
         pushedLoopRange = {-1.0, -1.0};
+        pollVideoWindow (w);
         roll.repaint ();
         // The restore may have laid the window out again: full screen is applied once more.
         if (w.isFullscreen ())

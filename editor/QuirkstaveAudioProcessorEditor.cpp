@@ -2,6 +2,7 @@
 #include "app/GamepadManager.h"
 #include "appearance/Theme.h"
 #include "editor/EditorPreferences.h"
+#include "editor/EditorVideo.h"
 #include "editor/EditorWiringWindow.h"
 #include "editor/RenderThreadStart.h"
 #include "editor/VoicePresets.h"
@@ -387,7 +388,8 @@ QuirkstaveAudioProcessorEditor::~QuirkstaveAudioProcessorEditor ()
     JUCE_ASSERT_MESSAGE_THREAD
     auto& p = *processorPtr;
 
-    voiceWindow.reset (); // its panel edits this window's take settings
+    videoStatePtr.reset (); // its callbacks reach into this window
+    voiceWindow.reset ();   // its panel edits this window's take settings
     onDemandObject.reset ();
     rollVBlank.reset ();
     removeMouseListener (&tick);

@@ -34,6 +34,7 @@
 namespace quirkstave
 {
 class QuirkstaveAudioProcessor;
+struct EditorVideoState;
 namespace test
 {
 struct PrivateAccess;
@@ -135,6 +136,10 @@ public:
     int getSynthControlsPlacement () const noexcept { return synthControlsPlacement; }
     const AutomationSidePanel& getAutomationPanel () const noexcept { return automationPanel; }
     ParamMappingStrip& getMappingStrip () noexcept { return mappingStrip; }
+    /** The video window and what the window remembers for it (made on first use). Message thread. */
+    EditorVideoState& videoState ();
+    /** Tests answer the "Import Video" chooser here instead of a dialog. */
+    std::function<void (std::function<void (const juce::File&)>)> chooseVideoForTest;
     /** Keeps an object the window made on demand; it is destroyed first when the window closes. */
     void keepOnDemandObject (std::unique_ptr<juce::Component> object) { onDemandObject = std::move (object); }
     /** The roll's vertical-blank attachment of the playhead display; dropped first at close. */
@@ -587,6 +592,7 @@ private:
     EditorTransport transport{*this};
     VoiceTakes takes{*this};
     std::unique_ptr<juce::DocumentWindow> voiceWindow;
+    std::unique_ptr<EditorVideoState> videoStatePtr;
     EditorMenus menus{*this};
     EditorFileCommands files{*this};
     EditorMidiSettings midiSettings{*this};

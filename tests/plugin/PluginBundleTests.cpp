@@ -71,3 +71,31 @@ TEST_P (PluginBundle, LoadsWithItsIdentityBusesAndProcessesABlock)
 
 INSTANTIATE_TEST_SUITE_P (Bundles, PluginBundle, ::testing::ValuesIn (bundleCases),
                           [] (const ::testing::TestParamInfo<BundleCase>& p) { return std::string (p.param.label); });
+
+// The video decoder lies beside each module that has the editor and loads there; the modules
+// themselves do not need FFmpeg to load.
+TEST (PluginVideoModule, LiesBesideEachEditorsModuleWhichLoadsWithoutFfmpeg)
+{
+    const auto standalone = quirkstave::test::builtStandaloneApp ();
+    const juce::File folders[] = {quirkstave::test::builtInstrumentBundle ().getChildFile ("Contents/x86_64-linux"),
+                                  quirkstave::test::builtMidiEffectBundle ().getChildFile ("Contents/x86_64-linux"),
+                                  standalone.getParentDirectory ()};
+    for (const auto& folder : folders)
+    {
+        const auto module = folder.getChildFile ("libquirkstave_video_ffmpeg.so");
+        ASSERT_TRUE (module.existsAsFile ()) << module.getFullPathName ();
+        juce::DynamicLibrary library;
+        ASSERT_TRUE (library.open (module.getFullPathName ())) << module.getFullPathName ();
+        EXPECT_NE (library.getFunction ("quirkstaveVideoModule"), nullptr);
+    }
+    const juce::File binaries[] = {
+        quirkstave::test::builtInstrumentBundle ().getChildFile ("Contents/x86_64-linux/Quirkstave.so"), standalone};
+    for (const auto& binary : binaries)
+    {
+        juce::ChildProcess readelf;
+        ASSERT_TRUE (readelf.start (juce::StringArray{"readelf", "-d", binary.getFullPathName ()}));
+        const auto dynamic = readelf.readAllProcessOutput ();
+        EXPECT_TRUE (dynamic.contains ("NEEDED")) << binary.getFullPathName ();
+        EXPECT_FALSE (dynamic.contains ("libavformat")) << binary.getFullPathName ();
+    }
+}
