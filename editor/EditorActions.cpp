@@ -1,6 +1,5 @@
 // The targets of the window's handlers that are stand-ins: each notes that it was asked, so the
 // wiring can be seen working, and does nothing more.
-#include "base/StandIn.h"
 #include "editor/EditorWiringSynth.h"
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "editor/RenderEstimate.h"
@@ -81,8 +80,8 @@ void QuirkstaveAudioProcessorEditor::showMetronomePopup ()
 void QuirkstaveAudioProcessorEditor::openNoteVisualiser ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    QUIRKSTAVE_STAND_IN ("Stand-in: waits for the Visualizer");
     noteRequest ("openNoteVisualiser");
+    roll.launchers.showOscilloscope ();
 }
 void QuirkstaveAudioProcessorEditor::openTuningSnap ()
 {

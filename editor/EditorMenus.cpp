@@ -146,7 +146,9 @@ juce::PopupMenu EditorMenus::buildFileMenu () const
     menu.addSubMenu ("Import", import);
     menu.addItem (23, "Export...");
     menu.addSeparator ();
-    menu.addItem (17, "Visualizer  (O)");
+    const auto visualizers = (int) roll.toolWindows.oscilloscopes.size ();
+    menu.addItem (17, visualizers == 0 ? juce::String ("Visualizer  (O)")
+                                       : "New Visualizer  (O)  -  " + juce::String (visualizers) + " open");
     menu.addItem (45, "Equation to MIDI...  (Y)");
     menu.addSeparator ();
 

@@ -190,8 +190,7 @@ perftrace::LiveValues QuirkstaveAudioProcessorEditor::perfLiveValues ()
         v.passes[i] = roll.profile.groupMs[i];
     v.uiTickMs = tick.getTickMs ();
     v.overlayFps = overlayFps;
-    // Stand-in: the voice count waits for the processor to count its sounding voices.
-    v.voices = 0;
+    v.voices = p.getMidiEngine ().getActiveVoiceCount (); // published by the audio thread each block
     v.notes = roll.getSequence ().getNoteCount ();
     v.latencyTotal = p.getLatencySamples ();
     v.latencySynth = p.getSynthHost ().getLatencySamples ();

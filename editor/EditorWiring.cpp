@@ -4,11 +4,14 @@
 #include "hosting/PluginLoadBreadcrumbs.h"
 #include "model/ThreadContract.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "roll/paint/NoteNaming.h"
 #include "settings/AppSettings.h"
 #include "ui/UiFonts.h"
+#include "visual/visualizer/Oscilloscope.h"
 
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace quirkstave
@@ -273,6 +276,30 @@ void QuirkstaveAudioProcessorEditor::wireRollCallbacks ()
     // while the other still shows.
     roll.toolWindows.setScopeCapture = [this, &p] (bool on) { p.scope.active = on || header.headerScope.shown; };
     header.headerScope.isVisualizerOpen = [this] { return ! roll.toolWindows.oscilloscopes.empty (); };
+    roll.toolWindows.connectScope = [&p] (Oscilloscope& window)
+    {
+        ScopeFeed feed;
+        feed.capture = &p.scope;
+        feed.sampleRate = [&p] { return p.getSampleRate () > 0.0 ? p.getSampleRate () : 44100.0; };
+        feed.tempo = [&p] { return p.tempoBpm (); };
+        feed.timeSignature = [&p] { return p.getTimeSignature (); };
+        feed.hostPlayingBeat = [&p] () -> std::optional<double>
+        {
+            if (! p.hostPlayingView.load ())
+                return std::nullopt;
+            return p.hostPositionBeats ();
+        };
+        feed.ownPlayingBeat = [&p] () -> std::optional<double>
+        {
+            auto& own = p.getTransportAndPreview ();
+            if (! own.isPlaying ())
+                return std::nullopt;
+            return own.getPositionSource ().load (std::memory_order_relaxed);
+        };
+        feed.noteName = [&p] (int pitch) { return spellNoteName (p.processorNaming, pitch, 0); };
+        window.sampleRate = feed.sampleRate ();
+        window.setFeed (std::move (feed));
+    };
     roll.recordPanels.facts = [&p, names = std::make_shared<InputNames> ()] { return recordPanelFacts (p, *names); };
     roll.settingsModals.outside.recordBendRange = [&p] (int range) { p.recordBendRange = range; };
     // The held preview's restarts go to the log the previews and plug-in loads write.

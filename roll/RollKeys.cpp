@@ -566,7 +566,18 @@ bool RollKeys::toolsAndViews (const juce::KeyPress& key)
         if (mods.isShiftDown ())
             roll.launchers.closeAllOscilloscopes ();
         else
+        {
+            const auto before = roll.toolWindows.oscilloscopes.size ();
             roll.launchers.showOscilloscope ();
+            // Opened while notes are selected, the new window follows the first of them.
+            if (roll.toolWindows.oscilloscopes.size () > before && ! view.selectedNoteIds.empty ())
+                for (const auto& n : roll.getNotes ())
+                    if (n.id == *view.selectedNoteIds.begin ())
+                    {
+                        roll.toolWindows.oscilloscopes.back ()->setLockedNote (n.id, n.nn);
+                        break;
+                    }
+        }
         return true;
     }
     if (matches (ShortcutAction::toggleReveal, key))

@@ -1989,6 +1989,9 @@ void RollLaunchers::showOscilloscope ()
 
     auto scope = std::make_unique<Oscilloscope> ();
 
+    if (windows.connectScope)
+        windows.connectScope (*scope);
+
     if (auto* host = roll.getHost ())
         scope->bpm = host->tempoBpm ();
 
@@ -2016,7 +2019,7 @@ void RollLaunchers::showOscilloscope ()
 
         return nullptr;
     };
-    scope->noteFrequency = [this, cached] (int id)
+    scope->getNoteFrequency = [this, cached] (int id)
     {
         const auto* n = cached (id);
 
@@ -2026,7 +2029,7 @@ void RollLaunchers::showOscilloscope ()
         const double offset = n->pitchOffsetAtBeat (roll.rollView.playheadBeat.load ());
         return 440.0f * std::pow (2.0f, (float) ((n->nn + offset - 69.0) / 12.0));
     };
-    scope->focusNote = [this, cached] () -> std::pair<int, int>
+    scope->getFocusNote = [this, cached] () -> std::pair<int, int>
     {
         const auto& view = roll.rollView;
 
@@ -2040,8 +2043,8 @@ void RollLaunchers::showOscilloscope ()
 
         return {-1, -1};
     };
-    scope->playheadBeat = [this] { return roll.rollView.playheadBeat.load (); };
-    scope->chordPitches = [this]
+    scope->getPlayheadBeat = [this] { return roll.rollView.playheadBeat.load (); };
+    scope->getChordPitches = [this]
     {
         // Stand-in: the Stamp tool's chord waits for the Stamp tool; the sounding notes answer.
         std::vector<double> pitches;
@@ -2051,9 +2054,22 @@ void RollLaunchers::showOscilloscope ()
             if (! n.ghosted && n.start <= beat && beat < n.endBeat ())
                 pitches.push_back (n.exactPitch () + n.pitchOffsetAtBeat (beat));
 
+        // Nothing sounds at the playhead: the selected notes are the chord.
+        if (pitches.empty ())
+            for (const auto& n : roll.getNotes ())
+                if (roll.rollView.selectedNoteIds.count (n.id) > 0)
+                    pitches.push_back (n.exactPitch ());
+
+        std::sort (pitches.begin (), pitches.end ());
+        pitches.erase (std::unique (pitches.begin (), pitches.end (),
+                                    [] (double a, double b) { return std::abs (a - b) < 0.0001; }),
+                       pitches.end ());
+        if (pitches.size () > 8)
+            pitches.resize (8);
+
         return pitches;
     };
-    scope->levelNow = [this]
+    scope->getLevelNow = [this]
     {
         if (! roll.rollView.isPlaying.load ())
             return 0.5f;
@@ -2067,7 +2083,7 @@ void RollLaunchers::showOscilloscope ()
 
         return level < 0.0 ? 0.5f : (float) level;
     };
-    scope->grooveHits = [this] (double from, double to)
+    scope->getGrooveHits = [this] (double from, double to)
     {
         std::vector<Oscilloscope::GrooveHit> hits;
 
@@ -2080,16 +2096,13 @@ void RollLaunchers::showOscilloscope ()
     };
 
     if (roll.rollView.focusedNoteId >= 0)
-    {
-        scope->focusNoteId = roll.rollView.focusedNoteId;
-
-        if (const auto* n = cached (scope->focusNoteId))
-            scope->focusFrequency = 440.0f * std::pow (2.0f, (float) (n->nn - 69) / 12.0f);
-    }
+        if (const auto* n = cached (roll.rollView.focusedNoteId))
+            scope->setLockedNote (n->id, n->nn);
 
     roll.addAndMakeVisible (*scope);
-    scope->active = true;
+    scope->open = true;
     windows.setScopeCapture (true);
+    scope->startTimer (16);
     scope->toFront (false);
     windows.oscilloscopes.push_back (std::move (scope));
     roll.repaint ();
@@ -2101,7 +2114,8 @@ void RollLaunchers::closeAllOscilloscopes ()
 
     for (auto& scope : windows.oscilloscopes)
     {
-        scope->active = false;
+        scope->stopTimer ();
+        scope->open = false;
         scope->setVisible (false);
         roll.removeChildComponent (scope.get ());
     }

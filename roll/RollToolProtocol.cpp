@@ -236,7 +236,8 @@ void RollToolWindows::closeOscilloscopeAsync (Oscilloscope* window)
 
             if (found != list.end ())
             {
-                (*found)->active = false;
+                (*found)->stopTimer ();
+                (*found)->open = false;
                 (*found)->setVisible (false);
                 safeRoll->removeChildComponent (found->get ());
                 list.erase (found);

@@ -4,6 +4,7 @@
 #include "extensions/runtime/ExtensionRegistry.h"
 #include "model/NoteData.h"
 #include "tools/dialogs/ToolDialogs.h"
+#include "visual/visualizer/Oscilloscope.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -113,6 +114,8 @@ public:
     std::vector<std::unique_ptr<Oscilloscope>> oscilloscopes;
     /** Sets the processor's scope-capture flag; the editor fills it. */
     std::function<void (bool)> setScopeCapture;
+    /** Gives a new scope window what it reads of the processor; the editor fills it. */
+    std::function<void (Oscilloscope&)> connectScope;
     /** Other users of the capture (the header scope): the roll clears the flag only when none. */
     int otherScopeUsers = 0;
 

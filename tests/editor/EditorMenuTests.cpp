@@ -403,3 +403,22 @@ TEST (EditorMenus, ReportAProblemOpensTheSupportPageInTheBrowser)
     editor.getMenus ().handleFileMenuResult (29);
     EXPECT_EQ (editor.getRoll ().getNoticeTitle (), "Could not open the browser");
 }
+
+TEST (EditorMenus, TheVisualizerEntryOpensWindowsOnTheProcessorsCaptureAndCountsThem)
+{
+    QuirkstaveAudioProcessor processor;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    auto& windows = editor.getRoll ().toolWindows.oscilloscopes;
+    EXPECT_TRUE (walk (editor.getMenus ().buildFileMenu ()).contains ("17 Visualizer  (O)"));
+    editor.getMenus ().handleFileMenuResult (17);
+    ASSERT_EQ (windows.size (), 1u);
+    EXPECT_TRUE (windows[0]->open);
+    EXPECT_TRUE (windows[0]->isTimerRunning ());
+    EXPECT_TRUE (processor.scope.active.load ());
+    EXPECT_TRUE (walk (editor.getMenus ().buildFileMenu ()).contains ("17 New Visualizer  (O)  -  1 open"));
+    editor.getHeader ().headerScope.onOpenVisualizer ();
+    ASSERT_EQ (windows.size (), 2u);
+    EXPECT_TRUE (walk (editor.getMenus ().buildFileMenu ()).contains ("17 New Visualizer  (O)  -  2 open"));
+    editor.getRoll ().launchers.closeAllOscilloscopes ();
+    EXPECT_TRUE (windows.empty ());
+}

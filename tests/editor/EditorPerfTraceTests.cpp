@@ -4,6 +4,7 @@
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "settings/AppSettings.h"
 #include "tests/editor/EditorTestSupport.h"
+#include "tests/support/NoteBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -60,6 +61,32 @@ TEST (EditorPerfTrace, F10StartsATraceEachSecondAddsASummaryAndCCopiesTheReport)
     EXPECT_FALSE (file.loadFileAsString ().contains (" | blk ")) << "a fresh header";
     editor.keyPressed (juce::KeyPress (juce::KeyPress::F10Key));
     file.deleteFile ();
+}
+
+TEST (EditorPerfTrace, TheReportCountsTheVoicesThatSound)
+{
+    QuirkstaveAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 256);
+    QuirkstaveAudioProcessorEditor editor (processor);
+    auto& sequence = processor.getMainSequence ();
+    sequence.addNote (test::NoteBuilder (60, 0.0, 4.0));
+    sequence.addNote (test::NoteBuilder (64, 0.0, 4.0));
+    processor.startOwnTransport (0.0);
+    juce::AudioBuffer<float> audio (2, 256);
+    for (int b = 0; b < 8; ++b)
+    {
+        juce::MidiBuffer midi;
+        audio.clear ();
+        processor.processBlock (audio, midi);
+    }
+    ASSERT_TRUE (editor.keyPressed (juce::KeyPress (juce::KeyPress::F10Key)));
+    juce::SystemClipboard::copyTextToClipboard ("");
+    EXPECT_TRUE (editor.keyPressed (juce::KeyPress ('c')));
+    const auto report = juce::SystemClipboard::getTextFromClipboard ();
+    EXPECT_TRUE (report.contains ("voices 2")) << report;
+    editor.keyPressed (juce::KeyPress (juce::KeyPress::F10Key));
+    perfTraceFile ().deleteFile ();
+    processor.releaseResources ();
 }
 
 TEST (EditorBeatFlash, DueBeatsLightTheMetronomeOnlyWhilePlayingAndFutureOnesWait)

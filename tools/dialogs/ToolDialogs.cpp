@@ -25,6 +25,4 @@ void ToolDialog::paint (juce::Graphics& g)
     g.drawText (label, getLocalBounds ().removeFromTop (28), juce::Justification::centred);
 }
 
-Oscilloscope::~Oscilloscope () = default;
-
 } // namespace quirkstave

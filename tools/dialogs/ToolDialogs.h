@@ -73,35 +73,4 @@ QUIRKSTAVE_PENDING_TOOL_DIALOG (RhythmDialog, "Rhythm")
 
 #undef QUIRKSTAVE_PENDING_TOOL_DIALOG
 
-/** A scope window over the roll; the roll keeps any number of them. */
-class Oscilloscope : public ToolDialog
-{
-public:
-    QUIRKSTAVE_STAND_IN ("Stand-in: Oscilloscope waits for the scope and video window");
-    Oscilloscope () : ToolDialog ("Oscilloscope") {}
-    ~Oscilloscope () override;
-
-    /** False once the window is closing. */
-    bool active = true;
-    /** Asked for by the window's close button. */
-    std::function<void ()> onClose;
-
-    /** One note onset for the Groove mode. */
-    struct GrooveHit
-    {
-        float phase = 0.0f, velocity = 0.0f;
-        double start = 0.0, end = 0.0;
-    };
-
-    double sampleRate = 44100.0, bpm = 120.0;
-    int focusNoteId = -1;
-    float focusFrequency = 0.0f;
-    std::function<float (int)> noteFrequency;
-    std::function<std::pair<int, int> ()> focusNote;
-    std::function<double ()> playheadBeat;
-    std::function<std::vector<double> ()> chordPitches;
-    std::function<float ()> levelNow;
-    std::function<std::vector<GrooveHit> (double, double)> grooveHits;
-};
-
 } // namespace quirkstave

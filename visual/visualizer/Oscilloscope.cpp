@@ -10,10 +10,36 @@
 namespace quirkstave
 {
 
+namespace
+{
+// An open window whose timer stopped while it was off screen starts it again once it and every
+// parent show (a tab switch hides the roll, not the window).
+class ShowingWatcher : public juce::ComponentMovementWatcher
+{
+public:
+    explicit ShowingWatcher (Oscilloscope& w) : juce::ComponentMovementWatcher (&w), window (w) {}
+
+    using juce::ComponentMovementWatcher::componentMovedOrResized;
+    using juce::ComponentMovementWatcher::componentVisibilityChanged;
+
+    void componentMovedOrResized (bool, bool) override {}
+    void componentPeerChanged () override { componentVisibilityChanged (); }
+    void componentVisibilityChanged () override
+    {
+        if (window.open && window.isShowing () && ! window.isTimerRunning ())
+            window.startTimer (16);
+    }
+
+private:
+    Oscilloscope& window;
+};
+} // namespace
+
 Oscilloscope::Oscilloscope () : st (std::make_unique<State> ())
 {
     setOpaque (true);
     st->scale = uiScaleFactor ();
+    st->showingWatcher = std::make_unique<ShowingWatcher> (*this);
 }
 
 Oscilloscope::~Oscilloscope ()
@@ -95,6 +121,9 @@ void Oscilloscope::tick (double nowMs)
     if (! isShowing ())
     {
         s.lastGrooveBeat = -1.0;
+        // Off screen nothing ticks: the watcher starts the timer again when the window shows.
+        if (open)
+            stopTimer ();
         return;
     }
     s.scale = uiScaleFactor ();
@@ -397,8 +426,6 @@ void Oscilloscope::mouseDown (const juce::MouseEvent& e)
         if (! s.picker.contains (p) && ! s.swatch.contains (p))
             s.pickerOpen = false;
         repaint ();
-        if (s.picker.contains (p))
-            return;
     }
     const double now = juce::Time::getMillisecondCounterHiRes ();
     if (s.backgroundToggle.contains (p))

@@ -152,6 +152,18 @@ TEST (VisualizerWindow, ItKeepsAGripInsideTheRollAndRestsWhenIdle)
         scope.tick (i * 16.0);
     EXPECT_EQ (scope.repaintsAsked (), settled) << "an idle window asks for no repaints";
     EXPECT_GT (settled, 0);
+
+    // Hidden with its roll, the open window's timer stops at its next tick and starts again when
+    // the roll shows.
+    scope.open = true;
+    scope.startTimer (16);
+    roll.setVisible (false);
+    scope.timerCallback ();
+    EXPECT_FALSE (scope.isTimerRunning ());
+    roll.setVisible (true);
+    EXPECT_TRUE (scope.isTimerRunning ());
+    scope.open = false;
+    scope.stopTimer ();
     roll.removeFromDesktop ();
 }
 
