@@ -689,8 +689,8 @@ void VoiceSettingsComponent::cycleCaptureCell (int which)
 
 void VoiceSettingsComponent::buildCalAndTrigControls ()
 {
-    QUIRKSTAVE_STAND_IN ("Stand-in: the guided setup's steps and the trigger pads wait for their measuring; the "
-                         "profiles and presets are real (VoiceSetupControls.cpp)");
+    QUIRKSTAVE_STAND_IN ("Stand-in: the guided setup's steps wait for their measuring; profiles and presets "
+                         "(VoiceSetupControls.cpp) and trigger pads (VoiceTrigControls.cpp) are real");
     addAndMakeVisible (profileBox);
     for (auto* b : {&saveAsButton, &scanButton, &resetButton})
     {
@@ -731,7 +731,14 @@ void VoiceSettingsComponent::buildCalAndTrigControls ()
     triggersActive.setToggleState (engine.triggersActive.load (), quiet);
     triggersActive.onClick = [this, &engine]
     {
-        engine.triggersActive = triggersActive.getToggleState ();
+        if (triggersActive.getToggleState ())
+            publishTriggerBank ();
+        else
+        {
+            if (captureArmed)
+                toggleTriggerCapture ();
+            engine.triggersActive = false;
+        }
         setTab (currentTab);
     };
     addAndMakeVisible (triggersActive);

@@ -568,6 +568,15 @@ void VoiceSettingsComponent::layoutTrig (juce::Rectangle<int> area)
     trigWaitBox.setBounds (row.removeFromRight (chooserWidth (trigWaitBox, 140)));
     triggersActive.setBounds (row);
     area.removeFromTop (px (8));
+    layout.trigPadCells = {};
+    if (triggersActive.getToggleState ())
+    {
+        const int top = area.getY ();
+        layoutTrigPads (area);
+        layout.trigInactive = {};
+        layout.contentHeight = px (22) + px (8) + (area.getY () - top) + px (12);
+        return;
+    }
     layout.trigInactive = area.removeFromTop (px (84));
     layout.contentHeight = px (22) + px (8) + px (84) + px (12);
 }

@@ -780,6 +780,7 @@ void VoiceSettingsComponent::paintCalPage (juce::Graphics& g)
 
 void VoiceSettingsComponent::paintTrigPage (juce::Graphics& g)
 {
+    paintTrigPads (g);
     if (layout.trigInactive.isEmpty ())
         return;
     VoiceStyle::drawInset (g, layout.trigInactive.toFloat (), juce::Colour ());

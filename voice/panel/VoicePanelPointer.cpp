@@ -98,6 +98,8 @@ void VoiceSettingsComponent::mouseExit (const juce::MouseEvent&)
 void VoiceSettingsComponent::mouseDown (const juce::MouseEvent& e)
 {
     const auto p = e.getPosition ();
+    if (currentTab == trigTab && handleTrigPress (p))
+        return;
     auto& recorder = host.inputRecorder ();
     waveGateDrag = false;
     const bool fileOn = recorder.fileMode.load ();

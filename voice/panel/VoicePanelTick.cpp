@@ -74,7 +74,7 @@ void VoiceSettingsComponent::tick ()
     }
     checkRouteConflicts ();
     tickMeter ();
-    engine.teachCapture = captureArmed;
+    teachTriggerTake ();
     if (currentTab == tuneTab)
     {
         const int id = tunePresetBox.getSelectedId ();

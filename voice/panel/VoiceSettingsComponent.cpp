@@ -70,6 +70,7 @@ VoiceSettingsComponent::VoiceSettingsComponent (VoicePanelHost& h) : vowelMap (h
     buildCalAndTrigControls ();
     buildFrameControls ();
     buildSetupControls ();
+    buildTrigControls ();
     if (! host.isMidiEffect ())
         ensureInputRunning ();
     curvePresetBox.setSelectedId (juce::jlimit (1, 6, host.voiceOptions ().curvePreset), juce::dontSendNotification);
@@ -261,6 +262,8 @@ void VoiceSettingsComponent::setTab (int index)
     calStatus.setVisible (false);
     const bool trig = currentTab == trigTab;
     setComponentsVisible ({&triggersActive, &trigWaitBox}, trig);
+    for (auto* c : trigPadControls ())
+        c->setVisible (trig && triggersActive.getToggleState ());
     if (! trig)
         captureArmed = false;
     if (! cal)

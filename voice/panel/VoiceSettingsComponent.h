@@ -7,6 +7,7 @@
 #include "voice/panel/VoiceLnF.h"
 #include "voice/panel/VoicePanelHost.h"
 #include "voice/panel/VowelMap.h"
+#include "voice/setup/TriggerTeaching.h"
 
 #include <juce_dsp/juce_dsp.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -101,6 +102,7 @@ public:
         std::array<juce::Rectangle<int>, VoiceEngine::numRoutes> routeRows, routeNameCells, routeValueBars,
             routeMenuButtons;
         std::vector<std::pair<juce::Rectangle<int>, juce::String>> captions, sections;
+        std::array<juce::Rectangle<int>, 8> trigPadCells;
         int availableCardWidth = 0;
         int contentHeight = 0;
     };
@@ -147,6 +149,49 @@ public:
     /** The tick's calibrator watch: a finished run becomes the current profile, applied and kept. */
     void applyFinishedCalibration ();
     void refreshLevelControlsFromProfile ();
+
+    // Trigger pads and kits (VoiceTrigControls.cpp).
+    std::vector<TriggerPad> pads{defaultKickPad ()}; // at most 8, never fewer than one
+    int selectedPadIndex = 0;
+    juce::File openKitFile; // empty: "Unsaved kit"
+    bool captureStartedInput = false;
+    std::uint32_t lastHitSeq = 0;
+    TriggerTeachState teachState;
+    juce::TextButton captureButton, addTriggerButton{"+ TRIGGER"}, deleteTriggerButton{"DELETE"},
+        clearTriggerButton{"CLEAR"}, saveKitButton{"SAVE KIT"}, loadKitButton{"LOAD KIT"};
+    juce::TextEditor trigName;
+    juce::ComboBox noteBox, typeBox;
+    juce::ToggleButton velFromHit{"Velocity from hit"}, cutSelfToggle{"Cut self"};
+    juce::Label kitLabel, trigStatusLabel;
+    VoiceKnob guardKnob{"GUARD"};
+    std::unique_ptr<juce::FileChooser> kitChooser;
+    /** The selected pad: the first for a negative index, the last past the end; null without pads. */
+    TriggerPad* selectedPad ();
+    void selectPad (int index);
+    void refreshPadControls ();
+    void refreshKitLabel ();
+    void refreshCaptureButton ();
+    /** The pads to the engine's matcher, and the triggers-active flag. */
+    void publishTriggerBank ();
+    void chooseTriggerType (int id);
+    void addTriggerPad ();
+    void deleteSelectedPad ();
+    void clearSelectedPad ();
+    /** A ".qvkit" file's pads in place of these; false (nothing changed) for anything else. */
+    bool readKit (const juce::File& file);
+    bool saveKit (const juce::File& file);
+    void saveOpenKit ();
+    void saveKitAs ();
+    void chooseKitToLoad ();
+    juce::File kitsFolder () const;
+    void toggleTriggerCapture ();
+    /** The tick's teaching step: at most one new hit becomes a take of the selected pad. */
+    void teachTriggerTake ();
+    std::vector<juce::Component*> trigPadControls ();
+    void layoutTrigPads (juce::Rectangle<int>& area);
+    void paintTrigPads (juce::Graphics& g);
+    /** A press on a pad cell selects the pad; true when it was one. */
+    bool handleTrigPress (juce::Point<int> at);
 
     // Panel state other Parts own.
     int setupGroup = -1, setupStep = -1, selectedRoute = 0, learnRoute = -1;
@@ -228,6 +273,7 @@ private:
     void buildCalAndTrigControls ();
     void buildFrameControls ();
     void buildSetupControls ();
+    void buildTrigControls ();
     void bindCurvePads ();
     void configureKnob (juce::Slider&, double min, double max, double step, double value, const juce::String& suffix,
                         const juce::String& tooltip);

@@ -1,0 +1,208 @@
+#include "FakeVoicePanelHost.h"
+#include "tests/support/TempHome.h"
+#include "tests/ui/UiTestSupport.h"
+#include "voice/panel/VoiceSettingsComponent.h"
+
+#include <gtest/gtest.h>
+
+namespace quirkstave
+{
+namespace
+{
+struct TrigPanel
+{
+    test::TempHome home;
+    test::FakeVoicePanelHost host;
+    std::unique_ptr<VoiceSettingsComponent> panel;
+
+    TrigPanel ()
+    {
+        panel = std::make_unique<VoiceSettingsComponent> (host);
+        panel->setSize (480, 850);
+        panel->setTab (VoiceSettingsComponent::trigTab);
+        panel->triggersActive.setToggleState (true, juce::sendNotificationSync);
+    }
+    VoiceSettingsComponent* operator->() { return panel.get (); }
+};
+
+juce::File writeKit (const juce::File& folder, const juce::String& body)
+{
+    auto file = folder.getChildFile ("Test.qvkit");
+    file.replaceWithText ("<QVKit>" + body + "</QVKit>");
+    return file;
+}
+
+const char* taughtTrig (const char* name)
+{
+    static juce::String text;
+    text = juce::String ("<Trig name=\"") + name
+           + "\" note=\"40\" tmplN=\"2\" takeCount=\"2\" takeDb=\"-10,-14,\" bank0=\"1,0,1,\" bank1=\"1,0,0.9,\"/>";
+    return text.toRawUTF8 ();
+}
+
+void hit (VoiceEngine& engine, float brightness)
+{
+    engine.teachSequence.fetch_add (1);
+    engine.teachRecord.means.fill (0.2f);
+    engine.teachRecord.means[0] = 0.9f;
+    engine.teachRecord.onsetPeak = 0.5f;
+    engine.teachRecord.frozenPeak = 0.25f;
+    engine.teachRecord.brightness = brightness;
+    engine.teachSequence.fetch_add (1);
+}
+} // namespace
+
+TEST (VoiceTrigControls, ThePadEditorShowsOnlyWithTriggersOnAndStartsWithAKick)
+{
+    TrigPanel p;
+    EXPECT_TRUE (p->addTriggerButton.isVisible ());
+    EXPECT_TRUE (p->saveKitButton.isVisible ());
+    EXPECT_EQ (p->trigName.getText (), "Kick");
+    EXPECT_EQ (p->noteBox.getSelectedId (), 36);
+    EXPECT_EQ (p->noteBox.getItemText (36 - 24), "C3   36");
+    EXPECT_EQ (p->kitLabel.getText (), "Unsaved kit");
+    EXPECT_FALSE (p->deleteTriggerButton.isEnabled ()) << "one pad is never deleted";
+    EXPECT_FALSE (p.host.engine.triggersActive.load ()) << "switched on, but nothing taught to match";
+    p->triggersActive.setToggleState (false, juce::sendNotificationSync);
+    EXPECT_FALSE (p->addTriggerButton.isVisible ());
+}
+
+TEST (VoiceTrigControls, AddingAndDeletingAPadRepublishesTheBank)
+{
+    TrigPanel p;
+    const auto kit = writeKit (p.home.path (), juce::String ("<Trig name=\"Kick\"/>") + taughtTrig ("Snap"));
+    ASSERT_TRUE (p->readKit (kit));
+    EXPECT_EQ (p->kitLabel.getText (), "Test");
+    EXPECT_TRUE (p.host.engine.triggersActive.load ()) << "a taught pad arms the triggers";
+
+    // The engine must hear of a new pad at once.
+    p.host.engine.triggersActive = false;
+    p->addTriggerButton.triggerClick ();
+    juce::MessageManager::getInstance ()->runDispatchLoopUntil (10);
+    ASSERT_EQ (p->pads.size (), 3u);
+    EXPECT_EQ (p->pads[2].name, "Trigger 3");
+    EXPECT_EQ (p->pads[2].note, 38);
+    EXPECT_EQ (p->trigName.getText (), "Trigger 3") << "the new pad is selected";
+    EXPECT_TRUE (p.host.engine.triggersActive.load ()) << "republished";
+
+    // Deleting the only taught pad leaves nothing to fire.
+    p->selectPad (1);
+    p->deleteTriggerButton.triggerClick ();
+    juce::MessageManager::getInstance ()->runDispatchLoopUntil (10);
+    ASSERT_EQ (p->pads.size (), 2u);
+    EXPECT_EQ (p->pads[1].name, "Trigger 3");
+    EXPECT_FALSE (p.host.engine.triggersActive.load ()) << "a deleted pad stops firing";
+}
+
+TEST (VoiceTrigControls, TypeGuardAndClear)
+{
+    TrigPanel p;
+    p->pads[0].guardMs = 120.0f;
+    p->typeBox.setSelectedId (3, juce::sendNotificationSync);
+    EXPECT_EQ (p->pads[0].type, 2);
+    EXPECT_EQ (p->pads[0].guardMs, 40.0f) << "Snare's default guard";
+    EXPECT_EQ (p->guardKnob.getValue (), 40.0);
+    p->guardKnob.setValue (100.0, juce::sendNotificationSync);
+    p->typeBox.setSelectedId (1, juce::sendNotificationSync);
+    EXPECT_EQ (p->pads[0].guardMs, 100.0f) << "Auto keeps the guard";
+
+    p->pads[0].takeCount = 4;
+    p->pads[0].tmplN = 4;
+    p->clearTriggerButton.triggerClick ();
+    juce::MessageManager::getInstance ()->runDispatchLoopUntil (10);
+    EXPECT_EQ (p->pads[0].takeCount, 0);
+    EXPECT_EQ (p->pads[0].tmplN, 0);
+    EXPECT_EQ (p->pads[0].simLo, 1.0f);
+}
+
+TEST (VoiceTrigControls, KitsSaveUnderTheirOwnExtensionAndForeignFilesAreIgnored)
+{
+    TrigPanel p;
+    p->pads[0].name = "Mouth pop";
+    const auto chosen = p.home.path ().getChildFile ("Pops.txt");
+    ASSERT_TRUE (p->saveKit (chosen));
+    const auto saved = p.home.path ().getChildFile ("Pops.qvkit");
+    EXPECT_TRUE (saved.existsAsFile ());
+    EXPECT_FALSE (chosen.existsAsFile ());
+    EXPECT_EQ (p.host.notices.back ().first, "Kit saved");
+    EXPECT_EQ (p.host.notices.back ().second, "Pops.qvkit");
+    EXPECT_EQ (p->kitLabel.getText (), "Pops");
+
+    const auto foreign = p.home.path ().getChildFile ("Other.qvkit");
+    foreign.replaceWithText ("<VoicePreset/>");
+    EXPECT_FALSE (p->readKit (foreign));
+    foreign.replaceWithText ("<QVKit><Trig name=\"x\"");
+    EXPECT_FALSE (p->readKit (foreign));
+    EXPECT_EQ (p->pads[0].name, "Mouth pop") << "the pads stay";
+
+    p->pads[0].name = "Changed";
+    p->saveKitButton.triggerClick ();
+    juce::MessageManager::getInstance ()->runDispatchLoopUntil (10);
+    EXPECT_TRUE (saved.loadFileAsString ().contains ("Changed")) << "SAVE KIT overwrites the open kit";
+}
+
+TEST (VoiceTrigControls, ArmedCaptureTeachesEachHitAsATake)
+{
+    TrigPanel p;
+    p->captureButton.triggerClick ();
+    juce::MessageManager::getInstance ()->runDispatchLoopUntil (10);
+    EXPECT_TRUE (p->captureArmed);
+    EXPECT_EQ (p->captureButton.getTooltip (), "Stop capturing");
+    EXPECT_TRUE (p.host.monitor) << "arming switches the voice input on";
+    p->tick ();
+    EXPECT_TRUE (p.host.engine.teachCapture.load ());
+
+    hit (p.host.engine, 0.5f);
+    p->tick ();
+    EXPECT_EQ (p->pads[0].takeCount, 1);
+    EXPECT_NEAR (p->pads[0].takeDb[0], -6.02f, 0.01f);
+    EXPECT_TRUE (p->pads[0].takeHasAudio[0]);
+    EXPECT_TRUE (p.host.engine.triggersActive.load ()) << "a taught pad is published";
+    p->tick ();
+    EXPECT_EQ (p->pads[0].takeCount, 1) << "one hit, one take";
+
+    // A torn record (odd counter) waits for a later tick.
+    p.host.engine.teachSequence.fetch_add (1);
+    p->tick ();
+    EXPECT_EQ (p->pads[0].takeCount, 1);
+    p.host.engine.teachSequence.fetch_add (1);
+    p->tick ();
+    EXPECT_EQ (p->pads[0].takeCount, 2);
+
+    p->captureButton.triggerClick ();
+    juce::MessageManager::getInstance ()->runDispatchLoopUntil (10);
+    EXPECT_FALSE (p.host.monitor) << "disarming switches off what arming switched on";
+}
+
+TEST (VoiceTrigControls, TheTrigPagePaintsItsPadCells)
+{
+    TrigPanel p;
+    p->addTriggerButton.triggerClick ();
+    juce::MessageManager::getInstance ()->runDispatchLoopUntil (10);
+    juce::Image image (juce::Image::ARGB, 480, 850, true);
+    {
+        juce::Graphics g (image);
+        p->paintEntireComponent (g, true);
+    }
+    const auto folder = juce::File (QUIRKSTAVE_BUILD_DIR).getChildFile ("test-snapshots");
+    folder.createDirectory ();
+    juce::FileOutputStream out (folder.getChildFile ("voice-panel-TRIG-pads.png"));
+    out.setPosition (0);
+    out.truncate ();
+    juce::PNGImageFormat ().writeImageToStream (image, out);
+    const auto cells = p->getLayout ().trigPadCells;
+    ASSERT_FALSE (cells[1].isEmpty ());
+    const auto selected = image.getPixelAt (cells[1].getX () + 3, cells[1].getCentreY ());
+    const auto other = image.getPixelAt (cells[0].getX () + 3, cells[0].getCentreY ());
+    EXPECT_NE (selected.getARGB (), other.getARGB ()) << "the selected pad's cell is lit";
+
+    // A click on the first cell selects it.
+    const auto at = cells[0].getCentre ().toFloat ();
+    auto source = juce::Desktop::getInstance ().getMainMouseSource ();
+    p->mouseDown (juce::MouseEvent (source, at, juce::ModifierKeys::leftButtonModifier, 1.0f, 0, 0, 0, 0,
+                                    p.panel.get (), p.panel.get (), juce::Time::getCurrentTime (), at,
+                                    juce::Time::getCurrentTime (), 1, false));
+    EXPECT_EQ (p->trigName.getText (), "Kick");
+}
+
+} // namespace quirkstave

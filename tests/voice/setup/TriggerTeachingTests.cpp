@@ -1,0 +1,161 @@
+#include "voice/setup/TriggerTeaching.h"
+
+#include <gtest/gtest.h>
+
+using namespace quirkstave;
+
+namespace
+{
+/** A hit whose template points along one axis (cosine 0 to any other axis). */
+TriggerHit hitAlong (int axis, float brightness = 0.5f, float peak = 0.5f)
+{
+    TriggerHit h;
+    h.values[(size_t) axis] = 1.0f;
+    h.peak = peak;
+    h.peakAtDecision = peak * 0.5f;
+    h.brightness = brightness;
+    return h;
+}
+} // namespace
+
+TEST (TriggerTeaching, TheFirstTwoTakesAreAlwaysAcceptedAndTheThirdIsChecked)
+{
+    TriggerPad pad;
+    TriggerTeachState state;
+    EXPECT_EQ (teachTriggerHit (pad, state, hitAlong (0)).kind, TriggerTeachResult::accepted);
+    EXPECT_EQ (teachTriggerHit (pad, state, hitAlong (1)).kind, TriggerTeachResult::accepted);
+    EXPECT_EQ (pad.takeCount, 2);
+    const auto third = teachTriggerHit (pad, state, hitAlong (2));
+    EXPECT_EQ (third.kind, TriggerTeachResult::heldBack);
+    EXPECT_EQ (third.title, "Take held back");
+    EXPECT_TRUE (third.detail.startsWith ("Matched the earlier takes at 0.00, needed 0.26.")) << third.detail;
+    EXPECT_EQ (pad.takeCount, 2);
+    // The same sound again: a variant of two takes.
+    const auto again = teachTriggerHit (pad, state, hitAlong (2));
+    EXPECT_TRUE (again.variant);
+    EXPECT_EQ (again.title, "New variant learned");
+    EXPECT_EQ (pad.takeCount, 4);
+    EXPECT_EQ (pad.tmplN, 3) << "the held take is no running-mean take";
+}
+
+TEST (TriggerTeaching, EdgeCases)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void ()> run;
+    };
+    const std::vector<Case> cases{
+        {"a bright take needs only 0.18",
+         []
+         {
+             TriggerPad pad;
+             TriggerTeachState state;
+             auto a = hitAlong (0, 0.7f), b = hitAlong (0, 0.7f);
+             teachTriggerHit (pad, state, a);
+             teachTriggerHit (pad, state, b);
+             auto c = hitAlong (0, 0.7f);
+             c.values[1] = 5.0f; // cosine about 0.196
+             const auto r = teachTriggerHit (pad, state, c);
+             EXPECT_EQ (r.kind, TriggerTeachResult::accepted);
+             EXPECT_NEAR (r.need, 0.18, 1e-9);
+         }},
+        {"a miss at 11 takes is always held back",
+         []
+         {
+             TriggerPad pad;
+             TriggerTeachState state;
+             for (int i = 0; i < 11; ++i)
+                 teachTriggerHit (pad, state, hitAlong (0));
+             state.held.values = hitAlong (5).values;
+             state.held.valid = true;
+             EXPECT_EQ (teachTriggerHit (pad, state, hitAlong (5)).kind, TriggerTeachResult::heldBack);
+         }},
+        {"at 10 takes a variant fills the pad",
+         []
+         {
+             TriggerPad pad;
+             TriggerTeachState state;
+             for (int i = 0; i < 10; ++i)
+                 teachTriggerHit (pad, state, hitAlong (0, 0.2f, 0.05f + 0.1f * (float) i));
+             teachTriggerHit (pad, state, hitAlong (5, 0.2f));
+             const auto r = teachTriggerHit (pad, state, hitAlong (5, 0.2f));
+             EXPECT_EQ (pad.takeCount, 12);
+             EXPECT_EQ (r.kind, TriggerTeachResult::finished);
+         }},
+        {"a reject pad takes everything",
+         []
+         {
+             TriggerPad pad;
+             pad.type = 5;
+             TriggerTeachState state;
+             TriggerTeachResult r;
+             for (int i = 0; i < 12; ++i)
+                 r = teachTriggerHit (pad, state, hitAlong (i % 16));
+             EXPECT_EQ (r.title, "Noises taught");
+             EXPECT_EQ (r.detail, "12 noises learned - when one is heard live, the system stays SILENT.");
+         }},
+        {"twelve Kick takes move an Auto guard of 30 and warn of one loudness",
+         []
+         {
+             TriggerPad pad;
+             TriggerTeachState state;
+             TriggerTeachResult r;
+             for (int i = 0; i < 12; ++i)
+                 r = teachTriggerHit (pad, state, hitAlong (0, 0.2f));
+             EXPECT_EQ (pad.type, 0);
+             EXPECT_EQ (pad.guardMs, 45.0f);
+             EXPECT_TRUE (r.detail.startsWith ("12 takes learned. Sounds like a Kick. Play it! Heads-up:")) << r.detail;
+             EXPECT_TRUE (r.disarm);
+             EXPECT_EQ (teachTriggerHit (pad, state, hitAlong (0)).kind, TriggerTeachResult::full);
+         }},
+        {"a guard of 31 stays",
+         []
+         {
+             TriggerPad pad;
+             pad.guardMs = 31.0f;
+             TriggerTeachState state;
+             for (int i = 0; i < 12; ++i)
+                 teachTriggerHit (pad, state, hitAlong (0, 0.2f, 0.01f + 0.08f * (float) i));
+             EXPECT_EQ (pad.guardMs, 31.0f);
+         }},
+        {"replacing take 3 keeps the count",
+         []
+         {
+             TriggerPad pad;
+             TriggerTeachState state;
+             for (int i = 0; i < 12; ++i)
+                 teachTriggerHit (pad, state, hitAlong (0));
+             state.replaceTake = 2;
+             const auto r = teachTriggerHit (pad, state, hitAlong (3));
+             EXPECT_EQ (r.kind, TriggerTeachResult::replaced);
+             EXPECT_EQ (r.title, "Take 3 redone");
+             EXPECT_EQ (pad.takeCount, 12);
+             EXPECT_EQ (pad.templates[2][3], 1.0f);
+             EXPECT_EQ (state.replaceTake, -1);
+             EXPECT_TRUE (r.disarm);
+         }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        c.run ();
+    }
+}
+
+TEST (TriggerTeaching, ATornOrStaleRecordIsNotRead)
+{
+    VoiceEngine engine;
+    std::uint32_t last = engine.teachSequence.load ();
+    TriggerHit hit;
+    EXPECT_FALSE (readTeachHit (engine, last, hit)) << "nothing new";
+    engine.teachSequence.fetch_add (1);
+    EXPECT_FALSE (readTeachHit (engine, last, hit)) << "odd: being written";
+    engine.teachRecord.onsetPeak = 0.4f;
+    engine.teachRecord.deltas[0] = 0.25f;
+    engine.teachSequence.fetch_add (1);
+    ASSERT_TRUE (readTeachHit (engine, last, hit));
+    EXPECT_EQ (hit.peak, 0.4f);
+    EXPECT_EQ (hit.values[16], 0.25f) << "the changes follow the 16 means";
+    EXPECT_FALSE (readTeachHit (engine, last, hit)) << "read once";
+}

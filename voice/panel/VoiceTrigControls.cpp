@@ -1,0 +1,445 @@
+#include "appearance/Theme.h"
+#include "ui/UiFonts.h"
+#include "voice/panel/PanelMath.h"
+#include "voice/panel/VoiceSettingsComponent.h"
+#include "voice/setup/VoicePresetFile.h"
+
+namespace quirkstave
+{
+namespace
+{
+constexpr auto quietly = juce::dontSendNotification;
+
+juce::Colour accent ()
+{
+    return Theme::get ().accent ();
+}
+
+double kitRate (InputRecorder& recorder) noexcept
+{
+    return std::max (recorder.getSampleRate (), 8000.0);
+}
+} // namespace
+
+void VoiceSettingsComponent::buildTrigControls ()
+{
+    // Hits the engine recorded before this panel existed are not this panel's takes.
+    lastHitSeq = host.voiceEngine ().teachSequence.load ();
+    captureButton.onClick = [this] { toggleTriggerCapture (); };
+    addChildComponent (captureButton);
+    trigName.setTextToShowWhenEmpty ("trigger name", juce::Colour (0xff64748b));
+    trigName.setFont (appBoldFont (12.0f));
+    trigName.setColour (juce::TextEditor::textColourId, juce::Colour (0xffcbd5e1));
+    trigName.setColour (juce::CaretComponent::caretColourId, juce::Colour (0xff22c55e));
+    trigName.onTextChange = [this]
+    {
+        if (auto* pad = selectedPad ())
+            pad->name = trigName.getText ();
+        repaint (layout.page);
+    };
+    addChildComponent (trigName);
+    for (int note = 24; note <= 84; ++note)
+        noteBox.addItem (voicepanel::noteName (note) + "   " + juce::String (note), note);
+    noteBox.setTooltip ("The MIDI note this trigger fires.");
+    noteBox.onChange = [this]
+    {
+        if (auto* pad = selectedPad (); pad != nullptr && noteBox.getSelectedId () > 0)
+            pad->note = noteBox.getSelectedId ();
+        publishTriggerBank ();
+    };
+    addChildComponent (noteBox);
+    velFromHit.setTooltip ("On, the takes' loudness spread becomes velocity - play softer, get a softer note. Off, "
+                           "every hit fires at one fixed velocity, which is what you want for a sound that should "
+                           "never vary.");
+    velFromHit.onClick = [this]
+    {
+        if (auto* pad = selectedPad ())
+            pad->vel = velFromHit.getToggleState ();
+        publishTriggerBank ();
+    };
+    addChildComponent (velFromHit);
+    for (int type = 0; type < 6; ++type)
+        typeBox.addItem (triggerTypeName (type), type + 1);
+    typeBox.setTooltip ("What KIND of sound this pad is. Auto reads it from the takes; the type sets how fast the pad "
+                        "may fire, how the voice veto treats it, and the guard default.");
+    typeBox.onChange = [this] { chooseTriggerType (typeBox.getSelectedId ()); };
+    addChildComponent (typeBox);
+    cutSelfToggle.setTooltip ("A new hit of THIS pad stops its own ringing tail. Off = tails overlap naturally. Pads "
+                              "never cut each other.");
+    cutSelfToggle.onClick = [this]
+    {
+        if (auto* pad = selectedPad ())
+            pad->cutSelf = cutSelfToggle.getToggleState ();
+        publishTriggerBank ();
+    };
+    addChildComponent (cutSelfToggle);
+    kitLabel.setFont (appFont (11.0f));
+    kitLabel.setJustificationType (juce::Justification::centredRight);
+    addChildComponent (kitLabel);
+    trigStatusLabel.setFont (appFont (10.0f));
+    trigStatusLabel.setMinimumHorizontalScale (0.75f);
+    addChildComponent (trigStatusLabel);
+    addTriggerButton.onClick = [this] { addTriggerPad (); };
+    addChildComponent (addTriggerButton);
+    deleteTriggerButton.setTooltip ("Remove this trigger and its takes.");
+    deleteTriggerButton.onClick = [this] { deleteSelectedPad (); };
+    addChildComponent (deleteTriggerButton);
+    clearTriggerButton.setTooltip ("Throw away this trigger's takes and start again.");
+    clearTriggerButton.onClick = [this] { clearSelectedPad (); };
+    addChildComponent (clearTriggerButton);
+    saveKitButton.setTooltip ("Save the open kit (overwrites it). Right-click: Save as a new kit. Kits carry every "
+                              "pad's teaching, settings, samples and take audio.");
+    saveKitButton.onClick = [this]
+    {
+        if (juce::ModifierKeys::currentModifiers.isPopupMenu ())
+            saveKitAs ();
+        else
+            saveOpenKit ();
+    };
+    addChildComponent (saveKitButton);
+    loadKitButton.onClick = [this] { chooseKitToLoad (); };
+    addChildComponent (loadKitButton);
+    configureKnob (guardKnob, 30.0, 250.0, 5.0, 80.0, " ms",
+                   "Retrigger guard for THIS pad: after it fires it cannot fire again for this long. Ring-out and "
+                   "reflections double-fire inside ~50 ms; the fastest deliberate vocal repeats (rolls) sit near "
+                   "80-100 ms. Lower it for fast rolls, raise it if you get accidental doubles.");
+    guardKnob.setVisible (false);
+    guardKnob.onValueChange = [this]
+    {
+        if (auto* pad = selectedPad ())
+            pad->guardMs = (float) guardKnob.getValue ();
+        publishTriggerBank ();
+    };
+    for (juce::Component* c : trigPadControls ())
+        c->setVisible (false);
+    refreshCaptureButton ();
+    refreshKitLabel ();
+    refreshPadControls ();
+}
+
+std::vector<juce::Component*> VoiceSettingsComponent::trigPadControls ()
+{
+    return {&captureButton,      &trigName,      &noteBox,         &velFromHit,       &typeBox,
+            &cutSelfToggle,      &kitLabel,      &trigStatusLabel, &addTriggerButton, &deleteTriggerButton,
+            &clearTriggerButton, &saveKitButton, &loadKitButton,   &guardKnob};
+}
+
+TriggerPad* VoiceSettingsComponent::selectedPad ()
+{
+    if (pads.empty ())
+        return nullptr;
+    return &pads[(size_t) juce::jlimit (0, (int) pads.size () - 1, selectedPadIndex)];
+}
+
+void VoiceSettingsComponent::selectPad (int index)
+{
+    selectedPadIndex = juce::jlimit (0, std::max (0, (int) pads.size () - 1), index);
+    refreshPadControls ();
+    repaint (layout.page);
+}
+
+void VoiceSettingsComponent::refreshPadControls ()
+{
+    auto* pad = selectedPad ();
+    if (pad == nullptr)
+        return;
+    trigName.setText (pad->name, false);
+    noteBox.setSelectedId (pad->note, quietly);
+    velFromHit.setToggleState (pad->vel, quietly);
+    guardKnob.setValue (pad->guardMs, quietly);
+    const int guess = autoTriggerType (*pad);
+    typeBox.changeItemText (1, guess > 0 ? juce::String ("Auto (") + triggerTypeName (guess) + ")" : "Auto");
+    typeBox.setSelectedId (pad->type + 1, quietly);
+    cutSelfToggle.setToggleState (pad->cutSelf, quietly);
+    deleteTriggerButton.setEnabled (pads.size () >= 2);
+    addTriggerButton.setEnabled ((int) pads.size () < maxTriggerPads);
+}
+
+void VoiceSettingsComponent::refreshKitLabel ()
+{
+    kitLabel.setText (openKitFile == juce::File () ? juce::String ("Unsaved kit")
+                                                   : openKitFile.getFileNameWithoutExtension (),
+                      quietly);
+}
+
+void VoiceSettingsComponent::refreshCaptureButton ()
+{
+    captureButton.setButtonText (captureArmed ? juce::String (juce::CharPointer_UTF8 ("\xe2\x96\xa0"))
+                                              : juce::String (juce::CharPointer_UTF8 ("\xe2\x97\x8f")));
+    captureButton.setColour (juce::TextButton::buttonColourId, juce::Colour (captureArmed ? 0xffef4444 : 0xff0f0f14));
+    captureButton.setTooltip (captureArmed ? "Stop capturing"
+                                           : "Arm, then play the selected trigger's sound - every hit lands as its "
+                                             "own take");
+}
+
+void VoiceSettingsComponent::publishTriggerBank ()
+{
+    quirkstave::publishTriggerBank (host.voiceEngine (), pads, triggersActive.getToggleState ());
+}
+
+void VoiceSettingsComponent::chooseTriggerType (int id)
+{
+    auto* pad = selectedPad ();
+    if (pad == nullptr || id < 1 || id - 1 == pad->type)
+        return;
+    pad->type = id - 1;
+    if (pad->type != 0)
+    {
+        pad->guardMs = defaultGuardMs (pad->type);
+        guardKnob.setValue (pad->guardMs, quietly);
+    }
+    publishTriggerBank ();
+}
+
+void VoiceSettingsComponent::addTriggerPad ()
+{
+    if ((int) pads.size () >= maxTriggerPads)
+        return;
+    TriggerPad pad;
+    pad.name = "Trigger " + juce::String ((int) pads.size () + 1);
+    pad.note = 38;
+    pads.push_back (std::move (pad));
+    selectedPadIndex = (int) pads.size () - 1;
+    // The engine's slots follow the list: a new pad must reach it before it can fire.
+    publishTriggerBank ();
+    refreshPadControls ();
+    resized ();
+    repaint ();
+}
+
+void VoiceSettingsComponent::deleteSelectedPad ()
+{
+    if (pads.size () < 2)
+        return;
+    const int index = juce::jlimit (0, (int) pads.size () - 1, selectedPadIndex);
+    pads.erase (pads.begin () + index);
+    selectedPadIndex = std::min (index, (int) pads.size () - 1);
+    // A deleted pad must stop firing at once.
+    publishTriggerBank ();
+    refreshPadControls ();
+    resized ();
+    repaint ();
+}
+
+void VoiceSettingsComponent::clearSelectedPad ()
+{
+    auto* pad = selectedPad ();
+    if (pad == nullptr)
+        return;
+    pad->takeCount = 0;
+    pad->simLo = 1.0f;
+    pad->tmplN = 0;
+    pad->tmpl.fill (0.0f);
+    for (auto& audio : pad->takeAudio)
+        audio.setSize (0, 0);
+    pad->takeHasAudio.fill (false);
+    publishTriggerBank ();
+    teachState.replaceTake = -1;
+    refreshPadControls ();
+    repaint (layout.page);
+}
+
+bool VoiceSettingsComponent::readKit (const juce::File& file)
+{
+    if (file == juce::File () || ! file.existsAsFile ())
+        return false;
+    const auto tree = readVoiceSetupXml (file);
+    if (tree == nullptr || ! tree->getTagName ().equalsIgnoreCase ("QVKit"))
+        return false;
+    pads = readKitPads (*tree, kitRate (host.inputRecorder ()));
+    selectedPadIndex = 0;
+    openKitFile = file;
+    refreshKitLabel ();
+    refreshPadControls ();
+    publishTriggerBank ();
+    resized ();
+    repaint ();
+    return true;
+}
+
+bool VoiceSettingsComponent::saveKit (const juce::File& chosen)
+{
+    if (chosen == juce::File ())
+        return false;
+    const auto file = chosen.withFileExtension ("qvkit");
+    juce::XmlElement root ("QVKit");
+    writeKitTriggers (root, pads, kitRate (host.inputRecorder ()));
+    const bool written = writeVoiceSetupXml (file, root);
+    openKitFile = file;
+    refreshKitLabel ();
+    if (written)
+        host.showNotice ("Kit saved", file.getFileName ());
+    return written;
+}
+
+void VoiceSettingsComponent::saveOpenKit ()
+{
+    if (openKitFile == juce::File () || ! openKitFile.getParentDirectory ().isDirectory ())
+    {
+        saveKitAs ();
+        return;
+    }
+    juce::XmlElement root ("QVKit");
+    writeKitTriggers (root, pads, kitRate (host.inputRecorder ()));
+    if (writeVoiceSetupXml (openKitFile, root))
+        host.showNotice ("Kit saved", openKitFile.getFileName ());
+}
+
+juce::File VoiceSettingsComponent::kitsFolder () const
+{
+    const auto profiles = voiceProfilesFolder ();
+    if (profiles == juce::File ())
+        return {};
+    auto kits = profiles.getChildFile ("Kits");
+    kits.createDirectory ();
+    return kits;
+}
+
+void VoiceSettingsComponent::saveKitAs ()
+{
+    kitChooser =
+        std::make_unique<juce::FileChooser> ("Save kit", kitsFolder ().getChildFile ("Kit.qvkit"), "*.qvkit", true);
+    kitChooser->launchAsync (
+        juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+            | juce::FileBrowserComponent::warnAboutOverwriting,
+        [safe = juce::Component::SafePointer<VoiceSettingsComponent> (this)] (const juce::FileChooser& fc)
+        {
+            if (auto* panel = safe.getComponent ())
+                panel->saveKit (fc.getResult ());
+        });
+}
+
+void VoiceSettingsComponent::chooseKitToLoad ()
+{
+    kitChooser = std::make_unique<juce::FileChooser> ("Load kit", kitsFolder (), "*.qvkit", true);
+    kitChooser->launchAsync (
+        juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+        [safe = juce::Component::SafePointer<VoiceSettingsComponent> (this)] (const juce::FileChooser& fc)
+        {
+            if (auto* panel = safe.getComponent ())
+                panel->readKit (fc.getResult ());
+        });
+}
+
+void VoiceSettingsComponent::toggleTriggerCapture ()
+{
+    captureArmed = ! captureArmed;
+    if (captureArmed)
+    {
+        if (! host.isPreviewMonitorOn () && ! host.isMidiEffect ())
+        {
+            host.setVoiceInputActive (true);
+            captureStartedInput = true;
+        }
+    }
+    else if (std::exchange (captureStartedInput, false))
+        host.setVoiceInputActive (false);
+    refreshCaptureButton ();
+    repaint (layout.page);
+}
+
+void VoiceSettingsComponent::teachTriggerTake ()
+{
+    auto& engine = host.voiceEngine ();
+    engine.teachCapture = captureArmed;
+    if (! captureArmed)
+    {
+        teachState.held.valid = false;
+        return;
+    }
+    auto* pad = selectedPad ();
+    TriggerHit hit;
+    if (pad == nullptr || ! readTeachHit (engine, lastHitSeq, hit))
+        return;
+    const auto result = teachTriggerHit (*pad, teachState, hit);
+    if (result.capturesAudio && result.take >= 0)
+    {
+        auto& audio = pad->takeAudio[(size_t) result.take];
+        if (audio.getNumChannels () != 1 || audio.getNumSamples () != 24000)
+            audio.setSize (1, 24000);
+        host.inputRecorder ().copyTeachAudio (audio.getWritePointer (0), 24000);
+        trimTakeAudio (audio);
+        pad->takeHasAudio[(size_t) result.take] = true;
+        if (result.kind != TriggerTeachResult::replaced)
+            appendTriggerTeachLog (triggerTeachLogLine (*pad, result.take, juce::Time::getCurrentTime ()));
+    }
+    if (result.kind != TriggerTeachResult::heldBack)
+        publishTriggerBank ();
+    if (result.disarm && captureArmed)
+        toggleTriggerCapture ();
+    if (result.kind == TriggerTeachResult::finished || result.kind == TriggerTeachResult::full)
+        refreshPadControls ();
+    if (result.title.isNotEmpty ())
+        host.showNotice (result.title, result.detail);
+    repaint (layout.page);
+}
+
+void VoiceSettingsComponent::layoutTrigPads (juce::Rectangle<int>& area)
+{
+    const auto row = [&] (int h)
+    {
+        auto r = area.removeFromTop (px ((float) h));
+        area.removeFromTop (px (4));
+        return r;
+    };
+    auto cells = row (30);
+    const int cellWidth = cells.getWidth () / maxTriggerPads;
+    for (size_t i = 0; i < pads.size () && i < layout.trigPadCells.size (); ++i)
+        layout.trigPadCells[i] = cells.removeFromLeft (cellWidth).reduced (px (1), 0);
+    auto r1 = row (22);
+    captureButton.setBounds (r1.removeFromLeft (px (28)));
+    r1.removeFromLeft (px (4));
+    kitLabel.setBounds (r1.removeFromRight (px (110)));
+    trigName.setBounds (r1);
+    auto r2 = row (22);
+    noteBox.setBounds (r2.removeFromLeft (r2.getWidth () / 2).reduced (px (1), 0));
+    typeBox.setBounds (r2.reduced (px (1), 0));
+    auto r3 = row (22);
+    velFromHit.setBounds (r3.removeFromLeft (r3.getWidth () / 2));
+    cutSelfToggle.setBounds (r3);
+    auto r4 = row (22);
+    const int w = r4.getWidth () / 5;
+    for (auto* b : {&addTriggerButton, &deleteTriggerButton, &clearTriggerButton, &saveKitButton})
+        b->setBounds (r4.removeFromLeft (w).reduced (px (1), 0));
+    loadKitButton.setBounds (r4.reduced (px (1), 0));
+    guardKnob.setBounds (row (64).withSizeKeepingCentre (px (64), px (64)));
+    trigStatusLabel.setBounds (row (16));
+}
+
+void VoiceSettingsComponent::paintTrigPads (juce::Graphics& g)
+{
+    const int selected = juce::jlimit (0, std::max (0, (int) pads.size () - 1), selectedPadIndex);
+    for (size_t i = 0; i < pads.size () && i < layout.trigPadCells.size (); ++i)
+    {
+        const auto cell = layout.trigPadCells[i].toFloat ();
+        if (cell.isEmpty ())
+            continue;
+        const bool on = (int) i == selected;
+        g.setColour (on ? juce::Colour (0xff1e3a5f) : juce::Colour (0xff101018));
+        g.fillRoundedRectangle (cell, 3.0f);
+        g.setColour (on ? accent () : juce::Colour (0xff2a2a38));
+        g.drawRoundedRectangle (cell.reduced (0.5f), 3.0f, 1.0f);
+        const auto& pad = pads[i];
+        g.setColour (juce::Colour (0xffcbd5e1));
+        g.setFont (appBoldFont (9.0f));
+        g.drawFittedText (pad.name, cell.toNearestInt ().reduced (px (2), px (1)).withTrimmedBottom (px (10)),
+                          juce::Justification::centred, 1);
+        g.setFont (appFont (8.0f));
+        g.setColour (juce::Colour (0xff64748b));
+        g.drawFittedText (juce::String (pad.takeCount) + "/12", cell.toNearestInt ().withTrimmedTop (px (16)),
+                          juce::Justification::centred, 1);
+    }
+}
+
+bool VoiceSettingsComponent::handleTrigPress (juce::Point<int> at)
+{
+    for (size_t i = 0; i < pads.size () && i < layout.trigPadCells.size (); ++i)
+        if (layout.trigPadCells[i].contains (at))
+        {
+            selectPad ((int) i);
+            return true;
+        }
+    return false;
+}
+
+} // namespace quirkstave

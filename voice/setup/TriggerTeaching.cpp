@@ -1,0 +1,194 @@
+#include "voice/setup/TriggerTeaching.h"
+#include "settings/Folders.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+
+namespace quirkstave
+{
+namespace
+{
+juce::String twoDecimals (double v)
+{
+    return juce::String (v, 2);
+}
+
+void storeTake (TriggerPad& pad, int take, const float* values, float db, float dbE, float br)
+{
+    std::copy (values, values + TriggerPad::templateSize, pad.templates[(size_t) take].begin ());
+    pad.takeDb[(size_t) take] = db;
+    pad.takeDbE[(size_t) take] = dbE;
+    pad.takeBr[(size_t) take] = br;
+}
+} // namespace
+
+bool readTeachHit (const VoiceEngine& engine, std::uint32_t& lastSeq, TriggerHit& hit) noexcept
+{
+    for (int attempt = 0; attempt < 4; ++attempt)
+    {
+        const auto before = engine.teachSequence.load (std::memory_order_acquire);
+        if (before == lastSeq || (before & 1u) != 0)
+            return false;
+        const auto record = engine.teachRecord;
+        std::atomic_thread_fence (std::memory_order_acquire);
+        const auto after = engine.teachSequence.load (std::memory_order_relaxed);
+        if ((after & 1u) != 0)
+            return false;
+        if (after != before)
+            continue; // written meanwhile: copy again
+        std::copy (record.means.begin (), record.means.end (), hit.values.begin ());
+        std::copy (record.deltas.begin (), record.deltas.end (), hit.values.begin () + 16);
+        hit.peak = record.onsetPeak;
+        hit.peakAtDecision = record.frozenPeak;
+        hit.brightness = record.brightness;
+        lastSeq = after;
+        return true;
+    }
+    return false;
+}
+
+double triggerSimilarity (const float* a, const float* b) noexcept
+{
+    double ab = 0, aa = 0, bb = 0;
+    for (int k = 0; k < TriggerPad::templateSize; ++k)
+        ab += (double) a[k] * b[k], aa += (double) a[k] * a[k], bb += (double) b[k] * b[k];
+    return ab / std::max (std::sqrt (aa) * std::sqrt (bb), 1e-9);
+}
+
+TriggerTeachResult finishTriggerPad (TriggerPad& pad)
+{
+    TriggerTeachResult r;
+    r.kind = TriggerTeachResult::finished;
+    r.disarm = true;
+    int type = pad.type;
+    if (type == 0)
+    {
+        type = autoTriggerType (pad);
+        if (pad.guardMs == 30.0f)
+            pad.guardMs = defaultGuardMs (type);
+    }
+    const int n = std::min (pad.takeCount, TriggerPad::maxTakes);
+    float hi = -120.0f, lo = 0.0f;
+    for (int t = 0; t < n; ++t)
+        hi = std::max (hi, pad.takeDb[(size_t) t]), lo = std::min (lo, pad.takeDb[(size_t) t]);
+    if (type == 5)
+    {
+        r.title = "Noises taught";
+        r.detail = juce::String (pad.takeCount) + " noises learned - when one is heard live, the system stays SILENT.";
+    }
+    else
+    {
+        r.title = "Taught - triggers are LIVE";
+        r.detail =
+            juce::String (pad.takeCount) + " takes learned. Sounds like a " + triggerTypeName (type) + ". Play it!";
+        if (hi - lo < 8.0f)
+            r.detail << " Heads-up: every take was about the same loudness - soft and loud hits may miss. Re-teach "
+                        "with a soft/normal/hard sweep if they do.";
+    }
+    return r;
+}
+
+TriggerTeachResult teachTriggerHit (TriggerPad& pad, TriggerTeachState& state, const TriggerHit& hit)
+{
+    const int n = juce::jlimit (0, TriggerPad::maxTakes, pad.takeCount);
+    const float db = takeLevelDb (hit.peak), dbE = takeLevelDb (hit.peakAtDecision);
+    if (n >= TriggerPad::maxTakes && state.replaceTake < 0)
+    {
+        auto r = finishTriggerPad (pad);
+        r.kind = TriggerTeachResult::full;
+        return r;
+    }
+    double best = n == 0 ? 1.0 : -1.0;
+    for (int t = 0; t < n; ++t)
+        best = std::max (best, triggerSimilarity (hit.values.data (), pad.templates[(size_t) t].data ()));
+
+    TriggerTeachResult r;
+    r.best = best;
+    if (state.replaceTake >= 0 && state.replaceTake < n)
+    {
+        const int p = std::exchange (state.replaceTake, -1);
+        storeTake (pad, p, hit.values.data (), db, dbE, hit.brightness);
+        r.kind = TriggerTeachResult::replaced;
+        r.take = p;
+        r.capturesAudio = true;
+        r.disarm = true;
+        r.title = "Take " + juce::String (p + 1) + " redone";
+        r.detail = "Replaced just that take. The bank re-learned.";
+        return r;
+    }
+
+    int count = n;
+    const double b = juce::jlimit (0.0, 1.0, (hit.brightness - 0.35) / 0.3);
+    if (effectiveTriggerType (pad) != 5 && pad.type != 5 && n >= 2)
+    {
+        const double need = 0.35 - 0.17 * b;
+        r.need = need;
+        if (best < need)
+        {
+            const double heldSim =
+                state.held.valid ? triggerSimilarity (hit.values.data (), state.held.values.data ()) : -1.0;
+            if (heldSim < 0.5 - 0.15 * b || n + 2 > TriggerPad::maxTakes)
+            {
+                state.held.values = hit.values;
+                state.held.db = db, state.held.dbE = dbE, state.held.br = hit.brightness;
+                state.held.valid = true;
+                r.kind = TriggerTeachResult::heldBack;
+                r.title = "Take held back";
+                r.detail = "Matched the earlier takes at " + twoDecimals (best) + ", needed " + twoDecimals (need)
+                           + ". If it IS a variant, do it again now - two in a row teaches it.";
+                return r;
+            }
+            storeTake (pad, count, state.held.values.data (), state.held.db, state.held.dbE, state.held.br);
+            pad.takeHasAudio[(size_t) count] = false;
+            pad.takeAudio[(size_t) count].setSize (0, 0);
+            ++count;
+            state.held.valid = false;
+            r.variant = true;
+            r.title = "New variant learned";
+            r.detail = "Two matching takes taught this pad a second sound.";
+        }
+    }
+    storeTake (pad, count, hit.values.data (), db, dbE, hit.brightness);
+    r.take = count;
+    r.capturesAudio = true;
+    pad.takeCount = count + 1;
+    if (pad.takeCount > 1 && best >= 0.35)
+        pad.simLo = std::min (pad.simLo, (float) best);
+    const int m = pad.tmplN + 1;
+    for (int k = 0; k < 16; ++k)
+        pad.tmpl[(size_t) k] += (hit.values[(size_t) k] - pad.tmpl[(size_t) k]) / (float) m;
+    pad.tmplN = m;
+    r.kind = TriggerTeachResult::accepted;
+    if (pad.takeCount >= TriggerPad::maxTakes)
+    {
+        auto done = finishTriggerPad (pad);
+        done.take = r.take;
+        done.capturesAudio = true;
+        done.variant = r.variant;
+        done.best = r.best;
+        return done;
+    }
+    return r;
+}
+
+juce::String triggerTeachLogLine (const TriggerPad& pad, int take, const juce::Time& when)
+{
+    const auto& t = pad.templates[(size_t) juce::jlimit (0, TriggerPad::maxTakes - 1, take)];
+    return when.formatted ("%H:%M:%S  ") + pad.name + " take " + juce::String (take + 1) + "  "
+           + juce::String ((int) pad.takeDb[(size_t) juce::jlimit (0, TriggerPad::maxTakes - 1, take)]) + " dB  br "
+           + juce::String (pad.takeBr[(size_t) juce::jlimit (0, TriggerPad::maxTakes - 1, take)], 2) + "  bal "
+           + juce::String (templateBalance (t.data ()), 2) + "\r\n";
+}
+
+void appendTriggerTeachLog (const juce::String& line)
+{
+    const auto folder = currentAppDataFolder ();
+    if (folder == juce::File () || ! folder.createDirectory ().wasOk ())
+        return;
+    juce::FileOutputStream out (folder.getChildFile ("trig_teach.log"), 16384);
+    if (out.openedOk ())
+        out.writeText (line, false, false, nullptr);
+}
+
+} // namespace quirkstave
