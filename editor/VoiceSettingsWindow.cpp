@@ -210,6 +210,18 @@ void EditorVoicePanelHost::sendTimedMidi (const juce::MidiMessage& message)
     // the message thread's own queue rather than racing it.
     editor.getProcessor ().pushGuiMidiMessage (message);
 }
+juce::String EditorVoicePanelHost::lastTakeFile () const
+{
+    return editor.getVoiceTakes ().getLastTakeFile ();
+}
+std::vector<int> EditorVoicePanelHost::routeSlots () const
+{
+    return editor.getActiveVoiceRoutes ();
+}
+void EditorVoicePanelHost::setRouteSlots (std::vector<int> slots)
+{
+    editor.setActiveVoiceRoutes (std::move (slots));
+}
 int EditorVoicePanelHost::routeSpacingMs (int route) const
 {
     return editor.voicePrintSpacing.routeSpacingMs[(size_t) juce::jlimit (0, VoiceEngine::numRoutes - 1, route)];
