@@ -38,6 +38,13 @@ void VoiceSettingsComponent::paintPitchRoll (juce::Graphics& g, juce::Rectangle<
     const auto count = engine.traceCount.load ();
     for (int i = 0; i < n; ++i)
     {
+        // Columns older than the first frame ever written have no pitch.
+        if ((std::uint32_t) (n - i) > count)
+        {
+            rollHeld[(size_t) i] = 0;
+            rollTrace[(size_t) i] = -1.0f;
+            continue;
+        }
         const auto& e = engine.trace[(size_t) ((count - (std::uint32_t) n + (std::uint32_t) i)
                                                % (std::uint32_t) VoiceEngine::traceRingSize)];
         rollHeld[(size_t) i] = e.noteAndOne;
