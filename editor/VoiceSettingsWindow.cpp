@@ -1,5 +1,4 @@
 #include "editor/VoiceSettingsWindow.h"
-#include "base/StandIn.h"
 #include "editor/AudioSettingsPopup.h"
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "editor/RenderEstimate.h"
@@ -129,8 +128,7 @@ void EditorVoicePanelHost::clearTuneBindKey ()
 }
 void EditorVoicePanelHost::setTuneBindToggle (bool toggle)
 {
-    QUIRKSTAVE_STAND_IN ("Stand-in: the processor's bind key holds; its toggle mode waits for the voice engine issue");
-    juce::ignoreUnused (toggle);
+    editor.getVoiceTakes ().settings.tuneGateToggle = toggle;
 }
 void EditorVoicePanelHost::setTuneBindSource (int mode, bool hold)
 {
