@@ -1,5 +1,4 @@
 #include "editor/VoiceSettingsWindow.h"
-#include "base/StandIn.h"
 #include "editor/AudioSettingsPopup.h"
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "editor/RenderEstimate.h"
@@ -129,8 +128,7 @@ void EditorVoicePanelHost::clearTuneBindKey ()
 }
 void EditorVoicePanelHost::setTuneBindToggle (bool toggle)
 {
-    QUIRKSTAVE_STAND_IN ("Stand-in: the processor's bind key holds; its toggle mode waits for the voice engine issue");
-    juce::ignoreUnused (toggle);
+    editor.getVoiceTakes ().settings.tuneGateToggle = toggle;
 }
 void EditorVoicePanelHost::setTuneBindSource (int mode, bool hold)
 {
@@ -209,6 +207,18 @@ void EditorVoicePanelHost::sendTimedMidi (const juce::MidiMessage& message)
     // The time-stamped queue has one producer, the analysis thread; the panel's sweep goes through
     // the message thread's own queue rather than racing it.
     editor.getProcessor ().pushGuiMidiMessage (message);
+}
+juce::String EditorVoicePanelHost::lastTakeFile () const
+{
+    return editor.getVoiceTakes ().getLastTakeFile ();
+}
+std::vector<int> EditorVoicePanelHost::routeSlots () const
+{
+    return editor.getActiveVoiceRoutes ();
+}
+void EditorVoicePanelHost::setRouteSlots (std::vector<int> slots)
+{
+    editor.setActiveVoiceRoutes (std::move (slots));
 }
 int EditorVoicePanelHost::routeSpacingMs (int route) const
 {

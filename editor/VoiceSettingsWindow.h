@@ -58,6 +58,9 @@ public:
     void sendGuiMidi (const juce::MidiMessage& message) override;
     void sendTimedMidi (const juce::MidiMessage& message) override;
     int routeSpacingMs (int route) const override;
+    std::vector<int> routeSlots () const override;
+    juce::String lastTakeFile () const override;
+    void setRouteSlots (std::vector<int> slots) override;
     void setRouteSpacingMs (int route, int ms) override;
     VoiceSetupActions* voiceSetup () override { return this; }
 

@@ -225,7 +225,13 @@ void VoiceTakes::applyScaleAndGate ()
         }
         gateLastBit = bit;
     }
-    // Source 0 follows the processor's gate input, which stays unset (open) until a gate is wired.
+    else if (settings.tuneGateSource == 0 && w.getProcessor ().gateKey.note.load () >= 0)
+    {
+        // The processor follows the bound key's presses on the audio thread; with no key bound yet
+        // tuning stays on.
+        const auto& key = w.getProcessor ().gateKey;
+        open = settings.tuneGateToggle ? key.toggled.load () : key.held.load ();
+    }
     engine.tuneGate.store (open);
 }
 

@@ -82,8 +82,9 @@ public:
         bool recNotes = true, recExpr = true, recTrigs = true;
         bool scan = false, flatNotes = false;
         int scaleSel = 0, scaleRoot = 0;
-        int tuneGateSource = -1; // -1 always open, 0 the processor's gate, 1 middle button, 2 Ctrl, 3 Alt
+        int tuneGateSource = -1; // -1 always open, 0 the processor's bind key, 1 middle button, 2 Ctrl, 3 Alt
         bool tuneGateHold = true;
+        bool tuneGateToggle = false; // the bind key: each press flips tuning instead of holding it
     };
     Settings settings;
 

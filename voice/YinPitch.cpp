@@ -1,18 +1,16 @@
 #include "voice/YinPitch.h"
 
-#include <juce_dsp/juce_dsp.h>
+#include "voice/RealFft.h"
 
 #include <algorithm>
 #include <cmath>
-#include <complex>
+#include <memory>
 
 namespace quirkstave::extract
 {
 
 namespace
 {
-using Complex = juce::dsp::Complex<float>;
-
 bool cancelled (const std::atomic<bool>* cancel) noexcept
 {
     return cancel != nullptr && cancel->load ();
@@ -52,7 +50,7 @@ public:
                     const YinConfig& cfg, int minimumLag)
         : n (length), fftSize (1 << orderFor (2 * length)), fft (orderFor (2 * length)), maxLag (maxLagOfWindow),
           minLag (minimumLag), padded (paddedSignal), sampleRate (rate), config (cfg), time ((size_t) fftSize),
-          spectrum ((size_t) fftSize), energy ((size_t) length + 1), d ((size_t) std::max (2, maxLag + 2)),
+          power ((size_t) fftSize / 2 + 1), energy ((size_t) length + 1), d ((size_t) std::max (2, maxLag + 2)),
           dn ((size_t) std::max (2, maxLag + 2))
     {
     }
@@ -65,34 +63,40 @@ public:
         result.valid = true;
         const float* x = padded.data () + start;
 
-        for (int i = 0; i < fftSize; ++i)
-            time[(size_t) i] = Complex (i < n ? x[i] : 0.0f, 0.0f);
-        fft.perform (time.data (), spectrum.data (), false);
+        std::copy (x, x + n, time.begin ());
+        std::fill (time.begin () + n, time.end (), 0.0f);
+        fft.powerSpectrum (time.data (), power.data ());
 
         const int b0 = std::max (1, (int) std::floor (fftSize * 60.0 / sampleRate));
         const int b1 = std::min ((int) std::floor (fftSize * 8000.0 / sampleRate), fftSize / 2);
         if (b1 > b0)
         {
-            double logSum = 0.0, sum = 0.0;
+            // One logarithm per product of up to 16 bins, taken early when the product nears the
+            // ends of the double range.
+            double logSum = 0.0, sum = 0.0, product = 1.0;
             for (int b = b0; b < b1; ++b)
             {
-                const double e = (double) std::norm (spectrum[(size_t) b]) + 1e-12;
-                logSum += std::log (e);
+                const double e = (double) power[(size_t) b] + 1e-12;
+                product *= e;
                 sum += e;
+                if (((b - b0) & 15) == 15 || product > 1e150 || product < 1e-150)
+                {
+                    logSum += std::log (product);
+                    product = 1.0;
+                }
             }
+            logSum += std::log (product);
             const double count = b1 - b0;
             result.flatness = (float) (std::exp (logSum / count) / (sum / count));
         }
 
-        for (auto& s : spectrum)
-            s = Complex (std::norm (s), 0.0f);
-        fft.perform (spectrum.data (), time.data (), true);
+        fft.autocorrelation (power.data (), time.data ());
 
         energy[0] = 0.0;
         for (int j = 0; j < n; ++j)
             energy[(size_t) j + 1] = energy[(size_t) j] + (double) x[j] * x[j];
         const double total = energy[(size_t) n];
-        const double r0 = time[0].real ();
+        const double r0 = time[0];
         const double scale = std::abs (r0) > 1e-20 ? total / r0 : 0.0;
 
         const int top = std::min (maxLag + 1, n / 2);
@@ -100,7 +104,7 @@ public:
         double running = 0.0;
         for (int tau = 1; tau <= top; ++tau)
         {
-            const double r = time[(size_t) tau].real () * scale;
+            const double r = time[(size_t) tau] * scale;
             const double value = std::max (0.0, (total - energy[(size_t) tau]) + energy[(size_t) (n - tau)] - 2.0 * r);
             d[(size_t) tau] = value;
             running += value;
@@ -128,12 +132,12 @@ public:
 
 private:
     const int fftSize;
-    juce::dsp::FFT fft;
+    RealFft fft;
     const int maxLag, minLag;
     const std::vector<float>& padded;
     const double sampleRate;
     const YinConfig& config;
-    std::vector<Complex> time, spectrum;
+    std::vector<float> time, power;
     std::vector<double> energy, d;
     std::vector<float> dn;
 };

@@ -440,3 +440,40 @@ TEST (VoiceTakes, APluginTakeCapturesWhileTheHostRecordsAndClosesWhenItStops)
     processor.stopOwnTransport ();
     editor.checkVoiceInput (false, false);
 }
+
+TEST (VoiceTakes, TheBoundMidiKeyHoldsOrTogglesLiveTuning)
+{
+    auto processor = makeStandaloneProcessor ();
+    QuirkstaveAudioProcessorEditor editor (*processor);
+    EditorVoicePanelHost host (editor);
+    auto& engine = processor->getVoiceEngine ();
+    auto& key = processor->gateKey;
+    auto& tick = editor.getTick ();
+    host.setTuneBindSource (0, true);
+    host.setTuneBindToggle (false);
+    key.note = -1;
+    key.held = false;
+    tick.run ();
+    EXPECT_TRUE (engine.tuneGate.load ()) << "no key bound yet: tuning stays on";
+
+    struct Case
+    {
+        bool toggle, held, toggled, open;
+    };
+    const Case cases[] = {
+        {false, false, true, false}, {false, true, false, true}, {true, true, false, false}, {true, false, true, true}};
+    key.note = 60;
+    for (const auto& c : cases)
+    {
+        host.setTuneBindToggle (c.toggle);
+        key.held = c.held;
+        key.toggled = c.toggled;
+        tick.run ();
+        EXPECT_EQ (engine.tuneGate.load (), c.open) << c.toggle << c.held << c.toggled;
+    }
+    host.setTuneBindSource (-1, true);
+    key.held = false;
+    key.toggled = false;
+    tick.run ();
+    EXPECT_TRUE (engine.tuneGate.load ()) << "Always on";
+}

@@ -511,7 +511,7 @@ void VoiceSettingsComponent::buildRouteControls ()
         {
             route.on = toggle.getToggleState ();
             selectedRoute = r;
-            setTab (currentTab);
+            refreshRouteDetail ();
         };
         addChildComponent (toggle);
         auto& target = routeTargets[(size_t) r];
@@ -541,6 +541,7 @@ void VoiceSettingsComponent::buildRouteControls ()
     invertCc.onClick = [this, &engine]
     { engine.routeInvert[(size_t) juce::jlimit (0, 10, selectedRoute)] = invertCc.getToggleState (); };
     addAndMakeVisible (invertCc);
+    buildRouteSlotControls ();
 }
 
 void VoiceSettingsComponent::buildOutControls ()
@@ -624,7 +625,7 @@ void VoiceSettingsComponent::buildOutControls ()
     printDetailBox.addItem ("Hard attacks - 125/s", 3);
     printDetailBox.addItem ("Everything - 250/s", 4);
     printDetailBox.setSelectedId (printDetailFor (host.printSpacingMs ()), quiet);
-    printDetailBox.onChange = [this] { host.setPrintSpacingMs (printDetailMs (printDetailBox.getSelectedId ())); };
+    printDetailBox.onChange = [this] { applyAllRoutesPrintRate (printDetailBox.getSelectedId ()); };
     addAndMakeVisible (printDetailBox);
 
     liveTrace.setTooltip ("Draw the pitch and expression of the note you are singing RIGHT NOW, on the roll where "

@@ -144,6 +144,11 @@ public:
     /** A route's own print spacing in milliseconds (0: the same as all). */
     virtual int routeSpacingMs (int route) const = 0;
     virtual void setRouteSpacingMs (int route, int ms) = 0;
+    /** The full path of the latest voice take (empty when none). */
+    virtual juce::String lastTakeFile () const { return {}; }
+    /** The routes shown as rows on the ROUTES tab, in row order (at most 11, no repeats). */
+    virtual std::vector<int> routeSlots () const = 0;
+    virtual void setRouteSlots (std::vector<int> slots) = 0;
     /** The voice note is released through the interface ring. */
     virtual void releaseVoiceNote () = 0;
     /** Presets, profiles and calibration files; null where the host keeps none. */

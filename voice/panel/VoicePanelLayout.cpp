@@ -5,6 +5,8 @@
 #include "voice/panel/PanelMath.h"
 #include "voice/panel/VoiceSettingsComponent.h"
 
+#include <algorithm>
+
 namespace quirkstave
 {
 using namespace voicepanel;
@@ -256,6 +258,21 @@ void VoiceSettingsComponent::resized ()
     auto strip = inner.removeFromBottom (bottom);
     latencyLabel.setVisible (latencyShown);
     latencyLabel.setBounds (latencyShown ? strip.removeFromTop (px (16)) : juce::Rectangle<int> ());
+    // The take row: the right 62 px are the take's Trash button, the drag row the rest.
+    takeDragRow.setVisible (currentTab == inputTab);
+    if (currentTab == inputTab)
+    {
+        strip.removeFromTop (px (2));
+        auto takeRow = strip.removeFromTop (px (22));
+        layout.takeTrash = takeRow.removeFromRight (px (62));
+        takeRow.removeFromRight (px (4));
+        takeDragRow.setBounds (takeRow);
+    }
+    else
+    {
+        layout.takeTrash = {};
+        takeDragRow.setBounds ({});
+    }
     tipsLabel.setBounds ({});
     tipsLabel.setVisible (false);
     inner.removeFromBottom (px (6));
@@ -508,58 +525,98 @@ void VoiceSettingsComponent::layoutTune (juce::Rectangle<int> area)
 
 void VoiceSettingsComponent::layoutRoutes (juce::Rectangle<int> area)
 {
+    const auto slots = routeSlots ();
     auto detail = area.removeFromTop (px (126));
     auto column = detail.removeFromRight (2 * px (52) + px (8));
     detail.removeFromRight (px (10));
-    layout.routeDetail = detail;
+    const bool listed = selectedRouteListed ();
+    layout.routeDetail = listed ? detail : juce::Rectangle<int> ();
     for (int r = 0; r < VoiceEngine::numRoutes; ++r)
-        routePads[(size_t) r].setBounds (r < 8 ? detail : juce::Rectangle<int> ());
-    layout.captions.push_back ({column.removeFromTop (px (11)), routeNames[juce::jlimit (0, 10, selectedRoute)]});
+        routePads[(size_t) r].setBounds (listed && r == selectedRoute ? detail : juce::Rectangle<int> ());
+    if (listed)
+        layout.captions.push_back ({column.removeFromTop (px (11)), routeNames[juce::jlimit (0, 10, selectedRoute)]});
+    else
+        column.removeFromTop (px (11));
     column.removeFromTop (px (3));
     auto knobRow = column.removeFromTop (px (50));
     for (int r = 0; r < VoiceEngine::numRoutes; ++r)
-        routeSmoothing[(size_t) r]->setBounds (r == selectedRoute ? knobRow.withWidth (px (52))
-                                                                  : juce::Rectangle<int> ());
+        routeSmoothing[(size_t) r]->setBounds (listed && r == selectedRoute ? knobRow.withWidth (px (52))
+                                                                            : juce::Rectangle<int> ());
+    // The second knob of the column: DYNAMICS beside LOUD's SMOOTH, VOWEL beside JAW's or TONGUE's,
+    // with LOCK under it.
+    const auto beside = knobRow.withTrimmedLeft (px (52) + px (8)).withWidth (px (52));
+    dynamicsKnob.setBounds (dynamicsKnob.isVisible () ? beside : juce::Rectangle<int> ());
+    vowelKnob.setBounds (vowelKnob.isVisible () ? beside : juce::Rectangle<int> ());
     column.removeFromTop (px (6));
-    invertCc.setBounds (column.removeFromTop (px (20)));
+    lockKnob.setBounds (lockKnob.isVisible ()
+                            ? column.withHeight (px (50)).withWidth (px (52)).translated (px (52) + px (8), 0)
+                            : juce::Rectangle<int> ());
+    invertCc.setBounds (invertCc.isVisible () ? column.removeFromTop (px (20)) : juce::Rectangle<int> ());
     area.removeFromTop (px (8));
-    const int rows = VoiceEngine::numRoutes;
+    const int rows = (int) slots.size ();
     const int pitch = px (26);
     const int listHeight = std::max (pitch, std::min (rows * pitch, 6 * pitch)) / std::max (pitch, 1) * pitch;
     layout.routeList = area.removeFromTop (listHeight);
+    layout.emptyRoutes = rows == 0 ? layout.routeList : juce::Rectangle<int> ();
     routeScrollMax = std::max (0, rows * pitch - listHeight);
     routeScroll = juce::jlimit (0, routeScrollMax, routeScroll) / std::max (pitch, 1) * pitch;
-    for (int i = 0; i < rows; ++i)
+    for (int r = 0; r < VoiceEngine::numRoutes; ++r)
+        if (std::find (slots.begin (), slots.end (), r) == slots.end ())
+        {
+            routeToggles[(size_t) r].setBounds ({});
+            routeTargets[(size_t) r].setBounds ({});
+        }
+    for (int i = 0; i < VoiceEngine::numRoutes; ++i)
     {
+        layout.routeRows[(size_t) i] = layout.routeMenuButtons[(size_t) i] = layout.routeNameCells[(size_t) i] =
+            layout.routeValueBars[(size_t) i] = {};
+        auto& source = routeSources[(size_t) i];
+        auto& learn = learnButtons[(size_t) i];
+        if (i >= rows)
+        {
+            source.setBounds ({});
+            learn.setBounds ({});
+            continue;
+        }
+        const int r = slots[(size_t) i];
         auto rowArea =
             juce::Rectangle<int> (layout.routeList.getX (), layout.routeList.getY () - routeScroll + i * pitch,
                                   layout.routeList.getWidth (), px (24));
         const bool shown = rowArea.getY () >= layout.routeList.getY () - 1
                            && rowArea.getBottom () <= layout.routeList.getBottom () + 1;
-        auto& toggle = routeToggles[(size_t) i];
-        auto& target = routeTargets[(size_t) i];
+        auto& toggle = routeToggles[(size_t) r];
+        auto& target = routeTargets[(size_t) r];
         toggle.setVisible (shown && currentTab == routesTab);
         target.setVisible (shown && currentTab == routesTab);
-        layout.routeRows[(size_t) i] = shown ? rowArea : juce::Rectangle<int> ();
-        layout.routeMenuButtons[(size_t) i] = {};
+        source.setVisible (shown && currentTab == routesTab);
         if (! shown)
         {
             toggle.setBounds ({});
             target.setBounds ({});
+            source.setBounds ({});
+            learn.setBounds ({});
             continue;
         }
+        layout.routeRows[(size_t) i] = rowArea;
         auto in = inset (rowArea, px (4), 1);
         layout.routeMenuButtons[(size_t) i] = in.removeFromRight (px (16));
         in.removeFromRight (px (4));
         in.removeFromLeft (px (3));
         toggle.setBounds (in.removeFromLeft (px (22)));
         layout.routeNameCells[(size_t) i] = in.removeFromLeft (px (96));
+        source.setBounds (inset (layout.routeNameCells[(size_t) i], 0, 1));
         in.removeFromLeft (px (4));
         target.setBounds (inset (in.removeFromLeft (std::min (in.getWidth () - px (40), px (126))), 0, 1));
         in.removeFromLeft (px (4));
+        learn.setBounds (learn.isVisible () ? inset (in.removeFromRight (px (58)), 0, 2) : juce::Rectangle<int> ());
+        if (learn.isVisible ())
+            in.removeFromRight (px (4));
         layout.routeValueBars[(size_t) i] = inset (in, 0, px (7));
     }
-    layout.contentHeight = px (3) + 2 * px (20) + 2 * px (8) + 6 * pitch + px (126);
+    area.removeFromTop (px (6));
+    addRouteButton.setBounds (addRouteButton.isVisible () ? area.removeFromTop (px (22)).withWidth (px (120))
+                                                          : juce::Rectangle<int> ());
+    layout.contentHeight = px (3) + 2 * px (20) + 2 * px (8) + 6 * pitch + px (126) + px (28);
 }
 
 void VoiceSettingsComponent::layoutTrig (juce::Rectangle<int> area)

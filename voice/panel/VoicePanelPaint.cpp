@@ -256,7 +256,10 @@ void VoiceSettingsComponent::paintInputCards (juce::Graphics& g)
     }
     paintCardHeader (g, layout.pitchCard, "Pitch", pitchText, currentTab == tuneTab || currentTab == outTab, p > 0.0f);
     VoiceStyle::drawInset (g, layout.pitchBody.toFloat (), juce::Colour ());
-    paintPitchView (g, layout.pitchBody.reduced (showPitchWheel ? 2 : 1), showPitchWheel);
+    if (showPitchWheel)
+        paintPitchWheel (g, layout.pitchBody.reduced (2));
+    else
+        paintPitchRoll (g, layout.pitchBody.reduced (1), 14.0f, cardRollCentre, false, true);
 }
 
 void VoiceSettingsComponent::paintWaveform (juce::Graphics& g, juce::Rectangle<int> a)
@@ -450,57 +453,6 @@ void VoiceSettingsComponent::paintSpectrum (juce::Graphics& g, juce::Rectangle<i
     }
 }
 
-void VoiceSettingsComponent::paintPitchView (juce::Graphics& g, juce::Rectangle<int> area, bool wheel)
-{
-    if (area.isEmpty ())
-        return;
-    auto& engine = host.voiceEngine ();
-    const float p = engine.displayOutput.load () > 0.0f ? engine.displayOutput.load () : engine.displayTracked.load ();
-    if (wheel)
-    {
-        // Where the voice is in the octave: twelve spokes, the pitch as a dot on its angle.
-        const auto c = area.toFloat ().getCentre ();
-        const float radius = std::min (area.getWidth (), area.getHeight ()) * 0.42f;
-        g.setColour (juce::Colour (0xff252530));
-        g.drawEllipse (c.x - radius, c.y - radius, 2.0f * radius, 2.0f * radius, 1.0f);
-        for (int k = 0; k < 12; ++k)
-        {
-            const float angle = juce::MathConstants<float>::twoPi * (float) k / 12.0f;
-            g.fillRect (c.x + std::sin (angle) * radius * 0.85f - 0.5f, c.y - std::cos (angle) * radius * 0.85f - 0.5f,
-                        1.0f, 1.0f);
-        }
-        if (p > 0.0f)
-        {
-            const float angle = juce::MathConstants<float>::twoPi * std::fmod (p, 12.0f) / 12.0f;
-            g.setColour (accent ());
-            g.fillEllipse (c.x + std::sin (angle) * radius - 3.0f, c.y - std::cos (angle) * radius - 3.0f, 6.0f, 6.0f);
-        }
-        return;
-    }
-    // The trace of the recent frames around the current pitch, tracked in slate and tuned in the accent.
-    const auto count = engine.traceCount.load ();
-    const int shown = (int) std::min<std::uint32_t> (count, (std::uint32_t) std::min (area.getWidth (), 512));
-    const float centre = p > 0.0f ? p : 60.0f, span = 14.0f;
-    const auto yOf = [&] (float note)
-    { return (float) area.getCentreY () - (note - centre) / span * (float) area.getHeight (); };
-    for (int i = 0; i < shown; ++i)
-    {
-        const auto& e = engine.trace[(size_t) ((count - (std::uint32_t) shown + (std::uint32_t) i)
-                                               % (std::uint32_t) VoiceEngine::traceRingSize)];
-        const float x = (float) (area.getRight () - shown + i);
-        if (e.tracked > 0.0f)
-        {
-            g.setColour (juce::Colour (0xff64748b));
-            g.fillRect (x, yOf (e.tracked), 1.0f, 1.0f);
-        }
-        if (e.output > 0.0f)
-        {
-            g.setColour (accent ());
-            g.fillRect (x, yOf (e.output) - 0.5f, 1.0f, 2.0f);
-        }
-    }
-}
-
 void VoiceSettingsComponent::paintLevelBar (juce::Graphics& g)
 {
     VoiceStyle::drawInset (g, layout.levelBar.toFloat (), juce::Colour ());
@@ -648,56 +600,31 @@ void VoiceSettingsComponent::paintCaptureCells (juce::Graphics& g)
     }
 }
 
-void VoiceSettingsComponent::paintTunePage (juce::Graphics& g)
-{
-    for (int i = 0; i < keyCandidateCount && i < 3; ++i)
-    {
-        const auto cell = layout.keyChipCells[(size_t) i];
-        if (cell.isEmpty ())
-            continue;
-        VoiceStyle::drawCard (g, cell.toFloat (), i == 0, false, accent ());
-        g.setColour (juce::Colour (0xffcbd5e1));
-        g.setFont (appBoldFont (9.0f));
-        g.drawText (keyCandidateName (i), cell, juce::Justification::centred, true);
-    }
-    if (! layout.keyChips.isEmpty ())
-    {
-        g.setColour (juce::Colour (0xff555568));
-        g.setFont (appBoldFont (8.5f));
-        g.drawText (detecting ? "..." : "Keys", layout.keyChips.withWidth (px (40)), juce::Justification::centredLeft,
-                    true);
-    }
-    if (! layout.tunePitchView.isEmpty ())
-    {
-        VoiceStyle::drawInset (g, layout.tunePitchView.toFloat (), juce::Colour ());
-        paintPitchView (g, layout.tunePitchView.reduced (2), false);
-        if (tuneBindLit)
-        {
-            g.setColour (green.withAlpha (0.6f));
-            g.drawRect (layout.tunePitchView, 1);
-        }
-    }
-}
-
 void VoiceSettingsComponent::paintRouteRows (juce::Graphics& g)
 {
     auto& engine = host.voiceEngine ();
     juce::Graphics::ScopedSaveState state (g);
     g.reduceClipRegion (layout.routeList);
-    for (int i = 0; i < VoiceEngine::numRoutes; ++i)
+    const auto slots = routeSlots ();
+    if (! layout.emptyRoutes.isEmpty ())
     {
-        const auto row = layout.routeRows[(size_t) i];
-        if (row.isEmpty ())
-            continue;
-        VoiceStyle::drawCard (g, row.toFloat (), i == selectedRoute, false, accent ());
+        g.setColour (juce::Colour (0xff555568));
         g.setFont (appBoldFont (9.0f));
-        g.setColour (juce::Colour (engine.routes[(size_t) i].on.load () ? 0xffcbd5e1 : 0xff555568));
-        g.drawText (routeNames[i], layout.routeNameCells[(size_t) i], juce::Justification::centredLeft, true);
-        const auto menu = layout.routeMenuButtons[(size_t) i].toFloat ();
+        g.drawText ("No routes - + ADD ROUTE picks a voice signal to send", layout.emptyRoutes,
+                    juce::Justification::centred, true);
+    }
+    for (int row = 0; row < (int) slots.size () && row < VoiceEngine::numRoutes; ++row)
+    {
+        const auto area = layout.routeRows[(size_t) row];
+        const int i = slots[(size_t) row];
+        if (area.isEmpty () || i < 0 || i >= VoiceEngine::numRoutes)
+            continue;
+        VoiceStyle::drawCard (g, area.toFloat (), i == selectedRoute, false, accent ());
+        const auto menu = layout.routeMenuButtons[(size_t) row].toFloat ();
         g.setColour (juce::Colour (learnRoute == i ? 0xff4ade80 : 0xff94a3b8));
         for (int k = -1; k <= 1; ++k)
             g.fillEllipse (menu.getCentreX () - 1.25f, menu.getCentreY () - 1.25f + 4.0f * (float) k, 2.5f, 2.5f);
-        const auto bar = layout.routeValueBars[(size_t) i].toFloat ();
+        const auto bar = layout.routeValueBars[(size_t) row].toFloat ();
         g.setColour (juce::Colour (0xff05050a));
         g.fillRoundedRectangle (bar, 1.5f);
         g.setColour (accent ().withAlpha (0.85f));

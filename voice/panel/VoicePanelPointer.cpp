@@ -5,6 +5,8 @@
 #include "voice/panel/PanelMath.h"
 #include "voice/panel/VoiceSettingsComponent.h"
 
+#include <algorithm>
+
 namespace quirkstave
 {
 using namespace voicepanel;
@@ -206,12 +208,13 @@ void VoiceSettingsComponent::mouseDown (const juce::MouseEvent& e)
         return;
     }
     if (currentTab == routesTab)
-        for (int i = 0; i < VoiceEngine::numRoutes; ++i)
+        for (int row = 0; row < (int) routeSlots ().size () && row < VoiceEngine::numRoutes; ++row)
         {
-            if (hit (layout.routeMenuButtons[(size_t) i].expanded (4), p))
+            const int i = routeSlots ()[(size_t) row];
+            if (hit (layout.routeMenuButtons[(size_t) row].expanded (4), p))
             {
                 juce::WeakReference<VoiceSettingsComponent> self (this);
-                const auto area = localAreaToGlobal (layout.routeMenuButtons[(size_t) i]);
+                const auto area = localAreaToGlobal (layout.routeMenuButtons[(size_t) row]);
                 buildRouteMenu (i).showMenuAsync (juce::PopupMenu::Options ().withTargetScreenArea (area),
                                                   [self, i] (int item)
                                                   {
@@ -220,14 +223,14 @@ void VoiceSettingsComponent::mouseDown (const juce::MouseEvent& e)
                                                   });
                 return;
             }
-            if (hit (layout.routeRows[(size_t) i], p))
+            if (hit (layout.routeRows[(size_t) row], p))
             {
                 if (selectedRoute != i)
                 {
                     selectedRoute = i;
                     invertCc.setToggleState (host.voiceEngine ().routeInvert[(size_t) i].load (),
                                              juce::dontSendNotification);
-                    setTab (currentTab);
+                    refreshRouteDetail ();
                 }
                 return;
             }
@@ -542,6 +545,7 @@ void VoiceSettingsComponent::toggleLearn (int route)
         selectedRoute = learnRoute = route;
         learnPhase = 0.0f;
     }
+    updateLearnButtons ();
     repaint ();
 }
 
@@ -637,9 +641,16 @@ void VoiceSettingsComponent::handleRouteMenu (int route, int item)
         engine.routeInvert[r] = ! engine.routeInvert[r].load ();
     else if (item == 3)
     {
-        // The rows are fixed here: removing a route switches it off.
-        engine.routes[r].on = false;
-        routeToggles[r].setToggleState (false, juce::dontSendNotification);
+        // A result for a route no longer shown (the list changed meanwhile) erases nothing.
+        auto slots = routeSlots ();
+        const auto at = std::find (slots.begin (), slots.end (), (int) r);
+        if (at != slots.end ())
+        {
+            setRouteEnabled ((int) r, false);
+            slots.erase (at);
+            host.setRouteSlots (slots);
+            refreshRouteRows ();
+        }
     }
     else if (item == 40 || item == 41)
         engine.noiseMode = item - 40;

@@ -295,18 +295,9 @@ void VoiceSettingsComponent::setTab (int index)
                            &autoTuneKnob, &retuneKnob, &smoothKnob, &flexKnob, &humanizeKnob, &bindCaption, &bindBox,
                            &learnButton, &keepInKey, &lowKnob, &highKnob},
                           currentTab == tuneTab);
-    const bool routes = currentTab == routesTab;
-    for (int r = 0; r < VoiceEngine::numRoutes; ++r)
-    {
-        routeToggles[(size_t) r].setVisible (routes);
-        routeTargets[(size_t) r].setVisible (routes);
-        routeSmoothing[(size_t) r]->setVisible (routes && r == selectedRoute);
-        // The response pads of the first eight routes share the detail area; the selected one shows.
-        routePads[(size_t) r].setVisible (routes && r == selectedRoute && r < 8);
-    }
-    invertCc.setVisible (routes);
-    if (! routes)
+    if (currentTab != routesTab)
         learnRoute = -1;
+    applyRouteVisibility ();
     setComponentsVisible ({&cc14, &octaveLabel, &octaveSlider, &semitoneLabel, &semitoneSlider, &outputModeBox,
                            &switchAtLabel, &switchAtSlider, &timingLabel, &timingBox, &legatoSwitches, &velocityLabel,
                            &velocityBox, &printDetailLabel, &printDetailBox, &liveTrace, &polish, &scanOverlay},

@@ -4,6 +4,7 @@
 #include "ui/VoiceStyle.h"
 #include "voice/panel/CurvePad.h"
 #include "voice/panel/PanelMath.h"
+#include "voice/panel/TakeDragRow.h"
 #include "voice/panel/VoiceLnF.h"
 #include "voice/panel/VoicePanelHost.h"
 #include "voice/panel/VowelMap.h"
@@ -96,7 +97,7 @@ public:
         juce::Rectangle<int> cardStrip, audioCard, vowelCard, pitchCard, audioBody, vowelBody, pitchBody;
         std::array<juce::Rectangle<int>, 2> splitters;
         juce::Rectangle<int> grip, levelBar, tabRow, page, pageInner, content, trackDisplay, gateDragArea;
-        juce::Rectangle<int> keyChips, tunePitchView;
+        juce::Rectangle<int> keyChips, tunePitchView, takeTrash;
         std::array<juce::Rectangle<int>, 3> keyChipCells, captureCells;
         juce::Rectangle<int> statusLine, routeList, emptyRoutes, trigInactive, dynamicsPad, routeDetail;
         std::array<juce::Rectangle<int>, VoiceEngine::numRoutes> routeRows, routeNameCells, routeValueBars,
@@ -236,6 +237,39 @@ public:
     std::array<VoiceKnob*, VoiceEngine::numRoutes> routeSmoothing{};
     std::vector<std::unique_ptr<VoiceKnob>> routeKnobs;
     juce::ToggleButton invertCc{"Invert CC"};
+    // Route slots, print options, pitch roll, overlays, take row
+    /** Row j's source chooser (route k has id k + 1) and its Learn button; the rows show the
+        editor's route slot list in order. */
+    std::array<juce::ComboBox, VoiceEngine::numRoutes> routeSources;
+    std::array<juce::TextButton, VoiceEngine::numRoutes> learnButtons;
+    juce::TextButton addRouteButton{"+ ADD ROUTE"};
+    VoiceKnob dynamicsKnob{"DYNAMICS"}, lockKnob{"LOCK"}, vowelKnob{"VOWEL"};
+    /** The last frames' pitch over a note grid with the scale, the range and the held notes; the
+        centre follows the pitch and is written back. Mask blanks frames without a sounding note. */
+    void paintPitchRoll (juce::Graphics&, juce::Rectangle<int> area, float span, float& centre, bool labels, bool mask);
+    /** The pitch class on a ring of twelve with a smoothed needle and the cents. */
+    void paintPitchWheel (juce::Graphics&, juce::Rectangle<int> area);
+    float cardRollCentre = -1.0f, tuneRollCentre = -1.0f, wheelAngle = -1.0f;
+    std::array<float, 512> rollTrace{};
+    std::array<std::uint8_t, 512> rollHeld{};
+    /** The latest take at the foot of the INPUT page. */
+    TakeDragRow takeDragRow;
+    std::vector<int> routeSlots () const { return host.routeSlots (); }
+    void refreshRouteRows ();
+    void refreshRouteDetail ();
+    void updateLearnButtons ();
+    void setRouteEnabled (int route, bool on);
+    bool selectedRouteListed () const;
+    bool selectedRouteIsVowel () const noexcept { return selectedRoute == 2 || selectedRoute == 3; }
+    /** Row j's source chooser changed to id (route id - 1): the two rows holding them swap. */
+    void chooseRowSource (int row, int id);
+    /** The "+ ADD ROUTE" menu: one item per route not shown (id route + 1); empty when all are. */
+    juce::PopupMenu buildAddRouteMenu () const;
+    void showAddRouteMenu ();
+    void addRouteFromMenu (int id);
+    void clickLearn (int row);
+    /** The all-routes print rate, id 1..4 (30, 15, 8, 4 ms): every route follows it again. */
+    void applyAllRoutesPrintRate (int id);
     // TRIG
     juce::ToggleButton triggersActive{"Triggers active"};
     juce::ComboBox trigWaitBox;
@@ -269,6 +303,8 @@ private:
     void buildTrackControls ();
     void buildTuneControls ();
     void buildRouteControls ();
+    void buildRouteSlotControls ();
+    void applyRouteVisibility ();
     void buildOutControls ();
     void buildCalAndTrigControls ();
     void buildFrameControls ();
@@ -311,7 +347,6 @@ private:
                           const juce::String& value, bool active, bool lit);
     void paintWaveform (juce::Graphics&, juce::Rectangle<int> area);
     void paintSpectrum (juce::Graphics&, juce::Rectangle<int> area);
-    void paintPitchView (juce::Graphics&, juce::Rectangle<int> area, bool wheel);
     void paintLevelBar (juce::Graphics&);
     void paintStatusLine (juce::Graphics&);
     void paintCaptureCells (juce::Graphics&);

@@ -291,11 +291,14 @@ bool addVoiceRouteLanes (NoteSequence& sequence, const VoiceEngine& engine, cons
         if (pending)
             fresh.push_back (waiting);
 
+        // Only the take's own points are thinned to keep the lane within 4000: what the lane held
+        // outside the take stays as it was.
+        const int room = std::max (2, 4000 - (int) points.size ());
+        if ((int) fresh.size () > room)
+            fresh = resampleTo (fresh, room);
         points.insert (points.end (), fresh.begin (), fresh.end ());
         const auto byBeat = [] (const AutomationPoint& a, const AutomationPoint& b) { return a.t < b.t; };
         std::stable_sort (points.begin (), points.end (), byBeat);
-        if (points.size () > 4000)
-            points = resampleTo (points, 4000);
         points.push_back (automationPoint (end, clamp01 (value (frames.back ()))));
         std::stable_sort (points.begin (), points.end (), byBeat);
         sequence.reanchorCCLaneLfos (laneId, points);

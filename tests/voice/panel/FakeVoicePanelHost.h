@@ -102,6 +102,11 @@ public:
     void sendTimedMidi (const juce::MidiMessage& m) override { timedMidi.push_back (m); }
     int routeSpacingMs (int r) const override { return routeSpacing[(size_t) r]; }
     void setRouteSpacingMs (int r, int ms) override { routeSpacing[(size_t) r] = ms; }
+    std::vector<int> slots{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    juce::String takePath;
+    juce::String lastTakeFile () const override { return takePath; }
+    std::vector<int> routeSlots () const override { return slots; }
+    void setRouteSlots (std::vector<int> s) override { slots = std::move (s); }
 };
 
 } // namespace quirkstave::test

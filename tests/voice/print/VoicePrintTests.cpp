@@ -152,6 +152,43 @@ TEST (VoicePrint, RouteLanesKeepPointsOutsideTheTakeAndCollapseFlatRuns)
     EXPECT_FALSE (addVoiceRouteLanes (sequence, engine, {}, rates, {take.frames[0]}, 120.0)) << "one frame: no lanes";
 }
 
+TEST (VoicePrint, AFullLaneThinsOnlyTheTakesOwnPoints)
+{
+    NoteSequence sequence;
+    VoiceEngine engine;
+    engine.routes[VoiceEngine::loudRoute].on = false;
+    engine.routes[VoiceEngine::pitchRoute].on = true;
+    engine.routes[VoiceEngine::pitchRoute].target = 3;
+    const int lane = sequence.addCCLane (3, "CC3", 0);
+    std::vector<AutomationPoint> outside;
+    for (int i = 0; i < 3000; ++i)
+    {
+        AutomationPoint p;
+        p.t = 100.0 + i * 0.1;
+        p.v = (i % 7) / 7.0;
+        outside.push_back (p);
+    }
+    sequence.appendCCLanePoints (lane, outside);
+
+    Take take;
+    for (int i = 0; i < 2000; ++i)
+        take.sing (i % 2 == 0 ? 50.0f : 70.0f, 1); // a new value every frame
+    VoicePrintSpacing spacing;
+    spacing.routeSpacingMs[VoiceEngine::pitchRoute] = 4;
+    const auto rates = voicePrintRates (engine, spacing, 120.0);
+    ASSERT_TRUE (addVoiceRouteLanes (sequence, engine, spacing, rates, take.frames, 120.0));
+    const auto points = sequence.getCCLanesCopy ()[0].CCP;
+    std::vector<double> kept;
+    for (const auto& p : points)
+        if (p.t >= 100.0)
+            kept.push_back (p.t);
+    ASSERT_EQ (kept.size (), outside.size ()) << "every point outside the take is kept";
+    for (size_t i = 0; i < kept.size (); ++i)
+        ASSERT_DOUBLE_EQ (kept[i], outside[i].t);
+    EXPECT_LE (points.size (), 4001u) << "the take's points fill the room left, then the closing point";
+    EXPECT_GT (points.size (), 3900u);
+}
+
 TEST (VoicePrint, ASteadyNoteIsOneNoteWithItsMedianPitchAndFlatCurve)
 {
     NoteSequence sequence;

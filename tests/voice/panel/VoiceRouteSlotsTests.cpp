@@ -1,0 +1,221 @@
+#include "FakeVoicePanelHost.h"
+#include "voice/panel/VoiceSettingsComponent.h"
+
+#include <gtest/gtest.h>
+
+namespace quirkstave
+{
+namespace
+{
+using test::FakeVoicePanelHost;
+
+struct RoutesPanel
+{
+    FakeVoicePanelHost host;
+    std::unique_ptr<VoiceSettingsComponent> panel;
+
+    explicit RoutesPanel (std::vector<int> slots)
+    {
+        host.slots = std::move (slots);
+        panel = std::make_unique<VoiceSettingsComponent> (host);
+        panel->setSize (480, 850);
+        panel->setTab (VoiceSettingsComponent::routesTab);
+    }
+    VoiceSettingsComponent* operator->() { return panel.get (); }
+};
+
+juce::StringArray menuTexts (const juce::PopupMenu& menu)
+{
+    juce::StringArray texts;
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next ();)
+        texts.add (juce::String (it.getItem ().itemID) + " " + it.getItem ().text);
+    return texts;
+}
+} // namespace
+
+TEST (VoiceRouteSlots, RowsShowTheSlotListInOrderAndOnlyItsRoutes)
+{
+    RoutesPanel p ({4, 1, 2});
+    const auto& l = p->getLayout ();
+    for (int row = 0; row < 3; ++row)
+    {
+        EXPECT_FALSE (l.routeRows[(size_t) row].isEmpty ()) << row;
+        EXPECT_TRUE (p->routeSources[(size_t) row].isVisible ()) << row;
+    }
+    EXPECT_TRUE (l.routeRows[3].isEmpty ());
+    EXPECT_FALSE (p->routeSources[3].isVisible ());
+    EXPECT_EQ (p->routeSources[0].getText (), "NOISE");
+    EXPECT_EQ (p->routeSources[1].getText (), "OPEN");
+    EXPECT_EQ (p->routeSources[2].getText (), "JAW");
+    EXPECT_TRUE (p->routeSources[0].getTooltip ().startsWith ("NOISE - how much of the sound is air"));
+    EXPECT_TRUE (p->routeSources[0].getTooltip ().endsWith ("The dropdown swaps which signal drives this row."));
+    // Each route's switch and target sit in its own row.
+    EXPECT_TRUE (l.routeRows[1].contains (p->routeToggles[1].getBounds ().getCentre ()));
+    EXPECT_TRUE (l.routeRows[0].contains (p->routeTargets[4].getBounds ().getCentre ()));
+    EXPECT_FALSE (p->routeToggles[0].isVisible ()) << "a route not in the list has no row";
+    EXPECT_EQ (p->selectedRoute, 4) << "the selection moves to the first listed route";
+}
+
+TEST (VoiceRouteSlots, ChoosingARouteAnotherRowShowsSwapsTheTwoRows)
+{
+    RoutesPanel p ({0, 1, 2});
+    p->routeSources[0].setSelectedId (2 + 1, juce::sendNotificationSync);
+    EXPECT_EQ (p.host.slots, (std::vector<int>{2, 1, 0}));
+    EXPECT_EQ (p->selectedRoute, 2);
+    EXPECT_EQ (p->routeSources[2].getText (), "LOUD");
+
+    // A route no row shows simply replaces the row's route.
+    p->routeSources[1].setSelectedId (9 + 1, juce::sendNotificationSync);
+    EXPECT_EQ (p.host.slots, (std::vector<int>{2, 9, 0}));
+    p->chooseRowSource (5, 4);
+    p->chooseRowSource (0, 0);
+    EXPECT_EQ (p.host.slots, (std::vector<int>{2, 9, 0})) << "a missing row or no route changes nothing";
+}
+
+TEST (VoiceRouteSlots, AddRouteOffersTheRoutesNotShown)
+{
+    struct Case
+    {
+        std::vector<int> slots;
+        int items;
+        const char* first;
+    };
+    const Case cases[] = {{{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 0, ""}, {{0, 4}, 9, "2 OPEN"}, {{}, 11, "1 LOUD"}};
+    for (const auto& c : cases)
+    {
+        RoutesPanel p (c.slots);
+        const auto texts = menuTexts (p->buildAddRouteMenu ());
+        ASSERT_EQ (texts.size (), c.items);
+        if (c.items > 0)
+        {
+            EXPECT_EQ (texts[0], c.first);
+        }
+    }
+
+    RoutesPanel p ({0, 4});
+    p.host.engine.routes[2].on = false;
+    p->addRouteFromMenu (3);
+    EXPECT_EQ (p.host.slots, (std::vector<int>{0, 4, 2}));
+    EXPECT_TRUE (p.host.engine.routes[2].on.load ()) << "an added route is switched on";
+    EXPECT_TRUE (p->routeToggles[2].getToggleState ());
+    EXPECT_EQ (p->selectedRoute, 2);
+    EXPECT_EQ (p->routeSources[2].getText (), "JAW");
+    EXPECT_FALSE (p->getLayout ().routeRows[2].isEmpty ());
+    p->addRouteFromMenu (0);
+    p->addRouteFromMenu (3);
+    EXPECT_EQ (p.host.slots.size (), 3u) << "dismissed, or a route already shown";
+    EXPECT_TRUE (p->addRouteButton.isVisible ());
+}
+
+TEST (VoiceRouteSlots, LearnTogglesTheSweepOfItsRow)
+{
+    RoutesPanel p ({0, 4});
+    p.host.engine.routes[0].target = -1; // pressure: nothing to learn
+    p.host.engine.routes[4].target = 2;
+    p->updateLearnButtons ();
+    EXPECT_FALSE (p->learnButtons[0].isVisible ());
+    ASSERT_TRUE (p->learnButtons[1].isVisible ());
+    EXPECT_EQ (p->learnButtons[1].getButtonText (), "Learn");
+    p->learnButtons[1].triggerClick ();
+    juce::MessageManager::getInstance ()->runDispatchLoopUntil (20);
+    EXPECT_EQ (p->learnRoute, 4);
+    EXPECT_EQ (p->learnButtons[1].getButtonText (), "Sweeping");
+    EXPECT_EQ (p->learnButtons[1].findColour (juce::TextButton::buttonColourId).getARGB (), 0xff15803du);
+    p->clickLearn (1);
+    EXPECT_EQ (p->learnRoute, -1) << "a second click stops the sweep";
+    EXPECT_EQ (p->learnButtons[1].getButtonText (), "Learn");
+}
+
+TEST (VoiceRouteSlots, SwitchingARouteSelectsItAndKeepsItsSettings)
+{
+    RoutesPanel p ({0, 1, 4});
+    p.host.engine.routes[1].smoothing = 0.4f;
+    p.host.engine.routes[1].target = 11;
+    p->routeToggles[1].setToggleState (! p->routeToggles[1].getToggleState (), juce::sendNotificationSync);
+    EXPECT_EQ (p->selectedRoute, 1);
+    p->routeToggles[1].setToggleState (false, juce::sendNotificationSync);
+    EXPECT_FALSE (p.host.engine.routes[1].on.load ());
+    EXPECT_FLOAT_EQ (p.host.engine.routes[1].smoothing.load (), 0.4f);
+    EXPECT_EQ (p.host.engine.routes[1].target.load (), 11);
+    EXPECT_TRUE (p->routeSmoothing[1]->isVisible ());
+    EXPECT_FALSE (p->routeSmoothing[0]->isVisible ());
+}
+
+TEST (VoiceRouteSlots, RemovingTheLastRouteHidesTheDetail)
+{
+    RoutesPanel p ({3});
+    EXPECT_TRUE (p->routePads[3].isVisible ());
+    p->handleRouteMenu (3, 3);
+    EXPECT_TRUE (p.host.slots.empty ());
+    EXPECT_FALSE (p.host.engine.routes[3].on.load ());
+    EXPECT_FALSE (p->routePads[3].isVisible ());
+    EXPECT_FALSE (p->routeSmoothing[3]->isVisible ());
+    EXPECT_FALSE (p->lockKnob.isVisible ());
+    EXPECT_FALSE (p->getLayout ().emptyRoutes.isEmpty ());
+    p->handleRouteMenu (3, 3);
+    EXPECT_TRUE (p.host.slots.empty ()) << "a route no longer listed erases nothing";
+}
+
+TEST (VoiceRouteSlots, DetailKnobsFollowTheSelectedRoute)
+{
+    struct Case
+    {
+        int route;
+        bool dynamics, vowel, invert;
+    };
+    const Case cases[] = {{0, true, false, false},
+                          {2, false, true, false},
+                          {3, false, true, false},
+                          {4, false, false, true},
+                          {8, false, false, false}};
+    for (const auto& c : cases)
+    {
+        RoutesPanel p ({0, 2, 3, 4, 8});
+        p->selectedRoute = c.route;
+        p->refreshRouteDetail ();
+        EXPECT_EQ (p->dynamicsKnob.isVisible (), c.dynamics) << c.route;
+        EXPECT_EQ (p->vowelKnob.isVisible (), c.vowel) << c.route;
+        EXPECT_EQ (p->lockKnob.isVisible (), c.vowel) << c.route;
+        EXPECT_EQ (p->invertCc.isVisible (), c.invert) << c.route;
+        EXPECT_TRUE (p->routePads[(size_t) c.route].isVisible ()) << "every route has its pad: " << c.route;
+        if (c.vowel)
+        {
+            EXPECT_FALSE (p->vowelKnob.getBounds ().isEmpty ());
+            EXPECT_FALSE (p->lockKnob.getBounds ().intersects (p->vowelKnob.getBounds ()));
+        }
+    }
+}
+
+TEST (VoiceRouteSlots, DynamicsLockAndVowelWriteTheirSettings)
+{
+    RoutesPanel p ({0, 2});
+    p->lockKnob.setValue (35.0, juce::sendNotificationSync);
+    EXPECT_FLOAT_EQ (p.host.recorder.tracker.vowelBlend.load (), 0.35f);
+    EXPECT_FLOAT_EQ (p.host.recorder.trackerSettings.vowelBlend, 0.35f) << "both copies";
+    p->dynamicsKnob.setValue (0.0, juce::sendNotificationSync);
+    EXPECT_FLOAT_EQ (p.host.engine.loudPeakMix.load (), 0.0f);
+    p->dynamicsKnob.setValue (100.0, juce::sendNotificationSync);
+    EXPECT_FLOAT_EQ (p.host.engine.loudPeakMix.load (), 1.0f);
+    p->vowelKnob.setValue (60.0, juce::sendNotificationSync);
+    EXPECT_FLOAT_EQ (p.host.engine.vowelTune.load (), 0.6f);
+    EXPECT_EQ (p->dynamicsKnob.getTextValueSuffix (), " % peak");
+}
+
+TEST (VoiceRouteSlots, AllRoutesPrintRateResetsEveryRoute)
+{
+    RoutesPanel p ({0, 1});
+    p.host.routeSpacing[3] = 8;
+    p.host.routeSpacing[10] = 30;
+    p->printDetailBox.setSelectedId (4, juce::sendNotificationSync);
+    EXPECT_EQ (p.host.printSpacingMs (), 4);
+    for (int r = 0; r < VoiceEngine::numRoutes; ++r)
+        EXPECT_EQ (p.host.routeSpacing[(size_t) r], 0) << r;
+    EXPECT_EQ (p->printDetailBox.getText (), "Everything - 250/s");
+    p->applyAllRoutesPrintRate (9);
+    EXPECT_EQ (p.host.printSpacingMs (), 4) << "ids clamp to 1..4";
+    p->applyAllRoutesPrintRate (1);
+    EXPECT_EQ (p.host.printSpacingMs (), 30);
+    EXPECT_EQ (p->printDetailBox.getSelectedId (), 1);
+}
+
+} // namespace quirkstave
