@@ -1,24 +1,9 @@
 #include "editor/PanelStandIns.h"
-#include "appearance/Theme.h"
-#include "ui/UiFonts.h"
 
 #include <utility>
 
 namespace quirkstave
 {
-namespace
-{
-void paintPlaceholder (juce::Graphics& g, juce::Rectangle<int> area, const juce::String& text)
-{
-    const auto& theme = Theme::get ();
-    g.setColour (theme.currentSkin ().shadedBackground ());
-    g.fillRect (area);
-    g.setColour (theme.secondaryTextColour ());
-    g.setFont (appFont (13.0f));
-    g.drawFittedText (text, area.reduced (8), juce::Justification::centred, 2);
-}
-
-} // namespace
 
 namespace
 {
@@ -41,11 +26,6 @@ void StandaloneHolder::set (StandaloneHolder* holder) noexcept
 void StandaloneHolder::setProvider (Provider provider) noexcept
 {
     standaloneProvider = provider;
-}
-
-void BuiltInInstrumentPanel::paint (juce::Graphics& g)
-{
-    paintPlaceholder (g, getLocalBounds (), name);
 }
 
 BuiltInSynthShell::BuiltInSynthShell (BuiltInSynthPanel& a, BuiltInSamplerPanel& b, BuiltInSoundFontPanel& c,

@@ -7,6 +7,7 @@
 #include "hosting/views/SynthListBox.h"
 #include "instruments/panels/BuiltInKitPanel.h"
 #include "instruments/panels/BuiltInSamplerPanel.h"
+#include "instruments/panels/BuiltInSoundFontPanel.h"
 #include "instruments/panels/BuiltInSynthPanel.h"
 #include "instruments/panels/InstrumentPanelHelpers.h"
 #include "roll/GamepadInput.h"
@@ -43,28 +44,6 @@ struct StandaloneHolder
         holder of the running application's window. */
     using Provider = StandaloneHolder* (*) () noexcept;
     static void setProvider (Provider provider) noexcept;
-};
-
-// The views below that are stand-ins keep the members the window uses of them, paint a quiet
-// placeholder and do nothing else. Message thread.
-
-/** Stand-in: the SoundFont panel waits for its real panel (the synth's, the sampler's and the
-    kit's are built). The shell below shows one of the four. */
-class BuiltInInstrumentPanel : public juce::Component, public InstrumentPanelCallbacks
-{
-public:
-    explicit BuiltInInstrumentPanel (juce::String title) : name (std::move (title)) {}
-    void paint (juce::Graphics&) override;
-    void attach (void* engineToEdit) noexcept { engine = engineToEdit; }
-    bool isAttached () const noexcept { return engine != nullptr; }
-
-private:
-    juce::String name;
-    void* engine = nullptr;
-};
-struct BuiltInSoundFontPanel : BuiltInInstrumentPanel
-{
-    BuiltInSoundFontPanel () : BuiltInInstrumentPanel ("SoundFont") {}
 };
 
 /** Holds the four built-in instrument panels as tabs (0 synth, 1 sampler, 2 SoundFont, 3 kit) and

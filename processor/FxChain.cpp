@@ -90,14 +90,18 @@ bool FxChain::findDescription (const juce::String& file, juce::AudioPluginFormat
 }
 
 const char* const FxChain::notInPluginFolder = "Not loaded: plug-ins named by a sketch load only from the VST3 "
-                                               "folders, the plug-in scan folders or the scanned list";
+                                               "and CLAP folders, the plug-in scan folders or the scanned list";
 const char* const FxChain::nestedTooDeep = "Not loaded: Quirkstave hosts itself only one level deep";
 
 juce::String FxChain::refusalFor (const juce::String& file, const juce::String& name, juce::AudioPluginFormatManager&,
                                   juce::String& loadable)
 {
     // Decided before the file is opened: looking inside a bundle already runs its code.
-    loadable = pluginlocations::resolve (file, name, pluginlocations::allowedFolders (), scannedPlugins);
+    // The CLAP folders too: an effect or a generator may come in either format.
+    auto folders = pluginlocations::allowedFolders ();
+    for (const auto& folder : pluginlocations::standardClapFolders ())
+        folders.addIfNotAlreadyThere (folder);
+    loadable = pluginlocations::resolve (file, name, folders, scannedPlugins);
     return loadable.isEmpty () ? juce::String (notInPluginFolder) : juce::String ();
 }
 

@@ -72,16 +72,19 @@ void AutomationSidePanel::paint (juce::Graphics& g)
     const bool open = isOpen ();
     g.setColour (juce::Colour (0xffa8b8ce));
     g.setFont (appBoldFont (11.0f));
-    // U+25C0 / U+25B6: fold to the left, open to the right.
-    const auto arrow = juce::String::fromUTF8 (open ? "\xe2\x97\x80" : "\xe2\x96\xb6");
+    // A small triangle: pointing left folds the panel, pointing right opens it.
+    const float a = 4.0f * s;
+    const auto tip = open ? juce::Point<float> ((float) title.getRight () - 12.0f * s - a, (float) title.getCentreY ())
+                          : juce::Point<float> ((float) title.getCentreX () + a * 0.5f, (float) title.getCentreY ());
+    juce::Path arrow;
     if (open)
-    {
+        arrow.addTriangle (tip, tip.translated (2.0f * a, -a), tip.translated (2.0f * a, a));
+    else
+        arrow.addTriangle (tip, tip.translated (-2.0f * a, -a), tip.translated (-2.0f * a, a));
+    g.fillPath (arrow);
+    if (open)
         g.drawText ("AUTOMATION", title.reduced (juce::roundToInt (8.0f * s), 0), juce::Justification::centredLeft,
                     true);
-        g.drawText (arrow, title.reduced (juce::roundToInt (8.0f * s), 0), juce::Justification::centredRight, false);
-    }
-    else
-        g.drawText (arrow, title, juce::Justification::centred, false);
     if (const float level = pulseLevel ? pulseLevel () : -1.0f; level >= 0.0f)
     {
         g.setColour (juce::Colour (0xff22c55e).withAlpha (juce::jlimit (0.0f, 1.0f, level)));

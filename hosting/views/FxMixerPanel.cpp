@@ -119,8 +119,8 @@ juce::AudioProcessor* FxMixerPanel::rowPlugin (int row) const
     auto& chain = processor->getFxChain ();
     if (row < 0 || row >= numRows)
         return nullptr;
-    // Plug-ins come and go on this thread only: the pointer stays good until this returns.
-    const juce::SpinLock::ScopedLockType sl (row < FxChain::numSlots ? chain.lock : chain.generator.lock);
+    // Plug-ins come and go on this thread only, so the pointer is read without the chain's lock
+    // (the audio thread, finding it taken, would skip the effects for a block).
     return row < FxChain::numSlots ? chain.slots[(size_t) row].instance.get () : chain.generator.instance.get ();
 }
 

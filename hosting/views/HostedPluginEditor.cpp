@@ -257,6 +257,8 @@ void HostedPluginEditor::dockPluginEditor ()
         return;
     if (auto* parent = pluginEditor->getParentComponent ())
         parent->removeChildComponent (pluginEditor.get ());
+    // Floating, the plug-in may have settled on another size of its own: that is the one to dock.
+    pluginEditorSize = {pluginEditor->getWidth (), pluginEditor->getHeight ()};
     addAndMakeVisible (*pluginEditor);
     resized ();
     repaint ();

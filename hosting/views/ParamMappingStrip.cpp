@@ -145,17 +145,11 @@ std::vector<ParamMappingStrip::LearnSource> ParamMappingStrip::currentSources ()
     };
     if (const auto node = processor->getSynthHost ().getNode ())
         add (-1, node->getProcessor ());
-    // Effects come and go on this thread only, so a pointer read under the lock stays good here.
+    // Effects come and go on this thread only, so the pointers are read without the chain's lock:
+    // the audio thread, finding it taken, would skip the effects for a block.
     auto& chain = processor->getFxChain ();
     for (int i = 0; i < FxChain::numSlots; ++i)
-    {
-        juce::AudioProcessor* plugin = nullptr;
-        {
-            const juce::SpinLock::ScopedLockType sl (chain.lock);
-            plugin = chain.slots[(size_t) i].instance.get ();
-        }
-        add (i, plugin);
-    }
+        add (i, chain.slots[(size_t) i].instance.get ());
     return sources;
 }
 

@@ -322,6 +322,17 @@ TEST_F (HostedEditorFloat, MixerSlotsHaveMixGainAndTheirPluginsEditor)
     EXPECT_FALSE (panel.isSlotEditorOpen (4));
     EXPECT_EQ (editor.getComponent (), nullptr);
     EXPECT_EQ (panel.rowName (4), "Empty");
+
+    // Our CLAP edition from ~/.clap loads as the generator too.
+    const auto clapFolder = home.path ().getChildFile (".clap");
+    ASSERT_TRUE (clapFolder.createDirectory ());
+    const auto clap = clapFolder.getChildFile ("Quirkstave MIDI FX.clap");
+    ASSERT_TRUE (juce::File (test::builtClapBundle ("Quirkstave MIDI FX")).createSymbolicLink (clap, true));
+    panel.loadIntoRow (FxMixerPanel::numRows - 1, clap);
+    for (int i = 0; i < 300 && ! panel.getStatus ().startsWith ("MIDI GEN"); ++i)
+        pump (10);
+    EXPECT_EQ (panel.getStatus (), "MIDI GEN: loaded");
+    panel.unloadRow (4);
     panel.removeFromDesktop ();
 }
 
