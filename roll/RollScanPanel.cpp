@@ -6,6 +6,7 @@
 #include "processor/RollHost.h"
 #include "roll/PianoRollEditor.h"
 #include "roll/ScanPanelPainters.h"
+#include "roll/design/GradientStopSelector.h"
 #include "scan/AudioLayerSet.h"
 #include "scan/ScanTrace.h"
 #include "scan/SpectralAnalyzer.h"
@@ -391,6 +392,7 @@ void paintCurveBox (ScanPaintCursor& c, const SpectralLook& look, const scan::Sp
     const juce::Rectangle<float> box (c.x, c.y, c.width - 22.0f * c.u, 96.0f * c.u);
     const juce::Rectangle<float> strip (box.getRight () + 8.0f * c.u, c.y, 14.0f * c.u, 96.0f * c.u);
     s.hits.curveBox = box;
+    s.hits.strip = strip;
     c.g.setColour (juce::Colour (0xff0a0f1a));
     c.g.fillRoundedRectangle (box, 4.0f * c.u);
     c.g.setColour (juce::Colour (0x22ffffff));
@@ -422,6 +424,15 @@ void paintCurveBox (ScanPaintCursor& c, const SpectralLook& look, const scan::Sp
                                 : spectralColour (a.layerColourMap, t, c.accent.getARGB ())));
         c.g.fillRect (strip.getX (), strip.getY () + (float) i, strip.getWidth (), 1.0f);
     }
+    if (a.gradientActive)
+        for (const auto& stop : a.gradientStops)
+        {
+            const float y = strip.getBottom () - stop.position * strip.getHeight ();
+            c.g.setColour (juce::Colours::white);
+            c.g.drawRect (juce::Rectangle<float> (strip.getX () - 2.0f * c.u, y - 2.0f * c.u,
+                                                  strip.getWidth () + 4.0f * c.u, 4.0f * c.u),
+                          1.0f);
+        }
     c.g.setColour (juce::Colour (0xff6b7c94));
     c.g.setFont (appFont (9.0f));
     const juce::Rectangle<float> under (c.x, box.getBottom () + 1.0f * c.u, box.getWidth (), 10.0f * c.u);
@@ -875,6 +886,239 @@ double layerSampleRate (const scan::SpectralAnalyzer& a)
     return rate > 0.0 ? rate : 44100.0;
 }
 
+// The level curve box: x is the level (0 = -90 dB), y the strength drawn.
+juce::Point<float> curveValueAt (juce::Rectangle<float> box, juce::Point<float> p)
+{
+    return {juce::jlimit (0.0f, 1.0f, (p.x - box.getX ()) / juce::jmax (1.0f, box.getWidth ())),
+            juce::jlimit (0.0f, 1.0f, (box.getBottom () - p.y) / juce::jmax (1.0f, box.getHeight ()))};
+}
+
+juce::Point<float> curvePointAt (juce::Rectangle<float> box, juce::Point<float> v)
+{
+    return {box.getX () + v.x * box.getWidth (), box.getBottom () - v.y * box.getHeight ()};
+}
+
+int curvePointNear (const SpectralLook& look, juce::Rectangle<float> box, juce::Point<float> p, float reach)
+{
+    int best = -1;
+    float bestDistance = reach;
+    for (int i = 0; i < (int) look.curvePoints.size (); ++i)
+        if (const float d = curvePointAt (box, look.curvePoints[(size_t) i]).getDistanceFrom (p); d <= bestDistance)
+            best = i, bestDistance = d;
+    return best;
+}
+
+void useCustomCurve (SpectralLook& look)
+{
+    if (look.useCurve)
+        return;
+    look.curvePoints = SpectralCurve::fromLook (look.threshold, look.fadeRange, look.brightness).points;
+    look.useCurve = true;
+}
+
+// The colour strip beside the curve: its stops from the bottom (level 0) to the top (level 1).
+float stripLevelAt (juce::Rectangle<float> strip, float y)
+{
+    return juce::jlimit (0.0f, 1.0f, (strip.getBottom () - y) / juce::jmax (1.0f, strip.getHeight ()));
+}
+
+int stopNear (const scan::SpectralAnalyzer& a, juce::Rectangle<float> strip, float y, float reach)
+{
+    int best = -1;
+    float bestDistance = reach;
+    for (int i = 0; i < (int) a.gradientStops.size (); ++i)
+    {
+        const float sy = strip.getBottom () - a.gradientStops[(size_t) i].position * strip.getHeight ();
+        if (const float d = std::abs (sy - y); d <= bestDistance)
+            best = i, bestDistance = d;
+    }
+    return best;
+}
+
+// The colour the layer draws a level with now.
+juce::uint32 drawnColourAt (const scan::SpectralAnalyzer& a, float level)
+{
+    const auto& table = a.look.colourTable;
+    if (a.gradientActive && table.size () == 1024)
+        return table[(size_t) juce::jlimit (0, 1023, (int) std::lround (level * 1023.0f))];
+    return spectralColour (a.layerColourMap, level, Theme::get ().accent ().getARGB ());
+}
+
+void useCustomStrip (scan::SpectralAnalyzer& a)
+{
+    if (a.gradientActive)
+        return;
+    // The stops take the colours of the map shown so far.
+    for (auto& stop : a.gradientStops)
+        stop.argb = spectralColour (a.layerColourMap, stop.position, Theme::get ().accent ().getARGB ());
+    a.applyGradient ();
+}
+
+void sortStops (scan::SpectralAnalyzer& a)
+{
+    std::stable_sort (a.gradientStops.begin (), a.gradientStops.end (),
+                      [] (const auto& x, const auto& y) { return x.position < y.position; });
+}
+
+void showStopColourPicker (PianoRollEditor& roll, int layerId, int index, juce::Rectangle<float> near)
+{
+    auto* layer = layerSet (roll) != nullptr ? layerSet (roll)->findLayer (layerId) : nullptr;
+    if (layer == nullptr || index < 0 || index >= (int) layer->analyzer->gradientStops.size ())
+        return;
+    auto selector =
+        std::make_unique<GradientStopSelector> (juce::Colour (layer->analyzer->gradientStops[(size_t) index].argb));
+    juce::Component::SafePointer<PianoRollEditor> safe (&roll);
+    selector->onColour = [safe, layerId, index] (juce::Colour colour)
+    {
+        auto* set = safe != nullptr ? layerSet (*safe) : nullptr;
+        auto* l = set != nullptr ? set->findLayer (layerId) : nullptr;
+        if (l == nullptr || index >= (int) l->analyzer->gradientStops.size ())
+            return;
+        l->analyzer->gradientStops[(size_t) index].argb = colour.getARGB ();
+        if (l->analyzer->gradientActive)
+            l->analyzer->applyGradient ();
+        safe->repaint ();
+    };
+    juce::CallOutBox::launchAsynchronously (std::move (selector), near.toNearestInt (), &roll);
+}
+
+bool pressCurveOrStrip (PianoRollEditor& roll, ScanPanelState& s, AudioLayer& layer, juce::Point<float> p)
+{
+    auto& a = *layer.analyzer;
+    const auto& h = s.hits;
+    const float u = uiScale (roll);
+    const auto stripArea = h.strip.expanded (0.0f, 3.0f * u);
+    if (! h.strip.isEmpty () && stripArea.contains (p))
+    {
+        useCustomStrip (a);
+        if (const int i = stopNear (a, h.strip, p.y, 4.0f * u); i >= 0)
+            s.drag = 5, s.dragIndex = i;
+        else if (a.gradientStops.size () >= 8)
+            roll.showToast ("Colour strip: 8 stops maximum", 4000);
+        else
+        {
+            const float level = juce::jlimit (0.01f, 0.99f, stripLevelAt (h.strip, p.y));
+            const auto colour = drawnColourAt (a, level);
+            a.gradientStops.push_back ({level, colour});
+            sortStops (a);
+            s.drag = 5, s.dragIndex = stopNear (a, h.strip, h.strip.getBottom () - level * h.strip.getHeight (), 1.0f);
+            a.applyGradient ();
+        }
+        s.dragMoved = false;
+        return true;
+    }
+    if (h.curveBox.isEmpty () || ! h.curveBox.contains (p))
+        return false;
+    auto& look = a.look;
+    useCustomCurve (look);
+    if (const int i = curvePointNear (look, h.curveBox, p, 10.0f * u); i >= 0)
+        s.drag = 4, s.dragIndex = i;
+    else if (look.curvePoints.size () <= 15)
+    {
+        const auto v = curveValueAt (h.curveBox, p);
+        look.curvePoints.push_back (v);
+        std::stable_sort (look.curvePoints.begin (), look.curvePoints.end (),
+                          [] (auto x, auto y) { return x.x < y.x; });
+        s.drag = 4, s.dragIndex = curvePointNear (look, h.curveBox, curvePointAt (h.curveBox, v), 0.5f);
+    }
+    relook (layer);
+    return true;
+}
+
+void dragCurveOrStrip (PianoRollEditor& roll, ScanPanelState& s, AudioLayer& layer, juce::Point<float> p)
+{
+    auto& a = *layer.analyzer;
+    s.dragMoved = true;
+    if (s.drag == 5)
+    {
+        auto& stops = a.gradientStops;
+        const int last = (int) stops.size () - 1;
+        if (s.dragIndex <= 0 || s.dragIndex >= last)
+            return; // the first stop and the last stay
+        const float level = juce::jlimit (0.01f, 0.99f, stripLevelAt (s.hits.strip, p.y));
+        const auto moved = stops[(size_t) s.dragIndex].argb;
+        stops[(size_t) s.dragIndex].position = level;
+        sortStops (a);
+        for (int i = 0; i < (int) stops.size (); ++i)
+            if (stops[(size_t) i].argb == moved && std::abs (stops[(size_t) i].position - level) < 1e-6f)
+                s.dragIndex = i;
+        a.applyGradient ();
+        return;
+    }
+    auto& points = a.look.curvePoints;
+    if (s.dragIndex < 0 || s.dragIndex >= (int) points.size ())
+        return;
+    const auto box = s.hits.curveBox;
+    if (! box.expanded (12.0f * uiScale (roll)).contains (p))
+    {
+        // Dragged out of the box: the point goes (a curve keeps two).
+        if (points.size () > 2)
+            points.erase (points.begin () + s.dragIndex);
+        s.drag = 0, s.dragIndex = -1;
+        relook (layer);
+        return;
+    }
+    const auto v = curveValueAt (box, p);
+    points[(size_t) s.dragIndex] = v;
+    std::stable_sort (points.begin (), points.end (), [] (auto x, auto y) { return x.x < y.x; });
+    for (int i = 0; i < (int) points.size (); ++i)
+        if (points[(size_t) i] == v)
+            s.dragIndex = i;
+    relook (layer);
+}
+
+bool rightPressCurveOrStrip (PianoRollEditor& roll, ScanPanelState& s, AudioLayer& layer, juce::Point<float> p)
+{
+    auto& a = *layer.analyzer;
+    const auto& h = s.hits;
+    const float u = uiScale (roll);
+    if (! h.strip.isEmpty () && h.strip.expanded (0.0f, 3.0f * u).contains (p))
+    {
+        const int i = stopNear (a, h.strip, p.y, 4.0f * u);
+        if (i > 0 && i < (int) a.gradientStops.size () - 1 && a.gradientStops.size () >= 3)
+        {
+            useCustomStrip (a);
+            a.gradientStops.erase (a.gradientStops.begin () + i);
+            a.applyGradient ();
+        }
+        return true;
+    }
+    if (h.curveBox.isEmpty () || ! h.curveBox.contains (p))
+        return false;
+    juce::PopupMenu menu;
+    const int i = a.look.useCurve ? curvePointNear (a.look, h.curveBox, p, 10.0f * u) : -1;
+    if (i >= 0)
+    {
+        const auto& v = a.look.curvePoints[(size_t) i];
+        menu.addSectionHeader ("Point " + juce::String (i + 1) + ": "
+                               + juce::String (juce::roundToInt (v.x * 90.0f - 90.0f)) + " dB -> "
+                               + juce::String (juce::roundToInt (v.y * 100.0f)) + " %");
+        menu.addItem (1, "Remove point", a.look.curvePoints.size () > 2);
+    }
+    menu.addItem (2, "Reset to simple curve");
+    juce::Component::SafePointer<PianoRollEditor> safe (&roll);
+    const int id = layer.id;
+    roll.menus.showMenu (menu, RollMenus::Kind::scanPanel,
+                         [safe, id, i] (int result)
+                         {
+                             auto* set = safe != nullptr ? layerSet (*safe) : nullptr;
+                             auto* l = set != nullptr ? set->findLayer (id) : nullptr;
+                             if (l == nullptr)
+                                 return;
+                             auto& look = l->analyzer->look;
+                             if (result == 1 && i >= 0 && i < (int) look.curvePoints.size ()
+                                 && look.curvePoints.size () > 2)
+                                 look.curvePoints.erase (look.curvePoints.begin () + i);
+                             else if (result == 2)
+                                 look.useCurve = false;
+                             else
+                                 return;
+                             relook (*l);
+                             safe->repaint ();
+                         });
+    return true;
+}
+
 bool pressLayers (PianoRollEditor& roll, ScanPanelState& s, juce::Point<float> p)
 {
     auto* set = layerSet (roll);
@@ -1104,7 +1348,8 @@ bool scanPanelPress (PianoRollEditor& roll, juce::Point<float> p, const juce::Mo
     const auto& h = s.hits;
     if (mods.isPopupMenu ())
     {
-        showHeaderMenu (roll); // the menu opens while locked too
+        if (s.locked || ! rightPressCurveOrStrip (roll, s, *layer, p))
+            showHeaderMenu (roll); // the menu opens while locked too
         s.pressTaken = true;
         return true;
     }
@@ -1170,7 +1415,8 @@ bool scanPanelPress (PianoRollEditor& roll, juce::Point<float> p, const juce::Mo
             else if (h.ghost.contains (p))
                 settings.set (&AppSettings::scanGhostNotes, ! settings.scanGhostNotes), handled = true;
             else
-                handled = pressLayers (roll, s, p) || pressLook (roll, s, *layer, p) || pressAlign (roll, s, *layer, p)
+                handled = pressLayers (roll, s, p) || pressCurveOrStrip (roll, s, *layer, p)
+                          || pressLook (roll, s, *layer, p) || pressAlign (roll, s, *layer, p)
                           || pressExtract (roll, s, *layer, p);
         }
     }
@@ -1198,6 +1444,8 @@ bool scanPanelDrag (PianoRollEditor& roll, juce::Point<float> p)
         }
         roll.rollView.scanLayerDragBeats = beats;
     }
+    else if ((s.drag == 4 || s.drag == 5) && activeLayer (roll) != nullptr)
+        dragCurveOrStrip (roll, s, *activeLayer (roll), p);
     else if (s.drag == 2 && (! needsLayer (s.slider) || activeLayer (roll) != nullptr))
         applySlider (roll, s, s.slider, sliderFraction (s.hits.sliders[(size_t) s.slider], p.x), s.dragLayer);
     roll.repaint ();
@@ -1222,7 +1470,11 @@ bool scanPanelRelease (PianoRollEditor& roll)
         view.scanLayerDragBeats = 0.0;
         roll.repaint ();
     }
+    if (s.drag == 5 && ! s.dragMoved)
+        if (auto* layer = activeLayer (roll))
+            showStopColourPicker (roll, layer->id, s.dragIndex, s.hits.strip);
     s.drag = 0;
+    s.dragIndex = -1;
     s.slider = Slider::none;
     return true;
 }

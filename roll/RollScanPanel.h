@@ -57,9 +57,9 @@ struct ScanPanelState
     };
     struct Hits
     {
-        juce::Rectangle<float> header, clear, ab, fft, advanced, advancedReset, curveBox, fineView, visibleRange, ghost,
-            bpm, stretch, offset, snap, octaveMinus, octavePlus, tuneMinus, tunePlus, channel, keepTuning, analyse,
-            accept, discard, trace;
+        juce::Rectangle<float> header, clear, ab, fft, advanced, advancedReset, curveBox, strip, fineView, visibleRange,
+            ghost, bpm, stretch, offset, snap, octaveMinus, octavePlus, tuneMinus, tunePlus, channel, keepTuning,
+            analyse, accept, discard, trace;
         std::array<juce::Rectangle<float>, 5> tabs;
         std::array<juce::Rectangle<float>, 2> levelReference, curve, place, engine, shape;
         std::array<juce::Rectangle<float>, 3> monitor;
@@ -68,8 +68,10 @@ struct ScanPanelState
     } hits;
 
     // The drag under way: 1 the panel, 2 a slider (slider, layer for opacity), 3 the active layer
-    // by its grip tab (from the beat under the press).
-    int drag = 0;
+    // by its grip tab (from the beat under the press), 4 a level curve point, 5 a colour stop
+    // (index; moved: a stop let go where it was pressed opens its colour picker).
+    int drag = 0, dragIndex = -1;
+    bool dragMoved = false;
     double anchorBeat = 0.0;
     bool pressTaken = false; // the press was the panel's: so is its release
     Slider slider = none;

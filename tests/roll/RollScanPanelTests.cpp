@@ -364,3 +364,58 @@ TEST_F (ScanPanelFixture, ClassicExtractionPutsTheTracedNotesIntoThePatternAsOne
         EXPECT_NE (std::find (pitches.begin (), pitches.end (), want), pitches.end ()) << want;
     test::writePng (paintOnce (), "scan-panel-extract-classic");
 }
+
+TEST_F (ScanPanelFixture, TheLevelCurveAndTheColourStripTakePointsAndStops)
+{
+    addLayers (1);
+    tab (1);
+    auto& a = *active ().analyzer;
+    auto& look = a.look;
+    const auto box = state ().hits.curveBox;
+    ASSERT_FALSE (box.isEmpty ());
+    // A press away from every point turns the custom curve on and adds one there.
+    pointer.press ({box.getX () + box.getWidth () * 0.3f, box.getY () + box.getHeight () * 0.2f});
+    EXPECT_TRUE (look.useCurve);
+    const auto seeded = look.curvePoints.size ();
+    pointer.release ();
+    paintOnce ();
+    const auto added =
+        std::find_if (look.curvePoints.begin (), look.curvePoints.end (),
+                      [] (auto p) { return std::abs (p.x - 0.3f) < 0.02f && std::abs (p.y - 0.8f) < 0.02f; });
+    ASSERT_NE (added, look.curvePoints.end ());
+    // Dragged out of the box, it goes.
+    const juce::Point<float> at (box.getX () + box.getWidth () * 0.3f, box.getY () + box.getHeight () * 0.2f);
+    pointer.press (at);
+    pointer.dragAlong ({at.x, box.getBottom () + 80.0f}, 4);
+    pointer.release ();
+    EXPECT_EQ (look.curvePoints.size (), seeded - 1);
+    // Sixteen points at most.
+    while (look.curvePoints.size () < 16)
+        look.curvePoints.push_back ({0.5f, 0.5f});
+    paintOnce ();
+    click ({box.getX () + box.getWidth () * 0.9f, box.getY () + 2.0f, 1.0f, 1.0f});
+    EXPECT_EQ (look.curvePoints.size (), 16u);
+
+    // The strip: the first press makes the gradient the layer's colouring.
+    const auto strip = state ().hits.strip;
+    ASSERT_FALSE (strip.isEmpty ());
+    EXPECT_FALSE (a.gradientActive);
+    const auto stops = a.gradientStops.size ();
+    click ({strip.getCentreX (), strip.getY () + strip.getHeight () * 0.25f, 1.0f, 1.0f});
+    EXPECT_TRUE (a.gradientActive);
+    ASSERT_EQ (a.gradientStops.size (), stops + 1) << "a stop where the press was";
+    while (a.gradientStops.size () < 8)
+    {
+        a.gradientStops.push_back ({0.1f * (float) a.gradientStops.size (), 0xff000000});
+        std::sort (a.gradientStops.begin (), a.gradientStops.end (),
+                   [] (auto x, auto y) { return x.position < y.position; });
+    }
+    paintOnce ();
+    click ({strip.getCentreX (), strip.getY () + strip.getHeight () * 0.97f, 1.0f, 1.0f});
+    EXPECT_EQ (a.gradientStops.size (), 8u);
+    // A right press on an inner stop removes it.
+    const float y = strip.getBottom () - a.gradientStops[3].position * strip.getHeight ();
+    pointer.press ({strip.getCentreX (), y}, juce::ModifierKeys::rightButtonModifier);
+    pointer.release ({strip.getCentreX (), y});
+    EXPECT_EQ (a.gradientStops.size (), 7u);
+}
