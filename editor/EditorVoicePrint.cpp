@@ -117,7 +117,8 @@ void QuirkstaveAudioProcessorEditor::placeAudioAsNotes (
 
     const auto file = recorder.getLoadedFile ();
     const auto name = file.getFileName ();
-    // Stand-in: the spectrogram scan layer under the print waits for the scan layers.
+    if (e.printScanLayer && file.existsAsFile ())
+        e.roll.scans.addScanLayer (file.getFullPathName (), tempo, playhead, name, 0, false, false, -1.0, 0, 4);
     e.showVoiceNotice (juce::String (count) + " note(s) printed from " + name,
                        e.printScanLayer ? "Placed at the playhead + spectrogram scanning..."
                                         : "Placed at the playhead with the current settings");

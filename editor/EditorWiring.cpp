@@ -4,6 +4,7 @@
 #include "hosting/PluginLoadBreadcrumbs.h"
 #include "model/ThreadContract.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "roll/RollScanPanel.h"
 #include "roll/paint/NoteNaming.h"
 #include "settings/AppSettings.h"
 #include "ui/UiFonts.h"
@@ -272,6 +273,16 @@ void QuirkstaveAudioProcessorEditor::wireRollCallbacks ()
     roll.exportOverlay.canRender = [this]
     { return processorPtr->getSynthHost ().isPluginLoaded () || processorPtr->usesBuiltInInstrument (); };
     roll.renderEstimateText = [this] { return renderEstimateText (); };
+    // The Scan panel's monitor choice: the layer's audio alone, or with the instruments.
+    scanPanelState (roll.scans).setLayerAudioOnly = [&p] (bool only) { p.setLayerAudioOnly (only); };
+    // The Scan Audio dialog's "Match project tempo" (standalone only; the roll checks).
+    roll.scans.setTransportTempo = [this, &p] (double bpm)
+    {
+        p.getSketchSettings ().tempoBpm.exchange (juce::jlimit (20.0, 999.0, bpm));
+        header.bpmDisplay.followsProcessor = false;
+        header.bpmDisplay.ownBpm = juce::jlimit (20.0, 999.0, bpm);
+        header.bpmDisplay.repaint ();
+    };
     // The roll's scope windows and the header's scope read one capture: neither turns it off
     // while the other still shows.
     roll.toolWindows.setScopeCapture = [this, &p] (bool on) { p.scope.active = on || header.headerScope.shown; };

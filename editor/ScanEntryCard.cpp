@@ -156,16 +156,11 @@ void ScanEntryComp::filesDropped (const juce::StringArray& files, int, int)
 
 namespace
 {
-// Stand-in: the roll's Scan Audio dialog (tempo, channel, detail, section) waits for the scan
-// panels; a chosen or dropped file becomes a layer at once, at the project's tempo or the one its
-// name gives.
+// The roll's Scan Audio dialog takes the file from here (section, tempo, channel, detail).
 void addFileAsLayer (QuirkstaveAudioProcessorEditor& editor, const juce::File& file)
 {
-    if (! file.existsAsFile ())
-        return;
-    const double own = tempoFromFileName (file.getFileNameWithoutExtension ());
-    editor.getRoll ().scans.addScanLayer (file.getFullPathName (), editor.getProcessor ().tempoBpm (), 0.0, {}, 0,
-                                          false, false, own > 0.0 ? own : -1.0, 0, 4);
+    if (file.existsAsFile ())
+        editor.getRoll ().openScanDialogForFile (file);
 }
 } // namespace
 

@@ -1,5 +1,4 @@
 #include "editor/VoiceTakes.h"
-#include "base/StandIn.h"
 #include "editor/AudioSettingsPopup.h"
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "model/NoteSequence.h"
@@ -567,8 +566,9 @@ void VoiceTakes::finish ()
     }
     if (! w.isVoiceInputOn () || settings.scan)
     {
-        QUIRKSTAVE_STAND_IN ("Stand-in: the take's spectrogram layer waits for the roll's scan layers");
-        w.noteRequest ("addScanLayer " + name);
+        // The take's audio goes under its notes as a spectrogram layer, from where it began.
+        roll.scans.addScanLayer (result.file.getFullPathName (), takeBpm, result.startBeat, name, 0, false, false, -1.0,
+                                 0, 4);
     }
     w.showVoiceNotice (voicetakes::takeNoticeTitle (notesPlaced, name, result.length),
                        "Analyzing spectrogram at beat " + juce::String (result.startBeat, 2) + "...");

@@ -2,6 +2,8 @@
 #include "appearance/SavedThemes.h"
 #include "appearance/Theme.h"
 #include "model/ThreadContract.h"
+#include "roll/RollScanDialog.h"
+#include "roll/RollScanPanel.h"
 #include "roll/TimelineLength.h"
 #include "roll/paint/TextRaster.h"
 #include "settings/AppSettings.h"
@@ -271,6 +273,9 @@ void PianoRollEditor::mouseDown (const juce::MouseEvent& e)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     const ProfileScope scope (*this, "input: mouseDown");
+    // The Scan Audio dialog is modal (every press is its own); then the Scan panel and the scan grip.
+    if (scanDialogMouseDown (*this, e.position) || scanPanelPress (*this, e.position, e.mods))
+        return;
     if (link.mouseDown (e) || navigator.mouseDown (e))
         return;
     // The armed Detune tool first: a press away from it applies it and goes on.
@@ -284,6 +289,8 @@ void PianoRollEditor::mouseDrag (const juce::MouseEvent& e)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     const ProfileScope scope (*this, "input: mouseDrag");
+    if (scanDialogMouseDrag (*this, e.position) || scanPanelDrag (*this, e.position))
+        return;
     if (link.mouseDrag (e))
         return;
     if (detuneTool.mouseDrag (e))
@@ -309,6 +316,8 @@ void PianoRollEditor::mouseUp (const juce::MouseEvent& e)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     const ProfileScope scope (*this, "input: mouseUp");
+    if (scanDialogMouseUp (*this) || scanPanelRelease (*this))
+        return;
     if (link.mouseUp (e))
         return;
     if (detuneTool.mouseUp ())
@@ -347,7 +356,7 @@ void PianoRollEditor::mouseMove (const juce::MouseEvent& e)
     {
         const ProfileScope scope (*this, "input: mouseMove");
         // The Link panel or the synth card under the pointer sets the cursor itself.
-        const bool linkHover = link.mouseMove (e);
+        const bool linkHover = scanDialogHover (*this, e.position) || link.mouseMove (e);
         if (! linkHover && panels.tuningSnapModalOpen)
             tuningSnap.mouseMove (e.position);
         else if (! linkHover && detuneTool.mouseMove (e))

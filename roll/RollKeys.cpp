@@ -4,6 +4,7 @@
 
 #include "roll/PianoRollEditor.h"
 #include "roll/RollEquation.h"
+#include "roll/RollScanPanel.h"
 #include "settings/AppSettings.h"
 #include "settings/ShortcutRegistry.h"
 
@@ -580,6 +581,8 @@ bool RollKeys::toolsAndViews (const juce::KeyPress& key)
         }
         return true;
     }
+    if (matches (ShortcutAction::toggleScanAB, key) && toggleScanAB (roll))
+        return true;
     if (matches (ShortcutAction::toggleReveal, key))
     {
         view.revealMode = ! view.revealMode;

@@ -1,6 +1,7 @@
 #include "appearance/Theme.h"
 #include "model/ThreadContract.h"
 #include "roll/PianoRollEditor.h"
+#include "roll/RollScanDialog.h"
 #include "roll/ShortcutTable.h"
 #include "roll/TimelineLength.h"
 #include "settings/AppSettings.h"
@@ -127,6 +128,12 @@ void PianoRollEditor::paint (juce::Graphics& g)
     preferences.paint (g);
     if (preferences.isOpen ())
         painter.markPaintStage ("drawPreferencesModal");
+    // The Scan Audio dialog covers the whole roll and takes every press while open.
+    if (scans.dialogOpen)
+    {
+        paintScanAudioDialog (*this, g);
+        painter.markPaintStage ("drawScanConfirmModal");
+    }
     panels.clearClosedPanelAreas ();
     panels.headerTip.visible = painter.painted.headerTipVisible;
     {

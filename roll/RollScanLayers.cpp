@@ -4,47 +4,46 @@
 #include "model/ThreadContract.h"
 #include "processor/RollHost.h"
 #include "roll/PianoRollEditor.h"
+#include "roll/RollScanDialog.h"
+#include "roll/RollScanPanel.h"
 #include "scan/AudioLayerSet.h"
 #include "settings/AppSettings.h"
+#include "ui/UiFonts.h"
 
 namespace quirkstave
 {
 
-double tempoFromFileName (const juce::String& stem)
+double guessBpmFromName (const juce::String& name)
 {
-    // Numbers in the name, each with what follows it.
-    struct Found
+    const auto lower = name.toLowerCase ();
+    const int n = lower.length ();
+    auto alnum = [&lower] (int i) { return juce::CharacterFunctions::isLetterOrDigit (lower[i]); };
+    double found = 0.0;
+    for (int i = 0; i < n;)
     {
-        double value;
-        bool bpm;
-    };
-    std::vector<Found> found;
-    const auto lower = stem.toLowerCase ();
-    for (int i = 0; i < lower.length ();)
-    {
-        if (! juce::CharacterFunctions::isDigit (lower[i])
-            || (i > 0 && juce::CharacterFunctions::isDigit (lower[i - 1])))
+        if (! juce::CharacterFunctions::isDigit (lower[i]))
         {
             ++i;
             continue;
         }
         int j = i;
-        while (j < lower.length () && juce::CharacterFunctions::isDigit (lower[j]))
+        while (j < n && (juce::CharacterFunctions::isDigit (lower[j]) || lower[j] == '.'))
             ++j;
-        if (j + 1 < lower.length () && lower[j] == '.' && juce::CharacterFunctions::isDigit (lower[j + 1]))
-            for (++j; j < lower.length () && juce::CharacterFunctions::isDigit (lower[j]);)
-                ++j;
-        const auto rest = lower.substring (j).trimStart ();
-        found.push_back ({lower.substring (i, j).getDoubleValue (), rest.startsWith ("bpm")});
+        const auto token = lower.substring (i, j);
+        const bool wordStart = i == 0 || ! alnum (i - 1);
+        const double d = token.getDoubleValue ();
+        int k = j;
+        while (k < n && lower[k] == ' ')
+            ++k;
+        if (lower.substring (k, k + 3) == "bpm" && d >= 40.0 && d <= 300.0)
+            return d;
+        const int wholeDigits = token.upToFirstOccurrenceOf (".", false, false).length ();
+        if (found == 0.0 && wordStart && (wholeDigits == 2 || wholeDigits == 3) && token[0] != '0' && d >= 60.0
+            && d <= 200.0 && (j >= n || ! juce::CharacterFunctions::isLetter (lower[j])))
+            found = d;
         i = j;
     }
-    for (const auto& f : found)
-        if (f.bpm && f.value > 0.0 && f.value <= 999.0)
-            return f.value;
-    for (auto it = found.rbegin (); it != found.rend (); ++it)
-        if (it->value >= 40.0 && it->value <= 300.0)
-            return it->value;
-    return 0.0;
+    return found;
 }
 
 namespace
@@ -131,6 +130,11 @@ void startHostLayer (PianoRollEditor& roll, const ScanLayerEntry& entry, double 
     a.startDecode (entry.path, bpm, startBeat);
 }
 } // namespace
+
+RollScanLayers::RollScanLayers (PianoRollEditor& r) : roll (r)
+{
+    r.painter.scanPanelPainter = [this] (juce::Graphics& g) { paintScanPanel (roll, g); };
+}
 
 ScanLayerEntry* RollScanLayers::current ()
 {
@@ -270,7 +274,7 @@ void RollScanLayers::wireLayerRepaints ()
 void RollScanLayers::openScanDialogForFile (const juce::String& path)
 {
     dialogPath = path;
-    ++lookRequests; // the dialog's look at the file, numbered so a late answer is dropped
+    ++lookRequests;
     bpmFromName = false;
     addAsNew = true;
     channel = 0;
@@ -280,20 +284,22 @@ void RollScanLayers::openScanDialogForFile (const juce::String& path)
     bpmField = std::make_unique<juce::TextEditor> ();
     auto& field = *bpmField;
     field.setMultiLine (false);
-    field.setFont (juce::Font (15.0f, juce::Font::bold));
+    field.setFont (appBoldFont (15.0f));
     field.setJustification (juce::Justification::centred);
     field.setInputRestrictions (6, "0123456789.");
     field.setTextToShowWhenEmpty ("project", juce::Colour (0xff5f7089));
-    const auto& theme = Theme::get ();
-    field.setColour (juce::TextEditor::backgroundColourId, theme.surfaceColour ());
-    field.setColour (juce::TextEditor::highlightColourId, theme.surfaceColour ());
-    field.setColour (juce::TextEditor::textColourId, theme.textColour ());
+    // Transparent over the dialog's own box, which draws the focus outline.
+    field.setColour (juce::TextEditor::backgroundColourId, juce::Colours::transparentBlack);
+    field.setColour (juce::TextEditor::outlineColourId, juce::Colours::transparentBlack);
+    field.setColour (juce::TextEditor::focusedOutlineColourId, juce::Colours::transparentBlack);
+    field.setColour (juce::TextEditor::textColourId, juce::Colours::white);
+    field.onTextChange = [this] { roll.repaint (); };
 
     // The name between the last backslash and the last full stop.
     auto name = path.fromLastOccurrenceOf ("\\", false, false).fromLastOccurrenceOf ("/", false, false);
     if (name.lastIndexOfChar ('.') > 0)
         name = name.upToLastOccurrenceOf (".", false, false);
-    const double bpm = tempoFromFileName (name);
+    const double bpm = guessBpmFromName (name);
     if (bpm > 0.0)
     {
         field.setText (bpm == std::floor (bpm) ? juce::String ((int) bpm) : juce::String (bpm, 1),
@@ -301,6 +307,7 @@ void RollScanLayers::openScanDialogForFile (const juce::String& path)
         bpmFromName = true;
     }
     roll.addAndMakeVisible (field);
+    startScanWaveformRead (roll, path);
     roll.repaint ();
 }
 
@@ -357,6 +364,8 @@ void RollScanLayers::fillView (RollView& view) const
         view.scanLayerPaint.push_back (std::move (p));
     }
     view.activeScanLayerId = activeLayerId;
+    view.scanBandLowHz = displayMinHz;
+    view.scanBandHighHz = displayMaxHz;
 }
 
 void RollScanLayers::handOn (const std::vector<ScanFineRequest>& requests)

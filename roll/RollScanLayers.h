@@ -4,6 +4,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -14,10 +15,12 @@ class PianoRollEditor;
 struct RollView;
 struct RollGeometry;
 
-/** A tempo written in an audio file's name ("Lead 128bpm", "loop_92.5"), 0 when there is none.
-    Stand-in: the audio scan's own tempo search; this one takes the number next to "bpm", else
-    the last number from 40 to 300. Any thread. */
-double tempoFromFileName (const juce::String& stem);
+struct ScanDialogState;
+struct ScanPanelState;
+
+/** A tempo written in an audio file's name without folder and extension ("Lead 128bpm",
+    "loop 92 BPM take2", "drums 140.5"), 0 when there is none. Any thread. */
+double guessBpmFromName (const juce::String& name);
 
 /** The roll's side of the scan layers: adding a layer (at most 8), following the current one,
     removing them all, repainting when an analyser has a new image, and opening the Scan Audio
@@ -28,7 +31,8 @@ class RollScanLayers
 {
 public:
     static constexpr int maxLayers = 8;
-    explicit RollScanLayers (PianoRollEditor& r) : roll (r) {}
+    /** Installs the Scan panel's and the extraction preview's painters in the roll's painter. */
+    explicit RollScanLayers (PianoRollEditor& r);
 
     /** Adds a layer and starts its analysis; false when nothing was added (an empty path, a
         folder, or no room: a notice says so, and a temporary file is deleted). */
@@ -65,11 +69,20 @@ public:
     {
         bool layersChanged = false, analysing = false, shown = false;
     } ui;
-    // The Scan Audio dialog (painted by the roll while open).
+    // The Scan Audio dialog (painted by the roll while open; roll/RollScanDialog.h). bpmFromName
+    // is its "Match project tempo" switch, on when the file's name gave a tempo.
     bool dialogOpen = false, bpmFromName = false, addAsNew = true;
     juce::String dialogPath;
     int channel = 0, fftDetail = 4, lookRequests = 0, imageRequests = 0;
     std::unique_ptr<juce::TextEditor> bpmField;
+    /** The dialog's waveform, section and hit areas, and the Scan panel's record (its own files). */
+    std::shared_ptr<ScanDialogState> dialog;
+    std::shared_ptr<ScanPanelState> panel;
+    /** Sets the standalone program's transport tempo (the editor installs it). Message thread. */
+    std::function<void (double)> setTransportTempo;
+    /** The display band in Hz (both 0: the whole range) and the active layer's inline BPM field. */
+    double displayMinHz = 0.0, displayMaxHz = 0.0;
+    std::unique_ptr<juce::TextEditor> layerBpmField;
 
 private:
     PianoRollEditor& roll;

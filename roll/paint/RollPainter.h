@@ -211,6 +211,8 @@ public:
     std::function<void (juce::Graphics&)> voiceTracePainter;
     /** The Detune tool's rail and strip, which the roll installs. */
     std::function<void (juce::Graphics&)> detunePanelPainter;
+    /** The Scan panel and the extraction's preview notes, which the roll installs. */
+    std::function<void (juce::Graphics&)> scanPanelPainter, extractPreviewPainter;
     /** The equation panel's preview notes, drawn dashed under the roll's own notes; empty while
         no panel is open. Set on the message thread while nothing paints. */
     std::vector<NoteData> equationPreviewNotes;
@@ -473,7 +475,11 @@ private:
                         juce::Colour outline, float outlineWidth);
     void drawToolIcons (juce::Graphics& g);
     void drawCameraPath (juce::Graphics& g);
-    void drawExtractPreview (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the scan layers"); }
+    void drawExtractPreview (juce::Graphics& g)
+    {
+        if (extractPreviewPainter)
+            extractPreviewPainter (g);
+    }
     /** Outlines every note sent to a fixed output channel along its pitch curve, in the channel's
         hue, with a badge of the channel number where the note has room. */
     void drawOutputChannelBadges (juce::Graphics&);
@@ -534,7 +540,11 @@ private:
     void tintRunnerFrames (juce::uint32 colour);
     std::vector<juce::Image> runnerFrames, runnerTintedFrames;
     juce::uint32 runnerTint = 0;
-    void paintScanPanel (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the scan layers"); }
+    void paintScanPanel (juce::Graphics& g)
+    {
+        if (scanPanelPainter)
+            scanPanelPainter (g);
+    }
     void drawPianoKeys (juce::Graphics& g);
     void drawMicroPitchTicks (juce::Graphics& g);
     // The cursor's parts and what it remembers between frames: the beat it was drawn at last

@@ -1,4 +1,6 @@
 #include "roll/PianoRollEditor.h"
+#include "roll/RollScanDialog.h"
+#include "roll/RollScanPanel.h"
 #include "roll/pointer/RollGestures.h"
 #include "roll/pointer/RollHitTests.h"
 
@@ -12,13 +14,15 @@ namespace quirkstave
 void PianoRollEditor::mouseDoubleClick (const juce::MouseEvent& e)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    if (scanDialogDoubleClick (*this, e.position) || scanPanelContains (*this, e.position))
+        return;
     if (! link.doubleClick (e))
         gestures.doubleClick (e);
 }
 
 void RollGestures::doubleClick (const juce::MouseEvent& e)
 {
-    // Stand-in: the Scan Audio dialog and the help bar's curve rows are not built yet.
+    // Stand-in: the help bar's curve rows are not built yet.
     if (roll.keyDispatch.holdEraseActive && roll.keyDispatch.isHeldShortcutKeyDown ())
         return;
     if (roll.anyOverlayOpen ())

@@ -88,7 +88,7 @@ bool RollMenus::anyOverlayOpen () const noexcept
     return panels.preferencesOpen || roll.designPanel.open || panels.cameraSettingsOpen || overlays.mpeDefaults
            || panels.mpeRecordModalOpen || panels.tuningSnapModalOpen || overlays.setPitch
            || panels.playbackSettingsOpen || panels.exportModalOpen || overlays.stretchToBpm
-           || roll.rollView.adjustTimingOpen;
+           || roll.rollView.adjustTimingOpen || roll.scans.dialogOpen;
 }
 
 void RollMenus::showMenu (const juce::PopupMenu& menu, Kind kind, std::function<void (int)> onResult,

@@ -57,7 +57,8 @@ public:
         note,
         lanePoint,
         expressionGroup,
-        extensions
+        extensions,
+        scanPanel
     };
     /** Shows a menu at the pointer and hands its result to the function later, while the roll
         still exists. Tests replace the showing: called with the menu and its kind instead. */

@@ -1,4 +1,5 @@
 #include "roll/PianoRollEditor.h"
+#include "roll/RollScanPanel.h"
 
 #include "model/ThreadContract.h"
 #include "roll/pointer/WheelRules.h"
@@ -116,7 +117,9 @@ void PianoRollEditor::mouseWheelMove (const juce::MouseEvent& e, const juce::Mou
         return;
     if (detuneTool.mouseWheel (e, wheel))
         return;
-    // Stand-in: the wheel's scan panel rule waits for the Scan panel.
+    // Over the Scan panel the wheel scrolls its body or its layer list, never the roll.
+    if (scanPanelWheel (*this, e.position, vertical ? (float) dy : 0.0f))
+        return;
 
     // The Perform tool's wheel amount, while the wheel drives pressure, slide or pan.
     const int tool = getTool ();

@@ -2,6 +2,8 @@
 #include "editor/RenderThreadStart.h"
 #include "editor/ScanEntryCard.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "roll/RollScanDialog.h"
+#include "roll/RollScanPanel.h"
 #include "scan/OfflineRender.h"
 #include "tests/editor/EditorTestSupport.h"
 #include "tests/support/NoteBuilder.h"
@@ -227,4 +229,43 @@ TEST (AudioExport, ARenderThreadThatCannotStartGivesTheOutputBack)
     editor.getAudioExportState ().renderProgressModal->finish (false);
     ASSERT_TRUE (waitForRender (editor));
     test::pumpMessages (20);
+}
+
+TEST (AudioExport, AFileDroppedOnTheScanAudioCardOpensTheRollsDialog)
+{
+    QuirkstaveAudioProcessor processor;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    editor.setSize (1200, 800);
+    const auto folder = juce::File::createTempFile ("scan-card");
+    folder.createDirectory ();
+    const auto wav = folder.getChildFile ("Drums 96 BPM.wav");
+    juce::ChildProcess sox;
+    ASSERT_TRUE (sox.start (
+        juce::StringArray{"sox", "-n", "-r", "8000", "-c", "1", wav.getFullPathName (), "synth", "1", "sine", "440"}));
+    sox.waitForProcessToFinish (30000);
+    ASSERT_TRUE (wav.existsAsFile ());
+
+    showScanAudioDialog (editor);
+    auto& slot = editor.getAudioExportState ().renderResultModal;
+    ASSERT_NE (slot, nullptr);
+    auto* card = dynamic_cast<ScanEntryComp*> (slot->getContent ());
+    ASSERT_NE (card, nullptr);
+    card->filesDropped ({wav.getFullPathName ()}, 10, 200);
+    test::pumpMessages (20);
+    auto& roll = editor.getRoll ();
+    EXPECT_EQ (slot, nullptr) << "the card gives way to the dialog";
+    EXPECT_TRUE (roll.scans.dialogOpen);
+    EXPECT_EQ (roll.scans.dialogPath, wav.getFullPathName ());
+    ASSERT_NE (roll.scans.bpmField, nullptr);
+    EXPECT_EQ (roll.scans.bpmField->getText (), "96");
+    EXPECT_TRUE (roll.scanLayers.empty ()) << "nothing is added before Scan";
+
+    // The editor gives the dialog the transport tempo and the panel the monitor switch.
+    ASSERT_TRUE (roll.scans.setTransportTempo != nullptr);
+    roll.scans.setTransportTempo (96.0);
+    EXPECT_DOUBLE_EQ (processor.getSketchSettings ().tempoBpm.load (), 96.0);
+    EXPECT_TRUE (scanPanelState (roll.scans).setLayerAudioOnly != nullptr);
+    finishScanAudioDialog (roll, false);
+    test::pumpMessages (20);
+    folder.deleteRecursively ();
 }

@@ -1,4 +1,5 @@
 #include "roll/PianoRollEditor.h"
+#include "tests/roll/FakeRollHost.h"
 #include "tests/roll/RollPainting.h"
 #include "tests/support/Snapshots.h"
 
@@ -93,9 +94,24 @@ TEST_F (ImagePanelFixture, ThePanelSitsAtTheRightCentredOrBelowTheScanPanel)
         image.getPixelAt ((int) (opacity.getX () + 0.8f * opacity.getWidth ()), (int) (opacity.getY () + 7.0f));
     EXPECT_NE (rest, juce::Colour (0xffa78bfa));
 
-    roll.painter.painted.scanPanel = {900.0f, 100.0f, 200.0f, 560.0f};
+    // A scan layer brings the Scan panel, at the note area's bottom: the picture panel goes 8 px
+    // below it, even past the roll.
+    test::FakeRollHost host;
+    roll.setHost (&host);
+    const auto file = juce::File::createTempFile (".wav");
+    file.replaceWithText ("RIFF");
+    ASSERT_TRUE (roll.scans.addScanLayer (file.getFullPathName (), 120.0, 0.0, {}, 0, false, false, 0.0, 0, 4));
     paintOnce ();
-    EXPECT_FLOAT_EQ (painted.imagePanelBounds.getY (), 668.0f) << "8 px below the Scan panel, even past the roll";
+    const auto scan = painted.scanPanel;
+    ASSERT_FALSE (scan.isEmpty ());
+    EXPECT_FLOAT_EQ (painted.imagePanelBounds.getY (), scan.getBottom () + 8.0f);
+    EXPECT_GT (painted.imagePanelBounds.getBottom (), area.getBottom ());
+    roll.scans.clearActiveScan ();
+    paintOnce ();
+    EXPECT_TRUE (painted.scanPanel.isEmpty ()) << "no layer, no panel";
+    EXPECT_FLOAT_EQ (painted.imagePanelBounds.getCentreY (), area.getCentreY ());
+    roll.setHost (nullptr);
+    file.deleteFile ();
 }
 
 TEST_F (ImagePanelFixture, SlidersFollowThePointerAndTheLockTiesTheScales)

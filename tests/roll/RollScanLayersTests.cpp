@@ -45,7 +45,7 @@ TEST (ScanTempoFromName, NumbersNextToBpmOrInTempoRange)
     };
     for (const auto& c : {Case{"Lead 128bpm", 128.0}, Case{"loop_92.5", 92.5}, Case{"drums 140 BPM take 3", 140.0},
                           Case{"vox", 0.0}, Case{"take 3", 0.0}, Case{"song 2024 mix 96", 96.0}})
-        EXPECT_DOUBLE_EQ (tempoFromFileName (c.name), c.bpm) << c.name;
+        EXPECT_DOUBLE_EQ (guessBpmFromName (c.name), c.bpm) << c.name;
 }
 
 TEST_F (ScanFixture, EightLayersFitAndANinthAsNewIsRefusedWithANotice)

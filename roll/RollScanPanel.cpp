@@ -1,0 +1,1628 @@
+#include "roll/RollScanPanel.h"
+
+#include "appearance/Theme.h"
+#include "base/StandIn.h"
+#include "model/ThreadContract.h"
+#include "processor/RollHost.h"
+#include "roll/PianoRollEditor.h"
+#include "roll/ScanPanelPainters.h"
+#include "roll/design/GradientStopSelector.h"
+#include "scan/AudioLayerSet.h"
+#include "scan/ScanTrace.h"
+#include "scan/SpectralAnalyzer.h"
+#include "scan/SpectralImage.h"
+#include "settings/AppSettings.h"
+#include "ui/UiFonts.h"
+
+#include <cmath>
+
+namespace quirkstave
+{
+
+ScanPanelState& scanPanelState (RollScanLayers& scans)
+{
+    if (scans.panel == nullptr)
+        scans.panel = std::make_shared<ScanPanelState> ();
+    return *scans.panel;
+}
+
+namespace
+{
+using Slider = ScanPanelState::Slider;
+using scan::spectralColour;
+using scan::SpectralCurve;
+using scan::SpectralLook;
+using scan::spectralMappedLevel;
+
+AudioLayerSet* layerSet (PianoRollEditor& roll)
+{
+    auto* host = roll.getHost ();
+    return host != nullptr ? &host->getAudioLayers () : nullptr;
+}
+
+AudioLayer* activeLayer (PianoRollEditor& roll)
+{
+    auto* set = layerSet (roll);
+    return set != nullptr ? set->activeLayer () : nullptr;
+}
+
+ScanLayerEntry* rollEntry (PianoRollEditor& roll, int id)
+{
+    for (auto& e : roll.scanLayers)
+        if (e.id == id)
+            return &e;
+    return nullptr;
+}
+
+juce::String fftLabel (int detail)
+{
+    static const char* const labels[] = {"1024", "2048", "4096", "8192", "512", "BLEND"};
+    return labels[juce::jlimit (0, 5, detail)];
+}
+
+float uiScale (PianoRollEditor& roll)
+{
+    return roll.getGeometry ().uiScale;
+}
+
+float contentHeight (PianoRollEditor& roll, const ScanPanelState& s, const AudioLayer& layer)
+{
+    const auto tab = juce::jlimit (0, 4, AppSettings::instance ().scanPanelTab);
+    const int layers = layerSet (roll) != nullptr ? (int) layerSet (roll)->getLayers ().size () : 0;
+    switch (tab)
+    {
+        case 0:
+            return 30.0f * (float) juce::jmin (4, layers) + (layers >= 5 ? 12.0f : 0.0f);
+        case 1:
+            return 24.0f + 106.0f + 24.0f + 26.0f + 24.0f + 24.0f
+                   + (layer.analyzer->look.useCurve ? 0.0f : 2.0f * 34.0f) + (s.advancedOpen ? 3.0f * 34.0f : 0.0f);
+        case 2:
+            return 24.0f + 26.0f + 2.0f * 34.0f;
+        case 3:
+            return 5.0f * 24.0f + 2.0f * 26.0f;
+        default:
+            return 4.0f * 24.0f + 26.0f + 32.0f + 6.0f + 3.0f * (28.0f + 6.0f);
+    }
+}
+
+void rescan (PianoRollEditor& roll, AudioLayer& layer)
+{
+    layer.analyzer->loadFile ();
+    roll.restartTick ();
+}
+
+void relook (AudioLayer& layer)
+{
+    layer.analyzer->requestSpectralImage ();
+}
+
+// The layer both lists know: the processor's plays and analyses it, the roll's draws it.
+void selectLayer (PianoRollEditor& roll, int id)
+{
+    if (auto* set = layerSet (roll); set != nullptr && set->selectLayer (id))
+    {
+        roll.scans.currentId = id;
+        roll.scans.refreshActiveScanLayer ();
+    }
+}
+
+void removeLayer (PianoRollEditor& roll, int id)
+{
+    auto* set = layerSet (roll);
+    if (set == nullptr)
+        return;
+    if (auto* e = rollEntry (roll, id); e != nullptr && e->analyzer != nullptr)
+        e->analyzer->stop ();
+    set->removeLayer (id);
+    auto& list = roll.scanLayers;
+    list.erase (std::remove_if (list.begin (), list.end (), [id] (const ScanLayerEntry& e) { return e.id == id; }),
+                list.end ());
+    roll.scans.currentId = set->activeLayerId ();
+    roll.scans.refreshActiveScanLayer ();
+    if (set->getLayers ().empty ())
+    {
+        roll.cancelExtraction ();
+        auto& s = scanPanelState (roll.scans);
+        s.audioOnly = false;
+        if (s.setLayerAudioOnly)
+            s.setLayerAudioOnly (false);
+    }
+}
+
+void setVisible (PianoRollEditor& roll, AudioLayer& layer, bool on)
+{
+    layer.visible = on;
+    if (auto* e = rollEntry (roll, layer.id))
+        e->visible = on;
+}
+
+void setSolo (PianoRollEditor& roll, AudioLayer& layer, bool on)
+{
+    auto* set = layerSet (roll);
+    for (const auto& l : set->getLayers ())
+    {
+        l->soloed = on && l.get () == &layer;
+        if (auto* e = rollEntry (roll, l->id))
+            e->solo = l->soloed;
+    }
+    if (on)
+        setVisible (roll, layer, true);
+}
+
+void setOpacity (PianoRollEditor& roll, AudioLayer& layer, float value)
+{
+    layer.opacity = juce::jlimit (0.0f, 1.0f, value);
+    if (auto* e = rollEntry (roll, layer.id))
+        e->opacity = layer.opacity;
+}
+
+float sliderFraction (juce::Rectangle<float> track, float x)
+{
+    return juce::jlimit (0.0f, 1.0f, (x - track.getX ()) / juce::jmax (1.0f, track.getWidth ()));
+}
+
+bool needsLayer (Slider which)
+{
+    return which != Slider::traceSmooth && which != Slider::traceQuant && which != Slider::none;
+}
+
+void applySlider (PianoRollEditor& roll, ScanPanelState& s, Slider which, float f, int layerId)
+{
+    auto* layer = activeLayer (roll);
+    if (layer == nullptr && needsLayer (which))
+        return;
+    auto& look = layer->analyzer->look;
+    switch (which)
+    {
+        case Slider::threshold:
+            look.useCurve = false;
+            look.threshold = -90.0f + 90.0f * f;
+            relook (*layer);
+            break;
+        case Slider::brightness:
+            look.useCurve = false;
+            look.brightness = 4.0f * f;
+            relook (*layer);
+            break;
+        case Slider::lineWidth:
+            look.lineWidth = 2.0f * f;
+            relook (*layer);
+            break;
+        case Slider::noise:
+            look.noiseSuppression = f;
+            relook (*layer);
+            break;
+        case Slider::ridge:
+            look.ridgeSmoothing = juce::jlimit (0, 3, (int) std::lround (3.0f * f));
+            relook (*layer);
+            break;
+        case Slider::traceSmooth:
+            s.traceSmoothing = f;
+            break;
+        case Slider::traceQuant:
+            s.traceQuantize = f;
+            break;
+        case Slider::level:
+            layer->analyzer->gain = f;
+            break;
+        case Slider::opacity:
+            if (auto* set = layerSet (roll))
+                if (auto* l = set->findLayer (layerId))
+                    setOpacity (roll, *l, f);
+            break;
+        case Slider::none:
+            break;
+    }
+}
+
+juce::String percent (float v)
+{
+    return juce::String (juce::roundToInt (v * 100.0f)) + "%";
+}
+
+//============================================================================== paint
+void paintHeader (juce::Graphics& g, PianoRollEditor& roll, ScanPanelState& s, const AudioLayer& layer,
+                  juce::Rectangle<float> header, float u, juce::Colour accent)
+{
+    auto& hits = s.hits;
+    hits.header = header;
+    g.setColour (juce::Colour (0x14ffffff));
+    g.drawHorizontalLine ((int) header.getBottom (), header.getX () + 7.0f * u, header.getRight () - 7.0f * u);
+    g.setColour (juce::Colours::white);
+    g.setFont (appBoldFont (16.0f));
+    const juce::Rectangle<float> title (header.getX () + 14.0f * u, header.getY (), 60.0f * u, header.getHeight ());
+    g.drawFittedText ("Scan", title.toNearestInt (), juce::Justification::centredLeft, 1);
+    if (s.locked)
+    {
+        const float w = appBoldFont (16.0f).getStringWidthFloat ("Scan");
+        const juce::Rectangle<float> pill (title.getX () + w + 8.0f * u, header.getCentreY () - 8.0f * u, 52.0f * u,
+                                           16.0f * u);
+        g.setColour (juce::Colour (0x40f59e0b));
+        g.fillRoundedRectangle (pill, 8.0f * u);
+        g.setColour (juce::Colour (0xfff59e0b));
+        g.setFont (appBoldFont (9.0f));
+        g.drawFittedText ("LOCKED", pill.toNearestInt (), juce::Justification::centred, 1);
+    }
+    g.setColour (juce::Colour (0x66ffffff));
+    for (int i = -2; i <= 2; ++i)
+        g.fillEllipse (header.getCentreX () + (float) i * 6.0f * u - 1.0f * u, header.getY () + 4.0f * u, 2.0f * u,
+                       2.0f * u);
+    if (s.hidden)
+        return;
+
+    // FFT menu, A|B and CLEAR, from the right.
+    g.setFont (appBoldFont (10.5f));
+    const auto fftText = "FFT " + fftLabel (layer.analyzer->fftDetail) + juce::String::fromUTF8 (" \xe2\x96\xbc");
+    const float fftWidth = g.getCurrentFont ().getStringWidthFloat (fftText) + 4.0f * u;
+    hits.fft = {header.getRight () - 12.0f * u - fftWidth, header.getY () + 6.0f * u, fftWidth, 22.0f * u};
+    g.setColour (juce::Colour (0xffcbd5e1));
+    g.drawFittedText (fftText, hits.fft.toNearestInt (), juce::Justification::centredRight, 1);
+
+    const bool canSwap = layerSet (roll)->canSwapPair ();
+    hits.ab = {header.getRight () - 154.0f * u, header.getY () + 6.0f * u, 42.0f * u, 22.0f * u};
+    drawScanTab (g, hits.ab, "A|B", canSwap, accent, u);
+    if (! canSwap)
+        hits.ab = {};
+    hits.clear = {header.getRight () - 154.0f * u - 8.0f * u - 58.0f * u, header.getY () + 6.0f * u, 58.0f * u,
+                  22.0f * u};
+    const bool hover = hits.clear.contains (roll.getMouseXYRelative ().toFloat ());
+    g.setColour (juce::Colour (0xffef4444).withAlpha (hover ? 0.28f : 0.14f));
+    g.fillRoundedRectangle (hits.clear, 4.0f * u);
+    g.setColour (juce::Colour (0xfffca5a5));
+    g.setFont (appBoldFont (10.5f));
+    g.drawFittedText (juce::String::fromUTF8 ("\xc3\x97  CLEAR"), hits.clear.toNearestInt (),
+                      juce::Justification::centred, 1);
+}
+
+void paintTabs (juce::Graphics& g, PianoRollEditor& roll, ScanPanelState& s, juce::Rectangle<float> panel, float top,
+                float u, juce::Colour accent)
+{
+    static const char* const names[] = {"LAYERS", "LOOK", "NOTES", "ALIGN", "EXTRACT"};
+    const int selected = juce::jlimit (0, 4, AppSettings::instance ().scanPanelTab);
+    const float w = (320.0f - 32.0f - 4.0f * 3.0f) / 5.0f * u;
+    const auto mouse = roll.getMouseXYRelative ().toFloat ();
+    for (int i = 0; i < 5; ++i)
+    {
+        const juce::Rectangle<float> r (panel.getX () + 16.0f * u + (float) i * (w + 3.0f * u), top, w, 22.0f * u);
+        s.hits.tabs[(size_t) i] = r;
+        const bool on = i == selected, hover = ! on && r.contains (mouse);
+        g.setColour (juce::Colour (on ? 0xff0d1120 : hover ? 0xff141a2a : 0xff0a0d16));
+        g.fillRoundedRectangle (r, 3.0f * u);
+        if (! on)
+        {
+            g.setColour (juce::Colour (hover ? 0xff3b4a63 : 0xff222b3c));
+            g.drawRoundedRectangle (r.reduced (0.5f), 3.0f * u, 1.0f);
+        }
+        else
+        {
+            g.setColour (accent);
+            g.fillRect (r.getX () + 2.0f * u, r.getBottom () - 2.0f * u, r.getWidth () - 4.0f * u, 2.0f * u);
+        }
+        g.setColour (on ? juce::Colours::white : juce::Colour (hover ? 0xffc7d2e2 : 0xff7f8ea6));
+        g.setFont (appBoldFont (10.5f));
+        g.drawFittedText (names[i], r.toNearestInt (), juce::Justification::centred, 1);
+    }
+}
+
+void paintLayers (ScanPaintCursor& c, PianoRollEditor& roll, ScanPanelState& s)
+{
+    auto& set = *layerSet (roll);
+    const auto& layers = set.getLayers ();
+    const int count = juce::jmin (8, (int) layers.size ());
+    s.listFirst = juce::jlimit (0, juce::jmax (0, count - 4), s.listFirst);
+    s.list = {c.x, c.y, c.width, 30.0f * c.u * (float) juce::jmin (4, count)};
+    const auto mono = juce::Colour (0xff46556b);
+    for (int row = s.listFirst; row < juce::jmin (count, s.listFirst + 4); ++row)
+    {
+        const auto& layer = *layers[(size_t) (count - 1 - row)]; // the last layer first
+        ScanPanelState::LayerRow hit;
+        hit.id = layer.id;
+        hit.row = {c.x, c.y, c.width, 28.0f * c.u};
+        const bool active = layer.id == set.activeLayerId ();
+        if (active)
+        {
+            c.g.setColour (c.accent.withAlpha (0.11f));
+            c.g.fillRoundedRectangle (hit.row, 4.0f * c.u);
+            c.g.setColour (c.accent.withAlpha (0.32f));
+            c.g.drawRoundedRectangle (hit.row.reduced (0.5f), 4.0f * c.u, 1.0f);
+        }
+        const float mid = hit.row.getCentreY ();
+        hit.visible = {c.x + 4.0f * c.u, mid - 7.0f * c.u, 17.0f * c.u, 14.0f * c.u};
+        c.g.setColour (layer.visible ? juce::Colour (0xffb9c8dc) : mono);
+        c.g.drawRoundedRectangle (hit.visible.reduced (0.5f), 3.0f * c.u, 1.0f);
+        if (layer.visible)
+        {
+            juce::Path tick;
+            const auto v = hit.visible.reduced (4.0f * c.u, 3.0f * c.u);
+            tick.startNewSubPath (v.getX (), v.getCentreY ());
+            tick.lineTo (v.getX () + v.getWidth () * 0.4f, v.getBottom ());
+            tick.lineTo (v.getRight (), v.getY ());
+            c.g.strokePath (tick, juce::PathStrokeType (1.5f * c.u));
+        }
+        hit.swatch = {hit.visible.getRight () + 5.0f * c.u, mid - 6.0f * c.u, 12.0f * c.u, 12.0f * c.u};
+        const auto& a = *layer.analyzer;
+        const auto swatchColour = a.gradientActive && ! a.gradientStops.empty ()
+                                      ? juce::Colour (a.gradientStops[a.gradientStops.size () / 2].argb)
+                                      : juce::Colour (spectralColour (a.layerColourMap, 0.72f, c.accent.getARGB ()));
+        c.g.setColour (swatchColour);
+        c.g.fillRoundedRectangle (hit.swatch, 2.0f * c.u);
+
+        const float right = hit.row.getRight () - 4.0f * c.u;
+        c.rowCentreY = mid;
+        c.layerX = right - 16.0f * c.u * 2.0f - 2.0f * c.u;
+        hit.solo = drawScanLayerButton (c, "S", 16.0f, layer.soloed);
+        hit.remove = drawScanLayerButton (c, "x", 16.0f, false);
+        hit.opacity = {right - 34.0f * c.u - 6.0f * c.u - 48.0f * c.u, mid - 3.0f * c.u, 48.0f * c.u, 6.0f * c.u};
+        c.g.setColour (juce::Colour (0x24ffffff));
+        c.g.fillRoundedRectangle (hit.opacity, 3.0f * c.u);
+        c.g.setColour (c.accent);
+        c.g.fillRoundedRectangle (hit.opacity.withWidth (hit.opacity.getWidth () * layer.opacity), 3.0f * c.u);
+        c.g.setColour (juce::Colours::white);
+        c.g.fillEllipse (juce::Rectangle<float> (8.0f * c.u, 8.0f * c.u)
+                             .withCentre ({hit.opacity.getX () + hit.opacity.getWidth () * layer.opacity, mid}));
+        const juce::Rectangle<float> name (hit.swatch.getRight () + 6.0f * c.u, hit.row.getY (),
+                                           hit.opacity.getX () - hit.swatch.getRight () - 12.0f * c.u,
+                                           hit.row.getHeight ());
+        c.g.setColour (layer.visible ? juce::Colour (0xffd4deeb) : juce::Colour (0xff65748a));
+        c.g.setFont (makeUiFont (9.5f));
+        c.g.drawFittedText (layer.displayName + (a.isLoading () ? "  ..." : ""), name.toNearestInt (),
+                            juce::Justification::centredLeft, 1);
+        hit.opacity = hit.opacity.expanded (0.0f, 6.0f * c.u);
+        s.hits.rows.push_back (hit);
+        c.y += 30.0f * c.u;
+    }
+    if (count >= 5)
+    {
+        const int above = s.listFirst, below = count - s.listFirst - 4;
+        juce::String line;
+        if (above > 0)
+            line << juce::String::fromUTF8 ("\xe2\x96\xb4 ") << above << "  ";
+        if (below > 0)
+            line << juce::String::fromUTF8 ("\xe2\x96\xbe ") << below;
+        c.g.setColour (juce::Colour (0xff6b7a90));
+        c.g.setFont (makeUiFont (9.0f));
+        c.g.drawFittedText (line, juce::Rectangle<float> (c.x, c.y, c.width, 12.0f * c.u).toNearestInt (),
+                            juce::Justification::centredLeft, 1);
+        c.y += 12.0f * c.u;
+    }
+}
+
+void paintCurveBox (ScanPaintCursor& c, const SpectralLook& look, const scan::SpectralAnalyzer& a, ScanPanelState& s)
+{
+    const juce::Rectangle<float> box (c.x, c.y, c.width - 22.0f * c.u, 96.0f * c.u);
+    const juce::Rectangle<float> strip (box.getRight () + 8.0f * c.u, c.y, 14.0f * c.u, 96.0f * c.u);
+    s.hits.curveBox = box;
+    s.hits.strip = strip;
+    c.g.setColour (juce::Colour (0xff0a0f1a));
+    c.g.fillRoundedRectangle (box, 4.0f * c.u);
+    c.g.setColour (juce::Colour (0x22ffffff));
+    c.g.drawRoundedRectangle (box.reduced (0.5f), 4.0f * c.u, 1.0f);
+    juce::Path curve;
+    for (int i = 0; i <= 64; ++i)
+    {
+        const float x = (float) i / 64.0f;
+        const float v = juce::jlimit (0.0f, 1.0f, spectralMappedLevel (look, x));
+        const juce::Point<float> p (box.getX () + x * box.getWidth (), box.getBottom () - v * box.getHeight ());
+        if (i == 0)
+            curve.startNewSubPath (p);
+        else
+            curve.lineTo (p);
+    }
+    c.g.setColour (c.accent);
+    c.g.strokePath (curve, juce::PathStrokeType (1.5f * c.u));
+    if (look.useCurve)
+        for (const auto& p : look.curvePoints)
+            c.g.fillEllipse (
+                juce::Rectangle<float> (6.0f * c.u, 6.0f * c.u)
+                    .withCentre ({box.getX () + p.x * box.getWidth (), box.getBottom () - p.y * box.getHeight ()}));
+    for (int i = 0; i < (int) strip.getHeight (); ++i)
+    {
+        const float t = 1.0f - (float) i / juce::jmax (1.0f, strip.getHeight ());
+        const bool table = a.gradientActive && look.colourTable.size () == 1024;
+        c.g.setColour (
+            juce::Colour (table ? look.colourTable[(size_t) juce::jlimit (0, 1023, (int) std::lround (t * 1023.0f))]
+                                : spectralColour (a.layerColourMap, t, c.accent.getARGB ())));
+        c.g.fillRect (strip.getX (), strip.getY () + (float) i, strip.getWidth (), 1.0f);
+    }
+    if (a.gradientActive)
+        for (const auto& stop : a.gradientStops)
+        {
+            const float y = strip.getBottom () - stop.position * strip.getHeight ();
+            c.g.setColour (juce::Colours::white);
+            c.g.drawRect (juce::Rectangle<float> (strip.getX () - 2.0f * c.u, y - 2.0f * c.u,
+                                                  strip.getWidth () + 4.0f * c.u, 4.0f * c.u),
+                          1.0f);
+        }
+    c.g.setColour (juce::Colour (0xff6b7c94));
+    c.g.setFont (appFont (9.0f));
+    const juce::Rectangle<float> under (c.x, box.getBottom () + 1.0f * c.u, box.getWidth (), 10.0f * c.u);
+    c.g.drawFittedText ("-90 dB", under.toNearestInt (), juce::Justification::centredLeft, 1);
+    c.g.drawFittedText (look.wholeLayerReference ? "0 = layer's loudest" : "0 = frame peak", under.toNearestInt (),
+                        juce::Justification::centredRight, 1);
+    c.y += 106.0f * c.u;
+}
+
+void paintLook (ScanPaintCursor& c, PianoRollEditor& roll, ScanPanelState& s, AudioLayer& layer)
+{
+    auto& a = *layer.analyzer;
+    auto& look = a.look;
+    auto& hits = s.hits;
+    c.rowStep = 24.0f;
+    const auto ref =
+        drawScanChoiceRow (c, "Level reference", {"EACH FRAME", "WHOLE LAYER"}, look.wholeLayerReference ? 1 : 0);
+    std::copy (ref.begin (), ref.end (), hits.levelReference.begin ());
+    if (! look.useCurve)
+    {
+        c.rowStep = 34.0f;
+        hits.sliders[Slider::threshold] = drawScanSliderRow (c, "Threshold", (look.threshold + 90.0f) / 90.0f,
+                                                             juce::String (juce::roundToInt (look.threshold)) + " dB");
+        hits.sliders[Slider::brightness] =
+            drawScanSliderRow (c, "Brightness", look.brightness / 4.0f, percent (look.brightness / 4.0f));
+    }
+    paintCurveBox (c, look, a, s);
+    c.rowStep = 26.0f;
+    const auto curve = drawScanChoiceRow (c, "Curve", {"SIMPLE", "CUSTOM"}, look.useCurve ? 1 : 0);
+    std::copy (curve.begin (), curve.end (), hits.curve.begin ());
+    c.rowStep = 24.0f;
+    const auto* entry = rollEntry (roll, layer.id);
+    const bool fine =
+        entry != nullptr && entry->analyzer != nullptr && entry->analyzer->fineRendering && a.isAnalysisComplete ();
+    hits.fineView = drawScanSwitchRow (c, "Fine view", fine);
+    hits.visibleRange = drawScanValueRow (c, "Visible range", scanDisplayRangeText (roll), 130.0f);
+
+    const bool modified = std::abs (look.lineWidth) > 0.01f || std::abs (look.noiseSuppression - 0.2f) > 0.01f
+                          || look.ridgeSmoothing != 1 || std::abs (look.fadeRange - 0.5f) > 0.01f;
+    const juce::Rectangle<float> expander (c.x, c.y, c.width, 20.0f * c.u);
+    hits.advanced = expander;
+    c.g.setColour (juce::Colour (0xffcbd5e1));
+    c.g.setFont (makeUiFont (12.0f));
+    c.g.drawFittedText (juce::String::fromUTF8 (s.advancedOpen ? "\xe2\x96\xbe" : "\xe2\x96\xb8") + "  Advanced detail",
+                        expander.toNearestInt (), juce::Justification::centredLeft, 1);
+    if (modified)
+    {
+        c.g.setColour (juce::Colour (0xfff59e0b));
+        c.g.setFont (appBoldFont (9.0f));
+        c.g.drawFittedText ("MODIFIED", expander.withTrimmedRight (56.0f * c.u).toNearestInt (),
+                            juce::Justification::centredRight, 1);
+        hits.advancedReset = expander.withLeft (expander.getRight () - 48.0f * c.u).reduced (0.0f, 1.0f * c.u);
+        drawScanTab (c.g, hits.advancedReset, "RESET", false, c.accent, c.u);
+    }
+    c.y += 24.0f * c.u;
+    if (s.advancedOpen)
+    {
+        c.rowStep = 34.0f;
+        hits.sliders[Slider::lineWidth] =
+            drawScanSliderRow (c, "Line width", look.lineWidth / 2.0f,
+                               look.lineWidth < 0.05f ? juce::String ("thin") : juce::String (look.lineWidth, 2));
+        hits.sliders[Slider::noise] =
+            drawScanSliderRow (c, "Noise suppression", look.noiseSuppression, percent (look.noiseSuppression));
+        const int n = juce::jlimit (0, 3, look.ridgeSmoothing);
+        hits.sliders[Slider::ridge] =
+            drawScanSliderRow (c, "Ridge smoothing", (float) n / 3.0f,
+                               n == 0 ? juce::String ("off - raw ridges") : juce::String (2 * n + 1) + " cols");
+    }
+}
+
+void paintNotes (ScanPaintCursor& c, ScanPanelState& s)
+{
+    auto& settings = AppSettings::instance ();
+    c.rowStep = 24.0f;
+    const auto place =
+        drawScanChoiceRow (c, "Scan", {"BEHIND NOTES", "ABOVE NOTES"}, settings.scanOverlayOnTop ? 1 : 0);
+    std::copy (place.begin (), place.end (), s.hits.place.begin ());
+    c.rowStep = 26.0f;
+    s.hits.ghost = drawScanSwitchRow (c, "Dim unselected notes", settings.scanGhostNotes);
+    c.rowStep = 34.0f;
+    s.hits.sliders[Slider::traceSmooth] =
+        drawScanSliderRow (c, "Trace smoothing", s.traceSmoothing, percent (s.traceSmoothing));
+    s.hits.sliders[Slider::traceQuant] =
+        drawScanSliderRow (c, "Trace quantize", s.traceQuantize, percent (s.traceQuantize));
+}
+
+void paintAlign (ScanPaintCursor& c, ScanPanelState& s, AudioLayer& layer)
+{
+    auto& a = *layer.analyzer;
+    auto& hits = s.hits;
+    const double own = a.ownBpm.load ();
+    c.rowStep = 24.0f;
+    hits.bpm = drawScanValueRow (c, "BPM", own > 0.0 ? juce::String (own, 1) : juce::String ("--"), 70.0f);
+    c.rowStep = 26.0f;
+    hits.stretch = drawScanSwitchRow (c, "Stretch to BPM", own > 0.0 && a.useOwnBpm.load ());
+    c.rowStep = 24.0f;
+    const double offset = a.offsetBeats.load ();
+    hits.offset = drawScanValueRow (
+        c, "Offset", std::abs (offset) <= 0.001 ? juce::String ("0") : juce::String (offset, 2) + " b", 70.0f);
+    c.rowStep = 26.0f;
+    hits.snap = drawScanSwitchRow (c, "Snap anchor", s.anchorSnap);
+    c.rowStep = 24.0f;
+    const int octave = a.look.pitchOffsetOctaves;
+    std::tie (hits.octaveMinus, hits.octavePlus) =
+        drawScanStepperRow (c, "Octave", octave > 0 ? "+" + juce::String (octave) : juce::String (octave), 40.0f);
+    std::tie (hits.tuneMinus, hits.tunePlus) =
+        drawScanStepperRow (c, "Tune", juce::String (juce::roundToInt (a.a4Hz)) + " Hz", 56.0f);
+    static const char* const channels[] = {"Mono", "Left", "Right"};
+    hits.channel = drawScanValueRow (c, "Channel", channels[juce::jlimit (0, 2, a.channel)], 70.0f);
+}
+
+void paintExtract (ScanPaintCursor& c, PianoRollEditor& roll, ScanPanelState& s, AudioLayer& layer)
+{
+    auto& hits = s.hits;
+    c.rowStep = 24.0f;
+    drawScanValueRow (c, "Source", layer.displayName.isNotEmpty () ? layer.displayName : juce::String ("-"), 170.0f);
+    drawScanValueRow (c, "Range", s.extractEngine == 1 ? "whole layer (classic)" : "whole layer", 170.0f);
+    const auto engine = drawScanChoiceRow (c, "Engine", {"NATIVE", "CLASSIC"}, s.extractEngine);
+    std::copy (engine.begin (), engine.end (), hits.engine.begin ());
+    c.rowStep = 26.0f;
+    const bool bent = s.extractNoteShape == 2;
+    const auto shape = drawScanChoiceRow (c, "Notes", {"STRAIGHT", "BENT"}, bent ? 1 : 0);
+    std::copy (shape.begin (), shape.end (), hits.shape.begin ());
+    c.rowStep = 24.0f;
+    if (! bent)
+        hits.keepTuning = drawScanSwitchRow (c, "Keep tuning", s.extractKeepTuning);
+    else
+        c.y += 24.0f * c.u;
+    const bool classic = s.extractEngine == 1;
+    const bool tracing = s.classic != nullptr && s.classic->isRunning ();
+    c.g.setColour (juce::Colour (0xffcbd5e1));
+    c.g.setFont (appFont (10.5f));
+    const auto status =
+        classic ? juce::String (tracing ? "Classic: extracting..."
+                                        : "Classic: grid extractor, inserts straight into the sketch (undo to revert).")
+                : juce::String ("Analyze the active layer with the new engine; preview appears on the roll.");
+    c.g.drawFittedText (status, juce::Rectangle<float> (c.x, c.y, c.width, 32.0f * c.u).toNearestInt (),
+                        juce::Justification::centredLeft, 2);
+    c.y += 32.0f * c.u + 6.0f * c.u;
+    const bool analysed = layer.analyzer->analysisSnapshot () != nullptr;
+    if (tracing)
+    {
+        // The status and the button follow the run: another look in 100 ms.
+        juce::Component::SafePointer<PianoRollEditor> safe (&roll);
+        juce::Timer::callAfterDelay (100,
+                                     [safe]
+                                     {
+                                         if (safe != nullptr)
+                                             safe->repaint ();
+                                     });
+    }
+    if (classic)
+        hits.analyse = drawScanActionButton (c, tracing ? "Extracting...  (click to cancel)" : "Extract (classic)",
+                                             analysed, true);
+    else
+    {
+        // Stand-in: the NATIVE engine's analysis and preview wait for note extraction.
+        QUIRKSTAVE_STAND_IN ("Stand-in: the NATIVE engine's analysis and preview wait for note extraction");
+        hits.analyse = drawScanActionButton (c, "Analyze", false, true);
+    }
+    hits.accept = drawScanActionButton (c, "Accept", false, false);
+    hits.discard = drawScanActionButton (c, "Discard preview", false, false);
+}
+
+void paintFooter (juce::Graphics& g, PianoRollEditor& roll, ScanPanelState& s, AudioLayer& layer,
+                  juce::Rectangle<float> footer, float u, juce::Colour accent)
+{
+    g.setColour (juce::Colour::fromRGB (10, 14, 26));
+    g.fillRect (footer);
+    const bool alone = s.audioOnly;
+    const bool plays = layer.analyzer->playAudio.load ();
+    const int selected = ! plays ? 1 : (alone ? 0 : 2);
+    static const char* const names[] = {"AUDIO", "SYNTH", "BOTH"};
+    float x = footer.getX () + 10.0f * u;
+    g.setFont (appBoldFont (10.5f));
+    for (int i = 0; i < 3; ++i)
+    {
+        const float w = g.getCurrentFont ().getStringWidthFloat (names[i]) + 14.0f * u;
+        s.hits.monitor[(size_t) i] = {x, footer.getCentreY () - 10.0f * u, w, 20.0f * u};
+        drawScanTab (g, s.hits.monitor[(size_t) i], names[i], i == selected, accent, u);
+        g.setFont (appBoldFont (10.5f));
+        x += w + 3.0f * u;
+    }
+    g.setFont (appBoldFont (10.5f));
+    const float traceWidth = g.getCurrentFont ().getStringWidthFloat ("TRACE") + 14.0f * u;
+    s.hits.trace = {footer.getRight () - 10.0f * u - traceWidth, footer.getCentreY () - 10.0f * u, traceWidth,
+                    20.0f * u};
+    drawScanTab (g, s.hits.trace, "TRACE", s.traceOn, accent, u);
+    const float left = x + 6.0f * u, right = s.hits.trace.getX () - 8.0f * u;
+    const juce::Rectangle<float> track (left, footer.getCentreY () - 2.5f * u, juce::jmax (20.0f * u, right - left),
+                                        5.0f * u);
+    const float gain = juce::jlimit (0.0f, 1.0f, layer.analyzer->gain.load ());
+    const float alpha = selected == 1 ? 0.3f : 1.0f;
+    g.setColour (juce::Colour (0x1effffff));
+    g.fillRoundedRectangle (track, 2.5f * u);
+    g.setColour (accent.withAlpha (0.85f * alpha));
+    g.fillRoundedRectangle (track.withWidth (juce::jmax (3.0f * u, gain * track.getWidth ())), 2.5f * u);
+    g.setColour (juce::Colours::white.withAlpha (selected == 1 ? (juce::uint8) 102 : (juce::uint8) 255));
+    g.fillEllipse (juce::Rectangle<float> (10.0f * u, 10.0f * u)
+                       .withCentre ({track.getX () + gain * track.getWidth (), track.getCentreY ()}));
+    s.hits.sliders[Slider::level] = track.expanded (0.0f, 7.0f * u);
+    juce::ignoreUnused (roll);
+}
+} // namespace
+
+void paintScanPanel (PianoRollEditor& roll, juce::Graphics& g)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    auto& s = scanPanelState (roll.scans);
+    s.hits = {};
+    s.bounds = s.body = s.list = {};
+    roll.painter.painted.scanPanel = {};
+    auto* set = layerSet (roll);
+    auto* layer = activeLayer (roll);
+    if (set == nullptr || set->getLayers ().empty () || layer == nullptr)
+    {
+        if (roll.toolWindows.extractionRunning)
+            roll.cancelExtraction ();
+        return;
+    }
+    const float u = uiScale (roll);
+    const auto accent = Theme::get ().accent ();
+    const auto& geometry = roll.getGeometry ();
+    const auto area = geometry.noteArea ();
+    const float content = contentHeight (roll, s, *layer) * u;
+    const float chrome = (26.0f + 8.0f + 10.0f + 34.0f) * u;
+    const float total = 34.0f * u + (s.hidden ? 0.0f : chrome + content);
+    const float height = juce::jmin (total, juce::jmax ((80.0f + 34.0f) * u, area.getHeight () - 24.0f * u));
+    s.maxScroll = juce::jmax (0.0f, total - height);
+    s.scroll = juce::jlimit (0.0f, s.maxScroll, s.scroll);
+    const float width = 320.0f * u;
+    float x = area.getRight () - 52.0f * u - width + s.offset.x;
+    float y = area.getBottom () - 12.0f * u - height + s.offset.y;
+    const float rightLimit = juce::jmax (area.getX (), (float) geometry.floatingPanelArea ().getRight () - width);
+    x = juce::jlimit (area.getX (), rightLimit, x);
+    y = juce::jlimit (area.getY (), juce::jmax (area.getY (), area.getBottom () - height), y);
+    const juce::Rectangle<float> panel (x, y, width, height);
+    s.bounds = panel;
+    roll.painter.painted.scanPanel = panel;
+
+    // Frame.
+    for (int i = 7; i > 0; --i)
+    {
+        g.setColour (juce::Colours::black.withAlpha (0.035f));
+        g.fillRoundedRectangle (panel.expanded ((float) i * u), 7.0f * u + (float) i * u);
+    }
+    g.setGradientFill (juce::ColourGradient::vertical (juce::Colour (0xf2060a12), panel.getY (),
+                                                       juce::Colour (0xf20e1220), panel.getBottom ()));
+    g.fillRoundedRectangle (panel, 7.0f * u);
+    g.setColour (juce::Colour (0xff39465e));
+    g.drawRoundedRectangle (panel.reduced (0.5f), 7.0f * u, 1.0f);
+
+    paintHeader (g, roll, s, *layer, panel.withHeight (34.0f * u), u, accent);
+    if (s.hidden)
+        return;
+    const float tabsTop = panel.getY () + 34.0f * u;
+    paintTabs (g, roll, s, panel, tabsTop + 2.0f * u, u, accent);
+    const juce::Rectangle<float> footer (panel.getX () + 1.0f, panel.getBottom () - 34.0f * u, panel.getWidth () - 2.0f,
+                                         34.0f * u - 1.0f);
+    s.body = {panel.getX (), tabsTop + (26.0f + 8.0f) * u, panel.getWidth (),
+              juce::jmax (0.0f, footer.getY () - 10.0f * u - (tabsTop + (26.0f + 8.0f) * u))};
+    {
+        juce::Graphics::ScopedSaveState keep (g);
+        g.reduceClipRegion (s.body.toNearestInt ());
+        ScanPaintCursor c{g, u, panel.getX () + 16.0f * u, panel.getWidth () - 32.0f * u, s.body.getY () - s.scroll};
+        c.accent = accent;
+        switch (juce::jlimit (0, 4, AppSettings::instance ().scanPanelTab))
+        {
+            case 0:
+                paintLayers (c, roll, s);
+                break;
+            case 1:
+                paintLook (c, roll, s, *layer);
+                break;
+            case 2:
+                paintNotes (c, s);
+                break;
+            case 3:
+                paintAlign (c, s, *layer);
+                break;
+            default:
+                paintExtract (c, roll, s, *layer);
+                break;
+        }
+    }
+    // What the clip hides cannot be hit.
+    auto clip = [&s] (juce::Rectangle<float>& r)
+    {
+        if (! r.isEmpty ())
+            r = r.getIntersection (s.body);
+    };
+    auto& h = s.hits;
+    for (auto* r : {&h.advanced, &h.advancedReset, &h.curveBox, &h.fineView, &h.visibleRange, &h.ghost, &h.bpm,
+                    &h.stretch, &h.offset, &h.snap, &h.octaveMinus, &h.octavePlus, &h.tuneMinus, &h.tunePlus,
+                    &h.channel, &h.keepTuning, &h.analyse, &h.accept, &h.discard})
+        clip (*r);
+    for (auto* group : {&h.levelReference, &h.curve, &h.place, &h.engine, &h.shape})
+        for (auto& r : *group)
+            clip (r);
+    for (int i = 0; i < Slider::level; ++i)
+        clip (h.sliders[(size_t) i]);
+    for (auto& row : h.rows)
+        for (auto* r : {&row.row, &row.visible, &row.swatch, &row.opacity, &row.solo, &row.remove})
+            clip (*r);
+    h.sliders[Slider::opacity] = {};
+
+    if (s.maxScroll > 0.5f)
+    {
+        const auto track = s.body.withLeft (s.body.getRight () - 5.0f * u).withWidth (3.0f * u);
+        g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 20));
+        g.fillRoundedRectangle (track, 1.5f * u);
+        const float thumb =
+            juce::jmax (12.0f * u, s.body.getHeight () / (total - chrome + s.body.getHeight ()) * track.getHeight ());
+        const float at = track.getY () + (track.getHeight () - thumb) * (s.scroll / s.maxScroll);
+        g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 72));
+        g.fillRoundedRectangle (track.withY (at).withHeight (thumb), 1.5f * u);
+    }
+    paintFooter (g, roll, s, *layer, footer, u, accent);
+}
+
+//============================================================================== pointer
+bool scanPanelContains (PianoRollEditor& roll, juce::Point<float> p)
+{
+    return roll.scans.panel != nullptr && roll.scans.panel->bounds.contains (p);
+}
+
+namespace
+{
+void showHeaderMenu (PianoRollEditor& roll)
+{
+    auto& s = scanPanelState (roll.scans);
+    juce::PopupMenu menu;
+    menu.addItem (1, s.hidden ? "Show Settings" : "Hide Settings");
+    menu.addItem (2, s.locked ? "Unlock" : "Lock");
+    juce::Component::SafePointer<PianoRollEditor> safe (&roll);
+    roll.menus.showMenu (menu, RollMenus::Kind::scanPanel,
+                         [safe] (int result)
+                         {
+                             if (safe == nullptr)
+                                 return;
+                             auto& state = scanPanelState (safe->scans);
+                             if (result == 1)
+                                 state.hidden = ! state.hidden;
+                             else if (result == 2)
+                                 state.locked = ! state.locked;
+                             safe->repaint ();
+                         });
+}
+
+void showFftMenu (PianoRollEditor& roll)
+{
+    auto* layer = activeLayer (roll);
+    if (layer == nullptr)
+        return;
+    const auto& a = *layer->analyzer;
+    juce::PopupMenu menu;
+    const int sizes[] = {4, 0, 1, 2, 3};
+    const char* const names[] = {"512", "1024", "2048", "4096", "8192"};
+    for (int i = 0; i < 5; ++i)
+        menu.addItem (1 + sizes[i], names[i], true, a.fftDetail == sizes[i]);
+    menu.addSeparator ();
+    menu.addItem (6, "BLEND (multi-res 1k-8k)", true, a.fftDetail == 5);
+    if (a.fftDetail == 5)
+    {
+        menu.addSectionHeader ("Blend mode");
+        menu.addItem (10, "Sharp - resolutions must agree", true, a.blendMode == 0);
+        menu.addItem (11, "Bright - union of all", true, a.blendMode == 1);
+        menu.addItem (12, "Bands - bass long, treble short", true, a.blendMode == 2);
+    }
+    juce::Component::SafePointer<PianoRollEditor> safe (&roll);
+    const int id = layer->id;
+    roll.menus.showMenu (menu, RollMenus::Kind::scanPanel,
+                         [safe, id] (int result)
+                         {
+                             if (safe == nullptr || result <= 0)
+                                 return;
+                             auto* set = layerSet (*safe);
+                             auto* l = set != nullptr ? set->findLayer (id) : nullptr;
+                             if (l == nullptr)
+                                 return;
+                             auto& analyzer = *l->analyzer;
+                             bool changed = false;
+                             if (result <= 6 && analyzer.fftDetail != result - 1)
+                                 analyzer.fftDetail = result - 1, changed = true;
+                             else if (result >= 10 && analyzer.blendMode != result - 10)
+                                 analyzer.blendMode = result - 10, changed = true;
+                             if (changed)
+                                 rescan (*safe, *l);
+                             safe->repaint ();
+                         });
+}
+
+void showOffsetPrompt (PianoRollEditor& roll, AudioLayer& layer)
+{
+    auto* window = new juce::AlertWindow ("Set Audio Offset", "Enter the start offset in beats.\n0 = no offset.",
+                                          juce::MessageBoxIconType::NoIcon);
+    window->addTextEditor ("offset", juce::String (layer.analyzer->offsetBeats.load (), 2), "Beats");
+    window->addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey));
+    window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+    juce::Component::SafePointer<PianoRollEditor> safe (&roll);
+    const int id = layer.id;
+    window->enterModalState (true,
+                             juce::ModalCallbackFunction::create (
+                                 [safe, id, window] (int result)
+                                 {
+                                     if (safe == nullptr || result != 1)
+                                         return;
+                                     const double beats = window->getTextEditorContents ("offset").getDoubleValue ();
+                                     if (auto* set = layerSet (*safe))
+                                         if (auto* l = set->findLayer (id); l != nullptr && std::isfinite (beats))
+                                         {
+                                             l->analyzer->offsetBeats = beats;
+                                             rescan (*safe, *l);
+                                         }
+                                     safe->repaint ();
+                                 }),
+                             true);
+}
+
+void showRangeDialog (PianoRollEditor& roll, double nyquist)
+{
+    auto* window = new juce::AlertWindow (
+        "Scan display range",
+        "Show only this frequency band. Display only: audio, extraction and tuning are untouched, and the keyboard "
+        "stays aligned.\nLeave both empty for the full range. Analysis covers 27.5 Hz (A0) to 4186 Hz (C8).",
+        juce::MessageBoxIconType::QuestionIcon, &roll);
+    const auto& scans = roll.scans;
+    window->addTextEditor ("min", scans.displayMinHz > 0.0 ? juce::String (scans.displayMinHz, 1) : juce::String (),
+                           "Min Hz");
+    window->addTextEditor ("max", scans.displayMaxHz > 0.0 ? juce::String (scans.displayMaxHz, 1) : juce::String (),
+                           "Max Hz");
+    window->addButton ("OK", 1);
+    window->addButton ("Cancel", 0);
+    juce::Component::SafePointer<PianoRollEditor> safe (&roll);
+    window->enterModalState (true,
+                             juce::ModalCallbackFunction::create (
+                                 [safe, window, nyquist] (int result)
+                                 {
+                                     if (safe != nullptr && result == 1)
+                                         applyScanDisplayRange (*safe, window->getTextEditorContents ("min"),
+                                                                window->getTextEditorContents ("max"), nyquist);
+                                 }),
+                             true);
+}
+
+// The rate of the layer's decoded audio (44.1 kHz until it is known).
+double layerSampleRate (const scan::SpectralAnalyzer& a)
+{
+    const auto snapshot = a.analysisSnapshot ();
+    const double rate = snapshot != nullptr && snapshot->source != nullptr ? snapshot->source->sampleRate : 0.0;
+    return rate > 0.0 ? rate : 44100.0;
+}
+
+// The level curve box: x is the level (0 = -90 dB), y the strength drawn.
+juce::Point<float> curveValueAt (juce::Rectangle<float> box, juce::Point<float> p)
+{
+    return {juce::jlimit (0.0f, 1.0f, (p.x - box.getX ()) / juce::jmax (1.0f, box.getWidth ())),
+            juce::jlimit (0.0f, 1.0f, (box.getBottom () - p.y) / juce::jmax (1.0f, box.getHeight ()))};
+}
+
+juce::Point<float> curvePointAt (juce::Rectangle<float> box, juce::Point<float> v)
+{
+    return {box.getX () + v.x * box.getWidth (), box.getBottom () - v.y * box.getHeight ()};
+}
+
+int curvePointNear (const SpectralLook& look, juce::Rectangle<float> box, juce::Point<float> p, float reach)
+{
+    int best = -1;
+    float bestDistance = reach;
+    for (int i = 0; i < (int) look.curvePoints.size (); ++i)
+        if (const float d = curvePointAt (box, look.curvePoints[(size_t) i]).getDistanceFrom (p); d <= bestDistance)
+            best = i, bestDistance = d;
+    return best;
+}
+
+void useCustomCurve (SpectralLook& look)
+{
+    if (look.useCurve)
+        return;
+    look.curvePoints = SpectralCurve::fromLook (look.threshold, look.fadeRange, look.brightness).points;
+    look.useCurve = true;
+}
+
+// The colour strip beside the curve: its stops from the bottom (level 0) to the top (level 1).
+float stripLevelAt (juce::Rectangle<float> strip, float y)
+{
+    return juce::jlimit (0.0f, 1.0f, (strip.getBottom () - y) / juce::jmax (1.0f, strip.getHeight ()));
+}
+
+int stopNear (const scan::SpectralAnalyzer& a, juce::Rectangle<float> strip, float y, float reach)
+{
+    int best = -1;
+    float bestDistance = reach;
+    for (int i = 0; i < (int) a.gradientStops.size (); ++i)
+    {
+        const float sy = strip.getBottom () - a.gradientStops[(size_t) i].position * strip.getHeight ();
+        if (const float d = std::abs (sy - y); d <= bestDistance)
+            best = i, bestDistance = d;
+    }
+    return best;
+}
+
+// The colour the layer draws a level with now.
+juce::uint32 drawnColourAt (const scan::SpectralAnalyzer& a, float level)
+{
+    const auto& table = a.look.colourTable;
+    if (a.gradientActive && table.size () == 1024)
+        return table[(size_t) juce::jlimit (0, 1023, (int) std::lround (level * 1023.0f))];
+    return spectralColour (a.layerColourMap, level, Theme::get ().accent ().getARGB ());
+}
+
+void useCustomStrip (scan::SpectralAnalyzer& a)
+{
+    if (a.gradientActive)
+        return;
+    // The stops take the colours of the map shown so far.
+    for (auto& stop : a.gradientStops)
+        stop.argb = spectralColour (a.layerColourMap, stop.position, Theme::get ().accent ().getARGB ());
+    a.applyGradient ();
+}
+
+void sortStops (scan::SpectralAnalyzer& a)
+{
+    std::stable_sort (a.gradientStops.begin (), a.gradientStops.end (),
+                      [] (const auto& x, const auto& y) { return x.position < y.position; });
+}
+
+void showStopColourPicker (PianoRollEditor& roll, int layerId, int index, juce::Rectangle<float> near)
+{
+    auto* layer = layerSet (roll) != nullptr ? layerSet (roll)->findLayer (layerId) : nullptr;
+    if (layer == nullptr || index < 0 || index >= (int) layer->analyzer->gradientStops.size ())
+        return;
+    auto selector =
+        std::make_unique<GradientStopSelector> (juce::Colour (layer->analyzer->gradientStops[(size_t) index].argb));
+    juce::Component::SafePointer<PianoRollEditor> safe (&roll);
+    selector->onColour = [safe, layerId, index] (juce::Colour colour)
+    {
+        auto* set = safe != nullptr ? layerSet (*safe) : nullptr;
+        auto* l = set != nullptr ? set->findLayer (layerId) : nullptr;
+        if (l == nullptr || index >= (int) l->analyzer->gradientStops.size ())
+            return;
+        l->analyzer->gradientStops[(size_t) index].argb = colour.getARGB ();
+        if (l->analyzer->gradientActive)
+            l->analyzer->applyGradient ();
+        safe->repaint ();
+    };
+    juce::CallOutBox::launchAsynchronously (std::move (selector), near.toNearestInt (), &roll);
+}
+
+bool pressCurveOrStrip (PianoRollEditor& roll, ScanPanelState& s, AudioLayer& layer, juce::Point<float> p)
+{
+    auto& a = *layer.analyzer;
+    const auto& h = s.hits;
+    const float u = uiScale (roll);
+    const auto stripArea = h.strip.expanded (0.0f, 3.0f * u);
+    if (! h.strip.isEmpty () && stripArea.contains (p))
+    {
+        useCustomStrip (a);
+        if (const int i = stopNear (a, h.strip, p.y, 4.0f * u); i >= 0)
+            s.drag = 5, s.dragIndex = i;
+        else if (a.gradientStops.size () >= 8)
+            roll.showToast ("Colour strip: 8 stops maximum", 4000);
+        else
+        {
+            const float level = juce::jlimit (0.01f, 0.99f, stripLevelAt (h.strip, p.y));
+            const auto colour = drawnColourAt (a, level);
+            a.gradientStops.push_back ({level, colour});
+            sortStops (a);
+            s.drag = 5, s.dragIndex = stopNear (a, h.strip, h.strip.getBottom () - level * h.strip.getHeight (), 1.0f);
+            a.applyGradient ();
+        }
+        s.dragMoved = false;
+        return true;
+    }
+    if (h.curveBox.isEmpty () || ! h.curveBox.contains (p))
+        return false;
+    auto& look = a.look;
+    useCustomCurve (look);
+    if (const int i = curvePointNear (look, h.curveBox, p, 10.0f * u); i >= 0)
+        s.drag = 4, s.dragIndex = i;
+    else if (look.curvePoints.size () <= 15)
+    {
+        const auto v = curveValueAt (h.curveBox, p);
+        look.curvePoints.push_back (v);
+        std::stable_sort (look.curvePoints.begin (), look.curvePoints.end (),
+                          [] (auto x, auto y) { return x.x < y.x; });
+        s.drag = 4, s.dragIndex = curvePointNear (look, h.curveBox, curvePointAt (h.curveBox, v), 0.5f);
+    }
+    relook (layer);
+    return true;
+}
+
+void dragCurveOrStrip (PianoRollEditor& roll, ScanPanelState& s, AudioLayer& layer, juce::Point<float> p)
+{
+    auto& a = *layer.analyzer;
+    s.dragMoved = true;
+    if (s.drag == 5)
+    {
+        auto& stops = a.gradientStops;
+        const int last = (int) stops.size () - 1;
+        if (s.dragIndex <= 0 || s.dragIndex >= last)
+            return; // the first stop and the last stay
+        const float level = juce::jlimit (0.01f, 0.99f, stripLevelAt (s.hits.strip, p.y));
+        const auto moved = stops[(size_t) s.dragIndex].argb;
+        stops[(size_t) s.dragIndex].position = level;
+        sortStops (a);
+        for (int i = 0; i < (int) stops.size (); ++i)
+            if (stops[(size_t) i].argb == moved && std::abs (stops[(size_t) i].position - level) < 1e-6f)
+                s.dragIndex = i;
+        a.applyGradient ();
+        return;
+    }
+    auto& points = a.look.curvePoints;
+    if (s.dragIndex < 0 || s.dragIndex >= (int) points.size ())
+        return;
+    const auto box = s.hits.curveBox;
+    if (! box.expanded (12.0f * uiScale (roll)).contains (p))
+    {
+        // Dragged out of the box: the point goes (a curve keeps two).
+        if (points.size () > 2)
+            points.erase (points.begin () + s.dragIndex);
+        s.drag = 0, s.dragIndex = -1;
+        relook (layer);
+        return;
+    }
+    const auto v = curveValueAt (box, p);
+    points[(size_t) s.dragIndex] = v;
+    std::stable_sort (points.begin (), points.end (), [] (auto x, auto y) { return x.x < y.x; });
+    for (int i = 0; i < (int) points.size (); ++i)
+        if (points[(size_t) i] == v)
+            s.dragIndex = i;
+    relook (layer);
+}
+
+bool rightPressCurveOrStrip (PianoRollEditor& roll, ScanPanelState& s, AudioLayer& layer, juce::Point<float> p)
+{
+    auto& a = *layer.analyzer;
+    const auto& h = s.hits;
+    const float u = uiScale (roll);
+    if (! h.strip.isEmpty () && h.strip.expanded (0.0f, 3.0f * u).contains (p))
+    {
+        const int i = stopNear (a, h.strip, p.y, 4.0f * u);
+        if (i > 0 && i < (int) a.gradientStops.size () - 1 && a.gradientStops.size () >= 3)
+        {
+            useCustomStrip (a);
+            a.gradientStops.erase (a.gradientStops.begin () + i);
+            a.applyGradient ();
+        }
+        return true;
+    }
+    if (h.curveBox.isEmpty () || ! h.curveBox.contains (p))
+        return false;
+    juce::PopupMenu menu;
+    const int i = a.look.useCurve ? curvePointNear (a.look, h.curveBox, p, 10.0f * u) : -1;
+    if (i >= 0)
+    {
+        const auto& v = a.look.curvePoints[(size_t) i];
+        menu.addSectionHeader ("Point " + juce::String (i + 1) + ": "
+                               + juce::String (juce::roundToInt (v.x * 90.0f - 90.0f)) + " dB -> "
+                               + juce::String (juce::roundToInt (v.y * 100.0f)) + " %");
+        menu.addItem (1, "Remove point", a.look.curvePoints.size () > 2);
+    }
+    menu.addItem (2, "Reset to simple curve");
+    juce::Component::SafePointer<PianoRollEditor> safe (&roll);
+    const int id = layer.id;
+    roll.menus.showMenu (menu, RollMenus::Kind::scanPanel,
+                         [safe, id, i] (int result)
+                         {
+                             auto* set = safe != nullptr ? layerSet (*safe) : nullptr;
+                             auto* l = set != nullptr ? set->findLayer (id) : nullptr;
+                             if (l == nullptr)
+                                 return;
+                             auto& look = l->analyzer->look;
+                             if (result == 1 && i >= 0 && i < (int) look.curvePoints.size ()
+                                 && look.curvePoints.size () > 2)
+                                 look.curvePoints.erase (look.curvePoints.begin () + i);
+                             else if (result == 2)
+                                 look.useCurve = false;
+                             else
+                                 return;
+                             relook (*l);
+                             safe->repaint ();
+                         });
+    return true;
+}
+
+bool pressLayers (PianoRollEditor& roll, ScanPanelState& s, juce::Point<float> p)
+{
+    auto* set = layerSet (roll);
+    for (const auto& row : s.hits.rows)
+    {
+        auto* layer = set->findLayer (row.id);
+        if (layer == nullptr || ! row.row.contains (p))
+            continue;
+        if (row.visible.contains (p))
+        {
+            setVisible (roll, *layer, ! layer->visible);
+            set->pairA = set->pairB = -1;
+        }
+        else if (row.swatch.contains (p))
+        {
+            layer->analyzer->setColourMap ((layer->analyzer->layerColourMap + 1) % 5);
+        }
+        else if (row.opacity.contains (p))
+        {
+            selectLayer (roll, row.id);
+            setOpacity (roll, *layer, sliderFraction (row.opacity, p.x));
+            s.drag = 2, s.slider = Slider::opacity, s.dragLayer = row.id;
+            s.hits.sliders[Slider::opacity] = row.opacity;
+        }
+        else if (row.solo.contains (p))
+            setSolo (roll, *layer, ! layer->soloed);
+        else if (row.remove.contains (p))
+            removeLayer (roll, row.id);
+        else
+            selectLayer (roll, row.id);
+        return true;
+    }
+    return false;
+}
+
+bool pressLook (PianoRollEditor& roll, ScanPanelState& s, AudioLayer& layer, juce::Point<float> p)
+{
+    auto& a = *layer.analyzer;
+    auto& look = a.look;
+    const auto& h = s.hits;
+    for (int i = 0; i < 2; ++i)
+        if (h.levelReference[(size_t) i].contains (p))
+        {
+            look.wholeLayerReference = i == 1;
+            relook (layer);
+            return true;
+        }
+    for (int i = 0; i < 2; ++i)
+        if (h.curve[(size_t) i].contains (p))
+        {
+            if (i == 0)
+                look.useCurve = false;
+            else if (! look.useCurve)
+            {
+                look.curvePoints = SpectralCurve::fromLook (look.threshold, look.fadeRange, look.brightness).points;
+                look.useCurve = true;
+            }
+            relook (layer);
+            return true;
+        }
+    if (h.fineView.contains (p))
+    {
+        auto* entry = rollEntry (roll, layer.id);
+        if (a.isAnalysisComplete () && entry != nullptr && entry->analyzer != nullptr)
+            entry->analyzer->fineRendering = ! entry->analyzer->fineRendering;
+        else
+            roll.showNotice ("No fine view for this scan", "This scan has no peak records - rescan the layer", 0.0f);
+        return true;
+    }
+    if (h.visibleRange.contains (p))
+    {
+        showRangeDialog (roll, layerSampleRate (a) / 2.0);
+        return true;
+    }
+    if (h.advancedReset.contains (p))
+    {
+        look.lineWidth = 0.0f, look.noiseSuppression = 0.2f, look.fadeRange = 0.5f, look.ridgeSmoothing = 1;
+        relook (layer);
+        return true;
+    }
+    if (h.advanced.contains (p))
+    {
+        s.advancedOpen = ! s.advancedOpen;
+        return true;
+    }
+    return false;
+}
+
+bool pressAlign (PianoRollEditor& roll, ScanPanelState& s, AudioLayer& layer, juce::Point<float> p)
+{
+    auto& a = *layer.analyzer;
+    const auto& h = s.hits;
+    if (h.bpm.contains (p))
+        openScanLayerBpmEditor (roll);
+    else if (h.stretch.contains (p))
+    {
+        if (a.ownBpm.load () <= 0.0)
+            roll.showNotice ("No source BPM", "Type the file's BPM in the BPM pill first", 0.0f);
+        else
+        {
+            a.useOwnBpm = ! a.useOwnBpm.load ();
+            rescan (roll, layer);
+        }
+    }
+    else if (h.offset.contains (p))
+        showOffsetPrompt (roll, layer);
+    else if (h.snap.contains (p))
+        s.anchorSnap = ! s.anchorSnap;
+    else if (h.octaveMinus.contains (p) || h.octavePlus.contains (p))
+    {
+        a.look.pitchOffsetOctaves =
+            juce::jlimit (-4, 4, a.look.pitchOffsetOctaves + (h.octavePlus.contains (p) ? 1 : -1));
+        relook (layer);
+    }
+    else if (h.tuneMinus.contains (p) || h.tunePlus.contains (p))
+    {
+        a.a4Hz = juce::jlimit (420.0f, 460.0f, a.a4Hz + (h.tunePlus.contains (p) ? 1.0f : -1.0f));
+        rescan (roll, layer);
+    }
+    else if (h.channel.contains (p))
+    {
+        a.channel = (a.channel + 1) % 3;
+        rescan (roll, layer);
+    }
+    else
+        return false;
+    return true;
+}
+
+// CLASSIC: the whole layer traced on a worker, its notes put straight into the pattern it started on
+// as one undo step; a click while it runs cancels it.
+void runClassicExtraction (PianoRollEditor& roll, ScanPanelState& s, AudioLayer& layer)
+{
+    if (s.classic == nullptr)
+        s.classic = std::make_shared<scan::ScanTraceWorker> ();
+    if (s.classic->isRunning ())
+    {
+        s.classic->cancel ();
+        ++s.classicRun;
+        return;
+    }
+    const auto snapshot = layer.analyzer->analysisSnapshot ();
+    if (snapshot == nullptr)
+        return;
+    const int run = ++s.classicRun;
+    s.classicSequence = &roll.getSequence ();
+    juce::Component::SafePointer<PianoRollEditor> safe (&roll);
+    s.classic->start (snapshot->magnitudes, snapshot->columnLevels, snapshot->columns, snapshot->startBeat,
+                      snapshot->endBeat, snapshot->bpm, scan::TraceSettings{}, false,
+                      [safe, run] (std::vector<NoteData> notes)
+                      {
+                          auto* r = safe.getComponent ();
+                          if (r == nullptr)
+                              return;
+                          auto& state = scanPanelState (r->scans);
+                          // A cancelled or superseded run, or another pattern on show: nothing lands.
+                          if (run != state.classicRun || state.classicSequence != &r->getSequence () || notes.empty ())
+                          {
+                              r->repaint ();
+                              return;
+                          }
+                          auto& sequence = r->getSequence ();
+                          sequence.pushUndoSnapshot ();
+                          sequence.beginBatch ();
+                          for (auto& n : notes)
+                              sequence.addNote (std::move (n));
+                          sequence.endBatch ();
+                          r->syncFromModel ();
+                          r->repaint ();
+                      });
+    roll.restartTick ();
+}
+
+bool pressExtract (PianoRollEditor& roll, ScanPanelState& s, AudioLayer& layer, juce::Point<float> p)
+{
+    const auto& h = s.hits;
+    if (h.analyse.contains (p))
+    {
+        if (s.extractEngine == 1)
+            runClassicExtraction (roll, s, layer);
+        return true;
+    }
+    for (int i = 0; i < 2; ++i)
+        if (h.engine[(size_t) i].contains (p))
+        {
+            s.extractEngine = i;
+            return true;
+        }
+    if (s.extractEngine == 1)
+        return false; // CLASSIC paints the shape rows but ignores them
+    if (h.shape[0].contains (p))
+        s.extractNoteShape = s.extractKeepTuning ? 1 : 0;
+    else if (h.shape[1].contains (p))
+        s.extractNoteShape = 2;
+    else if (h.keepTuning.contains (p))
+    {
+        s.extractKeepTuning = ! s.extractKeepTuning;
+        s.extractNoteShape = s.extractNoteShape == 2 ? 2 : (s.extractKeepTuning ? 1 : 0);
+    }
+    else
+        return false;
+    return true;
+}
+} // namespace
+
+bool scanPanelPress (PianoRollEditor& roll, juce::Point<float> p, const juce::ModifierKeys& mods)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    auto& s = scanPanelState (roll.scans);
+    auto* layer = activeLayer (roll);
+    if (layer == nullptr)
+        return false;
+    if (! s.bounds.contains (p))
+    {
+        if (! mods.isLeftButtonDown () || ! roll.painter.painted.scanGripTab.contains (p))
+            return false;
+        s.drag = 3;
+        s.anchorBeat = roll.getGeometry ().xToBeat (p.x);
+        roll.rollView.scanLayerDragging = true;
+        roll.rollView.scanLayerDragBeats = 0.0;
+        roll.showToast (s.anchorSnap ? "Drag to move the scan (snapping - ALIGN > Snap anchor)"
+                                     : "Drag to move the scan (free - ALIGN > Snap anchor)",
+                        4000);
+        s.pressTaken = true;
+        return true;
+    }
+    const auto& h = s.hits;
+    if (mods.isPopupMenu ())
+    {
+        if (s.locked || ! rightPressCurveOrStrip (roll, s, *layer, p))
+            showHeaderMenu (roll); // the menu opens while locked too
+        s.pressTaken = true;
+        return true;
+    }
+    if (s.locked)
+        return false; // a locked panel's controls ignore presses: they reach the roll
+    auto* set = layerSet (roll);
+    bool handled = true;
+    if (h.clear.contains (p))
+    {
+        const int n = (int) set->getLayers ().size ();
+        roll.scans.clearActiveScan ();
+        roll.cancelExtraction ();
+        s.audioOnly = false;
+        if (s.setLayerAudioOnly)
+            s.setLayerAudioOnly (false);
+        roll.showNotice ("Scan cleared", juce::String (n) + (n == 1 ? " layer removed" : " layers removed"), 0.0f);
+    }
+    else if (h.ab.contains (p))
+        toggleScanAB (roll);
+    else if (h.fft.contains (p))
+        showFftMenu (roll);
+    else if (h.header.contains (p))
+    {
+        s.drag = 1;
+        s.dragFrom = p;
+        s.offsetFrom = s.offset;
+    }
+    else if (auto tab = std::find_if (h.tabs.begin (), h.tabs.end (), [p] (const auto& r) { return r.contains (p); });
+             tab != h.tabs.end ())
+    {
+        AppSettings::instance ().set (&AppSettings::scanPanelTab, (int) (tab - h.tabs.begin ()));
+        s.scroll = 0.0f;
+    }
+    else if (auto it =
+                 std::find_if (h.monitor.begin (), h.monitor.end (), [p] (const auto& r) { return r.contains (p); });
+             it != h.monitor.end ())
+    {
+        const int choice = (int) (it - h.monitor.begin ());
+        layer->analyzer->playAudio = choice != 1;
+        s.audioOnly = choice == 0;
+        if (s.setLayerAudioOnly)
+            s.setLayerAudioOnly (s.audioOnly);
+    }
+    else if (h.trace.contains (p))
+        s.traceOn = ! s.traceOn;
+    else
+    {
+        handled = false;
+        for (int i = 1; i < Slider::opacity; ++i)
+            if (h.sliders[(size_t) i].contains (p))
+            {
+                const auto which = (Slider) i;
+                applySlider (roll, s, which, sliderFraction (h.sliders[(size_t) i], p.x), 0);
+                s.drag = 2, s.slider = which;
+                handled = true;
+                break;
+            }
+        if (! handled)
+        {
+            auto& settings = AppSettings::instance ();
+            if (h.place[0].contains (p) || h.place[1].contains (p))
+                settings.set (&AppSettings::scanOverlayOnTop, h.place[1].contains (p)), handled = true;
+            else if (h.ghost.contains (p))
+                settings.set (&AppSettings::scanGhostNotes, ! settings.scanGhostNotes), handled = true;
+            else
+                handled = pressLayers (roll, s, p) || pressCurveOrStrip (roll, s, *layer, p)
+                          || pressLook (roll, s, *layer, p) || pressAlign (roll, s, *layer, p)
+                          || pressExtract (roll, s, *layer, p);
+        }
+    }
+    juce::ignoreUnused (handled); // a press on the panel's background is the panel's too
+    s.pressTaken = true;
+    roll.repaint ();
+    return true;
+}
+
+bool scanPanelDrag (PianoRollEditor& roll, juce::Point<float> p)
+{
+    if (roll.scans.panel == nullptr || roll.scans.panel->drag == 0)
+        return false;
+    auto& s = *roll.scans.panel;
+    if (s.drag == 1)
+        s.offset = s.offsetFrom + (p - s.dragFrom);
+    else if (s.drag == 3)
+    {
+        double beats = roll.getGeometry ().xToBeat (p.x) - s.anchorBeat;
+        if (auto* layer = activeLayer (roll); layer != nullptr && s.anchorSnap)
+        {
+            // The layer's start lands on the grid.
+            const double start = layer->analyzer->scanStartBeat () + layer->analyzer->offsetBeats.load ();
+            beats = roll.snapDropBeatToGrid (start + beats) - start;
+        }
+        roll.rollView.scanLayerDragBeats = beats;
+    }
+    else if ((s.drag == 4 || s.drag == 5) && activeLayer (roll) != nullptr)
+        dragCurveOrStrip (roll, s, *activeLayer (roll), p);
+    else if (s.drag == 2 && (! needsLayer (s.slider) || activeLayer (roll) != nullptr))
+        applySlider (roll, s, s.slider, sliderFraction (s.hits.sliders[(size_t) s.slider], p.x), s.dragLayer);
+    roll.repaint ();
+    return true;
+}
+
+bool scanPanelRelease (PianoRollEditor& roll)
+{
+    if (roll.scans.panel == nullptr || ! roll.scans.panel->pressTaken)
+        return false;
+    auto& s = *roll.scans.panel;
+    s.pressTaken = false;
+    if (s.drag == 3)
+    {
+        auto& view = roll.rollView;
+        if (auto* layer = activeLayer (roll); layer != nullptr && std::abs (view.scanLayerDragBeats) > 1e-9)
+        {
+            layer->analyzer->offsetBeats = layer->analyzer->offsetBeats.load () + view.scanLayerDragBeats;
+            rescan (roll, *layer);
+        }
+        view.scanLayerDragging = false;
+        view.scanLayerDragBeats = 0.0;
+        roll.repaint ();
+    }
+    if (s.drag == 5 && ! s.dragMoved)
+        if (auto* layer = activeLayer (roll))
+            showStopColourPicker (roll, layer->id, s.dragIndex, s.hits.strip);
+    s.drag = 0;
+    s.dragIndex = -1;
+    s.slider = Slider::none;
+    return true;
+}
+
+bool scanPanelWheel (PianoRollEditor& roll, juce::Point<float> p, float deltaY)
+{
+    if (roll.scans.panel == nullptr || ! roll.scans.panel->bounds.contains (p))
+        return false;
+    auto& s = *roll.scans.panel;
+    if (s.locked || deltaY == 0.0f)
+        return true;
+    const int steps = deltaY > 0.0f ? -1 : 1;
+    if (s.list.contains (p) && AppSettings::instance ().scanPanelTab == 0)
+        s.listFirst += steps;
+    else if (s.body.contains (p))
+        s.scroll = juce::jlimit (0.0f, s.maxScroll, s.scroll + (float) steps * 60.0f * uiScale (roll));
+    roll.repaint ();
+    return true;
+}
+
+std::shared_ptr<const scan::SpectralAnalysisSnapshot> spectralImageOf (PianoRollEditor& roll)
+{
+    auto* layer = activeLayer (roll);
+    return layer != nullptr ? layer->analyzer->analysisSnapshot () : nullptr;
+}
+
+bool toggleScanAB (PianoRollEditor& roll)
+{
+    auto* set = layerSet (roll);
+    if (set == nullptr || ! set->swapPair ())
+        return false;
+    roll.scans.currentId = set->activeLayerId ();
+    roll.scans.refreshActiveScanLayer ();
+    roll.repaint ();
+    return true;
+}
+
+//============================================================================== BPM field, display band
+void openScanLayerBpmEditor (PianoRollEditor& roll)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    auto* layer = activeLayer (roll);
+    const auto box = roll.scans.panel != nullptr ? roll.scans.panel->hits.bpm : juce::Rectangle<float> ();
+    if (layer == nullptr || box.getWidth () <= 0.0f || box.getHeight () <= 0.0f)
+        return;
+    auto& scans = roll.scans;
+    scans.layerBpmField = std::make_unique<juce::TextEditor> ();
+    auto& field = *scans.layerBpmField;
+    field.setMultiLine (false);
+    field.setFont (appBoldFont (11.0f));
+    field.setJustification (juce::Justification::centred);
+    const auto accent = Theme::get ().accent ();
+    field.setColour (juce::TextEditor::backgroundColourId, juce::Colour (0xff0a0f1a));
+    field.setColour (juce::TextEditor::textColourId, juce::Colours::white);
+    field.setColour (juce::TextEditor::outlineColourId, accent.withAlpha ((juce::uint8) 0xcc));
+    field.setColour (juce::TextEditor::focusedOutlineColourId, accent);
+    field.setInputRestrictions (6, "0123456789.");
+    const double own = layer->analyzer->ownBpm.load ();
+    field.setText (own > 0.0 ? juce::String (own, 1) : juce::String (), juce::dontSendNotification);
+    roll.addAndMakeVisible (field);
+    field.setBounds (box.toNearestInt ().expanded (6, 3));
+    juce::Component::SafePointer<PianoRollEditor> safe (&roll);
+    field.onReturnKey = [safe]
+    {
+        if (safe != nullptr)
+            commitScanLayerBpmEditor (*safe, true);
+    };
+    field.onFocusLost = field.onReturnKey;
+    field.onEscapeKey = [safe]
+    {
+        if (safe != nullptr)
+            commitScanLayerBpmEditor (*safe, false);
+    };
+    field.grabKeyboardFocus ();
+}
+
+void commitScanLayerBpmEditor (PianoRollEditor& roll, bool commit)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    auto field = std::move (roll.scans.layerBpmField);
+    if (field == nullptr)
+        return;
+    if (auto* layer = commit ? activeLayer (roll) : nullptr)
+    {
+        const double value = field->getText ().getDoubleValue ();
+        layer->analyzer->ownBpm = value > 0.0 ? juce::jlimit (20.0, 999.0, value) : -1.0;
+        rescan (roll, *layer);
+    }
+    field->setVisible (false);
+    // Called from the field's own key or focus handling: it goes after that returns.
+    auto* raw = field.release ();
+    juce::MessageManager::callAsync ([raw] { delete raw; });
+    roll.repaint ();
+}
+
+namespace
+{
+// A number without forced decimals: 22050, 27.5.
+juce::String plainNumber (double v)
+{
+    if (std::abs (v - std::round (v)) < 1e-9 && std::abs (v) < 1e15)
+        return juce::String ((long long) std::llround (v));
+    return juce::String (v);
+}
+} // namespace
+
+juce::String formatHzShort (double hz)
+{
+    return hz >= 1000.0 ? juce::String (hz / 1000.0, 2) + "k" : plainNumber (hz);
+}
+
+void applyScanDisplayRange (PianoRollEditor& roll, const juce::String& minText, const juce::String& maxText,
+                            double nyquistHz)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    auto& scans = roll.scans;
+    const auto lo = minText.trim (), hi = maxText.trim ();
+    if (lo.isEmpty () && hi.isEmpty ())
+    {
+        scans.displayMinHz = scans.displayMaxHz = 0.0;
+        roll.repaint ();
+        return;
+    }
+    const double mn = lo.getDoubleValue (), mx = hi.getDoubleValue ();
+    if (! std::isfinite (mn) || ! std::isfinite (mx) || mn < 1.0 || mn >= mx || mx > nyquistHz)
+    {
+        roll.showNotice ("Range not applied",
+                         "Needs 1 Hz <= min < max <= " + plainNumber (nyquistHz) + " Hz (the source's Nyquist)", 0.0f);
+        return;
+    }
+    scans.displayMinHz = mn, scans.displayMaxHz = mx;
+    auto name = [&roll] (double hz)
+    {
+        return roll.rollView.naming.noteName (
+            juce::jlimit (0, 127, (int) std::lround (69.0 + 12.0 * std::log2 (hz / 440.0))));
+    };
+    roll.showNotice ("Scan range " + juce::String (mn, 1) + " Hz (" + name (mn) + ") to " + juce::String (mx, 1)
+                         + " Hz (" + name (mx) + ")",
+                     "Display only - clipped on the keyboard's own pitch mapping", 0.0f);
+    roll.repaint ();
+}
+
+juce::String scanDisplayRangeText (const PianoRollEditor& roll)
+{
+    const auto& scans = roll.scans;
+    if (scans.displayMaxHz > scans.displayMinHz && scans.displayMinHz > 0.0)
+        return formatHzShort (scans.displayMinHz) + "-" + formatHzShort (scans.displayMaxHz) + " Hz";
+    return "Full";
+}
+
+} // namespace quirkstave

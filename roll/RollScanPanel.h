@@ -1,0 +1,127 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace quirkstave
+{
+namespace scan
+{
+struct SpectralAnalysisSnapshot;
+class ScanTraceWorker;
+} // namespace scan
+
+class PianoRollEditor;
+class RollScanLayers;
+class AudioLayer;
+
+/** The Scan panel's own state (its place, tab scroll, switches the roll keeps for the trace) and
+    where its last paint put each control. Message thread. */
+struct ScanPanelState
+{
+    juce::Point<float> offset;
+    float scroll = 0.0f, maxScroll = 0.0f;
+    bool hidden = false, locked = false, advancedOpen = false, traceOn = false, anchorSnap = true;
+    int listFirst = 0;
+    float traceSmoothing = 0.0f, traceQuantize = 0.0f;
+    int extractEngine = 0, extractNoteShape = 0;
+    bool extractKeepTuning = false;
+    /** The CLASSIC engine's trace of the whole layer, made on first use, and the run its result
+        must belong to (with the pattern it was started on) to be placed. */
+    std::shared_ptr<scan::ScanTraceWorker> classic;
+    int classicRun = 0;
+    const void* classicSequence = nullptr;
+    juce::Rectangle<float> bounds, body, list;
+
+    enum Slider
+    {
+        none,
+        threshold,
+        brightness,
+        lineWidth,
+        noise,
+        ridge,
+        traceSmooth,
+        traceQuant,
+        level,
+        opacity
+    };
+    struct LayerRow
+    {
+        int id = 0;
+        juce::Rectangle<float> row, visible, swatch, opacity, solo, remove;
+    };
+    struct Hits
+    {
+        juce::Rectangle<float> header, clear, ab, fft, advanced, advancedReset, curveBox, strip, fineView, visibleRange,
+            ghost, bpm, stretch, offset, snap, octaveMinus, octavePlus, tuneMinus, tunePlus, channel, keepTuning,
+            analyse, accept, discard, trace;
+        std::array<juce::Rectangle<float>, 5> tabs;
+        std::array<juce::Rectangle<float>, 2> levelReference, curve, place, engine, shape;
+        std::array<juce::Rectangle<float>, 3> monitor;
+        std::array<juce::Rectangle<float>, 10> sliders; // by Slider
+        std::vector<LayerRow> rows;
+    } hits;
+
+    // The drag under way: 1 the panel, 2 a slider (slider, layer for opacity), 3 the active layer
+    // by its grip tab (from the beat under the press), 4 a level curve point, 5 a colour stop
+    // (index; moved: a stop let go where it was pressed opens its colour picker).
+    int drag = 0, dragIndex = -1;
+    bool dragMoved = false;
+    double anchorBeat = 0.0;
+    bool pressTaken = false; // the press was the panel's: so is its release
+    Slider slider = none;
+    int dragLayer = 0;
+    juce::Point<float> dragFrom, offsetFrom;
+
+    /** Sets the processor's "play the layer's audio alone" flag (the editor installs it); only the
+        panel sets it, so audioOnly is what it last set. */
+    std::function<void (bool)> setLayerAudioOnly;
+    bool audioOnly = false;
+};
+
+/** The panel's state, made on first use. Message thread. */
+ScanPanelState& scanPanelState (RollScanLayers& scans);
+
+/** The panel's paint stage: nothing (and no hit areas) without an active layer. Message thread. */
+void paintScanPanel (PianoRollEditor& roll, juce::Graphics& g);
+
+/** The panel's share of the roll's pointer handling, and the active layer's grip tab, which drags
+    the layer in time (snapped to the grid while "Snap anchor" is on); true when the event was
+    theirs. Message thread. */
+bool scanPanelPress (PianoRollEditor& roll, juce::Point<float> p, const juce::ModifierKeys& mods);
+bool scanPanelDrag (PianoRollEditor& roll, juce::Point<float> p);
+bool scanPanelRelease (PianoRollEditor& roll);
+bool scanPanelWheel (PianoRollEditor& roll, juce::Point<float> p, float deltaY);
+/** The panel covers this point (the roll's other gestures keep off it). Message thread. */
+bool scanPanelContains (PianoRollEditor& roll, juce::Point<float> p);
+
+/** The active layer's analysis, null while it has none: the pointer changes with every new
+    analysis; it carries the columns, their beats and the peaks. Message thread. */
+std::shared_ptr<const scan::SpectralAnalysisSnapshot> spectralImageOf (PianoRollEditor& roll);
+
+/** Switches the two compared layers (A|B); false (nothing done) without two to compare, so the key
+    may serve another shortcut. Message thread. */
+bool toggleScanAB (PianoRollEditor& roll);
+
+/** The active layer's inline BPM field (opened from the ALIGN tab's BPM box): Return and focus
+    loss commit (the layer rescans at its own tempo, or follows the project's for 0), Escape
+    cancels. Message thread. */
+void openScanLayerBpmEditor (PianoRollEditor& roll);
+void commitScanLayerBpmEditor (PianoRollEditor& roll, bool commit);
+
+/** Checks the "Scan display range" answer (min and max in Hz, both empty: the whole range) against
+    the source's Nyquist frequency and stores the band, with a notice either way but the clear.
+    Message thread. */
+void applyScanDisplayRange (PianoRollEditor& roll, const juce::String& minText, const juce::String& maxText,
+                            double nyquistHz);
+/** "Full" or the band as "min-max Hz" (100 and 2500: "100-2.50k Hz"). Message thread. */
+juce::String scanDisplayRangeText (const PianoRollEditor& roll);
+/** 1000 Hz and more as kHz with 2 decimals and "k", less as a plain number (27.5, 440). Any thread. */
+juce::String formatHzShort (double hz);
+
+} // namespace quirkstave

@@ -1,0 +1,421 @@
+#include "roll/PianoRollEditor.h"
+#include "roll/RollScanPanel.h"
+#include "roll/ScanPanelPainters.h"
+#include "scan/AudioLayerSet.h"
+#include "settings/AppSettings.h"
+#include "tests/roll/FakeRollHost.h"
+#include "tests/roll/PointerDriver.h"
+#include "tests/roll/RollPainting.h"
+#include "tests/support/Snapshots.h"
+
+#include <gtest/gtest.h>
+
+using namespace quirkstave;
+
+namespace
+{
+struct ScanPanelFixture : test::RollFixture
+{
+    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                            .getChildFile ("qs-scan-panel-" + juce::Uuid ().toString ());
+    test::FakeRollHost host;
+    test::PointerDriver pointer{roll};
+    std::vector<bool> audioOnly;
+
+    ScanPanelFixture ()
+    {
+        folder.createDirectory ();
+        roll.setHost (&host);
+        AppSettings::instance ().scanPanelTab = 0;
+        state ().setLayerAudioOnly = [this] (bool on) { audioOnly.push_back (on); };
+    }
+    ~ScanPanelFixture () override
+    {
+        roll.scans.clearActiveScan ();
+        roll.setHost (nullptr);
+        folder.deleteRecursively ();
+    }
+    ScanPanelState& state () { return scanPanelState (roll.scans); }
+    void addLayers (int n)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const auto f = folder.getChildFile ("layer" + juce::String (i) + ".wav");
+            f.replaceWithText ("RIFF"); // the panel needs no decoded audio
+            ASSERT_TRUE (roll.scans.addScanLayer (f.getFullPathName (), 120.0, 0.0, {}, 0, false, false, 0.0, 0, 4));
+        }
+    }
+    void tab (int t)
+    {
+        AppSettings::instance ().scanPanelTab = t;
+        paintOnce ();
+    }
+    void click (juce::Rectangle<float> r)
+    {
+        ASSERT_FALSE (r.isEmpty ());
+        pointer.press (r.getCentre ());
+        pointer.release (r.getCentre ());
+        paintOnce ();
+    }
+    AudioLayer& active () { return *host.layers.activeLayer (); }
+};
+
+juce::Image blank (int w, int h)
+{
+    return juce::Image (juce::Image::ARGB, w, h, true, juce::SoftwareImageType ());
+}
+} // namespace
+
+TEST (ScanPanelPainters, BarBeatTexts)
+{
+    struct Case
+    {
+        double beats;
+        int num, den;
+        const char* text;
+    };
+    for (const auto& c : {Case{5.5, 4, 4, "2:2.5"}, Case{0.0, 4, 4, "1:1.0"}, Case{3.0, 6, 8, "2:1.0"},
+                          Case{2.0, 1, 8, "3:1.0"}, Case{7.25, 3, 4, "3:2.2"}})
+        EXPECT_EQ (formatBarBeat (c.beats, c.num, c.den), c.text) << c.beats << " in " << c.num << "/" << c.den;
+}
+
+TEST (ScanPanelPainters, SlidersStubsButtonsAndChoices)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    auto image = blank (300, 200);
+    image.clear (image.getBounds (), juce::Colours::black);
+    juce::Graphics g (image);
+    ScanPaintCursor c{g, 1.0f, 10.0f, 200.0f, 10.0f, 34.0f};
+    c.accent = juce::Colour (0xff22c55e);
+    const auto slider = drawScanSliderRow (c, "Threshold", -1.0f, "-90 dB");
+    EXPECT_FLOAT_EQ (c.y, 44.0f) << "the row step";
+    EXPECT_FLOAT_EQ (slider.getY (), 10.0f + 21.0f - 7.0f);
+    // A value of 0 (here clamped from -1) still shows a 3-wide stub of the fill.
+    const int trackY = 10 + 21 + 2;
+    EXPECT_GT (image.getPixelAt (11, trackY).getGreen (), 100);
+    EXPECT_LT (image.getPixelAt (20, trackY).getGreen (), 100) << "past the stub and the knob: the bare track";
+
+    EXPECT_TRUE (drawScanActionButton (c, "Analyze", false, true).isEmpty ()) << "a disabled button has no area";
+    EXPECT_FALSE (drawScanActionButton (c, "Analyze", true, true).isEmpty ());
+
+    const auto shortChoice = drawScanChoiceRow (c, "Notes", {"A", "B"}, 0);
+    const auto longChoice = drawScanChoiceRow (c, "Notes", {"A", "BBBBBBBB"}, 0);
+    EXPECT_FLOAT_EQ (shortChoice[1].getRight (), 210.0f) << "the last option ends at the right edge";
+    EXPECT_LT (longChoice[0].getX (), shortChoice[0].getX ()) << "a longer option pushes the one before it left";
+    EXPECT_GT (longChoice[1].getWidth (), shortChoice[1].getWidth ());
+}
+
+TEST_F (ScanPanelFixture, TheLayerListShowsFourRowsAndCountsTheHiddenOnes)
+{
+    addLayers (6);
+    state ().listFirst = 1;
+    tab (0); // the first layer opened the panel on LOOK
+    const auto& rows = state ().hits.rows;
+    ASSERT_EQ (rows.size (), 4u);
+    const auto& layers = host.layers.getLayers ();
+    // Rows list the set from its last layer: rows 2..5 are layers 5..2 (index 4..1).
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ (rows[(size_t) i].id, layers[(size_t) (4 - i)]->id);
+    test::writePng (paintOnce (), "scan-panel-layers");
+    // The wheel over the list moves it a row.
+    roll.mouseWheelMove (pointer.event (rows[0].row.getCentre (), {}, false),
+                         juce::MouseWheelDetails{0.0f, -1.0f, false, false, false});
+    EXPECT_EQ (state ().listFirst, 2);
+    paintOnce ();
+    EXPECT_EQ (state ().listFirst, 2) << "the last four";
+}
+
+TEST_F (ScanPanelFixture, LayerRowsSelectHideSoloAndRemove)
+{
+    addLayers (2);
+    tab (0);
+    auto rows = state ().hits.rows;
+    ASSERT_EQ (rows.size (), 2u);
+    const int first = rows[1].id, second = rows[0].id;
+    click (rows[1].row.withTrimmedRight (rows[1].row.getWidth () * 0.5f).withTrimmedLeft (50.0f));
+    EXPECT_EQ (host.layers.activeLayerId (), first);
+    EXPECT_EQ (roll.scans.currentId, first);
+
+    click (state ().hits.rows[1].visible);
+    EXPECT_FALSE (host.layers.findLayer (first)->visible);
+    EXPECT_FALSE (roll.scanLayers[0].visible) << "the roll draws it hidden too";
+    click (state ().hits.rows[0].solo);
+    EXPECT_TRUE (host.layers.findLayer (second)->soloed);
+    click (state ().hits.rows[1].solo);
+    EXPECT_TRUE (host.layers.findLayer (first)->soloed);
+    EXPECT_FALSE (host.layers.findLayer (second)->soloed) << "one soloed layer";
+    EXPECT_TRUE (host.layers.findLayer (first)->visible) << "soloing shows it";
+
+    // The opacity bar follows a drag.
+    const auto bar = state ().hits.rows[0].opacity;
+    pointer.press ({bar.getX (), bar.getCentreY ()});
+    pointer.dragTo ({bar.getX () + bar.getWidth () * 0.25f, bar.getCentreY ()});
+    pointer.release ();
+    EXPECT_NEAR (host.layers.findLayer (second)->opacity, 0.25f, 0.01f);
+    EXPECT_EQ (host.layers.activeLayerId (), second) << "the bar selects its layer";
+
+    // Removing the last layer hides the panel and plays the instruments again.
+    click (state ().hits.rows[0].remove);
+    click (state ().hits.rows[0].remove);
+    EXPECT_TRUE (host.layers.getLayers ().empty ());
+    EXPECT_TRUE (roll.scanLayers.empty ());
+    EXPECT_TRUE (state ().bounds.isEmpty ());
+    ASSERT_FALSE (audioOnly.empty ());
+    EXPECT_FALSE (audioOnly.back ());
+}
+
+TEST_F (ScanPanelFixture, TheMonitorChoosesWhatIsHeard)
+{
+    addLayers (1);
+    paintOnce ();
+    struct Case
+    {
+        int button;
+        bool playAudio, alone;
+    };
+    for (const auto& c : {Case{1, false, false}, Case{0, true, true}, Case{2, true, false}})
+    {
+        click (state ().hits.monitor[(size_t) c.button]);
+        EXPECT_EQ (active ().analyzer->playAudio.load (), c.playAudio) << c.button;
+        EXPECT_EQ (audioOnly.back (), c.alone) << c.button;
+    }
+    const auto level = state ().hits.sliders[ScanPanelState::level];
+    click ({level.getX () + level.getWidth () * 0.8f - 1.0f, level.getY (), 2.0f, level.getHeight ()});
+    EXPECT_NEAR (active ().analyzer->gain.load (), 0.8f, 0.02f);
+    click (state ().hits.trace);
+    EXPECT_TRUE (state ().traceOn);
+    click (state ().hits.clear);
+    EXPECT_TRUE (host.layers.getLayers ().empty ());
+    EXPECT_EQ (roll.rollView.notice.title, "Scan cleared");
+    EXPECT_EQ (roll.rollView.notice.detail, "1 layer removed");
+}
+
+TEST_F (ScanPanelFixture, TheLookTabsSlidersLeaveACustomCurve)
+{
+    addLayers (1);
+    tab (1);
+    auto& look = active ().analyzer->look;
+    click (state ().hits.curve[1]);
+    EXPECT_TRUE (look.useCurve);
+    EXPECT_GE (look.curvePoints.size (), 2u) << "seeded from the sliders";
+    EXPECT_TRUE (state ().hits.sliders[ScanPanelState::threshold].isEmpty ()) << "hidden with a custom curve";
+    click (state ().hits.curve[0]);
+    EXPECT_FALSE (look.useCurve);
+    click (state ().hits.curve[1]);
+    click (state ().hits.curve[0]);
+    const auto t = state ().hits.sliders[ScanPanelState::threshold];
+    click ({t.getCentreX () - 1.0f, t.getY (), 2.0f, t.getHeight ()});
+    EXPECT_NEAR (look.threshold, -45.0f, 1.0f);
+    EXPECT_FALSE (look.useCurve);
+    test::writePng (paintOnce (), "scan-panel-look");
+
+    click (state ().hits.fineView);
+    EXPECT_EQ (roll.rollView.notice.title, "No fine view for this scan") << "no analysis yet";
+    click (state ().hits.advanced);
+    EXPECT_TRUE (state ().advancedOpen);
+    const auto ridge = state ().hits.sliders[ScanPanelState::ridge];
+    click ({ridge.getRight () - 2.0f, ridge.getY (), 2.0f, ridge.getHeight ()});
+    EXPECT_EQ (look.ridgeSmoothing, 3);
+    ASSERT_FALSE (state ().hits.advancedReset.isEmpty ()) << "MODIFIED shows a reset";
+    click (state ().hits.advancedReset);
+    EXPECT_EQ (look.ridgeSmoothing, 1);
+}
+
+TEST_F (ScanPanelFixture, AlignRowsAndTheBpmField)
+{
+    addLayers (1);
+    tab (3);
+    auto& a = *active ().analyzer;
+    click (state ().hits.stretch);
+    EXPECT_EQ (roll.rollView.notice.title, "No source BPM");
+    click (state ().hits.octavePlus);
+    click (state ().hits.octavePlus);
+    EXPECT_EQ (a.look.pitchOffsetOctaves, 2);
+    click (state ().hits.tuneMinus);
+    EXPECT_FLOAT_EQ (a.a4Hz, 439.0f);
+    click (state ().hits.channel);
+    EXPECT_EQ (a.channel, 1);
+    click (state ().hits.snap);
+    EXPECT_FALSE (state ().anchorSnap);
+
+    click (state ().hits.bpm);
+    ASSERT_NE (roll.scans.layerBpmField, nullptr);
+    auto* field = roll.scans.layerBpmField.get ();
+    EXPECT_EQ (field->getText (), "");
+    field->setText ("98.5");
+    field->onReturnKey ();
+    EXPECT_EQ (roll.scans.layerBpmField, nullptr) << "Return commits once";
+    EXPECT_DOUBLE_EQ (a.ownBpm.load (), 98.5);
+    commitScanLayerBpmEditor (roll, true); // the focus loss that follows finds nothing
+    EXPECT_DOUBLE_EQ (a.ownBpm.load (), 98.5);
+    paintOnce ();
+    click (state ().hits.stretch);
+    EXPECT_FALSE (a.useOwnBpm.load ()) << "toggled off from its default";
+    juce::MessageManager::getInstance ()->runDispatchLoopUntil (20); // the field's posted deletion
+
+    // Escape leaves the tempo, an empty commit follows the project again.
+    openScanLayerBpmEditor (roll);
+    roll.scans.layerBpmField->setText ("140");
+    roll.scans.layerBpmField->onEscapeKey ();
+    EXPECT_DOUBLE_EQ (a.ownBpm.load (), 98.5);
+    openScanLayerBpmEditor (roll);
+    roll.scans.layerBpmField->setText (".");
+    commitScanLayerBpmEditor (roll, true);
+    EXPECT_DOUBLE_EQ (a.ownBpm.load (), -1.0);
+    juce::MessageManager::getInstance ()->runDispatchLoopUntil (20);
+    test::writePng (paintOnce (), "scan-panel-align");
+}
+
+TEST_F (ScanPanelFixture, ATallTabInAShortRollScrollsAndATabChangeResetsIt)
+{
+    addLayers (1);
+    roll.setBounds (0, 0, 1200, 330);
+    tab (4);
+    ASSERT_GT (state ().maxScroll, 0.5f);
+    const auto body = state ().body;
+    roll.mouseWheelMove (pointer.event (body.getCentre (), {}, false),
+                         juce::MouseWheelDetails{0.0f, -1.0f, false, false, false});
+    EXPECT_FLOAT_EQ (state ().scroll, juce::jmin (60.0f, state ().maxScroll));
+    test::writePng (paintOnce (), "scan-panel-extract");
+    click (state ().hits.tabs[2]);
+    EXPECT_EQ (AppSettings::instance ().scanPanelTab, 2);
+    EXPECT_FLOAT_EQ (state ().scroll, 0.0f);
+    // Locked: the panel's controls and its wheel do nothing.
+    state ().locked = true;
+    paintOnce ();
+    click (state ().hits.tabs[3]);
+    EXPECT_EQ (AppSettings::instance ().scanPanelTab, 2);
+}
+
+TEST_F (ScanPanelFixture, TheDisplayBandIsCheckedAgainstTheNyquistFrequency)
+{
+    struct Case
+    {
+        const char *lo, *hi;
+        double nyquist;
+        bool applied;
+        const char* title;
+    };
+    for (const auto& c : {Case{"20", "20", 24000.0, false, "Range not applied"},
+                          Case{"20", "24000", 24000.0, true, "Scan range 20.0 Hz ("},
+                          Case{"100", "22051", 22050.0, false, "Range not applied"},
+                          Case{"", "800", 22050.0, false, "Range not applied"},
+                          Case{"0.5", "800", 22050.0, false, "Range not applied"}})
+    {
+        roll.scans.displayMinHz = roll.scans.displayMaxHz = 0.0;
+        roll.rollView.notice.title = {};
+        applyScanDisplayRange (roll, c.lo, c.hi, c.nyquist);
+        EXPECT_EQ (roll.scans.displayMaxHz > 0.0, c.applied) << c.lo << " " << c.hi;
+        EXPECT_TRUE (roll.rollView.notice.title.startsWith (c.title)) << c.lo << " " << c.hi;
+    }
+    applyScanDisplayRange (roll, "100", "22051", 22050.0);
+    EXPECT_EQ (roll.rollView.notice.detail, "Needs 1 Hz <= min < max <= 22050 Hz (the source's Nyquist)");
+    applyScanDisplayRange (roll, "110", "880", 22050.0);
+    EXPECT_EQ (scanDisplayRangeText (roll), "110-880 Hz");
+    applyScanDisplayRange (roll, "100", "2500", 22050.0);
+    EXPECT_EQ (scanDisplayRangeText (roll), "100-2.50k Hz");
+    EXPECT_EQ (formatHzShort (27.5), "27.5");
+    applyScanDisplayRange (roll, "110", "880", 22050.0);
+    EXPECT_EQ (roll.rollView.notice.title, "Scan range 110.0 Hz (" + roll.rollView.naming.noteName (45)
+                                               + ") to 880.0 Hz (" + roll.rollView.naming.noteName (81) + ")");
+    EXPECT_EQ (roll.rollView.notice.detail, "Display only - clipped on the keyboard's own pitch mapping");
+    RollView view;
+    roll.scans.fillView (view);
+    EXPECT_EQ (view.scanBandLowHz, 110.0) << "the spectrogram pass clips to the band";
+    EXPECT_EQ (view.scanBandHighHz, 880.0);
+    applyScanDisplayRange (roll, " ", "", 22050.0);
+    EXPECT_EQ (roll.scans.displayMaxHz, 0.0);
+    EXPECT_EQ (scanDisplayRangeText (roll), "Full");
+}
+
+TEST_F (ScanPanelFixture, ClassicExtractionPutsTheTracedNotesIntoThePatternAsOneUndoStep)
+{
+    // sox: C4, then E4 and G4, each half a second, as the layer's audio.
+    const auto file = folder.getChildFile ("arpeggio.wav");
+    juce::ChildProcess sox;
+    ASSERT_TRUE (sox.start (
+        juce::StringArray{"sox",   "-n",    "-r",   "22050",  "-c",   "1",     "-b",  "16",   file.getFullPathName (),
+                          "synth", "0.5",   "sine", "261.63", ":",    "synth", "0.5", "sine", "329.63",
+                          ":",     "synth", "0.5",  "sine",   "392.0"}));
+    sox.waitForProcessToFinish (30000);
+    ASSERT_TRUE (file.existsAsFile ());
+    ASSERT_TRUE (roll.scans.addScanLayer (file.getFullPathName (), 120.0, 0.0, {}, 0, false, false, 0.0, 0, 1));
+    auto* layer = host.layers.activeLayer ();
+    ASSERT_NE (layer, nullptr);
+    for (int i = 0; i < 2000 && (layer->analyzer->isLoading () || layer->analyzer->analysisSnapshot () == nullptr); ++i)
+        juce::MessageManager::getInstance ()->runDispatchLoopUntil (10);
+    ASSERT_NE (layer->analyzer->analysisSnapshot (), nullptr);
+    tab (4);
+    EXPECT_TRUE (state ().hits.analyse.isEmpty ()) << "NATIVE: not built, disabled";
+    click (state ().hits.engine[1]);
+    ASSERT_FALSE (state ().hits.analyse.isEmpty ()) << "CLASSIC with an analysis";
+    const auto undos = sequence.getUndoPushCount ();
+    click (state ().hits.analyse);
+    for (int i = 0; i < 2000 && sequence.getNoteCount () == 0; ++i)
+        juce::MessageManager::getInstance ()->runDispatchLoopUntil (10);
+    ASSERT_GE (sequence.getNoteCount (), 3);
+    EXPECT_EQ (sequence.getUndoPushCount (), undos + 1);
+    std::vector<int> pitches;
+    for (const auto& n : sequence.getNotesCopy ())
+        pitches.push_back (n.nn);
+    std::sort (pitches.begin (), pitches.end ());
+    pitches.erase (std::unique (pitches.begin (), pitches.end ()), pitches.end ());
+    for (const int want : {60, 64, 67})
+        EXPECT_NE (std::find (pitches.begin (), pitches.end (), want), pitches.end ()) << want;
+    test::writePng (paintOnce (), "scan-panel-extract-classic");
+}
+
+TEST_F (ScanPanelFixture, TheLevelCurveAndTheColourStripTakePointsAndStops)
+{
+    addLayers (1);
+    tab (1);
+    auto& a = *active ().analyzer;
+    auto& look = a.look;
+    const auto box = state ().hits.curveBox;
+    ASSERT_FALSE (box.isEmpty ());
+    // A press away from every point turns the custom curve on and adds one there.
+    pointer.press ({box.getX () + box.getWidth () * 0.3f, box.getY () + box.getHeight () * 0.2f});
+    EXPECT_TRUE (look.useCurve);
+    const auto seeded = look.curvePoints.size ();
+    pointer.release ();
+    paintOnce ();
+    const auto added =
+        std::find_if (look.curvePoints.begin (), look.curvePoints.end (),
+                      [] (auto p) { return std::abs (p.x - 0.3f) < 0.02f && std::abs (p.y - 0.8f) < 0.02f; });
+    ASSERT_NE (added, look.curvePoints.end ());
+    // Dragged out of the box, it goes.
+    const juce::Point<float> at (box.getX () + box.getWidth () * 0.3f, box.getY () + box.getHeight () * 0.2f);
+    pointer.press (at);
+    pointer.dragAlong ({at.x, box.getBottom () + 80.0f}, 4);
+    pointer.release ();
+    EXPECT_EQ (look.curvePoints.size (), seeded - 1);
+    // Sixteen points at most.
+    while (look.curvePoints.size () < 16)
+        look.curvePoints.push_back ({0.5f, 0.5f});
+    paintOnce ();
+    click ({box.getX () + box.getWidth () * 0.9f, box.getY () + 2.0f, 1.0f, 1.0f});
+    EXPECT_EQ (look.curvePoints.size (), 16u);
+
+    // The strip: the first press makes the gradient the layer's colouring.
+    const auto strip = state ().hits.strip;
+    ASSERT_FALSE (strip.isEmpty ());
+    EXPECT_FALSE (a.gradientActive);
+    const auto stops = a.gradientStops.size ();
+    click ({strip.getCentreX (), strip.getY () + strip.getHeight () * 0.25f, 1.0f, 1.0f});
+    EXPECT_TRUE (a.gradientActive);
+    ASSERT_EQ (a.gradientStops.size (), stops + 1) << "a stop where the press was";
+    while (a.gradientStops.size () < 8)
+    {
+        a.gradientStops.push_back ({0.1f * (float) a.gradientStops.size (), 0xff000000});
+        std::sort (a.gradientStops.begin (), a.gradientStops.end (),
+                   [] (auto x, auto y) { return x.position < y.position; });
+    }
+    paintOnce ();
+    click ({strip.getCentreX (), strip.getY () + strip.getHeight () * 0.97f, 1.0f, 1.0f});
+    EXPECT_EQ (a.gradientStops.size (), 8u);
+    // A right press on an inner stop removes it.
+    const float y = strip.getBottom () - a.gradientStops[3].position * strip.getHeight ();
+    pointer.press ({strip.getCentreX (), y}, juce::ModifierKeys::rightButtonModifier);
+    pointer.release ({strip.getCentreX (), y});
+    EXPECT_EQ (a.gradientStops.size (), 7u);
+}
