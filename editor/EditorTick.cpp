@@ -148,6 +148,7 @@ bool EditorTick::tick ()
     w.syncPlaylistPanel ();
     raiseDueNotices (juce::Time::getMillisecondCounter ());
     moved = followVoices () || moved;
+    w.pollRestoredVoiceRoutes ();
     w.autosaveTick ();
     pollDebugLogMarkers ();
     openHandedOverFiles ();
