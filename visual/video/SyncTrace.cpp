@@ -9,8 +9,6 @@ namespace quirkstave
 namespace
 {
 
-std::atomic<int> videoJobs{0};
-
 juce::String fixed (double v, int decimals)
 {
     if (! std::isfinite (v))
@@ -35,28 +33,6 @@ const char* const syncTraceColumns =
     "seek_to,hr_seek,cmd_play,hr_play,cmd_pause,hr_pause,query_cost_ms,ev_metadata,ev_canplay,ev_playing,ev_waiting,"
     "ev_seeking,ev_seeked,ev_error,ev_ratechange,ev_stalled,ev_ended,stat_age,stat_hr,stat_vt,frames_rendered,"
     "frames_dropped,jitter,frame_delay";
-
-void beginVideoJob () noexcept
-{
-    videoJobs.fetch_add (1);
-}
-
-void endVideoJob () noexcept
-{
-    videoJobs.fetch_sub (1);
-}
-
-int pendingVideoJobs () noexcept
-{
-    return videoJobs.load ();
-}
-
-void waitForPendingJobs (int timeoutMs)
-{
-    const auto until = juce::Time::getMillisecondCounter () + (juce::uint32) timeoutMs;
-    while (videoJobs.load () > 0 && juce::Time::getMillisecondCounter () < until)
-        std::this_thread::sleep_for (std::chrono::milliseconds (5));
-}
 
 void SyncTrace::reset (bool shouldBeOn)
 {
@@ -89,7 +65,8 @@ std::vector<SyncTraceRecord> SyncTrace::inOrder () const
     return copy;
 }
 
-juce::File SyncTrace::writeCsvAsync (const juce::StringArray& header, const juce::File& folder) const
+juce::File SyncTrace::writeCsvAsync (const juce::StringArray& header, const juce::File& folder,
+                                     std::shared_ptr<void> job) const
 {
     if (folder == juce::File ())
         return {}; // no home folder: nothing can be written
@@ -98,13 +75,8 @@ juce::File SyncTrace::writeCsvAsync (const juce::StringArray& header, const juce
     const auto file = folder.getNonexistentChildFile ("video_sync_trace_" + stamp, ".csv", false);
     // Claim the name now, so that a second export within the same second picks another.
     file.create ();
-    beginVideoJob ();
-    std::thread (
-        [records = inOrder (), header, file]
-        {
-            writeSyncTraceCsv (records, header, file);
-            endVideoJob ();
-        })
+    std::thread ([records = inOrder (), header, file, job = std::move (job)]
+                 { writeSyncTraceCsv (records, header, file); })
         .detach ();
     return file;
 }

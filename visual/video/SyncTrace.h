@@ -5,6 +5,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace quirkstave
@@ -31,14 +32,6 @@ struct SyncTraceRecord
                  cmdPause = 0, discontinuity = 0;
 };
 
-/** The background video jobs of the process (envelope decodes, trace writes): counted so that a
-    closing window can wait for them a little. Any thread. */
-void beginVideoJob () noexcept;
-void endVideoJob () noexcept;
-int pendingVideoJobs () noexcept;
-/** Waits until no video job runs, at most timeoutMs. Message thread (a window's destructor). */
-void waitForPendingJobs (int timeoutMs = 500);
-
 /** The video sync recorder: a ring of 8192 records filled while on, written out as CSV by a
     thread of its own. Recording allocates nothing once on. Message thread. */
 struct SyncTrace
@@ -62,8 +55,10 @@ struct SyncTrace
     SyncTraceRecord& newRecord ();
     /** The valid records, oldest first. */
     std::vector<SyncTraceRecord> inOrder () const;
-    /** Starts writing the records with header to a new file in folder; returns the file at once. */
-    juce::File writeCsvAsync (const juce::StringArray& header, const juce::File& folder) const;
+    /** Starts writing the records with header to a new file in folder; returns the file at once.
+        The writing thread holds job (the caller's count of background jobs) until it ends. */
+    juce::File writeCsvAsync (const juce::StringArray& header, const juce::File& folder,
+                              std::shared_ptr<void> job = {}) const;
 };
 
 /** Writes the CSV (header lines, legend, columns, one row per record); false when the file cannot

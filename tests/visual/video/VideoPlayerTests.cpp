@@ -149,7 +149,15 @@ TEST (VideoPlayer, BadFilesGiveTheEngineErrorCodes)
         test::videoFixture ("sound-only.m4a", {"-f", "lavfi", "-i", "sine=f=440:d=1", "-c:a", "aac"});
     ASSERT_TRUE (soundOnly.existsAsFile ());
 
-    const std::pair<juce::File, int> cases[] = {{folder.getChildFile ("missing.mp4"), 2}, {noise, 4}, {soundOnly, 4}};
+    // A real file cut short: its movie box (at the end, as ffmpeg writes it) is gone.
+    const auto cut = folder.getChildFile ("cut.mp4");
+    {
+        juce::MemoryBlock whole;
+        ASSERT_TRUE (test::numberedFrames ().loadFileAsData (whole));
+        cut.replaceWithData (whole.getData (), whole.getSize () / 2);
+    }
+    const std::pair<juce::File, int> cases[] = {
+        {folder.getChildFile ("missing.mp4"), 2}, {noise, 4}, {soundOnly, 4}, {cut, 4}};
     for (const auto& [file, code] : cases)
     {
         VideoPlayerWin player;
@@ -160,6 +168,34 @@ TEST (VideoPlayer, BadFilesGiveTheEngineErrorCodes)
         finish (player);
     }
     folder.deleteRecursively ();
+}
+
+TEST (VideoPlayer, DamagedPicturesNeitherCrashNorHang)
+{
+    // Noise over the middle of the picture data: the decoder meets broken frames but the file opens.
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (test::numberedFrames ().loadFileAsData (bytes));
+    juce::Random random (11);
+    for (size_t i = bytes.getSize () / 4; i < bytes.getSize () / 2; i += 7)
+        bytes[i] = (char) random.nextInt (256);
+    const auto file = juce::File::createTempFile (".mp4");
+    file.replaceWithData (bytes.getData (), bytes.getSize ());
+    VideoPlayerWin player;
+    ASSERT_EQ (player.openEngine (file.getFullPathName ()), "");
+    ASSERT_TRUE (waitFor ([&] { return player.metadataReady.load () || player.errorFlag.load (); }));
+    if (player.metadataReady.load ())
+    {
+        for (const double t : {1.5, 0.2, 1.0, 0.6, 1.9})
+        {
+            player.seek (t);
+            EXPECT_TRUE (waitFor ([&] { return ! player.engine->isSeeking (); })) << t;
+        }
+        player.seek (1.0);
+        player.play ();
+        EXPECT_TRUE (waitFor ([&] { return player.engine->isEnded (); }, 4000));
+    }
+    finish (player);
+    file.deleteFile ();
 }
 
 } // namespace

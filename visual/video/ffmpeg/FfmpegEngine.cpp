@@ -220,7 +220,8 @@ private:
                 return true;
             if (got == AVERROR_EOF)
                 return false;
-            if (got != AVERROR (EAGAIN))
+            // A broken frame is skipped; the stream goes on after it.
+            if (got != AVERROR (EAGAIN) && got != AVERROR_INVALIDDATA)
                 return false;
             if (draining)
                 return false;

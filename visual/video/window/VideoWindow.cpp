@@ -1,5 +1,6 @@
 #include "visual/video/window/VideoWindow.h"
 
+#include "hosting/views/PendingJobs.h"
 #include "settings/Folders.h"
 #include "visual/video/Mp4Probe.h"
 
@@ -52,7 +53,7 @@ VideoWindow::~VideoWindow ()
 {
     if (content != nullptr)
         content->cancelWaveJob ();
-    waitForPendingJobs (500);
+    waitForPendingJobs ();
     content = nullptr;
     clearContentComponent ();
 }
@@ -146,9 +147,9 @@ void VideoWindow::startWaveJob ()
     content->waveJob = job;
     const int generation = ++content->waveGeneration;
     const bool fpsWanted = video.fps <= 0.0;
-    beginVideoJob ();
+    auto counted = std::make_shared<PendingVideoJob> ();
     std::thread (
-        [job, generation, fpsWanted, module, path = video.path.toStdString (),
+        [job, counted, generation, fpsWanted, module, path = video.path.toStdString (),
          target = juce::WeakReference<Content> (content)]
         {
             video::EnvelopeResult result;
@@ -161,7 +162,6 @@ void VideoWindow::startWaveJob ()
                             c->applyWaveResult (generation, std::move (r.envelope), r.duration, juce::String (r.error),
                                                 r.fps);
                     });
-            endVideoJob ();
         })
         .detach ();
 }
@@ -494,8 +494,8 @@ void VideoWindow::exportSyncTrace ()
     if (host.diagnosticLines)
         header.addArray (host.diagnosticLines ());
     // Looked up only now: the first look may wait for the one-time folder move.
-    const auto file =
-        trace.writeCsvAsync (header, traceFolder != juce::File () ? traceFolder : currentAppDataFolder ());
+    const auto file = trace.writeCsvAsync (header, traceFolder != juce::File () ? traceFolder : currentAppDataFolder (),
+                                           std::make_shared<PendingVideoJob> ());
     if (host.showNotice)
         host.showNotice ("Video sync trace -> " + file.getFullPathName ());
 }

@@ -1,4 +1,5 @@
 #include "../VideoFixtures.h"
+#include "hosting/views/PendingJobs.h"
 #include "tests/support/Snapshots.h"
 #include "tests/support/XdotoolTurn.h"
 #include "tests/ui/UiTestSupport.h"
@@ -213,7 +214,7 @@ TEST (VideoWindowPlayback, ShowsTheBeatsFrameAndTracesTheSteps)
         host.notices[host.notices.size () - 1].fromFirstOccurrenceOf ("Video sync trace -> ", false, false);
     EXPECT_NE (second, path) << "two exports within a second get two files";
     EXPECT_TRUE (path.contains ("video_sync_trace_")) << path;
-    ASSERT_TRUE (pumpUntil ([] { return pendingVideoJobs () == 0; }));
+    ASSERT_TRUE (pumpUntil ([] { return pendingVideoJobs ().load () == 0; }));
     juce::File (second).deleteFile ();
     const auto script = juce::File::createTempFile (".py");
     script.replaceWithText (R"(import csv, sys
