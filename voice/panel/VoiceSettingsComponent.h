@@ -103,6 +103,7 @@ public:
             routeMenuButtons;
         std::vector<std::pair<juce::Rectangle<int>, juce::String>> captions, sections;
         std::array<juce::Rectangle<int>, 8> trigPadCells;
+        std::array<juce::Rectangle<int>, 12> trigTakeSlots;
         int availableCardWidth = 0;
         int contentHeight = 0;
     };
@@ -157,8 +158,13 @@ public:
     bool captureStartedInput = false;
     std::uint32_t lastHitSeq = 0;
     TriggerTeachState teachState;
-    juce::TextButton captureButton, addTriggerButton{"+ TRIGGER"}, deleteTriggerButton{"DELETE"},
-        clearTriggerButton{"CLEAR"}, saveKitButton{"SAVE KIT"}, loadKitButton{"LOAD KIT"};
+    /** Capture: a dot while idle, a square while armed, drawn (the panel fonts have neither glyph). */
+    struct CaptureButton : juce::TextButton
+    {
+        void paintButton (juce::Graphics& g, bool highlighted, bool down) override;
+    } captureButton;
+    juce::TextButton addTriggerButton{"+ TRIGGER"}, deleteTriggerButton{"DELETE"}, clearTriggerButton{"CLEAR"},
+        saveKitButton{"SAVE KIT"}, loadKitButton{"LOAD KIT"};
     juce::TextEditor trigName;
     juce::ComboBox noteBox, typeBox;
     juce::ToggleButton velFromHit{"Velocity from hit"}, cutSelfToggle{"Cut self"};

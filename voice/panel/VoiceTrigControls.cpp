@@ -386,6 +386,11 @@ void VoiceSettingsComponent::layoutTrigPads (juce::Rectangle<int>& area)
     const int cellWidth = cells.getWidth () / maxTriggerPads;
     for (size_t i = 0; i < pads.size () && i < layout.trigPadCells.size (); ++i)
         layout.trigPadCells[i] = cells.removeFromLeft (cellWidth).reduced (px (1), 0);
+    layout.trigTakeSlots = {};
+    auto slots = row (14);
+    const int slotWidth = std::min (px (18), slots.getWidth () / TriggerPad::maxTakes);
+    for (auto& slot : layout.trigTakeSlots)
+        slot = slots.removeFromLeft (slotWidth).withSizeKeepingCentre (px (10), px (10));
     auto r1 = row (22);
     captureButton.setBounds (r1.removeFromLeft (px (28)));
     r1.removeFromLeft (px (4));
@@ -406,8 +411,37 @@ void VoiceSettingsComponent::layoutTrigPads (juce::Rectangle<int>& area)
     trigStatusLabel.setBounds (row (16));
 }
 
+void VoiceSettingsComponent::CaptureButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
+{
+    const auto r = getLocalBounds ().toFloat ().reduced (0.5f);
+    g.setColour (findColour (buttonColourId).brighter (highlighted || down ? 0.15f : 0.0f));
+    g.fillRoundedRectangle (r, 3.0f);
+    g.setColour (juce::Colour (0xff2a2a38));
+    g.drawRoundedRectangle (r, 3.0f, 1.0f);
+    const bool armed = getButtonText () != juce::String (juce::CharPointer_UTF8 ("\xe2\x97\x8f"));
+    const float d = std::min (r.getWidth (), r.getHeight ()) * 0.42f;
+    const auto mark = r.withSizeKeepingCentre (d, d);
+    g.setColour (armed ? juce::Colours::white : juce::Colour (0xffef4444));
+    if (armed)
+        g.fillRect (mark);
+    else
+        g.fillEllipse (mark);
+}
+
 void VoiceSettingsComponent::paintTrigPads (juce::Graphics& g)
 {
+    if (const auto* pad = selectedPad (); pad != nullptr && ! layout.trigTakeSlots[0].isEmpty ())
+        for (int i = 0; i < TriggerPad::maxTakes; ++i)
+        {
+            const auto slot = layout.trigTakeSlots[(size_t) i].toFloat ();
+            const bool taken = i < pad->takeCount;
+            const bool redo = i == teachState.replaceTake;
+            g.setColour (redo ? juce::Colour (0xffef4444) : taken ? accent () : juce::Colour (0xff2a2a38));
+            if (taken)
+                g.fillEllipse (slot);
+            else
+                g.drawEllipse (slot.reduced (0.5f), 1.0f);
+        }
     const int selected = juce::jlimit (0, std::max (0, (int) pads.size () - 1), selectedPadIndex);
     for (size_t i = 0; i < pads.size () && i < layout.trigPadCells.size (); ++i)
     {
@@ -433,6 +467,19 @@ void VoiceSettingsComponent::paintTrigPads (juce::Graphics& g)
 
 bool VoiceSettingsComponent::handleTrigPress (juce::Point<int> at)
 {
+    if (auto* pad = selectedPad ())
+        for (int i = 0; i < pad->takeCount && i < TriggerPad::maxTakes; ++i)
+            if (layout.trigTakeSlots[(size_t) i].expanded (px (3)).contains (at))
+            {
+                // The next hit replaces just that take.
+                teachState.replaceTake = i;
+                if (! captureArmed)
+                    toggleTriggerCapture ();
+                host.showNotice ("Redo take " + juce::String (i + 1),
+                                 "Play the sound once - it replaces just that take.");
+                repaint (layout.page);
+                return true;
+            }
     for (size_t i = 0; i < pads.size () && i < layout.trigPadCells.size (); ++i)
         if (layout.trigPadCells[i].contains (at))
         {

@@ -206,3 +206,27 @@ TEST (VoiceTrigControls, TheTrigPagePaintsItsPadCells)
 }
 
 } // namespace quirkstave
+
+namespace quirkstave
+{
+TEST (VoiceTrigControls, AClickOnATakeSlotArmsARedoOfJustThatTake)
+{
+    TrigPanel p;
+    p->pads[0].takeCount = 5;
+    p->resized ();
+    const auto slot = p->getLayout ().trigTakeSlots[2];
+    ASSERT_FALSE (slot.isEmpty ());
+    EXPECT_TRUE (p->handleTrigPress (slot.getCentre ()));
+    EXPECT_EQ (p->teachState.replaceTake, 2);
+    EXPECT_TRUE (p->captureArmed);
+    EXPECT_EQ (p.host.notices.back ().first, "Redo take 3");
+    EXPECT_FALSE (p->handleTrigPress (p->getLayout ().trigTakeSlots[7].getCentre ())) << "no take there yet";
+
+    hit (p.host.engine, 0.5f);
+    p->tick ();
+    EXPECT_EQ (p->pads[0].takeCount, 5) << "replaced, not added";
+    EXPECT_EQ (p->pads[0].templates[2][0], 0.9f);
+    EXPECT_FALSE (p->captureArmed) << "a redo disarms";
+    EXPECT_EQ (p.host.notices.back ().first, "Take 3 redone");
+}
+} // namespace quirkstave
