@@ -321,7 +321,8 @@ public:
     void endSynthDrag ();
     void showMpeGuide ();
     void runMpeCheck ();
-    void applyMappingValue (int parameter, float value);
+    /** The hosted plug-in's editor floated or docked again: the strip's Detach / Re-dock follows. */
+    void applyMappingValue (bool floating);
     void showGuide (const juce::String& title, const juce::String& text);
     void showAutomationGuide ();
     void toggleSynthDetached ();
@@ -427,7 +428,6 @@ public:
 
     // Editor-side copies of the view state (the rest lives in the roll).
     EditorViewState::Loop loop;
-    std::pair<int, int> timeSignature{4, 4};
     int playbackMode = 0, triggerNote = 36;
     bool spaceBarDAW = false;
     bool linkPanelOpen = false;
