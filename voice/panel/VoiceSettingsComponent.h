@@ -164,7 +164,7 @@ public:
         void paintButton (juce::Graphics& g, bool highlighted, bool down) override;
     } captureButton;
     juce::TextButton addTriggerButton{"+ TRIGGER"}, deleteTriggerButton{"DELETE"}, clearTriggerButton{"CLEAR"},
-        saveKitButton{"SAVE KIT"}, loadKitButton{"LOAD KIT"};
+        saveKitButton{"SAVE KIT"}, loadKitButton{"LOAD KIT"}, sampleButton{"SMP - drop or click to load"};
     juce::TextEditor trigName;
     juce::ComboBox noteBox, typeBox;
     juce::ToggleButton velFromHit{"Velocity from hit"}, cutSelfToggle{"Cut self"};
@@ -190,6 +190,9 @@ public:
     void saveKitAs ();
     void chooseKitToLoad ();
     juce::File kitsFolder () const;
+    /** Decodes the pad's sample (its path stored first) and hands it to the processor's slot. */
+    bool loadPadSample (int padIndex, const juce::File& file);
+    void choosePadSample ();
     void toggleTriggerCapture ();
     /** The tick's teaching step: at most one new hit becomes a take of the selected pad. */
     void teachTriggerTake ();

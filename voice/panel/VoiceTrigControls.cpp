@@ -99,6 +99,11 @@ void VoiceSettingsComponent::buildTrigControls ()
     addChildComponent (saveKitButton);
     loadKitButton.onClick = [this] { chooseKitToLoad (); };
     addChildComponent (loadKitButton);
+    sampleButton.setTooltip ("Assign a one-shot sample to this trigger. Stored in the kit; the built-in playback "
+                             "engine is the next milestone, so for now the trigger fires its MIDI note and your synth "
+                             "makes the sound.");
+    sampleButton.onClick = [this] { choosePadSample (); };
+    addChildComponent (sampleButton);
     configureKnob (guardKnob, 30.0, 250.0, 5.0, 80.0, " ms",
                    "Retrigger guard for THIS pad: after it fires it cannot fire again for this long. Ring-out and "
                    "reflections double-fire inside ~50 ms; the fastest deliberate vocal repeats (rolls) sit near "
@@ -121,7 +126,7 @@ std::vector<juce::Component*> VoiceSettingsComponent::trigPadControls ()
 {
     return {&captureButton,      &trigName,      &noteBox,         &velFromHit,       &typeBox,
             &cutSelfToggle,      &kitLabel,      &trigStatusLabel, &addTriggerButton, &deleteTriggerButton,
-            &clearTriggerButton, &saveKitButton, &loadKitButton,   &guardKnob};
+            &clearTriggerButton, &saveKitButton, &loadKitButton,   &guardKnob,        &sampleButton};
 }
 
 TriggerPad* VoiceSettingsComponent::selectedPad ()
@@ -151,6 +156,10 @@ void VoiceSettingsComponent::refreshPadControls ()
     typeBox.changeItemText (1, guess > 0 ? juce::String ("Auto (") + triggerTypeName (guess) + ")" : "Auto");
     typeBox.setSelectedId (pad->type + 1, quietly);
     cutSelfToggle.setToggleState (pad->cutSelf, quietly);
+    const juce::File sampleFile (juce::File::isAbsolutePath (pad->sample) ? juce::File (pad->sample) : juce::File ());
+    sampleButton.setButtonText (pad->hasSample && sampleFile.existsAsFile ()
+                                    ? sampleFile.getFileName ()
+                                    : juce::String ("SMP - drop or click to load"));
     deleteTriggerButton.setEnabled (pads.size () >= 2);
     addTriggerButton.setEnabled ((int) pads.size () < maxTriggerPads);
 }
@@ -252,9 +261,47 @@ bool VoiceSettingsComponent::readKit (const juce::File& file)
     refreshKitLabel ();
     refreshPadControls ();
     publishTriggerBank ();
+    for (size_t i = 0; i < pads.size (); ++i)
+        if (juce::File::isAbsolutePath (pads[i].sample))
+            loadPadSample ((int) i, juce::File (pads[i].sample));
+    refreshPadControls ();
     resized ();
     repaint ();
     return true;
+}
+
+bool VoiceSettingsComponent::loadPadSample (int padIndex, const juce::File& file)
+{
+    if (padIndex < 0 || padIndex >= (int) pads.size () || file.isDirectory ())
+        return false;
+    auto& pad = pads[(size_t) padIndex];
+    juce::AudioBuffer<float> audio;
+    if (! loadPadSampleAudio (file, host.inputRecorder ().getSampleRate (), audio, pad.sampleWave))
+        return false;
+    pad.hasSample = true;
+    if (auto* setup = host.voiceSetup ())
+        setup->setTriggerSample (std::min (padIndex, 7), audio);
+    repaint (layout.page);
+    return true;
+}
+
+void VoiceSettingsComponent::choosePadSample ()
+{
+    kitChooser =
+        std::make_unique<juce::FileChooser> ("Trigger sample", juce::File (), "*.wav;*.aif;*.aiff;*.flac;*.ogg", true);
+    kitChooser->launchAsync (
+        juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+        [safe = juce::Component::SafePointer<VoiceSettingsComponent> (this)] (const juce::FileChooser& fc)
+        {
+            auto* panel = safe.getComponent ();
+            const auto file = fc.getResult ();
+            auto* pad = panel != nullptr ? panel->selectedPad () : nullptr;
+            if (pad == nullptr || file == juce::File ())
+                return;
+            pad->sample = file.getFullPathName ();
+            panel->loadPadSample (panel->selectedPadIndex, file);
+            panel->refreshPadControls ();
+        });
 }
 
 bool VoiceSettingsComponent::saveKit (const juce::File& chosen)
@@ -407,6 +454,7 @@ void VoiceSettingsComponent::layoutTrigPads (juce::Rectangle<int>& area)
     for (auto* b : {&addTriggerButton, &deleteTriggerButton, &clearTriggerButton, &saveKitButton})
         b->setBounds (r4.removeFromLeft (w).reduced (px (1), 0));
     loadKitButton.setBounds (r4.reduced (px (1), 0));
+    sampleButton.setBounds (row (22));
     guardKnob.setBounds (row (64).withSizeKeepingCentre (px (64), px (64)));
     trigStatusLabel.setBounds (row (16));
 }

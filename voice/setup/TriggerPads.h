@@ -76,6 +76,13 @@ bool decodeTakeAudio (const juce::String& text, juce::AudioBuffer<float>& take, 
 std::vector<TriggerPad> readKitPads (const juce::XmlElement& root, double rate);
 /** One "Trig" child per pad. */
 void writeKitTriggers (juce::XmlElement& root, const std::vector<TriggerPad>& pads, double rate);
+/** A pad's one-shot sample: the first four seconds of the file, one or two channels, resampled
+    to dstRate (44100 when not positive), and its 48-column thumbnail. False, with nothing changed,
+    for a folder, a file no basic format reads, a header past 64 channels or 768 kHz, or no audio.
+    Message thread. */
+bool loadPadSampleAudio (const juce::File& file, double dstRate, juce::AudioBuffer<float>& out,
+                         std::array<float, 48>& wave);
+
 /** The pad the panel starts with and a kit without pads gets. */
 TriggerPad defaultKickPad ();
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace quirkstave
 {
 namespace
@@ -228,5 +230,27 @@ TEST (VoiceTrigControls, AClickOnATakeSlotArmsARedoOfJustThatTake)
     EXPECT_EQ (p->pads[0].templates[2][0], 0.9f);
     EXPECT_FALSE (p->captureArmed) << "a redo disarms";
     EXPECT_EQ (p.host.notices.back ().first, "Take 3 redone");
+}
+} // namespace quirkstave
+
+namespace quirkstave
+{
+TEST (VoiceTrigControls, AKitsPadSamplesLoadAndAMissingOneSaysSo)
+{
+    TrigPanel p;
+    const auto wav = p.home.path ().getChildFile ("hit.wav");
+    ASSERT_EQ (
+        std::system (("sox -n -r 48000 -c 1 -b 16 '" + wav.getFullPathName () + "' synth 0.2 sine 100").toRawUTF8 ()),
+        0);
+    const auto kit = writeKit (p.home.path (), "<Trig name=\"A\" sample=\"" + wav.getFullPathName ()
+                                                   + "\"/><Trig name=\"B\" sample=\"/nowhere/gone.wav\"/>");
+    ASSERT_TRUE (p->readKit (kit));
+    EXPECT_TRUE (p->pads[0].hasSample);
+    EXPECT_EQ (p->sampleButton.getButtonText (), "hit.wav");
+    EXPECT_GT (p->pads[0].sampleWave[5], 0.5f);
+    p->selectPad (1);
+    EXPECT_FALSE (p->pads[1].hasSample);
+    EXPECT_EQ (p->sampleButton.getButtonText (), "SMP - drop or click to load");
+    EXPECT_EQ (p->pads[1].sample, "/nowhere/gone.wav") << "the path stays for the next save";
 }
 } // namespace quirkstave

@@ -390,3 +390,37 @@ TEST (TriggerKit, ReadingRulesAndHostileKits)
         c.check (readKitPads (*tree, 48000.0));
     }
 }
+
+TEST (TriggerKit, APadSampleIsItsFirstFourSecondsAtThePlaybackRate)
+{
+    Scratch scratch;
+    const auto stereo = scratch.folder.getChildFile ("long.wav");
+    const auto mono = scratch.folder.getChildFile ("mono.wav");
+    ASSERT_EQ (
+        std::system (
+            ("sox -n -r 44100 -c 2 -b 16 '" + stereo.getFullPathName () + "' synth 10 sine 440 gain -6").toRawUTF8 ()),
+        0);
+    ASSERT_EQ (
+        std::system (("sox -n -r 48000 -c 1 -b 16 '" + mono.getFullPathName () + "' synth 0.5 sine 220 fade 0 0.5 0.5")
+                         .toRawUTF8 ()),
+        0);
+    juce::AudioBuffer<float> audio;
+    std::array<float, 48> wave{};
+    ASSERT_TRUE (loadPadSampleAudio (stereo, 48000.0, audio, wave));
+    EXPECT_EQ (audio.getNumChannels (), 2) << "stays stereo";
+    EXPECT_EQ (audio.getNumSamples (), 192000) << "four seconds at 48 kHz";
+    EXPECT_NEAR (wave[10], 0.5f, 0.01f) << "the thumbnail holds each column's peak";
+    ASSERT_TRUE (loadPadSampleAudio (mono, 48000.0, audio, wave));
+    EXPECT_EQ (audio.getNumChannels (), 1);
+    EXPECT_EQ (audio.getNumSamples (), 24000);
+    EXPECT_GT (wave[0], wave[47]) << "the fade shows";
+
+    const auto garbage = scratch.folder.getChildFile ("noise.wav");
+    garbage.replaceWithText ("RIFF but not really");
+    audio.setSize (1, 7);
+    for (const auto& bad : {garbage, scratch.folder, scratch.folder.getChildFile ("missing.wav")})
+    {
+        EXPECT_FALSE (loadPadSampleAudio (bad, 48000.0, audio, wave)) << bad.getFileName ();
+        EXPECT_EQ (audio.getNumSamples (), 7) << "nothing changed";
+    }
+}
