@@ -199,6 +199,11 @@ public:
     std::vector<juce::Component*> trigPadControls ();
     void layoutTrigPads (juce::Rectangle<int>& area);
     void paintTrigPads (juce::Graphics& g);
+    /** The tick's trigger readouts: the FIRED flash and the last decision with its advice. */
+    void tickTriggerDiagnosis ();
+    std::uint32_t decisionSeqSeen = 0, firedSeen = 0;
+    int firedPad = -1, firedFlashTicks = 0;
+    juce::String lastHitReadout, lastHitAdvice;
     /** A press on a pad cell selects the pad; true when it was one. */
     bool handleTrigPress (juce::Point<int> at);
 

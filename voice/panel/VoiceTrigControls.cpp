@@ -25,6 +25,8 @@ void VoiceSettingsComponent::buildTrigControls ()
 {
     // Hits the engine recorded before this panel existed are not this panel's takes.
     lastHitSeq = host.voiceEngine ().teachSequence.load ();
+    decisionSeqSeen = host.voiceEngine ().diagnosisSequence.load ();
+    firedSeen = host.voiceEngine ().firedHits.load ();
     captureButton.onClick = [this] { toggleTriggerCapture (); };
     addChildComponent (captureButton);
     trigName.setTextToShowWhenEmpty ("trigger name", juce::Colour (0xff64748b));
@@ -459,6 +461,37 @@ void VoiceSettingsComponent::layoutTrigPads (juce::Rectangle<int>& area)
     trigStatusLabel.setBounds (row (16));
 }
 
+void VoiceSettingsComponent::tickTriggerDiagnosis ()
+{
+    auto& engine = host.voiceEngine ();
+    const bool onPage = currentTab == trigTab;
+    if (const auto fired = engine.firedHits.load (); fired != firedSeen)
+    {
+        firedSeen = fired;
+        firedPad = engine.lastMatchedPad.load ();
+        firedFlashTicks = 5;
+        if (onPage)
+            repaint (layout.page);
+    }
+    else if (firedFlashTicks > 0 && --firedFlashTicks == 0 && onPage)
+        repaint (layout.page);
+
+    VoiceEngine::TriggerDiagnosis d;
+    if (! readTriggerDecision (engine, decisionSeqSeen, d))
+        return;
+    const int pad = d.pad;
+    const bool known = pad >= 0 && pad < (int) pads.size ();
+    lastHitReadout = triggerDecisionReadout (d, known ? pads[(size_t) pad].name : juce::String ("?"));
+    lastHitAdvice = triggerDecisionAdvice (d, known ? pads[(size_t) pad].name : juce::String ("pad"));
+    trigStatusLabel.setText (lastHitAdvice.isEmpty () ? lastHitReadout : lastHitReadout + "  -  " + lastHitAdvice,
+                             quietly);
+    trigStatusLabel.setTooltip (lastHitAdvice);
+    appendTriggerDiagLog (juce::Time::getCurrentTime ().formatted ("%H:%M:%S  ") + lastHitReadout
+                          + (lastHitAdvice.isNotEmpty () ? "   | " + lastHitAdvice : juce::String ()) + "\n");
+    if (onPage)
+        repaint ();
+}
+
 void VoiceSettingsComponent::CaptureButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
 {
     const auto r = getLocalBounds ().toFloat ().reduced (0.5f);
@@ -497,7 +530,8 @@ void VoiceSettingsComponent::paintTrigPads (juce::Graphics& g)
         if (cell.isEmpty ())
             continue;
         const bool on = (int) i == selected;
-        g.setColour (on ? juce::Colour (0xff1e3a5f) : juce::Colour (0xff101018));
+        const bool fired = firedFlashTicks > 0 && (int) i == firedPad;
+        g.setColour (fired ? juce::Colour (0xff166534) : on ? juce::Colour (0xff1e3a5f) : juce::Colour (0xff101018));
         g.fillRoundedRectangle (cell, 3.0f);
         g.setColour (on ? accent () : juce::Colour (0xff2a2a38));
         g.drawRoundedRectangle (cell.reduced (0.5f), 3.0f, 1.0f);

@@ -1,4 +1,5 @@
 #include "FakeVoicePanelHost.h"
+#include "settings/Folders.h"
 #include "tests/support/TempHome.h"
 #include "tests/ui/UiTestSupport.h"
 #include "voice/panel/VoiceSettingsComponent.h"
@@ -252,5 +253,32 @@ TEST (VoiceTrigControls, AKitsPadSamplesLoadAndAMissingOneSaysSo)
     EXPECT_FALSE (p->pads[1].hasSample);
     EXPECT_EQ (p->sampleButton.getButtonText (), "SMP - drop or click to load");
     EXPECT_EQ (p->pads[1].sample, "/nowhere/gone.wav") << "the path stays for the next save";
+}
+} // namespace quirkstave
+
+namespace quirkstave
+{
+TEST (VoiceTrigControls, TheTickShowsEachDecisionAndFlashesAFiredPad)
+{
+    TrigPanel p;
+    auto& engine = p.host.engine;
+    engine.diagnosis.verdict = 4;
+    engine.diagnosis.pad = 0;
+    engine.diagnosisSequence.fetch_add (2);
+    engine.diagnosisSequenceEnd.fetch_add (2);
+    p->tick ();
+    EXPECT_TRUE (p->trigStatusLabel.getText ().startsWith ("too quiet")) << p->trigStatusLabel.getText ();
+    EXPECT_TRUE (p->trigStatusLabel.getText ().contains ("Too quiet for Kick"));
+    const auto log = currentAppDataFolder ().getChildFile ("trig_diag.log");
+    EXPECT_TRUE (log.loadFileAsString ().contains ("too quiet")) << "the decision is logged";
+
+    engine.firedHits.fetch_add (1);
+    engine.lastMatchedPad = 0;
+    p->tick ();
+    EXPECT_EQ (p->firedFlashTicks, 5);
+    EXPECT_EQ (p->firedPad, 0);
+    for (int i = 0; i < 5; ++i)
+        p->tick ();
+    EXPECT_EQ (p->firedFlashTicks, 0);
 }
 } // namespace quirkstave
