@@ -199,6 +199,15 @@ public:
     std::vector<juce::Component*> trigPadControls ();
     void layoutTrigPads (juce::Rectangle<int>& area);
     void paintTrigPads (juce::Graphics& g);
+    /** The GUARD knob's right-click menu: measuring the guard from two fast hits. */
+    juce::PopupMenu buildGuardMenu () const;
+    void handleGuardMenu (int id);
+    struct GuardMenuOpener : juce::MouseListener
+    {
+        explicit GuardMenuOpener (VoiceSettingsComponent& p) : panel (p) {}
+        void mouseDown (const juce::MouseEvent& e) override;
+        VoiceSettingsComponent& panel;
+    } guardMenuOpener{*this};
     /** The tick's trigger readouts: the FIRED flash and the last decision with its advice. */
     void tickTriggerDiagnosis ();
     std::uint32_t decisionSeqSeen = 0, firedSeen = 0;

@@ -4,6 +4,8 @@
 #include "voice/panel/VoiceSettingsComponent.h"
 #include "voice/setup/VoicePresetFile.h"
 
+#include <cmath>
+
 namespace quirkstave
 {
 namespace
@@ -111,6 +113,7 @@ void VoiceSettingsComponent::buildTrigControls ()
                    "reflections double-fire inside ~50 ms; the fastest deliberate vocal repeats (rolls) sit near "
                    "80-100 ms. Lower it for fast rolls, raise it if you get accidental doubles.");
     guardKnob.setVisible (false);
+    guardKnob.addMouseListener (&guardMenuOpener, false);
     guardKnob.onValueChange = [this]
     {
         if (auto* pad = selectedPad ())
@@ -461,9 +464,59 @@ void VoiceSettingsComponent::layoutTrigPads (juce::Rectangle<int>& area)
     trigStatusLabel.setBounds (row (16));
 }
 
+juce::PopupMenu VoiceSettingsComponent::buildGuardMenu () const
+{
+    juce::PopupMenu menu;
+    menu.addItem (1, "Set from your two fastest hits...");
+    return menu;
+}
+
+void VoiceSettingsComponent::handleGuardMenu (int id)
+{
+    if (id != 1)
+        return;
+    auto& engine = host.voiceEngine ();
+    engine.guardResultMs.exchange (-1.0f);
+    engine.guardMeasuring.exchange (true);
+    host.showNotice ("GUARD: play it", "Hit this pad TWICE, as fast as you would ever play.");
+}
+
+void VoiceSettingsComponent::GuardMenuOpener::mouseDown (const juce::MouseEvent& e)
+{
+    if (! e.mods.isPopupMenu ())
+        return;
+    panel.buildGuardMenu ().showMenuAsync (
+        juce::PopupMenu::Options ().withTargetComponent (&panel.guardKnob),
+        [safe = juce::Component::SafePointer<VoiceSettingsComponent> (&panel)] (int result)
+        {
+            if (auto* p = safe.getComponent ())
+                p->handleGuardMenu (result);
+        });
+}
+
 void VoiceSettingsComponent::tickTriggerDiagnosis ()
 {
     auto& engine = host.voiceEngine ();
+    // The guard measured from the user's two fastest hits.
+    if (const float interval = engine.guardResultMs.load (); interval > 0.0f)
+    {
+        engine.guardResultMs.exchange (-1.0f);
+        if (auto* pad = selectedPad ())
+        {
+            pad->guardMs = juce::jlimit (30.0f, 250.0f, 0.8f * interval);
+            guardKnob.setValue (pad->guardMs, quietly);
+            publishTriggerBank ();
+            host.showNotice ("GUARD set from your hands",
+                             juce::String ((int) std::nearbyint (interval)) + " ms between hits -> "
+                                 + juce::String ((int) std::nearbyint (pad->guardMs)) + " ms guard.");
+        }
+    }
+    else if (interval == -2.0f)
+    {
+        engine.guardResultMs.exchange (-1.0f);
+        host.showNotice ("GUARD unchanged", "Didn't hear two hits - right-click the knob to retry.");
+    }
+
     const bool onPage = currentTab == trigTab;
     if (const auto fired = engine.firedHits.load (); fired != firedSeen)
     {

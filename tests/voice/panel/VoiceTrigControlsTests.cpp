@@ -282,3 +282,45 @@ TEST (VoiceTrigControls, TheTickShowsEachDecisionAndFlashesAFiredPad)
     EXPECT_EQ (p->firedFlashTicks, 0);
 }
 } // namespace quirkstave
+
+namespace quirkstave
+{
+TEST (VoiceTrigControls, TheGuardIsSetFromTwoFastHits)
+{
+    TrigPanel p;
+    auto& engine = p.host.engine;
+    juce::StringArray items;
+    const auto menu = p->buildGuardMenu ();
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next ();)
+        items.add (it.getItem ().text);
+    EXPECT_EQ (items, juce::StringArray ("Set from your two fastest hits..."));
+    engine.guardResultMs = 55.0f;
+    p->handleGuardMenu (1);
+    EXPECT_TRUE (engine.guardMeasuring.load ());
+    EXPECT_EQ (engine.guardResultMs.load (), -1.0f) << "the last interval is cleared";
+    EXPECT_EQ (p.host.notices.back ().first, "GUARD: play it");
+
+    struct Case
+    {
+        float interval;
+        float guard;
+        const char* detail;
+    };
+    for (const auto& c : {Case{100.0f, 80.0f, "100 ms between hits -> 80 ms guard."},
+                          Case{20.0f, 30.0f, "20 ms between hits -> 30 ms guard."},
+                          Case{400.0f, 250.0f, "400 ms between hits -> 250 ms guard."}})
+    {
+        engine.guardResultMs = c.interval;
+        p->tick ();
+        EXPECT_EQ (p->pads[0].guardMs, c.guard);
+        EXPECT_EQ (p->guardKnob.getValue (), (double) c.guard);
+        EXPECT_EQ (p.host.notices.back ().first, "GUARD set from your hands");
+        EXPECT_EQ (p.host.notices.back ().second, c.detail);
+        EXPECT_EQ (engine.guardResultMs.load (), -1.0f);
+    }
+    engine.guardResultMs = -2.0f;
+    p->tick ();
+    EXPECT_EQ (p.host.notices.back ().first, "GUARD unchanged");
+    EXPECT_EQ (p->pads[0].guardMs, 250.0f);
+}
+} // namespace quirkstave
