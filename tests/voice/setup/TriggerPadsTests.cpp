@@ -27,6 +27,17 @@ TriggerPad taughtPad (int takes, float br = 0.5f, float db = -20.0f)
     return pad;
 }
 
+/** Twelve takes with one template and one brightness: no spread at all. */
+TriggerPad identicalTakes (int type)
+{
+    auto p = taughtPad (12);
+    for (auto& t : p.templates)
+        t = p.templates[0];
+    p.takeBr.fill (0.5f);
+    p.type = type;
+    return p;
+}
+
 struct Scratch
 {
     Scratch ()
@@ -70,32 +81,14 @@ TEST (TriggerBank, EntriesFollowTheirTakesAndTypes)
              EXPECT_LE (e.tiltLo, e.tiltHi);
              EXPECT_NEAR (e.templates[1][32], 0.31f * 0.25f, 1e-6) << "brightness is the 33rd value";
          }},
-        {"twelve identical Kick takes",
-         []
-         {
-             auto p = taughtPad (12);
-             for (auto& t : p.templates)
-                 t = p.templates[0];
-             p.takeBr.fill (0.5f);
-             p.type = 1;
-             return p;
-         },
+        {"twelve identical Kick takes", [] { return identicalTakes (1); },
          [] (const VoiceEngine::TriggerPad& e)
          {
              EXPECT_NEAR (e.simThreshold, 0.88f, 1e-5);
              EXPECT_EQ (e.levelTolDb, 24.0f);
              EXPECT_NEAR (e.weights[0], 1.0f / 1e-6f, 1.0f) << "no spread: D / reg";
          }},
-        {"twelve identical Click takes",
-         []
-         {
-             auto p = taughtPad (12);
-             for (auto& t : p.templates)
-                 t = p.templates[0];
-             p.takeBr.fill (0.5f);
-             p.type = 4;
-             return p;
-         },
+        {"twelve identical Click takes", [] { return identicalTakes (4); },
          [] (const VoiceEngine::TriggerPad& e)
          {
              EXPECT_NEAR (e.simThreshold, 0.91f, 1e-5);
