@@ -324,3 +324,16 @@ TEST (VoiceTrigControls, TheGuardIsSetFromTwoFastHits)
     EXPECT_EQ (p->pads[0].guardMs, 250.0f);
 }
 } // namespace quirkstave
+
+namespace quirkstave
+{
+TEST (VoiceTrigControls, TheIdentityWaitOffersThreeChoicesAndNeverLeavesThem)
+{
+    TrigPanel p;
+    EXPECT_EQ (p->trigWaitBox.getItemText (2), "Accurate - waits when unsure");
+    p->trigWaitBox.setSelectedId (3, juce::sendNotificationSync);
+    EXPECT_EQ (p.host.engine.trigWait.load (), 3);
+    p->trigWaitBox.setSelectedId (0, juce::sendNotificationSync);
+    EXPECT_EQ (p.host.engine.trigWait.load (), 1) << "nothing selected reads as the fastest";
+}
+} // namespace quirkstave
