@@ -104,6 +104,7 @@ public:
         std::vector<std::pair<juce::Rectangle<int>, juce::String>> captions, sections;
         std::array<juce::Rectangle<int>, 8> trigPadCells;
         std::array<juce::Rectangle<int>, 12> trigTakeSlots;
+        juce::Rectangle<int> trigRejectCell; // "+ REJECT", while no Reject pad exists
         int availableCardWidth = 0;
         int contentHeight = 0;
     };
@@ -181,6 +182,8 @@ public:
     void publishTriggerBank ();
     void chooseTriggerType (int id);
     void addTriggerPad ();
+    /** A pad that is taught noises which must never fire anything. */
+    void addRejectPad ();
     void deleteSelectedPad ();
     void clearSelectedPad ();
     /** A ".qvkit" file's pads in place of these; false (nothing changed) for anything else. */

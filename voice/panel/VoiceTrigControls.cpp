@@ -4,6 +4,7 @@
 #include "voice/panel/VoiceSettingsComponent.h"
 #include "voice/setup/VoicePresetFile.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace quirkstave
@@ -217,6 +218,25 @@ void VoiceSettingsComponent::addTriggerPad ()
     // The engine's slots follow the list: a new pad must reach it before it can fire.
     publishTriggerBank ();
     refreshPadControls ();
+    resized ();
+    repaint ();
+}
+
+void VoiceSettingsComponent::addRejectPad ()
+{
+    if ((int) pads.size () >= maxTriggerPads)
+        return;
+    TriggerPad pad;
+    pad.name = "Reject";
+    pad.type = 5;
+    pad.vel = false;
+    pads.push_back (std::move (pad));
+    selectedPadIndex = (int) pads.size () - 1;
+    publishTriggerBank ();
+    refreshPadControls ();
+    host.showNotice ("Reject pad added",
+                     "Teach it 12 takes of your NOISES - typing, breathing, clicks. When it matches "
+                     "one live, the system stays silent.");
     resized ();
     repaint ();
 }
@@ -438,6 +458,10 @@ void VoiceSettingsComponent::layoutTrigPads (juce::Rectangle<int>& area)
     const int cellWidth = cells.getWidth () / maxTriggerPads;
     for (size_t i = 0; i < pads.size () && i < layout.trigPadCells.size (); ++i)
         layout.trigPadCells[i] = cells.removeFromLeft (cellWidth).reduced (px (1), 0);
+    const bool haveReject = std::any_of (pads.begin (), pads.end (), [] (const TriggerPad& p) { return p.type == 5; });
+    layout.trigRejectCell = haveReject || (int) pads.size () >= maxTriggerPads
+                                ? juce::Rectangle<int> ()
+                                : cells.removeFromLeft (cellWidth).reduced (px (1), 0);
     layout.trigTakeSlots = {};
     auto slots = row (14);
     const int slotWidth = std::min (px (18), slots.getWidth () / TriggerPad::maxTakes);
@@ -564,6 +588,15 @@ void VoiceSettingsComponent::CaptureButton::paintButton (juce::Graphics& g, bool
 
 void VoiceSettingsComponent::paintTrigPads (juce::Graphics& g)
 {
+    if (! layout.trigRejectCell.isEmpty ())
+    {
+        const auto cell = layout.trigRejectCell.toFloat ();
+        g.setColour (juce::Colour (0xff2a2a38));
+        g.drawRoundedRectangle (cell.reduced (0.5f), 3.0f, 1.0f);
+        g.setColour (juce::Colour (0xff64748b));
+        g.setFont (appBoldFont (9.0f));
+        g.drawFittedText ("+ REJECT", layout.trigRejectCell, juce::Justification::centred, 1);
+    }
     if (const auto* pad = selectedPad (); pad != nullptr && ! layout.trigTakeSlots[0].isEmpty ())
         for (int i = 0; i < TriggerPad::maxTakes; ++i)
         {
@@ -602,6 +635,11 @@ void VoiceSettingsComponent::paintTrigPads (juce::Graphics& g)
 
 bool VoiceSettingsComponent::handleTrigPress (juce::Point<int> at)
 {
+    if (layout.trigRejectCell.contains (at))
+    {
+        addRejectPad ();
+        return true;
+    }
     if (auto* pad = selectedPad ())
         for (int i = 0; i < pad->takeCount && i < TriggerPad::maxTakes; ++i)
             if (layout.trigTakeSlots[(size_t) i].expanded (px (3)).contains (at))

@@ -337,3 +337,21 @@ TEST (VoiceTrigControls, TheIdentityWaitOffersThreeChoicesAndNeverLeavesThem)
     EXPECT_EQ (p.host.engine.trigWait.load (), 1) << "nothing selected reads as the fastest";
 }
 } // namespace quirkstave
+
+namespace quirkstave
+{
+TEST (VoiceTrigControls, TheRejectCellAddsOneRejectPad)
+{
+    TrigPanel p;
+    const auto cell = p->getLayout ().trigRejectCell;
+    ASSERT_FALSE (cell.isEmpty ());
+    EXPECT_TRUE (p->handleTrigPress (cell.getCentre ()));
+    ASSERT_EQ (p->pads.size (), 2u);
+    EXPECT_EQ (p->pads[1].name, "Reject");
+    EXPECT_EQ (p->pads[1].type, 5);
+    EXPECT_FALSE (p->pads[1].vel);
+    EXPECT_EQ (p->trigName.getText (), "Reject") << "selected";
+    EXPECT_EQ (p.host.notices.back ().first, "Reject pad added");
+    EXPECT_TRUE (p->getLayout ().trigRejectCell.isEmpty ()) << "one Reject pad at most";
+}
+} // namespace quirkstave
