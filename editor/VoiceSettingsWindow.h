@@ -71,6 +71,7 @@ public:
     VoiceProfileStore& voiceProfiles () override;
     VoiceProfile& currentVoiceProfile () override;
     void chooseProfileFile (const juce::File& defaultFile, std::function<void (juce::File)> completion) override;
+    void setTriggerSample (int slot, const juce::AudioBuffer<float>& audio) override;
 
 private:
     QuirkstaveAudioProcessorEditor& editor;

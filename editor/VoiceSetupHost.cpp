@@ -2,6 +2,7 @@
 #include "editor/VoicePresets.h"
 #include "editor/VoiceSettingsWindow.h"
 #include "model/ThreadContract.h"
+#include "processor/QuirkstaveAudioProcessor.h"
 
 namespace quirkstave
 {
@@ -51,6 +52,11 @@ void EditorVoicePanelHost::chooseProfileFile (const juce::File& defaultFile,
             if (safe != nullptr && done)
                 done (fc.getResult ());
         });
+}
+
+void EditorVoicePanelHost::setTriggerSample (int slot, const juce::AudioBuffer<float>& audio)
+{
+    editor.getProcessor ().getTriggerPads ().setSample (juce::jlimit (0, 7, slot), audio);
 }
 
 } // namespace quirkstave

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 
 namespace quirkstave
 {
@@ -165,6 +166,12 @@ double PitchTracker::formantPeakHz (const float* p, int n, int i) noexcept
     return 150.0 * std::pow (20.0, (i + delta) / (n - 1));
 }
 
+namespace
+{
+// Set in the active slot index while a match reads that slot.
+constexpr int slotInUse = 4;
+} // namespace
+
 void PitchTracker::loadCalibration (const Calibration& c, double frontEndRate)
 {
     f1LowHz.exchange (c.f1LowHz);
@@ -179,16 +186,38 @@ void PitchTracker::loadCalibration (const Calibration& c, double frontEndRate)
     brightnessHigh.exchange (c.brightnessHigh);
     vowelBlend.exchange (c.vowelBlend);
     clipThreshold.exchange (c.clipThreshold);
+    // The analysis thread marks the slot it matches against; a slot is rewritten only while no
+    // match reads it, so two quick calibrations can never tear the one being read.
+    const auto settled = [this]
+    {
+        for (int spins = 0;; ++spins)
+        {
+            const int current = activeSlot.load ();
+            if (current < 0 || (current & slotInUse) == 0)
+                return current;
+            if (spins > 20)
+                std::this_thread::yield ();
+        }
+    };
+    const auto publish = [this, &settled] (int value)
+    {
+        for (;;)
+        {
+            int current = settled ();
+            if (activeSlot.compare_exchange_strong (current, value))
+                return;
+        }
+    };
     // A calibration without templates retires the ones matched before.
     if (c.pending.count <= 0)
     {
-        activeSlot.exchange (-1);
+        publish (-1);
         return;
     }
-    const int target = activeSlot.load () == 0 ? 1 : 0;
+    const int target = settled () == 0 ? 1 : 0;
     slots[(size_t) target] = c.pending;
     slots[(size_t) target].count = std::min (c.pending.count, 16);
-    activeSlot.exchange (target);
+    publish (target);
 }
 
 void PitchTracker::resetPhrase () noexcept
@@ -258,9 +287,17 @@ void PitchTracker::lateEnvelope (Frame& frame) noexcept
 
 void PitchTracker::matchVowel (Frame& frame) noexcept
 {
-    const int slotIndex = activeSlot.load ();
-    if (! frame.shapeValid || slotIndex < 0)
+    int slotIndex = activeSlot.load ();
+    // Marked in use for the match; a calibration arriving meanwhile waits for it (one frame at
+    // most), and one that just switched slots makes this frame skip the match.
+    if (! frame.shapeValid || slotIndex < 0 || (slotIndex & slotInUse) != 0
+        || ! activeSlot.compare_exchange_strong (slotIndex, slotIndex | slotInUse))
         return;
+    struct Release
+    {
+        std::atomic<int>& slot;
+        ~Release () { slot.fetch_and (~slotInUse); }
+    } release{activeSlot};
     const auto& slot = slots[(size_t) slotIndex];
     const int count = juce::jlimit (0, 16, (int) slot.count);
     if (count == 0)

@@ -729,6 +729,8 @@ void VoiceSettingsComponent::buildCalAndTrigControls ()
     addAndMakeVisible (roundTripLabel);
 
     auto& engine = host.voiceEngine ();
+    triggersActive.setTooltip ("Master switch for voice triggers. Off, nothing here listens or fires; your sung notes "
+                               "are untouched either way.");
     triggersActive.setToggleState (engine.triggersActive.load (), quiet);
     triggersActive.onClick = [this, &engine]
     {
@@ -745,9 +747,12 @@ void VoiceSettingsComponent::buildCalAndTrigControls ()
     addAndMakeVisible (triggersActive);
     trigWaitBox.addItem ("Fastest - may jump a frame", 1);
     trigWaitBox.addItem ("Balanced", 2);
-    trigWaitBox.addItem ("Careful - surest identity", 3);
+    trigWaitBox.addItem ("Accurate - waits when unsure", 3);
+    trigWaitBox.setTooltip ("How long identity waits after a hit opens. Faster leans harder on the learned velocity "
+                            "bloom and judges the shape on fewer frames; Accurate is steadiest. Teaching measures at "
+                            "the SAME moment, so re-teach after changing this for exact velocity.");
     trigWaitBox.setSelectedId (juce::jlimit (1, 3, engine.trigWait.load ()), quiet);
-    trigWaitBox.onChange = [this, &engine] { engine.trigWait = trigWaitBox.getSelectedId (); };
+    trigWaitBox.onChange = [this, &engine] { engine.trigWait = juce::jlimit (1, 3, trigWaitBox.getSelectedId ()); };
     addAndMakeVisible (trigWaitBox);
 }
 

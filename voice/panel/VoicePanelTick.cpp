@@ -75,6 +75,7 @@ void VoiceSettingsComponent::tick ()
     checkRouteConflicts ();
     tickMeter ();
     teachTriggerTake ();
+    tickTriggerDiagnosis ();
     if (currentTab == tuneTab)
     {
         const int id = tunePresetBox.getSelectedId ();

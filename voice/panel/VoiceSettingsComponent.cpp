@@ -264,8 +264,8 @@ void VoiceSettingsComponent::setTab (int index)
     setComponentsVisible ({&triggersActive, &trigWaitBox}, trig);
     for (auto* c : trigPadControls ())
         c->setVisible (trig && triggersActive.getToggleState ());
-    if (! trig)
-        captureArmed = false;
+    if (! trig && captureArmed)
+        toggleTriggerCapture (); // also switches off the input that arming switched on
     if (! cal)
     {
         setupStep = -1;

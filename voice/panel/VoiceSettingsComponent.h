@@ -104,6 +104,8 @@ public:
             routeMenuButtons;
         std::vector<std::pair<juce::Rectangle<int>, juce::String>> captions, sections;
         std::array<juce::Rectangle<int>, 8> trigPadCells;
+        std::array<juce::Rectangle<int>, 12> trigTakeSlots;
+        juce::Rectangle<int> trigRejectCell; // "+ REJECT", while no Reject pad exists
         int availableCardWidth = 0;
         int contentHeight = 0;
     };
@@ -158,8 +160,13 @@ public:
     bool captureStartedInput = false;
     std::uint32_t lastHitSeq = 0;
     TriggerTeachState teachState;
-    juce::TextButton captureButton, addTriggerButton{"+ TRIGGER"}, deleteTriggerButton{"DELETE"},
-        clearTriggerButton{"CLEAR"}, saveKitButton{"SAVE KIT"}, loadKitButton{"LOAD KIT"};
+    /** Capture: a dot while idle, a square while armed, drawn (the panel fonts have neither glyph). */
+    struct CaptureButton : juce::TextButton
+    {
+        void paintButton (juce::Graphics& g, bool highlighted, bool down) override;
+    } captureButton;
+    juce::TextButton addTriggerButton{"+ TRIGGER"}, deleteTriggerButton{"DELETE"}, clearTriggerButton{"CLEAR"},
+        saveKitButton{"SAVE KIT"}, loadKitButton{"LOAD KIT"}, sampleButton{"SMP - drop or click to load"};
     juce::TextEditor trigName;
     juce::ComboBox noteBox, typeBox;
     juce::ToggleButton velFromHit{"Velocity from hit"}, cutSelfToggle{"Cut self"};
@@ -176,6 +183,8 @@ public:
     void publishTriggerBank ();
     void chooseTriggerType (int id);
     void addTriggerPad ();
+    /** A pad that is taught noises which must never fire anything. */
+    void addRejectPad ();
     void deleteSelectedPad ();
     void clearSelectedPad ();
     /** A ".qvkit" file's pads in place of these; false (nothing changed) for anything else. */
@@ -185,12 +194,29 @@ public:
     void saveKitAs ();
     void chooseKitToLoad ();
     juce::File kitsFolder () const;
+    /** Decodes the pad's sample (its path stored first) and hands it to the processor's slot. */
+    bool loadPadSample (int padIndex, const juce::File& file);
+    void choosePadSample ();
     void toggleTriggerCapture ();
     /** The tick's teaching step: at most one new hit becomes a take of the selected pad. */
     void teachTriggerTake ();
     std::vector<juce::Component*> trigPadControls ();
     void layoutTrigPads (juce::Rectangle<int>& area);
     void paintTrigPads (juce::Graphics& g);
+    /** The GUARD knob's right-click menu: measuring the guard from two fast hits. */
+    juce::PopupMenu buildGuardMenu () const;
+    void handleGuardMenu (int id);
+    struct GuardMenuOpener : juce::MouseListener
+    {
+        explicit GuardMenuOpener (VoiceSettingsComponent& p) : panel (p) {}
+        void mouseDown (const juce::MouseEvent& e) override;
+        VoiceSettingsComponent& panel;
+    } guardMenuOpener{*this};
+    /** The tick's trigger readouts: the FIRED flash and the last decision with its advice. */
+    void tickTriggerDiagnosis ();
+    std::uint32_t decisionSeqSeen = 0, firedSeen = 0;
+    int firedPad = -1, firedFlashTicks = 0;
+    juce::String lastHitReadout, lastHitAdvice;
     /** A press on a pad cell selects the pad; true when it was one. */
     bool handleTrigPress (juce::Point<int> at);
 

@@ -2,6 +2,7 @@
 
 #include "voice/setup/VoiceProfiles.h"
 
+#include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
 
 namespace quirkstave
@@ -26,6 +27,8 @@ public:
     /** "SAVE AS": a "Save calibration" chooser starting at defaultFile; completion gets the file,
         or an empty one when cancelled. */
     virtual void chooseProfileFile (const juce::File& defaultFile, std::function<void (juce::File)> completion) = 0;
+    /** A trigger pad's one-shot sample into the processor's sample slot (0..7). */
+    virtual void setTriggerSample (int slot, const juce::AudioBuffer<float>& audio) = 0;
 };
 
 } // namespace quirkstave

@@ -4,6 +4,9 @@
 #include "voice/panel/VoiceSettingsComponent.h"
 #include "voice/setup/VoicePresetFile.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace quirkstave
 {
 namespace
@@ -25,6 +28,8 @@ void VoiceSettingsComponent::buildTrigControls ()
 {
     // Hits the engine recorded before this panel existed are not this panel's takes.
     lastHitSeq = host.voiceEngine ().teachSequence.load ();
+    decisionSeqSeen = host.voiceEngine ().diagnosisSequence.load ();
+    firedSeen = host.voiceEngine ().firedHits.load ();
     captureButton.onClick = [this] { toggleTriggerCapture (); };
     addChildComponent (captureButton);
     trigName.setTextToShowWhenEmpty ("trigger name", juce::Colour (0xff64748b));
@@ -99,11 +104,17 @@ void VoiceSettingsComponent::buildTrigControls ()
     addChildComponent (saveKitButton);
     loadKitButton.onClick = [this] { chooseKitToLoad (); };
     addChildComponent (loadKitButton);
+    sampleButton.setTooltip ("Assign a one-shot sample to this trigger. Stored in the kit; the built-in playback "
+                             "engine is the next milestone, so for now the trigger fires its MIDI note and your synth "
+                             "makes the sound.");
+    sampleButton.onClick = [this] { choosePadSample (); };
+    addChildComponent (sampleButton);
     configureKnob (guardKnob, 30.0, 250.0, 5.0, 80.0, " ms",
                    "Retrigger guard for THIS pad: after it fires it cannot fire again for this long. Ring-out and "
                    "reflections double-fire inside ~50 ms; the fastest deliberate vocal repeats (rolls) sit near "
                    "80-100 ms. Lower it for fast rolls, raise it if you get accidental doubles.");
     guardKnob.setVisible (false);
+    guardKnob.addMouseListener (&guardMenuOpener, false);
     guardKnob.onValueChange = [this]
     {
         if (auto* pad = selectedPad ())
@@ -121,7 +132,7 @@ std::vector<juce::Component*> VoiceSettingsComponent::trigPadControls ()
 {
     return {&captureButton,      &trigName,      &noteBox,         &velFromHit,       &typeBox,
             &cutSelfToggle,      &kitLabel,      &trigStatusLabel, &addTriggerButton, &deleteTriggerButton,
-            &clearTriggerButton, &saveKitButton, &loadKitButton,   &guardKnob};
+            &clearTriggerButton, &saveKitButton, &loadKitButton,   &guardKnob,        &sampleButton};
 }
 
 TriggerPad* VoiceSettingsComponent::selectedPad ()
@@ -151,6 +162,10 @@ void VoiceSettingsComponent::refreshPadControls ()
     typeBox.changeItemText (1, guess > 0 ? juce::String ("Auto (") + triggerTypeName (guess) + ")" : "Auto");
     typeBox.setSelectedId (pad->type + 1, quietly);
     cutSelfToggle.setToggleState (pad->cutSelf, quietly);
+    const juce::File sampleFile (juce::File::isAbsolutePath (pad->sample) ? juce::File (pad->sample) : juce::File ());
+    sampleButton.setButtonText (pad->hasSample && sampleFile.existsAsFile ()
+                                    ? sampleFile.getFileName ()
+                                    : juce::String ("SMP - drop or click to load"));
     deleteTriggerButton.setEnabled (pads.size () >= 2);
     addTriggerButton.setEnabled ((int) pads.size () < maxTriggerPads);
 }
@@ -207,6 +222,25 @@ void VoiceSettingsComponent::addTriggerPad ()
     repaint ();
 }
 
+void VoiceSettingsComponent::addRejectPad ()
+{
+    if ((int) pads.size () >= maxTriggerPads)
+        return;
+    TriggerPad pad;
+    pad.name = "Reject";
+    pad.type = 5;
+    pad.vel = false;
+    pads.push_back (std::move (pad));
+    selectedPadIndex = (int) pads.size () - 1;
+    publishTriggerBank ();
+    refreshPadControls ();
+    host.showNotice ("Reject pad added",
+                     "Teach it 12 takes of your NOISES - typing, breathing, clicks. When it matches "
+                     "one live, the system stays silent.");
+    resized ();
+    repaint ();
+}
+
 void VoiceSettingsComponent::deleteSelectedPad ()
 {
     if (pads.size () < 2)
@@ -252,9 +286,47 @@ bool VoiceSettingsComponent::readKit (const juce::File& file)
     refreshKitLabel ();
     refreshPadControls ();
     publishTriggerBank ();
+    for (size_t i = 0; i < pads.size (); ++i)
+        if (juce::File::isAbsolutePath (pads[i].sample))
+            loadPadSample ((int) i, juce::File (pads[i].sample));
+    refreshPadControls ();
     resized ();
     repaint ();
     return true;
+}
+
+bool VoiceSettingsComponent::loadPadSample (int padIndex, const juce::File& file)
+{
+    if (padIndex < 0 || padIndex >= (int) pads.size () || file.isDirectory ())
+        return false;
+    auto& pad = pads[(size_t) padIndex];
+    juce::AudioBuffer<float> audio;
+    if (! loadPadSampleAudio (file, host.inputRecorder ().getSampleRate (), audio, pad.sampleWave))
+        return false;
+    pad.hasSample = true;
+    if (auto* setup = host.voiceSetup ())
+        setup->setTriggerSample (std::min (padIndex, 7), audio);
+    repaint (layout.page);
+    return true;
+}
+
+void VoiceSettingsComponent::choosePadSample ()
+{
+    kitChooser =
+        std::make_unique<juce::FileChooser> ("Trigger sample", juce::File (), "*.wav;*.aif;*.aiff;*.flac;*.ogg", true);
+    kitChooser->launchAsync (
+        juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+        [safe = juce::Component::SafePointer<VoiceSettingsComponent> (this)] (const juce::FileChooser& fc)
+        {
+            auto* panel = safe.getComponent ();
+            const auto file = fc.getResult ();
+            auto* pad = panel != nullptr ? panel->selectedPad () : nullptr;
+            if (pad == nullptr || file == juce::File ())
+                return;
+            pad->sample = file.getFullPathName ();
+            panel->loadPadSample (panel->selectedPadIndex, file);
+            panel->refreshPadControls ();
+        });
 }
 
 bool VoiceSettingsComponent::saveKit (const juce::File& chosen)
@@ -386,6 +458,15 @@ void VoiceSettingsComponent::layoutTrigPads (juce::Rectangle<int>& area)
     const int cellWidth = cells.getWidth () / maxTriggerPads;
     for (size_t i = 0; i < pads.size () && i < layout.trigPadCells.size (); ++i)
         layout.trigPadCells[i] = cells.removeFromLeft (cellWidth).reduced (px (1), 0);
+    const bool haveReject = std::any_of (pads.begin (), pads.end (), [] (const TriggerPad& p) { return p.type == 5; });
+    layout.trigRejectCell = haveReject || (int) pads.size () >= maxTriggerPads
+                                ? juce::Rectangle<int> ()
+                                : cells.removeFromLeft (cellWidth).reduced (px (1), 0);
+    layout.trigTakeSlots = {};
+    auto slots = row (14);
+    const int slotWidth = std::min (px (18), slots.getWidth () / TriggerPad::maxTakes);
+    for (auto& slot : layout.trigTakeSlots)
+        slot = slots.removeFromLeft (slotWidth).withSizeKeepingCentre (px (10), px (10));
     auto r1 = row (22);
     captureButton.setBounds (r1.removeFromLeft (px (28)));
     r1.removeFromLeft (px (4));
@@ -402,12 +483,132 @@ void VoiceSettingsComponent::layoutTrigPads (juce::Rectangle<int>& area)
     for (auto* b : {&addTriggerButton, &deleteTriggerButton, &clearTriggerButton, &saveKitButton})
         b->setBounds (r4.removeFromLeft (w).reduced (px (1), 0));
     loadKitButton.setBounds (r4.reduced (px (1), 0));
+    sampleButton.setBounds (row (22));
     guardKnob.setBounds (row (64).withSizeKeepingCentre (px (64), px (64)));
     trigStatusLabel.setBounds (row (16));
 }
 
+juce::PopupMenu VoiceSettingsComponent::buildGuardMenu () const
+{
+    juce::PopupMenu menu;
+    menu.addItem (1, "Set from your two fastest hits...");
+    return menu;
+}
+
+void VoiceSettingsComponent::handleGuardMenu (int id)
+{
+    if (id != 1)
+        return;
+    auto& engine = host.voiceEngine ();
+    engine.guardResultMs.exchange (-1.0f);
+    engine.guardMeasuring.exchange (true);
+    host.showNotice ("GUARD: play it", "Hit this pad TWICE, as fast as you would ever play.");
+}
+
+void VoiceSettingsComponent::GuardMenuOpener::mouseDown (const juce::MouseEvent& e)
+{
+    if (! e.mods.isPopupMenu ())
+        return;
+    panel.buildGuardMenu ().showMenuAsync (
+        juce::PopupMenu::Options ().withTargetComponent (&panel.guardKnob),
+        [safe = juce::Component::SafePointer<VoiceSettingsComponent> (&panel)] (int result)
+        {
+            if (auto* p = safe.getComponent ())
+                p->handleGuardMenu (result);
+        });
+}
+
+void VoiceSettingsComponent::tickTriggerDiagnosis ()
+{
+    auto& engine = host.voiceEngine ();
+    // The guard measured from the user's two fastest hits.
+    if (const float interval = engine.guardResultMs.load (); interval > 0.0f)
+    {
+        engine.guardResultMs.exchange (-1.0f);
+        if (auto* pad = selectedPad ())
+        {
+            pad->guardMs = juce::jlimit (30.0f, 250.0f, 0.8f * interval);
+            guardKnob.setValue (pad->guardMs, quietly);
+            publishTriggerBank ();
+            host.showNotice ("GUARD set from your hands",
+                             juce::String ((int) std::nearbyint (interval)) + " ms between hits -> "
+                                 + juce::String ((int) std::nearbyint (pad->guardMs)) + " ms guard.");
+        }
+    }
+    else if (interval == -2.0f)
+    {
+        engine.guardResultMs.exchange (-1.0f);
+        host.showNotice ("GUARD unchanged", "Didn't hear two hits - right-click the knob to retry.");
+    }
+
+    const bool onPage = currentTab == trigTab;
+    if (const auto fired = engine.firedHits.load (); fired != firedSeen)
+    {
+        firedSeen = fired;
+        firedPad = engine.lastMatchedPad.load ();
+        firedFlashTicks = 5;
+        if (onPage)
+            repaint (layout.page);
+    }
+    else if (firedFlashTicks > 0 && --firedFlashTicks == 0 && onPage)
+        repaint (layout.page);
+
+    VoiceEngine::TriggerDiagnosis d;
+    if (! readTriggerDecision (engine, decisionSeqSeen, d))
+        return;
+    const int pad = d.pad;
+    const bool known = pad >= 0 && pad < (int) pads.size ();
+    lastHitReadout = triggerDecisionReadout (d, known ? pads[(size_t) pad].name : juce::String ("?"));
+    lastHitAdvice = triggerDecisionAdvice (d, known ? pads[(size_t) pad].name : juce::String ("pad"));
+    trigStatusLabel.setText (lastHitAdvice.isEmpty () ? lastHitReadout : lastHitReadout + "  -  " + lastHitAdvice,
+                             quietly);
+    trigStatusLabel.setTooltip (lastHitAdvice);
+    appendTriggerDiagLog (juce::Time::getCurrentTime ().formatted ("%H:%M:%S  ") + lastHitReadout
+                          + (lastHitAdvice.isNotEmpty () ? "   | " + lastHitAdvice : juce::String ()) + "\n");
+    if (onPage)
+        repaint ();
+}
+
+void VoiceSettingsComponent::CaptureButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
+{
+    const auto r = getLocalBounds ().toFloat ().reduced (0.5f);
+    g.setColour (findColour (buttonColourId).brighter (highlighted || down ? 0.15f : 0.0f));
+    g.fillRoundedRectangle (r, 3.0f);
+    g.setColour (juce::Colour (0xff2a2a38));
+    g.drawRoundedRectangle (r, 3.0f, 1.0f);
+    const bool armed = getButtonText () != juce::String (juce::CharPointer_UTF8 ("\xe2\x97\x8f"));
+    const float d = std::min (r.getWidth (), r.getHeight ()) * 0.42f;
+    const auto mark = r.withSizeKeepingCentre (d, d);
+    g.setColour (armed ? juce::Colours::white : juce::Colour (0xffef4444));
+    if (armed)
+        g.fillRect (mark);
+    else
+        g.fillEllipse (mark);
+}
+
 void VoiceSettingsComponent::paintTrigPads (juce::Graphics& g)
 {
+    if (! layout.trigRejectCell.isEmpty ())
+    {
+        const auto cell = layout.trigRejectCell.toFloat ();
+        g.setColour (juce::Colour (0xff2a2a38));
+        g.drawRoundedRectangle (cell.reduced (0.5f), 3.0f, 1.0f);
+        g.setColour (juce::Colour (0xff64748b));
+        g.setFont (appBoldFont (9.0f));
+        g.drawFittedText ("+ REJECT", layout.trigRejectCell, juce::Justification::centred, 1);
+    }
+    if (const auto* pad = selectedPad (); pad != nullptr && ! layout.trigTakeSlots[0].isEmpty ())
+        for (int i = 0; i < TriggerPad::maxTakes; ++i)
+        {
+            const auto slot = layout.trigTakeSlots[(size_t) i].toFloat ();
+            const bool taken = i < pad->takeCount;
+            const bool redo = i == teachState.replaceTake;
+            g.setColour (redo ? juce::Colour (0xffef4444) : taken ? accent () : juce::Colour (0xff2a2a38));
+            if (taken)
+                g.fillEllipse (slot);
+            else
+                g.drawEllipse (slot.reduced (0.5f), 1.0f);
+        }
     const int selected = juce::jlimit (0, std::max (0, (int) pads.size () - 1), selectedPadIndex);
     for (size_t i = 0; i < pads.size () && i < layout.trigPadCells.size (); ++i)
     {
@@ -415,7 +616,8 @@ void VoiceSettingsComponent::paintTrigPads (juce::Graphics& g)
         if (cell.isEmpty ())
             continue;
         const bool on = (int) i == selected;
-        g.setColour (on ? juce::Colour (0xff1e3a5f) : juce::Colour (0xff101018));
+        const bool fired = firedFlashTicks > 0 && (int) i == firedPad;
+        g.setColour (fired ? juce::Colour (0xff166534) : on ? juce::Colour (0xff1e3a5f) : juce::Colour (0xff101018));
         g.fillRoundedRectangle (cell, 3.0f);
         g.setColour (on ? accent () : juce::Colour (0xff2a2a38));
         g.drawRoundedRectangle (cell.reduced (0.5f), 3.0f, 1.0f);
@@ -433,6 +635,24 @@ void VoiceSettingsComponent::paintTrigPads (juce::Graphics& g)
 
 bool VoiceSettingsComponent::handleTrigPress (juce::Point<int> at)
 {
+    if (layout.trigRejectCell.contains (at))
+    {
+        addRejectPad ();
+        return true;
+    }
+    if (auto* pad = selectedPad ())
+        for (int i = 0; i < pad->takeCount && i < TriggerPad::maxTakes; ++i)
+            if (layout.trigTakeSlots[(size_t) i].expanded (px (3)).contains (at))
+            {
+                // The next hit replaces just that take.
+                teachState.replaceTake = i;
+                if (! captureArmed)
+                    toggleTriggerCapture ();
+                host.showNotice ("Redo take " + juce::String (i + 1),
+                                 "Play the sound once - it replaces just that take.");
+                repaint (layout.page);
+                return true;
+            }
     for (size_t i = 0; i < pads.size () && i < layout.trigPadCells.size (); ++i)
         if (layout.trigPadCells[i].contains (at))
         {

@@ -1,5 +1,7 @@
 #include "voice/setup/TriggerPads.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -354,6 +356,55 @@ bool decodeTakeAudio (const juce::String& text, juce::AudioBuffer<float>& take, 
         const int i1 = juce::jlimit (0, m - 1, i0 + 1);
         y[i] = (float) (stored (i0) + (stored (i1) - stored (i0)) * (p - std::floor (p)));
     }
+    return true;
+}
+
+bool loadPadSampleAudio (const juce::File& file, double dstRate, juce::AudioBuffer<float>& out,
+                         std::array<float, 48>& wave)
+{
+    if (file == juce::File () || ! file.existsAsFile ())
+        return false;
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats ();
+    const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    // The header is the file's word: bound it before allocating by it.
+    if (reader == nullptr || reader->lengthInSamples < 1 || reader->numChannels < 1 || reader->numChannels > 64
+        || ! (reader->sampleRate <= 768000.0))
+        return false;
+    const double srcRate = reader->sampleRate > 0.0 ? reader->sampleRate : 44100.0;
+    dstRate = dstRate > 0.0 ? dstRate : 44100.0;
+    const auto f = (int) std::min<juce::int64> (reader->lengthInSamples, (juce::int64) (4.0 * srcRate));
+    if (f < 1)
+        return false;
+    const int fileChannels = (int) reader->numChannels;
+    juce::AudioBuffer<float> read (fileChannels, f);
+    if (! reader->read (&read, 0, f, 0, true, true))
+        return false;
+    const int channels = fileChannels < 2 ? 1 : 2;
+    const int length = std::max (1, (int) ((double) f / (srcRate / dstRate)));
+    juce::AudioBuffer<float> result (channels, length);
+    for (int c = 0; c < channels; ++c)
+    {
+        const float* x = read.getReadPointer (c % fileChannels);
+        float* y = result.getWritePointer (c);
+        for (int j = 0; j < length; ++j)
+        {
+            const double p = j * srcRate / dstRate;
+            const int i0 = std::min ((int) p, f - 1), i1 = std::min (i0 + 1, f - 1);
+            y[j] = (float) (x[i0] + (x[i1] - x[i0]) * (p - std::floor (p)));
+        }
+    }
+    const float* y = result.getReadPointer (0);
+    for (int k = 0; k < 48; ++k)
+    {
+        const int from = (int) ((juce::int64) length * k / 48);
+        const int to = std::min (length, std::max ((int) ((juce::int64) length * (k + 1) / 48), from + 1));
+        float peak = 0.0f;
+        for (int i = from; i < to; ++i)
+            peak = std::max (peak, std::abs (y[i]));
+        wave[(size_t) k] = peak;
+    }
+    out = std::move (result);
     return true;
 }
 

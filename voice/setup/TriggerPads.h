@@ -65,18 +65,26 @@ void publishTriggerBank (VoiceEngine& engine, const std::vector<TriggerPad>& pad
 void trimTakeAudio (juce::AudioBuffer<float>& take);
 
 /** Take audio stored as 16-bit samples at 22050 Hz in JUCE's base64 form; rate is the playback
-    rate (at least 8000). Empty text for an empty take. */
+    rate (at least 8000). Empty text for an empty take. Message thread. */
 juce::String encodeTakeAudio (const juce::AudioBuffer<float>& take, double rate);
 /** False with the buffer emptied when the text is not such audio: its byte count must be 2 to
-    132,300 (three seconds) and agree with the text's length before anything is allocated. */
+    132,300 (three seconds) and agree with the text's length before anything is allocated. Message
+    thread. */
 bool decodeTakeAudio (const juce::String& text, juce::AudioBuffer<float>& take, double rate);
 
 /** The pads of a "QVKit" root (its tag in any case), at most 8, or one "Kick" when it has none;
     an empty list when the root is no kit. Message thread. */
 std::vector<TriggerPad> readKitPads (const juce::XmlElement& root, double rate);
-/** One "Trig" child per pad. */
+/** One "Trig" child per pad. Message thread. */
 void writeKitTriggers (juce::XmlElement& root, const std::vector<TriggerPad>& pads, double rate);
-/** The pad the panel starts with and a kit without pads gets. */
+/** A pad's one-shot sample: the first four seconds of the file, one or two channels, resampled
+    to dstRate (44100 when not positive), and its 48-column thumbnail. False, with nothing changed,
+    for a folder, a file no basic format reads, a header past 64 channels or 768 kHz, or no audio.
+    Message thread. */
+bool loadPadSampleAudio (const juce::File& file, double dstRate, juce::AudioBuffer<float>& out,
+                         std::array<float, 48>& wave);
+
+/** The pad the panel starts with and a kit without pads gets. Any thread. */
 TriggerPad defaultKickPad ();
 
 } // namespace quirkstave

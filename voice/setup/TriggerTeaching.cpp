@@ -181,6 +181,96 @@ juce::String triggerTeachLogLine (const TriggerPad& pad, int take, const juce::T
            + juce::String (templateBalance (t.data ()), 2) + "\r\n";
 }
 
+bool readTriggerDecision (const VoiceEngine& engine, std::uint32_t& lastSeq,
+                          VoiceEngine::TriggerDiagnosis& out) noexcept
+{
+    for (int attempt = 0; attempt < 4; ++attempt)
+    {
+        const auto before = engine.diagnosisSequence.load (std::memory_order_acquire);
+        if (before == lastSeq || (before & 1u) != 0)
+            return false;
+        const auto copy = engine.diagnosis;
+        std::atomic_thread_fence (std::memory_order_acquire);
+        const auto after = engine.diagnosisSequence.load (std::memory_order_relaxed);
+        const auto end = engine.diagnosisSequenceEnd.load (std::memory_order_relaxed);
+        if ((after & 1u) != 0)
+            return false;
+        if (after != before || end != after)
+            continue;
+        out = copy;
+        lastSeq = after;
+        return true;
+    }
+    return false;
+}
+
+const char* triggerVerdictName (int verdict) noexcept
+{
+    static constexpr const char* names[11] = {"no template",   "FIRED",         "shape too far", "ambiguous",
+                                              "too quiet",     "voiced",        "wrong tone",    "guarded",
+                                              "wrong balance", "died too fast", "background"};
+    return names[juce::jlimit (0, 10, verdict)];
+}
+
+juce::String triggerDecisionReadout (const VoiceEngine::TriggerDiagnosis& d, const juce::String& padName)
+{
+    return juce::String (triggerVerdictName (d.verdict)) + "   score " + juce::String (d.bestSimilarity, 2) + " / bar "
+           + juce::String (d.threshold, 2) + "   " + juce::String ((int) d.levelDb) + " dB (floor "
+           + juce::String ((int) (d.padLevelDb - 20.0f)) + ")   clar " + juce::String (d.maxClarity, 2) + "   br "
+           + juce::String (d.brightness, 2) + " bal " + juce::String (d.tilt, 2) + "   " + padName;
+}
+
+juce::String triggerDecisionAdvice (const VoiceEngine::TriggerDiagnosis& d, const juce::String& pad)
+{
+    const auto two = [] (float v) { return juce::String (v, 2); };
+    switch (juce::jlimit (0, 10, d.verdict))
+    {
+        case 2:
+            return d.bestSimilarity > d.threshold - 0.1f
+                       ? "Close to " + pad + " but under its bar. If that WAS it, click a chip to reteach one take."
+                       : juce::String ("Not close to anything taught.");
+        case 3:
+            return "Two pads both matched. Set TYPE on both, or re-teach them with more contrast.";
+        case 4:
+            return "Too quiet for " + pad + ": hit harder, or CLEAR and teach softer takes.";
+        case 5:
+            return "Read as SINGING (too pitched). Shorter, breathier hit - or TYPE Kick loosens the veto.";
+        case 6:
+            return d.brightness < d.brightLo
+                       ? "Came DARKER than " + pad + "'s takes (tone " + two (d.brightness) + " vs " + two (d.brightLo)
+                             + "-" + two (d.brightHi) + "). Brighten it - or add dark takes."
+                       : "Came BRIGHTER than " + pad + "'s takes (tone " + two (d.brightness) + " vs "
+                             + two (d.brightLo) + "-" + two (d.brightHi) + "). Darken it - or add bright takes.";
+        case 7:
+            return "Inside " + pad
+                   + "'s GUARD window. Real roll? Right-click GUARD and set it from your two fastest hits.";
+        case 8:
+            return d.tilt < d.tiltLo
+                       ? "Thinner (less low-end body) than " + pad + "'s takes. If it was real, add it as a take."
+                       : "Boomier (more low-end body) than " + pad + "'s takes. If it was real, add it as a take.";
+        case 9:
+            return "Over before the decision - a click, not frication. If it WAS your hat, hold the tss a touch "
+                   "longer.";
+        case 10:
+            return "Matched your Reject pad - silent on purpose.";
+        default:
+            return {};
+    }
+}
+
+void appendTriggerDiagLog (const juce::String& line)
+{
+    const auto folder = currentAppDataFolder ();
+    if (folder == juce::File () || ! folder.createDirectory ().wasOk ())
+        return;
+    const auto file = folder.getChildFile ("trig_diag.log");
+    if (file.getSize () >= 2097152)
+        return;
+    juce::FileOutputStream out (file, 16384);
+    if (out.openedOk ())
+        out.writeText (line, false, false, "\r\n");
+}
+
 void appendTriggerTeachLog (const juce::String& line)
 {
     const auto folder = currentAppDataFolder ();

@@ -55,12 +55,25 @@ double triggerSimilarity (const float* a, const float* b) noexcept;
     republishes unless it was held back). Message thread. */
 TriggerTeachResult teachTriggerHit (TriggerPad& pad, TriggerTeachState& state, const TriggerHit& hit);
 
-/** The notice when a pad has all its takes; an Auto pad's default guard follows its guess. */
+/** The notice when a pad has all its takes; an Auto pad's default guard follows its guess. Message
+    thread. */
 TriggerTeachResult finishTriggerPad (TriggerPad& pad);
 
-/** "HH:MM:SS  name take n  db dB  br b  bal x" and CR LF, appended to the teaching log. */
+/** "HH:MM:SS  name take n  db dB  br b  bal x" and CR LF, appended to the teaching log. Any thread. */
 juce::String triggerTeachLogLine (const TriggerPad& pad, int take, const juce::Time& when);
-/** Appends a line to "trig_teach.log" in the application data folder; a failed write is ignored. */
+/** The engine's newest trigger decision, copied when its counters moved on and agree. Message thread. */
+bool readTriggerDecision (const VoiceEngine& engine, std::uint32_t& lastSeq,
+                          VoiceEngine::TriggerDiagnosis& out) noexcept;
+/** "no template", "FIRED", ... "background" (verdicts clamped to 0..10). Any thread. */
+const char* triggerVerdictName (int verdict) noexcept;
+/** The status line of a decision and the advice that goes with it (empty for none and FIRED). */
+juce::String triggerDecisionReadout (const VoiceEngine::TriggerDiagnosis& d, const juce::String& padName);
+juce::String triggerDecisionAdvice (const VoiceEngine::TriggerDiagnosis& d, const juce::String& padName);
+/** Appends a line to "trig_diag.log" while that file is below 2 MiB. Message thread. */
+void appendTriggerDiagLog (const juce::String& line);
+
+/** Appends a line to "trig_teach.log" in the application data folder; a failed write is ignored.
+    Message thread. */
 void appendTriggerTeachLog (const juce::String& line);
 
 } // namespace quirkstave

@@ -97,10 +97,10 @@ constexpr juce::int64 maxVoiceSetupFileBytes = 4 * 1024 * 1024;
 std::unique_ptr<juce::XmlElement> readVoiceSetupXml (const juce::File& file,
                                                      juce::int64 maxBytes = maxVoiceSetupFileBytes);
 /** Writes the element in the XML library's default text form through a temporary file, so a
-    failed write never leaves half a file over a good one. */
+    failed write never leaves half a file over a good one. Message thread. */
 bool writeVoiceSetupXml (const juce::File& file, const juce::XmlElement& root);
 
-/** The file name without its extension, as notices show it. */
+/** The file name without its extension, as notices show it. Any thread. */
 juce::String voiceSetupDisplayName (const juce::File& file);
 
 } // namespace quirkstave

@@ -37,6 +37,12 @@ public:
     VoiceProfile profile;
     VoiceProfileStore store{profile, recorder, engine, root.getChildFile ("Voice Profiles"),
                             root.getChildFile ("Voice Presets/VoiceProfile.xml")};
+    void setTriggerSample (int slot, const juce::AudioBuffer<float>& audio) override
+    {
+        sampleSlot = slot;
+        sampleLength = audio.getNumSamples ();
+    }
+    int sampleSlot = -1, sampleLength = 0;
     juce::Array<juce::File> presets, presetsLoaded;
     juce::File chooserStart, chosen;
     int saveChoosers = 0;

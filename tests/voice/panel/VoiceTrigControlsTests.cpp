@@ -1,9 +1,12 @@
 #include "FakeVoicePanelHost.h"
+#include "settings/Folders.h"
 #include "tests/support/TempHome.h"
 #include "tests/ui/UiTestSupport.h"
 #include "voice/panel/VoiceSettingsComponent.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 namespace quirkstave
 {
@@ -205,4 +208,150 @@ TEST (VoiceTrigControls, TheTrigPagePaintsItsPadCells)
     EXPECT_EQ (p->trigName.getText (), "Kick");
 }
 
+} // namespace quirkstave
+
+namespace quirkstave
+{
+TEST (VoiceTrigControls, AClickOnATakeSlotArmsARedoOfJustThatTake)
+{
+    TrigPanel p;
+    p->pads[0].takeCount = 5;
+    p->resized ();
+    const auto slot = p->getLayout ().trigTakeSlots[2];
+    ASSERT_FALSE (slot.isEmpty ());
+    EXPECT_TRUE (p->handleTrigPress (slot.getCentre ()));
+    EXPECT_EQ (p->teachState.replaceTake, 2);
+    EXPECT_TRUE (p->captureArmed);
+    EXPECT_EQ (p.host.notices.back ().first, "Redo take 3");
+    EXPECT_FALSE (p->handleTrigPress (p->getLayout ().trigTakeSlots[7].getCentre ())) << "no take there yet";
+
+    hit (p.host.engine, 0.5f);
+    p->tick ();
+    EXPECT_EQ (p->pads[0].takeCount, 5) << "replaced, not added";
+    EXPECT_EQ (p->pads[0].templates[2][0], 0.9f);
+    EXPECT_FALSE (p->captureArmed) << "a redo disarms";
+    EXPECT_EQ (p.host.notices.back ().first, "Take 3 redone");
+}
+} // namespace quirkstave
+
+namespace quirkstave
+{
+TEST (VoiceTrigControls, AKitsPadSamplesLoadAndAMissingOneSaysSo)
+{
+    TrigPanel p;
+    const auto wav = p.home.path ().getChildFile ("hit.wav");
+    ASSERT_EQ (
+        std::system (("sox -n -r 48000 -c 1 -b 16 '" + wav.getFullPathName () + "' synth 0.2 sine 100").toRawUTF8 ()),
+        0);
+    const auto kit = writeKit (p.home.path (), "<Trig name=\"A\" sample=\"" + wav.getFullPathName ()
+                                                   + "\"/><Trig name=\"B\" sample=\"/nowhere/gone.wav\"/>");
+    ASSERT_TRUE (p->readKit (kit));
+    EXPECT_TRUE (p->pads[0].hasSample);
+    EXPECT_EQ (p->sampleButton.getButtonText (), "hit.wav");
+    EXPECT_GT (p->pads[0].sampleWave[5], 0.5f);
+    p->selectPad (1);
+    EXPECT_FALSE (p->pads[1].hasSample);
+    EXPECT_EQ (p->sampleButton.getButtonText (), "SMP - drop or click to load");
+    EXPECT_EQ (p->pads[1].sample, "/nowhere/gone.wav") << "the path stays for the next save";
+}
+} // namespace quirkstave
+
+namespace quirkstave
+{
+TEST (VoiceTrigControls, TheTickShowsEachDecisionAndFlashesAFiredPad)
+{
+    TrigPanel p;
+    auto& engine = p.host.engine;
+    engine.diagnosis.verdict = 4;
+    engine.diagnosis.pad = 0;
+    engine.diagnosisSequence.fetch_add (2);
+    engine.diagnosisSequenceEnd.fetch_add (2);
+    p->tick ();
+    EXPECT_TRUE (p->trigStatusLabel.getText ().startsWith ("too quiet")) << p->trigStatusLabel.getText ();
+    EXPECT_TRUE (p->trigStatusLabel.getText ().contains ("Too quiet for Kick"));
+    const auto log = currentAppDataFolder ().getChildFile ("trig_diag.log");
+    EXPECT_TRUE (log.loadFileAsString ().contains ("too quiet")) << "the decision is logged";
+
+    engine.firedHits.fetch_add (1);
+    engine.lastMatchedPad = 0;
+    p->tick ();
+    EXPECT_EQ (p->firedFlashTicks, 5);
+    EXPECT_EQ (p->firedPad, 0);
+    for (int i = 0; i < 5; ++i)
+        p->tick ();
+    EXPECT_EQ (p->firedFlashTicks, 0);
+}
+} // namespace quirkstave
+
+namespace quirkstave
+{
+TEST (VoiceTrigControls, TheGuardIsSetFromTwoFastHits)
+{
+    TrigPanel p;
+    auto& engine = p.host.engine;
+    juce::StringArray items;
+    const auto menu = p->buildGuardMenu ();
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next ();)
+        items.add (it.getItem ().text);
+    EXPECT_EQ (items, juce::StringArray ("Set from your two fastest hits..."));
+    engine.guardResultMs = 55.0f;
+    p->handleGuardMenu (1);
+    EXPECT_TRUE (engine.guardMeasuring.load ());
+    EXPECT_EQ (engine.guardResultMs.load (), -1.0f) << "the last interval is cleared";
+    EXPECT_EQ (p.host.notices.back ().first, "GUARD: play it");
+
+    struct Case
+    {
+        float interval;
+        float guard;
+        const char* detail;
+    };
+    for (const auto& c : {Case{100.0f, 80.0f, "100 ms between hits -> 80 ms guard."},
+                          Case{20.0f, 30.0f, "20 ms between hits -> 30 ms guard."},
+                          Case{400.0f, 250.0f, "400 ms between hits -> 250 ms guard."}})
+    {
+        engine.guardResultMs = c.interval;
+        p->tick ();
+        EXPECT_EQ (p->pads[0].guardMs, c.guard);
+        EXPECT_EQ (p->guardKnob.getValue (), (double) c.guard);
+        EXPECT_EQ (p.host.notices.back ().first, "GUARD set from your hands");
+        EXPECT_EQ (p.host.notices.back ().second, c.detail);
+        EXPECT_EQ (engine.guardResultMs.load (), -1.0f);
+    }
+    engine.guardResultMs = -2.0f;
+    p->tick ();
+    EXPECT_EQ (p.host.notices.back ().first, "GUARD unchanged");
+    EXPECT_EQ (p->pads[0].guardMs, 250.0f);
+}
+} // namespace quirkstave
+
+namespace quirkstave
+{
+TEST (VoiceTrigControls, TheIdentityWaitOffersThreeChoicesAndNeverLeavesThem)
+{
+    TrigPanel p;
+    EXPECT_EQ (p->trigWaitBox.getItemText (2), "Accurate - waits when unsure");
+    p->trigWaitBox.setSelectedId (3, juce::sendNotificationSync);
+    EXPECT_EQ (p.host.engine.trigWait.load (), 3);
+    p->trigWaitBox.setSelectedId (0, juce::sendNotificationSync);
+    EXPECT_EQ (p.host.engine.trigWait.load (), 1) << "nothing selected reads as the fastest";
+}
+} // namespace quirkstave
+
+namespace quirkstave
+{
+TEST (VoiceTrigControls, TheRejectCellAddsOneRejectPad)
+{
+    TrigPanel p;
+    const auto cell = p->getLayout ().trigRejectCell;
+    ASSERT_FALSE (cell.isEmpty ());
+    EXPECT_TRUE (p->handleTrigPress (cell.getCentre ()));
+    ASSERT_EQ (p->pads.size (), 2u);
+    EXPECT_EQ (p->pads[1].name, "Reject");
+    EXPECT_EQ (p->pads[1].type, 5);
+    EXPECT_FALSE (p->pads[1].vel);
+    EXPECT_EQ (p->trigName.getText (), "Reject") << "selected";
+    EXPECT_EQ (p.host.notices.back ().first, "Reject pad added");
+    EXPECT_TRUE (p->getLayout ().trigRejectCell.isEmpty ()) << "one Reject pad at most";
+}
 } // namespace quirkstave

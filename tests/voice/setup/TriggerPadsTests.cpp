@@ -27,6 +27,17 @@ TriggerPad taughtPad (int takes, float br = 0.5f, float db = -20.0f)
     return pad;
 }
 
+/** Twelve takes with one template and one brightness: no spread at all. */
+TriggerPad identicalTakes (int type)
+{
+    auto p = taughtPad (12);
+    for (auto& t : p.templates)
+        t = p.templates[0];
+    p.takeBr.fill (0.5f);
+    p.type = type;
+    return p;
+}
+
 struct Scratch
 {
     Scratch ()
@@ -70,32 +81,14 @@ TEST (TriggerBank, EntriesFollowTheirTakesAndTypes)
              EXPECT_LE (e.tiltLo, e.tiltHi);
              EXPECT_NEAR (e.templates[1][32], 0.31f * 0.25f, 1e-6) << "brightness is the 33rd value";
          }},
-        {"twelve identical Kick takes",
-         []
-         {
-             auto p = taughtPad (12);
-             for (auto& t : p.templates)
-                 t = p.templates[0];
-             p.takeBr.fill (0.5f);
-             p.type = 1;
-             return p;
-         },
+        {"twelve identical Kick takes", [] { return identicalTakes (1); },
          [] (const VoiceEngine::TriggerPad& e)
          {
              EXPECT_NEAR (e.simThreshold, 0.88f, 1e-5);
              EXPECT_EQ (e.levelTolDb, 24.0f);
              EXPECT_NEAR (e.weights[0], 1.0f / 1e-6f, 1.0f) << "no spread: D / reg";
          }},
-        {"twelve identical Click takes",
-         []
-         {
-             auto p = taughtPad (12);
-             for (auto& t : p.templates)
-                 t = p.templates[0];
-             p.takeBr.fill (0.5f);
-             p.type = 4;
-             return p;
-         },
+        {"twelve identical Click takes", [] { return identicalTakes (4); },
          [] (const VoiceEngine::TriggerPad& e)
          {
              EXPECT_NEAR (e.simThreshold, 0.91f, 1e-5);
@@ -388,5 +381,39 @@ TEST (TriggerKit, ReadingRulesAndHostileKits)
         const auto tree = juce::parseXML (c.text);
         ASSERT_NE (tree, nullptr);
         c.check (readKitPads (*tree, 48000.0));
+    }
+}
+
+TEST (TriggerKit, APadSampleIsItsFirstFourSecondsAtThePlaybackRate)
+{
+    Scratch scratch;
+    const auto stereo = scratch.folder.getChildFile ("long.wav");
+    const auto mono = scratch.folder.getChildFile ("mono.wav");
+    ASSERT_EQ (
+        std::system (
+            ("sox -n -r 44100 -c 2 -b 16 '" + stereo.getFullPathName () + "' synth 10 sine 440 gain -6").toRawUTF8 ()),
+        0);
+    ASSERT_EQ (
+        std::system (("sox -n -r 48000 -c 1 -b 16 '" + mono.getFullPathName () + "' synth 0.5 sine 220 fade 0 0.5 0.5")
+                         .toRawUTF8 ()),
+        0);
+    juce::AudioBuffer<float> audio;
+    std::array<float, 48> wave{};
+    ASSERT_TRUE (loadPadSampleAudio (stereo, 48000.0, audio, wave));
+    EXPECT_EQ (audio.getNumChannels (), 2) << "stays stereo";
+    EXPECT_EQ (audio.getNumSamples (), 192000) << "four seconds at 48 kHz";
+    EXPECT_NEAR (wave[10], 0.5f, 0.01f) << "the thumbnail holds each column's peak";
+    ASSERT_TRUE (loadPadSampleAudio (mono, 48000.0, audio, wave));
+    EXPECT_EQ (audio.getNumChannels (), 1);
+    EXPECT_EQ (audio.getNumSamples (), 24000);
+    EXPECT_GT (wave[0], wave[47]) << "the fade shows";
+
+    const auto garbage = scratch.folder.getChildFile ("noise.wav");
+    garbage.replaceWithText ("RIFF but not really");
+    audio.setSize (1, 7);
+    for (const auto& bad : {garbage, scratch.folder, scratch.folder.getChildFile ("missing.wav")})
+    {
+        EXPECT_FALSE (loadPadSampleAudio (bad, 48000.0, audio, wave)) << bad.getFileName ();
+        EXPECT_EQ (audio.getNumSamples (), 7) << "nothing changed";
     }
 }

@@ -159,3 +159,49 @@ TEST (TriggerTeaching, ATornOrStaleRecordIsNotRead)
     EXPECT_EQ (hit.values[16], 0.25f) << "the changes follow the 16 means";
     EXPECT_FALSE (readTeachHit (engine, last, hit)) << "read once";
 }
+
+TEST (TriggerTeaching, DecisionReadoutsAndAdvice)
+{
+    VoiceEngine::TriggerDiagnosis d;
+    d.bestSimilarity = 0.61f, d.threshold = 0.7f, d.levelDb = -23.7f, d.padLevelDb = -10.0f, d.maxClarity = 0.42f;
+    d.brightness = 0.2f, d.tilt = 0.05f, d.brightLo = 0.3f, d.brightHi = 0.5f, d.tiltLo = 0.1f;
+    struct Case
+    {
+        int verdict;
+        const char* advice;
+    };
+    const std::vector<Case> cases{
+        {0, ""},
+        {1, ""},
+        {2, "Close to Kick but under its bar. If that WAS it, click a chip to reteach one take."},
+        {4, "Too quiet for Kick: hit harder, or CLEAR and teach softer takes."},
+        {6, "Came DARKER than Kick's takes (tone 0.20 vs 0.30-0.50). Brighten it - or add dark takes."},
+        {8, "Thinner (less low-end body) than Kick's takes. If it was real, add it as a take."},
+        {10, "Matched your Reject pad - silent on purpose."},
+        {42, "Matched your Reject pad - silent on purpose."},
+    };
+    for (const auto& c : cases)
+    {
+        d.verdict = c.verdict;
+        EXPECT_EQ (triggerDecisionAdvice (d, "Kick"), c.advice) << c.verdict;
+    }
+    d.verdict = 2;
+    EXPECT_EQ (triggerDecisionReadout (d, "Kick"),
+               "shape too far   score 0.61 / bar 0.70   -23 dB (floor -30)   clar 0.42   br 0.20 bal 0.05   Kick");
+    d.bestSimilarity = 0.5f;
+    EXPECT_EQ (triggerDecisionAdvice (d, "Kick"), "Not close to anything taught.");
+
+    VoiceEngine engine;
+    std::uint32_t seen = 0;
+    VoiceEngine::TriggerDiagnosis out;
+    EXPECT_FALSE (readTriggerDecision (engine, seen, out));
+    engine.diagnosis.verdict = 7;
+    engine.diagnosisSequence.fetch_add (1);
+    EXPECT_FALSE (readTriggerDecision (engine, seen, out)) << "being written";
+    engine.diagnosisSequence.fetch_add (1);
+    EXPECT_FALSE (readTriggerDecision (engine, seen, out)) << "the second counter has not caught up";
+    engine.diagnosisSequenceEnd.fetch_add (2);
+    ASSERT_TRUE (readTriggerDecision (engine, seen, out));
+    EXPECT_EQ (out.verdict, 7);
+    EXPECT_FALSE (readTriggerDecision (engine, seen, out)) << "once";
+}

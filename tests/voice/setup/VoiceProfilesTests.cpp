@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 using namespace quirkstave;
 
 namespace
@@ -232,4 +235,63 @@ TEST (VoiceProfiles, StartUpOpensOnlyAListedProfileByTheKeptName)
     VoiceProfileStore store (current, recorder, engine, f.profiles, f.presets.getChildFile ("VoiceProfile.xml"));
     store.loadStartup ();
     EXPECT_EQ (engine.voiceRangeLow.load (), 41.0f);
+}
+
+TEST (VoiceProfiles, QuickSuccessiveCalibrationsNeverTearTheTemplatesBeingMatched)
+{
+    constexpr double rate = 48000.0;
+    PitchTracker tracker;
+    tracker.prepare (rate, 256);
+    // Every entry of a table says which table it belongs to: a torn read would mix them. A plain
+    // build rarely catches the moment; under the thread sanitizer an unguarded slot shows at once.
+    PitchTracker::Calibration tables[2];
+    for (int t = 0; t < 2; ++t)
+    {
+        auto& slot = tables[t].pending;
+        slot.count = 16;
+        for (int j = 0; j < 16; ++j)
+        {
+            slot.templates[(size_t) j].fill (0.25f);
+            slot.classId[(size_t) j] = t;
+            slot.jaw[(size_t) j] = slot.tongue[(size_t) j] = t == 0 ? 0.1f : 0.9f;
+        }
+    }
+    std::vector<float> x (24000, 0.0f);
+    for (size_t i = 0; i < x.size (); i += 320)
+        x[i] = 1.0f;
+    for (const double f : {700.0, 1200.0})
+    {
+        const double r = std::exp (-juce::MathConstants<double>::pi * 90.0 / rate);
+        const double c = 2.0 * r * std::cos (2.0 * juce::MathConstants<double>::pi * f / rate);
+        double y1 = 0.0, y2 = 0.0;
+        for (auto& v : x)
+        {
+            const double y = v + c * y1 - r * r * y2;
+            y2 = y1;
+            y1 = y;
+            v = (float) (y * 0.02);
+        }
+    }
+    std::atomic<bool> stop{false};
+    std::thread writer (
+        [&]
+        {
+            for (int i = 0; ! stop.load (); ++i)
+                tracker.loadCalibration (tables[i & 1], rate);
+        });
+    int matched = 0;
+    for (int round = 0; round < 40; ++round)
+    {
+        std::vector<PitchTracker::Frame> frames;
+        tracker.processSamples (x.data (), (int) x.size (), frames);
+        for (const auto& f : frames)
+            if (f.vowelClass >= 0)
+            {
+                ++matched;
+                EXPECT_NEAR (f.vowelJaw, f.vowelClass == 0 ? 0.1f : 0.9f, 1e-4f);
+            }
+    }
+    stop = true;
+    writer.join ();
+    EXPECT_GT (matched, 0);
 }
