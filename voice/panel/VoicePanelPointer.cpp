@@ -63,6 +63,15 @@ void VoiceSettingsComponent::mouseMove (const juce::MouseEvent& e)
         hoverBand = band;
         repaint (spectrumBounds.expanded (2.0f).toNearestInt ());
     }
+    int routeRow = -1;
+    for (int row = 0; currentTab == routesTab && row < VoiceEngine::numRoutes; ++row)
+        if (hit (layout.routeRows[(size_t) row], p))
+            routeRow = row;
+    if (routeRow != hoveredRouteRow)
+    {
+        hoveredRouteRow = routeRow;
+        repaint (layout.routeList);
+    }
     const bool grip = hit (layout.grip.expanded (0, 3), p);
     if (grip != gripHover)
     {
@@ -219,6 +228,16 @@ void VoiceSettingsComponent::mouseDown (const juce::MouseEvent& e)
                                                       if (auto* panel = self.get ())
                                                           panel->handleRouteMenu (i, item);
                                                   });
+                return;
+            }
+            if (! layout.routeInvertBoxes[(size_t) row].isEmpty ()
+                && hit (layout.routeInvertBoxes[(size_t) row].expanded (3), p))
+            {
+                auto& invert = host.voiceEngine ().routeInvert[(size_t) i];
+                invert = ! invert.load ();
+                if (i == selectedRoute)
+                    invertCc.setToggleState (invert.load (), juce::dontSendNotification);
+                repaint (layout.routeRows[(size_t) row]);
                 return;
             }
             if (hit (layout.routeRows[(size_t) row], p))

@@ -100,7 +100,7 @@ public:
         std::array<juce::Rectangle<int>, 3> keyChipCells, captureCells;
         juce::Rectangle<int> statusLine, routeList, emptyRoutes, trigInactive, dynamicsPad, routeDetail;
         std::array<juce::Rectangle<int>, VoiceEngine::numRoutes> routeRows, routeNameCells, routeValueBars,
-            routeMenuButtons;
+            routeMenuButtons, routeInvertBoxes;
         std::vector<std::pair<juce::Rectangle<int>, juce::String>> captions, sections;
         int availableCardWidth = 0;
         int contentHeight = 0;
@@ -192,6 +192,9 @@ public:
     std::array<std::uint8_t, 512> rollHeld{};
     /** The latest take at the foot of the INPUT page. */
     TakeDragRow takeDragRow;
+    int hoveredRouteRow = -1;
+    juce::Image pageCardCache;
+    juce::Colour pageCardColour;
     std::vector<int> routeSlots () const { return host.routeSlots (); }
     void refreshRouteRows ();
     void refreshRouteDetail ();

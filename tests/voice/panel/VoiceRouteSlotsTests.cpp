@@ -218,4 +218,49 @@ TEST (VoiceRouteSlots, AllRoutesPrintRateResetsEveryRoute)
     EXPECT_EQ (p->printDetailBox.getSelectedId (), 1);
 }
 
+TEST (VoiceRouteSlots, RowsPaintTheirRouteLiveAndFlipTheirDirection)
+{
+    const auto paintRows = [] (RoutesPanel& p)
+    {
+        juce::Image image (juce::Image::ARGB, p->getWidth (), p->getHeight (), true);
+        juce::Graphics g (image);
+        p->paintEntireComponent (g, true);
+        return image;
+    };
+    RoutesPanel p ({0, 4});
+    auto& engine = p.host.engine;
+    engine.routeDisplayIn[0] = 1.0f;
+    engine.routeDisplayOut[0] = 1.0f;
+    const auto full = paintRows (p);
+    engine.routeDisplayIn[0] = 5.0f;
+    engine.routeDisplayOut[0] = 3.0f;
+    const auto over = paintRows (p);
+    const auto bar = p->getLayout ().routeValueBars[0];
+    ASSERT_GE (bar.getWidth (), 8);
+    for (int x = bar.getX (); x < bar.getRight () + 3; ++x)
+        ASSERT_EQ (full.getPixelAt (x, bar.getBottom () - 3).getARGB (),
+                   over.getPixelAt (x, bar.getBottom () - 3).getARGB ())
+            << "an amount above 1 fills the whole bar, never more: " << x;
+    // The LOUD row's output half is its green.
+    const auto lit = full.getPixelAt (bar.getCentreX (), bar.getBottom () - 3);
+    EXPECT_GT (lit.getGreen (), lit.getRed ());
+
+    const auto box = p->getLayout ().routeInvertBoxes[1];
+    ASSERT_FALSE (box.isEmpty ());
+    auto source = juce::Desktop::getInstance ().getMainMouseSource ();
+    const auto at = box.getCentre ().toFloat ();
+    const juce::MouseEvent press (source, at, juce::ModifierKeys::leftButtonModifier, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                                  p.panel.get (), p.panel.get (), juce::Time::getCurrentTime (), at,
+                                  juce::Time::getCurrentTime (), 1, false);
+    p->mouseDown (press);
+    EXPECT_TRUE (engine.routeInvert[4].load ()) << "the arrow box flips the row's route";
+    EXPECT_EQ (p->selectedRoute, 0) << "and selects nothing";
+    p->mouseDown (press);
+    EXPECT_FALSE (engine.routeInvert[4].load ());
+
+    RoutesPanel twelve ({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 3});
+    paintRows (twelve);
+    EXPECT_EQ (twelve->getLayout ().routeRows.size (), 11u);
+}
+
 } // namespace quirkstave
