@@ -2,6 +2,7 @@
 // and the FILE strip of a loaded audio file.
 #include "appearance/Theme.h"
 #include "ui/UiFonts.h"
+#include "voice/VoiceProfile.h"
 #include "voice/panel/VoiceSettingsComponent.h"
 
 namespace quirkstave
@@ -208,6 +209,139 @@ void VoiceSettingsComponent::paintFileStrip (juce::Graphics& g)
         g.setColour (juce::Colour (0x8838bdf8));
         g.fillRect (a.getX () + (float) fileViewStart * a.getWidth (), a.getY (),
                     std::max (2.0f, (float) (fileViewEnd - fileViewStart) * a.getWidth ()), 1.5f);
+    }
+}
+
+void VoiceSettingsComponent::tickCalibrationInput ()
+{
+    const auto& calibrator = host.voiceCalibrator ();
+    if (! calibrator.isRunning ())
+    {
+        calNoInputTicks = 0;
+        return;
+    }
+    // Below -80 dB nothing reaches the analysis: no device, a muted input or a dead cable.
+    calNoInputTicks = calibrator.lastRms.load () > 1.0e-4f ? 0 : calNoInputTicks + 1;
+}
+
+void VoiceSettingsComponent::paintCalibrationPanel (juce::Graphics& g)
+{
+    const auto& calibrator = host.voiceCalibrator ();
+    if (! calibrator.isRunning () || layout.page.isEmpty ())
+        return;
+    const juce::Colour green (0xff22c55e);
+    const auto card = layout.page.reduced (px (10)).toFloat ();
+    g.setColour (juce::Colour (0xff0b1322));
+    g.fillRoundedRectangle (card, 3.0f);
+    g.setColour (juce::Colour (0xff252530));
+    g.drawRoundedRectangle (card.reduced (0.5f), 3.0f, 1.0f);
+    auto k = card.reduced (10.0f, 6.0f);
+    const bool hasInput = calNoInputTicks < 7;
+    const bool holds = calibrator.step.load () == VoiceCalibrator::vowelHolds;
+    const bool hearing = calibrator.voiceDetected.load ();
+    const int holdsDone = juce::jlimit (0, 3, calibrator.holdIndex.load ());
+    const int current = juce::jlimit (0, VoiceProfile::numVowels - 1, calibrator.vowelIndex.load ());
+
+    auto title = k.removeFromTop (16.0f);
+    if (holds)
+    {
+        auto squares = title.removeFromRight (40.0f);
+        for (int j = 0; j < 4; ++j)
+        {
+            const juce::Rectangle<float> sq (squares.getX () + 11.0f * (float) j, squares.getCentreY () - 3.5f, 7.0f,
+                                             7.0f);
+            g.setColour (j < holdsDone ? green : juce::Colour (0xff3a3a48));
+            g.fillRoundedRectangle (sq, 1.5f);
+            if (j == holdsDone)
+            {
+                g.setColour (juce::Colours::white.withAlpha (hearing ? 0.95f : 0.4f));
+                g.drawRoundedRectangle (sq.expanded (1.5f), 2.0f, 1.0f);
+            }
+        }
+        title.removeFromRight (6.0f);
+        g.setFont (appBoldFont (10.0f));
+        g.setColour (juce::Colours::white.withAlpha (0.75f));
+        g.drawText ("hold " + juce::String (holdsDone + 1) + " of 4", title.removeFromRight (58.0f),
+                    juce::Justification::centredRight, true);
+    }
+    g.setFont (appBoldFont (14.0f));
+    g.setColour (hasInput ? juce::Colours::white : juce::Colour (0xffef4444));
+    g.drawText (hasInput ? calibrator.stepText () : juce::String ("No input - check the mic below"), title,
+                juce::Justification::centredLeft, true);
+    const float contentHeight = k.getHeight () + 16.0f;
+    if (contentHeight >= 70.0f)
+    {
+        g.setFont (appFont (10.0f));
+        g.setColour (juce::Colours::white.withAlpha (0.55f));
+        g.drawText (hasInput ? calibrator.instructionText ()
+                             : juce::String ("Calibration needs the mic running to hear you"),
+                    k.removeFromTop (13.0f), juce::Justification::centredLeft, true);
+    }
+    if (contentHeight >= 57.0f)
+    {
+        k.removeFromTop (2.0f);
+        auto row = k.removeFromTop (11.0f);
+        const bool capturing = hearing && hasInput;
+        auto word = row.removeFromLeft (80.0f);
+        g.setColour (capturing ? green : juce::Colour (0xff475569));
+        g.fillEllipse (word.getX (), word.getCentreY () - 3.5f, 7.0f, 7.0f);
+        g.setFont (appBoldFont (9.0f));
+        g.setColour (capturing ? green : juce::Colour (0xff64748b));
+        g.drawText (capturing ? "CAPTURING" : "waiting", word.withTrimmedLeft (11.0f), juce::Justification::centredLeft,
+                    true);
+        g.setColour (juce::Colour (0xff0f1a2b));
+        g.fillRoundedRectangle (row, 2.0f);
+        const float db = 20.0f * std::log10 (std::max (calibrator.lastRms.load (), 1.0e-6f));
+        g.setColour (capturing ? green : juce::Colour (0xff38bdf8));
+        g.fillRoundedRectangle (row.withWidth (row.getWidth () * juce::jlimit (0.0f, 1.0f, (db + 60.0f) / 60.0f)),
+                                2.0f);
+        k.removeFromTop (3.0f);
+    }
+    const auto vowels = k.removeFromTop (std::min (26.0f, k.getHeight ()));
+    const float width = vowels.getWidth () / 5.0f;
+    for (int r = 0; r < VoiceProfile::numVowels; ++r)
+    {
+        const juce::Rectangle<float> col (vowels.getX () + (float) r * width + 2.0f, vowels.getY (), width - 4.0f,
+                                          vowels.getHeight ());
+        // The calibrator measures the vowels in order: those before the current one are done.
+        const bool measured = calibrator.step.load () == VoiceCalibrator::finished || (holds && r < current);
+        const bool isCurrent = holds && r == current;
+        const int n = measured ? 4 : isCurrent ? holdsDone : 0;
+        g.setColour (juce::Colour (0xff0f1a2b));
+        g.fillRoundedRectangle (col, 3.0f);
+        if (isCurrent)
+        {
+            g.setColour (juce::Colour (0x3322c55e));
+            g.fillRoundedRectangle (
+                col.withWidth (col.getWidth () * juce::jlimit (0.0f, 1.0f, calibrator.progress.load ())), 3.0f);
+            g.setColour (juce::Colour (0x8022c55e));
+            g.drawRoundedRectangle (col.reduced (0.5f), 3.0f, 1.0f);
+        }
+        const float squaresWidth = std::min (col.getWidth () - 8.0f, 33.0f);
+        const juce::Rectangle<float> name (col.getX () + 4.0f, col.getY () + 1.0f,
+                                           std::max (0.0f, col.getWidth () - 8.0f - squaresWidth),
+                                           std::min (col.getHeight () - 2.0f, 12.0f));
+        g.setFont (appBoldFont (10.0f));
+        g.setColour (measured ? green : isCurrent ? juce::Colours::white : juce::Colour (0xff64748b));
+        g.drawText (vowelName (r), name, juce::Justification::centredLeft, true);
+        for (int j = 0; j < 4; ++j)
+        {
+            const juce::Rectangle<float> sq (name.getRight () + 9.0f * (float) j, name.getCentreY () - 3.0f, 6.0f,
+                                             6.0f);
+            g.setColour (j < n ? green : juce::Colour (0xff3a3a48));
+            g.fillRoundedRectangle (sq, 1.5f);
+            if (isCurrent && j == n)
+            {
+                g.setColour (juce::Colours::white.withAlpha (hearing ? 0.95f : 0.4f));
+                g.drawRoundedRectangle (sq.withSizeKeepingCentre (9.0f, 9.0f), 2.0f, 1.0f);
+            }
+        }
+        if (col.getHeight () >= 24.0f)
+        {
+            g.setFont (appFont (9.0f));
+            g.setColour (juce::Colours::white.withAlpha (0.28f));
+            g.drawText ("--", col.withTrimmedTop (13.0f), juce::Justification::centredTop, true);
+        }
     }
 }
 

@@ -128,6 +128,7 @@ void VoiceSettingsComponent::paint (juce::Graphics& g)
 
 void VoiceSettingsComponent::paintOverChildren (juce::Graphics& g)
 {
+    paintCalibrationPanel (g);
     if (currentTab != routesTab || routeScrollMax <= 0 || layout.routeList.isEmpty ())
         return;
     const auto list = layout.routeList.toFloat ();

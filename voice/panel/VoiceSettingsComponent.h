@@ -194,6 +194,11 @@ public:
     TakeDragRow takeDragRow;
     int hoveredRouteRow = -1;
     juce::Image pageCardCache;
+    /** Ticks the running calibration has heard no input (7 or more: the panel says so). */
+    int calNoInputTicks = 0;
+    void tickCalibrationInput ();
+    /** The card over the page while the calibrator runs: step, holds, level and the five vowels. */
+    void paintCalibrationPanel (juce::Graphics&);
     juce::Colour pageCardColour;
     std::vector<int> routeSlots () const { return host.routeSlots (); }
     void refreshRouteRows ();

@@ -263,4 +263,34 @@ TEST (VoiceRouteSlots, RowsPaintTheirRouteLiveAndFlipTheirDirection)
     EXPECT_EQ (twelve->getLayout ().routeRows.size (), 11u);
 }
 
+TEST (VoicePanelOverlays, TheCalibrationCardCoversThePageWhileItRunsAndCountsSilentTicks)
+{
+    test::FakeVoicePanelHost host;
+    VoiceSettingsComponent panel (host);
+    panel.setSize (480, 850);
+    panel.setTab (VoiceSettingsComponent::calTab);
+    const auto probe = [&]
+    {
+        juce::Image image (juce::Image::ARGB, 480, 850, true);
+        juce::Graphics g (image);
+        panel.paintEntireComponent (g, true);
+        const auto card = panel.getLayout ().page.reduced (panel.px (10));
+        return image.getPixelAt (card.getX () + 4, card.getBottom () - 4);
+    };
+    EXPECT_NE (probe ().getARGB (), 0xff0b1322u) << "idle: no card";
+    host.calibrator.start ();
+    ASSERT_TRUE (host.calibrator.isRunning ());
+    host.calibrator.lastRms = 0.0f;
+    for (int i = 0; i < 7; ++i)
+        panel.tick ();
+    EXPECT_GE (panel.calNoInputTicks, 7) << "silence is counted while it runs";
+    EXPECT_EQ (probe ().getARGB (), 0xff0b1322u) << "the card covers the page";
+    host.calibrator.lastRms = 0.1f;
+    panel.tick ();
+    EXPECT_EQ (panel.calNoInputTicks, 0);
+    host.calibrator.cancel ();
+    panel.tick ();
+    EXPECT_NE (probe ().getARGB (), 0xff0b1322u);
+}
+
 } // namespace quirkstave
