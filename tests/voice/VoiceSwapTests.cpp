@@ -131,7 +131,14 @@ TEST (VoiceSwaps, AReplacedFrameListenerIsNeverCalledOnceTheSwapReturns)
             });
         owned.reset ();
         if (round % 20 == 0)
-            std::this_thread::sleep_for (std::chrono::milliseconds (3));
+        {
+            // Now and then the listener hears a frame before it is replaced (a slow machine or a
+            // sanitizer may take a while).
+            const int before = calls.load ();
+            const auto until = std::chrono::steady_clock::now () + std::chrono::seconds (2);
+            while (calls.load () == before && std::chrono::steady_clock::now () < until)
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
         r.setFrameListener ({});
         EXPECT_TRUE (watch.expired ()) << "the old listener is gone once the swap returns";
     }
