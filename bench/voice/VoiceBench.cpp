@@ -99,14 +99,21 @@ static void RecorderBlock (benchmark::State& state)
 }
 BENCHMARK (RecorderBlock)->Unit (benchmark::kMicrosecond);
 
-// One frame through the voice-to-MIDI engine.
-static void VoiceEngineFrame (benchmark::State& state)
+// Twenty seconds of voice-like audio as the live tracker's frames.
+static std::vector<PitchTracker::Frame> trackedVoice ()
 {
     const auto x = voiceLike (20.0, 48000.0);
     PitchTracker t;
     t.prepare (48000.0, 128);
     std::vector<PitchTracker::Frame> frames;
     t.processSamples (x.data (), (int) x.size (), frames);
+    return frames;
+}
+
+// One frame through the voice-to-MIDI engine.
+static void VoiceEngineFrame (benchmark::State& state)
+{
+    const auto frames = trackedVoice ();
     VoiceEngine engine;
     int sent = 0;
     engine.prepare (48000.0, 128, 48.0, [&sent] (const juce::MidiMessage&) { ++sent; });
@@ -123,11 +130,7 @@ BENCHMARK (VoiceEngineFrame)->Unit (benchmark::kMicrosecond);
 // The same with all eleven routes on and eight trigger pads armed, as the goal counts it.
 static void VoiceEngineFrameAllRoutesAndPads (benchmark::State& state)
 {
-    const auto x = voiceLike (20.0, 48000.0);
-    PitchTracker t;
-    t.prepare (48000.0, 128);
-    std::vector<PitchTracker::Frame> frames;
-    t.processSamples (x.data (), (int) x.size (), frames);
+    const auto frames = trackedVoice ();
     VoiceEngine engine;
     int sent = 0;
     engine.prepare (48000.0, 128, 48.0, [&sent] (const juce::MidiMessage&) { ++sent; });
