@@ -104,6 +104,9 @@ void VoiceSettingsComponent::mouseExit (const juce::MouseEvent&)
     if (hoverBand >= 0)
         repaint (spectrumBounds.expanded (2.0f).toNearestInt ());
     hoverBand = -1;
+    if (hoveredRouteRow >= 0)
+        repaint (layout.routeList);
+    hoveredRouteRow = -1;
 }
 
 void VoiceSettingsComponent::mouseDown (const juce::MouseEvent& e)
@@ -593,6 +596,8 @@ void VoiceSettingsComponent::checkRouteConflicts ()
                              routeName (keeper) + " already sends " + destinationName (target)
                                  + ". Two routes on one destination interleave into noise - pick a different CC for "
                                    "one of them.");
+            if (currentTab == routesTab)
+                refreshRouteDetail ();
             repaint ();
         }
     }
