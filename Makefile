@@ -38,8 +38,8 @@ test: check-format build
 TSAN_DIR ?= build-tsan
 TSAN_TESTS = model_sequence_tests model_pool_tests processor_concurrency_tests
 TSAN_WINDOW_TESTS = editor_thread_tests
-TSAN_PICKED = synth_tests roll_tests
-TSAN_PICKED_CASES = ^(Synth(Effects|Filter|Reverb|Voice|RenderGolden)|PaintWorkers|StripPieces)[.]|StripsWrittenBySeveralThreadsEqualOneStrip/bandsScale1
+TSAN_PICKED = synth_tests roll_tests voice_tests
+TSAN_PICKED_CASES = ^(Synth(Effects|Filter|Reverb|Voice|RenderGolden)|PaintWorkers|StripPieces|VoiceSwaps)[.]|StripsWrittenBySeveralThreadsEqualOneStrip/bandsScale1
 TSAN_ENV = TSAN_OPTIONS="suppressions=$(CURDIR)/.ci/tsan.supp halt_on_error=1 second_deadlock_stack=1"
 tsan: deps
 	@cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUIRKSTAVE_SANITIZE=thread > /dev/null

@@ -99,14 +99,21 @@ static void RecorderBlock (benchmark::State& state)
 }
 BENCHMARK (RecorderBlock)->Unit (benchmark::kMicrosecond);
 
-// One frame through the voice-to-MIDI engine.
-static void VoiceEngineFrame (benchmark::State& state)
+// Twenty seconds of voice-like audio as the live tracker's frames.
+static std::vector<PitchTracker::Frame> trackedVoice ()
 {
     const auto x = voiceLike (20.0, 48000.0);
     PitchTracker t;
     t.prepare (48000.0, 128);
     std::vector<PitchTracker::Frame> frames;
     t.processSamples (x.data (), (int) x.size (), frames);
+    return frames;
+}
+
+// One frame through the voice-to-MIDI engine.
+static void VoiceEngineFrame (benchmark::State& state)
+{
+    const auto frames = trackedVoice ();
     VoiceEngine engine;
     int sent = 0;
     engine.prepare (48000.0, 128, 48.0, [&sent] (const juce::MidiMessage&) { ++sent; });
@@ -119,6 +126,36 @@ static void VoiceEngineFrame (benchmark::State& state)
     benchmark::DoNotOptimize (sent);
 }
 BENCHMARK (VoiceEngineFrame)->Unit (benchmark::kMicrosecond);
+
+// The same with all eleven routes on and eight trigger pads armed, as the goal counts it.
+static void VoiceEngineFrameAllRoutesAndPads (benchmark::State& state)
+{
+    const auto frames = trackedVoice ();
+    VoiceEngine engine;
+    int sent = 0;
+    engine.prepare (48000.0, 128, 48.0, [&sent] (const juce::MidiMessage&) { ++sent; });
+    for (auto& route : engine.routes)
+        route.on = true;
+    std::vector<VoiceEngine::TriggerPad> pads (VoiceEngine::maxTriggerPads);
+    for (size_t p = 0; p < pads.size (); ++p)
+    {
+        pads[p].note = 36 + (int) p;
+        pads[p].templateCount = 12;
+        pads[p].armed = true;
+        for (auto& w : pads[p].weights)
+            w = 1.0f;
+    }
+    engine.setTriggerPads (pads.data (), (int) pads.size ());
+    engine.triggersActive = true;
+    size_t i = 0;
+    for (auto _ : state)
+    {
+        engine.processFrame (frames[i]);
+        i = (i + 1) % frames.size ();
+    }
+    benchmark::DoNotOptimize (sent);
+}
+BENCHMARK (VoiceEngineFrameAllRoutesAndPads)->Unit (benchmark::kMicrosecond);
 
 // Ten minutes at 48 kHz through the offline tracker and the segmentation, and how fast a cancel
 // is honoured.

@@ -39,6 +39,9 @@ ExtractionRequest requestFor (std::shared_ptr<const SpectralSourceContext> sourc
 // Answers arrive as messages: collect them, pumping the loop.
 struct Answers
 {
+    // The message loop exists before any job starts, as in the program: the worker reads
+    // JUCE's instance pointer to post its answers.
+    Answers () { juce::MessageManager::getInstance (); }
     std::vector<Result> got;
     ExtractJob::Callback callback ()
     {

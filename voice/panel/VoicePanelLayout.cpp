@@ -553,7 +553,7 @@ void VoiceSettingsComponent::layoutRoutes (juce::Rectangle<int> area)
                             : juce::Rectangle<int> ());
     invertCc.setBounds (invertCc.isVisible () ? column.removeFromTop (px (20)) : juce::Rectangle<int> ());
     area.removeFromTop (px (8));
-    const int rows = (int) slots.size ();
+    const int rows = std::min ((int) slots.size (), (int) VoiceEngine::numRoutes);
     const int pitch = px (26);
     const int listHeight = std::max (pitch, std::min (rows * pitch, 6 * pitch)) / std::max (pitch, 1) * pitch;
     layout.routeList = area.removeFromTop (listHeight);
@@ -569,7 +569,7 @@ void VoiceSettingsComponent::layoutRoutes (juce::Rectangle<int> area)
     for (int i = 0; i < VoiceEngine::numRoutes; ++i)
     {
         layout.routeRows[(size_t) i] = layout.routeMenuButtons[(size_t) i] = layout.routeNameCells[(size_t) i] =
-            layout.routeValueBars[(size_t) i] = {};
+            layout.routeValueBars[(size_t) i] = layout.routeInvertBoxes[(size_t) i] = {};
         auto& source = routeSources[(size_t) i];
         auto& learn = learnButtons[(size_t) i];
         if (i >= rows)
@@ -600,6 +600,8 @@ void VoiceSettingsComponent::layoutRoutes (juce::Rectangle<int> area)
         layout.routeRows[(size_t) i] = rowArea;
         auto in = inset (rowArea, px (4), 1);
         layout.routeMenuButtons[(size_t) i] = in.removeFromRight (px (16));
+        in.removeFromRight (px (2));
+        layout.routeInvertBoxes[(size_t) i] = inset (in.removeFromRight (px (16)), 0, px (4));
         in.removeFromRight (px (4));
         in.removeFromLeft (px (3));
         toggle.setBounds (in.removeFromLeft (px (22)));

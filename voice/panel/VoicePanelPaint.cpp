@@ -61,7 +61,25 @@ void VoiceSettingsComponent::paint (juce::Graphics& g)
     g.fillAll (juce::Colour (0xff07070c));
     paintSourceStrip (g);
     paintInputCards (g);
-    VoiceStyle::drawCard (g, layout.page.toFloat (), true, false, accent ().withAlpha (0.45f));
+    // The page card is the largest gradient of the panel: drawn once per size and accent into an
+    // opaque image over the panel's background, then copied, where pixels map one to one.
+    const auto page = layout.page;
+    const auto cardColour = accent ().withAlpha (0.45f);
+    if (g.getInternalContext ().getPhysicalPixelScaleFactor () == 1.0f && ! page.isEmpty ())
+    {
+        if (pageCardCache.getWidth () != page.getWidth () || pageCardCache.getHeight () != page.getHeight ()
+            || pageCardColour != cardColour)
+        {
+            pageCardCache = juce::Image (juce::Image::RGB, page.getWidth (), page.getHeight (), false);
+            juce::Graphics cg (pageCardCache);
+            cg.fillAll (juce::Colour (0xff07070c));
+            VoiceStyle::drawCard (cg, page.withZeroOrigin ().toFloat (), true, false, cardColour);
+            pageCardColour = cardColour;
+        }
+        g.drawImageAt (pageCardCache, page.getX (), page.getY ());
+    }
+    else
+        VoiceStyle::drawCard (g, page.toFloat (), true, false, cardColour);
     for (const auto& [rect, text] : layout.captions)
         VoiceStyle::drawLabel (g, rect, text, 1.0f);
     for (const auto& section : layout.sections)
@@ -110,6 +128,7 @@ void VoiceSettingsComponent::paint (juce::Graphics& g)
 
 void VoiceSettingsComponent::paintOverChildren (juce::Graphics& g)
 {
+    paintCalibrationPanel (g);
     if (currentTab != routesTab || routeScrollMax <= 0 || layout.routeList.isEmpty ())
         return;
     const auto list = layout.routeList.toFloat ();
@@ -576,107 +595,6 @@ void VoiceSettingsComponent::paintStatusLine (juce::Graphics& g)
     g.setColour (line.colour);
     g.setFont (appBoldFont (9.0f));
     g.drawText (line.text, area.withTrimmedLeft (px (12)), juce::Justification::centredLeft, true);
-}
-
-void VoiceSettingsComponent::paintCaptureCells (juce::Graphics& g)
-{
-    static const char* const names[] = {"Notes", "Expression", "Trigger hits"};
-    const auto& o = host.voiceOptions ();
-    for (int i = 0; i < 3; ++i)
-    {
-        const auto cell = layout.captureCells[(size_t) i];
-        if (cell.isEmpty ())
-            continue;
-        const bool monitor = i == 0 ? o.monNotes : i == 1 ? o.monExpr : o.monTrigs;
-        const bool record = host.recordsCapture (i);
-        VoiceStyle::drawCard (g, cell.toFloat (), monitor || record, false, record ? red : accent ());
-        g.setFont (appBoldFont (9.0f));
-        g.setColour (juce::Colour (monitor || record ? 0xffcbd5e1 : 0xff555568));
-        auto text = cell.reduced (px (6), 0);
-        g.drawText (names[i], text, juce::Justification::centredLeft, true);
-        const juce::String state = record && monitor ? "REC + MON" : record ? "REC" : monitor ? "MON" : "OFF";
-        g.setColour (record ? red : monitor ? accent () : juce::Colour (0xff555568));
-        g.drawText (state, text, juce::Justification::centredRight, true);
-    }
-}
-
-void VoiceSettingsComponent::paintRouteRows (juce::Graphics& g)
-{
-    auto& engine = host.voiceEngine ();
-    juce::Graphics::ScopedSaveState state (g);
-    g.reduceClipRegion (layout.routeList);
-    const auto slots = routeSlots ();
-    if (! layout.emptyRoutes.isEmpty ())
-    {
-        g.setColour (juce::Colour (0xff555568));
-        g.setFont (appBoldFont (9.0f));
-        g.drawText ("No routes - + ADD ROUTE picks a voice signal to send", layout.emptyRoutes,
-                    juce::Justification::centred, true);
-    }
-    for (int row = 0; row < (int) slots.size () && row < VoiceEngine::numRoutes; ++row)
-    {
-        const auto area = layout.routeRows[(size_t) row];
-        const int i = slots[(size_t) row];
-        if (area.isEmpty () || i < 0 || i >= VoiceEngine::numRoutes)
-            continue;
-        VoiceStyle::drawCard (g, area.toFloat (), i == selectedRoute, false, accent ());
-        const auto menu = layout.routeMenuButtons[(size_t) row].toFloat ();
-        g.setColour (juce::Colour (learnRoute == i ? 0xff4ade80 : 0xff94a3b8));
-        for (int k = -1; k <= 1; ++k)
-            g.fillEllipse (menu.getCentreX () - 1.25f, menu.getCentreY () - 1.25f + 4.0f * (float) k, 2.5f, 2.5f);
-        const auto bar = layout.routeValueBars[(size_t) row].toFloat ();
-        g.setColour (juce::Colour (0xff05050a));
-        g.fillRoundedRectangle (bar, 1.5f);
-        g.setColour (accent ().withAlpha (0.85f));
-        g.fillRoundedRectangle (
-            bar.withWidth (bar.getWidth () * juce::jlimit (0.0f, 1.0f, engine.routeDisplayOut[(size_t) i].load ())),
-            1.5f);
-    }
-}
-
-void VoiceSettingsComponent::paintFileStrip (juce::Graphics& g)
-{
-    const auto strip = layout.fileStrip;
-    if (strip.isEmpty ())
-        return;
-    VoiceStyle::drawInset (g, strip.toFloat (), juce::Colour ());
-    auto& recorder = host.inputRecorder ();
-    const auto length = recorder.fileLength.load ();
-    if (length < 1)
-    {
-        g.setColour (juce::Colour (0xff555568));
-        g.setFont (appBoldFont (8.5f));
-        g.drawText ("Drop an audio file here or click to choose", strip, juce::Justification::centred, true);
-        return;
-    }
-    const float mid = (float) strip.getCentreY (), half = (float) strip.getHeight () * 0.45f;
-    g.setColour (accent ().withAlpha (0.6f));
-    for (int i = 0; i < (int) fileOverview.size () && i < strip.getWidth (); ++i)
-    {
-        const float h = juce::jlimit (0.0f, 1.0f, fileOverview[(size_t) i]) * half;
-        g.fillRect ((float) (strip.getX () + i), mid - h, 1.0f, std::max (1.0f, 2.0f * h));
-    }
-    const auto xOf = [&] (double position)
-    {
-        return (float) strip.getX ()
-               + (float) ((position - fileViewStart) / std::max (fileViewEnd - fileViewStart, 1e-9))
-                     * (float) strip.getWidth ();
-    };
-    if (recorder.fileLoop.load () && recorder.fileLoopEnd.load () > recorder.fileLoopStart.load ())
-    {
-        const float a = xOf ((double) recorder.fileLoopStart.load () / (double) length);
-        const float b = xOf ((double) recorder.fileLoopEnd.load () / (double) length);
-        g.setColour (amber.withAlpha (0.18f));
-        g.fillRect (juce::Rectangle<float>::leftTopRightBottom (
-            std::max (a, (float) strip.getX ()), (float) strip.getY (), std::min (b, (float) strip.getRight ()),
-            (float) strip.getBottom ()));
-    }
-    const float x = xOf ((double) recorder.filePosition.load () / (double) length);
-    if (x >= (float) strip.getX () && x <= (float) strip.getRight ())
-    {
-        g.setColour (juce::Colours::white);
-        g.fillRect (x - 0.5f, (float) strip.getY (), 1.0f, (float) strip.getHeight ());
-    }
 }
 
 void VoiceSettingsComponent::paintCalPage (juce::Graphics& g)

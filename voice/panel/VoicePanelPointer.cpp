@@ -63,6 +63,15 @@ void VoiceSettingsComponent::mouseMove (const juce::MouseEvent& e)
         hoverBand = band;
         repaint (spectrumBounds.expanded (2.0f).toNearestInt ());
     }
+    int routeRow = -1;
+    for (int row = 0; currentTab == routesTab && row < VoiceEngine::numRoutes; ++row)
+        if (hit (layout.routeRows[(size_t) row], p))
+            routeRow = row;
+    if (routeRow != hoveredRouteRow)
+    {
+        hoveredRouteRow = routeRow;
+        repaint (layout.routeList);
+    }
     const bool grip = hit (layout.grip.expanded (0, 3), p);
     if (grip != gripHover)
     {
@@ -95,6 +104,9 @@ void VoiceSettingsComponent::mouseExit (const juce::MouseEvent&)
     if (hoverBand >= 0)
         repaint (spectrumBounds.expanded (2.0f).toNearestInt ());
     hoverBand = -1;
+    if (hoveredRouteRow >= 0)
+        repaint (layout.routeList);
+    hoveredRouteRow = -1;
 }
 
 void VoiceSettingsComponent::mouseDown (const juce::MouseEvent& e)
@@ -221,6 +233,16 @@ void VoiceSettingsComponent::mouseDown (const juce::MouseEvent& e)
                                                       if (auto* panel = self.get ())
                                                           panel->handleRouteMenu (i, item);
                                                   });
+                return;
+            }
+            if (! layout.routeInvertBoxes[(size_t) row].isEmpty ()
+                && hit (layout.routeInvertBoxes[(size_t) row].expanded (3), p))
+            {
+                auto& invert = host.voiceEngine ().routeInvert[(size_t) i];
+                invert = ! invert.load ();
+                if (i == selectedRoute)
+                    invertCc.setToggleState (invert.load (), juce::dontSendNotification);
+                repaint (layout.routeRows[(size_t) row]);
                 return;
             }
             if (hit (layout.routeRows[(size_t) row], p))
@@ -576,6 +598,8 @@ void VoiceSettingsComponent::checkRouteConflicts ()
                              routeName (keeper) + " already sends " + destinationName (target)
                                  + ". Two routes on one destination interleave into noise - pick a different CC for "
                                    "one of them.");
+            if (currentTab == routesTab)
+                refreshRouteDetail ();
             repaint ();
         }
     }

@@ -14,6 +14,7 @@ void VoiceSettingsComponent::tick ()
     auto& recorder = host.inputRecorder ();
     auto& engine = host.voiceEngine ();
     ensureInputRunning ();
+    tickCalibrationInput ();
     if (roundTripState != 0)
         measureRoundTrip ();
     if (learnRoute >= 0)

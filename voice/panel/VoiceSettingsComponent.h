@@ -101,7 +101,7 @@ public:
         std::array<juce::Rectangle<int>, 3> keyChipCells, captureCells;
         juce::Rectangle<int> statusLine, routeList, emptyRoutes, trigInactive, dynamicsPad, routeDetail;
         std::array<juce::Rectangle<int>, VoiceEngine::numRoutes> routeRows, routeNameCells, routeValueBars,
-            routeMenuButtons;
+            routeMenuButtons, routeInvertBoxes;
         std::vector<std::pair<juce::Rectangle<int>, juce::String>> captions, sections;
         std::array<juce::Rectangle<int>, 8> trigPadCells;
         std::array<juce::Rectangle<int>, 12> trigTakeSlots;
@@ -280,6 +280,14 @@ public:
     std::array<std::uint8_t, 512> rollHeld{};
     /** The latest take at the foot of the INPUT page. */
     TakeDragRow takeDragRow;
+    int hoveredRouteRow = -1;
+    juce::Image pageCardCache;
+    /** Ticks the running calibration has heard no input (7 or more: the panel says so). */
+    int calNoInputTicks = 0;
+    void tickCalibrationInput ();
+    /** The card over the page while the calibrator runs: step, holds, level and the five vowels. */
+    void paintCalibrationPanel (juce::Graphics&);
+    juce::Colour pageCardColour;
     std::vector<int> routeSlots () const { return host.routeSlots (); }
     void refreshRouteRows ();
     void refreshRouteDetail ();

@@ -218,4 +218,79 @@ TEST (VoiceRouteSlots, AllRoutesPrintRateResetsEveryRoute)
     EXPECT_EQ (p->printDetailBox.getSelectedId (), 1);
 }
 
+TEST (VoiceRouteSlots, RowsPaintTheirRouteLiveAndFlipTheirDirection)
+{
+    const auto paintRows = [] (RoutesPanel& p)
+    {
+        juce::Image image (juce::Image::ARGB, p->getWidth (), p->getHeight (), true);
+        juce::Graphics g (image);
+        p->paintEntireComponent (g, true);
+        return image;
+    };
+    RoutesPanel p ({0, 4});
+    auto& engine = p.host.engine;
+    engine.routeDisplayIn[0] = 1.0f;
+    engine.routeDisplayOut[0] = 1.0f;
+    const auto full = paintRows (p);
+    engine.routeDisplayIn[0] = 5.0f;
+    engine.routeDisplayOut[0] = 3.0f;
+    const auto over = paintRows (p);
+    const auto bar = p->getLayout ().routeValueBars[0];
+    ASSERT_GE (bar.getWidth (), 8);
+    for (int x = bar.getX (); x < bar.getRight () + 3; ++x)
+        ASSERT_EQ (full.getPixelAt (x, bar.getBottom () - 3).getARGB (),
+                   over.getPixelAt (x, bar.getBottom () - 3).getARGB ())
+            << "an amount above 1 fills the whole bar, never more: " << x;
+    // The LOUD row's output half is its green.
+    const auto lit = full.getPixelAt (bar.getCentreX (), bar.getBottom () - 3);
+    EXPECT_GT (lit.getGreen (), lit.getRed ());
+
+    const auto box = p->getLayout ().routeInvertBoxes[1];
+    ASSERT_FALSE (box.isEmpty ());
+    auto source = juce::Desktop::getInstance ().getMainMouseSource ();
+    const auto at = box.getCentre ().toFloat ();
+    const juce::MouseEvent press (source, at, juce::ModifierKeys::leftButtonModifier, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                                  p.panel.get (), p.panel.get (), juce::Time::getCurrentTime (), at,
+                                  juce::Time::getCurrentTime (), 1, false);
+    p->mouseDown (press);
+    EXPECT_TRUE (engine.routeInvert[4].load ()) << "the arrow box flips the row's route";
+    EXPECT_EQ (p->selectedRoute, 0) << "and selects nothing";
+    p->mouseDown (press);
+    EXPECT_FALSE (engine.routeInvert[4].load ());
+
+    RoutesPanel twelve ({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 3});
+    paintRows (twelve);
+    EXPECT_EQ (twelve->getLayout ().routeRows.size (), 11u);
+}
+
+TEST (VoicePanelOverlays, TheCalibrationCardCoversThePageWhileItRunsAndCountsSilentTicks)
+{
+    test::FakeVoicePanelHost host;
+    VoiceSettingsComponent panel (host);
+    panel.setSize (480, 850);
+    panel.setTab (VoiceSettingsComponent::calTab);
+    const auto probe = [&]
+    {
+        juce::Image image (juce::Image::ARGB, 480, 850, true);
+        juce::Graphics g (image);
+        panel.paintEntireComponent (g, true);
+        const auto card = panel.getLayout ().page.reduced (panel.px (10));
+        return image.getPixelAt (card.getX () + 4, card.getBottom () - 4);
+    };
+    EXPECT_NE (probe ().getARGB (), 0xff0b1322u) << "idle: no card";
+    host.calibrator.start ();
+    ASSERT_TRUE (host.calibrator.isRunning ());
+    host.calibrator.lastRms = 0.0f;
+    for (int i = 0; i < 7; ++i)
+        panel.tick ();
+    EXPECT_GE (panel.calNoInputTicks, 7) << "silence is counted while it runs";
+    EXPECT_EQ (probe ().getARGB (), 0xff0b1322u) << "the card covers the page";
+    host.calibrator.lastRms = 0.1f;
+    panel.tick ();
+    EXPECT_EQ (panel.calNoInputTicks, 0);
+    host.calibrator.cancel ();
+    panel.tick ();
+    EXPECT_NE (probe ().getARGB (), 0xff0b1322u);
+}
+
 } // namespace quirkstave
