@@ -351,3 +351,24 @@ TEST (EditorSynthView, DetachFloatsTheHostedEditorAndAutomationShowsTheSidePanel
     EXPECT_EQ (strip.slotBox.getParentComponent (), &editor.getMixerPanel ()) << "back in the mixer";
     view.clearPluginEditor ();
 }
+
+// The SF Loader page is the SoundFont panel bound to the processor's player; its selector switches
+// to the other built-in instruments through the window.
+TEST (EditorSynthView, TheSfLoaderPageIsTheSoundFontPanelOfTheProcessorsPlayer)
+{
+    QuirkstaveAudioProcessor processor;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    editor.setActiveTab (QuirkstaveAudioProcessorEditor::synthView);
+    editor.selectBuiltInInstrument (2, false);
+    auto& shell = editor.getSynthShell ();
+    EXPECT_EQ (shell.getCurrentTab (), 2);
+    EXPECT_EQ (editor.getMappingStrip ().getSynthName (), "Quirkstave SF Loader");
+    auto* panel = dynamic_cast<BuiltInSoundFontPanel*> (shell.getCurrentPanel ());
+    ASSERT_NE (panel, nullptr);
+    EXPECT_TRUE (panel->isAttached ());
+    EXPECT_EQ (panel->fontLine (), "No SoundFont loaded");
+    ASSERT_TRUE (panel->onSelectInstrument);
+    panel->onSelectInstrument (1);
+    EXPECT_EQ (shell.getCurrentTab (), 1);
+    EXPECT_EQ (editor.getMappingStrip ().getSynthName (), "Quirkstave Sampler");
+}
