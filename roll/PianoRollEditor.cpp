@@ -2,6 +2,7 @@
 #include "appearance/SavedThemes.h"
 #include "appearance/Theme.h"
 #include "model/ThreadContract.h"
+#include "roll/RollFreeTransform.h"
 #include "roll/TimelineLength.h"
 #include "roll/paint/TextRaster.h"
 #include "settings/AppSettings.h"
@@ -271,6 +272,8 @@ void PianoRollEditor::mouseDown (const juce::MouseEvent& e)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     const ProfileScope scope (*this, "input: mouseDown");
+    if (paintTools.freeTransform->mouseDown (e))
+        return;
     if (link.mouseDown (e) || navigator.mouseDown (e))
         return;
     // The armed Detune tool first: a press away from it applies it and goes on.
@@ -284,6 +287,8 @@ void PianoRollEditor::mouseDrag (const juce::MouseEvent& e)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     const ProfileScope scope (*this, "input: mouseDrag");
+    if (paintTools.freeTransform->mouseDrag (e))
+        return;
     if (link.mouseDrag (e))
         return;
     if (detuneTool.mouseDrag (e))
@@ -309,6 +314,8 @@ void PianoRollEditor::mouseUp (const juce::MouseEvent& e)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     const ProfileScope scope (*this, "input: mouseUp");
+    if (paintTools.freeTransform->mouseUp (e))
+        return;
     if (link.mouseUp (e))
         return;
     if (detuneTool.mouseUp ())
@@ -346,8 +353,9 @@ void PianoRollEditor::mouseMove (const juce::MouseEvent& e)
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     {
         const ProfileScope scope (*this, "input: mouseMove");
-        // The Link panel or the synth card under the pointer sets the cursor itself.
-        const bool linkHover = link.mouseMove (e);
+        // A running Free Transform, the Link panel or the synth card under the pointer sets the
+        // cursor itself.
+        const bool linkHover = paintTools.freeTransform->mouseMove (e) || link.mouseMove (e);
         if (! linkHover && panels.tuningSnapModalOpen)
             tuningSnap.mouseMove (e.position);
         else if (! linkHover && detuneTool.mouseMove (e))
