@@ -181,6 +181,8 @@ void RollFreeTransform::reapply ()
     auto& sequence = roll.getSequence ();
     std::set<std::pair<int, int>> points;
     std::vector<int> withLfos;
+    // One publication for the whole step, not one per note.
+    NoteSequence::BatchScope batch (sequence);
     for (const auto& [id, saved] : mesh.savedNotes)
     {
         NoteData warped;
@@ -195,6 +197,7 @@ void RollFreeTransform::reapply ()
                 if (const auto to = indexMap.find (i); to != indexMap.end ())
                     points.insert ({id, to->second});
     }
+    batch.release ();
     if (! mesh.selectedPoints.empty ())
         roll.rollView.selectedPoints = points;
     roll.syncFromModel ();
@@ -236,8 +239,11 @@ void RollFreeTransform::cancel ()
         return;
     }
     auto& sequence = roll.getSequence ();
-    for (const auto& [id, saved] : mesh.savedNotes)
-        sequence.replaceNote (id, saved);
+    {
+        NoteSequence::BatchScope batch (sequence);
+        for (const auto& [id, saved] : mesh.savedNotes)
+            sequence.replaceNote (id, saved);
+    }
     end ();
 }
 
