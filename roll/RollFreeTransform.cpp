@@ -550,6 +550,43 @@ FreeTransformHit RollFreeTransform::hitTest (juce::Point<float> p) const
     return hit;
 }
 
+void RollFreeTransform::nearestBorder (juce::Point<float> p, FreeTransformHit& hit) const
+{
+    if (hit.handle >= 0 || hit.nodeColumn >= 0 || hit.verticalLine >= 0 || hit.horizontalLine >= 0
+        || mesh.nodes.empty ())
+        return;
+    const int columns = mesh.columnLines (), rows = mesh.rowLines ();
+    const auto lineDistance = [&] (bool vertical, int line)
+    {
+        float d = 1e9f;
+        const int segments = vertical ? rows - 1 : columns - 1;
+        for (int s = 0; s < segments; ++s)
+        {
+            const int c = vertical ? line : s, r = vertical ? s : line;
+            auto prev =
+                beatPitchToScreen (mesh.edgePoint (c, r, ! vertical, 0.0).x, mesh.edgePoint (c, r, ! vertical, 0.0).y);
+            for (int i = 1; i <= 24; ++i)
+            {
+                const auto e = mesh.edgePoint (c, r, ! vertical, i / 24.0);
+                const auto next = beatPitchToScreen (e.x, e.y);
+                d = std::min (d, distanceToSegment (p, prev, next));
+                prev = next;
+            }
+        }
+        return d;
+    };
+    float best = 16.0f;
+    int vertical = -1, horizontal = -1;
+    for (const int line : {0, columns - 1})
+        if (const float d = lineDistance (true, line); d <= best)
+            best = d, vertical = line, horizontal = -1;
+    for (const int line : {0, rows - 1})
+        if (const float d = lineDistance (false, line); d <= best)
+            best = d, horizontal = line, vertical = -1;
+    hit.verticalLine = vertical;
+    hit.horizontalLine = horizontal;
+}
+
 //==================================================================== pointer
 
 bool RollFreeTransform::mouseMove (const juce::MouseEvent& e)
@@ -558,6 +595,31 @@ bool RollFreeTransform::mouseMove (const juce::MouseEvent& e)
         return false;
     const auto p = e.position;
     hover = hitTest (p);
+    if (e.mods.isAltDown ())
+        nearestBorder (p, hover);
+    slicePreview = 0;
+    const auto outerLine = [] (int i, int lines) { return i == 0 || i == lines - 1; };
+    if (e.mods.isAltDown () && hover.handle < 0 && hover.nodeColumn < 0)
+    {
+        auto at = screenToBeatPitch (p);
+        if (e.mods.isShiftDown ())
+        {
+            at.x = roll.snapBeatToGrid (at.x, false);
+            if (roll.rollView.modes.pitchSnapOn)
+                at.y = std::round (at.y);
+        }
+        double u = 0.5, v = 0.5;
+        if (mesh.mapWorldToUnit (at.x, at.y, u, v))
+        {
+            previewU = u, previewV = v;
+            if (outerLine (hover.horizontalLine, mesh.rowLines ()))
+                slicePreview = 1;
+            else if (outerLine (hover.verticalLine, mesh.columnLines ()))
+                slicePreview = 2;
+            else if (hover.inside && hover.verticalLine < 0 && hover.horizontalLine < 0)
+                slicePreview = 3;
+        }
+    }
     const auto snapSuffix = juce::String (mesh.snapTime || mesh.snapPitch ? "Ctrl: no snap" : "Ctrl: snap");
     const auto interior = [] (int i, int lines) { return i > 0 && i < lines - 1; };
     juce::MouseCursor cursor = juce::MouseCursor::NormalCursor;
@@ -686,7 +748,7 @@ bool RollFreeTransform::mouseDown (const juce::MouseEvent& e)
         pressPassedOn = true; // the roll moves its playhead, and the drag that follows is its own
         return false;
     }
-    const auto hit = hitTest (p);
+    auto hit = hitTest (p);
     const bool inGrid = p.x >= gridLeft && p.y >= gridTop;
     if (e.mods.isRightButtonDown ())
     {
@@ -735,6 +797,7 @@ bool RollFreeTransform::mouseDown (const juce::MouseEvent& e)
         return true;
     if (e.mods.isAltDown ())
     {
+        nearestBorder (p, hit);
         pushGestureStep ();
         if (hit.verticalLine > 0 && hit.verticalLine < mesh.columnLines () - 1)
         {
@@ -1010,6 +1073,27 @@ void RollFreeTransform::paint (juce::Graphics& g)
         for (int r = 0; r < rows; ++r)
             for (int c = 0; c + 1 < columns; ++c)
                 edge (c, r, true);
+        if (slicePreview != 0)
+        {
+            const auto dashedCurve = [&] (bool constantU)
+            {
+                juce::Path curve, dashed;
+                for (int i = 0; i <= 24; ++i)
+                {
+                    const auto w =
+                        constantU ? mesh.mapUnitToWorld (previewU, i / 24.0) : mesh.mapUnitToWorld (i / 24.0, previewV);
+                    i == 0 ? curve.startNewSubPath (screen (w)) : curve.lineTo (screen (w));
+                }
+                const float dashes[] = {5.0f, 4.0f};
+                juce::PathStrokeType (1.6f).createDashedStroke (dashed, curve, dashes, 2);
+                g.setColour (juce::Colour (amber).withAlpha (0.9f));
+                g.fillPath (dashed);
+            };
+            if (slicePreview != 2)
+                dashedCurve (true);
+            if (slicePreview != 1)
+                dashedCurve (false);
+        }
         if (gesture == Gesture::node && twinColumn >= 0)
         {
             juce::Path link;

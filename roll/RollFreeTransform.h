@@ -47,6 +47,13 @@ public:
     juce::Point<float> beatPitchToScreen (double beat, double pitch) const;
     MeshVector screenToBeatPitch (juce::Point<float> p) const;
     FreeTransformHit hitTest (juce::Point<float> p) const;
+    /** With Alt: a hit on nothing takes the nearest outer line within 16 px (of equal distances the
+        later of the first and last column lines, then the first and last row lines). */
+    void nearestBorder (juce::Point<float> p, FreeTransformHit& hit) const;
+    /** The slice an Alt hover would add: 0 none, 1 a vertical slice at u, 2 a horizontal one at v,
+        3 both. */
+    int slicePreview = 0;
+    double previewU = 0.5, previewV = 0.5;
 
     //==================================================================== pointer
     bool mouseMove (const juce::MouseEvent& e);

@@ -81,6 +81,18 @@ void BM_FreeTransformDragStep (benchmark::State& state)
                                  juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &roll, &roll, t, from,
                                  t, 1, dragged);
     };
+    if (state.range (0) == 1)
+    {
+        // The hover: a full hit test of the mesh per move (goal: 2 ms).
+        float dx = 0.0f;
+        for (auto _ : state)
+        {
+            dx = dx > 40.0f ? -40.0f : dx + 1.0f;
+            benchmark::DoNotOptimize (ft.hitTest (from + juce::Point<float> (dx, dx * 0.5f)));
+        }
+        ft.cancel ();
+        return;
+    }
     ft.mouseDown (event (from, false));
     float dx = 0.0f;
     for (auto _ : state)
@@ -91,5 +103,6 @@ void BM_FreeTransformDragStep (benchmark::State& state)
     ft.mouseUp (event (from, true));
     ft.cancel ();
 }
-BENCHMARK (BM_FreeTransformDragStep)->Unit (benchmark::kMillisecond);
+// 0: a drag step, 1: a hover hit test.
+BENCHMARK (BM_FreeTransformDragStep)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
 } // namespace

@@ -197,6 +197,17 @@ TEST_F (FreeTransformFixture, SlicesComeWithAltAndGoWithARightClickOrDelete)
     pointer.release ();
     ASSERT_EQ (ft.mesh.columns.size (), 1u);
     EXPECT_NEAR (ft.mesh.columns[0], 0.25, 0.01);
+    // Alt within 16 px under the bottom line takes that line: the hover previews the slice.
+    const juce::Point<float> below{a.x + (b.x - a.x) * 0.75f, a.y + 12.0f};
+    roll.mouseMove (pointer.event (below, juce::ModifierKeys::altModifier, false));
+    EXPECT_EQ (ft.hover.horizontalLine, 0);
+    EXPECT_EQ (ft.slicePreview, 0) << "the point lies outside the mesh: nothing to preview";
+    const juce::Point<float> above{a.x + (b.x - a.x) * 0.75f, a.y - 3.0f};
+    roll.mouseMove (pointer.event (above, juce::ModifierKeys::altModifier, false));
+    EXPECT_EQ (ft.slicePreview, 1);
+    EXPECT_NEAR (ft.previewU, 0.75, 0.02);
+    EXPECT_TRUE (ft.statusText.startsWith ("Alt+click: add a vertical slice here"));
+    test::writePng (paintOnce (), "roll-free-transform-slice-preview");
     // Inside: both slices.
     const auto top = nodeOnScreen (2, 1);
     pointer.press ({(onBottom.x + top.x) / 2.0f, (a.y + top.y) / 2.0f}, juce::ModifierKeys::altModifier);
@@ -320,13 +331,18 @@ TEST (RollPaintToolsWindow, XdotoolDragsAFreeTransformCornerAndEscapeRestores)
     {
         const auto screen = juce::Desktop::getInstance ().getDisplays ().logicalToPhysical (
             roll.localPointToGlobal (local).roundToInt ());
-        juce::StringArray args{"/usr/bin/xdotool", "mousemove", juce::String (screen.x), juce::String (screen.y)};
-        args.addArray (actions);
-        juce::ChildProcess process;
-        ASSERT_TRUE (process.start (args));
-        for (int i = 0; i < 250 && process.isRunning (); ++i)
-            pump (20);
-        pump (300);
+        const juce::StringArray move{"/usr/bin/xdotool", "mousemove", juce::String (screen.x), juce::String (screen.y)};
+        // The pointer arrives in its own run first, so the press cannot land where it was.
+        auto withActions = move;
+        withActions.addArray (actions);
+        for (const auto& args : {move, withActions})
+        {
+            juce::ChildProcess process;
+            ASSERT_TRUE (process.start (args));
+            for (int i = 0; i < 250 && process.isRunning (); ++i)
+                pump (20);
+            pump (args.size () == move.size () ? 100 : 300);
+        }
     };
     xdotool ({20.0f, 300.0f}, {"click", "1"}); // brings the window to the pointer
 
