@@ -2,6 +2,7 @@
 #include "appearance/SavedThemes.h"
 #include "appearance/Theme.h"
 #include "model/ThreadContract.h"
+#include "roll/RollFreeTransform.h"
 #include "roll/RollScanDialog.h"
 #include "roll/RollScanPanel.h"
 #include "roll/TimelineLength.h"
@@ -273,8 +274,10 @@ void PianoRollEditor::mouseDown (const juce::MouseEvent& e)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     const ProfileScope scope (*this, "input: mouseDown");
-    // The Scan Audio dialog is modal (every press is its own); then the Scan panel and the scan grip.
-    if (scanDialogMouseDown (*this, e.position) || scanPanelPress (*this, e.position, e.mods))
+    // The Scan Audio dialog is modal (every press is its own); then a running Free Transform, the
+    // Scan panel and the scan grip.
+    if (scanDialogMouseDown (*this, e.position) || paintTools.freeTransform->mouseDown (e)
+        || scanPanelPress (*this, e.position, e.mods))
         return;
     if (link.mouseDown (e) || navigator.mouseDown (e))
         return;
@@ -289,7 +292,8 @@ void PianoRollEditor::mouseDrag (const juce::MouseEvent& e)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     const ProfileScope scope (*this, "input: mouseDrag");
-    if (scanDialogMouseDrag (*this, e.position) || scanPanelDrag (*this, e.position))
+    if (scanDialogMouseDrag (*this, e.position) || paintTools.freeTransform->mouseDrag (e)
+        || scanPanelDrag (*this, e.position))
         return;
     if (link.mouseDrag (e))
         return;
@@ -316,7 +320,7 @@ void PianoRollEditor::mouseUp (const juce::MouseEvent& e)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     const ProfileScope scope (*this, "input: mouseUp");
-    if (scanDialogMouseUp (*this) || scanPanelRelease (*this))
+    if (scanDialogMouseUp (*this) || paintTools.freeTransform->mouseUp (e) || scanPanelRelease (*this))
         return;
     if (link.mouseUp (e))
         return;
@@ -355,8 +359,10 @@ void PianoRollEditor::mouseMove (const juce::MouseEvent& e)
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     {
         const ProfileScope scope (*this, "input: mouseMove");
-        // The Link panel or the synth card under the pointer sets the cursor itself.
-        const bool linkHover = scanDialogHover (*this, e.position) || link.mouseMove (e);
+        // The Scan Audio dialog, a running Free Transform, the Link panel or the synth card under the
+        // pointer sets the cursor itself.
+        const bool linkHover =
+            scanDialogHover (*this, e.position) || paintTools.freeTransform->mouseMove (e) || link.mouseMove (e);
         if (! linkHover && panels.tuningSnapModalOpen)
             tuningSnap.mouseMove (e.position);
         else if (! linkHover && detuneTool.mouseMove (e))

@@ -232,7 +232,8 @@ public:
     void showExpressionPanel () { expression.showExpressionPanel (); }
     void cancelExpressionPanel () { expression.cancelExpressionPanel (); }
     bool isExpressionPanelVisible () const { return toolWindows.isExpressionPanelVisible (); }
-    void cancelFreeTransform () { toolWindows.freeTransformPending = false; }
+    /** Ends a running Free Transform, the saved notes written back (roll/RollFreeTransform.h). */
+    void cancelFreeTransform ();
     void removeDetunePreviewVoices () { detuneTool.cancel (); }
     void cancelExtraction () { toolWindows.extractionRunning = false; }
     void showMpeRecordModal () { panels.showMpeRecordModal (); }

@@ -39,6 +39,7 @@
 #include "roll/RollNoteDesign.h"
 #include "roll/RollNoteMenu.h"
 #include "roll/RollNotices.h"
+#include "roll/RollPaintTools.h"
 #include "roll/RollPanels.h"
 #include "roll/RollPerform.h"
 #include "roll/RollPitchOps.h"
@@ -233,6 +234,8 @@ public:
     RollScanLayers scans{controllersOwner};
     /** The Perform tool's painting at the playhead (roll/RollPerform.h). */
     RollPerform perform{controllersOwner};
+    /** The BRUSH panel, the live Brush stroke and the Perform tool's panel (roll/RollPaintTools.h). */
+    RollPaintTools paintTools{controllersOwner};
     /** The labels over struck notes (roll/RollStrikeLabels.h). */
     RollStrikeLabels strikeLabels{controllersOwner};
     /** The live voice trace over the grid (roll/RollVoiceTrace.h). */

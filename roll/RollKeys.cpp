@@ -5,6 +5,7 @@
 #include "roll/PianoRollEditor.h"
 #include "roll/RollEquation.h"
 #include "roll/RollScanPanel.h"
+#include "roll/RollFreeTransform.h"
 #include "settings/AppSettings.h"
 #include "settings/ShortcutRegistry.h"
 
@@ -91,13 +92,8 @@ bool RollKeys::stageA (const juce::KeyPress& key)
     // Free Transform holds moved notes not yet applied: its keys, and every other key but Space.
     if (! roll.panels.shortcutsOverlayOpen && tools.freeTransformPending)
     {
-        if (isEscape (key))
-            roll.cancelFreeTransform ();
-        else if ((is (key, 'z', ctrl) || is (key, 'z', ctrl | shift) || is (key, 'y', ctrl))
-                 && tools.freeTransformUndoStep)
-            tools.freeTransformUndoStep (! is (key, 'z', ctrl));
-        else if (codeIs (key, juce::KeyPress::spaceKey))
-            return false;
+        if (! roll.paintTools.freeTransform->keyPressed (key))
+            return false; // Space
         roll.repaint ();
         return true;
     }
@@ -341,6 +337,11 @@ bool RollKeys::commands (const juce::KeyPress& key)
         }
         return true;
     }
+    if (is (key, 't', ctrl) && AppSettings::instance ().freeTransformShortcut)
+    {
+        roll.paintTools.freeTransform->start ();
+        return true;
+    }
     if (is (key, 't', ctrl | shift))
     {
         roll.adjustTiming.show (view.selectedPoints.empty () && view.selectedSegments.empty ()
@@ -511,6 +512,8 @@ bool RollKeys::toolsAndViews (const juce::KeyPress& key)
     {
         performWheelTarget = (performWheelTarget + 1) % 4;
         performWheelAccumulated = 0.0f;
+        roll.perform.expressionTarget = performWheelTarget;
+        roll.perform.expressionValue = 0.0;
         roll.repaint ();
         return true;
     }

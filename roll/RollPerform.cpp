@@ -31,7 +31,7 @@ void RollPerform::finishStroke ()
             stroke.push_back ({p, pitch, expressionValue});
         else if (p < stroke.front ().beat - 0.5 && view.loopRangeOn && view.loopRangeEnd > stroke.back ().beat)
             stroke.push_back ({view.loopRangeEnd, pitch, expressionValue}); // the playback wrapped
-        makeNote ();
+        makeNote (true);
     }
     stroke.clear ();
     endStroke ();
@@ -66,7 +66,7 @@ void RollPerform::sound (double pitch)
         host->pushGuiMidiMessage (juce::MidiMessage::controllerEvent (16, expressionTarget == 2 ? 74 : 10, value));
 }
 
-void RollPerform::makeNote ()
+void RollPerform::makeNote (bool atRelease)
 {
     const double first = stroke.front ().beat, span = stroke.back ().beat - first;
     if (stroke.size () < 2 || span <= 0.05)
@@ -88,6 +88,26 @@ void RollPerform::makeNote ()
             points.push_back ({juce::jlimit (0.0, 1.0, (s.beat - first) / span), s.pitch - n});
         points.push_back ({1.0, stroke.back ().pitch - n});
         sequence.setPitchPoints (id, points);
+        if (atRelease && expressionTarget >= 1 && expressionTarget <= 3)
+        {
+            const auto add = [&] (double t, double v)
+            {
+                v = juce::jlimit (0.0, 1.0, v);
+                expressionTarget == 1   ? sequence.addPressureValue (id, t, v)
+                : expressionTarget == 2 ? sequence.addSlideValue (id, t, v)
+                                        : sequence.addPanValue (id, t, v);
+            };
+            for (const auto& s : stroke)
+                add (juce::jlimit (0.0, 1.0, (s.beat - first) / span), s.value);
+            add (1.0, stroke.back ().value);
+        }
+        if (atRelease)
+        {
+            auto& view = roll.rollView;
+            view.selectedNoteIds = {id};
+            view.selectedPoints.clear ();
+            view.focusedNoteId = id;
+        }
         roll.finishRecordedNote (id, false, true);
     }
     roll.syncFromModel ();
@@ -119,7 +139,7 @@ bool RollPerform::step ()
         // an end to carry the stroke to.
         if (view.loopRangeOn && view.loopRangeEnd > stroke.back ().beat)
             stroke.push_back ({view.loopRangeEnd, stroke.back ().pitch, stroke.back ().value});
-        makeNote ();
+        makeNote (false);
         stroke.clear ();
         stroke.push_back ({p, pitchAtY (mouse.y, rounded), expressionValue});
     }

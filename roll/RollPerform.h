@@ -49,7 +49,9 @@ public:
 
 private:
     PianoRollEditor& roll;
-    void makeNote ();
+    /** What was painted becomes a note (one undo step); at a release (not at a loop wrap) it also
+        carries the expression lane and becomes the selection. */
+    void makeNote (bool atRelease);
     void sound (double pitch);
 };
 

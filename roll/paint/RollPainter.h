@@ -213,6 +213,11 @@ public:
     std::function<void (juce::Graphics&)> detunePanelPainter;
     /** The Scan panel and the extraction's preview notes, which the roll installs. */
     std::function<void (juce::Graphics&)> scanPanelPainter, extractPreviewPainter;
+    /** The painting tools' panels and strokes (BRUSH panel, live Brush stroke, the Perform tool's
+        painted pitch), the spectrogram trace's notes and the Free Transform overlay, which the
+        roll installs; an empty one draws nothing. */
+    std::function<void (juce::Graphics&)> brushPanelPainter, brushStrokePainter, pitchPaintPainter, tracePreviewPainter,
+        freeTransformPainter;
     /** The equation panel's preview notes, drawn dashed under the roll's own notes; empty while
         no panel is open. Set on the message thread while nothing paints. */
     std::vector<NoteData> equationPreviewNotes;
@@ -513,27 +518,47 @@ private:
     void drawPointSelectionBoundingBox (juce::Graphics& g);
     // The note area from the keys to the roll's right edge, the header to the note area's bottom.
     juce::Rectangle<float> visibleNoteArea () const noexcept;
-    void drawFreeTransformPanel (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for Free Transform"); }
+    void drawFreeTransformPanel (juce::Graphics& g)
+    {
+        if (freeTransformPainter)
+            freeTransformPainter (g);
+    }
     void drawDetunePanel (juce::Graphics& g)
     {
         if (detunePanelPainter)
             detunePanelPainter (g);
     }
     void drawRazorLine (juce::Graphics& g);
-    void drawBrushPreview (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the painting tools"); }
-    void drawTracePreview (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the painting tools"); }
+    void drawBrushPreview (juce::Graphics& g)
+    {
+        if (brushStrokePainter)
+            brushStrokePainter (g);
+    }
+    void drawTracePreview (juce::Graphics& g)
+    {
+        if (tracePreviewPainter)
+            tracePreviewPainter (g);
+    }
     void updateStampHoverTarget () { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the Stamp tool"); }
     void placeChordDrag (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the Stamp tool"); }
     void drawStampChordPreview (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the Stamp tool"); }
     void drawCustomStampGhost (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the Stamp tool"); }
     // The Stamp palette is a child component of the roll (roll/RollStampPalette): nothing to paint.
     void drawChordsPalette (juce::Graphics&) {}
-    void drawBrushPanel (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the painting tools"); }
+    void drawBrushPanel (juce::Graphics& g)
+    {
+        if (brushPanelPainter)
+            brushPanelPainter (g);
+    }
     void drawPlaybackCursor (juce::Graphics& g);
     /** The labels over the notes the playhead struck. */
     void drawNoteStrikes (juce::Graphics& g);
     void drawPitchPointLabels (juce::Graphics& g);
-    void drawPitchPaintPanel (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the painting tools"); }
+    void drawPitchPaintPanel (juce::Graphics& g)
+    {
+        if (pitchPaintPainter)
+            pitchPaintPainter (g);
+    }
     void drawRunner (juce::Graphics& g);
     // The runner's 36 frames, cut from its strip on first use, and the same tinted for a colour.
     void loadRunnerFrames ();

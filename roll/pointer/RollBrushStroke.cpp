@@ -1,4 +1,5 @@
 #include "roll/PianoRollEditor.h"
+#include "roll/pointer/BrushStrokeFit.h"
 #include "roll/pointer/RollGestures.h"
 
 #include "model/NoteSequence.h"
@@ -80,50 +81,47 @@ void RollGestures::finishBrushStroke ()
 
 void RollGestures::strokeToNotes ()
 {
-    // Stand-in: the sweeps, the reduction and the fitted curves of a stroke wait for the painting
-    // tools; meanwhile a stroke becomes one note at its rounded mean pitch, its curve thinned to
-    // a point every 1/50 of the note.
     auto points = std::move (brush.points);
     brush.points.clear ();
     if (points.size () < 2)
         return;
-    std::stable_sort (points.begin (), points.end (), [] (const auto& a, const auto& b) { return a.first < b.first; });
-    const double lo = points.front ().first, hi = points.back ().first;
+    const auto& g = roll.getGeometry ();
+    // Sweeps turn where the pointer goes back more than 10 screen pixels.
+    const double tau = 10.0 / std::max ((double) g.pixelsPerBeat (), 1.0);
+    const auto runs = brushfit::splitStrokeAtReversals (points, tau);
     const auto& settings = AppSettings::instance ();
-    const double start = juce::jmax (0.0, settings.brushSnapStart2 ? roll.snapBeatToGrid (lo, false) : lo);
-    double sum = 0.0;
-    for (const auto& p : points)
-        sum += p.second;
-    const int nn = juce::jlimit (0, 127, (int) std::lround (sum / (double) points.size ()));
-    const double length = juce::jmax (hi - lo, 0.25);
-
-    PitchCurve curve;
-    for (const auto& [beat, pitch] : points)
-    {
-        const double t = juce::jlimit (0.0, 1.0, (beat - start) / length);
-        if (curve.empty () || t - curve.back ().t >= 0.02)
-            curve.push_back ({t, pitch - nn});
-    }
-    if (const double lastT = juce::jlimit (0.0, 1.0, (hi - start) / length); curve.back ().t < lastT - 1e-9)
-        curve.push_back ({lastT, points.back ().second - nn});
-    if (curve.size () < 2)
-        curve.push_back ({1.0, points.back ().second - nn});
-    curve.front ().t = 0.0;
-    curve.back ().t = 1.0;
+    auto& view = roll.rollView;
+    view.selectedNoteIds.clear ();
+    view.selectedPoints.clear ();
 
     auto& sequence = roll.getSequence ();
-    int id = -1;
+    int lastId = -1;
     {
+        // The stroke reaches the audio thread whole.
         NoteSequence::BatchScope batch (sequence);
-        id = sequence.addNoteAt (nn, start, length);
-        if (settings.brushColour != 0)
-            sequence.setNoteColours (id, settings.brushColour, settings.brushColour);
-        sequence.setPitchPoints (id, curve);
+        for (std::size_t i = 0; i < runs.size (); ++i)
+        {
+            const auto& run = runs[i];
+            if (run.size () < 2)
+                continue;
+            double lo = run.front ().first;
+            for (const auto& p : run)
+                lo = std::min (lo, p.first);
+            const double start =
+                std::max (0.0, settings.brushSnapStart2 && i == 0 ? roll.snapBeatToGrid (lo, false) : lo);
+            const auto fitted = brushfit::fitStrokeRun (run, start, runs.size () == 1 ? 0.25 : 1.0 / 64.0,
+                                                        juce::jlimit (0.05, 1.0, (double) settings.brushSimplify));
+            const int id = sequence.addNoteAt (fitted.pitch, start, fitted.length);
+            const juce::uint32 rowColour = view.keys.rowColours[(std::size_t) fitted.pitch];
+            if (const juce::uint32 colour = settings.brushColour != 0 ? settings.brushColour : rowColour; colour != 0)
+                sequence.setNoteColours (id, colour, colour);
+            sequence.setPitchPoints (id, fitted.points);
+            view.selectedNoteIds.insert (id);
+            lastId = id;
+        }
     }
-    auto& view = roll.rollView;
-    view.selectedNoteIds = {id};
-    view.selectedPoints.clear ();
-    view.focusedNoteId = id;
+    if (lastId >= 0)
+        view.focusedNoteId = lastId;
     roll.syncFromModel ();
 }
 

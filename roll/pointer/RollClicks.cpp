@@ -1388,6 +1388,7 @@ void RollClicks::handleMouseUp (const juce::MouseEvent& e)
     }
     if (roll.perform.strokeActive)
         roll.perform.finishStroke ();
+    roll.perform.endStroke (); // a press that waited for playback ends with it
     if (previewNote >= 0)
     {
         if (auto* host = roll.getHost ())

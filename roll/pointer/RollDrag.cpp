@@ -160,6 +160,8 @@ void RollGestures::drag (const juce::MouseEvent& e)
     }
     if (repeatSpanDrag (e))
         return;
+    if (roll.paintTools.dragPanels (e.position))
+        return;
     if (brush.active)
         return dragBrushStroke (e);
     if (dragRangePoint (e) || dragRangeBend (e))

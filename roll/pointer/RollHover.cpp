@@ -387,6 +387,17 @@ void RollGestures::hover (const juce::MouseEvent& e)
             return;
         }
         case 4:
+        {
+            hideGhost ();
+            if (roll.paintTools.brushPanelHover (e.position))
+                return;
+            if (roll.noteAt (x, y) >= 0)
+                return setCursor (grab);
+            // The brush shows the colour a stroke over this row would paint.
+            const int row = juce::jlimit (0, 127, g.yToNoteNumber (y));
+            roll.setMouseCursor (roll.cursors.brushCursor (juce::Colour (roll.paintTools.brushColourForPitch (row))));
+            return;
+        }
         case 5:
             hideGhost ();
             return setCursor (roll.noteAt (x, y) >= 0 ? grab : art);

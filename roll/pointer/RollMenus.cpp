@@ -1,5 +1,4 @@
 #include "roll/pointer/RollMenus.h"
-#include "base/StandIn.h"
 #include "model/ThreadContract.h"
 #include "roll/RollEquation.h"
 #include "roll/RollRatioTuning.h"
@@ -7,6 +6,7 @@
 
 #include "model/NoteIdRemapper.h"
 #include "roll/PianoRollEditor.h"
+#include "roll/RollFreeTransform.h"
 #include "roll/paint/GridRules.h"
 #include "settings/AppSettings.h"
 #include "settings/ShortcutRegistry.h"
@@ -141,6 +141,7 @@ void RollMenus::requestLauncher (const juce::String& name)
         {"Pitch Division", [this] { tuningsnap::showPitchDivisionDialog (roll, roll.tuningSnap); }},
         {"Polish Take", [this] { roll.pitchOps.polishNotes (selectedIdsInOrder ()); }},
         {"Computer Keyboard MIDI", [&tools] { tools.showKeyboardMidiDialog (); }},
+        {"Free Transform", [this] { roll.paintTools.freeTransform->start (); }},
     };
     for (const auto& [launcherName, launch] : launchers)
         if (name == launcherName)
@@ -148,7 +149,6 @@ void RollMenus::requestLauncher (const juce::String& name)
             launch ();
             return;
         }
-    QUIRKSTAVE_STAND_IN ("Stand-in: Free Transform waits for its launcher");
 }
 
 void RollMenus::showPitchPointMenu (int noteId, int pointIndex)

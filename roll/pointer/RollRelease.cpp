@@ -184,6 +184,8 @@ void RollGestures::release (const juce::MouseEvent& e)
     if (hold.action != HoldRing::none && ! hold.armed)
         hold.action = HoldRing::none;
     noteMenuHoldArmed = pointSelectHoldArmed = false;
+    if (roll.paintTools.releasePanels ())
+        return;
     if (repeatSpanRelease (e))
     {
         clearActiveGesture ();

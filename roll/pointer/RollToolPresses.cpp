@@ -15,8 +15,7 @@ void RollClicks::brushPress (const Press& press)
     auto& view = roll.rollView;
     if (roll.gestures.brush.active) // another button went down and up: the stroke goes on
         return;
-    // Stand-in: the Brush panel's presses wait for its painter, which lays out no controls yet.
-    if (! view.gestures.brushPanelBounds.isEmpty () && view.gestures.brushPanelBounds.contains (press.p))
+    if (roll.paintTools.brushPanelPress (press.p))
         return;
     // A pitch point is edited, never painted over (the point presses have had their turn).
     if (pencilSubMode == 0 && hit::pitchPointAt (view, press.p.x, press.p.y).first >= 0)
@@ -42,6 +41,8 @@ void RollClicks::brushPress (const Press& press)
         roll.repaint ();
         return;
     }
+    // Stand-in: with TRACE on, a press over the active scan layer starts a trace instead; that waits
+    // for the scan layers' TRACE switch, layer image and path trace.
     roll.gestures.startBrushStroke (press.p);
 }
 
@@ -49,6 +50,8 @@ void RollClicks::performPress (const Press& press)
 {
     auto& view = roll.rollView;
     auto& perform = roll.perform;
+    if (roll.paintTools.pitchPaintPanelPress (press.p))
+        return;
     const double pitch = perform.pitchAtY (press.p.y, false);
     const int key = juce::jlimit (0, 127, (int) std::lround (pitch));
     perform.stroke.clear ();
@@ -58,6 +61,9 @@ void RollClicks::performPress (const Press& press)
         perform.stroke.push_back ({view.playheadBeat.load (), pitch, perform.expressionValue});
         perform.strokeActive = true;
     }
+    else
+        perform.strokeStartRequest = true; // painting starts with playback
+    roll.restartTick ();
     if (auto* host = roll.getHost ())
     {
         if (previewNote >= 0)
