@@ -46,8 +46,9 @@ void RollToolWindows::closeFloatingTools ()
     for (auto* dialog :
          {&lfoDialog, &rampDialog, &joinSettingsDialog, &scaleHighlightDialog, &strumDialog, &keyboardMidiDialog,
           &chopDialog, &rhythmDialog, &grooveDialog, &quantizeDialog, &simplifyDialog, &pitchSimplifyDialog, &arpDialog,
-          &unisonDialog, &tuneDialog, &equationDialog, &midiTriggerDialog})
+          &unisonDialog, &tuneDialog, &equationDialog})
         closeToolDialog (*dialog);
+    roll.triggerPanel.closeTriggerWindow ();
     auto& view = roll.rollView;
     view.lfoDialogNoteId = -1;
     view.lfoPreviewLfos.clear ();
