@@ -57,7 +57,12 @@ TEST (RollExtensionsWindow, ANoteMenuToolPreviewsAKnobDragAndAppliesAsOneUndoSte
         const juce::StringArray move{"/usr/bin/xdotool", "mousemove", juce::String (screen.x), juce::String (screen.y)};
         // The pointer arrives in its own run first: a press sent with its move can reach the window
         // before the move does, and the press then lands where the pointer was.
-        for (const auto& args : {move, [&] { auto a = move; a.addArray (actions); return a; }()})
+        for (const auto& args : {move, [&]
+                                 {
+                                     auto a = move;
+                                     a.addArray (actions);
+                                     return a;
+                                 }()})
         {
             juce::ChildProcess process;
             ASSERT_TRUE (process.start (args));
@@ -99,7 +104,9 @@ TEST (RollExtensionsWindow, ANoteMenuToolPreviewsAKnobDragAndAppliesAsOneUndoSte
 
     auto& apply = panel->getApplyButton ();
     xdotool (apply, apply.getLocalBounds ().getCentre ().toFloat (), {"click", "1"});
-    pump (200);
+    // The apply run ends on the message thread's next turns; a loaded machine takes longer.
+    for (int i = 0; i < 150 && roll.extensions.getToolPanel () != nullptr; ++i)
+        pump (20);
     EXPECT_EQ (roll.extensions.getToolPanel (), nullptr);
     ASSERT_TRUE (sequence.getNote (id, note));
     EXPECT_EQ (note.vel, dragged + 1) << "the apply run's result";
