@@ -48,7 +48,6 @@ void RollToolWindows::closeFloatingTools ()
           &chopDialog, &rhythmDialog, &grooveDialog, &quantizeDialog, &simplifyDialog, &pitchSimplifyDialog, &arpDialog,
           &unisonDialog, &tuneDialog, &equationDialog})
         closeToolDialog (*dialog);
-    roll.triggerPanel.closeTriggerWindow ();
     auto& view = roll.rollView;
     view.lfoDialogNoteId = -1;
     view.lfoPreviewLfos.clear ();

@@ -4,6 +4,7 @@
 #include "roll/PianoRollEditor.h"
 #include "settings/AppSettings.h"
 #include "tools/triggers/MidiTriggerDialog.h"
+#include "ui/UiFonts.h"
 
 #include <limits>
 
@@ -157,9 +158,9 @@ void RollTriggerPanel::closeTriggerWindow ()
             host->setPlaybackMode (mode);
         roll.ruler.cues = w.cues;
     }
+    // The callbacks stay (one of them may be running): a window out of every parent and without
+    // a processor calls none of them before it goes.
     w.processor = nullptr;
-    w.onClose = w.onPopOut = w.onChange = nullptr;
-    w.rangeProvider = nullptr;
     roll.removeChildComponent (&w);
     deleteLater (std::move (triggerWindow));
     roll.repaint ();
@@ -203,7 +204,6 @@ void RollTriggerPanel::dockTriggerWindow ()
         return;
     triggerPopoutWindow->clearContentComponent ();
     triggerPopoutWindow->setVisible (false);
-    triggerPopoutWindow->onCloseButton = nullptr;
     if (triggerWindow != nullptr)
     {
         triggerWindow->isPoppedOut = false;

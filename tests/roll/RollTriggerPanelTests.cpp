@@ -10,6 +10,11 @@
 
 using namespace quirkstave;
 
+namespace quirkstave::test
+{
+void makeXErrorsLenient ();
+}
+
 namespace
 {
 struct TriggerPanelFixture : test::RollFixture
@@ -29,14 +34,18 @@ struct TriggerPanelFixture : test::RollFixture
         EXPECT_NE (w, nullptr);
         return *w;
     }
-    void pressInWindow (juce::Rectangle<float> r, bool right = false)
+    /** The window's areas after a fresh paint. */
+    const MidiTriggerDialog::Areas& painted ()
     {
         auto& w = window ();
         juce::Image image (juce::Image::ARGB, w.getWidth (), w.getHeight (), true);
-        {
-            juce::Graphics g (image);
-            w.paint (g);
-        }
+        juce::Graphics g (image);
+        w.paint (g);
+        return w.areas ();
+    }
+    void pressInWindow (juce::Rectangle<float> r, bool right = false)
+    {
+        auto& w = window ();
         w.pressAt (r.getCentre (), right, ! w.isPoppedOut);
     }
 };
@@ -55,13 +64,13 @@ TEST_F (TriggerPanelFixture, TheTriggerSegmentPressedAgainOpensTheWindowDockedWi
     EXPECT_TRUE (host.cues.empty ()) << "the processor has no cue until the first edit";
 
     // The first edit hands the processor the list, the switches and the learn cue.
-    pressInWindow (w.areas ().tieAtLoop);
+    pressInWindow (painted ().tieAtLoop);
     ASSERT_EQ (host.cues.size (), 1u);
     EXPECT_TRUE (host.tieAtLoop);
     EXPECT_EQ (host.playback, PlaybackMode::pattern) << "triggers off and nothing listening: AUTO";
 
     // The ruler strip shows the window's working list with its selected row.
-    pressInWindow (w.areas ().rows[0].row.withTrimmedLeft (200.0f));
+    pressInWindow (painted ().rows[0].row.withTrimmedLeft (200.0f));
     EXPECT_EQ (w.state.selectedRow, 0);
     EXPECT_EQ (roll.rollView.timeline.selectedCue, -1) << "not painted yet";
 }
@@ -69,8 +78,7 @@ TEST_F (TriggerPanelFixture, TheTriggerSegmentPressedAgainOpensTheWindowDockedWi
 TEST_F (TriggerPanelFixture, ListeningKeepsTriggerModeAndClosingDropsTheLearn)
 {
     panel.showTriggerList ();
-    auto& w = window ();
-    pressInWindow (w.areas ().rows[0].key, true);
+    pressInWindow (painted ().rows[0].key, true);
     EXPECT_EQ (host.learnCue, 0);
     EXPECT_EQ (host.playback, PlaybackMode::trigger);
     const int drops = host.droppedLearns;
@@ -94,8 +102,7 @@ TEST_F (TriggerPanelFixture, TheRangeComesFromTheRulerThenTheSelectedNotes)
     EXPECT_EQ (panel.triggerRangeForSelection (), std::make_pair (8.0, 16.0));
 
     panel.showTriggerList ();
-    auto& w = window ();
-    pressInWindow (w.areas ().addTrigger);
+    pressInWindow (painted ().addTrigger);
     ASSERT_EQ (host.cues.size (), 2u);
     EXPECT_DOUBLE_EQ (host.cues[1].beat, 8.0);
     EXPECT_DOUBLE_EQ (host.cues[1].loopDur, 8.0);
@@ -103,6 +110,7 @@ TEST_F (TriggerPanelFixture, TheRangeComesFromTheRulerThenTheSelectedNotes)
 
 TEST_F (TriggerPanelFixture, PopsOutOnTopAndDocksBackKeepingTheWindow)
 {
+    test::makeXErrorsLenient (); // a bare X server lacks the window manager's atoms
     panel.showTriggerList ();
     auto* w = panel.window ();
     w->state.selectedRow = 0;

@@ -153,6 +153,7 @@ MidiTriggerDialog::MidiTriggerDialog ()
 
 MidiTriggerDialog::~MidiTriggerDialog ()
 {
+    closeCurveEditor ();
     if (tips != nullptr)
         tips->setLookAndFeel (nullptr);
     tips.reset ();
@@ -515,7 +516,7 @@ void MidiTriggerDialog::pressAt (juce::Point<float> p, bool right, bool docked)
         if (int r = routeAt (p, &RouteAreas::target); r >= 0)
             return showTargetMenu (r);
         if (int r = routeAt (p, &RouteAreas::curve); r >= 0)
-            return repaint ();
+            return openCurveEditor (r);
         if (int r = routeAt (p, &RouteAreas::mode); r >= 0)
         {
             routes[(size_t) r].Ovr = p.x < a.routes[(size_t) r].mode.getCentreX ();
@@ -647,6 +648,78 @@ void MidiTriggerDialog::applySourceChoice (int r, int id)
         return repaint ();
     if (triggerroutes::applySourceChoice (routes[(size_t) r], id))
         changed ();
+}
+
+void MidiTriggerDialog::openCurveEditor (int r)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    if (r < 0 || r >= (int) routes.size ())
+        return;
+    closeCurveEditor ();
+    auto& route = routes[(size_t) r];
+    triggerroutes::ensureCurve (route);
+    curveEditor = std::make_unique<ModCurveEditor> ();
+    auto& e = *curveEditor;
+    e.setRoute (route, route.Tgt);
+    static const char* const inputs[] = {"Input", "MPE Note Bend", "Pressure", "Slide (CC74)", "Pitch Wheel",
+                                         "",      "Velocity"};
+    e.inputCaption = route.Src == 5 ? "CC " + juce::String (route.CC)
+                                    : juce::String (inputs[route.Src >= 0 && route.Src <= 6 ? route.Src : 0]);
+    static const char* const outputs[] = {"Output", "Pitch (st)", "Pressure", "Slide", "Output", "Velocity"};
+    e.outputCaption = outputs[route.Tgt >= 0 && route.Tgt <= 5 ? route.Tgt : 0];
+    e.anchorInput = route.Anchor;
+    e.overrideOutput = route.Ovr;
+    curveRoute = r;
+    keptCurve = route.Curve;
+    keptMin = route.OutMin;
+    keptMax = route.OutMax;
+    e.onCurveChange = [this]
+    {
+        if (curveEditor == nullptr || curveRoute < 0 || curveRoute >= (int) routes.size ())
+            return;
+        auto& target = routes[(size_t) curveRoute];
+        target.Curve = curveEditor->canvas.points;
+        target.OutMin = curveEditor->rangeMin;
+        target.OutMax = curveEditor->rangeMax;
+        changed ();
+    };
+    e.onApply = [this]
+    {
+        closeCurveEditor ();
+        repaint ();
+    };
+    e.onCancel = [this]
+    {
+        if (curveRoute >= 0 && curveRoute < (int) routes.size ())
+        {
+            auto& target = routes[(size_t) curveRoute];
+            target.Curve = keptCurve;
+            target.OutMin = keptMin;
+            target.OutMax = keptMax;
+        }
+        closeCurveEditor ();
+        changed ();
+    };
+    auto* parent = getParentComponent () != nullptr ? getParentComponent () : static_cast<juce::Component*> (this);
+    const float s = currentUiScale ();
+    e.setSize ((int) (370.0f * s), (int) (410.0f * s));
+    e.setCentrePosition (parent->getLocalBounds ().getCentre ());
+    parent->addAndMakeVisible (e);
+    e.toFront (false);
+}
+
+void MidiTriggerDialog::closeCurveEditor ()
+{
+    if (curveEditor == nullptr)
+        return;
+    curveRoute = -1;
+    if (auto* parent = curveEditor->getParentComponent ())
+        parent->removeChildComponent (curveEditor.get ());
+    curveEditor->setVisible (false);
+    // The editor's own button may be the caller: it goes on the message loop, and nothing calls
+    // it meanwhile (it is out of every parent).
+    std::shared_ptr<ModCurveEditor> later (curveEditor.release ());
+    juce::MessageManager::callAsync ([later] {});
 }
 
 void MidiTriggerDialog::applyTargetChoice (int r, int id)

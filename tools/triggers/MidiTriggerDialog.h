@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/KeySpelling.h"
+#include "tools/triggers/ModCurveEditor.h"
 #include "tools/triggers/TriggerCueEdits.h"
 #include "tools/triggers/TriggerRouteEdits.h"
 
@@ -60,6 +61,8 @@ public:
     std::vector<TriggerRouteRecord>& routes = localRoutes;
     float listScroll = 0.0f, routeScroll = 0.0f;
     int anchorDragRoute = -1;
+    /** The open curve editor of one route, or none; it sits in the window's parent. */
+    std::unique_ptr<ModCurveEditor> curveEditor;
     double barOffsetBeats = 0.0;
     bool isPoppedOut = false;
     /** Not owned; may be null (a window of its own: sharps, 4/4, no timer work). */
@@ -98,6 +101,10 @@ public:
     void showTargetMenu (int route);
     void applySourceChoice (int route, int id);
     void applyTargetChoice (int route, int id);
+    /** Opens the curve editor on a route, replacing an open one; Cancel restores the curve and
+        range the route had when it opened. */
+    void openCurveEditor (int route);
+    void closeCurveEditor ();
     /** The effective end of the row's cue (its end, else the pattern's bar after the last note). */
     double effectiveLoopEnd (int row) const;
 
@@ -159,6 +166,9 @@ private:
     void setAnchorFrom (int route, juce::Point<float> p, bool snap);
 
     float uiScale = 1.0f;
+    int curveRoute = -1;
+    std::vector<AutomationPoint> keptCurve;
+    double keptMin = 0.0, keptMax = 0.0;
     Areas paintedAreas;
     juce::Point<float> hoverPoint{-1.0f, -1.0f};
     juce::ComponentDragger dragger;

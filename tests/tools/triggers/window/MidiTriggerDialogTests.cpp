@@ -265,6 +265,13 @@ TEST (MidiTriggerDialogPaint, PaintsAtScaleOneAndTwoAndReadsBack)
         dialog.cues[1].sync = 2;
         dialog.cues[1].loopBack = 12.0;
         dialog.state.learnedRow = 1;
+        processor.matrixOpen = true;
+        dialog.routes = {triggerroutes::newRoute (), triggerroutes::newRoute ()};
+        dialog.routes[1].Src = 5;
+        dialog.routes[1].CC = 74;
+        dialog.routes[1].Bind = 1;
+        dialog.routes[1].Ovr = true;
+        triggerroutes::applyTargetChoice (dialog.routes[1], 2);
         dialog.updateSize ();
         const float s = percent / 100.0f;
         EXPECT_EQ (dialog.getWidth (), (int) (492 * s));
