@@ -83,6 +83,39 @@ void QuirkstaveAudioProcessor::setTriggerCues (const std::vector<TriggerCueRecor
     publishTriggerCues ();
 }
 
+bool QuirkstaveAudioProcessor::isTriggerCuePlaying (int cue) const noexcept
+{
+    if (cue < 0)
+        return false;
+    for (int i = 0; i < TriggerPlayer::numSlots; ++i)
+    {
+        const auto& v = triggerPlayer.view (i);
+        if (v.active.load (std::memory_order_acquire) && v.cue.load (std::memory_order_relaxed) == cue)
+            return true;
+    }
+    return false;
+}
+
+std::vector<TriggerRouteRecord> QuirkstaveAudioProcessor::triggerRouteRecords () const
+{
+    const juce::ScopedLock sl (sketchDoc.triggerLock);
+    std::vector<TriggerRouteRecord> out;
+    out.reserve (triggerModRoutes.size ());
+    for (const auto& r : triggerModRoutes)
+        out.push_back (triggerRouteRecordOf (r));
+    return out;
+}
+
+void QuirkstaveAudioProcessor::setTriggerRouteRecords (const std::vector<TriggerRouteRecord>& routes)
+{
+    std::vector<TriggerModRoute> live;
+    live.reserve (routes.size ());
+    for (const auto& r : routes)
+        live.push_back (triggerRouteOf (r));
+    const juce::ScopedLock sl (sketchDoc.triggerLock);
+    triggerModRoutes = std::move (live);
+}
+
 void QuirkstaveAudioProcessor::setNotesBeingDragged (bool dragging) noexcept
 {
     notesBeingDragged.store (dragging, std::memory_order_relaxed);

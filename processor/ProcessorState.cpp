@@ -42,18 +42,6 @@ To copyRouteFields (const From& r)
     return out;
 }
 
-TriggerRouteRecord toRecord (const TriggerModRoute& r)
-{
-    return copyRouteFields<TriggerModRoute, TriggerRouteRecord> (r);
-}
-
-TriggerModRoute fromRecord (const TriggerRouteRecord& r)
-{
-    auto out = copyRouteFields<TriggerRouteRecord, TriggerModRoute> (r);
-    out.ensureDefaultCurve ();
-    return out;
-}
-
 // The editor's remembered state lives in its own record; the sketch carries what it holds.
 void viewStateToRecord (const EditorViewState& vs, SketchSettingsRecord& v)
 {
@@ -169,6 +157,18 @@ bool isStoredAbsolutePath (const juce::String& path)
     return path.startsWithChar ('\\') || path.substring (1, 2) == ":" || juce::File::isAbsolutePath (path);
 }
 } // namespace
+
+TriggerRouteRecord triggerRouteRecordOf (const TriggerModRoute& r)
+{
+    return copyRouteFields<TriggerModRoute, TriggerRouteRecord> (r);
+}
+
+TriggerModRoute triggerRouteOf (const TriggerRouteRecord& r)
+{
+    auto out = copyRouteFields<TriggerRouteRecord, TriggerModRoute> (r);
+    out.ensureDefaultCurve ();
+    return out;
+}
 
 //============================================================================== capture
 SketchDocument ProcessorState::capture (QuirkstaveAudioProcessor& p)
@@ -310,7 +310,7 @@ SketchDocument ProcessorState::capture (QuirkstaveAudioProcessor& p, DeferredNot
     {
         const juce::ScopedLock sl (doc.triggerLock);
         for (const auto& r : p.triggerModRoutes)
-            d.routes.push_back (toRecord (r));
+            d.routes.push_back (triggerRouteRecordOf (r));
         d.cues = doc.cues;
     }
 
@@ -787,7 +787,7 @@ void ProcessorState::load (QuirkstaveAudioProcessor& p, juce::XmlElement& root, 
         const juce::ScopedLock sl (doc.triggerLock);
         p.triggerModRoutes.clear ();
         for (const auto& r : d.routes)
-            p.triggerModRoutes.push_back (fromRecord (r));
+            p.triggerModRoutes.push_back (triggerRouteOf (r));
         if (hasNotes)
         {
             p.learnCue = -1; // a pending key learn belongs to the cues being replaced

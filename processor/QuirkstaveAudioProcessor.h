@@ -713,6 +713,27 @@ public:
     std::vector<TriggerCueRecord> triggerCues () const override;
     void setTriggerCues (const std::vector<TriggerCueRecord>& cues) override;
     void setTriggersEnabled (bool on) noexcept override { sketch.triggerEnabled = on; }
+    bool triggersEnabled () const noexcept override { return sketch.triggerEnabled.load (); }
+    bool triggerLoopWhileHeld () const noexcept override { return sketch.triggerLoopWhileHeld.load (); }
+    void setTriggerLoopWhileHeld (bool on) noexcept override { sketch.triggerLoopWhileHeld = on; }
+    bool triggerTieAtLoop () const noexcept override { return sketch.triggerTieAtLoop.load (); }
+    void setTriggerTieAtLoop (bool on) noexcept override { sketch.triggerTieAtLoop = on; }
+    int triggerPolyMode () const noexcept override { return triggerPlayer.polyMode.load (); }
+    void setTriggerPolyMode (int mode) noexcept override { triggerPlayer.polyMode.exchange (mode); }
+    int triggerLearnCue () const noexcept override { return learnCue.load (); }
+    void setTriggerLearnCue (int cue) noexcept override
+    {
+        ++learnCounter;
+        learnCue.exchange (cue);
+        ++learnCounter;
+    }
+    void dropPendingTriggerLearn () noexcept override { pendingLearn.full.store (false, std::memory_order_release); }
+    bool isTriggerCuePlaying (int cue) const noexcept override;
+    std::vector<TriggerRouteRecord> triggerRouteRecords () const override;
+    void setTriggerRouteRecords (const std::vector<TriggerRouteRecord>& routes) override;
+    bool modMatrixExpanded () const noexcept override { return modMatrixOpen; }
+    void setModMatrixExpanded (bool open) noexcept override { modMatrixOpen = open; }
+    bool modMatrixOpen = false; // message thread
     void setPlaybackMode (PlaybackMode mode) noexcept override { sketch.playbackMode = (int) mode; }
     void setPressureAsPolyAftertouch (bool poly) noexcept override { sketch.pwPressureMode = poly ? 1 : 0; }
     bool isMidiEffectEdition () const noexcept override { return edition == Edition::midiEffect; }

@@ -97,6 +97,32 @@ public:
     virtual void setTriggerCues (const std::vector<TriggerCueRecord>& cues) = 0;
     /** Switches trigger playback on or off. Message thread. */
     virtual void setTriggersEnabled (bool) noexcept {}
+    /** The trigger switches as the setup window edits them. Any thread. */
+    virtual bool triggersEnabled () const noexcept { return false; }
+    virtual bool triggerLoopWhileHeld () const noexcept { return true; }
+    virtual void setTriggerLoopWhileHeld (bool) noexcept {}
+    virtual bool triggerTieAtLoop () const noexcept { return false; }
+    virtual void setTriggerTieAtLoop (bool) noexcept {}
+    /** 1 when cues overlap (POLY), else one at a time (MONO). Any thread. */
+    virtual int triggerPolyMode () const noexcept { return 1; }
+    virtual void setTriggerPolyMode (int) noexcept {}
+    /** The cue whose key the next played note becomes, -1 none. The setter changes it between two
+        raises of the learn counter, so a key noted under the old cue is dropped. Message thread. */
+    virtual int triggerLearnCue () const noexcept { return -1; }
+    virtual void setTriggerLearnCue (int) noexcept {}
+    /** Forgets a key the audio thread noted that the tick has not applied yet. Message thread. */
+    virtual void dropPendingTriggerLearn () noexcept {}
+    /** Whether one of the trigger playheads plays the cue. Any thread. */
+    virtual bool isTriggerCuePlaying (int) const noexcept { return false; }
+    /** The trigger modulation routes as the setup window edits them. Message thread. */
+    virtual std::vector<TriggerRouteRecord> triggerRouteRecords () const { return {}; }
+    /** Replaces the routes; they reach the audio thread with the next publication of the cues
+        (setTriggerCues). Message thread. */
+    virtual void setTriggerRouteRecords (const std::vector<TriggerRouteRecord>&) {}
+    /** Whether the setup window's MOD MATRIX section is open: kept per instance across windows.
+        Message thread. */
+    virtual bool modMatrixExpanded () const noexcept { return false; }
+    virtual void setModMatrixExpanded (bool) noexcept {}
     /** Whether the notes reach the output at all (OFF in the header turns it off). Any thread. */
     virtual bool isOutputEnabled () const noexcept { return true; }
     virtual void setOutputEnabled (bool) noexcept {}

@@ -43,4 +43,10 @@ struct TriggerModRoute
     bool isFourteenBitSource () const noexcept { return Src == 1 || Src == 4; }
 };
 
+struct TriggerRouteRecord;
+/** A route as the sketch stores it, and back (a stored route without points takes the straight
+    curve). Any thread. */
+TriggerRouteRecord triggerRouteRecordOf (const TriggerModRoute& route);
+TriggerModRoute triggerRouteOf (const TriggerRouteRecord& record);
+
 } // namespace quirkstave

@@ -56,6 +56,7 @@
 #include "roll/RollTick.h"
 #include "roll/RollToolState.h"
 #include "roll/RollToolWindows.h"
+#include "roll/RollTriggerPanel.h"
 #include "roll/RollTuningSnap.h"
 #include "roll/RollViewSettings.h"
 #include "roll/RollVoiceTrace.h"
@@ -238,6 +239,8 @@ public:
     RollPaintTools paintTools{controllersOwner};
     /** The labels over struck notes (roll/RollStrikeLabels.h). */
     RollStrikeLabels strikeLabels{controllersOwner};
+    /** The MIDI trigger setup window, docked or popped out (roll/RollTriggerPanel.h). */
+    RollTriggerPanel triggerPanel{controllersOwner};
     /** The live voice trace over the grid (roll/RollVoiceTrace.h). */
     RollVoiceTrace voiceTrace{controllersOwner};
     /** The tools' state: pictures, the user's chords, the equation, the controller cursor, Detune. */

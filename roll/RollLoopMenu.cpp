@@ -167,6 +167,7 @@ bool RollLoopMenu::makeTriggerFromSelection (int note)
     else
         host->setPlaybackMode (PlaybackMode::trigger);
     roll.ruler.cues = cues;
+    roll.triggerPanel.cueAddedElsewhere ();
     const auto name = spellNoteName (roll.getNaming ().noteNaming (), note, 0);
     const double bar = roll.beatsPerBar ();
     roll.showNotice ("Trigger on " + name + ": bars " + barLabel (sel.start, bar) + " - " + barLabel (sel.end, bar),

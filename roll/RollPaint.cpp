@@ -6,6 +6,7 @@
 #include "roll/TimelineLength.h"
 #include "settings/AppSettings.h"
 #include "settings/ShortcutRegistry.h"
+#include "tools/triggers/MidiTriggerDialog.h"
 #include "ui/VoiceStyle.h"
 
 #include <algorithm>
@@ -297,13 +298,14 @@ void PianoRollEditor::refreshView ()
     auto& line = v.timeline;
     line.triggerPlayback = host != nullptr && host->playbackMode () == PlaybackMode::trigger;
     line.loopOrContentLengthBeats = loopOrContentLengthBeats (v.loopEndBeat, beatsPerBar (), notes);
-    // Stand-in: the trigger dialog's working list waits for the MIDI trigger dialog; the
-    // processor's cues are shown, with the cue the ruler selected.
-    line.cuesFromDialog = ruler.selectedCue >= 0;
-    line.selectedCue = ruler.selectedCue;
+    // An open setup window's working list and selected row, else the processor's cues with the
+    // cue the ruler selected.
+    const auto* setup = triggerPanel.window ();
+    line.cuesFromDialog = setup != nullptr || ruler.selectedCue >= 0;
+    line.selectedCue = setup != nullptr ? setup->state.selectedRow : ruler.selectedCue;
     line.cues.clear ();
     if (line.triggerPlayback)
-        for (const auto& cue : host->triggerCues ())
+        for (const auto& cue : setup != nullptr ? setup->cues : host->triggerCues ())
             line.cues.push_back (
                 {cue.beat, cue.endBeat, cue.enabled, cue.anyKey, cue.colorIndex, cue.note, cue.loopBack, cue.name});
     auto& shownCursor = v.cursor;

@@ -345,7 +345,15 @@ bool RollPlaybackHeader::press (juce::Point<float> p)
     if (autoRect.contains (p))
         return choose (PlaybackMode::pattern);
     if (triggerRect.contains (p))
+    {
+        // Pressed again in TRIGGER mode it opens (or closes) the trigger setup window.
+        if (host != nullptr && host->playbackMode () == PlaybackMode::trigger && host->isOutputEnabled ())
+        {
+            roll.triggerPanel.showTriggerList ();
+            return true;
+        }
         return choose (PlaybackMode::trigger);
+    }
     if (offRect.contains (p))
     {
         if (host != nullptr)

@@ -46,7 +46,7 @@ void RollToolWindows::closeFloatingTools ()
     for (auto* dialog :
          {&lfoDialog, &rampDialog, &joinSettingsDialog, &scaleHighlightDialog, &strumDialog, &keyboardMidiDialog,
           &chopDialog, &rhythmDialog, &grooveDialog, &quantizeDialog, &simplifyDialog, &pitchSimplifyDialog, &arpDialog,
-          &unisonDialog, &tuneDialog, &equationDialog, &midiTriggerDialog})
+          &unisonDialog, &tuneDialog, &equationDialog})
         closeToolDialog (*dialog);
     auto& view = roll.rollView;
     view.lfoDialogNoteId = -1;

@@ -41,7 +41,7 @@ public:
     QUIRKSTAVE_STAND_IN ("Stand-in: the dialogs' classes wait for their tools");
     std::unique_ptr<juce::Component> lfoDialog, rampDialog, joinSettingsDialog, scaleHighlightDialog, strumDialog,
         keyboardMidiDialog, chopDialog, rhythmDialog, grooveDialog, quantizeDialog, simplifyDialog, pitchSimplifyDialog,
-        arpDialog, unisonDialog, tuneDialog, equationDialog, midiTriggerDialog, jiRatioDialog, confirmDialog;
+        arpDialog, unisonDialog, tuneDialog, equationDialog, jiRatioDialog, confirmDialog;
     /** Removes the dialog from the roll and deletes it; nothing when it is closed. */
     void closeToolDialog (std::unique_ptr<juce::Component>& dialog);
     /** Everything that hangs off the roll for one pattern: tool windows, panels, previews. */

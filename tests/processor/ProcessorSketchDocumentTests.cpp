@@ -322,3 +322,51 @@ TEST (SketchTheme, TheProcessThemeTravelsInEverySavedSketch)
     EXPECT_EQ (theme.customSkin ().background, 0xff000000u);
     theme.fromXml (*before);
 }
+
+TEST (SketchSave, CuesAndRoutesTheSetupWindowHandsOverComeBackFromTheSavedSketch)
+{
+    QuirkstaveAudioProcessor source;
+    RollHost& host = source;
+    TriggerCueRecord cue;
+    cue.name = "Verse";
+    cue.note = 49;
+    cue.beat = 8.0;
+    cue.endBeat = 16.0;
+    cue.loopDur = 8.0;
+    cue.sync = 3;
+    TriggerRouteRecord route;
+    route.Src = 5;
+    route.CC = 74;
+    route.Tgt = 4;
+    route.TgtCC = 11;
+    route.Ovr = true;
+    route.Anchor = 1.0;
+    route.OutMin = 0.0;
+    route.OutMax = 127.0;
+    route.Curve = TriggerRouteRecord::defaultCurve ();
+    route.Curve[1].v = 0.25;
+    host.setTriggerRouteRecords ({route, TriggerRouteRecord{}});
+    host.setTriggerCues ({cue});
+    host.setTriggerTieAtLoop (true);
+
+    QuirkstaveAudioProcessor p;
+    load (p, stateOf (source));
+    RollHost& back = p;
+    const auto cues = back.triggerCues ();
+    ASSERT_EQ (cues.size (), 1u);
+    EXPECT_EQ (cues[0].name, "Verse");
+    EXPECT_EQ (cues[0].note, 49);
+    EXPECT_DOUBLE_EQ (cues[0].endBeat, 16.0);
+    EXPECT_EQ (cues[0].sync, 3);
+    const auto routes = back.triggerRouteRecords ();
+    ASSERT_EQ (routes.size (), 2u);
+    EXPECT_EQ (routes[0].CC, 74);
+    EXPECT_EQ (routes[0].TgtCC, 11);
+    EXPECT_TRUE (routes[0].Ovr);
+    EXPECT_DOUBLE_EQ (routes[0].Anchor, 1.0);
+    EXPECT_DOUBLE_EQ (routes[0].OutMax, 127.0);
+    ASSERT_EQ (routes[0].Curve.size (), 2u);
+    EXPECT_DOUBLE_EQ (routes[0].Curve[1].v, 0.25);
+    EXPECT_EQ (routes[1].Curve.size (), 2u) << "a route without points comes back with the straight curve";
+    EXPECT_TRUE (back.triggerTieAtLoop ());
+}

@@ -467,3 +467,43 @@ TEST (TriggerPlayback, HoldingKeysAllocatesNothingInTheBlock)
     EXPECT_TRUE (p.getTriggerPlayer ().hasActiveSlot ());
     EXPECT_EQ (p.getTriggerMergedNotes ().getDroppedCount (), 0u);
 }
+
+TEST (TriggerPlayback, RoutesHandedOverByTheSetupWindowAllocateNothingWhileControllersMove)
+{
+    TriggerRig rig (true);
+    auto& p = rig.processor;
+    RollHost& host = p;
+    std::vector<TriggerRouteRecord> routes;
+    for (const int target : {1, 2, 3, 4, 5})
+    {
+        TriggerRouteRecord r;
+        r.Src = 5;
+        r.CC = 74;
+        r.Tgt = target;
+        r.TgtCC = 11;
+        r.Ovr = target % 2 == 0;
+        r.Curve = TriggerRouteRecord::defaultCurve ();
+        r.Curve.insert (r.Curve.begin () + 1, r.Curve.front ());
+        r.Curve[1].t = 0.5;
+        r.Curve[1].v = 0.8;
+        routes.push_back (r);
+    }
+    host.setTriggerRouteRecords (routes);
+    host.setTriggerCues (host.triggerCues ());
+    juce::MidiBuffer midi;
+    std::size_t allocations = 0;
+    for (int b = 0; b < 3000; ++b)
+    {
+        midi.clear ();
+        if (b == 0)
+            midi.addEvent (juce::MidiMessage::noteOn (1, 48, (juce::uint8) 100), 0);
+        midi.addEvent (juce::MidiMessage::controllerEvent (1, 74, b % 128), 1);
+        AllocationScope scope;
+        p.processBlock (rig.audio, midi);
+        if (b >= 1000)
+            allocations += scope.count ();
+    }
+    EXPECT_EQ (allocations, 0u);
+    EXPECT_TRUE (p.getTriggerPlayer ().hasActiveSlot ());
+    EXPECT_EQ (host.triggerRouteRecords ().size (), 5u);
+}

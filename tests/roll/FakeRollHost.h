@@ -132,6 +132,29 @@ struct FakeRollHost : RollHost
     bool isSongPlaying () const noexcept override { return songPlaying; }
     void setTriggersEnabled (bool on) noexcept override { triggersOn = on; }
     void setPlaybackMode (PlaybackMode mode) noexcept override { playback = mode; }
+    bool triggersEnabled () const noexcept override { return triggersOn; }
+    bool loopWhileHeld = true, tieAtLoop = false;
+    int polyMode = 1, learnCue = -1, learnWrites = 0, droppedLearns = 0, playingCue = -1;
+    bool triggerLoopWhileHeld () const noexcept override { return loopWhileHeld; }
+    void setTriggerLoopWhileHeld (bool on) noexcept override { loopWhileHeld = on; }
+    bool triggerTieAtLoop () const noexcept override { return tieAtLoop; }
+    void setTriggerTieAtLoop (bool on) noexcept override { tieAtLoop = on; }
+    int triggerPolyMode () const noexcept override { return polyMode; }
+    void setTriggerPolyMode (int mode) noexcept override { polyMode = mode; }
+    int triggerLearnCue () const noexcept override { return learnCue; }
+    void setTriggerLearnCue (int cue) noexcept override
+    {
+        learnCue = cue;
+        ++learnWrites;
+    }
+    void dropPendingTriggerLearn () noexcept override { ++droppedLearns; }
+    bool isTriggerCuePlaying (int cue) const noexcept override { return cue >= 0 && cue == playingCue; }
+    std::vector<TriggerRouteRecord> routes;
+    bool matrixOpen = false;
+    std::vector<TriggerRouteRecord> triggerRouteRecords () const override { return routes; }
+    void setTriggerRouteRecords (const std::vector<TriggerRouteRecord>& r) override { routes = r; }
+    bool modMatrixExpanded () const noexcept override { return matrixOpen; }
+    void setModMatrixExpanded (bool open) noexcept override { matrixOpen = open; }
     bool outputOn = true;
     bool isOutputEnabled () const noexcept override { return outputOn; }
     void setOutputEnabled (bool on) noexcept override { outputOn = on; }

@@ -1,0 +1,255 @@
+#include "roll/RollTriggerPanel.h"
+
+#include "model/ThreadContract.h"
+#include "roll/PianoRollEditor.h"
+#include "settings/AppSettings.h"
+#include "tools/triggers/MidiTriggerDialog.h"
+#include "ui/UiFonts.h"
+
+#include <limits>
+
+namespace quirkstave
+{
+
+namespace
+{
+// The roll's host and view as the window's processor.
+struct RollTriggerLink final : TriggerDialogProcessor
+{
+    explicit RollTriggerLink (PianoRollEditor& r) noexcept : roll (r) {}
+    std::pair<int, int> timeSignature () const override { return {roll.timeSigNumerator, roll.timeSigDenominator}; }
+    double loopStartBar () const override { return roll.firstBarNumber; }
+    KeySpelling keySpelling () const override { return roll.getNaming ().noteNaming (); }
+    int triggerLearnSlot () const override { return host () != nullptr ? host ()->triggerLearnCue () : -1; }
+    void setTriggerLearnSlot (int cue) override
+    {
+        if (host () != nullptr)
+            host ()->setTriggerLearnCue (cue);
+    }
+    std::vector<TriggerCueRecord> triggerCues () const override
+    {
+        return host () != nullptr ? host ()->triggerCues () : std::vector<TriggerCueRecord>{};
+    }
+    int triggerPolyMode () const override { return host () != nullptr ? host ()->triggerPolyMode () : 1; }
+    void setTriggerPolyMode (int mode) override
+    {
+        if (host () != nullptr)
+            host ()->setTriggerPolyMode (mode);
+    }
+    bool isCuePlaying (int cue) const override { return host () != nullptr && host ()->isTriggerCuePlaying (cue); }
+    std::vector<NoteData> notesCopy () const override { return roll.getNotes (); }
+    bool modMatrixExpanded () const override { return host () != nullptr && host ()->modMatrixExpanded (); }
+    void setModMatrixExpanded (bool open) override
+    {
+        if (host () != nullptr)
+            host ()->setModMatrixExpanded (open);
+    }
+    RollHost* host () const { return roll.getHost (); }
+
+    PianoRollEditor& roll;
+};
+
+// Deletes a component on the message loop: the request may come from the component's own callback.
+template <typename C>
+void deleteLater (std::unique_ptr<C> c)
+{
+    if (c == nullptr)
+        return;
+    auto* raw = c.release ();
+    juce::MessageManager::callAsync ([raw] { delete raw; });
+}
+} // namespace
+
+RollTriggerPanel::RollTriggerPanel (PianoRollEditor& r) : roll (r), link (std::make_unique<RollTriggerLink> (r)) {}
+
+RollTriggerPanel::~RollTriggerPanel ()
+{
+    if (triggerPopoutWindow != nullptr)
+        triggerPopoutWindow->clearContentComponent ();
+    if (triggerWindow != nullptr)
+        roll.removeChildComponent (triggerWindow.get ());
+}
+
+void RollTriggerPanel::showTriggerList ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    if (triggerWindow != nullptr)
+        return closeTriggerWindow ();
+    triggerWindow = std::make_unique<MidiTriggerDialog> ();
+    auto& w = *triggerWindow;
+    if (auto* host = roll.getHost ())
+    {
+        w.cues = host->triggerCues ();
+        w.routes = host->triggerRouteRecords ();
+        w.state.triggerEnabled = host->triggersEnabled ();
+        w.state.loopWhileHeld = host->triggerLoopWhileHeld ();
+        w.state.tieAtLoop = host->triggerTieAtLoop ();
+        w.barOffsetBeats = roll.beatsPerBar () * (roll.firstBarNumber - 1.0);
+        w.processor = link.get ();
+    }
+    if (w.cues.empty ())
+        w.cues.push_back (triggersetup::firstCue ());
+    w.rangeProvider = [this] { return triggerRangeForSelection (); };
+    w.onClose = [this] { closeTriggerWindow (); };
+    w.onPopOut = [this] { toggleTriggerPopout (); };
+    w.onChange = [this] { commitTriggerWindow (); };
+    roll.addAndMakeVisible (w);
+    w.updateSize ();
+    placeDocked ();
+    w.toFront (true);
+    roll.repaint ();
+}
+
+void RollTriggerPanel::placeDocked ()
+{
+    auto& w = *triggerWindow;
+    const int width = (int) (492.0f * currentUiScale ());
+    w.setBounds (roll.getWidth () - width - 52, (roll.getHeight () - w.getHeight ()) / 2, width, w.getHeight ());
+}
+
+void RollTriggerPanel::commitTriggerWindow ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    auto* host = roll.getHost ();
+    if (host == nullptr || triggerWindow == nullptr)
+        return;
+    const auto& w = *triggerWindow;
+    host->setTriggersEnabled (w.state.triggerEnabled);
+    host->setTriggerLoopWhileHeld (w.state.loopWhileHeld);
+    host->setTriggerTieAtLoop (w.state.tieAtLoop);
+    host->setTriggerLearnCue (w.state.learnSlot);
+    host->setTriggerRouteRecords (w.routes);
+    host->setTriggerCues (w.cues); // publishes the cues and the routes
+    const auto mode =
+        (w.state.triggerEnabled || w.state.learnSlot >= 0) ? PlaybackMode::trigger : PlaybackMode::pattern;
+    if (roll.onPlaybackModeChosen)
+        roll.onPlaybackModeChosen ((int) mode);
+    else
+        host->setPlaybackMode (mode);
+    roll.ruler.cues = w.cues;
+    roll.repaint ();
+}
+
+void RollTriggerPanel::closeTriggerWindow ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    if (triggerWindow == nullptr)
+        return;
+    if (triggerPopoutWindow != nullptr)
+    {
+        triggerPopoutWindow->clearContentComponent ();
+        triggerPopoutWindow->setVisible (false);
+        deleteLater (std::move (triggerPopoutWindow));
+    }
+    auto& w = *triggerWindow;
+    if (auto* host = roll.getHost ())
+    {
+        host->setTriggersEnabled (w.state.triggerEnabled);
+        host->setTriggerLoopWhileHeld (w.state.loopWhileHeld);
+        host->setTriggerTieAtLoop (w.state.tieAtLoop);
+        host->setTriggerLearnCue (-1);
+        host->dropPendingTriggerLearn ();
+        host->setTriggerRouteRecords (w.routes);
+        host->setTriggerCues (w.cues);
+        const auto mode = w.state.triggerEnabled ? PlaybackMode::trigger : PlaybackMode::pattern;
+        if (roll.onPlaybackModeChosen)
+            roll.onPlaybackModeChosen ((int) mode);
+        else
+            host->setPlaybackMode (mode);
+        roll.ruler.cues = w.cues;
+    }
+    // The callbacks stay (one of them may be running): a window out of every parent and without
+    // a processor calls none of them before it goes.
+    w.processor = nullptr;
+    roll.removeChildComponent (&w);
+    deleteLater (std::move (triggerWindow));
+    roll.repaint ();
+}
+
+void RollTriggerPanel::toggleTriggerPopout ()
+{
+    if (triggerPopoutWindow != nullptr)
+        dockTriggerWindow ();
+    else
+        popOutTriggerWindow ();
+}
+
+void RollTriggerPanel::popOutTriggerWindow ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    if (triggerWindow == nullptr || triggerPopoutWindow != nullptr)
+        return;
+    auto& w = *triggerWindow;
+    roll.removeChildComponent (&w);
+    w.isPoppedOut = true;
+    auto window = std::make_unique<TriggerPopoutWindow> ();
+    window->onCloseButton = [this] { dockTriggerWindow (); };
+    window->setUsingNativeTitleBar (true);
+    window->setResizable (false, false);
+    window->setAlwaysOnTop (AppSettings::instance ().detachedSynthOnTop);
+    window->setWantsKeyboardFocus (false);
+    window->setContentNonOwned (&w, true);
+    window->centreWithSize (window->getWidth (), window->getHeight ());
+    triggerPopoutWindow = std::move (window);
+    triggerPopoutWindow->setVisible (true);
+    triggerPopoutWindow->toFront (true);
+    w.grabKeyboardFocus ();
+    roll.repaint ();
+}
+
+void RollTriggerPanel::dockTriggerWindow ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    if (triggerPopoutWindow == nullptr)
+        return;
+    triggerPopoutWindow->clearContentComponent ();
+    triggerPopoutWindow->setVisible (false);
+    if (triggerWindow != nullptr)
+    {
+        triggerWindow->isPoppedOut = false;
+        roll.addAndMakeVisible (*triggerWindow);
+        placeDocked ();
+        triggerWindow->toFront (true);
+    }
+    deleteLater (std::move (triggerPopoutWindow));
+    roll.repaint ();
+}
+
+std::pair<double, double> RollTriggerPanel::triggerRangeForSelection () const
+{
+    const auto& sel = roll.ruler.selection;
+    if (sel.exists && sel.start < sel.end)
+        return {sel.start, sel.end};
+    const auto& ids = roll.rollView.selectedNoteIds;
+    if (! ids.empty () && roll.getHost () != nullptr)
+    {
+        double lo = std::numeric_limits<double>::max (), hi = -std::numeric_limits<double>::max ();
+        for (const auto& n : roll.getNotes ())
+            if (ids.count (n.id) > 0)
+            {
+                lo = juce::jmin (lo, n.start);
+                hi = juce::jmax (hi, n.start + n.len);
+            }
+        if (lo < 1e9 && hi > lo)
+            return {lo, hi};
+    }
+    return {-1.0, -1.0};
+}
+
+void RollTriggerPanel::cueAddedElsewhere ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    auto* host = roll.getHost ();
+    if (triggerWindow == nullptr || host == nullptr)
+        return;
+    auto& w = *triggerWindow;
+    w.cues = host->triggerCues ();
+    w.state.triggerEnabled = true;
+    w.state.selectedRow = (int) w.cues.size () - 1;
+    w.updateSize ();
+    if (triggerPopoutWindow == nullptr)
+        placeDocked ();
+    w.repaint ();
+}
+
+} // namespace quirkstave
