@@ -1119,6 +1119,70 @@ bool rightPressCurveOrStrip (PianoRollEditor& roll, ScanPanelState& s, AudioLaye
     return true;
 }
 
+juce::String colourMapName (int index)
+{
+    static const char* const names[] = {"Inferno", "Ice", "Viridis", "Mono", "Green"};
+    return names[juce::jlimit (0, 4, index)];
+}
+
+// A layer row's colour chip, right-clicked: the five maps, the custom gradient and its three colours.
+bool rightPressColourChip (PianoRollEditor& roll, ScanPanelState& s, juce::Point<float> p)
+{
+    const auto row =
+        std::find_if (s.hits.rows.begin (), s.hits.rows.end (), [p] (const auto& r) { return r.swatch.contains (p); });
+    if (row == s.hits.rows.end ())
+        return false;
+    auto* layer = layerSet (roll)->findLayer (row->id);
+    if (layer == nullptr)
+        return true;
+    const auto& a = *layer->analyzer;
+    juce::PopupMenu menu;
+    for (int i = 0; i < 5; ++i)
+        menu.addItem (i + 1, colourMapName (i), true, ! a.gradientActive && a.layerColourMap == i);
+    menu.addSeparator ();
+    menu.addItem (104, "Use custom gradient", true, a.gradientActive);
+    menu.addItem (101, "Custom gradient: low colour...");
+    menu.addItem (102, "Custom gradient: mid colour...");
+    menu.addItem (103, "Custom gradient: high colour...");
+    menu.addItem (105, "Copy custom gradient to all layers", a.gradientActive);
+    juce::Component::SafePointer<PianoRollEditor> safe (&roll);
+    const int id = row->id;
+    const auto chip = row->swatch;
+    roll.menus.showMenu (menu, RollMenus::Kind::scanPanel,
+                         [safe, id, chip] (int result)
+                         {
+                             auto* set = safe != nullptr ? layerSet (*safe) : nullptr;
+                             auto* l = set != nullptr ? set->findLayer (id) : nullptr;
+                             if (l == nullptr || result <= 0)
+                                 return;
+                             auto& analyzer = *l->analyzer;
+                             if (result >= 1 && result <= 5)
+                                 analyzer.setColourMap (result - 1);
+                             else if (result == 104)
+                             {
+                                 if (analyzer.gradientActive)
+                                     analyzer.setColourMap (analyzer.layerColourMap);
+                                 else
+                                     useCustomStrip (analyzer);
+                             }
+                             else if (result >= 101 && result <= 103 && ! analyzer.gradientStops.empty ())
+                             {
+                                 const int last = (int) analyzer.gradientStops.size () - 1;
+                                 const int index = result == 101 ? 0 : result == 103 ? last : last / 2;
+                                 showStopColourPicker (*safe, id, index, chip);
+                             }
+                             else if (result == 105)
+                                 for (const auto& other : set->getLayers ())
+                                     if (other.get () != l)
+                                     {
+                                         other->analyzer->gradientStops = analyzer.gradientStops;
+                                         other->analyzer->applyGradient ();
+                                     }
+                             safe->repaint ();
+                         });
+    return true;
+}
+
 bool pressLayers (PianoRollEditor& roll, ScanPanelState& s, juce::Point<float> p)
 {
     auto* set = layerSet (roll);
@@ -1348,7 +1412,7 @@ bool scanPanelPress (PianoRollEditor& roll, juce::Point<float> p, const juce::Mo
     const auto& h = s.hits;
     if (mods.isPopupMenu ())
     {
-        if (s.locked || ! rightPressCurveOrStrip (roll, s, *layer, p))
+        if (s.locked || ! (rightPressColourChip (roll, s, p) || rightPressCurveOrStrip (roll, s, *layer, p)))
             showHeaderMenu (roll); // the menu opens while locked too
         s.pressTaken = true;
         return true;

@@ -419,3 +419,37 @@ TEST_F (ScanPanelFixture, TheLevelCurveAndTheColourStripTakePointsAndStops)
     pointer.release ({strip.getCentreX (), y});
     EXPECT_EQ (a.gradientStops.size (), 7u);
 }
+
+TEST_F (ScanPanelFixture, TheColourChipsMenuPicksAMapOrTheCustomGradient)
+{
+    addLayers (2);
+    tab (0);
+    juce::StringArray items;
+    std::function<void (int)> pick;
+    roll.menus.menuShownOverride = [&] (const juce::PopupMenu& m, RollMenus::Kind kind, std::function<void (int)> f)
+    {
+        EXPECT_EQ (kind, RollMenus::Kind::scanPanel);
+        items.clear ();
+        for (juce::PopupMenu::MenuItemIterator it (m, true); it.next ();)
+            items.add (it.getItem ().text);
+        pick = std::move (f);
+    };
+    const auto row = state ().hits.rows[0];
+    auto& a = *host.layers.findLayer (row.id)->analyzer;
+    pointer.press (row.swatch.getCentre (), juce::ModifierKeys::rightButtonModifier);
+    pointer.release (row.swatch.getCentre ());
+    ASSERT_TRUE (items.contains ("Viridis")) << items.joinIntoString ("|");
+    EXPECT_TRUE (items.contains ("Copy custom gradient to all layers"));
+    pick (3);
+    EXPECT_EQ (a.layerColourMap, 2);
+    pick (104);
+    EXPECT_TRUE (a.gradientActive);
+    pick (105);
+    EXPECT_TRUE (host.layers.findLayer (state ().hits.rows[1].id)->analyzer->gradientActive) << "copied to the other";
+    // Elsewhere on the panel the right button opens the panel's own menu.
+    pointer.press (state ().hits.header.getCentre (), juce::ModifierKeys::rightButtonModifier);
+    pointer.release (state ().hits.header.getCentre ());
+    EXPECT_EQ (items, juce::StringArray ({"Hide Settings", "Lock"}));
+    pick (2);
+    EXPECT_TRUE (state ().locked);
+}
