@@ -1,7 +1,6 @@
 #include "roll/RollScanPanel.h"
 
 #include "appearance/Theme.h"
-#include "base/StandIn.h"
 #include "model/ThreadContract.h"
 #include "processor/RollHost.h"
 #include "roll/PianoRollEditor.h"
@@ -122,6 +121,7 @@ void removeLayer (PianoRollEditor& roll, int id)
     if (set->getLayers ().empty ())
     {
         roll.cancelExtraction ();
+        cancelScanExtraction (roll);
         auto& s = scanPanelState (roll.scans);
         s.audioOnly = false;
         if (s.setLayerAudioOnly)
@@ -565,15 +565,29 @@ void paintExtract (ScanPaintCursor& c, PianoRollEditor& roll, ScanPanelState& s,
     const bool tracing = s.classic != nullptr && s.classic->isRunning ();
     c.g.setColour (juce::Colour (0xffcbd5e1));
     c.g.setFont (appFont (10.5f));
+    // The receiver's bend range moved under a kept result: its warnings follow.
+    if (! classic && s.extractResult != nullptr && roll.getHost () != nullptr
+        && roll.getHost ()->pitchBendRange () != s.extractBendRange)
+        rebuildExtractionPreview (roll);
     const auto status =
         classic ? juce::String (tracing ? "Classic: extracting..."
                                         : "Classic: grid extractor, inserts straight into the sketch (undo to revert).")
-                : juce::String ("Analyze the active layer with the new engine; preview appears on the roll.");
-    c.g.drawFittedText (status, juce::Rectangle<float> (c.x, c.y, c.width, 32.0f * c.u).toNearestInt (),
+        : s.extractStatus.isNotEmpty ()
+            ? s.extractStatus
+            : juce::String ("Analyze the active layer with the new engine; preview appears on the roll.");
+    c.g.drawFittedText (status, juce::Rectangle<float> (c.x, c.y, c.width, 20.0f * c.u).toNearestInt (),
                         juce::Justification::centredLeft, 2);
+    if (! classic && ! s.extractWarnings.isEmpty ())
+    {
+        const int n = s.extractWarnings.size ();
+        c.g.setColour (juce::Colour (0xfff59e0b));
+        c.g.drawFittedText (juce::String (n) + " warning" + (n > 1 ? "s: " : ": ") + s.extractWarnings[0],
+                            juce::Rectangle<float> (c.x, c.y + 20.0f * c.u, c.width, 12.0f * c.u).toNearestInt (),
+                            juce::Justification::centredLeft, 1);
+    }
     c.y += 32.0f * c.u + 6.0f * c.u;
     const bool analysed = layer.analyzer->analysisSnapshot () != nullptr;
-    if (tracing)
+    if (tracing || (! classic && s.extractRunning))
     {
         // The status and the button follow the run: another look in 100 ms.
         juce::Component::SafePointer<PianoRollEditor> safe (&roll);
@@ -585,16 +599,20 @@ void paintExtract (ScanPaintCursor& c, PianoRollEditor& roll, ScanPanelState& s,
                                      });
     }
     if (classic)
+    {
         hits.analyse = drawScanActionButton (c, tracing ? "Extracting...  (click to cancel)" : "Extract (classic)",
                                              analysed, true);
-    else
-    {
-        // Stand-in: the NATIVE engine's analysis and preview wait for note extraction.
-        QUIRKSTAVE_STAND_IN ("Stand-in: the NATIVE engine's analysis and preview wait for note extraction");
-        hits.analyse = drawScanActionButton (c, "Analyze", false, true);
+        hits.accept = drawScanActionButton (c, "Accept", false, false);
+        hits.discard = drawScanActionButton (c, "Discard preview", false, false);
+        return;
     }
-    hits.accept = drawScanActionButton (c, "Accept", false, false);
-    hits.discard = drawScanActionButton (c, "Discard preview", false, false);
+    const int previewed = (int) s.previewNotes.size ();
+    hits.analyse =
+        drawScanActionButton (c, s.extractRunning ? "Analyzing...  (click to cancel)" : "Analyze", analysed, true);
+    hits.accept = drawScanActionButton (
+        c, previewed == 0 ? juce::String ("Accept") : "Accept " + juce::String (previewed) + " notes", previewed > 0,
+        false);
+    hits.discard = drawScanActionButton (c, "Discard preview", previewed > 0 || s.extractRunning, false);
 }
 
 void paintFooter (juce::Graphics& g, PianoRollEditor& roll, ScanPanelState& s, AudioLayer& layer,
@@ -651,6 +669,8 @@ void paintScanPanel (PianoRollEditor& roll, juce::Graphics& g)
     {
         if (roll.toolWindows.extractionRunning)
             roll.cancelExtraction ();
+        if (s.extractRunning || s.extractResult != nullptr)
+            cancelScanExtraction (roll);
         return;
     }
     const float u = uiScale (roll);
@@ -1363,6 +1383,18 @@ bool pressExtract (PianoRollEditor& roll, ScanPanelState& s, AudioLayer& layer, 
     {
         if (s.extractEngine == 1)
             runClassicExtraction (roll, s, layer);
+        else
+            analyseScanSelection (roll);
+        return true;
+    }
+    if (h.accept.contains (p))
+    {
+        acceptExtraction (roll);
+        return true;
+    }
+    if (h.discard.contains (p))
+    {
+        cancelScanExtraction (roll);
         return true;
     }
     for (int i = 0; i < 2; ++i)
@@ -1384,6 +1416,7 @@ bool pressExtract (PianoRollEditor& roll, ScanPanelState& s, AudioLayer& layer, 
     }
     else
         return false;
+    rebuildExtractionPreview (roll); // the kept result, not analysed again
     return true;
 }
 } // namespace
@@ -1426,6 +1459,7 @@ bool scanPanelPress (PianoRollEditor& roll, juce::Point<float> p, const juce::Mo
         const int n = (int) set->getLayers ().size ();
         roll.scans.clearActiveScan ();
         roll.cancelExtraction ();
+        cancelScanExtraction (roll);
         s.audioOnly = false;
         if (s.setLayerAudioOnly)
             s.setLayerAudioOnly (false);
