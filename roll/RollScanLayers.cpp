@@ -134,6 +134,7 @@ void startHostLayer (PianoRollEditor& roll, const ScanLayerEntry& entry, double 
 RollScanLayers::RollScanLayers (PianoRollEditor& r) : roll (r)
 {
     r.painter.scanPanelPainter = [this] (juce::Graphics& g) { paintScanPanel (roll, g); };
+    r.painter.extractPreviewPainter = [this] (juce::Graphics& g) { paintExtractionPreview (roll, g); };
 }
 
 ScanLayerEntry* RollScanLayers::current ()

@@ -1,7 +1,6 @@
 #include "roll/RollScanPanel.h"
 
 #include "appearance/Theme.h"
-#include "base/StandIn.h"
 #include "model/ThreadContract.h"
 #include "processor/RollHost.h"
 #include "roll/PianoRollEditor.h"
@@ -122,6 +121,7 @@ void removeLayer (PianoRollEditor& roll, int id)
     if (set->getLayers ().empty ())
     {
         roll.cancelExtraction ();
+        cancelScanExtraction (roll);
         auto& s = scanPanelState (roll.scans);
         s.audioOnly = false;
         if (s.setLayerAudioOnly)
@@ -565,15 +565,29 @@ void paintExtract (ScanPaintCursor& c, PianoRollEditor& roll, ScanPanelState& s,
     const bool tracing = s.classic != nullptr && s.classic->isRunning ();
     c.g.setColour (juce::Colour (0xffcbd5e1));
     c.g.setFont (appFont (10.5f));
+    // The receiver's bend range moved under a kept result: its warnings follow.
+    if (! classic && s.extractResult != nullptr && roll.getHost () != nullptr
+        && roll.getHost ()->pitchBendRange () != s.extractBendRange)
+        rebuildExtractionPreview (roll);
     const auto status =
         classic ? juce::String (tracing ? "Classic: extracting..."
                                         : "Classic: grid extractor, inserts straight into the sketch (undo to revert).")
-                : juce::String ("Analyze the active layer with the new engine; preview appears on the roll.");
-    c.g.drawFittedText (status, juce::Rectangle<float> (c.x, c.y, c.width, 32.0f * c.u).toNearestInt (),
+        : s.extractStatus.isNotEmpty ()
+            ? s.extractStatus
+            : juce::String ("Analyze the active layer with the new engine; preview appears on the roll.");
+    c.g.drawFittedText (status, juce::Rectangle<float> (c.x, c.y, c.width, 20.0f * c.u).toNearestInt (),
                         juce::Justification::centredLeft, 2);
+    if (! classic && ! s.extractWarnings.isEmpty ())
+    {
+        const int n = s.extractWarnings.size ();
+        c.g.setColour (juce::Colour (0xfff59e0b));
+        c.g.drawFittedText (juce::String (n) + " warning" + (n > 1 ? "s: " : ": ") + s.extractWarnings[0],
+                            juce::Rectangle<float> (c.x, c.y + 20.0f * c.u, c.width, 12.0f * c.u).toNearestInt (),
+                            juce::Justification::centredLeft, 1);
+    }
     c.y += 32.0f * c.u + 6.0f * c.u;
     const bool analysed = layer.analyzer->analysisSnapshot () != nullptr;
-    if (tracing)
+    if (tracing || (! classic && s.extractRunning))
     {
         // The status and the button follow the run: another look in 100 ms.
         juce::Component::SafePointer<PianoRollEditor> safe (&roll);
@@ -585,16 +599,20 @@ void paintExtract (ScanPaintCursor& c, PianoRollEditor& roll, ScanPanelState& s,
                                      });
     }
     if (classic)
+    {
         hits.analyse = drawScanActionButton (c, tracing ? "Extracting...  (click to cancel)" : "Extract (classic)",
                                              analysed, true);
-    else
-    {
-        // Stand-in: the NATIVE engine's analysis and preview wait for note extraction.
-        QUIRKSTAVE_STAND_IN ("Stand-in: the NATIVE engine's analysis and preview wait for note extraction");
-        hits.analyse = drawScanActionButton (c, "Analyze", false, true);
+        hits.accept = drawScanActionButton (c, "Accept", false, false);
+        hits.discard = drawScanActionButton (c, "Discard preview", false, false);
+        return;
     }
-    hits.accept = drawScanActionButton (c, "Accept", false, false);
-    hits.discard = drawScanActionButton (c, "Discard preview", false, false);
+    const int previewed = (int) s.previewNotes.size ();
+    hits.analyse =
+        drawScanActionButton (c, s.extractRunning ? "Analyzing...  (click to cancel)" : "Analyze", analysed, true);
+    hits.accept = drawScanActionButton (
+        c, previewed == 0 ? juce::String ("Accept") : "Accept " + juce::String (previewed) + " notes", previewed > 0,
+        false);
+    hits.discard = drawScanActionButton (c, "Discard preview", previewed > 0 || s.extractRunning, false);
 }
 
 void paintFooter (juce::Graphics& g, PianoRollEditor& roll, ScanPanelState& s, AudioLayer& layer,
@@ -651,6 +669,8 @@ void paintScanPanel (PianoRollEditor& roll, juce::Graphics& g)
     {
         if (roll.toolWindows.extractionRunning)
             roll.cancelExtraction ();
+        if (s.extractRunning || s.extractResult != nullptr)
+            cancelScanExtraction (roll);
         return;
     }
     const float u = uiScale (roll);
@@ -1119,6 +1139,70 @@ bool rightPressCurveOrStrip (PianoRollEditor& roll, ScanPanelState& s, AudioLaye
     return true;
 }
 
+juce::String colourMapName (int index)
+{
+    static const char* const names[] = {"Inferno", "Ice", "Viridis", "Mono", "Green"};
+    return names[juce::jlimit (0, 4, index)];
+}
+
+// A layer row's colour chip, right-clicked: the five maps, the custom gradient and its three colours.
+bool rightPressColourChip (PianoRollEditor& roll, ScanPanelState& s, juce::Point<float> p)
+{
+    const auto row =
+        std::find_if (s.hits.rows.begin (), s.hits.rows.end (), [p] (const auto& r) { return r.swatch.contains (p); });
+    if (row == s.hits.rows.end ())
+        return false;
+    auto* layer = layerSet (roll)->findLayer (row->id);
+    if (layer == nullptr)
+        return true;
+    const auto& a = *layer->analyzer;
+    juce::PopupMenu menu;
+    for (int i = 0; i < 5; ++i)
+        menu.addItem (i + 1, colourMapName (i), true, ! a.gradientActive && a.layerColourMap == i);
+    menu.addSeparator ();
+    menu.addItem (104, "Use custom gradient", true, a.gradientActive);
+    menu.addItem (101, "Custom gradient: low colour...");
+    menu.addItem (102, "Custom gradient: mid colour...");
+    menu.addItem (103, "Custom gradient: high colour...");
+    menu.addItem (105, "Copy custom gradient to all layers", a.gradientActive);
+    juce::Component::SafePointer<PianoRollEditor> safe (&roll);
+    const int id = row->id;
+    const auto chip = row->swatch;
+    roll.menus.showMenu (menu, RollMenus::Kind::scanPanel,
+                         [safe, id, chip] (int result)
+                         {
+                             auto* set = safe != nullptr ? layerSet (*safe) : nullptr;
+                             auto* l = set != nullptr ? set->findLayer (id) : nullptr;
+                             if (l == nullptr || result <= 0)
+                                 return;
+                             auto& analyzer = *l->analyzer;
+                             if (result >= 1 && result <= 5)
+                                 analyzer.setColourMap (result - 1);
+                             else if (result == 104)
+                             {
+                                 if (analyzer.gradientActive)
+                                     analyzer.setColourMap (analyzer.layerColourMap);
+                                 else
+                                     useCustomStrip (analyzer);
+                             }
+                             else if (result >= 101 && result <= 103 && ! analyzer.gradientStops.empty ())
+                             {
+                                 const int last = (int) analyzer.gradientStops.size () - 1;
+                                 const int index = result == 101 ? 0 : result == 103 ? last : last / 2;
+                                 showStopColourPicker (*safe, id, index, chip);
+                             }
+                             else if (result == 105)
+                                 for (const auto& other : set->getLayers ())
+                                     if (other.get () != l)
+                                     {
+                                         other->analyzer->gradientStops = analyzer.gradientStops;
+                                         other->analyzer->applyGradient ();
+                                     }
+                             safe->repaint ();
+                         });
+    return true;
+}
+
 bool pressLayers (PianoRollEditor& roll, ScanPanelState& s, juce::Point<float> p)
 {
     auto* set = layerSet (roll);
@@ -1299,6 +1383,18 @@ bool pressExtract (PianoRollEditor& roll, ScanPanelState& s, AudioLayer& layer, 
     {
         if (s.extractEngine == 1)
             runClassicExtraction (roll, s, layer);
+        else
+            analyseScanSelection (roll);
+        return true;
+    }
+    if (h.accept.contains (p))
+    {
+        acceptExtraction (roll);
+        return true;
+    }
+    if (h.discard.contains (p))
+    {
+        cancelScanExtraction (roll);
         return true;
     }
     for (int i = 0; i < 2; ++i)
@@ -1320,6 +1416,7 @@ bool pressExtract (PianoRollEditor& roll, ScanPanelState& s, AudioLayer& layer, 
     }
     else
         return false;
+    rebuildExtractionPreview (roll); // the kept result, not analysed again
     return true;
 }
 } // namespace
@@ -1348,7 +1445,7 @@ bool scanPanelPress (PianoRollEditor& roll, juce::Point<float> p, const juce::Mo
     const auto& h = s.hits;
     if (mods.isPopupMenu ())
     {
-        if (s.locked || ! rightPressCurveOrStrip (roll, s, *layer, p))
+        if (s.locked || ! (rightPressColourChip (roll, s, p) || rightPressCurveOrStrip (roll, s, *layer, p)))
             showHeaderMenu (roll); // the menu opens while locked too
         s.pressTaken = true;
         return true;
@@ -1362,6 +1459,7 @@ bool scanPanelPress (PianoRollEditor& roll, juce::Point<float> p, const juce::Mo
         const int n = (int) set->getLayers ().size ();
         roll.scans.clearActiveScan ();
         roll.cancelExtraction ();
+        cancelScanExtraction (roll);
         s.audioOnly = false;
         if (s.setLayerAudioOnly)
             s.setLayerAudioOnly (false);

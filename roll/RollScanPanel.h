@@ -2,7 +2,10 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "model/NoteData.h"
+
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -14,6 +17,11 @@ namespace scan
 struct SpectralAnalysisSnapshot;
 class ScanTraceWorker;
 } // namespace scan
+namespace extract
+{
+class ExtractJob;
+struct ExtractionResult;
+} // namespace extract
 
 class PianoRollEditor;
 class RollScanLayers;
@@ -35,6 +43,18 @@ struct ScanPanelState
     std::shared_ptr<scan::ScanTraceWorker> classic;
     int classicRun = 0;
     const void* classicSequence = nullptr;
+    /** The NATIVE engine: its job (made on first use), the generation results must carry, the
+        last job id, the kept result with its layer, analysis and pattern, the preview built from
+        it for the receiver's bend range, its warnings and the tab's status line. */
+    std::shared_ptr<extract::ExtractJob> job;
+    std::uint64_t extractGeneration = 1, extractJobId = 0;
+    bool extractRunning = false;
+    std::shared_ptr<const extract::ExtractionResult> extractResult;
+    std::vector<NoteData> previewNotes;
+    juce::StringArray extractWarnings;
+    juce::String extractStatus;
+    int extractLayerId = -1, extractSnapshotGeneration = -1, extractBendRange = 48;
+    const void* extractSequence = nullptr;
     juce::Rectangle<float> bounds, body, list;
 
     enum Slider
@@ -99,6 +119,17 @@ bool scanPanelRelease (PianoRollEditor& roll);
 bool scanPanelWheel (PianoRollEditor& roll, juce::Point<float> p, float deltaY);
 /** The panel covers this point (the roll's other gestures keep off it). Message thread. */
 bool scanPanelContains (PianoRollEditor& roll, juce::Point<float> p);
+
+/** Note extraction of the active layer: NATIVE analyses it on the extraction job into a preview
+    that Accept inserts (one undo step, refused when the pattern or the layer changed meanwhile);
+    the preview is rebuilt for the note shape and the receiver's bend range; cancelling drops it
+    and makes any result on its way stale. Message thread. */
+void analyseScanSelection (PianoRollEditor& roll);
+void onExtractionResult (PianoRollEditor& roll, std::shared_ptr<const extract::ExtractionResult> result);
+void rebuildExtractionPreview (PianoRollEditor& roll);
+void acceptExtraction (PianoRollEditor& roll);
+void cancelScanExtraction (PianoRollEditor& roll);
+void paintExtractionPreview (PianoRollEditor& roll, juce::Graphics& g);
 
 /** The active layer's analysis, null while it has none: the pointer changes with every new
     analysis; it carries the columns, their beats and the peaks. Message thread. */

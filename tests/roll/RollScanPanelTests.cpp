@@ -346,7 +346,7 @@ TEST_F (ScanPanelFixture, ClassicExtractionPutsTheTracedNotesIntoThePatternAsOne
         juce::MessageManager::getInstance ()->runDispatchLoopUntil (10);
     ASSERT_NE (layer->analyzer->analysisSnapshot (), nullptr);
     tab (4);
-    EXPECT_TRUE (state ().hits.analyse.isEmpty ()) << "NATIVE: not built, disabled";
+    EXPECT_FALSE (state ().hits.analyse.isEmpty ()) << "NATIVE, with an analysis";
     click (state ().hits.engine[1]);
     ASSERT_FALSE (state ().hits.analyse.isEmpty ()) << "CLASSIC with an analysis";
     const auto undos = sequence.getUndoPushCount ();
@@ -418,4 +418,92 @@ TEST_F (ScanPanelFixture, TheLevelCurveAndTheColourStripTakePointsAndStops)
     pointer.press ({strip.getCentreX (), y}, juce::ModifierKeys::rightButtonModifier);
     pointer.release ({strip.getCentreX (), y});
     EXPECT_EQ (a.gradientStops.size (), 7u);
+}
+
+TEST_F (ScanPanelFixture, TheColourChipsMenuPicksAMapOrTheCustomGradient)
+{
+    addLayers (2);
+    tab (0);
+    juce::StringArray items;
+    std::function<void (int)> pick;
+    roll.menus.menuShownOverride = [&] (const juce::PopupMenu& m, RollMenus::Kind kind, std::function<void (int)> f)
+    {
+        EXPECT_EQ (kind, RollMenus::Kind::scanPanel);
+        items.clear ();
+        for (juce::PopupMenu::MenuItemIterator it (m, true); it.next ();)
+            items.add (it.getItem ().text);
+        pick = std::move (f);
+    };
+    const auto row = state ().hits.rows[0];
+    auto& a = *host.layers.findLayer (row.id)->analyzer;
+    pointer.press (row.swatch.getCentre (), juce::ModifierKeys::rightButtonModifier);
+    pointer.release (row.swatch.getCentre ());
+    ASSERT_TRUE (items.contains ("Viridis")) << items.joinIntoString ("|");
+    EXPECT_TRUE (items.contains ("Copy custom gradient to all layers"));
+    pick (3);
+    EXPECT_EQ (a.layerColourMap, 2);
+    pick (104);
+    EXPECT_TRUE (a.gradientActive);
+    pick (105);
+    EXPECT_TRUE (host.layers.findLayer (state ().hits.rows[1].id)->analyzer->gradientActive) << "copied to the other";
+    // Elsewhere on the panel the right button opens the panel's own menu.
+    pointer.press (state ().hits.header.getCentre (), juce::ModifierKeys::rightButtonModifier);
+    pointer.release (state ().hits.header.getCentre ());
+    EXPECT_EQ (items, juce::StringArray ({"Hide Settings", "Lock"}));
+    pick (2);
+    EXPECT_TRUE (state ().locked);
+}
+
+TEST_F (ScanPanelFixture, NativeExtractionPreviewsThenAcceptsOrIsRefusedAfterAnEdit)
+{
+    const auto file = folder.getChildFile ("two.wav");
+    juce::ChildProcess sox;
+    ASSERT_TRUE (
+        sox.start (juce::StringArray{"sox", "-n", "-r", "22050", "-c", "1", "-b", "16", file.getFullPathName (),
+                                     "synth", "0.6", "sine", "261.63", ":", "synth", "0.6", "sine", "392.0"}));
+    sox.waitForProcessToFinish (30000);
+    ASSERT_TRUE (roll.scans.addScanLayer (file.getFullPathName (), 120.0, 0.0, {}, 0, false, false, 0.0, 0, 1));
+    auto* layer = host.layers.activeLayer ();
+    for (int i = 0; i < 2000 && (layer->analyzer->isLoading () || layer->analyzer->analysisSnapshot () == nullptr); ++i)
+        juce::MessageManager::getInstance ()->runDispatchLoopUntil (10);
+    ASSERT_NE (layer->analyzer->analysisSnapshot (), nullptr);
+    tab (4);
+    auto run = [&]
+    {
+        click (state ().hits.analyse);
+        EXPECT_TRUE (state ().extractRunning);
+        for (int i = 0; i < 2000 && state ().extractRunning; ++i)
+            juce::MessageManager::getInstance ()->runDispatchLoopUntil (10);
+        paintOnce ();
+    };
+    run ();
+    ASSERT_FALSE (state ().previewNotes.empty ()) << state ().extractStatus;
+    EXPECT_TRUE (state ().extractStatus.contains ("notes previewed")) << state ().extractStatus;
+    EXPECT_EQ (sequence.getNoteCount (), 0) << "a preview only";
+    test::writePng (paintOnce (), "scan-extract-preview");
+
+    // An edit of the pattern meanwhile refuses the preview.
+    sequence.addNoteAt (40, 8.0, 1.0);
+    click (state ().hits.accept);
+    EXPECT_EQ (state ().extractStatus, "The sketch changed since this preview - analyze again.");
+    EXPECT_EQ (sequence.getNoteCount (), 1);
+
+    run ();
+    const int previewed = (int) state ().previewNotes.size ();
+    ASSERT_GT (previewed, 0);
+    const auto undos = sequence.getUndoPushCount ();
+    click (state ().hits.accept);
+    EXPECT_EQ (sequence.getNoteCount (), 1 + previewed);
+    EXPECT_EQ (sequence.getUndoPushCount (), undos + 1);
+    EXPECT_EQ ((int) roll.rollView.selectedNoteIds.size (), previewed) << "the inserted notes are selected";
+    EXPECT_EQ (state ().extractStatus, "Inserted " + juce::String (previewed) + " notes (Ctrl+Z undoes all of them).");
+    EXPECT_TRUE (state ().previewNotes.empty ());
+
+    // Discard during an analysis: its result is ignored when it comes.
+    click (state ().hits.analyse);
+    click (state ().hits.discard);
+    for (int i = 0; i < 200; ++i)
+        juce::MessageManager::getInstance ()->runDispatchLoopUntil (5);
+    EXPECT_FALSE (state ().extractRunning);
+    EXPECT_TRUE (state ().previewNotes.empty ());
 }
