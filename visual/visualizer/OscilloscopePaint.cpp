@@ -4,6 +4,8 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 namespace quirkstave
 {
@@ -54,12 +56,45 @@ bool ensureImage (juce::Image& image, juce::Rectangle<int> area, float physical,
 void multiplyAlpha (juce::Image& image, float factor)
 {
     juce::Image::BitmapData data (image, juce::Image::BitmapData::readWrite);
-    const auto f = (juce::uint32) std::lround (factor * 256.0f);
-    for (int y = 0; y < data.height; ++y)
+    const auto f = (juce::uint16) std::lround (factor * 256.0f);
+    const int rowBytes = data.width * data.pixelStride, height = data.height;
+    for (int y = 0; y < height; ++y)
     {
         auto* row = data.getLinePointer (y);
-        for (int x = 0; x < data.width * data.pixelStride; ++x)
-            row[x] = (juce::uint8) ((row[x] * f) >> 8); // premultiplied: every channel scales with alpha
+        for (int x = 0; x < rowBytes; ++x)
+            row[x] = (juce::uint8) ((juce::uint16) (row[x] * f) >> 8); // premultiplied: every channel scales with alpha
+    }
+}
+
+// The background laid over an opaque image at an alpha, as a blended fill would, in one pass.
+void fadeTowards (juce::Image& image, juce::Colour background, int alpha)
+{
+    juce::Image::BitmapData data (image, juce::Image::BitmapData::readWrite);
+    const int a = (alpha * 256 + 127) / 255, keep = 256 - a;
+    // Bytes of a pixel in memory order, whatever the format: each channel's own target.
+    juce::PixelARGB target (255, background.getRed (), background.getGreen (), background.getBlue ());
+    juce::uint8 bytes[4];
+    if (data.pixelFormat == juce::Image::RGB)
+    {
+        juce::PixelRGB rgb;
+        rgb.set (target);
+        std::memcpy (bytes, &rgb, 3);
+    }
+    else
+        std::memcpy (bytes, &target, 4);
+    // One row of the target's share, so that the pass over the bytes is a plain (vectorised) loop.
+    const int rowBytes = data.width * data.pixelStride;
+    static thread_local std::vector<juce::uint16> share;
+    share.resize ((size_t) rowBytes);
+    for (int i = 0; i < rowBytes; ++i)
+        share[(size_t) i] = (juce::uint16) (bytes[i % data.pixelStride] * a);
+    const auto* add = share.data ();
+    const int height = data.height;
+    for (int y = 0; y < height; ++y)
+    {
+        auto* row = data.getLinePointer (y);
+        for (int i = 0; i < rowBytes; ++i)
+            row[i] = (juce::uint8) ((row[i] * keep + add[i]) >> 8);
     }
 }
 
@@ -147,10 +182,7 @@ void drawWave (State& s, juce::Graphics& g, juce::Rectangle<int> area, juce::Col
         s.drawnWaveFrame = s.waveFrame;
         juce::Graphics ig (s.traceImage);
         if (opaque)
-        {
-            ig.setColour (background.withAlpha ((juce::uint8) 0x73));
-            ig.fillAll ();
-        }
+            fadeTowards (s.traceImage, background, 0x73);
         else
             multiplyAlpha (s.traceImage, 0.55f);
         ig.addTransform (juce::AffineTransform::scale (physical));
@@ -737,13 +769,20 @@ void Oscilloscope::paint (juce::Graphics& g)
     }
 
     s.moveHandle = {};
-    g.fillAll (juce::Colour (0xFF0A1520u));
+    const int header = (int) (32.0f * sc), in8 = (int) (8.0f * sc);
+    const juce::Rectangle<int> display (in8, header, std::max (0, bounds.getWidth () - 2 * in8),
+                                        std::max (0, bounds.getHeight () - (int) (40.0f * sc)));
+    {
+        // The display is filled by itself: the window's fill goes round it.
+        const juce::Graphics::ScopedSaveState keep (g);
+        g.excludeClipRegion (display);
+        g.fillAll (juce::Colour (0xFF0A1520u));
+    }
     g.setColour (juce::Colour (0x30FFFFFFu));
     g.drawRect (bounds, 1);
     const auto mouse = getMouseXYRelative ();
 
     // Header.
-    const int header = (int) (32.0f * sc);
     const auto modeFont = appBoldFont (10.0f * sc);
     // The small down triangle after the name is drawn: the app's font has no such glyph.
     const auto modeText = modeName (s.mode);
@@ -783,9 +822,6 @@ void Oscilloscope::paint (juce::Graphics& g)
     g.drawRect (s.swatch, 1);
 
     // Display.
-    const int in8 = (int) (8.0f * sc);
-    const juce::Rectangle<int> display (in8, header, std::max (0, bounds.getWidth () - 2 * in8),
-                                        std::max (0, bounds.getHeight () - (int) (40.0f * sc)));
     g.setColour (juce::Colour (0xFF060E18u));
     g.fillRect (display);
     drawMode (display, juce::Colour (0xFF060E18u));
