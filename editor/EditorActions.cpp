@@ -293,11 +293,11 @@ void QuirkstaveAudioProcessorEditor::runMpeCheck ()
                                                    });
 }
 
-void QuirkstaveAudioProcessorEditor::applyMappingValue (int parameter, float value)
+void QuirkstaveAudioProcessorEditor::applyMappingValue (bool floating)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    QUIRKSTAVE_STAND_IN ("Stand-in: waits for the mapping strip");
-    noteRequest ("applyMappingValue " + juce::String (parameter) + " " + juce::String (value, 2));
+    noteRequest (juce::String ("applyMappingValue ") + (floating ? "floating" : "docked"));
+    mappingStrip.setFloating (floating);
 }
 
 void QuirkstaveAudioProcessorEditor::showGuide (const juce::String& title, const juce::String& text)
@@ -331,7 +331,8 @@ void QuirkstaveAudioProcessorEditor::toggleSynthDetached ()
         return;
     }
     noteRequest ("toggleSynthDetached");
-    QUIRKSTAVE_STAND_IN ("Stand-in: a hosted plug-in's editor floats once the synth view can float it");
+    hostedView.detachEditor (! hostedView.isFloating ());
+    raiseFloatingSynth ();
 }
 void QuirkstaveAudioProcessorEditor::handlePluginCrash (const juce::String& pluginName)
 {

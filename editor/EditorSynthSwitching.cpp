@@ -62,7 +62,10 @@ void QuirkstaveAudioProcessorEditor::finishPluginLoad (int result, const juce::S
     hostedView.hasPluginEditor = true;
     if (hostedView.onCreateEditor)
         if (auto editor = hostedView.onCreateEditor ())
+        {
             hostedView.setPluginEditor (std::move (editor), message);
+            hostedView.scheduleDeferredFloat (message);
+        }
     updateSynthTabLabel (message);
     tick.noteHostedSynthShown ();
     const auto verdict = findMpeVerdict (processorPtr->getPluginScanner (), message);

@@ -145,6 +145,7 @@ bool EditorTick::tick ()
     w.syncPlaylistPanel ();
     raiseDueNotices (juce::Time::getMillisecondCounter ());
     moved = followVoices () || moved;
+    w.pollRestoredVoiceRoutes ();
     w.autosaveTick ();
     pollDebugLogMarkers ();
     openHandedOverFiles ();

@@ -257,7 +257,7 @@ bool EditorTick::followPlayhead ()
 
     playhead::Loop loop;
     const auto& l = w.loop;
-    const auto ts = w.timeSignature;
+    const auto ts = p.getTimeSignature ();
     loop.startBar = l.startBar;
     loop.beatsPerBar = ts.second > 0 ? ts.first * 4.0 / ts.second : 4.0;
     loop.end = l.markerGhosted ? -1.0 : l.endBeat;

@@ -35,7 +35,10 @@ bool EditorTick::followHostedSynth ()
         view.hasPluginEditor = true;
         if (view.onCreateEditor)
             if (auto editor = view.onCreateEditor ())
+            {
                 view.setPluginEditor (std::move (editor), name);
+                view.scheduleDeferredFloat (name);
+            }
         view.repaint ();
     };
     bool changed = false;
@@ -61,6 +64,10 @@ bool EditorTick::followHostedSynth ()
         changed = true;
     }
     hostedSeen = {true, loaded, generation};
+    // Inside a host the window may be smaller than the plug-in's editor: it shrinks to fit.
+    if (w.getProcessor ().wrapperType != juce::AudioProcessor::wrapperType_Standalone)
+        if (const auto fitted = view.fitToHostView (juce::Time::getMillisecondCounter ()); fitted.isNotEmpty ())
+            w.hostFitLog << fitted;
     return changed;
 }
 

@@ -128,7 +128,7 @@ loops::Facts EditorTransport::facts () const
     auto& w = window;
     auto& p = w.getProcessor ();
     loops::Facts f;
-    const auto ts = w.timeSignature;
+    const auto ts = p.getTimeSignature ();
     f.beatsPerBar = ts.first > 0 && ts.second > 0 ? ts.first * 4.0 / ts.second : 4.0;
     const auto& notes = w.getRoll ().getNotes ();
     f.hasNotes = ! notes.empty ();

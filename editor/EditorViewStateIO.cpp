@@ -2,6 +2,8 @@
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "settings/AppSettings.h"
 
+#include <tuple>
+
 namespace quirkstave
 {
 
@@ -14,7 +16,8 @@ void QuirkstaveAudioProcessorEditor::restoreViewStateGroupA ()
     const auto& settings = AppSettings::instance ();
 
     loop = vs.loop;
-    timeSignature = p.getTimeSignature ();
+    // The roll draws its bars in the sketch's meter.
+    std::tie (roll.timeSigNumerator, roll.timeSigDenominator) = p.getTimeSignature ();
     playbackMode = p.getSketchSettings ().playbackMode.load ();
     triggerNote = vs.triggerNote;
     roll.setScale (vs.scale);
@@ -80,7 +83,8 @@ void QuirkstaveAudioProcessorEditor::restoreViewStateGroupB ()
     roll.setKeyboardOctave (vs.uiKbOctave);
 
     loop = vs.loop;
-    timeSignature = p.getTimeSignature ();
+    // The roll draws its bars in the sketch's meter.
+    std::tie (roll.timeSigNumerator, roll.timeSigDenominator) = p.getTimeSignature ();
     playbackMode = p.getSketchSettings ().playbackMode.load ();
     triggerNote = vs.triggerNote;
     roll.setNoteLook (vs.look);

@@ -379,7 +379,7 @@ void QuirkstaveAudioProcessorEditor::wirePanelCallbacks ()
     hostedView.onMpeGuide = [this] { showMpeGuide (); };
     hostedView.onCheckMpe = [this] { runMpeCheck (); };
     hostedView.onMappingChanged = [this] { mappingStrip.refreshParameters (); };
-    hostedView.onMappingValue = [this] (int parameter, float value) { applyMappingValue (parameter, value); };
+    hostedView.onMappingValue = [this] (bool floating) { applyMappingValue (floating); };
 
     // The scanner may change its list on its own threads: the synth view hears of it later, on
     // the message thread, while it still exists.
@@ -387,6 +387,8 @@ void QuirkstaveAudioProcessorEditor::wirePanelCallbacks ()
     auto* scanner = &p.getPluginScanner ();
     hostedView.browserEntries = [scanner] { return scanner->getEntries (); };
     hostedView.scanRunning = [scanner] { return scanner->isScanning (); };
+    hostedView.scanProgress = [scanner]
+    { return std::make_pair (scanner->getFilesDone (), scanner->getFilesTotal ()); };
     hostedView.browser.setEntries (scanner->getEntries ());
     scanner->setOnListChanged (
         [view, scanner]

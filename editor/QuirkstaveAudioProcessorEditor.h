@@ -21,6 +21,7 @@
 #include "voice/VoiceCalibrator.h"
 #include "voice/panel/VoicePanelHost.h"
 #include "voice/print/VoicePrint.h"
+#include "voice/setup/VoiceProfiles.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -320,7 +321,8 @@ public:
     void endSynthDrag ();
     void showMpeGuide ();
     void runMpeCheck ();
-    void applyMappingValue (int parameter, float value);
+    /** The hosted plug-in's editor floated or docked again: the strip's Detach / Re-dock follows. */
+    void applyMappingValue (bool floating);
     void showGuide (const juce::String& title, const juce::String& text);
     void showAutomationGuide ();
     void toggleSynthDetached ();
@@ -397,9 +399,25 @@ public:
     /** The voice routes shown as rows (indices 0..10, each once). */
     const std::vector<int>& getActiveVoiceRoutes () const noexcept { return activeVoiceRoutes; }
     void setActiveVoiceRoutes (std::vector<int> routes) { activeVoiceRoutes = std::move (routes); }
-    /** Reads the kept voice profile ("VoiceProfile.xml" in the voice presets folder) into the
-        window's profile; a missing or unreadable file changes nothing. */
+    /** Reads the kept voice profile ("VoiceProfile.xml" in the voice presets folder) and applies
+        it; the named profile it mentions wins when the profiles folder lists it. A missing or
+        unreadable file changes nothing. */
     void loadStartupVoiceProfile ();
+    // Voice presets, profiles and route lists (editor/VoicePresets.cpp); message thread.
+    /** A new voice panel in the open voice window; nothing while it is closed. */
+    void rebuildVoicePanel ();
+    juce::String routeSlotsText () const;
+    /** Mirrors the route rows and per-route print spacings into the sketch's texts. */
+    void storeRoutePrintRates ();
+    void setRouteSlotsFromText (const juce::String& text);
+    /** A sketch's restored route rows and spacings, once per restore (the tick polls). */
+    void applyRestoredVoiceRoutes ();
+    void pollRestoredVoiceRoutes ();
+    /** A listed profile by name: read, applied and kept as the current profile. */
+    bool loadVoiceProfile (const juce::String& name);
+    VoiceProfileStore& getVoiceProfiles ();
+    /** The voice panel's save choosers (one at a time). */
+    std::unique_ptr<juce::FileChooser> voiceFileChooser;
     const VoiceProfile& getVoiceProfile () const noexcept { return voiceProfile; }
     VoiceProfile& editVoiceProfile () noexcept { return voiceProfile; }
     /** The voice panel's own options (style, gate links, card sizes, ...), kept while the window closes. */
@@ -410,7 +428,6 @@ public:
 
     // Editor-side copies of the view state (the rest lives in the roll).
     EditorViewState::Loop loop;
-    std::pair<int, int> timeSignature{4, 4};
     int playbackMode = 0, triggerNote = 36;
     bool spaceBarDAW = false;
     bool linkPanelOpen = false;
@@ -522,6 +539,7 @@ private:
     VoiceEngine* voiceEngine;
     double takeBpm = 120.0;
     VoiceProfile voiceProfile;
+    std::unique_ptr<VoiceProfileStore> voiceProfileStore;
     VoicePanelOptions voicePanelOptions;
     std::vector<int> activeVoiceRoutes;
     std::atomic<float> lastVoicePitch{-1.0f};

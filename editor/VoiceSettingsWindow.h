@@ -12,7 +12,7 @@ class QuirkstaveAudioProcessorEditor;
 class VoiceSettingsComponent;
 
 /** The voice panel's way into the editor, the processor and their voice objects. Message thread. */
-class EditorVoicePanelHost : public VoicePanelHost
+class EditorVoicePanelHost : public VoicePanelHost, public VoiceSetupActions
 {
 public:
     explicit EditorVoicePanelHost (QuirkstaveAudioProcessorEditor& e) : editor (e) {}
@@ -59,6 +59,15 @@ public:
     void sendTimedMidi (const juce::MidiMessage& message) override;
     int routeSpacingMs (int route) const override;
     void setRouteSpacingMs (int route, int ms) override;
+    VoiceSetupActions* voiceSetup () override { return this; }
+
+    // Presets and profiles (editor/VoiceSetupHost.cpp).
+    void saveVoicePresetAs () override;
+    void loadVoicePresetLater (const juce::File& file) override;
+    juce::Array<juce::File> voicePresetFiles () override;
+    VoiceProfileStore& voiceProfiles () override;
+    VoiceProfile& currentVoiceProfile () override;
+    void chooseProfileFile (const juce::File& defaultFile, std::function<void (juce::File)> completion) override;
 
 private:
     QuirkstaveAudioProcessorEditor& editor;

@@ -192,7 +192,7 @@ public:
     TransportSnapshot& getTransport () noexcept { return ownTransport.getLoop (); }                     // any thread
     TransportAndPreview& getTransportAndPreview () noexcept { return ownTransport; }                    // any thread
     std::pair<int, int> getTimeSignature () const noexcept { return ownTransport.getTimeSignature (); } // any thread
-    void setTimeSignature (int numerator, int denominator) noexcept                                     // any thread
+    void setTimeSignature (int numerator, int denominator) noexcept override                            // any thread
     {
         ownTransport.setTimeSignature (numerator, denominator);
     }
@@ -693,6 +693,15 @@ public:
     double tempoBpm () const noexcept override;
     double engineRateCapHz () const noexcept override;
     bool isTransportRunning () const noexcept override;
+    std::pair<int, int> sketchTimeSignature () const noexcept override { return getTimeSignature (); }
+    void setOwnTempoBpm (double bpm) noexcept override { sketch.tempoBpm.store (bpm); }
+    bool isSynthHosted () const noexcept override { return synthHost.isPluginLoaded (); }
+    juce::String hostedSynthName () const override
+    {
+        return synthHost.isPluginLoaded () ? synthHost.getPluginName () : juce::String ();
+    }
+    quirkstave::Arrangement* songArrangement () noexcept override { return &arrangement; }
+    int editedPatternId () const noexcept override { return sketchDoc.editedPatternId.load (); }
     bool isHostBypassed () const noexcept override;
     PlaybackMode playbackMode () const noexcept override;
     OutputMode outputMode () const noexcept override;

@@ -14,6 +14,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <utility>
 #include <vector>
 
 namespace juce
@@ -24,6 +25,7 @@ class MidiMessage;
 namespace quirkstave
 {
 
+class Arrangement;
 class AudioLayerSet;
 
 /** What the piano roll asks of the processor it edits for, and all it may ask: the roll includes
@@ -46,6 +48,20 @@ public:
     virtual double engineRateCapHz () const noexcept { return 0.0; }
     /** Set while the processor's own transport runs. Any thread. */
     virtual bool isTransportRunning () const noexcept = 0;
+    /** The sketch's time signature {numerator, denominator}. Any thread. */
+    virtual std::pair<int, int> sketchTimeSignature () const noexcept { return {4, 4}; }
+    /** Stores the sketch's time signature (each part 1..32). Any thread. */
+    virtual void setTimeSignature (int /*numerator*/, int /*denominator*/) noexcept {}
+    /** Sets the program's own tempo (beats per minute, the caller keeps it in 20..999). Any thread. */
+    virtual void setOwnTempoBpm (double /*bpm*/) noexcept {}
+    /** Whether a plug-in is loaded as the instrument. Any thread. */
+    virtual bool isSynthHosted () const noexcept { return false; }
+    /** The loaded plug-in's name; empty for the built-in instruments. Message thread. */
+    virtual juce::String hostedSynthName () const { return {}; }
+    /** The song's patterns, or null where there is no song. Message thread. */
+    virtual Arrangement* songArrangement () noexcept { return nullptr; }
+    /** The id of the pattern open in the roll, 0 none. Any thread. */
+    virtual int editedPatternId () const noexcept { return 0; }
     /** Set while the host bypasses the processor or has suspended it. Any thread. */
     virtual bool isHostBypassed () const noexcept = 0;
     /** What plays the notes: the pattern, or the trigger cues. Any thread. */

@@ -6,10 +6,12 @@
 #include "extensions/runtime/ExtensionZip.h"
 #include "extensions/script/ScriptNoteJson.h"
 #include "extensions/script/ScriptResult.h"
+#include "model/Arrangement.h"
 #include "model/ThreadContract.h"
 #include "roll/PianoRollEditor.h"
 #include "roll/RollExtensionSession.h"
 #include "roll/RollScriptExtras.h"
+#include "roll/TimelineLength.h"
 #include "settings/AtomicFile.h"
 #include "settings/Folders.h"
 #include "tools/edits/KeyGuess.h"
@@ -385,25 +387,23 @@ void RollExtensions::runCommandWithFile (int extensionIndex, const ExtensionEntr
 
 juce::var RollExtensions::buildScriptContext () const
 {
-    QUIRKSTAVE_STAND_IN ("Stand-in: the context's playhead, range, meter, grid, loop and patterns wait for their "
-                         "roll readers");
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    const auto object = [] (std::initializer_list<std::pair<const char*, juce::var>> keys)
+    {
+        auto* o = new juce::DynamicObject ();
+        for (const auto& [key, value] : keys)
+            o->setProperty (key, value);
+        return juce::var (o);
+    };
     auto* ctx = new juce::DynamicObject ();
     ctx->setProperty ("api", 2);
     juce::Array<juce::var> notes, selection;
-    double start = 1.0e12, end = -1.0e12;
-    int low = 127, high = 0;
     for (const auto& note : roll.getNotes ())
     {
         const bool selected = roll.isNoteSelected (note.id);
         notes.add (noteToScriptJson (note, selected));
         if (selected)
-        {
             selection.add (note.id);
-            start = std::min (start, note.start);
-            end = std::max (end, note.start + note.len);
-            low = std::min (low, note.nn);
-            high = std::max (high, note.nn);
-        }
     }
     ctx->setProperty ("notes", notes);
     ctx->setProperty ("selection", selection);
@@ -411,52 +411,96 @@ juce::var RollExtensions::buildScriptContext () const
     ctx->setProperty ("tempo", host != nullptr ? host->tempoBpm () : 120.0);
     if (auto& state = roll.toolWindows.extState; state != nullptr && isJsonObject (state->clickedNote))
         ctx->setProperty ("clicked", state->clickedNote);
-    ctx->setProperty ("ccLanes", ccLanesToScriptJson (roll.getLanes ()));
+    if (host != nullptr)
+        ctx->setProperty ("synth",
+                          object ({{"name", host->hostedSynthName ()},
+                                   {"hosted", host->isSynthHosted ()},
+                                   {"output", host->outputMode () == OutputMode::monoBend ? juce::String ("pitchWheel")
+                                                                                          : juce::String ("mpe")}}));
+    // Transport positions become the open pattern's own beats.
+    const double offset = roll.getTimeOffset ();
+    const auto& view = roll.rollView;
+    ctx->setProperty ("playhead", view.playCursorBeat - offset);
+    ctx->setProperty ("playing", view.isPlaying.load ());
+    ctx->setProperty ("playPosition", view.playheadBeat.load () - offset);
+    {
+        const auto& red = roll.ruler.selection;
+        const bool on = red.exists && red.end > red.start;
+        ctx->setProperty (
+            "range",
+            object ({{"on", on}, {"start", (on ? red.start : 0.0) - offset}, {"end", (on ? red.end : 0.0) - offset}}));
+    }
+    if (host != nullptr)
+    {
+        const auto [num, den] = host->sketchTimeSignature ();
+        ctx->setProperty ("meter", object ({{"num", num}, {"den", den}}));
+    }
+    ctx->setProperty (
+        "grid", object ({{"step", roll.gridStepBeats ()}, {"snap", roll.timeSnapping}, {"triplet", view.gridTriplet}}));
     {
         const auto& scale = roll.getScale ();
         const auto& entry = scaleTable ()[(size_t) juce::jlimit (0, 11, scale.mode)];
-        auto* key = new juce::DynamicObject ();
-        key->setProperty ("on", scale.highlight);
-        key->setProperty ("root", juce::jlimit (0, 11, scale.root));
-        key->setProperty ("name", juce::String (entry.name));
         juce::Array<juce::var> classes;
         for (int i = 0; i < 12; ++i)
             if ((entry.mask >> i) & 1u)
                 classes.add ((i + juce::jlimit (0, 11, scale.root)) % 12);
-        key->setProperty ("pitchClasses", classes);
-        ctx->setProperty ("scale", juce::var (key));
+        ctx->setProperty ("scale", object ({{"on", scale.highlight},
+                                            {"root", juce::jlimit (0, 11, scale.root)},
+                                            {"name", juce::String (entry.name)},
+                                            {"pitchClasses", classes}}));
         const int edo = roll.isEdoGrid () ? roll.getPitchDivision () : 12;
-        auto* tuning = new juce::DynamicObject ();
-        tuning->setProperty ("stepSemis", 12.0 / std::max (1, edo));
-        tuning->setProperty ("edo", edo);
-        ctx->setProperty ("tuning", juce::var (tuning));
+        ctx->setProperty ("tuning", object ({{"stepSemis", 12.0 / std::max (1, edo)}, {"edo", edo}}));
+    }
+    ctx->setProperty (
+        "loop", object ({{"on", roll.ruler.loopMarkersActive ()},
+                         {"start", roll.ruler.loopStart () - offset},
+                         {"end", loopOrContentLengthBeats (view.loopEndBeat, roll.beatsPerBar (), roll.getNotes ())
+                                     - offset}}));
+    {
         auto* rows = new juce::DynamicObject ();
         for (const auto& [pitch, row] : roll.rowCard.customNoteSettings)
-        {
-            auto* r = new juce::DynamicObject ();
-            r->setProperty ("name", row.name.isEmpty () ? juce::var () : juce::var (row.name));
-            r->setProperty ("color", row.autoColour ? juce::var (colourToScriptHex (row.colour)) : juce::var ());
-            rows->setProperty (juce::String (pitch), juce::var (r));
-        }
+            rows->setProperty (
+                juce::String (pitch),
+                object ({{"name", row.name.isEmpty () ? juce::var () : juce::var (row.name)},
+                         {"color", row.autoColour ? juce::var (colourToScriptHex (row.colour)) : juce::var ()}}));
         ctx->setProperty ("rows", juce::var (rows));
+    }
+    ctx->setProperty ("ccLanes", ccLanesToScriptJson (roll.getLanes ()));
+    if (host != nullptr)
+    {
+        const int current = host->editedPatternId ();
+        juce::Array<juce::var> patterns;
+        if (auto* arrangement = host->songArrangement ())
+            for (const auto& pattern : arrangement->getPatterns ())
+                patterns.add (object ({{"id", pattern->id},
+                                       {"name", pattern->name},
+                                       {"length", pattern->len},
+                                       {"current", pattern->id == current}}));
+        ctx->setProperty ("patterns", patterns);
+        ctx->setProperty ("pattern", current);
+    }
+    {
         const auto& g = roll.getGeometry ();
         const auto area = g.noteArea ();
-        auto* view = new juce::DynamicObject ();
-        view->setProperty ("start", (double) g.scrollX);
-        view->setProperty ("end", (double) g.scrollX + (double) g.visibleBeats ());
-        view->setProperty ("low", juce::jlimit (0, 127, g.yToNoteNumber (area.getBottom () - 1.0f)));
-        view->setProperty ("high", juce::jlimit (0, 127, g.yToNoteNumber (area.getY ())));
-        ctx->setProperty ("view", juce::var (view));
+        ctx->setProperty ("view", object ({{"start", (double) g.scrollX},
+                                           {"end", (double) g.scrollX + (double) g.visibleBeats ()},
+                                           {"low", juce::jlimit (0, 127, g.yToNoteNumber (area.getBottom () - 1.0f))},
+                                           {"high", juce::jlimit (0, 127, g.yToNoteNumber (area.getY ()))}}));
     }
     ctx->setProperty ("bendRange", host != nullptr ? host->pitchBendRange () : 48);
     if (! selection.isEmpty ())
     {
-        auto* range = new juce::DynamicObject ();
-        range->setProperty ("start", start);
-        range->setProperty ("end", end);
-        range->setProperty ("low", low);
-        range->setProperty ("high", high);
-        ctx->setProperty ("selectionRange", juce::var (range));
+        double start = 1.0e12, end = -1.0e12;
+        int low = 127, high = 0;
+        for (const auto& note : roll.getNotes ())
+            if (roll.isNoteSelected (note.id))
+            {
+                start = std::min (start, note.start);
+                end = std::max (end, note.start + note.len);
+                low = std::min (low, note.nn);
+                high = std::max (high, note.nn);
+            }
+        ctx->setProperty ("selectionRange", object ({{"start", start}, {"end", end}, {"low", low}, {"high", high}}));
     }
     return juce::var (ctx);
 }

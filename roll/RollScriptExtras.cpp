@@ -1,10 +1,14 @@
 #include "roll/RollScriptExtras.h"
 
-#include "base/StandIn.h"
 #include "extensions/script/ScriptNoteJson.h"
+#include "model/Arrangement.h"
+#include "model/NoteIdRemapper.h"
 #include "model/ThreadContract.h"
 #include "roll/PianoRollEditor.h"
+#include "roll/TimelineLength.h"
 
+#include <climits>
+#include <cmath>
 #include <set>
 
 namespace quirkstave
@@ -33,6 +37,182 @@ void applyScale (PianoRollEditor& roll, const juce::var& value)
     scale.highlight = value.getDynamicObject () == nullptr || ! value.hasProperty ("on") || scriptFlag (value["on"]);
     scale.keyChosen = true;
     roll.setScale (scale);
+}
+
+constexpr double maxBeat = 1000000.0;
+
+bool finiteBeat (double beat) noexcept
+{
+    return std::isfinite (beat) && beat >= 0.0 && beat < maxBeat;
+}
+
+/** An object sets the red range (its end after its start); anything else clears it. */
+void applyRange (PianoRollEditor& roll, const juce::var& value, double offset, juce::StringArray& changed,
+                 juce::StringArray& notChanged)
+{
+    auto& red = roll.ruler.selection;
+    if (value.getDynamicObject () != nullptr && ! value.isArray ())
+    {
+        const double start = scriptNumber (value["start"], std::nan ("")),
+                     end = scriptNumber (value["end"], std::nan (""));
+        const double s = value.hasProperty ("start") ? start : 0.0, e = value.hasProperty ("end") ? end : 0.0;
+        if (finiteBeat (s) && finiteBeat (e) && e > s)
+        {
+            red.exists = true;
+            red.start = s + offset;
+            red.end = e + offset;
+            changed.add ("red range");
+        }
+        else
+            notChanged.add ("red range (its end must come after its start)");
+    }
+    else
+    {
+        red = {};
+        changed.add ("red range cleared");
+    }
+    roll.repaint ();
+}
+
+/** The program's own tempo; a plug-in's tempo is the DAW's. */
+void applyTempo (PianoRollEditor& roll, const juce::var& value, juce::StringArray& changed,
+                 juce::StringArray& notChanged)
+{
+    auto* host = roll.getHost ();
+    if (host == nullptr || host->isPlugin ())
+    {
+        notChanged.add ("tempo (the DAW sets it)");
+        return;
+    }
+    const double bpm = value.isDouble () || value.isInt () || value.isInt64 () ? (double) value : std::nan ("");
+    if (! (bpm >= 20.0 && bpm <= 999.0))
+        return;
+    host->setOwnTempoBpm (bpm);
+    auto text = juce::String (bpm, 1);
+    if (text.endsWith ("0"))
+        text = text.dropLastCharacters (1);
+    if (text.endsWith ("."))
+        text = text.dropLastCharacters (1);
+    changed.add (text + " BPM");
+}
+
+/** The loop markers: set from start and end, then switched on or off; false when refused. */
+bool applyLoop (PianoRollEditor& roll, const juce::var& value, double offset)
+{
+    auto* host = roll.getHost ();
+    if (host != nullptr && host->isPlugin () && host->isHostPlaying ())
+        return false;
+    auto& ruler = roll.ruler;
+    const bool isObject = value.getDynamicObject () != nullptr && ! value.isArray ();
+    const bool hasOn = isObject && value.hasProperty ("on");
+    const bool on = ! hasOn || scriptFlag (value["on"]);
+    double start = isObject && value.hasProperty ("start") ? scriptNumber (value["start"], -1.0) + offset : -1.0;
+    double end = isObject && value.hasProperty ("end") ? scriptNumber (value["end"], -1.0) + offset : -1.0;
+    if (! std::isfinite (start) || ! std::isfinite (end) || start >= maxBeat || end >= maxBeat)
+        return false;
+    const double songEnd = loopOrContentLengthBeats (-1.0, roll.beatsPerBar (), roll.getNotes ());
+    if (! (start < 0.0 && end <= 0.0))
+    {
+        if (start < 0.0)
+            start = ruler.loopStart ();
+        if (end <= 0.0)
+            end = ruler.loopMarkersActive () ? ruler.loopEndFlagBeat () : songEnd;
+        if (end <= start + 1.0 - 1.0e-9)
+            return false;
+        roll.loopMenu.setLoopRange (start, end);
+    }
+    if (hasOn)
+    {
+        if (on && ! ruler.loopMarkersActive () && ruler.loopDisabled ())
+            roll.loopMenu.setLoopRange (ruler.loopStart (), juce::jmax (ruler.loopStart () + 1.0, songEnd));
+        if (on == ruler.loopDisabled ())
+            ruler.setLoop (ruler.loopStart (), -1.0, ! on);
+        roll.repaint ();
+    }
+    return true;
+}
+
+/** New patterns in the song, with their notes; the first marked open is opened afterwards. */
+int applyPatterns (PianoRollEditor& roll, const juce::var& value)
+{
+    const auto* entries = value.getArray ();
+    auto* host = roll.getHost ();
+    auto* arrangement = host != nullptr ? host->songArrangement () : nullptr;
+    if (entries == nullptr || entries->isEmpty () || arrangement == nullptr)
+        return 0;
+    constexpr int maxPatterns = 64, maxNotesInPattern = 20000, maxNotesInAll = 100000;
+    auto& source = roll.getSequence ();
+    int made = 0, placed = 0, toOpen = 0;
+    for (const auto& entry : *entries)
+    {
+        if (made >= maxPatterns || placed >= maxNotesInAll)
+            break;
+        std::vector<NoteData> notes;
+        if (const auto* list = entry.getProperty ("notes", {}).getArray ())
+            for (const auto& element : *list)
+            {
+                if ((int) notes.size () >= maxNotesInPattern || placed >= maxNotesInAll)
+                    break;
+                NoteData note;
+                bool copied = false;
+                if (scriptHasKey (element, "from"))
+                    copied = source.getNote (scriptInt (element.getProperty ("from", {}), INT_MIN, INT_MAX), note);
+                if (copied)
+                {
+                    note = source.getNoteWithoutPreview (note);
+                    note.sgrp = 0;
+                }
+                else
+                {
+                    note = NoteData ();
+                    note.nn = 60;
+                    note.start = 0.0;
+                    note.len = 1.0;
+                    note.vel = 100;
+                }
+                scriptJsonToNote (note, element);
+                notes.push_back (note);
+                ++placed;
+            }
+        double length = scriptNumber (entry.getProperty ("length", {}), 0.0);
+        if (! (length > 0.0))
+        {
+            double latest = 0.0;
+            for (const auto& note : notes)
+                latest = std::max (latest, note.start + note.len);
+            length = std::max (4.0, std::ceil (latest / 4.0 - 1.0e-9) * 4.0);
+        }
+        length = juce::jlimit (0.25, 100000.0, length);
+        const auto name = entry.getProperty ("name", {}).toString ().trim ().substring (0, 60);
+        auto& pattern = arrangement->addPattern (name, length);
+        if (! notes.empty ())
+        {
+            auto& target = pattern.getSequence ();
+            NoteIdRemapper remapper (target);
+            for (auto& note : notes)
+                remapper.apply (note);
+            target.replaceNotesWithNewIds (notes);
+        }
+        if (toOpen == 0 && scriptFlag (entry.getProperty ("open", false)))
+            toOpen = pattern.id;
+        ++made;
+    }
+    if (made == 0)
+        return 0;
+    arrangement->songDirty = true;
+    if (roll.onArrangementChanged)
+        roll.onArrangementChanged ();
+    if (toOpen != 0 && roll.onOpenPattern)
+    {
+        juce::Component::SafePointer<PianoRollEditor> safe (&roll);
+        juce::MessageManager::callAsync (
+            [safe, toOpen]
+            {
+                if (safe != nullptr && safe->onOpenPattern)
+                    safe->onOpenPattern (toOpen);
+            });
+    }
+    return made;
 }
 
 /** Row names and colours; a coloured row recolours its notes as an undo step of its own. */
@@ -114,14 +294,49 @@ int applyRows (PianoRollEditor& roll, const juce::var& rows)
 void applyScriptResultExtras (PianoRollEditor& roll, const juce::String& extensionName, const juce::var& result)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    QUIRKSTAVE_STAND_IN ("Stand-in: the playhead, red range, tempo, meter, loop and new-pattern keys wait for the "
-                         "roll's readers and setters of them");
     juce::StringArray changed, notChanged;
+    // A script gives the open pattern's own beats; the roll keeps transport beats.
+    const double offset = roll.getTimeOffset ();
+    if (scriptHasKey (result, "playhead"))
+    {
+        const double beat = scriptNumber (result["playhead"], -1.0);
+        if (finiteBeat (beat))
+        {
+            roll.rollView.playCursorBeat = beat + offset;
+            changed.add ("playhead");
+            roll.repaint ();
+        }
+    }
+    if (scriptHasKey (result, "range"))
+        applyRange (roll, result["range"], offset, changed, notChanged);
+    if (scriptHasKey (result, "tempo"))
+        applyTempo (roll, result["tempo"], changed, notChanged);
+    if (scriptHasKey (result, "meter"))
+    {
+        const auto& meter = result["meter"];
+        const int num = scriptHasKey (meter, "num") ? scriptInt (meter["num"], 1, 32, 4) : 4;
+        int den = scriptHasKey (meter, "den") ? scriptInt (meter["den"], INT_MIN, INT_MAX, 4) : 4;
+        if (den != 1 && den != 2 && den != 4 && den != 8 && den != 16 && den != 32)
+            den = 4;
+        if (roll.menus.showHostTimeChangeNotice (num, den, false))
+            changed.add (juce::String (num) + "/" + juce::String (den));
+        else
+            notChanged.add ("meter (not while playing)");
+    }
+    if (scriptHasKey (result, "loop"))
+    {
+        if (applyLoop (roll, result["loop"], offset))
+            changed.add ("loop");
+        else
+            notChanged.add ("loop (the DAW's loop is in charge, or it's under a beat)");
+    }
     if (scriptHasKey (result, "scale"))
     {
         applyScale (roll, result["scale"]);
         changed.add ("key");
     }
+    if (const int made = applyPatterns (roll, result["patterns"]); made > 0)
+        changed.add (juce::String (made) + (made == 1 ? " new pattern" : " new patterns"));
     if (const int rows = applyRows (roll, result["rows"]); rows > 0)
         changed.add (juce::String (rows) + (rows == 1 ? " row" : " rows"));
     if (scriptHasKey (result, "clipboard"))

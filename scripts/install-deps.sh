@@ -12,6 +12,8 @@ packages=(
     dpf-source python3-mido clang-format-14
     # The game controller.
     libsdl2-dev
+    # Video decoding, and the fixtures the video tests make.
+    libavformat-dev libavcodec-dev libswscale-dev libswresample-dev ffmpeg
     # The extension script engine; https for the extension downloads and the online services.
     libmozjs-102-dev libcurl4-gnutls-dev
     # The fuzz programs (make fuzz): clang with libFuzzer and the sanitizer runtimes.

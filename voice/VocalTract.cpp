@@ -179,8 +179,12 @@ void PitchTracker::loadCalibration (const Calibration& c, double frontEndRate)
     brightnessHigh.exchange (c.brightnessHigh);
     vowelBlend.exchange (c.vowelBlend);
     clipThreshold.exchange (c.clipThreshold);
+    // A calibration without templates retires the ones matched before.
     if (c.pending.count <= 0)
+    {
+        activeSlot.exchange (-1);
         return;
+    }
     const int target = activeSlot.load () == 0 ? 1 : 0;
     slots[(size_t) target] = c.pending;
     slots[(size_t) target].count = std::min (c.pending.count, 16);

@@ -1,17 +1,34 @@
 #include "hosting/views/FxMixerPanel.h"
 
 #include "hosting/SynthHost.h"
+#include "hosting/views/DetachedSynthWindow.h"
+#include "hosting/views/HostedEditorWindows.h"
 #include "processor/FxChain.h"
 #include "processor/ProcessorParameters.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "ui/UiFonts.h"
 
+#include <algorithm>
+#include <map>
+#include <vector>
+
 namespace quirkstave
 {
 namespace
 {
-constexpr int titleHeight = 26, rowHeight = 28, masterHeight = 26;
+constexpr int titleHeight = 26, rowHeight = 44, lineHeight = 24, masterHeight = 26;
+
+/** The mixers open on each chain. Message thread. */
+std::map<const FxChain*, std::vector<FxMixerPanel*>>& mixers ()
+{
+    static std::map<const FxChain*, std::vector<FxMixerPanel*>> open;
+    return open;
 }
+std::vector<FxMixerPanel*>& mixersOn (const FxChain& chain)
+{
+    return mixers ()[&chain];
+}
+} // namespace
 
 FxMixerPanel::FxMixerPanel (QuirkstaveAudioProcessor& p) : processor (&p)
 {
@@ -22,11 +39,50 @@ FxMixerPanel::FxMixerPanel (QuirkstaveAudioProcessor& p) : processor (&p)
         row.remove.onClick = [this, r] { unloadRow (r); };
         row.bypass.setClickingTogglesState (false);
         row.bypass.onClick = [this, r] { toggleBypass (r); };
+        row.editor.onClick = [this, r] { openSlotEditor (r); };
         row.remove.setTooltip ("Remove the plug-in");
         row.bypass.setTooltip ("Bypass");
+        row.editor.setTooltip ("Open the plug-in's editor");
         addAndMakeVisible (row.load);
         addAndMakeVisible (row.remove);
         addAndMakeVisible (row.bypass);
+        addChildComponent (row.editor);
+        if (r < FxChain::numSlots)
+        {
+            auto& slot = p.getFxChain ().slots[(size_t) r];
+            row.mix.setRange (0.0, 1.0, 0.0);
+            row.gain.setRange (0.0, 2.0, 0.0);
+            row.mix.setValue (slot.mix.load (), juce::dontSendNotification);
+            row.gain.setValue (slot.gain.load (), juce::dontSendNotification);
+            row.mix.setDoubleClickReturnValue (true, 1.0);
+            row.gain.setDoubleClickReturnValue (true, 1.0);
+            row.mix.setTooltip ("Mix: how much of the effect is heard");
+            row.gain.setTooltip ("Gain after the effect");
+            row.mix.onValueChange = [this, r]
+            { processor->getFxChain ().slots[(size_t) r].mix.store ((float) rows[(size_t) r].mix.getValue ()); };
+            row.gain.onValueChange = [this, r]
+            { processor->getFxChain ().slots[(size_t) r].gain.store ((float) rows[(size_t) r].gain.getValue ()); };
+            addAndMakeVisible (row.mix);
+            addAndMakeVisible (row.gain);
+        }
+    }
+    // An editor never outlives its plug-in: the chain says before it lets one go, and every
+    // mixer on that chain (one per open window) closes its window of that slot.
+    auto& chain = p.getFxChain ();
+    auto& panels = mixersOn (chain);
+    panels.push_back (this);
+    if (panels.size () == 1)
+    {
+        chain.onSlotWillChange = [&chain] (int slot)
+        {
+            for (auto* panel : mixersOn (chain))
+                panel->closeSlotEditor (slot);
+        };
+        chain.generator.onWillChange = [&chain]
+        {
+            for (auto* panel : mixersOn (chain))
+                panel->closeSlotEditor (numRows - 1);
+        };
     }
     closeButton.onClick = [this]
     {
@@ -45,6 +101,109 @@ FxMixerPanel::FxMixerPanel (QuirkstaveAudioProcessor& p) : processor (&p)
 FxMixerPanel::~FxMixerPanel ()
 {
     stopTimer ();
+    auto& chain = processor->getFxChain ();
+    auto& panels = mixersOn (chain);
+    panels.erase (std::remove (panels.begin (), panels.end (), this), panels.end ());
+    if (panels.empty ())
+    {
+        chain.onSlotWillChange = nullptr;
+        chain.generator.onWillChange = nullptr;
+        mixers ().erase (&chain);
+    }
+    for (int r = 0; r < numRows; ++r)
+        closeSlotEditor (r);
+}
+
+juce::AudioProcessor* FxMixerPanel::rowPlugin (int row) const
+{
+    auto& chain = processor->getFxChain ();
+    if (row < 0 || row >= numRows)
+        return nullptr;
+    // Plug-ins come and go on this thread only: the pointer stays good until this returns.
+    const juce::SpinLock::ScopedLockType sl (row < FxChain::numSlots ? chain.lock : chain.generator.lock);
+    return row < FxChain::numSlots ? chain.slots[(size_t) row].instance.get () : chain.generator.instance.get ();
+}
+
+bool FxMixerPanel::openSlotEditor (int row)
+{
+    if (row < 0 || row >= numRows)
+        return false;
+    if (auto& open = editorWindows[(size_t) row])
+    {
+        open->toFront (true);
+        return true;
+    }
+    auto* plugin = rowPlugin (row);
+    if (plugin == nullptr)
+    {
+        showStatus ((row < FxChain::numSlots ? "FX " + juce::String (row + 1) : juce::String ("MIDI GEN"))
+                    + " is empty");
+        return false;
+    }
+    juce::AudioProcessorEditor* editor = nullptr;
+    try
+    {
+        editor = plugin->hasEditor () ? plugin->createEditorIfNeeded () : nullptr;
+    }
+    catch (...)
+    {
+        editor = nullptr;
+    }
+    const auto name = rowName (row);
+    if (editor == nullptr)
+    {
+        showStatus (name + " has no editor of its own");
+        return false;
+    }
+    juce::Component::SafePointer<FxMixerPanel> safe (this);
+    auto window = std::make_unique<DetachedSynthWindow> (name,
+                                                         [safe, row]
+                                                         {
+                                                             if (safe != nullptr)
+                                                                 safe->closeSlotEditor (row);
+                                                         });
+    window->setResizable (false, false);
+    window->setContentOwned (editor, true);
+    window->centreAroundComponent (getTopLevelComponent (), window->getWidth (), window->getHeight ());
+    window->setVisible (true);
+    hostededitors::registerWindow (window.get ());
+    editorWindows[(size_t) row] = std::move (window);
+    return true;
+}
+
+void FxMixerPanel::closeSlotEditor (int row)
+{
+    if (row < 0 || row >= numRows)
+        return;
+    if (auto window = std::move (editorWindows[(size_t) row]))
+    {
+        hostededitors::unregisterWindow (window.get ());
+        window.reset (); // deletes the editor it holds, while its plug-in is still there
+    }
+}
+
+bool FxMixerPanel::isSlotEditorOpen (int row) const noexcept
+{
+    return row >= 0 && row < numRows && editorWindows[(size_t) row] != nullptr;
+}
+
+juce::Component* FxMixerPanel::getSlotEditorWindow (int row) const noexcept
+{
+    return row >= 0 && row < numRows ? editorWindows[(size_t) row].get () : nullptr;
+}
+
+void FxMixerPanel::followSlotValues ()
+{
+    // Mixes may be automated through the mapped parameters: the sliders follow unless held.
+    auto& chain = processor->getFxChain ();
+    for (int r = 0; r < FxChain::numSlots; ++r)
+    {
+        auto& row = rows[(size_t) r];
+        if (! row.mix.isMouseButtonDown ())
+            row.mix.setValue (chain.slots[(size_t) r].mix.load (), juce::dontSendNotification);
+        if (! row.gain.isMouseButtonDown ())
+            row.gain.setValue (chain.slots[(size_t) r].gain.load (), juce::dontSendNotification);
+    }
 }
 
 juce::String FxMixerPanel::rowName (int row) const
@@ -180,7 +339,7 @@ juce::PopupMenu FxMixerPanel::slotMenu (int slot) const
     const bool loaded = rowName (slot) != "Empty";
     const bool bypassed = isRowBypassed (slot);
     menu.addItem (1, "Automate Mix in Expression Lane", loaded);
-    menu.addItem (2, "Open Editor", false); // effect editors are not hosted here yet
+    menu.addItem (2, "Open Editor", loaded);
     menu.addItem (3, "Enable", loaded && bypassed);
     menu.addItem (4, "Bypass", loaded && ! bypassed);
     menu.addItem (5, "Move Up", false);
@@ -199,6 +358,9 @@ void FxMixerPanel::applySlotMenuChoice (int slot, int item)
     {
         case 1:
             automateSlotMix (slot);
+            break;
+        case 2:
+            openSlotEditor (slot);
             break;
         case 3:
         case 4:
@@ -253,28 +415,43 @@ void FxMixerPanel::resized ()
     const int shown = visibleSlotRows ();
     for (int r = 0; r < numRows; ++r)
     {
-        auto area = rowArea (r).reduced (0, 3);
+        auto full = rowArea (r);
+        auto area = full.removeFromTop (juce::roundToInt ((float) lineHeight * s)).reduced (0, 2);
         auto& row = rows[(size_t) r];
         const bool visible = r == FxChain::numSlots || r < shown;
+        const bool loaded = visible && rowName (r) != "Empty";
         row.load.setVisible (visible);
         row.remove.setVisible (visible);
         row.bypass.setVisible (visible);
+        row.editor.setVisible (loaded);
+        row.mix.setVisible (loaded && r < FxChain::numSlots);
+        row.gain.setVisible (loaded && r < FxChain::numSlots);
         row.remove.setBounds (area.removeFromRight (area.getHeight ()));
         area.removeFromRight (3);
         row.bypass.setBounds (area.removeFromRight (juce::roundToInt (36.0f * s)));
         area.removeFromRight (3);
         row.load.setBounds (area.removeFromRight (juce::roundToInt (52.0f * s)));
+        area.removeFromRight (3);
+        row.editor.setBounds (area.removeFromRight (juce::roundToInt (36.0f * s)));
         row.bypass.setToggleState (isRowBypassed (r), juce::dontSendNotification);
+        // The second line: MIX and GAIN, each a label and a slider.
+        auto line = full.reduced (0, 1).withTrimmedLeft (juce::roundToInt (34.0f * s));
+        const int label = juce::roundToInt (30.0f * s), half = line.getWidth () / 2;
+        auto left = line.removeFromLeft (half);
+        row.mix.setBounds (left.withTrimmedLeft (label).withTrimmedRight (6));
+        row.gain.setBounds (line.withTrimmedLeft (label));
     }
     const int masterTop = rowArea (shown - 1).getBottom () + 4;
     master.setBounds (juce::Rectangle<int> (6, masterTop, getWidth () - 12, juce::roundToInt ((float) masterHeight * s))
                           .withTrimmedLeft (juce::roundToInt (70.0f * s)));
+    // The synth side controls in a row: the slot chooser, Learn, remove and help.
     int x = 6;
     const int sideTop = master.getBottom () + 4;
-    for (auto* c : synthSideControls)
-        if (c != nullptr && c->getParentComponent () == this)
+    static constexpr float widths[] = {120.0f, 58.0f, 24.0f, 24.0f};
+    for (size_t i = 0; i < synthSideControls.size (); ++i)
+        if (auto* c = synthSideControls[i]; c != nullptr && c->getParentComponent () == this)
         {
-            c->setTopLeftPosition (x, sideTop);
+            c->setBounds (x, sideTop, juce::roundToInt (widths[i] * s), juce::roundToInt (24.0f * s));
             x += c->getWidth () + 6;
         }
 }
@@ -306,13 +483,28 @@ void FxMixerPanel::paint (juce::Graphics& g)
         g.setColour (juce::Colour (0xff8496ad));
         const int labelW = juce::roundToInt (34.0f * s);
         g.drawText (r == FxChain::numSlots ? "MIDI" : "FX " + juce::String (r + 1), area.getX () + 4, area.getY (),
-                    labelW, area.getHeight (), juce::Justification::centredLeft, false);
+                    labelW, juce::roundToInt ((float) lineHeight * s), juce::Justification::centredLeft, false);
         g.setFont (appFont (11.5f));
         g.setColour (name == "Empty"     ? juce::Colour (0xff6f7c8f)
                      : isRowBypassed (r) ? juce::Colour (0xff8a96a8)
                                          : juce::Colour (0xffe6eaf0));
-        g.drawText (name, area.getX () + 4 + labelW, area.getY (), std::max (0, textRight - area.getX () - 4 - labelW),
-                    area.getHeight (), juce::Justification::centredLeft, true);
+        const int line = juce::roundToInt ((float) lineHeight * s);
+        const int textRightEdge =
+            rows[(size_t) r].editor.isVisible () ? rows[(size_t) r].editor.getX () - 4 : textRight;
+        g.drawText (name, area.getX () + 4 + labelW, area.getY (),
+                    std::max (0, textRightEdge - area.getX () - 4 - labelW), line, juce::Justification::centredLeft,
+                    true);
+        if (r < FxChain::numSlots && rows[(size_t) r].mix.isVisible ())
+        {
+            g.setFont (makeUiFont (8.5f));
+            g.setColour (juce::Colour (0xff8496ad));
+            const auto& row = rows[(size_t) r];
+            const int labelWidth = juce::roundToInt (30.0f * s);
+            g.drawText ("MIX", row.mix.getX () - labelWidth, row.mix.getY (), labelWidth - 2, row.mix.getHeight (),
+                        juce::Justification::centredRight, false);
+            g.drawText ("GAIN", row.gain.getX () - labelWidth, row.gain.getY (), labelWidth - 2, row.gain.getHeight (),
+                        juce::Justification::centredRight, false);
+        }
     }
     g.setFont (makeUiFont (9.0f));
     g.setColour (juce::Colour (0xff8496ad));
@@ -328,13 +520,16 @@ void FxMixerPanel::timerCallback ()
     {
         shownVersion = v;
         master.setValue (processor->getFxChain ().masterGain.load (), juce::dontSendNotification);
+        followSlotValues ();
         // A slot loaded or emptied shows or hides its rows.
         if (const int h = getPreferredHeight (); h != getHeight ())
             setSize (getWidth (), h);
         resized ();
         repaint ();
     }
-    else if (status.isNotEmpty () && juce::Time::getMillisecondCounter () >= statusUntil)
+    else if (isShowing ())
+        followSlotValues ();
+    if (status.isNotEmpty () && juce::Time::getMillisecondCounter () >= statusUntil)
     {
         status.clear ();
         repaint ();

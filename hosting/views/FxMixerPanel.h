@@ -6,15 +6,22 @@
 #include <functional>
 #include <memory>
 
+namespace juce
+{
+class AudioProcessor;
+}
+
 namespace quirkstave
 {
 class QuirkstaveAudioProcessor;
 class HostedPluginEditor;
 
 /** The effects mixer floating over the window: the four effect slots after the instrument and
-    the MIDI generator slot before it, each with its plug-in's name, Load…, remove and bypass; the
-    master level; and a place for the synth side controls. It edits the processor's effect chain,
-    whose loads finish on the message thread. Message thread. */
+    the MIDI generator slot before it, each with its plug-in's name, its editor, Load…, remove and
+    bypass, and for the effects their mix and gain; the master level; and a place for the synth
+    side controls. It edits the processor's effect chain, whose loads finish on the message
+    thread; a plug-in's editor window closes before the chain lets go of its plug-in. Message
+    thread. */
 class FxMixerPanel : public juce::Component, private juce::Timer
 {
 public:
@@ -45,6 +52,13 @@ public:
     void loadIntoRow (int row, const juce::File& file);
     void unloadRow (int row);
     void toggleBypass (int row);
+    /** Opens the row's plug-in editor in a window of its own (raised when it is open already);
+        false, with a status, when the row is empty or its plug-in has no editor. */
+    bool openSlotEditor (int row);
+    bool openMidiGenEditor () { return openSlotEditor (numRows - 1); }
+    void closeSlotEditor (int row);
+    bool isSlotEditorOpen (int row) const noexcept;
+    juce::Component* getSlotEditorWindow (int row) const noexcept;
     /** The name a row shows: its plug-in's, or "Empty". */
     juce::String rowName (int row) const;
     bool isRowBypassed (int row) const;
@@ -68,7 +82,10 @@ public:
 
     struct Row
     {
-        juce::TextButton load{juce::String::fromUTF8 ("Load\xe2\x80\xa6")}, remove{"x"}, bypass{"Byp"};
+        juce::TextButton load{juce::String::fromUTF8 ("Load\xe2\x80\xa6")}, remove{"x"}, bypass{"Byp"}, editor{"Edit"};
+        /** Effects only: the wet share (0..1) and the level after the effect (linear, 0..2). */
+        juce::Slider mix{juce::Slider::LinearHorizontal, juce::Slider::NoTextBox},
+            gain{juce::Slider::LinearHorizontal, juce::Slider::NoTextBox};
     };
     std::array<Row, numRows> rows;
     juce::TextButton closeButton{"x"};
@@ -78,6 +95,8 @@ private:
     void timerCallback () override;
     juce::Rectangle<int> rowArea (int row) const;
     void chooseFileFor (int row);
+    void followSlotValues ();
+    juce::AudioProcessor* rowPlugin (int row) const;
 
     QuirkstaveAudioProcessor* processor;
     HostedPluginEditor* synthView = nullptr;
@@ -87,6 +106,7 @@ private:
     juce::Point<int> dragStart, dragStartScreen;
     bool draggingPanel = false;
     int shownVersion = -1;
+    std::array<std::unique_ptr<juce::Component>, numRows> editorWindows;
 };
 
 } // namespace quirkstave

@@ -757,30 +757,51 @@ juce::PopupMenu RollMenus::buildGridMenu () const
     return menu;
 }
 
+bool RollMenus::showHostTimeChangeNotice (int numerator, int denominator, bool fromHost)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    const bool denominatorValid = denominator == 1 || denominator == 2 || denominator == 4 || denominator == 8
+                                  || denominator == 16 || denominator == 32;
+    if (numerator < 1 || numerator > 32 || ! denominatorValid)
+        return false;
+    const bool same = roll.timeSigNumerator == numerator && roll.timeSigDenominator == denominator;
+    auto* host = roll.getHost ();
+    if (host != nullptr && ! same)
+    {
+        if (host->isHostPlaying () || host->isTransportRunning ())
+        {
+            roll.showToast (fromHost ? "Host changed to " + juce::String (numerator) + "/" + juce::String (denominator)
+                                           + " - applies when playback stops."
+                                     : juce::String ("Time signature applies when playback stops."),
+                            4000);
+            return false;
+        }
+        host->setTimeSignature (numerator, denominator);
+    }
+    roll.timeSigNumerator = numerator;
+    roll.timeSigDenominator = denominator;
+    if (! fromHost)
+        followHostMeter = false;
+    roll.repaint ();
+    return true;
+}
+
 void RollMenus::handleGridMenuResult (int result)
 {
     auto& view = roll.rollView;
     auto& sequence = roll.getSequence ();
-    const auto applySignature = [this] (int numerator, int denominator)
-    {
-        // Stand-in: a meter change waits for the host's time-change notice; the roll takes it at once.
-        roll.timeSigNumerator = numerator;
-        roll.timeSigDenominator = denominator;
-    };
-
     if (result == 700)
     {
         followHostMeter = ! followHostMeter;
         if (followHostMeter && hostMeterNumerator > 0)
-            applySignature (hostMeterNumerator, hostMeterDenominator);
+            showHostTimeChangeNotice (hostMeterNumerator, hostMeterDenominator, true);
         roll.repaint ();
         return;
     }
     if (result >= signatureBaseId && result < signatureBaseId + (int) std::size (signatures))
     {
-        followHostMeter = false;
         const auto& s = signatures[result - signatureBaseId];
-        applySignature (s.numerator, s.denominator);
+        showHostTimeChangeNotice (s.numerator, s.denominator, false);
         roll.repaint ();
         return;
     }

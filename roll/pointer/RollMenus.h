@@ -100,6 +100,12 @@ public:
     /** A division typed into the pitch division dialog: 2..128, else ignored. */
     void applyCustomPitchDivision (int division);
 
+    /** Sets the sketch's meter (numerator 1..32; denominator 1, 2, 4, 8, 16 or 32) when it may:
+        the same meter, or nothing plays (neither the host nor the program). While something plays
+        it says so in a toast and changes nothing (false). A change of the user's own stops the
+        roll following the host's meter. Without a processor the roll keeps the meter itself.
+        Message thread. */
+    bool showHostTimeChangeNotice (int numerator, int denominator, bool fromHost);
     /** The roll follows the host's meter, and the meter the host reported last (0 when none). */
     bool followHostMeter = false;
     int hostMeterNumerator = 0, hostMeterDenominator = 0;

@@ -194,7 +194,7 @@ TEST (EditorHandlers, PanelAndSynthViewCallbacksReachTheirActions)
         {[&] { view.onDragEnd (); }, "endSynthDrag"},
         {[&] { view.onMpeGuide (); }, "showGuide MPE"},
         {[&] { view.onCheckMpe (); }, "runMpeCheck"},
-        {[&] { view.onMappingValue (7, 0.5f); }, "applyMappingValue 7 0.50"},
+        {[&] { view.onMappingValue (true); }, "applyMappingValue floating"},
         {[&] { EXPECT_EQ (view.onCreateEditor (), nullptr); }, "createEditor"},
         {[&] { strip.onGuide ("Parameter Automation", "text"); }, "showGuide Parameter Automation"},
         {[&] { strip.onCheckMpe (); }, "runMpeCheck"},

@@ -309,3 +309,45 @@ TEST (EditorSynthView, ASpacePressThePluginsWindowTookReachesTheRollOnce)
     processor.getSynthHost ().unloadPlugin ();
     settings.synthSpaceLock = kept;
 }
+
+// The strip's Detach with a hosted plug-in's editor showing floats that editor in its own window
+// and the strip's button says Re-dock; pressed again it docks and says Detach. The automation
+// switch shows the side panel beside the synth view with the strip's slot controls in it.
+TEST (EditorSynthView, DetachFloatsTheHostedEditorAndAutomationShowsTheSidePanel)
+{
+    QuirkstaveAudioProcessor processor;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    editor.setSize (1200, 800);
+    editor.setActiveTab (QuirkstaveAudioProcessorEditor::synthView);
+    editor.getSynthShell ().setVisible (false);
+    auto& view = editor.getSynthView ();
+    auto& strip = editor.getMappingStrip ();
+    view.setVisible (true);
+    strip.setSynthInfo ("Some Synth", "MPE ready", 0);
+    auto plugin = std::make_unique<juce::Component> ();
+    plugin->setSize (500, 300);
+    juce::Component::SafePointer<juce::Component> shown (plugin.get ());
+    view.setPluginEditor (std::move (plugin), "Some Synth");
+    ASSERT_TRUE (strip.onDetach);
+    strip.onDetach ();
+    EXPECT_TRUE (view.isFloating ());
+    EXPECT_TRUE (strip.isFloating ());
+    EXPECT_EQ (strip.detachButton.getButtonText (), "Re-dock");
+    strip.onDetach ();
+    EXPECT_FALSE (view.isFloating ());
+    ASSERT_NE (shown.getComponent (), nullptr);
+    EXPECT_EQ (shown->getParentComponent (), &view);
+    EXPECT_EQ (strip.detachButton.getButtonText (), "Detach");
+
+    strip.automationButton.triggerClick ();
+    juce::MessageManager::getInstance ()->runDispatchLoopUntil (50);
+    EXPECT_TRUE (strip.automationOn);
+    EXPECT_TRUE (editor.getAutomationPanel ().isVisible ());
+    EXPECT_EQ (strip.slotBox.getParentComponent (), &editor.getAutomationPanel ());
+    EXPECT_EQ (view.getX (), editor.getAutomationPanel ().getRight ()) << "the synth view moves over";
+    strip.automationButton.triggerClick ();
+    juce::MessageManager::getInstance ()->runDispatchLoopUntil (50);
+    EXPECT_FALSE (editor.getAutomationPanel ().isVisible ());
+    EXPECT_EQ (strip.slotBox.getParentComponent (), &editor.getMixerPanel ()) << "back in the mixer";
+    view.clearPluginEditor ();
+}

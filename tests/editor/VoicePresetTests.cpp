@@ -135,3 +135,96 @@ TEST (VoicePresets, TheKeptVoiceProfileIsReadAtStartUpAndABrokenOneIsIgnored)
     QuirkstaveAudioProcessorEditor editor (processor);
     EXPECT_EQ (editor.getVoiceProfile ().name, VoiceProfile ().name) << "unreadable: nothing applied";
 }
+
+TEST (VoicePresets, TheWholePanelIsSavedAndLoadedBackThroughTheEditor)
+{
+    ScopedPresetFile preset ("Whole.qvp");
+    QuirkstaveAudioProcessor processor;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    auto& engine = processor.getVoiceEngine ();
+    auto& options = editor.getVoicePanelOptions ();
+    engine.retuneMs = 37.5f;
+    processor.getInputRecorder ().conditioning.inputGainDb = 7.0f;
+    options.style = 3;
+    options.cardVowel = 1.5f;
+    options.padPoints[3] = {{0.0f, 0.2f, 0.0f}, {1.0f, 0.8f, 0.5f}};
+    editor.getVoiceTakes ().settings.recTrigs = false;
+    editor.voicePrintSpacing.exprSpacingMs = 4;
+    editor.setActiveVoiceRoutes ({5, 1});
+    ASSERT_TRUE (writeVoicePreset (editor, preset.file));
+    EXPECT_EQ (editor.getRoll ().getNoticeTitle (), "Preset saved: Whole");
+    EXPECT_EQ (editor.getRoll ().getNoticeDetail (), "Everything in the voice panel, one file.");
+
+    engine.retuneMs = 10.0f;
+    processor.getInputRecorder ().conditioning.inputGainDb = -3.0f;
+    options = VoicePanelOptions ();
+    editor.getVoiceTakes ().settings.recTrigs = true;
+    editor.voicePrintSpacing.exprSpacingMs = 15;
+    editor.setActiveVoiceRoutes ({});
+    ASSERT_TRUE (loadVoicePreset (editor, preset.file, false));
+    EXPECT_EQ (engine.retuneMs.load (), 37.5f);
+    EXPECT_EQ (processor.getInputRecorder ().conditioning.inputGainDb.load (), -3.0f) << "the mic gain is left alone";
+    EXPECT_EQ (options.style, 3);
+    EXPECT_EQ (options.cardVowel, 1.5f);
+    ASSERT_EQ (options.padPoints[3].size (), 2u);
+    EXPECT_EQ (options.padPoints[3][1].bend, 0.5f);
+    EXPECT_FALSE (editor.getVoiceTakes ().settings.recTrigs);
+    EXPECT_EQ (editor.voicePrintSpacing.exprSpacingMs, 4);
+    EXPECT_EQ (editor.getActiveVoiceRoutes (), (std::vector<int>{5, 1}));
+    EXPECT_EQ (processor.voiceRouteTexts.slots, "5,1") << "the rows are mirrored into the sketch";
+    EXPECT_EQ (processor.voiceRouteTexts.spacing, "0,0,0,0,0,0,0,0,0,0,0");
+
+    // The chooser's list: sorted by name ignoring case.
+    ScopedPresetFile b ("b.qvp"), a ("A.qvp"), c ("c.qvp");
+    for (auto* f : {&b, &a, &c})
+        f->file.replaceWithText ("<QVVoicePreset/>");
+    juce::StringArray names;
+    for (const auto& f : listVoicePresetFiles ())
+        if (f.getFileNameWithoutExtension ().length () == 1)
+            names.add (f.getFileNameWithoutExtension ());
+    EXPECT_EQ (names, (juce::StringArray{"A", "b", "c"}));
+}
+
+TEST (VoicePresets, ASketchsRestoredRouteTextsReachTheEditorOnce)
+{
+    QuirkstaveAudioProcessor processor;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    editor.setActiveVoiceRoutes ({7});
+    editor.voicePrintSpacing.routeSpacingMs.fill (15);
+    processor.voiceRouteTexts.slots = "4,2,9";
+    processor.voiceRouteTexts.spacing = "30,500,8,4,2";
+    processor.voiceRoutesLoaded = true;
+    editor.pollRestoredVoiceRoutes ();
+    EXPECT_EQ (editor.getActiveVoiceRoutes (), (std::vector<int>{4, 2, 9}));
+    EXPECT_EQ (editor.routeSlotsText (), "4,2,9");
+    EXPECT_EQ (editor.voicePrintSpacing.routeSpacingMs[1], 500) << "not clamped";
+    EXPECT_EQ (editor.voicePrintSpacing.routeSpacingMs[4], 2);
+    EXPECT_EQ (editor.voicePrintSpacing.routeSpacingMs[5], 15) << "past the list: unchanged";
+    EXPECT_FALSE (processor.voiceRoutesLoaded.load ());
+
+    processor.voiceRouteTexts.slots = "";
+    processor.voiceRoutesLoaded = true;
+    editor.pollRestoredVoiceRoutes ();
+    EXPECT_EQ (editor.getActiveVoiceRoutes (), (std::vector<int>{4, 2, 9})) << "an empty text keeps the rows";
+
+    editor.setRouteSlotsFromText ("3,3,12,-1,0");
+    EXPECT_EQ (processor.voiceRouteTexts.slots, "3,0");
+}
+
+TEST (VoicePresets, TheKeptProfileNamesAListedProfileWhichWinsAndIsApplied)
+{
+    ScopedPresetFile kept ("VoiceProfile.xml");
+    const auto named = voiceProfilesFolder ().getChildFile ("Editor Alto.qvc");
+    named.deleteFile ();
+    ASSERT_TRUE (named.replaceWithText ("<VoiceProfile name=\"Editor Alto\" pitchLoNote=\"45\" pitchHiNote=\"77\"/>"));
+    ASSERT_TRUE (
+        kept.file.replaceWithText ("<VoiceProfile name=\"Editor Alto\" pitchLoNote=\"50\" pitchHiNote=\"70\"/>"));
+    QuirkstaveAudioProcessor processor;
+    {
+        QuirkstaveAudioProcessorEditor editor (processor);
+        EXPECT_EQ (processor.getVoiceEngine ().voiceRangeLow.load (), 45.0f) << "the named file wins";
+        EXPECT_TRUE (editor.loadVoiceProfile ("Editor Alto"));
+        EXPECT_FALSE (editor.loadVoiceProfile ("../Voice Presets/VoiceProfile"));
+    }
+    named.deleteFile ();
+}

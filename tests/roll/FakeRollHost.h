@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/Arrangement.h"
 #include "processor/RollHost.h"
 #include "scan/AudioLayerSet.h"
 
@@ -157,6 +158,19 @@ struct FakeRollHost : RollHost
     bool outputOn = true;
     bool isOutputEnabled () const noexcept override { return outputOn; }
     void setOutputEnabled (bool on) noexcept override { outputOn = on; }
+
+    std::pair<int, int> meter{4, 4};
+    juce::String synthName;
+    bool synthHosted = false;
+    Arrangement song;
+    int editedPattern = 0;
+    std::pair<int, int> sketchTimeSignature () const noexcept override { return meter; }
+    void setTimeSignature (int numerator, int denominator) noexcept override { meter = {numerator, denominator}; }
+    void setOwnTempoBpm (double bpm) noexcept override { tempo = bpm; }
+    bool isSynthHosted () const noexcept override { return synthHosted; }
+    juce::String hostedSynthName () const override { return synthName; }
+    Arrangement* songArrangement () noexcept override { return &song; }
+    int editedPatternId () const noexcept override { return editedPattern; }
 };
 
 } // namespace quirkstave::test

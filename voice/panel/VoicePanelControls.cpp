@@ -689,13 +689,8 @@ void VoiceSettingsComponent::cycleCaptureCell (int which)
 
 void VoiceSettingsComponent::buildCalAndTrigControls ()
 {
-    QUIRKSTAVE_STAND_IN ("Stand-in: the calibration profiles, guided setup and saved kits wait for the voice "
-                         "presets issue; the panel lists the typical voices and starts the calibrator");
-    profileBox.setTextWhenNothingSelected ("Calibration...");
-    profileBox.addSectionHeading ("Typical voices");
-    int id = 1;
-    for (const char* name : {"Adult male", "Adult female", "Deep male (bass)", "High female (soprano)", "Child"})
-        profileBox.addItem (name, id++);
+    QUIRKSTAVE_STAND_IN ("Stand-in: the guided setup's steps and the trigger pads wait for their measuring; the "
+                         "profiles and presets are real (VoiceSetupControls.cpp)");
     addAndMakeVisible (profileBox);
     for (auto* b : {&saveAsButton, &scanButton, &resetButton})
     {

@@ -3,6 +3,7 @@
 #include "voice/InputRecorder.h"
 #include "voice/VoiceCalibrator.h"
 #include "voice/VoiceEngine.h"
+#include "voice/panel/VoiceSetupActions.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -39,6 +40,9 @@ struct VoicePanelOptions
     bool mapShowOut = true, mapShowMeas = true, mapShowTmpl = true;
     /** The curve pads' points: 0 dynamics ("PadDyn"), then the routes in their fixed order. */
     std::array<std::vector<CurvePoint>, 12> padPoints;
+    /** The roll's live trace of the sung note, and the synth-side body-size scale (0.25..4). */
+    bool voiceTrace = true;
+    float formantScale = 1.0f;
 };
 
 /** What the host side publishes for the panel's tick; every value read without waiting. */
@@ -142,6 +146,8 @@ public:
     virtual void setRouteSpacingMs (int route, int ms) = 0;
     /** The voice note is released through the interface ring. */
     virtual void releaseVoiceNote () = 0;
+    /** Presets, profiles and calibration files; null where the host keeps none. */
+    virtual VoiceSetupActions* voiceSetup () { return nullptr; }
 };
 
 } // namespace quirkstave

@@ -23,6 +23,7 @@ void VoiceSettingsComponent::tick ()
     }
     {
         auto& calibrator = host.voiceCalibrator ();
+        applyFinishedCalibration ();
         if (! calibrator.isRunning () && calibrateButton.getButtonText () != "CALIBRATE VOICE")
         {
             calibrateButton.setButtonText ("CALIBRATE VOICE");

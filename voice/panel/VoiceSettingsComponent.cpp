@@ -69,6 +69,7 @@ VoiceSettingsComponent::VoiceSettingsComponent (VoicePanelHost& h) : vowelMap (h
     buildOutControls ();
     buildCalAndTrigControls ();
     buildFrameControls ();
+    buildSetupControls ();
     if (! host.isMidiEffect ())
         ensureInputRunning ();
     curvePresetBox.setSelectedId (juce::jlimit (1, 6, host.voiceOptions ().curvePreset), juce::dontSendNotification);

@@ -131,6 +131,23 @@ public:
     void detectKey ();
     juce::String keyCandidateName (int index) const;
     void applyKeyCandidate (int index);
+    // Presets, profiles and calibration (VoiceSetupControls.cpp).
+    juce::Array<juce::File> presetFiles; // the "Preset..." list's files, item id k is entry k - 1
+    juce::StringArray profileNames;      // the user profiles, item id 100 + i is entry i
+    juce::TextEditor profileNameField;
+    juce::TextButton deleteProfileButton{"DEL"};
+    void refreshProfileList ();
+    /** The profile chooser: 1..5 the built-in voices, 100 + i a user profile. */
+    void chooseProfile (int id);
+    void deleteSelectedProfile ();
+    void chooseProfileSaveFile ();
+    void saveCalibrationProfile (const juce::File& file);
+    void resetCalibration ();
+    void updateCalibrationStatus ();
+    /** The tick's calibrator watch: a finished run becomes the current profile, applied and kept. */
+    void applyFinishedCalibration ();
+    void refreshLevelControlsFromProfile ();
+
     // Panel state other Parts own.
     int setupGroup = -1, setupStep = -1, selectedRoute = 0, learnRoute = -1;
     bool stepArmed = false, captureArmed = false, startedInput = false;
@@ -210,6 +227,7 @@ private:
     void buildOutControls ();
     void buildCalAndTrigControls ();
     void buildFrameControls ();
+    void buildSetupControls ();
     void bindCurvePads ();
     void configureKnob (juce::Slider&, double min, double max, double step, double value, const juce::String& suffix,
                         const juce::String& tooltip);

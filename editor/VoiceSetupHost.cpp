@@ -1,0 +1,56 @@
+#include "editor/QuirkstaveAudioProcessorEditor.h"
+#include "editor/VoicePresets.h"
+#include "editor/VoiceSettingsWindow.h"
+#include "model/ThreadContract.h"
+
+namespace quirkstave
+{
+
+void EditorVoicePanelHost::saveVoicePresetAs ()
+{
+    quirkstave::saveVoicePresetAs (editor);
+}
+
+void EditorVoicePanelHost::loadVoicePresetLater (const juce::File& file)
+{
+    juce::MessageManager::callAsync (
+        [safe = juce::Component::SafePointer<QuirkstaveAudioProcessorEditor> (&editor), file]
+        {
+            if (auto* e = safe.getComponent ())
+                loadVoicePreset (*e, file, false);
+        });
+}
+
+juce::Array<juce::File> EditorVoicePanelHost::voicePresetFiles ()
+{
+    return listVoicePresetFiles ();
+}
+
+VoiceProfileStore& EditorVoicePanelHost::voiceProfiles ()
+{
+    return editor.getVoiceProfiles ();
+}
+
+VoiceProfile& EditorVoicePanelHost::currentVoiceProfile ()
+{
+    return editor.editVoiceProfile ();
+}
+
+void EditorVoicePanelHost::chooseProfileFile (const juce::File& defaultFile,
+                                              std::function<void (juce::File)> completion)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    editor.voiceFileChooser =
+        std::make_unique<juce::FileChooser> ("Save calibration", defaultFile, "*.qvc;*.xml", true);
+    editor.voiceFileChooser->launchAsync (
+        juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+            | juce::FileBrowserComponent::warnAboutOverwriting,
+        [safe = juce::Component::SafePointer<QuirkstaveAudioProcessorEditor> (&editor),
+         done = std::move (completion)] (const juce::FileChooser& fc)
+        {
+            if (safe != nullptr && done)
+                done (fc.getResult ());
+        });
+}
+
+} // namespace quirkstave

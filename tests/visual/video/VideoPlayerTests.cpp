@@ -1,0 +1,166 @@
+#include "VideoFixtures.h"
+#include "visual/video/Mp4Probe.h"
+#include "visual/video/VideoPlayer.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace quirkstave
+{
+namespace
+{
+
+template <typename Condition>
+bool waitFor (Condition condition, int ms = 5000)
+{
+    for (int waited = 0; waited < ms; waited += 5)
+    {
+        if (condition ())
+            return true;
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    }
+    return condition ();
+}
+
+// Ends the engine and waits until its thread has gone, so nothing runs past the test.
+void finish (VideoPlayerWin& player)
+{
+    player.releaseEngine ();
+    EXPECT_TRUE (waitFor ([] { return videoModule ()->liveThreads () == 0; }));
+}
+
+// The grey of luminance y through the limited-range conversion.
+int greyOf (int y)
+{
+    return juce::jlimit (0, 255, juce::roundToInt ((y - 16) * 255.0 / 219.0));
+}
+
+TEST (VideoPlayer, LoadsTheModuleAndNumbersItsEvents)
+{
+    ASSERT_TRUE (loadMediaFoundation ());
+    const int table[][2] = {{10, 0}, {14, 1}, {13, 2}, {12, 3}, {16, 4}, {17, 5},
+                            {5, 6},  {20, 7}, {7, 8},  {19, 9}, {11, -1}};
+    for (const auto& row : table)
+        EXPECT_EQ (VideoPlayerWin::eventIndex (row[0]), row[1]) << row[0];
+
+    VideoPlayerWin player;
+    VideoPlayerWin::Notify notify;
+    notify.player = &player;
+    player.events[0] = 65535;
+    notify.eventNotify (10, 0, 0);
+    EXPECT_EQ (player.events[0].load (), 0) << "16-bit counters wrap";
+    EXPECT_TRUE (player.metadataReady.load ());
+    notify.eventNotify (5, 3, 0);
+    EXPECT_TRUE (player.errorFlag.load ());
+    EXPECT_EQ (player.errorCode.load (), 3);
+    notify.player = nullptr;
+    notify.eventNotify (5, 7, 0);
+    EXPECT_EQ (player.errorCode.load (), 3) << "late events are dropped";
+
+    EXPECT_TRUE (videoErrorText (3).contains ("codec is missing"));
+    EXPECT_EQ (videoErrorText (7), "Video error 7");
+    EXPECT_EQ (hexResult (-1072875852), "c00d36b4");
+
+    player.metadataReady = false;
+    player.seek (1.0);
+    EXPECT_EQ (player.lastSeekResult, VideoPlayerWin::notIssued) << "no engine: nothing issued";
+    player.pause ();
+    EXPECT_EQ (player.lastPauseResult, VideoPlayerWin::notIssued);
+    int result = 0, type = 0;
+    EXPECT_TRUE (std::isnan (player.statistic (0, result, type)));
+}
+
+TEST (VideoPlayer, SeeksToTheExactFrameAndPlaysAlong)
+{
+    const auto file = test::numberedFrames ();
+    ASSERT_TRUE (file.existsAsFile ());
+    VideoPlayerWin player;
+    player.seek (0.5);
+    ASSERT_EQ (player.openEngine (file.getFullPathName ()), "");
+    EXPECT_EQ (player.lastSeekResult, VideoPlayerWin::notIssued);
+    ASSERT_TRUE (waitFor ([&] { return player.metadataReady.load () && player.engine->readyState () == 4; }));
+    EXPECT_NEAR (player.duration (), 2.08, 0.01) << "the end of the last frame, on the file's own timeline";
+    int w = 0, h = 0;
+    ASSERT_TRUE (player.engine->nativeVideoSize (w, h));
+    EXPECT_EQ (w, 64);
+    EXPECT_EQ (h, 48);
+
+    double offset = 0.0;
+    probeVideoFile (file, &offset);
+    ASSERT_NEAR (offset, 0.08, 1e-9) << "two B-frames at 25 fps";
+    juce::Image frame;
+    // Each target lands on the frame it lies in, also just before the next frame and backwards.
+    for (const int n : {0, 7, 8, 31, 49, 12, 3})
+    {
+        for (const double into : {0.001, 0.039})
+        {
+            const auto t = offset + n / 25.0 + into;
+            player.seek (t);
+            EXPECT_EQ (player.lastSeekResult, 0);
+            ASSERT_TRUE (waitFor ([&] { return ! player.engine->isSeeking (); })) << t;
+            EXPECT_NEAR (player.engine->shownFrameTime (), offset + n / 25.0, 1e-6) << "frame " << n << " at " << t;
+            player.takeFrame (frame);
+            ASSERT_TRUE (frame.isValid ());
+            EXPECT_NEAR (frame.getPixelAt (32, 24).getRed (), greyOf (5 * n), 6) << "frame " << n;
+            EXPECT_NEAR (player.engine->currentTime (), t, 1e-9) << "paused at the target";
+        }
+    }
+    // Seeks issued faster than they decode collapse to the newest.
+    for (int i = 0; i < 20; ++i)
+        player.seek (offset + i / 25.0 + 0.01);
+    ASSERT_TRUE (waitFor ([&] { return ! player.engine->isSeeking (); }));
+    EXPECT_NEAR (player.engine->shownFrameTime (), offset + 19 / 25.0, 1e-6);
+
+    int result = 0, type = 0;
+    const auto renderedWhilePaused = player.statistic (0, result, type);
+    std::this_thread::sleep_for (std::chrono::milliseconds (150));
+    EXPECT_EQ (player.statistic (0, result, type), renderedWhilePaused) << "nothing decodes while paused";
+
+    player.seek (1.0);
+    player.play ();
+    EXPECT_EQ (player.lastPlayResult, 0);
+    EXPECT_TRUE (player.isPlaying ());
+    std::this_thread::sleep_for (std::chrono::milliseconds (400));
+    EXPECT_NEAR (player.engine->currentTime (), 1.4, 0.1);
+    EXPECT_GT (player.statistic (0, result, type), renderedWhilePaused + 5);
+    EXPECT_TRUE (waitFor ([&] { return player.engine->isEnded (); }, 3000)) << "plays to the end";
+    EXPECT_FALSE (player.isPlaying ());
+    EXPECT_EQ (player.events[9].load (), 1) << "one ended event";
+    EXPECT_GE (player.events[4].load (), 1);
+    EXPECT_GE (player.events[5].load (), 1);
+    finish (player);
+}
+
+TEST (VideoPlayer, BadFilesGiveTheEngineErrorCodes)
+{
+    const auto folder = juce::File::createTempFile ("videos");
+    folder.createDirectory ();
+    const auto noise = folder.getChildFile ("noise.mp4");
+    juce::Random random (3);
+    juce::MemoryBlock bytes;
+    for (int i = 0; i < 20000; ++i)
+    {
+        const auto v = (juce::uint8) random.nextInt (256);
+        bytes.append (&v, 1);
+    }
+    noise.replaceWithData (bytes.getData (), bytes.getSize ());
+    const auto soundOnly =
+        test::videoFixture ("sound-only.m4a", {"-f", "lavfi", "-i", "sine=f=440:d=1", "-c:a", "aac"});
+    ASSERT_TRUE (soundOnly.existsAsFile ());
+
+    const std::pair<juce::File, int> cases[] = {{folder.getChildFile ("missing.mp4"), 2}, {noise, 4}, {soundOnly, 4}};
+    for (const auto& [file, code] : cases)
+    {
+        VideoPlayerWin player;
+        ASSERT_EQ (player.openEngine (file.getFullPathName ()), "");
+        EXPECT_TRUE (waitFor ([&] { return player.errorFlag.load (); })) << file.getFileName ();
+        EXPECT_EQ (player.errorCode.load (), code) << file.getFileName ();
+        EXPECT_FALSE (player.metadataReady.load ());
+        finish (player);
+    }
+    folder.deleteRecursively ();
+}
+
+} // namespace
+} // namespace quirkstave

@@ -1,0 +1,235 @@
+#include "voice/setup/VoiceProfiles.h"
+
+#include <gtest/gtest.h>
+
+using namespace quirkstave;
+
+namespace
+{
+struct Folders
+{
+    Folders ()
+        : root (juce::File::getSpecialLocation (juce::File::tempDirectory)
+                    .getChildFile ("voice-profiles-" + juce::String::toHexString (juce::Random ().nextInt64 ())))
+    {
+        profiles = root.getChildFile ("Voice Profiles");
+        presets = root.getChildFile ("Voice Presets");
+        profiles.createDirectory ();
+        presets.createDirectory ();
+    }
+    ~Folders () { root.deleteRecursively (); }
+    juce::File root, profiles, presets;
+};
+
+VoiceProfile measuredProfile (const char* name, int vowels)
+{
+    auto p = factoryVoiceProfile (2);
+    p.name = name;
+    for (int v = vowels; v < VoiceProfile::numVowels; ++v)
+        p.vowels[(size_t) v].reps = 0;
+    return p;
+}
+} // namespace
+
+TEST (VoiceProfiles, AFactoryVoiceSetsItsRangesMapAndPitchButNoTemplatesOrLevels)
+{
+    InputRecorder recorder;
+    VoiceEngine engine;
+    engine.gateOn = 0.2f;
+    recorder.conditioning.inputGainDb = 4.0f;
+    // A template matched before goes away with a voice that has none.
+    PitchTracker::Calibration old;
+    old.pending.count = 1;
+    recorder.tracker.loadCalibration (old, 48000.0);
+    ASSERT_GE (recorder.tracker.getActiveSlot (), 0);
+
+    applyVoiceProfile (factoryVoiceProfile (1), recorder, engine);
+    const auto& c = recorder.trackerSettings;
+    EXPECT_NEAR (c.f1LowHz, 270.0f / 1.12f, 1e-3);
+    EXPECT_NEAR (c.f1HighHz, 730.0f * 1.12f, 1e-3);
+    EXPECT_NEAR (c.f2LowHz, 870.0f / 1.12f, 1e-3);
+    EXPECT_NEAR (c.f2HighHz, 2290.0f * 1.12f, 1e-2);
+    EXPECT_EQ (c.f2PriorLowHz, 870.0f) << "all brightness 0: the lowest and highest F2";
+    EXPECT_EQ (c.f2PriorHighHz, 2290.0f);
+    EXPECT_EQ (c.brightnessLow, 0.0f);
+    EXPECT_EQ (c.brightnessHigh, 1.0f);
+    EXPECT_EQ (engine.voiceRangeLow.load (), 38.0f);
+    EXPECT_EQ (engine.voiceRangeHigh.load (), 72.0f);
+    EXPECT_EQ (recorder.tracker.getActiveSlot (), -1);
+    EXPECT_EQ (engine.gateOn.load (), 0.2f) << "no chain: gates stay";
+    EXPECT_EQ (recorder.conditioning.inputGainDb.load (), 4.0f);
+    // EE (profile index 4) goes to engine slot 1, with the largest F2: tongue near 1 - log(1.12)/span.
+    EXPECT_GT (engine.vowelTargets[1][1].load (), 0.85f);
+    EXPECT_LT (engine.vowelTargets[0][1].load (), 0.15f) << "OO";
+}
+
+TEST (VoiceProfiles, ApplyingFollowsTheEdgeCases)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void (VoiceProfile&, InputRecorder&)> setUp;
+        std::function<void (const InputRecorder&, const VoiceEngine&)> check;
+    };
+    const std::vector<Case> cases{
+        {"four vowels keep the default ranges but still place them",
+         [] (VoiceProfile& p, InputRecorder&) { p = measuredProfile ("x", 4); },
+         [] (const InputRecorder& r, const VoiceEngine& e)
+         {
+             EXPECT_EQ (r.trackerSettings.f1LowHz, 250.0f);
+             EXPECT_EQ (r.trackerSettings.f2HighHz, 2500.0f);
+             EXPECT_NEAR (e.vowelTargets[0][0].load (), logPosition (370.0f, 250.0f, 900.0f), 1e-5) << "OO";
+             EXPECT_EQ (e.vowelTargets[1][0].load (), 0.5f) << "EE unmeasured: unchanged";
+         }},
+        {"pitch 60..61 gives 36..84", [] (VoiceProfile& p, InputRecorder&) { p.pitchLoNote = 60, p.pitchHiNote = 61; },
+         [] (const InputRecorder&, const VoiceEngine& e)
+         {
+             EXPECT_EQ (e.voiceRangeLow.load (), 36.0f);
+             EXPECT_EQ (e.voiceRangeHigh.load (), 84.0f);
+         }},
+        {"a measured chain with a -100 dB gate",
+         [] (VoiceProfile& p, InputRecorder&)
+         {
+             p.haveChain = true, p.gateOnDb = -100.0f, p.gateOffDb = -20.0f, p.loudFloorDb = -40.0f;
+             p.inputGainDb = 6.0f;
+         },
+         [] (const InputRecorder& r, const VoiceEngine& e)
+         {
+             EXPECT_EQ (e.gateOn.load (), 0.0f);
+             EXPECT_NEAR (e.gateOff.load (), 0.1f, 1e-6);
+             EXPECT_EQ (e.levelFloorDb.load (), -40.0f);
+             EXPECT_EQ (e.levelCeilDb.load (), 0.0f);
+             EXPECT_EQ (r.conditioning.inputGainDb.load (), 6.0f);
+         }},
+        {"gain 999 is no gain", [] (VoiceProfile& p, InputRecorder&) { p.haveChain = true, p.inputGainDb = 999.0f; },
+         [] (const InputRecorder& r, const VoiceEngine&) { EXPECT_EQ (r.conditioning.inputGainDb.load (), 3.0f); }},
+        {"auto-gain keeps its gain",
+         [] (VoiceProfile& p, InputRecorder& r)
+         {
+             p.haveChain = true, p.inputGainDb = 6.0f;
+             r.conditioning.autoGain = true;
+         },
+         [] (const InputRecorder& r, const VoiceEngine&) { EXPECT_EQ (r.conditioning.inputGainDb.load (), 3.0f); }},
+        {"measured shapes become templates",
+         [] (VoiceProfile& p, InputRecorder&)
+         {
+             p.vowels[2].shapes[1].reps = 2, p.vowels[2].shapes[1].f0 = 220.0f;
+             p.vowels[2].shapes[1].v[3] = 0.5f;
+         },
+         [] (const InputRecorder& r, const VoiceEngine&) { EXPECT_GE (r.tracker.getActiveSlot (), 0); }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        InputRecorder recorder;
+        VoiceEngine engine;
+        for (auto& slot : engine.vowelTargets)
+            slot[0] = 0.5f, slot[1] = 0.5f;
+        recorder.conditioning.inputGainDb = 3.0f;
+        auto profile = factoryVoiceProfile (2);
+        c.setUp (profile, recorder);
+        applyVoiceProfile (profile, recorder, engine);
+        c.check (recorder, engine);
+    }
+}
+
+TEST (VoiceProfiles, ListingNamesFilesAndCleaning)
+{
+    Folders f;
+    for (const char* name : {"Take 10.qvc", "Take 9.qvc", "bass.xml", "Alto.qvc", "Both.qvc", "Both.xml", "notes.txt"})
+        f.profiles.getChildFile (name).replaceWithText ("<VoiceProfile/>");
+    f.profiles.getChildFile ("Sub").createDirectory ();
+    f.profiles.getChildFile ("Sub/Hidden.qvc").replaceWithText ("<VoiceProfile/>");
+    EXPECT_EQ (listVoiceProfiles (f.profiles), (juce::StringArray{"Alto", "bass", "Both", "Take 9", "Take 10"}));
+    EXPECT_EQ (voiceProfileFile (f.profiles, "Both").getFileName (), "Both.qvc");
+    EXPECT_EQ (voiceProfileFile (f.profiles, "bass").getFileName (), "bass.xml");
+    EXPECT_EQ (voiceProfileFile (f.profiles, "New").getFileName (), "New.qvc") << "the .qvc path when neither exists";
+    for (const char* hostile : {"../VoiceProfile", "..", ".", "Sub/Hidden", "a\\b", ""})
+        EXPECT_EQ (voiceProfileFile (f.profiles, hostile), juce::File ()) << hostile;
+    EXPECT_EQ (cleanVoiceProfileName (" my/voice: take?2 "), "myvoice take2");
+    EXPECT_EQ (cleanVoiceProfileName ("//::"), "");
+    EXPECT_EQ (cleanVoiceProfileName (juce::String::repeatedString ("x", 300)).length (), 128);
+}
+
+TEST (VoiceProfiles, TheStoreLoadsSavesDeletesAndKeepsTheCurrentProfile)
+{
+    Folders f;
+    InputRecorder recorder;
+    VoiceEngine engine;
+    VoiceProfile current;
+    VoiceProfileStore store (current, recorder, engine, f.profiles, f.presets.getChildFile ("VoiceProfile.xml"));
+
+    // Saving under a name with slashes and colons; the older .xml of the same name goes.
+    f.profiles.getChildFile ("Mine Now.xml").replaceWithText ("<VoiceProfile/>");
+    current = factoryVoiceProfile (3);
+    EXPECT_TRUE (store.saveAs ("Mine/ Now:"));
+    EXPECT_EQ (current.name, "Mine Now");
+    EXPECT_TRUE (f.profiles.getChildFile ("Mine Now.qvc").existsAsFile ());
+    EXPECT_FALSE (f.profiles.getChildFile ("Mine Now.xml").existsAsFile ());
+    EXPECT_TRUE (f.presets.getChildFile ("VoiceProfile.xml").existsAsFile ()) << "kept as the current profile";
+    EXPECT_FALSE (store.saveAs ("/:?"));
+    EXPECT_EQ (current.name, "Mine Now") << "an empty cleaned name changes nothing";
+
+    // Loading: a missing or broken file changes nothing.
+    current = factoryVoiceProfile (1);
+    EXPECT_FALSE (store.load ("Nobody"));
+    f.profiles.getChildFile ("Broken.qvc").replaceWithText ("<VoiceProfile");
+    EXPECT_FALSE (store.load ("Broken"));
+    EXPECT_EQ (current.name, "Adult male");
+    EXPECT_TRUE (store.load ("Mine Now"));
+    EXPECT_EQ (current.name, "Mine Now");
+    EXPECT_EQ (engine.voiceRangeLow.load (), 33.0f) << "the deep voice's range applied";
+    // A profile file without a name takes the name asked for.
+    f.profiles.getChildFile ("Plain.qvc").replaceWithText ("<VoiceProfile pitchLoNote=\"40\" pitchHiNote=\"70\"/>");
+    EXPECT_TRUE (store.load ("Plain"));
+    EXPECT_EQ (current.name, "Plain");
+
+    EXPECT_FALSE (store.remove ("../Voice Presets/VoiceProfile"));
+    EXPECT_TRUE (f.presets.getChildFile ("VoiceProfile.xml").existsAsFile ());
+    EXPECT_TRUE (store.remove ("Plain"));
+    EXPECT_FALSE (f.profiles.getChildFile ("Plain.qvc").existsAsFile ());
+    EXPECT_EQ (current.name, "Plain") << "deleting leaves the current profile";
+}
+
+TEST (VoiceProfiles, StartUpOpensOnlyAListedProfileByTheKeptName)
+{
+    struct Case
+    {
+        const char* keptName;
+        bool namedFileExists;
+        float expectedLow; // the kept copy says 50, the named file 45
+    };
+    const std::vector<Case> cases{
+        {"Alto", true, 45.0f},
+        {"Alto", false, 50.0f},
+        {"../Voice Profiles/Alto", true, 50.0f}, // a path in the kept name never opens a file
+        {"", true, 50.0f},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.keptName);
+        Folders f;
+        if (c.namedFileExists)
+            f.profiles.getChildFile ("Alto.qvc")
+                .replaceWithText ("<VoiceProfile name=\"Alto\" pitchLoNote=\"45\" pitchHiNote=\"75\"/>");
+        f.presets.getChildFile ("VoiceProfile.xml")
+            .replaceWithText (juce::String ("<VoiceProfile name=\"") + c.keptName
+                              + "\" pitchLoNote=\"50\" pitchHiNote=\"75\"/>");
+        InputRecorder recorder;
+        VoiceEngine engine;
+        VoiceProfile current;
+        VoiceProfileStore store (current, recorder, engine, f.profiles, f.presets.getChildFile ("VoiceProfile.xml"));
+        store.loadStartup ();
+        EXPECT_EQ (engine.voiceRangeLow.load (), c.expectedLow);
+    }
+    // Missing or broken: nothing applied.
+    Folders f;
+    f.presets.getChildFile ("VoiceProfile.xml").replaceWithText ("<VoiceProfile pitchLoNote=");
+    InputRecorder recorder;
+    VoiceEngine engine;
+    engine.voiceRangeLow = 41.0f;
+    VoiceProfile current;
+    VoiceProfileStore store (current, recorder, engine, f.profiles, f.presets.getChildFile ("VoiceProfile.xml"));
+    store.loadStartup ();
+    EXPECT_EQ (engine.voiceRangeLow.load (), 41.0f);
+}

@@ -1,0 +1,145 @@
+#include "model/JustRatioNames.h"
+#include "visual/visualizer/OscilloscopeState.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quirkstave
+{
+
+namespace
+{
+struct WantedMode
+{
+    int m = 1, n = 2;
+    double beat = 0.0;
+    float weight = 1.0f;
+};
+
+// The plate's base mode, then one mode per interval that matches a simple ratio; intervals that
+// match none count as dissonance.
+std::vector<WantedMode> wantedModes (const std::vector<double>& pitches, int detail, float tolerance, int& dissonance)
+{
+    std::vector<WantedMode> wanted{{1, 2, 0.0, 0.7f}};
+    dissonance = 0;
+    const size_t limit = (size_t) (1 + 2 * juce::jlimit (1, 3, detail));
+    for (size_t i = 0; i < pitches.size (); ++i)
+        for (size_t j = i + 1; j < pitches.size (); ++j)
+        {
+            const auto ratio = nearestJustRatio (pitches[j] - pitches[i], tolerance);
+            if (! ratio.found)
+            {
+                ++dissonance;
+                continue;
+            }
+            int m = ratio.numerator, n = ratio.denominator;
+            if (m == n)
+                continue; // a unison excites nothing new
+            if (m > 12 || n > 12)
+            {
+                ++dissonance;
+                continue;
+            }
+            // The beating of a tempered interval against its ratio, in cycles per second at a 1 Hz root.
+            const double beat = std::abs (ratio.cents) / 100.0;
+            const bool known = std::any_of (wanted.begin (), wanted.end (),
+                                            [&] (const WantedMode& w) { return w.m == m && w.n == n; });
+            if (! known && wanted.size () < limit)
+                wanted.push_back ({m, n, beat, 1.0f});
+        }
+    return wanted;
+}
+} // namespace
+
+bool Oscilloscope::State::cymaticsStep (const std::vector<double>& pitches, float level, double nowMs)
+{
+    auto& field = cymatics;
+    auto notes = pitches;
+    std::sort (notes.begin (), notes.end ());
+    const double t = nowMs / 1000.0;
+    field.level = juce::jlimit (0.0f, 1.0f, level);
+    field.hasNotes = ! notes.empty ();
+    field.kick *= 0.86f;
+
+    if (notes.empty ())
+    {
+        for (auto& plateMode : field.modes)
+            plateMode.target = 0.0f;
+        field.easeModes ();
+        field.dropSilentModes ();
+        if (! field.modes.empty ())
+        {
+            field.mixModes (t);
+            field.ensureParticles ();
+            for (int i = 0; i < 5; ++i)
+                field.step ();
+            cymaticsChanged = true;
+        }
+        previousCymaticsNotes.clear ();
+        return ! field.modes.empty ();
+    }
+
+    const bool fresh = previousCymaticsNotes.empty ();
+    const bool newNotes = notes != previousCymaticsNotes;
+    previousCymaticsNotes = notes;
+    field.modesChanged = false;
+    if (newNotes)
+    {
+        const auto wanted = wantedModes (notes, field.detail, field.tolerance, field.dissonance);
+        for (auto& plateMode : field.modes)
+        {
+            const auto keep =
+                std::find_if (wanted.begin (), wanted.end (),
+                              [&] (const WantedMode& w) { return w.m == plateMode.m && w.n == plateMode.n; });
+            plateMode.target = keep == wanted.end () ? 0.0f : keep->weight;
+        }
+        for (const auto& w : wanted)
+            if (std::none_of (field.modes.begin (), field.modes.end (),
+                              [&] (const CymaticsMode& m) { return m.m == w.m && m.n == w.n && m.target > 0.0f; }))
+            {
+                CymaticsMode added;
+                added.m = w.m;
+                added.n = w.n;
+                added.beat = w.beat;
+                added.current = 0.0f;
+                added.target = added.rate = w.weight;
+                added.fillPattern ();
+                field.modes.push_back (std::move (added));
+                field.modesChanged = true;
+            }
+        field.kick = std::min (1.0f, field.kick + 1.0f);
+        field.mixDirty = true;
+    }
+
+    field.ensureParticles ();
+    if (fresh)
+    {
+        for (auto& plateMode : field.modes)
+            plateMode.current = plateMode.target;
+        field.dropSilentModes ();
+        field.respawnParticles (1.0f);
+        field.mixModes (t);
+        const float kick = field.kick;
+        field.kick = 0.0f;
+        for (int i = 0; i < 400; ++i)
+            field.step ();
+        field.kick = kick;
+    }
+    else
+    {
+        if (field.modesChanged)
+            field.respawnParticles (0.35f);
+        field.easeModes ();
+        field.dropSilentModes ();
+        const bool beats =
+            std::any_of (field.modes.begin (), field.modes.end (), [] (const CymaticsMode& m) { return m.beat > 0.0; });
+        if (field.mixDirty || beats)
+            field.mixModes (t);
+        for (int i = 0; i < 5; ++i)
+            field.step ();
+    }
+    cymaticsChanged = true;
+    return true;
+}
+
+} // namespace quirkstave
