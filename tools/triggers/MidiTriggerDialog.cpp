@@ -629,7 +629,7 @@ void MidiTriggerDialog::showSourceMenu (int r)
 {
     if (r < 0 || r >= (int) routes.size ())
         return;
-    showMenu (triggerroutes::sourceMenu (routes[(size_t) r], cues, false),
+    showMenu (triggerroutes::sourceMenu (routes[(size_t) r], cues, false, false),
               [this, r] (int id) { applySourceChoice (r, id); });
 }
 

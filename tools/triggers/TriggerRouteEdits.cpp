@@ -102,10 +102,11 @@ juce::String targetName (const TriggerRouteRecord& r)
     }
 }
 
-juce::PopupMenu sourceMenu (const TriggerRouteRecord& r, const std::vector<TriggerCueRecord>& cues, bool learnArmed)
+juce::PopupMenu sourceMenu (const TriggerRouteRecord& r, const std::vector<TriggerCueRecord>& cues, bool learnArmed,
+                            bool canLearn)
 {
     juce::PopupMenu menu;
-    menu.addItem (1, learnArmed ? "Cancel Learn" : "Learn...", true, learnArmed);
+    menu.addItem (1, learnArmed ? "Cancel Learn" : "Learn...", canLearn, learnArmed);
     menu.addSeparator ();
     juce::PopupMenu binding;
     binding.addItem (50, "Global (all voices)", true, r.Bind == 0);

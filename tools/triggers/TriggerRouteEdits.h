@@ -28,8 +28,9 @@ juce::String targetName (const TriggerRouteRecord& route);
 /** A controller's name from the program's table, else "CC " and the number. */
 juce::String controllerName (int cc);
 
-juce::PopupMenu sourceMenu (const TriggerRouteRecord& route, const std::vector<TriggerCueRecord>& cues,
-                            bool learnArmed);
+/** The source menu; "Learn..." shows disabled where no source can be learned. */
+juce::PopupMenu sourceMenu (const TriggerRouteRecord& route, const std::vector<TriggerCueRecord>& cues, bool learnArmed,
+                            bool canLearn);
 juce::PopupMenu targetMenu (const TriggerRouteRecord& route);
 /** A source menu result (1, the learn, is the caller's); false when nothing changed. */
 bool applySourceChoice (TriggerRouteRecord& route, int id);

@@ -75,7 +75,7 @@ TEST (TriggerRouteEdits, SourceChoicesAndBindingMarks)
     std::vector<TriggerCueRecord> cues (2);
     cues[1].name = "Chorus";
     int cueItems = 0;
-    const auto menu = sourceMenu (r, cues, false);
+    const auto menu = sourceMenu (r, cues, false, false);
     for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next ();)
         if (it.getItem ().itemID >= 60 && it.getItem ().itemID < 80)
         {
@@ -84,6 +84,10 @@ TEST (TriggerRouteEdits, SourceChoicesAndBindingMarks)
             EXPECT_EQ (it.getItem ().isTicked, it.getItem ().itemID == 62);
         }
     EXPECT_EQ (cueItems, 2);
+    juce::PopupMenu::MenuItemIterator first (menu);
+    ASSERT_TRUE (first.next ());
+    EXPECT_EQ (first.getItem ().text, "Learn...");
+    EXPECT_FALSE (first.getItem ().isEnabled) << "no source can be learned here";
 }
 
 TEST (TriggerRouteEdits, TheAnchorFollowsThePointerAndSnapsWithShift)
