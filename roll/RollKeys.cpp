@@ -4,8 +4,8 @@
 
 #include "roll/PianoRollEditor.h"
 #include "roll/RollEquation.h"
-#include "roll/RollScanPanel.h"
 #include "roll/RollFreeTransform.h"
+#include "roll/RollScanPanel.h"
 #include "settings/AppSettings.h"
 #include "settings/ShortcutRegistry.h"
 
