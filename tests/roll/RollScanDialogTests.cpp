@@ -375,7 +375,11 @@ TEST (ScanDialogWindow, ThePointerAndKeysChooseWhatTheScanAdds)
              {"mousedown", "1", "sleep", "0.1", "mousemove_relative", "--",
               juce::String (juce::roundToInt (s.getWidth () / 4)), "0", "sleep", "0.1", "mouseup", "1"});
     EXPECT_NEAR (d.sectionStart, 1.0, 0.05) << "a quarter of four seconds";
-    xdotool (a.bpmBox.getCentre (), {"click", "1", "sleep", "0.1", "type", "97"});
+    xdotool (a.bpmBox.getCentre (), {"click", "1"});
+    // The field takes the keys once it has the focus, which the click hands it on a later turn.
+    for (int i = 0; i < 50 && (roll.scans.bpmField == nullptr || ! roll.scans.bpmField->hasKeyboardFocus (true)); ++i)
+        pump (20);
+    xdotool (a.bpmBox.getCentre (), {"type", "--delay", "60", "97"});
     ASSERT_NE (roll.scans.bpmField, nullptr);
     EXPECT_EQ (roll.scans.bpmField->getText (), "97");
     xdotool (a.scan.getCentre (), {"click", "1"});
