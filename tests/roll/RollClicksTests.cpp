@@ -5,6 +5,7 @@
 #include "tests/roll/RollPainting.h"
 #include "tests/support/NoteBuilder.h"
 #include "tests/support/TempHome.h"
+#include "tests/support/XdotoolRun.h"
 
 #include <gtest/gtest.h>
 
@@ -559,26 +560,7 @@ TEST (RollClicksWindow, XdotoolRightClicksDeleteQuicklyAndOpenTheMenuWhenHeld)
     pump (400);
 
     const auto xdotool = [&] (juce::Point<float> local, juce::StringArray actions)
-    {
-        const auto screen = juce::Desktop::getInstance ().getDisplays ().logicalToPhysical (
-            roll.localPointToGlobal (local).roundToInt ());
-        const juce::StringArray move{"/usr/bin/xdotool", "mousemove", juce::String (screen.x), juce::String (screen.y)};
-        // The pointer arrives in its own run first: a press sent with its move can reach the window
-        // before the move does, and the press then lands where the pointer was.
-        for (const auto& args : {move, [&]
-                                 {
-                                     auto a = move;
-                                     a.addArray (actions);
-                                     return a;
-                                 }()})
-        {
-            juce::ChildProcess process;
-            ASSERT_TRUE (process.start (args));
-            for (int i = 0; i < 250 && process.isRunning (); ++i)
-                pump (20);
-            pump (args.size () == move.size () ? 100 : 300);
-        }
-    };
+    { ASSERT_TRUE (test::xdotoolAt (roll, local, actions)); };
     const auto noteAt = [&] (double beat)
     {
         const auto& g = roll.getGeometry ();

@@ -5,6 +5,7 @@
 #include "settings/AppSettings.h"
 #include "tests/roll/RollExtensionFixture.h"
 #include "tests/support/NoteBuilder.h"
+#include "tests/support/XdotoolRun.h"
 
 #include <gtest/gtest.h>
 
@@ -51,26 +52,7 @@ TEST (RollExtensionsWindow, ANoteMenuToolPreviewsAKnobDragAndAppliesAsOneUndoSte
     const auto pump = [] (int ms) { juce::MessageManager::getInstance ()->runDispatchLoopUntil (ms); };
     pump (400);
     const auto xdotool = [&] (juce::Component& c, juce::Point<float> local, juce::StringArray actions)
-    {
-        const auto screen =
-            juce::Desktop::getInstance ().getDisplays ().logicalToPhysical (c.localPointToGlobal (local).roundToInt ());
-        const juce::StringArray move{"/usr/bin/xdotool", "mousemove", juce::String (screen.x), juce::String (screen.y)};
-        // The pointer arrives in its own run first: a press sent with its move can reach the window
-        // before the move does, and the press then lands where the pointer was.
-        for (const auto& args : {move, [&]
-                                 {
-                                     auto a = move;
-                                     a.addArray (actions);
-                                     return a;
-                                 }()})
-        {
-            juce::ChildProcess process;
-            ASSERT_TRUE (process.start (args));
-            for (int i = 0; i < 250 && process.isRunning (); ++i)
-                pump (20);
-            pump (args.size () == move.size () ? 100 : 300);
-        }
-    };
+    { ASSERT_TRUE (test::xdotoolAt (c, local, actions)); };
 
     const int id = sequence.addNote (test::noteOf (60, 2.0, 1.0));
     roll.syncFromModel ();

@@ -5,6 +5,7 @@
 #include "tests/roll/RollNotesFixture.h"
 #include "tests/support/Snapshots.h"
 #include "tests/support/TempHome.h"
+#include "tests/support/XdotoolRun.h"
 #include "tests/support/XdotoolTurn.h"
 
 #include <gtest/gtest.h>
@@ -328,22 +329,7 @@ TEST (RollPaintToolsWindow, XdotoolDragsAFreeTransformCornerAndEscapeRestores)
     const auto pump = [] (int ms) { juce::MessageManager::getInstance ()->runDispatchLoopUntil (ms); };
     pump (400);
     const auto xdotool = [&] (juce::Point<float> local, juce::StringArray actions)
-    {
-        const auto screen = juce::Desktop::getInstance ().getDisplays ().logicalToPhysical (
-            roll.localPointToGlobal (local).roundToInt ());
-        const juce::StringArray move{"/usr/bin/xdotool", "mousemove", juce::String (screen.x), juce::String (screen.y)};
-        // The pointer arrives in its own run first, so the press cannot land where it was.
-        auto withActions = move;
-        withActions.addArray (actions);
-        for (const auto& args : {move, withActions})
-        {
-            juce::ChildProcess process;
-            ASSERT_TRUE (process.start (args));
-            for (int i = 0; i < 250 && process.isRunning (); ++i)
-                pump (20);
-            pump (args.size () == move.size () ? 100 : 300);
-        }
-    };
+    { ASSERT_TRUE (test::xdotoolAt (roll, local, actions)); };
     xdotool ({20.0f, 300.0f}, {"click", "1"}); // brings the window to the pointer
 
     const int id = sequence.addNoteAt (60, 2.0, 4.0);

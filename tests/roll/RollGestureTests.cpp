@@ -5,6 +5,7 @@
 #include "tests/roll/PointerDriver.h"
 #include "tests/roll/RollPainting.h"
 #include "tests/support/NoteBuilder.h"
+#include "tests/support/XdotoolRun.h"
 
 #include <gtest/gtest.h>
 
@@ -906,26 +907,7 @@ TEST (RollGesturesWindow, XdotoolClickOrDragOnTheEndChevronAtThreeFourAndFivePix
     pump (400);
 
     const auto xdotool = [&] (juce::Point<float> local, juce::StringArray actions)
-    {
-        const auto screen = juce::Desktop::getInstance ().getDisplays ().logicalToPhysical (
-            roll.localPointToGlobal (local).roundToInt ());
-        const juce::StringArray move{"/usr/bin/xdotool", "mousemove", juce::String (screen.x), juce::String (screen.y)};
-        // The pointer arrives in its own run first: a press sent with its move can reach the window
-        // before the move does, and the press then lands where the pointer was.
-        for (const auto& args : {move, [&]
-                                 {
-                                     auto a = move;
-                                     a.addArray (actions);
-                                     return a;
-                                 }()})
-        {
-            juce::ChildProcess process;
-            ASSERT_TRUE (process.start (args));
-            for (int i = 0; i < 250 && process.isRunning (); ++i)
-                pump (20);
-            pump (args.size () == move.size () ? 100 : 300);
-        }
-    };
+    { ASSERT_TRUE (test::xdotoolAt (roll, local, actions)); };
     // A first click on the keys column brings the window to the pointer.
     xdotool ({20.0f, 300.0f}, {"click", "1"});
 

@@ -4,6 +4,7 @@
 #include "tests/roll/PointerDriver.h"
 #include "tests/roll/RollPainting.h"
 #include "tests/support/Snapshots.h"
+#include "tests/support/XdotoolRun.h"
 #include "tests/support/XdotoolTurn.h"
 
 #include <gtest/gtest.h>
@@ -339,24 +340,7 @@ TEST (ScanDialogWindow, ThePointerAndKeysChooseWhatTheScanAdds)
     const auto pump = [] (int ms) { juce::MessageManager::getInstance ()->runDispatchLoopUntil (ms); };
     pump (400);
     const auto xdotool = [&] (juce::Point<float> local, juce::StringArray actions)
-    {
-        const auto screen = juce::Desktop::getInstance ().getDisplays ().logicalToPhysical (
-            roll.localPointToGlobal (local).roundToInt ());
-        const juce::StringArray move{"/usr/bin/xdotool", "mousemove", juce::String (screen.x), juce::String (screen.y)};
-        for (const auto& args : {move, [&]
-                                 {
-                                     auto a = move;
-                                     a.addArray (actions);
-                                     return a;
-                                 }()})
-        {
-            juce::ChildProcess process;
-            ASSERT_TRUE (process.start (args));
-            for (int i = 0; i < 250 && process.isRunning (); ++i)
-                pump (20);
-            pump (args.size () == move.size () ? 100 : 300);
-        }
-    };
+    { ASSERT_TRUE (test::xdotoolAt (roll, local, actions)); };
 
     roll.filesDropped ({file.getFullPathName ()}, 300, 300);
     ASSERT_TRUE (roll.scans.dialogOpen);
