@@ -5,6 +5,7 @@
 #include "extensions/panels/PanelControls.h"
 #include "extensions/panels/PillRow.h"
 #include "extensions/panels/XYPad.h"
+#include "tests/support/XdotoolRun.h"
 #include "tests/ui/UiTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -45,15 +46,7 @@ void pump (int ms)
 /** Moves the real pointer to a point of a component and runs xdotool's further actions. */
 void xdotool (juce::Component& c, juce::Point<float> local, juce::StringArray actions)
 {
-    const auto screen =
-        juce::Desktop::getInstance ().getDisplays ().logicalToPhysical (c.localPointToGlobal (local).roundToInt ());
-    juce::StringArray args{"/usr/bin/xdotool", "mousemove", juce::String (screen.x), juce::String (screen.y)};
-    args.addArray (actions);
-    juce::ChildProcess process;
-    ASSERT_TRUE (process.start (args));
-    for (int i = 0; i < 250 && process.isRunning (); ++i)
-        pump (20);
-    pump (300);
+    ASSERT_TRUE (test::xdotoolAt (c, local, actions));
 }
 } // namespace
 

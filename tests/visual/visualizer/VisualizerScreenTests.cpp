@@ -1,3 +1,4 @@
+#include "tests/support/XdotoolRun.h"
 #include "tests/support/XdotoolTurn.h"
 #include "tests/ui/UiTestSupport.h"
 #include "visual/visualizer/OscilloscopeState.h"
@@ -21,14 +22,7 @@ void pump (int ms)
 
 void xdotool (juce::Component& c, juce::Point<int> local, juce::StringArray actions)
 {
-    const auto screen = juce::Desktop::getInstance ().getDisplays ().logicalToPhysical (c.localPointToGlobal (local));
-    juce::StringArray args{"/usr/bin/xdotool", "mousemove", juce::String (screen.x), juce::String (screen.y)};
-    args.addArray (actions);
-    juce::ChildProcess process;
-    ASSERT_TRUE (process.start (args));
-    for (int i = 0; i < 250 && process.isRunning (); ++i)
-        pump (20);
-    pump (200);
+    ASSERT_TRUE (test::xdotoolAt (c, local.toFloat (), actions));
 }
 } // namespace
 

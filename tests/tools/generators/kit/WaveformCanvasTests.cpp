@@ -1,3 +1,4 @@
+#include "tests/support/XdotoolRun.h"
 #include "tests/ui/UiTestSupport.h"
 #include "tools/generators/CurveShapes.h"
 #include "tools/generators/kit/WaveformCanvas.h"
@@ -401,17 +402,7 @@ TEST (WaveformCanvasWindow, XdotoolDragMovesAnInnerPoint)
     const auto pump = [] (int ms) { juce::MessageManager::getInstance ()->runDispatchLoopUntil (ms); };
     pump (400);
     const auto run = [&] (juce::Point<float> local, juce::StringArray actions)
-    {
-        const auto screen = juce::Desktop::getInstance ().getDisplays ().logicalToPhysical (
-            canvas.localPointToGlobal (local).roundToInt ());
-        juce::StringArray args{"/usr/bin/xdotool", "mousemove", juce::String (screen.x), juce::String (screen.y)};
-        args.addArray (actions);
-        juce::ChildProcess process;
-        ASSERT_TRUE (process.start (args));
-        for (int i = 0; i < 250 && process.isRunning (); ++i)
-            pump (20);
-        pump (300);
-    };
+    { ASSERT_TRUE (test::xdotoolAt (canvas, local, actions)); };
     run ({5.0f, 190.0f}, {"click", "3"}); // brings the window to the pointer, changes nothing
     changes = 0;
     const auto from = canvas.pointPosition (1);

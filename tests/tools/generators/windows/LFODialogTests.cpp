@@ -1,5 +1,6 @@
 #include "settings/AppSettings.h"
 #include "settings/SafeJson.h"
+#include "tests/support/XdotoolRun.h"
 #include "tests/tools/generators/windows/WindowTestSupport.h"
 #include "tools/generators/CurveJson.h"
 #include "tools/generators/CurveShapes.h"
@@ -641,17 +642,7 @@ TEST (LfoWindowScreen, XdotoolClicksTabsAndShapesAndDragsTheWindow)
     const auto pump = [] (int ms) { juce::MessageManager::getInstance ()->runDispatchLoopUntil (ms); };
     pump (400);
     const auto run = [&] (juce::Point<int> local, juce::StringArray actions)
-    {
-        const auto screen =
-            juce::Desktop::getInstance ().getDisplays ().logicalToPhysical (window.localPointToGlobal (local));
-        juce::StringArray args{"/usr/bin/xdotool", "mousemove", juce::String (screen.x), juce::String (screen.y)};
-        args.addArray (actions);
-        juce::ChildProcess process;
-        ASSERT_TRUE (process.start (args));
-        for (int i = 0; i < 250 && process.isRunning (); ++i)
-            pump (20);
-        pump (300);
-    };
+    { ASSERT_TRUE (test::xdotoolAt (window, local.toFloat (), actions)); };
     run ({240, 415}, {"click", "3"}); // brings the window to the pointer, changes nothing
     run (window.quickShapeButton (3).getBounds ().getCentre (), {"click", "1"});
     EXPECT_EQ (window.selectedQuickShape, 3) << "the square";

@@ -1,6 +1,7 @@
 #include "../VideoFixtures.h"
 #include "hosting/views/PendingJobs.h"
 #include "tests/support/Snapshots.h"
+#include "tests/support/XdotoolRun.h"
 #include "tests/support/XdotoolTurn.h"
 #include "tests/ui/UiTestSupport.h"
 #include "visual/video/window/VideoWindow.h"
@@ -276,17 +277,7 @@ TEST (VideoWindowScreen, XdotoolMarksStepsAndScrubs)
             return ! c.player.engine->isSeeking () && std::abs (w.currentVideoTime () - 0.48) < 1e-6;
         }));
     const auto run = [&] (juce::Point<int> local, juce::StringArray actions)
-    {
-        const auto screen =
-            juce::Desktop::getInstance ().getDisplays ().logicalToPhysical (c.localPointToGlobal (local));
-        juce::StringArray args{"/usr/bin/xdotool", "mousemove", juce::String (screen.x), juce::String (screen.y)};
-        args.addArray (actions);
-        juce::ChildProcess process;
-        ASSERT_TRUE (process.start (args));
-        for (int i = 0; i < 250 && process.isRunning (); ++i)
-            test::pumpMessages (20);
-        test::pumpMessages (300);
-    };
+    { ASSERT_TRUE (test::xdotoolAt (c, local.toFloat (), actions)); };
     run (c.mark.getBounds ().getCentre (), {"click", "1"});
     ASSERT_EQ (w.video.markers.size (), 1u);
     EXPECT_NEAR (w.video.markers[0].t, 0.48, 1e-6);
