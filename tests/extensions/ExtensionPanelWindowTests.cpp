@@ -6,6 +6,7 @@
 #include "extensions/panels/PillRow.h"
 #include "extensions/panels/XYPad.h"
 #include "tests/support/XdotoolRun.h"
+#include "tests/support/XdotoolTurn.h"
 #include "tests/ui/UiTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -23,21 +24,6 @@ void makeXErrorsLenient ();
 
 namespace
 {
-struct XdotoolLock
-{
-    int fd = ::open ("/tmp/quirkstave-test-xdotool.lock", O_CREAT | O_RDWR, 0666);
-    XdotoolLock ()
-    {
-        if (fd >= 0)
-            ::flock (fd, LOCK_EX);
-    }
-    ~XdotoolLock ()
-    {
-        if (fd >= 0)
-            ::close (fd);
-    }
-};
-
 void pump (int ms)
 {
     juce::MessageManager::getInstance ()->runDispatchLoopUntil (ms);
@@ -55,7 +41,7 @@ TEST (ExtensionPanelWindow, RealDragsAndClicksReachTheValuesAndThePreview)
 {
     if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty ())
         GTEST_SKIP () << "needs an X display";
-    const XdotoolLock turn;
+    const test::XdotoolTurn turn;
     test::makeXErrorsLenient ();
     const auto controls = juce::JSON::parse (R"([
         {"type":"knob","id":"k","label":"Depth","max":10,"value":4},
@@ -165,7 +151,7 @@ TEST (ExtensionPanelWindow, RealKeysAreCapturedAsAShortcut)
 {
     if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty ())
         GTEST_SKIP () << "needs an X display";
-    const XdotoolLock turn;
+    const test::XdotoolTurn turn;
     test::makeXErrorsLenient ();
     ShortcutCapture capture ("Shape Velocities", {});
     juce::StringArray reported;

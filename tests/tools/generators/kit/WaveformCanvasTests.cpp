@@ -1,4 +1,5 @@
 #include "tests/support/XdotoolRun.h"
+#include "tests/support/XdotoolTurn.h"
 #include "tests/ui/UiTestSupport.h"
 #include "tools/generators/CurveShapes.h"
 #include "tools/generators/kit/WaveformCanvas.h"
@@ -363,20 +364,6 @@ TEST_F (WaveformCanvasTest, PaintsCurveGridPointsAndLinkButtonAtBothScales)
     }
 }
 
-struct XdotoolLock
-{
-    int fd = ::open ("/tmp/quirkstave-test-xdotool.lock", O_CREAT | O_RDWR, 0666);
-    XdotoolLock ()
-    {
-        if (fd >= 0)
-            ::flock (fd, LOCK_EX);
-    }
-    ~XdotoolLock ()
-    {
-        if (fd >= 0)
-            ::close (fd);
-    }
-};
 } // namespace
 
 namespace test
@@ -389,7 +376,7 @@ TEST (WaveformCanvasWindow, XdotoolDragMovesAnInnerPoint)
 {
     if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty ())
         GTEST_SKIP () << "needs an X display";
-    const XdotoolLock turn;
+    const test::XdotoolTurn turn;
     test::makeXErrorsLenient ();
     WaveformCanvas canvas;
     canvas.setPoints ({at (0, 0), at (0.5, 0), at (1, 0)});

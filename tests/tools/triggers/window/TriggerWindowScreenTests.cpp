@@ -1,6 +1,7 @@
 #include "tools/triggers/MidiTriggerDialog.h"
 
 #include "tests/support/XdotoolRun.h"
+#include "tests/support/XdotoolTurn.h"
 #include "tests/ui/UiTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -18,21 +19,6 @@ void makeXErrorsLenient ();
 
 namespace
 {
-struct XdotoolLock
-{
-    int fd = ::open ("/tmp/quirkstave-test-xdotool.lock", O_CREAT | O_RDWR, 0666);
-    XdotoolLock ()
-    {
-        if (fd >= 0)
-            ::flock (fd, LOCK_EX);
-    }
-    ~XdotoolLock ()
-    {
-        if (fd >= 0)
-            ::close (fd);
-    }
-};
-
 void pump (int ms)
 {
     juce::MessageManager::getInstance ()->runDispatchLoopUntil (ms);
@@ -68,7 +54,7 @@ TEST (TriggerWindowScreen, RealClicksAndAnAnchorDragReachTheCuesAndRoutes)
 {
     if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty ())
         GTEST_SKIP () << "needs an X display";
-    const XdotoolLock turn;
+    const test::XdotoolTurn turn;
     test::makeXErrorsLenient ();
     const test::ScopedUiScale scale (100);
     Processor processor;

@@ -1,4 +1,5 @@
 #include "tests/support/TempHome.h"
+#include "tests/support/XdotoolTurn.h"
 #include "tests/tools/generators/windows/WindowTestSupport.h"
 #include "tools/tuning/TuningFiles.h"
 #include "tools/tuning/windows/TuneDialog.h"
@@ -282,20 +283,6 @@ TEST_F (TuneWindow, PaintsAtBothScales)
     }
 }
 
-struct XdotoolLock
-{
-    int fd = ::open ("/tmp/quirkstave-test-xdotool.lock", O_CREAT | O_RDWR, 0666);
-    XdotoolLock ()
-    {
-        if (fd >= 0)
-            ::flock (fd, LOCK_EX);
-    }
-    ~XdotoolLock ()
-    {
-        if (fd >= 0)
-            ::close (fd);
-    }
-};
 } // namespace
 
 // A real window under the X server: a click on a tab, a click on a row, then 1000 typed into the
@@ -304,7 +291,7 @@ TEST (TuneDialogWindow, XdotoolPicksATabARowAndTypesTheReference)
 {
     if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty ())
         GTEST_SKIP () << "needs an X display";
-    const XdotoolLock turn;
+    const test::XdotoolTurn turn;
     test::makeXErrorsLenient ();
     test::TempHome home;
     test::ScopedUiScale scale{100};
