@@ -1,4 +1,5 @@
 #include "model/VibratoCapture.h"
+#include "model/AutomationPointMaker.h"
 
 #include "model/CurveMath.h"
 #include "model/LfoRendering.h"
@@ -31,34 +32,23 @@ struct Candidate
     PitchLfo lfo;
 };
 
-AutomationPoint shapePoint (double t, double v, double hix = 0.0, double hiy = 0.0, double hox = 0.0, double hoy = 0.0)
-{
-    AutomationPoint p;
-    p.t = t;
-    p.v = v;
-    p.hix = hix;
-    p.hiy = hiy;
-    p.hox = hox;
-    p.hoy = hoy;
-    return p;
-}
-
 AutomationCurve sineShape ()
 {
-    return {shapePoint (0.0, 0.0, 0.0, 0.0, 0.091, 0.524), shapePoint (0.25, 1.0, -0.091, 0.0, 0.091, 0.0),
-            shapePoint (0.5, 0.0, -0.091, 0.524, 0.091, -0.524), shapePoint (0.75, -1.0, -0.091, 0.0, 0.091, 0.0),
-            shapePoint (1.0, 0.0, -0.091, -0.524)};
+    return {automationPoint (0.0, 0.0, 0.0, 0.0, 0.091, 0.524), automationPoint (0.25, 1.0, -0.091, 0.0, 0.091, 0.0),
+            automationPoint (0.5, 0.0, -0.091, 0.524, 0.091, -0.524),
+            automationPoint (0.75, -1.0, -0.091, 0.0, 0.091, 0.0), automationPoint (1.0, 0.0, -0.091, -0.524)};
 }
 
 AutomationCurve triangleShape ()
 {
-    return {shapePoint (0.0, 0.0), shapePoint (0.25, 1.0), shapePoint (0.75, -1.0), shapePoint (1.0, 0.0)};
+    return {automationPoint (0.0, 0.0), automationPoint (0.25, 1.0), automationPoint (0.75, -1.0),
+            automationPoint (1.0, 0.0)};
 }
 
 AutomationCurve squareShape ()
 {
-    return {shapePoint (0.0, 1.0), shapePoint (0.495, 1.0), shapePoint (0.505, -1.0), shapePoint (0.995, -1.0),
-            shapePoint (1.0, 1.0)};
+    return {automationPoint (0.0, 1.0), automationPoint (0.495, 1.0), automationPoint (0.505, -1.0),
+            automationPoint (0.995, -1.0), automationPoint (1.0, 1.0)};
 }
 
 AutomationCurve flipped (AutomationCurve shape)
@@ -351,13 +341,13 @@ bool buildCandidate (const PitchCurve& pts, const std::vector<Turn>& turns, int 
 
     if (residual > 0.18 && cycles >= 3 && cycles <= 24)
     {
-        lfo.EP.push_back (shapePoint (0.0, rates.front ()));
+        lfo.EP.push_back (automationPoint (0.0, rates.front ()));
         for (int i = 0; i < cycles; ++i)
-            lfo.EP.push_back (shapePoint (positions[(size_t) i], rates[(size_t) i]));
-        lfo.EP.push_back (shapePoint (1.0, rates.back ()));
+            lfo.EP.push_back (automationPoint (positions[(size_t) i], rates[(size_t) i]));
+        lfo.EP.push_back (automationPoint (1.0, rates.back ()));
     }
     else if (std::abs (r0 - r1) > 0.05)
-        lfo.EP = {shapePoint (0.0, r0), shapePoint (1.0, r1)};
+        lfo.EP = {automationPoint (0.0, r0), automationPoint (1.0, r1)};
     double area = 1.0;
     if (! lfo.EP.empty ())
     {
@@ -403,7 +393,7 @@ bool buildCandidate (const PitchCurve& pts, const std::vector<Turn>& turns, int 
             for (size_t k = 1; k < where.size (); ++k)
                 if (std::abs (where[k] - at) < std::abs (where[nearest] - at))
                     nearest = k;
-            lfo.DP.push_back (shapePoint (at, std::clamp (distances[nearest] / depth, 0.05, 1.0)));
+            lfo.DP.push_back (automationPoint (at, std::clamp (distances[nearest] / depth, 0.05, 1.0)));
         }
         size_t peakAt = 0;
         while (peakAt + 1 < distances.size () && distances[peakAt] < G)

@@ -1,4 +1,5 @@
 #include "extensions/script/ScriptCarried.h"
+#include "model/AutomationPointMaker.h"
 
 #include "extensions/script/ScriptNoteJson.h"
 #include "model/CurveMath.h"
@@ -18,21 +19,9 @@ namespace
 constexpr int pointLimit = 512, lfoLimit = 32;
 constexpr double lfoDensityLimit = 100000.0;
 
-AutomationPoint pt (double t, double v, double hix = 0, double hiy = 0, double hox = 0, double hoy = 0)
-{
-    AutomationPoint p;
-    p.t = t;
-    p.v = v;
-    p.hix = hix;
-    p.hiy = hiy;
-    p.hox = hox;
-    p.hoy = hoy;
-    return p;
-}
-
 AutomationCurve flatOne ()
 {
-    return {pt (0, 1), pt (1, 1)};
+    return {automationPoint (0, 1), automationPoint (1, 1)};
 }
 
 bool isNumber (const juce::var& v)
@@ -74,37 +63,46 @@ bool scriptNamedShape (const juce::String& n, AutomationCurve& points)
 {
     constexpr double k = 0.087899, s = 0.552285;
     if (n == "sine" || n == "sin")
-        points = {pt (0, 0, 0, 0, k, s), pt (0.25, 1, -k, 0, k, 0), pt (0.5, 0, -k, s, k, -s),
-                  pt (0.75, -1, -k, 0, k, 0), pt (1, 0, -k, -s)};
+        points = {automationPoint (0, 0, 0, 0, k, s), automationPoint (0.25, 1, -k, 0, k, 0),
+                  automationPoint (0.5, 0, -k, s, k, -s), automationPoint (0.75, -1, -k, 0, k, 0),
+                  automationPoint (1, 0, -k, -s)};
     else if (n == "triangle" || n == "tri")
-        points = {pt (0, 0), pt (0.25, 1), pt (0.75, -1), pt (1, 0)};
+        points = {automationPoint (0, 0), automationPoint (0.25, 1), automationPoint (0.75, -1),
+                  automationPoint (1, 0)};
     else if (n == "saw" || n == "sawtooth" || n == "ramp")
-        points = {pt (0, 0), pt (0.48, 1), pt (0.52, -1), pt (1, 0)};
+        points = {automationPoint (0, 0), automationPoint (0.48, 1), automationPoint (0.52, -1),
+                  automationPoint (1, 0)};
     else if (n == "square")
-        points = {pt (0, 1), pt (0.495, 1), pt (0.505, -1), pt (0.995, -1), pt (1, 1)};
+        points = {automationPoint (0, 1), automationPoint (0.495, 1), automationPoint (0.505, -1),
+                  automationPoint (0.995, -1), automationPoint (1, 1)};
     else if (n == "pluck" || n == "pluck_down")
-        points = {pt (0, 0, 0, 0, 0.005, 0), pt (0.02, -1, 0, 0, 0.25, 0.9), pt (1, 0, -0.3, 0)};
+        points = {automationPoint (0, 0, 0, 0, 0.005, 0), automationPoint (0.02, -1, 0, 0, 0.25, 0.9),
+                  automationPoint (1, 0, -0.3, 0)};
     else if (n == "dome")
-        points = {pt (0, 0, -0.25, 0, 0.25, 0), pt (0.5, 1, -0.25, 0, 0.25, 0), pt (1, 0, -0.25, 0, 0.25, 0)};
+        points = {automationPoint (0, 0, -0.25, 0, 0.25, 0), automationPoint (0.5, 1, -0.25, 0, 0.25, 0),
+                  automationPoint (1, 0, -0.25, 0, 0.25, 0)};
     else if (n == "pulse" || n == "pulse25")
-        points = {pt (0, 1), pt (0.245, 1), pt (0.255, -1), pt (0.995, -1), pt (1, 1)};
+        points = {automationPoint (0, 1), automationPoint (0.245, 1), automationPoint (0.255, -1),
+                  automationPoint (0.995, -1), automationPoint (1, 1)};
     else if (n == "sine_unipolar" || n == "unipolar_sine")
-        points = {pt (0, 0, -k, 0, k, 0), pt (0.25, 0.5, -k, -0.276142, k, 0.276142), pt (0.5, 1, -k, 0, k, 0),
-                  pt (0.75, 0.5, -k, 0.276142, k, -0.276142), pt (1, 0, -k, 0, k, 0)};
+        points = {automationPoint (0, 0, -k, 0, k, 0), automationPoint (0.25, 0.5, -k, -0.276142, k, 0.276142),
+                  automationPoint (0.5, 1, -k, 0, k, 0), automationPoint (0.75, 0.5, -k, 0.276142, k, -0.276142),
+                  automationPoint (1, 0, -k, 0, k, 0)};
     else if (n == "flat" || n == "none" || n == "constant")
         points = flatOne ();
     else if (n == "fade_in" || n == "rise" || n == "ramp_up")
-        points = {pt (0, 0), pt (1, 1)};
+        points = {automationPoint (0, 0), automationPoint (1, 1)};
     else if (n == "fade_out" || n == "fall" || n == "ramp_down")
-        points = {pt (0, 1), pt (1, 0)};
+        points = {automationPoint (0, 1), automationPoint (1, 0)};
     else if (n == "decay" || n == "env_decay")
-        points = {pt (0, 1, 0, 0, 0.12, -0.8), pt (1, 0, -0.45, 0)};
+        points = {automationPoint (0, 1, 0, 0, 0.12, -0.8), automationPoint (1, 0, -0.45, 0)};
     else if (n == "swell" || n == "env_swell")
-        points = {pt (0, 0, 0, 0, 0.18, 0.55), pt (0.5, 1, -0.18, 0, 0.18, 0), pt (1, 0, -0.18, 0.55)};
+        points = {automationPoint (0, 0, 0, 0, 0.18, 0.55), automationPoint (0.5, 1, -0.18, 0, 0.18, 0),
+                  automationPoint (1, 0, -0.18, 0.55)};
     else if (n == "tent" || n == "env_triangle")
-        points = {pt (0, 0), pt (0.5, 1), pt (1, 0)};
+        points = {automationPoint (0, 0), automationPoint (0.5, 1), automationPoint (1, 0)};
     else if (n == "soft_fade_in" || n == "env_fade_in")
-        points = {pt (0, 0, 0, 0, 0.45, 0.08), pt (1, 1, -0.22, -0.6)};
+        points = {automationPoint (0, 0, 0, 0, 0.45, 0.08), automationPoint (1, 1, -0.22, -0.6)};
     else
         return false;
     return true;
