@@ -5,6 +5,11 @@ set (QUIRKSTAVE_SANITIZE "" CACHE STRING "Sanitizer build: empty, address, fuzze
 set_property (CACHE QUIRKSTAVE_SANITIZE PROPERTY STRINGS "" address fuzzer thread)
 # A build folder made when this was an option() keeps a BOOL entry; it is a string now.
 set_property (CACHE QUIRKSTAVE_SANITIZE PROPERTY TYPE STRING)
+# The sanitizer builds need line tables for their reports, not full debug information: with -g a
+# sanitizer build folder grew to many times the release one and a CI machine ran out of disk.
+if (QUIRKSTAVE_SANITIZE)
+    add_compile_options (-g1)
+endif()
 if (QUIRKSTAVE_SANITIZE STREQUAL "address")
     add_compile_options (-fsanitize=address,undefined -fno-omit-frame-pointer)
     add_link_options (-fsanitize=address,undefined)
