@@ -1,6 +1,7 @@
 #pragma once
 
 #include "roll/RollTuningSnap.h"
+#include "tools/tuning/KeyDegreeTexts.h"
 #include "tools/tuning/TuningPreset.h"
 
 #include <memory>
@@ -34,6 +35,8 @@ struct RollTuningSnap::Modal
     bool listRead = false;
     std::unique_ptr<juce::FileChooser> scalaChooser;
     std::unique_ptr<juce::Component> divisionDialog;
+    /** The names or ratios the keys column writes beside the rows of the loaded tuning. */
+    KeyDegreeTexts keyDegreeTexts;
 };
 
 namespace tuningsnap

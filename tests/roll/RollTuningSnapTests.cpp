@@ -422,4 +422,35 @@ TEST_F (SnapFixture, AKeyOfTheKeysColumnSoundsAtItsTunedPitch)
     roll.setHost (nullptr);
     settings.previewOnPianoKeys = keptPreview;
 }
+
+// With Tuning Snap on a root-dependent tuning, each key is written with its degree's ratio from
+// the bass at the edit cursor; with Snap off the keys carry their plain names.
+TEST_F (SnapFixture, TheKeysColumnWritesEachRowsRatioFromTheBass)
+{
+    add (62, 0.0, 4.0); // a D bass under the cursor
+    roll.setView (0.0f, 55.0f, 2.0f, 5.12f);
+    choose ("5-Limit Major");
+    const auto withRatios = paintOnce ();
+    const auto& keys = roll.rollView.keys;
+    ASSERT_EQ (keys.tuningRoot, 2);
+    EXPECT_EQ (keys.degreeTexts[62], "1/1");
+    EXPECT_EQ (keys.degreeTexts[66], "5/4");
+    EXPECT_EQ (keys.degreeTexts[69], "3/2");
+    EXPECT_EQ (keys.degreeTexts[60], "16/9");
+    test::writePng (withRatios, "tuning-snap-keys");
+
+    choose ("5-Limit Major", false);
+    const auto plain = paintOnce ();
+    EXPECT_EQ (keys.tuningRoot, -1);
+    EXPECT_TRUE (keys.degreeTexts[66].isEmpty ());
+    // The C row (60, named at every zoom) is D's 16/9: its label is written differently.
+    EXPECT_EQ (keys.degreeTexts[60], "");
+    const auto& g = roll.getGeometry ();
+    const int top = (int) g.pitchToY (60), bottom = (int) (g.pitchToY (60) + g.pixelsPerRow ());
+    int changed = 0;
+    for (int y = std::max (0, top); y < bottom; ++y)
+        for (int x = 0; x < g.keysWidth; ++x)
+            changed += withRatios.getPixelAt (x, y) != plain.getPixelAt (x, y) ? 1 : 0;
+    EXPECT_GT (changed, 20);
+}
 } // namespace
