@@ -1,5 +1,7 @@
 #include "appearance/Theme.h"
 #include "tests/support/TempHome.h"
+#include "tests/support/XdotoolRun.h"
+#include "tests/support/XdotoolTurn.h"
 #include "tests/tools/generators/windows/WindowTestSupport.h"
 #include "tools/tuning/windows/PitchDivisionDialog.h"
 
@@ -153,4 +155,42 @@ TEST_F (DivisionWindow, PaintsAtBothScalesAndReadsBackThroughOcr)
 }
 
 } // namespace
+} // namespace quirkstave
+
+namespace quirkstave
+{
+namespace test
+{
+void makeXErrorsLenient ();
+}
+
+// A real window under the X server: a number typed with a stray letter, then Return.
+TEST (PitchDivisionWindow, XdotoolTypesTheDivisionAndReturnHandsItOver)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty ())
+        GTEST_SKIP () << "needs an X display";
+    const test::XdotoolTurn turn;
+    test::makeXErrorsLenient ();
+    test::TempHome home;
+    test::ScopedUiScale scale{100};
+    Theme::get ().setSkinIndex (0);
+    PitchDivisionDialog dialog (19);
+    std::vector<int> results;
+    dialog.onResult = [&results] (int n) { results.push_back (n); };
+    dialog.setBounds (40, 40, 700, 500);
+    dialog.addToDesktop (0);
+    dialog.setVisible (true);
+    dialog.toFront (true);
+    juce::MessageManager::getInstance ()->runDispatchLoopUntil (400);
+
+    const auto inField = dialog.field.getLocalBounds ().getCentre ().toFloat ();
+    ASSERT_TRUE (test::xdotoolAt (dialog.field, inField, {"click", "1"})); // brings the window to the pointer
+    ASSERT_TRUE (test::xdotoolAt (dialog.field, inField, {"click", "1", "key", "ctrl+a", "BackSpace", "type", "3x1"}));
+    EXPECT_EQ (dialog.field.getText (), "31") << "the letter is refused";
+    EXPECT_TRUE (results.empty ());
+    ASSERT_TRUE (test::xdotoolAt (dialog.field, inField, {"key", "Return"}));
+    EXPECT_EQ (results, std::vector<int>{31});
+    dialog.removeFromDesktop ();
+}
+
 } // namespace quirkstave
