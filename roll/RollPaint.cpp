@@ -4,6 +4,7 @@
 #include "roll/RollScanDialog.h"
 #include "roll/ShortcutTable.h"
 #include "roll/TimelineLength.h"
+#include "roll/TuningSnapModal.h"
 #include "settings/AppSettings.h"
 #include "settings/ShortcutRegistry.h"
 #include "tools/triggers/MidiTriggerDialog.h"
@@ -228,6 +229,19 @@ int keysTuningRoot (const PianoRollEditor& roll)
                      [t] (const NoteData& n) { return n.start <= t && t < n.endBeat (); }))
         root = soundingPitchAt (notes, t, -1, shift, false);
     return root;
+}
+
+// Beside each row, the degree's name or just ratio counted from that root; nothing outside the
+// tuning mode.
+void fillKeyDegreeTexts (PianoRollEditor& roll, KeysState& keys)
+{
+    const auto& preset = roll.tuningSnap.loadedPreset;
+    if (keys.tuningRoot >= 0 && preset.has_value ())
+        roll.tuningSnap.modal ().keyDegreeTexts.fill (*preset, keys.tuningRoot, keys.degreeTexts);
+    else
+        for (auto& text : keys.degreeTexts)
+            if (text.isNotEmpty ())
+                text.clear ();
 }
 } // namespace
 
@@ -460,6 +474,7 @@ void PianoRollEditor::refreshView ()
     if (v.toolIcons.linkIcon.isEmpty ())
         v.toolIcons.linkIcon = VoiceStyle::gridIconPath ();
     keys.tuningRoot = keysTuningRoot (*this);
+    fillKeyDegreeTexts (*this, keys);
     v.fonts = RollFonts::installed (uiScaleFactor ());
     v.imageBaseBeats = baseBeats;
     v.frameMs = clockMs ();

@@ -671,4 +671,61 @@ int RollTuningSnap::staleCount () const noexcept
     return modalState->staleTunedNoteCount;
 }
 
+//============================================================================== key auditions
+int tuningsnap::tuningBendForNote (PianoRollEditor& roll, int n)
+{
+    constexpr int centre = 8192;
+    auto& snap = roll.tuningSnap;
+    if (! roll.getTuneSnap ().on)
+        return centre;
+    if (! snap.loadedPreset.has_value ())
+        snap.syncTuning ();
+    if (! snap.loadedPreset.has_value () || ! snap.tuningFitsPitchDivision ())
+        return centre;
+    const auto& tuning = *snap.loadedPreset;
+    const double hz = roll.getTuneSnap ().hz, shift = tuning.referenceOffsetSemitones (hz);
+    const auto& view = roll.rollView;
+    const double playhead = view.playheadBeat.load ();
+    const double t = view.isPlaying.load () && playhead >= 0.0 ? playhead : roll.playheadMarker;
+    const auto& notes = roll.getNotes ();
+    const int fixedRoot = rootOverride (roll);
+    const int division = roll.getPitchDivision ();
+
+    double offset = 0.0;
+    if (twelveTet (division))
+    {
+        const int k = ((n % 12) + 12) % 12;
+        int r = k;
+        if (tuning.rootDependent && fixedRoot >= 0)
+            r = ((fixedRoot % 12) + 12) % 12;
+        else if (tuning.rootDependent
+                 && std::any_of (notes.begin (), notes.end (),
+                                 [t] (const NoteData& x) { return x.start <= t && t < x.endBeat (); }))
+            r = soundingPitchAt (notes, t, -1, shift, false);
+        // The root itself sounds at the reference, whatever the table's first degree says.
+        offset =
+            tuning.rootDependent && k == r && ! tuning.hasKeyTable () ? shift : tuning.centsOffset (n, r, hz) / 100.0;
+    }
+    else
+    {
+        const auto degrees = tuning.degreeCents (division);
+        if ((int) degrees.size () != division)
+            return centre;
+        const EdoGrid grid{division, 60.0};
+        const double step = grid.step ();
+        const int s = (int) std::lround ((n - 60) / step);
+        NoteData none;
+        none.id = -1;
+        none.start = t;
+        int h = rootDegreeAt (t, tuning, fixedRoot, grid, notes, none, shift);
+        if (h < 0)
+            h = ((s % division) + division) % division;
+        const int o = tuning.kbmMiddleNote >= 0 ? (int) std::lround ((tuning.kbmMiddleNote - 60) / step)
+                      : tuning.rootDependent    ? ((h % division) + division) % division
+                                                : 0;
+        offset = gridRowPitch (degrees, grid, s, o, shift) - n;
+    }
+    return juce::jlimit (0, 16383, centre + (int) std::lround (roll.pitchBendUnitsPerSemitone () * offset));
+}
+
 } // namespace quirkstave

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "roll/RollTuningSnap.h"
+#include "tools/tuning/KeyDegreeTexts.h"
 #include "tools/tuning/TuningPreset.h"
 
 #include <memory>
@@ -34,6 +35,8 @@ struct RollTuningSnap::Modal
     bool listRead = false;
     std::unique_ptr<juce::FileChooser> scalaChooser;
     std::unique_ptr<juce::Component> divisionDialog;
+    /** The names or ratios the keys column writes beside the rows of the loaded tuning. */
+    KeyDegreeTexts keyDegreeTexts;
 };
 
 namespace tuningsnap
@@ -60,6 +63,10 @@ std::vector<int> notesOutsideScale (PianoRollEditor& roll, int root, int mode, b
 /** Snap to scale (remove false) or Delete (true) for the notes outside the roll's highlighted
     scale, on the 12-note grid only: one undo step and a toast. */
 void snapNotesToScale (PianoRollEditor& roll, bool remove);
+/** The pitch wheel (0..16383, 8192 centred) that plays a key of the keys column at its pitch under
+    the loaded tuning: the bass at the playhead (or the edit cursor) is the root of a tuning that
+    follows it. 8192 with Tuning Snap off or a tuning that does not fit the grid. */
+int tuningBendForNote (PianoRollEditor& roll, int note);
 /** The CUSTOM pill: the division typed in its own dialog over the roll. */
 void showPitchDivisionDialog (PianoRollEditor& roll, RollTuningSnap& snap);
 } // namespace tuningsnap

@@ -1,6 +1,10 @@
 #include "appearance/Theme.h"
 #include "roll/PianoRollEditor.h"
+#include "roll/RollSimplify.h"
+#include "roll/TuningSnapModal.h"
 #include "tests/support/TempHome.h"
+#include "tools/simplify/windows/PitchSimplifyDialog.h"
+#include "tools/tuning/TuningFiles.h"
 #include "tools/tuning/TuningPreset.h"
 
 #include <benchmark/benchmark.h>
@@ -52,6 +56,85 @@ void BM_RetuneTenThousandNotes (benchmark::State& state)
     }
     state.counters["notes"] = (double) sequence.getNoteCount ();
 }
+
+/** The TUNING SNAP modal painted, then hovered, with none and with 1,000 saved tunings in the list
+    (goal: 2 ms for a paint or a hover with 1,000; the list is read when the modal opens, never by a
+    paint). */
+void BM_TuningSnapModalWithThousandTunings (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    test::TempHome home;
+    Theme::get ().setSkinIndex (0);
+    for (int i = 0; i < (int) state.range (0); ++i)
+    {
+        auto preset = makeEdoPreset (5 + i % 60);
+        preset.name = "Saved " + juce::String (i).paddedLeft ('0', 4);
+        preset.category = "Custom";
+        preset.builtIn = false;
+        writeTuningFile (preset);
+    }
+    NoteSequence sequence;
+    PianoRollEditor roll{sequence};
+    roll.setBounds (0, 0, 1200, 900);
+    roll.tuningSnap.open ();
+    juce::Image image (juce::Image::ARGB, roll.getWidth (), roll.getHeight (), true);
+    {
+        // The first frame with the modal open reads the list; the frames after it only paint.
+        juce::Graphics g (image);
+        roll.paintEntireComponent (g, false);
+    }
+    int step = 0;
+    for (auto _ : state)
+    {
+        {
+            juce::Graphics g (image);
+            roll.tuningSnap.paintModal (g);
+        }
+        roll.tuningSnap.mouseMove ({600.0f, 300.0f + (float) (step++ % 40) * 8.0f});
+    }
+    state.counters["tunings"] = (double) roll.tuningSnap.modal ().presets.size ();
+}
+
+/** One preview of the Simplify Pitch panel over 100 selected notes of 24 points each (goal:
+    16 ms per change of the panel). */
+void BM_SimplifyPreviewHundredNotes (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    test::TempHome home;
+    Theme::get ().setSkinIndex (0);
+    NoteSequence sequence;
+    PianoRollEditor roll{sequence};
+    roll.setBounds (0, 0, 1200, 700);
+    for (int i = 0; i < 100; ++i)
+    {
+        const int id = sequence.addNoteAt (48 + i % 24, 2.0 * i, 2.0);
+        PitchCurve curve;
+        for (int k = 0; k < 24; ++k)
+            curve.push_back ({k / 23.0, std::sin (k * 0.7 + i) * 1.5 + (k % 5) * 0.05});
+        sequence.setPitchPoints (id, curve);
+        roll.rollView.selectedNoteIds.insert (id);
+    }
+    roll.syncFromModel ();
+    roll.simplify.simplifyPitchPoints ();
+    PitchSimplifyDialog* panel = nullptr;
+    for (auto* child : roll.getChildren ())
+        if (auto* p = dynamic_cast<PitchSimplifyDialog*> (child))
+            panel = p;
+    if (panel == nullptr)
+    {
+        state.SkipWithError ("no Simplify Pitch panel");
+        return;
+    }
+    int step = 0;
+    for (auto _ : state)
+    {
+        panel->settings.strength = 0.2 + 0.6 * (double) (step++ % 10) / 10.0;
+        panel->onChange ();
+    }
+    state.counters["points_after"] = (double) panel->pointsAfter;
+}
 } // namespace
 
 BENCHMARK (BM_RetuneTenThousandNotes)->Unit (benchmark::kMillisecond)->Iterations (3);
+BENCHMARK (BM_TuningSnapModalWithThousandTunings)->Unit (benchmark::kMillisecond)->Arg (0)->Arg (1000);
+BENCHMARK (BM_SimplifyPreviewHundredNotes)->Unit (benchmark::kMillisecond);

@@ -1,6 +1,7 @@
 #include "roll/pointer/KeysColumnClicks.h"
 
 #include "roll/PianoRollEditor.h"
+#include "roll/TuningSnapModal.h"
 #include "settings/AppSettings.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -24,9 +25,8 @@ void KeysColumnClicks::sound (int note)
     if (glissKey >= 0 && glissKey != note)
         host->pushGuiMidiMessage (juce::MidiMessage::noteOff (auditionChannel, glissKey, (juce::uint8) 0));
     glissKey = note;
-    // Stand-in: the key's tuning bend waits for the loaded tuning's key offsets; the key sounds
-    // at its 12-TET pitch.
-    host->pushGuiMidiMessage (juce::MidiMessage::pitchWheel (auditionChannel, 8192));
+    host->pushGuiMidiMessage (
+        juce::MidiMessage::pitchWheel (auditionChannel, tuningsnap::tuningBendForNote (roll, note)));
     if (AppSettings::instance ().previewOnPianoKeys)
         host->pushGuiMidiMessage (juce::MidiMessage::noteOn (auditionChannel, note, (juce::uint8) 100));
     roll.repaint ();

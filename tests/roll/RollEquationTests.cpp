@@ -194,4 +194,53 @@ TEST_F (EquationFixture, ThePreviewIsDrawnOverTheRollAndHeardUntilThePanelCloses
     EXPECT_TRUE (roll.painter.equationPreviewNotes.empty ());
     roll.setHost (nullptr);
 }
+
+// Where the panel opens, at both scales, and that it never hangs out of a small roll; what it
+// places and says for one note, and for none.
+TEST_F (EquationFixture, ThePanelOpensBesideTheNoteAreasRightEdgeAndInsideTheRoll)
+{
+    struct Case
+    {
+        int percent, rollWidth, rollHeight;
+    };
+    for (const auto& c : {Case{100, 1200, 900}, Case{200, 1600, 1400}, Case{100, 420, 300}, Case{200, 700, 500}})
+    {
+        test::UiScale scale (c.percent);
+        roll.setBounds (0, 0, c.rollWidth, c.rollHeight);
+        paintOnce ();
+        ASSERT_TRUE (equationtool::showEquationDialog (roll));
+        auto* p = panel ();
+        const float s = (float) c.percent / 100.0f;
+        const auto area = roll.getGeometry ().noteArea ();
+        const int w = std::min ((int) (460.0f * s), c.rollWidth);
+        const auto what =
+            juce::String (c.percent) + "% " + juce::String (c.rollWidth) + "x" + juce::String (c.rollHeight);
+        EXPECT_EQ (p->getWidth (), w) << what;
+        const int x = (int) (area.getRight () - 460.0f * s - 70.0f * s), y = (int) (area.getY () + 20.0f * s);
+        EXPECT_EQ (p->getX (), juce::jlimit (0, std::max (0, c.rollWidth - w), x)) << what;
+        EXPECT_EQ (p->getY (), juce::jlimit (0, std::max (0, c.rollHeight - p->getHeight ()), y)) << what;
+        EXPECT_TRUE (roll.getLocalBounds ().contains (p->getBounds ())) << what;
+        test::writePng (p->createComponentSnapshot (p->getLocalBounds ()),
+                        "equation-dialog-" + juce::String (c.percent) + "-" + juce::String (c.rollWidth));
+        equationtool::closeEquationDialog (roll);
+        juce::MessageManager::getInstance ()->runDispatchLoopUntil (10);
+    }
+
+    roll.setBounds (0, 0, 1200, 700);
+    equationtool::showEquationDialog (roll);
+    auto* p = panel ();
+    p->settings.notesMode = true;
+    p->settings.stepBeats = 0.5;
+    p->settings.lengthBeats = 0.5;
+    equationtool::refreshEquationPreview (roll);
+    ASSERT_EQ (equationtool::placeEquationNotes (roll).size (), 1u);
+    EXPECT_EQ (roll.getToastText (), "Placed 1 note from y = sin(x)");
+
+    equationtool::showEquationDialog (roll);
+    type (panel ()->editor, "");
+    EXPECT_TRUE (equationtool::placeEquationNotes (roll).empty ());
+    EXPECT_FALSE (roll.getToastText ().isEmpty ());
+    EXPECT_NE (panel (), nullptr) << "nothing placed: the panel stays";
+    EXPECT_EQ (sequence.getNoteCount (), 1);
+}
 } // namespace

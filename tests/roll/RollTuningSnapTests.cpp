@@ -1,5 +1,7 @@
 #include "roll/PianoRollEditor.h"
 #include "roll/TuningSnapModal.h"
+#include "settings/AppSettings.h"
+#include "tests/roll/FakeRollHost.h"
 #include "tests/roll/PointerDriver.h"
 #include "tests/roll/RollNotesFixture.h"
 #include "tests/support/Snapshots.h"
@@ -354,5 +356,101 @@ TEST_F (SnapFixture, TheStatusLineReadsAsItIsMeant)
     const auto text = ocr.readAllProcessOutput ().toUpperCase ();
     EXPECT_TRUE (text.contains ("3 NOTES ARE STILL TUNED WHILE")) << text;
     EXPECT_TRUE (text.contains ("RESET RETURNS THEM TO 12-TET")) << text;
+}
+
+// A key of the keys column sounds where the tuning puts it: the bend is worked from the just
+// ratios by hand (5/4 is 386.314 cents, 16/9 996.090, A = 432 Hz 31.767 cents flat), at 48
+// semitones of bend range, 8192 / 48 units each.
+TEST_F (SnapFixture, AKeyOfTheKeysColumnSoundsAtItsTunedPitch)
+{
+    test::FakeRollHost host;
+    roll.setHost (&host);
+    auto& settings = AppSettings::instance ();
+    const bool keptPreview = settings.previewOnPianoKeys;
+    settings.previewOnPianoKeys = true;
+    const int bass = add (60, 0.0, 4.0);
+    roll.setView (0.0f, 55.0f, 2.0f, 5.12f); // pitch 72 on top, 60 in the middle
+    paintOnce ();
+    auto& g = roll.getGeometry ();
+    test::PointerDriver pointer (roll);
+    const auto bendOfKey = [&] (int key)
+    {
+        host.guiMidi.clear ();
+        const juce::Point<float> at (4.0f, g.pitchToY (key) + g.pixelsPerRow () * 0.5f);
+        pointer.press (at);
+        pointer.release (at);
+        for (const auto& m : host.guiMidi)
+            if (m.isPitchWheel () && m.getChannel () == 16)
+                return m.getPitchWheelValue ();
+        return -1;
+    };
+    struct Case
+    {
+        const char* tuning;
+        bool on;
+        int division;
+        double hz;
+        bool overBass;
+        int key, bend;
+    };
+    const std::vector<Case> cases{
+        {"5-Limit Major", false, 12, 440.0, true, 64, 8192}, // Tuning Snap off: the plain key
+        {"5-Limit Major", true, 12, 440.0, true, 64, 8169},  // E over a C bass: 5/4, 13.686 cents flat
+        {"5-Limit Major", true, 12, 440.0, true, 70, 8185},  // B flat: 16/9, 3.910 cents flat
+        {"5-Limit Major", true, 12, 440.0, true, 60, 8192},  // the root itself
+        {"5-Limit Major", true, 12, 432.0, false, 64, 8138}, // no bass: its own root, at A = 432
+        {"19-EDO", true, 19, 440.0, true, 61, 8237},         // step 2 of 19: 61.263
+        {"5-Limit Major", true, 17, 440.0, true, 64, 8192},  // a grid the tuning does not fit
+    };
+    for (const auto& c : cases)
+    {
+        choose (c.tuning, c.on);
+        snap.setReferencePitch (c.hz);
+        roll.setPitchDivision (c.division);
+        sequence.moveNote (bass, 60, c.overBass ? 0.0 : 8.0);
+        roll.syncFromModel ();
+        paintOnce ();
+        const auto what = juce::String (c.tuning) + " key " + juce::String (c.key) + " at " + juce::String (c.hz)
+                          + " Hz, " + juce::String (c.division) + " steps";
+        EXPECT_EQ (tuningsnap::tuningBendForNote (roll, c.key), c.bend) << what;
+        // The press on the key itself, where the rows are the twelve keys.
+        if (c.division == 12)
+        {
+            EXPECT_EQ (bendOfKey (c.key), c.bend) << what;
+        }
+    }
+    roll.setHost (nullptr);
+    settings.previewOnPianoKeys = keptPreview;
+}
+
+// With Tuning Snap on a root-dependent tuning, each key is written with its degree's ratio from
+// the bass at the edit cursor; with Snap off the keys carry their plain names.
+TEST_F (SnapFixture, TheKeysColumnWritesEachRowsRatioFromTheBass)
+{
+    add (62, 0.0, 4.0); // a D bass under the cursor
+    roll.setView (0.0f, 55.0f, 2.0f, 5.12f);
+    choose ("5-Limit Major");
+    const auto withRatios = paintOnce ();
+    const auto& keys = roll.rollView.keys;
+    ASSERT_EQ (keys.tuningRoot, 2);
+    EXPECT_EQ (keys.degreeTexts[62], "1/1");
+    EXPECT_EQ (keys.degreeTexts[66], "5/4");
+    EXPECT_EQ (keys.degreeTexts[69], "3/2");
+    EXPECT_EQ (keys.degreeTexts[60], "16/9");
+    test::writePng (withRatios, "tuning-snap-keys");
+
+    choose ("5-Limit Major", false);
+    const auto plain = paintOnce ();
+    EXPECT_EQ (keys.tuningRoot, -1);
+    EXPECT_TRUE (keys.degreeTexts[66].isEmpty ());
+    // The C row (60, named at every zoom) is D's 16/9: its label is written differently.
+    EXPECT_EQ (keys.degreeTexts[60], "");
+    const auto& g = roll.getGeometry ();
+    const int top = (int) g.pitchToY (60), bottom = (int) (g.pitchToY (60) + g.pixelsPerRow ());
+    int changed = 0;
+    for (int y = std::max (0, top); y < bottom; ++y)
+        for (int x = 0; x < g.keysWidth; ++x)
+            changed += withRatios.getPixelAt (x, y) != plain.getPixelAt (x, y) ? 1 : 0;
+    EXPECT_GT (changed, 20);
 }
 } // namespace
