@@ -771,3 +771,50 @@ TEST (EditorTick, ALivePreviewGetsItsAnalysisBackAndAFilesNoteEndsWithItsPlaybac
     recorder.fileMode = false;
     editor.setVoiceInputActive (false);
 }
+
+TEST (EditorSong, EachRepetitionOfAClipShowsThePatternFromItsStart)
+{
+    struct Case
+    {
+        int loop;
+        double patOff, songBeat;
+        bool playing;
+        double rollBeat;
+    };
+    // B is 4 beats long; its clip starts at song beat 2 and lasts 12 (inside the sketch's loop).
+    const Case cases[] = {
+        {0, 0.0, 3.0, true, 1.0}, {0, 0.0, 7.5, true, 1.5}, {0, 0.0, 13.0, true, 3.0}, {2, 0.0, 7.0, true, 1.0},
+        {2, 0.0, 11.0, false, 0}, {1, 0.0, 6.5, false, 0},  {0, 1.0, 2.5, true, 1.5},  {0, 1.0, 5.5, true, 1.5},
+    };
+    auto& settings = AppSettings::instance ();
+    const bool playlistWasOpen = settings.playlistOpen;
+    settings.playlistOpen = true;
+    for (const auto& c : cases)
+    {
+        QuirkstaveAudioProcessor processor;
+        QuirkstaveAudioProcessorEditor editor (processor);
+        auto& tick = editor.getTick ();
+        auto& roll = editor.getRoll ();
+        auto& arrangement = processor.getArrangement ();
+        auto& b = arrangement.addPattern ("B", 4.0);
+        b.getSequence ().addNoteAt (64, 0.0, 1.0);
+        auto& clip = arrangement.placeClip (arrangement.tracks ().front (), b.id, 2.0, 12.0);
+        clip.loop = c.loop;
+        clip.patOff = c.patOff;
+        editor.openPatternInRoll (b.id, 0.0);
+        tick.run ();
+        editor.getPlaylistView ().onSeek (c.songBeat);
+        tick.run ();
+        processor.startOwnTransport (c.songBeat);
+        tick.run ();
+        const auto what = "loop " + std::to_string (c.loop) + " offset " + std::to_string (c.patOff) + " at "
+                          + std::to_string (c.songBeat);
+        EXPECT_EQ (roll.rollView.isPlaying.load (), c.playing) << what;
+        if (c.playing)
+        {
+            EXPECT_NEAR (roll.rollView.playheadBeat.load (), c.rollBeat, 1e-6) << what;
+        }
+        processor.stopOwnTransport ();
+    }
+    settings.playlistOpen = playlistWasOpen;
+}
