@@ -1,5 +1,5 @@
-// The targets of the window's handlers that are stand-ins: each notes that it was asked, so the
-// wiring can be seen working, and does nothing more.
+// The window's actions that its handlers, menus and panels reach; each also notes that it was
+// asked, so that the wiring can be seen working.
 #include "editor/EditorWiringSynth.h"
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "editor/RenderEstimate.h"

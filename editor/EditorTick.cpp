@@ -128,6 +128,7 @@ bool EditorTick::tick ()
         if (! AppSettings::instance ().viewTipDismissed)
             w.updateViewSwitchTip ();
     }
+    releaseLostKeyboardNotes ();
     p.flushGuiMidi ();
     moved = wakeRollTick () || moved;
     w.positionStatusBar ();
@@ -148,6 +149,7 @@ bool EditorTick::tick ()
     w.syncPlaylistPanel ();
     raiseDueNotices (juce::Time::getMillisecondCounter ());
     moved = followVoices () || moved;
+    followVoiceInput (juce::Time::getMillisecondCounter ());
     w.pollRestoredVoiceRoutes ();
     w.autosaveTick ();
     pollDebugLogMarkers ();
@@ -187,6 +189,44 @@ void EditorTick::checkFeedbackLoop ()
                                       "probably on the master bus - move it to the mic track only.",
                                       0.0f);
     }
+}
+
+void EditorTick::releaseLostKeyboardNotes ()
+{
+    auto& roll = window.getRoll ();
+    auto& keys = roll.keyboardNotes;
+    if (keys.heldKeyboardNotes.empty ())
+        return;
+    roll.keyStateChanged (false);
+    if (keys.heldKeyboardNotes.empty () || window.getActiveTab () != QuirkstaveAudioProcessorEditor::synthView)
+        return;
+    // The roll's own focus and hiding releases do not see the synth view lose the keyboard.
+    const bool foreground = foregroundProbe ? foregroundProbe () : juce::Process::isForegroundProcess ();
+    if (! keys.computerKeyboardMidiOn || ! foreground)
+        keys.releaseAllPreviewNotes ();
+}
+
+void EditorTick::followVoiceInput (juce::uint32 nowMs)
+{
+    auto& w = window;
+    if (w.isMidiEffectEdition ())
+        return;
+    auto& recorder = w.getProcessor ().getInputRecorder ();
+    // A sung note from a file that stopped playing would sound on with no voice behind it.
+    if (recorder.fileMode.load () && ! recorder.filePlaying.load ()
+        && w.getProcessor ().getVoiceEngine ().currentNote.load () >= 0)
+        w.releaseVoiceNote ();
+    if (w.isStandaloneWrapper () || ! w.isVoicePreviewOn () || recorder.isRecordingTake ()
+        || recorder.isCapturingFrames ())
+        return;
+    if (recorder.isAnalysisActive () && recorder.isRunning () && recorder.isAnalysisThreadRunning ())
+        return;
+    // The host's prepare or a failed start left the live preview without its analysis. At most
+    // once a second: a thread that will not end makes each try wait for it.
+    if (lastVoiceRestartMs != 0 && nowMs - lastVoiceRestartMs < 1000)
+        return;
+    lastVoiceRestartMs = juce::jmax (1u, nowMs);
+    w.setVoiceInputActive (true);
 }
 
 void EditorTick::openHandedOverFiles ()

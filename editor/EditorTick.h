@@ -7,6 +7,8 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <limits>
+#include <optional>
 #include <tuple>
 #include <utility>
 
@@ -70,6 +72,11 @@ public:
     void handOverSpace ();
     std::function<bool ()> spaceDownProbe;
     std::function<bool (void* nativeWindow)> focusInsideProbe;
+    /** Computer-keyboard notes whose key-up never arrived end: the roll asks the keyboard again
+        on each tick; behind the synth view they all end once keyboard MIDI is off or another
+        program has the keyboard. The probe asks the window system; tests replace it. */
+    void releaseLostKeyboardNotes ();
+    std::function<bool ()> foregroundProbe;
     /** Live recording's way into the sketch: recorded notes and CC takes. */
     RecordingDrain& getRecording () noexcept { return recording; }
 
@@ -86,6 +93,10 @@ private:
     void raiseDueNotices (juce::uint32 nowMs);
     /** The polyphony and stuck-notes notices; whether voices sound. */
     bool followVoices ();
+    /** The voice input between takes: a file's sounding note ends with its playback; in plug-ins
+        a live preview whose analysis stopped is started again. */
+    void followVoiceInput (juce::uint32 nowMs);
+    juce::uint32 lastVoiceRestartMs = 0;
     /** Opens the first sketch handed to the standalone application, once the window shows. */
     void openHandedOverFiles ();
     /** Who plays and where the playhead is, pushed to the roll and the play and sound buttons
@@ -94,6 +105,19 @@ private:
     /** The playhead between ticks, on the display's own refresh while the roll plays: the
         attachment comes with playback and goes with it. */
     void attachFrameStep (bool playing);
+    /** The own transport playing while the host stands still; the MIDI-effect edition's notice
+        once per window after a while of it. */
+    void followLonePlay (bool alone, juce::uint32 nowMs);
+    /** The playlist's song (editor/EditorTickSong.cpp): it plays while the song mode is on and
+        the playlist shows; a start set outside the playlist's ruler ends the song mode. The
+        processor is told and brings its song up to the arrangement. Whether the song plays. */
+    bool followSongMode ();
+    /** Where a song position falls in the pattern the roll shows; none when no clip plays it. */
+    std::optional<double> songPatternBeat (double songBeat);
+    double markerSeen = std::numeric_limits<double>::quiet_NaN (); // NaN: not seen yet
+    juce::uint64 songVersionsSeen = 0;
+    juce::uint32 hostLastPlayedMs = 0, lonePlaySinceMs = 0; // 0: never, not now
+    bool lonePlayNoticeShown = false;
     void frameStep ();
     /** Standalone, once: the first run's MIDI inputs, or the saved ones again. */
     void followMidiInputs ();

@@ -76,6 +76,16 @@ double frameWrapStart (double wrapEnd, bool sectionOn, double sectionStart, doub
     return 0.0;
 }
 
+WhoPlays whoPlays (bool ownTransport, bool chordAuditionOnly, bool hostPlaying, juce::uint32 hostLastPlayedMs,
+                   juce::uint32 nowMs) noexcept
+{
+    WhoPlays w;
+    w.own = ownTransport && ! chordAuditionOnly;
+    w.playing = w.own || hostPlaying;
+    w.ownWhileHostStopped = w.own && ! hostPlaying && (hostLastPlayedMs == 0 || nowMs - hostLastPlayedMs > 450);
+    return w;
+}
+
 FrameResult frameStep (FrameClock& clock, const Anchor& anchor, const FrameInputs& in, double now) noexcept
 {
     FrameResult r;
@@ -240,6 +250,26 @@ void EditorTick::runFrameStep (double now)
         roll.repaint ();
 }
 
+void EditorTick::followLonePlay (bool alone, juce::uint32 nowMs)
+{
+    if (! alone)
+    {
+        lonePlaySinceMs = 0;
+        return;
+    }
+    if (lonePlaySinceMs == 0)
+        lonePlaySinceMs = juce::jmax (1u, nowMs);
+    auto& w = window;
+    if (lonePlayNoticeShown || ! w.isMidiEffectEdition () || nowMs - lonePlaySinceMs <= playhead::lonePlayNoticeMs
+        || w.getActiveTab () != QuirkstaveAudioProcessorEditor::pianoRoll || ! w.getRoll ().isShowing ())
+        return;
+    // A MIDI effect makes no sound of its own: its notes play only where its track reaches an
+    // instrument the host is running.
+    lonePlayNoticeShown = true;
+    w.getRoll ().showNotice ("This track isn't playing",
+                             "Select its track in your DAW, or add an instrument after Quirkstave", 0.0f);
+}
+
 bool EditorTick::followPlayhead ()
 {
     auto& w = window;
@@ -247,9 +277,14 @@ bool EditorTick::followPlayhead ()
     auto& roll = w.getRoll ();
     auto& header = w.getHeader ();
 
-    const bool own = p.isOwnTransportPlaying ();
     const bool host = p.isHostPlaying ();
-    const bool playing = own || host;
+    const auto nowMs = juce::Time::getMillisecondCounter ();
+    if (host)
+        hostLastPlayedMs = juce::jmax (1u, nowMs);
+    const bool chordAuditionOnly = p.isPreviewPlaying () && ! p.isPreviewId2Or3Playing ();
+    const auto who = playhead::whoPlays (p.isOwnTransportPlaying (), chordAuditionOnly, host, hostLastPlayedMs, nowMs);
+    const bool playing = who.playing;
+    followLonePlay (who.ownWhileHostStopped, nowMs);
     const auto hostPosition = p.hostPosition ();
     const bool fromHost = host && hostPosition.valid;
     const double source = fromHost ? hostPosition.beats : p.ownTransportBeat ();
@@ -275,9 +310,28 @@ bool EditorTick::followPlayhead ()
     heldPlaying = playing;
 
     auto& view = roll.rollView;
-    if (playing)
+    const bool song = followSongMode ();
+    if (playing && song)
     {
-        const double rate = std::clamp (p.getSketchSettings ().tempoBpm.load (), 1.0, 1000.0) / 60.0;
+        // The song plays: the roll shows where it is in the roll's own pattern, and nothing
+        // while no clip of it plays. The playlist's playhead runs with the song.
+        smoother = {};
+        anchorResyncs = 0;
+        anchor = {-1.0, now, 0.0, -1.0, anchor.tag + 1};
+        const auto at = songPatternBeat (position);
+        if (at)
+            view.playheadBeat.exchange (*at);
+        view.isPlaying.exchange (at.has_value ());
+        if (w.playlistView.isVisible ())
+            w.playlistView.setPlayheadBeat (position);
+    }
+    else if (playing)
+    {
+        // A plug-in's blocks may stop with the host: a playhead run on at the tempo would run
+        // ahead of a transport that does not move. The standalone's device never stops.
+        const double rate = who.ownWhileHostStopped && ! w.isStandaloneWrapper ()
+                                ? 0.0
+                                : std::clamp (p.getSketchSettings ().tempoBpm.load (), 1.0, 1000.0) / 60.0;
         smoother.loopEndHint = loop.sectionOn && loop.sectionEnd > loop.sectionStart ? loop.sectionEnd
                                : loop.end > 0.0                                      ? loop.end
                                                                                      : -1.0;
@@ -290,20 +344,20 @@ bool EditorTick::followPlayhead ()
             ++anchor.tag;
         }
         anchor = {shown, now, rate, smoother.loopEndHint, anchor.tag};
-        if (w.getActiveTab () == QuirkstaveAudioProcessorEditor::pianoRoll)
-        {
-            // The strip the playhead left and the one it reached; a jump repaints the roll.
-            const int x = roll.getGeometry ().beatToXInt (roll.displayedPlayheadBeat ());
-            const int half = roll.playheadHalfWidth ();
-            if (lastPlayheadX < 0 || std::abs (x - lastPlayheadX) > roll.getWidth () / 2)
-                roll.repaint ();
-            else
-                roll.repaint (std::min (x, lastPlayheadX) - 2 * half, 0, std::abs (x - lastPlayheadX) + 4 * half,
-                              roll.getHeight ());
-            lastPlayheadX = x;
-        }
     }
-    else
+    if (playing && w.getActiveTab () == QuirkstaveAudioProcessorEditor::pianoRoll)
+    {
+        // The strip the playhead left and the one it reached; a jump repaints the roll.
+        const int x = roll.getGeometry ().beatToXInt (roll.displayedPlayheadBeat ());
+        const int half = roll.playheadHalfWidth ();
+        if (lastPlayheadX < 0 || std::abs (x - lastPlayheadX) > roll.getWidth () / 2)
+            roll.repaint ();
+        else
+            roll.repaint (std::min (x, lastPlayheadX) - 2 * half, 0, std::abs (x - lastPlayheadX) + 4 * half,
+                          roll.getHeight ());
+        lastPlayheadX = x;
+    }
+    if (! playing)
     {
         smoother = {};
         anchorResyncs = 0;
@@ -317,7 +371,7 @@ bool EditorTick::followPlayhead ()
         }
     }
 
-    attachFrameStep (playing);
+    attachFrameStep (playing && ! song);
     bool changed = stopped;
     if (header.playButton.playing != playing)
     {

@@ -105,6 +105,19 @@ juce::Rectangle<int> noteAreaColumn (float x, juce::Rectangle<float> noteArea) n
 
 /** The sound button's signal glyph: on above 0.004, held on while above 0.0008. */
 bool signalWithHysteresis (bool wasOn, float peak) noexcept;
+
+/** Who plays in one tick. A chord audition runs the own transport but plays no song. The own
+    transport alone while the host has stood still (never played, or not for 450 ms) is held apart:
+    a plug-in's playhead is not run on at the tempo then, and the MIDI-effect edition says why
+    nothing sounds. */
+struct WhoPlays
+{
+    bool own = false, playing = false, ownWhileHostStopped = false;
+};
+WhoPlays whoPlays (bool ownTransport, bool chordAuditionOnly, bool hostPlaying, juce::uint32 hostLastPlayedMs,
+                   juce::uint32 nowMs) noexcept;
+/** How long the own transport plays alone in the MIDI-effect edition before the notice (ms). */
+constexpr juce::uint32 lonePlayNoticeMs = 600;
 } // namespace playhead
 
 } // namespace quirkstave

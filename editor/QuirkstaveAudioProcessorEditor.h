@@ -105,6 +105,7 @@ public:
     void updateSynthTabLabel (const juce::String& name) { header.updateSynthTabLabel (name); }
     void updateViewSwitchTip () { header.updateViewSwitchTip (); }
     bool isPlaylistShown () const noexcept { return playlistView.isVisible (); }
+    PlaylistView& getPlaylistView () noexcept { return playlistView; }
     /** Places the hover-hint bar over the roll where the roll asked for it (hidden without an
         anchor), with its text centred on the window. */
     void positionStatusBar ();

@@ -582,3 +582,239 @@ TEST (EditorPatterns, SwitchingPatternsPutsAToolsPreviewBackOnThePatternItWasMad
     EXPECT_EQ (roll.getToastText (), "Editing B");
     roll.launchers.quantizeOriginals.clear ();
 }
+
+TEST (EditorTick, KeyboardNotesWhoseKeyUpWasLostEndOnTheNextTick)
+{
+    struct Case
+    {
+        const char* what;
+        bool synthView, keyDown, keyboardMidi, foreground, kept;
+    };
+    const Case cases[] = {
+        {"roll, key still down", false, true, true, true, true},
+        {"roll, key-up lost", false, false, true, true, false},
+        {"roll, another program in front", false, true, true, false, true},
+        {"synth view, key still down", true, true, true, true, true},
+        {"synth view, key-up lost", true, false, true, true, false},
+        {"synth view, another program in front", true, true, true, false, false},
+        {"synth view, keyboard MIDI switched off", true, true, false, true, false},
+    };
+    for (const auto& c : cases)
+    {
+        QuirkstaveAudioProcessor processor;
+        QuirkstaveAudioProcessorEditor editor (processor);
+        auto& tick = editor.getTick ();
+        auto& keys = editor.getRoll ().keyboardNotes;
+        bool down = true;
+        keys.keyHeld = [&down] (int) { return down; };
+        tick.foregroundProbe = [&c] { return c.foreground; };
+        tick.run ();
+        keys.computerKeyboardMidiOn = true;
+        if (c.synthView)
+            editor.setActiveTab (QuirkstaveAudioProcessorEditor::synthView);
+        ASSERT_TRUE (editor.getRoll ().playComputerKeyboardNote (juce::KeyPress ('z', {}, 'z'))) << c.what;
+        ASSERT_EQ (keys.heldKeyboardNotes.size (), 1u) << c.what;
+        down = c.keyDown;
+        keys.computerKeyboardMidiOn = c.keyboardMidi;
+        tick.run ();
+        EXPECT_EQ (keys.heldKeyboardNotes.size (), c.kept ? 1u : 0u) << c.what;
+        keys.releaseAllPreviewNotes ();
+    }
+}
+
+TEST (EditorTransport, WhoPlaysHoldsTheOwnTransportAloneApartOnceTheHostHasStoodStill)
+{
+    struct Case
+    {
+        const char* what;
+        bool own, chordOnly, host;
+        juce::uint32 hostLastMs, nowMs;
+        bool ownPlays, playing, alone;
+    };
+    const Case cases[] = {
+        {"nothing plays", false, false, false, 0, 1000, false, false, false},
+        {"a chord audition plays no song", true, true, false, 0, 1000, false, false, false},
+        {"own transport, host never played", true, false, false, 0, 1000, true, true, true},
+        {"own transport, host stopped 450 ms ago", true, false, false, 550, 1000, true, true, false},
+        {"own transport, host stopped 451 ms ago", true, false, false, 549, 1000, true, true, true},
+        {"own transport while the host plays", true, false, true, 1000, 1000, true, true, false},
+        {"the host alone", false, false, true, 1000, 1000, false, true, false},
+    };
+    for (const auto& c : cases)
+    {
+        const auto w = playhead::whoPlays (c.own, c.chordOnly, c.host, c.hostLastMs, c.nowMs);
+        EXPECT_EQ (w.own, c.ownPlays) << c.what;
+        EXPECT_EQ (w.playing, c.playing) << c.what;
+        EXPECT_EQ (w.ownWhileHostStopped, c.alone) << c.what;
+    }
+}
+
+TEST (EditorTransport, AMidiEffectPlayingAloneSaysOnceThatItsTrackIsNotPlaying)
+{
+    for (const bool fx : {false, true})
+    {
+        QuirkstaveAudioProcessor processor (fx ? QuirkstaveAudioProcessor::Edition::midiEffect
+                                               : QuirkstaveAudioProcessor::Edition::instrument);
+        processor.outputModeChosen = true;
+        QuirkstaveAudioProcessorEditor editor (processor);
+        editor.addToDesktop (0);
+        editor.setVisible (true);
+        auto& tick = editor.getTick ();
+        auto& roll = editor.getRoll ();
+        ASSERT_TRUE (roll.isShowing ());
+        tick.run ();
+        processor.startOwnTransport (0.0);
+        tick.run ();
+        EXPECT_NE (roll.getNoticeTitle (), "This track isn't playing") << "not before 600 ms";
+        juce::Thread::sleep (650);
+        tick.run ();
+        EXPECT_EQ (roll.getNoticeTitle () == "This track isn't playing", fx) << (fx ? "MIDI effect" : "instrument");
+        roll.rollView.notice = {};
+        tick.run ();
+        EXPECT_NE (roll.getNoticeTitle (), "This track isn't playing") << "once per window";
+        processor.stopOwnTransport ();
+    }
+}
+
+TEST (EditorSong, TheShownPlaylistsSongPlaysFromItsRulerAndTheRollFollowsItsOwnPattern)
+{
+    auto& settings = AppSettings::instance ();
+    const bool playlistWasOpen = settings.playlistOpen;
+    settings.playlistOpen = true;
+    {
+        QuirkstaveAudioProcessor processor;
+        QuirkstaveAudioProcessorEditor editor (processor);
+        auto& tick = editor.getTick ();
+        auto& roll = editor.getRoll ();
+        auto& playlist = editor.getPlaylistView ();
+        auto& arrangement = processor.getArrangement ();
+        auto& b = arrangement.addPattern ("B", 8.0);
+        b.getSequence ().addNoteAt (64, 1.0, 1.0);
+        ASSERT_FALSE (arrangement.tracks ().empty ());
+        arrangement.placeClip (arrangement.tracks ().front (), b.id, 8.0, 8.0);
+        editor.openPatternInRoll (b.id, 0.0);
+        tick.run ();
+        ASSERT_TRUE (editor.isPlaylistShown ());
+        tick.run ();
+        EXPECT_TRUE (processor.getSongMode ()) << "a window that opens on its playlist starts in the song";
+        roll.playheadMarker = 4.0; // a start set in the roll
+        tick.run ();
+        EXPECT_FALSE (editor.isSongMode ());
+        EXPECT_FALSE (processor.getSongMode ());
+
+        ASSERT_TRUE (playlist.onSeek);
+        playlist.onSeek (10.0);
+        tick.run ();
+        EXPECT_TRUE (processor.getSongMode ());
+        ASSERT_TRUE (processor.waitForSongBuild (5000));
+        tick.run ();
+        EXPECT_TRUE (processor.songPlaybackActive ()) << "the built song plays";
+        auto songNotes = processor.getSongSequence ().getNotesCopy ();
+        ASSERT_EQ (songNotes.size (), 1u);
+        EXPECT_DOUBLE_EQ (songNotes.front ().start, 9.0) << "B's note where its clip places it";
+
+        processor.startOwnTransport (roll.playheadMarker);
+        tick.run ();
+        EXPECT_NEAR (roll.rollView.playheadBeat.load (), 2.0, 1e-6) << "song beat 10 is beat 2 of B's clip at 8";
+        EXPECT_TRUE (roll.rollView.isPlaying.load ());
+        EXPECT_NEAR (playlist.getPlayheadBeat (), 10.0, 1e-6);
+        processor.stopOwnTransport ();
+        tick.run ();
+
+        processor.startOwnTransport (3.0); // before B's clip
+        tick.run ();
+        EXPECT_FALSE (roll.rollView.isPlaying.load ()) << "no clip of B plays at song beat 3";
+        processor.stopOwnTransport ();
+        tick.run ();
+
+        settings.playlistOpen = false;
+        tick.run ();
+        EXPECT_FALSE (processor.getSongMode ()) << "a hidden playlist's song is silent";
+        settings.playlistOpen = true;
+        tick.run ();
+        EXPECT_TRUE (processor.getSongMode ());
+
+        roll.playheadMarker = 5.0;
+        tick.run ();
+        EXPECT_FALSE (editor.isSongMode ()) << "a start set in the roll plays the roll's pattern again";
+        EXPECT_FALSE (processor.getSongMode ());
+        ASSERT_TRUE (processor.waitForSongBuild (5000));
+        songNotes = processor.getSongSequence ().getNotesCopy ();
+        ASSERT_EQ (songNotes.size (), 1u);
+        EXPECT_DOUBLE_EQ (songNotes.front ().start, 1.0) << "B alone, as the roll shows it";
+    }
+    settings.playlistOpen = playlistWasOpen;
+}
+
+TEST (EditorTick, ALivePreviewGetsItsAnalysisBackAndAFilesNoteEndsWithItsPlayback)
+{
+    QuirkstaveAudioProcessor processor;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    auto& tick = editor.getTick ();
+    auto& recorder = processor.getInputRecorder ();
+    auto& engine = processor.getVoiceEngine ();
+    tick.run ();
+    editor.setVoiceInputActive (true);
+    ASSERT_TRUE (recorder.isAnalysisThreadRunning ());
+    ASSERT_TRUE (recorder.stopAnalysisThread (2000)) << "what a host's prepare may leave behind";
+    tick.run ();
+    EXPECT_TRUE (recorder.isAnalysisThreadRunning ()) << "the preview's analysis runs again";
+
+    recorder.fileMode = true;
+    recorder.filePlaying = true;
+    engine.currentNote = 62;
+    tick.run ();
+    EXPECT_EQ (engine.getCurrentNote (), 62) << "the file still plays";
+    recorder.filePlaying = false;
+    tick.run ();
+    EXPECT_EQ (engine.getCurrentNote (), -1) << "its playback ended";
+    recorder.fileMode = false;
+    editor.setVoiceInputActive (false);
+}
+
+TEST (EditorSong, EachRepetitionOfAClipShowsThePatternFromItsStart)
+{
+    struct Case
+    {
+        int loop;
+        double patOff, songBeat;
+        bool playing;
+        double rollBeat;
+    };
+    // B is 4 beats long; its clip starts at song beat 2 and lasts 12 (inside the sketch's loop).
+    const Case cases[] = {
+        {0, 0.0, 3.0, true, 1.0}, {0, 0.0, 7.5, true, 1.5}, {0, 0.0, 13.0, true, 3.0}, {2, 0.0, 7.0, true, 1.0},
+        {2, 0.0, 11.0, false, 0}, {1, 0.0, 6.5, false, 0},  {0, 1.0, 2.5, true, 1.5},  {0, 1.0, 5.5, true, 1.5},
+    };
+    auto& settings = AppSettings::instance ();
+    const bool playlistWasOpen = settings.playlistOpen;
+    settings.playlistOpen = true;
+    for (const auto& c : cases)
+    {
+        QuirkstaveAudioProcessor processor;
+        QuirkstaveAudioProcessorEditor editor (processor);
+        auto& tick = editor.getTick ();
+        auto& roll = editor.getRoll ();
+        auto& arrangement = processor.getArrangement ();
+        auto& b = arrangement.addPattern ("B", 4.0);
+        b.getSequence ().addNoteAt (64, 0.0, 1.0);
+        auto& clip = arrangement.placeClip (arrangement.tracks ().front (), b.id, 2.0, 12.0);
+        clip.loop = c.loop;
+        clip.patOff = c.patOff;
+        editor.openPatternInRoll (b.id, 0.0);
+        tick.run ();
+        editor.getPlaylistView ().onSeek (c.songBeat);
+        tick.run ();
+        processor.startOwnTransport (c.songBeat);
+        tick.run ();
+        const auto what = "loop " + std::to_string (c.loop) + " offset " + std::to_string (c.patOff) + " at "
+                          + std::to_string (c.songBeat);
+        EXPECT_EQ (roll.rollView.isPlaying.load (), c.playing) << what;
+        if (c.playing)
+        {
+            EXPECT_NEAR (roll.rollView.playheadBeat.load (), c.rollBeat, 1e-6) << what;
+        }
+        processor.stopOwnTransport ();
+    }
+    settings.playlistOpen = playlistWasOpen;
+}

@@ -1,0 +1,84 @@
+// The tick's song theme: whether the playlist's song plays, and where its playhead is.
+#include "editor/EditorTick.h"
+#include "editor/QuirkstaveAudioProcessorEditor.h"
+#include "model/Arrangement.h"
+#include "processor/QuirkstaveAudioProcessor.h"
+
+#include <cmath>
+
+namespace quirkstave
+{
+
+bool EditorTick::followSongMode ()
+{
+    auto& w = window;
+    auto& p = w.getProcessor ();
+    const double marker = w.getRoll ().playheadMarker;
+    if (std::isnan (markerSeen))
+        markerSeen = marker;
+    if (marker != markerSeen)
+    {
+        // A start set anywhere but on the playlist's ruler plays the pattern again.
+        if (marker != w.getLastSeekBeat ())
+            w.songMode = false;
+        markerSeen = marker;
+    }
+    // The song plays only while its playlist shows: hidden, the roll's pattern is what is heard.
+    const bool on = w.songMode && w.playlistView.isVisible ();
+    p.setSongMode (on);
+    {
+        // Cheap unless the arrangement or a pattern changed; then the song is built on its
+        // worker. A host thread loading a sketch holds the arrangement: the next tick builds.
+        const juce::ScopedTryLock sl (p.sketchDoc.arrangementLock);
+        if (sl.isLocked ())
+            p.rebuildSongSequence ();
+    }
+    if (w.playlistView.isVisible ())
+    {
+        juce::uint64 versions = 0;
+        for (const auto& pattern : p.getArrangement ().getPatterns ())
+            versions += pattern->getSequence ().getVersion ();
+        if (versions != songVersionsSeen)
+        {
+            songVersionsSeen = versions;
+            w.playlistView.repaint ();
+        }
+    }
+    return on;
+}
+
+std::optional<double> EditorTick::songPatternBeat (double songBeat)
+{
+    auto& p = window.getProcessor ();
+    // A host thread loading a sketch holds the arrangement: the playhead waits a tick then.
+    const juce::ScopedTryLock sl (p.sketchDoc.arrangementLock);
+    if (! sl.isLocked ())
+        return std::nullopt;
+    auto& arrangement = p.getArrangement ();
+    auto* pattern = arrangement.findPattern (window.rollPatternId);
+    if (pattern == nullptr)
+        return std::nullopt;
+    // The clip patternPositionAt would find (the first unmuted one there); it plays its pattern
+    // again every repeat length, as many times as its loop count allows, as the song is built:
+    // the playhead goes back to the pattern's start with each repetition, and shows nothing
+    // where the clip is silent.
+    for (const auto& track : arrangement.tracks ())
+    {
+        if (track.mute)
+            continue;
+        for (const auto& clip : track.clips)
+        {
+            if (clip.pat != pattern->id || clip.muted || songBeat < clip.start || songBeat >= clip.start + clip.len)
+                continue;
+            const double period = pattern->clipLength (clip);
+            const double into = songBeat - clip.start;
+            const double repeat = std::floor (into / period);
+            if (clip.loop > 0 && repeat >= clip.loop)
+                return std::nullopt;
+            return clip.patOff + (into - repeat * period);
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace quirkstave
