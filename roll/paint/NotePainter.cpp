@@ -4,6 +4,7 @@
 #include "model/JustIntonation.h"
 #include "roll/paint/NoteDesign.h"
 #include "roll/paint/NoteGeometry.h"
+#include "roll/paint/PaintHelpers.h"
 #include "roll/paint/RollFonts.h"
 #include "roll/paint/RollPainter.h"
 #include "roll/paint/RollTheme.h"
@@ -670,11 +671,7 @@ void RollPainter::drawPointHandles (juce::Graphics& g, const NoteData& note, boo
         {
             const juce::Point<float> end (P.x + ng.w * (float) hx, P.y - linearRowH * (float) hy);
             drawLineSolidOrDashed (g, P, end, juce::Colour (0x99F97316), 1.0f, pp.broken, 1.0f);
-            // Stand-in: the star marker waits for the shape dialogs; a disc marks the handle.
-            g.setColour (juce::Colour (0xFFF97316));
-            g.fillEllipse (juce::Rectangle<float> (10.4f, 10.4f).withCentre (end));
-            g.setColour (juce::Colours::white.withAlpha (0.8f));
-            g.drawEllipse (juce::Rectangle<float> (10.4f, 10.4f).withCentre (end), 1.0f);
+            drawStarMarker (g, end, 5.2f, juce::Colour (0xFFF97316), 0.8f, 1.0f);
         };
         if (hasIn)
             handle (pp.hix, pp.hiy);

@@ -122,8 +122,10 @@ void RollGestures::dragHandle (const juce::MouseEvent& e)
                 mirrored (noteId, index);
         }
     }
-    // Stand-in: the LFO Generator's edit range follows the handles once that dialog exists.
     roll.syncFromModel ();
+    // The open LFO window previews against the curve as the handles now shape it.
+    if (roll.lfoWindow.editedNoteId () == id)
+        roll.lfoWindow.captureBase (true);
     roll.repaint ();
 }
 

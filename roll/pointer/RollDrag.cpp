@@ -7,6 +7,7 @@
 #include "model/NoteIdRemapper.h"
 #include "model/NoteSequence.h"
 #include "settings/AppSettings.h"
+#include "tools/generators/windows/LFODialog.h"
 
 #include <algorithm>
 #include <cmath>
@@ -519,7 +520,20 @@ void RollGestures::dragResize (const juce::MouseEvent& e)
                 sequence.copyExpressionFrom (id, copy->second, resize.stretch);
         }
     }
-    // Stand-in: the LFO Generator's edit range follows a resized note once the LFO tool's dialog exists.
+    // The open LFO window works on its note as the resize leaves it: rates over the new length,
+    // the span where its points now are.
+    if (const int lfoNote = roll.lfoWindow.editedNoteId (); lfoNote >= 0 && resize.origLengths.count (lfoNote) > 0)
+    {
+        roll.syncFromModel ();
+        if (const auto* resized = roll.findCachedNote (lfoNote); resized != nullptr)
+            if (auto* window = roll.lfoWindow.dialog (); window != nullptr)
+            {
+                roll.lfoWindow.pitchSession ().noteLength = resized->len;
+                window->noteBeats = resized->len;
+                roll.lfoWindow.captureBase (true);
+                window->updateRateReadout (1.0);
+            }
+    }
     resize.lastY = e.position.y;
     resize.lastCtrl = e.mods.isCommandDown ();
 

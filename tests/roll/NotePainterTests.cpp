@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
+#include <utility>
 #include <vector>
 
 using namespace quirkstave;
@@ -72,4 +74,40 @@ TEST (LfoBaseLines, AreThoseOfThePlainFormulas)
     }
     EXPECT_GT (lines, 200);
     EXPECT_GT (points, 3000u);
+}
+
+// A selected point's handle ends carry the four-pointed star: its upward spike is lit where a disc
+// of the same radius would also be, but the star leaves the diagonal between its spikes bare.
+namespace
+{
+struct HandleEnds : test::RollFixture
+{
+};
+} // namespace
+
+TEST_F (HandleEnds, OfASelectedPointAreStars)
+{
+    roll.setView (0.0f, 50.0f, 2.0f, 2.0f);
+    const int id = sequence.addNote (
+        test::noteOf (60, 2.0, 4.0).withPitch ({{0.0, 0.0, 0.0, 0.0, 0.25, 0.0, false, false}, {1.0, 0.0}}));
+    roll.syncFromModel ();
+    roll.setTool (0, 0);
+    roll.rollView.selectedPoints.insert ({id, 0});
+    const auto withHandle = paintOnce ();
+
+    sequence.setPitchPointHandles (id, 0, 0.0, 0.0, 0.0, 0.0);
+    roll.syncFromModel ();
+    const auto without = paintOnce ();
+
+    const auto& g = roll.getGeometry ();
+    const float x = g.beatToX (2.0 + 0.25 * 4.0);
+    const float y = g.pitchToY (60.0) + g.pixelsPerRow () * 0.5f;
+    const auto spike = withHandle.getPixelAt ((int) std::floor (x), (int) std::floor (y - 3.6f));
+    EXPECT_GT (spike.getRed (), 200) << spike.toDisplayString (true);
+    EXPECT_LT (spike.getBlue (), 120) << spike.toDisplayString (true);
+    for (const auto& [dx, dy] : {std::pair{3.9f, 3.9f}, {-3.9f, 3.9f}, {3.9f, -3.9f}, {-3.9f, -3.9f}})
+    {
+        const int px = (int) std::floor (x + dx), py = (int) std::floor (y + dy);
+        EXPECT_EQ (withHandle.getPixelAt (px, py), without.getPixelAt (px, py)) << dx << ", " << dy;
+    }
 }

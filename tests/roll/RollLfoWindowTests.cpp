@@ -343,3 +343,62 @@ TEST_F (LfoWindowFixture, AltOnTheRunSetsAPointOffItsCurveAndBendsItsSegmentOnIt
     EXPECT_GT (evaluatePitchCurve (range, 0.75), 0.6) << "the segment bends up towards the pointer";
     roll.lfoWindow.dialog ()->cancel ();
 }
+
+TEST_F (LfoWindowFixture, AHandleDragPastTheSpanReachesTheWindowAtOnce)
+{
+    roll.setView (0.0f, 55.0f, 2.0f, 5.12f);
+    roll.lfoWindow.showLfoDialog (id, 0, 1);
+    ASSERT_NE (roll.lfoWindow.dialog (), nullptr);
+    paintOnce ();
+    const auto& session = roll.lfoWindow.pitchSession ();
+    ASSERT_EQ (session.originalPoints.size (), 3u);
+    const auto& g = roll.getGeometry ();
+    const auto rowCentre = [&g] (double pitch) { return g.pitchToY (pitch) + g.pixelsPerRow () * 0.5f; };
+    test::PointerDriver pointer (roll);
+
+    // The last point lies past the LFO's span: the middle button pulls its handles, and the
+    // window's copy of the curve has them before the next tick.
+    roll.rollView.focusedNoteId = id;
+    const juce::Point<float> last{g.beatToX (2.0), rowCentre (60.0)};
+    pointer.press (last, juce::ModifierKeys (juce::ModifierKeys::middleButtonModifier));
+    ASSERT_TRUE (roll.gestures.handleDragActive);
+    pointer.dragAlong (last + juce::Point<float> (-30.0f, -20.0f), 4);
+    pointer.release ();
+    const auto dragged = note ().PP.back ();
+    EXPECT_NE (dragged.hix, 0.0);
+    EXPECT_EQ (session.originalPoints.back ().hix, dragged.hix);
+    EXPECT_EQ (session.originalPoints.back ().hiy, dragged.hiy);
+    roll.lfoWindow.cancel ();
+    EXPECT_EQ (note ().PP.size (), 3u);
+    EXPECT_EQ (note ().PP.back ().hix, dragged.hix) << "Cancel keeps the handles";
+}
+
+TEST_F (LfoWindowFixture, AResizedNoteGivesTheWindowItsNewLengthAtOnce)
+{
+    // The curve ends halfway, so the note's end is free to take the resize.
+    auto curve = note ().PP;
+    for (auto& p : curve)
+        p.t *= 0.5;
+    sequence.setPitchPoints (id, curve);
+    roll.setView (0.0f, 55.0f, 2.0f, 5.12f);
+    roll.syncFromModel ();
+    roll.lfoWindow.showLfoDialog (id, 0, 2);
+    auto* window = roll.lfoWindow.dialog ();
+    ASSERT_NE (window, nullptr);
+    paintOnce ();
+    const auto rate = window->rateReadout.getText ();
+    const auto& g = roll.getGeometry ();
+    const juce::Point<float> end{g.beatToX (2.0) - 1.0f, g.pitchToY (60.0) + g.pixelsPerRow () * 0.5f};
+    test::PointerDriver pointer (roll);
+    pointer.press (end);
+    pointer.setModifiers (juce::ModifierKeys::shiftModifier); // stretched: the span keeps its place
+    pointer.dragTo (end + juce::Point<float> (2.0f * g.pixelsPerBeat (), 0.0f));
+    ASSERT_EQ (roll.gestures.activeGesture, (int) GestureKind::noteResize);
+    ASSERT_DOUBLE_EQ (note ().len, 4.0);
+    EXPECT_DOUBLE_EQ (window->noteBeats, 4.0);
+    EXPECT_DOUBLE_EQ (roll.lfoWindow.pitchSession ().noteLength, 4.0);
+    EXPECT_NE (window->rateReadout.getText (), rate) << "the rate is over the longer note";
+    pointer.release ();
+    roll.lfoWindow.cancel ();
+    EXPECT_DOUBLE_EQ (note ().len, 4.0);
+}
