@@ -119,6 +119,13 @@ void QuirkstaveAudioProcessorEditor::startAudioExportRender (bool forScan)
         roll.showNotice ("Scan layers are full", "Delete one of the 8 layers, then render", 0.0f);
         return;
     }
+    // A synth still loading would render silence, or its half-made patch.
+    if (p.getSynthHost ().loading.load () || synthLoading)
+    {
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, "Export Audio",
+                                                "Please wait for the synth to finish loading, then render again.");
+        return;
+    }
     if (! hosted && ! p.usesBuiltInInstrument ())
         return noSynthBox ();
 

@@ -31,6 +31,7 @@ void QuirkstaveAudioProcessorEditor::loadPluginFile (const juce::File& file)
     modeBeforeLoad = processorPtr->getInstrumentMode ();
     processorPtr->setInstrumentMode (InstrumentMode::hostedPlugin);
     hostedView.pendingText = "Loading " + synthLoadingName + "...";
+    hostedView.setBrowserVisible (false);
     hostedView.repaint ();
     setActiveTab (synthView);
     juce::Component::SafePointer<QuirkstaveAudioProcessorEditor> safe (this);
@@ -48,6 +49,7 @@ void QuirkstaveAudioProcessorEditor::finishPluginLoad (int result, const juce::S
     const auto name = std::exchange (synthLoadingName, {});
     synthLoading = false;
     hostedView.pendingText = {};
+    hostedView.setBrowserVisible (hostedView.getPluginEditor () == nullptr);
     hostedView.repaint ();
     if (result == SynthHost::cancelled)
         return; // a later load or an unload took over
@@ -55,8 +57,12 @@ void QuirkstaveAudioProcessorEditor::finishPluginLoad (int result, const juce::S
     {
         if (! processorPtr->getSynthHost ().isPluginLoaded ())
             processorPtr->setInstrumentMode (modeBeforeLoad);
+        // The roll says why; while the synth view shows, it says so once the roll is back.
+        if (activeTab == pianoRoll)
+            roll.showNotice ("Could not load " + name, message, 0.0f);
+        else
+            hostedView.leaveNotice ("Could not load " + name, message);
         setActiveTab (activeTab);
-        roll.showNotice ("Could not load " + name, message, 0.0f);
         return;
     }
     hostedView.hasPluginEditor = true;
@@ -71,6 +77,32 @@ void QuirkstaveAudioProcessorEditor::finishPluginLoad (int result, const juce::S
     const auto verdict = findMpeVerdict (processorPtr->getPluginScanner (), message);
     mappingStrip.setSynthInfo (message, verdict.text, verdict.level);
     repaint ();
+}
+
+void QuirkstaveAudioProcessorEditor::checkVitalSetup ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    auto& host = processorPtr->getSynthHost ();
+    if (! host.isPluginLoaded () || host.loading.load () || synthLoading)
+        return;
+    const auto generation = host.generation.load ();
+    if (generation == vitalCheckedGeneration || isModalOverlayShowing ())
+        return; // asked once per loaded instance, and never over another modal
+    vitalCheckedGeneration = generation;
+    const auto name = host.getPluginName ();
+    if (! name.trim ().toLowerCase ().startsWith ("vital") || host.getAnnouncedMemberChannels () == 0)
+        return;
+    juce::Component::SafePointer<QuirkstaveAudioProcessorEditor> safe (this);
+    showConfirm ("Set up " + name + " for MPE?",
+                 name
+                     + " bends each note on its own only when its MPE button is on and its bend range "
+                       "matches the MPE pill. Show the steps?",
+                 "Show Steps", false, "Not Now",
+                 [safe] (bool show)
+                 {
+                     if (auto* e = safe.getComponent (); e != nullptr && show)
+                         e->showMpeGuide ();
+                 });
 }
 
 void QuirkstaveAudioProcessorEditor::unloadHostedSynth ()

@@ -144,6 +144,12 @@ bool EditorTick::tick ()
     followMidiInputs ();
     followMidiDevices (juce::Time::getMillisecondCounter ());
     moved = followHostedSynth () || moved;
+    w.checkVitalSetup ();
+    {
+        // The view lays itself out again only when this changes.
+        auto& strip = w.getMappingStrip ();
+        w.getSynthView ().setStripShown (strip.isVisible () && strip.getStatus ().isEmpty ());
+    }
     handOverSpace ();
     w.keepFullscreenBounds ();
     w.syncPlaylistPanel ();

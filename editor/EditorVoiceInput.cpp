@@ -231,6 +231,12 @@ double QuirkstaveAudioProcessorEditor::hostSampleRate ()
     return rate > 0.0 ? rate : 44100.0;
 }
 
+int QuirkstaveAudioProcessorEditor::hostedInstrumentLatency () const noexcept
+{
+    const auto& host = processorPtr->getSynthHost ();
+    return host.isPluginLoaded () ? host.getLatencySamples () : 0;
+}
+
 void QuirkstaveAudioProcessorEditor::releaseVoiceNote ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;

@@ -561,6 +561,11 @@ void QuirkstaveAudioProcessorEditor::setActiveTab (Tab tab)
         settings.viewTipArmed = true;
         settings.save ();
     }
+    if (tab == pianoRoll && hostedView.hasPendingNotice ())
+    {
+        const auto [title, detail] = hostedView.takePendingNotice ();
+        roll.showNotice (title, detail, 0.0f);
+    }
     {
         const juce::ScopedLock sl (processorPtr->sketchDoc.viewStateLock);
         processorPtr->editorViewState.uiTab = (int) tab;

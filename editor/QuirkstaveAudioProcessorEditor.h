@@ -238,6 +238,8 @@ public:
     bool isPluginInstance () const noexcept { return ! isStandaloneWrapper (); }
     int hostBlockSize ();
     double hostSampleRate ();
+    /** The hosted instrument's reported latency in samples; 0 with none loaded. Any thread. */
+    int hostedInstrumentLatency () const noexcept;
     VoiceCalibrator& getVoiceCalibrator () noexcept { return voiceCalibrator; }
 
     // Voice turned into notes and lanes (EditorVoicePrint.cpp).
@@ -335,6 +337,9 @@ public:
     /** Starts or stops local playback at a beat. */
     void playFrom (double beat);
     void handlePluginCrash (const juce::String& pluginName);
+    /** Called by the tick: once for each hosted Vital loaded while the output is MPE, offers the
+        steps that set it up for MPE (a host cannot switch them from outside). */
+    void checkVitalSetup ();
     const juce::StringArray& getStandInRequests () const noexcept { return standInRequests; }
 
     /** The "Switch Synth?" question; Switch goes back to the built-in synth. */
@@ -501,6 +506,7 @@ private:
     } fitState;
     juce::String loadedPluginName;
     bool synthLoading = false;
+    juce::uint32 vitalCheckedGeneration = 0;
     juce::String synthLoadingName;
     InstrumentMode modeBeforeLoad = InstrumentMode::synth;
     juce::AudioDeviceManager* standaloneDevices = nullptr; // found once, at construction

@@ -394,6 +394,7 @@ void SynthHost::releaseInstance ()
         graph.removeNode (ownedNode->nodeID);
     }
     ownedNode = nullptr;
+    loadedFile.clear ();
     faulted = false;
     latencySamples = 0;
 }
@@ -451,7 +452,7 @@ void SynthHost::loadPluginFromFile (const juce::String& path, LoadCompletion com
             error = "The plug-in threw while it was opened";
         }
         juce::MessageManager::callAsync (
-            [state, found, error, loadGeneration, completion, inFlight]
+            [state, found, error, loadGeneration, completion, inFlight, path]
             {
                 SynthHost* host = nullptr;
                 {
@@ -475,7 +476,7 @@ void SynthHost::loadPluginFromFile (const juce::String& path, LoadCompletion com
                                     error.isNotEmpty () ? error : juce::String ("No plug-in found in the file"));
                     return;
                 }
-                host->finishLoad (*picked, loadGeneration, completion);
+                host->finishLoad (*picked, loadGeneration, completion, path);
             });
     };
     if (! WorkerPool::process ().submit (std::move (job)))
@@ -487,7 +488,7 @@ void SynthHost::loadPluginFromFile (const juce::String& path, LoadCompletion com
 }
 
 void SynthHost::finishLoad (const juce::PluginDescription& description, juce::uint32 loadGeneration,
-                            const LoadCompletion& completion)
+                            const LoadCompletion& completion, const juce::String& path)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (generation.load () != loadGeneration)
@@ -543,6 +544,13 @@ void SynthHost::finishLoad (const juce::PluginDescription& description, juce::ui
         return;
     }
     appendPluginLoadBreadcrumb ("[host] load 3: loaded " + description.name);
+    {
+        const juce::ScopedLock sl (lock);
+        loadedFile = path;
+        recentPaths.removeString (path);
+        recentPaths.insert (0, path);
+        recentPaths.removeRange (maxRecentPaths, recentPaths.size ());
+    }
     if (completion)
         completion (loaded, description.name);
 }
@@ -558,12 +566,31 @@ std::unique_ptr<juce::XmlElement> SynthHost::getStateXml () const
         juce::MemoryBlock state;
         instance->getStateInformation (state);
         element->createNewChildElement ("PluginState")->addTextElement (state.toBase64Encoding ());
+        element->setAttribute ("filePath", loadedFile);
+        if (! recentPaths.isEmpty ())
+        {
+            auto* recent = element->createNewChildElement ("RecentPaths");
+            for (const auto& path : recentPaths)
+                recent->createNewChildElement ("Path")->addTextElement (path);
+        }
     }
     else if (unrestored != nullptr)
     {
         *element = *unrestored;
     }
     return element;
+}
+
+juce::String SynthHost::getFilePath () const
+{
+    const juce::ScopedLock sl (lock);
+    return loadedFile;
+}
+
+juce::StringArray SynthHost::getRecentPaths () const
+{
+    const juce::ScopedLock sl (lock);
+    return recentPaths;
 }
 
 juce::File SynthHost::deadManFile ()
@@ -605,6 +632,18 @@ void SynthHost::restoreStateXml (const juce::XmlElement& element)
     unloadPlugin ();
     lastRestoreProblem.clear ();
     juce::PluginDescription description;
+    {
+        // A sketch's list is taken as text only: nothing is opened from it.
+        juce::StringArray recent;
+        if (const auto* list = element.getChildByName ("RecentPaths"))
+            for (const auto* path : list->getChildWithTagNameIterator ("Path"))
+                if (const auto text = path->getAllSubText ().trim ();
+                    text.isNotEmpty () && text.length () <= 4096 && ! text.containsAnyOf ("\r\n"))
+                    if (recent.size () < maxRecentPaths)
+                        recent.addIfNotAlreadyThere (text);
+        const juce::ScopedLock sl (lock);
+        recentPaths = recent;
+    }
     const auto* described = element.getChildByName ("PLUGIN");
     if (described == nullptr || ! description.loadFromXml (*described))
         return;
@@ -630,7 +669,16 @@ void SynthHost::restoreStateXml (const juce::XmlElement& element)
     juce::String error;
     if (makeInstance == nullptr)
     {
-        const auto path = restorePath (description, error);
+        auto path = restorePath (description, error);
+        // The description may name a file the format chose inside the bundle the user loaded.
+        if (const auto loadedFrom = element.getStringAttribute ("filePath");
+            path.isEmpty () && loadedFrom.isNotEmpty () && loadedFrom != description.fileOrIdentifier)
+        {
+            auto fromFile = description;
+            fromFile.fileOrIdentifier = loadedFrom;
+            juce::String ignored;
+            path = restorePath (fromFile, ignored);
+        }
         if (path.isEmpty ())
         {
             keepUnrestored (error);
@@ -679,7 +727,11 @@ void SynthHost::restoreStateXml (const juce::XmlElement& element)
         keepUnrestored (description.name + " failed while it was restored");
         throw;
     }
-    adoptInstance (std::move (instance));
+    if (adoptInstance (std::move (instance)))
+    {
+        const juce::ScopedLock sl (lock);
+        loadedFile = description.fileOrIdentifier;
+    }
 }
 
 void SynthHost::setWindowCallbacks (std::function<void ()> closeEditorWindows,

@@ -83,16 +83,23 @@ public:
         plug-in that could not be restored. */
     void unloadPlugin ();
 
-    /** A "HostedPlugin" element, always: with the plug-in's description and "PluginState" while
-        one is loaded, or the element a restore could not load (so a save keeps it). Any thread;
-        throws what the plug-in's state call throws. */
+    /** A "HostedPlugin" element, always: with the plug-in's description, "PluginState", the
+        "filePath" it was loaded from and the user's "RecentPaths" while one is loaded, or the
+        element a restore could not load (so a save keeps it). Any thread; throws what the
+        plug-in's state call throws. */
     std::unique_ptr<juce::XmlElement> getStateXml () const;
-    /** Unloads, then makes the plug-in the element names and gives it its state. A file that moved
-        is looked for by its bundle name in the standard VST3 and CLAP folders; only files those
+    /** Unloads, then makes the plug-in the element names and gives it its state, and takes the
+        element's recent paths as the host's list. A file that moved is looked for by its bundle
+        name in the standard VST3 and CLAP folders, then as the file it was loaded from; only files those
         folders, the user's scan folders or a scan vouch for are opened, and one whose last load
         took the process down is refused. May throw what the plug-in throws; the host is left
         empty then. Message thread. */
     void restoreStateXml (const juce::XmlElement& element);
+    /** The file the loaded plug-in came from, empty when none. Any thread (under the host's lock). */
+    juce::String getFilePath () const;
+    /** The plug-in files the user loaded, the latest first, without repeats. Any thread. */
+    juce::StringArray getRecentPaths () const;
+    static constexpr int maxRecentPaths = 10;
     /** What the last restore did, "" after one that loaded. Message thread. */
     juce::String getLastRestoreProblem () const { return lastRestoreProblem; }
     /** Makes the instance a restored description names (null when it cannot). Empty: through the
@@ -136,7 +143,8 @@ public:
 private:
     struct Notices;
     void handleAsyncUpdate () override;
-    void finishLoad (const juce::PluginDescription&, juce::uint32 loadGeneration, const LoadCompletion&);
+    void finishLoad (const juce::PluginDescription&, juce::uint32 loadGeneration, const LoadCompletion&,
+                     const juce::String& path);
     juce::String restorePath (const juce::PluginDescription&, juce::String& error) const;
     void prepareInstance (juce::AudioPluginInstance&);
     void sizeScratch (const juce::AudioPluginInstance&);
@@ -166,6 +174,8 @@ private:
     double rate = 44100.0;
     int block = 512;
     std::unique_ptr<juce::XmlElement> unrestored; // under lock
+    juce::String loadedFile;                      // under lock
+    juce::StringArray recentPaths;                // under lock
     juce::String lastRestoreProblem;
     mutable juce::CriticalSection lock;
     std::shared_ptr<Notices> notices;

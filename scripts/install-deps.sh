@@ -26,6 +26,8 @@ packages=(
     yoshimi-data
     # Picture fixtures, reading text off snapshots, and driving real windows.
     imagemagick tesseract-ocr xdotool
+    # Another host's plug-in scanner, which our CLAP bundles must pass.
+    qtractor
 )
 
 missing=()

@@ -220,10 +220,28 @@ bool FxMixerPanel::isRowBypassed (int row) const
     return row < FxChain::numSlots ? chain.slots[(size_t) row].bypass.load () : chain.generator.bypass.load ();
 }
 
+namespace
+{
+juce::uint32 latestStatus = 0; // message thread
+} // namespace
+
+juce::uint32 FxMixerPanel::nextLatestStatusTime (juce::uint32 latest, juce::uint32 now) noexcept
+{
+    // Unsigned: a counter that wrapped counts as later, not as 49 days earlier.
+    const juce::uint32 ahead = latest - now;
+    return ahead >= 1 && ahead <= 1000 ? latest : now;
+}
+
+juce::uint32 FxMixerPanel::latestStatusTime () noexcept
+{
+    return latestStatus;
+}
+
 void FxMixerPanel::showStatus (const juce::String& text)
 {
     status = text;
-    statusUntil = juce::Time::getMillisecondCounter () + 4000;
+    statusTime = juce::Time::getMillisecondCounter ();
+    latestStatus = nextLatestStatusTime (latestStatus, statusTime);
     repaint ();
 }
 
@@ -240,9 +258,8 @@ void FxMixerPanel::chooseFileFor (int row)
         chooserOverride (row, std::move (done));
         return;
     }
-    chooser = std::make_unique<juce::FileChooser> (row < FxChain::numSlots ? "Load an effect plug-in"
-                                                                           : "Load a MIDI generator plug-in",
-                                                   juce::File (), "*.vst3;*.clap");
+    chooser = std::make_unique<juce::FileChooser> (
+        row < FxChain::numSlots ? "Load an effect plug-in" : "Load MIDI Generator", juce::File (), "*.vst3;*.clap");
     chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles
                               | juce::FileBrowserComponent::canSelectDirectories,
                           [done] (const juce::FileChooser& c) { done (c.getResult ()); });
@@ -272,9 +289,15 @@ void FxMixerPanel::loadIntoRow (int row, const juce::File& file)
                                    {
                                        if (safe == nullptr)
                                            return;
-                                       safe->showStatus (ok ? juce::String ("MIDI GEN: loaded")
-                                                            : juce::String ("MIDI GEN: could not load that plugin"));
                                        safe->resized ();
+                                       if (ok)
+                                       {
+                                           safe->status.clear ();
+                                           safe->openMidiGenEditor ();
+                                       }
+                                       else
+                                           safe->showStatus ("MIDI GEN: could not load that plugin");
+                                       safe->repaint ();
                                    });
 }
 
@@ -466,7 +489,7 @@ void FxMixerPanel::paint (juce::Graphics& g)
     g.setFont (makeUiFont (11.0f));
     g.setColour (juce::Colour (0xffa8b8ce));
     const int t = juce::roundToInt ((float) titleHeight * s);
-    const bool showStatus = status.isNotEmpty () && juce::Time::getMillisecondCounter () < statusUntil;
+    const bool showStatus = status.isNotEmpty () && juce::Time::getMillisecondCounter () - statusTime < statusShowMs;
     g.drawText (showStatus ? status : juce::String ("MIXER"), 10, 0, getWidth () - t - 14, t,
                 juce::Justification::centredLeft, true);
     const int shown = visibleSlotRows ();
@@ -529,7 +552,7 @@ void FxMixerPanel::timerCallback ()
     }
     else if (isShowing ())
         followSlotValues ();
-    if (status.isNotEmpty () && juce::Time::getMillisecondCounter () >= statusUntil)
+    if (status.isNotEmpty () && juce::Time::getMillisecondCounter () - statusTime >= statusShowMs)
     {
         status.clear ();
         repaint ();

@@ -48,7 +48,8 @@ public:
     /** Lets go of the synth side controls it holds (slots emptied, children removed). */
     void dropSideControls ();
 
-    /** Loads a plug-in file into effect slot 0..3, or the generator (4). */
+    /** Loads a plug-in file into effect slot 0..3, or the generator (4); a generator that loads
+        opens its editor. */
     void loadIntoRow (int row, const juce::File& file);
     void unloadRow (int row);
     void toggleBypass (int row);
@@ -63,7 +64,15 @@ public:
     juce::String rowName (int row) const;
     bool isRowBypassed (int row) const;
     const juce::String& getStatus () const noexcept { return status; }
+    /** Sets the status line, shown for statusShowMs from now (its status time). */
     void showStatus (const juce::String& text);
+    juce::uint32 getStatusTime () const noexcept { return statusTime; }
+    static constexpr juce::uint32 statusShowMs = 4000;
+    /** The latest status time of any mixer in the process. Message thread. */
+    static juce::uint32 latestStatusTime () noexcept;
+    /** The latest status time after a status set at now: now, unless now lies within the 1000 ms
+        before latest (a clock read a little earlier does not move it back). */
+    static juce::uint32 nextLatestStatusTime (juce::uint32 latest, juce::uint32 now) noexcept;
 
     std::function<void ()> onClose, onShowSynth;
     std::function<void (int x, int y)> onMoved, onMoveEnded;
@@ -102,7 +111,7 @@ private:
     HostedPluginEditor* synthView = nullptr;
     std::unique_ptr<juce::FileChooser> chooser;
     juce::String status;
-    juce::uint32 statusUntil = 0;
+    juce::uint32 statusTime = 0;
     juce::Point<int> dragStart, dragStartScreen;
     bool draggingPanel = false;
     int shownVersion = -1;

@@ -140,6 +140,35 @@ void HostedPluginEditor::clearPluginEditor ()
     repaint ();
 }
 
+void HostedPluginEditor::setBrowserVisible (bool shouldShow)
+{
+    if (browser.isVisible () == shouldShow)
+        return;
+    browser.setVisible (shouldShow);
+    repaint ();
+}
+
+void HostedPluginEditor::setStripShown (bool shown)
+{
+    if (shown == stripShown)
+        return;
+    stripShown = shown;
+    ++stripChanges;
+    resized ();
+    repaint ();
+}
+
+void HostedPluginEditor::leaveNotice (const juce::String& title, const juce::String& detail)
+{
+    pendingNoticeTitle = title;
+    pendingNoticeDetail = detail;
+}
+
+std::pair<juce::String, juce::String> HostedPluginEditor::takePendingNotice ()
+{
+    return {std::exchange (pendingNoticeTitle, {}), std::exchange (pendingNoticeDetail, {})};
+}
+
 void HostedPluginEditor::mouseDown (const juce::MouseEvent& e)
 {
     draggingWindow = e.mods.isLeftButtonDown () && e.eventComponent == this;

@@ -40,6 +40,21 @@ public:
     /** Removes and deletes the plug-in's editor (its floating window first) and shows the browser. */
     void clearPluginEditor ();
     juce::Component* getPluginEditor () const noexcept { return pluginEditor.get (); }
+    /** Shows or hides the synth browser (hidden while a plug-in loads, so nothing is chosen twice). */
+    void setBrowserVisible (bool shouldShow);
+    bool isBrowserVisible () const noexcept { return browser.isVisible (); }
+    /** Whether the mapping strip shows over the view with no status of its own; the view lays
+        itself out again and repaints only when this changes. */
+    void setStripShown (bool shown);
+    bool isStripShown () const noexcept { return stripShown; }
+    int getStripChanges () const noexcept { return stripChanges; }
+
+    /** A notice a synth-view step leaves for the roll, which shows it once the roll is the
+        active view again (the window takes it then). */
+    void leaveNotice (const juce::String& title, const juce::String& detail);
+    /** The pending notice's title and detail, cleared; an empty title when none is pending. */
+    std::pair<juce::String, juce::String> takePendingNotice ();
+    bool hasPendingNotice () const noexcept { return pendingNoticeTitle.isNotEmpty (); }
     /** The plug-in editor's own size when it was docked (the view may show it smaller). */
     juce::Point<int> getPluginEditorSize () const noexcept { return pluginEditorSize; }
     const juce::String& getPluginEditorName () const noexcept { return pluginEditorName; }
@@ -112,6 +127,9 @@ private:
     juce::uint32 lastFitMs = 0;
     int editorSerial = 0;
     bool draggingWindow = false;
+    bool stripShown = false;
+    int stripChanges = 0;
+    juce::String pendingNoticeTitle, pendingNoticeDetail;
     int browserRebuilds = 0;
 };
 

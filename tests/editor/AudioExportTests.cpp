@@ -231,6 +231,33 @@ TEST (AudioExport, ARenderThreadThatCannotStartGivesTheOutputBack)
     test::pumpMessages (20);
 }
 
+TEST (AudioExport, ARenderWaitsForAHostedSynthStillLoading)
+{
+    QuirkstaveAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 512);
+    processor.setInstrumentMode (InstrumentMode::synth);
+    QuirkstaveAudioProcessorEditor editor (processor);
+    editor.setSize (1200, 800);
+    editor.getRoll ().exportOverlay.audioOptions.range = 0;
+    processor.getSynthHost ().loading = true; // a sketch's plug-in on its way back
+    editor.startAudioExportRender (false);
+    EXPECT_FALSE (editor.isRenderRunning ());
+    EXPECT_EQ (editor.getAudioExportState ().renderProgressModal, nullptr);
+    EXPECT_FALSE (processor.audioMuted.load ()) << "nothing was touched";
+    test::pumpMessages (20);
+    auto* alert = dynamic_cast<juce::AlertWindow*> (juce::ModalComponentManager::getInstance ()->getModalComponent (0));
+    ASSERT_NE (alert, nullptr) << "the wait is asked for";
+    EXPECT_EQ (alert->getName (), "Export Audio");
+    alert->exitModalState (0);
+    test::pumpMessages (20);
+    processor.getSynthHost ().loading = false;
+    editor.startAudioExportRender (false);
+    EXPECT_TRUE (editor.isRenderRunning ()) << "once it has loaded the render starts";
+    editor.getAudioExportState ().renderProgressModal->finish (false);
+    ASSERT_TRUE (waitForRender (editor));
+    test::pumpMessages (20);
+}
+
 TEST (AudioExport, AFileDroppedOnTheScanAudioCardOpensTheRollsDialog)
 {
     QuirkstaveAudioProcessor processor;

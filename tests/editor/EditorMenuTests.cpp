@@ -324,14 +324,21 @@ TEST (EditorMenus, TheSynthMenuCapturesEachDetectedPluginsFileWhenItIsBuilt)
     EXPECT_EQ (editor.getSynthLoadingName (), "Alpha");
     EXPECT_EQ (editor.getActiveTab (), QuirkstaveAudioProcessorEditor::synthView);
     EXPECT_TRUE (editor.getSynthView ().isVisible ()) << "the hosted page shows it loading";
+    EXPECT_FALSE (editor.getSynthView ().isBrowserVisible ()) << "and no second synth can be picked meanwhile";
 
     // The file is no plug-in: the load fails, says so, and the sampler plays on.
     for (int i = 0; i < 200 && editor.isSynthLoading (); ++i)
         juce::MessageManager::getInstance ()->runDispatchLoopUntil (10);
     EXPECT_FALSE (editor.isSynthLoading ());
-    EXPECT_EQ (editor.getRoll ().getNoticeTitle (), "Could not load Alpha");
+    EXPECT_TRUE (editor.getSynthView ().isBrowserVisible ());
     EXPECT_EQ (processor.getInstrumentMode (), InstrumentMode::sampler);
     EXPECT_TRUE (editor.getSynthShell ().isVisible ());
+    // The synth view shows: the roll tells why once it is shown again, and only then.
+    EXPECT_TRUE (editor.getSynthView ().hasPendingNotice ());
+    EXPECT_NE (editor.getRoll ().getNoticeTitle (), "Could not load Alpha");
+    editor.setActiveTab (QuirkstaveAudioProcessorEditor::pianoRoll);
+    EXPECT_EQ (editor.getRoll ().getNoticeTitle (), "Could not load Alpha");
+    EXPECT_FALSE (editor.getSynthView ().hasPendingNotice ());
 }
 
 TEST (EditorMenus, TheLoadingNameIsTheFileNameWithoutItsExtension)

@@ -1,4 +1,5 @@
 #include "editor/QuirkstaveAudioProcessorEditor.h"
+#include "editor/VoiceSettingsWindow.h"
 #include "hosting/PluginScanner.h"
 #include "hosting/views/HostedEditorWindows.h"
 #include "model/NoteSequence.h"
@@ -236,6 +237,74 @@ TEST (EditorSynthView, TheSynthViewFollowsAPluginLoadedOrUnloadedElsewhere)
     processor.getSynthHost ().unloadPlugin ();
     tick.run ();
     EXPECT_EQ (tab.label, "Synth");
+}
+
+TEST (EditorSynthView, TheHostedSynthsLatencyReachesTheVoicePanel)
+{
+    QuirkstaveAudioProcessor processor;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    EditorVoicePanelHost host (editor);
+    EXPECT_EQ (editor.hostedInstrumentLatency (), 0);
+    auto fake = std::make_unique<test::FakePluginInstance> (1, "Slow Synth");
+    fake->setLatencySamples (4800);
+    ASSERT_TRUE (processor.getSynthHost ().adoptInstance (std::move (fake)));
+    EXPECT_EQ (editor.hostedInstrumentLatency (), 4800);
+    EXPECT_EQ (host.liveStatus ().hostedSynthLatency, 4800);
+    processor.getSynthHost ().unloadPlugin ();
+    EXPECT_EQ (editor.hostedInstrumentLatency (), 0);
+    EXPECT_EQ (host.liveStatus ().hostedSynthLatency, 0);
+}
+
+TEST (EditorSynthView, AHostedVitalIsOfferedItsMpeStepsOncePerLoad)
+{
+    const struct
+    {
+        const char* name;
+        int outputMode;
+        bool offered;
+    } cases[] = {{"Vital", 0, true}, {"vital", 0, true}, {"Dexed", 0, false}, {"Vital", 1, false}};
+    for (const auto& c : cases)
+    {
+        QuirkstaveAudioProcessor processor;
+        processor.getSketchSettings ().midiOutputMode = c.outputMode;
+        QuirkstaveAudioProcessorEditor editor (processor);
+        editor.setSize (1200, 800);
+        editor.checkVitalSetup ();
+        EXPECT_EQ (editor.getConfirmDialog (), nullptr) << "nothing hosted";
+        ASSERT_TRUE (processor.getSynthHost ().adoptInstance (std::make_unique<test::FakePluginInstance> (1, c.name)));
+        ++processor.getSynthHost ().generation; // as a finished load leaves it
+        editor.getTick ().run ();
+        auto* dialog = editor.getConfirmDialog ();
+        ASSERT_EQ (dialog != nullptr, c.offered) << c.name << " " << c.outputMode;
+        if (dialog == nullptr)
+            continue;
+        EXPECT_EQ (dialog->getTitle (), juce::String ("Set up ") + c.name + " for MPE?");
+        dialog->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
+        test::pumpMessages (20);
+        editor.getTick ().run ();
+        EXPECT_EQ (editor.getConfirmDialog (), nullptr) << "asked once for this instance";
+        processor.getSynthHost ().unloadPlugin ();
+        ASSERT_TRUE (processor.getSynthHost ().adoptInstance (std::make_unique<test::FakePluginInstance> (1, c.name)));
+        ++processor.getSynthHost ().generation;
+        editor.checkVitalSetup ();
+        ASSERT_NE (editor.getConfirmDialog (), nullptr) << "and again for the next one";
+        editor.getConfirmDialog ()->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
+        test::pumpMessages (20);
+    }
+}
+
+TEST (EditorSynthView, TheSynthViewKnowsWhetherTheMappingStripShowsOverIt)
+{
+    QuirkstaveAudioProcessor processor;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    editor.setSize (1200, 800);
+    auto& strip = editor.getMappingStrip ();
+    strip.setVisible (true);
+    editor.getTick ().run ();
+    EXPECT_EQ (editor.getSynthView ().isStripShown (), strip.getStatus ().isEmpty ());
+    strip.setVisible (false);
+    editor.getTick ().run ();
+    EXPECT_FALSE (editor.getSynthView ().isStripShown ());
 }
 
 TEST (EditorSynthView, ADockedPluginEditorsWindowIsListedWhileItShows)

@@ -38,6 +38,45 @@ protected:
     juce::ScopedJuceInitialiser_GUI gui;
 };
 
+// Another host's scanner, run the way it runs: one "CLAP:path" line each on its input, one line of
+// "|"-separated fields back (kind, name, audio ins:outs, MIDI ins:outs, parameters, flags, file).
+TEST_F (ClapFormat, QtractorsScannerListsBothEditions)
+{
+    const juce::File scanner ("/usr/lib/x86_64-linux-gnu/qtractor/qtractor_plugin_scan");
+    if (! scanner.existsAsFile ())
+        GTEST_SKIP () << "qtractor is not installed (scripts/install-deps.sh installs it)";
+    const auto input = juce::File::createTempFile (".txt");
+    ASSERT_TRUE (input.replaceWithText ("CLAP:" + built ("Quirkstave").getFullPathName ()
+                                        + "\nCLAP:" + built ("Quirkstave MIDI FX").getFullPathName () + "\n"));
+    const auto output = juce::File::createTempFile (".txt");
+    // The scanner reads standard input; the shell only joins the two files to it, the paths are arguments.
+    juce::ChildProcess p;
+    ASSERT_TRUE (
+        p.start (juce::StringArray{"/bin/sh", "-c", "QT_QPA_PLATFORM=offscreen \"$0\" < \"$1\" > \"$2\"",
+                                   scanner.getFullPathName (), input.getFullPathName (), output.getFullPathName ()}));
+    ASSERT_TRUE (p.waitForProcessToFinish (60000));
+    EXPECT_EQ (p.getExitCode (), 0u);
+    juce::StringArray lines;
+    lines.addLines (output.loadFileAsString ());
+    lines.removeEmptyStrings ();
+    input.deleteFile ();
+    output.deleteFile ();
+    ASSERT_EQ (lines.size (), 2) << lines.joinIntoString ("\n");
+    for (int i = 0; i < 2; ++i)
+    {
+        const char* product = i == 0 ? "Quirkstave" : "Quirkstave MIDI FX";
+        const auto fields = juce::StringArray::fromTokens (lines[i], "|", "");
+        ASSERT_GE (fields.size (), 7) << lines[i];
+        EXPECT_EQ (fields[0], "CLAP");
+        EXPECT_EQ (fields[1], product);
+        EXPECT_EQ (fields[2], "0:2") << "no audio in, a stereo pair out";
+        EXPECT_EQ (fields[3], "1:1") << "one note port each way";
+        EXPECT_GT (fields[4].upToFirstOccurrenceOf (":", false, false).getIntValue (), 0) << "its parameters";
+        EXPECT_TRUE (fields[5].contains ("GUI"));
+        EXPECT_EQ (fields[6], built (product).getFullPathName ());
+    }
+}
+
 TEST_F (ClapFormat, DescribesBothEditionsFromTheirDescriptors)
 {
     ClapPluginFormat format;

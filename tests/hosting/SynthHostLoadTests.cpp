@@ -147,18 +147,32 @@ TEST_F (SynthHostLoad, StateRoundTripsAndAMovedBundleIsFoundInTheStandardFolder)
     const auto installed = homeVst3 ().getChildFile ("Quirkstave.vst3");
     ASSERT_TRUE (homeVst3 ().createDirectory ());
     ASSERT_TRUE (test::builtInstrumentBundle ().createSymbolicLink (installed, true));
+    const auto midiFx = test::builtMidiEffectBundle ().getFullPathName ();
 
     std::unique_ptr<juce::XmlElement> saved;
     {
         SynthHost host;
         host.prepareToPlay (rate, block);
-        const auto done = loadAndWait (host, installed.getFullPathName ());
-        ASSERT_EQ (done.result, SynthHost::loaded) << done.message;
+        // Another plug-in in between: the user's list names the latest first, each file once.
+        for (const auto& path : {installed.getFullPathName (), midiFx, installed.getFullPathName ()})
+        {
+            const auto done = loadAndWait (host, path);
+            ASSERT_EQ (done.result, SynthHost::loaded) << done.message;
+            EXPECT_EQ (host.getFilePath (), path);
+        }
         saved = host.getStateXml ();
         host.unloadPlugin ();
+        EXPECT_TRUE (host.getFilePath ().isEmpty ());
     }
     ASSERT_NE (saved->getChildByName ("PLUGIN"), nullptr);
     ASSERT_NE (saved->getChildByName ("PluginState"), nullptr);
+    EXPECT_EQ (saved->getStringAttribute ("filePath"), installed.getFullPathName ());
+    const auto* recent = saved->getChildByName ("RecentPaths");
+    ASSERT_NE (recent, nullptr);
+    juce::StringArray listed;
+    for (const auto* path : recent->getChildWithTagNameIterator ("Path"))
+        listed.add (path->getAllSubText ());
+    EXPECT_EQ (listed, juce::StringArray (installed.getFullPathName (), midiFx));
 
     const auto moved = homeVst3 ().getChildFile ("Corvantis").getChildFile ("Quirkstave.vst3");
     ASSERT_TRUE (moved.getParentDirectory ().createDirectory ());
@@ -175,8 +189,49 @@ TEST_F (SynthHostLoad, StateRoundTripsAndAMovedBundleIsFoundInTheStandardFolder)
     juce::PluginDescription d;
     ASSERT_TRUE (d.loadFromXml (*resaved->getChildByName ("PLUGIN")));
     EXPECT_EQ (d.fileOrIdentifier, moved.getFullPathName ());
+    EXPECT_EQ (resaved->getStringAttribute ("filePath"), moved.getFullPathName ()) << "where it was found";
+    EXPECT_EQ (again.getRecentPaths (), listed) << "the user's list comes back as it was";
+    again.unloadPlugin ();
+
+    // A description naming a file that is gone: the file the plug-in was loaded from is tried.
+    d.fileOrIdentifier = "/nonexistent/Renamed.vst3";
+    juce::XmlElement renamed ("HostedPlugin");
+    renamed.addChildElement (d.createXml ().release ());
+    renamed.addChildElement (new juce::XmlElement (*saved->getChildByName ("PluginState")));
+    renamed.setAttribute ("filePath", moved.getFullPathName ());
+    again.restoreStateXml (renamed);
+    EXPECT_TRUE (again.isPluginLoaded ()) << again.getLastRestoreProblem ();
+    EXPECT_EQ (again.getFilePath (), moved.getFullPathName ());
+    again.unloadPlugin ();
+
+    // A file outside the plug-in folders is not opened for being named there: the bundle of that
+    // name in the plug-in folders is.
+    renamed.setAttribute ("filePath", test::builtInstrumentBundle ().getFullPathName ());
+    again.restoreStateXml (renamed);
+    EXPECT_EQ (again.getFilePath (), moved.getFullPathName ());
     again.unloadPlugin ();
     moved.getParentDirectory ().deleteRecursively ();
+}
+
+TEST_F (SynthHostLoad, ASketchsRecentPathsAreTakenAsBoundedTextOnly)
+{
+    auto element = elementFor ("/nonexistent/Gone.vst3", "Gone Synth");
+    auto* recent = element->createNewChildElement ("RecentPaths");
+    recent->createNewChildElement ("Path")->addTextElement ("/a/One.vst3");
+    recent->createNewChildElement ("Path")->addTextElement ("/a/One.vst3");
+    recent->createNewChildElement ("Path")->addTextElement ("/a/Two.vst3\n/a/Three.vst3");
+    recent->createNewChildElement ("Path")->addTextElement (juce::String::repeatedString ("x", 5000));
+    recent->createNewChildElement ("Path");
+    for (int i = 0; i < 50; ++i)
+        recent->createNewChildElement ("Path")->addTextElement ("/b/" + juce::String (i) + ".clap");
+    SynthHost host;
+    host.restoreStateXml (*element);
+    EXPECT_FALSE (host.isPluginLoaded ());
+    const auto list = host.getRecentPaths ();
+    ASSERT_EQ (list.size (), SynthHost::maxRecentPaths);
+    EXPECT_EQ (list[0], "/a/One.vst3");
+    EXPECT_EQ (list[1], "/b/0.clap") << "repeats, empty and overlong paths and line breaks are dropped";
+    EXPECT_TRUE (host.getStateXml ()->isEquivalentTo (element.get (), false)) << "a save keeps what it could not load";
 }
 
 TEST_F (SynthHostLoad, ASketchCannotLoadAFileOutsideThePluginFoldersAndKeepsItsElement)

@@ -341,7 +341,7 @@ void VoiceSettingsComponent::tickSpectrum ()
     if (host.voiceEngine ().steadyTone.load ())
         tips << "FEEDBACK SUSPECTED - use headphones or raise the gates.\n";
     if (status.hostedSynthLatency > 2048)
-        tips << "Hosted synth adds " << formatGeneral (status.hostedSynthLatency * 1000.0 / sr)
+        tips << "Hosted synth adds " << formatFixed (status.hostedSynthLatency * 1000.0 / sr, 0)
              << " ms internal latency.\n";
     tipsLabel.setText (tips, juce::dontSendNotification);
 }

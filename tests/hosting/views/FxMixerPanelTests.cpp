@@ -60,6 +60,34 @@ TEST (FxMixerPanel, RowsEditTheEffectChain)
     panel.paintEntireComponent (g, false);
 }
 
+TEST (FxMixerPanel, AGeneratorThatFailsToLoadSaysSoAndTheLatestStatusTimeMovesBackOnlyPastASecond)
+{
+    struct Case
+    {
+        juce::uint32 latest, now, expected;
+    } cases[] = {{5000, 6000, 6000}, {5000, 5000, 5000},    {5000, 4500, 5000},   {5000, 4000, 5000},
+                 {5000, 3999, 3999}, {0xfffffff0u, 10, 10}, {10, 0xfffffff0u, 10}};
+    for (const auto& c : cases)
+        EXPECT_EQ (FxMixerPanel::nextLatestStatusTime (c.latest, c.now), c.expected) << c.latest << " " << c.now;
+
+    QuirkstaveAudioProcessor processor;
+    FxMixerPanel panel (processor);
+    panel.setSize (330, panel.getPreferredHeight ());
+    const auto notAPlugin = juce::File::createTempFile (".clap");
+    notAPlugin.replaceWithText ("not a plug-in");
+    const auto before = juce::Time::getMillisecondCounter ();
+    panel.loadIntoRow (FxMixerPanel::numRows - 1, notAPlugin);
+    for (int i = 0; i < 200 && ! panel.getStatus ().startsWith ("MIDI GEN"); ++i)
+        pump (10);
+    EXPECT_EQ (panel.getStatus (), "MIDI GEN: could not load that plugin");
+    EXPECT_GE (panel.getStatusTime (), before);
+    EXPECT_LE (panel.getStatusTime (), juce::Time::getMillisecondCounter ());
+    EXPECT_EQ (FxMixerPanel::latestStatusTime (), panel.getStatusTime ());
+    EXPECT_FALSE (panel.isSlotEditorOpen (FxMixerPanel::numRows - 1));
+    EXPECT_EQ (panel.rowName (FxMixerPanel::numRows - 1), "Empty");
+    notAPlugin.deleteFile ();
+}
+
 TEST (FxMixerPanel, TheTitleBarMovesThePanel)
 {
     QuirkstaveAudioProcessor processor;

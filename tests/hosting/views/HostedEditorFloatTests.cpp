@@ -303,13 +303,15 @@ TEST_F (HostedEditorFloat, MixerSlotsHaveMixGainAndTheirPluginsEditor)
     const auto installed = folder.getChildFile ("Quirkstave MIDI FX.vst3");
     ASSERT_TRUE (test::builtMidiEffectBundle ().createSymbolicLink (installed, true));
     panel.loadIntoRow (FxMixerPanel::numRows - 1, installed);
-    for (int i = 0; i < 300 && ! panel.getStatus ().startsWith ("MIDI GEN"); ++i)
+    for (int i = 0; i < 300 && ! panel.isSlotEditorOpen (4); ++i)
         pump (10);
-    ASSERT_EQ (panel.getStatus (), "MIDI GEN: loaded");
+    ASSERT_TRUE (panel.isSlotEditorOpen (4)) << "a generator that loads opens its editor; " << panel.getStatus ();
+    EXPECT_FALSE (panel.getStatus ().startsWith ("MIDI GEN")) << panel.getStatus ();
     pump (300);
     EXPECT_TRUE (panel.rows[4].editor.isVisible ()) << "a loaded row offers its editor";
-    ASSERT_TRUE (panel.openMidiGenEditor ());
     auto* window = panel.getSlotEditorWindow (4);
+    ASSERT_TRUE (panel.openMidiGenEditor ());
+    EXPECT_EQ (panel.getSlotEditorWindow (4), window);
     ASSERT_NE (window, nullptr);
     EXPECT_TRUE (window->isOnDesktop ());
     auto* document = dynamic_cast<juce::DocumentWindow*> (window);
@@ -329,10 +331,12 @@ TEST_F (HostedEditorFloat, MixerSlotsHaveMixGainAndTheirPluginsEditor)
     const auto clap = clapFolder.getChildFile ("Quirkstave MIDI FX.clap");
     ASSERT_TRUE (juce::File (test::builtClapBundle ("Quirkstave MIDI FX")).createSymbolicLink (clap, true));
     panel.loadIntoRow (FxMixerPanel::numRows - 1, clap);
-    for (int i = 0; i < 300 && ! panel.getStatus ().startsWith ("MIDI GEN"); ++i)
+    for (int i = 0; i < 300 && ! panel.isSlotEditorOpen (4); ++i)
         pump (10);
-    EXPECT_EQ (panel.getStatus (), "MIDI GEN: loaded");
+    EXPECT_TRUE (panel.isSlotEditorOpen (4)) << panel.getStatus ();
+    EXPECT_EQ (panel.rowName (4), "Quirkstave MIDI FX");
     panel.unloadRow (4);
+    EXPECT_FALSE (panel.isSlotEditorOpen (4));
     panel.removeFromDesktop ();
 }
 

@@ -1,5 +1,6 @@
 #include "hosting/PluginScanner.h"
 #include "hosting/views/DetachedSynthWindow.h"
+#include "hosting/views/HostedPluginEditor.h"
 #include "hosting/views/ParamMappingStrip.h"
 #include "hosting/views/SynthListBox.h"
 
@@ -164,6 +165,52 @@ TEST (SynthBrowser, SortsByTierWithEachColumnsRowHeightAndLoadsTheClickedRow)
     juce::Image image (juce::Image::ARGB, 1000, 500, true);
     juce::Graphics g (image);
     browser.paintEntireComponent (g, false);
+}
+/** The pixels of an area that differ from the view's own background. */
+int drawnPixels (juce::Component& c, juce::Rectangle<int> area)
+{
+    juce::Image image (juce::Image::ARGB, c.getWidth (), c.getHeight (), true);
+    {
+        juce::Graphics g (image);
+        c.paintEntireComponent (g, false);
+    }
+    int n = 0;
+    for (int y = area.getY (); y < area.getBottom (); y += 2)
+        for (int x = area.getX (); x < area.getRight (); x += 2)
+            n += image.getPixelAt (x, y).getARGB () != 0xff0c1120u ? 1 : 0;
+    return n;
+}
+
+TEST (HostedPluginEditor, TheBrowserHidesWhileALoadRunsAndTheStripFlagLaysOutOnlyOnChange)
+{
+    HostedPluginEditor view;
+    view.setSize (1000, 600);
+    view.browserEntries = []
+    { return std::vector<PluginScanner::PluginEntry>{tiered ("Alpha", PluginScanner::mpeCompatible)}; };
+    view.rebuildBrowserList ();
+    const auto area = view.browser.getBounds ();
+    ASSERT_FALSE (area.isEmpty ());
+    EXPECT_TRUE (view.isBrowserVisible ());
+    EXPECT_GT (drawnPixels (view, area), 0);
+    view.setBrowserVisible (false);
+    EXPECT_FALSE (view.browser.isVisible ());
+    EXPECT_EQ (drawnPixels (view, area), 0) << "nothing to pick twice while the load runs";
+    view.setBrowserVisible (true);
+    EXPECT_GT (drawnPixels (view, area), 0);
+
+    for (bool shown : {true, true, false, false, true})
+        view.setStripShown (shown);
+    EXPECT_TRUE (view.isStripShown ());
+    EXPECT_EQ (view.getStripChanges (), 3);
+
+    EXPECT_FALSE (view.hasPendingNotice ());
+    view.leaveNotice ("Could not load Alpha", "No plug-in found in the file");
+    ASSERT_TRUE (view.hasPendingNotice ());
+    const auto [title, detail] = view.takePendingNotice ();
+    EXPECT_EQ (title, "Could not load Alpha");
+    EXPECT_EQ (detail, "No plug-in found in the file");
+    EXPECT_FALSE (view.hasPendingNotice ()) << "shown once";
+    EXPECT_TRUE (view.takePendingNotice ().first.isEmpty ());
 }
 } // namespace
 } // namespace quirkstave

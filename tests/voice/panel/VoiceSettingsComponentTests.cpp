@@ -480,6 +480,29 @@ TEST (VoiceSettingsPanel, TickReadsLevelsLatencyAndTheBus)
     EXPECT_FALSE (p->busInputActive) << "no block since the last tick";
 }
 
+TEST (VoiceSettingsPanel, TheTipsNameAHostedSynthsLatencyInWholeMilliseconds)
+{
+    Panel p;
+    const struct
+    {
+        int latency;
+        const char* line;
+    } cases[] = {{4410, "Hosted synth adds 100 ms internal latency.\n"},
+                 {3000, "Hosted synth adds 68 ms internal latency.\n"},
+                 {2049, "Hosted synth adds 46 ms internal latency.\n"},
+                 {2048, ""},
+                 {0, ""}};
+    for (const auto& c : cases)
+    {
+        p.host.status.hostedSynthLatency = c.latency;
+        p.host.recorder.inputSampleCount += 1024; // the tips follow new input
+        p->tick ();
+        const auto tips = p->tipsLabel.getText ();
+        const auto line = tips.fromFirstOccurrenceOf ("Hosted synth", true, false);
+        EXPECT_EQ (line, c.line) << c.latency << ": " << tips;
+    }
+}
+
 TEST (VoiceSettingsPanel, FileDropsTakeAudioOnly)
 {
     Panel p;
