@@ -117,6 +117,12 @@ void PianoRollEditor::showSequence (NoteSequence& s, double timeOffsetBeats)
     {
         sequence->stopPlayingState ();
         toolWindows.stateNameEditing = false;
+        // The cut chip's pieces are notes of this sequence: a choice made after the switch would
+        // write their layers over the other sequence's notes of the same ids.
+        if (expression.exprCutChip != nullptr)
+            removeChildComponent (expression.exprCutChip.get ());
+        expression.exprCutChip.reset ();
+        expression.exprCutPieces.clear ();
     }
     sequence = &s;
     rollView.sequence = sequence;

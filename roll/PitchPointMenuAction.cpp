@@ -18,20 +18,6 @@ const NoteData* findCached (const std::vector<NoteData>& notes, int id)
     return nullptr;
 }
 
-// Stand-in: waits for the model's note length edit (it keeps curve points at their beats).
-void setNoteLength (NoteSequence& sequence, int id, double length)
-{
-    NoteSequence::ScopedEdit edit (sequence);
-    auto* note = edit.findNoteForEdit (id);
-    if (note == nullptr)
-        return;
-    const double oldLength = note->len;
-    note->len = juce::jmax (length, 1.0 / 64.0);
-    for (auto& p : note->PP)
-        p.t = juce::jlimit (0.0, 1.0, p.t * oldLength / note->len);
-    edit.publish ();
-}
-
 // A point's value; an end marker's is read from the curve.
 double valueOf (const PitchCurve& points, size_t i)
 {
@@ -172,7 +158,7 @@ void PitchPointMenuAction::deletePoints (PitchPointMenuHost& h, bool wholeSelect
         const bool wasLast = index == (int) note.PP.size () - 1;
         sequence.deletePitchPoint (id, index);
         if (wasLast && sequence.getNote (id, note) && ! note.PP.empty ())
-            setNoteLength (sequence, id, juce::jmax (0.125, note.len * note.PP.back ().t));
+            sequence.setNoteLength (id, juce::jmax (0.125, note.len * note.PP.back ().t));
     }
     sequence.endBatch ();
     h.selectedPoints ().clear ();

@@ -4,10 +4,23 @@
 #include "model/LfoRendering.h"
 #include "roll/PianoRollEditor.h"
 #include "roll/paint/PassState.h"
+#include "tools/expression/LfoOtherPreviews.h"
 #include "tools/generators/windows/LFODialog.h"
 
 namespace quirkstave
 {
+namespace
+{
+/** Cycles per beat every span takes when the window matches their speed, else 0 (each keeps the
+    window's cycles). */
+double matchedRate (const LFODialog& window, const PitchLfoSession& session, const LfoDialogValues& values)
+{
+    if (! window.sameSpeedActive ())
+        return 0.0;
+    const double beats = std::max ((session.spanEndTime - session.spanStartTime) * session.noteLength, 0.001);
+    return computeLfoTiming (values.cycles, values.speedAnchor, values.speedCurve).baseCycles / beats;
+}
+} // namespace
 
 RollLfoWindow::RollLfoWindow (PianoRollEditor& r) : roll (r) {}
 
@@ -71,6 +84,7 @@ void RollLfoWindow::place (LFODialog& window)
 void RollLfoWindow::close ()
 {
     roll.rollView.lfoDialogNoteId = -1;
+    roll.rollView.lfoPreviewLfos.clear ();
     RollToolWindows::releaseLater (roll.toolWindows.lfoDialog);
 }
 
@@ -149,6 +163,10 @@ void RollLfoWindow::previewPitch (std::vector<PitchPoint> rendered)
     if (window == nullptr || ! session.isOpen ())
         return;
     session.preview (rendered, window->shapeCanvas.tiedEndpoints);
+    // The other selected notes show what Apply would lay on them; only the edited note is written.
+    const auto values = valuesOf (*window);
+    roll.rollView.lfoPreviewLfos =
+        previewLfoOnOtherNotes (session, roll.getNotes (), values, matchedRate (*window, session, values));
     refresh ();
 }
 
@@ -159,12 +177,7 @@ void RollLfoWindow::finishPitch (int how)
     if (window != nullptr && session.isOpen ())
     {
         const auto values = valuesOf (*window);
-        double matchRate = 0.0;
-        if (window->sameSpeedActive ())
-        {
-            const double beats = std::max ((session.spanEndTime - session.spanStartTime) * session.noteLength, 0.001);
-            matchRate = computeLfoTiming (values.cycles, values.speedAnchor, values.speedCurve).baseCycles / beats;
-        }
+        const double matchRate = matchedRate (*window, session, values);
         if (how == 0)
             session.apply (values, matchRate);
         else if (how == 1)

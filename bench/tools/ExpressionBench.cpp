@@ -1,6 +1,7 @@
 #include "model/LfoRendering.h"
 #include "tools/expression/ExpressionGroups.h"
 #include "tools/expression/ExpressionPresets.h"
+#include "tools/expression/LfoOtherPreviews.h"
 #include "tools/expression/PitchLfoSession.h"
 #include "tools/expression/TakeFinisher.h"
 #include "tools/generators/CurveShapes.h"
@@ -89,7 +90,8 @@ BENCHMARK (BM_ExpressionReshape)->Unit (benchmark::kMillisecond);
 
 /** One change of a pitch LFO dialog's settings: the LFO of 1,000 cycles rendered over a run of a
     note of 200 points and written into it as the preview, among 10,000 notes with 32 others
-    selected for the LFO. Reports the publications per change. */
+    selected for the LFO, whose previews are built as the roll builds them for painting. Reports
+    the publications per change. */
 void BM_PitchLfoPreview (benchmark::State& state)
 {
     NoteSequence seq;
@@ -117,12 +119,16 @@ void BM_PitchLfoPreview (benchmark::State& state)
     lfo.p0 = session.spanStartValue, lfo.p1 = session.spanEndValue;
     lfo.cy = 1000.0;
     lfo.SP = sineShapePoints ();
+    LfoDialogValues values;
+    values.cycles = lfo.cy;
+    values.shape = lfo.SP;
     std::uint64_t publications = 0, changes = 0;
     for (auto _ : state)
     {
-        lfo.dp = 1.0 + 0.5 * (double) (changes % 2);
+        lfo.dp = values.depth = 1.0 + 0.5 * (double) (changes % 2);
         const auto before = seq.getVersion ();
         session.preview (renderPitchLfo (lfo), true);
+        benchmark::DoNotOptimize (previewLfoOnOtherNotes (session, all, values, 0.0));
         publications += seq.getVersion () - before;
         ++changes;
     }

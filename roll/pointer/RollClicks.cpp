@@ -1,6 +1,7 @@
 #include "roll/pointer/RollClicks.h"
 
 #include "roll/PianoRollEditor.h"
+#include "roll/RollRazorCut.h"
 #include "roll/paint/GridRules.h"
 #include "roll/pointer/RollHitTests.h"
 #include "settings/AppSettings.h"
@@ -1378,6 +1379,16 @@ void RollClicks::handleMouseUp (const juce::MouseEvent& e)
     records.laneEraseLane = 0;
     records.moveActive = records.resizeActive = records.duplicateArmed = false;
     records.scrubActive = records.viewPanActive = records.ghostSweepActive = false;
+    if (records.razorActive && records.razorStart.getDistanceFrom (records.razorEnd) > 5.0f
+        && ! roll.toolWindows.blockIfToolWindowOpen ("Slice"))
+    {
+        roll.getSequence ().pushUndoSnapshot ();
+        applyRazorCut (roll, records.razorStart, records.razorEnd,
+                       e.mods.isCtrlDown ()    ? 2
+                       : e.mods.isShiftDown () ? 1
+                                               : 0);
+        roll.repaint ();
+    }
     records.razorActive = records.pendingHandlePull = false;
     records.cameraDragIndex = records.cameraHandleIndex = -1;
     records.cameraHandleFresh = false;
