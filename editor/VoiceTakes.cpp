@@ -82,6 +82,13 @@ double frameBeat (std::int64_t startSample, int hop, double startBeat, double bp
     return juce::jmax (t, 0.0) * beatsPerSample + startBeat;
 }
 
+double takeSampleBeat (std::int64_t sample, double startBeat, double bpm, double sampleRate) noexcept
+{
+    if (! (sampleRate > 0.0))
+        return startBeat;
+    return (double) juce::jmax (sample, (std::int64_t) 0) * (juce::jmax (bpm, 1.0) / 60.0 / sampleRate) + startBeat;
+}
+
 void pitchUnpitchedPhrase (std::vector<VoiceFrameIn>& records, const PitchTracker::Frame* frames, std::int64_t first)
 {
     int run = 0, longest = 0;
@@ -155,6 +162,12 @@ juce::String droppedNoticeTitle (std::int64_t droppedSamples, double sampleRate)
 {
     const double ms = (double) droppedSamples * 1000.0 / juce::jmax (sampleRate, 1.0);
     return "Take analysis dropped " + juce::String (ms) + " ms of audio";
+}
+
+juce::String fileDroppedNoticeTitle (std::int64_t droppedSamples, double sampleRate)
+{
+    const double ms = (double) droppedSamples * 1000.0 / juce::jmax (sampleRate, 1.0);
+    return "Take file dropped " + juce::String (ms) + " ms of audio";
 }
 } // namespace voicetakes
 
@@ -377,6 +390,9 @@ void VoiceTakes::start ()
     startBeat = p.ownTransportBeat ();
     if (recorder.startTakeRecording (*devices, file, &p.ownTransportBeatSource (), voiceOn))
     {
+        // The take's own analysis thread has just started: no hit of it can be logged yet, and
+        // the live thread it replaced has ended.
+        firstTakeHit = engine.getTriggerHitCount ();
         if (recorder.fileMode.load ())
             recorder.filePlaying = true;
         recorder.droppedSinceStart = 0;
@@ -512,6 +528,21 @@ void VoiceTakes::finish ()
     }
     startBeat = result.startBeat;
     const auto name = result.file.getFileName ();
+    // A drop outranks the usual closing notice, which would replace it.
+    juce::String dropTitle, dropDetail;
+    if (result.droppedSamples > 0)
+    {
+        dropTitle = voicetakes::fileDroppedNoticeTitle (result.droppedSamples, recorder.getSampleRate ());
+        dropDetail = "The disk could not keep up: the file is that much shorter than the take. Record to a "
+                     "faster drive, or raise the audio buffer size.";
+    }
+    const auto tell = [&w, &dropTitle, &dropDetail] (const juce::String& title, const juce::String& detail)
+    {
+        if (dropTitle.isNotEmpty ())
+            w.showVoiceNotice (dropTitle, dropDetail);
+        else
+            w.showVoiceNotice (title, detail);
+    };
     if (w.isVoiceInputOn ())
     {
         if (settings.recNotes)
@@ -531,20 +562,25 @@ void VoiceTakes::finish ()
                 records.push_back (r);
             }
             w.updateVoicePrintRates (takeBpm);
-            if (dropped > 0)
-                w.showVoiceNotice (voicetakes::droppedNoticeTitle (dropped, rate),
-                                   "The analysis thread could not keep up. Turn off live preview while recording, or "
-                                   "raise the audio buffer size.");
+            if (dropped > 0 && dropTitle.isEmpty ())
+            {
+                dropTitle = voicetakes::droppedNoticeTitle (dropped, rate);
+                dropDetail = "The analysis thread could not keep up. Turn off live preview while recording, or "
+                             "raise the audio buffer size.";
+            }
             if (settings.recTrigs)
             {
-                double beats[256];
+                // Hits land where their onsets were heard, on the same timeline as the take's notes.
+                std::int64_t samples[256];
                 int notes[256], velocities[256];
                 const int hits =
-                    juce::jlimit (0, 256, engine.copyTriggerHits (result.startBeat - 0.001, beats, notes, velocities));
+                    juce::jlimit (0, 256, engine.copyTriggerHitsSince (firstTakeHit, samples, notes, velocities));
                 auto& live = p.getMainSequence ();
                 for (int i = 0; i < hits; ++i)
                 {
-                    const int id = live.addNoteAt (juce::jlimit (0, 127, notes[i]), juce::jmax (0.0, beats[i]), 0.15);
+                    const double beat = voicetakes::wrapTakeBeat (
+                        voicetakes::takeSampleBeat (samples[i], result.startBeat, takeBpm, rate), loop);
+                    const int id = live.addNoteAt (juce::jlimit (0, 127, notes[i]), juce::jmax (0.0, beat), 0.15);
                     live.setNoteVelocity (id, juce::jlimit (1, 127, velocities[i]));
                 }
                 notesPlaced += hits;
@@ -553,9 +589,9 @@ void VoiceTakes::finish ()
             {
                 if (settings.recExpr)
                     w.addVoiceRouteLanes (records);
-                w.showVoiceNotice (notesPlaced < 1 ? juce::String ("Recorded without notes")
-                                                   : juce::String (notesPlaced) + " trigger hits placed",
-                                   "The RECORD matrix in OUTPUT chooses what a take prints.");
+                tell (notesPlaced < 1 ? juce::String ("Recorded without notes")
+                                      : juce::String (notesPlaced) + " trigger hits placed",
+                      "The RECORD matrix in OUTPUT chooses what a take prints.");
                 roll.syncFromModel ();
                 roll.restartTick ();
                 return;
@@ -570,8 +606,8 @@ void VoiceTakes::finish ()
         roll.scans.addScanLayer (result.file.getFullPathName (), takeBpm, result.startBeat, name, 0, false, false, -1.0,
                                  0, 4);
     }
-    w.showVoiceNotice (voicetakes::takeNoticeTitle (notesPlaced, name, result.length),
-                       "Analyzing spectrogram at beat " + juce::String (result.startBeat, 2) + "...");
+    tell (voicetakes::takeNoticeTitle (notesPlaced, name, result.length),
+          "Analyzing spectrogram at beat " + juce::String (result.startBeat, 2) + "...");
     roll.syncFromModel ();
     roll.restartTick ();
 }

@@ -64,6 +64,10 @@ std::pair<int, int> tuneScale (int scaleSel, int scaleRoot, bool rollKeySet, int
 
 juce::String takeNoticeTitle (int notesPlaced, const juce::String& fileName, double lengthSeconds);
 juce::String droppedNoticeTitle (std::int64_t droppedSamples, double sampleRate);
+/** The notice of a take file that lost whole blocks because the disk fell behind. */
+juce::String fileDroppedNoticeTitle (std::int64_t droppedSamples, double sampleRate);
+/** The beat of an input sample of a standalone take, at the take's tempo from its start beat. */
+double takeSampleBeat (std::int64_t sample, double startBeat, double bpm, double sampleRate) noexcept;
 } // namespace voicetakes
 
 /** The window's voice takes: on each tick a standalone take starts with playback while voice mode
@@ -124,6 +128,7 @@ private:
 
     QuirkstaveAudioProcessorEditor& window;
     double takeBpm = 120.0, startBeat = 0.0;
+    std::uint32_t firstTakeHit = 0; // the engine's hit count when the take started
     voicetakes::PhraseGate gate;
     voicetakes::TakeLoop loop;
     int notesPlaced = 0;

@@ -375,9 +375,12 @@ void InputRecorder::writeTake (const float* x, int n) noexcept
     if (writer == nullptr)
         return;
     const float* channels[] = {x};
-    // The writer takes the whole block or nothing; blocks it drops are not counted as written.
+    // The writer takes the whole block or nothing; what it drops is counted apart, so that the
+    // length stays that of the file and the take can say what it is missing.
     if (writer->write (channels, n))
         takeSamplesWritten.fetch_add (n);
+    else
+        takeSamplesDropped.fetch_add (n);
 }
 
 bool InputRecorder::startTakeRecording (juce::AudioDeviceManager& manager, const juce::File& file,
@@ -445,6 +448,7 @@ bool InputRecorder::startTakeRecording (juce::AudioDeviceManager& manager, const
     takeStampTaken = false;
     takeStartBeat = beats != nullptr ? beats->load () : 0.0;
     takeSamplesWritten = 0;
+    takeSamplesDropped = 0;
     takeAnalyse = analyse;
     bool prepared = prepareBuffers (rate, analyse);
     if (prepared && analyse)
@@ -495,6 +499,7 @@ InputRecorder::TakeResult InputRecorder::stopTakeRecording ()
     TakeResult result;
     result.startBeat = takeStartBeat;
     result.length = takeRate > 0.0 ? (double) takeSamplesWritten.load () / takeRate : 0.0;
+    result.droppedSamples = takeSamplesDropped.load ();
     if (result.length > 0.05 && takeFile != juce::File () && takeFile.existsAsFile ())
         result.file = takeFile;
     else if (takeFile != juce::File ())
@@ -794,13 +799,16 @@ void InputRecorder::runAnalysis (AnalysisThread& thread)
                     dropMarkRead.store ((mark + 1) % dropMarkCount, std::memory_order_release);
                 }
 
+                const auto analysed = frame.startSample;
+                // Captured and delivered alike on the input timeline, so that what the listener
+                // stamps (trigger hits) lines up with the captured frames of a take.
+                frame.startSample += droppedBefore;
                 if (capturingFrames.load ())
                 {
                     const auto count = capturedCount.load ();
                     if (count < maxCapturedFrames && (size_t) count < capturedFrames.capacity ())
                     {
                         capturedFrames.push_back (frame);
-                        capturedFrames.back ().startSample += droppedBefore;
                         capturedCount = count + 1;
                     }
                 }
@@ -808,8 +816,8 @@ void InputRecorder::runAnalysis (AnalysisThread& thread)
                 latestPitch = frame.pitchNote;
                 latestClarity = frame.clarity;
                 latestRms = frame.rms;
-                newestFrameEnd = frame.startSample + PitchTracker::windowSize;
-                newestFrameEndInput = frame.startSample + PitchTracker::windowSize + (q - consumed - waiting);
+                newestFrameEnd = analysed + PitchTracker::windowSize;
+                newestFrameEndInput = analysed + PitchTracker::windowSize + (q - consumed - waiting);
                 frameCounter.fetch_add (1);
                 deliverFrame (frame);
             }

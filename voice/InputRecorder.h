@@ -122,6 +122,8 @@ public:
         juce::File file;        // empty when no take was kept
         double startBeat = 0.0; // the beat read when the take's first block arrived
         double length = 0.0;    // seconds
+        /** Samples of whole blocks the writer had no room for: they are missing from the file. */
+        std::int64_t droppedSamples = 0;
     };
     /** Standalone: takes the device over and records its conditioned input to a one-channel 24-bit
         WAV file at the device rate, capturing frames when analyse is set. True at once while a take
@@ -132,6 +134,9 @@ public:
         recorder detached: live input is the caller's to restart. */
     TakeResult stopTakeRecording ();
     std::int64_t getTakeSamplesWritten () const noexcept { return takeSamplesWritten.load (); } // any thread
+    std::int64_t getTakeSamplesDropped () const noexcept { return takeSamplesDropped.load (); } // any thread
+    /** The thread that drains take files; tests hold it up to stand for a disk that cannot keep up. */
+    juce::TimeSliceThread& getTakeWriterThread () noexcept { return recWriterThread; }
 
     /** Runs job on the recorder's job thread; false (job dropped) while the previous job runs. */
     bool runExclusiveJob (std::function<void ()> job);
@@ -267,7 +272,7 @@ private:
     std::unique_ptr<juce::AudioFormatWriter::ThreadedWriter> takeWriterOwner;
     // Set and cleared only while detached from the device; the block reads it.
     std::atomic<juce::AudioFormatWriter::ThreadedWriter*> takeWriter{nullptr};
-    std::atomic<std::int64_t> takeSamplesWritten{0};
+    std::atomic<std::int64_t> takeSamplesWritten{0}, takeSamplesDropped{0};
     juce::File takeFile;
     double takeRate = 0.0;
     bool takeAnalyse = false;

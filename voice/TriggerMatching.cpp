@@ -50,6 +50,24 @@ int VoiceEngine::copyTriggerHits (double fromBeat, double* beats, int* notes, in
     return copied;
 }
 
+int VoiceEngine::copyTriggerHitsSince (std::uint32_t fromCount, std::int64_t* samples, int* notes,
+                                       int* velocities) const
+{
+    const auto count = hitLogCount.load ();
+    // Unsigned distances: a count that wrapped past 2^32 since fromCount still reads right.
+    const auto wanted = std::min<std::uint32_t> (count - fromCount, 256);
+    int copied = 0;
+    for (auto k = count - wanted; k != count; ++k)
+    {
+        const auto& hit = hitLog[(size_t) (k % 256)];
+        samples[copied] = hit.sample;
+        notes[copied] = hit.note;
+        velocities[copied] = hit.velocity;
+        ++copied;
+    }
+    return copied;
+}
+
 void VoiceEngine::fireTrigger (int index)
 {
     if (pads == nullptr || index < 0 || index >= padCount)
@@ -73,7 +91,7 @@ void VoiceEngine::fireTrigger (int index)
                 juce::MidiMessage::noteOn (triggerChannel, juce::jlimit (0, 127, pad.note), (juce::uint8) velocity));
     }
     const auto n = hitLogCount.load ();
-    hitLog[(size_t) (n % 256)] = {hostBeat.load (), pad.note, velocity};
+    hitLog[(size_t) (n % 256)] = {hostBeat.load (), pad.note, velocity, onsetSample};
     hitLogCount = n + 1;
     if (! muted)
     {
@@ -156,6 +174,8 @@ void VoiceEngine::matchTriggers (const PitchTracker::Frame& f)
             }
             onsetActive = measuring = true;
             frozen = false;
+            // The loudest sample of the first frame over the threshold: the attack, to within a hop.
+            onsetSample = f.startSample + f.peakIndex;
             onsetPeakMax = f.peak;
             brightnessSum = b;
             brightnessCount = 1;

@@ -149,6 +149,11 @@ public:
     void fireTrigger (int pad);
     /** The logged hits at or after fromBeat, oldest first (at most 256). Any thread. */
     int copyTriggerHits (double fromBeat, double* beats, int* notes, int* velocities) const;
+    /** How many hits were ever logged: a take notes it at its start. Any thread. */
+    std::uint32_t getTriggerHitCount () const noexcept { return hitLogCount.load (); }
+    /** The hits logged since the count was fromCount, oldest first (at most the newest 256), each
+        at the input sample its onset peaked on. Any thread. */
+    int copyTriggerHitsSince (std::uint32_t fromCount, std::int64_t* samples, int* notes, int* velocities) const;
 
     /** Why the last onset did or did not fire, for the panel; written under two counters that
         advance by 2 per write (odd while writing). */
@@ -316,12 +321,14 @@ private:
     {
         double beat;
         int note, velocity;
+        std::int64_t sample;
     };
     std::array<TriggerHit, 256> hitLog{};
     std::atomic<std::uint32_t> hitLogCount{0};
     bool onsetActive = false, measuring = false, frozen = false;
     int framesSinceOnset = 0, quietRun = 0, shapeCount = 0, brightnessCount = 0;
     float onsetPeakMax = 0.0f, brightnessSum = 0.0f, onsetMaxClarity = 0.0f;
+    std::int64_t onsetSample = 0; // the onset's attack on the input timeline
     std::array<float, 16> firstShape{}, shapeSums{};
     TeachCapture frozenFeatures;
     std::array<int, maxTriggerPads> padCooldown{};

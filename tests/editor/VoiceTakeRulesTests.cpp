@@ -116,6 +116,23 @@ TEST (VoiceTakeRules, FrameBeatsCountFromTheFrameCentreAtTheTakeTempo)
         << "hop clamped to 1024, tempo to at least 1";
 }
 
+TEST (VoiceTakeRules, AnInputSampleOfATakeLandsAtItsOwnBeat)
+{
+    struct Case
+    {
+        std::int64_t sample;
+        double startBeat, bpm, rate, want;
+    };
+    const Case cases[] = {
+        {48000, 4.0, 120.0, 48000.0, 6.0}, {24000, 0.0, 90.0, 48000.0, 0.75},
+        {-5, 1.0, 120.0, 48000.0, 1.0},   // before the take: its start
+        {96000, 2.0, 120.0, 0.0, 2.0},    // no rate: the start
+        {60, 0.0, 0.0, 60.0, 1.0 / 60.0}, // tempo at least 1
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR (voicetakes::takeSampleBeat (c.sample, c.startBeat, c.bpm, c.rate), c.want, 1e-12) << c.sample;
+}
+
 TEST (VoiceTakeRules, ScaleChoicesAndNotices)
 {
     struct Case
@@ -134,4 +151,5 @@ TEST (VoiceTakeRules, ScaleChoicesAndNotices)
     EXPECT_EQ (voicetakes::takeNoticeTitle (2, "x.wav", 2.0), "2 notes placed from voice  (2.0s take)");
     EXPECT_EQ (voicetakes::droppedNoticeTitle (480, 48000.0), "Take analysis dropped 10 ms of audio");
     EXPECT_EQ (voicetakes::droppedNoticeTitle (72, 48000.0), "Take analysis dropped 1.5 ms of audio");
+    EXPECT_EQ (voicetakes::fileDroppedNoticeTitle (25920, 48000.0), "Take file dropped 540 ms of audio");
 }

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <thread>
 
@@ -325,6 +326,132 @@ TEST (MidiFirstRun, TheEngineLogGetsTheDevicesAndTheMpeRecordWindowTheInputsSwit
     file.deleteFile ();
     settings.midiInputsChosen = chosenBefore;
     settings.save ();
+}
+
+namespace
+{
+/** Plays samples into the fake input in device blocks, letting the analysis keep up. */
+void play (test::FakeAudioDevice& device, InputRecorder& recorder, const std::vector<float>& samples, EditorTick& tick)
+{
+    for (size_t i = 0; i + 480 <= samples.size (); i += 480)
+    {
+        device.pump (std::vector<float> (samples.begin () + (long) i, samples.begin () + (long) i + 480));
+        if ((i / 480) % 20 == 19)
+        {
+            waitForAnalysis (recorder);
+            tick.run ();
+        }
+    }
+}
+
+/** Silence of count samples with a decaying noise burst of 40 ms at each onset. */
+std::vector<float> bursts (int count, std::initializer_list<int> onsets)
+{
+    std::vector<float> x ((size_t) count, 0.0f);
+    juce::Random random (11);
+    for (const int onset : onsets)
+        for (int i = 0; i < 1920 && onset + i < count; ++i)
+            x[(size_t) (onset + i)] = 0.5f * (1.0f - (float) i / 1920.0f) * (random.nextFloat () * 2.0f - 1.0f);
+    return x;
+}
+} // namespace
+
+TEST (VoiceTakes, TriggerHitsLandWhereTheirOnsetsWereHeardInTheTake)
+{
+    ScopedStandaloneDevice standalone;
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                            .getChildFile ("quirkstave-takes-" + juce::String (juce::Random ().nextInt64 ()));
+    auto processor = makeStandaloneProcessor ();
+    {
+        QuirkstaveAudioProcessorEditor editor (*processor);
+        auto& takes = editor.getVoiceTakes ();
+        takes.recordingsFolder = [folder] { return folder; };
+        takes.settings.recNotes = false; // hits only
+        auto& recorder = processor->getInputRecorder ();
+        auto& engine = processor->getVoiceEngine ();
+        // A pad every onset matches: where a hit lands is what this test is about.
+        VoiceEngine::TriggerPad pad;
+        pad.armed = true;
+        pad.note = 38;
+        pad.levelDb = -20.0f;
+        pad.levelTolDb = 80.0f;
+        pad.simThreshold = -2.0f;
+        pad.maxClarity = 2.0f;
+        pad.brightLo = -10.0f;
+        pad.brightHi = 10.0f;
+        pad.tiltLo = -100.0f;
+        pad.tiltHi = 100.0f;
+        pad.legacyShape.fill (0.25f);
+        engine.setTriggerPads (&pad, 1);
+        engine.triggersActive = true;
+        auto& tick = editor.getTick ();
+        editor.checkVoiceInput (true, false);
+        editor.setRecordTakesOnPlay (true);
+        tick.run ();
+        // A hit of the live input before the take stays out of it.
+        editor.setVoiceInputActive (true);
+        const auto firedBefore = engine.firedHits.load ();
+        play (standalone.audio.device (), recorder, bursts (24000, {4800}), tick);
+        waitForAnalysis (recorder);
+        EXPECT_EQ (engine.firedHits.load (), firedBefore + 1);
+        processor->startOwnTransport (0.0);
+        tick.run ();
+        ASSERT_TRUE (recorder.isRecordingTake ());
+
+        // Bursts at 0.5, 1.0 and 1.5 s: beats 1, 2 and 3 at 120 BPM.
+        play (standalone.audio.device (), recorder, bursts (96000, {24000, 48000, 72000}), tick);
+        waitForFrames (recorder);
+        EXPECT_EQ (engine.firedHits.load (), firedBefore + 4);
+        processor->stopOwnTransport ();
+        tick.run ();
+        ASSERT_FALSE (recorder.isRecordingTake ());
+
+        std::vector<double> starts;
+        for (const auto& n : processor->getMainSequence ().getNotesWithoutPreview ())
+            if (n.nn == 38)
+                starts.push_back (n.start);
+        std::sort (starts.begin (), starts.end ());
+        ASSERT_EQ (starts.size (), 3u);
+        for (size_t i = 0; i < 3; ++i)
+            EXPECT_NEAR (starts[i], 1.0 + (double) i, 0.012) << "hit " << i << ": within a hop of its onset";
+        EXPECT_EQ (editor.getRoll ().getNoticeTitle (), "3 trigger hits placed");
+    }
+    folder.deleteRecursively ();
+}
+
+TEST (VoiceTakes, ATakeWhoseDiskFellBehindSaysHowMuchItsFileLost)
+{
+    ScopedStandaloneDevice standalone;
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                            .getChildFile ("quirkstave-takes-" + juce::String (juce::Random ().nextInt64 ()));
+    auto processor = makeStandaloneProcessor ();
+    {
+        QuirkstaveAudioProcessorEditor editor (*processor);
+        editor.getVoiceTakes ().recordingsFolder = [folder] { return folder; };
+        auto& recorder = processor->getInputRecorder ();
+        auto& tick = editor.getTick ();
+        editor.checkVoiceInput (true, false);
+        editor.setRecordTakesOnPlay (true);
+        tick.run ();
+        processor->startOwnTransport (0.0);
+        tick.run ();
+        ASSERT_TRUE (recorder.isRecordingTake ());
+        test::ThreadStall stall;
+        recorder.getTakeWriterThread ().addTimeSliceClient (&stall);
+        ASSERT_TRUE (stall.entered.wait (10000));
+        // 600 blocks of 480 into a writer buffer that holds 546 of them.
+        play (standalone.audio.device (), recorder, std::vector<float> (600 * 480, 0.0f), tick);
+        stall.release.signal ();
+        recorder.getTakeWriterThread ().removeTimeSliceClient (&stall);
+        processor->stopOwnTransport ();
+        tick.run ();
+        ASSERT_FALSE (recorder.isRecordingTake ());
+        EXPECT_EQ (editor.getRoll ().getNoticeTitle (), voicetakes::fileDroppedNoticeTitle (54 * 480, 48000.0));
+        EXPECT_TRUE (editor.getRoll ().getNoticeTitle ().startsWith ("Take file dropped 540"))
+            << editor.getRoll ().getNoticeTitle ();
+        EXPECT_TRUE (editor.getRoll ().getNoticeDetail ().startsWith ("The disk could not keep up"));
+    }
+    folder.deleteRecursively ();
 }
 
 TEST (VoiceTakes, ClosingTheWindowDuringATakeFinishesItsFile)

@@ -108,4 +108,22 @@ struct FakeAudioSetup
     FakeAudioDeviceType* fakeType = nullptr;
 };
 
+/** Holds a time-slice thread inside one of its slices until released, as a stalled disk write
+    would hold a file writer's thread. Add it to the thread, wait for entered, release, remove. */
+struct ThreadStall : juce::TimeSliceClient
+{
+    int useTimeSlice () override
+    {
+        if (! released)
+        {
+            entered.signal ();
+            release.wait (20000);
+            released = true;
+        }
+        return 500;
+    }
+    juce::WaitableEvent entered, release;
+    bool released = false;
+};
+
 } // namespace quirkstave::test

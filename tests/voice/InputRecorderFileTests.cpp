@@ -208,6 +208,47 @@ TEST (VoiceTake, ATakeTakesLiveInputOverWithItsOwnAnalysisAndCapturesFrames)
     EXPECT_EQ (r.inputSampleCount.load (), count);
 }
 
+TEST (VoiceTake, BlocksADiskThatFellBehindCouldNotTakeAreCountedAndTheFileKeepsTheRest)
+{
+    const auto folder = scratchFolder ();
+    FakeAudioSetup setup (1);
+    InputRecorder r;
+    passThrough (r);
+    const auto file = folder.getChildFile ("stalled.wav");
+    ASSERT_TRUE (r.startTakeRecording (setup.manager, file, nullptr, false)) << r.lastError;
+    test::ThreadStall stall;
+    r.getTakeWriterThread ().addTimeSliceClient (&stall);
+    ASSERT_TRUE (stall.entered.wait (10000));
+
+    const auto tone = sine (330.0, 48000.0, 600 * 480, 0.5f);
+    for (size_t i = 0; i < tone.size (); i += 480)
+        setup.device ().pump (std::vector<float> (tone.begin () + (long) i, tone.begin () + (long) i + 480));
+    // The writer's buffer keeps 262,143 of its 262,144 samples: 546 whole blocks of 480.
+    EXPECT_EQ (r.getTakeSamplesWritten (), 546 * 480);
+    EXPECT_EQ (r.getTakeSamplesDropped (), 54 * 480);
+
+    stall.release.signal ();
+    r.getTakeWriterThread ().removeTimeSliceClient (&stall);
+    const auto result = r.stopTakeRecording ();
+    ASSERT_EQ (result.file, file);
+    EXPECT_EQ (result.droppedSamples, 54 * 480);
+    EXPECT_DOUBLE_EQ (result.length, 546 * 480 / 48000.0) << "the length is the file's";
+
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream ().release (), true));
+    ASSERT_NE (reader, nullptr);
+    ASSERT_EQ (reader->lengthInSamples, 546 * 480);
+    juce::AudioBuffer<float> back (1, 546 * 480);
+    reader->read (&back, 0, 546 * 480, 0, true, false);
+    for (int i = 0; i < 546 * 480; i += 1013)
+        ASSERT_NEAR (back.getSample (0, i), tone[(size_t) i], 1.0e-5) << "what was kept is the take's start, in order";
+
+    // The next take starts with nothing dropped.
+    ASSERT_TRUE (r.startTakeRecording (setup.manager, folder.getChildFile ("next.wav"), nullptr, false));
+    setup.device ().pump (std::vector<float> (4800, 0.1f));
+    EXPECT_EQ (r.stopTakeRecording ().droppedSamples, 0);
+}
+
 TEST (VoiceTake, TheTakeBlockAllocatesNothing)
 {
     const auto folder = scratchFolder ();

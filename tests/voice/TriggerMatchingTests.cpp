@@ -228,3 +228,50 @@ TEST (TriggerMatching, AHitHoldsOffASungNoteAndMatchingAllocatesNothing)
         rig.engine.processFrame (sung);
     EXPECT_EQ (rig.engine.getCurrentNote (), 60);
 }
+
+TEST (TriggerMatching, HitsKeepTheInputSampleOfTheirAttackAndACountSelectsATakesOwn)
+{
+    const auto kick = shapeOf (1);
+    Rig rig ({padFor (kick, 36)});
+    std::int64_t start = 0;
+    const auto frame = [&] (float peak, int peakIndex)
+    {
+        auto f = noise (peak, kick);
+        f.startSample = start;
+        f.peakIndex = peakIndex;
+        start += 128;
+        rig.engine.processFrame (f);
+    };
+    const auto hitAt = [&] (int peakIndex)
+    {
+        frame (0.3f, peakIndex);
+        frame (0.3f, 200); // louder later frames do not move the attack
+        frame (0.3f, 10);
+        for (int i = 0; i < 6; ++i)
+            frame (0.0f, 0);
+    };
+    hitAt (1000);
+    const auto afterFirst = rig.engine.getTriggerHitCount ();
+    EXPECT_EQ (afterFirst, 1u);
+    hitAt (900);
+    hitAt (1023);
+
+    std::int64_t samples[256];
+    int notes[256], velocities[256];
+    ASSERT_EQ (rig.engine.copyTriggerHitsSince (0, samples, notes, velocities), 3);
+    EXPECT_EQ (samples[0], 1000) << "the first frame's loudest sample";
+    EXPECT_EQ (samples[1], 9 * 128 + 900);
+    EXPECT_EQ (samples[2], 18 * 128 + 1023);
+    EXPECT_EQ (notes[2], 36);
+    EXPECT_EQ (velocities[2], 127);
+    ASSERT_EQ (rig.engine.copyTriggerHitsSince (afterFirst, samples, notes, velocities), 2) << "only the later hits";
+    EXPECT_EQ (samples[0], 9 * 128 + 900);
+    EXPECT_EQ (rig.engine.copyTriggerHitsSince (rig.engine.getTriggerHitCount (), samples, notes, velocities), 0);
+
+    // A count older than the log's 256 entries gets the newest 256, oldest first.
+    for (int i = 0; i < 300; ++i)
+        hitAt (i % 1000);
+    ASSERT_EQ (rig.engine.copyTriggerHitsSince (0, samples, notes, velocities), 256);
+    EXPECT_EQ (samples[255], start - 9 * 128 + 299);
+    EXPECT_EQ (samples[0], start - 256 * 9 * 128 + 44);
+}
