@@ -402,54 +402,55 @@ TEST_F (LfoWindowFixture, AResizedNoteGivesTheWindowItsNewLengthAtOnce)
     pointer.release ();
     roll.lfoWindow.cancel ();
     EXPECT_DOUBLE_EQ (note ().len, 4.0);
+}
 
-    TEST_F (LfoWindowFixture, TheOtherSelectedNotesShowTheLfoTheyWillGet)
-    {
-        NoteData plain;
-        plain.nn = 64;
-        plain.start = 3.0;
-        plain.len = 2.0;
-        const int other = sequence.addNote (plain);
-        roll.syncFromModel ();
-        roll.rollView.selectedNoteIds = {id, other};
+TEST_F (LfoWindowFixture, TheOtherSelectedNotesShowTheLfoTheyWillGet)
+{
+    NoteData plain;
+    plain.nn = 64;
+    plain.start = 3.0;
+    plain.len = 2.0;
+    const int other = sequence.addNote (plain);
+    roll.syncFromModel ();
+    roll.rollView.selectedNoteIds = {id, other};
 
-        roll.lfoWindow.showLfoDialog (id, 0, 2);
-        auto* window = roll.lfoWindow.dialog ();
-        ASSERT_NE (window, nullptr);
-        window->depthSlider.setValue (3.0, juce::sendNotificationSync);
-        const auto& previews = roll.rollView.lfoPreviewLfos;
-        ASSERT_EQ (previews.count (other), 1u) << "the other selected note previews the LFO";
-        ASSERT_EQ (previews.at (other).size (), 1u);
-        EXPECT_DOUBLE_EQ (previews.at (other)[0].dp, 3.0) << "each change of the window previews again";
-        EXPECT_EQ (previews.count (id), 0u) << "the edited note shows its preview in the model";
-        EXPECT_TRUE (note ().LFO.empty ());
-        NoteData untouched;
-        sequence.getNote (other, untouched);
-        EXPECT_TRUE (untouched.PP.empty () && untouched.LFO.empty ()) << "the other note is not written to";
+    roll.lfoWindow.showLfoDialog (id, 0, 2);
+    auto* window = roll.lfoWindow.dialog ();
+    ASSERT_NE (window, nullptr);
+    window->depthSlider.setValue (3.0, juce::sendNotificationSync);
+    const auto& previews = roll.rollView.lfoPreviewLfos;
+    ASSERT_EQ (previews.count (other), 1u) << "the other selected note previews the LFO";
+    ASSERT_EQ (previews.at (other).size (), 1u);
+    EXPECT_DOUBLE_EQ (previews.at (other)[0].dp, 3.0) << "each change of the window previews again";
+    EXPECT_EQ (previews.count (id), 0u) << "the edited note shows its preview in the model";
+    EXPECT_TRUE (note ().LFO.empty ());
+    NoteData untouched;
+    sequence.getNote (other, untouched);
+    EXPECT_TRUE (untouched.PP.empty () && untouched.LFO.empty ()) << "the other note is not written to";
 
-        // The other note is drawn wobbling where its curve would be.
-        const auto& g = roll.getGeometry ();
-        const auto area = juce::Rectangle<float> (g.beatToX (3.0), g.pitchToY (64.0) - 4.0f * g.pixelsPerRow (),
-                                                  g.beatToX (5.0) - g.beatToX (3.0), 9.0f * g.pixelsPerRow ())
-                              .getSmallestIntegerContainer ()
-                              .getIntersection (roll.getLocalBounds ());
-        ASSERT_FALSE (area.isEmpty ());
-        const auto shown = paintOnce ();
-        test::writePng (shown, "lfo-other-notes-preview");
-        const auto kept = previews;
-        roll.rollView.lfoPreviewLfos.clear ();
-        const auto bare = paintOnce ();
-        roll.rollView.lfoPreviewLfos = kept;
-        EXPECT_GT (test::differingPixels (shown.getClippedImage (area), bare.getClippedImage (area)), 50);
+    // The other note is drawn wobbling where its curve would be.
+    const auto& g = roll.getGeometry ();
+    const auto area = juce::Rectangle<float> (g.beatToX (3.0), g.pitchToY (64.0) - 4.0f * g.pixelsPerRow (),
+                                              g.beatToX (5.0) - g.beatToX (3.0), 9.0f * g.pixelsPerRow ())
+                          .getSmallestIntegerContainer ()
+                          .getIntersection (roll.getLocalBounds ());
+    ASSERT_FALSE (area.isEmpty ());
+    const auto shown = paintOnce ();
+    test::writePng (shown, "lfo-other-notes-preview");
+    const auto kept = previews;
+    roll.rollView.lfoPreviewLfos.clear ();
+    const auto bare = paintOnce ();
+    roll.rollView.lfoPreviewLfos = kept;
+    EXPECT_GT (test::differingPixels (shown.getClippedImage (area), bare.getClippedImage (area)), 50);
 
-        window->apply ();
-        EXPECT_TRUE (roll.rollView.lfoPreviewLfos.empty ()) << "closing the window ends the preview";
-        sequence.getNote (other, untouched);
-        ASSERT_EQ (untouched.LFO.size (), 1u);
-        EXPECT_DOUBLE_EQ (untouched.LFO[0].dp, 3.0) << "Apply lays what was shown";
+    window->apply ();
+    EXPECT_TRUE (roll.rollView.lfoPreviewLfos.empty ()) << "closing the window ends the preview";
+    sequence.getNote (other, untouched);
+    ASSERT_EQ (untouched.LFO.size (), 1u);
+    EXPECT_DOUBLE_EQ (untouched.LFO[0].dp, 3.0) << "Apply lays what was shown";
 
-        roll.lfoWindow.showLfoDialog (id, 0, 2);
-        ASSERT_NE (roll.lfoWindow.dialog (), nullptr);
-        roll.lfoWindow.dialog ()->cancel ();
-        EXPECT_TRUE (roll.rollView.lfoPreviewLfos.empty ());
-    }
+    roll.lfoWindow.showLfoDialog (id, 0, 2);
+    ASSERT_NE (roll.lfoWindow.dialog (), nullptr);
+    roll.lfoWindow.dialog ()->cancel ();
+    EXPECT_TRUE (roll.rollView.lfoPreviewLfos.empty ());
+}
