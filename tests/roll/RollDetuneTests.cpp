@@ -1,3 +1,4 @@
+#include "appearance/Theme.h"
 #include "roll/PianoRollEditor.h"
 #include "roll/pointer/RollHitTests.h"
 #include "settings/AppSettings.h"
@@ -282,5 +283,46 @@ TEST_F (DetuneFixture, UndoWhileArmedCancelsAndAClickAwayApplies)
     pointer.release ();
     EXPECT_FALSE (detune.armed);
     EXPECT_EQ (sequence.getNoteCount (), 4) << "the first note and three voices of the second";
+}
+
+// The rail and the strip as a user sees them, at both interface scales: the rail's points are
+// white discs ringed in amber, the VOICES chip amber, APPLY in the skin's accent, and the strip
+// stays inside the note area.
+TEST_F (DetuneFixture, TheRailAndTheStripPaintAtBothScales)
+{
+    selectNote ();
+    pull (62.0);
+    pointer.release ();
+    for (const int percent : {100, 200})
+    {
+        test::UiScale scale (percent);
+        const auto image = paintOnce ();
+        test::writePng (image, "detune-panel-" + juce::String (percent));
+        const auto what = juce::String (percent) + "%";
+        EXPECT_FLOAT_EQ (detune.panelRect.getWidth (), 300.0f) << what;
+        EXPECT_FLOAT_EQ (detune.panelRect.getHeight (), 26.0f) << what;
+        EXPECT_FLOAT_EQ (detune.railRect.getHeight (), 18.0f) << what;
+        EXPECT_TRUE (roll.getGeometry ().noteArea ().contains (detune.panelRect)) << what;
+        ASSERT_FALSE (detune.railPoints.empty ()) << what;
+        const auto at = [&image] (juce::Point<float> p) { return image.getPixelAt ((int) p.x, (int) p.y); };
+        for (const auto& point : detune.railPoints)
+            EXPECT_GT (at (point).getBrightness (), 0.9f) << "a white disc: " << what;
+        const auto ring = at (detune.railPoints.front ().translated (0.0f, -5.0f));
+        EXPECT_GT (ring.getRed (), ring.getBlue () + 40) << "ringed in amber: " << what;
+        // The VOICES chip lies between minus and plus.
+        const juce::Point<float> chip ((detune.minusRect.getRight () + detune.plusRect.getX ()) * 0.5f,
+                                       detune.minusRect.getY () + 2.0f);
+        EXPECT_GT (at (chip).getRed (), at (chip).getBlue ()) << "amber: " << what;
+        const auto accent = Theme::get ().accent ();
+        const auto apply = at ({detune.applyRect.getX () + 3.0f, detune.applyRect.getY () + 2.0f});
+        const auto cancel = at ({detune.cancelRect.getX () + 3.0f, detune.cancelRect.getY () + 2.0f});
+        const auto distance = [&accent] (juce::Colour c)
+        {
+            return std::abs (c.getFloatRed () - accent.getFloatRed ())
+                   + std::abs (c.getFloatGreen () - accent.getFloatGreen ())
+                   + std::abs (c.getFloatBlue () - accent.getFloatBlue ());
+        };
+        EXPECT_LT (distance (apply), distance (cancel)) << "APPLY in the accent: " << what;
+    }
 }
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace quirkstave;
@@ -103,5 +104,41 @@ TEST_F (RatioFixture, AnInvalidRatioGreysApplyAndRefusesIt)
     const auto apply = w->applyButtonBounds ();
     const auto face = own.getPixelAt ((int) apply.getX () + 4, (int) apply.getCentreY ());
     EXPECT_GT (face.getBrightness (), 0.2f) << "the accent face of a valid Apply";
+}
+
+// Thirty notes selected out of time order: the first 24 by start come in, and a toast says so. A
+// note off its key by a fraction of a semitone is named with its cents.
+TEST_F (RatioFixture, ThirtyNotesListTheFirstTwentyFourInTimeAndLabelsCarryCents)
+{
+    std::set<int> ids;
+    std::vector<int> byStart;
+    for (int i = 29; i >= 0; --i)
+        ids.insert (add (60 + i % 12, 0.5 * i, 0.5));
+    for (const auto& n : sequence.getNotesCopy ())
+        byStart.push_back (n.id);
+    std::sort (byStart.begin (), byStart.end (), [this] (int a, int b) { return note (a).start < note (b).start; });
+    ratiotuning::showJiRatioDialog (roll, ids);
+    ASSERT_NE (window (), nullptr);
+    ASSERT_EQ (window ()->rows.size (), 24u);
+    for (size_t r = 0; r < 24; ++r)
+        EXPECT_EQ (window ()->rows[r].noteId, byStart[r]) << r;
+    EXPECT_EQ (roll.getToastText (), "Tune from... shows the first 24 notes");
+    window ()->cancel ();
+
+    sequence.clear ();
+    const int sharp = add (64, 0.0, 1.0), flat = add (67, 1.0, 1.0), plain = add (60, 2.0, 1.0);
+    sequence.setNoteFineTune (sharp, 0.14);
+    sequence.setNoteFineTune (flat, -0.2);
+    sequence.setNoteFineTune (plain, 0.004);
+    roll.syncFromModel ();
+    ratiotuning::showJiRatioDialog (roll, {sharp, flat, plain});
+    ASSERT_NE (window (), nullptr);
+    juce::StringArray labels;
+    for (const auto& r : window ()->rows)
+        labels.add (r.label);
+    const auto cent = juce::String (juce::CharPointer_UTF8 ("\xc2\xa2"));
+    EXPECT_EQ (labels,
+               (juce::StringArray{roll.getNaming ().rowLabel (64) + " +14" + cent,
+                                  roll.getNaming ().rowLabel (67) + " -20" + cent, roll.getNaming ().rowLabel (60)}));
 }
 } // namespace

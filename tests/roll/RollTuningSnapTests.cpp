@@ -352,7 +352,8 @@ TEST_F (SnapFixture, TheStatusLineReadsAsItIsMeant)
         juce::PNGImageFormat ().writeImageToStream (large, out);
     }
     juce::ChildProcess ocr;
-    ASSERT_TRUE (ocr.start (juce::StringArray{"/usr/bin/tesseract", file.getFullPathName (), "stdout", "--psm", "6"}));
+    ASSERT_TRUE (ocr.start (juce::StringArray{"/usr/bin/env", "OMP_THREAD_LIMIT=1", "/usr/bin/tesseract",
+                                              file.getFullPathName (), "stdout", "--psm", "6"}));
     const auto text = ocr.readAllProcessOutput ().toUpperCase ();
     EXPECT_TRUE (text.contains ("3 NOTES ARE STILL TUNED WHILE")) << text;
     EXPECT_TRUE (text.contains ("RESET RETURNS THEM TO 12-TET")) << text;

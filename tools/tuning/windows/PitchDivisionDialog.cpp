@@ -116,6 +116,8 @@ void PitchDivisionDialog::resized ()
 {
     const float s = uiScale ();
     const auto l = computeLayout ();
+    // The scale may have changed since the text was typed.
+    field.applyFontToAllText (appFont (14.0f));
     field.setBounds (l.fieldRow.toNearestInt ());
     const float right = l.panel.getRight () - 18 * s;
     cancelButton.setBounds (

@@ -4,6 +4,7 @@
 #include "tests/support/XdotoolTurn.h"
 #include "tests/tools/generators/windows/WindowTestSupport.h"
 #include "tools/tuning/windows/PitchDivisionDialog.h"
+#include "ui/UiFonts.h"
 
 #include <gtest/gtest.h>
 
@@ -115,6 +116,8 @@ TEST_F (DivisionWindow, PaintsAtBothScalesAndReadsBackThroughOcr)
         dialog->resized ();
         const auto layout = dialog->computeLayout ();
         EXPECT_GE (layout.panel.getWidth (), 380.0f * percent / 100) << percent;
+        EXPECT_FLOAT_EQ (dialog->field.getFont ().getHeight (), appFont (14.0f).getHeight ())
+            << "the typed number follows the scale: " << percent;
         EXPECT_NEAR (dialog->applyButton.getRight () + 8.0f * percent / 100, (float) dialog->cancelButton.getX (),
                      1.0f);
         EXPECT_NEAR ((float) dialog->cancelButton.getRight (), layout.panel.getRight () - 18.0f * percent / 100, 1.0f);
@@ -140,8 +143,8 @@ TEST_F (DivisionWindow, PaintsAtBothScalesAndReadsBackThroughOcr)
                 juce::PNGImageFormat ().writeImageToStream (panel, out);
             }
             juce::ChildProcess ocr;
-            ASSERT_TRUE (
-                ocr.start (juce::StringArray{"/usr/bin/tesseract", file.getFullPathName (), "stdout", "--psm", "6"}));
+            ASSERT_TRUE (ocr.start (juce::StringArray{"/usr/bin/env", "OMP_THREAD_LIMIT=1", "/usr/bin/tesseract",
+                                                      file.getFullPathName (), "stdout", "--psm", "6"}));
             const auto text = ocr.readAllProcessOutput ();
             for (const auto* expected : {"Custom Pitch Division", "DIVISIONS PER OCTAVE", "31-EDO", "12 is standard"})
                 EXPECT_TRUE (text.contains (expected)) << expected << " in:\n" << text;

@@ -54,7 +54,8 @@ struct TuneFromWindow : ::testing::Test
             juce::PNGImageFormat ().writeImageToStream (image, out);
         }
         juce::ChildProcess reader;
-        if (! reader.start (juce::StringArray{"/usr/bin/tesseract", file.getFullPathName (), "stdout", "--psm", "6"}))
+        if (! reader.start (juce::StringArray{"/usr/bin/env", "OMP_THREAD_LIMIT=1", "/usr/bin/tesseract",
+                                              file.getFullPathName (), "stdout", "--psm", "6"}))
             return {};
         return reader.readAllProcessOutput ();
     }
