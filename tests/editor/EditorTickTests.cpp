@@ -818,3 +818,23 @@ TEST (EditorSong, EachRepetitionOfAClipShowsThePatternFromItsStart)
     }
     settings.playlistOpen = playlistWasOpen;
 }
+
+TEST (EditorTransport, TriggerPlaybackShowsTheOwnPositionUnwrapped)
+{
+    for (const int mode : {0, 1})
+    {
+        QuirkstaveAudioProcessor processor;
+        QuirkstaveAudioProcessorEditor editor (processor);
+        auto& tick = editor.getTick ();
+        auto& view = editor.getRoll ().rollView;
+        editor.loop.endBeat = 4.0; // the sketch's loop ends at beat 4
+        editor.playbackMode = mode;
+        tick.run ();
+        processor.startOwnTransport (5.0);
+        tick.run ();
+        EXPECT_TRUE (view.isPlaying.load ()) << mode;
+        EXPECT_NEAR (view.playheadBeat.load (), mode == 1 ? 5.0 : 1.0, 1e-6)
+            << (mode == 1 ? "the cues wrap themselves" : "a pattern's playhead wraps at the loop end");
+        processor.stopOwnTransport ();
+    }
+}
