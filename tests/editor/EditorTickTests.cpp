@@ -838,3 +838,32 @@ TEST (EditorTransport, TriggerPlaybackShowsTheOwnPositionUnwrapped)
         processor.stopOwnTransport ();
     }
 }
+
+TEST (EditorSong, TheSongsLoopRunsToItsLastClipAndThePatternsToItsNotes)
+{
+    auto& settings = AppSettings::instance ();
+    const bool playlistWasOpen = settings.playlistOpen;
+    settings.playlistOpen = true;
+    {
+        QuirkstaveAudioProcessor processor;
+        QuirkstaveAudioProcessorEditor editor (processor);
+        auto& tick = editor.getTick ();
+        auto& arrangement = processor.getArrangement ();
+        auto& b = arrangement.addPattern ("B", 4.0);
+        b.getSequence ().addNoteAt (64, 0.0, 1.0);
+        arrangement.placeClip (arrangement.tracks ().front (), b.id, 36.0, 6.0);
+        editor.openPatternInRoll (b.id, 0.0);
+        editor.getPlaylistView ().onSeek (0.0);
+        tick.run ();
+        tick.run ();
+        ASSERT_TRUE (editor.isSongMode ());
+        EXPECT_DOUBLE_EQ (processor.getTransport ().readCurrent ().loopEnd, 44.0)
+            << "the clip ends at 42: whole bars to 44, not B's one bar";
+        editor.getRoll ().playheadMarker = 1.0; // back to the pattern
+        tick.run ();
+        ASSERT_FALSE (editor.isSongMode ());
+        tick.run (); // the loop follows on the next tick
+        EXPECT_DOUBLE_EQ (processor.getTransport ().readCurrent ().loopEnd, 4.0);
+    }
+    settings.playlistOpen = playlistWasOpen;
+}
