@@ -86,6 +86,11 @@ WhoPlays whoPlays (bool ownTransport, bool chordAuditionOnly, bool hostPlaying, 
     return w;
 }
 
+void triggerPlayback (WhoPlays& who, bool anyTriggerVoice) noexcept
+{
+    who.playing = anyTriggerVoice || who.own;
+}
+
 FrameResult frameStep (FrameClock& clock, const Anchor& anchor, const FrameInputs& in, double now) noexcept
 {
     FrameResult r;
@@ -282,11 +287,19 @@ bool EditorTick::followPlayhead ()
     if (host)
         hostLastPlayedMs = juce::jmax (1u, nowMs);
     const bool chordAuditionOnly = p.isPreviewPlaying () && ! p.isPreviewId2Or3Playing ();
-    const auto who = playhead::whoPlays (p.isOwnTransportPlaying (), chordAuditionOnly, host, hostLastPlayedMs, nowMs);
+    auto who = playhead::whoPlays (p.isOwnTransportPlaying (), chordAuditionOnly, host, hostLastPlayedMs, nowMs);
+    const bool triggers = w.playbackMode == 1;
+    if (triggers)
+    {
+        bool voice = false;
+        for (int i = 0; i < TriggerPlayer::numSlots; ++i)
+            voice = voice || p.getTriggerPlayer ().view (i).active.load (std::memory_order_acquire);
+        playhead::triggerPlayback (who, voice);
+    }
     const bool playing = who.playing;
     followLonePlay (who.ownWhileHostStopped, nowMs);
     const auto hostPosition = p.hostPosition ();
-    const bool fromHost = host && hostPosition.valid;
+    const bool fromHost = host && hostPosition.valid && ! triggers;
     const double source = fromHost ? hostPosition.beats : p.ownTransportBeat ();
     const double now = juce::Time::getMillisecondCounterHiRes () / 1000.0;
 
@@ -301,9 +314,10 @@ bool EditorTick::followPlayhead ()
     loop.sectionOn = l.sectionOn;
     loop.sectionStart = l.sectionStart;
     loop.sectionEnd = l.sectionEnd;
-    double position = playhead::wrapPosition (source, fromHost, loop);
+    // Trigger playback shows the own position as it is: the cues' playheads wrap themselves.
+    double position = triggers ? source : playhead::wrapPosition (source, fromHost, loop);
 
-    if (playing && heldPlaying)
+    if (playing && heldPlaying && ! triggers)
         position = playhead::holdBackwardJitter (position, heldPosition, p.getSketchSettings ().tempoBpm.load ());
     const bool stopped = heldPlaying && ! playing;
     heldPosition = playing ? position : 0.0;
@@ -328,8 +342,9 @@ bool EditorTick::followPlayhead ()
     else if (playing)
     {
         // A plug-in's blocks may stop with the host: a playhead run on at the tempo would run
-        // ahead of a transport that does not move. The standalone's device never stops.
-        const double rate = who.ownWhileHostStopped && ! w.isStandaloneWrapper ()
+        // ahead of a transport that does not move. The standalone's device never stops. Cues
+        // start and stop at the player's will: their playhead is not run on either.
+        const double rate = triggers || (who.ownWhileHostStopped && ! w.isStandaloneWrapper ())
                                 ? 0.0
                                 : std::clamp (p.getSketchSettings ().tempoBpm.load (), 1.0, 1000.0) / 60.0;
         smoother.loopEndHint = loop.sectionOn && loop.sectionEnd > loop.sectionStart ? loop.sectionEnd

@@ -116,6 +116,9 @@ struct WhoPlays
 };
 WhoPlays whoPlays (bool ownTransport, bool chordAuditionOnly, bool hostPlaying, juce::uint32 hostLastPlayedMs,
                    juce::uint32 nowMs) noexcept;
+/** In trigger playback the cues play, not the host's song: playing is a sounding trigger voice or
+    the own transport, and the own position is the one shown. */
+void triggerPlayback (WhoPlays& who, bool anyTriggerVoice) noexcept;
 /** How long the own transport plays alone in the MIDI-effect edition before the notice (ms). */
 constexpr juce::uint32 lonePlayNoticeMs = 600;
 } // namespace playhead

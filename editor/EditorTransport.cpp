@@ -1,5 +1,6 @@
 #include "editor/EditorTransport.h"
 #include "editor/QuirkstaveAudioProcessorEditor.h"
+#include "model/Arrangement.h"
 #include "model/ThreadContract.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "roll/TimelineLength.h"
@@ -123,6 +124,25 @@ bool applyLoopRequest (Loop& l, const Facts& f, bool hasOnOff, bool on, double s
 }
 } // namespace loops
 
+namespace
+{
+/** The end of the song's last clip that sounds; 0 without one, or while a host thread loading a
+    sketch holds the arrangement. */
+double latestClipEnd (QuirkstaveAudioProcessor& p)
+{
+    const juce::ScopedTryLock sl (p.sketchDoc.arrangementLock);
+    if (! sl.isLocked ())
+        return 0.0;
+    double end = 0.0;
+    for (const auto& track : p.getArrangement ().tracks ())
+        if (! track.mute)
+            for (const auto& clip : track.clips)
+                if (! clip.muted)
+                    end = juce::jmax (end, clip.start + clip.len);
+    return end;
+}
+} // namespace
+
 loops::Facts EditorTransport::facts () const
 {
     auto& w = window;
@@ -133,6 +153,13 @@ loops::Facts EditorTransport::facts () const
     const auto& notes = w.getRoll ().getNotes ();
     f.hasNotes = ! notes.empty ();
     f.contentEnd = latestNoteEnd (notes);
+    if (w.isSongMode () && w.isPlaylistShown ())
+    {
+        // The song plays: its loop runs to the end of its last clip, not to the shown pattern's.
+        const double songEnd = latestClipEnd (p);
+        f.hasNotes = f.hasNotes || songEnd > 0.0;
+        f.contentEnd = juce::jmax (f.contentEnd, songEnd);
+    }
     const bool playing = p.isOwnTransportPlaying () || p.isHostPlaying ();
     f.playingWhileRecording = playing && (p.recordArmed.load () || w.isRecordingTakesOnPlay ());
     f.playStartLength = playStartLength;

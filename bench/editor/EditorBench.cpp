@@ -5,6 +5,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <vector>
+
 using namespace quirkstave;
 
 namespace
@@ -71,3 +74,38 @@ static void BM_HeaderRepaint (benchmark::State& state)
     state.SetLabel (juce::String (percent).toStdString () + " %");
 }
 BENCHMARK (BM_HeaderRepaint)->Arg (100)->Arg (200)->Unit (benchmark::kMillisecond)->UseRealTime ();
+
+// The window's tick while the own transport plays 2,000 notes on the roll (the 60 Hz mode):
+// each tick timed on its own, the 99th percentile and the worst reported.
+static void BM_TickPlaying2000Notes (benchmark::State& state)
+{
+    BenchEnvironment::get ();
+    setScale (100);
+    QuirkstaveAudioProcessor processor;
+    processor.outputModeChosen = true;
+    {
+        auto& live = processor.getMainSequence ();
+        for (int i = 0; i < 2000; ++i)
+            live.addNoteAt (36 + i % 48, i * 0.25, 0.5);
+    }
+    QuirkstaveAudioProcessorEditor editor (processor);
+    editor.setSize (1400, 850);
+    auto& tick = editor.getTick ();
+    tick.run ();
+    processor.startOwnTransport (0.0);
+    std::vector<double> times;
+    times.reserve (1 << 16);
+    for (auto _ : state)
+    {
+        const double start = juce::Time::getMillisecondCounterHiRes ();
+        benchmark::DoNotOptimize (tick.run ());
+        times.push_back (juce::Time::getMillisecondCounterHiRes () - start);
+    }
+    processor.stopOwnTransport ();
+    if (times.empty ())
+        return;
+    std::sort (times.begin (), times.end ());
+    state.counters["p99_ms"] = times[(size_t) ((double) (times.size () - 1) * 0.99)];
+    state.counters["worst_ms"] = times.back ();
+}
+BENCHMARK (BM_TickPlaying2000Notes)->Unit (benchmark::kMillisecond)->Iterations (2000);

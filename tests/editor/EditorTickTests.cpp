@@ -818,3 +818,52 @@ TEST (EditorSong, EachRepetitionOfAClipShowsThePatternFromItsStart)
     }
     settings.playlistOpen = playlistWasOpen;
 }
+
+TEST (EditorTransport, TriggerPlaybackShowsTheOwnPositionUnwrapped)
+{
+    for (const int mode : {0, 1})
+    {
+        QuirkstaveAudioProcessor processor;
+        QuirkstaveAudioProcessorEditor editor (processor);
+        auto& tick = editor.getTick ();
+        auto& view = editor.getRoll ().rollView;
+        editor.loop.endBeat = 4.0; // the sketch's loop ends at beat 4
+        editor.playbackMode = mode;
+        tick.run ();
+        processor.startOwnTransport (5.0);
+        tick.run ();
+        EXPECT_TRUE (view.isPlaying.load ()) << mode;
+        EXPECT_NEAR (view.playheadBeat.load (), mode == 1 ? 5.0 : 1.0, 1e-6)
+            << (mode == 1 ? "the cues wrap themselves" : "a pattern's playhead wraps at the loop end");
+        processor.stopOwnTransport ();
+    }
+}
+
+TEST (EditorSong, TheSongsLoopRunsToItsLastClipAndThePatternsToItsNotes)
+{
+    auto& settings = AppSettings::instance ();
+    const bool playlistWasOpen = settings.playlistOpen;
+    settings.playlistOpen = true;
+    {
+        QuirkstaveAudioProcessor processor;
+        QuirkstaveAudioProcessorEditor editor (processor);
+        auto& tick = editor.getTick ();
+        auto& arrangement = processor.getArrangement ();
+        auto& b = arrangement.addPattern ("B", 4.0);
+        b.getSequence ().addNoteAt (64, 0.0, 1.0);
+        arrangement.placeClip (arrangement.tracks ().front (), b.id, 36.0, 6.0);
+        editor.openPatternInRoll (b.id, 0.0);
+        editor.getPlaylistView ().onSeek (0.0);
+        tick.run ();
+        tick.run ();
+        ASSERT_TRUE (editor.isSongMode ());
+        EXPECT_DOUBLE_EQ (processor.getTransport ().readCurrent ().loopEnd, 44.0)
+            << "the clip ends at 42: whole bars to 44, not B's one bar";
+        editor.getRoll ().playheadMarker = 1.0; // back to the pattern
+        tick.run ();
+        ASSERT_FALSE (editor.isSongMode ());
+        tick.run (); // the loop follows on the next tick
+        EXPECT_DOUBLE_EQ (processor.getTransport ().readCurrent ().loopEnd, 4.0);
+    }
+    settings.playlistOpen = playlistWasOpen;
+}
