@@ -5,6 +5,7 @@
 #include "roll/PianoRollEditor.h"
 #include "roll/RollEquation.h"
 #include "roll/RollFreeTransform.h"
+#include "roll/RollLaneClipboard.h"
 #include "roll/RollScanPanel.h"
 #include "settings/AppSettings.h"
 #include "settings/ShortcutRegistry.h"
@@ -268,6 +269,7 @@ bool RollKeys::escapeAndEnter (const juce::KeyPress& key)
             equationtool::closeEquationDialog (roll);
             return true;
         }
+        laneclipboard::clearRulers (roll);
         if (roll.getHost () != nullptr)
         {
             stopAll ();
@@ -447,7 +449,8 @@ bool RollKeys::commands (const juce::KeyPress& key)
     }
     if (is (key, 'c', ctrl))
     {
-        edits.copy ();
+        if (! laneclipboard::copyRange (roll))
+            edits.copy ();
         return true;
     }
     if (is (key, 'x', ctrl))
@@ -455,6 +458,8 @@ bool RollKeys::commands (const juce::KeyPress& key)
         edits.cut ();
         return true;
     }
+    if (is (key, 'v', ctrl) && laneclipboard::paste (roll))
+        return true;
     if (is (key, 'v', ctrl) || is (key, 'v', ctrl | shift))
     {
         edits.pasteNotesAtPlayhead (key.getModifiers ().isShiftDown ());
