@@ -173,7 +173,7 @@ bool pasteIntoCcLane (PianoRollEditor& roll)
         return false;
     auto& s = roll.lanePanel.state ();
     const auto& ruler = s.ccRuler;
-    const double span = c.kind == ccTab ? c.span : (c.span > 0.01 ? c.span : 1.0);
+    const double span = c.span; // a note lane's copy pastes as that many beats
     double start = 0.0, end = 0.0;
     if (ruler.rangeShown)
     {
