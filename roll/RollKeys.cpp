@@ -6,6 +6,7 @@
 #include "roll/RollEquation.h"
 #include "roll/RollFreeTransform.h"
 #include "roll/RollLaneClipboard.h"
+#include "roll/RollLfoKeys.h"
 #include "roll/RollScanPanel.h"
 #include "settings/AppSettings.h"
 #include "settings/ShortcutRegistry.h"
@@ -361,6 +362,8 @@ bool RollKeys::commands (const juce::KeyPress& key)
         edits.selectAll ();
         return true;
     }
+    if (matches (ShortcutAction::quickLFO, key) || isCtrlMainKey (ShortcutAction::quickLFO, key))
+        return lfokeys::quickLfoKey (roll, key.getModifiers ().isCtrlDown ());
     if (matches (ShortcutAction::quickRamp, key))
     {
         if (notesSelected ())
