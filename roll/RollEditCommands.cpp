@@ -2,6 +2,7 @@
 
 #include "model/NoteIdRemapper.h"
 #include "roll/PianoRollEditor.h"
+#include "roll/RollLaneClipboard.h"
 #include "settings/AppSettings.h"
 
 #include <cmath>
@@ -63,6 +64,7 @@ void RollEditCommands::selectNone ()
     view.focusedNoteId = -1;
     view.selectedNoteIds.clear ();
     clearPointSelection ();
+    laneclipboard::clearRulers (roll);
     roll.repaint ();
 }
 

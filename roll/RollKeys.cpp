@@ -5,6 +5,8 @@
 #include "roll/PianoRollEditor.h"
 #include "roll/RollEquation.h"
 #include "roll/RollFreeTransform.h"
+#include "roll/RollLaneClipboard.h"
+#include "roll/RollLfoKeys.h"
 #include "roll/RollScanPanel.h"
 #include "settings/AppSettings.h"
 #include "settings/ShortcutRegistry.h"
@@ -268,6 +270,7 @@ bool RollKeys::escapeAndEnter (const juce::KeyPress& key)
             equationtool::closeEquationDialog (roll);
             return true;
         }
+        laneclipboard::clearRulers (roll);
         if (roll.getHost () != nullptr)
         {
             stopAll ();
@@ -359,6 +362,8 @@ bool RollKeys::commands (const juce::KeyPress& key)
         edits.selectAll ();
         return true;
     }
+    if (matches (ShortcutAction::quickLFO, key) || isCtrlMainKey (ShortcutAction::quickLFO, key))
+        return lfokeys::quickLfoKey (roll, key.getModifiers ().isCtrlDown ());
     if (matches (ShortcutAction::quickRamp, key))
     {
         if (notesSelected ())
@@ -447,7 +452,8 @@ bool RollKeys::commands (const juce::KeyPress& key)
     }
     if (is (key, 'c', ctrl))
     {
-        edits.copy ();
+        if (! laneclipboard::copyRange (roll))
+            edits.copy ();
         return true;
     }
     if (is (key, 'x', ctrl))
@@ -455,6 +461,8 @@ bool RollKeys::commands (const juce::KeyPress& key)
         edits.cut ();
         return true;
     }
+    if (is (key, 'v', ctrl) && laneclipboard::paste (roll))
+        return true;
     if (is (key, 'v', ctrl) || is (key, 'v', ctrl | shift))
     {
         edits.pasteNotesAtPlayhead (key.getModifiers ().isShiftDown ());

@@ -1,6 +1,7 @@
 #include "roll/pointer/QuickBarClicks.h"
 
 #include "roll/PianoRollEditor.h"
+#include "roll/RollLfoKeys.h"
 #include "settings/AppSettings.h"
 
 namespace quirkstave
@@ -118,7 +119,9 @@ void QuickBarClicks::runQuickAction (int id)
             roll.extensions.showExtensionsQuickMenu (roll.painter.painted.quickBarButtonRects[9].toNearestInt ());
             break;
         case 1:
-            openWholeNoteLfo (roll);
+            // Once an LFO was applied the button lays it again; until then it opens the window.
+            if (! anySelected || ! lfokeys::repeatLastLfo (roll))
+                openWholeNoteLfo (roll);
             break;
         default:
             break;

@@ -81,7 +81,10 @@ void RollGestures::deletePitchPoints (int noteId, int index)
         n->followAnchors ();
         edit.publish ();
     }
-    // Stand-in: smart-linked notes follow a point delete once the smart-link sync exists.
+    // Smart-linked notes take the new shape too, in the same undo step.
+    for (const auto& [id, indices] : targets)
+        if (! indices.empty ())
+            sequence.syncSmartLinkedNotes (id);
     view.selectedPoints.clear ();
     view.selectedSegments.clear ();
     roll.syncFromModel ();

@@ -454,3 +454,57 @@ TEST_F (LfoWindowFixture, TheOtherSelectedNotesShowTheLfoTheyWillGet)
     roll.lfoWindow.dialog ()->cancel ();
     EXPECT_TRUE (roll.rollView.lfoPreviewLfos.empty ());
 }
+
+TEST_F (LfoWindowFixture, TheLfoKeyOpensTheWindowUntilAnLfoIsAppliedThenLaysItAgain)
+{
+    using Mods = juce::ModifierKeys;
+    const auto lfoKey = [this] (int mods) { return roll.keyPressed (juce::KeyPress ('l', Mods (mods), 'l')); };
+    roll.rollView.selectedNoteIds.clear ();
+    roll.rollView.focusedNoteId = -1;
+    EXPECT_FALSE (lfoKey (0)) << "without a note the key goes on";
+
+    roll.rollView.focusedNoteId = id;
+    ASSERT_TRUE (lfoKey (0));
+    auto* window = roll.lfoWindow.dialog ();
+    ASSERT_NE (window, nullptr) << "nothing applied yet: the window opens";
+    EXPECT_EQ (window->spanStart, 0.0);
+    EXPECT_EQ (window->spanEnd, 1.0) << "over the whole note";
+    window->cyclesSlider.setValue (5.6, juce::sendNotificationSync);
+    window->apply ();
+    ASSERT_EQ (note ().LFO.size (), 1u);
+
+    NoteData plain;
+    plain.nn = 64;
+    plain.start = 4.0;
+    plain.len = 2.0;
+    const int other = sequence.addNote (plain);
+    roll.syncFromModel ();
+    roll.rollView.selectedNoteIds = {id, other};
+    const auto steps = undoSteps ();
+    ASSERT_TRUE (lfoKey (0));
+    EXPECT_EQ (roll.lfoWindow.dialog (), nullptr) << "the key lays the last LFO without a window";
+    NoteData laid;
+    sequence.getNote (other, laid);
+    ASSERT_EQ (laid.LFO.size (), 1u);
+    EXPECT_DOUBLE_EQ (laid.LFO[0].cy, 6.0) << "cycles rounded";
+    EXPECT_EQ (laid.PP.size (), 2u) << "the plain note got its end points";
+    EXPECT_EQ (note ().LFO.size (), 1u) << "a note whose LFO covers the span keeps it alone";
+    EXPECT_EQ (undoSteps (), steps + 1) << "one undo step";
+
+    // The quick bar's button repeats too; Ctrl with the key opens the window over selected segments.
+    sequence.undo ();
+    roll.syncFromModel ();
+    roll.quickBar.runQuickAction (1);
+    sequence.getNote (other, laid);
+    EXPECT_EQ (laid.LFO.size (), 1u);
+    EXPECT_EQ (roll.lfoWindow.dialog (), nullptr);
+
+    roll.rollView.selectedNoteIds = {id};
+    roll.rollView.selectedSegments = {{id, 1}};
+    ASSERT_TRUE (lfoKey (Mods::ctrlModifier));
+    window = roll.lfoWindow.dialog ();
+    ASSERT_NE (window, nullptr);
+    EXPECT_EQ (window->spanStart, 0.5);
+    EXPECT_EQ (window->spanEnd, 1.0) << "the run of the selected segment";
+    window->cancel ();
+}

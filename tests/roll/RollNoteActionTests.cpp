@@ -1,4 +1,6 @@
 #include "appearance/Theme.h"
+#include "model/NoteSequence.h"
+#include "model/NoteSequenceEdit.h"
 #include "roll/PianoRollEditor.h"
 #include "roll/pointer/RollHitTests.h"
 #include "settings/AppSettings.h"
@@ -144,6 +146,30 @@ TEST_F (ActionFixture, PointDeleteKeepsEndPointsAndLfosFollowTheirAnchors)
     EXPECT_EQ (note (b).PP.size (), 2u);
     EXPECT_EQ (roll.getToastText (), "End points stay - they are the note's start and end");
     EXPECT_TRUE (roll.rollView.selectedPoints.empty ());
+}
+
+TEST_F (ActionFixture, APointDeleteReachesTheSmartLinkedNotes)
+{
+    const PitchCurve shape{pitchPoint (0.0, 0), pitchPoint (0.5, 2), pitchPoint (1.0, 0)};
+    const int a = add (noteOf (60, 0.0, 2.0).withPitch (shape));
+    const int linked = add (noteOf (67, 4.0, 2.0).withPitch (shape));
+    const int apart = add (noteOf (64, 8.0, 2.0).withPitch (shape));
+    {
+        NoteSequence::ScopedEdit edit (sequence);
+        edit.findNoteForEdit (a)->sgrp = 3;
+        edit.findNoteForEdit (linked)->sgrp = 3;
+        edit.publish ();
+    }
+    roll.syncFromModel ();
+    const auto pushes = sequence.getUndoPushCount ();
+    roll.gestures.deletePitchPoints (a, 1);
+    EXPECT_EQ (note (a).PP.size (), 2u);
+    EXPECT_EQ (note (linked).PP.size (), 2u) << "the linked note loses the point too";
+    EXPECT_EQ (note (linked).nn, 67) << "and keeps its own pitch";
+    EXPECT_EQ (note (apart).PP.size (), 3u);
+    EXPECT_EQ (sequence.getUndoPushCount () - pushes, 1u);
+    sequence.undo ();
+    EXPECT_EQ (note (linked).PP.size (), 3u);
 }
 
 TEST_F (ActionFixture, SoloReplacesTheSoloSetAndClearsItWhenAllAreSolo)

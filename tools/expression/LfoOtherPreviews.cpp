@@ -4,12 +4,36 @@
 
 namespace quirkstave
 {
+namespace
+{
+bool samePoints (const PitchCurve& a, const PitchCurve& b)
+{
+    if (a.size () != b.size ())
+        return false;
+    for (size_t i = 0; i < a.size (); ++i)
+    {
+        const auto &p = a[i], &q = b[i];
+        if (p.t != q.t || p.p != q.p || p.hix != q.hix || p.hiy != q.hiy || p.hox != q.hox || p.hoy != q.hoy
+            || p.org != q.org || p.broken != q.broken)
+            return false;
+    }
+    return true;
+}
+} // namespace
 
 std::map<int, std::vector<PitchLfo>> previewLfoOnOtherNotes (const PitchLfoSession& session,
                                                              const std::vector<NoteData>& notes,
                                                              const LfoDialogValues& values, double matchRate)
 {
     std::map<int, std::vector<PitchLfo>> out;
+    // Notes of a chord often share their length and curve: they get the same LFOs, rendered once.
+    struct Rendered
+    {
+        double len;
+        PitchCurve points;
+        std::vector<PitchLfo> built;
+    };
+    std::vector<Rendered> rendered;
     const auto& others = session.otherNoteIds;
     if (! session.isOpen () || others.empty ())
         return out;
@@ -33,7 +57,18 @@ std::map<int, std::vector<PitchLfo>> previewLfoOnOtherNotes (const PitchLfoSessi
             flat.PP = {a, b};
             shown = &flat;
         }
-        auto built = buildLfosForNote (*shown, lfo, matchRate, {});
+        const auto same = std::find_if (rendered.begin (), rendered.end (),
+                                        [shown] (const Rendered& r)
+                                        { return r.len == shown->len && samePoints (r.points, shown->PP); });
+        std::vector<PitchLfo> built;
+        if (shown->LFO.empty () && same != rendered.end ())
+            built = same->built;
+        else
+        {
+            built = buildLfosForNote (*shown, lfo, matchRate, {});
+            if (shown->LFO.empty ())
+                rendered.push_back ({shown->len, shown->PP, built});
+        }
         if (built.empty ())
             continue;
         auto& list = out[note.id];

@@ -1,0 +1,24 @@
+#pragma once
+
+namespace quirkstave
+{
+
+class PianoRollEditor;
+
+/** The quick LFO: the LFO key (and the quick bar's LFO button) lays the last applied LFO again on
+    the selected notes once one was applied, and opens the LFO Generator until then; Ctrl with the
+    key always opens it. Message thread. */
+namespace lfokeys
+{
+/** The last applied LFO on every selected note, cycles rounded, one undo step; false (nothing
+    done) without selected notes or an applied LFO. */
+bool repeatLastLfo (PianoRollEditor& roll);
+/** The LFO Generator over the first selected note: its first run of selected segments, else its
+    selected points, else the whole note (given its two end points first). */
+void openForSelection (PianoRollEditor& roll);
+/** The LFO key (repeat) or Ctrl with it (window). The focused note counts as selected; without any
+    note the key is not taken. */
+bool quickLfoKey (PianoRollEditor& roll, bool ctrl);
+} // namespace lfokeys
+
+} // namespace quirkstave
