@@ -127,7 +127,7 @@ juce::PopupMenu EditorMenus::buildFileMenu () const
     import.addItem (7, "Scan Audio (Spectrogram)...");
     import.addItem (10, "Image...");
     import.addItem (41, "Video...");
-    const bool scans = ! roll.scanLayers.empty ();
+    const bool scans = roll.scans.layerSet () != nullptr && ! roll.scans.layerSet ()->getLayers ().empty ();
     const bool image = roll.rollView.backgroundImageShown;
     const bool video = hasVideo (window);
     if (scans || image || video)

@@ -230,8 +230,7 @@ public:
     /** The readouts of what sounds and the live input they read (roll/RollReadouts.h). */
     RollReadouts readouts{controllersOwner};
     RollGamepad gamepad{controllersOwner};
-    /** The audio scan layers shown on the roll, and the roll's side of them (roll/RollScanLayers.h). */
-    std::vector<ScanLayerEntry> scanLayers;
+    /** The roll's side of the processor's audio scan layers (roll/RollScanLayers.h). */
     RollScanLayers scans{controllersOwner};
     /** The Perform tool's painting at the playhead (roll/RollPerform.h). */
     RollPerform perform{controllersOwner};

@@ -344,6 +344,17 @@ void PianoRollEditor::refreshView ()
     keys.chordPreviewNotes = stampSound.chordPreviewNotes;
     keys.auditionNotes = stampSound.auditionNotes;
     v.gestures.cameraPath = cameraPath;
+    {
+        // The end being dragged lights its handle too; a start-edge resize leaves it alone.
+        const auto& r = clicks.records;
+        const auto& drag = gestures.resize;
+        int hot = gestures.hoveredChevronNoteId;
+        if (drag.active && ! drag.leftEdge)
+            hot = drag.noteId;
+        else if (r.resizeActive && ! r.resizeLeftEdge)
+            hot = r.resizeNoteId;
+        v.gestures.endHandleHotNoteId = hot;
+    }
     v.runner.enabled = chrome.runnerEnabled;
     {
         auto& tips = v.tips;

@@ -134,10 +134,7 @@ bool isStandalone (PianoRollEditor& roll)
 
 bool hasActiveLayer (PianoRollEditor& roll)
 {
-    for (const auto& e : roll.scanLayers)
-        if (e.id == roll.scans.currentId)
-            return true;
-    return false;
+    return roll.scans.currentLayer () != nullptr;
 }
 
 float stripX (const ScanDialogState& d, double seconds)

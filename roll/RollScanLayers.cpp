@@ -1,6 +1,7 @@
 #include "roll/RollScanLayers.h"
 
 #include "appearance/Theme.h"
+#include "base/StandIn.h"
 #include "model/ThreadContract.h"
 #include "processor/RollHost.h"
 #include "roll/PianoRollEditor.h"
@@ -46,103 +47,35 @@ double guessBpmFromName (const juce::String& name)
     return found;
 }
 
-namespace
-{
-// The processor's layer of a roll layer: both are numbered alike (see addScanLayer).
-AudioLayer* hostLayer (PianoRollEditor& roll, int id)
-{
-    auto* host = roll.getHost ();
-    return host != nullptr ? host->getAudioLayers ().findLayer (id) : nullptr;
-}
-
-/** What the tick reads of one layer's analysis: the processor's analyser when the layer has one
-    there (it does the work), else the roll's own record of it. */
-struct AnalysisFacts
-{
-    bool loading = false, followsTempo = false;
-    double sourceTempo = 0.0, scannedTempo = 0.0, sourceSeconds = 0.0, scannedSeconds = 0.0, pitch = 0.0;
-};
-
-AnalysisFacts analysisFacts (PianoRollEditor& roll, const ScanLayerEntry& entry)
-{
-    AnalysisFacts f;
-    if (auto* l = hostLayer (roll, entry.id))
-    {
-        const auto& a = *l->analyzer;
-        f.loading = a.isLoading ();
-        f.sourceTempo = a.ownBpm.load ();
-        f.followsTempo = a.useOwnBpm.load ();
-        f.scannedTempo = a.scanBpm ();
-        f.sourceSeconds = a.fileDurationSec ();
-        f.scannedSeconds = a.analysedDurationSec ();
-        f.pitch = a.centrePitch ();
-    }
-    else if (const auto* a = entry.analyzer.get ())
-    {
-        f.loading = a->isLoading ();
-        f.sourceTempo = f.scannedTempo = a->sourceTempo;
-        f.followsTempo = a->followsTempo;
-        f.sourceSeconds = a->sourceSeconds;
-        f.scannedSeconds = a->scannedSeconds;
-        f.pitch = a->detectedPitch;
-    }
-    return f;
-}
-
-void retimeLayer (PianoRollEditor& roll, ScanLayerEntry& entry, double bpm)
-{
-    if (auto* l = hostLayer (roll, entry.id))
-        l->analyzer->rescanAtTempo (bpm);
-    else if (entry.analyzer != nullptr)
-        entry.analyzer->retime (bpm);
-}
-
-void startHostLayer (PianoRollEditor& roll, const ScanLayerEntry& entry, double bpm, double startBeat)
-{
-    auto* host = roll.getHost ();
-    if (host == nullptr)
-        return;
-    // The processor's layers analyse and play the audio; numbered as the roll's, so each finds the other.
-    auto& set = host->getAudioLayers ();
-    set.nextLayerId = entry.id;
-    auto* layer = set.addLayer (entry.path, entry.name, entry.kind, entry.temporaryFile);
-    if (layer == nullptr)
-        return;
-    const auto& stand = *entry.analyzer;
-    auto& a = *layer->analyzer;
-    a.channel = stand.channel;
-    a.fftDetail = juce::jlimit (0, 5, stand.fftDetail);
-    a.ownBpm = stand.matchTempo;
-    a.sectionStartSec = stand.sectionStart;
-    a.sectionEndSec = stand.sectionEnd;
-    juce::Component::SafePointer<PianoRollEditor> safe (&roll);
-    a.setImageReadyCallback (
-        [safe]
-        {
-            juce::MessageManager::callAsync (
-                [safe]
-                {
-                    if (safe != nullptr)
-                        safe->repaint ();
-                });
-        });
-    set.selectLayer (layer->id);
-    a.startDecode (entry.path, bpm, startBeat);
-}
-} // namespace
-
 RollScanLayers::RollScanLayers (PianoRollEditor& r) : roll (r)
 {
     r.painter.scanPanelPainter = [this] (juce::Graphics& g) { paintScanPanel (roll, g); };
     r.painter.extractPreviewPainter = [this] (juce::Graphics& g) { paintExtractionPreview (roll, g); };
 }
 
-ScanLayerEntry* RollScanLayers::current ()
+AudioLayerSet* RollScanLayers::layerSet () const noexcept
 {
-    for (auto& e : roll.scanLayers)
-        if (e.id == currentId)
-            return &e;
-    return nullptr;
+    auto* host = roll.getHost ();
+    return host != nullptr ? &host->getAudioLayers () : nullptr;
+}
+
+AudioLayer* RollScanLayers::currentLayer () const noexcept
+{
+    auto* set = layerSet ();
+    return set != nullptr ? set->activeLayer () : nullptr;
+}
+
+bool RollScanLayers::fineView (int layerId) const noexcept
+{
+    return std::find (fineViewOff.begin (), fineViewOff.end (), layerId) == fineViewOff.end ();
+}
+
+void RollScanLayers::setFineView (int layerId, bool on)
+{
+    fineViewOff.erase (std::remove (fineViewOff.begin (), fineViewOff.end (), layerId), fineViewOff.end ());
+    if (! on)
+        fineViewOff.push_back (layerId);
+    roll.repaint ();
 }
 
 bool RollScanLayers::addScanLayer (const juce::String& path, double audioBpm, double startBeat,
@@ -150,7 +83,8 @@ bool RollScanLayers::addScanLayer (const juce::String& path, double audioBpm, do
                                    double matchBpm, int channelIn, int detail, double sectionStart, double sectionEnd)
 {
     const juce::File file (path);
-    if (path.isEmpty () || file.isDirectory ())
+    auto* set = layerSet ();
+    if (set == nullptr || path.isEmpty () || file.isDirectory ())
         return false;
     auto refuse = [&]
     {
@@ -158,59 +92,40 @@ bool RollScanLayers::addScanLayer (const juce::String& path, double audioBpm, do
             file.deleteFile ();
         return false;
     };
-    auto& layers = roll.scanLayers;
-    if (! replaceActive && (int) layers.size () >= maxLayers)
+    if (! replaceActive && (int) set->getLayers ().size () >= maxLayers)
     {
         roll.showNotice ("Scan layers are full", "Delete one of the 8 layers, then try again", 0.0f);
         return refuse ();
     }
     if (replaceActive)
-        if (auto* e = current ())
-        {
-            if (e->analyzer != nullptr)
-                e->analyzer->stop ();
-            if (e->temporaryFile)
-                juce::File (e->path).deleteFile ();
-            const int gone = e->id;
-            if (auto* host = roll.getHost ())
-                host->getAudioLayers ().removeLayer (gone);
-            layers.erase (std::remove_if (layers.begin (), layers.end (),
-                                          [gone] (const ScanLayerEntry& l) { return l.id == gone; }),
-                          layers.end ());
-            currentId = -1;
-        }
-    if ((int) layers.size () >= maxLayers)
+        if (auto* gone = set->activeLayer ())
+            set->removeLayer (gone->id); // stops its analyser and deletes a file of our own
+    if ((int) set->getLayers ().size () >= maxLayers)
         return refuse ();
 
-    const bool first = layers.empty ();
-    ScanLayerEntry entry;
-    entry.id = nextId++;
+    const bool first = set->getLayers ().empty ();
     // "After the last backslash": a juce::File names the file on either kind of separator.
-    entry.name =
+    const auto name =
         displayName.isNotEmpty () ? displayName : file.getFileName ().fromLastOccurrenceOf ("\\", false, false);
-    entry.analyzer = std::make_shared<SpectralAnalyzer> ();
-    entry.layer = std::make_shared<ScanLayer> ();
-    entry.kind = kind;
-    entry.path = path;
-    entry.temporaryFile = temporaryFile;
-    layers.push_back (entry);
-    currentId = entry.id;
+    auto* layer = set->addLayer (path, name, kind, temporaryFile);
+    if (layer == nullptr)
+        return refuse ();
+    set->selectLayer (layer->id);
     if (first)
         AppSettings::instance ().set (&AppSettings::scanPanelTab, 1); // the Scan panel opens on its layers
 
-    ++imageRequests; // an image of the current view, once the analyser has one
     wireLayerRepaints ();
-    auto& a = *layers.back ().analyzer;
+    auto& a = *layer->analyzer;
     a.channel = juce::jlimit (0, 2, channelIn);
-    a.fftDetail = detail;
-    a.matchTempo = matchBpm > 0.0 ? matchBpm : -1.0;
-    a.sectionStart = sectionStart;
-    a.sectionEnd = sectionEnd;
+    a.fftDetail = juce::jlimit (0, 5, detail);
+    a.ownBpm = matchBpm > 0.0 ? matchBpm : -1.0;
+    a.sectionStartSec = sectionStart;
+    a.sectionEndSec = sectionEnd;
 
     refreshActiveScanLayer ();
     ui.layersChanged = true;
+    // The analyser colours its picture for the current look once the analysis is in.
     a.startDecode (path, audioBpm > 0.0 ? audioBpm : 120.0, startBeat);
-    startHostLayer (roll, layers.back (), audioBpm > 0.0 ? audioBpm : 120.0, startBeat);
     roll.restartTick ();
     roll.repaint ();
     centrePending = true; // the view moves to what the analysis finds
@@ -219,12 +134,16 @@ bool RollScanLayers::addScanLayer (const juce::String& path, double audioBpm, do
 
 void RollScanLayers::refreshActiveScanLayer ()
 {
-    auto* e = current ();
-    activeAnalyzer = e != nullptr ? e->analyzer.get () : nullptr;
-    const int id = e != nullptr ? currentId : -1;
+    auto* layer = currentLayer ();
+    activeAnalyzer = layer != nullptr ? layer->analyzer.get () : nullptr;
+    const int id = layer != nullptr ? layer->id : -1;
     if (id != activeLayerId)
     {
-        // (A running or previewed extraction would be cancelled here; the audio scan has none yet.)
+        if (activeLayerId >= 0)
+        {
+            roll.cancelExtraction ();
+            cancelScanExtraction (roll);
+        }
         activeLayerId = id;
         ui.analysing = activeAnalyzer != nullptr && activeAnalyzer->isLoading ();
     }
@@ -232,17 +151,11 @@ void RollScanLayers::refreshActiveScanLayer ()
 
 void RollScanLayers::clearActiveScan ()
 {
-    for (auto& e : roll.scanLayers)
-    {
-        if (e.analyzer != nullptr)
-            e.analyzer->stop ();
-        if (e.temporaryFile)
-            juce::File (e.path).deleteFile ();
-    }
-    roll.scanLayers.clear ();
-    if (auto* host = roll.getHost ())
-        host->getAudioLayers ().clear ();
-    currentId = -1;
+    roll.cancelExtraction ();
+    cancelScanExtraction (roll);
+    if (auto* set = layerSet ())
+        set->clear (); // stops every analyser and deletes the files of our own
+    fineViewOff.clear ();
     refreshActiveScanLayer ();
     ui.shown = false;
     roll.repaint ();
@@ -250,12 +163,15 @@ void RollScanLayers::clearActiveScan ()
 
 void RollScanLayers::wireLayerRepaints ()
 {
-    for (auto& e : roll.scanLayers)
-        if (e.analyzer != nullptr)
+    auto* set = layerSet ();
+    if (set == nullptr)
+        return;
+    for (const auto& layer : set->getLayers ())
+        if (layer->analyzer != nullptr)
         {
             // Called on the analysis thread: it only posts the repaint.
             juce::Component::SafePointer<PianoRollEditor> safe (&roll);
-            e.analyzer->setImageReadyCallback (
+            layer->analyzer->setImageReadyCallback (
                 [safe]
                 {
                     juce::MessageManager::callAsync (
@@ -315,71 +231,70 @@ void RollScanLayers::openScanDialogForFile (const juce::String& path)
 double RollScanLayers::contentBeats () const
 {
     double end = 0.0;
-    for (const auto& e : roll.scanLayers)
-        if (e.visible && e.analyzer != nullptr && e.analyzer->isAnalysisComplete ())
-        {
-            const auto info = e.analyzer->imageInfo ();
-            if (info.hasImage ())
-                end = juce::jmax (end, info.endBeat);
-        }
-    for (const auto& e : roll.scanLayers)
-        if (auto* l = e.visible ? hostLayer (roll, e.id) : nullptr)
-        {
-            if (const auto picture = l->analyzer->colourImage ())
-                end = juce::jmax (end, picture->endBeat);
-        }
+    if (auto* set = layerSet ())
+        for (const auto& layer : set->getLayers ())
+            if (layer->visible && layer->analyzer != nullptr)
+                if (const auto picture = layer->analyzer->colourImage ())
+                    end = juce::jmax (end, picture->endBeat);
     return end;
 }
 
 void RollScanLayers::fillView (RollView& view) const
 {
     view.scanLayerPaint.clear ();
-    for (const auto& e : roll.scanLayers)
-    {
-        ScanLayerPaint p;
-        p.id = e.id;
-        p.opacity = e.opacity;
-        p.visible = e.visible;
-        p.solo = e.solo;
-        if (const auto* a = e.analyzer.get ())
+    if (auto* set = layerSet ())
+        for (const auto& layer : set->getLayers ())
         {
-            const auto info = a->imageInfo ();
-            p.image = info.image;
-            p.startBeat = info.startBeat, p.endBeat = info.endBeat;
-            p.generation = info.generation;
-            p.analysis = a->analysisSnapshot ();
-            p.fine = a->fineSnapshot ();
-            p.analysisComplete = a->isAnalysisComplete ();
-            p.fineRendering = a->fineRendering;
-            p.octaveShift = a->octaveShift;
-            p.referenceHz = a->referenceHz;
-        }
-        if (auto* l = hostLayer (roll, e.id))
-            if (const auto picture = l->analyzer->colourImage ())
+            ScanLayerPaint p;
+            p.id = layer->id;
+            p.opacity = layer->opacity;
+            p.visible = layer->visible;
+            p.solo = layer->soloed;
+            p.fineRendering = fineView (layer->id);
+            if (const auto* a = layer->analyzer.get ())
             {
-                p.image = picture->image;
-                p.startBeat = picture->startBeat, p.endBeat = picture->endBeat;
-                p.generation = (std::uint64_t) picture->lookSerial << 32 | (std::uint32_t) picture->generation;
-                p.analysisComplete = true;
+                p.octaveShift = a->look.pitchOffsetOctaves;
+                p.referenceHz = a->a4Hz;
+                if (const auto picture = a->colourImage ())
+                {
+                    p.image = picture->image;
+                    p.startBeat = picture->startBeat, p.endBeat = picture->endBeat;
+                    p.generation = (std::uint64_t) picture->lookSerial << 32 | (std::uint32_t) picture->generation;
+                    p.analysisComplete = ! a->isLoading ();
+                    if (layer->id == set->activeLayerId ())
+                    {
+                        const auto& snapshot = picture->analysis;
+                        if (snapshot != topContentOf)
+                        {
+                            topContentOf = snapshot;
+                            topContentBin = snapshot != nullptr ? spectralTopContentBin (
+                                                snapshot->magnitudes.data (), snapshot->columns, snapshot->bins,
+                                                snapshot->columnLevels.data (), (int) snapshot->columnLevels.size ())
+                                                                : -1;
+                            if (snapshot != nullptr
+                                && snapshot->magnitudes.size () < (size_t) juce::jmax (0, snapshot->columns)
+                                                                      * (size_t) juce::jmax (0, snapshot->bins))
+                                topContentBin = -1;
+                        }
+                        p.topContentBin = topContentBin;
+                    }
+                }
             }
-        view.scanLayerPaint.push_back (std::move (p));
-    }
+            view.scanLayerPaint.push_back (std::move (p));
+        }
     view.activeScanLayerId = activeLayerId;
     view.scanBandLowHz = displayMinHz;
     view.scanBandHighHz = displayMaxHz;
 }
 
-void RollScanLayers::handOn (const std::vector<ScanFineRequest>& requests)
+void RollScanLayers::handOn (const std::vector<ScanFineRequest>&)
 {
-    for (const auto& r : requests)
-        for (auto& e : roll.scanLayers)
-            if (e.id == r.layerId && e.analyzer != nullptr)
-            {
-                if (r.cancel)
-                    e.analyzer->cancelFineRender ();
-                else
-                    e.analyzer->requestFineRender (r);
-            }
+    QUIRKSTAVE_STAND_IN ("Stand-in: the fine renders a frame asks for wait for the audio scan's fine view");
+}
+
+juce::String RollScanLayers::endOfScanNotice (double scannedSeconds, double sourceSeconds)
+{
+    return sourceSeconds > scannedSeconds + 0.5 ? cappedScanTitle (scannedSeconds, sourceSeconds) : juce::String ();
 }
 
 juce::String RollScanLayers::cappedScanTitle (double scannedSeconds, double sourceSeconds)
@@ -418,46 +333,47 @@ float RollScanLayers::centredScrollFor (const RollGeometry& g, double q) noexcep
 bool RollScanLayers::tick (double tempo, double now)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    // What the audio thread still read when it was retired (an analyser, a playback buffer that
-    // may hold minutes of audio) goes once the block has let go of it.
-    if (auto* host = roll.getHost ())
-        host->getAudioLayers ().compactRetired ();
-    auto& layers = roll.scanLayers;
-    if (layers.empty ())
+    auto* set = layerSet ();
+    if (set == nullptr || set->getLayers ().empty ())
     {
+        if (set != nullptr)
+            set->compactRetired ();
         if (std::exchange (roll.rollView.overlays.scanAnalysing, false))
             roll.repaint ();
         return false;
     }
+    // What the audio thread still read when it was retired (an analyser, a playback buffer that
+    // may hold minutes of audio) goes once the block has let go of it.
+    set->compactRetired ();
     // A tempo change reaches the layers once it has held still for 400 ms.
     if (tempo > 0.0 && std::abs (tempo - tempoSeen) > 0.01)
         tempoSeen = tempo, tempoChangedAt = now;
     else if (tempoChangedAt > 0.0 && now - tempoChangedAt > 400.0)
     {
         tempoChangedAt = 0.0;
-        for (auto& entry : layers)
-            if (const auto f = analysisFacts (roll, entry);
-                f.sourceTempo > 0.0 && f.followsTempo && ! f.loading && std::abs (f.scannedTempo - tempoSeen) > 0.01)
-                retimeLayer (roll, entry, tempoSeen);
+        for (const auto& layer : set->getLayers ())
+            if (auto& a = *layer->analyzer; a.ownBpm.load () > 0.0 && a.useOwnBpm.load () && ! a.isLoading ()
+                                            && std::abs (a.scanBpm () - tempoSeen) > 0.01)
+                a.rescanAtTempo (tempoSeen);
     }
 
     bool analysing = false;
-    for (const auto& entry : layers)
-        analysing = analysing || analysisFacts (roll, entry).loading;
+    for (const auto& layer : set->getLayers ())
+        analysing = analysing || layer->analyzer->isLoading ();
     if (std::exchange (roll.rollView.overlays.scanAnalysing, analysing) != analysing)
         roll.repaint ();
-    if (auto* entry = current (); entry != nullptr && entry->analyzer != nullptr)
+    if (auto* layer = set->activeLayer ())
     {
-        const auto a = analysisFacts (roll, *entry);
-        if (a.loading)
+        const auto& a = *layer->analyzer;
+        if (a.isLoading ())
             wasRunning = true;
         else if (std::exchange (wasRunning, false))
         {
-            if (a.sourceSeconds > a.scannedSeconds + 0.5)
-                roll.showNotice (cappedScanTitle (a.scannedSeconds, a.sourceSeconds),
-                                 "Scan sources are capped at 10 minutes for memory", 0.0f);
-            if (std::exchange (centrePending, false) && a.pitch > 0.0)
-                roll.rollView.geometry.scrollY = centredScrollFor (roll.rollView.geometry, a.pitch);
+            if (const auto title = endOfScanNotice (a.analysedDurationSec (), a.fileDurationSec ());
+                title.isNotEmpty ())
+                roll.showNotice (title, "Scan sources are capped at 10 minutes for memory", 0.0f);
+            if (std::exchange (centrePending, false) && a.centrePitch () > 0.0)
+                roll.rollView.geometry.scrollY = centredScrollFor (roll.rollView.geometry, a.centrePitch ());
             roll.repaint ();
         }
     }

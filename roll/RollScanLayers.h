@@ -1,6 +1,6 @@
 #pragma once
 
-#include "roll/design/GradientStopSelector.h"
+#include "roll/paint/ScanLayerPaint.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -14,6 +14,13 @@ namespace quirkstave
 class PianoRollEditor;
 struct RollView;
 struct RollGeometry;
+class AudioLayerSet;
+struct AudioLayer;
+namespace scan
+{
+class SpectralAnalyzer;
+struct SpectralAnalysisSnapshot;
+} // namespace scan
 
 struct ScanDialogState;
 struct ScanPanelState;
@@ -24,9 +31,8 @@ double guessBpmFromName (const juce::String& name);
 
 /** The roll's side of the scan layers: adding a layer (at most 8), following the current one,
     removing them all, repainting when an analyser has a new image, and opening the Scan Audio
-    dialog for a file with the tempo its name gives. The layers live in the roll's scanLayers.
-    Stand-in: until the processor's layer set holds the analysers (the audio scan), the list and
-    its current id are the roll's. Message thread. */
+    dialog for a file with the tempo its name gives. The layers are the processor's (its layer set
+    analyses and plays them); without a processor there are none. Message thread. */
 class RollScanLayers
 {
 public:
@@ -49,7 +55,8 @@ public:
     double contentBeats () const;
     /** The layers as a frame draws them. */
     void fillView (RollView& view) const;
-    /** Hands the fine renders a frame asked for (or dropped) on to the layers' analysers. */
+    /** Hands the fine renders a frame asked for (or dropped) on to the layers' analysers.
+        Stand-in: they wait for the audio scan's fine view; nothing renders them yet. */
     void handOn (const std::vector<ScanFineRequest>& requests);
     /** The roll tick's part: layers that follow the tempo are re-timed once it has held for 400 ms;
         when the current layer's analysis ends, a capped source says so and the view centres on
@@ -59,11 +66,21 @@ public:
     static float centredScrollFor (const RollGeometry& geometry, double pitch) noexcept;
     /** "Scanned the first 10:00 of 10:30" as m:ss of whole seconds. Any thread. */
     static juce::String cappedScanTitle (double scannedSeconds, double sourceSeconds);
+    /** The notice title when a scan ended short of its source (by more than half a second), else
+        empty. Any thread. */
+    static juce::String endOfScanNotice (double scannedSeconds, double sourceSeconds);
     bool centrePending = false, wasRunning = false;
     double tempoSeen = 0.0, tempoChangedAt = 0.0;
 
-    int currentId = -1, nextId = 1;
-    SpectralAnalyzer* activeAnalyzer = nullptr;
+    /** The processor's layer set (null without a processor) and its current layer. */
+    AudioLayerSet* layerSet () const noexcept;
+    AudioLayer* currentLayer () const noexcept;
+    /** Whether a layer draws the sharper picture of the view (the Scan panel's "Fine view"; on
+        when the layer is added). */
+    bool fineView (int layerId) const noexcept;
+    void setFineView (int layerId, bool on);
+
+    scan::SpectralAnalyzer* activeAnalyzer = nullptr;
     int activeLayerId = -1;
     struct Flags
     {
@@ -73,7 +90,7 @@ public:
     // is its "Match project tempo" switch, on when the file's name gave a tempo.
     bool dialogOpen = false, bpmFromName = false, addAsNew = true;
     juce::String dialogPath;
-    int channel = 0, fftDetail = 4, lookRequests = 0, imageRequests = 0;
+    int channel = 0, fftDetail = 4, lookRequests = 0;
     std::unique_ptr<juce::TextEditor> bpmField;
     /** The dialog's waveform, section and hit areas, and the Scan panel's record (its own files). */
     std::shared_ptr<ScanDialogState> dialog;
@@ -86,7 +103,10 @@ public:
 
 private:
     PianoRollEditor& roll;
-    ScanLayerEntry* current ();
+    std::vector<int> fineViewOff;
+    // The active layer's top content bin, worked out once per analysis.
+    mutable std::shared_ptr<const scan::SpectralAnalysisSnapshot> topContentOf;
+    mutable int topContentBin = -1;
 };
 
 } // namespace quirkstave

@@ -45,14 +45,6 @@ AudioLayer* activeLayer (PianoRollEditor& roll)
     return set != nullptr ? set->activeLayer () : nullptr;
 }
 
-ScanLayerEntry* rollEntry (PianoRollEditor& roll, int id)
-{
-    for (auto& e : roll.scanLayers)
-        if (e.id == id)
-            return &e;
-    return nullptr;
-}
-
 juce::String fftLabel (int detail)
 {
     static const char* const labels[] = {"1024", "2048", "4096", "8192", "512", "BLEND"};
@@ -95,14 +87,10 @@ void relook (AudioLayer& layer)
     layer.analyzer->requestSpectralImage ();
 }
 
-// The layer both lists know: the processor's plays and analyses it, the roll's draws it.
 void selectLayer (PianoRollEditor& roll, int id)
 {
     if (auto* set = layerSet (roll); set != nullptr && set->selectLayer (id))
-    {
-        roll.scans.currentId = id;
         roll.scans.refreshActiveScanLayer ();
-    }
 }
 
 void removeLayer (PianoRollEditor& roll, int id)
@@ -110,13 +98,7 @@ void removeLayer (PianoRollEditor& roll, int id)
     auto* set = layerSet (roll);
     if (set == nullptr)
         return;
-    if (auto* e = rollEntry (roll, id); e != nullptr && e->analyzer != nullptr)
-        e->analyzer->stop ();
     set->removeLayer (id);
-    auto& list = roll.scanLayers;
-    list.erase (std::remove_if (list.begin (), list.end (), [id] (const ScanLayerEntry& e) { return e.id == id; }),
-                list.end ());
-    roll.scans.currentId = set->activeLayerId ();
     roll.scans.refreshActiveScanLayer ();
     if (set->getLayers ().empty ())
     {
@@ -132,19 +114,14 @@ void removeLayer (PianoRollEditor& roll, int id)
 void setVisible (PianoRollEditor& roll, AudioLayer& layer, bool on)
 {
     layer.visible = on;
-    if (auto* e = rollEntry (roll, layer.id))
-        e->visible = on;
+    roll.repaint ();
 }
 
 void setSolo (PianoRollEditor& roll, AudioLayer& layer, bool on)
 {
     auto* set = layerSet (roll);
     for (const auto& l : set->getLayers ())
-    {
         l->soloed = on && l.get () == &layer;
-        if (auto* e = rollEntry (roll, l->id))
-            e->solo = l->soloed;
-    }
     if (on)
         setVisible (roll, layer, true);
 }
@@ -152,8 +129,7 @@ void setSolo (PianoRollEditor& roll, AudioLayer& layer, bool on)
 void setOpacity (PianoRollEditor& roll, AudioLayer& layer, float value)
 {
     layer.opacity = juce::jlimit (0.0f, 1.0f, value);
-    if (auto* e = rollEntry (roll, layer.id))
-        e->opacity = layer.opacity;
+    roll.repaint ();
 }
 
 float sliderFraction (juce::Rectangle<float> track, float x)
@@ -464,9 +440,7 @@ void paintLook (ScanPaintCursor& c, PianoRollEditor& roll, ScanPanelState& s, Au
     const auto curve = drawScanChoiceRow (c, "Curve", {"SIMPLE", "CUSTOM"}, look.useCurve ? 1 : 0);
     std::copy (curve.begin (), curve.end (), hits.curve.begin ());
     c.rowStep = 24.0f;
-    const auto* entry = rollEntry (roll, layer.id);
-    const bool fine =
-        entry != nullptr && entry->analyzer != nullptr && entry->analyzer->fineRendering && a.isAnalysisComplete ();
+    const bool fine = roll.scans.fineView (layer.id) && a.isAnalysisComplete ();
     hits.fineView = drawScanSwitchRow (c, "Fine view", fine);
     hits.visibleRange = drawScanValueRow (c, "Visible range", scanDisplayRangeText (roll), 130.0f);
 
@@ -1265,9 +1239,8 @@ bool pressLook (PianoRollEditor& roll, ScanPanelState& s, AudioLayer& layer, juc
         }
     if (h.fineView.contains (p))
     {
-        auto* entry = rollEntry (roll, layer.id);
-        if (a.isAnalysisComplete () && entry != nullptr && entry->analyzer != nullptr)
-            entry->analyzer->fineRendering = ! entry->analyzer->fineRendering;
+        if (a.isAnalysisComplete ())
+            roll.scans.setFineView (layer.id, ! roll.scans.fineView (layer.id));
         else
             roll.showNotice ("No fine view for this scan", "This scan has no peak records - rescan the layer", 0.0f);
         return true;
@@ -1604,7 +1577,6 @@ bool toggleScanAB (PianoRollEditor& roll)
     auto* set = layerSet (roll);
     if (set == nullptr || ! set->swapPair ())
         return false;
-    roll.scans.currentId = set->activeLayerId ();
     roll.scans.refreshActiveScanLayer ();
     roll.repaint ();
     return true;

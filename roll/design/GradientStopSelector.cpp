@@ -1,16 +1,10 @@
 #include "roll/design/GradientStopSelector.h"
 
-#include "base/StandIn.h"
 #include "roll/PianoRollEditor.h"
+#include "scan/AudioLayerSet.h"
 
 namespace quirkstave
 {
-
-void renderScanOverlay (ScanLayer& layer)
-{
-    QUIRKSTAVE_STAND_IN ("Stand-in: the layer's picture waits for the audio scan");
-    ++layer.overlayRenders;
-}
 
 GradientStopSelector::GradientStopSelector (juce::Colour start) : juce::ColourSelector (flags)
 {
@@ -37,22 +31,21 @@ void GradientStopSelector::changeListenerCallback (juce::ChangeBroadcaster*)
 
 namespace
 {
-ScanLayerEntry* findLayer (PianoRollEditor& roll, int layerId)
+scan::SpectralAnalyzer* analyzerOf (PianoRollEditor& roll, int layerId)
 {
-    for (auto& entry : roll.scanLayers)
-        if (entry.id == layerId)
-            return &entry;
-    return nullptr;
+    auto* set = roll.scans.layerSet ();
+    auto* layer = set != nullptr ? set->findLayer (layerId) : nullptr;
+    return layer != nullptr ? layer->analyzer.get () : nullptr;
 }
 } // namespace
 
 void showGradientStopSelector (PianoRollEditor& roll, int layerId, int stopIndex)
 {
-    const auto* entry = findLayer (roll, layerId);
-    if (entry == nullptr || entry->layer == nullptr || entry->layer->customGradient.empty ())
+    const auto* a = analyzerOf (roll, layerId);
+    if (a == nullptr || a->gradientStops.empty ())
         return;
-    const auto& stops = entry->layer->customGradient;
-    const auto start = juce::Colour (stops[(size_t) juce::jlimit (0, (int) stops.size () - 1, stopIndex)].colour);
+    const auto& stops = a->gradientStops;
+    const auto start = juce::Colour (stops[(size_t) juce::jlimit (0, (int) stops.size () - 1, stopIndex)].argb);
     auto selector = std::make_unique<GradientStopSelector> (start);
     juce::Component::SafePointer<PianoRollEditor> safe (&roll);
     selector->onColour = [safe, layerId, stopIndex] (juce::Colour colour)
@@ -70,16 +63,14 @@ void showGradientStopSelector (PianoRollEditor& roll, int layerId, int stopIndex
 
 void setScanGradientStop (PianoRollEditor& roll, int layerId, int stopIndex, juce::Colour colour)
 {
-    auto* entry = findLayer (roll, layerId);
-    if (entry == nullptr || entry->layer == nullptr)
+    auto* a = analyzerOf (roll, layerId);
+    if (a == nullptr)
         return;
-    auto& layer = *entry->layer;
-    if (! layer.customGradient.empty ())
+    if (auto& stops = a->gradientStops; ! stops.empty ())
     {
-        const auto index = (size_t) juce::jlimit (0, (int) layer.customGradient.size () - 1, stopIndex);
-        layer.customGradient[index].colour = colour.getARGB ();
-        if (layer.useCustomGradient)
-            renderScanOverlay (layer);
+        stops[(size_t) juce::jlimit (0, (int) stops.size () - 1, stopIndex)].argb = colour.getARGB ();
+        if (a->gradientActive)
+            a->applyGradient (); // recoloured on the analyser's workers
     }
     roll.repaint ();
 }

@@ -97,11 +97,18 @@ void RollPainter::drawEndHandle (juce::Graphics& g, const NoteData& note)
         const double t = L < 0.0001 ? 0.0 : juce::jlimit (0.0, 1.0, (note.start + L - note.curveOrigin ()) / L);
         endOffset = noteCurveOffsetAt (note, t);
     }
-    const float e = juce::jmin (ng.rowH + 2.0f, 24.0f);
-    const float x0 = ng.x + ng.w + 12.0f;
-    const float y0 = offsetY (ng, endOffset) - e / 2.0f;
-    const float h = 0.45f; // Stand-in: hover and resize highlight wait for the pointer gestures
-    const auto c = note.hasPointColour ? juce::Colour (note.ptCol) : noteColourAt (note, 0.5);
+    const bool hot = view.gestures.endHandleHotNoteId == note.id;
+    const float base = juce::jmin (ng.rowH + 2.0f, 24.0f), e = hot ? 1.1f * base : base;
+    const float x0 = ng.x + ng.w + 12.0f - (e - base) / 2.0f;
+    const float y0 = offsetY (ng, endOffset) - base / 2.0f - (e - base) / 2.0f;
+    const float h = hot ? 1.0f : 0.45f;
+    auto c = note.hasPointColour ? juce::Colour (note.ptCol) : noteColourAt (note, 0.5);
+    if (hot)
+    {
+        const auto lift = [] (juce::uint8 v)
+        { return (juce::uint8) juce::roundToInt (255.0f - (255.0f - v) * 0.7142857f); };
+        c = juce::Colour (lift (c.getRed ()), lift (c.getGreen ()), lift (c.getBlue ()), c.getAlpha ());
+    }
     const auto d = juce::Colour ((juce::uint8) (c.getRed () * 2 / 3), (juce::uint8) (c.getGreen () * 2 / 3),
                                  (juce::uint8) (c.getBlue () * 2 / 3), c.getAlpha ());
     const float unit = e / 32.0f;
@@ -166,7 +173,8 @@ NotesLayerKey RollPainter::notesLayerKey (float pixelScale) const
     k.selectionHash =
         (std::uint64_t) (focusedNoteId + 1) * 31u + (std::uint64_t) (view.hoveredSegmentNoteId + 1) * 131071u
         + (std::uint64_t) (view.hoveredSegmentIndex + 1) + (std::uint64_t) (view.hoveredPointNoteId + 1) * 2147483647u
-        + (std::uint64_t) (view.hoveredPointIndex + 1) * 8191u;
+        + (std::uint64_t) (view.hoveredPointIndex + 1) * 8191u
+        + (std::uint64_t) (view.gestures.endHandleHotNoteId + 1) * 524287u;
     for (int id : selectedNoteIds)
         k.selectionHash = k.selectionHash * 1000003u + (std::uint64_t) id;
     for (const auto& [id, index] : selectedPoints)

@@ -127,6 +127,8 @@ struct GestureMarks
     double dragAuditionBeat = -1.0;
     std::vector<int> dragAuditionNoteIds, dragAuditionNoteNumbers;
     juce::Rectangle<float> stampPanelBounds, brushPanelBounds;
+    /** The note whose end handle is hovered, or whose end is being dragged (-1 none). */
+    int endHandleHotNoteId = -1;
 };
 
 /** The tool buttons' line art, one path per tool on a 24-unit grid, and its colour. */

@@ -539,11 +539,12 @@ private:
         if (tracePreviewPainter)
             tracePreviewPainter (g);
     }
-    void updateStampHoverTarget () { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the Stamp tool"); }
-    void placeChordDrag (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the Stamp tool"); }
-    void drawStampChordPreview (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the Stamp tool"); }
-    void drawCustomStampGhost (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the Stamp tool"); }
-    // The Stamp palette is a child component of the roll (roll/RollStampPalette): nothing to paint.
+    // The Stamp's hover target, chord and pattern ghosts are drawn by the palette's ghost layer, a
+    // child component over the note area (roll/RollStampGhosts.h), as is the palette itself.
+    void updateStampHoverTarget () {}
+    void placeChordDrag (juce::Graphics&) {}
+    void drawStampChordPreview (juce::Graphics&) {}
+    void drawCustomStampGhost (juce::Graphics&) {}
     void drawChordsPalette (juce::Graphics&) {}
     void drawBrushPanel (juce::Graphics& g)
     {
@@ -588,7 +589,7 @@ private:
     void drawSynthSwapDialog (juce::Graphics& g);
     void drawRecArmChip (juce::Graphics& g);
     void drawPlaybackOffsetChip (juce::Graphics& g);
-    // Stand-in: the quick help bar waits for the roll's help bar; its fade runs around nothing.
+    // The quick help bar and the rectangles its presses test (roll/paint/HelpBar.cpp).
     void drawHelpBar (juce::Graphics& g);
     bool helpBarFadeStarted = false;
     juce::uint32 helpBarFadeStartMs = 0;
@@ -621,7 +622,8 @@ private:
     void drawHeaderTip (juce::Graphics& g);
     /** The hover tip near the pointer once its time has come, red for a warning. */
     void drawHoverTip (juce::Graphics& g);
-    void drawTimedHint (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the paint passes"); }
+    // Nothing in the roll times a hint bubble of its own: the tips above are its hints.
+    void drawTimedHint (juce::Graphics&) {}
     // The expression gradient's range handles belong to the Note Design card, which paints them
     // with itself over the frame (roll/design/NoteDesignPanel.h).
     void drawGradientRangeHandles (juce::Graphics&) {}

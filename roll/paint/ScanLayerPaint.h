@@ -40,6 +40,8 @@ struct ScanLayerPaint
     double startBeat = 0.0, endBeat = 0.0;
     std::uint64_t generation = 0;
     std::shared_ptr<const SpectralSnapshot> analysis;
+    // Without an analysis here: the top content bin the roll found in the analyser's (-1 none).
+    int topContentBin = -1;
     std::shared_ptr<const SpectralFineImage> fine;
     bool analysisComplete = false, fineRendering = true;
     int octaveShift = 0;
@@ -74,5 +76,7 @@ double scanBandPitch (double hz, double referenceHz, int octaveShift) noexcept;
 /** The bin that most loud frames reach up to (the 90th percentile of each loud frame's highest
     bin at 0.6 or more), or -1 when none. Any thread. */
 int spectralTopContentBin (const SpectralSnapshot& snapshot) noexcept;
+/** The same for frames x bins values laid out frame after frame, with levelCount frame levels. */
+int spectralTopContentBin (const float* values, int frames, int bins, const float* levels, int levelCount) noexcept;
 
 } // namespace quirkstave

@@ -27,22 +27,23 @@ double scanBandPitch (double hz, double referenceHz, int octaveShift) noexcept
     return 12.0 * std::log2 (hz / juce::jmax (1.0, referenceHz)) + 69.0 + 12.0 * octaveShift;
 }
 
-int spectralTopContentBin (const SpectralSnapshot& s) noexcept
+int spectralTopContentBin (const float* values, int frames, int bins, const float* levels, int levelCount) noexcept
 {
-    if (s.frames <= 0 || s.bins <= 0 || s.values.size () < (size_t) s.frames * (size_t) s.bins)
+    if (values == nullptr || frames <= 0 || bins <= 0)
         return -1;
+    levelCount = levels != nullptr ? juce::jmax (0, levelCount) : 0;
     float maxLevel = 0.0f;
-    for (const float l : s.levels)
-        maxLevel = juce::jmax (maxLevel, l);
+    for (int f = 0; f < levelCount; ++f)
+        maxLevel = juce::jmax (maxLevel, levels[f]);
     thread_local std::vector<int> found;
     found.clear ();
-    for (int f = 0; f < s.frames; ++f)
+    for (int f = 0; f < frames; ++f)
     {
         // Frames past the level list count as loud.
-        if ((size_t) f < s.levels.size () && s.levels[(size_t) f] < 0.25f * maxLevel)
+        if (f < levelCount && levels[f] < 0.25f * maxLevel)
             continue;
-        const float* frame = s.values.data () + (size_t) f * (size_t) s.bins;
-        for (int b = s.bins - 1; b >= 0; --b)
+        const float* frame = values + (size_t) f * (size_t) bins;
+        for (int b = bins - 1; b >= 0; --b)
             if (frame[b] >= 0.6f)
             {
                 found.push_back (b);
@@ -53,6 +54,13 @@ int spectralTopContentBin (const SpectralSnapshot& s) noexcept
         return -1;
     std::sort (found.begin (), found.end ());
     return found[(found.size () - 1) * 9 / 10];
+}
+
+int spectralTopContentBin (const SpectralSnapshot& s) noexcept
+{
+    if (s.values.size () < (size_t) juce::jmax (0, s.frames) * (size_t) juce::jmax (0, s.bins))
+        return -1;
+    return spectralTopContentBin (s.values.data (), s.frames, s.bins, s.levels.data (), (int) s.levels.size ());
 }
 
 void RollPainter::drawSpectrogramLayer (juce::Graphics& g)
@@ -108,9 +116,9 @@ void RollPainter::drawSpectrogramLayer (juce::Graphics& g)
                 topContentSnapshot = layer.analysis;
                 topContentBin = layer.analysis != nullptr ? spectralTopContentBin (*layer.analysis) : -1;
             }
-            if (topContentBin >= 0)
+            if (const int bin = layer.analysis != nullptr ? topContentBin : layer.topContentBin; bin >= 0)
             {
-                topContentY = rows.yOf (topContentBin * 0.25 + 21.0 + 12.0 * layer.octaveShift);
+                topContentY = rows.yOf (bin * 0.25 + 21.0 + 12.0 * layer.octaveShift);
                 topKnown = true;
             }
             tabX = geo.beatToX (layer.startBeat) + e;

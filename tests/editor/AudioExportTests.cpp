@@ -139,18 +139,17 @@ TEST (AudioExport, ARenderForScanBecomesALayerOfItsOwnThatTheProcessorPlays)
     ASSERT_TRUE (waitForRender (editor));
     test::pumpMessages (50);
     auto& roll = editor.getRoll ();
-    ASSERT_EQ (roll.scanLayers.size (), 1u);
-    const auto& entry = roll.scanLayers.back ();
-    EXPECT_EQ (entry.kind, 1);
-    EXPECT_TRUE (entry.temporaryFile);
-    EXPECT_TRUE (entry.name.startsWith ("Synth ")) << entry.name;
-    EXPECT_TRUE (juce::File (entry.path).getFileName ().startsWith ("scan-render-"));
-    EXPECT_EQ (soxi ("-b", juce::File (entry.path)), "32") << "32-bit float WAV";
-    EXPECT_EQ (roll.getNoticeTitle (), "Render added to Scan");
-    EXPECT_EQ (roll.getNoticeDetail (), "Analyzing " + entry.name + "...");
     ASSERT_EQ (processor.getAudioLayers ().getLayers ().size (), 1u);
+    const auto& entry = *processor.getAudioLayers ().getLayers ().back ();
+    EXPECT_EQ (entry.sourceKind, 1);
+    EXPECT_TRUE (entry.ownsFile);
+    EXPECT_TRUE (entry.displayName.startsWith ("Synth ")) << entry.displayName;
+    EXPECT_TRUE (juce::File (entry.filePath).getFileName ().startsWith ("scan-render-"));
+    EXPECT_EQ (soxi ("-b", juce::File (entry.filePath)), "32") << "32-bit float WAV";
+    EXPECT_EQ (roll.getNoticeTitle (), "Render added to Scan");
+    EXPECT_EQ (roll.getNoticeDetail (), "Analyzing " + entry.displayName + "...");
     EXPECT_EQ (processor.getAudioLayers ().activeLayerId (), entry.id);
-    const juce::File rendered (entry.path);
+    const juce::File rendered (entry.filePath);
     roll.scans.clearActiveScan ();
     EXPECT_FALSE (rendered.exists ()) << "the render goes with its layer";
 }
@@ -285,7 +284,7 @@ TEST (AudioExport, AFileDroppedOnTheScanAudioCardOpensTheRollsDialog)
     EXPECT_EQ (roll.scans.dialogPath, wav.getFullPathName ());
     ASSERT_NE (roll.scans.bpmField, nullptr);
     EXPECT_EQ (roll.scans.bpmField->getText (), "96");
-    EXPECT_TRUE (roll.scanLayers.empty ()) << "nothing is added before Scan";
+    EXPECT_EQ (roll.scans.currentLayer (), nullptr) << "nothing is added before Scan";
 
     // The editor gives the dialog the transport tempo and the panel the monitor switch.
     ASSERT_TRUE (roll.scans.setTransportTempo != nullptr);

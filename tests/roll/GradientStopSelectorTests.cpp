@@ -1,4 +1,6 @@
 #include "roll/PianoRollEditor.h"
+#include "scan/AudioLayerSet.h"
+#include "tests/roll/FakeRollHost.h"
 #include "tests/roll/RollPainting.h"
 
 #include <gtest/gtest.h>
@@ -10,21 +12,29 @@ namespace
 struct StopSelectorFixture : ::testing::Test
 {
     juce::ScopedJuceInitialiser_GUI juce;
+    test::FakeRollHost host;
     NoteSequence sequence;
     std::unique_ptr<PianoRollEditor> roll = std::make_unique<PianoRollEditor> (sequence);
-    std::shared_ptr<ScanLayer> layer = std::make_shared<ScanLayer> ();
+    std::shared_ptr<scan::SpectralAnalyzer> analyzer;
     std::unique_ptr<juce::Component> opened;
     juce::Rectangle<int> openedAt;
 
     StopSelectorFixture ()
     {
         roll->setBounds (0, 0, 800, 500);
-        roll->scanLayers.push_back ({7, layer});
+        roll->setHost (&host);
+        host.layers.nextLayerId = 7;
+        analyzer = host.layers.addLayer ("/tmp/none.wav", {}, 0, false)->analyzer;
         roll->launchers.calloutLauncher = [this] (std::unique_ptr<juce::Component> content, juce::Rectangle<int> area)
         {
             opened = std::move (content);
             openedAt = area;
         };
+    }
+    ~StopSelectorFixture () override
+    {
+        if (roll != nullptr)
+            roll->setHost (nullptr);
     }
     GradientStopSelector& selector ()
     {
@@ -43,8 +53,8 @@ struct StopSelectorFixture : ::testing::Test
 
 TEST_F (StopSelectorFixture, TheHighColourOfATwoStopGradientIsItsSecondStop)
 {
-    layer->customGradient = {{0.0f, 0xff000000}, {1.0f, 0xffffffff}};
-    layer->useCustomGradient = true;
+    analyzer->gradientStops = {{0.0f, 0xff000000}, {1.0f, 0xffffffff}};
+    analyzer->applyGradient ();
     roll->showGradientStopSelector (7, 2);
     ASSERT_NE (opened, nullptr);
     EXPECT_EQ (opened->getWidth (), 260);
@@ -53,9 +63,10 @@ TEST_F (StopSelectorFixture, TheHighColourOfATwoStopGradientIsItsSecondStop)
     EXPECT_EQ (selector ().getCurrentColour (), juce::Colours::white) << "it starts from the clamped stop";
 
     pick (juce::Colour (0xff336699));
-    EXPECT_EQ (layer->customGradient[1].colour, 0xff336699u);
-    EXPECT_EQ (layer->customGradient[0].colour, 0xff000000u);
-    EXPECT_EQ (layer->overlayRenders, 1) << "a layer drawn with its gradient is rebuilt";
+    EXPECT_EQ (analyzer->gradientStops[1].argb, 0xff336699u);
+    EXPECT_EQ (analyzer->gradientStops[0].argb, 0xff000000u);
+    ASSERT_EQ (analyzer->look.colourTable.size (), 1024u);
+    EXPECT_EQ (analyzer->look.colourTable.back (), 0xff336699u) << "a layer drawn with its gradient is recoloured";
 
     roll->showGradientStopSelector (7, -3);
     EXPECT_EQ (selector ().getCurrentColour (), juce::Colours::black) << "a negative index is the low stop";
@@ -63,29 +74,34 @@ TEST_F (StopSelectorFixture, TheHighColourOfATwoStopGradientIsItsSecondStop)
 
 TEST_F (StopSelectorFixture, ALayerNotUsingItsGradientStoresTheColourOnly)
 {
+    ASSERT_FALSE (analyzer->gradientActive);
     roll->showGradientStopSelector (7, 1);
     pick (juce::Colour (0xff884422));
-    EXPECT_EQ (layer->customGradient[1].colour, 0xff884422u);
-    EXPECT_EQ (layer->overlayRenders, 0);
+    EXPECT_EQ (analyzer->gradientStops[1].argb, 0xff884422u);
+    EXPECT_FALSE (analyzer->gradientActive);
+    EXPECT_TRUE (analyzer->look.colourTable.empty ());
 }
 
 TEST_F (StopSelectorFixture, NothingOpensOrChangesForAMissingLayerOrRoll)
 {
     roll->showGradientStopSelector (8, 0);
     EXPECT_EQ (opened, nullptr) << "no such layer";
-    layer->customGradient.clear ();
+    analyzer->gradientStops.clear ();
     roll->showGradientStopSelector (7, 0);
     EXPECT_EQ (opened, nullptr) << "no stops";
 
-    layer->customGradient = {{0.0f, 0xff000000}, {0.5f, 0xff111111}, {1.0f, 0xffffffff}};
+    analyzer->gradientStops = {{0.0f, 0xff000000}, {0.5f, 0xff111111}, {1.0f, 0xffffffff}};
     roll->showGradientStopSelector (7, 0);
     ASSERT_NE (opened, nullptr);
-    roll->scanLayers.clear ();
+    host.layers.removeLayer (7);
     pick (juce::Colour (0xffabcdef));
-    EXPECT_EQ (layer->customGradient[0].colour, 0xff000000u) << "a deleted layer is left alone";
+    EXPECT_EQ (analyzer->gradientStops[0].argb, 0xff000000u) << "a deleted layer is left alone";
 
-    roll->scanLayers.push_back ({7, layer});
+    host.layers.nextLayerId = 7;
+    analyzer = host.layers.addLayer ("/tmp/none.wav", {}, 0, false)->analyzer;
+    roll->showGradientStopSelector (7, 0);
+    roll->setHost (nullptr);
     roll.reset ();
     pick (juce::Colour (0xffabcdef));
-    EXPECT_EQ (layer->customGradient[0].colour, 0xff000000u) << "after the roll is gone nothing happens";
+    EXPECT_EQ (analyzer->gradientStops[0].argb, 0xff0b1020u) << "after the roll is gone nothing happens";
 }

@@ -5,6 +5,7 @@
 #include "tests/roll/PointerDriver.h"
 #include "tests/roll/RollPainting.h"
 #include "tests/support/NoteBuilder.h"
+#include "tests/support/Snapshots.h"
 #include "tests/support/XdotoolRun.h"
 
 #include <gtest/gtest.h>
@@ -455,6 +456,46 @@ TEST_F (HoverFixture, ThePencilNamesWhatLiesUnderThePointerInTheStatusLine)
     roll.gestures.contextHint = "context";
     roll.gestures.hoverHint = "hover";
     EXPECT_EQ (status (), "hover");
+}
+
+TEST_F (HoverFixture, TheEndChevronLightsUnderThePointerAndWhileItsEndIsDragged)
+{
+    PitchPoint a, b;
+    b.t = 1.0;
+    const int id = sequence.addNote (noteOf (60, 2.0, 1.0).withPitch ({a, b}));
+    roll.syncFromModel ();
+    roll.rollView.selectedNoteIds = {id};
+    roll.rollView.focusedNoteId = id;
+    juce::Rectangle<float> box, hitBox;
+    ASSERT_TRUE (hit::noteEndChevronBox (roll.rollView, roll.getNotes ().front (), box, hitBox));
+    // The chevron's body, where the shape is filled whether it is lit or not.
+    const auto probe = juce::Point<float> (box.getX () + box.getWidth () * 0.55f, box.getCentreY ()).toInt ();
+    auto brightness = [&probe] (const juce::Image& image)
+    {
+        const auto c = image.getPixelAt (probe.x, probe.y);
+        return c.getRed () + c.getGreen () + c.getBlue ();
+    };
+    moveTo ({box.getCentreX (), box.getY () - 60.0f});
+    const auto idle = paintOnce ();
+    moveTo (box.getCentre ());
+    EXPECT_EQ (roll.gestures.hoveredChevronNoteId, id);
+    const auto lit = paintOnce ();
+    test::writePng (lit, "roll-end-chevron-hot");
+    EXPECT_GT (brightness (lit), brightness (idle) + 60) << "full strength and brighter under the pointer";
+
+    // Dragged from the chevron, the note's end moves and the chevron stays lit.
+    pointer.press (box.getCentre ());
+    pointer.dragAlong (box.getCentre () + juce::Point<float> (30.0f, 0.0f), 4);
+    ASSERT_TRUE (roll.gestures.resize.active);
+    roll.gestures.hoveredChevronNoteId = -1;
+    roll.repaint ();
+    EXPECT_EQ (roll.getNotes ().size (), 1u);
+    paintOnce ();
+    EXPECT_EQ (roll.rollView.gestures.endHandleHotNoteId, id);
+    pointer.release ();
+    moveTo ({box.getCentreX (), box.getY () - 60.0f});
+    paintOnce ();
+    EXPECT_EQ (roll.rollView.gestures.endHandleHotNoteId, -1);
 }
 
 TEST_F (HoverFixture, TheEndEdgeToleranceFollowsTheNoteWidth)

@@ -186,20 +186,18 @@ TEST_F (ScanDialogFixture, AFileOpensTheDialogAndScanAddsItsSectionWithTheChoice
     click (a.scan);
     EXPECT_FALSE (roll.scans.dialogOpen);
     EXPECT_EQ (roll.scans.bpmField, nullptr);
-    ASSERT_EQ (roll.scanLayers.size (), 1u);
-    const auto& layer = roll.scanLayers[0];
-    EXPECT_TRUE (layer.name.startsWith ("Song_128bpm.wav [0:00.7-0:01.7]")) << layer.name;
+    ASSERT_EQ (host.layers.getLayers ().size (), 1u);
+    const auto& layer = *host.layers.getLayers ()[0];
+    EXPECT_EQ (host.layers.activeLayerId (), layer.id);
+    EXPECT_TRUE (layer.displayName.startsWith ("Song_128bpm.wav [0:00.7-0:01.7]")) << layer.displayName;
     EXPECT_EQ (layer.analyzer->channel, 2);
     EXPECT_EQ (layer.analyzer->fftDetail, 5);
-    EXPECT_DOUBLE_EQ (layer.analyzer->matchTempo, 128.0);
-    EXPECT_NEAR (layer.analyzer->sectionStart, 0.7, 0.01);
-    EXPECT_DOUBLE_EQ (layer.analyzer->decodeBpm, 128.0) << "scanned at the tempo it set";
+    EXPECT_DOUBLE_EQ (layer.analyzer->ownBpm.load (), 128.0);
+    EXPECT_NEAR (layer.analyzer->sectionStartSec, 0.7, 0.01);
+    EXPECT_NEAR (layer.analyzer->sectionEndSec, 1.7, 0.01);
+    EXPECT_DOUBLE_EQ (layer.analyzer->scanBpm (), 128.0) << "scanned at the tempo it set";
     ASSERT_EQ (tempos.size (), 1u);
     EXPECT_DOUBLE_EQ (tempos[0], 128.0) << "the transport follows the file's tempo";
-    auto* hostLayer = host.layers.findLayer (layer.id);
-    ASSERT_NE (hostLayer, nullptr);
-    EXPECT_EQ (hostLayer->analyzer->channel, 2);
-    EXPECT_NEAR (hostLayer->analyzer->sectionEndSec, 1.7, 0.01);
 }
 
 TEST_F (ScanDialogFixture, TheSectionRules)
@@ -218,9 +216,9 @@ TEST_F (ScanDialogFixture, TheSectionRules)
         open (f);
         state ().sectionStart = c.start, state ().sectionEnd = c.end;
         click (state ().areas.scan);
-        ASSERT_EQ (roll.scanLayers.size (), 1u) << c.what;
-        EXPECT_EQ (roll.scanLayers[0].name.contains ("["), c.sub) << c.what;
-        EXPECT_EQ (roll.scanLayers[0].analyzer->sectionStart, c.sub ? c.start : -1.0) << c.what;
+        ASSERT_EQ (host.layers.getLayers ().size (), 1u) << c.what;
+        EXPECT_EQ (host.layers.getLayers ()[0]->displayName.contains ("["), c.sub) << c.what;
+        EXPECT_EQ (host.layers.getLayers ()[0]->analyzer->sectionStartSec, c.sub ? c.start : -1.0) << c.what;
     }
     EXPECT_TRUE (tempos.empty ()) << "no tempo in the name, none typed";
 
@@ -239,10 +237,10 @@ TEST_F (ScanDialogFixture, TheSectionRules)
     EXPECT_DOUBLE_EQ (state ().sectionStart, 0.0);
     EXPECT_DOUBLE_EQ (state ().sectionEnd, 2.0);
     // A press outside the dialog closes it without a layer.
-    const auto before = roll.scanLayers.size ();
+    const auto before = host.layers.getLayers ().size ();
     pointer.press ({3.0f, 3.0f});
     EXPECT_FALSE (roll.scans.dialogOpen);
-    EXPECT_EQ (roll.scanLayers.size (), before);
+    EXPECT_EQ (host.layers.getLayers ().size (), before);
 }
 
 TEST_F (ScanDialogFixture, AVeryShortFileKeepsItsWholeLength)
@@ -261,8 +259,8 @@ TEST_F (ScanDialogFixture, AVeryShortFileKeepsItsWholeLength)
     EXPECT_DOUBLE_EQ (state ().sectionStart, 0.0);
     EXPECT_DOUBLE_EQ (state ().sectionEnd, 0.08);
     click (state ().areas.scan);
-    ASSERT_EQ (roll.scanLayers.size (), 1u);
-    EXPECT_EQ (roll.scanLayers[0].name, "blip.wav");
+    ASSERT_EQ (host.layers.getLayers ().size (), 1u);
+    EXPECT_EQ (host.layers.getLayers ()[0]->displayName, "blip.wav");
 }
 
 TEST_F (ScanDialogFixture, InAPlugInTheDialogIsShorterAndLeavesTheTempoToTheHost)
@@ -276,9 +274,9 @@ TEST_F (ScanDialogFixture, InAPlugInTheDialogIsShorterAndLeavesTheTempoToTheHost
     test::writePng (paintOnce (), "scan-audio-dialog-plugin");
     click (a.scan);
     EXPECT_TRUE (tempos.empty ());
-    ASSERT_EQ (roll.scanLayers.size (), 1u);
-    EXPECT_DOUBLE_EQ (roll.scanLayers[0].analyzer->decodeBpm, 100.0) << "the host's tempo";
-    EXPECT_DOUBLE_EQ (roll.scanLayers[0].analyzer->matchTempo, 92.0) << "the audio's own tempo";
+    ASSERT_EQ (host.layers.getLayers ().size (), 1u);
+    EXPECT_DOUBLE_EQ (host.layers.getLayers ()[0]->analyzer->scanBpm (), 100.0) << "the host's tempo";
+    EXPECT_DOUBLE_EQ (host.layers.getLayers ()[0]->analyzer->ownBpm.load (), 92.0) << "the audio's own tempo";
 
     // With a layer there, Replace active takes its place; a file gone by Scan adds nothing.
     open (f);
@@ -286,13 +284,13 @@ TEST_F (ScanDialogFixture, InAPlugInTheDialogIsShorterAndLeavesTheTempoToTheHost
     EXPECT_FALSE (roll.scans.addAsNew);
     roll.scans.bpmField->setText ("", juce::dontSendNotification);
     click (state ().areas.scan);
-    ASSERT_EQ (roll.scanLayers.size (), 1u);
-    EXPECT_DOUBLE_EQ (roll.scanLayers[0].analyzer->matchTempo, -1.0) << "empty: the project tempo";
+    ASSERT_EQ (host.layers.getLayers ().size (), 1u);
+    EXPECT_DOUBLE_EQ (host.layers.getLayers ()[0]->analyzer->ownBpm.load (), -1.0) << "empty: the project tempo";
     open (f);
     f.deleteFile ();
     click (state ().areas.scan);
     EXPECT_FALSE (roll.scans.dialogOpen);
-    EXPECT_EQ (roll.scanLayers.size (), 1u);
+    EXPECT_EQ (host.layers.getLayers ().size (), 1u);
 }
 
 TEST_F (ScanDialogFixture, ALateReadOfAnEarlierFileIsDropped)
@@ -369,10 +367,11 @@ TEST (ScanDialogWindow, ThePointerAndKeysChooseWhatTheScanAdds)
     xdotool (a.scan.getCentre (), {"click", "1"});
     pump (100);
     EXPECT_FALSE (roll.scans.dialogOpen);
-    ASSERT_EQ (roll.scanLayers.size (), 1u);
-    EXPECT_TRUE (roll.scanLayers[0].name.startsWith ("riff.wav [0:01.")) << roll.scanLayers[0].name;
-    EXPECT_EQ (roll.scanLayers[0].analyzer->channel, 1);
-    EXPECT_DOUBLE_EQ (roll.scanLayers[0].analyzer->matchTempo, 97.0);
+    ASSERT_EQ (host.layers.getLayers ().size (), 1u);
+    EXPECT_TRUE (host.layers.getLayers ()[0]->displayName.startsWith ("riff.wav [0:01."))
+        << host.layers.getLayers ()[0]->displayName;
+    EXPECT_EQ (host.layers.getLayers ()[0]->analyzer->channel, 1);
+    EXPECT_DOUBLE_EQ (host.layers.getLayers ()[0]->analyzer->ownBpm.load (), 97.0);
     roll.scans.clearActiveScan ();
     roll.setHost (nullptr);
     roll.removeFromDesktop ();

@@ -134,11 +134,16 @@ TEST_F (ScanPanelFixture, LayerRowsSelectHideSoloAndRemove)
     const int first = rows[1].id, second = rows[0].id;
     click (rows[1].row.withTrimmedRight (rows[1].row.getWidth () * 0.5f).withTrimmedLeft (50.0f));
     EXPECT_EQ (host.layers.activeLayerId (), first);
-    EXPECT_EQ (roll.scans.currentId, first);
+    EXPECT_EQ (roll.scans.activeLayerId, first);
 
     click (state ().hits.rows[1].visible);
     EXPECT_FALSE (host.layers.findLayer (first)->visible);
-    EXPECT_FALSE (roll.scanLayers[0].visible) << "the roll draws it hidden too";
+    {
+        RollView view;
+        roll.scans.fillView (view);
+        ASSERT_EQ (view.scanLayerPaint.size (), 2u);
+        EXPECT_FALSE (view.scanLayerPaint[0].visible) << "the roll draws it hidden too";
+    }
     click (state ().hits.rows[0].solo);
     EXPECT_TRUE (host.layers.findLayer (second)->soloed);
     click (state ().hits.rows[1].solo);
@@ -158,7 +163,7 @@ TEST_F (ScanPanelFixture, LayerRowsSelectHideSoloAndRemove)
     click (state ().hits.rows[0].remove);
     click (state ().hits.rows[0].remove);
     EXPECT_TRUE (host.layers.getLayers ().empty ());
-    EXPECT_TRUE (roll.scanLayers.empty ());
+    EXPECT_EQ (roll.scans.activeAnalyzer, nullptr);
     EXPECT_TRUE (state ().bounds.isEmpty ());
     ASSERT_FALSE (audioOnly.empty ());
     EXPECT_FALSE (audioOnly.back ());

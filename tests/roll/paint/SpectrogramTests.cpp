@@ -193,6 +193,20 @@ TEST_F (SpectroFixture, TheGripTabStaysInTheRollAndMovesWithADrag)
     EXPECT_LE (tab.getBottom (), (float) view.geometry.height);
     EXPECT_NEAR (tab.getCentreX (), view.geometry.beatToX (1.0), 0.01);
 
+    // A bin found by the roll in the analyser's own analysis places the tab just the same.
+    const float s = view.geometry.uiScale;
+    for (const int bin : {156, 200})
+    {
+        auto given = layer;
+        given.analysis = nullptr;
+        given.topContentBin = bin;
+        view.scanLayerPaint = {given};
+        paint ();
+        const float y = spectrogramRows (view.geometry).yOf (bin * 0.25 + 21.0);
+        EXPECT_NEAR (painter.painted.scanGripTab.getBottom (), y - 2.0f * s, 0.01) << bin;
+    }
+    view.scanLayerPaint = {layer};
+
     view.scanLayerDragging = true;
     view.scanLayerDragBeats = 1.0;
     const auto dragged = paint ();
