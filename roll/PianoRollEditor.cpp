@@ -280,6 +280,7 @@ void PianoRollEditor::mouseDown (const juce::MouseEvent& e)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     const ProfileScope scope (*this, "input: mouseDown");
+    const ShowChangedCursor shownCursor (*this);
     // The Scan Audio dialog is modal (every press is its own); then a running Free Transform, the
     // Scan panel and the scan grip.
     if (scanDialogMouseDown (*this, e.position) || paintTools.freeTransform->mouseDown (e)
@@ -298,6 +299,7 @@ void PianoRollEditor::mouseDrag (const juce::MouseEvent& e)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     const ProfileScope scope (*this, "input: mouseDrag");
+    const ShowChangedCursor shownCursor (*this);
     if (scanDialogMouseDrag (*this, e.position) || paintTools.freeTransform->mouseDrag (e)
         || scanPanelDrag (*this, e.position))
         return;

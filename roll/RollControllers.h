@@ -19,6 +19,7 @@
 #include "roll/RollChrome.h"
 #include "roll/RollCursors.h"
 #include "roll/RollDetune.h"
+#include "roll/RollDragCursor.h"
 #include "roll/RollEditCommands.h"
 #include "roll/RollExpressionPanel.h"
 #include "roll/RollExtensions.h"
@@ -128,6 +129,8 @@ public:
     PaintProfile profile;
     RollPainter painter{rollView, profile};
     RollGestures gestures{controllersOwner};
+    /** The view drag's held arrow cursor. */
+    RollDragCursor dragCursor{controllersOwner};
     RollMenus menus{controllersOwner};
     RollClicks clicks{controllersOwner};
     RollTick tick{controllersOwner};

@@ -113,8 +113,11 @@ void RollExtensionLibrary::closeLater ()
     juce::MessageManager::callAsync (
         [safe]
         {
-            if (safe != nullptr)
-                safe->extensions.library ().close ();
+            if (safe == nullptr)
+                return;
+            safe->extensions.library ().close ();
+            // What was under the pointer went with the page.
+            refreshCursorIfHovered (*safe);
         });
 }
 

@@ -2,6 +2,7 @@
 
 #include "model/ThreadContract.h"
 
+#include "roll/HostSpaceKey.h"
 #include "roll/PianoRollEditor.h"
 #include "roll/RollEquation.h"
 #include "roll/RollFreeTransform.h"
@@ -718,30 +719,37 @@ void RollKeys::playOrStop (bool fromSpace)
     double beat = playStartBeat ();
     if (roll.rollView.followMode != 0 && settings.followOffset > 0.0)
         beat = juce::jmax (0.0, beat - settings.followOffset);
-    const bool handOver = fromSpace && spaceDrivesHost && host != nullptr && host->isPlugin ();
+    // Only a plug-in has a host to hand Space to; the standalone's Space is always its own.
+    const bool handOver = fromSpace && roll.playbackHeader.spaceDrivesDaw && host != nullptr && host->isPlugin ();
     const bool trigger = host != nullptr && host->playbackMode () == PlaybackMode::trigger;
     const bool hostPlaying = fromSpace && host != nullptr && host->isHostPlaying ();
     const bool countIn =
         roll.rollView.currentTool == 6 || (host != nullptr && host->isRecordArmed () && settings.recordCountIn);
+    // A playing host is stopped by the Space it gets, and the notice says how to play here instead.
+    if (! handOver && ! trigger && hostPlaying)
+    {
+        roll.notices.showStoppedDaw ();
+        forwardSpaceToHost ();
+        return;
+    }
     if (countIn)
     {
-        if (! handOver && ! trigger && hostPlaying)
-        {
-            roll.notices.showStoppedDaw ();
-            return;
-        }
         startCountIn (beat, handOver);
         return;
     }
     if (handOver)
-        return;
-    if (! trigger && hostPlaying)
     {
-        roll.notices.showStoppedDaw ();
+        forwardSpaceToHost ();
         return;
     }
     if (roll.onPlayFrom)
         roll.onPlayFrom (beat);
+}
+
+bool RollKeys::postSpaceToHost () const
+{
+    auto* peer = roll.getPeer ();
+    return peer != nullptr && hostspacekey::postSpaceToOutermostWindow (peer->getNativeHandle ());
 }
 
 void RollKeys::startCountIn (double beat, bool forHost)
@@ -760,6 +768,11 @@ void RollKeys::startCountIn (double beat, bool forHost)
 
 void RollKeys::timerCallback ()
 {
+    countInTick ();
+}
+
+void RollKeys::countInTick ()
+{
     if (! countInActive)
     {
         stopTimer ();
@@ -776,7 +789,9 @@ void RollKeys::timerCallback ()
     }
     countInActive = false;
     stopTimer ();
-    if (! countInForHost && roll.onPlayFrom)
+    if (countInForHost)
+        forwardSpaceToHost ();
+    else if (roll.onPlayFrom)
         roll.onPlayFrom (countInStartBeat);
     countInForHost = false;
     roll.repaint ();

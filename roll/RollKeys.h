@@ -35,6 +35,9 @@ public:
     void togglePlayback ();
     /** The loop range's start when the playhead is outside the range, else the playhead. */
     double playStartBeat () const;
+    /** One step of a running count-in: a click when one is due, at its end the start (or Space
+        handed to the host). The 33 ms timer calls it; tests step it with their clock. */
+    void countInTick ();
     /** Stops everything that sounds: the processor's all-notes-off and every preview. */
     void stopAll ();
 
@@ -62,9 +65,8 @@ public:
     std::function<juce::int64 ()> msCounter = [] { return (juce::int64) juce::Time::getMillisecondCounter (); };
     std::function<bool (int keyCode)> keyHeld = [] (int keyCode)
     { return juce::KeyPress::isKeyCurrentlyDown (keyCode); };
-    /** The standalone program hands Space to nobody; set for a plug-in whose Space drives the
-        host's transport. */
-    bool spaceDrivesHost = false;
+    /** Hands Space to the host's window (false when nothing was sent); tests replace it. */
+    std::function<bool ()> forwardSpaceToHost = [this] { return postSpaceToHost (); };
     /** The tool before the last switch to Pencil. */
     int previousTool = 0;
     /** The Perform tool's wheel target (0 pitch, 1 pressure, 2 slide, 3 pan) and what the wheel
@@ -74,6 +76,8 @@ public:
 
 private:
     PianoRollEditor& roll;
+
+    bool postSpaceToHost () const;
 
     void timerCallback () override;
     bool stageA (const juce::KeyPress& key);

@@ -472,10 +472,9 @@ void PianoRollEditor::refreshView ()
         o.keyRows = buildShortcutKeyRows (registry);
         o.modifierRows = buildShortcutModifierRows (registry);
     }
-    // Stand-in: looking at the extensions waits for the extension library; the Extensions button
-    // joins the bar before its first expanded frame.
+    // The first expanded bar looks at the extensions once: from then on it has the Extensions button.
     if (! quickBarCollapsed && ! chrome.extensionsChecked)
-        chrome.extensionsChecked = chrome.extensionsButtonShown = true;
+        markExtensionsChanged ();
     auto& bar = v.quickBar;
     bar.collapsed = quickBarCollapsed;
     bar.helpBarTop = panels.helpBarOpen && ! menus.helpBarArea.isEmpty () ? menus.helpBarArea.getY () : -1.0f;

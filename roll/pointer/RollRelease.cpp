@@ -226,6 +226,7 @@ void RollGestures::release (const juce::MouseEvent& e)
         return;
     }
     endAuditions (pointDrag.active);
+    const bool wasPanning = pan.active;
     if (roll.clicks.records.addPointNoteId >= 0)
         addPointAtClick (e.mods);
     else if (box.active)
@@ -245,7 +246,9 @@ void RollGestures::release (const juce::MouseEvent& e)
         if (const auto* drawn = roll.findCachedNote (drawDrag.noteId))
             roll.setNoteLength (juce::jmax (1.0 / 32.0, drawn->len));
 
-    if (wasMoving || pan.active)
+    if (wasPanning)
+        roll.dragCursor.cancel ();
+    if (wasMoving || wasPanning)
         restoreToolCursor ();
     resetNoteGestures ();
     clearActiveGesture ();

@@ -151,3 +151,18 @@ TEST_F (RollExtensionsTest, TheNoteMenuRunsAnEntryWithTheClickedNote)
     EXPECT_EQ (note.nn, context.clickNoteNumber + 1);
     EXPECT_TRUE (roll.toolWindows.extState->clickedNote.isVoid ()); // cleared after the run
 }
+
+// The quick bar's first expanded frame looks at the extensions once and from then on has ten
+// buttons; a collapsed bar looks at nothing.
+TEST_F (RollExtensionsTest, TheFirstExpandedQuickBarGetsTheExtensionsButton)
+{
+    roll.quickBarCollapsed = true;
+    paintOnce ();
+    EXPECT_FALSE (roll.chrome.extensionsChecked);
+    EXPECT_TRUE (roll.painter.painted.quickBarButtonRects[9].isEmpty ());
+    roll.quickBarCollapsed = false;
+    paintOnce ();
+    EXPECT_TRUE (roll.chrome.extensionsChecked);
+    EXPECT_TRUE (roll.rollView.quickBar.extensionsButtonShown);
+    EXPECT_FALSE (roll.painter.painted.quickBarButtonRects[9].isEmpty ()) << "the tenth button is drawn";
+}

@@ -1283,3 +1283,42 @@ TEST_F (GestureFixture, ThePerformToolSoundsWhenStoppedAndRecordsATakeWhilePlayi
     EXPECT_NEAR (notes[0].start, 1.0, 1e-9);
     EXPECT_NEAR (notes[0].len, 1.0, 1e-9) << "the release closes the take";
 }
+
+// The view drag shows the arrow of its main direction, kept 450 ms past the last drag event (two
+// quick drags do not flicker back); still for longer, the hand from before comes back; the release
+// ends the hold and gives the tool's cursor.
+TEST_F (GestureFixture, TheViewDragHoldsItsArrowCursorUntilThePointerRestsOrLetsGo)
+{
+    juce::uint32 now = 50000;
+    auto& hold = roll.dragCursor;
+    hold.msCounter = [&now] { return now; };
+    const juce::Point<float> at{g ().beatToX (4.0), rowCentre (60.0)};
+    const juce::ModifierKeys middle (juce::ModifierKeys::middleButtonModifier);
+    const juce::MouseCursor hand (juce::MouseCursor::DraggingHandCursor),
+        across (juce::MouseCursor::LeftRightResizeCursor), upDown (juce::MouseCursor::UpDownResizeCursor);
+    pointer.press (at, middle);
+    EXPECT_TRUE (roll.getMouseCursor () == hand);
+    pointer.dragTo (at + juce::Point<float> (-30.0f, 4.0f));
+    EXPECT_TRUE (roll.getMouseCursor () == across);
+    now += 300;
+    hold.tick ();
+    pointer.dragTo (at + juce::Point<float> (-30.0f, 60.0f));
+    EXPECT_TRUE (roll.getMouseCursor () == upDown) << "further down than across now";
+    now += 440;
+    hold.tick ();
+    EXPECT_TRUE (roll.getMouseCursor () == upDown) << "440 ms after the last drag event";
+    now += 20;
+    hold.tick ();
+    EXPECT_FALSE (hold.isHeld ());
+    EXPECT_TRUE (roll.getMouseCursor () == hand) << "the cursor from before the drag";
+
+    pointer.dragTo (at + juce::Point<float> (10.0f, 60.0f));
+    EXPECT_TRUE (hold.isHeld ());
+    pointer.release ();
+    EXPECT_FALSE (hold.isHeld ());
+    EXPECT_FALSE (roll.getMouseCursor () == upDown) << "the release gives the tool's cursor back";
+    EXPECT_FALSE (roll.getMouseCursor () == hand);
+    now += 1000;
+    hold.tick ();
+    EXPECT_FALSE (roll.getMouseCursor () == hand) << "and no late hold takes it again";
+}

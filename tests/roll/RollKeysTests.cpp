@@ -552,6 +552,78 @@ TEST_F (KeysFixture, ThePerformToolCountsInABarBeforePlaying)
     EXPECT_EQ (k.countInBeatMs, 250.0);
 }
 
+// Where Space goes: the roll's own playback, the host (its Space choice DAW, or a playing host that
+// the press stops) or a count-in that ends in one of the two.
+TEST_F (KeysFixture, SpaceGoesToTheHostWhenItsChoiceIsTheDawOrTheHostPlays)
+{
+    struct Case
+    {
+        bool plugin, daw, hostPlaying, trigger;
+        int tool;
+        int plays, forwards;
+        bool stoppedNotice, countIn;
+    };
+    const Case cases[] = {
+        {true, false, false, false, 0, 1, 0, false, false},
+        {true, true, false, false, 0, 0, 1, false, false},
+        {false, true, false, false, 0, 1, 0, false, false}, // the standalone has no host
+        {true, false, true, false, 0, 0, 1, true, false},
+        {true, false, true, true, 0, 1, 0, false, false}, // TRIGGER plays along a playing host
+        {true, true, true, false, 0, 0, 1, false, false},
+        {true, false, true, false, 6, 0, 1, true, false},
+        {true, true, false, false, 6, 0, 0, false, true},
+        {true, false, false, false, 6, 0, 0, false, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message () << "plugin " << c.plugin << " daw " << c.daw << " playing " << c.hostPlaying
+                                          << " trigger " << c.trigger << " tool " << c.tool);
+        int plays = 0, forwards = 0;
+        roll.onPlayFrom = [&plays] (double) { ++plays; };
+        roll.keyDispatch.forwardSpaceToHost = [&forwards]
+        {
+            ++forwards;
+            return true;
+        };
+        host.plugin = c.plugin;
+        host.hostPlaying = c.hostPlaying;
+        host.playback = c.trigger ? PlaybackMode::trigger : PlaybackMode::pattern;
+        roll.playbackHeader.spaceDrivesDaw = c.daw;
+        roll.setTool (c.tool, 0);
+        roll.rollView.notice.title.clear ();
+        auto& k = roll.keyDispatch;
+        juce::int64 clock = 1000;
+        k.msCounter = [&clock] { return clock; };
+        k.lastStampSpaceMs = 0;
+        press (code (juce::KeyPress::spaceKey));
+        EXPECT_EQ (plays, c.plays);
+        EXPECT_EQ (forwards, c.forwards);
+        EXPECT_EQ (roll.rollView.notice.title == "Stopped your DAW", c.stoppedNotice);
+        EXPECT_EQ (k.countInActive, c.countIn);
+        if (c.countIn)
+        {
+            // The bar of clicks ends where Space would have gone without one.
+            for (int step = 0; step < 20 && k.countInActive; ++step)
+            {
+                clock += 600;
+                k.countInTick ();
+            }
+            EXPECT_FALSE (k.countInActive);
+            EXPECT_EQ (plays, c.daw ? 0 : 1);
+            EXPECT_EQ (forwards, c.daw ? 1 : 0);
+        }
+        // The transport buttons never hand the press on.
+        forwards = plays = 0;
+        host.hostPlaying = false;
+        roll.setTool (0, 0);
+        roll.togglePlayback ();
+        EXPECT_EQ (forwards, 0);
+        EXPECT_EQ (plays, 1);
+    }
+    roll.onPlayFrom = nullptr;
+    roll.playbackHeader.spaceDrivesDaw = false;
+}
+
 //==================================================================== real keys
 
 namespace quirkstave::test
