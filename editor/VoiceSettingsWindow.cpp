@@ -166,6 +166,7 @@ VoicePanelLiveStatus EditorVoicePanelHost::liveStatus () const
         s.senderSampleRate = header->sampleRate ();
     s.readerConflicts = bus.getConflictCount ();
     s.busVersionMismatch = bus.isVersionMismatched ();
+    s.hostedSynthLatency = p.getSynthHost ().getLatencySamples ();
     if (auto* devices = editor.getStandaloneDevices ())
         if (auto* device = devices->getCurrentAudioDevice ())
         {
