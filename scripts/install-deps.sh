@@ -20,8 +20,9 @@ packages=(
     clang-14 libclang-rt-14-dev
     # Independent references the tests compare against.
     midicsv sox flac fluidsynth timgm6mb-soundfont python3-numpy python3-scipy python3-soundfile python3-shapely strace
-    # A second pitch tracker the voice tests compare against.
-    aubio-tools
+    # A second pitch tracker the voice tests compare against; praat's pitch and formants, and spoken
+    # vowels to measure.
+    aubio-tools praat espeak-ng
     # Scala scales and keyboard maps of other programs (data only).
     yoshimi-data
     # Picture fixtures, reading text off snapshots, and driving real windows.

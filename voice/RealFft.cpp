@@ -17,6 +17,27 @@ RealFft::RealFft (int order)
         cosTable[(size_t) k] = (float) std::cos (a);
         sinTable[(size_t) k] = (float) std::sin (a);
     }
+    // The passes with s = 1 and s = 4, laid out per element of the quarter they read.
+    int s = 1, len = m;
+    for (int pass = 0; pass < 2 && len >= 4; ++pass, len /= 4, s *= 4)
+    {
+        const int quarter = len / 4, step = 2 * (m / len), count = s * quarter;
+        auto& w = spreadTwiddles[(size_t) pass];
+        for (auto& v : w)
+            v.resize ((size_t) count);
+        for (int i = 0; i < count; ++i)
+        {
+            const int p = i / s;
+            const float w1r = cosTable[(size_t) (p * step)], w1i = sinTable[(size_t) (p * step)];
+            const float w2r = cosTable[(size_t) (2 * p * step)], w2i = sinTable[(size_t) (2 * p * step)];
+            w[0][(size_t) i] = w1r;
+            w[1][(size_t) i] = w1i;
+            w[2][(size_t) i] = w2r;
+            w[3][(size_t) i] = w2i;
+            w[4][(size_t) i] = w1r * w2r - w1i * w2i;
+            w[5][(size_t) i] = w1r * w2i + w1i * w2r;
+        }
+    }
 }
 
 namespace
@@ -50,6 +71,69 @@ void radix4 (int s, const float* __restrict a0r, const float* __restrict a0i, co
         y3i[q] = t3r * w3i + t3i * w3r;
     }
 }
+
+// The butterflies of a pass whose groups hold S (1 or 4) elements, run over the whole quarter:
+// element i of each quarter goes to group i / S, place i % S. Four elements at a time, so that
+// their butterflies run as lanes; with S = 1 the four results of each are written transposed.
+template <int S>
+void radix4Spread (int count, const float* __restrict ar, const float* __restrict ai, float* __restrict yr,
+                   float* __restrict yi, const std::array<std::vector<float>, 6>& w) noexcept
+{
+    const float* __restrict w1r = w[0].data ();
+    const float* __restrict w1i = w[1].data ();
+    const float* __restrict w2r = w[2].data ();
+    const float* __restrict w2i = w[3].data ();
+    const float* __restrict w3r = w[4].data ();
+    const float* __restrict w3i = w[5].data ();
+    const float* __restrict a1r = ar + count;
+    const float* __restrict a1i = ai + count;
+    const float* __restrict a2r = ar + 2 * count;
+    const float* __restrict a2i = ai + 2 * count;
+    const float* __restrict a3r = ar + 3 * count;
+    const float* __restrict a3i = ai + 3 * count;
+    for (int i = 0; i < count; i += 4)
+    {
+        float r[4][4], m[4][4]; // [output][lane]
+        for (int l = 0; l < 4; ++l)
+        {
+            const int e = i + l;
+            const float apcr = ar[e] + a2r[e], apci = ai[e] + a2i[e];
+            const float amcr = ar[e] - a2r[e], amci = ai[e] - a2i[e];
+            const float bpdr = a1r[e] + a3r[e], bpdi = a1i[e] + a3i[e];
+            const float jr = a3i[e] - a1i[e], ji = a1r[e] - a3r[e];
+            r[0][l] = apcr + bpdr;
+            m[0][l] = apci + bpdi;
+            const float t1r = amcr - jr, t1i = amci - ji;
+            r[1][l] = t1r * w1r[e] - t1i * w1i[e];
+            m[1][l] = t1r * w1i[e] + t1i * w1r[e];
+            const float t2r = apcr - bpdr, t2i = apci - bpdi;
+            r[2][l] = t2r * w2r[e] - t2i * w2i[e];
+            m[2][l] = t2r * w2i[e] + t2i * w2r[e];
+            const float t3r = amcr + jr, t3i = amci + ji;
+            r[3][l] = t3r * w3r[e] - t3i * w3i[e];
+            m[3][l] = t3r * w3i[e] + t3i * w3r[e];
+        }
+        if constexpr (S == 1)
+        {
+            for (int l = 0; l < 4; ++l)
+                for (int k = 0; k < 4; ++k)
+                {
+                    yr[4 * (i + l) + k] = r[k][l];
+                    yi[4 * (i + l) + k] = m[k][l];
+                }
+        }
+        else
+        {
+            const int out = 4 * i; // group i / 4 starts at 16 (i / 4), its places are the lanes
+            for (int k = 0; k < 4; ++k)
+                for (int l = 0; l < 4; ++l)
+                {
+                    yr[out + 4 * k + l] = r[k][l];
+                    yi[out + 4 * k + l] = m[k][l];
+                }
+        }
+    }
+}
 } // namespace
 
 // Stockham passes, radix 4 with one radix-2 pass when the length is an odd power of two: each pass
@@ -65,6 +149,16 @@ void RealFft::complexForward (float* xr, float* xi) noexcept
     for (; len >= 4; len /= 4, s *= 4)
     {
         const int quarter = len / 4;
+        if (s < 8 && quarter % 4 == 0)
+        {
+            if (s == 1)
+                radix4Spread<1> (quarter, ar, ai, br, bi, spreadTwiddles[0]);
+            else
+                radix4Spread<4> (s * quarter, ar, ai, br, bi, spreadTwiddles[1]);
+            std::swap (ar, br);
+            std::swap (ai, bi);
+            continue;
+        }
         const int step = 2 * (m / len); // e^(-2πip/len) is table entry p·step
         const int q1 = s * quarter;
         for (int p = 0; p < quarter; ++p)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <vector>
 
 namespace quirkstave::extract
@@ -26,6 +27,9 @@ private:
     int n = 0, m = 0;
     std::vector<float> cosTable, sinTable; // e^(-2πik/n), k < n/2
     std::vector<float> re, im, workRe, workIm;
+    /** The twiddles of the first two passes, one per element of a quarter (w1, w2, w3 as real and
+        imaginary parts): there a group is too short to run several lanes at a time. */
+    std::array<std::array<std::vector<float>, 6>, 2> spreadTwiddles;
 };
 
 } // namespace quirkstave::extract

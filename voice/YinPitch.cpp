@@ -170,13 +170,25 @@ double refineLag (const std::vector<float>& padded, std::int64_t centre, double 
     std::vector<double> diff ((size_t) (hi - lo + 1));
     for (int tau = lo; tau <= hi; ++tau)
     {
-        double s = 0.0;
-        for (int l = 0; l < v - tau; ++l)
+        // Four running sums, so that the additions need not wait for each other.
+        const int count = v - tau;
+        double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+        int l = 0;
+        for (; l + 4 <= count; l += 4)
+        {
+            const double e0 = (double) y[l] - y[l + tau], e1 = (double) y[l + 1] - y[l + 1 + tau];
+            const double e2 = (double) y[l + 2] - y[l + 2 + tau], e3 = (double) y[l + 3] - y[l + 3 + tau];
+            s0 += e0 * e0;
+            s1 += e1 * e1;
+            s2 += e2 * e2;
+            s3 += e3 * e3;
+        }
+        for (; l < count; ++l)
         {
             const double e = (double) y[l] - y[l + tau];
-            s += e * e;
+            s0 += e * e;
         }
-        diff[(size_t) (tau - lo)] = s;
+        diff[(size_t) (tau - lo)] = (s0 + s1) + (s2 + s3);
     }
     int best = lo + 1;
     for (int tau = lo + 1; tau <= hi - 1; ++tau)

@@ -1,6 +1,7 @@
 // Both pitch trackers against aubio's YIN on sox-made tones: an independent program decides what the
 // pitch of each stimulus is, frame by frame.
 
+#include "tests/voice/ReferenceTools.h"
 #include "voice/PitchTracker.h"
 #include "voice/YinPitch.h"
 
@@ -18,51 +19,16 @@ using namespace quirkstave;
 
 namespace
 {
-struct Decoded
-{
-    std::vector<float> samples;
-    double rate = 0.0;
-};
-
-bool haveTools ()
-{
-    return juce::File ("/usr/bin/sox").existsAsFile () && juce::File ("/usr/bin/aubiopitch").existsAsFile ();
-}
-
-bool run (const juce::StringArray& args, juce::String* output = nullptr)
-{
-    juce::ChildProcess p;
-    if (! p.start (args))
-        return false;
-    const auto text = p.readAllProcessOutput ();
-    if (output != nullptr)
-        *output = text;
-    return p.waitForProcessToFinish (60000) && p.getExitCode () == 0;
-}
-
-Decoded readWav (const juce::File& file)
-{
-    Decoded d;
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream ().release (), true));
-    if (reader == nullptr)
-        return d;
-    const int n = (int) reader->lengthInSamples;
-    juce::AudioBuffer<float> buffer (1, n);
-    reader->read (&buffer, 0, n, 0, true, false);
-    d.samples.assign (buffer.getReadPointer (0), buffer.getReadPointer (0) + n);
-    d.rate = reader->sampleRate;
-    return d;
-}
+using test::DecodedWav;
 
 /** aubio's pitch per hop as (sample, MIDI note); its first B/H frames are still filling the window. */
 std::map<std::int64_t, double> aubioPitch (const juce::File& file)
 {
     std::map<std::int64_t, double> track;
     juce::String text;
-    if (! run ({"aubiopitch", "-i", file.getFullPathName (), "-p", "yin", "-B", "2048", "-H", "256", "-u", "midi", "-T",
-                "samples"},
-               &text))
+    if (! test::runTool ({"aubiopitch", "-i", file.getFullPathName (), "-p", "yin", "-B", "2048", "-H", "256", "-u",
+                          "midi", "-T", "samples"},
+                         &text))
         return track;
     juce::StringArray lines;
     lines.addLines (text);
@@ -75,50 +41,7 @@ std::map<std::int64_t, double> aubioPitch (const juce::File& file)
     return track;
 }
 
-struct Agreement
-{
-    double medianCents = 1e9, p95Cents = 1e9, grossShare = 1.0;
-    std::int64_t shift = 0;
-    size_t compared = 0;
-};
-
-/** Compares a track (sample → note) with aubio's, at the time shift between the two that agrees
-    best: each program stamps its frames at a different point of its window. */
-Agreement compare (const std::map<std::int64_t, double>& ours, const std::map<std::int64_t, double>& reference)
-{
-    Agreement best;
-    for (std::int64_t shift = -4096; shift <= 4096; shift += 128)
-    {
-        std::vector<double> cents;
-        int gross = 0;
-        for (const auto& [sample, note] : reference)
-        {
-            const std::int64_t at = sample + shift;
-            auto it = ours.lower_bound (at);
-            if (it != ours.begin () && (it == ours.end () || at - std::prev (it)->first < it->first - at))
-                --it;
-            if (it == ours.end () || std::abs (it->first - at) > 256)
-                continue;
-            const double c = std::abs (it->second - note) * 100.0;
-            gross += c > 100.0 ? 1 : 0;
-            cents.push_back (c);
-        }
-        if (cents.size () < reference.size () / 2)
-            continue;
-        std::sort (cents.begin (), cents.end ());
-        Agreement a;
-        a.medianCents = cents[cents.size () / 2];
-        a.p95Cents = cents[(size_t) (cents.size () * 95 / 100)];
-        a.grossShare = (double) gross / (double) cents.size ();
-        a.shift = shift;
-        a.compared = cents.size ();
-        if (a.medianCents < best.medianCents)
-            best = a;
-    }
-    return best;
-}
-
-std::map<std::int64_t, double> offlineTrack (const Decoded& d)
+std::map<std::int64_t, double> offlineTrack (const DecodedWav& d)
 {
     std::map<std::int64_t, double> track;
     const auto e = extract::yinTrackPitch (d.samples.data (), (std::int64_t) d.samples.size (), d.rate,
@@ -129,7 +52,7 @@ std::map<std::int64_t, double> offlineTrack (const Decoded& d)
     return track;
 }
 
-std::map<std::int64_t, double> liveTrack (const Decoded& d)
+std::map<std::int64_t, double> liveTrack (const DecodedWav& d)
 {
     std::map<std::int64_t, double> track;
     PitchTracker t;
@@ -146,7 +69,7 @@ std::map<std::int64_t, double> liveTrack (const Decoded& d)
 
 TEST (PitchReference, BothTrackersAgreeWithAubioOnSoxTones)
 {
-    if (! haveTools ())
+    if (! test::haveTools ({"sox", "aubiopitch"}))
         GTEST_SKIP () << "sox or aubiopitch missing (scripts/install-deps.sh installs them)";
     struct Case
     {
@@ -176,8 +99,8 @@ TEST (PitchReference, BothTrackersAgreeWithAubioOnSoxTones)
             for (int i = 0; i < 4; ++i)
             {
                 const auto part = dir.getChildFile ("step" + juce::String (i) + ".wav");
-                ASSERT_TRUE (run ({"sox", "-n", "-r", "48000", "-b", "24", part.getFullPathName (), "synth", "0.5",
-                                   "triangle", juce::String (hz[i]), "gain", "-6"}));
+                ASSERT_TRUE (test::runTool ({"sox", "-n", "-r", "48000", "-b", "24", part.getFullPathName (), "synth",
+                                             "0.5", "triangle", juce::String (hz[i]), "gain", "-6"}));
                 parts.add (part.getFullPathName ());
             }
             args = {"sox"};
@@ -186,10 +109,10 @@ TEST (PitchReference, BothTrackersAgreeWithAubioOnSoxTones)
         }
         else
             args.addArray (c.synth);
-        ASSERT_TRUE (run (args)) << args.joinIntoString (" ");
+        ASSERT_TRUE (test::runTool (args)) << args.joinIntoString (" ");
         const auto reference = aubioPitch (file);
         ASSERT_GT (reference.size (), 100u);
-        const auto decoded = readWav (file);
+        const auto decoded = test::readWav (file);
         ASSERT_EQ (decoded.rate, (double) c.rate);
 
         if (c.steadyNote > 0.0)
@@ -208,7 +131,7 @@ TEST (PitchReference, BothTrackersAgreeWithAubioOnSoxTones)
         } trackers[] = {{"offline YIN", offlineTrack (decoded)}, {"live tracker", liveTrack (decoded)}};
         for (const auto& t : trackers)
         {
-            const auto a = compare (t.track, reference);
+            const auto a = test::compareTracks (t.track, reference);
             EXPECT_GT (a.compared, reference.size () * 3 / 4) << t.tracker;
             EXPECT_LT (a.medianCents, 5.0) << t.tracker;
             EXPECT_LT (a.p95Cents, 15.0) << t.tracker;

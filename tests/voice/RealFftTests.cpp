@@ -12,7 +12,7 @@ TEST (RealFft, PowerAndAutocorrelationMatchTheDirectSums)
 {
     std::mt19937 random (3);
     std::uniform_real_distribution<float> u (-1.0f, 1.0f);
-    for (const int order : {2, 3, 4, 7, 10, 12})
+    for (const int order : {2, 3, 4, 5, 7, 10, 12, 14})
     {
         RealFft fft (order);
         const int n = fft.size ();
