@@ -201,4 +201,26 @@ float QuirkstaveAudioProcessor::stateParameterValue () const noexcept
     return stateSelect != nullptr ? stateSelect->get () : 0.0f;
 }
 
+
+juce::String QuirkstaveAudioProcessor::extensionSketchData (const juce::String& extensionId)
+{
+    const juce::ScopedLock sl (sketchDoc.extensionLock);
+    const auto it = sketchDoc.extensionData.find (extensionId);
+    return it != sketchDoc.extensionData.end () ? it->second : juce::String ();
+}
+
+bool QuirkstaveAudioProcessor::setExtensionSketchData (const juce::String& extensionId, const juce::String& text,
+                                                       std::size_t totalLimitBytes)
+{
+    const juce::ScopedLock sl (sketchDoc.extensionLock);
+    auto total = text.getNumBytesAsUTF8 ();
+    for (const auto& [id, stored] : sketchDoc.extensionData)
+        if (id != extensionId)
+            total += stored.getNumBytesAsUTF8 ();
+    if (total > totalLimitBytes)
+        return false;
+    sketchDoc.extensionData[extensionId] = text;
+    return true;
+}
+
 } // namespace quirkstave

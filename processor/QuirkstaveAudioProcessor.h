@@ -702,6 +702,9 @@ public:
     }
     quirkstave::Arrangement* songArrangement () noexcept override { return &arrangement; }
     int editedPatternId () const noexcept override { return sketchDoc.editedPatternId.load (); }
+    juce::String extensionSketchData (const juce::String& extensionId) override;
+    bool setExtensionSketchData (const juce::String& extensionId, const juce::String& text,
+                                 std::size_t totalLimitBytes) override;
     bool isHostBypassed () const noexcept override;
     PlaybackMode playbackMode () const noexcept override;
     OutputMode outputMode () const noexcept override;

@@ -62,6 +62,16 @@ public:
     virtual Arrangement* songArrangement () noexcept { return nullptr; }
     /** The id of the pattern open in the roll, 0 none. Any thread. */
     virtual int editedPatternId () const noexcept { return 0; }
+    /** An extension's stored text in the sketch, empty when it has none. Any thread. */
+    virtual juce::String extensionSketchData (const juce::String& /*extensionId*/) { return {}; }
+    /** Replaces an extension's stored text in the sketch when, with every other extension's text, it
+        keeps the sketch's extension data within totalLimitBytes of UTF-8; false (nothing changed)
+        otherwise. The check and the store are one step. Any thread. */
+    virtual bool setExtensionSketchData (const juce::String& /*extensionId*/, const juce::String& /*text*/,
+                                         std::size_t /*totalLimitBytes*/)
+    {
+        return false;
+    }
     /** Set while the host bypasses the processor or has suspended it. Any thread. */
     virtual bool isHostBypassed () const noexcept = 0;
     /** What plays the notes: the pattern, or the trigger cues. Any thread. */

@@ -69,14 +69,23 @@ void RollExtensions::reloadExtensions (bool force)
     closeToolPanel (false);
     juce::Component::SafePointer<PianoRollEditor> safe (&roll);
     ExtensionHostCallbacks callbacks;
-    QUIRKSTAVE_STAND_IN ("Stand-in: the sketch-data, pattern-notes, chord and key callbacks wait for their roll "
-                         "services; scripts get the neutral values");
     callbacks.pitchAt = [safe] (int id, double beat)
     {
         NoteData note;
         if (safe == nullptr || ! safe->getSequence ().getNote (id, note))
             return 0.0;
         return note.exactPitch () + note.pitchOffsetAtBeat (beat);
+    };
+    callbacks.laneAt = [safe] (int id, const juce::String& lane, double beat)
+    {
+        NoteData note;
+        if (safe == nullptr || ! safe->getSequence ().getNote (id, note))
+            return 0.0;
+        if (lane == "slide")
+            return note.slideAtBeat (beat, true);
+        if (lane == "pan")
+            return note.panAtBeat (beat, true);
+        return note.pressureAtBeat (beat, true);
     };
     callbacks.ccAt = [safe] (int laneId, double beat)
     {
@@ -92,8 +101,31 @@ void RollExtensions::reloadExtensions (bool force)
             safe->showNotice (title, detail, 0.0f);
     };
     callbacks.log = [] (const juce::String& line) { appendExtensionLog (line); };
+    callbacks.patternNotes = [safe] (int patternId)
+    {
+        juce::Array<juce::var> notes;
+        auto* host = safe != nullptr ? safe->getHost () : nullptr;
+        auto* song = host != nullptr ? host->songArrangement () : nullptr;
+        if (auto* pattern = song != nullptr ? song->findPattern (patternId) : nullptr)
+            for (const auto& note : pattern->getSequence ().getNotesCopy ())
+                notes.add (noteToScriptJson (note, false));
+        return juce::var (notes);
+    };
     callbacks.clipboardRead = [] { return juce::SystemClipboard::getTextFromClipboard (); };
-    callbacks.noteName = [] (int pitch) { return juce::MidiMessage::getMidiNoteName (pitch, true, true, 4); };
+    callbacks.noteName = [safe] (int pitch)
+    { return safe != nullptr ? safe->getNaming ().rowLabel (pitch) : juce::String (); };
+    callbacks.chordName = [] (const std::vector<int>& pitches) { return scriptChordName (pitches); };
+    callbacks.keyOf = [] (const std::vector<int>& pitches) { return scriptKeyOf (pitches); };
+    callbacks.sketchGet = [safe] (const juce::String& extensionId)
+    {
+        auto* host = safe != nullptr ? safe->getHost () : nullptr;
+        return host != nullptr ? host->extensionSketchData (extensionId) : juce::String ();
+    };
+    callbacks.sketchSet = [safe] (const juce::String& extensionId, const juce::String& json)
+    {
+        auto* host = safe != nullptr ? safe->getHost () : nullptr;
+        return host != nullptr && host->setExtensionSketchData (extensionId, json, sketchExtensionDataLimitBytes);
+    };
     state.registry.scan (callbacks);
     state.extensionsLoaded = true;
     loadToolShortcuts (state.shortcuts);

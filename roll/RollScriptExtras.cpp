@@ -6,7 +6,10 @@
 #include "model/ThreadContract.h"
 #include "roll/PianoRollEditor.h"
 #include "roll/TimelineLength.h"
+#include "tools/ChordNaming.h"
 
+#include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <set>
@@ -350,6 +353,43 @@ void applyScriptResultExtras (PianoRollEditor& roll, const juce::String& extensi
     if (! notChanged.isEmpty ())
         text << (changed.isEmpty () ? "" : "; ") << "not changed: " << notChanged.joinIntoString (", ");
     roll.showToast (text, 3500);
+}
+
+juce::String scriptChordName (const std::vector<int>& pitches)
+{
+    if (pitches.empty ())
+        return {};
+    std::uint16_t classes = 0;
+    int lowest = pitches.front ();
+    for (const auto pitch : pitches)
+    {
+        classes = (std::uint16_t) (classes | (1u << (unsigned) ((pitch % 12 + 12) % 12)));
+        lowest = std::min (lowest, pitch);
+    }
+    int root = -1;
+    auto name = chordName (classes, &root);
+    const int bass = (lowest % 12 + 12) % 12;
+    const bool several = (classes & (classes - 1)) != 0;
+    if (root >= 0 && several && bass != root)
+        name << "/" << pitchClassName (bass);
+    return name;
+}
+
+juce::var scriptKeyOf (const std::vector<int>& pitches)
+{
+    std::array<int, 12> counts{};
+    for (const auto pitch : pitches)
+        ++counts[(size_t) ((pitch % 12 + 12) % 12)];
+    const auto keys = keyOf (counts, 1);
+    if (keys.empty ())
+        return {};
+    const auto& best = keys.front ();
+    auto* key = new juce::DynamicObject ();
+    key->setProperty ("root", best.root);
+    key->setProperty ("mode", best.mode == 1 ? "minor" : "major");
+    key->setProperty ("name", pitchClassName (best.root) + (best.mode == 1 ? " minor" : " major"));
+    key->setProperty ("confidence", (double) best.score / 100.0);
+    return juce::var (key);
 }
 
 } // namespace quirkstave

@@ -370,3 +370,22 @@ TEST (SketchSave, CuesAndRoutesTheSetupWindowHandsOverComeBackFromTheSavedSketch
     EXPECT_EQ (routes[1].Curve.size (), 2u) << "a route without points comes back with the straight curve";
     EXPECT_TRUE (back.triggerTieAtLoop ());
 }
+
+TEST (SketchSave, ExtensionDataStaysWithinItsSharedLimitAndComesBackFromTheSavedSketch)
+{
+    QuirkstaveAudioProcessor source;
+    RollHost& host = source;
+    EXPECT_TRUE (host.setExtensionSketchData ("a", "{\"k\":1}", 24));
+    EXPECT_TRUE (host.setExtensionSketchData ("b", "{\"k\":22222}", 24)); // 7 + 11 bytes
+    EXPECT_FALSE (host.setExtensionSketchData ("b", "{\"k\":22222222222222}", 24)) << "20 + the other 7 is over 24";
+    EXPECT_EQ (host.extensionSketchData ("b"), "{\"k\":22222}") << "a refused text changes nothing";
+    EXPECT_TRUE (host.setExtensionSketchData ("a", juce::String::fromUTF8 ("{\"k\":\"\xc3\xa9\"}"), 24))
+        << "10 bytes with b's 11: its own old text does not count";
+    EXPECT_EQ (host.extensionSketchData ("none"), "");
+
+    QuirkstaveAudioProcessor p;
+    load (p, stateOf (source));
+    RollHost& back = p;
+    EXPECT_EQ (back.extensionSketchData ("a"), juce::String::fromUTF8 ("{\"k\":\"\xc3\xa9\"}"));
+    EXPECT_EQ (back.extensionSketchData ("b"), "{\"k\":22222}");
+}

@@ -6,6 +6,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -171,6 +172,14 @@ struct FakeRollHost : RollHost
     juce::String hostedSynthName () const override { return synthName; }
     Arrangement* songArrangement () noexcept override { return &song; }
     int editedPatternId () const noexcept override { return editedPattern; }
+
+    std::map<juce::String, juce::String> extensionData;
+    juce::String extensionSketchData (const juce::String& id) override { return extensionData[id]; }
+    bool setExtensionSketchData (const juce::String& id, const juce::String& text, std::size_t) override
+    {
+        extensionData[id] = text;
+        return true;
+    }
 };
 
 } // namespace quirkstave::test

@@ -1,7 +1,9 @@
 #include "extensions/files/ExtensionFiles.h"
 #include "extensions/runtime/Extension.h"
 #include "extensions/runtime/ExtensionRegistry.h"
+#include "model/AutomationPointMaker.h"
 #include "roll/PianoRollEditor.h"
+#include "tests/roll/FakeRollHost.h"
 #include "tests/roll/RollExtensionFixture.h"
 #include "tests/support/NoteBuilder.h"
 
@@ -165,4 +167,67 @@ TEST_F (RollExtensionsTest, TheFirstExpandedQuickBarGetsTheExtensionsButton)
     EXPECT_TRUE (roll.chrome.extensionsChecked);
     EXPECT_TRUE (roll.rollView.quickBar.extensionsButtonShown);
     EXPECT_FALSE (roll.painter.painted.quickBarButtonRects[9].isEmpty ()) << "the tenth button is drawn";
+}
+
+namespace
+{
+struct HostedExtensionsTest : RollExtensionsTest
+{
+    test::FakeRollHost host;
+    HostedExtensionsTest () { roll.setHost (&host); }
+    ~HostedExtensionsTest () override { roll.setHost (nullptr); }
+};
+} // namespace
+
+TEST_F (HostedExtensionsTest, ScriptsReadChordsKeysPatternsLanesAndKeepTheirDataInTheSketch)
+{
+    auto& verse = host.song.addPattern ("Verse", 8.0);
+    verse.getSequence ().addNote (test::noteOf (48, 0.0, 1.0));
+    verse.getSequence ().addNote (test::noteOf (55, 1.0, 1.0));
+    const int id = sequence.addNote (test::NoteBuilder (60, 0.0, 2.0)
+                                         .withPressure ({automationPoint (0.0, 0.2), automationPoint (1.0, 0.8)})
+                                         .build ());
+    roll.syncFromModel ();
+    NoteData note;
+    ASSERT_TRUE (sequence.getNote (id, note));
+
+    const auto script = juce::String (R"JS(
+qvz.command({id: 'probe', title: 'Probe', run: function (ctx) {
+  qvz.sketch.set('out', {chord: qvz.chordName([64, 67, 72]), plain: qvz.chordName([60, 64, 67]),
+                         pair: qvz.chordName([60, 64]), none: qvz.chordName([]), key: qvz.keyOf([60, 64, 67]),
+                         noKey: qvz.keyOf([]), pattern: qvz.patternNotes(PATTERN).map(function (n) { return n.pitch; }),
+                         missing: qvz.patternNotes(999).length, pressure: qvz.laneAt(NOTE, 'pressure', 1),
+                         pan: qvz.laneAt(NOTE, 'pan', 1), gone: qvz.laneAt(12345, 'slide', 1), name: qvz.noteName(61)});
+  qvz.sketch.set('echo', qvz.sketch.get('out').chord);
+  return {};
+}});
+)JS")
+                            .replace ("PATTERN", juce::String (verse.id))
+                            .replace ("NOTE", juce::String (id));
+    RollExtensionFixture::writeExtension ("cb", script);
+    RollExtensionFixture::trustAll ();
+    roll.extensions.showExtensionsQuickMenu ({10, 10, 20, 20});
+    ASSERT_TRUE (pick != nullptr);
+    pick (30000);
+
+    // Storage keys are kept apart from the object's own members by a suffix.
+    const auto out = juce::JSON::parse (host.extensionData["cb"]);
+    ASSERT_TRUE (out.isObject ()) << host.extensionData["cb"];
+    EXPECT_EQ (out["out_"]["chord"].toString (), "Cmaj/E") << "an inversion names its bass";
+    EXPECT_EQ (out["out_"]["plain"].toString (), "Cmaj");
+    EXPECT_EQ (out["out_"]["pair"].toString (), "C E") << "no chord: no root, no bass";
+    EXPECT_EQ (out["out_"]["none"].toString (), "");
+    EXPECT_EQ ((int) out["out_"]["key"]["root"], 0);
+    EXPECT_EQ (out["out_"]["key"]["mode"].toString (), "major");
+    EXPECT_EQ (out["out_"]["key"]["name"].toString (), "C major");
+    EXPECT_DOUBLE_EQ ((double) out["out_"]["key"]["confidence"], 1.0);
+    EXPECT_TRUE (out["out_"]["noKey"].isVoid () || out["out_"]["noKey"].toString () == "null")
+        << juce::JSON::toString (out["out_"]["noKey"]);
+    EXPECT_EQ (juce::JSON::toString (out["out_"]["pattern"], true), "[48, 55]");
+    EXPECT_EQ ((int) out["out_"]["missing"], 0);
+    EXPECT_NEAR ((double) out["out_"]["pressure"], note.pressureAtBeat (1.0, true), 1e-9);
+    EXPECT_NEAR ((double) out["out_"]["pan"], note.panAtBeat (1.0, true), 1e-9);
+    EXPECT_EQ ((double) out["out_"]["gone"], 0.0);
+    EXPECT_EQ (out["out_"]["name"].toString (), roll.getNaming ().rowLabel (61));
+    EXPECT_EQ (out["echo_"].toString (), "Cmaj/E") << "what a script stored reads back";
 }
