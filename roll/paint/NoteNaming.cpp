@@ -33,30 +33,6 @@ int positiveMod (int v, int m) noexcept
 }
 } // namespace
 
-juce::String spellNoteName (const KeySpelling& spelling, int midiNote, int octaveOffset)
-{
-    const int pc = positiveMod (midiNote, 12);
-    int letter = spelling.letters[(size_t) pc];
-    int acc = spelling.accidentals[(size_t) pc];
-
-    if (letter < 0 || letter > 6)
-    {
-        static constexpr int whiteLetter[] = {0, -1, 1, -1, 2, 3, -1, 4, -1, 5, -1, 6};
-        static constexpr int flatLetter[] = {0, 1, 1, 2, 2, 3, 4, 4, 5, 5, 6, 6};
-        static constexpr int sharpLetter[] = {0, 0, 1, 1, 2, 3, 3, 4, 4, 5, 5, 6};
-
-        if (whiteLetter[pc] >= 0)
-            letter = whiteLetter[pc], acc = 0;
-        else if (spelling.prefersFlats)
-            letter = flatLetter[pc], acc = -1;
-        else
-            letter = sharpLetter[pc], acc = 1;
-    }
-
-    const auto octave = octaveOffset + (int) std::floor ((double) (midiNote - acc) / 12.0);
-    return juce::String (letterNames[letter]) + accidentalText (acc) + juce::String (octave);
-}
-
 const KeySpelling& RollNaming::noteNaming ()
 {
     const int key = (((grid.scaleHighlight ? 32 : 0) | (grid.scaleFlats ? 16 : 0) | (grid.scaleMode & 15)) << 4)

@@ -2,6 +2,7 @@
 
 #include "model/KeySpelling.h"
 #include "roll/paint/PitchRows.h"
+#include "tools/generators/speller/NoteSpeller.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -10,11 +11,6 @@
 
 namespace quirkstave
 {
-
-/** A MIDI note written as letter, accidental and octave under a key's spelling; the octave
-    follows the written letter (a B# sounding as C belongs to the octave below). Offset 0 writes
-    note 60 as C5, -1 as C4. Any thread. */
-juce::String spellNoteName (const KeySpelling& spelling, int midiNote, int octaveOffset);
 
 /** One step of an equal division: "^" per up (or "v" per down), the letter of C..B (0..6) and its
     accidental (-2..2: "bb", "b", "", "#", "x"), e.g. ^F# or vvEb. Any thread. */
