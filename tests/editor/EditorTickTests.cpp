@@ -867,3 +867,26 @@ TEST (EditorSong, TheSongsLoopRunsToItsLastClipAndThePatternsToItsNotes)
     }
     settings.playlistOpen = playlistWasOpen;
 }
+
+TEST (EditorTick, TheStandalonesWindowTakesTheWindowSystemsTitleBarOnce)
+{
+    for (const bool standalone : {false, true})
+    {
+        juce::AudioProcessor::setTypeOfNextNewPlugin (standalone ? juce::AudioProcessor::wrapperType_Standalone
+                                                                 : juce::AudioProcessor::wrapperType_Undefined);
+        QuirkstaveAudioProcessor processor;
+        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+        processor.outputModeChosen = true;
+        auto* editor = new QuirkstaveAudioProcessorEditor (processor);
+        juce::DocumentWindow frame ("Quirkstave", juce::Colours::black, juce::DocumentWindow::closeButton, false);
+        frame.setUsingNativeTitleBar (false);
+        frame.setContentOwned (editor, true);
+        auto& tick = editor->getTick ();
+        tick.run ();
+        EXPECT_EQ (frame.isUsingNativeTitleBar (), standalone) << (standalone ? "standalone" : "plug-in");
+        frame.setUsingNativeTitleBar (false);
+        tick.run ();
+        EXPECT_FALSE (frame.isUsingNativeTitleBar ()) << "once: a later choice stands";
+        frame.clearContentComponent ();
+    }
+}
