@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
 
 using namespace quirkstave;
 
@@ -889,4 +890,39 @@ TEST (EditorTick, TheStandalonesWindowTakesTheWindowSystemsTitleBarOnce)
         EXPECT_FALSE (frame.isUsingNativeTitleBar ()) << "once: a later choice stands";
         frame.clearContentComponent ();
     }
+}
+
+TEST (EditorSong, AHostThreadHoldingTheArrangementDoesNotHoldUpTheSongsTick)
+{
+    auto& settings = AppSettings::instance ();
+    const bool playlistWasOpen = settings.playlistOpen;
+    settings.playlistOpen = true;
+    {
+        QuirkstaveAudioProcessor processor;
+        QuirkstaveAudioProcessorEditor editor (processor);
+        auto& tick = editor.getTick ();
+        tick.run ();
+        editor.getPlaylistView ().onSeek (0.0);
+        tick.run ();
+        processor.startOwnTransport (0.0);
+        juce::WaitableEvent held, release;
+        std::thread loader (
+            [&]
+            {
+                const juce::ScopedLock sl (processor.sketchDoc.arrangementLock);
+                held.signal ();
+                release.wait (5000);
+            });
+        ASSERT_TRUE (held.wait (5000));
+        const double start = juce::Time::getMillisecondCounterHiRes ();
+        tick.run ();
+        const double elapsed = juce::Time::getMillisecondCounterHiRes () - start;
+        release.signal ();
+        loader.join ();
+        EXPECT_LT (elapsed, 1000.0) << "the tick went on without the arrangement";
+        tick.run ();
+        EXPECT_TRUE (processor.getSongMode ());
+        processor.stopOwnTransport ();
+    }
+    settings.playlistOpen = playlistWasOpen;
 }
