@@ -128,6 +128,7 @@ bool EditorTick::tick ()
         if (! AppSettings::instance ().viewTipDismissed)
             w.updateViewSwitchTip ();
     }
+    useNativeTitleBarOnce ();
     releaseLostKeyboardNotes ();
     p.flushGuiMidi ();
     moved = wakeRollTick () || moved;
@@ -195,6 +196,21 @@ void EditorTick::checkFeedbackLoop ()
                                       "probably on the master bus - move it to the mic track only.",
                                       0.0f);
     }
+}
+
+void EditorTick::useNativeTitleBarOnce ()
+{
+    if (nativeTitleBarDone || ! window.isStandaloneWrapper ())
+        return;
+    auto* top = window.getTopLevelComponent ();
+    if (top == nullptr || top == &window)
+        return;
+    nativeTitleBarDone = true;
+    // The standalone window comes with a drawn title bar and its own Options button; the window
+    // system's frame is what the user's other programs have, and the Options menu holds the
+    // audio settings.
+    if (auto* frame = dynamic_cast<juce::DocumentWindow*> (top); frame != nullptr && ! window.isFullscreen ())
+        frame->setUsingNativeTitleBar (true);
 }
 
 void EditorTick::releaseLostKeyboardNotes ()

@@ -77,6 +77,9 @@ public:
         program has the keyboard. The probe asks the window system; tests replace it. */
     void releaseLostKeyboardNotes ();
     std::function<bool ()> foregroundProbe;
+    /** Standalone, once the window is in its frame: the window system's title bar, unless the
+        window is in full screen. */
+    void useNativeTitleBarOnce ();
     /** Live recording's way into the sketch: recorded notes and CC takes. */
     RecordingDrain& getRecording () noexcept { return recording; }
 
@@ -97,6 +100,7 @@ private:
         a live preview whose analysis stopped is started again. */
     void followVoiceInput (juce::uint32 nowMs);
     juce::uint32 lastVoiceRestartMs = 0;
+    bool nativeTitleBarDone = false;
     /** Opens the first sketch handed to the standalone application, once the window shows. */
     void openHandedOverFiles ();
     /** Who plays and where the playhead is, pushed to the roll and the play and sound buttons

@@ -26,13 +26,12 @@ bool EditorTick::followSongMode ()
     // The song plays only while its playlist shows: hidden, the roll's pattern is what is heard.
     const bool on = w.songMode && w.playlistView.isVisible ();
     p.setSongMode (on);
-    {
-        // Cheap unless the arrangement or a pattern changed; then the song is built on its
-        // worker. A host thread loading a sketch holds the arrangement: the next tick builds.
-        const juce::ScopedTryLock sl (p.sketchDoc.arrangementLock);
-        if (sl.isLocked ())
-            p.rebuildSongSequence ();
-    }
+    // A host thread loading a sketch holds the arrangement: the next tick follows it.
+    const juce::ScopedTryLock sl (p.sketchDoc.arrangementLock);
+    if (! sl.isLocked ())
+        return on;
+    // Cheap unless the arrangement or a pattern changed; then the song is built on its worker.
+    p.rebuildSongSequence ();
     if (w.playlistView.isVisible ())
     {
         juce::uint64 versions = 0;

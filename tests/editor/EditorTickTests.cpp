@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
 
 using namespace quirkstave;
 
@@ -864,6 +865,64 @@ TEST (EditorSong, TheSongsLoopRunsToItsLastClipAndThePatternsToItsNotes)
         ASSERT_FALSE (editor.isSongMode ());
         tick.run (); // the loop follows on the next tick
         EXPECT_DOUBLE_EQ (processor.getTransport ().readCurrent ().loopEnd, 4.0);
+    }
+    settings.playlistOpen = playlistWasOpen;
+}
+
+TEST (EditorTick, TheStandalonesWindowTakesTheWindowSystemsTitleBarOnce)
+{
+    for (const bool standalone : {false, true})
+    {
+        juce::AudioProcessor::setTypeOfNextNewPlugin (standalone ? juce::AudioProcessor::wrapperType_Standalone
+                                                                 : juce::AudioProcessor::wrapperType_Undefined);
+        QuirkstaveAudioProcessor processor;
+        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+        processor.outputModeChosen = true;
+        auto* editor = new QuirkstaveAudioProcessorEditor (processor);
+        juce::DocumentWindow frame ("Quirkstave", juce::Colours::black, juce::DocumentWindow::closeButton, false);
+        frame.setUsingNativeTitleBar (false);
+        frame.setContentOwned (editor, true);
+        auto& tick = editor->getTick ();
+        tick.run ();
+        EXPECT_EQ (frame.isUsingNativeTitleBar (), standalone) << (standalone ? "standalone" : "plug-in");
+        frame.setUsingNativeTitleBar (false);
+        tick.run ();
+        EXPECT_FALSE (frame.isUsingNativeTitleBar ()) << "once: a later choice stands";
+        frame.clearContentComponent ();
+    }
+}
+
+TEST (EditorSong, AHostThreadHoldingTheArrangementDoesNotHoldUpTheSongsTick)
+{
+    auto& settings = AppSettings::instance ();
+    const bool playlistWasOpen = settings.playlistOpen;
+    settings.playlistOpen = true;
+    {
+        QuirkstaveAudioProcessor processor;
+        QuirkstaveAudioProcessorEditor editor (processor);
+        auto& tick = editor.getTick ();
+        tick.run ();
+        editor.getPlaylistView ().onSeek (0.0);
+        tick.run ();
+        processor.startOwnTransport (0.0);
+        juce::WaitableEvent held, release;
+        std::thread loader (
+            [&]
+            {
+                const juce::ScopedLock sl (processor.sketchDoc.arrangementLock);
+                held.signal ();
+                release.wait (5000);
+            });
+        ASSERT_TRUE (held.wait (5000));
+        const double start = juce::Time::getMillisecondCounterHiRes ();
+        tick.run ();
+        const double elapsed = juce::Time::getMillisecondCounterHiRes () - start;
+        release.signal ();
+        loader.join ();
+        EXPECT_LT (elapsed, 1000.0) << "the tick went on without the arrangement";
+        tick.run ();
+        EXPECT_TRUE (processor.getSongMode ());
+        processor.stopOwnTransport ();
     }
     settings.playlistOpen = playlistWasOpen;
 }
