@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace quirkstave;
 
 namespace
@@ -165,4 +167,35 @@ TEST_F (RollExtensionsTest, TheFirstExpandedQuickBarGetsTheExtensionsButton)
     EXPECT_TRUE (roll.chrome.extensionsChecked);
     EXPECT_TRUE (roll.rollView.quickBar.extensionsButtonShown);
     EXPECT_FALSE (roll.painter.painted.quickBarButtonRects[9].isEmpty ()) << "the tenth button is drawn";
+}
+
+// A thousand note-menu entries: the menu lists those below the menu's own ids (30994 on) and the
+// log says how many were left out; a menu without such entries gets no Extensions submenu.
+TEST_F (RollExtensionsTest, AThousandNoteMenuEntriesStayBelowTheMenusOwnIds)
+{
+    RollExtensionFixture::writeExtension ("many", "for (var i = 0; i < 1000; ++i)"
+                                                  " qvz.command({id: 'c' + i, title: 'Entry ' + i, noteMenu: true,"
+                                                  " run: function () {}});");
+    RollExtensionFixture::trustAll ();
+    extensionLogPath ().deleteFile ();
+    juce::PopupMenu menu;
+    roll.extensions.addNoteMenuEntries (menu);
+    int count = 0, highest = 0;
+    for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next ();)
+        if (it.getItem ().itemID >= 30000)
+        {
+            ++count;
+            highest = std::max (highest, it.getItem ().itemID);
+        }
+    EXPECT_EQ (count, 994);
+    EXPECT_EQ (highest, 30993);
+    EXPECT_TRUE (extensionLogPath ().loadFileAsString ().contains ("994 extension entries; 6 more are left out"));
+    EXPECT_TRUE (roll.extensions.handleExtensionMenuCommand (30993)) << "the last listed entry runs";
+
+    extensionsFolder ().getChildFile ("many").deleteRecursively ();
+    roll.extensions.reloadExtensions (true);
+    juce::PopupMenu plain;
+    plain.addItem (1, "Delete");
+    roll.extensions.addNoteMenuEntries (plain);
+    EXPECT_EQ (plain.getNumItems (), 1) << "neither a separator nor the submenu";
 }
