@@ -122,8 +122,10 @@ void startHostLayer (PianoRollEditor& roll, const ScanLayerEntry& entry, double 
             juce::MessageManager::callAsync (
                 [safe]
                 {
-                    if (safe != nullptr)
-                        safe->repaint ();
+                    if (safe == nullptr)
+                        return;
+                    safe->repaint ();
+                    refreshCursorIfHovered (*safe);
                 });
         });
     set.selectLayer (layer->id);
@@ -266,6 +268,7 @@ void RollScanLayers::wireLayerRepaints ()
                                 // The tick sees the analysis end (its notice and centring).
                                 safe->restartTick ();
                                 safe->repaint ();
+                                refreshCursorIfHovered (*safe);
                             }
                         });
                 });
