@@ -182,6 +182,7 @@ void RollScanLayers::wireLayerRepaints ()
                                 // The tick sees the analysis end (its notice and centring).
                                 safe->restartTick ();
                                 safe->repaint ();
+                                refreshCursorIfHovered (*safe);
                             }
                         });
                 });

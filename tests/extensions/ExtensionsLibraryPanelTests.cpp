@@ -193,3 +193,52 @@ TEST (LibraryPanel, TheToggleAndTheCardsReportTheirClicks)
         test::writePng (test::paintOf (panel), grid ? "library-grid" : "library-list");
     }
 }
+
+namespace
+{
+juce::String readByTesseract (const juce::Image& image, const juce::String& name)
+{
+    test::writePng (image, name);
+    const auto file = juce::File (QUIRKSTAVE_BUILD_DIR).getChildFile ("test-snapshots").getChildFile (name + ".png");
+    juce::ChildProcess tesseract;
+    if (! tesseract.start ({"/usr/bin/tesseract", file.getFullPathName (), "-", "--psm", "11"}))
+        return {};
+    const auto text = tesseract.readAllProcessOutput ();
+    tesseract.waitForProcessToFinish (20000);
+    return text;
+}
+} // namespace
+
+// The cards as a person reads them at 200 %: names, the grid's badge and the list's action words.
+TEST (LibraryPanel, TesseractReadsTheCardsNamesBadgesAndActions)
+{
+    test::ScopedSkin dark (0);
+    ExtensionsLibraryPanel panel;
+    panel.setSize (860, 600);
+    auto update = itemNamed ("Velocity Shaper");
+    update.author = "Ann";
+    update.version = "1.2";
+    update.updateVersion = "2.0";
+    auto broken = itemNamed ("Groove Brush");
+    broken.localState = "error";
+    broken.errorMessage = "main.js line 3: missing bracket";
+    panel.itemsView.items = {update, broken};
+    panel.layoutItems ();
+    const auto gridImage = test::paintOf (panel, 2.0f);
+    const auto grid = readByTesseract (gridImage, "library-cards-ocr-grid");
+    for (const char* word : {"Velocity Shaper", "Groove Brush", "UPDATE TO 2.0", "missing bracket", "Extensions"})
+        EXPECT_TRUE (grid.contains (word)) << word << " in: " << grid;
+    // The small red ERROR badge is below what the reader takes in: its outline is probed instead.
+    const auto& view = panel.itemsView;
+    const auto card = view.cardBounds[1].toFloat ();
+    const auto badge = statusBadgeBounds (broken, {card.getX () + 1.0f, card.getY () + 1.0f, card.getWidth () - 2.0f,
+                                                   card.getWidth () * 0.5625f - 2.0f})
+                       + view.getPosition ().toFloat () + panel.getViewport ().getPosition ().toFloat ();
+    EXPECT_EQ (gridImage.getPixelAt ((int) (badge.getCentreX () * 2.0f), (int) (badge.getY () * 2.0f + 1.0f)),
+               juce::Colour (0xffef4444));
+    panel.itemsView.gridMode = false;
+    panel.layoutItems ();
+    const auto list = readByTesseract (test::paintOf (panel, 2.0f), "library-cards-ocr-list");
+    for (const char* word : {"Velocity Shaper", "Update to 2.0", "Groove Brush", "missing bracket"})
+        EXPECT_TRUE (list.contains (word)) << word << " in: " << list;
+}

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace quirkstave;
 
 namespace
@@ -230,4 +232,35 @@ qvz.command({id: 'probe', title: 'Probe', run: function (ctx) {
     EXPECT_EQ ((double) out["out_"]["gone"], 0.0);
     EXPECT_EQ (out["out_"]["name"].toString (), roll.getNaming ().rowLabel (61));
     EXPECT_EQ (out["echo_"].toString (), "Cmaj/E") << "what a script stored reads back";
+}
+
+// A thousand note-menu entries: the menu lists those below the menu's own ids (30994 on) and the
+// log says how many were left out; a menu without such entries gets no Extensions submenu.
+TEST_F (RollExtensionsTest, AThousandNoteMenuEntriesStayBelowTheMenusOwnIds)
+{
+    RollExtensionFixture::writeExtension ("many", "for (var i = 0; i < 1000; ++i)"
+                                                  " qvz.command({id: 'c' + i, title: 'Entry ' + i, noteMenu: true,"
+                                                  " run: function () {}});");
+    RollExtensionFixture::trustAll ();
+    extensionLogPath ().deleteFile ();
+    juce::PopupMenu menu;
+    roll.extensions.addNoteMenuEntries (menu);
+    int count = 0, highest = 0;
+    for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next ();)
+        if (it.getItem ().itemID >= 30000)
+        {
+            ++count;
+            highest = std::max (highest, it.getItem ().itemID);
+        }
+    EXPECT_EQ (count, 994);
+    EXPECT_EQ (highest, 30993);
+    EXPECT_TRUE (extensionLogPath ().loadFileAsString ().contains ("994 extension entries; 6 more are left out"));
+    EXPECT_TRUE (roll.extensions.handleExtensionMenuCommand (30993)) << "the last listed entry runs";
+
+    extensionsFolder ().getChildFile ("many").deleteRecursively ();
+    roll.extensions.reloadExtensions (true);
+    juce::PopupMenu plain;
+    plain.addItem (1, "Delete");
+    roll.extensions.addNoteMenuEntries (plain);
+    EXPECT_EQ (plain.getNumItems (), 1) << "neither a separator nor the submenu";
 }
