@@ -19,6 +19,8 @@ packages=(
     # The fuzz programs (make fuzz): clang with libFuzzer and the sanitizer runtimes.
     clang-14 libclang-rt-14-dev
     # Independent references the tests compare against.
+    # FluidR3_GM: the SoundFont player's memory benchmark holds it against FluidSynth's.
+    fluid-soundfont-gm
     midicsv sox flac fluidsynth timgm6mb-soundfont python3-numpy python3-scipy python3-soundfile python3-shapely strace
     # A second pitch tracker the voice tests compare against; praat's pitch and formants, and spoken
     # vowels to measure.

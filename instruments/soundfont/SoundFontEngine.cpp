@@ -42,6 +42,25 @@ float SoundFontEngine::windowLoudnessDb (const float* x, size_t n) noexcept
     return (float) (10.0 * std::log10 (sum / (double) n + 1e-10));
 }
 
+float SoundFontEngine::windowLoudnessDb (const int16_t* x, size_t n) noexcept
+{
+    float lane[4] = {};
+    size_t j = 0;
+    for (; j + 4 <= n; j += 4)
+        for (size_t k = 0; k < 4; ++k)
+        {
+            const float v = (float) x[j + k] * sampleScale;
+            lane[k] += v * v;
+        }
+    double sum = (double) lane[0] + lane[1] + lane[2] + lane[3];
+    for (; j < n; ++j)
+    {
+        const double v = (float) x[j] * sampleScale;
+        sum += v * v;
+    }
+    return (float) (10.0 * std::log10 (sum / (double) n + 1e-10));
+}
+
 bool SoundFontEngine::buildLoudnessTable ()
 {
     const size_t count = samples.size () / 240 + 1;
@@ -573,7 +592,7 @@ void SoundFontEngine::endSoundingVoicesQuickly () noexcept
             endVoiceQuickly (v);
 }
 
-float soundFontInterpolate (const float* s, double x, uint32_t start, uint32_t end, uint32_t loopStart,
+float soundFontInterpolate (const int16_t* s, double x, uint32_t start, uint32_t end, uint32_t loopStart,
                             uint32_t loopEnd) noexcept
 {
     const bool loop = loopStart < loopEnd;
@@ -589,15 +608,37 @@ float soundFontInterpolate (const float* s, double x, uint32_t start, uint32_t e
     const float c1 = 0.5f * (x1 - xp);
     const float c2 = xp - 2.5f * x0 + 2.0f * x1 - 0.5f * x2;
     const float c3 = 0.5f * (x2 - xp) + 1.5f * (x0 - x1);
-    return ((c3 * t + c2) * t + c1) * t + x0;
+    // The curve is linear in its points: scaling the result scales the samples.
+    return (((c3 * t + c2) * t + c1) * t + x0) * SoundFontEngine::sampleScale;
 }
 
 namespace
 {
+constexpr size_t runSamples = 256;
+
+/** Hermite reads of frames from..to of a run whose points all lie inside the samples at p, the
+    phase in 32.32 fixed point; each value is scaled by gain. */
+template <typename Sample>
+inline void hermiteRun (const Sample* p, uint64_t& phase, uint64_t step, float* x, int from, int to,
+                        float gain) noexcept
+{
+    for (int j = from; j < to; ++j)
+    {
+        const Sample* q = p + (phase >> 32);
+        const float t = (float) (uint32_t) phase * (float) (1.0 / 4294967296.0);
+        const float xp = q[-1], x0 = q[0], xn = q[1], xn2 = q[2];
+        const float c1 = 0.5f * (xn - xp);
+        const float c2 = xp - 2.5f * x0 + 2.0f * xn - 0.5f * xn2;
+        const float c3 = 0.5f * (xn2 - xp) + 1.5f * (x0 - xn);
+        x[j] = (((c3 * t + c2) * t + c1) * t + x0) * gain;
+        phase += step;
+    }
+}
+
 /** The per-frame loop of one sub-block; returns the new position. Away from the edges of the
     region and the loop the four interpolation points are read directly. */
 template <bool filtered, bool fading>
-double frameLoop (const float* s, const SoundFontRegion& r, SoundFontVoice& v, double position, double increment,
+double frameLoop (const int16_t* s, const SoundFontRegion& r, SoundFontVoice& v, double position, double increment,
                   float gl, float gr, float fade, float fadeStep, float* left, float* right, int m) noexcept
 {
     const bool loops = v.loopStart < v.loopEnd;
@@ -627,20 +668,23 @@ double frameLoop (const float* s, const SoundFontRegion& r, SoundFontVoice& v, d
             // in place of the double-to-index round trip.
             constexpr double scale = 4294967296.0;
             const double base = std::floor (position);
-            const float* p = s + (size_t) base;
+            const int16_t* p = s + (size_t) base;
             uint64_t phase = (uint64_t) ((position - base) * scale);
             const auto step = (uint64_t) (increment * scale);
-            for (const int stop = j + run; j < stop; ++j)
+            // The run's samples as floats first, in one loop that vectorises, rather than four
+            // conversions a frame; a run spanning more (a note pitched far up) reads them directly.
+            const size_t span = (size_t) ((phase + step * (uint64_t) (run - 1)) >> 32) + 4;
+            if (span <= runSamples)
             {
-                const float* q = p + (phase >> 32);
-                const float t = (float) (uint32_t) phase * (float) (1.0 / scale);
-                const float xp = q[-1], x0 = q[0], xn = q[1], xn2 = q[2];
-                const float c1 = 0.5f * (xn - xp);
-                const float c2 = xp - 2.5f * x0 + 2.0f * xn - 0.5f * xn2;
-                const float c3 = 0.5f * (xn2 - xp) + 1.5f * (x0 - xn);
-                emit (j, ((c3 * t + c2) * t + c1) * t + x0);
-                phase += step;
+                float converted[runSamples];
+                const int16_t* from = p - 1;
+                for (size_t k = 0; k < span; ++k)
+                    converted[k] = (float) from[k] * SoundFontEngine::sampleScale;
+                hermiteRun (converted + 1, phase, step, x, j, j + run, 1.0f);
             }
+            else
+                hermiteRun (p, phase, step, x, j, j + run, SoundFontEngine::sampleScale);
+            j += run;
             position = base + (double) phase / scale;
         }
         if (run > 0 || j >= m || position >= end)
@@ -692,7 +736,7 @@ double frameLoop (const float* s, const SoundFontRegion& r, SoundFontVoice& v, d
     return position;
 }
 
-double renderFrames (const float* s, const SoundFontRegion& r, SoundFontVoice& v, double position, double increment,
+double renderFrames (const int16_t* s, const SoundFontRegion& r, SoundFontVoice& v, double position, double increment,
                      float gl, float gr, float fade, float fadeStep, bool fading, float* left, float* right,
                      int m) noexcept
 {
@@ -724,7 +768,7 @@ void SoundFontEngine::renderVoice (SoundFontVoice& v, float* buffer, int frames)
         v.presetIndex = -1;
         return;
     }
-    const float* s = samples.data ();
+    const int16_t* s = samples.data ();
     double position = v.position;
 
     for (int done = 0; done < frames;)

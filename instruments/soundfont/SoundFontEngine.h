@@ -63,8 +63,8 @@ private:
     size_t total, position = 0;
 };
 
-/** One loaded SoundFont 2 font: its presets flattened into regions, its samples as floats, and 16
-    channels played over a fixed pool of voices.
+/** One loaded SoundFont 2 font: its presets flattened into regions, its samples as the file's 16-bit
+    words (read as floats while a voice renders), and 16 channels played over a fixed pool of voices.
 
     Built whole on the message thread by load(), then driven by one thread at a time: the audio
     thread, or an offline render while the live block is held off. It has no locks and no atomics;
@@ -87,6 +87,9 @@ public:
     bool buildLoudnessTable ();
     /** One window's level in dB, as the table holds it. Any thread. */
     static float windowLoudnessDb (const float* x, size_t n) noexcept;
+    static float windowLoudnessDb (const int16_t* x, size_t n) noexcept;
+    /** A stored sample's value as a float: samples stay 16-bit words, as the font has them. */
+    static constexpr float sampleScale = 1.0f / 32767.0f;
     /** The channel, creating channels 0..index when missing; null when memory fails. */
     SoundFontChannel* channel (int index);
     void dropChannels () noexcept;
@@ -132,7 +135,7 @@ private:
     double channelBend (int channel) const noexcept;
 
     std::vector<SoundFontPreset> presets;
-    std::vector<float, UninitialisedAllocator<float>> samples;
+    std::vector<int16_t, UninitialisedAllocator<int16_t>> samples;
     std::vector<SoundFontChannel> channels;
     int nextNoteChannel = 0;
     std::vector<SoundFontVoice> voices;
@@ -157,7 +160,7 @@ void soundFontPanFactors (float pan, float& left, float& right) noexcept;
 /** The fade gain of a crossfading voice at a phase 0..1. */
 float soundFontCrossfadeGain (const SoundFontVoice& v, float phase) noexcept;
 /** 4-point third-order Hermite read of a region's samples at a fractional position. */
-float soundFontInterpolate (const float* s, double x, uint32_t start, uint32_t end, uint32_t loopStart,
+float soundFontInterpolate (const int16_t* s, double x, uint32_t start, uint32_t end, uint32_t loopStart,
                             uint32_t loopEnd) noexcept;
 /** Starts a voice's low-pass filter from a cutoff in absolute cents and a Q in centibels, with
     zero state. */

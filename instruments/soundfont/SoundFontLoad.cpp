@@ -208,7 +208,7 @@ bool readHydraChunk (SoundFontByteSource& in, const ChunkHeader& h, Hydra& hy)
 }
 
 /** Walks the sub-chunks of one list of `remaining` bytes. */
-using SampleStore = std::vector<float, UninitialisedAllocator<float>>;
+using SampleStore = std::vector<int16_t, UninitialisedAllocator<int16_t>>;
 
 bool walkList (SoundFontByteSource& in, const char* listType, uint32_t remaining, Hydra& hy, SampleStore& samples,
                std::vector<float>& loudness)
@@ -246,8 +246,8 @@ bool walkList (SoundFontByteSource& in, const char* listType, uint32_t remaining
             {
                 return false;
             }
-            // Converted in pieces, so a large font never holds its bytes and its floats at once;
-            // each window's level is taken while its floats are still in the cache.
+            // Read in pieces, so a large font never holds its bytes twice; each window's level is
+            // taken while its samples are still in the cache.
             unsigned char piece[1 << 16];
             size_t done = 0, window = 0;
             while (done < count)
@@ -256,7 +256,7 @@ bool walkList (SoundFontByteSource& in, const char* listType, uint32_t remaining
                 if (in.read (piece, n * 2) != n * 2)
                     return false;
                 for (size_t i = 0; i < n; ++i)
-                    samples[done + i] = (float) (int16_t) u16 (piece + 2 * i) / 32767.0f;
+                    samples[done + i] = (int16_t) u16 (piece + 2 * i);
                 done += n;
                 for (; (window + 1) * 240 <= done || (done == count && window * 240 < count); ++window)
                 {

@@ -24,7 +24,7 @@ float SoundFontEngine::readLinear (const SoundFontRegion& r, uint32_t loopStart,
     const double t = position - i;
     uint32_t next = (loop && i >= loopEnd) ? loopStart : i + 1;
     next = std::min (next, r.end - 1);
-    return (float) (samples[i] * (1.0 - t) + samples[next] * t);
+    return (float) (samples[i] * (1.0 - t) + samples[next] * t) * sampleScale;
 }
 
 namespace

@@ -1,7 +1,8 @@
 // The SoundFont player against FluidSynth on the same workloads with TimGM6mb: per-note MPE bends
 // and a dense chord. Each iteration renders the whole workload; FluidSynth renders the same MIDI
 // file offline into a WAV file (its process start and font load included, which the font load
-// benchmark puts in proportion).
+// benchmark puts in proportion). The two FluidR3_GM benchmarks give each program's peak memory
+// holding that font (run them alone: the figure is the process's peak).
 
 #include "instruments/soundfont/SoundFontPlayer.h"
 
@@ -201,6 +202,31 @@ void loadFont (benchmark::State& state, const juce::File& font)
     state.counters["peak_rss_MB"] = usage.ru_maxrss / 1024.0;
 }
 
+/** FluidSynth's peak memory holding FluidR3_GM: the figure our player's load is held to. */
+void BM_FluidSynthHoldsFluidR3Gm (benchmark::State& state)
+{
+    if (! fullGm.existsAsFile ())
+    {
+        state.SkipWithError ("font not installed");
+        return;
+    }
+    const auto midi = writeMidi ({{0, juce::MidiMessage::controllerEvent (1, 7, 127)}}, "qs-bench-hold.mid");
+    const auto wav = midi.withFileExtension ("wav");
+    for (auto _ : state)
+    {
+        juce::ChildProcess p;
+        p.start (juce::StringArray{"fluidsynth", "-q", "-ni", "-T", "wav", "-F", wav.getFullPathName (),
+                                   fullGm.getFullPathName (), midi.getFullPathName ()});
+        p.readAllProcessOutput ();
+        p.waitForProcessToFinish (600000);
+    }
+    rusage usage{};
+    getrusage (RUSAGE_CHILDREN, &usage);
+    state.counters["peak_rss_MB"] = usage.ru_maxrss / 1024.0;
+    midi.deleteFile ();
+    wav.deleteFile ();
+}
+
 void BM_LoadTimGm (benchmark::State& s)
 {
     loadFont (s, timGm);
@@ -218,3 +244,4 @@ BENCHMARK (BM_FluidSynthChord)->Unit (benchmark::kMillisecond)->Iterations (3)->
 BENCHMARK (BM_FluidSynthStartAndLoadOnly)->Unit (benchmark::kMillisecond)->Iterations (3)->UseRealTime ();
 BENCHMARK (BM_LoadTimGm)->Unit (benchmark::kMillisecond)->Iterations (5);
 BENCHMARK (BM_LoadFluidR3Gm)->Unit (benchmark::kMillisecond)->Iterations (2);
+BENCHMARK (BM_FluidSynthHoldsFluidR3Gm)->Unit (benchmark::kMillisecond)->Iterations (1)->UseRealTime ();
