@@ -5,6 +5,7 @@
 #include "model/ThreadContract.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "settings/Folders.h"
+#include "voice/TakeTimeline.h"
 
 #include <cmath>
 
@@ -446,13 +447,18 @@ void VoiceTakes::placePhrase (std::int64_t first, std::int64_t last)
         first = voicetakes::firstVoicedFrame (frames, first, last, engine.sensitivity.load ());
     const double rate = recorder.getSampleRate ();
     const int hop = recorder.hopSize.load ();
+    // A plug-in take follows the host's transport, which the recorder marks block by block.
+    const bool marked = ! w.isStandaloneWrapper ();
     std::vector<VoiceFrameIn> records;
     records.reserve ((size_t) (last - first + 1));
     for (auto i = first; i <= last; ++i)
     {
         auto r = toVoiceFrameIn (frames[i], rate, takeBpm, 0.0);
-        r.beat = voicetakes::wrapTakeBeat (voicetakes::frameBeat (frames[i].startSample, hop, startBeat, takeBpm, rate),
-                                           loop);
+        const double beat =
+            marked
+                ? beatAtInputSample (recorder, frames[i].startSample + 1024 - juce::jlimit (16, 1024, hop) / 2, takeBpm)
+                : voicetakes::frameBeat (frames[i].startSample, hop, startBeat, takeBpm, rate);
+        r.beat = voicetakes::wrapTakeBeat (beat, loop);
         records.push_back (r);
     }
     if (noise)

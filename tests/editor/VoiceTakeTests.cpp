@@ -568,6 +568,65 @@ TEST (VoiceTakes, APluginTakeCapturesWhileTheHostRecordsAndClosesWhenItStops)
     editor.checkVoiceInput (false, false);
 }
 
+TEST (VoiceTakes, APluginTakesNotesLandAtTheHostBeatsTheirAudioCameWith)
+{
+    QuirkstaveAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 480);
+    QuirkstaveAudioProcessorEditor editor (processor);
+    auto& recorder = processor.getInputRecorder ();
+    auto& tick = editor.getTick ();
+    editor.checkVoiceInput (true, false);
+    editor.setRecordTakesOnPlay (true);
+    tick.run ();
+    // The block as the processor runs it: the input, then the transport's mark at the block's end.
+    double hostBeat = 8.0;
+    double phase = 0.0;
+    std::vector<float> block (480);
+    const auto blocks = [&] (double seconds, float level)
+    {
+        for (int b = 0; b < (int) std::lround (seconds * 100.0); ++b)
+        {
+            for (auto& x : block)
+            {
+                x = level * (float) std::sin (phase);
+                phase += juce::MathConstants<double>::twoPi * 220.0 / 48000.0;
+            }
+            const float* channels[] = {block.data ()};
+            recorder.processPluginInput (channels, 1, 480);
+            hostBeat += 480 * 2.0 / 48000.0;
+            recorder.markTimeline (hostBeat);
+            if (b % 20 == 19)
+            {
+                // The processor prepared the analysis at its own hop; the take does not change it.
+                const auto until = std::chrono::steady_clock::now () + std::chrono::seconds (10);
+                while (recorder.newestFrameEnd.load () + 1024 <= recorder.inputSampleCount.load ()
+                       && std::chrono::steady_clock::now () < until)
+                    std::this_thread::sleep_for (std::chrono::milliseconds (2));
+                tick.run ();
+            }
+        }
+    };
+    blocks (0.5, 0.0f); // analysis ran before the take: its frames count from then
+    processor.hostRecordingView = true;
+    processor.startOwnTransport (hostBeat);
+    tick.run ();
+    ASSERT_TRUE (recorder.isCapturingFrames ());
+    blocks (0.3, 0.0f);
+    const double sungFrom = hostBeat;
+    blocks (1.2, 0.5f); // A3
+    blocks (0.5, 0.0f);
+    processor.hostRecordingView = false;
+    tick.run ();
+    EXPECT_FALSE (recorder.isCapturingFrames ());
+    const auto notes = editor.getRoll ().getSequence ().getNotesWithoutPreview ();
+    ASSERT_GE (notes.size (), 1u);
+    EXPECT_EQ (notes[0].nn, 57);
+    EXPECT_NEAR (notes[0].start, sungFrom, 0.15) << "at the host beat the sung audio came with";
+    EXPECT_NEAR (notes[0].len, 2.4, 0.3);
+    processor.stopOwnTransport ();
+    editor.checkVoiceInput (false, false);
+}
+
 TEST (VoiceTakes, TheBoundMidiKeyHoldsOrTogglesLiveTuning)
 {
     auto processor = makeStandaloneProcessor ();

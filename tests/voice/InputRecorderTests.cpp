@@ -1,4 +1,5 @@
 #include "voice/InputRecorder.h"
+#include "voice/TakeTimeline.h"
 
 #include "tests/support/AllocationCounter.h"
 #include "tests/voice/VoiceTestSignals.h"
@@ -277,6 +278,52 @@ TEST (InputRecorder, TimelineMarksPairBeatsWithThePluginInputCount)
     EXPECT_EQ (r.getTimelineMark (1029).beat, 1029 * 0.25);
     EXPECT_EQ (r.getTimelineMark (5).inputCount, 1030 * 256) << "the newest overwrote the oldest";
     EXPECT_EQ (r.getTimelineMark (6).inputCount, 7 * 256) << "the ring keeps the newest 1024";
+}
+
+TEST (InputRecorder, APluginTakesInputSampleFindsItsBeatBetweenTheMarksAroundIt)
+{
+    InputRecorder r;
+    ASSERT_TRUE (r.prepare (48000.0, false));
+    feed (r, std::vector<float> (1000, 0.0f), 1000);
+    r.beginFrameCapture (3.0); // the capture starts at input sample 1000
+    // Blocks of 480 samples, 0.02 beat each (120 BPM at 48 kHz); the transport wraps back to beat
+    // 1 after the fifth block.
+    double beat = 3.0;
+    for (int b = 0; b < 8; ++b)
+    {
+        feed (r, std::vector<float> (480, 0.0f), 480);
+        beat = b == 4 ? 1.0 : beat + 0.02;
+        r.markTimeline (beat);
+    }
+    // Marks: (1480, 3.02) (1960, 3.04) (2440, 3.06) (2920, 3.08) (3400, 1.0) (3880, 1.02) ...
+    struct Case
+    {
+        std::int64_t position;
+        double want;
+        const char* what;
+    };
+    const Case cases[] = {
+        {1720, 3.03, "halfway between two marks"},
+        {1480, 3.02, "on a mark"},
+        {3160, 3.08 + 240 * 2.0 / 48000.0, "where the transport jumped back: on from the mark before"},
+        {3640, 1.01, "after the wrap"},
+        {4360 + 480 + 960, 1.06 + 960 * 2.0 / 48000.0, "past the newest mark, at the tempo"},
+        {1240, 3.0 + 240 * 2.0 / 48000.0, "before every mark: from the capture start"},
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR (beatAtInputSample (r, c.position, 120.0), c.want, 1e-9) << c.what;
+
+    // Only the newest 1023 marks are read: the oldest slot is the one the audio thread fills next.
+    for (int b = 0; b < 2000; ++b)
+    {
+        feed (r, std::vector<float> (480, 0.0f), 480);
+        r.markTimeline (1.06 + (b + 1) * 0.02);
+    }
+    const auto oldest = r.getTimelineMark ((int) r.timelineCounter.load () - 1023);
+    EXPECT_NEAR (beatAtInputSample (r, oldest.inputCount + 240, 120.0), oldest.beat + 0.01, 1e-9);
+    EXPECT_NEAR (beatAtInputSample (r, oldest.inputCount - 480, 120.0),
+                 3.0 + (double) (oldest.inputCount - 480 - 1000) * 2.0 / 48000.0, 1e-9)
+        << "older positions go on from the capture start";
 }
 
 TEST (InputRecorder, TheLatencyProbeStampsTheFirstLoudBlock)

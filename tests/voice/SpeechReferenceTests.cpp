@@ -357,7 +357,7 @@ TEST (OnsetReference, NoteStartsOfTheOfflineSegmentationAndAubioAgree)
             {
                 EXPECT_GE (aubioMatch[i], 0) << "aubio hears step " << i;
                 ASSERT_GE (ourMatch[i], 0) << "step " << i << " has a note within 50 ms";
-                EXPECT_LT (std::abs ((double) (ourMatch[i] - truth[i])) / 48.0, 30.0) << "step " << i;
+                EXPECT_LT (std::abs ((double) (ourMatch[i] - truth[i])) / 48.0, 10.0) << "step " << i;
             }
         }
         else
