@@ -156,6 +156,11 @@ void RollScanLayers::clearActiveScan ()
     if (auto* set = layerSet ())
         set->clear (); // stops every analyser and deletes the files of our own
     fineViewOff.clear ();
+    // With the layers gone, the instruments are heard again whichever way the Scan was cleared.
+    auto& panelState = scanPanelState (*this);
+    panelState.audioOnly = false;
+    if (panelState.setLayerAudioOnly)
+        panelState.setLayerAudioOnly (false);
     refreshActiveScanLayer ();
     ui.shown = false;
     roll.repaint ();

@@ -193,6 +193,15 @@ TEST_F (ScanPanelFixture, TheMonitorChoosesWhatIsHeard)
     EXPECT_TRUE (host.layers.getLayers ().empty ());
     EXPECT_EQ (roll.rollView.notice.title, "Scan cleared");
     EXPECT_EQ (roll.rollView.notice.detail, "1 layer removed");
+
+    // Cleared from the File menu with only the layer heard, the instruments play again too.
+    addLayers (1);
+    paintOnce ();
+    click (state ().hits.monitor[0]);
+    ASSERT_TRUE (audioOnly.back ());
+    roll.scans.clearActiveScan ();
+    EXPECT_FALSE (audioOnly.back ());
+    EXPECT_FALSE (state ().audioOnly);
 }
 
 TEST_F (ScanPanelFixture, TheLookTabsSlidersLeaveACustomCurve)
