@@ -1,4 +1,5 @@
 #include "appearance/Theme.h"
+#include "model/JustRatioNames.h"
 #include "model/ThreadContract.h"
 #include "roll/PianoRollEditor.h"
 #include "roll/RollScanDialog.h"
@@ -199,6 +200,30 @@ void PianoRollEditor::paint (juce::Graphics& g)
 
 namespace
 {
+// Each row's degree under a root-dependent tuning: its own name for the degree when it names them
+// all, else the just ratio of the degree's tuned interval above the root.
+void fillDegreeTexts (KeysState& keys, const TuningPreset* tuning)
+{
+    const int r = keys.tuningRoot;
+    const int n = tuning != nullptr ? tuning->numIntervals : 0;
+    for (int k = 0; k < 128; ++k)
+    {
+        auto& text = keys.degreeTexts[(size_t) k];
+        if (n <= 0 || tuning->centOffsets.empty ())
+        {
+            text.clear ();
+            continue;
+        }
+        const int m = ((k - r) % n + n) % n;
+        if (tuning->intervalLabels.size () == n)
+            text = tuning->intervalLabels[m];
+        else if (m < (int) tuning->centOffsets.size ())
+            text = ratioLabelForCents (m * 100.0 + tuning->centOffsets[(size_t) m]);
+        else
+            text = ratioLabelForCents (m * 1200.0 / n);
+    }
+}
+
 // The root the keys column marks a root-dependent tuning from (-1: no such tuning in force): the
 // scale key when Tuning Snap follows it, else the bass under the note being worked on, else under
 // the playhead or its marker.
@@ -471,6 +496,7 @@ void PianoRollEditor::refreshView ()
     if (v.toolIcons.linkIcon.isEmpty ())
         v.toolIcons.linkIcon = VoiceStyle::gridIconPath ();
     keys.tuningRoot = keysTuningRoot (*this);
+    fillDegreeTexts (keys, keys.tuningRoot >= 0 ? &*tuningSnap.loadedPreset : nullptr);
     v.fonts = RollFonts::installed (uiScaleFactor ());
     v.imageBaseBeats = baseBeats;
     v.frameMs = clockMs ();

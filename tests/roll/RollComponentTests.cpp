@@ -778,6 +778,53 @@ TEST_F (ComponentFixture, AHostMarkerMoveRepaintsBothColumnsAndTheirDockMarks)
     EXPECT_EQ (hostMarkerRepaintAreas (geo, width, -1.0e9, 2.0).size (), 2u);
 }
 
+TEST_F (ComponentFixture, TheKeysNameEachDegreeOfARootDependentTuningFromItsRoot)
+{
+    const auto& geo = roll.getGeometry ();
+    roll.setView (0.0f, 127.0f - 72.0f, 1.0f, 4.0f);
+    auto scale = roll.getScale ();
+    scale.root = 2; // D
+    roll.setScale (scale);
+    const auto plain = paintOnce ();
+
+    auto snap = roll.getTuneSnap ();
+    snap.on = true;
+    snap.rootSource = 1; // the scale key
+    roll.setTuneSnap (snap);
+    auto just = makeRatioPreset (
+        "Just", "Test", {"1/1", "16/15", "9/8", "6/5", "5/4", "4/3", "45/32", "3/2", "8/5", "5/3", "9/5", "15/8"});
+    struct Case
+    {
+        int key;
+        const char* text;
+    };
+    const Case cases[] = {{62, "1/1"}, {69, "3/2"}, {64, "9/8"}, {61, "15/8"}, {50, "1/1"}};
+    for (const bool named : {true, false})
+    {
+        if (! named)
+            just.intervalLabels.clear (); // no names: the ratio its cents give
+        roll.tuningSnap.loadedPreset = just;
+        const auto tuned = paintOnce ();
+        ASSERT_EQ (roll.rollView.keys.tuningRoot, 2);
+        for (const auto& c : cases)
+            EXPECT_EQ (roll.rollView.keys.degreeTexts[(size_t) c.key], c.text) << c.key << (named ? " named" : "");
+        if (named)
+        {
+            test::writePng (tuned, "roll-keys-just-degrees");
+            // The fifth's row shows more text than it did without the tuning.
+            const int y = (int) (geo.noteNumberToY (69) + geo.pixelsPerRow () / 2.0f);
+            int changed = 0;
+            for (int x = 0; x < geo.keysWidth; ++x)
+                changed += tuned.getPixelAt (x, y) != plain.getPixelAt (x, y) ? 1 : 0;
+            EXPECT_GT (changed, 3) << "the ratio is drawn beside the name";
+        }
+    }
+    roll.tuningSnap.loadedPreset->rootDependent = false;
+    paintOnce ();
+    EXPECT_TRUE (roll.rollView.keys.degreeTexts[69].isEmpty ()) << "a tuning counted from C names no degrees";
+    roll.tuningSnap.loadedPreset.reset ();
+}
+
 TEST_F (ComponentFixture, TheKeysMarkARootDependentTuningFromTheScaleKeyOrTheBass)
 {
     const auto rootNow = [this]
