@@ -201,7 +201,6 @@ float QuirkstaveAudioProcessor::stateParameterValue () const noexcept
     return stateSelect != nullptr ? stateSelect->get () : 0.0f;
 }
 
-
 juce::String QuirkstaveAudioProcessor::extensionSketchData (const juce::String& extensionId)
 {
     const juce::ScopedLock sl (sketchDoc.extensionLock);
