@@ -68,6 +68,12 @@ class StandInsTest(unittest.TestCase):
     def test_counts(self):
         self.assertEqual(run(self.folder.name, "--count").strip(), "5")
 
+    def test_a_marker_inside_a_macro_keeps_its_stringified_argument(self):
+        with open(os.path.join(self.folder.name, "lib", "Pending.h"), "w") as f:
+            f.write('#define PENDING(Name) \\\n'
+                    '    struct Name { QUIRKSTAVE_STAND_IN ("Stand-in: " #Name " waits for its window"); };\n')
+        self.assertIn("lib/Pending.h:2: Name waits for its window", run(self.folder.name).splitlines())
+
     def test_usage_error_exits_one(self):
         self.assertEqual(subprocess.run([sys.executable, SCRIPT, "--nonsense"], capture_output=True).returncode, 1)
 
