@@ -4,6 +4,7 @@
 #include "roll/RollScanDialog.h"
 #include "roll/ShortcutTable.h"
 #include "roll/TimelineLength.h"
+#include "roll/pointer/ExportOverlayPaint.h"
 #include "settings/AppSettings.h"
 #include "settings/ShortcutRegistry.h"
 #include "tools/triggers/MidiTriggerDialog.h"
@@ -134,6 +135,13 @@ void PianoRollEditor::paint (juce::Graphics& g)
     {
         paintScanAudioDialog (*this, g);
         painter.markPaintStage ("drawScanConfirmModal");
+    }
+    if (exportOverlay.isOpen ())
+    {
+        paintExportOverlay (*this, g,
+                            isMouseOverOrDragging () ? getMouseXYRelative ().toFloat ()
+                                                     : juce::Point<float> (-1.0e6f, -1.0e6f));
+        painter.markPaintStage ("drawExportOverlay");
     }
     panels.clearClosedPanelAreas ();
     panels.headerTip.visible = painter.painted.headerTipVisible;
