@@ -7,6 +7,7 @@
 #include "roll/RollScanPanel.h"
 #include "roll/TimelineLength.h"
 #include "roll/paint/TextRaster.h"
+#include "roll/pointer/ExportOverlayPaint.h"
 #include "settings/AppSettings.h"
 #include "settings/SettingsLocation.h"
 #include "tools/ChordNaming.h"
@@ -367,10 +368,13 @@ void PianoRollEditor::mouseMove (const juce::MouseEvent& e)
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     {
         const ProfileScope scope (*this, "input: mouseMove");
+        // The open export overlay takes every press, so the roll under it shows no hover either.
+        if (exportOverlay.isOpen ())
+            setMouseCursor (exportOverlayHover (*this, e.position));
         // The Scan Audio dialog, a running Free Transform, the Link panel or the synth card under the
         // pointer sets the cursor itself.
-        const bool linkHover =
-            scanDialogHover (*this, e.position) || paintTools.freeTransform->mouseMove (e) || link.mouseMove (e);
+        const bool linkHover = exportOverlay.isOpen () || scanDialogHover (*this, e.position)
+                               || paintTools.freeTransform->mouseMove (e) || link.mouseMove (e);
         if (! linkHover && panels.tuningSnapModalOpen)
             tuningSnap.mouseMove (e.position);
         else if (! linkHover && detuneTool.mouseMove (e))

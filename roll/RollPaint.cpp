@@ -5,6 +5,7 @@
 #include "roll/ShortcutTable.h"
 #include "roll/TimelineLength.h"
 #include "roll/TuningSnapModal.h"
+#include "roll/pointer/ExportOverlayPaint.h"
 #include "settings/AppSettings.h"
 #include "settings/ShortcutRegistry.h"
 #include "tools/triggers/MidiTriggerDialog.h"
@@ -135,6 +136,13 @@ void PianoRollEditor::paint (juce::Graphics& g)
     {
         paintScanAudioDialog (*this, g);
         painter.markPaintStage ("drawScanConfirmModal");
+    }
+    if (exportOverlay.isOpen ())
+    {
+        paintExportOverlay (*this, g,
+                            isMouseOverOrDragging () ? getMouseXYRelative ().toFloat ()
+                                                     : juce::Point<float> (-1.0e6f, -1.0e6f));
+        painter.markPaintStage ("drawExportOverlay");
     }
     panels.clearClosedPanelAreas ();
     panels.headerTip.visible = painter.painted.headerTipVisible;

@@ -2,16 +2,11 @@
 
 #include "roll/PianoRollEditor.h"
 #include "roll/paint/RollQueries.h"
+#include "roll/pointer/ExportOverlayPaint.h"
 #include "settings/AppSettings.h"
 
 namespace quirkstave
 {
-
-namespace
-{
-// The timeline is unbounded until a loop end is set.
-constexpr double unboundedTimeline = 999999.0;
-} // namespace
 
 ExportOverlayLayout ExportOverlayLayout::forRoll (int width, int height, float uiScale)
 {
@@ -110,17 +105,7 @@ juce::String ExportOverlay::refusalText (int range)
 
 bool ExportOverlay::midiRangeExists (int range) const
 {
-    const auto& view = roll.rollView;
-    ExportRangeFacts facts;
-    facts.timelineLengthBeats = view.loopEndBeat > 0.0 ? view.loopEndBeat : unboundedTimeline;
-    facts.loopStartBeat = view.loopRangeOn ? view.loopRangeStart : 0.0;
-    if (! view.selectedNoteIds.empty ())
-    {
-        const auto bounds = selectionBounds (view.notes, view.selectedNoteIds);
-        facts.selectedRange = std::make_pair (bounds.minStart, bounds.maxEnd);
-    }
-    facts.songArrangementPlays = view.songArrangementPlays;
-    return hasExportRange (range, facts);
+    return hasExportRange (range, exportRangeFacts (roll));
 }
 
 bool ExportOverlay::press (juce::Point<float> p)
@@ -170,14 +155,16 @@ void ExportOverlay::pressMidi (const ExportOverlayLayout& l, juce::Point<float> 
             }
             return;
         }
-    if (l.bendMinus.contains (p) || l.bendPlus.contains (p))
+    // Rows the current format hides take no presses.
+    const int mode = exportOverlayChannelMode (roll);
+    if (exportShowsBendRange (mode) && (l.bendMinus.contains (p) || l.bendPlus.contains (p)))
     {
         const int step = l.bendPlus.contains (p) ? 1 : -1;
         return settings.set (&AppSettings::exportBendRange, juce::jlimit (1, 96, settings.exportBendRange + step));
     }
     bool AppSettings::*const switches[] = {&AppSettings::exportIncludePressure, &AppSettings::exportIncludeSlide,
                                            &AppSettings::exportIncludePan, &AppSettings::exportOneTrackPerChannel};
-    for (size_t i = 0; i < l.switches.size (); ++i)
+    for (size_t i = 0; i < l.switches.size () && exportShowsExpression (mode); ++i)
         if (l.switches[i].contains (p))
             return settings.set (switches[i], ! (settings.*switches[i]));
     if (l.dragOut.contains (p))

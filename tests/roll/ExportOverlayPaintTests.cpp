@@ -1,0 +1,210 @@
+#include "roll/PianoRollEditor.h"
+#include "roll/pointer/ExportOverlayPaint.h"
+
+#include "appearance/Theme.h"
+#include "settings/AppSettings.h"
+#include "tests/roll/RollPainting.h"
+#include "tests/support/NoteBuilder.h"
+#include "tests/support/Snapshots.h"
+#include "tests/support/TempHome.h"
+
+#include <gtest/gtest.h>
+
+using namespace quirkstave;
+using test::noteOf;
+
+namespace
+{
+bool near (juce::Colour a, juce::Colour b, int tolerance)
+{
+    return std::abs (a.getRed () - b.getRed ()) <= tolerance && std::abs (a.getGreen () - b.getGreen ()) <= tolerance
+           && std::abs (a.getBlue () - b.getBlue ()) <= tolerance;
+}
+
+/** A roll made at an interface scale (percent; it reads the scale when built), painted at a
+    device-pixel scale and probed in roll coordinates; the settings the tests change are put back. */
+struct Scene
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    test::TempHome home;
+    test::UiScale ui;
+    AppSettings& settings = AppSettings::instance ();
+    int keptFormat = settings.exportMidiFormat, keptRange = settings.exportMidiRange;
+    NoteSequence sequence;
+    PianoRollEditor roll{sequence};
+    ExportOverlay& overlay = roll.exportOverlay;
+    float device;
+    juce::Image image;
+
+    explicit Scene (int uiPercent = 100, float deviceScale = 1.0f) : ui (uiPercent), device (deviceScale)
+    {
+        Theme::get ().setSkinIndex (0);
+        roll.setBounds (0, 0, 12 * uiPercent, 7 * uiPercent);
+        roll.menus.menuShownOverride = [] (const juce::PopupMenu&, RollMenus::Kind, std::function<void (int)>) {};
+    }
+    ~Scene ()
+    {
+        settings.exportMidiFormat = keptFormat;
+        settings.exportMidiRange = keptRange;
+    }
+    void show (const juce::String& snapshot = {})
+    {
+        image = test::paintRoll (roll, device);
+        if (snapshot.isNotEmpty ())
+            test::writePng (image, snapshot);
+    }
+    juce::Colour at (juce::Point<float> p) const
+    {
+        return image.getPixelAt ((int) (p.x * device), (int) (p.y * device));
+    }
+    // Inside a control but clear of its centred label.
+    juce::Colour inside (juce::Rectangle<float> r) const { return at ({r.getX () + 4.0f, r.getCentreY ()}); }
+    void press (juce::Rectangle<float> r)
+    {
+        const auto p = r.getCentre ();
+        const auto time = juce::Time::getCurrentTime ();
+        const juce::MouseEvent e (juce::Desktop::getInstance ().getMainMouseSource (), p,
+                                  juce::ModifierKeys::leftButtonModifier, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &roll, &roll,
+                                  time, p, time, 1, false);
+        roll.mouseDown (e);
+        roll.mouseUp (e.withNewPosition (p));
+    }
+};
+
+struct Scales
+{
+    int uiPercent;
+    float device;
+};
+const Scales scales[] = {{100, 1.0f}, {100, 2.0f}, {200, 1.0f}};
+} // namespace
+
+TEST (ExportOverlayPaint, AClosedOverlayDrawsNothingAndAnOpenOneDimsTheRollAroundItsFrame)
+{
+    Scene t;
+    auto& overlay = t.overlay;
+    auto& image = t.image;
+    const auto at = [&t] (juce::Point<float> p) { return t.at (p); };
+    const auto show = [&t] { t.show (); };
+    show ();
+    const auto closed = image;
+    overlay.open ();
+    show ();
+    const auto l = overlay.layout ();
+    const juce::Point<float> outside (l.frame.getX () - 6.0f, l.frame.getCentreY ());
+    const auto under = closed.getPixelAt ((int) outside.x, (int) outside.y);
+    EXPECT_TRUE (near (at (outside), under.overlaidWith (juce::Colour (0xbb0a0a14)), 2)) << "the roll shows dimmed";
+    EXPECT_TRUE (near (at ({l.frame.getCentreX (), l.frame.getY () + 84.0f}), Theme::get ().shadedBackground (), 2))
+        << "the panel is the shaded background";
+    overlay.close ();
+    show ();
+    EXPECT_EQ (test::differingPixels (closed, image), 0);
+}
+
+TEST (ExportOverlayPaint, EachTabIsDrawnWhereItsPressesLandAtEveryScale)
+{
+    for (const auto& sc : scales)
+    {
+        Scene t (sc.uiPercent, sc.device);
+        auto& overlay = t.overlay;
+        auto& settings = t.settings;
+        const auto show = [&t] (const juce::String& snapshot = {}) { t.show (snapshot); };
+        const auto at = [&t] (juce::Point<float> p) { return t.at (p); };
+        const auto inside = [&t] (juce::Rectangle<float> r) { return t.inside (r); };
+        const auto press = [&t] (juce::Rectangle<float> r) { t.press (r); };
+        const int k = sc.uiPercent / 100;
+        const auto name = "export-overlay-" + juce::String (sc.uiPercent) + "-x" + juce::String ((int) sc.device);
+        const auto accent = Theme::get ().accent ();
+        const auto background = Theme::get ().shadedBackground ();
+        settings.exportMidiFormat = 3;
+        overlay.open ();
+        show (name + "-midi");
+        auto l = overlay.layout ();
+        ASSERT_FLOAT_EQ (l.closeBox.getWidth (), 20.0f * (float) k) << name;
+        const auto selectedTab = inside (l.tabs[0]), otherTab = inside (l.tabs[1]);
+        EXPECT_FALSE (near (selectedTab, otherTab, 12)) << name << ": the MIDI tab is the lit one";
+        EXPECT_TRUE (near (at ({l.formats[3].getX () + 1.0f + (float) k, l.formats[3].getCentreY ()}),
+                           Theme::get ().playColour (), 40))
+            << name << ": the chosen format carries the bar";
+        EXPECT_TRUE (near (inside (l.exportToFile), accent, 60)) << name;
+        EXPECT_FALSE (near (inside (l.bendMinus), background, 4)) << name << ": MPE shows the bend range";
+        EXPECT_FALSE (near (inside (l.switches[0]), background, 4)) << name << ": and the expression switches";
+        EXPECT_FALSE (near (inside (l.dragOut), background, 1)) << name << ": the drag card";
+
+        // A press on the drawn "Notes only" row picks it; its bend and switches go, and take no press.
+        press (l.formats[0]);
+        ASSERT_EQ (settings.exportMidiFormat, 0) << name;
+        show ();
+        EXPECT_TRUE (near (inside (l.bendMinus), background, 2)) << name;
+        EXPECT_TRUE (near (inside (l.switches[0]), background, 2)) << name;
+        const int bend = settings.exportBendRange;
+        const bool pressure = settings.exportIncludePressure;
+        press (l.bendPlus);
+        press (l.switches[0]);
+        EXPECT_EQ (settings.exportBendRange, bend) << name << ": nothing hidden is hit";
+        EXPECT_EQ (settings.exportIncludePressure, pressure) << name;
+
+        press (l.tabs[1]);
+        overlay.canRender = [] { return false; };
+        show (name + "-audio-nosynth");
+        EXPECT_FALSE (near (inside (l.render), accent, 30)) << name << ": RENDER is drawn off";
+        EXPECT_TRUE (near (at ({l.frame.getX () + 20.0f * (float) k, l.render.getCentreY ()}),
+                           background.overlaidWith (juce::Colour (0x24f59e0b)), 3))
+            << name << ": the amber reason sits beside it";
+        overlay.canRender = nullptr;
+        show (name + "-audio");
+        EXPECT_TRUE (near (inside (l.render), accent, 60)) << name;
+        EXPECT_FALSE (near (inside (l.audioOptions[0][0]), inside (l.audioOptions[0][1]), 12))
+            << name << ": WAV is the lit format";
+        EXPECT_TRUE (near (inside (l.audioOptions[0][2]), background, 2)) << name << ": two formats only";
+        press (l.audioOptions[0][1]);
+        ASSERT_EQ (overlay.audioOptions.format, 1) << name;
+        show ();
+        EXPECT_FALSE (near (inside (l.audioOptions[0][1]), inside (l.audioOptions[0][0]), 12))
+            << name << ": now FLAC is";
+
+        press (l.tabs[2]);
+        show (name + "-sketch");
+        EXPECT_TRUE (near (inside (l.saveSketch), accent, 60)) << name;
+        EXPECT_FALSE (near (inside (l.sketchCancel), accent, 30)) << name;
+        EXPECT_FALSE (near (inside (l.tabs[2]), inside (l.tabs[0]), 12)) << name;
+    }
+}
+
+TEST (ExportOverlayPaint, TheDragCardSummaryCountsWhatTheRangeExportsAndShortensToFit)
+{
+    Scene t;
+    auto& settings = t.settings;
+    auto& sequence = t.sequence;
+    auto& roll = t.roll;
+    settings.exportMidiFormat = 3;
+    settings.exportMidiRange = 0;
+    settings.exportBendRange = 48;
+    sequence.addNote (noteOf (60, 0.0, 1.0));
+    roll.syncFromModel ();
+    const juce::Font font (12.0f);
+    const auto dot = juce::String::fromUTF8 (" \xc2\xb7 "), pm = juce::String::fromUTF8 ("\xc2\xb1");
+    struct Case
+    {
+        int format, range;
+        float width;
+        juce::String expected;
+    };
+    const Case cases[] = {
+        {3, 0, 1000.0f, "1 note" + dot + "MPE " + pm + "48" + dot + "whole sketch"},
+        {0, 0, 1000.0f, "1 note" + dot + "notes only" + dot + "whole sketch"},
+        {3, 2, 1000.0f, "1 note" + dot + "MPE " + pm + "48" + dot + "whole sketch"}, // no selection: falls back
+        {2, 0, 10.0f, "bend lane " + pm + "48"},
+    };
+    for (const auto& c : cases)
+    {
+        settings.exportMidiFormat = c.format;
+        settings.exportMidiRange = c.range;
+        EXPECT_EQ (exportDragSummary (roll, font, c.width), c.expected) << c.format << " " << c.range;
+    }
+    sequence.addNote (noteOf (64, 2.0, 1.0));
+    roll.syncFromModel ();
+    settings.exportMidiFormat = 1;
+    settings.exportMidiRange = 0;
+    EXPECT_EQ (exportDragSummary (roll, font, 1000.0f), "2 notes" + dot + "note steps" + dot + "whole sketch");
+}
