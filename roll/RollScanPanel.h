@@ -25,6 +25,7 @@ struct ExtractionResult;
 
 class PianoRollEditor;
 class RollScanLayers;
+struct ScanTraceStroke;
 class AudioLayer;
 
 /** The Scan panel's own state (its place, tab scroll, switches the roll keeps for the trace) and
@@ -35,7 +36,9 @@ struct ScanPanelState
     float scroll = 0.0f, maxScroll = 0.0f;
     bool hidden = false, locked = false, advancedOpen = false, traceOn = false, anchorSnap = true;
     int listFirst = 0;
-    float traceSmoothing = 0.0f, traceQuantize = 0.0f;
+    float traceSmoothing = 0.09f, traceQuantize = 0.22f;
+    /** The Brush trace along the active layer (roll/pointer/RollScanTrace.h), made on first use. */
+    std::shared_ptr<ScanTraceStroke> traceStroke;
     int extractEngine = 0, extractNoteShape = 0;
     bool extractKeepTuning = false;
     /** The CLASSIC engine's trace of the whole layer, made on first use, and the run its result

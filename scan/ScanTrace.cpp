@@ -600,13 +600,19 @@ std::vector<TracedNote> traceScanToNotes (const ScanTraceInput& input, const Tra
 std::vector<TracedNote> tracePathToNotes (const ScanTraceInput& input, const TraceSettings& settings,
                                           std::vector<std::pair<double, double>> path, double tolerance)
 {
+    path.erase (std::remove_if (path.begin (), path.end (),
+                                [] (const auto& p) { return ! std::isfinite (p.first) || ! std::isfinite (p.second); }),
+                path.end ());
     if (input.grid == nullptr || input.frames <= 0 || path.size () < 2 || ! (tolerance > 0.0))
         return {};
     std::stable_sort (path.begin (), path.end (), [] (const auto& a, const auto& b) { return a.first < b.first; });
-    const int first = std::clamp ((int) std::ceil (path.front ().first), 0, input.frames - 1);
-    const int last = std::clamp ((int) std::floor (path.back ().first), 0, input.frames - 1);
-    if (last < first)
+    // A drag may leave the layer: only the frames the path crosses inside it are traced (clamping
+    // its ends onto the layer made a note at the edge for a path that never touched it).
+    const double lowest = std::max (0.0, std::ceil (path.front ().first));
+    const double highest = std::min ((double) input.frames - 1.0, std::floor (path.back ().first));
+    if (highest < lowest)
         return {};
+    const int first = (int) lowest, last = (int) highest;
     Trace trace (input, settings);
     auto pathPitch = [&path] (double f)
     {

@@ -2,6 +2,7 @@
 #include "roll/TuningSnapModal.h"
 #include "roll/pointer/RollGestures.h"
 #include "roll/pointer/RollHitTests.h"
+#include "roll/pointer/RollScanTrace.h"
 
 #include "model/CurveMath.h"
 #include "model/NoteIdRemapper.h"
@@ -162,6 +163,8 @@ void RollGestures::drag (const juce::MouseEvent& e)
     if (repeatSpanDrag (e))
         return;
     if (roll.paintTools.dragPanels (e.position))
+        return;
+    if (dragScanTrace (roll, e.position))
         return;
     if (brush.active)
         return dragBrushStroke (e);

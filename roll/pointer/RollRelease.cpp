@@ -1,6 +1,7 @@
 #include "roll/PianoRollEditor.h"
 #include "roll/TuningSnapModal.h"
 #include "roll/pointer/RollGestures.h"
+#include "roll/pointer/RollScanTrace.h"
 #include "settings/AppSettings.h"
 
 #include "model/CurveMath.h"
@@ -201,6 +202,8 @@ void RollGestures::release (const juce::MouseEvent& e)
         roll.repaint ();
         return;
     }
+    if (finishScanTrace (roll))
+        return;
     if (brush.active)
     {
         // Another button let go while the left one holds: the stroke goes on.

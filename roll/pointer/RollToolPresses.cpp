@@ -2,6 +2,7 @@
 
 #include "roll/PianoRollEditor.h"
 #include "roll/pointer/RollHitTests.h"
+#include "roll/pointer/RollScanTrace.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -41,8 +42,8 @@ void RollClicks::brushPress (const Press& press)
         roll.repaint ();
         return;
     }
-    // Stand-in: with TRACE on, a press over the active scan layer starts a trace instead; that waits
-    // for the scan layers' TRACE switch, layer image and path trace.
+    if (startScanTrace (roll, press.p, press.mods))
+        return;
     roll.gestures.startBrushStroke (press.p);
 }
 

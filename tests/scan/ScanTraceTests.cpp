@@ -6,6 +6,7 @@
 #include <juce_events/juce_events.h>
 
 #include <cmath>
+#include <limits>
 
 using namespace quirkstave;
 using namespace quirkstave::scan;
@@ -129,6 +130,38 @@ TEST (ScanTrace, APathFollowsThePeakNearIt)
     EXPECT_EQ (far[0].pitch, 55) << "no peak near: the path itself, at no strength";
     EXPECT_EQ (far[0].velocity, 60);
     EXPECT_TRUE (tracePathToNotes (grid.input (), {}, {{3.0, 60.0}}, 1.5).empty ()) << "one point is no path";
+}
+
+TEST (ScanTrace, APathOffTheLayerTracesOnlyTheFramesItCrosses)
+{
+    // 20 frames of C4 cover beats 0 to 0.4. The roll hands over frames off the layer as they are.
+    const Grid grid (tones ({{60.0, 20}}));
+    const double nan = std::numeric_limits<double>::quiet_NaN ();
+    struct Case
+    {
+        const char* what;
+        std::vector<std::pair<double, double>> path;
+        bool note;
+        double from, to; // the note's beats
+    };
+    for (const auto& c : {Case{"wholly after the layer", {{25.0, 60.0}, {40.0, 60.0}}, false, 0, 0},
+                          Case{"wholly before it", {{-40.0, 60.0}, {-5.0, 60.0}}, false, 0, 0},
+                          Case{"off both ends", {{-10.0, 60.0}, {30.0, 60.0}}, true, 0.0, 0.4},
+                          Case{"from far off to far off", {{-1.0e300, 60.0}, {1.0e300, 60.0}}, true, 0.0, 0.4},
+                          Case{"a point that is no number", {{nan, 60.0}, {0.0, 60.0}, {19.0, 60.0}}, true, 0.0, 0.4},
+                          Case{"into the layer's last frames", {{15.0, 60.0}, {80.0, 60.0}}, true, 0.3, 0.4}})
+    {
+        const auto notes = tracePathToNotes (grid.input (), {}, c.path, 1.5);
+        if (! c.note)
+        {
+            EXPECT_TRUE (notes.empty ()) << c.what;
+            continue;
+        }
+        ASSERT_EQ (notes.size (), 1u) << c.what;
+        EXPECT_EQ (notes[0].pitch, 60) << c.what;
+        EXPECT_NEAR (notes[0].start, c.from, 0.021) << c.what;
+        EXPECT_NEAR (notes[0].start + notes[0].length, c.to, 0.021) << c.what;
+    }
 }
 
 TEST (ScanTrace, WeakNotesComeInTranslucentAmber)
