@@ -593,8 +593,11 @@ void RollLaunchers::previewChop (bool skipChopped)
         chop.rrate = dialog->rate;
     }
 
+    auto& sequence = roll.getSequence ();
+    sequence.beginBatch ();
+
     {
-        NoteSequence::ScopedEdit edit (roll.getSequence ());
+        NoteSequence::ScopedEdit edit (sequence);
 
         for (const auto& saved : windows.chopOriginals)
         {
@@ -612,6 +615,10 @@ void RollLaunchers::previewChop (bool skipChopped)
         edit.publish ();
     }
 
+    for (const int id : windows.chopAffectedIds)
+        sequence.syncSmartLinkedNotes (id);
+
+    sequence.endBatch ();
     roll.syncFromModel ();
     roll.repaint ();
 }
@@ -691,6 +698,10 @@ void RollLaunchers::cancelChop ()
             sequence.clearNoteChop (saved.id);
         }
     }
+
+    // The preview spread its chop to the smart-link mates; they take the restored one back.
+    for (const auto& saved : windows.chopOriginals)
+        sequence.syncSmartLinkedNotes (saved.id);
 
     sequence.endBatch ();
     windows.closeChopDialogAsync ();

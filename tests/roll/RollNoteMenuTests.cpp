@@ -420,6 +420,44 @@ TEST_F (NoteMenuFixture, ChopPreviewCancelAndBake)
     EXPECT_FALSE (sequence.getNote (c, out));
 }
 
+TEST_F (NoteMenuFixture, ChopPreviewReachesTheSmartLinkMatesAndCancelTakesItBack)
+{
+    NoteData chopped;
+    chopped.hasChop = true;
+    chopped.Chop.slices = 3;
+    chopped.sgrp = 5;
+    const int a = sequence.addNote (chopped);
+    chopped.start = 2.0;
+    const int aMate = sequence.addNote (chopped);
+    NoteData plain;
+    plain.start = 4.0;
+    plain.sgrp = 6;
+    const int b = sequence.addNote (plain);
+    plain.start = 6.0;
+    const int bMate = sequence.addNote (plain);
+    roll.syncFromModel ();
+    view.selectedNoteIds = {a, b};
+    const auto before = notesXml (sequence);
+
+    roll.launchers.showChopDialog (-1, -1);
+    auto* dialog = shown<ChopDialog> (roll.toolWindows.chopDialog);
+    ASSERT_NE (dialog, nullptr);
+    dialog->setSlices (8);
+    dialog->preview ();
+    NoteData out;
+
+    for (const int mate : {aMate, bMate})
+    {
+        ASSERT_TRUE (sequence.getNote (mate, out));
+        EXPECT_TRUE (out.hasChop) << mate;
+        EXPECT_EQ (out.Chop.slices, 8) << "the mate follows the preview";
+    }
+
+    dialog->cancel ();
+    EXPECT_EQ (notesXml (sequence), before) << "the mates lose the preview's chop too";
+    juce::MessageManager::getInstance ()->runDispatchLoopUntil (30);
+}
+
 TEST_F (NoteMenuFixture, JoinFromTheMenu)
 {
     NoteData first, second;

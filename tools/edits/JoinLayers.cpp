@@ -119,9 +119,14 @@ std::vector<ExpressionLayer> mergeJoinLayers (std::vector<NoteData>& notes, doub
 
         if (lane == 3)
         {
-            // The joined note carries no chop, so a velocity layer has nowhere to live on.
+            // The joined note takes no layer here; a chopped note keeps the layer's shape in its slices.
             for (auto& note : notes)
             {
+                if (note.hasChop)
+                    for (const auto& layer : note.ExprLayer)
+                        if (layer.ln == 3 && ! layer.XG.empty ())
+                            note.bakeVelocityLayer (layer);
+
                 const auto before = note.ExprLayer.size ();
                 note.ExprLayer.erase (std::remove_if (note.ExprLayer.begin (), note.ExprLayer.end (),
                                                       [] (const ExpressionLayer& l) { return l.ln == 3; }),

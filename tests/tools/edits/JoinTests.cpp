@@ -307,6 +307,44 @@ TEST (JoinLayers, VelocityLayersAndLanesWithoutLayers)
     EXPECT_EQ (n.vel, 100);
 }
 
+TEST (JoinLayers, AChoppedNoteKeepsItsVelocityLayerInItsSlices)
+{
+    auto chopped = placed (60, 0, 1);
+    chopped.vel = 40;
+    chopped.hasChop = true;
+    chopped.Chop.CSlice = {0.0, 0.25, 0.5, 0.75, 1.0};
+    ExpressionLayer rising;
+    rising.ln = 3;
+    rising.g = 1;
+    rising.cb = 2; // the layer alone sets each slice
+    rising.XG = {{0.0, 0.2}, {1.0, 1.0}};
+    chopped.ExprLayer.push_back (rising);
+
+    auto plainNote = placed (62, 1, 1);
+    plainNote.vel = 40;
+    rising.g = 2;
+    plainNote.ExprLayer.push_back (rising);
+
+    std::vector<NoteData> notes{chopped, plainNote};
+    bool baked = false;
+    mergeJoinLayers (notes, 2.0, baked);
+    EXPECT_TRUE (baked);
+    EXPECT_TRUE (notes[0].ExprLayer.empty ());
+    EXPECT_TRUE (notes[1].ExprLayer.empty ());
+
+    // Slices start at 0, 0.25, 0.5, 0.75: the layer gives 0.2 .. 0.8, the loudest is the note's velocity.
+    EXPECT_EQ (notes[0].vel, 102);
+    const auto& cvp = notes[0].Chop.CVP;
+    ASSERT_EQ (cvp.size (), 6u);
+    const double expected[] = {25.0 / 102, 25.0 / 102, 51.0 / 102, 76.0 / 102, 1.0, 1.0};
+
+    for (std::size_t i = 0; i < cvp.size (); ++i)
+        EXPECT_NEAR (cvp[i].v, expected[i], 1e-9) << i;
+
+    EXPECT_EQ (notes[1].vel, 40) << "a note without a chop has no slices to keep it";
+    EXPECT_TRUE (notes[1].Chop.CVP.empty ());
+}
+
 TEST (JoinPoints, BridgeMergeOrJoinAsNotes)
 {
     auto twoNotes = [] (NoteSequence& seq, bool orgMarker)
