@@ -190,9 +190,9 @@ void RollLink::startMerge (const RollHost::LinkRow& row, juce::Point<float> at)
     mergeColour = row.colour;
     mergePointer = at;
     mergeNotes.clear ();
-    // Picked by name: instances that share it give their notes together.
+    // By identity: two instances may carry the same name.
     for (auto& n : h->linkedNotes ({}))
-        if (n.name == row.name)
+        if (n.instance == row.instance)
             mergeNotes.push_back (std::move (n.note));
     roll.panels.linkPanelOpen = false;
     roll.repaint ();

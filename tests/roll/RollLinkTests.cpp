@@ -292,7 +292,7 @@ TEST_F (LinkFixture, AThumbnailDraggedIntoTheGridMergesTheNotesAsOneUndoStep)
     NoteData a = linked, b = test::noteOf (52, 2.0, 1.0);
     a.sgrp = b.sgrp = 7;
     addOther ("Keys", 0xff14b8a6, {a, b});
-    addOther ("Keys", 0xfff97316, {test::noteOf (55, 3.0, 1.0)}); // same name: picked too
+    addOther ("Keys", 0xfff97316, {test::noteOf (55, 3.0, 1.0)}); // same name, another instance
     addOther ("Drums", 0xff8b5cf6, {test::noteOf (36, 0.0, 1.0)});
     sequence.setNotes ({test::noteOf (70, 0.0, 1.0)});
     roll.syncFromModel ();
@@ -302,18 +302,30 @@ TEST_F (LinkFixture, AThumbnailDraggedIntoTheGridMergesTheNotesAsOneUndoStep)
     roll.mouseDown (event (inCard (240, 80 + 20), Mods (Mods::leftButtonModifier)));
     EXPECT_TRUE (roll.link.mergePending);
     EXPECT_FALSE (roll.panels.linkPanelOpen) << "the panel closes as the drag starts";
-    EXPECT_EQ (roll.link.mergeNotes.size (), 3u);
+    EXPECT_EQ (roll.link.mergeNotes.size (), 2u) << "only the pressed instance's notes, not its namesake's";
     roll.mouseDrag (event (grid, Mods (Mods::leftButtonModifier)));
     save (paintOnce (), "link-merge-drag");
     roll.mouseUp (event (grid, {}));
     EXPECT_FALSE (roll.link.mergePending);
 
-    const auto notes = sequence.getNotesCopy ();
-    ASSERT_EQ (notes.size (), 4u);
+    auto notes = sequence.getNotesCopy ();
+    ASSERT_EQ (notes.size (), 3u);
     for (const auto& n : notes)
         EXPECT_EQ (n.sgrp, 0) << "merged notes are not smart-linked";
     sequence.undo ();
     EXPECT_EQ (sequence.getNotesCopy ().size (), 1u) << "one undo step";
+
+    // The second "Keys" row gives its own single note.
+    openPanel ();
+    roll.mouseDown (event (inCard (240, 80 + 20 + 60), Mods (Mods::leftButtonModifier)));
+    ASSERT_TRUE (roll.link.mergePending);
+    ASSERT_EQ (roll.link.mergeNotes.size (), 1u);
+    EXPECT_EQ (roll.link.mergeNotes[0].nn, 55);
+    roll.mouseDrag (event (grid, Mods (Mods::leftButtonModifier)));
+    roll.mouseUp (event (grid, {}));
+    notes = sequence.getNotesCopy ();
+    EXPECT_EQ (notes.size (), 2u);
+    sequence.undo ();
 
     // Released over the keys: nothing is added and the panel stays closed.
     openPanel ();

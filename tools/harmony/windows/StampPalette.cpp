@@ -89,6 +89,17 @@ int firstHit (const std::vector<juce::Rectangle<float>>& rects, juce::Point<floa
             return (int) i;
     return -1;
 }
+
+/** Where the user's pattern saved in the file sits now, -1 when it is gone. */
+int indexOfUserStamp (const StampLibrary& library, const juce::File& file)
+{
+    if (file == juce::File ())
+        return -1;
+    for (size_t i = 0; i < library.stamps.size (); ++i)
+        if (library.stamps[i].file == file && ! library.stamps[i].isFactory)
+            return (int) i;
+    return -1;
+}
 } // namespace
 
 StampPalette::StampPalette ()
@@ -557,7 +568,16 @@ void StampPalette::openPatternMenu (int stampIndex)
     menu.addItem (2, "Edit Tags...", ! factory);
     menu.addSeparator ();
     menu.addItem (3, "Delete", ! factory);
-    showMenu (menu, [this, stampIndex] (int item) { patternMenuAction (stampIndex, item); });
+    // A Rescan may come before the answer and move the patterns: the answer follows the file.
+    juce::WeakReference<StampPalette> self (this);
+    showMenu (menu,
+              [self, file = library->stamps[(size_t) stampIndex].file] (int item)
+              {
+                  if (self == nullptr || self->library == nullptr)
+                      return;
+                  if (const int now = indexOfUserStamp (*self->library, file); now >= 0)
+                      self->patternMenuAction (now, item);
+              });
 }
 
 void StampPalette::patternMenuAction (int stampIndex, int item)
@@ -566,15 +586,15 @@ void StampPalette::patternMenuAction (int stampIndex, int item)
         || library->stamps[(size_t) stampIndex].isFactory)
         return;
 
-    // The answer may come after a rescan: it acts only on the same file.
+    // The text may come after a rescan: it goes to the same file wherever it now sits.
     const auto file = library->stamps[(size_t) stampIndex].file;
     juce::WeakReference<StampPalette> self (this);
-    const auto find = [self, file, stampIndex] () -> Stamp*
+    const auto find = [self, file] () -> Stamp*
     {
-        if (self == nullptr || self->library == nullptr || stampIndex >= self->library->size ())
+        if (self == nullptr || self->library == nullptr)
             return nullptr;
-        auto& stamp = self->library->stamps[(size_t) stampIndex];
-        return stamp.file == file && ! stamp.isFactory ? &stamp : nullptr;
+        const int now = indexOfUserStamp (*self->library, file);
+        return now >= 0 ? &self->library->stamps[(size_t) now] : nullptr;
     };
     const auto write = [self] (const Stamp& stamp)
     {

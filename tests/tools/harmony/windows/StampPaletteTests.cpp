@@ -398,6 +398,80 @@ TEST_F (Palette, ThePatternBrowserSearchesFiltersAndEditsItsCards)
     EXPECT_EQ (palette.searchField (), nullptr) << "the field goes with the tab";
 }
 
+TEST_F (Palette, ACardMenuAnsweredAfterARescanActsOnItsOwnPatternOrOnNothing)
+{
+    const juce::TemporaryFile folder;
+    folder.getFile ().createDirectory ();
+    const auto stampOf = [&folder] (const char* name)
+    {
+        Stamp stamp;
+        stamp.name = name;
+        stamp.file = folder.getFile ().getChildFile (juce::String (name) + ".qvzstamp");
+        return stamp;
+    };
+    const auto names = [this]
+    {
+        juce::StringArray out;
+        for (const auto& stamp : library.stamps)
+            out.add (stamp.name);
+        return out.joinIntoString (",");
+    };
+    library.stamps = {stampOf ("Riff"), stampOf ("Fill"), stampOf ("Groove"), stampOf ("Walk")};
+    for (const auto& stamp : library.stamps)
+        ASSERT_TRUE (writeStampJson (stamp).wasOk ());
+    palette.library = &library;
+    palette.setVisible (true);
+    palette.tab = 1;
+    palette.place (1200, 800, 40.0f, 1160.0f);
+
+    std::function<void (int)> answer;
+    palette.showMenu = [&answer] (const juce::PopupMenu&, std::function<void (int)> done)
+    { answer = std::move (done); };
+    juce::String reply;
+    palette.askText = [&reply] (const juce::String&, const juce::String&, const juce::String&, const juce::String&,
+                                const juce::String&, std::function<void (const juce::String&)> done) { done (reply); };
+    const auto openMenuOn = [&] (int stampIndex)
+    {
+        answer = nullptr;
+        const auto layout = palette.layOut ();
+        for (size_t i = 0; i < layout.results.size (); ++i)
+            if (layout.results[i] == stampIndex)
+                pressWith (palette.cardRects (layout)[i].getCentre (), juce::ModifierKeys::rightButtonModifier);
+        ASSERT_TRUE (answer != nullptr);
+    };
+
+    // A rescan that no longer finds "Riff" moves "Fill" to the first place and "Groove" to the second.
+    openMenuOn (1);
+    const auto fill = library.stamps[1].file, groove = library.stamps[2].file;
+    library.stamps.erase (library.stamps.begin ());
+    answer (3);
+    EXPECT_FALSE (fill.existsAsFile ()) << "the pattern the menu was opened on";
+    EXPECT_TRUE (groove.existsAsFile ()) << "not the one that now sits where it was";
+    EXPECT_EQ (names (), "Groove,Walk");
+
+    // A rename answered after such a move reaches its own pattern too.
+    openMenuOn (1);
+    library.stamps.erase (library.stamps.begin ());
+    reply = "Stroll";
+    answer (1);
+    EXPECT_EQ (names (), "Stroll");
+    EXPECT_EQ (readStampJson (library.stamps[0].file, false).name, "Stroll");
+    EXPECT_EQ (readStampJson (groove, false).name, "Groove") << "untouched";
+
+    // The pattern is gone after the rescan: the answer does nothing, whatever sits at its place.
+    library.stamps.insert (library.stamps.begin (), readStampJson (groove, false));
+    openMenuOn (1);
+    library.stamps.erase (library.stamps.begin () + 1);
+    library.stamps.push_back (stampOf ("Riff"));
+    ASSERT_TRUE (writeStampJson (library.stamps[1]).wasOk ());
+    for (const int item : {1, 2, 3})
+        answer (item);
+    EXPECT_EQ (names (), "Groove,Riff");
+    EXPECT_TRUE (groove.existsAsFile ());
+    EXPECT_TRUE (library.stamps[1].file.existsAsFile ());
+    EXPECT_EQ (readStampJson (library.stamps[1].file, false).name, "Riff");
+}
+
 TEST_F (Palette, PaintsBothTabsAtBothScales)
 {
     for (const int percent : {100, 200})
