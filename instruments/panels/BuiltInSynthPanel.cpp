@@ -296,7 +296,103 @@ void BuiltInSynthPanel::paint (juce::Graphics& g)
         startTimer (33);
     if (getWidth () < 100)
         return;
-    fillVerticalGradient (g, getLocalBounds ().toFloat (), juce::Colour (0xff0c1120), juce::Colour (0xff090d18), 1.0f);
+    // A frame drawn at a fractional scale would not land on the pixels a direct paint fills.
+    const float scale = g.getInternalContext ().getPhysicalPixelScaleFactor ();
+    if (! stillFrameCache || engine == nullptr || scale < 1.0f || scale > 4.0f || scale != std::round (scale))
+    {
+        layer = Layer::all;
+        paintLayer (g);
+        return;
+    }
+    const int w = getWidth () * (int) scale, h = getHeight () * (int) scale;
+    collectStillInputs (nextStillInputs, scale);
+    if (! stillFrame.isValid () || stillFrame.getWidth () != w || stillFrame.getHeight () != h
+        || nextStillInputs != stillInputs)
+    {
+        // The background is opaque, so the frame needs no alpha: an opaque image is copied over,
+        // not blended, which is most of what a frame's paint costs.
+        if (stillFrame.getWidth () != w || stillFrame.getHeight () != h)
+            stillFrame = juce::Image (juce::Image::RGB, w, h, true, juce::SoftwareImageType ());
+        else
+            stillFrame.clear (stillFrame.getBounds ());
+        juce::Graphics frame (stillFrame);
+        frame.addTransform (juce::AffineTransform::scale (scale));
+        layer = Layer::still;
+        paintLayer (frame);
+        std::swap (stillInputs, nextStillInputs);
+        ++stillFrameRenders;
+    }
+    {
+        juce::Graphics::ScopedSaveState saved (g);
+        g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+        g.drawImageTransformed (stillFrame, juce::AffineTransform::scale (1.0f / scale));
+    }
+    layer = Layer::moving;
+    paintLayer (g);
+    layer = Layer::all;
+}
+
+void BuiltInSynthPanel::setStillFrameCache (bool enabled) noexcept
+{
+    stillFrameCache = enabled;
+    stillInputs.clear ();
+}
+
+void BuiltInSynthPanel::collectStillInputs (std::vector<double>& out, float scale) const
+{
+    out.clear ();
+    auto add = [&out] (double v) { out.push_back (v); };
+    for (double v :
+         {(double) getWidth (), (double) getHeight (), (double) scale, (double) currentUiScale (), (double) mouse.x,
+          (double) mouse.y, (double) draggedKnob, (double) draggedSource, (double) hoveredSource,
+          (double) depthDragRoute, (double) padDrag, releaseDrag ? 1.0 : 0.0, padEndHandle ? 1.0 : 0.0})
+        add (v);
+    const auto& s = engine->getSettings ();
+    const auto& a = s.osc[0];
+    add ((double) reinterpret_cast<juce::pointer_sized_uint> (engine->installedWavetable (0)));
+    for (int v : {a.waveform.load (relaxed), a.sourceKind.load (relaxed), a.factoryIndex.load (relaxed),
+                  a.unisonCount.load (relaxed), engine->octave (), engine->semitone (), s.filterType.load (relaxed),
+                  s.filterEnabled.load (relaxed) ? 1 : 0})
+        add (v);
+    for (const auto* v : {&a.wtPosition,
+                          &a.detuneCents,
+                          &a.blend,
+                          &a.width,
+                          &s.phase,
+                          &s.phaseRandom,
+                          &s.attack,
+                          &s.hold,
+                          &s.decay,
+                          &s.sustain,
+                          &s.release,
+                          &s.releaseCurve,
+                          &s.cutoff,
+                          &s.resonance,
+                          &s.drive,
+                          &s.filterMix,
+                          &s.pressureToCutoff,
+                          &s.slideToCutoff,
+                          &s.velocityToCutoff,
+                          &s.velocityAmount,
+                          &s.velocityCurve,
+                          &s.pressureCurve,
+                          &s.slideCurve,
+                          &s.pan,
+                          &s.glide,
+                          &s.macros[0],
+                          &s.macros[1],
+                          &s.macros[2],
+                          &s.macros[3]})
+        add (v->load (relaxed));
+    add ((double) engine->getLevelDb ());
+    add (engine->getMpeBendRange ());
+}
+
+void BuiltInSynthPanel::paintLayer (juce::Graphics& g)
+{
+    if (drawsStill ())
+        fillVerticalGradient (g, getLocalBounds ().toFloat (), juce::Colour (0xff0c1120), juce::Colour (0xff090d18),
+                              1.0f);
 
     view.fit ((float) getWidth (), (float) getHeight (), designWidth, designHeight);
     if (engine == nullptr)
@@ -307,14 +403,17 @@ void BuiltInSynthPanel::paint (juce::Graphics& g)
     knobCentres.clear ();
     routeHandles.clear ();
 
-    drawSegmentedSelector (g, 700.0f, 9.0f, 0, scaledUiFont (makeUiFont (11.0f)), &segments);
-    const bool overPatch = patchButton.contains (mouse);
-    g.setColour (juce::Colour (overPatch ? 0x2effffffu : 0x10ffffffu));
-    g.fillRoundedRectangle (patchButton, 6.0f);
-    g.setColour (juce::Colour (0x24ffffffu));
-    g.drawRoundedRectangle (patchButton.reduced (0.5f), 6.0f, 1.0f);
-    drawIconPath (g, panelGearIcon, patchButton.reduced (4.5f),
-                  overPatch ? juce::Colours::white : juce::Colour (0xff8fa0b5), 1.8f);
+    if (drawsStill ())
+    {
+        drawSegmentedSelector (g, 700.0f, 9.0f, 0, scaledUiFont (makeUiFont (11.0f)), &segments);
+        const bool overPatch = patchButton.contains (mouse);
+        g.setColour (juce::Colour (overPatch ? 0x2effffffu : 0x10ffffffu));
+        g.fillRoundedRectangle (patchButton, 6.0f);
+        g.setColour (juce::Colour (0x24ffffffu));
+        g.drawRoundedRectangle (patchButton.reduced (0.5f), 6.0f, 1.0f);
+        drawIconPath (g, panelGearIcon, patchButton.reduced (4.5f),
+                      overPatch ? juce::Colours::white : juce::Colour (0xff8fa0b5), 1.8f);
+    }
 
     constexpr float margin = 8.0f, column = (designWidth - 2.0f * margin - 6.0f) / 2.0f;
     const float leftX = margin, rightX = margin + column + 6.0f;
@@ -337,14 +436,19 @@ void BuiltInSynthPanel::paint (juce::Graphics& g)
 
     paintModulationCard (g);
 
-    g.setColour (juce::Colour (0xff54627a));
-    g.setFont (scaledUiFont (makeUiFont (8.5f)));
-    g.drawText ("Pitch bend: +/-" + juce::String (juce::roundToInt (engine->getMpeBendRange ()))
-                    + "st  |  Drag knobs  |  Fully MPE compatible",
-                juce::Rectangle<float> (0.0f, 738.0f, designWidth, 18.0f), juce::Justification::centred, true);
-
-    paintHighlights (g);
-    paintTooltip (g);
+    if (drawsStill ())
+    {
+        g.setColour (juce::Colour (0xff54627a));
+        g.setFont (scaledUiFont (makeUiFont (8.5f)));
+        g.drawText ("Pitch bend: +/-" + juce::String (juce::roundToInt (engine->getMpeBendRange ()))
+                        + "st  |  Drag knobs  |  Fully MPE compatible",
+                    juce::Rectangle<float> (0.0f, 738.0f, designWidth, 18.0f), juce::Justification::centred, true);
+    }
+    if (drawsMoving ())
+    {
+        paintHighlights (g);
+        paintTooltip (g);
+    }
 }
 
 float BuiltInSynthPanel::drawSectionCard (juce::Graphics& g, const juce::String& title, float cardY, float cardX,
@@ -356,13 +460,36 @@ float BuiltInSynthPanel::drawSectionCard (juce::Graphics& g, const juce::String&
         cardHeight = 184.0f;
     auto outline = [&] (float h)
     {
+        if (! drawsStill ())
+            return;
         g.setColour (juce::Colour (0xff242f47));
         g.drawRoundedRectangle (juce::Rectangle<float> (cardX, cardY, cardWidth, h).reduced (0.5f), 8.0f, 1.0f);
     };
-    fillVerticalGradient (g, {cardX, cardY, cardWidth, cardHeight}, juce::Colour (0xff0d1322),
-                          juce::Colour (0xff0a0e18), view.pixel (), 8.0f);
+    if (drawsStill ())
+        fillVerticalGradient (g, {cardX, cardY, cardWidth, cardHeight}, juce::Colour (0xff0d1322),
+                              juce::Colour (0xff0a0e18), view.pixel (), 8.0f);
     outline (cardHeight);
+    const auto titleFont = scaledUiFont (makeUiFont (11.5f));
+    if (drawsStill ())
+        drawCardTitle (g, title, cardX, cardY, cardWidth, titleFont);
 
+    if (title == "FILTER")
+        filterToggle = filterToggleBox (titleFont, title, cardX, cardY).expanded (4.0f);
+
+    const float contentHeight = content ? content (cardY + 28.0f, cardWidth) : 0.0f;
+    outline (contentHeight + 34.0f);
+    return contentHeight + 34.0f;
+}
+
+juce::Rectangle<float> BuiltInSynthPanel::filterToggleBox (const juce::Font& titleFont, const juce::String& title,
+                                                           float cardX, float cardY)
+{
+    return {cardX + 22.0f + titleFont.getStringWidthFloat (title) + 10.0f, cardY + 4.5f, 13.0f, 13.0f};
+}
+
+void BuiltInSynthPanel::drawCardTitle (juce::Graphics& g, const juce::String& title, float cardX, float cardY,
+                                       float cardWidth, const juce::Font& titleFont)
+{
     juce::uint32 bar = 0xff22c55e;
     if (title == "UNISON")
         bar = 0xff22d3ee;
@@ -373,7 +500,6 @@ float BuiltInSynthPanel::drawSectionCard (juce::Graphics& g, const juce::String&
     g.setColour (juce::Colour (bar));
     g.fillRoundedRectangle (cardX + 12.0f, cardY + 7.0f, 3.0f, 10.0f, 1.5f);
 
-    const auto titleFont = scaledUiFont (makeUiFont (11.5f));
     g.setColour (juce::Colour (0xffa8b8ce));
     g.setFont (titleFont);
     g.drawText (title, juce::Rectangle<float> (cardX + 22.0f, cardY + 2.0f, cardWidth - 30.0f, 20.0f),
@@ -382,8 +508,7 @@ float BuiltInSynthPanel::drawSectionCard (juce::Graphics& g, const juce::String&
     if (title == "FILTER" && engine != nullptr)
     {
         const bool on = engine->getSettings ().filterEnabled.load (relaxed);
-        const juce::Rectangle<float> box (cardX + 22.0f + titleFont.getStringWidthFloat (title) + 10.0f, cardY + 4.5f,
-                                          13.0f, 13.0f);
+        const auto box = filterToggleBox (titleFont, title, cardX, cardY);
         g.setColour (juce::Colour (on ? 0xff22c55eu : 0xff2d3a4fu));
         g.fillRoundedRectangle (box, 2.5f);
         g.setColour (juce::Colour (0xff475569));
@@ -397,12 +522,7 @@ float BuiltInSynthPanel::drawSectionCard (juce::Graphics& g, const juce::String&
             g.setColour (juce::Colours::white);
             g.strokePath (tick, juce::PathStrokeType (1.6f));
         }
-        filterToggle = box.expanded (4.0f);
     }
-
-    const float contentHeight = content ? content (cardY + 28.0f, cardWidth) : 0.0f;
-    outline (contentHeight + 34.0f);
-    return contentHeight + 34.0f;
 }
 
 void BuiltInSynthPanel::paintTooltip (juce::Graphics& g)

@@ -95,8 +95,29 @@ public:
     /** The VELOCITY pad's target text ("NOT MAPPED", "-> CUTOFF", "-> 3 TARGETS"). */
     juce::String velocityTargetText () const;
 
+    /** Off: every paint draws the whole panel instead of reusing the still frame (tests compare
+        the two). On by default. */
+    void setStillFrameCache (bool enabled) noexcept;
+    /** How many times the still frame has been drawn. */
+    int getStillFrameRenders () const noexcept { return stillFrameRenders; }
+
 private:
     void timerCallback () override;
+
+    // What a walk through the drawing code draws: everything, only the parts that stay until a
+    // setting, the size or the pointer changes (the still frame), or only the voices' live values
+    // and what lies over them.
+    enum class Layer
+    {
+        all,
+        still,
+        moving
+    };
+    bool drawsStill () const noexcept { return layer != Layer::moving; }
+    bool drawsMoving () const noexcept { return layer != Layer::still; }
+    void paintLayer (juce::Graphics& g);
+    /** Everything the still frame shows, as numbers: a different list redraws it. */
+    void collectStillInputs (std::vector<double>& out, float scale) const;
 
     // Sections and cards.
     float drawSectionCard (juce::Graphics& g, const juce::String& title, float cardY, float cardX, float cardWidth,
@@ -108,6 +129,13 @@ private:
     void paintEnvelopeGraph (juce::Graphics& g, juce::Rectangle<float> area);
     void paintFilterResponse (juce::Graphics& g, juce::Rectangle<float> area);
     void drawDisplayBox (juce::Graphics& g, juce::Rectangle<float> box) const;
+    void drawCardTitle (juce::Graphics& g, const juce::String& title, float cardX, float cardY, float cardWidth,
+                        const juce::Font& titleFont);
+    static juce::Rectangle<float> filterToggleBox (const juce::Font& titleFont, const juce::String& title, float cardX,
+                                                   float cardY);
+    void paintPhaseMarker (juce::Graphics& g, juce::Rectangle<float> box);
+    void paintUnisonSpread (juce::Graphics& g, juce::Rectangle<float> box);
+    void paintTypeSelector (juce::Graphics& g, juce::Rectangle<float> selector);
     void drawKnob (juce::Graphics& g, float centreX, float rowY, const juce::String& caption,
                    const juce::String& valueText, float position);
     void drawKnobById (juce::Graphics& g, float centreX, float rowY, int id, const juce::String& caption);
@@ -130,6 +158,12 @@ private:
     std::vector<int> routesForTarget (int target) const;
 
     BuiltInSynth* engine = nullptr;
+
+    Layer layer = Layer::all;
+    juce::Image stillFrame;
+    std::vector<double> stillInputs, nextStillInputs;
+    bool stillFrameCache = true;
+    int stillFrameRenders = 0;
 
     DesignFit view;
     std::vector<juce::Point<float>> knobCentres;

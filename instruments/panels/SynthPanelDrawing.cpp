@@ -28,6 +28,8 @@ juce::Point<float> onCircle (float cx, float cy, float radius, float angle)
 
 void BuiltInSynthPanel::drawDisplayBox (juce::Graphics& g, juce::Rectangle<float> box) const
 {
+    if (! drawsStill ())
+        return;
     g.setColour (juce::Colour (0xff0a0f1a));
     g.fillRoundedRectangle (box, 6.0f);
     g.setColour (juce::Colour (0xff27324a));
@@ -51,16 +53,20 @@ void BuiltInSynthPanel::drawKnob (juce::Graphics& g, float cx, float rowY, const
     const juce::Point<float> centre (cx, cy);
     const bool active = draggedKnob == id || (draggedKnob < 0 && mouse.getDistanceFrom (centre) < 26.0f);
 
-    g.setGradientFill (juce::ColourGradient (juce::Colour (active ? 0xff232c3eu : 0xff1b2232u), cx, cy - 24.0f,
-                                             juce::Colour (active ? 0xff141b2au : 0xff111726u), cx, cy + 24.0f, false));
-    g.fillEllipse (cx - 19.5f, cy - 19.5f, 39.0f, 39.0f);
-    g.setColour (juce::Colour (active ? 0xff46546eu : 0xff2c3750u));
-    g.drawEllipse (cx - 19.5f, cy - 19.5f, 39.0f, 39.0f, 1.0f);
-
-    g.setColour (juce::Colour (0xff10151f));
-    strokeArc (g, cx, cy, 22.5f, arcStart, arcEnd, 2.6f);
     const float a = position >= 0.0f ? arcStart + arcSpan * std::min (position, 1.0f) : arcStart;
-    if (a - arcStart > 0.001f)
+    if (drawsStill ())
+    {
+        g.setGradientFill (juce::ColourGradient (juce::Colour (active ? 0xff232c3eu : 0xff1b2232u), cx, cy - 24.0f,
+                                                 juce::Colour (active ? 0xff141b2au : 0xff111726u), cx, cy + 24.0f,
+                                                 false));
+        g.fillEllipse (cx - 19.5f, cy - 19.5f, 39.0f, 39.0f);
+        g.setColour (juce::Colour (active ? 0xff46546eu : 0xff2c3750u));
+        g.drawEllipse (cx - 19.5f, cy - 19.5f, 39.0f, 39.0f, 1.0f);
+
+        g.setColour (juce::Colour (0xff10151f));
+        strokeArc (g, cx, cy, 22.5f, arcStart, arcEnd, 2.6f);
+    }
+    if (drawsStill () && a - arcStart > 0.001f)
     {
         g.setColour (juce::Colour (accent).withAlpha (active ? 1.0f : 0.85f));
         strokeArc (g, cx, cy, 22.5f, arcStart, a, 2.6f);
@@ -110,6 +116,11 @@ void BuiltInSynthPanel::drawKnob (juce::Graphics& g, float cx, float rowY, const
                 thickness = 1.6f;
                 alpha = 0.22f;
             }
+            const auto hp = onCircle (cx, cy, radius, h);
+            routeHandles.push_back ({hp.x, hp.y, (int) r, route.source});
+            // Rings carry the voices' live values on top, so they are drawn with them every frame.
+            if (! drawsMoving ())
+                continue;
             g.setColour (colour.withAlpha (alpha));
             if (to > from)
                 strokeArc (g, cx, cy, radius, from, to, thickness);
@@ -119,7 +130,6 @@ void BuiltInSynthPanel::drawKnob (juce::Graphics& g, float cx, float rowY, const
                 g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0xb2));
                 g.fillRect (dot.x - 1.5f, dot.y - 1.5f, 3.0f, 3.0f);
             }
-            const auto hp = onCircle (cx, cy, radius, h);
             const bool hovered = mouse.getDistanceFrom (hp) < 8.0f || depthDragRoute == (int) r;
             const float hr = hovered ? 5.5f : 4.5f;
             g.setColour (juce::Colour (0xff0d1322));
@@ -128,7 +138,6 @@ void BuiltInSynthPanel::drawKnob (juce::Graphics& g, float cx, float rowY, const
             g.drawEllipse (hp.x - hr, hp.y - hr, 2.0f * hr, 2.0f * hr, 1.6f);
             g.setColour (juce::Colours::white.withAlpha ((juce::uint8) (hovered ? 0xff : 0xcc)));
             g.fillRect (hp.x - 1.5f, hp.y - 1.5f, 3.0f, 3.0f);
-            routeHandles.push_back ({hp.x, hp.y, (int) r, route.source});
 
             const int count = engine->collectModSourceValues (route.source, values);
             for (int i = 0; i < count; ++i)
@@ -145,6 +154,8 @@ void BuiltInSynthPanel::drawKnob (juce::Graphics& g, float cx, float rowY, const
         }
     }
 
+    if (! drawsStill ())
+        return;
     g.setColour (active ? juce::Colours::white : juce::Colour (0xffdfe7f2));
     g.drawLine (juce::Line<float> (onCircle (cx, cy, 14.5f, a), onCircle (cx, cy, 20.5f, a)), 1.7f);
 
@@ -169,7 +180,8 @@ float BuiltInSynthPanel::paintOscillatorSection (juce::Graphics& g, float cardX,
     const juce::Rectangle<float> box (cardX + 14.0f, top, width - 28.0f, 146.0f);
     drawDisplayBox (g, box);
     const float bx = box.getX (), by = box.getY (), bw = box.getWidth (), bh = box.getHeight ();
-    if (const auto* table = engine->installedWavetable (0))
+    const auto* table = drawsStill () ? engine->installedWavetable (0) : nullptr;
+    if (table != nullptr)
     {
         const int n = (int) (bw - 6.0f);
         juce::Path wave;
@@ -186,6 +198,19 @@ float BuiltInSynthPanel::paintOscillatorSection (juce::Graphics& g, float cardX,
         g.setColour (juce::Colour (0xff22c55e).withAlpha (0.12f));
         g.strokePath (wave, juce::PathStrokeType (5.0f));
     }
+    if (drawsStill ())
+        paintPhaseMarker (g, box);
+
+    const float s = std::min ((width - 20.0f) / 6.0f, 66.0f), first = cardX + (width - 5.0f * s) / 2.0f;
+    const char* const captions[] = {"WAVE", "OCT", "SEMI", "LEVEL", "PHASE", "RAND"};
+    for (int i = 0; i < 6; ++i)
+        drawKnobById (g, first + s * (float) i, top + 158.0f, i, captions[i]);
+    return 230.0f;
+}
+
+void BuiltInSynthPanel::paintPhaseMarker (juce::Graphics& g, juce::Rectangle<float> box)
+{
+    const float bx = box.getX (), by = box.getY (), bw = box.getWidth (), bh = box.getHeight ();
     g.setColour (juce::Colour (0x20ffffffu));
     g.fillRect (bx + 3.0f, std::trunc (by + bh / 2.0f), bw - 6.0f, 1.0f);
 
@@ -206,18 +231,24 @@ float BuiltInSynthPanel::paintOscillatorSection (juce::Graphics& g, float cardX,
         degrees,
         juce::Rectangle<float> (std::trunc (px - w / 2.0f), std::trunc (by + bh - 12.0f), std::trunc (w), 10.0f),
         juce::Justification::centred, false);
-
-    const float s = std::min ((width - 20.0f) / 6.0f, 66.0f), first = cardX + (width - 5.0f * s) / 2.0f;
-    const char* const captions[] = {"WAVE", "OCT", "SEMI", "LEVEL", "PHASE", "RAND"};
-    for (int i = 0; i < 6; ++i)
-        drawKnobById (g, first + s * (float) i, top + 158.0f, i, captions[i]);
-    return 230.0f;
 }
 
 float BuiltInSynthPanel::paintUnisonSection (juce::Graphics& g, float cardX, float top, float width)
 {
     const juce::Rectangle<float> box (cardX + 14.0f, top, width - 28.0f, 146.0f);
     drawDisplayBox (g, box);
+    if (drawsStill ())
+        paintUnisonSpread (g, box);
+
+    const float s = std::min ((width - 20.0f) / 4.0f, 70.0f), first = cardX + (width - 3.0f * s) / 2.0f;
+    const char* const captions[] = {"VOICES", "DETUNE", "BLEND", "WIDTH"};
+    for (int i = 0; i < 4; ++i)
+        drawKnobById (g, first + s * (float) i, top + 158.0f, 6 + i, captions[i]);
+    return 230.0f;
+}
+
+void BuiltInSynthPanel::paintUnisonSpread (juce::Graphics& g, juce::Rectangle<float> box)
+{
     const float bx = box.getX (), by = box.getY (), bw = box.getWidth (), bh = box.getHeight ();
     const auto& a = engine->getSettings ().osc[0];
     const int n = juce::jlimit (1, 16, a.unisonCount.load (relaxed));
@@ -254,12 +285,6 @@ float BuiltInSynthPanel::paintUnisonSection (juce::Graphics& g, float cardX, flo
     g.drawText ("+" + cents,
                 juce::Rectangle<float> (std::trunc (bx + bw - 42.0f), std::trunc (by + bh - 12.0f), 40.0f, 10.0f),
                 juce::Justification::centredRight, false);
-
-    const float s = std::min ((width - 20.0f) / 4.0f, 70.0f), first = cardX + (width - 3.0f * s) / 2.0f;
-    const char* const captions[] = {"VOICES", "DETUNE", "BLEND", "WIDTH"};
-    for (int i = 0; i < 4; ++i)
-        drawKnobById (g, first + s * (float) i, top + 158.0f, 6 + i, captions[i]);
-    return 230.0f;
 }
 
 float BuiltInSynthPanel::paintEnvelopeSection (juce::Graphics& g, float cardX, float top, float width)
@@ -314,16 +339,21 @@ void BuiltInSynthPanel::paintEnvelopeGraph (juce::Graphics& g, juce::Rectangle<f
     fill.lineTo (start[5], bottom);
     fill.lineTo (x, bottom);
     fill.closeSubPath ();
-    g.setColour (juce::Colour (0x1af59e0b));
-    g.fillPath (fill);
-    g.setColour (juce::Colour (0xccfbbf24));
-    g.strokePath (shape, juce::PathStrokeType (1.8f));
-    juce::ignoreUnused (topY);
+    if (drawsStill ())
+    {
+        g.setColour (juce::Colour (0x1af59e0b));
+        g.fillPath (fill);
+        g.setColour (juce::Colour (0xccfbbf24));
+        g.strokePath (shape, juce::PathStrokeType (1.8f));
+    }
 
     releaseArea = {start[4], topY, w[4], bottom - topY};
     if (S > 0.02)
-    {
         releaseHandle = {start[4] + w[4] / 2.0f, bottom - (H - 4.0f) * (float) (S * std::pow (0.5, c))};
+    else
+        releaseHandle = {-100.0f, -100.0f};
+    if (drawsStill () && S > 0.02)
+    {
         const bool active = releaseDrag || mouse.getDistanceFrom (releaseHandle) < 9.0f;
         const float outer = active ? 6.5f : 5.2f;
         juce::Path star;
@@ -335,9 +365,10 @@ void BuiltInSynthPanel::paintEnvelopeGraph (juce::Graphics& g, juce::Rectangle<f
         g.setColour (juce::Colours::white.withAlpha ((juce::uint8) (active ? 0xff : 0xbf)));
         g.fillRect (releaseHandle.x - 1.5f, releaseHandle.y - 1.5f, 3.0f, 3.0f);
     }
-    else
-        releaseHandle = {-100.0f, -100.0f};
 
+    // The sounding voice's dot, and the letters it may pass over.
+    if (! drawsMoving ())
+        return;
     const int voice = engine->newestEnvelopeVoice ();
     const int stage = voice < 0 ? 0 : engine->voiceDisplay (voice).ampStage.load (relaxed);
     if (stage != 0)
@@ -401,6 +432,21 @@ float BuiltInSynthPanel::paintFilterSection (juce::Graphics& g, float cardX, flo
 
     const float sw = std::min (width - 20.0f, 124.0f), sx = cardX + (width - sw) / 2.0f, sy = box.getBottom () + 12.0f;
     const juce::Rectangle<float> selector (sx, sy, sw, 20.0f);
+    if (drawsStill ())
+        paintTypeSelector (g, selector);
+    typeSelector = selector;
+
+    const float centre = cardX + width / 2.0f, row = std::max (selector.getBottom () + 8.0f, top + 158.0f);
+    drawKnobById (g, centre - 31.0f, row, 15, "CUTOFF");
+    drawKnobById (g, centre - 93.0f, row, 16, "RES");
+    drawKnobById (g, centre + 31.0f, row, 17, "DRIVE");
+    drawKnobById (g, centre + 93.0f, row, 18, "MIX");
+    return 230.0f;
+}
+
+void BuiltInSynthPanel::paintTypeSelector (juce::Graphics& g, juce::Rectangle<float> selector)
+{
+    const float sx = selector.getX (), sy = selector.getY (), sw = selector.getWidth ();
     g.setColour (juce::Colour (0xff0a0f1a));
     g.fillRoundedRectangle (selector, 6.0f);
     g.setColour (juce::Colour (0xff2c3750));
@@ -420,14 +466,6 @@ float BuiltInSynthPanel::paintFilterSection (juce::Graphics& g, float cardX, flo
     g.drawText (type >= 0 && type <= 9 ? types[type] : "?",
                 juce::Rectangle<float> (std::trunc (sx + 20.0f), sy, std::trunc (sw - 40.0f), 20.0f),
                 juce::Justification::centred, false);
-    typeSelector = selector;
-
-    const float centre = cardX + width / 2.0f, row = std::max (selector.getBottom () + 8.0f, top + 158.0f);
-    drawKnobById (g, centre - 31.0f, row, 15, "CUTOFF");
-    drawKnobById (g, centre - 93.0f, row, 16, "RES");
-    drawKnobById (g, centre + 31.0f, row, 17, "DRIVE");
-    drawKnobById (g, centre + 93.0f, row, 18, "MIX");
-    return 230.0f;
 }
 
 void BuiltInSynthPanel::paintFilterResponse (juce::Graphics& g, juce::Rectangle<float> area)
@@ -456,18 +494,23 @@ void BuiltInSynthPanel::paintFilterResponse (juce::Graphics& g, juce::Rectangle<
         }
         return p;
     };
-    const auto curve = response (cutoff);
-    juce::Path fill (curve);
-    fill.lineTo (x + W, y + H);
-    fill.lineTo (x, y + H);
-    fill.closeSubPath ();
-    g.setColour (juce::Colour (0xff3b82f6).withAlpha (on ? 0.1f : 0.04f));
-    g.fillPath (fill);
-    g.setColour (juce::Colour (0xff3b82f6)
-                     .interpolatedWith (juce::Colour (0xfff59e0b), (float) (0.45 * drive))
-                     .withAlpha (on ? 0.7f : 0.25f));
-    g.strokePath (curve, juce::PathStrokeType (1.5f));
-
+    if (drawsStill ())
+    {
+        const auto curve = response (cutoff);
+        juce::Path fill (curve);
+        fill.lineTo (x + W, y + H);
+        fill.lineTo (x, y + H);
+        fill.closeSubPath ();
+        g.setColour (juce::Colour (0xff3b82f6).withAlpha (on ? 0.1f : 0.04f));
+        g.fillPath (fill);
+        g.setColour (juce::Colour (0xff3b82f6)
+                         .interpolatedWith (juce::Colour (0xfff59e0b), (float) (0.45 * drive))
+                         .withAlpha (on ? 0.7f : 0.25f));
+        g.strokePath (curve, juce::PathStrokeType (1.5f));
+    }
+    // The voices' curves, and the lines drawn over them.
+    if (! drawsMoving ())
+        return;
     if (on)
     {
         int shown = 0;

@@ -436,6 +436,8 @@ void BuiltInSynthPanel::applyPadDrag (juce::Point<float> p)
 //==============================================================================
 void BuiltInSynthPanel::drawSubHeading (juce::Graphics& g, const juce::String& text, float x)
 {
+    if (! drawsStill ())
+        return;
     g.setColour (juce::Colour (0xff5b6c84));
     g.setFont (scaledUiFont (makeUiFont (8.0f)));
     g.drawText (text, juce::Rectangle<float> (x, 614.0f, 160.0f, 10.0f), juce::Justification::centredLeft, true);
@@ -443,6 +445,8 @@ void BuiltInSynthPanel::drawSubHeading (juce::Graphics& g, const juce::String& t
 
 void BuiltInSynthPanel::drawGrip (juce::Graphics& g, juce::Rectangle<float> grip, bool active, juce::uint32 activeFill)
 {
+    if (! drawsStill ())
+        return;
     g.setColour (juce::Colour (active ? activeFill : 0x12ffffffu));
     g.fillRoundedRectangle (grip, 3.5f);
     drawIconPath (g, moveIcon, grip.reduced (2.0f), active ? juce::Colours::white : juce::Colour (0xff8496ad), 2.4f);
@@ -450,16 +454,19 @@ void BuiltInSynthPanel::drawGrip (juce::Graphics& g, juce::Rectangle<float> grip
 
 void BuiltInSynthPanel::paintModulationCard (juce::Graphics& g)
 {
-    const juce::Rectangle<float> card (8.0f, 584.0f, 944.0f, 150.0f);
-    fillVerticalGradient (g, card, juce::Colour (0xff0d1322), juce::Colour (0xff0a0e18), view.pixel (), 8.0f);
-    g.setColour (juce::Colour (0xff242f47));
-    g.drawRoundedRectangle (card.reduced (0.5f), 8.0f, 1.0f);
-    g.setColour (juce::Colour (0xffa78bfa));
-    g.fillRoundedRectangle (20.0f, 591.0f, 3.0f, 10.0f, 1.5f);
-    g.setColour (juce::Colour (0xffa8b8ce));
-    g.setFont (scaledUiFont (makeUiFont (11.5f)));
-    g.drawText ("MODULATION", juce::Rectangle<float> (30.0f, 586.0f, 914.0f, 20.0f), juce::Justification::centredLeft,
-                true);
+    if (drawsStill ())
+    {
+        const juce::Rectangle<float> card (8.0f, 584.0f, 944.0f, 150.0f);
+        fillVerticalGradient (g, card, juce::Colour (0xff0d1322), juce::Colour (0xff0a0e18), view.pixel (), 8.0f);
+        g.setColour (juce::Colour (0xff242f47));
+        g.drawRoundedRectangle (card.reduced (0.5f), 8.0f, 1.0f);
+        g.setColour (juce::Colour (0xffa78bfa));
+        g.fillRoundedRectangle (20.0f, 591.0f, 3.0f, 10.0f, 1.5f);
+        g.setColour (juce::Colour (0xffa8b8ce));
+        g.setFont (scaledUiFont (makeUiFont (11.5f)));
+        g.drawText ("MODULATION", juce::Rectangle<float> (30.0f, 586.0f, 914.0f, 20.0f),
+                    juce::Justification::centredLeft, true);
+    }
 
     drawSubHeading (g, "MACROS", 26.0f);
     accent = 0xffec4899;
@@ -471,14 +478,20 @@ void BuiltInSynthPanel::paintModulationCard (juce::Graphics& g)
         macroGrips[(size_t) i] = grip;
         drawGrip (g, grip, grip.expanded (3.0f).contains (mouse) || draggedSource == i, 0x59ec4899);
     }
-    g.setColour (juce::Colour (0x14ffffffu));
-    g.fillRect (273.0f, 616.0f, 1.0f, 106.0f);
+    if (drawsStill ())
+    {
+        g.setColour (juce::Colour (0x14ffffffu));
+        g.fillRect (273.0f, 616.0f, 1.0f, 106.0f);
+    }
     drawPad (g, 0, 304.0f);
     drawPad (g, 1, 420.0f);
     drawPad (g, 2, 536.0f);
     drawPad (g, 3, 652.0f);
-    g.setColour (juce::Colour (0x14ffffffu));
-    g.fillRect (764.0f, 616.0f, 1.0f, 106.0f);
+    if (drawsStill ())
+    {
+        g.setColour (juce::Colour (0x14ffffffu));
+        g.fillRect (764.0f, 616.0f, 1.0f, 106.0f);
+    }
     drawSubHeading (g, "PORTA", 830.0f);
     accent = 0xff8496ad;
     drawKnobById (g, 856.0f, 672.0f - 26.0f, 23, "GLIDE");
@@ -493,13 +506,16 @@ void BuiltInSynthPanel::drawPad (juce::Graphics& g, int pad, float x)
     auto at = [&] (double u, double v)
     { return juce::Point<float> (x + 6.0f + (w - 12.0f) * (float) u, y + 6.0f + (1.0f - (float) v) * (h - 12.0f)); };
 
-    g.setColour (juce::Colour (0xff0a0f1a));
-    g.fillRoundedRectangle (r, 6.0f);
-    g.setColour (juce::Colour (0x0dffffffu));
-    g.fillRect (x + 3.0f, std::trunc (y + h / 2.0f), w - 6.0f, 1.0f);
-    g.fillRect (std::trunc (x + w / 2.0f), y + 3.0f, 1.0f, h - 6.0f);
-    g.setColour (juce::Colour (0xff27324a));
-    g.drawRoundedRectangle (r.reduced (0.5f), 6.0f, 1.0f);
+    if (drawsStill ())
+    {
+        g.setColour (juce::Colour (0xff0a0f1a));
+        g.fillRoundedRectangle (r, 6.0f);
+        g.setColour (juce::Colour (0x0dffffffu));
+        g.fillRect (x + 3.0f, std::trunc (y + h / 2.0f), w - 6.0f, 1.0f);
+        g.fillRect (std::trunc (x + w / 2.0f), y + 3.0f, 1.0f, h - 6.0f);
+        g.setColour (juce::Colour (0xff27324a));
+        g.drawRoundedRectangle (r.reduced (0.5f), 6.0f, 1.0f);
+    }
 
     static const juce::uint32 colours[] = {0xfff97316, 0xff8b5cf6, 0xff22d3ee, 0xffeab308};
     const auto colour = juce::Colour (colours[pad]);
@@ -520,89 +536,100 @@ void BuiltInSynthPanel::drawPad (juce::Graphics& g, int pad, float x)
                 return 1.0 - (1.0 - std::pow (u, velCurve)) * amount;
         }
     };
-    juce::Path path;
-    for (int i = 0; i <= 24; ++i)
+    if (drawsStill ())
     {
-        const double u = i / 24.0;
-        const auto pt = at (u, curve (u));
-        if (i == 0)
-            path.startNewSubPath (pt);
-        else
-            path.lineTo (pt);
-    }
-    g.setColour (colour.withAlpha ((juce::uint8) 0xeb));
-    g.strokePath (path, juce::PathStrokeType (2.2f));
-
-    auto handle = [&] (juce::Point<float> c, bool star)
-    {
-        if (star)
+        juce::Path path;
+        for (int i = 0; i <= 24; ++i)
         {
-            juce::Path p;
-            p.addStar (c, 4, 3.224f, 5.2f);
-            g.setColour (juce::Colour (0xff0d1322));
-            g.fillPath (p);
-            g.setColour (colour);
-            g.strokePath (p, juce::PathStrokeType (1.6f));
+            const double u = i / 24.0;
+            const auto pt = at (u, curve (u));
+            if (i == 0)
+                path.startNewSubPath (pt);
+            else
+                path.lineTo (pt);
         }
-        else
-        {
-            g.setColour (juce::Colour (0xff0d1322));
-            g.fillEllipse (c.x - 5.5f, c.y - 5.5f, 11.0f, 11.0f);
-            g.setColour (colour);
-            g.drawEllipse (c.x - 5.5f, c.y - 5.5f, 11.0f, 11.0f, 1.6f);
-        }
-        g.setColour (juce::Colours::white);
-        g.fillRect (c.x - 1.5f, c.y - 1.5f, 3.0f, 3.0f);
-    };
-    if (pad <= 1)
-    {
-        handle (at (0.55, depth * std::pow (0.55, curveExp)), true);
-        handle (at (1.0, depth), false);
-    }
-    else if (pad == 2)
-        handle (at (0.5, (pan + 1.0) / 2.0), false);
-    else
-    {
-        handle (at (0.0, 1.0 - amount), false);
-        handle (at (0.55, 1.0 - (1.0 - std::pow (0.55, velCurve)) * amount), true);
-    }
+        g.setColour (colour.withAlpha ((juce::uint8) 0xeb));
+        g.strokePath (path, juce::PathStrokeType (2.2f));
 
-    // The sounding voices' inputs on the curve.
-    int shown = 0;
-    for (int i = 0; i < BuiltInSynth::numVoices && shown < 16; ++i)
-    {
-        const auto& d = engine->voiceDisplay (i);
-        if (! d.active.load (relaxed))
-            continue;
-        ++shown;
-        double u = 0.0;
-        if (pad == 0 || pad == 1)
-            u = d.sources[(size_t) (pad == 0 ? 5 : 6)].load (relaxed);
+        auto handle = [&] (juce::Point<float> c, bool star)
+        {
+            if (star)
+            {
+                juce::Path p;
+                p.addStar (c, 4, 3.224f, 5.2f);
+                g.setColour (juce::Colour (0xff0d1322));
+                g.fillPath (p);
+                g.setColour (colour);
+                g.strokePath (p, juce::PathStrokeType (1.6f));
+            }
+            else
+            {
+                g.setColour (juce::Colour (0xff0d1322));
+                g.fillEllipse (c.x - 5.5f, c.y - 5.5f, 11.0f, 11.0f);
+                g.setColour (colour);
+                g.drawEllipse (c.x - 5.5f, c.y - 5.5f, 11.0f, 11.0f, 1.6f);
+            }
+            g.setColour (juce::Colours::white);
+            g.fillRect (c.x - 1.5f, c.y - 1.5f, 3.0f, 3.0f);
+        };
+        if (pad <= 1)
+        {
+            handle (at (0.55, depth * std::pow (0.55, curveExp)), true);
+            handle (at (1.0, depth), false);
+        }
         else if (pad == 2)
-            u = d.panInput.load (relaxed);
+            handle (at (0.5, (pan + 1.0) / 2.0), false);
         else
-            u = d.velocity.load (relaxed);
-        u = juce::jlimit (0.0, 1.0, u);
-        const auto c = at (u, curve (u));
-        g.setColour (juce::Colours::white);
-        g.fillRect (c.x - 2.0f, c.y - 2.0f, 4.0f, 4.0f);
-        g.setColour (colour);
-        g.drawEllipse (c.x - 2.6f, c.y - 2.6f, 5.2f, 5.2f, 1.0f);
+        {
+            handle (at (0.0, 1.0 - amount), false);
+            handle (at (0.55, 1.0 - (1.0 - std::pow (0.55, velCurve)) * amount), true);
+        }
+    }
+    if (drawsMoving ())
+    {
+        // The sounding voices' inputs on the curve.
+        int shown = 0;
+        for (int i = 0; i < BuiltInSynth::numVoices && shown < 16; ++i)
+        {
+            const auto& d = engine->voiceDisplay (i);
+            if (! d.active.load (relaxed))
+                continue;
+            ++shown;
+            double u = 0.0;
+            if (pad == 0 || pad == 1)
+                u = d.sources[(size_t) (pad == 0 ? 5 : 6)].load (relaxed);
+            else if (pad == 2)
+                u = d.panInput.load (relaxed);
+            else
+                u = d.velocity.load (relaxed);
+            u = juce::jlimit (0.0, 1.0, u);
+            const auto c = at (u, curve (u));
+            g.setColour (juce::Colours::white);
+            g.fillRect (c.x - 2.0f, c.y - 2.0f, 4.0f, 4.0f);
+            g.setColour (colour);
+            g.drawEllipse (c.x - 2.6f, c.y - 2.6f, 5.2f, 5.2f, 1.0f);
+        }
     }
 
     static const char* const labels[] = {"PRESSURE", "SLIDE", "PAN", "VELOCITY"};
     const auto captionFont = scaledUiFont (makeUiFont (9.0f));
     const float labelWidth = captionFont.getStringWidthFloat (labels[pad]);
-    g.setColour (colour.withAlpha ((juce::uint8) 0xe6));
-    g.setFont (captionFont);
-    g.drawText (labels[pad], juce::Rectangle<float> (x, 614.0f, labelWidth + 2.0f, 12.0f),
-                juce::Justification::centredLeft, false);
+    if (drawsStill ())
+    {
+        g.setColour (colour.withAlpha ((juce::uint8) 0xe6));
+        g.setFont (captionFont);
+        g.drawText (labels[pad], juce::Rectangle<float> (x, 614.0f, labelWidth + 2.0f, 12.0f),
+                    juce::Justification::centredLeft, false);
+    }
     if (pad != 2)
     {
         const juce::Rectangle<float> grip (x + labelWidth + 7.0f, 613.0f, 12.0f, 12.0f);
         sourceGrips[(size_t) (pad == 0 ? 1 : (pad == 1 ? 2 : 0))] = grip;
         drawGrip (g, grip, grip.expanded (3.0f).contains (mouse), 0x30ffffff);
     }
+    // Over the voices' dots, so drawn with them.
+    if (! drawsMoving ())
+        return;
     const juce::String target = pad <= 1 ? "-> CUTOFF" : (pad == 2 ? "-> VOICE PAN" : velocityTargetText ());
     g.setColour (juce::Colour (0xff546078));
     g.setFont (scaledUiFont (makeUiFont (7.5f)));

@@ -466,6 +466,74 @@ TEST (SynthPanelDisplay, SoundingVoicesReachThePanelWithoutLocks)
     test::writePng (image, "synth-panel-playing");
 }
 
+/** Pixels where two paints differ (and the largest channel difference, for the message). */
+std::pair<int, int> differingPixels (const juce::Image& a, const juce::Image& b)
+{
+    int count = 0, largest = 0;
+    for (int y = 0; y < a.getHeight (); ++y)
+        for (int x = 0; x < a.getWidth (); ++x)
+        {
+            const auto p = a.getPixelAt (x, y).getARGB (), q = b.getPixelAt (x, y).getARGB ();
+            if (p == q)
+                continue;
+            ++count;
+            for (int shift : {0, 8, 16, 24})
+                largest = std::max (largest, std::abs ((int) ((p >> shift) & 0xff) - (int) ((q >> shift) & 0xff)));
+        }
+    return {count, largest};
+}
+
+TEST (SynthPanelDisplay, AReusedStillFrameGivesTheSamePixelsAsAFullPaint)
+{
+    PanelFixture f;
+    f.synth.setFilterEnabled (true);
+    f.synth.addModRoute (5, 0, 0.6, false);
+    f.synth.addModRoute (4, 6, 0.5, true);
+    f.synth.addModRoute (8, 3, -0.4, false);
+    f.synth.addModRoute (4, 3, 0.3, false);
+    f.synth.setPressureToCutoff (0.8);
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::MidiBuffer midi;
+    for (int c = 2; c <= 15; ++c)
+        midi.addEvent (juce::MidiMessage::noteOn (c, 40 + 2 * c, (juce::uint8) 100), 0);
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 90), 0);
+    f.synth.renderBlock (buffer, midi);
+
+    auto fresh = [&f] (int s)
+    {
+        f.panel.setStillFrameCache (false);
+        auto image = f.paint (960 * s, 756 * s);
+        f.panel.setStillFrameCache (true);
+        return image;
+    };
+    for (int s : {1, 2})
+    {
+        // The pointer rests over the CUTOFF knob: it is lit and its tooltip shows in every paint
+        // that follows. The voices move between the two cached frames.
+        f.paint (960 * s, 756 * s);
+        const auto cutoff = f.panel.knobCentre (15) * (float) s;
+        f.panel.mouseMove (f.event (cutoff));
+        juce::Thread::sleep (500);
+        f.paint (960 * s, 756 * s);
+        const int renders = f.panel.getStillFrameRenders ();
+        f.synth.renderBlock (buffer, midi);
+        const auto cached = f.paint (960 * s, 756 * s);
+        EXPECT_EQ (f.panel.getStillFrameRenders (), renders) << "scale " << s;
+        const auto direct = fresh (s);
+        const auto [count, largest] = differingPixels (cached, direct);
+        EXPECT_EQ (count, 0) << "scale " << s << ", largest difference " << largest;
+        test::writePng (cached, "synth-panel-still-frame-scale" + juce::String (s));
+
+        // A setting the frame shows redraws it.
+        f.synth.setFilterCutoff (700.0 + 300.0 * s);
+        const auto changed = f.paint (960 * s, 756 * s);
+        EXPECT_EQ (f.panel.getStillFrameRenders (), renders + 1) << "scale " << s;
+        const auto [after, largestAfter] = differingPixels (changed, fresh (s));
+        EXPECT_EQ (after, 0) << "scale " << s << ", largest difference " << largestAfter;
+        EXPECT_GT (differingPixels (changed, cached).first, 100) << "scale " << s;
+    }
+}
+
 TEST (SynthPanelKeys, SpaceIsConsumedUnlessTheLockHandsItOn)
 {
     PanelFixture f;
