@@ -17,6 +17,7 @@ namespace quirkstave
 namespace
 {
 constexpr int titleHeight = 26, rowHeight = 44, lineHeight = 24, masterHeight = 26;
+constexpr int pollMs = 250;
 
 /** The mixers open on each chain. Message thread. */
 std::map<const FxChain*, std::vector<FxMixerPanel*>>& mixers ()
@@ -95,7 +96,7 @@ FxMixerPanel::FxMixerPanel (QuirkstaveAudioProcessor& p) : processor (&p)
     master.setDoubleClickReturnValue (true, 1.0);
     master.onValueChange = [this] { processor->getFxChain ().masterGain.store ((float) master.getValue ()); };
     addAndMakeVisible (master);
-    startTimer (250);
+    startTimer (pollMs);
 }
 
 FxMixerPanel::~FxMixerPanel ()
@@ -242,6 +243,8 @@ void FxMixerPanel::showStatus (const juce::String& text)
     status = text;
     statusTime = juce::Time::getMillisecondCounter ();
     latestStatus = nextLatestStatusTime (latestStatus, statusTime);
+    if (! isTimerRunning ())
+        startTimer (pollMs); // to take the message down again
     repaint ();
 }
 
@@ -481,6 +484,8 @@ void FxMixerPanel::resized ()
 
 void FxMixerPanel::paint (juce::Graphics& g)
 {
+    if (! isTimerRunning ())
+        startTimer (pollMs);
     const float s = currentUiScale ();
     g.setColour (juce::Colour (0xf00c1120));
     g.fillRoundedRectangle (getLocalBounds ().toFloat (), 6.0f * s);
@@ -557,6 +562,8 @@ void FxMixerPanel::timerCallback ()
         status.clear ();
         repaint ();
     }
+    if (status.isEmpty () && ! isShowing ())
+        stopTimer (); // a hidden mixer rests: its next paint follows the chain again
 }
 
 void FxMixerPanel::mouseDown (const juce::MouseEvent& e)

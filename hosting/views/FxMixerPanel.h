@@ -20,8 +20,8 @@ class HostedPluginEditor;
     the MIDI generator slot before it, each with its plug-in's name, its editor, Load…, remove and
     bypass, and for the effects their mix and gain; the master level; and a place for the synth
     side controls. It edits the processor's effect chain, whose loads finish on the message
-    thread; a plug-in's editor window closes before the chain lets go of its plug-in. Message
-    thread. */
+    thread; a plug-in's editor window closes before the chain lets go of its plug-in. Its poll
+    rests while it is hidden and its next paint starts it. Message thread. */
 class FxMixerPanel : public juce::Component, private juce::Timer
 {
 public:

@@ -198,9 +198,11 @@ void BuiltInSoundFontPanel::followPlayer ()
 void BuiltInSoundFontPanel::timerCallback ()
 {
     if (player == nullptr)
-        return;
+        return stopTimer ();
     player->releaseRetiredFonts (); // the player keeps them while an offline render holds it
     followPlayer ();
+    if (! isShowing ())
+        stopTimer (); // a hidden panel rests (the processor frees retired fonts too); its next paint polls again
 }
 
 void BuiltInSoundFontPanel::chooseFontFile ()
@@ -237,6 +239,8 @@ void BuiltInSoundFontPanel::resized ()
 
 void BuiltInSoundFontPanel::paint (juce::Graphics& g)
 {
+    if (player != nullptr && ! isTimerRunning ())
+        startTimer (100);
     g.fillAll (juce::Colour (0xff0c1120));
     const auto area = getLocalBounds ().reduced (16, 12);
     drawSegmentedSelector (g, (float) area.getX (), (float) area.getY () + 4.0f, 2, appFont (11.0f), &segments);

@@ -16,7 +16,8 @@ class SoundFontPlayer;
     one) or why the last load failed, the font's presets sorted by name with the playing one marked
     (a click plays another), the preset count and the voices sounding against 256, and the
     crossfade between recordings (50 to 300 ms). A dropped ".sf2" file loads. Its timer frees the
-    fonts the player retired and follows the player. Message thread. */
+    fonts the player retired and follows the player; it stops while the panel is hidden and its
+    next paint starts it. Message thread. */
 class BuiltInSoundFontPanel : public juce::Component,
                               public InstrumentPanelCallbacks,
                               public juce::FileDragAndDropTarget,

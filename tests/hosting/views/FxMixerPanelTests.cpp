@@ -88,6 +88,35 @@ TEST (FxMixerPanel, AGeneratorThatFailsToLoadSaysSoAndTheLatestStatusTimeMovesBa
     notAPlugin.deleteFile ();
 }
 
+TEST (FxMixerPanel, AHiddenMixerRestsUntilItPaintsAndKeepsItsPollWhileAMessageShows)
+{
+    QuirkstaveAudioProcessor processor;
+    FxMixerPanel panel (processor); // never on screen
+    panel.setSize (330, panel.getPreferredHeight ());
+    auto polls = [&panel] { return ((juce::Timer&) panel).isTimerRunning (); };
+    ASSERT_TRUE (polls ());
+    pump (400);
+    EXPECT_FALSE (polls ()) << "nothing shown, nothing polled";
+
+    juce::Image image (juce::Image::ARGB, 330, panel.getPreferredHeight (), true);
+    juce::Graphics g (image);
+    panel.paintEntireComponent (g, false);
+    EXPECT_TRUE (polls ()) << "a paint means it shows again";
+
+    // A message keeps the poll until it is taken down, even while hidden.
+    pump (400);
+    ASSERT_FALSE (polls ());
+    const auto notAPlugin = juce::File::createTempFile (".vst3");
+    notAPlugin.replaceWithText ("not a plug-in");
+    panel.loadIntoRow (0, notAPlugin);
+    for (int i = 0; i < 200 && panel.getStatus ().isEmpty (); ++i)
+        pump (10);
+    notAPlugin.deleteFile ();
+    ASSERT_TRUE (panel.getStatus ().startsWith ("Could not load")) << panel.getStatus ();
+    pump (400);
+    EXPECT_TRUE (polls ()) << "the message is taken down on time";
+}
+
 TEST (FxMixerPanel, TheTitleBarMovesThePanel)
 {
     QuirkstaveAudioProcessor processor;

@@ -161,4 +161,29 @@ TEST (BuiltInSoundFontPanel, ADroppedFontLoadsAndLoadAsksForAFile)
     EXPECT_EQ (BuiltInSoundFontPanel::crossfadeForPosition (2.0), 300.0f);
 }
 
+TEST (BuiltInSoundFontPanel, AHiddenPanelRestsAndItsNextPaintFollowsTheFontLoadedMeanwhile)
+{
+    Fixture f; // attached, never on screen
+    auto polls = [&f] { return ((juce::Timer&) f.panel).isTimerRunning (); };
+    auto pump = [] { juce::MessageManager::getInstance ()->runDispatchLoopUntil (300); };
+    ASSERT_TRUE (polls ());
+    pump ();
+    EXPECT_FALSE (polls ()) << "nothing shown, nothing polled";
+
+    juce::String error;
+    ASSERT_TRUE (f.player.loadFont (threePresetFont (f.folder), error)) << error;
+    pump ();
+    EXPECT_TRUE (f.panel.getListedPresets ().empty ()) << "a resting panel does not look";
+
+    paintOf (f.panel, 1.0f);
+    EXPECT_TRUE (polls ()) << "a paint means it shows again";
+    pump ();
+    EXPECT_EQ (f.panel.getListedPresets ().size (), 3u) << "its first poll follows the player";
+    EXPECT_FALSE (polls ()) << "and, still hidden, it rests again";
+
+    f.panel.attach (nullptr);
+    paintOf (f.panel, 1.0f);
+    EXPECT_FALSE (polls ()) << "a panel with no player has nothing to follow";
+}
+
 } // namespace quirkstave
