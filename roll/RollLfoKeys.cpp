@@ -11,6 +11,27 @@
 namespace quirkstave::lfokeys
 {
 
+bool ensureWholeNoteSpan (PianoRollEditor& roll, int id, NoteData& note)
+{
+    auto& sequence = roll.getSequence ();
+    if (! sequence.getNote (id, note))
+        return false;
+    if (note.PP.size () >= 2)
+        return true;
+    sequence.pushUndoSnapshot ();
+    sequence.ensurePitchStartPoint (id);
+    if (sequence.getNote (id, note) && note.PP.size () == 1 && note.PP[0].t < 1.0)
+    {
+        auto end = note.PP[0];
+        end.t = 1.0;
+        end.hix = end.hiy = end.hox = end.hoy = 0.0;
+        note.PP.push_back (end);
+        sequence.setPitchPoints (id, note.PP);
+    }
+    roll.syncFromModel ();
+    return sequence.getNote (id, note) && note.PP.size () >= 2;
+}
+
 bool repeatLastLfo (PianoRollEditor& roll)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
@@ -36,27 +57,9 @@ void openForSelection (PianoRollEditor& roll)
     if (view.selectedNoteIds.empty ())
         return;
     const int id = *view.selectedNoteIds.begin ();
-    auto& sequence = roll.getSequence ();
     NoteData note;
-    if (! sequence.getNote (id, note))
+    if (! ensureWholeNoteSpan (roll, id, note))
         return;
-    if (note.PP.size () < 2)
-    {
-        // The whole note needs a first and a last point for its span to name.
-        sequence.pushUndoSnapshot ();
-        sequence.ensurePitchStartPoint (id);
-        if (sequence.getNote (id, note) && note.PP.size () == 1 && note.PP[0].t < 1.0)
-        {
-            auto end = note.PP[0];
-            end.t = 1.0;
-            end.hix = end.hiy = end.hox = end.hoy = 0.0;
-            note.PP.push_back (end);
-            sequence.setPitchPoints (id, note.PP);
-        }
-        roll.syncFromModel ();
-        if (! sequence.getNote (id, note) || note.PP.size () < 2)
-            return;
-    }
 
     // Segment i joins points i and i + 1: consecutive segments make one run of points.
     std::vector<int> segments;

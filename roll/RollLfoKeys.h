@@ -4,6 +4,7 @@ namespace quirkstave
 {
 
 class PianoRollEditor;
+struct NoteData;
 
 /** The quick LFO: the LFO key (and the quick bar's LFO button) lays the last applied LFO again on
     the selected notes once one was applied, and opens the LFO Generator until then; Ctrl with the
@@ -19,6 +20,10 @@ void openForSelection (PianoRollEditor& roll);
 /** The LFO key (repeat) or Ctrl with it (window). The focused note counts as selected; without any
     note the key is not taken. */
 bool quickLfoKey (PianoRollEditor& roll, bool ctrl);
+/** Gives a note of fewer than two pitch points its first and last (one undo step), so that an LFO
+    can span the whole note; note receives the note as it is then. False when the note is gone or
+    still has fewer than two points. */
+bool ensureWholeNoteSpan (PianoRollEditor& roll, int id, NoteData& note);
 } // namespace lfokeys
 
 } // namespace quirkstave

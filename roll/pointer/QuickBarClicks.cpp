@@ -39,29 +39,8 @@ void openWholeNoteLfo (PianoRollEditor& roll)
     const int id = view.focusedNoteId >= 0           ? view.focusedNoteId
                    : ! view.selectedNoteIds.empty () ? *view.selectedNoteIds.begin ()
                                                      : -1;
-    auto& sequence = roll.getSequence ();
     NoteData note;
-
-    if (id < 0 || ! sequence.getNote (id, note))
-        return;
-
-    // The LFO spans the whole note: it needs a first and a last pitch point.
-    if (note.PP.size () < 2)
-    {
-        sequence.pushUndoSnapshot ();
-        sequence.ensurePitchStartPoint (id);
-        if (sequence.getNote (id, note) && note.PP.size () == 1 && note.PP[0].t < 1.0)
-        {
-            auto end = note.PP[0];
-            end.t = 1.0;
-            end.hix = end.hiy = end.hox = end.hoy = 0.0;
-            note.PP.push_back (end);
-            sequence.setPitchPoints (id, note.PP);
-        }
-        roll.syncFromModel ();
-    }
-
-    if (sequence.getNote (id, note) && note.PP.size () >= 2)
+    if (id >= 0 && lfokeys::ensureWholeNoteSpan (roll, id, note))
         roll.lfoWindow.showLfoDialog (id, 0, (int) note.PP.size () - 1);
 }
 } // namespace
