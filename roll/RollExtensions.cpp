@@ -1,6 +1,5 @@
 #include "roll/RollExtensions.h"
 
-#include "base/StandIn.h"
 #include "extensions/files/ExtensionFiles.h"
 #include "extensions/panels/ExtensionPanel.h"
 #include "extensions/runtime/ExtensionZip.h"

@@ -348,6 +348,18 @@ bool RollFreeTransform::keyPressed (const juce::KeyPress& key)
     return true;
 }
 
+MeshVector RollFreeTransform::slicePoint (juce::Point<float> p, bool snap) const
+{
+    auto at = screenToBeatPitch (p);
+    if (snap)
+    {
+        at.x = roll.snapBeatToGrid (at.x, false);
+        if (roll.rollView.modes.pitchSnapOn)
+            at.y = std::round (at.y);
+    }
+    return at;
+}
+
 MeshVector RollFreeTransform::snapped (MeshVector p, bool ctrl) const
 {
     if (ctrl != mesh.snapTime)
@@ -601,13 +613,7 @@ bool RollFreeTransform::mouseMove (const juce::MouseEvent& e)
     const auto outerLine = [] (int i, int lines) { return i == 0 || i == lines - 1; };
     if (e.mods.isAltDown () && hover.handle < 0 && hover.nodeColumn < 0)
     {
-        auto at = screenToBeatPitch (p);
-        if (e.mods.isShiftDown ())
-        {
-            at.x = roll.snapBeatToGrid (at.x, false);
-            if (roll.rollView.modes.pitchSnapOn)
-                at.y = std::round (at.y);
-        }
+        const auto at = slicePoint (p, e.mods.isShiftDown ());
         double u = 0.5, v = 0.5;
         if (mesh.mapWorldToUnit (at.x, at.y, u, v))
         {
@@ -811,13 +817,7 @@ bool RollFreeTransform::mouseDown (const juce::MouseEvent& e)
         }
         else if (hit.nodeColumn < 0)
         {
-            auto at = screenToBeatPitch (p);
-            if (e.mods.isShiftDown ())
-            {
-                at.x = roll.snapBeatToGrid (at.x, false);
-                if (roll.rollView.modes.pitchSnapOn)
-                    at.y = std::round (at.y);
-            }
+            const auto at = slicePoint (p, e.mods.isShiftDown ());
             double u = 0.5, v = 0.5;
             const bool found = mesh.mapWorldToUnit (at.x, at.y, u, v);
             const int lastRowLine = mesh.rowLines () - 1, lastColumnLine = mesh.columnLines () - 1;

@@ -104,6 +104,9 @@ private:
     void pushStep ();
     void setStatus (const juce::String& text);
     MeshVector snapped (MeshVector position, bool ctrl) const;
+    /** Where a slice through the mesh goes under the pointer, on the grid (and whole semitones when
+        pitch snapping is on) with snap. */
+    MeshVector slicePoint (juce::Point<float> p, bool snap) const;
     MeshVector& nodeAt (int column, int row) { return mesh.nodes[(std::size_t) mesh.nodeIndex (column, row)]; }
     MeshNodeHandles& handlesAt (int column, int row)
     {

@@ -166,13 +166,7 @@ int applyPatterns (PianoRollEditor& roll, const juce::var& value)
                     note.sgrp = 0;
                 }
                 else
-                {
-                    note = NoteData ();
-                    note.nn = 60;
-                    note.start = 0.0;
-                    note.len = 1.0;
-                    note.vel = 100;
-                }
+                    note = defaultScriptNote ();
                 scriptJsonToNote (note, element);
                 notes.push_back (note);
                 ++placed;

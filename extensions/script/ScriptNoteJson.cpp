@@ -391,4 +391,14 @@ juce::var ccLanesToScriptJson (const std::vector<CCAutomationLane>& lanes)
     return out;
 }
 
+NoteData defaultScriptNote ()
+{
+    NoteData note;
+    note.nn = 60;
+    note.start = 0.0;
+    note.len = 1.0;
+    note.vel = 100;
+    return note;
+}
+
 } // namespace quirkstave

@@ -17,6 +17,10 @@ juce::var noteToScriptJson (const NoteData& note, bool selected);
     the three lanes, ghost, colours) onto the note. LFOs, chop and layers are not read here. */
 void scriptJsonToNote (NoteData& note, const juce::var& object);
 
+/** What a note a script adds starts from when it copies none: C4 (60) at beat 0, one beat long,
+    velocity 100. Any thread. */
+NoteData defaultScriptNote ();
+
 /** The CC lanes as scripts see them; at most 20,000 points a lane and 100,000 in all. */
 juce::var ccLanesToScriptJson (const std::vector<CCAutomationLane>& lanes);
 

@@ -91,11 +91,7 @@ int applyScriptNoteUpdates (NoteSequence& sequence, const juce::var& result, boo
             }
             else
             {
-                note = NoteData ();
-                note.nn = 60;
-                note.start = 0.0;
-                note.len = 1.0;
-                note.vel = 100;
+                note = defaultScriptNote ();
                 scriptJsonToNote (note, entry);
                 addedJobs.push_back (entry);
             }

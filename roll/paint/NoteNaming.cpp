@@ -10,23 +10,6 @@ namespace
 {
 const char* const letterNames[] = {"C", "D", "E", "F", "G", "A", "B"};
 
-const char* accidentalText (int acc) noexcept
-{
-    switch (acc)
-    {
-        case -2:
-            return "bb";
-        case -1:
-            return "b";
-        case 1:
-            return "#";
-        case 2:
-            return "x";
-        default:
-            return "";
-    }
-}
-
 int positiveMod (int v, int m) noexcept
 {
     return ((v % m) + m) % m;
@@ -154,7 +137,7 @@ juce::String edoStepName (int letter, int accidental, int ups)
         text << juce::String::repeatedString ("^", juce::jmin (ups, 64));
     else if (ups < 0)
         text << juce::String::repeatedString ("v", juce::jmin (-ups, 64));
-    text << letterNames[juce::jlimit (0, 6, letter)] << accidentalText (juce::jlimit (-2, 2, accidental));
+    text << letterNames[juce::jlimit (0, 6, letter)] << writtenAccidental (juce::jlimit (-2, 2, accidental));
     return text;
 }
 

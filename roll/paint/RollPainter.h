@@ -1,6 +1,5 @@
 #pragma once
 
-#include "base/StandIn.h"
 #include "model/CurveCursor.h"
 #include "roll/paint/LayerBlend.h"
 #include "roll/paint/LayerRows.h"

@@ -7,7 +7,14 @@ namespace quirkstave
 
 namespace
 {
-const char* accidentalText (int accidental) noexcept
+const char* letterName (int letter) noexcept
+{
+    static const char* const names[] = {"C", "D", "E", "F", "G", "A", "B"};
+    return letter >= 0 && letter <= 6 ? names[letter] : "";
+}
+} // namespace
+
+const char* writtenAccidental (int accidental) noexcept
 {
     switch (accidental)
     {
@@ -23,13 +30,6 @@ const char* accidentalText (int accidental) noexcept
             return "";
     }
 }
-
-const char* letterName (int letter) noexcept
-{
-    static const char* const names[] = {"C", "D", "E", "F", "G", "A", "B"};
-    return letter >= 0 && letter <= 6 ? names[letter] : "";
-}
-} // namespace
 
 juce::String spellNoteName (const KeySpelling& spelling, int midiNote, int octaveOffset)
 {
@@ -53,7 +53,7 @@ juce::String spellNoteName (const KeySpelling& spelling, int midiNote, int octav
 
     // In doubles: a note near the ends of int less a stored accidental must not overflow.
     const auto octave = (double) octaveOffset + std::floor (((double) midiNote - (double) acc) / 12.0);
-    return juce::String (letterName (letter)) + accidentalText (acc) + juce::String ((juce::int64) octave);
+    return juce::String (letterName (letter)) + writtenAccidental (acc) + juce::String ((juce::int64) octave);
 }
 
 } // namespace quirkstave

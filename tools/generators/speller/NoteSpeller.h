@@ -12,4 +12,7 @@ namespace quirkstave
     note 60 as C5, -1 as C4. Any thread. */
 juce::String spellNoteName (const KeySpelling& spelling, int midiNote, int octaveOffset);
 
+/** The written accidental of -2..2 ("bb", "b", "", "#", "x"); "" for any other value. Any thread. */
+const char* writtenAccidental (int accidental) noexcept;
+
 } // namespace quirkstave
