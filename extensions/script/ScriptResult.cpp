@@ -161,7 +161,8 @@ int applyScriptNoteUpdates (NoteSequence& sequence, const juce::var& result, boo
     if (const auto* entries = result.getProperty ("cc", {}).getArray ())
     {
         auto lanes = sequence.getCCLanesCopy ();
-        int nextLaneId = 1;
+        // A deleted lane's id may still be named by notes and undo steps: never hand it out again.
+        int nextLaneId = NoteSequence::ScopedEdit (sequence).getNextLaneId ();
         int applied = 0;
         for (int i = 0; i < std::min (64, entries->size ()); ++i)
         {

@@ -87,3 +87,26 @@ TEST (ScriptResult, NoteJsonRoundTripsItsWritableKeys)
     EXPECT_TRUE (parseScriptHexColour (juce::var (123456), c)); // a number reads as its digits
     EXPECT_EQ (c, 0xFF123456u);
 }
+
+TEST (ScriptResult, ANewCcLaneNeverTakesTheIdOfADeletedOne)
+{
+    NoteSequence sequence;
+    const int kept = sequence.addCCLane (1, "Mod Wheel", -1);
+    const int deleted = sequence.addCCLane (11, "Expression", -1);
+    auto lanes = sequence.getCCLanesCopy ();
+    lanes.pop_back ();
+    sequence.setCCLanes (std::move (lanes));
+
+    std::vector<int> added;
+    juce::StringArray problems;
+    EXPECT_EQ (applyScriptNoteUpdates (sequence, json (R"({"cc": [{"cc": 7, "points": []}]})"), true, nullptr, added,
+                                       problems),
+               1);
+    EXPECT_TRUE (problems.isEmpty ()) << problems.joinIntoString ("; ");
+    const auto after = sequence.getCCLanesCopy ();
+    ASSERT_EQ (after.size (), 2u);
+    EXPECT_EQ (after[0].id, kept);
+    EXPECT_GT (after[1].id, deleted);
+    EXPECT_EQ (after[1].cc, 7);
+    EXPECT_GT (sequence.addCCLane (10, "Pan", -1), after[1].id); // the sequence hands out the next one after it
+}
