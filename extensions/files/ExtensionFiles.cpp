@@ -4,6 +4,13 @@
 #include "settings/Folders.h"
 #include "settings/SafeJson.h"
 
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace quirkstave
 {
 
@@ -157,18 +164,71 @@ bool readStreamLimited (juce::InputStream& stream, juce::MemoryBlock& destinatio
     }
 }
 
+namespace
+{
+bool isWatchedName (const char* name)
+{
+    const auto length = std::strlen (name);
+    auto endsWith = [&] (const char* tail)
+    {
+        const auto n = std::strlen (tail);
+        return length > n && std::memcmp (name + length - n, tail, n) == 0;
+    };
+    return endsWith (".js") || endsWith (".json");
+}
+
+// Runs once a second for as long as a roll is open: straight system calls, without the
+// toolkit's per-file objects and path texts, keep it near a microsecond per file.
+void appendFolderSignature (int folder, const std::string& prefix, int depth, std::string& out)
+{
+    DIR* listing = fdopendir (folder);
+    if (listing == nullptr)
+    {
+        close (folder);
+        return;
+    }
+    while (const auto* entry = readdir (listing))
+    {
+        const char* name = entry->d_name;
+        if (std::strcmp (name, ".") == 0 || std::strcmp (name, "..") == 0)
+            continue;
+        struct stat info;
+        if (fstatat (dirfd (listing), name, &info, 0) != 0) // follows a link to report its target
+            continue;
+        if (S_ISDIR (info.st_mode))
+        {
+            struct stat own;
+            const bool isLink =
+                entry->d_type == DT_LNK
+                || (entry->d_type == DT_UNKNOWN && fstatat (dirfd (listing), name, &own, AT_SYMLINK_NOFOLLOW) == 0
+                    && S_ISLNK (own.st_mode));
+            if (isLink || depth >= 64)
+                continue;
+            const int sub = openat (dirfd (listing), name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (sub >= 0)
+                appendFolderSignature (sub, prefix + name + "/", depth + 1, out);
+            continue;
+        }
+        if (! isWatchedName (name))
+            continue;
+        const auto milliseconds = (long long) info.st_mtim.tv_sec * 1000 + (long long) info.st_mtim.tv_nsec / 1000000;
+        out.append (prefix).append (name).append (":");
+        out.append (std::to_string (milliseconds)).append (":");
+        out.append (std::to_string ((long long) info.st_size)).append (";");
+    }
+    closedir (listing);
+}
+} // namespace
+
 juce::String extensionFolderSignature ()
 {
     const auto root = documentsDataFolder ().getChildFile ("Extensions");
-    if (! root.isDirectory ())
+    const int folder = open (root.getFullPathName ().toRawUTF8 (), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
         return {};
-    juce::String signature;
-    for (const auto& entry : juce::RangedDirectoryIterator (root, true, "*.js;*.json", juce::File::findFiles,
-                                                            juce::File::FollowSymlinks::no))
-        signature << entry.getFile ().getRelativePathFrom (root) << ":"
-                  << juce::String (entry.getModificationTime ().toMilliseconds ()) << ":"
-                  << juce::String (entry.getFileSize ()) << ";";
-    return signature;
+    std::string signature;
+    appendFolderSignature (folder, {}, 0, signature);
+    return juce::String::fromUTF8 (signature.data (), (int) signature.size ());
 }
 
 } // namespace quirkstave

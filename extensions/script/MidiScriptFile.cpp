@@ -41,17 +41,37 @@ struct Reader
     }
 };
 
-juce::DynamicObject* newEvent (juce::int64 tick, const char* type)
+// A million events are read in well under a second only when no name is looked up in the string
+// pool and no type text is built per event: both are made once here.
+struct Names
+{
+    const juce::Identifier tick{"tick"}, type{"type"}, note{"note"}, velocity{"velocity"}, value{"value"}, cc{"cc"},
+        channel{"channel"}, bpm{"bpm"}, num{"num"}, den{"den"}, text{"text"};
+    const juce::var noteOn{"noteOn"}, noteOff{"noteOff"}, pitchBend{"pitchBend"}, ccType{"cc"}, program{"program"},
+        pressure{"pressure"}, polyPressure{"polyPressure"}, tempo{"tempo"}, timeSignature{"timeSignature"},
+        trackName{"trackName"};
+};
+
+const Names& names ()
+{
+    static const Names n;
+    return n;
+}
+
+juce::DynamicObject* newEvent (juce::int64 tick, const juce::var& type)
 {
     auto* e = new juce::DynamicObject ();
-    e->setProperty ("tick", tick);
-    e->setProperty ("type", type);
+    e->setProperty (names ().tick, tick);
+    e->setProperty (names ().type, type);
     return e;
 }
 
 /** One track's events; false when the event limit is passed. */
 bool readTrack (Reader r, int& count, juce::Array<juce::var>& events)
 {
+    const auto& n = names ();
+    // Most events take three or four bytes: one allocation for the track's list in most files.
+    events.ensureStorageAllocated (events.size () + (int) std::min<size_t> (r.size / 3, (size_t) eventLimit));
     juce::int64 tick = 0;
     uint8_t status = 0;
     while (r.pos < r.size)
@@ -86,21 +106,21 @@ bool readTrack (Reader r, int& count, juce::Array<juce::var>& events)
             if (type == 0x51)
             {
                 const double seconds = length >= 3 ? ((d[0] << 16) | (d[1] << 8) | d[2]) / 1000000.0 : 0.0;
-                auto* e = newEvent (tick, "tempo");
-                e->setProperty ("bpm", 60.0 / std::max (0.000001, seconds));
+                auto* e = newEvent (tick, n.tempo);
+                e->setProperty (n.bpm, 60.0 / std::max (0.000001, seconds));
                 events.add (juce::var (e));
             }
             else if (type == 0x58)
             {
-                auto* e = newEvent (tick, "timeSignature");
-                e->setProperty ("num", length >= 2 ? (int) d[0] : 4);
-                e->setProperty ("den", length >= 2 ? (1 << std::min<int> (d[1], 30)) : 4);
+                auto* e = newEvent (tick, n.timeSignature);
+                e->setProperty (n.num, length >= 2 ? (int) d[0] : 4);
+                e->setProperty (n.den, length >= 2 ? (1 << std::min<int> (d[1], 30)) : 4);
                 events.add (juce::var (e));
             }
             else if (type == 0x03)
             {
-                auto* e = newEvent (tick, "trackName");
-                e->setProperty ("text", juce::String::fromUTF8 (reinterpret_cast<const char*> (d), (int) length));
+                auto* e = newEvent (tick, n.trackName);
+                e->setProperty (n.text, juce::String::fromUTF8 (reinterpret_cast<const char*> (d), (int) length));
                 events.add (juce::var (e));
             }
             if (type == 0x2F)
@@ -129,41 +149,41 @@ bool readTrack (Reader r, int& count, juce::Array<juce::var>& events)
             case 0x9:
                 if (b > 0)
                 {
-                    e = newEvent (tick, "noteOn");
-                    e->setProperty ("note", a);
-                    e->setProperty ("velocity", b);
+                    e = newEvent (tick, n.noteOn);
+                    e->setProperty (n.note, a);
+                    e->setProperty (n.velocity, b);
                     break;
                 }
                 [[fallthrough]];
             case 0x8:
-                e = newEvent (tick, "noteOff");
-                e->setProperty ("note", a);
-                e->setProperty ("velocity", kind == 0x9 ? 0 : b);
+                e = newEvent (tick, n.noteOff);
+                e->setProperty (n.note, a);
+                e->setProperty (n.velocity, kind == 0x9 ? 0 : b);
                 break;
             case 0xE:
-                e = newEvent (tick, "pitchBend");
-                e->setProperty ("value", b * 128 + a);
+                e = newEvent (tick, n.pitchBend);
+                e->setProperty (n.value, b * 128 + a);
                 break;
             case 0xB:
-                e = newEvent (tick, "cc");
-                e->setProperty ("cc", a);
-                e->setProperty ("value", b);
+                e = newEvent (tick, n.ccType);
+                e->setProperty (n.cc, a);
+                e->setProperty (n.value, b);
                 break;
             case 0xC:
-                e = newEvent (tick, "program");
-                e->setProperty ("value", a);
+                e = newEvent (tick, n.program);
+                e->setProperty (n.value, a);
                 break;
             case 0xD:
-                e = newEvent (tick, "pressure");
-                e->setProperty ("value", a);
+                e = newEvent (tick, n.pressure);
+                e->setProperty (n.value, a);
                 break;
             default:
-                e = newEvent (tick, "polyPressure");
-                e->setProperty ("note", a);
-                e->setProperty ("value", b);
+                e = newEvent (tick, n.polyPressure);
+                e->setProperty (n.note, a);
+                e->setProperty (n.value, b);
                 break;
         }
-        e->setProperty ("channel", (first & 0x0F) + 1);
+        e->setProperty (n.channel, (first & 0x0F) + 1);
         events.add (juce::var (e));
     }
     return true;

@@ -1,7 +1,11 @@
 #include "extensions/files/ExtensionFiles.h"
+#include "settings/Folders.h"
 #include "tests/settings/SettingsTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 using namespace quirkstave;
 
@@ -125,4 +129,55 @@ TEST (ExtensionFiles, StreamsAreReadWithinTheirLimits)
     juce::MemoryBlock out;
     EXPECT_FALSE (readStreamLimited (in, out, 1 << 20, cancelled, 5.0));
     EXPECT_EQ (out.getSize (), 0u);
+}
+
+TEST (ExtensionFiles, TheFolderSignatureListsScriptsAndJsonWithTimeAndSize)
+{
+    const auto root = documentsDataFolder ().getChildFile ("Extensions");
+    root.deleteRecursively ();
+    EXPECT_EQ (extensionFolderSignature (), "") << "no folder";
+    const auto script = root.getChildFile ("alpha/main.js");
+    script.getParentDirectory ().createDirectory ();
+    script.replaceWithText ("run ()");
+    root.getChildFile ("alpha/manifest.json").replaceWithText ("{}");
+    root.getChildFile ("alpha/readme.md").replaceWithText ("words");
+    root.getChildFile ("alpha/deep/er/tool.js").create ();
+    root.getChildFile ("alpha/LOUD.JS").replaceWithText ("x");
+    ASSERT_TRUE (root.getChildFile ("alpha").createSymbolicLink (root.getChildFile ("linked"), true));
+    ASSERT_TRUE (script.createSymbolicLink (root.getChildFile ("alias.js"), true));
+
+    // The same files as the toolkit's own listing of the folder, links to folders not followed.
+    juce::StringArray expected;
+    for (const auto& entry : juce::RangedDirectoryIterator (root, true, "*.js;*.json", juce::File::findFiles,
+                                                            juce::File::FollowSymlinks::no))
+        expected.add (entry.getFile ().getRelativePathFrom (root) + ":" + juce::String (entry.getFileSize ()));
+    const auto signature = extensionFolderSignature ();
+    juce::StringArray listed;
+    for (const auto& item : juce::StringArray::fromTokens (signature, ";", ""))
+        if (item.isNotEmpty ())
+            listed.add (item.upToFirstOccurrenceOf (":", false, false) + ":"
+                        + item.fromLastOccurrenceOf (":", false, false));
+    expected.sort (false);
+    listed.sort (false);
+    EXPECT_EQ (listed, expected) << signature;
+    EXPECT_EQ (listed.size (), 4) << signature; // main.js, manifest.json, deep/er/tool.js and the linked alias.js
+    EXPECT_TRUE (signature.contains ("alpha/main.js:"
+                                     + juce::String (script.getLastModificationTime ().toMilliseconds () / 1000)))
+        << signature;
+
+    root.getChildFile ("alpha/readme.md").replaceWithText ("other words");
+    EXPECT_EQ (extensionFolderSignature (), signature) << "other kinds of file are not watched";
+
+    // A second save within the same second, of the same size, is still seen.
+    auto setModified = [&script] (long nanoseconds)
+    {
+        const timespec times[2] = {{0, UTIME_OMIT}, {1767000000, nanoseconds}};
+        ASSERT_EQ (utimensat (AT_FDCWD, script.getFullPathName ().toRawUTF8 (), times, 0), 0);
+    };
+    setModified (1000000);
+    const auto first = extensionFolderSignature ();
+    EXPECT_TRUE (first.contains ("alpha/main.js:1767000000001:6;")) << first;
+    script.replaceWithText ("ran ()");
+    setModified (2000000);
+    EXPECT_NE (extensionFolderSignature (), first);
 }
