@@ -77,6 +77,16 @@ juce::String countText (int n)
     return juce::String (n) + (n == 1 ? " note" : " notes");
 }
 
+// The notes the painter draws last: the selection and the primary note. The duplicates are
+// decided by the same order, so the menu hides and keeps what the roll shows hidden and kept.
+std::set<int> drawnAsSelected (const RollView& view)
+{
+    auto ids = view.selectedNoteIds;
+    if (view.focusedNoteId > 0)
+        ids.insert (view.focusedNoteId);
+    return ids;
+}
+
 const NoteData* findCached (const std::vector<NoteData>& notes, int id)
 {
     const auto found = std::find_if (notes.begin (), notes.end (), [id] (const NoteData& n) { return n.id == id; });
@@ -209,7 +219,7 @@ NoteMenuContext RollNoteMenu::makeContext (int noteId, float x, float y) const
     }
 
     // The first note drawn under a duplicate of itself that holds the click.
-    const auto duplicates = findDuplicateSets (roll.getNotes (), roll.rollView.selectedNoteIds);
+    const auto duplicates = findDuplicateSets (roll.getNotes (), drawnAsSelected (roll.rollView));
     context.hiddenDuplicates = ! duplicates.hidden.empty ();
     for (const auto& note : roll.getNotes ())
         if (duplicates.hidden.count (note.id) > 0 && hit::noteContainsPoint (roll.rollView, note, x, y, false))
@@ -599,7 +609,7 @@ int RollNoteMenu::removeDuplicates ()
 {
     auto& view = roll.rollView;
     const auto restriction = view.selectedNoteIds.size () >= 2 ? view.selectedNoteIds : std::set<int>{};
-    const auto ids = duplicateNotesToRemove (roll.getNotes (), view.selectedNoteIds, restriction);
+    const auto ids = duplicateNotesToRemove (roll.getNotes (), drawnAsSelected (view), restriction);
     const int k = (int) ids.size ();
     if (k > 0)
     {

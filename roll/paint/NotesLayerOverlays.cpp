@@ -393,19 +393,18 @@ StackedNotes findStackedNotes (const std::vector<NoteData>& notes, const std::fu
                       active.end ());
         for (const int cg : active)
             if (cg != dg && covers (groups[(size_t) cg].first, d, reach[(size_t) cg], reach[(size_t) dg]))
-            {
                 pairUp (groups[(size_t) dg], groups[(size_t) cg]);
-                pairUp (groups[(size_t) cg], groups[(size_t) dg]);
-            }
     }
 
-    // Of each pair the note drawn first is hidden and the one drawn later covers it.
+    // Only a covered note can lose: one drawn before a note that covers it is hidden; one drawn
+    // after a note that covers it, and before none, keeps. A long note around a short one of the
+    // same sound is in neither set: it still shows around the short one.
     for (const int i : placed)
     {
         const auto& group = groups[(size_t) groupOf[(size_t) i]];
         if (rank[(size_t) i] < group.partnerLast)
             result.hidden.insert (notes[(size_t) i].id);
-        if (rank[(size_t) i] > group.partnerFirst)
+        else if (rank[(size_t) i] > group.partnerFirst)
             result.covering.insert (notes[(size_t) i].id);
     }
     return result;

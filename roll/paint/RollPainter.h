@@ -1075,7 +1075,9 @@ private:
 
 /** Notes that lie under another note with the same sound: the covering note's span holds the
     other's within 1/32 beat at both ends, and their pitches stay within 0.35 semitone at seven
-    points along it. Of each such pair the note drawn first is hidden, the other covers. Any thread. */
+    points along it. A covered note drawn before one that covers it is hidden; one drawn after a
+    note that covers it and before none keeps ("covering"). The note menu's duplicates are the
+    same sets. Any thread. */
 struct StackedNotes
 {
     std::set<int> hidden, covering;

@@ -10,6 +10,7 @@
 #include "tests/roll/RollPainting.h"
 #include "tests/support/NoteBuilder.h"
 #include "tests/support/Snapshots.h"
+#include "tools/edits/DuplicateNotes.h"
 
 #include <gtest/gtest.h>
 
@@ -557,9 +558,10 @@ TEST (StackedNotes, ANoteUnderAnotherThatSoundsTheSameIsHidden)
     };
     const Case cases[] = {
         {"twins: the first drawn is hidden", ids ({noteOf (60, 0.0, 2.0), noteOf (60, 0.0, 2.0)}), {1}, {2}},
-        {"inside a longer one", ids ({noteOf (60, 1.0, 1.0), noteOf (60, 0.0, 4.0)}), {2}, {1}},
+        // The long note still shows around the short one: it is not hidden, the short one keeps.
+        {"inside a longer one", ids ({noteOf (60, 1.0, 1.0), noteOf (60, 0.0, 4.0)}), {}, {1}},
         {"starts 1/50 beat late", ids ({noteOf (60, 0.0, 2.0), noteOf (60, 0.02, 1.98)}), {1}, {2}},
-        {"inside, 1/20 beat after the start", ids ({noteOf (60, 0.05, 1.95), noteOf (60, 0.0, 2.0)}), {2}, {1}},
+        {"inside, 1/20 beat after the start", ids ({noteOf (60, 0.05, 1.95), noteOf (60, 0.0, 2.0)}), {}, {1}},
         {"reaching 1/20 beat past the end", ids ({noteOf (60, 0.05, 2.0), noteOf (60, 0.0, 2.0)}), {}, {}},
         {"a third of a semitone apart",
          ids ({noteOf (60, 0.0, 2.0), noteOf (60, 0.0, 2.0).withMicroPitch (0.3)}),
@@ -603,11 +605,12 @@ TEST (StackedNotes, ANoteUnderAnotherThatSoundsTheSameIsHidden)
 
 TEST (StackedNotes, TwinsPairUpAsEveryPairOfNotesWould)
 {
-    // Every pair tested on its own, as the definition reads: the note drawn first of a pair
-    // where one covers the other and both sound alike is hidden, the later one covers it.
+    // Every pair tested on its own, as the definition reads: a covered note drawn before a note
+    // that covers it and sounds alike is hidden; drawn after one, and before none, it keeps.
     auto reference = [] (const std::vector<NoteData>& notes, const std::function<bool (int)>& isSelected)
     {
         StackedNotes sets;
+        std::set<int> won;
         auto drawnBefore = [&] (size_t a, size_t b)
         {
             const auto& x = notes[a];
@@ -637,10 +640,10 @@ TEST (StackedNotes, TwinsPairUpAsEveryPairOfNotesWould)
                 }
                 if (! same)
                     continue;
-                const bool dFirst = drawnBefore (d, c);
-                sets.hidden.insert (notes[dFirst ? d : c].id);
-                sets.covering.insert (notes[dFirst ? c : d].id);
+                (drawnBefore (d, c) ? sets.hidden : won).insert (D.id);
             }
+        std::set_difference (won.begin (), won.end (), sets.hidden.begin (), sets.hidden.end (),
+                             std::inserter (sets.covering, sets.covering.end ()));
         return sets;
     };
     // Seeded piles of twins, notes inside longer ones, near misses in pitch and time, and bends.
@@ -672,6 +675,15 @@ TEST (StackedNotes, TwinsPairUpAsEveryPairOfNotesWould)
         EXPECT_FALSE (want.hidden.empty ());
         EXPECT_EQ (got.hidden, want.hidden);
         EXPECT_EQ (got.covering, want.covering);
+
+        // The note menu's duplicates are the painter's.
+        std::set<int> selected;
+        for (const auto& note : notes)
+            if (isSelected (note.id))
+                selected.insert (note.id);
+        const auto menus = findDuplicateSets (notes, selected);
+        EXPECT_EQ (menus.hidden, got.hidden);
+        EXPECT_EQ (menus.covering, got.covering);
     }
 }
 

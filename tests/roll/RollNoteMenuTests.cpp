@@ -1116,6 +1116,19 @@ TEST_F (NoteMenuFixture, OscilloscopesCascadeAnswerAndClose)
     EXPECT_EQ (capture.back (), false);
 }
 
+TEST_F (NoteMenuFixture, ThePrimaryNoteWinsItsTwinAsThePainterDrawsIt)
+{
+    const int a = add (60, 0.0, 2.0), b = add (60, 0.0, 2.0);
+    view.selectedNoteIds.clear ();
+    view.focusedNoteId = a; // drawn last, so its later twin lies under it
+    const auto& g = view.geometry;
+    const float x = g.beatToX (1.0), y = g.pitchToY (60.0) + g.pixelsPerRow () / 2.0f;
+    EXPECT_EQ (menu.makeContext (a, x, y).underneathId, b);
+    menu.runNoteMenuCommand (menu.makeContext (a, x, y), 62);
+    ASSERT_EQ (roll.getNotes ().size (), 1u);
+    EXPECT_EQ (roll.getNotes ()[0].id, a);
+}
+
 TEST_F (NoteMenuFixture, DuplicatesSoloAndDesignItems)
 {
     const int a = add (60, 0.0, 2.0), b = add (60, 0.0, 2.0), c = add (64, 4.0, 1.0);
