@@ -2,6 +2,7 @@
 #include "model/CurveMath.h"
 #include "model/ThreadContract.h"
 #include "roll/PianoRollEditor.h"
+#include "roll/RollDragCursor.h"
 #include "roll/TuningSnapModal.h"
 #include "settings/AppSettings.h"
 #include "settings/Folders.h"
@@ -1846,6 +1847,7 @@ void RollLaunchers::showTimeStretchDialog ()
                                          return;
 
                                      safeRoll->launchers.timeStretchSelection (source / target);
+                                     refreshCursorIfHovered (*safeRoll); // the notes moved under a still pointer
                                  }),
                              false);
 }

@@ -1,5 +1,6 @@
 #include "model/ThreadContract.h"
 #include "roll/PianoRollEditor.h"
+#include "roll/RollDragCursor.h"
 #include "roll/RollToolWindows.h"
 #include "ui/ConfirmDialog.h"
 #include "ui/DeferredRemoval.h"
@@ -196,6 +197,7 @@ void RollToolWindows::closeChopDialogAsync ()
 
             safeRoll->syncFromModel ();
             safeRoll->repaint ();
+            refreshCursorIfHovered (*safeRoll); // the pointer may now rest on the roll, or a moved note
         });
 }
 
@@ -217,6 +219,7 @@ void RollToolWindows::closeJoinSettingsDialogAsync ()
             }
 
             safeRoll->repaint ();
+            refreshCursorIfHovered (*safeRoll);
         });
 }
 
@@ -248,6 +251,7 @@ void RollToolWindows::closeOscilloscopeAsync (Oscilloscope* window)
                 windows.setScopeCapture (false);
 
             safeRoll->repaint ();
+            refreshCursorIfHovered (*safeRoll);
         });
 }
 
