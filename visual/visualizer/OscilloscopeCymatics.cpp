@@ -166,7 +166,8 @@ void Oscilloscope::State::setCymaticsParam (int index, float x)
             field.sand = minSand + 100 * juce::roundToInt ((float) (maxSand - minSand) / 100.0f * x);
             break;
         case 4:
-            field.glow = std::round (x * 100.0f) / 100.0f;
+            // The pill's first few pixels switch the glow off, as the slider ends of the other modes do.
+            field.glow = x < 0.03f ? 0.0f : std::round (x * 100.0f) / 100.0f;
             break;
         default:
             return;

@@ -336,7 +336,7 @@ TEST (VisualizerCymatics, ControlsSetTheFieldWithinTheirRanges)
                           {0, 7.0f, "Detail 3"},   {1, 0.0f, "Settle 0%"}, {1, 0.75f, "Settle 75%"},
                           {1, -2.0f, "Settle 0%"}, {2, 0.0f, "Tol 1c"},    {2, 1.0f, "Tol 45c"},
                           {2, 0.5f, "Tol 23c"},    {3, 0.0f, "Sand 800"},  {3, 1.0f, "Sand 8000"},
-                          {3, 0.5f, "Sand 4400"},  {4, 0.0f, "Glow off"},  {4, 0.01f, "Glow off"},
+                          {3, 0.5f, "Sand 4400"},  {4, 0.0f, "Glow off"},  {4, 0.025f, "Glow off"},
                           {4, 0.4f, "Glow 40%"},   {4, 1.5f, "Glow 100%"}};
     for (const auto& c : cases)
     {

@@ -125,7 +125,7 @@ TEST (VisualizerScreen, CymaticsPillsFollowThePointer)
     EXPECT_EQ (s.cymatics.detail, 1);
     ASSERT_TRUE (s.glowImage.isValid ());
     const auto glow = s.cymaticsPillRects[4];
-    xdotool (scope, {glow.getX (), glow.getCentreY ()}, {"click", "1"});
+    xdotool (scope, {glow.getX () + 1, glow.getCentreY ()}, {"click", "1"});
     pump (100);
     EXPECT_LE (s.cymatics.glow, 0.01f);
     EXPECT_FALSE (s.glowImage.isValid ()) << "glow off drops the haze at the next frame";
