@@ -189,7 +189,8 @@ juce::String VideoPlayerWin::openEngine (const juce::String& path)
     engine->setOutputSize (surfaceWidth, surfaceHeight);
     if (const auto r = engine->load (path.toStdString ()); r != 0)
         return "Load failed (0x" + hexResult (r) + ")";
-    engine->setMuted (muted);
+    // Without a device nobody reads the sound: the engine keeps it muted and its sound thread asleep.
+    engine->setMuted (muted || soundDevice == nullptr);
     if (soundDevice != nullptr)
         sound = std::make_unique<ClipSoundOutput> (*soundDevice, *engine);
     return {};
@@ -269,7 +270,7 @@ void VideoPlayerWin::setMuted (bool shouldMute)
 {
     muted = shouldMute;
     if (engine != nullptr)
-        engine->setMuted (muted);
+        engine->setMuted (muted || soundDevice == nullptr);
 }
 
 bool VideoPlayerWin::takeFrame (juce::Image& frame)
