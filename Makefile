@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: run test check-format tsan asan fuzz bench deps configure build clean
+.PHONY: run test check-format tsan asan fuzz bench deps configure build install clean
 
 deps:
 	@scripts/install-deps.sh
@@ -16,6 +16,12 @@ build: configure
 
 run: build
 	$(BUILD_DIR)/artefacts/Standalone/Quirkstave
+
+# The programs into PREFIX/bin, the plug-ins into PREFIX/lib/vst3 and PREFIX/lib/clap, each with the
+# video decoder beside it (the FFmpeg libraries it needs come with `make deps`).
+PREFIX ?= /usr/local
+install: build
+	@cmake --install $(BUILD_DIR) --prefix $(PREFIX)
 
 # The formatting gate: every tracked .cpp and .h file as the committed .clang-format says.
 check-format: deps

@@ -1,4 +1,5 @@
 #include "appearance/Theme.h"
+#include "appearance/RulerText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -149,6 +150,12 @@ juce::Colour scaledChannels (juce::Colour c, float f) noexcept
 float hsbBrightness (juce::Colour c) noexcept
 {
     return (float) juce::jmax (c.getRed (), c.getGreen (), c.getBlue ()) / 255.0f;
+}
+
+juce::Colour rulerTextColour ()
+{
+    return hsbBrightness (Theme::get ().currentSkin ().rulerBackground ()) > 0.5f ? juce::Colour (0xff334155)
+                                                                                  : juce::Colour (0xffd6dde8);
 }
 
 juce::Colour ensureContrast (juce::Colour colour, juce::Colour background) noexcept

@@ -209,15 +209,26 @@ void VoiceSendEditor::timerCallback ()
 
     const std::uint64_t readerCounter =
         header != nullptr ? __atomic_load_n (&header->readerCounter, __ATOMIC_ACQUIRE) : 0;
+    // A reader is heard only through a change of its counter on the bus watched: a counter left
+    // from earlier, another bus's, or none at all (nothing mapped) says nobody listens.
+    if (header != watchedHeader || sendProcessor.getBusIndex () != watchedBus
+        || bus.isVersionMismatched () != watchedMismatch)
+    {
+        watchedHeader = header;
+        watchedBus = sendProcessor.getBusIndex ();
+        watchedMismatch = bus.isVersionMismatched (); // a reclaim zeroes the counters
+        lastReaderCounter = readerCounter;
+        readerHeard = false;
+    }
     bool readerAlive;
     if (readerCounter != lastReaderCounter)
     {
         lastReaderCounter = readerCounter;
         readerStaleTicks = 0;
-        readerAlive = true;
+        readerHeard = readerAlive = true;
     }
     else
-        readerAlive = ++readerStaleTicks < 3;
+        readerAlive = readerHeard && ++readerStaleTicks < 3;
 
     const auto conflicts = bus.getConflictCount ();
     const bool conflicting = conflicts != lastConflictCount;

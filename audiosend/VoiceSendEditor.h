@@ -63,6 +63,9 @@ private:
     juce::Rectangle<int> readoutBounds;
     std::uint64_t lastReaderCounter = 0;
     int readerStaleTicks = 0;
+    bool readerHeard = false, watchedMismatch = false;
+    const void* watchedHeader = nullptr;
+    int watchedBus = -1;
     juce::String statusText{"Starting..."};
     juce::Colour statusColour{0xff555568};
 

@@ -1,6 +1,9 @@
 #include "editor/BeatFlash.h"
 #include "editor/HeaderWidgets.h"
+#include "processor/DeviceLatency.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+
+#include <juce_audio_devices/juce_audio_devices.h>
 
 namespace quirkstave
 {
@@ -40,6 +43,18 @@ bool pollBeatFlash (QuirkstaveAudioProcessor& processor, MetronomeButton& button
         return true;
     }
     return false;
+}
+
+void pollDeviceLatency (juce::AudioDeviceManager* devices, int& ticks)
+{
+    if (++ticks < 60)
+        return;
+    ticks = 0;
+    double latency = 0.0;
+    if (auto* device = devices != nullptr ? devices->getCurrentAudioDevice () : nullptr)
+        if (const auto rate = device->getCurrentSampleRate (); rate > 0.0)
+            latency = device->getOutputLatencyInSamples () * 1000.0 / rate;
+    setDeviceOutputLatencyMs (latency);
 }
 
 float ringSampleBefore (const float* ring, int n, int write, int lag) noexcept

@@ -1,5 +1,10 @@
 #pragma once
 
+namespace juce
+{
+class AudioDeviceManager;
+}
+
 namespace quirkstave
 {
 class QuirkstaveAudioProcessor;
@@ -10,6 +15,10 @@ struct MetronomeButton;
     transport plays, and the button repaints only during its flash. True when it repainted.
     Message thread. */
 bool pollBeatFlash (QuirkstaveAudioProcessor& processor, MetronomeButton& button);
+
+/** Every 60th call (two seconds of ticks) reads the output latency of the standalone program's
+    device (none in the plug-ins: 0) into the beats' schedule. Message thread. */
+void pollDeviceLatency (juce::AudioDeviceManager* devices, int& ticks);
 
 /** The value written lag + 1 writes before position write in a ring of n floats. */
 float ringSampleBefore (const float* ring, int n, int write, int lag) noexcept;

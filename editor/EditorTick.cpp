@@ -162,6 +162,7 @@ bool EditorTick::tick ()
     pollDebugLogMarkers ();
     openHandedOverFiles ();
     moved = w.tickOnlineServices () || moved;
+    pollDeviceLatency (w.getStandaloneDevices (), latencyPollTicks);
     moved = pollBeatFlash (p, w.getHeader ().metronomeButton) || moved;
     // The first tick only brings the window up to date; recording and the playhead follow from
     // the second.

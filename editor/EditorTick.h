@@ -133,6 +133,7 @@ private:
     juce::uint32 lastMidiLogMs = 0, lastMpeWatchMs = 0;
     bool midiLogWasOn = false;
     int feedbackCooldown = 0, feedbackTicks = 0;
+    int latencyPollTicks = 0; // the device's output latency is read again every 60 ticks
     bool spaceWasDown = false;
     /** The synth view follows loads and unloads of the hosted synth made elsewhere
         (editor/EditorTickSynth.cpp); whether it changed. */

@@ -1,5 +1,6 @@
 #include "editor/EditorVideo.h"
 
+#include "appearance/RulerText.h"
 #include "appearance/Theme.h"
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "editor/WindowReport.h"
@@ -70,7 +71,7 @@ VideoWindow::Palette themeVideoPalette ()
     p[11] = skin.buttonBg != 0 ? (light (juce::Colour (skin.buttonBg)) ? 0x10000000 : 0x15ffffff) : 0x15ffffff;
     p[12] = skin.isToolbarLight () ? 0x33000000 : 0xff475569;
     p[13] = skin.rulerBackground ().getARGB ();
-    p[14] = rulerTextColourFor (skin.rulerBackground ());
+    p[14] = rulerTextColour ().getARGB ();
     p[15] = skin.playheadColor;
     return p;
 }
@@ -176,6 +177,8 @@ void showVideoWindow (QuirkstaveAudioProcessorEditor& editor, bool import)
     {
         auto window = std::make_unique<VideoWindow> (readRememberedVideo (editor), makeVideoHostCallbacks (editor));
         window->fitScale = 0.5;
+        // The clip's own sound plays on the standalone program's device; a host owns the sound of a plug-in.
+        window->content->player.soundDevice = editor.getStandaloneDevices ();
         state.window = std::move (window);
     }
     auto& w = *state.window;
@@ -241,7 +244,8 @@ VideoClock chooseVideoClock (const VideoClockInput& in)
     VideoClock c;
     c.beat = in.rollMarker;
     const bool transportPlays = in.ownPlaying || in.hostPlaying;
-    const auto transportBeat = in.hostPlaying && in.hasHostPosition ? in.hostPosition : in.ownBeat;
+    // The roll's transport beat: in a plug-in it already carries the start bar and the sketch's loop.
+    const auto transportBeat = in.ownBeat;
     if (in.songMode && transportPlays)
     {
         c.hold = ! in.patternSounding;
@@ -265,7 +269,8 @@ VideoClock chooseVideoClock (const VideoClockInput& in)
     {
         if (in.hostCursorMoved)
         {
-            c.beat = in.hostPosition >= 0.0 ? in.hostPosition : in.rollMarker;
+            const double shifted = in.hostPosition - (in.hostStartBar - 1.0) * in.beatsPerBar;
+            c.beat = shifted >= 0.0 ? shifted : in.rollMarker;
             c.label = "DAW cursor";
         }
         else
@@ -295,6 +300,9 @@ bool videoTick (QuirkstaveAudioProcessorEditor& editor)
     in.songMode = editor.isSongMode ();
     in.ownBeat = ownBeat;
     in.rollMarker = editor.getRoll ().playheadMarker;
+    in.hostStartBar = (double) juce::jmax (1, p.getSketchSettings ().loopStartBar.load ());
+    const auto [numerator, denominator] = p.getTimeSignature ();
+    in.beatsPerBar = (double) numerator * 4.0 / (double) juce::jmax (1, denominator);
     if (in.plugin)
         if (const auto position = p.hostPositionBeats ())
         {
@@ -311,7 +319,7 @@ bool videoTick (QuirkstaveAudioProcessorEditor& editor)
     if (in.songMode && (ownPlaying || hostPlaying))
     {
         // The playlist position plays the roll's pattern when one of its clips lies under it.
-        const auto position = hostPlaying && in.hasHostPosition ? in.hostPosition : ownBeat;
+        const auto position = ownBeat;
         for (const auto& track : p.getArrangement ().tracks ())
             for (const auto& clip : track.clips)
                 if (! track.mute && ! clip.muted && clip.pat == editor.rollPatternId && clip.start <= position

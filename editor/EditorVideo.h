@@ -25,6 +25,8 @@ struct VideoClockInput
     bool plugin = false, ownPlaying = false, hostPlaying = false, songMode = false;
     bool hasHostPosition = false, hostCursorMoved = false, patternSounding = false;
     double ownBeat = 0.0, hostPosition = 0.0, rollMarker = 0.0;
+    /** The bar the host's bar 1 plays (the sketch's start bar) and the bar's length in beats. */
+    double hostStartBar = 1.0, beatsPerBar = 4.0;
 };
 
 /** The beat, the playing flag and the clock's name; hold: the video must not follow (the

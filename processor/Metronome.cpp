@@ -1,11 +1,28 @@
 #include "processor/Metronome.h"
+#include "processor/DeviceLatency.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <atomic>
 #include <cmath>
 
 namespace quirkstave
 {
+
+namespace
+{
+std::atomic<double> outputLatencyMs{0.0};
+} // namespace
+
+void setDeviceOutputLatencyMs (double ms) noexcept
+{
+    outputLatencyMs.exchange (std::isfinite (ms) && ms > 0.0 ? ms : 0.0);
+}
+
+double deviceOutputLatencyMs () noexcept
+{
+    return outputLatencyMs.load (std::memory_order_relaxed);
+}
 
 void Metronome::renderSineClicks (double sampleRate)
 {
@@ -102,7 +119,9 @@ void Metronome::run (juce::MidiBuffer& out, const BlockRange& r, int numSamples,
                                                         : 0;
     beatsPerBar = juce::jmax (1, beatsPerBar);
     const int beatInBar = k % beatsPerBar;
-    ticks.push ({juce::Time::getMillisecondCounterHiRes () + (numSamples + d) * 1000.0 / rate, beatInBar, beatsPerBar});
+    // Heard when the device has played the samples before it in this block and its own latency.
+    ticks.push ({juce::Time::getMillisecondCounterHiRes () + d * 1000.0 / rate + deviceOutputLatencyMs (), beatInBar,
+                 beatsPerBar});
     if (! sketch.metronomeOn.load ())
         return;
 

@@ -1,3 +1,4 @@
+#include "appearance/RulerText.h"
 #include "appearance/Theme.h"
 #include "roll/paint/PaintHelpers.h"
 #include "roll/paint/RollPainter.h"

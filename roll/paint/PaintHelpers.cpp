@@ -7,12 +7,6 @@
 namespace quirkstave
 {
 
-juce::Colour rulerTextColour ()
-{
-    return hsbBrightness (Theme::get ().currentSkin ().rulerBackground ()) > 0.5f ? juce::Colour (0xff334155)
-                                                                                  : juce::Colour (0xffd6dde8);
-}
-
 juce::Colour lightened (juce::Colour c, float f) noexcept
 {
     auto channel = [f] (juce::uint8 v) { return (juce::uint8) (255.0f - (255.0f - (float) v) * f); };

@@ -13,10 +13,6 @@ namespace quirkstave
 constexpr std::array<juce::uint32, 8> cuePalette{0xff22d3ee, 0xfff59e0b, 0xffa78bfa, 0xff34d399,
                                                  0xfff472b6, 0xff60a5fa, 0xfffbbf24, 0xfffb923c};
 
-/** The text colour of the rulers on the current skin: slate on a light ruler, pale on a dark one.
-    Message thread. */
-juce::Colour rulerTextColour ();
-
 /** A rectangle with each of its numbers truncated to a whole pixel. Any thread. */
 inline juce::Rectangle<int> truncated (juce::Rectangle<float> r) noexcept
 {

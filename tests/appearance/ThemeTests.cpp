@@ -1,3 +1,4 @@
+#include "appearance/RulerText.h"
 #include "appearance/Theme.h"
 #include "tests/appearance/AppearanceTestSupport.h"
 #include "tests/support/AllocationCounter.h"
@@ -307,4 +308,29 @@ TEST (Theme, DesignPanelRowsMapToSlots)
     EXPECT_EQ (colourRowSlot (20), 10);
     EXPECT_STREQ (colourRowLabel (1), "Grid");
     EXPECT_STREQ (colourRowLabel (11), "Ruler Alt");
+}
+
+TEST (Theme, RulerTextFollowsTheRulerOrElseTheHeader)
+{
+    test::ThemeGuard guard;
+    auto& theme = Theme::get ();
+    struct Case
+    {
+        juce::uint32 ruler, header, text;
+    };
+    // The ruler's own colour wins over the header's; the brightness edge lies between 127 and 128.
+    const Case cases[] = {{0, 0xfff0f0f0, 0xff334155},
+                          {0xff101010, 0xfff0f0f0, 0xffd6dde8},
+                          {0, 0xff202020, 0xffd6dde8},
+                          {0xff808080, 0xff000000, 0xff334155},
+                          {0xff7f7f7f, 0xffffffff, 0xffd6dde8}};
+    for (const auto& k : cases)
+    {
+        auto skin = theme.customSkin ();
+        skin.rulerBg = k.ruler;
+        skin.headerBg = k.header;
+        theme.setCustomSkin (skin);
+        theme.setSkinIndex (Theme::customSkinIndex ());
+        EXPECT_EQ (rulerTextColour ().getARGB (), k.text) << std::hex << k.ruler << " " << k.header;
+    }
 }

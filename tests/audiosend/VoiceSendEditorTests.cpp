@@ -85,16 +85,13 @@ TEST (VoiceSendEditor, TheStatusLineTellsWhoListens)
 {
     EditorRig rig;
     auto& e = *rig.editor;
-    // No reader has touched the bus: connected for two ticks, then nobody.
-    e.timerCallback ();
-    EXPECT_EQ (e.getStatusText (), "Connected  -  0 Hz");
-    rig.sendBlock (0.1f);
-    e.timerCallback ();
-    EXPECT_EQ (e.getStatusText (), "Connected  -  48000 Hz");
-    EXPECT_EQ (e.getStatusColour (), juce::Colour (0xff22c55e));
+    // No reader has touched the bus: nobody listens, from the first tick on (sending or not).
     e.timerCallback ();
     EXPECT_EQ (e.getStatusText (), "No Quirkstave on bus A");
     EXPECT_EQ (e.getStatusColour (), juce::Colour (0xffeab308));
+    rig.sendBlock (0.1f);
+    e.timerCallback ();
+    EXPECT_EQ (e.getStatusText (), "No Quirkstave on bus A");
 
     // A reader reads: connected again until three ticks pass without a read.
     VoiceBus reader;
@@ -103,6 +100,7 @@ TEST (VoiceSendEditor, TheStatusLineTellsWhoListens)
     reader.read (sink.data (), 64);
     e.timerCallback ();
     EXPECT_EQ (e.getStatusText (), "Connected  -  48000 Hz");
+    EXPECT_EQ (e.getStatusColour (), juce::Colour (0xff22c55e));
     e.timerCallback ();
     e.timerCallback ();
     EXPECT_EQ (e.getStatusText (), "Connected  -  48000 Hz");

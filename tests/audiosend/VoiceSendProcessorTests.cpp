@@ -71,6 +71,12 @@ TEST (VoiceSendProcessor, MixesToMonoTrimsAndSendsWithoutTouchingTheTrack)
         EXPECT_EQ (rig.p->peakLevel.load (), 0.0f);
     }
 
+    // A trim beyond +48 dB plays at +48 dB: the samples stay finite.
+    rig.p->gainDb = std::numeric_limits<float>::infinity ();
+    const auto capped = rig.block ({{0.01f}});
+    ASSERT_EQ (capped.size (), 1u);
+    EXPECT_NEAR (capped[0], 0.01f * 251.1886f, 1e-3f);
+
     // Paused: metered, not sent, and the block counter stands still.
     rig.p->gainDb = 0.0f;
     rig.p->enabled = false;
@@ -81,14 +87,20 @@ TEST (VoiceSendProcessor, MixesToMonoTrimsAndSendsWithoutTouchingTheTrack)
     EXPECT_EQ (rig.reader.getHeader ()->sampleRate (), 48000.0);
 }
 
-TEST (VoiceSendProcessor, TheScratchIsTwiceTheLargestBlockAndALongerBlockIsIgnored)
+TEST (VoiceSendProcessor, TheScratchIsTwiceTheLargestBlockAndALongerBlockGoesInPieces)
 {
     Rig rig;
     EXPECT_EQ (rig.p->getScratchCapacity (), 512);
     EXPECT_EQ (rig.block ({std::vector<float> (512, 0.5f)}).size (), 512u);
-    rig.p->peakLevel = 0.125f;
-    EXPECT_TRUE (rig.block ({std::vector<float> (513, 0.5f)}).empty ());
-    EXPECT_EQ (rig.p->peakLevel.load (), 0.125f) << "the meter keeps its last value";
+    // Longer than the host announced: every sample still reaches the reader, in order.
+    std::vector<float> longer (1300), right (1300, 0.0f);
+    for (size_t i = 0; i < longer.size (); ++i)
+        longer[i] = (float) i / 2000.0f;
+    std::vector<float> mixed (longer.size ());
+    for (size_t i = 0; i < longer.size (); ++i)
+        mixed[i] = longer[i] * 0.5f;
+    EXPECT_EQ (rig.block ({longer, right}), mixed);
+    EXPECT_FLOAT_EQ (rig.p->peakLevel.load (), 1299.0f / 4000.0f) << "the meter sees the whole block";
     rig.p->prepareToPlay (44100.0, 20);
     EXPECT_EQ (rig.p->getScratchCapacity (), 128);
 }
@@ -180,6 +192,11 @@ TEST (VoiceSendProcessor, StatesAreReadAsTheyComeAndBadOnesChangeNothing)
         {"T", "<QuirkstaveFX enabled=\"T\"/>", 0, true, 0.0f},
         {"no", "<QuirkstaveFX enabled=\"no\"/>", 0, false, 0.0f},
         {"empty", "<QuirkstaveFX enabled=\"\" gainDb=\"-4.5\"/>", 0, false, -4.5f},
+        // A trim no block can play: the loudest one instead of infinite samples, 0 dB for no number.
+        {"huge trim", "<QuirkstaveFX gainDb=\"1e30\"/>", 0, true, 48.0f},
+        {"infinite trim", "<QuirkstaveFX gainDb=\"1e400\"/>", 0, true, 0.0f},
+        {"minus infinity", "<QuirkstaveFX gainDb=\"-1e400\"/>", 0, true, 0.0f},
+        {"very quiet trim", "<QuirkstaveFX gainDb=\"-1e30\"/>", 0, true, -1e30f},
     };
     for (const auto& c : cases)
     {

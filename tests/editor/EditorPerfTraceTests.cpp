@@ -1,6 +1,7 @@
 #include "editor/BeatFlash.h"
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "editor/WindowReport.h"
+#include "processor/DeviceLatency.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "settings/AppSettings.h"
 #include "tests/editor/EditorTestSupport.h"
@@ -121,6 +122,22 @@ TEST (EditorBeatFlash, DueBeatsLightTheMetronomeOnlyWhilePlayingAndFutureOnesWai
     EXPECT_FALSE (button.downbeat);
     juce::Thread::sleep (230);
     EXPECT_FALSE (pollBeatFlash (processor, button)) << "no repaint once the flash is over";
+
+    // The beats are scheduled with the device's output latency, read every 60 ticks; without a
+    // standalone device it is 0.
+    setDeviceOutputLatencyMs (123.0);
+    int latencyTicks = 0;
+    juce::AudioDeviceManager noDevice;
+    for (int i = 0; i < 59; ++i)
+        pollDeviceLatency (&noDevice, latencyTicks);
+    EXPECT_EQ (deviceOutputLatencyMs (), 123.0) << "read only every 60 ticks";
+    pollDeviceLatency (&noDevice, latencyTicks);
+    EXPECT_EQ (deviceOutputLatencyMs (), 0.0);
+    EXPECT_EQ (latencyTicks, 0);
+    setDeviceOutputLatencyMs (123.0);
+    for (int i = 0; i < 60; ++i)
+        pollDeviceLatency (nullptr, latencyTicks);
+    EXPECT_EQ (deviceOutputLatencyMs (), 0.0) << "a plug-in has no device of its own";
 
     const float ring[4] = {0.0f, 1.0f, 2.0f, 3.0f};
     EXPECT_EQ (ringSampleBefore (ring, 4, 0, 0), 3.0f);

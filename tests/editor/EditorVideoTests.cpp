@@ -167,10 +167,18 @@ TEST (EditorVideo, TheTickChoosesTheClock)
         in.rollMarker = 3.0;
         return in;
     };
+    auto startBar = [&input] (double bar, double beatsPerBar)
+    {
+        auto in = input (true, false, false, false, true, true, false);
+        in.hostStartBar = bar;
+        in.beatsPerBar = beatsPerBar;
+        return in;
+    };
     const Case cases[] = {
         {"standalone playing", input (false, true, false, false, false, false, false), 7.0, true, false, ""},
         {"standalone stopped", input (false, false, false, false, false, false, false), 3.0, false, false, ""},
-        {"plug-in, host plays", input (true, false, true, false, true, false, false), 9.0, true, false, "roll"},
+        // The roll's transport beat, not the host's: it carries the start bar and the sketch's loop.
+        {"plug-in, host plays", input (true, false, true, false, true, false, false), 7.0, true, false, "roll"},
         {"plug-in stopped, cursor idle", input (true, false, false, false, true, false, false), 3.0, false, false,
          "roll marker (DAW cursor idle)"},
         {"plug-in stopped, cursor moved", input (true, false, false, false, true, true, false), 9.0, false, false,
@@ -181,6 +189,10 @@ TEST (EditorVideo, TheTickChoosesTheClock)
         {"playlist silent", input (false, true, false, true, false, false, false), 3.0, false, true,
          "playlist (pattern silent)"},
         {"playlist stopped", input (false, false, false, true, false, false, false), 3.0, false, false, ""},
+        // The host's bar 1 plays the sketch's start bar: bar 2 of 3/4 moves the cursor back 3 beats.
+        {"cursor moved, start bar 2 in 3/4", startBar (2.0, 3.0), 6.0, false, false, "DAW cursor"},
+        {"cursor moved, start bar 3 in 4/4", startBar (3.0, 4.0), 1.0, false, false, "DAW cursor"},
+        {"cursor moved before the start bar", startBar (4.0, 4.0), 3.0, false, false, "DAW cursor"},
     };
     for (const auto& c : cases)
     {

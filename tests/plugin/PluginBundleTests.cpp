@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 using namespace quirkstave;
 
 using quirkstave::test::PluginTestHost;
@@ -97,5 +99,60 @@ TEST (PluginVideoModule, LiesBesideEachEditorsModuleWhichLoadsWithoutFfmpeg)
         const auto dynamic = readelf.readAllProcessOutput ();
         EXPECT_TRUE (dynamic.contains ("NEEDED")) << binary.getFullPathName ();
         EXPECT_FALSE (dynamic.contains ("libavformat")) << binary.getFullPathName ();
+    }
+}
+
+namespace
+{
+bool executable (const juce::File& file)
+{
+    return file.existsAsFile () && access (file.getFullPathName ().toRawUTF8 (), X_OK) == 0;
+}
+} // namespace
+
+// The install puts every deliverable where its hosts look and the video decoder beside each module
+// that has the editor, identical to the built one and loadable there.
+TEST (PluginInstall, EachEditorsModuleGetsTheVideoDecoderBesideIt)
+{
+    struct Prefix
+    {
+        juce::File folder = juce::File::createTempFile ("install");
+        ~Prefix () { folder.deleteRecursively (); }
+    } prefix;
+    ASSERT_TRUE (prefix.folder.createDirectory ());
+    juce::ChildProcess install;
+    ASSERT_TRUE (install.start (juce::StringArray{QUIRKSTAVE_CMAKE_COMMAND, "--install", QUIRKSTAVE_BUILD_DIR,
+                                                  "--prefix", prefix.folder.getFullPathName ()}));
+    const auto log = install.readAllProcessOutput ();
+    ASSERT_TRUE (install.waitForProcessToFinish (120000));
+    ASSERT_EQ (install.getExitCode (), 0u) << log;
+
+    const auto root = prefix.folder;
+    for (const auto* file :
+         {"bin/Quirkstave", "bin/quirkstave-extract", "lib/clap/Quirkstave.clap", "lib/clap/Quirkstave MIDI FX.clap",
+          "lib/vst3/Quirkstave Audio Send.vst3/Contents/x86_64-linux/Quirkstave Audio Send.so"})
+        EXPECT_TRUE (root.getChildFile (file).existsAsFile ()) << file;
+    EXPECT_TRUE (executable (root.getChildFile ("bin/Quirkstave")));
+
+    // The copies the build puts beside its own artefacts are the module as it was built last.
+    const juce::File built (QUIRKSTAVE_VIDEO_MODULE_FILE);
+    for (const auto& folder : {quirkstave::test::builtStandaloneApp ().getParentDirectory (),
+                               quirkstave::test::builtInstrumentBundle ().getChildFile ("Contents/x86_64-linux"),
+                               quirkstave::test::builtMidiEffectBundle ().getChildFile ("Contents/x86_64-linux")})
+        EXPECT_TRUE (folder.getChildFile ("libquirkstave_video_ffmpeg.so").hasIdenticalContentTo (built))
+            << folder.getFullPathName ();
+    for (const auto* folder : {"bin", "lib/clap", "lib/vst3/Quirkstave.vst3/Contents/x86_64-linux",
+                               "lib/vst3/Quirkstave MIDI FX.vst3/Contents/x86_64-linux"})
+    {
+        const auto module = root.getChildFile (folder).getChildFile ("libquirkstave_video_ffmpeg.so");
+        ASSERT_TRUE (module.existsAsFile ()) << folder;
+        EXPECT_TRUE (executable (root.getChildFile (folder).getChildFile ("quirkstave-plugin-scan"))) << folder;
+        juce::DynamicLibrary library;
+        ASSERT_TRUE (library.open (module.getFullPathName ())) << folder;
+        using Entry = const void* (*) ();
+        auto entry = reinterpret_cast<Entry> (library.getFunction ("quirkstaveVideoModule"));
+        ASSERT_NE (entry, nullptr) << folder;
+        EXPECT_NE (entry (), nullptr) << folder;
+        EXPECT_TRUE (module.hasIdenticalContentTo (built)) << folder;
     }
 }

@@ -1,3 +1,4 @@
+#include "processor/DeviceLatency.h"
 #include "tests/processor/ProcessorBlockSupport.h"
 
 using namespace quirkstave;
@@ -254,6 +255,38 @@ TEST (ProcessorBlock, AudioClickPlaysOnTheBeatWithTheAccentFirst)
 
     QuirkstaveAudioProcessor fx (Edition::midiEffect);
     EXPECT_EQ (fx.getSketchSettings ().metroSound.load (), 2) << "the MIDI effect clicks in MIDI";
+}
+
+// A beat is due when the device lets it be heard: its place in the block plus the device's output
+// latency (anything but a positive number counts as none).
+TEST (ProcessorBlock, TheBeatIsDueAfterTheDevicesOutputLatency)
+{
+    struct Case
+    {
+        double latency, added;
+    };
+    const Case cases[] = {{250.0, 250.0}, {0.0, 0.0}, {-40.0, 0.0}, {std::nan (""), 0.0}};
+    for (const auto& c : cases)
+    {
+        ProcessorRig rig (Edition::instrument, 44100.0, 512);
+        rig.processor.getSketchSettings ().metronomeOn = true;
+        setDeviceOutputLatencyMs (c.latency);
+        rig.processor.startOwnTransport (0.0);
+        juce::MidiBuffer midi;
+        const double before = juce::Time::getMillisecondCounterHiRes ();
+        rig.processor.processBlock (rig.audio, midi);
+        const double after = juce::Time::getMillisecondCounterHiRes ();
+        int ticks = 0;
+        rig.processor.getMetronomeTicks ().drain (
+            [&] (const QuirkstaveAudioProcessor::MetronomeTick& t)
+            {
+                EXPECT_GE (t.timeMs, before + c.added) << c.latency;
+                EXPECT_LE (t.timeMs, after + c.added) << c.latency;
+                ++ticks;
+            });
+        EXPECT_EQ (ticks, 1) << c.latency;
+    }
+    setDeviceOutputLatencyMs (0.0);
 }
 
 TEST (ProcessorBlock, PlayOffsetRendersAheadAndJoinsTheBlocks)

@@ -76,6 +76,11 @@ struct VideoEngine
                             std::uint64_t& serial) = 0;
     /** The presentation time (engine seconds) of the frame copyFrame gives now; -1 without one. */
     virtual double shownFrameTime () = 0;
+    /** The clip's own sound due now, frames samples of each channel at rate: silence while muted
+        (engines start muted), paused or seeking, and without a sound track. Returns the samples
+        that came from the track. The one audio thread that plays the clip: it never waits or
+        allocates. */
+    virtual int readAudio (float* left, float* right, int frames, double rate) noexcept = 0;
 };
 
 /** The result of an audio envelope decode. */
@@ -103,7 +108,7 @@ struct VideoModule
     int (*liveThreads) ();
 };
 
-constexpr int videoModuleVersion = 1;
+constexpr int videoModuleVersion = 2;
 
 } // namespace quirkstave::video
 

@@ -122,6 +122,48 @@ void VideoPlayerWin::Notify::eventNotify (int event, int param1, int) noexcept
         p->metadataReady.store (true);
 }
 
+ClipSoundOutput::ClipSoundOutput (juce::AudioDeviceManager& device, video::VideoEngine& e)
+    : manager (device), engine (e)
+{
+    manager.addAudioCallback (this);
+}
+
+ClipSoundOutput::~ClipSoundOutput ()
+{
+    manager.removeAudioCallback (this);
+}
+
+void ClipSoundOutput::audioDeviceAboutToStart (juce::AudioIODevice* device)
+{
+    rate.store (device != nullptr ? device->getCurrentSampleRate () : 0.0);
+    spare.assign ((size_t) juce::jmax (4096, device != nullptr ? device->getDefaultBufferSize () : 0), 0.0f);
+}
+
+void ClipSoundOutput::audioDeviceIOCallbackWithContext (const float* const*, int, float* const* outputs, int numOutputs,
+                                                        int numSamples, const juce::AudioIODeviceCallbackContext&)
+{
+    for (int c = 2; c < numOutputs; ++c)
+        if (outputs[c] != nullptr)
+            juce::FloatVectorOperations::clear (outputs[c], numSamples);
+    if (numOutputs < 1 || outputs[0] == nullptr)
+        return;
+    const auto r = rate.load (std::memory_order_relaxed);
+    if (numOutputs >= 2 && outputs[1] != nullptr)
+    {
+        engine.readAudio (outputs[0], outputs[1], numSamples, r);
+        return;
+    }
+    // One channel: both halves summed into it, in pieces the spare channel holds.
+    for (int done = 0; done < numSamples && ! spare.empty ();)
+    {
+        const int n = juce::jmin (numSamples - done, (int) spare.size ());
+        engine.readAudio (outputs[0] + done, spare.data (), n, r);
+        juce::FloatVectorOperations::add (outputs[0] + done, spare.data (), n);
+        juce::FloatVectorOperations::multiply (outputs[0] + done, 0.5f, n);
+        done += n;
+    }
+}
+
 VideoPlayerWin::VideoPlayerWin () = default;
 
 VideoPlayerWin::~VideoPlayerWin ()
@@ -145,9 +187,12 @@ juce::String VideoPlayerWin::openEngine (const juce::String& path)
     errorCode = 0;
     lastError = {};
     engine->setOutputSize (surfaceWidth, surfaceHeight);
-    engine->setMuted (muted);
     if (const auto r = engine->load (path.toStdString ()); r != 0)
         return "Load failed (0x" + hexResult (r) + ")";
+    // Without a device nobody reads the sound: the engine keeps it muted and its sound thread asleep.
+    engine->setMuted (muted || soundDevice == nullptr);
+    if (soundDevice != nullptr)
+        sound = std::make_unique<ClipSoundOutput> (*soundDevice, *engine);
     return {};
 }
 
@@ -155,6 +200,8 @@ void VideoPlayerWin::releaseEngine ()
 {
     if (notify != nullptr)
         notify->player.store (nullptr);
+    // The device lets go of the engine's sound before the engine goes.
+    sound.reset ();
     if (engine != nullptr)
     {
         engine->pause ();
@@ -223,7 +270,7 @@ void VideoPlayerWin::setMuted (bool shouldMute)
 {
     muted = shouldMute;
     if (engine != nullptr)
-        engine->setMuted (muted);
+        engine->setMuted (muted || soundDevice == nullptr);
 }
 
 bool VideoPlayerWin::takeFrame (juce::Image& frame)

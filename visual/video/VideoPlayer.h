@@ -2,11 +2,13 @@
 
 #include "visual/video/VideoBackend.h"
 
+#include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_graphics/juce_graphics.h>
 
 #include <array>
 #include <atomic>
 #include <memory>
+#include <vector>
 
 namespace quirkstave
 {
@@ -24,6 +26,31 @@ juce::String videoModuleMissingText ();
 juce::String videoErrorText (int code);
 /** code as lower-case hexadecimal of its 32 bits, without leading zeros. */
 juce::String hexResult (int code);
+
+/** Plays the clip's own sound on the standalone program's audio device, summed with the
+    processor's output as the device manager sums its callbacks (as a system media engine would
+    play it). It registers itself for its lifetime; removing it waits for a running callback, so
+    the engine it reads outlives every read. Made and deleted on the message thread; the device's
+    thread calls the callbacks. */
+class ClipSoundOutput final : public juce::AudioIODeviceCallback
+{
+public:
+    ClipSoundOutput (juce::AudioDeviceManager& device, video::VideoEngine& engine);
+    ~ClipSoundOutput () override;
+
+    void audioDeviceIOCallbackWithContext (const float* const* inputs, int numInputs, float* const* outputs,
+                                           int numOutputs, int numSamples,
+                                           const juce::AudioIODeviceCallbackContext& context) override;
+    void audioDeviceAboutToStart (juce::AudioIODevice* device) override;
+    void audioDeviceStopped () override {}
+
+private:
+    juce::AudioDeviceManager& manager;
+    video::VideoEngine& engine;
+    std::atomic<double> rate{0.0};
+    std::vector<float> spare; // the right channel of a one-channel device, sized before it starts
+    JUCE_DECLARE_NON_COPYABLE (ClipSoundOutput)
+};
 
 /** Plays one video file for the video window: owns the engine, counts its events and keeps the
     results of its last commands for the sync step and the trace. Message thread, but for the
@@ -69,6 +96,10 @@ public:
     video::VideoEngine* engine = nullptr;
     std::unique_ptr<Notify> notify;
     bool muted = false;
+    /** The standalone program's audio device, where the clip's own sound plays; null in the
+        plug-ins (the host owns the sound there). Set before the first open. */
+    juce::AudioDeviceManager* soundDevice = nullptr;
+    std::unique_ptr<ClipSoundOutput> sound;
     int surfaceWidth = 0, surfaceHeight = 0;
     bool surfaceVisible = false;
     bool surfaceAttached = false;

@@ -478,6 +478,16 @@ void Oscilloscope::mouseDown (const juce::MouseEvent& e)
                 repaint ();
                 return;
             }
+        for (int i = 0; i < State::cymaticsControls; ++i)
+            if (s.mode == Mode::Cymatics && s.cymaticsPillRects[(size_t) i].contains (p))
+            {
+                s.cymaticsDragIndex = i;
+                s.cymaticsDragRect = s.cymaticsPillRects[(size_t) i];
+                s.setCymaticsParam (i, (float) (p.x - s.cymaticsDragRect.getX ())
+                                           / (float) std::max (1, s.cymaticsDragRect.getWidth ()));
+                repaint ();
+                return;
+            }
         if (s.mode == Mode::Chord && s.display.contains (p))
         {
             startOrbit ();
@@ -545,6 +555,9 @@ void Oscilloscope::mouseDrag (const juce::MouseEvent& e)
     else if (s.xyDragIndex >= 0)
         s.setXYParam (s.xyDragIndex,
                       (float) (p.x - s.xyDragRect.getX ()) / (float) std::max (1, s.xyDragRect.getWidth ()));
+    else if (s.cymaticsDragIndex >= 0)
+        s.setCymaticsParam (s.cymaticsDragIndex, (float) (p.x - s.cymaticsDragRect.getX ())
+                                                     / (float) std::max (1, s.cymaticsDragRect.getWidth ()));
     else if (s.orbitDragging)
         s.orbitDrag (p);
     else if (s.resizeDragging)
@@ -577,7 +590,7 @@ void Oscilloscope::mouseUp (const juce::MouseEvent& e)
     }
     s.moveDragging = s.resizeDragging = s.spinDragging = s.fadeDragging = s.orbitDragging = false;
     s.squareDragging = s.hueDragging = false;
-    s.xyDragIndex = -1;
+    s.xyDragIndex = s.cymaticsDragIndex = -1;
     repaint ();
 }
 
@@ -620,6 +633,14 @@ juce::String Oscilloscope::getTooltip ()
         return "Close";
     if (s.swatch.contains (p))
         return "Colour";
+    // The pills' names are short; their tips say what each does.
+    static const char* const cymaticsTips[] = {"Detail: how many intervals shape the plate",
+                                               "Settle: higher shakes less and draws sharper lines",
+                                               "Tolerance: how far in cents an interval may lie from a simple ratio",
+                                               "Sand: the number of grains", "Glow: the haze where the sand gathers"};
+    for (int i = 0; i < State::cymaticsControls; ++i)
+        if (s.mode == Mode::Cymatics && s.cymaticsPillRects[(size_t) i].contains (p))
+            return cymaticsTips[i];
     return {};
 }
 

@@ -81,9 +81,11 @@ bool Oscilloscope::State::cymaticsStep (const std::vector<double>& pitches, floa
 
     const bool fresh = previousCymaticsNotes.empty ();
     const bool newNotes = notes != previousCymaticsNotes;
+    const bool retune = newNotes || cymaticsRetune;
+    cymaticsRetune = false;
     previousCymaticsNotes = notes;
     field.modesChanged = false;
-    if (newNotes)
+    if (retune)
     {
         const auto wanted = wantedModes (notes, field.detail, field.tolerance, field.dissonance);
         for (auto& plateMode : field.modes)
@@ -107,7 +109,8 @@ bool Oscilloscope::State::cymaticsStep (const std::vector<double>& pitches, floa
                 field.modes.push_back (std::move (added));
                 field.modesChanged = true;
             }
-        field.kick = std::min (1.0f, field.kick + 1.0f);
+        if (newNotes)
+            field.kick = std::min (1.0f, field.kick + 1.0f);
         field.mixDirty = true;
     }
 
@@ -140,6 +143,77 @@ bool Oscilloscope::State::cymaticsStep (const std::vector<double>& pitches, floa
     }
     cymaticsChanged = true;
     return true;
+}
+
+void Oscilloscope::State::setCymaticsParam (int index, float x)
+{
+    x = juce::jlimit (0.0f, 1.0f, x);
+    auto& field = cymatics;
+    switch (index)
+    {
+        case 0:
+            field.detail = 1 + juce::jlimit (0, 2, (int) (x * 3.0f));
+            cymaticsRetune = true;
+            break;
+        case 1:
+            field.settle = x;
+            break;
+        case 2:
+            field.tolerance = std::round (minTolerance + (maxTolerance - minTolerance) * x);
+            cymaticsRetune = true;
+            break;
+        case 3:
+            field.sand = minSand + 100 * juce::roundToInt ((float) (maxSand - minSand) / 100.0f * x);
+            break;
+        case 4:
+            // The pill's first few pixels switch the glow off, as the slider ends of the other modes do.
+            field.glow = x < 0.03f ? 0.0f : std::round (x * 100.0f) / 100.0f;
+            break;
+        default:
+            return;
+    }
+    cymaticsChanged = true;
+}
+
+float Oscilloscope::State::cymaticsFraction (int index) const
+{
+    const auto& field = cymatics;
+    switch (index)
+    {
+        case 0:
+            return ((float) juce::jlimit (1, 3, field.detail) - 0.5f) / 3.0f;
+        case 1:
+            return field.settle;
+        case 2:
+            return (field.tolerance - minTolerance) / (maxTolerance - minTolerance);
+        case 3:
+            return (float) (field.sand - minSand) / (float) (maxSand - minSand);
+        case 4:
+            return field.glow;
+        default:
+            return 0.0f;
+    }
+}
+
+juce::String Oscilloscope::State::cymaticsText (int index) const
+{
+    const auto& field = cymatics;
+    switch (index)
+    {
+        case 0:
+            return "Detail " + juce::String (juce::jlimit (1, 3, field.detail));
+        case 1:
+            return "Settle " + juce::String (juce::roundToInt (field.settle * 100.0f)) + "%";
+        case 2:
+            return "Tol " + juce::String (juce::roundToInt (field.tolerance)) + "c";
+        case 3:
+            return "Sand " + juce::String (juce::jlimit (minSand, maxSand, field.sand));
+        case 4:
+            return field.glow <= 0.01f ? juce::String ("Glow off")
+                                       : "Glow " + juce::String (juce::roundToInt (field.glow * 100.0f)) + "%";
+        default:
+            return {};
+    }
 }
 
 } // namespace quirkstave

@@ -201,14 +201,47 @@ void strokeXYPath (const State& s, juce::Graphics& g, juce::Rectangle<float> are
     const auto colour = s.hasCustomColour ? s.customColour : s.drawColour;
     if (s.xyGlow > 0.3f)
     {
+        // The wide faint halo needs no point closer than half its width to the last one:
+        // thinned so, it strokes in a fraction of the time and looks the same.
+        const float width = s.xyGlow * 2.5f, spacing = width * 0.5f;
+        juce::Path halo;
+        juce::Point<float> last;
+        bool started = false, pending = false;
+        juce::Point<float> newest;
+        for (juce::Path::Iterator it (path); it.next ();)
+        {
+            const juce::Point<float> p (it.x1, it.y1);
+            if (it.elementType == juce::Path::Iterator::startNewSubPath || ! started)
+            {
+                if (pending)
+                    halo.lineTo (newest);
+                halo.startNewSubPath (p);
+                last = p;
+                started = true;
+                pending = false;
+            }
+            else if (it.elementType == juce::Path::Iterator::lineTo)
+            {
+                newest = p;
+                pending = true;
+                if (p.getDistanceSquaredFrom (last) >= spacing * spacing)
+                {
+                    halo.lineTo (p);
+                    last = p;
+                    pending = false;
+                }
+            }
+        }
+        if (pending)
+            halo.lineTo (newest);
         g.setColour (colour.withAlpha ((juce::uint8) 0x14));
-        g.strokePath (path, juce::PathStrokeType (s.xyGlow * 2.5f));
+        g.strokePath (halo, juce::PathStrokeType (width));
     }
     g.setColour (colour.withAlpha ((juce::uint8) 0xD9));
     g.strokePath (path, juce::PathStrokeType (std::max (s.xyGlow * 0.7f, 0.8f)));
 }
 
-void drawXY (State& s, juce::Graphics& g, juce::Rectangle<int> area)
+void drawXY (State& s, juce::Graphics& g, juce::Rectangle<int> area, juce::Colour background)
 {
     if (area.getWidth () < 4 || area.getHeight () < 4)
         return;
@@ -220,11 +253,20 @@ void drawXY (State& s, juce::Graphics& g, juce::Rectangle<int> area)
     else
     {
         const float physical = std::max (1.0f, g.getInternalContext ().getPhysicalPixelScaleFactor ());
-        const bool recreated = ensureImage (s.xyImage, area, physical, juce::Image::ARGB);
+        // Over the opaque display the figures are kept composited on its fill: fading them towards
+        // it is the same as fading their alpha, and the image is then copied, not blended.
+        const bool opaque = background.isOpaque ();
+        const bool recreated = ensureImage (s.xyImage, area, physical, opaque ? juce::Image::RGB : juce::Image::ARGB);
+        if (opaque && (recreated || s.xyBackground != background))
+            s.xyImage.clear (s.xyImage.getBounds (), background);
+        s.xyBackground = background;
         if (recreated || s.xyFrame != s.drawnXyFrame)
         {
             s.drawnXyFrame = s.xyFrame;
-            multiplyAlpha (s.xyImage, std::sqrt (s.xyPersist));
+            if (opaque)
+                fadeTowards (s.xyImage, background, juce::roundToInt ((1.0f - std::sqrt (s.xyPersist)) * 255.0f));
+            else
+                multiplyAlpha (s.xyImage, std::sqrt (s.xyPersist));
             juce::Graphics ig (s.xyImage);
             ig.addTransform (juce::AffineTransform::scale (physical));
             strokeXYPath (s, ig, area.withZeroOrigin ().toFloat ());
@@ -352,6 +394,72 @@ void drawChord (State& s, juce::Graphics& g, juce::Rectangle<int> area)
     }
 }
 
+// The glow drawn up to the sand's size (bilinear, as a resampled draw would) with the sand over it:
+// done once per rendered frame, so that a paint is one plain copy, not a resampled one per image.
+void composePlate (juce::Image& plate, const juce::Image& sand, const juce::Image& glow)
+{
+    const int d = sand.getWidth ();
+    if (! plate.isValid () || plate.getWidth () != d || plate.getHeight () != sand.getHeight ())
+        plate = juce::Image (juce::Image::ARGB, d, sand.getHeight (), true);
+    juce::Image::BitmapData out (plate, juce::Image::BitmapData::writeOnly);
+    const juce::Image::BitmapData in (sand, juce::Image::BitmapData::readOnly);
+    const int rowBytes = d * 4;
+    if (glow.isValid ())
+    {
+        const juce::Image::BitmapData haze (glow, juce::Image::BitmapData::readOnly);
+        const int n = haze.width, rows = haze.height;
+        // Every glow row stretched across d columns once, then two of them blended per plate row.
+        static thread_local std::vector<juce::uint8> wide;
+        wide.resize ((size_t) rows * (size_t) rowBytes);
+        for (int y = 0; y < rows; ++y)
+        {
+            const auto* src = haze.getLinePointer (y);
+            auto* dst = wide.data () + (size_t) y * (size_t) rowBytes;
+            for (int x = 0; x < d; ++x)
+            {
+                const double at = (x + 0.5) * n / d - 0.5;
+                const int x0 = juce::jlimit (0, n - 1, (int) std::floor (at));
+                const int x1 = juce::jlimit (0, n - 1, (int) std::floor (at) + 1);
+                const int w = juce::jlimit (0, 256, (int) std::lround ((at - std::floor (at)) * 256.0));
+                for (int c = 0; c < 4; ++c)
+                    dst[x * 4 + c] = (juce::uint8) ((src[x0 * 4 + c] * (256 - w) + src[x1 * 4 + c] * w + 128) >> 8);
+            }
+        }
+        for (int y = 0; y < out.height; ++y)
+        {
+            const double at = (y + 0.5) * rows / out.height - 0.5;
+            const int y0 = juce::jlimit (0, rows - 1, (int) std::floor (at));
+            const int y1 = juce::jlimit (0, rows - 1, (int) std::floor (at) + 1);
+            const int w = juce::jlimit (0, 256, (int) std::lround ((at - std::floor (at)) * 256.0)), keep = 256 - w;
+            const auto* a = wide.data () + (size_t) y0 * (size_t) rowBytes;
+            const auto* b = wide.data () + (size_t) y1 * (size_t) rowBytes;
+            auto* row = out.getLinePointer (y);
+            for (int i = 0; i < rowBytes; ++i)
+                row[i] = (juce::uint8) ((a[i] * keep + b[i] * w + 128) >> 8);
+        }
+    }
+    else
+        for (int y = 0; y < out.height; ++y)
+            std::memset (out.getLinePointer (y), 0, (size_t) rowBytes);
+    // The sand over the haze (premultiplied: the haze keeps what the grain's alpha leaves).
+    for (int y = 0; y < out.height; ++y)
+    {
+        const auto* grains = in.getLinePointer (y);
+        auto* row = out.getLinePointer (y);
+        for (int x = 0; x < d; ++x)
+        {
+            const auto* p = grains + x * 4;
+            juce::uint32 word;
+            std::memcpy (&word, p, 4);
+            if (word == 0)
+                continue;
+            const int alpha = p[juce::PixelARGB::indexA];
+            for (int c = 0; c < 4; ++c)
+                row[x * 4 + c] = (juce::uint8) (p[c] + (row[x * 4 + c] * (255 - alpha) + 127) / 255);
+        }
+    }
+}
+
 void drawCymatics (State& s, juce::Graphics& g, juce::Rectangle<int> area)
 {
     const float physical = std::max (1.0f, g.getInternalContext ().getPhysicalPixelScaleFactor ());
@@ -361,14 +469,17 @@ void drawCymatics (State& s, juce::Graphics& g, juce::Rectangle<int> area)
     {
         s.cymatics.render (s.sandImage, s.glowImage, size, (int) std::round (physical), s.drawColour);
         s.cymaticsChanged = false;
+        if (s.sandImage.isValid ())
+            composePlate (s.plateImage, s.sandImage, s.glowImage);
     }
-    if (! s.sandImage.isValid ())
+    if (! s.sandImage.isValid () || ! s.plateImage.isValid ())
         return;
-    const auto plate =
-        juce::Rectangle<float> ((float) side * 0.9f, (float) side * 0.9f).withCentre (area.toFloat ().getCentre ());
-    if (s.glowImage.isValid ())
-        g.drawImage (s.glowImage, plate);
-    g.drawImage (s.sandImage, plate);
+    // Whole physical pixels, so that the plate is copied, not resampled.
+    const auto centre = area.toFloat ().getCentre () * physical;
+    const int w = s.plateImage.getWidth (), h = s.plateImage.getHeight ();
+    const juce::Rectangle<float> plate (std::round (centre.x - (float) w / 2.0f),
+                                        std::round (centre.y - (float) h / 2.0f), (float) w, (float) h);
+    g.drawImage (s.plateImage, plate / physical);
     if (s.chordPitches.empty () && ! s.cymatics.hasNotes)
     {
         g.setFont (appFont (11.0f * s.scale));
@@ -482,20 +593,20 @@ void drawWaveControls (State& s, juce::Graphics& g, juce::Rectangle<int> row)
     }
 }
 
-void drawXYParams (State& s, juce::Graphics& g, int rowLeft, int rowTop, int rowWidth)
+// A row of pills, each a value bar with a handle at its end and its text over it.
+template <size_t N>
+void drawPills (State& s, juce::Graphics& g, int rowLeft, int rowTop, int rowWidth, const float (&values)[N],
+                const juce::String (&texts)[N], std::array<juce::Rectangle<int>, N>& rects)
 {
     const float sc = s.scale;
     const auto accent = s.accent ();
-    const int w = (rowWidth - (int) (8.0f * sc)) / 3, h = (int) (14.0f * sc);
-    const float values[] = {s.xyOffsetMs / 10.0f, s.xyPersist / 0.98f, s.xyGlow / 4.0f};
-    const juce::String texts[] = {"Offset " + juce::String (s.xyOffsetMs, 1) + "ms",
-                                  "Persist " + juce::String (s.xyPersist * 100.0f, 1) + "%",
-                                  "Glow " + juce::String (s.xyGlow, 1)};
+    const int gap = (int) (4.0f * sc);
+    const int w = (rowWidth - (int) (N - 1) * gap) / (int) N, h = (int) (14.0f * sc);
     g.setFont (appBoldFont (8.5f * sc));
-    for (int i = 0; i < 3; ++i)
+    for (size_t i = 0; i < N; ++i)
     {
-        const juce::Rectangle<int> pill (rowLeft + i * (w + (int) (4.0f * sc)), rowTop, w, h);
-        s.xyPillRects[(size_t) i] = pill;
+        const juce::Rectangle<int> pill (rowLeft + (int) i * (w + gap), rowTop, w, h);
+        rects[i] = pill;
         g.setColour (juce::Colour (0x15FFFFFFu));
         g.fillRoundedRectangle (pill.toFloat (), 3.0f * sc);
         const float barWidth = (pill.getWidth () - 4.0f * sc) * juce::jlimit (0.0f, 1.0f, values[i]);
@@ -507,6 +618,28 @@ void drawXYParams (State& s, juce::Graphics& g, int rowLeft, int rowTop, int row
         g.setColour (juce::Colour (0xBBFFFFFFu));
         g.drawText (texts[i], pill, juce::Justification::centred);
     }
+}
+
+void drawXYParams (State& s, juce::Graphics& g, int rowLeft, int rowTop, int rowWidth)
+{
+    const float values[] = {s.xyOffsetMs / 10.0f, s.xyPersist / 0.98f, s.xyGlow / 4.0f};
+    const juce::String texts[] = {"Offset " + juce::String (s.xyOffsetMs, 1) + "ms",
+                                  "Persist " + juce::String (s.xyPersist * 100.0f, 1) + "%",
+                                  "Glow " + juce::String (s.xyGlow, 1)};
+    // Three pills 4 apart over the row, as (rowWidth - 8) / 3 each.
+    drawPills (s, g, rowLeft, rowTop, rowWidth, values, texts, s.xyPillRects);
+}
+
+void drawCymaticsParams (State& s, juce::Graphics& g, int rowLeft, int rowTop, int rowWidth)
+{
+    float values[State::cymaticsControls];
+    juce::String texts[State::cymaticsControls];
+    for (int i = 0; i < State::cymaticsControls; ++i)
+    {
+        values[i] = s.cymaticsFraction (i);
+        texts[i] = s.cymaticsText (i);
+    }
+    drawPills (s, g, rowLeft, rowTop, rowWidth, values, texts, s.cymaticsPillRects);
 }
 
 void drawSlider (juce::Graphics& g, juce::Rectangle<int> r, float fillWidth, juce::Colour accent, float s)
@@ -688,6 +821,8 @@ void clearControlRects (State& s)
         r = {};
     for (auto& r : s.xyPillRects)
         r = {};
+    for (auto& r : s.cymaticsPillRects)
+        r = {};
 }
 
 } // namespace
@@ -715,7 +850,7 @@ void Oscilloscope::paint (juce::Graphics& g)
                 drawWave (s, g, area, background);
                 break;
             case Mode::XY:
-                drawXY (s, g, area);
+                drawXY (s, g, area, background);
                 break;
             case Mode::Groove:
                 drawGroove (s, g, area);
@@ -829,7 +964,7 @@ void Oscilloscope::paint (juce::Graphics& g)
     // Bottom bar.
     if (hover || s.pickerOpen)
     {
-        const bool controlRow = s.mode == Mode::Wave || s.mode == Mode::XY;
+        const bool controlRow = s.mode == Mode::Wave || s.mode == Mode::XY || s.mode == Mode::Cymatics;
         const int barHeight = (int) ((24.0f + (controlRow ? 22.0f : 0.0f)) * sc);
         const juce::Rectangle<int> bar (0, bounds.getBottom () - barHeight, bounds.getWidth (), barHeight);
         g.setColour (juce::Colour (0xE0060A12u));
@@ -842,11 +977,13 @@ void Oscilloscope::paint (juce::Graphics& g)
         if (controlRow)
         {
             const juce::Rectangle<int> row (left, bar.getY () + inset3, line.getWidth (), (int) (20.0f * sc));
+            const int pillTop = row.getY () + (row.getHeight () - (int) (14.0f * sc)) / 2;
             if (s.mode == Mode::Wave)
                 drawWaveControls (s, g, row);
+            else if (s.mode == Mode::XY)
+                drawXYParams (s, g, row.getX (), pillTop, row.getWidth ());
             else
-                drawXYParams (s, g, row.getX (), row.getY () + (row.getHeight () - (int) (14.0f * sc)) / 2,
-                              row.getWidth ());
+                drawCymaticsParams (s, g, row.getX (), pillTop, row.getWidth ());
         }
         juce::String leftText, rightText;
         switch (s.mode)

@@ -114,6 +114,7 @@ struct Oscilloscope::State
     float xyOffsetMs = 0.0f, xyPersist = 0.0f, xyGlow = 0.0f, xyGain = 1.0f;
     juce::Path xyPath;
     juce::Image xyImage;
+    juce::Colour xyBackground; // the fill an opaque xyImage was laid on
     std::int64_t xyFrame = 0, drawnXyFrame = 0;
     std::array<juce::Rectangle<int>, 3> xyPillRects{};
     int xyDragIndex = -1;
@@ -170,11 +171,26 @@ struct Oscilloscope::State
     void orbitDrag (juce::Point<int> at);
 
     //========================================================================= Cymatics
+    static constexpr int cymaticsControls = 5; // Detail, Settle, Tolerance, Sand, Glow
+    static constexpr float minTolerance = 1.0f, maxTolerance = 45.0f;
+    static constexpr int minSand = 800, maxSand = 8000;
     CymaticsField cymatics;
-    juce::Image sandImage, glowImage;
+    juce::Image sandImage, glowImage, plateImage; // the plate: the haze drawn up under the sand
     std::vector<double> previousCymaticsNotes;
     bool cymaticsChanged = true;
+    /** Detail or tolerance changed: the next step picks the plate's modes again for the same notes. */
+    bool cymaticsRetune = false;
+    std::array<juce::Rectangle<int>, cymaticsControls> cymaticsPillRects{};
+    int cymaticsDragIndex = -1;
+    juce::Rectangle<int> cymaticsDragRect;
+
     bool cymaticsStep (const std::vector<double>& pitches, float level, double nowMs);
+    /** Sets control index from x, 0..1 across its pill (clamped). */
+    void setCymaticsParam (int index, float x);
+    /** Where control index stands across its pill, 0..1. */
+    float cymaticsFraction (int index) const;
+    /** The pill's text: its name and value. */
+    juce::String cymaticsText (int index) const;
 };
 
 } // namespace quirkstave

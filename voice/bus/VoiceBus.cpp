@@ -89,6 +89,8 @@ void VoiceBus::removeAll () noexcept
 bool VoiceBus::open (int index)
 {
     close ();
+    // Each bus answers for itself: a foreign one opened before says nothing about this one.
+    versionMismatch = false;
     const auto name = nameOf (index);
 
     // Only this user's processes share a bus. One that another user made, or left open to others,

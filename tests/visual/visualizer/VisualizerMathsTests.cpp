@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace quirkstave
@@ -319,6 +320,75 @@ TEST (VisualizerCymatics, NotesExciteModesAndSilenceFadesThem)
         ++frames;
     EXPECT_TRUE (s.cymatics.modes.empty ());
     EXPECT_LT (frames, 100);
+}
+
+TEST (VisualizerCymatics, ControlsSetTheFieldWithinTheirRanges)
+{
+    State s;
+    struct Case
+    {
+        int index;
+        float x;
+        const char* text;
+    };
+    // Each pill's left end, right end, a point past it and one between.
+    const Case cases[] = {{0, 0.0f, "Detail 1"},   {0, 0.5f, "Detail 2"},  {0, 1.0f, "Detail 3"},
+                          {0, 7.0f, "Detail 3"},   {1, 0.0f, "Settle 0%"}, {1, 0.75f, "Settle 75%"},
+                          {1, -2.0f, "Settle 0%"}, {2, 0.0f, "Tol 1c"},    {2, 1.0f, "Tol 45c"},
+                          {2, 0.5f, "Tol 23c"},    {3, 0.0f, "Sand 800"},  {3, 1.0f, "Sand 8000"},
+                          {3, 0.5f, "Sand 4400"},  {4, 0.0f, "Glow off"},  {4, 0.025f, "Glow off"},
+                          {4, 0.4f, "Glow 40%"},   {4, 1.5f, "Glow 100%"}};
+    for (const auto& c : cases)
+    {
+        s.cymaticsChanged = false;
+        s.setCymaticsParam (c.index, c.x);
+        EXPECT_EQ (s.cymaticsText (c.index), c.text) << c.index << " at " << c.x;
+        EXPECT_TRUE (s.cymaticsChanged) << "a change is drawn even while nothing sounds";
+        const float f = s.cymaticsFraction (c.index);
+        EXPECT_GE (f, 0.0f);
+        EXPECT_LE (f, 1.0f);
+    }
+    // Where a value stands is where a press gives it back.
+    for (int i = 0; i < State::cymaticsControls; ++i)
+    {
+        s.setCymaticsParam (i, 0.8f);
+        const auto text = s.cymaticsText (i);
+        s.setCymaticsParam (i, s.cymaticsFraction (i));
+        EXPECT_EQ (s.cymaticsText (i), text) << i;
+    }
+    s.setCymaticsParam (3, 0.0f);
+    s.cymaticsStep ({60.0, 67.0}, 0.5f, 0.0);
+    EXPECT_EQ (s.cymatics.grains.size (), 800u * 2u);
+}
+
+TEST (VisualizerCymatics, DetailAndToleranceRetuneTheSoundingNotes)
+{
+    const auto sounding = [] (const State& s)
+    {
+        return std::count_if (s.cymatics.modes.begin (), s.cymatics.modes.end (),
+                              [] (const CymaticsMode& m) { return m.target > 0.0f; });
+    };
+    State s;
+    // A major chord with its octave: five simple intervals (5:4, 3:2, 2:1, 8:5, 4:3) besides the plate's mode.
+    const std::vector<double> chord{60.0, 64.0, 67.0, 72.0};
+    s.setCymaticsParam (0, 0.0f);
+    s.cymaticsStep (chord, 0.5f, 0.0);
+    EXPECT_EQ (sounding (s), 3);
+    s.setCymaticsParam (0, 1.0f);
+    s.cymaticsStep (chord, 0.5f, 16.0);
+    EXPECT_EQ (sounding (s), 6) << "the same notes, picked again at the new detail";
+
+    // 30 cents apart: out of tune at 15 cents' tolerance, a unison at 45.
+    const std::vector<double> wide{60.0, 60.3};
+    s.cymaticsStep (wide, 0.5f, 32.0);
+    EXPECT_EQ (s.cymatics.dissonance, 1);
+    s.setCymaticsParam (2, 1.0f);
+    s.cymaticsStep (wide, 0.5f, 48.0);
+    EXPECT_EQ (s.cymatics.dissonance, 0);
+    const float kick = s.cymatics.kick;
+    s.setCymaticsParam (2, 0.0f);
+    s.cymaticsStep (wide, 0.5f, 64.0);
+    EXPECT_LT (s.cymatics.kick, kick) << "a retune of the same notes shakes no new kick into the sand";
 }
 
 } // namespace quirkstave

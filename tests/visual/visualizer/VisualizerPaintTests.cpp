@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace quirkstave
@@ -195,6 +196,44 @@ TEST (VisualizerWindow, LearningTakesTheRollsFocusedNote)
     scope.tick (32.0);
     EXPECT_EQ (s.waveLeftText (), "440.0 Hz (locked)");
     roll.removeFromDesktop ();
+}
+
+// The plate is painted as one copy of the haze drawn up with the sand over it: it must look as
+// the two images drawn by the renderer one over the other would.
+TEST (VisualizerPaint, TheCymaticsPlateLooksAsItsTwoImagesDrawnByTheRenderer)
+{
+    test::ScopedUiScale uiScale (100);
+    Oscilloscope scope;
+    scope.setBounds (0, 0, 420, 220);
+    auto& s = scope.state ();
+    s.mode = Mode::Cymatics;
+    s.cymaticsStep ({60.0, 64.0, 67.0}, 0.5f, 0.0);
+    s.drawColour = juce::Colour (0xFF4ADE80);
+    const auto painted = paintAt (scope, 2);
+    ASSERT_TRUE (s.glowImage.isValid ());
+
+    juce::Image expected (juce::Image::ARGB, painted.getWidth (), painted.getHeight (), true);
+    {
+        juce::Graphics g (expected);
+        g.fillAll (juce::Colour (0xFF060E18u));
+        const juce::Rectangle<float> plate (258.0f, 82.0f, 324.0f, 324.0f); // 162 x 162 round the display's centre
+        g.drawImage (s.glowImage, plate);
+        g.drawImage (s.sandImage, plate);
+    }
+    int worst = 0;
+    double total = 0.0;
+    const juce::Rectangle<int> plate (258, 82, 324, 324);
+    for (int y = plate.getY (); y < plate.getBottom (); ++y)
+        for (int x = plate.getX (); x < plate.getRight (); ++x)
+        {
+            const auto a = painted.getPixelAt (x, y), b = expected.getPixelAt (x, y);
+            const int d = std::max ({std::abs (a.getRed () - b.getRed ()), std::abs (a.getGreen () - b.getGreen ()),
+                                     std::abs (a.getBlue () - b.getBlue ())});
+            worst = std::max (worst, d);
+            total += d;
+        }
+    EXPECT_LE (worst, 6);
+    EXPECT_LT (total / plate.getWidth () / plate.getHeight (), 0.5);
 }
 
 } // namespace quirkstave

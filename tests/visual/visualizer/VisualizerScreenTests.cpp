@@ -15,6 +15,8 @@ void makeXErrorsLenient (); // X11's names clash with JUCE's here
 
 namespace
 {
+using State = Oscilloscope::State;
+
 void pump (int ms)
 {
     juce::MessageManager::getInstance ()->runDispatchLoopUntil (ms);
@@ -73,6 +75,60 @@ TEST (VisualizerScreen, RealDragsMoveAndResizeAndTheButtonsAnswer)
 
     xdotool (scope, scope.state ().closeButton.getCentre (), {"click", "1"});
     EXPECT_EQ (closes, 1);
+    scope.stopTimer ();
+    roll.removeFromDesktop ();
+}
+
+// The Cymatics pills under the real pointer: a press sets a value where it lands, a drag carries
+// it along, and each pill tells its full name.
+TEST (VisualizerScreen, CymaticsPillsFollowThePointer)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty ())
+        GTEST_SKIP () << "needs an X display";
+    const test::XdotoolTurn turn;
+    test::makeXErrorsLenient ();
+    test::ScopedUiScale uiScale (100);
+    juce::Component roll;
+    roll.setBounds (40, 40, 900, 700);
+    Oscilloscope scope;
+    roll.addAndMakeVisible (scope);
+    scope.setBounds (100, 100, 420, 220);
+    scope.setMode (Oscilloscope::Mode::Cymatics);
+    scope.getChordPitches = [] { return std::vector<double>{60.0, 67.0}; };
+    roll.addToDesktop (0);
+    roll.setVisible (true);
+    roll.toFront (true);
+    scope.startTimer (16);
+    pump (300);
+
+    auto& s = scope.state ();
+    xdotool (scope, {200, 100}, {});
+    pump (150);
+    const auto sand = s.cymaticsPillRects[3];
+    ASSERT_FALSE (sand.isEmpty ()) << "the bar shows the pills while the pointer is over the window";
+    EXPECT_EQ (scope.getTooltip (), "");
+    xdotool (scope, sand.getCentre (), {});
+    pump (50);
+    EXPECT_EQ (scope.getTooltip (), "Sand: the number of grains");
+
+    // A press at the right end, dragged past the left end: the fewest grains.
+    xdotool (
+        scope, {sand.getRight () - 2, sand.getCentreY ()},
+        {"mousedown", "1", "sleep", "0.1", "mousemove_relative", "--", "-300", "0", "sleep", "0.1", "mouseup", "1"});
+    pump (100);
+    EXPECT_EQ (s.cymatics.sand, State::minSand);
+    EXPECT_EQ (s.cymatics.grains.size (), (size_t) State::minSand * 2u);
+
+    const auto detail = s.cymaticsPillRects[0];
+    xdotool (scope, {detail.getX () + 2, detail.getCentreY ()}, {"click", "1"});
+    pump (100);
+    EXPECT_EQ (s.cymatics.detail, 1);
+    ASSERT_TRUE (s.glowImage.isValid ());
+    const auto glow = s.cymaticsPillRects[4];
+    xdotool (scope, {glow.getX () + 1, glow.getCentreY ()}, {"click", "1"});
+    pump (100);
+    EXPECT_LE (s.cymatics.glow, 0.01f);
+    EXPECT_FALSE (s.glowImage.isValid ()) << "glow off drops the haze at the next frame";
     scope.stopTimer ();
     roll.removeFromDesktop ();
 }

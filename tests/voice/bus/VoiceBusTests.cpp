@@ -195,6 +195,13 @@ TEST_F (VoiceBusTest, AForeignBusIsLeftAloneUntilItsCountersStandStillForTwoSeco
     EXPECT_EQ (raw->writePos, 5000u);
     EXPECT_EQ (raw->magic, 0x53564231u);
 
+    // A bus with the right magic: the foreign bus's flag does not follow the handle there.
+    ASSERT_TRUE (handle.open (4));
+    EXPECT_FALSE (handle.isVersionMismatched ());
+    EXPECT_TRUE (handle.isConnected ());
+    ASSERT_TRUE (handle.open (3));
+    EXPECT_TRUE (handle.isVersionMismatched ());
+
     // Its counters still move: never taken over. Then they stand still for two seconds.
     EXPECT_FALSE (handle.reclaimIfStale (1000.0));
     raw->senderCounter += 1;

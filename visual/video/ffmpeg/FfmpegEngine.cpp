@@ -1,4 +1,5 @@
 #include "visual/video/VideoBackend.h"
+#include "visual/video/ffmpeg/FfmpegSound.h"
 
 extern "C"
 {
@@ -92,6 +93,9 @@ struct Shared
     int outputWidth = 0, outputHeight = 0;
     double frameDuration = 1.0 / 30.0;
     double framesRendered = 0, framesDropped = 0, jitter = 0, totalDelay = 0;
+    /** The sound track, made by load before the decode thread starts and told of every change of
+        the clock (under lock). */
+    std::unique_ptr<ClipSoundTrack> sound;
 
     // The shown frame, under frameLock (held only to write or copy it).
     std::mutex frameLock;
@@ -380,6 +384,8 @@ private:
                 shared->pausedPosition = shared->clockNow ();
                 shared->playing = false;
                 shared->ended = true;
+                if (shared->sound != nullptr)
+                    shared->sound->follow (false, shared->pausedPosition, 0.0);
             }
             shared->notify (EngineEvent::ended);
             return;
@@ -457,6 +463,7 @@ public:
                 return -1;
             shared->loadRequested = true;
             shared->path = path;
+            shared->sound = std::make_unique<ClipSoundTrack> (path);
         }
         ++threadsRunning;
         thread = std::thread (
@@ -479,6 +486,8 @@ public:
             shared->clockPosition = shared->pausedPosition;
             shared->clockBase = secondsNow ();
             shared->playing = true;
+            if (shared->sound != nullptr)
+                shared->sound->follow (true, shared->clockPosition, shared->clockBase);
             if (shared->sink != nullptr)
                 shared->sink->eventNotify ((int) EngineEvent::playing, 0, 0);
         }
@@ -493,6 +502,8 @@ public:
             if (shared->playing)
                 shared->pausedPosition = shared->clockNow ();
             shared->playing = false;
+            if (shared->sound != nullptr)
+                shared->sound->follow (false, shared->pausedPosition, 0.0);
         }
         shared->wake.notify_all ();
         return 0;
@@ -512,6 +523,8 @@ public:
             shared->clockPosition = seconds;
             shared->clockBase = secondsNow ();
             shared->ended = false;
+            if (shared->sound != nullptr)
+                shared->sound->follow (shared->playing, seconds, shared->clockBase);
             if (shared->sink != nullptr)
                 shared->sink->eventNotify ((int) EngineEvent::seeking, 0, 0);
         }
@@ -549,7 +562,12 @@ public:
         std::lock_guard<std::mutex> g (shared->lock);
         return shared->readyState;
     }
-    void setMuted (bool) override {}
+    void setMuted (bool muted) override
+    {
+        std::lock_guard<std::mutex> g (shared->lock);
+        if (shared->sound != nullptr)
+            shared->sound->setMuted (muted);
+    }
     bool nativeVideoSize (int& width, int& height) override
     {
         std::lock_guard<std::mutex> g (shared->lock);
@@ -607,6 +625,15 @@ public:
         std::lock_guard<std::mutex> g (shared->frameLock);
         return shared->frameTime;
     }
+    int readAudio (float* left, float* right, int frames, double rate) noexcept override
+    {
+        // No lock: the sound is made before any caller can reach the engine and lives as long.
+        if (auto* sound = shared->sound.get ())
+            return sound->read (left, right, frames, rate);
+        std::fill (left, left + std::max (0, frames), 0.0f);
+        std::fill (right, right + std::max (0, frames), 0.0f);
+        return 0;
+    }
 
 private:
     std::shared_ptr<Shared> shared;
@@ -627,7 +654,7 @@ void destroyFfmpegEngine (VideoEngine* engine)
 
 int liveEngineThreads ()
 {
-    return threadsRunning.load ();
+    return threadsRunning.load () + liveSoundThreads ();
 }
 
 } // namespace quirkstave::video

@@ -44,11 +44,6 @@ float textWidth (const juce::Font& f, const juce::String& s)
 
 } // namespace
 
-juce::uint32 rulerTextColourFor (juce::Colour rulerBackground)
-{
-    return rulerBackground.getBrightness () > 0.5f ? 0xff334155 : 0xffd6dde8;
-}
-
 juce::String videoTimecode (double t)
 {
     const auto m = (juce::int64) std::llround (t * 1000.0);

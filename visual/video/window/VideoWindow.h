@@ -220,8 +220,6 @@ private:
     JUCE_DECLARE_WEAK_REFERENCEABLE (Content)
 };
 
-/** The roll's ruler text colour for a ruler background: dark on a light one, light on a dark one. */
-juce::uint32 rulerTextColourFor (juce::Colour rulerBackground);
 /** The text after the last slash (or backslash) of path. */
 juce::String videoFileName (const juce::String& path);
 /** "25 fps", "29.970 fps". */

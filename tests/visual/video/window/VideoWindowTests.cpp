@@ -81,7 +81,7 @@ int grey (int y)
     return juce::jlimit (0, 255, juce::roundToInt ((y - 16) * 255.0 / 219.0));
 }
 
-TEST (VideoWindowTexts, TimecodesRatesAndRulerColours)
+TEST (VideoWindowTexts, TimecodesRatesAndFileNames)
 {
     const std::pair<double, const char*> codes[] = {
         {3725.042, "01:02:05.042"}, {90000.0, "25:00:00.000"}, {0.0, "00:00:00.000"}};
@@ -90,8 +90,6 @@ TEST (VideoWindowTexts, TimecodesRatesAndRulerColours)
     EXPECT_EQ (fpsText (25.0), "25 fps");
     EXPECT_EQ (fpsText (30000.0 / 1001.0), "29.970 fps");
     EXPECT_EQ (fpsText (23.976), "23.976 fps");
-    EXPECT_EQ (rulerTextColourFor (juce::Colour (0xfff0f0f0)), 0xff334155u);
-    EXPECT_EQ (rulerTextColourFor (juce::Colour (0xff101010)), 0xffd6dde8u);
     EXPECT_EQ (videoFileName ("C:\\clips\\take 3.mov"), "take 3.mov");
     EXPECT_EQ (videoFileName ("/home/a/clip.mp4"), "clip.mp4");
 }
