@@ -529,6 +529,10 @@ void VoiceEngine::processFrame (const PitchTracker::Frame& f)
     peakWrite = (peakWrite + 1) % (int) peakRing.size ();
     displayF1 = f.f1Hz;
     displayF2 = f.f2Hz;
+    displayJaw = f.jaw;
+    displayTongue = f.tongue;
+    displayBrightness = f.brightness;
+    displayResonance = f.resonance;
     if (! midiOut)
         return;
     countRouteReleases ();
