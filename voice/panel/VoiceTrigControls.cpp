@@ -534,7 +534,9 @@ void VoiceSettingsComponent::tickTriggerDiagnosis ()
     if (currentTab == trigTab && triggersActive.getToggleState ())
     {
         trigPulseAngle = std::fmod (trigPulseAngle + 0.21f, juce::MathConstants<float>::twoPi);
-        repaint (captureButton.getBounds ().expanded (px (4)));
+        // Only a pulse that shows asks for a repaint.
+        if (const auto* pad = selectedPad (); captureArmed || (pad != nullptr && pad->takeCount == 0))
+            repaint (captureButton.getBounds ().expanded (px (6)));
     }
     // The guard measured from the user's two fastest hits.
     if (const float interval = engine.guardResultMs.load (); interval > 0.0f)

@@ -95,6 +95,11 @@ struct Panel
     }
 };
 
+int px10 (Panel& p)
+{
+    return p->px (10.0f);
+}
+
 void fillProfile (VoiceProfile& p)
 {
     p.haveLevels = p.haveChain = true;
@@ -313,6 +318,31 @@ TEST (GuidedSetupPanel, ResetStartsOverAndClosingThePanelReleasesTheInput)
     EXPECT_TRUE (p.host.monitor);
     p.panel.reset ();
     EXPECT_FALSE (p.host.monitor);
+}
+
+TEST (GuidedSetupPanel, TheCalibrationCardShowsTheFormantsOfEachMeasuredVowel)
+{
+    Panel p;
+    auto& cal = p.host.calibrator;
+    cal.step = VoiceCalibrator::vowelHolds;
+    cal.vowelIndex = 1; // OO is done, OH is being sung
+    const auto before = paintPanel (*p.panel);
+    cal.measuredF1[0] = 300.0f;
+    cal.measuredF2[0] = 870.0f;
+    const auto after = paintPanel (*p.panel);
+    const auto page = p->getLayout ().page;
+    const int columnRight = page.getX () + px10 (p) + 10 + (page.getWidth () - 2 * px10 (p) - 20) / 5 + 2;
+    int changed = 0, outside = 0;
+    for (int y = page.getY (); y < page.getBottom (); ++y)
+        for (int x = page.getX (); x < page.getRight (); ++x)
+            if (before.getPixelAt (x, y) != after.getPixelAt (x, y))
+            {
+                ++changed;
+                outside += x > columnRight ? 1 : 0;
+            }
+    EXPECT_GT (changed, 20) << "\"300 / 870\" replaces \"--\"";
+    EXPECT_EQ (outside, 0) << "only OO's column changes";
+    cal.step = VoiceCalibrator::idle;
 }
 
 } // namespace quirkstave
