@@ -213,6 +213,10 @@ juce::String EditorVoicePanelHost::lastTakeFile () const
 {
     return editor.getVoiceTakes ().getLastTakeFile ();
 }
+void EditorVoicePanelHost::forgetLastTakeFile ()
+{
+    editor.getVoiceTakes ().forgetLastTakeFile ();
+}
 std::vector<int> EditorVoicePanelHost::routeSlots () const
 {
     return editor.getActiveVoiceRoutes ();

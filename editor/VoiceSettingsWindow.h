@@ -60,6 +60,8 @@ public:
     int routeSpacingMs (int route) const override;
     std::vector<int> routeSlots () const override;
     juce::String lastTakeFile () const override;
+    void forgetLastTakeFile () override;
+    void auditionTriggerAudio (const juce::AudioBuffer<float>& audio) override;
     void setRouteSlots (std::vector<int> slots) override;
     void setRouteSpacingMs (int route, int ms) override;
     VoiceSetupActions* voiceSetup () override { return this; }

@@ -59,4 +59,12 @@ void EditorVoicePanelHost::setTriggerSample (int slot, const juce::AudioBuffer<f
     editor.getProcessor ().getTriggerPads ().setSample (juce::jlimit (0, 7, slot), audio);
 }
 
+void EditorVoicePanelHost::auditionTriggerAudio (const juce::AudioBuffer<float>& audio)
+{
+    // The slot after the eight pads' is the preview's.
+    auto& pads = editor.getProcessor ().getTriggerPads ();
+    pads.setSample (TriggerPads::numPads - 1, audio);
+    pads.requestPad (TriggerPads::numPads - 1);
+}
+
 } // namespace quirkstave

@@ -108,6 +108,7 @@ public:
     int getNotesPlaced () const noexcept { return notesPlaced; }
     const voicetakes::TakeLoop& getLoop () const noexcept { return loop; }
     juce::String getLastTakeFile () const;
+    void forgetLastTakeFile () { lastTakeFile.clear (); }
     /** Opens the audio settings when a take cannot record; tests replace it. */
     std::function<void ()> showAudioSettings;
     /** The folder and clock the take file is named from; tests replace them. */

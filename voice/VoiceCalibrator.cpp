@@ -61,6 +61,8 @@ void VoiceCalibrator::start ()
                        &vowelBrightness, &vowelResonance, &vowelPitch})
         list->clear ();
     vowel = hold = 0;
+    for (size_t v = 0; v < measuredF1.size (); ++v)
+        measuredF1[v] = measuredF2[v] = 0.0f;
     framesSeen = 0;
     voiceDetected = false;
     lastRms = 0.0f;
@@ -214,6 +216,11 @@ void VoiceCalibrator::finishVowel ()
     record.reso = medianOf (vowelResonance);
     record.f0 = medianOf (vowelPitch);
     record.reps = (int) vowelF1.size ();
+    if (record.reps > 0)
+    {
+        measuredF1[(size_t) vowel] = record.f1;
+        measuredF2[(size_t) vowel] = record.f2;
+    }
     for (auto* list : {&vowelF1, &vowelF2, &vowelBrightness, &vowelResonance, &vowelPitch})
         list->clear ();
     hold = 0;

@@ -44,6 +44,9 @@ public:
     std::atomic<bool> tooNoisy{false}, profileReady{false}, voiceDetected{false};
     std::atomic<int> framesSeen{0};
     std::atomic<float> lastRms{0.0f};
+    /** Each vowel's measured formants (Hz) once its holds are done, 0 before: the profile itself
+        is only read when the run is finished. */
+    std::array<std::atomic<float>, VoiceProfile::numVowels> measuredF1{}, measuredF2{};
 
 private:
     void clearHold () noexcept;

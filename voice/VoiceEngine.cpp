@@ -497,8 +497,15 @@ void VoiceEngine::processFrame (const PitchTracker::Frame& f)
 
     if (f.pitchNote > 12.0f && f.pitchNote < 127.0f && f.clarity > 0.55f)
     {
-        observedLow = std::min (observedLow.load (), f.pitchNote);
-        observedHigh = std::max (observedHigh.load (), f.pitchNote);
+        // Compare-and-swap, so that a reader's reset between the load and the store is not undone.
+        for (float low = observedLow.load ();
+             f.pitchNote < low && ! observedLow.compare_exchange_weak (low, f.pitchNote);)
+        {
+        }
+        for (float high = observedHigh.load ();
+             f.pitchNote > high && ! observedHigh.compare_exchange_weak (high, f.pitchNote);)
+        {
+        }
         const bool above = f.pitchNote > voiceRangeHigh.load () + 0.5f;
         const bool below = f.pitchNote < voiceRangeLow.load () - 0.5f;
         if (above || below)
@@ -529,6 +536,10 @@ void VoiceEngine::processFrame (const PitchTracker::Frame& f)
     peakWrite = (peakWrite + 1) % (int) peakRing.size ();
     displayF1 = f.f1Hz;
     displayF2 = f.f2Hz;
+    displayJaw = f.jaw;
+    displayTongue = f.tongue;
+    displayBrightness = f.brightness;
+    displayResonance = f.resonance;
     if (! midiOut)
         return;
     countRouteReleases ();

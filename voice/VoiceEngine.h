@@ -222,6 +222,9 @@ public:
     std::atomic<float> displayTracked{-1.0f}, displayOutput{-1.0f}, displayF1{-1.0f}, displayF2{-1.0f};
     std::atomic<int> displayScaleNote{-1}, displayVowelClass{-1};
     std::atomic<float> displayVowelMargin{0.0f}, displayVowelJaw{-1.0f}, displayVowelTongue{-1.0f};
+    /** The last frame's normalised F1 and F2 positions (jaw, tongue; -1 none), brightness and
+        resonance (-1 none). */
+    std::atomic<float> displayJaw{-1.0f}, displayTongue{-1.0f}, displayBrightness{0.0f}, displayResonance{-1.0f};
     std::array<float, 16> displayShape{};
     std::atomic<std::uint32_t> shapeSequence{0}; // odd while the shape is written
     std::atomic<float> observedLow{1000.0f}, observedHigh{-1000.0f};

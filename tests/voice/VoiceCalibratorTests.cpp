@@ -105,8 +105,14 @@ TEST (VoiceCalibrator, FiveVowelsOfFourHoldsFillTheProfile)
     const float f1s[] = {300.0f, 450.0f, 750.0f, 550.0f, 280.0f};
     const float f2s[] = {800.0f, 900.0f, 1150.0f, 1800.0f, 2300.0f};
     for (int v = 0; v < 5; ++v)
+    {
+        EXPECT_FLOAT_EQ (cal.measuredF1[(size_t) v].load (), 0.0f) << "nothing published before its holds";
         for (int h = 0; h < 4; ++h)
             hold (cal, f1s[v] + (float) h, f2s[v], h < 2 ? 57.0f : 69.0f);
+        // Published for the panel's card while the run goes on.
+        EXPECT_FLOAT_EQ (cal.measuredF1[(size_t) v].load (), f1s[v] + 2.0f);
+        EXPECT_FLOAT_EQ (cal.measuredF2[(size_t) v].load (), f2s[v]);
+    }
     ASSERT_EQ (cal.step.load (), VoiceCalibrator::finished);
     EXPECT_TRUE (cal.profileReady.load ());
     EXPECT_EQ (cal.stepText (), "Profile captured");
@@ -129,6 +135,8 @@ TEST (VoiceCalibrator, FiveVowelsOfFourHoldsFillTheProfile)
     EXPECT_TRUE (cal.markApplied ());
     EXPECT_FALSE (cal.markApplied ());
     EXPECT_EQ (cal.step.load (), VoiceCalibrator::idle);
+    cal.start ();
+    EXPECT_FLOAT_EQ (cal.measuredF2[4].load (), 0.0f) << "a new run shows none of the last one's";
 }
 
 TEST (VoiceCalibrator, AVowelWithTwoHoldsEndsAfterFourteenSeconds)

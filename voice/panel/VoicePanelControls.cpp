@@ -1,6 +1,5 @@
 // The controls of the tabs: each reads its value when the panel is built and writes every change
 // straight through to the engine, the recorder or the editor's options.
-#include "base/StandIn.h"
 #include "ui/UiFonts.h"
 #include "voice/Decibels.h"
 #include "voice/panel/PanelMath.h"
@@ -690,8 +689,6 @@ void VoiceSettingsComponent::cycleCaptureCell (int which)
 
 void VoiceSettingsComponent::buildCalAndTrigControls ()
 {
-    QUIRKSTAVE_STAND_IN ("Stand-in: the guided setup's steps wait for their measuring; profiles and presets "
-                         "(VoiceSetupControls.cpp) and trigger pads (VoiceTrigControls.cpp) are real");
     addAndMakeVisible (profileBox);
     for (auto* b : {&saveAsButton, &scanButton, &resetButton})
     {

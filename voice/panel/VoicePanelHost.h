@@ -146,6 +146,8 @@ public:
     virtual void setRouteSpacingMs (int route, int ms) = 0;
     /** The full path of the latest voice take (empty when none). */
     virtual juce::String lastTakeFile () const { return {}; }
+    /** The latest take's file went to the Trash: the editor stops offering it. */
+    virtual void forgetLastTakeFile () {}
     /** The routes shown as rows on the ROUTES tab, in row order (at most 11, no repeats). */
     virtual std::vector<int> routeSlots () const = 0;
     virtual void setRouteSlots (std::vector<int> slots) = 0;

@@ -260,17 +260,20 @@ void VoiceSettingsComponent::resized ()
     latencyLabel.setBounds (latencyShown ? strip.removeFromTop (px (16)) : juce::Rectangle<int> ());
     // The take row: the right 62 px are the take's Trash button, the drag row the rest.
     takeDragRow.setVisible (currentTab == inputTab);
+    trashButton.setVisible (currentTab == inputTab);
     if (currentTab == inputTab)
     {
         strip.removeFromTop (px (2));
         auto takeRow = strip.removeFromTop (px (22));
         layout.takeTrash = takeRow.removeFromRight (px (62));
+        trashButton.setBounds (layout.takeTrash);
         takeRow.removeFromRight (px (4));
         takeDragRow.setBounds (takeRow);
     }
     else
     {
         layout.takeTrash = {};
+        trashButton.setBounds ({});
         takeDragRow.setBounds ({});
     }
     tipsLabel.setBounds ({});
@@ -326,8 +329,30 @@ void VoiceSettingsComponent::layoutPage (juce::Rectangle<int> area)
 
 void VoiceSettingsComponent::layoutCal (juce::Rectangle<int> area)
 {
-    auto row = area.removeFromTop (px (28));
-    walkButton.setBounds (row.withSizeKeepingCentre (std::min (row.getWidth (), px (230)), row.getHeight ()));
+    const int top = area.getY ();
+    // The round-trip test sits at the foot of the page, under its separator.
+    auto foot = area.removeFromBottom (std::min (area.getHeight (), px (24)));
+    roundTripButton.setBounds (foot.removeFromLeft (std::min (foot.getWidth (), px (170))));
+    foot.removeFromLeft (px (8));
+    roundTripLabel.setBounds (foot);
+    layout.walkStatus = {};
+    if (guidedSetup.setupMode)
+    {
+        auto row = area.removeFromTop (px (24));
+        walkButton.setBounds (row.removeFromRight (std::min (row.getWidth (), px (70))));
+        row.removeFromRight (px (8));
+        layout.walkStatus = row;
+        area.removeFromTop (px (8));
+    }
+    else if (guidedSetup.completedGroups () > 2)
+        walkButton.setBounds ({});
+    else
+    {
+        auto row = area.removeFromTop (px (28));
+        walkButton.setBounds (row.withSizeKeepingCentre (std::min (row.getWidth (), px (230)), row.getHeight ()));
+        area.removeFromTop (px (8));
+    }
+    layoutGuidedSetup (area);
     area.removeFromTop (px (8));
     auto calRow = area.removeFromTop (px (28));
     calibrateButton.setBounds (
@@ -349,12 +374,8 @@ void VoiceSettingsComponent::layoutCal (juce::Rectangle<int> area)
     scanButton.setBounds (group.removeFromLeft (s));
     group.removeFromLeft (px (4));
     resetButton.setBounds (group.removeFromLeft (e));
-    // The round-trip test sits at the foot of the page, under its separator.
-    auto foot = area.removeFromBottom (std::min (area.getHeight (), px (24)));
-    roundTripButton.setBounds (foot.removeFromLeft (std::min (foot.getWidth (), px (170))));
-    foot.removeFromLeft (px (8));
-    roundTripLabel.setBounds (foot);
-    layout.contentHeight = px (28) + px (8) + px (28) + px (8) + px (24) + px (3 * 30) + px (12) + px (24) + px (8);
+    layout.contentHeight = profiles.getBottom () - top + px (12) + px (24) + px (8);
+    updateSetupStepButtons ();
 }
 
 void VoiceSettingsComponent::layoutInput (juce::Rectangle<int> area)

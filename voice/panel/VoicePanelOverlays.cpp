@@ -338,9 +338,12 @@ void VoiceSettingsComponent::paintCalibrationPanel (juce::Graphics& g)
         }
         if (col.getHeight () >= 24.0f)
         {
+            const float f1 = calibrator.measuredF1[(size_t) r].load (), f2 = calibrator.measuredF2[(size_t) r].load ();
+            const bool formants = measured && f1 > 0.0f && f2 > 0.0f;
             g.setFont (appFont (9.0f));
-            g.setColour (juce::Colours::white.withAlpha (0.28f));
-            g.drawText ("--", col.withTrimmedTop (13.0f), juce::Justification::centredTop, true);
+            g.setColour (juce::Colours::white.withAlpha (formants ? 0.7f : 0.28f));
+            g.drawText (formants ? juce::String ((int) f1) + " / " + juce::String ((int) f2) : juce::String ("--"),
+                        col.withTrimmedTop (13.0f), juce::Justification::centredTop, true);
         }
     }
 }

@@ -599,28 +599,8 @@ void VoiceSettingsComponent::paintStatusLine (juce::Graphics& g)
 
 void VoiceSettingsComponent::paintCalPage (juce::Graphics& g)
 {
-    auto& calibrator = host.voiceCalibrator ();
-    auto text =
-        layout.content.withTrimmedTop (px (28) + px (8) + px (28) + px (8) + px (24) + px (10)).withHeight (px (40));
-    g.setFont (appBoldFont (10.0f));
-    g.setColour (juce::Colour (0xffcbd5e1));
-    if (calibrator.isRunning ())
-    {
-        g.drawFittedText (calibrator.stepText () + "\n" + calibrator.instructionText (), text,
-                          juce::Justification::centredTop, 3);
-        const auto bar = text.withTrimmedTop (px (32)).withHeight (px (4)).toFloat ();
-        g.setColour (juce::Colour (0xff05050a));
-        g.fillRect (bar);
-        g.setColour (accent ());
-        g.fillRect (bar.withWidth (bar.getWidth () * juce::jlimit (0.0f, 1.0f, calibrator.progress.load ())));
-    }
-    else
-    {
-        g.setColour (juce::Colour (0xff555568));
-        g.drawFittedText (calibrator.profileReady.load () ? "Calibration finished - the profile is ready."
-                                                          : "CALIBRATE VOICE measures your room and five vowels.",
-                          text, juce::Justification::centredTop, 2);
-    }
+    paintGuidedSetup (g);
+    paintVowelTakeGrid (g);
 }
 
 void VoiceSettingsComponent::paintTrigPage (juce::Graphics& g)

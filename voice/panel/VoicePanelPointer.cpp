@@ -50,6 +50,7 @@ void VoiceSettingsComponent::mouseMove (const juce::MouseEvent& e)
     else if (hit (layout.monitorSegment, p))
         tip = "MONITOR: hear your input through the synth as you play.\nNothing is captured - this is only "
               "listening.\nTIP: on headphones. Through speakers the synth feeds back into the mic.";
+    const bool setupClickable = hoverSetup (p, tip);
     if (getTooltip () != tip)
         setTooltip (tip);
     int band = -1;
@@ -87,7 +88,7 @@ void VoiceSettingsComponent::mouseMove (const juce::MouseEvent& e)
         splitterHover = splitter;
         repaint (layout.cardStrip);
     }
-    const bool clickable = hit (layout.recordSegment, p) || hit (layout.monitorSegment, p)
+    const bool clickable = setupClickable || hit (layout.recordSegment, p) || hit (layout.monitorSegment, p)
                            || (host.inputRecorder ().fileMode.load () && hit (layout.fileStrip, p));
     setMouseCursor (splitter >= 0                  ? juce::MouseCursor::LeftRightResizeCursor
                     : grip                         ? juce::MouseCursor::UpDownResizeCursor
@@ -107,12 +108,17 @@ void VoiceSettingsComponent::mouseExit (const juce::MouseEvent&)
     if (hoveredRouteRow >= 0)
         repaint (layout.routeList);
     hoveredRouteRow = -1;
+    if (hoveredSetupGroup >= 0)
+        repaint ();
+    hoveredSetupGroup = -1;
 }
 
 void VoiceSettingsComponent::mouseDown (const juce::MouseEvent& e)
 {
     const auto p = e.getPosition ();
-    if (currentTab == trigTab && handleTrigPress (p))
+    if (currentTab == trigTab && handleTrigPress (p, e.mods.isPopupMenu ()))
+        return;
+    if (currentTab == calTab && handleSetupPress (p))
         return;
     auto& recorder = host.inputRecorder ();
     waveGateDrag = false;
@@ -203,7 +209,10 @@ void VoiceSettingsComponent::mouseDown (const juce::MouseEvent& e)
     if (hit (layout.monitorSegment, p))
     {
         if (e.mods.isPopupMenu ())
+        {
+            showTriggerOutputMenu (1, layout.monitorSegment);
             return;
+        }
         const bool on = ! host.isPreviewMonitorOn ();
         host.setVoiceInputActive (on);
         syncOutputMatrix ();
@@ -213,7 +222,10 @@ void VoiceSettingsComponent::mouseDown (const juce::MouseEvent& e)
     if (hit (layout.recordSegment, p))
     {
         if (e.mods.isPopupMenu ())
+        {
+            showTriggerOutputMenu (0, layout.recordSegment);
             return;
+        }
         host.setRecordArmed (! host.isRecordArmed ());
         syncOutputMatrix ();
         repaint (layout.recordSegment.expanded (2));

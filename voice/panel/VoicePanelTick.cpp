@@ -15,6 +15,7 @@ void VoiceSettingsComponent::tick ()
     auto& engine = host.voiceEngine ();
     ensureInputRunning ();
     tickCalibrationInput ();
+    tickGuidedSetup ();
     if (roundTripState != 0)
         measureRoundTrip ();
     if (learnRoute >= 0)

@@ -1,6 +1,9 @@
+#include "ui/UiFonts.h"
 #include "voice/panel/VoiceSettingsComponent.h"
+#include "voice/setup/FileTrash.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace quirkstave
 {
@@ -80,6 +83,56 @@ void VoiceSettingsComponent::buildRouteSlotControls ()
 
     takeDragRow.setTakePathSource ([this] { return host.lastTakeFile (); });
     addChildComponent (takeDragRow);
+    trashButton.setColour (juce::TextButton::textColourOffId, juce::Colour (0xfff87171));
+    trashButton.setTooltip ("Move this take to the Trash (recoverable). The spectrogram already loaded on the roll is "
+                            "unaffected.");
+    trashButton.onClick = [this] { trashTake (); };
+    addChildComponent (trashButton);
+
+    formantScaleField.setJustification (juce::Justification::centred);
+    formantScaleField.setFont (appBoldFont (11.0f));
+    formantScaleField.setColour (juce::TextEditor::backgroundColourId, juce::Colour (0xff111c2b));
+    formantScaleField.setColour (juce::TextEditor::outlineColourId, juce::Colour (0xff2f4b6f));
+    formantScaleField.setColour (juce::TextEditor::focusedOutlineColourId, juce::Colour (0xff22c55e));
+    formantScaleField.setColour (juce::TextEditor::textColourId, juce::Colour (0xffe2e8f0));
+    formantScaleField.setIndents (2, 1);
+    formantScaleField.setText (juce::String (host.voiceOptions ().formantScale, 2), false);
+    formantScaleField.onReturnKey = [this] { applyFormantScale (); };
+    formantScaleField.onFocusLost = [this] { applyFormantScale (); };
+    addChildComponent (formantScaleField);
+}
+
+void VoiceSettingsComponent::applyFormantScale ()
+{
+    auto& scale = host.voiceOptions ().formantScale;
+    const auto text = formantScaleField.getText ().trim ();
+    const double value = text.getDoubleValue ();
+    const bool number = text.containsAnyOf ("0123456789") && ! std::isnan (value);
+    if (number)
+        scale = (float) juce::jlimit (0.25, 4.0, value);
+    formantScaleField.setText (juce::String (scale, 2), false);
+    updateCalibrationStatus ();
+    repaint ();
+}
+
+void VoiceSettingsComponent::trashTake ()
+{
+    const auto path = takeDragRow.takeFile ();
+    if (path.isEmpty ())
+        return;
+    const juce::File file (path);
+    if (! file.existsAsFile ())
+        return;
+    if (moveFileToTrash (file))
+    {
+        if (host.lastTakeFile () == path)
+            host.forgetLastTakeFile ();
+        host.showNotice ("Moved to Trash: " + file.getFileName (), "Recoverable from the Trash if you need it back.");
+    }
+    else
+        host.showNotice ("Could not delete " + file.getFileName (), "The file may be open in another program.");
+    takeDragRow.poll ();
+    takeDragRow.repaint ();
 }
 
 bool VoiceSettingsComponent::selectedRouteListed () const

@@ -70,6 +70,7 @@ VoiceSettingsComponent::VoiceSettingsComponent (VoicePanelHost& h) : vowelMap (h
     buildCalAndTrigControls ();
     buildFrameControls ();
     buildSetupControls ();
+    buildGuidedSetupControls ();
     buildTrigControls ();
     if (! host.isMidiEffect ())
         ensureInputRunning ();
@@ -106,7 +107,7 @@ VoiceSettingsComponent::~VoiceSettingsComponent ()
         calibrator.step = VoiceCalibrator::idle;
         calibrator.profileReady = false;
     }
-    if (detectStartedInput || startedInput)
+    if (detectStartedInput || startedInput || guidedSetup.inputSwitchedOn)
         host.setVoiceInputActive (false);
     // A test cut short by closing or rebuilding the panel leaves CLARITY as the user set it.
     if (sensitivitySaved)
@@ -266,10 +267,9 @@ void VoiceSettingsComponent::setTab (int index)
         c->setVisible (trig && triggersActive.getToggleState ());
     if (! trig && captureArmed)
         toggleTriggerCapture (); // also switches off the input that arming switched on
+    updateSetupStepButtons ();
     if (! cal)
     {
-        setupStep = -1;
-        stepArmed = false;
         if (startedInput)
         {
             startedInput = false;

@@ -8,6 +8,7 @@
 #include "voice/panel/VoiceLnF.h"
 #include "voice/panel/VoicePanelHost.h"
 #include "voice/panel/VowelMap.h"
+#include "voice/setup/GuidedSetup.h"
 #include "voice/setup/TriggerTeaching.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -106,6 +107,11 @@ public:
         std::array<juce::Rectangle<int>, 8> trigPadCells;
         std::array<juce::Rectangle<int>, 12> trigTakeSlots;
         juce::Rectangle<int> trigRejectCell; // "+ REJECT", while no Reject pad exists
+        // The guided setup on CAL: the walk's status beside EXIT, the warning line, each group's
+        // block and header, the open group's step rows, the current step's card, bar and readout.
+        juce::Rectangle<int> walkStatus, setupWarning, vowelSummary, vowelGrid, setupStepCard;
+        std::array<juce::Rectangle<int>, 3> setupGroups, setupGroupHeaders;
+        std::array<juce::Rectangle<int>, 6> setupStepRows, setupStepBars, setupStepResults;
         int availableCardWidth = 0;
         int contentHeight = 0;
     };
@@ -171,6 +177,7 @@ public:
     juce::ComboBox noteBox, typeBox;
     juce::ToggleButton velFromHit{"Velocity from hit"}, cutSelfToggle{"Cut self"};
     juce::Label kitLabel, trigStatusLabel;
+    juce::Label trigInputCaption{{}, "INPUT - how it hears"}, trigOutputCaption{{}, "OUTPUT - what it plays"};
     VoiceKnob guardKnob{"GUARD"};
     std::unique_ptr<juce::FileChooser> kitChooser;
     /** The selected pad: the first for a negative index, the last past the end; null without pads. */
@@ -218,11 +225,72 @@ public:
     int firedPad = -1, firedFlashTicks = 0;
     juce::String lastHitReadout, lastHitAdvice;
     /** A press on a pad cell selects the pad; true when it was one. */
-    bool handleTrigPress (juce::Point<int> at);
+    bool handleTrigPress (juce::Point<int> at, bool popup = false);
+    /** The output rows' menus (0 record, 1 monitor): three ticked items, Notes, Expression and
+        Trigger hits (ids 1..3). */
+    juce::PopupMenu buildTriggerOutputMenu (int row) const;
+    void showTriggerOutputMenu (int row, juce::Rectangle<int> area);
+    void applyOutputMenuChoice (int row, int id);
+    /** The capture button's pulse, advanced by the tick while the TRIG page shows pads. */
+    float trigPulseAngle = 0.0f;
+
+    // The guided setup (VoiceGuidedSetup.cpp): the walk and its measurements live in guidedSetup;
+    // these forward to it and keep the panel's buttons, layout and notices in step.
+    struct SetupBridge : GuidedSetupHost
+    {
+        explicit SetupBridge (VoiceSettingsComponent& p) : panel (p) {}
+        VoiceProfile& profile () override;
+        void applyProfile () override;
+        void saveCurrentProfile () override;
+        void showNotice (const juce::String& title, const juce::String& detail) override;
+        bool isVoiceInputActive () override;
+        void setVoiceInputActive (bool on) override;
+        void takePitchExtremes (float& lowest, float& highest) override;
+        bool readShapeTemplate (std::array<float, 16>& values) override;
+        bool gainControlEnabled () override;
+        float gainDb () override;
+        void setGainDb (float db) override;
+        bool gateSame () override;
+        bool anchorQuiet () override;
+        void showLevelControls (float gateOnDb, float gateOffDb, float floorDb) override;
+        VoiceSettingsComponent& panel;
+        VoiceProfile ownProfile; // where the host keeps no profiles
+    } setupBridge{*this};
+    GuidedSetup guidedSetup{setupBridge};
+    float setupProgress (int group) const { return guidedSetup.setupProgress (group); }
+    /** RECORD of a step of the open group. */
+    void toggleSetupStep (int step);
+    bool completeGuidedSetup ();
+    void acceptVowelTake (int hold);
+    void syncSetupFromProfile ();
+    /** START GUIDED SETUP / EXIT. */
+    void toggleGuidedWalk ();
+    void redoSetupStep (int step);
+    /** RESET ALL: every vowel take wiped. */
+    void resetVowelTakes ();
+    void updateSetupStepButtons ();
+    /** What the setup would measure, when it is not the user's mic: text and colour (empty: none). */
+    std::pair<juce::String, juce::Colour> inputSourceWarning () const;
+    void paintGuidedSetup (juce::Graphics&);
+    void paintVowelTakeGrid (juce::Graphics&);
+    std::array<CaptureButton, 6> recordStepButtons;
+    std::array<juce::TextButton, 6> redoStepButtons;
+    juce::TextButton resetVowelsButton{"RESET ALL"};
+    /** The hold circles as last painted, for the pointer. */
+    std::array<juce::Rectangle<int>, GuidedSetup::numHolds> vowelTakeBounds{};
+    int hoveredSetupGroup = -1;
+    /** A press on the setup's groups, steps or hold circles; true when it was one. */
+    bool handleSetupPress (juce::Point<int> at);
+    /** The group block under the pointer that hovering tracks (-1 none) and its tooltip. */
+    int setupGroupAt (juce::Point<int> at) const;
+    /** Hovering the setup: the tracked group, its tooltip; true over anything the setup clicks. */
+    bool hoverSetup (juce::Point<int> at, juce::String& tip);
+    void tickGuidedSetup ();
+    void relayoutSetup ();
 
     // Panel state other Parts own.
-    int setupGroup = -1, setupStep = -1, selectedRoute = 0, learnRoute = -1;
-    bool stepArmed = false, captureArmed = false, startedInput = false;
+    int selectedRoute = 0, learnRoute = -1;
+    bool captureArmed = false, startedInput = false;
     int gateDrag = 0, filterDrag = 0;
     double fileViewStart = 0.0, fileViewEnd = 1.0;
     float tuneRollSpan = 12.0f;
@@ -280,6 +348,14 @@ public:
     std::array<std::uint8_t, 512> rollHeld{};
     /** The latest take at the foot of the INPUT page. */
     TakeDragRow takeDragRow;
+    /** "Trash": the latest take's file to the user's Trash. */
+    juce::TextButton trashButton{"Trash"};
+    void trashTake ();
+    /** The body-size (formant scale) field, never shown: presets carry its value. */
+    juce::TextEditor formantScaleField;
+    /** The field's text as a number, clamped to 0.25..4, stored and written back with two decimals;
+        a text that is no number leaves the value as it was. */
+    void applyFormantScale ();
     int hoveredRouteRow = -1;
     juce::Image pageCardCache;
     /** Ticks the running calibration has heard no input (7 or more: the panel says so). */
@@ -343,6 +419,8 @@ private:
     void buildCalAndTrigControls ();
     void buildFrameControls ();
     void buildSetupControls ();
+    void buildGuidedSetupControls ();
+    void layoutGuidedSetup (juce::Rectangle<int>& area);
     void buildTrigControls ();
     void bindCurvePads ();
     void configureKnob (juce::Slider&, double min, double max, double step, double value, const juce::String& suffix,

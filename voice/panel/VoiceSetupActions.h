@@ -29,6 +29,8 @@ public:
     virtual void chooseProfileFile (const juce::File& defaultFile, std::function<void (juce::File)> completion) = 0;
     /** A trigger pad's one-shot sample into the processor's sample slot (0..7). */
     virtual void setTriggerSample (int slot, const juce::AudioBuffer<float>& audio) = 0;
+    /** A teaching take played once through the processor's preview slot. */
+    virtual void auditionTriggerAudio (const juce::AudioBuffer<float>& audio) = 0;
 };
 
 } // namespace quirkstave

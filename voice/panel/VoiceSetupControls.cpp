@@ -122,6 +122,7 @@ void VoiceSettingsComponent::chooseProfile (int id)
         store.keepCurrent ();
     }
     refreshLevelControlsFromProfile ();
+    syncSetupFromProfile ();
     updateCalibrationStatus ();
 }
 
@@ -192,13 +193,8 @@ void VoiceSettingsComponent::resetCalibration ()
     auto* setup = host.voiceSetup ();
     if (setup == nullptr)
         return;
-    VoiceProfile empty;
-    empty.noiseFloorDb = -100.0f;
-    setup->currentVoiceProfile () = empty;
-    setup->voiceProfiles ().apply ();
-    setup->voiceProfiles ().keepCurrent ();
-    walkButton.setButtonText ("START GUIDED SETUP");
-    setupGroup = -1;
+    guidedSetup.resetCalibration ();
+    walkButton.setButtonText (guidedSetup.startButtonText ());
     refreshProfileList ();
     updateCalibrationStatus ();
     host.showNotice ("Calibration cleared", "Back to a first-run setup. Saved profiles are still in the list.");
@@ -241,6 +237,7 @@ void VoiceSettingsComponent::applyFinishedCalibration ()
     // The name SAVE AS proposes for a fresh measurement.
     if (profileNameField.getText ().isEmpty ())
         profileNameField.setText ("My Voice", false);
+    syncSetupFromProfile ();
     updateCalibrationStatus ();
 }
 

@@ -78,6 +78,13 @@ void VoiceSettingsComponent::buildTrigControls ()
         publishTriggerBank ();
     };
     addChildComponent (cutSelfToggle);
+    for (auto* caption : {&trigInputCaption, &trigOutputCaption})
+    {
+        caption->setFont (appFont (11.0f));
+        caption->setColour (juce::Label::textColourId, Theme::get ().textColour ().withAlpha (0.45f));
+        caption->setInterceptsMouseClicks (false, false);
+        addChildComponent (*caption);
+    }
     kitLabel.setFont (appFont (11.0f));
     kitLabel.setJustificationType (juce::Justification::centredRight);
     addChildComponent (kitLabel);
@@ -130,9 +137,10 @@ void VoiceSettingsComponent::buildTrigControls ()
 
 std::vector<juce::Component*> VoiceSettingsComponent::trigPadControls ()
 {
-    return {&captureButton,      &trigName,      &noteBox,         &velFromHit,       &typeBox,
-            &cutSelfToggle,      &kitLabel,      &trigStatusLabel, &addTriggerButton, &deleteTriggerButton,
-            &clearTriggerButton, &saveKitButton, &loadKitButton,   &guardKnob,        &sampleButton};
+    return {&captureButton,      &trigName,         &noteBox,         &velFromHit,       &typeBox,
+            &cutSelfToggle,      &kitLabel,         &trigStatusLabel, &addTriggerButton, &deleteTriggerButton,
+            &clearTriggerButton, &saveKitButton,    &loadKitButton,   &guardKnob,        &sampleButton,
+            &trigInputCaption,   &trigOutputCaption};
 }
 
 TriggerPad* VoiceSettingsComponent::selectedPad ()
@@ -467,11 +475,13 @@ void VoiceSettingsComponent::layoutTrigPads (juce::Rectangle<int>& area)
     const int slotWidth = std::min (px (18), slots.getWidth () / TriggerPad::maxTakes);
     for (auto& slot : layout.trigTakeSlots)
         slot = slots.removeFromLeft (slotWidth).withSizeKeepingCentre (px (10), px (10));
+    trigInputCaption.setBounds (row (14));
     auto r1 = row (22);
     captureButton.setBounds (r1.removeFromLeft (px (28)));
     r1.removeFromLeft (px (4));
     kitLabel.setBounds (r1.removeFromRight (px (110)));
     trigName.setBounds (r1);
+    trigOutputCaption.setBounds (row (14));
     auto r2 = row (22);
     noteBox.setBounds (r2.removeFromLeft (r2.getWidth () / 2).reduced (px (1), 0));
     typeBox.setBounds (r2.reduced (px (1), 0));
@@ -521,6 +531,13 @@ void VoiceSettingsComponent::GuardMenuOpener::mouseDown (const juce::MouseEvent&
 void VoiceSettingsComponent::tickTriggerDiagnosis ()
 {
     auto& engine = host.voiceEngine ();
+    if (currentTab == trigTab && triggersActive.getToggleState ())
+    {
+        trigPulseAngle = std::fmod (trigPulseAngle + 0.21f, juce::MathConstants<float>::twoPi);
+        // Only a pulse that shows asks for a repaint.
+        if (const auto* pad = selectedPad (); captureArmed || (pad != nullptr && pad->takeCount == 0))
+            repaint (captureButton.getBounds ().expanded (px (6)));
+    }
     // The guard measured from the user's two fastest hits.
     if (const float interval = engine.guardResultMs.load (); interval > 0.0f)
     {
@@ -588,6 +605,22 @@ void VoiceSettingsComponent::CaptureButton::paintButton (juce::Graphics& g, bool
 
 void VoiceSettingsComponent::paintTrigPads (juce::Graphics& g)
 {
+    if (const auto button = captureButton.getBounds ().toFloat (); ! button.isEmpty () && captureButton.isVisible ())
+    {
+        // The pulse that invites arming an untaught pad, and the glow of an armed capture.
+        const float p = 0.5f + 0.5f * std::sin (trigPulseAngle);
+        const auto* pad = selectedPad ();
+        if (captureArmed)
+        {
+            g.setColour (juce::Colour (0xffef4444).withAlpha (0.2f + 0.25f * p));
+            g.fillRoundedRectangle (button.expanded (3.0f), 6.0f);
+        }
+        else if (pad != nullptr && pad->takeCount == 0)
+        {
+            g.setColour (juce::Colour (0xff22c55e).withAlpha (0.3f + 0.4f * p));
+            g.drawRoundedRectangle (button.expanded (2.0f), 6.0f, 1.6f);
+        }
+    }
     if (! layout.trigRejectCell.isEmpty ())
     {
         const auto cell = layout.trigRejectCell.toFloat ();
@@ -622,6 +655,21 @@ void VoiceSettingsComponent::paintTrigPads (juce::Graphics& g)
         g.setColour (on ? accent () : juce::Colour (0xff2a2a38));
         g.drawRoundedRectangle (cell.reduced (0.5f), 3.0f, 1.0f);
         const auto& pad = pads[i];
+        if (pad.hasSample)
+        {
+            // The sample's outline along the foot of the cell.
+            const auto inner = cell.reduced ((float) px (7), (float) px (5));
+            const float bandHeight = (float) px (10), bottom = cell.getBottom () - (float) px (6);
+            const float step = inner.getWidth () / (float) pad.sampleWave.size ();
+            g.setColour (accent ().withAlpha (0.35f));
+            for (size_t k = 0; k < pad.sampleWave.size (); ++k)
+            {
+                const float h = std::max (1.0f, bandHeight * juce::jlimit (0.0f, 1.0f, pad.sampleWave[k]));
+                g.fillRect (juce::Rectangle<float> (inner.getX () + (float) k * step,
+                                                    bottom - bandHeight / 2.0f - h / 2.0f, std::max (step - 0.5f, 1.0f),
+                                                    h));
+            }
+        }
         g.setColour (juce::Colour (0xffcbd5e1));
         g.setFont (appBoldFont (9.0f));
         g.drawFittedText (pad.name, cell.toNearestInt ().reduced (px (2), px (1)).withTrimmedBottom (px (10)),
@@ -633,7 +681,7 @@ void VoiceSettingsComponent::paintTrigPads (juce::Graphics& g)
     }
 }
 
-bool VoiceSettingsComponent::handleTrigPress (juce::Point<int> at)
+bool VoiceSettingsComponent::handleTrigPress (juce::Point<int> at, bool popup)
 {
     if (layout.trigRejectCell.contains (at))
     {
@@ -644,6 +692,15 @@ bool VoiceSettingsComponent::handleTrigPress (juce::Point<int> at)
         for (int i = 0; i < pad->takeCount && i < TriggerPad::maxTakes; ++i)
             if (layout.trigTakeSlots[(size_t) i].expanded (px (3)).contains (at))
             {
+                if (popup)
+                {
+                    // A right click plays the take back instead of replacing it.
+                    const auto& audio = pad->takeAudio[(size_t) i];
+                    if (audio.getNumSamples () > 0)
+                        if (auto* setup = host.voiceSetup ())
+                            setup->auditionTriggerAudio (audio);
+                    return true;
+                }
                 // The next hit replaces just that take.
                 teachState.replaceTake = i;
                 if (! captureArmed)
@@ -660,6 +717,45 @@ bool VoiceSettingsComponent::handleTrigPress (juce::Point<int> at)
             return true;
         }
     return false;
+}
+
+juce::PopupMenu VoiceSettingsComponent::buildTriggerOutputMenu (int row) const
+{
+    const auto& o = host.voiceOptions ();
+    const bool record = row == 0;
+    juce::PopupMenu menu;
+    menu.addItem (1, "Notes", true, record ? host.recordsCapture (0) : o.monNotes);
+    menu.addItem (2, "Expression", true, record ? host.recordsCapture (1) : o.monExpr);
+    menu.addItem (3, "Trigger hits", true, record ? host.recordsCapture (2) : o.monTrigs);
+    return menu;
+}
+
+void VoiceSettingsComponent::showTriggerOutputMenu (int row, juce::Rectangle<int> area)
+{
+    juce::WeakReference<VoiceSettingsComponent> self (this);
+    buildTriggerOutputMenu (row).showMenuAsync (
+        juce::PopupMenu::Options ().withTargetScreenArea (localAreaToGlobal (area)),
+        [self, row] (int id)
+        {
+            if (auto* panel = self.get ())
+                panel->applyOutputMenuChoice (row, id);
+        });
+}
+
+void VoiceSettingsComponent::applyOutputMenuChoice (int row, int id)
+{
+    if (id < 1 || id > 3)
+        return;
+    if (row == 0)
+        host.setRecordsCapture (id - 1, ! host.recordsCapture (id - 1));
+    else
+    {
+        auto& o = host.voiceOptions ();
+        bool& flag = id == 1 ? o.monNotes : id == 2 ? o.monExpr : o.monTrigs;
+        flag = ! flag;
+    }
+    syncOutputMatrix ();
+    repaint ();
 }
 
 } // namespace quirkstave

@@ -105,6 +105,7 @@ public:
     std::vector<int> slots{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
     juce::String takePath;
     juce::String lastTakeFile () const override { return takePath; }
+    void forgetLastTakeFile () override { takePath.clear (); }
     std::vector<int> routeSlots () const override { return slots; }
     void setRouteSlots (std::vector<int> s) override { slots = std::move (s); }
 };

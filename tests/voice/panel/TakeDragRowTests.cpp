@@ -2,6 +2,7 @@
 #include "voice/panel/TakeDragRow.h"
 #include "voice/panel/VoiceSettingsComponent.h"
 
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -154,6 +155,48 @@ TEST (TakeDragRow, ThePanelShowsItAtTheFootOfTheInputPage)
     panel.setTab (VoiceSettingsComponent::routesTab);
     EXPECT_FALSE (panel.takeDragRow.isVisible ());
     EXPECT_TRUE (panel.takeDragRow.getBounds ().isEmpty ());
+}
+
+TEST (TakeDragRow, TrashMovesTheTakeToTheTrashAndSaysWhenItCannot)
+{
+    Folder folder;
+    const auto previous = juce::SystemStats::getEnvironmentVariable ("XDG_DATA_HOME", {});
+    setenv ("XDG_DATA_HOME", (folder / "data").getFullPathName ().toRawUTF8 (), 1);
+    test::FakeVoicePanelHost host;
+    const auto take = writeTake (folder / "take_3.wav", std::vector<float> (480, 0.25f));
+    host.takePath = take.getFullPathName ();
+    VoiceSettingsComponent panel (host);
+    panel.setSize (480, 850);
+    panel.setTab (VoiceSettingsComponent::inputTab);
+    EXPECT_TRUE (panel.trashButton.isVisible ());
+    EXPECT_EQ (panel.trashButton.getBounds (), panel.getLayout ().takeTrash);
+
+    // A Trash that cannot be made: nothing moves and the notice says so.
+    ASSERT_TRUE ((folder / "data").replaceWithText ("in the way"));
+    panel.trashButton.triggerClick ();
+    juce::MessageManager::getInstance ()->runDispatchLoopUntil (5);
+    ASSERT_FALSE (host.notices.empty ());
+    EXPECT_EQ (host.notices.back ().first, "Could not delete take_3.wav");
+    EXPECT_TRUE (take.existsAsFile ());
+    EXPECT_EQ (panel.takeDragRow.takeFile (), take.getFullPathName ());
+
+    (folder / "data").deleteFile ();
+    panel.trashButton.triggerClick ();
+    juce::MessageManager::getInstance ()->runDispatchLoopUntil (5);
+    EXPECT_EQ (host.notices.back ().first, "Moved to Trash: take_3.wav");
+    EXPECT_EQ (host.notices.back ().second, "Recoverable from the Trash if you need it back.");
+    EXPECT_FALSE (take.exists ());
+    EXPECT_TRUE ((folder / "data/Trash/files/take_3.wav").existsAsFile ());
+    EXPECT_TRUE (host.takePath.isEmpty ()) << "the editor stops offering it";
+    EXPECT_TRUE (panel.takeDragRow.takeFile ().isEmpty ());
+    const auto count = host.notices.size ();
+    panel.trashButton.triggerClick ();
+    juce::MessageManager::getInstance ()->runDispatchLoopUntil (5);
+    EXPECT_EQ (host.notices.size (), count) << "no take: nothing happens";
+    if (previous.isEmpty ())
+        unsetenv ("XDG_DATA_HOME");
+    else
+        setenv ("XDG_DATA_HOME", previous.toRawUTF8 (), 1);
 }
 
 } // namespace quirkstave

@@ -76,5 +76,47 @@ TEST (VoicePanelWindow, XdotoolClicksSwitchTabsMonitorAndDragTheGate)
     panel.removeFromDesktop ();
 }
 
+// The guided setup in a real window: xdotool opens the PITCH group by its block, starts its first
+// take with RECORD and closes the group by its header once the take is stopped.
+TEST (VoicePanelWindow, XdotoolClicksOpenASetupGroupAndRecordItsStep)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty ())
+        GTEST_SKIP () << "needs an X display";
+    const test::XdotoolTurn turn;
+    test::makeXErrorsLenient ();
+    test::FakeVoicePanelHost host;
+    VoiceSettingsComponent panel (host);
+    panel.setBounds (60, 40, 480, 850);
+    panel.addToDesktop (0);
+    panel.setVisible (true);
+    panel.toFront (true);
+    const auto pump = [] (int ms) { juce::MessageManager::getInstance ()->runDispatchLoopUntil (ms); };
+    pump (400);
+    const auto click = [&] (juce::Point<int> local)
+    {
+        const auto p =
+            juce::Desktop::getInstance ().getDisplays ().logicalToPhysical (panel.localPointToGlobal (local));
+        juce::ChildProcess process;
+        ASSERT_TRUE (process.start (
+            juce::StringArray{"/usr/bin/xdotool", "mousemove", juce::String (p.x), juce::String (p.y), "click", "1"}));
+        for (int i = 0; i < 250 && process.isRunning (); ++i)
+            pump (20);
+        pump (450);
+    };
+    click (panel.getLayout ().page.getBottomLeft ().translated (20, -20));
+    ASSERT_EQ (panel.guidedSetup.currentGroup, GuidedSetup::volume);
+    click (panel.getLayout ().setupGroups[GuidedSetup::pitch].getCentre ());
+    EXPECT_EQ (panel.guidedSetup.currentGroup, GuidedSetup::pitch);
+    click (panel.recordStepButtons[0].getBounds ().getCentre ());
+    EXPECT_TRUE (panel.guidedSetup.isCapturing (GuidedSetup::pitch, 0));
+    EXPECT_TRUE (host.monitor) << "the take switched the input on";
+    click (panel.recordStepButtons[0].getBounds ().getCentre ());
+    EXPECT_FALSE (panel.guidedSetup.isCapturing ());
+    EXPECT_FALSE (host.monitor);
+    click (panel.getLayout ().setupGroupHeaders[GuidedSetup::pitch].getCentre ());
+    EXPECT_EQ (panel.guidedSetup.currentGroup, -1);
+    panel.removeFromDesktop ();
+}
+
 } // namespace
 } // namespace quirkstave

@@ -293,4 +293,33 @@ TEST (VoicePanelOverlays, TheCalibrationCardCoversThePageWhileItRunsAndCountsSil
     EXPECT_NE (probe ().getARGB (), 0xff0b1322u);
 }
 
+TEST (VoiceRouteSlots, TheBodySizeFieldClampsWhatItIsGivenAndKeepsTheValueForNonsense)
+{
+    RoutesPanel p ({0});
+    p.host.options.formantScale = 1.0f;
+    EXPECT_FALSE (p->formantScaleField.isVisible ());
+    struct Case
+    {
+        const char* text;
+        float stored;
+        const char* shown;
+    };
+    const Case cases[] = {{"2", 2.0f, "2.00"},    {"10", 4.0f, "4.00"},    {"0.1", 0.25f, "0.25"},
+                          {"abc", 0.25f, "0.25"}, {" 1.5 ", 1.5f, "1.50"}, {"1e400", 4.0f, "4.00"},
+                          {"-3", 0.25f, "0.25"},  {"", 0.25f, "0.25"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text);
+        p->formantScaleField.setText (c.text, false);
+        p->formantScaleField.onReturnKey ();
+        EXPECT_FLOAT_EQ (p.host.options.formantScale, c.stored);
+        EXPECT_EQ (p->formantScaleField.getText (), c.shown);
+    }
+    // Losing focus commits too.
+    p->formantScaleField.setText ("3.333", false);
+    p->formantScaleField.onFocusLost ();
+    EXPECT_FLOAT_EQ (p.host.options.formantScale, 3.333f);
+    EXPECT_EQ (p->formantScaleField.getText (), "3.33");
+}
+
 } // namespace quirkstave

@@ -354,4 +354,25 @@ TEST (VoiceTrigControls, TheRejectCellAddsOneRejectPad)
     EXPECT_EQ (p.host.notices.back ().first, "Reject pad added");
     EXPECT_TRUE (p->getLayout ().trigRejectCell.isEmpty ()) << "one Reject pad at most";
 }
+TEST (VoiceTrigControls, TheInputAndOutputCaptionsHeadTheirControls)
+{
+    TrigPanel p;
+    auto& panel = *p.panel;
+    for (auto* caption : {&panel.trigInputCaption, &panel.trigOutputCaption})
+    {
+        EXPECT_TRUE (caption->isVisible ());
+        EXPECT_EQ (caption->getHeight (), 14);
+    }
+    EXPECT_EQ (panel.trigInputCaption.getText (), "INPUT - how it hears");
+    EXPECT_EQ (panel.trigOutputCaption.getText (), "OUTPUT - what it plays");
+    EXPECT_LE (panel.trigInputCaption.getBottom (), panel.captureButton.getY ());
+    EXPECT_LE (panel.trigOutputCaption.getBottom (), panel.noteBox.getY ());
+    EXPECT_GE (panel.trigOutputCaption.getY (), panel.captureButton.getBottom ());
+    panel.triggersActive.setToggleState (false, juce::sendNotificationSync);
+    EXPECT_FALSE (panel.trigInputCaption.isVisible ());
+    panel.triggersActive.setToggleState (true, juce::sendNotificationSync);
+    panel.setTab (VoiceSettingsComponent::calTab);
+    EXPECT_FALSE (panel.trigOutputCaption.isVisible ());
+}
+
 } // namespace quirkstave
