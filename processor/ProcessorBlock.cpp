@@ -278,6 +278,7 @@ void QuirkstaveAudioProcessor::processBlock (juce::AudioBuffer<float>& audio, ju
     // the hardware queue: a silent block would drop its note-offs and leave notes hanging.
     pumpHardwareInput (midi);
     scanControllerLearn (midi);
+    inputRecord.takeBlock (midi, nowMs);
     if (! isTriggerPlayback (sketch.playbackMode.load ()))
         fxChain.processGenerator (midi, &playHead, numSamples);
 
@@ -349,7 +350,12 @@ void QuirkstaveAudioProcessor::processBlock (juce::AudioBuffer<float>& audio, ju
     }
 
     // 15: parameters, preview ring, transport.
-    injectedRing.drain ([&midi] (const juce::MidiMessage& m) { midi.addEvent (m, 0); });
+    injectedRing.drain (
+        [this, &midi, nowMs] (const juce::MidiMessage& m)
+        {
+            midi.addEvent (m, 0);
+            inputRecord.take (m.getRawData (), m.getRawDataSize (), nowMs);
+        });
     scanGateKey (midi);
     scanTriggerLearn (midi);
     runTriggerKeys (midi, numSamples);

@@ -126,6 +126,25 @@ std::array<juce::uint64, 2> QuirkstaveAudioProcessor::heldInputNotes () const no
     return {heldNoteView.lo.load (), heldNoteView.hi.load ()};
 }
 
+RollHost::HeldInputChannels QuirkstaveAudioProcessor::heldInputPitches () const noexcept
+{
+    HeldInputChannels held;
+    held.mask = (std::uint16_t) (heldNoteView.channelMask.load () & 0xffffu);
+    for (int ch = 0; ch < 16; ++ch)
+        if ((held.mask >> ch) & 1u)
+            held.pitches[(size_t) ch] = heldNoteView.pitch[(size_t) ch].load ();
+    return held;
+}
+
+bool QuirkstaveAudioProcessor::hasMidiInput () const noexcept
+{
+    // A note within the last two seconds, as the record panel's "receiving" reads it, or a held key.
+    constexpr juce::uint32 recentMs = 2000;
+    const auto last = inputRecord.lastNoteMs ();
+    const bool recent = last != 0 && juce::Time::getMillisecondCounter () - last < recentMs;
+    return recent || heldNoteView.lo.load () != 0 || heldNoteView.hi.load () != 0;
+}
+
 int QuirkstaveAudioProcessor::inputBendRange () const noexcept
 {
     // 0 is Auto: the range of the output mode in force.

@@ -297,6 +297,7 @@ void QuirkstaveAudioProcessor::prepareToPlay (double sampleRate, int block)
     if (triggerPassThrough.data.size () < 65536)
         triggerPassThrough.ensureSize (65536);
     triggerPlayer.resetInput ();
+    inputRecord.reset ();
     recorder.prepare ();
     reserveHostMidi ();
 }

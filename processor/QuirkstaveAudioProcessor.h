@@ -19,6 +19,7 @@
 #include "processor/InterfaceRings.h"
 #include "processor/Metronome.h"
 #include "processor/MidiBridgeOut.h"
+#include "processor/MidiInputRecord.h"
 #include "processor/MidiMessageQueue.h"
 #include "processor/PendingRestore.h"
 #include "processor/ProcessorParameters.h"
@@ -640,6 +641,8 @@ public:
     };
     std::atomic<int> recordBendRange{48}; // written by the message thread, read by the audio thread
     HeldNoteView heldNoteView;
+    /** The live route sources, the route source learn and the last input note (audio thread writes). */
+    MidiInputRecord inputRecord;
     std::atomic<juce::uint32> lastHostNoteMs{0};
     std::atomic<juce::uint32> lastBlockMs{0};
     std::atomic<float> peakLevel{0.0f}, peakLeft{0.0f}, peakRight{0.0f};
@@ -751,6 +754,12 @@ public:
     void setOutputEnabled (bool on) noexcept override { sketch.outputEnabled = on; }
     void setNotesBeingDragged (bool dragging) noexcept override;
     std::array<juce::uint64, 2> heldInputNotes () const noexcept override;
+    HeldInputChannels heldInputPitches () const noexcept override;
+    bool hasMidiInput () const noexcept override;
+    int liveModInput (int source, int cc) const noexcept override { return inputRecord.value (source, cc); }
+    void setModSourceLearnArmed (bool armed) noexcept override { inputRecord.setLearnArmed (armed); }
+    bool isModSourceLearnArmed () const noexcept override { return inputRecord.isLearnArmed (); }
+    bool takeLearnedModSource (int& source, int& cc) noexcept override { return inputRecord.takeLearned (source, cc); }
     int inputBendRange () const noexcept override;
     int pitchBendRange () const noexcept override;
     bool isNotePreviewPlaying () const noexcept override { return isPreviewPlaying (); }

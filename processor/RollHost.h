@@ -164,6 +164,24 @@ public:
     /** The 128 keys held on the MIDI input, bit n of the first word for note n < 64, bit n - 64 of
         the second for the rest. Any thread. */
     virtual std::array<juce::uint64, 2> heldInputNotes () const noexcept = 0;
+    /** The channels that hold a key on the MIDI input (bit n for channel n + 1), each with its
+        first held key moved by the channel's bend, in semitones. Any thread. */
+    struct HeldInputChannels
+    {
+        std::uint16_t mask = 0;
+        std::array<float, 16> pitches{};
+    };
+    virtual HeldInputChannels heldInputPitches () const noexcept { return {}; }
+    /** Whether MIDI input is coming in: a key is held on it, or a note came in lately. Any thread. */
+    virtual bool hasMidiInput () const noexcept { return false; }
+    /** A trigger route source's live value on the input (sources as the routes number them: 14-bit
+        bends, 7-bit for the rest; source 5 reads controller cc); -1 for no source. Any thread. */
+    virtual int liveModInput (int /*source*/, int /*cc*/) const noexcept { return -1; }
+    /** Route source learn: armed, the next control moved on the input becomes the learned source,
+        which the window takes once. Arming forgets an earlier one. Message thread. */
+    virtual void setModSourceLearnArmed (bool) noexcept {}
+    virtual bool isModSourceLearnArmed () const noexcept { return false; }
+    virtual bool takeLearnedModSource (int& /*source*/, int& /*cc*/) noexcept { return false; }
     /** The bend range (semitones) that recorded input bends are read with. Any thread. */
     virtual int inputBendRange () const noexcept = 0;
     /** The bend range (semitones) of the output mode in force: the pitch wheel's in one-channel

@@ -423,14 +423,6 @@ void TriggerPlayer::keyPass (juce::MidiBuffer& hostMidi, juce::MidiBuffer& passT
                 global.channelOneBend = value;
                 consumed = true;
             }
-            if ((bend || pressure || controller) && routeLearnArmed.load (std::memory_order_acquire))
-            {
-                const int kind =
-                    bend ? (channel == 1 && lastTriggerChannel != 1 ? 4 : 1) : (pressure ? 2 : (number == 74 ? 3 : 5));
-                learnedKind.store (kind, std::memory_order_relaxed);
-                learnedController.store (kind == 5 ? number : (kind == 3 ? 74 : -1), std::memory_order_relaxed);
-                routeLearnArmed.store (false, std::memory_order_release);
-            }
             for (auto& s : slots)
             {
                 if (! s.active || s.keyChannel != channel)

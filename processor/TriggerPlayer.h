@@ -201,10 +201,6 @@ public:
     int heldCount () const noexcept { return publishedHeld.load (std::memory_order_relaxed); } // any thread
     bool hasHeldTriggerNotes () const noexcept { return heldCount () > 0; }                    // any thread
 
-    // Route learning: the editor arms it (message thread); the key pass stores the first control.
-    std::atomic<bool> routeLearnArmed{false};
-    std::atomic<int> learnedKind{0}, learnedController{-1};
-
     struct Captures
     {
         int bend = 8192, pressure = 0, cc74 = 64, channelOneBend = 8192;

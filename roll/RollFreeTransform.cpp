@@ -800,7 +800,13 @@ bool RollFreeTransform::mouseDown (const juce::MouseEvent& e)
         return true;
     }
     if (e.mods.isMiddleButtonDown ())
+    {
+        // Off a node the middle button pans the view as it does elsewhere; the mesh stays put.
+        roll.gestures.beginPress (p, e.mods, e.getNumberOfClicks ());
+        roll.clicks.startViewPan (p);
+        pressPassedOn = true;
         return true;
+    }
     if (e.mods.isAltDown ())
     {
         nearestBorder (p, hit);

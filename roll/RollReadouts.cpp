@@ -59,31 +59,17 @@ juce::String RollReadouts::playheadKeyText ()
 std::vector<SoundingPitch> RollReadouts::soundingPitchesAtPlayhead () const
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    std::vector<SoundingPitch> out;
-    const double p = roll.rollView.playheadBeat.load ();
-    if (roll.rollView.isPlaying.load ())
-        for (const auto& n : roll.getNotes ())
-            if (! n.ghosted && n.start <= p && p < n.start + n.len)
-                out.push_back ({n.nn + n.mp + n.pitchOffsetAtBeat (p), n.id, p, false});
-
-    if (out.empty () && ! roll.rollView.isPlaying.load ()
-        && (! roll.rollView.selectedNoteIds.empty () || roll.rollView.focusedNoteId >= 0))
+    HeldInputPitches held;
+    if (const auto* host = roll.getHost ())
     {
-        for (const auto& n : roll.getNotes ())
-        {
-            const bool chosen = roll.rollView.selectedNoteIds.empty () ? n.id == roll.rollView.focusedNoteId
-                                                                       : roll.rollView.selectedNoteIds.count (n.id) > 0;
-            if (! chosen)
-                continue;
-            const double offset = n.len < 0.0001 ? 0.0 : n.pitchOffsetAtBeat (n.start);
-            out.push_back ({n.nn + n.mp + offset, n.id, n.start + n.len, true});
-        }
+        const auto input = host->heldInputPitches ();
+        held.mask = input.mask;
+        held.pitches = input.pitches;
     }
-
-    std::stable_sort (out.begin (), out.end (), [] (const auto& a, const auto& b) { return a.pitch < b.pitch; });
-    if (out.size () > 8)
-        out.resize (8);
-    return out;
+    const auto& view = roll.rollView;
+    return quirkstave::soundingPitchesAtPlayhead (roll.getNotes (), view.isPlaying.load (), view.playheadBeat.load (),
+                                                  held.mask != 0 ? &held : nullptr, view.selectedNoteIds,
+                                                  view.focusedNoteId);
 }
 
 void PianoRollEditor::handleGamepad (const GamepadState& state, const ButtonEdges& edges)

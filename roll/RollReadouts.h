@@ -24,10 +24,8 @@ public:
     juce::String soundingChordText ();
     /** The "Key:" readout at the playhead while the transport plays; empty otherwise. */
     juce::String playheadKeyText ();
-    // Stand-in: held input pitches wait for the processor's per-channel input record; input adds
-    // nothing until then.
-    /** What sounds at the playhead while playing, else the selected (or focused) notes; lowest
-        first, at most 8. */
+    /** What sounds at the playhead while playing and the keys held on the host's MIDI input,
+        else the selected (or focused) notes; lowest first, at most 8. */
     std::vector<SoundingPitch> soundingPitchesAtPlayhead () const;
 
     /** Preview notes held on the keys column or the computer keyboard (the key handling writes it). */

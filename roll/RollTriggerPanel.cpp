@@ -44,6 +44,20 @@ struct RollTriggerLink final : TriggerDialogProcessor
         if (host () != nullptr)
             host ()->setModMatrixExpanded (open);
     }
+    bool modSourceLearnArmed () const override { return host () != nullptr && host ()->isModSourceLearnArmed (); }
+    void setModSourceLearnArmed (bool armed) override
+    {
+        if (host () != nullptr)
+            host ()->setModSourceLearnArmed (armed);
+    }
+    bool takeLearnedModSource (int& source, int& cc) override
+    {
+        return host () != nullptr && host ()->takeLearnedModSource (source, cc);
+    }
+    int liveModInput (int source, int cc) const override
+    {
+        return host () != nullptr ? host ()->liveModInput (source, cc) : -1;
+    }
     RollHost* host () const { return roll.getHost (); }
 
     PianoRollEditor& roll;
@@ -149,6 +163,8 @@ void RollTriggerPanel::closeTriggerWindow ()
         host->setTriggerTieAtLoop (w.state.tieAtLoop);
         host->setTriggerLearnCue (-1);
         host->dropPendingTriggerLearn ();
+        // A source learn dies with its window: the next window must not find a source it never asked for.
+        host->setModSourceLearnArmed (false);
         host->setTriggerRouteRecords (w.routes);
         host->setTriggerCues (w.cues);
         const auto mode = w.state.triggerEnabled ? PlaybackMode::trigger : PlaybackMode::pattern;

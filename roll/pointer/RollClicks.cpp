@@ -507,12 +507,17 @@ bool RollClicks::middlePress (const Press& press)
         roll.repaint ();
         return true;
     }
+    startViewPan (press.p);
+    return true;
+}
+
+void RollClicks::startViewPan (juce::Point<float> at)
+{
     const auto& g = roll.getGeometry ();
     records.viewPanActive = true;
-    records.viewPanPressX = press.p.x, records.viewPanPressY = press.p.y;
+    records.viewPanPressX = at.x, records.viewPanPressY = at.y;
     records.viewPanScrollX = g.scrollX, records.viewPanScrollY = g.scrollY;
-    roll.gestures.armViewPan (press.p);
-    return true;
+    roll.gestures.armViewPan (at);
 }
 
 ToolButtonLayout RollClicks::toolButtons () const

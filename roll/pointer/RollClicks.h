@@ -40,6 +40,8 @@ public:
     bool timedPressPending () const noexcept { return records.timedNote.armed || records.timedPoint.armed; }
 
     PressRecords records;
+    /** Pans the view with the drag that follows a middle press at a point (the drag code pans). */
+    void startViewPan (juce::Point<float> at);
     /** The Stamp tool's chord placement: armed by a press on empty grid at its beat and row, the
         release places the chord; whether the last grid press selected or moved notes instead;
         the note the chord audition follows (-1 none). */

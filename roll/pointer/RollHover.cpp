@@ -148,7 +148,13 @@ juce::String RollGestures::statusLineText (const juce::Drawable** icon) const
         *icon = art.icon (tool == 1 || tool == 4 ? tool : 0);
         return contextHint;
     }
-    // Stand-in: the MIDI-input status texts wait for the processor's input markers on the host.
+    if (const auto* host = roll.getHost (); host != nullptr && host->hasMidiInput ())
+    {
+        if (host->playbackMode () == PlaybackMode::trigger)
+            return "MIDI in - TRIGGER mode: notes launch cues. Switch to AUTO to play and record them.";
+        if (! host->isRecordingTake ())
+            return "MIDI in - press the transport RECORD dot to capture what you play.";
+    }
     *icon = art.icon (tool);
     return toolStatusText (tool);
 }

@@ -28,6 +28,10 @@ struct FakeRollHost : RollHost
     std::vector<int> soloCountsSet;
     std::vector<bool> draggingSet;
     std::array<juce::uint64, 2> heldNotes{};
+    HeldInputChannels heldChannels{};
+    bool midiInput = false;
+    HeldInputChannels heldInputPitches () const noexcept override { return heldChannels; }
+    bool hasMidiInput () const noexcept override { return midiInput; }
     int bendRange = 48;
     bool armed = false, recordingTake = false;
     bool takesReadable = true;

@@ -136,6 +136,37 @@ TEST_F (FreeTransformFixture, ANodeDragWarpsTheNotesAndCancelRestoresThemExactly
     EXPECT_EQ (notesXml (), before) << "Cancel writes the saved notes back";
 }
 
+TEST_F (FreeTransformFixture, TheMiddleButtonOffTheMeshPansTheViewAndLeavesTheMesh)
+{
+    selected (60, 2.0, 4.0);
+    selected (64, 3.0, 2.0);
+    ft.start ();
+    const auto before = notesXml ();
+    const auto nodes = ft.mesh.nodes;
+    auto& g = roll.getGeometry ();
+    g.scrollX = 4.0f;
+    g.scrollY = 60.0f;
+    const float ppb = g.pixelsPerBeat (), ppr = g.pixelsPerRow ();
+    const juce::Point<float> from (g.beatToX (4.5), g.pitchToY (45.0)); // well below the mesh
+    pointer.press (from, juce::ModifierKeys::middleButtonModifier);
+    pointer.dragTo (from + juce::Point<float> (ppb, 0.0f));
+    pointer.dragTo (from + juce::Point<float> (2.0f * ppb, -3.0f * ppr));
+    EXPECT_NEAR (g.scrollX, 2.0f, 1e-3f) << "dragged two beats right: the view went two beats back";
+    EXPECT_NEAR (g.scrollY, 63.0f, 1e-3f);
+    pointer.release ();
+    EXPECT_TRUE (ft.isActive ());
+    EXPECT_EQ (notesXml (), before);
+    EXPECT_TRUE (ft.mesh.undoSteps.empty ()) << "a pan is no mesh step";
+    ASSERT_EQ (ft.mesh.nodes.size (), nodes.size ());
+    for (std::size_t i = 0; i < nodes.size (); ++i)
+        EXPECT_EQ (ft.mesh.nodes[i].x, nodes[i].x);
+
+    // Afterwards a left drag of a node still warps.
+    const auto corner = ft.mesh.node (1, 1);
+    dragNode (1, 1, {ppb, 0.0f});
+    EXPECT_NEAR (ft.mesh.node (1, 1).x, corner.x + 1.0, 1e-3);
+}
+
 TEST_F (FreeTransformFixture, MeshStepsUndoAndRedoAndKeepAtMostSixtyFour)
 {
     selected (60, 2.0, 4.0);

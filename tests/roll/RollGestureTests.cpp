@@ -427,6 +427,44 @@ struct HoverFixture : GestureFixture
 };
 } // namespace
 
+TEST_F (HoverFixture, MidiInputAsksForTheRecordDotOrExplainsTriggerPlayback)
+{
+    const juce::String pencil = "(V) Pencil  |  LClick: Draw";
+    struct Case
+    {
+        bool input;
+        PlaybackMode mode;
+        bool recording;
+        const char* hint;
+        juce::String startsWith;
+        bool icon;
+    };
+    const Case cases[] = {
+        {false, PlaybackMode::pattern, false, "", pencil, true},
+        {true, PlaybackMode::pattern, false, "", "MIDI in - press the transport RECORD dot to capture what you play.",
+         false},
+        {true, PlaybackMode::trigger, false, "",
+         "MIDI in - TRIGGER mode: notes launch cues. Switch to AUTO to play and record them.", false},
+        {true, PlaybackMode::trigger, true, "",
+         "MIDI in - TRIGGER mode: notes launch cues. Switch to AUTO to play and record them.", false},
+        {true, PlaybackMode::pattern, true, "", pencil, true}, // recording: the tool's text again
+        {true, PlaybackMode::pattern, false, "Drag: Trim start", "Drag: Trim start", false}, // a hint wins
+    };
+    for (const auto& c : cases)
+    {
+        host.midiInput = c.input;
+        host.playback = c.mode;
+        host.recordingTake = c.recording;
+        roll.gestures.hoverHint = c.hint;
+        juce::String text;
+        const juce::Drawable* icon = nullptr;
+        roll.updateEraserHint (text, icon);
+        EXPECT_TRUE (text.startsWith (c.startsWith)) << text;
+        EXPECT_EQ (icon != nullptr, c.icon) << text;
+    }
+    roll.gestures.hoverHint = {};
+}
+
 TEST_F (HoverFixture, ThePencilNamesWhatLiesUnderThePointerInTheStatusLine)
 {
     const int plain = add (noteOf (60, 2.0, 2.0));

@@ -106,6 +106,34 @@ TEST_F (ReadoutFixture, TheKeyReadoutShowsOnlyWhilePlaying)
     roll.rollView.isPlaying = false;
 }
 
+TEST_F (ReadoutFixture, KeysHeldOnTheInputSoundAtThePlayheadWithTheirBend)
+{
+    sequence.addNote (noteOf (60, 0.0, 4.0));
+    roll.syncFromModel ();
+    roll.rollView.playheadBeat = 1.0;
+    roll.rollView.isPlaying = true;
+    processor.heldNoteView.pitch[2] = 67.5f;
+    processor.heldNoteView.pitch[9] = 40.0f;
+    processor.heldNoteView.channelMask = (1u << 2) | (1u << 9);
+    auto sounding = roll.soundingPitchesAtPlayhead ();
+    ASSERT_EQ (sounding.size (), 3u);
+    EXPECT_DOUBLE_EQ (sounding[0].pitch, 40.0);
+    EXPECT_EQ (sounding[0].noteId, -1);
+    EXPECT_DOUBLE_EQ (sounding[1].pitch, 60.0);
+    EXPECT_DOUBLE_EQ (sounding[2].pitch, 67.5);
+
+    // Stopped, held keys still sound, and they stand in for the selection.
+    roll.rollView.isPlaying = false;
+    roll.rollView.selectedNoteIds = {roll.getNotes ().front ().id};
+    sounding = roll.soundingPitchesAtPlayhead ();
+    ASSERT_EQ (sounding.size (), 2u);
+    EXPECT_EQ (sounding[1].noteId, -1);
+    processor.heldNoteView.channelMask = 0;
+    sounding = roll.soundingPitchesAtPlayhead ();
+    ASSERT_EQ (sounding.size (), 1u);
+    EXPECT_TRUE (sounding[0].fromSelection);
+}
+
 TEST_F (ReadoutFixture, ThePitchesAtThePlayheadFollowCurvesWhilePlayingAndTheSelectionWhileStopped)
 {
     const int bent =

@@ -8,6 +8,7 @@
 #include "ui/VoiceStyle.h"
 
 #include <cmath>
+#include <utility>
 
 namespace quirkstave
 {
@@ -430,6 +431,33 @@ void MidiTriggerDialog::timerTick ()
         if (onChange)
             onChange ();
     }
+    int source = 0, cc = 1;
+    if (processor->takeLearnedModSource (source, cc))
+    {
+        const int waiting = std::exchange (sourceLearnRoute, -1);
+        bool apply = true;
+        if (waiting >= 0 && waiting < (int) routes.size ())
+        {
+            routes[(size_t) waiting].Src = source;
+            if (source == 5)
+                routes[(size_t) waiting].CC = cc;
+        }
+        else if ((int) routes.size () < triggerroutes::maxRoutes)
+        {
+            // The route waiting for it went meanwhile: the source starts a route of its own.
+            auto route = triggerroutes::newRoute ();
+            route.Src = source;
+            route.CC = source == 5 ? cc : 1;
+            routes.push_back (route);
+            updateSize ();
+        }
+        else
+        {
+            apply = false;
+        }
+        if (apply && onChange)
+            onChange ();
+    }
     repaint ();
 }
 
@@ -508,6 +536,11 @@ void MidiTriggerDialog::pressAt (juce::Point<float> p, bool right, bool docked)
         if (int r = routeAt (p, &RouteAreas::del); r >= 0)
         {
             routes.erase (routes.begin () + r);
+            // A learn waiting on a later route follows it up; one on this route now makes a route of its own.
+            if (sourceLearnRoute == r)
+                sourceLearnRoute = -1;
+            else if (sourceLearnRoute > r)
+                --sourceLearnRoute;
             updateSize ();
             return changed ();
         }
@@ -629,7 +662,8 @@ void MidiTriggerDialog::showSourceMenu (int r)
 {
     if (r < 0 || r >= (int) routes.size ())
         return;
-    showMenu (triggerroutes::sourceMenu (routes[(size_t) r], cues, false, false),
+    const bool armed = processor != nullptr && processor->modSourceLearnArmed ();
+    showMenu (triggerroutes::sourceMenu (routes[(size_t) r], cues, armed, processor != nullptr),
               [this, r] (int id) { applySourceChoice (r, id); });
 }
 
@@ -645,9 +679,31 @@ void MidiTriggerDialog::applySourceChoice (int r, int id)
     if (r < 0 || r >= (int) routes.size ())
         return;
     if (id == 1)
+    {
+        if (processor != nullptr)
+        {
+            const bool arm = ! processor->modSourceLearnArmed ();
+            processor->setModSourceLearnArmed (arm);
+            sourceLearnRoute = arm ? r : -1;
+        }
         return repaint ();
+    }
     if (triggerroutes::applySourceChoice (routes[(size_t) r], id))
         changed ();
+}
+
+double MidiTriggerDialog::liveInputValue (int r) const
+{
+    if (processor == nullptr || r < 0 || r >= (int) routes.size ())
+        return 0.0;
+    const auto& route = routes[(size_t) r];
+    if (route.Src < 1 || route.Src > 6)
+        return 0.0;
+    const int raw = processor->liveModInput (route.Src, juce::jlimit (0, 127, route.CC));
+    if (raw < 0)
+        return 0.0;
+    const bool bend = route.Src == 1 || route.Src == 4;
+    return juce::jlimit (0.0, 1.0, (double) raw / (bend ? 16383.0 : 127.0));
 }
 
 void MidiTriggerDialog::openCurveEditor (int r)
@@ -669,6 +725,7 @@ void MidiTriggerDialog::openCurveEditor (int r)
     e.outputCaption = outputs[route.Tgt >= 0 && route.Tgt <= 5 ? route.Tgt : 0];
     e.anchorInput = route.Anchor;
     e.overrideOutput = route.Ovr;
+    e.liveInput = [this, r] { return liveInputValue (r); };
     curveRoute = r;
     keptCurve = route.Curve;
     keptMin = route.OutMin;
@@ -1271,6 +1328,15 @@ void MidiTriggerDialog::paintRoute (juce::Graphics& g, int r, float y)
         }
         g.setColour (route.En ? acc : juce::Colour (0xff64748b));
         g.strokePath (line, juce::PathStrokeType (1.4f * s));
+        if (processor != nullptr && route.En)
+        {
+            const double in = liveInputValue (r);
+            const double v = juce::jlimit (0.0, 1.0, triggerroutes::curveValue (route, in));
+            const float px = ra.curve.getX () + (float) in * (float) (samples - 1);
+            const float py = ra.curve.getBottom () - (2.0f + 22.0f * (float) v) * s;
+            g.setColour (green);
+            g.fillEllipse (Rect (6.0f * s, 6.0f * s).withCentre ({px, py}));
+        }
     }
 
     // Ovr / Add, then the anchor slider (Add only) in the room before the delete mark.

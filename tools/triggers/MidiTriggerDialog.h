@@ -37,6 +37,14 @@ struct TriggerDialogProcessor
     /** Whether the MOD MATRIX section is open; kept by the processor across windows. */
     virtual bool modMatrixExpanded () const { return false; }
     virtual void setModMatrixExpanded (bool) {}
+    /** Route source learn: armed, the next control moved on the input is learned; the window takes
+        it once (cc is the controller of source 5). Arming forgets an earlier one. */
+    virtual bool modSourceLearnArmed () const { return false; }
+    virtual void setModSourceLearnArmed (bool) {}
+    virtual bool takeLearnedModSource (int& /*source*/, int& /*cc*/) { return false; }
+    /** A route source's raw live value on the input (14-bit bends, 7-bit for the rest; source 5
+        reads controller cc); negative for none. */
+    virtual int liveModInput (int /*source*/, int /*cc*/) const { return -1; }
 };
 
 /** Draws a line icon on its 24-unit grid inside bounds inset by 22 % of their width, white on a
@@ -61,6 +69,8 @@ public:
     std::vector<TriggerRouteRecord>& routes = localRoutes;
     float listScroll = 0.0f, routeScroll = 0.0f;
     int anchorDragRoute = -1;
+    /** The route a source learn fills in, -1 none (a learned source then becomes a new route). */
+    int sourceLearnRoute = -1;
     /** The open curve editor of one route, or none; it sits in the window's parent. */
     std::unique_ptr<ModCurveEditor> curveEditor;
     double barOffsetBeats = 0.0;
@@ -100,6 +110,9 @@ public:
     void showSourceMenu (int route);
     void showTargetMenu (int route);
     void applySourceChoice (int route, int id);
+    /** The route's source as the input moves it now, 0..1; 0 without a processor, a source or
+        such a route. */
+    double liveInputValue (int route) const;
     void applyTargetChoice (int route, int id);
     /** Opens the curve editor on a route, replacing an open one; Cancel restores the curve and
         range the route had when it opened. */

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <utility>
+
 using namespace quirkstave;
 
 namespace
@@ -33,6 +36,37 @@ struct FakeProcessor : TriggerDialogProcessor
     bool matrixOpen = false;
     bool modMatrixExpanded () const override { return matrixOpen; }
     void setModMatrixExpanded (bool open) override { matrixOpen = open; }
+    bool learnArmed = false;
+    int learnedSource = -1, learnedCc = 1;
+    std::map<std::pair<int, int>, int> live; // (source, cc) -> raw value
+    bool modSourceLearnArmed () const override { return learnArmed; }
+    void setModSourceLearnArmed (bool armed) override
+    {
+        learnArmed = armed;
+        learnedSource = -1;
+    }
+    bool takeLearnedModSource (int& source, int& cc) override
+    {
+        if (learnedSource < 0)
+            return false;
+        source = std::exchange (learnedSource, -1);
+        cc = learnedCc;
+        return true;
+    }
+    int liveModInput (int source, int cc) const override
+    {
+        const auto it = live.find ({source, source == 5 ? cc : 0});
+        return it != live.end () ? it->second : -1;
+    }
+    /** What the audio thread does when the player moves a control while armed. */
+    void move (int source, int cc)
+    {
+        if (! learnArmed)
+            return;
+        learnArmed = false;
+        learnedSource = source;
+        learnedCc = cc;
+    }
 };
 
 struct DialogFixture : ::testing::Test
@@ -248,6 +282,130 @@ TEST_F (DialogFixture, TheMatrixOpensAddsRoutesAndEditsModeAnchorAndScroll)
     paint ();
     press (dialog.areas ().routes[5].del);
     EXPECT_EQ (dialog.routes.size (), 5u);
+}
+
+TEST_F (DialogFixture, ASourceLearnFillsItsRouteOrStartsOneWhenThatRouteWent)
+{
+    press (dialog.areas ().matrixHeader);
+    for (int i = 0; i < 4; ++i)
+        press (dialog.areas ().addRoute);
+    changes = 0;
+
+    // Armed on route 3: controller 74 makes it Slide; the window repaints, nothing else moves.
+    dialog.applySourceChoice (3, 1);
+    EXPECT_TRUE (processor.learnArmed);
+    EXPECT_EQ (dialog.sourceLearnRoute, 3);
+    EXPECT_EQ (changes, 0) << "arming reports no change";
+    dialog.timerTick ();
+    EXPECT_EQ (dialog.routes[3].Src, 6) << "nothing moved yet";
+    processor.move (3, 74);
+    dialog.timerTick ();
+    EXPECT_EQ (dialog.routes[3].Src, 3);
+    EXPECT_EQ (triggerroutes::sourceLabel (dialog.routes[3]), "Slide (CC74)");
+    EXPECT_EQ (dialog.sourceLearnRoute, -1);
+    EXPECT_EQ (changes, 1);
+
+    // Controller 7 on route 1 sets the controller too.
+    dialog.applySourceChoice (1, 1);
+    processor.move (5, 7);
+    dialog.timerTick ();
+    EXPECT_EQ (dialog.routes[1].Src, 5);
+    EXPECT_EQ (dialog.routes[1].CC, 7);
+
+    // Cancel Learn: disarmed, and a later move learns nothing.
+    dialog.applySourceChoice (0, 1);
+    dialog.applySourceChoice (0, 1);
+    EXPECT_FALSE (processor.learnArmed);
+    EXPECT_EQ (dialog.sourceLearnRoute, -1);
+    processor.move (2, 1);
+    dialog.timerTick ();
+    EXPECT_EQ (dialog.routes[0].Src, 6);
+
+    // The waiting route is deleted: the learned source becomes a new route and the window grows.
+    dialog.applySourceChoice (3, 1);
+    press (dialog.areas ().routes[3].del);
+    ASSERT_EQ (dialog.routes.size (), 3u);
+    const int height = dialog.getHeight ();
+    processor.move (4, 1);
+    dialog.timerTick ();
+    ASSERT_EQ (dialog.routes.size (), 4u);
+    const auto& added = dialog.routes[3];
+    EXPECT_EQ (added.Src, 4);
+    EXPECT_EQ (added.CC, 1);
+    EXPECT_EQ (added.Tgt, 0);
+    EXPECT_DOUBLE_EQ (added.OutMin, -12.0);
+    EXPECT_EQ (added.Curve.size (), 2u);
+    EXPECT_EQ (dialog.getHeight (), height + (130 - 3 * 34)) << "up to the list's 130 pixels";
+
+    // A learn waiting on a later route follows it when an earlier one goes.
+    dialog.applySourceChoice (3, 1);
+    press (dialog.areas ().routes[0].del);
+    EXPECT_EQ (dialog.sourceLearnRoute, 2);
+    processor.move (2, 1);
+    dialog.timerTick ();
+    EXPECT_EQ (dialog.routes[2].Src, 2);
+
+    // At 16 routes a source whose route went is dropped.
+    while (dialog.routes.size () < 16)
+        press (dialog.areas ().addRoute);
+    dialog.sourceLearnRoute = 20;
+    processor.learnArmed = true;
+    processor.move (2, 1);
+    dialog.timerTick ();
+    EXPECT_EQ (dialog.routes.size (), 16u);
+}
+
+TEST_F (DialogFixture, LiveValuesScaleByTheirSourceAndRideTheCurve)
+{
+    press (dialog.areas ().matrixHeader);
+    press (dialog.areas ().addRoute);
+    auto& route = dialog.routes[0];
+    struct Case
+    {
+        int source, cc, raw;
+        double value;
+    };
+    for (const auto& c : std::vector<Case>{{6, 1, 127, 1.0},
+                                           {1, 1, 16383, 1.0},
+                                           {4, 1, 8192, 8192.0 / 16383.0},
+                                           {2, 1, 0, 0.0},
+                                           {3, 1, 64, 64.0 / 127.0},
+                                           {5, 11, 127, 1.0},
+                                           {5, 300, 127, 1.0}, // reads controller 127
+                                           {0, 1, 100, 0.0}})
+    {
+        processor.live = {{{c.source, c.source == 5 ? juce::jlimit (0, 127, c.cc) : 0}, c.raw}};
+        route.Src = c.source;
+        route.CC = c.cc;
+        EXPECT_NEAR (dialog.liveInputValue (0), c.value, 1e-9) << c.source << " " << c.cc;
+    }
+    EXPECT_EQ (dialog.liveInputValue (5), 0.0) << "no such route";
+
+    // The green dot sits on the thumbnail's line at the live input: velocity 127 is its right end.
+    route.Src = 6;
+    processor.live = {{{6, 0}, 127}};
+    auto image = paint ();
+    const auto thumb = dialog.areas ().routes[0].curve;
+    const auto green = [&image] (float x, float y)
+    {
+        const auto c = image.getPixelAt ((int) x, (int) y);
+        return c.getGreen () > 150 && c.getRed () < 90 && c.getBlue () < 140;
+    };
+    const float right = thumb.getX () + 37.0f, top = thumb.getBottom () - 24.0f;
+    EXPECT_TRUE (green (right - 1.0f, top + 1.0f));
+    processor.live = {{{6, 0}, 0}};
+    image = paint ();
+    EXPECT_FALSE (green (right - 1.0f, top + 1.0f));
+    EXPECT_TRUE (green (thumb.getX () + 1.0f, thumb.getBottom () - 3.0f));
+    test::writePng (image, "trigger-route-live-dot");
+
+    // The curve editor reads the same live value.
+    processor.live = {{{6, 0}, 127}};
+    dialog.openCurveEditor (0);
+    ASSERT_NE (dialog.curveEditor, nullptr);
+    ASSERT_TRUE ((bool) dialog.curveEditor->liveInput);
+    EXPECT_DOUBLE_EQ (dialog.curveEditor->liveInput (), 1.0);
+    dialog.closeCurveEditor ();
 }
 
 TEST (MidiTriggerDialogPaint, PaintsAtScaleOneAndTwoAndReadsBack)

@@ -1,0 +1,167 @@
+#include "tests/processor/ProcessorBlockSupport.h"
+#include "tests/support/AllocationCounter.h"
+
+#include <vector>
+
+using namespace quirkstave;
+using namespace quirkstave::test;
+
+namespace
+{
+juce::MidiBuffer blockOf (std::initializer_list<juce::MidiMessage> messages)
+{
+    juce::MidiBuffer midi;
+    int at = 0;
+    for (const auto& m : messages)
+        midi.addEvent (m, at++);
+    return midi;
+}
+
+using Msg = juce::MidiMessage;
+} // namespace
+
+// The learn takes the first qualifying message of the input, whatever the playback mode; the
+// trigger note (the last note-on) played on channel 3 decides which bends are its note bend.
+TEST (MidiInputRecord, ALearnTakesTheFirstQualifyingControlInEitherPlaybackMode)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<Msg> moved;
+        int source, cc; // -1: nothing learned, the learn stays armed
+    };
+    const std::vector<Case> cases{
+        {"channel pressure", {Msg::channelPressureChange (5, 40)}, 2, 1},
+        {"slide", {Msg::controllerEvent (3, 74, 90)}, 3, 1},
+        {"another controller", {Msg::controllerEvent (9, 7, 90)}, 5, 7},
+        {"the first of two controllers", {Msg::controllerEvent (2, 11, 1), Msg::controllerEvent (2, 1, 5)}, 5, 11},
+        {"a bend on the trigger note's channel", {Msg::pitchWheel (3, 9000)}, 1, 1},
+        {"the wheel on channel 1", {Msg::pitchWheel (1, 9000)}, 4, 1},
+        {"a bend on a third channel is neither", {Msg::pitchWheel (6, 9000)}, -1, 0},
+        {"notes and polyphonic pressure are no source",
+         {Msg::noteOn (4, 70, (juce::uint8) 60), Msg::aftertouchChange (3, 60, 50)},
+         -1,
+         0},
+    };
+    for (const int mode : {0, 1})
+        for (const auto& c : cases)
+        {
+            ProcessorRig rig;
+            auto& p = rig.processor;
+            p.getSketchSettings ().playbackMode = mode;
+            rig.run (blockOf ({Msg::noteOn (3, 60, (juce::uint8) 100)}));
+            p.setModSourceLearnArmed (true);
+            EXPECT_TRUE (p.isModSourceLearnArmed ());
+            juce::MidiBuffer moved;
+            for (const auto& m : c.moved)
+                moved.addEvent (m, moved.getNumEvents ());
+            rig.run (moved);
+            int source = -1, cc = 0;
+            const bool learned = p.takeLearnedModSource (source, cc);
+            const auto what = juce::String (c.what) + (mode == 1 ? " (trigger playback)" : "");
+            EXPECT_EQ (learned, c.source >= 0) << what;
+            EXPECT_EQ (p.isModSourceLearnArmed (), c.source < 0) << what;
+            if (learned)
+            {
+                EXPECT_EQ (source, c.source) << what;
+                EXPECT_EQ (cc, c.cc) << what;
+                EXPECT_FALSE (p.takeLearnedModSource (source, cc)) << what << ": taken once";
+            }
+        }
+}
+
+TEST (MidiInputRecord, CancellingOrRearmingForgetsWhatWasLearned)
+{
+    ProcessorRig rig;
+    auto& p = rig.processor;
+    p.setModSourceLearnArmed (true);
+    rig.run (blockOf ({Msg::controllerEvent (1, 20, 3)}));
+    p.setModSourceLearnArmed (true); // armed again before the window took it
+    int source = -1, cc = 0;
+    EXPECT_FALSE (p.takeLearnedModSource (source, cc));
+    rig.run (blockOf ({Msg::channelPressureChange (1, 3)}));
+    p.setModSourceLearnArmed (false);
+    EXPECT_FALSE (p.takeLearnedModSource (source, cc));
+    rig.run (blockOf ({Msg::controllerEvent (1, 21, 3)}));
+    EXPECT_FALSE (p.takeLearnedModSource (source, cc)) << "disarmed: nothing is learned";
+}
+
+TEST (MidiInputRecord, TheLiveSourcesFollowTheInput)
+{
+    ProcessorRig rig;
+    auto& p = rig.processor;
+    EXPECT_EQ (p.liveModInput (1, 0), 8192);
+    EXPECT_EQ (p.liveModInput (4, 0), 8192);
+    EXPECT_EQ (p.liveModInput (0, 0), -1);
+    rig.run (blockOf ({Msg::noteOn (3, 60, (juce::uint8) 77), Msg::pitchWheel (3, 12000), Msg::pitchWheel (1, 300),
+                       Msg::pitchWheel (7, 16000), Msg::channelPressureChange (9, 55), Msg::controllerEvent (2, 74, 99),
+                       Msg::controllerEvent (2, 0, 12), Msg::controllerEvent (2, 127, 126)}));
+    struct Case
+    {
+        int source, cc, value;
+    };
+    for (const auto& c : std::vector<Case>{{1, 0, 12000},
+                                           {4, 0, 300},
+                                           {2, 0, 55},
+                                           {3, 0, 99},
+                                           {5, 74, 99},
+                                           {5, -4, 12}, // a negative controller reads controller 0
+                                           {5, 300, 126},
+                                           {6, 0, 77},
+                                           {9, 0, -1}})
+        EXPECT_EQ (p.liveModInput (c.source, c.cc), c.value) << c.source << " " << c.cc;
+
+    // The computer keyboard's notes come in through the injected ring and count as input too.
+    p.pushInjectedMidiMessage (Msg::noteOn (5, 64, (juce::uint8) 30));
+    rig.run ();
+    EXPECT_EQ (p.liveModInput (6, 0), 30);
+    p.pushInjectedMidiMessage (Msg::pitchWheel (5, 100));
+    rig.run ();
+    EXPECT_EQ (p.liveModInput (1, 0), 100) << "channel 5 now holds the trigger note";
+}
+
+TEST (MidiInputRecord, TheInputMarkersAndTheHeldPitchesPerChannel)
+{
+    ProcessorRig rig;
+    auto& p = rig.processor;
+    EXPECT_FALSE (p.hasMidiInput ());
+    rig.run (blockOf ({Msg::controllerEvent (1, 1, 64)}));
+    EXPECT_FALSE (p.hasMidiInput ()) << "a controller is no played note";
+
+    p.recordBendRange = 2;
+    rig.run (blockOf ({Msg::noteOn (4, 62, (juce::uint8) 90), Msg::pitchWheel (4, 8192 + 4096)}));
+    EXPECT_TRUE (p.hasMidiInput ());
+    auto held = p.heldInputPitches ();
+    EXPECT_EQ (held.mask, 1u << 3);
+    EXPECT_FLOAT_EQ (held.pitches[3], 63.0f);
+
+    rig.run (blockOf ({Msg::noteOff (4, 62)}));
+    EXPECT_EQ (p.heldInputPitches ().mask, 0u);
+    EXPECT_TRUE (p.hasMidiInput ()) << "a note came in just now";
+}
+
+TEST (MidiInputRecord, ArmedBlocksFullOfControlsDoNotAllocate)
+{
+    ProcessorRig rig;
+    auto& p = rig.processor;
+    juce::MidiBuffer midi;
+    std::size_t allocations = 0;
+    for (int block = 0; block < 400; ++block)
+    {
+        if (block % 7 == 0)
+            p.setModSourceLearnArmed (true);
+        int source = 0, cc = 0;
+        p.takeLearnedModSource (source, cc);
+        midi.clear ();
+        midi.addEvent (Msg::noteOn (1 + block % 16, 40 + block % 40, (juce::uint8) 90), 0);
+        midi.addEvent (Msg::controllerEvent (1 + block % 16, block % 128, block % 128), 1);
+        midi.addEvent (Msg::pitchWheel (1 + block % 16, block * 40 % 16384), 2);
+        midi.addEvent (Msg::channelPressureChange (1 + block % 16, block % 128), 3);
+        midi.addEvent (Msg::noteOff (1 + block % 16, 40 + block % 40), 4);
+        quirkstave::test::AllocationScope scope;
+        p.processBlock (rig.audio, midi);
+        if (block >= 2)
+            allocations += scope.count ();
+    }
+    EXPECT_EQ (allocations, 0u);
+}
