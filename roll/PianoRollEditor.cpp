@@ -113,6 +113,7 @@ void PianoRollEditor::showSequence (NoteSequence& s, double timeOffsetBeats)
     rollView.focusedNoteId = -1;
     gestures.forgetHover ();
     cancelExtraction ();
+    cancelScanExtraction (*this); // a preview of another pattern's layer must not land here
     closeJiRatioDialog ();
     if (&s != sequence)
     {
