@@ -384,7 +384,12 @@ void PianoRollEditor::mouseMove (const juce::MouseEvent& e)
         else if (! linkHover && ! navigator.mouseMove (e))
         {
             noteDesignPanel.hover (e.position);
-            gestures.hover (e);
+            // A colour range guide away from the card drags up and down.
+            if (noteDesignPanel.open && ! noteDesignPanel.layout.card.contains (e.position)
+                && noteDesignPanel.hitRangeHandle (e.position) != 0)
+                setMouseCursor (juce::MouseCursor::UpDownResizeCursor);
+            else
+                gestures.hover (e);
         }
     }
     juce::Desktop::getInstance ().getMainMouseSource ().forceMouseCursorUpdate ();

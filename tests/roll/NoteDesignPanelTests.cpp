@@ -653,6 +653,13 @@ TEST_F (NoteDesignFixture, TheGlobalRangeGuidesAreDashedPlayColourLinesWithMinAn
     EXPECT_TRUE (changed (yOf (72.0) - 10.0f)) << "the MAX chip over its line";
     EXPECT_FALSE (changed (yOf (72.0) + 10.0f));
 
+    // Over a guide away from the card the pointer drags up and down.
+    const juce::Point<float> onMax (area.getX () + 140.0f, yOf (72.0));
+    roll.mouseMove (event (onMax, {}));
+    EXPECT_TRUE (roll.getMouseCursor () == juce::MouseCursor (juce::MouseCursor::UpDownResizeCursor));
+    roll.mouseMove (event (onMax + juce::Point<float> (0.0f, 30.0f), {}));
+    EXPECT_FALSE (roll.getMouseCursor () == juce::MouseCursor (juce::MouseCursor::UpDownResizeCursor));
+
     // A typed note name sets a bound; Escape keeps it.
     click (reveal ([this] { return layout.rangeHigh; }));
     ASSERT_NE (panel.rangeEntry, nullptr);
