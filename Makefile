@@ -30,7 +30,7 @@ check-format: deps
 # The formatting is checked before anything is built. Windowed tests get a virtual X server; the
 # rest do not need one. The tests that move the real pointer or read the screen run alone afterwards:
 # a window another test opens meanwhile would take their clicks.
-SCREEN_TESTS = ^(DesignPanelWindow[.]|VisualizerScreen[.]|ExtensionPanelWindow[.]|VoicePanelWindow[.]|KitPanelWindow[.]|TuneDialogWindow[.]|TuneFromDialogWindow[.]|PitchDivisionWindow[.]|WaveformCanvasWindow[.]|LfoWindowScreen[.]|ScreenPixel[.]|RollClicksWindow[.]|RollKeysWindow[.]|RollExtensionsWindow[.]|RollGesturesWindow[.]|HostedEditorWindow[.]|VideoWindowScreen[.]|ScanDialogWindow[.]|RollPaintToolsWindow[.]|TriggerWindowScreen[.]|EditorHandlers[.]TheFloatingSynthGoesBehindTheWindowUnderThePointerAndComesBack$$)
+SCREEN_TESTS = ^(DesignPanelWindow[.]|VisualizerScreen[.]|ExtensionPanelWindow[.]|VoicePanelWindow[.]|KitPanelWindow[.]|TuneDialogWindow[.]|TuneFromDialogWindow[.]|PitchDivisionWindow[.]|WaveformCanvasWindow[.]|LfoWindowScreen[.]|ScreenPixel[.]|RollClicksWindow[.]|RollKeysWindow[.]|RollExtensionsWindow[.]|RollGesturesWindow[.]|HostedEditorWindow[.]|VideoWindowScreen[.]|ScanDialogWindow[.]|ExportOverlayWindow[.]|RollPaintToolsWindow[.]|TriggerWindowScreen[.]|EditorHandlers[.]TheFloatingSynthGoesBehindTheWindowUnderThePointerAndComesBack$$)
 test: check-format build
 	xvfb-run -a -s "-screen 0 1280x1024x24" \
 	    ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS) --timeout 600 -E "$(SCREEN_TESTS)"

@@ -1,4 +1,7 @@
 #include "roll/NoteDesignState.h"
+#include "roll/PitchEntry.h"
+
+#include <cmath>
 
 #include <unordered_map>
 
@@ -92,6 +95,54 @@ void markDesignSaved ()
 bool designSavedRecently (juce::uint32 nowMs)
 {
     return savedStamp != 0 && nowMs - savedStamp < 1500;
+}
+
+double parsePitchEntry (const juce::String& text, bool hzMode, double a4Hz)
+{
+    auto s = text.trim ().toLowerCase ().removeCharacters (" ");
+    if (s.isEmpty ())
+        return -1.0;
+    const bool hz = s.endsWith ("hz");
+    if (hz)
+        s = s.dropLastCharacters (2);
+    if (s.isNotEmpty () && s.containsOnly ("0123456789.-+"))
+    {
+        const double value = s.getDoubleValue ();
+        if (! std::isfinite (value))
+            return -1.0;
+        if (hz || hzMode)
+        {
+            if (! (value > 0.0) || ! (a4Hz > 0.0))
+                return -1.0;
+            const double note = 12.0 * std::log2 (value / a4Hz) + 69.0;
+            return note >= -1.0 && note <= 140.0 ? note : -1.0;
+        }
+        return value >= 0.0 && value <= 127.0 ? value : -1.0;
+    }
+    static constexpr int classes[] = {9, 11, 0, 2, 4, 5, 7}; // a..g
+    const auto letter = s[0];
+    if (letter < 'a' || letter > 'g')
+        return -1.0;
+    int note = classes[letter - 'a'];
+    int i = 1;
+    for (; i < s.length (); ++i)
+    {
+        const auto c = s[i];
+        if (c == '#' || c == (juce::juce_wchar) 0x266f)
+            ++note;
+        else if (c == 'b' || c == (juce::juce_wchar) 0x266d)
+            --note;
+        else
+            break;
+    }
+    const auto octave = s.substring (i);
+    if (! octave.containsOnly ("0123456789-"))
+        return -1.0;
+    // Long digit runs are refused before they are read: no octave of them is in range.
+    if (octave.length () > 4)
+        return -1.0;
+    note += 12 * (octave.isEmpty () ? 5 : octave.getIntValue ());
+    return note >= 0 && note <= 127 ? (double) note : -1.0;
 }
 
 } // namespace quirkstave

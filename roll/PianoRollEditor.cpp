@@ -113,6 +113,7 @@ void PianoRollEditor::showSequence (NoteSequence& s, double timeOffsetBeats)
     rollView.focusedNoteId = -1;
     gestures.forgetHover ();
     cancelExtraction ();
+    cancelScanExtraction (*this); // a preview of another pattern's layer must not land here
     closeJiRatioDialog ();
     if (&s != sequence)
     {
@@ -383,7 +384,12 @@ void PianoRollEditor::mouseMove (const juce::MouseEvent& e)
         else if (! linkHover && ! navigator.mouseMove (e))
         {
             noteDesignPanel.hover (e.position);
-            gestures.hover (e);
+            // A colour range guide away from the card drags up and down.
+            if (noteDesignPanel.open && ! noteDesignPanel.layout.card.contains (e.position)
+                && noteDesignPanel.hitRangeHandle (e.position) != 0)
+                setMouseCursor (juce::MouseCursor::UpDownResizeCursor);
+            else
+                gestures.hover (e);
         }
     }
     juce::Desktop::getInstance ().getMainMouseSource ().forceMouseCursorUpdate ();

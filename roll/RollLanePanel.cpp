@@ -1,5 +1,6 @@
 #include "roll/RollLanePanel.h"
 
+#include "roll/ExpressionFold.h"
 #include "roll/PianoRollEditor.h"
 #include "settings/AppSettings.h"
 
@@ -21,7 +22,7 @@ void RollLanePanel::toggle ()
     auto& geometry = roll.getGeometry ();
     geometry.expressionPanelOpen = roll.exprPanelOpen = ! geometry.expressionPanelOpen;
     roll.markUserActivity ();
-    roll.restartTick ();
+    startExpressionPanelFold (roll);
     roll.repaint ();
 }
 

@@ -1082,8 +1082,13 @@ void RollLaunchers::previewQuantize (const QuantizeSettings& settings)
 
     const double tempo = roll.getHost () != nullptr ? roll.getHost ()->tempoBpm () : 120.0;
     const auto result = applyTimingEngine (quantizeOriginals, settings, tempo > 0.0 ? tempo : 120.0);
-    dialog->pickedStartDivision = result.startDivisionUsed;
-    dialog->pickedEndDivision = result.endDivisionUsed;
+    if (dialog->pickedStartDivision != result.startDivisionUsed || dialog->pickedEndDivision != result.endDivisionUsed)
+    {
+        // The dialog shows the divisions the engine inferred.
+        dialog->pickedStartDivision = result.startDivisionUsed;
+        dialog->pickedEndDivision = result.endDivisionUsed;
+        dialog->repaint ();
+    }
     restoreSaved (result.notes); // the saved notes' ids, moved: one publication
     roll.syncFromModel ();
     roll.repaint ();

@@ -46,6 +46,20 @@ double centsAt (const std::vector<extract::ExtractedCurvePoint>& curve, double t
 }
 } // namespace
 
+std::pair<int, int> scanSelectionSamples (const SpectralSourceContext& source, double startBeat, double endBeat)
+{
+    const double bpm = source.projectBpm > 0.0 ? source.projectBpm : 120.0;
+    const double firstBeat = source.firstSampleBeat ();
+    const int count = juce::jmax (0, source.sampleCount);
+    // In doubles until clamped: a selection far from the audio must not overflow.
+    auto sampleAt = [&] (double beat)
+    {
+        const double v = std::round ((beat - firstBeat) * 60.0 / bpm * source.sampleRate);
+        return ! (v > 0.0) ? 0 : (v >= (double) count ? count : (int) v);
+    };
+    return {sampleAt (startBeat), sampleAt (endBeat)};
+}
+
 void cancelScanExtraction (PianoRollEditor& roll)
 {
     auto& s = scanPanelState (roll.scans);
@@ -97,11 +111,27 @@ void analyseScanSelection (PianoRollEditor& roll)
     request.sequenceRevision = (std::int64_t) sequence.getVersion ();
     request.startSample = 0;
     request.lengthSamples = source->sampleCount;
+    const auto& range = roll.ruler.selection;
+    const bool selected = range.exists && range.end - range.start > 1e-6;
+    if (selected)
+    {
+        const auto [first, last] = scanSelectionSamples (*source, range.start, range.end);
+        if (last - first < (int) (source->sampleRate * 0.05))
+        {
+            s.extractStatus =
+                "The time selection is outside the audio or shorter than 50 ms - clear it or select more.";
+            roll.repaint ();
+            return;
+        }
+        request.startSample = first;
+        request.lengthSamples = last - first;
+    }
     request.mode = juce::jlimit (0, 2, s.extractNoteShape);
     s.extractRunning = true;
     s.extractSequence = &sequence;
-    const double seconds = (double) source->sampleCount / std::max (1.0, source->sampleRate);
-    s.extractStatus = "Analyzing " + juce::String (seconds, 1) + " s...";
+    const double seconds = (double) request.lengthSamples / std::max (1.0, source->sampleRate);
+    s.extractStatus =
+        juce::String (selected ? "Analyzing the selection, " : "Analyzing ") + juce::String (seconds, 1) + " s...";
     juce::Component::SafePointer<PianoRollEditor> safe (&roll);
     s.extractJobId = s.job->start (std::move (request),
                                    [safe] (std::shared_ptr<const extract::ExtractionResult> result)

@@ -1,18 +1,48 @@
 #include "roll/RollScanLayers.h"
 
 #include "appearance/Theme.h"
-#include "base/StandIn.h"
 #include "model/ThreadContract.h"
 #include "processor/RollHost.h"
 #include "roll/PianoRollEditor.h"
 #include "roll/RollScanDialog.h"
 #include "roll/RollScanPanel.h"
 #include "scan/AudioLayerSet.h"
+#include "scan/SpectralAnalyzer.h"
+#include "scan/SpectralFineView.h"
 #include "settings/AppSettings.h"
 #include "ui/UiFonts.h"
 
 namespace quirkstave
 {
+
+namespace
+{
+// A layer's fine picture as the painter takes it, made once per picture; null when there is none
+// or it belongs to another analysis than the colour image's.
+std::shared_ptr<const SpectralFineImage>
+fineImageOf (ScanPanelState& state, int layerId, const scan::SpectralColourSnapshot& picture, std::uint64_t generation)
+{
+    auto entry = std::find_if (state.fineViews.begin (), state.fineViews.end (),
+                               [layerId] (const auto& f) { return f.layerId == layerId; });
+    if (entry == state.fineViews.end ())
+        return nullptr;
+    const auto made = entry->view->fineImage ();
+    if (made == nullptr || made->image.isNull () || made->coarseGeneration != picture.generation)
+        return nullptr;
+    if (entry->from == made && entry->image != nullptr && entry->image->generation == generation)
+        return entry->image;
+    auto image = std::make_shared<SpectralFineImage> ();
+    image->image = made->image;
+    image->generation = generation;
+    image->startBeat = made->request.beatStart;
+    image->endBeat = made->request.beatEnd;
+    image->topPitch = made->request.pitchTop;
+    image->bottomPitch = made->request.pitchBottom;
+    entry->from = made;
+    entry->image = image;
+    return image;
+}
+} // namespace
 
 double guessBpmFromName (const juce::String& name)
 {
@@ -156,6 +186,8 @@ void RollScanLayers::clearActiveScan ()
     if (auto* set = layerSet ())
         set->clear (); // stops every analyser and deletes the files of our own
     fineViewOff.clear ();
+    if (panel != nullptr)
+        panel->fineViews.clear ();
     refreshActiveScanLayer ();
     ui.shown = false;
     roll.repaint ();
@@ -262,6 +294,8 @@ void RollScanLayers::fillView (RollView& view) const
                     p.startBeat = picture->startBeat, p.endBeat = picture->endBeat;
                     p.generation = (std::uint64_t) picture->lookSerial << 32 | (std::uint32_t) picture->generation;
                     p.analysisComplete = ! a->isLoading ();
+                    if (panel != nullptr)
+                        p.fine = fineImageOf (*panel, layer->id, *picture, p.generation);
                     if (layer->id == set->activeLayerId ())
                     {
                         const auto& snapshot = picture->analysis;
@@ -288,9 +322,53 @@ void RollScanLayers::fillView (RollView& view) const
     view.scanBandHighHz = displayMaxHz;
 }
 
-void RollScanLayers::handOn (const std::vector<ScanFineRequest>&)
+void RollScanLayers::handOn (const std::vector<ScanFineRequest>& requests)
 {
-    QUIRKSTAVE_STAND_IN ("Stand-in: the fine renders a frame asks for wait for the audio scan's fine view");
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    auto* set = layerSet ();
+    if (set == nullptr || requests.empty ())
+        return;
+    auto& views = scanPanelState (*this).fineViews;
+    // Layers gone since take their fine views with them.
+    views.erase (std::remove_if (views.begin (), views.end (),
+                                 [set] (const auto& f) { return set->findLayer (f.layerId) == nullptr; }),
+                 views.end ());
+    for (const auto& r : requests)
+    {
+        auto* layer = set->findLayer (r.layerId);
+        if (layer == nullptr || layer->analyzer == nullptr)
+            continue;
+        auto entry =
+            std::find_if (views.begin (), views.end (), [&r] (const auto& f) { return f.layerId == r.layerId; });
+        if (r.cancel)
+        {
+            // A layer drawn coarsely keeps nothing of its fine view; its running work publishes nothing.
+            if (entry != views.end ())
+                views.erase (entry);
+            continue;
+        }
+        if (entry == views.end ())
+        {
+            ScanPanelState::FineView made;
+            made.layerId = r.layerId;
+            made.view = std::make_shared<scan::SpectralFineView> ();
+            // Called on a worker: it only posts the repaint that asks again.
+            juce::Component::SafePointer<PianoRollEditor> safe (&roll);
+            made.view->setImageReadyCallback (
+                [safe]
+                {
+                    juce::MessageManager::callAsync (
+                        [safe]
+                        {
+                            if (safe != nullptr)
+                                safe->repaint ();
+                        });
+                });
+            entry = views.insert (views.end (), std::move (made));
+        }
+        entry->view->requestFineImage (
+            *layer->analyzer, {r.beatLeft, r.beatRight, r.pitchTop, r.pitchBottom, r.width, r.height, r.detail});
+    }
 }
 
 juce::String RollScanLayers::endOfScanNotice (double scannedSeconds, double sourceSeconds)

@@ -55,8 +55,8 @@ public:
     double contentBeats () const;
     /** The layers as a frame draws them. */
     void fillView (RollView& view) const;
-    /** Hands the fine renders a frame asked for (or dropped) on to the layers' analysers.
-        Stand-in: they wait for the audio scan's fine view; nothing renders them yet. */
+    /** Hands the fine renders a frame asked for (or dropped) on to the layers' analysers: a
+        fine image of the view for a layer drawn finely; a coarse one drops its fine view. */
     void handOn (const std::vector<ScanFineRequest>& requests);
     /** The roll tick's part: layers that follow the tempo are re-timed once it has held for 400 ms;
         when the current layer's analysis ends, a capped source says so and the view centres on

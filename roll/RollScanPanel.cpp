@@ -523,7 +523,16 @@ void paintExtract (ScanPaintCursor& c, PianoRollEditor& roll, ScanPanelState& s,
     auto& hits = s.hits;
     c.rowStep = 24.0f;
     drawScanValueRow (c, "Source", layer.displayName.isNotEmpty () ? layer.displayName : juce::String ("-"), 170.0f);
-    drawScanValueRow (c, "Range", s.extractEngine == 1 ? "whole layer (classic)" : "whole layer", 170.0f);
+    const auto& range = roll.ruler.selection;
+    juce::String rangeText = "whole layer";
+    if (s.extractEngine == 1)
+        rangeText = "whole layer (classic)";
+    else if (range.exists && range.end - range.start > 1e-6)
+    {
+        const int n = roll.timeSigNumerator, d = roll.timeSigDenominator;
+        rangeText = "selection " + formatBarBeat (range.start, n, d) + " - " + formatBarBeat (range.end, n, d);
+    }
+    drawScanValueRow (c, "Range", rangeText, 170.0f);
     const auto engine = drawScanChoiceRow (c, "Engine", {"NATIVE", "CLASSIC"}, s.extractEngine);
     std::copy (engine.begin (), engine.end (), hits.engine.begin ());
     c.rowStep = 26.0f;

@@ -8,13 +8,19 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace quirkstave
 {
+
+struct SpectralSourceContext;
+struct SpectralFineImage;
 namespace scan
 {
 struct SpectralAnalysisSnapshot;
+struct SpectralFineSnapshot;
+class SpectralFineView;
 class ScanTraceWorker;
 } // namespace scan
 namespace extract
@@ -105,6 +111,18 @@ struct ScanPanelState
         panel sets it, so audioOnly is what it last set. */
     std::function<void (bool)> setLayerAudioOnly;
     bool audioOnly = false;
+
+    /** The fine view of each layer drawn finely (made at its first fine frame, gone when the
+        layer is drawn coarsely or removed), with its picture as the painter reads it (made once
+        per picture the view makes). */
+    struct FineView
+    {
+        int layerId = 0;
+        std::shared_ptr<scan::SpectralFineView> view;
+        std::shared_ptr<const scan::SpectralFineSnapshot> from;
+        std::shared_ptr<const SpectralFineImage> image;
+    };
+    std::vector<FineView> fineViews;
 };
 
 /** The panel's state, made on first use. Message thread. */
@@ -132,6 +150,9 @@ void onExtractionResult (PianoRollEditor& roll, std::shared_ptr<const extract::E
 void rebuildExtractionPreview (PianoRollEditor& roll);
 void acceptExtraction (PianoRollEditor& roll);
 void cancelScanExtraction (PianoRollEditor& roll);
+/** The samples [first, last) of a layer's source under a time selection in beats, each held
+    inside the source. Any thread. */
+std::pair<int, int> scanSelectionSamples (const SpectralSourceContext& source, double startBeat, double endBeat);
 void paintExtractionPreview (PianoRollEditor& roll, juce::Graphics& g);
 
 /** The active layer's analysis, null while it has none: the pointer changes with every new

@@ -1,6 +1,7 @@
 #include "roll/RollTick.h"
 #include "model/ThreadContract.h"
 
+#include "roll/ExpressionFold.h"
 #include "roll/HostMarkerRepaint.h"
 #include "roll/PianoRollEditor.h"
 #include "roll/RollChordBuild.h"
@@ -97,18 +98,7 @@ bool RollTick::step ()
         roll.repaint ();
     }
 
-    // Bottom panel slide: 0.17 s for the whole way, a stall advances at most 0.1 s.
-    const float target = geometry.expressionPanelOpen ? 1.0f : 0.0f;
-    if (geometry.expressionPanelReveal != target)
-    {
-        const double dt = (double) (nowMsCounter - bottomPanelAnimMs) * 0.001;
-        bottomPanelAnimMs = nowMsCounter;
-        geometry.expressionPanelReveal =
-            stepLaneReveal (geometry.expressionPanelReveal, geometry.expressionPanelOpen, dt);
-        roll.repaint ();
-    }
-    else
-        bottomPanelAnimMs = nowMsCounter;
+    stepExpressionPanelFold (roll);
 
     if (gestures.is (GestureKind::none) && host != nullptr)
         host->setNotesBeingDragged (false);
@@ -235,6 +225,31 @@ bool RollTick::step ()
            || linkMessageAlpha > 0.0f || ! roll.bottomPanelSettled () || roll.toolWindows.isExpressionPanelVisible ()
            || headerTipWaiting || roll.scans.tempoChangedAt > 0.0 || roll.perform.strokeStartRequest
            || roll.strikeLabels.active ();
+}
+
+void startExpressionPanelFold (PianoRollEditor& roll)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    roll.tick.bottomPanelAnimMs = roll.tick.msCounter ();
+    roll.restartTick ();
+}
+
+bool stepExpressionPanelFold (PianoRollEditor& roll)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    auto& tick = roll.tick;
+    const auto now = tick.msCounter ();
+    if (roll.bottomPanelSettled ())
+    {
+        tick.bottomPanelAnimMs = now;
+        return false;
+    }
+    const double dt = (double) (juce::uint32) (now - tick.bottomPanelAnimMs) * 0.001;
+    tick.bottomPanelAnimMs = now;
+    auto& geometry = roll.getGeometry ();
+    geometry.expressionPanelReveal = stepLaneReveal (geometry.expressionPanelReveal, geometry.expressionPanelOpen, dt);
+    roll.repaint ();
+    return true;
 }
 
 void PianoRollEditor::timerCallback ()

@@ -2,6 +2,8 @@
 #include "scan/AudioLayerSet.h"
 #include "scan/OfflineRender.h"
 #include "scan/SpectralAnalysis.h"
+#include "scan/SpectralAnalyzer.h"
+#include "scan/SpectralFineView.h"
 #include "scan/SpectralImage.h"
 #include "tests/support/NoteBuilder.h"
 
@@ -90,6 +92,69 @@ static void ColourImage8192 (benchmark::State& state)
         benchmark::DoNotOptimize (scan::renderColourImage (s, look, cancel));
 }
 BENCHMARK (ColourImage8192)->Unit (benchmark::kMillisecond);
+
+namespace
+{
+// A 20 s layer analysed at FFT 4096, a view of its beats 8..12 across 1920 x 1080, and the fine
+// analysis that view asks for.
+struct FineScene
+{
+    scan::SpectralAnalyzer analyzer;
+    std::shared_ptr<const scan::SpectralAnalysisSnapshot> coarse, fine;
+    scan::SpectralViewRequest request{8.0, 12.0, 84.0, 48.0, 1920, 1080, 1.1f};
+    scan::FineAnalysisJob job;
+
+    FineScene ()
+    {
+        analyzer.fftDetail = 2;
+        analyzer.startDecode (toneFile (20.0, 1).getFullPathName (), 120.0, 0.0);
+        waitWhileLoading (analyzer);
+        coarse = analyzer.analysisSnapshot ();
+        job = scan::planFineAnalysis (*coarse, request).job;
+        fine = analyse ();
+    }
+    std::shared_ptr<const scan::SpectralAnalysisSnapshot> analyse () const
+    {
+        const auto& c = *job.context;
+        scan::SpectralAnalysisResult r;
+        const std::atomic<bool> cancel{false};
+        scan::analyseRange (c.samples->data () + job.firstSample, job.sampleCount, c.sampleRate, c.projectBpm,
+                            c.startBeat, c.fftSize, c.fftOrder, job.hop, r, job.firstSample, cancel, c);
+        auto f = std::make_shared<scan::SpectralAnalysisSnapshot> ();
+        f->columns = r.columns;
+        f->peaks = std::move (r.peaks);
+        f->peakOffsets = std::move (r.peakOffsets);
+        f->columnLevels = std::move (r.columnLevels);
+        f->beatsPerColumn = r.beatsPerColumn;
+        f->startBeat = r.firstBeat - r.beatsPerColumn / 2.0;
+        f->endBeat = r.firstBeat + (r.columns - 0.5) * r.beatsPerColumn;
+        return f;
+    }
+};
+} // namespace
+
+// The fine analysis of a zoomed view (its region and hop as the view asks), on one thread.
+static void FineAnalysisOfAView (benchmark::State& state)
+{
+    FineScene scene;
+    for (auto _ : state)
+        benchmark::DoNotOptimize (scene.analyse ());
+    state.counters["columns"] = (double) scene.fine->columns;
+    state.counters["hop"] = (double) scene.job.hop;
+}
+BENCHMARK (FineAnalysisOfAView)->Unit (benchmark::kMillisecond);
+
+// The fine picture of that view from the coarse and the fine peaks.
+static void FineImage1920x1080 (benchmark::State& state)
+{
+    FineScene scene;
+    scan::SpectralLook look;
+    const std::atomic<bool> cancel{false};
+    for (auto _ : state)
+        benchmark::DoNotOptimize (
+            scan::renderFineImage (*scene.coarse, look, scene.request, cancel, scene.fine.get ()));
+}
+BENCHMARK (FineImage1920x1080)->Unit (benchmark::kMillisecond);
 
 // Decoding and analysing a minute of stereo audio on a worker (10 minutes take ten times this).
 static void DecodeAndAnalyseOneMinuteStereo (benchmark::State& state)

@@ -3,12 +3,14 @@
 
 #include "appearance/Theme.h"
 #include "roll/PianoRollEditor.h"
+#include "roll/PitchEntry.h"
 #include "roll/design/PanelWidgets.h"
 #include "settings/AppSettings.h"
 #include "ui/UiFonts.h"
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace quirkstave
 {
@@ -201,21 +203,36 @@ void NoteDesignPanel::paintRangeHandles (juce::Graphics& g)
         return;
     const auto& geometry = roll.getGeometry ();
     const auto area = geometry.noteArea ();
-    const float s = scale ();
+    const float s = scale (), bottom = (float) roll.getHeight ();
     juce::Graphics::ScopedSaveState state (g);
-    g.reduceClipRegion (area.toNearestInt ());
-    const double bounds[2] = {design.pitchLow, design.pitchHigh};
+    g.reduceClipRegion (
+        juce::Rectangle<float> (area.getX (), area.getY (), area.getWidth (), bottom - area.getY ()).toNearestInt ());
+    const auto play = Theme::get ().playColour ();
+    const auto font = appBoldFont (10.0f);
+    const int hot = rangeHandleDrag != 0 ? rangeHandleDrag : hitRangeHandle (hoverPoint);
+    const float dashes[] = {6.0f * s, 4.0f * s};
     for (int i = 0; i < 2; ++i)
     {
-        const float y = geometry.pitchToY (bounds[i]) + geometry.pixelsPerRow () * 0.5f;
-        const bool hot = rangeHandleDrag == i + 1 || hitRangeHandle (hoverPoint) == i + 1;
-        const auto colour = juce::Colour (i == 0 ? 0xff38bdf8 : 0xfff472b6).withAlpha (hot ? 1.0f : 0.7f);
-        g.setColour (colour);
-        g.fillRect (area.getX (), y - (hot ? 1.5f : 1.0f) * s, area.getWidth (), (hot ? 3.0f : 2.0f) * s);
-        g.setFont (appBoldFont (10.0f));
-        g.drawText (i == 0 ? "LOW" : "HIGH",
-                    juce::Rectangle<float> (area.getX () + 6.0f * s, y - 16.0f * s, 60.0f * s, 14.0f * s),
-                    juce::Justification::centredLeft, false);
+        const double value = i == 0 ? design.pitchLow : design.pitchHigh;
+        const float y = geometry.pitchToY (value) + geometry.pixelsPerRow () * 0.5f;
+        if (y < area.getY () - 20.0f || y > bottom + 20.0f)
+            continue;
+        const bool lit = hot == i + 1;
+        g.setColour (play.withAlpha (lit ? 0.95f : 0.65f));
+        g.drawDashedLine ({area.getX (), y, area.getRight (), y}, dashes, 2, lit ? 2.0f : 1.2f);
+
+        const auto text = juce::String (i == 0 ? "MIN  " : "MAX  ") + roll.getNaming ().pitchLabel (value);
+        const float w = font.getStringWidthFloat (text) + 14.0f * s;
+        const float h = juce::jmax (font.getHeight () + 4.0f * s, 16.0f * s);
+        const float top = i == 0 ? y + 2.0f * s : y - 2.0f * s - h;
+        const juce::Rectangle<float> chip (area.getX () + 6.0f * s, top, w, h);
+        g.setColour (juce::Colour (0xee0e1220));
+        g.fillRoundedRectangle (chip, 3.0f * s);
+        g.setColour (play.withAlpha (lit ? 1.0f : 0.8f));
+        g.drawRoundedRectangle (chip.reduced (0.5f), 3.0f * s, 1.0f);
+        g.setColour (juce::Colours::white);
+        g.setFont (font);
+        g.drawText (text, chip, juce::Justification::centred, false);
     }
 }
 
@@ -820,7 +837,8 @@ void NoteDesignPanel::release ()
         roll.setMouseCursor (juce::MouseCursor::NormalCursor);
     dragging = Drag::none;
     design.draggingSV = design.draggingHue = false;
-    rangeHandleDrag = 0;
+    if (std::exchange (rangeHandleDrag, 0) != 0)
+        roll.repaint (); // the guide lets go of its highlight
     pickerPressed = false;
 }
 
@@ -916,12 +934,21 @@ void NoteDesignPanel::showRangeEntry (int bound)
     }
     auto& entry = *rangeEntry;
     entry.setFont (appBoldFont (11.0f));
-    entry.setColour (juce::TextEditor::backgroundColourId, juce::Colour (0xff0a0e18));
+    entry.setJustification (juce::Justification::centred);
+    entry.setInputRestrictions (12);
+    const auto accent = Theme::get ().accent ();
+    entry.setColour (juce::TextEditor::backgroundColourId, juce::Colour (0xff0a0f1a));
     entry.setColour (juce::TextEditor::textColourId, juce::Colours::white);
-    entry.setColour (juce::TextEditor::outlineColourId, Theme::get ().accent ());
-    entry.setBounds (box.toNearestInt ());
+    entry.setColour (juce::TextEditor::outlineColourId, accent.withAlpha ((juce::uint8) 0xcc));
+    entry.setColour (juce::TextEditor::focusedOutlineColourId, accent);
+    entry.setBounds (box.toNearestInt ().expanded (4, 3));
     const double value = bound == 0 ? design.pitchLow : design.pitchHigh;
-    entry.setText (juce::String (value, 2), false);
+    // What the field shows: the note's name, or its frequency in Hz mode.
+    entry.setText (design.rangeInHz
+                       ? juce::String (roll.rollView.referencePitchHz * std::pow (2.0, (value - 69.0) / 12.0), 1)
+                             + " Hz"
+                       : roll.getNaming ().pitchLabel (value),
+                   false);
     entry.selectAll ();
     auto finish = [this, bound, safe = std::weak_ptr<bool> (alive)] (bool apply)
     {
@@ -930,12 +957,9 @@ void NoteDesignPanel::showRangeEntry (int bound)
             return;
         if (apply)
         {
-            const auto text = rangeEntry->getText ().trim ();
-            double v = text.getDoubleValue ();
-            const bool number = text.containsOnly ("0123456789.-") && text.isNotEmpty ();
-            if (number && design.rangeInHz && v > 0.0)
-                v = 69.0 + 12.0 * std::log2 (v / juce::jmax (1.0, roll.rollView.referencePitchHz));
-            if (number && std::isfinite (v))
+            const double v = parsePitchEntry (rangeEntry->getText (), design.rangeInHz, roll.rollView.referencePitchHz);
+            // The guides and the colouring span the keyboard: a frequency past it lands on its end.
+            if (v >= 0.0)
                 (bound == 0 ? design.pitchLow : design.pitchHigh) = juce::jlimit (0.0, 127.0, v);
         }
         auto entryToGo = std::move (rangeEntry);

@@ -400,6 +400,10 @@ void paintAudioTab (const Pen& p, const PianoRollEditor& roll, const ExportOverl
                 juce::Colour (0xfff59e0b));
 
     const auto accent = Theme::get ().accent ();
+    if (renders && roll.renderEstimateText)
+        p.text (roll.renderEstimateText (),
+                {left, l.render.getY (), l.render.getX () - 10.0f * s - left, l.render.getHeight ()}, p.regular (10.5f),
+                Theme::get ().secondaryTextColour ());
     if (! renders)
     {
         // Where the estimate would go: the reason RENDER does nothing, next to it.

@@ -7,6 +7,8 @@
 #include "tests/support/NoteBuilder.h"
 #include "tests/support/Snapshots.h"
 #include "tests/support/TempHome.h"
+#include "tests/support/XdotoolRun.h"
+#include "tests/support/XdotoolTurn.h"
 
 #include <gtest/gtest.h>
 
@@ -207,4 +209,137 @@ TEST (ExportOverlayPaint, TheDragCardSummaryCountsWhatTheRangeExportsAndShortens
     settings.exportMidiFormat = 1;
     settings.exportMidiRange = 0;
     EXPECT_EQ (exportDragSummary (roll, font, 1000.0f), "2 notes" + dot + "note steps" + dot + "whole sketch");
+}
+
+namespace
+{
+int differingIn (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> r)
+{
+    int n = 0;
+    for (int y = r.getY (); y < r.getBottom (); ++y)
+        for (int x = r.getX (); x < r.getRight (); ++x)
+            n += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
+    return n;
+}
+} // namespace
+
+TEST (ExportOverlayPaint, TheRenderEstimateSitsLeftOfRenderWhileARenderCanSound)
+{
+    for (const auto& sc : scales)
+    {
+        Scene t (sc.uiPercent, sc.device);
+        const auto name =
+            "export-overlay-estimate-" + juce::String (sc.uiPercent) + "-x" + juce::String ((int) sc.device);
+        t.overlay.open (ExportOverlay::audio);
+        t.show ();
+        const auto without = t.image;
+        const auto l = t.overlay.layout ();
+        const float k = (float) sc.uiPercent / 100.0f;
+        const auto strip = juce::Rectangle<float> (l.frame.getX () + 16.0f * k, l.render.getY (),
+                                                   l.render.getX () - 10.0f * k - (l.frame.getX () + 16.0f * k),
+                                                   l.render.getHeight ());
+        const auto inDevice = (strip * t.device).getSmallestIntegerContainer ();
+        int asked = 0;
+        juce::String text = "About 0:34 to render, 9.8 MB";
+        t.roll.renderEstimateText = [&]
+        {
+            ++asked;
+            return text;
+        };
+        t.show (name);
+        EXPECT_GT (asked, 0) << name << ": asked as it paints, so it follows the options";
+        EXPECT_GT (differingIn (without, t.image, inDevice), 40) << name << ": the text is there";
+        EXPECT_EQ (differingIn (without, t.image, (l.render * t.device).getSmallestIntegerContainer ()), 0) << name;
+        const auto first = t.image;
+        text = "About 2:10 to render, 61.0 MB";
+        t.show ();
+        EXPECT_GT (differingIn (first, t.image, inDevice), 0) << name;
+
+        // Without a synth the amber reason stands there instead and the estimate is not asked.
+        t.overlay.canRender = [] { return false; };
+        asked = 0;
+        t.show ();
+        EXPECT_EQ (asked, 0) << name;
+        EXPECT_TRUE (near (t.at ({strip.getX () + 4.0f * k, strip.getCentreY ()}),
+                           Theme::get ().shadedBackground ().overlaidWith (juce::Colour (0x24f59e0b)), 3))
+            << name;
+        t.roll.renderEstimateText = nullptr;
+    }
+}
+
+namespace quirkstave::test
+{
+void makeXErrorsLenient ();
+}
+
+// A real window on the X server with the pointer moved by xdotool: the open overlay's hover looks
+// and cursors follow the pointer through the roll's own handlers.
+TEST (ExportOverlayWindow, TheRealPointerLightsTheControlItIsOverAndSetsItsCursor)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty ())
+        GTEST_SKIP () << "needs an X display";
+    const test::XdotoolTurn turn;
+    juce::ScopedJuceInitialiser_GUI juce;
+    test::makeXErrorsLenient ();
+    test::TempHome home;
+    test::UiScale ui (100);
+    Theme::get ().setSkinIndex (0);
+    auto& settings = AppSettings::instance ();
+    const int keptFormat = settings.exportMidiFormat;
+    settings.exportMidiFormat = 3;
+    NoteSequence sequence;
+    sequence.addNote (noteOf (60, 1.0, 1.0));
+    PianoRollEditor roll (sequence);
+    roll.setBounds (40, 40, 1100, 800);
+    roll.addToDesktop (0);
+    roll.setVisible (true);
+    roll.toFront (true);
+    roll.syncFromModel ();
+    const auto pump = [] (int ms) { juce::MessageManager::getInstance ()->runDispatchLoopUntil (ms); };
+    pump (400);
+    auto& overlay = roll.exportOverlay;
+    overlay.open ();
+    roll.repaint ();
+    pump (100);
+    const auto l = overlay.layout ();
+    const auto moveTo = [&] (juce::Point<float> p) { ASSERT_TRUE (test::xdotoolAt (roll, p, {"sleep", "0.05"})); };
+    const auto shot = [&] { return roll.createComponentSnapshot (roll.getLocalBounds (), true, 1.0f); };
+    const auto cursorIs = [&] (juce::MouseCursor::StandardCursorType type)
+    { return roll.getMouseCursor () == juce::MouseCursor (type); };
+
+    // Outside the panel: the arrow, and the roll underneath shows no hover.
+    moveTo ({l.frame.getX () - 30.0f, l.frame.getCentreY ()});
+    EXPECT_TRUE (cursorIs (juce::MouseCursor::NormalCursor));
+    const auto away = shot ();
+    test::writePng (away, "export-overlay-window-away");
+
+    moveTo (l.dragOut.getCentre ());
+    EXPECT_TRUE (cursorIs (juce::MouseCursor::DraggingHandCursor)) << "the drag card";
+    const auto overCard = shot ();
+    test::writePng (overCard, "export-overlay-window-card");
+    EXPECT_GT (differingIn (away, overCard, l.dragOut.getSmallestIntegerContainer ()), 20) << "its hover look";
+    EXPECT_EQ (differingIn (away, overCard, l.exportToFile.getSmallestIntegerContainer ()), 0);
+
+    moveTo (l.formats[1].getCentre ());
+    EXPECT_TRUE (cursorIs (juce::MouseCursor::PointingHandCursor)) << "a format row";
+    const auto overRow = shot ();
+    EXPECT_GT (differingIn (away, overRow, l.formats[1].getSmallestIntegerContainer ()), 20) << "the row lights";
+    EXPECT_EQ (differingIn (away, overRow, l.dragOut.getSmallestIntegerContainer ()), 0) << "the card is plain again";
+
+    moveTo ({l.frame.getCentreX (), l.frame.getY () + 20.0f});
+    EXPECT_TRUE (cursorIs (juce::MouseCursor::NormalCursor)) << "the title band is no control";
+
+    // The AUDIO tab's controls, pressed through the window.
+    ASSERT_TRUE (test::xdotoolAt (roll, l.tabs[1].getCentre (), {"click", "1"}));
+    EXPECT_EQ (overlay.tab, ExportOverlay::audio);
+    moveTo (l.render.getCentre ());
+    EXPECT_TRUE (cursorIs (juce::MouseCursor::PointingHandCursor)) << "RENDER";
+    moveTo (l.tailPlus.getCentre ());
+    EXPECT_TRUE (cursorIs (juce::MouseCursor::PointingHandCursor)) << "the tail stepper";
+    const auto overPlus = shot ();
+    moveTo ({l.frame.getX () - 30.0f, l.frame.getCentreY ()});
+    EXPECT_GT (differingIn (overPlus, shot (), l.tailPlus.getSmallestIntegerContainer ()), 10) << "its hover look goes";
+
+    roll.removeFromDesktop ();
+    settings.exportMidiFormat = keptFormat;
 }

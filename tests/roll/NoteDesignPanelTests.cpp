@@ -611,3 +611,64 @@ TEST_F (NoteDesignFixture, TheHeaderMovesTheCardAndEmptyPlacesDoNothing)
     EXPECT_LE (layout.card.getRight (), (float) roll.getWidth () - 4.0f) << "kept 4 px inside the roll";
     EXPECT_LE (layout.card.getBottom (), (float) roll.getHeight () - 4.0f);
 }
+
+TEST_F (NoteDesignFixture, TheGlobalRangeGuidesAreDashedPlayColourLinesWithMinAndMaxChips)
+{
+    openOnTarget ();
+    click (layout.fillByExpression);
+    click (reveal ([this] { return layout.exprSources[1]; }));
+    const auto relative = paintOnce ();
+    click (reveal ([this] { return layout.pitchGlobal; }));
+    panel.design.pitchLow = 64.0;
+    panel.design.pitchHigh = 72.0;
+    const auto guided = paintOnce ();
+    test::writePng (guided, "note-design-pitch-guides");
+    const auto& geo = roll.getGeometry ();
+    const auto area = geo.noteArea ();
+    auto yOf = [&geo] (double p) { return geo.pitchToY (p) + geo.pixelsPerRow () * 0.5f; };
+    for (double pitch : {64.0, 72.0})
+    {
+        // Dashes of 6 and gaps of 4, in the play colour: along a stretch clear of the card and
+        // the chips some pixels are the line's, some are not.
+        const int y = (int) yOf (pitch);
+        int on = 0, off = 0;
+        for (int x = (int) area.getX () + 120; x < (int) area.getX () + 160; ++x)
+        {
+            const auto c = guided.getPixelAt (x, y);
+            const bool drawn = c != relative.getPixelAt (x, y);
+            (drawn ? on : off) += 1;
+            if (drawn)
+            {
+                EXPECT_GT (c.getGreen (), c.getRed () + 30) << pitch << " at " << x;
+            }
+        }
+        EXPECT_GT (on, 12) << pitch;
+        EXPECT_GT (off, 8) << pitch << ": dashed";
+    }
+    // The chips: MIN below its line, MAX above, left in the note area.
+    const int chipX = (int) area.getX () + 12;
+    auto changed = [&] (float y) { return guided.getPixelAt (chipX, (int) y) != relative.getPixelAt (chipX, (int) y); };
+    EXPECT_TRUE (changed (yOf (64.0) + 10.0f)) << "the MIN chip under its line";
+    EXPECT_FALSE (changed (yOf (64.0) - 10.0f));
+    EXPECT_TRUE (changed (yOf (72.0) - 10.0f)) << "the MAX chip over its line";
+    EXPECT_FALSE (changed (yOf (72.0) + 10.0f));
+
+    // Over a guide away from the card the pointer drags up and down.
+    const juce::Point<float> onMax (area.getX () + 140.0f, yOf (72.0));
+    roll.mouseMove (event (onMax, {}));
+    EXPECT_TRUE (roll.getMouseCursor () == juce::MouseCursor (juce::MouseCursor::UpDownResizeCursor));
+    roll.mouseMove (event (onMax + juce::Point<float> (0.0f, 30.0f), {}));
+    EXPECT_FALSE (roll.getMouseCursor () == juce::MouseCursor (juce::MouseCursor::UpDownResizeCursor));
+
+    // A typed note name sets a bound; Escape keeps it.
+    click (reveal ([this] { return layout.rangeHigh; }));
+    ASSERT_NE (panel.rangeEntry, nullptr);
+    EXPECT_EQ (panel.rangeEntry->getText (), roll.getNaming ().pitchLabel (72.0)) << "the field shows the name";
+    panel.rangeEntry->setText ("C#");
+    panel.rangeEntry->onReturnKey ();
+    EXPECT_DOUBLE_EQ (panel.design.pitchHigh, 61.0);
+    click (reveal ([this] { return layout.rangeLow; }));
+    panel.rangeEntry->setText ("bb4");
+    panel.rangeEntry->onEscapeKey ();
+    EXPECT_DOUBLE_EQ (panel.design.pitchLow, 64.0);
+}

@@ -1,7 +1,10 @@
 #include "roll/NoteDesignState.h"
+#include "roll/PitchEntry.h"
 #include "tests/support/NoteBuilder.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using namespace quirkstave;
 
@@ -122,4 +125,31 @@ TEST (DesignSaved, TheLabelShowsForOneAndAHalfSecondsAfterASave)
     EXPECT_TRUE (designSavedRecently (now));
     EXPECT_TRUE (designSavedRecently (now + 1400));
     EXPECT_FALSE (designSavedRecently (now + 1600));
+}
+
+TEST (PitchEntry, NamesNumbersAndFrequenciesBecomeMidiNotes)
+{
+    struct Case
+    {
+        const char* text;
+        bool hzMode;
+        double note;
+    } cases[] = {
+        {"c5", false, 60.0},       {"60", false, 60.0},  {"a4", false, 57.0},     {"F#3", false, 42.0},
+        {" 440 Hz ", false, 69.0}, {"C#", false, 61.0},  {"128", false, -1.0},    {"bb4", false, 58.0},
+        {"e\u266d4", false, 51.0}, {"g-1", false, -1.0}, {"c0", false, 0.0},      {"g10", false, 127.0},
+        {"g#10", false, -1.0},     {"880", true, 81.0},  {"5hz", false, -1.0},    {"7.6hz", false, -1.0},
+        {"7.8hz", false, -0.8146}, {"", false, -1.0},    {"hz", false, -1.0},     {"loud", false, -1.0},
+        {"h4", false, -1.0},       {"c4x", false, -1.0}, {"c99999", false, -1.0}, {"60.5", false, 60.5},
+        {"-3", false, -1.0},       {"0", true, -1.0},
+    };
+    for (const auto& c : cases)
+    {
+        const auto text =
+            juce::String (juce::CharPointer_UTF8 (c.text)).replace ("\\u266d", juce::String::charToString (0x266d));
+        EXPECT_NEAR (parsePitchEntry (text, c.hzMode, 440.0), c.note, 1e-3) << c.text;
+    }
+    EXPECT_NEAR (parsePitchEntry ("128hz", false, 440.0), 12.0 * std::log2 (128.0 / 440.0) + 69.0, 1e-9)
+        << "hz reads a frequency in Note mode too";
+    EXPECT_EQ (parsePitchEntry ("440", true, 0.0), -1.0) << "no reference pitch";
 }

@@ -693,6 +693,38 @@ TEST_F (NoteMenuFixture, QuantizePreviewCancelApplyAndRepeat)
     EXPECT_EQ (undoDepth (), depth + 2);
 }
 
+// Every preview step starts again from the notes as they were when the dialog opened.
+TEST_F (NoteMenuFixture, AQuantizePreviewStepStartsFromTheSavedNotes)
+{
+    const int a = add (60, 0.07, 0.5);
+    const int b = add (62, 1.2, 0.5);
+    const int c = add (64, 2.13, 0.5);
+    view.selectedNoteIds = {a, b, c};
+    roll.launchers.showQuantizeDialog ();
+    auto* dialog = shown<QuantizeDialog> (roll.toolWindows.quantizeDialog);
+    ASSERT_NE (dialog, nullptr);
+    auto settings = dialog->settings;
+    settings.startStrength = 1.0f;
+    dialog->onSettingsChange (settings);
+    const auto full = notesXml (sequence);
+    settings.startStrength = 0.5f;
+    dialog->onSettingsChange (settings);
+    EXPECT_NE (notesXml (sequence), full) << "half way";
+    settings.startStrength = 1.0f;
+    dialog->onSettingsChange (settings);
+    EXPECT_EQ (notesXml (sequence), full) << "a setting changed back gives the earlier preview exactly";
+    dialog->onSettingsChange (settings);
+    EXPECT_EQ (notesXml (sequence), full) << "the same settings, the same result";
+
+    sequence.removeNote (b);
+    settings.startStrength = 0.5f;
+    dialog->onSettingsChange (settings);
+    EXPECT_EQ (sequence.getNoteCount (), 2) << "a note deleted meanwhile is not recreated";
+    NoteData n;
+    EXPECT_FALSE (sequence.getNote (b, n));
+    dialog->cancel ();
+}
+
 TEST_F (NoteMenuFixture, TimingPanelsDrivenByTheirOwnPressesAndKeys)
 {
     const int a = add (60, 0.5, 0.25);

@@ -1,5 +1,7 @@
 #include "roll/PianoRollEditor.h"
+#include "roll/RollScanPanel.h"
 #include "scan/AudioLayerSet.h"
+#include "scan/SpectralFineView.h"
 #include "settings/AppSettings.h"
 #include "tests/roll/FakeRollHost.h"
 #include "tests/roll/RollPainting.h"
@@ -326,4 +328,74 @@ TEST_F (ScanFixture, TheTickFreesWhatTheAudioThreadLetGoOf)
     set.release ();
     roll.scans.tick (0.0, 40.0);
     EXPECT_EQ (set.retiredCount (), 0u) << "freed by the next tick once the block let go";
+}
+
+TEST_F (ScanFixture, AZoomedInLayerIsDrawnFromItsFineViewAndAHiddenOneDropsIt)
+{
+    ASSERT_TRUE (add (tone ("tone.wav", 440.0f)));
+    auto& layer = last ();
+    ASSERT_TRUE (analysed (layer));
+    auto& geo = roll.rollView.geometry;
+    geo.zoomX = 16.0f; // 4 beats across: a coarse column is 13 px wide
+    geo.scrollX = 0.0f;
+    geo.scrollY = RollScanLayers::centredScrollFor (geo, 69.0);
+
+    auto fineView = [this] () -> scan::SpectralFineView*
+    {
+        auto& views = scanPanelState (roll.scans).fineViews;
+        return views.empty () ? nullptr : views.front ().view.get ();
+    };
+    roll.scans.setFineView (layer.id, false);
+    const auto coarse = paintOnce ();
+    EXPECT_EQ (fineView (), nullptr) << "the layer's fine view is off";
+
+    roll.scans.setFineView (layer.id, true);
+    const int width = (int) geo.noteArea ().getWidth ();
+    const auto until = std::chrono::steady_clock::now () + std::chrono::seconds (20);
+    auto ready = [&]
+    {
+        const auto f = fineView () != nullptr ? fineView ()->fineImage () : nullptr;
+        return f != nullptr && f->fine != nullptr && f->request.width == width;
+    };
+    while (! ready () && std::chrono::steady_clock::now () < until)
+    {
+        paintOnce (); // every paint asks; the analysis and the picture come from the pool
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+    }
+    ASSERT_TRUE (ready ());
+    auto& v = *fineView ();
+    EXPECT_GT (v.fineAnalysesDone (), 0);
+    RollView view;
+    roll.scans.fillView (view);
+    ASSERT_EQ (view.scanLayerPaint.size (), 1u);
+    ASSERT_NE (view.scanLayerPaint[0].fine, nullptr);
+    EXPECT_EQ (view.scanLayerPaint[0].fine->generation, view.scanLayerPaint[0].generation);
+    EXPECT_TRUE (view.scanLayerPaint[0].fine->image == v.fineImage ()->image);
+
+    const auto fine = paintOnce ();
+    test::writePng (fine, "roll-scan-layer-fine");
+    const float toneY = geo.noteNumberToY (69) + geo.pixelsPerRow () / 2.0f;
+    const int x = (int) geo.beatToX (1.0);
+    int differing = 0;
+    for (int y = (int) geo.noteArea ().getY (); y < (int) geo.noteArea ().getBottom (); y += 2)
+        differing += fine.getPixelAt (x, y) != coarse.getPixelAt (x, y) ? 1 : 0;
+    EXPECT_GT (differing, 0) << "drawn from the traces, not the cells";
+    const auto lit = fine.getPixelAt (x, (int) toneY);
+    const auto far = fine.getPixelAt (x, (int) geo.noteNumberToY (75));
+    EXPECT_GT (lit.getBrightness (), far.getBrightness () + 0.1f) << "the tone's trace";
+
+    // An unchanged view asks for nothing more.
+    const int analyses = v.fineAnalysesDone (), images = v.fineImagesDone ();
+    for (int i = 0; i < 5; ++i)
+        paintOnce ();
+    std::this_thread::sleep_for (std::chrono::milliseconds (100));
+    EXPECT_EQ (v.fineAnalysesDone (), analyses);
+    EXPECT_EQ (v.fineImagesDone (), images);
+
+    layer.visible = false;
+    paintOnce ();
+    EXPECT_EQ (fineView (), nullptr) << "a hidden layer drops its fine view";
+    layer.visible = true;
+    paintOnce ();
+    EXPECT_NE (fineView (), nullptr) << "shown again, it asks again";
 }

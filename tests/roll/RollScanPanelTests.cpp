@@ -512,3 +512,89 @@ TEST_F (ScanPanelFixture, NativeExtractionPreviewsThenAcceptsOrIsRefusedAfterAnE
     EXPECT_FALSE (state ().extractRunning);
     EXPECT_TRUE (state ().previewNotes.empty ());
 }
+
+TEST_F (ScanPanelFixture, NativeExtractionTakesTheTimeSelectionAndAPatternSwitchDropsItsPreview)
+{
+    // C4 for 0.6 s, then G4: at 120 BPM G4 starts at beat 1.2.
+    const auto file = folder.getChildFile ("two.wav");
+    juce::ChildProcess sox;
+    ASSERT_TRUE (
+        sox.start (juce::StringArray{"sox", "-n", "-r", "22050", "-c", "1", "-b", "16", file.getFullPathName (),
+                                     "synth", "0.6", "sine", "261.63", ":", "synth", "0.6", "sine", "392.0"}));
+    sox.waitForProcessToFinish (30000);
+    ASSERT_TRUE (roll.scans.addScanLayer (file.getFullPathName (), 120.0, 0.0, {}, 0, false, false, 0.0, 0, 1));
+    auto* layer = host.layers.activeLayer ();
+    for (int i = 0; i < 2000 && (layer->analyzer->isLoading () || layer->analyzer->analysisSnapshot () == nullptr); ++i)
+        juce::MessageManager::getInstance ()->runDispatchLoopUntil (10);
+    const auto snapshot = layer->analyzer->analysisSnapshot ();
+    ASSERT_NE (snapshot, nullptr);
+    const auto& source = *snapshot->source;
+    tab (4);
+
+    // Beats to samples: 11,025 samples a beat; a selection is held inside the audio.
+    struct Span
+    {
+        double start, end;
+        int first, last;
+    } spans[] = {{1.0, 2.0, 11025, 22050},
+                 {-3.0, 0.5, 0, 5513},
+                 {2.0, 9.0, 22050, 26460},
+                 {-4.0, -1.0, 0, 0},
+                 {1e12, 2e12, 26460, 26460}};
+    for (const auto& c : spans)
+    {
+        const auto [first, last] = scanSelectionSamples (source, c.start, c.end);
+        EXPECT_EQ (first, c.first) << c.start;
+        EXPECT_EQ (last, c.last) << c.start;
+    }
+
+    // Too short or outside the audio: the message, and nothing starts.
+    auto& selection = roll.ruler.selection;
+    struct Refused
+    {
+        double start, end;
+        bool starts;
+    } refused[] = {{1.0, 1.08, false}, {-2.0, -0.5, false}, {1.0, 1.12, true}};
+    for (const auto& c : refused)
+    {
+        selection = {true, c.start, c.end};
+        state ().extractStatus = {};
+        analyseScanSelection (roll);
+        EXPECT_EQ (state ().extractRunning, c.starts) << c.start << " " << c.end;
+        if (! c.starts)
+        {
+            EXPECT_EQ (state ().extractStatus,
+                       "The time selection is outside the audio or shorter than 50 ms - clear it or select more.");
+        }
+        cancelScanExtraction (roll);
+    }
+
+    // Beats 1.4 to 2.4 hold the G4 only; the panel says which range it takes.
+    selection = {true, 1.4, 2.4};
+    paintOnce ();
+    click (state ().hits.analyse);
+    ASSERT_TRUE (state ().extractRunning);
+    EXPECT_EQ (state ().extractStatus, "Analyzing the selection, 0.5 s...");
+    for (int i = 0; i < 2000 && state ().extractRunning; ++i)
+        juce::MessageManager::getInstance ()->runDispatchLoopUntil (10);
+    ASSERT_FALSE (state ().previewNotes.empty ()) << state ().extractStatus;
+    for (const auto& n : state ().previewNotes)
+    {
+        EXPECT_EQ (n.nn, 67) << "only the selection's G4";
+        EXPECT_GE (n.start, 1.3);
+    }
+    test::writePng (paintOnce (), "scan-extract-selection");
+
+    // Another pattern: the preview goes and a late result is ignored.
+    NoteSequence other;
+    click (state ().hits.analyse);
+    ASSERT_TRUE (state ().extractRunning);
+    roll.showSequence (other, 0.0);
+    EXPECT_FALSE (state ().extractRunning);
+    EXPECT_TRUE (state ().previewNotes.empty ());
+    for (int i = 0; i < 100; ++i)
+        juce::MessageManager::getInstance ()->runDispatchLoopUntil (5);
+    EXPECT_TRUE (state ().previewNotes.empty ());
+    EXPECT_TRUE (state ().extractStatus.isEmpty ());
+    roll.showSequence (sequence, 0.0);
+}

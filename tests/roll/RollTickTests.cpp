@@ -1,3 +1,4 @@
+#include "roll/ExpressionFold.h"
 #include "roll/PianoRollEditor.h"
 #include "tests/roll/FakeRollHost.h"
 #include "tests/roll/RollPainting.h"
@@ -65,4 +66,46 @@ TEST_F (TickFixture, AnMtsEspMasterIsAskedEveryEighthTickOnly)
     EXPECT_EQ (made, 1) << "made once";
     EXPECT_EQ (roll.getTuningSyncCount (), syncs) << "without the master's library nothing answers";
     roll.rollView.tuningSourceId = 0;
+}
+
+TEST_F (TickFixture, TheExpressionPanelFoldsIn017SecondsFromTheToggleAndStopsWhenStill)
+{
+    juce::uint32 now = 100000;
+    roll.tick.msCounter = [&now] { return now; };
+    auto& g = roll.getGeometry ();
+    auto reveal = [&g] { return g.expressionPanelReveal; };
+    ASSERT_FALSE (g.expressionPanelOpen);
+    roll.tick.step ();
+
+    // A long pause, then the toggle: its first step measures from the toggle, not the pause.
+    now += 60000;
+    roll.toggleExpressionPanel (); // the panel's header tab
+    EXPECT_TRUE (g.expressionPanelOpen);
+    EXPECT_TRUE (roll.exprPanelOpen);
+    EXPECT_TRUE (roll.isTimerRunning ());
+    now += 34;
+    EXPECT_TRUE (stepExpressionPanelFold (roll));
+    EXPECT_NEAR (reveal (), 0.034f / 0.17f, 1e-5f);
+
+    // A stalled step moves at most 0.1 s of the way.
+    now += 5000;
+    stepExpressionPanelFold (roll);
+    EXPECT_NEAR (reveal (), (0.034f + 0.1f) / 0.17f, 1e-5f);
+
+    // Toggled back during the fold: it reverses from where it is.
+    roll.toggleExpressionPanel ();
+    now += 50;
+    stepExpressionPanelFold (roll);
+    EXPECT_NEAR (reveal (), (0.034f + 0.1f - 0.05f) / 0.17f, 1e-5f);
+    for (int i = 0; i < 10; ++i)
+    {
+        now += 33;
+        stepExpressionPanelFold (roll);
+    }
+    EXPECT_EQ (reveal (), 0.0f);
+
+    // Still: no step, and the tick lets the timer stop.
+    now += 33;
+    EXPECT_FALSE (stepExpressionPanelFold (roll));
+    EXPECT_FALSE (roll.tick.step ()) << "nothing moves";
 }
