@@ -126,6 +126,40 @@ std::array<juce::uint64, 2> QuirkstaveAudioProcessor::heldInputNotes () const no
     return {heldNoteView.lo.load (), heldNoteView.hi.load ()};
 }
 
+std::uint16_t QuirkstaveAudioProcessor::heldInputPitches (std::array<float, 16>& pitches) const noexcept
+{
+    const auto mask = (std::uint16_t) heldNoteView.channelMask.load ();
+    for (int ch = 0; ch < 16; ++ch)
+        pitches[(size_t) ch] = (mask >> ch) & 1u ? heldNoteView.pitch[(size_t) ch].load () : 0.0f;
+    return mask;
+}
+
+std::array<juce::uint64, 2> QuirkstaveAudioProcessor::instrumentKeys () const noexcept
+{
+    if (getInstrumentMode () == InstrumentMode::hostedPlugin || synthHost.isPluginLoaded ())
+        return {};
+    return builtInInstrumentKeys ();
+}
+
+bool QuirkstaveAudioProcessor::triggerPlayheads (std::array<CuePlayhead, 8>& voices) const noexcept
+{
+    if (! isTriggerPlayback (sketch.playbackMode.load ()) || triggerPlayer.polyMode.load () != 1)
+        return false;
+    static_assert (TriggerPlayer::numSlots == 8);
+    for (int i = 0; i < TriggerPlayer::numSlots; ++i)
+    {
+        const auto& v = triggerPlayer.view (i);
+        auto& out = voices[(size_t) i];
+        out.active = v.active.load (std::memory_order_acquire);
+        out.origin = v.origin.load (std::memory_order_relaxed);
+        out.cueBeat = v.cueBeat.load (std::memory_order_relaxed);
+        out.length = v.length.load (std::memory_order_relaxed);
+        out.loopBack = v.loopBack.load (std::memory_order_relaxed);
+        out.colour = v.colour.load (std::memory_order_relaxed);
+    }
+    return true;
+}
+
 int QuirkstaveAudioProcessor::inputBendRange () const noexcept
 {
     // 0 is Auto: the range of the output mode in force.
