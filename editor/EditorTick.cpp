@@ -36,6 +36,7 @@ EditorTick::EditorTick (QuirkstaveAudioProcessorEditor& w)
     : window (w), recording (w.getProcessor (), recordingWindow (w)),
       viewStateLoadsSeen (w.getProcessor ().sketchStateLoads.load ())
 {
+    rollRepaintsSeen = w.getProcessor ().getRollRepaintCount ();
     const auto& settings = AppSettings::instance ();
     lastTimeSnapping = settings.timeSnapping;
     lastPitchSnapping = settings.pitchSnapping;
@@ -130,6 +131,7 @@ bool EditorTick::tick ()
     }
     useNativeTitleBarOnce ();
     releaseLostKeyboardNotes ();
+    moved = followInputMarks () || moved;
     p.flushGuiMidi ();
     moved = wakeRollTick () || moved;
     w.positionStatusBar ();

@@ -3,9 +3,11 @@
 #include "editor/EditorTickPlayhead.h"
 #include "editor/MidiInputs.h"
 #include "editor/RecordingDrain.h"
+#include "roll/paint/RollQueries.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -82,6 +84,9 @@ public:
     void useNativeTitleBarOnce ();
     /** Live recording's way into the sketch: recorded notes and CC takes. */
     RecordingDrain& getRecording () noexcept { return recording; }
+    /** Where the tick's narrow repaints of the roll go (the key column, the playheads' and the
+        host cursor's strips); tests replace it to see them. Null repaints the roll. */
+    std::function<void (juce::Rectangle<int>)> rollRepaintProbe;
 
 private:
     // One tick; whether anything moved in it.
@@ -118,6 +123,30 @@ private:
     bool followSongMode ();
     /** Where a song position falls in the pattern the roll shows; none when no clip plays it. */
     std::optional<double> songPatternBeat (double songBeat);
+    /** The clips of the shown pattern that play at the song position, each with its repetition's
+        start, for the roll's cursors (at most 8, in the arrangement's order). */
+    SongPlayback songCursorsAt (double songBeat);
+    /** The key column's marks of the input, of the built-in instrument and a repaint another
+        thread asked for (editor/EditorTickMarks.cpp); whether keys are held or playing. */
+    bool followInputMarks ();
+    /** The key column's playhead marks, each clip's or cue voice's playhead and the host's
+        cursor, repainted where they moved. */
+    void repaintPlayingMarks (bool playing, bool triggers);
+    void repaintRollArea (juce::Rectangle<int> area);
+    juce::Rectangle<int> keyColumnStrip (int extra) const;
+    struct InputMarks
+    {
+        juce::uint64 lo = 0, hi = 0;
+        juce::uint32 bendMask = 0;
+        float bendSum = 0.0f;
+    } inputSeen;
+    std::array<juce::uint64, 2> instrumentKeysSeen{};
+    juce::uint32 rollRepaintsSeen = 0;
+    std::uint64_t playheadKeysHash = 0;
+    std::vector<SoundingPair> soundingScratch;
+    static constexpr int noX = std::numeric_limits<int>::min ();
+    std::array<int, 8> slotX{noX, noX, noX, noX, noX, noX, noX, noX};
+    int hostCursorX = noX;
     double markerSeen = std::numeric_limits<double>::quiet_NaN (); // NaN: not seen yet
     juce::uint64 songVersionsSeen = 0;
     juce::uint32 hostLastPlayedMs = 0, lonePlaySinceMs = 0; // 0: never, not now

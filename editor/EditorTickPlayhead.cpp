@@ -336,6 +336,7 @@ bool EditorTick::followPlayhead ()
         if (at)
             view.playheadBeat.exchange (*at);
         view.isPlaying.exchange (at.has_value ());
+        roll.songCursors = songCursorsAt (position);
         if (w.playlistView.isVisible ())
             w.playlistView.setPlayheadBeat (position);
     }
@@ -372,6 +373,9 @@ bool EditorTick::followPlayhead ()
                           roll.getHeight ());
         lastPlayheadX = x;
     }
+    if (! (playing && song))
+        roll.songCursors = {};
+    repaintPlayingMarks (playing, triggers);
     if (! playing)
     {
         smoother = {};

@@ -80,4 +80,45 @@ std::optional<double> EditorTick::songPatternBeat (double songBeat)
     return std::nullopt;
 }
 
+SongPlayback EditorTick::songCursorsAt (double songBeat)
+{
+    SongPlayback cursors;
+    auto& p = window.getProcessor ();
+    const juce::ScopedTryLock sl (p.sketchDoc.arrangementLock);
+    if (! sl.isLocked ())
+        return cursors;
+    auto& arrangement = p.getArrangement ();
+    auto* pattern = arrangement.findPattern (window.rollPatternId);
+    if (pattern == nullptr)
+        return cursors;
+    // As songPatternBeat, for every clip of the pattern: each slot starts at its clip's current
+    // repetition and plays it once, so the cursor goes back to the clip's start with the next.
+    size_t used = 0;
+    for (const auto& track : arrangement.tracks ())
+    {
+        if (track.mute)
+            continue;
+        for (const auto& clip : track.clips)
+        {
+            if (used == cursors.slots.size ())
+                break;
+            if (clip.pat != pattern->id || clip.muted || songBeat < clip.start || songBeat >= clip.start + clip.len)
+                continue;
+            const double period = pattern->clipLength (clip);
+            const double repeat = std::floor ((songBeat - clip.start) / period);
+            if (clip.loop > 0 && repeat >= clip.loop)
+                continue;
+            auto& slot = cursors.slots[used];
+            slot.active = true;
+            slot.start = clip.start + repeat * period;
+            slot.offset = clip.patOff;
+            slot.loopLength = juce::jmin (period, clip.start + clip.len - slot.start);
+            slot.colorIndex = (int) used++;
+        }
+    }
+    cursors.on = used > 0;
+    cursors.beat = songBeat;
+    return cursors;
+}
+
 } // namespace quirkstave

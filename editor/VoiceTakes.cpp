@@ -306,9 +306,14 @@ void VoiceTakes::pollPluginCapture ()
         {
             const double rate = recorder.getSampleRate () > 0.0 ? recorder.getSampleRate () : p.getSampleRate ();
             recorder.hopSize = 128;
-            recorder.prepare (rate, true);
+            // The host's prepare started the analysis at its own hop: a take is timed at 128, so
+            // that analysis starts over.
+            if (recorder.isRunning () && recorder.tracker.getHop () != 128)
+                recorder.clearRunning ();
+            recorder.startAnalysis (rate);
             const double bend = (double) juce::jlimit (1, 96, p.getSketchSettings ().mpePitchBendRange.load ());
-            engine.prepare (rate, 128, bend, [&p] (const juce::MidiMessage& m) { p.pushTimedMidiMessage (m); });
+            engine.prepare (rate, recorder.tracker.getHop (), bend,
+                            [&p] (const juce::MidiMessage& m) { p.pushTimedMidiMessage (m); });
             recorder.setFrameListener (w.takeFrameListener ());
         }
         w.getRoll ().voiceTrace.reset ();
@@ -446,7 +451,8 @@ void VoiceTakes::placePhrase (std::int64_t first, std::int64_t last)
     if (! noise)
         first = voicetakes::firstVoicedFrame (frames, first, last, engine.sensitivity.load ());
     const double rate = recorder.getSampleRate ();
-    const int hop = recorder.hopSize.load ();
+    // The hop the frames were analysed with, which a live preview the host started may keep.
+    const int hop = recorder.tracker.getHop ();
     // A plug-in take follows the host's transport, which the recorder marks block by block.
     const bool marked = ! w.isStandaloneWrapper ();
     std::vector<VoiceFrameIn> records;

@@ -443,6 +443,16 @@ void QuirkstaveAudioProcessor::publishHeldNotes () noexcept
     heldNoteView.lo = lo;
     heldNoteView.hi = hi;
     heldNoteView.channelMask = channels;
+    juce::uint32 bent = 0;
+    float sum = 0.0f;
+    for (int ch = 0; ch < 16; ++ch)
+        if (liveBend[(size_t) ch] != 0.0f)
+        {
+            bent |= 1u << ch;
+            sum += liveBend[(size_t) ch];
+        }
+    heldNoteView.bendMask = bent;
+    heldNoteView.bendSum = sum;
 }
 
 } // namespace quirkstave

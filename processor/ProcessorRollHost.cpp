@@ -145,6 +145,32 @@ bool QuirkstaveAudioProcessor::hasMidiInput () const noexcept
     return recent || heldNoteView.lo.load () != 0 || heldNoteView.hi.load () != 0;
 }
 
+std::array<juce::uint64, 2> QuirkstaveAudioProcessor::instrumentKeys () const noexcept
+{
+    if (getInstrumentMode () == InstrumentMode::hostedPlugin || synthHost.isPluginLoaded ())
+        return {};
+    return builtInInstrumentKeys ();
+}
+
+bool QuirkstaveAudioProcessor::triggerPlayheads (std::array<CuePlayhead, 8>& voices) const noexcept
+{
+    if (! isTriggerPlayback (sketch.playbackMode.load ()) || triggerPlayer.polyMode.load () != 1)
+        return false;
+    static_assert (TriggerPlayer::numSlots == 8);
+    for (int i = 0; i < TriggerPlayer::numSlots; ++i)
+    {
+        const auto& v = triggerPlayer.view (i);
+        auto& out = voices[(size_t) i];
+        out.active = v.active.load (std::memory_order_acquire);
+        out.origin = v.origin.load (std::memory_order_relaxed);
+        out.cueBeat = v.cueBeat.load (std::memory_order_relaxed);
+        out.length = v.length.load (std::memory_order_relaxed);
+        out.loopBack = v.loopBack.load (std::memory_order_relaxed);
+        out.colour = v.colour.load (std::memory_order_relaxed);
+    }
+    return true;
+}
+
 int QuirkstaveAudioProcessor::inputBendRange () const noexcept
 {
     // 0 is Auto: the range of the output mode in force.

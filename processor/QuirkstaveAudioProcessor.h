@@ -16,6 +16,7 @@
 #include "processor/FxChain.h"
 #include "processor/HardwareMidiInput.h"
 #include "processor/InstanceRegistry.h"
+#include "processor/InstrumentKeys.h"
 #include "processor/InterfaceRings.h"
 #include "processor/Metronome.h"
 #include "processor/MidiBridgeOut.h"
@@ -373,8 +374,19 @@ public:
     void renderActiveInstrument (juce::AudioBuffer<float>& a, juce::MidiBuffer& m)                    // audio thread
     {
         QUIRKSTAVE_ASSERT_AUDIO_THREAD;
+        if (blockInstrumentMode != keysInstrumentMode)
+        {
+            keysInstrumentMode = blockInstrumentMode;
+            builtInKeys.clear ();
+        }
+        builtInKeys.follow (m);
         renderBuiltInInstrument (blockInstrumentMode, a, m);
     }
+    /** The keys the built-in instrument in use plays now (see InstrumentKeys). Any thread. */
+    std::array<juce::uint64, 2> builtInInstrumentKeys () const noexcept { return builtInKeys.keys (); }
+    /** Asks every open window to repaint its roll at its next tick. Any thread. */
+    void requestRollRepaint () noexcept { rollRepaintCount.fetch_add (1, std::memory_order_relaxed); }
+    juce::uint32 getRollRepaintCount () const noexcept { return rollRepaintCount.load (std::memory_order_relaxed); }
 
     // The parts: any thread may take the reference; each part states its own threads.
     BuiltInSynth& getBuiltInSynth () noexcept { return builtInSynth; }
@@ -638,6 +650,8 @@ public:
         std::atomic<juce::uint64> lo{0}, hi{0};
         std::atomic<juce::uint32> channelMask{0};
         std::array<std::atomic<float>, 16> pitch{}; // first held note + bend, per channel in the mask
+        std::atomic<juce::uint32> bendMask{0};      // channels whose input bend is off centre
+        std::atomic<float> bendSum{0.0f};           // their normalised bends (-1..1) added up
     };
     std::atomic<int> recordBendRange{48}; // written by the message thread, read by the audio thread
     HeldNoteView heldNoteView;
@@ -760,6 +774,8 @@ public:
     void setModSourceLearnArmed (bool armed) noexcept override { inputRecord.setLearnArmed (armed); }
     bool isModSourceLearnArmed () const noexcept override { return inputRecord.isLearnArmed (); }
     bool takeLearnedModSource (int& source, int& cc) noexcept override { return inputRecord.takeLearned (source, cc); }
+    std::array<juce::uint64, 2> instrumentKeys () const noexcept override;
+    bool triggerPlayheads (std::array<CuePlayhead, 8>& voices) const noexcept override;
     int inputBendRange () const noexcept override;
     int pitchBendRange () const noexcept override;
     bool isNotePreviewPlaying () const noexcept override { return isPreviewPlaying (); }
@@ -1154,6 +1170,11 @@ private:
     NoteView blockNotes;              // what this block plays, valid while its snapshot is held
     ExpandedNotes expandedNotes;      // the main sequence with chopped notes expanded
     ExpandedNotes songExpandedNotes;  // the same for the song sequence; the song worker refreshes it
+
+    InstrumentKeys builtInKeys;                                       // followed by the audio thread
+    InstrumentMode keysInstrumentMode = InstrumentMode::hostedPlugin; // audio thread
+    std::atomic<juce::uint32> rollRepaintCount{0};
+
     const void* viewSequence = nullptr;
     const void* viewStateNotes = nullptr;
     std::uint64_t viewVersion = 0, viewGeneration = 0;

@@ -28,6 +28,16 @@ namespace quirkstave
 class Arrangement;
 class AudioLayerSet;
 
+/** One voice of poly trigger playback as the roll draws its playhead: it started at origin (the
+    own transport's beats) on the cue at cueBeat, whose region of length beats loops back to
+    loopBack beats after its start while held. */
+struct CuePlayhead
+{
+    bool active = false;
+    double origin = 0.0, cueBeat = 0.0, length = 0.0, loopBack = 0.0;
+    int colour = 0;
+};
+
 /** What the piano roll asks of the processor it edits for, and all it may ask: the roll includes
     this header, never the processor's. The processor implements it; tests give the roll a small
     fake. Each function says the thread it may be called on. */
@@ -182,6 +192,12 @@ public:
     virtual void setModSourceLearnArmed (bool) noexcept {}
     virtual bool isModSourceLearnArmed () const noexcept { return false; }
     virtual bool takeLearnedModSource (int& /*source*/, int& /*cc*/) noexcept { return false; }
+    /** The keys a built-in instrument plays now, as heldInputNotes words; none while a plug-in
+        is the instrument. Any thread. */
+    virtual std::array<juce::uint64, 2> instrumentKeys () const noexcept { return {}; }
+    /** The voices of poly trigger playback, each with its playhead inside its cue: false, leaving
+        the list alone, outside poly trigger playback. Any thread. */
+    virtual bool triggerPlayheads (std::array<CuePlayhead, 8>&) const noexcept { return false; }
     /** The bend range (semitones) that recorded input bends are read with. Any thread. */
     virtual int inputBendRange () const noexcept = 0;
     /** The bend range (semitones) of the output mode in force: the pitch wheel's in one-channel

@@ -93,6 +93,9 @@ public:
     juce::Rectangle<float> noteAreaToBottom () const noexcept { return rollView.noteAreaToBottom (); }
     double ledPlayheadBeat (double beat) const noexcept { return rollView.ledPlayheadBeat (beat); }
     double displayedPlayheadBeat () const noexcept { return rollView.displayedPlayheadBeat (); }
+    /** The playheads of their own that play the shown notes: the song's clips (songCursors) or
+        the voices of poly trigger playback; off when neither plays. Message thread. */
+    SongPlayback playingSlots () const;
 
     //==================================================================== the tick and the playhead
     void timerCallback () override;

@@ -255,6 +255,9 @@ public:
     RollCursors cursors;
     /** The benchmark's second image of each frame. */
     RollBenchSnapshot benchSnapshot;
+    /** The playing clips of the shown pattern, while the window's song plays (its tick sets them;
+        off otherwise). Message thread. */
+    SongPlayback songCursors;
 
 private:
     JUCE_DECLARE_NON_COPYABLE (RollControllers)

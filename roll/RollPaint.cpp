@@ -337,14 +337,19 @@ void PianoRollEditor::refreshView ()
     shownCursor.hostQuarterNotes = shownCursor.hostPositionMarker.value_or (0.0);
     shownCursor.ownTransportFlag = host != nullptr && host->isTransportRunning ();
     shownCursor.playStartBeat = host != nullptr ? host->playStartBeat () : -1.0;
-    // Stand-in: song-mode clip cursors wait for the processor's clip slots.
-    shownCursor.song = {};
+    shownCursor.song = playingSlots ();
     shownCursor.playheadPicture = &playheadPicture.picture;
     v.hostAttached = host != nullptr;
     v.mouse = isMouseOver (true) ? getMouseXYRelative ().toFloat () : juce::Point<float> (-1.0e6f, -1.0e6f);
 
     auto& keys = v.keys;
     keys.heldInputNotes = host != nullptr ? host->heldInputNotes () : std::array<juce::uint64, 2>{};
+    {
+        const auto held = host != nullptr ? host->heldInputPitches () : RollHost::HeldInputChannels{};
+        keys.heldInputPitches.mask = held.mask;
+        keys.heldInputPitches.pitches = held.pitches;
+    }
+    keys.instrumentKeys = host != nullptr ? host->instrumentKeys () : std::array<juce::uint64, 2>{};
     keys.computerKeyboardHeld.clear ();
     for (int n : readouts.heldPreviewNotes)
         keys.computerKeyboardHeld.insert (n);
@@ -614,6 +619,23 @@ void PianoRollEditor::preparePaint (juce::Graphics& g)
         }
         geometry.scrollX = geometry.clampScrollX (geometry.scrollX, maxScroll);
     }
+}
+
+SongPlayback PianoRollEditor::playingSlots () const
+{
+    if (songCursors.on || host == nullptr)
+        return songCursors;
+    // Poly trigger playback: each voice plays its cue with a playhead of its own.
+    SongPlayback slots;
+    std::array<CuePlayhead, 8> voices;
+    if (! host->triggerPlayheads (voices))
+        return slots;
+    slots.on = true;
+    slots.clipLoop = true;
+    for (size_t i = 0; i < voices.size (); ++i)
+        slots.slots[i] = {voices[i].active, voices[i].origin,   voices[i].cueBeat,
+                          voices[i].length, voices[i].loopBack, voices[i].colour};
+    return slots;
 }
 
 } // namespace quirkstave

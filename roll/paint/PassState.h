@@ -205,6 +205,8 @@ struct KeysState
     std::vector<int> chordPreviewNotes, auditionNotes;
     std::array<juce::uint64, 2> heldInputNotes{};
     HeldInputPitches heldInputPitches;
+    /** The keys the built-in instrument plays, as heldInputNotes. */
+    std::array<juce::uint64, 2> instrumentKeys{};
     /** Per note number, the degree text a root-dependent tuning gives the row (empty: none), and
         the tuning's root while it is active (-1: no tuning mode). */
     std::array<juce::String, 128> degreeTexts;

@@ -23,7 +23,9 @@ int mod12 (int n) noexcept
 
 void RollPainter::collectSoundingPitches (std::vector<SoundingPair>& out) const
 {
-    quirkstave::collectSoundingPitches (notes, isPlaying.load (), view.displayedPlayheadBeat (), view.cursor.song, out);
+    const auto& song = view.cursor.song;
+    const double beat = song.on && song.beat >= 0.0 ? song.beat : view.displayedPlayheadBeat ();
+    quirkstave::collectSoundingPitches (notes, isPlaying.load (), beat, song, out);
 }
 
 void RollPainter::drawPianoKeys (juce::Graphics& g)
@@ -63,6 +65,8 @@ void RollPainter::drawPianoKeys (juce::Graphics& g)
     const auto& chordList = ! keys.chordPreviewNotes.empty () ? keys.chordPreviewNotes : keys.auditionNotes;
     auto held = [&keys] (int k)
     { return k >= 0 && k < 128 && ((keys.heldInputNotes[(size_t) (k >> 6)] >> (k & 63)) & 1u) != 0; };
+    auto played = [&keys] (int k)
+    { return k >= 0 && k < 128 && ((keys.instrumentKeys[(size_t) (k >> 6)] >> (k & 63)) & 1u) != 0; };
     auto contains = [] (const std::vector<int>& list, int k)
     { return std::find (list.begin (), list.end (), k) != list.end (); };
 
@@ -152,6 +156,10 @@ void RollPainter::drawPianoKeys (juce::Graphics& g)
             mark (accent, 102.0f / 255.0f, 166.0f / 255.0f);
         if (view.hostAttached && held (K))
             mark (accent, 0.5f, 0.8f);
+        // What the built-in instrument plays from elsewhere (the input, a cue, a preview) lights
+        // its key as the playhead's notes do; a key lit already is not lit twice.
+        else if (view.hostAttached && played (K) && ! (level[(size_t) K] > 0.01f))
+            mark (accent, 0.35f, 0.6f);
         if (tuningMode && pc == root)
             mark (juce::Colour (0xfffbbf24), 76.0f / 255.0f, 166.0f / 255.0f);
 

@@ -52,6 +52,13 @@ void RollPainter::drawPlaybackCursor (juce::Graphics& g)
     if (! isPlaying.load ())
     {
         hostStopLine ();
+        if (c.plugin && ! c.hostPlaying && settings.showStopLine3 && c.hostPositionMarker.has_value ())
+        {
+            // The host's cursor while it stands still: where its next play starts.
+            const double b = *c.hostPositionMarker - bpb * (view.timeGrid.counting.startBar - 1.0);
+            if (b >= 0.0 && b <= timelineBeats && inArea (geo.beatToX (b)))
+                stopLine (b);
+        }
         if (! c.plugin)
         {
             if (lastPlayheadBeat >= 0.0)
@@ -80,9 +87,10 @@ void RollPainter::drawPlaybackCursor (juce::Graphics& g)
     if (c.song.on)
     {
         bool drawn = false;
+        const double at = c.song.beat >= 0.0 ? c.song.beat : m;
         for (const auto& slot : c.song.slots)
         {
-            const auto local = clipLocalBeat (slot, m, c.song.clipLoop);
+            const auto local = clipLocalBeat (slot, at, c.song.clipLoop);
             if (! local.has_value () || *local < 0.0 || *local > timelineBeats)
                 continue;
             const auto C = juce::Colour (cuePalette[paletteIndex (slot.colorIndex)]);

@@ -66,6 +66,8 @@ struct SongPlayback
     bool on = false;
     bool clipLoop = false; // a slot carries on past its loop length
     std::array<SongClipSlot, 8> slots{};
+    /** Where the slots are read (beats on the song's line); below 0 at the roll's playhead. */
+    double beat = -1.0;
 };
 
 /** The beat inside a slot's clip that plays at song beat m, or nothing while the slot does not

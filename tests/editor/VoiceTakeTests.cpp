@@ -568,6 +568,33 @@ TEST (VoiceTakes, APluginTakeCapturesWhileTheHostRecordsAndClosesWhenItStops)
     editor.checkVoiceInput (false, false);
 }
 
+TEST (VoiceTakes, APluginTakeWithoutThePreviewRestartsTheHostsAnalysisAtItsOwnHop)
+{
+    QuirkstaveAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 512);
+    QuirkstaveAudioProcessorEditor editor (processor);
+    auto& recorder = processor.getInputRecorder ();
+    auto& tick = editor.getTick ();
+    editor.checkVoiceInput (true, false);
+    editor.setVoiceInputActive (false); // the mic stays on, its live preview off
+    editor.setRecordTakesOnPlay (true);
+    ASSERT_TRUE (recorder.isRunning ());
+    ASSERT_EQ (recorder.tracker.getHop (), 256) << "the host's prepare chose the hop";
+    tick.run ();
+    tick.run ();
+    processor.hostRecordingView = true;
+    processor.startOwnTransport (0.0);
+    tick.run ();
+    ASSERT_TRUE (recorder.isCapturingFrames ());
+    EXPECT_EQ (recorder.tracker.getHop (), 128) << "the take's frames are timed at its own hop";
+    EXPECT_TRUE (recorder.isAnalysisThreadRunning ());
+    processor.hostRecordingView = false;
+    tick.run ();
+    EXPECT_FALSE (recorder.isCapturingFrames ());
+    processor.stopOwnTransport ();
+    editor.checkVoiceInput (false, false);
+}
+
 TEST (VoiceTakes, APluginTakesNotesLandAtTheHostBeatsTheirAudioCameWith)
 {
     QuirkstaveAudioProcessor processor;

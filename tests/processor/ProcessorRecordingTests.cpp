@@ -104,6 +104,11 @@ TEST (ProcessorRecording, HeldInputPitchReadsBendsAtTheChosenRangeAndAutoAtTheOu
     rig.run (in);
     ASSERT_NE (p.heldNoteView.channelMask.load () & 2u, 0u);
     EXPECT_FLOAT_EQ (p.heldNoteView.pitch[1].load (), 72.0f);
+    EXPECT_EQ (p.heldNoteView.bendMask.load (), 2u) << "channel 2 alone is bent";
+    EXPECT_FLOAT_EQ (p.heldNoteView.bendSum.load (), 0.5f);
+    const auto held = p.heldInputPitches ();
+    EXPECT_EQ (held.mask, 2u);
+    EXPECT_FLOAT_EQ (held.pitches[1], 72.0f) << "the roll reads the same pitch";
 
     // Auto: the output mode's range (one-channel output, its wheel's range).
     p.recordBendRange = 0;

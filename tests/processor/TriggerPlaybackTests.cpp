@@ -417,6 +417,29 @@ TEST (TriggerPlayback, OneCueInPolyModePlaysItsRegionWithRoutedPressureAndContro
     EXPECT_EQ (released[0], "5 off ch3 n60");
 }
 
+TEST (TriggerPlayback, EachPolyVoiceHandsTheRollItsPlayheadAndMonoModeNone)
+{
+    TriggerRig rig (true);
+    std::array<CuePlayhead, 8> voices;
+    ASSERT_TRUE (rig.processor.triggerPlayheads (voices));
+    EXPECT_FALSE (voices[0].active) << "no key held yet";
+    rig.events (keyWithControls ());
+    ASSERT_TRUE (rig.processor.triggerPlayheads (voices));
+    ASSERT_TRUE (voices[0].active);
+    EXPECT_DOUBLE_EQ (voices[0].cueBeat, 0.0);
+    EXPECT_NEAR (voices[0].length, 2.0, 1e-9) << "the cue's region";
+    EXPECT_NEAR (voices[0].origin, rig.processor.ownTransportBeat (), 0.1) << "it started with this block";
+    for (size_t i = 1; i < voices.size (); ++i)
+        EXPECT_FALSE (voices[i].active) << i;
+    rig.events (keyOff ());
+    ASSERT_TRUE (rig.processor.triggerPlayheads (voices));
+    EXPECT_FALSE (voices[0].active) << "released";
+
+    TriggerRig mono (false);
+    mono.events (keyWithControls ());
+    EXPECT_FALSE (mono.processor.triggerPlayheads (voices)) << "mono mode moves the own playhead instead";
+}
+
 TEST (TriggerPlayback, OneCueInMonoModeJumpsToItsBeatWithTheSameRoutes)
 {
     TriggerRig rig (false);
