@@ -433,6 +433,8 @@ bool VoiceSettingsComponent::handleSetupPress (juce::Point<int> at)
         {
             gs.clickGroup (g);
             hoveredSetupGroup = -1;
+            // The closed group's tip would otherwise pop up over the group it opened.
+            setTooltip ({});
             relayoutSetup ();
             return true;
         }

@@ -197,6 +197,7 @@ TEST (GuidedSetupPanel, GroupHeadersHoldCirclesAndHoverFollowThePointer)
     EXPECT_EQ (panel.getMouseCursor (), juce::MouseCursor (juce::MouseCursor::PointingHandCursor));
     press (panel, closed.getCentre ());
     ASSERT_EQ (p.setup ().currentGroup, GuidedSetup::vowels);
+    EXPECT_TRUE (panel.getTooltip ().isEmpty ()) << "the closed group's tip does not outlive it";
     EXPECT_TRUE (panel.resetVowelsButton.isVisible ());
     paintPanel (panel); // the circles are placed by painting
     const auto circle = panel.vowelTakeBounds[5];

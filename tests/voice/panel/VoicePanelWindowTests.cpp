@@ -92,10 +92,12 @@ TEST (VoicePanelWindow, XdotoolClicksOpenASetupGroupAndRecordItsStep)
     panel.toFront (true);
     const auto pump = [] (int ms) { juce::MessageManager::getInstance ()->runDispatchLoopUntil (ms); };
     pump (400);
-    const auto click = [&] (juce::Point<int> local)
+    // Each target is looked up once the last click's layout and window fit have settled.
+    const auto click = [&] (std::function<juce::Point<int> ()> target)
     {
+        pump (300);
         const auto p =
-            juce::Desktop::getInstance ().getDisplays ().logicalToPhysical (panel.localPointToGlobal (local));
+            juce::Desktop::getInstance ().getDisplays ().logicalToPhysical (panel.localPointToGlobal (target ()));
         juce::ChildProcess process;
         ASSERT_TRUE (process.start (
             juce::StringArray{"/usr/bin/xdotool", "mousemove", juce::String (p.x), juce::String (p.y), "click", "1"}));
@@ -103,17 +105,17 @@ TEST (VoicePanelWindow, XdotoolClicksOpenASetupGroupAndRecordItsStep)
             pump (20);
         pump (450);
     };
-    click (panel.getLayout ().page.getBottomLeft ().translated (20, -20));
+    click ([&] { return panel.getLayout ().page.getBottomLeft ().translated (20, -20); });
     ASSERT_EQ (panel.guidedSetup.currentGroup, GuidedSetup::volume);
-    click (panel.getLayout ().setupGroups[GuidedSetup::pitch].getCentre ());
+    click ([&] { return panel.getLayout ().setupGroups[GuidedSetup::pitch].getCentre (); });
     EXPECT_EQ (panel.guidedSetup.currentGroup, GuidedSetup::pitch);
-    click (panel.recordStepButtons[0].getBounds ().getCentre ());
+    click ([&] { return panel.recordStepButtons[0].getBounds ().getCentre (); });
     EXPECT_TRUE (panel.guidedSetup.isCapturing (GuidedSetup::pitch, 0));
     EXPECT_TRUE (host.monitor) << "the take switched the input on";
-    click (panel.recordStepButtons[0].getBounds ().getCentre ());
+    click ([&] { return panel.recordStepButtons[0].getBounds ().getCentre (); });
     EXPECT_FALSE (panel.guidedSetup.isCapturing ());
     EXPECT_FALSE (host.monitor);
-    click (panel.getLayout ().setupGroupHeaders[GuidedSetup::pitch].getCentre ());
+    click ([&] { return panel.getLayout ().setupGroupHeaders[GuidedSetup::pitch].getCentre (); });
     EXPECT_EQ (panel.guidedSetup.currentGroup, -1);
     panel.removeFromDesktop ();
 }
