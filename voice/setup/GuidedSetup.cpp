@@ -229,6 +229,7 @@ void GuidedSetup::startStep (int step)
         pickedNote[(size_t) step] = -1;
         countdown = pitchCountdownTicks;
         pitchTicks = 0;
+        liveNote = 0.0f;
         pitchSequence.clear ();
         float low = 0.0f, high = 0.0f;
         host.takePitchExtremes (low, high);

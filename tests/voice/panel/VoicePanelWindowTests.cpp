@@ -54,8 +54,9 @@ TEST (VoicePanelWindow, XdotoolClicksSwitchTabsMonitorAndDragTheGate)
         pump (400); // apart from the next click by more than a double-click
     };
 
-    // A first click on an inert spot of the page brings the window to the pointer.
-    click (panel.getLayout ().page.getBottomLeft ().translated (20, -20));
+    // A first click on an inert spot of the page (its left margin, beside no control; its foot holds
+    // the round-trip button) brings the window to the pointer.
+    click ({panel.getLayout ().page.getX () + 4, panel.getLayout ().page.getCentreY ()});
     click (panel.tabButtons[VoiceSettingsComponent::tuneTab].getBounds ().getCentre ());
     EXPECT_EQ (panel.getCurrentTab (), VoiceSettingsComponent::tuneTab);
     click (panel.tabButtons[VoiceSettingsComponent::inputTab].getBounds ().getCentre ());
@@ -105,7 +106,8 @@ TEST (VoicePanelWindow, XdotoolClicksOpenASetupGroupAndRecordItsStep)
             pump (20);
         pump (450);
     };
-    click ([&] { return panel.getLayout ().page.getBottomLeft ().translated (20, -20); });
+    click ([&]
+           { return juce::Point<int> (panel.getLayout ().page.getX () + 4, panel.getLayout ().page.getCentreY ()); });
     ASSERT_EQ (panel.guidedSetup.currentGroup, GuidedSetup::volume);
     click ([&] { return panel.getLayout ().setupGroups[GuidedSetup::pitch].getCentre (); });
     EXPECT_EQ (panel.guidedSetup.currentGroup, GuidedSetup::pitch);

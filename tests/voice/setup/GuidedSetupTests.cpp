@@ -268,6 +268,8 @@ TEST (GuidedSetup, ACountdownStopEvaluatesLikeRecordAndShowsTheSecondsLeft)
     EXPECT_FALSE (timed.isCapturing ());
     EXPECT_EQ (timed.currentStep[1], 1) << "the high step is next";
     EXPECT_EQ (timed.slot (1, 0).result, "E4   165 Hz");
+    timed.toggleSetupStep (1);
+    EXPECT_FLOAT_EQ (timed.liveNote, 0.0f) << "a new take shows no note of the last one";
 }
 
 TEST (GuidedSetup, GroupsMoveOnCyclicallyAndSetupModeEnds)
