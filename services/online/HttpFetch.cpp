@@ -153,4 +153,10 @@ void sendOnly (const HttpRequest& request)
     openFollowingRedirects (request, startMs);
 }
 
+void loadHttpLibrary ()
+{
+    // JUCE loads libcurl lazily; a stream that never connects loads it.
+    const juce::WebInputStream stream (juce::URL ("http://127.0.0.1/"), false);
+}
+
 } // namespace quirkstave

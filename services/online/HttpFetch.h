@@ -51,4 +51,10 @@ HttpText fetchText (const HttpRequest& request, int maxChars);
 /** Sends the request and closes the stream without reading the answer. */
 void sendOnly (const HttpRequest& request);
 
+/** Loads the network library now. It is loaded on first use into a static of its own and unloaded
+    at exit once the statics made after it are gone: a static whose threads may still be in a
+    request at exit calls this before it is made, so that it joins them while the library is still
+    there. Any thread. */
+void loadHttpLibrary ();
+
 } // namespace quirkstave

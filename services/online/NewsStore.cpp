@@ -13,6 +13,8 @@ namespace quirkstave
 
 NewsStore& newsStore ()
 {
+    // The downloads may still run at exit: the library they run in must go after the store.
+    [[maybe_unused]] static const bool libraryFirst = (loadHttpLibrary (), true);
     static NewsStore store;
     return store;
 }

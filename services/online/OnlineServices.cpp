@@ -25,6 +25,8 @@ juce::String OnlineServices::copyDownloadUrl () const
 
 OnlineServices& onlineServices ()
 {
+    // The checks may still run at exit: the library they run in must go after the services.
+    [[maybe_unused]] static const bool libraryFirst = (loadHttpLibrary (), true);
     static OnlineServices services;
     return services;
 }

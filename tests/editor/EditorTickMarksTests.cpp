@@ -277,3 +277,55 @@ TEST (EditorTickMarks, ThePlayheadsKeyMarksAreRepaintedWhenANoteStartsOrEndsUnde
     processor.stopOwnTransport ();
     tick.run ();
 }
+
+TEST (EditorTickMarks, EachPolyTriggerVoiceDrawsItsOwnPlayheadInItsCuesColour)
+{
+    QuirkstaveAudioProcessor processor;
+    processor.setRateAndBufferSizeDetails (48000.0, 256);
+    processor.prepareToPlay (48000.0, 256);
+    TriggerCue cue;
+    cue.note = 48;
+    cue.beat = 4.0;
+    cue.endBeat = 8.0;
+    cue.colorIndex = 3;
+    {
+        const juce::ScopedLock sl (processor.sketchDoc.triggerLock);
+        processor.sketchDoc.cues = {cue};
+    }
+    processor.publishTriggerCues ();
+    processor.getSketchSettings ().playbackMode = 1;
+    processor.getTriggerPlayer ().polyMode = 1;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    editor.setSize (1400, 900);
+    auto& tick = editor.getTick ();
+    auto& roll = editor.getRoll ();
+    tick.run ();
+    tick.run ();
+    SeenRepaints seen (tick);
+    runBlock (processor, noteOn (48));
+    tick.run ();
+
+    const auto slots = roll.playingSlots ();
+    ASSERT_TRUE (slots.on);
+    ASSERT_TRUE (slots.slots[0].active);
+    EXPECT_EQ (slots.slots[0].colorIndex, 3);
+    const auto local = clipLocalBeat (slots.slots[0], roll.displayedPlayheadBeat (), slots.clipLoop);
+    ASSERT_TRUE (local.has_value ());
+    EXPECT_NEAR (*local, 4.0, 0.05) << "the voice plays its cue from the cue's start";
+    const int x = roll.getGeometry ().beatToXInt (*local);
+    EXPECT_TRUE (seen.covers (x, roll.getHeight ())) << "its strip";
+
+    const auto image = roll.createComponentSnapshot (roll.getLocalBounds ());
+    const auto& g = roll.getGeometry ();
+    const int y = (int) (g.noteArea ().getY () + 0.8f * g.noteArea ().getHeight ());
+    const auto c = image.getPixelAt (x, y);
+    EXPECT_GT ((int) c.getGreen (), (int) c.getRed () + 60) << "the cue's green, not the playhead's amber";
+
+    juce::MidiBuffer off;
+    off.addEvent (juce::MidiMessage::noteOff (1, 48), 0);
+    runBlock (processor, off);
+    seen.areas.clear ();
+    tick.run ();
+    EXPECT_FALSE (roll.playingSlots ().slots[0].active) << "released";
+    EXPECT_TRUE (seen.covers (x, roll.getHeight ())) << "the strip it left";
+}

@@ -80,3 +80,20 @@ TEST (InstrumentKeys, TheProcessorShowsWhatItsBuiltInInstrumentPlaysAndNothingFo
     rig.run (blockOf ({juce::MidiMessage::noteOff (1, 40)}));
     EXPECT_FALSE (lit (p.instrumentKeys (), 40));
 }
+
+TEST (InstrumentKeys, ThePatternsKeysGoOutWhenTheTransportStops)
+{
+    ProcessorRig rig;
+    auto& p = rig.processor;
+    p.setInstrumentMode (InstrumentMode::synth);
+    p.getMainSequence ().setNotes ({noteOf (62, 0.0, 8.0).withId (1)});
+    p.getSketchSettings ().tempoBpm = 120.0;
+    p.startOwnTransport (0.0);
+    for (int b = 0; b < 10; ++b)
+        rig.run ();
+    EXPECT_TRUE (lit (p.instrumentKeys (), 62)) << "the pattern's note plays";
+    p.stopOwnTransport ();
+    for (int b = 0; b < 10; ++b)
+        rig.run ();
+    EXPECT_EQ (p.instrumentKeys (), (std::array<juce::uint64, 2>{})) << "stopped, nothing plays";
+}

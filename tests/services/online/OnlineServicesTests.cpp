@@ -576,3 +576,24 @@ TEST (News, UnseenCountAndMarkAllSeenKeepTheNewestTwoHundred)
 }
 
 } // namespace quirkstave
+
+namespace quirkstave
+{
+TEST (News, DownloadsStillWaitingAtExitEndWithTheProcessNotInAnUnloadedLibrary)
+{
+    // A fresh process: the first network request of this one would load the library early.
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+    juce::StreamingSocket silent; // accepts connections and never answers
+    ASSERT_TRUE (silent.createListener (0, "127.0.0.1"));
+    const auto base = "http://127.0.0.1:" + juce::String (silent.getBoundPort ());
+    ::setenv ("QUIRKSTAVE_SERVICES_URL", base.toRawUTF8 (), 1);
+    EXPECT_EXIT (
+        {
+            newsStore ().startFetchOnce ();
+            juce::Thread::sleep (300); // both downloads are inside a request now
+            std::exit (0);
+        },
+        ::testing::ExitedWithCode (0), "");
+    ::setenv ("QUIRKSTAVE_SERVICES_URL", "off", 1);
+}
+} // namespace quirkstave
