@@ -3,6 +3,7 @@
 #include "model/CurveMath.h"
 #include "model/LfoRendering.h"
 #include "roll/PianoRollEditor.h"
+#include "roll/RollToolWindowTypes.h"
 #include "roll/paint/PassState.h"
 #include "tools/expression/LfoOtherPreviews.h"
 #include "tools/generators/windows/LFODialog.h"

@@ -1,4 +1,5 @@
 #include "roll/PianoRollEditor.h"
+#include "roll/RollToolWindowTypes.h"
 #include "settings/AppSettings.h"
 #include "sketch/NoteXml.h"
 #include "tests/roll/RollPainting.h"
@@ -100,8 +101,8 @@ struct NoteMenuFixture : test::RollFixture
     }
 
     /** The open tool window in a slot, as its class (null when closed or another class). */
-    template <typename Dialog>
-    static Dialog* shown (const std::unique_ptr<juce::Component>& slot)
+    template <typename Dialog, typename Window>
+    static Dialog* shown (const std::unique_ptr<Window>& slot)
     {
         return dynamic_cast<Dialog*> (slot.get ());
     }
