@@ -1,4 +1,5 @@
 #include "model/CurveMath.h"
+#include "model/NotePieces.h"
 #include "model/NoteSequence.h"
 #include "model/detail/ChopEnvelope.h"
 #include "model/detail/NoteLanes.h"
@@ -271,6 +272,13 @@ std::set<int> NoteSequence::bakeChopIntoNotes (int id)
 
     publishLocked ();
     return ids;
+}
+
+NoteData pieceOfNote (const NoteData& note, double a, double b)
+{
+    const double from = std::clamp (std::min (a, b), 0.0, 1.0), to = std::clamp (std::max (a, b), 0.0, 1.0);
+    const std::vector<ExpressionLayer> none;
+    return PieceMaker{note, none}.make (from, to, note.velocityAt (from, 1.0), true);
 }
 
 } // namespace quirkstave

@@ -5,6 +5,7 @@
 #include "roll/RollFreeTransform.h"
 #include "roll/RollScanDialog.h"
 #include "roll/RollScanPanel.h"
+#include "roll/RollToolWindowTypes.h"
 #include "roll/TimelineLength.h"
 #include "roll/paint/TextRaster.h"
 #include "roll/pointer/ExportOverlayPaint.h"
@@ -62,6 +63,11 @@ PianoRollEditor::~PianoRollEditor ()
     closeHexColourEntry (false);
     if (noteDesignPanel.open)
         noteDesignPanel.close (); // the previewed colours are not the notes' own
+}
+
+void PianoRollEditor::closeJiRatioDialog ()
+{
+    toolWindows.closeToolDialog (toolWindows.jiRatioDialog);
 }
 
 void PianoRollEditor::setScale (const Scale& s)

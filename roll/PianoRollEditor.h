@@ -219,8 +219,12 @@ public:
     void openHeldContextMenus () { heldPresses.openHeldContextMenus (); }
 
     //==================================================================== tool windows and panels
-    void closeToolDialog (std::unique_ptr<juce::Component>& dialog) { toolWindows.closeToolDialog (dialog); }
-    void closeJiRatioDialog () { toolWindows.closeToolDialog (toolWindows.jiRatioDialog); }
+    template <typename Dialog>
+    void closeToolDialog (std::unique_ptr<Dialog>& dialog)
+    {
+        toolWindows.closeToolDialog (dialog);
+    }
+    void closeJiRatioDialog ();
     void closeFloatingTools () { toolWindows.closeFloatingTools (); }
     /** Undo or redo for an open tool window; false when the note model's own is to run. */
     bool undoRedo (bool redo) { return toolWindows.undoRedo (redo); }

@@ -2,6 +2,7 @@
 
 #include "appearance/Theme.h"
 #include "roll/PianoRollEditor.h"
+#include "roll/RollToolWindowTypes.h"
 #include "roll/paint/PanelChip.h"
 #include "roll/paint/RollQueries.h"
 #include "settings/AppSettings.h"

@@ -2,6 +2,7 @@
 
 #include "model/ThreadContract.h"
 #include "roll/PianoRollEditor.h"
+#include "roll/RollToolWindowTypes.h"
 #include "settings/AppSettings.h"
 #include "tools/dialogs/KeyboardMidiDialog.h"
 #include "tools/tuning/TuningApply.h"

@@ -2,6 +2,7 @@
 
 #include "model/ThreadContract.h"
 #include "roll/PianoRollEditor.h"
+#include "roll/RollToolWindowTypes.h"
 #include "roll/paint/RollQueries.h"
 #include "settings/AppSettings.h"
 #include "tools/equation/EquationProgram.h"

@@ -9,6 +9,7 @@
 #include "roll/RollLaneClipboard.h"
 #include "roll/RollLfoKeys.h"
 #include "roll/RollScanPanel.h"
+#include "roll/RollToolWindowTypes.h"
 #include "settings/AppSettings.h"
 #include "settings/ShortcutRegistry.h"
 
@@ -229,8 +230,7 @@ bool RollKeys::escapeAndEnter (const juce::KeyPress& key)
         }
         if (roll.pointEditing.key (key))
             return true;
-        const auto showing = [] (const std::unique_ptr<juce::Component>& w)
-        { return RollToolWindows::isToolWindowShowing (w.get ()); };
+        const auto showing = [] (const auto& w) { return RollToolWindows::isToolWindowShowing (w.get ()); };
         if (showing (tools.lfoDialog))
         {
             roll.lfoWindow.cancel ();
@@ -259,6 +259,11 @@ bool RollKeys::escapeAndEnter (const juce::KeyPress& key)
         if (showing (tools.unisonDialog))
         {
             launchers.unisonCancel ();
+            return true;
+        }
+        if (showing (tools.rhythmDialog))
+        {
+            launchers.cancelRhythm ();
             return true;
         }
         if (showing (tools.tuneDialog))

@@ -3,6 +3,7 @@
 #include "model/ThreadContract.h"
 #include "roll/PianoRollEditor.h"
 #include "roll/RollDragCursor.h"
+#include "roll/RollToolWindowTypes.h"
 #include "roll/TuningSnapModal.h"
 #include "settings/AppSettings.h"
 #include "settings/Folders.h"
@@ -86,9 +87,9 @@ void replacePreviewNotes (PianoRollEditor& roll, std::vector<int>& previewIds, c
 }
 
 template <typename Dialog>
-Dialog* shownDialog (std::unique_ptr<juce::Component>& slot)
+Dialog* shownDialog (std::unique_ptr<Dialog>& slot)
 {
-    return RollToolWindows::isToolWindowShowing (slot.get ()) ? dynamic_cast<Dialog*> (slot.get ()) : nullptr;
+    return RollToolWindows::isToolWindowShowing (slot.get ()) ? slot.get () : nullptr;
 }
 } // namespace
 
@@ -1987,8 +1988,11 @@ void RollLaunchers::writeChopRhythm (const juce::File& target, const std::vector
 {
     if (writeRhythmMidiFile (target, hits))
     {
-        if (auto* chop = dynamic_cast<ChopDialog*> (roll.toolWindows.chopDialog.get ()))
+        if (auto* chop = roll.toolWindows.chopDialog.get ())
             chop->reloadUserRhythms ();
+
+        if (auto* rhythm = roll.toolWindows.rhythmDialog.get ())
+            rhythm->reloadRhythms ();
 
         return;
     }
@@ -2192,6 +2196,9 @@ void RollLaunchers::cancelAllPreviews ()
 
     if (windows.rampDialog != nullptr && ! rampOriginals.empty ())
         cancelRamp ();
+
+    if (windows.rhythmDialog != nullptr && ! rhythmSourceNotes.empty ())
+        cancelRhythm ();
 
     if (! quantizeOriginals.empty ())
     {

@@ -168,6 +168,19 @@ public:
     std::vector<RampOriginal> rampOriginals;
     RampSettings lastRamp;
 
+    //==================================================================== rhythm
+    /** The Rhythm window over the selected notes: each preview cuts them into the chosen rhythm's
+        hits (a note the rhythm does not reach stays whole); Apply keeps the pieces as the one undo
+        step the launch took, Cancel puts the notes back. An open window comes to the front. */
+    void showRhythmDialog ();
+    void previewRhythm ();
+    void applyRhythm ();
+    void cancelRhythm ();
+    std::vector<NoteData> rhythmSourceNotes;
+    std::set<int> rhythmSelectionAtOpen;
+    std::vector<int> rhythmPreviewIds;
+    std::uint64_t rhythmUndoSerial = 0;
+
     //==================================================================== scale highlight
     /** Opens the Scale Highlight window with the roll's key, or a key guessed from the notes while
         the user has chosen none and the highlight is off. */

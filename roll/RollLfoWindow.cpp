@@ -3,6 +3,7 @@
 #include "model/CurveMath.h"
 #include "model/LfoRendering.h"
 #include "roll/PianoRollEditor.h"
+#include "roll/RollToolWindowTypes.h"
 #include "roll/paint/PassState.h"
 #include "tools/expression/LfoOtherPreviews.h"
 #include "tools/generators/windows/LFODialog.h"
@@ -301,6 +302,13 @@ bool RollLfoWindow::mapLiveOntoBase (PitchCurve& base, bool& changed, double tol
                 b.t = p.t, changed = true;
             if (std::abs (p.p - b.p) > tolerance && ! (g == end && previewEnd (p.p)))
                 b.p = p.p, b.org = false, changed = true;
+            // The handle that points away from the span is the user's; the preview writes only
+            // the one into it.
+            double& bx = g == start ? b.hix : b.hox;
+            double& by = g == start ? b.hiy : b.hoy;
+            const double px = g == start ? p.hix : p.hox, py = g == start ? p.hiy : p.hoy;
+            if (std::abs (px - bx) > tolerance || std::abs (py - by) > tolerance)
+                bx = px, by = py, changed = true;
         }
         else
         {
@@ -354,6 +362,26 @@ void RollLfoWindow::refreshFromNote ()
         captureBase (true);
     else if (basePending)
         handBaseToWindow ();
+}
+
+void RollLfoWindow::rescaleLfoEditRange (int noteId, double newLength)
+{
+    if (editedNoteId () != noteId || ! (newLength > 0.0))
+        return;
+    sessionPtr->adaptToNoteLength (noteId, newLength);
+    auto* window = dialog ();
+    window->noteBeats = newLength;
+    handBaseToWindow ();
+    window->updateRateReadout (1.0);
+}
+
+void RollLfoWindow::appendToEditRange (int noteId, const PitchPoint& point)
+{
+    if (editedNoteId () != noteId)
+        return;
+    auto& base = sessionPtr->originalPoints;
+    if (base.empty () || point.t >= base.back ().t)
+        base.push_back (point);
 }
 
 void RollLfoWindow::cancel ()

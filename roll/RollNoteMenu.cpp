@@ -319,7 +319,9 @@ juce::PopupMenu RollNoteMenu::buildMenu (const NoteMenuContext& context) const
     }
     else
     {
-        b.item (chopId, "Chop...  (Ctrl+" + shortcuts.bindingKeyText (11) + ")");
+        // An unbound Chop key reads "()" like the other shortcut items, not "(Ctrl+)".
+        const auto chopKey = shortcuts.bindingKeyText (11);
+        b.item (chopId, "Chop...  (" + (chopKey.isEmpty () ? juce::String () : "Ctrl+" + chopKey) + ")");
     }
 
     b.item (arpId, "Arpeggiate " + counted);

@@ -2,6 +2,7 @@
 #include "model/ThreadContract.h"
 #include "roll/PianoRollEditor.h"
 #include "roll/RollScanDialog.h"
+#include "roll/RollToolWindowTypes.h"
 #include "roll/ShortcutTable.h"
 #include "roll/TimelineLength.h"
 #include "roll/TuningSnapModal.h"

@@ -3,6 +3,7 @@
 #include "model/JustIntonation.h"
 #include "model/ThreadContract.h"
 #include "roll/PianoRollEditor.h"
+#include "roll/RollToolWindowTypes.h"
 #include "tools/tuning/windows/JiRatioDialog.h"
 #include "ui/DeferredRemoval.h"
 

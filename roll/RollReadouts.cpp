@@ -1,6 +1,7 @@
 #include "roll/RollReadouts.h"
 #include "model/ThreadContract.h"
 #include "roll/PianoRollEditor.h"
+#include "roll/RollToolWindowTypes.h"
 
 #include "model/NoteSequenceEdit.h"
 #include "roll/TimelineLength.h"

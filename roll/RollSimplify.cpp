@@ -3,6 +3,7 @@
 #include "model/ExpressionCurves.h"
 #include "model/ThreadContract.h"
 #include "roll/PianoRollEditor.h"
+#include "roll/RollToolWindowTypes.h"
 #include "settings/AppSettings.h"
 #include "tools/simplify/PointReduction.h"
 #include "tools/simplify/windows/PitchSimplifyDialog.h"

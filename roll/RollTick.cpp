@@ -6,6 +6,7 @@
 #include "roll/PianoRollEditor.h"
 #include "roll/RollChordBuild.h"
 #include "roll/RollLaneLfoRefresh.h"
+#include "roll/RollToolWindowTypes.h"
 #include "roll/paint/RollQueries.h"
 
 #include "appearance/Theme.h"

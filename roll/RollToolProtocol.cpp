@@ -1,6 +1,7 @@
 #include "model/ThreadContract.h"
 #include "roll/PianoRollEditor.h"
 #include "roll/RollDragCursor.h"
+#include "roll/RollToolWindowTypes.h"
 #include "roll/RollToolWindows.h"
 #include "ui/ConfirmDialog.h"
 #include "ui/DeferredRemoval.h"
@@ -79,7 +80,7 @@ bool RollToolWindows::undoRedo (bool redo)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
 
-    for (auto* window : {rampDialog.get (), lfoDialog.get ()})
+    for (juce::Component* window : std::initializer_list<juce::Component*>{rampDialog.get (), lfoDialog.get ()})
         if (isToolWindowShowing (window))
         {
             stepWindowHistory (window, redo);
@@ -116,8 +117,9 @@ bool RollToolWindows::undoRedo (bool redo)
         return true;
     }
 
-    for (auto* window : {chopDialog.get (), quantizeDialog.get (), grooveDialog.get (), unisonDialog.get (),
-                         arpDialog.get (), strumDialog.get ()})
+    for (juce::Component* window :
+         std::initializer_list<juce::Component*>{chopDialog.get (), quantizeDialog.get (), grooveDialog.get (),
+                                                 unisonDialog.get (), arpDialog.get (), strumDialog.get ()})
         if (isToolWindowShowing (window))
         {
             stepWindowHistory (window, redo);
@@ -144,7 +146,7 @@ void RollToolWindows::showConfirmDialog (const juce::String& title, const juce::
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     // The prompt still up is dropped unanswered: its own answer must not reach its callback.
-    if (auto* old = dynamic_cast<ConfirmDialog*> (confirmDialog.get ()))
+    if (auto* old = confirmDialog.get ())
         old->onResult = nullptr;
 
     removeChildAndDeleteLater (roll, confirmDialog);
@@ -158,7 +160,7 @@ void RollToolWindows::showConfirmDialog (const juce::String& title, const juce::
             return;
 
         auto& windows = safeRoll->toolWindows;
-        const auto* shown = dynamic_cast<ConfirmDialog*> (windows.confirmDialog.get ());
+        const auto* shown = windows.confirmDialog.get ();
         const juce::String text = shown != nullptr ? shown->getText () : juce::String ();
         removeChildAndDeleteLater (*safeRoll, windows.confirmDialog);
 
@@ -255,17 +257,17 @@ void RollToolWindows::closeOscilloscopeAsync (Oscilloscope* window)
         });
 }
 
-void RollToolWindows::releaseLater (std::unique_ptr<juce::Component>& slot)
+void RollToolWindows::releaseComponentLater (std::unique_ptr<juce::Component> window)
 {
-    if (slot == nullptr)
+    if (window == nullptr)
         return;
 
-    slot->setVisible (false);
+    window->setVisible (false);
 
-    if (auto* parent = slot->getParentComponent ())
-        parent->removeChildComponent (slot.get ());
+    if (auto* parent = window->getParentComponent ())
+        parent->removeChildComponent (window.get ());
 
-    std::shared_ptr<juce::Component> held (slot.release ());
+    std::shared_ptr<juce::Component> held (window.release ());
     juce::MessageManager::callAsync ([held] {});
 }
 

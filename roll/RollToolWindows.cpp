@@ -2,19 +2,21 @@
 #include "model/ThreadContract.h"
 
 #include "roll/PianoRollEditor.h"
+#include "roll/RollToolWindowTypes.h"
 
 namespace quirkstave
 {
 
+RollToolWindows::RollToolWindows (PianoRollEditor& r) noexcept : roll (r) {}
+
 RollToolWindows::~RollToolWindows () = default;
 
-void RollToolWindows::closeToolDialog (std::unique_ptr<juce::Component>& dialog)
+void RollToolWindows::closeComponent (juce::Component* dialog)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (dialog == nullptr)
         return;
-    roll.removeChildComponent (dialog.get ());
-    dialog.reset ();
+    roll.removeChildComponent (dialog);
     roll.repaint ();
 }
 
@@ -43,11 +45,22 @@ void RollToolWindows::closeFloatingTools ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     // Every tool window closes without applying, Join Settings and the Expression panel too.
-    for (auto* dialog :
-         {&lfoDialog, &rampDialog, &joinSettingsDialog, &scaleHighlightDialog, &strumDialog, &keyboardMidiDialog,
-          &chopDialog, &rhythmDialog, &grooveDialog, &quantizeDialog, &simplifyDialog, &pitchSimplifyDialog, &arpDialog,
-          &unisonDialog, &tuneDialog, &equationDialog})
-        closeToolDialog (*dialog);
+    closeToolDialog (lfoDialog);
+    closeToolDialog (rampDialog);
+    closeToolDialog (joinSettingsDialog);
+    closeToolDialog (scaleHighlightDialog);
+    closeToolDialog (strumDialog);
+    closeToolDialog (keyboardMidiDialog);
+    closeToolDialog (chopDialog);
+    closeToolDialog (rhythmDialog);
+    closeToolDialog (grooveDialog);
+    closeToolDialog (quantizeDialog);
+    closeToolDialog (simplifyDialog);
+    closeToolDialog (pitchSimplifyDialog);
+    closeToolDialog (arpDialog);
+    closeToolDialog (unisonDialog);
+    closeToolDialog (tuneDialog);
+    closeToolDialog (equationDialog);
     auto& view = roll.rollView;
     view.lfoDialogNoteId = -1;
     view.lfoPreviewLfos.clear ();

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "base/StandIn.h"
 #include "extensions/runtime/ExtensionRegistry.h"
 #include "model/NoteData.h"
 #include "tools/dialogs/ToolDialogs.h"
@@ -19,6 +18,24 @@ namespace quirkstave
 {
 
 class PianoRollEditor;
+class ArpDialog;
+class ChopDialog;
+class ConfirmDialog;
+class EquationDialog;
+class GrooveDialog;
+class JiRatioDialog;
+class JoinSettingsDialog;
+class KeyboardMidiDialog;
+class LFODialog;
+class PitchSimplifyDialog;
+class QuantizeDialog;
+class RampDialog;
+class RhythmDialog;
+class ScaleHighlightDialog;
+class SimplifyDialog;
+class StrumDialog;
+class TuneDialog;
+class UnisonDialog;
 
 /** A tool dialog that floats over the roll: the roll keeps it inside its floating area whenever
     the dialog or the roll moves. Message thread. */
@@ -35,15 +52,34 @@ public:
 class RollToolWindows
 {
 public:
-    explicit RollToolWindows (PianoRollEditor& r) noexcept : roll (r) {}
+    explicit RollToolWindows (PianoRollEditor& r) noexcept;
     ~RollToolWindows ();
 
-    QUIRKSTAVE_STAND_IN ("Stand-in: the dialogs' classes wait for their tools");
-    std::unique_ptr<juce::Component> lfoDialog, rampDialog, joinSettingsDialog, scaleHighlightDialog, strumDialog,
-        keyboardMidiDialog, chopDialog, rhythmDialog, grooveDialog, quantizeDialog, simplifyDialog, pitchSimplifyDialog,
-        arpDialog, unisonDialog, tuneDialog, equationDialog, jiRatioDialog, confirmDialog;
+    std::unique_ptr<LFODialog> lfoDialog;
+    std::unique_ptr<RampDialog> rampDialog;
+    std::unique_ptr<JoinSettingsDialog> joinSettingsDialog;
+    std::unique_ptr<ScaleHighlightDialog> scaleHighlightDialog;
+    std::unique_ptr<StrumDialog> strumDialog;
+    std::unique_ptr<KeyboardMidiDialog> keyboardMidiDialog;
+    std::unique_ptr<ChopDialog> chopDialog;
+    std::unique_ptr<RhythmDialog> rhythmDialog;
+    std::unique_ptr<GrooveDialog> grooveDialog;
+    std::unique_ptr<QuantizeDialog> quantizeDialog;
+    std::unique_ptr<SimplifyDialog> simplifyDialog;
+    std::unique_ptr<PitchSimplifyDialog> pitchSimplifyDialog;
+    std::unique_ptr<ArpDialog> arpDialog;
+    std::unique_ptr<UnisonDialog> unisonDialog;
+    std::unique_ptr<TuneDialog> tuneDialog;
+    std::unique_ptr<EquationDialog> equationDialog;
+    std::unique_ptr<JiRatioDialog> jiRatioDialog;
+    std::unique_ptr<ConfirmDialog> confirmDialog;
     /** Removes the dialog from the roll and deletes it; nothing when it is closed. */
-    void closeToolDialog (std::unique_ptr<juce::Component>& dialog);
+    template <typename Dialog>
+    void closeToolDialog (std::unique_ptr<Dialog>& dialog)
+    {
+        closeComponent (dialog.get ());
+        dialog.reset ();
+    }
     /** Everything that hangs off the roll for one pattern: tool windows, panels, previews. */
     void closeFloatingTools ();
 
@@ -108,7 +144,11 @@ public:
     void closeOscilloscopeAsync (Oscilloscope* window);
     /** Hides the window, takes it out of its slot and deletes it on a posted call, whatever becomes
         of the roll. */
-    static void releaseLater (std::unique_ptr<juce::Component>& slot);
+    template <typename Dialog>
+    static void releaseLater (std::unique_ptr<Dialog>& slot)
+    {
+        releaseComponentLater (std::unique_ptr<juce::Component> (slot.release ()));
+    }
 
     /** The scope windows over the roll; the processor captures for them while any is open. */
     std::vector<std::unique_ptr<Oscilloscope>> oscilloscopes;
@@ -131,6 +171,9 @@ public:
 
 private:
     PianoRollEditor& roll;
+
+    void closeComponent (juce::Component* dialog);
+    static void releaseComponentLater (std::unique_ptr<juce::Component> window);
     JUCE_DECLARE_NON_COPYABLE (RollToolWindows)
 };
 

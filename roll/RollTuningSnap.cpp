@@ -3,6 +3,7 @@
 #include "appearance/Theme.h"
 #include "model/ThreadContract.h"
 #include "roll/PianoRollEditor.h"
+#include "roll/RollToolWindowTypes.h"
 #include "roll/TuningSnapModal.h"
 #include "settings/AppSettings.h"
 #include "tools/tuning/EdoGridSteps.h"

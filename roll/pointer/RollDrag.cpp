@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace quirkstave
 {
@@ -514,6 +515,16 @@ void RollGestures::dragResize (const juce::MouseEvent& e)
             if (! copy.PP.empty ())
                 resize.endPitchBase[id] = copy.pitchOffsetAtBeat (copy.start + copy.len);
 
+    // The open LFO window's note goes on from what the window shows now: its copy is retaken
+    // from the model, so the drag never puts back a preview the window has moved on from.
+    const int lfoNote = roll.lfoWindow.editedNoteId ();
+    const bool lfoResized = lfoNote >= 0 && resize.origLengths.count (lfoNote) > 0;
+    if (lfoResized)
+    {
+        roll.lfoWindow.captureBase (true);
+        if (NoteData current; sequence.getNote (lfoNote, current))
+            resize.origNotes[lfoNote] = current;
+    }
     {
         NoteSequence::BatchScope batch (sequence);
         for (const auto& [id, before] : resize.origLengths)
@@ -523,18 +534,23 @@ void RollGestures::dragResize (const juce::MouseEvent& e)
                 sequence.copyExpressionFrom (id, copy->second, resize.stretch);
         }
     }
-    // The open LFO window works on its note as the resize leaves it: rates over the new length,
-    // the span where its points now are.
-    if (const int lfoNote = roll.lfoWindow.editedNoteId (); lfoNote >= 0 && resize.origLengths.count (lfoNote) > 0)
+    // The window works on its note as the resize leaves it: rates over the new length, the span
+    // where its points now are.
+    if (lfoResized)
     {
         roll.syncFromModel ();
         if (const auto* resized = roll.findCachedNote (lfoNote); resized != nullptr)
             if (auto* window = roll.lfoWindow.dialog (); window != nullptr)
             {
-                roll.lfoWindow.pitchSession ().noteLength = resized->len;
-                window->noteBeats = resized->len;
-                roll.lfoWindow.captureBase (true);
-                window->updateRateReadout (1.0);
+                if (resize.stretch)
+                {
+                    roll.lfoWindow.pitchSession ().noteLength = resized->len;
+                    window->noteBeats = resized->len;
+                    roll.lfoWindow.captureBase (true);
+                    window->updateRateReadout (1.0);
+                }
+                else
+                    roll.lfoWindow.rescaleLfoEditRange (lfoNote, resized->len);
             }
     }
     resize.lastY = e.position.y;
@@ -552,6 +568,7 @@ void RollGestures::dragResize (const juce::MouseEvent& e)
             const double range = roll.bendRangeSemitones ();
             const double grabbedBase =
                 resize.endPitchBase.count (resize.noteId) ? resize.endPitchBase[resize.noteId] : 0.0;
+            std::optional<PitchPoint> lfoEndPoint;
             NoteSequence::BatchScope batch (sequence);
             NoteSequence::ScopedEdit edit (sequence);
             for (const auto& [id, before] : resize.origLengths)
@@ -577,10 +594,14 @@ void RollGestures::dragResize (const juce::MouseEvent& e)
                     n->PP.push_back (end);
                     n->reanchorByTime ();
                     resize.endPointIndex[id] = (int) n->PP.size () - 1;
+                    if (id == lfoNote)
+                        lfoEndPoint = end;
                 }
                 n->followAnchors ();
             }
             edit.publish ();
+            if (lfoEndPoint)
+                roll.lfoWindow.appendToEditRange (lfoNote, *lfoEndPoint);
         }
     }
     roll.syncFromModel ();

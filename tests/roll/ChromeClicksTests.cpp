@@ -1,4 +1,5 @@
 #include "roll/PianoRollEditor.h"
+#include "roll/RollToolWindowTypes.h"
 
 #include "model/NoteSequenceEdit.h"
 #include "settings/AppSettings.h"

@@ -1,4 +1,5 @@
 #include "roll/PianoRollEditor.h"
+#include "roll/RollToolWindowTypes.h"
 #include "settings/AppSettings.h"
 #include "settings/FolderMove.h"
 #include "settings/Folders.h"

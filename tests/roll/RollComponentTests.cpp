@@ -4,6 +4,7 @@
 #include "roll/CustomNoteSettingsDialog.h"
 #include "roll/HostMarkerRepaint.h"
 #include "roll/PianoRollEditor.h"
+#include "roll/RollToolWindowTypes.h"
 #include "roll/paint/RollQueries.h"
 #include "settings/AppSettings.h"
 #include "settings/SettingsLocation.h"
@@ -229,11 +230,12 @@ TEST_F (ComponentFixture, TheTickTellsTheProcessorTheSoloCountAndTheHeldKeys)
 TEST_F (ComponentFixture, AnotherPatternClosesEverythingThatHungOffTheOldOne)
 {
     NoteSequence other;
-    roll.toolWindows.lfoDialog = std::make_unique<juce::Component> ();
-    roll.toolWindows.quantizeDialog = std::make_unique<juce::Component> ();
-    roll.toolWindows.jiRatioDialog = std::make_unique<juce::Component> ();
-    for (auto* d : {roll.toolWindows.lfoDialog.get (), roll.toolWindows.quantizeDialog.get (),
-                    roll.toolWindows.jiRatioDialog.get ()})
+    roll.toolWindows.lfoDialog = std::make_unique<LFODialog> ();
+    roll.toolWindows.quantizeDialog = std::make_unique<QuantizeDialog> ();
+    roll.toolWindows.jiRatioDialog = std::make_unique<JiRatioDialog> (std::vector<JiRatioDialog::Row>{});
+    for (juce::Component* d : std::initializer_list<juce::Component*>{roll.toolWindows.lfoDialog.get (),
+                                                                      roll.toolWindows.quantizeDialog.get (),
+                                                                      roll.toolWindows.jiRatioDialog.get ()})
         roll.addAndMakeVisible (d);
     roll.toolWindows.extState = std::make_shared<RollToolWindows::ExtState> ();
     roll.toolWindows.extState->toolPanel = std::make_unique<juce::Component> ();
@@ -336,10 +338,10 @@ TEST_F (ComponentFixture, TheNotesLayerShowsHoldsStacksGhostsAndPreviews)
     const float radius = 6.0f + 5.2f;
 
     roll.painter.stackedHiddenNoteIds = {hidden};
-    roll.toolWindows.quantizeDialog = std::make_unique<juce::Component> ();
+    roll.toolWindows.quantizeDialog = std::make_unique<QuantizeDialog> ();
     roll.rollView.quantizeSnapshot = {noteOf (68, 9.0, 1.0).withId (moved)};
 
-    roll.toolWindows.lfoDialog = std::make_unique<juce::Component> ();
+    roll.toolWindows.lfoDialog = std::make_unique<LFODialog> ();
     roll.addAndMakeVisible (*roll.toolWindows.lfoDialog);
     roll.toolWindows.lfoDialog->setBounds (0, 0, 0, 0);
     roll.rollView.lfoDialogNoteId = previewed;

@@ -1,4 +1,5 @@
 #include "roll/PianoRollEditor.h"
+#include "roll/RollToolWindowTypes.h"
 #include "settings/AppSettings.h"
 #include "tests/roll/FakeRollHost.h"
 #include "tests/roll/RollNotesFixture.h"

@@ -1,5 +1,6 @@
 #include "roll/PianoRollEditor.h"
 #include "roll/RollEquation.h"
+#include "roll/RollToolWindowTypes.h"
 #include "tests/roll/FakeRollHost.h"
 #include "tests/roll/RollNotesFixture.h"
 #include "tests/support/Snapshots.h"

@@ -1,5 +1,6 @@
 #include "roll/PianoRollEditor.h"
 #include "roll/RollLaneLfoRefresh.h"
+#include "roll/RollToolWindowTypes.h"
 
 #include "model/NoteSequenceEdit.h"
 #include "tests/roll/RollPainting.h"

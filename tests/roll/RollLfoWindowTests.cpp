@@ -4,6 +4,7 @@
 #include "model/CurveMath.h"
 #include "model/NoteSequenceEdit.h"
 #include "roll/pointer/RollHitTests.h"
+#include "settings/AppSettings.h"
 #include "tests/roll/PointerDriver.h"
 #include "tests/roll/RollPainting.h"
 #include "tests/support/Snapshots.h"
@@ -372,6 +373,87 @@ TEST_F (LfoWindowFixture, AHandleDragPastTheSpanReachesTheWindowAtOnce)
     roll.lfoWindow.cancel ();
     EXPECT_EQ (note ().PP.size (), 3u);
     EXPECT_EQ (note ().PP.back ().hix, dragged.hix) << "Cancel keeps the handles";
+}
+
+TEST_F (LfoWindowFixture, AnAnchorsOuterHandleOutlivesTheNextPreview)
+{
+    roll.setView (0.0f, 55.0f, 2.0f, 5.12f);
+    roll.lfoWindow.showLfoDialog (id, 1, 2);
+    auto* window = roll.lfoWindow.dialog ();
+    ASSERT_NE (window, nullptr);
+    paintOnce ();
+    const auto& session = roll.lfoWindow.pitchSession ();
+    ASSERT_EQ (session.startIndex, 1);
+    const auto& g = roll.getGeometry ();
+    test::PointerDriver pointer (roll);
+
+    // The middle button pulls the start anchor's handles; the one towards the note's start is
+    // outside the LFO's span.
+    roll.rollView.focusedNoteId = id;
+    const juce::Point<float> anchor{g.beatToX (1.0),
+                                    g.pitchToY (60.0) + g.pixelsPerRow () * 0.5f + g.pitchOffsetToDeltaY (60.0, 1.0)};
+    pointer.press (anchor, juce::ModifierKeys (juce::ModifierKeys::middleButtonModifier));
+    ASSERT_TRUE (roll.gestures.handleDragActive);
+    pointer.dragAlong (anchor + juce::Point<float> (-30.0f, 20.0f), 4);
+    pointer.release ();
+    const auto pulled = note ().PP[1];
+    ASSERT_LT (pulled.hix, 0.0);
+    EXPECT_EQ (session.originalPoints[1].hix, pulled.hix) << "the window's copy has it";
+    EXPECT_EQ (session.originalPoints[1].hiy, pulled.hiy);
+
+    window->depthSlider.setValue (5.0, juce::sendNotificationSync);
+    EXPECT_EQ (note ().PP[1].hix, pulled.hix) << "the preview keeps the handle outside its span";
+    EXPECT_EQ (note ().PP[1].hiy, pulled.hiy);
+    EXPECT_NEAR (evaluatePitchCurve (note ().PP, 0.3), evaluatePitchCurve (PitchCurve{note ().PP[0], pulled}, 0.3),
+                 1e-9)
+        << "the curve before the span is the user's";
+    roll.lfoWindow.cancel ();
+    EXPECT_EQ (note ().PP[1].hix, pulled.hix) << "Cancel keeps it too";
+    EXPECT_EQ (note ().PP[1].hiy, pulled.hiy);
+}
+
+TEST_F (LfoWindowFixture, AKeepTimeResizeKeepsTheWindowsCopyOfTheCurveInItsBeats)
+{
+    AppSettings::instance ().resizeStretchCurves = false;
+    // The curve ends halfway, so the note's end is free to take the resize.
+    auto curve = note ().PP;
+    for (auto& p : curve)
+        p.t *= 0.5;
+    sequence.setPitchPoints (id, curve);
+    roll.setView (0.0f, 55.0f, 2.0f, 5.12f);
+    roll.syncFromModel ();
+    roll.lfoWindow.showLfoDialog (id, 0, 2);
+    auto* window = roll.lfoWindow.dialog ();
+    ASSERT_NE (window, nullptr);
+    paintOnce ();
+    const auto& session = roll.lfoWindow.pitchSession ();
+    const auto& g = roll.getGeometry ();
+    const juce::Point<float> end{g.beatToX (2.0) - 1.0f, g.pitchToY (60.0) + g.pixelsPerRow () * 0.5f};
+    test::PointerDriver pointer (roll);
+    pointer.press (end);
+    pointer.dragAlong (end + juce::Point<float> (2.0f * g.pixelsPerBeat (), 0.0f), 3);
+    ASSERT_EQ (roll.gestures.activeGesture, (int) GestureKind::noteResize);
+    ASSERT_DOUBLE_EQ (note ().len, 4.0);
+    EXPECT_DOUBLE_EQ (window->noteBeats, 4.0);
+    roll.lfoWindow.refreshFromNote (); // what the tick does
+    pointer.release ();
+    roll.lfoWindow.refreshFromNote ();
+
+    // The points keep their beats (0, 0.5 and 1 of the now four-beat note); the resize's new end
+    // point follows them instead of taking the span's end.
+    const auto& base = session.originalPoints;
+    ASSERT_EQ (base.size (), 4u);
+    EXPECT_EQ (session.endIndex, 2);
+    EXPECT_NEAR (base[0].t, 0.0, 1e-9);
+    EXPECT_NEAR (base[1].t, 0.125, 1e-9);
+    EXPECT_NEAR (base[2].t, 0.25, 1e-9);
+    EXPECT_NEAR (base[3].t, 1.0, 1e-9);
+    EXPECT_NEAR (session.spanEndTime, 0.25, 1e-9);
+    EXPECT_NEAR (note ().PP[note ().PP.size () - 2].t, 0.25, 1e-9) << "the note's span ends where the copy's does";
+    roll.lfoWindow.cancel ();
+    EXPECT_EQ (note ().PP.size (), 4u);
+    EXPECT_NEAR (note ().PP[2].t, 0.25, 1e-9);
+    EXPECT_NEAR (note ().PP[2].p, 0.0, 1e-9) << "the span's end anchor kept its value";
 }
 
 TEST_F (LfoWindowFixture, AResizedNoteGivesTheWindowItsNewLengthAtOnce)

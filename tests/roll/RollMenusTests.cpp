@@ -1,4 +1,5 @@
 #include "roll/PianoRollEditor.h"
+#include "roll/RollToolWindowTypes.h"
 #include "settings/AppSettings.h"
 #include "settings/ShortcutRegistry.h"
 #include "tests/roll/RollPainting.h"

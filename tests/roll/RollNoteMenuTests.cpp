@@ -1,5 +1,7 @@
 #include "roll/PianoRollEditor.h"
+#include "roll/RollToolWindowTypes.h"
 #include "settings/AppSettings.h"
+#include "settings/ShortcutRegistry.h"
 #include "sketch/NoteXml.h"
 #include "tests/roll/RollPainting.h"
 #include "tools/generators/windows/ArpDialog.h"
@@ -16,6 +18,8 @@
 #include "ui/ConfirmDialog.h"
 
 #include <gtest/gtest.h>
+
+#include <array>
 
 using namespace quirkstave;
 
@@ -100,8 +104,8 @@ struct NoteMenuFixture : test::RollFixture
     }
 
     /** The open tool window in a slot, as its class (null when closed or another class). */
-    template <typename Dialog>
-    static Dialog* shown (const std::unique_ptr<juce::Component>& slot)
+    template <typename Dialog, typename Window>
+    static Dialog* shown (const std::unique_ptr<Window>& slot)
     {
         return dynamic_cast<Dialog*> (slot.get ());
     }
@@ -157,6 +161,31 @@ TEST_F (NoteMenuFixture, CountsAndLabelsFollowTheSelection)
 
         EXPECT_TRUE (findText (items, "Pitch Points")->enabled);
     }
+}
+
+TEST_F (NoteMenuFixture, ShortcutItemsNameTheirKeyOrShowEmptyParentheses)
+{
+    auto& shortcuts = ShortcutRegistry::instance ();
+    const int a = add (60, 0, 1), b = add (62, 2, 1);
+    view.selectedNoteIds = {a};
+    view.selectedPoints = {{a, 0}, {b, 0}};
+    const auto labels = [&]
+    {
+        const auto items = walk (menu.buildMenu (contextFor (a)));
+        return std::array<juce::String, 3>{findItem (items, 60)->text, findItem (items, 23)->text,
+                                           findItem (items, 13)->text};
+    };
+    const auto bound = labels ();
+    EXPECT_EQ (bound[0], "Join Points  (J)");
+    EXPECT_EQ (bound[1], "Chop...  (Ctrl+K)");
+    EXPECT_EQ (bound[2], "Detuned Unison...  (U)");
+    for (const int action : {7, 11, 12})
+        shortcuts.clearKeys (action);
+    const auto unbound = labels ();
+    shortcuts.resetToDefaults ();
+    EXPECT_EQ (unbound[0], "Join Points  ()");
+    EXPECT_EQ (unbound[1], "Chop...  ()");
+    EXPECT_EQ (unbound[2], "Detuned Unison...  ()");
 }
 
 TEST_F (NoteMenuFixture, OpacityTicksAndChannelTitle)

@@ -1,5 +1,6 @@
 #include "roll/PianoRollEditor.h"
 #include "roll/RollRatioTuning.h"
+#include "roll/RollToolWindowTypes.h"
 #include "tests/roll/RollNotesFixture.h"
 #include "tests/support/Snapshots.h"
 #include "tools/tuning/windows/JiRatioDialog.h"

@@ -1,5 +1,6 @@
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "roll/PianoRollEditor.h"
+#include "roll/RollToolWindowTypes.h"
 #include "roll/paint/RollFonts.h"
 #include "settings/AppSettings.h"
 #include "sketch/CCLaneXml.h"
@@ -305,7 +306,7 @@ TEST_F (ReadoutFixture, TheBlockReasonIsTheFirstThatHolds)
     EXPECT_EQ (roll.modalBlockReason (), "Apply or cancel Free Transform first (Enter / Esc)");
     roll.toolWindows.freeTransformPending = roll.toolWindows.performTakeRecording = false;
 
-    roll.toolWindows.lfoDialog = std::make_unique<juce::Component> ();
+    roll.toolWindows.lfoDialog = std::make_unique<LFODialog> ();
     roll.addAndMakeVisible (*roll.toolWindows.lfoDialog);
     // An Expression panel with edits not yet applied.
     auto& expression = roll.expression.exprPanel;

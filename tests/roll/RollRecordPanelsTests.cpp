@@ -1,9 +1,11 @@
+#include "appearance/Theme.h"
 #include "model/CCAutomationLane.h"
 #include "roll/PianoRollEditor.h"
 #include "roll/RollPanelHelpers.h"
 #include "settings/AppSettings.h"
 #include "tests/roll/FakeRollHost.h"
 #include "tests/roll/RollPainting.h"
+#include "tests/support/Snapshots.h"
 #include "tests/support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -236,6 +238,83 @@ TEST_F (RecordPanelFixture, TheArmPanelListsStreamsLanesAndSuggestions)
     paintOnce ();
     EXPECT_TRUE (roll.recordArm.frame.isEmpty ());
     EXPECT_TRUE (roll.panels.recArmPanelOpen);
+}
+
+TEST_F (RecordPanelFixture, TheArmPanelPaintsItsChecksRowsAndChipsAtEachScale)
+{
+    host.armed = true;
+    facts.mpeOutput = true;
+    roll.panels.recArmPanelOpen = true;
+    sequence.addCCLane (74, "", -1);
+    roll.syncLanesFromModel ();
+    const auto accent = Theme::get ().accent ();
+    const auto distance = [] (juce::Colour a, juce::Colour b)
+    {
+        return std::abs (a.getRed () - b.getRed ()) + std::abs (a.getGreen () - b.getGreen ())
+               + std::abs (a.getBlue () - b.getBlue ());
+    };
+    for (const int percent : {100, 200})
+    {
+        test::UiScale scale (percent);
+        const float s = (float) percent / 100.0f;
+        paintOnce ();
+        auto image = paintOnce ();
+        test::writePng (image, "record-arm-panel-" + juce::String (percent));
+        const auto& arm = roll.recordArm;
+        const auto frame = arm.frame;
+        ASSERT_FALSE (frame.isEmpty ());
+        EXPECT_FLOAT_EQ (frame.getWidth (), 250.0f * s);
+        EXPECT_FLOAT_EQ (frame.getY (), roll.painter.painted.recArmChipRect.getBottom () + 6.0f);
+        // Notes, four expression rows, the heading, one lane, then "ADD + ARM A LANE" over six chips
+        // in three rows (CC 74 is no suggestion, so all six are offered).
+        const auto lanes = rowsOfKind (2), notes = rowsOfKind (0), expressions = rowsOfKind (1), chips = rowsOfKind (4);
+        ASSERT_EQ (notes.size (), 1u);
+        ASSERT_EQ (expressions.size (), 4u);
+        ASSERT_EQ (lanes.size (), 1u);
+        ASSERT_EQ (chips.size (), 6u);
+        const float r = 20.0f * s, p = 12.0f * s;
+        EXPECT_FLOAT_EQ (notes[0]->area.getY (), frame.getY () + 29.0f * s);
+        EXPECT_FLOAT_EQ (frame.getHeight (), 7.0f * r + 22.0f * s + p + 15.0f * s + 3.0f * r + 15.0f * s + p);
+        EXPECT_FLOAT_EQ (chips[1]->area.getX () - chips[0]->area.getRight (), 6.0f * s);
+
+        // A check box at the row's left: filled in the accent when armed, empty when not, with
+        // the tick in the accent.
+        const auto boxOf = [&] (const RecordArmClicks::Row& row, bool indented)
+        {
+            return juce::Rectangle<float> (frame.getX () + p + (indented ? 14.0f * s : 0.0f),
+                                           row.area.getY () + (r - p) / 2.0f, p, p);
+        };
+        const auto at = [&] (juce::Rectangle<float> box, float fx, float fy) {
+            return image.getPixelAt ((int) (box.getX () + fx * box.getWidth ()),
+                                     (int) (box.getY () + fy * box.getHeight ()));
+        };
+        const auto notesBox = boxOf (*notes[0], false), panBox = boxOf (*expressions[3], true);
+        const auto armedFill = at (notesBox, 0.3f, 0.25f), emptyFill = at (panBox, 0.3f, 0.25f);
+        EXPECT_FALSE (roll.recordArm.armed[RecordArmClicks::pan]);
+        EXPECT_LT (distance (armedFill, accent), distance (emptyFill, accent)) << percent;
+        EXPECT_LT (distance (at (notesBox, 0.44f, 0.72f), accent), 60) << "the tick, " << percent;
+        EXPECT_GT (distance (at (panBox, 0.44f, 0.72f), accent), 120) << "no tick on Pan, " << percent;
+        // The close cross in its grey while the mouse is elsewhere.
+        EXPECT_LT (distance (image.getPixelAt ((int) arm.closeBox.getCentreX (), (int) arm.closeBox.getCentreY ()),
+                             juce::Colour (0xff64748b)),
+                   60);
+        // A suggestion chip's face, left of its centred label.
+        const auto chip = chips[0]->area;
+        EXPECT_LT (
+            distance (image.getPixelAt ((int) chip.getX () + 3, (int) chip.getCentreY ()), juce::Colour (0xff1a2230)),
+            24);
+        // The armed Notes row's label in white, the unarmed lane's ("CC 74") in grey.
+        const auto brightInk = [&] (const RecordArmClicks::Row& row)
+        {
+            int ink = 0;
+            for (int y = (int) row.area.getY (); y < (int) row.area.getBottom (); ++y)
+                for (int x = (int) (notesBox.getRight () + 6.0f * s); x < (int) (notesBox.getRight () + 60.0f * s); ++x)
+                    ink += image.getPixelAt (x, y).getBrightness () > 0.85f ? 1 : 0;
+            return ink;
+        };
+        EXPECT_GT (brightInk (*notes[0]), 5) << percent;
+        EXPECT_EQ (brightInk (*lanes[0]), 0) << percent;
+    }
 }
 
 TEST_F (RecordPanelFixture, MovesOverTheOpenPanelsShowTheHandOnTheirControls)

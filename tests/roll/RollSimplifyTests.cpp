@@ -1,4 +1,5 @@
 #include "roll/PianoRollEditor.h"
+#include "roll/RollToolWindowTypes.h"
 #include "tests/roll/RollNotesFixture.h"
 #include "tests/support/TempHome.h"
 #include "tools/simplify/PointReduction.h"

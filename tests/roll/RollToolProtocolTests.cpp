@@ -1,4 +1,5 @@
 #include "roll/PianoRollEditor.h"
+#include "roll/RollToolWindowTypes.h"
 #include "tests/roll/RollPainting.h"
 #include "tools/generators/windows/ChopDialog.h"
 #include "tools/generators/windows/LFODialog.h"
@@ -15,7 +16,7 @@ namespace
 struct ProtocolFixture : test::RollFixture
 {
     template <typename Dialog>
-    Dialog* open (std::unique_ptr<juce::Component>& slot)
+    Dialog* open (std::unique_ptr<Dialog>& slot)
     {
         auto dialog = std::make_unique<Dialog> ();
         auto* shown = dialog.get ();

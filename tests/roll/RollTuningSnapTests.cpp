@@ -1,4 +1,5 @@
 #include "roll/PianoRollEditor.h"
+#include "roll/RollToolWindowTypes.h"
 #include "roll/TuningSnapModal.h"
 #include "settings/AppSettings.h"
 #include "tests/roll/FakeRollHost.h"

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "base/StandIn.h"
 #include "model/CurvePoints.h"
 #include "model/NoteData.h"
 #include "tools/generators/Arpeggio.h"
@@ -57,20 +56,5 @@ private:
     juce::String label;
     int historyRequests = 0;
 };
-
-// The windows of tools whose dialogs are not built yet. Each is an empty window with the tool's
-// callbacks and an empty history: the roll's launchers, previews, guards and undo routing work
-// with it as they will with the real dialog.
-#define QUIRKSTAVE_PENDING_TOOL_DIALOG(ClassName, labelText)                                                           \
-    class ClassName : public ToolDialog                                                                                \
-    {                                                                                                                  \
-    public:                                                                                                            \
-        QUIRKSTAVE_STAND_IN ("Stand-in: " #ClassName " waits for its tool window's controls");                         \
-        ClassName () : ToolDialog (labelText) {}                                                                       \
-    };
-
-QUIRKSTAVE_PENDING_TOOL_DIALOG (RhythmDialog, "Rhythm")
-
-#undef QUIRKSTAVE_PENDING_TOOL_DIALOG
 
 } // namespace quirkstave

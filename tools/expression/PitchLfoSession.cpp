@@ -133,10 +133,9 @@ void PitchLfoSession::preview (const PitchCurve& rendered, bool tied)
         auto first = original[(size_t) startIndex];
         if (! rendered.empty ())
         {
+            // The handle into the span follows the LFO; the one outside it stays the user's.
             first.hox = rendered.front ().hox;
             first.hoy = rendered.front ().hoy;
-            if (! first.broken)
-                first.hix = first.hiy = 0.0;
             first.broken = true;
         }
         points.push_back (first);
@@ -151,8 +150,6 @@ void PitchLfoSession::preview (const PitchCurve& rendered, bool tied)
             {
                 last.hix = end.hix;
                 last.hiy = end.hiy;
-                if (! last.broken)
-                    last.hox = last.hoy = 0.0;
                 last.broken = true;
             }
             if (last.org)
@@ -339,14 +336,15 @@ void PitchLfoSession::adaptToNoteLength (int id, double newLength)
     if (std::abs (r - 1.0) < 1e-12)
         return;
     noteLength = newLength;
+    // As the note's own points scale: times kept inside the note.
     for (auto& p : originalPoints)
     {
-        p.t *= r;
+        p.t = std::clamp (p.t * r, 0.0, 1.0);
         p.hix *= r;
         p.hox *= r;
     }
-    spanStartTime *= r;
-    spanEndTime *= r;
+    spanStartTime = std::clamp (spanStartTime * r, 0.0, 1.0);
+    spanEndTime = std::clamp (spanEndTime * r, 0.0, 1.0);
 }
 
 void repeatLastLfo (NoteSequence& sequence, const PitchLfoSession& session, const std::vector<int>& noteIds)

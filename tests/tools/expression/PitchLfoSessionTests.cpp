@@ -198,3 +198,26 @@ TEST_F (Session, ResizingTheNoteKeepsTheSpanAtItsBeats)
     session.adaptToNoteLength (id, 4.0);
     EXPECT_DOUBLE_EQ (session.spanEndTime, 0.375) << "the same length changes nothing";
 }
+
+TEST_F (Session, APreviewLeavesTheAnchorsHandlesOutsideTheSpanAsTheyWere)
+{
+    // Smooth (unbroken) anchors with handles on both sides.
+    auto curve = note ().PP;
+    curve[1].hix = -0.05, curve[1].hiy = 0.3, curve[1].hox = 0.05, curve[1].hoy = -0.3;
+    curve[3].hix = -0.04, curve[3].hiy = -0.2, curve[3].hox = 0.04, curve[3].hoy = 0.2;
+    seq.setPitchPoints (id, curve);
+    const auto before = note ().PP;
+    ASSERT_TRUE (session.open (id, 1, 3));
+    previewOnce ();
+    const auto shown = note ().PP;
+    const auto& first = shown[1];
+    const auto& last = shown[shown.size () - 2];
+    EXPECT_EQ (first.hix, -0.05);
+    EXPECT_EQ (first.hiy, 0.3);
+    EXPECT_EQ (last.hox, 0.04);
+    EXPECT_EQ (last.hoy, 0.2);
+    EXPECT_TRUE (first.broken && last.broken) << "the handles into the span follow the LFO";
+    for (const double t : {0.05, 0.15, 0.8, 0.95})
+        EXPECT_NEAR (evaluatePitchCurve (shown, t), evaluatePitchCurve (before, t), 1e-9) << t;
+    session.cancel ();
+}
