@@ -109,6 +109,9 @@ void PianoRollEditor::showSequence (NoteSequence& s, double timeOffsetBeats)
     cancelFreeTransform ();
     states.commitStateRename (false);
     removeDetunePreviewVoices ();
+    // A tool previewing on the old pattern gives its notes back before its window goes: dropping
+    // the saved notes would leave the preview there for good.
+    launchers.cancelAllPreviews ();
     closeFloatingTools ();
     closeHexColourEntry (false);
     // Before the sequence goes: the card puts back the colours it previewed on its notes.

@@ -151,3 +151,24 @@ TEST_F (RhythmToolFixture, ARollThatGoesTakesItsPreviewWithIt)
     }
     EXPECT_EQ (xmlOf (sequence.getNotesCopy ()), before);
 }
+
+TEST_F (RhythmToolFixture, AnotherPatternTakesBackTheOpenPreviews)
+{
+    const auto before = xmlOf (sequence.getNotesCopy ());
+    NoteSequence other;
+    for (const bool arp : {false, true})
+    {
+        if (arp)
+            roll.launchers.showArpDialog ();
+        else
+            roll.launchers.showRhythmDialog ();
+        ASSERT_NE (xmlOf (sequence.getNotesCopy ()), before) << arp;
+        roll.showSequence (other, 0.0);
+        EXPECT_EQ (roll.toolWindows.rhythmDialog, nullptr);
+        EXPECT_EQ (roll.toolWindows.arpDialog, nullptr);
+        EXPECT_EQ (xmlOf (sequence.getNotesCopy ()), before) << "the old pattern as it was, " << arp;
+        EXPECT_EQ (undoSteps (), 0u) << arp;
+        roll.showSequence (sequence, 0.0);
+        roll.rollView.selectedNoteIds = {bent, shortNote};
+    }
+}
