@@ -182,21 +182,33 @@ void RollFreeTransform::reapply ()
     auto& sequence = roll.getSequence ();
     std::set<std::pair<int, int>> points;
     std::vector<int> withLfos;
-    // One publication for the whole step, not one per note.
+    // One walk of the model finds every warped note (a note deleted meanwhile is skipped), each is
+    // warped in place, and the step reaches the audio thread in one publication. The publication
+    // waits for the batch to close after the edit has let go of the notes, so it shares them
+    // instead of copying each one again.
     NoteSequence::BatchScope batch (sequence);
-    for (const auto& [id, saved] : mesh.savedNotes)
     {
-        NoteData warped;
+        NoteSequence::ScopedEdit edit (sequence);
         std::map<int, int> indexMap;
-        mesh.applyToNote (warped, saved, &indexMap);
-        warped.id = id;
-        sequence.replaceNote (id, warped); // publishes; a note deleted meanwhile is skipped
-        if (! warped.LFO.empty ())
-            withLfos.push_back (id);
-        if (const auto selected = mesh.selectedPoints.find (id); selected != mesh.selectedPoints.end ())
-            for (const int i : selected->second)
-                if (const auto to = indexMap.find (i); to != indexMap.end ())
-                    points.insert ({id, to->second});
+        for (int i = 0, count = edit.getNoteCount (); i < count; ++i)
+        {
+            const int id = edit.getNote (i).id;
+            const auto saved = mesh.savedNotes.find (id);
+            if (saved == mesh.savedNotes.end ())
+                continue;
+            const auto selected = mesh.selectedPoints.find (id);
+            const bool pointsOfNote = selected != mesh.selectedPoints.end ();
+            auto& warped = edit.editNote (i);
+            mesh.applyToNote (warped, saved->second, pointsOfNote ? &indexMap : nullptr);
+            warped.id = id;
+            if (! warped.LFO.empty ())
+                withLfos.push_back (id);
+            if (pointsOfNote)
+                for (const int k : selected->second)
+                    if (const auto to = indexMap.find (k); to != indexMap.end ())
+                        points.insert ({id, to->second});
+        }
+        edit.publish ();
     }
     batch.release ();
     if (! mesh.selectedPoints.empty ())

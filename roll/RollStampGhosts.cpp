@@ -129,7 +129,7 @@ void paintPatternGhost (PianoRollEditor& roll, const StampPalette& palette, juce
         return;
 
     const auto& geo = roll.getGeometry ();
-    const int root = geo.yToNoteNumber (at.y);
+    const int root = geo.yToNoteNumber (at.y) + roll.stampPalette.heldPatternShift ();
     const double beat = roll.snapBeatToGridNonNegative (geo.xToBeat (at.x), false);
     const float ppb = geo.pixelsPerBeat (), row = geo.pixelsPerRow ();
     const auto fill = accent.withAlpha ((juce::uint8) 0x40), outline = accent.withAlpha ((juce::uint8) 0x80);

@@ -6,6 +6,7 @@
 #include "roll/RollStampGhosts.h"
 #include "settings/AppSettings.h"
 #include "settings/SettingsLocation.h"
+#include "tools/harmony/Stamps.h"
 #include "tools/harmony/windows/CustomChordEditor.h"
 #include "tools/harmony/windows/StampPalette.h"
 
@@ -187,6 +188,10 @@ void RollStampPalette::pointerMoved (juce::Point<float> position)
 
     sound.chordMouseX = position.x;
     sound.chordMouseY = position.y;
+
+    // Keyboard steps last until the pointer names another row.
+    if (patternShift != 0 && roll.getGeometry ().yToNoteNumber (position.y) != patternShiftRow)
+        patternShift = 0;
 
     if (ghosts != nullptr && ghosts->isVisible ())
         ghosts->repaint ();
@@ -416,6 +421,41 @@ bool RollStampPalette::captureKey (const juce::KeyPress& key)
     return true;
 }
 
+bool RollStampPalette::holdsPattern () const
+{
+    const auto& saved = roll.saveAsPattern;
+    return roll.rollView.currentTool == stampTool && palette != nullptr && palette->isVisible () && palette->tab == 1
+           && saved.patternsViewShown && saved.selectedPatternIndex >= 0
+           && saved.selectedPatternIndex < stampLibrary ().size ();
+}
+
+bool RollStampPalette::handleHeldPatternKey (const juce::KeyPress& key)
+{
+    const auto mods = key.getModifiers ();
+    const int code = key.getKeyCode ();
+    if ((code != juce::KeyPress::upKey && code != juce::KeyPress::downKey) || ! mods.isCtrlDown ()
+        || ! mods.isShiftDown () || mods.isAltDown () || ! holdsPattern ())
+        return false;
+    // Selected notes or points keep the keys: they transpose what is selected.
+    const auto& view = roll.rollView;
+    if (! view.selectedNoteIds.empty () || view.focusedNoteId >= 0 || ! view.selectedPoints.empty ()
+        || ! view.selectedSegments.empty ())
+        return false;
+    transposeHeldPattern (code == juce::KeyPress::upKey ? 1 : -1);
+    return true;
+}
+
+void RollStampPalette::transposeHeldPattern (int step)
+{
+    if (! holdsPattern ())
+        return;
+    patternShift = juce::jlimit (-48, 48, patternShift + step);
+    patternShiftRow = roll.getGeometry ().yToNoteNumber (roll.stampSound.chordMouseY);
+    if (ghosts != nullptr)
+        ghosts->repaint ();
+    roll.repaint ();
+}
+
 bool RollStampPalette::handleKey (const juce::KeyPress& key)
 {
     if (roll.rollView.currentTool != stampTool || palette == nullptr || ! palette->isVisible ())
@@ -438,6 +478,9 @@ bool RollStampPalette::handleKey (const juce::KeyPress& key)
         return true;
 
     if (key.getKeyCode () == juce::KeyPress::escapeKey && dismissChordBuildTarget (roll))
+        return true;
+
+    if (handleHeldPatternKey (key))
         return true;
 
     const auto audition = auditionKeyPress ();

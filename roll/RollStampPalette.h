@@ -32,8 +32,20 @@ public:
     /** The layer the Stamp's ghosts are painted on (null before the Stamp tool was first used). */
     juce::Component* ghostLayer () const noexcept { return ghosts.get (); }
 
-    /** With the Stamp tool: the key chip's capture, then the audition key. True when taken. */
+    /** With the Stamp tool: the key chip's capture, the held pattern's transposition, then the
+        audition key. True when taken. */
     bool handleKey (const juce::KeyPress& key);
+
+    /** Whether the Patterns tab holds a pattern under the pointer (the Stamp tool, the tab shown,
+        a pattern picked). */
+    bool holdsPattern () const;
+    /** The held pattern's keyboard transposition in semitones, -48..48: added to the row under
+        the pointer until the pointer moves to another row. */
+    int heldPatternShift () const noexcept { return patternShift; }
+    /** Ctrl+Shift+Up or Down while a pattern is held and nothing is selected: one semitone up or
+        down. True when taken. */
+    bool handleHeldPatternKey (const juce::KeyPress& key);
+    void transposeHeldPattern (int step);
 
     /** The custom chord editor on a new chord (-1) or on a custom chord. */
     void openCustomChordEditor (int index);
@@ -61,6 +73,7 @@ private:
     std::unique_ptr<CustomChordEditor> chordEditor;
     std::unique_ptr<juce::Component> ghosts;
     juce::String soundedChord;
+    int patternShift = 0, patternShiftRow = -1;
 
     JUCE_DECLARE_NON_COPYABLE (RollStampPalette)
 };

@@ -110,7 +110,8 @@ void RollClicks::stampPress (const Press& press)
     const int pattern = roll.saveAsPattern.selectedPatternIndex;
     if (roll.saveAsPattern.patternsViewShown && pattern >= 0 && pattern < library.size ())
     {
-        const auto ids = placeStampNotes (roll.getSequence (), library.stamps[(size_t) pattern], beat, row);
+        const auto ids = placeStampNotes (roll.getSequence (), library.stamps[(size_t) pattern], beat,
+                                          row + roll.stampPalette.heldPatternShift ());
         roll.syncFromModel ();
         view.selectedNoteIds = std::set<int> (ids.begin (), ids.end ());
         view.focusedNoteId = ids.empty () ? -1 : ids.front ();

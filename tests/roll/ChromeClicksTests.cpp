@@ -8,6 +8,7 @@
 #include "tests/support/NoteBuilder.h"
 #include "tests/support/TempHome.h"
 #include "tools/harmony/Stamps.h"
+#include "tools/harmony/windows/StampPalette.h"
 
 #include <gtest/gtest.h>
 
@@ -680,6 +681,67 @@ TEST_F (ChromeFixture, InThePatternsViewTheStampPlacesTheChosenPattern)
     EXPECT_TRUE (roll.clicks.stamp.placementArmed);
     roll.mouseUp (event ({800.0f, y}, {}));
     EXPECT_EQ (sequence.getNoteCount (), 5);
+    library.stamps = kept;
+    roll.saveAsPattern.patternsViewShown = false;
+}
+
+TEST_F (ChromeFixture, CtrlShiftArrowsTransposeTheHeldPatternUntilThePointerNamesAnotherRow)
+{
+    auto& library = stampLibrary ();
+    const auto kept = library.stamps;
+    Stamp pattern;
+    pattern.name = "two";
+    pattern.notes = {StampNote{0.0, 0, 0.0, 1.0, 90, {}, {}, {}, {}}, StampNote{1.0, 3, 0.0, 0.5, 90, {}, {}, {}, {}}};
+    library.stamps = {pattern};
+    roll.saveAsPattern.patternsViewShown = true;
+    roll.saveAsPattern.selectedPatternIndex = 0;
+    roll.setTool (5, 0);
+    roll.stampPalette.sync ();
+    ASSERT_TRUE (roll.stampPalette.holdsPattern ());
+
+    const auto& g = roll.getGeometry ();
+    const juce::Point<float> at (400.0f, 300.0f);
+    const int row = g.yToNoteNumber (at.y);
+    roll.stampPalette.pointerMoved (at);
+    const auto up = juce::KeyPress (juce::KeyPress::upKey, Mods (Mods::ctrlModifier | Mods::shiftModifier), 0);
+    const auto down = juce::KeyPress (juce::KeyPress::downKey, Mods (Mods::ctrlModifier | Mods::shiftModifier), 0);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE (roll.keyPressed (up));
+    EXPECT_EQ (roll.stampPalette.heldPatternShift (), 3);
+    for (int i = 0; i < 60; ++i)
+        roll.keyPressed (up);
+    EXPECT_EQ (roll.stampPalette.heldPatternShift (), 48) << "four octaves at most";
+    for (int i = 0; i < 100; ++i)
+        roll.keyPressed (down);
+    EXPECT_EQ (roll.stampPalette.heldPatternShift (), -48);
+
+    // Along the same row the steps stay; another row drops them.
+    roll.stampPalette.pointerMoved (at + juce::Point<float> (30.0f, 0.0f));
+    EXPECT_EQ (roll.stampPalette.heldPatternShift (), -48);
+    roll.stampPalette.pointerMoved (at + juce::Point<float> (30.0f, g.pixelsPerRow () * 1.5f));
+    EXPECT_EQ (roll.stampPalette.heldPatternShift (), 0);
+
+    // The placement takes the steps.
+    roll.stampPalette.pointerMoved (at);
+    roll.keyPressed (up);
+    roll.keyPressed (up);
+    click (at);
+    ASSERT_EQ (sequence.getNoteCount (), 2);
+    EXPECT_EQ (roll.getNotes ()[0].nn, row + 2);
+    EXPECT_EQ (roll.getNotes ()[1].nn, row + 5);
+
+    // With notes selected the keys are theirs, not the pattern's.
+    ASSERT_FALSE (roll.rollView.selectedNoteIds.empty ());
+    const int shift = roll.stampPalette.heldPatternShift ();
+    roll.keyPressed (up);
+    EXPECT_EQ (roll.stampPalette.heldPatternShift (), shift);
+    roll.rollView.selectedNoteIds.clear ();
+    roll.rollView.focusedNoteId = -1;
+
+    // The Chords tab holds no pattern.
+    roll.stampPalette.get ()->tab = 0;
+    EXPECT_FALSE (roll.stampPalette.holdsPattern ());
+    EXPECT_FALSE (roll.stampPalette.handleHeldPatternKey (up));
     library.stamps = kept;
     roll.saveAsPattern.patternsViewShown = false;
 }
