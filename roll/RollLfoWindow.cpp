@@ -301,6 +301,15 @@ bool RollLfoWindow::mapLiveOntoBase (PitchCurve& base, bool& changed, double tol
                 b.t = p.t, changed = true;
             if (std::abs (p.p - b.p) > tolerance && ! (g == end && previewEnd (p.p)))
                 b.p = p.p, b.org = false, changed = true;
+            // The anchors' outer handles shape the curve outside the LFO: they are the user's.
+            if (tied)
+            {
+                double& x = g == start ? b.hix : b.hox;
+                double& y = g == start ? b.hiy : b.hoy;
+                const double px = g == start ? p.hix : p.hox, py = g == start ? p.hiy : p.hoy;
+                if (std::abs (px - x) > tolerance || std::abs (py - y) > tolerance)
+                    x = px, y = py, changed = true;
+            }
         }
         else
         {
