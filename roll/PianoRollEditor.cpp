@@ -311,8 +311,11 @@ void PianoRollEditor::mouseDrag (const juce::MouseEvent& e)
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     const ProfileScope scope (*this, "input: mouseDrag");
     const ShowChangedCursor shownCursor (*this);
+    // A press waiting for its hold ignores the first few pixels, wherever it was armed.
+    if (gestures.pressAndHoldDragCheck (e.position))
+        return;
     if (scanDialogMouseDrag (*this, e.position) || paintTools.freeTransform->mouseDrag (e)
-        || scanPanelDrag (*this, e.position))
+        || scanPanelDrag (*this, e.position) || gestures.dragScanMove (e))
         return;
     if (link.mouseDrag (e))
         return;
@@ -339,7 +342,8 @@ void PianoRollEditor::mouseUp (const juce::MouseEvent& e)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     const ProfileScope scope (*this, "input: mouseUp");
-    if (scanDialogMouseUp (*this) || paintTools.freeTransform->mouseUp (e) || scanPanelRelease (*this))
+    if (scanDialogMouseUp (*this) || paintTools.freeTransform->mouseUp (e) || scanPanelRelease (*this)
+        || gestures.releaseScanMove ())
         return;
     if (link.mouseUp (e))
         return;

@@ -138,6 +138,9 @@ public:
     /** A value rounded to the nearest grid step (always). */
     double snapTimeToGrid (double beats) const noexcept;
     /** The beat on the grid unless bypassed (Alt) or time snapping is off. */
+    /** Whether the window the component sits in (a resizable top-level window) is full screen:
+        on the desktop its native window says so, off it the window's own flag. Message thread. */
+    static bool isTopLevelFullScreen (const juce::Component& component);
     double snapBeatToGrid (double beat, bool bypass) const noexcept;
     double snapBeatToGridNonNegative (double beat, bool bypass) const noexcept;
     /** 8192 / the host's bend range (48 without a host, at most 96). */

@@ -351,11 +351,12 @@ struct Rows
         y += rowGap ();
         check (PreferencesClicks::statusHints, "Status Hints",
                "The tool tips on the bottom line, right of the EXPRESSION tab.");
-        if ((o.toggleFullScreen || roll.onToggleFullScreen) && roll.isFullScreenQuery)
+        if (o.toggleFullScreen || roll.onToggleFullScreen)
         {
             y += rowGap ();
             checkRow (l ().fullscreen, "Fullscreen", "(F11)", "Borderless full-screen view. Press F11 or Esc to exit.",
-                      roll.isFullScreenQuery (), amber, X, CW);
+                      roll.isFullScreenQuery ? roll.isFullScreenQuery () : PianoRollEditor::isTopLevelFullScreen (roll),
+                      amber, X, CW);
         }
         y += rowGap ();
         check (PreferencesClicks::compatibilityRenderer, "Compatibility renderer (GDI)",

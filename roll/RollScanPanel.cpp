@@ -325,10 +325,13 @@ void paintLayers (ScanPaintCursor& c, PianoRollEditor& roll, ScanPanelState& s)
 
         const float right = hit.row.getRight () - 4.0f * c.u;
         c.rowCentreY = mid;
-        c.layerX = right - 16.0f * c.u * 2.0f - 2.0f * c.u;
+        const float buttons = (12.0f * 2.0f + 16.0f * 2.0f + 6.0f) * c.u;
+        c.layerX = right - buttons;
+        hit.moveUp = drawScanLayerButton (c, juce::String::fromUTF8 ("\xe2\x96\xb4"), 12.0f, false);
+        hit.moveDown = drawScanLayerButton (c, juce::String::fromUTF8 ("\xe2\x96\xbe"), 12.0f, false);
         hit.solo = drawScanLayerButton (c, "S", 16.0f, layer.soloed);
         hit.remove = drawScanLayerButton (c, "x", 16.0f, false);
-        hit.opacity = {right - 34.0f * c.u - 6.0f * c.u - 48.0f * c.u, mid - 3.0f * c.u, 48.0f * c.u, 6.0f * c.u};
+        hit.opacity = {right - buttons - 6.0f * c.u - 48.0f * c.u, mid - 3.0f * c.u, 48.0f * c.u, 6.0f * c.u};
         c.g.setColour (juce::Colour (0x24ffffff));
         c.g.fillRoundedRectangle (hit.opacity, 3.0f * c.u);
         c.g.setColour (c.accent);
@@ -841,20 +844,32 @@ void showOffsetPrompt (PianoRollEditor& roll, AudioLayer& layer)
                              juce::ModalCallbackFunction::create (
                                  [safe, id, window] (int result)
                                  {
-                                     if (safe == nullptr || result != 1)
-                                         return;
-                                     const double beats = window->getTextEditorContents ("offset").getDoubleValue ();
-                                     if (auto* set = layerSet (*safe))
-                                         if (auto* l = set->findLayer (id); l != nullptr && std::isfinite (beats))
-                                         {
-                                             l->analyzer->offsetBeats = beats;
-                                             rescan (*safe, *l);
-                                         }
-                                     safe->repaint ();
+                                     if (safe != nullptr)
+                                         applyAudioOffsetResult (*safe, result,
+                                                                 window->getTextEditorContents ("offset"), id);
                                  }),
                              true);
 }
 
+} // namespace
+
+void applyAudioOffsetResult (PianoRollEditor& roll, int result, const juce::String& typedBeats, int layerId)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    if (result != 1)
+        return;
+    const double beats = typedBeats.trim ().getDoubleValue ();
+    if (auto* set = layerSet (roll))
+        if (auto* l = set->findLayer (layerId); l != nullptr && std::isfinite (beats))
+        {
+            l->analyzer->offsetBeats = beats;
+            rescan (roll, *l);
+        }
+    roll.repaint ();
+}
+
+namespace
+{
 void showRangeDialog (PianoRollEditor& roll, double nyquist)
 {
     auto* window = new juce::AlertWindow (
@@ -1210,6 +1225,8 @@ bool pressLayers (PianoRollEditor& roll, ScanPanelState& s, juce::Point<float> p
             s.drag = 2, s.slider = Slider::opacity, s.dragLayer = row.id;
             s.hits.sliders[Slider::opacity] = row.opacity;
         }
+        else if (row.moveUp.contains (p) || row.moveDown.contains (p))
+            set->moveBy (row.id, row.moveUp.contains (p) ? 1 : -1);
         else if (row.solo.contains (p))
             setSolo (roll, *layer, ! layer->soloed);
         else if (row.remove.contains (p))
@@ -1412,16 +1429,9 @@ bool scanPanelPress (PianoRollEditor& roll, juce::Point<float> p, const juce::Mo
         return false;
     if (! s.bounds.contains (p))
     {
-        if (! mods.isLeftButtonDown () || ! roll.painter.painted.scanGripTab.contains (p))
+        if (! mods.isLeftButtonDown () || mods.isRightButtonDown () || ! roll.painter.painted.scanGripTab.contains (p))
             return false;
-        s.drag = 3;
-        s.anchorBeat = roll.getGeometry ().xToBeat (p.x);
-        roll.rollView.scanLayerDragging = true;
-        roll.rollView.scanLayerDragBeats = 0.0;
-        roll.showToast (s.anchorSnap ? "Drag to move the scan (snapping - ALIGN > Snap anchor)"
-                                     : "Drag to move the scan (free - ALIGN > Snap anchor)",
-                        4000);
-        s.pressTaken = true;
+        roll.gestures.armScanMove (p, s.anchorSnap);
         return true;
     }
     const auto& h = s.hits;
@@ -1513,17 +1523,6 @@ bool scanPanelDrag (PianoRollEditor& roll, juce::Point<float> p)
     auto& s = *roll.scans.panel;
     if (s.drag == 1)
         s.offset = s.offsetFrom + (p - s.dragFrom);
-    else if (s.drag == 3)
-    {
-        double beats = roll.getGeometry ().xToBeat (p.x) - s.anchorBeat;
-        if (auto* layer = activeLayer (roll); layer != nullptr && s.anchorSnap)
-        {
-            // The layer's start lands on the grid.
-            const double start = layer->analyzer->scanStartBeat () + layer->analyzer->offsetBeats.load ();
-            beats = roll.snapDropBeatToGrid (start + beats) - start;
-        }
-        roll.rollView.scanLayerDragBeats = beats;
-    }
     else if ((s.drag == 4 || s.drag == 5) && activeLayer (roll) != nullptr)
         dragCurveOrStrip (roll, s, *activeLayer (roll), p);
     else if (s.drag == 2 && (! needsLayer (s.slider) || activeLayer (roll) != nullptr))
@@ -1538,18 +1537,6 @@ bool scanPanelRelease (PianoRollEditor& roll)
         return false;
     auto& s = *roll.scans.panel;
     s.pressTaken = false;
-    if (s.drag == 3)
-    {
-        auto& view = roll.rollView;
-        if (auto* layer = activeLayer (roll); layer != nullptr && std::abs (view.scanLayerDragBeats) > 1e-9)
-        {
-            layer->analyzer->offsetBeats = layer->analyzer->offsetBeats.load () + view.scanLayerDragBeats;
-            rescan (roll, *layer);
-        }
-        view.scanLayerDragging = false;
-        view.scanLayerDragBeats = 0.0;
-        roll.repaint ();
-    }
     if (s.drag == 5 && ! s.dragMoved)
         if (auto* layer = activeLayer (roll))
             showStopColourPicker (roll, layer->id, s.dragIndex, s.hits.strip);

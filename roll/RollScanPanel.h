@@ -82,7 +82,8 @@ struct ScanPanelState
     struct LayerRow
     {
         int id = 0;
-        juce::Rectangle<float> row, visible, swatch, opacity, solo, remove;
+        // The list shows the last layer on top: "up" moves a layer one place later in the set.
+        juce::Rectangle<float> row, visible, swatch, opacity, moveUp, moveDown, solo, remove;
     };
     struct Hits
     {
@@ -96,12 +97,11 @@ struct ScanPanelState
         std::vector<LayerRow> rows;
     } hits;
 
-    // The drag under way: 1 the panel, 2 a slider (slider, layer for opacity), 3 the active layer
-    // by its grip tab (from the beat under the press), 4 a level curve point, 5 a colour stop
-    // (index; moved: a stop let go where it was pressed opens its colour picker).
+    // The drag under way: 1 the panel, 2 a slider (slider, layer for opacity), 4 a level curve
+    // point, 5 a colour stop (index; moved: a stop let go where it was pressed opens its colour
+    // picker). The layer's grip tab starts the roll's scan move instead.
     int drag = 0, dragIndex = -1;
     bool dragMoved = false;
-    double anchorBeat = 0.0;
     bool pressTaken = false; // the press was the panel's: so is its release
     Slider slider = none;
     int dragLayer = 0;
@@ -138,6 +138,10 @@ bool scanPanelPress (PianoRollEditor& roll, juce::Point<float> p, const juce::Mo
 bool scanPanelDrag (PianoRollEditor& roll, juce::Point<float> p);
 bool scanPanelRelease (PianoRollEditor& roll);
 bool scanPanelWheel (PianoRollEditor& roll, juce::Point<float> p, float deltaY);
+/** The answer of the "Set Audio Offset" dialog opened on a layer: OK (1) sets the layer's start
+    offset to the typed beats (a text that is no number reads 0; an endless one is refused) and
+    scans it again; anything else, a roll without that layer, changes nothing. Message thread. */
+void applyAudioOffsetResult (PianoRollEditor& roll, int result, const juce::String& typedBeats, int layerId);
 /** The panel covers this point (the roll's other gestures keep off it). Message thread. */
 bool scanPanelContains (PianoRollEditor& roll, juce::Point<float> p);
 

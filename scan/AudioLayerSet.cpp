@@ -90,6 +90,19 @@ bool AudioLayerSet::canSwapPair () const
     return std::count_if (layers.begin (), layers.end (), [] (const auto& l) { return l->visible; }) >= 2;
 }
 
+bool AudioLayerSet::moveBy (int id, int steps)
+{
+    const auto it = std::find_if (layers.begin (), layers.end (), [id] (const auto& l) { return l->id == id; });
+    if (it == layers.end ())
+        return false;
+    const int from = (int) (it - layers.begin ());
+    const int to = juce::jlimit (0, (int) layers.size () - 1, from + steps);
+    if (to == from)
+        return false;
+    std::swap (layers[(size_t) from], layers[(size_t) to]);
+    return true;
+}
+
 bool AudioLayerSet::swapPair ()
 {
     if (! (exists (pairA) && exists (pairB)))

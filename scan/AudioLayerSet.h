@@ -54,6 +54,9 @@ public:
     AudioLayer* findLayer (int id) noexcept;
     AudioLayer* activeLayer () noexcept { return findLayer (activeId); }
     const std::vector<std::unique_ptr<AudioLayer>>& getLayers () const noexcept { return layers; }
+    /** Swaps the layer with the one steps places away (clamped to the list); false when nothing
+        moved (no such layer, or already at that end). */
+    bool moveBy (int id, int steps);
     bool canSwapPair () const;
     bool swapPair ();
     void clear ();

@@ -431,31 +431,32 @@ bool DesignPanel::pressThemes (juce::Point<float> p, const juce::ModifierKeys& m
         for (size_t i = 0; i < list.size (); ++i)
         {
             menu.addItem (1 + (int) i, list[i].name);
-            remove.addItem (1001 + (int) i, "\"" + list[i].name + "\"");
+            remove.addItem (1001 + (int) i, "Delete \"" + list[i].name + "\"");
         }
         menu.addSeparator ();
         menu.addSubMenu ("Delete", remove);
         juce::Component::SafePointer<PianoRollEditor> alive (&roll);
-        menu.showMenuAsync (juce::PopupMenu::Options ().withTargetScreenArea (
-                                roll.localAreaToGlobal (areas.savedThemes.toNearestInt ())),
-                            [alive] (int result)
-                            {
-                                auto& current = savedThemeList ();
-                                if (alive == nullptr || result <= 0)
-                                    return;
-                                if (result >= 1001 && (size_t) (result - 1001) < current.size ())
-                                    deleteSavedTheme (current, (size_t) (result - 1001));
-                                else if ((size_t) (result - 1) < current.size ())
-                                {
-                                    applySavedTheme (current[(size_t) (result - 1)]);
-                                    applyPerThemeOpacity (*alive);
-                                    alive->design.themeColours.target = -1;
-                                    alive->syncThemeNoteGradient ();
-                                }
-                                alive->repaint ();
-                                if (auto* top = alive->getTopLevelComponent ())
-                                    top->repaint ();
-                            });
+        roll.menus.showMenu (
+            menu, RollMenus::Kind::savedThemes,
+            [alive] (int result)
+            {
+                auto& current = savedThemeList ();
+                if (alive == nullptr || result <= 0)
+                    return;
+                if (result >= 1001 && (size_t) (result - 1001) < current.size ())
+                    deleteSavedTheme (current, (size_t) (result - 1001));
+                else if ((size_t) (result - 1) < current.size ())
+                {
+                    applySavedTheme (current[(size_t) (result - 1)]);
+                    applyPerThemeOpacity (*alive);
+                    alive->design.themeColours.target = -1;
+                    alive->syncThemeNoteGradient ();
+                }
+                alive->repaint ();
+                if (auto* top = alive->getTopLevelComponent ())
+                    top->repaint ();
+            },
+            roll.localAreaToGlobal (areas.savedThemes.toNearestInt ()));
         return true;
     }
     for (int k = 0; k < 14; ++k)

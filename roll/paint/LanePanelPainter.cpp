@@ -1028,6 +1028,7 @@ void LanePanelPainter::paintExpressionLane (juce::Rectangle<float> r)
         g.setFont (appFont (12.0f));
         g.drawText ("Select a note to edit expression", r.toNearestInt (), juce::Justification::centred, false);
     }
+    drawPressHoldRing (r, 1);
 }
 
 void LanePanelPainter::paintCcLane (juce::Rectangle<float> r)
@@ -1194,6 +1195,49 @@ void LanePanelPainter::paintCcLane (juce::Rectangle<float> r)
         g.setColour (juce::Colour (0x90FBBF24));
         g.drawRect (box, 1.0f);
     }
+    drawPressHoldRing (r, 2);
+}
+
+void LanePanelPainter::drawPressHoldRing (juce::Rectangle<float> r, int layer)
+{
+    const auto& hold = view.hold;
+    if ((layer == 1 && hold.action != HoldRing::lanePoint) || (layer == 2 && hold.action != HoldRing::ccLanePoint))
+        return;
+    const auto elapsed = juce::Time::getMillisecondCounter () - hold.startMs;
+    if (! hold.armed && elapsed < 120)
+        return;
+    const float progress = hold.armed ? 1.0f : juce::jlimit (0.0f, 1.0f, (float) (elapsed - 120) / 280.0f);
+    const auto& geo = view.geometry;
+    const bool inSide = hold.handleSide != 0;
+    juce::Point<float> at;
+    if (layer == 1)
+    {
+        const auto* n = findNote (view, hold.targetId);
+        if (n == nullptr || state.activeLaneTab < 1 || state.activeLaneTab > 3)
+            return;
+        const auto& points = laneOf (*n, state.activeLaneTab - 1);
+        if (hold.pointIndex < 0 || hold.pointIndex >= (int) points.size ())
+            return;
+        const auto& p = points[(size_t) hold.pointIndex];
+        const float x0 = geo.beatToX (n->start), Wn = geo.beatToX (n->endBeat ()) - x0;
+        at = {x0 + Wn * (float) (p.t + (inSide ? p.hix : p.hox)),
+              expressionYFromValue (p.v, r) - r.getHeight () * (float) (inSide ? p.hiy : p.hoy) / 1.1f};
+    }
+    else
+    {
+        const auto* lane = activeCcLane (view);
+        if (lane == nullptr || lane->id != hold.targetId || hold.pointIndex < 0
+            || hold.pointIndex >= (int) lane->CCP.size ())
+            return;
+        const auto& p = lane->CCP[(size_t) hold.pointIndex];
+        at = {geo.beatToX (p.t) + geo.pixelsPerBeat () * (float) (inSide ? p.hix : p.hox),
+              expressionYFromValue (p.v, r) - r.getHeight () * (float) (inSide ? p.hiy : p.hoy) / 1.1f};
+    }
+    const float radius = 6.0f * s + 3.8f;
+    juce::Path ring;
+    ring.addCentredArc (at.x, at.y, radius, radius, 0.0f, 0.0f, progress * juce::MathConstants<float>::twoPi, true);
+    g.setColour (juce::Colour (0xFFF97316u).withAlpha (hold.armed ? 0.95f : 0.75f));
+    g.strokePath (ring, juce::PathStrokeType (2.0f * s, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 }
 
 //============================================================================== control painters

@@ -203,6 +203,8 @@ bool CcLaneClicks::press (juce::Point<float> p, const juce::ModifierKeys& mods, 
             handleDrag = true, handleInSide = inSide, handleFresh = false, handleAlt = mods.isAltDown ();
             pointIndex = h;
             roll.setActiveGesture ((int) GestureKind::curveHandle);
+            roll.gestures.armPressAndHold (HoldRing::ccLanePoint, laneId, h, inSide, mods, clickCount, p,
+                                           roll.clicks.nowMs ());
             roll.repaint ();
             return true;
         }
@@ -471,6 +473,23 @@ void CcLaneClicks::dragSegment (CCAutomationLane& lane, juce::Point<float> p)
     b.hix = f * d - d, b.hiy = v - b.v;
     dirty = true;
     publish (false);
+}
+
+bool CcLaneClicks::completeHandleHold (int targetId, int index, bool inSide)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    if (! handleDrag || laneId != targetId || pointIndex != index)
+        return false;
+    auto* lane = shownLane ();
+    if (lane == nullptr || lane->id != targetId || index < 0 || index >= (int) lane->CCP.size ())
+        return false;
+    const bool linked = toggleHeldLaneHandles (lane->CCP[(size_t) index], inSide);
+    handleFresh = false;
+    rerenderLaneLfos (*lane);
+    dirty = true;
+    publish (true);
+    roll.showToast (linked ? "Handles linked" : "Handles independent", 1500);
+    return true;
 }
 
 bool CcLaneClicks::release ()

@@ -29,6 +29,10 @@ public:
     /** Ends them; the lanes go to the model when the drag changed them. */
     bool release ();
     bool dragActive () const noexcept { return pointDrag || multiDrag || boxActive || handleDrag || segmentBend; }
+    /** A long press on the handle tip being dragged (the target's point and side as the press
+        armed them) links broken handles or breaks linked ones, with its toast. False when that
+        handle is no longer held. */
+    bool completeHandleHold (int targetId, int pointIndex, bool inSide);
 
     /** A time and a value as the lane's SNAP has them (unless Alt): the beat on the grid, the
         value on steps of 0.05, 0.1 or 0.25 by the lane area's height. */

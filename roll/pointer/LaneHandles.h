@@ -32,6 +32,33 @@ inline void pullLaneHandle (AutomationPoint& q, double dx, double dy, bool inSid
         q.broken = true;
 }
 
+/** Re-links the two handles of one point in place: the held one (the in-handle when inSide)
+    keeps its value, the other turns to point the opposite way. Any thread. */
+inline void mirrorHandlesFromSide (bool inSide, double& hix, double& hiy, double& hox, double& hoy) noexcept
+{
+    if (inSide)
+        hox = -hix, hoy = -hiy;
+    else
+        hix = -hox, hiy = -hoy;
+}
+
+/** What a long press on a handle tip does to its lane point: broken handles are linked again
+    (mirrored from the held side, both tips kept inside the value range); linked ones become
+    independent, their values untouched. True when it linked them. Any thread. */
+inline bool toggleHeldLaneHandles (AutomationPoint& q, bool inSide) noexcept
+{
+    if (! q.broken)
+    {
+        q.broken = true;
+        return false;
+    }
+    mirrorHandlesFromSide (inSide, q.hix, q.hiy, q.hox, q.hoy);
+    q.hiy = juce::jlimit (-q.v, 1.0 - q.v, q.hiy);
+    q.hoy = juce::jlimit (-q.v, 1.0 - q.v, q.hoy);
+    q.broken = false;
+    return true;
+}
+
 /** How well a press takes a handle tip: 3 x the cosine at the tip between the directions to its
     point and to the press, minus the distance; a tip pointing back at its point wins. Any thread. */
 inline float laneHandleTipScore (juce::Point<float> point, juce::Point<float> tip, juce::Point<float> press) noexcept

@@ -141,6 +141,8 @@ bool NoteLaneClicks::press (juce::Point<float> p, const juce::ModifierKeys& mods
                     handleDrag = true, handleInSide = side, handleFresh = false, handleAlt = alt;
                     noteId = owner->id, pointIndex = winner;
                     roll.setActiveGesture ((int) GestureKind::curveHandle);
+                    roll.gestures.armPressAndHold (HoldRing::lanePoint, owner->id, winner, side, mods, clickCount, p,
+                                                   roll.clicks.nowMs ());
                     roll.repaint ();
                     return true;
                 }
@@ -470,6 +472,24 @@ void NoteLaneClicks::dragHandle (const NoteData& note, AutomationCurve points, j
     const double dx = px / w, dy = -py * 1.1 / juce::jmax (1.0f, laneArea ().getHeight ());
     pullLaneHandle (q, dx, dy, handleInSide, handleFresh, handleAlt);
     write (note.id, points);
+}
+
+bool NoteLaneClicks::completeHandleHold (int targetId, int index, bool inSide)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    if (! handleDrag || noteId != targetId || pointIndex != index)
+        return false;
+    const auto* note = roll.findCachedNote (targetId);
+    const auto* points = note != nullptr ? laneOf (*note) : nullptr;
+    if (points == nullptr || index < 0 || index >= (int) points->size ())
+        return false;
+    auto edited = *points;
+    const bool linked = toggleHeldLaneHandles (edited[(size_t) index], inSide);
+    handleFresh = false;
+    write (targetId, edited);
+    roll.pitchOps.rerenderExpressionLfos (targetId);
+    roll.showToast (linked ? "Handles linked" : "Handles independent", 1500);
+    return true;
 }
 
 bool NoteLaneClicks::release ()

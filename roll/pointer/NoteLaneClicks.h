@@ -28,6 +28,10 @@ public:
     bool drag (juce::Point<float> p, const juce::ModifierKeys& mods);
     bool release ();
     bool dragActive () const noexcept { return pointDrag || multiDrag || boxActive || handleDrag || segmentBend; }
+    /** A long press on the handle tip being dragged (the target's point and side as the press
+        armed them) links broken handles or breaks linked ones, with its toast. False when that
+        handle is no longer held. */
+    bool completeHandleHold (int targetId, int pointIndex, bool inSide);
 
     /** The lane shown: 0 pressure, 1 slide, 2 pan; -1 when the panel shows no note lane. */
     int shownLane () const noexcept;

@@ -618,6 +618,9 @@ bool RollClicks::addPitchPointClick (const Press& press)
     auto& view = roll.rollView;
     const auto& g = roll.getGeometry ();
     const auto& grid = view.naming.grid;
+    // A handle tip under the press is grabbed rather than a point added beside it.
+    if (grabHandle (press, hit::pitchPointAt (view, press.p.x, press.p.y).first >= 0))
+        return true;
     if (hit::noteAt (view, press.p.x, press.p.y, false, false) >= 0
         || hit::pitchPointAt (view, press.p.x, press.p.y).first >= 0)
         return false;
@@ -1037,6 +1040,8 @@ bool RollClicks::pointPress (const Press& press)
     auto& gestures = roll.gestures;
     const bool shift = press.mods.isShiftDown ();
     const auto point = hit::pitchPointAt (view, press.p.x, press.p.y);
+    if (grabHandle (press, point.first >= 0))
+        return true;
     if (press.mods.isAltDown ())
     {
         if (point.first >= 0)
@@ -1119,6 +1124,39 @@ bool RollClicks::pointPress (const Press& press)
             }
         }
     return false;
+}
+
+bool RollClicks::grabHandle (const Press& press, bool pointUnderPress)
+{
+    // The Point tool takes a handle over a point too, breaking it when it lies off the points;
+    // the other tools leave a handle over a point to the point unless Alt, and break with Alt.
+    const bool pointTool = roll.getTool () == 1, alt = press.mods.isAltDown ();
+    if (! press.left () || (! pointTool && pointUnderPress && ! alt))
+        return false;
+    auto& view = roll.rollView;
+    const auto handle = hit::bezierHandleAtAnyNote (view, press.p.x, press.p.y);
+    if (! handle.found ())
+        return false;
+    auto& gestures = roll.gestures;
+    gestures.takeUndoStep ();
+    view.focusedNoteId = handle.noteId;
+    if (pointTool ? (! pointUnderPress || alt) : alt)
+    {
+        NoteSequence::ScopedEdit edit (roll.getSequence ());
+        if (auto* note = edit.findNoteForEdit (handle.noteId);
+            note != nullptr && handle.index < (int) note->PP.size () && ! note->PP[(size_t) handle.index].broken)
+        {
+            note->PP[(size_t) handle.index].broken = true;
+            edit.publish ();
+        }
+    }
+    roll.syncFromModel ();
+    gestures.armHandleDrag (handle.noteId, handle.index, handle.inSide, false, press.p);
+    gestures.armPressAndHold (HoldRing::pitchPointHandle, handle.noteId, handle.index, handle.inSide, press.mods,
+                              press.clicks, press.p, nowMs ());
+    roll.setMouseCursor (juce::MouseCursor::DraggingHandCursor);
+    roll.repaint ();
+    return true;
 }
 
 void RollClicks::startBoxSelection (const Press& press)

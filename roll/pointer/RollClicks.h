@@ -96,6 +96,9 @@ private:
     void gridRightPress (const Press& press);
     /** A left press of the Pencil or Point tool on a pitch point grabs it. */
     bool pointPress (const Press& press);
+    /** A press on a bezier handle tip of a pitch point: the handle is dragged (broken with Alt,
+        and by the Point tool off the points) and a long press links or breaks it. */
+    bool grabHandle (const Press& press, bool pointUnderPress);
     /** The camera path point being dragged follows the pointer; the path stays sorted by beat. */
     void dragCameraPoint (juce::Point<float> p, bool alt);
     void pencilPress (const Press& press);

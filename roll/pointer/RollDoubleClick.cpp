@@ -14,6 +14,7 @@ namespace quirkstave
 void PianoRollEditor::mouseDoubleClick (const juce::MouseEvent& e)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    gestures.clearPressAndHold ();
     if (scanDialogDoubleClick (*this, e.position) || scanPanelContains (*this, e.position))
         return;
     if (! link.doubleClick (e))
@@ -22,10 +23,12 @@ void PianoRollEditor::mouseDoubleClick (const juce::MouseEvent& e)
 
 void RollGestures::doubleClick (const juce::MouseEvent& e)
 {
-    // Stand-in: the help bar's curve rows are not built yet.
     if (roll.keyDispatch.holdEraseActive && roll.keyDispatch.isHeldShortcutKeyDown ())
         return;
     if (roll.anyOverlayOpen ())
+        return;
+    // The open help bar holds only texts and buttons: a double click on it reaches nothing below.
+    if (roll.panels.helpBarOpen && roll.menus.helpBarArea.contains (e.position))
         return;
     const auto& g = roll.getGeometry ();
     const float x = e.position.x, y = e.position.y;
@@ -39,6 +42,12 @@ void RollGestures::doubleClick (const juce::MouseEvent& e)
     }
     if (x < (float) g.keysWidth || y < (float) g.headerHeight)
         return;
+    // An inner point of the LFO Generator's run goes as a pitch point would.
+    if (const int k = rangePointAt (x, y); k >= 0)
+    {
+        deleteRangePoint (k);
+        return;
+    }
     if (roll.lfoGestures.doubleClick (e))
         return;
     auto& view = roll.rollView;

@@ -151,16 +151,8 @@ void RollGestures::drag (const juce::MouseEvent& e)
     maxDragDistance = juce::jmax (maxDragDistance, e.getDistanceFromDragStart ());
     if (roll.rollView.currentTool == 5)
         roll.stampPalette.pointerMoved (e.position);
-    auto& hold = roll.rollView.hold;
-
-    // A press that waits for its hold ignores the first 3 px; beyond them it is dropped.
-    if (hold.action != HoldRing::none && ! hold.armed)
-    {
-        if (e.getDistanceFromDragStart () <= 3)
-            return;
-        hold.action = HoldRing::none;
-        roll.repaint ();
-    }
+    if (pressAndHoldDragCheck (e.position))
+        return;
     if (repeatSpanDrag (e))
         return;
     if (roll.paintTools.dragPanels (e.position))

@@ -47,10 +47,15 @@ void RollGestures::completeHolds (juce::uint32 nowMsCounter)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     auto& hold = roll.rollView.hold;
+    // The ring grows from 120 ms on.
+    if (hold.action != HoldRing::none && ! hold.armed && nowMsCounter - hold.startMs >= 100)
+        roll.repaint ();
     if (hold.action != HoldRing::none && ! hold.armed && nowMsCounter - hold.startMs > 399)
     {
-        const int kind = std::exchange (hold.action, (int) HoldRing::none), id = hold.targetId, index = hold.pointIndex,
-                  side = hold.handleSide;
+        // The hold is used up; the drag goes on from the handle.
+        const int kind = hold.action, id = hold.targetId, index = hold.pointIndex;
+        const bool inSide = hold.handleSide != 0;
+        hold.action = HoldRing::none;
         hold.armed = false;
         if (kind == HoldRing::pitchPointHandle && handleDragActive && handleDragNoteId == id
             && handleDragPointIndex == index)
@@ -65,7 +70,7 @@ void RollGestures::completeHolds (juce::uint32 nowMsCounter)
                     found = true;
                     linked = point.broken;
                     if (point.broken)
-                        linkHandles (point, side);
+                        linkHandles (point, inSide ? 1 : 0);
                     else
                         point.broken = true;
                     edit.publish ();
@@ -75,8 +80,14 @@ void RollGestures::completeHolds (juce::uint32 nowMsCounter)
             {
                 roll.showToast (linked ? "Handles linked" : "Handles independent", 1500);
                 roll.syncFromModel ();
+                if (roll.lfoWindow.editedNoteId () != id)
+                    roll.pitchOps.refreshNoteAfterEdit (id);
             }
         }
+        else if (kind == HoldRing::lanePoint)
+            roll.noteLane.completeHandleHold (id, index, inSide);
+        else if (kind == HoldRing::ccLanePoint)
+            roll.ccLane.completeHandleHold (id, index, inSide);
         roll.repaint ();
     }
 

@@ -177,8 +177,16 @@ public:
     /** A press on a handle (0..7) of the notes box: the selection scales with it. Returns the
         pitch under the pointer. */
     double beginSelectionBoxScale (int handle, juce::Point<float> position);
-    /** A press that a hold completes (see completeHolds): kind is a HoldRing action. */
-    void armPressAndHold (int kind, int noteId, int pointIndex, int handleSide, juce::uint32 nowMsCounter);
+    /** Offers a press to the hold (see completeHolds): kind is a HoldRing action. Any earlier
+        candidate goes first; only a plain left press (no Shift, Ctrl or Alt, a single click) on a
+        point-like control is taken, and kinds 2, 4 and 6 never are. */
+    void armPressAndHold (int kind, int noteId, int pointIndex, bool inSide, const juce::ModifierKeys& mods, int clicks,
+                          juce::Point<float> position, juce::uint32 nowMsCounter);
+    /** The first step of every drag: true swallows the event while the pointer stays within 3 px
+        of a press waiting for its hold; farther, the candidate goes and the drag proceeds. */
+    bool pressAndHoldDragCheck (juce::Point<float> position);
+    /** Forgets the hold candidate (release, double click). */
+    void clearPressAndHold ();
 
     //==================================================================== drag and release
     /** One drag event: the first armed gesture handles it. */
@@ -457,6 +465,9 @@ public:
     /** A point of the run at a time (strictly inside it): one within 0.0001 takes the value,
         else one is inserted and the window's run grows by it. */
     bool setRangePoint (double t, double v);
+    /** Takes an inner point out of the run (its ends stay): the window's run and its other runs
+        shrink by it and the window previews over the new curve. False for any other index. */
+    bool deleteRangePoint (int index);
     /** setRangePoint from the pointer: time snapped unless Shift, pitch snapped unless Ctrl. */
     void setRangePointAt (juce::Point<float> position, juce::ModifierKeys mods);
     /** The run's segment bend; true while one is pending or under way. */
@@ -467,6 +478,18 @@ public:
         int index = -1;
         juce::Point<float> press;
     } rangeBend;
+
+    //==================================================================== the scan layer move
+    /** A press on the active scan layer's grip tab: the layer follows the pointer in time (its
+        start on the grid while snap is on, unless Alt), and the release moves it there. */
+    void armScanMove (juce::Point<float> position, bool snap);
+    /** One drag event of the move (the view scrolls only sideways); false when none is under way. */
+    bool dragScanMove (const juce::MouseEvent& e);
+    /** The release: the layer takes the offset dragged and is scanned again at it; false when no
+        move was under way. */
+    bool releaseScanMove ();
+    bool scanMoveActive = false, scanMoveSnap = false;
+    double scanMoveAnchorBeat = 0.0, scanMoveLayerOffset = 0.0, scanMoveDelta = 0.0;
 
     //==================================================================== the Brush stroke
     /** A Brush press: the stroke starts at the pointer's pitch (one undo step for the stroke),

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace quirkstave::hit
 {
@@ -238,6 +239,54 @@ std::pair<int, int> pitchPointAt (const RollView& view, float x, float y)
             }
         }
     return {-1, -1};
+}
+
+HandleHit bezierHandleAt (const RollView& view, int noteId, float x, float y, int draggedIndex)
+{
+    const int tool = view.currentTool;
+    if (tool != 0 && tool != 1 && tool != 4 && tool != 5)
+        return {};
+    const auto* n = [&view, noteId] () -> const NoteData*
+    {
+        for (const auto& note : view.notes)
+            if (note.id == noteId)
+                return &note;
+        return nullptr;
+    }();
+    if (n == nullptr || n->ghosted || n->PP.empty ())
+        return {};
+    const auto firstOfNote = view.selectedPoints.lower_bound ({noteId, std::numeric_limits<int>::min ()});
+    const bool ownsSelected = firstOfNote != view.selectedPoints.end () && firstOfNote->first == noteId;
+    if (! view.isNoteSelected (noteId) && ! ownsSelected)
+        return {};
+    const auto& g = view.geometry;
+    const auto b = noteBox (g, *n);
+    // Handles are in note time and semitones, drawn on the straight row scale even on folded rows.
+    const float straightRowH = (float) (g.height - g.headerHeight) / (128.0f / g.zoomY);
+    const juce::Point<float> pointer{x, y};
+    for (int i = 0; i < (int) n->PP.size (); ++i)
+    {
+        const auto& p = n->PP[(size_t) i];
+        const bool hasIn = p.hix != 0.0 || p.hiy != 0.0, hasOut = p.hox != 0.0 || p.hoy != 0.0;
+        if ((! hasIn && ! hasOut) || ! (view.isPointHighlighted (noteId, i) || i == draggedIndex))
+            continue;
+        const juce::Point<float> at{b.xAt (p.t), b.curveY (g, *n, p.p)};
+        auto tip = [&] (double hx, double hy)
+        { return at + juce::Point<float> (b.w * (float) hx, -straightRowH * (float) hy); };
+        if (hasIn && tip (p.hix, p.hiy).getDistanceFrom (pointer) < 11.0f)
+            return {noteId, i, true};
+        if (hasOut && tip (p.hox, p.hoy).getDistanceFrom (pointer) < 11.0f)
+            return {noteId, i, false};
+    }
+    return {};
+}
+
+HandleHit bezierHandleAtAnyNote (const RollView& view, float x, float y)
+{
+    for (const auto& n : view.notes)
+        if (const auto found = bezierHandleAt (view, n.id, x, y); found.found ())
+            return found;
+    return {};
 }
 
 std::pair<int, int> curveSegmentAt (const RollView& view, float x, float y)

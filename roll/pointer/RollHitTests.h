@@ -37,6 +37,20 @@ std::pair<int, int> pitchPointAt (const RollView& view, float x, float y);
 bool noteEndChevronBox (const RollView& view, const NoteData& note, juce::Rectangle<float>& box,
                         juce::Rectangle<float>& hitBox);
 int noteEndChevronAt (const RollView& view, float x, float y);
+/** A bezier handle tip of a pitch point: the note, the point and whether it is the in-handle. */
+struct HandleHit
+{
+    int noteId = -1, index = -1;
+    bool inSide = false;
+    bool found () const noexcept { return index >= 0; }
+};
+/** The handle tip of one note within 11 px of the point, where the painter draws it: on the
+    selected or highlighted points (and the point whose handle is dragged, draggedIndex) of a
+    selected note or one with selected points, with the tools that show handles. The in-handle
+    is tested before the out-handle; points without handles never hit. */
+HandleHit bezierHandleAt (const RollView& view, int noteId, float x, float y, int draggedIndex = -1);
+/** bezierHandleAt over the notes in list order: the first hit. */
+HandleHit bezierHandleAtAnyNote (const RollView& view, float x, float y);
 /** (note id, segment index) of the nearest pitch-curve segment within 12 px; (-1, -1). */
 std::pair<int, int> curveSegmentAt (const RollView& view, float x, float y);
 int noteStartEdgeAt (const RollView& view, float x, float y);

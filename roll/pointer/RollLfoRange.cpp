@@ -251,6 +251,32 @@ bool RollGestures::setRangePoint (double t, double v)
     return true;
 }
 
+bool RollGestures::deleteRangePoint (int index)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    if (rangeNote () == nullptr)
+        return false;
+    auto& session = roll.lfoWindow.pitchSession ();
+    auto& range = session.originalPoints;
+    if (index <= session.startIndex || index >= session.endIndex || index >= (int) range.size ())
+        return false;
+    range.erase (range.begin () + index);
+    --session.endIndex;
+    for (auto& run : session.extraRuns)
+    {
+        if (run.first > index)
+            --run.first;
+        if (run.second > index)
+            --run.second;
+    }
+    if (rangePointDragIndex == index)
+        rangePointDragIndex = -1;
+    roll.lfoWindow.captureBase (true);
+    roll.syncFromModel ();
+    roll.repaint ();
+    return true;
+}
+
 bool RollGestures::dragRangeBend (const juce::MouseEvent& e)
 {
     if (! rangeBend.pending && ! rangeBend.active)

@@ -58,7 +58,8 @@ public:
         lanePoint,
         expressionGroup,
         extensions,
-        scanPanel
+        scanPanel,
+        savedThemes
     };
     /** Shows a menu at the pointer and hands its result to the function later, while the roll
         still exists. Tests replace the showing: called with the menu and its kind instead. */

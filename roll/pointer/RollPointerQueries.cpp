@@ -53,6 +53,13 @@ double PianoRollEditor::snapTimeToGrid (double beats) const noexcept
     return std::round (beats / step) * step;
 }
 
+bool PianoRollEditor::isTopLevelFullScreen (const juce::Component& component)
+{
+    // A resizable window asks its peer while on the desktop and keeps its own flag otherwise.
+    const auto* window = dynamic_cast<const juce::ResizableWindow*> (component.getTopLevelComponent ());
+    return window != nullptr && window->isFullScreen ();
+}
+
 double PianoRollEditor::snapBeatToGrid (double beat, bool bypass) const noexcept
 {
     if (bypass || ! timeSnapping)

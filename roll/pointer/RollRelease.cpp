@@ -6,6 +6,7 @@
 
 #include "model/CurveMath.h"
 #include "model/NoteSequence.h"
+#include "model/ThreadContract.h"
 
 #include <cmath>
 #include <utility>
@@ -13,16 +14,44 @@
 namespace quirkstave
 {
 
-void RollGestures::armPressAndHold (int kind, int noteId, int pointIndex, int handleSide, juce::uint32 nowMsCounter)
+void RollGestures::armPressAndHold (int kind, int noteId, int pointIndex, bool inSide, const juce::ModifierKeys& mods,
+                                    int clicks, juce::Point<float> position, juce::uint32 nowMsCounter)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     auto& hold = roll.rollView.hold;
+    hold = {};
+    if (kind != HoldRing::pitchPointHandle && kind != HoldRing::lanePoint && kind != HoldRing::ccLanePoint)
+        return;
+    const bool plainLeft = mods.isLeftButtonDown () && ! mods.isRightButtonDown () && ! mods.isMiddleButtonDown ()
+                           && ! mods.isShiftDown () && ! mods.isCtrlDown () && ! mods.isAltDown ()
+                           && ! mods.isCommandDown ();
+    if (! plainLeft || clicks >= 2 || noteId < 0 || pointIndex < 0)
+        return;
     hold.action = kind;
-    hold.armed = false;
     hold.targetId = noteId;
     hold.pointIndex = pointIndex;
-    hold.handleSide = (juce::uint8) handleSide;
+    hold.handleSide = inSide ? 1 : 0;
+    hold.mouseX = position.x;
+    hold.mouseY = position.y;
     hold.startMs = nowMsCounter;
     roll.restartTick ();
+}
+
+bool RollGestures::pressAndHoldDragCheck (juce::Point<float> position)
+{
+    const auto& hold = roll.rollView.hold;
+    if (hold.action == HoldRing::none)
+        return false;
+    if (position.getDistanceFrom ({hold.mouseX, hold.mouseY}) <= 3.0f)
+        return true;
+    clearPressAndHold ();
+    roll.repaint ();
+    return false;
+}
+
+void RollGestures::clearPressAndHold ()
+{
+    roll.rollView.hold = {};
 }
 
 bool RollGestures::releaseRefreshesHover () const noexcept
@@ -181,9 +210,11 @@ void RollGestures::release (const juce::MouseEvent& e)
     const bool wasMoving = move.active || resize.active || boxScale.active || pointDrag.active || groupMove.active
                            || pointTransform.active;
 
-    auto& hold = roll.rollView.hold;
-    if (hold.action != HoldRing::none && ! hold.armed)
-        hold.action = HoldRing::none;
+    if (roll.rollView.hold.action != HoldRing::none)
+    {
+        clearPressAndHold ();
+        roll.repaint ();
+    }
     noteMenuHoldArmed = pointSelectHoldArmed = false;
     if (roll.paintTools.releasePanels ())
         return;

@@ -1,11 +1,13 @@
 #include "roll/PianoRollEditor.h"
 #include "tests/roll/PointerDriver.h"
 #include "tests/roll/RollPainting.h"
+#include "tests/support/Snapshots.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 using namespace quirkstave;
 
@@ -224,4 +226,77 @@ TEST_F (CcLaneFixture, DraggingAnLfosAnchorRendersItAgainOverItsNewSpan)
             EXPECT_GT (high->v, 0.55);
             EXPECT_TRUE (lane.CCLFO[1].CGP.empty ()) << "an LFO never drawn stays undrawn";
         }
+}
+
+TEST_F (CcLaneFixture, HoldingAHandleTipRelinksOrBreaksItsPointAndTheLaneShowsTheRing)
+{
+    roll.lanePanel.state ().snapPoints = false;
+    roll.clicks.msCounter = roll.tick.msCounter = [this] { return now; };
+    struct Case
+    {
+        const char* name;
+        bool brokenBefore, inSide;
+    };
+    const Case cases[] = {{"broken, in-handle held", true, true},
+                          {"broken, out-handle held", true, false},
+                          {"linked, out-handle held", false, false}};
+    for (const auto& c : cases)
+    {
+        setPoints ({{2.0, 0.3}, {6.0, 0.5}, {10.0, 0.3}});
+        auto lanes = sequence.getCCLanesCopy ();
+        for (auto& lane : lanes)
+            if (lane.id == laneId)
+            {
+                auto& q = lane.CCP[1];
+                q.hix = -1.0, q.hiy = 0.1, q.hox = 1.5, q.hoy = 0.3, q.broken = c.brokenBefore;
+            }
+        sequence.setCCLanes (lanes);
+        roll.syncLanesFromModel ();
+        marks ().selectedOwner = laneId;
+        marks ().selected = {1};
+        const auto before = points ()[1];
+        const auto& g = roll.getGeometry ();
+        const float h = area ().getHeight ();
+        const auto tip = at (6.0, 0.5)
+                         + juce::Point<float> ((float) (c.inSide ? before.hix : before.hox) * g.pixelsPerBeat (),
+                                               -(float) (c.inSide ? before.hiy : before.hoy) * h / 1.1f);
+        test::PointerDriver pointer (roll);
+        const auto undos = sequence.getUndoPushCount ();
+        now += 1000;
+        const auto start = now;
+        pointer.press (tip);
+        ASSERT_EQ (roll.rollView.hold.action, (int) HoldRing::ccLanePoint) << c.name;
+        pointer.dragTo (tip.translated (1.0f, 2.0f));
+
+        // While it waits, the ring grows around the held tip (drawn on the real clock).
+        roll.rollView.hold.startMs = juce::Time::getMillisecondCounter () - 350;
+        const auto image = paintOnce ();
+        test::writePng (image, juce::String ("cc-lane-hold-ring-") + (c.inSide ? "in" : "out"));
+        const float radius = 6.0f * g.uiScale + 3.8f;
+        const auto onRing = image.getPixelAt ((int) std::round (tip.x + radius), (int) std::round (tip.y));
+        EXPECT_GT (onRing.getRed () - onRing.getBlue (), 80) << c.name << ": orange a quarter turn round";
+        roll.rollView.hold.startMs = start;
+
+        now = start + 420;
+        roll.timerCallback ();
+        const auto held = points ()[1];
+        EXPECT_EQ (held.broken, ! c.brokenBefore) << c.name;
+        if (c.brokenBefore)
+        {
+            const double keptX = c.inSide ? before.hix : before.hox, keptY = c.inSide ? before.hiy : before.hoy;
+            EXPECT_DOUBLE_EQ (c.inSide ? held.hix : held.hox, keptX) << c.name;
+            EXPECT_DOUBLE_EQ (c.inSide ? held.hox : held.hix, -keptX) << c.name;
+            // The mirrored tip is kept inside the value range.
+            EXPECT_DOUBLE_EQ (c.inSide ? held.hoy : held.hiy, juce::jlimit (-0.5, 0.5, -keptY)) << c.name;
+        }
+        else
+            EXPECT_EQ (std::tie (held.hix, held.hiy, held.hox, held.hoy),
+                       std::tie (before.hix, before.hiy, before.hox, before.hoy))
+                << c.name;
+        EXPECT_EQ (roll.rollView.hold.action, (int) HoldRing::none) << c.name << ": used up";
+
+        pointer.release (tip.translated (1.0f, 2.0f));
+        EXPECT_EQ (roll.rollView.hold.action, (int) HoldRing::none) << c.name;
+        EXPECT_EQ (sequence.getUndoPushCount (), undos + 1) << c.name;
+    }
 }

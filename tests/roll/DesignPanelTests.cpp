@@ -372,3 +372,39 @@ TEST (DesignPanelWindow, AClickOnASkinCardChangesTheBackground)
     roll.removeFromDesktop ();
     Theme::get ().fromXml (*savedTheme);
 }
+
+TEST_F (DesignPanelFixture, TheSavedThemesMenuAppliesOrDeletesTheChosenTheme)
+{
+    savedThemeList ().clear ();
+    ASSERT_TRUE (saveThemeFile (savedThemeList (), "Dusk").wasOk ());
+    ASSERT_TRUE (saveThemeFile (savedThemeList (), "Dawn").wasOk ());
+    juce::PopupMenu shown;
+    std::function<void (int)> answer;
+    roll.menus.menuShownOverride = [&] (const juce::PopupMenu& m, RollMenus::Kind kind, std::function<void (int)> f)
+    {
+        EXPECT_EQ (kind, RollMenus::Kind::savedThemes);
+        shown = m;
+        answer = std::move (f);
+    };
+    paint ();
+    click (panel.areas.savedThemes);
+    ASSERT_TRUE (answer != nullptr);
+    juce::StringArray top, deletes;
+    for (juce::PopupMenu::MenuItemIterator it (shown); it.next ();)
+    {
+        const auto& item = it.getItem ();
+        if (item.subMenu != nullptr)
+            for (juce::PopupMenu::MenuItemIterator sub (*item.subMenu); sub.next ();)
+                deletes.add (sub.getItem ().text + "=" + juce::String (sub.getItem ().itemID));
+        else if (! item.isSeparator)
+            top.add (item.text + "=" + juce::String (item.itemID));
+    }
+    EXPECT_EQ (top.joinIntoString ("|"), "Dusk=1|Dawn=2");
+    EXPECT_EQ (deletes.joinIntoString ("|"), "Delete \"Dusk\"=1001|Delete \"Dawn\"=1002");
+    const auto dawnFile = juce::File (savedThemeList ()[1].file);
+    answer (1002);
+    ASSERT_EQ (savedThemeList ().size (), 1u);
+    EXPECT_EQ (savedThemeList ()[0].name, "Dusk");
+    EXPECT_FALSE (dawnFile.existsAsFile ()) << "its file goes with it";
+    deleteSavedTheme (savedThemeList (), 0);
+}

@@ -121,3 +121,37 @@ TEST_F (NoteLaneFixture, AltBendsASegmentAndPullsHandlesOutOfAPoint)
     EXPECT_EQ (p[0].hox, 0.0);
     EXPECT_EQ (p[0].hoy, 0.0);
 }
+
+TEST_F (NoteLaneFixture, HoldingAHandleTipLinksItsBrokenHandlesInOneUndoStep)
+{
+    juce::uint32 now = 50000;
+    roll.clicks.msCounter = roll.tick.msCounter = [&now] { return now; };
+    auto curve = pressure (a);
+    curve[1].hix = -0.1, curve[1].hiy = 0.2, curve[1].hox = 0.1, curve[1].hoy = 0.05, curve[1].broken = true;
+    sequence.setPressurePoints (a, curve);
+    roll.syncFromModel ();
+    auto& marks = roll.lanePanel.state ().expressionMarks;
+    marks.selectedOwner = a;
+    marks.selected = {1};
+    const auto n = note (a);
+    const auto& g = roll.getGeometry ();
+    const float w = g.beatToX (n.start + n.len) - g.beatToX (n.start);
+    const auto tip = at (a, 0.5, 0.6) + juce::Point<float> (w * -0.1f, -0.2f * area ().getHeight () / 1.1f);
+    const auto before = notesXml ();
+    const auto undos = undoDepth ();
+
+    pointer.press (tip);
+    ASSERT_EQ (roll.rollView.hold.action, (int) HoldRing::lanePoint);
+    now += 420;
+    roll.timerCallback ();
+    const auto held = pressure (a)[1];
+    EXPECT_FALSE (held.broken);
+    EXPECT_DOUBLE_EQ (held.hix, -0.1);
+    EXPECT_DOUBLE_EQ (held.hox, 0.1);
+    EXPECT_DOUBLE_EQ (held.hoy, -0.2) << "mirrored from the held in-handle";
+    EXPECT_EQ (roll.getToastText (), "Handles linked");
+    pointer.release (tip);
+    EXPECT_EQ (undoDepth (), undos + 1);
+    sequence.undo ();
+    EXPECT_EQ (notesXml (), before);
+}

@@ -673,3 +673,173 @@ TEST_F (ClickFixture, AKeyPressAuditionsAndGlidesOverTheKeysUntilTheRelease)
         EXPECT_EQ (settings.pianoKeyUserWidth, w.width) << w.x;
     }
 }
+
+//============================================================================== press and hold on a handle
+namespace
+{
+/** Where the painter draws a point's handle tip. */
+juce::Point<float> handleTip (const PianoRollEditor& roll, const NoteData& n, int k, bool inSide)
+{
+    const auto& g = roll.getGeometry ();
+    const auto& p = n.PP[(size_t) k];
+    const float x0 = g.beatToX (n.start), w = (float) (g.pixelsPerBeat () * n.len);
+    const float centre = g.pitchToY (n.exactPitch ()) + g.pixelsPerRow () * 0.5f;
+    const float straightRowH = (float) (g.height - g.headerHeight) / (128.0f / g.zoomY);
+    const juce::Point<float> at (x0 + w * (float) p.t, centre + g.pitchOffsetToDeltaY (n.exactPitch (), p.p));
+    return at
+           + juce::Point<float> (w * (float) (inSide ? p.hix : p.hox),
+                                 -straightRowH * (float) (inSide ? p.hiy : p.hoy));
+}
+} // namespace
+
+TEST_F (ClickFixture, HoldingAHandleTipLinksBrokenHandlesAndBreaksLinkedOnes)
+{
+    struct Case
+    {
+        const char* name;
+        bool brokenBefore, inSide;
+    };
+    const Case cases[] = {{"broken, in-handle held", true, true},
+                          {"broken, out-handle held", true, false},
+                          {"linked, in-handle held", false, true}};
+    for (const auto& c : cases)
+    {
+        sequence.clear ();
+        PitchCurve curve (3);
+        curve[0] = {0.0, 0.0};
+        curve[1] = {0.5, 2.0};
+        curve[2] = {1.0, 0.0};
+        curve[1].hix = -0.1, curve[1].hiy = 0.5, curve[1].hox = 0.2, curve[1].hoy = 1.0;
+        curve[1].broken = c.brokenBefore;
+        const int id = add (noteOf (60, 2.0, 8.0).withPitch (curve));
+        roll.rollView.focusedNoteId = id;
+        roll.rollView.selectedPoints = {{id, 1}};
+        const auto before = roll.findCachedNote (id)->PP[1];
+        const auto tip = handleTip (roll, *roll.findCachedNote (id), 1, c.inSide);
+        const auto undos = sequence.getUndoPushCount ();
+
+        now = 200000;
+        press (tip, left);
+        ASSERT_TRUE (roll.gestures.handleDragActive) << c.name;
+        EXPECT_EQ (roll.rollView.hold.action, (int) HoldRing::pitchPointHandle) << c.name;
+        drag (tip.translated (2.0f, 1.0f), left);
+        EXPECT_EQ (roll.findCachedNote (id)->PP[1].hix, before.hix) << c.name << ": 2 px are swallowed";
+        tickAt (now + 300);
+        EXPECT_EQ (roll.findCachedNote (id)->PP[1].broken, c.brokenBefore) << c.name << ": not yet";
+        tickAt (now + 150);
+        const auto held = roll.findCachedNote (id)->PP[1];
+        EXPECT_EQ (held.broken, ! c.brokenBefore) << c.name;
+        EXPECT_EQ (roll.rollView.hold.action, (int) HoldRing::none) << c.name << ": the hold is used up";
+        if (c.brokenBefore)
+        {
+            EXPECT_EQ (roll.getToastText (), "Handles linked") << c.name;
+            const double keptX = c.inSide ? before.hix : before.hox, keptY = c.inSide ? before.hiy : before.hoy;
+            EXPECT_DOUBLE_EQ (c.inSide ? held.hix : held.hox, keptX) << c.name << ": the held side stays";
+            EXPECT_DOUBLE_EQ (c.inSide ? held.hox : held.hix, -keptX) << c.name << ": the other mirrors it";
+            EXPECT_DOUBLE_EQ (c.inSide ? held.hoy : held.hiy, -keptY) << c.name;
+        }
+        else
+        {
+            EXPECT_EQ (roll.getToastText (), "Handles independent") << c.name;
+            EXPECT_EQ (std::tie (held.hix, held.hiy, held.hox, held.hoy),
+                       std::tie (before.hix, before.hiy, before.hox, before.hoy))
+                << c.name << ": breaking moves nothing";
+        }
+        // Past the hold the drag goes on from the handle, and the release ends the candidate.
+        drag (tip.translated (-30.0f, -20.0f), left);
+        EXPECT_NE (roll.findCachedNote (id)->PP[1].hiy, held.hiy) << c.name;
+        release (tip.translated (-30.0f, -20.0f));
+        EXPECT_EQ (roll.rollView.hold.action, (int) HoldRing::none) << c.name;
+        EXPECT_EQ (sequence.getUndoPushCount (), undos + 1) << c.name << ": grab, hold and drag are one step";
+        sequence.undo ();
+        roll.syncFromModel ();
+        const auto undone = roll.findCachedNote (id)->PP[1];
+        EXPECT_EQ (std::tie (undone.hix, undone.hiy, undone.hox, undone.hoy, undone.broken),
+                   std::tie (before.hix, before.hiy, before.hox, before.hoy, before.broken))
+            << c.name;
+    }
+}
+
+TEST_F (ClickFixture, OnlyAStillPlainSinglePressOnAHandleArmsTheHold)
+{
+    PitchCurve curve (3);
+    curve[0] = {0.0, 0.0};
+    curve[1] = {0.5, 2.0};
+    curve[2] = {1.0, 0.0};
+    curve[1].hix = -0.1, curve[1].hiy = 0.5, curve[1].hox = 0.2, curve[1].hoy = 1.0;
+    curve[1].broken = true;
+    const int id = add (noteOf (60, 2.0, 8.0).withPitch (curve));
+    struct Case
+    {
+        const char* name;
+        Mods mods;
+        int clicks;
+        float moveBeforeHold;
+        bool armedAtPress, brokenAfter;
+    };
+    const Case cases[] = {{"plain, still", left, 1, 0.0f, true, false},
+                          {"moved 4 px first", left, 1, 4.0f, true, true},
+                          {"Ctrl", left.withFlags (Mods::ctrlModifier), 1, 0.0f, false, true},
+                          {"Shift", left.withFlags (Mods::shiftModifier), 1, 0.0f, false, true},
+                          {"a double press", left, 2, 0.0f, false, true}};
+    for (const auto& c : cases)
+    {
+        sequence.setPitchPoints (id, curve);
+        roll.syncFromModel ();
+        roll.rollView.focusedNoteId = id;
+        roll.rollView.selectedPoints = {{id, 1}};
+        const auto tip = handleTip (roll, *roll.findCachedNote (id), 1, false);
+        now += 1000;
+        const auto start = now;
+        press (tip, c.mods, c.clicks);
+        EXPECT_EQ (roll.rollView.hold.action != HoldRing::none, c.armedAtPress) << c.name;
+        if (c.moveBeforeHold > 0.0f)
+            drag (tip.translated (c.moveBeforeHold, 0.0f), c.mods);
+        tickAt (start + 450);
+        EXPECT_EQ (roll.findCachedNote (id)->PP[1].broken, c.brokenAfter) << c.name;
+        release (tip);
+    }
+}
+
+TEST_F (ClickFixture, APointToolPressOffThePointsBreaksAHandleAndTheOtherToolsLeaveItToThePoint)
+{
+    // The out-handle of the first point lies on the second point.
+    PitchCurve curve (3);
+    curve[0] = {0.0, 0.0};
+    curve[1] = {0.25, 0.0};
+    curve[2] = {1.0, 0.0};
+    curve[0].hox = 0.25;
+    const int id = add (noteOf (60, 2.0, 8.0).withPitch (curve));
+    const auto n = [this, id] { return *roll.findCachedNote (id); };
+    struct Case
+    {
+        const char* name;
+        int tool;
+        bool onPoint;
+        Mods mods;
+        bool grabbed, broken;
+    };
+    const Case cases[] = {{"Point tool on a point", 1, true, left, true, false},
+                          {"Point tool off the points", 1, false, left, true, true},
+                          {"Pencil off the points", 0, false, left, true, false},
+                          {"Pencil on a point", 0, true, left, false, false},
+                          {"Pencil with Alt", 0, false, left.withFlags (Mods::altModifier), true, true}};
+    for (const auto& c : cases)
+    {
+        if (! c.onPoint)
+            curve[0].hox = 0.125, curve[0].hoy = 0.0;
+        else
+            curve[0].hox = 0.25, curve[0].hoy = 0.0;
+        sequence.setPitchPoints (id, curve);
+        roll.syncFromModel ();
+        roll.setTool (c.tool, 0);
+        roll.rollView.focusedNoteId = id;
+        roll.rollView.selectedPoints = {{id, 0}};
+        const auto tip = handleTip (roll, n (), 0, false);
+        press (tip, c.mods);
+        EXPECT_EQ (roll.gestures.handleDragActive && roll.gestures.handleDragPointIndex == 0, c.grabbed) << c.name;
+        EXPECT_EQ (n ().PP[0].broken, c.broken) << c.name;
+        release (tip);
+    }
+    roll.setTool (0, 0);
+}

@@ -116,3 +116,25 @@ TEST_F (HelpBarFixture, ThePanelGrowsUpFromTheHelpButtonAndItsControlsAct)
     EXPECT_TRUE (roll.panels.shortcutsOverlayOpen);
     EXPECT_TRUE (roll.menus.helpBarArea.isEmpty ());
 }
+
+TEST_F (HelpBarFixture, ADoubleClickOnTheOpenBarLeavesTheNoteUnderItAlone)
+{
+    // A selected note with a point right under the bar.
+    const auto area = roll.menus.helpBarArea;
+    ASSERT_FALSE (area.isEmpty ());
+    const auto& g = roll.getGeometry ();
+    const auto inside = area.getCentre ().translated (0.0f, 40.0f);
+    const double beat = g.xToBeat (inside.x), pitch = g.yToPitch (inside.y);
+    const int id = sequence.addNoteAt ((int) pitch, beat - 1.0, 2.0);
+    sequence.setPitchPoints (id, {{0.0, 0.0}, {0.5, 0.0}, {1.0, 0.0}});
+    roll.syncFromModel ();
+    roll.rollView.focusedNoteId = id;
+    paintOnce ();
+    const auto undos = sequence.getUndoPushCount ();
+    roll.mouseDoubleClick (moveEvent (inside));
+    NoteData n;
+    ASSERT_TRUE (sequence.getNote (id, n));
+    EXPECT_EQ (n.PP.size (), 3u) << "no point added or deleted through the bar";
+    EXPECT_EQ (sequence.getUndoPushCount (), undos);
+    EXPECT_TRUE (roll.panels.helpBarOpen);
+}

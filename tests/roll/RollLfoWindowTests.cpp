@@ -295,6 +295,40 @@ TEST_F (LfoWindowFixture, ThePointUnderTheRunDragsInTheRollAndTheWindowPreviewsO
     EXPECT_EQ (undoSteps (), 1u);
 }
 
+TEST_F (LfoWindowFixture, ADoubleClickTakesAnInnerPointOffTheRunButNeverItsEnds)
+{
+    roll.setView (0.0f, 55.0f, 2.0f, 5.12f);
+    roll.lfoWindow.showLfoDialog (id, 0, 2);
+    ASSERT_NE (roll.lfoWindow.dialog (), nullptr);
+    paintOnce ();
+    const auto& g = roll.getGeometry ();
+    const auto& session = roll.lfoWindow.pitchSession ();
+    const auto rowCentre = [&g] (double pitch) { return g.pitchToY (pitch) + g.pixelsPerRow () * 0.5f; };
+    const juce::Point<float> inner{g.beatToX (1.0), rowCentre (60.0) + g.pitchOffsetToDeltaY (60.0, 1.0)};
+    ASSERT_EQ (roll.gestures.rangePointAt (inner.x, inner.y), 1);
+    const auto previewed = note ().PP;
+
+    test::PointerDriver pointer (roll);
+    pointer.press (inner);
+    pointer.release (inner);
+    pointer.press (inner, {}, 2);
+    roll.mouseDoubleClick (pointer.event (inner, pointer.held, false, 2));
+    pointer.release (inner);
+    ASSERT_EQ (session.originalPoints.size (), 2u);
+    EXPECT_EQ (session.endIndex, 1) << "the run ends one point earlier";
+    EXPECT_DOUBLE_EQ (session.originalPoints[1].t, 1.0);
+    EXPECT_FALSE (samePoints (note ().PP, previewed)) << "the window previews over the straight curve";
+    EXPECT_EQ (undoSteps (), 0u) << "the run is the window's until Apply";
+
+    // The run's ends stay: the second is no inner point any more.
+    EXPECT_FALSE (roll.gestures.deleteRangePoint (1));
+    EXPECT_FALSE (roll.gestures.deleteRangePoint (0));
+    EXPECT_EQ (session.originalPoints.size (), 2u);
+    roll.lfoWindow.dialog ()->apply ();
+    EXPECT_EQ (undoSteps (), 1u);
+    EXPECT_EQ (note ().PP.size (), 2u) << "Apply keeps the run as the window left it";
+}
+
 TEST_F (LfoWindowFixture, AltOnTheRunSetsAPointOffItsCurveAndBendsItsSegmentOnIt)
 {
     roll.setView (0.0f, 60.0f, 2.0f, 10.24f); // rows tall enough to press the note off its curve
@@ -454,6 +488,47 @@ TEST_F (LfoWindowFixture, AKeepTimeResizeKeepsTheWindowsCopyOfTheCurveInItsBeats
     EXPECT_EQ (note ().PP.size (), 4u);
     EXPECT_NEAR (note ().PP[2].t, 0.25, 1e-9);
     EXPECT_NEAR (note ().PP[2].p, 0.0, 1e-9) << "the span's end anchor kept its value";
+}
+
+TEST_F (LfoWindowFixture, TheRunsFirstPointsOuterHandleDragsInTheRollAndReachesTheWindow)
+{
+    // Four points; the window's run is 1..3, so point 1's in-handle bends the curve before the run.
+    PitchCurve curve (4);
+    curve[0] = {0.0, 0.0};
+    curve[1] = {0.25, 1.0};
+    curve[2] = {0.5, 2.0};
+    curve[3] = {1.0, 0.0};
+    curve[1].hix = -0.1, curve[1].hiy = 0.5, curve[1].hox = 0.05, curve[1].hoy = 0.25, curve[1].broken = true;
+    sequence.setPitchPoints (id, curve);
+    roll.syncFromModel ();
+    roll.setView (0.0f, 55.0f, 2.0f, 5.12f);
+    roll.lfoWindow.showLfoDialog (id, 1, 3);
+    ASSERT_NE (roll.lfoWindow.dialog (), nullptr);
+    roll.rollView.focusedNoteId = id;
+    roll.rollView.selectedPoints = {{id, 1}};
+    paintOnce ();
+    const auto& g = roll.getGeometry ();
+    const auto n = *roll.findCachedNote (id);
+    const auto& p = n.PP[1];
+    const float x0 = g.beatToX (n.start), w = (float) (g.pixelsPerBeat () * n.len);
+    const float centre = g.pitchToY (n.exactPitch ()) + g.pixelsPerRow () * 0.5f;
+    const float straightRowH = (float) (g.height - g.headerHeight) / (128.0f / g.zoomY);
+    const juce::Point<float> tip (x0 + w * (float) (p.t + p.hix),
+                                  centre + g.pitchOffsetToDeltaY (n.exactPitch (), p.p) - straightRowH * (float) p.hiy);
+    ASSERT_TRUE (hit::bezierHandleAtAnyNote (roll.rollView, tip.x, tip.y).found ());
+
+    test::PointerDriver pointer (roll);
+    pointer.press (tip);
+    ASSERT_TRUE (roll.gestures.handleDragActive);
+    pointer.dragAlong (tip + juce::Point<float> (-20.0f, 15.0f), 4);
+    pointer.release ();
+    const auto& session = roll.lfoWindow.pitchSession ();
+    const auto dragged = note ().PP[1];
+    EXPECT_NE (dragged.hix, -0.1);
+    EXPECT_DOUBLE_EQ (session.originalPoints[1].hix, dragged.hix) << "the window's curve has the new handle";
+    EXPECT_DOUBLE_EQ (session.originalPoints[1].hiy, dragged.hiy);
+    roll.lfoWindow.cancel ();
+    EXPECT_DOUBLE_EQ (note ().PP[1].hix, dragged.hix) << "Cancel keeps the handle";
 }
 
 TEST_F (LfoWindowFixture, AResizedNoteGivesTheWindowItsNewLengthAtOnce)

@@ -4,6 +4,7 @@
 #include "scan/SpectralFineView.h"
 #include "settings/AppSettings.h"
 #include "tests/roll/FakeRollHost.h"
+#include "tests/roll/PointerDriver.h"
 #include "tests/roll/RollPainting.h"
 #include "tests/support/Snapshots.h"
 
@@ -398,4 +399,103 @@ TEST_F (ScanFixture, AZoomedInLayerIsDrawnFromItsFineViewAndAHiddenOneDropsIt)
     layer.visible = true;
     paintOnce ();
     EXPECT_NE (fineView (), nullptr) << "shown again, it asks again";
+}
+
+TEST_F (ScanFixture, TheGripTabMovesTheLayerInTimeFreeOrWithItsStartOnTheGrid)
+{
+    ASSERT_TRUE (add (tone ("move.wav", 220.0f)));
+    auto& layer = last ();
+    ASSERT_TRUE (analysed (layer));
+    roll.setView (0.0f, 55.0f, 2.0f, 5.12f);
+    test::PointerDriver pointer (roll);
+    const auto& geo = roll.getGeometry ();
+    struct Case
+    {
+        const char* name;
+        bool snap, alt;
+        double dragBeats;
+    };
+    const Case cases[] = {
+        {"free", false, false, 1.37}, {"snapped", true, false, 1.37}, {"snap, Alt", true, true, 0.61}};
+    for (const auto& c : cases)
+    {
+        scanPanelState (roll.scans).anchorSnap = c.snap;
+        paintOnce ();
+        const auto tab = roll.painter.painted.scanGripTab;
+        ASSERT_FALSE (tab.isEmpty ()) << c.name;
+        const double offsetBefore = layer.analyzer->offsetBeats.load ();
+        const double startBefore = layer.analyzer->scanStartBeat () + offsetBefore;
+        const auto from = tab.getCentre ();
+        const auto to = from.translated ((float) c.dragBeats * geo.pixelsPerBeat (), 5.0f);
+        const juce::ModifierKeys mods (juce::ModifierKeys::leftButtonModifier
+                                       | (c.alt ? juce::ModifierKeys::altModifier : 0));
+        pointer.press (from, mods);
+        EXPECT_EQ (roll.gestures.activeGesture, (int) GestureKind::scanMove) << c.name;
+        EXPECT_TRUE (roll.getToastText ().startsWith ("Drag to move the scan")) << c.name;
+        pointer.dragAlong (to, 3);
+        EXPECT_TRUE (roll.rollView.scanLayerDragging) << c.name;
+        const double dragged = roll.rollView.scanLayerDragBeats;
+        pointer.release (to);
+        EXPECT_EQ (roll.gestures.activeGesture, 0) << c.name;
+        EXPECT_FALSE (roll.rollView.scanLayerDragging) << c.name;
+        const double moved = layer.analyzer->offsetBeats.load () - offsetBefore;
+        EXPECT_NEAR (moved, dragged, 1e-9) << c.name << ": the release applies what the drag showed";
+        if (c.snap && ! c.alt)
+            EXPECT_NEAR (startBefore + moved, roll.snapBeatToGrid (startBefore + moved, false), 1e-9)
+                << c.name << ": the new start lies on the grid";
+        else
+            EXPECT_NEAR (moved, geo.xToBeat (to.x) - geo.xToBeat (from.x), 1e-6) << c.name << ": the exact distance";
+        EXPECT_EQ (roll.getToastText (), "Scan offset " + juce::String (moved, 2) + " b") << c.name;
+        ASSERT_TRUE (analysed (layer)) << c.name << ": scanned again at the new offset";
+    }
+
+    // A press and release in place moves nothing and says nothing.
+    paintOnce ();
+    const double kept = layer.analyzer->offsetBeats.load ();
+    roll.showToast ("", 1);
+    pointer.press (roll.painter.painted.scanGripTab.getCentre ());
+    pointer.release (roll.painter.painted.scanGripTab.getCentre ());
+    EXPECT_DOUBLE_EQ (layer.analyzer->offsetBeats.load (), kept);
+    EXPECT_FALSE (roll.getToastText ().startsWith ("Scan offset"));
+}
+
+TEST_F (ScanFixture, TheOffsetDialogsAnswerSetsTheTypedBeatsOnOkOnly)
+{
+    ASSERT_TRUE (add (audio ("offset.wav")));
+    auto& layer = last ();
+    layer.analyzer->offsetBeats = 1.5;
+    struct Case
+    {
+        int result;
+        const char* typed;
+        double offset;
+    };
+    const Case cases[] = {{0, "4", 1.5},   {1, " 2.25 ", 2.25}, {1, "soon", 0.0},
+                          {1, "-3", -3.0}, {1, "inf", -3.0},    {1, "1e400", -3.0}};
+    for (const auto& c : cases)
+    {
+        applyAudioOffsetResult (roll, c.result, c.typed, layer.id);
+        EXPECT_DOUBLE_EQ (layer.analyzer->offsetBeats.load (), c.offset) << c.result << " '" << c.typed << "'";
+    }
+    applyAudioOffsetResult (roll, 1, "7", layer.id + 100);
+    EXPECT_DOUBLE_EQ (layer.analyzer->offsetBeats.load (), -3.0) << "another layer's answer changes nothing";
+}
+
+TEST (RollTopLevel, FullScreenIsTheResizableWindowsOwnFlagOffTheDesktop)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    NoteSequence sequence;
+    PianoRollEditor roll (sequence);
+    roll.setSize (400, 300);
+    EXPECT_FALSE (PianoRollEditor::isTopLevelFullScreen (roll)) << "no window";
+    juce::Component plain;
+    plain.addAndMakeVisible (roll);
+    EXPECT_FALSE (PianoRollEditor::isTopLevelFullScreen (roll)) << "a top level that is no resizable window";
+    plain.removeChildComponent (&roll);
+    juce::ResizableWindow window ("roll", false);
+    window.setContentNonOwned (&roll, true);
+    EXPECT_FALSE (PianoRollEditor::isTopLevelFullScreen (roll));
+    window.setFullScreen (true);
+    EXPECT_TRUE (PianoRollEditor::isTopLevelFullScreen (roll));
+    window.clearContentComponent ();
 }

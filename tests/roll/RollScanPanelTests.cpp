@@ -125,6 +125,31 @@ TEST_F (ScanPanelFixture, TheLayerListShowsFourRowsAndCountsTheHiddenOnes)
     EXPECT_EQ (state ().listFirst, 2) << "the last four";
 }
 
+TEST_F (ScanPanelFixture, TheRowArrowsMoveALayerUpAndDownTheList)
+{
+    addLayers (3);
+    tab (0);
+    const auto listed = [this]
+    {
+        std::vector<int> ids;
+        for (const auto& row : state ().hits.rows)
+            ids.push_back (row.id);
+        return ids;
+    };
+    const auto top = listed ();
+    ASSERT_EQ (top.size (), 3u);
+    const int active = host.layers.activeLayerId ();
+    // The bottom row's up arrow lifts it over the middle one; at the top its up arrow does nothing.
+    click (state ().hits.rows[2].moveUp);
+    EXPECT_EQ (listed (), (std::vector<int>{top[0], top[2], top[1]}));
+    click (state ().hits.rows[0].moveUp);
+    EXPECT_EQ (listed (), (std::vector<int>{top[0], top[2], top[1]})) << "already on top";
+    click (state ().hits.rows[0].moveDown);
+    EXPECT_EQ (listed (), (std::vector<int>{top[2], top[0], top[1]}));
+    EXPECT_EQ (host.layers.activeLayerId (), active) << "moving a row chooses no layer";
+    test::writePng (paintOnce (), "scan-panel-row-arrows");
+}
+
 TEST_F (ScanPanelFixture, LayerRowsSelectHideSoloAndRemove)
 {
     addLayers (2);

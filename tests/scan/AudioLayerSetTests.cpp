@@ -225,3 +225,29 @@ TEST_F (Layers, PublishingWhileTheBlockPlaysNeverFreesWhatItReads)
     set.compactRetired ();
     EXPECT_EQ (set.retiredCount (), 0u);
 }
+
+TEST_F (Layers, MoveBySwapsWithTheLayerStepsAwayAndStopsAtTheEnds)
+{
+    const int a = add ("a.wav").id, b = add ("b.wav").id, c = add ("c.wav").id;
+    const auto order = [this]
+    {
+        std::vector<int> ids;
+        for (const auto& l : set.getLayers ())
+            ids.push_back (l->id);
+        return ids;
+    };
+    struct Case
+    {
+        int id, steps;
+        bool moved;
+        std::vector<int> after;
+    };
+    const Case cases[] = {{c, 1, false, {a, b, c}}, {a, -1, false, {a, b, c}}, {a, 1, true, {b, a, c}},
+                          {c, -5, true, {c, a, b}}, {99, 1, false, {c, a, b}}, {b, 0, false, {c, a, b}}};
+    for (const auto& k : cases)
+    {
+        EXPECT_EQ (set.moveBy (k.id, k.steps), k.moved) << k.id << " by " << k.steps;
+        EXPECT_EQ (order (), k.after) << k.id << " by " << k.steps;
+    }
+    EXPECT_EQ (set.findLayer (a)->displayName, "a.wav") << "the layers move whole";
+}
