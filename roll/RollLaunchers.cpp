@@ -152,6 +152,9 @@ void RollLaunchers::joinSelection ()
     view.selectedNoteIds = {outcome.resultIds.begin (), outcome.resultIds.end ()};
     view.focusedNoteId = outcome.resultIds.empty () ? -1 : outcome.resultIds.front ();
     roll.syncFromModel ();
+    // The joined pitch LFOs were mapped into the new notes' time: their rendered points follow.
+    for (const int id : outcome.withLfos)
+        roll.pitchOps.refreshNoteAfterEdit (id);
     roll.repaint ();
 }
 
@@ -164,6 +167,8 @@ void RollLaunchers::quickJoin ()
         return;
 
     const auto outcome = joinSelectedPoints (roll.getSequence (), view.selectedPoints, roll.getJoin ().smart);
+    // Segment indices name points of the notes as they were.
+    view.selectedSegments.clear ();
 
     if (outcome.path == PointJoinOutcome::Path::joinNotes)
     {
@@ -240,6 +245,7 @@ void RollLaunchers::showJoinSettingsDialog ()
     auto* shown = dialog.get ();
     shown->resetHistory ();
     windows.joinSettingsDialog = std::move (dialog);
+    roll.panels.helpBarOpen = false; // the window takes its place
     placeDialog (*shown, 420, 300);
 
     if (joinPreviewActive)
@@ -379,6 +385,7 @@ void RollLaunchers::showStrumDialog ()
     dialog->onCancel = [this] { cancelStrum (); };
     auto* shown = dialog.get ();
     windows.strumDialog = std::move (dialog);
+    roll.panels.helpBarOpen = false; // the window takes its place
     placeDialog (*shown, 480, 430);
 }
 
@@ -1543,6 +1550,7 @@ void RollLaunchers::showRampDialog ()
     dialog->onCancel = [this] { cancelRamp (); };
     auto* shown = dialog.get ();
     windows.rampDialog = std::move (dialog);
+    roll.panels.helpBarOpen = false; // the window takes its place
     placeDialog (*shown, 448, 450);
 }
 
@@ -1762,6 +1770,7 @@ void RollLaunchers::showScaleHighlightDialog ()
     auto* shown = dialog.get ();
     windows.scaleHighlightDialog = std::move (dialog);
     const int w = (int) (360.0f * s), h = heightFor (shown->scaleOn);
+    roll.panels.helpBarOpen = false;
     shown->setBounds (std::max (10, roll.getWidth () - w - 20), std::max (30, roll.getHeight () - h - 70), w, h);
     roll.addAndMakeVisible (shown);
 }

@@ -1262,3 +1262,36 @@ TEST_F (NoteMenuFixture, DuplicateGoesToTheRulerSelectionAndSetPitchOpensOnTheTa
         EXPECT_NEAR (n.exactPitch (), 60.4, 1e-9);
     }
 }
+
+TEST_F (NoteMenuFixture, TheJoinStrumRampAndScaleWindowsTakeTheHelpBarsPlace)
+{
+    const int a = add (60, 0, 1), b = add (64, 2, 1);
+    auto& launchers = roll.launchers;
+    const std::pair<const char*, std::function<void ()>> windows[] = {
+        {"Join Settings", [&] { launchers.showJoinSettingsDialog (); }},
+        {"Strum", [&] { launchers.showStrumDialog (); }},
+        {"Ramp", [&] { launchers.showRampDialog (); }},
+        {"Scale Highlight", [&] { launchers.showScaleHighlightDialog (); }},
+    };
+    for (const auto& [name, open] : windows)
+    {
+        view.selectedNoteIds = {a, b};
+        roll.panels.helpBarOpen = true;
+        open ();
+        EXPECT_FALSE (roll.panels.helpBarOpen) << name;
+        launchers.cancelAllPreviews ();
+        roll.toolWindows.closeFloatingTools ();
+        juce::MessageManager::getInstance ()->runDispatchLoopUntil (20);
+    }
+}
+
+TEST_F (NoteMenuFixture, AQuickJoinOfPointsForgetsTheSegmentsItSelected)
+{
+    const int a = add (60, 0, 1);
+    sequence.setPitchPoints (a, {{0.0, 0.0}, {0.5, 1.0}, {1.0, 0.0}});
+    roll.syncFromModel ();
+    view.selectedPoints = {{a, 0}, {a, 1}};
+    view.selectedSegments = {{a, 0}, {a, 1}};
+    roll.launchers.quickJoin ();
+    EXPECT_TRUE (view.selectedSegments.empty ()) << "segment indices of the old points would name other points";
+}
