@@ -153,6 +153,28 @@ struct FakeRollHost : RollHost
         ++learnWrites;
     }
     void dropPendingTriggerLearn () noexcept override { ++droppedLearns; }
+    bool modLearnArmed = false;
+    int modLearnedSource = -1, modLearnedCc = 1;
+    std::map<std::pair<int, int>, int> liveInputs; // (source, cc) -> raw value
+    void setModSourceLearnArmed (bool arm) noexcept override
+    {
+        modLearnArmed = arm;
+        modLearnedSource = -1;
+    }
+    bool isModSourceLearnArmed () const noexcept override { return modLearnArmed; }
+    bool takeLearnedModSource (int& source, int& cc) noexcept override
+    {
+        if (modLearnedSource < 0)
+            return false;
+        source = std::exchange (modLearnedSource, -1);
+        cc = modLearnedCc;
+        return true;
+    }
+    int liveModInput (int source, int cc) const noexcept override
+    {
+        const auto it = liveInputs.find ({source, cc});
+        return it != liveInputs.end () ? it->second : -1;
+    }
     bool isTriggerCuePlaying (int cue) const noexcept override { return cue >= 0 && cue == playingCue; }
     std::vector<TriggerRouteRecord> routes;
     bool matrixOpen = false;

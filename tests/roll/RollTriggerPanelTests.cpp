@@ -90,6 +90,33 @@ TEST_F (TriggerPanelFixture, ListeningKeepsTriggerModeAndClosingDropsTheLearn)
     juce::MessageManager::getInstance ()->runDispatchLoopUntil (20);
 }
 
+TEST_F (TriggerPanelFixture, ARouteLearnsItsSourceFromTheHostAndClosingDisarmsIt)
+{
+    host.routes.push_back ({});
+    panel.showTriggerList ();
+    auto& w = window ();
+    ASSERT_EQ (w.routes.size (), 1u);
+    w.applySourceChoice (0, 1);
+    EXPECT_TRUE (host.modLearnArmed);
+    // The audio thread took controller 7.
+    host.modLearnArmed = false;
+    host.modLearnedSource = 5;
+    host.modLearnedCc = 7;
+    w.timerTick ();
+    EXPECT_EQ (w.routes[0].Src, 5);
+    EXPECT_EQ (w.routes[0].CC, 7);
+    ASSERT_EQ (host.routes.size (), 1u);
+    EXPECT_EQ (host.routes[0].Src, 5) << "the learned source reaches the processor's routes";
+    host.liveInputs[{5, 7}] = 127;
+    EXPECT_DOUBLE_EQ (w.liveInputValue (0), 1.0);
+
+    w.applySourceChoice (0, 1);
+    EXPECT_TRUE (host.modLearnArmed);
+    panel.showTriggerList (); // closes it
+    EXPECT_FALSE (host.modLearnArmed);
+    juce::MessageManager::getInstance ()->runDispatchLoopUntil (20);
+}
+
 TEST_F (TriggerPanelFixture, TheRangeComesFromTheRulerThenTheSelectedNotes)
 {
     EXPECT_EQ (panel.triggerRangeForSelection (), std::make_pair (-1.0, -1.0));
