@@ -780,6 +780,21 @@ public:
     int pitchBendRange () const noexcept override;
     bool isNotePreviewPlaying () const noexcept override { return isPreviewPlaying (); }
     double ownTransportBeat () const noexcept override { return ownTransport.getPosition (); }
+    bool startChordPreview (const std::vector<quirkstave::NoteData>& notes, double startBeat, double spanBeats,
+                            bool loop) override
+    {
+        return startPreview (notes, startBeat, spanBeats, loop ? 1 : 0, (int) PreviewId::chordAudition);
+    }
+    bool replaceChordPreview (const std::vector<quirkstave::NoteData>& notes, double startBeat,
+                              double spanBeats) override
+    {
+        return updatePreview (notes, startBeat, spanBeats, (int) PreviewId::chordAudition);
+    }
+    void stopChordPreview () override { stopPreview ((int) PreviewId::chordAudition); }
+    bool isChordPreviewPlaying () const noexcept override
+    {
+        return ownTransport.isPreviewPlaying (PreviewId::chordAudition, PreviewId::chordAudition);
+    }
     void setPreviewOverlay (const std::vector<quirkstave::NoteData>& notes) override
     {
         if (notes.empty ())

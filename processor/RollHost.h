@@ -215,6 +215,26 @@ public:
     virtual bool isNotePreviewPlaying () const noexcept = 0;
     /** Where the own transport (or the preview it plays) is, in beats. Any thread. */
     virtual double ownTransportBeat () const noexcept = 0;
+    /** Plays notes through the current instrument as a chord audition, with their curves, from
+        startBeat for at least a quarter beat, once or looping; any running preview gives way.
+        The notes reach the audio thread as one publication. False when nothing started (no
+        notes, the host's transport plays, recording is armed). Message thread. */
+    virtual bool startChordPreview (const std::vector<NoteData>& /*notes*/, double /*startBeat*/, double /*spanBeats*/,
+                                    bool /*loop*/)
+    {
+        return false;
+    }
+    /** Swaps the notes and span of the running chord audition, which keeps playing; false when
+        no chord audition runs. Message thread. */
+    virtual bool replaceChordPreview (const std::vector<NoteData>& /*notes*/, double /*startBeat*/,
+                                      double /*spanBeats*/)
+    {
+        return false;
+    }
+    /** Ends the chord audition (no other preview). Message thread. */
+    virtual void stopChordPreview () {}
+    /** Whether the chord audition still plays. Any thread. */
+    virtual bool isChordPreviewPlaying () const noexcept { return false; }
     /** Plays these notes mixed into the current pattern whenever the transport plays, until an
         empty list takes them out (a tool's audible preview). Message thread. */
     virtual void setPreviewOverlay (const std::vector<NoteData>&) {}

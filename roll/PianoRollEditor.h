@@ -323,6 +323,9 @@ public:
     std::pair<int, int> chordOctavePair (int root, int chordNotes) const;
     /** The nearest pitch of the highlighted scale while Scale Lock is on; the pitch otherwise. */
     int snapPitchToScale (int pitch) const noexcept;
+    /** Tuning Snap is on and its tuning applies to the grid: a 12-tone grid, or a loaded tuning
+        with exactly the grid's number of degrees. Message thread. */
+    bool usesTwelveToneNames () const;
     /** The path's value at a beat: held before the first and after the last point, straight
         between points without handles, else a cubic in the handles' heights. */
     double cameraPathValueAt (double beat) const noexcept;

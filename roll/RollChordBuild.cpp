@@ -1,10 +1,13 @@
 #include "roll/RollChordBuild.h"
 
 #include "roll/PianoRollEditor.h"
+#include "roll/TuningSnapModal.h"
 #include "tools/generators/Arpeggio.h"
 #include "tools/harmony/windows/StampPalette.h"
 
 #include <algorithm>
+#include <cmath>
+#include <set>
 
 namespace quirkstave
 {
@@ -16,6 +19,15 @@ constexpr int stampTool = 5;
 bool chordHasTwoNotes (const PianoRollEditor& roll)
 {
     return roll.stampSound.chordIntervals.size () >= 2;
+}
+
+/** No pitch LFO and no point more than a millionth of a semitone from the first. */
+bool isFlatCurve (const NoteData& n)
+{
+    if (! n.LFO.empty ())
+        return false;
+    return std::all_of (n.PP.begin (), n.PP.end (),
+                        [&n] (const PitchPoint& p) { return std::abs (p.p - n.PP.front ().p) <= 1e-6; });
 }
 
 void mix (std::uint64_t& h, std::uint64_t v)
@@ -193,15 +205,44 @@ bool turnSelectedNoteIntoChord (PianoRollEditor& roll)
     auto& view = roll.rollView;
     sequence.pushUndoSnapshot ();
     std::vector<int> ids;
+
+    if (roll.getTuneSnap ().on && ! roll.tuningSnap.loadedPreset.has_value ())
+        roll.tuningSnap.syncTuning ();
+    const bool tuned = roll.usesTwelveToneNames () && roll.tuningSnap.loadedPreset.has_value ();
+    // Flat notes land on the tuning; a bent note keeps its drawn curve, moved by its degree's share.
+    std::set<int> retune;
+    if (tuned && ! replaces && isFlatCurve (source))
+        retune.insert (source.id);
+
     sequence.beginBatch ();
 
     if (replaces)
         sequence.removeNote (source.id);
 
-    for (const auto& note : added)
+    for (auto note : added)
+    {
+        const bool flat = isFlatCurve (note);
+        if (tuned && ! flat)
+        {
+            const double shift = tuningsnap::tuningOffsetBetween (roll, source, note);
+            for (auto& p : note.PP)
+                p.p += shift;
+            for (auto& lfo : note.LFO)
+            {
+                lfo.p0 += shift;
+                lfo.p1 += shift;
+                for (auto& p : lfo.GP)
+                    p.p += shift;
+            }
+        }
         ids.push_back (sequence.addNote (note));
+        if (tuned && flat)
+            retune.insert (ids.back ());
+    }
 
     sequence.endBatch ();
+    if (! retune.empty ())
+        tuningsnap::retuneNoteSet (roll, retune);
     roll.syncFromModel ();
     view.selectedNoteIds = std::set<int> (ids.begin (), ids.end ());
     view.selectedPoints.clear ();

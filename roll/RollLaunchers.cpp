@@ -2077,13 +2077,19 @@ void RollLaunchers::showOscilloscope ()
     scope->getPlayheadBeat = [this] { return roll.rollView.playheadBeat.load (); };
     scope->getChordPitches = [this]
     {
-        // Stand-in: the Stamp tool's chord waits for the Stamp tool; the sounding notes answer.
+        // The Stamp tool's chord, as it would be written now; otherwise the notes sounding at the
+        // playhead.
         std::vector<double> pitches;
         const double beat = roll.rollView.playheadBeat.load ();
 
-        for (const auto& n : roll.getNotes ())
-            if (! n.ghosted && n.start <= beat && beat < n.endBeat ())
-                pitches.push_back (n.exactPitch () + n.pitchOffsetAtBeat (beat));
+        if (roll.rollView.currentTool == 5)
+            for (const auto& n : roll.stampSound.chordPlacementNotes ())
+                pitches.push_back (n.exactPitch () + n.pitchOffsetAtBeat (n.start));
+
+        if (pitches.empty ())
+            for (const auto& n : roll.getNotes ())
+                if (! n.ghosted && n.start <= beat && beat < n.endBeat ())
+                    pitches.push_back (n.exactPitch () + n.pitchOffsetAtBeat (beat));
 
         // Nothing sounds at the playhead: the selected notes are the chord.
         if (pitches.empty ())

@@ -1,6 +1,7 @@
 #include "appearance/Theme.h"
 #include "model/ThreadContract.h"
 #include "roll/PianoRollEditor.h"
+#include "roll/RollPointRatios.h"
 #include "roll/RollScanDialog.h"
 #include "roll/RollToolWindowTypes.h"
 #include "roll/ShortcutTable.h"
@@ -522,6 +523,13 @@ void PianoRollEditor::refreshView ()
     v.mpeRecordModalOpen = panels.mpeRecordModalOpen;
     v.tuningSnapModalOpen = panels.tuningSnapModalOpen;
     v.playbackSettingsOpen = panels.playbackSettingsOpen;
+    {
+        // A grabbed point of the note being edited is labelled while it drags.
+        const auto& drag = gestures.pointDrag;
+        v.gestures.pitchPointDragActive = drag.active && drag.noteId >= 0 && drag.noteId == v.focusedNoteId;
+        v.gestures.pitchPointDragIndex = v.gestures.pitchPointDragActive ? drag.index : -1;
+    }
+    fillPointRatioNames (*this);
     lanePanel.refreshView ();
 }
 

@@ -1,8 +1,10 @@
 #include "roll/RollStampGhosts.h"
 
 #include "appearance/Theme.h"
+#include "model/ChopExpansion.h"
 #include "roll/PianoRollEditor.h"
 #include "roll/RollChordBuild.h"
+#include "roll/TuningSnapModal.h"
 #include "roll/paint/NoteNaming.h"
 #include "roll/pointer/RollHitTests.h"
 #include "tools/harmony/windows/StampPalette.h"
@@ -43,6 +45,29 @@ void fillNote (juce::Graphics& g, juce::Rectangle<float> r, juce::Colour fill, j
     g.drawRoundedRectangle (r, 2.0f, 1.0f);
 }
 
+bool twelveToneGrid (const PianoRollEditor& roll)
+{
+    const int division = roll.getPitchDivision ();
+    return division < 2 || division == 12;
+}
+
+/** Semitones a ghost of a pitch sits off its row on the 12-tone grid under the loaded tuning, its
+    key laid from a root pitch; 0 without Tuning Snap or a tuning. */
+double twelveToneGhostOffset (const PianoRollEditor& roll, int pitch, int rootPitch)
+{
+    const auto& preset = roll.tuningSnap.loadedPreset;
+    if (! roll.getTuneSnap ().on || ! preset.has_value () || ! twelveToneGrid (roll))
+        return 0.0;
+    const double cents = preset->centsOffset (pitch, ((rootPitch % 12) + 12) % 12, roll.getTuneSnap ().hz);
+    return std::isfinite (cents) ? cents / 100.0 : 0.0;
+}
+
+/** The pixels a tuning offset moves a note of this pitch. */
+float offsetPixels (const PianoRollEditor& roll, double pitch, double semitones)
+{
+    return semitones == 0.0 ? 0.0f : roll.getGeometry ().pitchOffsetToDeltaY (pitch, semitones);
+}
+
 void paintChordGhost (PianoRollEditor& roll, const StampPalette& palette, juce::Graphics& g, juce::Point<float> at,
                       juce::Colour accent)
 {
@@ -59,12 +84,17 @@ void paintChordGhost (PianoRollEditor& roll, const StampPalette& palette, juce::
     if (armed && pointerBeat - start >= 0.2)
         length = pointerBeat - start;
 
-    const float ppb = geo.pixelsPerBeat (), row = geo.pixelsPerRow ();
-    const auto rect = [&] (int pitch, double from, double beats)
-    { return juce::Rectangle<float> (geo.beatToX (from), geo.noteNumberToY (pitch), ppb * (float) beats, row); };
-
     int bass = -1;
     const auto pitches = sound.chordNotes (root, bass);
+    // The tuning lays its key from the chord's first note.
+    const int keyRoot = pitches.empty () ? root : pitches.front ();
+    const float ppb = geo.pixelsPerBeat (), row = geo.pixelsPerRow ();
+    const auto rect = [&] (int pitch, double from, double beats)
+    {
+        const float dy = offsetPixels (roll, pitch, twelveToneGhostOffset (roll, pitch, keyRoot));
+        return juce::Rectangle<float> (geo.beatToX (from), geo.noteNumberToY (pitch) + dy, ppb * (float) beats, row);
+    };
+
     const bool arpeggio = sound.arp.on && sound.chordIntervals.size () >= 2;
     const auto placed = sound.chordPlacement (root, start, length);
     const float shade = armed ? 0.35f : 0.25f;
@@ -134,15 +164,36 @@ void paintPatternGhost (PianoRollEditor& roll, const StampPalette& palette, juce
     const float ppb = geo.pixelsPerBeat (), row = geo.pixelsPerRow ();
     const auto fill = accent.withAlpha ((juce::uint8) 0x40), outline = accent.withAlpha ((juce::uint8) 0x80);
 
+    int lowest = 127;
+    for (const auto& n : stamp.notes)
+        lowest = std::min (lowest, juce::jlimit (0, 127, root + (int) n.pitchOffset));
     for (const auto& n : stamp.notes)
     {
         if (! (n.lengthBeats > 0.0) || ! std::isfinite (n.beatOffset))
             continue;
         const int pitch = juce::jlimit (0, 127, root + (int) n.pitchOffset);
-        fillNote (g,
-                  juce::Rectangle<float> (geo.beatToX (std::max (0.0, beat + n.beatOffset)), geo.noteNumberToY (pitch),
-                                          ppb * (float) n.lengthBeats, row),
-                  fill, outline);
+        const double micro = std::isfinite (n.microPitch) ? n.microPitch : 0.0;
+        const float dy = offsetPixels (roll, pitch, twelveToneGhostOffset (roll, pitch, lowest));
+        if (n.pitchPoints.empty ())
+        {
+            fillNote (g,
+                      juce::Rectangle<float> (geo.beatToX (std::max (0.0, beat + n.beatOffset)),
+                                              geo.pitchToY (pitch + micro) + dy, ppb * (float) n.lengthBeats, row),
+                      fill, outline);
+            continue;
+        }
+        // A bent note shows its curve as the band it would be drawn with.
+        NoteData shown;
+        shown.nn = pitch;
+        shown.mp = micro;
+        shown.start = std::max (0.0, beat + n.beatOffset);
+        shown.len = n.lengthBeats;
+        shown.PP = n.pitchPoints;
+        const auto band = noteShapePath (roll, shown, dy);
+        g.setColour (fill);
+        g.fillPath (band);
+        g.setColour (outline);
+        g.strokePath (band, juce::PathStrokeType (1.0f));
     }
 
     const auto text = stamp.name + " | " + juce::String (stamp.noteCount) + " notes";
@@ -163,17 +214,57 @@ juce::Rectangle<float> noteRect (const PianoRollEditor& roll, const NoteData& n)
     return {geo.beatToX (n.start), geo.noteNumberToY (n.nn), geo.pixelsPerBeat () * (float) n.len, geo.pixelsPerRow ()};
 }
 
-/** The chord's ghost notes as translucent bodies with dashed outlines. */
+/** One piece of a note's outline: a row-high box without a curve, else the band its curve's
+    centre line makes at the note's width. */
+void addShapePiece (juce::Path& out, const PianoRollEditor& roll, const NoteData& piece, double base, float yOffset)
+{
+    const auto& geo = roll.getGeometry ();
+    const auto area = geo.noteArea ();
+    const float x = geo.beatToX (piece.start), w = geo.pixelsPerBeat () * (float) piece.len;
+    if (! (w >= 0.5f) || x + w < area.getX () || x > area.getRight ())
+        return;
+    const float row = geo.pixelsPerRow (), top = geo.pitchToY (base) + yOffset;
+    if (piece.PP.empty () && piece.LFO.empty ())
+    {
+        out.addRoundedRectangle (x, top, w, row, 2.0f);
+        return;
+    }
+    double cyclesPerNote = 0.0;
+    for (const auto& lfo : piece.LFO)
+        if (! lfo.GP.empty () && lfo.t1 > lfo.t0 && std::isfinite (lfo.cy))
+            cyclesPerNote = std::max (cyclesPerNote, std::abs (lfo.cy) / (lfo.t1 - lfo.t0));
+    const int samples = juce::jlimit (2, 1024, (int) std::ceil (std::max ((double) w / 3.0, 16.0 * cyclesPerNote)));
+    juce::Path line;
+    for (int i = 0; i <= samples; ++i)
+    {
+        const double t = (double) i / samples;
+        const double offset = piece.pitchOffsetAtBeat (piece.start + t * piece.len) + piece.exactPitch () - base;
+        const float y = top + row * 0.5f + geo.pitchOffsetToDeltaY (base, std::isfinite (offset) ? offset : 0.0);
+        if (i == 0)
+            line.startNewSubPath (x + (float) t * w, y);
+        else
+            line.lineTo (x + (float) t * w, y);
+    }
+    const float width = piece.lineW >= 0.0f ? piece.lineW : roll.rollView.curveThickness;
+    juce::Path band;
+    juce::PathStrokeType (std::max (1.5f, row * width), juce::PathStrokeType::curved, juce::PathStrokeType::rounded)
+        .createStrokedPath (band, line);
+    out.addPath (band);
+}
+
+/** The chord's ghost notes as translucent bodies with dashed outlines, each moved by its tuning
+    offset (pixels, index-aligned; empty: none). */
 void paintDashedGhosts (juce::Graphics& g, const PianoRollEditor& roll, const std::vector<NoteData>& ghost,
-                        juce::Colour colour, juce::uint8 fillAlpha, juce::uint8 lineAlpha, float scale)
+                        juce::Colour colour, juce::uint8 fillAlpha, juce::uint8 lineAlpha, float scale,
+                        const std::vector<float>& offsets = {})
 {
     const float dashes[] = {5.0f, 4.0f};
 
-    for (const auto& n : ghost)
+    for (size_t i = 0; i < ghost.size (); ++i)
     {
-        const auto r = noteRect (roll, n);
-        juce::Path body;
-        body.addRoundedRectangle (r, 2.0f);
+        const auto body = noteShapePath (roll, ghost[i], i < offsets.size () ? offsets[i] : 0.0f);
+        if (body.isEmpty ())
+            continue;
         if (fillAlpha > 0)
         {
             g.setColour (colour.withAlpha (fillAlpha));
@@ -217,7 +308,7 @@ bool paintHoverHint (PianoRollEditor& roll, const StampPalette& palette, juce::G
 
     const auto colour = chordColour (roll, accent);
     g.setColour (colour.withAlpha ((juce::uint8) 0xF2));
-    g.drawRoundedRectangle (noteRect (roll, *note), 2.0f, 1.6f * s);
+    g.strokePath (noteShapePath (roll, *note, 0.0f), juce::PathStrokeType (1.6f * s));
     paintDashedGhosts (g, roll, buildChordOnNote (roll, *note), colour, 0, 0xCC, s);
 
     const juce::String text ("Click: build chord here");
@@ -257,10 +348,22 @@ void paintBuildPreview (PianoRollEditor& roll, StampPalette& palette, juce::Grap
     if (chordOnNoteArpeggiates (roll))
     {
         g.setColour (colour.withAlpha ((juce::uint8) 0xE6));
-        g.drawRoundedRectangle (targetRect, 2.0f, 1.6f);
+        g.strokePath (noteShapePath (roll, *target, 0.0f), juce::PathStrokeType (1.6f));
     }
 
-    paintDashedGhosts (g, roll, ghost, colour, 0x33, 0xD9, 1.0f);
+    // Where the tuning will put each chord note, relative to its row.
+    std::vector<float> offsets;
+    if (roll.getTuneSnap ().on && roll.tuningSnap.loadedPreset.has_value ())
+        for (const auto& n : ghost)
+        {
+            double semitones = 0.0;
+            if (twelveToneGrid (roll))
+                semitones = twelveToneGhostOffset (roll, n.nn, roll.snapPitchToScale (target->nn));
+            else if (roll.usesTwelveToneNames ())
+                semitones = tuningsnap::tuningOffsetBetween (roll, *target, n);
+            offsets.push_back (offsetPixels (roll, n.exactPitch (), semitones));
+        }
+    paintDashedGhosts (g, roll, ghost, colour, 0x33, 0xD9, 1.0f, offsets);
 
     if (ghost.empty ())
         return;
@@ -326,6 +429,27 @@ juce::String stampChordGhostText (const juce::String& rootName, const juce::Stri
         text << " (" << (inversion < 4 ? juce::String (names[inversion]) : juce::String (inversion) + "th Inv") << ")";
 
     return text + " | " + juce::String (lengthBeats, 2) + "b";
+}
+
+juce::Path noteShapePath (const PianoRollEditor& roll, const NoteData& note, float yOffset)
+{
+    juce::Path out;
+    const double base = note.exactPitch ();
+    if (note.hasChop)
+    {
+        // Chopped, the slices show with their gaps; each follows the curve or runs straight as
+        // the note's chop says.
+        const auto pieces = expandChoppedNotes ({note});
+        if (! pieces.empty ())
+        {
+            for (const auto& piece : pieces)
+                if (piece.len >= 0.001 * note.len)
+                    addShapePiece (out, roll, piece, base, yOffset);
+            return out;
+        }
+    }
+    addShapePiece (out, roll, note, base, yOffset);
+    return out;
 }
 
 void paintStampGhosts (PianoRollEditor& roll, StampPalette& palette, juce::Graphics& g, juce::Point<float> pointer)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/NoteData.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace quirkstave
@@ -15,6 +17,11 @@ class StampPalette;
    Stamp palette's ghost layer; the layer covers the note area in roll coordinates and lets clicks through. Message
    thread. */
 void paintStampGhosts (PianoRollEditor& roll, StampPalette& palette, juce::Graphics& g, juce::Point<float> pointer);
+
+/** The outline of a note's body in roll coordinates, moved down by yOffset: a rounded row-high box,
+    or with a pitch curve the band its centre line sweeps at the note's line width; a chopped note
+    piece by piece with its gaps. Empty when the note lies wholly outside the note area's width. */
+juce::Path noteShapePath (const PianoRollEditor& roll, const NoteData& note, float yOffset);
 
 /** The chord ghost's tooltip text: the root's name, the chord, its inversion and its length. */
 juce::String stampChordGhostText (const juce::String& rootName, const juce::String& chordName, int inversion,

@@ -131,6 +131,11 @@ bool RollTuningSnap::tuningFitsPitchDivision () const
     return twelveTet (division) || (loadedPreset.has_value () && tuningFitsGrid (*loadedPreset, division));
 }
 
+bool PianoRollEditor::usesTwelveToneNames () const
+{
+    return getTuneSnap ().on && tuningSnap.tuningFitsPitchDivision ();
+}
+
 namespace
 {
 int rootOverride (const PianoRollEditor& roll)
@@ -587,6 +592,34 @@ void tuningsnap::retuneNotesInSpan (PianoRollEditor& roll, double from, double t
     for (const auto& note : sequence.getNotesCopy ())
         if (leaveOut.count (note.id) == 0 && from < note.endBeat () && to > note.start && isFlat (note))
             retuneNote (roll, sequence, note.id, sequence.getNotesCopy (), -1);
+}
+
+double tuningsnap::tuningOffsetBetween (const PianoRollEditor& roll, const NoteData& source, const NoteData& other)
+{
+    const auto& preset = roll.tuningSnap.loadedPreset;
+    if (! preset.has_value () || ! roll.usesTwelveToneNames ())
+        return 0.0;
+    const auto& tuning = *preset;
+    const double hz = roll.getTuneSnap ().hz;
+    const int fixed = rootOverride (roll);
+    const int key = fixed >= 0 ? fixed : ((roll.snapPitchToScale (source.nn) % 12) + 12) % 12;
+    const int division = roll.getPitchDivision ();
+    const auto micro = [] (const NoteData& n) { return std::isfinite (n.mp) ? n.mp : 0.0; };
+    if (twelveTet (division))
+        return (tuning.centsOffset (other.nn, key, hz) - tuning.centsOffset (source.nn, key, hz)) / 100.0;
+
+    const EdoGrid grid{division, 60.0};
+    const double step = grid.step (), shift = tuning.referenceOffsetSemitones (hz);
+    const auto degrees = tuning.degreeCents (division);
+    const auto degreeOf = [&] (const NoteData& n) { return (int) std::lround ((n.nn + micro (n) - 60.0) / step); };
+    int rootRow = 0;
+    if (tuning.kbmMiddleNote >= 0)
+        rootRow = (int) std::lround ((tuning.kbmMiddleNote - 60) / step);
+    else if (tuning.rootDependent)
+        rootRow = fixed >= 0 ? grid.nearestDegree (fixed) : degreeOf (source);
+    const auto deviation = [&] (const NoteData& n)
+    { return gridRowPitch (degrees, grid, degreeOf (n), rootRow, shift) - (n.nn + micro (n)); };
+    return deviation (other) - deviation (source);
 }
 
 void tuningsnap::retuneNoteSet (PianoRollEditor& roll, const std::set<int>& ids)

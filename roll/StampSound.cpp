@@ -180,7 +180,37 @@ std::vector<StampSound::Placed> StampSound::chordPlacement (int root, double sta
 
 void StampSound::reaudition ()
 {
-    if (! previewOn || auditionByKey || roll.getHost () == nullptr || roll.rollView.currentTool != 5)
+    auto* host = roll.getHost ();
+    if (! previewOn || auditionByKey || host == nullptr || roll.rollView.currentTool != 5)
+        return;
+
+    // A preview held by the mouse swaps in the new chord where it plays and keeps going.
+    if (chordPreviewPlaying && chordPreviewMouseHeld && mouseButtonHeld && mouseButtonHeld ()
+        && host->isChordPreviewPlaying () && ! chordPreviewSpans.empty ())
+    {
+        auto notes = chordPlacementNotes ();
+        if (! notes.empty ())
+        {
+            double from = chordPreviewSpans.front ().start, earliest = notes.front ().start, end = 0.0;
+            for (const auto& span : chordPreviewSpans)
+                from = std::min (from, span.start);
+            for (const auto& n : notes)
+                earliest = std::min (earliest, n.start);
+            for (auto& n : notes)
+            {
+                n.start += from - earliest;
+                end = std::max (end, n.endBeat ());
+            }
+            if (host->replaceChordPreview (notes, from, end - from))
+            {
+                chordPreviewSpans.clear ();
+                for (const auto& n : notes)
+                    chordPreviewSpans.push_back ({n.nn, n.start, n.len});
+                return;
+            }
+        }
+    }
+    if (startChordPreview (false, false))
         return;
 
     auditionCurrentChord (false);
@@ -263,8 +293,8 @@ void StampSound::releaseAuditionNotes ()
 
 void StampSound::stopChordPreview ()
 {
-    if (chordPreviewPlaying && roll.onStopPreview)
-        roll.onStopPreview ();
+    if (auto* host = roll.getHost (); chordPreviewPlaying && host != nullptr)
+        host->stopChordPreview ();
     if (chordAuditionManual)
         releaseAuditionNotes ();
     chordPreviewPlaying = chordAuditionManual = chordPreviewMouseHeld = auditionByKey = false;
@@ -277,12 +307,74 @@ void StampSound::stopChordPreview ()
     }
 }
 
+std::vector<NoteData> StampSound::chordPlacementNotes () const
+{
+    std::vector<NoteData> notes;
+    if (const auto* target = chordBuildTarget (roll))
+    {
+        notes = buildChordOnNote (roll, *target);
+        if (! chordOnNoteArpeggiates (roll))
+        {
+            auto copy = *target;
+            copy.id = -1;
+            notes.push_back (copy);
+        }
+        return notes;
+    }
+    const int root = pointerRoot (roll, chordMouseY);
+    if (root < 0 || root > 127)
+        return notes;
+    const double start = juce::jmax (0.0, snapBeat (roll.getGeometry ().xToBeat (chordMouseX)));
+    for (const auto& p : chordPlacement (root, std::isfinite (start) ? start : 0.0, chordLengthBeats))
+    {
+        NoteData n;
+        n.nn = p.pitch;
+        n.start = p.start;
+        n.len = p.length;
+        n.vel = 100;
+        notes.push_back (n);
+    }
+    return notes;
+}
+
+bool StampSound::startChordPreview (bool fromKey, bool force)
+{
+    auto* host = roll.getHost ();
+    if (host == nullptr || host->isHostPlaying ())
+        return false;
+    // The own transport playing the song is left alone unless the caller stops it anyway.
+    if (host->isTransportRunning () && ! host->isNotePreviewPlaying () && ! force)
+        return false;
+    const auto notes = chordPlacementNotes ();
+    if (notes.empty ())
+        return false;
+    double start = notes.front ().start, end = notes.front ().endBeat ();
+    for (const auto& n : notes)
+        start = std::min (start, n.start), end = std::max (end, n.endBeat ());
+
+    releaseAuditionNotes ();
+    chordAuditionManual = false;
+    const bool held = ! fromKey && mouseButtonHeld && mouseButtonHeld ();
+    if (! host->startChordPreview (notes, start, end - start, fromKey || held))
+        return false;
+
+    chordPreviewPlaying = true;
+    chordPreviewMouseHeld = held;
+    auditionByKey = fromKey;
+    chordPreviewStartMs = hiResMs ();
+    chordPreviewHoverHash = fromKey ? auditionFingerprint (roll, pointerRoot (roll, chordMouseY)) : 0;
+    chordPreviewSpans.clear ();
+    for (const auto& n : notes)
+        chordPreviewSpans.push_back ({n.nn, n.start, n.len});
+    roll.restartTick ();
+    return true;
+}
+
 void StampSound::auditionCurrentChord (bool byKey)
 {
-    // Stand-in: the chord's preview through the processor's note preview waits for a preview of
-    // given notes in RollHost; the chord sounds through the interface's MIDI until the key, the
-    // timed release or the tool lets go.
     const int root = pointerRoot (roll, chordMouseY);
+    if (byKey && startChordPreview (true, false))
+        return;
     stopChordPreview ();
     releaseAuditionNotes ();
     if (roll.getHost () == nullptr)
@@ -333,7 +425,7 @@ void StampSound::runChordPreview ()
     auto* host = roll.getHost ();
     if (! chordPreviewPlaying && ! chordAuditionManual)
         return;
-    if (chordPreviewPlaying && (host == nullptr || ! host->isNotePreviewPlaying ()))
+    if (chordPreviewPlaying && (host == nullptr || ! host->isChordPreviewPlaying ()))
         return stopChordPreview ();
     if (roll.rollView.currentTool != 5)
         return stopChordPreview ();
@@ -344,14 +436,15 @@ void StampSound::runChordPreview ()
         // The held chord follows the pointer's row and the palette.
         if (chordBuildTarget (roll) == nullptr
             && auditionFingerprint (roll, pointerRoot (roll, chordMouseY)) != chordPreviewHoverHash)
-            auditionCurrentChord (true);
-        return;
+            return auditionCurrentChord (true);
+        if (! chordPreviewPlaying)
+            return;
     }
     if (chordPreviewPlaying)
     {
         if (chordPreviewMouseHeld && ! (mouseButtonHeld && mouseButtonHeld ()))
             chordPreviewMouseHeld = false;
-        if (! chordPreviewMouseHeld && hiResMs () - chordPreviewStartMs >= 600.0)
+        if (! auditionByKey && ! chordPreviewMouseHeld && hiResMs () - chordPreviewStartMs >= 600.0)
             return stopChordPreview ();
         const double at = host->ownTransportBeat ();
         std::vector<int> sounding;

@@ -32,8 +32,16 @@ public:
     void stopChordPreview ();
     /** Every sounding audition note gets its note-off and a centre bend on its channel. */
     void releaseAuditionNotes ();
-    /** Sounds the chord under the pointer now (a held key, or the palette). */
+    /** Sounds the chord under the pointer now (a held key, or the palette): through the host's
+        note preview when it can start (a held key), else as plain MIDI. */
     void auditionCurrentChord (bool byKey);
+    /** Plays the chord through the host's note preview with its curves, looping while the key
+        (fromKey) or a mouse button on the roll holds it; force lets it interrupt the own
+        transport. False when it could not start. */
+    bool startChordPreview (bool fromKey, bool force);
+    /** The chord as the Stamp would write it now: built on the target (with the target unless
+        the arpeggio replaces it), else at the pointer's row and snapped beat. */
+    std::vector<NoteData> chordPlacementNotes () const;
 
     /** The chord's notes at a root: inverted, with the bass note (-1 for none) below. */
     std::vector<int> chordNotes (int root, int& bass) const;

@@ -53,6 +53,11 @@ void retuneForRootChange (PianoRollEditor& roll, int noteId);
 void retuneNotesInSpan (PianoRollEditor& roll, double from, double to, const std::set<int>& leaveOut);
 /** With Tuning Snap on: the notes land on the loaded tuning, then the notes sounding with them. */
 void retuneNoteSet (PianoRollEditor& roll, const std::set<int>& ids);
+/** Semitones by which the loaded tuning moves another note more than the source (the other's
+    tuned deviation minus the source's), keyed from the fixed root or the source's snapped pitch;
+    0 unless the tuning applies to the grid. A bent copy of the source moves by this and keeps
+    its curve. */
+double tuningOffsetBetween (const PianoRollEditor& roll, const NoteData& source, const NoteData& other);
 /** With Tuning Snap on: just these (note id, point index) points land on the loaded tuning. */
 void retunePitchPoints (PianoRollEditor& roll, const std::set<std::pair<int, int>>& points);
 /** The point of the note lying at time (0..1 within it), when one lies there. */

@@ -95,6 +95,42 @@ void BM_TuningSnapModalWithThousandTunings (benchmark::State& state)
     state.counters["tunings"] = (double) roll.tuningSnap.modal ().presets.size ();
 }
 
+/** What a hover costs the modal with 1,000 saved tunings: the pointer moves over the list and the
+    modal paints again inside the region the move repaints (the panel and 4 px around it). */
+void BM_TuningSnapModalHoverRepaint (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    test::TempHome home;
+    Theme::get ().setSkinIndex (0);
+    for (int i = 0; i < 1000; ++i)
+    {
+        auto preset = makeEdoPreset (5 + i % 60);
+        preset.name = "Saved " + juce::String (i).paddedLeft ('0', 4);
+        preset.category = "Custom";
+        preset.builtIn = false;
+        writeTuningFile (preset);
+    }
+    NoteSequence sequence;
+    PianoRollEditor roll{sequence};
+    roll.setBounds (0, 0, 1200, 900);
+    roll.tuningSnap.open ();
+    juce::Image image (juce::Image::ARGB, roll.getWidth (), roll.getHeight (), true);
+    {
+        juce::Graphics g (image);
+        roll.paintEntireComponent (g, false);
+    }
+    const auto region = roll.tuningSnap.modal ().panel.expanded (4.0f).getSmallestIntegerContainer ();
+    int step = 0;
+    for (auto _ : state)
+    {
+        roll.tuningSnap.mouseMove ({600.0f, 300.0f + (float) (step++ % 40) * 8.0f});
+        juce::Graphics g (image);
+        g.reduceClipRegion (region);
+        roll.tuningSnap.paintModal (g);
+    }
+    state.counters["pixels"] = (double) region.getWidth () * region.getHeight ();
+}
+
 /** One preview of the Simplify Pitch panel over 100 selected notes of 24 points each (goal:
     16 ms per change of the panel). */
 void BM_SimplifyPreviewHundredNotes (benchmark::State& state)
@@ -137,4 +173,5 @@ void BM_SimplifyPreviewHundredNotes (benchmark::State& state)
 
 BENCHMARK (BM_RetuneTenThousandNotes)->Unit (benchmark::kMillisecond)->Iterations (3);
 BENCHMARK (BM_TuningSnapModalWithThousandTunings)->Unit (benchmark::kMillisecond)->Arg (0)->Arg (1000);
+BENCHMARK (BM_TuningSnapModalHoverRepaint)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_SimplifyPreviewHundredNotes)->Unit (benchmark::kMillisecond);

@@ -64,8 +64,13 @@ void RollPainter::drawPitchPointLabels (juce::Graphics& g)
     labelNaming.edoRootDegree = naming.grid.edoRootDegree ();
     labelNaming.rowLabel = [this] (int n) { return naming.rowLabel (n); };
     labelNaming.edoNoteName = [this] (double p) { return naming.edoNoteName (p); };
-    // Stand-in: the just ratios of the labels wait for the tuning presets to reach the view; no
-    // label shows a ratio until then.
+    const auto ratioOf = [this] (const NoteData& note, int index, double)
+    {
+        const auto found = view.pointRatioNames.find ({note.id, index});
+        return found != view.pointRatioNames.end () ? found->second : juce::String ();
+    };
+    if (! view.pointRatioNames.empty ())
+        labelNaming.twelveToneRatio = labelNaming.edoRatio = ratioOf;
 
     const float s = geo.uiScale, ppb = geo.pixelsPerBeat (), rowHeight = geo.pixelsPerRow ();
     const auto boldFont = fonts.get (RollFonts::appBold, 16.0f), font = fonts.get (RollFonts::app, 13.0f);

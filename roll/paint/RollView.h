@@ -245,6 +245,9 @@ struct RollView
     int imageBaseBeats = 64;                           // the roll's base beats, which those zooms divide
     int soundingPreviewNote = -1;                      // the preview note held on channel 16 while a note is dragged
     double referencePitchHz = 440.0;
+    /** The just ratio or tuned degree name each labelled pitch point shows, by (note id, point
+        index); empty while no gesture labels points or no tuning names them. */
+    std::map<std::pair<int, int>, juce::String> pointRatioNames;
     int tuningSourceId = 0;  // 900000: a running MTS-ESP master
     int bottomPanelLane = 0; // 1 pressure, 2 slide, 3 pan
     int activeScanLayerId = -1;

@@ -115,6 +115,38 @@ TEST (PreviewStart, TheOwnTransportToggleEndsAPreview)
     EXPECT_DOUBLE_EQ (p.getOwnPosition (), 2.0);
 }
 
+TEST (PreviewStart, TheRollsChordAuditionPlaysItsNotesThroughTheInstrumentAndStopsAlone)
+{
+    ProcessorRig rig;
+    auto& p = rig.processor;
+    RollHost& host = p;
+    // A bent chord: the notes reach the audio thread with their curves.
+    auto bent = noteAt (64, 0.0, 2.0);
+    bent.PP = {{0.0, 0.0}, {1.0, 1.0}};
+    ASSERT_TRUE (host.startChordPreview ({noteAt (60, 0.0, 2.0), bent, noteAt (67, 0.0, 2.0)}, 0.0, 2.0, true));
+    EXPECT_TRUE (host.isChordPreviewPlaying ());
+    EXPECT_EQ (p.getTransportAndPreview ().getPreviewId (), (int) PreviewId::chordAudition);
+    EXPECT_EQ (p.getPreviewSequence ().getNotesCopy ()[1].PP.size (), 2u);
+    EXPECT_EQ (notesStarted (rig, blocksFor (0.5)), (std::set<int>{60, 64, 67}));
+
+    // The chord under a held mouse changes while it plays; a tool's Hear is another preview.
+    EXPECT_TRUE (host.replaceChordPreview ({noteAt (62, 0.0, 2.0)}, 0.0, 2.0));
+    EXPECT_EQ (p.getPreviewSequence ().getNotesCopy ().front ().nn, 62);
+    p.stopPreview (0);
+    EXPECT_TRUE (host.isChordPreviewPlaying ()) << "a stop for the tools' Hear leaves the chord";
+    host.stopChordPreview ();
+    EXPECT_FALSE (host.isChordPreviewPlaying ());
+    EXPECT_FALSE (p.isOwnTransportPlaying ());
+    EXPECT_FALSE (host.replaceChordPreview ({noteAt (62, 0.0, 2.0)}, 0.0, 2.0)) << "nothing runs";
+
+    ASSERT_TRUE (p.startPreview ({noteAt (72, 0.0, 1.0)}, 0.0, 1.0, 1, 0));
+    EXPECT_FALSE (host.isChordPreviewPlaying ()) << "the tools' Hear is no chord audition";
+    host.stopChordPreview ();
+    EXPECT_TRUE (p.isPreviewActive ()) << "and the chord's stop leaves it";
+    p.hostPlayingView = true;
+    EXPECT_FALSE (host.startChordPreview ({noteAt (60, 0.0, 1.0)}, 0.0, 1.0, false)) << "the host plays";
+}
+
 TEST (PreviewStart, BreadcrumbLinesUseWindowsLineEndsOnce)
 {
     const juce::Time when (2026, 0, 5, 9, 7, 3, 0, true);

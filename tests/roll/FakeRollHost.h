@@ -91,6 +91,35 @@ struct FakeRollHost : RollHost
     double ownBeat = 0.0;
     bool isNotePreviewPlaying () const noexcept override { return notePreviewPlaying; }
     double ownTransportBeat () const noexcept override { return ownBeat; }
+    /** Chord auditions: refused unless a test accepts them (then the roll falls back to MIDI). */
+    bool chordPreviewAccepted = false, chordPreviewPlaying = false, chordPreviewLoops = false;
+    std::vector<NoteData> chordPreviewNotes;
+    double chordPreviewStart = 0.0, chordPreviewSpan = 0.0;
+    int chordPreviewStarts = 0, chordPreviewReplacements = 0, chordPreviewStops = 0;
+    bool startChordPreview (const std::vector<NoteData>& notes, double start, double span, bool loop) override
+    {
+        if (! chordPreviewAccepted || notes.empty ())
+            return false;
+        chordPreviewNotes = notes, chordPreviewStart = start, chordPreviewSpan = span, chordPreviewLoops = loop;
+        chordPreviewPlaying = notePreviewPlaying = true;
+        ++chordPreviewStarts;
+        return true;
+    }
+    bool replaceChordPreview (const std::vector<NoteData>& notes, double start, double span) override
+    {
+        if (! chordPreviewPlaying)
+            return false;
+        chordPreviewNotes = notes, chordPreviewStart = start, chordPreviewSpan = span;
+        ++chordPreviewReplacements;
+        return true;
+    }
+    void stopChordPreview () override
+    {
+        if (chordPreviewPlaying)
+            ++chordPreviewStops;
+        chordPreviewPlaying = notePreviewPlaying = false;
+    }
+    bool isChordPreviewPlaying () const noexcept override { return chordPreviewPlaying; }
     std::vector<NoteData> previewOverlay;
     int previewOverlaySets = 0, previewOverlayRefreshes = 0;
     void setPreviewOverlay (const std::vector<NoteData>& notes) override

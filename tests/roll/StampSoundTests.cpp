@@ -6,8 +6,10 @@
 #include "tests/roll/FakeRollHost.h"
 #include "tests/roll/RollPainting.h"
 #include "tests/support/NoteBuilder.h"
+#include "tests/support/Snapshots.h"
 #include "tools/harmony/windows/CustomChordEditor.h"
 #include "tools/harmony/windows/StampPalette.h"
+#include "tools/tuning/TuningPreset.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -526,4 +528,161 @@ TEST_F (StampFixture, AnAuditionSoundsEachPitchOnceOnChannelsTwoToNine)
     spaceDown = false;
     sound.step ();
     EXPECT_TRUE (sound.auditionNotes.empty ());
+}
+
+TEST_F (StampFixture, AHeldChordPlaysThroughTheNotePreviewWithItsCurvesUntilTheKeyLetsGo)
+{
+    host.chordPreviewAccepted = true;
+    const int id = sequence.addNote (noteOf (60, 4.0, 2.0));
+    sequence.setPitchPoints (id, PitchCurve{{0.0, 0.0}, {1.0, 1.0}});
+    roll.syncFromModel ();
+    roll.stampPalette.sync ();
+    roll.rollView.selectedNoteIds = {id};
+    roll.rollView.focusedNoteId = id;
+    roll.stampPalette.sync ();
+    ASSERT_NE (chordBuildTarget (roll), nullptr);
+
+    spaceDown = true;
+    sound.auditionKeyCode = 32;
+    sound.auditionCurrentChord (true);
+    ASSERT_EQ (host.chordPreviewStarts, 1);
+    EXPECT_TRUE (host.chordPreviewLoops) << "a held key loops it";
+    EXPECT_EQ (countNotes (host.guiMidi, true), 0) << "no plain MIDI while the preview plays";
+    EXPECT_DOUBLE_EQ (host.chordPreviewStart, 4.0);
+    EXPECT_DOUBLE_EQ (host.chordPreviewSpan, 2.0);
+    std::vector<int> pitches;
+    for (const auto& n : host.chordPreviewNotes)
+    {
+        pitches.push_back (n.nn);
+        ASSERT_EQ (n.PP.size (), 2u) << "each note keeps the target's curve";
+        EXPECT_DOUBLE_EQ (n.PP[1].p, 1.0);
+    }
+    EXPECT_EQ (pitches, (std::vector<int>{64, 67, 60})) << "the chord, then the target itself";
+
+    // The keys of the notes sounding at the preview's position light.
+    host.ownBeat = 5.0;
+    sound.step ();
+    EXPECT_EQ (sound.chordPreviewNotes, (std::vector<int>{64, 67, 60}));
+    spaceDown = false;
+    sound.step ();
+    EXPECT_EQ (host.chordPreviewStops, 1);
+    EXPECT_FALSE (sound.chordPreviewPlaying);
+    EXPECT_TRUE (sound.chordPreviewNotes.empty ());
+
+    // A playing host, or the own transport playing the song, leaves the preview alone: MIDI serves.
+    for (const bool hostPlays : {true, false})
+    {
+        host.hostPlaying = hostPlays;
+        host.transportRunning = ! hostPlays;
+        host.guiMidi.clear ();
+        spaceDown = true;
+        sound.auditionCurrentChord (true);
+        EXPECT_EQ (host.chordPreviewStarts, 1) << hostPlays;
+        EXPECT_EQ (countNotes (host.guiMidi, true), 3) << hostPlays;
+        spaceDown = false;
+        sound.step ();
+        sound.releaseAuditionNotes ();
+    }
+}
+
+TEST_F (StampFixture, APaletteChangePlaysTheChordAtThePointerOnceThroughThePreview)
+{
+    host.chordPreviewAccepted = true;
+    roll.stampPalette.sync ();
+    auto* palette = roll.stampPalette.get ();
+    ASSERT_NE (palette, nullptr);
+    sound.mouseHeldOnRoll = [] { return false; };
+    palette->mouseDown (pressAt (*palette, palette->layOut ().chords[1].getCentre ()));
+    ASSERT_EQ (host.chordPreviewStarts, 1);
+    EXPECT_FALSE (host.chordPreviewLoops);
+    EXPECT_EQ (countNotes (host.guiMidi, true), 0);
+    std::vector<int> pitches;
+    for (const auto& n : host.chordPreviewNotes)
+        pitches.push_back (n.nn);
+    EXPECT_EQ (pitches, (std::vector<int>{60, 63, 67})) << "the minor chord at the pointer's row";
+    EXPECT_NEAR (host.chordPreviewStart, 8.0, 0.1) << "at the pointer's beat";
+
+    now += 599;
+    sound.step ();
+    EXPECT_TRUE (sound.chordPreviewPlaying);
+    now += 1;
+    sound.step ();
+    EXPECT_FALSE (sound.chordPreviewPlaying) << "a moment: 600 ms";
+    EXPECT_EQ (host.chordPreviewStops, 1);
+}
+
+TEST_F (StampFixture, GhostOutlinesFollowTheNotesCurveAndChops)
+{
+    const auto& g = roll.getGeometry ();
+    const float row = g.pixelsPerRow ();
+    NoteData flat = noteOf (60, 2.0, 2.0);
+    const auto box = noteShapePath (roll, flat, 0.0f).getBounds ();
+    EXPECT_NEAR (box.getX (), g.beatToX (2.0), 0.01f);
+    EXPECT_NEAR (box.getWidth (), g.pixelsPerBeat () * 2.0f, 0.01f);
+    EXPECT_NEAR (box.getY (), g.noteNumberToY (60), 0.01f);
+    EXPECT_NEAR (box.getHeight (), row, 0.01f);
+    EXPECT_NEAR (noteShapePath (roll, flat, 5.0f).getBounds ().getY (), g.noteNumberToY (60) + 5.0f, 0.01f);
+
+    // A bend of two semitones: the band climbs to the row two up and leaves its own row at the end.
+    NoteData bent = flat;
+    bent.PP = {{0.0, 0.0}, {1.0, 2.0}};
+    const auto band = noteShapePath (roll, bent, 0.0f);
+    const float endX = g.beatToX (4.0) - 2.0f;
+    EXPECT_TRUE (band.contains (endX, g.noteNumberToY (62) + row / 2.0f));
+    EXPECT_FALSE (band.contains (endX, g.noteNumberToY (60) + row / 2.0f));
+    EXPECT_TRUE (band.contains (g.beatToX (2.0) + 2.0f, g.noteNumberToY (60) + row / 2.0f));
+
+    // Four slices, each half silent: the gaps are holes in the outline.
+    NoteData chopped = flat;
+    chopped.hasChop = true;
+    chopped.Chop.mode = 0;
+    chopped.Chop.slices = 4;
+    chopped.Chop.gap = 0.5;
+    chopped.Chop.CSlice = {0.0, 0.25, 0.5, 0.75, 1.0};
+    const auto slices = noteShapePath (roll, chopped, 0.0f);
+    const float y = g.noteNumberToY (60) + row / 2.0f;
+    EXPECT_TRUE (slices.contains (g.beatToX (2.1), y));
+    EXPECT_FALSE (slices.contains (g.beatToX (2.4), y)) << "in the first slice's gap";
+    EXPECT_TRUE (slices.contains (g.beatToX (2.6), y));
+
+    flat.start = 9000.0;
+    EXPECT_TRUE (noteShapePath (roll, flat, 0.0f).isEmpty ()) << "outside the note area";
+}
+
+TEST_F (StampFixture, TheTargetsChordGhostSitsWhereTheTuningPutsIt)
+{
+    const int id = sequence.addNote (noteOf (60, 4.0, 2.0));
+    roll.syncFromModel ();
+    roll.stampPalette.sync ();
+    roll.rollView.selectedNoteIds = {id};
+    roll.rollView.focusedNoteId = id;
+    roll.stampPalette.sync ();
+    ASSERT_NE (chordBuildTarget (roll), nullptr);
+    const auto& g = roll.getGeometry ();
+    roll.stampPalette.pointerMoved ({g.beatToX (12.0), g.noteNumberToY (40)});
+    const auto plain = paintGhosts (roll);
+
+    const auto list = builtInTuningPresets ();
+    auto state = roll.getTuneSnap ();
+    for (int i = 0; i < (int) list.size (); ++i)
+        if (list[(size_t) i].name == "5-Limit Major")
+            state.index = i;
+    state.on = true;
+    roll.setTuneSnap (state);
+    roll.syncTuning ();
+    const auto tuned = paintGhosts (roll);
+    test::writePng (tuned, "stamp-ghost-tuned");
+
+    // The just third lies 13.7 cents below its row: its ghost's top edge moves down.
+    const auto origin = roll.stampPalette.ghostLayer ()->getPosition ().toFloat ();
+    const float third = g.pitchToY (64.0 - 0.1369) - origin.y, x = g.beatToX (5.0) - origin.x;
+    const auto edgeAt = [&] (const juce::Image& image)
+    {
+        for (int y = (int) (third - 0.5f * g.pixelsPerRow ()); y < (int) (third + g.pixelsPerRow ()); ++y)
+            if (image.getPixelAt ((int) x, y).getAlpha () > 20)
+                return y;
+        return -1;
+    };
+    ASSERT_GE (edgeAt (plain), 0);
+    EXPECT_GE (edgeAt (tuned) - edgeAt (plain), 1) << "moved down by the third's offset";
 }
