@@ -80,9 +80,9 @@ public:
     bool spaceAuditionArmed = false;
     juce::uint32 spaceAuditionStartMs = 0;
 
-    // The palette sets the chord's intervals, inversion, bass and arpeggio. Stand-in: the hover
-    // target waits for the Stamp ghosts; no existing chord is hovered unless a caller hands its
-    // ghost notes over.
+    // The palette sets the chord's intervals, inversion, bass and arpeggio.
+    // Stand-in: the hover target waits for the Stamp ghosts; no existing chord is hovered unless a
+    // caller hands its ghost notes over.
     std::vector<int> chordIntervals{0, 4, 7};
     StampArpChoice arp;
     /** The palette's preview switch: the Stamp sounds its own chords. */

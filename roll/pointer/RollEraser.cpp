@@ -15,8 +15,8 @@ namespace quirkstave
 
 bool RollGestures::isErasable (juce::Point<float> p) const
 {
-    // The Stamp palette leaves a hole. Stand-in: the other floating panels leave holes in the
-    // erasable area once they exist.
+    // The Stamp palette leaves a hole.
+    // Stand-in: the other floating panels leave holes in the erasable area once they exist.
     if (const auto* palette = roll.stampPalette.get ();
         palette != nullptr && palette->isVisible () && palette->getBounds ().toFloat ().contains (p))
         return false;
