@@ -192,9 +192,9 @@ public:
     void showExportMidiChooser () { files.showExportMidiChooser (); }
 
     //==================================================================== actions
-    // Most of the window's dialogs and synth handling are stand-ins (editor/EditorActions.cpp):
-    // each notes its name in the request log and does nothing more. Message thread.
-    /** Notes a request whose handler is not built yet (the newest 64 kept). */
+    // The window's dialogs and synth handling (editor/EditorActions.cpp) each note their name in
+    // the request log as they act, which the tests read. Message thread.
+    /** Notes a request (the newest 64 kept). */
     void noteRequest (const juce::String& what);
     /** Standalone: the window fills its display without a frame (F11, the full-screen button),
         or comes back to where it was (editor/WindowFit.cpp). Plug-ins: nothing. */
