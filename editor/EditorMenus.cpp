@@ -563,8 +563,10 @@ void EditorMenus::handleRecordMenuResult (int id, const std::vector<CCAutomation
     else if (id >= 100 && id - 100 < (int) lanes.size ())
     {
         auto& recording = window.getTick ().getRecording ();
-        auto& on = recording.armedLanes[lanes[(size_t) (id - 100)].id];
+        const int laneId = lanes[(size_t) (id - 100)].id;
+        auto& on = recording.armedLanes[laneId];
         on = ! on;
+        roll.recordArm.armedLanes[laneId] = on;
         recording.publishLaneTargets ();
     }
     roll.repaint ();

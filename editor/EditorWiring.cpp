@@ -153,6 +153,15 @@ void QuirkstaveAudioProcessorEditor::wireViewCallbacks ()
         loop.markerGhosted = off;
         transport.publishLoop ();
     };
+    // The REC panel's lane switches and the Record menu's are one set: a take records what either armed.
+    roll.recordArm.mirror = [this] (int, int laneId, bool on)
+    {
+        if (laneId < 0)
+            return;
+        auto& recording = getTick ().getRecording ();
+        recording.armedLanes[laneId] = on;
+        recording.publishLaneTargets ();
+    };
     roll.playbackHeader.onSpaceTargetChanged = [this] (bool daw) { spaceBarDAW = daw; };
     roll.onPlaybackModeChosen = [this] (int mode)
     {

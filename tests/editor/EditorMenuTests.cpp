@@ -429,3 +429,23 @@ TEST (EditorMenus, TheVisualizerEntryOpensWindowsOnTheProcessorsCaptureAndCounts
     editor.getRoll ().launchers.closeAllOscilloscopes ();
     EXPECT_TRUE (windows.empty ());
 }
+
+TEST (EditorMenus, TheRecPanelAndTheRecordMenuArmOneSetOfLanes)
+{
+    QuirkstaveAudioProcessor processor;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    auto& roll = editor.getRoll ();
+    auto& recording = editor.getTick ().getRecording ();
+
+    // A lane the REC panel adds and arms is one the take records.
+    roll.recordArm.addAndArmLane (74);
+    const auto lanes = roll.getSequence ().getCCLanesCopy ();
+    ASSERT_EQ (lanes.size (), 1u);
+    EXPECT_TRUE (recording.armedLanes.at (lanes[0].id));
+    EXPECT_TRUE (walk (editor.getMenus ().buildRecordMenu (lanes)).joinIntoString ("|").contains ("100 " + check ()));
+
+    // The menu's switch shows in the panel.
+    editor.getMenus ().handleRecordMenuResult (100, lanes);
+    EXPECT_FALSE (recording.armedLanes.at (lanes[0].id));
+    EXPECT_FALSE (roll.recordArm.isLaneArmed (lanes[0].id));
+}
