@@ -436,16 +436,20 @@ TEST (EditorMenus, TheRecPanelAndTheRecordMenuArmOneSetOfLanes)
     QuirkstaveAudioProcessorEditor editor (processor);
     auto& roll = editor.getRoll ();
     auto& recording = editor.getTick ().getRecording ();
-
-    // A lane the REC panel adds and arms is one the take records.
-    roll.recordArm.addAndArmLane (74);
+    const int laneId = roll.getSequence ().addCCLane (74, "Cutoff", 0, 1);
     const auto lanes = roll.getSequence ().getCCLanesCopy ();
-    ASSERT_EQ (lanes.size (), 1u);
-    EXPECT_TRUE (recording.armedLanes.at (lanes[0].id));
+
+    // A switch of the REC panel goes out through its mirror: the take records that lane.
+    ASSERT_TRUE (roll.recordArm.mirror);
+    roll.recordArm.armedLanes[laneId] = true;
+    roll.recordArm.mirror (-1, laneId, true);
+    EXPECT_TRUE (recording.armedLanes.at (laneId));
     EXPECT_TRUE (walk (editor.getMenus ().buildRecordMenu (lanes)).joinIntoString ("|").contains ("100 " + check ()));
+    roll.recordArm.mirror (RecordArmClicks::pressure, -1, false); // a stream's switch changes no lane
+    EXPECT_TRUE (recording.armedLanes.at (laneId));
 
     // The menu's switch shows in the panel.
     editor.getMenus ().handleRecordMenuResult (100, lanes);
-    EXPECT_FALSE (recording.armedLanes.at (lanes[0].id));
-    EXPECT_FALSE (roll.recordArm.isLaneArmed (lanes[0].id));
+    EXPECT_FALSE (recording.armedLanes.at (laneId));
+    EXPECT_FALSE (roll.recordArm.isLaneArmed (laneId));
 }
