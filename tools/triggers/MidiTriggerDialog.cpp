@@ -435,14 +435,15 @@ void MidiTriggerDialog::timerTick ()
     if (processor->takeLearnedModSource (source, cc))
     {
         const int waiting = std::exchange (sourceLearnRoute, -1);
-        bool apply = true;
-        if (waiting >= 0 && waiting < (int) routes.size ())
+        // A source that lands just after a cancel is no answer to anything this window asked.
+        bool apply = std::exchange (sourceLearnWaiting, false);
+        if (apply && waiting >= 0 && waiting < (int) routes.size ())
         {
             routes[(size_t) waiting].Src = source;
             if (source == 5)
                 routes[(size_t) waiting].CC = cc;
         }
-        else if ((int) routes.size () < triggerroutes::maxRoutes)
+        else if (apply && (int) routes.size () < triggerroutes::maxRoutes)
         {
             // The route waiting for it went meanwhile: the source starts a route of its own.
             auto route = triggerroutes::newRoute ();
@@ -685,6 +686,7 @@ void MidiTriggerDialog::applySourceChoice (int r, int id)
             const bool arm = ! processor->modSourceLearnArmed ();
             processor->setModSourceLearnArmed (arm);
             sourceLearnRoute = arm ? r : -1;
+            sourceLearnWaiting = arm;
         }
         return repaint ();
     }

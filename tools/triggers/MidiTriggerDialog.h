@@ -179,6 +179,8 @@ private:
     void setAnchorFrom (int route, juce::Point<float> p, bool snap);
 
     float uiScale = 1.0f;
+    /** This window armed the source learn and has not had its source yet. */
+    bool sourceLearnWaiting = false;
     int curveRoute = -1;
     std::vector<AutomationPoint> keptCurve;
     double keptMin = 0.0, keptMax = 0.0;

@@ -320,6 +320,16 @@ TEST_F (DialogFixture, ASourceLearnFillsItsRouteOrStartsOneWhenThatRouteWent)
     processor.move (2, 1);
     dialog.timerTick ();
     EXPECT_EQ (dialog.routes[0].Src, 6);
+    // A source the audio thread stored just as the learn was cancelled changes nothing.
+    dialog.applySourceChoice (0, 1);
+    dialog.applySourceChoice (0, 1);
+    processor.learnedSource = 2;
+    const auto routeCount = dialog.routes.size ();
+    changes = 0;
+    dialog.timerTick ();
+    EXPECT_EQ (dialog.routes.size (), routeCount);
+    EXPECT_EQ (dialog.routes[0].Src, 6);
+    EXPECT_EQ (changes, 0);
 
     // The waiting route is deleted: the learned source becomes a new route and the window grows.
     dialog.applySourceChoice (3, 1);
@@ -348,8 +358,8 @@ TEST_F (DialogFixture, ASourceLearnFillsItsRouteOrStartsOneWhenThatRouteWent)
     // At 16 routes a source whose route went is dropped.
     while (dialog.routes.size () < 16)
         press (dialog.areas ().addRoute);
-    dialog.sourceLearnRoute = 20;
-    processor.learnArmed = true;
+    dialog.applySourceChoice (15, 1);
+    dialog.sourceLearnRoute = -1; // its route went
     processor.move (2, 1);
     dialog.timerTick ();
     EXPECT_EQ (dialog.routes.size (), 16u);
