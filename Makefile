@@ -28,9 +28,10 @@ check-format: deps
 	@JOBS=$(JOBS) scripts/check-format
 
 # The formatting is checked before anything is built. Windowed tests get a virtual X server; the
-# rest do not need one. The tests that move the real pointer or read the screen run alone afterwards:
-# a window another test opens meanwhile would take their clicks.
-SCREEN_TESTS = ^(DesignPanelWindow[.]|VisualizerScreen[.]|ExtensionPanelWindow[.]|VoicePanelWindow[.]|KitPanelWindow[.]|TuneDialogWindow[.]|TuneFromDialogWindow[.]|PitchDivisionWindow[.]|WaveformCanvasWindow[.]|LfoWindowScreen[.]|ScreenPixel[.]|RollClicksWindow[.]|RollKeysWindow[.]|RollExtensionsWindow[.]|RollGesturesWindow[.]|HostedEditorWindow[.]|VideoWindowScreen[.]|ScanDialogWindow[.]|ExportOverlayWindow[.]|RollPaintToolsWindow[.]|TriggerWindowScreen[.]|EditorHandlers[.]TheFloatingSynthGoesBehindTheWindowUnderThePointerAndComesBack$$)
+# rest do not need one. The tests that move the real pointer or read the screen, and the count of an
+# idle window's wake-ups, run alone afterwards: a window another test opens meanwhile would take their
+# clicks, and a busy machine adds wake-ups.
+SCREEN_TESTS = ^(DesignPanelWindow[.]|VisualizerScreen[.]|ExtensionPanelWindow[.]|VoicePanelWindow[.]|KitPanelWindow[.]|TuneDialogWindow[.]|TuneFromDialogWindow[.]|PitchDivisionWindow[.]|WaveformCanvasWindow[.]|LfoWindowScreen[.]|ScreenPixel[.]|RollClicksWindow[.]|RollKeysWindow[.]|RollExtensionsWindow[.]|RollGesturesWindow[.]|HostedEditorWindow[.]|VideoWindowScreen[.]|ScanDialogWindow[.]|ExportOverlayWindow[.]|RollPaintToolsWindow[.]|TriggerWindowScreen[.]|EditorIdle[.]|EditorHandlers[.]TheFloatingSynthGoesBehindTheWindowUnderThePointerAndComesBack$$)
 test: check-format build
 	xvfb-run -a -s "-screen 0 1280x1024x24" \
 	    ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS) --timeout 600 -E "$(SCREEN_TESTS)"
