@@ -109,6 +109,28 @@ public:
     juce::Result savePresetTo (const juce::File& chosen);
     void showSavePresetChooser ();
 
+    /** One card of the preset gallery: a preset file read for show, not loaded. */
+    struct PresetCard
+    {
+        int id = 0;
+        juce::String name, summary;
+        /** 97 samples of the whole LFO over its span, -1..1. */
+        std::vector<float> thumbnail;
+    };
+    /** The gallery's cards, rebuilt whenever it opens; ids match the chooser's. */
+    std::vector<PresetCard> presetCards;
+    bool presetPanelOpen = false;
+    /** Pixels the cards are scrolled up by. */
+    int presetScroll = 0;
+    void rebuildPresetCards ();
+    /** The card of a preset document, summary and thumbnail included. Any thread. */
+    static PresetCard presetCardFor (const juce::var& preset);
+    /** From the top of the tab row to the bottom of the shape canvas; empty before the first layout. */
+    juce::Rectangle<int> presetPanelRect () const;
+    /** Card i's bounds at the current scroll, in window coordinates. */
+    juce::Rectangle<int> presetCardRect (int index) const;
+    int maxPresetScroll () const;
+
     //==================================================================== saved shapes and waveforms
     juce::File shapesFolderForWindow () const;
     /** "+": the active curve as the next free "Shape NN", "Depth NN" or "Speed NN". */
@@ -171,6 +193,7 @@ public:
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
+    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
     bool isDraggingWindow () const noexcept { return draggingWindow; }
 
 private:
@@ -179,6 +202,10 @@ private:
     void cyclesRefresh ();
     void applyDepthLabels (double depth);
     void drawGridStepper (juce::Graphics&, juce::Rectangle<int> r, int value, bool horizontalBars) const;
+    void drawPresetButton (juce::Graphics&) const;
+    void drawPresetGallery (juce::Graphics&) const;
+    /** True when the press was the gallery's: its button, a card, or a press that closed it. */
+    bool presetGalleryMouseDown (juce::Point<int> p);
     void drawSwitch (juce::Graphics&, const juce::Rectangle<int>* rects, int count, const char* const* labels,
                      int selected, juce::Colour accent, float selectedFont, float otherFont) const;
 

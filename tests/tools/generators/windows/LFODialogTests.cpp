@@ -1,3 +1,4 @@
+#include "appearance/Theme.h"
 #include "settings/AppSettings.h"
 #include "settings/SafeJson.h"
 #include "tests/support/XdotoolRun.h"
@@ -461,6 +462,203 @@ TEST_F (LfoWindow, TheTitleAreaMovesTheWindowAndTheSwitchesAnswer)
     EXPECT_EQ (dialog.speedAnchor, 0) << "gone after it was disabled";
     test::paintWindow (dialog, "lfo-window-speed-100.png");
     parent.removeChildComponent (&dialog);
+}
+
+const LFODialog::PresetCard* cardNamed (const LFODialog& d, const juce::String& name)
+{
+    for (const auto& card : d.presetCards)
+        if (card.name == name)
+            return &card;
+    return nullptr;
+}
+
+bool nearColour (juce::Colour a, juce::Colour b, int tolerance)
+{
+    return std::abs (a.getRed () - b.getRed ()) <= tolerance && std::abs (a.getGreen () - b.getGreen ()) <= tolerance
+           && std::abs (a.getBlue () - b.getBlue ()) <= tolerance;
+}
+
+TEST_F (LfoWindow, ThePresetsButtonOpensAGalleryOfCardsReadFromTheFolder)
+{
+    presetFile ("plain", R"({"cycles": 2})");
+    presetFile ("beats", R"({"cycles": 3.26, "depth": 0.5, "noteBeats": 4})");
+    presetFile ("huge", R"({"cycles": 1e300, "depth": -7, "noteBeats": 1e999})");
+    presetFile ("broken", "not json");
+    dialog.presetFolder.getChildFile ("other.txt").replaceWithText ("{}");
+
+    EXPECT_EQ (dialog.presetButtonRect, dialog.presetChooser.getBounds ()) << "the chooser still covers it";
+    dialog.presetScroll = 40;
+    press (dialog.presetButtonRect.getCentre ());
+    ASSERT_TRUE (dialog.presetPanelOpen);
+    EXPECT_EQ (dialog.presetScroll, 0);
+    ASSERT_EQ (dialog.presetCards.size (), 4u);
+    for (const auto& card : dialog.presetCards)
+    {
+        EXPECT_EQ (card.id, idOf (card.name)) << "a card's id is the chooser's";
+        EXPECT_EQ (card.thumbnail.size (), 97u);
+    }
+
+    const struct
+    {
+        const char* name;
+        const char* summary;
+    } cases[] = {{"plain", "2.0 cyc | 2.0 st"},
+                 {"beats", "3.3 cyc | 0.5 st  |  4.0 beats"},
+                 {"huge", "1000.0 cyc | 0.0 st"},
+                 {"broken", "4.0 cyc | 2.0 st"}};
+    for (const auto& c : cases)
+    {
+        const auto* card = cardNamed (dialog, c.name);
+        ASSERT_NE (card, nullptr) << c.name;
+        EXPECT_EQ (card->summary, juce::String (c.summary)) << c.name;
+    }
+
+    press (dialog.presetButtonRect.getCentre ());
+    EXPECT_FALSE (dialog.presetPanelOpen) << "the button toggles";
+}
+
+TEST_F (LfoWindow, GalleryThumbnailsFollowTheSpeedCurveAndItsAnchor)
+{
+    // A half-speed curve: START keeps the cycles as base (one cycle drawn), BOTH draws all of them.
+    const juce::String halfSpeed = R"("speedEnv": [{"t": 0, "v": 0.5}, {"t": 1, "v": 0.5}])";
+    presetFile ("start", "{\"cycles\": 2, " + halfSpeed + "}");
+    presetFile ("both", "{\"cycles\": 2, \"speedAnchor\": 2, " + halfSpeed + "}");
+    presetFile ("shallow", R"({"cycles": 2, "depthEnv": [{"t": 0, "v": 0.25}, {"t": 1, "v": 0.25}]})");
+    presetFile ("spiky", R"({"cycles": 1, "shape": [{"t": 0, "v": 1e999}, {"t": 0, "v": 5}, {"t": 1, "v": 5}]})");
+    press (dialog.presetButtonRect.getCentre ());
+    ASSERT_TRUE (dialog.presetPanelOpen);
+
+    const auto& start = cardNamed (dialog, "start")->thumbnail;
+    const auto& both = cardNamed (dialog, "both")->thumbnail;
+    const auto& shallow = cardNamed (dialog, "shallow")->thumbnail;
+    const auto& spiky = cardNamed (dialog, "spiky")->thumbnail;
+    EXPECT_GT (start[24], 0.95f) << "one cycle: the crest a quarter in";
+    EXPECT_LT (start[72], -0.95f);
+    EXPECT_GT (both[12], 0.95f) << "two cycles: the crest an eighth in";
+    EXPECT_GT (both[60], 0.95f);
+    EXPECT_NEAR (shallow[12], 0.25f, 0.02f) << "shape times the depth envelope";
+    for (const float v : spiky)
+        EXPECT_FLOAT_EQ (v, 1.0f) << "values clamped to the canvas range";
+}
+
+TEST_F (LfoWindow, PickingACardLoadsItAndClicksElsewhereCloseTheGallery)
+{
+    presetFile ("a", R"({"cycles": 7})");
+    press (dialog.presetButtonRect.getCentre ());
+    ASSERT_EQ (dialog.presetCards.size (), 1u);
+    const auto card = dialog.presetCardRect (0);
+    EXPECT_EQ (card, juce::Rectangle<int> (18, 82, 142, 56));
+
+    int changes = 0;
+    dialog.presetChooser.onChange = [&changes] { ++changes; };
+    press (dialog.presetCardRect (1).getCentre ());
+    press ({card.getRight () + 2, card.getCentreY ()});
+    press ({card.getCentreX (), card.getBottom () + 2});
+    EXPECT_TRUE (dialog.presetPanelOpen) << "inside the panel but on no card";
+    EXPECT_DOUBLE_EQ (dialog.cyclesSlider.getValue (), 4.0);
+
+    press (card.getCentre ());
+    EXPECT_FALSE (dialog.presetPanelOpen);
+    EXPECT_DOUBLE_EQ (dialog.cyclesSlider.getValue (), 7.0);
+    EXPECT_EQ (dialog.presetChooser.getSelectedId (), idOf ("a"));
+    EXPECT_EQ (changes, 0) << "selected without notification";
+
+    press (dialog.presetButtonRect.getCentre ());
+    const int tab = dialog.activeTab;
+    press (dialog.tabRects[2].getCentre ());
+    EXPECT_TRUE (dialog.presetPanelOpen) << "the tab row lies under the panel";
+    EXPECT_EQ (dialog.activeTab, tab);
+    press ({240, dialog.separatorY + 20});
+    EXPECT_FALSE (dialog.presetPanelOpen) << "a click outside closes it";
+    EXPECT_EQ (dialog.activeTab, tab);
+}
+
+TEST_F (LfoWindow, TheWheelScrollsTheGalleryWithinItsRows)
+{
+    for (int i = 0; i < 10; ++i)
+        presetFile ("p" + juce::String (i), "{}");
+    juce::MouseWheelDetails wheel{};
+    const auto wheelAt = [&] (juce::Point<int> at, float deltaY)
+    {
+        wheel.deltaY = deltaY;
+        dialog.mouseWheelMove (test::pressAt (dialog, at), wheel);
+    };
+    const auto inside = dialog.presetPanelRect ().getCentre ();
+    wheelAt (inside, -1.0f);
+    EXPECT_EQ (dialog.presetScroll, 0) << "closed: no scrolling";
+
+    press (dialog.presetButtonRect.getCentre ());
+    ASSERT_EQ (dialog.presetPanelRect (), juce::Rectangle<int> (10, 74, 460, 222));
+    // four rows of 60 px in a 222 px panel: 240 - 222 + 12
+    const struct
+    {
+        float delta;
+        int scroll;
+    } steps[] = {{-0.1f, 12}, {-1.0f, 30}, {0.05f, 24}, {1.0f, 0}};
+    for (const auto& step : steps)
+    {
+        wheelAt (inside, step.delta);
+        EXPECT_EQ (dialog.presetScroll, step.scroll) << step.delta;
+    }
+    wheelAt ({240, 400}, -1.0f);
+    EXPECT_EQ (dialog.presetScroll, 0) << "only over the panel";
+
+    wheelAt (inside, -1.0f);
+    // Row 1 now starts 30 px higher: a click at its old top lands in row 1's card 3 still.
+    press ({dialog.presetCardRect (3).getX () + 4, dialog.presetCardRect (3).getY () + 2});
+    EXPECT_FALSE (dialog.presetPanelOpen);
+    EXPECT_EQ (dialog.presetChooser.getSelectedId (), dialog.presetCards[3].id);
+}
+
+TEST_F (LfoWindow, TheGalleryPaintsCardsTheEmptyTextAndHidesTheSwitches)
+{
+    const auto accent = Theme::get ().accent ();
+    const auto own = [this]
+    {
+        juce::Image image (juce::Image::ARGB, dialog.getWidth (), dialog.getHeight (), true);
+        juce::Graphics g (image);
+        dialog.paint (g);
+        return image;
+    };
+
+    // The window's own Presets button under the chooser: its chevron in the accent.
+    const auto b = dialog.presetButtonRect;
+    EXPECT_TRUE (nearColour (own ().getPixelAt (b.getRight () - 12, b.getCentreY () + 1), accent, 60));
+
+    dialog.multiNote = true;
+    dialog.resized ();
+    const auto same = dialog.sameModeRects[0].getCentre ().translated (-20, 0);
+    const auto switchClosed = own ().getPixelAt (same.x, same.y);
+
+    press (b.getCentre ());
+    auto empty = own ();
+    test::paintWindow (dialog, "lfo-window-gallery-empty-100.png");
+    int textPixels = 0;
+    for (int x = 20; x < 460; ++x)
+        textPixels +=
+            nearColour (empty.getPixelAt (x, dialog.presetPanelRect ().getCentreY ()), juce::Colour (0xFF7A8699), 40)
+                ? 1
+                : 0;
+    EXPECT_GT (textPixels, 10) << "the empty text";
+    EXPECT_NE (empty.getPixelAt (same.x, same.y), switchClosed) << "no SAME CYCLES while open";
+
+    press (b.getCentre ());
+    presetFile ("first", R"({"cycles": 1})");
+    presetFile ("second", R"({"cycles": 3})");
+    dialog.presetChooser.setSelectedId (idOf ("second"), juce::dontSendNotification);
+    press (b.getCentre ());
+    const auto image = test::paintWindow (dialog, "lfo-window-gallery-100.png");
+    const auto* second = cardNamed (dialog, "second");
+    size_t index = second == &dialog.presetCards[0] ? 0 : 1;
+    const auto selected = dialog.presetCardRect ((int) index), other = dialog.presetCardRect ((int) (1 - index));
+    EXPECT_TRUE (nearColour (image.getPixelAt (selected.getCentreX (), selected.getY ()), accent, 50))
+        << "the selected card is outlined in the accent";
+    EXPECT_FALSE (nearColour (image.getPixelAt (other.getCentreX (), other.getY ()), accent, 50));
+    int wavePixels = 0;
+    for (int y = other.getY () + 4; y < dialog.shapeCanvas.getY (); ++y)
+        for (int x = other.getX () + 6; x < other.getRight () - 6; ++x)
+            wavePixels += nearColour (image.getPixelAt (x, y), accent, 60) ? 1 : 0;
+    EXPECT_GT (wavePixels, 20) << "the thumbnail above the canvas's top edge";
 }
 
 TEST_F (LfoWindow, SavedShapesAreNumberedListedAndConverted)
