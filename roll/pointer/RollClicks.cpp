@@ -167,6 +167,7 @@ void RollClicks::clearSelections ()
     view.focusedNoteId = -1;
     view.selectedNoteIds.clear ();
     view.selectedPoints.clear ();
+    view.selectedSegments.clear ();
     view.hoveredSegmentNoteId = view.hoveredSegmentIndex = -1;
 }
 
@@ -559,8 +560,8 @@ bool RollClicks::gridPressBeforeTools (const Press& press)
     const bool boxSelectBeforeBarOne = press.left () && ! press.right () && modifierHeld (0, press.mods);
     if (outsideRows || (beat < 0.0 && ! boxSelectBeforeBarOne))
     {
-        roll.showToast (beat < 0.0 && ! outsideRows ? "Before bar 1 - the song starts at the bright line"
-                                                    : "Past the end of the keyboard - no notes out here",
+        roll.showToast (beat < 0.0 ? "Before bar 1 - the song starts at the bright line"
+                                   : "Past the end of the keyboard - no notes out here",
                         4000);
         return true;
     }
@@ -769,9 +770,10 @@ void RollClicks::gridRightPress (const Press& press)
 
     if (tool == 0 && pencilSubMode != 0)
     {
-        // The lane's points are erased by the lane sweep that starts here.
+        // The point under the press goes at once; the sweep that starts here takes the rest.
         records.laneEraseLane = pencilSubMode;
         records.laneEraseUndone = false;
+        eraseLanePointAt (at);
         return;
     }
 
@@ -801,8 +803,8 @@ void RollClicks::gridRightPress (const Press& press)
     const auto point = pencilSubMode == 0 ? hit::pitchPointAt (view, at.x, at.y) : std::pair<int, int> (-1, -1);
     if (point.first < 0 && clicked < 0)
     {
-        records.selectionClearing =
-            view.focusedNoteId >= 0 || ! view.selectedNoteIds.empty () || ! view.selectedPoints.empty ();
+        records.selectionClearing = view.focusedNoteId >= 0 || ! view.selectedNoteIds.empty ()
+                                    || ! view.selectedPoints.empty () || ! view.selectedSegments.empty ();
         clearSelections ();
         records.pendingNote = {};
         startEraser ();

@@ -184,6 +184,10 @@ TEST_F (ClickFixture, EachPressReachesTheStageThatOwnsIt)
     click ({roll.getGeometry ().beatToX (2.0), (float) roll.getGeometry ().headerHeight + 3.0f}, left);
     EXPECT_EQ (roll.getToastText (), "Past the end of the keyboard - no notes out here");
     EXPECT_EQ (sequence.getNoteCount (), 0);
+    roll.getGeometry ().scrollX = -2.0f; // before bar 1 and above the keyboard: the beat decides
+    click ({roll.getGeometry ().beatToX (-0.5), (float) roll.getGeometry ().headerHeight + 3.0f}, left);
+    EXPECT_EQ (roll.getToastText (), "Before bar 1 - the song starts at the bright line");
+    EXPECT_EQ (sequence.getNoteCount (), 0);
 }
 
 //============================================================================== the Pencil
@@ -425,6 +429,15 @@ TEST_F (ClickFixture, RightPressesOpenTheSelectionAndGhostMenusOrClearTheSelecti
     ASSERT_TRUE (sequence.getNote (ghost, n));
     EXPECT_FALSE (n.ghosted) << "the menu's result reaches its handler";
     EXPECT_TRUE (exists (between));
+
+    // A selected curve segment alone counts as a selection the press cleared.
+    roll.rollView.focusedNoteId = -1;
+    roll.rollView.selectedNoteIds.clear ();
+    roll.rollView.selectedSegments = {{a, 0}};
+    press (at (2.5, 61.0), right);
+    EXPECT_TRUE (roll.clicks.records.selectionClearing);
+    EXPECT_TRUE (roll.rollView.selectedSegments.empty ());
+    release (at (2.5, 61.0));
 }
 
 TEST_F (ClickFixture, TheStampDeletesAtOnceWhateverTheSettingsSay)
