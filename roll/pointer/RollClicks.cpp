@@ -502,10 +502,18 @@ bool RollClicks::middlePress (const Press& press)
     {
         view.focusedNoteId = noteId;
         view.selectedPoints = {{noteId, index}};
+        view.selectedSegments.clear ();
+        view.gestures.pointGroupSelected = false;
         roll.getSequence ().pushUndoSnapshot ();
         gestures.armHandleDrag (noteId, index, false, true, press.p);
         gestures.undoTaken = true; // the press took the gesture's undo step
         roll.repaint ();
+        return true;
+    }
+    if (const auto [segNote, segment] = hit::curveSegmentAt (view, press.p.x, press.p.y);
+        segNote >= 0 && view.isNoteSelected (segNote))
+    {
+        middleSegmentPress (press, segNote, segment);
         return true;
     }
     const auto& g = roll.getGeometry ();
@@ -514,6 +522,46 @@ bool RollClicks::middlePress (const Press& press)
     records.viewPanScrollX = g.scrollX, records.viewPanScrollY = g.scrollY;
     roll.gestures.armViewPan (press.p);
     return true;
+}
+
+void RollClicks::middleSegmentPress (const Press& press, int noteId, int segment)
+{
+    auto& view = roll.rollView;
+    auto& sequence = roll.getSequence ();
+    const auto now = nowMs ();
+    // A second middle press close by in time and place straightens what the first bent.
+    if (records.middleSegmentPressValid && now - records.middleSegmentPressMs < 400
+        && press.p.getDistanceFrom (records.middleSegmentPress) < 20.0f)
+    {
+        records.middleSegmentPressValid = false;
+        sequence.pushUndoSnapshot ();
+        sequence.beginBatch ();
+        sequence.setPitchPointHandle (noteId, segment, false, 0.0, 0.0);
+        sequence.setPitchPointHandle (noteId, segment + 1, true, 0.0, 0.0);
+        sequence.endBatch ();
+        roll.syncFromModel ();
+        roll.pitchOps.refreshNoteAfterEdit (noteId);
+        roll.repaint ();
+        return;
+    }
+    records.middleSegmentPressValid = true;
+    records.middleSegmentPressMs = now;
+    records.middleSegmentPress = press.p;
+    sequence.pushUndoSnapshot ();
+    roll.gestures.armSegmentBend (noteId, segment, press.p, false);
+    roll.gestures.undoTaken = true; // the press took the gesture's undo step
+    if (! press.mods.isShiftDown ())
+    {
+        view.selectedPoints.clear ();
+        view.selectedSegments.clear ();
+    }
+    view.selectedSegments.insert ({noteId, segment});
+    view.selectedPoints.insert ({noteId, segment});
+    view.selectedPoints.insert ({noteId, segment + 1});
+    sequence.setPitchPointHandlesBroken (noteId, segment, true);
+    sequence.setPitchPointHandlesBroken (noteId, segment + 1, true);
+    roll.syncFromModel ();
+    roll.repaint ();
 }
 
 ToolButtonLayout RollClicks::toolButtons () const
