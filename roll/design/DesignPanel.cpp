@@ -407,6 +407,9 @@ float gridParamSliderPosition (int index)
 void setGridParamFromSlider (int index, float p)
 {
     auto& s = AppSettings::instance ();
+    // A track of no width gives no number, which clamping would pass on into the settings.
+    if (! std::isfinite (p))
+        return;
     p = juce::jlimit (0.0f, 1.0f, p);
     index = juce::jlimit (0, 13, index);
     if (index == 0)

@@ -87,6 +87,12 @@ struct PressRecords
     juce::Point<float> ghostLast;
     bool ghostLastValid = false, ghostUndoTaken = false;
 
+    /** The last middle press on a curve segment (milliseconds of the roll's counter): a second
+        one soon after and near it straightens the segment. */
+    bool middleSegmentPressValid = false;
+    juce::uint32 middleSegmentPressMs = 0;
+    juce::Point<float> middleSegmentPress;
+
     /** A point just added by a click: a drag of 8 px pulls its bezier handles out. */
     bool pendingHandlePull = false;
     int pendingHandlePullNoteId = -1, pendingHandlePullPoint = -1;

@@ -167,6 +167,7 @@ void RollClicks::clearSelections ()
     view.focusedNoteId = -1;
     view.selectedNoteIds.clear ();
     view.selectedPoints.clear ();
+    view.selectedSegments.clear ();
     view.hoveredSegmentNoteId = view.hoveredSegmentIndex = -1;
 }
 
@@ -501,10 +502,18 @@ bool RollClicks::middlePress (const Press& press)
     {
         view.focusedNoteId = noteId;
         view.selectedPoints = {{noteId, index}};
+        view.selectedSegments.clear ();
+        view.gestures.pointGroupSelected = false;
         roll.getSequence ().pushUndoSnapshot ();
         gestures.armHandleDrag (noteId, index, false, true, press.p);
         gestures.undoTaken = true; // the press took the gesture's undo step
         roll.repaint ();
+        return true;
+    }
+    if (const auto [segNote, segment] = hit::curveSegmentAt (view, press.p.x, press.p.y);
+        segNote >= 0 && view.isNoteSelected (segNote))
+    {
+        middleSegmentPress (press, segNote, segment);
         return true;
     }
     startViewPan (press.p);
@@ -518,6 +527,46 @@ void RollClicks::startViewPan (juce::Point<float> at)
     records.viewPanPressX = at.x, records.viewPanPressY = at.y;
     records.viewPanScrollX = g.scrollX, records.viewPanScrollY = g.scrollY;
     roll.gestures.armViewPan (at);
+}
+
+void RollClicks::middleSegmentPress (const Press& press, int noteId, int segment)
+{
+    auto& view = roll.rollView;
+    auto& sequence = roll.getSequence ();
+    const auto now = nowMs ();
+    // A second middle press close by in time and place straightens what the first bent.
+    if (records.middleSegmentPressValid && now - records.middleSegmentPressMs < 400
+        && press.p.getDistanceFrom (records.middleSegmentPress) < 20.0f)
+    {
+        records.middleSegmentPressValid = false;
+        sequence.pushUndoSnapshot ();
+        sequence.beginBatch ();
+        sequence.setPitchPointHandle (noteId, segment, false, 0.0, 0.0);
+        sequence.setPitchPointHandle (noteId, segment + 1, true, 0.0, 0.0);
+        sequence.endBatch ();
+        roll.syncFromModel ();
+        roll.pitchOps.refreshNoteAfterEdit (noteId);
+        roll.repaint ();
+        return;
+    }
+    records.middleSegmentPressValid = true;
+    records.middleSegmentPressMs = now;
+    records.middleSegmentPress = press.p;
+    sequence.pushUndoSnapshot ();
+    roll.gestures.armSegmentBend (noteId, segment, press.p, false);
+    roll.gestures.undoTaken = true; // the press took the gesture's undo step
+    if (! press.mods.isShiftDown ())
+    {
+        view.selectedPoints.clear ();
+        view.selectedSegments.clear ();
+    }
+    view.selectedSegments.insert ({noteId, segment});
+    view.selectedPoints.insert ({noteId, segment});
+    view.selectedPoints.insert ({noteId, segment + 1});
+    sequence.setPitchPointHandlesBroken (noteId, segment, true);
+    sequence.setPitchPointHandlesBroken (noteId, segment + 1, true);
+    roll.syncFromModel ();
+    roll.repaint ();
 }
 
 ToolButtonLayout RollClicks::toolButtons () const
@@ -564,8 +613,8 @@ bool RollClicks::gridPressBeforeTools (const Press& press)
     const bool boxSelectBeforeBarOne = press.left () && ! press.right () && modifierHeld (0, press.mods);
     if (outsideRows || (beat < 0.0 && ! boxSelectBeforeBarOne))
     {
-        roll.showToast (beat < 0.0 && ! outsideRows ? "Before bar 1 - the song starts at the bright line"
-                                                    : "Past the end of the keyboard - no notes out here",
+        roll.showToast (beat < 0.0 ? "Before bar 1 - the song starts at the bright line"
+                                   : "Past the end of the keyboard - no notes out here",
                         4000);
         return true;
     }
@@ -777,9 +826,10 @@ void RollClicks::gridRightPress (const Press& press)
 
     if (tool == 0 && pencilSubMode != 0)
     {
-        // The lane's points are erased by the lane sweep that starts here.
+        // The point under the press goes at once; the sweep that starts here takes the rest.
         records.laneEraseLane = pencilSubMode;
         records.laneEraseUndone = false;
+        eraseLanePointAt (at);
         return;
     }
 
@@ -809,8 +859,8 @@ void RollClicks::gridRightPress (const Press& press)
     const auto point = pencilSubMode == 0 ? hit::pitchPointAt (view, at.x, at.y) : std::pair<int, int> (-1, -1);
     if (point.first < 0 && clicked < 0)
     {
-        records.selectionClearing =
-            view.focusedNoteId >= 0 || ! view.selectedNoteIds.empty () || ! view.selectedPoints.empty ();
+        records.selectionClearing = view.focusedNoteId >= 0 || ! view.selectedNoteIds.empty ()
+                                    || ! view.selectedPoints.empty () || ! view.selectedSegments.empty ();
         clearSelections ();
         records.pendingNote = {};
         startEraser ();

@@ -145,6 +145,7 @@ private:
     void deleteNoteWithUndo (int id);
     void deletePitchPointWithUndo (int noteId, int index);
     void clearSelections ();
+    void middleSegmentPress (const Press& press, int noteId, int segment);
     void audition (const NoteData& note, float x, bool drawn);
     /** The right-drag eraser's step at a point: deletes the note under it. */
 

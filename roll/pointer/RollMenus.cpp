@@ -711,7 +711,7 @@ juce::PopupMenu RollMenus::buildGridMenu () const
     menu.addItem (14, roll.keyboardNotes.computerKeyboardMidiOn ? "Computer Keyboard  (On)" : "Computer Keyboard");
     menu.addItem (23, juce::String (view.pitchPointsHidden ? "Show Points" : "Hide Points") + "        Shift+P");
     auto grooveLabel = juce::String ("Groove");
-    if (groove.on)
+    if (groove.isActive ())
         grooveLabel << "  (" << (int) std::lround (groove.swing * 100.0f) << "%)";
     menu.addItem (27, grooveLabel + "        Shift+G");
     menu.addSubMenu ("Grid Division", showGridDivisionMenu ());
@@ -864,6 +864,7 @@ void RollMenus::handleGridMenuResult (int result)
                         view.focusedNoteId = -1;
                 }
                 view.selectedPoints.clear ();
+                view.selectedSegments.clear ();
                 roll.syncFromModel ();
             }
             roll.repaint ();
@@ -889,7 +890,7 @@ void RollMenus::applyCustomPitchDivision (int division)
     if (division < 2 || division > 128)
         return;
     if (roll.getPitchDivision () != division)
-        roll.setPitchDivision (division);
+        roll.tuningSnap.changePitchDivision (division);
     roll.repaint ();
 }
 

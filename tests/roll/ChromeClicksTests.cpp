@@ -1043,5 +1043,17 @@ TEST_F (ChromeFixture, ALanePointDragsInTimeBetweenItsNeighboursAndARightSweepEr
     EXPECT_DOUBLE_EQ (lane ()[0].t, 0.0);
     EXPECT_EQ (sequence.getUndoPushCount (), undos + 1);
     EXPECT_EQ (sequence.getNoteCount (), 1) << "the sweep erased no note";
+
+    // A right click without a drag erases the point under it, never the first.
+    sequence.setPanPoints (id, {{0.0, 0.5}, {0.5, 0.5}, {1.0, 0.5}});
+    roll.syncFromModel ();
+    const auto before = sequence.getUndoPushCount ();
+    click (pointXY (1), right);
+    ASSERT_EQ (lane ().size (), 2u);
+    EXPECT_DOUBLE_EQ (lane ()[1].t, 1.0);
+    EXPECT_EQ (sequence.getUndoPushCount (), before + 1);
+    click (pointXY (0), right);
+    EXPECT_EQ (lane ().size (), 2u) << "the first point stays";
+    EXPECT_EQ (sequence.getUndoPushCount (), before + 1);
     clicks.pencilSubMode = 0;
 }

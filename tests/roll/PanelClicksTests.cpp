@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <tuple>
 
 using namespace quirkstave;
@@ -262,6 +264,12 @@ TEST_F (PanelFixture, TheGridSlidersMapTheirTrackToTheSettings)
         const float value = c.field != nullptr ? settings.*(c.field) : settings.gridAppear[(size_t) c.level];
         EXPECT_NEAR (value, c.expected, 1e-5f) << c.slider << " at " << c.fraction;
     }
+    for (const int slider : {0, 1, 3, 9})
+        roll.setGridAppearanceSlider (slider, std::numeric_limits<float>::quiet_NaN ());
+    EXPECT_FLOAT_EQ (settings.gridBeatPct, 1.0f) << "no number changes nothing";
+    EXPECT_FLOAT_EQ (settings.gridDetail, 0.5f * std::pow (4.0f, 0.6f));
+    EXPECT_FLOAT_EQ (settings.gridAppear[0], 10.0f);
+    EXPECT_TRUE (std::isfinite (settings.gridSubPct[0]));
 
     settings.gridSubPct = {0.4f, 0.2f, 0.1f, 0.4f, 0.8f};
     roll.setGridAppearanceSlider (1, 0.8f);

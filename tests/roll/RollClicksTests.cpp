@@ -184,6 +184,10 @@ TEST_F (ClickFixture, EachPressReachesTheStageThatOwnsIt)
     click ({roll.getGeometry ().beatToX (2.0), (float) roll.getGeometry ().headerHeight + 3.0f}, left);
     EXPECT_EQ (roll.getToastText (), "Past the end of the keyboard - no notes out here");
     EXPECT_EQ (sequence.getNoteCount (), 0);
+    roll.getGeometry ().scrollX = -2.0f; // before bar 1 and above the keyboard: the beat decides
+    click ({roll.getGeometry ().beatToX (-0.5), (float) roll.getGeometry ().headerHeight + 3.0f}, left);
+    EXPECT_EQ (roll.getToastText (), "Before bar 1 - the song starts at the bright line");
+    EXPECT_EQ (sequence.getNoteCount (), 0);
 }
 
 //============================================================================== the Pencil
@@ -425,6 +429,15 @@ TEST_F (ClickFixture, RightPressesOpenTheSelectionAndGhostMenusOrClearTheSelecti
     ASSERT_TRUE (sequence.getNote (ghost, n));
     EXPECT_FALSE (n.ghosted) << "the menu's result reaches its handler";
     EXPECT_TRUE (exists (between));
+
+    // A selected curve segment alone counts as a selection the press cleared.
+    roll.rollView.focusedNoteId = -1;
+    roll.rollView.selectedNoteIds.clear ();
+    roll.rollView.selectedSegments = {{a, 0}};
+    press (at (2.5, 61.0), right);
+    EXPECT_TRUE (roll.clicks.records.selectionClearing);
+    EXPECT_TRUE (roll.rollView.selectedSegments.empty ());
+    release (at (2.5, 61.0));
 }
 
 TEST_F (ClickFixture, TheStampDeletesAtOnceWhateverTheSettingsSay)
@@ -530,6 +543,59 @@ TEST_F (ClickFixture, TheMiddleButtonPansTheViewOrPullsHandlesFromAnActiveNotesP
     EXPECT_EQ (roll.rollView.selectedPoints, (std::set<std::pair<int, int>>{{id, 0}}));
     EXPECT_EQ (sequence.getUndoPushCount (), undos + 1);
     release (point);
+}
+
+TEST_F (ClickFixture, MiddlePressesBendAnActiveNotesSegmentAndTwoQuickOnesStraightenIt)
+{
+    const Mods middle (Mods::middleButtonModifier);
+    juce::uint32 clock = 10000;
+    roll.clicks.msCounter = [&clock] { return clock; };
+    roll.setView (0.0f, 55.0f, 2.0f, 5.12f);
+    NoteData bent = noteOf (60, 2.0, 4.0).withPitch ({{0.0, 0.0}, {1.0, 0.0}});
+    bent.PP[0].hox = 0.3, bent.PP[1].hix = -0.3;
+    const int id = add (bent);
+    const auto handles = [&]
+    {
+        const auto& pp = roll.findCachedNote (id)->PP;
+        return std::pair<double, double> (pp[0].hox, pp[1].hix);
+    };
+    const auto mid = at (4.0, 60.0);
+
+    press (mid, middle);
+    EXPECT_TRUE (roll.clicks.records.viewPanActive) << "an inactive note's segment is not taken";
+    release (mid);
+
+    roll.rollView.focusedNoteId = id;
+    roll.rollView.selectedPoints = {{id, 0}};
+    struct Case
+    {
+        juce::uint32 later;
+        float dx;
+        bool straightens;
+    };
+    for (const auto& c : {Case{300, 10.0f, true}, Case{500, 10.0f, false}, Case{300, 25.0f, false}})
+    {
+        sequence.setPitchPointHandle (id, 0, false, 0.3, 0.0);
+        sequence.setPitchPointHandle (id, 1, true, -0.3, 0.0);
+        roll.syncFromModel ();
+        roll.clicks.records.middleSegmentPressValid = false;
+        const auto undos = sequence.getUndoPushCount ();
+        press (mid, middle);
+        EXPECT_FALSE (roll.clicks.records.viewPanActive);
+        EXPECT_TRUE (roll.gestures.segmentBend.active);
+        EXPECT_EQ (roll.gestures.activeGesture, (int) GestureKind::curveHandle);
+        EXPECT_EQ (roll.rollView.selectedSegments, (std::set<std::pair<int, int>>{{id, 0}}));
+        EXPECT_EQ (roll.rollView.selectedPoints, (std::set<std::pair<int, int>>{{id, 0}, {id, 1}}));
+        NoteData stored;
+        ASSERT_TRUE (sequence.getNote (id, stored));
+        EXPECT_TRUE (stored.PP[0].broken && stored.PP[1].broken) << "the two sides move apart";
+        release (mid);
+        clock += c.later;
+        press (mid.translated (c.dx, 0.0f), middle);
+        release (mid.translated (c.dx, 0.0f));
+        EXPECT_EQ (handles () == std::make_pair (0.0, 0.0), c.straightens) << c.later << " ms, " << c.dx << " px";
+        EXPECT_EQ (sequence.getUndoPushCount (), undos + 2);
+    }
 }
 
 namespace quirkstave::test

@@ -285,6 +285,14 @@ TEST_F (MenuFixture, TheGridMenuSetsTheMeterTheGhostsAndThePitchDivision)
     EXPECT_TRUE (itemOf (menu, 701)->ticked);
     EXPECT_EQ (submenuNameHolding (menu, 701), "Time Signature  (4/4)");
     EXPECT_EQ (submenuNameHolding (menu, 40), "Pitch Division  (12-TET)");
+    GrooveSettings groove;
+    groove.on = true, groove.amount = 0.0f, groove.swing = 0.6f;
+    roll.setGrooveSettings (groove);
+    EXPECT_EQ (itemOf (menus.buildGridMenu (), 27)->text, "Groove        Shift+G") << "on, but it does nothing";
+    groove.amount = 1.0f;
+    roll.setGrooveSettings (groove);
+    EXPECT_EQ (itemOf (menus.buildGridMenu (), 27)->text, "Groove  (60%)        Shift+G");
+    roll.setGrooveSettings ({});
 
     menus.followHostMeter = true;
     menus.handleGridMenuResult (709);
@@ -309,10 +317,12 @@ TEST_F (MenuFixture, TheGridMenuSetsTheMeterTheGhostsAndThePitchDivision)
     }
     roll.syncFromModel ();
     roll.rollView.focusedNoteId = keep;
+    roll.rollView.selectedSegments = {{keep, 0}};
     undos = sequence.getUndoPushCount ();
     menus.handleGridMenuResult (28);
     EXPECT_EQ (sequence.getNoteCount (), 2);
     EXPECT_EQ (roll.rollView.focusedNoteId, -1);
+    EXPECT_TRUE (roll.rollView.selectedSegments.empty ()) << "no segment of a deleted note stays selected";
     EXPECT_EQ (sequence.getUndoPushCount (), undos + 1);
 
     menus.handleGridMenuResult (42);
@@ -325,8 +335,10 @@ TEST_F (MenuFixture, TheGridMenuSetsTheMeterTheGhostsAndThePitchDivision)
         menus.applyCustomPitchDivision (division);
         EXPECT_EQ (roll.getPitchDivision (), 19) << division << " is ignored";
     }
+    roll.toolWindows.confirmDialog.reset ();
     menus.applyCustomPitchDivision (31);
     EXPECT_EQ (roll.getPitchDivision (), 31);
+    EXPECT_NE (roll.toolWindows.confirmDialog, nullptr) << "a custom division offers to conform the notes too";
 
     const auto points = roll.rollView.pitchPointsHidden;
     menus.handleGridMenuResult (23);
