@@ -166,7 +166,14 @@ public:
         double start = 0.0, length = 1.0;
     };
     std::vector<RampOriginal> rampOriginals;
-    RampSettings lastRamp;
+    /** What the quick ramp repeats: the last Ramp applied, or 7 semitones over a quarter beat. */
+    RampSettings lastRamp = []
+    {
+        RampSettings s;
+        s.depth = 7.0;
+        s.time = 0.25;
+        return s;
+    }();
 
     //==================================================================== rhythm
     /** The Rhythm window over the selected notes: each preview cuts them into the chosen rhythm's

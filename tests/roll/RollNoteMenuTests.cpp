@@ -1295,3 +1295,17 @@ TEST_F (NoteMenuFixture, AQuickJoinOfPointsForgetsTheSegmentsItSelected)
     roll.launchers.quickJoin ();
     EXPECT_TRUE (view.selectedSegments.empty ()) << "segment indices of the old points would name other points";
 }
+
+TEST_F (NoteMenuFixture, AQuickRampBeforeAnyRampWasAppliedBendsSevenSemitones)
+{
+    const int a = add (60, 0, 2);
+    view.selectedNoteIds = {a};
+    roll.launchers.quickRamp ();
+    NoteData note;
+    ASSERT_TRUE (sequence.getNote (a, note));
+    ASSERT_FALSE (note.PP.empty ());
+    double lowest = 0.0;
+    for (const auto& p : note.PP)
+        lowest = std::min (lowest, p.p);
+    EXPECT_NEAR (lowest, -3.5, 1e-9) << "a straight rise from half the depth below";
+}
