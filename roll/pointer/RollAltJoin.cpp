@@ -43,15 +43,24 @@ bool RollClicks::altClickJoin (const Press& press)
 
     auto& sequence = roll.getSequence ();
     sequence.pushUndoSnapshot ();
+    const int firstId = first->id, secondId = second->id; // the cached notes change with the sync
     const auto outcome =
         joinNoteList (sequence, {*first, *second}, roll.launchers.joinSettings (), roll.launchers.joinSeed);
     if (outcome.newId >= 0)
     {
+        // A followed note lives on in the joined one.
+        if (roll.followNoteId == firstId || roll.followNoteId == secondId)
+            roll.followNoteId = outcome.newId;
         view.selectedNoteIds = {outcome.newId};
         view.focusedNoteId = outcome.newId;
         view.selectedPoints.clear ();
         view.selectedSegments.clear ();
         roll.syncFromModel ();
+        if (outcome.hasLfos)
+            roll.pitchOps.refreshNoteAfterEdit (outcome.newId);
+        if (outcome.baked)
+            roll.showNotice ("Expression baked into the joined note", "The notes had different expression groups.",
+                             0.0f);
         roll.showToast ("Joined", 4000);
     }
     roll.repaint ();

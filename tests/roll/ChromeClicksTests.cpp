@@ -907,7 +907,8 @@ TEST_F (ChromeFixture, AltOnTheNextNotesHeadJoinsItToTheNoteWhoseLastPointIsSele
         PitchCurve curve (2);
         curve[0].t = 0.0, curve[1].t = 1.0, curve[1].p = 2.0;
         sequence.setPitchPoints (a, curve);
-        sequence.addNote (noteOf (pitch + 2, c.secondStart, 2.0));
+        const int b = sequence.addNote (noteOf (pitch + 2, c.secondStart, 2.0));
+        roll.followNoteId = b;
         roll.syncFromModel ();
         roll.rollView.selectedPoints = {{a, 1}};
         roll.showToast ("", 10);
@@ -923,6 +924,8 @@ TEST_F (ChromeFixture, AltOnTheNextNotesHeadJoinsItToTheNoteWhoseLastPointIsSele
             EXPECT_EQ (roll.rollView.selectedNoteIds.size (), 1u);
             EXPECT_TRUE (roll.rollView.selectedPoints.empty ());
             EXPECT_EQ (roll.getToastText (), c.toast);
+            EXPECT_EQ (roll.followNoteId, *roll.rollView.selectedNoteIds.begin ())
+                << "the camera follows the joined note";
         }
         else if (juce::String (c.toast).isNotEmpty ())
         {
