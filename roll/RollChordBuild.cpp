@@ -222,22 +222,11 @@ bool turnSelectedNoteIntoChord (PianoRollEditor& roll)
     for (auto note : added)
     {
         const bool flat = isFlatCurve (note);
-        if (tuned && ! flat)
-        {
-            const double shift = tuningsnap::tuningOffsetBetween (roll, source, note);
-            for (auto& p : note.PP)
-                p.p += shift;
-            for (auto& lfo : note.LFO)
-            {
-                lfo.p0 += shift;
-                lfo.p1 += shift;
-                for (auto& p : lfo.GP)
-                    p.p += shift;
-            }
-        }
         ids.push_back (sequence.addNote (note));
         if (tuned && flat)
             retune.insert (ids.back ());
+        else if (tuned)
+            sequence.addToPitchPoints (ids.back (), tuningsnap::tuningOffsetBetween (roll, source, note));
     }
 
     sequence.endBatch ();

@@ -57,6 +57,19 @@ void BM_RetuneTenThousandNotes (benchmark::State& state)
     state.counters["notes"] = (double) sequence.getNoteCount ();
 }
 
+/** count saved tunings in the user's tuning folder, as the modal lists them. */
+void writeSavedTunings (int count)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        auto preset = makeEdoPreset (5 + i % 60);
+        preset.name = "Saved " + juce::String (i).paddedLeft ('0', 4);
+        preset.category = "Custom";
+        preset.builtIn = false;
+        writeTuningFile (preset);
+    }
+}
+
 /** The TUNING SNAP modal painted, then hovered, with none and with 1,000 saved tunings in the list
     (goal: 2 ms for a paint or a hover with 1,000; the list is read when the modal opens, never by a
     paint). */
@@ -65,14 +78,7 @@ void BM_TuningSnapModalWithThousandTunings (benchmark::State& state)
     juce::ScopedJuceInitialiser_GUI juce;
     test::TempHome home;
     Theme::get ().setSkinIndex (0);
-    for (int i = 0; i < (int) state.range (0); ++i)
-    {
-        auto preset = makeEdoPreset (5 + i % 60);
-        preset.name = "Saved " + juce::String (i).paddedLeft ('0', 4);
-        preset.category = "Custom";
-        preset.builtIn = false;
-        writeTuningFile (preset);
-    }
+    writeSavedTunings ((int) state.range (0));
     NoteSequence sequence;
     PianoRollEditor roll{sequence};
     roll.setBounds (0, 0, 1200, 900);
@@ -102,14 +108,7 @@ void BM_TuningSnapModalHoverRepaint (benchmark::State& state)
     juce::ScopedJuceInitialiser_GUI juce;
     test::TempHome home;
     Theme::get ().setSkinIndex (0);
-    for (int i = 0; i < 1000; ++i)
-    {
-        auto preset = makeEdoPreset (5 + i % 60);
-        preset.name = "Saved " + juce::String (i).paddedLeft ('0', 4);
-        preset.category = "Custom";
-        preset.builtIn = false;
-        writeTuningFile (preset);
-    }
+    writeSavedTunings (1000);
     NoteSequence sequence;
     PianoRollEditor roll{sequence};
     roll.setBounds (0, 0, 1200, 900);
