@@ -200,7 +200,10 @@ bool drawPeakTraces (TraceContext& x, const SpectralAnalysisSnapshot& T, double 
             along[m++] = T.peaks[(size_t) (j + base)].pitch;
         for (int k = 0, j = succ[(size_t) i]; k < r && j >= 0; ++k, j = succ[(size_t) j])
             along[m++] = T.peaks[(size_t) (j + base)].pitch;
-        std::sort (along, along + m);
+        // Insertion sort: at most seven values, and std::sort's unrolled paths trip -Warray-bounds.
+        for (int s = 1; s < m; ++s)
+            for (int t = s; t > 0 && along[t] < along[t - 1]; --t)
+                std::swap (along[t], along[t - 1]);
         smoothed[(size_t) i] = m % 2 == 1 ? along[m / 2] : (along[m / 2 - 1] + along[m / 2]) / 2.0f;
     }
 
