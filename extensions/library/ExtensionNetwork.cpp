@@ -56,6 +56,7 @@ bool ExtensionJobs::start (std::function<void (const std::atomic<bool>&)> job)
 void ExtensionJobs::stop ()
 {
     stopping = true;
+    cancelHttpRequests (stopping);
     std::vector<Job> all;
     {
         const std::lock_guard<std::mutex> lock (mutex);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/online/HttpFetch.h"
+
 #include <atomic>
 #include <functional>
 #include <mutex>
@@ -44,6 +46,7 @@ public:
     void stopAndJoin ()
     {
         stopping = true;
+        cancelHttpRequests (stopping);
         std::vector<std::thread> running;
         {
             const std::lock_guard<std::mutex> lock (mutex);
@@ -54,7 +57,7 @@ public:
                 t.join ();
     }
 
-    /** Set at exit; running requests poll it between reads. */
+    /** Set at exit; running requests poll it between reads and are cancelled mid-read. */
     std::atomic<bool> stopping{false};
 
 private:

@@ -1,5 +1,9 @@
 #include "services/online/HttpFetch.h"
 
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
 namespace quirkstave
 {
 
@@ -15,9 +19,55 @@ bool stopped (const HttpRequest& r) noexcept
     return r.stopping != nullptr && r.stopping->load ();
 }
 
+/** The streams open now with their requests' stopping flags, so that a stop can cancel them. */
+struct OpenStreams
+{
+    std::mutex mutex;
+    std::vector<std::pair<const std::atomic<bool>*, juce::WebInputStream*>> streams;
+
+    static OpenStreams& get ()
+    {
+        static OpenStreams open;
+        return open;
+    }
+};
+
+/** Keeps a stream cancellable by its request's stopping flag while it lives; a stop already set
+    cancels it at once. */
+class CancelWhileOpen
+{
+public:
+    CancelWhileOpen (const HttpRequest& request, juce::WebInputStream& s) : flag (request.stopping), stream (s)
+    {
+        if (flag == nullptr)
+            return;
+        auto& open = OpenStreams::get ();
+        const std::lock_guard<std::mutex> lock (open.mutex);
+        open.streams.emplace_back (flag, &stream);
+        if (flag->load ())
+            stream.cancel ();
+    }
+
+    ~CancelWhileOpen ()
+    {
+        if (flag == nullptr)
+            return;
+        auto& open = OpenStreams::get ();
+        const std::lock_guard<std::mutex> lock (open.mutex);
+        open.streams.erase (std::find (open.streams.begin (), open.streams.end (), std::make_pair (flag, &stream)));
+    }
+
+    CancelWhileOpen (const CancelWhileOpen&) = delete;
+    CancelWhileOpen& operator= (const CancelWhileOpen&) = delete;
+
+private:
+    const std::atomic<bool>* flag;
+    juce::WebInputStream& stream;
+};
+
 struct Opened
 {
-    std::unique_ptr<juce::InputStream> stream;
+    std::unique_ptr<juce::WebInputStream> stream;
     int status = 0;
 };
 
@@ -32,22 +82,24 @@ Opened openFollowingRedirects (const HttpRequest& request, juce::uint32 startMs)
         juce::URL url (address);
         if (post)
             url = url.withPOSTData (request.postBody);
-        juce::StringPairArray headers;
-        int status = 0;
-        const auto options = juce::URL::InputStreamOptions (post ? juce::URL::ParameterHandling::inPostData
-                                                                 : juce::URL::ParameterHandling::inAddress)
-                                 .withConnectionTimeoutMs (request.connectTimeoutMs)
-                                 .withNumRedirectsToFollow (0)
-                                 .withStatusCode (&status)
-                                 .withResponseHeaders (&headers)
-                                 .withExtraHeaders (request.extraHeaders);
-        auto stream = url.createInputStream (options);
-        if (stream == nullptr)
+        auto stream = std::make_unique<juce::WebInputStream> (url, post);
+        if (request.extraHeaders.isNotEmpty ())
+            stream->withExtraHeaders (request.extraHeaders);
+        if (request.connectTimeoutMs != 0)
+            stream->withConnectionTimeout (request.connectTimeoutMs);
+        stream->withNumRedirectsToFollow (0);
+        bool connected = false;
+        {
+            const CancelWhileOpen cancellable (request, *stream);
+            connected = stream->connect (nullptr);
+        }
+        const int status = stream->getStatusCode ();
+        if (! connected || stream->isError () || stopped (request))
             return {nullptr, status};
         if (! isRedirect (status))
             return {std::move (stream), status};
         // A redirect is ours to check: only to https, only where the rule allows, never for a POST.
-        const auto location = headers.getValue ("Location", {}).trim ();
+        const auto location = stream->getResponseHeaders ().getValue ("Location", {}).trim ();
         if (post || ! request.redirectAllowed || ! location.startsWithIgnoreCase ("https://")
             || ! request.redirectAllowed (location))
             return {nullptr, status};
@@ -57,8 +109,9 @@ Opened openFollowingRedirects (const HttpRequest& request, juce::uint32 startMs)
 }
 
 template <typename Sink>
-bool readBounded (const HttpRequest& request, juce::InputStream& stream, juce::uint32 startMs, Sink&& sink)
+bool readBounded (const HttpRequest& request, juce::WebInputStream& stream, juce::uint32 startMs, Sink&& sink)
 {
+    const CancelWhileOpen cancellable (request, stream);
     // Small reads: each returns once its bytes came, so the deadline is looked at often even when
     // the server trickles.
     char chunk[512];
@@ -68,7 +121,7 @@ bool readBounded (const HttpRequest& request, juce::InputStream& stream, juce::u
             return false;
         const int got = stream.read (chunk, (int) sizeof (chunk));
         if (got <= 0)
-            return stream.isExhausted ();
+            return ! stopped (request) && stream.isExhausted ();
         if (! sink (chunk, (size_t) got))
             return true;
     }
@@ -151,6 +204,15 @@ void sendOnly (const HttpRequest& request)
         return;
     const auto startMs = juce::Time::getMillisecondCounter ();
     openFollowingRedirects (request, startMs);
+}
+
+void cancelHttpRequests (const std::atomic<bool>& stopping)
+{
+    auto& open = OpenStreams::get ();
+    const std::lock_guard<std::mutex> lock (open.mutex);
+    for (const auto& [flag, stream] : open.streams)
+        if (flag == &stopping)
+            stream->cancel ();
 }
 
 void loadHttpLibrary ()

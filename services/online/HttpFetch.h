@@ -22,7 +22,8 @@ struct HttpRequest
     juce::String postBody, extraHeaders;
     /** Redirects go only to https addresses this accepts; none are followed without it. */
     std::function<bool (const juce::String&)> redirectAllowed;
-    /** Polled between reads: set, the request ends as failed. */
+    /** Polled between reads: set, the request ends as failed. Whoever sets it calls
+        cancelHttpRequests with it, which also ends a read waiting on a silent server. */
     const std::atomic<bool>* stopping = nullptr;
 };
 
@@ -50,6 +51,12 @@ HttpText fetchText (const HttpRequest& request, int maxChars);
 
 /** Sends the request and closes the stream without reading the answer. */
 void sendOnly (const HttpRequest& request);
+
+/** Ends at once every request now open whose stopping flag is this one, even one whose connection or
+    read is waiting on a server that sends nothing: the flag alone is seen only between reads, and a
+    silent server holds a read until the connection's own time-out. Call it after setting the flag.
+    Any thread. */
+void cancelHttpRequests (const std::atomic<bool>& stopping);
 
 /** Loads the network library now. It is loaded on first use into a static of its own and unloaded
     at exit once the statics made after it are gone: a static whose threads may still be in a

@@ -44,6 +44,17 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             except Exception:
                 pass
             return
+        if self.path.startswith('/silent'):
+            self.send_response(200)
+            self.send_header('Content-Length', '100000')
+            self.end_headers()
+            self.wfile.write(b'x' * 100)
+            self.wfile.flush()
+            time.sleep(30)
+            return
+        if self.path.startswith('/mute'):
+            time.sleep(30)
+            return
         return super().do_GET()
     def log_message(self, *a):
         pass
@@ -52,8 +63,9 @@ open(portfile, 'w').write(str(server.server_address[1]))
 server.serve_forever()
 )PY";
 
-/** A python3 web server on 127.0.0.1 serving a folder, with a redirect, an error page and a
-    trickle; the extension service address points at it while it lives. */
+/** A python3 web server on 127.0.0.1 serving a folder, with a redirect, an error page, a trickle
+    and two that go silent (after the headers, before them); the extension service address points at it while it lives.
+ */
 struct LocalServer
 {
     juce::File root =
@@ -242,6 +254,28 @@ TEST_F (NetworkTest, ClosingTheRollMidDownloadEndsTheTransferAtOnce)
     EXPECT_LT (took, 1000.0) << "the job sees the stop between reads";
     RecordProperty ("closeMs", juce::String (took, 1).toStdString ());
     pumpUntil ([] { return false; }, 200); // a posted completion of the closed roll does nothing
+}
+
+TEST_F (NetworkTest, ClosingTheRollEndsADownloadWaitingOnASilentServer)
+{
+    // The server stops sending: a read waits until the connection's own time-out (8 s for a
+    // download) unless the close cancels it; the network layer looks at a cancel about once a second.
+    for (const char* path : {"/silent", "/mute"})
+    {
+        auto other = std::make_unique<PianoRollEditor> (sequence);
+        auto& library = other->extensions.library ();
+        library.openPage = [] (const juce::String&) {};
+        library.downloadExtension ("quiet", "Quiet", "1", server.address (path), juce::String::repeatedString ("0", 64),
+                                   {});
+        ASSERT_EQ (library.jobs.running (), 1) << path;
+        juce::Thread::sleep (400);
+        const auto started = juce::Time::getMillisecondCounterHiRes ();
+        other.reset ();
+        const auto took = juce::Time::getMillisecondCounterHiRes () - started;
+        EXPECT_LT (took, 1500.0) << path;
+        RecordProperty (std::string ("closeMs") + (path + 1), juce::String (took, 1).toStdString ());
+    }
+    pumpUntil ([] { return false; }, 200);
 }
 
 TEST_F (NetworkTest, OnlinePicturesAreFetchedOnceAndKeptOnDiskForADay)
