@@ -158,6 +158,7 @@ ExpressionScope computeExpressionScope (const std::vector<NoteData>& notes, cons
 {
     ExpressionScope scope;
     std::vector<const NoteData*> inScope;
+    inScope.reserve (std::min (notes.size (), scopeIds.size ()));
     for (const auto& n : notes)
         if (scopeIds.count (n.id) != 0)
             inScope.push_back (&n);
@@ -179,6 +180,7 @@ ExpressionScope computeExpressionScope (const std::vector<NoteData>& notes, cons
     if (group == 0)
     {
         const auto phrase = spanOf (inScope);
+        scope.entries.reserve (inScope.size ());
         for (const auto* n : inScope)
         {
             ScopeEntry e{n->id, 0.0, 1.0, false};
@@ -358,6 +360,8 @@ ExpressionPreviewStatus writeExpressionPreview (NoteSequence& sequence, Expressi
     for (const auto& n : session.unshaped)
         unshapedById[n.id] = &n;
     std::unordered_map<long long, std::vector<size_t>> spanBuckets;
+    spanBuckets.reserve (scope.entries.size ());
+    status.noteSpans.reserve (scope.entries.size ());
 
     for (const auto& e : scope.entries)
     {
