@@ -1,6 +1,7 @@
 #include "services/online/HttpFetch.h"
 
 #include <algorithm>
+#include <dlfcn.h>
 #include <mutex>
 #include <vector>
 
@@ -217,6 +218,16 @@ void cancelHttpRequests (const std::atomic<bool>& stopping)
 
 void loadHttpLibrary ()
 {
+    // Pinned for the life of the process, whoever unloads it: a thread still in a request at exit
+    // would otherwise run in unmapped code, and what the library keeps for the process would be
+    // reported as leaked from a module that is gone.
+    [[maybe_unused]] static const bool pinned = []
+    {
+        for (const char* name : {"libcurl.so", "libcurl.so.4", "libcurl.so.3"})
+            if (::dlopen (name, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE) != nullptr)
+                return true;
+        return false;
+    }();
     // JUCE loads libcurl lazily; a stream that never connects loads it.
     const juce::WebInputStream stream (juce::URL ("http://127.0.0.1/"), false);
 }
