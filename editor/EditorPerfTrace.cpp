@@ -10,6 +10,17 @@
 namespace quirkstave
 {
 
+WheelPinchCounter::WheelPinchCounter (juce::Component& roll) : target (&roll)
+{
+    roll.addMouseListener (this, true);
+}
+
+WheelPinchCounter::~WheelPinchCounter ()
+{
+    if (auto* roll = target.getComponent ())
+        roll->removeMouseListener (this);
+}
+
 juce::File perfTraceFile ()
 {
     return settingsFolder ().getChildFile ("perf-trace.txt");
@@ -43,6 +54,7 @@ void QuirkstaveAudioProcessorEditor::togglePerfTrace ()
     if (! t.on)
     {
         t.vblank.reset ();
+        t.wheelPinch.reset ();
         p.performanceTrace = false;
         repaint ();
         return;
@@ -62,11 +74,14 @@ void QuirkstaveAudioProcessorEditor::togglePerfTrace ()
     t.clicksSeen = probe.clicks.load ();
     t.overrunsSeen = probe.overruns.load ();
     probe.minBlockLength = 0;
+    probe.secondWorstMs = 0.0f;
+    probe.secondPeak = 0.0f;
     probe.recordCount = 0;
     t.secondStartMs = t.maxTickGapMs = t.lastTickMs = 0.0;
     t.lastPublishCount = t.publishesThisSecond = 0;
     t.timerMaxMs = 0.0f;
     t.vblankCount = 0;
+    t.wheelPinch = std::make_unique<WheelPinchCounter> (roll);
     t.history.clear ();
     perftrace::HeaderInfo info;
     info.wrapper = juce::AudioProcessor::getWrapperTypeDescription (p.wrapperType);
@@ -105,9 +120,9 @@ void QuirkstaveAudioProcessorEditor::perfTraceTick ()
     auto& p = *processorPtr;
     auto& probe = p.blockProbe;
     perftrace::SecondCounters c;
-    // The processor keeps running counts and decaying maxima: the second's counts are their growth.
-    c.worstBlockMs = probe.peakMs.load ();
-    c.peak = probe.outputPeak.load ();
+    // The processor keeps running counts: the second's counts are their growth; its maxima are taken.
+    c.worstBlockMs = probe.secondWorstMs.exchange (0.0f);
+    c.peak = probe.secondPeak.exchange (0.0f);
     c.paintMaxMs = std::exchange (roll.profile.worstMs, 0.0f);
     c.timerMaxMs = std::exchange (t.timerMaxMs, 0.0f);
     const auto blocks = probe.blocks.load (), clicks = probe.clicks.load (), overruns = probe.overruns.load ();
@@ -124,6 +139,7 @@ void QuirkstaveAudioProcessorEditor::perfTraceTick ()
     x.maxTickGapMs = t.maxTickGapMs;
     x.publishes = t.publishesThisSecond;
     x.vblanks = t.vblankCount;
+    x.wheelPinch = t.wheelPinch != nullptr ? std::exchange (t.wheelPinch->count, 0) : 0;
     std::vector<perftrace::PaintRecord> records;
     records.reserve (roll.profile.frameLog.size ());
     for (const auto& e : roll.profile.frameLog)

@@ -9,10 +9,26 @@
 namespace quirkstave
 {
 
+/** Counts the wheel and pinch events the roll receives while the trace listens. Message thread. */
+struct WheelPinchCounter final : juce::MouseListener
+{
+    explicit WheelPinchCounter (juce::Component& roll);
+    ~WheelPinchCounter () override;
+    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override { ++count; }
+    void mouseMagnify (const juce::MouseEvent&, float) override { ++count; }
+
+    int count = 0;
+
+private:
+    juce::Component::SafePointer<juce::Component> target;
+    JUCE_DECLARE_NON_COPYABLE (WheelPinchCounter)
+};
+
 /** What one editor keeps while its performance trace runs. Message thread. */
 struct PerfTraceState
 {
     bool on = false;
+    std::unique_ptr<WheelPinchCounter> wheelPinch;
     std::unique_ptr<juce::VBlankAttachment> vblank;
     int vblankCount = 0;
     double lastTickMs = 0.0, maxTickGapMs = 0.0, secondStartMs = 0.0;

@@ -4,6 +4,17 @@
 
 namespace quirkstave
 {
+namespace
+{
+// Raised against the trace's exchange: a value lands in exactly one second, never the one after.
+void raiseTo (std::atomic<float>& value, float candidate) noexcept
+{
+    auto seen = value.load (std::memory_order_relaxed);
+    while (candidate > seen && ! value.compare_exchange_weak (seen, candidate, std::memory_order_relaxed))
+    {
+    }
+}
+} // namespace
 
 void BlockProbeState::logMessage (const juce::MidiMessage& m) noexcept
 {
@@ -75,6 +86,7 @@ BlockLoadProbe::~BlockLoadProbe ()
         }
         state.tail = {n >= 2 ? x[n - 2] : state.tail[1], x[n - 1]};
         state.outputPeak = peak;
+        raiseTo (state.secondPeak, peak);
     }
     if (n >= 16 && sampleRate > 0.0)
     {
@@ -84,6 +96,7 @@ BlockLoadProbe::~BlockLoadProbe ()
         if (previousMin == 0 || n < previousMin)
             state.minBlockLength = n;
         state.peakMs = (float) juce::jmax ((double) state.peakMs.load () * 0.995, elapsed);
+        raiseTo (state.secondWorstMs, (float) elapsed);
         if (elapsed > n / sampleRate * 1000.0)
         {
             ++state.overruns;

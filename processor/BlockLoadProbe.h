@@ -32,6 +32,9 @@ struct BlockProbeState
     std::atomic<int> recordCount{0};
     std::atomic<int> minBlockLength{0};
     std::atomic<float> peakMs{0.0f}, load{0.0f}, outputPeak{0.0f};
+    /** The longest block and the largest sample of channel 0 since the trace last took them
+        (the message thread exchanges them for 0 each second; audio thread raises them). */
+    std::atomic<float> secondWorstMs{0.0f}, secondPeak{0.0f};
 
     // this block's interface messages (audio thread)
     std::array<LoggedMessage, 12> blockMessages{};

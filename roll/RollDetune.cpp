@@ -19,6 +19,7 @@ namespace quirkstave
 namespace
 {
 constexpr juce::uint32 amber = 0xFFF59E0Bu;
+// Sizes at 100 %; the panel multiplies them by the interface scale, as its fonts are.
 constexpr float railHeight = 18.0f, stripWidth = 300.0f, stripHeight = 26.0f, pointReach = 8.0f;
 
 juce::Colour amberAlpha (float a)
@@ -243,7 +244,7 @@ bool RollDetune::mouseDown (const juce::MouseEvent& e)
     if (d.panelRect.contains (p))
         return true;
     for (int i = 0; i < (int) d.railPoints.size () && i < (int) d.depthRail.size (); ++i)
-        if (d.railPoints[(size_t) i].getDistanceFrom (p) <= pointReach)
+        if (d.railPoints[(size_t) i].getDistanceFrom (p) <= pointReach * uiScaleFactor ())
         {
             if (e.mods.isAltDown () || e.mods.isRightButtonDown ())
             {
@@ -258,7 +259,7 @@ bool RollDetune::mouseDown (const juce::MouseEvent& e)
             return true;
         }
     const auto rail = d.railRect;
-    if (! rail.isEmpty () && rail.expanded (0.0f, 6.0f).contains (p))
+    if (! rail.isEmpty () && rail.expanded (0.0f, 6.0f * uiScaleFactor ()).contains (p))
     {
         const double t = juce::jlimit (0.001, 0.999, (double) ((p.x - rail.getX ()) / rail.getWidth ()));
         const double v = juce::jlimit (0.0, 1.0, (double) ((rail.getBottom () - p.y) / rail.getHeight ()));
@@ -393,22 +394,24 @@ void RollDetune::paint (juce::Graphics& g)
         return;
     const auto& geometry = roll.getGeometry ();
     const auto area = geometry.noteArea ();
+    const float s = uiScaleFactor ();
+    const float railH = railHeight * s, stripW = stripWidth * s, stripH = stripHeight * s;
     const auto& note = d.sourceNote;
     const double base = note.nn + note.mp;
 
     // The rail: over the note, above its highest detuned pitch.
     const float railX = geometry.beatToX (note.start);
-    const float railW = juce::jmax (geometry.beatToX (note.start + note.len) - railX, 40.0f);
+    const float railW = juce::jmax (geometry.beatToX (note.start + note.len) - railX, 40.0f * s);
     double highest = base + d.spread;
     for (const auto& point : note.PP)
         highest = juce::jmax (highest, base + point.p + d.spread);
-    float railTop = juce::jmax (geometry.pitchToY (highest) - 28.0f, area.getY () + 2.0f);
-    if (railTop + railHeight > area.getBottom () - 2.0f)
-        railTop = area.getBottom () - 20.0f;
-    d.railRect = {railX, railTop, railW, railHeight};
-    const float vl = juce::jmax (area.getX () + 2.0f, railX);
-    const float vr = juce::jmin (area.getRight () - 2.0f, railX + railW);
-    const float vw = juce::jmax (vr - vl, 10.0f);
+    float railTop = juce::jmax (geometry.pitchToY (highest) - 28.0f * s, area.getY () + 2.0f * s);
+    if (railTop + railH > area.getBottom () - 2.0f * s)
+        railTop = area.getBottom () - railH - 2.0f * s;
+    d.railRect = {railX, railTop, railW, railH};
+    const float vl = juce::jmax (area.getX () + 2.0f * s, railX);
+    const float vr = juce::jmin (area.getRight () - 2.0f * s, railX + railW);
+    const float vw = juce::jmax (vr - vl, 10.0f * s);
     const float railBottom = d.railRect.getBottom ();
 
     {
@@ -422,27 +425,27 @@ void RollDetune::paint (juce::Graphics& g)
         if (d.pulling && d.spread > 0.0)
         {
             const float rowH = geometry.pixelsPerRow ();
-            const float x = railX - 8.0f;
+            const float x = railX - 8.0f * s;
             const float y0 = geometry.pitchToY (base) + rowH * 0.5f;
             const float y1 = geometry.pitchToY (base + (d.pullUp ? d.spread : -d.spread)) + rowH * 0.5f;
             g.setColour (amberAlpha (0.9f));
-            g.drawLine (x, y0, x, y1, 1.6f);
-            g.drawLine (x - 4.0f, y0, x + 4.0f, y0, 1.6f);
-            g.drawLine (x - 4.0f, y1, x + 4.0f, y1, 1.6f);
+            g.drawLine (x, y0, x, y1, 1.6f * s);
+            g.drawLine (x - 4.0f * s, y0, x + 4.0f * s, y0, 1.6f * s);
+            g.drawLine (x - 4.0f * s, y1, x + 4.0f * s, y1, 1.6f * s);
         }
 
-        const juce::Rectangle<float> body (vl, railTop, vw, railHeight);
+        const juce::Rectangle<float> body (vl, railTop, vw, railH);
         g.setColour (juce::Colour (0xE00B111Cu));
-        g.fillRoundedRectangle (body, 4.0f);
+        g.fillRoundedRectangle (body, 4.0f * s);
         g.setColour (amberAlpha (0.45f));
-        g.drawRoundedRectangle (body, 4.0f, 0.8f);
+        g.drawRoundedRectangle (body, 4.0f * s, 0.8f * s);
 
         d.railPoints.clear ();
         juce::Path curve, fill;
         for (const auto& point : d.depthRail)
         {
             const juce::Point<float> at (railX + (float) point.t * railW,
-                                         railBottom - railHeight * (float) juce::jlimit (0.0, 1.0, point.v));
+                                         railBottom - railH * (float) juce::jlimit (0.0, 1.0, point.v));
             if (d.railPoints.empty ())
             {
                 curve.startNewSubPath (at);
@@ -460,19 +463,19 @@ void RollDetune::paint (juce::Graphics& g)
             g.setColour (amberAlpha (0.18f));
             g.fillPath (fill);
             g.setColour (amberAlpha (0.95f));
-            g.strokePath (curve, juce::PathStrokeType (1.6f));
+            g.strokePath (curve, juce::PathStrokeType (1.6f * s));
         }
         for (int i = 0; i < (int) d.railPoints.size (); ++i)
         {
             const bool lit = i == d.hoveredPoint || i == d.draggedPoint;
-            const float r = lit ? 6.5f : 5.0f;
+            const float r = (lit ? 6.5f : 5.0f) * s;
             const auto at = d.railPoints[(size_t) i];
             g.setColour (juce::Colours::black.withAlpha (0.5f));
-            g.fillEllipse (at.x - r, at.y - r + 1.0f, 2.0f * r, 2.0f * r);
+            g.fillEllipse (at.x - r, at.y - r + s, 2.0f * r, 2.0f * r);
             g.setColour (juce::Colours::white);
             g.fillEllipse (at.x - r, at.y - r, 2.0f * r, 2.0f * r);
             g.setColour (juce::Colour (lit ? 0xFFFBBF24u : amber));
-            g.drawEllipse (at.x - r, at.y - r, 2.0f * r, 2.0f * r, 1.4f);
+            g.drawEllipse (at.x - r, at.y - r, 2.0f * r, 2.0f * r, 1.4f * s);
         }
 
         const juce::String dot = juce::String::charToString ((juce::juce_wchar) 0x00B7);
@@ -480,34 +483,34 @@ void RollDetune::paint (juce::Graphics& g)
         g.setFont (makeUiFont (8.5f));
         g.drawText ("DETUNE  " + spreadText () + " st  " + dot + "  " + juce::String (d.voices) + " voices  " + dot
                         + "  depth",
-                    juce::Rectangle<float> (vl + 6.0f, railTop, vw - 12.0f, railHeight).toNearestInt (),
+                    juce::Rectangle<float> (vl + 6.0f * s, railTop, vw - 12.0f * s, railH).toNearestInt (),
                     juce::Justification::centredLeft, false);
     }
 
     // The strip, right-aligned with the visible rail, below it or above when it would not fit.
-    const float e = vl + vw - stripWidth;
-    const float x = area.getX () + 4.0f > e
-                        ? area.getX () + 4.0f
-                        : juce::jmin (e, juce::jmax (area.getRight () - 304.0f, area.getX () + 4.0f));
-    float y = railBottom + 6.0f;
-    if (y + stripHeight > area.getBottom () - 2.0f)
-        y = railTop - 32.0f;
-    d.panelRect = {x, y, stripWidth, stripHeight};
+    const float e = vl + vw - stripW;
+    const float x = area.getX () + 4.0f * s > e
+                        ? area.getX () + 4.0f * s
+                        : juce::jmin (e, juce::jmax (area.getRight () - stripW - 4.0f * s, area.getX () + 4.0f * s));
+    float y = railBottom + 6.0f * s;
+    if (y + stripH > area.getBottom () - 2.0f * s)
+        y = railTop - stripH - 6.0f * s;
+    d.panelRect = {x, y, stripW, stripH};
     g.setColour (juce::Colour (0x55000000u));
-    g.fillRoundedRectangle (d.panelRect.translated (0.0f, 2.0f), 6.0f);
+    g.fillRoundedRectangle (d.panelRect.translated (0.0f, 2.0f * s), 6.0f * s);
     g.setGradientFill (
-        juce::ColourGradient (juce::Colour (0xF4141C2Cu), x, y, juce::Colour (0xF40B111Cu), x, y + stripHeight, false));
-    g.fillRoundedRectangle (d.panelRect, 6.0f);
+        juce::ColourGradient (juce::Colour (0xF4141C2Cu), x, y, juce::Colour (0xF40B111Cu), x, y + stripH, false));
+    g.fillRoundedRectangle (d.panelRect, 6.0f * s);
     g.setColour (juce::Colour (0x2AFFFFFFu));
-    g.drawRoundedRectangle (d.panelRect, 6.0f, 1.0f);
+    g.drawRoundedRectangle (d.panelRect, 6.0f * s, s);
 
-    PanelChipRow row{g, x + 6.0f, y + 4.0f, 18.0f, 4.0f};
+    PanelChipRow row{g, x + 6.0f * s, y + 4.0f * s, 18.0f * s, 4.0f * s, s};
     const auto& fonts = roll.rollView.fonts;
     juce::Rectangle<float> voicesChip;
     drawPanelChip (row, d.minusRect, 22.0f, juce::String::charToString ((juce::juce_wchar) 0x2212), false, {}, fonts);
     drawPanelChip (row, voicesChip, 60.0f, juce::String (d.voices) + " VOICES", true, juce::Colour (amber), fonts);
     drawPanelChip (row, d.plusRect, 22.0f, "+", false, {}, fonts);
-    row.x += 8.0f;
+    row.x += 8.0f * s;
     drawPanelChip (row, d.applyRect, 82.0f, "APPLY  Enter", true, Theme::get ().accent (), fonts);
     drawPanelChip (row, d.cancelRect, 82.0f, "CANCEL  Esc", false, {}, fonts);
 }

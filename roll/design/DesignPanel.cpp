@@ -305,7 +305,10 @@ bool DesignPanel::press (juce::Point<float> p, const juce::ModifierKeys& mods)
     for (int i = 0; i < 6; ++i)
         if (areas.uiScale[(size_t) i].contains (p))
         {
-            if (AppSettings::instance ().setUiScalePercent (uiScaleValues[i]) && onUiScaleChanged)
+            // The roll's one way to a new scale: the setting, the roll's own sizes and the window's fit.
+            const int before = AppSettings::instance ().uiScalePercent ();
+            roll.preferences.applyUiScale (uiScaleValues[i]);
+            if (AppSettings::instance ().uiScalePercent () != before && onUiScaleChanged)
                 onUiScaleChanged ();
             roll.repaint ();
             return true;

@@ -346,7 +346,10 @@ void PreferencesClicks::applyUiScale (int percent)
     // The setter leaves an unchanged scale alone and saves nothing.
     if (! AppSettings::instance ().setUiScalePercent (juce::jlimit (75, 200, percent)))
         return;
-    roll.getGeometry ().updateHeaderLayout ();
+    // The roll's own strips (header rows, rails, docks) grow with the scale as their text does.
+    auto& geometry = roll.getGeometry ();
+    geometry.uiScale = uiScaleFactor ();
+    geometry.updateHeaderLayout ();
     if (outside.uiScaleChanged)
         outside.uiScaleChanged ();
 }

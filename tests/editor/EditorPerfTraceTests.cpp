@@ -64,6 +64,68 @@ TEST (EditorPerfTrace, F10StartsATraceEachSecondAddsASummaryAndCCopiesTheReport)
     file.deleteFile ();
 }
 
+// A second's summary shows that second's longest block and loudest sample, not the overlay's
+// decaying peaks nor the last block, and counts the wheel and pinch events the roll received.
+TEST (EditorPerfTrace, ASecondReportsItsOwnWorstBlockPeakAndWheelEvents)
+{
+    QuirkstaveAudioProcessor processor;
+    processor.outputModeChosen = true;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    editor.setSize (1200, 800);
+    editor.addToDesktop (0);
+    editor.setVisible (true);
+    const auto file = perfTraceFile ();
+    ASSERT_TRUE (editor.keyPressed (juce::KeyPress (juce::KeyPress::F10Key)));
+    editor.perfTraceTick (); // starts the second
+
+    auto& probe = processor.blockProbe;
+    probe.enabled = processor.performanceTrace.load (); // as each block takes it
+    std::atomic<bool> own{false}, host{false};
+    for (const float level : {0.2f, 0.9f, 0.4f})
+    {
+        juce::AudioBuffer<float> block (1, 64);
+        for (int i = 0; i < 64; ++i)
+            block.setSample (0, i, level);
+        const BlockLoadProbe measured (probe, block, 48000.0, own, host);
+    }
+    probe.peakMs = 50.0f; // the overlay's decaying maximum, from blocks of an earlier second
+
+    auto& roll = editor.getRoll ();
+    auto* peer = editor.getPeer ();
+    ASSERT_NE (peer, nullptr);
+    const auto inRoll = editor.getLocalPoint (&roll, roll.getLocalBounds ().getCentre ()).toFloat ();
+    juce::MouseWheelDetails wheel{};
+    wheel.deltaY = 0.1f;
+    peer->handleMouseWheel (juce::MouseInputSource::InputSourceType::mouse, inRoll, juce::Time::currentTimeMillis (),
+                            wheel);
+    peer->handleMouseWheel (juce::MouseInputSource::InputSourceType::mouse, inRoll,
+                            juce::Time::currentTimeMillis () + 1, wheel);
+    peer->handleMagnifyGesture (juce::MouseInputSource::InputSourceType::mouse, inRoll,
+                                juce::Time::currentTimeMillis () + 2, 1.1f);
+
+    juce::Thread::sleep (1010);
+    editor.perfTraceTick ();
+    ASSERT_EQ (editor.getPerfHistory ().size (), 1);
+    const auto summary = editor.getPerfHistory ()[0];
+    EXPECT_TRUE (summary.contains ("| clicks ")) << summary;
+    EXPECT_TRUE (summary.contains (" peak 0.90 ||")) << summary;
+    EXPECT_FALSE (summary.contains ("| blk 50.00/")) << summary;
+    EXPECT_TRUE (summary.contains ("| blk 0.")) << summary;
+    EXPECT_TRUE (summary.contains ("wheel/pinch events 3 |")) << summary;
+
+    // The next second starts from nothing.
+    juce::Thread::sleep (1010);
+    editor.perfTraceTick ();
+    ASSERT_EQ (editor.getPerfHistory ().size (), 2);
+    const auto next = editor.getPerfHistory ()[1];
+    EXPECT_TRUE (next.contains (" peak 0.00 ||")) << next;
+    EXPECT_TRUE (next.contains ("| blk 0.00/")) << next;
+    EXPECT_TRUE (next.contains ("wheel/pinch events 0 |")) << next;
+    editor.keyPressed (juce::KeyPress (juce::KeyPress::F10Key));
+    editor.removeFromDesktop ();
+    file.deleteFile ();
+}
+
 TEST (EditorPerfTrace, TheReportCountsTheVoicesThatSound)
 {
     QuirkstaveAudioProcessor processor;

@@ -284,6 +284,8 @@ TEST_F (DesignPanelFixture, TheUiScaleChooserMarksTheCurrentScale)
     click (panel.areas.uiScale[2]);
     EXPECT_EQ (AppSettings::instance ().uiScalePercent (), 125);
     EXPECT_EQ (changes, 1);
+    EXPECT_FLOAT_EQ (roll.getGeometry ().uiScale, 1.25f) << "the roll's own sizes follow the pill";
+    EXPECT_EQ (roll.getGeometry ().headerToolRowHeight, 50);
     click (panel.areas.uiScale[2]);
     EXPECT_EQ (changes, 1) << "the same scale only repaints";
     AppSettings::instance ().setUiScalePercent (100);

@@ -647,6 +647,26 @@ TEST_F (PrefsFixture, TheUiScaleThatIsInEffectChangesNothing)
     EXPECT_TRUE (file.existsAsFile ());
 }
 
+// A new scale reaches the roll's own sizes, not only its fonts: the header's rows grow with it.
+TEST_F (PrefsFixture, ANewUiScaleResizesTheRollsHeaderRows)
+{
+    settings.uiScale = 100;
+    settings.uiScalePlugin = -1;
+    prefs.layout.uiScalePills[5] = row (150.0f); // 200
+    prefs.layout.uiScalePills[1] = row (200.0f); // 100
+    const auto& geometry = roll.getGeometry ();
+    const int nav = geometry.headerNavRowHeight;
+    click (row (150.0f));
+    ASSERT_EQ (settings.uiScalePercent (), 200);
+    EXPECT_FLOAT_EQ (geometry.uiScale, 2.0f);
+    EXPECT_EQ (geometry.headerToolRowHeight, 80);
+    EXPECT_EQ (geometry.headerTimelineRowHeight, 52);
+    EXPECT_EQ (geometry.headerHeight, 80 + 52 + nav);
+    click (row (200.0f));
+    EXPECT_FLOAT_EQ (geometry.uiScale, 1.0f);
+    EXPECT_EQ (geometry.headerHeight, 40 + 26 + nav);
+}
+
 TEST_F (PrefsFixture, BitwigPerNoteNeedsAProcessorAndSaysWhatChanged)
 {
     settings.clapNoteExpressions = false;

@@ -287,7 +287,8 @@ TEST_F (DetuneFixture, UndoWhileArmedCancelsAndAClickAwayApplies)
 
 // The rail and the strip as a user sees them, at both interface scales: the rail's points are
 // white discs ringed in amber, the VOICES chip amber, APPLY in the skin's accent, and the strip
-// stays inside the note area.
+// stays inside the note area. Its sizes grow with the scale as its labels do, so the voice count
+// still fits its chip at 200 %.
 TEST_F (DetuneFixture, TheRailAndTheStripPaintAtBothScales)
 {
     selectNote ();
@@ -299,15 +300,21 @@ TEST_F (DetuneFixture, TheRailAndTheStripPaintAtBothScales)
         const auto image = paintOnce ();
         test::writePng (image, "detune-panel-" + juce::String (percent));
         const auto what = juce::String (percent) + "%";
-        EXPECT_FLOAT_EQ (detune.panelRect.getWidth (), 300.0f) << what;
-        EXPECT_FLOAT_EQ (detune.panelRect.getHeight (), 26.0f) << what;
-        EXPECT_FLOAT_EQ (detune.railRect.getHeight (), 18.0f) << what;
+        const float s = (float) percent / 100.0f;
+        EXPECT_FLOAT_EQ (detune.panelRect.getWidth (), 300.0f * s) << what;
+        EXPECT_FLOAT_EQ (detune.panelRect.getHeight (), 26.0f * s) << what;
+        EXPECT_FLOAT_EQ (detune.railRect.getHeight (), 18.0f * s) << what;
+        const float voicesWidth = detune.plusRect.getX () - detune.minusRect.getRight () - 2.0f * 4.0f * s;
+        EXPECT_FLOAT_EQ (voicesWidth, 60.0f * s) << what;
+        EXPECT_LE (roll.rollView.fonts.get (RollFonts::ui, 9.5f).getStringWidthFloat ("3 VOICES"), voicesWidth)
+            << "the voice count fits its chip: " << what;
+        EXPECT_FLOAT_EQ (detune.applyRect.getHeight (), 18.0f * s) << what;
         EXPECT_TRUE (roll.getGeometry ().noteArea ().contains (detune.panelRect)) << what;
         ASSERT_FALSE (detune.railPoints.empty ()) << what;
         const auto at = [&image] (juce::Point<float> p) { return image.getPixelAt ((int) p.x, (int) p.y); };
         for (const auto& point : detune.railPoints)
             EXPECT_GT (at (point).getBrightness (), 0.9f) << "a white disc: " << what;
-        const auto ring = at (detune.railPoints.front ().translated (0.0f, -5.0f));
+        const auto ring = at (detune.railPoints.front ().translated (0.0f, -5.0f * s));
         EXPECT_GT (ring.getRed (), ring.getBlue () + 40) << "ringed in amber: " << what;
         // The VOICES chip lies between minus and plus.
         const juce::Point<float> chip ((detune.minusRect.getRight () + detune.plusRect.getX ()) * 0.5f,

@@ -16,6 +16,9 @@ namespace quirkstave
 // recorded ahead, its LFO base lines.
 struct RollPaintAccess
 {
+    // The grid pass alone, through its cache, as the roll's paint runs it.
+    static void drawGrid (PianoRollEditor& roll, juce::Graphics& g) { roll.painter.drawGrid (g); }
+
     static auto pictures (const PianoRollEditor& roll)
     {
         std::vector<std::pair<int, double>> keys;

@@ -6,6 +6,28 @@ namespace quirkstave
 {
 namespace
 {
+TEST (PanelChip, WidthsAndCornersGrowWithTheRowsScale)
+{
+    for (const float scale : {1.0f, 2.0f})
+    {
+        juce::Image image (juce::Image::ARGB, 400, 80, true);
+        juce::Graphics g (image);
+        PanelChipRow row{g, 10.0f, 8.0f, 20.0f * scale, 6.0f * scale, scale};
+        juce::Rectangle<float> minus, count;
+        const RollFonts fonts;
+        drawPanelChip (row, minus, 22.0f, "-", false, {}, fonts);
+        drawPanelChip (row, count, 60.0f, "3 VOICES", true, juce::Colour (0xFFF59E0B), fonts);
+        EXPECT_EQ (minus, juce::Rectangle<float> (10.0f, 8.0f, 22.0f * scale, 20.0f * scale)) << scale;
+        EXPECT_EQ (count.getX (), minus.getRight () + 6.0f * scale) << scale;
+        EXPECT_FLOAT_EQ (count.getWidth (), 60.0f * scale) << scale;
+        EXPECT_FLOAT_EQ (row.x, count.getRight () + 6.0f * scale) << scale;
+        // The rounded corner leaves the chip's very corner clear and fills within it.
+        const auto lit = image.getPixelAt ((int) count.getRight () - (int) (6.0f * scale), (int) count.getY () + 1);
+        EXPECT_GT (lit.getAlpha (), 0x40) << scale;
+        EXPECT_LT (image.getPixelAt ((int) count.getRight () - 1, (int) count.getY ()).getAlpha (), 0x40) << scale;
+    }
+}
+
 TEST (PanelChip, ChipsFollowEachOtherAndRecordWhereTheyWereDrawn)
 {
     juce::Image image (juce::Image::ARGB, 200, 40, true);
