@@ -132,6 +132,9 @@ void RollGestures::finishBox ()
         const int count = (int) view.selectedPoints.size ();
         roll.showToast (juce::String (count) + (count == 1 ? " point selected" : " points selected"), 4000);
     }
+    // A Pencil box that took notes leaves them in the selection frame.
+    if (view.currentTool == 0 && ! box.pointsOnly && ! view.selectedNoteIds.empty ())
+        view.gestures.pencilBoxSelected = true;
     if (view.selectedPoints.size () == 2)
     {
         const auto a = *view.selectedPoints.begin (), b = *std::next (view.selectedPoints.begin ());

@@ -408,3 +408,40 @@ TEST_F (DesignPanelFixture, TheSavedThemesMenuAppliesOrDeletesTheChosenTheme)
     EXPECT_FALSE (dawnFile.existsAsFile ()) << "its file goes with it";
     deleteSavedTheme (savedThemeList (), 0);
 }
+
+TEST_F (DesignPanelFixture, TheSavedThemesMenuTicksTheThemeTheCustomColoursCameFrom)
+{
+    savedThemeList ().clear ();
+    // Two themes of the same colours: only the one applied is the current one.
+    ASSERT_TRUE (saveThemeFile (savedThemeList (), "Dusk").wasOk ());
+    ASSERT_TRUE (saveThemeFile (savedThemeList (), "Dawn").wasOk ());
+    juce::PopupMenu shown;
+    std::function<void (int)> answer;
+    roll.menus.menuShownOverride = [&] (const juce::PopupMenu& m, RollMenus::Kind, std::function<void (int)> f)
+    {
+        shown = m;
+        answer = std::move (f);
+    };
+    const auto ticked = [&]
+    {
+        juce::StringArray names;
+        for (juce::PopupMenu::MenuItemIterator it (shown); it.next ();)
+            if (it.getItem ().isTicked)
+                names.add (it.getItem ().text);
+        return names.joinIntoString ("|");
+    };
+    paint ();
+    click (panel.areas.savedThemes);
+    EXPECT_EQ (ticked (), "") << "a built-in skin is no saved theme";
+    answer (2);
+    paint ();
+    click (panel.areas.savedThemes);
+    EXPECT_EQ (ticked (), "Dawn");
+    answer (1);
+    paint ();
+    click (panel.areas.savedThemes);
+    EXPECT_EQ (ticked (), "Dusk");
+    answer (0);
+    while (! savedThemeList ().empty ())
+        deleteSavedTheme (savedThemeList (), 0);
+}
