@@ -283,6 +283,20 @@ void RollGestures::release (const juce::MouseEvent& e)
         if (const auto* drawn = roll.findCachedNote (drawDrag.noteId))
             roll.setNoteLength (juce::jmax (1.0 / 32.0, drawn->len));
 
+    // Held a quarter second still on a pitch point, the press takes the note's whole curve into
+    // the selection frame.
+    if (pointDrag.active && ! pointDrag.segmentFlag && e.getLengthOfMousePress () >= 250
+        && roll.clicks.records.maxDragDistance < 4.0f)
+        if (const auto* held = roll.findCachedNote (pointDrag.noteId))
+        {
+            auto& view = roll.rollView;
+            view.selectedPoints.clear ();
+            view.selectedSegments.clear ();
+            for (int i = 0; i < (int) held->PP.size (); ++i)
+                view.selectedPoints.insert ({held->id, i});
+            view.gestures.pencilBoxSelected = true;
+        }
+
     if (wasPanning)
         roll.dragCursor.cancel ();
     if (wasMoving || wasPanning)

@@ -1204,3 +1204,28 @@ TEST_F (ClickFixture, BreakingAPointsHandlesReachesTheRollsCopyAtOnce)
     ASSERT_NE (roll.findCachedNote (id), nullptr);
     EXPECT_TRUE (roll.findCachedNote (id)->PP[1].broken);
 }
+
+TEST_F (ClickFixture, AStillQuarterSecondPressOnAPitchPointTakesTheWholeCurveIntoTheFrame)
+{
+    const int id = add (noteOf (60, 2.0, 4.0).withPitch ({{0.0, 0.0}, {0.5, 0.0}, {1.0, 0.0}}));
+    const auto point = at (4.0, 60.0);
+    const auto releaseAfter = [this, point] (int ms)
+    {
+        const auto time = juce::Time::getCurrentTime ();
+        roll.mouseUp (juce::MouseEvent (juce::Desktop::getInstance ().getMainMouseSource (), point, {},
+                                        juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &roll, &roll,
+                                        time, point, time - juce::RelativeTime::milliseconds (ms), 1, false));
+    };
+    for (const int held : {100, 300})
+    {
+        roll.rollView.selectedPoints.clear ();
+        roll.rollView.gestures.pencilBoxSelected = false;
+        press (point, left);
+        ASSERT_TRUE (roll.gestures.pointDrag.active);
+        releaseAfter (held);
+        const bool whole = held >= 250;
+        EXPECT_EQ (roll.rollView.selectedPoints.size (), whole ? 3u : 1u) << held;
+        EXPECT_EQ (roll.rollView.gestures.pencilBoxSelected, whole) << held;
+    }
+    EXPECT_EQ (note (id).PP.size (), 3u);
+}
