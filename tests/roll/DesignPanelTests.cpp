@@ -233,8 +233,10 @@ TEST_F (DesignPanelFixture, NotesGridAndMoreControls)
     EXPECT_FLOAT_EQ (gridParamSliderPosition (9), 0.0f);
     settings.gridAppear[0] = 4000.0f;
     EXPECT_NEAR (gridParamSliderPosition (9), 1.0f, 1e-6);
+    settings.autoGridDensity = 0;
     click (panel.areas.gridReset);
     EXPECT_FLOAT_EQ (settings.gridAppear[0], 56.0f);
+    EXPECT_EQ (settings.autoGridDensity, 1) << "Reset turns the automatic density back on";
 
     panel.selectTab (DesignPanel::more);
     roll.playheadPicture.remove ();
@@ -444,4 +446,33 @@ TEST_F (DesignPanelFixture, TheSavedThemesMenuTicksTheThemeTheCustomColoursCameF
     answer (0);
     while (! savedThemeList ().empty ())
         deleteSavedTheme (savedThemeList (), 0);
+}
+
+TEST_F (DesignPanelFixture, APressAnywhereButTheHexEntryClosesItUnapplied)
+{
+    paint ();
+    click (panel.areas.hexField);
+    ASSERT_NE (roll.design.hexColourEntry, nullptr);
+    roll.design.hexColourEntry->setText ("#123456", false);
+    click (panel.areas.hexField);
+    EXPECT_NE (roll.design.hexColourEntry, nullptr) << "a press on the entry keeps it";
+    click (panel.areas.hueBar);
+    EXPECT_EQ (roll.design.hexColourEntry, nullptr) << "a press elsewhere closes it";
+}
+
+TEST_F (DesignPanelFixture, TheThemesGridOpacityIsAlsoTheGridOpacity)
+{
+    auto& settings = AppSettings::instance ();
+    const auto keptOpacity = settings.gridOpacity;
+    const auto keptThemes = settings.themeGridOpacity;
+    panel.selectTab (DesignPanel::grid);
+    paint ();
+    const auto slider = panel.areas.gridOpacity;
+    ASSERT_FALSE (slider.isEmpty ());
+    panel.press ({slider.getX () + slider.getWidth () * 0.25f, slider.getCentreY ()}, {});
+    panel.release ();
+    EXPECT_NEAR (settings.themeGridOpacity[Theme::get ().currentSkin ().name], 0.25f, 1e-3);
+    EXPECT_NEAR (settings.gridOpacity, 0.25f, 1e-3);
+    settings.gridOpacity = keptOpacity;
+    settings.themeGridOpacity = keptThemes;
 }
