@@ -191,6 +191,16 @@ juce::String themeFileBaseName (const juce::String& name)
     return base.isEmpty () ? juce::String ("theme") : base;
 }
 
+namespace
+{
+// The file of the saved theme the Custom skin came from (or was saved as).
+juce::String& customSkinSource ()
+{
+    static juce::String file;
+    return file;
+}
+} // namespace
+
 juce::Result saveThemeFile (std::vector<SavedTheme>& list, const juce::String& name)
 {
     const auto folder = themesFolder ();
@@ -215,6 +225,8 @@ juce::Result saveThemeFile (std::vector<SavedTheme>& list, const juce::String& n
     const auto written = writeThemeJson (theme);
     if (written.failed ())
         return written;
+    if (Theme::get ().skinIndex () == Theme::customSkinIndex ())
+        customSkinSource () = theme.file;
     list.push_back (std::move (theme));
     return juce::Result::ok ();
 }
@@ -227,6 +239,7 @@ void applySavedTheme (const SavedTheme& saved)
     theme.setCustomRollStops (saved.rollGradientStops ());
     theme.setCustomName (saved.name);
     theme.setSkinIndex (Theme::customSkinIndex ());
+    customSkinSource () = saved.file;
 }
 
 bool deleteSavedTheme (std::vector<SavedTheme>& list, size_t index)
@@ -268,6 +281,18 @@ int matchingSavedTheme (const std::vector<SavedTheme>& list)
         if (sameThemeColours (list[i], theme.customSkin ()))
             return (int) i;
     return -1;
+}
+
+int currentSavedTheme (const std::vector<SavedTheme>& list)
+{
+    const int match = matchingSavedTheme (list);
+    if (match < 0)
+        return -1;
+    const auto& custom = Theme::get ().customSkin ();
+    for (size_t i = 0; i < list.size (); ++i)
+        if (list[i].file.isNotEmpty () && list[i].file == customSkinSource () && sameThemeColours (list[i], custom))
+            return (int) i;
+    return match;
 }
 
 } // namespace quirkstave

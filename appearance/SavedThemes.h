@@ -70,4 +70,8 @@ bool sameThemeColours (const Skin& a, const Skin& b) noexcept;
     -1 otherwise. Message thread. */
 int matchingSavedTheme (const std::vector<SavedTheme>& list);
 
+/** The saved theme the current theme is: the one the Custom skin was last taken from or saved
+    as, while its colours still match, else matchingSavedTheme. Message thread. */
+int currentSavedTheme (const std::vector<SavedTheme>& list);
+
 } // namespace quirkstave

@@ -375,8 +375,12 @@ void NoteSequence::setPitchPointHandlesBroken (int id, int pointIndex, bool brok
 {
     const std::lock_guard<CheckedMutex> lock (mutex);
     auto* note = editNoteById (id);
-    if (note != nullptr && pointIndex >= 0 && pointIndex < (int) note->PP.size ())
+    if (note != nullptr && pointIndex >= 0 && pointIndex < (int) note->PP.size ()
+        && note->PP[(size_t) pointIndex].broken != broken)
+    {
         note->PP[(size_t) pointIndex].broken = broken;
+        publishLocked ();
+    }
 }
 
 void NoteSequence::ensurePitchStartPoint (int id)

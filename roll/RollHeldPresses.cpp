@@ -34,6 +34,9 @@ void RollHeldPresses::cancelStuckSegmentPress ()
         seq.pushUndoSnapshot ();
         roll.syncFromModel ();
         segmentPress = {};
+        // The Pencil's long hold leaves the note in the selection frame.
+        if (roll.rollView.currentTool == 0 && ! roll.rollView.selectedNoteIds.empty ())
+            roll.rollView.gestures.pencilBoxSelected = true;
         roll.setMouseCursor (juce::MouseCursor::NormalCursor);
     }
     roll.repaint ();

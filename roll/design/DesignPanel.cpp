@@ -290,6 +290,9 @@ bool DesignPanel::press (juce::Point<float> p, const juce::ModifierKeys& mods)
         close ();
         return true;
     }
+    // The hex entry closes, unapplied, at a press anywhere but on itself.
+    if (! areas.hexField.contains (p))
+        roll.closeHexColourEntry (false);
     if (p.y < areas.bounds.getY () + 44.0f * scale ())
     {
         dragging = Drag::panel;

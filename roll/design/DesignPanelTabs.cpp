@@ -300,6 +300,7 @@ bool DesignPanel::pressGrid (juce::Point<float> p)
                      [this, &settings] (float v)
                      {
                          roll.rollView.perThemeOpacity = v;
+                         settings.gridOpacity = v;
                          settings.themeGridOpacity[Theme::get ().currentSkin ().name] = v;
                      });
         savePending = true;
@@ -320,12 +321,7 @@ bool DesignPanel::pressGrid (juce::Point<float> p)
     }
     if (areas.gridReset.contains (p))
     {
-        settings.gridBeatPct = 0.65f;
-        settings.gridRowPct = 0.125f;
-        settings.gridDetail = 1.0f;
-        settings.gridSubPct = {0.39f, 0.37f, 0.27f, 0.22f, 0.17f};
-        settings.gridAppear = {56.0f, 130.0f, 220.0f, 500.0f, 1100.0f};
-        settings.save ();
+        settings.resetGrid ();
         changed ();
         return true;
     }

@@ -154,7 +154,7 @@ float DesignPanel::paintThemesTab (juce::Graphics& g, float s, float y)
     g.fillRoundedRectangle (box, 3.0f);
     g.setColour (juce::Colour (saved.empty () ? 0xff1e293b : 0xff334155));
     g.drawRoundedRectangle (box, 3.0f, 0.8f);
-    const int match = matchingSavedTheme (saved);
+    const int match = currentSavedTheme (saved);
     juce::String text;
     float textX = box.getX () + 6.0f * s;
     if (saved.empty ())
@@ -428,9 +428,10 @@ bool DesignPanel::pressThemes (juce::Point<float> p, const juce::ModifierKeys& m
         if (list.empty ())
             return true;
         juce::PopupMenu menu, remove;
+        const int currentTheme = currentSavedTheme (list);
         for (size_t i = 0; i < list.size (); ++i)
         {
-            menu.addItem (1 + (int) i, list[i].name);
+            menu.addItem (1 + (int) i, list[i].name, true, (int) i == currentTheme);
             remove.addItem (1001 + (int) i, "Delete \"" + list[i].name + "\"");
         }
         menu.addSeparator ();

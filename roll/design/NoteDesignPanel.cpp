@@ -744,7 +744,8 @@ bool NoteDesignPanel::press (juce::Point<float> p, const juce::ModifierKeys& mod
             design.setPicker (juce::Colour (design.editingEnd ? design.colourB : design.colourA));
             return done ();
         }
-    for (size_t i = 0; i < layout.stopMarkers.size (); ++i)
+    // From the last stop down: where markers overlap, the one drawn on top takes the press.
+    for (size_t i = layout.stopMarkers.size (); i-- > 0;)
         if (layout.stopMarkers[i].contains (p))
         {
             const size_t last = layout.stopMarkers.size () - 1;

@@ -127,6 +127,9 @@ struct GestureMarks
     double dragAuditionBeat = -1.0;
     std::vector<int> dragAuditionNoteIds, dragAuditionNoteNumbers;
     juce::Rectangle<float> stampPanelBounds, brushPanelBounds;
+    /** The LFO and Chop buttons beside the selected pitch points where they were last painted;
+        empty while not shown. */
+    juce::Rectangle<float> pointLfoButton, pointChopButton;
     /** The note whose end handle is hovered, or whose end is being dragged (-1 none). */
     int endHandleHotNoteId = -1;
 };

@@ -1,5 +1,7 @@
 #include "roll/pointer/LfoHitTests.h"
 
+#include "roll/pointer/RollHitTests.h"
+
 #include "model/CurveMath.h"
 
 #include <cmath>
@@ -22,6 +24,40 @@ LfoSelection selectionOf (const RollView& view)
 
 constexpr std::pair<int, int> none{-1, -1};
 } // namespace
+
+std::pair<int, int> hit::lfoBaseSegmentAt (const RollView& view, float x, float y)
+{
+    const auto& g = view.geometry;
+    std::pair<int, int> found = none;
+    float best = 144.0f; // squared px
+    for (const auto& note : view.notes)
+    {
+        if (note.LFO.empty () || note.PP.size () < 2)
+            continue;
+        const auto box = noteBox (g, note);
+        for (const auto& lfo : note.LFO)
+        {
+            if (lfo.GP.empty () || x < box.xAt (lfo.t0) - 12.0f || x > box.xAt (lfo.t1) + 12.0f)
+                continue;
+            for (int s = 0; s + 1 < (int) note.PP.size (); ++s)
+            {
+                const double ta = note.PP[(size_t) s].t, tb = note.PP[(size_t) s + 1].t;
+                const float xa = box.xAt (ta), xb = box.xAt (tb);
+                if (tb < lfo.t0 - 0.01 || ta > lfo.t1 + 0.01 || x < xa - 12.0f || x > xb + 12.0f)
+                    continue;
+                const int steps = juce::jmax (6, (int) ((xb - xa) * 0.125f));
+                for (int k = 0; k <= steps; ++k)
+                {
+                    const double t = ta + (tb - ta) * k / steps;
+                    const float dx = box.xAt (t) - x, dy = box.curveY (g, note, evaluatePitchCurve (note.PP, t)) - y;
+                    if (dx * dx + dy * dy < best)
+                        best = dx * dx + dy * dy, found = {note.id, s};
+                }
+            }
+        }
+    }
+    return found;
+}
 
 bool hit::isLfoShown (const RollView& view, const NoteData& note, int i)
 {

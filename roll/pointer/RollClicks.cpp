@@ -1,12 +1,19 @@
 #include "roll/pointer/RollClicks.h"
 
+#include "model/NoteIdRemapper.h"
 #include "roll/PianoRollEditor.h"
+#include "roll/RollChordBuild.h"
 #include "roll/RollRazorCut.h"
 #include "roll/paint/GridRules.h"
+#include "roll/pointer/LfoHitTests.h"
 #include "roll/pointer/RollHitTests.h"
+#include "roll/pointer/RollScanTrace.h"
 #include "settings/AppSettings.h"
 #include "settings/Folders.h"
 #include "settings/ShortcutRegistry.h"
+#include "tools/harmony/windows/StampPalette.h"
+#include "ui/ConfirmDialog.h"
+#include "ui/DeferredRemoval.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -510,10 +517,13 @@ bool RollClicks::middlePress (const Press& press)
         roll.repaint ();
         return true;
     }
-    if (const auto [segNote, segment] = hit::curveSegmentAt (view, press.p.x, press.p.y);
-        segNote >= 0 && view.isNoteSelected (segNote))
+    // The curve under an LFO counts as its note's segment.
+    auto segment = hit::curveSegmentAt (view, press.p.x, press.p.y);
+    if (segment.first < 0)
+        segment = hit::lfoBaseSegmentAt (view, press.p.x, press.p.y);
+    if (segment.first >= 0 && view.isNoteSelected (segment.first))
     {
-        middleSegmentPress (press, segNote, segment);
+        middleSegmentPress (press, segment.first, segment.second);
         return true;
     }
     startViewPan (press.p);
@@ -591,7 +601,7 @@ bool RollClicks::toolIconPress (const Press& press)
             && press.p.y <= layout.top + layout.height)
         {
             roll.setTool (i, roll.getSecondaryTool ());
-            roll.setMouseCursor (juce::MouseCursor::NormalCursor);
+            roll.restoreToolCursor ();
             roll.repaint ();
             return true;
         }
@@ -619,6 +629,9 @@ bool RollClicks::gridPressBeforeTools (const Press& press)
         return true;
     }
 
+    if (selectionFramePress (press))
+        return true;
+
     // The points box: its handles scale the selected points, its centre moves them.
     const int tool = roll.getTool ();
     auto& view = roll.rollView;
@@ -634,6 +647,8 @@ bool RollClicks::gridPressBeforeTools (const Press& press)
     // The first or last point of one of several selected notes grabs those of them all.
     if (tool == 0 && pencilSubMode == 0 && view.selectedNoteIds.size () > 1 && press.left () && ! press.right ()
         && ! press.mods.isShiftDown () && roll.gestures.dragFirstOrLastPoints (press.p))
+        return true;
+    if (selectionFrameMove (press))
         return true;
 
     // Start and end points: Alt (or Add Pitch Points) on a note with at most one pitch point
@@ -656,10 +671,281 @@ bool RollClicks::gridPressBeforeTools (const Press& press)
         }
     }
 
+    if (handleTipPress (press))
+        return true;
     if (tool == 0 && pencilSubMode == 0 && ! press.right () && modifierHeld (1, press.mods)
-        && ! modifierHeld (0, press.mods))
-        return addPitchPointClick (press);
-    return false;
+        && ! modifierHeld (0, press.mods) && addPitchPointClick (press))
+        return true;
+    return pointButtonPress (press) || unlinkBadgePress (press) || smartCopyPress (press);
+}
+
+bool RollClicks::selectionFramePress (const Press& press)
+{
+    auto& view = roll.rollView;
+    if (roll.getTool () != 0 || ! view.gestures.pencilBoxSelected || press.right ())
+        return false;
+    const int handle = hit::selectionBoxHandleAt (view, press.p.x, press.p.y);
+    if (handle < 0)
+        return false;
+    if (! roll.detuneTool.startPull (handle))
+        roll.gestures.beginSelectionBoxScale (handle, press.p);
+    roll.repaint ();
+    return true;
+}
+
+bool RollClicks::selectionFrameMove (const Press& press)
+{
+    auto& view = roll.rollView;
+    if (roll.getTool () != 0 || ! view.gestures.pencilBoxSelected || press.right ())
+        return false;
+    const int id = hit::noteAt (view, press.p.x, press.p.y, false, false);
+    if (view.selectedNoteIds.count (id) == 0)
+    {
+        view.gestures.pencilBoxSelected = false;
+        return false;
+    }
+    // A press on a selected note's own end handles resizes it instead.
+    const auto& g = roll.getGeometry ();
+    for (const auto& n : view.notes)
+    {
+        if (view.selectedNoteIds.count (n.id) == 0)
+            continue;
+        const auto box = hit::noteBox (g, n);
+        if (n.PP.empty ())
+        {
+            if (std::abs (press.p.x - (box.x + box.w)) <= endZone (box.w) && press.p.y >= box.rowY
+                && press.p.y <= box.rowY + g.pixelsPerRow ())
+                return false;
+            continue;
+        }
+        juce::Rectangle<float> chevron, chevronHit;
+        if (hit::noteEndChevronBox (view, n, chevron, chevronHit) && chevronHit.contains (press.p))
+            return false;
+        if (n.id == id)
+        {
+            double last = 0.0;
+            for (const auto& p : n.PP)
+                last = juce::jmax (last, p.t);
+            const double f = box.w > 0.0f ? (double) (press.p.x - box.x) / box.w : 0.0;
+            if (f > last + 0.02 && last < 0.95)
+                return false;
+        }
+    }
+    armSelectionMove (id, press);
+    view.focusedNoteId = id;
+    if (const auto* note = roll.findCachedNote (id); note != nullptr && view.selectedNoteIds.size () <= 1)
+        audition (*note, press.p.x, false);
+    roll.repaint ();
+    return true;
+}
+
+namespace
+{
+// The tips of the handles of the points a press may take: the selected ones, the ends of the
+// segment under the press and the point whose handle is dragged.
+hit::HandleHit selectedHandleTipAt (const PianoRollEditor& roll, juce::Point<float> p)
+{
+    const auto& view = roll.rollView;
+    const auto& g = view.geometry;
+    auto segment = hit::pitchPointAt (view, p.x, p.y).first >= 0 ? std::pair<int, int> (-1, -1)
+                                                                 : hit::curveSegmentAt (view, p.x, p.y);
+    if (segment.first < 0 && hit::pitchPointAt (view, p.x, p.y).first < 0)
+        segment = hit::lfoBaseSegmentAt (view, p.x, p.y);
+    const auto& gestures = roll.gestures;
+    for (const auto& n : view.notes)
+    {
+        const auto box = hit::noteBox (g, n);
+        for (int i = 0; i < (int) n.PP.size (); ++i)
+        {
+            const auto& point = n.PP[(size_t) i];
+            const bool taken = view.selectedPoints.count ({n.id, i}) > 0
+                               || (segment.first == n.id && (i == segment.second || i == segment.second + 1))
+                               || (gestures.handleDragActive && gestures.handleDragNoteId == n.id
+                                   && gestures.handleDragPointIndex == i);
+            if (! taken)
+                continue;
+            const juce::Point<float> at{box.xAt (point.t), box.curveY (g, n, point.p)};
+            for (const bool inSide : {true, false})
+            {
+                const double hx = inSide ? point.hix : point.hox, hy = inSide ? point.hiy : point.hoy;
+                if (hx == 0.0 && hy == 0.0)
+                    continue;
+                const juce::Point<float> tip{at.x + (float) hx * box.w, at.y - (float) hy * g.pixelsPerRow ()};
+                if (tip.getDistanceFrom (p) < 11.0f)
+                    return {n.id, i, inSide};
+            }
+        }
+    }
+    return {};
+}
+} // namespace
+
+bool RollClicks::handleTipPress (const Press& press)
+{
+    if (! (press.mods.isAltDown () || modifierHeld (1, press.mods)) || press.right () || press.middle ()
+        || pencilSubMode != 0)
+        return false;
+    const auto tip = selectedHandleTipAt (roll, press.p);
+    if (! tip.found ())
+        return false;
+    auto& sequence = roll.getSequence ();
+    sequence.pushUndoSnapshot ();
+    roll.gestures.undoTaken = true; // the press's one undo step holds the drag
+    roll.rollView.focusedNoteId = tip.noteId;
+    sequence.setPitchPointHandlesBroken (tip.noteId, tip.index, true);
+    roll.gestures.armHandleDrag (tip.noteId, tip.index, tip.inSide, false, roll.gestures.handleDragPress);
+    roll.syncFromModel ();
+    roll.setMouseCursor (juce::MouseCursor::DraggingHandCursor);
+    roll.repaint ();
+    return true;
+}
+
+bool RollClicks::pointButtonPress (const Press& press)
+{
+    auto& view = roll.rollView;
+    const bool lfo = view.gestures.pointLfoButton.contains (press.p);
+    if (! lfo && ! view.gestures.pointChopButton.contains (press.p))
+        return false;
+    auto& sequence = roll.getSequence ();
+    if (! view.selectedSegments.empty ())
+    {
+        const auto [noteId, segment] = *view.selectedSegments.begin ();
+        if (lfo)
+            roll.lfoWindow.showLfoDialog (noteId, segment, segment + 1);
+        else if (const auto* note = roll.findCachedNote (noteId);
+                 note != nullptr && segment + 1 < (int) note->PP.size ())
+        {
+            view.focusedNoteId = noteId;
+            view.selectedNoteIds = {noteId};
+            roll.launchers.showChopDialog (segment, segment + 1);
+        }
+    }
+    else if (const auto* note = roll.findCachedNote (view.focusedNoteId))
+    {
+        const int id = note->id;
+        if (lfo)
+        {
+            sequence.ensurePitchStartPoint (id);
+            roll.syncFromModel ();
+            roll.lfoWindow.showLfoDialog (id, 0, 1);
+        }
+        else
+        {
+            const int count = (int) note->PP.size ();
+            view.selectedNoteIds = {id};
+            roll.launchers.showChopDialog (count >= 2 ? 0 : -1, count >= 2 ? count - 1 : -1);
+        }
+    }
+    roll.repaint ();
+    return true;
+}
+
+bool RollClicks::unlinkBadgePress (const Press& press)
+{
+    const auto& mods = press.mods;
+    if (! press.left () || press.right () || press.middle () || mods.isShiftDown () || mods.isCtrlDown ()
+        || mods.isAltDown ())
+        return false;
+    auto& view = roll.rollView;
+    const int badge = hit::smartLinkBadgeAt (view, press.p.x, press.p.y);
+    if (badge < 0)
+        return false;
+    std::set<int> candidates{badge};
+    if (view.isNoteSelected (badge))
+    {
+        candidates.insert (view.selectedNoteIds.begin (), view.selectedNoteIds.end ());
+        if (view.focusedNoteId >= 0)
+            candidates.insert (view.focusedNoteId);
+    }
+    std::vector<int> linked;
+    for (const int id : candidates)
+        if (const auto* note = roll.findCachedNote (id); note != nullptr && note->sgrp > 0)
+            linked.push_back (id);
+    if (linked.empty ())
+        return true;
+
+    auto& slot = roll.toolWindows.confirmDialog;
+    if (auto* old = dynamic_cast<ConfirmDialog*> (slot.get ()))
+        old->onResult = nullptr;
+    removeChildAndDeleteLater (roll, slot);
+    const int count = (int) linked.size ();
+    auto dialog =
+        std::make_unique<ConfirmDialog> ("Unlink Smart Copies",
+                                         juce::String (count)
+                                             + (count == 1 ? " note will break free and become independent."
+                                                           : " notes will break free and become independent."),
+                                         "Unlink", 0, "Cancel");
+    juce::Component::SafePointer<PianoRollEditor> safe (&roll);
+    dialog->onResult = [this, safe, linked] (bool confirmed)
+    {
+        if (safe == nullptr)
+            return;
+        if (confirmed)
+            unlinkSmartCopies (linked);
+        removeChildAndDeleteLater (roll, roll.toolWindows.confirmDialog);
+        roll.repaint ();
+    };
+    auto* shown = dialog.get ();
+    slot = std::move (dialog);
+    roll.addAndMakeVisible (shown);
+    shown->setBounds (roll.getLocalBounds ());
+    shown->toFront (true);
+    return true;
+}
+
+void RollClicks::unlinkSmartCopies (const std::vector<int>& ids)
+{
+    auto& sequence = roll.getSequence ();
+    sequence.pushUndoSnapshot ();
+    for (const int id : ids)
+    {
+        NoteSequence::ScopedEdit edit (sequence);
+        auto* note = edit.findNoteForEdit (id);
+        if (note == nullptr || note->sgrp <= 0)
+            continue;
+        const int group = std::exchange (note->sgrp, 0);
+        // A group never keeps a single member.
+        int members = 0, member = -1;
+        for (int i = 0; i < edit.getNoteCount (); ++i)
+            if (edit.getNote (i).sgrp == group && members++ == 0)
+                member = i;
+        if (members == 1)
+            edit.editNote (member).sgrp = 0;
+        edit.publish ();
+    }
+    roll.syncFromModel ();
+    roll.repaint ();
+}
+
+bool RollClicks::smartCopyPress (const Press& press)
+{
+    if (! press.right () || ! press.mods.isShiftDown () || modifierHeld (0, press.mods))
+        return false;
+    auto& view = roll.rollView;
+    const auto* source = roll.findCachedNote (hit::noteAt (view, press.p.x, press.p.y, false, false));
+    if (source == nullptr)
+        return false;
+    const int sourceId = source->id;
+    NoteData copy = *source;
+    auto& sequence = roll.getSequence ();
+    sequence.pushUndoSnapshot ();
+    const int group = sequence.ensureSmartLinkGroup (sourceId);
+    NoteIdRemapper remapper (sequence);
+    remapper.apply (copy);
+    copy.sgrp = group;
+    const int id = sequence.addNote (copy);
+    roll.syncFromModel ();
+    const auto* added = roll.findCachedNote (id);
+    if (added == nullptr)
+        return true;
+    view.focusedNoteId = id;
+    view.selectedNoteIds = {id};
+    armMove (*added, press, false, false);
+    roll.gestures.ccCarriedShift = 0.0;
+    roll.gestures.ccCarriedPoints.clear ();
+    roll.setMouseCursor (juce::MouseCursor::DraggingHandCursor);
+    roll.repaint ();
+    return true;
 }
 
 bool RollClicks::addPitchPointClick (const Press& press)
@@ -667,11 +953,12 @@ bool RollClicks::addPitchPointClick (const Press& press)
     auto& view = roll.rollView;
     const auto& g = roll.getGeometry ();
     const auto& grid = view.naming.grid;
-    // A handle tip under the press is grabbed rather than a point added beside it.
-    if (grabHandle (press, hit::pitchPointAt (view, press.p.x, press.p.y).first >= 0))
-        return true;
+    // Only on open grid: a curve, a curve under an LFO or a handle tip (taken by the step before)
+    // has its own presses.
     if (hit::noteAt (view, press.p.x, press.p.y, false, false) >= 0
-        || hit::pitchPointAt (view, press.p.x, press.p.y).first >= 0)
+        || hit::pitchPointAt (view, press.p.x, press.p.y).first >= 0
+        || hit::curveSegmentAt (view, press.p.x, press.p.y).first >= 0
+        || hit::lfoBaseSegmentAt (view, press.p.x, press.p.y).first >= 0)
         return false;
 
     auto& sequence = roll.getSequence ();
@@ -761,11 +1048,46 @@ void RollClicks::gridRightPress (const Press& press)
     };
     auto arm = [&] (PressRecords::RightPress& record, int noteId, int index)
     { record = {true, noteId, index, at.x, at.y, nowMs ()}; };
+    // The camera point nearest the press within 14 px goes.
+    auto removeCameraPoint = [this, at]
+    {
+        auto& path = roll.cameraPath;
+        const auto& g = roll.getGeometry ();
+        auto nearest = path.end ();
+        float best = 14.0f;
+        for (auto it = path.begin (); it != path.end (); ++it)
+        {
+            const float d = at.getDistanceFrom ({g.beatToX (it->t), cameraPathY (g, it->v)});
+            if (d < best)
+                best = d, nearest = it;
+        }
+        if (nearest != path.end ())
+            path.erase (nearest);
+        roll.rollView.gestures.cameraHoverIndex = -1;
+        roll.repaint ();
+    };
 
-    // Stamp: a right press deletes the note under it at once, whatever the settings say.
+    // A trace being drawn keeps the pointer to itself.
+    if (scanTraceStroke (roll).active)
+        return;
+
+    // Stamp: a right press deletes the note under it at once, whatever the settings say; on
+    // empty grid with a chord chosen it only cancels the placement.
     if (tool == 5)
     {
-        if (const int id = hit::noteAt (view, at.x, at.y, false, false); id >= 0)
+        const int id = hit::noteAt (view, at.x, at.y, false, false);
+        if (auto* palette = roll.stampPalette.get (); id < 0 && palette != nullptr
+                                                      && ! roll.saveAsPattern.patternsViewShown
+                                                      && chordBuildTarget (roll) != nullptr)
+        {
+            palette->buildTargetId = -1;
+            roll.stampSound.stopChordPreview ();
+            view.selectedNoteIds.clear ();
+            view.focusedNoteId = -1;
+            roll.repaint ();
+            return;
+        }
+        if (id >= 0)
             deleteNoteWithUndo (id);
         records.stampRightPress = true;
         startEraser ();
@@ -785,6 +1107,7 @@ void RollClicks::gridRightPress (const Press& press)
                 if (view.selectedPoints.count ({noteId, index}) == 0)
                 {
                     view.selectedPoints.clear ();
+                    view.selectedSegments.clear ();
                     view.selectedPoints.insert ({noteId, index});
                 }
                 view.focusedNoteId = noteId;
@@ -796,6 +1119,8 @@ void RollClicks::gridRightPress (const Press& press)
     }
 
     int clicked = hit::noteAt (view, at.x, at.y, false, false);
+    if (clicked < 0)
+        clicked = hit::lfoBaseSegmentAt (view, at.x, at.y).first;
     if (clicked < 0)
     {
         if (const int ghost = hit::noteAt (view, at.x, at.y, false, true); ghost >= 0)
@@ -837,18 +1162,7 @@ void RollClicks::gridRightPress (const Press& press)
     {
         if (tool == 7 && ! roll.cameraPath.empty ())
         {
-            auto& path = roll.cameraPath;
-            const auto& g = roll.getGeometry ();
-            auto nearest = path.end ();
-            float best = 14.0f;
-            for (auto it = path.begin (); it != path.end (); ++it)
-            {
-                const float d = at.getDistanceFrom ({g.beatToX (it->t), cameraPathY (g, it->v)});
-                if (d < best)
-                    best = d, nearest = it;
-            }
-            if (nearest != path.end ())
-                path.erase (nearest);
+            removeCameraPoint ();
             return;
         }
         clearSelections ();
@@ -863,6 +1177,11 @@ void RollClicks::gridRightPress (const Press& press)
                                     || ! view.selectedPoints.empty () || ! view.selectedSegments.empty ();
         clearSelections ();
         records.pendingNote = {};
+        if (! roll.cameraPath.empty ())
+        {
+            removeCameraPoint ();
+            return;
+        }
         startEraser ();
         return;
     }
@@ -880,6 +1199,7 @@ void RollClicks::gridRightPress (const Press& press)
     if (view.selectedPoints.count (point) == 0)
     {
         view.selectedPoints.clear ();
+        view.selectedSegments.clear ();
         view.selectedPoints.insert (point);
     }
     view.focusedNoteId = point.first;
@@ -914,12 +1234,13 @@ void RollClicks::armResize (const NoteData& note, bool leftEdge)
     roll.setMouseCursor (juce::MouseCursor::LeftRightResizeCursor);
 }
 
-void RollClicks::armMove (const NoteData& note, const Press& press, bool duplicate)
+void RollClicks::armMove (const NoteData& note, const Press& press, bool duplicate, bool takeUndo)
 {
     auto& view = roll.rollView;
     const auto& g = roll.getGeometry ();
     view.focusedNoteId = note.id;
-    roll.getSequence ().pushUndoSnapshot ();
+    if (takeUndo)
+        roll.getSequence ().pushUndoSnapshot ();
     records.moveActive = true;
     records.duplicateArmed = duplicate;
     records.moveNoteId = note.id;
@@ -1224,7 +1545,6 @@ void RollClicks::startBoxSelection (const Press& press)
 void RollClicks::selectPress (const Press& press)
 {
     auto& view = roll.rollView;
-    const auto& g = roll.getGeometry ();
     if (const int handle = hit::selectionBoxHandleAt (view, press.p.x, press.p.y); handle >= 0)
     {
         if (roll.detuneTool.startPull (handle))
@@ -1239,7 +1559,14 @@ void RollClicks::selectPress (const Press& press)
         startBoxSelection (press);
         return;
     }
+    armSelectionMove (id, press);
+    roll.repaint ();
+}
 
+void RollClicks::armSelectionMove (int id, const Press& press)
+{
+    auto& view = roll.rollView;
+    const auto& g = roll.getGeometry ();
     roll.getSequence ().pushUndoSnapshot ();
     records.moveActive = true;
     records.moveNoteId = id;
@@ -1258,7 +1585,6 @@ void RollClicks::selectPress (const Press& press)
     roll.gestures.undoTaken = true; // the press took the gesture's undo step
     roll.setActiveGesture ((int) GestureKind::noteMove);
     roll.setMouseCursor (juce::MouseCursor::DraggingHandCursor);
-    roll.repaint ();
 }
 
 void RollClicks::cutPress (const Press& press)

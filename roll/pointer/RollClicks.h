@@ -92,6 +92,19 @@ private:
     bool middlePress (const Press& press);
     bool toolIconPress (const Press& press);
     bool gridPressBeforeTools (const Press& press);
+    /** The Pencil's selection frame: its handles scale the selected notes, a press on one of them
+        moves them all; a press on no selected note turns the frame off (false then). */
+    bool selectionFramePress (const Press& press);
+    bool selectionFrameMove (const Press& press);
+    /** Alt (or Add Pitch Points) on a handle tip of a selected point breaks it and drags it. */
+    bool handleTipPress (const Press& press);
+    /** The LFO and Chop buttons beside the selected pitch points. */
+    bool pointButtonPress (const Press& press);
+    /** A press on a smart-copy badge asks whether to unlink the copies. */
+    bool unlinkBadgePress (const Press& press);
+    void unlinkSmartCopies (const std::vector<int>& ids);
+    /** Shift + right press on a note: a smart copy of it follows the pointer. */
+    bool smartCopyPress (const Press& press);
     bool addPitchPointClick (const Press& press);
     void gridRightPress (const Press& press);
     /** A left press of the Pencil or Point tool on a pitch point grabs it. */
@@ -133,7 +146,9 @@ private:
         the drag (the remembered chord length when shorter than a quarter beat), one undo step. */
     void placeChord (juce::Point<float> at, bool alt);
     void startBoxSelection (const Press& press);
-    void armMove (const NoteData& note, const Press& press, bool duplicate);
+    void armMove (const NoteData& note, const Press& press, bool duplicate, bool takeUndo = true);
+    /** The selection follows the pointer from a press on its note (one undo step). */
+    void armSelectionMove (int noteId, const Press& press);
     void armResize (const NoteData& note, bool leftEdge);
     void drawNote (const Press& press);
     /** Adds a note at the pitch (its fine offset on an EDO grid) with the expression defaults, the

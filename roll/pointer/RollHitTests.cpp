@@ -241,20 +241,16 @@ std::pair<int, int> pitchPointAt (const RollView& view, float x, float y)
     return {-1, -1};
 }
 
-HandleHit bezierHandleAt (const RollView& view, int noteId, float x, float y, int draggedIndex)
+namespace
+{
+HandleHit handleTipOf (const RollView& view, const NoteData* n, float x, float y, int draggedIndex)
 {
     const int tool = view.currentTool;
     if (tool != 0 && tool != 1 && tool != 4 && tool != 5)
         return {};
-    const auto* n = [&view, noteId] () -> const NoteData*
-    {
-        for (const auto& note : view.notes)
-            if (note.id == noteId)
-                return &note;
-        return nullptr;
-    }();
     if (n == nullptr || n->ghosted || n->PP.empty ())
         return {};
+    const int noteId = n->id;
     const auto firstOfNote = view.selectedPoints.lower_bound ({noteId, std::numeric_limits<int>::min ()});
     const bool ownsSelected = firstOfNote != view.selectedPoints.end () && firstOfNote->first == noteId;
     if (! view.isNoteSelected (noteId) && ! ownsSelected)
@@ -280,11 +276,21 @@ HandleHit bezierHandleAt (const RollView& view, int noteId, float x, float y, in
     }
     return {};
 }
+} // namespace
+
+HandleHit bezierHandleAt (const RollView& view, int noteId, float x, float y, int draggedIndex)
+{
+    for (const auto& note : view.notes)
+        if (note.id == noteId)
+            return handleTipOf (view, &note, x, y, draggedIndex);
+    return {};
+}
 
 HandleHit bezierHandleAtAnyNote (const RollView& view, float x, float y)
 {
+    // One walk: a lookup by id per note would make a press on 10,000 notes take tens of milliseconds.
     for (const auto& n : view.notes)
-        if (const auto found = bezierHandleAt (view, n.id, x, y); found.found ())
+        if (const auto found = handleTipOf (view, &n, x, y, -1); found.found ())
             return found;
     return {};
 }

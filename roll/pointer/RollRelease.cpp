@@ -132,6 +132,9 @@ void RollGestures::finishBox ()
         const int count = (int) view.selectedPoints.size ();
         roll.showToast (juce::String (count) + (count == 1 ? " point selected" : " points selected"), 4000);
     }
+    // A Pencil box that took notes leaves them in the selection frame.
+    if (view.currentTool == 0 && ! box.pointsOnly && ! view.selectedNoteIds.empty ())
+        view.gestures.pencilBoxSelected = true;
     if (view.selectedPoints.size () == 2)
     {
         const auto a = *view.selectedPoints.begin (), b = *std::next (view.selectedPoints.begin ());
@@ -279,6 +282,20 @@ void RollGestures::release (const juce::MouseEvent& e)
     if (drawDrag.active && drawDrag.lengthened)
         if (const auto* drawn = roll.findCachedNote (drawDrag.noteId))
             roll.setNoteLength (juce::jmax (1.0 / 32.0, drawn->len));
+
+    // Held a quarter second still on a pitch point, the press takes the note's whole curve into
+    // the selection frame.
+    if (pointDrag.active && ! pointDrag.segmentFlag && e.getLengthOfMousePress () >= 250
+        && roll.clicks.records.maxDragDistance < 4.0f)
+        if (const auto* held = roll.findCachedNote (pointDrag.noteId))
+        {
+            auto& view = roll.rollView;
+            view.selectedPoints.clear ();
+            view.selectedSegments.clear ();
+            for (int i = 0; i < (int) held->PP.size (); ++i)
+                view.selectedPoints.insert ({held->id, i});
+            view.gestures.pencilBoxSelected = true;
+        }
 
     if (wasPanning)
         roll.dragCursor.cancel ();

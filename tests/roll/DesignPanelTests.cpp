@@ -233,8 +233,10 @@ TEST_F (DesignPanelFixture, NotesGridAndMoreControls)
     EXPECT_FLOAT_EQ (gridParamSliderPosition (9), 0.0f);
     settings.gridAppear[0] = 4000.0f;
     EXPECT_NEAR (gridParamSliderPosition (9), 1.0f, 1e-6);
+    settings.autoGridDensity = 0;
     click (panel.areas.gridReset);
     EXPECT_FLOAT_EQ (settings.gridAppear[0], 56.0f);
+    EXPECT_EQ (settings.autoGridDensity, 1) << "Reset turns the automatic density back on";
 
     panel.selectTab (DesignPanel::more);
     roll.playheadPicture.remove ();
@@ -409,4 +411,70 @@ TEST_F (DesignPanelFixture, TheSavedThemesMenuAppliesOrDeletesTheChosenTheme)
     EXPECT_EQ (savedThemeList ()[0].name, "Dusk");
     EXPECT_FALSE (dawnFile.existsAsFile ()) << "its file goes with it";
     deleteSavedTheme (savedThemeList (), 0);
+}
+
+TEST_F (DesignPanelFixture, TheSavedThemesMenuTicksTheThemeTheCustomColoursCameFrom)
+{
+    savedThemeList ().clear ();
+    // Two themes of the same colours: only the one applied is the current one.
+    ASSERT_TRUE (saveThemeFile (savedThemeList (), "Dusk").wasOk ());
+    ASSERT_TRUE (saveThemeFile (savedThemeList (), "Dawn").wasOk ());
+    juce::PopupMenu shown;
+    std::function<void (int)> answer;
+    roll.menus.menuShownOverride = [&] (const juce::PopupMenu& m, RollMenus::Kind, std::function<void (int)> f)
+    {
+        shown = m;
+        answer = std::move (f);
+    };
+    const auto ticked = [&]
+    {
+        juce::StringArray names;
+        for (juce::PopupMenu::MenuItemIterator it (shown); it.next ();)
+            if (it.getItem ().isTicked)
+                names.add (it.getItem ().text);
+        return names.joinIntoString ("|");
+    };
+    paint ();
+    click (panel.areas.savedThemes);
+    EXPECT_EQ (ticked (), "") << "a built-in skin is no saved theme";
+    answer (2);
+    paint ();
+    click (panel.areas.savedThemes);
+    EXPECT_EQ (ticked (), "Dawn");
+    answer (1);
+    paint ();
+    click (panel.areas.savedThemes);
+    EXPECT_EQ (ticked (), "Dusk");
+    answer (0);
+    while (! savedThemeList ().empty ())
+        deleteSavedTheme (savedThemeList (), 0);
+}
+
+TEST_F (DesignPanelFixture, APressAnywhereButTheHexEntryClosesItUnapplied)
+{
+    paint ();
+    click (panel.areas.hexField);
+    ASSERT_NE (roll.design.hexColourEntry, nullptr);
+    roll.design.hexColourEntry->setText ("#123456", false);
+    click (panel.areas.hexField);
+    EXPECT_NE (roll.design.hexColourEntry, nullptr) << "a press on the entry keeps it";
+    click (panel.areas.hueBar);
+    EXPECT_EQ (roll.design.hexColourEntry, nullptr) << "a press elsewhere closes it";
+}
+
+TEST_F (DesignPanelFixture, TheThemesGridOpacityIsAlsoTheGridOpacity)
+{
+    auto& settings = AppSettings::instance ();
+    const auto keptOpacity = settings.gridOpacity;
+    const auto keptThemes = settings.themeGridOpacity;
+    panel.selectTab (DesignPanel::grid);
+    paint ();
+    const auto slider = panel.areas.gridOpacity;
+    ASSERT_FALSE (slider.isEmpty ());
+    panel.press ({slider.getX () + slider.getWidth () * 0.25f, slider.getCentreY ()}, {});
+    panel.release ();
+    EXPECT_NEAR (settings.themeGridOpacity[Theme::get ().currentSkin ().name], 0.25f, 1e-3);
+    EXPECT_NEAR (settings.gridOpacity, 0.25f, 1e-3);
+    settings.gridOpacity = keptOpacity;
+    settings.themeGridOpacity = keptThemes;
 }

@@ -220,6 +220,25 @@ TEST_F (NoteDesignFixture, BlueHighlightsItsSwatchAndItsTileAndGradientStopsEdit
     EXPECT_EQ (layout.stopMarkers.size (), 2u) << "the end stops stay";
 }
 
+TEST_F (NoteDesignFixture, WhereStopMarkersOverlapTheLastOneTakesThePress)
+{
+    openOnTarget ();
+    click (layout.fillGradient);
+    const auto bar = layout.stopBar;
+    ASSERT_FALSE (bar.isEmpty ());
+    click (juce::Point<float> (bar.getRight () - 1.0f, bar.getCentreY ())); // a stop at 0.98
+    ASSERT_EQ (panel.design.middleStops.size (), 1u);
+    ASSERT_EQ (layout.stopMarkers.size (), 3u);
+    const auto end = layout.stopMarkers[2].getCentre ();
+    ASSERT_TRUE (layout.stopMarkers[1].contains (end)) << "the markers overlap";
+
+    click (end, juce::ModifierKeys::rightButtonModifier);
+    EXPECT_EQ (panel.design.middleStops.size (), 1u) << "a right press on the end stop removes nothing";
+    click (end);
+    EXPECT_TRUE (panel.design.editingEnd) << "the end stop is edited";
+    EXPECT_EQ (panel.design.selectedStop, -1);
+}
+
 TEST_F (NoteDesignFixture, SolidTurnsColourByExpressionOffForAllInOneUndoStep)
 {
     editNote (other, [] (NoteData& n) { n.exprCol = 4, n.exprGrad = 2; });

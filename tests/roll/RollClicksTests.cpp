@@ -1,4 +1,8 @@
+#include "model/CurveMath.h"
 #include "roll/PianoRollEditor.h"
+#include "roll/RollChordBuild.h"
+#include "roll/pointer/RollHitTests.h"
+#include "roll/pointer/RollScanTrace.h"
 #include "settings/AppSettings.h"
 #include "settings/ShortcutRegistry.h"
 #include "tests/roll/FakeRollHost.h"
@@ -6,6 +10,9 @@
 #include "tests/support/NoteBuilder.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/XdotoolRun.h"
+#include "tools/generators/windows/ChopDialog.h"
+#include "tools/harmony/windows/StampPalette.h"
+#include "ui/ConfirmDialog.h"
 
 #include <gtest/gtest.h>
 
@@ -87,6 +94,17 @@ struct ClickFixture : test::RollFixture
         const int id = sequence.addNote (n);
         roll.syncFromModel ();
         return id;
+    }
+    NoteData note (int id) const
+    {
+        NoteData n;
+        EXPECT_TRUE (sequence.getNote (id, n));
+        return n;
+    }
+    std::size_t undoDepth ()
+    {
+        NoteSequence::ScopedEdit edit (sequence);
+        return edit.getUndoStepCount ();
     }
     bool exists (int id) const
     {
@@ -387,8 +405,10 @@ TEST_F (ClickFixture, RightPressesOnPointsFollowThePointsMode)
 
     settings.rightClickPointsMode = 0;
     const auto second = at (6.0, 60.0);
+    roll.rollView.selectedSegments = {{id, 0}};
     press (second, right);
     EXPECT_EQ (roll.rollView.selectedPoints, (std::set<std::pair<int, int>>{{id, 1}}));
+    EXPECT_TRUE (roll.rollView.selectedSegments.empty ()) << "an unselected point takes the segments' place too";
     release (second);
     EXPECT_EQ (roll.menus.pointMenuRequests, 1);
     EXPECT_EQ (roll.menus.pointMenuPointIndex, 1);
@@ -908,4 +928,304 @@ TEST_F (ClickFixture, APointToolPressOffThePointsBreaksAHandleAndTheOtherToolsLe
         release (tip);
     }
     roll.setTool (0, 0);
+}
+
+//============================================================================== the grid before the tools
+namespace
+{
+/** Answers the roll's open confirmation with a press on its button. */
+void answerConfirm (PianoRollEditor& roll, bool confirm)
+{
+    auto* dialog = dynamic_cast<ConfirmDialog*> (roll.toolWindows.confirmDialog.get ());
+    ASSERT_NE (dialog, nullptr);
+    const auto p = (confirm ? dialog->getConfirmBounds () : dialog->getCancelBounds ()).getCentre ();
+    const auto time = juce::Time::getCurrentTime ();
+    dialog->mouseDown (juce::MouseEvent (juce::Desktop::getInstance ().getMainMouseSource (), p, left,
+                                         juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, dialog,
+                                         dialog, time, p, time, 1, false));
+}
+} // namespace
+
+TEST_F (ClickFixture, APencilBoxLeavesASelectionFrameWhoseHandlesScaleTheNotesAndAPressElsewhereEndsIt)
+{
+    const int a = add (noteOf (60, 2.0, 1.0)), b = add (noteOf (62, 4.0, 1.0));
+    const Mods box = left.withFlags (Mods::ctrlModifier); // Highlight Select
+    press (at (1.5, 64.0), box);
+    drag (at (5.5, 58.0), box);
+    release (at (5.5, 58.0));
+    auto& view = roll.rollView;
+    ASSERT_EQ (view.selectedNoteIds, (std::set<int>{a, b}));
+    EXPECT_TRUE (view.gestures.pencilBoxSelected) << "the box's notes show the selection frame";
+
+    // The right-middle handle scales both notes (it would resize only the last one's end).
+    const auto frame = hit::selectionBox (view);
+    const auto before = undoDepth ();
+    press ({frame.getRight (), frame.getCentreY ()}, left);
+    drag ({roll.getGeometry ().beatToX (7.0), frame.getCentreY ()}, left);
+    release ({roll.getGeometry ().beatToX (7.0), frame.getCentreY ()});
+    EXPECT_NEAR (note (a).len, 5.0 / 3.0, 1e-6);
+    EXPECT_NEAR (note (b).start, 2.0 + 2.0 * 5.0 / 3.0, 1e-6);
+    EXPECT_NEAR (note (b).endBeat (), 7.0, 1e-6);
+    EXPECT_EQ (undoDepth (), before + 1);
+
+    // A press on the selected notes moves them all, from any of them.
+    press (at (2.5, 60.0), left);
+    drag (at (4.5, 62.0), left);
+    release (at (4.5, 62.0));
+    EXPECT_NEAR (note (a).start, 4.0, 1e-6);
+    EXPECT_EQ (note (a).nn, 62);
+    EXPECT_EQ (note (b).nn, 64);
+    EXPECT_TRUE (view.gestures.pencilBoxSelected);
+
+    click (at (20.0, 50.0), left);
+    EXPECT_FALSE (view.gestures.pencilBoxSelected) << "a press on no selected note ends the frame";
+}
+
+TEST_F (ClickFixture, AltOnAHandleTipOfASelectedPointBreaksItAndDragsOneSideWithAnyTool)
+{
+    for (const int tool : {0, 2})
+    {
+        sequence.clear ();
+        PitchCurve points (3);
+        points[1].t = 0.5, points[1].p = 2.0;
+        points[1].hix = -0.1, points[1].hiy = 1.0, points[1].hox = 0.1, points[1].hoy = -1.0;
+        points[2].t = 1.0;
+        const int id = add (noteOf (60, 2.0, 4.0).withPitch (points));
+        roll.setTool (tool, 0);
+        auto& view = roll.rollView;
+        view.selectedNoteIds.clear ();
+        view.focusedNoteId = -1;
+        view.selectedPoints = {{id, 1}};
+        const auto& g = roll.getGeometry ();
+        const auto box = hit::noteBox (g, note (id));
+        const juce::Point<float> tip{box.xAt (0.5) - 0.1f * box.w, box.curveY (g, note (id), 2.0) - g.pixelsPerRow ()};
+
+        const auto before = undoDepth ();
+        press (tip, left.withFlags (Mods::altModifier));
+        EXPECT_TRUE (note (id).PP[1].broken) << tool;
+        EXPECT_TRUE (roll.gestures.handleDragActive) << tool;
+        EXPECT_TRUE (roll.gestures.handleDragInSide) << tool;
+        EXPECT_EQ (view.focusedNoteId, id) << tool;
+        drag (tip + juce::Point<float> (-20.0f, -10.0f), left.withFlags (Mods::altModifier));
+        release (tip + juce::Point<float> (-20.0f, -10.0f));
+        EXPECT_NE (note (id).PP[1].hix, -0.1) << tool << ": the in-handle moved";
+        EXPECT_DOUBLE_EQ (note (id).PP[1].hox, 0.1) << tool << ": the out-handle stayed";
+        EXPECT_EQ (undoDepth (), before + 1) << tool;
+    }
+}
+
+TEST_F (ClickFixture, TheLfoAndChopButtonsBesideSelectedPointsOpenTheirWindowsOnTheRun)
+{
+    test::makeXErrorsLenient (); // the windows' cursors outlive the display of this test
+    PitchCurve points (3);
+    points[1].t = 0.5, points[1].p = 2.0;
+    points[2].t = 1.0;
+    const int id = add (noteOf (60, 2.0, 4.0).withPitch (points));
+    auto& view = roll.rollView;
+    view.focusedNoteId = id;
+    const juce::Rectangle<float> button (at (12.0, 50.0).x, at (12.0, 50.0).y - 8.0f, 20.0f, 16.0f);
+
+    view.gestures.pointChopButton = button;
+    view.selectedSegments = {{id, 1}};
+    click (button.getCentre (), left);
+    ASSERT_NE (roll.toolWindows.chopDialog, nullptr) << "Chop on the selected segment";
+    EXPECT_EQ (view.selectedNoteIds, std::set<int>{id});
+    EXPECT_EQ (sequence.getNoteCount (), 1) << "the Pencil never saw the press";
+    roll.toolWindows.closeToolDialog (roll.toolWindows.chopDialog);
+    view.gestures.pointChopButton = {};
+
+    view.gestures.pointLfoButton = button;
+    view.selectedSegments.clear ();
+    click (button.getCentre (), left);
+    EXPECT_NE (roll.lfoWindow.dialog (), nullptr) << "LFO on the current note's first segment";
+    roll.lfoWindow.cancel ();
+
+    // Without a current note or a segment the button still takes the press.
+    view.focusedNoteId = -1;
+    view.selectedNoteIds.clear ();
+    click (button.getCentre (), left);
+    EXPECT_EQ (roll.lfoWindow.dialog (), nullptr);
+    EXPECT_EQ (sequence.getNoteCount (), 1);
+    view.gestures.pointLfoButton = {};
+}
+
+TEST_F (ClickFixture, TheUnlinkBadgeFreesTheNotesAndAGroupNeverKeepsOneMember)
+{
+    const int a = add (noteOf (60, 4.0, 1.0).with ([] (NoteData& n) { n.sgrp = 5; }));
+    const int b = add (noteOf (60, 8.0, 1.0).with ([] (NoteData& n) { n.sgrp = 5; }));
+    const int c = add (noteOf (60, 12.0, 1.0).with ([] (NoteData& n) { n.sgrp = 5; }));
+    const auto badgeOf = [this] (int id)
+    {
+        const auto& g = roll.getGeometry ();
+        const auto box = hit::noteBox (g, note (id));
+        return juce::Point<float> (box.x - 14.0f, box.curveY (g, note (id), 0.0));
+    };
+    ASSERT_EQ (hit::smartLinkBadgeAt (roll.rollView, badgeOf (a).x, badgeOf (a).y), a);
+
+    const auto before = undoDepth ();
+    click (badgeOf (a), left);
+    auto* dialog = dynamic_cast<ConfirmDialog*> (roll.toolWindows.confirmDialog.get ());
+    ASSERT_NE (dialog, nullptr);
+    EXPECT_EQ (dialog->getTitle (), "Unlink Smart Copies");
+    EXPECT_EQ (dialog->getMessage (), "1 note will break free and become independent.");
+    answerConfirm (roll, false);
+    EXPECT_EQ (note (a).sgrp, 5) << "cancelled, nothing changes";
+    EXPECT_EQ (undoDepth (), before);
+
+    click (badgeOf (a), left);
+    answerConfirm (roll, true);
+    EXPECT_EQ (note (a).sgrp, 0);
+    EXPECT_EQ (note (b).sgrp, 5);
+    EXPECT_EQ (note (c).sgrp, 5);
+    EXPECT_EQ (undoDepth (), before + 1);
+
+    click (badgeOf (b), left);
+    answerConfirm (roll, true);
+    EXPECT_EQ (note (b).sgrp, 0);
+    EXPECT_EQ (note (c).sgrp, 0) << "the last member is freed with the group";
+    EXPECT_EQ (sequence.getNoteCount (), 3);
+}
+
+TEST_F (ClickFixture, ShiftRightPressOnANoteMovesASmartCopyOfIt)
+{
+    const int source = add (noteOf (60, 2.0, 1.0));
+    const auto before = undoDepth ();
+    press (at (2.5, 60.0), right.withFlags (Mods::shiftModifier));
+    ASSERT_EQ (sequence.getNoteCount (), 2);
+    const int copy = roll.rollView.focusedNoteId;
+    ASSERT_NE (copy, source);
+    EXPECT_EQ (roll.rollView.selectedNoteIds, std::set<int>{copy});
+    EXPECT_GT (note (source).sgrp, 0);
+    EXPECT_EQ (note (copy).sgrp, note (source).sgrp) << "source and copy share a new group";
+    drag (at (6.5, 62.0), right.withFlags (Mods::shiftModifier));
+    release (at (6.5, 62.0));
+    EXPECT_NEAR (note (copy).start, 6.0, 1e-6);
+    EXPECT_EQ (note (copy).nn, 62);
+    EXPECT_NEAR (note (source).start, 2.0, 1e-6);
+    EXPECT_EQ (undoDepth (), before + 1);
+    EXPECT_TRUE (shownMenus.empty ());
+}
+
+//============================================================================== right presses in the grid
+TEST_F (ClickFixture, RightPressesThatTakeNoNoteGoWhereTheirStageSays)
+{
+    settings.rightClickMode = 0;
+    auto& view = roll.rollView;
+    auto& records = roll.clicks.records;
+
+    // A camera point goes with the Pencil too, and nothing is erased.
+    roll.setTool (0, 0);
+    AutomationPoint point;
+    point.t = 6.0;
+    roll.cameraPath = {point};
+    const juce::Point<float> cameraAt{roll.getGeometry ().beatToX (6.0), cameraPathY (roll.getGeometry (), 0.0)};
+    press (cameraAt, right);
+    EXPECT_TRUE (roll.cameraPath.empty ());
+    EXPECT_FALSE (records.eraseStrokeActive);
+    release (cameraAt);
+
+    // While a trace is drawn a right press does nothing.
+    const int id = add (noteOf (60, 2.0, 1.0));
+    scanTraceStroke (roll).active = true;
+    press (at (2.5, 60.0), right);
+    EXPECT_FALSE (records.pendingNote.armed);
+    EXPECT_TRUE (view.selectedNoteIds.empty ());
+    scanTraceStroke (roll).active = false;
+    release (at (2.5, 60.0));
+    EXPECT_TRUE (shownMenus.empty ());
+
+    // The Stamp with a chord on its target only cancels it on empty grid.
+    roll.setTool (5, 0);
+    roll.stampPalette.sync ();
+    view.selectedNoteIds = {id};
+    view.focusedNoteId = id;
+    roll.stampPalette.sync ();
+    ASSERT_NE (chordBuildTarget (roll), nullptr);
+    press (at (10.0, 50.0), right);
+    EXPECT_EQ (chordBuildTarget (roll), nullptr);
+    EXPECT_TRUE (view.selectedNoteIds.empty ());
+    EXPECT_EQ (view.focusedNoteId, -1);
+    EXPECT_FALSE (records.eraseStrokeActive) << "no eraser";
+    EXPECT_FALSE (records.stampRightPress);
+    release (at (10.0, 50.0));
+    EXPECT_TRUE (exists (id));
+}
+
+TEST_F (ClickFixture, ARightPressOnTheCurveUnderAnLfoTakesItsNote)
+{
+    settings.rightClickMode = 0;
+    PitchCurve points (2);
+    points[0].hox = 0.3, points[0].hoy = 8.0;
+    points[1].t = 1.0, points[1].hix = -0.3, points[1].hiy = 8.0;
+    PitchLfo lfo;
+    lfo.t0 = 0.0, lfo.t1 = 1.0;
+    lfo.GP = PitchCurve (2);
+    lfo.GP[1].t = 1.0;
+    const int id = add (noteOf (60, 2.0, 4.0).withPitch (points).with ([&] (NoteData& n) { n.LFO = {lfo}; }));
+    const auto& g = roll.getGeometry ();
+    const auto box = hit::noteBox (g, note (id));
+    const juce::Point<float> onBase{box.xAt (0.5), box.curveY (g, note (id), evaluatePitchCurve (points, 0.5))};
+    ASSERT_LT (hit::noteAt (roll.rollView, onBase.x, onBase.y), 0) << "off the drawn note";
+
+    press (onBase, right);
+    EXPECT_TRUE (roll.clicks.records.pendingNote.armed);
+    EXPECT_EQ (roll.clicks.records.pendingNote.noteId, id);
+    EXPECT_EQ (roll.rollView.selectedNoteIds, std::set<int>{id});
+    EXPECT_FALSE (roll.clicks.records.eraseStrokeActive);
+    release (onBase);
+
+    // The middle button bends that curve of the selected note rather than pan the view.
+    const Mods middle (Mods::middleButtonModifier);
+    press (onBase, middle);
+    EXPECT_TRUE (roll.gestures.segmentBend.active);
+    EXPECT_EQ (roll.gestures.segmentBend.noteId, id);
+    EXPECT_FALSE (roll.clicks.records.viewPanActive);
+    release (onBase);
+}
+
+TEST_F (ClickFixture, AToolIconGivesThePointerThatToolsCursor)
+{
+    const auto layout = roll.clicks.toolButtons ();
+    for (const int tool : {1, 4, 0})
+    {
+        press (layout.button (tool).getCentre (), left);
+        EXPECT_TRUE (roll.getMouseCursor () == roll.getIconArt ().cursorFor (tool)) << tool;
+        release (layout.button (tool).getCentre ());
+    }
+}
+
+TEST_F (ClickFixture, BreakingAPointsHandlesReachesTheRollsCopyAtOnce)
+{
+    PitchCurve points (2);
+    points[1].t = 1.0, points[1].hix = -0.2, points[1].hiy = 1.0;
+    const int id = add (noteOf (60, 2.0, 4.0).withPitch (points));
+    sequence.setPitchPointHandlesBroken (id, 1, true);
+    roll.syncFromModel ();
+    ASSERT_NE (roll.findCachedNote (id), nullptr);
+    EXPECT_TRUE (roll.findCachedNote (id)->PP[1].broken);
+}
+
+TEST_F (ClickFixture, AStillQuarterSecondPressOnAPitchPointTakesTheWholeCurveIntoTheFrame)
+{
+    const int id = add (noteOf (60, 2.0, 4.0).withPitch ({{0.0, 0.0}, {0.5, 0.0}, {1.0, 0.0}}));
+    const auto point = at (4.0, 60.0);
+    const auto releaseAfter = [this, point] (int ms)
+    {
+        const auto time = juce::Time::getCurrentTime ();
+        roll.mouseUp (juce::MouseEvent (juce::Desktop::getInstance ().getMainMouseSource (), point, {},
+                                        juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &roll, &roll,
+                                        time, point, time - juce::RelativeTime::milliseconds (ms), 1, false));
+    };
+    for (const int held : {100, 300})
+    {
+        roll.rollView.selectedPoints.clear ();
+        roll.rollView.gestures.pencilBoxSelected = false;
+        press (point, left);
+        ASSERT_TRUE (roll.gestures.pointDrag.active);
+        releaseAfter (held);
+        const bool whole = held >= 250;
+        EXPECT_EQ (roll.rollView.selectedPoints.size (), whole ? 3u : 1u) << held;
+        EXPECT_EQ (roll.rollView.gestures.pencilBoxSelected, whole) << held;
+    }
+    EXPECT_EQ (note (id).PP.size (), 3u);
 }

@@ -78,3 +78,26 @@ TEST_F (HeldFixture, AStuckSegmentPressIsTakenBackAfterItsHold)
     roll.cancelStuckSegmentPress ();
     EXPECT_TRUE (held.segmentPress.armed);
 }
+
+TEST_F (HeldFixture, APencilSegmentPressHeldPastItsHoldLeavesTheSelectionFrame)
+{
+    struct Case
+    {
+        int tool;
+        bool selected, framed;
+    };
+    for (const auto& c : {Case{0, true, true}, Case{2, true, false}, Case{0, false, false}})
+    {
+        auto& view = roll.rollView;
+        roll.setTool (c.tool, 0);
+        view.gestures.pencilBoxSelected = false;
+        view.selectedNoteIds.clear ();
+        if (c.selected)
+            view.selectedNoteIds = {roll.getNotes ()[0].id};
+        sequence.pushUndoSnapshot ();
+        roll.heldPresses.segmentPress = {true, 0, 1, now};
+        now += 1300;
+        roll.cancelStuckSegmentPress ();
+        EXPECT_EQ (view.gestures.pencilBoxSelected, c.framed) << c.tool << " " << c.selected;
+    }
+}
