@@ -315,11 +315,17 @@ void RollLaunchers::revertJoinPreview ()
     for (const auto& n : joinPreviewOriginals)
         savedIds.insert (n.id);
 
+    // Each preview step runs this over the whole pattern: the notes are copied once, straight
+    // from the model, into room made for all of them.
     std::vector<NoteData> restored;
-
-    for (const auto& n : sequence.getNotesCopy ())
-        if (joinPreviewIds.count (n.id) == 0 && savedIds.count (n.id) == 0)
-            restored.push_back (n);
+    {
+        NoteSequence::ScopedEdit edit (sequence);
+        restored.reserve ((size_t) edit.getNoteCount () + joinPreviewOriginals.size ());
+        for (int i = 0, n = edit.getNoteCount (); i < n; ++i)
+            if (const auto& note = edit.getNote (i);
+                joinPreviewIds.count (note.id) == 0 && savedIds.count (note.id) == 0)
+                restored.push_back (note);
+    }
 
     restored.insert (restored.end (), joinPreviewOriginals.begin (), joinPreviewOriginals.end ());
     sequence.setNotes (restored);

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
 
 using namespace quirkstave;
 
@@ -1523,4 +1524,71 @@ TEST_F (NoteMenuFixture, ScaleHighlightKeepsInsideTheRollWhenItGrows)
     dialog->onChange ();
     EXPECT_FLOAT_EQ (AppSettings::instance ().scaleWashBrightness, 0.0f);
     AppSettings::instance ().scaleWashBrightness = 1.0f;
+}
+
+TEST (RollTeardown, ClosingTheRollWhileAToolPreviewsPutsTheNotesAndTheGrooveBack)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    using Preview = std::function<void (PianoRollEditor&)>;
+    const std::pair<const char*, Preview> tools[] = {
+        {"Groove",
+         [] (PianoRollEditor& r)
+         {
+             r.launchers.showGrooveDialog ();
+             auto* dialog = dynamic_cast<GrooveDialog*> (r.toolWindows.grooveDialog.get ());
+             ASSERT_NE (dialog, nullptr);
+             auto swung = dialog->settings;
+             swung.division = 2;
+             swung.swing = 0.6f;
+             dialog->settings = swung;
+             dialog->onSettingsChange (swung);
+         }},
+        {"Quantize", [] (PianoRollEditor& r) { r.launchers.showQuantizeDialog (); }},
+        {"Join Settings", [] (PianoRollEditor& r) { r.launchers.showJoinSettingsDialog (); }},
+        {"Chop",
+         [] (PianoRollEditor& r)
+         {
+             r.launchers.showChopDialog (-1, -1);
+             auto* dialog = dynamic_cast<ChopDialog*> (r.toolWindows.chopDialog.get ());
+             ASSERT_NE (dialog, nullptr);
+             dialog->setSlices (8);
+             dialog->preview ();
+         }},
+        {"Ramp",
+         [] (PianoRollEditor& r)
+         {
+             r.launchers.showRampDialog ();
+             auto* dialog = dynamic_cast<RampDialog*> (r.toolWindows.rampDialog.get ());
+             ASSERT_NE (dialog, nullptr);
+             dialog->depthSlider.setValue (5.0, juce::dontSendNotification);
+             dialog->preview ();
+         }},
+        {"Arp", [] (PianoRollEditor& r) { r.launchers.showArpDialog (); }},
+        {"Unison", [] (PianoRollEditor& r) { r.launchers.showUnisonDialog (); }},
+    };
+    for (const auto& [name, preview] : tools)
+    {
+        NoteSequence s;
+        const int a = s.addNoteAt (60, 0.07, 1.0);
+        const int b = s.addNoteAt (64, 1.23, 1.0);
+        s.addNoteAt (40, 6.0, 1.0);
+        const auto before = notesXml (s);
+        const auto beforeById = notesById (s);
+        {
+            PianoRollEditor r (s);
+            r.setBounds (0, 0, 1200, 700);
+            r.syncFromModel ();
+            r.rollView.selectedNoteIds = {a, b};
+            r.rollView.focusedNoteId = a;
+            preview (r);
+            ASSERT_NE (notesXml (s), before) << name << " previews into the pattern";
+        }
+        // Join puts its saved notes back after the others, as its Cancel does: compared note by note.
+        if (juce::String (name) == "Join Settings")
+            EXPECT_EQ (notesById (s), beforeById) << name;
+        else
+            EXPECT_EQ (notesXml (s), before) << name;
+        EXPECT_FALSE (s.getGroove ().grooveActive) << name << ": the groove the window turned on goes too";
+        juce::MessageManager::getInstance ()->runDispatchLoopUntil (20);
+    }
 }
