@@ -34,33 +34,10 @@ void QuirkstaveAudioProcessorEditor::showVoiceSettingsDialog ()
 juce::String QuirkstaveAudioProcessorEditor::renderEstimateText ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    // The export panel's own options are the ones the render takes: range 0 whole song, 1 loop,
-    // 2 selection.
+    // The beats the render would take, with its fallbacks (an unbounded timeline or no selection
+    // give the notes' bars): the estimate never differs from what an export writes.
     const auto& options = roll.exportOverlay.audioOptions;
-    const auto facts = transport.facts ();
-    const double timeline = loops::timelineLengthBeats (loop, facts);
-    int range = options.range;
-    if (range == 0 && timeline > 100000.0)
-        range = 1; // an unbounded time line: the loop range
-    double start = 0.0, end = 0.0;
-    if (range == 2)
-    {
-        double lo = std::numeric_limits<double>::max (), hi = 0.0;
-        for (const auto& n : roll.getNotes ())
-            if (roll.isNoteSelected (n.id))
-                lo = juce::jmin (lo, n.start), hi = juce::jmax (hi, n.start + n.len);
-        if (hi > 0.0 && lo < hi)
-            start = lo, end = hi;
-        else
-            range = 1;
-    }
-    if (range == 1)
-    {
-        start = loop.markerGhosted ? 0.0 : loop.wrapStart;
-        end = loop.markerGhosted ? loops::songLengthBeats (facts) : timeline;
-    }
-    else if (range == 0)
-        end = timeline;
+    const auto [start, end] = renderRangeBeats (options.range);
     RenderEstimateInputs in;
     in.beats = end - start;
     in.tempoBpm = processorPtr->tempoBpm ();
@@ -366,9 +343,20 @@ void QuirkstaveAudioProcessorEditor::confirmSwitchSynth ()
     showConfirm ("Switch Synth?", "Your current synth settings will be lost.", "Switch", true, "Cancel",
                  [safe] (bool yes)
                  {
-                     if (yes)
-                         if (auto* e = safe.getComponent ())
-                             e->returnToBuiltInSynth ();
+                     auto* e = safe.getComponent ();
+                     if (! yes || e == nullptr)
+                         return;
+                     // A new synth is chosen from the browser: nothing plays until then.
+                     e->unloadHostedSynth ();
+                     e->processorPtr->setInstrumentMode (InstrumentMode::hostedPlugin);
+                     e->dockBuiltInPanel ();
+                     e->synthShell.setVisible (false);
+                     e->placeSynthControls ();
+                     e->hostedView.setVisible (! e->roll.isVisible ());
+                     e->mappingStrip.setSynthInfo ({}, {}, 0);
+                     e->updateSynthTabLabel ("Synth");
+                     e->resized ();
+                     e->repaint ();
                  });
 }
 

@@ -105,8 +105,8 @@ void EditorHeader::initialiseState ()
     pill.bendRange = pill.singleChannel ? sk.monoBendRange.load () : sk.mpePitchBendRange.load ();
     pill.managerRange = sk.mpeWheelEnabled.load () ? sk.mpeManagerBendRange.load () : 0;
     pill.multiChannel = sk.multiChannelOut.load ();
-    pill.lo = sk.multiChLo.load ();
-    pill.hi = sk.multiChHi.load ();
+    pill.firstChannel = sk.multiChLo.load ();
+    pill.channelCount = juce::jmax (1, sk.multiChHi.load () - pill.firstChannel + 1);
 }
 
 void EditorHeader::wire ()

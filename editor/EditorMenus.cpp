@@ -379,17 +379,28 @@ void EditorMenus::finishNewWorkspace (bool confirmed)
         window.openPatternInRoll (pattern->id, 0.0);
     if (&roll.getSequence () != &live)
         roll.setSequence (live, 0.0);
+    // Nothing shows the old patterns any more: they go now, as after a sketch load.
+    p.getArrangement ().purgeRetiredPatterns ();
 
     live.clear ();
+    roll.resetTimelineLength ();
     const auto view = roll.getView ();
     roll.setView (0.0f, view.scrollY, juce::jlimit (1.0f, 8.0f, view.zoomX), view.zoomY);
-    roll.rollView.loopRangeOn = false;
-    roll.rollView.loopRangeStart = roll.rollView.loopRangeEnd = 0.0;
-    roll.rollView.loopEndBeat = -1.0;
-    p.setLoopRange (0.0, 999999.0);
+
+    // The loop starts over: no end set by hand, the marker ghosted, no section. The window's own
+    // record is what the tick hands the processor, so it is reset, not only the processor.
+    auto& loop = window.loop;
+    loop.wrapStart = 0.0;
+    loop.endBeat = -1.0;
+    loop.endManual = false;
+    loop.markerGhosted = true;
+    loop.count = 0.0;
+    loop.sectionOn = false;
+    loop.sectionStart = loop.sectionEnd = 0.0;
+    window.getTransport ().publishLoop ();
     {
-        const auto loop = p.getTransport ().readCurrent ();
-        p.setLoopSection (false, loop.sectionStart, loop.sectionEnd);
+        const auto current = p.getTransport ().readCurrent ();
+        p.setLoopSection (false, current.sectionStart, current.sectionEnd);
     }
     live.setCCLanes ({});
     window.getTick ().getRecording ().armedLanes.clear ();
@@ -406,15 +417,21 @@ void EditorMenus::finishNewWorkspace (bool confirmed)
     p.getSynthHost ().unloadPlugin ();
     for (int slot = 0; slot < FxChain::numSlots; ++slot)
         p.getFxChain ().unloadSlot (slot);
-    if (p.getInstrumentMode () == InstrumentMode::hostedPlugin)
-        p.setInstrumentMode (InstrumentMode::synth);
+    // The built-in synth plays whatever played before: a sampler's or kit's choice goes too.
+    p.setInstrumentMode (InstrumentMode::synth);
     p.resetParamMappings ();
     window.getMappingStrip ().refreshParameters ();
     window.getMappingStrip ().setSynthInfo ("Quirkstave Synth", "Fully MPE compatible out of the box", 0);
+    window.getSynthShell ().showSynthTab ();
     if (! roll.isVisible ())
         window.setActiveTab (QuirkstaveAudioProcessorEditor::synthView); // the built-in page now
 
     p.setSketchPath ({});
+    {
+        // The old sketch's "Mobile" elements are written back on save: not into this one.
+        const juce::ScopedLock sl (p.sketchDoc.mobileLock);
+        p.sketchDoc.keptMobile.clear ();
+    }
     {
         const juce::ScopedLock sl (p.sketchDoc.identityLock);
         auto& identity = p.sketchDoc.identity;
@@ -558,7 +575,7 @@ void EditorMenus::handleRecordMenuResult (int id, const std::vector<CCAutomation
     else if (id == 20)
     {
         showRollView ();
-        roll.panels.recArmPanelOpen = true;
+        roll.showMpeRecordModal (); // the Options menu's recording settings, not the arm panel
     }
     else if (id >= 100 && id - 100 < (int) lanes.size ())
     {
@@ -569,6 +586,7 @@ void EditorMenus::handleRecordMenuResult (int id, const std::vector<CCAutomation
         roll.recordArm.armedLanes[laneId] = on;
         recording.publishLaneTargets ();
     }
+    window.getHeader ().recordButton.repaint ();
     roll.repaint ();
 }
 

@@ -21,7 +21,8 @@ int roundAway (float v) noexcept
 juce::String outputPillText (const OutputPillState& p)
 {
     if (p.multiChannel && ! p.singleChannel)
-        return "MULTI " + juce::String (p.lo) + "-" + juce::String (p.hi) + ": " + juce::String (p.bendRange) + "st";
+        return "MULTI " + juce::String (p.firstChannel) + "-" + juce::String (p.channelCount) + ": "
+               + juce::String (p.bendRange) + "st";
     if (p.singleChannel)
         return "PW: " + juce::String (p.bendRange) + "st";
     if (p.managerRange > 0)

@@ -35,7 +35,7 @@ struct OutputPillState
     int bendRange = 48;
     int managerRange = 0; // 0: not set
     bool multiChannel = false;
-    int lo = 1, hi = 8;
+    int firstChannel = 1, channelCount = 8; // multi mode: the pill reads first-count
 };
 
 juce::String outputPillText (const OutputPillState& pill);

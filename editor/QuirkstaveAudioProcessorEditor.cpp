@@ -6,6 +6,7 @@
 #include "editor/EditorWiringWindow.h"
 #include "editor/RenderThreadStart.h"
 #include "editor/VoicePresets.h"
+#include "editor/WheelRedirectHook.h"
 #include "editor/WindowFit.h"
 #include "editor/WindowReport.h"
 #include "model/ThreadContract.h"
@@ -104,8 +105,9 @@ QuirkstaveAudioProcessorEditor::QuirkstaveAudioProcessorEditor (QuirkstaveAudioP
     const bool standalone = isStandaloneWrapper ();
     const bool fx = isMidiEffectEdition ();
 
-    // X11 delivers mouse events to embedded windows itself: no process-wide mouse hook is needed.
     SafeFontLookAndFeel::installAsDefault ();
+    if (! standalone)
+        installWheelRedirectHook ();
 
     const auto vs = p.copyEditorViewState ();
     setSize (juce::jmax (1, vs.editorW), juce::jmax (1, vs.editorH));
@@ -388,6 +390,8 @@ QuirkstaveAudioProcessorEditor::~QuirkstaveAudioProcessorEditor ()
     JUCE_ASSERT_MESSAGE_THREAD
     auto& p = *processorPtr;
 
+    if (! isStandaloneWrapper ())
+        removeWheelRedirectHook ();
     videoStatePtr.reset (); // its callbacks reach into this window
     voiceWindow.reset ();   // its panel edits this window's take settings
     onDemandObject.reset ();

@@ -342,7 +342,7 @@ public:
     void checkVitalSetup ();
     const juce::StringArray& getStandInRequests () const noexcept { return standInRequests; }
 
-    /** The "Switch Synth?" question; Switch goes back to the built-in synth. */
+    /** The "Switch Synth?" question; Switch leaves no instrument and shows the synth browser. */
     void confirmSwitchSynth ();
     /** The plug-in name the synth view last asked an editor for. */
     juce::String getLoadedPluginName () const { return loadedPluginName; }

@@ -112,7 +112,8 @@ std::vector<OutputModePill::Piece> OutputModePill::pieces (const OutputPillState
     if (p.singleChannel)
         return {{"PW: ", 1.0f}, {range, 1.0f}};
     if (p.multiChannel)
-        return {{"MULTI " + juce::String (p.lo) + "-" + juce::String (p.hi) + ": ", 1.0f}, {range, 1.0f}};
+        return {{"MULTI " + juce::String (p.firstChannel) + "-" + juce::String (p.channelCount) + ": ", 1.0f},
+                {range, 1.0f}};
     if (p.managerRange > 0)
         return {{"PW: ", 0.62f}, {juce::String (p.managerRange) + "st", 0.62f}, {"   MPE: ", 1.0f}, {range, 1.0f}};
     return {{"MPE: ", 1.0f}, {range, 1.0f}};

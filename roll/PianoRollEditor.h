@@ -297,6 +297,8 @@ public:
     void markUserActivity () noexcept { tick.lastUserActivityMs = juce::Time::getMillisecondCounter (); }
     /** The timeline length the roll should have now (it also grows the high-water mark). */
     int timelineViewBeats ();
+    /** Forgets how far the timeline grew: a new workspace starts at 64 beats again. Message thread. */
+    void resetTimelineLength () noexcept;
     /** What the timeline must reach: the latest note end, the analysed scan layers, and the
         playhead or the host's position. */
     double timelineContentBeats () const;

@@ -91,6 +91,30 @@ Dialog* shownDialog (std::unique_ptr<Dialog>& slot)
 {
     return RollToolWindows::isToolWindowShowing (slot.get ()) ? slot.get () : nullptr;
 }
+
+/** The notes, those the reference also holds put in its order among the places they take; the
+    others keep their places. */
+std::vector<NoteData> inOrderOf (const std::vector<NoteData>& reference, const std::vector<NoteData>& notes)
+{
+    std::unordered_map<int, std::size_t> place;
+    place.reserve (reference.size ());
+    for (std::size_t i = 0; i < reference.size (); ++i)
+        place.emplace (reference[i].id, i);
+    std::vector<std::size_t> slots;
+    std::vector<NoteData> known;
+    for (std::size_t i = 0; i < notes.size (); ++i)
+        if (place.count (notes[i].id) != 0)
+        {
+            slots.push_back (i);
+            known.push_back (notes[i]);
+        }
+    std::stable_sort (known.begin (), known.end (),
+                      [&place] (const NoteData& a, const NoteData& b) { return place.at (a.id) < place.at (b.id); });
+    std::vector<NoteData> ordered (notes);
+    for (std::size_t k = 0; k < slots.size (); ++k)
+        ordered[slots[k]] = std::move (known[k]);
+    return ordered;
+}
 } // namespace
 
 void RollLaunchers::restoreSaved (const std::vector<NoteData>& saved)
@@ -146,8 +170,9 @@ void RollLaunchers::joinSelection ()
     if (outcome.baked && ! joinPreviewRunning)
         roll.showNotice ("Expression baked into the joined note", "The notes had different expression groups.", 0.0f);
 
-    if (std::find (outcome.sourceIds.begin (), outcome.sourceIds.end (), roll.followNoteId) != outcome.sourceIds.end ())
-        roll.followNoteId = outcome.resultIds.empty () ? -1 : outcome.resultIds.front ();
+    // The camera stays on the line it followed: with Smart voices that is its own voice's note.
+    if (const auto into = outcome.joinedInto.find (roll.followNoteId); into != outcome.joinedInto.end ())
+        roll.followNoteId = into->second;
 
     view.selectedNoteIds = {outcome.resultIds.begin (), outcome.resultIds.end ()};
     view.focusedNoteId = outcome.resultIds.empty () ? -1 : outcome.resultIds.front ();
@@ -290,11 +315,17 @@ void RollLaunchers::revertJoinPreview ()
     for (const auto& n : joinPreviewOriginals)
         savedIds.insert (n.id);
 
+    // Each preview step runs this over the whole pattern: the notes are copied once, straight
+    // from the model, into room made for all of them.
     std::vector<NoteData> restored;
-
-    for (const auto& n : sequence.getNotesCopy ())
-        if (joinPreviewIds.count (n.id) == 0 && savedIds.count (n.id) == 0)
-            restored.push_back (n);
+    {
+        NoteSequence::ScopedEdit edit (sequence);
+        restored.reserve ((size_t) edit.getNoteCount () + joinPreviewOriginals.size ());
+        for (int i = 0, n = edit.getNoteCount (); i < n; ++i)
+            if (const auto& note = edit.getNote (i);
+                joinPreviewIds.count (note.id) == 0 && savedIds.count (note.id) == 0)
+                restored.push_back (note);
+    }
 
     restored.insert (restored.end (), joinPreviewOriginals.begin (), joinPreviewOriginals.end ());
     sequence.setNotes (restored);
@@ -1226,7 +1257,9 @@ void RollLaunchers::revertPreviewStep (std::uint64_t serial, const std::vector<i
 
         if (sequence.revertToSnapshot (serial))
         {
-            sequence.setNotes (kept);
+            // The snapshot holds the notes in their order before the launch: the ones put back
+            // take their old places rather than the end of the list.
+            sequence.setNotes (inOrderOf (sequence.getNotesCopy (), kept));
             sequence.setCCLanes (std::move (lanes));
             sequence.setGroove (groove);
         }
@@ -1382,6 +1415,10 @@ void RollLaunchers::showArpDialog ()
     if (windows.blockIfExpressionOpen ("Arp") || view.selectedNoteIds.empty ())
         return;
 
+    // A window still open gives its chord back first: taking its preview as the chord would keep
+    // the first launch's step in the history as well.
+    if (windows.arpDialog != nullptr && ! arpSourceNotes.empty ())
+        arpCancel ();
     if (windows.arpDialog != nullptr)
     {
         roll.removeChildComponent (windows.arpDialog.get ());
@@ -1744,6 +1781,11 @@ void RollLaunchers::showScaleHighlightDialog ()
 
         copyScaleDialogIntoRoll (*open);
         auto& settings = AppSettings::instance ();
+        // A tuning built on the key's root moved with it: the notes tuned to the old root are named.
+        const auto& snap = roll.getTuneSnap ();
+        const int rootSource = snap.rootSource < 0 ? settings.jiRootSource : snap.rootSource;
+        if (snap.on && rootSource == 1 && roll.getScale ().root != keyRootAtScaleOpen)
+            roll.tuningSnap.updateTuningFollowHint ();
         settings.scaleWashBrightness = juce::jlimit (0.0f, 3.0f, open->brightness);
         settings.save ();
         removeChildAndDeleteLater (roll, roll.toolWindows.scaleHighlightDialog);
@@ -2220,6 +2262,8 @@ void RollLaunchers::cancelAllPreviews ()
         restoreSaved (quantizeOriginals);
         quantizeOriginals.clear ();
     }
+
+    roll.simplify.dropPanels ();
 }
 
 } // namespace quirkstave

@@ -130,6 +130,13 @@ double PianoRollEditor::timelineContentBeats () const
     return content;
 }
 
+void PianoRollEditor::resetTimelineLength () noexcept
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    baseBeats = 64;
+    geometry.timelineBeats = 64;
+}
+
 int PianoRollEditor::timelineViewBeats ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;

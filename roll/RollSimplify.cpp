@@ -72,6 +72,11 @@ void RollSimplify::removeSimplifyDialog ()
 
 void RollSimplify::dropPanels ()
 {
+    // A panel's Cancel writes the saved curves back: a preview must not outlive its panel.
+    if (auto* panel = pitchPanel ())
+        panel->cancel ();
+    if (auto* panel = lanePanel ())
+        panel->cancel ();
     removePitchSimplifyDialog ();
     removeSimplifyDialog ();
     pitchSimplifyBackup.clear ();

@@ -43,7 +43,7 @@ public:
 
     void removePitchSimplifyDialog ();
     void removeSimplifyDialog ();
-    /** Both panels go without Apply or Cancel; the previewed curves stay (a sequence switch). */
+    /** Both panels go as their Cancel goes: the previewed curves are put back (teardown). */
     void dropPanels ();
 
     juce::Rectangle<int> pitchSimplifyDialogBounds () const;

@@ -69,10 +69,15 @@ bool RollToolWindows::blockIfToolWindowOpen (const juce::String& tool)
 bool RollToolWindows::blockIfExpressionOpen (const juce::String& tool)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    if (! isExpressionPanelVisible ())
+    // Join Settings previews on the selection and reverts to the notes it saved: a tool editing
+    // them meanwhile would have its work taken back, and Join's Apply would join nothing.
+    const char* open = isExpressionPanelVisible ()                       ? "Expression"
+                       : isToolWindowShowing (joinSettingsDialog.get ()) ? "Join"
+                                                                         : nullptr;
+    if (open == nullptr)
         return false;
 
-    roll.showNotice (tool + " waits while Expression is open", applyOrCancel, 0.0f);
+    roll.showNotice (tool + " waits while " + open + " is open", applyOrCancel, 0.0f);
     return true;
 }
 

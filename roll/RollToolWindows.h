@@ -128,7 +128,7 @@ public:
     /** Refuses a tool (with a notice naming the first open window) while any counted tool window
         is open. */
     bool blockIfToolWindowOpen (const juce::String& tool);
-    /** Refuses a tool (with a notice) while the Expression panel is open. */
+    /** Refuses a tool (with a notice) while the Expression panel or Join Settings previews. */
     bool blockIfExpressionOpen (const juce::String& tool);
     /** Undo or redo for the open tool windows first; false when the note model's own undo is to
         run. */

@@ -13,7 +13,8 @@ class SafeFontLookAndFeel : public juce::LookAndFeel_V4
 public:
     juce::Typeface::Ptr getTypefaceForFont (const juce::Font& font) override;
 
-    /** Made on first use and set as the default; lives until the process ends. Message thread. */
+    /** Made on first use and set as the default again whenever another took its place (windows
+        on the desktop are told); lives until the process ends. Message thread. */
     static SafeFontLookAndFeel& installAsDefault ();
 };
 

@@ -44,6 +44,7 @@ BENCHMARK (buildNoteMenu)->Arg (10000)->Unit (benchmark::kMillisecond);
 #include "tools/generators/windows/RampDialog.h"
 #include "tools/generators/windows/StrumDialog.h"
 #include "tools/timing/windows/GrooveDialog.h"
+#include "tools/timing/windows/JoinSettingsDialog.h"
 #include "tools/timing/windows/QuantizeDialog.h"
 
 namespace
@@ -141,9 +142,29 @@ void previewRamp (benchmark::State& state)
              });
     dialog->cancel ();
 }
+
+// The roll's whole Join Settings step: the saved notes put back over the pattern, the join of the
+// 1,000 selected notes (smart voices) and both resyncs, not the engine alone.
+void previewJoin (benchmark::State& state)
+{
+    PreviewRig rig;
+    auto join = rig.roll->getJoin ();
+    join.smart = true;
+    rig.roll->setJoin (join);
+    rig.roll->launchers.showJoinSettingsDialog ();
+    auto* dialog = dynamic_cast<JoinSettingsDialog*> (rig.roll->toolWindows.joinSettingsDialog.get ());
+    measure (state, rig.sequence,
+             [dialog] (int step)
+             {
+                 dialog->transitionLength = 0.1 + 0.01 * (step % 20);
+                 dialog->preview ();
+             });
+    dialog->cancel ();
+}
 } // namespace
 
 BENCHMARK (previewGroove)->Unit (benchmark::kMillisecond);
 BENCHMARK (previewQuantize)->Unit (benchmark::kMillisecond);
 BENCHMARK (previewStrum)->Unit (benchmark::kMillisecond);
 BENCHMARK (previewRamp)->Unit (benchmark::kMillisecond);
+BENCHMARK (previewJoin)->Unit (benchmark::kMillisecond);

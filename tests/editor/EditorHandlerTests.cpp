@@ -365,16 +365,18 @@ TEST (EditorHandlers, TheRollsPreviewAndWindowCallbacksReachTheirOwners)
     EXPECT_EQ (roll.getHost ()->isTransportRunning (), processor.getTransportAndPreview ().playingFlag ().load ());
 }
 
-TEST (EditorHandlers, SwitchingSynthAsksFirstAndOnlySwitchGoesBack)
+TEST (EditorHandlers, SwitchingSynthAsksFirstAndOnlySwitchLeavesTheBrowser)
 {
     QuirkstaveAudioProcessor processor;
+    processor.setInstrumentMode (InstrumentMode::sampler);
     QuirkstaveAudioProcessorEditor editor (processor);
     editor.setSize (1000, 700);
+    editor.setActiveTab (QuirkstaveAudioProcessorEditor::synthView);
     auto& strip = editor.getMappingStrip ();
+    strip.setSynthInfo ("Quirkstave Sampler", "Fully MPE compatible out of the box", 0);
 
     for (const bool confirm : {false, true})
     {
-        const int before = editor.getStandInRequests ().size ();
         // The synth view's request goes through the strip's.
         editor.getSynthView ().onSwitchSynth ();
         auto* dialog = editor.getConfirmDialog ();
@@ -383,13 +385,21 @@ TEST (EditorHandlers, SwitchingSynthAsksFirstAndOnlySwitchGoesBack)
         EXPECT_EQ (dialog->getMessage (), "Your current synth settings will be lost.");
         dialog->keyPressed (juce::KeyPress (confirm ? juce::KeyPress::returnKey : juce::KeyPress::escapeKey));
         test::pumpMessages (50);
-        EXPECT_EQ (editor.getStandInRequests ().size (), before + (confirm ? 1 : 0));
-        if (confirm)
+        if (! confirm)
         {
-            EXPECT_EQ (lastRequest (editor), "returnToBuiltInSynth");
+            EXPECT_EQ (processor.getInstrumentMode (), InstrumentMode::sampler) << "Cancel keeps the instrument";
+            EXPECT_TRUE (editor.getSynthShell ().isVisible ());
+            continue;
         }
+        // Nothing plays until a synth is chosen: the browser shows, not the built-in synth.
+        EXPECT_EQ (processor.getInstrumentMode (), InstrumentMode::hostedPlugin);
+        EXPECT_FALSE (processor.usesBuiltInInstrument ());
+        EXPECT_FALSE (editor.getSynthShell ().isVisible ());
+        EXPECT_TRUE (editor.getSynthView ().isVisible ());
+        EXPECT_TRUE (strip.getSynthName ().isEmpty ());
+        editor.setActiveTab (QuirkstaveAudioProcessorEditor::pianoRoll);
+        EXPECT_EQ (editor.getHeader ().synthTabButton.label, "Synth");
     }
-    (void) strip;
 }
 
 TEST (EditorHandlers, TheScannerListReachesTheSynthViewOnTheMessageThreadWhileItLives)

@@ -232,6 +232,14 @@ TEST (EditorMenus, TheRecordMenuArmsNotesAndLanesAgainstTheListItWasBuiltFrom)
     sequence.setCCLanes ({});
     menus.handleRecordMenuResult (103, lanes);
     EXPECT_FALSE (editor.getTick ().getRecording ().armedLanes.at (lanes[3].id));
+
+    // "Recording Settings..." is the Options menu's item: the settings modal, not the arm panel.
+    auto& panels = editor.getRoll ().panels;
+    editor.setActiveTab (QuirkstaveAudioProcessorEditor::synthView);
+    menus.handleRecordMenuResult (20, lanes);
+    EXPECT_TRUE (editor.getRoll ().isVisible ());
+    EXPECT_TRUE (panels.mpeRecordModalOpen);
+    EXPECT_FALSE (panels.recArmPanelOpen);
 }
 
 TEST (EditorMenus, ArmedLanesReachTheRecorderAndItsMovesBecomeLanePoints)
@@ -295,6 +303,59 @@ TEST (EditorMenus, NewWorkspaceLeavesOneEmptyPatternAndAFreshIdentity)
     const juce::ScopedLock sl (processor.sketchDoc.identityLock);
     EXPECT_NE (processor.sketchDoc.identity.sketchId, oldId);
     EXPECT_TRUE (processor.sketchDoc.identity.revisionId.isEmpty ());
+}
+
+TEST (EditorMenus, NewWorkspaceStartsTheLoopTimelineInstrumentAndSketchDataAfresh)
+{
+    QuirkstaveAudioProcessor processor;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    auto& roll = editor.getRoll ();
+    auto& live = processor.getMainSequence ();
+
+    // A hand-set loop with a section, a timeline grown by a far note, a kit, kept Mobile data and
+    // a pattern that a load retired.
+    auto& loop = editor.loop;
+    loop.markerGhosted = false, loop.endManual = true, loop.wrapStart = 4.0, loop.endBeat = 12.0, loop.count = 3.0;
+    loop.sectionOn = true, loop.sectionStart = 4.0, loop.sectionEnd = 8.0;
+    editor.getTransport ().publishLoop ();
+    live.addNoteAt (60, 600.0, 1.0);
+    roll.syncFromModel ();
+    ASSERT_GT (roll.timelineViewBeats (), 600);
+    processor.setInstrumentMode (InstrumentMode::kit);
+    editor.getSynthShell ().showKitTab ();
+    {
+        const juce::ScopedLock sl (processor.sketchDoc.mobileLock);
+        processor.sketchDoc.keptMobile.push_back (std::make_shared<const juce::XmlElement> ("Mobile"));
+    }
+    auto& arrangement = processor.getArrangement ();
+    const int extra = arrangement.addPattern ("Extra", 8.0).id;
+    arrangement.retirePattern (extra);
+    ASSERT_EQ (arrangement.getRetiredPatternCount (), 1u);
+
+    editor.getMenus ().finishNewWorkspace (true);
+    EXPECT_EQ (arrangement.getRetiredPatternCount (), 0u);
+    EXPECT_LE (roll.timelineViewBeats (), 128) << "the old far note no longer stretches the view";
+    EXPECT_TRUE (loop.markerGhosted);
+    EXPECT_FALSE (loop.endManual);
+    EXPECT_FALSE (loop.sectionOn);
+    EXPECT_DOUBLE_EQ (loop.wrapStart, 0.0);
+    EXPECT_DOUBLE_EQ (loop.count, 0.0);
+    EXPECT_FALSE (editor.getHeader ().loopButton.loopOn);
+    EXPECT_FALSE (roll.rollView.loopRangeOn);
+    EXPECT_EQ (processor.getInstrumentMode (), InstrumentMode::synth);
+    EXPECT_EQ (editor.getSynthShell ().getCurrentTab (), 0);
+    {
+        const juce::ScopedLock sl (processor.sketchDoc.mobileLock);
+        EXPECT_TRUE (processor.sketchDoc.keptMobile.empty ()) << "the next save writes no old Mobile data";
+    }
+
+    // The tick hands the processor the loop the window holds: still the unbounded one.
+    live.addNoteAt (60, 0.0, 3.0);
+    roll.syncFromModel ();
+    editor.getTick ().run ();
+    const auto transport = processor.getTransport ().readCurrent ();
+    EXPECT_DOUBLE_EQ (transport.loopStart, 0.0);
+    EXPECT_DOUBLE_EQ (transport.loopEnd, 999999.0);
 }
 
 TEST (EditorMenus, TheSynthMenuCapturesEachDetectedPluginsFileWhenItIsBuilt)

@@ -2,6 +2,7 @@
 #include "editor/PanelStandIns.h"
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "editor/TemplateFiles.h"
+#include "editor/WheelRedirectHook.h"
 #include "editor/WindowReport.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "services/online/OnlineServices.h"
@@ -12,6 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <juce_audio_devices/juce_audio_devices.h>
+
+#include <chrono>
+#include <thread>
 
 using namespace quirkstave;
 
@@ -337,4 +341,148 @@ TEST (EditorStartUp, TheStandaloneEditorListensToTheDeviceManagerOnlyWhileItLive
     QuirkstaveAudioProcessor plugin;
     QuirkstaveAudioProcessorEditor editor (plugin);
     EXPECT_EQ (editor.getDeviceChangesHeard (), -1) << "plug-ins have no device-state saver";
+}
+
+TEST (EditorStartUp, PlugInEditorsShareOneWheelHookAndTheStandaloneUsesNone)
+{
+    ASSERT_EQ (wheelRedirectHookUsers (), 0) << "no editor is open";
+    {
+        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
+        QuirkstaveAudioProcessor standalone;
+        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+        QuirkstaveAudioProcessorEditor editor (standalone);
+        EXPECT_EQ (wheelRedirectHookUsers (), 0);
+        EXPECT_FALSE (isWheelRedirectHookInstalled ());
+    }
+    QuirkstaveAudioProcessor a, b;
+    auto first = std::make_unique<QuirkstaveAudioProcessorEditor> (a);
+    EXPECT_TRUE (isWheelRedirectHookInstalled ());
+    {
+        QuirkstaveAudioProcessorEditor second (b);
+        EXPECT_EQ (wheelRedirectHookUsers (), 2);
+    }
+    EXPECT_EQ (wheelRedirectHookUsers (), 1);
+    EXPECT_TRUE (isWheelRedirectHookInstalled ()) << "until the last plug-in editor goes";
+    first.reset ();
+    EXPECT_EQ (wheelRedirectHookUsers (), 0);
+    EXPECT_FALSE (isWheelRedirectHookInstalled ());
+}
+
+TEST (EditorStartUp, TheOutputPillNamesTheFirstChannelAndHowManyThereAre)
+{
+    QuirkstaveAudioProcessor processor;
+    auto& sketch = processor.getSketchSettings ();
+    sketch.multiChannelOut = true;
+    sketch.multiChLo = 2;
+    sketch.multiChHi = 9;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    const auto& pill = editor.getHeader ().outputModePill.state;
+    EXPECT_EQ (pill.firstChannel, 2);
+    EXPECT_EQ (pill.channelCount, 8) << "channels 2 to 9";
+    EXPECT_TRUE (outputPillText (pill).startsWith ("MULTI 2-8: "));
+}
+
+namespace
+{
+/** A standalone window as the application makes one: a frame with its own "Options" button. */
+struct StandaloneFrame : juce::DocumentWindow
+{
+    explicit StandaloneFrame (juce::Component& content)
+        : juce::DocumentWindow ("Quirkstave", juce::Colours::black, juce::DocumentWindow::allButtons)
+    {
+        options.setButtonText ("Options");
+        juce::Component::addAndMakeVisible (options);
+        setContentNonOwned (&content, true);
+        setBounds (40, 40, 900, 600);
+        addToDesktop (0);
+        setVisible (true);
+    }
+    ~StandaloneFrame () override { clearContentComponent (); }
+    juce::TextButton options;
+};
+} // namespace
+
+TEST (EditorStartUp, TheStandaloneFrameLosesItsOptionsButtonAndAPlugInsKeepsIt)
+{
+    for (const bool standaloneWrapper : {true, false})
+    {
+        if (standaloneWrapper)
+            juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
+        QuirkstaveAudioProcessor processor;
+        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+        QuirkstaveAudioProcessorEditor editor (processor);
+        StandaloneFrame frame (editor);
+        test::pumpMessages (250);
+        EXPECT_TRUE (frame.options.isVisible ()) << "not before 400 ms";
+        test::pumpMessages (400);
+        EXPECT_EQ (frame.options.isVisible (), ! standaloneWrapper);
+    }
+}
+
+TEST (EditorStartUp, FullScreenCoversTheDisplayOnePixelBeyondEachEdgeAndComesBackToIt)
+{
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
+    QuirkstaveAudioProcessor processor;
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+    QuirkstaveAudioProcessorEditor editor (processor);
+    StandaloneFrame frame (editor);
+    const auto* display = juce::Desktop::getInstance ().getDisplays ().getPrimaryDisplay ();
+    ASSERT_NE (display, nullptr);
+    const auto area = display->totalArea;
+    const juce::Rectangle<int> wanted (area.getX () - 1, area.getY () - 1, area.getWidth () + 2, area.getHeight () + 2);
+
+    editor.toggleFitMode ();
+    ASSERT_TRUE (editor.isFullscreen ());
+    EXPECT_EQ (frame.getBounds (), wanted);
+
+    // Something moved the window (a restored state, the desktop): the posted refit puts it back.
+    frame.setBounds (100, 80, 700, 500);
+    editor.postFullscreenRefit ();
+    test::pumpMessages (50);
+    EXPECT_EQ (frame.getBounds (), wanted);
+
+    editor.toggleFitMode ();
+    EXPECT_FALSE (editor.isFullscreen ());
+    test::pumpMessages (50); // the window it left takes its old bounds back first
+    frame.setBounds (100, 80, 700, 500);
+    editor.postFullscreenRefit ();
+    test::pumpMessages (50);
+    EXPECT_EQ (frame.getBounds (), juce::Rectangle<int> (100, 80, 700, 500)) << "only in full screen";
+}
+
+TEST (WindowReport, ATargetHeldForAMomentIsReplacedOnALaterAttempt)
+{
+    QuirkstaveAudioProcessor processor;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    const auto file = windowReportFile ();
+    file.deleteRecursively ();
+
+    // A folder with something in it stands where the report goes: the move fails until it is gone.
+    for (const int heldMs : {150, 1500})
+    {
+        ASSERT_TRUE (file.getChildFile ("held").create ());
+        std::thread release (
+            [file, heldMs]
+            {
+                std::this_thread::sleep_for (std::chrono::milliseconds (heldMs));
+                file.deleteRecursively ();
+            });
+        const bool written = writeWindowReport (editor);
+        release.join ();
+        if (heldMs < 400)
+        {
+            EXPECT_TRUE (written);
+            ASSERT_TRUE (file.existsAsFile ()) << "replaced on a later attempt";
+            EXPECT_TRUE (file.loadFileAsString ().startsWith ("== Quirkstave window report ==\r\n"));
+            file.deleteFile ();
+        }
+        else
+        {
+            EXPECT_FALSE (written) << "five attempts, then it gives up";
+            EXPECT_FALSE (file.exists ());
+        }
+        EXPECT_EQ (file.getParentDirectory ().findChildFiles (juce::File::findFiles, false, ".window-report*").size (),
+                   0)
+            << "no temporary file is left behind";
+    }
 }

@@ -388,8 +388,52 @@ TEST (EditorTransport, TheRenderEstimateTakesTheExportPanelsRangeAndOptions)
     EXPECT_EQ (roll.renderEstimateText (), renderEstimateText (want)) << "the selected notes";
     EXPECT_TRUE (roll.renderEstimateText ().startsWith ("4 beats" + dot));
     roll.rollView.selectedNoteIds.clear ();
-    want.beats = 12.0; // nothing selected: the loop range, now the three bars that hold notes
+    want.beats = 16.0; // nothing selected: the notes' bars as the render takes them, at least four
     EXPECT_EQ (roll.renderEstimateText (), renderEstimateText (want));
+}
+
+TEST (EditorTransport, TheRenderEstimateCountsTheBeatsTheRenderTakes)
+{
+    QuirkstaveAudioProcessor processor;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    auto& roll = editor.getRoll ();
+    auto& options = roll.exportOverlay.audioOptions;
+    options.sampleRate = 44100, options.bitDepth = 24, options.tailSeconds = 0.0, options.format = 0;
+    const int id = roll.getSequence ().addNoteAt (60, 2.0, 4.0);
+    roll.getSequence ().addNoteAt (64, 17.0, 1.0); // past the hand-set loop below
+    roll.syncFromModel ();
+    const double tempo = processor.tempoBpm () > 0.0 ? processor.tempoBpm () : 120.0;
+
+    struct Case
+    {
+        const char* what;
+        int range;
+        bool loopOn, selected;
+    };
+    const Case cases[] = {
+        {"the notes, with a loop 4..8 set by hand", 0, true, false},
+        {"the timeline, with that loop: from 0", 1, true, false},
+        {"the timeline, unbounded: the notes", 1, false, false},
+        {"the selection", 2, true, true},
+        {"no selection: the notes", 2, true, false},
+    };
+    for (const auto& c : cases)
+    {
+        auto& loop = editor.loop;
+        loop.markerGhosted = ! c.loopOn, loop.endManual = c.loopOn, loop.wrapStart = 4.0, loop.endBeat = 8.0;
+        roll.rollView.selectedNoteIds.clear ();
+        if (c.selected)
+            roll.rollView.selectedNoteIds = {id};
+        options.range = c.range;
+        const auto [start, end] = editor.renderRangeBeats (c.range);
+        RenderEstimateInputs want;
+        want.beats = end - start, want.tempoBpm = tempo, want.sampleRate = 44100.0, want.tailSeconds = 0.0;
+        EXPECT_EQ (roll.renderEstimateText (), renderEstimateText (want)) << c.what;
+    }
+    // The render's own figures for two of them, so that both could not drift together.
+    editor.loop.markerGhosted = false, editor.loop.endManual = true;
+    EXPECT_EQ (editor.renderRangeBeats (1), std::make_pair (0.0, 8.0));
+    EXPECT_EQ (editor.renderRangeBeats (0), std::make_pair (0.0, 20.0));
 }
 
 TEST (EditorViewState, EachTickHandsTheLiveViewToTheProcessor)

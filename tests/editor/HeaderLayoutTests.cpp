@@ -98,8 +98,8 @@ TEST (HeaderLayout, PillTextsFollowTheOutputMode)
     EXPECT_EQ (outputPillText (pw), "PW: 12st");
     OutputPillState multi;
     multi.multiChannel = true;
-    multi.lo = 2;
-    multi.hi = 9;
+    multi.firstChannel = 2;
+    multi.channelCount = 9;
     EXPECT_EQ (outputPillText (multi), "MULTI 2-9: 48st");
     EXPECT_EQ (compactPillText (multi), "48st");
 }

@@ -140,7 +140,7 @@ TEST (OutputModePill, PiecesSpellTheModeAndDimTheMasterRange)
     pw.singleChannel = true, pw.bendRange = 12, pw.multiChannel = true;
     EXPECT_EQ (joined (OutputModePill::pieces (pw, false)), "PW: 12st");
     OutputPillState multi;
-    multi.multiChannel = true, multi.lo = 2, multi.hi = 9;
+    multi.multiChannel = true, multi.firstChannel = 2, multi.channelCount = 9;
     EXPECT_EQ (joined (OutputModePill::pieces (multi, false)), "MULTI 2-9: 48st");
     EXPECT_EQ (joined (OutputModePill::pieces (multi, true)), "48st");
 }

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
 
 using namespace quirkstave;
 
@@ -1308,4 +1309,286 @@ TEST_F (NoteMenuFixture, AQuickRampBeforeAnyRampWasAppliedBendsSevenSemitones)
     for (const auto& p : note.PP)
         lowest = std::min (lowest, p.p);
     EXPECT_NEAR (lowest, -3.5, 1e-9) << "a straight rise from half the depth below";
+}
+
+namespace
+{
+/** Each note's XML by its id: a Cancel must give every note back, wherever the list holds it. */
+std::map<int, juce::String> notesById (const NoteSequence& sequence)
+{
+    std::map<int, juce::String> byId;
+    for (const auto& note : sequence.getNotesCopy ())
+        byId[note.id] = writeNoteXml (note)->toString ();
+    return byId;
+}
+} // namespace
+
+TEST_F (NoteMenuFixture, WithSmartVoicesTheFollowedNoteStaysOnItsOwnVoice)
+{
+    std::array<int, 3> first{}, second{};
+    for (int i = 0; i < 3; ++i)
+    {
+        first[(size_t) i] = add (60 + 4 * i, 0, 1);
+        second[(size_t) i] = add (62 + 4 * i, 1, 1);
+    }
+    view.selectedNoteIds = {first.begin (), first.end ()};
+    view.selectedNoteIds.insert (second.begin (), second.end ());
+    auto join = roll.getJoin ();
+    join.smart = true;
+    roll.setJoin (join);
+    roll.followNoteId = second[1]; // the middle line
+
+    roll.launchers.joinSelection ();
+    ASSERT_EQ (sequence.getNoteCount (), 3);
+    NoteData followed;
+    ASSERT_TRUE (sequence.getNote (roll.followNoteId, followed));
+    EXPECT_EQ (followed.nn, 64) << "the middle voice's joined note, not the first result";
+}
+
+TEST_F (NoteMenuFixture, WhileJoinSettingsPreviewsTheOtherToolsWaitAndItsApplyJoins)
+{
+    const int a = add (60, 0, 1);
+    const int b = add (64, 0, 1);
+    const int c = add (67, 1, 1);
+    const int outside = add (48, 4, 1);
+    view.selectedNoteIds = {a, b, c};
+    auto join = roll.getJoin ();
+    join.smart = false;
+    roll.setJoin (join);
+    const auto before = notesById (sequence);
+    const auto depth = undoDepth ();
+    auto& launchers = roll.launchers;
+
+    launchers.showJoinSettingsDialog ();
+    ASSERT_EQ (sequence.getNoteCount (), 2) << "the preview joined the three";
+    using Launch = void (RollLaunchers::*) ();
+    const std::pair<Launch, const char*> tools[] = {{&RollLaunchers::showRampDialog, "Ramp"},
+                                                    {&RollLaunchers::showArpDialog, "Arp"},
+                                                    {&RollLaunchers::showStrumDialog, "Strum"}};
+    for (const auto& [launch, name] : tools)
+    {
+        (launchers.*launch) ();
+        EXPECT_EQ (roll.getNoticeTitle (), juce::String (name) + " waits while Join is open");
+    }
+    EXPECT_EQ (roll.toolWindows.rampDialog, nullptr);
+    EXPECT_EQ (roll.toolWindows.arpDialog, nullptr);
+    EXPECT_EQ (roll.toolWindows.strumDialog, nullptr);
+
+    // Reopening keeps one window, and the preview is taken back before the new one.
+    launchers.showJoinSettingsDialog ();
+    EXPECT_EQ (sequence.getNoteCount (), 2);
+    auto* dialog = shown<JoinSettingsDialog> (roll.toolWindows.joinSettingsDialog);
+    ASSERT_NE (dialog, nullptr);
+    int windows = 0;
+    for (auto* child : roll.getChildren ())
+        windows += dynamic_cast<JoinSettingsDialog*> (child) != nullptr ? 1 : 0;
+    EXPECT_EQ (windows, 1);
+
+    dialog->cancel ();
+    EXPECT_EQ (notesById (sequence), before) << "every note as it was, the one outside too";
+    EXPECT_EQ (undoDepth (), depth);
+    juce::MessageManager::getInstance ()->runDispatchLoopUntil (30);
+
+    view.selectedNoteIds = {a, b, c};
+    launchers.showJoinSettingsDialog ();
+    shown<JoinSettingsDialog> (roll.toolWindows.joinSettingsDialog)->apply ();
+    EXPECT_EQ (sequence.getNoteCount (), 2) << "Apply joined";
+    NoteData kept;
+    EXPECT_TRUE (sequence.getNote (outside, kept));
+    EXPECT_EQ (undoDepth (), depth + 1);
+    juce::MessageManager::getInstance ()->runDispatchLoopUntil (30);
+}
+
+TEST_F (NoteMenuFixture, ArpCancelPutsTheChordBackInItsPlaceAndARelaunchStartsFromIt)
+{
+    add (48, 0, 4);
+    const int a = add (60, 0, 1);
+    const int b = add (64, 0, 1);
+    const int c = add (67, 0, 1);
+    add (72, 4, 1);
+    view.selectedNoteIds = {a, b, c};
+    const auto before = notesXml (sequence);
+    const auto depth = undoDepth ();
+    auto& launchers = roll.launchers;
+
+    // Several previews, then Cancel: the list, order and all, and the history as before.
+    launchers.showArpDialog ();
+    auto* dialog = shown<ArpDialog> (roll.toolWindows.arpDialog);
+    ASSERT_NE (dialog, nullptr);
+    for (const int pattern : {1, 2})
+    {
+        dialog->pattern = pattern;
+        dialog->updatePreview ();
+    }
+    dialog->cancel ();
+    EXPECT_TRUE (asBefore (before, depth));
+    EXPECT_FALSE (sequence.canRedo ()) << "no redo entry left by the launch";
+    juce::MessageManager::getInstance ()->runDispatchLoopUntil (20);
+
+    // A relaunch while open arpeggiates the chord, not the first window's preview, with one step.
+    view.selectedNoteIds = {a, b, c};
+    launchers.showArpDialog ();
+    launchers.showArpDialog ();
+    EXPECT_EQ (undoDepth (), depth + 1);
+    shown<ArpDialog> (roll.toolWindows.arpDialog)->cancel ();
+    EXPECT_TRUE (asBefore (before, depth));
+    juce::MessageManager::getInstance ()->runDispatchLoopUntil (20);
+}
+
+TEST_F (NoteMenuFixture, ArpBarsFollowTheMeterAndApplySelectsThePreviewedNotes)
+{
+    roll.timeSigNumerator = 6;
+    roll.timeSigDenominator = 8;
+    const int a = add (60, 0, 2);
+    const int b = add (64, 0, 2);
+    view.selectedNoteIds = {a, b};
+    roll.launchers.showArpDialog ();
+    auto* dialog = shown<ArpDialog> (roll.toolWindows.arpDialog);
+    ASSERT_NE (dialog, nullptr);
+    EXPECT_DOUBLE_EQ (dialog->barBeats, 3.0);
+    dialog->pattern = 1;
+    dialog->updatePreview ();
+    dialog->apply ();
+    std::set<int> arpeggio;
+    for (const auto& n : sequence.getNotesCopy ())
+        arpeggio.insert (n.id);
+    EXPECT_EQ (arpeggio.count (a) + arpeggio.count (b), 0u);
+    EXPECT_FALSE (arpeggio.empty ());
+    EXPECT_EQ (view.selectedNoteIds, arpeggio);
+    juce::MessageManager::getInstance ()->runDispatchLoopUntil (20);
+}
+
+TEST_F (NoteMenuFixture, StrumRepeatUsesTheAppliedSettingsAndQuickRampSkipsTinyNotes)
+{
+    const int a = add (60, 0, 1);
+    const int b = add (64, 0, 1);
+    const int c = add (67, 0, 1);
+    view.selectedNoteIds = {a, b, c};
+    auto& launchers = roll.launchers;
+    launchers.showStrumDialog ();
+    auto* dialog = shown<StrumDialog> (roll.toolWindows.strumDialog);
+    ASSERT_NE (dialog, nullptr);
+    dialog->amountBeats = 0.2;
+    dialog->preview ();
+    dialog->apply ();
+    juce::MessageManager::getInstance ()->runDispatchLoopUntil (20);
+    sequence.undo ();
+    roll.syncFromModel ();
+
+    const auto depth = undoDepth ();
+    launchers.repeatStrum ();
+    EXPECT_EQ (undoDepth (), depth + 1);
+    NoteData high;
+    ASSERT_TRUE (sequence.getNote (c, high));
+    EXPECT_NEAR (high.start, 0.2, 1e-12) << "the applied amount, without the window";
+
+    // A note too short to ramp is left alone, and the quick ramp still takes its one step.
+    const int tiny = add (72, 2, 0.0005);
+    view.selectedNoteIds = {tiny};
+    const auto beforeRamp = notesXml (sequence);
+    launchers.quickRamp ();
+    EXPECT_EQ (notesXml (sequence), beforeRamp);
+    EXPECT_EQ (undoDepth (), depth + 2);
+}
+
+TEST_F (NoteMenuFixture, ScaleHighlightKeepsInsideTheRollWhenItGrows)
+{
+    add (60, 0, 1);
+    roll.launchers.showScaleHighlightDialog ();
+    auto* dialog = shown<ScaleHighlightDialog> (roll.toolWindows.scaleHighlightDialog);
+    ASSERT_NE (dialog, nullptr);
+    const int top = roll.rollView.geometry.headerHeight;
+    const float s = (float) AppSettings::instance ().uiScalePercent () / 100.0f;
+    const int tall = (int) (456.0f * s);
+
+    struct Case
+    {
+        int y;
+        int wantY;
+    };
+    const Case cases[] = {
+        {top - 20, top},                                        // above the notes: down to their top
+        {top + 10, top + 10},                                   // room below: stays
+        {roll.getHeight () - 50, roll.getHeight () - tall - 4}, // too low: up to the bottom less 4
+    };
+    for (const auto& c : cases)
+    {
+        dialog->setTopLeftPosition (37, c.y);
+        dialog->onScaleSwitch (true);
+        EXPECT_EQ (dialog->getY (), juce::jmax (top, c.wantY)) << c.y;
+        EXPECT_EQ (dialog->getX (), 37);
+        EXPECT_EQ (dialog->getHeight (), tall);
+    }
+    // Negative brightness counts as none.
+    dialog->brightness = -2.0f;
+    dialog->onChange ();
+    EXPECT_FLOAT_EQ (AppSettings::instance ().scaleWashBrightness, 0.0f);
+    AppSettings::instance ().scaleWashBrightness = 1.0f;
+}
+
+TEST (RollTeardown, ClosingTheRollWhileAToolPreviewsPutsTheNotesAndTheGrooveBack)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    using Preview = std::function<void (PianoRollEditor&)>;
+    const std::pair<const char*, Preview> tools[] = {
+        {"Groove",
+         [] (PianoRollEditor& r)
+         {
+             r.launchers.showGrooveDialog ();
+             auto* dialog = dynamic_cast<GrooveDialog*> (r.toolWindows.grooveDialog.get ());
+             ASSERT_NE (dialog, nullptr);
+             auto swung = dialog->settings;
+             swung.division = 2;
+             swung.swing = 0.6f;
+             dialog->settings = swung;
+             dialog->onSettingsChange (swung);
+         }},
+        {"Quantize", [] (PianoRollEditor& r) { r.launchers.showQuantizeDialog (); }},
+        {"Join Settings", [] (PianoRollEditor& r) { r.launchers.showJoinSettingsDialog (); }},
+        {"Chop",
+         [] (PianoRollEditor& r)
+         {
+             r.launchers.showChopDialog (-1, -1);
+             auto* dialog = dynamic_cast<ChopDialog*> (r.toolWindows.chopDialog.get ());
+             ASSERT_NE (dialog, nullptr);
+             dialog->setSlices (8);
+             dialog->preview ();
+         }},
+        {"Ramp",
+         [] (PianoRollEditor& r)
+         {
+             r.launchers.showRampDialog ();
+             auto* dialog = dynamic_cast<RampDialog*> (r.toolWindows.rampDialog.get ());
+             ASSERT_NE (dialog, nullptr);
+             dialog->depthSlider.setValue (5.0, juce::dontSendNotification);
+             dialog->preview ();
+         }},
+        {"Arp", [] (PianoRollEditor& r) { r.launchers.showArpDialog (); }},
+        {"Unison", [] (PianoRollEditor& r) { r.launchers.showUnisonDialog (); }},
+    };
+    for (const auto& [name, preview] : tools)
+    {
+        NoteSequence s;
+        const int a = s.addNoteAt (60, 0.07, 1.0);
+        const int b = s.addNoteAt (64, 1.23, 1.0);
+        s.addNoteAt (40, 6.0, 1.0);
+        const auto before = notesXml (s);
+        const auto beforeById = notesById (s);
+        {
+            PianoRollEditor r (s);
+            r.setBounds (0, 0, 1200, 700);
+            r.syncFromModel ();
+            r.rollView.selectedNoteIds = {a, b};
+            r.rollView.focusedNoteId = a;
+            preview (r);
+            ASSERT_NE (notesXml (s), before) << name << " previews into the pattern";
+        }
+        // Join puts its saved notes back after the others, as its Cancel does: compared note by note.
+        if (juce::String (name) == "Join Settings")
+            EXPECT_EQ (notesById (s), beforeById) << name;
+        else
+            EXPECT_EQ (notesXml (s), before) << name;
+        EXPECT_FALSE (s.getGroove ().grooveActive) << name << ": the groove the window turned on goes too";
+        juce::MessageManager::getInstance ()->runDispatchLoopUntil (20);
+    }
 }

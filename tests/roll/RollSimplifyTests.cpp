@@ -208,3 +208,80 @@ TEST_F (SimplifyFixture, CcLaneCancelBringsBackAnLfoAPreviewDropped)
     EXPECT_EQ (lanePanel (), nullptr);
 }
 } // namespace
+
+namespace
+{
+/** Opens one of the three panels on a roll and previews a strong reduction into the model. */
+enum class Panel
+{
+    pitch,
+    lane,
+    ccLane
+};
+void openAndPreview (PianoRollEditor& r, NoteSequence& s, Panel panel, int noteId, int laneId)
+{
+    r.syncFromModel ();
+    r.rollView.selectedNoteIds = {noteId};
+    if (panel == Panel::pitch)
+    {
+        r.simplify.simplifyPitchPoints ();
+        auto* dialog = dynamic_cast<PitchSimplifyDialog*> (r.toolWindows.pitchSimplifyDialog.get ());
+        ASSERT_NE (dialog, nullptr);
+        dialog->settings.strength = 1.0;
+        dialog->notifyChanged ();
+        return;
+    }
+    r.setExpressionPanelOpen (true);
+    r.lanePanel.state ().activeLaneTab = panel == Panel::lane ? slideTab : ccTab;
+    if (panel == Panel::ccLane)
+    {
+        r.rollView.selectedNoteIds.clear ();
+        r.lanePanel.state ().activeCcLaneId = laneId;
+    }
+    r.simplify.simplifyShownLane ();
+    auto* dialog = dynamic_cast<SimplifyDialog*> (r.toolWindows.simplifyDialog.get ());
+    ASSERT_NE (dialog, nullptr);
+    dialog->onChange (2);
+    juce::ignoreUnused (s);
+}
+
+juce::String curvesOf (NoteSequence& s)
+{
+    juce::String text;
+    for (const auto& n : s.getNotesCopy ())
+        text << writeNoteXml (n)->toString () << "\n";
+    for (const auto& lane : s.getCCLanesCopy ())
+        text << (int) lane.CCP.size () << " ";
+    return text;
+}
+} // namespace
+
+TEST (SimplifyTeardown, ClosingTheRollOrShowingAnotherPatternPutsThePreviewedCurvesBack)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    test::TempHome home;
+    for (const auto panel : {Panel::pitch, Panel::lane, Panel::ccLane})
+        for (const bool close : {true, false})
+        {
+            NoteSequence s, other;
+            const int id = s.addNoteAt (60, 0.0, 2.0);
+            s.setPitchPoints (id, wobble (24));
+            s.setSlidePoints (id, ramp (12));
+            const int lane = s.addCCLane (1, "Mod", 0);
+            s.appendCCLanePoints (lane, ramp (10));
+            const auto before = curvesOf (s);
+            {
+                PianoRollEditor r (s);
+                r.setBounds (0, 0, 1200, 700);
+                openAndPreview (r, s, panel, id, lane);
+                ASSERT_NE (curvesOf (s), before) << "the preview is in the model";
+                if (! close)
+                {
+                    r.showSequence (other, 0.0);
+                    EXPECT_EQ (curvesOf (s), before) << "a pattern switch, panel " << (int) panel;
+                }
+            }
+            EXPECT_EQ (curvesOf (s), before) << "closed, panel " << (int) panel;
+            juce::MessageManager::getInstance ()->runDispatchLoopUntil (20);
+        }
+}

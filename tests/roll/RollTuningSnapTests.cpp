@@ -7,6 +7,7 @@
 #include "tests/roll/RollNotesFixture.h"
 #include "tests/support/Snapshots.h"
 #include "tests/support/TempHome.h"
+#include "tools/harmony/windows/ScaleHighlightDialog.h"
 #include "tools/tuning/TuningFiles.h"
 #include "tools/tuning/windows/PitchDivisionDialog.h"
 #include "ui/ConfirmDialog.h"
@@ -456,3 +457,34 @@ TEST_F (SnapFixture, TheKeysColumnWritesEachRowsRatioFromTheBass)
     EXPECT_GT (changed, 20);
 }
 } // namespace
+
+TEST_F (SnapFixture, ScaleHighlightDoneNamesTheNotesStillTunedToTheOldKeyRoot)
+{
+    add (60, 0.0, 1.0);
+    add (64, 1.0, 1.0);
+    add (67, 2.0, 1.0);
+    auto state = roll.getTuneSnap ();
+    state.rootSource = 1; // the tuning is built on the key's root
+    roll.setTuneSnap (state);
+    choose ("5-Limit Major");
+    snap.retuneToGrid ();
+    ASSERT_EQ (snap.countStaleTunedNotes (), 0);
+
+    for (const int root : {0, 2})
+    {
+        roll.showToast ({}, 1);
+        roll.launchers.showScaleHighlightDialog ();
+        auto* dialog = dynamic_cast<ScaleHighlightDialog*> (roll.toolWindows.scaleHighlightDialog.get ());
+        ASSERT_NE (dialog, nullptr);
+        dialog->scaleOn = true;
+        dialog->root = root;
+        dialog->onChange ();
+        dialog->onDone ();
+        if (root == 0)
+            EXPECT_TRUE (roll.getToastText ().isEmpty ()) << "the same root: nothing to say";
+        else
+            EXPECT_TRUE (roll.getToastText ().endsWith (" the old tuning - open Tuning Snap to update"))
+                << roll.getToastText ();
+        juce::MessageManager::getInstance ()->runDispatchLoopUntil (20);
+    }
+}

@@ -18,3 +18,19 @@ TEST (SafeFontLookAndFeel, DefaultSansTextUsesTheEmbeddedFaces)
     const juce::Font mono (juce::Font::getDefaultMonospacedFontName (), 14.0f, juce::Font::plain);
     EXPECT_NE (look.getTypefaceForFont (mono), appTypeface ()) << "other faces are the system's";
 }
+
+TEST (SafeFontLookAndFeel, ComesBackWhenAnotherTookItsPlace)
+{
+    auto& look = SafeFontLookAndFeel::installAsDefault ();
+    {
+        // Another plug-in in the process sets its own default; the next editor brings ours back.
+        juce::LookAndFeel_V4 other;
+        juce::LookAndFeel::setDefaultLookAndFeel (&other);
+        SafeFontLookAndFeel::installAsDefault ();
+        EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel (), &look);
+        if (&juce::LookAndFeel::getDefaultLookAndFeel () == &other)
+            juce::LookAndFeel::setDefaultLookAndFeel (&look); // never leave a dead default behind
+    }
+    const juce::Font missing ("No Such Face Anywhere", 14.0f, juce::Font::plain);
+    EXPECT_NE (look.getTypefaceForFont (missing), nullptr) << "text is drawn whatever the machine has";
+}

@@ -538,6 +538,8 @@ JoinSelectionOutcome joinSelectedNotes (NoteSequence& sequence, const std::set<i
 
         outcome.resultIds.push_back (joined.newId);
         outcome.sourceIds.insert (outcome.sourceIds.end (), ids.begin (), ids.end ());
+        for (const int id : ids)
+            outcome.joinedInto[id] = joined.newId;
 
         if (joined.hasLfos)
             outcome.withLfos.push_back (joined.newId);

@@ -4,6 +4,7 @@
 #include "tools/timing/JoinSettings.h"
 
 #include <cstdint>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -43,8 +44,9 @@ struct JoinSelectionOutcome
 {
     std::vector<int> resultIds; // the joined notes, and notes of one-note voices
     bool baked = false;
-    std::vector<int> withLfos;  // joined notes that carry pitch LFOs
-    std::vector<int> sourceIds; // the notes that were joined away
+    std::vector<int> withLfos;     // joined notes that carry pitch LFOs
+    std::vector<int> sourceIds;    // the notes that were joined away
+    std::map<int, int> joinedInto; // each of those and the note it went into
 };
 
 /** Joins the selected notes: all into one, or one note per voice with smart voices. Records no
