@@ -368,7 +368,6 @@ TEST (VoiceTrigPage, CellsBoxesAndTheirPulsePaintAsLaidOutAtEveryScale)
         const auto cell = l.trigPadCells[0];
         const auto inner = cell.reduced (px (7), px (5));
         const int lineY = inner.getBottom () - px (2);
-        const auto accent = Theme::get ().accent ();
         const auto taught = image.getPixelAt (inner.getX () + inner.getWidth () / 4, lineY);
         const auto beyond = image.getPixelAt (inner.getX () + inner.getWidth () * 3 / 4, lineY);
         EXPECT_NE (taught.getARGB (), beyond.getARGB ());
@@ -391,7 +390,6 @@ TEST (VoiceTrigPage, CellsBoxesAndTheirPulsePaintAsLaidOutAtEveryScale)
             << bright.toDisplayString (true) << " " << dim.toDisplayString (true);
         EXPECT_GT (bright.getGreen (), still.getGreen () + 20);
         EXPECT_GT (bright.getGreen (), bright.getRed () + 40);
-        juce::ignoreUnused (accent);
     }
 }
 
@@ -462,14 +460,15 @@ TEST (VoiceTrigPage, TheHeaderTeachesWhileArmedAndElseShowsTheLastDecision)
                     best = c;
         return best;
     };
-    const auto greenText = [] (juce::Colour c)
-    { return c.getGreen () > c.getRed () + 60 && c.getGreen () > c.getBlue () + 60; };
+    const auto accent = Theme::get ().accent ();
+    const auto accentText = [accent] (juce::Colour c)
+    { return std::abs (c.getHue () - accent.getHue ()) < 0.04f && c.getSaturation () > 0.4f; };
     const auto slateText = [] (juce::Colour c)
     { return c.getPerceivedBrightness () > 0.3f && c.getBlue () >= c.getGreen () && c.getGreen () > c.getRed (); };
 
     panel.lastHitReadout = "FIRED Kick";
     auto image = paintPanel (panel);
-    EXPECT_TRUE (greenText (brightest (image, upper))) << "a fired pad reads in the accent";
+    EXPECT_TRUE (accentText (brightest (image, upper))) << "a fired pad reads in the accent";
     EXPECT_EQ (brightest (image, lower), juce::Colour ()) << "no advice";
     panel.lastHitReadout = "too quiet";
     panel.lastHitAdvice = "Too quiet for Kick";
@@ -481,9 +480,41 @@ TEST (VoiceTrigPage, TheHeaderTeachesWhileArmedAndElseShowsTheLastDecision)
     ASSERT_TRUE (panel.captureArmed);
     image = paintPanel (panel);
     writeSnapshot (image, "voice-panel-TRIG-teaching.png");
-    EXPECT_TRUE (greenText (brightest (image, upper))) << "TEACHING in the accent";
+    EXPECT_TRUE (accentText (brightest (image, upper))) << "TEACHING in the accent";
     EXPECT_TRUE (slateText (brightest (image, lower))) << "the hint";
     panel.toggleTriggerCapture ();
+}
+
+TEST (VoiceTrigPage, ARejectPadIsRedAndSaysItSilencesNoises)
+{
+    ScaledTrig t (1.0f);
+    auto& panel = *t.panel;
+    ASSERT_TRUE (panel.handleTrigPress (panel.getLayout ().trigRejectCell.getCentre ()));
+    ASSERT_EQ (panel.pads.size (), 2u);
+    const auto& l = panel.getLayout ();
+    const auto image = paintPanel (panel);
+    // The foot lines: the selected Reject pad's "silences noises" in red, the Kick's note in slate.
+    const auto foot = [&l] (int i)
+    {
+        const auto inner = l.trigPadCells[(size_t) i].reduced (7, 5);
+        return inner.withTop (inner.getBottom () - 11).withRight (inner.getX () + 60);
+    };
+    EXPECT_GT (pixelsNear (image, foot (1), juce::Colour (0xffef4444), 60), 5);
+    EXPECT_EQ (pixelsNear (image, foot (0), juce::Colour (0xffef4444), 60), 0);
+    juce::Colour kickFoot;
+    for (int y = foot (0).getY (); y < foot (0).getBottom (); ++y)
+        for (int x = foot (0).getX (); x < foot (0).getRight (); ++x)
+            if (image.getPixelAt (x, y).getPerceivedBrightness () > kickFoot.getPerceivedBrightness ())
+                kickFoot = image.getPixelAt (x, y);
+    EXPECT_GT (kickFoot.getPerceivedBrightness (), 0.2f) << "the note's name";
+    EXPECT_GT (kickFoot.getBlue (), kickFoot.getRed ()) << kickFoot.toDisplayString (true);
+    // Its card carries the red wash; the Kick's does not.
+    const auto wash = [&image, &l] (int i)
+    { return image.getPixelAt (l.trigPadCells[(size_t) i].getRight () - 4, l.trigPadCells[(size_t) i].getCentreY ()); };
+    EXPECT_GT (wash (1).getRed (), wash (1).getBlue () + 20) << wash (1).toDisplayString (true);
+    EXPECT_LE (wash (0).getRed (), wash (0).getBlue () + 4) << wash (0).toDisplayString (true);
+    EXPECT_TRUE (l.trigRejectCell.isEmpty ()) << "one Reject pad at most";
+    EXPECT_EQ (l.trigNewPadCell, l.trigPadCells[2]);
 }
 
 TEST (VoiceTrigPage, SwitchedOffThePageSaysSoAndDrawsNothingElse)
