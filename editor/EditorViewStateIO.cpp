@@ -142,6 +142,7 @@ void QuirkstaveAudioProcessorEditor::saveViewState (juce::uint32 loadsSeen)
     p.savedDesigns.clear ();
     p.savedDesigns = roll.design.savedDesigns;
     vs.autoColor = roll.autoColour;
+    vs.exprPitch = roll.getExprPitch ();
     p.savedExprGradients.clear ();
     p.savedExprGradients = roll.design.savedExprGradients;
     const juce::ScopedLock customSl (p.customNoteLock);

@@ -27,9 +27,12 @@ struct NoteDesignState
     bool useDefault = true;
     int selectedExprStop = -1;
     float scroll = 0.0f;
-    bool pitchGlobal = false;
-    double pitchLow = 0.0, pitchHigh = 127.0;
-    bool rangeInHz = false;
+    /** "Pitch mapping": "Global" (true) colours by pitch across MIN..MAX, "Relative" across the
+        notes' own range. MIN and MAX are MIDI notes, fractional allowed, in either order; a typed
+        frequency may put them past 127. The "Note" / "Hz" choice says how the Range fields read. */
+    bool pitchColourRangeGlobal = false;
+    double pitchColourRangeMin = 0.0, pitchColourRangeMax = 127.0;
+    bool pitchColourRangeInHz = false;
     bool namingGradient = false, namingDesign = false;
     juce::String gradientName, designName;
     bool draggingSV = false, draggingHue = false;

@@ -121,8 +121,7 @@ void PianoRollEditor::showSequence (NoteSequence& s, double timeOffsetBeats)
     rollView.selectedPoints.clear ();
     rollView.focusedNoteId = -1;
     gestures.forgetHover ();
-    cancelExtraction ();
-    cancelScanExtraction (*this); // a preview of another pattern's layer must not land here
+    cancelExtraction (); // a preview of another pattern's layer must not land here
     closeJiRatioDialog ();
     if (&s != sequence)
     {
@@ -399,7 +398,7 @@ void PianoRollEditor::mouseMove (const juce::MouseEvent& e)
             noteDesignPanel.hover (e.position);
             // A colour range guide away from the card drags up and down.
             if (noteDesignPanel.open && ! noteDesignPanel.layout.card.contains (e.position)
-                && noteDesignPanel.hitRangeHandle (e.position) != 0)
+                && noteDesignPanel.hitPitchRangeHandle (e.position) != 0)
                 setMouseCursor (juce::MouseCursor::UpDownResizeCursor);
             else
                 gestures.hover (e);

@@ -245,7 +245,8 @@ public:
     /** Ends a running Free Transform, the saved notes written back (roll/RollFreeTransform.h). */
     void cancelFreeTransform ();
     void removeDetunePreviewVoices () { detuneTool.cancel (); }
-    void cancelExtraction () { toolWindows.extractionRunning = false; }
+    /** Ends every extraction: the classic one and the scan layer's, with its preview. */
+    void cancelExtraction ();
     void showMpeRecordModal () { panels.showMpeRecordModal (); }
     /** The bottom panel's animation has reached its target. */
     bool bottomPanelSettled () const noexcept;
@@ -271,8 +272,13 @@ public:
     void closeNoteDesignPanel () { noteDesignPanel.close (); }
     void paintNoteDesignPanel (juce::Graphics& g) { noteDesignPanel.paint (g); }
     std::vector<ColourStop> designGradientStops () const { return noteDesignPanel.design.gradientStops (); }
-    int hitDesignRangeHandle (float x, float y) const { return noteDesignPanel.hitRangeHandle ({x, y}); }
-    void showDesignRangeEntry (int bound) { noteDesignPanel.showRangeEntry (bound); }
+    /** The pitch colour range guides of the Note Design card ("Global" mapping). */
+    bool isPitchRangeShown () const { return noteDesignPanel.isPitchRangeShown (); }
+    void paintPitchRangeGuides (juce::Graphics& g) { noteDesignPanel.paintPitchRangeGuides (g); }
+    int hitPitchRangeHandle (float x, float y) const { return noteDesignPanel.hitPitchRangeHandle ({x, y}); }
+    float pitchRowCentreY (double pitch) const { return noteDesignPanel.pitchRowCentreY (pitch); }
+    void openPitchRangeEditor (int which) { noteDesignPanel.openPitchRangeEditor (which); }
+    void commitPitchRangeEditor (int which, bool commit) { noteDesignPanel.commitPitchRangeEditor (which, commit); }
     /** Opens the file chooser for the playhead picture (replacing one that is open). */
     void choosePlayheadImage ();
     const std::vector<GradientPreset>& getGradientPresets () const noexcept { return rollView.gradientPresets; }

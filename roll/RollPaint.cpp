@@ -537,6 +537,9 @@ void PianoRollEditor::preparePaint (juce::Graphics& g)
 {
     syncFromModel ();
     design.followPrimarySelection (rollView.focusedNoteId);
+    rollView.pitchColourGlobal = getExprPitch ().global;
+    rollView.pitchColourMin = getExprPitch ().min;
+    rollView.pitchColourMax = getExprPitch ().max;
     {
         FoldInputs fold;
         fold.usedPitches = usedPitches;

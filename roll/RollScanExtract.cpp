@@ -60,6 +60,12 @@ std::pair<int, int> scanSelectionSamples (const SpectralSourceContext& source, d
     return {sampleAt (startBeat), sampleAt (endBeat)};
 }
 
+void PianoRollEditor::cancelExtraction ()
+{
+    toolWindows.extractionRunning = false;
+    cancelScanExtraction (*this);
+}
+
 void cancelScanExtraction (PianoRollEditor& roll)
 {
     auto& s = scanPanelState (roll.scans);

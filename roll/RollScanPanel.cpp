@@ -103,7 +103,6 @@ void removeLayer (PianoRollEditor& roll, int id)
     if (set->getLayers ().empty ())
     {
         roll.cancelExtraction ();
-        cancelScanExtraction (roll);
         auto& s = scanPanelState (roll.scans);
         s.audioOnly = false;
         if (s.setLayerAudioOnly)
@@ -653,10 +652,8 @@ void paintScanPanel (PianoRollEditor& roll, juce::Graphics& g)
     auto* layer = activeLayer (roll);
     if (set == nullptr || set->getLayers ().empty () || layer == nullptr)
     {
-        if (roll.toolWindows.extractionRunning)
+        if (roll.toolWindows.extractionRunning || s.extractRunning || s.extractResult != nullptr)
             roll.cancelExtraction ();
-        if (s.extractRunning || s.extractResult != nullptr)
-            cancelScanExtraction (roll);
         return;
     }
     const float u = uiScale (roll);

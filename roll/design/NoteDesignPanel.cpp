@@ -93,6 +93,7 @@ void NoteDesignPanel::openForNote (int noteId)
     revertPreview ();
     design.forBrush = false;
     design.targetNoteId = noteId;
+    loadPitchColourRange ();
     NoteData note;
     const bool found = roll.getSequence ().getNote (noteId, note);
     const auto accent = Theme::get ().accent ();
@@ -145,14 +146,14 @@ void NoteDesignPanel::close ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     revertPreview ();
-    if (rangeEntry != nullptr)
+    if (pitchRangeEditor != nullptr)
     {
-        roll.removeChildComponent (rangeEntry.get ());
-        rangeEntry.reset ();
+        roll.removeChildComponent (pitchRangeEditor.get ());
+        pitchRangeEditor.reset ();
     }
     open = false;
     dragging = Drag::none;
-    rangeHandleDrag = 0;
+    pitchRangeGrab = 0;
     design.targetNoteId = -1;
     if (design.forBrush)
     {
@@ -196,10 +197,9 @@ void NoteDesignPanel::paintPill (juce::Graphics& g, juce::Rectangle<float> r, co
     g.drawText (text, r, juce::Justification::centred, false);
 }
 
-void NoteDesignPanel::paintRangeHandles (juce::Graphics& g)
+void NoteDesignPanel::paintPitchRangeGuides (juce::Graphics& g)
 {
-    const auto* note = targetNote ();
-    if (design.forBrush || note == nullptr || note->exprCol != 3 || ! design.pitchGlobal)
+    if (! isPitchRangeShown ())
         return;
     const auto& geometry = roll.getGeometry ();
     const auto area = geometry.noteArea ();
@@ -209,12 +209,12 @@ void NoteDesignPanel::paintRangeHandles (juce::Graphics& g)
         juce::Rectangle<float> (area.getX (), area.getY (), area.getWidth (), bottom - area.getY ()).toNearestInt ());
     const auto play = Theme::get ().playColour ();
     const auto font = appBoldFont (10.0f);
-    const int hot = rangeHandleDrag != 0 ? rangeHandleDrag : hitRangeHandle (hoverPoint);
+    const int hot = pitchRangeGrab != 0 ? pitchRangeGrab : hitPitchRangeHandle (hoverPoint);
     const float dashes[] = {6.0f * s, 4.0f * s};
     for (int i = 0; i < 2; ++i)
     {
-        const double value = i == 0 ? design.pitchLow : design.pitchHigh;
-        const float y = geometry.pitchToY (value) + geometry.pixelsPerRow () * 0.5f;
+        const double value = i == 0 ? design.pitchColourRangeMin : design.pitchColourRangeMax;
+        const float y = pitchRowCentreY (value);
         if (y < area.getY () - 20.0f || y > bottom + 20.0f)
             continue;
         const bool lit = hot == i + 1;
@@ -245,7 +245,7 @@ void NoteDesignPanel::paint (juce::Graphics& g)
     if (design.tab > 1 || design.tab < 0)
         design.tab = 0;
 
-    paintRangeHandles (g);
+    paintPitchRangeGuides (g);
 
     const float s = scale ();
     const float thin = juce::jmax (0.8f, 0.8f * s), line = juce::jmax (1.0f, s);
@@ -645,9 +645,9 @@ bool NoteDesignPanel::press (juce::Point<float> p, const juce::ModifierKeys& mod
     pickerPressed = false;
     if (! layout.card.contains (p))
     {
-        if (const int handle = hitRangeHandle (p))
+        if (const int handle = hitPitchRangeHandle (p))
         {
-            rangeHandleDrag = handle;
+            pitchRangeGrab = handle;
             dragging = Drag::range;
             roll.repaint ();
             return true;
@@ -838,7 +838,7 @@ void NoteDesignPanel::release ()
         roll.setMouseCursor (juce::MouseCursor::NormalCursor);
     dragging = Drag::none;
     design.draggingSV = design.draggingHue = false;
-    if (std::exchange (rangeHandleDrag, 0) != 0)
+    if (std::exchange (pitchRangeGrab, 0) != 0)
         roll.repaint (); // the guide lets go of its highlight
     pickerPressed = false;
 }
@@ -894,18 +894,29 @@ bool NoteDesignPanel::key (const juce::KeyPress& key)
 
 //==================================================================== the pitch range
 
-int NoteDesignPanel::hitRangeHandle (juce::Point<float> p) const
+bool NoteDesignPanel::isPitchRangeShown () const
 {
     const auto* note = targetNote ();
-    if (! open || design.forBrush || note == nullptr || note->exprCol != 3 || ! design.pitchGlobal)
-        return 0;
+    return open && ! design.forBrush && note != nullptr && note->exprCol == 3 && design.pitchColourRangeGlobal;
+}
+
+float NoteDesignPanel::pitchRowCentreY (double pitch) const
+{
     const auto& geometry = roll.getGeometry ();
-    const auto area = geometry.noteArea ();
-    if (p.x < area.getX () || p.x >= area.getRight ())
+    const float y = geometry.pitchToY (pitch);
+    return y + (y - geometry.pitchToY (pitch + 1.0)) / 2.0f;
+}
+
+int NoteDesignPanel::hitPitchRangeHandle (juce::Point<float> p) const
+{
+    if (! isPitchRangeShown ())
         return 0;
-    const float reach = 6.0f * scale (), half = geometry.pixelsPerRow () * 0.5f;
-    const float low = std::abs (p.y - (geometry.pitchToY (design.pitchLow) + half));
-    const float high = std::abs (p.y - (geometry.pitchToY (design.pitchHigh) + half));
+    const auto area = roll.getGeometry ().noteArea ();
+    if (p.x < area.getX () || p.x > area.getRight ())
+        return 0;
+    const float reach = 6.0f * scale ();
+    const float low = std::abs (p.y - pitchRowCentreY (design.pitchColourRangeMin));
+    const float high = std::abs (p.y - pitchRowCentreY (design.pitchColourRangeMax));
     if (low <= reach && low <= high)
         return 1;
     return high <= reach ? 2 : 0;
@@ -916,24 +927,39 @@ void NoteDesignPanel::dragRangeHandle (juce::Point<float> p, const juce::Modifie
     const auto& geometry = roll.getGeometry ();
     double pitch = geometry.yToPitch (p.y) + 0.5;
     if (! mods.isCtrlDown ())
-        pitch = std::round (pitch);
+        pitch = std::floor (pitch + 0.5);
     pitch = juce::jlimit (0.0, 127.0, pitch);
-    (rangeHandleDrag == 1 ? design.pitchLow : design.pitchHigh) = pitch;
+    (pitchRangeGrab == 1 ? design.pitchColourRangeMin : design.pitchColourRangeMax) = pitch;
+    storePitchColourRange ();
     roll.repaint ();
 }
 
-void NoteDesignPanel::showRangeEntry (int bound)
+void NoteDesignPanel::storePitchColourRange ()
+{
+    roll.setExprPitch ({design.pitchColourRangeGlobal, design.pitchColourRangeMin, design.pitchColourRangeMax,
+                        design.pitchColourRangeInHz});
+}
+
+void NoteDesignPanel::loadPitchColourRange ()
+{
+    const auto& kept = roll.getExprPitch ();
+    design.pitchColourRangeGlobal = kept.global;
+    design.pitchColourRangeMin = kept.min;
+    design.pitchColourRangeMax = kept.max;
+    design.pitchColourRangeInHz = kept.hz;
+}
+
+void NoteDesignPanel::openPitchRangeEditor (int which)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    const auto box = bound == 0 ? layout.rangeLow : layout.rangeHigh;
+    const auto box = which == 0 ? layout.rangeLow : layout.rangeHigh;
     if (box.isEmpty ())
         return;
-    if (rangeEntry == nullptr)
-    {
-        rangeEntry = std::make_unique<juce::TextEditor> ("designRange");
-        roll.addAndMakeVisible (*rangeEntry);
-    }
-    auto& entry = *rangeEntry;
+    if (pitchRangeEditor != nullptr)
+        roll.removeChildComponent (pitchRangeEditor.get ());
+    pitchRangeEditor = std::make_unique<juce::TextEditor> ("designRange");
+    auto& entry = *pitchRangeEditor;
+    roll.addAndMakeVisible (entry);
     entry.setFont (appBoldFont (11.0f));
     entry.setJustification (juce::Justification::centred);
     entry.setInputRestrictions (12);
@@ -943,35 +969,48 @@ void NoteDesignPanel::showRangeEntry (int bound)
     entry.setColour (juce::TextEditor::outlineColourId, accent.withAlpha ((juce::uint8) 0xcc));
     entry.setColour (juce::TextEditor::focusedOutlineColourId, accent);
     entry.setBounds (box.toNearestInt ().expanded (4, 3));
-    const double value = bound == 0 ? design.pitchLow : design.pitchHigh;
+    const double value = which == 0 ? design.pitchColourRangeMin : design.pitchColourRangeMax;
     // What the field shows: the note's name, or its frequency in Hz mode.
-    entry.setText (design.rangeInHz
+    entry.setText (design.pitchColourRangeInHz
                        ? juce::String (roll.rollView.referencePitchHz * std::pow (2.0, (value - 69.0) / 12.0), 1)
                              + " Hz"
                        : roll.getNaming ().pitchLabel (value),
                    false);
     entry.selectAll ();
-    auto finish = [this, bound, safe = std::weak_ptr<bool> (alive)] (bool apply)
+    auto finish = [this, which, safe = std::weak_ptr<bool> (alive)] (bool commit)
     {
-        const auto stillAlive = safe.lock ();
-        if (stillAlive == nullptr || ! *stillAlive || rangeEntry == nullptr)
-            return;
-        if (apply)
-        {
-            const double v = parsePitchEntry (rangeEntry->getText (), design.rangeInHz, roll.rollView.referencePitchHz);
-            // The guides and the colouring span the keyboard: a frequency past it lands on its end.
-            if (v >= 0.0)
-                (bound == 0 ? design.pitchLow : design.pitchHigh) = juce::jlimit (0.0, 127.0, v);
-        }
-        auto entryToGo = std::move (rangeEntry);
-        roll.removeChildComponent (entryToGo.get ());
-        juce::MessageManager::callAsync ([e = std::shared_ptr<juce::TextEditor> (std::move (entryToGo))] {});
-        roll.repaint ();
+        if (const auto stillAlive = safe.lock (); stillAlive != nullptr && *stillAlive)
+            commitPitchRangeEditor (which, commit);
     };
     entry.onReturnKey = [finish] { finish (true); };
     entry.onEscapeKey = [finish] { finish (false); };
     entry.onFocusLost = [finish] { finish (true); };
     entry.grabKeyboardFocus ();
+}
+
+void NoteDesignPanel::commitPitchRangeEditor (int which, bool commit)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    if (pitchRangeEditor == nullptr)
+        return;
+    auto entryToGo = std::move (pitchRangeEditor);
+    if (commit)
+    {
+        // A frequency may lie past the keyboard (up to note 140): the colouring clamps, the value
+        // keeps what was typed.
+        const double v =
+            parsePitchEntry (entryToGo->getText (), design.pitchColourRangeInHz, roll.rollView.referencePitchHz);
+        if (v >= 0.0)
+        {
+            (which == 0 ? design.pitchColourRangeMin : design.pitchColourRangeMax) = v;
+            storePitchColourRange ();
+            roll.syncFromModel ();
+        }
+    }
+    entryToGo->setVisible (false);
+    roll.removeChildComponent (entryToGo.get ());
+    juce::MessageManager::callAsync ([e = std::shared_ptr<juce::TextEditor> (std::move (entryToGo))] {});
+    roll.repaint ();
 }
 
 //==================================================================== preview, apply, default

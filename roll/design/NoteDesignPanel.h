@@ -76,8 +76,8 @@ public:
     bool open = false;
     juce::Point<float> offset; // the user's drag away from the centred place
     NoteDesignLayout layout;
-    /** The pitch-range handle being dragged across the note area: 0 none, 1 low, 2 high. */
-    int rangeHandleDrag = 0;
+    /** The pitch colour guide being dragged across the note area: 0 none, 1 MIN, 2 MAX. */
+    int pitchRangeGrab = 0;
 
     /** Opens the card for a note: the working design is filled from the note's design. */
     void openForNote (int noteId);
@@ -103,11 +103,26 @@ public:
     /** The pointer moved over the roll (for the hovered controls). */
     void hover (juce::Point<float> position);
 
-    /** 1 for the low, 2 for the high pitch-range handle under a roll position, 0 for none. */
-    int hitRangeHandle (juce::Point<float> position) const;
-    /** Opens the in-place field over a range box to type that bound (0 low, 1 high). */
-    void showRangeEntry (int bound);
-    std::unique_ptr<juce::TextEditor> rangeEntry;
+    /** Whether the MIN and MAX guides show: the card is open on a note that still exists, coloured
+        by pitch, in "Global" mapping. */
+    bool isPitchRangeShown () const;
+    /** The two guides with their chips, clipped to the note area's columns. */
+    void paintPitchRangeGuides (juce::Graphics& g);
+    /** 1 for the MIN, 2 for the MAX guide under a roll position, 0 for none (MIN wins a tie). */
+    int hitPitchRangeHandle (juce::Point<float> position) const;
+    /** The vertical centre of a pitch's row in the roll. */
+    float pitchRowCentreY (double pitch) const;
+    /** Opens the in-place field over a Range box to type that bound (0 MIN, 1 MAX); nothing while
+        the box was not painted. */
+    void openPitchRangeEditor (int which);
+    /** Ends the field: commit reads it (a text that does not parse keeps the value), else it is
+        dropped; the field closes either way. */
+    void commitPitchRangeEditor (int which, bool commit);
+    std::unique_ptr<juce::TextEditor> pitchRangeEditor;
+    /** The mapping, MIN, MAX and "Hz" choice to the roll's kept view state (which the sketch
+        stores and the painters read), and back when the card opens. */
+    void storePitchColourRange ();
+    void loadPitchColourRange ();
 
     /** The target note as the roll copied it, or null. */
     const NoteData* targetNote () const;
@@ -167,7 +182,6 @@ private:
     float paintColourSections (juce::Graphics& g, float y);
     float paintShapeSections (juce::Graphics& g, float y);
     float paintSavedList (juce::Graphics& g, float y, bool designs);
-    void paintRangeHandles (juce::Graphics& g);
     // Presses (NoteDesignSections.cpp for the content).
     bool pressContent (juce::Point<float> p, const juce::ModifierKeys& mods);
     /** The target and the selected notes, ascending. */

@@ -240,10 +240,10 @@ float NoteDesignPanel::paintColourSections (juce::Graphics& g, float y)
                         juce::Justification::centredLeft, false);
             layout.pitchRelative = {right - 124.0f * s, y, 62.0f * s, compact};
             layout.pitchGlobal = {right - 62.0f * s, y, 62.0f * s, compact};
-            paintPill (g, layout.pitchRelative, "Relative", ! design.pitchGlobal, bold10, true, false);
-            paintPill (g, layout.pitchGlobal, "Global", design.pitchGlobal, bold10, false, true);
+            paintPill (g, layout.pitchRelative, "Relative", ! design.pitchColourRangeGlobal, bold10, true, false);
+            paintPill (g, layout.pitchGlobal, "Global", design.pitchColourRangeGlobal, bold10, false, true);
             y += compact + 6.0f * s;
-            if (design.pitchGlobal)
+            if (design.pitchColourRangeGlobal)
             {
                 g.setFont (small);
                 g.setColour (juce::Colour (0xff94a3b8));
@@ -253,7 +253,7 @@ float NoteDesignPanel::paintColourSections (juce::Graphics& g, float y)
                 float bx = left + labelW;
                 auto rangeText = [&] (double pitch)
                 {
-                    if (design.rangeInHz)
+                    if (design.pitchColourRangeInHz)
                         return juce::String (roll.rollView.referencePitchHz * std::pow (2.0, (pitch - 69.0) / 12.0), 1)
                                + " Hz";
                     return roll.getNaming ().pitchLabel (pitch);
@@ -267,7 +267,7 @@ float NoteDesignPanel::paintColourSections (juce::Graphics& g, float y)
                     g.drawRoundedRectangle (box, 3.0f * s, thin);
                     g.setColour (juce::Colour (0xffe2e8f0));
                     g.setFont (bold10);
-                    g.drawText (rangeText (i == 0 ? design.pitchLow : design.pitchHigh), box,
+                    g.drawText (rangeText (i == 0 ? design.pitchColourRangeMin : design.pitchColourRangeMax), box,
                                 juce::Justification::centred, true);
                     (i == 0 ? layout.rangeLow : layout.rangeHigh) = box;
                     bx = box.getRight () + 3.0f * s;
@@ -275,8 +275,8 @@ float NoteDesignPanel::paintColourSections (juce::Graphics& g, float y)
                 bx += 3.0f * s;
                 layout.rangeNote = {bx, y, 34.0f * s, compact};
                 layout.rangeHz = {bx + 34.0f * s, y, 34.0f * s, compact};
-                paintPill (g, layout.rangeNote, "Note", ! design.rangeInHz, bold10, true, false);
-                paintPill (g, layout.rangeHz, "Hz", design.rangeInHz, bold10, false, true);
+                paintPill (g, layout.rangeNote, "Note", ! design.pitchColourRangeInHz, bold10, true, false);
+                paintPill (g, layout.rangeHz, "Hz", design.pitchColourRangeInHz, bold10, false, true);
                 y += compact + 6.0f * s;
             }
         }
@@ -798,17 +798,19 @@ bool NoteDesignPanel::pressContent (juce::Point<float> p, const juce::ModifierKe
         }
     if (hit (layout.pitchRelative) || hit (layout.pitchGlobal))
     {
-        design.pitchGlobal = hit (layout.pitchGlobal);
+        design.pitchColourRangeGlobal = hit (layout.pitchGlobal);
+        storePitchColourRange ();
         return true;
     }
     if (hit (layout.rangeNote) || hit (layout.rangeHz))
     {
-        design.rangeInHz = hit (layout.rangeHz);
+        design.pitchColourRangeInHz = hit (layout.rangeHz);
+        storePitchColourRange ();
         return true;
     }
     if (hit (layout.rangeLow) || hit (layout.rangeHigh))
     {
-        showRangeEntry (hit (layout.rangeLow) ? 0 : 1);
+        openPitchRangeEditor (hit (layout.rangeLow) ? 0 : 1);
         return true;
     }
     const auto& presets = roll.getGradientPresets ();

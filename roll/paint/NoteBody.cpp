@@ -411,7 +411,7 @@ void RollPainter::paintNoteBody (juce::Graphics& g, const NoteData& note, juce::
     const bool light = Theme::get ().isLight ();
     auto expressionFill = [&]
     {
-        auto grad = noteExpressionGradient (note, b, gradientPresets, lanes, notesPitchRange (notes));
+        auto grad = noteExpressionGradient (note, b, gradientPresets, lanes, pitchColourRange ());
         for (int i = 0; i < grad.getNumColours (); ++i)
             grad.setColour (i, grad.getColour (i).withAlpha (
                                    (juce::uint8) juce::jmin (255.0f, grad.getColour (i).getAlpha () * u)));
@@ -807,7 +807,7 @@ void RollPainter::paintPitchPoints (juce::Graphics& g, const NoteData& note, con
         plain = juce::Colour (note.ptCol);
     else if (note.exprCol != 0)
         byExpression =
-            noteExpressionGradient (note, {0.0f, 0.0f, 600.0f, 10.0f}, gradientPresets, lanes, notesPitchRange (notes));
+            noteExpressionGradient (note, {0.0f, 0.0f, 600.0f, 10.0f}, gradientPresets, lanes, pitchColourRange ());
     else if (note.hasCustomColours)
         plain = juce::Colour (note.colA).interpolatedWith (juce::Colour (note.colB), 0.5f);
     else

@@ -113,12 +113,19 @@ float RollPainter::noteAlpha (const NoteData& n) const
     return u;
 }
 
+std::pair<double, double> RollPainter::pitchColourRange () const noexcept
+{
+    if (! view.pitchColourGlobal)
+        return notesPitchRange (notes);
+    return {std::min (view.pitchColourMin, view.pitchColourMax), std::max (view.pitchColourMin, view.pitchColourMax)};
+}
+
 juce::Colour RollPainter::noteColourAt (const NoteData& n, double t) const
 {
     if (n.exprCol != 0)
     {
         const auto grad =
-            noteExpressionGradient (n, {0.0f, 0.0f, 100.0f, 1.0f}, gradientPresets, lanes, notesPitchRange (notes));
+            noteExpressionGradient (n, {0.0f, 0.0f, 100.0f, 1.0f}, gradientPresets, lanes, pitchColourRange ());
         return grad.getColourAtPosition (juce::jlimit (0.0, 1.0, t));
     }
     if (n.hasCustomColours)
@@ -202,7 +209,7 @@ void RollPainter::fillNoteShape (juce::Graphics& g, const juce::Path& shape, juc
     auto expressionFill = [&]
     {
         auto grad = noteExpressionGradient (note, {ng.x, ng.pitchY, ng.w, ng.rowH}, gradientPresets, lanes,
-                                            notesPitchRange (notes));
+                                            pitchColourRange ());
         for (int i = 0; i < grad.getNumColours (); ++i)
             grad.setColour (i, grad.getColour (i).withMultipliedAlpha (u));
         g.setGradientFill (grad);

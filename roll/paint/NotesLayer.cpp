@@ -196,6 +196,7 @@ NotesLayerKey RollPainter::notesLayerKey (float pixelScale) const
               settings.showPitchPoints ? 1.0f : 0.0f};
     k.theme = Theme::get ().identity ();
     k.linkTint = view.linkTint;
+    k.pitchColour = {view.pitchColourGlobal ? 1.0 : 0.0, view.pitchColourMin, view.pitchColourMax};
     return k;
 }
 

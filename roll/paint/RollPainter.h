@@ -62,12 +62,13 @@ struct NotesLayerKey
     std::array<float, 11> look{};
     int theme = 0;
     juce::uint32 linkTint = 0;
+    std::array<double, 3> pitchColour{}; // "Global" mapping on, MIN, MAX
     bool operator== (const NotesLayerKey& o) const noexcept
     {
         return sequence == o.sequence && version == o.version && width == o.width && height == o.height
                && pixelScale == o.pixelScale && view == o.view && foldHash == o.foldHash
                && selectionHash == o.selectionHash && flags == o.flags && look == o.look && theme == o.theme
-               && linkTint == o.linkTint;
+               && linkTint == o.linkTint && pitchColour == o.pitchColour;
     }
 };
 
@@ -978,6 +979,9 @@ private:
     const SliceSet& chopSlicesFor (const NoteData& note);
     float offsetY (const NoteGeometry& ng, double offset) const noexcept;
     juce::Colour noteColourAt (const NoteData& note, double t) const;
+    /** The (low, high) colour by pitch maps through: the roll's one range in "Global" mapping,
+        else the notes' own. */
+    std::pair<double, double> pitchColourRange () const noexcept;
     const std::vector<GradientPreset>& gradientPresets = view.gradientPresets;
     float noteAlpha (const NoteData& note) const;
     void paintRibbon (juce::Graphics& g, const NoteData& note, bool selected, float u);

@@ -245,6 +245,10 @@ struct RollView
     int imageBaseBeats = 64;                           // the roll's base beats, which those zooms divide
     int soundingPreviewNote = -1;                      // the preview note held on channel 16 while a note is dragged
     double referencePitchHz = 440.0;
+    /** Colour by pitch in "Global" mapping runs across this one range (MIDI notes, either order);
+        otherwise across the notes' own range. */
+    bool pitchColourGlobal = false;
+    double pitchColourMin = 0.0, pitchColourMax = 127.0;
     /** The just ratio or tuned degree name each labelled pitch point shows, by (note id, point
         index); empty while no gesture labels points or no tuning names them. */
     std::map<std::pair<int, int>, juce::String> pointRatioNames;

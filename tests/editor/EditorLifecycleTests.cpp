@@ -382,6 +382,21 @@ TEST (EditorLifecycle, EveryValueOfTheTableSurvivesOpenAndClose)
     }
 }
 
+TEST (EditorLifecycle, ThePitchColourRangeTheRollChangedIsStoredWithTheSketch)
+{
+    QuirkstaveAudioProcessor processor;
+    {
+        QuirkstaveAudioProcessorEditor editor (processor);
+        // What the Note Design card writes: "Global", MIN 60, a typed 20 kHz as MAX, "Hz".
+        editor.getRoll ().setExprPitch ({true, 60.0, 135.08, true});
+    }
+    const auto& kept = processor.editorViewState.exprPitch;
+    EXPECT_TRUE (kept.global);
+    EXPECT_DOUBLE_EQ (kept.min, 60.0);
+    EXPECT_DOUBLE_EQ (kept.max, 135.08);
+    EXPECT_TRUE (kept.hz);
+}
+
 TEST (EditorLifecycle, ThePillCalloutUpdateArrivesLaterAndOnlyForALiveEditor)
 {
     QuirkstaveAudioProcessor processor;

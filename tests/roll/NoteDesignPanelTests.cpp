@@ -309,18 +309,19 @@ TEST_F (NoteDesignFixture, ColourByExpressionSections)
 
     // Global pitch mapping: the low handle across the note area drags without closing the card.
     click (reveal ([this] { return layout.pitchGlobal; }));
-    ASSERT_TRUE (panel.design.pitchGlobal);
+    ASSERT_TRUE (panel.design.pitchColourRangeGlobal);
     EXPECT_FALSE (reveal ([this] { return layout.rangeLow; }).isEmpty ());
     const auto& geometry = roll.getGeometry ();
-    panel.design.pitchLow = 60.0;
+    panel.design.pitchColourRangeMin = 60.0;
     const float lowY = geometry.pitchToY (60.0) + geometry.pixelsPerRow () * 0.5f;
     const float x = geometry.noteArea ().getX () + 20.0f;
-    ASSERT_EQ (roll.hitDesignRangeHandle (x, lowY), 1);
+    ASSERT_EQ (roll.hitPitchRangeHandle (x, lowY), 1);
     roll.mouseDown (event ({x, lowY}, juce::ModifierKeys::leftButtonModifier));
     roll.mouseDrag (event ({x, geometry.pitchToY (70.2) + 1.0f}, juce::ModifierKeys::leftButtonModifier));
     roll.mouseUp (event ({x, geometry.pitchToY (70.2) + 1.0f}, juce::ModifierKeys::leftButtonModifier));
     EXPECT_TRUE (panel.open);
-    EXPECT_DOUBLE_EQ (panel.design.pitchLow, std::round (geometry.yToPitch (geometry.pitchToY (70.2) + 1.0f) + 0.5));
+    EXPECT_DOUBLE_EQ (panel.design.pitchColourRangeMin,
+                      std::round (geometry.yToPitch (geometry.pitchToY (70.2) + 1.0f) + 0.5));
 
     // Saved gradients: none yet, then one named after the count.
     EXPECT_TRUE (roll.design.savedExprGradients.empty ());
@@ -552,23 +553,23 @@ TEST_F (NoteDesignFixture, TheRangeBoxTakesATypedBound)
     click (reveal ([this] { return layout.exprSources[1]; }));
     click (reveal ([this] { return layout.pitchGlobal; }));
     click (reveal ([this] { return layout.rangeHigh; }));
-    ASSERT_NE (panel.rangeEntry, nullptr);
-    panel.rangeEntry->setText ("100");
-    panel.rangeEntry->onReturnKey ();
-    EXPECT_EQ (panel.rangeEntry, nullptr);
-    EXPECT_DOUBLE_EQ (panel.design.pitchHigh, 100.0);
+    ASSERT_NE (panel.pitchRangeEditor, nullptr);
+    panel.pitchRangeEditor->setText ("100");
+    panel.pitchRangeEditor->onReturnKey ();
+    EXPECT_EQ (panel.pitchRangeEditor, nullptr);
+    EXPECT_DOUBLE_EQ (panel.design.pitchColourRangeMax, 100.0);
 
     click (reveal ([this] { return layout.rangeHz; }));
     click (reveal ([this] { return layout.rangeLow; }));
-    ASSERT_NE (panel.rangeEntry, nullptr);
-    panel.rangeEntry->setText ("880");
-    panel.rangeEntry->onReturnKey ();
-    EXPECT_NEAR (panel.design.pitchLow, 81.0, 1e-9) << "Hz at the reference pitch";
+    ASSERT_NE (panel.pitchRangeEditor, nullptr);
+    panel.pitchRangeEditor->setText ("880");
+    panel.pitchRangeEditor->onReturnKey ();
+    EXPECT_NEAR (panel.design.pitchColourRangeMin, 81.0, 1e-9) << "Hz at the reference pitch";
 
     click (reveal ([this] { return layout.rangeLow; }));
-    panel.rangeEntry->setText ("loud");
-    panel.rangeEntry->onReturnKey ();
-    EXPECT_NEAR (panel.design.pitchLow, 81.0, 1e-9) << "what is no number changes nothing";
+    panel.pitchRangeEditor->setText ("loud");
+    panel.pitchRangeEditor->onReturnKey ();
+    EXPECT_NEAR (panel.design.pitchColourRangeMin, 81.0, 1e-9) << "what is no number changes nothing";
 }
 
 TEST_F (NoteDesignFixture, ShowingAnotherPatternPutsThePreviewBack)
@@ -638,8 +639,8 @@ TEST_F (NoteDesignFixture, TheGlobalRangeGuidesAreDashedPlayColourLinesWithMinAn
     click (reveal ([this] { return layout.exprSources[1]; }));
     const auto relative = paintOnce ();
     click (reveal ([this] { return layout.pitchGlobal; }));
-    panel.design.pitchLow = 64.0;
-    panel.design.pitchHigh = 72.0;
+    panel.design.pitchColourRangeMin = 64.0;
+    panel.design.pitchColourRangeMax = 72.0;
     const auto guided = paintOnce ();
     test::writePng (guided, "note-design-pitch-guides");
     const auto& geo = roll.getGeometry ();
@@ -681,13 +682,106 @@ TEST_F (NoteDesignFixture, TheGlobalRangeGuidesAreDashedPlayColourLinesWithMinAn
 
     // A typed note name sets a bound; Escape keeps it.
     click (reveal ([this] { return layout.rangeHigh; }));
-    ASSERT_NE (panel.rangeEntry, nullptr);
-    EXPECT_EQ (panel.rangeEntry->getText (), roll.getNaming ().pitchLabel (72.0)) << "the field shows the name";
-    panel.rangeEntry->setText ("C#");
-    panel.rangeEntry->onReturnKey ();
-    EXPECT_DOUBLE_EQ (panel.design.pitchHigh, 61.0);
+    ASSERT_NE (panel.pitchRangeEditor, nullptr);
+    EXPECT_EQ (panel.pitchRangeEditor->getText (), roll.getNaming ().pitchLabel (72.0)) << "the field shows the name";
+    panel.pitchRangeEditor->setText ("C#");
+    panel.pitchRangeEditor->onReturnKey ();
+    EXPECT_DOUBLE_EQ (panel.design.pitchColourRangeMax, 61.0);
     click (reveal ([this] { return layout.rangeLow; }));
-    panel.rangeEntry->setText ("bb4");
-    panel.rangeEntry->onEscapeKey ();
-    EXPECT_DOUBLE_EQ (panel.design.pitchLow, 64.0);
+    panel.pitchRangeEditor->setText ("bb4");
+    panel.pitchRangeEditor->onEscapeKey ();
+    EXPECT_DOUBLE_EQ (panel.design.pitchColourRangeMin, 64.0);
+}
+
+TEST_F (NoteDesignFixture, ATypedFrequencyPastTheKeyboardKeepsItsNoteAndTheRollKeepsTheRange)
+{
+    openOnTarget ();
+    click (layout.fillByExpression);
+    click (reveal ([this] { return layout.exprSources[1]; }));
+    click (reveal ([this] { return layout.pitchGlobal; }));
+    EXPECT_TRUE (roll.getExprPitch ().global) << "the mapping is the roll's, kept with the sketch";
+    click (reveal ([this] { return layout.rangeHz; }));
+    EXPECT_TRUE (roll.getExprPitch ().hz);
+
+    struct Case
+    {
+        int which;
+        const char* text;
+        double expected; // what MIN (0) or MAX (1) holds afterwards
+    } cases[] = {
+        {1, "20000", 12.0 * std::log2 (20000.0 / 440.0) + 69.0}, // past 127: kept
+        {1, "4000hz", 12.0 * std::log2 (4000.0 / 440.0) + 69.0},
+        {1, "30000", 12.0 * std::log2 (4000.0 / 440.0) + 69.0}, // note 141: refused
+        {0, "8.2", 12.0 * std::log2 (8.2 / 440.0) + 69.0},      // 0.05: a note at all
+        {0, "7.9", 12.0 * std::log2 (8.2 / 440.0) + 69.0},      // below note 0: refused
+    };
+    for (const auto& c : cases)
+    {
+        click (reveal ([this, &c] { return c.which == 0 ? layout.rangeLow : layout.rangeHigh; }));
+        ASSERT_NE (panel.pitchRangeEditor, nullptr) << c.text;
+        roll.commitPitchRangeEditor (c.which, false);
+        EXPECT_EQ (panel.pitchRangeEditor, nullptr) << "Escape closes the field";
+        click (reveal ([this, &c] { return c.which == 0 ? layout.rangeLow : layout.rangeHigh; }));
+        panel.pitchRangeEditor->setText (c.text);
+        roll.commitPitchRangeEditor (c.which, true);
+        EXPECT_EQ (panel.pitchRangeEditor, nullptr);
+        const double held = c.which == 0 ? panel.design.pitchColourRangeMin : panel.design.pitchColourRangeMax;
+        EXPECT_NEAR (held, c.expected, 1e-9) << c.text;
+        EXPECT_NEAR (c.which == 0 ? roll.getExprPitch ().min : roll.getExprPitch ().max, c.expected, 1e-9) << c.text;
+    }
+
+    // A new card reads the roll's range back.
+    roll.closeNoteDesignPanel ();
+    panel.design.pitchColourRangeMax = 0.0;
+    roll.openNoteDesign (target);
+    EXPECT_NEAR (panel.design.pitchColourRangeMax, 12.0 * std::log2 (4000.0 / 440.0) + 69.0, 1e-9);
+    EXPECT_TRUE (panel.design.pitchColourRangeGlobal);
+    EXPECT_TRUE (panel.design.pitchColourRangeInHz);
+}
+
+TEST_F (NoteDesignFixture, GlobalMappingColoursEveryNoteAcrossTheRollsOneRange)
+{
+    // Both notes coloured by their pitch through a two-stop gradient.
+    for (int id : {target, other})
+        editNote (id,
+                  [] (NoteData& n)
+                  {
+                      n.exprCol = 3;
+                      n.ExprGS = {{0.0f, 0xff0000ffu}, {1.0f, 0xffff0000u}};
+                  });
+    const auto& geo = roll.getGeometry ();
+    const auto centreOf = [&geo] (double beat, double pitch)
+    { return juce::Point<int> ((int) geo.beatToX (beat), (int) (geo.pitchToY (pitch) + geo.pixelsPerRow () * 0.5f)); };
+    const auto at = centreOf (2.0, 62.0);
+    const auto relative = paintOnce ().getPixelAt (at.x, at.y);
+
+    roll.setExprPitch ({true, 62.0, 74.0, false});
+    const auto low = paintOnce ().getPixelAt (at.x, at.y);
+    roll.setExprPitch ({true, 50.0, 62.0, false});
+    const auto high = paintOnce ().getPixelAt (at.x, at.y);
+    roll.setExprPitch ({true, 62.0, 50.0, false});
+    const auto swapped = paintOnce ().getPixelAt (at.x, at.y);
+    EXPECT_GT (low.getBlue (), low.getRed () + 60) << "62 at the foot of 62..74: " << low.toDisplayString (true);
+    EXPECT_GT (high.getRed (), high.getBlue () + 60) << "62 at the top of 50..62: " << high.toDisplayString (true);
+    EXPECT_EQ (swapped, high) << "MIN over MAX maps the same";
+    roll.setExprPitch ({false, 50.0, 62.0, false});
+    EXPECT_EQ (paintOnce ().getPixelAt (at.x, at.y), relative) << "Relative: the notes' own range";
+}
+
+TEST_F (NoteDesignFixture, TheGuidesAreHitToTheNoteAreasRightEdge)
+{
+    openOnTarget ();
+    click (layout.fillByExpression);
+    click (reveal ([this] { return layout.exprSources[1]; }));
+    click (reveal ([this] { return layout.pitchGlobal; }));
+    panel.design.pitchColourRangeMin = 60.0;
+    panel.design.pitchColourRangeMax = 60.0;
+    const auto area = roll.getGeometry ().noteArea ();
+    const float y = roll.pitchRowCentreY (60.0);
+    EXPECT_FLOAT_EQ (y, roll.getGeometry ().pitchToY (60.0) + roll.getGeometry ().pixelsPerRow () * 0.5f);
+    EXPECT_TRUE (roll.isPitchRangeShown ());
+    EXPECT_EQ (roll.hitPitchRangeHandle (area.getRight (), y), 1) << "edges included; on one row MIN wins";
+    EXPECT_EQ (roll.hitPitchRangeHandle (area.getX (), y + 6.0f), 1);
+    EXPECT_EQ (roll.hitPitchRangeHandle (area.getRight () + 1.0f, y), 0);
+    EXPECT_EQ (roll.hitPitchRangeHandle (area.getX (), y + 7.0f), 0);
 }

@@ -39,7 +39,7 @@ TEST_F (DesignState, StartsAsTheRollDefines)
     EXPECT_EQ (design.colourA, 0xff22c55eu);
     EXPECT_EQ (design.colourB, 0xff16a34au);
     EXPECT_TRUE (design.useDefault);
-    EXPECT_DOUBLE_EQ (design.pitchHigh, 127.0);
+    EXPECT_DOUBLE_EQ (design.pitchColourRangeMax, 127.0);
     const auto stops = design.gradientStops ();
     ASSERT_EQ (stops.size (), 2u) << "a solid design without middle stops";
     EXPECT_EQ (stops[0].colour, 0xff22c55eu);

@@ -703,11 +703,12 @@ void VoiceSettingsComponent::buildCalAndTrigControls ()
         if (calibrator.isRunning ())
         {
             calibrator.cancel ();
-            calibrateButton.setButtonText ("CALIBRATE VOICE");
+            updateCalibrationStatus ();
             return;
         }
         calibrator.start ();
-        calibrateButton.setButtonText ("STOP");
+        calNoInputTicks = 0;
+        updateCalibrationStatus ();
         // The MIDI-effect edition starts the calibrator without starting voice input.
         if (! host.isMidiEffect () && ! host.isPreviewMonitorOn ())
         {
@@ -716,7 +717,11 @@ void VoiceSettingsComponent::buildCalAndTrigControls ()
         }
     };
     addAndMakeVisible (calibrateButton);
-    calStatus.setFont (appBoldFont (10.0f));
+    calStatus.setFont (appFont (10.0f));
+    calStatus.setJustificationType (juce::Justification::centred);
+    calStatus.setMinimumHorizontalScale (0.7f);
+    calStatus.setColour (juce::Label::textColourId, juce::Colour (0xff94a3b8));
+    calStatus.setInterceptsMouseClicks (false, false);
     addChildComponent (calStatus);
     roundTripButton.setTooltip ("Two beeps: a raw tone (pure system loop) then the synth path. Speakers up a little, "
                                 "or hold an earcup to the mic.");

@@ -298,6 +298,14 @@ void VoiceSettingsComponent::layoutPage (juce::Rectangle<int> area)
         for (juce::Component* c : std::initializer_list<juce::Component*>{
                  &profileBox, &saveAsButton, &scanButton, &resetButton, &calibrateButton, &calStatus, &walkButton})
             c->setBounds ({});
+    layout.trigPadCells = {};
+    layout.trigTakeSlots = {};
+    layout.trigNewPadCell = layout.trigRejectCell = layout.trigPadStatus = {};
+    layout.trigInputBox = layout.trigOutputBox = layout.trigTakeStrip = {};
+    // The pad editor's controls are placed only with triggers on; everywhere else they have no size.
+    if (currentTab != trigTab || ! triggersActive.getToggleState ())
+        for (auto* c : trigPadControls ())
+            c->setBounds ({});
     if (currentTab != trigTab)
         for (juce::Component* c : std::initializer_list<juce::Component*>{&triggersActive, &trigWaitBox})
             c->setBounds ({});
@@ -357,6 +365,16 @@ void VoiceSettingsComponent::layoutCal (juce::Rectangle<int> area)
     auto calRow = area.removeFromTop (px (28));
     calibrateButton.setBounds (
         calRow.withSizeKeepingCentre (std::min (calRow.getWidth (), px (230)), calRow.getHeight ()));
+    // The calibration status line shows under its button while a setup group is open.
+    const bool statusShown = guidedSetup.currentGroup >= 0;
+    calStatus.setVisible (statusShown);
+    if (statusShown)
+    {
+        area.removeFromTop (px (4));
+        calStatus.setBounds (area.removeFromTop (px (16)));
+    }
+    else
+        calStatus.setBounds ({});
     area.removeFromTop (px (8));
     auto profiles = area.removeFromTop (px (24));
     const auto buttonWidth = [this] (juce::TextButton& b, int minimum)
@@ -648,13 +666,13 @@ void VoiceSettingsComponent::layoutTrig (juce::Rectangle<int> area)
     trigWaitBox.setBounds (row.removeFromRight (chooserWidth (trigWaitBox, 140)));
     triggersActive.setBounds (row);
     area.removeFromTop (px (8));
-    layout.trigPadCells = {};
     if (triggersActive.getToggleState ())
     {
-        const int top = area.getY ();
-        layoutTrigPads (area);
+        const int rows = layoutTrigPads (area);
         layout.trigInactive = {};
-        layout.contentHeight = px (22) + px (8) + (area.getY () - top) + px (12);
+        layout.contentHeight = px (30) + px (26) + px (26) + (px (26) + px (24) + px (22) + px (20) + px (18)) + px (18)
+                               + px (10) + px (8) + 5 * px (6) + px (4) + px (4) + (rows - 1) * px (6) + rows * px (52)
+                               + px (12) + px (22) + px (8);
         return;
     }
     layout.trigInactive = area.removeFromTop (px (84));

@@ -49,6 +49,57 @@ void drawSegmentedChoice (juce::Graphics& g, juce::Rectangle<int> area, const ju
 }
 } // namespace
 
+void VoiceSettingsComponent::renderPageCard (juce::Rectangle<int> page, juce::Colour cardColour)
+{
+    pageCardCache = juce::Image (juce::Image::RGB, page.getWidth (), page.getHeight (), false);
+    {
+        juce::Graphics cg (pageCardCache);
+        cg.fillAll (juce::Colour (0xff07070c));
+        VoiceStyle::drawCard (cg, page.withZeroOrigin ().toFloat (), true, false, cardColour);
+    }
+    pageCardColour = cardColour;
+    pageCardRuns.clear ();
+    const int w = page.getWidth (), h = page.getHeight ();
+    if (w <= 2 * pageCardEdge || h <= 2 * pageCardEdge)
+        return;
+    const juce::Image::BitmapData pixels (pageCardCache, juce::Image::BitmapData::readOnly);
+    for (int y = pageCardEdge; y < h - pageCardEdge; ++y)
+    {
+        const auto colour = pixels.getPixelColour (pageCardEdge, y);
+        for (int x = pageCardEdge + 1; x < w - pageCardEdge; ++x)
+            if (pixels.getPixelColour (x, y) != colour)
+            {
+                pageCardRuns.clear (); // not row by row after all: copied whole
+                return;
+            }
+        if (! pageCardRuns.empty () && pageCardRuns.back ().colour == colour)
+            pageCardRuns.back ().rows.setEnd (y + 1);
+        else
+            pageCardRuns.push_back ({{y, y + 1}, colour});
+    }
+}
+
+void VoiceSettingsComponent::drawPageCard (juce::Graphics& g, juce::Rectangle<int> page) const
+{
+    const int w = page.getWidth (), h = page.getHeight (), e = pageCardEdge;
+    if (pageCardRuns.empty ())
+    {
+        g.drawImageAt (pageCardCache, page.getX (), page.getY ());
+        return;
+    }
+    const auto copy = [&] (int x, int y, int cw, int ch)
+    { g.drawImage (pageCardCache, page.getX () + x, page.getY () + y, cw, ch, x, y, cw, ch); };
+    copy (0, 0, w, e);
+    copy (0, h - e, w, e);
+    copy (0, e, e, h - 2 * e);
+    copy (w - e, e, e, h - 2 * e);
+    for (const auto& run : pageCardRuns)
+    {
+        g.setColour (run.colour);
+        g.fillRect (page.getX () + e, page.getY () + run.rows.getStart (), w - 2 * e, run.rows.getLength ());
+    }
+}
+
 juce::Rectangle<float> VoiceSettingsComponent::meterArea () const
 {
     auto row = layout.levelBar;
@@ -58,26 +109,27 @@ juce::Rectangle<float> VoiceSettingsComponent::meterArea () const
 
 void VoiceSettingsComponent::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour (0xff07070c));
-    paintSourceStrip (g);
-    paintInputCards (g);
     // The page card is the largest gradient of the panel: drawn once per size and accent into an
-    // opaque image over the panel's background, then copied, where pixels map one to one.
+    // opaque image over the panel's background, where pixels map one to one. Its vertical
+    // gradient's rows fall into runs of one colour, filled as rectangles (cheaper than copying
+    // them); only its edges are copied, and the background is filled only around it.
     const auto page = layout.page;
     const auto cardColour = accent ().withAlpha (0.45f);
-    if (g.getInternalContext ().getPhysicalPixelScaleFactor () == 1.0f && ! page.isEmpty ())
+    const bool cachedCard = g.getInternalContext ().getPhysicalPixelScaleFactor () == 1.0f && ! page.isEmpty ();
+    if (cachedCard
+        && (pageCardCache.getWidth () != page.getWidth () || pageCardCache.getHeight () != page.getHeight ()
+            || pageCardColour != cardColour))
+        renderPageCard (page, cardColour);
     {
-        if (pageCardCache.getWidth () != page.getWidth () || pageCardCache.getHeight () != page.getHeight ()
-            || pageCardColour != cardColour)
-        {
-            pageCardCache = juce::Image (juce::Image::RGB, page.getWidth (), page.getHeight (), false);
-            juce::Graphics cg (pageCardCache);
-            cg.fillAll (juce::Colour (0xff07070c));
-            VoiceStyle::drawCard (cg, page.withZeroOrigin ().toFloat (), true, false, cardColour);
-            pageCardColour = cardColour;
-        }
-        g.drawImageAt (pageCardCache, page.getX (), page.getY ());
+        juce::Graphics::ScopedSaveState state (g);
+        if (cachedCard)
+            g.excludeClipRegion (page);
+        g.fillAll (juce::Colour (0xff07070c));
     }
+    paintSourceStrip (g);
+    paintInputCards (g);
+    if (cachedCard)
+        drawPageCard (g, page);
     else
         VoiceStyle::drawCard (g, page.toFloat (), true, false, cardColour);
     for (const auto& [rect, text] : layout.captions)
@@ -605,16 +657,24 @@ void VoiceSettingsComponent::paintCalPage (juce::Graphics& g)
 
 void VoiceSettingsComponent::paintTrigPage (juce::Graphics& g)
 {
-    paintTrigPads (g);
     if (layout.trigInactive.isEmpty ())
+    {
+        paintTrigPads (g);
         return;
-    VoiceStyle::drawInset (g, layout.trigInactive.toFloat (), juce::Colour ());
-    g.setFont (appBoldFont (10.0f));
-    g.setColour (juce::Colour (0xff555568));
-    g.drawFittedText (triggersActive.getToggleState ()
-                          ? "Triggers are on: pads fire from the sounds they were taught."
-                          : "Switch triggers on to turn mouth sounds - kicks, snares, clicks - into drum hits.",
-                      layout.trigInactive.reduced (px (10)), juce::Justification::centred, 3);
+    }
+    const float s = panelScale;
+    auto text = layout.trigInactive.reduced (std::min (px (18), layout.trigInactive.getWidth () / 2),
+                                             std::min (px (10), layout.trigInactive.getHeight () / 2));
+    g.setFont (appBoldFont (12.0f * s));
+    g.setColour (juce::Colour (0xffcbd5e1));
+    g.drawFittedText ("Triggers are off.", text.removeFromTop (std::min (text.getHeight (), px (18))),
+                      juce::Justification::centred, 1);
+    text.removeFromTop (px (6));
+    g.setFont (appFont (11.0f * s));
+    g.setColour (juce::Colour (0xff64748b));
+    g.drawFittedText ("Switch them on above to teach percussive sounds and fire samples or notes from them. Your "
+                      "sung notes are untouched either way.",
+                      text, juce::Justification::centredTop, 3);
 }
 
 } // namespace quirkstave

@@ -26,9 +26,11 @@ void VoiceSettingsComponent::tick ()
     {
         auto& calibrator = host.voiceCalibrator ();
         applyFinishedCalibration ();
-        if (! calibrator.isRunning () && calibrateButton.getButtonText () != "CALIBRATE VOICE")
+        const bool running = calibrator.isRunning ();
+        if (running || wasCalibrating)
+            updateCalibrationStatus ();
+        if (! running && wasCalibrating)
         {
-            calibrateButton.setButtonText ("CALIBRATE VOICE");
             if (startedInput)
             {
                 startedInput = false;
@@ -36,8 +38,9 @@ void VoiceSettingsComponent::tick ()
             }
             repaint (layout.page);
         }
-        else if (calibrator.isRunning ())
+        else if (running)
             repaint (layout.page);
+        wasCalibrating = running;
     }
     if (recorder.conditioning.autoGain.load ())
         gainKnob.setValue (recorder.conditioning.autoGainDb.load (), juce::dontSendNotification);

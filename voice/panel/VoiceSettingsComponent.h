@@ -104,9 +104,13 @@ public:
         std::array<juce::Rectangle<int>, VoiceEngine::numRoutes> routeRows, routeNameCells, routeValueBars,
             routeMenuButtons, routeInvertBoxes;
         std::vector<std::pair<juce::Rectangle<int>, juce::String>> captions, sections;
+        // TRIG: the grid's cells row by row (pads, then "+", then "+ REJECT" while no Reject pad
+        // exists), the status line over the pad editor, its INPUT and OUTPUT boxes, the take
+        // strip and its twelve slots as last painted.
         std::array<juce::Rectangle<int>, 8> trigPadCells;
         std::array<juce::Rectangle<int>, 12> trigTakeSlots;
-        juce::Rectangle<int> trigRejectCell; // "+ REJECT", while no Reject pad exists
+        juce::Rectangle<int> trigNewPadCell, trigRejectCell;
+        juce::Rectangle<int> trigPadStatus, trigInputBox, trigOutputBox, trigTakeStrip;
         // The guided setup on CAL: the walk's status beside EXIT, the warning line, each group's
         // block and header, the open group's step rows, the current step's card, bar and readout.
         juce::Rectangle<int> walkStatus, setupWarning, vowelSummary, vowelGrid, setupStepCard;
@@ -154,7 +158,13 @@ public:
     void chooseProfileSaveFile ();
     void saveCalibrationProfile (const juce::File& file);
     void resetCalibration ();
+    /** CALIBRATE VOICE's text ("CANCEL" while a run goes on) and the CAL status label's: the run's
+        step, else what the current profile holds. */
     void updateCalibrationStatus ();
+    /** The status of a profile that no run is measuring: its formant ranges, templates and level
+        calibration when all five vowels are measured, else the advice to calibrate. */
+    static juce::String calibrationStatusText (const VoiceProfile& profile);
+    bool wasCalibrating = false;
     /** The tick's calibrator watch: a finished run becomes the current profile, applied and kept. */
     void applyFinishedCalibration ();
     void refreshLevelControlsFromProfile ();
@@ -208,8 +218,13 @@ public:
     /** The tick's teaching step: at most one new hit becomes a take of the selected pad. */
     void teachTriggerTake ();
     std::vector<juce::Component*> trigPadControls ();
-    void layoutTrigPads (juce::Rectangle<int>& area);
+    /** The grid, status line, boxes and kit row of the TRIG page with triggers on; returns the
+        number of grid rows. */
+    int layoutTrigPads (juce::Rectangle<int>& area);
     void paintTrigPads (juce::Graphics& g);
+    void paintTrigPadCell (juce::Graphics& g, int cell);
+    void paintTrigHeader (juce::Graphics& g);
+    void paintTakeStrip (juce::Graphics& g);
     /** The GUARD knob's right-click menu: measuring the guard from two fast hits. */
     juce::PopupMenu buildGuardMenu () const;
     void handleGuardMenu (int id);
@@ -358,6 +373,17 @@ public:
     void applyFormantScale ();
     int hoveredRouteRow = -1;
     juce::Image pageCardCache;
+    /** The cached card's inner rows as runs of one colour, and how far in from its edge they start
+        (the corners, outline and top highlight lie within it). Empty: the image is copied whole. */
+    struct PageCardRun
+    {
+        juce::Range<int> rows;
+        juce::Colour colour;
+    };
+    std::vector<PageCardRun> pageCardRuns;
+    static constexpr int pageCardEdge = 4;
+    void renderPageCard (juce::Rectangle<int> page, juce::Colour cardColour);
+    void drawPageCard (juce::Graphics& g, juce::Rectangle<int> page) const;
     /** Ticks the running calibration has heard no input (7 or more: the panel says so). */
     int calNoInputTicks = 0;
     void tickCalibrationInput ();

@@ -69,6 +69,7 @@ void VoiceSettingsComponent::buildSetupControls ()
     for (auto* b : {&saveAsButton, &scanButton, &resetButton, &calibrateButton, &walkButton})
         b->setMouseCursor (juce::MouseCursor::PointingHandCursor);
     refreshProfileList ();
+    updateCalibrationStatus ();
 }
 
 void VoiceSettingsComponent::refreshProfileList ()
@@ -201,20 +202,51 @@ void VoiceSettingsComponent::resetCalibration ()
     setTab (currentTab);
 }
 
+juce::String VoiceSettingsComponent::calibrationStatusText (const VoiceProfile& p)
+{
+    if (! p.hasAllVowels ())
+        return "No voice profile - CALIBRATE measures your own formant range";
+    float f1Low = 1.0e9f, f1High = 0.0f, f2Low = 1.0e9f, f2High = 0.0f;
+    int templates = 0;
+    for (const auto& v : p.vowels)
+    {
+        f1Low = std::min (f1Low, v.f1), f1High = std::max (f1High, v.f1);
+        f2Low = std::min (f2Low, v.f2), f2High = std::max (f2High, v.f2);
+        for (const auto& shape : v.shapes)
+        {
+            float weight = 0.0f;
+            for (float x : shape.v)
+                weight += std::abs (x);
+            templates += shape.reps > 0 && weight > 0.0f ? 1 : 0;
+        }
+    }
+    const auto whole = [] (float hz) { return juce::String ((int) hz); };
+    return "F1 " + whole (f1Low / 1.12f) + "-" + whole (f1High * 1.12f) + "  F2 " + whole (f2Low / 1.12f) + "-"
+           + whole (f2High * 1.12f) + " Hz  |  "
+           + (templates > 0 ? juce::String (templates) + " tmpl" : juce::String ("no tmpl"))
+           + (p.haveLevels ? "  floor " + juce::String (juce::roundToInt (p.noiseFloorDb)) + " dB"
+                           : juce::String ("  no level cal"));
+}
+
 void VoiceSettingsComponent::updateCalibrationStatus ()
 {
+    auto& calibrator = host.voiceCalibrator ();
     juce::String text;
-    if (auto* setup = host.voiceSetup ())
+    if (calibrator.isRunning ())
     {
-        const auto& p = setup->currentVoiceProfile ();
-        int vowels = 0;
-        for (const auto& v : p.vowels)
-            vowels += v.reps > 0 && v.f1 > 0.0f && v.f2 > 0.0f ? 1 : 0;
-        text = (p.name.isNotEmpty () ? p.name : juce::String ("No profile")) + " - " + juce::String (vowels)
-               + "/5 vowels" + (p.haveChain ? ", levels measured" : "");
+        calibrateButton.setButtonText ("CANCEL");
+        text = calNoInputTicks < 7 ? calibrator.stepText () : juce::String ("No input - check the mic below");
     }
-    calStatus.setText (text, quietly);
-    repaint (layout.page);
+    else
+    {
+        calibrateButton.setButtonText ("CALIBRATE");
+        if (auto* setup = host.voiceSetup ())
+            text = calibrationStatusText (setup->currentVoiceProfile ());
+        else
+            text = calibrationStatusText (setupBridge.ownProfile);
+    }
+    if (calStatus.getText () != text)
+        calStatus.setText (text, quietly);
 }
 
 void VoiceSettingsComponent::applyFinishedCalibration ()

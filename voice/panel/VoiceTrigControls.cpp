@@ -137,10 +137,10 @@ void VoiceSettingsComponent::buildTrigControls ()
 
 std::vector<juce::Component*> VoiceSettingsComponent::trigPadControls ()
 {
-    return {&captureButton,      &trigName,         &noteBox,         &velFromHit,       &typeBox,
-            &cutSelfToggle,      &kitLabel,         &trigStatusLabel, &addTriggerButton, &deleteTriggerButton,
-            &clearTriggerButton, &saveKitButton,    &loadKitButton,   &guardKnob,        &sampleButton,
-            &trigInputCaption,   &trigOutputCaption};
+    return {&captureButton,    &trigName,      &noteBox,          &velFromHit,          &typeBox,
+            &cutSelfToggle,    &kitLabel,      &addTriggerButton, &deleteTriggerButton, &clearTriggerButton,
+            &saveKitButton,    &loadKitButton, &guardKnob,        &sampleButton,        &trigInputCaption,
+            &trigOutputCaption};
 }
 
 TriggerPad* VoiceSettingsComponent::selectedPad ()
@@ -454,48 +454,100 @@ void VoiceSettingsComponent::teachTriggerTake ()
     repaint (layout.page);
 }
 
-void VoiceSettingsComponent::layoutTrigPads (juce::Rectangle<int>& area)
+int VoiceSettingsComponent::layoutTrigPads (juce::Rectangle<int>& area)
 {
-    const auto row = [&] (int h)
-    {
-        auto r = area.removeFromTop (px ((float) h));
-        area.removeFromTop (px (4));
-        return r;
-    };
-    auto cells = row (30);
-    const int cellWidth = cells.getWidth () / maxTriggerPads;
-    for (size_t i = 0; i < pads.size () && i < layout.trigPadCells.size (); ++i)
-        layout.trigPadCells[i] = cells.removeFromLeft (cellWidth).reduced (px (1), 0);
     const bool haveReject = std::any_of (pads.begin (), pads.end (), [] (const TriggerPad& p) { return p.type == 5; });
-    layout.trigRejectCell = haveReject || (int) pads.size () >= maxTriggerPads
-                                ? juce::Rectangle<int> ()
-                                : cells.removeFromLeft (cellWidth).reduced (px (1), 0);
-    layout.trigTakeSlots = {};
-    auto slots = row (14);
-    const int slotWidth = std::min (px (18), slots.getWidth () / TriggerPad::maxTakes);
-    for (auto& slot : layout.trigTakeSlots)
-        slot = slots.removeFromLeft (slotWidth).withSizeKeepingCentre (px (10), px (10));
-    trigInputCaption.setBounds (row (14));
-    auto r1 = row (22);
-    captureButton.setBounds (r1.removeFromLeft (px (28)));
-    r1.removeFromLeft (px (4));
-    kitLabel.setBounds (r1.removeFromRight (px (110)));
-    trigName.setBounds (r1);
-    trigOutputCaption.setBounds (row (14));
-    auto r2 = row (22);
-    noteBox.setBounds (r2.removeFromLeft (r2.getWidth () / 2).reduced (px (1), 0));
-    typeBox.setBounds (r2.reduced (px (1), 0));
-    auto r3 = row (22);
-    velFromHit.setBounds (r3.removeFromLeft (r3.getWidth () / 2));
-    cutSelfToggle.setBounds (r3);
-    auto r4 = row (22);
-    const int w = r4.getWidth () / 5;
-    for (auto* b : {&addTriggerButton, &deleteTriggerButton, &clearTriggerButton, &saveKitButton})
-        b->setBounds (r4.removeFromLeft (w).reduced (px (1), 0));
-    loadKitButton.setBounds (r4.reduced (px (1), 0));
-    sampleButton.setBounds (row (22));
-    guardKnob.setBounds (row (64).withSizeKeepingCentre (px (64), px (64)));
-    trigStatusLabel.setBounds (row (16));
+    const int padCount = std::min ((int) pads.size (), maxTriggerPads);
+    const int cells = std::min (maxTriggerPads, padCount + 1 + (haveReject ? 0 : 1));
+    const int rows = std::max (1, (cells + 3) / 4);
+    const auto grid = area.removeFromTop (rows * px (52) + (rows - 1) * px (6));
+    const int cellWidth = std::max (0, (grid.getWidth () - 3 * px (6)) / 4);
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < 4; ++c)
+            layout.trigPadCells[(size_t) (r * 4 + c)] =
+                juce::Rectangle<int> (grid.getX () + c * (cellWidth + px (6)), grid.getY () + r * (px (52) + px (6)),
+                                      cellWidth, px (52))
+                    .getIntersection (grid);
+    layout.trigNewPadCell = padCount < cells ? layout.trigPadCells[(size_t) padCount] : juce::Rectangle<int> ();
+    layout.trigRejectCell =
+        ! haveReject && padCount + 1 < cells ? layout.trigPadCells[(size_t) padCount + 1] : juce::Rectangle<int> ();
+    addTriggerButton.setBounds ({}); // the "+" cell adds a pad
+    area.removeFromTop (px (6));
+
+    layout.trigPadStatus = area.removeFromTop (px (26));
+    area.removeFromTop (px (6));
+    {
+        auto row = area.removeFromTop (px (26));
+        deleteTriggerButton.setBounds (row.removeFromRight (px (58)));
+        row.removeFromRight (px (6));
+        trigName.setBounds (row);
+    }
+    area.removeFromTop (px (6));
+
+    layout.trigInputBox = area.removeFromTop (px (30) + px (26) + px (18) + px (6) + px (4));
+    {
+        auto in = layout.trigInputBox.reduced (std::min (px (6), layout.trigInputBox.getWidth () / 2), 0);
+        in.removeFromTop (px (2));
+        trigInputCaption.setBounds (in.removeFromTop (px (14)));
+        in.removeFromTop (px (2));
+        auto row = in.removeFromTop (px (30));
+        const auto guard = row.removeFromRight (px (52));
+        guardKnob.setBounds (guard.withY (guard.getY () - px (2)).withHeight (px (50)));
+        row.removeFromRight (px (10));
+        captureButton.setBounds (row.removeFromLeft (px (34)));
+        row.removeFromLeft (px (8));
+        clearTriggerButton.setBounds (row.removeFromRight (px (52)));
+        row.removeFromRight (px (8));
+        layout.trigTakeStrip = row;
+        in.removeFromTop (px (4));
+        auto typeRow = in.removeFromTop (px (26));
+        typeRow.removeFromRight (px (52) + px (10));
+        const int typeWidth = std::min (typeRow.getWidth (), chooserWidth (typeBox, 96));
+        typeBox.setBounds (typeRow.withWidth (typeWidth).withSizeKeepingCentre (typeWidth, px (22)));
+    }
+    // The twelve take slots: 8 pixels high at every scale, after the "n/12" count.
+    {
+        auto strip = layout.trigTakeStrip.toFloat ();
+        strip.removeFromLeft (std::min (strip.getWidth (), (float) px (52)));
+        const float pitch = strip.getWidth () / (float) TriggerPad::maxTakes;
+        const float top = std::floor (strip.getCentreY () - 4.0f);
+        for (int i = 0; i < TriggerPad::maxTakes && pitch > (float) px (4); ++i)
+        {
+            const float start = strip.getX () + (float) i * pitch + (float) px (2);
+            const float end = start + pitch - (float) px (4);
+            layout.trigTakeSlots[(size_t) i] = juce::Rectangle<int> (
+                (int) std::floor (start), (int) top, (int) std::ceil (end) - (int) std::floor (start), 8);
+        }
+    }
+    area.removeFromTop (px (6));
+
+    layout.trigOutputBox = area.removeFromTop (px (24) + px (20) + px (18) + px (6) + px (4));
+    {
+        auto out = layout.trigOutputBox.reduced (std::min (px (6), layout.trigOutputBox.getWidth () / 2), 0);
+        out.removeFromTop (px (2));
+        trigOutputCaption.setBounds (out.removeFromTop (px (14)));
+        out.removeFromTop (px (2));
+        auto row = out.removeFromTop (px (24));
+        noteBox.setBounds (row.removeFromLeft (std::min (row.getWidth (), chooserWidth (noteBox, 120))));
+        row.removeFromLeft (px (4));
+        sampleButton.setBounds (row);
+        out.removeFromTop (px (4));
+        auto toggles = out.removeFromTop (px (20));
+        velFromHit.setBounds (toggles.removeFromLeft (px (126)));
+        toggles.removeFromLeft (px (4));
+        cutSelfToggle.setBounds (toggles.removeFromLeft (px (84)));
+    }
+    area.removeFromTop (px (8));
+    {
+        auto row = area.removeFromTop (px (22));
+        saveKitButton.setBounds (row.removeFromLeft (px (74)));
+        row.removeFromLeft (px (4));
+        loadKitButton.setBounds (row.removeFromLeft (px (74)));
+        row.removeFromLeft (px (8));
+        kitLabel.setBounds (row);
+    }
+    refreshCaptureButton ();
+    return rows;
 }
 
 juce::PopupMenu VoiceSettingsComponent::buildGuardMenu () const
@@ -536,7 +588,7 @@ void VoiceSettingsComponent::tickTriggerDiagnosis ()
         trigPulseAngle = std::fmod (trigPulseAngle + 0.21f, juce::MathConstants<float>::twoPi);
         // Only a pulse that shows asks for a repaint.
         if (const auto* pad = selectedPad (); captureArmed || (pad != nullptr && pad->takeCount == 0))
-            repaint (captureButton.getBounds ().expanded (px (6)));
+            repaint (layout.trigInputBox.getUnion (captureButton.getBounds ().expanded (px (6))));
     }
     // The guard measured from the user's two fastest hits.
     if (const float interval = engine.guardResultMs.load (); interval > 0.0f)
@@ -605,84 +657,222 @@ void VoiceSettingsComponent::CaptureButton::paintButton (juce::Graphics& g, bool
 
 void VoiceSettingsComponent::paintTrigPads (juce::Graphics& g)
 {
-    if (const auto button = captureButton.getBounds ().toFloat (); ! button.isEmpty () && captureButton.isVisible ())
+    const float s = panelScale;
+    const float p = 0.5f + 0.5f * std::sin (trigPulseAngle);
+    const auto* pad = selectedPad ();
+    const bool untaught = pad != nullptr && pad->takeCount == 0;
+    const float corner = (float) px (5);
+    for (const auto& box : {layout.trigInputBox, layout.trigOutputBox})
+        if (! box.isEmpty ())
+        {
+            g.setColour (juce::Colour (0x10ffffff));
+            g.fillRoundedRectangle (box.toFloat (), corner);
+        }
+    // The pulse that invites arming an untaught pad, on its card and around the capture button.
+    if (! layout.trigInputBox.isEmpty () && untaught && ! captureArmed)
     {
-        // The pulse that invites arming an untaught pad, and the glow of an armed capture.
-        const float p = 0.5f + 0.5f * std::sin (trigPulseAngle);
-        const auto* pad = selectedPad ();
+        g.setColour (juce::Colour (0xff22c55e).withAlpha (0.25f + 0.35f * p));
+        g.drawRoundedRectangle (layout.trigInputBox.toFloat ().reduced (0.75f * s), corner, 1.6f * s);
+    }
+    if (const auto button = captureButton.getBounds ().toFloat ();
+        ! button.isEmpty () && ! layout.trigInputBox.isEmpty () && captureButton.isVisible ())
+    {
         if (captureArmed)
         {
             g.setColour (juce::Colour (0xffef4444).withAlpha (0.2f + 0.25f * p));
-            g.fillRoundedRectangle (button.expanded (3.0f), 6.0f);
+            g.fillRoundedRectangle (button.expanded ((float) px (3)), (float) px (6));
         }
-        else if (pad != nullptr && pad->takeCount == 0)
+        else if (untaught)
         {
             g.setColour (juce::Colour (0xff22c55e).withAlpha (0.3f + 0.4f * p));
-            g.drawRoundedRectangle (button.expanded (2.0f), 6.0f, 1.6f);
+            g.drawRoundedRectangle (button.expanded ((float) px (2)), (float) px (6), 1.6f * s);
         }
     }
-    if (! layout.trigRejectCell.isEmpty ())
+    paintTrigHeader (g);
+    for (int i = 0; i < (int) layout.trigPadCells.size (); ++i)
+        paintTrigPadCell (g, i);
+    paintTakeStrip (g);
+}
+
+void VoiceSettingsComponent::paintTrigHeader (juce::Graphics& g)
+{
+    if (layout.trigPadStatus.isEmpty () || layout.trigPadCells[0].isEmpty ())
+        return;
+    const float s = panelScale;
+    auto line = layout.trigPadStatus.reduced (std::min (px (2), layout.trigPadStatus.getWidth () / 2), 0);
+    const auto upper = line.removeFromTop (line.getHeight () / 2);
+    const auto* pad = selectedPad ();
+    if (captureArmed && pad != nullptr)
     {
-        const auto cell = layout.trigRejectCell.toFloat ();
-        g.setColour (juce::Colour (0xff2a2a38));
-        g.drawRoundedRectangle (cell.reduced (0.5f), 3.0f, 1.0f);
-        g.setColour (juce::Colour (0xff64748b));
-        g.setFont (appBoldFont (9.0f));
-        g.drawFittedText ("+ REJECT", layout.trigRejectCell, juce::Justification::centred, 1);
+        g.setFont (appBoldFont (10.0f * s));
+        g.setColour (accent ());
+        g.drawText ("TEACHING " + pad->name + "  -  take " + juce::String (std::min (pad->takeCount + 1, 12)) + "/"
+                        + "12",
+                    upper, juce::Justification::centredLeft, true);
+        g.setFont (appFont (10.0f * s));
+        g.setColour (juce::Colour (0xff9aa7b8));
+        g.drawText (pad->type == 5 ? "Make NOISES - typing, breath, clicks. Every take counts."
+                                   : "Vary each take a little - volume, brightness, length. Same sound.",
+                    line, juce::Justification::centredLeft, true);
+        return;
     }
-    if (const auto* pad = selectedPad (); pad != nullptr && ! layout.trigTakeSlots[0].isEmpty ())
-        for (int i = 0; i < TriggerPad::maxTakes; ++i)
+    if (lastHitReadout.isEmpty ())
+        return;
+    g.setFont (appFont (9.0f * s));
+    g.setColour (lastHitReadout.startsWith ("FIRED") ? accent () : juce::Colour (0xff94a3b8));
+    g.drawText (lastHitReadout, upper, juce::Justification::centredLeft, true);
+    if (lastHitAdvice.isNotEmpty ())
+    {
+        g.setColour (juce::Colour (0xff8b97a8));
+        g.drawText (lastHitAdvice, line, juce::Justification::centredLeft, true);
+    }
+}
+
+void VoiceSettingsComponent::paintTrigPadCell (juce::Graphics& g, int i)
+{
+    const auto cellBounds = layout.trigPadCells[(size_t) i];
+    if (cellBounds.isEmpty ())
+        return;
+    const float s = panelScale;
+    const auto cell = cellBounds.toFloat ();
+    const float corner = (float) px (5);
+    const juce::Colour red (0xffef4444);
+    const int padCount = std::min ((int) pads.size (), maxTriggerPads);
+    auto inner = cell.reduced ((float) px (7), (float) px (5));
+    const auto nameRow = inner.withHeight (std::min (inner.getHeight (), (float) px (16)));
+    const auto footRow = inner.withTop (inner.getBottom () - std::min (inner.getHeight (), (float) px (11)));
+    if (i < padCount)
+    {
+        const auto& pad = pads[(size_t) i];
+        const bool reject = pad.type == 5;
+        const bool selected = i == juce::jlimit (0, std::max (0, padCount - 1), selectedPadIndex);
+        const auto colour = reject ? red : accent ();
+        VoiceStyle::drawCard (g, cell, selected, false, colour.withAlpha (0.7f));
+        if (reject)
         {
-            const auto slot = layout.trigTakeSlots[(size_t) i].toFloat ();
-            const bool taken = i < pad->takeCount;
-            const bool redo = i == teachState.replaceTake;
-            g.setColour (redo ? juce::Colour (0xffef4444) : taken ? accent () : juce::Colour (0xff2a2a38));
-            if (taken)
-                g.fillEllipse (slot);
-            else
-                g.drawEllipse (slot.reduced (0.5f), 1.0f);
+            g.setColour (red.withAlpha (selected ? 0.22f : 0.12f));
+            g.fillRoundedRectangle (cell.reduced (1.0f), corner);
         }
-    const int selected = juce::jlimit (0, std::max (0, (int) pads.size () - 1), selectedPadIndex);
-    for (size_t i = 0; i < pads.size () && i < layout.trigPadCells.size (); ++i)
-    {
-        const auto cell = layout.trigPadCells[i].toFloat ();
-        if (cell.isEmpty ())
-            continue;
-        const bool on = (int) i == selected;
-        const bool fired = firedFlashTicks > 0 && (int) i == firedPad;
-        g.setColour (fired ? juce::Colour (0xff166534) : on ? juce::Colour (0xff1e3a5f) : juce::Colour (0xff101018));
-        g.fillRoundedRectangle (cell, 3.0f);
-        g.setColour (on ? accent () : juce::Colour (0xff2a2a38));
-        g.drawRoundedRectangle (cell.reduced (0.5f), 3.0f, 1.0f);
-        const auto& pad = pads[i];
+        if (firedFlashTicks > 0 && i == firedPad)
+        {
+            g.setColour (colour.withAlpha (juce::jlimit (0.0f, 1.0f, (float) firedFlashTicks * 0.1f)));
+            g.fillRoundedRectangle (cell, corner);
+        }
         if (pad.hasSample)
         {
             // The sample's outline along the foot of the cell.
-            const auto inner = cell.reduced ((float) px (7), (float) px (5));
-            const float bandHeight = (float) px (10), bottom = cell.getBottom () - (float) px (6);
-            const float step = inner.getWidth () / (float) pad.sampleWave.size ();
+            const float band = (float) px (10), bandBottom = cell.getBottom () - (float) px (6);
+            const float step = inner.getWidth () / 48.0f;
             g.setColour (accent ().withAlpha (0.35f));
             for (size_t k = 0; k < pad.sampleWave.size (); ++k)
             {
-                const float h = std::max (1.0f, bandHeight * juce::jlimit (0.0f, 1.0f, pad.sampleWave[k]));
+                const float h = std::max (1.0f, band * juce::jlimit (0.0f, 1.0f, pad.sampleWave[k]));
                 g.fillRect (juce::Rectangle<float> (inner.getX () + (float) k * step,
-                                                    bottom - bandHeight / 2.0f - h / 2.0f, std::max (step - 0.5f, 1.0f),
+                                                    bandBottom - band / 2.0f - h / 2.0f, std::max (step - 0.5f, 1.0f),
                                                     h));
             }
         }
-        g.setColour (juce::Colour (0xffcbd5e1));
-        g.setFont (appBoldFont (9.0f));
-        g.drawFittedText (pad.name, cell.toNearestInt ().reduced (px (2), px (1)).withTrimmedBottom (px (10)),
-                          juce::Justification::centred, 1);
-        g.setFont (appFont (8.0f));
+        g.setFont (appBoldFont (11.5f * s));
+        g.setColour (juce::Colours::white.withAlpha (selected ? 1.0f : 0.75f));
+        g.drawText (pad.name, nameRow, juce::Justification::centredLeft, true);
+        g.setFont (appFont (9.0f * s));
+        g.setColour (selected ? colour : juce::Colour (0xff64748b));
+        g.drawText (reject ? juce::String ("silences noises") : voicepanel::noteName (pad.note), footRow,
+                    juce::Justification::centredLeft, true);
+        if (pad.takeCount > 0)
+        {
+            g.setColour (accent ().withAlpha (0.5f));
+            g.fillRect (juce::Rectangle<float> (inner.getX (), inner.getBottom () - 2.0f * s,
+                                                inner.getWidth () * (float) std::min (pad.takeCount, 12) / 12.0f,
+                                                1.5f * s));
+        }
+        return;
+    }
+    const auto dashedOutline = [&] (juce::Colour colour)
+    {
+        juce::Path outline, dashed;
+        outline.addRoundedRectangle (cell.reduced (0.75f * s), corner);
+        const float dashes[] = {4.0f * s, 3.0f * s};
+        juce::PathStrokeType (1.0f * s).createDashedStroke (dashed, outline, dashes, 2);
+        g.setColour (colour);
+        g.fillPath (dashed);
+    };
+    if (cellBounds == layout.trigNewPadCell)
+    {
+        g.setColour (juce::Colour (0xff10141b));
+        g.fillRoundedRectangle (cell, corner);
+        dashedOutline (juce::Colour (0xff2a3240));
+        g.setFont (appBoldFont (13.0f * s));
         g.setColour (juce::Colour (0xff64748b));
-        g.drawFittedText (juce::String (pad.takeCount) + "/12", cell.toNearestInt ().withTrimmedTop (px (16)),
-                          juce::Justification::centred, 1);
+        g.drawText ("+", cell, juce::Justification::centred, false);
+    }
+    else if (cellBounds == layout.trigRejectCell)
+    {
+        g.setColour (juce::Colour (0xff1a0e10));
+        g.fillRoundedRectangle (cell, corner);
+        dashedOutline (red.withAlpha (0.55f));
+        g.setFont (appBoldFont (11.5f * s));
+        g.setColour (red);
+        g.drawText ("+ REJECT", nameRow, juce::Justification::centredLeft, true);
+        g.setFont (appFont (9.0f * s));
+        g.setColour (red.withAlpha (0.7f));
+        g.drawText ("teach it your noises", footRow, juce::Justification::centredLeft, true);
+    }
+}
+
+void VoiceSettingsComponent::paintTakeStrip (juce::Graphics& g)
+{
+    if (layout.trigTakeStrip.isEmpty ())
+        return;
+    const float s = panelScale;
+    const auto* pad = selectedPad ();
+    const int n = pad != nullptr ? juce::jlimit (0, TriggerPad::maxTakes, pad->takeCount) : 0;
+    const auto strip = layout.trigTakeStrip;
+    g.setFont (appFont (10.0f * s));
+    g.setColour (juce::Colour (0xff8b97a8));
+    g.drawText (juce::String (n) + "/" + "12", strip.withWidth (std::min (strip.getWidth (), px (52))),
+                juce::Justification::centredLeft, true);
+    const auto look =
+        takeStripLook (pads, pads.empty () ? -1 : juce::jlimit (0, (int) pads.size () - 1, selectedPadIndex));
+    const auto amber = juce::Colour (0xffd7a44a);
+    for (int i = 0; i < TriggerPad::maxTakes; ++i)
+    {
+        const auto slot = layout.trigTakeSlots[(size_t) i].toFloat ();
+        if (slot.isEmpty ())
+            continue;
+        const auto& take = look[(size_t) i];
+        if (i < n)
+        {
+            g.setColour (
+                amber.interpolatedWith (accent (), take.consistency).withAlpha (0.35f + 0.55f * take.consistency));
+            g.fillRoundedRectangle (slot, 2.0f * s);
+        }
+        const auto edge = slot.reduced (0.5f);
+        if (i == teachState.replaceTake && captureArmed)
+        {
+            g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 230));
+            g.drawRoundedRectangle (edge, 2.0f * s, 1.4f * s);
+        }
+        else if (take.confusable)
+        {
+            g.setColour (juce::Colour (0xf2ef4444));
+            g.drawRoundedRectangle (edge, 2.0f * s, 1.4f * s);
+        }
+        else
+        {
+            g.setColour (i < n ? accent ().withAlpha ((juce::uint8) 89) : juce::Colour (0xff141922));
+            g.drawRoundedRectangle (edge, 2.0f * s, 1.0f * s);
+        }
     }
 }
 
 bool VoiceSettingsComponent::handleTrigPress (juce::Point<int> at, bool popup)
 {
+    if (layout.trigNewPadCell.contains (at))
+    {
+        addTriggerPad ();
+        return true;
+    }
     if (layout.trigRejectCell.contains (at))
     {
         addRejectPad ();

@@ -56,6 +56,42 @@ double triggerSimilarity (const float* a, const float* b) noexcept
     return ab / std::max (std::sqrt (aa) * std::sqrt (bb), 1e-9);
 }
 
+std::array<TakeSlotLook, TriggerPad::maxTakes> takeStripLook (const std::vector<TriggerPad>& pads, int selected)
+{
+    std::array<TakeSlotLook, TriggerPad::maxTakes> look{};
+    if (selected < 0 || selected >= (int) pads.size ())
+        return look;
+    const auto& pad = pads[(size_t) selected];
+    const int n = juce::jlimit (0, TriggerPad::maxTakes, pad.takeCount);
+    std::array<double, TriggerPad::maxTakes> nearest{};
+    double lo = 2.0, hi = -2.0;
+    for (int i = 0; i < n && n > 1; ++i)
+    {
+        double best = -1.0;
+        for (int j = 0; j < n; ++j)
+            if (j != i)
+                best = std::max (
+                    best, triggerSimilarity (pad.templates[(size_t) i].data (), pad.templates[(size_t) j].data ()));
+        nearest[(size_t) i] = best;
+        lo = std::min (lo, best);
+        hi = std::max (hi, best);
+    }
+    for (int i = 0; i < n; ++i)
+    {
+        double other = -1.0;
+        for (size_t q = 0; q < pads.size (); ++q)
+            if ((int) q != selected)
+                for (int t = 0; t < std::min (pads[q].takeCount, TriggerPad::maxTakes); ++t)
+                    other = std::max (other, triggerSimilarity (pad.templates[(size_t) i].data (),
+                                                                pads[q].templates[(size_t) t].data ()));
+        auto& slot = look[(size_t) i];
+        slot.consistency =
+            n < 2 || hi - lo <= 0.02 ? 1.0f : (float) juce::jlimit (0.0, 1.0, (nearest[(size_t) i] - lo) / (hi - lo));
+        slot.confusable = other >= std::max (nearest[(size_t) i] + 0.05, 0.65);
+    }
+    return look;
+}
+
 TriggerTeachResult finishTriggerPad (TriggerPad& pad)
 {
     TriggerTeachResult r;

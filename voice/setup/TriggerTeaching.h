@@ -51,6 +51,18 @@ struct TriggerTeachResult
 /** Cosine of two templates in double, the product of lengths floored at 1e-9. Any thread. */
 double triggerSimilarity (const float* a, const float* b) noexcept;
 
+/** How one slot of the take strip shows a take of the selected pad: how like the rest of its pad
+    it is (1 the most alike, 0 the odd one out, 1 for every take while fewer than two or all about
+    equally alike) and whether a take of another pad matches it too well. */
+struct TakeSlotLook
+{
+    float consistency = 1.0f;
+    bool confusable = false;
+};
+/** The strip of the pad at index selected (a slot past its takes keeps the defaults); every slot
+    is empty for an index that names no pad. Message thread. */
+std::array<TakeSlotLook, TriggerPad::maxTakes> takeStripLook (const std::vector<TriggerPad>& pads, int selected);
+
 /** Teaches one hit to the pad (the caller captures the audio of the take the result names and
     republishes unless it was held back). Message thread. */
 TriggerTeachResult teachTriggerHit (TriggerPad& pad, TriggerTeachState& state, const TriggerHit& hit);

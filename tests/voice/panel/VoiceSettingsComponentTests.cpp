@@ -866,3 +866,42 @@ TEST (VoiceSettingsPanel, WaveformMarksTheNoteEventsInItsWindow)
 }
 } // namespace
 } // namespace quirkstave
+
+namespace quirkstave
+{
+TEST (VoiceSettingsComponent, ThePageCardDrawnFromItsRowsIsTheCardPixelForPixel)
+{
+    test::FakeVoicePanelHost host;
+    VoiceSettingsComponent panel (host);
+    panel.setSize (480, 850);
+    for (const auto size : {juce::Rectangle<int> (17, 23, 456, 600), juce::Rectangle<int> (3, 5, 1176, 1700),
+                            juce::Rectangle<int> (0, 0, 9, 9), juce::Rectangle<int> (2, 2, 6, 40)})
+    {
+        // The card as its whole cached image copies it.
+        const auto colour = Theme::get ().accent ().withAlpha (0.45f);
+        panel.renderPageCard (size, colour);
+        juce::Image direct (juce::Image::ARGB, size.getRight () + 4, size.getBottom () + 4, true);
+        {
+            juce::Graphics g (direct);
+            g.fillAll (juce::Colour (0xff07070c));
+            g.drawImageAt (panel.pageCardCache, size.getX (), size.getY ());
+        }
+        EXPECT_EQ (panel.pageCardRuns.empty (), size.getWidth () <= 8 || size.getHeight () <= 8) << size.toString ();
+        if (size.getHeight () > 100)
+        {
+            EXPECT_LT (panel.pageCardRuns.size (), 40u) << "a vertical gradient of a few shades";
+        }
+        juce::Image cached (juce::Image::ARGB, direct.getWidth (), direct.getHeight (), true);
+        {
+            juce::Graphics g (cached);
+            g.fillAll (juce::Colour (0xff07070c));
+            panel.drawPageCard (g, size);
+        }
+        int differing = 0;
+        for (int y = 0; y < direct.getHeight (); ++y)
+            for (int x = 0; x < direct.getWidth (); ++x)
+                differing += direct.getPixelAt (x, y) != cached.getPixelAt (x, y) ? 1 : 0;
+        EXPECT_EQ (differing, 0) << size.toString ();
+    }
+}
+} // namespace quirkstave

@@ -123,3 +123,102 @@ TEST (VoiceSetupControls, ResetClearsTheProfileAndAFinishedCalibrationIsApplied)
 }
 
 } // namespace quirkstave
+
+namespace quirkstave
+{
+namespace
+{
+VoiceProfile measuredProfile ()
+{
+    VoiceProfile p;
+    const float f1[] = {300.0f, 497.0f, 730.0f, 530.0f, 270.0f}, f2[] = {870.0f, 910.0f, 1090.0f, 1840.0f, 2290.0f};
+    for (int v = 0; v < VoiceProfile::numVowels; ++v)
+    {
+        p.vowels[(size_t) v].reps = 3;
+        p.vowels[(size_t) v].f1 = f1[v];
+        p.vowels[(size_t) v].f2 = f2[v];
+    }
+    return p;
+}
+} // namespace
+
+TEST (VoiceSetupControls, TheCalibrationStatusSaysWhatTheProfileHolds)
+{
+    const juce::String advice ("No voice profile - CALIBRATE measures your own formant range");
+    struct Case
+    {
+        const char* what;
+        std::function<void (VoiceProfile&)> change;
+        juce::String text;
+    } cases[] = {
+        {"nothing measured", [] (VoiceProfile& p) { p = {}; }, advice},
+        {"four vowels", [] (VoiceProfile& p) { p.vowels[4].f2 = 0.0f; }, advice},
+        {"vowels only", [] (VoiceProfile&) {}, "F1 241-817  F2 776-2564 Hz  |  no tmpl  no level cal"},
+        {"templates and levels",
+         [] (VoiceProfile& p)
+         {
+             for (int v : {0, 2, 4})
+             {
+                 p.vowels[(size_t) v].shapes[0].reps = 2;
+                 p.vowels[(size_t) v].shapes[0].v[3] = 0.5f;
+             }
+             p.vowels[1].shapes[1].reps = 2; // counted only with a template
+             p.haveLevels = true;
+             p.noiseFloorDb = -52.4f;
+         },
+         "F1 241-817  F2 776-2564 Hz  |  3 tmpl  floor -52 dB"},
+    };
+    for (const auto& c : cases)
+    {
+        auto profile = measuredProfile ();
+        c.change (profile);
+        EXPECT_EQ (VoiceSettingsComponent::calibrationStatusText (profile), c.text) << c.what;
+    }
+}
+
+TEST (VoiceSetupControls, TheCalibrationStatusShowsUnderItsButtonWhileASetupGroupIsOpen)
+{
+    Panel p ([] (SetupHost& h) { h.profile = measuredProfile (); });
+    auto& panel = *p.panel;
+    panel.setTab (VoiceSettingsComponent::calTab);
+    panel.resized ();
+    EXPECT_EQ (panel.calStatus.getText (), "F1 241-817  F2 776-2564 Hz  |  no tmpl  no level cal");
+    EXPECT_EQ (panel.calibrateButton.getButtonText (), "CALIBRATE");
+    if (panel.guidedSetup.currentGroup >= 0)
+        panel.guidedSetup.clickGroup (panel.guidedSetup.currentGroup);
+    ASSERT_EQ (panel.guidedSetup.currentGroup, -1);
+    panel.resized ();
+    EXPECT_FALSE (panel.calStatus.isVisible ()) << "no group open";
+    EXPECT_TRUE (panel.calStatus.getBounds ().isEmpty ());
+
+    panel.guidedSetup.clickGroup (0);
+    panel.resized ();
+    ASSERT_TRUE (panel.calStatus.isVisible ());
+    const auto status = panel.calStatus.getBounds ();
+    EXPECT_EQ (status.getHeight (), 16);
+    EXPECT_EQ (status.getY (), panel.calibrateButton.getBottom () + 4);
+    EXPECT_LE (status.getBottom (), panel.profileBox.getY ());
+
+    // A run shows its step, and after seven silent ticks that it hears nothing.
+    auto& calibrator = p.host.voiceCalibrator ();
+    panel.calibrateButton.triggerClick ();
+    juce::MessageManager::getInstance ()->runDispatchLoopUntil (10);
+    ASSERT_TRUE (calibrator.isRunning ());
+    EXPECT_EQ (panel.calibrateButton.getButtonText (), "CANCEL");
+    EXPECT_EQ (panel.calStatus.getText (), calibrator.stepText ());
+    for (int i = 0; i < 8; ++i)
+        panel.tick ();
+    EXPECT_EQ (panel.calStatus.getText (), "No input - check the mic below");
+    panel.calibrateButton.triggerClick ();
+    juce::MessageManager::getInstance ()->runDispatchLoopUntil (10);
+    EXPECT_FALSE (calibrator.isRunning ());
+    EXPECT_EQ (panel.calibrateButton.getButtonText (), "CALIBRATE");
+    EXPECT_TRUE (panel.calStatus.getText ().startsWith ("F1 241-817")) << panel.calStatus.getText ();
+
+    panel.setTab (VoiceSettingsComponent::trigTab);
+    panel.resized ();
+    EXPECT_FALSE (panel.calStatus.isVisible ());
+    EXPECT_TRUE (panel.calStatus.getBounds ().isEmpty ());
+}
+
+} // namespace quirkstave

@@ -195,8 +195,8 @@ TEST (VoiceTrigControls, TheTrigPagePaintsItsPadCells)
     juce::PNGImageFormat ().writeImageToStream (image, out);
     const auto cells = p->getLayout ().trigPadCells;
     ASSERT_FALSE (cells[1].isEmpty ());
-    const auto selected = image.getPixelAt (cells[1].getX () + 3, cells[1].getCentreY ());
-    const auto other = image.getPixelAt (cells[0].getX () + 3, cells[0].getCentreY ());
+    const auto selected = image.getPixelAt (cells[1].getX (), cells[1].getCentreY ());
+    const auto other = image.getPixelAt (cells[0].getX (), cells[0].getCentreY ());
     EXPECT_NE (selected.getARGB (), other.getARGB ()) << "the selected pad's cell is lit";
 
     // A click on the first cell selects it.

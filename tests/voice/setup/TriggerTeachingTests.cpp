@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace quirkstave;
 
 namespace
@@ -204,4 +206,67 @@ TEST (TriggerTeaching, DecisionReadoutsAndAdvice)
     ASSERT_TRUE (readTriggerDecision (engine, seen, out));
     EXPECT_EQ (out.verdict, 7);
     EXPECT_FALSE (readTriggerDecision (engine, seen, out)) << "once";
+}
+
+namespace
+{
+/** A take whose template is a unit vector at an angle in the first plane: two takes' similarity
+    is the cosine of their angles' difference. */
+void setTake (TriggerPad& pad, int take, double angle)
+{
+    pad.templates[(size_t) take].fill (0.0f);
+    pad.templates[(size_t) take][0] = (float) std::cos (angle);
+    pad.templates[(size_t) take][1] = (float) std::sin (angle);
+    pad.takeCount = std::max (pad.takeCount, take + 1);
+}
+} // namespace
+
+TEST (TakeStripLook, TheOddTakeShowsAmberAndATakeLikeAnotherPadsIsConfusable)
+{
+    // Consistency: 0, 0.1 and 1.0 rad; the third is the odd one, the rest as alike as the pad gets.
+    std::vector<TriggerPad> pads (2);
+    setTake (pads[0], 0, 0.0);
+    setTake (pads[0], 1, 0.1);
+    setTake (pads[0], 2, 1.0);
+    auto look = takeStripLook (pads, 0);
+    EXPECT_FLOAT_EQ (look[0].consistency, 1.0f);
+    EXPECT_FLOAT_EQ (look[1].consistency, 1.0f);
+    EXPECT_FLOAT_EQ (look[2].consistency, 0.0f);
+    EXPECT_FLOAT_EQ (look[3].consistency, 1.0f) << "no take there";
+    pads[0].takeCount = 1;
+    EXPECT_FLOAT_EQ (takeStripLook (pads, 0)[0].consistency, 1.0f) << "one take is all alike";
+    pads[0].takeCount = 2;
+    setTake (pads[0], 1, 0.3);
+    EXPECT_FLOAT_EQ (takeStripLook (pads, 0)[1].consistency, 1.0f) << "two takes are equally alike";
+
+    // Confusion: the other pad's best match against the threshold max (nearest + 0.05, 0.65).
+    struct Case
+    {
+        int ownTakes;
+        double ownSimilarity, otherSimilarity;
+        bool confusable;
+    } cases[] = {
+        {1, 0.0, 0.64, false},  {1, 0.0, 0.66, true},   {2, 0.60, 0.66, true}, {2, 0.60, 0.64, false},
+        {2, 0.99, 0.64, false}, {2, 0.90, 0.94, false}, {2, 0.90, 0.96, true},
+    };
+    for (const auto& c : cases)
+    {
+        std::vector<TriggerPad> two (2);
+        setTake (two[0], 0, 0.0);
+        if (c.ownTakes > 1)
+            setTake (two[0], 1, std::acos (c.ownSimilarity));
+        // On the far side of take 0, so take 1 matches it less.
+        setTake (two[1], 0, -std::acos (c.otherSimilarity));
+        EXPECT_EQ (takeStripLook (two, 0)[0].confusable, c.confusable)
+            << c.ownTakes << " takes at " << c.ownSimilarity << ", other " << c.otherSimilarity;
+    }
+
+    // A pad without takes is never matched, and no selected pad shows nothing.
+    std::vector<TriggerPad> untaught (2);
+    setTake (untaught[0], 0, 0.0);
+    setTake (untaught[1], 0, 0.0);
+    untaught[1].takeCount = 0;
+    EXPECT_FALSE (takeStripLook (untaught, 0)[0].confusable);
+    EXPECT_FALSE (takeStripLook (untaught, -1)[0].confusable);
+    EXPECT_FALSE (takeStripLook (untaught, 5)[0].confusable);
 }
