@@ -38,8 +38,8 @@ test: check-format build
 	xvfb-run -a -s "-screen 0 1280x1024x24" \
 	    ctest --test-dir $(BUILD_DIR) --output-on-failure --timeout 600 -R "$(SCREEN_TESTS)"
 
-# The threaded tests of the model and the processor again, under ThreadSanitizer in a Debug build
-# (so the thread assertions are armed too), in a build folder of their own. From the synth and the
+# The threaded tests of the model and the processor again, under ThreadSanitizer in a Debug build,
+# in a build folder of their own. From the synth and the
 # roll, the cases that run the kernels built for AVX2 (unoptimised, a helper that is not inlined
 # into them breaks) and the roll's painting threads. The editor's thread tests need a display.
 TSAN_DIR ?= build-tsan

@@ -219,6 +219,7 @@ perftrace::LiveValues QuirkstaveAudioProcessorEditor::perfLiveValues ()
 
 juce::String QuirkstaveAudioProcessorEditor::perfReportText ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     return perftrace::perfReportText (perfLiveValues (), perfTrace.history, perfTraceFile ());
 }
 

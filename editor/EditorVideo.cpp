@@ -45,6 +45,7 @@ void deleteLater (std::unique_ptr<VideoWindow> window)
 
 EditorVideoState& QuirkstaveAudioProcessorEditor::videoState ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (videoStatePtr == nullptr)
         videoStatePtr = std::make_unique<EditorVideoState> ();
     return *videoStatePtr;

@@ -194,6 +194,7 @@ void QuirkstaveAudioProcessorEditor::sendLatencyTestNote (bool on)
 
 double QuirkstaveAudioProcessorEditor::voiceBusSenderSampleRate ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     const auto* busHeader = getProcessor ().getVoiceBus ().getHeader ();
     return busHeader != nullptr ? busHeader->sampleRate () : 0.0;
 }
@@ -216,11 +217,13 @@ void QuirkstaveAudioProcessorEditor::selectVoiceBus (int bus)
 
 int QuirkstaveAudioProcessorEditor::selectedVoiceBus ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     return getProcessor ().getVoiceBusIndex ();
 }
 
 int QuirkstaveAudioProcessorEditor::hostBlockSize ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     const int size = getProcessor ().getBlockSize ();
     return size > 0 ? size : 512;
 }

@@ -28,6 +28,7 @@ void QuirkstaveAudioProcessorEditor::updateVoicePrintRates (double bpm)
 
 VoiceRouteValueFn QuirkstaveAudioProcessorEditor::makeVoiceRouteValueFn (int route)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     return quirkstave::makeVoiceRouteValueFn (*voiceEngine, route, tempoOf (getProcessor ()));
 }
 

@@ -100,6 +100,7 @@ QuirkstaveAudioProcessorEditor::QuirkstaveAudioProcessorEditor (QuirkstaveAudioP
     : juce::AudioProcessorEditor (p), pillCalloutHit (*this), processorPtr (&p), mixerPanel (p),
       roll (p.getMainSequence ()), inputRecorder (&p.getInputRecorder ()), voiceEngine (&p.getVoiceEngine ())
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     JUCE_ASSERT_MESSAGE_THREAD
     auto& settings = AppSettings::instance ();
     const bool standalone = isStandaloneWrapper ();
@@ -387,6 +388,7 @@ void QuirkstaveAudioProcessorEditor::setScaleFactor (float newScale)
 
 QuirkstaveAudioProcessorEditor::~QuirkstaveAudioProcessorEditor ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     JUCE_ASSERT_MESSAGE_THREAD
     auto& p = *processorPtr;
 

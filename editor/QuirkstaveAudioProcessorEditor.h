@@ -69,7 +69,7 @@ public:
     /** F10 switches the performance trace (and its overlay) on and off. */
     bool keyPressed (const juce::KeyPress&) override;
     /** Key-ups end the roll's keyboard notes wherever the focus is. */
-    bool keyStateChanged (bool isKeyDown) override { return roll.keyStateChanged (isKeyDown); }
+    bool keyStateChanged (bool isKeyDown) override;
     void resized () override;
     void mouseMove (const juce::MouseEvent&) override;
     void mouseDown (const juce::MouseEvent&) override;
@@ -102,8 +102,8 @@ public:
     /** The header: its widgets, layout and band. */
     EditorHeader& getHeader () noexcept { return header; }
     const EditorHeader& getHeader () const noexcept { return header; }
-    void updateSynthTabLabel (const juce::String& name) { header.updateSynthTabLabel (name); }
-    void updateViewSwitchTip () { header.updateViewSwitchTip (); }
+    void updateSynthTabLabel (const juce::String& name);
+    void updateViewSwitchTip ();
     bool isPlaylistShown () const noexcept { return playlistView.isVisible (); }
     PlaylistView& getPlaylistView () noexcept { return playlistView; }
     /** Places the hover-hint bar over the roll where the roll asked for it (hidden without an
@@ -142,12 +142,12 @@ public:
     /** Tests answer the "Import Video" chooser here instead of a dialog. */
     std::function<void (std::function<void (const juce::File&)>)> chooseVideoForTest;
     /** Keeps an object the window made on demand; it is destroyed first when the window closes. */
-    void keepOnDemandObject (std::unique_ptr<juce::Component> object) { onDemandObject = std::move (object); }
+    void keepOnDemandObject (std::unique_ptr<juce::Component> object);
     /** The roll's vertical-blank attachment of the playhead display; dropped first at close. */
-    void setRollVBlank (std::unique_ptr<juce::VBlankAttachment> attachment) { rollVBlank = std::move (attachment); }
+    void setRollVBlank (std::unique_ptr<juce::VBlankAttachment> attachment);
     /** The window's tick, which slows to a watch while nothing moves, quickens at once: for what
         the window starts itself (playback, an animation). Message thread. */
-    void wakeTick () { tick.wake (); }
+    void wakeTick ();
 
     /** Opens or closes the mixer panel and remembers it in "mixerPanelOpen" (saved). */
     void setMixerPanelOpen (bool open);
@@ -176,20 +176,20 @@ public:
     EditorFileCommands& getFileCommands () noexcept { return files; }
 
     // The menus (editor/EditorMenus.h).
-    void showFileMenu () { menus.showFileMenu (); }
-    void showOptionsMenu () { menus.showOptionsMenu (); }
-    void showRecordMenu () { menus.showRecordMenu (); }
-    void showSynthTabMenu () { menus.showSynthTabMenu (); }
-    void showSynthMenu () { menus.showSynthMenu (); }
-    void showPluginScanMenu () { menus.showPluginScanMenu (); }
+    void showFileMenu ();
+    void showOptionsMenu ();
+    void showRecordMenu ();
+    void showSynthTabMenu ();
+    void showSynthMenu ();
+    void showPluginScanMenu ();
 
     // The file commands (editor/EditorFileCommands.h).
-    void saveSketch () { files.saveSketch (); }
-    void showSaveSketchAsChooser () { files.showSaveSketchAsChooser (); }
-    void openSketchFile (const juce::File& file) { files.openSketchFile (file); }
-    void showOpenSketchChooser () { files.showOpenSketchChooser (); }
-    void autosaveTick () { files.autosaveTick (); }
-    void showExportMidiChooser () { files.showExportMidiChooser (); }
+    void saveSketch ();
+    void showSaveSketchAsChooser ();
+    void openSketchFile (const juce::File& file);
+    void showOpenSketchChooser ();
+    void autosaveTick ();
+    void showExportMidiChooser ();
 
     //==================================================================== actions
     // The window's dialogs and synth handling (editor/EditorActions.cpp) each note their name in
@@ -206,7 +206,7 @@ public:
     /** Opens the "Voice / Input Settings" window, or brings the open one to the front. */
     void showVoiceSettingsDialog ();
     /** Deletes the voice window (its close button asks for it later). */
-    void closeVoiceSettingsDialog () { voiceWindow.reset (); }
+    void closeVoiceSettingsDialog ();
     juce::DocumentWindow* getVoiceSettingsWindow () const noexcept { return voiceWindow.get (); }
     /** Starts or stops voice analysis and routes its frames to the voice engine, whose MIDI goes
         to the processor's timed ring. */
@@ -258,14 +258,11 @@ public:
     RenoteSettings voiceRenote;
     bool printFlatNotes = false, printScanLayer = false;
     /** Play and stop of the own transport, for the Play button and Space (editor/EditorTransport.h). */
-    void togglePlayback () { transport.togglePlayback (); }
+    void togglePlayback ();
     /** The Loop button's click. */
-    void toggleLoopPlayback () { transport.clickLoop (); }
+    void toggleLoopPlayback ();
     /** The loop operations scripts call (see loops::applyLoopRequest). Message thread. */
-    bool applyLoopRequest (bool hasOnOff, bool on, double start, double end)
-    {
-        return transport.applyLoopRequest (hasOnOff, on, start, end);
-    }
+    bool applyLoopRequest (bool hasOnOff, bool on, double start, double end);
     /** The roll's two-field "from"/"to" tempo entry of the MIDI stretch. */
     void showStretchEntry ();
     /** Rescales the live pattern in time by to / from (notes, lanes, cues and the loop) as one undo
@@ -273,7 +270,7 @@ public:
         Tempos below 1 BPM or not finite, or equal ones, change nothing. */
     void stretchMidi (double fromBpm, double toBpm, bool setTempo);
     /** The MIDI Settings window on a page (-1: the one last shown). */
-    void showMidiSettingsDialog (int page) { midiSettings.show (page); }
+    void showMidiSettingsDialog (int page);
     EditorMidiSettings& getMidiSettings () noexcept { return midiSettings; }
     /** Export Audio (editor/EditorAudioExport.cpp): renders the sketch offline with the Export
         overlay's options into the temporary export folder, then shows the result card. */
@@ -372,12 +369,9 @@ public:
     //==================================================================== modals (editor/EditorModals.h)
     EditorModals& getModals () noexcept { return modals; }
     ConfirmDialog& showConfirm (const juce::String& title, const juce::String& message, const juce::String& confirmText,
-                                bool destructive, const juce::String& cancelText, std::function<void (bool)> onAnswer)
-    {
-        return modals.showConfirm (title, message, confirmText, destructive, cancelText, std::move (onAnswer));
-    }
+                                bool destructive, const juce::String& cancelText, std::function<void (bool)> onAnswer);
     ConfirmDialog* getConfirmDialog () const noexcept { return modals.getConfirmDialog (); }
-    void showOutputModeChooser () { modals.showOutputModeChooser (); }
+    void showOutputModeChooser ();
     ModeOnboardingDialog* getModeChooser () const noexcept { return modals.getModeChooser (); }
 
     /** Opens What's New over the whole window, unless it is open. Message thread. */
@@ -409,7 +403,7 @@ public:
 
     /** The voice routes shown as rows (indices 0..10, each once). */
     const std::vector<int>& getActiveVoiceRoutes () const noexcept { return activeVoiceRoutes; }
-    void setActiveVoiceRoutes (std::vector<int> routes) { activeVoiceRoutes = std::move (routes); }
+    void setActiveVoiceRoutes (std::vector<int> routes);
     /** Reads the kept voice profile ("VoiceProfile.xml" in the voice presets folder) and applies
         it; the named profile it mentions wins when the profiles folder lists it. A missing or
         unreadable file changes nothing. */

@@ -172,12 +172,14 @@ void QuirkstaveAudioProcessorEditor::applyRestoredVoiceRoutes ()
 
 void QuirkstaveAudioProcessorEditor::pollRestoredVoiceRoutes ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (getProcessor ().voiceRoutesLoaded.exchange (false))
         applyRestoredVoiceRoutes ();
 }
 
 VoiceProfileStore& QuirkstaveAudioProcessorEditor::getVoiceProfiles ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (voiceProfileStore == nullptr)
         voiceProfileStore =
             std::make_unique<VoiceProfileStore> (voiceProfile, getProcessor ().getInputRecorder (), *voiceEngine,

@@ -12,11 +12,21 @@ namespace quirkstave
     "audio thread" (never waits, never allocates), "message thread" (the GUI thread, where hosts
     also create and delete us), "any thread" (lock-free or under the lock it names).
 
-    Debug builds check the message-thread and audio-thread contracts where a function requires
-    them. A breach is counted and asserted, not fatal, so a test on a host thread can prove there
-    was none. */
+    The message-thread and audio-thread contracts are checked where a function requires them:
+    always in debug builds, and in other builds once a program arms the checks (the test programs
+    do; the shipped ones never do). A breach is counted and asserted, not fatal, so a test on a
+    host thread can prove there was none. */
 namespace threads
 {
+#if JUCE_DEBUG
+inline constexpr bool checksArmedByDefault = true;
+#else
+inline constexpr bool checksArmedByDefault = false;
+#endif
+
+/** Whether the checks run; a program sets it once at its start. Any thread. */
+inline std::atomic<bool> checksArmed{checksArmedByDefault};
+
 /** True on the message thread, and also when no message manager exists: a program without one
     has no message thread to keep to. Any thread. */
 inline bool onMessageThreadOrNone () noexcept
@@ -25,8 +35,8 @@ inline bool onMessageThreadOrNone () noexcept
     return mm == nullptr || mm->isThisTheMessageThread ();
 }
 
-/** Calls that broke the message-thread contract since the program started (debug builds only).
-    Any thread. */
+/** Calls that broke the message-thread contract since the program started (while armed). Any
+    thread. */
 inline std::atomic<int>& messageThreadBreaches () noexcept
 {
     static std::atomic<int> count{0};
@@ -63,8 +73,8 @@ private:
     std::atomic<std::thread::id> id{};
 };
 
-/** Calls that broke the audio-thread contract since the program started (debug builds only).
-    Any thread. */
+/** Calls that broke the audio-thread contract since the program started (while armed). Any
+    thread. */
 inline std::atomic<int>& audioThreadBreaches () noexcept
 {
     static std::atomic<int> count{0};
@@ -85,11 +95,12 @@ inline void checkAudioThread (const AudioThreadId& owner, const char* function) 
 } // namespace quirkstave
 
 // The audio-thread check names the owner's AudioThreadId member, audioThread, which the owner's
-// block captures first.
-#if JUCE_DEBUG
-#    define QUIRKSTAVE_ASSERT_MESSAGE_THREAD ::quirkstave::threads::checkMessageThread (__func__)
-#    define QUIRKSTAVE_ASSERT_AUDIO_THREAD ::quirkstave::threads::checkAudioThread (audioThread, __func__)
-#else
-#    define QUIRKSTAVE_ASSERT_MESSAGE_THREAD ((void) 0)
-#    define QUIRKSTAVE_ASSERT_AUDIO_THREAD ((void) 0)
-#endif
+// block captures first. Unarmed, each check costs one relaxed load.
+#define QUIRKSTAVE_ASSERT_MESSAGE_THREAD                                                                               \
+    (::quirkstave::threads::checksArmed.load (std::memory_order_relaxed)                                               \
+         ? ::quirkstave::threads::checkMessageThread (__func__)                                                        \
+         : (void) 0)
+#define QUIRKSTAVE_ASSERT_AUDIO_THREAD                                                                                 \
+    (::quirkstave::threads::checksArmed.load (std::memory_order_relaxed)                                               \
+         ? ::quirkstave::threads::checkAudioThread (audioThread, __func__)                                             \
+         : (void) 0)

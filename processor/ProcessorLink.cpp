@@ -340,6 +340,7 @@ void QuirkstaveAudioProcessor::publishLinkHidden (const std::set<InstanceId>& hi
 
 bool QuirkstaveAudioProcessor::isLinkInstanceAlive (InstanceId id) const
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     return instanceRegistry ().contains (static_cast<const QuirkstaveAudioProcessor*> (id));
 }
 
@@ -383,6 +384,7 @@ RollHost::LinkResult QuirkstaveAudioProcessor::useSynthOf (InstanceId id)
 
 std::vector<quirkstave::NoteData> QuirkstaveAudioProcessor::linkSavedOwnNotes () const
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     const std::lock_guard<std::mutex> lock (linkMutex);
     if (noteLinkedInstance != nullptr && linkStash != nullptr)
         return linkStash->notes;

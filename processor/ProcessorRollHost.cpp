@@ -1,3 +1,4 @@
+#include "model/ThreadContract.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 
 namespace quirkstave
@@ -72,6 +73,7 @@ int QuirkstaveAudioProcessor::playbackOffsetMs () const noexcept
 
 std::vector<TriggerCueRecord> QuirkstaveAudioProcessor::triggerCues () const
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     const juce::ScopedLock sl (sketchDoc.triggerLock);
     return sketchDoc.cues;
 }
@@ -98,6 +100,7 @@ bool QuirkstaveAudioProcessor::isTriggerCuePlaying (int cue) const noexcept
 
 std::vector<TriggerRouteRecord> QuirkstaveAudioProcessor::triggerRouteRecords () const
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     const juce::ScopedLock sl (sketchDoc.triggerLock);
     std::vector<TriggerRouteRecord> out;
     out.reserve (triggerModRoutes.size ());
@@ -118,6 +121,7 @@ void QuirkstaveAudioProcessor::setTriggerRouteRecords (const std::vector<Trigger
 
 void QuirkstaveAudioProcessor::setNotesBeingDragged (bool dragging) noexcept
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     notesBeingDragged.store (dragging, std::memory_order_relaxed);
 }
 
@@ -198,16 +202,19 @@ bool QuirkstaveAudioProcessor::isRecordingTake () const noexcept
 
 bool QuirkstaveAudioProcessor::readLiveTakes (LiveTakes& out) const noexcept
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     return recorder.readView (out);
 }
 
 bool QuirkstaveAudioProcessor::isNoteLinked () const
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     return getNoteLinkedInstance () != nullptr;
 }
 
 juce::uint32 QuirkstaveAudioProcessor::linkedInstanceColour () const
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (auto* linked = getNoteLinkedInstance ())
         return instanceRegistry ().getInstanceColour (linked);
     return 0;
@@ -215,29 +222,34 @@ juce::uint32 QuirkstaveAudioProcessor::linkedInstanceColour () const
 
 void QuirkstaveAudioProcessor::followNoteLink ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (getNoteLinkedInstance () != nullptr && mainSequence.getVersion () != getLastPushedVersion ())
         pushLinkedEdits ();
 }
 
 int QuirkstaveAudioProcessor::otherInstanceCount () const
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     return instanceRegistry ().countOthers (this);
 }
 
 void QuirkstaveAudioProcessor::setNoteNaming (const KeySpelling& spelling, int key)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     processorNaming = spelling;
     processorNamingKey = key;
 }
 
 void QuirkstaveAudioProcessor::setCustomNoteSettings (const std::map<int, CustomNoteSetting>& settings)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     const juce::ScopedLock sl (customNoteLock);
     customNoteSettings = settings;
 }
 
 juce::String QuirkstaveAudioProcessor::parameterLaneName (int parameterIndex) const
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     return parameterLaneLabel (*this, parameterIndex);
 }
 
@@ -265,6 +277,101 @@ bool QuirkstaveAudioProcessor::setExtensionSketchData (const juce::String& exten
         return false;
     sketchDoc.extensionData[extensionId] = text;
     return true;
+}
+
+void QuirkstaveAudioProcessor::setModMatrixExpanded (bool open) noexcept
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    modMatrixOpen = open;
+}
+
+bool QuirkstaveAudioProcessor::modMatrixExpanded () const noexcept
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    return modMatrixOpen;
+}
+
+void QuirkstaveAudioProcessor::aimStateSwitchAtLoop () noexcept
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    requestedStateNotes = rollStateTarget;
+}
+
+void QuirkstaveAudioProcessor::setTriggersEnabled (bool on) noexcept
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    sketch.triggerEnabled = on;
+}
+
+void QuirkstaveAudioProcessor::setPlaybackMode (PlaybackMode mode) noexcept
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    sketch.playbackMode = (int) mode;
+}
+
+void QuirkstaveAudioProcessor::setModSourceLearnArmed (bool armed) noexcept
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    inputRecord.setLearnArmed (armed);
+}
+
+void QuirkstaveAudioProcessor::stopChordPreview ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    stopPreview ((int) PreviewId::chordAudition);
+}
+
+bool QuirkstaveAudioProcessor::startChordPreview (const std::vector<quirkstave::NoteData>& notes, double startBeat,
+                                                  double spanBeats, bool loop)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    return startPreview (notes, startBeat, spanBeats, loop ? 1 : 0, (int) PreviewId::chordAudition);
+}
+
+bool QuirkstaveAudioProcessor::replaceChordPreview (const std::vector<quirkstave::NoteData>& notes, double startBeat,
+                                                    double spanBeats)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    return updatePreview (notes, startBeat, spanBeats, (int) PreviewId::chordAudition);
+}
+
+void QuirkstaveAudioProcessor::setPreviewOverlay (const std::vector<quirkstave::NoteData>& notes)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    if (notes.empty ())
+        clearEditOverlay ();
+    else
+        setEditOverlay (notes);
+}
+
+void QuirkstaveAudioProcessor::refreshPreviewOverlay ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    refreshEditOverlay ();
+}
+
+void QuirkstaveAudioProcessor::stopLinkEdit ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    endNoteLink ();
+}
+
+void QuirkstaveAudioProcessor::restoreLinkedSynth ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    restoreOwnSynth ();
+}
+
+juce::String QuirkstaveAudioProcessor::hostedSynthName () const
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    return synthHost.isPluginLoaded () ? synthHost.getPluginName () : juce::String ();
+}
+
+quirkstave::Arrangement* QuirkstaveAudioProcessor::songArrangement () noexcept
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    return &arrangement;
 }
 
 } // namespace quirkstave

@@ -485,6 +485,7 @@ void QuirkstaveAudioProcessor::beginRevision (const juce::String& kind)
 
 void QuirkstaveAudioProcessor::commitRevision (bool succeeded)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     const juce::ScopedLock sl (sketchDoc.identityLock);
     if (succeeded && sketchDoc.pending.kind.isNotEmpty ())
     {
@@ -507,6 +508,7 @@ juce::String QuirkstaveAudioProcessor::getSketchPath () const
 
 void QuirkstaveAudioProcessor::setSketchPath (const juce::String& fullPath)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     const juce::ScopedLock sl (sketchDoc.valuesLock);
     sketchDoc.sketchPath = fullPath;
 }

@@ -54,6 +54,7 @@ QuirkstaveAudioProcessor::QuirkstaveAudioProcessor (Edition e)
                                 .withInput ("Voice Sidechain", juce::AudioChannelSet::stereo (), false)),
       edition (e)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     quirkstave::services::installModelHooks ();
     // The block asks the engine trace whether it is on: the trace is made here, so that its first
     // use (a function-local static, with an exit handler that may allocate) is never a block.
@@ -158,6 +159,7 @@ QuirkstaveAudioProcessor::QuirkstaveAudioProcessor (Edition e)
 
 QuirkstaveAudioProcessor::~QuirkstaveAudioProcessor ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     hardwareInput.closeAll ();
 
     // Before processing stops: the other instances still reach this one while they unlink.
@@ -577,6 +579,54 @@ void QuirkstaveAudioProcessor::nudgeUndoGuard ()
 MappableParameter* QuirkstaveAudioProcessor::getMappableParameter (int index) const noexcept
 {
     return juce::isPositiveAndBelow (index, 128) ? mappable[(size_t) index] : nullptr;
+}
+
+void QuirkstaveAudioProcessor::refreshExpandedNotes ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    expandedNotes.refresh (mainSequence);
+}
+
+const ExpandedNotes::List* QuirkstaveAudioProcessor::latestExpandedNotes () const noexcept
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    return expandedNotes.latest ();
+}
+
+QuirkstaveAudioProcessor::StateSwitchPoll& QuirkstaveAudioProcessor::getStateSwitchPoll () noexcept
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    return stateSwitch;
+}
+
+bool QuirkstaveAudioProcessor::waitForSongBuild (int timeoutMs)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    return songBuilder.waitUntilIdle (timeoutMs);
+}
+
+bool QuirkstaveAudioProcessor::setMidiInputEnabled (const juce::String& identifier, bool enable)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    return hardwareInput.setEnabled (identifier, enable, *this);
+}
+
+bool QuirkstaveAudioProcessor::hasUnsavedNotes () const noexcept
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    return mainSequence.getVersion () != savedNotesVersion;
+}
+
+std::uint64_t QuirkstaveAudioProcessor::getSavedNotesVersion () const noexcept
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    return savedNotesVersion;
+}
+
+const TriggerMergedNotes& QuirkstaveAudioProcessor::getTriggerMergedNotes () const noexcept
+{
+    QUIRKSTAVE_ASSERT_AUDIO_THREAD;
+    return triggerMerged;
 }
 
 } // namespace quirkstave

@@ -322,11 +322,8 @@ public:
     {
         hardwareInput.receive (source, message);
     }
-    bool setMidiInputEnabled (const juce::String& identifier, bool enable) // message thread
-    {
-        return hardwareInput.setEnabled (identifier, enable, *this);
-    }
-    void setEnabledMidiInputIds (const juce::StringArray& ids) // message thread
+    bool setMidiInputEnabled (const juce::String& identifier, bool enable); // message thread
+    void setEnabledMidiInputIds (const juce::StringArray& ids)              // message thread
     {
         QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
         hardwareInput.setEnabledIds (ids);
@@ -450,7 +447,7 @@ public:
     void rebuildSongSequence ();
     /** Waits until the song worker has finished what it was given; false on the time-out.
         Message thread. */
-    bool waitForSongBuild (int timeoutMs = 30000) { return songBuilder.waitUntilIdle (timeoutMs); }
+    bool waitForSongBuild (int timeoutMs = 30000);
     /** The notes to export: the main pattern's, or the flattened song. Message thread. */
     std::vector<quirkstave::NoteData> collectExportNotes ();
     /** Renders notes offline through the active instrument (the hosted synth when hosted, else the
@@ -497,8 +494,8 @@ public:
     std::atomic<bool> voiceRoutesLoaded{false}; // any thread
     void ensurePatternExists ();                // message thread, or a restore under the arrangement lock
     void markNotesSaved () noexcept;            // message thread, or a restore
-    bool hasUnsavedNotes () const noexcept { return mainSequence.getVersion () != savedNotesVersion; } // message thread
-    bool isPreviewPlaying () const noexcept                                                            // any thread
+    bool hasUnsavedNotes () const noexcept;     // message thread
+    bool isPreviewPlaying () const noexcept     // any thread
     {
         return ownTransport.isPreviewPlaying (PreviewId::chordAudition, PreviewId::extensionHear);
     }
@@ -528,7 +525,7 @@ public:
     void setSketchPath (const juce::String& fullPath); // message thread
     juce::String getInstanceName () const;             // any thread
     /** The main sequence's version at the last committed save or full open. Message thread. */
-    std::uint64_t getSavedNotesVersion () const noexcept { return savedNotesVersion; }
+    std::uint64_t getSavedNotesVersion () const noexcept;
     /** Opens a document taking only the chosen parts (the Open Sketch dialog's choice). Message thread. */
     void loadSketchPartial (const void* data, int sizeInBytes, bool includeNotes, bool includeSynth, bool addToRoll,
                             bool keepLook);
@@ -682,12 +679,12 @@ public:
         The audio thread publishes each slot by a release store of the write index. */
     std::array<float, 4096> outputHistory{}, inputHistory{};
     std::atomic<juce::uint32> historyWriteIndex{0};
-    StateSwitchPoll& getStateSwitchPoll () noexcept { return stateSwitch; } // message thread
+    StateSwitchPoll& getStateSwitchPoll () noexcept; // message thread
     /** Brings the main sequence's chop-expanded notes up to its latest version (the poll does this
         every 20 ms; each song build expands its own). Message thread. */
-    void refreshExpandedNotes () { expandedNotes.refresh (mainSequence); }
+    void refreshExpandedNotes ();
     /** What the last refresh made, null before the first. Message thread. */
-    const ExpandedNotes::List* latestExpandedNotes () const noexcept { return expandedNotes.latest (); }
+    const ExpandedNotes::List* latestExpandedNotes () const noexcept;
     juce::int64 getSilentBlockCount () const noexcept { return silentBlocks.load (); }
 
     static void cleanupScanRenderFiles (); // any thread but the audio thread
@@ -713,11 +710,8 @@ public:
     std::pair<int, int> sketchTimeSignature () const noexcept override { return getTimeSignature (); }
     void setOwnTempoBpm (double bpm) noexcept override { sketch.tempoBpm.store (bpm); }
     bool isSynthHosted () const noexcept override { return synthHost.isPluginLoaded (); }
-    juce::String hostedSynthName () const override
-    {
-        return synthHost.isPluginLoaded () ? synthHost.getPluginName () : juce::String ();
-    }
-    quirkstave::Arrangement* songArrangement () noexcept override { return &arrangement; }
+    juce::String hostedSynthName () const override;
+    quirkstave::Arrangement* songArrangement () noexcept override;
     int editedPatternId () const noexcept override { return sketchDoc.editedPatternId.load (); }
     juce::String extensionSketchData (const juce::String& extensionId) override;
     bool setExtensionSketchData (const juce::String& extensionId, const juce::String& text,
@@ -732,7 +726,7 @@ public:
     int playbackOffsetMs () const noexcept override;
     std::vector<TriggerCueRecord> triggerCues () const override;
     void setTriggerCues (const std::vector<TriggerCueRecord>& cues) override;
-    void setTriggersEnabled (bool on) noexcept override { sketch.triggerEnabled = on; }
+    void setTriggersEnabled (bool on) noexcept override;
     bool triggersEnabled () const noexcept override { return sketch.triggerEnabled.load (); }
     bool triggerLoopWhileHeld () const noexcept override { return sketch.triggerLoopWhileHeld.load (); }
     void setTriggerLoopWhileHeld (bool on) noexcept override { sketch.triggerLoopWhileHeld = on; }
@@ -751,10 +745,10 @@ public:
     bool isTriggerCuePlaying (int cue) const noexcept override;
     std::vector<TriggerRouteRecord> triggerRouteRecords () const override;
     void setTriggerRouteRecords (const std::vector<TriggerRouteRecord>& routes) override;
-    bool modMatrixExpanded () const noexcept override { return modMatrixOpen; }
-    void setModMatrixExpanded (bool open) noexcept override { modMatrixOpen = open; }
+    bool modMatrixExpanded () const noexcept override;
+    void setModMatrixExpanded (bool open) noexcept override;
     bool modMatrixOpen = false; // message thread
-    void setPlaybackMode (PlaybackMode mode) noexcept override { sketch.playbackMode = (int) mode; }
+    void setPlaybackMode (PlaybackMode mode) noexcept override;
     void setPressureAsPolyAftertouch (bool poly) noexcept override { sketch.pwPressureMode = poly ? 1 : 0; }
     bool isMidiEffectEdition () const noexcept override { return edition == Edition::midiEffect; }
     int ccLearnCounter () const noexcept override { return ccLearnCount.load (std::memory_order_acquire); }
@@ -771,7 +765,7 @@ public:
     HeldInputChannels heldInputPitches () const noexcept override;
     bool hasMidiInput () const noexcept override;
     int liveModInput (int source, int cc) const noexcept override { return inputRecord.value (source, cc); }
-    void setModSourceLearnArmed (bool armed) noexcept override { inputRecord.setLearnArmed (armed); }
+    void setModSourceLearnArmed (bool armed) noexcept override;
     bool isModSourceLearnArmed () const noexcept override { return inputRecord.isLearnArmed (); }
     bool takeLearnedModSource (int& source, int& cc) noexcept override { return inputRecord.takeLearned (source, cc); }
     std::array<juce::uint64, 2> instrumentKeys () const noexcept override;
@@ -781,28 +775,16 @@ public:
     bool isNotePreviewPlaying () const noexcept override { return isPreviewPlaying (); }
     double ownTransportBeat () const noexcept override { return ownTransport.getPosition (); }
     bool startChordPreview (const std::vector<quirkstave::NoteData>& notes, double startBeat, double spanBeats,
-                            bool loop) override
-    {
-        return startPreview (notes, startBeat, spanBeats, loop ? 1 : 0, (int) PreviewId::chordAudition);
-    }
+                            bool loop) override;
     bool replaceChordPreview (const std::vector<quirkstave::NoteData>& notes, double startBeat,
-                              double spanBeats) override
-    {
-        return updatePreview (notes, startBeat, spanBeats, (int) PreviewId::chordAudition);
-    }
-    void stopChordPreview () override { stopPreview ((int) PreviewId::chordAudition); }
+                              double spanBeats) override;
+    void stopChordPreview () override;
     bool isChordPreviewPlaying () const noexcept override
     {
         return ownTransport.isPreviewPlaying (PreviewId::chordAudition, PreviewId::chordAudition);
     }
-    void setPreviewOverlay (const std::vector<quirkstave::NoteData>& notes) override
-    {
-        if (notes.empty ())
-            clearEditOverlay ();
-        else
-            setEditOverlay (notes);
-    }
-    void refreshPreviewOverlay () override { refreshEditOverlay (); }
+    void setPreviewOverlay (const std::vector<quirkstave::NoteData>& notes) override;
+    void refreshPreviewOverlay () override;
     /** The own transport's beat as an atomic (a voice take's start reads it). Any thread. */
     const std::atomic<double>& ownTransportBeatSource () const noexcept { return ownTransport.getPositionSource (); }
     bool isRecordArmed () const noexcept override;
@@ -822,9 +804,9 @@ public:
     bool isLinkInstanceAlive (InstanceId id) const override;
     juce::String linkInstanceName (InstanceId id) const override;
     LinkResult startLinkEdit (InstanceId id) override;
-    void stopLinkEdit () override { endNoteLink (); }
+    void stopLinkEdit () override;
     LinkResult useSynthOf (InstanceId id) override;
-    void restoreLinkedSynth () override { restoreOwnSynth (); }
+    void restoreLinkedSynth () override;
     std::vector<quirkstave::NoteData> linkSavedOwnNotes () const override;
     void renameLinkInstance (const juce::String& name) override;
     void setNoteNaming (const KeySpelling& spelling, int key) override;
@@ -833,7 +815,7 @@ public:
     float stateParameterValue () const noexcept override;
     int stateAutoTiming () const noexcept override { return sketch.stateAutoTiming.load (); }
     void setStateAutoTiming (int timing) noexcept override { sketch.stateAutoTiming = juce::jlimit (0, 2, timing); }
-    void aimStateSwitchAtLoop () noexcept override { requestedStateNotes = rollStateTarget; }
+    void aimStateSwitchAtLoop () noexcept override;
     bool takeStateSwitchLanded () noexcept override { return stateSwitchLanded.exchange (false); }
     bool isSongPlaying () const noexcept override { return songPlaybackActive (); }
     /** A pending State has started to play; the roll's poll takes it. Audio thread sets. */
@@ -910,7 +892,7 @@ public:
     Recorder& getRecorder () noexcept { return recorder; }
     /** Trigger playback: keys, slots, captures and routes. Audio thread, but for its atomics. */
     TriggerPlayer& getTriggerPlayer () noexcept { return triggerPlayer; }
-    const TriggerMergedNotes& getTriggerMergedNotes () const noexcept { return triggerMerged; } // audio thread
+    const TriggerMergedNotes& getTriggerMergedNotes () const noexcept; // audio thread
 
 protected:
     /** Every note render of a block (beats start to end over numSamples), through the engine.

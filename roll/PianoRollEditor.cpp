@@ -20,6 +20,7 @@ namespace quirkstave
 
 PianoRollEditor::PianoRollEditor (NoteSequence& s) : RollControllers (*this), sequence (&s)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     rollView.sequence = sequence;
     const auto& settings = AppSettings::instance ();
     tick.hiResClock = [] { return juce::Time::getMillisecondCounterHiRes (); };
@@ -48,6 +49,7 @@ PianoRollEditor::PianoRollEditor (NoteSequence& s) : RollControllers (*this), se
 
 PianoRollEditor::~PianoRollEditor ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     stopTimer ();
     launchers.cancelAllPreviews (); // a window going with the roll must not leave its preview behind
     if (host != nullptr && toolWindows.equationDialog != nullptr)
@@ -138,8 +140,8 @@ void PianoRollEditor::showSequence (NoteSequence& s, double timeOffsetBeats)
     rollView.sequence = sequence;
     timeOffset = timeOffsetBeats;
     syncedVersion = -1;
-    lanesSynced = false;
-    notePieces = {};
+    frameState.lanesSynced = false;
+    frameState.notePieces = {};
     clearDeletePops ();
     syncFromModel ();
 }
@@ -155,12 +157,12 @@ void PianoRollEditor::resized ()
         toolWindows.jiRatioDialog->setBounds (getLocalBounds ());
 
     // The first usable layout centres the view on pitch 72, unless something scrolled already.
-    if (initialLayoutDone || getHeight () <= 0)
+    if (frameState.initialLayoutDone || getHeight () <= 0)
         return;
     const float v = 128.0f / geometry.zoomY;
     if (! (v > 1.0f))
         return;
-    initialLayoutDone = true;
+    frameState.initialLayoutDone = true;
     if (geometry.scrollY != 55.0f)
         return;
     const float r = (float) geometry.pitchToRowPosition (72.0);
@@ -185,7 +187,7 @@ void PianoRollEditor::syncFromModel ()
     // one note.
     auto latest = sequence->getNoteList ();
     const auto& fresh = latest.pieces ();
-    const auto& old = notePieces.pieces ();
+    const auto& old = frameState.notePieces.pieces ();
     notes.resize (fresh.size ());
     rollView.noteStamps.resize (fresh.size ());
 
@@ -194,13 +196,13 @@ void PianoRollEditor::syncFromModel ()
         {
             rollView.noteStamps[i] = 0; // first: a copy cut short by memory leaves no note its old stamp
             notes[i] = *fresh[i];
-            rollView.noteStamps[i] = ++noteCopies;
+            rollView.noteStamps[i] = ++frameState.noteCopies;
         }
 
-    notePieces = std::move (latest);
+    frameState.notePieces = std::move (latest);
     syncLanesFromModel ();
     syncedVersion = version;
-    usedPitches = usedPitchMask (notes);
+    frameState.usedPitches = usedPitchMask (notes);
     if (design.designSourceId >= 0)
         for (const auto& n : notes)
             if (n.id == design.designSourceId)
@@ -215,11 +217,11 @@ void PianoRollEditor::syncLanesFromModel ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     const auto version = sequence->getCCLanesVersion ();
-    if (lanesSynced && version == syncedLanesVersion)
+    if (frameState.lanesSynced && version == frameState.syncedLanesVersion)
         return;
     lanes = sequence->getCCLanesCopy ();
-    syncedLanesVersion = version;
-    lanesSynced = true;
+    frameState.syncedLanesVersion = version;
+    frameState.lanesSynced = true;
     repaint ();
 }
 
@@ -241,6 +243,7 @@ void PianoRollEditor::setView (float scrollX, float scrollY, float zoomX, float 
 
 PianoRollEditor::View PianoRollEditor::getView () const noexcept
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     return {geometry.scrollX, geometry.scrollY, geometry.zoomX, geometry.zoomY};
 }
 
@@ -431,7 +434,7 @@ void PianoRollEditor::focusLost (FocusChangeType)
 void PianoRollEditor::syncTuning ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    ++tuningSyncs;
+    ++frameState.tuningSyncs;
     tuningSnap.syncTuning ();
 }
 

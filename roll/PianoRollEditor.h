@@ -2,15 +2,13 @@
 
 #include "roll/RollCallbacks.h"
 #include "roll/RollControllers.h"
+#include "roll/RollFrameState.h"
 #include "roll/RollViewSettings.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <array>
 #include <functional>
-#include <map>
 #include <memory>
-#include <optional>
 #include <set>
 #include <vector>
 
@@ -22,10 +20,11 @@ namespace quirkstave
     a frame shows (its RollView, kept current from the model and the host), the painter that draws
     it (roll/paint), and the controllers that act on it: the pointer gestures and menus
     (roll/pointer), the tick, the tool windows, the panels, the note design and the playhead's
-    hand-over. Its named entry points forward to them. It reaches the processor only through its
-    RollHost.
+    hand-over. Its named entry points forward to them (roll/PianoRollForwards.cpp). It reaches the
+    processor only through its RollHost.
 
-    Everything here is for the message thread unless a comment says otherwise. */
+    Everything here is for the message thread, and every entry point asserts it; the plain
+    accessors of the roll's own state are the owner's to call. */
 class PianoRollEditor : public juce::Component,
                         public juce::FileDragAndDropTarget,
                         public juce::SettableTooltipClient,
@@ -49,11 +48,11 @@ public:
     bool isTimingOn () const noexcept { return timingOn (); }
     double clockMs () const { return tick.hiResClock ? tick.hiResClock () : juce::Time::getMillisecondCounterHiRes (); }
 
-    void toggleExpressionPanel () { lanePanel.toggle (); }
-    void setExpressionPanelOpen (bool open) { lanePanel.setOpen (open); }
-    bool isExpressionPanelOpen () const noexcept { return lanePanel.isOpen (); }
-    int findVelocityStalkAt (float x) const { return quirkstave::findVelocityStalkAt (rollView, x); }
-    int findVelocityHandleAt (float x, float y) const { return quirkstave::findVelocityHandleAt (rollView, x, y); }
+    void toggleExpressionPanel ();
+    void setExpressionPanelOpen (bool open);
+    bool isExpressionPanelOpen () const noexcept;
+    int findVelocityStalkAt (float x) const;
+    int findVelocityHandleAt (float x, float y) const;
     /** A drag of the roll or its lane panel is under way (the tick holds back refresh work). */
     bool isPointerDragActive () const noexcept;
     /** Where the Note Design panel sits: centred, moved by its drag offset, kept inside the roll. */
@@ -68,7 +67,7 @@ public:
         sequence stops playing a State, the new one is copied. Nothing happens for the same
         sequence at the same start. */
     void showSequence (NoteSequence& s, double timeOffsetBeats);
-    void setSequence (NoteSequence& s, double timeOffsetBeats) { showSequence (s, timeOffsetBeats); }
+    void setSequence (NoteSequence& s, double timeOffsetBeats);
     double getTimeOffset () const noexcept { return timeOffset; }
     /** Refreshes the roll's copies of the notes and CC lanes when the sequence's version moved,
         rebuilds the used-pitch mask, and repaints. Cheap when nothing changed. */
@@ -76,25 +75,25 @@ public:
     /** Copies the sequence's CC lanes when their version moved since the last copy. */
     void syncLanesFromModel ();
     /** Finishes a freshly recorded note with the Record settings (vibrato capture, simplification,
-        Polish at full Musical strength) and writes it back; returns the LFOs laid. Message thread. */
+        Polish at full Musical strength) and writes it back; returns the LFOs laid. */
     int finishRecordedNote (int noteId, bool fromAudio, bool captureVibrato);
     const std::vector<NoteData>& getNotes () const noexcept { return notes; }
     const std::vector<CCAutomationLane>& getLanes () const noexcept { return lanes; }
-    const PitchMask& getUsedPitchMask () const noexcept { return usedPitches; }
+    const PitchMask& getUsedPitchMask () const noexcept { return frameState.usedPitches; }
     std::int64_t getSyncedVersion () const noexcept { return syncedVersion; }
     /** The roll's coordinate system, sized to the component. */
     const RollGeometry& getGeometry () const noexcept { return geometry; }
     RollGeometry& getGeometry () noexcept { return geometry; }
     RollNaming& getNaming () noexcept { return naming; }
     void syncTuning ();
-    int getTuningSyncCount () const noexcept { return tuningSyncs; }
-    bool isNoteSelected (int id) const { return rollView.isNoteSelected (id); }
-    bool isPointHighlighted (int noteId, int point) const { return rollView.isPointHighlighted (noteId, point); }
-    juce::Rectangle<float> noteAreaToBottom () const noexcept { return rollView.noteAreaToBottom (); }
-    double ledPlayheadBeat (double beat) const noexcept { return rollView.ledPlayheadBeat (beat); }
-    double displayedPlayheadBeat () const noexcept { return rollView.displayedPlayheadBeat (); }
+    int getTuningSyncCount () const noexcept { return frameState.tuningSyncs; }
+    bool isNoteSelected (int id) const;
+    bool isPointHighlighted (int noteId, int point) const;
+    juce::Rectangle<float> noteAreaToBottom () const noexcept;
+    double ledPlayheadBeat (double beat) const noexcept;
+    double displayedPlayheadBeat () const noexcept;
     /** The playheads of their own that play the shown notes: the song's clips (songCursors) or
-        the voices of poly trigger playback; off when neither plays. Message thread. */
+        the voices of poly trigger playback; off when neither plays. */
     SongPlayback playingSlots () const;
 
     //==================================================================== the tick and the playhead
@@ -108,20 +107,20 @@ public:
     int playheadHalfWidth () const noexcept;
     /** Repaints the strip around the displayed playhead, the full height of the roll. */
     void repaintPlayhead ();
-    void startOverlayHandOver () { handOver.startOverlayHandOver (); }
-    void releasePendingOccluders () { handOver.releasePendingOccluders (); }
-    void rebuildPlayheadOccluders () { handOver.rebuildPlayheadOccluders (); }
+    void startOverlayHandOver ();
+    void releasePendingOccluders ();
+    void rebuildPlayheadOccluders ();
 
     //==================================================================== gestures, hover and menus
-    void setActiveGesture (int kind) { gestures.setActiveGesture (kind); }
-    void clearActiveGesture () { gestures.clearActiveGesture (); }
-    void dropStaleHoverPoint () { gestures.dropStaleHoverPoint (); }
-    void clearHoverTip () { gestures.clearHoverTip (); }
-    juce::Rectangle<int> hoverTipBounds () const { return gestures.hoverTipBounds (); }
-    void updateToolHint () { gestures.updateToolHint (); }
-    void postNoteMenuLongPress () { menus.postNoteMenuLongPress (); }
-    void showNoteContextMenu () { menus.showNoteContextMenu (); }
-    bool anyOverlayOpen () const noexcept { return menus.anyOverlayOpen (); }
+    void setActiveGesture (int kind);
+    void clearActiveGesture ();
+    void dropStaleHoverPoint ();
+    void clearHoverTip ();
+    juce::Rectangle<int> hoverTipBounds () const;
+    void updateToolHint ();
+    void postNoteMenuLongPress ();
+    void showNoteContextMenu ();
+    bool anyOverlayOpen () const noexcept;
 
     //==================================================================== pointer queries
     /** What lies under the pointer in the roll's copy of the notes (see RollHitTests.h). */
@@ -131,18 +130,18 @@ public:
         the rectangle touches join, and the lowest selected id becomes the current note. */
     void selectNotesInBox (float x1, float y1, float x2, float y2, bool additive);
     int primaryNoteId () const noexcept { return rollView.focusedNoteId; }
-    /** Where the LFO controls were placed by the last frame, for the pointer. Message thread. */
-    LfoGeometry lfoGeometry () const { return painter.lfoGeometry (); }
+    /** Where the LFO controls were placed by the last frame, for the pointer. */
+    LfoGeometry lfoGeometry () const;
     /** The time grid's step in beats: the dotted level, else 1 / lines per beat, else a bar. */
     double gridStepBeats () const noexcept;
     /** A value rounded to the nearest grid step (always). */
     double snapTimeToGrid (double beats) const noexcept;
     /** The beat on the grid unless bypassed (Alt) or time snapping is off. */
-    /** Whether the window the component sits in (a resizable top-level window) is full screen:
-        on the desktop its native window says so, off it the window's own flag. Message thread. */
-    static bool isTopLevelFullScreen (const juce::Component& component);
     double snapBeatToGrid (double beat, bool bypass) const noexcept;
     double snapBeatToGridNonNegative (double beat, bool bypass) const noexcept;
+    /** Whether the window the component sits in (a resizable top-level window) is full screen:
+        on the desktop its native window says so, off it the window's own flag. */
+    static bool isTopLevelFullScreen (const juce::Component& component);
     /** 8192 / the host's bend range (48 without a host, at most 96). */
     double pitchBendUnitsPerSemitone () const noexcept;
     /** The bend range R that point offsets are kept within: the output mode's range, 48 without a
@@ -152,7 +151,7 @@ public:
     /** The note in the roll's copy, or null. */
     const NoteData* findCachedNote (int id) const noexcept;
     /** The tool's own cursor (Pencil: the normal one). */
-    void restoreToolCursor () { setMouseCursor (iconArt.cursorFor (rollView.currentTool)); }
+    void restoreToolCursor ();
 
     /** Re-folds the pitch rows on a mouse release anywhere on the roll or its children (the rows
         never change while a button is down). */
@@ -164,14 +163,7 @@ public:
     };
     FoldReleaseWatcher foldReleaseWatcher{*this};
 
-    //==================================================================== file drops
-    bool isInterestedInFileDrag (const juce::StringArray& files) override { return fileDrops.isInterested (files); }
-    /** One step of an animated picture behind the notes (the editor's tick calls it): the next
-        frame once the shown one has had its time, at most one frame a step. */
-    void advanceOverlayAnimation ();
-    /** The beat snapped to the roll's grid, through the groove when one is active. */
-    double snapDropBeatToGrid (double beat) const;
-    void openScanDialogForFile (const juce::File& file) { scans.openScanDialogForFile (file.getFullPathName ()); }
+    //==================================================================== pointer and file drops
     /** Every press goes through the click chain (clicks); drags and releases carry on what it
         armed, or the control of the open Design panel, Note Design card or IMAGE panel. The wheel
         reaches only those panels. */
@@ -189,37 +181,45 @@ public:
     void zoomYAt (float y, float factor);
     /** The status line's text and icon (null for none), for the editor's tick. */
     void updateEraserHint (juce::String& text, const juce::Drawable*& icon) const;
-    bool playheadCrossedNoteEdge () { return gestures.playheadCrossedNoteEdge (rollView.displayedPlayheadBeat ()); }
+    bool playheadCrossedNoteEdge ();
+    bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    void fileDragEnter (const juce::StringArray& files, int x, int y) override;
+    void fileDragMove (const juce::StringArray&, int x, int y) override;
+    void fileDragExit (const juce::StringArray&) override;
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
+    /** The beat snapped to the roll's grid, through the groove when one is active. */
+    double snapDropBeatToGrid (double beat) const;
+    void openScanDialogForFile (const juce::File& file);
+    /** One step of an animated picture behind the notes (the editor's tick calls it): the next
+        frame once the shown one has had its time, at most one frame a step. */
+    void advanceOverlayAnimation ();
+
     //==================================================================== keys (roll/RollKeys.h)
-    /** The computer keyboard's octave (0..8) as the window's view state keeps it. Message thread. */
-    void setKeyboardOctave (int octave) { keyboardNotes.computerKeyboardOctave = juce::jlimit (0, 8, octave); }
+    /** The computer keyboard's octave (0..8) as the window's view state keeps it. */
+    void setKeyboardOctave (int octave);
     int getKeyboardOctave () const noexcept { return keyboardNotes.computerKeyboardOctave; }
     bool keyPressed (const juce::KeyPress& key) override;
-    bool keyStateChanged (bool isKeyDown) override { return keyDispatch.keyStateChanged (isKeyDown); }
-    void modifierKeysChanged (const juce::ModifierKeys& mods) override { keyDispatch.modifierKeysChanged (mods); }
+    bool keyStateChanged (bool isKeyDown) override;
+    void modifierKeysChanged (const juce::ModifierKeys& mods) override;
     void focusLost (FocusChangeType) override;
     void visibilityChanged () override;
-    void resetOverlayState () { handOver.resetOverlayState (); }
+    void resetOverlayState ();
     /** The window's keys while keyboard MIDI is on: notes wherever the focus is. */
-    bool playComputerKeyboardNote (const juce::KeyPress& key) { return keyboardNotes.playComputerKeyboardNote (key); }
+    bool playComputerKeyboardNote (const juce::KeyPress& key);
     /** Play or stop, as the transport buttons and the window's Space do. */
-    void togglePlayback () { keyDispatch.togglePlayback (); }
-    void fileDragEnter (const juce::StringArray& files, int x, int y) override { fileDrops.dragEnter (files, x, y); }
-    void fileDragMove (const juce::StringArray&, int x, int y) override { fileDrops.dragMove (x, y); }
-    void fileDragExit (const juce::StringArray&) override { fileDrops.dragExit (); }
-    void filesDropped (const juce::StringArray& files, int x, int y) override { fileDrops.drop (files, x, y); }
+    void togglePlayback ();
 
     //==================================================================== notices and toasts
     void showNotice (const juce::String& title, const juce::String& detail, float hold);
-    void ageNotice () { notices.age (); }
-    bool handleNoticeClick (juce::Point<float> position) { return notices.handleClick (position); }
+    void ageNotice ();
+    bool handleNoticeClick (juce::Point<float> position);
     bool isNoticeVisible () const noexcept { return rollView.notice.visible; }
     juce::String getNoticeTitle () const { return rollView.notice.title; }
     juce::String getNoticeDetail () const { return rollView.notice.detail; }
-    void showToast (const juce::String& text, int milliseconds) { notices.showToast (text, milliseconds); }
-    juce::String getToastText () const { return notices.toastText (); }
-    void cancelStuckSegmentPress () { heldPresses.cancelStuckSegmentPress (); }
-    void openHeldContextMenus () { heldPresses.openHeldContextMenus (); }
+    void showToast (const juce::String& text, int milliseconds);
+    juce::String getToastText () const;
+    void cancelStuckSegmentPress ();
+    void openHeldContextMenus ();
 
     //==================================================================== tool windows and panels
     template <typename Dialog>
@@ -228,63 +228,63 @@ public:
         toolWindows.closeToolDialog (dialog);
     }
     void closeJiRatioDialog ();
-    void closeFloatingTools () { toolWindows.closeFloatingTools (); }
+    void closeFloatingTools ();
     /** Undo or redo for an open tool window; false when the note model's own is to run. */
-    bool undoRedo (bool redo) { return toolWindows.undoRedo (redo); }
-    void closeExtensionUi () { toolWindows.closeExtensionUi (); }
-    void reloadExtensions (bool force) { extensions.reloadExtensions (force); }
-    bool handleExtensionMenuCommand (int itemId) { return extensions.handleExtensionMenuCommand (itemId); }
-    void addExtensionsSubmenu (juce::PopupMenu& menu) { extensions.addExtensionsSubmenu (menu); }
-    void runExtensionEntry (int extension, int entry) { extensions.runExtensionEntry (extension, entry); }
+    bool undoRedo (bool redo);
+    void closeExtensionUi ();
+    void reloadExtensions (bool force);
+    bool handleExtensionMenuCommand (int itemId);
+    void addExtensionsSubmenu (juce::PopupMenu& menu);
+    void runExtensionEntry (int extension, int entry);
     /** The extensions changed: the quick bar's button and badge are drawn again. */
     void markExtensionsChanged ();
-    void closeExpressionPanel () { expression.closeExpressionPanel (); }
-    void showExpressionPanel () { expression.showExpressionPanel (); }
-    void cancelExpressionPanel () { expression.cancelExpressionPanel (); }
-    bool isExpressionPanelVisible () const { return toolWindows.isExpressionPanelVisible (); }
+    void closeExpressionPanel ();
+    void showExpressionPanel ();
+    void cancelExpressionPanel ();
+    bool isExpressionPanelVisible () const;
     /** Ends a running Free Transform, the saved notes written back (roll/RollFreeTransform.h). */
     void cancelFreeTransform ();
-    void removeDetunePreviewVoices () { detuneTool.cancel (); }
+    void removeDetunePreviewVoices ();
     /** Ends every extraction: the classic one and the scan layer's, with its preview. */
     void cancelExtraction ();
-    void showMpeRecordModal () { panels.showMpeRecordModal (); }
+    void showMpeRecordModal ();
     /** The bottom panel's animation has reached its target. */
     bool bottomPanelSettled () const noexcept;
 
     //==================================================================== note design
-    void applyCurrentDesignToNotes (const std::set<int>& ids) { design.applyCurrentDesignToNotes (ids); }
-    void applyCurrentDesignToNote (int noteId) { design.applyCurrentDesignToNote (noteId); }
-    void copySourceDesignToNote (int noteId) { design.copySourceDesignToNote (noteId); }
-    void applyRowColourToNote (int noteId, int noteNumber) { design.applyRowColourToNote (noteId, noteNumber); }
-    void applyExpressionDefaults (int noteId) { design.applyExpressionDefaults (noteId); }
-    void closeHexColourEntry (bool apply) { design.closeHexColourEntry (apply); }
-    void applyPickedThemeColour (juce::Colour colour) { design.applyPickedThemeColour (colour); }
-    void syncThemeNoteGradient () { design.syncThemeNoteGradient (); }
-    void startEyedropper (bool on) { design.startEyedropper (on); }
-    void paintDesignPanel (juce::Graphics& g) { designPanel.paint (g); }
-    void selectDesignTab (int tab) { designPanel.selectTab (tab); }
+    void applyCurrentDesignToNotes (const std::set<int>& ids);
+    void applyCurrentDesignToNote (int noteId);
+    void copySourceDesignToNote (int noteId);
+    void applyRowColourToNote (int noteId, int noteNumber);
+    void applyExpressionDefaults (int noteId);
+    void closeHexColourEntry (bool apply);
+    void applyPickedThemeColour (juce::Colour colour);
+    void syncThemeNoteGradient ();
+    void startEyedropper (bool on);
+    void paintDesignPanel (juce::Graphics& g);
+    void selectDesignTab (int tab);
     /** One of the Design panel's fourteen grid sliders at a fraction of its track: writes its
         setting (saved at the release) and repaints. */
     void setGridAppearanceSlider (int index, float fraction);
     /** The Note Design card: opened for a note (by the note menu) or for the Brush colour. */
-    void openNoteDesign (int noteId) { noteDesignPanel.openForNote (noteId); }
-    void openBrushColourDesign () { noteDesignPanel.openBrushColourDesign (); }
-    void closeNoteDesignPanel () { noteDesignPanel.close (); }
-    void paintNoteDesignPanel (juce::Graphics& g) { noteDesignPanel.paint (g); }
-    std::vector<ColourStop> designGradientStops () const { return noteDesignPanel.design.gradientStops (); }
+    void openNoteDesign (int noteId);
+    void openBrushColourDesign ();
+    void closeNoteDesignPanel ();
+    void paintNoteDesignPanel (juce::Graphics& g);
+    std::vector<ColourStop> designGradientStops () const;
     /** The pitch colour range guides of the Note Design card ("Global" mapping). */
-    bool isPitchRangeShown () const { return noteDesignPanel.isPitchRangeShown (); }
-    void paintPitchRangeGuides (juce::Graphics& g) { noteDesignPanel.paintPitchRangeGuides (g); }
-    int hitPitchRangeHandle (float x, float y) const { return noteDesignPanel.hitPitchRangeHandle ({x, y}); }
-    float pitchRowCentreY (double pitch) const { return noteDesignPanel.pitchRowCentreY (pitch); }
-    void openPitchRangeEditor (int which) { noteDesignPanel.openPitchRangeEditor (which); }
-    void commitPitchRangeEditor (int which, bool commit) { noteDesignPanel.commitPitchRangeEditor (which, commit); }
+    bool isPitchRangeShown () const;
+    void paintPitchRangeGuides (juce::Graphics& g);
+    int hitPitchRangeHandle (float x, float y) const;
+    float pitchRowCentreY (double pitch) const;
+    void openPitchRangeEditor (int which);
+    void commitPitchRangeEditor (int which, bool commit);
     /** Opens the file chooser for the playhead picture (replacing one that is open). */
     void choosePlayheadImage ();
     const std::vector<GradientPreset>& getGradientPresets () const noexcept { return rollView.gradientPresets; }
 
     //==================================================================== readouts and rows
-    std::vector<SoundingPitch> soundingPitchesAtPlayhead () const { return readouts.soundingPitchesAtPlayhead (); }
+    std::vector<SoundingPitch> soundingPitchesAtPlayhead () const;
     /** One poll of the game controller with its button edges: the roll keeps the latest poll,
         counts them and hands each to its controller editing. */
     void handleGamepad (const GamepadState& state, const ButtonEdges& edges);
@@ -292,15 +292,15 @@ public:
         dragged. */
     void updateKeysWidth ();
     int getKeysWidth () const noexcept { return geometry.keysWidth; }
-    bool isInitialLayoutDone () const noexcept { return initialLayoutDone; }
-    void openRowSettings (int n, float y) { rowCard.open (n, y); }
+    bool isInitialLayoutDone () const noexcept { return frameState.initialLayoutDone; }
+    void openRowSettings (int n, float y);
 
     //==================================================================== lanes, timeline, blocks
     /** Selects the automation lane of a mapped parameter (made when missing, named after the
         mapping or "Param N") and opens the expression panel on it. */
     void showParameterLane (int parameterIndex, const juce::String& name);
     /** Stamps the time of the user's last action (ms counter); idle work waits for quiet. */
-    void markUserActivity () noexcept { tick.lastUserActivityMs = juce::Time::getMillisecondCounter (); }
+    void markUserActivity () noexcept;
     /** The timeline length the roll should have now (it also grows the high-water mark). */
     int timelineViewBeats ();
     /** Forgets how far the timeline grew: a new workspace starts at 64 beats again. Message thread. */
@@ -309,10 +309,10 @@ public:
         playhead or the host's position. */
     double timelineContentBeats () const;
     /** The latest end of a visible, analysed scan layer in beats; 0 while no layer is analysed. */
-    double scanLayerContentBeats () const { return scans.contentBeats (); }
+    double scanLayerContentBeats () const;
     /** Opens the colour selector for stop 0, 1 or 2 of a scan layer's custom gradient. */
     void showGradientStopSelector (int layerId, int stopIndex);
-    void refreshActiveScanLayer () { scans.refreshActiveScanLayer (); }
+    void refreshActiveScanLayer ();
     /** Why an action that changes the whole sketch may not run now; empty when nothing blocks. */
     juce::String modalBlockReason () const;
 
@@ -332,44 +332,39 @@ public:
     /** The nearest pitch of the highlighted scale while Scale Lock is on; the pitch otherwise. */
     int snapPitchToScale (int pitch) const noexcept;
     /** Tuning Snap is on and its tuning applies to the grid: a 12-tone grid, or a loaded tuning
-        with exactly the grid's number of degrees. Message thread. */
+        with exactly the grid's number of degrees. */
     bool usesTwelveToneNames () const;
     /** The path's value at a beat: held before the first and after the last point, straight
         between points without handles, else a cubic in the handles' heights. */
     double cameraPathValueAt (double beat) const noexcept;
-
     /** The key and scale, also handed to the pitch grid and the naming. */
     void setScale (const Scale& s);
-    const Scale& getScale () const noexcept { return scaleView; }
     /** Scroll and zoom in one call, into the roll's geometry; the zooms are kept inside their
         limits, non-finite values fall back to the defaults. The paint clamps the scroll. */
     void setView (float scrollX, float scrollY, float zoomX, float zoomY);
     View getView () const noexcept;
     /** A sketch's stored view (roll/RollViewRestore.cpp): the notes synced first, then the zooms
         and scrolls kept inside the limits the timeline gives; the default row scroll centres
-        pitch 72. Message thread. */
+        pitch 72. */
     void restoreView (float scrollX, float scrollY, float zoomX, float zoomY);
     static constexpr float defaultScrollRows = 55.0f;
     static constexpr int centredPitch = 72;
     /** The live groove settings take the model's values again (after an undo or a redo). */
     void syncGrooveFromModel ();
-    void setPitchDivision (int edo) { naming.grid.pitchDivision = juce::jlimit (1, 128, edo); }
+    void setPitchDivision (int edo);
     int getPitchDivision () const noexcept { return naming.grid.pitchDivision; }
-    void setTool (int tool, int secondTool) { rollView.currentTool = tool, secondaryTool = secondTool; }
+    void setTool (int tool, int secondTool);
     int getTool () const noexcept { return rollView.currentTool; }
-    int getSecondaryTool () const noexcept { return secondaryTool; }
     // The settings the window hands over that the roll applies (RollViewSettings keeps the rest).
     void setGrid (const Grid& g);
-    const Grid& getGrid () const noexcept { return gridView; }
     void setNoteLook (const NoteLook& l);
-    const NoteLook& getNoteLook () const noexcept { return look; }
     /** Makes the groove live: the grid swings with it and the sequence keeps its four values (no
         publication). */
     void setGrooveSettings (const GrooveSettings& g);
     /** Set once the quick-start guide has been shown in this process (by the editor's tick). */
     static bool quickStartShownThisProcess;
     /** Clears the picture and loads the stored one again when there is one. */
-    void restorePlayheadImage () { playheadPicture.restore (); }
+    void restorePlayheadImage ();
     /** A missing or malformed file, or one that is no list, leaves the chords as they are. */
     void loadCustomChords ();
     const RollIconArt& getIconArt () const noexcept { return iconArt; }
@@ -401,22 +396,9 @@ private:
     std::vector<CCAutomationLane>& lanes = rollView.lanes;
     RollGeometry& geometry = rollView.geometry;
     RollNaming& naming = rollView.naming;
-    // The notes' sequence version (-1 forces the next sync to copy), and what they were copied
-    // from, to copy only the changed ones.
+    // The notes' sequence version (-1 forces the next sync to copy).
     std::int64_t& syncedVersion = rollView.notesVersion;
-    NoteList notePieces;
-    std::uint64_t noteCopies = 0; // the last stamp given to a copied note
-    std::uint64_t syncedLanesVersion = 0;
-    bool lanesSynced = false;
-    PitchMask usedPitches;
-    bool initialLayoutDone = false;
-    int baseBeats = 64;
-    int tuningSyncs = 0;
-
-    Scale scaleView;
-    Grid gridView;
-    NoteLook look;
-    int secondaryTool = 0;
+    RollFrameState frameState;
 
     // The frame's preparation (RollPaint.cpp): the copies, the folded rows, the timeline length,
     // the follow camera, and the view brought up to date.
@@ -425,22 +407,10 @@ private:
         the settings, the fonts and the overlays' state. */
     void refreshView ();
     bool timingOn () const noexcept;
-    float savedScrollX = 0.0f, savedScrollY = 0.0f;
-    bool cameraScrollRestored = true;
-    std::unique_ptr<juce::VBlankAttachment> deletePopVBlank;
     void refoldRows (bool mouseButtonDown);
-    bool insideChildBoundsChanged = false;
     RollIconArt iconArt;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PianoRollEditor)
 };
-
-/** Keeps both handle heights of a 0..1 curve point inside the range: each within
-    [-value, 1 - value]. Any thread. */
-void clampHandleHeights (AutomationPoint& point) noexcept;
-
-/** Applies the roll's per-theme grid opacity: the saved value for the skin, else the skin's
-    light or dark default. Message thread. */
-void applyPerThemeOpacity (PianoRollEditor& roll);
 
 } // namespace quirkstave

@@ -26,8 +26,8 @@ void PianoRollEditor::spawnDeletePop (const std::vector<int>& noteIds)
         pops.erase (pops.begin ());
     }
 
-    if (! pops.empty () && deletePopVBlank == nullptr)
-        deletePopVBlank = std::make_unique<juce::VBlankAttachment> (this, [this] { stepDeletePops (); });
+    if (! pops.empty () && frameState.deletePopVBlank == nullptr)
+        frameState.deletePopVBlank = std::make_unique<juce::VBlankAttachment> (this, [this] { stepDeletePops (); });
 }
 
 void PianoRollEditor::clearDeletePops ()
@@ -36,7 +36,7 @@ void PianoRollEditor::clearDeletePops ()
     for (const auto& pop : rollView.deletePops)
         repaint (deletePopReach (pop.lastRect.toFloat ()));
     rollView.deletePops.clear ();
-    deletePopVBlank.reset (); // a frame listener keeps the window's frame timer awake
+    frameState.deletePopVBlank.reset (); // a frame listener keeps the window's frame timer awake
 }
 
 void PianoRollEditor::stepDeletePops ()
@@ -74,7 +74,7 @@ void PianoRollEditor::stepDeletePops ()
             [self = juce::Component::SafePointer<PianoRollEditor> (this)]
             {
                 if (self != nullptr && self->rollView.deletePops.empty ())
-                    self->deletePopVBlank.reset ();
+                    self->frameState.deletePopVBlank.reset ();
             });
     }
 }

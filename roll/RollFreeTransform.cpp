@@ -34,6 +34,7 @@ const char* const idleText = "Free Transform  |  Enter: apply  |  Esc: cancel  |
 
 void PianoRollEditor::cancelFreeTransform ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     paintTools.freeTransform->cancel ();
 }
 

@@ -20,7 +20,7 @@ void PianoRollEditor::FoldReleaseWatcher::mouseUp (const juce::MouseEvent&)
 void PianoRollEditor::refoldRows (bool mouseButtonDown)
 {
     FoldInputs fold;
-    fold.usedPitches = usedPitches;
+    fold.usedPitches = frameState.usedPitches;
     fold.mouseButtonDown = mouseButtonDown;
     if (rebuildFoldedRows (geometry, naming.grid, fold, rollView.foldedRowsHash))
         repaint ();
@@ -28,6 +28,7 @@ void PianoRollEditor::refoldRows (bool mouseButtonDown)
 
 juce::Rectangle<float> PianoRollEditor::playheadStripArea () const noexcept
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     const auto area = geometry.noteArea ();
     const float top = (float) (geometry.headerHeight - geometry.headerTimelineRowHeight);
     return {area.getX (), top, area.getWidth (), juce::jmax (0.0f, (float) getHeight () - top)};
@@ -64,7 +65,7 @@ ProfileScope::~ProfileScope ()
 void PianoRollEditor::childBoundsChanged (juce::Component* child)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    if (child == nullptr || insideChildBoundsChanged)
+    if (child == nullptr || frameState.insideChildBoundsChanged)
         return;
     if (! toolWindows.isFloating (child))
         return;
@@ -76,7 +77,7 @@ void PianoRollEditor::childBoundsChanged (juce::Component* child)
     const int y = juce::jlimit (a.getY (), a.getBottom () - child->getHeight (), child->getY ());
     if (x == child->getX () && y == child->getY ())
         return;
-    const juce::ScopedValueSetter<bool> guard (insideChildBoundsChanged, true);
+    const juce::ScopedValueSetter<bool> guard (frameState.insideChildBoundsChanged, true);
     child->setBounds (x, y, child->getWidth (), child->getHeight ());
 }
 
@@ -138,6 +139,7 @@ void PianoRollEditor::setNoteLook (const NoteLook& l)
 
 double PianoRollEditor::beatsPerBar () const noexcept
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     // The same rule as the timeline length: a broken signature counts as 4/4.
     const bool valid =
         timeSigNumerator >= 1 && timeSigNumerator <= 32 && timeSigDenominator >= 1 && timeSigDenominator <= 32;
@@ -146,6 +148,7 @@ double PianoRollEditor::beatsPerBar () const noexcept
 
 int PianoRollEditor::snapPitchToScale (int pitch) const noexcept
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (! scaleView.lock || ! naming.grid.scaleHighlight || naming.grid.inScale (pitch))
         return pitch;
     return naming.grid.nearestInScale (pitch);
@@ -153,6 +156,7 @@ int PianoRollEditor::snapPitchToScale (int pitch) const noexcept
 
 std::pair<int, int> PianoRollEditor::chordOctavePair (int root, int chordNotes) const
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (! chordOctaveDoubling || chordNotes <= 1)
         return {root, -1};
     if (chordOctaveBelow)
@@ -162,12 +166,14 @@ std::pair<int, int> PianoRollEditor::chordOctavePair (int root, int chordNotes) 
 
 bool PianoRollEditor::bottomPanelSettled () const noexcept
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     return geometry.expressionPanelReveal == (geometry.expressionPanelOpen ? 1.0f : 0.0f);
 }
 
 //==============================================================================
 double PianoRollEditor::cameraPathValueAt (double beat) const noexcept
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     const auto& path = cameraPath;
     if (path.empty ())
         return 0.0;

@@ -1,4 +1,5 @@
 #include "roll/RollLanePanel.h"
+#include "model/ThreadContract.h"
 
 #include "roll/ExpressionFold.h"
 #include "roll/PianoRollEditor.h"
@@ -426,6 +427,7 @@ namespace quirkstave
 
 bool PianoRollEditor::isPointerDragActive () const noexcept
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     const auto& r = clicks.records;
     const auto& t = rollView.timeline;
     return lanePanel.dragActive () || ccLane.dragActive () || ! gestures.is (GestureKind::none)
@@ -436,6 +438,7 @@ bool PianoRollEditor::isPointerDragActive () const noexcept
 
 juce::Rectangle<int> PianoRollEditor::noteDesignPanelBounds () const noexcept
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     return noteDesignPanelBoundsFor (getWidth (), getHeight (), uiScaleFactor (), noteDesignPanel.offset.x,
                                      noteDesignPanel.offset.y);
 }

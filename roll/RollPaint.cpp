@@ -501,7 +501,7 @@ void PianoRollEditor::refreshView ()
     keys.tuningRoot = keysTuningRoot (*this);
     fillKeyDegreeTexts (*this, keys);
     v.fonts = RollFonts::installed (uiScaleFactor ());
-    v.imageBaseBeats = baseBeats;
+    v.imageBaseBeats = frameState.baseBeats;
     v.frameMs = clockMs ();
 
     v.soloInForce = host != nullptr && host->getSoloCount () > 0;
@@ -542,7 +542,7 @@ void PianoRollEditor::preparePaint (juce::Graphics& g)
     rollView.pitchColourMax = getExprPitch ().max;
     {
         FoldInputs fold;
-        fold.usedPitches = usedPitches;
+        fold.usedPitches = frameState.usedPitches;
         fold.mouseButtonDown = juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown ();
         rebuildFoldedRows (geometry, naming.grid, fold, rollView.foldedRowsHash);
     }
@@ -615,19 +615,19 @@ void PianoRollEditor::preparePaint (juce::Graphics& g)
                                          * (0.3 * std::sin (tau * 1.17 * t) + 0.5 * std::sin (tau * 0.31 * t)
                                             + 0.2 * std::sin (tau * 3.73 * t)));
         }
-        savedScrollX = geometry.scrollX;
-        savedScrollY = geometry.scrollY;
-        cameraScrollRestored = false;
+        frameState.savedScrollX = geometry.scrollX;
+        frameState.savedScrollY = geometry.scrollY;
+        frameState.cameraScrollRestored = false;
     }
     else
     {
         if (followMode == 0)
-            cameraScrollRestored = true;
-        else if (! cameraScrollRestored)
+            frameState.cameraScrollRestored = true;
+        else if (! frameState.cameraScrollRestored)
         {
-            geometry.scrollX = savedScrollX;
-            geometry.scrollY = savedScrollY;
-            cameraScrollRestored = true;
+            geometry.scrollX = frameState.savedScrollX;
+            geometry.scrollY = frameState.savedScrollY;
+            frameState.cameraScrollRestored = true;
         }
         geometry.scrollX = geometry.clampScrollX (geometry.scrollX, maxScroll);
     }
@@ -635,6 +635,7 @@ void PianoRollEditor::preparePaint (juce::Graphics& g)
 
 SongPlayback PianoRollEditor::playingSlots () const
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (songCursors.on || host == nullptr)
         return songCursors;
     // Poly trigger playback: each voice plays its cue with a playhead of its own.

@@ -107,8 +107,8 @@ void PianoRollEditor::showParameterLane (int parameterIndex, const juce::String&
         laneId = sequence->addCCLane (cc, laneName, -1, 0);
         lanes = sequence->getCCLanesCopy ();
     }
-    syncedLanesVersion = sequence->getCCLanesVersion ();
-    lanesSynced = true;
+    frameState.syncedLanesVersion = sequence->getCCLanesVersion ();
+    frameState.lanesSynced = true;
 
     lanePanel.showCcLane (laneId); // the panel slides in when it was closed
 }
@@ -116,6 +116,7 @@ void PianoRollEditor::showParameterLane (int parameterIndex, const juce::String&
 //============================================================================== timeline and blocks
 double PianoRollEditor::timelineContentBeats () const
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     double content = juce::jmax (latestNoteEnd (notes), scanLayerContentBeats ());
     if (host != nullptr && host->playbackMode () != PlaybackMode::trigger)
     {
@@ -148,7 +149,7 @@ int PianoRollEditor::timelineViewBeats ()
     in.timelineBeats = geometry.timelineBeats;
     in.zoomX = geometry.zoomX;
     in.scrollX = geometry.scrollX;
-    return quirkstave::timelineViewBeats (in, baseBeats);
+    return quirkstave::timelineViewBeats (in, frameState.baseBeats);
 }
 
 juce::String PianoRollEditor::modalBlockReason () const

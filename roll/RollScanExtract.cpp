@@ -62,6 +62,7 @@ std::pair<int, int> scanSelectionSamples (const SpectralSourceContext& source, d
 
 void PianoRollEditor::cancelExtraction ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     toolWindows.extractionRunning = false;
     cancelScanExtraction (*this);
 }

@@ -133,6 +133,7 @@ bool RollTuningSnap::tuningFitsPitchDivision () const
 
 bool PianoRollEditor::usesTwelveToneNames () const
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     return getTuneSnap ().on && tuningSnap.tuningFitsPitchDivision ();
 }
 

@@ -10,8 +10,8 @@
 namespace quirkstave
 {
 
-/** The settings the window hands the roll that the roll only keeps and reads, each as the
-    window's view state stores it. The roll's gestures, tools and paint read them. Message
+/** The settings the window hands the roll that the roll keeps and reads, each as the window's
+    view state stores it. The roll's gestures, tools and paint read them. Message
     thread. */
 struct RollViewSettings
 {
@@ -38,6 +38,11 @@ struct RollViewSettings
     void setTuneSnap (const TuneSnap& t) { tuneSnap = t; }
     const TuneSnap& getTuneSnap () const noexcept { return tuneSnap; }
     const GrooveSettings& getGrooveSettings () const noexcept { return groove; }
+    // Set through the roll, which applies them (PianoRollEditor::setScale, setGrid, setNoteLook, setTool).
+    const Scale& getScale () const noexcept { return scaleView; }
+    const Grid& getGrid () const noexcept { return gridView; }
+    const NoteLook& getNoteLook () const noexcept { return look; }
+    int getSecondaryTool () const noexcept { return secondaryTool; }
 
     int timeSigNumerator = 4, timeSigDenominator = 4;
     double firstBarNumber = 1.0;
@@ -59,6 +64,10 @@ protected:
     TuneSnap tuneSnap;
     GrooveSettings groove;
     double noteLength = 1.0;
+    Scale scaleView;
+    Grid gridView;
+    NoteLook look;
+    int secondaryTool = 0;
 };
 
 } // namespace quirkstave

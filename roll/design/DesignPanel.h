@@ -141,4 +141,8 @@ float gridParamSliderPosition (int index);
 /** Sets grid parameter index from a slider position (the inverse). */
 void setGridParamFromSlider (int index, float position);
 
+/** Applies the roll's per-theme grid opacity: the saved value for the skin, else the skin's
+    light or dark default. Message thread. */
+void applyPerThemeOpacity (PianoRollEditor& roll);
+
 } // namespace quirkstave

@@ -35,6 +35,7 @@ void PianoRollEditor::selectNotesInBox (float x1, float y1, float x2, float y2, 
 
 double PianoRollEditor::gridStepBeats () const noexcept
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     // The grid menu writes the division into the view, as the grid is drawn.
     const int division = rollView.gridDivision;
     if (rollView.gridDotted && division >= 1)
@@ -47,6 +48,7 @@ double PianoRollEditor::gridStepBeats () const noexcept
 
 double PianoRollEditor::snapTimeToGrid (double beats) const noexcept
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     const double step = gridStepBeats ();
     if (! (step > 0.0) || ! std::isfinite (beats))
         return beats;
@@ -55,6 +57,7 @@ double PianoRollEditor::snapTimeToGrid (double beats) const noexcept
 
 bool PianoRollEditor::isTopLevelFullScreen (const juce::Component& component)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     // A resizable window asks its peer while on the desktop and keeps its own flag otherwise.
     const auto* window = dynamic_cast<const juce::ResizableWindow*> (component.getTopLevelComponent ());
     return window != nullptr && window->isFullScreen ();
@@ -62,6 +65,7 @@ bool PianoRollEditor::isTopLevelFullScreen (const juce::Component& component)
 
 double PianoRollEditor::snapBeatToGrid (double beat, bool bypass) const noexcept
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (bypass || ! timeSnapping)
         return beat;
     if (groove.isActive ())
@@ -71,17 +75,20 @@ double PianoRollEditor::snapBeatToGrid (double beat, bool bypass) const noexcept
 
 double PianoRollEditor::pitchBendUnitsPerSemitone () const noexcept
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     const int range = host != nullptr ? juce::jmin (96, host->pitchBendRange ()) : 48;
     return range > 0 ? 8192.0 / range : 8192.0;
 }
 
 double PianoRollEditor::bendRangeSemitones () const noexcept
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     return host != nullptr ? (double) juce::jmax (1, host->pitchBendRange ()) : 48.0;
 }
 
 const NoteData* PianoRollEditor::findCachedNote (int id) const noexcept
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     for (const auto& n : notes)
         if (n.id == id)
             return &n;

@@ -39,3 +39,26 @@ TEST (ThreadContract, TheAudioThreadIsTheLatestBlocksThread)
     threads::checkAudioThread (id, "block");
     EXPECT_EQ (threads::audioThreadBreaches ().load (), before + 1) << "only the call off the block's thread";
 }
+
+namespace
+{
+void messageThreadEntry ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+}
+} // namespace
+
+// The test programs arm the checks in every build type, so `make test`'s Release build counts a
+// message-thread function called from another thread, as a debug build does.
+TEST (ThreadContract, TheTestProgramsArmTheChecksInEveryBuild)
+{
+    ASSERT_TRUE (threads::checksArmed.load ());
+    juce::MessageManager::getInstance (); // this thread becomes the message thread
+    const int before = threads::messageThreadBreaches ().load ();
+    messageThreadEntry ();
+    EXPECT_EQ (threads::messageThreadBreaches ().load (), before);
+    std::thread other ([] { messageThreadEntry (); });
+    other.join ();
+    EXPECT_EQ (threads::messageThreadBreaches ().load (), before + 1);
+    juce::MessageManager::deleteInstance ();
+}

@@ -34,9 +34,9 @@ private:
     std::unique_ptr<quirkstave::test::TempHome> home;
 };
 
-// In debug builds every case must keep the thread contracts: a message-thread or audio-thread
-// function called on another thread fails the run, naming the case. Only the contract's own
-// cases breach it on purpose.
+// Every case must keep the thread contracts, in every build type (main arms the checks): a
+// message-thread or audio-thread function called on another thread fails the run, naming the
+// case. Only the contract's own cases breach it on purpose.
 class ThreadContractListener : public ::testing::EmptyTestEventListener
 {
 public:
@@ -64,6 +64,7 @@ private:
 
 int main (int argc, char** argv)
 {
+    quirkstave::threads::checksArmed = true;
     ::testing::InitGoogleTest (&argc, argv);
     ::testing::AddGlobalTestEnvironment (new TempHomeEnvironment ());
     auto* contracts = new ThreadContractListener ();

@@ -1,0 +1,168 @@
+#include "editor/QuirkstaveAudioProcessorEditor.h"
+#include "model/ThreadContract.h"
+
+// The window's named entry points that hand their work to the parts it owns.
+
+namespace quirkstave
+{
+
+bool QuirkstaveAudioProcessorEditor::keyStateChanged (bool isKeyDown)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    return roll.keyStateChanged (isKeyDown);
+}
+
+void QuirkstaveAudioProcessorEditor::updateSynthTabLabel (const juce::String& name)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    header.updateSynthTabLabel (name);
+}
+
+void QuirkstaveAudioProcessorEditor::updateViewSwitchTip ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    header.updateViewSwitchTip ();
+}
+
+void QuirkstaveAudioProcessorEditor::keepOnDemandObject (std::unique_ptr<juce::Component> object)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    onDemandObject = std::move (object);
+}
+
+void QuirkstaveAudioProcessorEditor::setRollVBlank (std::unique_ptr<juce::VBlankAttachment> attachment)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    rollVBlank = std::move (attachment);
+}
+
+void QuirkstaveAudioProcessorEditor::wakeTick ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    tick.wake ();
+}
+
+void QuirkstaveAudioProcessorEditor::showFileMenu ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    menus.showFileMenu ();
+}
+
+void QuirkstaveAudioProcessorEditor::showOptionsMenu ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    menus.showOptionsMenu ();
+}
+
+void QuirkstaveAudioProcessorEditor::showRecordMenu ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    menus.showRecordMenu ();
+}
+
+void QuirkstaveAudioProcessorEditor::showSynthTabMenu ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    menus.showSynthTabMenu ();
+}
+
+void QuirkstaveAudioProcessorEditor::showSynthMenu ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    menus.showSynthMenu ();
+}
+
+void QuirkstaveAudioProcessorEditor::showPluginScanMenu ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    menus.showPluginScanMenu ();
+}
+
+void QuirkstaveAudioProcessorEditor::saveSketch ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    files.saveSketch ();
+}
+
+void QuirkstaveAudioProcessorEditor::showSaveSketchAsChooser ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    files.showSaveSketchAsChooser ();
+}
+
+void QuirkstaveAudioProcessorEditor::openSketchFile (const juce::File& file)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    files.openSketchFile (file);
+}
+
+void QuirkstaveAudioProcessorEditor::showOpenSketchChooser ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    files.showOpenSketchChooser ();
+}
+
+void QuirkstaveAudioProcessorEditor::autosaveTick ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    files.autosaveTick ();
+}
+
+void QuirkstaveAudioProcessorEditor::showExportMidiChooser ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    files.showExportMidiChooser ();
+}
+
+void QuirkstaveAudioProcessorEditor::closeVoiceSettingsDialog ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    voiceWindow.reset ();
+}
+
+void QuirkstaveAudioProcessorEditor::togglePlayback ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    transport.togglePlayback ();
+}
+
+void QuirkstaveAudioProcessorEditor::toggleLoopPlayback ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    transport.clickLoop ();
+}
+
+bool QuirkstaveAudioProcessorEditor::applyLoopRequest (bool hasOnOff, bool on, double start, double end)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    return transport.applyLoopRequest (hasOnOff, on, start, end);
+}
+
+void QuirkstaveAudioProcessorEditor::showMidiSettingsDialog (int page)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    midiSettings.show (page);
+}
+
+ConfirmDialog& QuirkstaveAudioProcessorEditor::showConfirm (const juce::String& title, const juce::String& message,
+                                                            const juce::String& confirmText, bool destructive,
+                                                            const juce::String& cancelText,
+                                                            std::function<void (bool)> onAnswer)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    return modals.showConfirm (title, message, confirmText, destructive, cancelText, std::move (onAnswer));
+}
+
+void QuirkstaveAudioProcessorEditor::showOutputModeChooser ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    modals.showOutputModeChooser ();
+}
+
+void QuirkstaveAudioProcessorEditor::setActiveVoiceRoutes (std::vector<int> routes)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    activeVoiceRoutes = std::move (routes);
+}
+
+} // namespace quirkstave

@@ -1,0 +1,532 @@
+#include "model/ThreadContract.h"
+#include "roll/PianoRollEditor.h"
+
+// The roll's named entry points that hand their work to the controllers it owns.
+
+namespace quirkstave
+{
+
+void PianoRollEditor::toggleExpressionPanel ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    lanePanel.toggle ();
+}
+
+void PianoRollEditor::setExpressionPanelOpen (bool open)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    lanePanel.setOpen (open);
+}
+
+bool PianoRollEditor::isExpressionPanelOpen () const noexcept
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    return lanePanel.isOpen ();
+}
+
+int PianoRollEditor::findVelocityStalkAt (float x) const
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    return quirkstave::findVelocityStalkAt (rollView, x);
+}
+
+int PianoRollEditor::findVelocityHandleAt (float x, float y) const
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    return quirkstave::findVelocityHandleAt (rollView, x, y);
+}
+
+void PianoRollEditor::setSequence (NoteSequence& s, double timeOffsetBeats)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    showSequence (s, timeOffsetBeats);
+}
+
+bool PianoRollEditor::isNoteSelected (int id) const
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    return rollView.isNoteSelected (id);
+}
+
+bool PianoRollEditor::isPointHighlighted (int noteId, int point) const
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    return rollView.isPointHighlighted (noteId, point);
+}
+
+juce::Rectangle<float> PianoRollEditor::noteAreaToBottom () const noexcept
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    return rollView.noteAreaToBottom ();
+}
+
+double PianoRollEditor::ledPlayheadBeat (double beat) const noexcept
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    return rollView.ledPlayheadBeat (beat);
+}
+
+double PianoRollEditor::displayedPlayheadBeat () const noexcept
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    return rollView.displayedPlayheadBeat ();
+}
+
+void PianoRollEditor::startOverlayHandOver ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    handOver.startOverlayHandOver ();
+}
+
+void PianoRollEditor::releasePendingOccluders ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    handOver.releasePendingOccluders ();
+}
+
+void PianoRollEditor::rebuildPlayheadOccluders ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    handOver.rebuildPlayheadOccluders ();
+}
+
+void PianoRollEditor::setActiveGesture (int kind)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    gestures.setActiveGesture (kind);
+}
+
+void PianoRollEditor::clearActiveGesture ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    gestures.clearActiveGesture ();
+}
+
+void PianoRollEditor::dropStaleHoverPoint ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    gestures.dropStaleHoverPoint ();
+}
+
+void PianoRollEditor::clearHoverTip ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    gestures.clearHoverTip ();
+}
+
+juce::Rectangle<int> PianoRollEditor::hoverTipBounds () const
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    return gestures.hoverTipBounds ();
+}
+
+void PianoRollEditor::updateToolHint ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    gestures.updateToolHint ();
+}
+
+void PianoRollEditor::postNoteMenuLongPress ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    menus.postNoteMenuLongPress ();
+}
+
+void PianoRollEditor::showNoteContextMenu ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    menus.showNoteContextMenu ();
+}
+
+bool PianoRollEditor::anyOverlayOpen () const noexcept
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    return menus.anyOverlayOpen ();
+}
+
+LfoGeometry PianoRollEditor::lfoGeometry () const
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    return painter.lfoGeometry ();
+}
+
+void PianoRollEditor::restoreToolCursor ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    setMouseCursor (iconArt.cursorFor (rollView.currentTool));
+}
+
+bool PianoRollEditor::playheadCrossedNoteEdge ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    return gestures.playheadCrossedNoteEdge (rollView.displayedPlayheadBeat ());
+}
+
+bool PianoRollEditor::isInterestedInFileDrag (const juce::StringArray& files)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    return fileDrops.isInterested (files);
+}
+
+void PianoRollEditor::fileDragEnter (const juce::StringArray& files, int x, int y)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    fileDrops.dragEnter (files, x, y);
+}
+
+void PianoRollEditor::fileDragMove (const juce::StringArray&, int x, int y)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    fileDrops.dragMove (x, y);
+}
+
+void PianoRollEditor::fileDragExit (const juce::StringArray&)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    fileDrops.dragExit ();
+}
+
+void PianoRollEditor::filesDropped (const juce::StringArray& files, int x, int y)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    fileDrops.drop (files, x, y);
+}
+
+void PianoRollEditor::openScanDialogForFile (const juce::File& file)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    scans.openScanDialogForFile (file.getFullPathName ());
+}
+
+void PianoRollEditor::setKeyboardOctave (int octave)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    keyboardNotes.computerKeyboardOctave = juce::jlimit (0, 8, octave);
+}
+
+bool PianoRollEditor::keyStateChanged (bool isKeyDown)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    return keyDispatch.keyStateChanged (isKeyDown);
+}
+
+void PianoRollEditor::modifierKeysChanged (const juce::ModifierKeys& mods)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    keyDispatch.modifierKeysChanged (mods);
+}
+
+void PianoRollEditor::resetOverlayState ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    handOver.resetOverlayState ();
+}
+
+bool PianoRollEditor::playComputerKeyboardNote (const juce::KeyPress& key)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    return keyboardNotes.playComputerKeyboardNote (key);
+}
+
+void PianoRollEditor::togglePlayback ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    keyDispatch.togglePlayback ();
+}
+
+void PianoRollEditor::ageNotice ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    notices.age ();
+}
+
+bool PianoRollEditor::handleNoticeClick (juce::Point<float> position)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    return notices.handleClick (position);
+}
+
+void PianoRollEditor::showToast (const juce::String& text, int milliseconds)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    notices.showToast (text, milliseconds);
+}
+
+juce::String PianoRollEditor::getToastText () const
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    return notices.toastText ();
+}
+
+void PianoRollEditor::cancelStuckSegmentPress ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    heldPresses.cancelStuckSegmentPress ();
+}
+
+void PianoRollEditor::openHeldContextMenus ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    heldPresses.openHeldContextMenus ();
+}
+
+void PianoRollEditor::closeFloatingTools ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    toolWindows.closeFloatingTools ();
+}
+
+bool PianoRollEditor::undoRedo (bool redo)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    return toolWindows.undoRedo (redo);
+}
+
+void PianoRollEditor::closeExtensionUi ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    toolWindows.closeExtensionUi ();
+}
+
+void PianoRollEditor::reloadExtensions (bool force)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    extensions.reloadExtensions (force);
+}
+
+bool PianoRollEditor::handleExtensionMenuCommand (int itemId)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    return extensions.handleExtensionMenuCommand (itemId);
+}
+
+void PianoRollEditor::addExtensionsSubmenu (juce::PopupMenu& menu)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    extensions.addExtensionsSubmenu (menu);
+}
+
+void PianoRollEditor::runExtensionEntry (int extension, int entry)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    extensions.runExtensionEntry (extension, entry);
+}
+
+void PianoRollEditor::closeExpressionPanel ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    expression.closeExpressionPanel ();
+}
+
+void PianoRollEditor::showExpressionPanel ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    expression.showExpressionPanel ();
+}
+
+void PianoRollEditor::cancelExpressionPanel ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    expression.cancelExpressionPanel ();
+}
+
+bool PianoRollEditor::isExpressionPanelVisible () const
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    return toolWindows.isExpressionPanelVisible ();
+}
+
+void PianoRollEditor::removeDetunePreviewVoices ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    detuneTool.cancel ();
+}
+
+void PianoRollEditor::showMpeRecordModal ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    panels.showMpeRecordModal ();
+}
+
+void PianoRollEditor::applyCurrentDesignToNotes (const std::set<int>& ids)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    design.applyCurrentDesignToNotes (ids);
+}
+
+void PianoRollEditor::applyCurrentDesignToNote (int noteId)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    design.applyCurrentDesignToNote (noteId);
+}
+
+void PianoRollEditor::copySourceDesignToNote (int noteId)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    design.copySourceDesignToNote (noteId);
+}
+
+void PianoRollEditor::applyRowColourToNote (int noteId, int noteNumber)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    design.applyRowColourToNote (noteId, noteNumber);
+}
+
+void PianoRollEditor::applyExpressionDefaults (int noteId)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    design.applyExpressionDefaults (noteId);
+}
+
+void PianoRollEditor::closeHexColourEntry (bool apply)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    design.closeHexColourEntry (apply);
+}
+
+void PianoRollEditor::applyPickedThemeColour (juce::Colour colour)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    design.applyPickedThemeColour (colour);
+}
+
+void PianoRollEditor::syncThemeNoteGradient ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    design.syncThemeNoteGradient ();
+}
+
+void PianoRollEditor::startEyedropper (bool on)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    design.startEyedropper (on);
+}
+
+void PianoRollEditor::paintDesignPanel (juce::Graphics& g)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    designPanel.paint (g);
+}
+
+void PianoRollEditor::selectDesignTab (int tab)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    designPanel.selectTab (tab);
+}
+
+void PianoRollEditor::openNoteDesign (int noteId)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    noteDesignPanel.openForNote (noteId);
+}
+
+void PianoRollEditor::openBrushColourDesign ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    noteDesignPanel.openBrushColourDesign ();
+}
+
+void PianoRollEditor::closeNoteDesignPanel ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    noteDesignPanel.close ();
+}
+
+void PianoRollEditor::paintNoteDesignPanel (juce::Graphics& g)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    noteDesignPanel.paint (g);
+}
+
+std::vector<ColourStop> PianoRollEditor::designGradientStops () const
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    return noteDesignPanel.design.gradientStops ();
+}
+
+bool PianoRollEditor::isPitchRangeShown () const
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    return noteDesignPanel.isPitchRangeShown ();
+}
+
+void PianoRollEditor::paintPitchRangeGuides (juce::Graphics& g)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    noteDesignPanel.paintPitchRangeGuides (g);
+}
+
+int PianoRollEditor::hitPitchRangeHandle (float x, float y) const
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    return noteDesignPanel.hitPitchRangeHandle ({x, y});
+}
+
+float PianoRollEditor::pitchRowCentreY (double pitch) const
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    return noteDesignPanel.pitchRowCentreY (pitch);
+}
+
+void PianoRollEditor::openPitchRangeEditor (int which)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    noteDesignPanel.openPitchRangeEditor (which);
+}
+
+void PianoRollEditor::commitPitchRangeEditor (int which, bool commit)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    noteDesignPanel.commitPitchRangeEditor (which, commit);
+}
+
+std::vector<SoundingPitch> PianoRollEditor::soundingPitchesAtPlayhead () const
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    return readouts.soundingPitchesAtPlayhead ();
+}
+
+void PianoRollEditor::openRowSettings (int n, float y)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    rowCard.open (n, y);
+}
+
+void PianoRollEditor::markUserActivity () noexcept
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    tick.lastUserActivityMs = juce::Time::getMillisecondCounter ();
+}
+
+double PianoRollEditor::scanLayerContentBeats () const
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    return scans.contentBeats ();
+}
+
+void PianoRollEditor::refreshActiveScanLayer ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    scans.refreshActiveScanLayer ();
+}
+
+void PianoRollEditor::setPitchDivision (int edo)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    naming.grid.pitchDivision = juce::jlimit (1, 128, edo);
+}
+
+void PianoRollEditor::setTool (int tool, int secondTool)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    rollView.currentTool = tool;
+    secondaryTool = secondTool;
+}
+
+void PianoRollEditor::restorePlayheadImage ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    playheadPicture.restore ();
+}
+
+} // namespace quirkstave
