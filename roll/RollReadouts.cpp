@@ -134,7 +134,7 @@ double PianoRollEditor::timelineContentBeats () const
 void PianoRollEditor::resetTimelineLength () noexcept
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    baseBeats = 64;
+    frameState.baseBeats = 64;
     geometry.timelineBeats = 64;
 }
 
