@@ -977,6 +977,17 @@ TEST_F (ClickFixture, APencilBoxLeavesASelectionFrameWhoseHandlesScaleTheNotesAn
     EXPECT_EQ (note (b).nn, 64);
     EXPECT_TRUE (view.gestures.pencilBoxSelected);
 
+    // A selected note's end edge still resizes rather than moves.
+    const auto& g = roll.getGeometry ();
+    const auto edge = juce::Point<float> (g.beatToX (note (a).endBeat ()) - 1.0f, at (0.0, 62.0).y);
+    const double bStart = note (b).start, aStart = note (a).start;
+    press (edge, left);
+    drag (edge + juce::Point<float> (g.pixelsPerBeat (), 0.0f), left);
+    release (edge + juce::Point<float> (g.pixelsPerBeat (), 0.0f));
+    EXPECT_NEAR (note (a).start, aStart, 1e-6) << "not moved";
+    EXPECT_NEAR (note (b).start, bStart, 1e-6);
+    EXPECT_GT (note (a).len, 5.0 / 3.0 + 0.5);
+
     click (at (20.0, 50.0), left);
     EXPECT_FALSE (view.gestures.pencilBoxSelected) << "a press on no selected note ends the frame";
 }
