@@ -757,15 +757,12 @@ bool NoteDesignPanel::pressContent (juce::Point<float> p, const juce::ModifierKe
     if (hit (layout.widthFixed))
         return widthEdit ([] (NoteData& n) { n.wSrc = 0; });
     if (hit (layout.widthByExpression))
-    {
-        const int source = note.wSrc != 0 ? note.wSrc : 1;
         return widthEdit (
-            [source] (NoteData& n)
+            [] (NoteData& n)
             {
                 if (n.wSrc == 0)
-                    n.wSrc = source;
+                    n.wSrc = 1;
             });
-    }
     if (hit (layout.widthInvert))
     {
         const bool invert = ! note.wInv;

@@ -747,10 +747,13 @@ hit::HandleHit selectedHandleTipAt (const PianoRollEditor& roll, juce::Point<flo
 {
     const auto& view = roll.rollView;
     const auto& g = view.geometry;
-    auto segment = hit::pitchPointAt (view, p.x, p.y).first >= 0 ? std::pair<int, int> (-1, -1)
-                                                                 : hit::curveSegmentAt (view, p.x, p.y);
-    if (segment.first < 0 && hit::pitchPointAt (view, p.x, p.y).first < 0)
-        segment = hit::lfoBaseSegmentAt (view, p.x, p.y);
+    std::pair<int, int> segment{-1, -1};
+    if (hit::pitchPointAt (view, p.x, p.y).first < 0)
+    {
+        segment = hit::curveSegmentAt (view, p.x, p.y);
+        if (segment.first < 0)
+            segment = hit::lfoBaseSegmentAt (view, p.x, p.y);
+    }
     const auto& gestures = roll.gestures;
     for (const auto& n : view.notes)
     {

@@ -366,6 +366,13 @@ TEST_F (NoteDesignFixture, ShapeTabWritesTheNotesAtOnce)
     EXPECT_TRUE (note (target).wInv);
     click (layout.widthFixed);
     EXPECT_EQ (note (other).wSrc, 0);
+
+    // A note without a source takes velocity, whatever source the target has.
+    editNote (target, [] (NoteData& n) { n.wSrc = 6; });
+    paintOnce ();
+    click (layout.widthByExpression);
+    EXPECT_EQ (note (target).wSrc, 6);
+    EXPECT_EQ (note (other).wSrc, 1);
 }
 
 TEST_F (NoteDesignFixture, SaveAsDefaultShowsSavedAndScrollIsClamped)

@@ -977,6 +977,17 @@ TEST_F (ClickFixture, APencilBoxLeavesASelectionFrameWhoseHandlesScaleTheNotesAn
     EXPECT_EQ (note (b).nn, 64);
     EXPECT_TRUE (view.gestures.pencilBoxSelected);
 
+    // A selected note's end edge still resizes rather than moves.
+    const auto& g = roll.getGeometry ();
+    const auto edge = juce::Point<float> (g.beatToX (note (a).endBeat ()) - 1.0f, at (0.0, 62.0).y);
+    const double bStart = note (b).start, aStart = note (a).start;
+    press (edge, left);
+    drag (edge + juce::Point<float> (g.pixelsPerBeat (), 0.0f), left);
+    release (edge + juce::Point<float> (g.pixelsPerBeat (), 0.0f));
+    EXPECT_NEAR (note (a).start, aStart, 1e-6) << "not moved";
+    EXPECT_NEAR (note (b).start, bStart, 1e-6);
+    EXPECT_GT (note (a).len, 5.0 / 3.0 + 0.5);
+
     click (at (20.0, 50.0), left);
     EXPECT_FALSE (view.gestures.pencilBoxSelected) << "a press on no selected note ends the frame";
 }
@@ -1228,4 +1239,25 @@ TEST_F (ClickFixture, AStillQuarterSecondPressOnAPitchPointTakesTheWholeCurveInt
         EXPECT_EQ (roll.rollView.gestures.pencilBoxSelected, whole) << held;
     }
     EXPECT_EQ (note (id).PP.size (), 3u);
+}
+
+TEST_F (ClickFixture, AddPitchPointsLeavesTheCurveUnderAnLfoToItsOwnPresses)
+{
+    PitchCurve points (2);
+    points[0].hox = 0.3, points[0].hoy = 8.0;
+    points[1].t = 1.0, points[1].hix = -0.3, points[1].hiy = 8.0;
+    PitchLfo lfo;
+    lfo.t0 = 0.0, lfo.t1 = 1.0;
+    lfo.GP = PitchCurve (2);
+    lfo.GP[1].t = 1.0;
+    const int id = add (noteOf (60, 2.0, 4.0).withPitch (points).with ([&] (NoteData& n) { n.LFO = {lfo}; }));
+    roll.rollView.focusedNoteId = id;
+    const auto& g = roll.getGeometry ();
+    const auto box = hit::noteBox (g, note (id));
+    const juce::Point<float> onBase{box.xAt (0.5), box.curveY (g, note (id), evaluatePitchCurve (points, 0.5))};
+    ASSERT_LT (hit::noteAt (roll.rollView, onBase.x, onBase.y), 0);
+    ASSERT_TRUE (ShortcutRegistry::instance ().modifierBinding (1).modifier == 1) << "Add Pitch Points on Alt";
+
+    click (onBase, left.withFlags (Mods::altModifier));
+    EXPECT_EQ (note (id).PP.size (), 2u) << "no point is added to the current note's curve";
 }
