@@ -433,6 +433,11 @@ void EditorMenus::finishNewWorkspace (bool confirmed)
         p.sketchDoc.keptMobile.clear ();
     }
     {
+        // Nor the hosted plug-in the MIDI-effect edition carries for the full program: it was unloaded.
+        const juce::ScopedLock sl (p.sketchDoc.valuesLock);
+        p.sketchDoc.keptHostedPlugin = nullptr;
+    }
+    {
         const juce::ScopedLock sl (p.sketchDoc.identityLock);
         auto& identity = p.sketchDoc.identity;
         identity.sketchId = juce::Uuid ().toDashedString ();

@@ -327,6 +327,10 @@ TEST (EditorMenus, NewWorkspaceStartsTheLoopTimelineInstrumentAndSketchDataAfres
         const juce::ScopedLock sl (processor.sketchDoc.mobileLock);
         processor.sketchDoc.keptMobile.push_back (std::make_shared<const juce::XmlElement> ("Mobile"));
     }
+    {
+        const juce::ScopedLock sl (processor.sketchDoc.valuesLock);
+        processor.sketchDoc.keptHostedPlugin = std::make_shared<const juce::XmlElement> ("HostedPlugin");
+    }
     auto& arrangement = processor.getArrangement ();
     const int extra = arrangement.addPattern ("Extra", 8.0).id;
     arrangement.retirePattern (extra);
@@ -347,6 +351,10 @@ TEST (EditorMenus, NewWorkspaceStartsTheLoopTimelineInstrumentAndSketchDataAfres
     {
         const juce::ScopedLock sl (processor.sketchDoc.mobileLock);
         EXPECT_TRUE (processor.sketchDoc.keptMobile.empty ()) << "the next save writes no old Mobile data";
+    }
+    {
+        const juce::ScopedLock sl (processor.sketchDoc.valuesLock);
+        EXPECT_EQ (processor.sketchDoc.keptHostedPlugin, nullptr) << "nor the unloaded plug-in's state";
     }
 
     // The tick hands the processor the loop the window holds: still the unbounded one.

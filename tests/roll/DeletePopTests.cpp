@@ -163,3 +163,12 @@ TEST (DeletePopReach, TheRepaintedAreaHoldsTheSwellAndTheGlow)
         EXPECT_LE (reach.getWidth (), (int) std::ceil (box.getWidth () * 1.14f + 4.0f) + 1) << "no more than that";
     }
 }
+
+TEST_F (PopFixture, AHeaderUndoEndsThePopsOfTheNotesItBringsBack)
+{
+    auto ids = addNotes (3);
+    roll.spawnDeletePop (ids);
+    ASSERT_EQ (roll.getDeletePops ().size (), 3u);
+    roll.syncGrooveFromModel (); // what the header runs after its undo and redo
+    EXPECT_TRUE (roll.getDeletePops ().empty ());
+}

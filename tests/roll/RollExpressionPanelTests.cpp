@@ -423,3 +423,43 @@ TEST_F (ExpressionPanelFixture, TheCutChipGivesEachPieceTheWholeShapeOrItsSlice)
     panel.showCutShapeChip ({pieces}, {300.0f, 300.0f});
     EXPECT_EQ (panel.exprCutChip, nullptr);
 }
+
+TEST (ExpressionPanelTeardown, ClosingTheRollPutsTheUnshapedNotesBackAndLeavesNoPreview)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    NoteSequence s;
+    std::set<int> ids;
+    for (int i = 0; i < 3; ++i)
+    {
+        NoteData n;
+        n.nn = 60 + 2 * i, n.start = i, n.len = 1.0;
+        n.ExprLayer.push_back (makeExpressionLayer (5, defaultExpressionToolSpec (0), 0.0, 1.0, 1.0, 0.0, 1.0));
+        ids.insert (s.addNote (n));
+    }
+    const auto before = s.getNotesCopy ();
+    {
+        PianoRollEditor r (s);
+        r.setBounds (0, 0, 1200, 700);
+        r.syncFromModel ();
+        r.rollView.selectedNoteIds = {*ids.begin ()};
+        r.rollView.focusedNoteId = *ids.begin ();
+        r.expression.showExpressionPanel ();
+        ASSERT_TRUE (r.expression.isOpen ());
+        r.expression.exprPanel->typeDepth ("40");
+        NoteData previewed;
+        ASSERT_TRUE (s.getNote (*ids.rbegin (), previewed));
+        ASSERT_NEAR (previewed.ExprLayer[0].dp, 0.4, 1e-9) << "the preview reaches the group";
+    }
+    juce::MessageManager::getInstance ()->runDispatchLoopUntil (20);
+    // What plays and what a save writes agree again: the unshaped notes, as before opening.
+    const auto after = s.getNotesCopy ();
+    const auto stored = s.getNotesWithoutPreview ();
+    ASSERT_EQ (after.size (), before.size ());
+    ASSERT_EQ (stored.size (), before.size ());
+    for (size_t i = 0; i < after.size (); ++i)
+    {
+        ASSERT_EQ (after[i].ExprLayer.size (), 1u);
+        EXPECT_NEAR (after[i].ExprLayer[0].dp, before[i].ExprLayer[0].dp, 1e-9);
+        EXPECT_NEAR (stored[i].ExprLayer[0].dp, before[i].ExprLayer[0].dp, 1e-9);
+    }
+}
