@@ -3,6 +3,7 @@
 #include "model/NoteIdRemapper.h"
 #include "roll/PianoRollEditor.h"
 #include "roll/RollLaneClipboard.h"
+#include "roll/TuningSnapModal.h"
 #include "settings/AppSettings.h"
 
 #include <cmath>
@@ -59,6 +60,15 @@ void selectNewNotes (RollView& view, const std::vector<int>& ids)
         view.selectedNoteIds.insert (view.selectedNoteIds.end (), id);
     if (view.focusedNoteId < 0 && ! ids.empty ())
         view.focusedNoteId = ids.front ();
+}
+
+/** With Tuning Snap on, the notes land on the tuning (and those sounding with them follow); the
+    id set is only made then, since a key on a large selection should not pay for it otherwise. */
+template <typename Ids>
+void retuneWithSnap (PianoRollEditor& roll, const Ids& ids)
+{
+    if (roll.getTuneSnap ().on)
+        tuningsnap::retuneNoteSet (roll, std::set<int> (ids.begin (), ids.end ()));
 }
 
 /** The view after a transpose of notes from low to high by pitchChange, the first of them at
@@ -220,6 +230,7 @@ void RollEditCommands::pasteNotesAtPlayhead (bool linked)
     }
     selectNewNotes (view, ids);
     clearPointSelection ();
+    retuneWithSnap (roll, ids);
     roll.syncFromModel ();
     roll.repaint ();
 }
@@ -266,6 +277,7 @@ bool RollEditCommands::duplicate (bool before)
     }
     selectNewNotes (view, ids);
     clearPointSelection ();
+    retuneWithSnap (roll, ids);
     roll.syncFromModel ();
     roll.repaint ();
     return true;
@@ -389,12 +401,14 @@ void RollEditCommands::nudgeSelectionInTime (bool right, juce::ModifierKeys mods
     };
     std::vector<Span> spans;
     spans.reserve (ids.size ());
+    double from = std::numeric_limits<double>::max (), to = std::numeric_limits<double>::lowest ();
     for (const auto& n : view.notes)
         if (ids.contains (n.id))
         {
             if (n.start + step < 0.0)
                 return;
             spans.push_back ({n.id, n.start + step, n.len});
+            from = std::min (from, n.start), to = std::max (to, n.start + n.len);
         }
     if (spans.empty ())
         return;
@@ -406,6 +420,15 @@ void RollEditCommands::nudgeSelectionInTime (bool right, juce::ModifierKeys mods
             sequence.setNoteSpan (span.id, span.start, span.length);
             sequence.syncSmartLinkedNotes (span.id);
         }
+    }
+    if (roll.getTuneSnap ().on)
+    {
+        std::set<int> moved;
+        for (const auto& span : spans)
+            moved.insert (moved.end (), span.id);
+        tuningsnap::retuneNoteSet (roll, moved);
+        // The notes left behind may have lost their bass.
+        tuningsnap::retuneNotesInSpan (roll, from, to, moved);
     }
     roll.syncFromModel ();
     roll.repaint ();
@@ -512,6 +535,13 @@ void RollEditCommands::transposeNotes (bool up, juce::ModifierKeys mods)
         }
     }
     followTransposed (roll, low, high, firstPitch, up, changes.front ().pitch - firstPitch);
+    if (roll.getTuneSnap ().on)
+    {
+        std::set<int> moved;
+        for (const auto& c : changes)
+            moved.insert (c.id);
+        tuningsnap::retuneNoteSet (roll, moved);
+    }
     roll.syncFromModel ();
     roll.keyboardNotes.auditionAfterTranspose ();
     roll.repaint ();
@@ -576,6 +606,7 @@ void RollEditCommands::duplicateTranspose (bool up)
     clearPointSelection ();
     lastDuplicateIds = made;
     lastDuplicateTime = now;
+    retuneWithSnap (roll, made);
     followTransposedNotes (sources, up, targets.empty () ? 0 : targets.front ().first - sources.front ().nn);
     roll.syncFromModel ();
     roll.repaint ();
