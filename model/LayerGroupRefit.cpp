@@ -163,6 +163,11 @@ void NoteSequence::refitLayerGroupsLocked ()
     if (! resolveOnPublish || regenerator == nullptr)
         return;
 
+    // Everything below is about layers, which most sketches have none of: one look per note
+    // rather than four passes over thousands.
+    if (std::none_of (notes.begin (), notes.end (), [] (const SharedNote& n) { return ! n->ExprLayer.empty (); }))
+        return;
+
     bindVelocityLayers (notes);
 
     if (const auto positions = notePositionsFunction ())

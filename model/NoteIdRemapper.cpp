@@ -47,7 +47,11 @@ bool NoteIdRemapper::sequenceHasIdenticalLayer (const ExpressionLayer& layer) co
 void NoteIdRemapper::apply (NoteData& note)
 {
     if (restorePreviews)
-        note = sequence.getNoteWithoutPreview (note);
+    {
+        // In place: a paste of many notes should not copy each one twice more.
+        const NoteSequence::ScopedEdit edit (sequence);
+        edit.restorePreviewedLayers (note);
+    }
 
     if (remapJustIntonation)
     {

@@ -144,12 +144,21 @@ int NoteSequence::indexOfNote (int id) const noexcept
     thread_local size_t hint = 0;
     const size_t count = notes.size ();
     if (hintOwner == this)
+    {
+        // The next note first, then the one just found: each probe reads a note of its own.
+        for (const size_t i : {hint, hint - 1})
+            if (i < count && notes[i]->id == id)
+            {
+                hint = i + 1;
+                return (int) i;
+            }
         for (size_t i = hint < 2 ? 0 : hint - 2; i < std::min (hint + 2, count); ++i)
             if (notes[i]->id == id)
             {
                 hint = i + 1;
                 return (int) i;
             }
+    }
     for (size_t i = 0; i < count; ++i)
         if (notes[i]->id == id)
         {

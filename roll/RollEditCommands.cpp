@@ -3,12 +3,97 @@
 #include "model/NoteIdRemapper.h"
 #include "roll/PianoRollEditor.h"
 #include "roll/RollLaneClipboard.h"
+#include "roll/TuningSnapModal.h"
 #include "settings/AppSettings.h"
 
 #include <cmath>
 
 namespace quirkstave
 {
+
+namespace
+{
+/** Answers, note by note of a large roll, whether a note is one of the chosen: a std::set walk
+    is a cache miss per level, so ids close together (the usual case) get a flag each, and the
+    rest a sorted array. */
+class ChosenIds
+{
+public:
+    ChosenIds (const std::set<int>& ids, int alsoChosen)
+    {
+        sorted.reserve (ids.size () + 1);
+        sorted.assign (ids.begin (), ids.end ());
+        if (alsoChosen >= 0 && ids.count (alsoChosen) == 0)
+            sorted.insert (std::lower_bound (sorted.begin (), sorted.end (), alsoChosen), alsoChosen);
+        if (sorted.empty ())
+            return;
+        low = sorted.front ();
+        const auto range = (std::int64_t) sorted.back () - low + 1;
+        if (range > 16 * (std::int64_t) sorted.size () + 4096)
+            return;
+        flags.assign ((size_t) range, 0);
+        for (const int id : sorted)
+            flags[(size_t) ((std::int64_t) id - low)] = 1;
+    }
+
+    bool empty () const noexcept { return sorted.empty (); }
+    std::size_t size () const noexcept { return sorted.size (); }
+
+    bool contains (int id) const noexcept
+    {
+        if (flags.empty ())
+            return std::binary_search (sorted.begin (), sorted.end (), id);
+        const auto i = (std::int64_t) id - low;
+        return i >= 0 && i < (std::int64_t) flags.size () && flags[(size_t) i] != 0;
+    }
+
+private:
+    std::vector<int> sorted;
+    std::vector<char> flags;
+    std::int64_t low = 0;
+};
+
+/** New notes become the selection (ids rise, so each goes in at the end), the first focused. */
+void selectNewNotes (RollView& view, const std::vector<int>& ids)
+{
+    for (const int id : ids)
+        view.selectedNoteIds.insert (view.selectedNoteIds.end (), id);
+    if (view.focusedNoteId < 0 && ! ids.empty ())
+        view.focusedNoteId = ids.front ();
+}
+
+/** With Tuning Snap on, the notes land on the tuning (and those sounding with them follow); the
+    id set is only made then, since a key on a large selection should not pay for it otherwise. */
+template <typename Ids>
+void retuneWithSnap (PianoRollEditor& roll, const Ids& ids)
+{
+    if (roll.getTuneSnap ().on)
+        tuningsnap::retuneNoteSet (roll, std::set<int> (ids.begin (), ids.end ()));
+}
+
+/** The view after a transpose of notes from low to high by pitchChange, the first of them at
+    firstPitch before it. */
+void followTransposed (PianoRollEditor& roll, int low, int high, int firstPitch, bool up, int pitchChange)
+{
+    auto& geometry = roll.getGeometry ();
+    const int follow = AppSettings::instance ().transposeFollow;
+    if (follow == 0 || pitchChange == 0)
+        return;
+    const double top = geometry.rowPositionToPitch (geometry.scrollY);
+    const double bottom = geometry.rowPositionToPitch (geometry.scrollY + geometry.visibleRows ());
+    const auto inside = [&] (int lo, int hi) { return hi <= top && lo >= bottom; };
+    const bool wasInside = inside (low, high);
+    const bool nowInside = inside (low + pitchChange, high + pitchChange);
+    const bool shift =
+        follow == 2
+        || (! nowInside && (wasInside || (up && high + pitchChange > top) || (! up && low + pitchChange < bottom)));
+    if (! shift)
+        return;
+    const double rows =
+        geometry.pitchToRowPosition (firstPitch + pitchChange) - geometry.pitchToRowPosition (firstPitch);
+    geometry.scrollY = geometry.clampScrollY (geometry.scrollY + (float) rows);
+}
+} // namespace
 
 std::set<int> RollEditCommands::selectedOrFocused () const
 {
@@ -130,6 +215,8 @@ void RollEditCommands::pasteNotesAtPlayhead (bool linked)
     NoteIdRemapper remapper (sequence);
     remapper.remapJustIntonation = sequence.getCurrentStateId () != noteClipboardState;
     const double at = playheadBeat ();
+    std::vector<int> ids;
+    ids.reserve (noteClipboard.size ());
     {
         const NoteSequence::BatchScope batch (sequence);
         for (const auto& source : noteClipboard)
@@ -138,13 +225,12 @@ void RollEditCommands::pasteNotesAtPlayhead (bool linked)
             remapper.apply (copied);
             copied.start += at;
             copied.sgrp = linked ? sequence.ensureSmartLinkGroup (source.id) : 0;
-            const int id = sequence.addNote (copied);
-            view.selectedNoteIds.insert (id);
-            if (view.focusedNoteId < 0)
-                view.focusedNoteId = id;
+            ids.push_back (sequence.addNote (std::move (copied)));
         }
     }
+    selectNewNotes (view, ids);
     clearPointSelection ();
+    retuneWithSnap (roll, ids);
     roll.syncFromModel ();
     roll.repaint ();
 }
@@ -178,19 +264,20 @@ bool RollEditCommands::duplicate (bool before)
     view.focusedNoteId = -1;
     NoteIdRemapper remapper (sequence);
     remapper.restorePreviews = true;
+    std::vector<int> ids;
+    ids.reserve (copies.size ());
     {
         const NoteSequence::BatchScope batch (sequence);
         for (auto& copied : copies)
         {
             remapper.apply (copied);
             copied.start += offset;
-            const int id = sequence.addNote (copied);
-            view.selectedNoteIds.insert (id);
-            if (view.focusedNoteId < 0)
-                view.focusedNoteId = id;
+            ids.push_back (sequence.addNote (std::move (copied)));
         }
     }
+    selectNewNotes (view, ids);
     clearPointSelection ();
+    retuneWithSnap (roll, ids);
     roll.syncFromModel ();
     roll.repaint ();
     return true;
@@ -303,12 +390,9 @@ void RollEditCommands::nudgeSelectionInTime (bool right, juce::ModifierKeys mods
         return;
     }
 
-    const auto ids = selectedOrFocused ();
+    const ChosenIds ids (view.selectedNoteIds, view.focusedNoteId);
     if (ids.empty ())
         return;
-    for (const auto& n : view.notes)
-        if (ids.count (n.id) > 0 && n.start + step < 0.0)
-            return;
     // The spans first: the edits below change what the roll's copy holds only at the next sync.
     struct Span
     {
@@ -317,17 +401,34 @@ void RollEditCommands::nudgeSelectionInTime (bool right, juce::ModifierKeys mods
     };
     std::vector<Span> spans;
     spans.reserve (ids.size ());
+    double from = std::numeric_limits<double>::max (), to = std::numeric_limits<double>::lowest ();
     for (const auto& n : view.notes)
-        if (ids.count (n.id) > 0)
-            spans.push_back ({n.id, n.start, n.len});
+        if (ids.contains (n.id))
+        {
+            if (n.start + step < 0.0)
+                return;
+            spans.push_back ({n.id, n.start + step, n.len});
+            from = std::min (from, n.start), to = std::max (to, n.start + n.len);
+        }
+    if (spans.empty ())
+        return;
     sequence.pushUndoSnapshot ();
     {
         const NoteSequence::BatchScope batch (sequence);
         for (const auto& span : spans)
         {
-            sequence.setNoteSpan (span.id, span.start + step, span.length);
+            sequence.setNoteSpan (span.id, span.start, span.length);
             sequence.syncSmartLinkedNotes (span.id);
         }
+    }
+    if (roll.getTuneSnap ().on)
+    {
+        std::set<int> moved;
+        for (const auto& span : spans)
+            moved.insert (moved.end (), span.id);
+        tuningsnap::retuneNoteSet (roll, moved);
+        // The notes left behind may have lost their bass.
+        tuningsnap::retuneNotesInSpan (roll, from, to, moved);
     }
     roll.syncFromModel ();
     roll.repaint ();
@@ -385,26 +486,27 @@ void RollEditCommands::movePitchPointsOrTranspose (bool up, juce::ModifierKeys m
 void RollEditCommands::transposeNotes (bool up, juce::ModifierKeys mods)
 {
     auto& view = roll.rollView;
-    auto ids = selectedOrFocused ();
-    if (ids.empty ())
-    {
-        if (! view.selectedPoints.empty ())
-            return;
-        for (const auto& n : view.notes)
-            ids.insert (n.id);
-    }
-    if (ids.empty ())
+    const ChosenIds ids (view.selectedNoteIds, view.focusedNoteId);
+    const bool everyNote = ids.empty ();
+    if (everyNote && ! view.selectedPoints.empty ())
         return;
     const int d = up ? 1 : -1;
     const bool edoStep = roll.isEdoGrid () && mods.isShiftDown ();
     const auto& grid = roll.getNaming ().grid;
     const bool scaleSearch = mods.isShiftDown () && ! mods.isCtrlDown () && ! roll.isEdoGrid () && roll.getScale ().lock
                              && grid.scaleHighlight;
-    std::vector<NoteData> before;
-    std::vector<std::pair<int, double>> targets;
+    struct Move
+    {
+        int id;
+        int pitch;
+        double start, fine;
+    };
+    std::vector<Move> changes;
+    changes.reserve (everyNote ? view.notes.size () : ids.size ());
+    int low = 127, high = 0, firstPitch = 0;
     for (const auto& n : view.notes)
     {
-        if (ids.count (n.id) == 0)
+        if (! everyNote && ! ids.contains (n.id))
             continue;
         std::pair<int, double> target{n.nn + (mods.isCtrlDown () ? 12 * d : d), n.mp};
         if (edoStep)
@@ -414,22 +516,32 @@ void RollEditCommands::transposeNotes (bool up, juce::ModifierKeys mods)
                 target.first += d;
         if (! juce::isPositiveAndBelow (target.first, 128))
             return; // one note would leave the keyboard: nothing moves
-        before.push_back (n);
-        targets.push_back (target);
+        if (changes.empty ())
+            firstPitch = n.nn;
+        low = std::min (low, n.nn), high = std::max (high, n.nn);
+        changes.push_back ({n.id, target.first, n.start, target.second});
     }
+    if (changes.empty ())
+        return;
     auto& sequence = roll.getSequence ();
     sequence.pushUndoSnapshot ();
     {
         const NoteSequence::BatchScope batch (sequence);
-        for (size_t i = 0; i < before.size (); ++i)
+        for (const auto& c : changes)
         {
-            sequence.moveNote (before[i].id, targets[i].first, before[i].start);
+            sequence.moveNote (c.id, c.pitch, c.start);
             if (edoStep)
-                sequence.setNoteFineTune (before[i].id, targets[i].second);
+                sequence.setNoteFineTune (c.id, c.fine);
         }
     }
-    if (! before.empty ())
-        followTransposedNotes (before, up, targets.front ().first - before.front ().nn);
+    followTransposed (roll, low, high, firstPitch, up, changes.front ().pitch - firstPitch);
+    if (roll.getTuneSnap ().on)
+    {
+        std::set<int> moved;
+        for (const auto& c : changes)
+            moved.insert (c.id);
+        tuningsnap::retuneNoteSet (roll, moved);
+    }
     roll.syncFromModel ();
     roll.keyboardNotes.auditionAfterTranspose ();
     roll.repaint ();
@@ -437,26 +549,12 @@ void RollEditCommands::transposeNotes (bool up, juce::ModifierKeys mods)
 
 void RollEditCommands::followTransposedNotes (const std::vector<NoteData>& before, bool up, int pitchChange)
 {
-    auto& geometry = roll.getGeometry ();
-    const int follow = AppSettings::instance ().transposeFollow;
-    if (follow == 0 || pitchChange == 0)
+    if (before.empty ())
         return;
     int low = 127, high = 0;
     for (const auto& n : before)
         low = std::min (low, n.nn), high = std::max (high, n.nn);
-    const double top = geometry.rowPositionToPitch (geometry.scrollY);
-    const double bottom = geometry.rowPositionToPitch (geometry.scrollY + geometry.visibleRows ());
-    const auto inside = [&] (int lo, int hi) { return hi <= top && lo >= bottom; };
-    const bool wasInside = inside (low, high);
-    const bool nowInside = inside (low + pitchChange, high + pitchChange);
-    const bool shift =
-        follow == 2
-        || (! nowInside && (wasInside || (up && high + pitchChange > top) || (! up && low + pitchChange < bottom)));
-    if (! shift)
-        return;
-    const double rows = geometry.pitchToRowPosition (before.front ().nn + pitchChange)
-                        - geometry.pitchToRowPosition (before.front ().nn);
-    geometry.scrollY = geometry.clampScrollY (geometry.scrollY + (float) rows);
+    followTransposed (roll, low, high, before.front ().nn, up, pitchChange);
 }
 
 void RollEditCommands::duplicateTranspose (bool up)
@@ -508,6 +606,8 @@ void RollEditCommands::duplicateTranspose (bool up)
     clearPointSelection ();
     lastDuplicateIds = made;
     lastDuplicateTime = now;
+    retuneWithSnap (roll, made);
+    followTransposedNotes (sources, up, targets.empty () ? 0 : targets.front ().first - sources.front ().nn);
     roll.syncFromModel ();
     roll.repaint ();
 }

@@ -498,6 +498,69 @@ TEST_F (KeysFixture, NotesAtTheStartDoNotMoveLeftAndATransposeOffTheKeyboardIsRe
     EXPECT_EQ (model ()[1].nn, 48);
 }
 
+TEST_F (KeysFixture, MovesReachTheSelectedAndTheFocusedNoteWhateverTheirIds)
+{
+    // Ids close together and ids far apart are looked up in different ways.
+    for (const int far : {4, 90000})
+    {
+        std::vector<NoteData> start;
+        for (const int id : {1, 2, 3, far})
+            start.push_back (noteOf (60, 2.0 * (double) start.size (), 1.0).withId (id));
+        sequence.setNotes (start);
+        roll.syncFromModel ();
+        roll.rollView.selectedNoteIds = {1, far};
+        roll.rollView.focusedNoteId = 2;
+        const auto undos = sequence.getUndoPushCount ();
+        EXPECT_TRUE (press (code (juce::KeyPress::rightKey, Mods::shiftModifier)));
+        EXPECT_TRUE (press (code (juce::KeyPress::upKey, Mods::shiftModifier)));
+        EXPECT_EQ (sequence.getUndoPushCount (), undos + 2);
+        const auto after = model ();
+        ASSERT_EQ (after.size (), 4u);
+        for (size_t i = 0; i < after.size (); ++i)
+        {
+            const bool chosen = after[i].id != 3;
+            EXPECT_EQ (after[i].start, 2.0 * (double) i + (chosen ? 1.0 : 0.0)) << "id " << after[i].id;
+            EXPECT_EQ (after[i].nn, chosen ? 61 : 60) << "id " << after[i].id;
+        }
+        EXPECT_EQ (roll.rollView.notes.size (), 4u);
+        for (const auto& n : roll.rollView.notes)
+            EXPECT_EQ (n.nn, n.id != 3 ? 61 : 60) << "the roll's copy follows, id " << n.id;
+    }
+}
+
+TEST_F (KeysFixture, TheViewFollowsTransposesAndTheirCopiesAsTheSettingSays)
+{
+    auto& settings = AppSettings::instance ();
+    const int kept = settings.transposeFollow;
+    const int id = addNote (60, 0.0, 1.0);
+    struct Case
+    {
+        int follow;
+        int mods;
+        float rowsMoved; // scrollY change for one semitone up: rows count down from the top
+    } cases[] = {
+        {2, Mods::shiftModifier, -1.0f},
+        {2, Mods::ctrlModifier | Mods::shiftModifier, -1.0f},
+        {0, Mods::shiftModifier, 0.0f},
+        {0, Mods::ctrlModifier | Mods::shiftModifier, 0.0f},
+    };
+    for (const auto& c : cases)
+    {
+        settings.transposeFollow = c.follow;
+        roll.editCommands.lastDuplicateIds.clear ();
+        roll.rollView.selectedNoteIds = {id};
+        roll.rollView.focusedNoteId = id;
+        auto& g = roll.getGeometry ();
+        g.scrollY = 40.0f;
+        const float before = g.scrollY;
+        EXPECT_TRUE (press (code (juce::KeyPress::upKey, c.mods)));
+        EXPECT_FLOAT_EQ (g.scrollY - before, c.rowsMoved) << "follow " << c.follow << " mods " << c.mods;
+        sequence.undo ();
+        roll.syncFromModel ();
+    }
+    settings.transposeFollow = kept;
+}
+
 TEST_F (KeysFixture, ShiftUpUnderScaleLockGoesToTheNextPitchOfTheScale)
 {
     const int e = addNote (64, 0.0, 1.0), b = addNote (71, 1.0, 1.0);

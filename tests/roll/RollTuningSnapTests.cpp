@@ -329,6 +329,68 @@ TEST_F (SnapFixture, NotesDraggedOrRepeatedAndPointsDraggedLandOnTheTuning)
     tuningsnap::retuneNoteSet (roll, {d});
     EXPECT_TRUE (note (d).PP.empty ());
 }
+TEST_F (SnapFixture, NotesMovedCopiedOrPastedByKeysLandOnTheTuning)
+{
+    const auto list = builtInTuningPresets ();
+    int fixed = -1;
+    for (int i = 0; i < (int) list.size () && fixed < 0; ++i)
+        if (! list[(size_t) i].rootDependent && list[(size_t) i].category != "EDO")
+            fixed = i;
+    ASSERT_GE (fixed, 0);
+    const auto& tuning = list[(size_t) fixed];
+    auto state = roll.getTuneSnap ();
+    state.index = fixed;
+    state.hz = 432.0;
+    state.on = false;
+    roll.setTuneSnap (state);
+    roll.syncTuning ();
+    using Mods = juce::ModifierKeys;
+    const auto key = [] (int code, int mods, juce::juce_wchar c = 0) { return juce::KeyPress (code, Mods (mods), c); };
+    const auto select = [this] (int id)
+    {
+        roll.rollView.selectedNoteIds = {id};
+        roll.rollView.focusedNoteId = id;
+    };
+
+    // Snap off: a transpose leaves the curve alone.
+    const int plain = add (64, 0.0, 1.0);
+    select (plain);
+    EXPECT_TRUE (roll.keyPressed (key (juce::KeyPress::upKey, Mods::shiftModifier)));
+    EXPECT_TRUE (note (plain).PP.empty ());
+
+    state.on = true;
+    roll.setTuneSnap (state);
+    struct Case
+    {
+        const char* name;
+        juce::KeyPress press;
+        int pitchAfter; // of the note moved, or of the new copy (which becomes the focused note)
+    } cases[] = {
+        {"nudge", key (juce::KeyPress::rightKey, Mods::shiftModifier), 64},
+        {"transpose", key (juce::KeyPress::upKey, Mods::shiftModifier), 65},
+        {"duplicate", key ('b', Mods::ctrlModifier, 'b'), 64},
+        {"paste", key ('v', Mods::ctrlModifier, 'v'), 64},
+        {"copy a semitone up", key (juce::KeyPress::upKey, Mods::ctrlModifier | Mods::shiftModifier), 65},
+    };
+    double start = 4.0;
+    for (const auto& c : cases)
+    {
+        const int id = add (64, start, 1.0);
+        start += 8.0;
+        select (id);
+        roll.keyPressed (key ('c', Mods::ctrlModifier, 'c'));
+        roll.ruler.setPlayhead (start + 2.0);
+        roll.editCommands.lastDuplicateIds.clear ();
+        const auto undos = sequence.getUndoPushCount ();
+        EXPECT_TRUE (roll.keyPressed (c.press)) << c.name;
+        EXPECT_EQ (sequence.getUndoPushCount (), undos + 1) << c.name << ": the retune is part of the key's step";
+        const auto landed = note (roll.rollView.focusedNoteId);
+        EXPECT_EQ (landed.nn, c.pitchAfter) << c.name;
+        ASSERT_FALSE (landed.PP.empty ()) << c.name;
+        EXPECT_NEAR (landed.PP.front ().p, tuning.centsOffset (c.pitchAfter, 0, 432.0) / 100.0, 1e-9) << c.name;
+    }
+}
+
 // The status line as a reader sees it: the painted modal, enlarged, through OCR.
 TEST_F (SnapFixture, TheStatusLineReadsAsItIsMeant)
 {
