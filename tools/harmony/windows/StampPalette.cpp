@@ -755,7 +755,7 @@ void StampPalette::paintBrowser (juce::Graphics& g, const Layout& L, juce::Colou
     const float inner = L.list.getX (), innerWidth = L.list.getWidth ();
     const int count = (int) L.results.size ();
 
-    if (count == 0 && library->isLoading ())
+    if (count == 0 && library != nullptr && library->isLoading ())
     {
         g.setFont (appFont (12.0f));
         g.setColour (juce::Colour (0x9994A3B8));
