@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <set>
 
 namespace quirkstave
@@ -33,6 +35,68 @@ bool isFlatCurve (const NoteData& n)
 void mix (std::uint64_t& h, std::uint64_t v)
 {
     h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+}
+
+void mixValue (std::uint64_t& h, double v)
+{
+    std::uint64_t bits = 0;
+    std::memcpy (&bits, &v, sizeof (bits));
+    mix (h, bits);
+}
+
+void mixNote (std::uint64_t& h, const NoteData& n)
+{
+    mix (h, (std::uint64_t) (std::int64_t) n.nn);
+    mixValue (h, n.mp);
+    mixValue (h, n.start);
+    mixValue (h, n.len);
+    mix (h, (std::uint64_t) n.LFO.size ());
+    for (const auto& p : n.PP)
+    {
+        mixValue (h, p.t);
+        mixValue (h, p.p);
+    }
+}
+
+/** The tuning the roll lands notes on: which one, its root and reference, and the grid. */
+void mixTuning (std::uint64_t& h, const PianoRollEditor& roll)
+{
+    const auto& snap = roll.getTuneSnap ();
+    const int division = roll.getPitchDivision ();
+    mix (h, snap.on ? 1u : 0u);
+    mix (h, (std::uint64_t) (std::int64_t) snap.index);
+    mix (h, (std::uint64_t) (std::int64_t) snap.rootSource);
+    mixValue (h, snap.hz);
+    mix (h, (std::uint64_t) (std::int64_t) division);
+    mix (h, division < 2 || division == 12 ? 1u : 0u);
+    mix (h, (std::uint64_t) (std::int64_t) tuningsnap::fixedTuningRoot (roll));
+    mixValue (h, roll.tick.mtsSignature);
+    const auto& preset = roll.tuningSnap.loadedPreset;
+    mix (h, preset.has_value () ? 1u : 0u);
+    if (preset.has_value ())
+    {
+        mix (h, (std::uint64_t) preset->name.hashCode64 ());
+        mix (h, preset->rootDependent ? 1u : 0u);
+        mix (h, (std::uint64_t) (std::int64_t) preset->kbmMiddleNote);
+        for (const auto* values : {&preset->centOffsets, &preset->scaleCents, &preset->keyPitches})
+            for (const double v : *values)
+                mixValue (h, v);
+    }
+}
+
+/** The roll's notes sounding within from..to, but the one left out (-1: none). */
+std::vector<NoteData> notesSoundingWithin (const PianoRollEditor& roll, double from, double to, int leftOut)
+{
+    std::vector<NoteData> out;
+    for (const auto& n : roll.getNotes ())
+        if (n.id != leftOut && n.start < to && n.endBeat () > from)
+            out.push_back (n);
+    return out;
+}
+
+bool tuningApplies (const PianoRollEditor& roll)
+{
+    return roll.usesTwelveToneNames () && roll.tuningSnap.loadedPreset.has_value ();
 }
 } // namespace
 
@@ -187,6 +251,148 @@ std::vector<NoteData> buildChordOnNote (const PianoRollEditor& roll, const NoteD
     return out;
 }
 
+std::vector<NoteData> buildChordNotes (const PianoRollEditor& roll, int root, double start, double length)
+{
+    std::vector<NoteData> out;
+    if (root < 0 || root > 127 || ! std::isfinite (start) || ! std::isfinite (length))
+        return out;
+    const auto& d = roll.design.expressionDefaults;
+    const bool manual = d.mode == 1;
+    const double values[3] = {manual ? d.manualPressure : d.lastPressure, manual ? d.manualSlide : d.lastSlide,
+                              manual ? d.manualPan : d.lastPan};
+    for (const auto& placed : roll.stampSound.chordPlacement (root, start, length))
+    {
+        NoteData n;
+        n.nn = juce::jlimit (0, 127, placed.pitch);
+        n.start = placed.start;
+        n.len = placed.length;
+        n.vel = 100;
+        AutomationCurve* curves[3] = {&n.PressP, &n.SlideP, &n.PanP};
+        bool* edited[3] = {&n.prEd, &n.slEd, &n.paEd};
+        for (int i = 0; i < 3; ++i)
+        {
+            const double v = std::isfinite (values[i]) ? juce::jlimit (0.0, 1.0, values[i]) : 0.5;
+            curves[i]->assign ({AutomationPoint{0.0, v}, AutomationPoint{1.0, v}});
+            *edited[i] = true;
+        }
+        out.push_back (std::move (n));
+    }
+    return out;
+}
+
+std::vector<NoteData> tuneChordNotes (const PianoRollEditor& roll, const std::vector<NoteData>& notes,
+                                      const NoteData* source)
+{
+    if (notes.empty () || ! tuningApplies (roll))
+        return notes;
+
+    const bool arpeggiates = source != nullptr && chordOnNoteArpeggiates (roll);
+    std::uint64_t h = 0xCBF29CE484222325ull;
+    for (const auto& n : notes)
+        mixNote (h, n);
+    mix (h, (std::uint64_t) notes.size ());
+    if (source != nullptr)
+    {
+        mix (h, (std::uint64_t) (std::int64_t) source->id);
+        mixNote (h, *source);
+        mix (h, arpeggiates ? 1u : 0u);
+    }
+    mix (h, (std::uint64_t) roll.getSyncedVersion ());
+    mixTuning (h, roll);
+    if (h == 0)
+        h = 1;
+
+    auto* palette = roll.stampPalette.get ();
+    if (palette != nullptr && palette->tunedChordFingerprint == h && palette->tunedChordNotes.size () == notes.size ())
+        return palette->tunedChordNotes;
+
+    double from = std::numeric_limits<double>::max (), to = std::numeric_limits<double>::lowest ();
+    for (const auto& n : notes)
+        from = std::min (from, n.start), to = std::max (to, n.endBeat ());
+
+    // The chord is tuned among what sounds with it: a tuning that follows the bass hears the roll's
+    // notes too. An arpeggio replaces its source, so the source is not among them.
+    NoteSequence scratch;
+    scratch.setNotes (notesSoundingWithin (roll, from, to, arpeggiates ? source->id : -1));
+    std::vector<int> ids;
+    {
+        NoteSequence::BatchScope batch (scratch);
+        for (auto n : notes)
+        {
+            n.id = -1;
+            ids.push_back (scratch.addNote (std::move (n)));
+        }
+    }
+
+    auto result = notes;
+    for (size_t i = 0; i < notes.size (); ++i)
+    {
+        NoteData tuned;
+        // A bent copy of the source keeps the source's curve, moved by its degree's share.
+        if (source != nullptr && ! isFlatCurve (notes[i]))
+        {
+            scratch.addToPitchPoints (ids[i], tuningsnap::tuningOffsetBetween (roll, *source, notes[i]));
+            if (scratch.getNote (ids[i], tuned))
+            {
+                result[i].PP = tuned.PP;
+                result[i].LFO = tuned.LFO;
+            }
+            continue;
+        }
+        tuningsnap::retuneNoteIn (roll, scratch, ids[i]);
+        if (scratch.getNote (ids[i], tuned))
+            result[i].PP = tuned.PP;
+    }
+
+    if (palette != nullptr)
+    {
+        palette->tunedChordFingerprint = h;
+        palette->tunedChordNotes = result;
+    }
+    return result;
+}
+
+std::vector<NoteData> chordOnNoteNotes (const PianoRollEditor& roll, const NoteData& source,
+                                        const std::vector<NoteData>& added)
+{
+    auto out = tuneChordNotes (roll, added, &source);
+    if (chordOnNoteArpeggiates (roll))
+        return out;
+
+    auto copy = source;
+    copy.id = -1;
+    copy.sgrp = 0;
+    if (tuningApplies (roll) && isFlatCurve (source))
+    {
+        double from = source.start, to = source.endBeat ();
+        for (const auto& n : added)
+            from = std::min (from, n.start), to = std::max (to, n.endBeat ());
+        NoteSequence scratch;
+        scratch.setNotes (notesSoundingWithin (roll, from, to, -1));
+        NoteData tuned;
+        if (tuningsnap::retuneNoteIn (roll, scratch, source.id) && scratch.getNote (source.id, tuned))
+            copy.PP = tuned.PP;
+    }
+    out.push_back (std::move (copy));
+    return out;
+}
+
+void closeChordsPalette (PianoRollEditor& roll)
+{
+    auto* palette = roll.stampPalette.get ();
+    if (palette == nullptr || ! palette->isVisible ())
+        return;
+    auto& sound = roll.stampSound;
+    sound.stopChordPreview ();
+    sound.releaseAuditionNotes ();
+    sound.auditionArmed = sound.spaceAuditionArmed = false;
+    roll.stampPalette.closeEditor ();
+    palette->capturingKey = false;
+    palette->closedForStates = true;
+    palette->setVisible (false);
+    roll.repaint ();
+}
+
 bool turnSelectedNoteIntoChord (PianoRollEditor& roll)
 {
     const auto* target = chordBuildTarget (roll);
@@ -219,10 +425,14 @@ bool turnSelectedNoteIntoChord (PianoRollEditor& roll)
     if (replaces)
         sequence.removeNote (source.id);
 
+    const auto& rows = roll.getNaming ().rowInfo;
     for (auto note : added)
     {
         const bool flat = isFlatCurve (note);
         ids.push_back (sequence.addNote (note));
+        // A row with a colour of its own colours the chord notes that land on it.
+        if (const auto row = rows.find (note.nn); row != rows.end () && row->second.autoColour)
+            sequence.setNoteColours (ids.back (), row->second.colour, row->second.colour);
         if (tuned && flat)
             retune.insert (ids.back ());
         else if (tuned)

@@ -27,6 +27,23 @@ void updateChordBuildTarget (PianoRollEditor& roll);
 std::vector<NoteData> buildChordOnNote (const PianoRollEditor& roll, const NoteData& source);
 /** The arpeggio replaces the source note (not when the source is the bass held under it). */
 bool chordOnNoteArpeggiates (const PianoRollEditor& roll);
+/** The chord at the cursor: its notes at root + interval (clamped, scale-snapped; the arpeggio's
+    steps when it is on) from start for length, velocity 100, with flat expression curves at the
+    roll's defaults. Untuned; empty when the root lies outside 0..127. */
+std::vector<NoteData> buildChordNotes (const PianoRollEditor& roll, int root, double start, double length);
+/** The notes laid on the roll's tuning as they would sound among the roll's notes: flat notes
+    retuned, the bent copies of a source moved by their degree's share and keeping its curve. The
+    notes themselves when the tuning does not apply. Cached by fingerprint: the retune through a
+    scratch copy of the notes sounding with them runs only when the notes or the tuning change. */
+std::vector<NoteData> tuneChordNotes (const PianoRollEditor& roll, const std::vector<NoteData>& notes,
+                                      const NoteData* source);
+/** Everything that sounds when the chord on the source plays: the added notes tuned, then the
+    source itself unless the arpeggio replaces it. */
+std::vector<NoteData> chordOnNoteNotes (const PianoRollEditor& roll, const NoteData& source,
+                                        const std::vector<NoteData>& added);
+/** The palette gives way to the STATES panel: a chord sounding stops and the palette hides until
+    that panel closes or the Stamp tool is chosen again. */
+void closeChordsPalette (PianoRollEditor& roll);
 /** "Add chord": one undo step; false when there is no target or nothing to add. */
 bool turnSelectedNoteIntoChord (PianoRollEditor& roll);
 /** Escape on the target: not a target again until the palette changes or another note is picked. */

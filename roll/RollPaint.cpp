@@ -528,6 +528,9 @@ void PianoRollEditor::refreshView ()
         const auto& drag = gestures.pointDrag;
         v.gestures.pitchPointDragActive = drag.active && drag.noteId >= 0 && drag.noteId == v.focusedNoteId;
         v.gestures.pitchPointDragIndex = v.gestures.pitchPointDragActive ? drag.index : -1;
+        // A moved note's points are labelled while it moves.
+        v.gestures.noteMoveActive = gestures.move.active && gestures.move.noteId >= 0;
+        v.gestures.movedNoteId = v.gestures.noteMoveActive ? gestures.move.noteId : -1;
     }
     fillPointRatioNames (*this);
     lanePanel.refreshView ();

@@ -10,6 +10,7 @@
 #include "tools/harmony/windows/StampPalette.h"
 #include "ui/UiFonts.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace quirkstave
@@ -62,6 +63,23 @@ double twelveToneGhostOffset (const PianoRollEditor& roll, int pitch, int rootPi
     return std::isfinite (cents) ? cents / 100.0 : 0.0;
 }
 
+/** The grid is an equal division other than 12 that the loaded tuning fits. */
+bool tunedEdoGrid (const PianoRollEditor& roll)
+{
+    return ! twelveToneGrid (roll) && roll.usesTwelveToneNames () && roll.tuningSnap.loadedPreset.has_value ();
+}
+
+bool isFlat (const NoteData& n)
+{
+    return std::all_of (n.PP.begin (), n.PP.end (),
+                        [&n] (const PitchPoint& p) { return std::abs (p.p - n.PP.front ().p) <= 1e-6; });
+}
+
+double firstPointOf (const NoteData& n)
+{
+    return n.PP.empty () || ! std::isfinite (n.PP.front ().p) ? 0.0 : n.PP.front ().p;
+}
+
 /** The pixels a tuning offset moves a note of this pitch. */
 float offsetPixels (const PianoRollEditor& roll, double pitch, double semitones)
 {
@@ -89,9 +107,21 @@ void paintChordGhost (PianoRollEditor& roll, const StampPalette& palette, juce::
     // The tuning lays its key from the chord's first note.
     const int keyRoot = pitches.empty () ? root : pitches.front ();
     const float ppb = geo.pixelsPerBeat (), row = geo.pixelsPerRow ();
+    // On an equal division the chord is tuned as it would be placed, among the roll's notes.
+    const auto tuned = tunedEdoGrid (roll) ? tuneChordNotes (roll, buildChordNotes (roll, root, start, length), nullptr)
+                                           : std::vector<NoteData> ();
+    const auto offsetOf = [&] (int pitch, double from)
+    {
+        if (tuned.empty ())
+            return twelveToneGhostOffset (roll, pitch, keyRoot);
+        for (const auto& n : tuned)
+            if (n.nn == pitch && std::abs (n.start - from) <= 1e-9)
+                return firstPointOf (n);
+        return 0.0;
+    };
     const auto rect = [&] (int pitch, double from, double beats)
     {
-        const float dy = offsetPixels (roll, pitch, twelveToneGhostOffset (roll, pitch, keyRoot));
+        const float dy = offsetPixels (roll, pitch, offsetOf (pitch, from));
         return juce::Rectangle<float> (geo.beatToX (from), geo.noteNumberToY (pitch) + dy, ppb * (float) beats, row);
     };
 
@@ -167,13 +197,46 @@ void paintPatternGhost (PianoRollEditor& roll, const StampPalette& palette, juce
     int lowest = 127;
     for (const auto& n : stamp.notes)
         lowest = std::min (lowest, juce::jlimit (0, 127, root + (int) n.pitchOffset));
+    const auto shownNote = [&] (const StampNote& n)
+    {
+        NoteData shown;
+        shown.nn = juce::jlimit (0, 127, root + (int) n.pitchOffset);
+        shown.mp = std::isfinite (n.microPitch) ? n.microPitch : 0.0;
+        shown.start = std::max (0.0, beat + n.beatOffset);
+        shown.len = n.lengthBeats;
+        shown.vel = n.velocity;
+        shown.PP = n.pitchPoints;
+        return shown;
+    };
+    const auto placeable = [] (const StampNote& n) { return n.lengthBeats > 0.0 && std::isfinite (n.beatOffset); };
+    // On an equal division the pattern is tuned as it would be placed; its flat notes move by
+    // their tuned pitch.
+    std::vector<NoteData> tuned;
+    if (tunedEdoGrid (roll))
+    {
+        std::vector<NoteData> shown;
+        for (const auto& n : stamp.notes)
+            if (placeable (n))
+                shown.push_back (shownNote (n));
+        tuned = tuneChordNotes (roll, shown, nullptr);
+    }
+    size_t tunedIndex = 0;
     for (const auto& n : stamp.notes)
     {
-        if (! (n.lengthBeats > 0.0) || ! std::isfinite (n.beatOffset))
+        if (! placeable (n))
             continue;
         const int pitch = juce::jlimit (0, 127, root + (int) n.pitchOffset);
         const double micro = std::isfinite (n.microPitch) ? n.microPitch : 0.0;
-        const float dy = offsetPixels (roll, pitch, twelveToneGhostOffset (roll, pitch, lowest));
+        double semitones = 0.0;
+        if (tunedEdoGrid (roll))
+        {
+            if (n.pitchPoints.empty () && tunedIndex < tuned.size ())
+                semitones = firstPointOf (tuned[tunedIndex]);
+            ++tunedIndex;
+        }
+        else
+            semitones = twelveToneGhostOffset (roll, pitch, lowest);
+        const float dy = offsetPixels (roll, pitch + micro, semitones);
         if (n.pitchPoints.empty ())
         {
             fillNote (g,
@@ -183,13 +246,7 @@ void paintPatternGhost (PianoRollEditor& roll, const StampPalette& palette, juce
             continue;
         }
         // A bent note shows its curve as the band it would be drawn with.
-        NoteData shown;
-        shown.nn = pitch;
-        shown.mp = micro;
-        shown.start = std::max (0.0, beat + n.beatOffset);
-        shown.len = n.lengthBeats;
-        shown.PP = n.pitchPoints;
-        const auto band = noteShapePath (roll, shown, dy);
+        const auto band = noteShapePath (roll, shownNote (n), dy);
         g.setColour (fill);
         g.fillPath (band);
         g.setColour (outline);
@@ -351,18 +408,25 @@ void paintBuildPreview (PianoRollEditor& roll, StampPalette& palette, juce::Grap
         g.strokePath (noteShapePath (roll, *target, 0.0f), juce::PathStrokeType (1.6f));
     }
 
-    // Where the tuning will put each chord note, relative to its row.
+    // Where the tuning will put each chord note, relative to its row: on an equal division a flat
+    // note by its tuned copy, a bent one by its degree's share of the target's curve.
     std::vector<float> offsets;
     if (roll.getTuneSnap ().on && roll.tuningSnap.loadedPreset.has_value ())
-        for (const auto& n : ghost)
+    {
+        const auto tuned = tunedEdoGrid (roll) ? tuneChordNotes (roll, ghost, target) : std::vector<NoteData> ();
+        for (size_t i = 0; i < ghost.size (); ++i)
         {
+            const auto& n = ghost[i];
             double semitones = 0.0;
             if (twelveToneGrid (roll))
                 semitones = twelveToneGhostOffset (roll, n.nn, roll.snapPitchToScale (target->nn));
-            else if (roll.usesTwelveToneNames ())
+            else if (tunedEdoGrid (roll) && n.LFO.empty () && isFlat (n))
+                semitones = (i < tuned.size () ? firstPointOf (tuned[i]) : 0.0) - firstPointOf (n);
+            else if (tunedEdoGrid (roll))
                 semitones = tuningsnap::tuningOffsetBetween (roll, *target, n);
             offsets.push_back (offsetPixels (roll, n.exactPitch (), semitones));
         }
+    }
     paintDashedGhosts (g, roll, ghost, colour, 0x33, 0xD9, 1.0f, offsets);
 
     if (ghost.empty ())

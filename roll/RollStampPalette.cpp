@@ -103,6 +103,8 @@ void RollStampPalette::sync ()
         }
         if (ghosts != nullptr)
             ghosts->setVisible (false);
+        if (palette != nullptr)
+            palette->closedForStates = false;
         closeEditor ();
         return;
     }
@@ -170,8 +172,19 @@ void RollStampPalette::sync ()
         chordEditor->areaRight = (float) area.getRight ();
     }
 
-    if (! palette->isVisible ())
+    // The palette and the STATES panel share the corner: one gives way to the other.
+    if (palette->closedForStates && ! roll.panels.statesPanelOpen)
+        palette->closedForStates = false;
+
+    if (palette->closedForStates)
+        palette->setVisible (false);
+    else if (! palette->isVisible ())
     {
+        if (roll.panels.statesPanelOpen)
+        {
+            roll.panels.statesPanelOpen = false;
+            roll.repaint ();
+        }
         palette->setVisible (true);
         takeChord ();
     }

@@ -623,6 +623,16 @@ double tuningsnap::tuningOffsetBetween (const PianoRollEditor& roll, const NoteD
     return deviation (other) - deviation (source);
 }
 
+bool tuningsnap::retuneNoteIn (const PianoRollEditor& roll, NoteSequence& sequence, int id)
+{
+    return retuneNote (roll, sequence, id, sequence.getNotesCopy (), rootOverride (roll));
+}
+
+int tuningsnap::fixedTuningRoot (const PianoRollEditor& roll)
+{
+    return rootOverride (roll);
+}
+
 void tuningsnap::retuneNoteSet (PianoRollEditor& roll, const std::set<int>& ids)
 {
     if (! roll.getTuneSnap ().on || ids.empty ())

@@ -309,32 +309,12 @@ void StampSound::stopChordPreview ()
 
 std::vector<NoteData> StampSound::chordPlacementNotes () const
 {
-    std::vector<NoteData> notes;
     if (const auto* target = chordBuildTarget (roll))
-    {
-        notes = buildChordOnNote (roll, *target);
-        if (! chordOnNoteArpeggiates (roll))
-        {
-            auto copy = *target;
-            copy.id = -1;
-            notes.push_back (copy);
-        }
-        return notes;
-    }
+        return chordOnNoteNotes (roll, *target, buildChordOnNote (roll, *target));
     const int root = pointerRoot (roll, chordMouseY);
-    if (root < 0 || root > 127)
-        return notes;
     const double start = juce::jmax (0.0, snapBeat (roll.getGeometry ().xToBeat (chordMouseX)));
-    for (const auto& p : chordPlacement (root, std::isfinite (start) ? start : 0.0, chordLengthBeats))
-    {
-        NoteData n;
-        n.nn = p.pitch;
-        n.start = p.start;
-        n.len = p.length;
-        n.vel = 100;
-        notes.push_back (n);
-    }
-    return notes;
+    return tuneChordNotes (roll, buildChordNotes (roll, root, std::isfinite (start) ? start : 0.0, chordLengthBeats),
+                           nullptr);
 }
 
 bool StampSound::startChordPreview (bool fromKey, bool force)
@@ -380,21 +360,11 @@ void StampSound::auditionCurrentChord (bool byKey)
     if (roll.getHost () == nullptr)
         return;
 
-    // The chord built on the target, else the chord at the pointer: each pitch once, one channel
-    // a note from 2 up to 9, with its bend at its start.
+    // The chord built on the target, else the chord at the pointer, as the roll's tuning lays
+    // them: each pitch once, one channel a note from 2 up to 9, with its bend at its start.
     std::vector<std::pair<int, double>> notes;
-    if (const auto* target = chordBuildTarget (roll))
-    {
-        auto add = [&notes] (const NoteData& n)
-        { notes.emplace_back (n.nn, n.pitchOffsetAtBeat (n.start) + (std::isfinite (n.mp) ? n.mp : 0.0)); };
-        for (const auto& n : buildChordOnNote (roll, *target))
-            add (n);
-        if (! chordOnNoteArpeggiates (roll))
-            add (*target);
-    }
-    else if (root >= 0 && root <= 127)
-        for (const auto& p : chordPlacement (root, 0.0, chordLengthBeats))
-            notes.emplace_back (p.pitch, 0.0);
+    for (const auto& n : chordPlacementNotes ())
+        notes.emplace_back (n.nn, n.pitchOffsetAtBeat (n.start) + (std::isfinite (n.mp) ? n.mp : 0.0));
 
     int channel = lowestChannel;
     for (const auto& [pitch, offset] : notes)
@@ -525,6 +495,12 @@ void StampSound::runPlaybackAudition ()
     if (! (roll.rollView.isPlaying.load () || own || host->isHostPlaying ()))
         return;
     const double beat = host->isTransportRunning () ? host->ownTransportBeat () : roll.rollView.playheadBeat.load ();
+    // With a build target the chord built on it plays along as the tuning lays it (not the target).
+    if (const auto* target = chordBuildTarget (roll))
+    {
+        hoverGhost = tuneChordNotes (roll, buildChordOnNote (roll, *target), target);
+        return runGhostAudition (beat);
+    }
     if (hoverTarget)
         return runGhostAudition (beat);
 

@@ -81,8 +81,8 @@ public:
     juce::uint32 spaceAuditionStartMs = 0;
 
     // The palette sets the chord's intervals, inversion, bass and arpeggio.
-    // Stand-in: the hover target waits for the Stamp ghosts; no existing chord is hovered unless a
-    // caller hands its ghost notes over.
+    // With a build target the play-along sounds the chord built on it (hoverGhost, tuned); a
+    // caller may hand other ghost notes over with hoverTarget.
     std::vector<int> chordIntervals{0, 4, 7};
     StampArpChoice arp;
     /** The palette's preview switch: the Stamp sounds its own chords. */

@@ -12,6 +12,7 @@
 namespace quirkstave
 {
 
+class NoteSequence;
 class PianoRollEditor;
 
 /** The TUNING SNAP modal's own state and the rectangles of its last paint, in roll coordinates;
@@ -58,6 +59,12 @@ void retuneNoteSet (PianoRollEditor& roll, const std::set<int>& ids);
     0 unless the tuning applies to the grid. A bent copy of the source moves by this and keeps
     its curve. */
 double tuningOffsetBetween (const PianoRollEditor& roll, const NoteData& source, const NoteData& other);
+/** The loaded tuning retunes one note of another sequence (a scratch copy of what sounds with it),
+    its bass read from that sequence, keyed by the fixed tuning root when there is one. False when
+    nothing changed or no tuning is loaded. */
+bool retuneNoteIn (const PianoRollEditor& roll, NoteSequence& sequence, int id);
+/** The tuning root the Tuning Snap fixes (the scale's key), or -1 when the bass decides. */
+int fixedTuningRoot (const PianoRollEditor& roll);
 /** With Tuning Snap on: just these (note id, point index) points land on the loaded tuning. */
 void retunePitchPoints (PianoRollEditor& roll, const std::set<std::pair<int, int>>& points);
 /** The point of the note lying at time (0..1 within it), when one lies there. */

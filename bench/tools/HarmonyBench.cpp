@@ -3,6 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 
 using namespace quirkstave;
@@ -52,6 +53,57 @@ void BM_RescanThousandStamps (benchmark::State& state)
     state.counters["stamps"] = (double) library.size ();
 }
 
+/** The message thread's share of a rescan on the helpers of the same 1,000 patterns: starting it
+    (the list empties, the job is handed over). The reading itself is BM_RescanThousandStamps, on a
+    helper; the swap that ends it is BM_SwapInThousandStamps. */
+void BM_StartRescanThousandStamps (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    test::TempHome home;
+    StampLibrary library;
+    library.rescan ();
+    for (int i = 0; i < 1000; ++i)
+    {
+        auto stamp = patternOf (16, i);
+        if (library.saveStamp (stamp).failed ())
+        {
+            state.SkipWithError ("a stamp was not written");
+            return;
+        }
+    }
+    for (auto _ : state)
+    {
+        bool done = false;
+        const auto started = std::chrono::steady_clock::now ();
+        library.startRescan ([&done] { done = true; });
+        state.SetIterationTime (std::chrono::duration<double> (std::chrono::steady_clock::now () - started).count ());
+        const auto until = juce::Time::getMillisecondCounter () + 20000;
+        while (! done && juce::Time::getMillisecondCounter () < until)
+            juce::MessageManager::getInstance ()->runDispatchLoopUntil (2);
+    }
+    state.counters["stamps"] = (double) library.size ();
+}
+
+/** The swap that ends a rescan on the message thread: 1,000 read patterns moved into the list and
+    the tag list rebuilt. */
+void BM_SwapInThousandStamps (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    std::vector<Stamp> read;
+    for (int i = 0; i < 1000; ++i)
+        read.push_back (patternOf (16, i));
+    StampLibrary library;
+    for (auto _ : state)
+    {
+        state.PauseTiming ();
+        auto list = read;
+        state.ResumeTiming ();
+        library.stamps = std::move (list);
+        library.rebuildTagList ();
+    }
+    state.counters["tags"] = (double) library.tagList.size ();
+}
+
 /** A 200-note pattern placed into a pattern of 2,000 notes as one batch (goal: 50 ms). */
 void BM_PlaceTwoHundredNotePattern (benchmark::State& state)
 {
@@ -80,4 +132,6 @@ void BM_PlaceTwoHundredNotePattern (benchmark::State& state)
 } // namespace
 
 BENCHMARK (BM_RescanThousandStamps)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_StartRescanThousandStamps)->UseManualTime ()->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_SwapInThousandStamps)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_PlaceTwoHundredNotePattern)->Unit (benchmark::kMillisecond);

@@ -1,6 +1,7 @@
 #include "roll/pointer/ChromeClicks.h"
 
 #include "roll/PianoRollEditor.h"
+#include "roll/RollChordBuild.h"
 #include "settings/AppSettings.h"
 
 namespace quirkstave
@@ -95,6 +96,8 @@ bool ChromeClicks::buttonPress (juce::Point<float> p, const juce::ModifierKeys& 
     if (hits (painted.statesButtonRect, p))
     {
         panels.statesPanelOpen = ! panels.statesPanelOpen;
+        if (panels.statesPanelOpen)
+            closeChordsPalette (roll);
         roll.repaint ();
         return true;
     }

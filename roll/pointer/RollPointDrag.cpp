@@ -93,7 +93,9 @@ void RollGestures::dragPoint (const juce::MouseEvent& e)
 
     double v =
         pointDrag.origOffset - (double) (e.position.y - pointDrag.pressY) / juce::jmax (1.0e-3f, g.pixelsPerRow ());
-    if (! ctrl && roll.pitchSnapping && ! g.rowsFolded)
+    // While the tuning applies to the grid the release lands the point on it; rounding to the
+    // plain grid first would pull it off its tuned degree.
+    if (! ctrl && roll.pitchSnapping && ! g.rowsFolded && ! roll.usesTwelveToneNames ())
         v = (roll.isEdoGrid () ? roll.getNaming ().grid.snapPitchToDivision (n->exactPitch () + v)
                                : std::round (n->exactPitch () + v))
             - n->exactPitch ();

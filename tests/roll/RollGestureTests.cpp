@@ -1360,3 +1360,57 @@ TEST_F (GestureFixture, TheViewDragHoldsItsArrowCursorUntilThePointerRestsOrLets
     hold.tick ();
     EXPECT_FALSE (roll.getMouseCursor () == hand) << "and no late hold takes it again";
 }
+
+TEST_F (GestureFixture, APointDraggedWhileTheTuningAppliesIsNotRoundedToTheRow)
+{
+    struct Case
+    {
+        bool tuneSnap;
+        double expected; // the dragged point's offset after 0.4 rows up
+    };
+    // Tuning Snap on the 12-note grid with no tuning loaded applies no tuning of its own: the
+    // point keeps where it was dropped; otherwise pitch snapping rounds it to the row.
+    for (const auto& c : {Case{false, 0.0}, Case{true, 0.4}})
+    {
+        sequence.clear ();
+        roll.pitchSnapping = true;
+        auto state = roll.getTuneSnap ();
+        state.on = c.tuneSnap;
+        state.index = -1;
+        roll.setTuneSnap (state);
+        roll.tuningSnap.loadedPreset.reset ();
+        const int id = add (
+            noteOf (60, 2.0, 2.0).withPitch ({pitchPoint (0.0, 0.0), pitchPoint (0.5, 0.0), pitchPoint (1.0, 0.0)}));
+        const juce::Point<float> point{g ().beatToX (3.0), rowCentre (60.0)};
+        pointer.press (point);
+        ASSERT_TRUE (roll.gestures.pointDrag.active) << c.tuneSnap;
+        pointer.dragAlong (point - juce::Point<float> (0.0f, 0.4f * g ().pixelsPerRow ()), 4);
+        pointer.release ();
+        const auto n = note (id);
+        ASSERT_EQ (n.PP.size (), 3u);
+        EXPECT_NEAR (n.PP[1].p, c.expected, 0.02) << "Tuning Snap " << c.tuneSnap;
+    }
+}
+
+TEST_F (GestureFixture, AMovedNoteLabelsItsTwoPointsWhileItMoves)
+{
+    const int id = add (noteOf (60, 2.0, 2.0).withPitch ({pitchPoint (0.0, 0.0), pitchPoint (1.0, 0.5)}));
+    roll.rollView.selectedNoteIds = {id};
+    roll.rollView.focusedNoteId = id;
+    const auto still = paintOnce ();
+    EXPECT_FALSE (roll.rollView.gestures.noteMoveActive);
+
+    // The note move the body press arms: its two points are labelled while it runs.
+    roll.gestures.armNoteMove (id, bodyOf (note (id)), false);
+    ASSERT_TRUE (roll.gestures.move.active);
+    const auto moving = paintOnce ();
+    test::writePng (moving, "note-move-labels");
+    EXPECT_TRUE (roll.rollView.gestures.noteMoveActive);
+    EXPECT_EQ (roll.rollView.gestures.movedNoteId, id);
+    EXPECT_GT (test::differingPixels (moving, still), 40) << "the two point labels";
+
+    roll.gestures.resetNoteGestures ();
+    paintOnce ();
+    EXPECT_FALSE (roll.rollView.gestures.noteMoveActive);
+    EXPECT_EQ (roll.rollView.gestures.movedNoteId, -1);
+}

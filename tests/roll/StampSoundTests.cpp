@@ -686,3 +686,182 @@ TEST_F (StampFixture, TheTargetsChordGhostSitsWhereTheTuningPutsIt)
     ASSERT_GE (edgeAt (plain), 0);
     EXPECT_GE (edgeAt (tuned) - edgeAt (plain), 1) << "moved down by the third's offset";
 }
+
+namespace
+{
+/** A 19-step tuning on the 19-step grid whose degrees but the first sit 30 cents above the grid's,
+    or the plain equal division. */
+void useNineteenSteps (PianoRollEditor& roll, bool bent)
+{
+    roll.setPitchDivision (19);
+    std::vector<double> cents;
+    for (int i = 0; i < 19; ++i)
+        cents.push_back (1200.0 * i / 19.0 + (bent && i > 0 ? 30.0 : 0.0));
+    auto state = roll.getTuneSnap ();
+    state.on = true;
+    state.index = -1;
+    roll.setTuneSnap (state);
+    roll.tuningSnap.loadedPreset = makeScalePreset (bent ? "Bent 19" : "Plain 19", "Test", cents, 1200.0, false);
+    ASSERT_TRUE (roll.usesTwelveToneNames ());
+}
+
+double soundingPitch (const NoteData& n)
+{
+    return n.nn + (n.PP.empty () ? 0.0 : n.PP.front ().p);
+}
+} // namespace
+
+TEST_F (StampFixture, OnAnEqualDivisionTheChordSoundsAndShowsWhereTheTuningPutsIt)
+{
+    roll.stampPalette.sync ();
+    const auto& g = roll.getGeometry ();
+    const auto paintAt = [&] (juce::Point<float> p)
+    {
+        roll.stampPalette.pointerMoved (p);
+        return paintGhosts (roll);
+    };
+
+    // The chord at the pointer: C, E and G land on the 19 steps' C, sixth and eleventh degree.
+    useNineteenSteps (roll, true);
+    roll.stampPalette.pointerMoved ({g.beatToX (8.0) + 1.0f, g.noteNumberToY (60) + g.pixelsPerRow () / 2.0f});
+    sound.chordMouseX = g.beatToX (8.0) + 1.0f;
+    sound.chordMouseY = g.noteNumberToY (60) + g.pixelsPerRow () / 2.0f;
+    const auto notes = sound.chordPlacementNotes ();
+    ASSERT_EQ (notes.size (), 3u);
+    const double step = 12.0 / 19.0;
+    EXPECT_NEAR (soundingPitch (notes[0]), 60.0, 1e-6);
+    EXPECT_NEAR (soundingPitch (notes[1]), 60.0 + 6 * step + 0.3, 1e-6) << "the sixth degree, bent";
+    EXPECT_NEAR (soundingPitch (notes[2]), 60.0 + 11 * step + 0.3, 1e-6);
+    EXPECT_EQ (tuneChordNotes (roll, buildChordNotes (roll, 60, 8.0, 4.0), nullptr).size (), 3u);
+
+    // The ghost at the pointer follows the tuning: the bent degree moves its note's ghost.
+    const juce::Point<float> over (g.beatToX (2.0) + 3.0f, g.noteArea ().getCentreY ());
+    const auto bent = paintAt (over);
+    test::writePng (bent, "stamp-ghost-edo");
+    useNineteenSteps (roll, false);
+    const auto plain = paintAt (over);
+    EXPECT_GT (test::differingPixels (bent, plain), 20) << "the third's ghost sits on its tuned degree";
+
+    // So does the picked pattern's ghost on the Patterns tab.
+    auto& library = stampLibrary ();
+    const auto kept = library.stamps;
+    Stamp riff;
+    riff.name = "Riff";
+    riff.notes.resize (2);
+    riff.notes[1].pitchOffset = 4;
+    riff.recomputeExtent ();
+    library.stamps = {riff};
+    auto* palette = roll.stampPalette.get ();
+    palette->tab = 1;
+    palette->selectedPatternIndex = 0;
+    const auto plainPattern = paintAt (over + juce::Point<float> (1.0f, 0.0f));
+    useNineteenSteps (roll, true);
+    const auto bentPattern = paintAt (over);
+    EXPECT_GT (test::differingPixels (bentPattern, plainPattern), 20);
+    library.stamps = kept;
+    palette->tab = 0;
+    palette->selectedPatternIndex = -1;
+    roll.setPitchDivision (12);
+}
+
+TEST_F (StampFixture, ThePlayAlongOnABuildTargetSoundsItsChordOnTheTuning)
+{
+    const auto list = builtInTuningPresets ();
+    auto state = roll.getTuneSnap ();
+    for (int i = 0; i < (int) list.size (); ++i)
+        if (list[(size_t) i].name == "5-Limit Major")
+            state.index = i;
+    state.on = true;
+    roll.setTuneSnap (state);
+    roll.syncTuning ();
+    const int id = sequence.addNote (noteOf (60, 0.0, 4.0));
+    roll.syncFromModel ();
+    roll.stampPalette.sync ();
+    roll.rollView.selectedNoteIds = {id};
+    roll.rollView.focusedNoteId = id;
+    roll.stampPalette.sync ();
+    ASSERT_NE (chordBuildTarget (roll), nullptr);
+
+    sound.auditionArmed = true;
+    playAt (1.0);
+    // The chord built on the note, not the one at the pointer's row, and not the note itself.
+    EXPECT_EQ (sound.auditionNotes, std::vector<int> ({64, 67}));
+    // The just third lies 13.7 cents low: 8192 + 8192 / 48 x -0.137.
+    const auto lines = decodedByMido ("stamp-target-playalong");
+    EXPECT_TRUE (lines.contains ("bend 15 8169")) << lines.joinIntoString (" | ");
+    EXPECT_TRUE (lines.contains ("note_on 15 64 100"));
+}
+
+TEST_F (StampFixture, AddChordColoursTheNotesThatLandOnAColouredRow)
+{
+    const int id = sequence.addNote (noteOf (60, 4.0, 2.0));
+    roll.syncFromModel ();
+    auto& rows = roll.getNaming ().rowInfo;
+    rows[64].autoColour = true;
+    rows[64].colour = 0xff123456;
+    rows[67].autoColour = false;
+    rows[67].colour = 0xff654321;
+    roll.stampPalette.sync ();
+    roll.rollView.selectedNoteIds = {id};
+    roll.rollView.focusedNoteId = id;
+    roll.stampPalette.sync ();
+    ASSERT_TRUE (turnSelectedNoteIntoChord (roll));
+    for (const auto& n : sequence.getNotesCopy ())
+    {
+        if (n.nn == 64)
+        {
+            EXPECT_TRUE (n.hasCustomColours);
+            EXPECT_EQ (n.colA, 0xff123456u);
+            EXPECT_EQ (n.colB, 0xff123456u);
+        }
+        else
+            EXPECT_FALSE (n.hasCustomColours) << n.nn << ": its row keeps no colour of its own";
+    }
+    rows.clear ();
+}
+
+TEST_F (StampFixture, ThePaletteAndTheStatesPanelGiveWayToEachOther)
+{
+    roll.stampPalette.sync ();
+    auto* palette = roll.stampPalette.get ();
+    ASSERT_NE (palette, nullptr);
+    ASSERT_TRUE (palette->isVisible ());
+    sound.auditionCurrentChord (false);
+    ASSERT_FALSE (sound.auditionNotes.empty ());
+
+    // The STATES button opens its panel and closes the palette, silencing its chord.
+    paintOnce ();
+    const auto button = roll.painter.painted.statesButtonRect;
+    ASSERT_FALSE (button.isEmpty ());
+    const auto press = [&]
+    {
+        auto source = juce::Desktop::getInstance ().getMainMouseSource ();
+        const auto when = juce::Time::getCurrentTime ();
+        const auto at = button.getCentre ();
+        const juce::MouseEvent e (source, at, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), 1.0f, 0.0f,
+                                  0.0f, 0.0f, 0.0f, &roll, &roll, when, at, when, 1, false);
+        roll.mouseDown (e);
+        roll.mouseUp (e.withNewPosition (at));
+    };
+    press ();
+    EXPECT_TRUE (roll.panels.statesPanelOpen);
+    EXPECT_FALSE (palette->isVisible ());
+    EXPECT_TRUE (sound.auditionNotes.empty ()) << "the chord stopped";
+    paintOnce ();
+    EXPECT_FALSE (palette->isVisible ()) << "the palette stays closed while the panel is open";
+
+    // Closing the panel brings the palette back.
+    press ();
+    EXPECT_FALSE (roll.panels.statesPanelOpen);
+    paintOnce ();
+    EXPECT_TRUE (palette->isVisible ());
+
+    // Choosing the Stamp tool with the panel open opens the palette and closes the panel.
+    roll.setTool (0, 0);
+    paintOnce ();
+    roll.panels.statesPanelOpen = true;
+    roll.setTool (5, 0);
+    paintOnce ();
+    EXPECT_TRUE (palette->isVisible ());
+    EXPECT_FALSE (roll.panels.statesPanelOpen);
+}

@@ -3,6 +3,7 @@
 #include "model/CurveMath.h"
 #include "model/LayerBaking.h"
 #include "model/NoteQueries.h"
+#include "model/WorkerPool.h"
 #include "settings/AtomicFile.h"
 #include "settings/Folders.h"
 #include "settings/SafeJson.h"
@@ -393,8 +394,77 @@ juce::File StampLibrary::stampsFolder ()
     return currentAppDataFolder ().getChildFile ("Stamps");
 }
 
+namespace
+{
+/** The stamps of one folder in listing order, the files left out with their reasons. Any thread. */
+void readFolder (const juce::File& folder, bool isFactory, std::vector<Stamp>& into, juce::StringArray& refused,
+                 const std::function<bool ()>& afterEach = {})
+{
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*.qvzstamp", juce::File::findFiles))
+    {
+        juce::String problem;
+        auto stamp = readStampJson (entry.getFile (), isFactory, &problem);
+        if (problem.isNotEmpty ())
+            refused.add (entry.getFile ().getFileName () + ": " + problem);
+        if (! stamp.notes.empty ())
+            into.push_back (std::move (stamp));
+        if (afterEach && ! afterEach ())
+            return;
+    }
+}
+
+int countStampFiles (const juce::File& folder)
+{
+    int n = 0;
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*.qvzstamp", juce::File::findFiles))
+        n += entry.getFile ().existsAsFile () ? 1 : 0;
+    return n;
+}
+} // namespace
+
+/** One rescan on the helpers: what it reads and what it found. The helper writes stamps and
+    refused before it posts the finish; the message thread reads them only after. */
+struct StampLibrary::Scan
+{
+    StampLibrary* owner = nullptr; // message thread; null once the library went or a newer scan began
+    juce::File folder;
+    std::function<void ()> done, progress;
+    std::atomic<bool> cancelled{false};
+    std::atomic<int> read{0}, found{0};
+    std::vector<Stamp> stamps;
+    juce::StringArray refused;
+};
+
+StampLibrary::StampLibrary () = default;
+
+StampLibrary::~StampLibrary ()
+{
+    dropRescan ();
+}
+
+void StampLibrary::dropRescan ()
+{
+    if (scan == nullptr)
+        return;
+    scan->owner = nullptr;
+    scan->cancelled = true;
+    scan = nullptr;
+    savedDuringScan.clear ();
+}
+
+int StampLibrary::filesRead () const noexcept
+{
+    return scan != nullptr ? scan->read.load (std::memory_order_relaxed) : 0;
+}
+
+int StampLibrary::filesFound () const noexcept
+{
+    return scan != nullptr ? scan->found.load (std::memory_order_relaxed) : 0;
+}
+
 void StampLibrary::rescan ()
 {
+    dropRescan ();
     stamps.clear ();
     tagList.clear ();
     refusedFiles.clear ();
@@ -406,17 +476,84 @@ void StampLibrary::rescan ()
     rebuildTagList ();
 }
 
+void StampLibrary::startRescan (std::function<void ()> done, std::function<void ()> progress)
+{
+    dropRescan ();
+    stamps.clear ();
+    tagList.clear ();
+    refusedFiles.clear ();
+    auto job = std::make_shared<Scan> ();
+    job->owner = this;
+    job->folder = stampsFolder ();
+    job->done = std::move (done);
+    job->progress = std::move (progress);
+    scan = job;
+
+    const bool submitted = WorkerPool::process ().submit (
+        [job]
+        {
+            const auto folder = job->folder;
+            folder.createDirectory ();
+            const auto factory = folder.getChildFile ("Factory");
+            job->found = countStampFiles (folder) + (factory.isDirectory () ? countStampFiles (factory) : 0);
+            // The list tells how far it got about every hundred files; false stops it.
+            const auto afterEach = [&job]
+            {
+                if (job->read.fetch_add (1, std::memory_order_relaxed) % 100 == 99)
+                    juce::MessageManager::callAsync (
+                        [job]
+                        {
+                            if (job->owner != nullptr && job->progress)
+                                job->progress ();
+                        });
+                return ! job->cancelled.load (std::memory_order_relaxed);
+            };
+            readFolder (folder, false, job->stamps, job->refused, afterEach);
+            if (factory.isDirectory () && ! job->cancelled)
+                readFolder (factory, true, job->stamps, job->refused, afterEach);
+            if (job->cancelled)
+                return;
+            juce::MessageManager::callAsync (
+                [job]
+                {
+                    if (job->owner != nullptr)
+                        job->owner->finishRescan (job);
+                });
+        });
+    if (! submitted)
+    {
+        auto finished = std::move (job->done);
+        rescan ();
+        if (finished)
+            finished ();
+    }
+}
+
+void StampLibrary::finishRescan (const std::shared_ptr<Scan>& finished)
+{
+    if (finished != scan)
+        return;
+    auto list = std::move (finished->stamps);
+    // What was saved meanwhile comes last, once, whether or not the listing already saw its file.
+    for (const auto& saved : savedDuringScan)
+        list.erase (
+            std::remove_if (list.begin (), list.end (), [&saved] (const Stamp& s) { return s.file == saved.file; }),
+            list.end ());
+    for (auto& saved : savedDuringScan)
+        list.push_back (std::move (saved));
+    stamps = std::move (list);
+    refusedFiles = finished->refused;
+    rebuildTagList ();
+    auto done = std::move (finished->done);
+    scan = nullptr;
+    savedDuringScan.clear ();
+    if (done)
+        done ();
+}
+
 void StampLibrary::loadFolder (const juce::File& folder, bool isFactory)
 {
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*.qvzstamp", juce::File::findFiles))
-    {
-        juce::String problem;
-        auto stamp = readStampJson (entry.getFile (), isFactory, &problem);
-        if (problem.isNotEmpty ())
-            refusedFiles.add (entry.getFile ().getFileName () + ": " + problem);
-        if (! stamp.notes.empty ())
-            stamps.push_back (std::move (stamp));
-    }
+    readFolder (folder, isFactory, stamps, refusedFiles);
 }
 
 void StampLibrary::rebuildTagList ()
@@ -478,6 +615,8 @@ juce::Result StampLibrary::saveStamp (Stamp& stamp)
     if (const auto written = writeStampJson (stamp); written.failed ())
         return juce::Result::fail ("The pattern could not be saved: " + written.getErrorMessage ());
     stamps.push_back (stamp);
+    if (scan != nullptr)
+        savedDuringScan.push_back (stamp);
     rebuildTagList ();
     return juce::Result::ok ();
 }

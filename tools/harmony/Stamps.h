@@ -4,6 +4,9 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <atomic>
+#include <functional>
+#include <memory>
 #include <vector>
 
 namespace quirkstave
@@ -66,13 +69,27 @@ constexpr int maxStampCurvePoints = 4096;
 class StampLibrary
 {
 public:
+    StampLibrary ();
+    ~StampLibrary ();
+
     std::vector<Stamp> stamps;
     juce::StringArray tagList; // lower case, distinct, ascending
     /** Files the last rescan left out, with the reason ("name: why"). */
     juce::StringArray refusedFiles;
 
     static juce::File stampsFolder ();
+    /** Reads both folders now (a rescan running on the helpers is dropped). */
     void rescan ();
+    /** The rescan on the process's helper threads: the list empties at once and the files are read
+        there, the result swapped in here on the message thread, then done runs (it is not called
+        for a rescan that a later one replaced, or when the library went first). progress runs
+        here now and then while it reads. Stamps saved meanwhile stay in the list. */
+    void startRescan (std::function<void ()> done = {}, std::function<void ()> progress = {});
+    /** A rescan runs on the helpers. */
+    bool isLoading () const noexcept { return scan != nullptr; }
+    /** Of the running rescan: the files read so far and all it found (0 until listed). */
+    int filesRead () const noexcept;
+    int filesFound () const noexcept;
     void loadFolder (const juce::File& folder, bool isFactory);
     void rebuildTagList ();
     std::vector<int> search (const juce::String& query, const juce::String& tagFilter) const;
@@ -80,6 +97,17 @@ public:
         writes it and, when the write succeeds, appends a copy. The result says why it failed. */
     juce::Result saveStamp (Stamp& stamp);
     int size () const noexcept { return (int) stamps.size (); }
+
+private:
+    struct Scan;
+    void finishRescan (const std::shared_ptr<Scan>& finished);
+    void dropRescan ();
+
+    std::shared_ptr<Scan> scan;
+    /** Saved while a rescan reads: kept after its list is swapped in. */
+    std::vector<Stamp> savedDuringScan;
+
+    JUCE_DECLARE_NON_COPYABLE (StampLibrary)
 };
 
 StampLibrary& stampLibrary ();

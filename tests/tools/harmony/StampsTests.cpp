@@ -292,3 +292,61 @@ TEST (StampLibrary, SavesUnderFreeNamesListsAndSearches)
         EXPECT_EQ (library.size (), 5);
     }
 }
+
+TEST (StampLibrary, ARescanOnTheHelpersLeavesTheMessageThreadAndKeepsWhatIsSavedMeanwhile)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    test::TempHome home;
+    StampLibrary library;
+    library.rescan ();
+    for (int i = 0; i < 40; ++i)
+    {
+        Stamp s;
+        s.name = "Riff";
+        s.tags.add (i % 2 == 0 ? "even" : "odd");
+        s.notes = {stampNote (0, 0, 1)};
+        ASSERT_TRUE (library.saveStamp (s).wasOk ());
+    }
+    StampLibrary::stampsFolder ().getChildFile ("broken.qvzstamp").replaceWithText ("{\"notes\": [");
+
+    int done = 0, progressed = 0;
+    library.startRescan ([&done] { ++done; }, [&progressed] { ++progressed; });
+    EXPECT_TRUE (library.isLoading ());
+    EXPECT_EQ (library.size (), 0) << "the list empties at once and comes back from the helpers";
+    // Saved while the files are read: kept once, after the rescan's list.
+    Stamp late;
+    late.name = "Late";
+    late.notes = {stampNote (0, 0, 2)};
+    ASSERT_TRUE (library.saveStamp (late).wasOk ());
+
+    const auto until = juce::Time::getMillisecondCounter () + 10000;
+    while (done == 0 && juce::Time::getMillisecondCounter () < until)
+        juce::MessageManager::getInstance ()->runDispatchLoopUntil (5);
+    ASSERT_EQ (done, 1);
+    EXPECT_FALSE (library.isLoading ());
+    EXPECT_EQ (library.size (), 41);
+    EXPECT_EQ (library.stamps.back ().name, "Late");
+    int lates = 0;
+    for (const auto& s : library.stamps)
+        lates += s.name == "Late" ? 1 : 0;
+    EXPECT_EQ (lates, 1);
+    EXPECT_EQ (library.tagList, juce::StringArray ({"even", "odd"}));
+    EXPECT_EQ (library.refusedFiles.size (), 1) << library.refusedFiles.joinIntoString ("; ");
+    EXPECT_EQ (progressed, 0) << "it tells how far it got every hundred files";
+
+    // A rescan replaced by another, or outlived by its library, never lands.
+    int first = 0, second = 0;
+    library.startRescan ([&first] { ++first; });
+    library.startRescan ([&second] { ++second; });
+    {
+        StampLibrary gone;
+        gone.startRescan ([&first] { ++first; });
+    }
+    const auto later = juce::Time::getMillisecondCounter () + 10000;
+    while (second == 0 && juce::Time::getMillisecondCounter () < later)
+        juce::MessageManager::getInstance ()->runDispatchLoopUntil (5);
+    juce::MessageManager::getInstance ()->runDispatchLoopUntil (50);
+    EXPECT_EQ (second, 1);
+    EXPECT_EQ (first, 0);
+    EXPECT_EQ (library.size (), 41);
+}

@@ -691,14 +691,35 @@ void StampPalette::pressBrowser (const juce::MouseEvent& e, const Layout& L)
             revealFolder (folder);
     }
     else if (L.rescan.contains (at) && library != nullptr)
+        rescanPatterns ();
+}
+
+void StampPalette::rescanPatterns ()
+{
+    // The files are read on the helpers; the list comes back here and the browser shows it.
+    juce::Component::SafePointer<StampPalette> safe (this);
+    const auto refresh = [safe]
     {
-        library->rescan ();
-        selectedPatternIndex = -1;
-        patternScroll = 0.0f;
-        if (onPatternChange)
-            onPatternChange ();
-        repaint ();
-    }
+        if (safe != nullptr)
+            safe->repaint ();
+    };
+    library->startRescan (
+        [safe]
+        {
+            if (safe == nullptr)
+                return;
+            safe->selectedPatternIndex = -1;
+            safe->patternScroll = 0.0f;
+            if (safe->onPatternChange)
+                safe->onPatternChange ();
+            safe->repaint ();
+        },
+        refresh);
+    selectedPatternIndex = -1;
+    patternScroll = 0.0f;
+    if (onPatternChange)
+        onPatternChange ();
+    repaint ();
 }
 
 void StampPalette::paintBrowser (juce::Graphics& g, const Layout& L, juce::Colour accent)
@@ -733,6 +754,25 @@ void StampPalette::paintBrowser (juce::Graphics& g, const Layout& L, juce::Colou
 
     const float inner = L.list.getX (), innerWidth = L.list.getWidth ();
     const int count = (int) L.results.size ();
+
+    if (count == 0 && library != nullptr && library->isLoading ())
+    {
+        g.setFont (appFont (12.0f));
+        g.setColour (juce::Colour (0x9994A3B8));
+        g.drawText (juce::String::fromUTF8 ("Loading patterns\xe2\x80\xa6"),
+                    juce::Rectangle<float> (inner, L.list.getY () + 20.0f * s, innerWidth, 20.0f * s),
+                    juce::Justification::centred, false);
+        if (const int found = library->filesFound (); found > 0)
+        {
+            g.setFont (appFont (10.0f));
+            g.setColour (juce::Colour (0x6694A3B8));
+            g.drawText (juce::String (std::min (library->filesRead (), found)) + " of " + juce::String (found)
+                            + " files",
+                        juce::Rectangle<float> (inner, L.list.getY () + 42.0f * s, innerWidth, 16.0f * s),
+                        juce::Justification::centred, false);
+        }
+        return;
+    }
 
     if (count == 0)
     {
@@ -995,10 +1035,7 @@ void StampPalette::mouseDown (const juce::MouseEvent& e)
         const int chosen = L.chordsTab.contains (at) ? 0 : 1;
 
         if (chosen == 1 && library != nullptr)
-        {
-            library->rescan ();
-            selectedPatternIndex = -1;
-        }
+            rescanPatterns ();
 
         tab = chosen;
         place (placedRollWidth, placedRollHeight, placedAreaTop, placedAreaRight);

@@ -50,6 +50,13 @@ public:
     int buildTargetId = -1, dismissedNoteId = -1;
     std::uint64_t dismissedHash = 0;
     juce::Rectangle<float> addChordButton;
+    /** The chord notes last laid on the roll's tuning, and the fingerprint of what they were made
+        from (0: none yet); kept here for the roll, which asks for them on every paint and tick. */
+    std::uint64_t tunedChordFingerprint = 0;
+    std::vector<NoteData> tunedChordNotes;
+    /** The palette gave way to the STATES panel: hidden until that panel closes or the Stamp tool
+        is chosen again. */
+    bool closedForStates = false;
 
     /** The chord choice, the bass or the arpeggio changed. */
     std::function<void ()> onChordChange;
@@ -128,6 +135,9 @@ public:
     /** What the roll's hint line says over the preview switch. */
     juce::String previewSwitchHint () const;
 
+    /** Reads the patterns afresh on the helpers ("Rescan", the Patterns tab): the browser says it
+        is loading until they are back, then shows them with none picked. */
+    void rescanPatterns ();
     /** A pattern card's menu action: 1 Rename, 2 Edit Tags, 3 Delete. */
     void patternMenuAction (int stampIndex, int item);
     juce::TextEditor* searchField () const noexcept { return search.get (); }

@@ -1,4 +1,5 @@
 #include "settings/AppSettings.h"
+#include "tests/support/Snapshots.h"
 #include "tests/tools/timing/windows/TimingWindowSupport.h"
 #include "tools/harmony/windows/StampPalette.h"
 
@@ -497,6 +498,46 @@ TEST_F (Palette, PaintsBothTabsAtBothScales)
         palette.place (2400, 1600, 40.0f, 2360.0f);
         test::paintWindow (palette, "stamp-palette-patterns-" + juce::String (percent) + ".png");
     }
+}
+TEST_F (Palette, ThePatternsTabSaysItIsLoadingUntilTheHelpersHandTheListBack)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    for (int i = 0; i < 3; ++i)
+    {
+        Stamp stamp;
+        stamp.name = "Loaded " + juce::String (i);
+        stamp.notes.resize (1);
+        ASSERT_TRUE (library.saveStamp (stamp).wasOk ());
+    }
+    palette.library = &library;
+    palette.setVisible (true);
+    const auto paint = [this]
+    {
+        juce::Image image (juce::Image::ARGB, palette.getWidth (), palette.getHeight (), true);
+        juce::Graphics g (image);
+        palette.paintEntireComponent (g, false);
+        return image;
+    };
+    press (palette.layOut ().patternsTab);
+    ASSERT_EQ (palette.tab, 1);
+    EXPECT_TRUE (library.isLoading ()) << "the files are read on the helpers";
+    EXPECT_TRUE (palette.layOut ().results.empty ());
+    const auto loading = paint ();
+    test::writePng (loading, "stamp-palette-loading");
+
+    const auto until = juce::Time::getMillisecondCounter () + 10000;
+    while (library.isLoading () && juce::Time::getMillisecondCounter () < until)
+        juce::MessageManager::getInstance ()->runDispatchLoopUntil (5);
+    ASSERT_FALSE (library.isLoading ());
+    EXPECT_GE (library.size (), 3);
+    EXPECT_EQ (palette.layOut ().results.size (), (size_t) library.size ()) << "the cards are back";
+    EXPECT_EQ (palette.selectedPatternIndex, -1);
+    const auto shown = paint ();
+    int differing = 0;
+    for (int y = 0; y < shown.getHeight (); ++y)
+        for (int x = 0; x < shown.getWidth (); ++x)
+            differing += shown.getPixelAt (x, y) != loading.getPixelAt (x, y) ? 1 : 0;
+    EXPECT_GT (differing, 100) << "cards instead of the loading line";
 }
 } // namespace
 } // namespace quirkstave
