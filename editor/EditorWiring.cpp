@@ -10,6 +10,8 @@
 #include "ui/UiFonts.h"
 #include "visual/visualizer/Oscilloscope.h"
 
+#include <array>
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -154,14 +156,30 @@ void QuirkstaveAudioProcessorEditor::wireViewCallbacks ()
         transport.publishLoop ();
     };
     // The REC panel's lane switches and the Record menu's are one set: a take records what either armed.
-    roll.recordArm.mirror = [this] (int, int laneId, bool on)
+    // Its stream switches are the recorder's own, which outlive the window: the panel shows them.
     {
-        if (laneId < 0)
-            return;
-        auto& recording = getTick ().getRecording ();
-        recording.armedLanes[laneId] = on;
-        recording.publishLaneTargets ();
-    };
+        auto& recorder = processorPtr->getRecorder ();
+        using Arm = RecordArmClicks;
+        const std::array<std::pair<int, std::atomic<bool>*>, 4> streams{{{Arm::pitchBend, &recorder.recordPitch},
+                                                                         {Arm::pressure, &recorder.recordPressure},
+                                                                         {Arm::slide, &recorder.recordSlide},
+                                                                         {Arm::pan, &recorder.recordPan}}};
+        for (const auto& [stream, flag] : streams)
+            roll.recordArm.armed[(size_t) stream] = flag->load ();
+        roll.recordArm.mirror = [this, streams] (int stream, int laneId, bool on)
+        {
+            if (laneId < 0)
+            {
+                for (const auto& [s, flag] : streams)
+                    if (s == stream)
+                        flag->store (on);
+                return;
+            }
+            auto& recording = getTick ().getRecording ();
+            recording.armedLanes[laneId] = on;
+            recording.publishLaneTargets ();
+        };
+    }
     roll.playbackHeader.onSpaceTargetChanged = [this] (bool daw) { spaceBarDAW = daw; };
     roll.onPlaybackModeChosen = [this] (int mode)
     {

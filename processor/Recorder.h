@@ -69,7 +69,8 @@ public:
 
     //============================================================================== settings (any thread)
     std::atomic<bool> expressionRecording{true};
-    std::atomic<bool> recordPitch{true}, recordPressure{true}, recordSlide{true}, recordPan{true};
+    // What a take writes into its notes besides the notes themselves: the REC panel's stream arms.
+    std::atomic<bool> recordPitch{true}, recordPressure{true}, recordSlide{true}, recordPan{false};
     std::atomic<bool> highSampleRecording{false}; // "mpeHighSampleRecording"
 
     /** The controllers whose moves go to the CC lanes being recorded: controller numbers, -1 pitch

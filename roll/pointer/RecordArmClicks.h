@@ -55,11 +55,12 @@ public:
 
     /** The open panel's presses, then the REC chip's; true when one took the press. */
     bool press (juce::Point<float> p, const juce::ModifierKeys& mods);
+    /** A new CC lane for the controller (-1 bend, -2 aftertouch, else the CC number), armed and
+        shown, one undo step. */
+    void addAndArmLane (int controller);
 
 private:
     PianoRollEditor& roll;
-
-    void addAndArmLane (int controller);
 
     JUCE_DECLARE_NON_COPYABLE (RecordArmClicks)
 };

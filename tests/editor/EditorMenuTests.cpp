@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 using namespace quirkstave;
 
 namespace
@@ -270,6 +273,125 @@ TEST (EditorMenus, ArmedLanesReachTheRecorderAndItsMovesBecomeLanePoints)
     EXPECT_NEAR (points.front ().v, 10.0 / 127.0, 1e-9);
     EXPECT_NEAR (points.back ().v, 80.0 / 127.0, 1e-9);
     processor.releaseResources ();
+}
+
+TEST (EditorMenus, ALaneTheRecPanelAddsAndArmsIsRecorded)
+{
+    QuirkstaveAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 256);
+    QuirkstaveAudioProcessorEditor editor (processor);
+    auto& sequence = processor.getMainSequence ();
+    auto& roll = editor.getRoll ();
+    const auto undoSteps = sequence.getUndoPushCount ();
+    roll.recordArm.addAndArmLane (74); // the panel's "add a lane for this controller" row
+    const auto lanes = sequence.getCCLanesCopy ();
+    ASSERT_EQ (lanes.size (), 1u);
+    const int lane = lanes.front ().id;
+    EXPECT_EQ (lanes.front ().cc, 74);
+    EXPECT_EQ (sequence.getUndoPushCount (), undoSteps + 1) << "added and armed in one step";
+    EXPECT_TRUE (roll.recordArm.isLaneArmed (lane));
+    EXPECT_TRUE (editor.getTick ().getRecording ().armedLanes.at (lane));
+
+    processor.recordArmed = true;
+    processor.startOwnTransport (0.0);
+    juce::AudioBuffer<float> audio (2, 256);
+    for (int b = 0; b < 6; ++b)
+    {
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::controllerEvent (1, 74, 20 + b * 20), 0);
+        midi.addEvent (juce::MidiMessage::controllerEvent (1, 75, 100), 1); // a controller without a lane
+        audio.clear ();
+        processor.processBlock (audio, midi);
+    }
+    editor.getTick ().getRecording ().tick (juce::Time::getMillisecondCounter ());
+    std::vector<AutomationPoint> points;
+    for (const auto& l : sequence.getCCLanesCopy ())
+        if (l.id == lane)
+            points.assign (l.CCP.begin (), l.CCP.end ());
+    ASSERT_EQ (points.size (), 6u);
+    EXPECT_NEAR (points.front ().v, 20.0 / 127.0, 1e-9);
+    EXPECT_NEAR (points.back ().v, 120.0 / 127.0, 1e-9);
+    EXPECT_EQ (sequence.getCCLanesCopy ().size (), 1u);
+    processor.releaseResources ();
+}
+
+TEST (EditorMenus, TheRecPanelsStreamArmsDecideWhatATakeWritesIntoItsNotes)
+{
+    using Arm = RecordArmClicks;
+    struct Case
+    {
+        const char* what;
+        std::vector<int> flips; // the panel's rows pressed before the take
+        bool bend, pressure, slide, pan;
+    };
+    const Case cases[] = {
+        {"as a new window shows them", {}, true, true, true, false},
+        {"pan armed, pressure not", {Arm::pan, Arm::pressure}, true, false, true, true},
+        {"bend and slide off", {Arm::pitchBend, Arm::slide}, false, true, false, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        QuirkstaveAudioProcessor processor;
+        processor.prepareToPlay (48000.0, 256);
+        {
+            QuirkstaveAudioProcessorEditor editor (processor);
+            auto& arm = editor.getRoll ().recordArm;
+            for (const int stream : c.flips)
+                arm.flip (stream);
+            const auto& recorder = processor.getRecorder ();
+            EXPECT_EQ (recorder.recordPitch.load (), c.bend);
+            EXPECT_EQ (recorder.recordPressure.load (), c.pressure);
+            EXPECT_EQ (recorder.recordSlide.load (), c.slide);
+            EXPECT_EQ (recorder.recordPan.load (), c.pan);
+
+            processor.recordArmed = true;
+            processor.startOwnTransport (0.0);
+            juce::AudioBuffer<float> audio (2, 256);
+            auto run = [&] (juce::MidiBuffer midi)
+            {
+                audio.clear ();
+                processor.processBlock (audio, midi);
+            };
+            juce::MidiBuffer on, moves, off;
+            on.addEvent (juce::MidiMessage::noteOn (2, 60, (juce::uint8) 100), 0);
+            moves.addEvent (juce::MidiMessage::pitchWheel (2, 8192 + 4096), 0);
+            moves.addEvent (juce::MidiMessage::channelPressureChange (2, 120), 1);
+            moves.addEvent (juce::MidiMessage::controllerEvent (2, 74, 120), 2);
+            moves.addEvent (juce::MidiMessage::controllerEvent (2, 10, 120), 3);
+            off.addEvent (juce::MidiMessage::noteOff (2, 60), 0);
+            run (on);
+            for (int b = 0; b < 20; ++b)
+                run (b == 10 ? moves : juce::MidiBuffer ());
+            run (off);
+            run ({});
+            editor.getTick ().getRecording ().tick (juce::Time::getMillisecondCounter ());
+            const auto notes = processor.getMainSequence ().getNotesCopy ();
+            ASSERT_EQ (notes.size (), 1u);
+            // What the take moved, not the defaults a new note's lanes hold.
+            const auto& n = notes.front ();
+            const auto reaches = [] (const AutomationCurve& lane, double v) {
+                return std::any_of (lane.begin (), lane.end (),
+                                    [v] (const auto& p) { return std::abs (p.v - v) < 0.02; });
+            };
+            EXPECT_EQ (std::any_of (n.PP.begin (), n.PP.end (), [] (const auto& p) { return p.p > 1.0; }), c.bend);
+            EXPECT_EQ (reaches (n.PressP, 120.0 / 127.0), c.pressure);
+            EXPECT_EQ (reaches (n.SlideP, 120.0 / 127.0), c.slide);
+            EXPECT_EQ (reaches (n.PanP, 120.0 / 127.0), c.pan);
+            EXPECT_EQ (n.prEd, c.pressure);
+            EXPECT_EQ (n.slEd, c.slide);
+            EXPECT_EQ (n.paEd, c.pan);
+            processor.recordArmed = false;
+        }
+        // The recorder keeps them for the next window, which shows them.
+        QuirkstaveAudioProcessorEditor again (processor);
+        const auto& armed = again.getRoll ().recordArm.armed;
+        EXPECT_EQ (armed[Arm::pitchBend], c.bend);
+        EXPECT_EQ (armed[Arm::pressure], c.pressure);
+        EXPECT_EQ (armed[Arm::slide], c.slide);
+        EXPECT_EQ (armed[Arm::pan], c.pan);
+        processor.releaseResources ();
+    }
 }
 
 TEST (EditorMenus, NewWorkspaceLeavesOneEmptyPatternAndAFreshIdentity)
