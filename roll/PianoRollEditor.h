@@ -245,8 +245,11 @@ public:
     /** Ends a running Free Transform, the saved notes written back (roll/RollFreeTransform.h). */
     void cancelFreeTransform ();
     void removeDetunePreviewVoices ();
-    /** Ends every extraction: the classic one and the scan layer's, with its preview. */
+    /** Stops every extraction of the scan under way: its preview goes and a late result lands
+        nowhere. */
     void cancelExtraction ();
+    /** A resized note's new length, for the LFO Generator open on it (roll/RollLfoWindow.h). */
+    void rescaleLfoEditRange (int noteId, double newLength);
     void showMpeRecordModal ();
     /** The bottom panel's animation has reached its target. */
     bool bottomPanelSettled () const noexcept;

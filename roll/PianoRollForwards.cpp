@@ -342,6 +342,12 @@ void PianoRollEditor::removeDetunePreviewVoices ()
     detuneTool.cancel ();
 }
 
+void PianoRollEditor::rescaleLfoEditRange (int noteId, double newLength)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    lfoWindow.rescaleLfoEditRange (noteId, newLength);
+}
+
 void PianoRollEditor::showMpeRecordModal ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;

@@ -64,12 +64,7 @@ void PianoRollEditor::cancelExtraction ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     toolWindows.extractionRunning = false;
-    cancelScanExtraction (*this);
-}
-
-void cancelScanExtraction (PianoRollEditor& roll)
-{
-    auto& s = scanPanelState (roll.scans);
+    auto& s = scanPanelState (scans);
     ++s.extractGeneration;
     if (s.job != nullptr)
     {
@@ -79,7 +74,7 @@ void cancelScanExtraction (PianoRollEditor& roll)
     s.extractRunning = false;
     dropPreview (s);
     s.extractStatus = {};
-    roll.repaint ();
+    repaint ();
 }
 
 void analyseScanSelection (PianoRollEditor& roll)
@@ -350,7 +345,7 @@ void paintExtractionPreview (PianoRollEditor& roll, juce::Graphics& g)
             [safe]
             {
                 if (safe != nullptr)
-                    cancelScanExtraction (*safe);
+                    safe->cancelExtraction ();
             });
         return;
     }

@@ -170,10 +170,7 @@ void RollScanLayers::refreshActiveScanLayer ()
     if (id != activeLayerId)
     {
         if (activeLayerId >= 0)
-        {
             roll.cancelExtraction ();
-            cancelScanExtraction (roll);
-        }
         activeLayerId = id;
         ui.analysing = activeAnalyzer != nullptr && activeAnalyzer->isLoading ();
     }
@@ -182,7 +179,6 @@ void RollScanLayers::refreshActiveScanLayer ()
 void RollScanLayers::clearActiveScan ()
 {
     roll.cancelExtraction ();
-    cancelScanExtraction (roll);
     if (auto* set = layerSet ())
         set->clear (); // stops every analyser and deletes the files of our own
     fineViewOff.clear ();

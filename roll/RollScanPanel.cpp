@@ -1390,7 +1390,7 @@ bool pressExtract (PianoRollEditor& roll, ScanPanelState& s, AudioLayer& layer, 
     }
     if (h.discard.contains (p))
     {
-        cancelScanExtraction (roll);
+        roll.cancelExtraction ();
         return true;
     }
     for (int i = 0; i < 2; ++i)
@@ -1448,7 +1448,6 @@ bool scanPanelPress (PianoRollEditor& roll, juce::Point<float> p, const juce::Mo
         const int n = (int) set->getLayers ().size ();
         roll.scans.clearActiveScan ();
         roll.cancelExtraction ();
-        cancelScanExtraction (roll);
         s.audioOnly = false;
         if (s.setLayerAudioOnly)
             s.setLayerAudioOnly (false);

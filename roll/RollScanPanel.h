@@ -153,7 +153,6 @@ void analyseScanSelection (PianoRollEditor& roll);
 void onExtractionResult (PianoRollEditor& roll, std::shared_ptr<const extract::ExtractionResult> result);
 void rebuildExtractionPreview (PianoRollEditor& roll);
 void acceptExtraction (PianoRollEditor& roll);
-void cancelScanExtraction (PianoRollEditor& roll);
 /** The samples [first, last) of a layer's source under a time selection in beats, each held
     inside the source. Any thread. */
 std::pair<int, int> scanSelectionSamples (const SpectralSourceContext& source, double startBeat, double endBeat);

@@ -542,7 +542,7 @@ void RollGestures::dragResize (const juce::MouseEvent& e)
                     window->updateRateReadout (1.0);
                 }
                 else
-                    roll.lfoWindow.rescaleLfoEditRange (lfoNote, resized->len);
+                    roll.rescaleLfoEditRange (lfoNote, resized->len);
             }
     }
     resize.lastY = e.position.y;

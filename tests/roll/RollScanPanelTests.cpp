@@ -591,7 +591,7 @@ TEST_F (ScanPanelFixture, NativeExtractionTakesTheTimeSelectionAndAPatternSwitch
             EXPECT_EQ (state ().extractStatus,
                        "The time selection is outside the audio or shorter than 50 ms - clear it or select more.");
         }
-        cancelScanExtraction (roll);
+        roll.cancelExtraction ();
     }
 
     // Beats 1.4 to 2.4 hold the G4 only; the panel says which range it takes.
