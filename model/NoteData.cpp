@@ -116,6 +116,21 @@ double ChopSettings::gapAt (double position) const noexcept
 }
 
 //==============================================================================
+void NoteData::shiftPitchCurve (double semitones) noexcept
+{
+    if (! std::isfinite (semitones))
+        return;
+    for (auto& p : PP)
+        p.p += semitones;
+    for (auto& lfo : LFO)
+    {
+        lfo.p0 += semitones;
+        lfo.p1 += semitones;
+        for (auto& p : lfo.GP)
+            p.p += semitones;
+    }
+}
+
 void NoteData::resolveAnchorIndices () noexcept
 {
     for (auto& lfo : LFO)

@@ -217,6 +217,11 @@ struct NoteData
         anything changed. Message thread (allocates). */
     bool bakeExpressionLfos (int lane);
 
+    /** Moves the pitch curve and every pitch LFO (its two ends and its guide points) by the same
+        number of semitones: the bend sounds that much higher, its shape kept. Non-finite offsets
+        change nothing. Any thread, on a value; no allocation. */
+    void shiftPitchCurve (double semitones) noexcept;
+
     /** Removes every pitch point when the curve is flat: no pitch LFO, and every point within 0.02
         of 0 without handles. True when it cleared them. Any thread, on a value. */
     bool clearFlatPitchCurve () noexcept;

@@ -261,14 +261,7 @@ void NoteSequence::addToPitchPoints (int id, double semitones)
     auto* note = editNoteById (id);
     if (note == nullptr || ! std::isfinite (semitones))
         return;
-    for (auto& p : note->PP)
-        p.p += semitones;
-    for (auto& l : note->LFO)
-    {
-        l.p0 += semitones, l.p1 += semitones;
-        for (auto& p : l.GP)
-            p.p += semitones;
-    }
+    note->shiftPitchCurve (semitones);
     publishLocked ();
 }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <type_traits>
 
 using namespace quirkstave;
@@ -165,4 +166,40 @@ TEST (NoteData, HasHandlesLooksAtAllFourOffsets)
         EXPECT_TRUE (hasHandles (pp (0, 0, h[0], h[1], h[2], h[3])));
         EXPECT_TRUE (hasHandles (ap (0, 0, h[0], h[1], h[2], h[3])));
     }
+}
+
+TEST (NoteData, APitchShiftMovesTheCurveAndItsLfosAndNothingElse)
+{
+    NoteData n;
+    n.nn = 60;
+    n.PP = {pp (0.0, 0.0), pp (0.5, 2.0), pp (1.0, -1.0)};
+    n.PP[1].hox = 0.1, n.PP[1].hoy = 0.5;
+    PitchLfo lfo;
+    lfo.t0 = 0.25, lfo.t1 = 0.75, lfo.p0 = 2.0, lfo.p1 = -1.0, lfo.dp = 0.5;
+    lfo.SP = {ap (0.0, -1.0), ap (1.0, 1.0)};
+    lfo.GP = {pp (0.25, 2.0), pp (0.75, -1.0)};
+    n.LFO = {lfo};
+    n.PressP = {ap (0.0, 0.3)};
+    const auto before = n;
+
+    n.shiftPitchCurve (std::numeric_limits<double>::quiet_NaN ());
+    EXPECT_EQ (n.PP[1].p, 2.0) << "no number moves nothing";
+
+    n.shiftPitchCurve (-12.5);
+    EXPECT_EQ (n.nn, 60);
+    ASSERT_EQ (n.PP.size (), 3u);
+    for (size_t i = 0; i < n.PP.size (); ++i)
+    {
+        EXPECT_DOUBLE_EQ (n.PP[i].p, before.PP[i].p - 12.5);
+        EXPECT_DOUBLE_EQ (n.PP[i].t, before.PP[i].t);
+    }
+    EXPECT_DOUBLE_EQ (n.PP[1].hoy, 0.5) << "a handle is relative to its point";
+    const auto& moved = n.LFO[0];
+    EXPECT_DOUBLE_EQ (moved.p0, -10.5);
+    EXPECT_DOUBLE_EQ (moved.p1, -13.5);
+    EXPECT_DOUBLE_EQ (moved.GP[0].p, -10.5);
+    EXPECT_DOUBLE_EQ (moved.GP[1].p, -13.5);
+    EXPECT_DOUBLE_EQ (moved.SP[0].v, -1.0) << "the shape is in the LFO's own units";
+    EXPECT_DOUBLE_EQ (moved.dp, 0.5);
+    EXPECT_DOUBLE_EQ (n.PressP[0].v, 0.3);
 }

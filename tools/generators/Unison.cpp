@@ -90,18 +90,10 @@ std::vector<NoteData> buildUnisonVoices (const NoteData& source, int voices, dou
         const bool zero = std::abs (f) < 0.0001;
         if (depthCurve.empty () || zero)
         {
-            if (copy.PP.empty ())
+            const bool flat = copy.PP.empty ();
+            copy.shiftPitchCurve (f);
+            if (flat)
                 copy.PP = {PitchPoint{0.0, f}, PitchPoint{1.0, f}};
-            else
-                for (auto& pt : copy.PP)
-                    pt.p += f;
-            for (auto& lfo : copy.LFO)
-            {
-                lfo.p0 += f;
-                lfo.p1 += f;
-                for (auto& pt : lfo.GP)
-                    pt.p += f;
-            }
             result.push_back (std::move (copy));
             continue;
         }
