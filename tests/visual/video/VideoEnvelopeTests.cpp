@@ -65,6 +65,34 @@ TEST (VideoEnvelope, PeaksMatchNumpyForDecodedAndSampledTracks)
     }
 }
 
+TEST (VideoEnvelope, ADamagedStretchOfTheTrackLeavesTheRestOfIt)
+{
+    ASSERT_TRUE (loadMediaFoundation ());
+    const auto clip = test::videoFixture ("tone20.mp4", {"-f", "lavfi", "-i", "testsrc=s=32x24:r=2:d=20", "-f", "lavfi",
+                                                         "-i", "sine=f=440:d=20:r=22050,volume=0.8", "-c:v", "libx264",
+                                                         "-c:a", "aac", "-shortest"});
+    ASSERT_TRUE (clip.existsAsFile ());
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (clip.loadFileAsData (bytes));
+    // Garbage over a stretch in the middle of the media data.
+    auto* data = static_cast<juce::uint8*> (bytes.getData ());
+    juce::Random random (7);
+    for (size_t i = bytes.getSize () * 2 / 5; i < bytes.getSize () * 9 / 20; ++i)
+        data[i] = (juce::uint8) random.nextInt (256);
+    const auto damaged = juce::File::createTempFile (".mp4");
+    ASSERT_TRUE (damaged.replaceWithData (bytes.getData (), bytes.getSize ()));
+    std::atomic<bool> cancel{false};
+    video::EnvelopeResult result;
+    videoModule ()->decodeAudioTrack (damaged.getFullPathName ().toStdString (), &cancel, false, result);
+    damaged.deleteFile ();
+    EXPECT_EQ (result.error, "");
+    ASSERT_EQ (result.envelope.size (), 1200u);
+    int heard = 0;
+    for (size_t i = 900; i < 1190; ++i)
+        heard += result.envelope[i] > 0.05f ? 1 : 0; // the tone peaks at 0.1
+    EXPECT_GT (heard, 280) << "the last quarter is heard";
+}
+
 TEST (VideoEnvelope, FailuresGiveTheirTexts)
 {
     ASSERT_TRUE (loadMediaFoundation ());

@@ -1,4 +1,5 @@
 #include "visual/video/VideoBackend.h"
+#include "visual/video/ffmpeg/FfmpegDecode.h"
 
 extern "C"
 {
@@ -89,34 +90,17 @@ struct Reader
     // Decodes the next audio frame into samples (interleaved); false at the end or on a failure.
     bool read (double& start, double& length)
     {
-        for (;;)
-        {
-            const auto got = avcodec_receive_frame (codec, frame);
-            if (got == 0)
-            {
-                const auto tb = av_q2d (format->streams[stream]->time_base);
-                start = frame->pts == AV_NOPTS_VALUE ? 0.0 : (double) frame->pts * tb;
-                length = codec->sample_rate > 0 ? (double) frame->nb_samples / codec->sample_rate : 0.0;
-                samples.resize ((size_t) frame->nb_samples * (size_t) channels);
-                auto* out = reinterpret_cast<std::uint8_t*> (samples.data ());
-                const auto n = swr_convert (resampler, &out, frame->nb_samples,
-                                            const_cast<const std::uint8_t**> (frame->extended_data), frame->nb_samples);
-                samples.resize ((size_t) std::max (0, n) * (size_t) channels);
-                return true;
-            }
-            if (got != AVERROR (EAGAIN))
-                return false;
-            const auto r = av_read_frame (format, packet);
-            if (r < 0)
-            {
-                if (avcodec_send_packet (codec, nullptr) < 0)
-                    return false;
-                continue;
-            }
-            if (packet->stream_index == stream)
-                avcodec_send_packet (codec, packet);
-            av_packet_unref (packet);
-        }
+        if (! decodeNextFrame (format, codec, packet, frame, stream))
+            return false;
+        const auto tb = av_q2d (format->streams[stream]->time_base);
+        start = frame->pts == AV_NOPTS_VALUE ? 0.0 : (double) frame->pts * tb;
+        length = codec->sample_rate > 0 ? (double) frame->nb_samples / codec->sample_rate : 0.0;
+        samples.resize ((size_t) frame->nb_samples * (size_t) channels);
+        auto* out = reinterpret_cast<std::uint8_t*> (samples.data ());
+        const auto n = swr_convert (resampler, &out, frame->nb_samples,
+                                    const_cast<const std::uint8_t**> (frame->extended_data), frame->nb_samples);
+        samples.resize ((size_t) std::max (0, n) * (size_t) channels);
+        return true;
     }
 
     float peak () const

@@ -1,4 +1,5 @@
 #include "visual/video/ffmpeg/FfmpegSound.h"
+#include "visual/video/ffmpeg/FfmpegDecode.h"
 
 extern "C"
 {
@@ -159,28 +160,7 @@ struct Track
     }
 
     // The next frame of the track, or false at its end (or on a failure).
-    bool decode ()
-    {
-        for (;;)
-        {
-            if (state->stop.load ())
-                return false;
-            const auto got = avcodec_receive_frame (codec, frame);
-            if (got == 0)
-                return true;
-            if (got != AVERROR (EAGAIN) && got != AVERROR_INVALIDDATA)
-                return false;
-            if (av_read_frame (format, packet) < 0)
-            {
-                if (avcodec_send_packet (codec, nullptr) < 0)
-                    return false;
-                continue;
-            }
-            if (packet->stream_index == stream)
-                avcodec_send_packet (codec, packet);
-            av_packet_unref (packet);
-        }
-    }
+    bool decode () { return decodeNextFrame (format, codec, packet, frame, stream, &state->stop); }
 
     // Nobody will take what is being made: stopped, restarted elsewhere, muted or paused.
     bool stale (std::uint32_t generation) const
