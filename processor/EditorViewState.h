@@ -30,7 +30,7 @@ struct EditorViewState
     struct ExprPitch
     {
         bool global = false;
-        double min = -2.0, max = 2.0;
+        double min = 0.0, max = 127.0; // note numbers
         bool hz = false;
         bool operator== (const ExprPitch&) const;
     };

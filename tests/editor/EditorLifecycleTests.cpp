@@ -387,6 +387,9 @@ TEST (EditorLifecycle, ThePitchColourRangeTheRollChangedIsStoredWithTheSketch)
     QuirkstaveAudioProcessor processor;
     {
         QuirkstaveAudioProcessorEditor editor (processor);
+        // A new sketch's range is the whole keyboard, as the sketch's defaults have it.
+        EXPECT_DOUBLE_EQ (editor.getRoll ().getExprPitch ().min, 0.0);
+        EXPECT_DOUBLE_EQ (editor.getRoll ().getExprPitch ().max, 127.0);
         // What the Note Design card writes: "Global", MIN 60, a typed 20 kHz as MAX, "Hz".
         editor.getRoll ().setExprPitch ({true, 60.0, 135.08, true});
     }
