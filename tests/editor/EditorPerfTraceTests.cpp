@@ -130,6 +130,24 @@ TEST (EditorPerfTrace, ASecondReportsItsOwnWorstBlockPeakAndWheelEvents)
     file.deleteFile ();
 }
 
+// The overlay's UI tick peak is kept with the trace off too, so the first second after F10 has it.
+TEST (EditorPerfTrace, TheTickPeakIsKeptWhileTheTraceIsOff)
+{
+    QuirkstaveAudioProcessor processor;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    editor.setSize (1200, 800);
+    ASSERT_FALSE (editor.isPerfTraceOn ());
+    auto& tick = editor.getTick ();
+    for (int i = 0; i < 3; ++i)
+        tick.run ();
+    const auto peak = tick.getTickMs ();
+    EXPECT_GT (peak, 0.0f);
+    ASSERT_TRUE (editor.keyPressed (juce::KeyPress (juce::KeyPress::F10Key)));
+    EXPECT_EQ (tick.getTickMs (), peak) << "switching the trace on keeps it";
+    editor.keyPressed (juce::KeyPress (juce::KeyPress::F10Key));
+    perfTraceFile ().deleteFile ();
+}
+
 TEST (EditorPerfTrace, TheReportCountsTheVoicesThatSound)
 {
     QuirkstaveAudioProcessor processor;
