@@ -73,6 +73,8 @@ void QuirkstaveAudioProcessorEditor::togglePerfTrace ()
     t.blocksSeen = probe.blocks.load ();
     t.clicksSeen = probe.clicks.load ();
     t.overrunsSeen = probe.overruns.load ();
+    t.rebuildsSeen = p.getMidiEngine ().noteListRebuilds.load ();
+    p.getMidiEngine ().longestRebuildMs = 0.0f;
     probe.minBlockLength = 0;
     probe.secondWorstMs = 0.0f;
     probe.secondPeak = 0.0f;
@@ -129,6 +131,10 @@ void QuirkstaveAudioProcessorEditor::perfTraceTick ()
     c.blocks = (int) (blocks - std::exchange (t.blocksSeen, blocks));
     c.clicks = (int) (clicks - std::exchange (t.clicksSeen, clicks));
     c.misses = (int) (overruns - std::exchange (t.overrunsSeen, overruns));
+    auto& engine = p.getMidiEngine ();
+    const auto rebuilds = engine.noteListRebuilds.load ();
+    c.rebuilds = (int) (rebuilds - std::exchange (t.rebuildsSeen, rebuilds));
+    c.rebuildMaxMs = engine.longestRebuildMs.exchange (0.0f);
     const int minBlock = probe.minBlockLength.exchange (0);
     c.minBlockSamples = minBlock > 0 ? minBlock : INT_MAX;
 

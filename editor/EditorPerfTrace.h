@@ -37,7 +37,7 @@ struct PerfTraceState
     /** The longest editor tick of the second (the whole tick, the trace's own work included). */
     float timerMaxMs = 0.0f;
     /** The processor's running counts at the last summary: the second's counts are the growth. */
-    juce::int64 blocksSeen = 0, clicksSeen = 0, overrunsSeen = 0;
+    juce::int64 blocksSeen = 0, clicksSeen = 0, overrunsSeen = 0, rebuildsSeen = 0;
 };
 
 /** "perf-trace.txt" in the settings folder. */

@@ -56,15 +56,16 @@ int EditorTick::run ()
     const double tickStart = tracing ? juce::Time::getMillisecondCounterHiRes () : 0.0;
     if (tracing && window.isPerfTraceOn ())
         window.perfTraceTick ();
+    const double workStart = juce::Time::getMillisecondCounterHiRes ();
     const auto now = juce::Time::getMillisecondCounter ();
     if (tick () || tracing)
         lastMovedMs = now;
     const int next = now - lastMovedMs < 1000 ? busyInterval () : idleMs;
+    const double workEnd = juce::Time::getMillisecondCounterHiRes ();
+    tickMs = juce::jmax (tickMs * 0.995f, (float) (workEnd - workStart));
     if (! tracing)
         return next;
-    const auto elapsed = (float) (juce::Time::getMillisecondCounterHiRes () - tickStart);
-    tickMs = juce::jmax (tickMs * 0.995f, elapsed);
-    window.perfTrace.timerMaxMs = juce::jmax (window.perfTrace.timerMaxMs, elapsed);
+    window.perfTrace.timerMaxMs = juce::jmax (window.perfTrace.timerMaxMs, (float) (workEnd - tickStart));
     const auto overlay = window.getOverlayBounds ();
     if (! overlay.isEmpty () && now - lastOverlayRepaintMs >= 200)
     {

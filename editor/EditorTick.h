@@ -45,7 +45,8 @@ public:
     /** The "files moved" notice, shown by the first tick at or after the given time while nothing
         covers the roll; a modal or the help bar within 8 s after it showed brings it back after. */
     void scheduleFolderMovedNotice (juce::uint32 dueMs) noexcept;
-    /** A decaying maximum of the tick's duration while the trace is on (ms). */
+    /** A decaying maximum of the tick's work after the trace's own step (ms), kept on every tick so
+        that the trace shows it from its first second. */
     float getTickMs () const noexcept { return tickMs; }
     /** The notice throttles, in ticks (process-wide: every window shares them). */
     static constexpr int polyphonyPause = 180, stuckNotesPause = 300, stuckNotesTicks = 90;

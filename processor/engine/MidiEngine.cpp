@@ -208,7 +208,19 @@ void MidiEngine::render (MidiEventSink& output, NoteView notes, double startBeat
         return;
 
     const Block block{startBeat, endBeat, numSamples};
+    const auto builtBefore = noteIndex.builds ();
+    const double refreshStart = juce::Time::getMillisecondCounterHiRes ();
     indexInUse = noteIndex.refresh (notes);
+    if (noteIndex.builds () != builtBefore)
+    {
+        noteListRebuilds.fetch_add (1, std::memory_order_relaxed);
+        const auto took = (float) (juce::Time::getMillisecondCounterHiRes () - refreshStart);
+        // Raised against the trace's exchange, so a rebuild lands in exactly one second.
+        auto seen = longestRebuildMs.load (std::memory_order_relaxed);
+        while (took > seen && ! longestRebuildMs.compare_exchange_weak (seen, took, std::memory_order_relaxed))
+        {
+        }
+    }
 
     if (isMonoBend ())
     {

@@ -138,6 +138,12 @@ public:
     void setNotesBeingMoved (bool moving) noexcept { notesBeingMoved.store (moving, std::memory_order_relaxed); }
     void setSoloCount (int count) noexcept { soloCount.store (count, std::memory_order_relaxed); }
 
+    /** The note list's rebuilds so far (the start index made again for a changed view), and the
+        longest since the performance trace last took it (it exchanges it for 0 each second).
+        The audio thread writes them; any thread reads. */
+    std::atomic<std::int64_t> noteListRebuilds{0};
+    std::atomic<float> longestRebuildMs{0.0f};
+
     Modulation& modulation () noexcept { return mod; }
     void resetModulation () noexcept { mod = Modulation (); }
 

@@ -38,6 +38,7 @@ bool NoteStartIndex::refresh (NoteView notes) noexcept
     if (n > starts.capacity () || n > ends.capacity () || n > order.capacity () || n + 2 > bucketBegin.capacity ())
         return false;
 
+    ++buildCount;
     starts.resize (n);
     ends.resize (n);
     double lowest = 0.0, highest = 0.0;

@@ -32,6 +32,9 @@ public:
     /** Audio thread: makes the index describe notes; false when it cannot (see above). */
     bool refresh (NoteView notes) noexcept;
 
+    /** How often the index was made again so far. Audio thread. */
+    std::uint64_t builds () const noexcept { return buildCount; }
+
     double startOf (std::size_t i) const noexcept { return starts[i]; }
     double endOf (std::size_t i) const noexcept { return ends[i]; }
 
@@ -50,6 +53,7 @@ private:
     const void* storage = nullptr;
     std::size_t size = 0;
     bool valid = false;
+    std::uint64_t buildCount = 0;
     double origin = 0.0, bucketBeats = minBucketBeats;
     std::size_t bucketCount = 0;
 

@@ -89,6 +89,8 @@ TEST (EditorPerfTrace, ASecondReportsItsOwnWorstBlockPeakAndWheelEvents)
         const BlockLoadProbe measured (probe, block, 48000.0, own, host);
     }
     probe.peakMs = 50.0f; // the overlay's decaying maximum, from blocks of an earlier second
+    processor.getMidiEngine ().noteListRebuilds += 3;
+    processor.getMidiEngine ().longestRebuildMs = 1.5f;
 
     auto& roll = editor.getRoll ();
     auto* peer = editor.getPeer ();
@@ -112,6 +114,7 @@ TEST (EditorPerfTrace, ASecondReportsItsOwnWorstBlockPeakAndWheelEvents)
     EXPECT_FALSE (summary.contains ("| blk 50.00/")) << summary;
     EXPECT_TRUE (summary.contains ("| blk 0.")) << summary;
     EXPECT_TRUE (summary.contains ("wheel/pinch events 3 |")) << summary;
+    EXPECT_TRUE (summary.contains ("| rebuild 3 max 1.50 ms |")) << summary;
 
     // The next second starts from nothing.
     juce::Thread::sleep (1010);
@@ -121,9 +124,28 @@ TEST (EditorPerfTrace, ASecondReportsItsOwnWorstBlockPeakAndWheelEvents)
     EXPECT_TRUE (next.contains (" peak 0.00 ||")) << next;
     EXPECT_TRUE (next.contains ("| blk 0.00/")) << next;
     EXPECT_TRUE (next.contains ("wheel/pinch events 0 |")) << next;
+    EXPECT_TRUE (next.contains ("| rebuild 0 max 0.00 ms |")) << next;
     editor.keyPressed (juce::KeyPress (juce::KeyPress::F10Key));
     editor.removeFromDesktop ();
     file.deleteFile ();
+}
+
+// The overlay's UI tick peak is kept with the trace off too, so the first second after F10 has it.
+TEST (EditorPerfTrace, TheTickPeakIsKeptWhileTheTraceIsOff)
+{
+    QuirkstaveAudioProcessor processor;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    editor.setSize (1200, 800);
+    ASSERT_FALSE (editor.isPerfTraceOn ());
+    auto& tick = editor.getTick ();
+    for (int i = 0; i < 3; ++i)
+        tick.run ();
+    const auto peak = tick.getTickMs ();
+    EXPECT_GT (peak, 0.0f);
+    ASSERT_TRUE (editor.keyPressed (juce::KeyPress (juce::KeyPress::F10Key)));
+    EXPECT_EQ (tick.getTickMs (), peak) << "switching the trace on keeps it";
+    editor.keyPressed (juce::KeyPress (juce::KeyPress::F10Key));
+    perfTraceFile ().deleteFile ();
 }
 
 TEST (EditorPerfTrace, TheReportCountsTheVoicesThatSound)

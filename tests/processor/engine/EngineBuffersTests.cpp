@@ -176,6 +176,28 @@ TEST (NoteStartIndex, ViewsOverOtherNotesNeverShareAnIndexThroughTheirGeneration
     EXPECT_EQ (eventsOfKind (out, 0x90), (std::vector<std::string>{ev (102, {0x92, 72, 100})}));
 }
 
+// The performance trace's "rebuild" count: the engine counts each new index, not each block (a view
+// without a generation leaves no index, so the next indexed one is a rebuild).
+TEST (NoteStartIndex, TheEngineCountsItsNoteListRebuilds)
+{
+    const std::vector<NoteData> notes{note (1, 60, 0.1, 1.0), note (2, 62, 2.0, 1.0)};
+    MidiEngine engine;
+    engine.prepare (48000.0, 512);
+    engine.reserveNoteIndex (16);
+    juce::MidiBuffer out;
+    out.ensureSize (4096);
+    const std::pair<std::uint64_t, std::int64_t> blocks[] = {{1, 1}, {1, 1}, {2, 2}, {0, 2}, {2, 3}};
+    double beat = 0.0;
+    for (const auto& [generation, rebuilds] : blocks)
+    {
+        out.clear ();
+        engine.renderBlock (out, NoteView (notes, generation), beat, beat + 0.25, 128, true);
+        beat += 0.25;
+        EXPECT_EQ (engine.noteListRebuilds.load (), rebuilds) << "generation " << generation;
+    }
+    EXPECT_GE (engine.longestRebuildMs.load (), 0.0f);
+}
+
 TEST (NoteView, PublishedSnapshotPlaysInPlace)
 {
     quirkstave::NoteSequence sequence;
