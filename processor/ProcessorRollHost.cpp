@@ -374,4 +374,30 @@ quirkstave::Arrangement* QuirkstaveAudioProcessor::songArrangement () noexcept
     return &arrangement;
 }
 
+int QuirkstaveAudioProcessor::triggerLearnCue () const noexcept
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    return learnCue.load ();
+}
+
+void QuirkstaveAudioProcessor::setTriggerLearnCue (int cue) noexcept
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    ++learnCounter;
+    learnCue.exchange (cue);
+    ++learnCounter;
+}
+
+RollHost::InstanceId QuirkstaveAudioProcessor::linkEditTarget () const
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    return getNoteLinkedInstance ();
+}
+
+RollHost::InstanceId QuirkstaveAudioProcessor::linkSynthSource () const
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    return getSynthLinkedInstance ();
+}
+
 } // namespace quirkstave

@@ -734,13 +734,8 @@ public:
     void setTriggerTieAtLoop (bool on) noexcept override { sketch.triggerTieAtLoop = on; }
     int triggerPolyMode () const noexcept override { return triggerPlayer.polyMode.load (); }
     void setTriggerPolyMode (int mode) noexcept override { triggerPlayer.polyMode.exchange (mode); }
-    int triggerLearnCue () const noexcept override { return learnCue.load (); }
-    void setTriggerLearnCue (int cue) noexcept override
-    {
-        ++learnCounter;
-        learnCue.exchange (cue);
-        ++learnCounter;
-    }
+    int triggerLearnCue () const noexcept override;
+    void setTriggerLearnCue (int cue) noexcept override;
     void dropPendingTriggerLearn () noexcept override { pendingLearn.full.store (false, std::memory_order_release); }
     bool isTriggerCuePlaying (int cue) const noexcept override;
     std::vector<TriggerRouteRecord> triggerRouteRecords () const override;
@@ -799,8 +794,8 @@ public:
     std::set<InstanceId> syncLinkHidden () override;
     void publishLinkHidden (const std::set<InstanceId>& hidden) override;
     InstanceId linkSelf () const override { return static_cast<const QuirkstaveAudioProcessor*> (this); }
-    InstanceId linkEditTarget () const override { return getNoteLinkedInstance (); }
-    InstanceId linkSynthSource () const override { return getSynthLinkedInstance (); }
+    InstanceId linkEditTarget () const override;
+    InstanceId linkSynthSource () const override;
     bool isLinkInstanceAlive (InstanceId id) const override;
     juce::String linkInstanceName (InstanceId id) const override;
     LinkResult startLinkEdit (InstanceId id) override;
