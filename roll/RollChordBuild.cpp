@@ -393,6 +393,57 @@ void closeChordsPalette (PianoRollEditor& roll)
     roll.repaint ();
 }
 
+namespace
+{
+/** What the chord built on a note depends on: the palette, the roll's notes, the source's place,
+    curve and chop, and the pitches Scale Lock gives the bass and the chord. Never 0. */
+std::uint64_t chordOnNoteFingerprint (const PianoRollEditor& roll, const NoteData& source)
+{
+    std::uint64_t h = chordPaletteStateHash (roll);
+    mix (h, (std::uint64_t) roll.getSyncedVersion ());
+    mix (h, (std::uint64_t) (std::int64_t) source.id);
+    mixNote (h, source);
+    for (const auto& lfo : source.LFO)
+    {
+        mixValue (h, lfo.t0);
+        mixValue (h, lfo.t1);
+        mix (h, (std::uint64_t) lfo.GP.size ());
+    }
+    mix (h, source.hasChop ? 1u : 0u);
+    int bass = -1;
+    for (const int p : roll.stampSound.chordNotes (source.nn, bass))
+        mix (h, (std::uint64_t) (std::int64_t) p);
+    mix (h, (std::uint64_t) (std::int64_t) (bass + 1));
+    return h == 0 ? 1 : h;
+}
+
+std::vector<NoteData> cachedChordOnNote (const PianoRollEditor& roll, const NoteData& source, bool hover)
+{
+    auto* palette = roll.stampPalette.get ();
+    if (palette == nullptr)
+        return buildChordOnNote (roll, source);
+    auto& fingerprint = hover ? palette->hoverChordFingerprint : palette->targetChordFingerprint;
+    auto& notes = hover ? palette->hoverChordNotes : palette->targetChordNotes;
+    const auto now = chordOnNoteFingerprint (roll, source);
+    if (fingerprint != now)
+    {
+        notes = buildChordOnNote (roll, source);
+        fingerprint = now;
+    }
+    return notes;
+}
+} // namespace
+
+std::vector<NoteData> buildChordGhost (const PianoRollEditor& roll, const NoteData& source)
+{
+    return cachedChordOnNote (roll, source, false);
+}
+
+std::vector<NoteData> buildHoverChordGhost (const PianoRollEditor& roll, const NoteData& hovered)
+{
+    return cachedChordOnNote (roll, hovered, true);
+}
+
 bool turnSelectedNoteIntoChord (PianoRollEditor& roll)
 {
     const auto* target = chordBuildTarget (roll);
@@ -401,7 +452,7 @@ bool turnSelectedNoteIntoChord (PianoRollEditor& roll)
         return false;
 
     const auto source = *target;
-    const auto added = buildChordOnNote (roll, source);
+    const auto added = buildChordGhost (roll, source);
 
     if (added.empty ())
         return false;

@@ -25,6 +25,11 @@ void updateChordBuildTarget (PianoRollEditor& roll);
 /** The notes that turn the source into the chord: copies of it at the chord's other pitches (the
     block chord, the source stays) or the arpeggio that replaces it. Ids -1. */
 std::vector<NoteData> buildChordOnNote (const PianoRollEditor& roll, const NoteData& source);
+/** buildChordOnNote of the build target through the roll's cache: built again only when the
+    palette, the roll's notes or the source change. */
+std::vector<NoteData> buildChordGhost (const PianoRollEditor& roll, const NoteData& source);
+/** The same for the note under the pointer (its own cache, so the target's is kept meanwhile). */
+std::vector<NoteData> buildHoverChordGhost (const PianoRollEditor& roll, const NoteData& hovered);
 /** The arpeggio replaces the source note (not when the source is the bass held under it). */
 bool chordOnNoteArpeggiates (const PianoRollEditor& roll);
 /** The chord at the cursor: its notes at root + interval (clamped, scale-snapped; the arpeggio's

@@ -366,7 +366,7 @@ bool paintHoverHint (PianoRollEditor& roll, const StampPalette& palette, juce::G
     const auto colour = chordColour (roll, accent);
     g.setColour (colour.withAlpha ((juce::uint8) 0xF2));
     g.strokePath (noteShapePath (roll, *note, 0.0f), juce::PathStrokeType (1.6f * s));
-    paintDashedGhosts (g, roll, buildChordOnNote (roll, *note), colour, 0, 0xCC, s);
+    paintDashedGhosts (g, roll, buildHoverChordGhost (roll, *note), colour, 0, 0xCC, s);
 
     const juce::String text ("Click: build chord here");
     const auto font = appFont (11.0f);
@@ -397,7 +397,7 @@ void paintBuildPreview (PianoRollEditor& roll, StampPalette& palette, juce::Grap
     if (target == nullptr)
         return;
 
-    const auto ghost = buildChordOnNote (roll, *target);
+    const auto ghost = buildChordGhost (roll, *target);
     const auto colour = chordColour (roll, accent);
     const float s = StampPalette::scale ();
     const auto targetRect = noteRect (roll, *target);

@@ -310,7 +310,7 @@ void StampSound::stopChordPreview ()
 std::vector<NoteData> StampSound::chordPlacementNotes () const
 {
     if (const auto* target = chordBuildTarget (roll))
-        return chordOnNoteNotes (roll, *target, buildChordOnNote (roll, *target));
+        return chordOnNoteNotes (roll, *target, buildChordGhost (roll, *target));
     const int root = pointerRoot (roll, chordMouseY);
     const double start = juce::jmax (0.0, snapBeat (roll.getGeometry ().xToBeat (chordMouseX)));
     return tuneChordNotes (roll, buildChordNotes (roll, root, std::isfinite (start) ? start : 0.0, chordLengthBeats),
@@ -498,7 +498,7 @@ void StampSound::runPlaybackAudition ()
     // With a build target the chord built on it plays along as the tuning lays it (not the target).
     if (const auto* target = chordBuildTarget (roll))
     {
-        hoverGhost = tuneChordNotes (roll, buildChordOnNote (roll, *target), target);
+        hoverGhost = tuneChordNotes (roll, buildChordGhost (roll, *target), target);
         return runGhostAudition (beat);
     }
     if (hoverTarget)

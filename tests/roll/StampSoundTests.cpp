@@ -865,3 +865,44 @@ TEST_F (StampFixture, ThePaletteAndTheStatesPanelGiveWayToEachOther)
     EXPECT_TRUE (palette->isVisible ());
     EXPECT_FALSE (roll.panels.statesPanelOpen);
 }
+
+TEST_F (StampFixture, TheChordOnANoteIsBuiltAgainOnlyWhenWhatItIsBuiltFromChanges)
+{
+    const int id = sequence.addNote (noteOf (60, 4.0, 2.0));
+    roll.syncFromModel ();
+    roll.stampPalette.sync ();
+    auto* palette = roll.stampPalette.get ();
+    ASSERT_NE (palette, nullptr);
+    const auto pitches = [] (const std::vector<NoteData>& notes)
+    {
+        std::vector<int> out;
+        for (const auto& n : notes)
+            out.push_back (n.nn);
+        return out;
+    };
+    const auto target = [&] { return *roll.findCachedNote (id); };
+
+    for (const bool hover : {false, true})
+    {
+        const auto build = [&]
+        { return hover ? buildHoverChordGhost (roll, target ()) : buildChordGhost (roll, target ()); };
+        auto& cached = hover ? palette->hoverChordNotes : palette->targetChordNotes;
+        sound.chordInversion = 0;
+        ASSERT_EQ (pitches (build ()), std::vector<int> ({64, 67})) << hover;
+        // Marked, the kept list shows that nothing was built while nothing changed.
+        cached.front ().vel = 7;
+        EXPECT_EQ (build ().front ().vel, 7) << hover;
+        // The palette changed: built afresh.
+        sound.chordInversion = 1;
+        EXPECT_EQ (pitches (build ()), std::vector<int> ({64, 67, 72})) << hover;
+        EXPECT_NE (build ().front ().vel, 7) << hover;
+        // The note moved: built afresh on its new pitch.
+        cached.front ().vel = 7;
+        sequence.moveNote (id, 62, 4.0);
+        roll.syncFromModel ();
+        EXPECT_EQ (pitches (build ()), std::vector<int> ({66, 69, 74})) << hover;
+        sequence.moveNote (id, 60, 4.0);
+        roll.syncFromModel ();
+    }
+    sound.chordInversion = 0;
+}

@@ -54,6 +54,10 @@ public:
         from (0: none yet); kept here for the roll, which asks for them on every paint and tick. */
     std::uint64_t tunedChordFingerprint = 0;
     std::vector<NoteData> tunedChordNotes;
+    /** The chord built on the target and the one a hovered note would become, each with the
+        fingerprint of what it was built from (0: none yet). */
+    std::uint64_t targetChordFingerprint = 0, hoverChordFingerprint = 0;
+    std::vector<NoteData> targetChordNotes, hoverChordNotes;
     /** The palette gave way to the STATES panel: hidden until that panel closes or the Stamp tool
         is chosen again. */
     bool closedForStates = false;
