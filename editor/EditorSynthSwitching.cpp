@@ -116,6 +116,7 @@ void QuirkstaveAudioProcessorEditor::unloadHostedSynth ()
 
 juce::PopupMenu QuirkstaveAudioProcessorEditor::synthColumnMenu ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     juce::PopupMenu menu;
     menu.addItem (1, "Move to MPE COMPATIBLE");
     menu.addItem (2, "Move to BASIC MIDI ONLY");

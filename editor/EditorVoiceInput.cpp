@@ -201,11 +201,13 @@ double QuirkstaveAudioProcessorEditor::voiceBusSenderSampleRate ()
 
 std::uint64_t QuirkstaveAudioProcessorEditor::voiceBusSenderCounter ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     return getProcessor ().getVoiceBus ().senderCounter ();
 }
 
 int QuirkstaveAudioProcessorEditor::voiceBusConflictCount ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     return (int) getProcessor ().getVoiceBus ().getConflictCount ();
 }
 
@@ -230,6 +232,7 @@ int QuirkstaveAudioProcessorEditor::hostBlockSize ()
 
 double QuirkstaveAudioProcessorEditor::hostSampleRate ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     const double rate = getProcessor ().getSampleRate ();
     return rate > 0.0 ? rate : 44100.0;
 }

@@ -17,6 +17,7 @@ double tempoOf (QuirkstaveAudioProcessor& p)
 
 int QuirkstaveAudioProcessorEditor::voiceRouteCc (int route)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     return quirkstave::voiceRouteCc (*voiceEngine, route);
 }
 
@@ -34,6 +35,7 @@ VoiceRouteValueFn QuirkstaveAudioProcessorEditor::makeVoiceRouteValueFn (int rou
 
 VoiceRouteValueFn QuirkstaveAudioProcessorEditor::makeVoiceTargetValueFn (int target)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     return quirkstave::makeVoiceTargetValueFn (*voiceEngine, target, tempoOf (getProcessor ()));
 }
 

@@ -527,6 +527,7 @@ void QuirkstaveAudioProcessorEditor::placeSynthControls ()
 
 float QuirkstaveAudioProcessorEditor::pulseLevel () const noexcept
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     return pulsing ? 0.3f + 0.25f * std::sin (pulsePhase) : -1.0f;
 }
 

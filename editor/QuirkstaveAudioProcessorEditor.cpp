@@ -547,11 +547,13 @@ void QuirkstaveAudioProcessorEditor::openPatternInRoll (int patternId, double of
 
 bool QuirkstaveAudioProcessorEditor::isMidiEffectEdition () const noexcept
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     return processorPtr->getEdition () == QuirkstaveAudioProcessor::Edition::midiEffect;
 }
 
 bool QuirkstaveAudioProcessorEditor::isStandaloneWrapper () const noexcept
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     return processorPtr->wrapperType == juce::AudioProcessor::wrapperType_Standalone;
 }
 

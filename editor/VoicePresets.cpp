@@ -140,6 +140,7 @@ void QuirkstaveAudioProcessorEditor::rebuildVoicePanel ()
 
 juce::String QuirkstaveAudioProcessorEditor::routeSlotsText () const
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     return quirkstave::routeSlotsText (activeVoiceRoutes);
 }
 

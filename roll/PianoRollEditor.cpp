@@ -69,6 +69,7 @@ PianoRollEditor::~PianoRollEditor ()
 
 void PianoRollEditor::closeJiRatioDialog ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     toolWindows.closeToolDialog (toolWindows.jiRatioDialog);
 }
 
@@ -262,6 +263,7 @@ void applyPerThemeOpacity (PianoRollEditor& roll)
 //============================================================================== drops, dialogs, pictures
 double PianoRollEditor::snapDropBeatToGrid (double beat) const
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     // The grid's own step, as drawn, through the groove when one is live.
     return snapBeatToGrid (beat, false);
 }
@@ -440,11 +442,13 @@ void PianoRollEditor::syncTuning ()
 
 double PianoRollEditor::snapBeatToGridNonNegative (double beat, bool bypass) const noexcept
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     return juce::jmax (0.0, snapBeatToGrid (beat, bypass));
 }
 
 void PianoRollEditor::updateEraserHint (juce::String& text, const juce::Drawable*& icon) const
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     text = gestures.statusLineText (&icon);
 }
 

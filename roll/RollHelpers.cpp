@@ -36,6 +36,7 @@ juce::Rectangle<float> PianoRollEditor::playheadStripArea () const noexcept
 
 int PianoRollEditor::playheadHalfWidth () const noexcept
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     // Room for the cursor's glow; a custom playhead picture will widen it.
     return (int) std::ceil (juce::jlimit (1.0f, 32.0f, look.playheadThickness)) + 6;
 }

@@ -11,11 +11,13 @@ namespace quirkstave
 
 int PianoRollEditor::noteAt (float x, float y, bool curveBandOnly, bool includeGhosts) const
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     return hit::noteAt (rollView, x, y, curveBandOnly, includeGhosts);
 }
 
 std::pair<int, int> PianoRollEditor::pitchPointAt (float x, float y) const
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     return hit::pitchPointAt (rollView, x, y);
 }
 
