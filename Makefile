@@ -39,9 +39,9 @@ test: check-format build
 	    ctest --test-dir $(BUILD_DIR) --output-on-failure --timeout 600 -R "$(SCREEN_TESTS)"
 
 # The threaded tests of the model and the processor again, under ThreadSanitizer in a Debug build,
-# in a build folder of their own. From the synth and the
-# roll, the cases that run the kernels built for AVX2 (unoptimised, a helper that is not inlined
-# into them breaks) and the roll's painting threads. The editor's thread tests need a display.
+# in a build folder of their own. From the synth and the roll, the cases that run the kernels built
+# for AVX2 (unoptimised, a helper that is not inlined into them breaks) and the roll's painting
+# threads. The editor's thread tests need a display.
 TSAN_DIR ?= build-tsan
 TSAN_TESTS = model_sequence_tests model_pool_tests processor_concurrency_tests
 TSAN_WINDOW_TESTS = editor_thread_tests
@@ -65,8 +65,8 @@ tsan: deps
 # (instances deleted under running blocks, builds and restore steps), the built-in synth's tests
 # (its vector table reads and delay lines) and the model's (the curve readers' wide loads) under
 # AddressSanitizer and UndefinedBehaviorSanitizer with leak checking, in a build folder of their own.
-# The screen tests among them run alone afterwards, as in `test`, but for the idle window's wake-up
-# count: it measures the shipped build's timers, which the sanitizer's slower code says nothing about.
+# The screen tests among them run alone afterwards, as in `test`, all but the idle window's wake-up
+# count: it measures timers and the machine's load, not memory, and `test` runs it.
 ASAN_DIR ?= build-asan
 ASAN_TESTS = ui_tests editor_window_tests editor_kit_tests processor_block_size_tests processor_concurrency_tests \
     synth_tests model_tests
