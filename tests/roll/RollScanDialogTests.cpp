@@ -353,9 +353,11 @@ TEST (ScanDialogWindow, ThePointerAndKeysChooseWhatTheScanAdds)
     xdotool (a.channels[1].getCentre (), {"click", "1"});
     EXPECT_EQ (roll.scans.channel, 1);
     const auto s = a.strip;
-    xdotool ({s.getX () + 1.0f, s.getCentreY ()},
-             {"mousedown", "1", "sleep", "0.1", "mousemove_relative", "--",
-              juce::String (juce::roundToInt (s.getWidth () / 4)), "0", "sleep", "0.1", "mouseup", "1"});
+    // Press, move and release in separate runs, the message loop turning between them as a hand's
+    // would: in one run the drag went unseen now and then on a busy machine.
+    xdotool ({s.getX () + 1.0f, s.getCentreY ()}, {"mousedown", "1"});
+    xdotool ({s.getX () + 1.0f + s.getWidth () / 8, s.getCentreY ()}, {});
+    xdotool ({s.getX () + 1.0f + s.getWidth () / 4, s.getCentreY ()}, {"mouseup", "1"});
     EXPECT_NEAR (d.sectionStart, 1.0, 0.05) << "a quarter of four seconds";
     xdotool (a.bpmBox.getCentre (), {"click", "1"});
     // The field takes the keys once it has the focus, which the click hands it on a later turn.
