@@ -342,8 +342,9 @@ void QuirkstaveAudioProcessorEditor::wireRollCallbacks ()
     roll.settingsModals.outside.recordBendRange = [&p] (int range) { p.recordBendRange = range; };
     // The held preview's restarts go to the log the previews and plug-in loads write.
     roll.audition.trace = [] (const juce::String& line) { appendPluginLoadBreadcrumb (line); };
+    // The roll's preview loops over its span until the roll stops it.
     roll.onStartPreview = [&p] (const std::vector<NoteData>& notes, double beat, double length)
-    { return p.startPreview (notes, beat, length, 0, 0); };
+    { return p.startPreview (notes, beat, length, 1, 0); };
     roll.onStopPreview = [&p] { p.stopPreview (0); };
     // The roll's own previews start with id 0; a chord audition or an extension's Hear is not the
     // roll's transport.

@@ -338,6 +338,19 @@ TEST (EditorHandlers, TheRollsPreviewAndWindowCallbacksReachTheirOwners)
     EXPECT_FALSE (roll.onStartPreview ({}, 0.0, 4.0)) << "nothing to play";
     EXPECT_TRUE (roll.onStartPreview ({test::noteOf (60, 0.0, 1.0).build ()}, 0.0, 4.0));
     EXPECT_TRUE (roll.onIsPreviewPlaying ()) << "the roll's own preview plays the transport";
+    // Past its four beats (two seconds at 120) it goes round again until the roll stops it.
+    processor.getSketchSettings ().tempoBpm = 120.0;
+    processor.prepareToPlay (48000.0, 512);
+    juce::AudioBuffer<float> block (2, 512);
+    juce::MidiBuffer midi;
+    for (int i = 0; i < 48000 * 3 / 512; ++i)
+    {
+        block.clear ();
+        midi.clear ();
+        processor.processBlock (block, midi);
+    }
+    EXPECT_TRUE (roll.onIsPreviewPlaying ()) << "the preview loops";
+    EXPECT_LT (processor.getTransportAndPreview ().getPosition (), 4.0);
     roll.onStopPreview ();
     EXPECT_FALSE (roll.onIsPreviewPlaying ());
 
