@@ -397,6 +397,7 @@ void EditorMenus::finishNewWorkspace (bool confirmed)
     loop.count = 0.0;
     loop.sectionOn = false;
     loop.sectionStart = loop.sectionEnd = 0.0;
+    roll.ruler.selection = {};
     window.getTransport ().publishLoop ();
     {
         const auto current = p.getTransport ().readCurrent ();
@@ -417,6 +418,7 @@ void EditorMenus::finishNewWorkspace (bool confirmed)
     p.getSynthHost ().unloadPlugin ();
     for (int slot = 0; slot < FxChain::numSlots; ++slot)
         p.getFxChain ().unloadSlot (slot);
+    p.updateReportedLatency ();
     // The built-in synth plays whatever played before: a sampler's or kit's choice goes too.
     p.setInstrumentMode (InstrumentMode::synth);
     p.resetParamMappings ();
