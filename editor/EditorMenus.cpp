@@ -398,6 +398,7 @@ void EditorMenus::finishNewWorkspace (bool confirmed)
     loop.sectionOn = false;
     loop.sectionStart = loop.sectionEnd = 0.0;
     roll.ruler.selection = {};
+    window.getTransport ().playStartLength = 0.0; // the recording's end mark
     window.getTransport ().publishLoop ();
     {
         const auto current = p.getTransport ().readCurrent ();

@@ -458,11 +458,13 @@ TEST (EditorMenus, NewWorkspaceStartsTheLoopTimelineInstrumentAndSketchDataAfres
     arrangement.retirePattern (extra);
     ASSERT_EQ (arrangement.getRetiredPatternCount (), 1u);
     roll.ruler.selection = {true, 2.0, 6.0};
+    editor.getTransport ().playStartLength = 640.0; // a take that started with the far note
 
     editor.getMenus ().finishNewWorkspace (true);
     EXPECT_EQ (arrangement.getRetiredPatternCount (), 0u);
     EXPECT_FALSE (roll.ruler.selection.exists) << "no time selection in the new sketch";
     EXPECT_DOUBLE_EQ (roll.ruler.selection.end, 0.0);
+    EXPECT_DOUBLE_EQ (editor.getTransport ().playStartLength, 0.0) << "no recording end mark";
     EXPECT_LE (roll.timelineViewBeats (), 128) << "the old far note no longer stretches the view";
     EXPECT_TRUE (loop.markerGhosted);
     EXPECT_FALSE (loop.endManual);
