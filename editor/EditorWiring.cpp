@@ -160,7 +160,8 @@ void QuirkstaveAudioProcessorEditor::wireViewCallbacks ()
     {
         auto& recorder = processorPtr->getRecorder ();
         using Arm = RecordArmClicks;
-        const std::array<std::pair<int, std::atomic<bool>*>, 4> streams{{{Arm::pitchBend, &recorder.recordPitch},
+        const std::array<std::pair<int, std::atomic<bool>*>, 5> streams{{{Arm::notes, &recorder.recordNotes},
+                                                                         {Arm::pitchBend, &recorder.recordPitch},
                                                                          {Arm::pressure, &recorder.recordPressure},
                                                                          {Arm::slide, &recorder.recordSlide},
                                                                          {Arm::pan, &recorder.recordPan}}};

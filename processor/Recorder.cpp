@@ -315,6 +315,8 @@ Recorder::LiveVoice* Recorder::startVoice (int channel, int note, int velocity, 
 
 void Recorder::pushNote (NoteData&& note, Sink& sink) noexcept
 {
+    if (! recordNotes.load (std::memory_order_relaxed))
+        return;
     if (! sink.pushNote (std::move (note)))
         droppedNotes.fetch_add (1, std::memory_order_relaxed);
 }

@@ -69,7 +69,9 @@ public:
 
     //============================================================================== settings (any thread)
     std::atomic<bool> expressionRecording{true};
-    // What a take writes into its notes besides the notes themselves: the REC panel's stream arms.
+    // What a take writes: its notes (off, a take overdubs and writes none) and, into them, the
+    // streams the REC panel arms.
+    std::atomic<bool> recordNotes{true};
     std::atomic<bool> recordPitch{true}, recordPressure{true}, recordSlide{true}, recordPan{false};
     std::atomic<bool> highSampleRecording{false}; // "mpeHighSampleRecording"
 

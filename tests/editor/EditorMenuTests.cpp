@@ -315,6 +315,40 @@ TEST (EditorMenus, ALaneTheRecPanelAddsAndArmsIsRecorded)
     processor.releaseResources ();
 }
 
+TEST (EditorMenus, WithTheRecPanelsNotesOffATakeWritesNoNotes)
+{
+    QuirkstaveAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 256);
+    {
+        QuirkstaveAudioProcessorEditor editor (processor);
+        EXPECT_TRUE (editor.getRoll ().recordArm.armed[RecordArmClicks::notes]);
+        editor.getRoll ().recordArm.flip (RecordArmClicks::notes);
+        EXPECT_FALSE (processor.getRecorder ().recordNotes.load ());
+        processor.recordArmed = true;
+        processor.startOwnTransport (0.0);
+        juce::AudioBuffer<float> audio (2, 256);
+        auto run = [&] (juce::MidiBuffer midi)
+        {
+            audio.clear ();
+            processor.processBlock (audio, midi);
+        };
+        juce::MidiBuffer on, off;
+        on.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+        off.addEvent (juce::MidiMessage::noteOff (1, 60), 0);
+        run (on);
+        for (int b = 0; b < 10; ++b)
+            run ({});
+        run (off);
+        run ({});
+        editor.getTick ().getRecording ().tick (juce::Time::getMillisecondCounter ());
+        EXPECT_TRUE (processor.getMainSequence ().getNotesCopy ().empty ()) << "an overdub writes no notes";
+        processor.recordArmed = false;
+    }
+    QuirkstaveAudioProcessorEditor again (processor);
+    EXPECT_FALSE (again.getRoll ().recordArm.armed[RecordArmClicks::notes]) << "the next window shows it off";
+    processor.releaseResources ();
+}
+
 TEST (EditorMenus, TheRecPanelsStreamArmsDecideWhatATakeWritesIntoItsNotes)
 {
     using Arm = RecordArmClicks;
