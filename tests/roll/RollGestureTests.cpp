@@ -1007,8 +1007,10 @@ TEST (RollGesturesWindow, XdotoolClickOrDragOnTheEndChevronAtThreeFourAndFivePix
         const auto pushes = sequence.getUndoPushCount ();
         juce::Rectangle<float> box, hitBox;
         ASSERT_TRUE (hit::noteEndChevronBox (roll.rollView, roll.getNotes ().front (), box, hitBox));
-        xdotool (box.getCentre (), {"mousedown", "1", "sleep", "0.1", "mousemove_relative", juce::String (c.px), "0",
-                                    "sleep", "0.1", "mouseup", "1"});
+        // Press and release in separate runs, the message loop turning between them as a hand's
+        // would: in one run the move went unseen now and then.
+        xdotool (box.getCentre (), {"mousedown", "1"});
+        xdotool (box.getCentre () + juce::Point<float> ((float) c.px, 0.0f), {"mouseup", "1"});
         EXPECT_EQ (sequence.getNoteCount (), c.notesAfter) << c.px << " px";
         EXPECT_EQ (sequence.getUndoPushCount () - pushes, c.undoSteps) << c.px << " px";
     }
