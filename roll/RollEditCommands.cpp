@@ -4,7 +4,9 @@
 #include "roll/PianoRollEditor.h"
 #include "roll/RollLaneClipboard.h"
 #include "roll/TuningSnapModal.h"
+
 #include "settings/AppSettings.h"
+#include <algorithm>
 
 #include <cmath>
 
@@ -467,17 +469,42 @@ void RollEditCommands::movePitchPointsOrTranspose (bool up, juce::ModifierKeys m
     sequence.pushUndoSnapshot ();
     {
         const NoteSequence::BatchScope batch (sequence);
+        std::set<int> moved;
         for (const auto& [id, i] : points)
             if (const auto* note = roll.findCachedNote (id); note != nullptr && i >= 0 && i < (int) note->PP.size ())
             {
                 const auto& point = note->PP[(size_t) i];
                 sequence.movePitchPoint (id, i, point.t, point.p + step);
+                moved.insert (id);
             }
-        std::set<int> moved;
-        for (const auto& entry : points)
-            moved.insert (entry.first);
+        if (roll.getTuneSnap ().on)
+        {
+            // A note whose points now share one value is a plain note again and retunes whole; the
+            // others have only their moved points snapped.
+            std::set<int> whole;
+            std::set<std::pair<int, int>> bent;
+            for (const int id : moved)
+            {
+                NoteData note;
+                if (! sequence.getNote (id, note) || note.PP.empty ())
+                    continue;
+                const double first = note.PP.front ().p;
+                if (std::all_of (note.PP.begin (), note.PP.end (),
+                                 [first] (const PitchPoint& p) { return std::abs (p.p - first) <= 1e-6; }))
+                    whole.insert (id);
+                else
+                    for (const auto& entry : points)
+                        if (entry.first == id)
+                            bent.insert (entry);
+            }
+            tuningsnap::retuneNoteSet (roll, whole);
+            tuningsnap::retunePitchPoints (roll, bent);
+        }
         for (const int id : moved)
+        {
+            roll.pitchOps.refreshNoteAfterEdit (id);
             sequence.syncSmartLinkedNotes (id);
+        }
     }
     roll.syncFromModel ();
     roll.repaint ();

@@ -550,3 +550,49 @@ TEST_F (SnapFixture, ScaleHighlightDoneNamesTheNotesStillTunedToTheOldKeyRoot)
         juce::MessageManager::getInstance ()->runDispatchLoopUntil (20);
     }
 }
+
+TEST_F (SnapFixture, PointsMovedByKeysLandOnTheTuning)
+{
+    const auto list = builtInTuningPresets ();
+    int fixed = -1;
+    for (int i = 0; i < (int) list.size () && fixed < 0; ++i)
+        if (! list[(size_t) i].rootDependent && list[(size_t) i].category != "EDO")
+            fixed = i;
+    ASSERT_GE (fixed, 0);
+    const auto& tuning = list[(size_t) fixed];
+    auto state = roll.getTuneSnap ();
+    state.index = fixed;
+    state.hz = 432.0;
+    state.on = true;
+    roll.setTuneSnap (state);
+    roll.syncTuning ();
+    const auto up = juce::KeyPress (juce::KeyPress::upKey, juce::ModifierKeys::shiftModifier, 0);
+
+    // A bent note: only the moved point lands on the tuning, the rest of the curve stays.
+    PitchPoint a, b, c;
+    b.t = 0.5;
+    c.t = 1.0;
+    c.p = 0.7;
+    const int bent = add (64, 0.0, 1.0, {a, b, c});
+    roll.rollView.selectedPoints = {{bent, 1}};
+    const auto undos = sequence.getUndoPushCount ();
+    EXPECT_TRUE (roll.keyPressed (up));
+    EXPECT_EQ (sequence.getUndoPushCount (), undos + 1) << "the snap is part of the key's step";
+    const auto moved = note (bent);
+    ASSERT_EQ (moved.PP.size (), 3u);
+    EXPECT_NEAR (moved.PP[1].p, 1.0 + tuning.centsOffset (65, 0, 432.0) / 100.0, 1e-9);
+    EXPECT_DOUBLE_EQ (moved.PP[0].p, 0.0);
+    EXPECT_DOUBLE_EQ (moved.PP[2].p, 0.7);
+
+    // A note whose points all moved is one pitch again and is retuned whole: one value throughout.
+    PitchPoint d, e;
+    e.t = 1.0;
+    const int flat = add (60, 4.0, 1.0, {d, e});
+    roll.rollView.selectedPoints = {{flat, 0}, {flat, 1}};
+    EXPECT_TRUE (roll.keyPressed (up));
+    const auto whole = note (flat);
+    ASSERT_FALSE (whole.PP.empty ());
+    for (const auto& p : whole.PP)
+        EXPECT_NEAR (p.p, whole.PP.front ().p, 1e-9);
+    EXPECT_NE (whole.PP.front ().p, 1.0) << "on the tuning, not on the twelve-tone row";
+}
