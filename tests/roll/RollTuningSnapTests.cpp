@@ -28,6 +28,15 @@ struct SnapFixture : test::RollNotesFixture
     RollTuningSnap& snap = roll.tuningSnap;
     RollTuningSnap::Modal& modal = roll.tuningSnap.modal ();
 
+    /** The first built-in tuning that is neither root dependent nor an equal division. */
+    static int fixedPresetIndex ()
+    {
+        const auto list = builtInTuningPresets ();
+        for (int i = 0; i < (int) list.size (); ++i)
+            if (! list[(size_t) i].rootDependent && list[(size_t) i].category != "EDO")
+                return i;
+        return -1;
+    }
     int presetIndex (const juce::String& name)
     {
         const auto list = builtInTuningPresets ();
@@ -62,11 +71,8 @@ TEST_F (SnapFixture, ALoneFlatNoteIsItsOwnRootAndTheReferenceShiftsANoteWithoutP
     EXPECT_TRUE (note (lone).PP.empty () || std::abs (note (lone).PP.front ().p) < 1e-9);
 
     // A tuning that is not root dependent at A = 432: two points holding the key's offset.
-    int fixed = -1;
     const auto list = builtInTuningPresets ();
-    for (int i = 0; i < (int) list.size () && fixed < 0; ++i)
-        if (! list[(size_t) i].rootDependent && list[(size_t) i].category != "EDO")
-            fixed = i;
+    const int fixed = fixedPresetIndex ();
     ASSERT_GE (fixed, 0);
     auto state = roll.getTuneSnap ();
     state.index = fixed;
@@ -257,10 +263,7 @@ TEST_F (SnapFixture, ADrawnNoteLandsOnTheTuningOnlyWhileSnapIsOn)
 {
     const int a = add (64, 0.0, 1.0);
     const auto list = builtInTuningPresets ();
-    int fixed = -1;
-    for (int i = 0; i < (int) list.size () && fixed < 0; ++i)
-        if (! list[(size_t) i].rootDependent && list[(size_t) i].category != "EDO")
-            fixed = i;
+    const int fixed = fixedPresetIndex ();
     ASSERT_GE (fixed, 0);
     auto state = roll.getTuneSnap ();
     state.index = fixed;
@@ -278,10 +281,7 @@ TEST_F (SnapFixture, ADrawnNoteLandsOnTheTuningOnlyWhileSnapIsOn)
 TEST_F (SnapFixture, NotesDraggedOrRepeatedAndPointsDraggedLandOnTheTuning)
 {
     const auto list = builtInTuningPresets ();
-    int fixed = -1;
-    for (int i = 0; i < (int) list.size () && fixed < 0; ++i)
-        if (! list[(size_t) i].rootDependent && list[(size_t) i].category != "EDO")
-            fixed = i;
+    const int fixed = fixedPresetIndex ();
     ASSERT_GE (fixed, 0);
     const auto& tuning = list[(size_t) fixed];
     auto state = roll.getTuneSnap ();
@@ -332,10 +332,7 @@ TEST_F (SnapFixture, NotesDraggedOrRepeatedAndPointsDraggedLandOnTheTuning)
 TEST_F (SnapFixture, NotesMovedCopiedOrPastedByKeysLandOnTheTuning)
 {
     const auto list = builtInTuningPresets ();
-    int fixed = -1;
-    for (int i = 0; i < (int) list.size () && fixed < 0; ++i)
-        if (! list[(size_t) i].rootDependent && list[(size_t) i].category != "EDO")
-            fixed = i;
+    const int fixed = fixedPresetIndex ();
     ASSERT_GE (fixed, 0);
     const auto& tuning = list[(size_t) fixed];
     auto state = roll.getTuneSnap ();
@@ -554,10 +551,7 @@ TEST_F (SnapFixture, ScaleHighlightDoneNamesTheNotesStillTunedToTheOldKeyRoot)
 TEST_F (SnapFixture, PointsMovedByKeysLandOnTheTuning)
 {
     const auto list = builtInTuningPresets ();
-    int fixed = -1;
-    for (int i = 0; i < (int) list.size () && fixed < 0; ++i)
-        if (! list[(size_t) i].rootDependent && list[(size_t) i].category != "EDO")
-            fixed = i;
+    const int fixed = fixedPresetIndex ();
     ASSERT_GE (fixed, 0);
     const auto& tuning = list[(size_t) fixed];
     auto state = roll.getTuneSnap ();
