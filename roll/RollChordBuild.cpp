@@ -26,10 +26,7 @@ bool chordHasTwoNotes (const PianoRollEditor& roll)
 /** No pitch LFO and no point more than a millionth of a semitone from the first. */
 bool isFlatCurve (const NoteData& n)
 {
-    if (! n.LFO.empty ())
-        return false;
-    return std::all_of (n.PP.begin (), n.PP.end (),
-                        [&n] (const PitchPoint& p) { return std::abs (p.p - n.PP.front ().p) <= 1e-6; });
+    return n.LFO.empty () && tuningsnap::hasOnePitch (n);
 }
 
 void mix (std::uint64_t& h, std::uint64_t v)

@@ -488,9 +488,7 @@ void RollEditCommands::movePitchPointsOrTranspose (bool up, juce::ModifierKeys m
                 NoteData note;
                 if (! sequence.getNote (id, note) || note.PP.empty ())
                     continue;
-                const double first = note.PP.front ().p;
-                if (std::all_of (note.PP.begin (), note.PP.end (),
-                                 [first] (const PitchPoint& p) { return std::abs (p.p - first) <= 1e-6; }))
+                if (tuningsnap::hasOnePitch (note))
                     whole.insert (id);
                 else
                     for (const auto& entry : points)

@@ -69,12 +69,6 @@ bool tunedEdoGrid (const PianoRollEditor& roll)
     return ! twelveToneGrid (roll) && roll.usesTwelveToneNames () && roll.tuningSnap.loadedPreset.has_value ();
 }
 
-bool isFlat (const NoteData& n)
-{
-    return std::all_of (n.PP.begin (), n.PP.end (),
-                        [&n] (const PitchPoint& p) { return std::abs (p.p - n.PP.front ().p) <= 1e-6; });
-}
-
 double firstPointOf (const NoteData& n)
 {
     return n.PP.empty () || ! std::isfinite (n.PP.front ().p) ? 0.0 : n.PP.front ().p;
@@ -420,7 +414,7 @@ void paintBuildPreview (PianoRollEditor& roll, StampPalette& palette, juce::Grap
             double semitones = 0.0;
             if (twelveToneGrid (roll))
                 semitones = twelveToneGhostOffset (roll, n.nn, roll.snapPitchToScale (target->nn));
-            else if (tunedEdoGrid (roll) && n.LFO.empty () && isFlat (n))
+            else if (tunedEdoGrid (roll) && n.LFO.empty () && tuningsnap::hasOnePitch (n))
                 semitones = (i < tuned.size () ? firstPointOf (tuned[i]) : 0.0) - firstPointOf (n);
             else if (tunedEdoGrid (roll))
                 semitones = tuningsnap::tuningOffsetBetween (roll, *target, n);

@@ -26,14 +26,6 @@ namespace quirkstave
 
 namespace
 {
-bool isFlat (const NoteData& n)
-{
-    for (const auto& p : n.PP)
-        if (std::abs (p.p - n.PP.front ().p) > 1e-6)
-            return false;
-    return true;
-}
-
 double firstOffset (const NoteData& n)
 {
     return n.PP.empty () ? 0.0 : n.PP.front ().p;
@@ -169,7 +161,7 @@ bool retuneOnDivision (NoteSequence& sequence, const NoteData& note, const std::
     };
     bool changed = false;
 
-    if (! points.has_value () && isFlat (note))
+    if (! points.has_value () && tuningsnap::hasOnePitch (note))
     {
         const int s = gridStep (note, degrees, grid, tuning, r);
         int u = rootDegreeAt (note.start, tuning, root, grid, bass, note, r);
@@ -284,13 +276,13 @@ int RollTuningSnap::countStaleTunedNotes ()
         scratch.setNotes (notes);
         const int root = rootOverride (roll);
         for (const auto& n : notes)
-            if (isFlat (n))
+            if (tuningsnap::hasOnePitch (n))
                 retuneNote (roll, scratch, n.id, notes, root);
         int count = 0;
         for (const auto& n : notes)
         {
             NoteData tuned;
-            if (n.jif >= 1 || ! isFlat (n) || ! scratch.getNote (n.id, tuned))
+            if (n.jif >= 1 || ! tuningsnap::hasOnePitch (n) || ! scratch.getNote (n.id, tuned))
                 continue;
             if (std::abs (firstOffset (tuned) - firstOffset (n)) > 1e-4)
                 ++count;
@@ -299,7 +291,8 @@ int RollTuningSnap::countStaleTunedNotes ()
     }
     int count = 0;
     for (const auto& n : notes)
-        if (n.jif < 1 && ! n.PP.empty () && isFlat (n) && std::abs (firstOffset (n) - plainGridOffset (roll, n)) > 1e-4)
+        if (n.jif < 1 && ! n.PP.empty () && tuningsnap::hasOnePitch (n)
+            && std::abs (firstOffset (n) - plainGridOffset (roll, n)) > 1e-4)
             ++count;
     return count;
 }
@@ -379,7 +372,7 @@ void RollTuningSnap::retuneToGrid ()
     std::vector<int> flat;
     int bent = 0;
     for (const auto& n : notes)
-        (isFlat (n) ? flat.push_back (n.id) : (void) ++bent);
+        (tuningsnap::hasOnePitch (n) ? flat.push_back (n.id) : (void) ++bent);
     std::sort (flat.begin (), flat.end ());
 
     auto snap = roll.getTuneSnap ();
@@ -400,7 +393,7 @@ void RollTuningSnap::retuneToGrid ()
                 NoteSequence::BatchScope batch (sequence); // one publication for the whole reset
                 for (const auto& n : notes)
                 {
-                    if (n.jif >= 1 || n.PP.empty () || ! isFlat (n))
+                    if (n.jif >= 1 || n.PP.empty () || ! tuningsnap::hasOnePitch (n))
                         continue;
                     const double offset = plainGridOffset (roll, n);
                     if (std::abs (firstOffset (n) - offset) <= 1e-4)
@@ -575,7 +568,8 @@ void tuningsnap::retuneForRootChange (PianoRollEditor& roll, int noteId)
     if (! snap.loadedPreset->rootDependent || root >= 0)
         return;
     for (const auto& other : sequence.getNotesCopy ())
-        if (other.id != noteId && other.start < note.endBeat () && other.endBeat () > note.start && isFlat (other))
+        if (other.id != noteId && other.start < note.endBeat () && other.endBeat () > note.start
+            && tuningsnap::hasOnePitch (other))
             retuneNote (roll, sequence, other.id, sequence.getNotesCopy (), -1);
 }
 
@@ -591,7 +585,8 @@ void tuningsnap::retuneNotesInSpan (PianoRollEditor& roll, double from, double t
         return;
     auto& sequence = roll.getSequence ();
     for (const auto& note : sequence.getNotesCopy ())
-        if (leaveOut.count (note.id) == 0 && from < note.endBeat () && to > note.start && isFlat (note))
+        if (leaveOut.count (note.id) == 0 && from < note.endBeat () && to > note.start
+            && tuningsnap::hasOnePitch (note))
             retuneNote (roll, sequence, note.id, sequence.getNotesCopy (), -1);
 }
 
@@ -655,6 +650,14 @@ void tuningsnap::retuneNoteSet (PianoRollEditor& roll, const std::set<int>& ids)
     }
     // Notes whose bass moved with the set follow it.
     retuneNotesInSpan (roll, from, to, ids);
+}
+
+bool tuningsnap::hasOnePitch (const NoteData& note) noexcept
+{
+    for (const auto& p : note.PP)
+        if (std::abs (p.p - note.PP.front ().p) > 1e-6)
+            return false;
+    return true;
 }
 
 void tuningsnap::retunePitchPoints (PianoRollEditor& roll, const std::set<std::pair<int, int>>& points)

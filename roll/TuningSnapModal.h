@@ -63,6 +63,9 @@ double tuningOffsetBetween (const PianoRollEditor& roll, const NoteData& source,
     its bass read from that sequence, keyed by the fixed tuning root when there is one. False when
     nothing changed or no tuning is loaded. */
 bool retuneNoteIn (const PianoRollEditor& roll, NoteSequence& sequence, int id);
+/** Every pitch point lies within a millionth of a semitone of the first (true without points):
+    the curve holds one pitch. Any thread. */
+bool hasOnePitch (const NoteData& note) noexcept;
 /** The tuning root the Tuning Snap fixes (the scale's key), or -1 when the bass decides. */
 int fixedTuningRoot (const PianoRollEditor& roll);
 /** With Tuning Snap on: just these (note id, point index) points land on the loaded tuning. */

@@ -31,13 +31,10 @@ Stamp patternOf (int n, int index)
     return stamp;
 }
 
-/** A rescan of the stamp folder holding 1,000 patterns of 16 notes each (goal: 100 ms, else a
-    worker). */
-void BM_RescanThousandStamps (benchmark::State& state)
+/** Writes 1,000 patterns of 16 notes into the library's folder; false (the run skipped) when one
+    could not be written. */
+bool saveThousandPatterns (StampLibrary& library, benchmark::State& state)
 {
-    juce::ScopedJuceInitialiser_GUI juce;
-    test::TempHome home;
-    StampLibrary library;
     library.rescan ();
     for (int i = 0; i < 1000; ++i)
     {
@@ -45,9 +42,21 @@ void BM_RescanThousandStamps (benchmark::State& state)
         if (library.saveStamp (stamp).failed ())
         {
             state.SkipWithError ("a stamp was not written");
-            return;
+            return false;
         }
     }
+    return true;
+}
+
+/** A rescan of the stamp folder holding 1,000 patterns of 16 notes each (goal: 100 ms, else a
+    worker). */
+void BM_RescanThousandStamps (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    test::TempHome home;
+    StampLibrary library;
+    if (! saveThousandPatterns (library, state))
+        return;
     for (auto _ : state)
         library.rescan ();
     state.counters["stamps"] = (double) library.size ();
@@ -61,16 +70,8 @@ void BM_StartRescanThousandStamps (benchmark::State& state)
     juce::ScopedJuceInitialiser_GUI juce;
     test::TempHome home;
     StampLibrary library;
-    library.rescan ();
-    for (int i = 0; i < 1000; ++i)
-    {
-        auto stamp = patternOf (16, i);
-        if (library.saveStamp (stamp).failed ())
-        {
-            state.SkipWithError ("a stamp was not written");
-            return;
-        }
-    }
+    if (! saveThousandPatterns (library, state))
+        return;
     for (auto _ : state)
     {
         bool done = false;
