@@ -538,6 +538,13 @@ void PianoRollEditor::refreshView ()
 
 void PianoRollEditor::preparePaint (juce::Graphics& g)
 {
+    // A scale set elsewhere (another window, a test, a restored setting) reaches the strips as it
+    // reaches the fonts below.
+    if (const float scale = uiScaleFactor (); geometry.uiScale != scale)
+    {
+        geometry.uiScale = scale;
+        geometry.updateHeaderLayout ();
+    }
     syncFromModel ();
     design.followPrimarySelection (rollView.focusedNoteId);
     rollView.pitchColourGlobal = getExprPitch ().global;

@@ -86,8 +86,12 @@ void RollPainter::drawHostChip (juce::Graphics& g)
         if (endShown && view.hostLoopInCharge)
         {
             g.setColour (juce::Colour (0xe694a3b8));
-            g.setFont (fonts.get (RollFonts::ui, 8.0f));
-            g.drawText ("HOST", juce::Rectangle<float> (endFlagX + 4.0f, rulerTop, 40.0f, header - rulerTop),
+            // As wide as the text at the interface's scale, so a larger scale does not cut it.
+            const auto font = fonts.get (RollFonts::ui, 8.0f);
+            g.setFont (font);
+            g.drawText ("HOST",
+                        juce::Rectangle<float> (endFlagX + 4.0f, rulerTop, font.getStringWidthFloat ("HOST") + 2.0f,
+                                                header - rulerTop),
                         juce::Justification::centredLeft, false);
         }
     }

@@ -1,4 +1,5 @@
 #include "roll/PianoRollEditor.h"
+#include "settings/AppSettings.h"
 #include "tests/roll/PointerDriver.h"
 #include "tests/roll/RollPainting.h"
 
@@ -321,6 +322,11 @@ TEST_F (LanePanelFixture, WithNothingSelectedTheExpressionLaneAsksForANote)
 
 TEST_F (LanePanelFixture, AtTwiceTheScaleTheStripGrowsButTheHeaderDoesNot)
 {
+    // The scale is the settings' (each frame brings the roll's strips to it).
+    auto& settings = AppSettings::instance ();
+    const juce::ScopedValueSetter<bool> inPlugin (settings.pluginContext, false);
+    const juce::ScopedValueSetter<int> scale (settings.uiScale, 200);
+    ASSERT_EQ (settings.uiScalePercent (), 200);
     roll.getGeometry ().uiScale = 2.0f;
     roll.lanePanel.tick ();
     EXPECT_EQ (roll.getGeometry ().expressionTabStripHeight, 56);

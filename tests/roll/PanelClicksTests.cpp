@@ -667,6 +667,31 @@ TEST_F (PrefsFixture, ANewUiScaleResizesTheRollsHeaderRows)
     EXPECT_EQ (geometry.headerHeight, 40 + 26 + nav);
 }
 
+TEST_F (PrefsFixture, AScaleSetOutsideTheRollReachesItsHeaderRowsAtTheNextFrame)
+{
+    settings.uiScale = 100;
+    settings.uiScalePlugin = -1;
+    roll.setBounds (0, 0, 800, 600);
+    auto paintOnce = [this]
+    {
+        juce::Image image (juce::Image::ARGB, 800, 600, true);
+        juce::Graphics g (image);
+        roll.paint (g);
+    };
+    paintOnce ();
+    const auto& geometry = roll.getGeometry ();
+    const int nav = geometry.headerNavRowHeight;
+    ASSERT_EQ (geometry.headerHeight, 40 + 26 + nav);
+    // Another window (or a restored setting) changes the scale, not the roll's own pills.
+    settings.uiScale = 200;
+    paintOnce ();
+    EXPECT_FLOAT_EQ (geometry.uiScale, 2.0f);
+    EXPECT_EQ (geometry.headerHeight, 80 + 52 + nav);
+    settings.uiScale = 100;
+    paintOnce ();
+    EXPECT_EQ (geometry.headerHeight, 40 + 26 + nav);
+}
+
 TEST_F (PrefsFixture, BitwigPerNoteNeedsAProcessorAndSaysWhatChanged)
 {
     settings.clapNoteExpressions = false;

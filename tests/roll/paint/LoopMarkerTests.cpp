@@ -82,6 +82,28 @@ TEST_F (LoopMarkerFixture, AStoppedPinnedLoopIsFaintTheHostChipAndTheSectionFlag
     EXPECT_EQ (differingPixels (paint (), scrolled), 0);
 }
 
+TEST_F (LoopMarkerFixture, TheHostChipKeepsItsWholeTextAtTwiceTheInterfaceScale)
+{
+    geometry ().uiScale = 2.0f;
+    geometry ().updateHeaderLayout ();
+    view.fonts = RollFonts::installed (2.0f);
+    view.loopRangeOn = true;
+    view.loopRangeEnd = 8.0, view.loopEndBeat = 8.0;
+    const auto without = paint ();
+    view.hostLoopInCharge = true;
+    const auto host = paint ();
+    test::writePng (host, "loop-markers-host-200");
+    const float end = geometry ().beatToX (8.0);
+    const float textWidth = view.fonts.get (RollFonts::ui, 8.0f).getStringWidthFloat ("HOST");
+    // The last letter's columns, right of where a fixed 40 px box ended.
+    int inked = 0;
+    for (int x = (int) (end + 4.0f + textWidth * 0.8f); x < (int) (end + 4.0f + textWidth); ++x)
+        for (int y = (int) rulerTop (); y < geometry ().headerHeight; ++y)
+            inked += host.getPixelAt (x, y) != without.getPixelAt (x, y) ? 1 : 0;
+    EXPECT_GT (textWidth, 40.0f);
+    EXPECT_GT (inked, 5) << "the T of HOST";
+}
+
 TEST_F (LoopMarkerFixture, AStruckNotesLabelIsDrawnInTheAccentAndFades)
 {
     view.frameMs = 10000.0; // the clock of a roll that has run for a while (0 marks "not fading")
