@@ -37,6 +37,20 @@ void RollAudition::restartAudition ()
         roll.onStopPreview ();
 }
 
+bool RollAudition::heldAuditionPlaying () const
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    // The roll's preview also plays the tool dialogs' Hear: only a held pattern makes it this one.
+    return heldPreview != nullptr && roll.onIsPreviewPlaying && roll.onIsPreviewPlaying ();
+}
+
+void RollAudition::stopHeldAudition ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    if (roll.onStopPreview)
+        roll.onStopPreview ();
+}
+
 void RollAudition::clearHeldPreviewAfterNull ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;

@@ -40,6 +40,10 @@ public:
 
     /** Plays the held pattern again from its beat, transposed, when a preview plays now. */
     void restartAudition ();
+    /** A pattern is held and the roll's preview plays it now. */
+    bool heldAuditionPlaying () const;
+    /** Stops the held pattern's audition; the pattern stays held. */
+    void stopHeldAudition ();
     /** On every tick: 450 ms after the release, stops the preview and lets the pattern go once. */
     void clearHeldPreviewAfterNull ();
 

@@ -383,8 +383,12 @@ void closeChordsPalette (PianoRollEditor& roll)
     sound.stopChordPreview ();
     sound.releaseAuditionNotes ();
     sound.auditionArmed = sound.spaceAuditionArmed = false;
+    if (roll.audition.heldAuditionPlaying ())
+        roll.audition.stopHeldAudition ();
     roll.stampPalette.closeEditor ();
     palette->capturingKey = false;
+    palette->cancelDrag ();
+    palette->routeKeysToPattern = false;
     palette->closedForStates = true;
     palette->setVisible (false);
     roll.repaint ();

@@ -818,9 +818,8 @@ void RollKeys::stopAll ()
 
 bool RollKeys::isInNoteArea (juce::Point<float> p) const
 {
-    if (! roll.getGeometry ().noteArea ().contains (p))
-        return false;
-    return true;
+    // The eraser's own area: the panels over the notes leave holes.
+    return roll.gestures.isErasable (p);
 }
 
 void RollKeys::startHoldErase (int keyCode)

@@ -449,10 +449,12 @@ bool RollStampPalette::handleHeldPatternKey (const juce::KeyPress& key)
     if ((code != juce::KeyPress::upKey && code != juce::KeyPress::downKey) || ! mods.isCtrlDown ()
         || ! mods.isShiftDown () || mods.isAltDown () || ! holdsPattern ())
         return false;
-    // Selected notes or points keep the keys: they transpose what is selected.
+    // Selected notes or points keep the keys (they transpose what is selected) unless the palette
+    // routes them to the pattern.
     const auto& view = roll.rollView;
-    if (! view.selectedNoteIds.empty () || view.focusedNoteId >= 0 || ! view.selectedPoints.empty ()
-        || ! view.selectedSegments.empty ())
+    if (! palette->routeKeysToPattern
+        && (! view.selectedNoteIds.empty () || view.focusedNoteId >= 0 || ! view.selectedPoints.empty ()
+            || ! view.selectedSegments.empty ()))
         return false;
     transposeHeldPattern (code == juce::KeyPress::upKey ? 1 : -1);
     return true;
@@ -464,6 +466,16 @@ void RollStampPalette::transposeHeldPattern (int step)
         return;
     patternShift = juce::jlimit (-48, 48, patternShift + step);
     patternShiftRow = roll.getGeometry ().yToNoteNumber (roll.stampSound.chordMouseY);
+    // A held preview that plays follows the steps; without one the roll's preview belongs to
+    // another tool and keeps playing.
+    if (auto& audition = roll.audition; audition.heldPreview != nullptr)
+    {
+        const auto& geo = roll.getGeometry ();
+        audition.heldPreviewBeat = roll.snapBeatToGridNonNegative (geo.xToBeat (roll.stampSound.chordMouseX), false);
+        audition.heldPreviewShift = patternShift;
+        audition.heldPreviewSemitones = audition.heldPreview->baseSemitones + patternShift;
+        audition.restartAudition ();
+    }
     if (ghosts != nullptr)
         ghosts->repaint ();
     roll.repaint ();

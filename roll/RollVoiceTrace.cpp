@@ -75,46 +75,86 @@ void RollVoiceTrace::paint (juce::Graphics& g)
         pairs.push_back ({&a, &b, x0, x1});
     }
 
+    // Consecutive pairs that share a sample join into one path: a few fills for the whole trace
+    // instead of one per pair.
+    const auto joins = [&pairs] (size_t i) { return i > 0 && pairs[i - 1].b == pairs[i].a; };
+    const auto polyline = [&] (auto&& drawn, auto&& yAt)
+    {
+        juce::Path path;
+        bool open = false;
+        for (size_t i = 0; i < pairs.size (); ++i)
+        {
+            const auto& p = pairs[i];
+            if (! drawn (p))
+            {
+                open = false;
+                continue;
+            }
+            if (! open || ! joins (i))
+                path.startNewSubPath (p.x0, yAt (*p.a));
+            path.lineTo (p.x1, yAt (*p.b));
+            open = true;
+        }
+        return path;
+    };
+    const auto voiced = [] (const Pair& p) { return p.a->output > 0.0f && p.b->output > 0.0f; };
+
     {
         juce::Graphics::ScopedSaveState save (g);
         g.reduceClipRegion (columns.toNearestInt ());
-        for (const auto& p : pairs)
-        {
-            if (p.a->output <= 0.0f || p.b->output <= 0.0f)
-                continue;
-            if (p.a->tracked > 0.0f && p.b->tracked > 0.0f)
-            {
-                g.setColour (juce::Colour (0x6694a3b8));
-                g.drawLine (p.x0, yOf (p.a->tracked), p.x1, yOf (p.b->tracked), 1.0f);
-            }
-            g.setColour (juce::Colour (0xcc22c55e));
-            g.drawLine (p.x0, yOf (p.a->output), p.x1, yOf (p.b->output), 1.6f);
-        }
+        const juce::PathStrokeType thin (1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt),
+            thick (1.6f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt);
+        g.setColour (juce::Colour (0x6694a3b8));
+        g.strokePath (polyline ([&] (const Pair& p)
+                                { return voiced (p) && p.a->tracked > 0.0f && p.b->tracked > 0.0f; },
+                                [&] (const Sample& x) { return yOf (x.tracked); }),
+                      thin);
+        g.setColour (juce::Colour (0xcc22c55e));
+        g.strokePath (polyline (voiced, [&] (const Sample& x) { return yOf (x.output); }), thick);
+
         struct Band
         {
             float Sample::*value;
             juce::uint32 colour;
             float factor;
         };
+        std::vector<juce::Point<float>> lower;
         for (const auto& band : {Band{&Sample::pressure, 0x4df97316, 0.95f}, Band{&Sample::slide, 0x5538bdf8, 0.62f},
                                  Band{&Sample::pan, 0x66a78bfa, 0.32f}})
         {
-            g.setColour (juce::Colour (band.colour));
-            for (const auto& p : pairs)
+            // Each run is one ribbon: its upper edge forwards, its lower edge back.
+            juce::Path ribbon;
+            const auto close = [&]
             {
+                for (auto it = lower.rbegin (); it != lower.rend (); ++it)
+                    ribbon.lineTo (*it);
+                if (! lower.empty ())
+                    ribbon.closeSubPath ();
+                lower.clear ();
+            };
+            for (size_t i = 0; i < pairs.size (); ++i)
+            {
+                const auto& p = pairs[i];
                 const float v0 = p.a->*band.value, v1 = p.b->*band.value;
-                if (p.a->output <= 0.0f || p.b->output <= 0.0f || v0 < 0.0f || v1 < 0.0f)
+                if (! voiced (p) || v0 < 0.0f || v1 < 0.0f)
+                {
+                    close ();
                     continue;
+                }
                 const float y0 = yOf (p.a->output), y1 = yOf (p.b->output);
                 const float h0 = v0 * rowH * band.factor / 2.0f, h1 = v1 * rowH * band.factor / 2.0f;
-                juce::Path quad;
-                quad.startNewSubPath (p.x0, y0 - h0);
-                quad.lineTo (p.x1, y1 - h1);
-                quad.lineTo (p.x1, y1 + h1);
-                quad.lineTo (p.x0, y0 + h0);
-                quad.closeSubPath ();
-                g.fillPath (quad);
+                if (lower.empty () || ! joins (i))
+                {
+                    close ();
+                    ribbon.startNewSubPath (p.x0, y0 - h0);
+                    lower.push_back ({p.x0, y0 + h0});
+                }
+                ribbon.lineTo (p.x1, y1 - h1);
+                lower.push_back ({p.x1, y1 + h1});
             }
+            close ();
+            g.setColour (juce::Colour (band.colour));
+            g.fillPath (ribbon);
         }
     }
 
@@ -125,14 +165,10 @@ void RollVoiceTrace::paint (juce::Graphics& g)
     juce::Graphics::ScopedSaveState save (g);
     g.reduceClipRegion (plot.toNearestInt ());
     g.setColour (juce::Colour (0xaa38bdf8));
-    for (const auto& p : pairs)
-    {
-        if (p.a->lane < 0.0f || p.b->lane < 0.0f)
-            continue;
-        const auto y = [&plot] (float v)
-        { return plot.getBottom () - plot.getHeight () * juce::jlimit (0.0f, 1.0f, v); };
-        g.drawLine (p.x0, y (p.a->lane), p.x1, y (p.b->lane), 1.4f);
-    }
+    g.strokePath (polyline ([] (const Pair& p) { return p.a->lane >= 0.0f && p.b->lane >= 0.0f; },
+                            [&plot] (const Sample& x)
+                            { return plot.getBottom () - plot.getHeight () * juce::jlimit (0.0f, 1.0f, x.lane); }),
+                  juce::PathStrokeType (1.4f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
 }
 
 } // namespace quirkstave

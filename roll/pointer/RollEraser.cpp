@@ -1,8 +1,8 @@
 #include "roll/PianoRollEditor.h"
+#include "roll/RollFreeTransform.h"
 #include "roll/pointer/RollGestures.h"
 #include "roll/pointer/RollHitTests.h"
 #include "settings/AppSettings.h"
-#include "tools/harmony/windows/StampPalette.h"
 
 #include "model/NoteSequence.h"
 
@@ -13,14 +13,49 @@
 namespace quirkstave
 {
 
+namespace
+{
+bool holds (juce::Rectangle<float> r, juce::Point<float> p) noexcept
+{
+    return ! r.isEmpty () && r.contains (p);
+}
+
+/** Whether a panel over the roll covers the point: a window or panel that is a child of the roll
+    and takes clicks (the Stamp palette, tool dialogs, the Expression panel, the trigger window,
+    extension panels, text fields), or a panel the roll paints itself, as its last frame left it. */
+bool underFloatingPanel (const PianoRollEditor& roll, juce::Point<float> p)
+{
+    for (int i = roll.getNumChildComponents (); --i >= 0;)
+    {
+        const auto* child = roll.getChildComponent (i);
+        bool self = false, children = false;
+        child->getInterceptsMouseClicks (self, children);
+        if (child->isVisible () && (self || children) && holds (child->getBounds ().toFloat (), p))
+            return true;
+    }
+
+    const auto& panels = roll.panels;
+    const auto& painted = roll.painter.painted;
+    const auto& detune = roll.toolState.detune;
+    const auto* freeTransform = roll.paintTools.freeTransform.get ();
+    return (panels.statesPanelOpen && holds (roll.states.panelRect, p))
+           || (panels.linkPanelShown () && holds (roll.link.panelBounds, p))
+           || (panels.helpBarOpen && holds (roll.menus.helpBarArea, p))
+           || (panels.recArmPanelOpen && holds (roll.recordArm.frame, p))
+           || (roll.saveAsPattern.isOpen () && holds (roll.saveAsPattern.layout ().panel, p))
+           || (roll.noteDesignPanel.open && holds (roll.noteDesignPanelBounds ().toFloat (), p))
+           || (detune.armed && holds (detune.panelRect, p))
+           || (freeTransform != nullptr && freeTransform->isActive ()
+               && (holds (freeTransform->rects.panel, p) || holds (freeTransform->rects.hint, p)))
+           || holds (roll.paintTools.brushRects.panel, p)
+           || (roll.paintTools.pitchPaintPanelOpen && holds (roll.paintTools.pitchRects.panel, p))
+           || holds (painted.scanPanel, p) || holds (painted.imagePanelBounds, p);
+}
+} // namespace
+
 bool RollGestures::isErasable (juce::Point<float> p) const
 {
-    // The Stamp palette leaves a hole.
-    // Stand-in: the other floating panels leave holes in the erasable area once they exist.
-    if (const auto* palette = roll.stampPalette.get ();
-        palette != nullptr && palette->isVisible () && palette->getBounds ().toFloat ().contains (p))
-        return false;
-    return roll.getGeometry ().noteArea ().contains (p);
+    return roll.getGeometry ().noteArea ().contains (p) && ! underFloatingPanel (roll, p);
 }
 
 namespace

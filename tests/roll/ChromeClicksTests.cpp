@@ -1,4 +1,5 @@
 #include "roll/PianoRollEditor.h"
+#include "roll/RollChordBuild.h"
 #include "roll/RollToolWindowTypes.h"
 
 #include "model/NoteSequenceEdit.h"
@@ -742,6 +743,107 @@ TEST_F (ChromeFixture, CtrlShiftArrowsTransposeTheHeldPatternUntilThePointerName
     roll.stampPalette.get ()->tab = 0;
     EXPECT_FALSE (roll.stampPalette.holdsPattern ());
     EXPECT_FALSE (roll.stampPalette.handleHeldPatternKey (up));
+    library.stamps = kept;
+    roll.saveAsPattern.patternsViewShown = false;
+}
+
+TEST_F (ChromeFixture, TheHeldPatternTakesRoutedKeysAndClosingThePaletteEndsItsAudition)
+{
+    auto& library = stampLibrary ();
+    const auto kept = library.stamps;
+    Stamp pattern;
+    pattern.name = "one";
+    pattern.notes = {StampNote{0.0, 0, 0.0, 1.0, 90, {}, {}, {}, {}}};
+    library.stamps = {pattern};
+    roll.saveAsPattern.patternsViewShown = true;
+    roll.saveAsPattern.selectedPatternIndex = 0;
+    roll.setTool (5, 0);
+    roll.stampPalette.sync ();
+    auto* palette = roll.stampPalette.get ();
+    ASSERT_TRUE (roll.stampPalette.holdsPattern ());
+    const juce::Point<float> at (400.0f, 300.0f);
+    roll.stampPalette.pointerMoved (at);
+    const auto up = juce::KeyPress (juce::KeyPress::upKey, Mods (Mods::ctrlModifier | Mods::shiftModifier), 0);
+
+    // The roll's preview: what plays, how often it was stopped, what it was last handed.
+    bool playing = false;
+    int stops = 0;
+    std::vector<NoteData> started;
+    roll.onIsPreviewPlaying = [&playing] { return playing; };
+    roll.onStopPreview = [&stops, &playing]
+    {
+        ++stops;
+        playing = false;
+    };
+    roll.onStartPreview = [&started] (const std::vector<NoteData>& notes, double, double)
+    {
+        started = notes;
+        return true;
+    };
+
+    // With a note selected the keys are the note's, unless the palette routes them to the pattern.
+    roll.rollView.selectedNoteIds = {1};
+    EXPECT_FALSE (roll.stampPalette.handleHeldPatternKey (up));
+    palette->routeKeysToPattern = true;
+    EXPECT_TRUE (roll.stampPalette.handleHeldPatternKey (up));
+    EXPECT_EQ (roll.stampPalette.heldPatternShift (), 1);
+    roll.rollView.selectedNoteIds.clear ();
+
+    // Another tool's Hear plays through the roll's preview: a step leaves it alone.
+    playing = true;
+    roll.stampPalette.transposeHeldPattern (1);
+    EXPECT_EQ (stops, 0);
+    EXPECT_TRUE (started.empty ());
+
+    // A held preview that plays restarts at the ghost's beat with the steps, inside 0..127.
+    auto held = std::make_shared<HeldPreviewPattern> ();
+    held->caption = "Riff";
+    held->baseSemitones = 10;
+    for (const int pitch : {60, 125})
+    {
+        NoteData n;
+        n.nn = pitch;
+        n.start = 0.5;
+        n.len = 1.0;
+        held->notes.push_back (n);
+    }
+    roll.audition.heldPreview = held;
+    roll.stampPalette.transposeHeldPattern (1);
+    EXPECT_EQ (roll.stampPalette.heldPatternShift (), 3);
+    ASSERT_EQ (started.size (), 2u);
+    EXPECT_EQ (started[0].nn, 73);
+    EXPECT_EQ (started[1].nn, 127);
+    EXPECT_DOUBLE_EQ (started[0].start, beatAt (at.x) + 0.5);
+
+    // Closing the palette stops the held audition and clears the routing and the drag.
+    struct Case
+    {
+        bool held, playing;
+        int stops;
+    };
+    for (const auto& c : {Case{true, true, 1}, Case{true, false, 0}, Case{false, true, 0}})
+    {
+        SCOPED_TRACE (juce::String (c.held ? "held" : "none") + (c.playing ? " playing" : " quiet"));
+        roll.panels.statesPanelOpen = false;
+        roll.stampPalette.sync ();
+        ASSERT_TRUE (palette->isVisible ());
+        palette->routeKeysToPattern = true;
+        // Its header held: the palette is being moved when it closes.
+        const juce::Point<float> header ((float) palette->getWidth () * 0.6f, 4.0f);
+        palette->mouseDown (event (header + palette->getPosition ().toFloat (), left).getEventRelativeTo (palette));
+        ASSERT_TRUE (palette->isDragging ());
+        roll.audition.heldPreview = c.held ? held : nullptr;
+        playing = c.playing;
+        stops = 0;
+        roll.panels.statesPanelOpen = true;
+        closeChordsPalette (roll);
+        EXPECT_FALSE (palette->isVisible ());
+        EXPECT_EQ (stops, c.stops);
+        EXPECT_FALSE (palette->routeKeysToPattern);
+        EXPECT_FALSE (palette->isDragging ());
+    }
+    roll.audition.heldPreview = nullptr;
+    roll.panels.statesPanelOpen = false;
     library.stamps = kept;
     roll.saveAsPattern.patternsViewShown = false;
 }

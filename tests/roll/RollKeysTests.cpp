@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 using namespace quirkstave;
 using test::noteOf;
@@ -454,6 +455,88 @@ TEST_F (KeysFixture, HoldingTheEraseKeyTurnsPressesIntoEraserStrokesAndHoverEras
     roll.mouseDown (mouse ({g.beatToX (3.25), y}, left));
     roll.mouseUp (mouse ({g.beatToX (3.25), y}, {}));
     EXPECT_EQ (model ().size (), 1u);
+    settings.holdEraseHover = keptHover;
+}
+
+TEST_F (KeysFixture, TheHoldEraserLeavesWhatLiesUnderAnOpenPanel)
+{
+    auto& settings = AppSettings::instance ();
+    const bool keptHover = settings.holdEraseHover;
+    settings.holdEraseHover = true;
+    const auto& g = roll.getGeometry ();
+    const auto area = g.noteArea ();
+    const auto mouse = [this] (juce::Point<float> p, Mods mods)
+    {
+        const auto time = juce::Time::getCurrentTime ();
+        return juce::MouseEvent (juce::Desktop::getInstance ().getMainMouseSource (), p, mods,
+                                 juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &roll, &roll, time, p,
+                                 time, 1, false);
+    };
+    const juce::KeyPress holdKey ('X', Mods (), 'x');
+    juce::Component dialog; // any window the roll holds over its notes
+
+    struct Case
+    {
+        const char* name;
+        std::function<juce::Rectangle<float> ()> open;
+        std::function<void ()> close;
+    };
+    const Case cases[] = {
+        {"STATES panel",
+         [&]
+         {
+             roll.panels.statesPanelOpen = true;
+             paintOnce ();
+             return roll.states.panelRect;
+         },
+         [&] { roll.panels.statesPanelOpen = false; }},
+        {"BRUSH panel",
+         [&]
+         {
+             roll.setTool (4, 0);
+             paintOnce ();
+             return roll.paintTools.brushRects.panel;
+         },
+         [&] { roll.setTool (0, 0); }},
+        {"a floating window",
+         [&]
+         {
+             roll.addAndMakeVisible (dialog);
+             dialog.setBounds (area.getCentre ().toInt ().x - 100, area.getCentre ().toInt ().y - 60, 200, 120);
+             return dialog.getBounds ().toFloat ();
+         },
+         [&] { roll.removeChildComponent (&dialog); }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        sequence.clear ();
+        roll.syncFromModel ();
+        const auto panel = c.open ();
+        ASSERT_FALSE (panel.isEmpty ());
+        ASSERT_TRUE (area.intersects (panel));
+        const auto under = panel.getIntersection (area).getCentre ();
+        const float besideX =
+            panel.getX () - 90.0f > area.getX () + 20.0f ? panel.getX () - 90.0f : panel.getRight () + 90.0f;
+        const juce::Point<float> beside (besideX, under.y);
+        ASSERT_FALSE (panel.contains (beside));
+        const int pitch = g.yToNoteNumber (under.y);
+        const int hidden = addNote (pitch, g.xToBeat (under.x) - 0.1, 0.2);
+        const int shown = addNote (pitch, g.xToBeat (beside.x) - 0.1, 0.2);
+
+        ASSERT_TRUE (press (holdKey));
+        roll.mouseMove (mouse (under, {}));
+        roll.mouseDown (mouse (under, Mods (Mods::leftButtonModifier)));
+        roll.mouseUp (mouse (under, {}));
+        NoteData n;
+        EXPECT_TRUE (sequence.getNote (hidden, n)) << "the note under the panel stays";
+        EXPECT_TRUE (sequence.getNote (shown, n));
+        roll.mouseMove (mouse (beside, {}));
+        EXPECT_FALSE (sequence.getNote (shown, n)) << "beside the panel the hover erases";
+        EXPECT_TRUE (sequence.getNote (hidden, n));
+        release ('X');
+        c.close ();
+    }
     settings.holdEraseHover = keptHover;
 }
 

@@ -1,0 +1,109 @@
+#include "appearance/Theme.h"
+#include "roll/PianoRollEditor.h"
+#include "settings/AppSettings.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+
+using namespace quirkstave;
+
+namespace
+{
+// 10,000 notes over 1,250 beats, four starting on every half beat, every tenth bent.
+std::vector<NoteData> tenThousand ()
+{
+    std::vector<NoteData> notes (10000);
+    for (size_t i = 0; i < notes.size (); ++i)
+    {
+        auto& n = notes[i];
+        n.nn = 40 + (int) (i % 40);
+        n.start = (double) (i / 4) * 0.5;
+        n.len = 0.75;
+        if (i % 10 == 0)
+            n.PP = {{0.0, 0.0}, {0.5, 1.0}, {1.0, 0.0}};
+    }
+    return notes;
+}
+
+struct PlayingRoll
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    NoteSequence sequence;
+    std::unique_ptr<PianoRollEditor> roll;
+    juce::Image image{juce::Image::ARGB, 1920, 1080, true, juce::SoftwareImageType ()};
+
+    explicit PlayingRoll (std::vector<NoteData> notes)
+    {
+        Theme::get ().setSkinIndex (0);
+        sequence.setNotes (std::move (notes));
+        roll = std::make_unique<PianoRollEditor> (sequence);
+        roll->setBounds (0, 0, 1920, 1080);
+        roll->setView (0.0f, 60.0f, 2.0f, 5.12f);
+        juce::Graphics g (image);
+        roll->paint (g); // copies the model, fills the caches
+    }
+};
+
+// One tick of the strike labels while the playhead runs through 10,000 notes at 0.05 beats a
+// tick (goal: 0.5 ms).
+void strikeLabelTick10k (benchmark::State& state)
+{
+    PlayingRoll p (tenThousand ());
+    auto& roll = *p.roll;
+    roll.rollView.isPlaying = true;
+    double beat = 0.0, now = 1000.0;
+    size_t labels = 0;
+    for (auto _ : state)
+    {
+        beat += 0.05;
+        if (beat > 1200.0)
+            beat = 0.0;
+        now += 16.0;
+        roll.rollView.playheadBeat = beat;
+        roll.strikeLabels.update (now, true);
+        labels += roll.rollView.strikeLabels.size ();
+    }
+    state.counters["labels"] = (double) labels / (double) std::max<benchmark::IterationCount> (1, state.iterations ());
+}
+BENCHMARK (strikeLabelTick10k)->Unit (benchmark::kMillisecond);
+
+// The paint of a full voice trace (8,192 samples) over the roll's whole width (goal: 2 ms).
+void voiceTracePaint8192 (benchmark::State& state)
+{
+    PlayingRoll p ({});
+    auto& roll = *p.roll;
+    // 0: rows of 40 px, 1: the roll's own first zoom.
+    if (state.range (0) == 1)
+    {
+        roll.setView (0.0f, 60.0f, 2.0f, 1.0f);
+        juce::Graphics graphics (p.image);
+        roll.paint (graphics);
+    }
+    auto& trace = roll.voiceTrace;
+    trace.reset ();
+    const auto& g = roll.getGeometry ();
+    const double firstBeat = g.xToBeat (g.noteArea ().getX ()), lastBeat = g.xToBeat (g.noteArea ().getRight ());
+    for (int i = 0; i < RollVoiceTrace::capacity; ++i)
+    {
+        const double t = (double) i / RollVoiceTrace::capacity;
+        RollVoiceTrace::Sample s;
+        s.beat = (float) (firstBeat + t * (lastBeat - firstBeat));
+        s.output = (float) (60.0 + 5.0 * std::sin (t * 40.0));
+        s.tracked = s.output + 0.3f * (float) std::sin (t * 400.0);
+        s.pressure = (float) (0.5 + 0.5 * std::sin (t * 13.0));
+        s.slide = 0.4f;
+        s.pan = (float) t;
+        s.lane = s.pressure;
+        trace.append (s, 1);
+    }
+    for (auto _ : state)
+    {
+        juce::Graphics graphics (p.image);
+        trace.paint (graphics);
+    }
+    state.counters["samples"] = (double) trace.samples ().size ();
+    state.counters["rowPx"] = (double) g.pixelsPerRow ();
+}
+BENCHMARK (voiceTracePaint8192)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
+} // namespace
