@@ -29,6 +29,9 @@ packages=(
     yoshimi-data
     # Picture fixtures, reading text off snapshots, and driving real windows.
     imagemagick tesseract-ocr xdotool
+    # A window manager for the tests that close a real window with its close button, and the tools
+    # that find that window.
+    openbox x11-utils
     # Another host's plug-in scanner, which our CLAP bundles must pass.
     qtractor
 )

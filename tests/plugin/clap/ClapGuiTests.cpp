@@ -1,4 +1,7 @@
+#include "processor/QuirkstaveAudioProcessor.h"
 #include "tests/support/ClapTestHost.h"
+#include "tests/support/ScreenText.h"
+#include "tests/support/XdotoolTurn.h"
 
 #include <clap/ext/gui.h>
 
@@ -7,6 +10,7 @@
 #include <X11/Xlib.h>
 
 #include <chrono>
+#include <optional>
 #include <thread>
 
 using namespace quirkstave;
@@ -107,4 +111,140 @@ TEST (ClapGui, TheEditorEmbedsInTheHostsWindowAndGoesAwayCleanly)
     }
     EXPECT_EQ (parent.children (), 0) << "nothing of the editor is left in the host's window";
     host.destroy ();
+}
+
+namespace
+{
+/** One instance of our instrument as a host project holds it: made, given the project's state if
+    it has one, and its editor shown in the host's window at the screen's top left. */
+struct ProjectInstance
+{
+    ClapTestHost host;
+    const clap_plugin_gui_t* gui = nullptr;
+    juce::Rectangle<int> editor;
+
+    bool open (HostWindow& parent, const std::vector<char>* state)
+    {
+        std::string error;
+        if (! host.open (test::builtClapBundle ("Quirkstave"), error)
+            || ! host.create ("com.corvantis.quirkstave", error) || ! host.activate (48000.0, 256))
+            return false;
+        if (state != nullptr && ! host.load (*state))
+            return false;
+        gui = host.extension<clap_plugin_gui_t> (CLAP_EXT_GUI);
+        if (gui == nullptr || ! gui->create (host.plugin (), CLAP_WINDOW_API_X11, false))
+            return false;
+        gui->set_scale (host.plugin (), 1.0);
+        clap_window_t window{CLAP_WINDOW_API_X11, {}};
+        window.x11 = parent.window;
+        uint32_t w = 0, h = 0;
+        if (! gui->set_parent (host.plugin (), &window) || ! gui->show (host.plugin ())
+            || ! gui->get_size (host.plugin (), &w, &h))
+            return false;
+        editor = {0, 0, (int) juce::jmin (w, 1200u), (int) juce::jmin (h, 900u)};
+        return true;
+    }
+    ~ProjectInstance ()
+    {
+        if (gui != nullptr)
+        {
+            gui->hide (host.plugin ());
+            gui->destroy (host.plugin ());
+        }
+        host.destroy ();
+    }
+
+    test::EditorOnScreen look (const juce::String& name)
+    {
+        const auto picture =
+            juce::File (QUIRKSTAVE_BUILD_DIR).getChildFile ("test-snapshots/clap-project-" + name + ".png");
+        return test::lookAtEditor ({}, editor, picture, [this] { host.pump (); });
+    }
+
+    template <typename Condition>
+    std::optional<test::EditorOnScreen> lookUntil (const juce::String& name, int milliseconds, Condition condition)
+    {
+        const auto end = juce::Time::getMillisecondCounter () + (juce::uint32) milliseconds;
+        do
+        {
+            auto seen = look (name);
+            if (condition (seen))
+                return seen;
+            pumpFor (host, 200);
+        } while (juce::Time::getMillisecondCounter () < end);
+        return std::nullopt;
+    }
+
+    /** The pointer moved there in a run of its own, then a press and release of the first button. */
+    bool clickAt (juce::Point<int> at)
+    {
+        const auto pump = [this] { host.pump (); };
+        if (! test::runTool ({"/usr/bin/xdotool", "mousemove", juce::String (at.x), juce::String (at.y)}, 15000, pump))
+            return false;
+        pumpFor (host, 300);
+        const bool clicked = test::runTool ({"/usr/bin/xdotool", "click", "1"}, 15000, pump).has_value ();
+        pumpFor (host, 300);
+        return clicked;
+    }
+};
+
+/** The output mode a project's state holds, as a processor restores it; nothing when it is not a
+    sketch. */
+std::optional<int> outputModeOf (const std::vector<char>& state)
+{
+    const juce::ScopedJuceInitialiser_GUI gui;
+    QuirkstaveAudioProcessor restored;
+    restored.setStateInformation (state.data (), (int) state.size ());
+    if (! restored.sketchStateRestored.load ())
+        return std::nullopt;
+    return restored.getSketchSettings ().midiOutputMode.load ();
+}
+
+bool screenToolsPresent ()
+{
+    for (const char* path : {"/usr/bin/xdotool", "/usr/bin/import", "/usr/bin/tesseract"})
+        if (! juce::File (path).existsAsFile ())
+            return false;
+    return juce::File ("/usr/bin/convert").existsAsFile () || juce::File ("/usr/local/bin/convert").existsAsFile ();
+}
+} // namespace
+
+// A new instance asks for the output mode; the project saved after "Pitch Wheel" was chosen and
+// reopened into a new instance keeps that mode and asks nothing.
+TEST (ClapGuiWindow, AReopenedProjectKeepsItsOutputModeAndAsksNoMore)
+{
+    HostWindow parent;
+    if (parent.display == nullptr)
+        GTEST_SKIP () << "needs an X display";
+    if (! screenToolsPresent ())
+        GTEST_SKIP () << "needs xdotool, ImageMagick and tesseract";
+    const test::XdotoolTurn turn;
+    std::vector<char> project;
+    {
+        ProjectInstance fresh;
+        ASSERT_TRUE (fresh.open (parent, nullptr));
+        const auto asked = fresh.lookUntil ("new", 30000, [] (const auto& s) { return s.chooserShowing (); });
+        ASSERT_TRUE (asked.has_value ()) << "a new instance asks for the output mode; seen: "
+                                         << fresh.look ("new").describe ();
+        EXPECT_TRUE (asked->pillShowsMpe ()) << asked->describe ();
+        const auto card = test::findPhrase (asked->screen, "Pitch", "Wheel");
+        ASSERT_TRUE (card.has_value ()) << asked->describe ();
+        ASSERT_TRUE (fresh.clickAt (card->getCentre ()));
+        const auto chosen = fresh.lookUntil (
+            "chosen", 15000, [] (const auto& s) { return ! s.chooserShowing () && s.pillShowsPitchWheelOnly (); });
+        ASSERT_TRUE (chosen.has_value ()) << "seen: " << fresh.look ("chosen").describe ();
+        ASSERT_TRUE (fresh.host.save (project));
+    }
+    EXPECT_EQ (outputModeOf (project), std::optional<int> (1)) << "the saved project holds Pitch Wheel";
+
+    ProjectInstance reopened;
+    ASSERT_TRUE (reopened.open (parent, &project));
+    const auto shown =
+        reopened.lookUntil ("reopened", 30000, [] (const auto& s) { return s.pillShowsPitchWheelOnly (); });
+    ASSERT_TRUE (shown.has_value ()) << "seen: " << reopened.look ("reopened").describe ();
+    // The chooser comes 600 ms after the editor: well past that, it has not come.
+    pumpFor (reopened.host, 2500);
+    const auto later = reopened.look ("reopened-later");
+    EXPECT_FALSE (later.chooserShowing ()) << later.describe ();
+    EXPECT_TRUE (later.pillShowsPitchWheelOnly ()) << later.describe ();
 }

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+#include <juce_graphics/juce_graphics.h>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace quirkstave::test
+{
+
+/** One word tesseract read off a picture, with its box in the picture's pixels and the line it
+    sits on (words of one line share the number). */
+struct ScreenWord
+{
+    juce::String text;
+    juce::Rectangle<int> box;
+    int line = 0;
+};
+
+/** Runs a program to its end and returns what it printed, or nothing when it did not start, ran
+    past timeoutMs or failed. whileWaiting, when set, is called every few milliseconds meanwhile
+    (a test that must keep a message loop turning). Any thread. */
+std::optional<juce::String> runTool (const juce::StringArray& args, int timeoutMs,
+                                     const std::function<void ()>& whileWaiting = {});
+
+/** The words of a picture file as tesseract reads sparse text: on one thread, so a loaded
+    machine's other tests keep their cores. Empty when tesseract is missing or fails. Any thread. */
+std::vector<ScreenWord> readScreenWords (const juce::File& picture, const std::function<void ()>& whileWaiting = {});
+
+/** The box of `first` followed on its line by `second` (exact words), if the words hold it. Pure. */
+std::optional<juce::Rectangle<int>> findPhrase (const std::vector<ScreenWord>& words, const juce::String& first,
+                                                const juce::String& second);
+
+/** Whether any word begins with the prefix. Pure. */
+bool hasWordStartingWith (const std::vector<ScreenWord>& words, const juce::String& prefix);
+
+/** All the words on one line, for a failure message. Pure. */
+juce::String wordsAsText (const std::vector<ScreenWord>& words);
+
+/** The editor as a user sees it on an X screen: every word of the screen, and the words of the
+    editor's header strip (the output-mode pill's text is small, so the strip is read enlarged and
+    dark on light). */
+struct EditorOnScreen
+{
+    std::vector<ScreenWord> screen, header;
+
+    /** The first-run output-mode chooser's title is on screen. */
+    bool chooserShowing () const;
+    /** The header's output-mode pill names MPE (with or without the pitch wheel's range beside
+        it). The header strip is read at two sizes; its words are those of both readings. */
+    bool pillShowsMpe () const;
+    /** The pill names the pitch wheel alone: the Pitch Wheel output mode. */
+    bool pillShowsPitchWheelOnly () const;
+    juce::String describe () const;
+};
+
+/** Takes a picture of the whole screen into `picture` (a PNG; the header strip beside it) and
+    reads it. `x` comes before each X tool's arguments (e.g. "/usr/bin/env DISPLAY=:5"; empty for
+    the test's own display); `editor` is the editor's place on the screen. Any thread. */
+EditorOnScreen lookAtEditor (const juce::StringArray& x, juce::Rectangle<int> editor, const juce::File& picture,
+                             const std::function<void ()>& whileWaiting = {});
+
+} // namespace quirkstave::test
