@@ -107,7 +107,7 @@ bool EditorTick::tick ()
     auto& p = w.getProcessor ();
     auto& roll = w.getRoll ();
     // What animates by this tick, or was shown or moved by it.
-    bool moved = w.pulsing || roll.isTimerRunning () || roll.isNoticeVisible ();
+    bool moved = w.pulsing || roll.isTimerRunning () || roll.notices.isVisible ();
     moved = followViewState () || moved;
     // A video follows the playhead at the tick's full rate while its window exists.
     moved = videoTick (w) || moved;
@@ -284,7 +284,7 @@ bool EditorTick::wakeRollTick ()
     rollWakeArmed = armed;
     rollWakeVersion = version;
     if (moving)
-        roll.restartTick ();
+        roll.tick.restart ();
     return moving;
 }
 

@@ -80,7 +80,7 @@ void QuirkstaveAudioProcessorEditor::restoreViewStateGroupB ()
     roll.setRamp (vs.ramp);
     roll.setStrum (vs.strum);
     roll.setNoteLength (vs.uiNoteLen);
-    roll.setKeyboardOctave (vs.uiKbOctave);
+    roll.keyboardNotes.setOctave (vs.uiKbOctave);
 
     loop = vs.loop;
     // The roll draws its bars in the sketch's meter.
@@ -135,7 +135,7 @@ void QuirkstaveAudioProcessorEditor::saveViewState (juce::uint32 loadsSeen)
     vs.ramp = roll.getRamp ();
     vs.strum = roll.getStrum ();
     vs.uiNoteLen = roll.getNoteLength ();
-    vs.uiKbOctave = roll.getKeyboardOctave ();
+    vs.uiKbOctave = roll.keyboardNotes.computerKeyboardOctave;
     vs.uiEDO = roll.getPitchDivision ();
 
     // Lists are emptied first, so a list the user emptied is stored empty.

@@ -402,7 +402,7 @@ void VoiceTakes::start ()
         if (recorder.fileMode.load ())
             recorder.filePlaying = true;
         recorder.droppedSinceStart = 0;
-        w.getRoll ().restartTick ();
+        w.getRoll ().tick.restart ();
         return;
     }
     p.recordArmed.exchange (false);
@@ -605,7 +605,7 @@ void VoiceTakes::finish ()
                                       : juce::String (notesPlaced) + " trigger hits placed",
                       "The RECORD matrix in OUTPUT chooses what a take prints.");
                 roll.syncFromModel ();
-                roll.restartTick ();
+                roll.tick.restart ();
                 return;
             }
             if (settings.recExpr)
@@ -621,7 +621,7 @@ void VoiceTakes::finish ()
     tell (voicetakes::takeNoticeTitle (notesPlaced, name, result.length),
           "Analyzing spectrogram at beat " + juce::String (result.startBeat, 2) + "...");
     roll.syncFromModel ();
-    roll.restartTick ();
+    roll.tick.restart ();
 }
 
 } // namespace quirkstave

@@ -38,13 +38,13 @@ PianoRollEditor::PianoRollEditor (NoteSequence& s) : RollControllers (*this), se
     rollView.gradientPresets = buildGradientPresets ();
     quickStartPending = settings.showQuickStartOnOpen && ! quickStartShownThisProcess;
     quickBarCollapsed = settings.quickBarCollapsed;
-    geometry.keysWidth = keysWidthDefault;
+    geometry.keysWidth = RollGeometry::keysWidthDefault;
     geometry.navBarShown = settings.navBarVisible;
     geometry.uiScale = uiScaleFactor ();
     geometry.updateHeaderLayout ();
     profile.stepTimes.reserve (PaintProfile::maxStepLabels);
     applyPerThemeOpacity (*this);
-    startTimer (tickIntervalMs);
+    startTimer (RollTick::intervalMs);
 }
 
 PianoRollEditor::~PianoRollEditor ()
@@ -55,7 +55,7 @@ PianoRollEditor::~PianoRollEditor ()
     if (host != nullptr && toolWindows.equationDialog != nullptr)
         host->setPreviewOverlay ({}); // nor the equation's notes in playback
     expression.discardExpressionSession ();
-    closeFloatingTools ();
+    toolWindows.closeFloatingTools ();
     rowCard.close ();
     toolWindows.closeToolDialog (toolWindows.jiRatioDialog);
     toolWindows.closeToolDialog (toolWindows.confirmDialog);
@@ -115,7 +115,7 @@ void PianoRollEditor::showSequence (NoteSequence& s, double timeOffsetBeats)
     // A tool previewing on the old pattern gives its notes back before its window goes: dropping
     // the saved notes would leave the preview there for good.
     launchers.cancelAllPreviews ();
-    closeFloatingTools ();
+    toolWindows.closeFloatingTools ();
     closeHexColourEntry (false);
     // Before the sequence goes: the card puts back the colours it previewed on its notes.
     if (&s != sequence && noteDesignPanel.open)
@@ -260,37 +260,7 @@ void applyPerThemeOpacity (PianoRollEditor& roll)
     theme.gridTone = 0.0f;
 }
 
-//============================================================================== drops, dialogs, pictures
-double PianoRollEditor::snapDropBeatToGrid (double beat) const
-{
-    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    // The grid's own step, as drawn, through the groove when one is live.
-    return snapBeatToGrid (beat, false);
-}
-
-void PianoRollEditor::choosePlayheadImage ()
-{
-    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    juce::Component::SafePointer<PianoRollEditor> alive (this);
-    auto take = [alive] (const juce::File& file)
-    {
-        if (alive == nullptr || ! file.existsAsFile ())
-            return;
-        alive->playheadPicture.load (file);
-        alive->repaint ();
-    };
-    if (launchers.pictureChooserOverride)
-    {
-        launchers.pictureChooserOverride (take);
-        return;
-    }
-    launchers.playheadChooser = std::make_unique<juce::FileChooser> ("Choose a playhead picture", juce::File (),
-                                                                     "*.png;*.jpg;*.jpeg;*.gif;*.svg", true);
-    launchers.playheadChooser->launchAsync (juce::FileBrowserComponent::openMode
-                                                | juce::FileBrowserComponent::canSelectFiles,
-                                            [take] (const juce::FileChooser& chooser) { take (chooser.getResult ()); });
-}
-
+//============================================================================== the pointer and the keys
 void PianoRollEditor::mouseDown (const juce::MouseEvent& e)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;

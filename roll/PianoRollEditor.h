@@ -44,9 +44,6 @@ public:
     /** The paint probe: paints once into a cleared image of the roll's size and records the
         pixel at (x, y) after every stage. Returns the report's heading and lines. */
     juce::StringArray runPaintProbe (int x, int y);
-    /** The host's timing flag (or the override): profile scopes and stage timers measure. */
-    bool isTimingOn () const noexcept { return timingOn (); }
-    double clockMs () const { return tick.hiResClock ? tick.hiResClock () : juce::Time::getMillisecondCounterHiRes (); }
 
     void toggleExpressionPanel ();
     void setExpressionPanelOpen (bool open);
@@ -55,7 +52,6 @@ public:
     int findVelocityHandleAt (float x, float y) const;
     /** A drag of the roll or its lane panel is under way (the tick holds back refresh work). */
     bool isPointerDragActive () const noexcept;
-    /** Where the Note Design panel sits: centred, moved by its drag offset, kept inside the roll. */
     juce::Rectangle<int> noteDesignPanelBounds () const noexcept;
 
     //==================================================================== the host and the model
@@ -74,8 +70,7 @@ public:
     void syncFromModel ();
     /** Copies the sequence's CC lanes when their version moved since the last copy. */
     void syncLanesFromModel ();
-    /** Finishes a freshly recorded note with the Record settings (vibrato capture, simplification,
-        Polish at full Musical strength) and writes it back; returns the LFOs laid. */
+    /** Finishes a freshly recorded note (TakeFinisher.h) with the Record settings. */
     int finishRecordedNote (int noteId, bool fromAudio, bool captureVibrato);
     const std::vector<NoteData>& getNotes () const noexcept { return notes; }
     const std::vector<CCAutomationLane>& getLanes () const noexcept { return lanes; }
@@ -98,9 +93,6 @@ public:
 
     //==================================================================== the tick and the playhead
     void timerCallback () override;
-    /** Starts the tick again when it stopped; whatever makes the roll move calls it. */
-    void restartTick ();
-    static constexpr int tickIntervalMs = RollTick::intervalMs;
     /** The note area's columns from the ruler's top to the component's bottom. */
     juce::Rectangle<float> playheadStripArea () const noexcept;
     /** Half the width of the strip repainted around the playhead. */
@@ -130,8 +122,6 @@ public:
         the rectangle touches join, and the lowest selected id becomes the current note. */
     void selectNotesInBox (float x1, float y1, float x2, float y2, bool additive);
     int primaryNoteId () const noexcept { return rollView.focusedNoteId; }
-    /** Where the LFO controls were placed by the last frame, for the pointer. */
-    LfoGeometry lfoGeometry () const;
     /** The time grid's step in beats: the dotted level, else 1 / lines per beat, else a bar. */
     double gridStepBeats () const noexcept;
     /** A value rounded to the nearest grid step (always). */
@@ -150,18 +140,6 @@ public:
     bool isEdoGrid () const noexcept { return naming.grid.isEdoGrid (); }
     /** The note in the roll's copy, or null. */
     const NoteData* findCachedNote (int id) const noexcept;
-    /** The tool's own cursor (Pencil: the normal one). */
-    void restoreToolCursor ();
-
-    /** Re-folds the pitch rows on a mouse release anywhere on the roll or its children (the rows
-        never change while a button is down). */
-    struct FoldReleaseWatcher : juce::MouseListener
-    {
-        explicit FoldReleaseWatcher (PianoRollEditor& r) noexcept : roll (r) {}
-        void mouseUp (const juce::MouseEvent&) override;
-        PianoRollEditor& roll;
-    };
-    FoldReleaseWatcher foldReleaseWatcher{*this};
 
     //==================================================================== pointer and file drops
     /** Every press goes through the click chain (clicks); drags and releases carry on what it
@@ -175,11 +153,11 @@ public:
     void mouseDoubleClick (const juce::MouseEvent& e) override;
     void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
     void mouseMagnify (const juce::MouseEvent& e, float scaleFactor) override;
+    FoldReleaseWatcher foldReleaseWatcher{*this};
     /** Horizontal zoom keeping the beat under x where it is. */
     void zoomXAt (float x, float factor);
     /** Vertical zoom keeping the row under y where it is. */
     void zoomYAt (float y, float factor);
-    /** The status line's text and icon (null for none), for the editor's tick. */
     void updateEraserHint (juce::String& text, const juce::Drawable*& icon) const;
     bool playheadCrossedNoteEdge ();
     bool isInterestedInFileDrag (const juce::StringArray& files) override;
@@ -187,49 +165,30 @@ public:
     void fileDragMove (const juce::StringArray&, int x, int y) override;
     void fileDragExit (const juce::StringArray&) override;
     void filesDropped (const juce::StringArray& files, int x, int y) override;
-    /** The beat snapped to the roll's grid, through the groove when one is active. */
-    double snapDropBeatToGrid (double beat) const;
     void openScanDialogForFile (const juce::File& file);
     /** One step of an animated picture behind the notes (the editor's tick calls it): the next
         frame once the shown one has had its time, at most one frame a step. */
     void advanceOverlayAnimation ();
 
     //==================================================================== keys (roll/RollKeys.h)
-    /** The computer keyboard's octave (0..8) as the window's view state keeps it. */
-    void setKeyboardOctave (int octave);
-    int getKeyboardOctave () const noexcept { return keyboardNotes.computerKeyboardOctave; }
     bool keyPressed (const juce::KeyPress& key) override;
     bool keyStateChanged (bool isKeyDown) override;
     void modifierKeysChanged (const juce::ModifierKeys& mods) override;
     void focusLost (FocusChangeType) override;
     void visibilityChanged () override;
     void resetOverlayState ();
-    /** The window's keys while keyboard MIDI is on: notes wherever the focus is. */
     bool playComputerKeyboardNote (const juce::KeyPress& key);
-    /** Play or stop, as the transport buttons and the window's Space do. */
     void togglePlayback ();
 
     //==================================================================== notices and toasts
     void showNotice (const juce::String& title, const juce::String& detail, float hold);
     void ageNotice ();
-    bool handleNoticeClick (juce::Point<float> position);
-    bool isNoticeVisible () const noexcept { return rollView.notice.visible; }
-    juce::String getNoticeTitle () const { return rollView.notice.title; }
-    juce::String getNoticeDetail () const { return rollView.notice.detail; }
     void showToast (const juce::String& text, int milliseconds);
-    juce::String getToastText () const;
     void cancelStuckSegmentPress ();
     void openHeldContextMenus ();
 
     //==================================================================== tool windows and panels
-    template <typename Dialog>
-    void closeToolDialog (std::unique_ptr<Dialog>& dialog)
-    {
-        toolWindows.closeToolDialog (dialog);
-    }
     void closeJiRatioDialog ();
-    void closeFloatingTools ();
-    /** Undo or redo for an open tool window; false when the note model's own is to run. */
     bool undoRedo (bool redo);
     void closeExtensionUi ();
     void reloadExtensions (bool force);
@@ -242,13 +201,11 @@ public:
     void showExpressionPanel ();
     void cancelExpressionPanel ();
     bool isExpressionPanelVisible () const;
-    /** Ends a running Free Transform, the saved notes written back (roll/RollFreeTransform.h). */
     void cancelFreeTransform ();
     void removeDetunePreviewVoices ();
     /** Stops every extraction of the scan under way: its preview goes and a late result lands
         nowhere. */
     void cancelExtraction ();
-    /** A resized note's new length, for the LFO Generator open on it (roll/RollLfoWindow.h). */
     void rescaleLfoEditRange (int noteId, double newLength);
     void showMpeRecordModal ();
     /** The bottom panel's animation has reached its target. */
@@ -269,8 +226,6 @@ public:
     /** One of the Design panel's fourteen grid sliders at a fraction of its track: writes its
         setting (saved at the release) and repaints. */
     void setGridAppearanceSlider (int index, float fraction);
-    /** The Note Design card: opened for a note (by the note menu) or for the Brush colour. */
-    void openNoteDesign (int noteId);
     void openBrushColourDesign ();
     void closeNoteDesignPanel ();
     void paintNoteDesignPanel (juce::Graphics& g);
@@ -282,9 +237,6 @@ public:
     float pitchRowCentreY (double pitch) const;
     void openPitchRangeEditor (int which);
     void commitPitchRangeEditor (int which, bool commit);
-    /** Opens the file chooser for the playhead picture (replacing one that is open). */
-    void choosePlayheadImage ();
-    const std::vector<GradientPreset>& getGradientPresets () const noexcept { return rollView.gradientPresets; }
 
     //==================================================================== readouts and rows
     std::vector<SoundingPitch> soundingPitchesAtPlayhead () const;
@@ -302,7 +254,6 @@ public:
     /** Selects the automation lane of a mapped parameter (made when missing, named after the
         mapping or "Param N") and opens the expression panel on it. */
     void showParameterLane (int parameterIndex, const juce::String& name);
-    /** Stamps the time of the user's last action (ms counter); idle work waits for quiet. */
     void markUserActivity () noexcept;
     /** The timeline length the roll should have now (it also grows the high-water mark). */
     int timelineViewBeats ();
@@ -311,9 +262,6 @@ public:
     /** What the timeline must reach: the latest note end, the analysed scan layers, and the
         playhead or the host's position. */
     double timelineContentBeats () const;
-    /** The latest end of a visible, analysed scan layer in beats; 0 while no layer is analysed. */
-    double scanLayerContentBeats () const;
-    /** Opens the colour selector for stop 0, 1 or 2 of a scan layer's custom gradient. */
     void showGradientStopSelector (int layerId, int stopIndex);
     void refreshActiveScanLayer ();
     /** Why an action that changes the whole sketch may not run now; empty when nothing blocks. */
@@ -334,8 +282,7 @@ public:
     std::pair<int, int> chordOctavePair (int root, int chordNotes) const;
     /** The nearest pitch of the highlighted scale while Scale Lock is on; the pitch otherwise. */
     int snapPitchToScale (int pitch) const noexcept;
-    /** Tuning Snap is on and its tuning applies to the grid: a 12-tone grid, or a loaded tuning
-        with exactly the grid's number of degrees. */
+    /** Tuning Snap is on and its tuning fits the grid (RollTuningSnap::tuningFitsPitchDivision). */
     bool usesTwelveToneNames () const;
     /** The path's value at a beat: held before the first and after the last point, straight
         between points without handles, else a cubic in the handles' heights. */
@@ -350,8 +297,6 @@ public:
         and scrolls kept inside the limits the timeline gives; the default row scroll centres
         pitch 72. */
     void restoreView (float scrollX, float scrollY, float zoomX, float zoomY);
-    static constexpr float defaultScrollRows = 55.0f;
-    static constexpr int centredPitch = 72;
     /** The live groove settings take the model's values again (after an undo or a redo). */
     void syncGrooveFromModel ();
     void setPitchDivision (int edo);
@@ -366,9 +311,7 @@ public:
     void setGrooveSettings (const GrooveSettings& g);
     /** Set once the quick-start guide has been shown in this process (by the editor's tick). */
     static bool quickStartShownThisProcess;
-    /** Clears the picture and loads the stored one again when there is one. */
     void restorePlayheadImage ();
-    /** A missing or malformed file, or one that is no list, leaves the chords as they are. */
     void loadCustomChords ();
     const RollIconArt& getIconArt () const noexcept { return iconArt; }
 
@@ -381,14 +324,10 @@ public:
     void repaintViewArea ();
     void clearDeletePops ();
     void stepDeletePops ();
-    const std::vector<DeletePop>& getDeletePops () const noexcept { return rollView.deletePops; }
-    static constexpr int keysWidthDefault = 46;
-    // The widest row names may make the keys column: as wide as the user may drag it. A longer name
-    // (from a damaged sketch, or typed in) is cut off rather than pushing the grid out of the window.
-    static constexpr int keysWidthForNamesMax = 240;
 
 private:
     friend class RollTick;
+    friend struct FoldReleaseWatcher;
     friend struct RollPaintAccess;
 
     NoteSequence* sequence;
@@ -409,7 +348,6 @@ private:
     /** Copies into the view what the frame paints that the roll keeps elsewhere: the host's facts,
         the settings, the fonts and the overlays' state. */
     void refreshView ();
-    bool timingOn () const noexcept;
     void refoldRows (bool mouseButtonDown);
     RollIconArt iconArt;
 

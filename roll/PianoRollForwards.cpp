@@ -144,18 +144,6 @@ bool PianoRollEditor::anyOverlayOpen () const noexcept
     return menus.anyOverlayOpen ();
 }
 
-LfoGeometry PianoRollEditor::lfoGeometry () const
-{
-    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    return painter.lfoGeometry ();
-}
-
-void PianoRollEditor::restoreToolCursor ()
-{
-    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    setMouseCursor (iconArt.cursorFor (rollView.currentTool));
-}
-
 bool PianoRollEditor::playheadCrossedNoteEdge ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
@@ -198,12 +186,6 @@ void PianoRollEditor::openScanDialogForFile (const juce::File& file)
     scans.openScanDialogForFile (file.getFullPathName ());
 }
 
-void PianoRollEditor::setKeyboardOctave (int octave)
-{
-    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    keyboardNotes.computerKeyboardOctave = juce::jlimit (0, 8, octave);
-}
-
 bool PianoRollEditor::keyStateChanged (bool isKeyDown)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
@@ -240,22 +222,10 @@ void PianoRollEditor::ageNotice ()
     notices.age ();
 }
 
-bool PianoRollEditor::handleNoticeClick (juce::Point<float> position)
-{
-    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    return notices.handleClick (position);
-}
-
 void PianoRollEditor::showToast (const juce::String& text, int milliseconds)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     notices.showToast (text, milliseconds);
-}
-
-juce::String PianoRollEditor::getToastText () const
-{
-    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    return notices.toastText ();
 }
 
 void PianoRollEditor::cancelStuckSegmentPress ()
@@ -268,12 +238,6 @@ void PianoRollEditor::openHeldContextMenus ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     heldPresses.openHeldContextMenus ();
-}
-
-void PianoRollEditor::closeFloatingTools ()
-{
-    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    toolWindows.closeFloatingTools ();
 }
 
 bool PianoRollEditor::undoRedo (bool redo)
@@ -420,12 +384,6 @@ void PianoRollEditor::selectDesignTab (int tab)
     designPanel.selectTab (tab);
 }
 
-void PianoRollEditor::openNoteDesign (int noteId)
-{
-    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    noteDesignPanel.openForNote (noteId);
-}
-
 void PianoRollEditor::openBrushColourDesign ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
@@ -502,12 +460,6 @@ void PianoRollEditor::markUserActivity () noexcept
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     tick.lastUserActivityMs = juce::Time::getMillisecondCounter ();
-}
-
-double PianoRollEditor::scanLayerContentBeats () const
-{
-    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    return scans.contentBeats ();
 }
 
 void PianoRollEditor::refreshActiveScanLayer ()

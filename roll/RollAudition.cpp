@@ -54,7 +54,7 @@ void RollAudition::stopHeldAudition ()
 void RollAudition::clearHeldPreviewAfterNull ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    if (heldReleaseTime <= 0.0 || roll.clockMs () - heldReleaseTime < 450.0)
+    if (heldReleaseTime <= 0.0 || roll.tick.clockMs () - heldReleaseTime < 450.0)
         return;
     heldReleaseTime = 0.0;
     log ("clear: held null landed - stopping / clearing the ghost");

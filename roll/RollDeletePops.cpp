@@ -17,7 +17,7 @@ void PianoRollEditor::spawnDeletePop (const std::vector<int>& noteIds)
 
     refreshView ();
     auto& pops = rollView.deletePops;
-    for (auto& pop : painter.captureDeletePops (noteIds, clockMs ()))
+    for (auto& pop : painter.captureDeletePops (noteIds, tick.clockMs ()))
         pops.push_back (std::move (pop));
 
     while (pops.size () > (size_t) deletePopMaxLive)
@@ -46,7 +46,7 @@ void PianoRollEditor::stepDeletePops ()
     auto& pops = rollView.deletePops;
     if (pops.empty ())
         return;
-    const double now = clockMs ();
+    const double now = tick.clockMs ();
     for (size_t i = 0; i < pops.size ();)
     {
         auto& pop = pops[i];

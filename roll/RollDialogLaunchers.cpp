@@ -299,4 +299,27 @@ void RollLaunchers::repeatLastTune ()
     roll.repaint ();
 }
 
+//============================================================================== the playhead picture
+void RollLaunchers::choosePlayheadImage ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    juce::Component::SafePointer<PianoRollEditor> alive (&roll);
+    auto take = [alive] (const juce::File& file)
+    {
+        if (alive == nullptr || ! file.existsAsFile ())
+            return;
+        alive->playheadPicture.load (file);
+        alive->repaint ();
+    };
+    if (pictureChooserOverride)
+    {
+        pictureChooserOverride (take);
+        return;
+    }
+    playheadChooser = std::make_unique<juce::FileChooser> ("Choose a playhead picture", juce::File (),
+                                                           "*.png;*.jpg;*.jpeg;*.gif;*.svg", true);
+    playheadChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                                  [take] (const juce::FileChooser& chooser) { take (chooser.getResult ()); });
+}
+
 } // namespace quirkstave

@@ -173,7 +173,7 @@ void RollExpressionPanel::showExpressionPanel ()
     reshapeExpressionGroups ();
     if (exprPanel != nullptr)
         exprPanel->hasUnappliedChanges = false;
-    roll.restartTick ();
+    roll.tick.restart ();
     roll.repaint ();
 }
 

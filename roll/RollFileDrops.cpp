@@ -108,7 +108,7 @@ double RollFileDrops::dropBeatAt (int x) const
 {
     double beat = roll.getGeometry ().xToBeat ((float) x);
     if (roll.timeSnapping)
-        beat = roll.snapDropBeatToGrid (beat);
+        beat = roll.snapBeatToGrid (beat, false); // the grid's own step, as drawn, through a live groove
     return std::max (0.0, beat);
 }
 

@@ -11,7 +11,7 @@ namespace quirkstave
 bool PianoRollEditor::quickStartShownThisProcess = false;
 
 //==============================================================================
-void PianoRollEditor::FoldReleaseWatcher::mouseUp (const juce::MouseEvent&)
+void FoldReleaseWatcher::mouseUp (const juce::MouseEvent&)
 {
     // The release is the moment the rows may change again, whatever the modifier flags still say.
     roll.refoldRows (false);
@@ -51,7 +51,7 @@ void PianoRollEditor::repaintPlayhead ()
 
 ProfileScope::ProfileScope (PianoRollEditor& roll, const char* l) noexcept : owner (roll), label (l)
 {
-    active = owner.isTimingOn ();
+    active = owner.tick.timingOn ();
     if (active)
         startMs = juce::Time::getMillisecondCounterHiRes ();
 }
@@ -97,14 +97,14 @@ void PianoRollEditor::updateKeysWidth ()
         if (n >= 0 && n <= 127)
             naming.rowInfo[n] = {setting.name, setting.autoColour, setting.colour};
 
-    int w = keysWidthDefault;
+    int w = RollGeometry::keysWidthDefault;
     const auto font = RollFonts::installed (uiScaleFactor ()).get (RollFonts::appBold, 10.0f);
     for (const auto& entry : naming.rowInfo)
         if (entry.second.name.isNotEmpty ())
         {
             // Limited in float: the width of a huge name does not fit an int.
             const float nameWidth = font.getStringWidthFloat (entry.second.name) + 10.0f;
-            w = juce::jmax (w, (int) juce::jmin ((float) keysWidthForNamesMax, nameWidth));
+            w = juce::jmax (w, (int) juce::jmin ((float) RollGeometry::keysWidthForNamesMax, nameWidth));
         }
     if (tuneSnap.on && tuningSnap.loadedPreset.has_value () && tuningSnap.loadedPreset->rootDependent)
     {

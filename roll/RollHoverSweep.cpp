@@ -131,7 +131,7 @@ void RollBench::runLfoSweepAction (int noteId, int code)
             note = &n;
     if (note == nullptr || note->LFO.empty ())
         return;
-    const auto lfo = roll.lfoGeometry ();
+    const auto lfo = roll.painter.lfoGeometry ();
     float hx = 0.0f, hy = 0.0f;
     double ht = 0.0;
     if (! lfo.segmentGeometry (*note, 0, hx, hy, ht))

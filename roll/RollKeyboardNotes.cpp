@@ -257,6 +257,12 @@ void RollKeyboardNotes::endHeldKey (int keyCode, int channel, bool withBend)
         sendPreviewMidi (keyCode, juce::MidiMessage::pitchWheel (c, centredBend));
 }
 
+void RollKeyboardNotes::setOctave (int octave)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    computerKeyboardOctave = juce::jlimit (0, 8, octave);
+}
+
 bool RollKeyboardNotes::playComputerKeyboardNote (const juce::KeyPress& key)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;

@@ -56,6 +56,8 @@ public:
     void stopAllAuditions (bool releaseKeyboardNotes);
 
     bool computerKeyboardMidiOn = false;
+    /** The computer keyboard's octave (0..8) as the window's view state keeps it. */
+    void setOctave (int octave);
     int computerKeyboardOctave = 3;
     int nextKeyboardChannel = 2;
     std::map<int, int> heldKeyboardNotes, heldKeyboardChannels;

@@ -268,7 +268,7 @@ bool RollKeys::escapeAndEnter (const juce::KeyPress& key)
         }
         if (showing (tools.tuneDialog))
         {
-            roll.closeToolDialog (tools.tuneDialog);
+            roll.toolWindows.closeToolDialog (tools.tuneDialog);
             return true;
         }
         if (showing (tools.equationDialog))
@@ -502,7 +502,7 @@ void RollKeys::setTool (int tool)
         previousTool = view.currentTool;
     view.currentTool = tool;
     roll.gestures.contextHint = {};
-    roll.restoreToolCursor ();
+    roll.gestures.restoreToolCursor ();
     roll.repaint ();
 }
 
@@ -691,7 +691,7 @@ void RollKeys::space ()
             // Held past its threshold, Space auditions the chord at the pointer (the Stamp tool's step).
             stamp.spaceAuditionArmed = true;
             stamp.spaceAuditionStartMs = (juce::uint32) now;
-            roll.restartTick ();
+            roll.tick.restart ();
         }
     }
     playOrStop (true);
@@ -840,7 +840,7 @@ void RollKeys::startHoldErase (int keyCode)
 void RollKeys::endHoldErase ()
 {
     holdEraseActive = holdEraseUndoPushed = false;
-    roll.restoreToolCursor ();
+    roll.gestures.restoreToolCursor ();
     roll.repaint ();
 }
 

@@ -386,7 +386,7 @@ void RollLanePanel::release ()
     if (s.resizing)
     {
         s.resizing = false;
-        roll.restoreToolCursor ();
+        roll.gestures.restoreToolCursor ();
     }
     s.velocityDragActive = false;
     s.velocityDragNoteId = -1;

@@ -240,6 +240,8 @@ public:
     /** Cancels every previewing tool; the roll's teardown calls it. */
     void cancelAllPreviews ();
 
+    /** Opens the file chooser for the playhead picture (replacing one that is open). */
+    void choosePlayheadImage ();
     /** The playhead picture's file chooser; tests replace it with pictureChooserOverride, called
         with the chosen file or nothing. */
     std::unique_ptr<juce::FileChooser> playheadChooser;

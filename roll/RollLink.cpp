@@ -126,7 +126,7 @@ void RollLink::showNotice (const juce::String& text)
 {
     roll.tick.linkMessage = text;
     roll.tick.linkMessageAlpha = 1.0f;
-    roll.restartTick ();
+    roll.tick.restart ();
     roll.repaint ();
 }
 

@@ -776,7 +776,7 @@ void RollNoteMenu::runNoteMenuCommand (const NoteMenuContext& context, int resul
             roll.launchers.showTuneDialog ();
             break;
         case changeDesignId:
-            roll.openNoteDesign (clicked);
+            roll.noteDesignPanel.openForNote (clicked);
             break;
         case defaultDesignId:
         {

@@ -83,6 +83,21 @@ bool RollNotices::handleClick (juce::Point<float> position)
     return true;
 }
 
+bool RollNotices::isVisible () const noexcept
+{
+    return roll.rollView.notice.visible;
+}
+
+juce::String RollNotices::title () const
+{
+    return roll.rollView.notice.title;
+}
+
+juce::String RollNotices::detail () const
+{
+    return roll.rollView.notice.detail;
+}
+
 void RollNotices::showToast (const juce::String& text, int milliseconds)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;

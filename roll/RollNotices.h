@@ -24,6 +24,10 @@ public:
     void age ();
     /** A click at a roll position: true (and the card hidden) when it hit the close box. */
     bool handleClick (juce::Point<float> position);
+    /** The card as it shows now. */
+    bool isVisible () const noexcept;
+    juce::String title () const;
+    juce::String detail () const;
 
     /** A timed status-line message; a new one replaces the current one. */
     void showToast (const juce::String& text, int milliseconds);

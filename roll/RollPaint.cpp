@@ -21,13 +21,6 @@
 namespace quirkstave
 {
 
-bool PianoRollEditor::timingOn () const noexcept
-{
-    if (tick.timingFlagOverride != nullptr)
-        return tick.timingFlagOverride->load (std::memory_order_relaxed);
-    return host != nullptr && host->isTimingOn ();
-}
-
 juce::StringArray PianoRollEditor::runPaintProbe (int x, int y)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
@@ -76,7 +69,7 @@ void PianoRollEditor::paint (juce::Graphics& g)
     }
 
     // The profile's scopes open before anything is drawn.
-    const bool timed = timingOn ();
+    const bool timed = tick.timingOn ();
     const double paintStart = juce::Time::getMillisecondCounterHiRes ();
     PaintStageTimer prepTimer (&profile.groupMs[PaintProfile::prep], timed);
 
@@ -502,7 +495,7 @@ void PianoRollEditor::refreshView ()
     fillKeyDegreeTexts (*this, keys);
     v.fonts = RollFonts::installed (uiScaleFactor ());
     v.imageBaseBeats = frameState.baseBeats;
-    v.frameMs = clockMs ();
+    v.frameMs = tick.clockMs ();
 
     v.soloInForce = host != nullptr && host->getSoloCount () > 0;
     v.monoBendOutput = host != nullptr && host->outputMode () == OutputMode::monoBend;
@@ -615,7 +608,7 @@ void PianoRollEditor::preparePaint (juce::Graphics& g)
         const float k = settings.cameraShake;
         if (k > 0.0f)
         {
-            const double t = clockMs () * 0.001;
+            const double t = tick.clockMs () * 0.001;
             constexpr double tau = 6.2832;
             geometry.scrollY +=
                 (float) (1.5 * k

@@ -619,7 +619,7 @@ bool RollPaintTools::releasePanels ()
         AppSettings::instance ().save ();
     brushSimplifyDragging = brushPanelDragging = false;
     pitchPaintSlider = -1;
-    roll.restoreToolCursor ();
+    roll.gestures.restoreToolCursor ();
     roll.repaint ();
     return true;
 }

@@ -610,7 +610,7 @@ struct Rows
     {
         auto& settings = AppSettings::instance ();
         section ("Folders");
-        const double now = roll.clockMs ();
+        const double now = roll.tick.clockMs ();
         if (! measure)
         {
             if (now - prefs.filesTabPaintedAt > 1500.0)

@@ -117,7 +117,7 @@ void PianoRollEditor::showParameterLane (int parameterIndex, const juce::String&
 double PianoRollEditor::timelineContentBeats () const
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    double content = juce::jmax (latestNoteEnd (notes), scanLayerContentBeats ());
+    double content = juce::jmax (latestNoteEnd (notes), scans.contentBeats ());
     if (host != nullptr && host->playbackMode () != PlaybackMode::trigger)
     {
         double at = -1.0;

@@ -156,7 +156,7 @@ bool RollScanLayers::addScanLayer (const juce::String& path, double audioBpm, do
     ui.layersChanged = true;
     // The analyser colours its picture for the current look once the analysis is in.
     a.startDecode (path, audioBpm > 0.0 ? audioBpm : 120.0, startBeat);
-    roll.restartTick ();
+    roll.tick.restart ();
     roll.repaint ();
     centrePending = true; // the view moves to what the analysis finds
     return true;
@@ -208,7 +208,7 @@ void RollScanLayers::wireLayerRepaints ()
                             if (safe != nullptr)
                             {
                                 // The tick sees the analysis end (its notice and centring).
-                                safe->restartTick ();
+                                safe->tick.restart ();
                                 safe->repaint ();
                                 refreshCursorIfHovered (*safe);
                             }

@@ -79,7 +79,7 @@ float contentHeight (PianoRollEditor& roll, const ScanPanelState& s, const Audio
 void rescan (PianoRollEditor& roll, AudioLayer& layer)
 {
     layer.analyzer->loadFile ();
-    roll.restartTick ();
+    roll.tick.restart ();
 }
 
 void relook (AudioLayer& layer)
@@ -1369,7 +1369,7 @@ void runClassicExtraction (PianoRollEditor& roll, ScanPanelState& s, AudioLayer&
                           r->syncFromModel ();
                           r->repaint ();
                       });
-    roll.restartTick ();
+    roll.tick.restart ();
 }
 
 bool pressExtract (PianoRollEditor& roll, ScanPanelState& s, AudioLayer& layer, juce::Point<float> p)

@@ -232,7 +232,7 @@ void startExpressionPanelFold (PianoRollEditor& roll)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     roll.tick.bottomPanelAnimMs = roll.tick.msCounter ();
-    roll.restartTick ();
+    roll.tick.restart ();
 }
 
 bool stepExpressionPanelFold (PianoRollEditor& roll)
@@ -264,11 +264,18 @@ void PianoRollEditor::timerCallback ()
     }
 }
 
-void PianoRollEditor::restartTick ()
+void RollTick::restart ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    if (! isTimerRunning ())
-        startTimer (RollTick::intervalMs);
+    if (! roll.isTimerRunning ())
+        roll.startTimer (intervalMs);
+}
+
+bool RollTick::timingOn () const noexcept
+{
+    if (timingFlagOverride != nullptr)
+        return timingFlagOverride->load (std::memory_order_relaxed);
+    return roll.host != nullptr && roll.host->isTimingOn ();
 }
 
 } // namespace quirkstave

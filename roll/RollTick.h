@@ -27,6 +27,8 @@ public:
     static constexpr int intervalMs = 33;
     /** One tick; false once the roll is idle (its timer then stops). */
     bool step ();
+    /** Starts the roll's timer again when it stopped; whatever makes the roll move calls it. */
+    void restart ();
 
     /** The millisecond counter (holds, the panel slide) and the high-resolution clock (ms). */
     std::function<juce::uint32 ()> msCounter = [] { return juce::Time::getMillisecondCounter (); };
@@ -53,8 +55,11 @@ public:
 
     /** The clock of the pops, the hover tip and the profile (ms); tests step it. */
     std::function<double ()> hiResClock;
+    double clockMs () const { return hiResClock ? hiResClock () : juce::Time::getMillisecondCounterHiRes (); }
     /** Stands in for the host's timing flag in tests and benchmarks; null asks the host. */
     const std::atomic<bool>* timingFlagOverride = nullptr;
+    /** The host's timing flag (or the override): profile scopes and stage timers measure. */
+    bool timingOn () const noexcept;
     /** Stands in for "the roll is showing on screen" in tests and benchmarks. */
     bool assumeShowing = false;
     /** When the user last acted (ms counter); idle work waits for quiet. */

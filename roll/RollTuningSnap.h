@@ -43,6 +43,8 @@ public:
     void setRootSource (int source);
     /** The pitch division, stale notes counted afresh. */
     void changePitchDivision (int divisions);
+    /** The tuning applies to the grid: a 12-tone grid, or a loaded tuning with exactly the grid's
+        number of degrees. */
     bool tuningFitsPitchDivision () const;
 
     void open ();

@@ -6,6 +6,13 @@
 namespace quirkstave
 {
 
+namespace
+{
+// A stored row scroll of the default centres this pitch instead.
+constexpr float defaultScrollRows = 55.0f;
+constexpr int centredPitch = 72;
+} // namespace
+
 void PianoRollEditor::restoreView (float scrollX, float scrollY, float zoomX, float zoomY)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;

@@ -346,7 +346,7 @@ bool StampSound::startChordPreview (bool fromKey, bool force)
     chordPreviewSpans.clear ();
     for (const auto& n : notes)
         chordPreviewSpans.push_back ({n.nn, n.start, n.len});
-    roll.restartTick ();
+    roll.tick.restart ();
     return true;
 }
 
@@ -387,7 +387,7 @@ void StampSound::auditionCurrentChord (bool byKey)
     auditionByKey = byKey;
     chordPreviewStartMs = hiResMs ();
     chordPreviewHoverHash = auditionFingerprint (roll, root);
-    roll.restartTick ();
+    roll.tick.restart ();
 }
 
 void StampSound::runChordPreview ()

@@ -53,7 +53,7 @@ void paintNoteDesignCard (benchmark::State& state)
     PianoRollEditor roll (sequence);
     roll.setBounds (0, 0, 1400, 1000);
     roll.syncFromModel ();
-    roll.openNoteDesign (id);
+    roll.noteDesignPanel.openForNote (id);
     roll.noteDesignPanel.design.tab = (int) state.range (1);
     roll.noteDesignPanel.design.useDefault = false;
     juce::Image image (juce::Image::ARGB, (int) (1400 * scale), (int) (1000 * scale), true, juce::SoftwareImageType ());

@@ -79,7 +79,7 @@ std::vector<ColourStop> NoteDesignPanel::effectiveExprGradient () const
         return {};
     if (! note->ExprGS.empty ())
         return note->ExprGS;
-    const auto& presets = roll.getGradientPresets ();
+    const auto& presets = roll.rollView.gradientPresets;
     if (note->exprGrad >= 0 && note->exprGrad < (int) presets.size ())
         return presets[(size_t) note->exprGrad].stops;
     return {};
@@ -1138,7 +1138,7 @@ void NoteDesignPanel::saveAsDefault ()
     d.wRng = target.wRng;
     d.wInv = target.wInv;
     roll.showNotice ("Default design updated - notes you place from now on will use it", {},
-                     4000.0f / (60.0f * (float) PianoRollEditor::tickIntervalMs));
+                     4000.0f / (60.0f * (float) RollTick::intervalMs));
     markDesignSaved ();
     roll.repaint ();
     savedLabelRepaint.startTimer (1600);

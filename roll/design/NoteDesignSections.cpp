@@ -289,7 +289,7 @@ float NoteDesignPanel::paintColourSections (juce::Graphics& g, float y)
 
         header ("GRADIENT PRESETS");
         y += section + 6.0f * s;
-        const auto& presets = roll.getGradientPresets ();
+        const auto& presets = roll.rollView.gradientPresets;
         const float tw = (cw - 9.0f * s) / 4.0f, th = compact + 4.0f * s;
         for (size_t i = 0; i < presets.size (); ++i)
         {
@@ -810,7 +810,7 @@ bool NoteDesignPanel::pressContent (juce::Point<float> p, const juce::ModifierKe
         openPitchRangeEditor (hit (layout.rangeLow) ? 0 : 1);
         return true;
     }
-    const auto& presets = roll.getGradientPresets ();
+    const auto& presets = roll.rollView.gradientPresets;
     for (size_t i = 0; i < layout.presetGradientTiles.size (); ++i)
         if (hit (layout.presetGradientTiles[i]) && i < presets.size ())
         {

@@ -49,6 +49,10 @@ struct RollGeometry
 
     static constexpr float minZoomY = 0.5f, maxZoomY = 42.0f;
     static constexpr int edgeZone = 60;
+    static constexpr int keysWidthDefault = 46;
+    // The widest row names may make the keys column: as wide as the user may drag it. A longer name
+    // (from a damaged sketch, or typed in) is cut off rather than pushing the grid out of the window.
+    static constexpr int keysWidthForNamesMax = 240;
 
     //==================================================================== conversions
     float pixelsPerBeat () const noexcept;

@@ -419,7 +419,7 @@ void RollClicks::handleMouseDown (const juce::MouseEvent& e)
 bool RollClicks::prologue (const Press& press)
 {
     roll.dragOut.overlayDragStarted = false;
-    if (roll.handleNoticeClick (press.p))
+    if (roll.notices.handleClick (press.p))
         return true;
 
     records.pressX = press.p.x, records.pressY = press.p.y;
@@ -479,7 +479,7 @@ void RollClicks::takeFocus (int hoveredNote)
 {
     if (roll.isShowing () && ! roll.hasKeyboardFocus (false))
         roll.grabKeyboardFocus ();
-    roll.restartTick ();
+    roll.tick.restart ();
     roll.menus.hoveredNoteId = hoveredNote;
 }
 
@@ -601,7 +601,7 @@ bool RollClicks::toolIconPress (const Press& press)
             && press.p.y <= layout.top + layout.height)
         {
             roll.setTool (i, roll.getSecondaryTool ());
-            roll.restoreToolCursor ();
+            roll.gestures.restoreToolCursor ();
             roll.repaint ();
             return true;
         }

@@ -173,7 +173,8 @@ void RollGestures::ModTipPoll::timerCallback ()
         gestures.updateToolHint ();
     }
 
-    if (gestures.hoverTipText.isNotEmpty () && ! gestures.hoverTipPainted && roll.clockMs () >= gestures.hoverTipShowMs)
+    if (gestures.hoverTipText.isNotEmpty () && ! gestures.hoverTipPainted
+        && roll.tick.clockMs () >= gestures.hoverTipShowMs)
         roll.repaint (gestures.hoverTipBounds ().expanded (4));
 }
 

@@ -113,6 +113,8 @@ public:
     void hover (const juce::MouseEvent& e);
     /** The pointer left the roll: every hover mark goes. */
     void exit ();
+    /** The tool's own cursor (Pencil: the normal one). */
+    void restoreToolCursor ();
     /** The status line's text and its icon (null for none), most urgent first: the hover hint,
         the context hint, MIDI input, then the tool's own text. */
     juce::String statusLineText (const juce::Drawable** icon) const;
@@ -574,7 +576,6 @@ private:
     void addNoteAtZoneClick (juce::Point<float> position, bool alt);
     /** The edge auto-scroll; a note move's press anchor follows the scroll. */
     void autoScroll (juce::Point<float> position, bool horizontalOnly);
-    void restoreToolCursor ();
 
     PianoRollEditor& roll;
     JUCE_DECLARE_NON_COPYABLE (RollGestures)

@@ -204,7 +204,7 @@ void RollGestures::updateToolHint (juce::ModifierKeys mods, juce::Point<float> p
 
     if (title.isEmpty ())
         return clearHoverTip ();
-    const double now = roll.clockMs ();
+    const double now = roll.tick.clockMs ();
     if (title != hoverTipText || detail != hoverTipDetail)
     {
         roll.repaint (hoverTipPaintedBounds.expanded (4));

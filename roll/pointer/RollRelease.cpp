@@ -34,7 +34,7 @@ void RollGestures::armPressAndHold (int kind, int noteId, int pointIndex, bool i
     hold.mouseX = position.x;
     hold.mouseY = position.y;
     hold.startMs = nowMsCounter;
-    roll.restartTick ();
+    roll.tick.restart ();
 }
 
 bool RollGestures::pressAndHoldDragCheck (juce::Point<float> position)
@@ -62,7 +62,8 @@ bool RollGestures::releaseRefreshesHover () const noexcept
 
 void RollGestures::restoreToolCursor ()
 {
-    roll.restoreToolCursor ();
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    roll.setMouseCursor (roll.getIconArt ().cursorFor (roll.rollView.currentTool));
 }
 
 void RollGestures::resetNoteGestures ()

@@ -69,7 +69,7 @@ bool RollGestures::releaseScanMove ()
     {
         layer->analyzer->offsetBeats = layer->analyzer->offsetBeats.load () + delta;
         layer->analyzer->loadFile ();
-        roll.restartTick ();
+        roll.tick.restart ();
         roll.showToast ("Scan offset " + juce::String (delta, 2) + " b", 4000);
     }
     roll.repaint ();

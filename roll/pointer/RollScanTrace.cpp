@@ -44,7 +44,7 @@ void dropTrace (PianoRollEditor& roll, ScanTraceStroke& t, bool scanChanged)
     t.image.reset ();
     if (scanChanged)
         roll.showNotice ("Scan changed", "Trace again over the new scan", 0.0f);
-    roll.restoreToolCursor ();
+    roll.gestures.restoreToolCursor ();
     roll.repaint ();
 }
 } // namespace
@@ -98,8 +98,8 @@ bool startScanTrace (PianoRollEditor& roll, juce::Point<float> p, const juce::Mo
     t.phase = 0.0f;
     t.points.push_back (scanTracePointAt (roll, p.x, p.y));
     t.active = true;
-    roll.restoreToolCursor ();
-    roll.restartTick ();
+    roll.gestures.restoreToolCursor ();
+    roll.tick.restart ();
     roll.repaint ();
     return true;
 }

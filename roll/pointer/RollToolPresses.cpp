@@ -64,7 +64,7 @@ void RollClicks::performPress (const Press& press)
     }
     else
         perform.strokeStartRequest = true; // painting starts with playback
-    roll.restartTick ();
+    roll.tick.restart ();
     if (auto* host = roll.getHost ())
     {
         if (previewNote >= 0)

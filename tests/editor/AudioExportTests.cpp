@@ -104,12 +104,12 @@ TEST (AudioExport, ASecondRequestWhileOneRunsIsRefusedAndCancelWritesNothing)
     editor.exportAudio ();
     ASSERT_TRUE (editor.isRenderRunning ());
     editor.exportAudio ();
-    EXPECT_EQ (editor.getRoll ().getNoticeTitle (), "A render is already running");
+    EXPECT_EQ (editor.getRoll ().notices.title (), "A render is already running");
     editor.getAudioExportState ().renderProgressModal->finish (false); // Cancel
     ASSERT_TRUE (waitForRender (editor));
     test::pumpMessages (50);
-    EXPECT_EQ (editor.getRoll ().getNoticeTitle (), "Export cancelled");
-    EXPECT_EQ (editor.getRoll ().getNoticeDetail (), "Nothing was written.");
+    EXPECT_EQ (editor.getRoll ().notices.title (), "Export cancelled");
+    EXPECT_EQ (editor.getRoll ().notices.detail (), "Nothing was written.");
     EXPECT_FALSE (editor.getAudioExportState ().lastOutput.exists ());
     EXPECT_EQ (editor.getAudioExportState ().renderResultModal, nullptr);
 }
@@ -146,8 +146,8 @@ TEST (AudioExport, ARenderForScanBecomesALayerOfItsOwnThatTheProcessorPlays)
     EXPECT_TRUE (entry.displayName.startsWith ("Synth ")) << entry.displayName;
     EXPECT_TRUE (juce::File (entry.filePath).getFileName ().startsWith ("scan-render-"));
     EXPECT_EQ (soxi ("-b", juce::File (entry.filePath)), "32") << "32-bit float WAV";
-    EXPECT_EQ (roll.getNoticeTitle (), "Render added to Scan");
-    EXPECT_EQ (roll.getNoticeDetail (), "Analyzing " + entry.displayName + "...");
+    EXPECT_EQ (roll.notices.title (), "Render added to Scan");
+    EXPECT_EQ (roll.notices.detail (), "Analyzing " + entry.displayName + "...");
     EXPECT_EQ (processor.getAudioLayers ().activeLayerId (), entry.id);
     const juce::File rendered (entry.filePath);
     roll.scans.clearActiveScan ();

@@ -488,7 +488,7 @@ TEST (EditorHandlers, SynthHostCallbacksActOnTheMessageThreadAndGoWithTheWindow)
         EXPECT_NE (lastRequest (editor), "handlePluginCrash Surge XT") << "not handled on the host's thread";
         test::pumpMessages (50);
         EXPECT_EQ (lastRequest (editor), "handlePluginCrash Surge XT");
-        EXPECT_TRUE (editor.getRoll ().getToastText ().startsWith ("Surge XT crashed while processing audio"));
+        EXPECT_TRUE (editor.getRoll ().notices.toastText ().startsWith ("Surge XT crashed while processing audio"));
         EXPECT_EQ (processor.getInstrumentMode (), InstrumentMode::synth) << "the built-in synth plays on";
         EXPECT_EQ (editor.getMappingStrip ().getSynthName (), "Quirkstave Synth");
         EXPECT_TRUE (editor.getRoll ().isVisible ()) << "a crash behind the roll leaves the roll showing";
@@ -571,7 +571,7 @@ TEST (EditorHandlers, TheStandaloneControllerPollsReachTheWindowWithTheirEdges)
         state.setHeldButtons (padX | padTouchpad);
         deliver ();
         EXPECT_TRUE (gamepad.isCalibrating ()) << "the touchpad re-centres the sticks";
-        EXPECT_EQ (roll.getToastText (), "Sticks re-centred - keep them still for a moment");
+        EXPECT_EQ (roll.notices.toastText (), "Sticks re-centred - keep them still for a moment");
         state = {};
         deliver ();
         EXPECT_FALSE (roll.gamepad.lastState.connected);
@@ -868,7 +868,7 @@ TEST (EditorMidiSettings, ChangesReachTheProcessorAndTheLastPageComesBack)
 
     dialog->onInputToggled ("No Such Port", true);
     EXPECT_TRUE (dialog->failedInputs.contains ("No Such Port"));
-    EXPECT_EQ (editor.getRoll ().getNoticeTitle (), "Could not open No Such Port");
+    EXPECT_EQ (editor.getRoll ().notices.title (), "Could not open No Such Port");
 
     dialog->onPageChanged (1);
     dialog->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
@@ -921,7 +921,7 @@ TEST (EditorMidiSettings, RoutingsThatWouldLoopOurOwnMidiAreRefusedWithTheirReas
     {
         roll.rollView.notice.title = {};
         c.act ();
-        EXPECT_EQ (roll.getNoticeTitle (), c.title) << "case " << index++;
+        EXPECT_EQ (roll.notices.title (), c.title) << "case " << index++;
     }
     EXPECT_TRUE (dialog->enabledInputs.isEmpty () || ! dialog->enabledInputs.contains ("Loop Port"))
         << "the refused input was not enabled";

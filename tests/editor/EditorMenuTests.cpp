@@ -146,7 +146,7 @@ TEST (EditorMenus, ARecentSketchThatIsGoneLeavesTheListWithAToastAndTheNinthIsNo
     editor.getMenus ().handleFileMenuResult (1000);
     EXPECT_EQ (recent.size (), 5) << "every copy of the missing path goes";
     EXPECT_FALSE (recent.contains (gone.getFullPathName ()));
-    EXPECT_EQ (editor.getRoll ().getToastText (), "gone-sketch.qv is no longer there - removed from Open Recent");
+    EXPECT_EQ (editor.getRoll ().notices.toastText (), "gone-sketch.qv is no longer there - removed from Open Recent");
     editor.getMenus ().handleFileMenuResult (999);
     EXPECT_TRUE (recent.isEmpty ());
 }
@@ -565,9 +565,9 @@ TEST (EditorMenus, TheSynthMenuCapturesEachDetectedPluginsFileWhenItIsBuilt)
     EXPECT_TRUE (editor.getSynthShell ().isVisible ());
     // The synth view shows: the roll tells why once it is shown again, and only then.
     EXPECT_TRUE (editor.getSynthView ().hasPendingNotice ());
-    EXPECT_NE (editor.getRoll ().getNoticeTitle (), "Could not load Alpha");
+    EXPECT_NE (editor.getRoll ().notices.title (), "Could not load Alpha");
     editor.setActiveTab (QuirkstaveAudioProcessorEditor::pianoRoll);
-    EXPECT_EQ (editor.getRoll ().getNoticeTitle (), "Could not load Alpha");
+    EXPECT_EQ (editor.getRoll ().notices.title (), "Could not load Alpha");
     EXPECT_FALSE (editor.getSynthView ().hasPendingNotice ());
 }
 
@@ -638,7 +638,7 @@ TEST (EditorMenus, ReportAProblemOpensTheSupportPageInTheBrowser)
     EXPECT_TRUE (opened[0].endsWith ("/support"));
     opens = false; // no browser
     editor.getMenus ().handleFileMenuResult (29);
-    EXPECT_EQ (editor.getRoll ().getNoticeTitle (), "Could not open the browser");
+    EXPECT_EQ (editor.getRoll ().notices.title (), "Could not open the browser");
 }
 
 TEST (EditorMenus, TheVisualizerEntryOpensWindowsOnTheProcessorsCaptureAndCountsThem)

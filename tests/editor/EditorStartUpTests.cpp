@@ -51,7 +51,7 @@ TEST (EditorStartUp, TheFirstEditorOfAnEmptySketchAppliesTheDefaultTemplateOnce)
         QuirkstaveAudioProcessorEditor editor (processor);
         EXPECT_EQ (processor.getSketchSettings ().mpePitchBendRange.load (), 24);
         EXPECT_EQ (processor.getMainSequence ().getNoteCount (), 0) << "a template brings settings, not notes";
-        EXPECT_TRUE (editor.getRoll ().getNoticeTitle ().isEmpty ()) << "quiet";
+        EXPECT_TRUE (editor.getRoll ().notices.title ().isEmpty ()) << "quiet";
     }
     writeTemplate (defaultTemplate (), 12, 0);
     QuirkstaveAudioProcessorEditor reopened (processor);
@@ -93,13 +93,13 @@ TEST (EditorStartUp, ApplyingATemplateKeepsTheNotesAndSaysSo)
     ASSERT_TRUE (applyTemplate (editor, file, false));
     EXPECT_EQ (processor.getSketchSettings ().mpePitchBendRange.load (), 36);
     EXPECT_EQ (processor.getMainSequence ().getNoteCount (), 2);
-    EXPECT_EQ (editor.getRoll ().getNoticeTitle (), "Template applied: Bright keys");
-    EXPECT_EQ (editor.getRoll ().getNoticeDetail (), "2 existing note(s) kept - only settings changed");
+    EXPECT_EQ (editor.getRoll ().notices.title (), "Template applied: Bright keys");
+    EXPECT_EQ (editor.getRoll ().notices.detail (), "2 existing note(s) kept - only settings changed");
 
     QuirkstaveAudioProcessor empty;
     QuirkstaveAudioProcessorEditor second (empty);
     ASSERT_TRUE (applyTemplate (second, file, false));
-    EXPECT_EQ (second.getRoll ().getNoticeDetail (), "Settings loaded");
+    EXPECT_EQ (second.getRoll ().notices.detail (), "Settings loaded");
 }
 
 TEST (EditorStartUp, ADamagedTemplateChangesNothing)
@@ -134,7 +134,7 @@ TEST (EditorStartUp, ADamagedTemplateChangesNothing)
     }
     EXPECT_FALSE (applyTemplate (editor, folder.getChildFile ("missing.qvt"), false));
     EXPECT_FALSE (applyTemplate (editor, folder, false)) << "a folder";
-    EXPECT_TRUE (editor.getRoll ().getNoticeTitle ().isEmpty ());
+    EXPECT_TRUE (editor.getRoll ().notices.title ().isEmpty ());
 }
 
 TEST (EditorStartUp, AReopenedEditorShowsThePatternLastEdited)
@@ -157,7 +157,7 @@ TEST (EditorStartUp, AReopenedEditorShowsThePatternLastEdited)
     EXPECT_EQ (&editor.getRoll ().getSequence (), &verse.getSequence ());
     EXPECT_DOUBLE_EQ (editor.getRoll ().getTimeOffset (), 28.0) << "the last track that plays it decides";
     EXPECT_TRUE (editor.isRollPatternTrigger ());
-    EXPECT_EQ (editor.getRoll ().getToastText (), "Editing Verse");
+    EXPECT_EQ (editor.getRoll ().notices.toastText (), "Editing Verse");
 
     // A pattern since deleted: the roll stays on the live pattern.
     QuirkstaveAudioProcessor other;
@@ -225,14 +225,14 @@ TEST (EditorStartUp, TheBitwigTipComesOnceUnderBitwigsClapHost)
             processor.setClapHostName (row.host);
         QuirkstaveAudioProcessorEditor editor (processor);
         test::pumpMessages (2000);
-        EXPECT_TRUE (editor.getRoll ().getNoticeTitle ().isEmpty ()) << row.why << ": not before 2.5 s";
-        for (int i = 0; i < 40 && editor.getRoll ().getNoticeTitle ().isEmpty (); ++i)
+        EXPECT_TRUE (editor.getRoll ().notices.title ().isEmpty ()) << row.why << ": not before 2.5 s";
+        for (int i = 0; i < 40 && editor.getRoll ().notices.title ().isEmpty (); ++i)
             test::pumpMessages (25);
-        EXPECT_EQ (editor.getRoll ().getNoticeTitle () == "Driving Polymer or another Bitwig synth?", row.shown)
+        EXPECT_EQ (editor.getRoll ().notices.title () == "Driving Polymer or another Bitwig synth?", row.shown)
             << row.why;
         if (row.shown)
         {
-            EXPECT_EQ (editor.getRoll ().getNoticeDetail (),
+            EXPECT_EQ (editor.getRoll ().notices.detail (),
                        "Turn on Per-note bends in MIDI Settings > MIDI OUT so each note bends there.");
             EXPECT_TRUE (settings.bitwigTipShown);
         }

@@ -92,23 +92,23 @@ TEST (EditorTick, TheFolderNoticeComesBackOnceAModalThatCoveredItCloses)
     auto& roll = editor.getRoll ();
     tick.scheduleFolderMovedNotice (juce::Time::getMillisecondCounter ());
     tick.run ();
-    ASSERT_TRUE (roll.isNoticeVisible ());
-    EXPECT_EQ (roll.getNoticeTitle (), "Your Quirkstave files moved to Documents > Corvantis > Quirkstave");
-    EXPECT_EQ (roll.getNoticeDetail (), "File > Show Quirkstave Folder opens it");
+    ASSERT_TRUE (roll.notices.isVisible ());
+    EXPECT_EQ (roll.notices.title (), "Your Quirkstave files moved to Documents > Corvantis > Quirkstave");
+    EXPECT_EQ (roll.notices.detail (), "File > Show Quirkstave Folder opens it");
 
     editor.showConfirm ("Title", "Message", "OK", false, "Cancel", nullptr);
     roll.showNotice ("other", "", 0.0f);
     tick.run (); // busy: re-armed, not shown
-    EXPECT_EQ (roll.getNoticeTitle (), "other");
+    EXPECT_EQ (roll.notices.title (), "other");
     ASSERT_NE (editor.getConfirmDialog (), nullptr);
     editor.getConfirmDialog ()->onResult (false);
     test::pumpMessages (50);
     ASSERT_FALSE (editor.isModalOverlayShowing ());
     tick.run ();
-    EXPECT_EQ (roll.getNoticeTitle (), "Your Quirkstave files moved to Documents > Corvantis > Quirkstave");
+    EXPECT_EQ (roll.notices.title (), "Your Quirkstave files moved to Documents > Corvantis > Quirkstave");
     roll.showNotice ("other", "", 0.0f);
     tick.run ();
-    EXPECT_EQ (roll.getNoticeTitle (), "other") << "it comes back once, not every tick";
+    EXPECT_EQ (roll.notices.title (), "other") << "it comes back once, not every tick";
 }
 
 TEST (EditorTick, TheFirstTickLeavesRecordedNotesToTheSecond)
@@ -151,7 +151,7 @@ TEST (EditorStretch, StretchingScalesNotesLanesCuesAndTheLoopAsOneUndoStep)
     EXPECT_DOUBLE_EQ (processor.getTransport ().readCurrent ().loopStart, 2.0);
     EXPECT_DOUBLE_EQ (processor.getTransport ().readCurrent ().loopEnd, 8.0);
     EXPECT_EQ (live.getUndoPushCount (), undo + 1);
-    EXPECT_EQ (editor.getRoll ().getToastText (), "Stretched 120.0 -> 60.0 BPM");
+    EXPECT_EQ (editor.getRoll ().notices.toastText (), "Stretched 120.0 -> 60.0 BPM");
     live.undo ();
     EXPECT_DOUBLE_EQ (live.getNotesWithoutPreview ()[0].start, 2.0);
 }
@@ -171,7 +171,7 @@ TEST (EditorStretch, EqualNonFiniteOrTooLowTemposChangeNothing)
         EXPECT_EQ (live.getUndoPushCount (), undo) << from << " -> " << to;
         EXPECT_DOUBLE_EQ (live.getNotesWithoutPreview ()[0].start, 2.0);
     }
-    EXPECT_TRUE (editor.getRoll ().getToastText ().isEmpty ());
+    EXPECT_TRUE (editor.getRoll ().notices.toastText ().isEmpty ());
 }
 
 TEST (EditorStretch, ShortNotesKeepASixtyFourthOfABeat)
@@ -312,7 +312,7 @@ TEST (EditorTransport, TheLoopButtonMakesALoopToTheLastBarThenFlipsIt)
     roll.syncFromModel ();
 
     button.mouseDown (test::leftClickAt (button, button.getLocalBounds ().getCentre ().toFloat ()));
-    EXPECT_EQ (roll.getToastText (), "Loop 0.00 - 12.00 b");
+    EXPECT_EQ (roll.notices.toastText (), "Loop 0.00 - 12.00 b");
     EXPECT_TRUE (button.loopOn);
     EXPECT_EQ (button.getTooltip (), "Loop off  (0.0 - 12.0 b)");
     EXPECT_TRUE (roll.rollView.loopRangeOn);
@@ -320,7 +320,7 @@ TEST (EditorTransport, TheLoopButtonMakesALoopToTheLastBarThenFlipsIt)
     EXPECT_DOUBLE_EQ (processor.getTransport ().readCurrent ().loopEnd, 12.0) << "the processor loops there";
 
     editor.toggleLoopPlayback ();
-    EXPECT_EQ (roll.getToastText (), "Loop off");
+    EXPECT_EQ (roll.notices.toastText (), "Loop off");
     EXPECT_FALSE (button.loopOn);
     EXPECT_FALSE (roll.rollView.loopRangeOn);
     EXPECT_DOUBLE_EQ (processor.getTransport ().readCurrent ().loopEnd, 999999.0) << "unbounded";
@@ -624,7 +624,7 @@ TEST (EditorPatterns, SwitchingPatternsPutsAToolsPreviewBackOnThePatternItWasMad
     roll.launchers.quantizeOriginals = b.getSequence ().getNotesCopy ();
     editor.openPatternInRoll (b.id, 0.0);
     EXPECT_FALSE (roll.launchers.quantizeOriginals.empty ());
-    EXPECT_EQ (roll.getToastText (), "Editing B");
+    EXPECT_EQ (roll.notices.toastText (), "Editing B");
     roll.launchers.quantizeOriginals.clear ();
 }
 
@@ -710,13 +710,13 @@ TEST (EditorTransport, AMidiEffectPlayingAloneSaysOnceThatItsTrackIsNotPlaying)
         tick.run ();
         processor.startOwnTransport (0.0);
         tick.run ();
-        EXPECT_NE (roll.getNoticeTitle (), "This track isn't playing") << "not before 600 ms";
+        EXPECT_NE (roll.notices.title (), "This track isn't playing") << "not before 600 ms";
         juce::Thread::sleep (650);
         tick.run ();
-        EXPECT_EQ (roll.getNoticeTitle () == "This track isn't playing", fx) << (fx ? "MIDI effect" : "instrument");
+        EXPECT_EQ (roll.notices.title () == "This track isn't playing", fx) << (fx ? "MIDI effect" : "instrument");
         roll.rollView.notice = {};
         tick.run ();
-        EXPECT_NE (roll.getNoticeTitle (), "This track isn't playing") << "once per window";
+        EXPECT_NE (roll.notices.title (), "This track isn't playing") << "once per window";
         processor.stopOwnTransport ();
     }
 }

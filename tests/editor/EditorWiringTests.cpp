@@ -188,7 +188,7 @@ TEST (EditorWiring, TempoDisplayStoresTheTempoAndALockedClickOnlyExplains)
     ASSERT_TRUE (editor.getHeader ().bpmDisplay.lockedToHost);
     const double before = processor.getSketchSettings ().tempoBpm.load ();
     click (editor.getHeader ().bpmDisplay);
-    EXPECT_EQ (editor.getRoll ().getToastText (), "Tempo follows your DAW - change it there");
+    EXPECT_EQ (editor.getRoll ().notices.toastText (), "Tempo follows your DAW - change it there");
     EXPECT_EQ (processor.getSketchSettings ().tempoBpm.load (), before);
 
     editor.getHeader ().bpmDisplay.onBpmChanged (97.5);
@@ -273,7 +273,7 @@ TEST (EditorWiring, PlaylistCallbacksOpenPatternsSeekAndRememberSongMode)
         editor.playlistView.onPatternClicked (second.id);
         EXPECT_EQ (editor.playlistView.getOpenPatternId (), second.id);
         EXPECT_EQ (editor.getRoll ().getTimeOffset (), 28.0) << "the last track holding a clip decides";
-        EXPECT_EQ (editor.getRoll ().getToastText (), "Editing Verse");
+        EXPECT_EQ (editor.getRoll ().notices.toastText (), "Editing Verse");
 
         editor.playlistView.onOpenPattern (second.id, 3.0);
         EXPECT_EQ (editor.getRoll ().getTimeOffset (), 3.0);

@@ -142,7 +142,7 @@ TEST (SketchFiles, SaveAsAddsTheExtensionAndSaveWritesTheSamePathAgain)
     EXPECT_EQ (rig.processor->getSketchPath (), file.getFullPathName ());
     EXPECT_EQ (AppSettings::instance ().recentSketches[0], file.getFullPathName ());
     EXPECT_EQ (AppSettings::instance ().lastSketchDirectory, dir.folder);
-    EXPECT_EQ (rig.editor->getRoll ().getToastText (), "Saved song.qv");
+    EXPECT_EQ (rig.editor->getRoll ().notices.toastText (), "Saved song.qv");
     EXPECT_FALSE (rig.processor->hasUnsavedNotes ());
 
     // An upper-case extension is kept as it is.
@@ -159,8 +159,8 @@ TEST (SketchFiles, SaveAsAddsTheExtensionAndSaveWritesTheSamePathAgain)
     ASSERT_NE (root, nullptr);
     EXPECT_EQ (root->getTagName (), "Quirkstave");
     EXPECT_EQ (root->getStringAttribute ("revisionKind"), "save");
-    EXPECT_EQ (rig.editor->getRoll ().getNoticeTitle (), "Saved LOUD.QV  (2 notes)");
-    EXPECT_EQ (rig.editor->getRoll ().getNoticeDetail (), dir.folder.getFullPathName ());
+    EXPECT_EQ (rig.editor->getRoll ().notices.title (), "Saved LOUD.QV  (2 notes)");
+    EXPECT_EQ (rig.editor->getRoll ().notices.detail (), dir.folder.getFullPathName ());
     EXPECT_TRUE (rig.messages.empty ());
 }
 
@@ -179,8 +179,8 @@ TEST (SketchFiles, SaveCountsTheNotesInItsNotice)
         rig.addNotes (c.notes);
         rig.processor->setSketchPath (dir.folder.getChildFile ("a.qv").getFullPathName ());
         rig.files ().saveSketch ();
-        EXPECT_EQ (rig.editor->getRoll ().getNoticeTitle (), c.title);
-        EXPECT_EQ (rig.editor->getRoll ().getToastText (), "Saved a.qv");
+        EXPECT_EQ (rig.editor->getRoll ().notices.title (), c.title);
+        EXPECT_EQ (rig.editor->getRoll ().notices.toastText (), "Saved a.qv");
     }
 }
 
@@ -522,7 +522,7 @@ TEST (Autosave, WaitsAFullIntervalAndForTheButtonButNotForever)
     rig.tickAt (start + 3 * minute);
     ASSERT_EQ (rig.written ().size (), 1) << "but at most a minute past the interval";
     EXPECT_TRUE (rig.written ()[0].startsWith ("Untitled-" + rig.files ().autosaveNameTag + "-autosave-"));
-    EXPECT_EQ (rig.editor->getRoll ().getToastText (), "Autosaved " + juce::Time (rig.now).formatted ("%H:%M"));
+    EXPECT_EQ (rig.editor->getRoll ().notices.toastText (), "Autosaved " + juce::Time (rig.now).formatted ("%H:%M"));
 
     // The autosave moves the chain on but leaves the sketch unsaved: its own file is stale.
     EXPECT_EQ (rig.identity ("revisionKind"), "autosave");
@@ -625,8 +625,8 @@ TEST (Templates, SavedTemplatesHoldSettingsOnly)
         EXPECT_EQ (tree->getChildByName (child), nullptr) << child;
     for (const char* attribute : {"sketchPath", "sketchId", "revisionId", "parentRevisionId", "createdAt"})
         EXPECT_FALSE (tree->hasAttribute (attribute)) << attribute;
-    EXPECT_EQ (rig.editor->getRoll ().getNoticeTitle (), "Template saved: Warm");
-    EXPECT_EQ (rig.editor->getRoll ().getNoticeDetail (), "Load it any time from File > Open Template.");
+    EXPECT_EQ (rig.editor->getRoll ().notices.title (), "Template saved: Warm");
+    EXPECT_EQ (rig.editor->getRoll ().notices.detail (), "Load it any time from File > Open Template.");
 }
 
 TEST (Templates, ApplyingKeepsNotesStatesArrangementIdentityAndUndo)
@@ -654,8 +654,8 @@ TEST (Templates, ApplyingKeepsNotesStatesArrangementIdentityAndUndo)
     EXPECT_TRUE (rig.messages.empty ());
     EXPECT_DOUBLE_EQ (rig.processor->getSketchSettings ().tempoBpm.load (), 177.0);
     EXPECT_EQ (rig.notes ().getNoteCount (), 13);
-    EXPECT_EQ (rig.editor->getRoll ().getNoticeTitle (), "Template applied: Fast");
-    EXPECT_EQ (rig.editor->getRoll ().getNoticeDetail (), "13 existing note(s) kept - only settings changed");
+    EXPECT_EQ (rig.editor->getRoll ().notices.title (), "Template applied: Fast");
+    EXPECT_EQ (rig.editor->getRoll ().notices.detail (), "13 existing note(s) kept - only settings changed");
     EXPECT_EQ (arrangement.getPatterns ().size (), patterns);
     EXPECT_EQ (rig.identity ("sketchId"), sketchId);
     EXPECT_EQ (rig.identity ("revisionId"), revision);
@@ -669,7 +669,7 @@ TEST (Templates, ApplyingKeepsNotesStatesArrangementIdentityAndUndo)
 
     Rig empty;
     ASSERT_TRUE (applyTemplate (*empty.editor, file, false));
-    EXPECT_EQ (empty.editor->getRoll ().getNoticeDetail (), "Settings loaded");
+    EXPECT_EQ (empty.editor->getRoll ().notices.detail (), "Settings loaded");
 }
 
 TEST (Templates, ASketchFileIsNotATemplate)

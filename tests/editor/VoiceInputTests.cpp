@@ -77,8 +77,8 @@ TEST (VoiceInput, AnAudioFileIsPrintedAsNotesAtThePlayhead)
     auto& roll = editor.getRoll ();
 
     editor.printFileInBackground ();
-    EXPECT_EQ (roll.getNoticeTitle (), "No audio file loaded");
-    EXPECT_EQ (roll.getNoticeDetail (), "Drop an audio file on the voice panel first");
+    EXPECT_EQ (roll.notices.title (), "No audio file loaded");
+    EXPECT_EQ (roll.notices.detail (), "Drop an audio file on the voice panel first");
 
     // A sung A3 of a second, written as a real file and decoded as the voice panel would.
     const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("print-a3.wav");
@@ -101,14 +101,14 @@ TEST (VoiceInput, AnAudioFileIsPrintedAsNotesAtThePlayhead)
 
     const int before = roll.getSequence ().getNoteCount ();
     editor.printFileInBackground ();
-    EXPECT_EQ (roll.getNoticeTitle (), "Printing print-a3.wav");
+    EXPECT_EQ (roll.notices.title (), "Printing print-a3.wav");
     editor.printFileInBackground ();
-    EXPECT_EQ (roll.getNoticeTitle (), "Recorder is busy") << "a second print while the first runs";
+    EXPECT_EQ (roll.notices.title (), "Recorder is busy") << "a second print while the first runs";
     const auto until = std::chrono::steady_clock::now () + std::chrono::seconds (30);
-    while (! roll.getNoticeTitle ().contains ("printed from") && std::chrono::steady_clock::now () < until)
+    while (! roll.notices.title ().contains ("printed from") && std::chrono::steady_clock::now () < until)
         juce::MessageManager::getInstance ()->runDispatchLoopUntil (10);
-    EXPECT_EQ (roll.getNoticeTitle (), "1 note(s) printed from print-a3.wav");
-    EXPECT_EQ (roll.getNoticeDetail (), "Placed at the playhead with the current settings");
+    EXPECT_EQ (roll.notices.title (), "1 note(s) printed from print-a3.wav");
+    EXPECT_EQ (roll.notices.detail (), "Placed at the playhead with the current settings");
     const auto notes = roll.getSequence ().getNotesCopy ();
     ASSERT_EQ ((int) notes.size (), before + 1);
     EXPECT_EQ (notes.back ().nn, 57);

@@ -127,7 +127,7 @@ TEST (VoiceTakes, ASungTakeClosesIntoNotesWhenPlaybackStops)
         EXPECT_TRUE (file.existsAsFile ());
         EXPECT_EQ (file.getParentDirectory (), folder);
         EXPECT_TRUE (file.getFileName ().startsWith ("take_"));
-        const auto title = editor.getRoll ().getNoticeTitle ();
+        const auto title = editor.getRoll ().notices.title ();
         EXPECT_TRUE (title.contains (" placed from voice  (2.0s take)")) << title;
 
         // The next take within the same second gets a name of its own.
@@ -161,8 +161,8 @@ TEST (VoiceTakes, APreviewNeverStartsATakeAndSwitchingTakesOffClosesOne)
         editor.setRecordTakesOnPlay (false);
         tick.run ();
         EXPECT_FALSE (recorder.isRecordingTake ());
-        EXPECT_TRUE (editor.getRoll ().getNoticeTitle ().startsWith ("Take saved: take_"))
-            << editor.getRoll ().getNoticeTitle ();
+        EXPECT_TRUE (editor.getRoll ().notices.title ().startsWith ("Take saved: take_"))
+            << editor.getRoll ().notices.title ();
         processor->stopOwnTransport ();
     }
     folder.deleteRecursively ();
@@ -286,7 +286,7 @@ TEST (MidiFirstRun, TheFirstStandaloneTickSwitchesTheControllersOnOnce)
         EXPECT_EQ (controllers->on, juce::StringArray ({"k1", "p1"}));
         EXPECT_EQ (processor->getOpenMidiInputs (), juce::StringArray ({"k1", "p1"}));
         EXPECT_TRUE (settings.midiInputsChosen);
-        EXPECT_EQ (editor.getRoll ().getNoticeTitle (), "2 MIDI inputs enabled");
+        EXPECT_EQ (editor.getRoll ().notices.title (), "2 MIDI inputs enabled");
         controllers->on.clear ();
         editor.getTick ().run ();
         EXPECT_TRUE (controllers->on.isEmpty ()) << "once per window";
@@ -414,7 +414,7 @@ TEST (VoiceTakes, TriggerHitsLandWhereTheirOnsetsWereHeardInTheTake)
         ASSERT_EQ (starts.size (), 3u);
         for (size_t i = 0; i < 3; ++i)
             EXPECT_NEAR (starts[i], 1.0 + (double) i, 0.012) << "hit " << i << ": within a hop of its onset";
-        EXPECT_EQ (editor.getRoll ().getNoticeTitle (), "3 trigger hits placed");
+        EXPECT_EQ (editor.getRoll ().notices.title (), "3 trigger hits placed");
     }
     folder.deleteRecursively ();
 }
@@ -446,10 +446,10 @@ TEST (VoiceTakes, ATakeWhoseDiskFellBehindSaysHowMuchItsFileLost)
         processor->stopOwnTransport ();
         tick.run ();
         ASSERT_FALSE (recorder.isRecordingTake ());
-        EXPECT_EQ (editor.getRoll ().getNoticeTitle (), voicetakes::fileDroppedNoticeTitle (54 * 480, 48000.0));
-        EXPECT_TRUE (editor.getRoll ().getNoticeTitle ().startsWith ("Take file dropped 540"))
-            << editor.getRoll ().getNoticeTitle ();
-        EXPECT_TRUE (editor.getRoll ().getNoticeDetail ().startsWith ("The disk could not keep up"));
+        EXPECT_EQ (editor.getRoll ().notices.title (), voicetakes::fileDroppedNoticeTitle (54 * 480, 48000.0));
+        EXPECT_TRUE (editor.getRoll ().notices.title ().startsWith ("Take file dropped 540"))
+            << editor.getRoll ().notices.title ();
+        EXPECT_TRUE (editor.getRoll ().notices.detail ().startsWith ("The disk could not keep up"));
     }
     folder.deleteRecursively ();
 }
@@ -505,8 +505,8 @@ TEST (VoiceTakes, ATakeThatCannotStartDisarmsExplainsAndDoesNotRetry)
         processor->startOwnTransport (0.0);
         tick.run ();
         EXPECT_FALSE (processor->getInputRecorder ().isRecordingTake ());
-        EXPECT_TRUE (editor.getRoll ().getNoticeTitle ().startsWith ("Audio record failed: "))
-            << editor.getRoll ().getNoticeTitle ();
+        EXPECT_TRUE (editor.getRoll ().notices.title ().startsWith ("Audio record failed: "))
+            << editor.getRoll ().notices.title ();
         EXPECT_FALSE (processor->recordArmed.load ());
         EXPECT_FALSE (editor.getHeader ().recordButton.armed);
         EXPECT_FALSE (editor.isRecordingTakesOnPlay ()) << "no second attempt on the next tick";
@@ -523,7 +523,7 @@ TEST (VoiceTakes, TheOwnOutputHeardAtTheVoiceInputIsAnnouncedThenLeftQuietFor20C
     auto& tick = editor.getTick ();
     auto& roll = editor.getRoll ();
     tick.checkFeedbackLoop ();
-    EXPECT_NE (roll.getNoticeTitle (), "Audio feedback loop detected") << "no history, no notice";
+    EXPECT_NE (roll.notices.title (), "Audio feedback loop detected") << "no history, no notice";
     juce::Random random (3);
     std::vector<float> block (512);
     for (int b = 0; b < 200; ++b)
@@ -534,13 +534,13 @@ TEST (VoiceTakes, TheOwnOutputHeardAtTheVoiceInputIsAnnouncedThenLeftQuietFor20C
         processor.feedbackWatch.endBlock (block.data (), 512);
     }
     tick.checkFeedbackLoop ();
-    EXPECT_EQ (roll.getNoticeTitle (), "Audio feedback loop detected");
+    EXPECT_EQ (roll.notices.title (), "Audio feedback loop detected");
     roll.showNotice ("Something else", {}, 0.0f);
     for (int check = 1; check < EditorTick::feedbackCooldownChecks; ++check)
         tick.checkFeedbackLoop ();
-    EXPECT_EQ (roll.getNoticeTitle (), "Something else") << "quiet for 20 checks";
+    EXPECT_EQ (roll.notices.title (), "Something else") << "quiet for 20 checks";
     tick.checkFeedbackLoop ();
-    EXPECT_EQ (roll.getNoticeTitle (), "Audio feedback loop detected") << "the loop goes on: again";
+    EXPECT_EQ (roll.notices.title (), "Audio feedback loop detected") << "the loop goes on: again";
 }
 
 TEST (VoiceTakes, APluginTakeCapturesWhileTheHostRecordsAndClosesWhenItStops)
@@ -563,7 +563,7 @@ TEST (VoiceTakes, APluginTakeCapturesWhileTheHostRecordsAndClosesWhenItStops)
     processor.hostRecordingView = false;
     tick.run ();
     EXPECT_FALSE (recorder.isCapturingFrames ()) << "closed at once";
-    EXPECT_NE (editor.getRoll ().getNoticeTitle (), "Voice take closed - transport stopped");
+    EXPECT_NE (editor.getRoll ().notices.title (), "Voice take closed - transport stopped");
     processor.stopOwnTransport ();
     editor.checkVoiceInput (false, false);
 }

@@ -557,8 +557,8 @@ TEST_F (ChromeFixture, QuickActionsRunTheToolsOnTheSelection)
 
     roll.rollView.selectedNoteIds = {a};
     bar.runQuickAction (3);
-    EXPECT_TRUE (roll.isNoticeVisible ());
-    EXPECT_EQ (roll.getNoticeDetail (), "Select two or more notes to join them.");
+    EXPECT_TRUE (roll.notices.isVisible ());
+    EXPECT_EQ (roll.notices.detail (), "Select two or more notes to join them.");
     EXPECT_EQ (sequence.getNoteCount (), 2);
 
     roll.rollView.selectedNoteIds = {a, b};
@@ -1025,19 +1025,19 @@ TEST_F (ChromeFixture, AltOnTheNextNotesHeadJoinsItToTheNoteWhoseLastPointIsSele
             EXPECT_EQ (sequence.getUndoPushCount (), undos + 1);
             EXPECT_EQ (roll.rollView.selectedNoteIds.size (), 1u);
             EXPECT_TRUE (roll.rollView.selectedPoints.empty ());
-            EXPECT_EQ (roll.getToastText (), c.toast);
+            EXPECT_EQ (roll.notices.toastText (), c.toast);
             EXPECT_EQ (roll.followNoteId, *roll.rollView.selectedNoteIds.begin ())
                 << "the camera follows the joined note";
         }
         else if (juce::String (c.toast).isNotEmpty ())
         {
             EXPECT_EQ (sequence.getNoteCount (), 2);
-            EXPECT_EQ (roll.getToastText (), c.toast);
+            EXPECT_EQ (roll.notices.toastText (), c.toast);
         }
         else
         {
             EXPECT_EQ (sequence.getNoteCount (), 2) << "beyond the head the press goes on";
-            EXPECT_NE (roll.getToastText (), "Joined");
+            EXPECT_NE (roll.notices.toastText (), "Joined");
         }
     }
 }
@@ -1097,7 +1097,7 @@ TEST_F (ChromeFixture, InTheLaneSubModesThePencilAddsAndDragsLanePointsAndDrawsN
     EXPECT_EQ (roll.rollView.selectedNoteIds.count (b), 1u);
     click (juce::Point<float> (g.beatToX (12.0), 300.0f));
     EXPECT_EQ (sequence.getNoteCount (), 2);
-    EXPECT_EQ (roll.getNoticeTitle (), "Switch to Pitch mode to place notes");
+    EXPECT_EQ (roll.notices.title (), "Switch to Pitch mode to place notes");
     clicks.pencilSubMode = 0;
 }
 

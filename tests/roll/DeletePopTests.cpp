@@ -50,11 +50,11 @@ TEST_F (PopFixture, SixtyFourNotesPopAndSixtyFiveDoNot)
 {
     auto ids = addNotes (65);
     roll.spawnDeletePop (ids);
-    EXPECT_TRUE (roll.getDeletePops ().empty ()) << "a mass delete is not animated";
+    EXPECT_TRUE (roll.rollView.deletePops.empty ()) << "a mass delete is not animated";
 
     ids.pop_back ();
     roll.spawnDeletePop (ids);
-    EXPECT_EQ (roll.getDeletePops ().size (), 64u);
+    EXPECT_EQ (roll.rollView.deletePops.size (), 64u);
 }
 
 TEST_F (PopFixture, AChordPopsLowestFirstTwelveMillisecondsApart)
@@ -69,7 +69,7 @@ TEST_F (PopFixture, AChordPopsLowestFirstTwelveMillisecondsApart)
         ids.push_back (n.id);
 
     roll.spawnDeletePop (ids);
-    const auto& pops = roll.getDeletePops ();
+    const auto& pops = roll.rollView.deletePops;
     ASSERT_EQ (pops.size (), 3u);
     const double pitches[] = {60.0, 64.0, 67.0};
     for (size_t i = 0; i < 3; ++i)
@@ -99,11 +99,11 @@ TEST_F (PopFixture, NothingPopsWithTheAnimationOffOrWhenHidden)
     settings.deleteAnimation = false;
     roll.spawnDeletePop (ids);
     settings.deleteAnimation = before;
-    EXPECT_TRUE (roll.getDeletePops ().empty ());
+    EXPECT_TRUE (roll.rollView.deletePops.empty ());
 
     roll.tick.assumeShowing = false; // never put on screen
     roll.spawnDeletePop (ids);
-    EXPECT_TRUE (roll.getDeletePops ().empty ());
+    EXPECT_TRUE (roll.rollView.deletePops.empty ());
 }
 
 TEST_F (PopFixture, ACraftedSelectionStaysInsideThePixelBudgets)
@@ -115,7 +115,7 @@ TEST_F (PopFixture, ACraftedSelectionStaysInsideThePixelBudgets)
     roll.spawnDeletePop (ids);
 
     double total = 0.0;
-    for (const auto& pop : roll.getDeletePops ())
+    for (const auto& pop : roll.rollView.deletePops)
     {
         const double pixels = (double) pop.snapshot.getWidth () * pop.snapshot.getHeight ();
         EXPECT_LE (pixels, deletePopNotePixels * 1.01);
@@ -132,21 +132,21 @@ TEST_F (PopFixture, AtMost128PopsLiveAndClearEmptiesThem)
         const auto ids = addNotes (60);
         roll.spawnDeletePop (ids);
     }
-    EXPECT_EQ (roll.getDeletePops ().size (), 128u);
+    EXPECT_EQ (roll.rollView.deletePops.size (), 128u);
     roll.clearDeletePops ();
-    EXPECT_TRUE (roll.getDeletePops ().empty ());
+    EXPECT_TRUE (roll.rollView.deletePops.empty ());
 }
 
 TEST_F (PopFixture, APopFollowsTheZoomOfTheGrid)
 {
     const auto ids = addNotes (1, 1.0);
     roll.spawnDeletePop (ids);
-    ASSERT_EQ (roll.getDeletePops ().size (), 1u);
-    const auto captured = roll.getDeletePops ()[0].lastRect;
+    ASSERT_EQ (roll.rollView.deletePops.size (), 1u);
+    const auto captured = roll.rollView.deletePops[0].lastRect;
     roll.setView (0.0f, 55.0f, 4.0f, 5.12f);
     clock += 10.0;
     roll.stepDeletePops ();
-    const auto moved = roll.getDeletePops ()[0].lastRect;
+    const auto moved = roll.rollView.deletePops[0].lastRect;
     EXPECT_NEAR (moved.getWidth (), captured.getWidth () * 2, 2);
 }
 
@@ -168,7 +168,7 @@ TEST_F (PopFixture, AHeaderUndoEndsThePopsOfTheNotesItBringsBack)
 {
     auto ids = addNotes (3);
     roll.spawnDeletePop (ids);
-    ASSERT_EQ (roll.getDeletePops ().size (), 3u);
+    ASSERT_EQ (roll.rollView.deletePops.size (), 3u);
     roll.syncGrooveFromModel (); // what the header runs after its undo and redo
-    EXPECT_TRUE (roll.getDeletePops ().empty ());
+    EXPECT_TRUE (roll.rollView.deletePops.empty ());
 }

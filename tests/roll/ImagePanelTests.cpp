@@ -217,7 +217,7 @@ TEST_F (ImagePanelFixture, DroppedPicturesDecodeOnAWorkerAndDamagedOnesChangeNot
     roll.filesDropped ({bad.getFullPathName ()}, 700, 300);
     waitForLoads ();
     EXPECT_EQ (view.backgroundImage.getWidth (), 64) << "a damaged picture keeps the one shown";
-    EXPECT_TRUE (roll.getToastText ().contains ("cut.png"));
+    EXPECT_TRUE (roll.notices.toastText ().contains ("cut.png"));
     dir.deleteRecursively ();
 }
 

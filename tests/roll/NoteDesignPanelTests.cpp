@@ -86,7 +86,7 @@ struct NoteDesignFixture : test::RollFixture
     void openOnTarget (bool custom = true)
     {
         roll.rollView.selectedNoteIds = {target, other};
-        roll.openNoteDesign (target);
+        roll.noteDesignPanel.openForNote (target);
         paintOnce ();
         if (custom && panel.design.useDefault)
             click (layout.useDefaultRow); // leave the default design
@@ -96,7 +96,7 @@ struct NoteDesignFixture : test::RollFixture
 
 TEST_F (NoteDesignFixture, OpeningFillsTheWorkingDesignFromTheNote)
 {
-    roll.openNoteDesign (target);
+    roll.noteDesignPanel.openForNote (target);
     const auto accent = Theme::get ().accent ();
     EXPECT_EQ (panel.design.colourA, accent.getARGB ()) << "a note without its own colours shows the accent";
     const juce::Colour b (panel.design.colourB);
@@ -113,7 +113,7 @@ TEST_F (NoteDesignFixture, OpeningFillsTheWorkingDesignFromTheNote)
                   n.colStops = {{0.0f, 0xff112233}, {0.4f, 0xffaa0000}, {1.0f, 0xff112233}};
                   n.desDef = false;
               });
-    roll.openNoteDesign (target);
+    roll.noteDesignPanel.openForNote (target);
     EXPECT_TRUE (panel.design.gradient) << "three stops make a gradient even with equal ends";
     ASSERT_EQ (panel.design.middleStops.size (), 1u);
     EXPECT_EQ (panel.design.middleStops[0].colour, 0xffaa0000u);
@@ -268,7 +268,7 @@ TEST_F (NoteDesignFixture, ColourByExpressionSections)
             return layout.presetGradientTiles.size () > 2 ? layout.presetGradientTiles[2] : juce::Rectangle<float> ();
         }));
     EXPECT_EQ (note (target).exprGrad, 2);
-    const auto presetStops = roll.getGradientPresets ()[2].stops;
+    const auto presetStops = roll.rollView.gradientPresets[2].stops;
     EXPECT_EQ (note (other).ExprGS.size (), presetStops.size ());
     const auto tile = reveal ([this] { return layout.presetGradientTiles[2]; });
     const auto image = paintOnce ();
@@ -386,7 +386,7 @@ TEST_F (NoteDesignFixture, SaveAsDefaultShowsSavedAndScrollIsClamped)
     EXPECT_EQ (d.colB, 0xfff87171u) << "a solid design saves A twice";
     EXPECT_TRUE (designSavedRecently ());
     EXPECT_FALSE (designSavedRecently (juce::Time::getMillisecondCounter () + 1600));
-    EXPECT_TRUE (roll.isNoticeVisible ());
+    EXPECT_TRUE (roll.notices.isVisible ());
 
     roll.setBounds (0, 0, 1200, 420);
     paintOnce ();
@@ -600,7 +600,7 @@ TEST (NoteDesignLifetime, ARollClosedWithTheCardOpenLeavesTheNotesTheirColours)
         PianoRollEditor roll (sequence);
         roll.setBounds (0, 0, 1200, 700);
         roll.syncFromModel ();
-        roll.openNoteDesign (id);
+        roll.noteDesignPanel.openForNote (id);
         roll.noteDesignPanel.design.useDefault = false;
         test::paintRoll (roll);
         const auto swatch = roll.noteDesignPanel.layout.quickSwatches[2];
@@ -740,7 +740,7 @@ TEST_F (NoteDesignFixture, ATypedFrequencyPastTheKeyboardKeepsItsNoteAndTheRollK
     // A new card reads the roll's range back.
     roll.closeNoteDesignPanel ();
     panel.design.pitchColourRangeMax = 0.0;
-    roll.openNoteDesign (target);
+    roll.noteDesignPanel.openForNote (target);
     EXPECT_NEAR (panel.design.pitchColourRangeMax, 12.0 * std::log2 (4000.0 / 440.0) + 69.0, 1e-9);
     EXPECT_TRUE (panel.design.pitchColourRangeGlobal);
     EXPECT_TRUE (panel.design.pitchColourRangeInHz);

@@ -149,7 +149,7 @@ TEST_F (NoteLaneFixture, HoldingAHandleTipLinksItsBrokenHandlesInOneUndoStep)
     EXPECT_DOUBLE_EQ (held.hix, -0.1);
     EXPECT_DOUBLE_EQ (held.hox, 0.1);
     EXPECT_DOUBLE_EQ (held.hoy, -0.2) << "mirrored from the held in-handle";
-    EXPECT_EQ (roll.getToastText (), "Handles linked");
+    EXPECT_EQ (roll.notices.toastText (), "Handles linked");
     pointer.release (tip);
     EXPECT_EQ (undoDepth (), undos + 1);
     sequence.undo ();

@@ -65,9 +65,9 @@ TEST_F (BenchFixture, TargetsAreNotesAPressLandsOnTakenInTurn)
     // Step 5 on tick 16 asks for targets 6, 7 and 8: with two notes the burst holds two ids.
     roll.tick.assumeShowing = true; // pops are made only for a roll on screen
     roll.benchSteps.runBenchStep (5, 16);
-    EXPECT_EQ (roll.getDeletePops ().size (), 2u);
+    EXPECT_EQ (roll.rollView.deletePops.size (), 2u);
     roll.benchSteps.finishBenchRun (5);
-    EXPECT_TRUE (roll.getDeletePops ().empty ());
+    EXPECT_TRUE (roll.rollView.deletePops.empty ());
     EXPECT_EQ (sequence.getNoteCount (), 2) << "the effect only";
 }
 

@@ -169,12 +169,12 @@ TEST_F (ClickFixture, EachPressReachesTheStageThatOwnsIt)
     const auto closeBox = at (3.0, 62.0);
     roll.painter.painted.noticeClose = juce::Rectangle<float> (closeBox.x - 5, closeBox.y - 5, 10, 10);
     click (closeBox, left);
-    EXPECT_FALSE (roll.isNoticeVisible ());
+    EXPECT_FALSE (roll.notices.isVisible ());
     EXPECT_EQ (sequence.getNoteCount (), 0) << "the notice's close box takes the press alone";
 
     click (at (2.0, 60.0), left.withFlags (Mods::ctrlModifier | Mods::shiftModifier | Mods::altModifier));
-    EXPECT_TRUE (roll.getToastText ().startsWith ("Paint probe: copied to clipboard + "));
-    EXPECT_TRUE (juce::File (roll.getToastText ().fromFirstOccurrenceOf (" + ", false, false)).existsAsFile ());
+    EXPECT_TRUE (roll.notices.toastText ().startsWith ("Paint probe: copied to clipboard + "));
+    EXPECT_TRUE (juce::File (roll.notices.toastText ().fromFirstOccurrenceOf (" + ", false, false)).existsAsFile ());
     EXPECT_EQ (sequence.getNoteCount (), 0) << "the paint probe edits nothing";
 
     press (at (2.0, 60.0), right.withFlags (Mods::altModifier));
@@ -190,7 +190,7 @@ TEST_F (ClickFixture, EachPressReachesTheStageThatOwnsIt)
 
     roll.getGeometry ().scrollX = -2.0f; // the view starts before bar 1
     click (at (-0.5, 60.0), left);
-    EXPECT_EQ (roll.getToastText (), "Before bar 1 - the song starts at the bright line");
+    EXPECT_EQ (roll.notices.toastText (), "Before bar 1 - the song starts at the bright line");
     EXPECT_EQ (sequence.getNoteCount (), 0);
     press (at (-0.5, 60.0), left.withFlags (Mods::ctrlModifier));
     EXPECT_EQ (roll.gestures.activeGesture, (int) GestureKind::boxSelect) << "Highlight Select may start there";
@@ -200,11 +200,11 @@ TEST_F (ClickFixture, EachPressReachesTheStageThatOwnsIt)
 
     roll.setView (0.0f, -10.0f, 2.0f, 5.12f); // rows above note 127 in view
     click ({roll.getGeometry ().beatToX (2.0), (float) roll.getGeometry ().headerHeight + 3.0f}, left);
-    EXPECT_EQ (roll.getToastText (), "Past the end of the keyboard - no notes out here");
+    EXPECT_EQ (roll.notices.toastText (), "Past the end of the keyboard - no notes out here");
     EXPECT_EQ (sequence.getNoteCount (), 0);
     roll.getGeometry ().scrollX = -2.0f; // before bar 1 and above the keyboard: the beat decides
     click ({roll.getGeometry ().beatToX (-0.5), (float) roll.getGeometry ().headerHeight + 3.0f}, left);
-    EXPECT_EQ (roll.getToastText (), "Before bar 1 - the song starts at the bright line");
+    EXPECT_EQ (roll.notices.toastText (), "Before bar 1 - the song starts at the bright line");
     EXPECT_EQ (sequence.getNoteCount (), 0);
 }
 
@@ -818,7 +818,7 @@ TEST_F (ClickFixture, HoldingAHandleTipLinksBrokenHandlesAndBreaksLinkedOnes)
         EXPECT_EQ (roll.rollView.hold.action, (int) HoldRing::none) << c.name << ": the hold is used up";
         if (c.brokenBefore)
         {
-            EXPECT_EQ (roll.getToastText (), "Handles linked") << c.name;
+            EXPECT_EQ (roll.notices.toastText (), "Handles linked") << c.name;
             const double keptX = c.inSide ? before.hix : before.hox, keptY = c.inSide ? before.hiy : before.hoy;
             EXPECT_DOUBLE_EQ (c.inSide ? held.hix : held.hox, keptX) << c.name << ": the held side stays";
             EXPECT_DOUBLE_EQ (c.inSide ? held.hox : held.hix, -keptX) << c.name << ": the other mirrors it";
@@ -826,7 +826,7 @@ TEST_F (ClickFixture, HoldingAHandleTipLinksBrokenHandlesAndBreaksLinkedOnes)
         }
         else
         {
-            EXPECT_EQ (roll.getToastText (), "Handles independent") << c.name;
+            EXPECT_EQ (roll.notices.toastText (), "Handles independent") << c.name;
             EXPECT_EQ (std::tie (held.hix, held.hiy, held.hox, held.hoy),
                        std::tie (before.hix, before.hiy, before.hox, before.hoy))
                 << c.name << ": breaking moves nothing";

@@ -31,7 +31,7 @@ struct ComponentFixture : test::RollFixture
     {
         for (int i = 0; i < times; ++i)
         {
-            roll.tick.bottomPanelAnimMs -= (juce::uint32) PianoRollEditor::tickIntervalMs;
+            roll.tick.bottomPanelAnimMs -= (juce::uint32) RollTick::intervalMs;
             roll.timerCallback ();
         }
     }
@@ -74,8 +74,8 @@ TEST_F (ComponentFixture, TheRollIsBuiltWithItsTickPresetsAndDropTarget)
     EXPECT_EQ (presets[5].stops.size (), 2u);
     EXPECT_EQ (presets[6].name, "Rainbow");
     EXPECT_EQ (presets[6].stops.size (), 7u);
-    EXPECT_EQ (gradientPreset (roll.getGradientPresets (), 7).name, "Thermal");
-    EXPECT_EQ (gradientPreset (roll.getGradientPresets (), 99).name, presets[0].name); // out of range: the first
+    EXPECT_EQ (gradientPreset (roll.rollView.gradientPresets, 7).name, "Thermal");
+    EXPECT_EQ (gradientPreset (roll.rollView.gradientPresets, 99).name, presets[0].name); // out of range: the first
 }
 
 TEST_F (ComponentFixture, ThePlayheadPictureComesOnlyFromThePlayheadFolder)
@@ -137,7 +137,7 @@ TEST_F (ComponentFixture, TheTickFollowsTheModelAndStopsWhenIdle)
     roll.tick.linkMessage = "Linked";
     roll.tick.linkMessageAlpha = 0.06f;
     roll.getGeometry ().expressionPanelOpen = true; // the bottom panel slides in
-    roll.restartTick ();
+    roll.tick.restart ();
     EXPECT_TRUE (roll.isTimerRunning ());
     tick (2);
     EXPECT_FALSE (roll.tick.linkMessage.isEmpty ()) << "the message fades over three ticks";
@@ -172,7 +172,7 @@ TEST_F (ComponentFixture, TheTickCompletesHoldsAndLongPresses)
     EXPECT_FALSE (n.PP[0].broken);
     EXPECT_DOUBLE_EQ (n.PP[0].hix, -0.1);
     EXPECT_DOUBLE_EQ (n.PP[0].hiy, -0.5);
-    EXPECT_EQ (roll.getToastText (), "Handles linked");
+    EXPECT_EQ (roll.notices.toastText (), "Handles linked");
     EXPECT_EQ (roll.rollView.hold.action, 0);
 
     // Held again: the handles part.
@@ -181,7 +181,7 @@ TEST_F (ComponentFixture, TheTickCompletesHoldsAndLongPresses)
     tick ();
     ASSERT_TRUE (sequence.getNote (id, n));
     EXPECT_TRUE (n.PP[0].broken);
-    EXPECT_EQ (roll.getToastText (), "Handles independent");
+    EXPECT_EQ (roll.notices.toastText (), "Handles independent");
 
     // A hold that has not lasted 400 ms waits.
     roll.rollView.hold.action = 1;
@@ -213,7 +213,7 @@ TEST_F (ComponentFixture, TheTickTellsTheProcessorTheSoloCountAndTheHeldKeys)
     sequence.addNote (noteOf (62, 1.0, 1.0).soloed ());
     processor.heldNoteView.lo = (juce::uint64) 1 << 60;
     processor.recordArmed = true;
-    roll.restartTick ();
+    roll.tick.restart ();
     tick (2); // the first copies the new notes, the second counts them
     EXPECT_EQ (processor.getSoloCount (), 2);
     EXPECT_EQ (roll.tick.heldInputNotes[0], (juce::uint64) 1 << 60);
@@ -390,7 +390,7 @@ TEST_F (ComponentFixture, TheNotesLayerShowsHoldsStacksGhostsAndPreviews)
     EXPECT_GT (tint.getBlue (), plain.getPixelAt (tx, ty).getBlue () + 10) << tint.toString ();
 
     roll.removeChildComponent (&panel);
-    roll.closeToolDialog (roll.toolWindows.lfoDialog);
+    roll.toolWindows.closeToolDialog (roll.toolWindows.lfoDialog);
 }
 
 TEST_F (ComponentFixture, TheRowCardDrawsItsControlsAndReportsItsChoice)

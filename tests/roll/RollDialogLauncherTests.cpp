@@ -82,7 +82,7 @@ TEST_F (LauncherFixture, KeyboardMidiOpensOnceAndNeverLeavesANoteHanging)
     EXPECT_EQ (held, 60);
     dialog->onOctaveChange (9);
     EXPECT_EQ (keys.computerKeyboardOctave, 8);
-    EXPECT_EQ (roll.getKeyboardOctave (), 8) << "the view state saves the same octave";
+    EXPECT_EQ (roll.keyboardNotes.computerKeyboardOctave, 8) << "the view state saves the same octave";
     EXPECT_GE (noteOffs (held) + injectedNoteOffs (held), 1);
     EXPECT_TRUE (keys.heldKeyboardNotes.empty ());
     dialog->onOctaveChange (-1);
@@ -226,7 +226,7 @@ TEST_F (LauncherFixture, TuneRefusesAnEdoGridAndThePointsWindowTakesTheLowestPoi
     roll.setPitchDivision (19);
     launchers.showTuneDialog ();
     EXPECT_EQ (tuneDialog (), nullptr);
-    EXPECT_TRUE (roll.getToastText ().startsWith ("Tune works on the 12-note grid"));
+    EXPECT_TRUE (roll.notices.toastText ().startsWith ("Tune works on the 12-note grid"));
     roll.setPitchDivision (12);
 
     roll.rollView.selectedPoints = {{a, 0}, {a, 1}};

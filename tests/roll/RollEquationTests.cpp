@@ -59,7 +59,7 @@ TEST_F (EquationFixture, TheLoopSetsTheSpanAndPlaceIsOneStepThatSelectsTheNotes)
     EXPECT_EQ (undoDepth (), depth + 1);
     EXPECT_EQ (sequence.getNoteCount (), 16);
     EXPECT_EQ (roll.rollView.selectedNoteIds.size (), 16u);
-    EXPECT_EQ (roll.getToastText (), "Placed 16 notes from y = sin(x)");
+    EXPECT_EQ (roll.notices.toastText (), "Placed 16 notes from y = sin(x)");
     EXPECT_EQ (panel (), nullptr);
     sequence.undo ();
     EXPECT_EQ (sequence.getNoteCount (), 0) << "one undo removes them all";
@@ -72,7 +72,7 @@ TEST_F (EquationFixture, AFailingEquationKeepsThePanelAndCancelRemembers)
     type (p->editor, "y = (");
     EXPECT_FALSE (p->previewError.isEmpty ());
     EXPECT_TRUE (equationtool::placeEquationNotes (roll).empty ());
-    EXPECT_EQ (roll.getToastText (), p->previewError);
+    EXPECT_EQ (roll.notices.toastText (), p->previewError);
     EXPECT_NE (panel (), nullptr);
     EXPECT_EQ (sequence.getNoteCount (), 0);
 
@@ -235,12 +235,12 @@ TEST_F (EquationFixture, ThePanelOpensBesideTheNoteAreasRightEdgeAndInsideTheRol
     p->settings.lengthBeats = 0.5;
     equationtool::refreshEquationPreview (roll);
     ASSERT_EQ (equationtool::placeEquationNotes (roll).size (), 1u);
-    EXPECT_EQ (roll.getToastText (), "Placed 1 note from y = sin(x)");
+    EXPECT_EQ (roll.notices.toastText (), "Placed 1 note from y = sin(x)");
 
     equationtool::showEquationDialog (roll);
     type (panel ()->editor, "");
     EXPECT_TRUE (equationtool::placeEquationNotes (roll).empty ());
-    EXPECT_FALSE (roll.getToastText ().isEmpty ());
+    EXPECT_FALSE (roll.notices.toastText ().isEmpty ());
     EXPECT_NE (panel (), nullptr) << "nothing placed: the panel stays";
     EXPECT_EQ (sequence.getNoteCount (), 1);
 }

@@ -62,8 +62,8 @@ TEST_F (ExpressionPanelFixture, OpeningNeedsNotesAndTakesTheFocusedOne)
     roll.rollView.focusedNoteId = -1;
     panel.showExpressionPanel ();
     EXPECT_FALSE (panel.isOpen ());
-    EXPECT_EQ (roll.getNoticeTitle (), "Expression");
-    EXPECT_EQ (roll.getNoticeDetail (), "Select notes first: the panel shapes the notes it opens on.");
+    EXPECT_EQ (roll.notices.title (), "Expression");
+    EXPECT_EQ (roll.notices.detail (), "Select notes first: the panel shapes the notes it opens on.");
 
     roll.rollView.focusedNoteId = id;
     panel.showExpressionPanel ();
@@ -152,8 +152,8 @@ TEST_F (ExpressionPanelFixture, TheLanePanelsTabChoosesTheLaneAndSwitchesAreRefu
 
     panel.exprPanel->typeDepth ("20");
     EXPECT_FALSE (panel.switchExpressionLane (0));
-    EXPECT_EQ (roll.getNoticeTitle (), "Expression: Velocity has unapplied changes");
-    EXPECT_EQ (roll.getNoticeDetail (), "Apply or Cancel to shape another lane.");
+    EXPECT_EQ (roll.notices.title (), "Expression: Velocity has unapplied changes");
+    EXPECT_EQ (roll.notices.detail (), "Apply or Cancel to shape another lane.");
 
     panel.exprPanel->hasUnappliedChanges = false;
     EXPECT_TRUE (panel.switchExpressionLane (1));
@@ -297,7 +297,7 @@ TEST_F (ExpressionPanelFixture, TheGroupMenuListsOtherGroupsAndJoinTakesTheSelec
     EXPECT_EQ (items.joinIntoString ("|"), "Group 2=2|Group 7=7");
     ASSERT_TRUE (picked != nullptr);
     picked (2);
-    EXPECT_EQ (roll.getNoticeTitle (), "Joined Group 2");
+    EXPECT_EQ (roll.notices.title (), "Joined Group 2");
     EXPECT_EQ (panel.exprPanel->spec.ln, 1);
     EXPECT_EQ (layersOf (loose).trim (), layersOf (a).trim ());
     EXPECT_EQ (undoSteps (), steps + 1);

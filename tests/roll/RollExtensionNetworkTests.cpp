@@ -176,7 +176,7 @@ TEST_F (NetworkTest, TheOnlineListIsFetchedCachedAndItsReleaseInstallsForReview)
     library.runCardAction (0);
     EXPECT_TRUE (library.downloadingIds.contains ("beat"));
     library.runCardAction (0); // a second press while the first runs does nothing
-    EXPECT_EQ (roll.getToastText (), "Downloading Beat 2...");
+    EXPECT_EQ (roll.notices.toastText (), "Downloading Beat 2...");
     ASSERT_TRUE (pumpUntil ([&] { return roll.extensions.getPage (RollExtensions::Page::review) != nullptr; }))
         << roll.rollView.notice.title << " / " << roll.rollView.notice.detail;
     EXPECT_TRUE (library.downloadingIds.isEmpty ());

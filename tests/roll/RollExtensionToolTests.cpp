@@ -224,7 +224,7 @@ TEST_F (RollExtensionFixtureTest, TheReviewPageTurnsAnExtensionOnAndRefusesAChan
     page = dynamic_cast<ReviewExtensionPanel*> (roll.extensions.getPage (RollExtensions::Page::review));
     ASSERT_NE (page, nullptr);
     page->getTurnOnButton ().onClick ();
-    EXPECT_EQ (roll.getToastText (), "rev tools is on - its tools are in File > Extensions");
+    EXPECT_EQ (roll.notices.toastText (), "rev tools is on - its tools are in File > Extensions");
     pump ();
     EXPECT_EQ (roll.extensions.registry ()->loaded.size (), 1u);
     EXPECT_EQ (roll.rollView.notice.title, "rev tools: ran") << "opened after Turn On: its one command ran";
@@ -238,7 +238,7 @@ TEST_F (RollExtensionFixtureTest, AboutAndTurnOffComeFromTheMenuIds)
     EXPECT_NE (dynamic_cast<AboutExtensionsPanel*> (roll.extensions.getPage (RollExtensions::Page::about)), nullptr);
     EXPECT_TRUE (roll.handleExtensionMenuCommand (31501)) << "past the list: handled, nothing happens";
     roll.handleExtensionMenuCommand (31500);
-    EXPECT_EQ (roll.getToastText (), "off tools is off - it's listed for review if you want it back");
+    EXPECT_EQ (roll.notices.toastText (), "off tools is off - it's listed for review if you want it back");
     EXPECT_TRUE (roll.extensions.registry ()->loaded.empty ());
     EXPECT_EQ (roll.extensions.registry ()->review.size (), 1u);
     roll.closeExtensionUi ();
@@ -256,13 +256,13 @@ TEST_F (RollExtensionFixtureTest, AShortcutKeyBindsOneEntryOnly)
     EXPECT_EQ (capture->getBounds (), roll.getLocalBounds ());
     const juce::KeyPress key ('k', juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::altModifier, 0);
     capture->keyPressed (key);
-    EXPECT_TRUE (roll.getToastText ().startsWith ("Shortcut set: ")) << roll.getToastText ();
+    EXPECT_TRUE (roll.notices.toastText ().startsWith ("Shortcut set: ")) << roll.notices.toastText ();
     roll.extensions.setToolShortcut ("keys/b", key.getTextDescription ());
     const auto shortcuts = loadLibraryState ()["shortcuts"];
     EXPECT_FALSE (shortcuts.hasProperty ("keys/a")) << "one key press binds one entry";
     EXPECT_EQ (shortcuts["keys/b"].toString (), key.getTextDescription ());
     roll.extensions.setToolShortcut ("keys/b", {});
-    EXPECT_EQ (roll.getToastText (), "Shortcut removed");
+    EXPECT_EQ (roll.notices.toastText (), "Shortcut removed");
     juce::MessageManager::getInstance ()->runDispatchLoopUntil (600);
     EXPECT_EQ (roll.extensions.getPage (RollExtensions::Page::shortcut), nullptr) << "the overlay closes itself";
 }
@@ -400,7 +400,7 @@ TEST_F (RollExtensionFixtureTest, AZipInstallAsksBeforeReplacingAndKeepsAReviewe
     EXPECT_EQ (dialog->getTitle (), "Reinstall Beat 2?");
     dialog->onResult (true);
     pump ();
-    EXPECT_EQ (roll.getToastText (), "Beat is already installed with these files");
+    EXPECT_EQ (roll.notices.toastText (), "Beat is already installed with these files");
 
     const auto newer = zipOf ("beat-3.zip", beatManifest ("3"), beatScript + juce::String ("// 3"));
     library.installExtensionFromZip (newer, false, {});
@@ -478,7 +478,7 @@ TEST_F (RollExtensionFixtureTest, ResultKeysBeyondTheNotesSetTheKeyRowsAndClipbo
     roll.reloadExtensions (false);
     const auto undos = sequence.getUndoPushCount ();
     roll.runExtensionEntry (0, 0);
-    EXPECT_EQ (roll.getToastText (), "extras tools: key, 1 row, copied to the clipboard");
+    EXPECT_EQ (roll.notices.toastText (), "extras tools: key, 1 row, copied to the clipboard");
     EXPECT_EQ (roll.getScale ().root, 11);
     EXPECT_EQ (roll.getScale ().mode, 2);
     EXPECT_TRUE (roll.getScale ().highlight);

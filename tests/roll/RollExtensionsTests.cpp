@@ -46,7 +46,7 @@ TEST_F (RollExtensionsTest, ANewExtensionRunsNothingUntilItIsTurnedOn)
     RollExtensionFixture::trustAll ();
     roll.handleExtensionMenuCommand (30999); // Reload Extensions
     EXPECT_EQ (roll.extensions.registry ()->loaded.size (), 1u);
-    EXPECT_EQ (roll.getToastText (), "Extensions reloaded: 1 loaded");
+    EXPECT_EQ (roll.notices.toastText (), "Extensions reloaded: 1 loaded");
 }
 
 TEST_F (RollExtensionsTest, ACommandFromThePuzzleButtonIsOneUndoStep)
@@ -74,7 +74,7 @@ TEST_F (RollExtensionsTest, ACommandFromThePuzzleButtonIsOneUndoStep)
     EXPECT_EQ (sequence.getNoteCount (), 3);
     EXPECT_EQ (sequence.getUndoPushCount (), undoBefore + 1);
     EXPECT_EQ (roll.rollView.selectedNoteIds.size (), 1u); // the added note
-    EXPECT_EQ (roll.getToastText (), "octave tools: 3 notes changed");
+    EXPECT_EQ (roll.notices.toastText (), "octave tools: 3 notes changed");
 
     sequence.undo ();
     EXPECT_EQ (sequence.getNoteCount (), 2);

@@ -134,8 +134,8 @@ TEST_F (DropFixture, MidiDropsLandByOctavesAtTheDropPointAsOneUndoStep)
         const auto& first = dropped[0];
         EXPECT_NEAR (first.start, c.firstStart, 1e-9) << c.row;
         EXPECT_EQ (first.nn, c.firstNote) << c.row;
-        EXPECT_EQ (roll.getNoticeTitle (), "3 notes imported, 1 with MPE expression");
-        EXPECT_EQ (roll.getNoticeDetail (), "Pitch bend read at +/-12 st");
+        EXPECT_EQ (roll.notices.title (), "3 notes imported, 1 with MPE expression");
+        EXPECT_EQ (roll.notices.detail (), "Pitch bend read at +/-12 st");
         sequence.undo ();
         EXPECT_EQ (sequence.getNoteCount (), 1) << "one undo removes the whole drop";
     }
@@ -214,7 +214,7 @@ TEST_F (DropFixture, MpeAndNotesListsImportTheirShortKeys)
     EXPECT_FALSE (notes[0].PP.empty ());
     for (const auto& p : notes[0].PressP)
         EXPECT_NE (p.v, 0.9) << "pressure stays at its default";
-    EXPECT_FALSE (roll.isNoticeVisible ()) << "an MPE drop shows no notice";
+    EXPECT_FALSE (roll.notices.isVisible ()) << "an MPE drop shows no notice";
 
     sequence.clear ();
     dropAt ({notesList.getFullPathName ()}, 3.0, 64);

@@ -109,7 +109,7 @@ TEST_F (FreeTransformFixture, StartingLaysABoxOverTheSelectionAndTakesOneUndoSte
     key ('T', juce::ModifierKeys::ctrlModifier, 't');
     EXPECT_FALSE (ft.isActive ());
     EXPECT_EQ (undoDepth (), depth + 1);
-    EXPECT_EQ (roll.getToastText (), "Select notes first - Free Transform works on a selection");
+    EXPECT_EQ (roll.notices.toastText (), "Select notes first - Free Transform works on a selection");
 }
 
 TEST_F (FreeTransformFixture, ANodeDragWarpsTheNotesAndCancelRestoresThemExactly)

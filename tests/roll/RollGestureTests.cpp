@@ -282,7 +282,7 @@ TEST_F (GestureFixture, ShiftAtTheFirstResizeEventStretchesForTheWholeDrag)
     pointer.press (from);
     pointer.setModifiers (juce::ModifierKeys::shiftModifier);
     pointer.dragTo (from + beats (0.5, 0.0));
-    EXPECT_EQ (roll.getNoticeTitle (), "Resize: Stretch");
+    EXPECT_EQ (roll.notices.title (), "Resize: Stretch");
     pointer.setModifiers ({});
     pointer.dragTo (from + beats (1.0, 0.0));
     pointer.release ();

@@ -425,7 +425,7 @@ TEST_F (HelperFixture, TheKeysColumnFitsTheLongestRowName)
     // A name far wider than any window (a damaged sketch, a pasted text) stops at the limit.
     roll.rowCard.customNoteSettings[43] = {juce::String::repeatedString ("Crash cymbal ", 2000), false, 0xff22c55eu};
     roll.updateKeysWidth ();
-    EXPECT_EQ (roll.getKeysWidth (), PianoRollEditor::keysWidthForNamesMax);
+    EXPECT_EQ (roll.getKeysWidth (), RollGeometry::keysWidthForNamesMax);
     roll.rowCard.customNoteSettings.erase (43);
 
     settings.pianoKeyUserWidth = 90; // the width the user dragged wins

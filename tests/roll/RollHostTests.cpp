@@ -20,7 +20,7 @@ struct HostFixture : test::RollFixture
 
     void tick ()
     {
-        roll.tick.bottomPanelAnimMs -= (juce::uint32) PianoRollEditor::tickIntervalMs;
+        roll.tick.bottomPanelAnimMs -= (juce::uint32) RollTick::intervalMs;
         roll.timerCallback ();
     }
 };
@@ -42,7 +42,7 @@ TEST_F (HostFixture, TheTickTellsTheHostWhatTheRollKnowsAndReadsWhatItHolds)
     EXPECT_FALSE (roll.isTimerRunning ()) << "idle";
     host.armed = true;
     host.heldNotes = {(juce::uint64) 1 << 62, (juce::uint64) 1 << 3};
-    roll.restartTick ();
+    roll.tick.restart ();
     tick ();
     EXPECT_TRUE (roll.panels.recArmPanelOpen);
     EXPECT_EQ (roll.tick.heldInputNotes, host.heldNotes);
@@ -177,5 +177,5 @@ TEST_F (HostFixture, TheHostsTimingFlagTimesThePaint)
     host.timing = true;
     paintOnce ();
     EXPECT_FALSE (roll.profile.stepTimes.empty ());
-    EXPECT_TRUE (roll.isTimingOn ());
+    EXPECT_TRUE (roll.tick.timingOn ());
 }

@@ -120,9 +120,9 @@ TEST_F (RhythmToolFixture, WhileOpenOtherToolsWaitUndoPausesAndEscapeCancels)
     EXPECT_EQ (window (), first) << "a second launch brings the open window forward";
 
     EXPECT_TRUE (roll.toolWindows.blockIfToolWindowOpen ("Join"));
-    EXPECT_EQ (roll.getNoticeTitle (), "Join waits while Rhythm is open");
+    EXPECT_EQ (roll.notices.title (), "Join waits while Rhythm is open");
     EXPECT_TRUE (roll.toolWindows.undoRedo (false));
-    EXPECT_EQ (roll.getToastText (), "Undo is paused while this window is open - Cancel to revert");
+    EXPECT_EQ (roll.notices.toastText (), "Undo is paused while this window is open - Cancel to revert");
     EXPECT_EQ (undoSteps (), 1u);
 
     EXPECT_TRUE (roll.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));

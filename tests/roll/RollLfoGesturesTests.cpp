@@ -45,7 +45,7 @@ struct LfoGestureFixture : test::RollNotesFixture
         paintOnce ();
     }
     PitchLfo lfo () { return note (id).LFO.at (0); }
-    LfoGeometry geo () const { return roll.lfoGeometry (); }
+    LfoGeometry geo () const { return roll.painter.lfoGeometry (); }
     const NoteData& cached () const { return *roll.findCachedNote (id); }
     void edit ()
     {

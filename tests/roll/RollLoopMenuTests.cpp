@@ -87,7 +87,7 @@ TEST_F (LoopMenuFixture, ARightClickOverBeatNineOffersBarThreeAndLoopsIt)
     EXPECT_DOUBLE_EQ (roll.rollView.loopRangeStart, 8.0);
     EXPECT_DOUBLE_EQ (roll.rollView.loopEndBeat, 12.0);
     EXPECT_TRUE (roll.rollView.loopRangeOn);
-    EXPECT_EQ (roll.getToastText (), "Loop 8.00 - 12.00 b");
+    EXPECT_EQ (roll.notices.toastText (), "Loop 8.00 - 12.00 b");
 
     roll.loopMenu.showLoopTriggerMenu ({xOf (9.0), 30.0f});
     EXPECT_EQ (items[2], "Disable loop");
@@ -97,7 +97,7 @@ TEST_F (LoopMenuFixture, ARightClickOverBeatNineOffersBarThreeAndLoopsIt)
     roll.loopMenu.showLoopTriggerMenu ({xOf (9.0), 30.0f});
     done (RollLoopMenu::clearLoop);
     EXPECT_LT (roll.rollView.loopEndBeat, 0.0);
-    EXPECT_EQ (roll.getToastText (), "Loop markers cleared");
+    EXPECT_EQ (roll.notices.toastText (), "Loop markers cleared");
 
     roll.loopMenu.setLoopRange (-3.0, 0.5);
     EXPECT_DOUBLE_EQ (roll.rollView.loopRangeStart, 0.0);
@@ -126,8 +126,8 @@ TEST_F (LoopMenuFixture, ASelectionBecomesATriggerCueOnTheFreeKey)
     EXPECT_TRUE (cue.enabled);
     EXPECT_TRUE (host.triggersOn);
     EXPECT_EQ (host.playback, PlaybackMode::trigger);
-    EXPECT_EQ (roll.getNoticeTitle (), "Trigger on " + name + ": bars 2 - 4");
-    EXPECT_EQ (roll.getNoticeDetail (), "Playback switched to TRIGGER - click AUTO to go back.");
+    EXPECT_EQ (roll.notices.title (), "Trigger on " + name + ": bars 2 - 4");
+    EXPECT_EQ (roll.notices.detail (), "Playback switched to TRIGGER - click AUTO to go back.");
 
     select (4.0, 4.0);
     EXPECT_FALSE (roll.loopMenu.makeTriggerFromSelection (51)) << "an empty selection";

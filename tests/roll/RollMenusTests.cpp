@@ -405,7 +405,7 @@ TEST_F (MenuFixture, PolishTakeAndTheKeyboardBannerReachTheirTools)
     const auto undos = sequence.getUndoPushCount ();
     roll.menus.handleNoteMenuResult (40, a);
     EXPECT_EQ (sequence.getUndoPushCount (), undos + 1) << "the selection's Polish Take is one step";
-    EXPECT_TRUE (roll.getToastText ().startsWith ("Polished")) << roll.getToastText ();
+    EXPECT_TRUE (roll.notices.toastText ().startsWith ("Polished")) << roll.notices.toastText ();
 
     roll.menus.requestLauncher ("Computer Keyboard MIDI");
     EXPECT_NE (roll.toolWindows.keyboardMidiDialog, nullptr) << "the banner opens the Keyboard MIDI dialog";

@@ -75,7 +75,7 @@ TEST_F (ModalFixture, StretchRefusesSlowTemposAndStretchesPastTheTimeline)
     paintOnce ();
     click (roll.settingsModals.stretch.stretchAndSetTempo);
     EXPECT_TRUE (stretches.empty ());
-    EXPECT_EQ (roll.getToastText (), "Stretch needs two tempos above 1 BPM");
+    EXPECT_EQ (roll.notices.toastText (), "Stretch needs two tempos above 1 BPM");
     EXPECT_FALSE (roll.menus.overlays.stretchToBpm) << "a rejected entry also closes";
 
     openStretch (1.0);
@@ -83,7 +83,7 @@ TEST_F (ModalFixture, StretchRefusesSlowTemposAndStretchesPastTheTimeline)
     paintOnce ();
     click (roll.settingsModals.stretch.stretch);
     EXPECT_TRUE (stretches.empty ()) << "beat 10 times ten million is past any timeline";
-    EXPECT_EQ (roll.getToastText (), "That stretch would push notes past the end of the timeline");
+    EXPECT_EQ (roll.notices.toastText (), "That stretch would push notes past the end of the timeline");
 
     openStretch (120.0);
     paintOnce ();

@@ -129,7 +129,7 @@ TEST_F (ActionFixture, PointDeleteKeepsEndPointsAndLfosFollowTheirAnchors)
         add (noteOf (64, 0.0, 4.0).withPitch ({pitchPoint (0.0, 0), pitchPoint (0.5, 1), pitchPoint (1.0, 0)}));
 
     roll.gestures.deletePitchPoints (a, 0);
-    EXPECT_EQ (roll.getToastText (), "End points define the note - delete the note instead");
+    EXPECT_EQ (roll.notices.toastText (), "End points define the note - delete the note instead");
     EXPECT_EQ (note (a).PP.size (), 6u);
 
     roll.gestures.deletePitchPoints (a, 2);
@@ -144,7 +144,7 @@ TEST_F (ActionFixture, PointDeleteKeepsEndPointsAndLfosFollowTheirAnchors)
     EXPECT_EQ (sequence.getUndoPushCount () - pushes, 1u) << "two notes, one undo step";
     EXPECT_EQ (note (a).PP.size (), 4u);
     EXPECT_EQ (note (b).PP.size (), 2u);
-    EXPECT_EQ (roll.getToastText (), "End points stay - they are the note's start and end");
+    EXPECT_EQ (roll.notices.toastText (), "End points stay - they are the note's start and end");
     EXPECT_TRUE (roll.rollView.selectedPoints.empty ());
 }
 
@@ -188,7 +188,7 @@ TEST_F (ActionFixture, SoloReplacesTheSoloSetAndClearsItWhenAllAreSolo)
     EXPECT_EQ (roll.gestures.soloMenuLabel (a), "Unsolo 2 notes");
     roll.gestures.toggleSolo (a);
     EXPECT_FALSE (note (a).solo || note (b).solo || note (c).solo);
-    EXPECT_EQ (roll.getToastText (), "Solo off");
+    EXPECT_EQ (roll.notices.toastText (), "Solo off");
     EXPECT_EQ (host.soloCount, 0);
 }
 

@@ -839,7 +839,7 @@ TEST_F (NoteMenuFixture, ScaleHighlightSnapsOrDeletesTheNotesOutsideTheKey)
     EXPECT_EQ (out.nn, 60) << "a tie goes to the root";
     ASSERT_TRUE (sequence.getNote (c, out));
     EXPECT_EQ (out.nn, 65) << "so does a tie between F and G: down, the note does not rise";
-    EXPECT_EQ (roll.getToastText (), "Snapped 2 notes to C major");
+    EXPECT_EQ (roll.notices.toastText (), "Snapped 2 notes to C major");
     EXPECT_EQ (undoDepth (), depth + 1);
 
     view.selectedNoteIds = {b};
@@ -1207,7 +1207,7 @@ TEST_F (NoteMenuFixture, DuplicatesSoloAndDesignItems)
     menu.runNoteMenuCommand (context, 62);
     EXPECT_EQ (undoDepth (), depth + 1);
     EXPECT_EQ (roll.getNotes ().size (), 2u);
-    EXPECT_EQ (roll.getToastText (), "Removed 1 duplicate note");
+    EXPECT_EQ (roll.notices.toastText (), "Removed 1 duplicate note");
     context = menu.makeContext (b, x, y);
     EXPECT_FALSE (context.hiddenDuplicates);
     EXPECT_EQ (findText (walk (menu.buildMenu (context)), "Remove duplicate notes"), nullptr);
@@ -1368,7 +1368,7 @@ TEST_F (NoteMenuFixture, WhileJoinSettingsPreviewsTheOtherToolsWaitAndItsApplyJo
     for (const auto& [launch, name] : tools)
     {
         (launchers.*launch) ();
-        EXPECT_EQ (roll.getNoticeTitle (), juce::String (name) + " waits while Join is open");
+        EXPECT_EQ (roll.notices.title (), juce::String (name) + " waits while Join is open");
     }
     EXPECT_EQ (roll.toolWindows.rampDialog, nullptr);
     EXPECT_EQ (roll.toolWindows.arpDialog, nullptr);

@@ -32,7 +32,7 @@ TEST_F (NoticeFixture, AHoldZeroNoticeFadesOutAfter182Ticks)
     EXPECT_NE (paintOnce ().getPixelAt (500, 300), background) << "the card darkens the centre";
 
     int ticks = 0;
-    while (roll.isNoticeVisible () && ticks < 1000)
+    while (roll.notices.isVisible () && ticks < 1000)
     {
         // The card drifts up 0.4 px a tick; its middle stays covered until the end.
         EXPECT_NE (paintOnce ().getPixelAt (500, 300 - (int) (0.4f * (float) ticks)), background) << ticks;
@@ -58,10 +58,10 @@ TEST_F (NoticeFixture, AHoldKeepsTheCardStillAndGivesItACloseBox)
     // The close box sits in the card's top-right corner; a click there hides the notice.
     const float cardRight = 500.0f + (520.0f + 40.0f) / 2.0f;
     const juce::Point<float> box (cardRight - 9.0f - 11.0f + 4.5f, 300.0f - 39.0f + 11.0f + 4.5f);
-    EXPECT_FALSE (roll.handleNoticeClick ({100.0f, 100.0f}));
-    EXPECT_TRUE (roll.handleNoticeClick (box));
+    EXPECT_FALSE (roll.notices.handleClick ({100.0f, 100.0f}));
+    EXPECT_TRUE (roll.notices.handleClick (box));
     EXPECT_EQ (paintOnce ().getPixelAt (500, 300), background);
-    EXPECT_FALSE (roll.handleNoticeClick (box)) << "a hidden notice has no close box";
+    EXPECT_FALSE (roll.notices.handleClick (box)) << "a hidden notice has no close box";
 }
 
 TEST_F (NoticeFixture, ANewNoticeReplacesAFadingOneAtFullOpacity)
@@ -72,9 +72,9 @@ TEST_F (NoticeFixture, ANewNoticeReplacesAFadingOneAtFullOpacity)
         roll.ageNotice ();
     EXPECT_NE (paintOnce ().getPixelAt (500, 300), fresh);
     roll.showNotice ("Two", "", -3.0f);
-    EXPECT_EQ (roll.getNoticeTitle (), "Two");
+    EXPECT_EQ (roll.notices.title (), "Two");
     EXPECT_EQ (paintOnce ().getPixelAt (500, 300), fresh);
-    EXPECT_FALSE (roll.handleNoticeClick ({500.0f + 280.0f - 15.5f, 300.0f - 23.5f}))
+    EXPECT_FALSE (roll.notices.handleClick ({500.0f + 280.0f - 15.5f, 300.0f - 23.5f}))
         << "a negative hold has no close box";
 }
 
@@ -97,8 +97,8 @@ TEST_F (NoticeFixture, FixedNoticesCarryTheirTexts)
     for (const auto& c : cases)
     {
         (roll.notices.*c.show) ();
-        EXPECT_EQ (roll.getNoticeTitle (), c.title);
-        EXPECT_EQ (roll.getNoticeDetail (), c.detail);
+        EXPECT_EQ (roll.notices.title (), c.title);
+        EXPECT_EQ (roll.notices.detail (), c.detail);
     }
 }
 
@@ -108,5 +108,5 @@ TEST_F (NoticeFixture, AToastLastsItsDurationAndIsEmptiedAfterwards)
     EXPECT_EQ (roll.notices.currentToast (), "Copied 3 notes");
     roll.showToast ("Pasted", 0);
     EXPECT_EQ (roll.notices.currentToast (), "");
-    EXPECT_EQ (roll.getToastText (), "") << "the first read after the end empties it";
+    EXPECT_EQ (roll.notices.toastText (), "") << "the first read after the end empties it";
 }

@@ -94,17 +94,17 @@ TEST_F (PitchOpsFixture, FlattenAndDeleteLfosTellWhatTheyDidAndSkipTheUndoStepWh
     const int plain = add (60, 0.0, 1.0);
     const auto depth = undoDepth ();
     runMenu (plain, 55);
-    EXPECT_EQ (roll.getToastText (), "No pitch points to remove");
+    EXPECT_EQ (roll.notices.toastText (), "No pitch points to remove");
     EXPECT_EQ (undoDepth (), depth);
 
     ops.deleteLfosOfNotes ({plain});
-    EXPECT_EQ (roll.getToastText (), "No LFOs on these notes");
+    EXPECT_EQ (roll.notices.toastText (), "No LFOs on these notes");
     EXPECT_EQ (undoDepth (), depth);
 
     const int a = add (62, 2.0, 1.0, curve ({{0.0, 0.0}, {1.0, 1.0}}));
     const int b = add (64, 4.0, 1.0, curve ({{0.0, 1.0}, {1.0, 0.0}}));
     ops.flattenNotes ({a, b, plain});
-    EXPECT_EQ (roll.getToastText (), "Flattened 2 notes");
+    EXPECT_EQ (roll.notices.toastText (), "Flattened 2 notes");
     EXPECT_EQ (undoDepth (), depth + 1);
     EXPECT_TRUE (note (a).PP.empty ());
     EXPECT_TRUE (note (b).PP.empty ());
@@ -148,13 +148,13 @@ TEST_F (PitchOpsFixture, PolishCountsTheNotesItPolished)
 
     roll.rollView.selectedNoteIds = {a, b, c};
     runMenu (a, 49);
-    EXPECT_EQ (roll.getToastText (), "Polished 2 of 3 notes: clean levels, easy glides");
+    EXPECT_EQ (roll.notices.toastText (), "Polished 2 of 3 notes: clean levels, easy glides");
     EXPECT_EQ (undoDepth (), depth + 1);
 
     // The clicked note that is not selected is polished alone.
     const int d = add (65, 6.0, 1.0, curve ({{0.0, 0.0}, {1.0, 2.0}}));
     runMenu (d, 49);
-    EXPECT_EQ (roll.getToastText (), "Nothing to polish on this note");
+    EXPECT_EQ (roll.notices.toastText (), "Nothing to polish on this note");
     EXPECT_EQ (undoDepth (), depth + 2); // always one step
 }
 
@@ -162,12 +162,12 @@ TEST_F (PitchOpsFixture, VibratoCaptureExplainsAMissWithTheClickedNotesSearch)
 {
     const int id = add (60, 0.0, 1.0, curve ({{0.0, 0.0}, {1.0, 0.5}}));
     runMenu (id, 48);
-    EXPECT_EQ (roll.getToastText (), "No capture: only 0 swings detected");
+    EXPECT_EQ (roll.notices.toastText (), "No capture: only 0 swings detected");
 
     const int other = add (62, 2.0, 1.0);
     roll.rollView.selectedNoteIds = {id, other};
     runMenu (id, 48);
-    EXPECT_EQ (roll.getToastText (), "No capture: no steady vibrato found on the selected notes");
+    EXPECT_EQ (roll.notices.toastText (), "No capture: no steady vibrato found on the selected notes");
 }
 
 TEST_F (PitchOpsFixture, VibratoOfSteadySwingsBecomesAnLfoAndAnEditRerendersIt)
@@ -179,8 +179,8 @@ TEST_F (PitchOpsFixture, VibratoOfSteadySwingsBecomesAnLfoAndAnEditRerendersIt)
     const int id = add (60, 0.0, 4.0, wave);
     runMenu (id, 48);
     const auto captured = note (id);
-    ASSERT_FALSE (captured.LFO.empty ()) << roll.getToastText ();
-    EXPECT_TRUE (roll.getToastText ().endsWith ("captured"));
+    ASSERT_FALSE (captured.LFO.empty ()) << roll.notices.toastText ();
+    EXPECT_TRUE (roll.notices.toastText ().endsWith ("captured"));
 
     // Raising the curve under the LFO moves the wave's ends with it once the note is refreshed.
     const double before = captured.LFO[0].p0;

@@ -51,7 +51,7 @@ TEST_F (RatioFixture, ApplyIsOneStepAndTheLinksHold)
     // Return applies the proposals as they stand; a second Return does nothing.
     EXPECT_TRUE (window ()->keyPressed (juce::KeyPress (juce::KeyPress::returnKey)));
     EXPECT_EQ (undoDepth (), depth + 1);
-    EXPECT_EQ (roll.getToastText (), "1 note tuned by ratio");
+    EXPECT_EQ (roll.notices.toastText (), "1 note tuned by ratio");
     EXPECT_FALSE (window () != nullptr && window ()->isVisible ());
     const auto fifth = note (g);
     EXPECT_EQ (fifth.jin, 3);
@@ -66,7 +66,7 @@ TEST_F (RatioFixture, ApplyIsOneStepAndTheLinksHold)
     window ()->cancel ();
 
     ratiotuning::clearRatioTuning (roll, {c, g});
-    EXPECT_EQ (roll.getToastText (), "1 note back to plain tuning (they keep their pitch)");
+    EXPECT_EQ (roll.notices.toastText (), "1 note back to plain tuning (they keep their pitch)");
     EXPECT_EQ (note (g).jif, 0);
 }
 
@@ -123,7 +123,7 @@ TEST_F (RatioFixture, ThirtyNotesListTheFirstTwentyFourInTimeAndLabelsCarryCents
     ASSERT_EQ (window ()->rows.size (), 24u);
     for (size_t r = 0; r < 24; ++r)
         EXPECT_EQ (window ()->rows[r].noteId, byStart[r]) << r;
-    EXPECT_EQ (roll.getToastText (), "Tune from... shows the first 24 notes");
+    EXPECT_EQ (roll.notices.toastText (), "Tune from... shows the first 24 notes");
     window ()->cancel ();
 
     sequence.clear ();

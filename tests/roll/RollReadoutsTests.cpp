@@ -321,7 +321,7 @@ TEST_F (ReadoutFixture, TheBlockReasonIsTheFirstThatHolds)
     EXPECT_EQ (roll.modalBlockReason (), "");
     roll.removeChildComponent (expression.get ());
     expression.reset ();
-    roll.closeToolDialog (roll.toolWindows.lfoDialog);
+    roll.toolWindows.closeToolDialog (roll.toolWindows.lfoDialog);
     EXPECT_EQ (roll.getNumChildComponents (), 0);
 
     QuirkstaveAudioProcessor other;

@@ -49,7 +49,7 @@ TEST_F (ScaleSnapFixture, OutsideNotesGoToTheNearestKeyTheirCurveAllows)
         EXPECT_EQ (note (ids[i]).nn, cases[i].expected) << cases[i].what;
     EXPECT_EQ (note (inside).nn, 64);
     EXPECT_EQ (undoDepth (), depth + 1);
-    EXPECT_EQ (roll.getToastText (), "Snapped 3 notes to C major (1 bent past the roll's edge, left alone)");
+    EXPECT_EQ (roll.notices.toastText (), "Snapped 3 notes to C major (1 bent past the roll's edge, left alone)");
     sequence.undo ();
     EXPECT_EQ (note (ids[0]).nn, 61) << "one undo step";
 }
@@ -66,12 +66,12 @@ TEST_F (ScaleSnapFixture, TheSelectionIsTheScopeAndOtherGridsDoNothing)
     tuningsnap::snapNotesToScale (roll, false);
     EXPECT_EQ (note (ids[2]).nn, 60);
     EXPECT_EQ (note (ids[3]).nn, 61);
-    EXPECT_EQ (roll.getToastText (), "Snapped 2 notes to C major");
+    EXPECT_EQ (roll.notices.toastText (), "Snapped 2 notes to C major");
 
     key (2, 2);
     roll.rollView.selectedNoteIds = {ids[3]};
     tuningsnap::snapNotesToScale (roll, false);
-    EXPECT_EQ (roll.getToastText (), "Snapped 1 note to D Dorian");
+    EXPECT_EQ (roll.notices.toastText (), "Snapped 1 note to D Dorian");
 
     roll.setPitchDivision (19);
     roll.rollView.selectedNoteIds = {ids[4]};
@@ -97,7 +97,7 @@ TEST_F (ScaleSnapFixture, DeleteRemovesTheOutsideNotesAndUnlinksALoneLinkedNote)
     EXPECT_EQ (sequence.getNoteCount (), 1);
     EXPECT_EQ (note (b).sgrp, 0) << "its group partner went";
     EXPECT_EQ (undoDepth (), depth + 1);
-    EXPECT_EQ (roll.getToastText (), "Deleted 2 notes outside C major");
+    EXPECT_EQ (roll.notices.toastText (), "Deleted 2 notes outside C major");
     (void) c;
 }
 } // namespace

@@ -242,7 +242,7 @@ TEST_F (ScanFixture, ARealFileIsAnalysedPlayedAndDrawnWithItsGripTabAboveTheSoun
     EXPECT_EQ (p.image.getWidth (), layer.analyzer->analysisSnapshot ()->columns);
     EXPECT_NEAR (p.endBeat, 2.0, 0.1) << "one second at 120 BPM";
     EXPECT_NEAR (p.topContentBin * 0.25 + 21.0, 69.0, 1.0) << "the loudest frames reach up to the tone";
-    EXPECT_GT (roll.scanLayerContentBeats (), 1.9);
+    EXPECT_GT (roll.scans.contentBeats (), 1.9);
 
     // The grip tab sits just above the tone's row instead of at the header.
     const auto image = paintOnce ();
@@ -264,7 +264,7 @@ TEST_F (ScanFixture, ARealFileIsAnalysedPlayedAndDrawnWithItsGripTabAboveTheSoun
     const auto hidden = paintOnce ();
     EXPECT_TRUE (roll.painter.painted.scanGripTab.isEmpty ());
     EXPECT_NE (hidden.getPixelAt ((int) geo.beatToX (1.0), (int) toneY), atTone);
-    EXPECT_DOUBLE_EQ (roll.scanLayerContentBeats (), 0.0);
+    EXPECT_DOUBLE_EQ (roll.scans.contentBeats (), 0.0);
 }
 
 TEST_F (ScanFixture, TheTickRetimesALayerThatFollowsTheTempoOnceItSettles)
@@ -431,7 +431,7 @@ TEST_F (ScanFixture, TheGripTabMovesTheLayerInTimeFreeOrWithItsStartOnTheGrid)
                                        | (c.alt ? juce::ModifierKeys::altModifier : 0));
         pointer.press (from, mods);
         EXPECT_EQ (roll.gestures.activeGesture, (int) GestureKind::scanMove) << c.name;
-        EXPECT_TRUE (roll.getToastText ().startsWith ("Drag to move the scan")) << c.name;
+        EXPECT_TRUE (roll.notices.toastText ().startsWith ("Drag to move the scan")) << c.name;
         pointer.dragAlong (to, 3);
         EXPECT_TRUE (roll.rollView.scanLayerDragging) << c.name;
         const double dragged = roll.rollView.scanLayerDragBeats;
@@ -445,7 +445,7 @@ TEST_F (ScanFixture, TheGripTabMovesTheLayerInTimeFreeOrWithItsStartOnTheGrid)
                 << c.name << ": the new start lies on the grid";
         else
             EXPECT_NEAR (moved, geo.xToBeat (to.x) - geo.xToBeat (from.x), 1e-6) << c.name << ": the exact distance";
-        EXPECT_EQ (roll.getToastText (), "Scan offset " + juce::String (moved, 2) + " b") << c.name;
+        EXPECT_EQ (roll.notices.toastText (), "Scan offset " + juce::String (moved, 2) + " b") << c.name;
         ASSERT_TRUE (analysed (layer)) << c.name << ": scanned again at the new offset";
     }
 
@@ -456,7 +456,7 @@ TEST_F (ScanFixture, TheGripTabMovesTheLayerInTimeFreeOrWithItsStartOnTheGrid)
     pointer.press (roll.painter.painted.scanGripTab.getCentre ());
     pointer.release (roll.painter.painted.scanGripTab.getCentre ());
     EXPECT_DOUBLE_EQ (layer.analyzer->offsetBeats.load (), kept);
-    EXPECT_FALSE (roll.getToastText ().startsWith ("Scan offset"));
+    EXPECT_FALSE (roll.notices.toastText ().startsWith ("Scan offset"));
 }
 
 TEST_F (ScanFixture, TheOffsetDialogsAnswerSetsTheTypedBeatsOnOkOnly)

@@ -29,7 +29,7 @@ struct ScriptContextTest : test::RollFixture
     {
         roll.showToast ({}, 1);
         applyScriptResultExtras (roll, "ext", juce::JSON::parse (json));
-        return roll.getToastText ();
+        return roll.notices.toastText ();
     }
 };
 } // namespace
@@ -200,7 +200,7 @@ TEST_F (ScriptContextTest, SeventyPatternEntriesMakeSixtyFourAndTheMarkedOneOpen
     result->setProperty ("patterns", entries);
     applyScriptResultExtras (roll, "ext", juce::var (result));
     EXPECT_EQ (host.song.getPatterns ().size (), 64u);
-    EXPECT_EQ (roll.getToastText (), "ext: 64 new patterns");
+    EXPECT_EQ (roll.notices.toastText (), "ext: 64 new patterns");
     EXPECT_EQ (opened, 0) << "the open request runs after the result";
     juce::MessageManager::getInstance ()->runDispatchLoopUntil (50);
     EXPECT_EQ (opened, host.song.getPatterns ()[2]->id);
@@ -212,7 +212,7 @@ TEST_F (ScriptContextTest, AMeterFromTheGridMenuIsTheSketchsAndNotWhilePlaying)
     roll.setHost (&host);
     host.transportRunning = true;
     EXPECT_FALSE (roll.menus.showHostTimeChangeNotice (3, 4, false));
-    EXPECT_EQ (roll.getToastText (), "Time signature applies when playback stops.");
+    EXPECT_EQ (roll.notices.toastText (), "Time signature applies when playback stops.");
     EXPECT_EQ (host.meter, std::make_pair (4, 4));
     host.transportRunning = false;
     EXPECT_TRUE (roll.menus.showHostTimeChangeNotice (3, 4, false));

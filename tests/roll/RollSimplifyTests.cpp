@@ -130,14 +130,14 @@ TEST_F (SimplifyFixture, NothingToSimplifyToastsOrOffersTheExpressionLane)
     const int a = add (60, 0.0, 1.0, wobble (2));
     roll.rollView.selectedNoteIds = {a};
     simplify.simplifyPitchPoints ();
-    EXPECT_EQ (roll.getToastText (), "Nothing to simplify: selection has fewer than 3 pitch points");
+    EXPECT_EQ (roll.notices.toastText (), "Nothing to simplify: selection has fewer than 3 pitch points");
     EXPECT_EQ (pitchPanel (), nullptr);
 
     sequence.setPressurePoints (a, ramp (5));
     roll.syncFromModel ();
     showLane (pressureTab);
     roll.keyPressed (juce::KeyPress ('q', juce::ModifierKeys::ctrlModifier, 0));
-    EXPECT_EQ (roll.getToastText (), "Pitch is already simple - opening Expression Simplify");
+    EXPECT_EQ (roll.notices.toastText (), "Pitch is already simple - opening Expression Simplify");
     ASSERT_NE (lanePanel (), nullptr);
     EXPECT_EQ (lanePanel ()->maxPoints, 5);
     EXPECT_EQ (lanePanel ()->targetPoints, pointreduction::defaultTargetPoints (5, -1));

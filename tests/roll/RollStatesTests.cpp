@@ -80,7 +80,7 @@ TEST_F (StatesFixture, LogFillsTheListAndTheNinthSaysFull)
     click (roll.states.logRect);
     ASSERT_EQ (sequence.getStates ()->size (), 1u);
     EXPECT_EQ ((*sequence.getStates ())[0].name, "A");
-    EXPECT_TRUE (roll.getToastText ().startsWith ("Logged state A"));
+    EXPECT_TRUE (roll.notices.toastText ().startsWith ("Logged state A"));
     EXPECT_FLOAT_EQ (roll.states.panelRect.getHeight (), emptyHeight) << "one row, empty or not";
     click (roll.states.logRect, right);
     EXPECT_EQ (sequence.getStates ()->size (), 1u) << "a right press on + LOG does nothing";
@@ -89,8 +89,8 @@ TEST_F (StatesFixture, LogFillsTheListAndTheNinthSaysFull)
     EXPECT_EQ (roll.states.chips.size (), 8u);
     click (roll.states.logRect);
     EXPECT_EQ (sequence.getStates ()->size (), 8u);
-    EXPECT_EQ (roll.getNoticeTitle (), "States are full");
-    EXPECT_EQ (roll.getNoticeDetail (), "8 per pattern - delete one first.");
+    EXPECT_EQ (roll.notices.title (), "States are full");
+    EXPECT_EQ (roll.notices.detail (), "8 per pattern - delete one first.");
 }
 
 TEST_F (StatesFixture, AChipWaitsForTheLoopWhilePlayingAndLandsOnTheReportOrTheStop)
@@ -133,8 +133,8 @@ TEST_F (StatesFixture, BlockedModesPauseStatesAndLooseNotesAreKeptOnASwitch)
 {
     roll.toolWindows.freeTransformPending = true;
     EXPECT_EQ (roll.states.logState ({}), 0);
-    EXPECT_EQ (roll.getNoticeTitle (), "States are paused");
-    EXPECT_EQ (roll.getNoticeDetail (), "Apply or cancel Free Transform first (Enter / Esc)");
+    EXPECT_EQ (roll.notices.title (), "States are paused");
+    EXPECT_EQ (roll.notices.detail (), "Apply or cancel Free Transform first (Enter / Esc)");
     roll.toolWindows.freeTransformPending = false;
 
     const auto stored = [] (int count)
@@ -157,15 +157,15 @@ TEST_F (StatesFixture, BlockedModesPauseStatesAndLooseNotesAreKeptOnASwitch)
     paintOnce ();
     click (roll.states.chips[0].box);
     EXPECT_EQ (sequence.getCurrentStateId (), 1);
-    EXPECT_EQ (roll.getToastText (), "Your notes were kept as state B before switching");
+    EXPECT_EQ (roll.notices.toastText (), "Your notes were kept as state B before switching");
 
     sequence.setStates (stored (8), 0, 9);
     sequence.setNotes ({noteOf (71, 0.0, 1.0)});
     paintOnce ();
     click (roll.states.chips[3].box);
     EXPECT_EQ (sequence.getCurrentStateId (), 0);
-    EXPECT_EQ (roll.getNoticeTitle (), "States are full");
-    EXPECT_EQ (roll.getNoticeDetail (), "Your current notes would have nowhere to go - delete a state first.");
+    EXPECT_EQ (roll.notices.title (), "States are full");
+    EXPECT_EQ (roll.notices.detail (), "Your current notes would have nowhere to go - delete a state first.");
 }
 
 TEST_F (StatesFixture, TheChipMenuSwitchesKeepsOneDeletesAndRenames)
@@ -221,7 +221,7 @@ TEST_F (StatesFixture, TimingButtonsStoreTheDawLandingAndThePanelPaintsItsState)
 {
     click (roll.states.timingRects[1]);
     EXPECT_EQ (host.stateTiming, 1);
-    EXPECT_EQ (roll.getToastText (), "DAW switches land on the next bar line");
+    EXPECT_EQ (roll.notices.toastText (), "DAW switches land on the next bar line");
 
     logNotes ({60, 64, 67});
     logNotes ({48});

@@ -42,8 +42,8 @@ TEST_F (ProtocolFixture, GuardsNameTheFirstOpenWindow)
     open<ChopDialog> (windows.chopDialog);
     open<LFODialog> (windows.lfoDialog);
     EXPECT_TRUE (windows.blockIfToolWindowOpen ("Join"));
-    EXPECT_EQ (roll.getNoticeTitle (), "Join waits while LFO is open");
-    EXPECT_EQ (roll.getNoticeDetail (), "Apply or Cancel first.");
+    EXPECT_EQ (roll.notices.title (), "Join waits while LFO is open");
+    EXPECT_EQ (roll.notices.detail (), "Apply or Cancel first.");
 
     // Only the Expression panel refuses these launchers.
     EXPECT_FALSE (windows.blockIfExpressionOpen ("Ramp"));
@@ -51,7 +51,7 @@ TEST_F (ProtocolFixture, GuardsNameTheFirstOpenWindow)
     roll.addAndMakeVisible (panel);
     windows.expressionPanel = &panel;
     EXPECT_TRUE (windows.blockIfExpressionOpen ("Ramp"));
-    EXPECT_EQ (roll.getNoticeTitle (), "Ramp waits while Expression is open");
+    EXPECT_EQ (roll.notices.title (), "Ramp waits while Expression is open");
     windows.expressionPanel = nullptr;
     roll.removeChildComponent (&panel);
 }
@@ -60,7 +60,7 @@ TEST_F (ProtocolFixture, AdjustTimingRefusesSlice)
 {
     roll.rollView.adjustTimingOpen = true;
     EXPECT_TRUE (windows.blockIfToolWindowOpen ("Slice"));
-    EXPECT_EQ (roll.getNoticeTitle (), "Slice waits while Adjust Timing is open");
+    EXPECT_EQ (roll.notices.title (), "Slice waits while Adjust Timing is open");
     roll.rollView.adjustTimingOpen = false;
 }
 
@@ -86,7 +86,7 @@ TEST_F (ProtocolFixture, UndoReachesTheOpenWindowFirst)
 
     open<TuneDialog> (windows.tuneDialog);
     EXPECT_TRUE (windows.undoRedo (false));
-    EXPECT_EQ (roll.getToastText (), "Undo is paused while this window is open - Cancel to revert");
+    EXPECT_EQ (roll.notices.toastText (), "Undo is paused while this window is open - Cancel to revert");
     EXPECT_EQ (sequence.getNoteCount (), 2);
     windows.closeToolDialog (windows.tuneDialog);
 }

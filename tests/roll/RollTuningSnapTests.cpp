@@ -89,7 +89,7 @@ TEST_F (SnapFixture, ALoneFlatNoteIsItsOwnRootAndTheReferenceShiftsANoteWithoutP
     EXPECT_NEAR (points[1].t, 1.0, 1e-12);
     // -31.767 cents of that is the reference: 1200 log2 (432 / 440), worked by python3's math.
     EXPECT_NEAR (1200.0 * std::log2 (432.0 / 440.0), -31.7667, 1e-4);
-    EXPECT_TRUE (roll.getToastText ().startsWith ("Retuned 1 note to ")) << roll.getToastText ();
+    EXPECT_TRUE (roll.notices.toastText ().startsWith ("Retuned 1 note to ")) << roll.notices.toastText ();
 }
 
 TEST_F (SnapFixture, ResetReturnsStaleNotesAndTheCountFollows)
@@ -99,7 +99,7 @@ TEST_F (SnapFixture, ResetReturnsStaleNotesAndTheCountFollows)
     add (67, 2.0, 1.0, PitchCurve{{0.0, 0.0}, {0.5, 1.0}}); // bent: never stale
     EXPECT_EQ (snap.countStaleTunedNotes (), 2);
     snap.updateTuningFollowHint ();
-    EXPECT_EQ (roll.getToastText (), "2 notes follow the old tuning - open Tuning Snap to update");
+    EXPECT_EQ (roll.notices.toastText (), "2 notes follow the old tuning - open Tuning Snap to update");
 
     paintModal ();
     EXPECT_EQ (modal.retuneText, "RESET 2 TO 12-TET");
@@ -107,7 +107,7 @@ TEST_F (SnapFixture, ResetReturnsStaleNotesAndTheCountFollows)
     const auto depth = undoDepth ();
     click (modal.retune);
     EXPECT_EQ (undoDepth (), depth + 1);
-    EXPECT_EQ (roll.getToastText (), "Reset 2 notes to 12-TET");
+    EXPECT_EQ (roll.notices.toastText (), "Reset 2 notes to 12-TET");
     EXPECT_EQ (snap.countStaleTunedNotes (), 0);
     EXPECT_TRUE (snap.isOpen ());
 
@@ -116,10 +116,10 @@ TEST_F (SnapFixture, ResetReturnsStaleNotesAndTheCountFollows)
     add (67, 2.0, 1.0, PitchCurve{{0.0, 0.0}, {0.5, 1.0}});
     choose ("5-Limit Major");
     snap.retuneToGrid ();
-    EXPECT_EQ (roll.getToastText (), "Only bent notes here - their drawn curves are kept");
+    EXPECT_EQ (roll.notices.toastText (), "Only bent notes here - their drawn curves are kept");
     sequence.clear ();
     snap.retuneToGrid ();
-    EXPECT_EQ (roll.getToastText (), "No notes to retune");
+    EXPECT_EQ (roll.notices.toastText (), "No notes to retune");
 }
 
 TEST_F (SnapFixture, TheModalsControlsSelectSwitchAndClose)
@@ -239,12 +239,13 @@ TEST_F (SnapFixture, AScaleImportIsSavedSelectedAndAnUnreadableOneRefused)
     EXPECT_TRUE (roll.getTuneSnap ().on);
     ASSERT_TRUE (roll.tuningSnap.loadedPreset.has_value ());
     EXPECT_EQ (roll.tuningSnap.loadedPreset->name, "Seven");
-    EXPECT_EQ (roll.getToastText (), "Tuning Snap: Seven  (7 notes)");
+    EXPECT_EQ (roll.notices.toastText (), "Tuning Snap: Seven  (7 notes)");
 
     auto map = home.path ().getChildFile ("map.KBM");
     map.replaceWithText ("! map\n0\n0\n127\n60\n69\n432.0\n0\n");
     tuningsnap::importScalaOrKeyboardMap (roll, snap, map);
-    EXPECT_TRUE (roll.getToastText ().startsWith ("Keyboard map: 1/1 on C5, A5 = 432.00 Hz")) << roll.getToastText ();
+    EXPECT_TRUE (roll.notices.toastText ().startsWith ("Keyboard map: 1/1 on C5, A5 = 432.00 Hz"))
+        << roll.notices.toastText ();
     ASSERT_TRUE (roll.tuningSnap.loadedPreset.has_value ());
     EXPECT_TRUE (roll.tuningSnap.loadedPreset->name.contains ("@"));
 
@@ -252,7 +253,7 @@ TEST_F (SnapFixture, AScaleImportIsSavedSelectedAndAnUnreadableOneRefused)
     bad.replaceWithText ("nothing here\n");
     const auto before = readTuningFile ().size ();
     tuningsnap::importScalaOrKeyboardMap (roll, snap, bad);
-    EXPECT_EQ (roll.getToastText (), "Not a readable Scala file: bad.scl");
+    EXPECT_EQ (roll.notices.toastText (), "Not a readable Scala file: bad.scl");
     EXPECT_EQ (readTuningFile ().size (), before);
 }
 } // namespace
@@ -540,10 +541,10 @@ TEST_F (SnapFixture, ScaleHighlightDoneNamesTheNotesStillTunedToTheOldKeyRoot)
         dialog->onChange ();
         dialog->onDone ();
         if (root == 0)
-            EXPECT_TRUE (roll.getToastText ().isEmpty ()) << "the same root: nothing to say";
+            EXPECT_TRUE (roll.notices.toastText ().isEmpty ()) << "the same root: nothing to say";
         else
-            EXPECT_TRUE (roll.getToastText ().endsWith (" the old tuning - open Tuning Snap to update"))
-                << roll.getToastText ();
+            EXPECT_TRUE (roll.notices.toastText ().endsWith (" the old tuning - open Tuning Snap to update"))
+                << roll.notices.toastText ();
         juce::MessageManager::getInstance ()->runDispatchLoopUntil (20);
     }
 }

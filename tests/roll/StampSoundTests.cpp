@@ -249,11 +249,11 @@ TEST_F (StampFixture, APaletteChangeSoundsTheChordForAMoment)
     host.guiMidi.clear ();
     palette->mouseDown (pressAt (*palette, palette->layOut ().speaker.getCentre ()));
     EXPECT_FALSE (sound.previewOn);
-    EXPECT_EQ (roll.getToastText (), "Chord preview off (the song still plays)");
+    EXPECT_EQ (roll.notices.toastText (), "Chord preview off (the song still plays)");
     palette->mouseDown (pressAt (*palette, palette->layOut ().chords[2].getCentre ()));
     EXPECT_EQ (countNotes (host.guiMidi, true), 0);
     palette->mouseDown (pressAt (*palette, palette->layOut ().speaker.getCentre ()));
-    EXPECT_EQ (roll.getToastText (), "Chord preview on");
+    EXPECT_EQ (roll.notices.toastText (), "Chord preview on");
     EXPECT_EQ (countNotes (host.guiMidi, true), 0) << "turning it on makes no sound by itself";
 }
 
@@ -271,17 +271,17 @@ TEST_F (StampFixture, TheAuditionKeyIsPickedOnTheChipAndHeldToHear)
     ASSERT_TRUE (palette->capturingKey);
 
     EXPECT_TRUE (roll.keyPressed (juce::KeyPress (juce::KeyPress::returnKey)));
-    EXPECT_EQ (roll.getNoticeTitle (), "Pick another key");
-    EXPECT_EQ (roll.getNoticeDetail (), "That key edits the roll everywhere. Esc keeps Shift+Space.");
+    EXPECT_EQ (roll.notices.title (), "Pick another key");
+    EXPECT_EQ (roll.notices.detail (), "That key edits the roll everywhere. Esc keeps Shift+Space.");
     EXPECT_TRUE (roll.keyPressed (juce::KeyPress ('z', juce::ModifierKeys::ctrlModifier, 'z')));
-    EXPECT_TRUE (roll.getNoticeDetail ().startsWith ("Ctrl shortcuts"));
+    EXPECT_TRUE (roll.notices.detail ().startsWith ("Ctrl shortcuts"));
     EXPECT_TRUE (palette->capturingKey) << "the capture goes on";
 
     EXPECT_TRUE (roll.keyPressed (juce::KeyPress ('h', 0, 'h')));
     EXPECT_FALSE (palette->capturingKey);
     EXPECT_TRUE (AppSettings::instance ().stampAuditionKey.isNotEmpty ());
     EXPECT_EQ (palette->auditionKeyText, "H");
-    EXPECT_EQ (roll.getNoticeTitle (), "Audition key: H");
+    EXPECT_EQ (roll.notices.title (), "Audition key: H");
     EXPECT_TRUE (palette->auditionKeyCustom);
 
     // Held with the Stamp tool, the new key sounds the chord at the pointer.
@@ -291,7 +291,7 @@ TEST_F (StampFixture, TheAuditionKeyIsPickedOnTheChipAndHeldToHear)
 
     palette->mouseDown (pressAt (*palette, palette->layOut ().resetButton.getCentre ()));
     EXPECT_TRUE (AppSettings::instance ().stampAuditionKey.isEmpty ());
-    EXPECT_EQ (roll.getNoticeDetail (), "Back to the default.");
+    EXPECT_EQ (roll.notices.detail (), "Back to the default.");
     EXPECT_EQ (
         RollStampPalette::auditionKeyText (juce::KeyPress (juce::KeyPress::F5Key, juce::ModifierKeys::altModifier, 0)),
         "Alt+F5");
