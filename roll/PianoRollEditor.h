@@ -153,6 +153,13 @@ public:
     void mouseDoubleClick (const juce::MouseEvent& e) override;
     void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
     void mouseMagnify (const juce::MouseEvent& e, float scaleFactor) override;
+    /** Re-folds the pitch rows on a mouse release anywhere on the roll or its children. */
+    struct FoldReleaseWatcher : juce::MouseListener
+    {
+        explicit FoldReleaseWatcher (PianoRollEditor& r) noexcept : roll (r) {}
+        void mouseUp (const juce::MouseEvent&) override;
+        PianoRollEditor& roll;
+    };
     FoldReleaseWatcher foldReleaseWatcher{*this};
     /** Horizontal zoom keeping the beat under x where it is. */
     void zoomXAt (float x, float factor);
@@ -327,7 +334,6 @@ public:
 
 private:
     friend class RollTick;
-    friend struct FoldReleaseWatcher;
     friend struct RollPaintAccess;
 
     NoteSequence* sequence;

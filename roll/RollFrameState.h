@@ -31,15 +31,4 @@ struct RollFrameState
     bool insideChildBoundsChanged = false;
 };
 
-class PianoRollEditor;
-
-/** Re-folds the pitch rows on a mouse release anywhere on the roll or its children (the rows
-    never change while a button is down). Message thread. */
-struct FoldReleaseWatcher : juce::MouseListener
-{
-    explicit FoldReleaseWatcher (PianoRollEditor& r) noexcept : roll (r) {}
-    void mouseUp (const juce::MouseEvent&) override;
-    PianoRollEditor& roll;
-};
-
 } // namespace quirkstave

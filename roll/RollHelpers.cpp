@@ -11,7 +11,7 @@ namespace quirkstave
 bool PianoRollEditor::quickStartShownThisProcess = false;
 
 //==============================================================================
-void FoldReleaseWatcher::mouseUp (const juce::MouseEvent&)
+void PianoRollEditor::FoldReleaseWatcher::mouseUp (const juce::MouseEvent&)
 {
     // The release is the moment the rows may change again, whatever the modifier flags still say.
     roll.refoldRows (false);
