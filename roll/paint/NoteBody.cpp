@@ -3,12 +3,14 @@
 #include "appearance/Theme.h"
 #include "model/CurveMath.h"
 #include "roll/paint/NoteDesign.h"
+#include "roll/paint/PixelBlend.h"
 #include "roll/paint/RibbonRaster.h"
 #include "roll/paint/RollPainter.h"
 #include "roll/paint/RollTheme.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -268,29 +270,70 @@ struct PointSprite
     };
     Key key;
     int size = 0, half = 0;
-    std::array<std::vector<juce::PixelARGB>, 16> phases; // by quarter pixel: 4 y + x
-    // Per phase, the runs of columns not empty, row after row, and where each row's begin.
-    std::array<std::vector<std::pair<int, int>>, 16> runs;
-    std::array<std::vector<int>, 16> rowRuns; // size + 1 entries
+    // By quarter pixel (4 y + x): the pixels, those with no alpha cleared (blending them leaves
+    // a pixel as it was), and for each row the columns from its first pixel with alpha to past
+    // its last (both 0 for a row with none).
+    std::array<std::vector<juce::PixelARGB>, 16> phases;
+    std::array<std::vector<std::pair<int, int>>, 16> rowSpans;
 };
 
 struct PointStamp
 {
-    int left, top;
-    const std::vector<juce::PixelARGB>* pixels;
-    const std::vector<std::pair<int, int>>* runs;
-    const std::vector<int>* rowRuns;
-    int size;
+    int left, top, size;
+    const juce::PixelARGB* pixels;
+    const std::pair<int, int>* rowSpans;
 };
 
 struct PointStamps
 {
     std::vector<std::unique_ptr<PointSprite>> sprites;
-    std::vector<PointStamp> stamps;
+    std::vector<PointStamp> stamps, sorted;
+    std::vector<int> rowStarts; // the counting sort's, by top
     const RibbonCanvas* canvas = nullptr;
     int tallest = 0;
+    // The sprite asked for last: a note's points nearly all share one mark.
+    const PointSprite* lastSprite = nullptr;
+    PointMark lastMark;
+    float lastScale = 0.0f;
 
     const PointSprite& get (const PointMark& mark, float scale)
+    {
+        if (lastSprite != nullptr && mark.kind == lastMark.kind && mark.diameter == lastMark.diameter
+            && mark.alpha == lastMark.alpha && mark.faintWeight == lastMark.faintWeight
+            && mark.colour == lastMark.colour && scale == lastScale)
+            return *lastSprite;
+        lastMark = mark;
+        lastScale = scale;
+        lastSprite = &find (mark, scale);
+        return *lastSprite;
+    }
+
+    void forget ()
+    {
+        sprites.clear ();
+        tallest = 0;
+        lastSprite = nullptr;
+    }
+
+    // Sorts the stamps by top, those of one top in the order they came (as a stable sort does).
+    void sortByTop ()
+    {
+        int lowest = std::numeric_limits<int>::max (), highest = std::numeric_limits<int>::min ();
+        for (const auto& stamp : stamps)
+            lowest = juce::jmin (lowest, stamp.top), highest = juce::jmax (highest, stamp.top);
+        rowStarts.assign ((size_t) (highest - lowest) + 2, 0);
+        for (const auto& stamp : stamps)
+            ++rowStarts[(size_t) (stamp.top - lowest) + 1];
+        for (size_t i = 1; i < rowStarts.size (); ++i)
+            rowStarts[i] += rowStarts[i - 1];
+        sorted.resize (stamps.size ());
+        for (const auto& stamp : stamps)
+            sorted[(size_t) rowStarts[(size_t) (stamp.top - lowest)]++] = stamp;
+        std::swap (stamps, sorted);
+    }
+
+private:
+    const PointSprite& find (const PointMark& mark, float scale)
     {
         const PointSprite::Key key{(int) mark.kind,
                                    (int) std::lround (mark.diameter * 64.0f),
@@ -317,26 +360,21 @@ struct PointStamps
             }
             const juce::Image::BitmapData bits (image, juce::Image::BitmapData::readOnly);
             auto& pixels = s->phases[(size_t) phase];
-            auto& runs = s->runs[(size_t) phase];
-            auto& rowRuns = s->rowRuns[(size_t) phase];
+            auto& spans = s->rowSpans[(size_t) phase];
             for (int y = 0; y < s->size; ++y)
             {
-                rowRuns.push_back ((int) runs.size ());
-                int start = -1;
-                for (int x = 0; x <= s->size; ++x)
+                int first = -1, last = -1;
+                for (int x = 0; x < s->size; ++x)
                 {
-                    const bool on =
-                        x < s->size
-                        && reinterpret_cast<const juce::PixelARGB*> (bits.getPixelPointer (x, y))->getAlpha () != 0;
-                    if (x < s->size)
-                        pixels.push_back (*reinterpret_cast<const juce::PixelARGB*> (bits.getPixelPointer (x, y)));
-                    if (on && start < 0)
-                        start = x;
-                    else if (! on && start >= 0)
-                        runs.push_back ({start, x}), start = -1;
+                    auto pixel = *reinterpret_cast<const juce::PixelARGB*> (bits.getPixelPointer (x, y));
+                    if (pixel.getAlpha () == 0)
+                        pixel = juce::PixelARGB (0, 0, 0, 0);
+                    else
+                        last = x + 1, first = first < 0 ? x : first;
+                    pixels.push_back (pixel);
                 }
+                spans.push_back (first < 0 ? std::pair<int, int> (0, 0) : std::pair<int, int> (first, last));
             }
-            rowRuns.push_back ((int) runs.size ());
         }
         tallest = juce::jmax (tallest, s->size);
         sprites.push_back (std::move (s));
@@ -368,7 +406,7 @@ void queuePointMark (const RibbonCanvas& canvas, const PointMark& mark, float x,
         return;
     const auto phase = (size_t) (py * 4 + px);
     all.canvas = &canvas;
-    all.stamps.push_back ({left, top, &sprite.phases[phase], &sprite.runs[phase], &sprite.rowRuns[phase], sprite.size});
+    all.stamps.push_back ({left, top, sprite.size, sprite.phases[phase].data (), sprite.rowSpans[phase].data ()});
 }
 
 void writeStampRows (const void* context, int from, int to)
@@ -377,26 +415,22 @@ void writeStampRows (const void* context, int from, int to)
     const auto& canvas = *all.canvas;
     from = juce::jmax (from, canvas.clip.getY ());
     to = juce::jmin (to, canvas.clip.getBottom ());
+    const int clipLeft = canvas.clip.getX (), clipRight = canvas.clip.getRight ();
     // Sorted by top: the first stamp that may reach row from starts at most `tallest` above it.
     auto it = std::lower_bound (all.stamps.begin (), all.stamps.end (), from - all.tallest,
                                 [] (const PointStamp& s, int row) { return s.top < row; });
-    const int clipLeft = canvas.clip.getX (), clipRight = canvas.clip.getRight ();
     for (; it != all.stamps.end () && it->top < to; ++it)
     {
         const auto& s = *it;
         const int y0 = juce::jmax (from, s.top), y1 = juce::jmin (to, s.top + s.size);
         for (int Y = y0; Y < y1; ++Y)
         {
-            const auto* row = s.pixels->data () + (size_t) (Y - s.top) * (size_t) s.size;
-            auto* line = reinterpret_cast<juce::PixelARGB*> (canvas.bits->getLinePointer (Y));
-            const int r0 = (*s.rowRuns)[(size_t) (Y - s.top)], r1 = (*s.rowRuns)[(size_t) (Y - s.top) + 1];
-            for (int r = r0; r < r1; ++r)
-            {
-                const auto [first, last] = (*s.runs)[(size_t) r];
-                const int x0 = juce::jmax (s.left + first, clipLeft), x1 = juce::jmin (s.left + last, clipRight);
-                for (int X = x0; X < x1; ++X)
-                    line[X].blend (row[X - s.left]);
-            }
+            // A row's span holds its pixels with alpha and the cleared ones between them.
+            const auto [first, last] = s.rowSpans[Y - s.top];
+            const int x0 = juce::jmax (s.left + first, clipLeft), x1 = juce::jmin (s.left + last, clipRight);
+            if (x1 > x0)
+                pixelblend::blendPacked (reinterpret_cast<juce::PixelARGB*> (canvas.bits->getLinePointer (Y)) + x0,
+                                         s.pixels + (size_t) (Y - s.top) * (size_t) s.size + (x0 - s.left), x1 - x0);
         }
     }
 }
@@ -718,8 +752,7 @@ void RollPainter::writePointStamps ()
     if (! all.stamps.empty () && all.canvas != nullptr)
     {
         // Stable: where marks overlap, the later note's stays on top, as drawn one by one.
-        std::stable_sort (all.stamps.begin (), all.stamps.end (),
-                          [] (const PointStamp& a, const PointStamp& b) { return a.top < b.top; });
+        all.sortByTop ();
         const auto& clip = all.canvas->clip;
         if (all.stamps.size () > 64)
             writeRowsInStrips (clip.getY (), clip.getBottom (), &all, writeStampRows);
@@ -729,7 +762,7 @@ void RollPainter::writePointStamps ()
     all.stamps.clear ();
     all.canvas = nullptr;
     if (all.sprites.size () > 256)
-        all.sprites.clear (), all.tallest = 0; // a frame of many colours; they are made again
+        all.forget (); // a frame of many colours; they are made again
 }
 
 //==============================================================================
