@@ -3,13 +3,16 @@
 #include "appearance/Theme.h"
 #include "model/CurveMath.h"
 #include "roll/paint/NoteDesign.h"
+#include "roll/paint/PixelBlend.h"
 #include "roll/paint/RibbonRaster.h"
 #include "roll/paint/RollPainter.h"
 #include "roll/paint/RollTheme.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 namespace quirkstave
@@ -268,29 +271,119 @@ struct PointSprite
     };
     Key key;
     int size = 0, half = 0;
-    std::array<std::vector<juce::PixelARGB>, 16> phases; // by quarter pixel: 4 y + x
-    // Per phase, the runs of columns not empty, row after row, and where each row's begin.
-    std::array<std::vector<std::pair<int, int>>, 16> runs;
-    std::array<std::vector<int>, 16> rowRuns; // size + 1 entries
+    // By quarter pixel (4 y + x): the pixels, those with no alpha cleared (blending them leaves
+    // a pixel as it was), and for each row the columns from its first pixel with alpha to past
+    // its last (both 0 for a row with none).
+    std::array<std::vector<juce::PixelARGB>, 16> phases;
+    std::array<std::vector<std::pair<int, int>>, 16> rowSpans;
 };
 
 struct PointStamp
 {
-    int left, top;
-    const std::vector<juce::PixelARGB>* pixels;
-    const std::vector<std::pair<int, int>>* runs;
-    const std::vector<int>* rowRuns;
-    int size;
+    int left, top, size;
+    const juce::PixelARGB* pixels;
+    const std::pair<int, int>* rowSpans;
+};
+
+// The sprite asked for last: a note's points nearly all share one mark.
+struct LastSprite
+{
+    const PointSprite* sprite = nullptr;
+    PointMark mark;
+    float scale = 0.0f;
+
+    bool holds (const PointMark& m, float s) const noexcept
+    {
+        return sprite != nullptr && m.kind == mark.kind && m.diameter == mark.diameter && m.alpha == mark.alpha
+               && m.faintWeight == mark.faintWeight && m.colour == mark.colour && s == scale;
+    }
 };
 
 struct PointStamps
 {
-    std::vector<std::unique_ptr<PointSprite>> sprites;
-    std::vector<PointStamp> stamps;
+    std::vector<std::unique_ptr<PointSprite>> sprites; // grown under made while threads gather
+    std::vector<PointStamp> stamps, sorted;
+    // What the painting threads gathered, a run of notes each: after stamps, in this order.
+    std::vector<std::vector<PointStamp>> chunks;
+    std::vector<char> chunkReached; // a note of the chunk had its points looked at
+    std::vector<int> rowStarts;     // the counting sort's, by top
     const RibbonCanvas* canvas = nullptr;
     int tallest = 0;
+    LastSprite ownLast; // the message thread's
+    std::mutex made;
 
-    const PointSprite& get (const PointMark& mark, float scale)
+    // The message thread's, when it gathers alone.
+    const PointSprite& get (const PointMark& mark, float scale) { return get (mark, scale, ownLast); }
+
+    // A painting thread's, with its own last sprite; a new sprite is made under the lock.
+    const PointSprite& getShared (const PointMark& mark, float scale, LastSprite& cache)
+    {
+        if (cache.holds (mark, scale))
+            return *cache.sprite;
+        const std::lock_guard<std::mutex> hold (made);
+        return get (mark, scale, cache);
+    }
+
+    void forget ()
+    {
+        sprites.clear ();
+        tallest = 0;
+        ownLast.sprite = nullptr;
+    }
+
+    // Sorts the stamps and those of the chunks by top, those of one top in the order they came
+    // (as a stable sort of them one after another does), into stamps.
+    void sortByTop (int chunkCount)
+    {
+        int lowest = std::numeric_limits<int>::max (), highest = std::numeric_limits<int>::min ();
+        size_t count = 0;
+        auto eachList = [&] (auto&& visit)
+        {
+            visit (stamps);
+            for (int c = 0; c < chunkCount; ++c)
+                visit (chunks[(size_t) c]);
+        };
+        eachList (
+            [&] (const std::vector<PointStamp>& list)
+            {
+                count += list.size ();
+                for (const auto& stamp : list)
+                    lowest = juce::jmin (lowest, stamp.top), highest = juce::jmax (highest, stamp.top);
+            });
+        if (count == 0)
+            return;
+        rowStarts.assign ((size_t) (highest - lowest) + 2, 0);
+        eachList (
+            [&] (const std::vector<PointStamp>& list)
+            {
+                for (const auto& stamp : list)
+                    ++rowStarts[(size_t) (stamp.top - lowest) + 1];
+            });
+        for (size_t i = 1; i < rowStarts.size (); ++i)
+            rowStarts[i] += rowStarts[i - 1];
+        sorted.resize (count);
+        eachList (
+            [&] (const std::vector<PointStamp>& list)
+            {
+                for (const auto& stamp : list)
+                    sorted[(size_t) rowStarts[(size_t) (stamp.top - lowest)]++] = stamp;
+            });
+        std::swap (stamps, sorted);
+    }
+
+private:
+    const PointSprite& get (const PointMark& mark, float scale, LastSprite& cache)
+    {
+        if (! cache.holds (mark, scale))
+        {
+            cache.mark = mark;
+            cache.scale = scale;
+            cache.sprite = &find (mark, scale);
+        }
+        return *cache.sprite;
+    }
+
+    const PointSprite& find (const PointMark& mark, float scale)
     {
         const PointSprite::Key key{(int) mark.kind,
                                    (int) std::lround (mark.diameter * 64.0f),
@@ -317,26 +410,21 @@ struct PointStamps
             }
             const juce::Image::BitmapData bits (image, juce::Image::BitmapData::readOnly);
             auto& pixels = s->phases[(size_t) phase];
-            auto& runs = s->runs[(size_t) phase];
-            auto& rowRuns = s->rowRuns[(size_t) phase];
+            auto& spans = s->rowSpans[(size_t) phase];
             for (int y = 0; y < s->size; ++y)
             {
-                rowRuns.push_back ((int) runs.size ());
-                int start = -1;
-                for (int x = 0; x <= s->size; ++x)
+                int first = -1, last = -1;
+                for (int x = 0; x < s->size; ++x)
                 {
-                    const bool on =
-                        x < s->size
-                        && reinterpret_cast<const juce::PixelARGB*> (bits.getPixelPointer (x, y))->getAlpha () != 0;
-                    if (x < s->size)
-                        pixels.push_back (*reinterpret_cast<const juce::PixelARGB*> (bits.getPixelPointer (x, y)));
-                    if (on && start < 0)
-                        start = x;
-                    else if (! on && start >= 0)
-                        runs.push_back ({start, x}), start = -1;
+                    auto pixel = *reinterpret_cast<const juce::PixelARGB*> (bits.getPixelPointer (x, y));
+                    if (pixel.getAlpha () == 0)
+                        pixel = juce::PixelARGB (0, 0, 0, 0);
+                    else
+                        last = x + 1, first = first < 0 ? x : first;
+                    pixels.push_back (pixel);
                 }
+                spans.push_back (first < 0 ? std::pair<int, int> (0, 0) : std::pair<int, int> (first, last));
             }
-            rowRuns.push_back ((int) runs.size ());
         }
         tallest = juce::jmax (tallest, s->size);
         sprites.push_back (std::move (s));
@@ -350,25 +438,41 @@ PointStamps& pointStamps ()
     return s;
 }
 
-void queuePointMark (const RibbonCanvas& canvas, const PointMark& mark, float x, float y)
+// Where a mark centred on x, y lands: its device pixel and quarter-pixel phase; false when far
+// outside anything a layer holds.
+bool placePointMark (const RibbonCanvas& canvas, float x, float y, int& ix, int& iy, int& phase) noexcept
 {
-    auto& all = pointStamps ();
     const float dx = canvas.toDeviceX (x), dy = canvas.toDeviceY (y);
     if (! std::isfinite (dx) || ! std::isfinite (dy) || std::abs (dx) > 1.0e6f || std::abs (dy) > 1.0e6f)
-        return;
-    int ix = (int) std::floor (dx), iy = (int) std::floor (dy);
+        return false;
+    ix = (int) std::floor (dx), iy = (int) std::floor (dy);
     int px = (int) std::lround ((dx - (float) ix) * 4.0f), py = (int) std::lround ((dy - (float) iy) * 4.0f);
     if (px == 4)
         ++ix, px = 0;
     if (py == 4)
         ++iy, py = 0;
-    const auto& sprite = all.get (mark, canvas.scale);
+    phase = py * 4 + px;
+    return true;
+}
+
+void pushStamp (const RibbonCanvas& canvas, const PointSprite& sprite, int ix, int iy, int phase,
+                std::vector<PointStamp>& into)
+{
     const int left = ix - sprite.half, top = iy - sprite.half;
     if (! juce::Rectangle<int> (left, top, sprite.size, sprite.size).intersects (canvas.clip))
         return;
-    const auto phase = (size_t) (py * 4 + px);
+    into.push_back (
+        {left, top, sprite.size, sprite.phases[(size_t) phase].data (), sprite.rowSpans[(size_t) phase].data ()});
+}
+
+void queuePointMark (const RibbonCanvas& canvas, const PointMark& mark, float x, float y)
+{
+    auto& all = pointStamps ();
+    int ix = 0, iy = 0, phase = 0;
+    if (! placePointMark (canvas, x, y, ix, iy, phase))
+        return;
     all.canvas = &canvas;
-    all.stamps.push_back ({left, top, &sprite.phases[phase], &sprite.runs[phase], &sprite.rowRuns[phase], sprite.size});
+    pushStamp (canvas, all.get (mark, canvas.scale), ix, iy, phase, all.stamps);
 }
 
 void writeStampRows (const void* context, int from, int to)
@@ -377,26 +481,22 @@ void writeStampRows (const void* context, int from, int to)
     const auto& canvas = *all.canvas;
     from = juce::jmax (from, canvas.clip.getY ());
     to = juce::jmin (to, canvas.clip.getBottom ());
+    const int clipLeft = canvas.clip.getX (), clipRight = canvas.clip.getRight ();
     // Sorted by top: the first stamp that may reach row from starts at most `tallest` above it.
     auto it = std::lower_bound (all.stamps.begin (), all.stamps.end (), from - all.tallest,
                                 [] (const PointStamp& s, int row) { return s.top < row; });
-    const int clipLeft = canvas.clip.getX (), clipRight = canvas.clip.getRight ();
     for (; it != all.stamps.end () && it->top < to; ++it)
     {
         const auto& s = *it;
         const int y0 = juce::jmax (from, s.top), y1 = juce::jmin (to, s.top + s.size);
         for (int Y = y0; Y < y1; ++Y)
         {
-            const auto* row = s.pixels->data () + (size_t) (Y - s.top) * (size_t) s.size;
-            auto* line = reinterpret_cast<juce::PixelARGB*> (canvas.bits->getLinePointer (Y));
-            const int r0 = (*s.rowRuns)[(size_t) (Y - s.top)], r1 = (*s.rowRuns)[(size_t) (Y - s.top) + 1];
-            for (int r = r0; r < r1; ++r)
-            {
-                const auto [first, last] = (*s.runs)[(size_t) r];
-                const int x0 = juce::jmax (s.left + first, clipLeft), x1 = juce::jmin (s.left + last, clipRight);
-                for (int X = x0; X < x1; ++X)
-                    line[X].blend (row[X - s.left]);
-            }
+            // A row's span holds its pixels with alpha and the cleared ones between them.
+            const auto [first, last] = s.rowSpans[Y - s.top];
+            const int x0 = juce::jmax (s.left + first, clipLeft), x1 = juce::jmin (s.left + last, clipRight);
+            if (x1 > x0)
+                pixelblend::blendPacked (reinterpret_cast<juce::PixelARGB*> (canvas.bits->getLinePointer (Y)) + x0,
+                                         s.pixels + (size_t) (Y - s.top) * (size_t) s.size + (x0 - s.left), x1 - x0);
         }
     }
 }
@@ -715,11 +815,14 @@ void RollPainter::rasterFlatBody (juce::Rectangle<float> body, const NoteData& n
 void RollPainter::writePointStamps ()
 {
     auto& all = pointStamps ();
+    const int chunks = std::exchange (pointChunksGathered, 0);
+    if (all.canvas != nullptr)
+        // Stable: where marks overlap, the later note's stays on top, as drawn one by one.
+        all.sortByTop (chunks);
+    for (int c = 0; c < chunks; ++c)
+        all.chunks[(size_t) c].clear ();
     if (! all.stamps.empty () && all.canvas != nullptr)
     {
-        // Stable: where marks overlap, the later note's stays on top, as drawn one by one.
-        std::stable_sort (all.stamps.begin (), all.stamps.end (),
-                          [] (const PointStamp& a, const PointStamp& b) { return a.top < b.top; });
         const auto& clip = all.canvas->clip;
         if (all.stamps.size () > 64)
             writeRowsInStrips (clip.getY (), clip.getBottom (), &all, writeStampRows);
@@ -729,23 +832,131 @@ void RollPainter::writePointStamps ()
     all.stamps.clear ();
     all.canvas = nullptr;
     if (all.sprites.size () > 256)
-        all.sprites.clear (), all.tallest = 0; // a frame of many colours; they are made again
+        all.forget (); // a frame of many colours; they are made again
 }
 
 //==============================================================================
-void RollPainter::paintPitchPoints (juce::Graphics& g, const NoteData& note, const NotePaintGeometry& m, bool soloOnly)
+bool RollPainter::pointsInReach (const NoteData& note, const NotePaintGeometry& m, bool soloOnly) const
 {
     if (note.ghosted || note.PP.empty () || (soloOnly && ! note.solo))
-        return;
+        return false;
     const float noteX = geometry.beatToX (note.start);
     const float widthPx = m.pixelsPerBeat * (float) note.len;
-    if (noteX > m.area.getRight () || noteX + widthPx < m.area.getX ())
-        return;
+    return ! (noteX > m.area.getRight () || noteX + widthPx < m.area.getX ());
+}
+
+template <typename Emit>
+void RollPainter::forEachPointMark (const NoteData& note, const NotePaintGeometry& m,
+                                    const juce::ColourGradient* byExpression, bool spanSkips, Emit&& emit) const
+{
+    const float noteX = geometry.beatToX (note.start);
+    const float widthPx = m.pixelsPerBeat * (float) note.len;
     const double exact = note.nn + note.mp;
     const float y0 = geometry.pitchToY (exact) + m.rowHeight / 2.0f;
     auto yOf = [&] (double offset) { return y0 + geometry.pitchOffsetToDeltaY (exact, offset); };
     const bool emphasised = isNoteSelected (note.id);
     const bool pointTool = currentTool == 1;
+    const auto reach = m.area.expanded (12.0f);
+
+    // The points' own colour, when it does not vary along the note.
+    juce::Colour plain;
+    if (note.hasPointColour)
+        plain = juce::Colour (note.ptCol);
+    else if (byExpression == nullptr)
+        plain =
+            note.hasCustomColours
+                ? juce::Colour (note.colA).interpolatedWith (juce::Colour (note.colB), 0.5f)
+                : RollTheme::noteColour (editingTriggerPattern).interpolatedWith (RollTheme::noteBottomColour (), 0.5f);
+
+    const int stride = pitchPointStride (note.PP.size ());
+    const double spanT0 = view.lfo.generatorSpanStart, spanT1 = view.lfo.generatorSpanEnd;
+    for (size_t i = 0; i < note.PP.size (); ++i)
+    {
+        const bool inSelection = selectedPoints.count ({note.id, (int) i}) > 0;
+        if (stride > 1 && (int) i % stride != 0 && ! inSelection)
+            continue;
+        const auto& pp = note.PP[i];
+        if (spanSkips && pp.t > spanT0 + 0.0001 && pp.t < spanT1 - 0.0001)
+            continue;
+        const float x = noteX + (float) pp.t * widthPx;
+        if (x < reach.getX () || x > reach.getRight ())
+            continue;
+        const double value = pp.org ? evaluatePitchCurve (note.PP, pp.t) : pp.p;
+        const float y = yOf (value);
+        const bool selected = inSelection;
+        const bool hovered = view.hoveredPointNoteId == note.id && view.hoveredPointIndex == (int) i;
+        const auto base =
+            byExpression != nullptr ? byExpression->getColourAtPosition (juce::jlimit (0.0, 1.0, pp.t)) : plain;
+        const auto mark = pitchPointMark (base, view.settings.showPitchPoints, m.pointScale, view.pointSize,
+                                          m.labelFade, emphasised, pointTool, selected, hovered, pp.org);
+        if (mark.kind == PointMark::hidden)
+            continue;
+        emit (mark, x, y);
+    }
+}
+
+bool RollPainter::gatherPitchPoints (const NotePaintGeometry& m, bool soloOnly)
+{
+    // Only marks that all go into the layer as sprites, with no LFO Generator span open (its
+    // curve goes through the context) and no colour by expression (a JUCE gradient per note).
+    const bool sprites = ribbonCanvas != nullptr && ribbonCanvas->queue == nullptr && ribbonCanvas->bits != nullptr;
+    if (! sprites || ! stripsWanted || paintWorkers == nullptr || view.lfoDialogShown || notes.size () < 64)
+        return false;
+    if (std::any_of (notes.begin (), notes.end (),
+                     [] (const NoteData& n) { return n.exprCol != 0 && ! n.hasPointColour && ! n.PP.empty (); }))
+        return false;
+    auto& all = pointStamps ();
+    const int chunks = 4 * paintWorkers->threadCount ();
+    if (all.chunks.size () < (size_t) chunks)
+        all.chunks.resize ((size_t) chunks);
+    all.chunkReached.assign ((size_t) chunks, 0);
+    pointChunksGathered = chunks;
+    pointGatherMetrics = &m;
+    pointGatherSoloOnly = soloOnly;
+    paintWorkers->run (
+        chunks,
+        [] (void* context, int chunk)
+        {
+            const auto& roll = *static_cast<const RollPainter*> (context);
+            auto& stamps = pointStamps ();
+            auto& into = stamps.chunks[(size_t) chunk];
+            const auto& canvas = *roll.ribbonCanvas;
+            const size_t count = roll.notes.size (), parts = (size_t) roll.pointChunksGathered;
+            LastSprite cache;
+            for (size_t k = count * (size_t) chunk / parts; k < count * (size_t) (chunk + 1) / parts; ++k)
+            {
+                const auto& note = roll.notes[k];
+                if (! roll.pointsInReach (note, *roll.pointGatherMetrics, roll.pointGatherSoloOnly))
+                    continue;
+                stamps.chunkReached[(size_t) chunk] = 1;
+                roll.forEachPointMark (note, *roll.pointGatherMetrics, nullptr, false,
+                                       [&] (const PointMark& mark, float x, float y)
+                                       {
+                                           int ix = 0, iy = 0, phase = 0;
+                                           if (placePointMark (canvas, x, y, ix, iy, phase))
+                                               pushStamp (canvas, stamps.getShared (mark, canvas.scale, cache), ix, iy,
+                                                          phase, into);
+                                       });
+            }
+        },
+        this);
+    pointGatherMetrics = nullptr;
+    all.canvas = ribbonCanvas;
+    // As each note whose points are looked at does first.
+    if (std::any_of (all.chunkReached.begin (), all.chunkReached.end (), [] (char c) { return c != 0; }))
+        drawingOverNotes ();
+    return true;
+}
+
+void RollPainter::paintPitchPoints (juce::Graphics& g, const NoteData& note, const NotePaintGeometry& m, bool soloOnly)
+{
+    if (! pointsInReach (note, m, soloOnly))
+        return;
+    const float noteX = geometry.beatToX (note.start);
+    const float widthPx = m.pixelsPerBeat * (float) note.len;
+    const double exact = note.nn + note.mp;
+    const float y0 = geometry.pitchToY (exact) + m.rowHeight / 2.0f;
+    auto yOf = [&] (double offset) { return y0 + geometry.pitchOffsetToDeltaY (exact, offset); };
     const auto reach = m.area.expanded (12.0f);
     drawingOverNotes ();
 
@@ -800,49 +1011,21 @@ void RollPainter::paintPitchPoints (juce::Graphics& g, const NoteData& note, con
             }
     }
 
-    // The points' own colour, when it does not vary along the note.
-    juce::Colour plain;
     std::optional<juce::ColourGradient> byExpression;
-    if (note.hasPointColour)
-        plain = juce::Colour (note.ptCol);
-    else if (note.exprCol != 0)
+    if (! note.hasPointColour && note.exprCol != 0)
         byExpression =
             noteExpressionGradient (note, {0.0f, 0.0f, 600.0f, 10.0f}, gradientPresets, lanes, pitchColourRange ());
-    else if (note.hasCustomColours)
-        plain = juce::Colour (note.colA).interpolatedWith (juce::Colour (note.colB), 0.5f);
-    else
-        plain = RollTheme::noteColour (editingTriggerPattern).interpolatedWith (RollTheme::noteBottomColour (), 0.5f);
 
     // Straight into the notes layer when it is being drawn; through the context otherwise.
     const bool sprites = ribbonCanvas != nullptr && ribbonCanvas->queue == nullptr && ribbonCanvas->bits != nullptr;
-    const int stride = pitchPointStride (note.PP.size ());
-    const bool spanSkips = spanOpen;
-    const double spanT0 = lfo.generatorSpanStart, spanT1 = lfo.generatorSpanEnd;
-    for (size_t i = 0; i < note.PP.size (); ++i)
-    {
-        const bool inSelection = selectedPoints.count ({note.id, (int) i}) > 0;
-        if (stride > 1 && (int) i % stride != 0 && ! inSelection)
-            continue;
-        const auto& pp = note.PP[i];
-        if (spanSkips && pp.t > spanT0 + 0.0001 && pp.t < spanT1 - 0.0001)
-            continue;
-        const float x = noteX + (float) pp.t * widthPx;
-        if (x < reach.getX () || x > reach.getRight ())
-            continue;
-        const double value = pp.org ? evaluatePitchCurve (note.PP, pp.t) : pp.p;
-        const float y = yOf (value);
-        const bool selected = inSelection;
-        const bool hovered = view.hoveredPointNoteId == note.id && view.hoveredPointIndex == (int) i;
-        const auto base = byExpression ? byExpression->getColourAtPosition (juce::jlimit (0.0, 1.0, pp.t)) : plain;
-        const auto mark = pitchPointMark (base, view.settings.showPitchPoints, m.pointScale, view.pointSize,
-                                          m.labelFade, emphasised, pointTool, selected, hovered, pp.org);
-        if (mark.kind == PointMark::hidden)
-            continue;
-        if (sprites)
-            queuePointMark (*ribbonCanvas, mark, x, y);
-        else
-            drawPointMark (g, mark, x, y);
-    }
+    forEachPointMark (note, m, byExpression ? &*byExpression : nullptr, spanOpen,
+                      [&] (const PointMark& mark, float x, float y)
+                      {
+                          if (sprites)
+                              queuePointMark (*ribbonCanvas, mark, x, y);
+                          else
+                              drawPointMark (g, mark, x, y);
+                      });
 }
 
 } // namespace quirkstave

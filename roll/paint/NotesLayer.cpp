@@ -1475,8 +1475,9 @@ void RollPainter::drawNotesDirect (juce::Graphics& g)
         if (! pitchPointsHidden)
         {
             const auto metrics = notePaintGeometry (geometry);
-            for (const auto& n : notes)
-                paintPitchPoints (g, n, metrics, solo);
+            if (! gatherPitchPoints (metrics, solo))
+                for (const auto& n : notes)
+                    paintPitchPoints (g, n, metrics, solo);
             writePointStamps ();
         }
 

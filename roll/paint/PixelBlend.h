@@ -22,3 +22,30 @@ forcedinline __m128i over (__m128i source, __m128i through, __m128i dest) noexce
 }
 } // namespace quirkstave::pixelblend
 #endif
+
+namespace quirkstave::pixelblend
+{
+/** dest[i].blend (src[i]) for count packed ARGB pixels: each byte becomes src + dest x (256 -
+    src alpha) / 256 (rounded down), at most 255, four pixels at a time where SSE2 is there. Any
+    thread. */
+inline void blendPacked (juce::PixelARGB* dest, const juce::PixelARGB* src, int count) noexcept
+{
+    int i = 0;
+#if defined(__SSE2__)
+    static_assert (juce::PixelARGB::indexA == 3, "four bytes a pixel, alpha last");
+    const __m128i zero = _mm_setzero_si128 ();
+    auto half = [] (__m128i s, __m128i d) { return over (s, throughOf (s), d); };
+    for (; i + 4 <= count; i += 4)
+    {
+        const __m128i s = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (src + i));
+        const __m128i d = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (dest + i));
+        const __m128i low = half (_mm_unpacklo_epi8 (s, zero), _mm_unpacklo_epi8 (d, zero));
+        const __m128i high = half (_mm_unpackhi_epi8 (s, zero), _mm_unpackhi_epi8 (d, zero));
+        // Saturating to 255 is the blend's own clamp.
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (dest + i), _mm_packus_epi16 (low, high));
+    }
+#endif
+    for (; i < count; ++i)
+        dest[i].blend (src[i]);
+}
+} // namespace quirkstave::pixelblend

@@ -276,6 +276,10 @@ public:
     /** The marks of a note's pitch points (and the LFO Generator's span on the note it edits);
         soloOnly: nothing unless the note is solo. */
     void paintPitchPoints (juce::Graphics& g, const NoteData& note, const NotePaintGeometry& metrics, bool soloOnly);
+    /** Gathers every note's point marks for the notes layer on the painting threads, as
+        paintPitchPoints would note by note; false (nothing gathered) when some mark of this
+        frame must go through the context. Message thread, while it paints the notes layer. */
+    bool gatherPitchPoints (const NotePaintGeometry& metrics, bool soloOnly);
     /** Writes the point marks paintPitchPoints gathered for the notes layer (its canvas). */
     void writePointStamps ();
     /** The note's outline at the current geometry. */
@@ -1030,6 +1034,16 @@ private:
     static juce::Colour lfoBaseColour (const NoteData& note);
     // Set while the notes are drawn into an image of the roll's own; null draws through paths.
     const RibbonCanvas* ribbonCanvas = nullptr;
+    // Whether note's points are looked at this frame, and each of its marks in order, as
+    // emit (mark, x, y); spanSkips: the open LFO Generator span's points are its own. Any thread.
+    bool pointsInReach (const NoteData& note, const NotePaintGeometry& metrics, bool soloOnly) const;
+    template <typename Emit>
+    void forEachPointMark (const NoteData& note, const NotePaintGeometry& metrics,
+                           const juce::ColourGradient* byExpression, bool spanSkips, Emit&& emit) const;
+    // The chunks of notes whose marks the painting threads gathered, and what they read meanwhile.
+    int pointChunksGathered = 0;
+    const NotePaintGeometry* pointGatherMetrics = nullptr;
+    bool pointGatherSoloOnly = false;
     void paintFlatBody (juce::Graphics& g, juce::Rectangle<float> body, const NoteData& note, bool selected, float u);
     // The flat body written straight into ribbonCanvas.
     void rasterFlatBody (juce::Rectangle<float> body, const NoteData& note, bool selected, float u);
