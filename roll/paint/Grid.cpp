@@ -181,6 +181,7 @@ void RollPainter::drawGridThroughCache (juce::Graphics& g)
             ig.addTransform (juce::AffineTransform::scale (s));
             paintGridContentInStrips (ig);
         }
+        gridCacheRows.find (gridCacheImage);
         gridCacheImageKey = key;
         gridCacheScale = s;
         ++gridCacheRebuilds;
@@ -193,11 +194,21 @@ void RollPainter::drawGridThroughCache (juce::Graphics& g)
     if (paintStripCount != 1 && gridImageBlend.prepare (g, gridCacheImage, toRoll)
         && gridImageBlend.pixels () >= 200000)
     {
+        gridImageBlend.readRowsThrough (gridCacheRows);
         holdGrid (g);
         return;
     }
     gridImageBlend.release ();
     settleBackground ();
+    // The renderer's own blend of a whole picture costs more than drawing the grid afresh.
+    if (gridImageBlend.prepare (g, gridCacheImage, toRoll))
+    {
+        gridImageBlend.readRowsThrough (gridCacheRows);
+        gridImageBlend.blendRows (gridImageBlend.top (), gridImageBlend.bottom ());
+        gridImageBlend.release ();
+        return;
+    }
+    gridImageBlend.release ();
     if (! g.getClipBounds ().isEmpty ())
         g.drawImageTransformed (gridCacheImage, toRoll);
 }

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <type_traits>
+#include <unordered_map>
 
 #if defined(__SSE2__)
 #    include <emmintrin.h>
@@ -36,21 +38,45 @@ bool onlyTranslation (const juce::AffineTransform& t) noexcept
 }
 
 template <typename Dest>
+void blendSpan (juce::uint8* d, int stride, const juce::PixelARGB* s, int count) noexcept
+{
+    if constexpr (std::is_same_v<Dest, juce::PixelARGB>)
+        if (stride == (int) sizeof (juce::PixelARGB))
+        {
+            pixelblend::blendPacked (reinterpret_cast<juce::PixelARGB*> (d), s, count);
+            return;
+        }
+    for (int i = 0; i < count; ++i, d += stride)
+        reinterpret_cast<Dest*> (d)->blend (s[i]);
+}
+
+template <typename Dest>
 void blendInto (const juce::Image::BitmapData& dest, const juce::Image::BitmapData& src, juce::Rectangle<int> r,
-                juce::Point<int> at) noexcept
+                juce::Point<int> at, const PictureRows* rows) noexcept
 {
     for (int y = r.getY (); y < r.getBottom (); ++y)
     {
-        auto* d = dest.getPixelPointer (r.getX (), y);
-        const auto* s = reinterpret_cast<const juce::PixelARGB*> (src.getPixelPointer (r.getX () - at.x, y - at.y));
-        if constexpr (std::is_same_v<Dest, juce::PixelARGB>)
-            if (dest.pixelStride == (int) sizeof (juce::PixelARGB))
-            {
-                pixelblend::blendPacked (reinterpret_cast<juce::PixelARGB*> (d), s, r.getWidth ());
+        const int sy = y - at.y, from = r.getX () - at.x, to = r.getRight () - at.x;
+        if (rows == nullptr)
+        {
+            blendSpan<Dest> (dest.getPixelPointer (r.getX (), y), dest.pixelStride,
+                             reinterpret_cast<const juce::PixelARGB*> (src.getPixelPointer (from, sy)), r.getWidth ());
+            continue;
+        }
+        const int first = rows->firstLike (sy);
+        for (auto* run = rows->runsBegin (sy); run != rows->runsEnd (sy); ++run)
+        {
+            const int a = juce::jmax (from, run->from), b = juce::jmin (to, run->to);
+            if (a >= b || run->kind == PictureRows::Kind::empty)
                 continue;
-            }
-        for (int i = 0; i < r.getWidth (); ++i, d += dest.pixelStride)
-            reinterpret_cast<Dest*> (d)->blend (s[i]);
+            auto* d = dest.getPixelPointer (a + at.x, y);
+            const auto* s = reinterpret_cast<const juce::PixelARGB*> (src.getPixelPointer (a, first));
+            if (run->kind == PictureRows::Kind::opaque
+                && std::is_same_v<Dest, juce::PixelARGB> && dest.pixelStride == (int) sizeof (juce::PixelARGB))
+                std::memcpy (d, s, (size_t) (b - a) * sizeof (juce::PixelARGB));
+            else
+                blendSpan<Dest> (d, dest.pixelStride, s, b - a);
+        }
     }
 }
 } // namespace
@@ -106,19 +132,127 @@ void LayerBlend::blendRows (int top, int bottom) const noexcept
         return;
     const bool argb = target.getFormat () == juce::Image::ARGB;
     forRowsOf (clip, top, bottom,
-               [&] (juce::Rectangle<int> rows)
+               [&] (juce::Rectangle<int> part)
                {
                    if (argb)
-                       blendInto<juce::PixelARGB> (*dest, *src, rows, at);
+                       blendInto<juce::PixelARGB> (*dest, *src, part, at, rows);
                    else
-                       blendInto<juce::PixelRGB> (*dest, *src, rows, at);
+                       blendInto<juce::PixelRGB> (*dest, *src, part, at, rows);
                });
+}
+
+void LayerBlend::readRowsThrough (const PictureRows& found) noexcept
+{
+    if (src.has_value () && found.fits (src->width, src->height))
+        rows = &found;
+}
+
+bool LayerBlend::opaqueColumns (int y, std::pair<int, int>* spans, int capacity, int& count) const noexcept
+{
+    count = 0;
+    if (rows == nullptr || y < area.getY () || y >= area.getBottom ())
+        return true;
+    const int sy = y - at.y;
+    for (const auto& r : clip)
+    {
+        if (y < r.getY () || y >= r.getBottom ())
+            continue;
+        for (auto* run = rows->runsBegin (sy); run != rows->runsEnd (sy); ++run)
+        {
+            const int a = juce::jmax (r.getX (), run->from + at.x), b = juce::jmin (r.getRight (), run->to + at.x);
+            if (run->kind != PictureRows::Kind::opaque || a >= b)
+                continue;
+            if (count == capacity)
+                return false;
+            spans[count++] = {a, b};
+        }
+    }
+    std::sort (spans, spans + count);
+    return true;
 }
 
 void LayerBlend::release ()
 {
+    rows = nullptr;
     src.reset ();
     forget ();
+}
+
+void PictureRows::clear () noexcept
+{
+    columns = 0;
+    first.clear ();
+    runsAt.clear ();
+    runs.clear ();
+}
+
+void PictureRows::find (const juce::Image& image)
+{
+    clear ();
+    if (! image.isValid () || image.getFormat () != juce::Image::ARGB)
+        return;
+    const juce::Image::BitmapData bits (image, juce::Image::BitmapData::readOnly);
+    if (bits.pixelStride != (int) sizeof (juce::PixelARGB))
+        return;
+    const size_t rowBytes = (size_t) bits.width * sizeof (juce::PixelARGB);
+    first.resize ((size_t) bits.height);
+    runsAt.assign ((size_t) bits.height, {0, 0});
+    std::unordered_multimap<std::uint64_t, int> firstOfHash;
+    firstOfHash.reserve ((size_t) bits.height);
+    // A row broken into more runs than this is blended whole.
+    constexpr int mostRuns = 32;
+    for (int y = 0; y < bits.height; ++y)
+    {
+        const auto* row = bits.getLinePointer (y);
+        // Four hashes side by side, so that each does not wait for the last multiply.
+        std::uint64_t lanes[4] = {1, 2, 3, 4};
+        size_t i = 0;
+        for (; i + 16 <= rowBytes; i += 16)
+            for (size_t k = 0; k < 4; ++k)
+            {
+                std::uint32_t word;
+                std::memcpy (&word, row + i + 4 * k, sizeof word);
+                lanes[k] = (lanes[k] ^ word) * 0x100000001b3ull;
+            }
+        std::uint64_t h = 0xcbf29ce484222325ull;
+        for (; i < rowBytes; ++i)
+            h = (h ^ row[i]) * 0x100000001b3ull;
+        for (auto lane : lanes)
+            h = (h ^ lane) * 0x100000001b3ull;
+        first[(size_t) y] = y;
+        const auto [from, to] = firstOfHash.equal_range (h);
+        for (auto it = from; it != to; ++it)
+            if (std::memcmp (bits.getLinePointer (it->second), row, rowBytes) == 0)
+            {
+                first[(size_t) y] = it->second;
+                break;
+            }
+        if (first[(size_t) y] != y)
+            continue;
+        firstOfHash.emplace (h, y);
+
+        const auto* pixels = reinterpret_cast<const juce::uint32*> (row);
+        auto kindOf = [] (juce::uint32 p) {
+            return p == 0 ? Kind::empty : (p >> 24) == 0xff ? Kind::opaque : Kind::mixed;
+        };
+        const auto start = runs.size ();
+        for (int x = 0; x < bits.width;)
+        {
+            const auto kind = kindOf (pixels[x]);
+            int end = x + 1;
+            while (end < bits.width && kindOf (pixels[end]) == kind)
+                ++end;
+            runs.push_back ({x, end, kind});
+            x = end;
+        }
+        if (runs.size () - start > (size_t) mostRuns)
+        {
+            runs.resize (start);
+            runs.push_back ({0, bits.width, Kind::mixed});
+        }
+        runsAt[(size_t) y] = {(int) start, (int) (runs.size () - start)};
+    }
+    columns = bits.width;
 }
 
 bool ClipFill::prepare (juce::Graphics& g, juce::Colour fillColour)
@@ -193,6 +327,47 @@ void ClipFill::fillRows (int top, int bottom) const noexcept
                        fillInto<juce::PixelARGB> (*dest, rows, colour);
                    else
                        fillInto<juce::PixelRGB> (*dest, rows, colour);
+               });
+}
+
+void ClipFill::fillRowsUnder (int top, int bottom, const LayerBlend& over) const noexcept
+{
+    if (over.rows == nullptr)
+    {
+        fillRows (top, bottom);
+        return;
+    }
+    if (! dest.has_value ())
+        return;
+    const bool argb = target.getFormat () == juce::Image::ARGB;
+    auto fill = [&] (juce::Rectangle<int> part)
+    {
+        if (argb)
+            fillInto<juce::PixelARGB> (*dest, part, colour);
+        else
+            fillInto<juce::PixelRGB> (*dest, part, colour);
+    };
+    constexpr int capacity = 64;
+    std::pair<int, int> covered[capacity];
+    forRowsOf (clip, top, bottom,
+               [&] (juce::Rectangle<int> part)
+               {
+                   for (int y = part.getY (); y < part.getBottom (); ++y)
+                   {
+                       int count = 0;
+                       if (! over.opaqueColumns (y, covered, capacity, count))
+                           count = 0;
+                       int x = part.getX ();
+                       for (int i = 0; i < count && x < part.getRight (); ++i)
+                       {
+                           const int a = juce::jmin (covered[i].first, part.getRight ());
+                           if (a > x)
+                               fill ({x, y, a - x, 1});
+                           x = juce::jmax (x, covered[i].second);
+                       }
+                       if (x < part.getRight ())
+                           fill ({x, y, part.getRight () - x, 1});
+                   }
                });
 }
 

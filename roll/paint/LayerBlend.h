@@ -35,6 +35,42 @@ protected:
     juce::Rectangle<int> area;                           // the rows and columns reached
 };
 
+/** What the rows of a cached picture have in common, found once when it is made: for each row
+    the first row with the same pixels, and along each of those its runs of empty (all zero),
+    opaque and other pixels. A blend reads like rows from one, skips the empty runs and copies
+    the opaque ones: a pixel's blend over anything is the pixel itself there. find: any thread
+    (it allocates); the rest: any thread once found. */
+class PictureRows
+{
+public:
+    enum class Kind : std::uint8_t
+    {
+        empty,
+        opaque,
+        mixed
+    };
+    struct Run
+    {
+        int from, to; // columns
+        Kind kind;
+    };
+
+    /** Looks at every row of image (an ARGB picture of packed pixels; nothing else is found). */
+    void find (const juce::Image& image);
+    void clear () noexcept;
+    bool fits (int width, int height) const noexcept { return width == columns && (size_t) height == first.size (); }
+    /** The first row like row y, and that row's runs. */
+    int firstLike (int y) const noexcept { return first[(size_t) y]; }
+    const Run* runsBegin (int y) const noexcept { return runs.data () + runsAt[(size_t) first[(size_t) y]].first; }
+    const Run* runsEnd (int y) const noexcept { return runsBegin (y) + runsAt[(size_t) first[(size_t) y]].second; }
+
+private:
+    int columns = 0;
+    std::vector<int> first;
+    std::vector<std::pair<int, int>> runsAt; // per row that is its own first: where its runs start, how many
+    std::vector<Run> runs;
+};
+
 /** Where an image drawn through a software renderer lands when the renderer would only blend
     it pixel for pixel: into which image, at which device position, inside which rectangles. The
     roll blends its notes layer itself there, strip by strip on its painting threads, with the
@@ -57,12 +93,23 @@ public:
     /** How far down the target the source's rows land. Any thread, as blendRows. */
     int sourceRowShift () const noexcept { return at.y; }
 
+    /** Until release, reads the source through rows, found for it when it was made: like rows
+        from the first of them (warm), its empty stretches skipped and its opaque ones copied.
+        Rows found for another picture are ignored. Message thread, after prepare; rows must
+        stay as they are until release. */
+    void readRowsThrough (const PictureRows& rows) noexcept;
+
     /** Lets go of the target's and the source's pixels. */
     void release ();
 
 private:
     std::optional<juce::Image::BitmapData> src;
     juce::Point<int> at; // the device position of the source's top left
+    const PictureRows* rows = nullptr;
+    friend class ClipFill;
+    // Columns of frame row y, sorted, that the blend will cover with opaque pixels; false when
+    // there are more than fit.
+    bool opaqueColumns (int y, std::pair<int, int>* spans, int capacity, int& count) const noexcept;
 };
 
 /** Where filling the whole clip of a software renderer with one colour (as fillAll does) lands,
@@ -81,6 +128,9 @@ public:
     /** Fills rows top..bottom of the target. Any thread; different threads may fill different
         rows at once, between prepare and release. */
     void fillRows (int top, int bottom) const noexcept;
+    /** The same but for the pixels over's blend of the same rows, next, replaces with opaque
+        ones. Any thread, as fillRows, while over is prepared. */
+    void fillRowsUnder (int top, int bottom, const LayerBlend& over) const noexcept;
 
     /** Lets go of the target's pixels. */
     void release ();

@@ -73,7 +73,10 @@ void RollPainter::writeHeldFrameRows (int top, int bottom) const noexcept
     {
         if (to <= from)
             return;
-        if (backgroundHeld)
+        // Where the grid's picture is opaque it replaces the background whole.
+        if (backgroundHeld && gridHeld)
+            clipFill.fillRowsUnder (from, to, gridImageBlend);
+        else if (backgroundHeld)
             clipFill.fillRows (from, to);
         if (gridHeld)
         {

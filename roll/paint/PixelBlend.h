@@ -34,10 +34,20 @@ inline void blendPacked (juce::PixelARGB* dest, const juce::PixelARGB* src, int 
 #if defined(__SSE2__)
     static_assert (juce::PixelARGB::indexA == 3, "four bytes a pixel, alpha last");
     const __m128i zero = _mm_setzero_si128 ();
+    const __m128i alphas = _mm_set1_epi32 ((int) 0xff000000);
     auto half = [] (__m128i s, __m128i d) { return over (s, throughOf (s), d); };
     for (; i + 4 <= count; i += 4)
     {
         const __m128i s = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (src + i));
+        // Cached pictures and sprites are mostly empty or opaque: four empty pixels leave the
+        // destination as it is, four opaque ones replace it (x 0 / 256 adds nothing), as the blend.
+        if (_mm_movemask_epi8 (_mm_cmpeq_epi32 (s, zero)) == 0xffff)
+            continue;
+        if (_mm_movemask_epi8 (_mm_cmpeq_epi32 (_mm_and_si128 (s, alphas), alphas)) == 0xffff)
+        {
+            _mm_storeu_si128 (reinterpret_cast<__m128i*> (dest + i), s);
+            continue;
+        }
         const __m128i d = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (dest + i));
         const __m128i low = half (_mm_unpacklo_epi8 (s, zero), _mm_unpacklo_epi8 (d, zero));
         const __m128i high = half (_mm_unpackhi_epi8 (s, zero), _mm_unpackhi_epi8 (d, zero));

@@ -256,10 +256,11 @@ public:
     std::vector<RulerTick> rulerTicks;
     /** A hash of everything the grid's picture depends on. */
     std::uint64_t gridCacheKey () const;
-    /** The cached grid picture (physical pixels), its scale and key, the key seen last frame and
-        when it last changed (the frame clock); the picture is made again once the key has held
-        still for 150 ms. */
+    /** The cached grid picture (physical pixels), what its rows have alike, its scale and key,
+        the key seen last frame and when it last changed (the frame clock); the picture is made again once the key has
+       held still for 150 ms. */
     juce::Image gridCacheImage;
+    PictureRows gridCacheRows;
     float gridCacheScale = 1.0f;
     std::uint64_t gridCacheImageKey = 0, gridCacheSeenKey = 0;
     double gridCacheKeyChangedMs = 0.0;

@@ -8,16 +8,22 @@ using namespace quirkstave;
 
 namespace
 {
-juce::Image noise (juce::Image::PixelFormat format, int w, int h, unsigned seed, bool translucent)
+juce::Image noise (juce::Image::PixelFormat format, int w, int h, unsigned seed, bool translucent, int longestRun = 1)
 {
     juce::Image image (format, w, h, true, juce::SoftwareImageType ());
     std::mt19937 random (seed);
+    int pick = 0, left = 0;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
         {
             const auto c = juce::Colour ((juce::uint32) random ());
-            // Transparent, opaque and in between, as a notes layer has them.
-            const int pick = (int) (random () % 3);
+            // Transparent, opaque and in between, as a notes layer has them, in runs of up to
+            // longestRun pixels of one kind.
+            if (left-- <= 0)
+            {
+                pick = (int) (random () % 3);
+                left = longestRun > 1 ? (int) (random () % (unsigned) longestRun) : 0;
+            }
             image.setPixelAt (x, y,
                               translucent ? c.withAlpha ((juce::uint8) (pick == 0   ? 0
                                                                         : pick == 1 ? 255
@@ -60,37 +66,107 @@ TEST (LayerBlend, BlendsAsTheRendererDrawsTheImage)
         {"scaled", juce::Image::ARGB, 1.0f, juce::AffineTransform::scale (1.5f), false},
         {"rotated", juce::Image::ARGB, 1.0f, juce::AffineTransform::rotation (0.3f), false},
     };
-    const auto layer = noise (juce::Image::ARGB, 61, 43, 7, true);
-    for (const auto& c : cases)
-        for (const int strips : {1, 4})
-        {
-            auto drawn = noise (c.format, 90, 70, 11, false);
-            auto blended = drawn.createCopy ();
-            auto paint = [&] (juce::Image& frame, bool ours)
+    // Pixels of each kind apart, and in runs that fill whole groups of four.
+    for (const int longestRun : {1, 13})
+    {
+        const auto layer = noise (juce::Image::ARGB, 61, 43, 7, true, longestRun);
+        for (const auto& c : cases)
+            for (const int strips : {1, 4})
             {
-                juce::Graphics g (frame);
-                g.addTransform (juce::AffineTransform::scale (c.frameScale));
-                juce::RectangleList<int> clip;
-                clip.add ({2, 2, 30, 50});
-                clip.add ({40, 10, 30, 20});
-                g.reduceClipRegion (clip);
-                g.setOpacity (1.0f);
-                LayerBlend blend;
-                if (ours && blend.prepare (g, layer, c.placement))
+                auto drawn = noise (c.format, 90, 70, 11, false);
+                auto blended = drawn.createCopy ();
+                auto paint = [&] (juce::Image& frame, bool ours)
                 {
-                    const int top = blend.top (), rows = blend.bottom () - top;
-                    for (int s = 0; s < strips; ++s)
-                        blend.blendRows (top + rows * s / strips, top + rows * (s + 1) / strips);
-                    blend.release ();
-                    return true;
-                }
-                g.drawImageTransformed (layer, c.placement);
-                return false;
-            };
-            paint (drawn, false);
-            EXPECT_EQ (paint (blended, true), c.plain) << c.name;
-            EXPECT_EQ (differing (drawn, blended), 0) << c.name << ", " << strips << " strips";
+                    juce::Graphics g (frame);
+                    g.addTransform (juce::AffineTransform::scale (c.frameScale));
+                    juce::RectangleList<int> clip;
+                    clip.add ({2, 2, 30, 50});
+                    clip.add ({40, 10, 30, 20});
+                    g.reduceClipRegion (clip);
+                    g.setOpacity (1.0f);
+                    LayerBlend blend;
+                    if (ours && blend.prepare (g, layer, c.placement))
+                    {
+                        const int top = blend.top (), rows = blend.bottom () - top;
+                        for (int s = 0; s < strips; ++s)
+                            blend.blendRows (top + rows * s / strips, top + rows * (s + 1) / strips);
+                        blend.release ();
+                        return true;
+                    }
+                    g.drawImageTransformed (layer, c.placement);
+                    return false;
+                };
+                paint (drawn, false);
+                EXPECT_EQ (paint (blended, true), c.plain) << c.name;
+                EXPECT_EQ (differing (drawn, blended), 0)
+                    << c.name << ", " << strips << " strips, runs of " << longestRun;
+            }
+    }
+}
+
+TEST (LayerBlend, APictureReadThroughItsRowsBlendsAsTheRendererDrawsIt)
+{
+    // Rows 0-2 alike, 3 new, 4 like 1, 5 like 3, 6 new, each with runs of empty, opaque and
+    // other pixels; blended through what was found of them (in strips, into a clip of two
+    // rectangles), the frame is what the renderer draws, and so is a background filled first
+    // but for the picture's opaque pixels. What was found of another picture is not used.
+    const auto parts = noise (juce::Image::ARGB, 37, 3, 21, true, 9);
+    const int from[] = {0, 0, 0, 1, 0, 1, 2};
+    juce::Image layer (juce::Image::ARGB, 37, 7, true, juce::SoftwareImageType ());
+    for (int y = 0; y < 7; ++y)
+        for (int x = 0; x < 37; ++x)
+            layer.setPixelAt (x, y, parts.getPixelAt (x, from[y]));
+    PictureRows rows, other;
+    rows.find (layer);
+    std::vector<int> firsts;
+    for (int y = 0; y < 7; ++y)
+        firsts.push_back (rows.firstLike (y));
+    EXPECT_EQ (firsts, (std::vector<int>{0, 0, 0, 3, 0, 3, 6}));
+    other.find (parts);
+
+    const auto placement = juce::AffineTransform::translation (4.0f, 2.0f);
+    const auto background = juce::Colour (0xff203040);
+    auto paint = [&] (juce::Image& frame, const PictureRows* through, bool filled)
+    {
+        juce::Graphics g (frame);
+        juce::RectangleList<int> clip;
+        clip.add ({0, 0, 30, 12});
+        clip.add ({33, 3, 17, 6});
+        g.reduceClipRegion (clip);
+        if (through == nullptr)
+        {
+            if (filled)
+                g.fillAll (background);
+            g.drawImageTransformed (layer, placement);
+            return;
         }
+        ClipFill fill;
+        LayerBlend blend;
+        ASSERT_TRUE (fill.prepare (g, background));
+        g.setColour (juce::Colours::black);
+        ASSERT_TRUE (blend.prepare (g, layer, placement));
+        blend.readRowsThrough (*through);
+        for (int s = 0; s < 3; ++s)
+        {
+            const int top = 12 * s / 3, bottom = 12 * (s + 1) / 3;
+            if (filled)
+                fill.fillRowsUnder (top, bottom, blend);
+            blend.blendRows (top, bottom);
+        }
+        blend.release ();
+        fill.release ();
+    };
+    for (const bool filled : {false, true})
+    {
+        auto drawn = noise (juce::Image::ARGB, 50, 12, 23, false);
+        paint (drawn, nullptr, filled);
+        for (const auto* through : {&rows, &other})
+        {
+            auto blended = noise (juce::Image::ARGB, 50, 12, 23, false);
+            paint (blended, through, filled);
+            EXPECT_EQ (differing (drawn, blended), 0) << (through == &rows) << filled;
+        }
+    }
 }
 
 TEST (LayerBlend, LeavesOtherClipsAndOpacitiesToTheRenderer)
