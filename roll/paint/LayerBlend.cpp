@@ -9,10 +9,6 @@
 #include <type_traits>
 #include <unordered_map>
 
-#if defined(__SSE2__)
-#    include <emmintrin.h>
-#endif
-
 namespace quirkstave
 {
 
