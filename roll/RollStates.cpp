@@ -464,6 +464,39 @@ void RollStates::paintButton (juce::Graphics& g)
     drawClock (g, r.getCentre (), 6.5f * s, 1.6f * s, icon);
 }
 
+void RollStates::drawBackdrop (juce::Graphics& g, juce::Rectangle<float> panel)
+{
+    // The gradient body and its shadow cost more than the rest of the panel: they are drawn once
+    // into a picture at the device's pixel size and copied while the panel keeps its size.
+    const float scale = juce::jlimit (1.0f, 4.0f, g.getInternalContext ().getPhysicalPixelScaleFactor ());
+    const int left = (int) std::floor (panel.getX () - 2.0f), top = (int) std::floor (panel.getY () - 1.0f);
+    const float dx = panel.getX () - (float) left, dy = panel.getY () - (float) top;
+    const float W = panel.getWidth (), H = panel.getHeight ();
+    auto& b = backdrop;
+    if (b.image.isNull () || b.width != W || b.height != H || b.dx != dx || b.dy != dy || b.scale != scale)
+    {
+        const int w = (int) std::ceil ((dx + W + 2.0f) * scale), h = (int) std::ceil ((dy + H + 4.0f) * scale);
+        b = {juce::Image (juce::Image::ARGB, std::max (w, 1), std::max (h, 1), true, juce::SoftwareImageType ()),
+             W,
+             H,
+             dx,
+             dy,
+             scale};
+        juce::Graphics p (b.image);
+        p.addTransform (juce::AffineTransform::scale (scale));
+        const juce::Rectangle<float> body (dx, dy, W, H);
+        p.setColour (juce::Colours::black.withAlpha (0.25f));
+        p.fillRoundedRectangle (dx - 1.5f, dy + 0.5f, W + 3.0f, H + 3.0f, 7.0f);
+        p.setGradientFill (
+            juce::ColourGradient::vertical (juce::Colour (0xF80E1220), dy, juce::Colour (0xF8060A12), dy + H));
+        p.fillRoundedRectangle (body, 6.0f);
+        p.setColour (juce::Colour (0xFF334155));
+        p.drawRoundedRectangle (body.reduced (0.5f), 6.0f, 1.0f);
+    }
+    g.drawImageTransformed (b.image,
+                            juce::AffineTransform::scale (1.0f / scale).translated ((float) left, (float) top));
+}
+
 void RollStates::paintPanel (juce::Graphics& g)
 {
     chips.clear ();
@@ -492,12 +525,7 @@ void RollStates::paintPanel (juce::Graphics& g)
     panelRect = {x, y, W, H};
     roll.panels.statesPanelHitRects[0] = panelRect;
 
-    g.setColour (juce::Colours::black.withAlpha (0.25f));
-    g.fillRoundedRectangle (x - 1.5f, y + 0.5f, W + 3.0f, H + 3.0f, 7.0f);
-    g.setGradientFill (juce::ColourGradient::vertical (juce::Colour (0xF80E1220), y, juce::Colour (0xF8060A12), y + H));
-    g.fillRoundedRectangle (panelRect, 6.0f);
-    g.setColour (juce::Colour (0xFF334155));
-    g.drawRoundedRectangle (panelRect.reduced (0.5f), 6.0f, 1.0f);
+    drawBackdrop (g, panelRect);
 
     auto area = panelRect.withTrimmedLeft (12.0f * s).withTrimmedRight (12.0f * s).reduced (0.0f, 10.0f * s);
     const float contentLeft = area.getX (), contentWidth = area.getWidth ();

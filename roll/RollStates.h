@@ -86,6 +86,13 @@ private:
         int width = 0, height = 0;
     };
     CachedThumb currentThumb;
+    /** The panel's shadow, body and edge at one size, offset and pixel scale. */
+    struct Backdrop
+    {
+        juce::Image image;
+        float width = 0.0f, height = 0.0f, dx = 0.0f, dy = 0.0f, scale = 0.0f;
+    } backdrop;
+    void drawBackdrop (juce::Graphics& g, juce::Rectangle<float> panel);
     std::uint64_t currentThumbVersion = 0;
     bool currentThumbDrawn = false;
     std::map<const void*, CachedThumb> storedThumbs;

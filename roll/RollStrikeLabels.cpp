@@ -4,6 +4,7 @@
 #include "model/ThreadContract.h"
 #include "roll/PianoRollEditor.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace quirkstave
@@ -19,6 +20,31 @@ double curveOffsetAt (const NoteData& n, double beat) noexcept
     return evaluatePitchCurve (n.PP, p);
 }
 } // namespace
+
+void RollStrikeLabels::reindex ()
+{
+    const auto& notes = roll.getNotes ();
+    if (roll.getSyncedVersion () == indexedVersion && notes.size () == indexedCount)
+        return;
+    indexedVersion = roll.getSyncedVersion ();
+    indexedCount = notes.size ();
+    byStart.resize (notes.size ());
+    byId.resize (notes.size ());
+    for (size_t i = 0; i < notes.size (); ++i)
+    {
+        byStart[i] = (int) i;
+        byId[i] = {notes[i].id, (int) i};
+    }
+    std::stable_sort (byStart.begin (), byStart.end (),
+                      [&notes] (int a, int b) { return notes[(size_t) a].start < notes[(size_t) b].start; });
+    std::sort (byId.begin (), byId.end ());
+}
+
+const NoteData* RollStrikeLabels::noteById (int id) const noexcept
+{
+    const auto it = std::lower_bound (byId.begin (), byId.end (), std::pair<int, int> (id, -1));
+    return it != byId.end () && it->first == id ? &roll.getNotes ()[(size_t) it->second] : nullptr;
+}
 
 bool RollStrikeLabels::active () const noexcept
 {
@@ -67,7 +93,7 @@ void RollStrikeLabels::update (double now, bool enabled)
         for (const auto& l : labels)
             gone = gone.getUnion (l.lastBounds);
         labels.clear ();
-        seenIds.clear ();
+        seenValid = false;
         previousBeat = -1.0;
         if (! gone.isEmpty ())
             roll.repaint (gone.expanded (4.0f).getSmallestIntegerContainer ());
@@ -76,19 +102,16 @@ void RollStrikeLabels::update (double now, bool enabled)
 
     const double b = view.displayedPlayheadBeat ();
     const auto& notes = roll.getNotes ();
+    reindex ();
     for (auto& label : labels)
         if (label.fadeStartMs <= 0.0)
-            for (const auto& n : notes)
-                if (n.id == label.noteId)
-                {
-                    label.currentPitch = n.nn + curveOffsetAt (n, b);
-                    break;
-                }
+            if (const auto* n = noteById (label.noteId))
+                label.currentPitch = n->nn + curveOffsetAt (*n, b);
 
     if (! playing || b < 0.0)
     {
         previousBeat = -1.0;
-        seenIds.clear ();
+        seenValid = false;
         if (! labels.empty () || ! gone.isEmpty ())
             repaintLabels (now, gone);
         return;
@@ -101,15 +124,34 @@ void RollStrikeLabels::update (double now, bool enabled)
     else
         d = b - typicalStep - 0.000001; // a jump labels only what starts just before it
 
-    std::set<int> seen;
-    const auto& spelling = roll.getNaming ().noteNaming ();
-    for (const auto& n : notes)
+    // The notes the playhead crossed, from the start index; the notes that appeared since the
+    // last tick only when the notes changed (else every id was seen then).
+    std::vector<int> struck;
+    auto first = std::upper_bound (byStart.begin (), byStart.end (), d,
+                                   [&notes] (double beat, int i) { return beat < notes[(size_t) i].start; });
+    for (; first != byStart.end () && notes[(size_t) *first].start <= b; ++first)
+        struck.push_back (*first);
+    if (! seenValid || seenVersion != indexedVersion)
     {
-        seen.insert (n.id);
-        const bool crossed = d < n.start && n.start <= b;
-        const bool appeared = ! seenIds.empty () && seenIds.count (n.id) == 0 && std::abs (n.start - b) < 0.5;
-        if (! crossed && ! appeared)
-            continue;
+        if (seenValid && ! seenIds.empty ())
+            for (size_t i = 0; i < notes.size (); ++i)
+                if (std::abs (notes[i].start - b) < 0.5
+                    && ! std::binary_search (seenIds.begin (), seenIds.end (), notes[i].id))
+                    struck.push_back ((int) i);
+        seenIds.resize (byId.size ());
+        for (size_t i = 0; i < byId.size (); ++i)
+            seenIds[i] = byId[i].first;
+        seenVersion = indexedVersion;
+        seenValid = true;
+    }
+    // In the notes' own order, as a walk of them would find them.
+    std::sort (struck.begin (), struck.end ());
+    struck.erase (std::unique (struck.begin (), struck.end ()), struck.end ());
+
+    const auto& spelling = roll.getNaming ().noteNaming ();
+    for (const int i : struck)
+    {
+        const auto& n = notes[(size_t) i];
         StrikeLabel label;
         label.noteId = n.id;
         label.startBeat = n.start;
@@ -120,7 +162,6 @@ void RollStrikeLabels::update (double now, bool enabled)
         label.currentPitch = label.strikePitch = n.nn + (n.PP.empty () ? 0.0 : evaluatePitchCurve (n.PP, 0.0));
         labels.push_back (label);
     }
-    seenIds = std::move (seen);
     while ((int) labels.size () > maxLabels)
     {
         gone = gone.getUnion (labels.front ().lastBounds);

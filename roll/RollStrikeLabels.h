@@ -2,11 +2,14 @@
 
 #include <juce_graphics/juce_graphics.h>
 
-#include <set>
+#include <cstdint>
+#include <limits>
+#include <vector>
 
 namespace quirkstave
 {
 class PianoRollEditor;
+struct NoteData;
 
 /** Keeps the labels of struck notes (the setting "noteStrikeAnim"): each roll tick ages them,
     follows their notes' curves, makes labels for notes the playhead crossed and repaints only
@@ -22,9 +25,20 @@ public:
 
 private:
     PianoRollEditor& roll;
-    std::set<int> seenIds;
+    /** The roll's notes by start and by id (positions into its list), for the notes version they
+        were made from: a tick looks up instead of walking every note. */
+    std::vector<int> byStart;
+    std::vector<std::pair<int, int>> byId;
+    std::int64_t indexedVersion = std::numeric_limits<std::int64_t>::min ();
+    size_t indexedCount = 0;
+    /** The ids the last tick saw (sorted) and the notes version they are of; not valid after a stop. */
+    std::vector<int> seenIds;
+    std::int64_t seenVersion = 0;
+    bool seenValid = false;
     double previousBeat = -1.0, typicalStep = 0.03;
     void repaintLabels (double nowMs, juce::Rectangle<float> also);
+    void reindex ();
+    const NoteData* noteById (int id) const noexcept;
 };
 
 } // namespace quirkstave

@@ -3,8 +3,70 @@
 #include "model/ThreadContract.h"
 #include "roll/PianoRollEditor.h"
 
+#include <cmath>
+
 namespace quirkstave
 {
+
+namespace
+{
+/** The points of a line with those in one pixel column kept as the column's first, highest,
+    lowest and last, in their order: what shows at pixel size, with a fraction of the vertices. */
+class ColumnThinned
+{
+public:
+    explicit ColumnThinned (std::vector<juce::Point<float>>& into) noexcept : out (into) {}
+
+    void add (juce::Point<float> p)
+    {
+        const int c = (int) std::floor (p.x);
+        if (count > 0 && c == column)
+        {
+            ++count;
+            if (p.y < lo.y)
+                lo = p, loAt = count;
+            if (p.y > hi.y)
+                hi = p, hiAt = count;
+            last = p;
+            return;
+        }
+        flush ();
+        column = c;
+        count = loAt = hiAt = 1;
+        first = lo = hi = last = p;
+    }
+    void flush ()
+    {
+        if (count == 0)
+            return;
+        out.push_back (first);
+        const auto inner = [this] (juce::Point<float> q, int at)
+        {
+            if (at != 1 && at != count)
+                out.push_back (q);
+        };
+        if (loAt <= hiAt)
+        {
+            inner (lo, loAt);
+            if (hiAt != loAt)
+                inner (hi, hiAt);
+        }
+        else
+        {
+            inner (hi, hiAt);
+            inner (lo, loAt);
+        }
+        if (count > 1)
+            out.push_back (last);
+        count = 0;
+    }
+
+private:
+    std::vector<juce::Point<float>>& out;
+    juce::Point<float> first, lo, hi, last;
+    int column = 0, count = 0, loAt = 0, hiAt = 0;
+};
+} // namespace
 
 RollVoiceTrace::RollVoiceTrace (PianoRollEditor& r) : roll (r)
 {
@@ -75,25 +137,41 @@ void RollVoiceTrace::paint (juce::Graphics& g)
         pairs.push_back ({&a, &b, x0, x1});
     }
 
-    // Consecutive pairs that share a sample join into one path: a few fills for the whole trace
-    // instead of one per pair.
-    const auto joins = [&pairs] (size_t i) { return i > 0 && pairs[i - 1].b == pairs[i].a; };
+    // Consecutive pairs that share a sample join into one run, drawn as one path thinned to the
+    // pixel columns: a few fills for the whole trace instead of one per pair.
+    std::vector<std::pair<size_t, size_t>> runs;
+    const auto runsOf = [&] (auto&& drawn) -> const std::vector<std::pair<size_t, size_t>>&
+    {
+        runs.clear ();
+        for (size_t i = 0; i < pairs.size (); ++i)
+        {
+            if (! drawn (pairs[i]))
+                continue;
+            if (runs.empty () || runs.back ().second != i || pairs[i - 1].b != pairs[i].a)
+                runs.push_back ({i, i});
+            runs.back ().second = i + 1;
+        }
+        return runs;
+    };
+    std::vector<juce::Point<float>> upper, lower;
+    const auto addLine = [] (juce::Path& path, const std::vector<juce::Point<float>>& points)
+    {
+        path.startNewSubPath (points.front ());
+        for (size_t k = 1; k < points.size (); ++k)
+            path.lineTo (points[k]);
+    };
     const auto polyline = [&] (auto&& drawn, auto&& yAt)
     {
         juce::Path path;
-        bool open = false;
-        for (size_t i = 0; i < pairs.size (); ++i)
+        for (const auto& [from, to] : runsOf (drawn))
         {
-            const auto& p = pairs[i];
-            if (! drawn (p))
-            {
-                open = false;
-                continue;
-            }
-            if (! open || ! joins (i))
-                path.startNewSubPath (p.x0, yAt (*p.a));
-            path.lineTo (p.x1, yAt (*p.b));
-            open = true;
+            upper.clear ();
+            ColumnThinned line (upper);
+            line.add ({pairs[from].x0, yAt (*pairs[from].a)});
+            for (size_t i = from; i < to; ++i)
+                line.add ({pairs[i].x1, yAt (*pairs[i].b)});
+            line.flush ();
+            addLine (path, upper);
         }
         return path;
     };
@@ -118,41 +196,34 @@ void RollVoiceTrace::paint (juce::Graphics& g)
             juce::uint32 colour;
             float factor;
         };
-        std::vector<juce::Point<float>> lower;
         for (const auto& band : {Band{&Sample::pressure, 0x4df97316, 0.95f}, Band{&Sample::slide, 0x5538bdf8, 0.62f},
                                  Band{&Sample::pan, 0x66a78bfa, 0.32f}})
         {
             // Each run is one ribbon: its upper edge forwards, its lower edge back.
             juce::Path ribbon;
-            const auto close = [&]
+            const auto edges = [&] (const Sample& x, float px, ColumnThinned& top, ColumnThinned& bottom)
             {
+                const float y = yOf (x.output), h = x.*band.value * rowH * band.factor / 2.0f;
+                top.add ({px, y - h});
+                bottom.add ({px, y + h});
+            };
+            for (const auto& [from, to] :
+                 runsOf ([&] (const Pair& p)
+                         { return voiced (p) && p.a->*band.value >= 0.0f && p.b->*band.value >= 0.0f; }))
+            {
+                upper.clear ();
+                lower.clear ();
+                ColumnThinned top (upper), bottom (lower);
+                edges (*pairs[from].a, pairs[from].x0, top, bottom);
+                for (size_t i = from; i < to; ++i)
+                    edges (*pairs[i].b, pairs[i].x1, top, bottom);
+                top.flush ();
+                bottom.flush ();
+                addLine (ribbon, upper);
                 for (auto it = lower.rbegin (); it != lower.rend (); ++it)
                     ribbon.lineTo (*it);
-                if (! lower.empty ())
-                    ribbon.closeSubPath ();
-                lower.clear ();
-            };
-            for (size_t i = 0; i < pairs.size (); ++i)
-            {
-                const auto& p = pairs[i];
-                const float v0 = p.a->*band.value, v1 = p.b->*band.value;
-                if (! voiced (p) || v0 < 0.0f || v1 < 0.0f)
-                {
-                    close ();
-                    continue;
-                }
-                const float y0 = yOf (p.a->output), y1 = yOf (p.b->output);
-                const float h0 = v0 * rowH * band.factor / 2.0f, h1 = v1 * rowH * band.factor / 2.0f;
-                if (lower.empty () || ! joins (i))
-                {
-                    close ();
-                    ribbon.startNewSubPath (p.x0, y0 - h0);
-                    lower.push_back ({p.x0, y0 + h0});
-                }
-                ribbon.lineTo (p.x1, y1 - h1);
-                lower.push_back ({p.x1, y1 + h1});
+                ribbon.closeSubPath ();
             }
-            close ();
             g.setColour (juce::Colour (band.colour));
             g.fillPath (ribbon);
         }

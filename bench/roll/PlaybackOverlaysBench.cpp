@@ -68,12 +68,13 @@ void strikeLabelTick10k (benchmark::State& state)
 }
 BENCHMARK (strikeLabelTick10k)->Unit (benchmark::kMillisecond);
 
-// The paint of a full voice trace (8,192 samples) over the roll's whole width (goal: 2 ms).
+// The paint of a full voice trace (8,192 samples) over the roll's whole width (goal: 2 ms), and of
+// the strip one appended sample repaints.
 void voiceTracePaint8192 (benchmark::State& state)
 {
     PlayingRoll p ({});
     auto& roll = *p.roll;
-    // 0: rows of 40 px, 1: the roll's own first zoom.
+    // 0: the roll's own zoom (rows of 40 px), 1: rows of 7.75 px.
     if (state.range (0) == 1)
     {
         roll.setView (0.0f, 60.0f, 2.0f, 1.0f);
@@ -97,13 +98,17 @@ void voiceTracePaint8192 (benchmark::State& state)
         s.lane = s.pressure;
         trace.append (s, 1);
     }
+    // 2: the 48-pixel strip an appended sample repaints, at the trace's end.
+    const int stripX = juce::roundToInt (g.beatToX (trace.samples ().back ().beat)) - 24;
     for (auto _ : state)
     {
         juce::Graphics graphics (p.image);
+        if (state.range (0) == 2)
+            graphics.reduceClipRegion (stripX, 0, 48, p.image.getHeight ());
         trace.paint (graphics);
     }
     state.counters["samples"] = (double) trace.samples ().size ();
     state.counters["rowPx"] = (double) g.pixelsPerRow ();
 }
-BENCHMARK (voiceTracePaint8192)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
+BENCHMARK (voiceTracePaint8192)->Arg (0)->Arg (1)->Arg (2)->Unit (benchmark::kMillisecond);
 } // namespace

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace quirkstave;
 
 namespace
@@ -138,6 +140,36 @@ TEST_F (StrikeFixture, TheNotesThePlayheadCrossesGetLabelsThatFadeOut)
     EXPECT_FALSE (labelled ().empty ());
     at (1.3, 860.0, false);
     EXPECT_TRUE (labelled ().empty ());
+}
+
+TEST_F (StrikeFixture, NotesAddedOrMovedWhilePlayingAreLabelledWhereTheyNowStart)
+{
+    const int a = sequence.addNoteAt (60, 1.0, 1.0);
+    const int b = sequence.addNoteAt (62, 4.0, 1.0);
+    roll.syncFromModel ();
+    roll.rollView.isPlaying = true;
+    at (0.5, 0.0);
+    at (0.6, 30.0);
+    // A note recorded just behind the playhead is labelled; one far from it is not.
+    const int behind = sequence.addNoteAt (64, 0.55, 1.0);
+    sequence.addNoteAt (65, 3.0, 1.0);
+    roll.syncFromModel ();
+    at (0.8, 60.0);
+    EXPECT_EQ (labelled (), (std::vector<int>{behind}));
+    // A note moved ahead of the playhead is struck where it now starts, in the notes' order.
+    sequence.moveNote (b, 62, 0.9);
+    roll.syncFromModel ();
+    at (1.0, 90.0);
+    EXPECT_EQ (labelled (), (std::vector<int>{behind, a, b}));
+    // After a stop nothing counts as new: a note added then is labelled only when crossed.
+    roll.rollView.isPlaying = false;
+    at (1.0, 120.0);
+    const int added = sequence.addNoteAt (67, 0.9, 1.0);
+    roll.syncFromModel ();
+    roll.rollView.isPlaying = true;
+    at (1.2, 150.0);
+    const auto ids = labelled ();
+    EXPECT_EQ (std::count (ids.begin (), ids.end (), added), 0);
 }
 
 TEST_F (StrikeFixture, ALabelRisesOver220MsThenDrifts)

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace quirkstave;
 
 namespace
@@ -68,4 +70,44 @@ TEST_F (TraceFixture, TheTraceIsCappedAndALaneChangeBlanksTheEarlierLaneValues)
     for (int i = 0; i < RollVoiceTrace::capacity + 10; ++i)
         trace.append (s, 4);
     EXPECT_EQ ((int) trace.samples ().size (), RollVoiceTrace::capacity);
+}
+
+TEST_F (TraceFixture, AFullTraceDrawsItsLineThroughEveryColumnAtItsPitch)
+{
+    auto& trace = roll.voiceTrace;
+    trace.reset ();
+    const auto& g = roll.getGeometry ();
+    const auto area = g.noteArea ();
+    const float centre = (float) g.yToPitch (area.getCentreY ());
+    const double from = g.xToBeat (area.getX () + 20.0f), to = g.xToBeat (area.getRight () - 20.0f);
+    // Four to five samples a pixel column, the pitch swinging two semitones.
+    const auto pitchAt = [&] (double t) { return centre + 2.0f * (float) std::sin (t * 30.0); };
+    for (int i = 0; i < RollVoiceTrace::capacity; ++i)
+    {
+        const double t = (double) i / (RollVoiceTrace::capacity - 1);
+        RollVoiceTrace::Sample s;
+        s.beat = (float) (from + t * (to - from));
+        s.output = pitchAt (t);
+        s.pressure = 0.6f;
+        trace.append (s, -1);
+    }
+    const auto image = paintOnce ();
+    test::writePng (image, "roll-voice-trace-full");
+    int missing = 0, columns = 0;
+    for (int x = (int) g.beatToX ((float) from) + 2; x < (int) g.beatToX ((float) to) - 2; x += 3)
+    {
+        ++columns;
+        const double t = (g.xToBeat ((float) x + 0.5f) - from) / (to - from);
+        const int y = juce::roundToInt (g.pitchToY (pitchAt (t)) + g.pixelsPerRow () / 2.0f);
+        // Under the pressure band the line is green over orange.
+        bool found = false;
+        for (int dy = -3; dy <= 3 && ! found; ++dy)
+        {
+            const auto c = image.getPixelAt (x, y + dy);
+            found = c.getGreen () > c.getRed () + 16 && c.getGreen () > c.getBlue () + 16;
+        }
+        missing += found ? 0 : 1;
+    }
+    EXPECT_GT (columns, 100);
+    EXPECT_EQ (missing, 0) << "columns without the output line near its pitch";
 }
