@@ -31,7 +31,7 @@ check-format: deps
 # rest do not need one. The tests that move the real pointer or read the screen, and the count of an
 # idle window's wake-ups, run alone afterwards: a window another test opens meanwhile would take their
 # clicks, and a busy machine adds wake-ups.
-SCREEN_TESTS = ^(DesignPanelWindow[.]|VisualizerScreen[.]|ExtensionPanelWindow[.]|VoicePanelWindow[.]|KitPanelWindow[.]|TuneDialogWindow[.]|TuneFromDialogWindow[.]|PitchDivisionWindow[.]|WaveformCanvasWindow[.]|LfoWindowScreen[.]|ScreenPixel[.]|RollClicksWindow[.]|RollKeysWindow[.]|RollExtensionsWindow[.]|RollGesturesWindow[.]|HostedEditorWindow[.]|VideoWindowScreen[.]|ScanDialogWindow[.]|ExportOverlayWindow[.]|RollPaintToolsWindow[.]|TriggerWindowScreen[.]|EditorIdle[.]|StandaloneRestartWindow[.]|ClapGuiWindow[.]|EditorHandlers[.]TheFloatingSynthGoesBehindTheWindowUnderThePointerAndComesBack$$)
+SCREEN_TESTS = ^(DesignPanelWindow[.]|VisualizerScreen[.]|ExtensionPanelWindow[.]|VoicePanelWindow[.]|KitPanelWindow[.]|TuneDialogWindow[.]|TuneFromDialogWindow[.]|PitchDivisionWindow[.]|WaveformCanvasWindow[.]|LfoWindowScreen[.]|ScreenPixel[.]|RollClicksWindow[.]|RollKeysWindow[.]|RollExtensionsWindow[.]|RollGesturesWindow[.]|HostedEditorWindow[.]|VideoWindowScreen[.]|ScanDialogWindow[.]|ExportOverlayWindow[.]|RollPaintToolsWindow[.]|TriggerWindowScreen[.]|EditorIdle[.]|StandaloneRestartWindow[.]|ClapGuiWindow[.]|Vst3ProjectWindow[.]|EditorHandlers[.]TheFloatingSynthGoesBehindTheWindowUnderThePointerAndComesBack$$)
 test: check-format build
 	xvfb-run -a -s "-screen 0 1280x1024x24" \
 	    ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS) --timeout 600 -E "$(SCREEN_TESTS)"

@@ -10,6 +10,8 @@
 
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
+#include <optional>
+
 namespace quirkstave
 {
 namespace
@@ -132,7 +134,15 @@ public:
         instanceLock.reset (); // stops listening, then lets go of the lock
         appProperties.saveIfNeeded ();
         pluginHolder.reset ();
+        const auto framePlace = windowFramePlace ();
         mainWindow.reset ();
+        // The window remembers where its inside is, and at the next start the window manager puts
+        // the frame there, one title bar lower each time: the frame's place is remembered instead.
+        if (auto* settings = appProperties.getUserSettings (); settings != nullptr && framePlace)
+        {
+            settings->setValue ("windowX", framePlace->x);
+            settings->setValue ("windowY", framePlace->y);
+        }
         appProperties.saveIfNeeded ();
     }
 
@@ -148,6 +158,17 @@ private:
                 mainWindow->setMinimised (false);
             mainWindow->toFront (true);
         }
+    }
+
+    /** The top left of the window with the window manager's frame around it. */
+    std::optional<juce::Point<int>> windowFramePlace () const
+    {
+        auto* peer = mainWindow != nullptr ? mainWindow->getPeer () : nullptr;
+        const auto frame =
+            peer != nullptr ? peer->getFrameSizeIfPresent () : juce::ComponentPeer::OptionalBorderSize ();
+        if (! frame)
+            return std::nullopt;
+        return mainWindow->getPosition () - juce::Point<int> (frame->getLeft (), frame->getTop ());
     }
 
     std::unique_ptr<juce::StandalonePluginHolder> createPluginHolder ()

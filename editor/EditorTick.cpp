@@ -213,8 +213,16 @@ void EditorTick::useNativeTitleBarOnce ()
     // The standalone window comes with a drawn title bar and its own Options button; the window
     // system's frame is what the user's other programs have, and the Options menu holds the
     // audio settings.
-    if (auto* frame = dynamic_cast<juce::DocumentWindow*> (top); frame != nullptr && ! window.isFullscreen ())
-        frame->setUsingNativeTitleBar (true);
+    auto* frame = dynamic_cast<juce::DocumentWindow*> (top);
+    if (frame == nullptr || window.isFullscreen ())
+        return;
+    // The switch keeps the window's outer bounds: the drawn title bar and border would go to the
+    // editor, which would grow by them at every start.
+    const auto* content = frame->getContentComponent ();
+    const auto inside = content != nullptr ? frame->getBounds ().withSize (content->getWidth (), content->getHeight ())
+                                           : frame->getBounds ();
+    frame->setUsingNativeTitleBar (true);
+    frame->setBounds (inside);
 }
 
 void EditorTick::releaseLostKeyboardNotes ()

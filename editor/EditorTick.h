@@ -81,7 +81,7 @@ public:
     void releaseLostKeyboardNotes ();
     std::function<bool ()> foregroundProbe;
     /** Standalone, once the window is in its frame: the window system's title bar, unless the
-        window is in full screen. */
+        window is in full screen. The editor keeps its size. */
     void useNativeTitleBarOnce ();
     /** Live recording's way into the sketch: recorded notes and CC takes. */
     RecordingDrain& getRecording () noexcept { return recording; }

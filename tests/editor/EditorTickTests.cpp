@@ -936,6 +936,31 @@ TEST (EditorTick, TheStandalonesWindowTakesTheWindowSystemsTitleBarOnce)
     }
 }
 
+// The drawn title bar and border go when the window system's frame comes: the editor keeps its
+// size and the window its top left, or the window grows and moves at every start.
+TEST (EditorTick, TakingTheTitleBarLeavesTheEditorItsSizeAndTheWindowItsPlace)
+{
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
+    QuirkstaveAudioProcessor processor;
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+    processor.outputModeChosen = true;
+    auto* editor = new QuirkstaveAudioProcessorEditor (processor);
+    juce::DocumentWindow frame ("Quirkstave", juce::Colours::black, juce::DocumentWindow::closeButton, false);
+    frame.setUsingNativeTitleBar (false);
+    frame.setResizable (true, false); // as the standalone's: a border to resize by
+    frame.setContentOwned (editor, true);
+    editor->setSize (1000, 700);
+    frame.setTopLeftPosition (40, 60);
+    ASSERT_GT (frame.getHeight (), 700) << "the drawn title bar adds to the window";
+
+    editor->getTick ().run ();
+    ASSERT_TRUE (frame.isUsingNativeTitleBar ());
+    EXPECT_EQ (editor->getWidth (), 1000);
+    EXPECT_EQ (editor->getHeight (), 700);
+    EXPECT_EQ (frame.getBounds (), juce::Rectangle<int> (40, 60, 1000, 700)) << frame.getBounds ().toString ();
+    frame.clearContentComponent ();
+}
+
 TEST (EditorSong, AHostThreadHoldingTheArrangementDoesNotHoldUpTheSongsTick)
 {
     auto& settings = AppSettings::instance ();

@@ -130,7 +130,7 @@ public:
             if (socket.exists () || juce::File ("/tmp/.X" + juce::String (n) + "-lock").exists ())
                 continue;
             auto x = std::make_unique<Started> (juce::StringArray{"/usr/bin/Xvfb", ":" + juce::String (n), "-screen",
-                                                                  "0", "1280x1024x24", "-nolisten", "tcp"},
+                                                                  "0", "1920x1080x24", "-nolisten", "tcp"},
                                                 juce::StringArray{}, folder.getChildFile ("xvfb.log"));
             for (int waited = 0; x->isRunning () && ! socket.exists () && waited < 10000; waited += 20)
                 juce::Thread::sleep (20);
@@ -314,7 +314,8 @@ bool toolsPresent ()
 } // namespace
 
 // A first start with an empty folder asks for the output mode; "Pitch Wheel" chosen, the window
-// closed and the program started again, the saved state comes back and nothing asks again.
+// closed and the program started again, the saved state comes back, nothing asks again and the
+// window is where it was, at its size.
 TEST (StandaloneRestartWindow, TheOutputModeChosenAtTheFirstStartIsNotAskedForAgain)
 {
     if (! toolsPresent ())
@@ -324,6 +325,7 @@ TEST (StandaloneRestartWindow, TheOutputModeChosenAtTheFirstStartIsNotAskedForAg
     const PrivateScreen screen (home.path ());
     ASSERT_TRUE (screen.ready ()) << "no X server with a window manager";
     const auto program = quirkstave::test::builtStandaloneApp ().getFullPathName ();
+    std::optional<AppWindow> closedAt;
 
     {
         Started app ({program}, screen.environment (), home.path ().getChildFile ("first-start.log"));
@@ -344,7 +346,9 @@ TEST (StandaloneRestartWindow, TheOutputModeChosenAtTheFirstStartIsNotAskedForAg
                        [] (const Seen& s) { return ! s.chooserShowing () && s.pillShowsPitchWheelOnly (); });
         ASSERT_TRUE (chosen.has_value ()) << "the chooser goes and the header shows Pitch Wheel; seen: "
                                           << look (screen, *window, "chosen").describe ();
-        ASSERT_TRUE (clickAt (screen, window->closeButton ()));
+        closedAt = findAppWindow (screen);
+        ASSERT_TRUE (closedAt.has_value ());
+        ASSERT_TRUE (clickAt (screen, closedAt->closeButton ()));
         EXPECT_EQ (app.waitForExit (20000), std::optional<int> (0)) << "the window's close button ends the program";
     }
     EXPECT_EQ (savedOutputMode (home.path ()), std::optional<int> (1)) << "the saved state holds Pitch Wheel";
@@ -363,7 +367,12 @@ TEST (StandaloneRestartWindow, TheOutputModeChosenAtTheFirstStartIsNotAskedForAg
         const auto later = look (screen, *window, "restarted-later");
         EXPECT_FALSE (later.chooserShowing ()) << later.describe ();
         EXPECT_TRUE (later.pillShowsPitchWheelOnly ()) << later.describe ();
-        ASSERT_TRUE (clickAt (screen, window->closeButton ()));
+        const auto reopenedAt = findAppWindow (screen);
+        ASSERT_TRUE (reopenedAt.has_value ());
+        EXPECT_EQ (reopenedAt->inside, closedAt->inside)
+            << "the window comes back where it was, at its size: " << reopenedAt->inside.toString () << " after "
+            << closedAt->inside.toString ();
+        ASSERT_TRUE (clickAt (screen, reopenedAt->closeButton ()));
         EXPECT_EQ (app.waitForExit (20000), std::optional<int> (0)) << "the window's close button ends the program";
     }
     EXPECT_EQ (savedOutputMode (home.path ()), std::optional<int> (1)) << "the restart saved Pitch Wheel again";

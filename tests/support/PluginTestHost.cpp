@@ -1,5 +1,7 @@
 #include "tests/support/PluginTestHost.h"
 
+#include <optional>
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #ifndef QUIRKSTAVE_ARTEFACTS_DIR
@@ -75,21 +77,48 @@ juce::File builtStandaloneApp ()
 {
     return juce::File (QUIRKSTAVE_ARTEFACTS_DIR).getChildFile ("Standalone/Quirkstave");
 }
+namespace
+{
+/** The component block of a VST3 host's state and the size of our processor's part at its start:
+    4 magic bytes, a 4-byte length, the XML; whatever follows is the wrapper's. */
+struct ComponentBlock
+{
+    std::unique_ptr<juce::XmlElement> xml;
+    juce::XmlElement* component = nullptr;
+    juce::MemoryBlock inner;
+    size_t ownSize = 0;
+};
+
+std::optional<ComponentBlock> componentBlockOf (const juce::MemoryBlock& hostBlock)
+{
+    ComponentBlock b;
+    b.xml = juce::AudioProcessor::getXmlFromBinary (hostBlock.getData (), (int) hostBlock.getSize ());
+    b.component = b.xml != nullptr ? b.xml->getChildByName ("IComponent") : nullptr;
+    if (b.component == nullptr)
+        return std::nullopt;
+    b.inner.fromBase64Encoding (b.component->getAllSubText ());
+    if (b.inner.getSize () < 8)
+        return std::nullopt;
+    b.ownSize = 8 + (size_t) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (b.inner.getData (), 4));
+    return b;
+}
+} // namespace
+
+juce::MemoryBlock PluginTestHost::processorStateOf (const juce::MemoryBlock& hostBlock)
+{
+    const auto b = componentBlockOf (hostBlock);
+    if (! b || b->ownSize > b->inner.getSize ())
+        return {};
+    return {b->inner.getData (), b->ownSize};
+}
+
 juce::MemoryBlock PluginTestHost::withProcessorState (const juce::MemoryBlock& hostBlock,
                                                       const juce::MemoryBlock& sketch)
 {
-    auto xml = juce::AudioProcessor::getXmlFromBinary (hostBlock.getData (), (int) hostBlock.getSize ());
-    if (xml == nullptr)
+    auto b = componentBlockOf (hostBlock);
+    if (! b)
         return {};
-    auto* component = xml->getChildByName ("IComponent");
-    if (component == nullptr)
-        return {};
-    juce::MemoryBlock inner;
-    inner.fromBase64Encoding (component->getAllSubText ());
-    if (inner.getSize () < 8)
-        return {};
-    // Our block: 4 magic bytes, a 4-byte length, the XML; whatever follows is the wrapper's.
-    const auto ownSize = 8 + (size_t) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (inner.getData (), 4));
+    auto& [xml, component, inner, ownSize] = *b;
     juce::MemoryBlock replaced (sketch);
     if (ownSize < inner.getSize ())
         replaced.append (juce::addBytesToPointer (inner.getData (), ownSize), inner.getSize () - ownSize);

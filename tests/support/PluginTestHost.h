@@ -37,6 +37,8 @@ public:
         (our processor's own state), keeping what the wrapper adds. Empty if hostBlock is not one. */
     static juce::MemoryBlock withProcessorState (const juce::MemoryBlock& hostBlock,
                                                  const juce::MemoryBlock& processorState);
+    /** Our processor's own state inside a VST3 host's block; empty if hostBlock is not one. */
+    static juce::MemoryBlock processorStateOf (const juce::MemoryBlock& hostBlock);
 
 private:
     std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juceInit;

@@ -1,0 +1,154 @@
+// Our VST3 instrument in JUCE's VST3 hosting, its editor in a window of the host's own, driven
+// with the pointer and read off the screen.
+#include "processor/QuirkstaveAudioProcessor.h"
+#include "tests/support/PluginTestHost.h"
+#include "tests/support/ScreenText.h"
+#include "tests/support/XdotoolTurn.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+
+#include <X11/Xlib.h>
+
+using namespace quirkstave;
+
+namespace
+{
+void pump (int milliseconds)
+{
+    juce::MessageManager::getInstance ()->runDispatchLoopUntil (milliseconds);
+}
+
+/** One instance as a host project holds it: loaded, given the project's state if it has one,
+    and its editor shown at the screen's top left. */
+struct ProjectInstance
+{
+    test::PluginTestHost host;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+
+    bool open (const juce::MemoryBlock* project)
+    {
+        juce::String error;
+        if (! host.load (test::builtInstrumentBundle (), 48000.0, 256, error))
+            return false;
+        if (project != nullptr)
+            host.instance ()->setStateInformation (project->getData (), (int) project->getSize ());
+        editor.reset (host.instance ()->createEditorIfNeeded ());
+        if (editor == nullptr)
+            return false;
+        editor->addToDesktop (0);
+        editor->setTopLeftPosition (0, 0);
+        editor->setVisible (true);
+        pump (300);
+        return true;
+    }
+    ~ProjectInstance ()
+    {
+        if (editor == nullptr)
+            return;
+        // JUCE's hosting side posts messages that point at its window: they run out first.
+        editor->setVisible (false);
+        editor->removeFromDesktop ();
+        pump (80);
+        editor.reset ();
+    }
+
+    test::EditorOnScreen look (const juce::String& name)
+    {
+        const auto picture =
+            juce::File (QUIRKSTAVE_BUILD_DIR).getChildFile ("test-snapshots/vst3-project-" + name + ".png");
+        return test::lookAtEditor ({}, editor->getScreenBounds (), picture, [] { pump (5); });
+    }
+
+    template <typename Condition>
+    std::optional<test::EditorOnScreen> lookUntil (const juce::String& name, int milliseconds, Condition condition)
+    {
+        const auto end = juce::Time::getMillisecondCounter () + (juce::uint32) milliseconds;
+        do
+        {
+            auto seen = look (name);
+            if (condition (seen))
+                return seen;
+            pump (200);
+        } while (juce::Time::getMillisecondCounter () < end);
+        return std::nullopt;
+    }
+
+    /** The pointer moved there in a run of its own, then a press and release of the first button. */
+    bool clickAt (juce::Point<int> at)
+    {
+        const auto turn = [] { pump (5); };
+        if (! test::runTool ({"/usr/bin/xdotool", "mousemove", juce::String (at.x), juce::String (at.y)}, 15000, turn))
+            return false;
+        pump (300);
+        const bool clicked = test::runTool ({"/usr/bin/xdotool", "click", "1"}, 15000, turn).has_value ();
+        pump (300);
+        return clicked;
+    }
+};
+
+/** The output mode of our processor's state inside a host's project; nothing when it is not a
+    sketch. */
+std::optional<int> outputModeOf (const juce::MemoryBlock& project)
+{
+    const auto own = test::PluginTestHost::processorStateOf (project);
+    QuirkstaveAudioProcessor restored;
+    restored.setStateInformation (own.getData (), (int) own.getSize ());
+    if (! restored.sketchStateRestored.load ())
+        return std::nullopt;
+    return restored.getSketchSettings ().midiOutputMode.load ();
+}
+
+bool screenToolsPresent ()
+{
+    for (const char* path : {"/usr/bin/xdotool", "/usr/bin/import", "/usr/bin/tesseract"})
+        if (! juce::File (path).existsAsFile ())
+            return false;
+    return juce::File ("/usr/bin/convert").existsAsFile () || juce::File ("/usr/local/bin/convert").existsAsFile ();
+}
+} // namespace
+
+// A new instance asks for the output mode; the project saved after "Pitch Wheel" was chosen and
+// reopened into a new instance keeps that mode and asks nothing.
+TEST (Vst3ProjectWindow, AReopenedProjectKeepsItsOutputModeAndAsksNoMore)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty ())
+        GTEST_SKIP () << "needs an X display";
+    if (! screenToolsPresent ())
+        GTEST_SKIP () << "needs xdotool, ImageMagick and tesseract";
+    const juce::ScopedJuceInitialiser_GUI gui; // kept between the instances' own
+    // As a host does: without a window manager some of the editor's window properties fail, and
+    // Xlib's own handler would end the program.
+    XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
+    const test::XdotoolTurn turn;
+    juce::MemoryBlock project;
+    {
+        ProjectInstance fresh;
+        ASSERT_TRUE (fresh.open (nullptr));
+        const auto asked = fresh.lookUntil ("new", 30000, [] (const auto& s) { return s.chooserShowing (); });
+        ASSERT_TRUE (asked.has_value ()) << "a new instance asks for the output mode; seen: "
+                                         << fresh.look ("new").describe ();
+        EXPECT_TRUE (asked->pillShowsMpe ()) << asked->describe ();
+        const auto card = test::findPhrase (asked->screen, "Pitch", "Wheel");
+        ASSERT_TRUE (card.has_value ()) << asked->describe ();
+        ASSERT_TRUE (fresh.clickAt (card->getCentre ()));
+        const auto chosen = fresh.lookUntil (
+            "chosen", 15000, [] (const auto& s) { return ! s.chooserShowing () && s.pillShowsPitchWheelOnly (); });
+        ASSERT_TRUE (chosen.has_value ()) << "seen: " << fresh.look ("chosen").describe ();
+        fresh.host.instance ()->getStateInformation (project);
+    }
+    EXPECT_EQ (outputModeOf (project), std::optional<int> (1)) << "the saved project holds Pitch Wheel";
+
+    ProjectInstance reopened;
+    ASSERT_TRUE (reopened.open (&project));
+    const auto shown =
+        reopened.lookUntil ("reopened", 30000, [] (const auto& s) { return s.pillShowsPitchWheelOnly (); });
+    ASSERT_TRUE (shown.has_value ()) << "seen: " << reopened.look ("reopened").describe ();
+    // The chooser comes 600 ms after the editor: well past that, it has not come.
+    pump (2500);
+    const auto later = reopened.look ("reopened-later");
+    EXPECT_FALSE (later.chooserShowing ()) << later.describe ();
+    EXPECT_TRUE (later.pillShowsPitchWheelOnly ()) << later.describe ();
+}
