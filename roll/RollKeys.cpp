@@ -833,7 +833,12 @@ void RollKeys::startHoldErase (int keyCode)
     roll.gestures.eraseHoverErased = false;
     const auto mouse = roll.getMouseXYRelative ().toFloat ();
     if (roll.isMouseOver (true) && isInNoteArea (mouse))
+    {
         roll.setMouseCursor (juce::MouseCursor::CrosshairCursor);
+        // The hover eraser starts where the pointer rests, unless a button is down (a stroke).
+        if (AppSettings::instance ().holdEraseHover && ! juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown ())
+            roll.gestures.eraseAlong (mouse.x, mouse.y, roll.gestures.eraseHoverErased);
+    }
     roll.repaint ();
 }
 

@@ -839,3 +839,60 @@ TEST (RollKeysWindow, XdotoolKeysPlayAndTheirReleaseEndsTheNote)
     roll.removeFromDesktop ();
     roll.setHost (nullptr);
 }
+
+// The hold-to-erase key pressed in a real window with the pointer resting on a note: with the
+// hover eraser on the key-down erases it without any movement; with it off nothing goes.
+TEST (RollKeysWindow, TheHoldEraseKeyErasesWhereThePointerRestsWhenTheHoverEraserIsOn)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty ())
+        GTEST_SKIP () << "needs an X display";
+    const test::XdotoolTurn turn;
+    juce::ScopedJuceInitialiser_GUI juce;
+    test::makeXErrorsLenient ();
+    ShortcutRegistry::instance ().resetToDefaults ();
+    auto& settings = AppSettings::instance ();
+    const bool keptHover = settings.holdEraseHover;
+    NoteSequence sequence;
+    PianoRollEditor roll (sequence);
+    roll.setBounds (40, 40, 900, 600);
+    roll.addToDesktop (0);
+    roll.setVisible (true);
+    roll.toFront (true);
+    const auto pump = [] (int ms) { juce::MessageManager::getInstance ()->runDispatchLoopUntil (ms); };
+    pump (400);
+    const auto xdotool = [&] (juce::StringArray actions)
+    {
+        juce::StringArray args{"/usr/bin/xdotool"};
+        args.addArray (actions);
+        juce::ChildProcess process;
+        ASSERT_TRUE (process.start (args));
+        for (int i = 0; i < 250 && process.isRunning (); ++i)
+            pump (20);
+        pump (300);
+    };
+    const auto& g = roll.getGeometry ();
+    const juce::Point<float> rest (g.noteArea ().getCentreX (), g.noteArea ().getCentreY ());
+    const int pitch = g.yToNoteNumber (rest.y);
+    const double beat = g.xToBeat (rest.x);
+    for (const bool hover : {false, true})
+    {
+        SCOPED_TRACE (hover ? "hover eraser on" : "hover eraser off");
+        settings.holdEraseHover = hover;
+        sequence.clear ();
+        const int id = sequence.addNote (test::noteOf (pitch, beat - 0.25, 0.5));
+        roll.syncFromModel ();
+        const auto screen =
+            juce::Desktop::getInstance ().getDisplays ().logicalToPhysical (roll.localPointToGlobal (rest.toInt ()));
+        xdotool ({"mousemove", juce::String (screen.x), juce::String (screen.y)});
+        roll.grabKeyboardFocus ();
+        pump (200);
+        NoteData n;
+        ASSERT_TRUE (sequence.getNote (id, n)) << "resting on the note before the key erases nothing";
+        xdotool ({"keydown", "x", "sleep", "0.3"});
+        EXPECT_TRUE (roll.keyDispatch.holdEraseActive);
+        EXPECT_EQ (sequence.getNote (id, n), ! hover);
+        xdotool ({"keyup", "x"});
+    }
+    settings.holdEraseHover = keptHover;
+    roll.removeFromDesktop ();
+}
