@@ -902,8 +902,17 @@ bool RollPainter::gatherPitchPoints (const NotePaintGeometry& m, bool soloOnly)
     const bool sprites = ribbonCanvas != nullptr && ribbonCanvas->queue == nullptr && ribbonCanvas->bits != nullptr;
     if (! sprites || ! stripsWanted || paintWorkers == nullptr || view.lfoDialogShown || notes.size () < 64)
         return false;
-    if (std::any_of (notes.begin (), notes.end (),
-                     [] (const NoteData& n) { return n.exprCol != 0 && ! n.hasPointColour && ! n.PP.empty (); }))
+    // Nothing to share out when no note has points.
+    bool anyPoints = false;
+    for (const auto& n : notes)
+    {
+        if (n.PP.empty ())
+            continue;
+        if (n.exprCol != 0 && ! n.hasPointColour)
+            return false;
+        anyPoints = true;
+    }
+    if (! anyPoints)
         return false;
     auto& all = pointStamps ();
     const int chunks = 4 * paintWorkers->threadCount ();
