@@ -12,7 +12,6 @@
 #include <cmath>
 #include <limits>
 #include <memory>
-#include <mutex>
 #include <optional>
 
 namespace quirkstave
@@ -299,29 +298,56 @@ struct LastSprite
     }
 };
 
+// A mark a painting thread found no sprite for: its stamp waits at index stamp of its chunk until
+// the message thread has made the sprite.
+struct PendingMark
+{
+    size_t stamp;
+    PointMark mark;
+    int ix, iy, phase;
+};
+
 struct PointStamps
 {
-    std::vector<std::unique_ptr<PointSprite>> sprites; // grown under made while threads gather
+    std::vector<std::unique_ptr<PointSprite>> sprites; // unchanged while the painting threads gather
     std::vector<PointStamp> stamps, sorted;
     // What the painting threads gathered, a run of notes each: after stamps, in this order.
     std::vector<std::vector<PointStamp>> chunks;
-    std::vector<char> chunkReached; // a note of the chunk had its points looked at
-    std::vector<int> rowStarts;     // the counting sort's, by top
+    std::vector<std::vector<PendingMark>> pending; // by chunk
+    std::vector<char> chunkReached;                // a note of the chunk had its points looked at
+    std::vector<int> rowStarts;                    // the counting sort's, by top
     const RibbonCanvas* canvas = nullptr;
     int tallest = 0;
     LastSprite ownLast; // the message thread's
-    std::mutex made;
 
-    // The message thread's, when it gathers alone.
-    const PointSprite& get (const PointMark& mark, float scale) { return get (mark, scale, ownLast); }
+    // Makes the sprite when there is none yet. Message thread.
+    const PointSprite& get (const PointMark& mark, float scale)
+    {
+        if (! ownLast.holds (mark, scale))
+        {
+            ownLast.mark = mark;
+            ownLast.scale = scale;
+            ownLast.sprite = &find (mark, scale);
+        }
+        return *ownLast.sprite;
+    }
 
-    // A painting thread's, with its own last sprite; a new sprite is made under the lock.
-    const PointSprite& getShared (const PointMark& mark, float scale, LastSprite& cache)
+    // The sprite made already, or null; cache: the calling thread's last. Any thread while the
+    // message thread makes none (JUCE draws the sprites, on the message thread only).
+    const PointSprite* made (const PointMark& mark, float scale, LastSprite& cache) const
     {
         if (cache.holds (mark, scale))
-            return *cache.sprite;
-        const std::lock_guard<std::mutex> hold (made);
-        return get (mark, scale, cache);
+            return cache.sprite;
+        const auto key = keyOf (mark, scale);
+        for (const auto& s : sprites)
+            if (s->key == key)
+            {
+                cache.mark = mark;
+                cache.scale = scale;
+                cache.sprite = s.get ();
+                return s.get ();
+            }
+        return nullptr;
     }
 
     void forget ()
@@ -372,25 +398,19 @@ struct PointStamps
     }
 
 private:
-    const PointSprite& get (const PointMark& mark, float scale, LastSprite& cache)
+    static PointSprite::Key keyOf (const PointMark& mark, float scale) noexcept
     {
-        if (! cache.holds (mark, scale))
-        {
-            cache.mark = mark;
-            cache.scale = scale;
-            cache.sprite = &find (mark, scale);
-        }
-        return *cache.sprite;
+        return {(int) mark.kind,
+                (int) std::lround (mark.diameter * 64.0f),
+                (int) std::lround (mark.alpha * 1024.0f),
+                (int) std::lround (mark.faintWeight * 100.0f),
+                (int) std::lround (scale * 16.0f),
+                mark.colour.getARGB ()};
     }
 
     const PointSprite& find (const PointMark& mark, float scale)
     {
-        const PointSprite::Key key{(int) mark.kind,
-                                   (int) std::lround (mark.diameter * 64.0f),
-                                   (int) std::lround (mark.alpha * 1024.0f),
-                                   (int) std::lround (mark.faintWeight * 100.0f),
-                                   (int) std::lround (scale * 16.0f),
-                                   mark.colour.getARGB ()};
+        const auto key = keyOf (mark, scale);
         for (const auto& s : sprites)
             if (s->key == key)
                 return *s;
@@ -455,14 +475,23 @@ bool placePointMark (const RibbonCanvas& canvas, float x, float y, int& ix, int&
     return true;
 }
 
-void pushStamp (const RibbonCanvas& canvas, const PointSprite& sprite, int ix, int iy, int phase,
-                std::vector<PointStamp>& into)
+// The stamp of sprite centred on device pixel ix, iy; false when it misses the canvas's clip.
+bool stampOf (const RibbonCanvas& canvas, const PointSprite& sprite, int ix, int iy, int phase,
+              PointStamp& stamp) noexcept
 {
     const int left = ix - sprite.half, top = iy - sprite.half;
     if (! juce::Rectangle<int> (left, top, sprite.size, sprite.size).intersects (canvas.clip))
-        return;
-    into.push_back (
-        {left, top, sprite.size, sprite.phases[(size_t) phase].data (), sprite.rowSpans[(size_t) phase].data ()});
+        return false;
+    stamp = {left, top, sprite.size, sprite.phases[(size_t) phase].data (), sprite.rowSpans[(size_t) phase].data ()};
+    return true;
+}
+
+void pushStamp (const RibbonCanvas& canvas, const PointSprite& sprite, int ix, int iy, int phase,
+                std::vector<PointStamp>& into)
+{
+    PointStamp stamp{};
+    if (stampOf (canvas, sprite, ix, iy, phase, stamp))
+        into.push_back (stamp);
 }
 
 void queuePointMark (const RibbonCanvas& canvas, const PointMark& mark, float x, float y)
@@ -917,7 +946,7 @@ bool RollPainter::gatherPitchPoints (const NotePaintGeometry& m, bool soloOnly)
     auto& all = pointStamps ();
     const int chunks = 4 * paintWorkers->threadCount ();
     if (all.chunks.size () < (size_t) chunks)
-        all.chunks.resize ((size_t) chunks);
+        all.chunks.resize ((size_t) chunks), all.pending.resize ((size_t) chunks);
     all.chunkReached.assign ((size_t) chunks, 0);
     pointChunksGathered = chunks;
     pointGatherMetrics = &m;
@@ -929,6 +958,8 @@ bool RollPainter::gatherPitchPoints (const NotePaintGeometry& m, bool soloOnly)
             const auto& roll = *static_cast<const RollPainter*> (context);
             auto& stamps = pointStamps ();
             auto& into = stamps.chunks[(size_t) chunk];
+            auto& pending = stamps.pending[(size_t) chunk];
+            pending.clear ();
             const auto& canvas = *roll.ribbonCanvas;
             const size_t count = roll.notes.size (), parts = (size_t) roll.pointChunksGathered;
             LastSprite cache;
@@ -942,15 +973,38 @@ bool RollPainter::gatherPitchPoints (const NotePaintGeometry& m, bool soloOnly)
                                        [&] (const PointMark& mark, float x, float y)
                                        {
                                            int ix = 0, iy = 0, phase = 0;
-                                           if (placePointMark (canvas, x, y, ix, iy, phase))
-                                               pushStamp (canvas, stamps.getShared (mark, canvas.scale, cache), ix, iy,
-                                                          phase, into);
+                                           if (! placePointMark (canvas, x, y, ix, iy, phase))
+                                               return;
+                                           if (const auto* sprite = stamps.made (mark, canvas.scale, cache))
+                                               pushStamp (canvas, *sprite, ix, iy, phase, into);
+                                           else
+                                           {
+                                               pending.push_back ({into.size (), mark, ix, iy, phase});
+                                               into.push_back ({0, 0, 0, nullptr, nullptr});
+                                           }
                                        });
             }
         },
         this);
     pointGatherMetrics = nullptr;
     all.canvas = ribbonCanvas;
+    // The marks of this frame no sprite had yet: made here, their stamps put in their places.
+    for (int chunk = 0; chunk < chunks; ++chunk)
+    {
+        auto& into = all.chunks[(size_t) chunk];
+        bool left = false;
+        for (const auto& p : all.pending[(size_t) chunk])
+        {
+            auto& stamp = into[p.stamp];
+            if (! stampOf (*ribbonCanvas, all.get (p.mark, ribbonCanvas->scale), p.ix, p.iy, p.phase, stamp))
+                left = true; // stays empty, and goes below
+        }
+        if (left)
+            into.erase (std::remove_if (into.begin (), into.end (),
+                                        [] (const PointStamp& stamp) { return stamp.pixels == nullptr; }),
+                        into.end ());
+        all.pending[(size_t) chunk].clear ();
+    }
     // As each note whose points are looked at does first.
     if (std::any_of (all.chunkReached.begin (), all.chunkReached.end (), [] (char c) { return c != 0; }))
         drawingOverNotes ();
