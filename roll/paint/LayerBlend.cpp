@@ -195,8 +195,9 @@ void PictureRows::find (const juce::Image& image)
     runsAt.assign ((size_t) bits.height, {0, 0});
     std::unordered_multimap<std::uint64_t, int> firstOfHash;
     firstOfHash.reserve ((size_t) bits.height);
-    // A row broken into more runs than this is blended whole.
-    constexpr int mostRuns = 32;
+    // Shorter empty or opaque runs are blended with the pixels beside them: a row has at most
+    // two runs for every so many pixels.
+    constexpr int shortest = 16;
     for (int y = 0; y < bits.height; ++y)
     {
         const auto* row = bits.getLinePointer (y);
@@ -234,17 +235,17 @@ void PictureRows::find (const juce::Image& image)
         const auto start = runs.size ();
         for (int x = 0; x < bits.width;)
         {
-            const auto kind = kindOf (pixels[x]);
+            auto kind = kindOf (pixels[x]);
             int end = x + 1;
             while (end < bits.width && kindOf (pixels[end]) == kind)
                 ++end;
-            runs.push_back ({x, end, kind});
+            if (end - x < shortest)
+                kind = Kind::mixed;
+            if (kind == Kind::mixed && runs.size () > start && runs.back ().kind == Kind::mixed)
+                runs.back ().to = end;
+            else
+                runs.push_back ({x, end, kind});
             x = end;
-        }
-        if (runs.size () - start > (size_t) mostRuns)
-        {
-            runs.resize (start);
-            runs.push_back ({0, bits.width, Kind::mixed});
         }
         runsAt[(size_t) y] = {(int) start, (int) (runs.size () - start)};
     }

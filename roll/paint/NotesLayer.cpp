@@ -272,8 +272,17 @@ void RollPainter::blendNotesLayer (juce::Graphics& g, juce::Rectangle<int> layer
                                .translated ((float) layerClip.getX (), (float) layerClip.getY ());
     // A large layer is blended by the painting threads, each pixel as the renderer blends it.
     const bool large = (std::int64_t) notesLayerCache.getWidth () * notesLayerCache.getHeight () >= 200000;
+    if (notesLayerWrites != notesLayerWritesBlended)
+    {
+        notesLayerWritesBlended = notesLayerWrites;
+        notesLayerBlendsUnchanged = 0;
+        notesLayerRows.clear ();
+    }
+    else if (large && paintStripCount != 1 && ++notesLayerBlendsUnchanged == 1)
+        notesLayerRows.find (notesLayerCache); // the view holds still: its later frames skip and copy
     if (large && paintStripCount != 1 && layerBlend.prepare (g, notesLayerCache, placement))
     {
+        layerBlend.readRowsThrough (notesLayerRows);
         // The held background and lines of the rows the layer lands on are written by the
         // blend's tasks, each row just before its blend.
         backgroundsWrittenWithBlend += backgroundHeld || gridHeld ? 1 : 0;
@@ -324,6 +333,7 @@ void RollPainter::drawNotesIntoLayer (juce::Graphics& g, juce::Rectangle<int> la
                                       juce::Rectangle<int> deviceClip, bool clear, bool blendNext)
 {
     settleLayerWork ();
+    ++notesLayerWrites;
     if (textRaster != nullptr)
         textRaster->trim (); // nothing recorded is waiting to be written
     // Kept past the return while the last strips wait for the blend.
@@ -859,6 +869,7 @@ std::uint8_t RollPainter::drawsOnlyIntoCanvas (const NoteData& note, bool select
 void RollPainter::scrollNotesLayer (juce::Rectangle<int> layerClip, float pixelScale, int di, int dj)
 {
     const int iw = notesLayerCache.getWidth (), ih = notesLayerCache.getHeight ();
+    ++notesLayerWrites;
     {
         juce::Image::BitmapData bits (notesLayerCache, juce::Image::BitmapData::readWrite);
         const int rowBytes = (iw - std::abs (di)) * bits.pixelStride;

@@ -745,6 +745,11 @@ private:
     NotesLayerKey notesLayerKey (float pixelScale) const;
     juce::Image notesLayerCache;
     NotesLayerKey notesLayerCacheKey;
+    // What the layer's rows have alike, found when a picture is blended a second time unchanged
+    // (still frames); notesLayerWrites counts what drew into the layer or moved it.
+    PictureRows notesLayerRows;
+    std::uint64_t notesLayerWrites = 0, notesLayerWritesBlended = 0;
+    int notesLayerBlendsUnchanged = 0;
     void paintNoteThroughSprite (juce::Graphics& g, const NoteData& note);
     // Whether paintNoteThroughSprite places (or takes) the note's picture instead of drawing it.
     // Message thread; eligible: noteSpriteEligible as the painting threads found it.

@@ -110,11 +110,11 @@ TEST (LayerBlend, APictureReadThroughItsRowsBlendsAsTheRendererDrawsIt)
     // other pixels; blended through what was found of them (in strips, into a clip of two
     // rectangles), the frame is what the renderer draws, and so is a background filled first
     // but for the picture's opaque pixels. What was found of another picture is not used.
-    const auto parts = noise (juce::Image::ARGB, 37, 3, 21, true, 9);
+    const auto parts = noise (juce::Image::ARGB, 97, 3, 21, true, 40);
     const int from[] = {0, 0, 0, 1, 0, 1, 2};
-    juce::Image layer (juce::Image::ARGB, 37, 7, true, juce::SoftwareImageType ());
+    juce::Image layer (juce::Image::ARGB, 97, 7, true, juce::SoftwareImageType ());
     for (int y = 0; y < 7; ++y)
-        for (int x = 0; x < 37; ++x)
+        for (int x = 0; x < 97; ++x)
             layer.setPixelAt (x, y, parts.getPixelAt (x, from[y]));
     PictureRows rows, other;
     rows.find (layer);
@@ -123,6 +123,18 @@ TEST (LayerBlend, APictureReadThroughItsRowsBlendsAsTheRendererDrawsIt)
         firsts.push_back (rows.firstLike (y));
     EXPECT_EQ (firsts, (std::vector<int>{0, 0, 0, 3, 0, 3, 6}));
     other.find (parts);
+    int copied = 0, skipped = 0, others = 0;
+    for (int y = 0; y < 7; ++y)
+        for (auto* run = rows.runsBegin (y); run != rows.runsEnd (y); ++run)
+        {
+            auto& pixels = run->kind == PictureRows::Kind::opaque  ? copied
+                           : run->kind == PictureRows::Kind::empty ? skipped
+                                                                   : others;
+            pixels += run->to - run->from;
+        }
+    EXPECT_EQ (copied + skipped + others, 7 * 97);
+    EXPECT_GT (copied, 0);
+    EXPECT_GT (skipped, 0);
 
     const auto placement = juce::AffineTransform::translation (4.0f, 2.0f);
     const auto background = juce::Colour (0xff203040);
@@ -130,8 +142,8 @@ TEST (LayerBlend, APictureReadThroughItsRowsBlendsAsTheRendererDrawsIt)
     {
         juce::Graphics g (frame);
         juce::RectangleList<int> clip;
-        clip.add ({0, 0, 30, 12});
-        clip.add ({33, 3, 17, 6});
+        clip.add ({0, 0, 60, 12});
+        clip.add ({70, 3, 40, 6});
         g.reduceClipRegion (clip);
         if (through == nullptr)
         {
@@ -158,11 +170,11 @@ TEST (LayerBlend, APictureReadThroughItsRowsBlendsAsTheRendererDrawsIt)
     };
     for (const bool filled : {false, true})
     {
-        auto drawn = noise (juce::Image::ARGB, 50, 12, 23, false);
+        auto drawn = noise (juce::Image::ARGB, 110, 12, 23, false);
         paint (drawn, nullptr, filled);
         for (const auto* through : {&rows, &other})
         {
-            auto blended = noise (juce::Image::ARGB, 50, 12, 23, false);
+            auto blended = noise (juce::Image::ARGB, 110, 12, 23, false);
             paint (blended, through, filled);
             EXPECT_EQ (differing (drawn, blended), 0) << (through == &rows) << filled;
         }

@@ -9,6 +9,8 @@ struct RollPaintAccess
 {
     static void outlines (RollPainter& painter, juce::Graphics& g) { painter.drawOutputChannelBadges (g); }
     static void repeatSpan (RollPainter& painter, juce::Graphics& g) { painter.drawRepeatSpan (g); }
+    static const PictureRows& notesLayerRows (const RollPainter& painter) { return painter.notesLayerRows; }
+    static const juce::Image& notesLayer (const RollPainter& painter) { return painter.notesLayerCache; }
     static void body (RollPainter& painter, juce::Graphics& g, const NoteData& note, juce::Rectangle<float> bounds,
                       bool selected, float u, float rowHeight)
     {

@@ -1,5 +1,6 @@
 #include "appearance/Theme.h"
 #include "roll/paint/RollPainter.h"
+#include "tests/roll/paint/PainterAccess.h"
 #include "tests/support/NoteBuilder.h"
 #include "tests/support/Snapshots.h"
 
@@ -107,6 +108,38 @@ TEST_F (PainterFixture, TheViewsNotesAreDrawnWhereItsGeometrySays)
     view.geometry.scrollX = 0.0f;
     EXPECT_EQ (was.x, (int) view.geometry.beatToX (2.0));
     EXPECT_NE (scrolled.getPixelAt (was.x, was.y), empty.getPixelAt (was.x, was.y));
+}
+
+TEST_F (PainterFixture, StillFramesShowTheNotesLayerAsItsFirstFrameDid)
+{
+    // From the second frame of an unchanged layer on, its rows are read through what they have
+    // alike: the frames stay the first one's. An edit, or a scroll that moves the layer, starts
+    // afresh and never reads the old layer's rows.
+    std::vector<NoteData> notes;
+    for (int i = 0; i < 24; ++i)
+        notes.push_back (noteOf (58 + i % 12, 0.5 + 1.5 * (i / 12), 1.0 + 0.25 * (i % 4)).withId (i + 1));
+    setNotes (notes);
+    const auto& rows = RollPaintAccess::notesLayerRows (painter);
+    const auto& layer = RollPaintAccess::notesLayer (painter);
+    auto stillFramesStay = [&] (const char* what)
+    {
+        const auto first = paint ();
+        EXPECT_FALSE (rows.fits (layer.getWidth (), layer.getHeight ())) << what;
+        paint ();
+        const auto third = paint ();
+        EXPECT_TRUE (rows.fits (layer.getWidth (), layer.getHeight ())) << what;
+        EXPECT_EQ (differingPixels (first, third), 0) << what;
+        return first;
+    };
+    const auto before = stillFramesStay ("still");
+    notes[3].start += 1.0;
+    notes[7].nn += 2;
+    setNotes (notes);
+    const auto edited = stillFramesStay ("edited");
+    EXPECT_GT (differingPixels (before, edited), 0);
+    view.geometry.scrollX = 0.5f; // 30 pixels: the layer moves, the uncovered strip is drawn
+    const auto scrolled = stillFramesStay ("scrolled");
+    EXPECT_GT (differingPixels (edited, scrolled), 0);
 }
 
 TEST_F (PainterFixture, TheSelectionAndTheSoloOfTheViewChangeTheNotes)
