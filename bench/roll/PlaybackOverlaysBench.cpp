@@ -1,5 +1,4 @@
-#include "appearance/Theme.h"
-#include "roll/PianoRollEditor.h"
+#include "bench/roll/PlayingRoll.h"
 #include "settings/AppSettings.h"
 
 #include <benchmark/benchmark.h>
@@ -10,40 +9,13 @@ using namespace quirkstave;
 
 namespace
 {
+using bench::PlayingRoll;
+
 // 10,000 notes over 1,250 beats, four starting on every half beat, every tenth bent.
 std::vector<NoteData> tenThousand ()
 {
-    std::vector<NoteData> notes (10000);
-    for (size_t i = 0; i < notes.size (); ++i)
-    {
-        auto& n = notes[i];
-        n.nn = 40 + (int) (i % 40);
-        n.start = (double) (i / 4) * 0.5;
-        n.len = 0.75;
-        if (i % 10 == 0)
-            n.PP = {{0.0, 0.0}, {0.5, 1.0}, {1.0, 0.0}};
-    }
-    return notes;
+    return bench::stackedSketch (10000, 4, 0.5, 40);
 }
-
-struct PlayingRoll
-{
-    juce::ScopedJuceInitialiser_GUI juce;
-    NoteSequence sequence;
-    std::unique_ptr<PianoRollEditor> roll;
-    juce::Image image{juce::Image::ARGB, 1920, 1080, true, juce::SoftwareImageType ()};
-
-    explicit PlayingRoll (std::vector<NoteData> notes)
-    {
-        Theme::get ().setSkinIndex (0);
-        sequence.setNotes (std::move (notes));
-        roll = std::make_unique<PianoRollEditor> (sequence);
-        roll->setBounds (0, 0, 1920, 1080);
-        roll->setView (0.0f, 60.0f, 2.0f, 5.12f);
-        juce::Graphics g (image);
-        roll->paint (g); // copies the model, fills the caches
-    }
-};
 
 // One tick of the strike labels while the playhead runs through 10,000 notes at 0.05 beats a
 // tick (goal: 0.5 ms).

@@ -1,5 +1,4 @@
-#include "appearance/Theme.h"
-#include "roll/PianoRollEditor.h"
+#include "bench/roll/PlayingRoll.h"
 
 #include <benchmark/benchmark.h>
 
@@ -7,40 +6,10 @@ using namespace quirkstave;
 
 namespace
 {
-// 20,000 notes over 2,500 beats, eight deep at every place, a few of them bent.
-std::vector<NoteData> longSketch ()
+// 20,000 notes over 2,500 beats, eight deep at every place, a few of them bent; playing.
+struct PlayingRoll : bench::PlayingRoll
 {
-    std::vector<NoteData> notes (20000);
-    for (size_t i = 0; i < notes.size (); ++i)
-    {
-        auto& n = notes[i];
-        n.nn = 40 + (int) (i % 48);
-        n.start = (double) (i / 8) * 1.0;
-        n.len = 0.75;
-        if (i % 10 == 0)
-            n.PP = {{0.0, 0.0}, {0.5, 1.0}, {1.0, 0.0}};
-    }
-    return notes;
-}
-
-struct PlayingRoll
-{
-    juce::ScopedJuceInitialiser_GUI juce;
-    NoteSequence sequence;
-    std::unique_ptr<PianoRollEditor> roll;
-    juce::Image image{juce::Image::ARGB, 1920, 1080, true, juce::SoftwareImageType ()};
-
-    PlayingRoll ()
-    {
-        Theme::get ().setSkinIndex (0);
-        sequence.setNotes (longSketch ());
-        roll = std::make_unique<PianoRollEditor> (sequence);
-        roll->setBounds (0, 0, 1920, 1080);
-        roll->setView (0.0f, 60.0f, 2.0f, 5.12f);
-        juce::Graphics g (image);
-        roll->paint (g); // copies the model, fills the caches
-        roll->rollView.isPlaying = true;
-    }
+    PlayingRoll () : bench::PlayingRoll (bench::stackedSketch (20000, 8, 1.0, 48)) { roll->rollView.isPlaying = true; }
 };
 
 // One repaint of the playhead's strip while playing: the cursor moves a little each frame.

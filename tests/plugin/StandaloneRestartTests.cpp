@@ -303,14 +303,6 @@ std::optional<int> savedOutputMode (const juce::File& home)
     return restored.getSketchSettings ().midiOutputMode.load ();
 }
 
-bool toolsPresent ()
-{
-    for (const char* path : {"/usr/bin/Xvfb", "/usr/bin/openbox", "/usr/bin/xdotool", "/usr/bin/xwininfo",
-                             "/usr/bin/xprop", "/usr/bin/import", "/usr/bin/tesseract"})
-        if (! juce::File (path).existsAsFile ())
-            return false;
-    return juce::File ("/usr/bin/convert").existsAsFile () || juce::File ("/usr/local/bin/convert").existsAsFile ();
-}
 } // namespace
 
 // A first start with an empty folder asks for the output mode; "Pitch Wheel" chosen, the window
@@ -318,7 +310,8 @@ bool toolsPresent ()
 // window is where it was, at its size.
 TEST (StandaloneRestartWindow, TheOutputModeChosenAtTheFirstStartIsNotAskedForAgain)
 {
-    if (! toolsPresent ())
+    if (! quirkstave::test::screenToolsPresent (
+            {"/usr/bin/Xvfb", "/usr/bin/openbox", "/usr/bin/xwininfo", "/usr/bin/xprop"}))
         GTEST_SKIP () << "needs Xvfb, openbox, xdotool, xwininfo, xprop, ImageMagick and tesseract";
     const juce::ScopedJuceInitialiser_GUI gui; // for the processor that reads the saved state
     const quirkstave::test::TempHome home;     // both starts share it; empty at the first

@@ -101,13 +101,6 @@ std::optional<int> outputModeOf (const juce::MemoryBlock& project)
     return restored.getSketchSettings ().midiOutputMode.load ();
 }
 
-bool screenToolsPresent ()
-{
-    for (const char* path : {"/usr/bin/xdotool", "/usr/bin/import", "/usr/bin/tesseract"})
-        if (! juce::File (path).existsAsFile ())
-            return false;
-    return juce::File ("/usr/bin/convert").existsAsFile () || juce::File ("/usr/local/bin/convert").existsAsFile ();
-}
 } // namespace
 
 // A new instance asks for the output mode; the project saved after "Pitch Wheel" was chosen and
@@ -116,7 +109,7 @@ TEST (Vst3ProjectWindow, AReopenedProjectKeepsItsOutputModeAndAsksNoMore)
 {
     if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty ())
         GTEST_SKIP () << "needs an X display";
-    if (! screenToolsPresent ())
+    if (! test::screenToolsPresent ())
         GTEST_SKIP () << "needs xdotool, ImageMagick and tesseract";
     const juce::ScopedJuceInitialiser_GUI gui; // kept between the instances' own
     // As a host does: without a window manager some of the editor's window properties fail, and

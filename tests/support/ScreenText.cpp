@@ -3,6 +3,17 @@
 namespace quirkstave::test
 {
 
+bool screenToolsPresent (const juce::StringArray& extraPrograms)
+{
+    for (const auto& path : juce::StringArray ({"/usr/bin/xdotool", "/usr/bin/import", "/usr/bin/tesseract"}))
+        if (! juce::File (path).existsAsFile ())
+            return false;
+    for (const auto& path : extraPrograms)
+        if (! juce::File (path).existsAsFile ())
+            return false;
+    return juce::File ("/usr/bin/convert").existsAsFile () || juce::File ("/usr/local/bin/convert").existsAsFile ();
+}
+
 std::optional<juce::String> runTool (const juce::StringArray& args, int timeoutMs,
                                      const std::function<void ()>& whileWaiting)
 {

@@ -19,6 +19,10 @@ struct ScreenWord
     int line = 0;
 };
 
+/** Whether the tools that drive and read a screen are installed (xdotool, ImageMagick, tesseract),
+    and the extra programs named by their full paths. Any thread. */
+bool screenToolsPresent (const juce::StringArray& extraPrograms = {});
+
 /** Runs a program to its end and returns what it printed, or nothing when it did not start, ran
     past timeoutMs or failed. whileWaiting, when set, is called every few milliseconds meanwhile
     (a test that must keep a message loop turning). Any thread. */

@@ -200,13 +200,6 @@ std::optional<int> outputModeOf (const std::vector<char>& state)
     return restored.getSketchSettings ().midiOutputMode.load ();
 }
 
-bool screenToolsPresent ()
-{
-    for (const char* path : {"/usr/bin/xdotool", "/usr/bin/import", "/usr/bin/tesseract"})
-        if (! juce::File (path).existsAsFile ())
-            return false;
-    return juce::File ("/usr/bin/convert").existsAsFile () || juce::File ("/usr/local/bin/convert").existsAsFile ();
-}
 } // namespace
 
 // A new instance asks for the output mode; the project saved after "Pitch Wheel" was chosen and
@@ -216,7 +209,7 @@ TEST (ClapGuiWindow, AReopenedProjectKeepsItsOutputModeAndAsksNoMore)
     HostWindow parent;
     if (parent.display == nullptr)
         GTEST_SKIP () << "needs an X display";
-    if (! screenToolsPresent ())
+    if (! test::screenToolsPresent ())
         GTEST_SKIP () << "needs xdotool, ImageMagick and tesseract";
     const test::XdotoolTurn turn;
     std::vector<char> project;
