@@ -1,6 +1,7 @@
 // The built standalone program on an X server of its own, driven as a user drives it: started,
 // answered with the pointer, closed with its window's close button, started again.
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "tests/plugin/SavedOutputMode.h"
 #include "tests/support/PluginTestHost.h"
 #include "tests/support/ScreenText.h"
 #include "tests/support/TempHome.h"
@@ -296,11 +297,7 @@ std::optional<int> savedOutputMode (const juce::File& home)
             state.fromBase64Encoding (value->getStringAttribute ("val"));
     if (state.isEmpty ())
         return std::nullopt;
-    quirkstave::QuirkstaveAudioProcessor restored;
-    restored.setStateInformation (state.getData (), (int) state.getSize ());
-    if (! restored.sketchStateRestored.load ())
-        return std::nullopt;
-    return restored.getSketchSettings ().midiOutputMode.load ();
+    return quirkstave::test::outputModeOfState (state.getData (), state.getSize ());
 }
 
 } // namespace

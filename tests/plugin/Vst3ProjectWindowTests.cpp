@@ -1,6 +1,7 @@
 // Our VST3 instrument in JUCE's VST3 hosting, its editor in a window of the host's own, driven
 // with the pointer and read off the screen.
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "tests/plugin/SavedOutputMode.h"
 #include "tests/support/PluginTestHost.h"
 #include "tests/support/ScreenText.h"
 #include "tests/support/XdotoolTurn.h"
@@ -94,11 +95,7 @@ struct ProjectInstance
 std::optional<int> outputModeOf (const juce::MemoryBlock& project)
 {
     const auto own = test::PluginTestHost::processorStateOf (project);
-    QuirkstaveAudioProcessor restored;
-    restored.setStateInformation (own.getData (), (int) own.getSize ());
-    if (! restored.sketchStateRestored.load ())
-        return std::nullopt;
-    return restored.getSketchSettings ().midiOutputMode.load ();
+    return test::outputModeOfState (own.getData (), own.getSize ());
 }
 
 } // namespace

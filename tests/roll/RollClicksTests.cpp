@@ -111,6 +111,22 @@ struct ClickFixture : test::RollFixture
         NoteData n;
         return sequence.getNote (id, n);
     }
+    /** A note of four beats whose curve bows up between its two points, under an LFO over all of
+        it; returns its id and the point halfway along that curve, which the drawn note leaves. */
+    std::pair<int, juce::Point<float>> addBowedNoteUnderLfo ()
+    {
+        PitchCurve points (2);
+        points[0].hox = 0.3, points[0].hoy = 8.0;
+        points[1].t = 1.0, points[1].hix = -0.3, points[1].hiy = 8.0;
+        PitchLfo lfo;
+        lfo.t0 = 0.0, lfo.t1 = 1.0;
+        lfo.GP = PitchCurve (2);
+        lfo.GP[1].t = 1.0;
+        const int id = add (test::noteOf (60, 2.0, 4.0).withPitch (points).with ([&] (NoteData& n) { n.LFO = {lfo}; }));
+        const auto& g = roll.getGeometry ();
+        const auto box = hit::noteBox (g, note (id));
+        return {id, {box.xAt (0.5), box.curveY (g, note (id), evaluatePitchCurve (points, 0.5))}};
+    }
     int noteOnsOnAuditionChannel (int note) const
     {
         int count = 0;
@@ -1165,17 +1181,7 @@ TEST_F (ClickFixture, RightPressesThatTakeNoNoteGoWhereTheirStageSays)
 TEST_F (ClickFixture, ARightPressOnTheCurveUnderAnLfoTakesItsNote)
 {
     settings.rightClickMode = 0;
-    PitchCurve points (2);
-    points[0].hox = 0.3, points[0].hoy = 8.0;
-    points[1].t = 1.0, points[1].hix = -0.3, points[1].hiy = 8.0;
-    PitchLfo lfo;
-    lfo.t0 = 0.0, lfo.t1 = 1.0;
-    lfo.GP = PitchCurve (2);
-    lfo.GP[1].t = 1.0;
-    const int id = add (noteOf (60, 2.0, 4.0).withPitch (points).with ([&] (NoteData& n) { n.LFO = {lfo}; }));
-    const auto& g = roll.getGeometry ();
-    const auto box = hit::noteBox (g, note (id));
-    const juce::Point<float> onBase{box.xAt (0.5), box.curveY (g, note (id), evaluatePitchCurve (points, 0.5))};
+    const auto [id, onBase] = addBowedNoteUnderLfo ();
     ASSERT_LT (hit::noteAt (roll.rollView, onBase.x, onBase.y), 0) << "off the drawn note";
 
     press (onBase, right);
@@ -1243,18 +1249,8 @@ TEST_F (ClickFixture, AStillQuarterSecondPressOnAPitchPointTakesTheWholeCurveInt
 
 TEST_F (ClickFixture, AddPitchPointsLeavesTheCurveUnderAnLfoToItsOwnPresses)
 {
-    PitchCurve points (2);
-    points[0].hox = 0.3, points[0].hoy = 8.0;
-    points[1].t = 1.0, points[1].hix = -0.3, points[1].hiy = 8.0;
-    PitchLfo lfo;
-    lfo.t0 = 0.0, lfo.t1 = 1.0;
-    lfo.GP = PitchCurve (2);
-    lfo.GP[1].t = 1.0;
-    const int id = add (noteOf (60, 2.0, 4.0).withPitch (points).with ([&] (NoteData& n) { n.LFO = {lfo}; }));
+    const auto [id, onBase] = addBowedNoteUnderLfo ();
     roll.rollView.focusedNoteId = id;
-    const auto& g = roll.getGeometry ();
-    const auto box = hit::noteBox (g, note (id));
-    const juce::Point<float> onBase{box.xAt (0.5), box.curveY (g, note (id), evaluatePitchCurve (points, 0.5))};
     ASSERT_LT (hit::noteAt (roll.rollView, onBase.x, onBase.y), 0);
     ASSERT_TRUE (ShortcutRegistry::instance ().modifierBinding (1).modifier == 1) << "Add Pitch Points on Alt";
 

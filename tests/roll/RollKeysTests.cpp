@@ -4,6 +4,7 @@
 #include "tests/roll/FakeRollHost.h"
 #include "tests/roll/RollPainting.h"
 #include "tests/support/NoteBuilder.h"
+#include "tests/support/XdotoolRun.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -798,16 +799,7 @@ TEST (RollKeysWindow, XdotoolKeysPlayAndTheirReleaseEndsTheNote)
     roll.toFront (true);
     const auto pump = [] (int ms) { juce::MessageManager::getInstance ()->runDispatchLoopUntil (ms); };
     pump (400);
-    const auto xdotool = [&] (juce::StringArray actions)
-    {
-        juce::StringArray args{"/usr/bin/xdotool"};
-        args.addArray (actions);
-        juce::ChildProcess process;
-        ASSERT_TRUE (process.start (args));
-        for (int i = 0; i < 250 && process.isRunning (); ++i)
-            pump (20);
-        pump (300);
-    };
+    const auto xdotool = [] (const juce::StringArray& actions) { ASSERT_TRUE (test::runXdotool (actions, 300)); };
     const auto screen = juce::Desktop::getInstance ().getDisplays ().logicalToPhysical (
         roll.localPointToGlobal (juce::Point<int> (20, 300)));
     // A click on the keys column (an audition) brings the keyboard focus to the window.
@@ -860,16 +852,7 @@ TEST (RollKeysWindow, TheHoldEraseKeyErasesWhereThePointerRestsWhenTheHoverErase
     roll.toFront (true);
     const auto pump = [] (int ms) { juce::MessageManager::getInstance ()->runDispatchLoopUntil (ms); };
     pump (400);
-    const auto xdotool = [&] (juce::StringArray actions)
-    {
-        juce::StringArray args{"/usr/bin/xdotool"};
-        args.addArray (actions);
-        juce::ChildProcess process;
-        ASSERT_TRUE (process.start (args));
-        for (int i = 0; i < 250 && process.isRunning (); ++i)
-            pump (20);
-        pump (300);
-    };
+    const auto xdotool = [] (const juce::StringArray& actions) { ASSERT_TRUE (test::runXdotool (actions, 300)); };
     const auto& g = roll.getGeometry ();
     const juce::Point<float> rest (g.noteArea ().getCentreX (), g.noteArea ().getCentreY ());
     const int pitch = g.yToNoteNumber (rest.y);

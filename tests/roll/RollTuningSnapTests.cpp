@@ -37,6 +37,16 @@ struct SnapFixture : test::RollNotesFixture
                 return i;
         return -1;
     }
+    /** The fixed tuning at A = 432 Hz, with snap on or off; returns the state it set. */
+    RollViewSettings::TuneSnap chooseFixedTuning (bool on)
+    {
+        auto state = roll.getTuneSnap ();
+        state.index = fixedPresetIndex ();
+        state.hz = 432.0;
+        state.on = on;
+        roll.setTuneSnap (state);
+        return state;
+    }
     int presetIndex (const juce::String& name)
     {
         const auto list = builtInTuningPresets ();
@@ -264,13 +274,9 @@ TEST_F (SnapFixture, ADrawnNoteLandsOnTheTuningOnlyWhileSnapIsOn)
 {
     const int a = add (64, 0.0, 1.0);
     const auto list = builtInTuningPresets ();
-    const int fixed = fixedPresetIndex ();
+    auto state = chooseFixedTuning (false);
+    const int fixed = state.index;
     ASSERT_GE (fixed, 0);
-    auto state = roll.getTuneSnap ();
-    state.index = fixed;
-    state.hz = 432.0;
-    state.on = false;
-    roll.setTuneSnap (state);
     tuningsnap::retuneForRootChange (roll, a);
     EXPECT_TRUE (note (a).PP.empty ()) << "snap off: nothing moves";
     state.on = true;
@@ -282,14 +288,10 @@ TEST_F (SnapFixture, ADrawnNoteLandsOnTheTuningOnlyWhileSnapIsOn)
 TEST_F (SnapFixture, NotesDraggedOrRepeatedAndPointsDraggedLandOnTheTuning)
 {
     const auto list = builtInTuningPresets ();
-    const int fixed = fixedPresetIndex ();
+    auto state = chooseFixedTuning (true);
+    const int fixed = state.index;
     ASSERT_GE (fixed, 0);
     const auto& tuning = list[(size_t) fixed];
-    auto state = roll.getTuneSnap ();
-    state.index = fixed;
-    state.hz = 432.0;
-    state.on = true;
-    roll.setTuneSnap (state);
     roll.syncTuning ();
 
     // A note dragged up two rows takes the tuned offset of its new key.
@@ -333,14 +335,10 @@ TEST_F (SnapFixture, NotesDraggedOrRepeatedAndPointsDraggedLandOnTheTuning)
 TEST_F (SnapFixture, NotesMovedCopiedOrPastedByKeysLandOnTheTuning)
 {
     const auto list = builtInTuningPresets ();
-    const int fixed = fixedPresetIndex ();
+    auto state = chooseFixedTuning (false);
+    const int fixed = state.index;
     ASSERT_GE (fixed, 0);
     const auto& tuning = list[(size_t) fixed];
-    auto state = roll.getTuneSnap ();
-    state.index = fixed;
-    state.hz = 432.0;
-    state.on = false;
-    roll.setTuneSnap (state);
     roll.syncTuning ();
     using Mods = juce::ModifierKeys;
     const auto key = [] (int code, int mods, juce::juce_wchar c = 0) { return juce::KeyPress (code, Mods (mods), c); };
@@ -552,14 +550,10 @@ TEST_F (SnapFixture, ScaleHighlightDoneNamesTheNotesStillTunedToTheOldKeyRoot)
 TEST_F (SnapFixture, PointsMovedByKeysLandOnTheTuning)
 {
     const auto list = builtInTuningPresets ();
-    const int fixed = fixedPresetIndex ();
+    auto state = chooseFixedTuning (true);
+    const int fixed = state.index;
     ASSERT_GE (fixed, 0);
     const auto& tuning = list[(size_t) fixed];
-    auto state = roll.getTuneSnap ();
-    state.index = fixed;
-    state.hz = 432.0;
-    state.on = true;
-    roll.setTuneSnap (state);
     roll.syncTuning ();
     const auto up = juce::KeyPress (juce::KeyPress::upKey, juce::ModifierKeys::shiftModifier, 0);
 

@@ -484,12 +484,18 @@ int VoiceSettingsComponent::layoutTrigPads (juce::Rectangle<int>& area)
     }
     area.removeFromTop (px (6));
 
+    // A captioned box: its caption across the top, the rest below for its controls.
+    const auto belowCaption = [&] (juce::Rectangle<int> box, juce::Component& caption)
+    {
+        auto inside = box.reduced (std::min (px (6), box.getWidth () / 2), 0);
+        inside.removeFromTop (px (2));
+        caption.setBounds (inside.removeFromTop (px (14)));
+        inside.removeFromTop (px (2));
+        return inside;
+    };
     layout.trigInputBox = area.removeFromTop (px (30) + px (26) + px (18) + px (6) + px (4));
     {
-        auto in = layout.trigInputBox.reduced (std::min (px (6), layout.trigInputBox.getWidth () / 2), 0);
-        in.removeFromTop (px (2));
-        trigInputCaption.setBounds (in.removeFromTop (px (14)));
-        in.removeFromTop (px (2));
+        auto in = belowCaption (layout.trigInputBox, trigInputCaption);
         auto row = in.removeFromTop (px (30));
         const auto guard = row.removeFromRight (px (52));
         guardKnob.setBounds (guard.withY (guard.getY () - px (2)).withHeight (px (50)));
@@ -523,10 +529,7 @@ int VoiceSettingsComponent::layoutTrigPads (juce::Rectangle<int>& area)
 
     layout.trigOutputBox = area.removeFromTop (px (24) + px (20) + px (18) + px (6) + px (4));
     {
-        auto out = layout.trigOutputBox.reduced (std::min (px (6), layout.trigOutputBox.getWidth () / 2), 0);
-        out.removeFromTop (px (2));
-        trigOutputCaption.setBounds (out.removeFromTop (px (14)));
-        out.removeFromTop (px (2));
+        auto out = belowCaption (layout.trigOutputBox, trigOutputCaption);
         auto row = out.removeFromTop (px (24));
         noteBox.setBounds (row.removeFromLeft (std::min (row.getWidth (), chooserWidth (noteBox, 120))));
         row.removeFromLeft (px (4));

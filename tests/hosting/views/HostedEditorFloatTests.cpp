@@ -13,6 +13,7 @@
 #include "tests/support/ClapTestHost.h"
 #include "tests/support/PluginTestHost.h"
 #include "tests/support/TempHome.h"
+#include "tests/support/XdotoolRun.h"
 #include "tests/support/XdotoolTurn.h"
 
 #include <X11/Xlib.h>
@@ -411,16 +412,7 @@ TEST (HostedEditorWindow, XdotoolReDockPutsTheFloatingEditorBackInTheView)
     ASSERT_NE (content, nullptr);
     s.view.getFloatingWindow ()->toFront (true);
     pump (300);
-    const auto xdotool = [] (juce::StringArray actions)
-    {
-        juce::StringArray args{"/usr/bin/xdotool"};
-        args.addArray (actions);
-        juce::ChildProcess process;
-        ASSERT_TRUE (process.start (args));
-        for (int i = 0; i < 250 && process.isRunning (); ++i)
-            pump (20);
-        pump (300);
-    };
+    const auto xdotool = [] (const juce::StringArray& actions) { ASSERT_TRUE (test::runXdotool (actions, 300)); };
     const auto at = juce::Desktop::getInstance ().getDisplays ().logicalToPhysical (
         content->redockButton.getScreenBounds ().getCentre ());
     xdotool ({"mousemove", juce::String (at.x), juce::String (at.y)});

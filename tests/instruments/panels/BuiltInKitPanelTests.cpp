@@ -3,6 +3,7 @@
 #include "instruments/panels/BuiltInKitPanel.h"
 #include "tests/instruments/sampler/SamplerTestSupport.h"
 #include "tests/support/Snapshots.h"
+#include "tests/support/XdotoolRun.h"
 #include "ui/ConfirmDialog.h"
 
 #include <gtest/gtest.h>
@@ -856,16 +857,7 @@ TEST (KitPanelWindow, XdotoolPressOnAPadAuditionsItUntilRelease)
     const auto pump = [] (int ms) { juce::MessageManager::getInstance ()->runDispatchLoopUntil (ms); };
     pump (300);
     f.paint ();
-    const auto xdotool = [&] (juce::StringArray actions)
-    {
-        juce::StringArray args{"/usr/bin/xdotool"};
-        args.addArray (actions);
-        juce::ChildProcess process;
-        ASSERT_TRUE (process.start (args));
-        for (int i = 0; i < 250 && process.isRunning (); ++i)
-            pump (20);
-        pump (200);
-    };
+    const auto xdotool = [] (const juce::StringArray& actions) { ASSERT_TRUE (test::runXdotool (actions, 200)); };
     const auto screen = juce::Desktop::getInstance ().getDisplays ().logicalToPhysical (
         f.panel.localPointToGlobal (f.panel.toLocal (f.panel.regionBounds (100, 5).getCentre ())).roundToInt ());
     xdotool ({"mousemove", juce::String (screen.x), juce::String (screen.y), "mousedown", "1"});

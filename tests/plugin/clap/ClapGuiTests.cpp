@@ -1,4 +1,5 @@
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "tests/plugin/SavedOutputMode.h"
 #include "tests/support/ClapTestHost.h"
 #include "tests/support/ScreenText.h"
 #include "tests/support/XdotoolTurn.h"
@@ -193,11 +194,7 @@ struct ProjectInstance
 std::optional<int> outputModeOf (const std::vector<char>& state)
 {
     const juce::ScopedJuceInitialiser_GUI gui;
-    QuirkstaveAudioProcessor restored;
-    restored.setStateInformation (state.data (), (int) state.size ());
-    if (! restored.sketchStateRestored.load ())
-        return std::nullopt;
-    return restored.getSketchSettings ().midiOutputMode.load ();
+    return test::outputModeOfState (state.data (), state.size ());
 }
 
 } // namespace

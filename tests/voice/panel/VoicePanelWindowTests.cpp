@@ -1,4 +1,5 @@
 #include "FakeVoicePanelHost.h"
+#include "tests/support/XdotoolRun.h"
 #include "tests/support/XdotoolTurn.h"
 #include "voice/panel/VoiceSettingsComponent.h"
 
@@ -30,16 +31,7 @@ TEST (VoicePanelWindow, XdotoolClicksSwitchTabsMonitorAndDragTheGate)
     panel.toFront (true);
     const auto pump = [] (int ms) { juce::MessageManager::getInstance ()->runDispatchLoopUntil (ms); };
     pump (400);
-    const auto xdotool = [&] (juce::StringArray actions)
-    {
-        juce::StringArray args{"/usr/bin/xdotool"};
-        args.addArray (actions);
-        juce::ChildProcess process;
-        ASSERT_TRUE (process.start (args));
-        for (int i = 0; i < 250 && process.isRunning (); ++i)
-            pump (20);
-        pump (250);
-    };
+    const auto xdotool = [] (const juce::StringArray& actions) { ASSERT_TRUE (test::runXdotool (actions, 250)); };
     const auto screen = [&] (juce::Point<int> local)
     {
         const auto p =

@@ -1,4 +1,5 @@
 #include "tests/support/TempHome.h"
+#include "tests/support/XdotoolRun.h"
 #include "tests/support/XdotoolTurn.h"
 #include "tests/tools/generators/windows/WindowTestSupport.h"
 #include "tools/tuning/TuningFiles.h"
@@ -302,16 +303,7 @@ TEST (TuneDialogWindow, XdotoolPicksATabARowAndTypesTheReference)
     dialog.toFront (true);
     const auto pump = [] (int ms) { juce::MessageManager::getInstance ()->runDispatchLoopUntil (ms); };
     pump (400);
-    const auto run = [&] (juce::StringArray actions)
-    {
-        juce::StringArray args{"/usr/bin/xdotool"};
-        args.addArray (actions);
-        juce::ChildProcess process;
-        ASSERT_TRUE (process.start (args));
-        for (int i = 0; i < 250 && process.isRunning (); ++i)
-            pump (20);
-        pump (300);
-    };
+    const auto run = [] (const juce::StringArray& actions) { ASSERT_TRUE (test::runXdotool (actions, 300)); };
     const auto click = [&] (juce::Point<float> local)
     {
         const auto screen = juce::Desktop::getInstance ().getDisplays ().logicalToPhysical (
