@@ -1,6 +1,8 @@
 #include "app/StandaloneSettings.h"
 
+#include "settings/AtomicFile.h"
 #include "settings/Folders.h"
+#include "settings/RegularFile.h"
 #include "settings/SettingsLocation.h"
 
 namespace quirkstave
@@ -24,12 +26,14 @@ juce::File standaloneSettingsFile (const juce::PropertiesFile::Options& options)
 
 bool adoptOldStandaloneSettings (const juce::File& oldFile, const juce::File& newFile)
 {
-    if (newFile.exists () || ! oldFile.existsAsFile () || oldFile.getSize () > (64 << 20))
+    if (newFile.exists ())
+        return false;
+    auto in = openRegularFile (oldFile, 64 << 20);
+    if (in == nullptr)
         return false;
     newFile.getParentDirectory ().createDirectory ();
-    // Copy through a temporary so that a crash never leaves half a file under the new name.
-    const juce::TemporaryFile temp (newFile, juce::TemporaryFile::useHiddenFile);
-    return oldFile.copyFileTo (temp.getFile ()) && temp.overwriteTargetFileWithTemporary ();
+    // Through a temporary, so that a crash never leaves half a file under the new name.
+    return writeFileAtomically (newFile, *in).wasOk ();
 }
 
 } // namespace quirkstave

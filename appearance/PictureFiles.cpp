@@ -1,5 +1,6 @@
 #include "appearance/PictureFiles.h"
 #include "appearance/CheckedImage.h"
+#include "settings/RegularFile.h"
 
 #include <cstring>
 #include <limits>
@@ -87,18 +88,17 @@ std::optional<juce::Rectangle<int>> statedPictureSize (juce::InputStream& in)
 
 std::optional<juce::Rectangle<int>> statedPictureSize (const juce::File& file)
 {
-    juce::FileInputStream in (file);
-    if (! in.openedOk ())
+    const auto in = openRegularFile (file);
+    if (in == nullptr)
         return {};
-    return statedPictureSize (in);
+    return statedPictureSize (*in);
 }
 
 juce::Image loadPictureWithin (const juce::File& file, int maxSide, juce::int64 maxPixels, size_t maxBytes)
 {
     // Read once: what is checked is what is decoded, even if the file changes meanwhile.
-    juce::FileInputStream in (file);
     juce::MemoryBlock data;
-    if (! in.openedOk () || in.readIntoMemoryBlock (data, (ssize_t) maxBytes + 1) > maxBytes)
+    if (! loadRegularFile (file, (juce::int64) maxBytes, data))
         return {};
     return decodePictureChecked (data.getData (), data.getSize (), {maxSide, maxPixels});
 }

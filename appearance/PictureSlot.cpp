@@ -1,5 +1,6 @@
 #include "appearance/PictureSlot.h"
 #include "appearance/PictureFiles.h"
+#include "settings/RegularFile.h"
 #include "sketch/SketchContainer.h"
 
 #include <cmath>
@@ -72,13 +73,12 @@ bool PictureSlot::loadSvgText (const juce::String& text)
 
 bool PictureSlot::loadFile (const juce::File& file)
 {
-    if (file == juce::File () || ! file.existsAsFile () || file.getSize () > maxFileBytes)
+    if (file == juce::File ())
         return false;
     if (file.getFileExtension ().equalsIgnoreCase (".svg"))
     {
         juce::MemoryBlock bytes;
-        juce::FileInputStream in (file);
-        if (! in.openedOk () || in.readIntoMemoryBlock (bytes, (ssize_t) maxFileBytes + 1) > (size_t) maxFileBytes)
+        if (! loadRegularFile (file, (juce::int64) maxFileBytes, bytes))
             return false;
         return loadSvgText (juce::String::createStringFromData (bytes.getData (), (int) bytes.getSize ()));
     }

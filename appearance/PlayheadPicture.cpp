@@ -3,6 +3,7 @@
 #include "appearance/CheckedImage.h"
 #include "settings/AppSettings.h"
 #include "settings/AtomicFile.h"
+#include "settings/RegularFile.h"
 #include "settings/SettingsLocation.h"
 
 namespace quirkstave
@@ -49,10 +50,9 @@ juce::String storedExtension (const juce::File& source, const PictureSlot& loade
         return extension;
     if (loaded.drawable != nullptr)
         return ".svg";
-    juce::FileInputStream in (source);
     juce::uint8 head[8]{};
-    if (in.openedOk ())
-        in.read (head, (int) sizeof (head));
+    if (const auto in = openRegularFile (source))
+        in->read (head, (int) sizeof (head));
     if (looksLikePng (head, sizeof (head)))
         return ".png";
     if (head[0] == 0xff && head[1] == 0xd8)
@@ -158,8 +158,8 @@ bool PlayheadPicture::load (const juce::File& source)
     const auto target = dir.getChildFile ("head" + storedExtension (source, loaded));
     if (target != source)
     {
-        juce::FileInputStream in (source);
-        if (! in.openedOk () || writeFileAtomically (target, in, smallFileOptions ()).failed ())
+        const auto in = openRegularFile (source, PictureSlot::maxFileBytes);
+        if (in == nullptr || writeFileAtomically (target, *in, smallFileOptions ()).failed ())
         {
             failed = true;
             return false;

@@ -2,6 +2,7 @@
 
 #include "settings/AtomicFile.h"
 #include "settings/Folders.h"
+#include "settings/RegularFile.h"
 #include "settings/SafeJson.h"
 
 namespace quirkstave
@@ -120,10 +121,9 @@ SavedTheme readThemeFile (const juce::File& file)
 
     // One open and one read: a roll reads every theme file when it is built.
     constexpr size_t maxBytes = 8 * 1024 * 1024;
-    juce::FileInputStream in (file);
     juce::MemoryBlock data;
     juce::var json;
-    if (! in.openedOk () || in.readIntoMemoryBlock (data, (ssize_t) maxBytes + 1) > maxBytes
+    if (! loadRegularFile (file, (juce::int64) maxBytes, data)
         || parseJsonSafely (juce::String::createStringFromData (data.getData (), (int) data.getSize ()), json).failed ()
         || json.isVoid () || json.isUndefined ())
         return theme;

@@ -9,10 +9,12 @@
 #include "settings/AppSettings.h"
 #include "settings/AtomicFile.h"
 #include "settings/Folders.h"
+#include "settings/RegularFile.h"
 #include "settings/SettingsLocation.h"
 #include "sketch/SketchContainer.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace quirkstave
 {
@@ -249,9 +251,7 @@ void EditorFileCommands::openSketchFile (const juce::File& file)
     if (file.getFullPathName ().isEmpty () || ! file.existsAsFile ())
         return;
     juce::MemoryBlock bytes;
-    const auto size = file.getSize ();
-    if (size > (juce::int64) sketchcontainer::maxBytes || ! file.loadFileAsData (bytes)
-        || (juce::int64) bytes.getSize () != size)
+    if (! loadRegularFile (file, (juce::int64) sketchcontainer::maxBytes, bytes))
         return warn ("Open Sketch", "Failed to read file:\n" + file.getFullPathName ());
     // Taking a foreign file as the sketch's path would let the next Save overwrite it.
     if (! holdsSketch (bytes))
@@ -503,7 +503,8 @@ void EditorFileCommands::exportMidiFile (const juce::File& chosen)
     if (rendered != juce::File () && rendered.existsAsFile ())
     {
         juce::MemoryBlock bytes;
-        written = rendered.loadFileAsData (bytes) && writeFileAtomically (target, bytes).wasOk ();
+        written = loadRegularFile (rendered, std::numeric_limits<juce::int64>::max (), bytes)
+                  && writeFileAtomically (target, bytes).wasOk ();
     }
     if (! written)
         warn ("Export MIDI", "Quirkstave could not save the MIDI file. Check the folder permissions and free space.");

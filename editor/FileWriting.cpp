@@ -1,5 +1,6 @@
 #include "editor/FileWriting.h"
 #include "settings/Folders.h"
+#include "settings/RegularFile.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -31,9 +32,10 @@ bool writeAll (int fd, const char* data, size_t size)
 
 bool copyInto (const juce::File& source, const juce::File& temp, const juce::File& target)
 {
-    juce::FileInputStream in (source);
-    if (! in.openedOk ())
+    const auto opened = openRegularFile (source);
+    if (opened == nullptr)
         return false;
+    auto& in = *opened;
 
     // A replaced file keeps its permissions; a new one gets the usual ones.
     mode_t mode = 0644;

@@ -1,6 +1,7 @@
 #include "editor/TemplateFiles.h"
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "settings/RegularFile.h"
 #include "sketch/SketchContainer.h"
 
 namespace quirkstave
@@ -38,10 +39,8 @@ bool applyTemplate (QuirkstaveAudioProcessorEditor& editor, const juce::File& fi
     if (file.getFullPathName ().isEmpty () || ! file.existsAsFile ())
         return false;
     // Read no more than a sketch can hold: a huge file is not a template.
-    if (file.getSize () <= 0 || (juce::uint64) file.getSize () > sketchcontainer::maxForeignBytes)
-        return false;
     juce::MemoryBlock bytes;
-    if (! file.loadFileAsData (bytes) || bytes.getSize () != (size_t) file.getSize ())
+    if (! loadRegularFile (file, (juce::int64) sketchcontainer::maxForeignBytes, bytes) || bytes.isEmpty ())
         return false;
     auto tree = parseSketchText (bytes.toString ());
     if (tree == nullptr || tree->getTagName () != "Quirkstave")

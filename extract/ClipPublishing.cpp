@@ -1,4 +1,5 @@
 #include "extract/ClipPublishing.h"
+#include "settings/RegularFile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -6,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <limits>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,26 +22,12 @@ juce::String errnoText (int error)
     return juce::String (std::strerror (error));
 }
 
-bool isRegularFile (const juce::File& file, std::int64_t* size = nullptr)
-{
-    struct stat info
-    {
-    };
-
-    if (::stat (file.getFullPathName ().toRawUTF8 (), &info) != 0 || ! S_ISREG (info.st_mode))
-        return false;
-
-    if (size != nullptr)
-        *size = static_cast<std::int64_t> (info.st_size);
-
-    return true;
-}
-
 /** True when the file holds exactly these bytes. Reads only a file of the clip's size, and that
     piece by piece, stopping at the first difference. */
 bool holdsBytes (const juce::File& file, const void* bytes, std::size_t size)
 {
-    const int fd = ::open (file.getFullPathName ().toRawUTF8 (), O_RDONLY | O_CLOEXEC);
+    juce::int64 opened = 0;
+    const int fd = openRegularDescriptor (file, std::numeric_limits<juce::int64>::max (), opened);
 
     if (fd < 0)
         return false;

@@ -5,12 +5,14 @@
 #include "extract/SketchCheck.h"
 #include "extract/SketchProbe.h"
 
+#include "settings/RegularFile.h"
 #include "settings/SafeJson.h"
 #include "sketch/Sha256.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -49,14 +51,6 @@ bool isAbsolute (const juce::String& path)
     return path.startsWithChar ('/');
 }
 
-bool isRegularFile (const juce::String& path)
-{
-    struct stat info
-    {
-    };
-    return ::stat (path.toRawUTF8 (), &info) == 0 && S_ISREG (info.st_mode);
-}
-
 /** The sketch's bytes and their SHA-256, taken while each piece is still in the cache. */
 struct LoadedSketch
 {
@@ -70,7 +64,8 @@ struct LoadedSketch
     the file grows meanwhile. */
 bool loadSketch (const juce::String& path, LoadedSketch& sketch)
 {
-    const int fd = ::open (path.toRawUTF8 (), O_RDONLY | O_CLOEXEC);
+    juce::int64 opened = 0;
+    const int fd = openRegularDescriptor (juce::File (path), std::numeric_limits<juce::int64>::max (), opened);
 
     if (fd < 0)
         return false;
@@ -359,7 +354,7 @@ int runExtractCommand (const juce::StringArray& arguments, std::FILE* out)
     const auto& path = arguments[1];
 
     // Only a regular file: a device or a pipe has no size to check and may never end.
-    if (! isAbsolute (path) || ! isRegularFile (path))
+    if (! isAbsolute (path) || ! isRegularFile (juce::File (path)))
         return printErrorReply (exitBadRequest, "bad_request", "the sketch path must be absolute and exist", out);
 
     const juce::File file (path);

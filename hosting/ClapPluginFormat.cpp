@@ -1,5 +1,6 @@
 #include "hosting/ClapPluginFormat.h"
 #include "hosting/PluginLocations.h"
+#include "settings/RegularFile.h"
 
 #include <clap/entry.h>
 #include <clap/ext/audio-ports.h>
@@ -64,7 +65,9 @@ public:
 private:
     ClapModule (const juce::String& file, juce::String& error) : path (file)
     {
-        library = dlopen (path.toRawUTF8 (), RTLD_NOW | RTLD_LOCAL);
+        // dlopen would wait on a named pipe's writer; the plug-in must see its own path, so the
+        // look comes first rather than an opened descriptor.
+        library = isRegularFile (juce::File (path)) ? dlopen (path.toRawUTF8 (), RTLD_NOW | RTLD_LOCAL) : nullptr;
         if (library == nullptr)
         {
             error = "The CLAP file could not be opened";
@@ -765,7 +768,7 @@ int ClapPluginFormat::idHash (const juce::String& clapId)
 bool ClapPluginFormat::fileMightContainThisPluginType (const juce::String& fileOrIdentifier)
 {
     const auto f = juce::File::createFileWithoutCheckingPath (fileOrIdentifier);
-    return f.hasFileExtension (".clap") && f.existsAsFile ();
+    return f.hasFileExtension (".clap") && isRegularFile (f);
 }
 
 juce::String ClapPluginFormat::getNameOfPluginFromIdentifier (const juce::String& fileOrIdentifier)

@@ -6,6 +6,7 @@
 #include "model/WorkerPool.h"
 #include "settings/AtomicFile.h"
 #include "settings/Folders.h"
+#include "settings/RegularFile.h"
 
 #include <set>
 #include <thread>
@@ -47,9 +48,9 @@ std::multiset<juce::String>& loadsInFlight () // under deadManMutex
 juce::StringArray readDeadMan ()
 {
     juce::StringArray lines;
-    const auto file = SynthHost::deadManFile ();
-    if (file.getSize () > 0 && file.getSize () < 256 * 1024)
-        lines.addLines (file.loadFileAsString ());
+    juce::String text;
+    if (loadRegularText (SynthHost::deadManFile (), 256 * 1024 - 1, text))
+        lines.addLines (text);
     lines.removeEmptyStrings ();
     return lines;
 }

@@ -1,4 +1,5 @@
 #include "instruments/BuiltInSampler.h"
+#include "settings/RegularAudioFile.h"
 #include "settings/RegularFile.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -30,24 +31,6 @@ double finiteOr (double v, double fallback) noexcept
 }
 } // namespace
 
-//==============================================================================
-namespace
-{
-// As juce::AudioFormatManager::createReaderFor (File) chooses the format, but over a stream that
-// opens only a regular file: a named pipe would block the open until someone writes to it.
-std::unique_ptr<juce::AudioFormatReader> readerFor (const juce::File& file)
-{
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats ();
-    for (auto* format : formats)
-        if (format->canHandleFile (file))
-            if (auto in = openRegularFile (file))
-                if (auto* reader = format->createReaderFor (in.release (), true))
-                    return std::unique_ptr<juce::AudioFormatReader> (reader);
-    return {};
-}
-} // namespace
-
 DecodedSound decodeSoundFile (const juce::File& file, int maxFrames, juce::int64 maxBytes)
 {
     DecodedSound out;
@@ -57,7 +40,9 @@ DecodedSound decodeSoundFile (const juce::File& file, int maxFrames, juce::int64
         out.error = "\"" + name + "\" is not a sound file.";
         return out;
     }
-    const auto reader = readerFor (file);
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats ();
+    const auto reader = createRegularFileReader (formats, file);
     if (reader == nullptr)
     {
         out.error = "Couldn't read \"" + name + "\" as a WAV, AIFF, FLAC, Ogg or MP3 sound.";

@@ -1,6 +1,7 @@
 #include "noteio/MidiImport.h"
 
 #include "noteio/ImportRules.h"
+#include "settings/RegularFile.h"
 
 #include <algorithm>
 #include <array>
@@ -551,14 +552,12 @@ MidiImportResult importMidiFile (const juce::MidiFile& file)
 
 juce::Result readMidiData (const juce::File& file, juce::MidiFile& result)
 {
-    if (! file.existsAsFile ())
-        return juce::Result::fail ("The file does not exist.");
-    if (file.getSize () > maxMidiFileBytes)
-        return juce::Result::fail ("The file is too large to be a MIDI file.");
-
     juce::MemoryBlock bytes;
-    if (! file.loadFileAsData (bytes))
-        return juce::Result::fail ("The file could not be read.");
+    auto refusal = FileRefusal::none;
+    if (! loadRegularFile (file, maxMidiFileBytes, bytes, &refusal))
+        return juce::Result::fail (refusal == FileRefusal::missing    ? "The file does not exist."
+                                   : refusal == FileRefusal::tooLarge ? "The file is too large to be a MIDI file."
+                                                                      : "The file could not be read.");
 
     juce::MemoryInputStream stream (bytes, false);
     juce::MidiFile parsed;

@@ -7,6 +7,7 @@
 #include "roll/RollExtensionLibrary.h"
 #include "settings/AtomicFile.h"
 #include "settings/Folders.h"
+#include "settings/RegularFile.h"
 #include "settings/SafeJson.h"
 
 namespace quirkstave
@@ -217,12 +218,8 @@ juce::Image RollExtensionLibrary::thumbnailCache (const juce::String& address)
     if (file.existsAsFile ())
     {
         // The size first: nothing larger than a picture may be is read.
-        if (file.getSize () <= (juce::int64) maxExtensionImageBytes)
-        {
-            juce::MemoryBlock bytes;
-            file.loadFileAsData (bytes);
+        if (juce::MemoryBlock bytes; loadRegularFile (file, (juce::int64) maxExtensionImageBytes, bytes))
             cached = decodeCheckedImage (bytes);
-        }
         thumbnails[address] = cached;
         fresh = juce::Time::getCurrentTime () - file.getLastModificationTime () < juce::RelativeTime::days (1.0);
     }

@@ -13,6 +13,7 @@
 #include "roll/TimelineLength.h"
 #include "settings/AtomicFile.h"
 #include "settings/Folders.h"
+#include "settings/RegularFile.h"
 #include "tools/edits/KeyGuess.h"
 
 namespace quirkstave
@@ -381,12 +382,14 @@ void RollExtensions::runExtensionEntry (int extensionIndex, int entryIndex)
                                   return self.reportScriptError (name, "the file is larger than 20 MB");
                               if (entry.binary && file.getSize () > 4194304)
                                   return self.reportScriptError (name, "the file is larger than 4 MB");
+                              juce::MemoryBlock bytes;
+                              auto refusal = FileRefusal::none;
+                              if (! loadRegularFile (file, entry.binary ? 4194304 : 20971520, bytes, &refusal))
+                                  return self.reportScriptError (name, "the file " + describeRefusal (refusal));
                               auto* object = new juce::DynamicObject ();
                               object->setProperty ("name", file.getFileName ());
                               if (entry.binary)
                               {
-                                  juce::MemoryBlock bytes;
-                                  file.loadFileAsData (bytes);
                                   juce::Array<juce::var> list;
                                   list.ensureStorageAllocated ((int) bytes.getSize ());
                                   for (size_t i = 0; i < bytes.getSize (); ++i)
@@ -394,7 +397,10 @@ void RollExtensions::runExtensionEntry (int extensionIndex, int entryIndex)
                                   object->setProperty ("bytes", list);
                               }
                               else
-                                  object->setProperty ("text", file.loadFileAsString ());
+                              {
+                                  juce::MemoryInputStream text (bytes, false);
+                                  object->setProperty ("text", text.readEntireStreamAsString ());
+                              }
                               self.runCommandWithFile (extensionIndex, entry, juce::var (object));
                           });
 }

@@ -6,6 +6,7 @@
 #include "noteio/NotesJson.h"
 #include "roll/PianoRollEditor.h"
 #include "roll/design/BackgroundImagePanel.h"
+#include "settings/RegularFile.h"
 
 #include <algorithm>
 #include <cmath>
@@ -189,8 +190,8 @@ bool RollFileDrops::dropPicture (const juce::File& file, juce::Point<float> at)
     {
         juce::MemoryBlock bytes;
         GifFrameList decoded;
-        if (file.loadFileAsData (bytes) && decodeGifFrames (decoded, bytes.getData (), bytes.getSize ())
-            && decoded.size () >= 2)
+        if (loadRegularFile (file, PictureSlot::maxFileBytes, bytes)
+            && decodeGifFrames (decoded, bytes.getData (), bytes.getSize ()) && decoded.size () >= 2)
         {
             frames = std::move (decoded);
             roll.toolState.backgroundFramesStartMs = juce::Time::getMillisecondCounterHiRes ();

@@ -6,6 +6,7 @@
 #include "processor/RollHost.h"
 #include "roll/PianoRollEditor.h"
 #include "roll/ScanPanelPainters.h"
+#include "settings/RegularAudioFile.h"
 #include "ui/UiFonts.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -64,7 +65,7 @@ ScanWaveform readScanWaveformPeaks (const juce::String& path)
     result.peaks = peaks;
     juce::AudioFormatManager formats;
     formats.registerBasicFormats ();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (juce::File (path)));
+    const auto reader = createRegularFileReader (formats, juce::File (path));
     if (reader == nullptr || reader->lengthInSamples <= 0 || ! (reader->sampleRate > 0.0))
         return result;
     const auto length = (juce::int64) reader->lengthInSamples;

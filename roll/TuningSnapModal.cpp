@@ -3,6 +3,7 @@
 #include "appearance/Theme.h"
 #include "roll/PianoRollEditor.h"
 #include "settings/AppSettings.h"
+#include "settings/RegularFile.h"
 #include "tools/tuning/EdoGridSteps.h"
 #include "tools/tuning/MtsEspClient.h"
 #include "tools/tuning/TuningFiles.h"
@@ -615,7 +616,8 @@ void importScalaOrKeyboardMap (PianoRollEditor& roll, RollTuningSnap& snap, cons
     TuningPreset result;
     if (file.hasFileExtension ("kbm"))
     {
-        const auto text = file.getSize () <= maxTuningFileBytes ? file.loadFileAsString () : juce::String ();
+        juce::String text;
+        loadRegularText (file, maxTuningFileBytes, text);
         const auto map = parseKeyboardMap (text);
         if (! map.valid)
         {

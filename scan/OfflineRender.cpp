@@ -1,6 +1,7 @@
 #include "scan/OfflineRender.h"
 
 #include "processor/engine/MidiEngine.h"
+#include "settings/RegularAudioFile.h"
 
 #include <algorithm>
 #include <cmath>
@@ -86,7 +87,7 @@ void normaliseFile (const juce::File& file, const RenderOptions& o, float peak)
         return;
     juce::AudioFormatManager formats;
     formats.registerBasicFormats ();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    auto reader = createRegularFileReader (formats, file);
     if (reader == nullptr || reader->lengthInSamples <= 0)
         return;
     const auto temp = file.getSiblingFile (file.getFileNameWithoutExtension () + "_norm" + file.getFileExtension ());

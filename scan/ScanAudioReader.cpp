@@ -1,4 +1,5 @@
 #include "scan/ScanAudioReader.h"
+#include "settings/RegularAudioFile.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -14,7 +15,7 @@ MonoRead readMonoAudio (const juce::File& file, int channel, double sectionStart
     out = {};
     juce::AudioFormatManager formats;
     formats.registerBasicFormats ();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    const auto reader = createRegularFileReader (formats, file);
     if (reader == nullptr)
         return MonoRead::unreadable;
     const double rate = reader->sampleRate;

@@ -1,4 +1,5 @@
 #include "settings/AtomicFile.h"
+#include "settings/RegularFile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -24,13 +25,12 @@ juce::String errnoText (int error)
 
 bool holdsSameBytes (const juce::File& target, const char* data, size_t numBytes)
 {
-    if (! target.existsAsFile () || target.getSize () != (juce::int64) numBytes)
+    const auto opened = openRegularFile (target, (juce::int64) numBytes);
+
+    if (opened == nullptr || opened->getTotalLength () != (juce::int64) numBytes)
         return false;
 
-    juce::FileInputStream in (target);
-
-    if (! in.openedOk ())
-        return false;
+    auto& in = *opened;
 
     constexpr size_t chunk = 65536;
     juce::HeapBlock<char> buffer (chunk);

@@ -2,6 +2,7 @@
 
 #include "settings/AtomicFile.h"
 #include "settings/Folders.h"
+#include "settings/RegularFile.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -38,7 +39,7 @@ bool isRealFolder (const juce::File& f)
     return ::lstat (path (f), &info) == 0 && S_ISDIR (info.st_mode);
 }
 
-bool isRegularFile (const juce::File& f)
+bool isRegularWithoutFollowing (const juce::File& f)
 {
     struct stat info
     {
@@ -136,8 +137,8 @@ bool isMigratableFile (const juce::File& file)
 
 bool copyFileSafely (const juce::File& source, const juce::File& target)
 {
-    juce::FileInputStream in (source);
-    return in.openedOk () && writeFileAtomically (target, in, AtomicWriteOptions{false}).wasOk ();
+    auto in = openRegularFile (source);
+    return in != nullptr && writeFileAtomically (target, *in, AtomicWriteOptions{false}).wasOk ();
 }
 
 bool copyFolderTree (const juce::File& source, const juce::File& target)
@@ -239,7 +240,7 @@ int moveFolderContents (const juce::File& source, const juce::File& target)
         }
 
         // A link is never copied: that would copy what it points to.
-        if (! done && ! existsWithoutFollowing (destination) && isRegularFile (child))
+        if (! done && ! existsWithoutFollowing (destination) && isRegularWithoutFollowing (child))
             done = copyFileSafely (child, destination) && child.deleteFile ();
 
         if (done)

@@ -57,6 +57,24 @@ private:
 };
 } // namespace
 
+juce::String describeRefusal (FileRefusal refusal)
+{
+    switch (refusal)
+    {
+        case FileRefusal::none:
+            return {};
+        case FileRefusal::missing:
+            return "does not exist";
+        case FileRefusal::notRegular:
+            return "is not a regular file";
+        case FileRefusal::tooLarge:
+            return "is too large";
+        case FileRefusal::unreadable:
+            break;
+    }
+    return "cannot be read";
+}
+
 bool isRegularFile (const juce::File& file)
 {
     struct stat info
@@ -65,41 +83,84 @@ bool isRegularFile (const juce::File& file)
     return statRegular (file, info);
 }
 
-std::unique_ptr<juce::InputStream> openRegularFile (const juce::File& file)
+int openRegularDescriptor (const juce::File& file, juce::int64 maxBytes, juce::int64& size, FileRefusal* refusal)
 {
+    size = 0;
+    auto refuse = [refusal] (FileRefusal why)
+    {
+        if (refusal != nullptr)
+            *refusal = why;
+        return -1;
+    };
     // The look first, so a device is never opened at all; the open does not wait for a pipe's
     // writer, and the descriptor is checked again in case the path changed in between.
-    if (! isRegularFile (file))
-        return {};
-    const int fd = ::open (file.getFullPathName ().toRawUTF8 (), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return {};
+    const auto path = file.getFullPathName ();
     struct stat info
     {
     };
-    const int flags = ::fcntl (fd, F_GETFL);
-    if (::fstat (fd, &info) != 0 || ! S_ISREG (info.st_mode) || flags < 0
-        || ::fcntl (fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+    if (path.isEmpty () || ::stat (path.toRawUTF8 (), &info) != 0)
+        return refuse (errno == EACCES ? FileRefusal::unreadable : FileRefusal::missing);
+    if (! S_ISREG (info.st_mode))
+        return refuse (FileRefusal::notRegular);
+    const int fd = ::open (path.toRawUTF8 (), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return refuse (errno == ENOENT ? FileRefusal::missing : FileRefusal::unreadable);
+    auto closeAndRefuse = [&] (FileRefusal why)
     {
         ::close (fd);
-        return {};
-    }
-    return std::make_unique<RegularFileStream> (fd, (juce::int64) info.st_size);
+        return refuse (why);
+    };
+    if (::fstat (fd, &info) != 0)
+        return closeAndRefuse (FileRefusal::unreadable);
+    if (! S_ISREG (info.st_mode))
+        return closeAndRefuse (FileRefusal::notRegular);
+    if ((juce::int64) info.st_size > maxBytes)
+        return closeAndRefuse (FileRefusal::tooLarge);
+    const int flags = ::fcntl (fd, F_GETFL);
+    if (flags < 0 || ::fcntl (fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+        return closeAndRefuse (FileRefusal::unreadable);
+    if (refusal != nullptr)
+        *refusal = FileRefusal::none;
+    size = (juce::int64) info.st_size;
+    return fd;
 }
 
-bool loadRegularFile (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& bytes)
+std::unique_ptr<juce::InputStream> openRegularFile (const juce::File& file, juce::int64 maxBytes, FileRefusal* refusal)
+{
+    juce::int64 size = 0;
+    const int fd = openRegularDescriptor (file, maxBytes, size, refusal);
+    if (fd < 0)
+        return {};
+    return std::make_unique<RegularFileStream> (fd, size);
+}
+
+bool loadRegularFile (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& bytes, FileRefusal* refusal)
 {
     bytes.reset ();
-    auto in = openRegularFile (file);
-    if (in == nullptr || in->getTotalLength () > maxBytes)
+    auto in = openRegularFile (file, maxBytes, refusal);
+    if (in == nullptr)
         return false;
     // One byte beyond the limit shows a file that grew since it was looked at.
-    const auto read = in->readIntoMemoryBlock (bytes, maxBytes + 1);
+    const auto read =
+        in->readIntoMemoryBlock (bytes, maxBytes < std::numeric_limits<juce::int64>::max () ? maxBytes + 1 : maxBytes);
     if ((juce::int64) read > maxBytes || (juce::int64) read != in->getTotalLength ())
     {
         bytes.reset ();
+        if (refusal != nullptr)
+            *refusal = (juce::int64) read > maxBytes ? FileRefusal::tooLarge : FileRefusal::unreadable;
         return false;
     }
+    return true;
+}
+
+bool loadRegularText (const juce::File& file, juce::int64 maxBytes, juce::String& text, FileRefusal* refusal)
+{
+    text = {};
+    juce::MemoryBlock bytes;
+    if (! loadRegularFile (file, maxBytes, bytes, refusal))
+        return false;
+    juce::MemoryInputStream in (bytes, false);
+    text = in.readEntireStreamAsString ();
     return true;
 }
 

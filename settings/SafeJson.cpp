@@ -1,5 +1,7 @@
 #include "settings/SafeJson.h"
 
+#include "settings/RegularFile.h"
+
 #include <cstring>
 #include <limits>
 
@@ -169,20 +171,11 @@ juce::Result readJsonFile (const juce::File& file, juce::var& result, juce::int6
 {
     result = juce::var ();
 
-    if (! file.existsAsFile ())
-        return juce::Result::fail ("\"" + file.getFullPathName () + "\" does not exist");
-
-    if (file.getSize () > maxBytes)
-        return juce::Result::fail ("\"" + file.getFullPathName () + "\" is too large");
-
     juce::MemoryBlock data;
+    FileRefusal refusal = FileRefusal::none;
 
-    if (! file.loadFileAsData (data))
-        return juce::Result::fail ("\"" + file.getFullPathName () + "\" cannot be read");
-
-    // The size may have grown since it was checked.
-    if ((juce::int64) data.getSize () > maxBytes)
-        return juce::Result::fail ("\"" + file.getFullPathName () + "\" is too large");
+    if (! loadRegularFile (file, maxBytes, data, &refusal))
+        return juce::Result::fail ("\"" + file.getFullPathName () + "\" " + describeRefusal (refusal));
 
     // JSON text holds no NUL byte, and a string would end at one while JUCE's parser reads on:
     // the checks would pass over what the parser then reads.

@@ -1,4 +1,5 @@
 #include "voice/InputRecorder.h"
+#include "settings/RegularAudioFile.h"
 
 #include <algorithm>
 #include <cmath>
@@ -536,7 +537,7 @@ bool InputRecorder::decodeFile (const juce::File& path, double rate, juce::Strin
     const double target = rate > 0.0 ? rate : 44100.0;
     juce::AudioFormatManager formats;
     formats.registerBasicFormats ();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (path));
+    const auto reader = createRegularFileReader (formats, path);
     // The header's channel count and rate size the buffers below: a file claiming more than any
     // real interface records is refused before anything is allocated.
     if (reader == nullptr || reader->lengthInSamples <= 0 || reader->numChannels <= 0 || reader->numChannels > 64

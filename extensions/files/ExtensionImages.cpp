@@ -1,6 +1,7 @@
 #include "extensions/files/ExtensionImages.h"
 
 #include "appearance/CheckedImage.h"
+#include "settings/RegularFile.h"
 
 #include <climits>
 #include <cstdlib>
@@ -132,7 +133,9 @@ juce::Image loadExtensionImage (const juce::File& folder, const juce::String& re
         return hit->second;
     }
     juce::MemoryBlock bytes;
-    const auto image = file.loadFileAsData (bytes) ? shrunk (decodeCheckedImage (bytes)) : juce::Image ();
+    const auto image = loadRegularFile (file, (juce::int64) maxExtensionImageBytes, bytes)
+                           ? shrunk (decodeCheckedImage (bytes))
+                           : juce::Image ();
     const auto cost = pixelBytes (image);
     while (! c.order.empty () && (c.bytes + cost > extensionImageCacheBytes || c.images.size () >= 300))
     {

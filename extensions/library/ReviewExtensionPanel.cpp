@@ -2,6 +2,7 @@
 
 #include "appearance/Theme.h"
 #include "extensions/library/AboutExtensionsPanel.h"
+#include "settings/RegularFile.h"
 #include "ui/UiFonts.h"
 
 namespace quirkstave
@@ -160,10 +161,13 @@ juce::String buildReviewPrompt (const ReviewExtensionPanel::Info& info)
         prompt << "\n===== " << path << " =====\n";
         if (file.hasFileExtension (".js;.json;.md;.txt;.ts"))
         {
+            juce::String text;
             if (size > 524288)
                 prompt << "(" << size / 1024 << " KB - too large to include)\n";
+            else if (loadRegularText (file, 524288, text))
+                prompt << text << "\n";
             else
-                prompt << file.loadFileAsString () << "\n";
+                prompt << "(not readable as a file)\n";
         }
         else
             prompt << "(" << size << " bytes, not text)\n";

@@ -2,6 +2,7 @@
 
 #include "model/ThreadContract.h"
 #include "settings/Folders.h"
+#include "settings/RegularFile.h"
 #include "settings/SafeJson.h"
 
 namespace quirkstave
@@ -11,6 +12,8 @@ namespace
 {
 constexpr juce::int64 mainScriptLimit = 2 * 1024 * 1024;
 constexpr juce::int64 presetFileLimit = 65536;
+// The most any file of an extension is read whole (the manifest's own limit).
+constexpr juce::int64 extensionFileLimit = 8 * 1024 * 1024;
 
 juce::String trimmedText (const juce::var& manifest, const char* name)
 {
@@ -49,7 +52,7 @@ bool bytesOf (const Extension& extension, const juce::File& folder, const juce::
         out = found->second;
         return true;
     }
-    return file.loadFileAsData (out);
+    return loadRegularFile (file, extensionFileLimit, out);
 }
 
 juce::String textOfBytes (const juce::MemoryBlock& bytes)

@@ -3,6 +3,7 @@
 #include "model/ThreadContract.h"
 #include "settings/AtomicFile.h"
 #include "settings/Folders.h"
+#include "settings/RegularFile.h"
 #include "settings/SafeJson.h"
 #include <juce_cryptography/juce_cryptography.h>
 
@@ -110,6 +111,12 @@ juce::String checkExtensionFolderLimits (const juce::File& folder)
                                  + ") - an extension holds only its own files";
                        return false;
                    }
+                   if (! file.isDirectory () && ! isRegularFile (file))
+                   {
+                       failure = "it holds something that is not a file (" + file.getRelativePathFrom (folder)
+                                 + ") - an extension holds only its own files";
+                       return false;
+                   }
                    if (! file.isDirectory ())
                    {
                        if (++count > fileLimit)
@@ -159,7 +166,7 @@ juce::String computeExtensionFingerprint (const juce::File& folder, juce::String
         else
         {
             juce::MemoryBlock bytes;
-            file.loadFileAsData (bytes);
+            loadRegularFile (file, hashWholeLimit, bytes);
             stream.write (bytes.getData (), bytes.getSize ());
             if (keep != nullptr && keep->count (path) > 0)
                 (*keep)[path] = std::move (bytes);

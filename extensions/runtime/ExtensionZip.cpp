@@ -3,6 +3,7 @@
 #include "extensions/runtime/Extension.h"
 #include "extensions/runtime/ExtensionRegistry.h"
 #include "model/ThreadContract.h"
+#include "settings/RegularFile.h"
 #include "settings/SafeJson.h"
 
 namespace quirkstave
@@ -55,7 +56,10 @@ juce::String checkExtensionZip (const juce::File& zip, ZipCheckInfo& info)
     info = {};
     if (zip == juce::File () || ! zip.existsAsFile ())
         return "the file isn't there";
-    juce::ZipFile reader (zip);
+    auto zipStream = openRegularFile (zip);
+    if (zipStream == nullptr)
+        return "it isn't a file that can be read";
+    juce::ZipFile reader (zipStream.release (), true);
     if (reader.getNumEntries () == 0)
         return "it isn't a zip, or it's empty";
     if (reader.getNumEntries () > entryLimit)
@@ -177,7 +181,10 @@ juce::String installExtensionZip (const juce::File& zip, const ZipCheckInfo& inf
         staging.deleteRecursively (false);
         return message;
     };
-    juce::ZipFile reader (zip);
+    auto zipStream = openRegularFile (zip);
+    if (zipStream == nullptr)
+        return fail ("it isn't a file that can be read");
+    juce::ZipFile reader (zipStream.release (), true);
     juce::int64 written = 0;
     for (int i = 0; i < reader.getNumEntries (); ++i)
     {

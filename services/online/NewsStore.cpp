@@ -6,6 +6,7 @@
 #include "settings/AppSettings.h"
 #include "settings/AtomicFile.h"
 #include "settings/Folders.h"
+#include "settings/RegularFile.h"
 #include "settings/SafeJson.h"
 
 namespace quirkstave
@@ -42,8 +43,9 @@ void NewsStore::startFetchOnce ()
         [this]
         {
             const auto cache = releaseNotesCacheFile ();
-            if (cache != juce::File () && cache.existsAsFile () && cache.getSize () <= maxReleaseNotesCacheBytes)
-                parseReleaseNotes (*this, cache.loadFileAsString ());
+            juce::String text;
+            if (cache != juce::File () && loadRegularText (cache, (juce::int64) maxReleaseNotesCacheBytes, text))
+                parseReleaseNotes (*this, text);
             fetchReleaseNotes (*this);
         });
 }
@@ -275,9 +277,7 @@ void loadNewsImage (NewsStore& store, NewsEntry& entry)
         return;
     const auto file = newsImageCacheFile (entry);
     juce::MemoryBlock bytes;
-    if (const auto size = file.existsAsFile () ? file.getSize () : 0;
-        size >= 1 && size <= (juce::int64) maxNewsImageBytes)
-        file.loadFileAsData (bytes);
+    loadRegularFile (file, (juce::int64) maxNewsImageBytes, bytes);
     if (bytes.isEmpty ())
     {
         if (store.stopping.load ())

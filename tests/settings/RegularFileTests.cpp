@@ -21,25 +21,36 @@ TEST (RegularFile, OnlyRegularFilesOpenAndNoneWaits)
     struct Case
     {
         juce::File file;
-        bool regular;
+        FileRefusal refusal;
     };
     const Case cases[] = {
-        {plain, true},
-        {link, true},
-        {juce::File (pipe.path ()), false},
-        {home.path (), false},
-        {juce::File ("/dev/zero"), false},
-        {home.path ().getChildFile ("absent"), false},
+        {plain, FileRefusal::none},
+        {link, FileRefusal::none},
+        {juce::File (pipe.path ()), FileRefusal::notRegular},
+        {home.path (), FileRefusal::notRegular},
+        {juce::File ("/dev/zero"), FileRefusal::notRegular},
+        {home.path ().getChildFile ("absent"), FileRefusal::missing},
     };
     for (const auto& c : cases)
     {
-        EXPECT_EQ (isRegularFile (c.file), c.regular) << c.file.getFullPathName ();
-        EXPECT_EQ (regularFileIdentity (c.file).isNotEmpty (), c.regular) << c.file.getFullPathName ();
+        const bool regular = c.refusal == FileRefusal::none;
+        EXPECT_EQ (isRegularFile (c.file), regular) << c.file.getFullPathName ();
+        EXPECT_EQ (regularFileIdentity (c.file).isNotEmpty (), regular) << c.file.getFullPathName ();
         std::unique_ptr<juce::InputStream> in;
-        EXPECT_TRUE (pipe.runWithin (std::chrono::seconds (5), [&] { in = openRegularFile (c.file); }))
+        auto refusal = FileRefusal::unreadable;
+        EXPECT_TRUE (pipe.runWithin (std::chrono::seconds (5), [&] { in = openRegularFile (c.file, 10, &refusal); }))
             << c.file.getFullPathName () << " blocked the open";
-        EXPECT_EQ (in != nullptr, c.regular) << c.file.getFullPathName ();
+        EXPECT_EQ (in != nullptr, regular) << c.file.getFullPathName ();
+        EXPECT_EQ (refusal, c.refusal) << c.file.getFullPathName ();
+        juce::String text;
+        EXPECT_TRUE (pipe.runWithin (std::chrono::seconds (5), [&] { loadRegularText (c.file, 10, text); }))
+            << c.file.getFullPathName () << " blocked the read";
+        EXPECT_EQ (text, regular ? "0123456789" : "") << c.file.getFullPathName ();
     }
+    auto refusal = FileRefusal::none;
+    EXPECT_EQ (openRegularFile (plain, 9, &refusal), nullptr) << "the size is checked on the open file";
+    EXPECT_EQ (refusal, FileRefusal::tooLarge);
+    EXPECT_EQ (describeRefusal (refusal), "is too large");
     EXPECT_EQ (regularFileIdentity (plain), regularFileIdentity (link)) << "one file by two paths";
 
     auto in = openRegularFile (plain);

@@ -44,16 +44,45 @@ public:
         const bool inTime = done.load ();
         while (! done.load ())
         {
-            const int fd = ::open (file.getFullPathName ().toRawUTF8 (), O_WRONLY | O_NONBLOCK);
-            if (fd >= 0)
-                ::close (fd);
+            release ();
             std::this_thread::sleep_for (std::chrono::milliseconds (5));
         }
         worker.join ();
         return inTime;
     }
 
+    /** As runWithin, but the call runs on the calling thread (a message-thread entry point) and a
+        watchdog thread releases it when time is up. */
+    bool returnsWithin (std::chrono::milliseconds limit, const std::function<void ()>& call) const
+    {
+        std::atomic<bool> done{false}, late{false};
+        std::thread watchdog (
+            [&]
+            {
+                const auto deadline = std::chrono::steady_clock::now () + limit;
+                while (! done.load () && std::chrono::steady_clock::now () < deadline)
+                    std::this_thread::sleep_for (std::chrono::milliseconds (5));
+                while (! done.load ())
+                {
+                    late = true;
+                    release ();
+                    std::this_thread::sleep_for (std::chrono::milliseconds (5));
+                }
+            });
+        call ();
+        done = true;
+        watchdog.join ();
+        return ! late.load ();
+    }
+
 private:
+    void release () const
+    {
+        const int fd = ::open (file.getFullPathName ().toRawUTF8 (), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0)
+            ::close (fd);
+    }
+
     juce::File file;
     bool made = false;
 };

@@ -1,6 +1,7 @@
 #include "tools/generators/ChopRhythms.h"
 
 #include "settings/Folders.h"
+#include "settings/RegularFile.h"
 
 #include <algorithm>
 #include <cmath>
@@ -209,13 +210,10 @@ std::vector<ChopRhythm> readUserRhythms (const juce::File& folder)
 
     for (const auto& file : files)
     {
-        if (file.getSize () > maxRhythmFileBytes)
-            continue;
-
-        juce::FileInputStream in (file);
+        const auto in = openRegularFile (file, maxRhythmFileBytes);
         juce::MidiFile midi;
 
-        if (! in.openedOk () || ! midi.readFrom (in))
+        if (in == nullptr || ! midi.readFrom (*in))
             continue;
 
         auto rhythm = rhythmFromMidiFile (midi);

@@ -2,6 +2,7 @@
 
 #include "settings/AtomicFile.h"
 #include "settings/Folders.h"
+#include "settings/RegularFile.h"
 #include "settings/SafeJson.h"
 
 #include <charconv>
@@ -207,7 +208,12 @@ juce::Result writeTuningFile (const TuningPreset& preset, juce::File* written, c
     const auto fileName = tuningFileName (preset);
     auto target = folder.getChildFile (fileName);
     // Another tuning under the same name keeps its file; writing the same tuning again is fine.
-    for (int n = 2; target.exists () && target.loadFileAsString () != text; ++n)
+    auto holdsText = [&text] (const juce::File& f)
+    {
+        juce::String held;
+        return loadRegularText (f, maxTuningFileBytes, held) && held == text;
+    };
+    for (int n = 2; target.exists () && ! holdsText (target); ++n)
         target = folder.getChildFile (fileName.upToLastOccurrenceOf (".qvtune", false, false) + "_" + juce::String (n)
                                       + ".qvtune");
     const auto result = writeFileAtomically (target, text);
@@ -246,8 +252,8 @@ std::vector<TuningPreset> readTuningFile (const juce::File& folderOrDefault)
 
 TuningPreset loadScalaFile (const juce::File& file)
 {
-    const auto text =
-        file.existsAsFile () && file.getSize () <= maxTuningFileBytes ? file.loadFileAsString () : juce::String ();
+    juce::String text;
+    loadRegularText (file, maxTuningFileBytes, text);
     return parseScalaScale (text, file.getFileNameWithoutExtension (), file.getFullPathName ());
 }
 

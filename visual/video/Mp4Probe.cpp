@@ -1,4 +1,5 @@
 #include "visual/video/Mp4Probe.h"
+#include "settings/RegularFile.h"
 
 namespace quirkstave
 {
@@ -145,11 +146,11 @@ void probeMp4 (juce::InputStream& in, juce::int64 start, juce::int64 end, int de
 
 double probeVideoFile (const juce::File& path, double* timeOffset)
 {
-    juce::FileInputStream in (path);
-    if (! in.openedOk ())
+    const auto in = openRegularFile (path);
+    if (in == nullptr)
         return 0.0;
     double fps = 0.0;
-    probeMp4 (in, 0, in.getTotalLength (), 0, fps, nullptr, timeOffset);
+    probeMp4 (*in, 0, in->getTotalLength (), 0, fps, nullptr, timeOffset);
     return fps;
 }
 

@@ -1,5 +1,6 @@
 #include "voice/panel/TakeDragRow.h"
 
+#include "settings/RegularAudioFile.h"
 #include "ui/UiFonts.h"
 #include "ui/VoiceStyle.h"
 
@@ -49,7 +50,7 @@ std::vector<float> TakeDragRow::readPeaks (const juce::File& file)
 {
     juce::AudioFormatManager formats;
     formats.registerBasicFormats ();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    const auto reader = createRegularFileReader (formats, file);
     if (reader == nullptr || reader->lengthInSamples < 1)
         return {};
     const auto length = reader->lengthInSamples;

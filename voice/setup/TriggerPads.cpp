@@ -1,4 +1,5 @@
 #include "voice/setup/TriggerPads.h"
+#include "settings/RegularAudioFile.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -366,7 +367,7 @@ bool loadPadSampleAudio (const juce::File& file, double dstRate, juce::AudioBuff
         return false;
     juce::AudioFormatManager formats;
     formats.registerBasicFormats ();
-    const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    const auto reader = createRegularFileReader (formats, file);
     // The header is the file's word: bound it before allocating by it.
     if (reader == nullptr || reader->lengthInSamples < 1 || reader->numChannels < 1 || reader->numChannels > 64
         || ! (reader->sampleRate <= 768000.0))

@@ -1,5 +1,6 @@
 #include "voice/setup/VoicePresetFile.h"
 #include "settings/AtomicFile.h"
+#include "settings/RegularFile.h"
 #include "sketch/CheckedXml.h"
 
 #include <algorithm>
@@ -499,13 +500,8 @@ VoicePresetRead applyVoicePresetXml (const juce::XmlElement& root, VoiceEngine& 
 
 std::unique_ptr<juce::XmlElement> readVoiceSetupXml (const juce::File& file, juce::int64 maxBytes)
 {
-    if (! file.existsAsFile ())
-        return nullptr;
-    const auto size = file.getSize ();
-    if (size <= 0 || size > maxBytes)
-        return nullptr;
     juce::MemoryBlock bytes;
-    if (! file.loadFileAsData (bytes) || (juce::int64) bytes.getSize () != size)
+    if (! loadRegularFile (file, maxBytes, bytes) || bytes.isEmpty ())
         return nullptr;
     const auto text = bytes.toString ();
     // JUCE's reader returns what it got of a file cut off inside its root tag.

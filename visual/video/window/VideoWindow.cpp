@@ -2,6 +2,7 @@
 
 #include "hosting/views/PendingJobs.h"
 #include "settings/Folders.h"
+#include "settings/RegularFile.h"
 #include "visual/video/Mp4Probe.h"
 
 #include <cmath>
@@ -105,6 +106,8 @@ juce::String VideoWindow::openPlayer (const juce::String& path)
     auto& player = content->player;
     video.path = path;
     policyArmed = false;
+    // The decoder opens the path itself and would wait for ever on a named pipe's writer.
+    const bool playable = isRegularFile (juce::File (path));
     if (video.fps <= 0.0)
     {
         double offset = 0.0;
@@ -117,7 +120,9 @@ juce::String VideoWindow::openPlayer (const juce::String& path)
     content->attachVideoSurface ();
     player.releaseEngine ();
     juce::String result;
-    if (! player.surfaceAttached)
+    if (! playable)
+        result = player.lastError = "not a video file";
+    else if (! player.surfaceAttached)
         result = "video surface not attached yet";
     else if (! loadMediaFoundation ())
         result = player.lastError = videoModuleMissingText ();
@@ -131,7 +136,8 @@ juce::String VideoWindow::openPlayer (const juce::String& path)
     content->wavePeaks.clear ();
     content->probedDuration = 0.0;
     content->waveError = {};
-    startWaveJob ();
+    if (playable)
+        startWaveJob ();
     content->updateFpsLabel ();
     content->updateReadout ();
     persist ();
