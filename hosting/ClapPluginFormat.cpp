@@ -35,16 +35,23 @@ public:
 
     static Ptr open (const juce::String& path, juce::String& error)
     {
-        const std::lock_guard<std::mutex> guard (registryMutex ());
-        auto& open = registry ();
-        // One that is going (its count reached 0) is not taken back; a fresh one is opened.
-        if (const auto it = open.find (path); it != open.end () && it->second->getReferenceCount () > 0)
-            return Ptr (it->second);
-        Ptr module (new ClapModule (path, error));
-        if (module->factory == nullptr)
-            return nullptr;
-        open[path] = module.get ();
-        return module;
+        Ptr failed;
+        {
+            const std::lock_guard<std::mutex> guard (registryMutex ());
+            auto& open = registry ();
+            // One that is going (its count reached 0) is not taken back; a fresh one is opened.
+            if (const auto it = open.find (path); it != open.end () && it->second->getReferenceCount () > 0)
+                return Ptr (it->second);
+            Ptr module (new ClapModule (path, error));
+            if (module->factory != nullptr)
+            {
+                open[path] = module.get ();
+                return module;
+            }
+            failed = std::move (module);
+        }
+        // Its destructor takes the registry's lock.
+        return nullptr;
     }
 
     ~ClapModule () override

@@ -6,6 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
 using namespace quirkstave;
 
 namespace
@@ -99,6 +105,44 @@ TEST_F (ClapFormat, DescribesBothEditionsFromTheirDescriptors)
         EXPECT_EQ (found[0]->category, c.category);
     }
     EXPECT_FALSE (format.fileMightContainThisPluginType ("/nonexistent/x.clap"));
+}
+
+// A file named .clap that does not open as one must be refused, not hang the scan. The look runs
+// in a child process, so a hang fails the case instead of the whole program.
+TEST_F (ClapFormat, AFileThatIsNoClapPlugInIsRefusedAtOnce)
+{
+    const auto folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("clap");
+    ASSERT_TRUE (folder.createDirectory ());
+    const auto text = folder.getChildFile ("text.clap");
+    ASSERT_TRUE (text.replaceWithText ("not a library"));
+    const auto library = folder.getChildFile ("library.clap");
+    ASSERT_TRUE (juce::File ("/lib/x86_64-linux-gnu/libm.so.6").copyFileTo (library)) << "a library with no CLAP entry";
+
+    for (const auto& file : {text, library})
+    {
+        ClapPluginFormat format;
+        ASSERT_TRUE (format.fileMightContainThisPluginType (file.getFullPathName ())) << file.getFileName ();
+        const pid_t child = ::fork ();
+        ASSERT_GE (child, 0);
+        if (child == 0)
+        {
+            juce::OwnedArray<juce::PluginDescription> found;
+            format.findAllTypesForFile (found, file.getFullPathName ());
+            ::_exit (found.size ());
+        }
+        int status = 0;
+        pid_t ended = 0;
+        const auto deadline = std::chrono::steady_clock::now () + std::chrono::seconds (30);
+        while ((ended = ::waitpid (child, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now () < deadline)
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        if (ended == 0)
+        {
+            ::kill (child, SIGKILL);
+            ::waitpid (child, &status, 0);
+        }
+        EXPECT_EQ (ended, child) << file.getFileName () << ": the scan hung";
+        EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0) << file.getFileName () << ": found a plug-in";
+    }
 }
 
 TEST_F (ClapFormat, OurInstrumentLoadsInTheHostPlaysAndKeepsItsStateThroughAMove)
