@@ -249,7 +249,7 @@ TEST (PipeReaders, EveryReaderRefusesANamedPipeAtOnce)
              closeVideoWindow (*rig.editor, true);
              return notice;
          },
-         says ("Could not open clip.mp4: not a video file")},
+         says ("Could not open clip.mp4: The file could not be read.")},
         {"a video's frame rate", [] { return childOf (scratchFolder (), "probe.mp4"); },
          [] (Rig&, const juce::File& pipe) { return juce::String (probeVideoFile (pipe, nullptr)); }, says ("0")},
         {"an audio file for the scan", [] { return childOf (scratchFolder (), "scan.wav"); },

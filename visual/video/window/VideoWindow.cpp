@@ -106,8 +106,9 @@ juce::String VideoWindow::openPlayer (const juce::String& path)
     auto& player = content->player;
     video.path = path;
     policyArmed = false;
-    // The decoder opens the path itself and would wait for ever on a named pipe's writer.
-    const bool playable = isRegularFile (juce::File (path));
+    // The decoder opens the path itself and would wait for ever on a named pipe's writer; a
+    // missing file it reports itself.
+    const bool playable = ! juce::File (path).exists () || isRegularFile (juce::File (path));
     if (video.fps <= 0.0)
     {
         double offset = 0.0;
@@ -121,7 +122,7 @@ juce::String VideoWindow::openPlayer (const juce::String& path)
     player.releaseEngine ();
     juce::String result;
     if (! playable)
-        result = player.lastError = "not a video file";
+        result = player.lastError = "The file could not be read.";
     else if (! player.surfaceAttached)
         result = "video surface not attached yet";
     else if (! loadMediaFoundation ())
