@@ -28,7 +28,6 @@ using ReallocFn = void* (*) (void*, size_t);
 using FreeFn = void (*) (void*);
 using MemalignFn = void* (*) (size_t, size_t);
 using PosixMemalignFn = int (*) (void**, size_t, size_t);
-using StrdupFn = char* (*) (const char*);
 using UsableSizeFn = size_t (*) (void*);
 
 struct RealAllocator

@@ -368,19 +368,21 @@ bool qvzSketchSet (JSContext* cx, unsigned argc, JS::Value* vp)
     const auto object =
         parseObject (extension->callbacks.sketchGet ? extension->callbacks.sketchGet (extension->id) : juce::String ());
     const juce::Identifier key (scriptStorageKey (valueToText (cx, args[0])));
+    if (callStopped ())
+        return false; // a half-read key or value must not reach the sketch
     auto* o = object.getDynamicObject ();
     if (args[1].isNullOrUndefined ())
         o->removeProperty (key);
     else
     {
         const auto value = scriptValueToVar (cx, args[1]);
+        if (callStopped ())
+            return false;
         if (value.isVoid ())
             return throwTypeError (cx, "qvz.sketch.set: that value can't be stored (plain JSON only - no cycles, "
                                        "BigInts or functions)");
         o->setProperty (key, value);
     }
-    if (callStopped ())
-        return false; // a half-read value or key must not reach the sketch
     const auto text = toJsonText (object, true, 15);
     if ((size_t) text.getNumBytesAsUTF8 () > sketchLimitBytes)
         return throwRangeError (cx, "qvz.sketch is limited to 256 KB per extension per sketch");
@@ -419,9 +421,9 @@ bool qvzStoreGet (JSContext* cx, unsigned argc, JS::Value* vp)
         return true;
     const auto store = readStore (extension->id);
     const auto member = store.getProperty (juce::Identifier (scriptStorageKey (valueToText (cx, args[0]))), {});
-    // A stored null reads back as undefined, as a missing key does (the reader keeps null as void).
     if (callStopped ())
         return false;
+    // A stored null reads back as undefined, as a missing key does (the reader keeps null as void).
     if (! member.isVoid () && ! member.isUndefined ())
         return returnValue (cx, args, member);
     return true;

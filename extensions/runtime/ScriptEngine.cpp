@@ -471,7 +471,8 @@ public:
     }
     ~CallScope ()
     {
-        callJobs->clear ();
+        if (callJobs != nullptr)
+            callJobs->clear ();
         activeCall.armed = false;
         activeCall.global = nullptr;
         helperThread ().disarm ();
@@ -482,7 +483,7 @@ public:
         of it afterwards. */
     juce::String finish (bool ok)
     {
-        if (ok)
+        if (ok && callJobs != nullptr)
             callJobs->drain (cx);
         overMemoryBudget ();
         juce::String error;
