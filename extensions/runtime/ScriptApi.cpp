@@ -43,11 +43,25 @@ bool returnText (JSContext* cx, JS::CallArgs& args, const juce::String& text)
     return true;
 }
 
-/** A signature TypeError when the numbers cannot be read. */
+/** A signature TypeError when the numbers cannot be read; a stop on the way is passed on. */
 bool signatureError (JSContext* cx, const char* text)
 {
+    if (callStopped ())
+        return false;
     JS_ClearPendingException (cx);
     return throwTypeError (cx, text);
+}
+
+/** Hands a host value to the script as the call's result; false when the call's budget ran out on
+    the way (the script must not read it as missing). */
+bool returnValue (JSContext* cx, JS::CallArgs& args, const juce::var& value)
+{
+    JS::RootedValue out (cx);
+    varToScriptValue (cx, value, &out);
+    if (callStopped ())
+        return false;
+    args.rval ().set (out);
+    return true;
 }
 
 bool qvzHas (JSContext* cx, unsigned argc, JS::Value* vp)
@@ -111,6 +125,9 @@ bool registerEntry (JSContext* cx, unsigned argc, JS::Value* vp, bool tool)
             return false;
         entry.binary = JS::ToBoolean (v);
     }
+    // A stop while reading the description registers nothing.
+    if (callStopped ())
+        return false;
     const auto key = juce::String (tool ? "tool:" : "cmd:") + entry.id;
     auto& functions = extension->engine->internals ().registeredFunctions;
     functions[key] = std::make_unique<JS::PersistentRootedValue> (cx, function);
@@ -143,6 +160,8 @@ bool qvzToast (JSContext* cx, unsigned argc, JS::Value* vp)
         return true;
     const auto title = argc > 0 ? valueToText (cx, args[0]).substring (0, 120) : juce::String ();
     const auto text = argc > 1 ? valueToText (cx, args[1]).substring (0, 300) : juce::String ();
+    if (callStopped ())
+        return false;
     extension->callbacks.toast (extension->name + ": " + title, text);
     return true;
 }
@@ -181,6 +200,8 @@ bool qvzLog (JSContext* cx, unsigned argc, JS::Value* vp)
         else
             pieces.add (valueToText (cx, args[i]).substring (0, 600));
     }
+    if (callStopped ())
+        return false;
     auto line = pieces.joinIntoString (" ");
     if (line.length () > 500)
         line = line.substring (0, 500) + " ...";
@@ -241,10 +262,7 @@ bool qvzPatternNotes (JSContext* cx, unsigned argc, JS::Value* vp)
                                                                                 : juce::var (juce::Array<juce::var> ());
     if (! notes.isArray ())
         notes = juce::Array<juce::var> ();
-    JS::RootedValue out (cx);
-    varToScriptValue (cx, notes, &out);
-    args.rval ().set (out);
-    return true;
+    return returnValue (cx, args, notes);
 }
 
 bool qvzNoteName (JSContext* cx, unsigned argc, JS::Value* vp)
@@ -293,6 +311,8 @@ bool qvzChordName (JSContext* cx, unsigned argc, JS::Value* vp)
         return throwTypeError (cx, "chordName(pitches)");
     auto* extension = extensionOf (cx);
     const auto pitches = pitchList (cx, args[0]);
+    if (callStopped ())
+        return false;
     const auto text = extension != nullptr && extension->callbacks.chordName ? extension->callbacks.chordName (pitches)
                                                                              : juce::String ();
     return returnText (cx, args, text);
@@ -307,14 +327,11 @@ bool qvzKeyOf (JSContext* cx, unsigned argc, JS::Value* vp)
     args.rval ().setNull ();
     if (extension == nullptr || ! extension->callbacks.keyOf)
         return true;
-    const auto key = extension->callbacks.keyOf (pitchList (cx, args[0]));
-    if (isJsonObject (key))
-    {
-        JS::RootedValue out (cx);
-        varToScriptValue (cx, key, &out);
-        args.rval ().set (out);
-    }
-    return true;
+    const auto pitches = pitchList (cx, args[0]);
+    if (callStopped ())
+        return false;
+    const auto key = extension->callbacks.keyOf (pitches);
+    return ! isJsonObject (key) || returnValue (cx, args, key);
 }
 
 juce::var parseObject (const juce::String& text)
@@ -334,12 +351,10 @@ bool qvzSketchGet (JSContext* cx, unsigned argc, JS::Value* vp)
         return true;
     const auto object = parseObject (extension->callbacks.sketchGet (extension->id));
     const juce::Identifier key (scriptStorageKey (valueToText (cx, args[0])));
+    if (callStopped ())
+        return false;
     if (auto* o = object.getDynamicObject (); o != nullptr && o->hasProperty (key))
-    {
-        JS::RootedValue out (cx);
-        varToScriptValue (cx, o->getProperty (key), &out);
-        args.rval ().set (out);
-    }
+        return returnValue (cx, args, o->getProperty (key));
     return true;
 }
 
@@ -353,12 +368,16 @@ bool qvzSketchSet (JSContext* cx, unsigned argc, JS::Value* vp)
     const auto object =
         parseObject (extension->callbacks.sketchGet ? extension->callbacks.sketchGet (extension->id) : juce::String ());
     const juce::Identifier key (scriptStorageKey (valueToText (cx, args[0])));
+    if (callStopped ())
+        return false; // a half-read key or value must not reach the sketch
     auto* o = object.getDynamicObject ();
     if (args[1].isNullOrUndefined ())
         o->removeProperty (key);
     else
     {
         const auto value = scriptValueToVar (cx, args[1]);
+        if (callStopped ())
+            return false;
         if (value.isVoid ())
             return throwTypeError (cx, "qvz.sketch.set: that value can't be stored (plain JSON only - no cycles, "
                                        "BigInts or functions)");
@@ -402,13 +421,11 @@ bool qvzStoreGet (JSContext* cx, unsigned argc, JS::Value* vp)
         return true;
     const auto store = readStore (extension->id);
     const auto member = store.getProperty (juce::Identifier (scriptStorageKey (valueToText (cx, args[0]))), {});
+    if (callStopped ())
+        return false;
     // A stored null reads back as undefined, as a missing key does (the reader keeps null as void).
     if (! member.isVoid () && ! member.isUndefined ())
-    {
-        JS::RootedValue out (cx);
-        varToScriptValue (cx, member, &out);
-        args.rval ().set (out);
-    }
+        return returnValue (cx, args, member);
     return true;
 }
 
@@ -428,8 +445,10 @@ bool qvzStoreSet (JSContext* cx, unsigned argc, JS::Value* vp)
         return throwRangeError (cx, "store is limited to 1 MB (this value is " + juce::String (bytes / 1024) + " KB)");
     auto store = readStore (extension->id);
     auto value = scriptValueToVar (cx, args[1]);
-    store.getDynamicObject ()->setProperty (juce::Identifier (scriptStorageKey (valueToText (cx, args[0]))),
-                                            value.isVoid () ? juce::var () : value);
+    const juce::Identifier key (scriptStorageKey (valueToText (cx, args[0])));
+    if (callStopped ())
+        return false; // a stopped conversion would store null, or under the wrong key
+    store.getDynamicObject ()->setProperty (key, value.isVoid () ? juce::var () : value);
     const auto whole = toJsonText (store, false, 15).replace ("\r\n", "\n").replace ("\n", "\r\n");
     if ((size_t) whole.getNumBytesAsUTF8 () > storeLimitBytes)
         return throwTypeError (cx, "store is limited to 1 MB");
@@ -447,7 +466,10 @@ bool qvzMidiWrite (JSContext* cx, unsigned argc, JS::Value* vp)
     if (argc < 1)
         return throwTypeError (cx, "midi.write({ppq, tracks})");
     juce::MemoryBlock bytes;
-    const auto message = scriptJsonToMidiFile (scriptValueToVar (cx, args[0]), bytes);
+    const auto file = scriptValueToVar (cx, args[0]);
+    if (callStopped ())
+        return false;
+    const auto message = scriptJsonToMidiFile (file, bytes);
     if (message.isNotEmpty ())
         return throwTypeError (cx, message);
     JS::RootedObject array (cx, JS::NewArrayObject (cx, bytes.getSize ()));
@@ -487,10 +509,7 @@ bool qvzMidiRead (JSContext* cx, unsigned argc, JS::Value* vp)
     const auto message = midiFileToScriptJson (bytes, file);
     if (message.isNotEmpty ())
         return throwTypeError (cx, message);
-    JS::RootedValue out (cx);
-    varToScriptValue (cx, file, &out);
-    args.rval ().set (out);
-    return true;
+    return returnValue (cx, args, file);
 }
 
 JSObject* addObject (JSContext* cx, JS::HandleObject parent, const char* name, const JSFunctionSpec* functions)

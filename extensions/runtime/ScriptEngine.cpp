@@ -1,9 +1,13 @@
 #include "extensions/runtime/ScriptEngineImpl.h"
 
+#include "extensions/runtime/EngineAllocations.h"
 #include "settings/SafeJson.h"
 
 #include <js/GCAPI.h>
+#include <js/GCVector.h>
+#include <js/HeapAPI.h>
 #include <js/HelperThreadAPI.h>
+#include <js/Promise.h>
 
 #include <malloc.h>
 #include <pthread.h>
@@ -60,8 +64,8 @@ struct ActiveCall
 {
     std::atomic<bool> armed{false};
     juce::int64 deadlineMs = 0;
-    juce::int64 mallocAtStart = 0, mappedAtStart = 0;
-    JSObject* global = nullptr;
+    juce::int64 engineBytesAtStart = 0, mallocAtStart = 0, mappedAtStart = 0;
+    const JS::PersistentRootedObject* global = nullptr;
     enum class Stop
     {
         none,
@@ -71,6 +75,9 @@ struct ActiveCall
 };
 
 ActiveCall activeCall;
+
+/** True when the engine's own allocations are counted (and large ones gated) as it makes them. */
+bool allocationsCounted = false;
 
 /** The engine's one helper thread: it runs the engine's background tasks (collection, compiles)
     and, while a call runs, asks the engine every 10 ms to look at its interrupt callback. It sleeps
@@ -156,33 +163,43 @@ void dispatchHelperTask (JS::DispatchReason)
     helperThread ().addTask ();
 }
 
-/** The GC heap only counts objects: strings and buffers live in malloc, so the call's malloc
-    growth counts too. */
+/** The call's memory: its global's collected heap plus what the engine allocated since the call
+    began (strings and buffers live outside the collected heap). */
+juce::int64 callMemory ()
+{
+    const auto heap = (juce::int64) js::GetGCHeapUsageForObjectZone (activeCall.global->get ());
+    juce::int64 growth = 0;
+    if (allocationsCounted)
+        growth = script::engineBytesInUse () - activeCall.engineBytesAtStart;
+    else
+        growth = juce::jmax (mallocBytesInUse () - activeCall.mallocAtStart,
+                             mappedBytes () - activeCall.mappedAtStart - heap);
+    return heap + juce::jmax ((juce::int64) 0, growth);
+}
+
 bool overMemoryBudget ()
 {
     if (activeCall.global == nullptr)
         return false;
-    const auto heap = (juce::int64) js::GetGCHeapUsageForObjectZone (activeCall.global);
-    const auto growth = juce::jmax ((juce::int64) 0, mallocBytesInUse () - activeCall.mallocAtStart,
-                                    mappedBytes () - activeCall.mappedAtStart - heap);
-    if (heap + growth <= ScriptEngine::memoryBudgetBytes)
+    if (activeCall.stop == ActiveCall::Stop::memory)
+        return true;
+    if (callMemory () <= ScriptEngine::memoryBudgetBytes)
         return false;
     activeCall.stop = ActiveCall::Stop::memory;
     return true;
 }
 
+/** Looks at the clock and the memory: true (and the stop noted) once the call's budget is spent. */
+bool budgetSpent ()
+{
+    if (activeCall.stop == ActiveCall::Stop::none && steadyMs () > activeCall.deadlineMs)
+        activeCall.stop = ActiveCall::Stop::time;
+    return activeCall.stop != ActiveCall::Stop::none || overMemoryBudget ();
+}
+
 bool interruptCallback (JSContext*)
 {
-    if (! activeCall.armed.load ())
-        return true;
-    if (activeCall.stop == ActiveCall::Stop::memory)
-        return false;
-    if (steadyMs () > activeCall.deadlineMs)
-    {
-        activeCall.stop = ActiveCall::Stop::time;
-        return false;
-    }
-    return ! overMemoryBudget ();
+    return ! activeCall.armed.load () || ! budgetSpent ();
 }
 
 /** A collection that a big allocation set off may free it before the next look: measure first. */
@@ -193,6 +210,183 @@ void gcCallback (JSContext* cx, JSGCStatus status, JS::GCReason, void*)
         JS_RequestInterruptCallback (cx);
 }
 
+/** Allocations from this size on are weighed before the engine makes them; smaller ones are
+    counted and stopped at the next look. */
+constexpr size_t gatedAllocationBytes = 1024 * 1024;
+
+/** Asked by the engine's allocator, on the message thread, before a large block: refused when it
+    would take the running call past its budget. Never during a collection, which must not fail. */
+bool admitAllocation (size_t bytes)
+{
+    if (! activeCall.armed.load () || activeCall.global == nullptr || JS::RuntimeHeapIsBusy ())
+        return true;
+    return callMemory () + (juce::int64) bytes <= ScriptEngine::memoryBudgetBytes;
+}
+
+/** The promise jobs of the running call. The engine's own queue runs on after a stop (the next job
+    simply starts) and keeps what is left for whichever call drains it next; this one runs jobs
+    only while the call's budget lasts and is emptied when the call ends. */
+class CallJobQueue final : public JS::JobQueue
+{
+public:
+    explicit CallJobQueue (JSContext* cx) : jobs (cx) {}
+
+    JSObject* getIncumbentGlobal (JSContext* cx) override { return JS::CurrentGlobalOrNull (cx); }
+
+    bool enqueuePromiseJob (JSContext* cx, JS::HandleObject, JS::HandleObject job, JS::HandleObject,
+                            JS::HandleObject) override
+    {
+        if (activeCall.armed.load () && activeCall.stop != ActiveCall::Stop::none)
+            return false; // nothing pending: the stop unwinds the script
+        if (! jobs.append (job))
+        {
+            JS_ReportOutOfMemory (cx);
+            return false;
+        }
+        return true;
+    }
+
+    void runJobs (JSContext* cx) override { drain (cx); }
+
+    bool empty () const override { return next >= jobs.length (); }
+
+    js::UniquePtr<SavedJobQueue> saveJobQueue (JSContext* cx) override
+    {
+        auto saved = js::MakeUnique<Saved> (*this, cx);
+        if (saved == nullptr)
+            JS_ReportOutOfMemory (cx);
+        return saved;
+    }
+
+    /** Runs the jobs in order, those they queue included, until none is left or the budget is
+        spent. False when the budget stopped them. */
+    bool drain (JSContext* cx)
+    {
+        JS::RootedObject job (cx);
+        JS::RootedValue ignored (cx);
+        for (unsigned ran = 0; next < jobs.length (); ++ran)
+        {
+            // Without the allocator's count a look at the memory is costly: not before every job.
+            if (activeCall.armed.load () && (allocationsCounted || ran % 256 == 0) && budgetSpent ())
+                return false;
+            job = jobs[next];
+            jobs[next].set (nullptr);
+            if (++next == jobs.length ())
+                clear ();
+            else if (next >= 4096 && next * 2 >= jobs.length ())
+            {
+                jobs.erase (jobs.begin (), jobs.begin () + next);
+                next = 0;
+            }
+            JSAutoRealm realm (cx, job);
+            if (! JS::Call (cx, JS::UndefinedHandleValue, job, JS::HandleValueArray::empty (), &ignored))
+            {
+                // A job's own exceptions settle its promise; what escapes is the engine's.
+                JS_ClearPendingException (cx);
+                if (activeCall.stop != ActiveCall::Stop::none)
+                    return false;
+            }
+        }
+        return true;
+    }
+
+    void clear ()
+    {
+        jobs.clear ();
+        next = 0;
+    }
+
+private:
+    class Saved final : public SavedJobQueue
+    {
+    public:
+        Saved (CallJobQueue& q, JSContext* cx) : queue (q), jobs (cx), next (q.next)
+        {
+            std::swap (jobs.get (), q.jobs.get ());
+            q.next = 0;
+        }
+        ~Saved () override
+        {
+            std::swap (jobs.get (), queue.jobs.get ());
+            queue.next = next;
+        }
+
+    private:
+        CallJobQueue& queue;
+        JS::PersistentRootedVector<JSObject*> jobs;
+        size_t next;
+    };
+
+    JS::PersistentRootedVector<JSObject*> jobs;
+    size_t next = 0;
+};
+
+CallJobQueue* callJobs = nullptr;
+
+/** Off-thread promise work is refused: nothing in an extension's world makes any. */
+bool refuseDispatch (void*, JS::Dispatchable*)
+{
+    return false;
+}
+
+/** Large patterns of every shape the regular expression compiler treats apart, made first (and
+    made atoms, as a compile makes its source one) so that only the compiler's own asking is noted. */
+const char* const regexPatterns = R"JS(
+var n = 8000, made = {}, named = [];
+for (var i = 0; i < 800; i++) named.push('(?<g' + i + '>a)');
+var patterns = [
+  [Array(n / 2).fill('a').join('|'), ''], ['a'.repeat(n), ''], ['a'.repeat(n), 'iu'], ['(?:ab?c*)'.repeat(n / 8), ''],
+  ['(a)\\1'.repeat(800), ''], ['[' + 'a-z0-9'.repeat(n / 6) + ']', 'u'], ['(?=a)b'.repeat(n / 6), ''],
+  ['(?<!a)b'.repeat(n / 7), 'i'], [named.join(''), ''], ['a{1,3}?'.repeat(n / 70), 'y']];
+patterns.forEach(function (p) { made[p[0]] = true; });
+)JS";
+
+const char* const regexCompiles = R"JS(
+patterns.forEach(function (p) {
+  // Past the warm-up the compiler makes machine code as well.
+  try { var r = new RegExp(p[0], p[1]); for (var k = 0; k < 12; k++) r.test('ab'); } catch (e) {}
+});
+)JS";
+
+/** Runs the regular expression compiler over large patterns while the allocator notes where it
+    asks: the compiler ends the process when an allocation fails, so the gate must leave those
+    places alone. In a world of its own, before any extension's. */
+void noteRegexCompilerAllocations (JSContext* cx)
+{
+    JS::RealmOptions options;
+    options.creationOptions ().setNewCompartmentAndZone ();
+    JS::RootedObject global (cx, JS_NewGlobalObject (cx, &globalClass, nullptr, JS::FireOnNewGlobalHook, options));
+    if (global == nullptr)
+    {
+        JS_ClearPendingException (cx);
+        return;
+    }
+    {
+        JSAutoRealm realm (cx, global);
+        const auto run = [cx] (const char* code)
+        {
+            JS::CompileOptions compile (cx);
+            compile.setFileAndLine ("<qvz>", 1);
+            JS::SourceText<mozilla::Utf8Unit> source;
+            JS::RootedValue ignored (cx);
+            if (! source.init (cx, code, strlen (code), JS::SourceOwnership::Borrowed)
+                || ! JS::Evaluate (cx, compile, source, &ignored))
+                JS_ClearPendingException (cx);
+        };
+        if (JS::InitRealmStandardClasses (cx))
+        {
+            run (regexPatterns);
+            noteUnrefusableAllocations (true);
+            run (regexCompiles);
+            noteUnrefusableAllocations (false);
+        }
+        JS_ClearPendingException (cx);
+    }
+    JS::PrepareZoneForGC (cx, JS::GetObjectZone (global));
+    global = nullptr;
+    JS::NonIncrementalGC (cx, JS::GCOptions::Normal, JS::GCReason::API);
+}
+
 struct SharedContext
 {
     JSContext* cx = nullptr;
@@ -200,6 +394,9 @@ struct SharedContext
     SharedContext ()
     {
         thread = std::this_thread::get_id ();
+        // Before the engine allocates anything, so that every block it frees was counted.
+        allocationsCounted = hookEngineAllocations (reinterpret_cast<const void*> (&JS_NewContext), admitAllocation,
+                                                    gatedAllocationBytes);
         // Once per process; never shut down: a host may load the plug-in again.
         if (! JS_Init ())
             return;
@@ -210,7 +407,10 @@ struct SharedContext
         JS_SetGCParameter (cx, JSGC_MAX_BYTES, (uint32_t) hardHeapCeiling);
         JS::ContextOptionsRef (cx).setWasm (false).setAsmJS (false);
         // A promise without a job queue takes the process down.
-        if (! js::UseInternalJobQueues (cx) || ! JS::InitSelfHostedCode (cx))
+        callJobs = new CallJobQueue (cx); // never destroyed, as the context
+        JS::SetJobQueue (cx, callJobs);
+        JS::InitDispatchToEventLoop (cx, refuseDispatch, nullptr);
+        if (! JS::InitSelfHostedCode (cx))
         {
             cx = nullptr;
             return;
@@ -220,6 +420,8 @@ struct SharedContext
         JS_AddInterruptCallback (cx, interruptCallback);
         JS_SetGCCallback (cx, gcCallback, nullptr);
         helperThread ().setContext (cx);
+        if (allocationsCounted)
+            noteRegexCompilerAllocations (cx);
     }
 };
 
@@ -246,27 +448,66 @@ size_t stackInUse ()
     return now < base ? size_t (base - now) : 0;
 }
 
-/** Arms the limits for one piece of script work and disarms them at the end. */
+/** Arms the limits for one piece of script work and disarms them at the end. The budget covers
+    the work, the promise jobs it queues and whatever the caller converts inside the scope; the
+    jobs a stopped call leaves behind are dropped with it. */
 class CallScope
 {
 public:
-    CallScope (JSContext* c, JSObject* global) : cx (c)
+    CallScope (JSContext* c, const JS::PersistentRootedObject& global) : cx (c)
     {
         JS_SetNativeStackQuota (cx, stackInUse () + ScriptEngine::stackBudgetBytes);
         activeCall.deadlineMs = steadyMs () + ScriptEngine::callBudgetMs;
-        activeCall.mallocAtStart = mallocBytesInUse ();
-        activeCall.mappedAtStart = mappedBytes ();
-        activeCall.global = global;
+        activeCall.engineBytesAtStart = script::engineBytesInUse ();
+        if (! allocationsCounted)
+        {
+            activeCall.mallocAtStart = mallocBytesInUse ();
+            activeCall.mappedAtStart = mappedBytes ();
+        }
+        activeCall.global = &global;
         activeCall.stop = ActiveCall::Stop::none;
         activeCall.armed = true;
         helperThread ().arm ();
     }
     ~CallScope ()
     {
+        if (callJobs != nullptr)
+            callJobs->clear ();
         activeCall.armed = false;
         activeCall.global = nullptr;
         helperThread ().disarm ();
     }
+
+    /** Ends the script work that returned `ok`: runs its promise jobs, then gives the error text
+        (empty when all went well). A stop wins over whatever the script or a host function made
+        of it afterwards. */
+    juce::String finish (bool ok)
+    {
+        if (ok && callJobs != nullptr)
+            callJobs->drain (cx);
+        overMemoryBudget ();
+        juce::String error;
+        if (! ok || JS_IsExceptionPending (cx))
+            error = JS_IsExceptionPending (cx) ? scriptExceptionText (cx) : juce::String ("script error");
+        if (activeCall.stop != ActiveCall::Stop::none)
+        {
+            JS_ClearPendingException (cx);
+            error = stopText ();
+        }
+        return error;
+    }
+
+    /** The work's value as a host value, converted inside the budget (its toJSON, getters and
+        proxy traps are script code too); a stop on the way is the error, never an empty value. */
+    juce::var convert (JS::HandleValue value, juce::String& error)
+    {
+        auto out = scriptValueToVar (cx, value);
+        if (activeCall.stop == ActiveCall::Stop::none)
+            return out;
+        error = stopText ();
+        return {};
+    }
+
     /** The text for a stop the engine gives no exception for. */
     static juce::String stopText ()
     {
@@ -476,6 +717,11 @@ const char* const prelude = R"JS((function (m) {
 
 } // namespace
 
+bool callStopped ()
+{
+    return activeCall.armed.load () && activeCall.stop != ActiveCall::Stop::none;
+}
+
 JSContext* sharedContext ()
 {
     auto& s = shared ();
@@ -524,6 +770,9 @@ bool varToScriptValue (JSContext* cx, const juce::var& value, JS::MutableHandleV
     const auto u16 = toU16 (toJsonText (value, true, 15));
     if (! JS_ParseJSON (cx, u16.data (), (uint32_t) u16.size (), out))
     {
+        // A script would read the value as missing: handing it over belongs to the budget.
+        if (activeCall.armed.load () && JS_IsThrowingOutOfMemory (cx))
+            activeCall.stop = ActiveCall::Stop::memory;
         JS_ClearPendingException (cx);
         out.setUndefined ();
         return false;
@@ -550,6 +799,9 @@ bool stringifyValue (JSContext* cx, JS::HandleValue value, juce::String& text, b
             isUndefined = true; // over the cap: nothing comes out
             return true;
         }
+        // The host asked for this value: running out of memory on it spends the call's budget.
+        if (activeCall.armed.load () && JS_IsThrowingOutOfMemory (cx))
+            activeCall.stop = ActiveCall::Stop::memory;
         return false;
     }
     text = fromU16 (sink.text.data (), sink.text.size ());
@@ -699,7 +951,7 @@ bool ScriptEngine::start ()
         JS_ClearPendingException (cx);
         return false;
     }
-    CallScope scope (cx, global);
+    CallScope scope (cx, *impl->global);
     JS::CompileOptions compile (cx);
     compile.setFileAndLine ("<qvz>", 1);
     JS::SourceText<mozilla::Utf8Unit> source;
@@ -728,16 +980,8 @@ juce::String ScriptEngine::evaluateMain (const juce::MemoryBlock& utf8, const ju
         size_t size = utf8.getSize ();
         if (size >= 3 && (uint8_t) bytes[0] == 0xEF && (uint8_t) bytes[1] == 0xBB && (uint8_t) bytes[2] == 0xBF)
             bytes += 3, size -= 3;
-        bool ok = source.init (cx, size == 0 ? "" : bytes, size, JS::SourceOwnership::Borrowed)
-                  && JS::Evaluate (cx, compile, source, &result);
-        if (ok)
-            js::RunJobs (cx);
-        if (ok && (activeCall.stop == ActiveCall::Stop::memory || overMemoryBudget ()))
-            ok = false, JS_ClearPendingException (cx);
-        if (! ok || JS_IsExceptionPending (cx))
-            error = JS_IsExceptionPending (cx) ? scriptExceptionText (cx) : CallScope::stopText ();
-        if (! ok && error.isEmpty ())
-            error = "script error";
+        error = scope.finish (source.init (cx, size == 0 ? "" : bytes, size, JS::SourceOwnership::Borrowed)
+                              && JS::Evaluate (cx, compile, source, &result));
     }
     JS::PrepareZoneForGC (cx, JS::GetObjectZone (*impl->global));
     JS::NonIncrementalGC (cx, JS::GCOptions::Normal, JS::GCReason::API);
@@ -777,22 +1021,13 @@ juce::var ScriptEngine::call (const juce::String& key, const juce::Array<juce::v
         CallScope scope (cx, *impl->global);
         JS::RootedValue function (cx, *found->second);
         JS::RootedValue returned (cx);
-        bool ok = JS_CallFunctionValue (cx, nullptr, function, JS::HandleValueArray (argv), &returned);
-        if (ok)
-            js::RunJobs (cx);
-        if (ok && (activeCall.stop == ActiveCall::Stop::memory || overMemoryBudget ()))
-            ok = false, JS_ClearPendingException (cx);
-        if (! ok || JS_IsExceptionPending (cx))
-        {
-            auto text = JS_IsExceptionPending (cx) ? scriptExceptionText (cx) : CallScope::stopText ();
-            if (text.isEmpty ())
-                text = "script error";
-            if (text.contains ("interrupted"))
-                text = "took longer than " + juce::String (callBudgetMs / 1000) + " s - stopped";
+        auto text = scope.finish (JS_CallFunctionValue (cx, nullptr, function, JS::HandleValueArray (argv), &returned));
+        if (text.isEmpty ())
+            result = scope.convert (returned, text);
+        if (text.contains ("interrupted"))
+            text = "took longer than " + juce::String (callBudgetMs / 1000) + " s - stopped";
+        if (text.isNotEmpty ())
             error = text;
-        }
-        else
-            result = scriptValueToVar (cx, returned);
     }
     JS::PrepareZoneForGC (cx, JS::GetObjectZone (*impl->global));
     JS::NonIncrementalGC (cx, JS::GCOptions::Normal, JS::GCReason::API);
@@ -817,20 +1052,12 @@ juce::var ScriptEngine::evaluateForTest (const juce::String& source, juce::Strin
         const auto utf8 = source.toStdString ();
         JS::SourceText<mozilla::Utf8Unit> text;
         JS::RootedValue returned (cx);
-        bool ok = text.init (cx, utf8.data (), utf8.size (), JS::SourceOwnership::Borrowed)
-                  && JS::Evaluate (cx, compile, text, &returned);
-        if (ok)
-            js::RunJobs (cx);
-        if (ok && (activeCall.stop == ActiveCall::Stop::memory || overMemoryBudget ()))
-            ok = false, JS_ClearPendingException (cx);
-        if (! ok || JS_IsExceptionPending (cx))
-        {
-            error = JS_IsExceptionPending (cx) ? scriptExceptionText (cx) : CallScope::stopText ();
-            if (error.isEmpty ())
-                error = "script error";
-        }
-        else
-            result = scriptValueToVar (cx, returned);
+        auto failure = scope.finish (text.init (cx, utf8.data (), utf8.size (), JS::SourceOwnership::Borrowed)
+                                     && JS::Evaluate (cx, compile, text, &returned));
+        if (failure.isEmpty ())
+            result = scope.convert (returned, failure);
+        if (failure.isNotEmpty ())
+            error = failure;
     }
     JS::PrepareZoneForGC (cx, JS::GetObjectZone (*impl->global));
     JS::NonIncrementalGC (cx, JS::GCOptions::Normal, JS::GCReason::API);

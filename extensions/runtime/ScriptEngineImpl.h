@@ -50,6 +50,11 @@ juce::var scriptValueToVar (JSContext* cx, JS::HandleValue value);
 /** JSON text of a value as JSON.stringify gives it; false (exception pending) when it throws,
     true with undefined set when it gives undefined. */
 bool stringifyValue (JSContext* cx, JS::HandleValue value, juce::String& text, bool& isUndefined, size_t capBytes);
+/** True once the running call's time or memory budget is spent: the call fails with the stop
+    whatever follows, so a host function that meets it does nothing more and returns false with
+    nothing pending, which unwinds the script. */
+bool callStopped ();
+
 /** Takes the pending exception and returns its text with the stack. */
 juce::String scriptExceptionText (JSContext* cx);
 

@@ -160,3 +160,13 @@ TEST_F (ScriptApiTest, SketchDataHasItsLimits)
     EXPECT_EQ (run (*extension, "qvz.sketch.set('s', 'x'.repeat(200))"),
                "! RangeError: this sketch's extension data is full (2 MB)");
 }
+
+TEST_F (ScriptApiTest, AStoreValueWhoseConversionIsStoppedLeavesTheStoreAsItWas)
+{
+    EXPECT_EQ (run (*extension, "qvz.store.set('k', 'kept'); 0"), "0");
+    // The value converts once for its size and again for the store: the second time it never ends.
+    EXPECT_EQ (run (*extension, "var n = 0;"
+                                "qvz.store.set('k', {toJSON: function () { if (++n > 1) for (;;) {} return 1; }}); 0"),
+               "! took longer than 2 s - stopped");
+    EXPECT_EQ (run (*extension, "qvz.store.get('k')"), "\"kept\"");
+}

@@ -232,3 +232,124 @@ TEST_F (ScriptEngineTest, LastCallTimeIsMeasured)
     EXPECT_GE (extension->lastCallMs, 29.0);
     EXPECT_LT (extension->lastCallMs, 1000.0);
 }
+
+namespace
+{
+/** Two chains of promise jobs, each job queueing the next, for 4 s by the clock unless stopped:
+    stopping one job leaves the other chain running. `ran` counts the jobs that ran. */
+const char* const twoJobChains = "globalThis.ran = 0; var t0 = Date.now(), pending = 1;"
+                                 "function f() { pending--; ran++; if (Date.now() - t0 > 4000) return;"
+                                 " while (pending < 2) { pending++; Promise.resolve().then(f); } }"
+                                 "f(); 0";
+} // namespace
+
+TEST_F (ScriptEngineTest, PromiseJobsStopWithTheCallsTimeAndNoneRunsLater)
+{
+    juce::String error;
+    EXPECT_TRUE (runCode (*extension, twoJobChains, error).isVoid ());
+    EXPECT_EQ (error, "took longer than 2 s - stopped");
+    const auto ran = (int) runCode (*extension, "ran", error);
+    EXPECT_GT (ran, 1);
+    EXPECT_EQ ((int) runCode (*extension, "Promise.resolve().then(function () {}); ran", error), ran)
+        << "a stopped call's jobs are dropped with it";
+    EXPECT_TRUE (error.isEmpty ()) << error;
+}
+
+TEST_F (ScriptEngineTest, PromiseJobsStopWithTheCallsMemory)
+{
+    // Every job keeps 64 KB; 3,000 of them would hold three times the budget.
+    juce::String error;
+    runCode (*extension,
+             "globalThis.kept = []; var pending = 1;"
+             "function f() { pending--; if (kept.length >= 3000) return; kept.push(new Float64Array(8192));"
+             " while (pending < 2) { pending++; Promise.resolve().then(f); } }"
+             "f(); 0",
+             error);
+    EXPECT_TRUE (error.contains ("out of memory")) << error;
+    const auto kept = (int) runCode (*extension, "var n = kept.length; kept = null; n", error);
+    EXPECT_LE (kept * 65536, ScriptEngine::memoryBudgetBytes) << kept << " jobs kept their blocks";
+    EXPECT_EQ ((int) runCode (*extension, "1 + 1", error), 2);
+}
+
+TEST_F (ScriptEngineTest, AMainScriptsPromiseJobsStopWithItsTime)
+{
+    juce::String error;
+    const auto loaded =
+        loadScript (juce::String (twoJobChains) + ";\nqvz.command({id: 'c', run: function () { return 1; }});", error);
+    EXPECT_EQ (loaded, nullptr);
+    EXPECT_EQ (error, "InternalError: interrupted");
+}
+
+// The issue's own case: a job that queues two more, for ever.
+TEST_F (ScriptEngineTest, APromiseBombEndsWithTheBudget)
+{
+    juce::String error;
+    runCode (*extension, "function f() { Promise.resolve().then(f); Promise.resolve().then(f); } f(); 0", error);
+    EXPECT_TRUE (error == "took longer than 2 s - stopped" || error.contains ("out of memory")) << error;
+    EXPECT_EQ ((int) runCode (*extension, "6 * 7", error), 42);
+}
+
+TEST_F (ScriptEngineTest, ALargeAllocationPastTheBudgetFailsAtOnceAndTheScriptGoesOn)
+{
+    // Each would take more than the whole budget; the script sees the failure where it asked.
+    const char* const allocations[] = {
+        "'x'.repeat(65 << 20).indexOf('y')",
+        "new ArrayBuffer(65 << 20).byteLength",
+        "new Array(9e6).fill(1.5).length",
+        "JSON.stringify('x'.repeat(40 << 20)).length",
+        "var a = 'x'.repeat(60 << 20), b = 'y'.repeat(60 << 20); a.indexOf('z') + b.indexOf('z')",
+    };
+    for (const auto* allocation : allocations)
+    {
+        juce::String error;
+        const auto code = juce::String ("try { ") + allocation + "; 'made' } catch (e) { String(e) }";
+        EXPECT_EQ (runCode (*extension, code, error).toString (), "out of memory") << allocation;
+        EXPECT_TRUE (error.isEmpty ()) << allocation << ": " << error;
+        EXPECT_EQ ((int) runCode (*extension, "1 + 1", error), 2);
+    }
+}
+
+// The issue's own case: two strings of a gigabyte each from a few bytes of script.
+TEST_F (ScriptEngineTest, TwoGigabyteStringsAreRefusedBeforeTheyExist)
+{
+    juce::String error;
+    runCode (*extension, "var a = 'x'.repeat(2**30-2), b = 'y'.repeat(2**30-2); [a.indexOf('z'), b.indexOf('z')]",
+             error);
+    EXPECT_EQ (error.upToFirstOccurrenceOf ("\n", false, false), "out of memory");
+    EXPECT_EQ ((int) runCode (*extension, "1 + 1", error), 2);
+}
+
+// The regular expression compiler ends the process on a failed allocation: a compile near the
+// budget must be let through and stopped afterwards.
+TEST_F (ScriptEngineTest, ARegularExpressionCompiledNearTheBudgetLeavesTheProcessStanding)
+{
+    juce::String error;
+    runCode (*extension,
+             "var keep = 'y'.repeat(48 << 20); keep.indexOf('z');"
+             "var r = new RegExp(Array(30000).fill('ab').join('|')); for (var k = 0; k < 12; k++) r.test('b'); 0",
+             error);
+    EXPECT_TRUE (error.isEmpty () || error.contains ("out of memory")) << error;
+    EXPECT_EQ ((int) runCode (*extension, "keep = null; 1 + 1", error), 2);
+}
+
+TEST_F (ScriptEngineTest, AResultWhoseConversionIsStoppedIsAnError)
+{
+    struct Case
+    {
+        const char* code;
+        const char* error; // empty: a void result and no error, as for any value JSON can't hold
+    } cases[] = {
+        {"({toJSON: function () { for (;;) {} }})", "took longer than 2 s - stopped"},
+        {"({get a() { return 'x'.repeat(65 << 20); }})", "InternalError: out of memory"},
+        {"new Proxy({a: 1}, {get: function () { return 'x'.repeat(65 << 20); }})", "InternalError: out of memory"},
+        {"throw {toString: function () { for (;;) {} }}", "took longer than 2 s - stopped"},
+        {"({toJSON: function () { throw new Error('no'); }})", ""},
+    };
+    for (const auto& c : cases)
+    {
+        juce::String error;
+        EXPECT_TRUE (runCode (*extension, c.code, error).isVoid ()) << c.code;
+        EXPECT_EQ (error, c.error) << c.code;
+        EXPECT_EQ ((int) runCode (*extension, "1 + 1", error), 2);
+    }
+}

@@ -264,3 +264,41 @@ TEST_F (RollExtensionsTest, AThousandNoteMenuEntriesStayBelowTheMenusOwnIds)
     roll.extensions.addNoteMenuEntries (plain);
     EXPECT_EQ (plain.getNumItems (), 1) << "neither a separator nor the submenu";
 }
+
+TEST_F (RollExtensionsTest, ACommandThatSpendsItsBudgetIsShownAsAnErrorAndChangesNothing)
+{
+    sequence.addNote (test::noteOf (60, 0.0, 1.0));
+    roll.syncFromModel ();
+    RollExtensionFixture::writeExtension ("limits", R"JS(
+qvz.command({id: 'jobs', title: 'Promise jobs for 4 s', run: function () {
+  var t0 = Date.now(), pending = 1;
+  function f() { pending--; if (Date.now() - t0 > 4000) return;
+    while (pending < 2) { pending++; Promise.resolve().then(f); } }
+  f();
+  return {add: [{pitch: 30, start: 4, length: 1}]};
+}});
+qvz.command({id: 'result', title: 'A result that never converts', run: function () {
+  return {add: [{pitch: 31, start: 4, length: 1}], toJSON: function () { for (;;) {} }};
+}});
+qvz.command({id: 'big', title: 'A string past the budget', run: function () {
+  try { 'x'.repeat(65 << 20).indexOf('y'); return {}; }
+  catch (e) { return {add: [{pitch: 32, start: 4, length: 1}]}; }
+}});
+)JS");
+    RollExtensionFixture::trustAll ();
+    roll.reloadExtensions (false);
+    for (int entry : {0, 1})
+    {
+        roll.rollView.notice = {};
+        roll.runExtensionEntry (0, entry);
+        EXPECT_EQ (roll.rollView.notice.title, "limits tools - script error") << entry;
+        EXPECT_EQ (roll.rollView.notice.detail, "took longer than 2 s - stopped") << entry;
+        EXPECT_EQ (sequence.getNoteCount (), 1) << entry;
+    }
+    // Refused where it asked: the script catches it and carries on.
+    roll.rollView.notice = {};
+    roll.runExtensionEntry (0, 2);
+    EXPECT_TRUE (roll.rollView.notice.title.isEmpty ()) << roll.rollView.notice.detail;
+    ASSERT_EQ (sequence.getNoteCount (), 2);
+    EXPECT_EQ (roll.getNotes ().back ().nn, 32);
+}
