@@ -293,6 +293,7 @@ void EditorFileCommands::finishSketchOpen (SketchOpenDialog::Choice choice, cons
     seq.pushUndoSnapshot ();
     p.loadSketchPartial (bytes.getData (), (int) bytes.getSize (), parts.includeNotes, parts.includeSynth,
                          parts.addToRoll, parts.keepLook);
+    p.tellHostStateChanged (); // opened by the user: the host keeps it only when told
     if (parts.includeNotes && ! parts.addToRoll)
     {
         p.setSketchPath (file.getFullPathName ());
