@@ -70,7 +70,10 @@ bool applyTemplate (QuirkstaveAudioProcessorEditor& editor, const juce::File& fi
         sequence.pushUndoSnapshot ();
     processor.setStateInformation (state.getData (), (int) state.getSize ());
     if (! quiet) // the user's choice, not the host's restore: the host keeps it only when told
+    {
+        processor.nudgeUndoGuard ();
         processor.tellHostStateChanged ();
+    }
     editor.getRoll ().repaint ();
     editor.repaint ();
 

@@ -935,8 +935,9 @@ void ProcessorState::load (QuirkstaveAudioProcessor& p, juce::XmlElement& root, 
         p.ensurePatternExists ();
     }
 
+    // No undo-guard nudge here: a host takes that gesture as an edit, and its own restore is none.
+    // The editor's loads, which are the user's, nudge it themselves.
     doc.stateLoadedPending = true;
-    p.nudgeUndoGuard ();
 
     if (hasNotes)
     {

@@ -1,13 +1,16 @@
 // A hostile state, 15,500 minimal notes each chopped into the most rhythm ranges a note plays, as a
-// host reopens a project that holds it: our CLAP bundle in the test CLAP host, given the state,
-// run until it is quiet, then saved. Each run is a process of its own, so its time and peak memory
-// are the whole host's and nothing of the run before.
+// host reopens a project that holds it: our CLAP bundle in the test CLAP host and our VST3 bundle
+// in JUCE's VST3 hosting, given the state, run for a second, then saved. Each run is a process of its own, so its time
+// and peak memory are the whole host's and nothing of the run before.
 
 #include "tests/support/ClapTestHost.h"
+#include "tests/support/PluginTestHost.h"
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -51,27 +54,36 @@ double since (std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double> (std::chrono::steady_clock::now () - start).count ();
 }
 
+// A second of the host's main thread and blocks, as a host runs while the project opens.
+template <typename Block, typename Pump>
+void runAWhile (Block block, Pump pump)
+{
+    for (int i = 0; i < 100; ++i)
+    {
+        block ();
+        pump ();
+        usleep (10000);
+    }
+}
+
 // In the child: the host's part, from opening the bundle to the saved state.
-Run hostRun (const std::vector<char>& state)
+Run clapRun (const std::vector<char>& state)
 {
     Run run;
     const auto start = std::chrono::steady_clock::now ();
     test::ClapTestHost host;
     std::string error;
-    if (! host.open (test::builtClapBundle ("Quirkstave"), error) || ! host.create ("com.corvantis.quirkstave", error)
+    // Another build's bundle may be measured against this one's.
+    const char* other = std::getenv ("QUIRKSTAVE_BENCH_CLAP_BUNDLE");
+    const auto bundle = other != nullptr ? std::string (other) : test::builtClapBundle ("Quirkstave");
+    if (! host.open (bundle, error) || ! host.create ("com.corvantis.quirkstave", error)
         || ! host.activate (48000.0, 256))
         return run;
     auto at = std::chrono::steady_clock::now ();
     if (! host.load (state, 1 << 16))
         return run;
     run.loadSeconds = since (at);
-    // A second of the host's main thread and blocks, as a host runs while the project opens.
-    for (int i = 0; i < 100; ++i)
-    {
-        host.process (256);
-        host.pump ();
-        usleep (10000);
-    }
+    runAWhile ([&] { host.process (256); }, [&] { host.pump (); });
     std::vector<char> saved;
     at = std::chrono::steady_clock::now ();
     run.ok = host.save (saved);
@@ -83,7 +95,36 @@ Run hostRun (const std::vector<char>& state)
     return run;
 }
 
-Run runInChild (const std::vector<char>& state)
+Run vst3Run (const std::vector<char>& state)
+{
+    Run run;
+    const auto start = std::chrono::steady_clock::now ();
+    test::PluginTestHost host;
+    const char* other = std::getenv ("QUIRKSTAVE_BENCH_VST3_BUNDLE");
+    const auto bundle = other != nullptr ? juce::File (other) : test::builtInstrumentBundle ();
+    juce::String error;
+    if (! host.load (bundle, 48000.0, 256, error))
+        return run;
+    auto* plugin = host.instance ();
+    juce::MemoryBlock hostState;
+    plugin->getStateInformation (hostState);
+    const auto project =
+        test::PluginTestHost::withProcessorState (hostState, juce::MemoryBlock (state.data (), state.size ()));
+    auto at = std::chrono::steady_clock::now ();
+    plugin->setStateInformation (project.getData (), (int) project.getSize ());
+    run.loadSeconds = since (at);
+    runAWhile ([&] { host.process ({}); }, [] { juce::MessageManager::getInstance ()->runDispatchLoopUntil (1); });
+    juce::MemoryBlock saved;
+    at = std::chrono::steady_clock::now ();
+    plugin->getStateInformation (saved);
+    run.saveSeconds = since (at);
+    run.ok = saved.getSize () > state.size ();
+    run.seconds = since (start);
+    run.savedMB = (double) saved.getSize () / 1.0e6;
+    return run;
+}
+
+Run runInChild (Run (*hostRun) (const std::vector<char>&), const std::vector<char>& state)
 {
     int pipeFds[2];
     if (pipe (pipeFds) != 0)
@@ -109,13 +150,13 @@ Run runInChild (const std::vector<char>& state)
     return run;
 }
 
-void BM_DenseChopStateInAHost (benchmark::State& benchState)
+void measure (benchmark::State& benchState, Run (*hostRun) (const std::vector<char>&))
 {
     const auto state = denseChopState ((int) benchState.range (0), 256);
     Run worst;
     for (auto _ : benchState)
     {
-        const auto run = runInChild (state);
+        const auto run = runInChild (hostRun, state);
         if (! run.ok)
         {
             benchState.SkipWithError ("the host run failed");
@@ -135,7 +176,18 @@ void BM_DenseChopStateInAHost (benchmark::State& benchState)
     benchState.counters["peakMiB"] = worst.peakMiB;
     benchState.counters["MBsaved"] = worst.savedMB;
 }
+
+void BM_DenseChopStateThroughClap (benchmark::State& state)
+{
+    measure (state, clapRun);
+}
+
+void BM_DenseChopStateThroughVst3 (benchmark::State& state)
+{
+    measure (state, vst3Run);
+}
 } // namespace
 
-// Goal: under 5 s and under 1 GB (peakMiB below 953).
-BENCHMARK (BM_DenseChopStateInAHost)->Arg (15500)->UseManualTime ()->Unit (benchmark::kMillisecond)->Iterations (3);
+// Goal: under 5 s and under 1 GB (peakMiB below 953) in either host.
+BENCHMARK (BM_DenseChopStateThroughClap)->Arg (15500)->UseManualTime ()->Unit (benchmark::kMillisecond)->Iterations (3);
+BENCHMARK (BM_DenseChopStateThroughVst3)->Arg (15500)->UseManualTime ()->Unit (benchmark::kMillisecond)->Iterations (3);

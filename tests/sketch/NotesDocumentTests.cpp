@@ -94,7 +94,7 @@ TEST (NotesDocument, SameInputGivesTheSameBytesAndDigest)
 // document of many pieces whose long lines of attributes wrap.
 TEST (NotesDocument, TheDigestWrittenInPiecesIsTheWholeTextsDigest)
 {
-    std::vector<NoteData> notes (4000);
+    std::vector<NoteData> notes (16000);
     for (size_t i = 0; i < notes.size (); ++i)
     {
         notes[i].start = (double) i / 7.0;
@@ -107,7 +107,7 @@ TEST (NotesDocument, TheDigestWrittenInPiecesIsTheWholeTextsDigest)
     header.patternName = "Verse";
     juce::MemoryBlock text;
     writeNotesDocument (notes, header, text);
-    ASSERT_GT (text.getSize (), (size_t) 3 << 20) << "several pieces";
+    ASSERT_GT (text.getSize (), (size_t) 2 << 20) << "several pieces";
     EXPECT_EQ (notesDocumentSha256 (notes, header), sha256Hex (text.getData (), text.getSize ()));
     EXPECT_EQ (notesDocumentSha256 ({}, header), notesDocumentSha256 (writeNotesDocument ({}, header)));
 }

@@ -11,6 +11,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
@@ -358,6 +359,7 @@ private:
 
     void run (const std::atomic<bool>& stopped)
     {
+        pthread_setname_np (pthread_self (), "Quirkstave bus");
         std::vector<pollfd> fds;
         std::vector<Entry> entries;
         while (! stopped.load ())
