@@ -935,7 +935,7 @@ void ProcessorState::load (QuirkstaveAudioProcessor& p, juce::XmlElement& root, 
         p.ensurePatternExists ();
     }
 
-    // No undo-guard nudge here: a host takes that gesture as an edit, and its own restore is none.
+    // No undo-guard nudge here: a host may take that gesture as an edit, and its restore is none.
     // The editor's loads, which are the user's, nudge it themselves.
     doc.stateLoadedPending = true;
 

@@ -121,7 +121,7 @@ TEST (ProcessorState, MidiEffectEditionKeepsItsOutputSwitches)
     EXPECT_TRUE (fx.getSketchSettings ().midiOutputEnabled.load ());
 }
 
-// A host takes a gesture on the undo guard as an edit of its project: its own restore is none, so
+// A host may take a gesture on the undo guard as an edit of its project; its own restore is none, so
 // the guard stays where it was.
 TEST (ProcessorState, RestoreLeavesTheUndoGuardAndClearsTheStateMarker)
 {
