@@ -293,6 +293,9 @@ void EditorFileCommands::finishSketchOpen (SketchOpenDialog::Choice choice, cons
     seq.pushUndoSnapshot ();
     p.loadSketchPartial (bytes.getData (), (int) bytes.getSize (), parts.includeNotes, parts.includeSynth,
                          parts.addToRoll, parts.keepLook);
+    // Opened by the user: the host records it, and keeps it only when told.
+    p.nudgeUndoGuard ();
+    p.tellHostStateChanged ();
     if (parts.includeNotes && ! parts.addToRoll)
     {
         p.setSketchPath (file.getFullPathName ());

@@ -73,7 +73,7 @@ void EditorMidiSettings::show (int page)
             auto& proc = window.getProcessor ();
             proc.getSketchSettings ().playOffsetMs = juce::jlimit (-250, 250, ms);
             window.getRoll ().repaint ();
-            proc.updateHostDisplay (juce::AudioProcessor::ChangeDetails ().withNonParameterStateChanged (true));
+            proc.tellHostStateChanged ();
         };
         d.onHostInputToggled = [this]
         {

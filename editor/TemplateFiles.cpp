@@ -68,6 +68,11 @@ bool applyTemplate (QuirkstaveAudioProcessorEditor& editor, const juce::File& fi
     if (! quiet) // the default template of a fresh instance leaves nothing to undo
         sequence.pushUndoSnapshot ();
     processor.setStateInformation (state.getData (), (int) state.getSize ());
+    if (! quiet) // the user's choice, not the host's restore: the host keeps it only when told
+    {
+        processor.nudgeUndoGuard ();
+        processor.tellHostStateChanged ();
+    }
     editor.getRoll ().repaint ();
     editor.repaint ();
 

@@ -142,7 +142,10 @@ void QuirkstaveAudioProcessor::applyMappedParameter (int index, float value) noe
             return;
         }
         if (instrumentMode.load () != InstrumentMode::hostedPlugin)
+        {
             applyBuiltInSynthControl (builtInSynth, hosted, value);
+            parameterMoves.fetch_add (1, std::memory_order_relaxed);
+        }
         return;
     }
 

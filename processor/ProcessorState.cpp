@@ -182,26 +182,10 @@ SketchDocument ProcessorState::capture (QuirkstaveAudioProcessor& p, DeferredNot
     return capture (p, &deferred);
 }
 
-SketchDocument ProcessorState::capture (QuirkstaveAudioProcessor& p, DeferredNotesHash* deferred)
+void ProcessorState::captureSettings (QuirkstaveAudioProcessor& p, SketchDocument& d,
+                                      const std::shared_ptr<const RestoreSteps>& steps)
 {
     auto& doc = p.sketchDoc;
-    SketchDocument d;
-
-    {
-        const juce::ScopedLock sl (doc.identityLock);
-        if (doc.identity.sketchId.isEmpty ())
-            doc.identity.sketchId = juce::Uuid ().toDashedString ();
-        d.identity = doc.identity;
-        if (doc.pending.kind.isNotEmpty ())
-        {
-            // A saved file already carries the identity it will have once the save succeeds.
-            d.identity.parentRevisionId = doc.identity.revisionId;
-            d.identity.revisionId = doc.pending.id;
-            d.identity.revisionKind = doc.pending.kind;
-            d.identity.createdAt = doc.pending.createdAt;
-        }
-    }
-
     {
         const juce::ScopedLock sl (doc.valuesLock);
         d.settings = doc.values;
@@ -209,10 +193,6 @@ SketchDocument ProcessorState::capture (QuirkstaveAudioProcessor& p, DeferredNot
         d.settings.sketchPath = doc.sketchPath;
         d.videoMarkers = doc.videoMarkers;
     }
-    // Until a host thread's restore has had its message-thread steps, the sketch is what was restored.
-    std::shared_ptr<const RestoreSteps> steps;
-    p.pendingSteps.inspect ([&steps] (bool active, const std::shared_ptr<const RestoreSteps>& r)
-                            { steps = active ? r : nullptr; });
     {
         // An editor that closes writes all three while a host thread may be saving.
         const juce::ScopedLock sl (doc.viewStateLock);
@@ -278,6 +258,55 @@ SketchDocument ProcessorState::capture (QuirkstaveAudioProcessor& p, DeferredNot
     v.midiOutDev = steps != nullptr ? p.midiOutputAfter (*steps) : p.midiBridge->currentOutputId ();
     v.midiOutRate = p.midiBridge->getMaxRate ();
     v.midiInIgnoreHost = s.midiInIgnoreHost.load ();
+}
+
+void ProcessorState::captureTriggers (QuirkstaveAudioProcessor& p, SketchDocument& d)
+{
+    const juce::ScopedLock sl (p.sketchDoc.triggerLock);
+    for (const auto& r : p.triggerModRoutes)
+        d.routes.push_back (triggerRouteRecordOf (r));
+    d.cues = p.sketchDoc.cues;
+}
+
+std::int64_t ProcessorState::settingsFingerprint (QuirkstaveAudioProcessor& p)
+{
+    std::shared_ptr<const RestoreSteps> steps;
+    p.pendingSteps.inspect ([&steps] (bool active, const std::shared_ptr<const RestoreSteps>& r)
+                            { steps = active ? r : nullptr; });
+    SketchDocument d;
+    captureSettings (p, d, steps);
+    captureInstruments (p, d);
+    captureTriggers (p, d);
+    d.voiceRoutes = std::shared_ptr<const juce::XmlElement> (writeVoiceRoutes (p).release ());
+    const auto xml = writeSketchDocument (d);
+    return xml->toString (juce::XmlElement::TextFormat ().singleLine ().withoutHeader ()).hashCode64 ();
+}
+
+SketchDocument ProcessorState::capture (QuirkstaveAudioProcessor& p, DeferredNotesHash* deferred)
+{
+    auto& doc = p.sketchDoc;
+    SketchDocument d;
+
+    {
+        const juce::ScopedLock sl (doc.identityLock);
+        if (doc.identity.sketchId.isEmpty ())
+            doc.identity.sketchId = juce::Uuid ().toDashedString ();
+        d.identity = doc.identity;
+        if (doc.pending.kind.isNotEmpty ())
+        {
+            // A saved file already carries the identity it will have once the save succeeds.
+            d.identity.parentRevisionId = doc.identity.revisionId;
+            d.identity.revisionId = doc.pending.id;
+            d.identity.revisionKind = doc.pending.kind;
+            d.identity.createdAt = doc.pending.createdAt;
+        }
+    }
+
+    // Until a host thread's restore has had its message-thread steps, the sketch is what was restored.
+    std::shared_ptr<const RestoreSteps> steps;
+    p.pendingSteps.inspect ([&steps] (bool active, const std::shared_ptr<const RestoreSteps>& r)
+                            { steps = active ? r : nullptr; });
+    captureSettings (p, d, steps);
 
     if (p.edition == QuirkstaveAudioProcessor::Edition::midiEffect && doc.keptHostedPlugin != nullptr)
         d.hostedPlugin = doc.keptHostedPlugin;
@@ -307,12 +336,7 @@ SketchDocument ProcessorState::capture (QuirkstaveAudioProcessor& p, DeferredNot
     if (auto states = p.mainSequence.getStates (); states != nullptr && ! states->empty ())
         d.states = StoredStates{*states, p.mainSequence.getCurrentStateId (), p.mainSequence.getNextStateId (), 0};
 
-    {
-        const juce::ScopedLock sl (doc.triggerLock);
-        for (const auto& r : p.triggerModRoutes)
-            d.routes.push_back (triggerRouteRecordOf (r));
-        d.cues = doc.cues;
-    }
+    captureTriggers (p, d);
 
     d.lanes = p.mainSequence.getCCLanesCopy ();
     {
@@ -422,9 +446,7 @@ juce::String ProcessorState::computeNotesHash (const SketchDocument& d, const De
 {
     static const std::vector<NoteData> none;
     const auto& notes = deferred.fromDocument ? (d.notes ? *d.notes : none) : deferred.boundNotes;
-    juce::MemoryBlock document;
-    writeNotesDocument (notes, deferred.header, document);
-    return sha256Hex (document.getData (), document.getSize ());
+    return notesDocumentSha256 (notes, deferred.header);
 }
 
 bool ProcessorState::finishNotesHash (QuirkstaveAudioProcessor& p, const DeferredNotesHash& deferred,
@@ -459,9 +481,7 @@ juce::String ProcessorState::notesHash (QuirkstaveAudioProcessor& p, const NoteS
             return cache.text;
     }
 
-    juce::MemoryBlock document;
-    writeNotesDocument (notes, notesHashHeader (p, patternName), document);
-    const auto text = sha256Hex (document.getData (), document.getSize ());
+    const auto text = notesDocumentSha256 (notes, notesHashHeader (p, patternName));
 
     const juce::ScopedLock sl (p.sketchDoc.hashLock);
     cache = {text, version, patternId};
@@ -580,6 +600,45 @@ void QuirkstaveAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     }
 }
 
+void QuirkstaveAudioProcessor::checkSavedStateChanged ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    // A restore on a host thread is not looked at half done, nor before its message-thread steps.
+    bool stepsPending = false;
+    pendingSteps.inspect ([&stepsPending] (bool active, const auto&) { stepsPending = active; });
+    if (restoresRunning.load () > 0 || stepsPending)
+        return;
+
+    // A few looks a second at most: the fingerprint writes the settings, and a drag or a knob
+    // turned for a while is still told a few times, never at every step.
+    constexpr juce::uint32 lookEveryMs = 200, restoreSettlesMs = 500;
+    auto& seen = savedStateSeen;
+    const auto now = juce::Time::getMillisecondCounter ();
+    const bool asked = hostStateChangeAsked.load ();
+    const bool restored = restoreFinished.exchange (false);
+    if (restored)
+        seen.settlesUntilMs = now + restoreSettlesMs;
+    if (! asked && ! restored && now - seen.checkedMs < lookEveryMs)
+        return;
+    seen.checkedMs = now;
+    ++savedStateLooks;
+
+    const auto version = mainSequence.getVersion ();
+    const auto settings = ProcessorState::settingsFingerprint (*this);
+    const auto moves = parameterMoves.load ();
+    // Posted steps of a restore (a kit, a SoundFont) land soon after it: still the restore.
+    const bool settling = (juce::int32) (seen.settlesUntilMs - now) > 0;
+    const bool changed = (version != seen.notesVersion || settings != seen.settings) && moves == seen.parameterMoves;
+    seen.notesVersion = version;
+    seen.settings = settings;
+    seen.parameterMoves = moves;
+    if (settling)
+        return;
+    hostStateChangeAsked = false;
+    if (asked || changed)
+        updateHostDisplay (ChangeDetails ().withNonParameterStateChanged (true));
+}
+
 void QuirkstaveAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     clearRequestedStateNotes (); // a pending automatic state switch is forgotten, even for bad data
@@ -589,6 +648,17 @@ void QuirkstaveAudioProcessor::setStateInformation (const void* data, int sizeIn
     auto root = readSketchContainer (data, (std::size_t) sizeInBytes, lists);
     if (root == nullptr)
         return;
+    // The host gave this state: it has nothing new to hear of.
+    struct Restoring
+    {
+        QuirkstaveAudioProcessor& p;
+        explicit Restoring (QuirkstaveAudioProcessor& owner) : p (owner) { ++p.restoresRunning; }
+        ~Restoring ()
+        {
+            p.restoreFinished = true;
+            --p.restoresRunning;
+        }
+    } restoring (*this);
     ProcessorState::load (*this, *root, &lists);
 }
 
@@ -865,8 +935,9 @@ void ProcessorState::load (QuirkstaveAudioProcessor& p, juce::XmlElement& root, 
         p.ensurePatternExists ();
     }
 
+    // No undo-guard nudge here: a host may take that gesture as an edit, and its restore is none.
+    // The editor's loads, which are the user's, nudge it themselves.
     doc.stateLoadedPending = true;
-    p.nudgeUndoGuard ();
 
     if (hasNotes)
     {

@@ -11,6 +11,7 @@ namespace quirkstave
 {
 
 class QuirkstaveAudioProcessor;
+struct RestoreSteps;
 
 std::unique_ptr<juce::XmlElement> writeVoiceRoutes (QuirkstaveAudioProcessor&);
 void readVoiceRoutes (QuirkstaveAudioProcessor&, const juce::XmlElement&);
@@ -53,6 +54,19 @@ public:
         there. */
     static void load (QuirkstaveAudioProcessor&, juce::XmlElement& root,
                       const quirkstave::NoteListSource* lists = nullptr);
+
+    /** The sketch's settings, view and look as a capture takes them; steps: a host thread's
+        restore that the message thread has yet to apply, or null. Any thread. */
+    static void captureSettings (QuirkstaveAudioProcessor&, quirkstave::SketchDocument&,
+                                 const std::shared_ptr<const RestoreSteps>& steps);
+
+    /** The trigger modulation routes and cues. Any thread. */
+    static void captureTriggers (QuirkstaveAudioProcessor&, quirkstave::SketchDocument&);
+
+    /** A hash of the saved state's settings, instruments, triggers and voice routes: everything
+        saved but the notes and their lanes and patterns, the hosted plug-ins and the extension
+        data. Cheap enough to take a few times a second. Message thread. */
+    static std::int64_t settingsFingerprint (QuirkstaveAudioProcessor&);
 
     /** The instruments' records. Kept small and apart: the real instruments replace them. */
     static void captureInstruments (QuirkstaveAudioProcessor&, quirkstave::SketchDocument&);

@@ -439,6 +439,7 @@ void QuirkstaveAudioProcessor::StateSwitchPoll::timerCallback ()
     if (wanted || version != seenVersion || owner.isOwnTransportPlaying () || owner.hostPlayingView.load ())
         lastBusyMs = now;
     seenVersion = version;
+    owner.checkSavedStateChanged ();
     if (const int next = now - lastBusyMs < 1000 ? busyMs : idleMs; next != getTimerInterval ())
         startTimer (next);
 }
@@ -470,6 +471,7 @@ void QuirkstaveAudioProcessor::StateSwitchPoll::handle ()
     if (s.id == p.mainSequence.getCurrentStateId () && p.mainSequence.getPlayingStateId () == 0)
         return;
     p.requestedStateNotes = (juce::int64) reinterpret_cast<std::uintptr_t> (s.notes.get ());
+    ++p.parameterMoves;
     p.mainSequence.playStateNotes (s.id);
 }
 

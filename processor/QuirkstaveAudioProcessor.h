@@ -495,7 +495,19 @@ public:
     void ensurePatternExists ();                // message thread, or a restore under the arrangement lock
     void markNotesSaved () noexcept;            // message thread, or a restore
     bool hasUnsavedNotes () const noexcept;     // message thread
-    bool isPreviewPlaying () const noexcept     // any thread
+
+    //============================================================================== host notices
+    /** Tells the host, once, that the saved state changed, together with every other change seen
+        until the message thread gets to it. Edits of the notes and of the saved settings are seen
+        without being told; this is for the rest. Any thread. */
+    void tellHostStateChanged () noexcept { hostStateChangeAsked = true; }
+    /** Looks for changes of the saved state since the last look and tells the host of them with
+        one notice; a restore's own changes are taken as the new starting point, without a notice.
+        Message thread (the state poll calls it). */
+    void checkSavedStateChanged ();
+    /** How often the saved state was looked at. Message thread. */
+    int getSavedStateLooks () const noexcept { return savedStateLooks; }
+    bool isPreviewPlaying () const noexcept // any thread
     {
         return ownTransport.isPreviewPlaying (PreviewId::chordAudition, PreviewId::extensionHear);
     }
@@ -897,6 +909,24 @@ protected:
 private:
     friend class ProcessorBlock;
     friend class ProcessorState;
+
+    // What the host was last told or restored: the notes' version and the rest's fingerprint.
+    struct SavedStateSeen
+    {
+        std::uint64_t notesVersion = 0;
+        std::int64_t settings = 0;
+        juce::uint32 checkedMs = 0;
+        juce::uint32 settlesUntilMs = 0; // until then every change is the restore's own
+        juce::uint32 parameterMoves = 0;
+    };
+    SavedStateSeen savedStateSeen;                 // message thread
+    int savedStateLooks = 0;                       // message thread
+    std::atomic<bool> hostStateChangeAsked{false}; // any thread
+    std::atomic<int> restoresRunning{0};           // any thread
+    std::atomic<bool> restoreFinished{true};       // any thread: the first look starts from what it sees
+    // Host parameters that moved the saved state (a mapped synth knob, a state switch): the host
+    // owns those changes, so they are no news to it.
+    std::atomic<juce::uint32> parameterMoves{0}; // any thread
 
     void uiScaleStartUp ();
     void notifyMappingChanged (MappableParameter& parameter); // message thread

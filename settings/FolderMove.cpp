@@ -86,16 +86,19 @@ void setFolderMoveLock (const FolderMoveLock& lock)
 
 juce::File folderMoveLockFile (const FolderMoveLock& lock)
 {
-    const juce::File varTmp ("/var/tmp");
-    const auto folder = varTmp.isDirectory () ? varTmp : juce::File ("/tmp");
-    return folder.getChildFile (lock.name + "-" + juce::String ((juce::int64)::getuid ()));
+    // In the user's own folder of the program, which every process of the user finds alike, and
+    // never in a folder that all users share.
+    const auto folder = appDataFolder ();
+    return folder == juce::File () ? juce::File () : folder.getChildFile ("." + lock.name + ".lock");
 }
 
 FolderMoveFileLock::FolderMoveFileLock (const FolderMoveLock& lock)
 {
-    // Our own file: one another user made, or a link planted in its place, is never used.
-    fd = ::open (folderMoveLockFile (lock).getFullPathName ().toRawUTF8 (), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW,
-                 0600);
+    const auto file = folderMoveLockFile (lock);
+    if (file == juce::File () || ! file.getParentDirectory ().createDirectory ())
+        return;
+    // Our own file: a link planted in its place is never followed.
+    fd = ::open (file.getFullPathName ().toRawUTF8 (), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
 }
 
 FolderMoveFileLock::~FolderMoveFileLock ()
@@ -149,7 +152,8 @@ ScopedFolderMoveLock::ScopedFolderMoveLock (const FolderMoveLock& lock) : file (
             return;
         }
 
-        if (std::chrono::steady_clock::now () >= deadline)
+        // A file that could not be opened never will be: waiting would only hold the caller up.
+        if (! file.isOpen () || std::chrono::steady_clock::now () >= deadline)
             break;
 
         if (! reported)

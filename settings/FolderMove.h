@@ -26,7 +26,8 @@ FolderMoveLock folderMoveLock ();
     on one machine do not share the lock file. */
 void setFolderMoveLock (const FolderMoveLock& lock);
 
-/** The user's own lock file of a lock: /var/tmp/<name>-<uid> (/tmp when there is no /var/tmp). */
+/** The user's own lock file of a lock: ".<name>.lock" in appDataFolder (nothing when there is no
+    usable home folder). */
 juce::File folderMoveLockFile (const FolderMoveLock& lock);
 
 /** The lock file alone. The lock belongs to this object's own open file, so two objects exclude
@@ -42,6 +43,8 @@ public:
     bool tryEnter ();
     void exit ();
     bool isHeld () const { return held; }
+    /** False when the file could not be opened (or made): such a lock is never had. */
+    bool isOpen () const { return fd >= 0; }
 
 private:
     int fd = -1;

@@ -655,9 +655,14 @@ bool FastXmlDocument::Piece::read (const char* from, std::size_t bytes)
     length = bytes;
     ascii = isAscii (from, bytes);
 
-    elements.reserve (bytes / 40 + 16);
-    attributes.reserve (bytes / 12 + 16);
-    events.reserve (bytes / 30 + 16);
+    // Sized by what the text holds: every element, closing tag and event starts at a "<", every
+    // attribute has its "=". Growing instead would copy a dense piece's arrays and hold both
+    // copies at once, hundreds of megabytes for a note list of small elements.
+    const auto tags = (std::size_t) std::count (from, from + bytes, '<');
+    const auto equals = (std::size_t) std::count (from, from + bytes, '=');
+    elements.reserve (tags + 16);
+    attributes.reserve (equals + 16);
+    events.reserve (tags + 16);
 
     std::unordered_set<std::string_view> manyNames; // the names of an element with many attributes
     char* p = buffer.get ();

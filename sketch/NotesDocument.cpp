@@ -9,11 +9,11 @@ namespace quirkstave
 {
 using namespace sketchxml;
 
-void writeNotesDocument (const std::vector<NoteData>& notes, const NotesDocumentHeader& header, juce::MemoryBlock& text)
+namespace
+{
+void writeNotesDocumentWith (XmlTextWriter& w, const std::vector<NoteData>& notes, const NotesDocumentHeader& header)
 {
     const auto& n = names ();
-    text.setSize (0);
-    XmlTextWriter w (text, XmlTextWriter::Layout::indented, 256 + notes.size () * 560);
     w.header ();
     w.open (n.QuirkstaveNotes);
     w.attribute (n.format, juce::String ("quirkstave-notes/v1"));
@@ -32,6 +32,25 @@ void writeNotesDocument (const std::vector<NoteData>& notes, const NotesDocument
     writeNotesXml (w, notes);
     w.close ();
     w.finish ();
+}
+} // namespace
+
+void writeNotesDocument (const std::vector<NoteData>& notes, const NotesDocumentHeader& header, juce::MemoryBlock& text)
+{
+    text.setSize (0);
+    XmlTextWriter w (text, XmlTextWriter::Layout::indented, 256 + notes.size () * 560);
+    writeNotesDocumentWith (w, notes, header);
+}
+
+juce::String notesDocumentSha256 (const std::vector<NoteData>& notes, const NotesDocumentHeader& header)
+{
+    // Hashed as it is written: the document of a dense sketch is larger than the sketch itself.
+    Sha256 hash;
+    juce::MemoryBlock piece;
+    XmlTextWriter w (piece, XmlTextWriter::Layout::indented,
+                     [&hash] (const char* bytes, std::size_t count) { hash.add (bytes, count); });
+    writeNotesDocumentWith (w, notes, header);
+    return hash.toHexString ();
 }
 
 juce::String writeNotesDocument (const std::vector<NoteData>& notes, const NotesDocumentHeader& header)

@@ -33,4 +33,8 @@ void writeNotesDocument (const std::vector<NoteData>& notes, const NotesDocument
 /** SHA-256 of the text's UTF-8 bytes as 64 lowercase hexadecimal digits. Any thread. */
 juce::String notesDocumentSha256 (const juce::String& documentText);
 
+/** The same digest of the document of these notes, hashed as it is written without holding the
+    text. Any thread. */
+juce::String notesDocumentSha256 (const std::vector<NoteData>& notes, const NotesDocumentHeader& header);
+
 } // namespace quirkstave

@@ -43,6 +43,22 @@ XmlTextWriter::XmlTextWriter (juce::MemoryBlock& destination, Layout layoutToUse
     reserve (expectedBytes);
 }
 
+XmlTextWriter::XmlTextWriter (juce::MemoryBlock& scratch, Layout layoutToUse, Drain drainTo, std::size_t chunk)
+    : XmlTextWriter (scratch, layoutToUse, chunk + 4096)
+{
+    drain = std::move (drainTo);
+    chunkBytes = chunk;
+}
+
+void XmlTextWriter::drainIfFull ()
+{
+    if (drain != nullptr && used - begin >= chunkBytes)
+    {
+        drain (static_cast<const char*> (out.getData ()) + begin, used - begin);
+        used = begin;
+    }
+}
+
 void XmlTextWriter::grow (std::size_t count)
 {
     // Doubling keeps appends linear; a large block is moved by remapping, not copying.
@@ -140,6 +156,7 @@ void XmlTextWriter::attributeStart (const juce::String& name)
 
 void XmlTextWriter::open (const juce::String& tag)
 {
+    drainIfFull ();
     int indent = layout == Layout::singleLine ? -1 : 0;
 
     if (depth > 0)
@@ -292,6 +309,7 @@ void XmlTextWriter::close ()
     {
         put ("/>");
     }
+    drainIfFull ();
 }
 
 void XmlTextWriter::element (const juce::XmlElement& root, const Substitute& substitute)
@@ -357,6 +375,11 @@ void XmlTextWriter::finish ()
     if (layout == Layout::indented)
         put (newLine, 2);
 
+    if (drain != nullptr)
+    {
+        drain (static_cast<const char*> (out.getData ()) + begin, used - begin);
+        used = begin;
+    }
     out.setSize (used);
 }
 

@@ -30,6 +30,12 @@ public:
     /** The expected size only saves growing the block on the way. */
     XmlTextWriter (juce::MemoryBlock& destination, Layout layout, std::size_t expectedBytes = 0);
 
+    /** Takes the text in pieces as it is written, so that a large document is never held whole. */
+    using Drain = std::function<void (const char* bytes, std::size_t count)>;
+    /** A writer that hands its text to drain in pieces of about chunkBytes, the block only holding
+        the piece being written; size and at then count from the last piece. */
+    XmlTextWriter (juce::MemoryBlock& scratch, Layout layout, Drain drain, std::size_t chunkBytes = 1 << 20);
+
     /** Bytes as they are, outside any element (a container's frame). */
     void raw (const void* bytes, std::size_t count);
 
@@ -104,6 +110,8 @@ private:
     }
 
     void grow (std::size_t count);
+    // Only between elements: a line's length is counted across the bytes of one element.
+    void drainIfFull ();
 
     void put (char c) { *reserve (1) = c, ++used; }
 
@@ -125,6 +133,8 @@ private:
     const Layout layout;
     std::vector<Level> levels;
     std::size_t depth = 0;
+    Drain drain;
+    std::size_t chunkBytes = 0;
 };
 
 } // namespace quirkstave::sketchxml

@@ -214,6 +214,14 @@ std::size_t formatReal (double value, char* destination) noexcept
         return 3;
     }
 
+    // Zero would take the exponent form's long way to the same "0.0".
+    if (value == 0.0)
+    {
+        const bool negative = std::signbit (value);
+        std::memcpy (destination, "-0.0" + (negative ? 0 : 1), negative ? 4 : 3);
+        return negative ? 4 : 3;
+    }
+
     // Same decisions as the XML writer's serialiseDouble, and the same digits as its stream prints
     // (every path rounds correctly), without the stream and the temporaries.
     const double magnitude = std::abs (value);

@@ -6,6 +6,7 @@
 #include <clap/ext/latency.h>
 #include <clap/ext/note-ports.h>
 #include <clap/ext/params.h>
+#include <clap/ext/state.h>
 #include <clap/ext/thread-check.h>
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter ();
@@ -65,6 +66,9 @@ bool ClapPlugin::init ()
     jassert (isMainThread ());
     hostLatency = static_cast<const clap_host_latency_t*> (host.get_extension (&host, CLAP_EXT_LATENCY));
     hostParams = static_cast<const clap_host_params_t*> (host.get_extension (&host, CLAP_EXT_PARAMS));
+    hostState = static_cast<const clap_host_state_t*> (host.get_extension (&host, CLAP_EXT_STATE));
+    if (hostState != nullptr && hostState->mark_dirty == nullptr)
+        hostState = nullptr;
 
     juceInit = std::make_unique<juce::ScopedJuceInitialiser_GUI> ();
     // CLAP's main thread is JUCE's message thread for as long as instances live.
@@ -139,12 +143,24 @@ void ClapPlugin::onMainThread ()
     jassert (isMainThread ());
     if (restartWanted.exchange (false))
         host.request_restart (&host);
+    if (dirtyWanted.exchange (false) && hostState != nullptr)
+        hostState->mark_dirty (&host);
 }
 
 void ClapPlugin::audioProcessorChanged (juce::AudioProcessor* p, const ChangeDetails& details)
 {
-    // Any thread. A latency change needs the host to restart the plug-in; that request is made on
-    // the main thread.
+    // Any thread. The host hears of a changed state, and is asked to restart the plug-in for a
+    // changed latency, on the main thread.
+    if (details.nonParameterStateChanged && hostState != nullptr)
+    {
+        if (isMainThread ())
+            hostState->mark_dirty (&host);
+        else
+        {
+            dirtyWanted = true;
+            host.request_callback (&host);
+        }
+    }
     if (! details.latencyChanged || p == nullptr)
         return;
     if ((uint32_t) juce::jmax (0, p->getLatencySamples ()) == reportedLatency)

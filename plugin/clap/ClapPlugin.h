@@ -11,6 +11,7 @@
 #include <clap/ext/latency.h>
 #include <clap/ext/note-ports.h>
 #include <clap/ext/params.h>
+#include <clap/ext/state.h>
 #include <clap/ext/thread-check.h>
 #include <clap/plugin.h>
 #include <clap/stream.h>
@@ -93,6 +94,7 @@ private:
     const clap_host_thread_check_t* threadCheck = nullptr;
     const clap_host_latency_t* hostLatency = nullptr;
     const clap_host_params_t* hostParams = nullptr;
+    const clap_host_state_t* hostState = nullptr;
 
     std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juceInit;
     std::unique_ptr<HostMessageLoop> messageLoop;
@@ -108,7 +110,7 @@ private:
     double rate = 44100.0;
     bool active = false;
 
-    std::atomic<bool> latencyChanged{false}, restartWanted{false};
+    std::atomic<bool> latencyChanged{false}, restartWanted{false}, dirtyWanted{false};
     std::atomic<uint32_t> reportedLatency{0}; // read by latency changes from any thread
 
     std::unique_ptr<juce::AudioProcessorEditor> editor;

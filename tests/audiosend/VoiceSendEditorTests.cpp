@@ -12,7 +12,6 @@ struct EditorRig
 {
     EditorRig ()
     {
-        VoiceBus::removeAll ();
         processor = std::make_unique<VoiceSendProcessor> ();
         processor->prepareToPlay (48000.0, 512);
         editor.reset (static_cast<VoiceSendEditor*> (processor->createEditor ()));
@@ -131,12 +130,10 @@ TEST (VoiceSendEditor, TheStatusLineTellsWhoListens)
 
 TEST (VoiceSendEditor, AForeignBusShowsTheMismatchUntilItIsTakenOver)
 {
-    VoiceBus::removeAll ();
-    {
-        VoiceBus maker;
-        ASSERT_TRUE (maker.open (0));
-        const_cast<VoiceBusHeader*> (maker.getHeader ())->magic = 0x12345678;
-    }
+    // Another party holds the bus and has written another layout's magic.
+    VoiceBus maker;
+    ASSERT_TRUE (maker.open (0));
+    const_cast<VoiceBusHeader*> (maker.getHeader ())->magic = 0x12345678;
     VoiceSendProcessor processor;
     std::unique_ptr<VoiceSendEditor> editor (static_cast<VoiceSendEditor*> (processor.createEditor ()));
     ASSERT_TRUE (processor.getVoiceBus ().isVersionMismatched ());

@@ -12,7 +12,6 @@ struct Rig
 {
     Rig ()
     {
-        VoiceBus::removeAll ();
         p = std::make_unique<VoiceSendProcessor> ();
         p->prepareToPlay (48000.0, 256);
         EXPECT_TRUE (reader.open (0));
@@ -174,7 +173,6 @@ TEST (VoiceSendProcessor, AFreshStateIsBusZeroEnabledAtZeroDecibels)
 
 TEST (VoiceSendProcessor, StatesAreReadAsTheyComeAndBadOnesChangeNothing)
 {
-    VoiceBus::removeAll ();
     struct Case
     {
         const char* what;

@@ -127,6 +127,10 @@ TEST (Vst3ProjectWindow, AReopenedProjectKeepsItsOutputModeAndAsksNoMore)
         const auto chosen = fresh.lookUntil (
             "chosen", 15000, [] (const auto& s) { return ! s.chooserShowing () && s.pillShowsPitchWheelOnly (); });
         ASSERT_TRUE (chosen.has_value ()) << "seen: " << fresh.look ("chosen").describe ();
+        // The choice is the project's: the host hears of it, once.
+        for (int i = 0; i < 100 && fresh.host.stateChangeNotices () == 0; ++i)
+            pump (100);
+        EXPECT_EQ (fresh.host.stateChangeNotices (), 1) << "the host heard of the chosen mode";
         fresh.host.instance ()->getStateInformation (project);
     }
     EXPECT_EQ (outputModeOf (project), std::optional<int> (1)) << "the saved project holds Pitch Wheel";
@@ -141,4 +145,5 @@ TEST (Vst3ProjectWindow, AReopenedProjectKeepsItsOutputModeAndAsksNoMore)
     const auto later = reopened.look ("reopened-later");
     EXPECT_FALSE (later.chooserShowing ()) << later.describe ();
     EXPECT_TRUE (later.pillShowsPitchWheelOnly ()) << later.describe ();
+    EXPECT_EQ (reopened.host.stateChangeNotices (), 0) << "a reopened project has not changed";
 }

@@ -129,7 +129,6 @@ TEST (ProcessorAllocation, SteadyBlocksWithAThousandNotesNeitherAllocateNorWait)
 
 TEST (ProcessorAllocation, BlocksWithAVoiceBusAndATriggerLearnDoNotAllocate)
 {
-    VoiceBus::removeAll ();
     QuirkstaveAudioProcessor p;
     p.enableAllBuses ();
     p.setRateAndBufferSizeDetails (48000.0, 512);

@@ -121,12 +121,14 @@ TEST (ProcessorState, MidiEffectEditionKeepsItsOutputSwitches)
     EXPECT_TRUE (fx.getSketchSettings ().midiOutputEnabled.load ());
 }
 
-TEST (ProcessorState, RestoreNudgesTheUndoGuardAndClearsTheStateMarker)
+// A host may take a gesture on the undo guard as an edit of its project; its own restore is none, so
+// the guard stays where it was.
+TEST (ProcessorState, RestoreLeavesTheUndoGuardAndClearsTheStateMarker)
 {
     QuirkstaveAudioProcessor p;
     const auto b = stateOf (p);
     p.setStateInformation (b.getData (), (int) b.getSize ());
-    EXPECT_NEAR (p.getUndoGuardParameter ()->get (), 0.51f, 1e-6);
+    EXPECT_NEAR (p.getUndoGuardParameter ()->get (), 0.5f, 1e-6);
     EXPECT_EQ (p.getRequestedStateNotes (), 0);
 }
 

@@ -147,7 +147,6 @@ struct VoiceBusRig
 {
     explicit VoiceBusRig (bool sidechain)
     {
-        VoiceBus::removeAll ();
         if (sidechain)
             p.enableAllBuses ();
         p.setRateAndBufferSizeDetails (48000.0, 512);

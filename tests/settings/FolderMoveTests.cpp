@@ -64,9 +64,33 @@ TEST (FolderMoveLocks, TwoHoldersInOneProcessExcludeEachOther)
     ASSERT_EQ (::stat (folderMoveLockFile (lock).getFullPathName ().toRawUTF8 (), &info), 0);
     EXPECT_EQ (info.st_mode & 0777, 0600u);
     EXPECT_EQ (info.st_uid, ::getuid ());
-    EXPECT_EQ (folderMoveLockFile ({"CorvantisQuirkstaveFolders", 15000}).getFullPathName (),
-               "/var/tmp/CorvantisQuirkstaveFolders-" + juce::String ((int) ::getuid ()))
-        << "one lock file per user";
+}
+
+// The lock lives in the program's own folder of the user, where every process of that user looks:
+// nothing is written to the folders that all users share.
+TEST (FolderMoveLocks, TheLockFileIsInTheProgramsOwnFolder)
+{
+    TempHome home;
+    const auto shared = [] (const char* folder)
+    { return juce::File (folder).findChildFiles (juce::File::findFilesAndDirectories, false, "*QuirkstaveFolders*"); };
+    const auto before = shared ("/var/tmp").size () + shared ("/tmp").size ();
+
+    const FolderMoveLock lock{"CorvantisQuirkstaveFolders", 15000};
+    EXPECT_EQ (folderMoveLockFile (lock), appDataFolder ().getChildFile (".CorvantisQuirkstaveFolders.lock"));
+    {
+        const ScopedFolderMoveLock held (lock);
+        EXPECT_TRUE (held.isHeld ());
+        EXPECT_TRUE (appDataFolder ().getChildFile (".CorvantisQuirkstaveFolders.lock").existsAsFile ());
+    }
+    EXPECT_EQ (shared ("/var/tmp").size () + shared ("/tmp").size (), before);
+    EXPECT_TRUE (appDataFolder ().isAChildOf (home.path ()));
+
+    // Without a usable home folder there is no lock file, so no lock, rather than one in "/".
+    const juce::String home_ = juce::SystemStats::getEnvironmentVariable ("HOME", {});
+    ::setenv ("HOME", "relative/home", 1);
+    EXPECT_EQ (folderMoveLockFile (lock), juce::File ());
+    EXPECT_FALSE (FolderMoveFileLock (lock).tryEnter ());
+    ::setenv ("HOME", home_.toRawUTF8 (), 1);
 }
 
 TEST (FolderMoveLocks, ALockFileThatCannotBeOpenedIsNotHad)

@@ -1,4 +1,5 @@
 #include "sketch/NotesDocument.h"
+#include "sketch/Sha256.h"
 
 #include <gtest/gtest.h>
 
@@ -87,6 +88,28 @@ TEST (NotesDocument, SameInputGivesTheSameBytesAndDigest)
     // The digest is of the UTF-8 bytes.
     EXPECT_EQ (notesDocumentSha256 (juce::String (juce::CharPointer_UTF8 ("\xc3\xa9"))),
                "4a99557e4033c3539de2eb65472017cad5f9557f7a0625a09f1c3f6e2ba69c4c");
+}
+
+// A save hashes the notes document as it writes it: the digest is the written text's, also for a
+// document of many pieces whose long lines of attributes wrap.
+TEST (NotesDocument, TheDigestWrittenInPiecesIsTheWholeTextsDigest)
+{
+    std::vector<NoteData> notes (16000);
+    for (size_t i = 0; i < notes.size (); ++i)
+    {
+        notes[i].start = (double) i / 7.0;
+        notes[i].nn = 40 + (int) (i % 50);
+        notes[i].PP = {{0.25, 1.0 / 3.0}, {0.75, -2.5}};
+        notes[i].Chop.mode = 1;
+        notes[i].Chop.CRG = {{0.0, 0.125}, {0.5, 1.0 / 3.0}};
+    }
+    auto header = sketchHeader ();
+    header.patternName = "Verse";
+    juce::MemoryBlock text;
+    writeNotesDocument (notes, header, text);
+    ASSERT_GT (text.getSize (), (size_t) 2 << 20) << "several pieces";
+    EXPECT_EQ (notesDocumentSha256 (notes, header), sha256Hex (text.getData (), text.getSize ()));
+    EXPECT_EQ (notesDocumentSha256 ({}, header), notesDocumentSha256 (writeNotesDocument ({}, header)));
 }
 
 } // namespace quirkstave

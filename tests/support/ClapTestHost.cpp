@@ -107,6 +107,13 @@ const void* ClapTestHost::getExtension (const clap_host_t*, const char* extensio
             return f.size () != before;
         }};
     static const clap_host_latency_t latency{[] (const clap_host_t*) {}};
+    static const clap_host_state_t state{[] (const clap_host_t* h)
+                                         {
+                                             auto& s = self (h);
+                                             ++(s.isMainThread () ? s.dirtyMarks : s.dirtyMarksOffMain);
+                                         }};
+    if (std::strcmp (extensionId, CLAP_EXT_STATE) == 0)
+        return &state;
     if (std::strcmp (extensionId, CLAP_EXT_THREAD_CHECK) == 0)
         return &threadCheck;
     if (std::strcmp (extensionId, CLAP_EXT_TIMER_SUPPORT) == 0)

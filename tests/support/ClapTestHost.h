@@ -85,6 +85,10 @@ public:
 
     bool isMainThread () const noexcept { return std::this_thread::get_id () == mainThread; }
     int restartRequests () const noexcept { return restarts; }
+    /** How often the plug-in told the host that its state changed (clap_host_state.mark_dirty),
+        on the main thread and elsewhere (which CLAP forbids). */
+    int dirtyMarkCount () const noexcept { return dirtyMarks; }
+    int dirtyMarksOffMainThread () const noexcept { return dirtyMarksOffMain; }
     size_t registeredFds () const noexcept { return fds.size (); }
 
 private:
@@ -110,6 +114,7 @@ private:
     clap_id nextTimer = 1;
     bool callbackWanted = false;
     int restarts = 0;
+    int dirtyMarks = 0, dirtyMarksOffMain = 0;
 };
 /** A CLAP bundle of this build tree by its product name ("Quirkstave", "Quirkstave MIDI FX"). */
 std::string builtClapBundle (const std::string& productName);

@@ -15,7 +15,10 @@ PluginTestHost::PluginTestHost () : juceInit (std::make_unique<juce::ScopedJuceI
 PluginTestHost::~PluginTestHost ()
 {
     if (plugin != nullptr)
+    {
+        plugin->removeListener (&notices);
         plugin->releaseResources ();
+    }
 
     plugin.reset ();
     juceInit.reset ();
@@ -45,6 +48,7 @@ bool PluginTestHost::load (const juce::File& bundle, double sampleRate, int bloc
         return false;
 
     blockSize = block;
+    plugin->addListener (&notices);
     plugin->setRateAndBufferSizeDetails (sampleRate, block);
     plugin->prepareToPlay (sampleRate, block);
     return true;

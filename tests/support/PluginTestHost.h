@@ -33,6 +33,10 @@ public:
 
     int getBlockSize () const noexcept { return blockSize; }
 
+    /** How often the plug-in told the host that its state changed (VST3's setDirty, which JUCE's
+        hosting hands on as a non-parameter state change). */
+    int stateChangeNotices () const noexcept { return notices.stateChanged; }
+
     /** A VST3 host's state wraps the plug-in's own block: this swaps that block for another
         (our processor's own state), keeping what the wrapper adds. Empty if hostBlock is not one. */
     static juce::MemoryBlock withProcessorState (const juce::MemoryBlock& hostBlock,
@@ -46,6 +50,16 @@ private:
     juce::PluginDescription desc;
     std::unique_ptr<juce::AudioPluginInstance> plugin;
     int blockSize = 0;
+
+    struct Notices : juce::AudioProcessorListener
+    {
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+        {
+            stateChanged += details.nonParameterStateChanged ? 1 : 0;
+        }
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+        int stateChanged = 0;
+    } notices;
 };
 
 /** The bundles of this build tree, as CMake placed them. */

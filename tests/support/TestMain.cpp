@@ -24,11 +24,7 @@ public:
         home = std::make_unique<quirkstave::test::TempHome> ();
         quirkstave::VoiceBus::useNamePrefix ("QuirkstaveTestBus" + std::to_string (getpid ()) + "_");
     }
-    void TearDown () override
-    {
-        quirkstave::VoiceBus::removeAll ();
-        home.reset ();
-    }
+    void TearDown () override { home.reset (); }
 
 private:
     std::unique_ptr<quirkstave::test::TempHome> home;

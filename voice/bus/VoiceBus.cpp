@@ -1,15 +1,12 @@
 #include "voice/bus/VoiceBus.h"
 
+#include "voice/bus/BusSegments.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <random>
 #include <thread>
-
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace quirkstave
 {
@@ -36,6 +33,18 @@ template <typename T>
 T loadAcquire (const T& field) noexcept
 {
     return __atomic_load_n (&field, __ATOMIC_ACQUIRE);
+}
+
+// By the bits, so that no optimisation of floating point can take the test away.
+void silenceNonFinite (float* samples, std::uint32_t count) noexcept
+{
+    for (std::uint32_t i = 0; i < count; ++i)
+    {
+        std::uint32_t bits;
+        std::memcpy (&bits, samples + i, sizeof (bits));
+        if ((bits & 0x7f800000u) == 0x7f800000u)
+            samples[i] = 0.0f;
+    }
 }
 
 template <typename T>
@@ -77,13 +86,7 @@ void VoiceBus::useNamePrefix (const std::string& prefix)
 
 std::string VoiceBus::nameOf (int index)
 {
-    return "/" + namePrefix () + voiceBusLetter (index);
-}
-
-void VoiceBus::removeAll () noexcept
-{
-    for (int i = 0; i < 8; ++i)
-        shm_unlink (nameOf (i).c_str ());
+    return namePrefix () + voiceBusLetter (index);
 }
 
 bool VoiceBus::open (int index)
@@ -91,46 +94,13 @@ bool VoiceBus::open (int index)
     close ();
     // Each bus answers for itself: a foreign one opened before says nothing about this one.
     versionMismatch = false;
-    const auto name = nameOf (index);
 
-    // Only this user's processes share a bus. One that another user made, or left open to others,
-    // could feed this process whatever it likes, so it is not used.
-    bool created = true;
-    int fd = shm_open (name.c_str (), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0 && errno == EEXIST)
-    {
-        created = false;
-        fd = shm_open (name.c_str (), O_RDWR | O_CLOEXEC, 0);
-    }
-    if (fd < 0)
+    bool created = false;
+    segment = bus_segments::acquire (nameOf (index), VoiceBusHeader::totalBytes, created);
+    if (segment == nullptr)
         return false;
 
-    struct stat info
-    {
-    };
-    if (fstat (fd, &info) != 0 || info.st_uid != geteuid () || (info.st_mode & 0077) != 0
-        || (! created && info.st_size != 0 && (std::size_t) info.st_size < VoiceBusHeader::totalBytes))
-    {
-        ::close (fd);
-        return false;
-    }
-    // A creator may not have sized it yet: sizing it again is harmless, the new bytes are zeros.
-    if ((std::size_t) info.st_size < VoiceBusHeader::totalBytes
-        && ftruncate (fd, (off_t) VoiceBusHeader::totalBytes) != 0)
-    {
-        ::close (fd);
-        return false;
-    }
-
-    void* view = mmap (nullptr, VoiceBusHeader::totalBytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    if (view == MAP_FAILED)
-    {
-        ::close (fd);
-        return false;
-    }
-
-    header = static_cast<VoiceBusHeader*> (view);
-    mappingHandle = fd;
+    header = static_cast<VoiceBusHeader*> (bus_segments::view (segment));
     const auto magic = loadAcquire (header->magic);
     if (created || magic == 0)
         initialise ();
@@ -146,12 +116,9 @@ bool VoiceBus::open (int index)
 
 void VoiceBus::close () noexcept
 {
-    if (header != nullptr)
-        munmap (header, VoiceBusHeader::totalBytes);
-    if (mappingHandle >= 0)
-        ::close (mappingHandle);
     header = nullptr;
-    mappingHandle = -1;
+    bus_segments::release (segment);
+    segment = nullptr;
     bus = -1;
 }
 
@@ -196,6 +163,7 @@ int VoiceBus::read (float* destination, int count) noexcept
     std::memcpy (destination, ring + start, sizeof (float) * first);
     std::memcpy (destination + first, ring, sizeof (float) * (n - first));
     storeRelease (header->readPos, r + n);
+    silenceNonFinite (destination, n);
     return (int) n;
 }
 

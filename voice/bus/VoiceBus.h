@@ -8,6 +8,8 @@
 namespace quirkstave
 {
 
+struct BusSegment;
+
 /** The shared memory of one voice bus: this header, then the ring. Both sides map the same bytes,
     so the layout is fixed: little-endian, offsets as below, 131192 bytes in all. */
 struct VoiceBusHeader
@@ -41,11 +43,14 @@ static_assert (VoiceBusHeader::totalBytes == 131192);
 /** "A" + index for 0..7, "A" below, "H" above. Any thread. */
 std::string voiceBusLetter (int index);
 
-/** One party's handle on one of the eight voice buses, named shared memory through which the
-    Audio Send plug-in hands a track's mono audio to a running instance. The sender writes blocks,
-    the reader reads them; neither ever waits for the other. Positions are free-running 32-bit
+/** One party's handle on one of the eight voice buses, shared memory through which the Audio
+    Send plug-in hands a track's mono audio to a running instance. The sender writes blocks, the
+    reader reads them; neither ever waits for the other. Positions are free-running 32-bit
     counters, so every distance is an unsigned difference and wrapping needs no special case.
-    Another process writes these bytes: every position read from them is bounded and masked.
+    Another process writes these bytes: every position read from them is bounded and masked, and
+    a sample that is no finite number reads as silence. The memory is a segment sealed against
+    shrinking and handed over by descriptor under the bus's name, so no program can cut it from
+    under a mapping.
 
     open and close: message thread, while no block uses the handle. read, available, resync and
     write: the one thread that runs the party's blocks (the audio thread). The rest: any thread. */
@@ -78,7 +83,7 @@ public:
     /** Samples waiting, at most the ring's size. */
     int available () const noexcept;
     /** Copies up to count waiting samples (skipping to the newest ring's worth when overrun) and
-        counts the call; returns how many were copied. */
+        counts the call; returns how many were copied. Not-a-number and infinities come out as 0. */
     int read (float* destination, int count) noexcept;
     /** Drops everything unread. */
     void resync () noexcept;
@@ -101,17 +106,16 @@ public:
     /** Test programs give their buses names of their own, so that runs never meet another's or a
         user's. Before any bus opens; message thread. */
     static void useNamePrefix (const std::string& prefix);
-    /** The shared memory name of a bus under the current prefix. */
+    /** The name of a bus under the current prefix: a peer asks for the bus's segment at the local
+        socket of this name in the abstract namespace. Any thread. */
     static std::string nameOf (int index);
-    /** Removes the shared memory of every bus under the current prefix (tests only). */
-    static void removeAll () noexcept;
 
 private:
     void initialise () noexcept;
 
     VoiceBusHeader* header = nullptr;
     int bus = -1;
-    int mappingHandle = -1;
+    BusSegment* segment = nullptr;
     std::uint64_t id;
     std::atomic<std::uint32_t> conflictCount{0};
     std::atomic<bool> versionMismatch{false};

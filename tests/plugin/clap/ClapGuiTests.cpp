@@ -223,6 +223,11 @@ TEST (ClapGuiWindow, AReopenedProjectKeepsItsOutputModeAndAsksNoMore)
         const auto chosen = fresh.lookUntil (
             "chosen", 15000, [] (const auto& s) { return ! s.chooserShowing () && s.pillShowsPitchWheelOnly (); });
         ASSERT_TRUE (chosen.has_value ()) << "seen: " << fresh.look ("chosen").describe ();
+        // The choice is the project's: the host hears of it, once.
+        for (int i = 0; i < 100 && fresh.host.dirtyMarkCount () == 0; ++i)
+            pumpFor (fresh.host, 100);
+        EXPECT_EQ (fresh.host.dirtyMarkCount (), 1) << "the host heard of the chosen mode";
+        EXPECT_EQ (fresh.host.dirtyMarksOffMainThread (), 0);
         ASSERT_TRUE (fresh.host.save (project));
     }
     EXPECT_EQ (outputModeOf (project), std::optional<int> (1)) << "the saved project holds Pitch Wheel";
@@ -237,4 +242,5 @@ TEST (ClapGuiWindow, AReopenedProjectKeepsItsOutputModeAndAsksNoMore)
     const auto later = reopened.look ("reopened-later");
     EXPECT_FALSE (later.chooserShowing ()) << later.describe ();
     EXPECT_TRUE (later.pillShowsPitchWheelOnly ()) << later.describe ();
+    EXPECT_EQ (reopened.host.dirtyMarkCount (), 0) << "a reopened project has not changed";
 }

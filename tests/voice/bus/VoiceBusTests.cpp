@@ -6,23 +6,29 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
+#include <thread>
+
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/mman.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace quirkstave;
 
 namespace
 {
-// Every case starts from buses nobody has made yet.
+// Every case starts from buses nobody holds: a bus lives only while a handle keeps it.
 class VoiceBusTest : public ::testing::Test
 {
 protected:
-    void SetUp () override { VoiceBus::removeAll (); }
-    void TearDown () override { VoiceBus::removeAll (); }
-
     static std::vector<float> ramp (int count, float from = 0.0f)
     {
         std::vector<float> x ((size_t) count);
@@ -30,19 +36,100 @@ protected:
             x[(size_t) i] = from + (float) i;
         return x;
     }
-
-    // The bytes of a bus as another process sees them.
-    static VoiceBusHeader* rawMap (int index)
-    {
-        const int fd = shm_open (VoiceBus::nameOf (index).c_str (), O_RDWR, 0);
-        if (fd < 0)
-            return nullptr;
-        void* view = mmap (nullptr, VoiceBusHeader::totalBytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-        ::close (fd);
-        return view == MAP_FAILED ? nullptr : static_cast<VoiceBusHeader*> (view);
-    }
-    static void rawUnmap (VoiceBusHeader* h) { munmap (h, VoiceBusHeader::totalBytes); }
 };
+
+sockaddr_un abstractAddress (const std::string& name, socklen_t& length)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy (address.sun_path + 1, name.data (), name.size ());
+    length = (socklen_t) (offsetof (sockaddr_un, sun_path) + 1 + name.size ());
+    return address;
+}
+
+// A holder of a bus's name that is not ours: it hands out whatever descriptor it is given (none
+// when -1) to the one peer that asks.
+struct ForeignHolder
+{
+    ForeignHolder (const std::string& name, int handedOut)
+    {
+        listener = socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        socklen_t length;
+        const auto address = abstractAddress (name, length);
+        bound = bind (listener, reinterpret_cast<const sockaddr*> (&address), length) == 0 && listen (listener, 4) == 0;
+        if (bound)
+            answerer = std::thread (
+                [this, handedOut]
+                {
+                    const int peer = accept (listener, nullptr, nullptr);
+                    if (peer < 0)
+                        return;
+                    if (handedOut >= 0)
+                        sendDescriptor (peer, handedOut);
+                    ::close (peer);
+                });
+    }
+    ~ForeignHolder ()
+    {
+        shutdown (listener, SHUT_RDWR);
+        if (answerer.joinable ())
+            answerer.join ();
+        ::close (listener);
+    }
+    static void sendDescriptor (int socket, int fd)
+    {
+        char byte = 'B';
+        iovec part{&byte, 1};
+        alignas (cmsghdr) char control[CMSG_SPACE (sizeof (int))] = {};
+        msghdr message{};
+        message.msg_iov = &part;
+        message.msg_iovlen = 1;
+        message.msg_control = control;
+        message.msg_controllen = sizeof (control);
+        auto* header = CMSG_FIRSTHDR (&message);
+        header->cmsg_level = SOL_SOCKET;
+        header->cmsg_type = SCM_RIGHTS;
+        header->cmsg_len = CMSG_LEN (sizeof (int));
+        std::memcpy (CMSG_DATA (header), &fd, sizeof (int));
+        sendmsg (socket, &message, MSG_NOSIGNAL);
+    }
+
+    int listener = -1;
+    bool bound = false;
+    std::thread answerer;
+};
+
+// What a peer gets when it asks the holder of a bus's name: the descriptor, or -1.
+int askHolder (const std::string& name)
+{
+    const int fd = socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    socklen_t length;
+    const auto address = abstractAddress (name, length);
+    int got = -1;
+    if (connect (fd, reinterpret_cast<const sockaddr*> (&address), length) == 0)
+    {
+        char byte;
+        iovec part{&byte, 1};
+        alignas (cmsghdr) char control[CMSG_SPACE (sizeof (int))] = {};
+        msghdr message{};
+        message.msg_iov = &part;
+        message.msg_iovlen = 1;
+        message.msg_control = control;
+        message.msg_controllen = sizeof (control);
+        if (recvmsg (fd, &message, 0) == 1 && CMSG_FIRSTHDR (&message) != nullptr)
+            std::memcpy (&got, CMSG_DATA (CMSG_FIRSTHDR (&message)), sizeof (int));
+    }
+    ::close (fd);
+    return got;
+}
+
+int sealedSegment (std::size_t size, unsigned seals)
+{
+    const int fd = memfd_create ("test segment", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    if (fd < 0 || ftruncate (fd, (off_t) size) != 0 || (seals != 0 && fcntl (fd, F_ADD_SEALS, seals) != 0))
+        return -1;
+    return fd;
+}
 } // namespace
 
 TEST (VoiceBusLetter, ClampsToTheEightBuses)
@@ -162,12 +249,10 @@ TEST_F (VoiceBusTest, TwoPartiesOfOneKindCountConflicts)
 
 TEST_F (VoiceBusTest, AForeignBusIsLeftAloneUntilItsCountersStandStillForTwoSeconds)
 {
-    {
-        VoiceBus maker;
-        ASSERT_TRUE (maker.open (3));
-    }
-    auto* raw = rawMap (3);
-    ASSERT_NE (raw, nullptr);
+    // The bytes of the bus as another party sees them.
+    VoiceBus maker;
+    ASSERT_TRUE (maker.open (3));
+    auto* raw = const_cast<VoiceBusHeader*> (maker.getHeader ());
 
     // Magic 0 in an existing mapping: initialised again.
     raw->magic = 0;
@@ -215,35 +300,213 @@ TEST_F (VoiceBusTest, AForeignBusIsLeftAloneUntilItsCountersStandStillForTwoSeco
     EXPECT_EQ (raw->writePos, 0u);
     handle.write (x.data (), 64, 48000.0);
     EXPECT_EQ (raw->writePos, 64u);
-    rawUnmap (raw);
 }
 
-TEST_F (VoiceBusTest, ABusAnotherUserOwnsOrOthersMayWriteIsNotUsed)
+// Only a segment that nobody can ever shrink below the mapping is used: whatever else the holder
+// of a bus's name hands out, the bus stays closed.
+TEST_F (VoiceBusTest, ASegmentThatCouldShrinkIsNotUsed)
 {
-    const auto name = VoiceBus::nameOf (4);
-    const int fd = shm_open (name.c_str (), O_RDWR | O_CREAT | O_EXCL, 0600);
-    ASSERT_GE (fd, 0);
-    ASSERT_EQ (ftruncate (fd, (off_t) VoiceBusHeader::totalBytes), 0);
-    ASSERT_EQ (fchmod (fd, 0666), 0);
-    VoiceBus handle;
-    EXPECT_FALSE (handle.open (4)) << "open to every user";
-    EXPECT_FALSE (handle.isMapped ());
-
-    ASSERT_EQ (fchmod (fd, 0600), 0);
-    if (geteuid () == 0)
+    char plainName[] = "/tmp/quirkstave-plain-XXXXXX";
+    const int plain = mkstemp (plainName);
+    ASSERT_GE (plain, 0);
+    unlink (plainName);
+    ASSERT_EQ (ftruncate (plain, (off_t) VoiceBusHeader::totalBytes), 0);
+    struct Case
     {
-        ASSERT_EQ (fchown (fd, 65534, 65534), 0);
-        EXPECT_FALSE (handle.open (4)) << "another user's";
-        ASSERT_EQ (fchown (fd, 0, 0), 0);
+        const char* what;
+        int fd;
+    };
+    const Case cases[] = {
+        {"nothing handed out", -1},
+        {"not sealed", sealedSegment (VoiceBusHeader::totalBytes, 0)},
+        {"sealed against growing only", sealedSegment (VoiceBusHeader::totalBytes, F_SEAL_GROW | F_SEAL_SEAL)},
+        {"sealed but too short", sealedSegment (VoiceBusHeader::totalBytes - 4, F_SEAL_SHRINK | F_SEAL_SEAL)},
+        {"sealed against writing", sealedSegment (VoiceBusHeader::totalBytes, F_SEAL_SHRINK | F_SEAL_WRITE)},
+        {"a plain file", plain},
+    };
+    std::vector<float> got (8);
+    for (const auto& c : cases)
+    {
+        ForeignHolder holder (VoiceBus::nameOf (4), c.fd);
+        ASSERT_TRUE (holder.bound) << c.what;
+        VoiceBus handle;
+        EXPECT_FALSE (handle.open (4)) << c.what;
+        EXPECT_FALSE (handle.isMapped ()) << c.what;
+        EXPECT_EQ (handle.read (got.data (), 8), 0) << c.what;
     }
-    EXPECT_TRUE (handle.open (4));
-    ::close (fd);
+
+    const int good = sealedSegment (VoiceBusHeader::totalBytes, F_SEAL_SHRINK | F_SEAL_SEAL);
+    {
+        ForeignHolder holder (VoiceBus::nameOf (4), good);
+        VoiceBus handle;
+        EXPECT_TRUE (handle.open (4)) << "a sealed segment of the right size";
+        ASSERT_TRUE (handle.isMapped ());
+        EXPECT_EQ (handle.getHeader ()->magic, VoiceBusHeader::currentMagic);
+    }
+    for (const auto& c : cases)
+        if (c.fd >= 0)
+            ::close (c.fd);
+    ::close (good);
 }
 
+TEST_F (VoiceBusTest, ABusHeldByAnotherUserIsNotUsed)
+{
+    if (geteuid () != 0)
+        GTEST_SKIP () << "needs root to hold a bus as another user";
+    int ready[2];
+    ASSERT_EQ (pipe (ready), 0);
+    const pid_t child = fork ();
+    ASSERT_GE (child, 0);
+    if (child == 0)
+    {
+        if (setresgid (65534, 65534, 65534) != 0 || setresuid (65534, 65534, 65534) != 0)
+            _exit (3);
+        const int fd = sealedSegment (VoiceBusHeader::totalBytes, F_SEAL_SHRINK | F_SEAL_SEAL);
+        const int listener = socket (AF_UNIX, SOCK_STREAM, 0);
+        socklen_t length;
+        const auto address = abstractAddress (VoiceBus::nameOf (2), length);
+        if (fd < 0 || bind (listener, reinterpret_cast<const sockaddr*> (&address), length) != 0
+            || listen (listener, 4) != 0 || write (ready[1], "r", 1) != 1)
+            _exit (4);
+        for (;;)
+        {
+            const int peer = accept (listener, nullptr, nullptr);
+            ForeignHolder::sendDescriptor (peer, fd);
+            ::close (peer);
+        }
+    }
+    char c = 0;
+    ASSERT_EQ (read (ready[0], &c, 1), 1);
+    VoiceBus handle;
+    EXPECT_FALSE (handle.open (2));
+    EXPECT_FALSE (handle.isMapped ());
+    kill (child, SIGKILL);
+    waitpid (child, nullptr, 0);
+    ::close (ready[0]);
+    ::close (ready[1]);
+}
+
+// A program of the same user that reaches the bus's memory every way it can (the shared memory
+// name, the bus's holder, the reader's own descriptors) and cuts it to nothing: the reader and
+// the sender beside it go on. The reader runs in a child, so that a crash is seen, not had.
+TEST_F (VoiceBusTest, APeerThatCutsTheSegmentCannotCrashARunningReader)
+{
+    int ready[2], go[2];
+    ASSERT_EQ (pipe (ready), 0);
+    ASSERT_EQ (pipe (go), 0);
+    const pid_t child = fork ();
+    ASSERT_GE (child, 0);
+    if (child == 0)
+    {
+        VoiceBus reader, sender;
+        if (! reader.open (6) || ! sender.open (6) || write (ready[1], "r", 1) != 1)
+            _exit (2);
+        char c;
+        if (read (go[0], &c, 1) != 1)
+            _exit (3);
+        std::vector<float> block (512, 0.25f), got (512);
+        for (int i = 0; i < 200; ++i)
+        {
+            sender.write (block.data (), 512, 48000.0);
+            if (reader.available () != 512 || reader.read (got.data (), 512) != 512 || got[511] != 0.25f)
+                _exit (4);
+        }
+        _exit (0);
+    }
+
+    char c = 0;
+    ASSERT_EQ (read (ready[0], &c, 1), 1);
+    int reached = 0, cut = 0;
+    const auto attack = [&] (int fd)
+    {
+        if (fd < 0)
+            return;
+        ++reached;
+        struct stat info
+        {
+        };
+        if (fstat (fd, &info) == 0 && S_ISREG (info.st_mode) && ftruncate (fd, 0) == 0)
+            ++cut;
+        ::close (fd);
+    };
+    attack (open (("/dev/shm/" + VoiceBus::nameOf (6)).c_str (), O_RDWR | O_CLOEXEC));
+    attack (askHolder (VoiceBus::nameOf (6)));
+    const auto fdFolder = "/proc/" + std::to_string (child) + "/fd";
+    if (DIR* folder = opendir (fdFolder.c_str ()))
+    {
+        while (const dirent* entry = readdir (folder))
+        {
+            const auto path = fdFolder + "/" + entry->d_name;
+            char target[512] = {};
+            if (readlink (path.c_str (), target, sizeof (target) - 1) > 0
+                && (std::strstr (target, "/dev/shm/") != nullptr || std::strstr (target, "memfd:") != nullptr))
+                attack (open (path.c_str (), O_RDWR | O_CLOEXEC));
+        }
+        closedir (folder);
+    }
+    ASSERT_EQ (write (go[1], "g", 1), 1);
+
+    int status = 0;
+    ASSERT_EQ (waitpid (child, &status, 0), child);
+    EXPECT_GT (reached, 0) << "the attack found the bus's memory";
+    EXPECT_EQ (cut, 0) << "the memory could be cut";
+    EXPECT_FALSE (WIFSIGNALED (status)) << "the reader died of signal " << WTERMSIG (status);
+    EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0) << "status " << status;
+    for (int fd : {ready[0], ready[1], go[0], go[1]})
+        ::close (fd);
+}
+
+TEST_F (VoiceBusTest, SamplesThatAreNoFiniteNumberReadAsSilence)
+{
+    VoiceBus sender, reader;
+    ASSERT_TRUE (sender.open (1) && reader.open (1));
+    using limits = std::numeric_limits<float>;
+    const std::vector<float> sent{0.5f,
+                                  limits::quiet_NaN (),
+                                  limits::infinity (),
+                                  -limits::infinity (),
+                                  -0.25f,
+                                  -limits::quiet_NaN (),
+                                  limits::signaling_NaN (),
+                                  limits::max (),
+                                  limits::denorm_min ()};
+    sender.write (sent.data (), (int) sent.size (), 48000.0);
+    std::vector<float> got (sent.size (), -1.0f);
+    ASSERT_EQ (reader.read (got.data (), (int) got.size ()), (int) sent.size ());
+    const std::vector<float> expected{
+        0.5f, 0.0f, 0.0f, 0.0f, -0.25f, 0.0f, 0.0f, limits::max (), limits::denorm_min ()};
+    for (size_t i = 0; i < expected.size (); ++i)
+        EXPECT_EQ (got[i], expected[i]) << "sample " << i;
+}
+
+// The reader joins a bus that another process holds and hands out; that process goes, and the
+// reader, which stayed, hands the bus to the sender that comes later.
 TEST_F (VoiceBusTest, ASenderInAnotherProcessIsReadSampleForSample)
 {
+    int ready[2], leave[2];
+    ASSERT_EQ (pipe (ready), 0);
+    ASSERT_EQ (pipe (leave), 0);
+    const pid_t first = fork ();
+    ASSERT_GE (first, 0);
+    if (first == 0)
+    {
+        VoiceBus holder;
+        char c;
+        if (! holder.open (5) || write (ready[1], "r", 1) != 1 || read (leave[0], &c, 1) != 1)
+            _exit (2);
+        _exit (0);
+    }
+    char c = 0;
+    ASSERT_EQ (read (ready[0], &c, 1), 1);
     VoiceBus reader;
     ASSERT_TRUE (reader.open (5));
+    const_cast<VoiceBusHeader*> (reader.getHeader ())->reserved0 = 7;
+    ASSERT_EQ (write (leave[1], "l", 1), 1);
+    int status = 0;
+    ASSERT_EQ (waitpid (first, &status, 0), first);
+    ASSERT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0);
+    for (int fd : {ready[0], ready[1], leave[0], leave[1]})
+        ::close (fd);
     constexpr int blocks = 120, size = 512; // 61440 samples, nearly two rings
 
     juce::ChildProcess writer;
@@ -271,4 +534,5 @@ TEST_F (VoiceBusTest, ASenderInAnotherProcessIsReadSampleForSample)
             << "sample " << k;
     EXPECT_EQ (reader.senderCounter (), (std::uint64_t) blocks);
     EXPECT_EQ (reader.getHeader ()->sampleRate (), 48000.0);
+    EXPECT_EQ (reader.getHeader ()->reserved0, 7u) << "the segment the first holder made";
 }

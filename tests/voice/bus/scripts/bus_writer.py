@@ -1,18 +1,34 @@
-"""A sender in another process: maps a voice bus by its byte layout alone and streams a sine.
+"""A sender in another process: asks the bus's holder for its segment, maps it by its byte layout
+alone and streams a sine.
 
-Usage: bus_writer.py SHM_NAME BLOCKS BLOCK_SIZE. Sample k of the stream is sin(2 pi 440 k / 48000)
+Usage: bus_writer.py BUS_NAME BLOCKS BLOCK_SIZE. Sample k of the stream is sin(2 pi 440 k / 48000)
 as a float32. The writer waits while the reader is more than a ring minus one block behind, so the
 reader can take every sample."""
 import math
 import mmap
 import os
+import socket
 import struct
 import sys
 import time
 
 name, blocks, size = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
 RING = 32768
-fd = os.open("/dev/shm/" + name.lstrip("/"), os.O_RDWR)
+# The holder hands the segment over at the bus's name in the abstract namespace; a holder that
+# just took over from one that went may need a moment.
+holder = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+deadline = time.time() + 20
+while True:
+    try:
+        holder.connect("\0" + name)
+        break
+    except OSError:
+        if time.time() > deadline:
+            sys.exit("nobody holds the bus")
+        time.sleep(0.01)
+_, fds, _, _ = socket.recv_fds(holder, 1, 1)
+assert len(fds) == 1, "no segment handed over"
+fd = fds[0]
 view = mmap.mmap(fd, 120 + 4 * RING)
 magic, = struct.unpack_from("<I", view, 0)
 assert magic == 0x53564232, hex(magic)
@@ -37,3 +53,4 @@ for b in range(blocks):
     struct.pack_into("<I", view, 4, (write_pos + size) % (1 << 32))
 view.close()
 os.close(fd)
+holder.close()

@@ -1,0 +1,143 @@
+#include "processor/QuirkstaveAudioProcessor.h"
+#include "tests/support/NoteBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <thread>
+
+using namespace quirkstave;
+
+namespace
+{
+// What a host hears: JUCE's VST3 wrapper turns this notice into setDirty, ours for CLAP into
+// clap_host_state.mark_dirty.
+struct NoticeCounter : juce::AudioProcessorListener
+{
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+    {
+        stateChanged += details.nonParameterStateChanged ? 1 : 0;
+        parameterInfo += details.parameterInfoChanged ? 1 : 0;
+    }
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+    int stateChanged = 0, parameterInfo = 0;
+};
+
+struct Rig
+{
+    Rig ()
+    {
+        p.addListener (&heard);
+        settle ();
+    }
+    ~Rig () { p.removeListener (&heard); }
+
+    // Runs the message loop until the instance has looked at its state twice more (a look that
+    // was due and one after it), so that everything done before was seen.
+    void settle ()
+    {
+        const int from = p.getSavedStateLooks ();
+        const auto deadline = juce::Time::getMillisecondCounter () + 20000;
+        while (p.getSavedStateLooks () < from + 2 && juce::Time::getMillisecondCounter () < deadline)
+            juce::MessageManager::getInstance ()->runDispatchLoopUntil (5);
+        ASSERT_GE (p.getSavedStateLooks (), from + 2) << "the instance never looked";
+    }
+
+    // Settles until the restore's own changes are behind it as well.
+    void settleAfterRestore ()
+    {
+        for (int i = 0; i < 4; ++i)
+            settle ();
+    }
+
+    QuirkstaveAudioProcessor p;
+    NoticeCounter heard;
+};
+} // namespace
+
+// One edit of each kind a user makes in the window: the host hears of each once.
+TEST (ProcessorHostNotice, EachEditOfTheSavedStateIsToldOnce)
+{
+    Rig rig;
+    auto& p = rig.p;
+    rig.settleAfterRestore ();
+    ASSERT_EQ (rig.heard.stateChanged, 0) << "a new instance has changed nothing";
+
+    const std::pair<const char*, std::function<void ()>> edits[] = {
+        {"a note added", [&] { p.getMainSequence ().addNote (test::noteOf (64, 1.0, 1.0)); }},
+        {"the synth's octave",
+         [&] { p.getBuiltInSynth ().setOctave (p.getBuiltInSynth ().getSettings ().octave + 1); }},
+        {"the synth's level", [&] { p.getBuiltInSynth ().setLevel (-12.5f); }},
+        {"the output mode",
+         [&] { p.getSketchSettings ().midiOutputMode.exchange (1 - p.getSketchSettings ().midiOutputMode.load ()); }},
+    };
+    int expected = 0;
+    for (const auto& [what, edit] : edits)
+    {
+        edit ();
+        rig.settle ();
+        EXPECT_EQ (rig.heard.stateChanged, ++expected) << what;
+        rig.settle ();
+        EXPECT_EQ (rig.heard.stateChanged, expected) << what << ": told once, not again";
+    }
+
+    // Several edits before the next look: one notice for them all.
+    p.getMainSequence ().addNote (test::noteOf (65, 2.0, 1.0));
+    p.getBuiltInSynth ().setLevel (-3.0f);
+    p.tellHostStateChanged ();
+    rig.settle ();
+    EXPECT_EQ (rig.heard.stateChanged, expected + 1);
+}
+
+// A restore is the host's own state: no notice, on the message thread or on a host thread, while
+// the parameter-information notice of the restore stays. A host parameter that moves a synth
+// knob is the host's own change too.
+TEST (ProcessorHostNotice, ARestoreOrAHostParameterIsNoNews)
+{
+    juce::MemoryBlock saved;
+    {
+        QuirkstaveAudioProcessor source;
+        source.getMainSequence ().addNote (test::noteOf (60, 0.0, 2.0));
+        source.getBuiltInSynth ().setLevel (-20.0f);
+        source.getSketchSettings ().midiOutputMode.exchange (1);
+        source.getStateInformation (saved);
+    }
+
+    Rig rig;
+    rig.settleAfterRestore ();
+    const int infoBefore = rig.heard.parameterInfo;
+    rig.p.setStateInformation (saved.getData (), (int) saved.getSize ());
+    rig.settleAfterRestore ();
+    EXPECT_EQ (rig.heard.stateChanged, 0) << "restored on the message thread";
+    EXPECT_GT (rig.heard.parameterInfo, infoBefore) << "the restore's parameter notice stays";
+    EXPECT_EQ (rig.p.getMainSequence ().getNoteCount (), 1);
+
+    // The message loop runs meanwhile, as in a host, so the instance may look while it restores.
+    std::atomic<bool> restored{false};
+    std::thread host (
+        [&]
+        {
+            rig.p.setStateInformation (saved.getData (), (int) saved.getSize ());
+            restored = true;
+        });
+    while (! restored.load ())
+        juce::MessageManager::getInstance ()->runDispatchLoopUntil (1);
+    host.join ();
+    rig.settleAfterRestore ();
+    EXPECT_EQ (rig.heard.stateChanged, 0) << "restored on a host thread";
+
+    // The host parameter that the default mappings give the synth's level.
+    rig.p.setParamMapping (7, 7, "Level", -1);
+    rig.settle ();
+    const int before = rig.heard.stateChanged;
+    rig.p.getMappableParameter (7)->setValueNotifyingHost (0.25f);
+    rig.settle ();
+    EXPECT_EQ (rig.p.getBuiltInSynth ().getLevelDb (), 66.0f * 0.25f - 60.0f) << "the parameter moved the level";
+    EXPECT_EQ (rig.heard.stateChanged, before) << "a host parameter moved the synth's level";
+
+    // After all that, the user's own edit is still heard.
+    rig.p.getBuiltInSynth ().setOctave (rig.p.getBuiltInSynth ().getSettings ().octave - 1);
+    rig.settle ();
+    EXPECT_EQ (rig.heard.stateChanged, before + 1);
+}
