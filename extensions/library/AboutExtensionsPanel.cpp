@@ -79,7 +79,7 @@ void AboutExtensionsPanel::copyDeveloperGuide ()
 
 void AboutExtensionsPanel::revealExtensionsFolder ()
 {
-    const auto folder = documentsDataFolder ().getChildFile ("Extensions");
+    const auto folder = checkedChild (documentsDataFolder (), "Extensions");
     folder.createDirectory ();
     juce::ChildProcess ().start (juce::StringArray{"xdg-open", folder.getFullPathName ()});
 }
