@@ -39,7 +39,7 @@ public:
     {
         StandaloneHolder::setProvider (&findStandaloneHolder);
         const auto options = standaloneSettingsOptions ();
-        adoptOldStandaloneSettings (appDataRoot ().getChildFile ("Quirkstave.settings"),
+        adoptOldStandaloneSettings (checkedChild (appDataRoot (), "Quirkstave.settings"),
                                     standaloneSettingsFile (options));
         appProperties.setStorageParameters (options);
     }

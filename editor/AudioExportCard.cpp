@@ -163,7 +163,7 @@ void AudioExportResultComp::mouseDrag (const juce::MouseEvent& e)
         return;
     if (! dawCopy.existsAsFile ())
     {
-        const auto renders = documentsDataFolder ().getChildFile ("Renders");
+        const auto renders = checkedChild (documentsDataFolder (), "Renders");
         if (renders.createDirectory ())
         {
             const auto target =

@@ -26,7 +26,7 @@ juce::String fixed (double value, int decimals)
 
 juce::File recordDrainBreadcrumbFile ()
 {
-    return currentAppDataFolder ().getChildFile ("record_drain_breadcrumbs.log");
+    return checkedChild (currentAppDataFolder (), "record_drain_breadcrumbs.log");
 }
 
 void appendRecordDrainBreadcrumb (const juce::String& text)

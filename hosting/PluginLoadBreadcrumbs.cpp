@@ -8,7 +8,7 @@ namespace quirkstave
 
 juce::File pluginLoadBreadcrumbFile ()
 {
-    return currentAppDataFolder ().getChildFile ("plugin_load_breadcrumbs.log");
+    return checkedChild (currentAppDataFolder (), "plugin_load_breadcrumbs.log");
 }
 
 juce::String breadcrumbLine (const juce::Time& when, const juce::String& text)

@@ -595,7 +595,7 @@ juce::StringArray SynthHost::getRecentPaths () const
 
 juce::File SynthHost::deadManFile ()
 {
-    return currentAppDataFolder ().getChildFile ("plugin_load_inflight.deadman");
+    return checkedChild (currentAppDataFolder (), "plugin_load_inflight.deadman");
 }
 
 bool SynthHost::crashedAtLastLoad (const juce::String& path)

@@ -5,7 +5,8 @@
 namespace quirkstave
 {
 
-/** The per-user Kits folder, created when asked for. Message thread. */
+/** The per-user Kits folder, created when asked for; empty without a usable home folder.
+    Message thread. */
 juce::File getKitsFolder ();
 
 /** Names the kit after the file and writes it as a ".qvkit" (sounds relative to the file's

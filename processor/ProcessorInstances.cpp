@@ -14,7 +14,7 @@ PluginScanner& QuirkstaveAudioProcessor::getPluginScanner ()
     {
         pluginScanner = std::make_unique<PluginScanner> ();
         // The user's column choices and the downloaded guides, as the last session left them.
-        pluginScanner->loadRemoteGuides (currentAppDataFolder ().getChildFile ("synth_guides_remote.json"));
+        pluginScanner->loadRemoteGuides (checkedChild (currentAppDataFolder (), "synth_guides_remote.json"));
         const std::lock_guard<std::mutex> lock (pluginScanner->getMutex ());
         for (const auto& [name, column] : AppSettings::instance ().synthTierOverrides)
             pluginScanner->tierOverrides[name.trim ().toLowerCase ()] = column;

@@ -14,6 +14,7 @@
 #include "tools/edits/NoteFlips.h"
 #include "tools/edits/RhythmFile.h"
 #include "tools/edits/Strum.h"
+#include "tools/generators/ChopRhythms.h"
 #include "tools/generators/Unison.h"
 #include "tools/generators/windows/ArpDialog.h"
 #include "tools/generators/windows/ChopDialog.h"
@@ -1998,9 +1999,8 @@ void RollLaunchers::saveAsChopRhythm ()
         if (! confirmed || name.isEmpty ())
             return;
 
-        const auto folder =
-            self.rhythmsFolder != juce::File () ? self.rhythmsFolder : currentAppDataFolder ().getChildFile ("Rhythms");
-        const auto target = folder.getChildFile (name + ".mid");
+        const auto folder = self.rhythmsFolder != juce::File () ? self.rhythmsFolder : quirkstave::rhythmsFolder ();
+        const auto target = checkedChild (folder, name + ".mid");
 
         if (! target.existsAsFile ())
         {
@@ -2048,8 +2048,10 @@ void RollLaunchers::writeChopRhythm (const juce::File& target, const std::vector
         return;
     }
 
-    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Save as Chop Rhythm",
-                                            "Could not write " + target.getFullPathName ());
+    juce::AlertWindow::showMessageBoxAsync (
+        juce::MessageBoxIconType::WarningIcon, "Save as Chop Rhythm",
+        target == juce::File () ? juce::String ("Could not write the rhythm: there is no usable home folder")
+                                : "Could not write " + target.getFullPathName ());
 }
 
 void RollLaunchers::showOscilloscope ()

@@ -705,7 +705,7 @@ struct Rows
                "A copy on a timer, only when something changed. "
                    + (settings.autosaveNextToSketch
                           ? juce::String ("next to the sketch (the Quirkstave folder until it has been saved)")
-                          : currentAppDataFolder ().getChildFile ("Autosaves").getFullPathName ()));
+                          : checkedChild (currentAppDataFolder (), "Autosaves").getFullPathName ()));
         y += rowGap ();
         const int minutes[] = {1, 2, 5, 10}, kept[] = {5, 10, 20};
         const auto indexOf = [] (const auto& table, int v)

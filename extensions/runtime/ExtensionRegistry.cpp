@@ -82,11 +82,11 @@ void sortByName (std::vector<std::unique_ptr<Extension>>& list)
 
 juce::File extensionsFolder ()
 {
-    return documentsDataFolder ().getChildFile ("Extensions");
+    return checkedChild (documentsDataFolder (), "Extensions");
 }
 juce::File trustFilePath ()
 {
-    return extensionsAppDataFolder ().getChildFile ("trust.json");
+    return checkedChild (extensionsAppDataFolder (), "trust.json");
 }
 
 bool isIgnoredExtensionFile (const juce::String& path)

@@ -89,6 +89,30 @@ TEST (ExtensionFiles, ToolStateFilesAreNamedBySanitisedIdsAndSaved)
     EXPECT_TRUE (parent["n"].isObject ());
 }
 
+TEST (ExtensionFiles, AStateThatWouldNotReadBackOrAFileThatCantBeReadIsNeverWritten)
+{
+    auto state = loadLibraryState ();
+    state.getDynamicObject ()->setProperty ("devMode", true);
+    ASSERT_TRUE (saveLibraryState (state));
+    const auto before = libraryStatePath ().loadFileAsString ();
+    juce::var deep (1);
+    for (int i = 0; i < 256; ++i)
+        deep = juce::var (juce::Array<juce::var>{deep});
+    state.getDynamicObject ()->setProperty ("deep", deep);
+    EXPECT_FALSE (saveLibraryState (state)) << "257 levels in the file: the reader stops at 256";
+    EXPECT_EQ (libraryStatePath ().loadFileAsString (), before);
+    EXPECT_TRUE ((bool) loadLibraryState ()["devMode"]);
+
+    libraryStatePath ().replaceWithText ("{\"starred\": [\"a\", ");
+    auto fresh = loadLibraryState ();
+    EXPECT_TRUE (fresh.isObject ()) << "read as empty";
+    fresh.getDynamicObject ()->setProperty ("devMode", true);
+    EXPECT_FALSE (saveLibraryState (fresh));
+    EXPECT_EQ (libraryStatePath ().loadFileAsString (), "{\"starred\": [\"a\", ");
+    EXPECT_TRUE (
+        extensionLogPath ().loadFileAsString ().contains ("library.json can't be read, so it was left as it is"));
+}
+
 TEST (ExtensionFiles, TheLogRotatesAboveOneMebibyteAndKeepsEntriesOnOneLine)
 {
     const auto log = extensionLogPath ();

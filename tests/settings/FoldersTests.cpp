@@ -54,9 +54,11 @@ TEST (Folders, NoUsableHomeGivesEmptyFolders)
         ::setenv ("HOME", value, 1);
         SCOPED_TRACE (value);
 
-        for (const auto& folder : {appDataRoot (), documentsRoot (), oldAppDataFolder (), appDataFolder (),
-                                   documentsFolder (), templatesFolder (), oldDocumentsFolder (), oldTemplatesFolder (),
-                                   oldRecordingsFolder (), settingsFolderFor (appDataFolder (), "-x")})
+        for (const auto& folder :
+             {appDataRoot (), documentsRoot (), oldAppDataFolder (), appDataFolder (), documentsFolder (),
+              templatesFolder (), oldDocumentsFolder (), oldTemplatesFolder (), oldRecordingsFolder (),
+              settingsFolderFor (appDataFolder (), "-x"), checkedChild (appDataFolder (), "Extensions/Stores"),
+              userFolder (juce::File::userHomeDirectory), userFolder (juce::File::userDesktopDirectory)})
             EXPECT_EQ (folder.getFullPathName (), "");
 
         EXPECT_EQ (translateLegacyPath ("/Quirkstave/x", LegacyDirection::oldToNew), "/Quirkstave/x");

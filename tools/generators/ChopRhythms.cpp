@@ -189,7 +189,7 @@ std::vector<ChopRhythm> builtInChopRhythms ()
 
 juce::File rhythmsFolder ()
 {
-    return currentAppDataFolder ().getChildFile ("Rhythms");
+    return checkedChild (currentAppDataFolder (), "Rhythms");
 }
 
 std::vector<ChopRhythm> readUserRhythms (const juce::File& folder)

@@ -391,7 +391,7 @@ Stamp readStampJson (const juce::File& file, bool isFactory, juce::String* probl
 
 juce::File StampLibrary::stampsFolder ()
 {
-    return currentAppDataFolder ().getChildFile ("Stamps");
+    return checkedChild (currentAppDataFolder (), "Stamps");
 }
 
 namespace

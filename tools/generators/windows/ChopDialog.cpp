@@ -63,7 +63,7 @@ void revealInFileBrowser (const juce::File& target)
 
 juce::File chopPresetsFolder ()
 {
-    auto folder = documentsDataFolder ().getChildFile ("Chop Presets");
+    auto folder = checkedChild (documentsDataFolder (), "Chop Presets");
     folder.createDirectory ();
     return folder;
 }
@@ -217,6 +217,8 @@ ChopDialog::ChopDialog () : ToolDialog ("Chop")
     };
     openButton.onClick = [this]
     {
+        if (userRhythmFolder == juce::File ())
+            return;
         userRhythmFolder.createDirectory ();
         revealInFileBrowser (userRhythmFolder);
     };

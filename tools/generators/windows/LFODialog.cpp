@@ -140,7 +140,7 @@ int lfoDialogHeight ()
 
 juce::File lfoPresetsFolder ()
 {
-    auto folder = documentsDataFolder ().getChildFile ("LFO Presets");
+    auto folder = checkedChild (documentsDataFolder (), "LFO Presets");
     folder.createDirectory ();
     return folder;
 }

@@ -20,17 +20,16 @@ constexpr juce::int64 maxShapeBytes = 1024 * 1024;
 juce::File trashFolder ()
 {
     const auto dataHome = juce::SystemStats::getEnvironmentVariable ("XDG_DATA_HOME", {});
-    const auto base =
-        juce::File::isAbsolutePath (dataHome)
-            ? juce::File (dataHome)
-            : juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".local/share");
-    return base.getChildFile ("Trash");
+    const auto base = juce::File::isAbsolutePath (dataHome)
+                          ? juce::File (dataHome)
+                          : checkedChild (userFolder (juce::File::userHomeDirectory), ".local/share");
+    return checkedChild (base, "Trash");
 }
 } // namespace
 
 juce::File shapesFolder ()
 {
-    auto folder = documentsDataFolder ().getChildFile ("Shapes");
+    auto folder = checkedChild (documentsDataFolder (), "Shapes");
     folder.createDirectory ();
     return folder;
 }
