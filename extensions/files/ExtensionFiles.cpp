@@ -54,9 +54,17 @@ juce::String withCrLf (const juce::String& text)
     return text.replace ("\r\n", "\n").replace ("\n", "\r\n");
 }
 
-/** Refuses, with a line in the log, a state the reader could not read back and a file the reader
-    cannot read now: loading gave an empty object in its place, and writing that would lose it. */
-bool writeJsonFile (const juce::File& file, const juce::var& state)
+/** What a save does with a file there that does not read back. library.json starts afresh, as
+    it always has; a tool's file holds its presets, and loading gave an empty object in their place. */
+enum class Unreadable
+{
+    replace,
+    keep
+};
+
+/** Refuses, with a line in the log, a state the reader could not read back, and (when asked to
+    keep it) a file that can't be read now. */
+bool writeJsonFile (const juce::File& file, const juce::var& state, Unreadable unreadable)
 {
     if (file == juce::File ())
         return false;
@@ -66,7 +74,7 @@ bool writeJsonFile (const juce::File& file, const juce::var& state)
         appendExtensionLog (file.getFileName () + " was not written: it would not read back (too large or too deep)");
         return false;
     }
-    if (isUnreadable (file))
+    if (unreadable == Unreadable::keep && isUnreadable (file))
     {
         appendExtensionLog (file.getFileName () + " can't be read, so it was left as it is");
         return false;
@@ -112,7 +120,7 @@ juce::var loadLibraryState ()
 
 bool saveLibraryState (const juce::var& state)
 {
-    return writeJsonFile (libraryStatePath (), state);
+    return writeJsonFile (libraryStatePath (), state, Unreadable::replace);
 }
 
 juce::StringArray starredExtensionIds (const juce::var& libraryState)
@@ -141,7 +149,7 @@ juce::var loadToolUiState (const juce::String& extensionId)
 
 bool saveToolUiState (const juce::String& extensionId, const juce::var& state)
 {
-    return writeJsonFile (toolUiStatePath (extensionId), state);
+    return writeJsonFile (toolUiStatePath (extensionId), state, Unreadable::keep);
 }
 
 juce::var childObject (const juce::var& parent, const juce::Identifier& name)

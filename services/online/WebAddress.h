@@ -19,10 +19,11 @@ struct WebAddress
     dots, hyphens and underscores (or a bracketed IPv6 literal), an optional port 1..65535, then the
     end or a "/", "?" or "#". User information is refused outright: a check that reads the host by
     prefix takes the text before the "@", while the request goes to the host after it and sends the
-    rest as a password. So are spaces, control characters and a backslash before the path. */
+    rest as a password. So are spaces, control characters and a backslash before the path. Any
+    thread. */
 std::optional<WebAddress> parseWebAddress (const juce::String& address);
 
-/** https to a host, or plain http to exactly 127.0.0.1: a local stand-in of a service. */
+/** https to a host, or plain http to exactly 127.0.0.1: a local stand-in of a service. Any thread. */
 bool isHttpsAddress (const juce::String& address);
 bool isLocalHttpAddress (const juce::String& address);
 

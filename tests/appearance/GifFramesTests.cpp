@@ -225,6 +225,8 @@ TEST (GifFrames, AFrameOutsideTheScreenRefusesTheFileInEveryReader)
         const auto still = loadPictureWithin (file);
         EXPECT_EQ (still.isValid (), c.fits);
         if (still.isValid ())
+        {
             EXPECT_EQ (still.getBounds (), juce::Rectangle<int> (10, 8)) << "the first frame, as JUCE reads it";
+        }
     }
 }

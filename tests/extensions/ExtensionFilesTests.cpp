@@ -89,7 +89,7 @@ TEST (ExtensionFiles, ToolStateFilesAreNamedBySanitisedIdsAndSaved)
     EXPECT_TRUE (parent["n"].isObject ());
 }
 
-TEST (ExtensionFiles, AStateThatWouldNotReadBackOrAFileThatCantBeReadIsNeverWritten)
+TEST (ExtensionFiles, AStateThatWouldNotReadBackIsNeverWrittenNorAToolFileThatCantBeRead)
 {
     auto state = loadLibraryState ();
     state.getDynamicObject ()->setProperty ("devMode", true);
@@ -103,14 +103,19 @@ TEST (ExtensionFiles, AStateThatWouldNotReadBackOrAFileThatCantBeReadIsNeverWrit
     EXPECT_EQ (libraryStatePath ().loadFileAsString (), before);
     EXPECT_TRUE ((bool) loadLibraryState ()["devMode"]);
 
-    libraryStatePath ().replaceWithText ("{\"starred\": [\"a\", ");
-    auto fresh = loadLibraryState ();
+    EXPECT_TRUE (extensionLogPath ().loadFileAsString ().contains ("library.json was not written"));
+
+    // A tool's file holds its presets: loaded as empty when damaged, but never saved over.
+    const auto tool = toolUiStatePath ("a.b");
+    tool.getParentDirectory ().createDirectory ();
+    ASSERT_TRUE (tool.replaceWithText ("{\"shape\": {\"presets\": "));
+    auto fresh = loadToolUiState ("a.b");
     EXPECT_TRUE (fresh.isObject ()) << "read as empty";
-    fresh.getDynamicObject ()->setProperty ("devMode", true);
-    EXPECT_FALSE (saveLibraryState (fresh));
-    EXPECT_EQ (libraryStatePath ().loadFileAsString (), "{\"starred\": [\"a\", ");
+    childObject (fresh, "shape").getDynamicObject ()->setProperty ("tab", 2);
+    EXPECT_FALSE (saveToolUiState ("a.b", fresh));
+    EXPECT_EQ (tool.loadFileAsString (), "{\"shape\": {\"presets\": ");
     EXPECT_TRUE (
-        extensionLogPath ().loadFileAsString ().contains ("library.json can't be read, so it was left as it is"));
+        extensionLogPath ().loadFileAsString ().contains ("a.b.ui.json can't be read, so it was left as it is"));
 }
 
 TEST (ExtensionFiles, TheLogRotatesAboveOneMebibyteAndKeepsEntriesOnOneLine)

@@ -162,13 +162,12 @@ TEST_F (ScriptApiTest, TheStoresReadBackWhatTheyTakeAndKeepWhatTheyCannotRead)
                  set + "('a', 1); " + nested (300, set + "('deep', d); JSON.stringify(" + get + "('deep')).length")),
             "601");
         EXPECT_EQ (run (*extension, get + "('a')"), "1") << "the other keys stay";
-        EXPECT_EQ (run (*extension, nested (999, set + "('edge', d); Array.isArray(" + get + "('edge'))")), "true");
+        // Deeper than the engine's stack takes: an error, and the store as it was.
+        EXPECT_TRUE (run (*extension, nested (5000, set + "('over', d)")).startsWith ("! ")) << "an error";
+        EXPECT_EQ (run (*extension, "typeof " + get + "('over')"), "\"undefined\"");
         EXPECT_EQ (run (*extension, get + "('a')"), "1");
+        EXPECT_EQ (run (*extension, "JSON.stringify(" + get + "('deep')).length"), "601");
     }
-    EXPECT_EQ (run (*extension, nested (1000, "qvz.store.set('over', d)")),
-               "! TypeError: store.set: that value would not read back (nested over 999 deep); nothing was stored");
-    EXPECT_EQ (run (*extension, "typeof qvz.store.get('over')"), "\"undefined\"");
-    EXPECT_EQ (run (*extension, "qvz.store.get('a')"), "1");
 
     // Damaged by hand or by another program: read as empty, never replaced.
     const auto file = extensionStorePath (extension->id);

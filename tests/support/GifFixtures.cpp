@@ -1,5 +1,7 @@
 #include "tests/support/GifFixtures.h"
 
+#include <algorithm>
+
 namespace quirkstave::test
 {
 namespace
@@ -56,7 +58,7 @@ GifFixtureFrame gifFrame (int left, int top, int width, int height, std::uint8_t
     GifFixtureFrame frame;
     frame.left = left, frame.top = top, frame.width = width, frame.height = height;
     // Hostile rectangles state far more pixels than a fixture needs: a few rows are enough.
-    frame.indices.assign ((std::size_t) std::min (width * height, 4096), index);
+    frame.indices.assign ((std::size_t) std::min<std::int64_t> ((std::int64_t) width * height, 4096), index);
     return frame;
 }
 
