@@ -3,6 +3,7 @@
 #include "app/OpenFiles.h"
 #include "app/StandaloneSettings.h"
 #include "editor/PanelStandIns.h"
+#include "settings/FolderLookup.h"
 #include "settings/Folders.h"
 
 #include <juce_audio_plugin_client/juce_audio_plugin_client.h>

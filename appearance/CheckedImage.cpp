@@ -1,5 +1,5 @@
 #include "appearance/CheckedImage.h"
-#include "appearance/GifFrames.h"
+#include "appearance/GifBlocks.h"
 
 #include <png.h>
 

@@ -1,6 +1,7 @@
 #include "editor/AudioExportCard.h"
 
 #include "appearance/Theme.h"
+#include "settings/FolderLookup.h"
 #include "settings/Folders.h"
 #include "ui/UiFonts.h"
 

@@ -12,6 +12,7 @@
 #include "services/online/OpenInBrowser.h"
 #include "services/online/ServiceAddresses.h"
 #include "settings/AppSettings.h"
+#include "settings/FolderLookup.h"
 #include "settings/Folders.h"
 
 namespace quirkstave

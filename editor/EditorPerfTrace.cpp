@@ -3,7 +3,7 @@
 #include "model/ThreadContract.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "services/diagnostics/PerfTrace.h"
-#include "settings/Folders.h"
+#include "settings/FolderLookup.h"
 #include "settings/SettingsLocation.h"
 
 #include <climits>

@@ -6,6 +6,7 @@
 #include "editor/WindowReport.h"
 #include "model/ThreadContract.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "settings/FolderLookup.h"
 #include "settings/Folders.h"
 
 namespace quirkstave

@@ -15,6 +15,7 @@
 #include "roll/paint/RollFonts.h"
 #include "services/online/OnlineServices.h"
 #include "settings/AppSettings.h"
+#include "settings/FolderLookup.h"
 #include "settings/Folders.h"
 #include "ui/SafeFontLookAndFeel.h"
 #include "ui/UiFonts.h"

@@ -7,6 +7,7 @@
 #include "model/VibratoCapture.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "settings/AppSettings.h"
+#include "settings/FolderLookup.h"
 #include "settings/Folders.h"
 #include "tools/simplify/PitchSimplify.h"
 

@@ -1,5 +1,5 @@
 #include "editor/ScanEntryCard.h"
-#include "settings/Folders.h"
+#include "settings/FolderLookup.h"
 
 #include "appearance/Theme.h"
 #include "editor/QuirkstaveAudioProcessorEditor.h"

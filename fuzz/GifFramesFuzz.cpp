@@ -2,8 +2,9 @@
 // still through to JUCE's reader. Small limits keep each input quick; a frame rectangle the file
 // states must never be what is allocated.
 
-#include "appearance/GifFrames.h"
+#include "appearance/GifBlocks.h"
 #include "fuzz/FuzzSupport.h"
+#include "roll/GifFrames.h"
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {

@@ -1,4 +1,5 @@
 #include "hosting/PluginLoadBreadcrumbs.h"
+#include "settings/FolderLookup.h"
 #include "settings/Folders.h"
 
 #include <mutex>

@@ -1,5 +1,5 @@
 #include "hosting/PluginLocations.h"
-#include "settings/Folders.h"
+#include "settings/FolderLookup.h"
 
 #include "settings/AppSettings.h"
 

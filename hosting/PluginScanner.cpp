@@ -3,6 +3,7 @@
 #include "hosting/PluginLoadBreadcrumbs.h"
 #include "hosting/PluginLocations.h"
 #include "settings/AtomicFile.h"
+#include "settings/FolderLookup.h"
 #include "settings/Folders.h"
 #include "settings/SafeJson.h"
 

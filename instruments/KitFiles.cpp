@@ -1,5 +1,6 @@
 #include "instruments/KitFiles.h"
 #include "settings/AtomicFile.h"
+#include "settings/FolderLookup.h"
 #include "settings/Folders.h"
 #include "settings/RegularFile.h"
 #include "sketch/CheckedXml.h"
@@ -114,6 +115,7 @@ juce::String unpackPackage (const juce::File& package, juce::File& kitFile)
 }
 } // namespace
 
+// Empty without a usable home folder: no kit is kept under "/".
 juce::File getKitsFolder ()
 {
     const auto folder = checkedChild (usesMakerFolders () ? appDataFolder () : oldAppDataFolder (), "Kits");

@@ -5,8 +5,7 @@
 namespace quirkstave
 {
 
-/** The per-user Kits folder, created when asked for; empty without a usable home folder.
-    Message thread. */
+/** The per-user Kits folder, created when asked for. Message thread. */
 juce::File getKitsFolder ();
 
 /** Names the kit after the file and writes it as a ".qvkit" (sounds relative to the file's

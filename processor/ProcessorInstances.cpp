@@ -1,6 +1,7 @@
 #include "model/ThreadContract.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "settings/AppSettings.h"
+#include "settings/FolderLookup.h"
 #include "settings/Folders.h"
 
 namespace quirkstave

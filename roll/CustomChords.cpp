@@ -1,6 +1,6 @@
 #include "model/ThreadContract.h"
 #include "roll/PianoRollEditor.h"
-#include "settings/Folders.h"
+#include "settings/FolderLookup.h"
 
 #include "settings/SettingsLocation.h"
 

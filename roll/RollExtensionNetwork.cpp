@@ -6,6 +6,7 @@
 #include "roll/PianoRollEditor.h"
 #include "roll/RollExtensionLibrary.h"
 #include "settings/AtomicFile.h"
+#include "settings/FolderLookup.h"
 #include "settings/Folders.h"
 #include "settings/SafeJson.h"
 

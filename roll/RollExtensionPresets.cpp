@@ -5,6 +5,7 @@
 #include "roll/PianoRollEditor.h"
 #include "roll/RollExtensionSession.h"
 #include "settings/AtomicFile.h"
+#include "settings/FolderLookup.h"
 #include "settings/Folders.h"
 #include "settings/SafeJson.h"
 
@@ -26,6 +27,15 @@ juce::String presetName (const juce::String& text)
 juce::var userPresets (const juce::var& tool)
 {
     return childObject (tool, "presets");
+}
+
+/** The notice of a preset the tool's presets file could not keep. */
+void showPresetsNotKept (PianoRollEditor& roll, const juce::String& extensionId, const juce::String& title)
+{
+    roll.showNotice (title,
+                     toolUiStatePath (extensionId).getFileName ()
+                         + " can't be read, or would not read back with this preset; it was left as it is.",
+                     0.0f);
 }
 } // namespace
 
@@ -181,14 +191,6 @@ void RollExtensions::handleToolPresetPick (int itemId)
     }
 }
 
-void RollExtensions::showPresetsNotKept (const juce::String& title)
-{
-    roll.showNotice (title,
-                     toolUiStatePath (session->extensionId).getFileName ()
-                         + " can't be read, or would not read back with this preset; it was left as it is.",
-                     0.0f);
-}
-
 void RollExtensions::saveToolUserPreset (const juce::String& typedName)
 {
     auto* panel = getToolPanel ();
@@ -200,7 +202,7 @@ void RollExtensions::saveToolUserPreset (const juce::String& typedName)
     auto presets = userPresets (childObject (state, s.entry.id));
     presets.getDynamicObject ()->setProperty (name, panel->values.clone ());
     if (! saveToolUiState (s.extensionId, state))
-        return showPresetsNotKept ("Preset not saved");
+        return showPresetsNotKept (roll, s.extensionId, "Preset not saved");
     roll.showToast ("Preset saved: " + name, 2000);
 }
 
@@ -275,7 +277,7 @@ bool RollExtensions::importToolPreset (const juce::File& file)
     object->setProperty (name, parsed["values"]);
     if (! saveToolUiState (s.extensionId, state))
     {
-        showPresetsNotKept ("Preset not imported");
+        showPresetsNotKept (roll, s.extensionId, "Preset not imported");
         return false;
     }
     panel->applyPreset (parsed["values"]);

@@ -12,6 +12,7 @@
 #include "roll/RollScriptExtras.h"
 #include "roll/TimelineLength.h"
 #include "settings/AtomicFile.h"
+#include "settings/FolderLookup.h"
 #include "settings/Folders.h"
 #include "tools/edits/KeyGuess.h"
 

@@ -85,8 +85,6 @@ public:
     juce::String buildToolPresetJson () const;
     bool exportToolPreset (const juce::File& file);
     bool importToolPreset (const juce::File& file);
-    /** The notice of a preset the tool's presets file could not keep. Message thread. */
-    void showPresetsNotKept (const juce::String& title);
     /** The shipped and the user presets' names, as the menu lists them. */
     juce::StringArray toolPresetNames (bool user) const;
 

@@ -6,6 +6,7 @@
 #include "roll/RollToolWindowTypes.h"
 #include "roll/TuningSnapModal.h"
 #include "settings/AppSettings.h"
+#include "settings/FolderLookup.h"
 #include "settings/Folders.h"
 #include "tools/edits/CurveThinning.h"
 #include "tools/edits/JoinNotes.h"

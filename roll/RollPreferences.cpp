@@ -3,6 +3,7 @@
 #include "roll/PianoRollEditor.h"
 #include "roll/pointer/PreferenceToggles.h"
 #include "settings/AppSettings.h"
+#include "settings/FolderLookup.h"
 #include "settings/FolderMove.h"
 #include "settings/Folders.h"
 #include "settings/ShortcutRegistry.h"

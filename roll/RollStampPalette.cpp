@@ -1,5 +1,5 @@
 #include "roll/RollStampPalette.h"
-#include "settings/Folders.h"
+#include "settings/FolderLookup.h"
 
 #include "model/ThreadContract.h"
 #include "roll/PianoRollEditor.h"

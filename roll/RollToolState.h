@@ -1,9 +1,9 @@
 #pragma once
 
-#include "appearance/GifFrames.h"
 #include "appearance/PictureSlot.h"
 #include "model/NoteData.h"
 #include "roll/GamepadInput.h"
+#include "roll/GifFrames.h"
 #include "tools/equation/EquationGen.h"
 #include "tools/harmony/CustomChords.h"
 #include "tools/timing/Groove.h"

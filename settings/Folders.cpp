@@ -1,4 +1,5 @@
 #include "settings/Folders.h"
+#include "settings/FolderLookup.h"
 
 #include "base/UsableHome.h"
 #include "settings/AtomicFile.h"

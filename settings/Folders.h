@@ -11,15 +11,6 @@ namespace quirkstave
     the folder it needs. When the system gives no usable home folder the roots are empty, and so
     is every folder built on them: nothing ever resolves to a folder under "/". Any thread. */
 
-/** The folder at relativePath below base ("a/b" names two levels), or an empty file when base is
-    empty: JUCE puts a child of an empty file under "/". Every folder and file derived from the
-    roots below is built with it. */
-juce::File checkedChild (const juce::File& base, const juce::String& relativePath);
-
-/** A per-user special location (the home, documents, desktop, music...), or an empty file when
-    the home folder is unusable or the location resolves to "/" or a relative path. */
-juce::File userFolder (juce::File::SpecialLocationType type);
-
 juce::File appDataRoot ();   // ~/.config (the roaming application-data role)
 juce::File documentsRoot (); // the XDG documents folder
 

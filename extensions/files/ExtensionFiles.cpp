@@ -1,6 +1,7 @@
 #include "extensions/files/ExtensionFiles.h"
 
 #include "settings/AtomicFile.h"
+#include "settings/FolderLookup.h"
 #include "settings/Folders.h"
 #include "settings/SafeJson.h"
 

@@ -1,6 +1,7 @@
 #include "extensions/library/AboutExtensionsPanel.h"
 
 #include "appearance/Theme.h"
+#include "settings/FolderLookup.h"
 #include "settings/Folders.h"
 #include "ui/UiFonts.h"
 

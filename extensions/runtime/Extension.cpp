@@ -1,6 +1,7 @@
 #include "extensions/runtime/Extension.h"
 
 #include "model/ThreadContract.h"
+#include "settings/FolderLookup.h"
 #include "settings/Folders.h"
 #include "settings/SafeJson.h"
 

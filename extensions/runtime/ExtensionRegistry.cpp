@@ -2,6 +2,7 @@
 
 #include "model/ThreadContract.h"
 #include "settings/AtomicFile.h"
+#include "settings/FolderLookup.h"
 #include "settings/Folders.h"
 #include "settings/SafeJson.h"
 #include <juce_cryptography/juce_cryptography.h>

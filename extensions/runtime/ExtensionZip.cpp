@@ -1,5 +1,5 @@
 #include "extensions/runtime/ExtensionZip.h"
-#include "settings/Folders.h"
+#include "settings/FolderLookup.h"
 
 #include "extensions/runtime/Extension.h"
 #include "extensions/runtime/ExtensionRegistry.h"

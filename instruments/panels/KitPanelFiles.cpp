@@ -2,7 +2,7 @@
 #include "instruments/KitFiles.h"
 #include "instruments/panels/BuiltInKitPanel.h"
 #include "instruments/panels/KitPanelShared.h"
-#include "settings/Folders.h"
+#include "settings/FolderLookup.h"
 
 namespace quirkstave
 {

@@ -4,6 +4,7 @@
 #include "model/WorkerPool.h"
 #include "roll/PianoRollEditor.h"
 #include "settings/AppSettings.h"
+#include "settings/FolderLookup.h"
 #include "settings/FolderMove.h"
 #include "settings/Folders.h"
 

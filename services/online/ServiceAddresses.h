@@ -7,8 +7,8 @@ namespace quirkstave
 
 /** The maker's web addresses. The domains and the built-in base address are settings of the
     build; QUIRKSTAVE_SERVICES_URL, when set, replaces the base address ("off" or empty: no
-    request at all). A base address is used only when it is https, or plain http to 127.0.0.1
-    (the host compared exactly), and never with user information. Any thread. */
+    request at all). A base address is used only when it is https, or plain http to 127.0.0.1.
+    Any thread. */
 namespace serviceaddresses
 {
 /** The maker's two domains: the first hosts the download page, the second is named in the

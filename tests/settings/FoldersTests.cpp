@@ -1,3 +1,4 @@
+#include "settings/FolderLookup.h"
 #include "settings/Folders.h"
 #include "settings/SettingsLocation.h"
 #include "tests/settings/SettingsTestSupport.h"

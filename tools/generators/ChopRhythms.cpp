@@ -1,5 +1,6 @@
 #include "tools/generators/ChopRhythms.h"
 
+#include "settings/FolderLookup.h"
 #include "settings/Folders.h"
 
 #include <algorithm>

@@ -5,6 +5,7 @@
 #include "model/NoteQueries.h"
 #include "model/WorkerPool.h"
 #include "settings/AtomicFile.h"
+#include "settings/FolderLookup.h"
 #include "settings/Folders.h"
 #include "settings/SafeJson.h"
 

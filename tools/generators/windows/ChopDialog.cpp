@@ -3,6 +3,7 @@
 #include "appearance/Theme.h"
 #include "settings/AppSettings.h"
 #include "settings/AtomicFile.h"
+#include "settings/FolderLookup.h"
 #include "settings/Folders.h"
 #include "settings/SafeJson.h"
 #include "settings/ShortcutRegistry.h"

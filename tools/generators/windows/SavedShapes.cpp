@@ -2,6 +2,7 @@
 
 #include "appearance/Theme.h"
 #include "settings/AtomicFile.h"
+#include "settings/FolderLookup.h"
 #include "settings/Folders.h"
 #include "settings/SafeJson.h"
 #include "tools/generators/CurveJson.h"

@@ -1,4 +1,4 @@
-#include "settings/Folders.h"
+#include "settings/FolderLookup.h"
 #include "visual/video/Mp4Probe.h"
 #include "visual/video/window/VideoWindow.h"
 

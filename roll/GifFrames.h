@@ -30,14 +30,9 @@ struct GifLimits
 /** Appends the frames of a GIF held in memory: LZW decoding, local and global colour tables,
     transparency, interlace and the disposals "restore to background" (cleared to transparent)
     and "restore to previous". A damaged block ends the walk and keeps the frames decoded before
-    it; a header that is not a GIF, a screen of 0 or above the limits, or a frame whose rectangle
-    reaches outside the screen appends nothing. Decoding stops once the next frame would pass the
-    frame or pixel budget. Whether any frame was appended. Any thread. */
+    it; a header that is not a GIF, a screen of 0 or above the limits appends nothing. Decoding
+    stops once the next frame would pass the frame or pixel budget. Whether any frame was
+    appended. Any thread. */
 bool decodeGifFrames (GifFrameList& frames, const void* data, std::size_t size, const GifLimits& limits = {});
-
-/** Whether a GIF's screen is within the bounds and every frame the walk reaches lies inside the
-    screen, read from the blocks alone. Every reader (JUCE's too) allocates a frame by the
-    rectangle the file states, which may be far larger than the screen. Any thread. */
-bool gifFramesFit (const void* data, std::size_t size, int maxSide, juce::int64 maxPixels);
 
 } // namespace quirkstave

@@ -1,5 +1,6 @@
-#include "appearance/GifFrames.h"
+#include "appearance/GifBlocks.h"
 #include "appearance/PictureFiles.h"
+#include "roll/GifFrames.h"
 #include "tests/support/GifFixtures.h"
 
 #include <gtest/gtest.h>

@@ -1,17 +1,12 @@
-#include "appearance/GifFrames.h"
+#include "roll/GifFrames.h"
+#include "appearance/GifBlocks.h"
 
 #include <array>
-#include <optional>
 
 namespace quirkstave
 {
 namespace
 {
-int le16 (const juce::uint8* p) noexcept
-{
-    return p[0] | (p[1] << 8);
-}
-
 /** The GIF flavour of LZW: codes least significant bit first, a table of at most 4096 strings
     kept as (prefix, last byte) pairs. */
 void decodeLzw (const std::vector<juce::uint8>& in, int minCodeSize, std::size_t maxOut, std::vector<juce::uint8>& out)
@@ -87,177 +82,16 @@ void decodeLzw (const std::vector<juce::uint8>& in, int minCodeSize, std::size_t
     }
 }
 
-/** Sub-blocks from pos, up to the 0 terminator; false when the data ends first. */
-bool skipSubBlocks (const juce::uint8* d, std::size_t size, std::size_t& pos)
-{
-    while (pos < size)
-    {
-        const std::size_t length = d[pos++];
-        if (length == 0)
-            return true;
-        if (pos + length > size)
-            return false;
-        pos += length;
-    }
-    return false;
-}
-
-struct GifScreen
-{
-    int width = 0, height = 0;
-    const juce::uint8* globalTable = nullptr;
-    int globalCount = 0, background = 0;
-    std::size_t firstBlock = 13;
-};
-
-/** The header and the global table; nothing for data that is not a GIF or a table cut short. */
-std::optional<GifScreen> readScreen (const juce::uint8* d, std::size_t size)
-{
-    if (d == nullptr || size <= 12 || d[0] != 'G' || d[1] != 'I' || d[2] != 'F')
-        return {};
-    GifScreen screen;
-    screen.width = le16 (d + 6), screen.height = le16 (d + 8);
-    screen.background = d[11];
-    if ((d[10] & 0x80) != 0)
-    {
-        screen.globalCount = 1 << ((d[10] & 7) + 1);
-        if (screen.firstBlock + (std::size_t) screen.globalCount * 3 > size)
-            return {};
-        screen.globalTable = d + screen.firstBlock;
-        screen.firstBlock += (std::size_t) screen.globalCount * 3;
-    }
-    return screen;
-}
-
-/** One image block with the graphic control before it. */
-struct GifImage
-{
-    int left = 0, top = 0, width = 0, height = 0;
-    bool interlaced = false;
-    const juce::uint8* table = nullptr;
-    int tableCount = 0, minCodeSize = 0;
-    int delayMs = 100, transparent = -1, disposal = 0;
-    bool truncated = false; // the walk ends after this image
-};
-
-/** Walks the blocks, handing each image to visit (with its data sub-blocks joined into data when
-    join is set) until the trailer, damage, or visit returning false. */
-template <typename Visit>
-void walkImages (const juce::uint8* d, std::size_t size, const GifScreen& screen, bool join,
-                 std::vector<juce::uint8>& data, Visit&& visit)
-{
-    std::size_t pos = screen.firstBlock;
-    GifImage image;
-    while (pos < size)
-    {
-        const juce::uint8 tag = d[pos];
-        if (tag == ';')
-            return;
-        if (tag == '!')
-        {
-            if (pos + 1 < size && d[pos + 1] == 0xF9)
-            {
-                if (pos + 8 > size)
-                    return;
-                const int packed = d[pos + 3];
-                const int delay = (d[pos + 4] + 256 * d[pos + 5]) * 10;
-                image.delayMs = delay == 0 ? 100 : juce::jmax (20, delay);
-                image.transparent = (packed & 1) != 0 ? d[pos + 6] : -1;
-                image.disposal = (packed >> 2) & 7;
-                pos += d[pos + 7] == 0 ? 8 : 7;
-                continue;
-            }
-            pos += 2;
-            if (! skipSubBlocks (d, size, pos))
-                return;
-            continue;
-        }
-        if (tag != ',')
-        {
-            ++pos;
-            continue;
-        }
-        if (pos + 10 > size)
-            return;
-        image.left = le16 (d + pos + 1), image.top = le16 (d + pos + 3);
-        image.width = le16 (d + pos + 5), image.height = le16 (d + pos + 7);
-        const int packed = d[pos + 9];
-        image.interlaced = (packed & 0x40) != 0;
-        pos += 10;
-        image.table = screen.globalTable;
-        image.tableCount = screen.globalCount;
-        if ((packed & 0x80) != 0)
-        {
-            image.tableCount = 1 << ((packed & 7) + 1);
-            if (pos + (std::size_t) image.tableCount * 3 > size)
-                return;
-            image.table = d + pos;
-            pos += (std::size_t) image.tableCount * 3;
-        }
-        if (pos >= size)
-            return;
-        image.minCodeSize = d[pos++];
-        if (image.minCodeSize < 2 || image.minCodeSize > 11)
-            return;
-
-        data.clear ();
-        image.truncated = false;
-        while (pos < size)
-        {
-            const std::size_t length = d[pos++];
-            if (length == 0)
-                break;
-            if (pos + length > size)
-            {
-                image.truncated = true;
-                pos = size;
-                break;
-            }
-            if (join)
-                data.insert (data.end (), d + pos, d + pos + length);
-            pos += length;
-        }
-        if (! visit (image) || image.truncated)
-            return;
-        image = {};
-    }
-}
-
-bool screenWithin (const GifScreen& screen, int maxSide, juce::int64 maxPixels)
-{
-    return screen.width > 0 && screen.height > 0 && screen.width <= maxSide && screen.height <= maxSide
-           && (juce::int64) screen.width * screen.height <= maxPixels;
-}
-
-/** Every image the walk reaches lies inside the screen: a reader sizes its frame by the image's
-    own rectangle, which the file may state far larger than the screen. */
-bool imagesInsideScreen (const juce::uint8* d, std::size_t size, const GifScreen& screen)
-{
-    bool inside = true;
-    std::vector<juce::uint8> unused;
-    walkImages (d, size, screen, false, unused,
-                [&] (const GifImage& image)
-                {
-                    inside = image.left + image.width <= screen.width && image.top + image.height <= screen.height;
-                    return inside;
-                });
-    return inside;
-}
 } // namespace
-
-bool gifFramesFit (const void* data, std::size_t size, int maxSide, juce::int64 maxPixels)
-{
-    const auto* d = static_cast<const juce::uint8*> (data);
-    const auto screen = readScreen (d, size);
-    return screen.has_value () && screenWithin (*screen, maxSide, maxPixels) && imagesInsideScreen (d, size, *screen);
-}
 
 bool decodeGifFrames (GifFrameList& frames, const void* data, std::size_t size, const GifLimits& limits)
 {
     const auto* d = static_cast<const juce::uint8*> (data);
-    const auto screen = readScreen (d, size);
-    if (! screen || ! screenWithin (*screen, limits.maxSide, limits.maxCanvasPixels)
-        || ! imagesInsideScreen (d, size, *screen))
+    // Refused whole, before the canvas, when a frame reaches outside the screen: the frame's
+    // image is sized by its own rectangle.
+    const auto screen = gif::readScreen (d, size);
+    if (! screen || ! gif::screenWithin (*screen, limits.maxSide, limits.maxCanvasPixels)
+        || ! gif::imagesInsideScreen (d, size, *screen))
         return false;
     const int screenW = screen->width, screenH = screen->height;
     const auto* globalTable = screen->globalTable;
@@ -271,9 +105,9 @@ bool decodeGifFrames (GifFrameList& frames, const void* data, std::size_t size, 
     const std::size_t before = frames.size ();
     juce::int64 pixelsKept = 0;
     std::vector<juce::uint8> joined, indices;
-    walkImages (
+    gif::walkImages (
         d, size, *screen, true, joined,
-        [&] (const GifImage& image)
+        [&] (const gif::Image& image)
         {
             const int left = image.left, top = image.top, width = image.width, height = image.height;
             if (frames.size () - before >= limits.maxFrames
