@@ -90,7 +90,7 @@ FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 15
 FUZZ_TIMEOUT ?= 20
 FUZZ_TARGETS = xml_precheck_fuzz sketch_restore_fuzz notes_json_fuzz midi_import_fuzz soundfont_fuzz \
-    kit_fuzz extract_fuzz
+    kit_fuzz extract_fuzz gif_frames_fuzz
 fuzz: deps
 	@cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang-14 \
 	    -DCMAKE_CXX_COMPILER=clang++-14 -DQUIRKSTAVE_SANITIZE=fuzzer -DQUIRKSTAVE_WARNINGS_AS_ERRORS=OFF > /dev/null

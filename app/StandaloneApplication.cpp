@@ -3,6 +3,7 @@
 #include "app/OpenFiles.h"
 #include "app/StandaloneSettings.h"
 #include "editor/PanelStandIns.h"
+#include "settings/FolderLookup.h"
 #include "settings/Folders.h"
 
 #include <juce_audio_plugin_client/juce_audio_plugin_client.h>
@@ -39,7 +40,7 @@ public:
     {
         StandaloneHolder::setProvider (&findStandaloneHolder);
         const auto options = standaloneSettingsOptions ();
-        adoptOldStandaloneSettings (appDataRoot ().getChildFile ("Quirkstave.settings"),
+        adoptOldStandaloneSettings (checkedChild (appDataRoot (), "Quirkstave.settings"),
                                     standaloneSettingsFile (options));
         appProperties.setStorageParameters (options);
     }

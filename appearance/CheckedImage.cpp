@@ -1,5 +1,5 @@
 #include "appearance/CheckedImage.h"
-#include "appearance/PictureFiles.h"
+#include "appearance/GifBlocks.h"
 
 #include <png.h>
 
@@ -248,12 +248,11 @@ juce::Image decodePictureChecked (const void* data, size_t size, PictureBounds b
     if (size >= 3 && bytes[0] == 0xff && bytes[1] == 0xd8 && bytes[2] == 0xff)
         return decodeJpegChecked (data, size, bounds);
 
-    juce::MemoryInputStream header (data, size, false);
-    const auto stated = statedPictureSize (header);
-    if (! stated || stated->getWidth () > bounds.maxSide || stated->getHeight () > bounds.maxSide
-        || (juce::int64) stated->getWidth () * stated->getHeight () > bounds.maxPixels)
+    // What JUCE's reader allocates is the first frame's own rectangle, not the screen's.
+    if (! gifFramesFit (data, size, bounds.maxSide, bounds.maxPixels))
         return {};
-    return juce::ImageFileFormat::loadFrom (data, size);
+    juce::MemoryInputStream in (data, size, false);
+    return juce::GIFImageFormat ().decodeImage (in);
 }
 
 } // namespace quirkstave

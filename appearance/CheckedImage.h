@@ -23,8 +23,8 @@ juce::Image decodePngChecked (const void* data, size_t size, PictureBounds bound
     libjpeg run on after an error, which a truncated file turns into a crash. Any thread. */
 juce::Image decodeJpegChecked (const void* data, size_t size, PictureBounds bounds = {});
 
-/** PNG and JPEG through the checked decoders; GIF through JUCE's reader once the size its header
-    states is within the bounds; an invalid image for anything else. Any thread. */
+/** PNG and JPEG through the checked decoders; GIF through JUCE's reader once its screen is within
+    the bounds and every frame inside the screen; an invalid image for anything else. Any thread. */
 juce::Image decodePictureChecked (const void* data, size_t size, PictureBounds bounds = {});
 
 /** True for data that starts with the PNG signature. */

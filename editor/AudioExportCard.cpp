@@ -1,6 +1,7 @@
 #include "editor/AudioExportCard.h"
 
 #include "appearance/Theme.h"
+#include "settings/FolderLookup.h"
 #include "settings/Folders.h"
 #include "ui/UiFonts.h"
 
@@ -163,7 +164,7 @@ void AudioExportResultComp::mouseDrag (const juce::MouseEvent& e)
         return;
     if (! dawCopy.existsAsFile ())
     {
-        const auto renders = documentsDataFolder ().getChildFile ("Renders");
+        const auto renders = checkedChild (documentsDataFolder (), "Renders");
         if (renders.createDirectory ())
         {
             const auto target =

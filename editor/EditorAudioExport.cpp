@@ -167,13 +167,17 @@ void QuirkstaveAudioProcessorEditor::startAudioExportRender (bool forScan)
     juce::File output;
     if (forScan)
         output = scan::newScanRenderFile ();
-    else
+    else if (const auto folder = scan::audioExportTempFolder (); folder != juce::File ())
     {
-        const auto folder = scan::audioExportTempFolder ();
         purgeOldExports (folder);
         output = folder.getChildFile ("Quirkstave_render_" + juce::Time::getCurrentTime ().formatted ("%Y%m%d_%H%M%S")
                                       + "_" + juce::Uuid ().toString ().substring (0, 8).toLowerCase ()
                                       + (o.flac ? ".flac" : ".wav"));
+    }
+    if (output == juce::File ())
+    {
+        roll.showNotice ("Nothing to render into", "There is no usable home folder for the render.", 0.0f);
+        return;
     }
     const auto label = instrumentLabel (p, hosted);
     const double totalSeconds = (o.endBeat - o.startBeat) / (o.tempoBpm / 60.0) + o.tailSeconds;

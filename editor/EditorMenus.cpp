@@ -12,6 +12,7 @@
 #include "services/online/OpenInBrowser.h"
 #include "services/online/ServiceAddresses.h"
 #include "settings/AppSettings.h"
+#include "settings/FolderLookup.h"
 #include "settings/Folders.h"
 
 namespace quirkstave
@@ -331,8 +332,7 @@ void EditorMenus::chooseOverlayImage ()
         return;
     }
     imageChooser = std::make_unique<juce::FileChooser> (
-        "Import Image for Overlay", juce::File::getSpecialLocation (juce::File::userDesktopDirectory),
-        "*.png;*.jpg;*.jpeg;*.bmp;*.gif");
+        "Import Image for Overlay", userFolder (juce::File::userDesktopDirectory), "*.png;*.jpg;*.jpeg;*.bmp;*.gif");
     imageChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
                                [onChosen] (const juce::FileChooser& chooser) { onChosen (chooser.getResult ()); });
 }

@@ -3,6 +3,7 @@
 #include "model/ThreadContract.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "services/diagnostics/PerfTrace.h"
+#include "settings/FolderLookup.h"
 #include "settings/SettingsLocation.h"
 
 #include <climits>
@@ -23,7 +24,7 @@ WheelPinchCounter::~WheelPinchCounter ()
 
 juce::File perfTraceFile ()
 {
-    return settingsFolder ().getChildFile ("perf-trace.txt");
+    return checkedChild (settingsFolder (), "perf-trace.txt");
 }
 
 namespace

@@ -6,6 +6,7 @@
 #include "editor/WindowReport.h"
 #include "model/ThreadContract.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "settings/FolderLookup.h"
 #include "settings/Folders.h"
 
 namespace quirkstave
@@ -167,7 +168,7 @@ void showVideoWindow (QuirkstaveAudioProcessorEditor& editor, bool import)
         };
         if (editor.chooseVideoForTest)
             return editor.chooseVideoForTest (opened);
-        const auto videos = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("Videos");
+        const auto videos = checkedChild (userFolder (juce::File::userHomeDirectory), "Videos");
         auto chooser = std::make_shared<juce::FileChooser> (
             "Import Video", videos.isDirectory () ? videos : juce::File (), "*.mp4;*.mov;*.m4v");
         chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,

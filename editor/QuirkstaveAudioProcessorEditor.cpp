@@ -15,6 +15,7 @@
 #include "roll/paint/RollFonts.h"
 #include "services/online/OnlineServices.h"
 #include "settings/AppSettings.h"
+#include "settings/FolderLookup.h"
 #include "settings/Folders.h"
 #include "ui/SafeFontLookAndFeel.h"
 #include "ui/UiFonts.h"
@@ -326,7 +327,7 @@ QuirkstaveAudioProcessorEditor::QuirkstaveAudioProcessorEditor (QuirkstaveAudioP
     files.applyDefaultTemplateOnce ();
 
     // The folder-moved notice comes once per marker file: only a deletion that worked raises it.
-    const auto marker = appDataFolder ().getChildFile (".documents-moved-notice");
+    const auto marker = checkedChild (appDataFolder (), ".documents-moved-notice");
     if (marker.existsAsFile () && marker.deleteFile ())
         tick.scheduleFolderMovedNotice (juce::Time::getMillisecondCounter () + 2900);
     resized ();

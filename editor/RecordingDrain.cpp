@@ -7,6 +7,7 @@
 #include "model/VibratoCapture.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "settings/AppSettings.h"
+#include "settings/FolderLookup.h"
 #include "settings/Folders.h"
 #include "tools/simplify/PitchSimplify.h"
 
@@ -26,7 +27,7 @@ juce::String fixed (double value, int decimals)
 
 juce::File recordDrainBreadcrumbFile ()
 {
-    return currentAppDataFolder ().getChildFile ("record_drain_breadcrumbs.log");
+    return checkedChild (currentAppDataFolder (), "record_drain_breadcrumbs.log");
 }
 
 void appendRecordDrainBreadcrumb (const juce::String& text)

@@ -1,4 +1,5 @@
 #include "editor/ScanEntryCard.h"
+#include "settings/FolderLookup.h"
 
 #include "appearance/Theme.h"
 #include "editor/QuirkstaveAudioProcessorEditor.h"
@@ -168,7 +169,7 @@ void chooseScanAudioFile (QuirkstaveAudioProcessorEditor& editor)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     auto& chooser = editor.getAudioExportState ().chooser;
-    const auto music = juce::File::getSpecialLocation (juce::File::userMusicDirectory);
+    const auto music = userFolder (juce::File::userMusicDirectory);
     chooser =
         std::make_unique<juce::FileChooser> ("SCAN AUDIO (Spectrogram)", music.isDirectory () ? music : juce::File (),
                                              "*.wav;*.mp3;*.ogg;*.flac;*.aiff;*.aif");

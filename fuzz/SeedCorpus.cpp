@@ -8,6 +8,7 @@
 #include "noteio/SmfWriter.h"
 #include "sketch/SketchContainer.h"
 #include "sketch/SketchDocument.h"
+#include "tests/support/GifFixtures.h"
 #include "tests/support/NoteBuilder.h"
 #include "tests/support/SoundFontFixtures.h"
 
@@ -110,6 +111,25 @@ void kits (const juce::File& folder)
     exportKitWithSounds (kit, folder.getChildFile ("kit.qvkitz"));
     sound.deleteFile ();
 }
+void gifs (const juce::File& folder)
+{
+    using test::gifFrame;
+    auto interlaced = gifFrame (0, 0, 5, 9, 1);
+    interlaced.interlaced = true;
+    auto local = gifFrame (2, 1, 3, 3, 0);
+    local.localTable = {10, 20, 30, 200, 100, 50};
+    local.transparent = 1;
+    local.disposal = 3;
+    auto cleared = gifFrame (1, 1, 4, 4, 3);
+    cleared.disposal = 2;
+    cleared.delayCentiseconds = 7;
+    const std::pair<const char*, std::vector<std::uint8_t>> files[] = {
+        {"still.gif", test::makeGif (6, 4, {gifFrame (0, 0, 6, 4, 1)})},
+        {"animation.gif", test::makeGif (8, 10, {gifFrame (0, 0, 8, 10, 2), cleared, local, interlaced})},
+    };
+    for (const auto& [name, bytes] : files)
+        seed (folder, name, bytes.data (), bytes.size ());
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -132,6 +152,7 @@ int main (int argc, char** argv)
     midiFiles (root.getChildFile ("midi_import_fuzz"));
     soundFonts (root.getChildFile ("soundfont_fuzz"));
     kits (root.getChildFile ("kit_fuzz"));
+    gifs (root.getChildFile ("gif_frames_fuzz"));
     home.deleteRecursively ();
     return 0;
 }

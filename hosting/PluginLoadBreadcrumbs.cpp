@@ -1,4 +1,5 @@
 #include "hosting/PluginLoadBreadcrumbs.h"
+#include "settings/FolderLookup.h"
 #include "settings/Folders.h"
 
 #include <mutex>
@@ -8,7 +9,7 @@ namespace quirkstave
 
 juce::File pluginLoadBreadcrumbFile ()
 {
-    return currentAppDataFolder ().getChildFile ("plugin_load_breadcrumbs.log");
+    return checkedChild (currentAppDataFolder (), "plugin_load_breadcrumbs.log");
 }
 
 juce::String breadcrumbLine (const juce::Time& when, const juce::String& text)

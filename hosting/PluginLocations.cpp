@@ -1,4 +1,5 @@
 #include "hosting/PluginLocations.h"
+#include "settings/FolderLookup.h"
 
 #include "settings/AppSettings.h"
 
@@ -10,9 +11,8 @@ namespace pluginlocations
 juce::Array<juce::File> standardVst3Folders ()
 {
     juce::Array<juce::File> folders;
-    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
-    // An unset HOME must not make "/.vst3" a plug-in folder.
-    if (home.getFullPathName ().length () > 1)
+    // An unusable HOME must not make "/.vst3" a plug-in folder.
+    if (const auto home = userFolder (juce::File::userHomeDirectory); home != juce::File ())
         folders.add (home.getChildFile (".vst3"));
     folders.add (juce::File ("/usr/lib/vst3"));
     folders.add (juce::File ("/usr/local/lib/vst3"));
@@ -22,8 +22,7 @@ juce::Array<juce::File> standardVst3Folders ()
 juce::Array<juce::File> standardClapFolders ()
 {
     juce::Array<juce::File> folders;
-    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
-    if (home.getFullPathName ().length () > 1)
+    if (const auto home = userFolder (juce::File::userHomeDirectory); home != juce::File ())
         folders.add (home.getChildFile (".clap"));
     folders.add (juce::File ("/usr/lib/clap"));
     juce::StringArray extra;

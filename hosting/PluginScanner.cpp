@@ -3,6 +3,7 @@
 #include "hosting/PluginLoadBreadcrumbs.h"
 #include "hosting/PluginLocations.h"
 #include "settings/AtomicFile.h"
+#include "settings/FolderLookup.h"
 #include "settings/Folders.h"
 #include "settings/SafeJson.h"
 
@@ -300,23 +301,23 @@ bool PluginScanner::loadResults ()
 
 juce::File PluginScanner::quickCacheFile ()
 {
-    return currentAppDataFolder ().getChildFile ("quick_scan.cache");
+    return checkedChild (currentAppDataFolder (), "quick_scan.cache");
 }
 
 juce::File PluginScanner::resultsCacheFile ()
 {
-    return currentAppDataFolder ().getChildFile ("scan_results.cache");
+    return checkedChild (currentAppDataFolder (), "scan_results.cache");
 }
 
 juce::File PluginScanner::effectsCacheFile ()
 {
-    return currentAppDataFolder ().getChildFile ("fx_cache.txt");
+    return checkedChild (currentAppDataFolder (), "fx_cache.txt");
 }
 
 juce::File PluginScanner::sentinelFor (const juce::String& pluginFile)
 {
-    return currentAppDataFolder ().getChildFile ("scan_" + juce::String::toHexString (pluginFile.hashCode64 ())
-                                                 + ".inflight");
+    return checkedChild (currentAppDataFolder (),
+                         "scan_" + juce::String::toHexString (pluginFile.hashCode64 ()) + ".inflight");
 }
 
 juce::File PluginScanner::findScanProgram ()

@@ -5,6 +5,7 @@
 #include "model/ThreadContract.h"
 #include "model/WorkerPool.h"
 #include "settings/AtomicFile.h"
+#include "settings/FolderLookup.h"
 #include "settings/Folders.h"
 #include "settings/RegularFile.h"
 
@@ -596,7 +597,7 @@ juce::StringArray SynthHost::getRecentPaths () const
 
 juce::File SynthHost::deadManFile ()
 {
-    return currentAppDataFolder ().getChildFile ("plugin_load_inflight.deadman");
+    return checkedChild (currentAppDataFolder (), "plugin_load_inflight.deadman");
 }
 
 bool SynthHost::crashedAtLastLoad (const juce::String& path)

@@ -1,5 +1,6 @@
 #include "instruments/KitFiles.h"
 #include "settings/AtomicFile.h"
+#include "settings/FolderLookup.h"
 #include "settings/Folders.h"
 #include "settings/RegularFile.h"
 #include "sketch/CheckedXml.h"
@@ -73,6 +74,8 @@ juce::String unpackPackage (const juce::File& package, juce::File& kitFile)
     if (zip.getNumEntries () <= 0)
         return "That kit package is empty or damaged.";
     const auto kits = getKitsFolder ();
+    if (kits == juce::File ())
+        return "There is no usable home folder to keep the kit in.";
     const auto folder = kits.getNonexistentChildFile (package.getFileNameWithoutExtension (), {}, false);
     if (! folder.createDirectory ())
         return "Couldn't create a folder for the kit.";
@@ -112,10 +115,10 @@ juce::String unpackPackage (const juce::File& package, juce::File& kitFile)
 }
 } // namespace
 
+// Empty without a usable home folder: no kit is kept under "/".
 juce::File getKitsFolder ()
 {
-    const auto folder = usesMakerFolders () ? appDataFolder ().getChildFile ("Kits")
-                                            : appDataRoot ().getChildFile ("Quirkstave").getChildFile ("Kits");
+    const auto folder = checkedChild (usesMakerFolders () ? appDataFolder () : oldAppDataFolder (), "Kits");
     folder.createDirectory ();
     return folder;
 }

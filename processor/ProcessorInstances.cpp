@@ -1,6 +1,7 @@
 #include "model/ThreadContract.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "settings/AppSettings.h"
+#include "settings/FolderLookup.h"
 #include "settings/Folders.h"
 
 namespace quirkstave
@@ -14,7 +15,7 @@ PluginScanner& QuirkstaveAudioProcessor::getPluginScanner ()
     {
         pluginScanner = std::make_unique<PluginScanner> ();
         // The user's column choices and the downloaded guides, as the last session left them.
-        pluginScanner->loadRemoteGuides (currentAppDataFolder ().getChildFile ("synth_guides_remote.json"));
+        pluginScanner->loadRemoteGuides (checkedChild (currentAppDataFolder (), "synth_guides_remote.json"));
         const std::lock_guard<std::mutex> lock (pluginScanner->getMutex ());
         for (const auto& [name, column] : AppSettings::instance ().synthTierOverrides)
             pluginScanner->tierOverrides[name.trim ().toLowerCase ()] = column;

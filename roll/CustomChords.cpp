@@ -1,5 +1,6 @@
 #include "model/ThreadContract.h"
 #include "roll/PianoRollEditor.h"
+#include "settings/FolderLookup.h"
 
 #include "settings/SettingsLocation.h"
 
@@ -9,7 +10,7 @@ namespace quirkstave
 void PianoRollEditor::loadCustomChords ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    loadCustomChordsFile (settingsFolder ().getChildFile ("custom_chords.json"), toolState.customChords);
+    loadCustomChordsFile (checkedChild (settingsFolder (), "custom_chords.json"), toolState.customChords);
 }
 
 } // namespace quirkstave

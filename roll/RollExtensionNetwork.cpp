@@ -6,6 +6,7 @@
 #include "roll/PianoRollEditor.h"
 #include "roll/RollExtensionLibrary.h"
 #include "settings/AtomicFile.h"
+#include "settings/FolderLookup.h"
 #include "settings/Folders.h"
 #include "settings/RegularFile.h"
 #include "settings/SafeJson.h"
@@ -148,10 +149,8 @@ void RollExtensionLibrary::onDownloadFinished (const LibraryItem& card, const ju
     auto reason = failure;
     if (reason.isEmpty ())
     {
-        const auto zip = currentAppDataFolder ()
-                             .getChildFile ("Extensions")
-                             .getChildFile ("Downloads")
-                             .getChildFile (sanitisedExtensionId (card.id) + ".zip");
+        const auto zip =
+            checkedChild (currentAppDataFolder (), "Extensions/Downloads/" + sanitisedExtensionId (card.id) + ".zip");
         if (! zip.getParentDirectory ().createDirectory ().wasOk () || writeFileAtomically (zip, bytes).failed ())
             reason = "couldn't save the download";
         else
@@ -199,10 +198,7 @@ juce::File RollExtensionLibrary::thumbnailFile (const juce::String& address)
     // Named by a strong hash of the address, so two addresses never share a file.
     const auto utf8 = address.toUTF8 ();
     const juce::MemoryBlock bytes (utf8.getAddress (), utf8.sizeInBytes () - 1);
-    return currentAppDataFolder ()
-        .getChildFile ("Extensions")
-        .getChildFile ("Images")
-        .getChildFile (sha256Hex (bytes) + ".img");
+    return checkedChild (currentAppDataFolder (), "Extensions/Images/" + sha256Hex (bytes) + ".img");
 }
 
 juce::Image RollExtensionLibrary::thumbnailCache (const juce::String& address)

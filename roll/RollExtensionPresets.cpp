@@ -5,6 +5,7 @@
 #include "roll/PianoRollEditor.h"
 #include "roll/RollExtensionSession.h"
 #include "settings/AtomicFile.h"
+#include "settings/FolderLookup.h"
 #include "settings/Folders.h"
 #include "settings/SafeJson.h"
 
@@ -26,6 +27,15 @@ juce::String presetName (const juce::String& text)
 juce::var userPresets (const juce::var& tool)
 {
     return childObject (tool, "presets");
+}
+
+/** The notice of a preset the tool's presets file could not keep. */
+void showPresetsNotKept (PianoRollEditor& roll, const juce::String& extensionId, const juce::String& title)
+{
+    roll.showNotice (title,
+                     toolUiStatePath (extensionId).getFileName ()
+                         + " can't be read, or would not read back with this preset; it was left as it is.",
+                     0.0f);
 }
 } // namespace
 
@@ -151,8 +161,8 @@ void RollExtensions::handleToolPresetPick (int itemId)
             const auto text = buildToolPresetJson ();
             s.presetChooser = std::make_unique<juce::FileChooser> (
                 "Export Preset",
-                documentsDataFolder ().getChildFile (
-                    juce::File::createLegalFileName (s.entry.title + " preset.qvzpreset")),
+                checkedChild (documentsDataFolder (),
+                              juce::File::createLegalFileName (s.entry.title + " preset.qvzpreset")),
                 "*.qvzpreset", true);
             s.presetChooser->launchAsync (juce::FileBrowserComponent::saveMode
                                               | juce::FileBrowserComponent::canSelectFiles
@@ -191,7 +201,8 @@ void RollExtensions::saveToolUserPreset (const juce::String& typedName)
     auto state = loadToolUiState (s.extensionId);
     auto presets = userPresets (childObject (state, s.entry.id));
     presets.getDynamicObject ()->setProperty (name, panel->values.clone ());
-    saveToolUiState (s.extensionId, state);
+    if (! saveToolUiState (s.extensionId, state))
+        return showPresetsNotKept (roll, s.extensionId, "Preset not saved");
     roll.showToast ("Preset saved: " + name, 2000);
 }
 
@@ -264,7 +275,11 @@ bool RollExtensions::importToolPreset (const juce::File& file)
     for (int n = 2; object->hasProperty (name) && n <= 99; ++n)
         name = base + " " + juce::String (n);
     object->setProperty (name, parsed["values"]);
-    saveToolUiState (s.extensionId, state);
+    if (! saveToolUiState (s.extensionId, state))
+    {
+        showPresetsNotKept (roll, s.extensionId, "Preset not imported");
+        return false;
+    }
     panel->applyPreset (parsed["values"]);
     roll.showToast ("Preset imported: " + name + " (in Presets > Yours)", 3000);
     return true;

@@ -12,6 +12,7 @@
 #include "roll/RollScriptExtras.h"
 #include "roll/TimelineLength.h"
 #include "settings/AtomicFile.h"
+#include "settings/FolderLookup.h"
 #include "settings/Folders.h"
 #include "settings/RegularFile.h"
 #include "tools/edits/KeyGuess.h"
@@ -328,8 +329,7 @@ void RollExtensions::openExtensionsLibrary ()
 void RollExtensions::chooseZipToInstall ()
 {
     chooser = std::make_unique<juce::FileChooser> (
-        "Install an Extension",
-        juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("Downloads"), "*.zip", true);
+        "Install an Extension", checkedChild (userFolder (juce::File::userHomeDirectory), "Downloads"), "*.zip", true);
     juce::Component::SafePointer<PianoRollEditor> safe (&roll);
     chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
                           [safe] (const juce::FileChooser& fc)
@@ -591,7 +591,7 @@ void RollExtensions::saveScriptFile (const juce::String& extensionName, const ju
         return reportScriptError (extensionName, "the file to save is larger than 64 MB");
     const auto name = scriptSaveFileName (save);
     const auto extension = name.containsChar ('.') ? name.fromLastOccurrenceOf (".", false, false) : name;
-    chooser = std::make_unique<juce::FileChooser> ("Save " + name, documentsDataFolder ().getChildFile (name),
+    chooser = std::make_unique<juce::FileChooser> ("Save " + name, checkedChild (documentsDataFolder (), name),
                                                    "*." + extension, true);
     juce::Component::SafePointer<PianoRollEditor> safe (&roll);
     chooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles

@@ -1,4 +1,5 @@
 #include "roll/RollBench.h"
+#include "settings/FolderLookup.h"
 
 #include "model/ThreadContract.h"
 #include "roll/PianoRollEditor.h"
@@ -40,7 +41,7 @@ juce::File RollBench::snapshotFolder () const
 {
     if (snapshotFolderOverride != juce::File ())
         return snapshotFolderOverride;
-    return settingsFolder ().getChildFile ("AgentPreviews").getChildFile ("snapshots");
+    return checkedChild (settingsFolder (), "AgentPreviews/snapshots");
 }
 
 void RollBench::addHoverStep (const juce::String& label, juce::Point<float> p)

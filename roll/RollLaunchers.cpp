@@ -6,6 +6,7 @@
 #include "roll/RollToolWindowTypes.h"
 #include "roll/TuningSnapModal.h"
 #include "settings/AppSettings.h"
+#include "settings/FolderLookup.h"
 #include "settings/Folders.h"
 #include "tools/edits/CurveThinning.h"
 #include "tools/edits/JoinNotes.h"
@@ -14,6 +15,7 @@
 #include "tools/edits/NoteFlips.h"
 #include "tools/edits/RhythmFile.h"
 #include "tools/edits/Strum.h"
+#include "tools/generators/ChopRhythms.h"
 #include "tools/generators/Unison.h"
 #include "tools/generators/windows/ArpDialog.h"
 #include "tools/generators/windows/ChopDialog.h"
@@ -1998,9 +2000,8 @@ void RollLaunchers::saveAsChopRhythm ()
         if (! confirmed || name.isEmpty ())
             return;
 
-        const auto folder =
-            self.rhythmsFolder != juce::File () ? self.rhythmsFolder : currentAppDataFolder ().getChildFile ("Rhythms");
-        const auto target = folder.getChildFile (name + ".mid");
+        const auto folder = self.rhythmsFolder != juce::File () ? self.rhythmsFolder : quirkstave::rhythmsFolder ();
+        const auto target = checkedChild (folder, name + ".mid");
 
         if (! target.existsAsFile ())
         {
@@ -2048,8 +2049,10 @@ void RollLaunchers::writeChopRhythm (const juce::File& target, const std::vector
         return;
     }
 
-    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Save as Chop Rhythm",
-                                            "Could not write " + target.getFullPathName ());
+    juce::AlertWindow::showMessageBoxAsync (
+        juce::MessageBoxIconType::WarningIcon, "Save as Chop Rhythm",
+        target == juce::File () ? juce::String ("Could not write the rhythm: there is no usable home folder")
+                                : "Could not write " + target.getFullPathName ());
 }
 
 void RollLaunchers::showOscilloscope ()

@@ -3,6 +3,7 @@
 #include "roll/PianoRollEditor.h"
 #include "roll/pointer/PreferenceToggles.h"
 #include "settings/AppSettings.h"
+#include "settings/FolderLookup.h"
 #include "settings/FolderMove.h"
 #include "settings/Folders.h"
 #include "settings/ShortcutRegistry.h"
@@ -705,7 +706,7 @@ struct Rows
                "A copy on a timer, only when something changed. "
                    + (settings.autosaveNextToSketch
                           ? juce::String ("next to the sketch (the Quirkstave folder until it has been saved)")
-                          : currentAppDataFolder ().getChildFile ("Autosaves").getFullPathName ()));
+                          : checkedChild (currentAppDataFolder (), "Autosaves").getFullPathName ()));
         y += rowGap ();
         const int minutes[] = {1, 2, 5, 10}, kept[] = {5, 10, 20};
         const auto indexOf = [] (const auto& table, int v)

@@ -1,4 +1,5 @@
 #include "roll/RollStampPalette.h"
+#include "settings/FolderLookup.h"
 
 #include "model/ThreadContract.h"
 #include "roll/PianoRollEditor.h"
@@ -303,7 +304,7 @@ void RollStampPalette::closeEditor ()
 void RollStampPalette::writeCustomChords ()
 {
     const auto result =
-        saveCustomChordsFile (settingsFolder ().getChildFile ("custom_chords.json"), roll.toolState.customChords);
+        saveCustomChordsFile (checkedChild (settingsFolder (), "custom_chords.json"), roll.toolState.customChords);
 
     if (result.failed ())
         roll.showToast ("Couldn't save custom chords: " + result.getErrorMessage (), 3000);

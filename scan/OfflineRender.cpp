@@ -1,4 +1,5 @@
 #include "scan/OfflineRender.h"
+#include "base/UsableHome.h"
 
 #include "processor/engine/MidiEngine.h"
 #include "settings/RegularAudioFile.h"
@@ -23,7 +24,10 @@ std::unique_ptr<juce::AudioFormat> makeWavAudioFormat ()
 
 juce::File audioExportTempFolder ()
 {
-    auto folder = scanRenderFolder ().getChildFile ("Quirkstave_AudioExport");
+    const auto render = scanRenderFolder ();
+    if (render == juce::File ())
+        return {};
+    auto folder = render.getChildFile ("Quirkstave_AudioExport");
     folder.createDirectory ();
     return folder;
 }
@@ -31,7 +35,10 @@ juce::File audioExportTempFolder ()
 juce::File scanRenderFolder ()
 {
     // Per user, not the shared temporary folder: other users cannot guess or plant the names.
-    auto folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".cache/Quirkstave");
+    const auto home = usableHomePath ();
+    if (home.empty ())
+        return {};
+    auto folder = juce::File (home).getChildFile (".cache/Quirkstave");
     folder.createDirectory ();
     ::chmod (folder.getFullPathName ().toRawUTF8 (), 0700);
     return folder;
@@ -39,9 +46,11 @@ juce::File scanRenderFolder ()
 
 juce::File newScanRenderFile ()
 {
+    const auto render = scanRenderFolder ();
+    if (render == juce::File ())
+        return {};
     const auto stamp = juce::Time::getCurrentTime ().formatted ("%Y%m%d-%H%M%S-");
-    return scanRenderFolder ().getChildFile ("scan-render-" + stamp + juce::Uuid ().toString ().substring (0, 8)
-                                             + ".wav");
+    return render.getChildFile ("scan-render-" + stamp + juce::Uuid ().toString ().substring (0, 8) + ".wav");
 }
 
 namespace

@@ -42,7 +42,8 @@ using RenderCallback = std::function<void (juce::AudioBuffer<float>&, juce::Midi
 std::unique_ptr<juce::AudioFormat> makeFlacAudioFormat ();
 std::unique_ptr<juce::AudioFormat> makeWavAudioFormat ();
 /** The folder the exports are rendered into (created when missing), and the per-user folder of
-    renders for scanning: ~/.cache/Quirkstave, mode 0700. Any thread. */
+    renders for scanning: ~/.cache/Quirkstave, mode 0700. All three are empty without a usable
+    home folder. Any thread. */
 juce::File audioExportTempFolder ();
 juce::File scanRenderFolder ();
 /** A new scan render's name in scanRenderFolder: "scan-render-" + time + 8 hex digits + ".wav". */

@@ -1,5 +1,7 @@
 #include "settings/Folders.h"
+#include "settings/FolderLookup.h"
 
+#include "base/UsableHome.h"
 #include "settings/AtomicFile.h"
 #include "settings/FolderMove.h"
 #include "settings/SafeJson.h"
@@ -22,29 +24,7 @@ bool isUsableRoot (const juce::File& folder)
 // HOME set to nothing, to a relative path or to "/" would put every user folder under "/".
 bool homeIsUsable ()
 {
-    if (const char* home = std::getenv ("HOME"))
-        return home[0] == '/' && isUsableRoot (juce::File (home));
-
-    return isUsableRoot (juce::File::getSpecialLocation (juce::File::userHomeDirectory));
-}
-
-juce::File knownFolder (juce::File::SpecialLocationType type)
-{
-    if (! homeIsUsable ())
-        return {};
-
-    const auto folder = juce::File::getSpecialLocation (type);
-    return isUsableRoot (folder) ? folder : juce::File ();
-}
-
-juce::File childOf (const juce::File& root, const char* name)
-{
-    return root == juce::File () ? juce::File () : root.getChildFile (name);
-}
-
-juce::File childOf (const juce::File& root, const char* name, const char* subName)
-{
-    return root == juce::File () ? juce::File () : root.getChildFile (name).getChildFile (subName);
+    return ! usableHomePath ().empty ();
 }
 
 bool isSeparator (juce::juce_wchar c)
@@ -53,42 +33,56 @@ bool isSeparator (juce::juce_wchar c)
 }
 } // namespace
 
+juce::File checkedChild (const juce::File& base, const juce::String& relativePath)
+{
+    return base == juce::File () ? juce::File () : base.getChildFile (relativePath);
+}
+
+juce::File userFolder (juce::File::SpecialLocationType type)
+{
+    if (! homeIsUsable ())
+        return {};
+
+    const auto folder = juce::File::getSpecialLocation (type);
+    return isUsableRoot (folder) ? folder : juce::File ();
+}
+
 juce::File appDataRoot ()
 {
-    return knownFolder (juce::File::userApplicationDataDirectory);
+    return userFolder (juce::File::userApplicationDataDirectory);
 }
 juce::File documentsRoot ()
 {
-    return knownFolder (juce::File::userDocumentsDirectory);
+    return userFolder (juce::File::userDocumentsDirectory);
 }
 
 juce::File oldAppDataFolder ()
 {
-    return childOf (appDataRoot (), "Quirkstave");
+    return checkedChild (appDataRoot (), "Quirkstave");
 }
 juce::File appDataFolder ()
 {
-    return childOf (appDataRoot (), "Corvantis", "Quirkstave");
+    return checkedChild (appDataRoot (), "Corvantis/Quirkstave");
 }
 juce::File documentsFolder ()
 {
-    return childOf (documentsRoot (), "Corvantis", "Quirkstave");
+    return checkedChild (documentsRoot (), "Corvantis/Quirkstave");
 }
 juce::File templatesFolder ()
 {
-    return childOf (documentsFolder (), "Templates");
+    return checkedChild (documentsFolder (), "Templates");
 }
 juce::File oldDocumentsFolder ()
 {
-    return childOf (documentsRoot (), "Quirkstave");
+    return checkedChild (documentsRoot (), "Quirkstave");
 }
 juce::File oldTemplatesFolder ()
 {
-    return childOf (documentsRoot (), "Quirkstave Templates");
+    return checkedChild (documentsRoot (), "Quirkstave Templates");
 }
 juce::File oldRecordingsFolder ()
 {
-    return childOf (documentsRoot (), "Quirkstave Recordings");
+    return checkedChild (documentsRoot (), "Quirkstave Recordings");
 }
 
 bool usesMakerFolders ()
@@ -109,7 +103,7 @@ juce::File documentsDataFolder ()
 
 juce::File recordingsFolder ()
 {
-    return childOf (documentsDataFolder (), "Recordings");
+    return checkedChild (documentsDataFolder (), "Recordings");
 }
 
 std::vector<LegacyFolderPair> legacyFolderPairs ()

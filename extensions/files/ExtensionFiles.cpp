@@ -1,12 +1,14 @@
 #include "extensions/files/ExtensionFiles.h"
 
 #include "settings/AtomicFile.h"
+#include "settings/FolderLookup.h"
 #include "settings/Folders.h"
 #include "settings/SafeJson.h"
 
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,12 +19,33 @@ namespace quirkstave
 namespace
 {
 constexpr juce::int64 maxStateFileBytes = 4 * 1024 * 1024;
+constexpr int maxStateDepth = 256;
+
+/** The file's object, read within the limits; nothing when the text is no object or passes them. */
+std::optional<juce::var> readStateText (const juce::String& text)
+{
+    juce::var parsed;
+    if ((juce::int64) text.getNumBytesAsUTF8 () > maxStateFileBytes
+        || parseJsonSafely (text, parsed, maxStateDepth).failed () || ! parsed.isObject () || parsed.isArray ())
+        return {};
+    return parsed;
+}
+
+/** True when the file is there but does not read back as an object: it is kept as it is. */
+bool isUnreadable (const juce::File& file)
+{
+    if (! file.existsAsFile ())
+        return false;
+    juce::var parsed;
+    return readJsonFile (file, parsed, maxStateFileBytes, maxStateDepth).failed () || ! parsed.isObject ()
+           || parsed.isArray ();
+}
 
 juce::var readObjectFile (const juce::File& file)
 {
     juce::var parsed;
-    if (file.existsAsFile () && readJsonFile (file, parsed, maxStateFileBytes).wasOk () && parsed.isObject ()
-        && ! parsed.isArray ())
+    if (file.existsAsFile () && readJsonFile (file, parsed, maxStateFileBytes, maxStateDepth).wasOk ()
+        && parsed.isObject () && ! parsed.isArray ())
         return parsed;
     return juce::var (new juce::DynamicObject ());
 }
@@ -32,14 +55,37 @@ juce::String withCrLf (const juce::String& text)
     return text.replace ("\r\n", "\n").replace ("\n", "\r\n");
 }
 
-bool writeJsonFile (const juce::File& file, const juce::var& state)
+/** What a save does with a file there that does not read back. library.json starts afresh, as
+    it always has; a tool's file holds its presets, and loading gave an empty object in their place. */
+enum class Unreadable
 {
+    replace,
+    keep
+};
+
+/** Refuses, with a line in the log, a state the reader could not read back, and (when asked to
+    keep it) a file that can't be read now. */
+bool writeJsonFile (const juce::File& file, const juce::var& state, Unreadable unreadable)
+{
+    if (file == juce::File ())
+        return false;
+    const auto text = withCrLf (toJsonText (state, false, 15));
+    if (! readStateText (text))
+    {
+        appendExtensionLog (file.getFileName () + " was not written: it would not read back (too large or too deep)");
+        return false;
+    }
+    if (unreadable == Unreadable::keep && isUnreadable (file))
+    {
+        appendExtensionLog (file.getFileName () + " can't be read, so it was left as it is");
+        return false;
+    }
     AtomicWriteOptions options;
     options.hiddenTemporary = true;
     options.replaceAttempts = 5;
     if (! file.getParentDirectory ().createDirectory ().wasOk ())
         return false;
-    return writeFileAtomically (file, withCrLf (toJsonText (state, false, 15)), options).wasOk ();
+    return writeFileAtomically (file, text, options).wasOk ();
 }
 } // namespace
 
@@ -50,24 +96,22 @@ juce::String sanitisedExtensionId (const juce::String& extensionId)
 
 juce::File libraryStatePath ()
 {
-    return currentAppDataFolder ().getChildFile ("Extensions").getChildFile ("library.json");
+    return checkedChild (currentAppDataFolder (), "Extensions/library.json");
 }
 
 juce::File indexFilePath ()
 {
-    return currentAppDataFolder ().getChildFile ("Extensions").getChildFile ("index.json");
+    return checkedChild (currentAppDataFolder (), "Extensions/index.json");
 }
 
 juce::File toolUiStatePath (const juce::String& extensionId)
 {
-    return currentAppDataFolder ()
-        .getChildFile ("Extensions")
-        .getChildFile (sanitisedExtensionId (extensionId) + ".ui.json");
+    return checkedChild (currentAppDataFolder (), "Extensions/" + sanitisedExtensionId (extensionId) + ".ui.json");
 }
 
 juce::File extensionLogPath ()
 {
-    return currentAppDataFolder ().getChildFile ("Logs").getChildFile ("extensions.log");
+    return checkedChild (currentAppDataFolder (), "Logs/extensions.log");
 }
 
 juce::var loadLibraryState ()
@@ -77,7 +121,7 @@ juce::var loadLibraryState ()
 
 bool saveLibraryState (const juce::var& state)
 {
-    return writeJsonFile (libraryStatePath (), state);
+    return writeJsonFile (libraryStatePath (), state, Unreadable::replace);
 }
 
 juce::StringArray starredExtensionIds (const juce::var& libraryState)
@@ -106,7 +150,7 @@ juce::var loadToolUiState (const juce::String& extensionId)
 
 bool saveToolUiState (const juce::String& extensionId, const juce::var& state)
 {
-    return writeJsonFile (toolUiStatePath (extensionId), state);
+    return writeJsonFile (toolUiStatePath (extensionId), state, Unreadable::keep);
 }
 
 juce::var childObject (const juce::var& parent, const juce::Identifier& name)
@@ -222,7 +266,7 @@ void appendFolderSignature (int folder, const std::string& prefix, int depth, st
 
 juce::String extensionFolderSignature ()
 {
-    const auto root = documentsDataFolder ().getChildFile ("Extensions");
+    const auto root = checkedChild (documentsDataFolder (), "Extensions");
     const int folder = open (root.getFullPathName ().toRawUTF8 (), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder < 0)
         return {};

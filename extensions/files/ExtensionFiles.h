@@ -21,12 +21,16 @@ juce::String sanitisedExtensionId (const juce::String& extensionId);
 /** library.json as an object; missing, damaged or not an object reads as a new empty object. */
 juce::var loadLibraryState ();
 /** Replaces library.json atomically (the old file stays when the write fails); unchanged bytes
-    are not written again. False when it could not be written. */
+    are not written again. False, with a line in the extension log, when it could not be written
+    or when the state would not read back (over 4 MB or nested over 256 deep). */
 bool saveLibraryState (const juce::var& state);
 juce::StringArray starredExtensionIds (const juce::var& libraryState);
 /** Empties the map and fills it from library.json's "shortcuts". */
 void loadToolShortcuts (std::map<juce::String, juce::String>& shortcuts);
 
+/** An extension's remembered tool state and presets (<id>.ui.json): loaded and saved as
+    library.json is, except that a file there that can't be read is never replaced (the save is
+    refused and logged): loading gave an empty object in place of its presets. */
 juce::var loadToolUiState (const juce::String& extensionId);
 bool saveToolUiState (const juce::String& extensionId, const juce::var& state);
 

@@ -1,6 +1,7 @@
 #include "extensions/library/AboutExtensionsPanel.h"
 
 #include "appearance/Theme.h"
+#include "settings/FolderLookup.h"
 #include "settings/Folders.h"
 #include "ui/UiFonts.h"
 
@@ -79,7 +80,7 @@ void AboutExtensionsPanel::copyDeveloperGuide ()
 
 void AboutExtensionsPanel::revealExtensionsFolder ()
 {
-    const auto folder = documentsDataFolder ().getChildFile ("Extensions");
+    const auto folder = checkedChild (documentsDataFolder (), "Extensions");
     folder.createDirectory ();
     juce::ChildProcess ().start (juce::StringArray{"xdg-open", folder.getFullPathName ()});
 }

@@ -3,6 +3,7 @@
 #include "extensions/files/ExtensionIndex.h"
 #include "services/online/HttpFetch.h"
 #include "services/online/OpenInBrowser.h"
+#include "services/online/WebAddress.h"
 
 #include <juce_cryptography/juce_cryptography.h>
 
@@ -67,32 +68,12 @@ void ExtensionJobs::stop ()
             j.thread.join ();
 }
 
-namespace
-{
-bool isLocalHttp (const juce::String& address)
-{
-    if (! address.startsWithIgnoreCase ("http://127.0.0.1"))
-        return false;
-    const auto rest = address.substring (16);
-    return rest.isEmpty () || rest[0] == ':' || rest[0] == '/';
-}
-
-bool hasControlCharacters (const juce::String& text)
-{
-    for (auto c : text)
-        if (c <= 0x20 || c == 0x7f)
-            return true;
-    return false;
-}
-} // namespace
-
 juce::String extensionServiceAddress ()
 {
     juce::String base = extensionServiceBase ();
     if (const char* chosen = std::getenv ("QUIRKSTAVE_EXTENSIONS_URL"); chosen != nullptr)
         base = juce::String::fromUTF8 (chosen).trim ();
-    if (base.isEmpty () || base.equalsIgnoreCase ("off") || hasControlCharacters (base)
-        || ! (base.startsWithIgnoreCase ("https://") || isLocalHttp (base)))
+    if (base.isEmpty () || base.equalsIgnoreCase ("off") || ! (isHttpsAddress (base) || isLocalHttpAddress (base)))
         return {};
     while (base.endsWithChar ('/'))
         base = base.dropLastCharacters (1);
@@ -107,11 +88,9 @@ juce::String extensionIndexAddress ()
 
 bool isAllowedExtensionAddress (const juce::String& address)
 {
-    if (hasControlCharacters (address))
-        return false;
-    if (isAllowedDownloadUrl (address))
+    if (isHttpsAddress (address))
         return true;
-    return isLocalHttp (address) && isLocalHttp (extensionServiceAddress ());
+    return isLocalHttpAddress (address) && isLocalHttpAddress (extensionServiceAddress ());
 }
 
 ExtensionFetch fetchExtensionAddress (const juce::String& address, size_t maxBytes, int connectTimeoutMs,

@@ -42,11 +42,13 @@ private:
 };
 
 /** The base address of the extension service: QUIRKSTAVE_EXTENSIONS_URL when set (https, or plain
-    http to 127.0.0.1 only; "off" or empty: none), else the built-in https address. Any thread. */
+    http to 127.0.0.1 only, never with user information; "off" or empty: none), else the built-in
+    https address. Any thread. */
 juce::String extensionServiceAddress ();
 /** The online index's address; empty when the service is off. Any thread. */
 juce::String extensionIndexAddress ();
-/** https, or http to 127.0.0.1 when the service address itself is there. Any thread. */
+/** https, or http to 127.0.0.1 when the service address itself is there; never with user
+    information. Any thread. */
 bool isAllowedExtensionAddress (const juce::String& address);
 
 struct ExtensionFetch

@@ -1,6 +1,7 @@
 #include "extensions/runtime/Extension.h"
 
 #include "model/ThreadContract.h"
+#include "settings/FolderLookup.h"
 #include "settings/Folders.h"
 #include "settings/RegularFile.h"
 #include "settings/SafeJson.h"
@@ -67,7 +68,7 @@ void migrateStore (const juce::String& id)
 {
     if (id == "trust" || id == "library" || id == "index")
         return;
-    const auto oldFile = extensionsAppDataFolder ().getChildFile (id + ".json");
+    const auto oldFile = checkedChild (extensionsAppDataFolder (), id + ".json");
     const auto newFile = extensionStorePath (id);
     if (oldFile.existsAsFile () && ! newFile.exists ())
     {
@@ -170,12 +171,12 @@ juce::StringArray readExtensionPermissions (const juce::var& manifest)
 
 juce::File extensionsAppDataFolder ()
 {
-    return currentAppDataFolder ().getChildFile ("Extensions");
+    return checkedChild (currentAppDataFolder (), "Extensions");
 }
 
 juce::File extensionStorePath (const juce::String& extensionId)
 {
-    return extensionsAppDataFolder ().getChildFile ("Stores").getChildFile (extensionId + ".json");
+    return checkedChild (extensionsAppDataFolder (), "Stores/" + extensionId + ".json");
 }
 
 bool loadExtension (Extension& extension, const juce::File& folder, ExtensionHostCallbacks callbacks,

@@ -2,6 +2,7 @@
 
 #include "model/ThreadContract.h"
 #include "settings/AtomicFile.h"
+#include "settings/FolderLookup.h"
 #include "settings/Folders.h"
 #include "settings/RegularFile.h"
 #include "settings/SafeJson.h"
@@ -83,11 +84,11 @@ void sortByName (std::vector<std::unique_ptr<Extension>>& list)
 
 juce::File extensionsFolder ()
 {
-    return documentsDataFolder ().getChildFile ("Extensions");
+    return checkedChild (documentsDataFolder (), "Extensions");
 }
 juce::File trustFilePath ()
 {
-    return extensionsAppDataFolder ().getChildFile ("trust.json");
+    return checkedChild (extensionsAppDataFolder (), "trust.json");
 }
 
 bool isIgnoredExtensionFile (const juce::String& path)

@@ -1,4 +1,5 @@
 #include "extensions/runtime/ExtensionZip.h"
+#include "settings/FolderLookup.h"
 
 #include "extensions/runtime/Extension.h"
 #include "extensions/runtime/ExtensionRegistry.h"
@@ -46,7 +47,7 @@ juce::String trimmedMember (const juce::var& manifest, const char* key)
 
 juce::File stagingFolder (const juce::String& id)
 {
-    return extensionsAppDataFolder ().getChildFile ("Installing").getChildFile (id);
+    return checkedChild (extensionsAppDataFolder (), "Installing/" + id);
 }
 } // namespace
 
@@ -136,18 +137,20 @@ juce::String checkExtensionZip (const juce::File& zip, ZipCheckInfo& info)
                 info.installedVersion = trimmedMember (installed, "version");
             }
         }
-    if (info.installedFolder.isEmpty () && root.getChildFile (info.id).exists ())
+    if (info.installedFolder.isEmpty () && checkedChild (root, info.id).exists ())
         return "Extensions already has a folder named \"" + info.id + "\" that isn't this extension";
     return {};
 }
 
 bool moveToDesktopTrash (const juce::File& item)
 {
-    const auto dataHome = juce::SystemStats::getEnvironmentVariable (
-        "XDG_DATA_HOME", juce::File::getSpecialLocation (juce::File::userHomeDirectory)
-                             .getChildFile (".local/share")
-                             .getFullPathName ());
-    const auto trash = juce::File (dataHome).getChildFile ("Trash");
+    const auto dataHome = juce::SystemStats::getEnvironmentVariable ("XDG_DATA_HOME", {});
+    const auto trash = checkedChild (juce::File::isAbsolutePath (dataHome)
+                                         ? juce::File (dataHome)
+                                         : checkedChild (userFolder (juce::File::userHomeDirectory), ".local/share"),
+                                     "Trash");
+    if (trash == juce::File ())
+        return false;
     const auto files = trash.getChildFile ("files"), infoFolder = trash.getChildFile ("info");
     if (! files.createDirectory () || ! infoFolder.createDirectory ())
         return false;
@@ -171,8 +174,10 @@ juce::String installExtensionZip (const juce::File& zip, const ZipCheckInfo& inf
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     const auto root = extensionsFolder ();
-    root.createDirectory ();
     const auto staging = stagingFolder (info.id);
+    if (root == juce::File () || staging == juce::File ())
+        return "there's no usable home folder to install it in";
+    root.createDirectory ();
     staging.deleteRecursively (false);
     if (! staging.createDirectory ())
         return "couldn't make a folder to unpack it in";
@@ -240,9 +245,8 @@ juce::String installExtensionZip (const juce::File& zip, const ZipCheckInfo& inf
     if (replacing && ! moveToDesktopTrash (installed))
     {
         const auto aside =
-            extensionsAppDataFolder ()
-                .getChildFile ("Replaced")
-                .getChildFile (info.id + " " + juce::Time::getCurrentTime ().formatted ("%Y-%m-%d %H%M%S"));
+            checkedChild (extensionsAppDataFolder (),
+                          "Replaced/" + info.id + " " + juce::Time::getCurrentTime ().formatted ("%Y-%m-%d %H%M%S"));
         aside.getParentDirectory ().createDirectory ();
         if (! installed.copyDirectoryTo (aside) || ! installed.deleteRecursively (false))
             return fail ("couldn't move the installed version aside");

@@ -4,6 +4,8 @@
 #include "settings/AtomicFile.h"
 #include "settings/SafeJson.h"
 
+#include <optional>
+
 namespace quirkstave
 {
 
@@ -334,12 +336,26 @@ bool qvzKeyOf (JSContext* cx, unsigned argc, JS::Value* vp)
     return ! isJsonObject (key) || returnValue (cx, args, key);
 }
 
+/** A stored object read back from its text, at the depth values cross at. An empty text is a new
+    object; text that is not one gives nothing, and whoever would write over it must not. */
+std::optional<juce::var> readStoredObject (const juce::String& text, juce::String& problem)
+{
+    if (text.isEmpty ())
+        return juce::var (new juce::DynamicObject ());
+    juce::var value;
+    const auto parsed = parseJsonSafely (text, value, ScriptEngine::jsonDepthLimit);
+    if (parsed.failed () || ! isJsonObject (value))
+    {
+        problem = parsed.failed () ? parsed.getErrorMessage () : juce::String ("it is not a JSON object");
+        return {};
+    }
+    return value;
+}
+
 juce::var parseObject (const juce::String& text)
 {
-    juce::var value;
-    if (text.isEmpty () || parseJsonSafely (text, value).failed () || ! isJsonObject (value))
-        return juce::var (new juce::DynamicObject ());
-    return value;
+    juce::String problem;
+    return readStoredObject (text, problem).value_or (juce::var (new juce::DynamicObject ()));
 }
 
 bool qvzSketchGet (JSContext* cx, unsigned argc, JS::Value* vp)
@@ -365,8 +381,12 @@ bool qvzSketchSet (JSContext* cx, unsigned argc, JS::Value* vp)
     auto* extension = extensionOf (cx);
     if (extension == nullptr || argc < 2 || ! extension->callbacks.sketchSet)
         return true;
-    const auto object =
-        parseObject (extension->callbacks.sketchGet ? extension->callbacks.sketchGet (extension->id) : juce::String ());
+    juce::String problem;
+    const auto stored = readStoredObject (
+        extension->callbacks.sketchGet ? extension->callbacks.sketchGet (extension->id) : juce::String (), problem);
+    if (! stored)
+        return throwTypeError (cx, "qvz.sketch can't be read (" + problem + "), so it was left as it is");
+    const auto object = *stored;
     const juce::Identifier key (scriptStorageKey (valueToText (cx, args[0])));
     if (callStopped ())
         return false; // a half-read key or value must not reach the sketch
@@ -386,6 +406,9 @@ bool qvzSketchSet (JSContext* cx, unsigned argc, JS::Value* vp)
     const auto text = toJsonText (object, true, 15);
     if ((size_t) text.getNumBytesAsUTF8 () > sketchLimitBytes)
         return throwRangeError (cx, "qvz.sketch is limited to 256 KB per extension per sketch");
+    if (! readStoredObject (text, problem))
+        return throwTypeError (cx,
+                               "qvz.sketch.set: that value would not read back (" + problem + "); nothing was stored");
     if (! extension->callbacks.sketchSet (extension->id, text))
         return throwRangeError (cx, "this sketch's extension data is full (2 MB)");
     return true;
@@ -402,13 +425,20 @@ bool qvzClipboardRead (JSContext* cx, unsigned argc, JS::Value* vp)
     return returnText (cx, args, extension->callbacks.clipboardRead ().substring (0, 1024 * 1024));
 }
 
-juce::var readStore (const juce::String& id)
+/** The store file's object; a missing file is a new one. Nothing, with the reason, when a file is
+    there that does not read back: a set must never write over it. */
+std::optional<juce::var> readStore (const juce::String& id, juce::String& problem)
 {
-    juce::var value;
     const auto file = extensionStorePath (id);
-    if (! file.existsAsFile () || readJsonFile (file, value, (juce::int64) storeLimitBytes).failed ()
-        || ! isJsonObject (value))
+    if (! file.existsAsFile ())
         return juce::var (new juce::DynamicObject ());
+    juce::var value;
+    const auto read = readJsonFile (file, value, (juce::int64) storeLimitBytes, ScriptEngine::jsonDepthLimit);
+    if (read.failed () || ! isJsonObject (value))
+    {
+        problem = read.failed () ? read.getErrorMessage () : juce::String ("it is not a JSON object");
+        return {};
+    }
     return value;
 }
 
@@ -419,7 +449,8 @@ bool qvzStoreGet (JSContext* cx, unsigned argc, JS::Value* vp)
     auto* extension = extensionOf (cx);
     if (extension == nullptr || argc < 1)
         return true;
-    const auto store = readStore (extension->id);
+    juce::String problem;
+    const auto store = readStore (extension->id, problem).value_or (juce::var ());
     const auto member = store.getProperty (juce::Identifier (scriptStorageKey (valueToText (cx, args[0]))), {});
     if (callStopped ())
         return false;
@@ -443,16 +474,29 @@ bool qvzStoreSet (JSContext* cx, unsigned argc, JS::Value* vp)
     const auto bytes = (size_t) text.getNumBytesAsUTF8 ();
     if (bytes > storeLimitBytes)
         return throwRangeError (cx, "store is limited to 1 MB (this value is " + juce::String (bytes / 1024) + " KB)");
-    auto store = readStore (extension->id);
+    juce::String problem;
+    const auto read = readStore (extension->id, problem);
+    if (! read)
+        return throwTypeError (cx, "store can't be read (" + problem + "), so it was left as it is");
+    auto store = *read;
     auto value = scriptValueToVar (cx, args[1]);
     const juce::Identifier key (scriptStorageKey (valueToText (cx, args[0])));
     if (callStopped ())
         return false; // a stopped conversion would store null, or under the wrong key
+    if (value.isVoid () && ! isUndefined && ! args[1].isNullOrUndefined ())
+        return throwTypeError (cx, "store.set: that value would not read back (nested over "
+                                       + juce::String (ScriptEngine::jsonDepthLimit - 1)
+                                       + " deep); nothing was stored");
     store.getDynamicObject ()->setProperty (key, value.isVoid () ? juce::var () : value);
     const auto whole = toJsonText (store, false, 15).replace ("\r\n", "\n").replace ("\n", "\r\n");
     if ((size_t) whole.getNumBytesAsUTF8 () > storeLimitBytes)
         return throwTypeError (cx, "store is limited to 1 MB");
+    // What the next get could not read must not replace what it can.
+    if (! readStoredObject (whole, problem))
+        return throwTypeError (cx, "store.set: that value would not read back (" + problem + "); nothing was stored");
     const auto file = extensionStorePath (extension->id);
+    if (file == juce::File ())
+        return throwTypeError (cx, "store could not be written: there is no usable home folder");
     file.getParentDirectory ().createDirectory ();
     // A write that did not land must not look like success to the script.
     if (writeFileAtomically (file, whole).failed ())

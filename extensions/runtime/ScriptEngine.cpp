@@ -821,7 +821,7 @@ juce::var scriptValueToVar (JSContext* cx, JS::HandleValue value)
         return {};
     // The reader takes only an object or an array at the top: wrap the value in one.
     juce::var wrapped;
-    if (parseJsonSafely ("[" + text + "]", wrapped, 1000).failed () || wrapped.size () != 1)
+    if (parseJsonSafely ("[" + text + "]", wrapped, ScriptEngine::jsonDepthLimit).failed () || wrapped.size () != 1)
         return {};
     return wrapped[0];
 }

@@ -21,6 +21,9 @@ public:
     static constexpr juce::int64 memoryBudgetBytes = 64 * 1024 * 1024;
     static constexpr size_t stackBudgetBytes = 256 * 1024;
     static constexpr size_t jsonLimitBytes = 16 * 1024 * 1024;
+    /** How deep a value may nest where it crosses between script and host, and where the script's
+        stores are read back: one depth, so whatever a set wrote the next get reads. */
+    static constexpr int jsonDepthLimit = 1000;
 
     explicit ScriptEngine (Extension& owner);
     ~ScriptEngine ();

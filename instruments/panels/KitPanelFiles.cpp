@@ -2,6 +2,7 @@
 #include "instruments/KitFiles.h"
 #include "instruments/panels/BuiltInKitPanel.h"
 #include "instruments/panels/KitPanelShared.h"
+#include "settings/FolderLookup.h"
 
 namespace quirkstave
 {
@@ -96,7 +97,7 @@ juce::File BuiltInKitPanel::defaultKitFile (const juce::String& extension) const
     auto name = kit != nullptr ? kit->getKitName () : juce::String ();
     if (name.isEmpty ())
         name = "Kit";
-    return getKitsFolder ().getChildFile (juce::File::createLegalFileName (name) + extension);
+    return checkedChild (getKitsFolder (), juce::File::createLegalFileName (name) + extension);
 }
 
 juce::PopupMenu BuiltInKitPanel::buildKitMenu () const

@@ -1,4 +1,5 @@
 #include "processor/engine/EngineDebugLog.h"
+#include "base/UsableHome.h"
 
 #include <algorithm>
 #include <chrono>
@@ -293,6 +294,8 @@ juce::File engineDebugLogDesktopFolder ()
             return juce::File (path);
     }
 
+    if (usableHomePath ().empty ())
+        return {};
     return juce::File::getSpecialLocation (juce::File::userDesktopDirectory);
 }
 

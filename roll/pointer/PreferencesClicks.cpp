@@ -4,6 +4,7 @@
 #include "model/WorkerPool.h"
 #include "roll/PianoRollEditor.h"
 #include "settings/AppSettings.h"
+#include "settings/FolderLookup.h"
 #include "settings/FolderMove.h"
 #include "settings/Folders.h"
 
@@ -194,7 +195,7 @@ bool PreferencesClicks::press (juce::Point<float> p)
             if (i == settingsFolder)
                 revealFolder (currentAppDataFolder ());
             else if (i == autosaves)
-                revealFolder (currentAppDataFolder ().getChildFile ("Autosaves"));
+                revealFolder (checkedChild (currentAppDataFolder (), "Autosaves"));
             else if (const auto data = documentsDataFolder (); data != juce::File ())
                 revealFolder (i == documents ? data : data.getChildFile (subfolders[i]));
             return true;

@@ -1,4 +1,5 @@
 #include "services/online/HttpFetch.h"
+#include "services/online/WebAddress.h"
 
 #include <algorithm>
 #include <dlfcn.h>
@@ -80,6 +81,10 @@ Opened openFollowingRedirects (const HttpRequest& request, juce::uint32 startMs)
     {
         if (stopped (request) || juce::Time::getMillisecondCounter () - startMs > (juce::uint32) request.deadlineMs)
             return {};
+        // The one way out of the program: whatever check let the address through, it leaves only
+        // as https or as plain http to this machine, and never with user information.
+        if (! isHttpsAddress (address) && ! isLocalHttpAddress (address))
+            return {};
         juce::URL url (address);
         if (post)
             url = url.withPOSTData (request.postBody);
@@ -101,8 +106,7 @@ Opened openFollowingRedirects (const HttpRequest& request, juce::uint32 startMs)
             return {std::move (stream), status};
         // A redirect is ours to check: only to https, only where the rule allows, never for a POST.
         const auto location = stream->getResponseHeaders ().getValue ("Location", {}).trim ();
-        if (post || ! request.redirectAllowed || ! location.startsWithIgnoreCase ("https://")
-            || ! request.redirectAllowed (location))
+        if (post || ! request.redirectAllowed || ! isHttpsAddress (location) || ! request.redirectAllowed (location))
             return {nullptr, status};
         address = location;
     }

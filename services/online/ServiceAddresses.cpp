@@ -1,4 +1,5 @@
 #include "services/online/ServiceAddresses.h"
+#include "services/online/WebAddress.h"
 
 #include <cstdlib>
 
@@ -19,16 +20,8 @@ namespace
 {
 bool isUsableBase (const juce::String& base)
 {
-    for (auto c : base)
-        if (c <= 0x20 || c == 0x7f)
-            return false;
-    if (base.startsWithIgnoreCase ("https://"))
-        return base.length () > 8;
     // Plain http only to this machine: a local stand-in of the services.
-    if (! base.startsWithIgnoreCase ("http://127.0.0.1"))
-        return false;
-    const auto rest = base.substring (16);
-    return rest.isEmpty () || rest[0] == ':' || rest[0] == '/';
+    return isHttpsAddress (base) || isLocalHttpAddress (base);
 }
 } // namespace
 

@@ -89,6 +89,35 @@ TEST (ExtensionFiles, ToolStateFilesAreNamedBySanitisedIdsAndSaved)
     EXPECT_TRUE (parent["n"].isObject ());
 }
 
+TEST (ExtensionFiles, AStateThatWouldNotReadBackIsNeverWrittenNorAToolFileThatCantBeRead)
+{
+    auto state = loadLibraryState ();
+    state.getDynamicObject ()->setProperty ("devMode", true);
+    ASSERT_TRUE (saveLibraryState (state));
+    const auto before = libraryStatePath ().loadFileAsString ();
+    juce::var deep (1);
+    for (int i = 0; i < 256; ++i)
+        deep = juce::var (juce::Array<juce::var>{deep});
+    state.getDynamicObject ()->setProperty ("deep", deep);
+    EXPECT_FALSE (saveLibraryState (state)) << "257 levels in the file: the reader stops at 256";
+    EXPECT_EQ (libraryStatePath ().loadFileAsString (), before);
+    EXPECT_TRUE ((bool) loadLibraryState ()["devMode"]);
+
+    EXPECT_TRUE (extensionLogPath ().loadFileAsString ().contains ("library.json was not written"));
+
+    // A tool's file holds its presets: loaded as empty when damaged, but never saved over.
+    const auto tool = toolUiStatePath ("a.b");
+    tool.getParentDirectory ().createDirectory ();
+    ASSERT_TRUE (tool.replaceWithText ("{\"shape\": {\"presets\": "));
+    auto fresh = loadToolUiState ("a.b");
+    EXPECT_TRUE (fresh.isObject ()) << "read as empty";
+    childObject (fresh, "shape").getDynamicObject ()->setProperty ("tab", 2);
+    EXPECT_FALSE (saveToolUiState ("a.b", fresh));
+    EXPECT_EQ (tool.loadFileAsString (), "{\"shape\": {\"presets\": ");
+    EXPECT_TRUE (
+        extensionLogPath ().loadFileAsString ().contains ("a.b.ui.json can't be read, so it was left as it is"));
+}
+
 TEST (ExtensionFiles, TheLogRotatesAboveOneMebibyteAndKeepsEntriesOnOneLine)
 {
     const auto log = extensionLogPath ();

@@ -146,3 +146,25 @@ TEST_F (ExtensionZip, AForeignFolderOfTheSameNameIsRefused)
     EXPECT_EQ (checkExtensionZip (zip, info),
                "Extensions already has a folder named \"beat\" that isn't this extension");
 }
+
+// A relative or empty HOME must not put the extension folders in the filesystem root, where an
+// install as root would write: every folder is empty and the install says why it can't go on.
+TEST_F (ExtensionZip, AnUnusableHomeGivesNoFoldersAndRefusesTheInstall)
+{
+    const auto zip =
+        makeZip (home.path ().getChildFile ("beat.zip"), {{"beat/manifest.json", manifest}, {"beat/main.js", script}});
+    extensionsFolder (); // the process's one-time folder moves run under the usable home
+    for (const char* value : {"", "relative/home", "/"})
+    {
+        SCOPED_TRACE (value);
+        ::setenv ("HOME", value, 1);
+        for (const auto& folder :
+             {extensionsFolder (), extensionsAppDataFolder (), extensionStorePath ("beat"), trustFilePath ()})
+            EXPECT_EQ (folder.getFullPathName (), "");
+        ZipCheckInfo info;
+        ASSERT_EQ (checkExtensionZip (zip, info), "");
+        EXPECT_EQ (installExtensionZip (zip, info), "there's no usable home folder to install it in");
+    }
+    EXPECT_FALSE (juce::File ("/Extensions").exists ());
+    EXPECT_FALSE (juce::File ("/Installing").exists ());
+}

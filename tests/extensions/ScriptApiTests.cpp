@@ -146,6 +146,41 @@ TEST_F (ScriptApiTest, TheStoreKeepsPlainJsonUnderCleanKeys)
     EXPECT_EQ (run (*extension, "qvz.store.set('q', 1)"), "! TypeError: store could not be written");
 }
 
+// Whatever a set takes, the next get reads back at the same depth; a value that would not read
+// back is refused, and a store that can't be read is never written over with a store of one key.
+TEST_F (ScriptApiTest, TheStoresReadBackWhatTheyTakeAndKeepWhatTheyCannotRead)
+{
+    const char* deep = "var d = 1; for (var i = 0; i < N; ++i) d = [d]; ";
+    auto nested = [&] (int depth, const juce::String& rest)
+    { return juce::String (deep).replace ("N", juce::String (depth)) + rest; };
+    for (const juce::String store : {"store", "sketch"})
+    {
+        SCOPED_TRACE (store.toStdString ());
+        const auto set = "qvz." + store + ".set", get = "qvz." + store + ".get";
+        EXPECT_EQ (
+            run (*extension,
+                 set + "('a', 1); " + nested (300, set + "('deep', d); JSON.stringify(" + get + "('deep')).length")),
+            "601");
+        EXPECT_EQ (run (*extension, get + "('a')"), "1") << "the other keys stay";
+        // Deeper than the engine's stack takes: an error, and the store as it was.
+        EXPECT_TRUE (run (*extension, nested (5000, set + "('over', d)")).startsWith ("! ")) << "an error";
+        EXPECT_EQ (run (*extension, "typeof " + get + "('over')"), "\"undefined\"");
+        EXPECT_EQ (run (*extension, get + "('a')"), "1");
+        EXPECT_EQ (run (*extension, "JSON.stringify(" + get + "('deep')).length"), "601");
+    }
+
+    // Damaged by hand or by another program: read as empty, never replaced.
+    const auto file = extensionStorePath (extension->id);
+    ASSERT_TRUE (file.replaceWithText ("{\"a_\": 1, \"b_\": [2", false, false, nullptr));
+    EXPECT_EQ (run (*extension, "typeof qvz.store.get('a')"), "\"undefined\"");
+    EXPECT_TRUE (run (*extension, "qvz.store.set('c', 3)").startsWith ("! TypeError: store can't be read ("));
+    EXPECT_EQ (file.loadFileAsString (), "{\"a_\": 1, \"b_\": [2");
+    recorded.sketch[extension->id] = "[1, 2]";
+    EXPECT_EQ (run (*extension, "qvz.sketch.set('c', 3)"),
+               "! TypeError: qvz.sketch can't be read (it is not a JSON object), so it was left as it is");
+    EXPECT_EQ (recorded.sketch[extension->id], "[1, 2]");
+}
+
 TEST_F (ScriptApiTest, SketchDataHasItsLimits)
 {
     EXPECT_EQ (run (*extension, "qvz.sketch.set('k', {a: [1, 2]}); qvz.sketch.get('k')"), "{\"a\": [1, 2]}");

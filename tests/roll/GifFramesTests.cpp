@@ -1,4 +1,7 @@
+#include "appearance/GifBlocks.h"
+#include "appearance/PictureFiles.h"
 #include "roll/GifFrames.h"
+#include "tests/support/GifFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -181,4 +184,50 @@ TEST (GifFrames, HostileHeadersAreRefusedAndBudgetsHold)
     frames.clear ();
     EXPECT_TRUE (decodeGifFrames (frames, bytes.getData (), bytes.getSize ()));
     EXPECT_EQ (frames.size (), 1u);
+}
+
+// A frame states its own rectangle, and both readers size the frame's image by it: a small file
+// could ask for gigabytes. A frame reaching outside the screen refuses the whole file, in the
+// animation decoder and in the still picture's reader alike.
+TEST (GifFrames, AFrameOutsideTheScreenRefusesTheFileInEveryReader)
+{
+    using test::gifFrame;
+    struct Case
+    {
+        const char* name;
+        std::vector<test::GifFixtureFrame> frames;
+        bool fits;
+    };
+    const Case cases[] = {
+        {"the whole screen", {gifFrame (0, 0, 10, 8)}, true},
+        {"touching the far corner", {gifFrame (0, 0, 10, 8), gifFrame (7, 5, 3, 3, 1)}, true},
+        {"an empty frame at the edge", {gifFrame (0, 0, 10, 8), gifFrame (10, 8, 0, 0)}, true},
+        {"17 GB from a few bytes", {gifFrame (0, 0, 65534, 65535)}, false},
+        {"wider than the screen", {gifFrame (0, 0, 11, 8)}, false},
+        {"taller than the screen", {gifFrame (0, 0, 10, 9)}, false},
+        {"placed past the right edge", {gifFrame (8, 0, 3, 3)}, false},
+        {"placed past the bottom", {gifFrame (0, 65535, 1, 1)}, false},
+        {"a later frame outside", {gifFrame (0, 0, 10, 8), gifFrame (0, 0, 4, 4), gifFrame (1, 1, 60000, 2)}, false},
+    };
+    Folder folder;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto bytes = test::makeGif (10, 8, c.frames);
+        GifFrameList frames;
+        EXPECT_EQ (decodeGifFrames (frames, bytes.data (), bytes.size ()), c.fits);
+        EXPECT_EQ (frames.size (), c.fits ? c.frames.size () : 0u);
+        for (const auto& frame : frames)
+            EXPECT_EQ (frame.image.getBounds (), juce::Rectangle<int> (10, 8));
+        EXPECT_EQ (gifFramesFit (bytes.data (), bytes.size (), 16384, 1 << 24), c.fits);
+
+        const auto file = folder.dir.getChildFile ("drop.gif");
+        ASSERT_TRUE (file.replaceWithData (bytes.data (), bytes.size ()));
+        const auto still = loadPictureWithin (file);
+        EXPECT_EQ (still.isValid (), c.fits);
+        if (still.isValid ())
+        {
+            EXPECT_EQ (still.getBounds (), juce::Rectangle<int> (10, 8)) << "the first frame, as JUCE reads it";
+        }
+    }
 }

@@ -1,6 +1,7 @@
 #include "roll/PianoRollEditor.h"
 #include "tests/roll/FakeRollHost.h"
 #include "tests/roll/RollPainting.h"
+#include "tests/support/GifFixtures.h"
 #include "tests/support/Snapshots.h"
 
 #include <gtest/gtest.h>
@@ -218,6 +219,35 @@ TEST_F (ImagePanelFixture, DroppedPicturesDecodeOnAWorkerAndDamagedOnesChangeNot
     waitForLoads ();
     EXPECT_EQ (view.backgroundImage.getWidth (), 64) << "a damaged picture keeps the one shown";
     EXPECT_TRUE (roll.notices.toastText ().contains ("cut.png"));
+    dir.deleteRecursively ();
+}
+
+// A GIF whose frame reaches outside its screen is refused whole, as an animation and as a still,
+// with the message of any unreadable picture; the layer shown stays.
+TEST_F (ImagePanelFixture, DroppedGifsWithAFrameOutsideTheScreenAreRefused)
+{
+    using test::gifFrame;
+    const auto dir = juce::File::createTempFile ("image-panel-gif");
+    ASSERT_TRUE (dir.createDirectory ());
+    roll.imagePanel.adoptPicture (solid (64, 32, juce::Colours::blue), {600.0f, 300.0f});
+    const std::pair<const char*, std::vector<std::uint8_t>> cases[] = {
+        {"huge.gif", test::makeGif (10, 8, {gifFrame (0, 0, 65534, 65535)})},
+        {"wide.gif", test::makeGif (10, 8, {gifFrame (0, 0, 11, 8)})},
+        {"second.gif", test::makeGif (10, 8, {gifFrame (0, 0, 10, 8), gifFrame (5, 0, 6, 8, 1)})},
+    };
+    for (const auto& [name, bytes] : cases)
+    {
+        SCOPED_TRACE (name);
+        const auto file = dir.getChildFile (name);
+        ASSERT_TRUE (file.replaceWithData (bytes.data (), bytes.size ()));
+        roll.filesDropped ({file.getFullPathName ()}, 500, 300);
+        for (int i = 0; i < 200 && roll.imagePanel.loadsPending () > 0; ++i)
+            juce::MessageManager::getInstance ()->runDispatchLoopUntil (10);
+        ASSERT_EQ (roll.imagePanel.loadsPending (), 0);
+        EXPECT_EQ (roll.notices.toastText (), juce::String ("Could not read the picture ") + name);
+        EXPECT_EQ (view.backgroundImage.getWidth (), 64) << "the picture shown stays";
+        EXPECT_TRUE (roll.toolState.backgroundFrames.empty ()) << "no animation was taken";
+    }
     dir.deleteRecursively ();
 }
 

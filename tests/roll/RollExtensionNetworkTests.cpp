@@ -233,6 +233,15 @@ TEST_F (NetworkTest, FetchesStopAtTheSizeLimitAndGoOnlyWhereAllowed)
     EXPECT_FALSE (isAllowedExtensionAddress ("http://example.com/x.zip"));
     EXPECT_FALSE (isAllowedExtensionAddress ("http://127.0.0.10/x.zip"));
     EXPECT_TRUE (isAllowedExtensionAddress (server.address ("/x.zip")));
+    // The host is the one after the user information, which a prefix check never sees.
+    EXPECT_FALSE (isAllowedExtensionAddress ("http://127.0.0.1:1@127.0.0.2:9/x.zip"));
+    EXPECT_FALSE (isAllowedExtensionAddress ("https://user:pw@downloads.example/x.zip"));
+    for (const char* hostile : {"http://127.0.0.1:1@127.0.0.2:9", "http://127.0.0.1.example", "https://a@b.example"})
+    {
+        ::setenv ("QUIRKSTAVE_EXTENSIONS_URL", hostile, 1);
+        EXPECT_EQ (extensionServiceAddress (), "") << hostile;
+        EXPECT_EQ (extensionIndexAddress (), "") << hostile;
+    }
     ::setenv ("QUIRKSTAVE_EXTENSIONS_URL", "https://service.example", 1);
     EXPECT_FALSE (isAllowedExtensionAddress (server.address ("/x.zip"))) << "local http only with a local service";
     ::setenv ("QUIRKSTAVE_EXTENSIONS_URL", server.address ("").toRawUTF8 (), 1);

@@ -196,6 +196,37 @@ TEST_F (ToolPanelTest, PresetsSaveImportAndRefuseAsTheyShould)
     dir.deleteRecursively ();
 }
 
+// The presets and the remembered state share one file: a preset it could not read back, or a file
+// that can't be read now, would leave every tool's presets empty at the next load and then gone.
+TEST_F (ToolPanelTest, APresetTheStateFileCouldNotReadBackIsRefusedAndADamagedFileIsKept)
+{
+    open ();
+    roll.extensions.saveToolUserPreset ("Bright");
+    const auto stateFile = toolUiStatePath ("vel");
+    const auto before = stateFile.loadFileAsString ();
+    ASSERT_TRUE (before.contains ("Bright"));
+
+    // Readable alone at 256 levels; inside the state file it would be four levels deeper.
+    juce::String deep = "7";
+    for (int i = 0; i < 254; ++i)
+        deep = "[" + deep + "]";
+    const auto dir = juce::File::createTempFile ("presets");
+    dir.createDirectory ();
+    const auto file = dir.getChildFile ("deep.qvzpreset");
+    file.replaceWithText (R"({"values": {"v": )" + deep + "}}");
+    EXPECT_FALSE (roll.extensions.importToolPreset (file));
+    EXPECT_EQ (roll.rollView.notice.title, "Preset not imported");
+    EXPECT_EQ (stateFile.loadFileAsString (), before);
+    EXPECT_EQ (roll.extensions.toolPresetNames (true), juce::StringArray ({"Bright"}));
+
+    stateFile.replaceWithText ("{\"v\": {\"presets\": ");
+    roll.rollView.notice.title = {};
+    roll.extensions.saveToolUserPreset ("Other");
+    EXPECT_EQ (roll.rollView.notice.title, "Preset not saved");
+    EXPECT_EQ (stateFile.loadFileAsString (), "{\"v\": {\"presets\": ");
+    dir.deleteRecursively ();
+}
+
 TEST_F (ToolPanelTest, ThePresetsMenuListsItsItemsInOrder)
 {
     open ();

@@ -1,3 +1,4 @@
+#include "settings/FolderLookup.h"
 #include "settings/Folders.h"
 #include "settings/SettingsLocation.h"
 #include "tests/settings/SettingsTestSupport.h"
@@ -54,9 +55,11 @@ TEST (Folders, NoUsableHomeGivesEmptyFolders)
         ::setenv ("HOME", value, 1);
         SCOPED_TRACE (value);
 
-        for (const auto& folder : {appDataRoot (), documentsRoot (), oldAppDataFolder (), appDataFolder (),
-                                   documentsFolder (), templatesFolder (), oldDocumentsFolder (), oldTemplatesFolder (),
-                                   oldRecordingsFolder (), settingsFolderFor (appDataFolder (), "-x")})
+        for (const auto& folder :
+             {appDataRoot (), documentsRoot (), oldAppDataFolder (), appDataFolder (), documentsFolder (),
+              templatesFolder (), oldDocumentsFolder (), oldTemplatesFolder (), oldRecordingsFolder (),
+              settingsFolderFor (appDataFolder (), "-x"), checkedChild (appDataFolder (), "Extensions/Stores"),
+              userFolder (juce::File::userHomeDirectory), userFolder (juce::File::userDesktopDirectory)})
             EXPECT_EQ (folder.getFullPathName (), "");
 
         EXPECT_EQ (translateLegacyPath ("/Quirkstave/x", LegacyDirection::oldToNew), "/Quirkstave/x");

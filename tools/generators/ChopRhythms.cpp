@@ -1,5 +1,6 @@
 #include "tools/generators/ChopRhythms.h"
 
+#include "settings/FolderLookup.h"
 #include "settings/Folders.h"
 #include "settings/RegularFile.h"
 
@@ -190,7 +191,7 @@ std::vector<ChopRhythm> builtInChopRhythms ()
 
 juce::File rhythmsFolder ()
 {
-    return currentAppDataFolder ().getChildFile ("Rhythms");
+    return checkedChild (currentAppDataFolder (), "Rhythms");
 }
 
 std::vector<ChopRhythm> readUserRhythms (const juce::File& folder)

@@ -5,6 +5,7 @@
 #include "model/NoteQueries.h"
 #include "model/WorkerPool.h"
 #include "settings/AtomicFile.h"
+#include "settings/FolderLookup.h"
 #include "settings/Folders.h"
 #include "settings/SafeJson.h"
 
@@ -391,7 +392,7 @@ Stamp readStampJson (const juce::File& file, bool isFactory, juce::String* probl
 
 juce::File StampLibrary::stampsFolder ()
 {
-    return currentAppDataFolder ().getChildFile ("Stamps");
+    return checkedChild (currentAppDataFolder (), "Stamps");
 }
 
 namespace

@@ -1,4 +1,5 @@
 #include "voice/setup/FileTrash.h"
+#include "base/UsableHome.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -31,10 +32,8 @@ juce::File userTrashFolder ()
     const auto dataHome = juce::SystemStats::getEnvironmentVariable ("XDG_DATA_HOME", {});
     if (juce::File::isAbsolutePath (dataHome))
         return juce::File (dataHome).getChildFile ("Trash");
-    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
-    if (home == juce::File () || home.getFullPathName () == "/")
-        return {};
-    return home.getChildFile (".local/share/Trash");
+    const auto home = usableHomePath ();
+    return home.empty () ? juce::File () : juce::File (home).getChildFile (".local/share/Trash");
 }
 
 bool moveFileToTrash (const juce::File& file)

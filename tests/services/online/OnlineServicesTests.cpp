@@ -108,6 +108,13 @@ TEST (OnlineAddresses, OffOrEmptyMeansNoRequestAndPlainHttpOnlyToThisMachine)
         {"http://example.org", ""},
         {"https://api.example.org/v2//", "https://api.example.org/v2"},
         {"https://a b", ""},
+        {"http://127.0.0.1:1@127.0.0.2:8080", ""},
+        {"http://127.0.0.1@127.0.0.2", ""},
+        {"https://user:pw@api.example.org/v1", ""},
+        {"http://127.0.0.1.example.org", ""},
+        {"http://127.0.0.1:99999", ""},
+        {"http://127.0.0.1\\@127.0.0.2", ""},
+        {"HTTP://127.0.0.1:8080/v1", "HTTP://127.0.0.1:8080/v1"},
     };
     for (const auto& c : cases)
     {
@@ -116,6 +123,29 @@ TEST (OnlineAddresses, OffOrEmptyMeansNoRequestAndPlainHttpOnlyToThisMachine)
     }
     ::setenv ("QUIRKSTAVE_SERVICES_URL", "off", 1);
     EXPECT_TRUE (serviceaddresses::endpoint ("update").isEmpty ());
+}
+
+// curl sends "http://127.0.0.1:1@127.0.0.2:PORT" to 127.0.0.2 with the text before the "@" as a
+// password; neither the services address nor any request may reach another host that way.
+TEST (OnlineAddresses, UserInformationNeverTakesARequestToAnotherHost)
+{
+    juce::StreamingSocket elsewhere;
+    ASSERT_TRUE (elsewhere.createListener (0, "127.0.0.2"));
+    const auto hostile = "http://127.0.0.1:1@127.0.0.2:" + juce::String (elsewhere.getBoundPort ());
+
+    ::setenv ("QUIRKSTAVE_SERVICES_URL", hostile.toRawUTF8 (), 1);
+    EXPECT_EQ (serviceaddresses::baseAddress (), "");
+    OnlineServices services;
+    checkForUpdates (services);
+    EXPECT_FALSE (services.updateAvailable.load ());
+    ::setenv ("QUIRKSTAVE_SERVICES_URL", "off", 1);
+
+    HttpRequest request;
+    request.address = hostile + "/update";
+    request.connectTimeoutMs = 2000;
+    request.deadlineMs = 4000;
+    EXPECT_FALSE (fetchBytes (request, 100).opened);
+    EXPECT_EQ (elsewhere.waitUntilReady (true, 0), 0) << "no connection came to the other host";
 }
 
 TEST (OnlineTasks, StartOneThreadEachJoinInOrderAndRunNothingAfterStopping)

@@ -1,11 +1,25 @@
+#include "tests/support/TempHome.h"
 #include "tools/generators/ChopRhythms.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 
 namespace quirkstave
 {
+
+// A relative or empty HOME must not make "/Rhythms" the rhythm folder.
+TEST (ChopRhythms, NoUsableHomeGivesNoRhythmsFolder)
+{
+    test::TempHome home;
+    EXPECT_TRUE (rhythmsFolder ().isAChildOf (home.path ()));
+    for (const char* value : {"", "relative/home", "/"})
+    {
+        ::setenv ("HOME", value, 1);
+        EXPECT_EQ (rhythmsFolder ().getFullPathName (), "") << value;
+    }
+}
 
 TEST (ChopRhythms, MidiFilesReadAtTheirOwnTempoOverWholeBars)
 {

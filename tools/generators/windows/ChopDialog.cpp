@@ -3,6 +3,7 @@
 #include "appearance/Theme.h"
 #include "settings/AppSettings.h"
 #include "settings/AtomicFile.h"
+#include "settings/FolderLookup.h"
 #include "settings/Folders.h"
 #include "settings/SafeJson.h"
 #include "settings/ShortcutRegistry.h"
@@ -63,7 +64,7 @@ void revealInFileBrowser (const juce::File& target)
 
 juce::File chopPresetsFolder ()
 {
-    auto folder = documentsDataFolder ().getChildFile ("Chop Presets");
+    auto folder = checkedChild (documentsDataFolder (), "Chop Presets");
     folder.createDirectory ();
     return folder;
 }
@@ -217,6 +218,8 @@ ChopDialog::ChopDialog () : ToolDialog ("Chop")
     };
     openButton.onClick = [this]
     {
+        if (userRhythmFolder == juce::File ())
+            return;
         userRhythmFolder.createDirectory ();
         revealInFileBrowser (userRhythmFolder);
     };

@@ -5,6 +5,7 @@
 #include "model/LfoRendering.h"
 #include "settings/AppSettings.h"
 #include "settings/AtomicFile.h"
+#include "settings/FolderLookup.h"
 #include "settings/Folders.h"
 #include "settings/SafeJson.h"
 #include "settings/ShortcutRegistry.h"
@@ -140,7 +141,7 @@ int lfoDialogHeight ()
 
 juce::File lfoPresetsFolder ()
 {
-    auto folder = documentsDataFolder ().getChildFile ("LFO Presets");
+    auto folder = checkedChild (documentsDataFolder (), "LFO Presets");
     folder.createDirectory ();
     return folder;
 }

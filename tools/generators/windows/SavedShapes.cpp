@@ -2,6 +2,7 @@
 
 #include "appearance/Theme.h"
 #include "settings/AtomicFile.h"
+#include "settings/FolderLookup.h"
 #include "settings/Folders.h"
 #include "settings/SafeJson.h"
 #include "tools/generators/CurveJson.h"
@@ -20,17 +21,16 @@ constexpr juce::int64 maxShapeBytes = 1024 * 1024;
 juce::File trashFolder ()
 {
     const auto dataHome = juce::SystemStats::getEnvironmentVariable ("XDG_DATA_HOME", {});
-    const auto base =
-        juce::File::isAbsolutePath (dataHome)
-            ? juce::File (dataHome)
-            : juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".local/share");
-    return base.getChildFile ("Trash");
+    const auto base = juce::File::isAbsolutePath (dataHome)
+                          ? juce::File (dataHome)
+                          : checkedChild (userFolder (juce::File::userHomeDirectory), ".local/share");
+    return checkedChild (base, "Trash");
 }
 } // namespace
 
 juce::File shapesFolder ()
 {
-    auto folder = documentsDataFolder ().getChildFile ("Shapes");
+    auto folder = checkedChild (documentsDataFolder (), "Shapes");
     folder.createDirectory ();
     return folder;
 }

@@ -1,3 +1,4 @@
+#include "settings/FolderLookup.h"
 #include "visual/video/Mp4Probe.h"
 #include "visual/video/window/VideoWindow.h"
 
@@ -677,7 +678,7 @@ void VideoWindow::Content::chooseVideoFile (bool locating)
     juce::File start;
     if (locating && owner.video.path.isNotEmpty ())
         start = juce::File (owner.video.path).getParentDirectory ();
-    else if (const auto videos = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("Videos");
+    else if (const auto videos = checkedChild (userFolder (juce::File::userHomeDirectory), "Videos");
              videos.isDirectory ())
         start = videos;
     chooser =
