@@ -63,7 +63,7 @@ TEST (VoiceProfiles, AFactoryVoiceSetsItsRangesMapAndPitchButNoTemplatesOrLevels
     EXPECT_EQ (c.f2PriorHighHz, 2290.0f);
     EXPECT_EQ (c.brightnessLow, 0.0f);
     EXPECT_EQ (c.brightnessHigh, 1.0f);
-    EXPECT_EQ (engine.voiceRangeLow.load (), 38.0f);
+    EXPECT_EQ (engine.voiceRangeLow.load (), 43.0f);
     EXPECT_EQ (engine.voiceRangeHigh.load (), 72.0f);
     EXPECT_EQ (recorder.tracker.getActiveSlot (), -1);
     EXPECT_EQ (engine.gateOn.load (), 0.2f) << "no chain: gates stay";
