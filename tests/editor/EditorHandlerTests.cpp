@@ -897,6 +897,7 @@ TEST (EditorMidiSettings, WhatTheEchoGuardKeepsFromThePortShowsTheEchoWarning)
     editor.showMidiSettingsDialog (2);
     auto* dialog = editor.getMidiSettings ().getDialog ();
     ASSERT_NE (dialog, nullptr);
+    // The warning's amber ink: warm pixels, red well above blue (the page has no other).
     const auto amberPixels = [dialog]
     {
         juce::Image image (juce::Image::ARGB, dialog->getWidth (), dialog->getHeight (), true);
@@ -909,7 +910,8 @@ TEST (EditorMidiSettings, WhatTheEchoGuardKeepsFromThePortShowsTheEchoWarning)
             for (int x = 0; x < image.getWidth (); ++x)
             {
                 const auto c = image.getPixelAt (x, y);
-                amber += c.getRed () > 0xe0 && c.getGreen () > 0xa0 && c.getGreen () < 0xd0 && c.getBlue () < 0x60;
+                amber +=
+                    c.getRed () > c.getGreen () && c.getGreen () > c.getBlue () && c.getRed () > c.getBlue () + 0x50;
             }
         return amber;
     };
