@@ -60,14 +60,6 @@ juce::String storedExtension (const juce::File& source, const PictureSlot& loade
     return ".gif";
 }
 
-float snapAnchor (float v)
-{
-    for (float s : {0.0f, 0.5f, 1.0f})
-        if (std::abs (v - s) <= 0.07f)
-            return s;
-    return v;
-}
-
 AtomicWriteOptions smallFileOptions ()
 {
     AtomicWriteOptions o;
@@ -207,13 +199,22 @@ void PlayheadPicture::loadShapes ()
         shapes[(size_t) i].loadSvgText (shapeSvg (i));
 }
 
+float snapPadValue (float value) noexcept
+{
+    const float v = value < 0.0f ? 0.0f : value > 1.0f ? 1.0f : value;
+    for (const float stop : {0.0f, 0.5f, 1.0f})
+        if (std::abs (v - stop) < 0.07f)
+            return stop;
+    return v;
+}
+
 bool PlayheadPicture::applyAnchor (juce::Rectangle<float> area, float x, float y, bool save)
 {
     if (! (area.getWidth () > 0.0f && area.getHeight () > 0.0f))
         return false;
     auto& settings = AppSettings::instance ();
-    settings.playheadImageAnchorX = snapAnchor (juce::jlimit (0.0f, 1.0f, (x - area.getX ()) / area.getWidth ()));
-    settings.playheadImageAnchorY = snapAnchor (juce::jlimit (0.0f, 1.0f, (y - area.getY ()) / area.getHeight ()));
+    settings.playheadImageAnchorX = snapPadValue ((x - area.getX ()) / area.getWidth ());
+    settings.playheadImageAnchorY = snapPadValue ((y - area.getY ()) / area.getHeight ());
     if (save)
         settings.save ();
     return true;

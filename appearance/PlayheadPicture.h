@@ -59,4 +59,8 @@ private:
     bool takeIntoUse (PictureSlot&& loaded, const juce::String& fileName, bool tint);
 };
 
+/** A coordinate of the design panel's appearance pad, clamped to 0..1 and caught by 0, 0.5 and 1
+    within 0.07. Any thread. */
+float snapPadValue (float value) noexcept;
+
 } // namespace quirkstave

@@ -155,12 +155,13 @@ void EditorFileCommands::launchOpen (const juce::String& title, const juce::File
 }
 
 void EditorFileCommands::launchSave (const juce::String& title, const juce::File& start, const juce::String& patterns,
-                                     std::function<void (EditorFileCommands&, const juce::File&)> onChosen)
+                                     std::function<void (EditorFileCommands&, const juce::File&)> onChosen,
+                                     bool warnAboutOverwriting)
 {
     saveChooser = makeFileChooser (title, start, patterns);
     juce::Component::SafePointer<QuirkstaveAudioProcessorEditor> alive (&window);
     saveChooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
-                                  | juce::FileBrowserComponent::warnAboutOverwriting,
+                                  | (warnAboutOverwriting ? juce::FileBrowserComponent::warnAboutOverwriting : 0),
                               [alive, onChosen] (const juce::FileChooser& chooser)
                               {
                                   if (alive == nullptr || chooser.getResult () == juce::File ())
@@ -511,6 +512,28 @@ void EditorFileCommands::exportMidiFile (const juce::File& chosen)
     }
     if (! written)
         warn ("Export MIDI", "Quirkstave could not save the MIDI file. Check the folder permissions and free space.");
+}
+
+void EditorFileCommands::showExportMpeChooser ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    window.noteRequest ("showExportMpeChooser");
+    launchSave (
+        "Export MPE File", getMidiFileDirectory (), "*.mpe",
+        [] (EditorFileCommands& files, const juce::File& chosen) { files.exportMpeFile (chosen); }, false);
+}
+
+void EditorFileCommands::exportMpeFile (const juce::File& chosen)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    if (chosen == juce::File ())
+        return;
+    AppSettings::instance ().setLastBrowseDirectory (chosen);
+    auto& p = window.getProcessor ();
+    const auto result = writeMpeFile (mpeExportTarget (chosen), p.collectExportNotes (), window.loop.endBeat,
+                                      window.loop.endManual, (double) p.getSketchSettings ().loopCount.load ());
+    if (result.failed ())
+        warn ("Export MPE Sketch", result.getErrorMessage ());
 }
 
 } // namespace quirkstave

@@ -100,6 +100,11 @@ public:
     /** The chooser's result: the sketch rendered as the export options say, written over the
         chosen file (".mid" added where the name has another or none); a failure says so. */
     void exportMidiFile (const juce::File& chosen);
+    /** "Export MPE File": a save chooser for "*.mpe" in the MIDI folder. */
+    void showExportMpeChooser ();
+    /** The chooser's result: the notes an export takes, with their expression LFOs baked, as an
+        MPE-JSON document (".mpe" made the extension); a failure says so and keeps the old file. */
+    void exportMpeFile (const juce::File& chosen);
 
     //==================================================================== the choosers and messages
     std::unique_ptr<juce::FileChooser> openChooser, saveChooser;
@@ -115,7 +120,8 @@ private:
     void launchOpen (const juce::String& title, const juce::File& start, const juce::String& patterns,
                      std::function<void (EditorFileCommands&, const juce::File&)> onChosen);
     void launchSave (const juce::String& title, const juce::File& start, const juce::String& patterns,
-                     std::function<void (EditorFileCommands&, const juce::File&)> onChosen);
+                     std::function<void (EditorFileCommands&, const juce::File&)> onChosen,
+                     bool warnAboutOverwriting = true);
 };
 
 } // namespace quirkstave

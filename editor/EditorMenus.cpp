@@ -146,6 +146,7 @@ juce::PopupMenu EditorMenus::buildFileMenu () const
     }
     menu.addSubMenu ("Import", import);
     menu.addItem (23, "Export...");
+    menu.addItem (24, "Export MPE File...");
     menu.addSeparator ();
     const auto visualizers = (int) roll.toolWindows.oscilloscopes.size ();
     menu.addItem (17, visualizers == 0 ? juce::String ("Visualizer  (O)")
@@ -239,6 +240,9 @@ void EditorMenus::handleFileMenuResult (int id)
             showRollView ();
             roll.panels.exportModalOpen = true;
             roll.repaint ();
+            break;
+        case 24:
+            files.showExportMpeChooser ();
             break;
         case 26:
             files.showOpenTemplateChooser ();

@@ -173,6 +173,9 @@ void EditorMidiSettings::refresh ()
     d.playOffsetMs = p.getSketchSettings ().playOffsetMs.load ();
     d.midiOutRate = bridge.getMaxRate ();
     d.passthroughOn = bridge.getThrottle ().getPassthrough ();
+    const int echoes = bridge.getThrottle ().getEchoBlockedCount ();
+    d.echoBlocked = echoes != lastEchoBlockedCount || (d.echoBlocked && echoes > 0);
+    lastEchoBlockedCount = echoes;
 
     juce::StringArray openIds;
     if (auto* holder = window.isStandaloneWrapper () ? StandaloneHolder::get () : nullptr;

@@ -33,6 +33,7 @@ private:
     QuirkstaveAudioProcessorEditor& window;
     std::unique_ptr<RoutingDialog> dialog;
     int rememberedPage = 0;
+    int lastEchoBlockedCount = 0; // the echo guard's count at the previous refresh
 };
 
 } // namespace quirkstave

@@ -1,4 +1,5 @@
 // The window's handlers that move time: playing from a beat and stretching the pattern to a tempo.
+#include "editor/PanelStandIns.h"
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "model/NoteSequence.h"
 #include "model/ThreadContract.h"
@@ -28,6 +29,14 @@ void QuirkstaveAudioProcessorEditor::playFrom (double beat)
         transport.publishLoop ();
         return;
     }
+    // Without a running device no block is rendered: the transport would claim to play while the
+    // playhead stands still and nothing sounds.
+    if (auto* holder = StandaloneHolder::get (); holder != nullptr && holder->deviceManager != nullptr)
+        if (auto* device = holder->deviceManager->getCurrentAudioDevice (); device == nullptr)
+        {
+            roll.showNotice ("No audio device open", "Choose an output in gear > Audio Settings...", 0.0f);
+            return;
+        }
     // A recording take keeps the timeline it started with, however the notes grow meanwhile.
     if (p.recordArmed.load () || isRecordingTakesOnPlay ())
     {

@@ -483,11 +483,14 @@ void VoiceTakes::placeRun (const std::vector<VoiceFrameIn>& run)
     s.tempo = takeBpm;
     s.rates = w.voicePrintRates;
     const int entry = engine.noteEntryMode.load ();
-    s.renote.splitOnPitchChange = engine.bendPolicy.load () == 1 && entry != 3;
-    s.renote.thresholdCents = engine.renoteCents.load ();
-    s.renote.gridBeats = engine.renoteStepBeats.load ();
-    s.renote.snapToKey = engine.noteSnapKey.load ();
-    s.renote.legato = engine.renoteLegato.load ();
+    // Kept in the window, so that a file printed after the take splits as the take did.
+    auto& renote = w.voiceRenote;
+    renote.splitOnPitchChange = engine.bendPolicy.load () == 1 && entry != 3;
+    renote.thresholdCents = engine.renoteCents.load ();
+    renote.gridBeats = engine.renoteStepBeats.load ();
+    renote.snapToKey = engine.noteSnapKey.load ();
+    renote.legato = engine.renoteLegato.load ();
+    s.renote = renote;
     s.gateOn = engine.gateOn.load ();
     s.gateOff = engine.gateOff.load ();
     s.autoTuneAmount = engine.autoTuneAmount.load ();

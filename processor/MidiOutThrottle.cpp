@@ -74,7 +74,10 @@ void MidiOutThrottle::queueBlock (const juce::MidiBuffer& buffer, const juce::Mi
                     break;
                 }
             if (echoed)
+            {
+                echoBlocked.fetch_add (1, std::memory_order_relaxed);
                 continue;
+            }
         }
         if (m.numBytes > 8
             || ! queue.push (juce::MidiMessage (m.data, m.numBytes), std::numeric_limits<float>::quiet_NaN (),

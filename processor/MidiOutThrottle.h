@@ -49,6 +49,8 @@ public:
     void setMaxRate (int perSecond) noexcept { maxRate = perSecond; }
     int getMaxRate () const noexcept { return maxRate.load (); }
     int getHeldBackCount () const noexcept { return heldBack.load (); }
+    /** How many messages the echo guard kept from the port since the throttle was made. */
+    int getEchoBlockedCount () const noexcept { return echoBlocked.load (std::memory_order_relaxed); }
 
     /** Stream key of a message, -1 for messages that are never throttled. */
     static int streamKey (const juce::MidiMessage& m) noexcept;
@@ -71,6 +73,7 @@ private:
     std::atomic<bool> passthrough{true};
     std::atomic<int> maxRate{0};
     std::atomic<int> heldBack{0};
+    std::atomic<int> echoBlocked{0};
     Queue queue;
     juce::WaitableEvent wake;
     std::vector<Stream> streams; // the consumer's

@@ -898,7 +898,7 @@ void ProcessorState::load (QuirkstaveAudioProcessor& p, juce::XmlElement& root, 
     }
 
     // Metronome, playback offset, MIDI click and devices.
-    s.metroVol = juce::jlimit (0.0f, 1.0f, v.metroVol);
+    s.metroVol = juce::jlimit (0.0f, 2.0f, v.metroVol); // the pop-up and Preferences reach 200 %
     s.metroSound = juce::jlimit (0, 2, v.metroSound);
     s.playOffsetMs = v.playOffsetMs;
     s.midiClickCh = v.midiClickCh;

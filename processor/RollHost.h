@@ -94,6 +94,8 @@ public:
     /** One-channel output's pressure: polyphonic aftertouch (true) or channel pressure. Message
         thread. */
     virtual void setPressureAsPolyAftertouch (bool) noexcept {}
+    /** The first and last channel multi-channel output rotates notes over. Any thread. */
+    virtual std::pair<int, int> multiChannelRange () const noexcept { return {1, 8}; }
     /** The MIDI-effect edition, which hosts no plug-in. Any thread. */
     virtual bool isMidiEffectEdition () const noexcept { return false; }
     /** The last controller, pitch-wheel or channel-pressure message on the input: its encoded

@@ -30,15 +30,6 @@ juce::String formatMinutesSeconds (double seconds)
     return juce::String::formatted ("%lld:%02lld", total / 60, std::llabs (total % 60));
 }
 
-float snapPadValue (float value) noexcept
-{
-    const float v = value < 0.0f ? 0.0f : value > 1.0f ? 1.0f : value;
-    for (const float stop : {0.0f, 0.5f, 1.0f})
-        if (std::abs (v - stop) < 0.07f)
-            return stop;
-    return v;
-}
-
 //============================================================================== record rows
 void RecordRows::heading (const juce::String& text)
 {

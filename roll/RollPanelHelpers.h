@@ -15,10 +15,6 @@ void drawScanRowLabel (juce::Graphics& g, float x, float y, float s, const juce:
 /** "m:ss" of a duration, rounded to whole seconds. Any thread. */
 juce::String formatMinutesSeconds (double seconds);
 
-/** A coordinate of the design panel's appearance pad, clamped to 0..1 and caught by 0, 0.5 and 1
-    within 0.07. Any thread. */
-float snapPadValue (float value) noexcept;
-
 /** The rows of the record panel's columns, drawn one under another: each call draws at y and
     moves y to where the next row starts. Message thread. */
 struct RecordRows

@@ -5,6 +5,7 @@
 #include "model/WorkerPool.h"
 #include "processor/RollHost.h"
 #include "roll/PianoRollEditor.h"
+#include "roll/RollPanelHelpers.h"
 #include "roll/ScanPanelPainters.h"
 #include "settings/RegularAudioFile.h"
 #include "ui/UiFonts.h"
@@ -287,18 +288,7 @@ void paintScanAudioDialog (PianoRollEditor& roll, juce::Graphics& g)
     float rowTop = card.getY () + 10.0f * u;
 
     auto label = [&] (const juce::String& name, const juce::String& hint)
-    {
-        g.setColour (juce::Colour (0xffcfd9e6));
-        g.setFont (makeUiFont (13.5f));
-        text (name, {cx, rowTop + (hint.isEmpty () ? 10.0f : 3.0f) * u, 260.0f * u, 20.0f * u},
-              juce::Justification::centredLeft);
-        if (hint.isNotEmpty ())
-        {
-            g.setColour (juce::Colour (0xff6b7c94));
-            g.setFont (appFont (10.5f));
-            text (hint, {cx, rowTop + 22.0f * u, 270.0f * u, 14.0f * u}, juce::Justification::centredLeft);
-        }
-    };
+    { drawScanRowLabel (g, cx, rowTop, u, name, hint); };
 
     // Section.
     label ("Section", d.peaksIn () ? "Drag an end, or the middle. Double-click resets." : "Reading the file...");

@@ -4,6 +4,7 @@
 #include "model/ThreadContract.h"
 #include "processor/RollHost.h"
 #include "roll/PianoRollEditor.h"
+#include "roll/RollPanelHelpers.h"
 #include "roll/RollScanDialog.h"
 #include "roll/RollScanPanel.h"
 #include "scan/AudioLayerSet.h"
@@ -374,12 +375,7 @@ juce::String RollScanLayers::endOfScanNotice (double scannedSeconds, double sour
 
 juce::String RollScanLayers::cappedScanTitle (double scannedSeconds, double sourceSeconds)
 {
-    auto clock = [] (double seconds)
-    {
-        const int s = (int) std::lround (juce::jmax (0.0, seconds));
-        return juce::String::formatted ("%d:%02d", s / 60, s % 60);
-    };
-    return "Scanned the first " + clock (scannedSeconds) + " of " + clock (sourceSeconds);
+    return "Scanned the first " + formatMinutesSeconds (scannedSeconds) + " of " + formatMinutesSeconds (sourceSeconds);
 }
 
 float RollScanLayers::centredScrollFor (const RollGeometry& g, double q) noexcept

@@ -117,7 +117,7 @@ std::vector<ShortcutRow> buildShortcutRows (const ShortcutRegistry& r)
 std::vector<ShortcutKeyRow> buildShortcutKeyRows (const ShortcutRegistry& r)
 {
     std::vector<ShortcutKeyRow> rows;
-    for (const int id : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 22, 23, 14, 15, 16, 17, 18, 19, 21})
+    for (const int id : shortcutDisplayOrder ())
     {
         const auto& b = r.binding (id);
         ShortcutKeyRow row;
@@ -136,19 +136,16 @@ std::vector<ShortcutKeyRow> buildShortcutKeyRows (const ShortcutRegistry& r)
 std::vector<ShortcutModifierRow> buildShortcutModifierRows (const ShortcutRegistry& r)
 {
     std::vector<ShortcutModifierRow> rows;
-    for (const int id : {0, 1})
+    for (const int id : shortcutModifierActionIds ())
     {
         const auto& m = r.modifierBinding (id);
-        const auto& other = r.modifierBinding (1 - id);
         ShortcutModifierRow row;
         row.modifierName = modifierBindingName (m);
         row.name = m.name;
         row.hint = m.hint;
-        row.isDefault = m.modifier == m.defaultModifier;
-        // Raw Ctrl and Ctrl are one key to the hand.
-        const auto key = [] (int modifier) { return modifier == 3 ? 0 : modifier; };
-        row.conflict = key (m.modifier) == key (other.modifier);
-        row.conflictWith = other.name;
+        row.isDefault = r.isDefaultModifier (id);
+        row.conflict = r.modifierHasConflict (id);
+        row.conflictWith = r.conflictingModifierName (id);
         rows.push_back (row);
     }
     return rows;

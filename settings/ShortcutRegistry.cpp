@@ -247,13 +247,23 @@ bool ShortcutRegistry::isDefaultModifier (int id) const
     return it == modifiers.end () || it->second.modifier == it->second.defaultModifier;
 }
 
+namespace
+{
+// Raw Ctrl and Ctrl are held by the one key (isModifierHeld reads both from the Ctrl bit), so two
+// actions on them would both act on every Ctrl press.
+int heldKey (int modifier) noexcept
+{
+    return modifier == 3 ? 0 : modifier;
+}
+} // namespace
+
 juce::String ShortcutRegistry::conflictingModifierName (int id) const
 {
     const auto it = modifiers.find (id);
     if (it == modifiers.end ())
         return {};
     for (const auto& [otherId, other] : modifiers)
-        if (otherId != id && other.modifier == it->second.modifier)
+        if (otherId != id && heldKey (other.modifier) == heldKey (it->second.modifier))
             return other.name;
     return {};
 }
@@ -264,7 +274,7 @@ bool ShortcutRegistry::modifierHasConflict (int id) const
     if (it == modifiers.end ())
         return false;
     for (const auto& [otherId, other] : modifiers)
-        if (otherId != id && other.modifier == it->second.modifier)
+        if (otherId != id && heldKey (other.modifier) == heldKey (it->second.modifier))
             return true;
     return false;
 }

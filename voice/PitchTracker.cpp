@@ -233,6 +233,28 @@ float PitchTracker::bestCorrelation (int centre, int radius) const noexcept
     return best;
 }
 
+bool PitchTracker::periodBelowRange (int lag, int lo) const noexcept
+{
+    // A shorter period shows as a peak at lag / k; only those below the range go unseen (the
+    // candidates cover the rest). Up to four periods: tones two octaves above the range.
+    const float level = 0.9f * nsdf[(size_t) lag];
+    for (int k = 2; k <= 4; ++k)
+    {
+        const double sub = (double) lag / k;
+        const int centre = (int) std::lround (sub);
+        if (sub >= lo || centre - 1 < 1)
+            continue;
+        const double a = correlationAt (centre - 1), b = correlationAt (centre), c = correlationAt (centre + 1);
+        const double den = a - 2.0 * b + c;
+        // The parabola's top only where the middle lag is the peak: on a slope it runs off.
+        const double peak =
+            b >= a && b >= c && den < -1e-9 ? b - (a - c) * (a - c) / (8.0 * den) : std::max ({a, b, c});
+        if (peak >= level)
+            return true;
+    }
+    return false;
+}
+
 void PitchTracker::detectPitch (Frame& frame) noexcept
 {
     const int d = usedDecimation (pitchDecimation.load (std::memory_order_relaxed));
@@ -373,9 +395,11 @@ void PitchTracker::detectPitch (Frame& frame) noexcept
                 chosen = c.lag;
         }
     }
-    if (chosen >= hi)
+    if (chosen >= hi || periodBelowRange (chosen, lo))
     {
-        ++unvoicedRun; // a guarded lag at the range's edge has no neighbour to refine with
+        // A guarded lag at the range's edge has no neighbour to refine with; a tone above the
+        // range shows first at a multiple of its period, which would read an octave or more low.
+        ++unvoicedRun;
         return;
     }
     previousLag = chosen;

@@ -132,6 +132,9 @@ private:
     void trackFormants (Frame& frame) noexcept;
     void resetPhrase () noexcept;
     double correlationAt (int lag) const noexcept;
+    /** Whether the pitch buffer repeats at least as well at a period shorter than lo that lag is a
+        multiple of: a tone above the lag range. */
+    bool periodBelowRange (int lag, int lo) const noexcept;
 
     double sampleRate = 44100.0;
     int hop = 256;

@@ -12,7 +12,7 @@ ExportOverlayLayout ExportOverlayLayout::forRoll (int width, int height, float u
 {
     const float s = juce::jlimit (0.25f, 4.0f, uiScale);
     ExportOverlayLayout l;
-    const float w = 560.0f * s, h = 460.0f * s;
+    const float w = 560.0f * s, h = 506.0f * s;
     l.frame = {juce::jmax (0.0f, ((float) width - w) * 0.5f), juce::jmax (0.0f, ((float) height - h) * 0.5f), w, h};
     const auto& f = l.frame;
     const float left = f.getX () + 16.0f * s, inner = f.getWidth () - 32.0f * s;
@@ -26,7 +26,8 @@ ExportOverlayLayout ExportOverlayLayout::forRoll (int width, int height, float u
     const float formatWidth = (inner - 4.0f * gap) / 5.0f;
     for (size_t i = 0; i < l.formats.size (); ++i)
         l.formats[i] = {left + (float) i * (formatWidth + gap), y, formatWidth, 56.0f * s};
-    y += 84.0f * s;
+    l.formatDescription = {left + 2.0f * s, y + 60.0f * s, inner - 4.0f * s, 16.0f * s};
+    y += 106.0f * s;
     const float rangeWidth = (inner - 3.0f * gap) / 4.0f;
     for (size_t i = 0; i < l.ranges.size (); ++i)
         l.ranges[i] = {left + (float) i * (rangeWidth + gap), y, rangeWidth, 30.0f * s};
@@ -37,7 +38,8 @@ ExportOverlayLayout ExportOverlayLayout::forRoll (int width, int height, float u
     const float switchWidth = (inner - 3.0f * gap) / 4.0f;
     for (size_t i = 0; i < l.switches.size (); ++i)
         l.switches[i] = {left + (float) i * (switchWidth + gap), y, switchWidth, 26.0f * s};
-    y += 46.0f * s;
+    l.channelNote = {left + 6.0f * s, y + 34.0f * s, inner - 12.0f * s, 26.0f * s};
+    y += 70.0f * s;
     l.dragOut = {left, y, inner, 44.0f * s};
 
     const float buttonY = f.getBottom () - 48.0f * s;

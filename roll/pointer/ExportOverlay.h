@@ -19,9 +19,11 @@ struct ExportOverlayLayout
     std::array<juce::Rectangle<float>, 3> tabs;
     // MIDI
     std::array<juce::Rectangle<float>, 5> formats;
+    juce::Rectangle<float> formatDescription; // the chosen format's sentence, under the rows
     std::array<juce::Rectangle<float>, 4> ranges;
     juce::Rectangle<float> bendMinus, bendPlus;
     std::array<juce::Rectangle<float>, 4> switches; // pressure, slide, pan, one track per channel
+    juce::Rectangle<float> channelNote;             // Multi-channel: where its notes go
     juce::Rectangle<float> dragOut, cancel, exportToFile;
     // AUDIO: rows format, bit depth, sample rate, range; three columns each
     std::array<std::array<juce::Rectangle<float>, 3>, 4> audioOptions;

@@ -202,6 +202,10 @@ void paintFormats (const Pen& p, const ExportOverlayLayout& l, int mode)
     static const char* const names[] = {"Notes only", "Note steps", "Bend lane", "MPE", "Multi-channel"};
     static const char* const hints[] = {"Notation, sharing", "FL piano roll, any synth", "Most synths",
                                         "Ableton, Bitwig, Cubase, REAPER", "Hardware, FL per-channel import"};
+    static const char* const descriptions[] = {
+        "Just the notes, no bends.", "Each bend becomes a run of plain notes, one per semitone.",
+        "Notes plus one shared pitch wheel, for synths without MPE.", "Every note bends and moves on its own.",
+        "Each note keeps its own MIDI channel."};
     const float s = p.s;
     const auto play = Theme::get ().playColour ();
     for (int i = 0; i < (int) l.formats.size (); ++i)
@@ -230,6 +234,8 @@ void paintFormats (const Pen& p, const ExportOverlayLayout& l, int mode)
                                 .toNearestInt (),
                             juce::Justification::topLeft, 2, 1.0f);
     }
+    if (mode >= 0 && mode < (int) l.formats.size ())
+        p.text (descriptions[mode], l.formatDescription, p.regular (10.5f), juce::Colour (0xff94a3b8));
 }
 
 void paintDragCard (const Pen& p, const PianoRollEditor& roll, juce::Rectangle<float> card)
@@ -328,6 +334,15 @@ void paintMidiTab (const Pen& p, const PianoRollEditor& roll, const ExportOverla
         p.checkbox ({r.getX () + 6.0f * s, r.getCentreY () - 7.0f * s, 14.0f * s, 14.0f * s},
                     settings.exportOneTrackPerChannel, play);
         p.text ("One track per channel", r.withTrimmedLeft (28.0f * s), p.regular (11.5f), strongText ());
+    }
+    if (const auto* host = roll.getHost (); host != nullptr && mode == 4)
+    {
+        const auto [first, last] = host->multiChannelRange ();
+        p.g.setFont (p.regular (10.0f));
+        p.g.setColour (quietText ());
+        p.g.drawFittedText ("Notes on Auto rotate over channels " + juce::String (first) + "-" + juce::String (last)
+                                + "; notes with a channel keep it.",
+                            l.channelNote.toNearestInt (), juce::Justification::topLeft, 2, 1.0f);
     }
 
     paintDragCard (p, roll, l.dragOut);

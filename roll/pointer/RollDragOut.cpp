@@ -5,6 +5,7 @@
 #include "settings/AppSettings.h"
 
 #include <limits>
+#include <tuple>
 
 namespace quirkstave
 {
@@ -32,6 +33,7 @@ MidiExportOptions RollDragOut::makeOptions () const
     {
         o.polyAftertouchPressure = host->pressureAsPolyAftertouch ();
         o.tempo = host->tempoBpm ();
+        std::tie (o.firstChannel, o.lastChannel) = host->multiChannelRange ();
     }
     o.timeSigNumerator = roll.timeSigNumerator;
     o.timeSigDenominator = roll.timeSigDenominator;

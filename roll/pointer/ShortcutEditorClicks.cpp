@@ -7,13 +7,6 @@
 namespace quirkstave
 {
 
-namespace
-{
-// The rebindable actions in the order the Keys tab lists them.
-constexpr int keyRowActions[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 22, 23, 14, 15, 16, 17, 18, 19, 21};
-constexpr int keyRowCount = (int) (sizeof (keyRowActions) / sizeof (keyRowActions[0]));
-} // namespace
-
 ShortcutEditorClicks::Frame ShortcutEditorClicks::frame () const
 {
     const float s = roll.getGeometry ().uiScale, width = (float) roll.getWidth (), height = (float) roll.getHeight ();
@@ -23,13 +16,7 @@ ShortcutEditorClicks::Frame ShortcutEditorClicks::frame () const
 
 bool ShortcutEditorClicks::modifierConflict ()
 {
-    const auto& registry = ShortcutRegistry::instance ();
-    const auto code = [&registry] (int id)
-    {
-        const int m = registry.modifierBinding (id).modifier;
-        return m == 3 ? 0 : m;
-    };
-    return code (0) == code (1);
+    return ShortcutRegistry::instance ().anyModifierConflict ();
 }
 
 void ShortcutEditorClicks::save ()
@@ -201,9 +188,10 @@ void ShortcutEditorClicks::pressKeyRow (const Frame& f, juce::Point<float> p, co
         return;
     const float rowHeight = 38.0f * s;
     const int row = (int) std::floor ((p.y - listTop + panels.shortcutScroll) / rowHeight);
-    if (row < 0 || row >= keyRowCount)
+    const auto& order = shortcutDisplayOrder ();
+    if (row < 0 || row >= (int) order.size ())
         return;
-    const int id = keyRowActions[row];
+    const int id = order[(size_t) row];
     const float rowTop = listTop - panels.shortcutScroll + (float) row * rowHeight;
     const juce::Rectangle<float> keyChip (listLeft + 10.0f * s, rowTop + (38.0f - 24.0f) * 0.5f * s, 44.0f * s,
                                           24.0f * s);

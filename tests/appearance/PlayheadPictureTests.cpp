@@ -185,6 +185,16 @@ TEST_F (Playhead, AnchorAndSizeFromThePointer)
     PlayheadPicture::applyAnchor (picture, 300.0f, 0.0f, false);
     EXPECT_FLOAT_EQ (settings.playheadImageAnchorX, 1.0f);
     EXPECT_FALSE (PlayheadPicture::applyAnchor ({0.0f, 0.0f, 0.0f, 10.0f}, 1.0f, 1.0f, false));
+    // Each axis clamps to the picture and is caught by its edges and middle.
+    const std::pair<float, float> pads[] = {{-0.2f, 0.0f}, {0.05f, 0.0f}, {0.45f, 0.5f}, {0.55f, 0.5f},
+                                            {0.95f, 1.0f}, {1.3f, 1.0f},  {0.3f, 0.3f}};
+    for (const auto& [at, snapped] : pads)
+    {
+        PlayheadPicture::applyAnchor (picture, picture.getX () + at * picture.getWidth (),
+                                      picture.getY () + at * picture.getHeight (), false);
+        EXPECT_NEAR (settings.playheadImageAnchorX, snapped, 1e-5) << at;
+        EXPECT_NEAR (settings.playheadImageAnchorY, snapped, 1e-5) << at;
+    }
 
     const juce::Rectangle<float> slider (10.0f, 0.0f, 200.0f, 24.0f);
     ASSERT_TRUE (PlayheadPicture::applySize (slider, 190.0f, true));

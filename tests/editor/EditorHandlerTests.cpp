@@ -885,6 +885,58 @@ TEST (EditorMidiSettings, ChangesReachTheProcessorAndTheLastPageComesBack)
     EXPECT_FALSE (dialog->isPlugin == editor.isStandaloneWrapper ());
 }
 
+// With passthrough off the port's echo guard keeps the DAW's own MIDI from going back out; the
+// MIDI OUT page then says the DAW routes the port back in.
+TEST (EditorMidiSettings, WhatTheEchoGuardKeepsFromThePortShowsTheEchoWarning)
+{
+    QuirkstaveAudioProcessor processor;
+    processor.setRateAndBufferSizeDetails (48000.0, 512);
+    processor.prepareToPlay (48000.0, 512);
+    QuirkstaveAudioProcessorEditor editor (processor);
+    editor.setSize (900, 1000);
+    editor.showMidiSettingsDialog (2);
+    auto* dialog = editor.getMidiSettings ().getDialog ();
+    ASSERT_NE (dialog, nullptr);
+    // The warning's amber ink: warm pixels, red well above blue (the page has no other).
+    const auto amberPixels = [dialog]
+    {
+        juce::Image image (juce::Image::ARGB, dialog->getWidth (), dialog->getHeight (), true);
+        {
+            juce::Graphics g (image);
+            dialog->paint (g);
+        }
+        int amber = 0;
+        for (int y = 0; y < image.getHeight (); ++y)
+            for (int x = 0; x < image.getWidth (); ++x)
+            {
+                const auto c = image.getPixelAt (x, y);
+                amber +=
+                    c.getRed () > c.getGreen () && c.getGreen () > c.getBlue () && c.getRed () > c.getBlue () + 0x50;
+            }
+        return amber;
+    };
+    EXPECT_EQ (amberPixels (), 0) << "nothing echoed yet";
+    ASSERT_TRUE (dialog->passthroughOn);
+    dialog->mouseDown (test::leftClickAt (*dialog, dialog->getHits ().switchRows[3].getCentre ()));
+    ASSERT_FALSE (processor.getMidiBridge ().getThrottle ().getPassthrough ());
+
+    processor.getMidiBridge ().getThrottle ().open (); // as an opened port has it; nothing pumps it here
+    juce::AudioBuffer<float> audio (2, 512);
+    for (int block = 0; block < 4; ++block)
+    {
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::controllerEvent (1, 7, 90 + block), 0);
+        midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 10);
+        processor.processBlock (audio, midi);
+    }
+    const auto until = juce::Time::getMillisecondCounter () + 5000;
+    while (! dialog->echoBlocked && juce::Time::getMillisecondCounter () < until)
+        test::pumpMessages (20);
+    EXPECT_TRUE (dialog->echoBlocked);
+    EXPECT_GT (amberPixels (), 20) << "the warning is drawn";
+    processor.getMidiBridge ().getThrottle ().close ();
+}
+
 TEST (EditorMidiSettings, RoutingsThatWouldLoopOurOwnMidiAreRefusedWithTheirReason)
 {
     QuirkstaveAudioProcessor processor;

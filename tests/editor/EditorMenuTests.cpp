@@ -100,6 +100,7 @@ TEST (EditorMenus, TheFileMenuInItsOrderWithNoRecentSketchesNoScansAndNoImage)
                                  "41 Video...",
                                  "[/]",
                                  "23 Export...",
+                                 "24 Export MPE File...",
                                  "-",
                                  "17 Visualizer  (O)",
                                  "45 Equation to MIDI...  (Y)",

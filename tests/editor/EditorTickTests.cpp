@@ -9,6 +9,7 @@
 #include "settings/AppSettings.h"
 #include "settings/Folders.h"
 #include "tests/editor/EditorTestSupport.h"
+#include "tests/voice/FakeAudioDevice.h"
 
 #include <gtest/gtest.h>
 
@@ -199,6 +200,38 @@ TEST (EditorTransport, PlayFromStartsAtTheBeatAndAClickWhilePlayingStops)
     EXPECT_TRUE (processor.isOwnTransportPlaying ());
     EXPECT_DOUBLE_EQ (processor.getTransportAndPreview ().getPosition (), 8.0);
     processor.stopOwnTransport ();
+}
+
+// A standalone without an output renders no block: Space must say what is missing, not claim to play.
+TEST (EditorTransport, WithoutAnAudioDeviceSpaceSaysSoAndTheHeaderStaysIdle)
+{
+    juce::AudioDeviceManager none;
+    StandaloneHolder holder;
+    holder.deviceManager = &none;
+    StandaloneHolder::set (&holder);
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
+    QuirkstaveAudioProcessor processor;
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+    {
+        QuirkstaveAudioProcessorEditor editor (processor);
+        auto& roll = editor.getRoll ();
+        juce::Colour colour;
+        EXPECT_TRUE (roll.keyPressed (juce::KeyPress (juce::KeyPress::spaceKey)));
+        EXPECT_FALSE (processor.isOwnTransportPlaying ());
+        EXPECT_EQ (editor.getHeader ().stateWord (colour), "IDLE");
+        EXPECT_EQ (roll.rollView.notice.title, "No audio device open");
+        EXPECT_EQ (roll.rollView.notice.detail, "Choose an output in gear > Audio Settings...");
+
+        test::FakeAudioSetup card{0};
+        holder.deviceManager = &card.manager;
+        roll.rollView.notice.title = {};
+        roll.keyPressed (juce::KeyPress (juce::KeyPress::spaceKey));
+        EXPECT_TRUE (processor.isOwnTransportPlaying ());
+        EXPECT_EQ (editor.getHeader ().stateWord (colour), "PLAYING");
+        EXPECT_TRUE (roll.rollView.notice.title.isEmpty ());
+        processor.stopOwnTransport ();
+    }
+    StandaloneHolder::set (nullptr);
 }
 
 TEST (EditorTransport, TheRollsPlayheadAndThePlayButtonFollowTheOwnTransport)

@@ -1,12 +1,14 @@
 #include "app/OpenFiles.h"
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "editor/TemplateFiles.h"
+#include "noteio/NotesJson.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "settings/AppSettings.h"
 #include "settings/SettingsLocation.h"
 #include "sketch/SketchContainer.h"
 #include "tests/editor/EditorTestSupport.h"
 #include "tests/settings/SettingsTestSupport.h"
+#include "tests/support/NoteBuilder.h"
 #include "tests/support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -817,6 +819,80 @@ TEST (SketchFiles, TheStandaloneOpensTheFirstHandedSketchOnceItsWindowShows)
     EXPECT_EQ (queue.size (), 1);
     plugin.editor->removeFromDesktop ();
     queue.clear ();
+}
+
+//============================================================================================== MPE export
+namespace
+{
+/** Types a name into the open non-native save chooser and presses its Save button. */
+void answerSaveChooser (const juce::File& folder, const juce::String& name)
+{
+    auto* box = dynamic_cast<juce::FileChooserDialogBox*> (juce::Component::getCurrentlyModalComponent ());
+    ASSERT_NE (box, nullptr) << "no save chooser is open";
+    std::function<void (juce::Component&)> answer = [&] (juce::Component& c)
+    {
+        if (auto* browser = dynamic_cast<juce::FileBrowserComponent*> (&c))
+        {
+            browser->setRoot (folder);
+            browser->setFileName (name);
+        }
+        for (auto* child : c.getChildren ())
+            answer (*child);
+    };
+    answer (*box);
+    std::function<juce::Button*(juce::Component&)> saveButton = [&] (juce::Component& c) -> juce::Button*
+    {
+        if (auto* b = dynamic_cast<juce::Button*> (&c); b != nullptr && b->getButtonText () == "Save")
+            return b;
+        for (auto* child : c.getChildren ())
+            if (auto* found = saveButton (*child))
+                return found;
+        return nullptr;
+    };
+    auto* save = saveButton (*box);
+    ASSERT_NE (save, nullptr);
+    save->triggerClick ();
+}
+} // namespace
+
+TEST (SketchFiles, TheFileMenusMpeExportWritesTheNotesWithTheirCurvesToAFileThatReadsBack)
+{
+    Rig rig;
+    ScopedFolder place ("mpe-export");
+    rig.processor->getMainSequence ().setNotes ({test::noteOf (62, 1.5, 0.75)
+                                                     .withPitch ({{0.0, 0.0}, {0.5, 1.25}, {1.0, -0.5}})
+                                                     .withPressure ({{0.0, 0.2}, {1.0, 0.9}}),
+                                                 test::noteOf (67, 3.0, 1.0)});
+    rig.editor->getRoll ().syncFromModel ();
+    rig.editor->getMenus ().handleFileMenuResult (24);
+    ASSERT_NE (rig.files ().saveChooser, nullptr);
+    answerSaveChooser (place.folder, "take.json");
+    const auto written = place.folder.getChildFile ("take.mpe");
+    const auto until = juce::Time::getMillisecondCounter () + 10000;
+    while (! written.existsAsFile () && juce::Time::getMillisecondCounter () < until)
+        test::pumpMessages (20);
+    ASSERT_TRUE (written.existsAsFile ()) << namesIn (place.folder).joinIntoString (", ");
+    EXPECT_TRUE (rig.messages.empty ());
+    EXPECT_TRUE (written.loadFileAsString ().contains ("Quirkstave-MPE"));
+
+    const auto back = readMpeFile (written);
+    ASSERT_EQ (back.size (), 2u);
+    EXPECT_EQ (back[0].nn, 62);
+    EXPECT_DOUBLE_EQ (back[0].start, 1.5);
+    ASSERT_EQ (back[0].PP.size (), 3u);
+    EXPECT_DOUBLE_EQ (back[0].PP[1].p, 1.25);
+    ASSERT_EQ (back[0].PressP.size (), 2u);
+    EXPECT_DOUBLE_EQ (back[0].PressP[1].v, 0.9);
+    EXPECT_EQ (back[1].nn, 67);
+
+    // A folder that cannot take the file says so and leaves nothing behind.
+    const auto blocker = place.folder.getChildFile ("blocker");
+    ASSERT_TRUE (blocker.replaceWithText ("x"));
+    rig.files ().exportMpeFile (blocker.getChildFile ("take.mpe"));
+    ASSERT_EQ (rig.messages.size (), 1u);
+    EXPECT_EQ (rig.messages[0].title, "Export MPE Sketch");
+    EXPECT_EQ (rig.messages[0].text,
+               "Quirkstave could not write the selected file. Check the folder permissions and free space.");
 }
 
 //============================================================================================== MIDI export

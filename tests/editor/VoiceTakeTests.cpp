@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <thread>
 
 using namespace quirkstave;
@@ -652,6 +653,105 @@ TEST (VoiceTakes, APluginTakesNotesLandAtTheHostBeatsTheirAudioCameWith)
     EXPECT_NEAR (notes[0].len, 2.4, 0.3);
     processor.stopOwnTransport ();
     editor.checkVoiceInput (false, false);
+}
+
+// A3 then C4 without a break: one note, or two where the voice splits at pitch changes.
+TEST (VoiceTakes, AFilePrintedAfterATakeSplitsAtPitchChangesAsTheTakeDid)
+{
+    QuirkstaveAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 480);
+    QuirkstaveAudioProcessorEditor editor (processor);
+    auto& recorder = processor.getInputRecorder ();
+    auto& tick = editor.getTick ();
+    auto& roll = editor.getRoll ();
+    processor.getVoiceEngine ().bendPolicy = 1; // the voice panel's plain notes: re-note
+
+    double phase = 0.0;
+    const auto tone = [&phase] (std::vector<float>& x, size_t from, size_t count, double hz, float level)
+    {
+        for (size_t i = from; i < from + count; ++i)
+        {
+            x[i] = level * (float) std::sin (phase);
+            phase += juce::MathConstants<double>::twoPi * hz / 48000.0;
+        }
+    };
+    const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("print-a3-c4.wav");
+    {
+        file.deleteFile ();
+        juce::WavAudioFormat wav;
+        auto stream = std::make_unique<juce::FileOutputStream> (file);
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get (), 48000.0, 1, 24, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        stream.release ();
+        std::vector<float> x (48000 * 3 / 2, 0.0f);
+        tone (x, 0, 28800, 220.0, 0.4f);
+        tone (x, 28800, 28800, 261.63, 0.4f);
+        const float* channels[] = {x.data ()};
+        writer->writeFromFloatArrays (channels, 1, (int) x.size ());
+    }
+    juce::String message;
+    ASSERT_TRUE (recorder.decodeFile (file, 48000.0, message)) << message;
+    const auto print = [&]
+    {
+        recorder.fileMode = true;
+        roll.getSequence ().clear ();
+        editor.printFileInBackground ();
+        const auto until = std::chrono::steady_clock::now () + std::chrono::seconds (30);
+        while (! roll.notices.title ().contains ("printed from") && std::chrono::steady_clock::now () < until)
+            juce::MessageManager::getInstance ()->runDispatchLoopUntil (10);
+        recorder.fileMode = false;
+        std::multiset<int> pitches;
+        for (const auto& n : roll.getSequence ().getNotesWithoutPreview ())
+            pitches.insert (n.nn);
+        return pitches;
+    };
+    EXPECT_EQ (print ().size (), 1u) << "before any take the print keeps one bending note";
+
+    editor.checkVoiceInput (true, false);
+    editor.setRecordTakesOnPlay (true);
+    tick.run ();
+    double hostBeat = 0.0;
+    std::vector<float> block (480);
+    const auto blocks = [&] (double seconds, double hz, float level)
+    {
+        for (int b = 0; b < (int) std::lround (seconds * 100.0); ++b)
+        {
+            tone (block, 0, block.size (), hz, level);
+            const float* channels[] = {block.data ()};
+            recorder.processPluginInput (channels, 1, 480);
+            hostBeat += 480 * 2.0 / 48000.0;
+            recorder.markTimeline (hostBeat);
+            if (b % 20 == 19)
+            {
+                const auto until = std::chrono::steady_clock::now () + std::chrono::seconds (10);
+                while (recorder.newestFrameEnd.load () + 1024 <= recorder.inputSampleCount.load ()
+                       && std::chrono::steady_clock::now () < until)
+                    std::this_thread::sleep_for (std::chrono::milliseconds (2));
+                tick.run ();
+            }
+        }
+    };
+    processor.hostRecordingView = true;
+    processor.startOwnTransport (hostBeat);
+    tick.run ();
+    ASSERT_TRUE (recorder.isCapturingFrames ());
+    blocks (0.2, 220.0, 0.0f);
+    blocks (0.6, 220.0, 0.5f);
+    blocks (0.6, 261.63, 0.5f);
+    blocks (0.4, 220.0, 0.0f);
+    processor.hostRecordingView = false;
+    tick.run ();
+    processor.stopOwnTransport ();
+    editor.checkVoiceInput (false, false);
+    std::multiset<int> sung;
+    for (const auto& n : roll.getSequence ().getNotesWithoutPreview ())
+        sung.insert (n.nn);
+    EXPECT_TRUE (sung.count (57) > 0 && sung.count (60) > 0) << "the take split where the pitch moved";
+
+    const auto printed = print ();
+    EXPECT_GE (printed.size (), 2u) << "and the print after it splits too";
+    EXPECT_TRUE (printed.count (57) > 0 && printed.count (60) > 0);
+    file.deleteFile ();
 }
 
 TEST (VoiceTakes, TheBoundMidiKeyHoldsOrTogglesLiveTuning)

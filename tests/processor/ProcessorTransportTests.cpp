@@ -257,6 +257,38 @@ TEST (ProcessorBlock, AudioClickPlaysOnTheBeatWithTheAccentFirst)
     EXPECT_EQ (fx.getSketchSettings ().metroSound.load (), 2) << "the MIDI effect clicks in MIDI";
 }
 
+// The pop-up and Preferences go up to 200 %; a host reload must bring back what was set and play it.
+TEST (ProcessorBlock, AMetronomeVolumeAboveFullComesBackFromTheSavedStateAndIsHeard)
+{
+    const auto accentPeak = [] (QuirkstaveAudioProcessor& p)
+    {
+        p.getSketchSettings ().metronomeOn = true;
+        p.getSketchSettings ().metroSound = 1;
+        p.startOwnTransport (0.0);
+        juce::AudioBuffer<float> audio (2, 512);
+        audio.clear ();
+        juce::MidiBuffer midi;
+        p.processBlock (audio, midi);
+        return audio.getMagnitude (0, 0, 512);
+    };
+    ProcessorRig full (Edition::instrument, 44100.0, 512);
+    full.processor.getSketchSettings ().metroVol = 1.0f;
+    const float atFull = accentPeak (full.processor);
+
+    QuirkstaveAudioProcessor saved;
+    saved.getSketchSettings ().metroVol = 1.5f;
+    const auto state = stateOf (saved);
+    ProcessorRig reloaded (Edition::instrument, 44100.0, 512);
+    reloaded.processor.setStateInformation (state.getData (), (int) state.getSize ());
+    EXPECT_EQ (reloaded.processor.getSketchSettings ().metroVol.load (), 1.5f);
+    ASSERT_GT (atFull, 0.01f);
+    EXPECT_NEAR (accentPeak (reloaded.processor) / atFull, 1.5f, 0.01f);
+
+    const auto loud = sketchWith ("<Quirkstave metroVol=\"7\"/>");
+    reloaded.processor.setStateInformation (loud.getData (), (int) loud.getSize ());
+    EXPECT_EQ (reloaded.processor.getSketchSettings ().metroVol.load (), 2.0f) << "200 % at most";
+}
+
 // A beat is due when the device lets it be heard: its place in the block plus the device's output
 // latency (anything but a positive number counts as none).
 TEST (ProcessorBlock, TheBeatIsDueAfterTheDevicesOutputLatency)

@@ -3,8 +3,10 @@
 
 #include "appearance/Theme.h"
 #include "settings/AppSettings.h"
+#include "tests/roll/FakeRollHost.h"
 #include "tests/roll/RollPainting.h"
 #include "tests/support/NoteBuilder.h"
+#include "tests/support/ScreenText.h"
 #include "tests/support/Snapshots.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/XdotoolRun.h"
@@ -171,6 +173,66 @@ TEST (ExportOverlayPaint, EachTabIsDrawnWhereItsPressesLandAtEveryScale)
         EXPECT_FALSE (near (inside (l.sketchCancel), accent, 30)) << name;
         EXPECT_FALSE (near (inside (l.tabs[2]), inside (l.tabs[0]), 12)) << name;
     }
+}
+
+// What a user reads under the format cards, and where Multi-channel puts the notes (read back by
+// tesseract off the painted overlay, and from the file the export writes).
+TEST (ExportOverlayPaint, TheChosenFormatSaysWhatItDoesAndMultiChannelSaysWhichChannelsItRotatesOver)
+{
+    if (! test::screenToolsPresent ())
+        GTEST_SKIP () << "needs tesseract";
+    Scene t (200, 1.0f);
+    test::FakeRollHost host;
+    host.channels = {3, 9};
+    t.roll.setHost (&host);
+    t.sequence.addNoteAt (60, 0.0, 1.0);
+    t.roll.syncFromModel ();
+    t.settings.exportMidiFormat = 3;
+    t.overlay.open ();
+    const auto l = t.overlay.layout ();
+    const auto read = [&t] (const char* name)
+    {
+        t.show ();
+        const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                              .getChildFile (juce::String ("quirkstave-") + name + ".png");
+        juce::FileOutputStream out (file);
+        out.setPosition (0);
+        out.truncate ();
+        juce::PNGImageFormat ().writeImageToStream (t.image, out);
+        out.flush ();
+        auto words = test::readScreenWords (file);
+        file.deleteFile ();
+        return words;
+    };
+
+    t.press (l.formats[4]);
+    ASSERT_EQ (t.settings.exportMidiFormat, 4);
+    auto words = read ("export-multi");
+    EXPECT_TRUE (test::findPhrase (words, "keeps", "its").has_value ()) << test::wordsAsText (words);
+    EXPECT_TRUE (test::findPhrase (words, "rotate", "over").has_value ()) << test::wordsAsText (words);
+    EXPECT_TRUE (test::hasWordStartingWith (words, "3-9")) << test::wordsAsText (words);
+
+    t.press (l.formats[2]);
+    words = read ("export-bend-lane");
+    EXPECT_TRUE (test::findPhrase (words, "shared", "pitch").has_value ()) << test::wordsAsText (words);
+    EXPECT_FALSE (test::findPhrase (words, "rotate", "over").has_value ()) << "only Multi-channel says it";
+
+    // The file rotates over the same channels the note names.
+    t.press (l.formats[4]);
+    const auto written = t.roll.dragOut.render (0);
+    juce::FileInputStream in (written);
+    juce::MidiFile midi;
+    ASSERT_TRUE (in.openedOk () && midi.readFrom (in));
+    int channel = -1;
+    for (int track = 0; track < midi.getNumTracks () && channel < 0; ++track)
+        for (const auto* e : *midi.getTrack (track))
+            if (e->message.isNoteOn ())
+            {
+                channel = e->message.getChannel ();
+                break;
+            }
+    EXPECT_EQ (channel, 3);
+    t.roll.setHost (nullptr);
 }
 
 TEST (ExportOverlayPaint, TheDragCardSummaryCountsWhatTheRangeExportsAndShortensToFit)

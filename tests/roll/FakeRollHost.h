@@ -55,6 +55,8 @@ struct FakeRollHost : RollHost
     bool isHostBypassed () const noexcept override { return bypassed; }
     PlaybackMode playbackMode () const noexcept override { return playback; }
     OutputMode outputMode () const noexcept override { return output; }
+    std::pair<int, int> channels{1, 8};
+    std::pair<int, int> multiChannelRange () const noexcept override { return channels; }
     bool isTimingOn () const noexcept override { return timing; }
     bool hostPlaying = false;
     double playStart = -1.0;

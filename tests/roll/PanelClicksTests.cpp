@@ -1,5 +1,6 @@
 #include "roll/PianoRollEditor.h"
 #include "roll/RollToolWindowTypes.h"
+#include "roll/ShortcutTable.h"
 #include "settings/AppSettings.h"
 #include "settings/FolderMove.h"
 #include "settings/Folders.h"
@@ -418,6 +419,16 @@ TEST_F (ShortcutEditorFixture, ModifierConflictsBlockDoneUntilMended)
     EXPECT_EQ (panels.shortcutCustomizeStatus, "Fix conflicts first!");
     EXPECT_EQ (panels.shortcutCustomizeTab, 1) << "the Modifiers tab is shown";
     EXPECT_TRUE (panels.shortcutCustomizeMode);
+
+    // Raw Ctrl is held by the Ctrl key: still one key for two actions.
+    registry.setModifierBinding (1, 3);
+    panels.shortcutCustomizeStatus = {};
+    paintOnce ();
+    click (roll.painter.painted.shortcutDoneRect);
+    EXPECT_EQ (panels.shortcutCustomizeStatus, "Fix conflicts first!");
+    EXPECT_TRUE (buildShortcutModifierRows (registry)[0].conflict);
+    EXPECT_EQ (buildShortcutModifierRows (registry)[0].conflictWith, "Add Pitch Points");
+    registry.setModifierBinding (1, 0);
 
     const auto f = modalFrame ();
     click (juce::Point<float> (f.getX () - 5.0f, f.getCentreY ()));

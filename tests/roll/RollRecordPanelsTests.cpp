@@ -70,16 +70,11 @@ struct RecordPanelFixture : test::RollFixture
 };
 } // namespace
 
-TEST (RollPanelHelpers, MinutesSecondsAndPadSnapping)
+TEST (RollPanelHelpers, MinutesSeconds)
 {
     const std::pair<double, const char*> times[] = {{125.4, "2:05"}, {59.5, "1:00"}, {0.4, "0:00"}, {600.0, "10:00"}};
     for (const auto& [seconds, text] : times)
         EXPECT_EQ (formatMinutesSeconds (seconds), text) << seconds;
-
-    const std::pair<float, float> pads[] = {{-0.2f, 0.0f}, {0.05f, 0.0f}, {0.45f, 0.5f}, {0.55f, 0.5f},
-                                            {0.95f, 1.0f}, {1.3f, 1.0f},  {0.3f, 0.3f}};
-    for (const auto& [value, snapped] : pads)
-        EXPECT_FLOAT_EQ (snapPadValue (value), snapped) << value;
 }
 
 TEST (RollPanelHelpers, ScanRowLabelSitsLowerWithoutAHintAndEndsInsideItsWidth)

@@ -407,6 +407,38 @@ TEST (VoiceFile, TheOverviewFollowsItsColumnRules)
         EXPECT_FLOAT_EQ (v, 0.8f) << "a reversed range covers the one sample at 0.8";
 }
 
+// The file print's tracker: a tone above its range is no pitch, never an octave or more low.
+TEST (VoiceFile, AFileToneAboveTheRangeIsNoPitchNeverAnOctaveLow)
+{
+    struct Case
+    {
+        double hz;
+        bool heard;
+    };
+    for (const auto c : {Case{1046.5, false}, Case{1396.9, false}, Case{2500.0, false}, Case{880.0, true}})
+    {
+        InputRecorder r;
+        passThrough (r);
+        ASSERT_TRUE (r.prepare (48000.0, false));
+        decode (r, sine (c.hz, 48000.0, 48000, 0.5f));
+        std::vector<PitchTracker::Frame> frames;
+        r.analyseLoadedFile (frames, 128);
+        ASSERT_GT (frames.size (), 300u);
+        int voiced = 0, wrong = 0;
+        for (size_t i = 20; i < frames.size (); ++i)
+            if (frames[i].pitchNote > 0.0f)
+            {
+                ++voiced;
+                wrong += std::abs (frames[i].pitchNote - 69.0f - 12.0f * std::log2 ((float) c.hz / 440.0f)) > 0.5f;
+            }
+        EXPECT_EQ (wrong, 0) << c.hz << " Hz";
+        if (c.heard)
+            EXPECT_GT (voiced, (int) frames.size () * 3 / 4) << c.hz << " Hz";
+        else
+            EXPECT_EQ (voiced, 0) << c.hz << " Hz";
+    }
+}
+
 TEST (VoiceFile, OfflineAnalysisFindsTheSungPitchAndTheJobSlotRefusesASecondJob)
 {
     InputRecorder r;

@@ -167,6 +167,41 @@ TEST (InputRecorder, AHighRateDecimatesTheLiveTrackersPitchBuffer)
     EXPECT_NEAR (got.frames.back ().pitchNote, hzToNote (120.0), 0.05) << "120 Hz is heard at 96 kHz";
 }
 
+// Above the tracker's range a tone must read as no pitch: its period's multiples would read it an
+// octave or more low.
+TEST (InputRecorder, ALiveToneAboveTheRangeIsNoPitchNeverAnOctaveLow)
+{
+    struct Case
+    {
+        double hz;
+        bool heard;
+    };
+    for (const auto c : {Case{1046.5, false}, Case{1396.9, false}, Case{2500.0, false}, Case{880.0, true}})
+    {
+        Collected got;
+        InputRecorder r;
+        passThrough (r);
+        r.hopSize = 128;
+        ASSERT_TRUE (r.prepare (48000.0, true));
+        got.install (r);
+        feed (r, sine (c.hz, 48000.0, 48000 / 2));
+        ASSERT_GE (got.waitFor (150), 150u) << c.hz;
+        const std::lock_guard<std::mutex> l (got.lock);
+        int voiced = 0, wrong = 0;
+        for (size_t i = 10; i < got.frames.size (); ++i)
+            if (got.frames[i].pitchNote > 0.0f)
+            {
+                ++voiced;
+                wrong += std::abs (got.frames[i].pitchNote - hzToNote (c.hz)) > 0.5f ? 1 : 0;
+            }
+        EXPECT_EQ (wrong, 0) << c.hz << " Hz";
+        if (c.heard)
+            EXPECT_GT (voiced, (int) got.frames.size () * 3 / 4) << c.hz << " Hz";
+        else
+            EXPECT_EQ (voiced, 0) << c.hz << " Hz";
+    }
+}
+
 TEST (InputRecorder, TheAnalysisThreadTurnsInputIntoFramesEveryHop)
 {
     Collected got;

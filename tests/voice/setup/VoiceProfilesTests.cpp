@@ -1,8 +1,15 @@
 #include "voice/setup/VoiceProfiles.h"
 
+#include "voice/InputRecorder.h"
+#include "voice/VoiceEngine.h"
+
 #include <gtest/gtest.h>
+#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <atomic>
+#include <chrono>
+#include <cmath>
+#include <mutex>
 #include <thread>
 
 using namespace quirkstave;
@@ -56,7 +63,7 @@ TEST (VoiceProfiles, AFactoryVoiceSetsItsRangesMapAndPitchButNoTemplatesOrLevels
     EXPECT_EQ (c.f2PriorHighHz, 2290.0f);
     EXPECT_EQ (c.brightnessLow, 0.0f);
     EXPECT_EQ (c.brightnessHigh, 1.0f);
-    EXPECT_EQ (engine.voiceRangeLow.load (), 38.0f);
+    EXPECT_EQ (engine.voiceRangeLow.load (), 43.0f);
     EXPECT_EQ (engine.voiceRangeHigh.load (), 72.0f);
     EXPECT_EQ (recorder.tracker.getActiveSlot (), -1);
     EXPECT_EQ (engine.gateOn.load (), 0.2f) << "no chain: gates stay";
@@ -64,6 +71,107 @@ TEST (VoiceProfiles, AFactoryVoiceSetsItsRangesMapAndPitchButNoTemplatesOrLevels
     // EE (profile index 4) goes to engine slot 1, with the largest F2: tongue near 1 - log(1.12)/span.
     EXPECT_GT (engine.vowelTargets[1][1].load (), 0.85f);
     EXPECT_LT (engine.vowelTargets[0][1].load (), 0.15f) << "OO";
+}
+
+namespace
+{
+std::vector<float> toneAt (float note, double rate, int count)
+{
+    std::vector<float> x ((size_t) count);
+    const double hz = 440.0 * std::pow (2.0, (note - 69.0) / 12.0);
+    for (int i = 0; i < count; ++i)
+        x[(size_t) i] = 0.4f * (float) std::sin (2.0 * M_PI * hz * i / rate);
+    return x;
+}
+
+/** The share of a tone's frames (after the first ten) that read its note within a tenth of a semitone. */
+double shareHeard (const std::vector<PitchTracker::Frame>& frames, float note)
+{
+    int near = 0, all = 0;
+    for (size_t i = 10; i < frames.size (); ++i, ++all)
+        near += std::abs (frames[i].pitchNote - note) < 0.1f ? 1 : 0;
+    return all > 0 ? (double) near / all : 0.0;
+}
+
+std::vector<PitchTracker::Frame> liveFrames (const VoiceProfile& profile, const std::vector<float>& x)
+{
+    std::mutex lock;
+    std::vector<PitchTracker::Frame> frames;
+    VoiceEngine engine;
+    InputRecorder r;
+    r.hopSize = 128;
+    if (! r.prepare (48000.0, true))
+        return frames;
+    applyVoiceProfile (profile, r, engine);
+    r.setFrameListener (
+        [&] (const PitchTracker::Frame& f)
+        {
+            const std::lock_guard<std::mutex> l (lock);
+            frames.push_back (f);
+        });
+    for (size_t i = 0; i < x.size (); i += 512)
+    {
+        const float* channels[] = {x.data () + i};
+        r.processPluginInput (channels, 1, (int) std::min<size_t> (512, x.size () - i));
+    }
+    const size_t expected = x.size () / 128 - 10;
+    const auto until = std::chrono::steady_clock::now () + std::chrono::seconds (10);
+    for (;;)
+    {
+        {
+            const std::lock_guard<std::mutex> l (lock);
+            if (frames.size () >= expected || std::chrono::steady_clock::now () > until)
+                break;
+        }
+        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+    }
+    r.setFrameListener (nullptr);
+    const std::lock_guard<std::mutex> l (lock);
+    return frames;
+}
+
+std::vector<PitchTracker::Frame> fileFrames (const VoiceProfile& profile, const std::vector<float>& x)
+{
+    std::vector<PitchTracker::Frame> frames;
+    const auto file =
+        juce::File::getSpecialLocation (juce::File::tempDirectory)
+            .getChildFile ("voice-range-" + juce::String::toHexString (juce::Random ().nextInt64 ()) + ".wav");
+    {
+        juce::WavAudioFormat wav;
+        auto stream = std::make_unique<juce::FileOutputStream> (file);
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get (), 48000.0, 1, 24, {}, 0));
+        if (writer == nullptr)
+            return frames;
+        stream.release ();
+        const float* channels[] = {x.data ()};
+        writer->writeFromFloatArrays (channels, 1, (int) x.size ());
+    }
+    VoiceEngine engine;
+    InputRecorder r;
+    juce::String message;
+    if (r.prepare (48000.0, false) && r.decodeFile (file, 48000.0, message))
+    {
+        applyVoiceProfile (profile, r, engine);
+        r.analyseLoadedFile (frames, 128);
+    }
+    file.deleteFile ();
+    return frames;
+}
+} // namespace
+
+// A built-in voice claims the notes from its lowest to its highest: both trackers must hear them.
+TEST (VoiceProfiles, EveryBuiltInVoicesRangeIsOneTheTrackersFollow)
+{
+    for (int id = 1; id <= 5; ++id)
+    {
+        const auto profile = factoryVoiceProfile (id);
+        for (const float note : {profile.pitchLoNote, profile.pitchHiNote})
+        {
+            const auto tone = toneAt (note, 48000.0, 24000);
+            EXPECT_GT (shareHeard (liveFrames (profile, tone), note), 0.75) << profile.name << ", note " << note;
+            EXPECT_GT (shareHeard (fileFrames (profile, tone), note), 0.75) << profile.name << ", file, note " << note;
+        }
+    }
 }
 
 TEST (VoiceProfiles, ApplyingFollowsTheEdgeCases)
@@ -181,7 +289,7 @@ TEST (VoiceProfiles, TheStoreLoadsSavesDeletesAndKeepsTheCurrentProfile)
     EXPECT_EQ (current.name, "Adult male");
     EXPECT_TRUE (store.load ("Mine Now"));
     EXPECT_EQ (current.name, "Mine Now");
-    EXPECT_EQ (engine.voiceRangeLow.load (), 33.0f) << "the deep voice's range applied";
+    EXPECT_EQ (engine.voiceRangeLow.load (), 43.0f) << "the deep voice's range applied";
     // A profile file without a name takes the name asked for.
     f.profiles.getChildFile ("Plain.qvc").replaceWithText ("<VoiceProfile pitchLoNote=\"40\" pitchHiNote=\"70\"/>");
     EXPECT_TRUE (store.load ("Plain"));
