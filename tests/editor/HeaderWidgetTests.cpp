@@ -397,7 +397,7 @@ TEST (TempoDisplay, ZonesStepFromTheFollowedTempoWithinTheLimitsAndFlash)
     display.mouseDown (eventAt (display, {110.0f, 15.0f}, shiftLeft));
     EXPECT_NEAR (display.ownBpm, 97.1, 1e-9);
     EXPECT_EQ (display.flashZone, 1);
-    test::pumpMessages (250);
+    test::pumpUntil ([&] { return display.flashZone == 0; });
     EXPECT_EQ (display.flashZone, 0) << "the flash ends by itself";
 
     display.ownBpm = 20.0;
@@ -983,6 +983,7 @@ TEST (HeaderScopeTrace, PaintsTheTraceColouredByVolume)
 //==================================================================================================
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "tests/support/Waits.h"
 
 TEST (WindowGripDrag, TakesTheLowerTriangleAndSpacesResizesWhileThrottled)
 {

@@ -1,6 +1,7 @@
 #include "instruments/BuiltInSampler.h"
 #include "instruments/panels/BuiltInSamplerPanel.h"
 #include "tests/support/Snapshots.h"
+#include "tests/support/Waits.h"
 
 #include <gtest/gtest.h>
 
@@ -283,7 +284,7 @@ TEST (SamplerPanelIdle, AHiddenPanelStopsItsPollAndItsNextPaintStartsIt)
 {
     SamplerFixture f; // painted once, never on screen
     ASSERT_TRUE (polls (f.panel));
-    pumpMessages (300);
+    test::pumpUntil ([&] { return ! polls (f.panel); });
     EXPECT_FALSE (polls (f.panel)) << "nothing shown, nothing polled";
     f.paint ();
     EXPECT_TRUE (polls (f.panel)) << "a paint means it shows again";

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <juce_events/juce_events.h>
+
+#include <chrono>
+#include <thread>
+
+namespace quirkstave::test
+{
+
+/** The limit of a wait for something that will happen: a loaded machine may take many times as long
+    as a quiet one, and a wait whose condition holds ends at once, so it costs nothing. */
+inline constexpr int waitLimitMs = 60000;
+
+/** Asks condition every few milliseconds until it holds or limitMs have passed; its last answer.
+    Any thread. */
+template <typename Condition>
+bool waitUntil (Condition&& condition, int limitMs = waitLimitMs)
+{
+    const auto until = std::chrono::steady_clock::now () + std::chrono::milliseconds (limitMs);
+    while (! condition ())
+    {
+        if (std::chrono::steady_clock::now () > until)
+            return condition ();
+        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+    }
+    return true;
+}
+
+/** The same, running the message loop between the questions. Message thread. */
+template <typename Condition>
+bool pumpUntil (Condition&& condition, int limitMs = waitLimitMs)
+{
+    const auto until = std::chrono::steady_clock::now () + std::chrono::milliseconds (limitMs);
+    while (! condition ())
+    {
+        if (std::chrono::steady_clock::now () > until)
+            return condition ();
+        juce::MessageManager::getInstance ()->runDispatchLoopUntil (5);
+    }
+    return true;
+}
+
+} // namespace quirkstave::test
