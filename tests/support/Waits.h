@@ -2,7 +2,9 @@
 
 #include <juce_events/juce_events.h>
 
+#include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 namespace quirkstave::test
@@ -39,6 +41,16 @@ bool pumpUntil (Condition&& condition, int limitMs = waitLimitMs)
         juce::MessageManager::getInstance ()->runDispatchLoopUntil (5);
     }
     return true;
+}
+
+/** Runs the message loop for milliseconds, once everything already posted has been delivered: a
+    busy machine may stall the loop past its time while messages still wait. Message thread. */
+inline void pumpMessagesFor (int milliseconds)
+{
+    const auto delivered = std::make_shared<std::atomic<bool>> (false);
+    juce::MessageManager::callAsync ([delivered] { *delivered = true; });
+    pumpUntil ([&] { return delivered->load (); });
+    juce::MessageManager::getInstance ()->runDispatchLoopUntil (milliseconds);
 }
 
 } // namespace quirkstave::test
