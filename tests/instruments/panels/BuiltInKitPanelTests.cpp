@@ -530,11 +530,6 @@ bool polls (Panel& panel)
     return ((juce::Timer&) panel).isTimerRunning ();
 }
 
-void pumpMessages (int ms)
-{
-    juce::MessageManager::getInstance ()->runDispatchLoopUntil (ms);
-}
-
 TEST (KitPanel, AuditionHoldsUntilReleaseEvenWithAFullQueue)
 {
     KitFixture f;

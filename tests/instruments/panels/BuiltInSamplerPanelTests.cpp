@@ -275,11 +275,6 @@ bool polls (Panel& panel)
     return ((juce::Timer&) panel).isTimerRunning ();
 }
 
-void pumpMessages (int ms)
-{
-    juce::MessageManager::getInstance ()->runDispatchLoopUntil (ms);
-}
-
 TEST (SamplerPanelIdle, AHiddenPanelStopsItsPollAndItsNextPaintStartsIt)
 {
     SamplerFixture f; // painted once, never on screen

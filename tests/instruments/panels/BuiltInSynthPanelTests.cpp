@@ -555,11 +555,6 @@ bool polls (Panel& panel)
     return ((juce::Timer&) panel).isTimerRunning ();
 }
 
-void pumpMessages (int ms)
-{
-    juce::MessageManager::getInstance ()->runDispatchLoopUntil (ms);
-}
-
 TEST (SynthPanelIdle, AHiddenPanelStopsItsPollAndItsNextPaintStartsIt)
 {
     PanelFixture f; // painted once, never on screen
