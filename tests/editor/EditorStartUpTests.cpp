@@ -227,7 +227,10 @@ TEST (EditorStartUp, TheBitwigTipComesOnceUnderBitwigsClapHost)
         QuirkstaveAudioProcessorEditor editor (processor);
         test::pumpMessages (2000);
         EXPECT_TRUE (editor.getRoll ().notices.title ().isEmpty ()) << row.why << ": not before 2.5 s";
-        test::pumpUntil ([&] { return ! editor.getRoll ().notices.title ().isEmpty (); });
+        if (row.shown)
+            test::pumpUntil ([&] { return ! editor.getRoll ().notices.title ().isEmpty (); });
+        else
+            test::pumpMessages (1000); // well past the tip's time
         EXPECT_EQ (editor.getRoll ().notices.title () == "Driving Polymer or another Bitwig synth?", row.shown)
             << row.why;
         if (row.shown)
