@@ -1,5 +1,6 @@
 #include "editor/HeaderWidgets.h"
 #include "tests/editor/EditorTestSupport.h"
+#include "tests/support/Waits.h"
 
 #include <gtest/gtest.h>
 
@@ -983,7 +984,6 @@ TEST (HeaderScopeTrace, PaintsTheTraceColouredByVolume)
 //==================================================================================================
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "processor/QuirkstaveAudioProcessor.h"
-#include "tests/support/Waits.h"
 
 TEST (WindowGripDrag, TakesTheLowerTriangleAndSpacesResizesWhileThrottled)
 {
