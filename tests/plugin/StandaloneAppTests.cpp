@@ -58,7 +58,7 @@ TEST (StandaloneApp, AStartThatNamesFilesHandsThemToTheRunningOneAndQuits)
     ASSERT_TRUE (forwarding.started);
     ASSERT_TRUE (forwarding.process.waitForProcessToFinish (30000)) << "it quits without a window";
     EXPECT_EQ (forwarding.process.getExitCode (), 0u);
-    test::pumpUntil ([&] { return ! received.isEmpty (); });
+    quirkstave::test::pumpUntil ([&] { return ! received.isEmpty (); });
     ASSERT_EQ (received.size (), 1);
     EXPECT_EQ (received[0], juce::StringArray{sketch.getFullPathName ()}) << "only the existing file goes over";
 }
