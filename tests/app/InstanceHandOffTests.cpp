@@ -1,4 +1,5 @@
 #include "app/InstanceHandOff.h"
+#include "tests/support/Waits.h"
 
 #include <gtest/gtest.h>
 
@@ -18,14 +19,7 @@ struct PrivateFolder
     ~PrivateFolder () { temp.getFile ().deleteRecursively (); }
 };
 
-/** Waits on the message loop until the condition holds or two seconds pass. */
-template <typename Condition>
-bool pumpUntil (Condition condition)
-{
-    for (int i = 0; i < 200 && ! condition (); ++i)
-        juce::MessageManager::getInstance ()->runDispatchLoopUntil (10);
-    return condition ();
-}
+using test::pumpUntil;
 
 void writeRaw (const juce::File& pipe, const void* data, size_t size)
 {

@@ -1,5 +1,6 @@
 #include "tests/editor/EditorTestSupport.h"
 #include "tests/support/PluginTestHost.h"
+#include "tests/support/Waits.h"
 
 #include <gtest/gtest.h>
 
@@ -42,17 +43,6 @@ TEST (EditorDeliverables, TheStandaloneOpensTheEditorAtItsSizeWithinTheDisplay)
     ASSERT_TRUE (app.existsAsFile ());
     juce::ChildProcess standalone;
     ASSERT_TRUE (standalone.start (juce::StringArray{app.getFullPathName ()}, 0));
-    std::optional<WindowInfo> window;
-    for (int i = 0; i < 150 && ! window; ++i)
-    {
-        juce::Thread::sleep (100);
-        window = findWindow ("Quirkstave");
-    }
-    ASSERT_TRUE (window.has_value ()) << "no window appeared";
-    juce::Thread::sleep (800); // the start-up size step runs once the window exists
-    window = findWindow ("Quirkstave");
-    ASSERT_TRUE (window.has_value ());
-
     const auto* display = juce::Desktop::getInstance ().getDisplays ().getPrimaryDisplay ();
     ASSERT_NE (display, nullptr);
     const auto area = display->userArea;
@@ -60,6 +50,18 @@ TEST (EditorDeliverables, TheStandaloneOpensTheEditorAtItsSizeWithinTheDisplay)
     // of where it stands, less an 8 px margin), and the window adds only its frame (a few pixels;
     // no window manager draws a title bar here).
     const int editorW = juce::jmin (1400, area.getWidth ()), editorH = juce::jmin (850, area.getHeight () - 40);
+    const auto fits = [&] (const WindowInfo& w)
+    {
+        return w.width >= juce::jmin (editorW, area.getWidth () - 8 - 8) && w.width <= editorW + 16
+               && w.height >= editorH && w.height <= editorH + 80;
+    };
+    // The start-up size step runs once the window exists; a busy machine may take long to come to it.
+    std::optional<WindowInfo> window;
+    test::waitUntil ([&] { return (window = findWindow ("Quirkstave")).has_value () && fits (*window); });
+    ASSERT_TRUE (window.has_value ()) << "no window appeared";
+    juce::Thread::sleep (800); // and nothing moves it out again
+    window = findWindow ("Quirkstave");
+    ASSERT_TRUE (window.has_value ());
     EXPECT_GE (window->width, juce::jmin (editorW, area.getWidth () - 8 - 8));
     EXPECT_LE (window->width, editorW + 16);
     EXPECT_GE (window->height, editorH);

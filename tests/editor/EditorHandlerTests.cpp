@@ -5,6 +5,7 @@
 #include "settings/AppSettings.h"
 #include "tests/editor/EditorTestSupport.h"
 #include "tests/support/NoteBuilder.h"
+#include "tests/support/Waits.h"
 
 #include <gtest/gtest.h>
 
@@ -438,8 +439,7 @@ TEST (EditorHandlers, TheScannerListReachesTheSynthViewOnTheMessageThreadWhileIt
         pick.file = "/tmp/no-such-folder/Omega.vst3";
         view.browser.onChoose (pick);
         EXPECT_EQ (lastRequest (editor), "loadPluginFile Omega.vst3");
-        for (int i = 0; i < 100 && editor.isSynthLoading (); ++i)
-            test::pumpMessages (10);
+        test::pumpUntil ([&] { return ! editor.isSynthLoading (); });
 
         scanner.setEntries ({});
         test::pumpMessages (50);
@@ -538,9 +538,7 @@ TEST (EditorHandlers, StartUpStoresTheVoiceSettingTheSynthTextAndChecksForUpdate
     EXPECT_EQ (processor.getVoiceEngine ().triggerShortWindow.load (), 1) << "every window stores it";
 
     EXPECT_EQ (services.checksStarted.load (), 1) << "one check per process, however many windows";
-    for (int i = 0; i < 200 && ! services.checkDone.load (); ++i)
-        juce::Thread::sleep (5);
-    EXPECT_TRUE (services.checkDone.load ());
+    EXPECT_TRUE (test::waitUntil ([&] { return services.checkDone.load (); }));
     EXPECT_FALSE (services.updateAvailable.load ()) << "no service asked: nothing newer";
 }
 

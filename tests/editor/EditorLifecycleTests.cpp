@@ -6,6 +6,7 @@
 #include "settings/Folders.h"
 #include "tests/editor/EditorTestSupport.h"
 #include "tests/support/TempHome.h"
+#include "tests/support/Waits.h"
 
 #include <gtest/gtest.h>
 
@@ -245,8 +246,7 @@ TEST (EditorLifecycle, AFinishedRenderRestoresTheOutputOnTheMessageThread)
     QuirkstaveAudioProcessorEditor editor (processor);
     bool finished = false;
     ASSERT_TRUE (editor.startRenderJob ([] (const std::atomic<bool>&) {}, [&] { finished = true; }));
-    for (int i = 0; i < 100 && ! finished; ++i)
-        test::pumpMessages (10);
+    test::pumpUntil ([&] { return finished; });
     EXPECT_TRUE (finished);
     EXPECT_FALSE (editor.isRenderRunning ());
     EXPECT_FALSE (processor.audioMuted.load ());
@@ -453,13 +453,11 @@ TEST (EditorLifecycle, ArmingRecordWakesTheRollsSleepingTick)
     QuirkstaveAudioProcessor processor;
     QuirkstaveAudioProcessorEditor editor (processor);
     auto& roll = editor.getRoll ();
-    for (int i = 0; i < 50 && roll.isTimerRunning (); ++i)
-        test::pumpMessages (20);
+    test::pumpUntil ([&] { return ! roll.isTimerRunning (); });
     ASSERT_FALSE (roll.isTimerRunning ()) << "nothing moves, so the roll's tick sleeps";
 
     processor.recordArmed = true; // as the header's record button does
-    for (int i = 0; i < 50 && ! roll.panels.recArmPanelOpen; ++i)
-        test::pumpMessages (20);
+    test::pumpUntil ([&] { return roll.panels.recArmPanelOpen; });
     EXPECT_TRUE (roll.panels.recArmPanelOpen) << "the roll's tick saw the arm";
     processor.recordArmed = false;
 }

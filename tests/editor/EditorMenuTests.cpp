@@ -6,6 +6,7 @@
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "settings/AppSettings.h"
 #include "tests/editor/EditorTestSupport.h"
+#include "tests/support/Waits.h"
 
 #include <gtest/gtest.h>
 
@@ -558,8 +559,7 @@ TEST (EditorMenus, TheSynthMenuCapturesEachDetectedPluginsFileWhenItIsBuilt)
     EXPECT_FALSE (editor.getSynthView ().isBrowserVisible ()) << "and no second synth can be picked meanwhile";
 
     // The file is no plug-in: the load fails, says so, and the sampler plays on.
-    for (int i = 0; i < 200 && editor.isSynthLoading (); ++i)
-        juce::MessageManager::getInstance ()->runDispatchLoopUntil (10);
+    test::pumpUntil ([&] { return ! editor.isSynthLoading (); });
     EXPECT_FALSE (editor.isSynthLoading ());
     EXPECT_TRUE (editor.getSynthView ().isBrowserVisible ());
     EXPECT_EQ (processor.getInstrumentMode (), InstrumentMode::sampler);

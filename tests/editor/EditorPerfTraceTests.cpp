@@ -191,18 +191,21 @@ TEST (EditorBeatFlash, DueBeatsLightTheMetronomeOnlyWhilePlayingAndFutureOnesWai
     EXPECT_EQ (button.lastBeatMs, -1.0e9);
 
     processor.startOwnTransport (0.0);
-    ticks.push ({now - 30.0, 3, 4});
-    ticks.push ({now - 2.0, 0, 4});
-    ticks.push ({now + 50.0, 1, 4});
+    // The beats are timed from here, and the one ahead lies far enough ahead that a busy machine
+    // does not reach it before the first look.
+    const double playing = juce::Time::getMillisecondCounterHiRes ();
+    ticks.push ({playing - 30.0, 3, 4});
+    ticks.push ({playing - 2.0, 0, 4});
+    ticks.push ({playing + 150.0, 1, 4});
     EXPECT_TRUE (pollBeatFlash (processor, button)) << "the flash repaints";
-    EXPECT_EQ (button.lastBeatMs, now - 2.0) << "the newest due beat";
+    EXPECT_EQ (button.lastBeatMs, playing - 2.0) << "the newest due beat";
     EXPECT_TRUE (button.downbeat);
     int waiting = 0;
     ticks.forEachWaiting ([&] (const auto&) { ++waiting; });
     EXPECT_EQ (waiting, 1) << "a beat still ahead is not shown early";
-    juce::Thread::sleep (60);
+    juce::Thread::sleep (160);
     pollBeatFlash (processor, button);
-    EXPECT_EQ (button.lastBeatMs, now + 50.0);
+    EXPECT_EQ (button.lastBeatMs, playing + 150.0);
     EXPECT_FALSE (button.downbeat);
     juce::Thread::sleep (230);
     EXPECT_FALSE (pollBeatFlash (processor, button)) << "no repaint once the flash is over";

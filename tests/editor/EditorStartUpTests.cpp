@@ -9,6 +9,7 @@
 #include "settings/Folders.h"
 #include "sketch/SketchContainer.h"
 #include "tests/editor/EditorTestSupport.h"
+#include "tests/support/Waits.h"
 
 #include <gtest/gtest.h>
 
@@ -226,8 +227,10 @@ TEST (EditorStartUp, TheBitwigTipComesOnceUnderBitwigsClapHost)
         QuirkstaveAudioProcessorEditor editor (processor);
         test::pumpMessages (2000);
         EXPECT_TRUE (editor.getRoll ().notices.title ().isEmpty ()) << row.why << ": not before 2.5 s";
-        for (int i = 0; i < 40 && editor.getRoll ().notices.title ().isEmpty (); ++i)
-            test::pumpMessages (25);
+        if (row.shown)
+            test::pumpUntil ([&] { return ! editor.getRoll ().notices.title ().isEmpty (); });
+        else
+            test::pumpMessages (1000); // well past the tip's time
         EXPECT_EQ (editor.getRoll ().notices.title () == "Driving Polymer or another Bitwig synth?", row.shown)
             << row.why;
         if (row.shown)
@@ -299,8 +302,7 @@ TEST (WindowReport, APlugInEditorWritesItFourSecondsAfterOpening)
     QuirkstaveAudioProcessorEditor editor (processor);
     editor.setScaleFactor (1.5f);
     editor.setScaleFactor (1.0f);
-    for (int i = 0; i < 120 && ! file.existsAsFile (); ++i)
-        test::pumpMessages (50);
+    test::pumpUntil ([&] { return file.existsAsFile (); });
     ASSERT_TRUE (file.existsAsFile ());
     const auto text = file.loadFileAsString ();
     EXPECT_TRUE (text.startsWith ("== Quirkstave window report ==\r\n"));
@@ -414,7 +416,10 @@ TEST (EditorStartUp, TheStandaloneFrameLosesItsOptionsButtonAndAPlugInsKeepsIt)
         StandaloneFrame frame (editor);
         test::pumpMessages (250);
         EXPECT_TRUE (frame.options.isVisible ()) << "not before 400 ms";
-        test::pumpMessages (400);
+        if (standaloneWrapper)
+            test::pumpUntil ([&] { return ! frame.options.isVisible (); });
+        else
+            test::pumpMessages (400);
         EXPECT_EQ (frame.options.isVisible (), ! standaloneWrapper);
     }
 }

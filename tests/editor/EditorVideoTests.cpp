@@ -2,6 +2,7 @@
 #include "editor/EditorVideo.h"
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "tests/support/Waits.h"
 #include "tests/ui/UiTestSupport.h"
 #include "tests/visual/video/VideoFixtures.h"
 
@@ -24,17 +25,7 @@ juce::StringArray importItems (QuirkstaveAudioProcessorEditor& editor)
     return out;
 }
 
-template <typename Condition>
-bool pumpUntil (Condition condition, int ms = 5000)
-{
-    for (int waited = 0; waited < ms; waited += 10)
-    {
-        if (condition ())
-            return true;
-        test::pumpMessages (10);
-    }
-    return condition ();
-}
+using test::pumpUntil;
 
 juce::String rememberedPath (QuirkstaveAudioProcessor& p)
 {

@@ -3,6 +3,7 @@
 #include "tests/editor/EditorTestSupport.h"
 #include "tests/support/NoteBuilder.h"
 #include "tests/support/PrivateAccess.h"
+#include "tests/support/Waits.h"
 
 #include <gtest/gtest.h>
 
@@ -25,8 +26,7 @@ TEST (HeaderScope, ShowingStartsTheCaptureAndHidingStopsIt)
 
     // The timer follows the ring the audio thread fills.
     processor.scope.writeIndex = 512;
-    for (int i = 0; i < 100 && editor.getHeader ().headerScope.lastRingIndex != 512; ++i)
-        test::pumpMessages (20);
+    test::pumpUntil ([&] { return editor.getHeader ().headerScope.lastRingIndex == 512; });
     EXPECT_EQ (editor.getHeader ().headerScope.lastRingIndex, 512);
 
     // Too narrow for the scope: it stops, and so does the capture...
@@ -96,15 +96,13 @@ TEST (EditorTick, SlowsToAWatchWhileNothingMovesAndQuickensWhenSomethingStarts)
     ASSERT_TRUE (scope.isFollowingRing ());
     auto interval = [&] { return test::PrivateAccess::timerIntervalOf (editor); };
     EXPECT_EQ (interval (), EditorTick::busyMs);
-    for (int k = 0; k < 60 && (interval () != EditorTick::idleMs || scope.isFollowingRing ()); ++k)
-        test::pumpMessages (50);
+    test::pumpUntil ([&] { return interval () == EditorTick::idleMs && ! scope.isFollowingRing (); });
     EXPECT_EQ (interval (), EditorTick::idleMs) << "a second with nothing moving";
     EXPECT_FALSE (scope.isFollowingRing ()) << "the scope rests while its ring stands still";
 
     // Audio comes: the scope follows it again.
     processor.scope.writeIndex = 4096;
-    for (int k = 0; k < 40 && scope.lastRingIndex != 4096; ++k)
-        test::pumpMessages (25);
+    test::pumpUntil ([&] { return scope.lastRingIndex == 4096; });
     EXPECT_EQ (scope.lastRingIndex, 4096);
     EXPECT_TRUE (scope.isFollowingRing ());
 
@@ -142,8 +140,7 @@ TEST (HeaderScope, TheRollsScopeWindowsShareTheCaptureWithIt)
     // The window closes while the header's scope shows: the header keeps it.
     editor.setSize (1400, 850);
     roll.toolWindows.closeOscilloscopeAsync (roll.toolWindows.oscilloscopes.front ().get ());
-    for (int i = 0; i < 20 && ! roll.toolWindows.oscilloscopes.empty (); ++i)
-        test::pumpMessages (20);
+    test::pumpUntil ([&] { return roll.toolWindows.oscilloscopes.empty (); });
     ASSERT_TRUE (roll.toolWindows.oscilloscopes.empty ());
     EXPECT_TRUE (processor.scope.active.load ());
     editor.setSize (620, 500);

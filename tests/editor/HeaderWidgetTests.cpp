@@ -1,5 +1,6 @@
 #include "editor/HeaderWidgets.h"
 #include "tests/editor/EditorTestSupport.h"
+#include "tests/support/Waits.h"
 
 #include <gtest/gtest.h>
 
@@ -397,7 +398,7 @@ TEST (TempoDisplay, ZonesStepFromTheFollowedTempoWithinTheLimitsAndFlash)
     display.mouseDown (eventAt (display, {110.0f, 15.0f}, shiftLeft));
     EXPECT_NEAR (display.ownBpm, 97.1, 1e-9);
     EXPECT_EQ (display.flashZone, 1);
-    test::pumpMessages (250);
+    test::pumpUntil ([&] { return display.flashZone == 0; });
     EXPECT_EQ (display.flashZone, 0) << "the flash ends by itself";
 
     display.ownBpm = 20.0;

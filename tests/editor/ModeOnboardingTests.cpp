@@ -2,6 +2,7 @@
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "tests/editor/EditorTestSupport.h"
+#include "tests/support/Waits.h"
 
 #include <gtest/gtest.h>
 
@@ -58,7 +59,7 @@ TEST (ModeOnboarding, AFreshInstanceAsksOnceAndTheChoiceSetsTheOutputMode)
     {
         QuirkstaveAudioProcessorEditor editor (processor);
         editor.setSize (1200, 800);
-        auto* chooser = waitForChooser (editor, 3000);
+        auto* chooser = waitForChooser (editor, test::waitLimitMs);
         ASSERT_NE (chooser, nullptr) << "600 ms after the editor opens";
         EXPECT_EQ (chooser->getBounds (), editor.getLocalBounds ());
         (void) editor.createComponentSnapshot (editor.getLocalBounds ()); // paint writes the card areas
@@ -100,7 +101,7 @@ TEST (ModeOnboarding, ChoosingMpeSetsModeZero)
     processor.getSketchSettings ().midiOutputMode = 1;
     QuirkstaveAudioProcessorEditor editor (processor);
     editor.setSize (1200, 800);
-    auto* chooser = waitForChooser (editor, 3000);
+    auto* chooser = waitForChooser (editor, test::waitLimitMs);
     ASSERT_NE (chooser, nullptr);
     (void) editor.createComponentSnapshot (editor.getLocalBounds ());
     chooser->mouseDown (mouseAt (*chooser, chooser->mpeCardArea.getCentre ()));
@@ -125,7 +126,8 @@ TEST (ModeOnboarding, ARestoredInstanceOrAClosedEditorShowsNothing)
         test::pumpMessages (900); // the delayed step finds no editor
         EXPECT_FALSE (processor.outputModeChosen.load ());
         QuirkstaveAudioProcessorEditor editor (processor);
-        EXPECT_NE (waitForChooser (editor, 3000), nullptr) << "an editor reopened before any choice asks again";
+        EXPECT_NE (waitForChooser (editor, test::waitLimitMs), nullptr)
+            << "an editor reopened before any choice asks again";
     }
 }
 
@@ -140,7 +142,7 @@ TEST (ModeOnboarding, ARestoredStateKeepsTheChoiceAndAsksNoMore)
         {
             QuirkstaveAudioProcessorEditor editor (first);
             editor.setSize (1200, 800);
-            auto* chooser = waitForChooser (editor, 3000);
+            auto* chooser = waitForChooser (editor, test::waitLimitMs);
             ASSERT_NE (chooser, nullptr);
             (void) editor.createComponentSnapshot (editor.getLocalBounds ());
             chooser->mouseDown (mouseAt (*chooser, chooser->pitchWheelCardArea.getCentre ()));

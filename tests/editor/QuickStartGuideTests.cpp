@@ -5,6 +5,7 @@
 #include "ui/UiFonts.h"
 
 #include "tests/support/PrivateAccess.h"
+#include "tests/support/Waits.h"
 
 #include <gtest/gtest.h>
 
@@ -187,8 +188,7 @@ TEST (QuickStartGuide, TheCardFadesInAndPaintsOverEverything)
     const auto early = f.editor.createComponentSnapshot (f.editor.getLocalBounds (), true, 1.0f);
     f.editor.setVisible (true);
     // The 30 Hz tick raises the progress by 0.08 a tick (a loaded machine may need longer).
-    for (int i = 0; i < 100 && f.editor.quickStartProgress < 1.0f; ++i)
-        test::pumpMessages (30);
+    test::pumpUntil ([&] { return f.editor.quickStartProgress >= 1.0f; });
     EXPECT_FLOAT_EQ (f.editor.quickStartProgress, 1.0f);
     const auto full = f.editor.createComponentSnapshot (f.editor.getLocalBounds (), true, 1.0f);
     test::writePng (full, "quickstart-dark-100");

@@ -1,6 +1,7 @@
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "tests/editor/EditorTestSupport.h"
+#include "tests/support/Waits.h"
 
 #include <gtest/gtest.h>
 
@@ -27,9 +28,7 @@ void sing (QuirkstaveAudioProcessor& p, double seconds)
     // Every sample fed is analysed: wait for the frame that ends within the last hop.
     auto& recorder = p.getInputRecorder ();
     const auto target = recorder.inputSampleCount.load () - recorder.tracker.getHop ();
-    const auto until = std::chrono::steady_clock::now () + std::chrono::seconds (5);
-    while (recorder.newestFrameEnd.load () < target && std::chrono::steady_clock::now () < until)
-        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+    test::waitUntil ([&] { return recorder.newestFrameEnd.load () >= target; });
 }
 } // namespace
 

@@ -5,6 +5,7 @@
 #include "processor/engine/EngineDebugLog.h"
 #include "settings/AppSettings.h"
 #include "tests/editor/EditorTestSupport.h"
+#include "tests/support/Waits.h"
 #include "tests/voice/FakeAudioDevice.h"
 #include "voice/panel/VoiceSettingsComponent.h"
 
@@ -40,15 +41,12 @@ struct ScopedStandaloneDevice
     StandaloneHolder holder;
 };
 
-/** Waits until the analysis has taken every sample the device delivered (10 s at most), so that
-    a slow machine never overruns its queue. */
+/** Waits until the analysis has taken every sample the device delivered, so that a slow machine
+    never overruns its queue. */
 void waitForAnalysis (InputRecorder& recorder)
 {
-    const auto until = std::chrono::steady_clock::now () + std::chrono::seconds (10);
     const auto hop = (std::int64_t) recorder.hopSize.load ();
-    while (recorder.newestFrameEnd.load () + hop <= recorder.inputSampleCount.load ()
-           && std::chrono::steady_clock::now () < until)
-        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+    test::waitUntil ([&] { return recorder.newestFrameEnd.load () + hop > recorder.inputSampleCount.load (); });
 }
 
 /** Feeds the fake input in device blocks, letting the analysis take each fifth of a second of it. */
@@ -76,6 +74,7 @@ void sing (test::FakeAudioDevice& device, InputRecorder& recorder, double second
 
 void waitForFrames (InputRecorder& recorder)
 {
+    waitForAnalysis (recorder); // a busy machine may pause the analysis longer than the settling below
     std::int64_t last = -1;
     for (int i = 0; i < 200 && recorder.getCapturedFrameCount () != last; ++i)
     {
@@ -626,10 +625,8 @@ TEST (VoiceTakes, APluginTakesNotesLandAtTheHostBeatsTheirAudioCameWith)
             if (b % 20 == 19)
             {
                 // The processor prepared the analysis at its own hop; the take does not change it.
-                const auto until = std::chrono::steady_clock::now () + std::chrono::seconds (10);
-                while (recorder.newestFrameEnd.load () + 1024 <= recorder.inputSampleCount.load ()
-                       && std::chrono::steady_clock::now () < until)
-                    std::this_thread::sleep_for (std::chrono::milliseconds (2));
+                test::waitUntil (
+                    [&] { return recorder.newestFrameEnd.load () + 1024 > recorder.inputSampleCount.load (); });
                 tick.run ();
             }
         }

@@ -2,6 +2,7 @@
 #include "extensions/library/LibraryItemsView.h"
 #include "tests/extensions/PanelEventHelpers.h"
 #include "tests/support/Snapshots.h"
+#include "tests/support/Waits.h"
 #include "tests/ui/UiTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -148,7 +149,7 @@ TEST (LibraryPanel, FilterStateSourceNoticesDropsAndKeys)
     panel.showNotice ("second");
     pump (2300);
     EXPECT_EQ (panel.noticeText, "second") << "the first notice's expiry leaves the newer one";
-    pump (1000);
+    test::pumpUntil ([&] { return panel.noticeText.isEmpty (); });
     EXPECT_TRUE (panel.noticeText.isEmpty ());
 }
 

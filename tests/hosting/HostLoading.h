@@ -1,6 +1,7 @@
 #pragma once
 
 #include "hosting/SynthHost.h"
+#include "tests/support/Waits.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,7 @@ namespace quirkstave::test
 
 inline void pump (int milliseconds)
 {
-    juce::MessageManager::getInstance ()->runDispatchLoopUntil (milliseconds);
+    pumpMessagesFor (milliseconds);
 }
 
 struct LoadCompletion

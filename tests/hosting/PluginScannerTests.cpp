@@ -1,5 +1,6 @@
 #include "hosting/PluginScanner.h"
 #include "tests/support/ThreadRecords.h"
+#include "tests/support/Waits.h"
 
 #include <gtest/gtest.h>
 
@@ -15,11 +16,20 @@ TEST (PluginScanner, ItsThreadsSleepUntilShutdownAndThenStopAtOnce)
 {
     // The workers once looked at the stop flag every 5 ms: 400 wake-ups a second between them.
     PluginScanner scanner;
-    std::this_thread::sleep_for (std::chrono::milliseconds (50)); // all three asleep
+    const auto self = (long) syscall (SYS_gettid);
+    EXPECT_TRUE (test::waitUntil (
+        [&]
+        {
+            for (const auto& [id, record] : test::recordsOfThisProcess ())
+                if (id != self && record.state != 'S')
+                    return false;
+            return true;
+        }))
+        << "all three asleep";
     const auto before = test::recordsOfThisProcess ();
     ASSERT_GE (before.size (), 4u);
     std::this_thread::sleep_for (std::chrono::milliseconds (300));
-    EXPECT_LE (test::switchesSince (before, (long) syscall (SYS_gettid)), 2);
+    EXPECT_LE (test::switchesSince (before, self), 2);
 
     const auto start = std::chrono::steady_clock::now ();
     scanner.shutdown ();

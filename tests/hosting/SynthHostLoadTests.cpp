@@ -3,6 +3,7 @@
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/FakePluginInstance.h"
 #include "tests/support/PluginTestHost.h"
+#include "tests/support/Waits.h"
 
 #include <gtest/gtest.h>
 
@@ -306,7 +307,7 @@ TEST_F (SynthHostLoad, AFaultInsideTheRenderUnloadsTheInstanceClosesItsEditorFir
     EXPECT_EQ (audio.getMagnitude (0, block), 0.0f);
     EXPECT_TRUE (heard.empty ()) << "nothing runs on the audio thread";
 
-    pump (100);
+    test::pumpUntil ([&] { return heard.size () >= 2; });
     ASSERT_EQ (heard.size (), 2u);
     EXPECT_EQ (heard[0], "close") << "the editor goes before the instance";
     EXPECT_EQ (heard[1], "crashed Faulty");

@@ -1,6 +1,7 @@
 #include "model/WorkerPool.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/ThreadRecords.h"
+#include "tests/support/Waits.h"
 
 #include <gtest/gtest.h>
 
@@ -59,16 +60,9 @@ using test::recordOfThread;
 
 const std::string helperName = "quirkstave pool";
 
-bool allAsleepWithin (const WorkerPool& pool, std::chrono::milliseconds limit)
+bool helpersFallAsleep (const WorkerPool& pool)
 {
-    const auto until = std::chrono::steady_clock::now () + limit;
-    while (pool.helpersAsleep () < pool.helperCount ())
-    {
-        if (std::chrono::steady_clock::now () > until)
-            return false;
-        std::this_thread::sleep_for (200us);
-    }
-    return true;
+    return test::waitUntil ([&pool] { return pool.helpersAsleep () >= pool.helperCount (); });
 }
 } // namespace
 
@@ -293,12 +287,14 @@ TEST (WorkerPool, HelpersSleepAsSoonAsARunIsDoneAndNothingWakesThemWhileIdle)
     {
         Tally tally (64);
         workers.handOut.run (64, countRun, &tally);
-        ASSERT_TRUE (allAsleepWithin (workers.pool, 1s)) << "round " << round;
+        ASSERT_TRUE (helpersFallAsleep (workers.pool)) << "round " << round;
     }
     const auto ids = workers.pool.helperThreadIds ();
     ASSERT_EQ (ids.size (), 4u);
     // A helper counts itself asleep just before it goes to sleep, which the system counts too.
-    std::this_thread::sleep_for (50ms);
+    EXPECT_TRUE (test::waitUntil (
+        [&]
+        { return std::all_of (ids.begin (), ids.end (), [] (long id) { return recordOfThread (id).state == 'S'; }); }));
     std::vector<test::ThreadRecord> before;
     for (const long id : ids)
         before.push_back (recordOfThread (id));
@@ -317,9 +313,7 @@ TEST (WorkerPool, HelpersRunBelowTheThreadThatStartsThem)
     const int mine = getpriority (PRIO_PROCESS, (id_t) syscall (SYS_gettid));
     ASSERT_EQ (errno, 0);
     Workers workers (2);
-    const auto until = std::chrono::steady_clock::now () + 5s;
-    while (workers.pool.helperThreadIds ().size () < 2 && std::chrono::steady_clock::now () < until)
-        std::this_thread::sleep_for (1ms);
+    test::waitUntil ([&] { return workers.pool.helperThreadIds ().size () >= 2; });
     const auto ids = workers.pool.helperThreadIds ();
     ASSERT_EQ (ids.size (), 2u);
     for (const long id : ids)
@@ -395,9 +389,7 @@ TEST (WorkerPool, JobsRunOnceInOrderAndThrowingOnesHarmNothing)
                 ++ran;
             }));
     constexpr int failing = 29; // 3, 10, ... 199
-    const auto until = std::chrono::steady_clock::now () + 10s;
-    while (ran.load () < 200 - failing && std::chrono::steady_clock::now () < until)
-        std::this_thread::sleep_for (1ms);
+    test::waitUntil ([&] { return ran.load () >= 200 - failing; });
     const std::lock_guard<std::mutex> g (held);
     ASSERT_EQ (order.size (), (size_t) (200 - failing));
     EXPECT_TRUE (std::is_sorted (order.begin (), order.end ()));
@@ -416,8 +408,7 @@ TEST (WorkerPool, AHandOutEndsWhileEveryHelperIsBusyWithAJobAndJobsLeftWhenThePo
                 while (! release.load ())
                     std::this_thread::sleep_for (1ms);
             });
-    for (int k = 0; k < 2 && busy.load () < 2; ++k)
-        std::this_thread::sleep_for (500ms);
+    test::waitUntil ([&] { return busy.load () >= 2; });
     ASSERT_EQ (busy.load (), 2);
     {
         HandOut handOut (*pool);
@@ -451,9 +442,7 @@ TEST (WorkerPool, TheProcessPoolKeepsToItsHelpersUnderLoadFromManyThreads)
     EXPECT_EQ (pool.helperCount (), WorkerPool::helpersForMachine (WorkerPool::hostHelpers));
     EXPECT_LE (pool.helperCount (), 2);
     // The helpers name themselves, so the system's list shows them apart from any other thread.
-    const auto named = std::chrono::steady_clock::now () + 5s;
-    while (test::threadsNamed (helperName) < pool.helperCount () && std::chrono::steady_clock::now () < named)
-        std::this_thread::sleep_for (1ms);
+    test::waitUntil ([&] { return test::threadsNamed (helperName) >= pool.helperCount (); });
     EXPECT_EQ (test::threadsNamed (helperName), pool.helperCount ());
     const int threadsBefore = threadsOfThisProcess ();
 
@@ -513,15 +502,13 @@ TEST (WorkerPool, TheProcessPoolKeepsToItsHelpersUnderLoadFromManyThreads)
             });
     for (auto& t : threads)
         t.join ();
-    const auto until = std::chrono::steady_clock::now () + 10s;
-    while (jobsRun.load () < callers * 10 && std::chrono::steady_clock::now () < until)
-        std::this_thread::sleep_for (1ms);
+    test::waitUntil ([&] { return jobsRun.load () >= callers * 10; });
     EXPECT_EQ (jobsRun.load (), callers * 10);
     EXPECT_LE ((int) workerIds.size (), pool.helperCount ());
     EXPECT_LE (peakThreads.load (), threadsBefore + callers);
     EXPECT_EQ (peakHelpers.load (), pool.helperCount ());
     EXPECT_EQ (threadsOfThisProcess (), threadsBefore);
-    EXPECT_TRUE (allAsleepWithin (pool, 1s));
+    EXPECT_TRUE (helpersFallAsleep (pool));
 }
 
 TEST (WorkerPool, TheStandaloneApplicationMayLetTheProcessPoolGrowToFour)
@@ -536,5 +523,5 @@ TEST (WorkerPool, TheStandaloneApplicationMayLetTheProcessPoolGrowToFour)
     handOut.run (64, countRun, &tally);
     for (auto& r : tally.runs)
         ASSERT_EQ (r.load (), 1);
-    EXPECT_TRUE (allAsleepWithin (pool, 1s));
+    EXPECT_TRUE (helpersFallAsleep (pool));
 }

@@ -1,5 +1,6 @@
 #include "app/InstanceHandOff.h"
 #include "tests/support/PluginTestHost.h"
+#include "tests/support/Waits.h"
 
 #include <gtest/gtest.h>
 
@@ -57,8 +58,7 @@ TEST (StandaloneApp, AStartThatNamesFilesHandsThemToTheRunningOneAndQuits)
     ASSERT_TRUE (forwarding.started);
     ASSERT_TRUE (forwarding.process.waitForProcessToFinish (30000)) << "it quits without a window";
     EXPECT_EQ (forwarding.process.getExitCode (), 0u);
-    for (int i = 0; i < 200 && received.isEmpty (); ++i)
-        juce::MessageManager::getInstance ()->runDispatchLoopUntil (10);
+    quirkstave::test::pumpUntil ([&] { return ! received.isEmpty (); });
     ASSERT_EQ (received.size (), 1);
     EXPECT_EQ (received[0], juce::StringArray{sketch.getFullPathName ()}) << "only the existing file goes over";
 }

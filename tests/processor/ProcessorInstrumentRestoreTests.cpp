@@ -1,6 +1,7 @@
 #include "settings/Folders.h"
 #include "tests/processor/ProcessorTestSupport.h"
 #include "tests/support/TempHome.h"
+#include "tests/support/Waits.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
@@ -64,12 +65,7 @@ juce::String fileAttribute (const juce::String& path)
 }
 
 // The sampler jobs arrive as messages: run the loop until they have done their work.
-bool pumpUntil (const std::function<bool ()>& done)
-{
-    for (int i = 0; i < 500 && ! done (); ++i)
-        juce::MessageManager::getInstance ()->runDispatchLoopUntil (10);
-    return done ();
-}
+using test::pumpUntil;
 
 void expectSettings (const BuiltInSampler::Settings& got, const BuiltInSampler::Settings& want, const juce::String& why)
 {

@@ -2,6 +2,7 @@
 #include "settings/Folders.h"
 #include "tests/processor/ProcessorTestSupport.h"
 #include "tests/support/AllocationCounter.h"
+#include "tests/support/Waits.h"
 
 #include <chrono>
 #include <thread>
@@ -81,8 +82,7 @@ TEST (ProcessorLifecycle, ThePluginScannerIsCreatedOnFirstUseAndShutDownWithItsI
     const auto state = scanner.getAsyncCallbackState ();
 
     ASSERT_TRUE (PluginScanner::postResult (state, "Synth.vst3"));
-    for (int i = 0; i < 400 && scanner.getResults ().isEmpty (); ++i)
-        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    test::waitUntil ([&] { return ! scanner.getResults ().isEmpty (); });
     EXPECT_EQ (scanner.getResults (), juce::StringArray ("Synth.vst3"));
 
     p.reset ();

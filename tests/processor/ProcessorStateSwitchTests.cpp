@@ -1,4 +1,5 @@
 #include "tests/processor/ProcessorBlockSupport.h"
+#include "tests/support/Waits.h"
 
 #include <chrono>
 #include <thread>
@@ -139,8 +140,7 @@ TEST (ProcessorBlock, AStateChosenByTheHostSwitchesFromTheMessageThreadPoll)
     rig.processor.getStateSelectParameter ()->setValueNotifyingHost (2 * 0.125f);
     rig.run (); // the block only raises the flag
     EXPECT_EQ (seq.getPlayingStateId (), 0);
-    for (int i = 0; i < 500 && seq.getPlayingStateId () == 0; ++i)
-        juce::MessageManager::getInstance ()->runDispatchLoopUntil (10);
+    test::pumpUntil ([&] { return seq.getPlayingStateId () != 0; });
     EXPECT_EQ (seq.getPlayingStateId (), 2);
 }
 

@@ -3,6 +3,7 @@
 #include "tests/roll/RollPainting.h"
 #include "tests/support/GifFixtures.h"
 #include "tests/support/Snapshots.h"
+#include "tests/support/Waits.h"
 
 #include <gtest/gtest.h>
 
@@ -204,8 +205,7 @@ TEST_F (ImagePanelFixture, DroppedPicturesDecodeOnAWorkerAndDamagedOnesChangeNot
 
     auto waitForLoads = [&]
     {
-        for (int i = 0; i < 200 && roll.imagePanel.loadsPending () > 0; ++i)
-            juce::MessageManager::getInstance ()->runDispatchLoopUntil (10);
+        test::pumpUntil ([&] { return roll.imagePanel.loadsPending () <= 0; });
         ASSERT_EQ (roll.imagePanel.loadsPending (), 0);
     };
     roll.filesDropped ({good.getFullPathName ()}, 500, 300);

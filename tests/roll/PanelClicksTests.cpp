@@ -8,6 +8,7 @@
 #include "tests/roll/RollPainting.h"
 #include "tests/support/NoteBuilder.h"
 #include "tests/support/TempHome.h"
+#include "tests/support/Waits.h"
 #include "tools/harmony/Stamps.h"
 
 #include <gtest/gtest.h>
@@ -754,8 +755,7 @@ TEST_F (PrefsFixture, FolderButtonsOpenTheirFoldersAndTheMoveWantsASecondPressWi
     now += 3999;
     click (row (200.0f));
     // The move runs on a worker; its result comes back to the message thread.
-    for (int i = 0; i < 1000 && roll.rollView.notice.title != "1 file moved in"; ++i)
-        juce::MessageManager::getInstance ()->runDispatchLoopUntil (5);
+    test::pumpUntil ([&] { return roll.rollView.notice.title == "1 file moved in"; });
     EXPECT_FALSE (old.existsAsFile ());
     EXPECT_TRUE (documentsDataFolder ().getChildFile ("Recordings").getChildFile ("take.wav").existsAsFile ());
     EXPECT_EQ (roll.rollView.notice.title, "1 file moved in");

@@ -5,6 +5,8 @@
 #include "roll/RollExtensionLibrary.h"
 #include "settings/Folders.h"
 #include "tests/roll/RollExtensionFixture.h"
+#include "tests/support/TempHome.h"
+#include "tests/support/Waits.h"
 
 #include <gtest/gtest.h>
 
@@ -68,25 +70,18 @@ server.serve_forever()
  */
 struct LocalServer
 {
-    juce::File root =
-        juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("ext-server", "", false);
+    juce::File root = test::makeTempFolder ("ext-server");
+    juce::File portFile = root.getSiblingFile (root.getFileName () + "-port");
     juce::ChildProcess process;
     int port = 0;
 
     LocalServer ()
     {
-        root.deleteRecursively ();
         root.getChildFile ("go").createDirectory ();
-        const auto portFile = root.getSiblingFile (root.getFileName () + "-port");
-        portFile.deleteFile ();
         EXPECT_TRUE (process.start (juce::StringArray{"/usr/bin/python3", "-c", serverScript, root.getFullPathName (),
                                                       portFile.getFullPathName ()},
                                     0));
-        for (int i = 0; i < 200 && port == 0; ++i)
-        {
-            juce::Thread::sleep (25);
-            port = portFile.loadFileAsString ().getIntValue ();
-        }
+        test::waitUntil ([this] { return (port = portFile.loadFileAsString ().getIntValue ()) > 0; });
         EXPECT_GT (port, 0);
         ::setenv ("QUIRKSTAVE_EXTENSIONS_URL", address ("").toRawUTF8 (), 1);
     }
@@ -95,6 +90,7 @@ struct LocalServer
         ::unsetenv ("QUIRKSTAVE_EXTENSIONS_URL");
         process.kill ();
         root.deleteRecursively ();
+        portFile.deleteFile ();
     }
     juce::String address (const juce::String& path) const { return "http://127.0.0.1:" + juce::String (port) + path; }
 };
@@ -116,13 +112,7 @@ juce::String sha256Of (const juce::File& file)
     return sha256Hex (bytes);
 }
 
-template <typename Condition>
-bool pumpUntil (Condition done, int ms = 8000)
-{
-    for (int waited = 0; waited < ms && ! done (); waited += 20)
-        juce::MessageManager::getInstance ()->runDispatchLoopUntil (20);
-    return done ();
-}
+using test::pumpUntil;
 
 struct NetworkTest : test::RollExtensionFixture
 {

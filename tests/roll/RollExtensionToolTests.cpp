@@ -11,6 +11,8 @@
 #include "roll/RollExtensionLibrary.h"
 #include "tests/roll/RollExtensionFixture.h"
 #include "tests/support/NoteBuilder.h"
+#include "tests/support/TempHome.h"
+#include "tests/support/Waits.h"
 #include "ui/ConfirmDialog.h"
 
 #include <gtest/gtest.h>
@@ -294,7 +296,7 @@ TEST_F (RollExtensionFixtureTest, AShortcutKeyBindsOneEntryOnly)
     EXPECT_EQ (shortcuts["keys/b"].toString (), key.getTextDescription ());
     roll.extensions.setToolShortcut ("keys/b", {});
     EXPECT_EQ (roll.notices.toastText (), "Shortcut removed");
-    juce::MessageManager::getInstance ()->runDispatchLoopUntil (600);
+    test::pumpUntil ([&] { return roll.extensions.getPage (RollExtensions::Page::shortcut) == nullptr; });
     EXPECT_EQ (roll.extensions.getPage (RollExtensions::Page::shortcut), nullptr) << "the overlay closes itself";
 }
 
@@ -376,9 +378,7 @@ namespace
 /** A zip of an extension folder made by python3's zipfile. */
 juce::File zipOf (const juce::String& name, const juce::String& manifest, const juce::String& script)
 {
-    const auto zip = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                         .getNonexistentChildFile (name.upToLastOccurrenceOf (".", false, false), ".zip", false);
-    zip.deleteFile ();
+    const auto zip = test::makeTempFolder ("zip").getChildFile (name);
     const auto py = "import zipfile, sys\nz = zipfile.ZipFile(sys.argv[1], 'w')\nz.writestr('manifest.json', "
                     "sys.argv[2])\nz.writestr('main.js', sys.argv[3])\nz.close()\n";
     juce::ChildProcess p;
@@ -400,10 +400,7 @@ TEST_F (RollExtensionFixtureTest, AZipInstallAsksBeforeReplacingAndKeepsAReviewe
 {
     auto& library = roll.extensions.library ();
     // The cached index (read once) lists release 3.
-    const auto staged =
-        juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("beat-staged", "", false);
-    staged.deleteRecursively ();
-    staged.createDirectory ();
+    const auto staged = test::makeTempFolder ("beat-staged");
     staged.getChildFile ("manifest.json").replaceWithText (beatManifest ("3"));
     staged.getChildFile ("main.js").replaceWithText (beatScript + juce::String ("// 3"));
     const auto fingerprint = computeExtensionFingerprint (staged);

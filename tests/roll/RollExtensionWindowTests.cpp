@@ -5,6 +5,7 @@
 #include "settings/AppSettings.h"
 #include "tests/roll/RollExtensionFixture.h"
 #include "tests/support/NoteBuilder.h"
+#include "tests/support/Waits.h"
 #include "tests/support/XdotoolRun.h"
 
 #include <gtest/gtest.h>
@@ -87,8 +88,7 @@ TEST (RollExtensionsWindow, ANoteMenuToolPreviewsAKnobDragAndAppliesAsOneUndoSte
     auto& apply = panel->getApplyButton ();
     xdotool (apply, apply.getLocalBounds ().getCentre ().toFloat (), {"click", "1"});
     // The apply run ends on the message thread's next turns; a loaded machine takes longer.
-    for (int i = 0; i < 150 && roll.extensions.getToolPanel () != nullptr; ++i)
-        pump (20);
+    test::pumpUntil ([&] { return roll.extensions.getToolPanel () == nullptr; });
     EXPECT_EQ (roll.extensions.getToolPanel (), nullptr);
     ASSERT_TRUE (sequence.getNote (id, note));
     EXPECT_EQ (note.vel, dragged + 1) << "the apply run's result";
@@ -138,8 +138,7 @@ TEST (RollExtensionsWindow, AnXdotoolCtrlAltShortcutRunsItsCommand)
     {
         juce::ChildProcess process;
         ASSERT_TRUE (process.start (args));
-        for (int i = 0; i < 250 && process.isRunning (); ++i)
-            pump (20);
+        test::pumpUntil ([&] { return ! process.isRunning (); });
         pump (300);
     };
     run ({"/usr/bin/xdotool", "mousemove", juce::String (screen.x), juce::String (screen.y), "click", "1"});

@@ -2,6 +2,7 @@
 #include "roll/PianoRollEditor.h"
 #include "tests/roll/FakeRollHost.h"
 #include "tests/roll/RollPainting.h"
+#include "tests/support/Waits.h"
 
 #include <gtest/gtest.h>
 
@@ -185,8 +186,7 @@ TEST_F (DropFixture, SketchesPicturesAndAudioTakeTheDropBeforeNotes)
     dropAt ({garbage.getFullPathName (), notPicture.getFullPathName (), picture.getFullPathName (),
              midi.getFullPathName ()},
             8.0, 60);
-    for (int i = 0; i < 200 && roll.imagePanel.loadsPending () > 0; ++i)
-        juce::MessageManager::getInstance ()->runDispatchLoopUntil (10);
+    test::pumpUntil ([&] { return roll.imagePanel.loadsPending () <= 0; });
     ASSERT_TRUE (roll.rollView.backgroundImage.isValid ());
     EXPECT_EQ (roll.rollView.backgroundImage.getWidth (), 8);
     EXPECT_NEAR (roll.rollView.backgroundImageBeat, 8.0, 0.05);

@@ -4,6 +4,7 @@
 #include "settings/Folders.h"
 #include "tests/roll/PointerDriver.h"
 #include "tests/roll/RollPainting.h"
+#include "tests/support/Waits.h"
 
 #include <gtest/gtest.h>
 
@@ -219,8 +220,7 @@ TEST_F (PreferencesFixture, TheFilesTabListsOldFoldersOffThePaintAndSkipsClutter
 
     showTab (5);
     EXPECT_TRUE (prefs.oldFolderEntries.empty ()) << "the paint only asks for the listing";
-    for (int i = 0; i < 100 && prefs.listingOldFolders; ++i)
-        juce::MessageManager::getInstance ()->runDispatchLoopUntil (20);
+    test::pumpUntil ([&] { return ! prefs.listingOldFolders; });
     ASSERT_EQ (prefs.oldFolderEntries.size (), 1u) << "clutter alone is no file";
     EXPECT_EQ (prefs.oldFolderEntries[0].folder, old);
     EXPECT_GE (prefs.oldFolderEntries[0].fileCount, 2);

@@ -4,6 +4,7 @@
 #include "tests/roll/PointerDriver.h"
 #include "tests/roll/RollPainting.h"
 #include "tests/support/Snapshots.h"
+#include "tests/support/Waits.h"
 #include "tests/support/XdotoolRun.h"
 #include "tests/support/XdotoolTurn.h"
 
@@ -301,7 +302,7 @@ TEST_F (ScanDialogFixture, ALateReadOfAnEarlierFileIsDropped)
     roll.openScanDialogForFile (first);
     roll.openScanDialogForFile (second);
     waitForPeaks ();
-    juce::MessageManager::getInstance ()->runDispatchLoopUntil (200);
+    test::pumpUntil ([&] { return std::abs (state ().seconds - 3.0) < 1e-6; });
     EXPECT_NEAR (state ().seconds, 3.0, 1e-6);
 }
 
@@ -343,8 +344,7 @@ TEST (ScanDialogWindow, ThePointerAndKeysChooseWhatTheScanAdds)
     roll.filesDropped ({file.getFullPathName ()}, 300, 300);
     ASSERT_TRUE (roll.scans.dialogOpen);
     auto& d = scanDialogState (roll.scans);
-    for (int i = 0; i < 400 && ! d.peaksIn (); ++i)
-        pump (20);
+    test::pumpUntil ([&] { return d.peaksIn (); });
     ASSERT_TRUE (d.peaksIn ());
     roll.repaint ();
     pump (200);
@@ -361,8 +361,7 @@ TEST (ScanDialogWindow, ThePointerAndKeysChooseWhatTheScanAdds)
     EXPECT_NEAR (d.sectionStart, 1.0, 0.05) << "a quarter of four seconds";
     xdotool (a.bpmBox.getCentre (), {"click", "1"});
     // The field takes the keys once it has the focus, which the click hands it on a later turn.
-    for (int i = 0; i < 50 && (roll.scans.bpmField == nullptr || ! roll.scans.bpmField->hasKeyboardFocus (true)); ++i)
-        pump (20);
+    test::pumpUntil ([&] { return roll.scans.bpmField != nullptr && roll.scans.bpmField->hasKeyboardFocus (true); });
     xdotool (a.bpmBox.getCentre (), {"type", "--delay", "60", "97"});
     ASSERT_NE (roll.scans.bpmField, nullptr);
     EXPECT_EQ (roll.scans.bpmField->getText (), "97");

@@ -7,6 +7,7 @@
 #include "tests/roll/RollPainting.h"
 #include "tests/support/NoteBuilder.h"
 #include "tests/support/Snapshots.h"
+#include "tests/support/Waits.h"
 #include "tools/harmony/windows/CustomChordEditor.h"
 #include "tools/harmony/windows/StampPalette.h"
 #include "tools/tuning/TuningPreset.h"
@@ -242,7 +243,7 @@ TEST_F (StampFixture, APaletteChangeSoundsTheChordForAMoment)
     juce::MessageManager::getInstance ()->runDispatchLoopUntil (700);
     EXPECT_EQ (countNotes (host.guiMidi, false), 0) << "held while a button is down on the roll";
     held = false;
-    juce::MessageManager::getInstance ()->runDispatchLoopUntil (300);
+    test::pumpUntil ([&] { return countNotes (host.guiMidi, false) >= 3; });
     EXPECT_EQ (countNotes (host.guiMidi, false), 3);
 
     // The preview switch silences the Stamp.

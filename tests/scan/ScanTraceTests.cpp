@@ -1,5 +1,6 @@
 #include "scan/ScanTrace.h"
 #include "scan/SpectralAnalysis.h"
+#include "tests/support/Waits.h"
 
 #include <gtest/gtest.h>
 
@@ -195,8 +196,7 @@ TEST (ScanTrace, TheWorkerHandsItsNotesToTheMessageThread)
                       got = std::move (notes);
                       called = true;
                   });
-    for (int i = 0; i < 500 && ! called; ++i)
-        juce::MessageManager::getInstance ()->runDispatchLoopUntil (10);
+    test::pumpUntil ([&] { return called; });
     ASSERT_TRUE (called);
     ASSERT_EQ (got.size (), 1u);
     EXPECT_EQ (got[0].nn, 62);

@@ -1,6 +1,7 @@
 #include "tests/support/TempHome.h"
 
 #include <cstdlib>
+#include <string>
 
 namespace quirkstave::test
 {
@@ -43,6 +44,35 @@ TempHome::~TempHome ()
     }
 
     root.deleteRecursively (false);
+}
+
+TempFolder::TempFolder ()
+{
+    const char* outer = std::getenv ("TMPDIR");
+    hadOld = outer != nullptr;
+    old = hadOld ? juce::String (outer) : juce::String ();
+    root = makeTempFolder ("quirkstave-tmp");
+    ::setenv ("TMPDIR", root.getFullPathName ().toRawUTF8 (), 1);
+}
+
+TempFolder::~TempFolder ()
+{
+    if (hadOld)
+        ::setenv ("TMPDIR", old.toRawUTF8 (), 1);
+    else
+        ::unsetenv ("TMPDIR");
+    root.deleteRecursively (false);
+}
+
+juce::File makeTempFolder (const juce::String& prefix)
+{
+    auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                       .getChildFile (prefix + "-XXXXXX")
+                       .getFullPathName ()
+                       .toStdString ();
+    const char* made = ::mkdtemp (pattern.data ());
+    jassert (made != nullptr);
+    return made != nullptr ? juce::File (juce::String (made)) : juce::File ();
 }
 
 void TempHome::set (const char* name, const juce::String& value)

@@ -28,4 +28,29 @@ private:
     void set (const char* name, const juce::String& value);
 };
 
+/** Points TMPDIR (juce's tempDirectory, and every tool a test starts) at a fresh folder of its own for
+    its lifetime, then restores it and deletes the folder. Cases running at once in other processes
+    then never meet in the shared temporary folder, whatever names they pick there. Message thread,
+    while no other thread reads the environment. */
+class TempFolder
+{
+public:
+    TempFolder ();
+    ~TempFolder ();
+
+    juce::File path () const { return root; }
+
+    TempFolder (const TempFolder&) = delete;
+    TempFolder& operator= (const TempFolder&) = delete;
+
+private:
+    juce::File root;
+    bool hadOld = false;
+    juce::String old;
+};
+
+/** A new folder of its own in the temporary folder, named prefix and a unique ending: made at once,
+    so no other case, thread or process picking a name at the same time can be given it. Any thread. */
+juce::File makeTempFolder (const juce::String& prefix);
+
 } // namespace quirkstave::test

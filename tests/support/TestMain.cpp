@@ -14,20 +14,28 @@
 namespace
 {
 // The whole test process lives in a temporary HOME, so no case can reach the real user folders,
-// even one that forgets its own fixture. Its voice buses have names of its own, removed at the end,
-// so parallel runs never share one and a user's running instance never hears a test.
+// even one that forgets its own fixture, and in a temporary folder of its own, so cases running
+// at once in other processes never share a file they name there. Its voice buses have names of
+// its own, so parallel runs never share one and a user's running instance
+// never hears a test.
 class TempHomeEnvironment : public ::testing::Environment
 {
 public:
     void SetUp () override
     {
         home = std::make_unique<quirkstave::test::TempHome> ();
+        temp = std::make_unique<quirkstave::test::TempFolder> ();
         quirkstave::VoiceBus::useNamePrefix ("QuirkstaveTestBus" + std::to_string (getpid ()) + "_");
     }
-    void TearDown () override { home.reset (); }
+    void TearDown () override
+    {
+        temp.reset ();
+        home.reset ();
+    }
 
 private:
     std::unique_ptr<quirkstave::test::TempHome> home;
+    std::unique_ptr<quirkstave::test::TempFolder> temp;
 };
 
 // Every case must keep the thread contracts, in every build type (main arms the checks): a

@@ -13,11 +13,13 @@ namespace quirkstave::test
 {
 
 /** What the system records of one thread of this process (Linux): its processor time in clock
-    ticks, how often it was switched out (each sleep after a wake counts once) and its nice. */
+    ticks, how often it was switched out (each sleep after a wake counts once), its nice and its
+    state ('S' while it sleeps; a busy machine may leave a thread that is about to sleep 'R' a while). */
 struct ThreadRecord
 {
     long ticks = 0, switches = 0;
     int nice = 0;
+    char state = '?';
 };
 
 inline ThreadRecord recordOfThread (long tid)
@@ -34,6 +36,8 @@ inline ThreadRecord recordOfThread (long tid)
     std::vector<std::string> fields;
     for (std::string f; rest >> f;)
         fields.push_back (f);
+    if (! fields.empty ())
+        r.state = fields[0][0];
     if (fields.size () > 16)
     {
         r.ticks = std::atol (fields[11].c_str ()) + std::atol (fields[12].c_str ()); // utime, stime

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tests/support/Waits.h"
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace quirkstave::test
@@ -15,8 +16,7 @@ inline bool runXdotool (const juce::StringArray& actions, int settleMs = 300)
     juce::ChildProcess process;
     if (! process.start (args))
         return false;
-    for (int i = 0; i < 250 && process.isRunning (); ++i)
-        pump (20);
+    test::pumpUntil ([&] { return ! process.isRunning (); });
     pump (settleMs);
     return true;
 }

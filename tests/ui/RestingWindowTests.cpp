@@ -1,3 +1,4 @@
+#include "tests/support/Waits.h"
 #include "tests/ui/UiTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -55,7 +56,7 @@ void restTheWindow ()
 TEST (RestingWindow, ItsFrameTimerStopsAndARepaintStillPaints)
 {
     PaintCounter window;
-    quirkstave::test::pumpMessages (200);
+    quirkstave::test::pumpUntil ([&] { return window.paints > 0; });
     ASSERT_GT (window.paints, 0) << "the window never painted";
     restTheWindow ();
 
@@ -67,7 +68,7 @@ TEST (RestingWindow, ItsFrameTimerStopsAndARepaintStillPaints)
 
     const int paintsAtRest = window.paints;
     window.repaint ();
-    quirkstave::test::pumpMessages (300);
+    quirkstave::test::pumpUntil ([&] { return window.paints > paintsAtRest; });
     EXPECT_GT (window.paints, paintsAtRest) << "a repaint at rest never painted";
 }
 
@@ -79,6 +80,6 @@ TEST (RestingWindow, AFrameListenerAttachedAtRestHearsFrames)
 
     int frames = 0;
     const juce::VBlankAttachment attachment (&window, [&frames] { ++frames; });
-    quirkstave::test::pumpMessages (300);
+    quirkstave::test::pumpUntil ([&] { return frames > 3; });
     EXPECT_GT (frames, 3);
 }

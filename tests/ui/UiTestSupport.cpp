@@ -1,5 +1,7 @@
 #include "tests/ui/UiTestSupport.h"
 
+#include "tests/support/Waits.h"
+
 namespace quirkstave::test
 {
 ScopedUiScale::ScopedUiScale (int percent)
@@ -30,7 +32,7 @@ ScopedSkin::~ScopedSkin ()
 
 void pumpMessages (int milliseconds)
 {
-    juce::MessageManager::getInstance ()->runDispatchLoopUntil (milliseconds);
+    pumpMessagesFor (milliseconds);
 }
 
 juce::MouseEvent leftClickAt (juce::Component& c, juce::Point<float> at)

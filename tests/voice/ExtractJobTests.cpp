@@ -254,7 +254,7 @@ TEST (ExtractJob, CancelAnswersTheWaitingOneAndStopsTheRunningOne)
         job.start (requestFor (source), a.callback ());
         EXPECT_FALSE (a.waitFor (1, 60)) << "a third extraction waits";
         job.cancel ();
-        ASSERT_TRUE (a.waitFor (1, 5000));
+        ASSERT_TRUE (a.waitFor (1));
         EXPECT_EQ (a.got[0]->status, ExtractionResult::cancelledBeforeStart);
         EXPECT_EQ (ExtractJob::extractionSlots ().load (), ExtractJob::maxConcurrentExtractions);
     }

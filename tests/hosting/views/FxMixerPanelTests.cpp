@@ -1,6 +1,7 @@
 #include "hosting/views/FxMixerPanel.h"
 #include "processor/FxChain.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "tests/support/Waits.h"
 
 #include <gtest/gtest.h>
 
@@ -46,8 +47,7 @@ TEST (FxMixerPanel, RowsEditTheEffectChain)
     panel.rows[2].load.triggerClick ();
     pump (30);
     EXPECT_EQ (asked, 2);
-    for (int i = 0; i < 200 && ! panel.getStatus ().startsWith ("Could not load"); ++i)
-        pump (10);
+    test::pumpUntil ([&] { return panel.getStatus ().startsWith ("Could not load"); });
     EXPECT_TRUE (panel.getStatus ().startsWith ("Could not load " + notAPlugin.getFileNameWithoutExtension ()))
         << panel.getStatus ();
     EXPECT_EQ (panel.rowName (2), "Empty");
@@ -77,8 +77,7 @@ TEST (FxMixerPanel, AGeneratorThatFailsToLoadSaysSoAndTheLatestStatusTimeMovesBa
     notAPlugin.replaceWithText ("not a plug-in");
     const auto before = juce::Time::getMillisecondCounter ();
     panel.loadIntoRow (FxMixerPanel::numRows - 1, notAPlugin);
-    for (int i = 0; i < 200 && ! panel.getStatus ().startsWith ("MIDI GEN"); ++i)
-        pump (10);
+    test::pumpUntil ([&] { return panel.getStatus ().startsWith ("MIDI GEN"); });
     EXPECT_EQ (panel.getStatus (), "MIDI GEN: could not load that plugin");
     EXPECT_GE (panel.getStatusTime (), before);
     EXPECT_LE (panel.getStatusTime (), juce::Time::getMillisecondCounter ());
@@ -95,7 +94,7 @@ TEST (FxMixerPanel, AHiddenMixerRestsUntilItPaintsAndKeepsItsPollWhileAMessageSh
     panel.setSize (330, panel.getPreferredHeight ());
     auto polls = [&panel] { return ((juce::Timer&) panel).isTimerRunning (); };
     ASSERT_TRUE (polls ());
-    pump (400);
+    test::pumpUntil ([&] { return ! polls (); });
     EXPECT_FALSE (polls ()) << "nothing shown, nothing polled";
 
     juce::Image image (juce::Image::ARGB, 330, panel.getPreferredHeight (), true);
@@ -104,13 +103,12 @@ TEST (FxMixerPanel, AHiddenMixerRestsUntilItPaintsAndKeepsItsPollWhileAMessageSh
     EXPECT_TRUE (polls ()) << "a paint means it shows again";
 
     // A message keeps the poll until it is taken down, even while hidden.
-    pump (400);
+    test::pumpUntil ([&] { return ! polls (); });
     ASSERT_FALSE (polls ());
     const auto notAPlugin = juce::File::createTempFile (".vst3");
     notAPlugin.replaceWithText ("not a plug-in");
     panel.loadIntoRow (0, notAPlugin);
-    for (int i = 0; i < 200 && panel.getStatus ().isEmpty (); ++i)
-        pump (10);
+    test::pumpUntil ([&] { return ! panel.getStatus ().isEmpty (); });
     notAPlugin.deleteFile ();
     ASSERT_TRUE (panel.getStatus ().startsWith ("Could not load")) << panel.getStatus ();
     pump (400);

@@ -13,6 +13,7 @@
 #include "tests/support/ClapTestHost.h"
 #include "tests/support/PluginTestHost.h"
 #include "tests/support/TempHome.h"
+#include "tests/support/Waits.h"
 #include "tests/support/XdotoolRun.h"
 #include "tests/support/XdotoolTurn.h"
 
@@ -184,7 +185,10 @@ TEST_F (HostedEditorFloat, TheDeferredFloatFollowsTheStoredChoice)
         EXPECT_FALSE (s.view.isFloating ()) << c.name << ": not before the delay";
         if (c.replacedMeanwhile)
             s.view.setPluginEditor (plainEditor (400, 300), "Another");
-        pump (500);
+        if (c.floats)
+            test::pumpUntil ([&] { return s.view.isFloating (); });
+        else
+            pump (500);
         EXPECT_EQ (s.view.isFloating (), c.floats) << c.name;
     }
 }
@@ -293,7 +297,7 @@ TEST_F (HostedEditorFloat, MixerSlotsHaveMixGainAndTheirPluginsEditor)
     EXPECT_FLOAT_EQ (chain.slots[0].mix.load (), 0.3f);
     EXPECT_FLOAT_EQ (chain.slots[0].gain.load (), 1.5f);
     chain.slots[0].mix.store (0.7f); // a mapped parameter automating the mix
-    pump (400);
+    test::pumpUntil ([&] { return std::abs (panel.rows[0].mix.getValue () - 0.7) < 1e-6; });
     EXPECT_NEAR (panel.rows[0].mix.getValue (), 0.7, 1e-6);
 
     EXPECT_FALSE (panel.openMidiGenEditor ()) << "nothing loaded";
@@ -304,11 +308,10 @@ TEST_F (HostedEditorFloat, MixerSlotsHaveMixGainAndTheirPluginsEditor)
     const auto installed = folder.getChildFile ("Quirkstave MIDI FX.vst3");
     ASSERT_TRUE (test::builtMidiEffectBundle ().createSymbolicLink (installed, true));
     panel.loadIntoRow (FxMixerPanel::numRows - 1, installed);
-    for (int i = 0; i < 300 && ! panel.isSlotEditorOpen (4); ++i)
-        pump (10);
+    test::pumpUntil ([&] { return panel.isSlotEditorOpen (4); });
     ASSERT_TRUE (panel.isSlotEditorOpen (4)) << "a generator that loads opens its editor; " << panel.getStatus ();
     EXPECT_FALSE (panel.getStatus ().startsWith ("MIDI GEN")) << panel.getStatus ();
-    pump (300);
+    test::pumpUntil ([&] { return panel.rows[4].editor.isVisible (); });
     EXPECT_TRUE (panel.rows[4].editor.isVisible ()) << "a loaded row offers its editor";
     auto* window = panel.getSlotEditorWindow (4);
     ASSERT_TRUE (panel.openMidiGenEditor ());
@@ -332,8 +335,7 @@ TEST_F (HostedEditorFloat, MixerSlotsHaveMixGainAndTheirPluginsEditor)
     const auto clap = clapFolder.getChildFile ("Quirkstave MIDI FX.clap");
     ASSERT_TRUE (juce::File (test::builtClapBundle ("Quirkstave MIDI FX")).createSymbolicLink (clap, true));
     panel.loadIntoRow (FxMixerPanel::numRows - 1, clap);
-    for (int i = 0; i < 300 && ! panel.isSlotEditorOpen (4); ++i)
-        pump (10);
+    test::pumpUntil ([&] { return panel.isSlotEditorOpen (4); });
     EXPECT_TRUE (panel.isSlotEditorOpen (4)) << panel.getStatus ();
     EXPECT_EQ (panel.rowName (4), "Quirkstave MIDI FX");
     panel.unloadRow (4);
@@ -417,8 +419,7 @@ TEST (HostedEditorWindow, XdotoolReDockPutsTheFloatingEditorBackInTheView)
         content->redockButton.getScreenBounds ().getCentre ());
     xdotool ({"mousemove", juce::String (at.x), juce::String (at.y)});
     xdotool ({"click", "1"});
-    for (int i = 0; i < 50 && s.view.isFloating (); ++i)
-        pump (20);
+    test::pumpUntil ([&] { return ! s.view.isFloating (); });
     EXPECT_FALSE (s.view.isFloating ());
     ASSERT_NE (shown.getComponent (), nullptr);
     EXPECT_EQ (shown->getParentComponent (), &s.view);

@@ -3,6 +3,7 @@
 #include "instruments/panels/BuiltInKitPanel.h"
 #include "tests/instruments/sampler/SamplerTestSupport.h"
 #include "tests/support/Snapshots.h"
+#include "tests/support/Waits.h"
 #include "tests/support/XdotoolRun.h"
 #include "ui/ConfirmDialog.h"
 
@@ -529,11 +530,6 @@ bool polls (Panel& panel)
     return ((juce::Timer&) panel).isTimerRunning ();
 }
 
-void pumpMessages (int ms)
-{
-    juce::MessageManager::getInstance ()->runDispatchLoopUntil (ms);
-}
-
 TEST (KitPanel, AuditionHoldsUntilReleaseEvenWithAFullQueue)
 {
     KitFixture f;
@@ -548,7 +544,7 @@ TEST (KitPanel, AuditionHoldsUntilReleaseEvenWithAFullQueue)
     f.render ();
     EXPECT_EQ (f.kit.countActiveVoices (), 0);
 
-    pumpMessages (300);
+    test::pumpUntil ([&] { return ! polls (f.panel); });
     EXPECT_FALSE (polls (f.panel)) << "a hidden panel with nothing waiting rests";
     const auto c = f.centreOf (100, 4);
     f.press (c);
@@ -564,7 +560,7 @@ TEST (KitPanel, AuditionHoldsUntilReleaseEvenWithAFullQueue)
     f.render ();
     f.panel.tick ();
     EXPECT_EQ (f.panel.getPendingRelease (), -1);
-    pumpMessages (300);
+    test::pumpUntil ([&] { return ! polls (f.panel); });
     EXPECT_FALSE (polls (f.panel)) << "and it rests again once the release went out";
     for (int i = 0; i < 200; ++i)
         f.render ();

@@ -2,6 +2,7 @@
 #include "instruments/panels/BuiltInSynthPanel.h"
 #include "settings/AppSettings.h"
 #include "tests/support/Snapshots.h"
+#include "tests/support/Waits.h"
 
 #include <gtest/gtest.h>
 
@@ -554,16 +555,11 @@ bool polls (Panel& panel)
     return ((juce::Timer&) panel).isTimerRunning ();
 }
 
-void pumpMessages (int ms)
-{
-    juce::MessageManager::getInstance ()->runDispatchLoopUntil (ms);
-}
-
 TEST (SynthPanelIdle, AHiddenPanelStopsItsPollAndItsNextPaintStartsIt)
 {
     PanelFixture f; // painted once, never on screen
     ASSERT_TRUE (polls (f.panel));
-    pumpMessages (300);
+    test::pumpUntil ([&] { return ! polls (f.panel); });
     EXPECT_FALSE (polls (f.panel)) << "nothing shown, nothing polled";
     f.paint ();
     EXPECT_TRUE (polls (f.panel)) << "a paint means it shows again";

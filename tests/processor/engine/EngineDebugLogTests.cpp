@@ -3,6 +3,7 @@
 #include "tests/processor/engine/EngineTestSupport.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/TempHome.h"
+#include "tests/support/Waits.h"
 
 #include <gtest/gtest.h>
 
@@ -141,10 +142,7 @@ TEST_F (EngineDebugLogFixture, AudioThreadWritesNeitherWaitForTheFileNorAllocate
             done.store (true);
         });
 
-    const auto giveUp = std::chrono::steady_clock::now () + std::chrono::seconds (5);
-
-    while (! done.load () && std::chrono::steady_clock::now () < giveUp)
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    quirkstave::test::waitUntil ([&] { return done.load (); });
 
     EXPECT_TRUE (done.load ()) << "the writer waited for the lock the file is written under";
     fileLock.unlock ();

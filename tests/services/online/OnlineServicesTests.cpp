@@ -5,6 +5,7 @@
 #include "services/online/ServiceAddresses.h"
 #include "settings/AppSettings.h"
 #include "tests/services/online/FakeServices.h"
+#include "tests/support/Waits.h"
 
 #include <gtest/gtest.h>
 
@@ -27,16 +28,7 @@ juce::var object (std::initializer_list<std::pair<const char*, juce::var>> prope
     return juce::var (o);
 }
 
-bool waitFor (const std::function<bool ()>& done, int ms = 5000)
-{
-    for (int waited = 0; waited < ms; waited += 10)
-    {
-        if (done ())
-            return true;
-        juce::Thread::sleep (10);
-    }
-    return done ();
-}
+using test::waitUntil;
 } // namespace
 
 TEST (OnlineVersions, CompareByFourNumbersAsAtoiReadsThem)
@@ -158,14 +150,15 @@ TEST (OnlineTasks, StartOneThreadEachJoinInOrderAndRunNothingAfterStopping)
             EXPECT_TRUE (runInBackground (services,
                                           [&, i]
                                           {
-                                              juce::Thread::sleep (20 * (3 - i));
+                                              juce::Thread::sleep (
+                                                  100 * (3 - i)); // far apart: a busy machine may start a thread late
                                               const std::lock_guard<std::mutex> lock (m);
                                               ran.push_back (i);
                                           }));
         EXPECT_EQ (services.copyLatestVersion (), "");
         EXPECT_FALSE (services.updateAvailable.load ());
         // Each on a thread of its own: the last started, sleeping least, ends first.
-        ASSERT_TRUE (waitFor (
+        ASSERT_TRUE (waitUntil (
             [&]
             {
                 const std::lock_guard<std::mutex> lock (m);
@@ -282,7 +275,7 @@ TEST (OnlinePing, PostsOneJsonLineAndExitCancelsTheWait)
     EXPECT_FALSE (body.containsChar ('\n'));
     postUsagePing (body, nullptr);
     const auto received = server.getFolder ().getChildFile ("ping-received.json");
-    ASSERT_TRUE (waitFor ([&] { return received.existsAsFile (); }));
+    ASSERT_TRUE (waitUntil ([&] { return received.existsAsFile (); }));
     const auto record = juce::JSON::parse (received.loadFileAsString ());
     EXPECT_EQ (record["path"].toString (), "/ping");
     EXPECT_EQ (record["content_type"].toString (), "application/json");
@@ -324,7 +317,7 @@ TEST (OnlineBrowser, TheAddressReachesXdgOpenAsOneUntouchedArgument)
     const auto address = "https://www." + serviceaddresses::makerDomain (0) + "/$(touch " + marker.getFullPathName ()
                          + ")`touch " + marker.getFullPathName () + "`;x";
     EXPECT_TRUE (openInBrowser (address));
-    ASSERT_TRUE (waitFor ([&] { return log.existsAsFile () && log.loadFileAsString ().endsWithChar ('\n'); }));
+    ASSERT_TRUE (waitUntil ([&] { return log.existsAsFile () && log.loadFileAsString ().endsWithChar ('\n'); }));
     juce::StringArray lines;
     lines.addLines (log.loadFileAsString ().trimEnd ());
     EXPECT_EQ (lines[0], "1");
@@ -445,7 +438,7 @@ TEST (ReleaseNotes, FetchCachesAUsableAnswerWithCrLfAndLeavesTheCacheOtherwise)
     NewsStore next;
     next.startFetchOnce ();
     next.startFetchOnce ();
-    EXPECT_TRUE (waitFor ([&] { return next.hasReleaseNotes (); }));
+    EXPECT_TRUE (waitUntil ([&] { return next.hasReleaseNotes (); }));
     EXPECT_EQ (next.releaseNotes ("x")[0].version, "7");
     cache.deleteFile ();
 }

@@ -1,4 +1,5 @@
 #include "VideoFixtures.h"
+#include "tests/support/Waits.h"
 #include "visual/video/VideoPlayer.h"
 
 #include <gtest/gtest.h>
@@ -11,17 +12,7 @@ namespace quirkstave
 namespace
 {
 
-template <typename Condition>
-bool waitFor (Condition condition, int ms = 5000)
-{
-    for (int waited = 0; waited < ms; waited += 5)
-    {
-        if (condition ())
-            return true;
-        std::this_thread::sleep_for (std::chrono::milliseconds (5));
-    }
-    return condition ();
-}
+using test::waitUntil;
 
 // 440 Hz for the first 1.5 s, 880 Hz after, at half scale.
 juce::File twoTones ()
@@ -73,7 +64,7 @@ Heard listen (video::VideoEngine& engine, int ms)
 void finish (VideoPlayerWin& player)
 {
     player.releaseEngine ();
-    EXPECT_TRUE (waitFor ([] { return videoModule ()->liveThreads () == 0; }));
+    EXPECT_TRUE (waitUntil ([] { return videoModule ()->liveThreads () == 0; }));
 }
 
 } // namespace
@@ -89,7 +80,7 @@ TEST (ClipSound, PlaysFromWhereTheVideoPlaysAndIsSilentPausedOrMuted)
     player.soundDevice = &devices;
     player.muted = true;
     ASSERT_EQ (player.openEngine (file.getFullPathName ()), "");
-    ASSERT_TRUE (waitFor ([&] { return player.metadataReady.load () && player.engine->readyState () == 4; }));
+    ASSERT_TRUE (waitUntil ([&] { return player.metadataReady.load () && player.engine->readyState () == 4; }));
     auto& engine = *player.engine;
 
     player.play ();
@@ -129,7 +120,7 @@ TEST (ClipSound, AVideoWithoutASoundTrackIsSilent)
     VideoPlayerWin player;
     player.soundDevice = &devices;
     ASSERT_EQ (player.openEngine (file.getFullPathName ()), "");
-    ASSERT_TRUE (waitFor ([&] { return player.metadataReady.load (); }));
+    ASSERT_TRUE (waitUntil ([&] { return player.metadataReady.load (); }));
     player.setMuted (false);
     player.play ();
     const auto heard = listen (*player.engine, 200);
@@ -145,7 +136,7 @@ TEST (ClipSound, APlayerWithoutADeviceKeepsTheClipMuted)
     ASSERT_TRUE (file.existsAsFile ());
     VideoPlayerWin player;
     ASSERT_EQ (player.openEngine (file.getFullPathName ()), "");
-    ASSERT_TRUE (waitFor ([&] { return player.metadataReady.load () && player.engine->readyState () == 4; }));
+    ASSERT_TRUE (waitUntil ([&] { return player.metadataReady.load () && player.engine->readyState () == 4; }));
     player.setMuted (false);
     player.play ();
     EXPECT_EQ (listen (*player.engine, 300).taken, 0);
@@ -194,7 +185,7 @@ TEST (ClipSound, TheStandalonesDeviceCarriesTheSoundWhileAnEngineExists)
     player.muted = false;
     ASSERT_EQ (player.openEngine (file.getFullPathName ()), "");
     ASSERT_NE (player.sound, nullptr);
-    ASSERT_TRUE (waitFor ([&] { return player.metadataReady.load () && player.engine->readyState () == 4; }));
+    ASSERT_TRUE (waitUntil ([&] { return player.metadataReady.load () && player.engine->readyState () == 4; }));
     player.play ();
 
     FakeDevice device;

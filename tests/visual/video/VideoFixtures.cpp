@@ -1,5 +1,7 @@
 #include "VideoFixtures.h"
 
+#include <unistd.h>
+
 namespace quirkstave::test
 {
 
@@ -20,8 +22,11 @@ juce::File videoFixture (const juce::String& name, const juce::StringArray& argu
     const auto file = folder.getChildFile (name);
     if (file.existsAsFile ())
         return file;
-    const auto temporary =
-        folder.getNonexistentChildFile ("making-" + file.getFileNameWithoutExtension (), file.getFileExtension ());
+    // Test processes running at once may each make it: each writes a file of its own and the
+    // rename puts a whole one in place.
+    const auto temporary = folder.getChildFile (
+        "making-" + juce::String (::getpid ()) + "-"
+        + juce::String::toHexString (juce::Random::getSystemRandom ().nextInt64 ()) + "-" + file.getFileName ());
     juce::StringArray command{"ffmpeg", "-y", "-v", "error"};
     command.addArray (arguments);
     command.add (temporary.getFullPathName ());

@@ -1,4 +1,5 @@
 #include "VideoFixtures.h"
+#include "tests/support/Waits.h"
 #include "visual/video/Mp4Probe.h"
 #include "visual/video/VideoPlayer.h"
 
@@ -11,23 +12,13 @@ namespace quirkstave
 namespace
 {
 
-template <typename Condition>
-bool waitFor (Condition condition, int ms = 5000)
-{
-    for (int waited = 0; waited < ms; waited += 5)
-    {
-        if (condition ())
-            return true;
-        std::this_thread::sleep_for (std::chrono::milliseconds (5));
-    }
-    return condition ();
-}
+using test::waitUntil;
 
 // Ends the engine and waits until its thread has gone, so nothing runs past the test.
 void finish (VideoPlayerWin& player)
 {
     player.releaseEngine ();
-    EXPECT_TRUE (waitFor ([] { return videoModule ()->liveThreads () == 0; }));
+    EXPECT_TRUE (waitUntil ([] { return videoModule ()->liveThreads () == 0; }));
 }
 
 // The grey of luminance y through the limited-range conversion.
@@ -79,7 +70,7 @@ TEST (VideoPlayer, SeeksToTheExactFrameAndPlaysAlong)
     player.seek (0.5);
     ASSERT_EQ (player.openEngine (file.getFullPathName ()), "");
     EXPECT_EQ (player.lastSeekResult, VideoPlayerWin::notIssued);
-    ASSERT_TRUE (waitFor ([&] { return player.metadataReady.load () && player.engine->readyState () == 4; }));
+    ASSERT_TRUE (waitUntil ([&] { return player.metadataReady.load () && player.engine->readyState () == 4; }));
     EXPECT_NEAR (player.duration (), 2.08, 0.01) << "the end of the last frame, on the file's own timeline";
     int w = 0, h = 0;
     ASSERT_TRUE (player.engine->nativeVideoSize (w, h));
@@ -98,7 +89,7 @@ TEST (VideoPlayer, SeeksToTheExactFrameAndPlaysAlong)
             const auto t = offset + n / 25.0 + into;
             player.seek (t);
             EXPECT_EQ (player.lastSeekResult, 0);
-            ASSERT_TRUE (waitFor ([&] { return ! player.engine->isSeeking (); })) << t;
+            ASSERT_TRUE (waitUntil ([&] { return ! player.engine->isSeeking (); })) << t;
             EXPECT_NEAR (player.engine->shownFrameTime (), offset + n / 25.0, 1e-6) << "frame " << n << " at " << t;
             player.takeFrame (frame);
             ASSERT_TRUE (frame.isValid ());
@@ -109,7 +100,7 @@ TEST (VideoPlayer, SeeksToTheExactFrameAndPlaysAlong)
     // Seeks issued faster than they decode collapse to the newest.
     for (int i = 0; i < 20; ++i)
         player.seek (offset + i / 25.0 + 0.01);
-    ASSERT_TRUE (waitFor ([&] { return ! player.engine->isSeeking (); }));
+    ASSERT_TRUE (waitUntil ([&] { return ! player.engine->isSeeking (); }));
     EXPECT_NEAR (player.engine->shownFrameTime (), offset + 19 / 25.0, 1e-6);
 
     int result = 0, type = 0;
@@ -117,14 +108,23 @@ TEST (VideoPlayer, SeeksToTheExactFrameAndPlaysAlong)
     std::this_thread::sleep_for (std::chrono::milliseconds (150));
     EXPECT_EQ (player.statistic (0, result, type), renderedWhilePaused) << "nothing decodes while paused";
 
+    const auto now = []
+    { return std::chrono::duration<double> (std::chrono::steady_clock::now ().time_since_epoch ()).count (); };
     player.seek (1.0);
+    const auto beforePlay = now ();
     player.play ();
+    const auto afterPlay = now ();
     EXPECT_EQ (player.lastPlayResult, 0);
     EXPECT_TRUE (player.isPlaying ());
     std::this_thread::sleep_for (std::chrono::milliseconds (400));
-    EXPECT_NEAR (player.engine->currentTime (), 1.4, 0.1);
-    EXPECT_GT (player.statistic (0, result, type), renderedWhilePaused + 5);
-    EXPECT_TRUE (waitFor ([&] { return player.engine->isEnded (); }, 3000)) << "plays to the end";
+    // The clock runs at the real speed from the target; a busy machine only moves when it is read.
+    const auto beforeRead = now ();
+    const auto position = player.engine->currentTime ();
+    const auto afterRead = now ();
+    EXPECT_GE (position, std::min (1.0 + beforeRead - afterPlay, player.duration ()) - 0.1);
+    EXPECT_LE (position, 1.0 + afterRead - beforePlay + 0.1);
+    EXPECT_TRUE (waitUntil ([&] { return player.statistic (0, result, type) > renderedWhilePaused + 5; }));
+    EXPECT_TRUE (waitUntil ([&] { return player.engine->isEnded (); })) << "plays to the end";
     EXPECT_FALSE (player.isPlaying ());
     EXPECT_EQ (player.events[9].load (), 1) << "one ended event";
     EXPECT_GE (player.events[4].load (), 1);
@@ -162,7 +162,7 @@ TEST (VideoPlayer, BadFilesGiveTheEngineErrorCodes)
     {
         VideoPlayerWin player;
         ASSERT_EQ (player.openEngine (file.getFullPathName ()), "");
-        EXPECT_TRUE (waitFor ([&] { return player.errorFlag.load (); })) << file.getFileName ();
+        EXPECT_TRUE (waitUntil ([&] { return player.errorFlag.load (); })) << file.getFileName ();
         EXPECT_EQ (player.errorCode.load (), code) << file.getFileName ();
         EXPECT_FALSE (player.metadataReady.load ());
         finish (player);
@@ -182,17 +182,17 @@ TEST (VideoPlayer, DamagedPicturesNeitherCrashNorHang)
     file.replaceWithData (bytes.getData (), bytes.getSize ());
     VideoPlayerWin player;
     ASSERT_EQ (player.openEngine (file.getFullPathName ()), "");
-    ASSERT_TRUE (waitFor ([&] { return player.metadataReady.load () || player.errorFlag.load (); }));
+    ASSERT_TRUE (waitUntil ([&] { return player.metadataReady.load () || player.errorFlag.load (); }));
     if (player.metadataReady.load ())
     {
         for (const double t : {1.5, 0.2, 1.0, 0.6, 1.9})
         {
             player.seek (t);
-            EXPECT_TRUE (waitFor ([&] { return ! player.engine->isSeeking (); })) << t;
+            EXPECT_TRUE (waitUntil ([&] { return ! player.engine->isSeeking (); })) << t;
         }
         player.seek (1.0);
         player.play ();
-        EXPECT_TRUE (waitFor ([&] { return player.engine->isEnded (); }, 4000));
+        EXPECT_TRUE (waitUntil ([&] { return player.engine->isEnded (); }));
     }
     finish (player);
     file.deleteFile ();

@@ -1,4 +1,5 @@
 #include "FakeVoicePanelHost.h"
+#include "tests/support/Waits.h"
 #include "tests/support/XdotoolRun.h"
 #include "tests/support/XdotoolTurn.h"
 #include "voice/panel/VoiceSettingsComponent.h"
@@ -94,8 +95,7 @@ TEST (VoicePanelWindow, XdotoolClicksOpenASetupGroupAndRecordItsStep)
         juce::ChildProcess process;
         ASSERT_TRUE (process.start (
             juce::StringArray{"/usr/bin/xdotool", "mousemove", juce::String (p.x), juce::String (p.y), "click", "1"}));
-        for (int i = 0; i < 250 && process.isRunning (); ++i)
-            pump (20);
+        test::pumpUntil ([&] { return ! process.isRunning (); });
         pump (450);
     };
     click ([&]

@@ -1,5 +1,6 @@
 #include "FakeVoicePanelHost.h"
 #include "appearance/Theme.h"
+#include "tests/support/Waits.h"
 #include "tests/ui/UiTestSupport.h"
 #include "voice/panel/PanelMath.h"
 #include "voice/panel/VoiceSettingsComponent.h"
@@ -513,8 +514,7 @@ TEST (VoiceSettingsPanel, FileDropsTakeAudioOnly)
     p->filesDropped ({"/tmp/notes.txt", "/tmp/missing-take.WAV"}, 0, 0);
     ASSERT_FALSE (p.host.notices.empty ());
     EXPECT_EQ (p.host.notices.front ().first, "Loading missing-take.WAV...");
-    for (int i = 0; i < 100 && p.host.notices.size () < 2; ++i)
-        test::pumpMessages (20);
+    test::pumpUntil ([&] { return p.host.notices.size () >= 2; });
     ASSERT_EQ (p.host.notices.size (), 2u);
     EXPECT_EQ (p.host.notices.back ().first, "Could not load missing-take.WAV");
     EXPECT_FALSE (p.host.recorder.fileMode.load ());
@@ -688,7 +688,7 @@ TEST (VoiceSettingsPanel, RoundTripMeasuresBothLoopsAndRestoresClarity)
     ASSERT_FALSE (p.host.notices.empty ());
     EXPECT_TRUE (p.host.notices.back ().second.startsWith ("The SYNTH PATH adds 80")) << p.host.notices.back ().second;
     EXPECT_FLOAT_EQ (p.host.engine.sensitivity.load (), 0.45f);
-    test::pumpMessages (300);
+    test::pumpUntil ([&] { return p.host.guiMidi.size () >= 3; });
     EXPECT_EQ (p.host.guiMidi.size (), 3u) << "the note-off follows";
 
     // Closing the panel in the middle of a test gives CLARITY back.

@@ -1,6 +1,7 @@
 #include "../VideoFixtures.h"
 #include "hosting/views/PendingJobs.h"
 #include "tests/support/Snapshots.h"
+#include "tests/support/Waits.h"
 #include "tests/support/XdotoolRun.h"
 #include "tests/support/XdotoolTurn.h"
 #include "tests/ui/UiTestSupport.h"
@@ -32,17 +33,7 @@ private:
 };
 [[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment (new GuiEnvironment ());
 
-template <typename Condition>
-bool pumpUntil (Condition condition, int ms = 5000)
-{
-    for (int waited = 0; waited < ms; waited += 10)
-    {
-        if (condition ())
-            return true;
-        test::pumpMessages (10);
-    }
-    return condition ();
-}
+using test::pumpUntil;
 
 struct Host
 {
