@@ -285,6 +285,8 @@ void PianoRollEditor::mouseDrag (const juce::MouseEvent& e)
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     const ProfileScope scope (*this, "input: mouseDrag");
     const ShowChangedCursor shownCursor (*this);
+    if (clicks.dragScrub (e.position))
+        return;
     // A press waiting for its hold ignores the first few pixels, wherever it was armed.
     if (gestures.pressAndHoldDragCheck (e.position))
         return;
@@ -316,6 +318,11 @@ void PianoRollEditor::mouseUp (const juce::MouseEvent& e)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     const ProfileScope scope (*this, "input: mouseUp");
+    if (clicks.releaseScrub ())
+    {
+        mouseMove (e);
+        return;
+    }
     if (scanDialogMouseUp (*this) || paintTools.freeTransform->mouseUp (e) || scanPanelRelease (*this)
         || gestures.releaseScanMove ())
         return;

@@ -315,6 +315,19 @@ void PianoRollEditor::refreshView ()
     auto& line = v.timeline;
     line.triggerPlayback = host != nullptr && host->playbackMode () == PlaybackMode::trigger;
     line.loopOrContentLengthBeats = loopOrContentLengthBeats (v.loopEndBeat, beatsPerBar (), notes);
+    line.dragAuditionActive = clicks.records.auditionScrubActive;
+    line.dragAuditionX = clicks.records.auditionScrubX;
+    {
+        auto& marks = v.gestures;
+        marks.dragAuditionBeat = dragAudition.dragAuditionBeat;
+        marks.dragAuditionNoteIds.clear ();
+        marks.dragAuditionNoteNumbers.clear ();
+        for (const auto& voice : dragAudition.dragAuditionNotes)
+        {
+            marks.dragAuditionNoteIds.push_back (voice.noteId);
+            marks.dragAuditionNoteNumbers.push_back (voice.noteNumber);
+        }
+    }
     // An open setup window's working list and selected row, else the processor's cues with the
     // cue the ruler selected.
     const auto* setup = triggerPanel.window ();

@@ -194,7 +194,7 @@ TEST_F (ClickFixture, EachPressReachesTheStageThatOwnsIt)
     EXPECT_EQ (sequence.getNoteCount (), 0) << "the paint probe edits nothing";
 
     press (at (2.0, 60.0), right.withFlags (Mods::altModifier));
-    EXPECT_TRUE (roll.clicks.records.scrubActive) << "alt + right scrubs";
+    EXPECT_TRUE (roll.clicks.records.auditionScrubActive) << "alt + right scrubs";
     EXPECT_TRUE (shownMenus.empty ());
     release (at (2.0, 60.0));
 
