@@ -22,6 +22,7 @@ PianoRollEditor::PianoRollEditor (NoteSequence& s) : RollControllers (*this), se
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     rollView.sequence = sequence;
+    painter.modalPainter = [this] (juce::Graphics& g, RollPainter::ModalPlace place) { paintModalsAt (g, place); };
     const auto& settings = AppSettings::instance ();
     tick.hiResClock = [] { return juce::Time::getMillisecondCounterHiRes (); };
     restorePlayheadImage ();

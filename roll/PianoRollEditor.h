@@ -362,6 +362,8 @@ private:
     /** Copies into the view what the frame paints that the roll keeps elsewhere: the host's facts,
         the settings, the fonts and the overlays' state. */
     void refreshView ();
+    /** The roll's own modals at their place in the painter's stack of dialogs. */
+    void paintModalsAt (juce::Graphics& g, RollPainter::ModalPlace place);
     void refoldRows (bool mouseButtonDown);
     RollIconArt iconArt;
 
