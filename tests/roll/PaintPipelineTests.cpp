@@ -710,3 +710,60 @@ TEST_F (PipelineFixture, ALiveGrooveSwingsTheGridAndShowsItsSteps)
     roll.setGrooveSettings (GrooveSettings{});
     EXPECT_EQ (paintOnce ().getPixelAt (x, y), straight.getPixelAt (x, y)) << "and goes with the groove";
 }
+
+//============================================================================== the scroll apron
+namespace
+{
+using ApronFixture = test::RollFixture; // an empty roll
+} // namespace
+
+TEST_F (ApronFixture, TheApronDarkensWhatLiesBeyondTheRowsAndBeforeBeatZeroUpToTheirEdges)
+{
+    auto& settings = AppSettings::instance ();
+    const bool kept = settings.viewBeforeBarOne;
+    settings.viewBeforeBarOne = true;
+    // Four rows above pitch 127 and two beats before beat 0 show.
+    roll.setView (-2.0f, -4.0f, 2.0f, 5.12f);
+    const auto image = paintOnce ();
+    const auto& g = roll.getGeometry ();
+    ASSERT_LT (g.scrollX, 0.0f);
+    ASSERT_LT (g.scrollY, 0.0f);
+    const float row = g.pixelsPerRow (), depth = juce::jmin (2.0f * row, 28.0f);
+    const int top = (int) std::round (g.noteNumberToY (127)), x0 = (int) std::round (g.beatToX (0.0));
+    const int header = g.headerHeight, keys = g.keysWidth;
+    ASSERT_GT (top - header, (int) depth + 4) << "room for the band above the shadow";
+
+    const auto background = Theme::get ().background ();
+    const auto apron = background.darker (0.35f);
+    const auto close = [] (juce::Colour a, juce::Colour b, int tolerance)
+    {
+        return std::abs (a.getRed () - b.getRed ()) <= tolerance && std::abs (a.getGreen () - b.getGreen ()) <= tolerance
+               && std::abs (a.getBlue () - b.getBlue ()) <= tolerance;
+    };
+    const int right = roll.getWidth () - 60; // past beat 0, clear of the corner's buttons
+    // Above the highest row: the band across the whole width, keys column included.
+    for (const int x : {4, keys / 2, right})
+        EXPECT_TRUE (close (image.getPixelAt (x, header + 2), apron, 2))
+            << x << ": " << image.getPixelAt (x, header + 2).toDisplayString (true) << " not "
+            << apron.toDisplayString (true);
+    // The shadow falls from the edge into the band: darkest at the edge, gone a depth away.
+    const auto deep = image.getPixelAt (right, top - 2), away = image.getPixelAt (right, top - (int) depth - 2);
+    EXPECT_LT (deep.getBrightness (), away.getBrightness ());
+    EXPECT_TRUE (close (away, apron, 2));
+    // The edge line lies on the last pixel row above pitch 127; the row itself is the grid's.
+    EXPECT_NE (image.getPixelAt (right, top - 1), image.getPixelAt (right, top - 2));
+    EXPECT_FALSE (close (image.getPixelAt (right, top + 2), apron, 2));
+
+    // Before beat 0 the note area is shaded, darker towards the edge at x0; the keys are not.
+    const int y = (int) (g.noteNumberToY (100) + row / 2.0f);
+    const auto beforeEdge = image.getPixelAt (x0 - 2, y), after = image.getPixelAt (x0 + 3, y);
+    EXPECT_LT (beforeEdge.getBrightness (), after.getBrightness ());
+    EXPECT_LT (image.getPixelAt (keys + 2, y).getBrightness (), after.getBrightness ());
+    EXPECT_NE (image.getPixelAt (x0 - 1, y), image.getPixelAt (x0 - 2, y)) << "the edge line";
+
+    // Rows that fill the note area from beat 0 on leave nothing to shade.
+    roll.setView (0.0f, 55.0f, 2.0f, 5.12f);
+    const auto plain = paintOnce ();
+    EXPECT_FALSE (close (plain.getPixelAt (right, header + 2), apron, 2));
+    settings.viewBeforeBarOne = kept;
+}
