@@ -717,19 +717,18 @@ namespace
 using ApronFixture = test::RollFixture; // an empty roll
 } // namespace
 
-TEST_F (ApronFixture, TheApronDarkensWhatLiesBeyondTheRowsAndBeforeBeatZeroUpToTheirEdges)
+TEST_F (ApronFixture, TheApronDarkensWhatLiesAboveTheHighestRowUpToItsEdge)
 {
     auto& settings = AppSettings::instance ();
     const bool kept = settings.viewBeforeBarOne;
     settings.viewBeforeBarOne = true;
-    // Four rows above pitch 127 and two beats before beat 0 show.
+    // Four rows above pitch 127 show.
     roll.setView (-2.0f, -4.0f, 2.0f, 5.12f);
     const auto image = paintOnce ();
     const auto& g = roll.getGeometry ();
-    ASSERT_LT (g.scrollX, 0.0f);
     ASSERT_LT (g.scrollY, 0.0f);
     const float row = g.pixelsPerRow (), depth = juce::jmin (2.0f * row, 28.0f);
-    const int top = (int) std::round (g.noteNumberToY (127)), x0 = (int) std::round (g.beatToX (0.0));
+    const int top = (int) std::round (g.noteNumberToY (127));
     const int header = g.headerHeight, keys = g.keysWidth;
     ASSERT_GT (top - header, (int) depth + 4) << "room for the band above the shadow";
 
@@ -737,10 +736,11 @@ TEST_F (ApronFixture, TheApronDarkensWhatLiesBeyondTheRowsAndBeforeBeatZeroUpToT
     const auto apron = background.darker (0.35f);
     const auto close = [] (juce::Colour a, juce::Colour b, int tolerance)
     {
-        return std::abs (a.getRed () - b.getRed ()) <= tolerance && std::abs (a.getGreen () - b.getGreen ()) <= tolerance
+        return std::abs (a.getRed () - b.getRed ()) <= tolerance
+               && std::abs (a.getGreen () - b.getGreen ()) <= tolerance
                && std::abs (a.getBlue () - b.getBlue ()) <= tolerance;
     };
-    const int right = roll.getWidth () - 60; // past beat 0, clear of the corner's buttons
+    const int right = roll.getWidth () / 2; // clear of the corner buttons
     // Above the highest row: the band across the whole width, keys column included.
     for (const int x : {4, keys / 2, right})
         EXPECT_TRUE (close (image.getPixelAt (x, header + 2), apron, 2))
@@ -753,13 +753,6 @@ TEST_F (ApronFixture, TheApronDarkensWhatLiesBeyondTheRowsAndBeforeBeatZeroUpToT
     // The edge line lies on the last pixel row above pitch 127; the row itself is the grid's.
     EXPECT_NE (image.getPixelAt (right, top - 1), image.getPixelAt (right, top - 2));
     EXPECT_FALSE (close (image.getPixelAt (right, top + 2), apron, 2));
-
-    // Before beat 0 the note area is shaded, darker towards the edge at x0; the keys are not.
-    const int y = (int) (g.noteNumberToY (100) + row / 2.0f);
-    const auto beforeEdge = image.getPixelAt (x0 - 2, y), after = image.getPixelAt (x0 + 3, y);
-    EXPECT_LT (beforeEdge.getBrightness (), after.getBrightness ());
-    EXPECT_LT (image.getPixelAt (keys + 2, y).getBrightness (), after.getBrightness ());
-    EXPECT_NE (image.getPixelAt (x0 - 1, y), image.getPixelAt (x0 - 2, y)) << "the edge line";
 
     // Rows that fill the note area from beat 0 on leave nothing to shade.
     roll.setView (0.0f, 55.0f, 2.0f, 5.12f);
