@@ -742,9 +742,10 @@ TEST_F (ApronFixture, TheApronDarkensWhatLiesAboveTheHighestRowUpToItsEdge)
     };
     const int right = roll.getWidth () / 2; // clear of the corner buttons
     // Above the highest row: the band across the whole width, keys column included.
+    const int band = (header + top - (int) depth) / 2; // below the header's own shadow
     for (const int x : {4, keys / 2, right})
-        EXPECT_TRUE (close (image.getPixelAt (x, header + 2), apron, 2))
-            << x << ": " << image.getPixelAt (x, header + 2).toDisplayString (true) << " not "
+        EXPECT_TRUE (close (image.getPixelAt (x, band), apron, 2))
+            << x << ": " << image.getPixelAt (x, band).toDisplayString (true) << " not "
             << apron.toDisplayString (true);
     // The shadow falls from the edge into the band: darkest at the edge, gone a depth away.
     const auto deep = image.getPixelAt (right, top - 2), away = image.getPixelAt (right, top - (int) depth - 2);
@@ -757,6 +758,6 @@ TEST_F (ApronFixture, TheApronDarkensWhatLiesAboveTheHighestRowUpToItsEdge)
     // Rows that fill the note area from beat 0 on leave nothing to shade.
     roll.setView (0.0f, 55.0f, 2.0f, 5.12f);
     const auto plain = paintOnce ();
-    EXPECT_FALSE (close (plain.getPixelAt (right, header + 2), apron, 2));
+    EXPECT_FALSE (close (plain.getPixelAt (right, band), apron, 2));
     settings.viewBeforeBarOne = kept;
 }
