@@ -3,6 +3,7 @@
 #include "editor/BeatFlash.h"
 #include "editor/EditorVideo.h"
 #include "editor/QuirkstaveAudioProcessorEditor.h"
+#include "editor/SketchOpenDialog.h"
 #include "model/ThreadContract.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/engine/EngineDebugLog.h"
@@ -37,6 +38,7 @@ EditorTick::EditorTick (QuirkstaveAudioProcessorEditor& w)
       viewStateLoadsSeen (w.getProcessor ().sketchStateLoads.load ())
 {
     rollRepaintsSeen = w.getProcessor ().getRollRepaintCount ();
+    openedMs = juce::Time::getMillisecondCounter ();
     const auto& settings = AppSettings::instance ();
     lastTimeSnapping = settings.timeSnapping;
     lastPitchSnapping = settings.pitchSnapping;
@@ -73,6 +75,34 @@ int EditorTick::run ()
         window.repaint (overlay.expanded (2));
     }
     return next;
+}
+
+void EditorTick::openQuickStartOnce (juce::uint32 nowMs)
+{
+    auto& roll = window.getRoll ();
+    if (! roll.quickStartPending || nowMs - openedMs < 1400 || window.getModeChooser () != nullptr
+        || window.getWhatsNewDialog () != nullptr)
+        return;
+    roll.quickStartPending = false;
+    PianoRollEditor::quickStartShownThisProcess = true;
+    roll.panels.helpBarOpen = true;
+    roll.repaint ();
+}
+
+void EditorTick::focusRollOnOpen ()
+{
+    auto* peer = window.getPeer ();
+    if (openFocusGiven || peer == nullptr || ! peer->isFocused () || ! window.isShowing ())
+        return;
+    openFocusGiven = true;
+    // Text typed into a field already is left alone.
+    const auto* focused = juce::Component::getCurrentlyFocusedComponent ();
+    if (dynamic_cast<const juce::TextEditor*> (focused) != nullptr && window.isParentOf (focused))
+        return;
+    if (auto* question = window.getFileCommands ().getSketchOpenDialog ())
+        question->grabKeyboardFocus ();
+    else
+        window.getRoll ().grabKeyboardFocus ();
 }
 
 int EditorTick::busyInterval () const
@@ -164,6 +194,8 @@ bool EditorTick::tick ()
     w.autosaveTick ();
     pollDebugLogMarkers ();
     openHandedOverFiles ();
+    focusRollOnOpen ();
+    openQuickStartOnce (juce::Time::getMillisecondCounter ());
     moved = w.tickOnlineServices () || moved;
     pollDeviceLatency (w.getStandaloneDevices (), latencyPollTicks);
     moved = pollBeatFlash (p, w.getHeader ().metronomeButton) || moved;

@@ -199,6 +199,18 @@ bool signalWithHysteresis (bool wasOn, float peak) noexcept
 }
 } // namespace playhead
 
+namespace
+{
+/** Without the display step the roll draws and follows the transport's own beat. */
+void clearFollow (RollView& view) noexcept
+{
+    view.playheadLeadBeats = 0.0;
+    view.playheadWrapEndBeat = view.playheadWrapStartBeat = -1.0;
+    view.playheadLeadActive = false;
+    view.displayPlayheadBeat = -1.0;
+}
+} // namespace
+
 void EditorTick::attachFrameStep (bool playing)
 {
     auto& w = window;
@@ -207,7 +219,10 @@ void EditorTick::attachFrameStep (bool playing)
     if (playing)
         w.setRollVBlank (std::make_unique<juce::VBlankAttachment> (&w.getRoll (), [this] { frameStep (); }));
     else
+    {
         w.setRollVBlank (nullptr);
+        clearFollow (w.getRoll ().rollView);
+    }
     frameClock = {};
 }
 
@@ -247,8 +262,21 @@ void EditorTick::runFrameStep (double now)
     in.halfWidth = roll.playheadHalfWidth ();
 
     lastFrame = playhead::frameStep (frameClock, anchor, in, now);
+    if (lastFrame.resetOverlay)
+    {
+        roll.resetOverlayState ();
+        clearFollow (view);
+        return;
+    }
     if (lastFrame.raisedBeat >= 0.0)
         view.playheadBeat.exchange (lastFrame.raisedBeat);
+    // The follow view's lead and wrap, and the beat it shows next (kept between its repaints).
+    view.playheadWrapStartBeat = lastFrame.wrapStart;
+    view.playheadLeadBeats = lastFrame.followLead;
+    view.playheadWrapEndBeat = lastFrame.followWrapEnd;
+    view.playheadLeadActive = lastFrame.followActive;
+    if (lastFrame.followBeat >= 0.0 || ! lastFrame.followActive)
+        view.displayPlayheadBeat = lastFrame.followBeat;
     if (lastFrame.repaint == playhead::FrameResult::Repaint::strip)
         roll.repaint (lastFrame.stripLeft, 0, lastFrame.stripRight - lastFrame.stripLeft + 1, roll.getHeight ());
     else if (lastFrame.repaint == playhead::FrameResult::Repaint::whole)

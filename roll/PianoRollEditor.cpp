@@ -22,6 +22,7 @@ PianoRollEditor::PianoRollEditor (NoteSequence& s) : RollControllers (*this), se
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     rollView.sequence = sequence;
+    painter.modalPainter = [this] (juce::Graphics& g, RollPainter::ModalPlace place) { paintModalsAt (g, place); };
     const auto& settings = AppSettings::instance ();
     tick.hiResClock = [] { return juce::Time::getMillisecondCounterHiRes (); };
     restorePlayheadImage ();
@@ -285,6 +286,8 @@ void PianoRollEditor::mouseDrag (const juce::MouseEvent& e)
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     const ProfileScope scope (*this, "input: mouseDrag");
     const ShowChangedCursor shownCursor (*this);
+    if (clicks.dragScrub (e.position))
+        return;
     // A press waiting for its hold ignores the first few pixels, wherever it was armed.
     if (gestures.pressAndHoldDragCheck (e.position))
         return;
@@ -316,6 +319,11 @@ void PianoRollEditor::mouseUp (const juce::MouseEvent& e)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     const ProfileScope scope (*this, "input: mouseUp");
+    if (clicks.releaseScrub ())
+    {
+        mouseMove (e);
+        return;
+    }
     if (scanDialogMouseUp (*this) || paintTools.freeTransform->mouseUp (e) || scanPanelRelease (*this)
         || gestures.releaseScanMove ())
         return;

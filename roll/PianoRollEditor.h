@@ -187,6 +187,14 @@ public:
     bool playComputerKeyboardNote (const juce::KeyPress& key);
     void togglePlayback ();
 
+    //==================================================================== the drag audition
+    void auditionDraggedNotes (double beat);
+    void stopDragAudition ();
+    void auditionChordPlacement ();
+    /** A note's bend (0..16383) at a position (0..1) of it in the host's output bend range, 48
+        without a host. */
+    int previewPitchBendValue (const NoteData& note, double position) const noexcept;
+
     //==================================================================== notices and toasts
     void showNotice (const juce::String& title, const juce::String& detail, float hold);
     void ageNotice ();
@@ -354,6 +362,8 @@ private:
     /** Copies into the view what the frame paints that the roll keeps elsewhere: the host's facts,
         the settings, the fonts and the overlays' state. */
     void refreshView ();
+    /** The roll's own modals at their place in the painter's stack of dialogs. */
+    void paintModalsAt (juce::Graphics& g, RollPainter::ModalPlace place);
     void refoldRows (bool mouseButtonDown);
     RollIconArt iconArt;
 

@@ -36,6 +36,24 @@ int PianoRollEditor::findVelocityHandleAt (float x, float y) const
     return quirkstave::findVelocityHandleAt (rollView, x, y);
 }
 
+void PianoRollEditor::auditionDraggedNotes (double beat)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    dragAudition.auditionDraggedNotes (beat);
+}
+
+void PianoRollEditor::stopDragAudition ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    dragAudition.stopDragAudition ();
+}
+
+void PianoRollEditor::auditionChordPlacement ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    dragAudition.auditionChordPlacement ();
+}
+
 void PianoRollEditor::setSequence (NoteSequence& s, double timeOffsetBeats)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;

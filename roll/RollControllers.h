@@ -19,6 +19,7 @@
 #include "roll/RollChrome.h"
 #include "roll/RollCursors.h"
 #include "roll/RollDetune.h"
+#include "roll/RollDragAudition.h"
 #include "roll/RollDragCursor.h"
 #include "roll/RollEditCommands.h"
 #include "roll/RollExpressionPanel.h"
@@ -223,6 +224,8 @@ public:
     RollFileDrops fileDrops{controllersOwner};
     RollKeys keyDispatch{controllersOwner};
     RollKeyboardNotes keyboardNotes{controllersOwner};
+    /** The notes under a scrubbed beat and the Stamp's chord being placed, sounding. */
+    RollDragAudition dragAudition{controllersOwner};
     RollEditCommands editCommands{controllersOwner};
     /** The modals' number fields and the Stretch MIDI to BPM and Playback Settings painters. */
     RollModals modals{controllersOwner};

@@ -438,6 +438,7 @@ void RollKeyboardNotes::stopAllAuditions (bool releaseKeyboardNotes)
     ++arrowAuditionGeneration;
     stopArrowAudition ();
     roll.gestures.releaseDragAudition ();
+    roll.stopDragAudition ();
     if (releaseKeyboardNotes)
         releaseAllPreviewNotes ();
 }

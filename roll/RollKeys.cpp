@@ -693,6 +693,11 @@ void RollKeys::space ()
             stamp.spaceAuditionStartMs = (juce::uint32) now;
             roll.tick.restart ();
         }
+        // The Space that starts playback arms the play-along, the one that stops it lets it go.
+        if (roll.getHost ()->isTransportRunning ())
+            stamp.auditionArmed = false;
+        else
+            stamp.armPlayAlong ();
     }
     playOrStop (true);
 }

@@ -432,7 +432,7 @@ bool PianoRollEditor::isPointerDragActive () const noexcept
     const auto& t = rollView.timeline;
     return lanePanel.dragActive () || ccLane.dragActive () || ! gestures.is (GestureKind::none)
            || gestures.handleDragActive || r.moveActive || r.resizeActive || r.razorActive || r.viewPanActive
-           || r.scrubActive || r.ghostSweepActive || r.eraseStrokeActive || r.cameraDragIndex >= 0
+           || r.auditionScrubActive || r.ghostSweepActive || r.eraseStrokeActive || r.cameraDragIndex >= 0
            || t.loopFlagDragActive || t.playStartDragging;
 }
 

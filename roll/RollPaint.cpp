@@ -102,43 +102,6 @@ void PianoRollEditor::paint (juce::Graphics& g)
     painter.markPaintStage ("prep (background, scroll clamp)");
 
     painter.paintStages (g);
-    if (noteDesignPanel.open)
-    {
-        noteDesignPanel.paint (g);
-        painter.markPaintStage ("drawColorPicker");
-    }
-    else
-        noteDesignPanel.layout = {};
-    if (designPanel.open)
-    {
-        designPanel.paint (g);
-        painter.markPaintStage ("drawDesignModal");
-    }
-    else
-        designPanel.areas = {};
-    if (saveAsPattern.isOpen ())
-    {
-        saveAsPattern.paint (g);
-        painter.markPaintStage ("drawSaveAsPatternPanel");
-    }
-    pointEditing.paintSetPitchPanel (g);
-    modals.paint (g);
-    preferences.paint (g);
-    if (preferences.isOpen ())
-        painter.markPaintStage ("drawPreferencesModal");
-    // The Scan Audio dialog covers the whole roll and takes every press while open.
-    if (scans.dialogOpen)
-    {
-        paintScanAudioDialog (*this, g);
-        painter.markPaintStage ("drawScanConfirmModal");
-    }
-    if (exportOverlay.isOpen ())
-    {
-        paintExportOverlay (*this, g,
-                            isMouseOverOrDragging () ? getMouseXYRelative ().toFloat ()
-                                                     : juce::Point<float> (-1.0e6f, -1.0e6f));
-        painter.markPaintStage ("drawExportOverlay");
-    }
     panels.clearClosedPanelAreas ();
     panels.headerTip.visible = painter.painted.headerTipVisible;
     {
@@ -248,6 +211,71 @@ void fillKeyDegreeTexts (PianoRollEditor& roll, KeysState& keys)
 }
 } // namespace
 
+void PianoRollEditor::paintModalsAt (juce::Graphics& g, RollPainter::ModalPlace place)
+{
+    using Place = RollPainter::ModalPlace;
+    // What the painting threads hold is written out before a modal covers it.
+    const auto settle = [this] { painter.settleHeldBackground (); };
+    switch (place)
+    {
+        case Place::saveAsPattern:
+            if (saveAsPattern.isOpen ())
+            {
+                settle ();
+                saveAsPattern.paint (g);
+            }
+            break;
+        case Place::colourPicker:
+            if (! noteDesignPanel.open)
+            {
+                noteDesignPanel.layout = {};
+                break;
+            }
+            settle ();
+            noteDesignPanel.paint (g);
+            painter.markPaintStage ("drawColorPicker");
+            break;
+        case Place::designAndExport:
+            if (designPanel.open)
+            {
+                settle ();
+                designPanel.paint (g);
+                painter.markPaintStage ("drawDesignModal");
+            }
+            else
+                designPanel.areas = {};
+            if (exportOverlay.isOpen ())
+            {
+                settle ();
+                paintExportOverlay (*this, g,
+                                    isMouseOverOrDragging () ? getMouseXYRelative ().toFloat ()
+                                                             : juce::Point<float> (-1.0e6f, -1.0e6f));
+                painter.markPaintStage ("drawExportModal");
+            }
+            break;
+        case Place::preferencesAndScan:
+            if (preferences.isOpen ())
+                settle ();
+            preferences.paint (g);
+            if (preferences.isOpen ())
+                painter.markPaintStage ("drawPreferencesModal");
+            // The Scan Audio dialog covers the whole roll and takes every press while open.
+            if (scans.dialogOpen)
+            {
+                settle ();
+                paintScanAudioDialog (*this, g);
+                painter.markPaintStage ("drawScanConfirmModal");
+            }
+            break;
+        case Place::settings:
+            if (anyOverlayOpen ())
+                settle ();
+            modals.paint (g);
+            pointEditing.paintSetPitchPanel (g);
+            break;
+    }
+}
+
 void PianoRollEditor::refreshView ()
 {
     auto& v = rollView;
@@ -315,6 +343,19 @@ void PianoRollEditor::refreshView ()
     auto& line = v.timeline;
     line.triggerPlayback = host != nullptr && host->playbackMode () == PlaybackMode::trigger;
     line.loopOrContentLengthBeats = loopOrContentLengthBeats (v.loopEndBeat, beatsPerBar (), notes);
+    line.dragAuditionActive = clicks.records.auditionScrubActive;
+    line.dragAuditionX = clicks.records.auditionScrubX;
+    {
+        auto& marks = v.gestures;
+        marks.dragAuditionBeat = dragAudition.dragAuditionBeat;
+        marks.dragAuditionNoteIds.clear ();
+        marks.dragAuditionNoteNumbers.clear ();
+        for (const auto& voice : dragAudition.dragAuditionNotes)
+        {
+            marks.dragAuditionNoteIds.push_back (voice.noteId);
+            marks.dragAuditionNoteNumbers.push_back (voice.noteNumber);
+        }
+    }
     // An open setup window's working list and selected row, else the processor's cues with the
     // cue the ruler selected.
     const auto* setup = triggerPanel.window ();

@@ -275,9 +275,12 @@ void RollPointEditing::applySetPitch ()
     }
 
     setTargetsToPitch (roll.getSequence (), setPitchPoints, setPitchNotes, e);
-    if (std::abs (setPitchReference - roll.rollView.referencePitchHz) > 1e-9)
-        roll.rollView.referencePitchHz = setPitchReference;
     roll.syncFromModel ();
+    if (std::abs (setPitchReference - roll.rollView.referencePitchHz) > 1e-9)
+    {
+        roll.rollView.referencePitchHz = setPitchReference;
+        roll.tuningSnap.updateTuningFollowHint ();
+    }
     roll.repaint ();
     closeSetPitchPanel ();
 }

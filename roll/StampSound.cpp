@@ -19,6 +19,8 @@ constexpr int centreBend = 8192;
 constexpr int highestChannel = 15, lowestChannel = 2;
 // An audition sounds at most eight notes, on channels 2 to 9.
 constexpr int lowestAuditionChannelLimit = 9;
+// How long Space's play-along waits for the transport it started (a count-in waits longer).
+constexpr juce::uint32 playAlongWaitMs = 3000;
 
 /** The row of the pointer; above the note area the middle between its top and the roll's bottom. */
 int pointerRoot (const PianoRollEditor& roll, float mouseY)
@@ -289,6 +291,8 @@ void StampSound::releaseAuditionNotes ()
     auditionBends.clear ();
     auditionSounding = false;
     chordBassNote = chordBassChannel = -1;
+    stampArpNotes.clear ();
+    stampArpIndex = stampArpChannel = -1;
 }
 
 void StampSound::stopChordPreview ()
@@ -493,7 +497,14 @@ void StampSound::runPlaybackAudition ()
         return;
     const bool own = host->isTransportRunning () && ! host->isNotePreviewPlaying ();
     if (! (roll.rollView.isPlaying.load () || own || host->isHostPlaying ()))
+    {
+        // Armed by Space: the play-along ends with the playback it waited for, or when none came.
+        if (! spaceAuditionArmed && ! roll.keyDispatch.countInActive
+            && (playAlongSeenPlaying || msCounter () - playAlongArmedMs > playAlongWaitMs))
+            auditionArmed = false;
         return;
+    }
+    playAlongSeenPlaying = true;
     const double beat = host->isTransportRunning () ? host->ownTransportBeat () : roll.rollView.playheadBeat.load ();
     // With a build target the chord built on it plays along as the tuning lays it (not the target).
     if (const auto* target = chordBuildTarget (roll))
@@ -509,16 +520,79 @@ void StampSound::runPlaybackAudition ()
     const bool inside = beat >= start && beat < start + chordLengthBeats;
     const float y = chordMouseY > (float) geo.headerHeight ? chordMouseY : geo.noteArea ().getCentreY ();
     const int root = geo.yToNoteNumber (y);
+    if (arp.on && chordIntervals.size () >= 2)
+        return runArpAudition (beat, start, inside, root);
     if (inside && auditionNotes.empty () && root >= 0 && root <= 127)
         startBlockChord (root);
     else if (! inside && ! auditionNotes.empty ())
         releaseAuditionNotes ();
 }
 
+void StampSound::runArpAudition (double beat, double start, bool inside, int root)
+{
+    if (! inside)
+    {
+        if (! stampArpNotes.empty () || ! auditionNotes.empty ())
+            releaseAuditionNotes ();
+        return;
+    }
+    if (root < 0 || root > 127)
+        return;
+    if (stampArpNotes.empty () || auditionNotes.empty ())
+    {
+        stampArpNotes.clear ();
+        for (const auto& n : buildChordNotes (roll, root, start, chordLengthBeats))
+            stampArpNotes.push_back ({n.nn, n.start, n.endBeat ()});
+    }
+    int index = -1;
+    for (int i = 0; i < (int) stampArpNotes.size () && index < 0; ++i)
+        if (stampArpNotes[(size_t) i].start <= beat && beat < stampArpNotes[(size_t) i].end)
+            index = i;
+    if (index != stampArpIndex)
+    {
+        endArpNote ();
+        if (index >= 0)
+        {
+            sendExpressionDefaults (highestChannel);
+            const int note = juce::jlimit (0, 127, stampArpNotes[(size_t) index].note);
+            send (0x90, highestChannel, note, 100);
+            auditionNotes.push_back (note);
+            auditionChannels.push_back (highestChannel);
+            stampArpChannel = highestChannel;
+        }
+        stampArpIndex = index;
+    }
+    auditionRootNote = root;
+    auditionSounding = ! auditionNotes.empty ();
+}
+
+void StampSound::endArpNote ()
+{
+    for (size_t k = auditionChannels.size (); k-- > 0;)
+        if (auditionChannels[k] == stampArpChannel && k < auditionNotes.size ())
+        {
+            noteOff (auditionNotes[k], stampArpChannel);
+            auditionNotes.erase (auditionNotes.begin () + (std::ptrdiff_t) k);
+            auditionChannels.erase (auditionChannels.begin () + (std::ptrdiff_t) k);
+        }
+    stampArpChannel = -1;
+}
+
+void StampSound::armPlayAlong ()
+{
+    auditionArmed = true;
+    playAlongArmedMs = msCounter ();
+    playAlongSeenPlaying = false;
+    roll.tick.restart ();
+}
+
 double StampSound::snapBeat (double beat) const noexcept
 {
     if (! roll.timeSnapping || ! std::isfinite (beat))
         return beat;
+    // A dotted grid's steps start again at every bar line, as the grid draws them.
+    if (roll.rollView.gridDotted && roll.rollView.gridDivision >= 1)
+        return roll.snapTimeToGrid (beat);
     const int perBeat = roll.painter.gridSubdivisions ();
     const double step = perBeat > 0 ? 1.0 / perBeat : roll.beatsPerBar ();
     return std::round (beat / step) * step;

@@ -69,6 +69,21 @@ public:
     std::vector<int> auditionNotes, auditionChannels, auditionGhostIndices, auditionBends;
     std::uint64_t auditionGhostHash = 0;
     int chordBassNote = -1, chordBassChannel = -1;
+    /** The arpeggiated play-along: the chord's notes in time, the one sounding (-1 none) and its
+        channel. */
+    struct ArpNote
+    {
+        int note = 60;
+        double start = 0.0, end = 0.0;
+    };
+    std::vector<ArpNote> stampArpNotes;
+    int stampArpIndex = -1, stampArpChannel = -1;
+    /** Space with the Stamp tool arms the play-along: the chord under the pointer sounds when the
+        transport reaches it. It lets go once the transport stops, or when none started within
+        a few seconds of the press. */
+    void armPlayAlong ();
+    juce::uint32 playAlongArmedMs = 0;
+    bool playAlongSeenPlaying = false;
 
     int chordInversion = 0;
     double chordLengthBeats = 4.0;
@@ -130,6 +145,8 @@ private:
     void runPlaybackAudition ();
     void startBlockChord (int root);
     void runGhostAudition (double beat);
+    void runArpAudition (double beat, double start, bool inside, int root);
+    void endArpNote ();
     bool anyActive () const noexcept;
     /** The beat on the time grid when time snapping is on. */
     double snapBeat (double beat) const noexcept;

@@ -533,15 +533,15 @@ void RollPainter::paintGridContent (juce::Graphics& g, RectanglesFill* held)
     // 8. Dotted values, restarting at every bar.
     if (grid.division.dotted && grid.division.division >= 1)
     {
-        const double step = 1.5 / std::pow (2.0, grid.division.division - 1);
         const auto colour = accent.withAlpha (juce::jmax (0.3f, 0.5f * lineAlpha));
-        for (double B = std::floor (firstBeat / beatsPerBar) * beatsPerBar; B < lastBeat; B += beatsPerBar)
-            for (double position = B + step; position < B + beatsPerBar - 1e-6; position += step)
+        forEachDottedGridLine (
+            firstBeat, lastBeat, beatsPerBar, grid.division.division,
+            [&] (double position)
             {
                 const float x = geometry.beatToX (grid.warp (position));
                 if (x >= (float) keysWidth && x <= (float) width)
                     fill ({(float) std::round (x) - 0.5f, noteTop, 1.0f, (float) height - noteTop}, colour);
-            }
+            });
     }
 
     // 9. Groove steps.

@@ -3,6 +3,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <array>
+#include <cmath>
 
 namespace quirkstave
 {
@@ -25,6 +26,18 @@ constexpr GridAppearWidths defaultGridAppearWidths{56.0f, 130.0f, 220.0f, 500.0f
     Any thread. */
 int gridSubdivisionsPerBeat (const GridDivisionChoice& choice, double detailPx,
                              const GridAppearWidths& appear = defaultGridAppearWidths) noexcept;
+
+/** Calls line (beat) for every line of a dotted division (1 "1/4D", 2 "1/8D", ...) from the bar
+    that holds firstBeat to lastBeat: from each bar line on, steps of 1.5 / 2^(division - 1) beats
+    up to the next bar line, which is the bar's own line. Any thread. */
+template <typename Line>
+void forEachDottedGridLine (double firstBeat, double lastBeat, double beatsPerBar, int division, Line&& line)
+{
+    const double step = 1.5 / std::pow (2.0, division - 1);
+    for (double bar = std::floor (firstBeat / beatsPerBar) * beatsPerBar; bar < lastBeat; bar += beatsPerBar)
+        for (double position = bar + step; position < bar + beatsPerBar - 1e-6; position += step)
+            line (position);
+}
 
 /** The snap division's name for the pills and menus: "1/16", "1/8T", "1/4D", "Bar", with "Auto "
     in front of the automatic one. Any thread. */

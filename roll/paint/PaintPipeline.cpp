@@ -309,6 +309,8 @@ void RollPainter::paintStages (juce::Graphics& g)
         drawDragAuditionHighlight (g, false);
     drawPitchPointLabels (g);
     markPaintStage ("drawPitchPointLabels");
+    if (modalPainter)
+        modalPainter (g, ModalPlace::saveAsPattern);
     markPaintStage ("drawSaveStampDialog");
     drawPitchPaintPanel (g);
     markPaintStage ("drawPerformOverlay");
@@ -356,7 +358,11 @@ void RollPainter::paintStages (juce::Graphics& g)
     drawHoverTip (g);
     drawTimedHint (g);
     drawGradientRangeHandles (g);
+    if (modalPainter)
+        modalPainter (g, ModalPlace::colourPicker);
     drawHelpBarFade (g);
+    if (modalPainter)
+        modalPainter (g, ModalPlace::designAndExport);
     if (view.chrome.hostBypassed)
         drawBypassBanner (g);
     drawNoticeCard (g);
@@ -365,6 +371,8 @@ void RollPainter::paintStages (juce::Graphics& g)
     if (view.panels.shortcutsOverlayOpen)
         drawShortcutsOverlay (g);
     drawDropOverlay (g);
+    if (modalPainter)
+        modalPainter (g, ModalPlace::preferencesAndScan);
     if (geometry.navBarShown && geometry.navBarPoppedOut)
     {
         drawNavPopup (g);
@@ -405,6 +413,8 @@ void RollPainter::paintStages (juce::Graphics& g)
             tuningSnapModalPainter (g);
         markPaintStage ("drawTuningSnapModal");
     }
+    if (modalPainter)
+        modalPainter (g, ModalPlace::settings);
     markPaintStage ("drawStretchBpmModal");
     if (view.playbackSettingsOpen)
         markPaintStage ("drawPlaybackSettingsModal");

@@ -198,6 +198,20 @@ public:
     PaintedAreas painted;
     /** The record panels' painters, which the roll installs (they paint from its own state). */
     std::function<void (juce::Graphics&)> recArmPanelPainter, recordModalPainter, tuningSnapModalPainter;
+    /** The roll's own modals, which the roll installs, each painted at its place among the
+        dialogs: the Save as Pattern panel over the notes, the colour picker under the help bar,
+        the Design and Export modals under the notice card, the User Preferences, Camera
+        Settings and Scan Audio modals over the shortcuts and the drop overlay, and the settings
+        modals (MPE defaults, Set Pitch, Stretch to BPM, Playback Settings) last. */
+    enum class ModalPlace
+    {
+        saveAsPattern,
+        colourPicker,
+        designAndExport,
+        preferencesAndScan,
+        settings
+    };
+    std::function<void (juce::Graphics&, ModalPlace)> modalPainter;
     /** The STATES panel's and its corner button's painters, which the roll installs. */
     std::function<void (juce::Graphics&)> statesPanelPainter, statesButtonPainter;
     /** The Link's painters, which the roll installs: other instances' notes under the roll's

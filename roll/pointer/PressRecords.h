@@ -70,9 +70,9 @@ struct PressRecords
     int addPointNoteId = -1;
     float addPointX = 0.0f, addPointY = 0.0f;
 
-    /** The alt + right scrub audition: its press x. */
-    bool scrubActive = false;
-    float scrubX = 0.0f;
+    /** The alt + right scrub audition and the pointer's x in the note area (-1 when none). */
+    bool auditionScrubActive = false;
+    float auditionScrubX = -1.0f;
 
     /** The middle button's view pan: the press and the scroll it started from. */
     bool viewPanActive = false;

@@ -1,5 +1,6 @@
 #include "roll/pointer/RollClicks.h"
 
+#include "appearance/Theme.h"
 #include "model/NoteIdRemapper.h"
 #include "roll/PianoRollEditor.h"
 #include "roll/RollChordBuild.h"
@@ -464,15 +465,41 @@ void RollClicks::writePaintProbe (juce::Point<float> p)
 
 void RollClicks::startScrub (juce::Point<float> p)
 {
-    records.scrubActive = true;
-    records.scrubX = p.x;
-    const double beat = juce::jmax (0.0, roll.getGeometry ().xToBeat (p.x));
-    if (auto* host = roll.getHost ())
-        for (const auto& n : roll.rollView.notes)
-            if (! n.ghosted && n.start <= beat && beat < n.endBeat () && roll.gestures.isPreviewKindOn (1))
-                host->pushGuiMidiMessage (juce::MidiMessage::noteOn (auditionChannel, n.nn, (juce::uint8) 80));
-    roll.setMouseCursor (juce::MouseCursor::LeftRightResizeCursor);
+    records.auditionScrubActive = true;
+    scrubTo (p);
+}
+
+void RollClicks::scrubTo (juce::Point<float> p)
+{
+    records.auditionScrubX = p.x;
+    roll.auditionDraggedNotes (juce::jmax (0.0, roll.getGeometry ().xToBeat (p.x)));
+    if (roll.getTool () == 5)
+    {
+        roll.stampPalette.pointerMoved (p);
+        roll.auditionChordPlacement ();
+    }
+    roll.setMouseCursor (roll.cursors.speakerCursor (roll.dragAudition.sounding (), Theme::get ().accent ()));
     roll.repaint ();
+}
+
+bool RollClicks::dragScrub (juce::Point<float> p)
+{
+    if (! records.auditionScrubActive)
+        return false;
+    const auto area = roll.getGeometry ().noteArea ();
+    scrubTo ({juce::jlimit (area.getX (), area.getRight (), p.x), p.y});
+    return true;
+}
+
+bool RollClicks::releaseScrub ()
+{
+    if (! records.auditionScrubActive)
+        return false;
+    records.auditionScrubActive = false;
+    records.auditionScrubX = -1.0f;
+    roll.stopDragAudition ();
+    roll.repaint ();
+    return true;
 }
 
 void RollClicks::takeFocus (int hoveredNote)
@@ -1800,7 +1827,7 @@ void RollClicks::handleMouseUp (const juce::MouseEvent& e)
     records.eraseStrokeActive = records.stampRightPress = false;
     records.laneEraseLane = 0;
     records.moveActive = records.resizeActive = records.duplicateArmed = false;
-    records.scrubActive = records.viewPanActive = records.ghostSweepActive = false;
+    records.viewPanActive = records.ghostSweepActive = false;
     if (records.razorActive && records.razorStart.getDistanceFrom (records.razorEnd) > 5.0f
         && ! roll.toolWindows.blockIfToolWindowOpen ("Slice"))
     {

@@ -26,6 +26,10 @@ public:
 
     /** The one entry of every press on the roll. */
     void handleMouseDown (const juce::MouseEvent& e);
+    /** The alt + right scrub audition follows the pointer inside the note area (true while one
+        runs); its release ends every note it started. */
+    bool dragScrub (juce::Point<float> p);
+    bool releaseScrub ();
     /** Carries on what a press armed: a right press dragged past its limit deletes its note and
         erases, the eraser stroke deletes what it crosses, a drawn note follows the pointer. */
     void handleMouseDrag (const juce::MouseEvent& e);
@@ -86,6 +90,7 @@ private:
     bool prologue (const Press& press);
     void writePaintProbe (juce::Point<float> p);
     void startScrub (juce::Point<float> p);
+    void scrubTo (juce::Point<float> p);
     void takeFocus (int hoveredNote);
     bool modalStages (const Press& press);
     bool inGrid (juce::Point<float> p) const;

@@ -512,6 +512,8 @@ void RollGestures::hover (const juce::MouseEvent& e)
 void RollGestures::exit ()
 {
     auto& view = roll.rollView;
+    // The hover eraser starts afresh where the pointer comes back, not from where it left.
+    eraser.lastValid = false;
     clearHoverTip ();
     hoverHint = contextHint = {};
     forgetHover ();

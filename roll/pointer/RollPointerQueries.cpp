@@ -51,8 +51,18 @@ double PianoRollEditor::gridStepBeats () const noexcept
 double PianoRollEditor::snapTimeToGrid (double beats) const noexcept
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    if (! std::isfinite (beats))
+        return beats;
+    // Dotted steps start again at every bar line, as the grid draws them; the bar end is a line too.
+    if (const double bar = beatsPerBar (); rollView.gridDotted && rollView.gridDivision >= 1 && bar > 0.0)
+    {
+        const double dotted = gridStepBeats ();
+        const double start = std::floor (beats / bar) * bar, next = start + bar;
+        const double candidate = juce::jmin (start + std::round ((beats - start) / dotted) * dotted, next);
+        return std::abs (candidate - beats) > std::abs (next - beats) ? next : candidate;
+    }
     const double step = gridStepBeats ();
-    if (! (step > 0.0) || ! std::isfinite (beats))
+    if (! (step > 0.0))
         return beats;
     return std::round (beats / step) * step;
 }

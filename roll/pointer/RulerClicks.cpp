@@ -356,6 +356,8 @@ bool RulerClicks::drag (juce::Point<float> p, bool alt)
     auto& g = roll.getGeometry ();
     if (scrubActive)
     {
+        if (! roll.dragAudition.dragAuditionNotes.empty ())
+            roll.stopDragAudition ();
         setPlayhead (beatAt (p.x, alt));
         return true;
     }

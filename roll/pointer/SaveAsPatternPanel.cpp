@@ -1,5 +1,6 @@
 #include "roll/pointer/SaveAsPatternPanel.h"
 
+#include "appearance/Theme.h"
 #include "roll/PianoRollEditor.h"
 #include "roll/paint/RollFonts.h"
 
@@ -9,11 +10,17 @@ namespace quirkstave
 namespace
 {
 constexpr float panelWidth = 320.0f, panelHeight = 370.0f, margin = 20.0f;
-constexpr float chipHeight = 18.0f, chipGap = 6.0f;
+constexpr float chipHeight = 18.0f, chipGap = 4.0f, chipRowStep = 20.0f;
+constexpr juce::uint32 labelGrey = 0xff94a3b8, chipFill = 0xff0f0f14, chipOutline = 0xff252530;
 
-juce::Font chipFont ()
+juce::Font chipFont (bool bold = false)
 {
-    return RollFonts::installed (1.0f).get (RollFonts::ui, 9.0f);
+    return RollFonts::installed (1.0f).get (bold ? RollFonts::appBold : RollFonts::app, 9.0f);
+}
+
+juce::Font appFont (float height, bool bold = false)
+{
+    return RollFonts::installed (1.0f).get (bold ? RollFonts::appBold : RollFonts::app, height);
 }
 } // namespace
 
@@ -46,7 +53,7 @@ SaveAsPatternPanel::Layout SaveAsPatternPanel::layout () const
     {
         const float w = font.getStringWidthFloat (text) + 12.0f;
         if (x > left && x + w > right)
-            x = left, y += chipHeight + chipGap;
+            x = left, y += chipRowStep;
         l.tagChips.push_back ({x, y, w, chipHeight});
         x += w + chipGap;
     };
@@ -58,7 +65,7 @@ SaveAsPatternPanel::Layout SaveAsPatternPanel::layout () const
     place ("+ Add");
 
     const float buttonWidth = (panelWidth - 2.0f * margin - 8.0f) / 2.0f;
-    const float buttonY = l.panel.getBottom () - margin - 30.0f;
+    const float buttonY = l.panel.getY () + 324.0f;
     l.cancel = {left, buttonY, buttonWidth, 30.0f};
     l.save = {left + buttonWidth + 8.0f, buttonY, buttonWidth, 30.0f};
     return l;
@@ -75,8 +82,18 @@ bool SaveAsPatternPanel::open ()
     pattern = Stamp::fromNotes (selected);
     roll.panels.saveAsPatternOpen = true;
 
-    nameField = std::make_unique<juce::TextEditor> ("Name");
-    nameField->setTextToShowWhenEmpty ("Pattern " + juce::String (lib ().size () + 1), juce::Colours::grey);
+    nameField = std::make_unique<juce::TextEditor> ("stampName");
+    nameField->setMultiLine (false);
+    nameField->setTextToShowWhenEmpty ("Enter pattern name...", juce::Colour (0xff64748b));
+    const auto accent = Theme::get ().accent ();
+    nameField->setColour (juce::TextEditor::backgroundColourId, juce::Colour (0xff0d1117));
+    nameField->setColour (juce::TextEditor::outlineColourId, juce::Colour (0xff3d4a62));
+    nameField->setColour (juce::TextEditor::focusedOutlineColourId, accent);
+    nameField->setColour (juce::CaretComponent::caretColourId, accent);
+    nameField->setColour (juce::TextEditor::textColourId, juce::Colour (0xffe2e8f0));
+    nameField->setFont (appFont (12.0f));
+    nameField->setIndents (6, 0);
+    nameField->onReturnKey = [this] { save (); };
     nameField->setBounds (layout ().nameField.toNearestInt ());
     roll.addAndMakeVisible (*nameField);
     if (roll.isShowing ())
@@ -179,52 +196,98 @@ void SaveAsPatternPanel::save ()
     close ();
 }
 
-void SaveAsPatternPanel::paint (juce::Graphics& g) const
+void SaveAsPatternPanel::paint (juce::Graphics& g)
 {
     if (! isOpen ())
         return;
     const auto l = layout ();
-    const auto fonts = RollFonts::installed (1.0f);
-    g.setColour (juce::Colour (0xf01c1f26));
-    g.fillRoundedRectangle (l.panel, 8.0f);
-    g.setColour (juce::Colours::white.withAlpha (0.15f));
-    g.drawRoundedRectangle (l.panel.reduced (0.5f), 8.0f, 1.0f);
+    const auto accent = Theme::get ().accent ();
+    const float L = l.panel.getX (), T = l.panel.getY ();
+    const float left = L + margin, width = panelWidth - 2.0f * margin;
+    const auto line = [&] (const juce::String& text, float y, float height, juce::Font font, juce::Colour colour)
+    {
+        g.setFont (font);
+        g.setColour (colour);
+        g.drawText (text, juce::Rectangle<float> (left, y, width, height), juce::Justification::centredLeft, true);
+    };
 
-    const float left = l.panel.getX () + margin, width = panelWidth - 2.0f * margin;
-    g.setColour (juce::Colours::white);
-    g.setFont (fonts.get (RollFonts::appBold, 15.0f));
-    g.drawText ("Save as Pattern", juce::Rectangle<float> (left, l.panel.getY () + 18.0f, width, 22.0f),
-                juce::Justification::centredLeft);
-    g.setColour (juce::Colours::white.withAlpha (0.6f));
-    g.setFont (fonts.get (RollFonts::app, 11.0f));
-    const auto summary = juce::String (pattern.noteCount) + (pattern.noteCount == 1 ? " note, " : " notes, ")
-                         + juce::String (pattern.totalBeats, 2) + " beats";
-    g.drawText (summary, juce::Rectangle<float> (left, l.panel.getY () + 50.0f, width, 18.0f),
-                juce::Justification::centredLeft);
-    g.drawText ("Name", juce::Rectangle<float> (left, l.nameField.getY () - 20.0f, width, 16.0f),
-                juce::Justification::centredLeft);
-    g.drawText ("Tags", juce::Rectangle<float> (left, l.nameField.getY () + 28.0f, width, 16.0f),
-                juce::Justification::centredLeft);
+    g.fillAll (juce::Colour (0x99000000));
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0xf20e1220), 0.0f, T, juce::Colour (0xf2060a12), 0.0f,
+                                             l.panel.getBottom (), false));
+    g.fillRoundedRectangle (l.panel, 3.0f);
+    g.setColour (juce::Colour (0xff334155));
+    g.drawRoundedRectangle (l.panel.reduced (0.5f), 3.0f, 1.0f);
+    g.setColour (juce::Colour (0x12ffffff));
+    g.fillRect (juce::Rectangle<float> (L + 3.0f, T, panelWidth - 6.0f, 1.0f));
 
-    g.setFont (chipFont ());
+    line ("Save as Pattern", T + 16.0f, 18.0f, appFont (16.0f, true), juce::Colours::white);
+
+    const juce::Rectangle<float> preview (left, T + 44.0f, width, 60.0f);
+    if (pattern.thumbnailDirty)
+        pattern.renderThumbnail ((int) preview.getWidth (), (int) preview.getHeight (), accent);
+    if (pattern.thumbnail.isValid ())
+    {
+        g.setColour (juce::Colour (0xff0d1117));
+        g.fillRoundedRectangle (preview, 3.0f);
+        g.drawImage (pattern.thumbnail, preview, juce::RectanglePlacement::stretchToFit);
+        g.setColour (juce::Colour (chipOutline));
+        g.drawRoundedRectangle (preview, 3.0f, 0.5f);
+    }
+
+    line ("Name", T + 112.0f, 14.0f, appFont (10.0f), juce::Colour (labelGrey));
+    if (nameField != nullptr)
+    {
+        nameField->setBounds (l.nameField.toNearestInt ());
+        nameField->toFront (false);
+        if (! nameField->hasKeyboardFocus (false) && nameField->isEmpty () && nameField->isShowing ())
+            nameField->grabKeyboardFocus ();
+    }
+    line ("Tags", T + 160.0f, 14.0f, appFont (10.0f), juce::Colour (labelGrey));
+
     for (size_t i = 0; i < l.tagChips.size (); ++i)
     {
+        const auto chip = l.tagChips[i];
         const bool add = (int) i == l.chipTags.size ();
         const auto text = add ? juce::String ("+ Add") : l.chipTags[(int) i];
         const bool on = ! add && pattern.tags.contains (text, true);
-        g.setColour (on ? juce::Colour (0xff4a8cff) : juce::Colours::white.withAlpha (0.12f));
-        g.fillRoundedRectangle (l.tagChips[i], 9.0f);
-        g.setColour (juce::Colours::white.withAlpha (on ? 1.0f : 0.8f));
-        g.drawText (text, l.tagChips[i], juce::Justification::centred);
+        g.setColour (on ? accent.withAlpha (0.25f) : juce::Colour (chipFill));
+        g.fillRoundedRectangle (chip, 3.0f);
+        g.setColour (add ? accent.withAlpha (0.5f) : on ? accent : juce::Colour (chipOutline));
+        g.drawRoundedRectangle (chip, 3.0f, on ? 1.0f : 0.5f);
+        g.setFont (chipFont (on));
+        g.setColour (add ? accent.withAlpha (0.7f) : on ? accent : juce::Colour (labelGrey));
+        g.drawText (text, chip, juce::Justification::centred);
     }
 
-    g.setFont (fonts.get (RollFonts::appBold, 12.0f));
-    g.setColour (juce::Colours::white.withAlpha (0.12f));
-    g.fillRoundedRectangle (l.cancel, 5.0f);
-    g.setColour (juce::Colour (0xff4a8cff));
-    g.fillRoundedRectangle (l.save, 5.0f);
-    g.setColour (juce::Colours::white);
+    float y = l.tagChips.back ().getY () + 26.0f;
+    if (! pattern.tags.isEmpty ())
+    {
+        line ("Selected: " + pattern.tags.joinIntoString (", "), y, 12.0f, appFont (9.0f), accent.withAlpha (0.6f));
+        y += 16.0f;
+    }
+    line (juce::String (pattern.noteCount) + " notes | " + juce::String (pattern.totalBeats, 1) + " beats | "
+              + juce::String (pattern.pitchSpan) + "st span",
+          y, 14.0f, appFont (9.5f), juce::Colour (labelGrey).withAlpha (0.6f));
+    y += 18.0f;
+    line ("> Pitch curves, MPE (Pressure/Slide/Pan) & velocity saved", y, 11.0f, appFont (8.5f),
+          accent.withAlpha (0.45f));
+    y += 12.0f;
+    line ("Tip: Bake LFOs | Chops | Ramps before saving to preserve them", y, 11.0f, appFont (8.5f),
+          juce::Colour (labelGrey).withAlpha (0.4f));
+
+    g.setColour (juce::Colour (chipFill));
+    g.fillRoundedRectangle (l.cancel, 3.0f);
+    g.setColour (juce::Colour (chipOutline));
+    g.drawRoundedRectangle (l.cancel, 3.0f, 0.5f);
+    g.setFont (appFont (12.0f));
+    g.setColour (juce::Colour (labelGrey));
     g.drawText ("Cancel", l.cancel, juce::Justification::centred);
+    g.setColour (accent.withAlpha (0.25f));
+    g.fillRoundedRectangle (l.save, 3.0f);
+    g.setColour (accent);
+    g.drawRoundedRectangle (l.save, 3.0f, 1.5f);
+    g.setFont (appFont (12.0f, true));
+    g.setColour (accent.brighter (0.3f));
     g.drawText ("Save", l.save, juce::Justification::centred);
 }
 

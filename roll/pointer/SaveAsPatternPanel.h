@@ -38,7 +38,8 @@ public:
 
     /** Takes the press while the panel is open (true). */
     bool press (juce::Point<float> p);
-    void paint (juce::Graphics& g) const;
+    /** The dimmed roll and the panel; the name field is placed and brought to the front. */
+    void paint (juce::Graphics& g);
 
     /** The pattern being saved (its notes, name and tags). */
     Stamp pattern;

@@ -1028,3 +1028,65 @@ TEST (EditorSong, AHostThreadHoldingTheArrangementDoesNotHoldUpTheSongsTick)
     }
     settings.playlistOpen = playlistWasOpen;
 }
+
+namespace
+{
+/** Ticks the window as its timer would until the condition holds or the deadline passes. */
+template <typename Condition>
+bool tickUntil (QuirkstaveAudioProcessorEditor& editor, int milliseconds, Condition condition)
+{
+    const auto end = juce::Time::getMillisecondCounter () + (juce::uint32) milliseconds;
+    while (! condition ())
+    {
+        if (juce::Time::getMillisecondCounter () > end)
+            return false;
+        editor.getTick ().run ();
+        juce::MessageManager::getInstance ()->runDispatchLoopUntil (20);
+    }
+    return true;
+}
+} // namespace
+
+TEST (EditorTick, TheQuickHelpBarOpensByItselfOnceAProcessWhenShowOnStartupIsOn)
+{
+    auto& settings = AppSettings::instance ();
+    const bool kept = settings.showQuickStartOnOpen;
+    settings.showQuickStartOnOpen = true;
+    PianoRollEditor::quickStartShownThisProcess = false; // as at the program's start
+    QuirkstaveAudioProcessor processor;
+    const auto paintedBar = [] (QuirkstaveAudioProcessorEditor& editor)
+    {
+        auto& roll = editor.getRoll ();
+        roll.setBounds (0, 0, 1200, 700);
+        juce::Image image (juce::Image::ARGB, 1200, 700, true, juce::SoftwareImageType ());
+        juce::Graphics g (image);
+        roll.paint (g);
+        return ! roll.menus.helpBarArea.isEmpty ();
+    };
+    {
+        QuirkstaveAudioProcessorEditor editor (processor);
+        const auto opened = juce::Time::getMillisecondCounter ();
+        editor.getTick ().run ();
+        EXPECT_FALSE (editor.getRoll ().panels.helpBarOpen) << "not before the window has been up a while";
+        ASSERT_TRUE (tickUntil (editor, 20000, [&] { return editor.getRoll ().panels.helpBarOpen; }));
+        EXPECT_GE (juce::Time::getMillisecondCounter () - opened, 1400u);
+        EXPECT_TRUE (paintedBar (editor)) << "the roll paints the bar";
+        EXPECT_TRUE (PianoRollEditor::quickStartShownThisProcess);
+    }
+    {
+        QuirkstaveAudioProcessorEditor second (processor);
+        const auto opened = juce::Time::getMillisecondCounter ();
+        tickUntil (second, 20000, [&] { return juce::Time::getMillisecondCounter () - opened > 1800; });
+        EXPECT_FALSE (second.getRoll ().panels.helpBarOpen) << "a second window of the process leaves it closed";
+        EXPECT_FALSE (paintedBar (second));
+    }
+    settings.showQuickStartOnOpen = false;
+    PianoRollEditor::quickStartShownThisProcess = false;
+    {
+        QuirkstaveAudioProcessorEditor editor (processor);
+        const auto opened = juce::Time::getMillisecondCounter ();
+        tickUntil (editor, 20000, [&] { return juce::Time::getMillisecondCounter () - opened > 1800; });
+        EXPECT_FALSE (editor.getRoll ().panels.helpBarOpen) << "\"Show on Startup\" off";
+    }
+    settings.showQuickStartOnOpen = kept;
+}

@@ -357,6 +357,22 @@ TEST (StandaloneRestartWindow, TheOutputModeChosenAtTheFirstStartIsNotAskedForAg
         const auto later = look (screen, *window, "restarted-later");
         EXPECT_FALSE (later.chooserShowing ()) << later.describe ();
         EXPECT_TRUE (later.pillShowsPitchWheelOnly ()) << later.describe ();
+        // The window that opened has the keys without a click on it: Space plays, and again stops.
+        const auto headerSays = [] (const char* word)
+        {
+            return [word] (const Seen& s)
+            {
+                return quirkstave::test::hasWordStartingWith (s.header, word)
+                       || quirkstave::test::hasWordStartingWith (s.screen, word);
+            };
+        };
+        ASSERT_TRUE (screen.tool ({"xdotool", "key", "space"}));
+        const auto playing = lookUntil (screen, *window, "space", 15000, headerSays ("PLAYING"));
+        EXPECT_TRUE (playing.has_value ())
+            << "Space plays at once; seen: " << look (screen, *window, "space").describe ();
+        ASSERT_TRUE (screen.tool ({"xdotool", "key", "space"}));
+        EXPECT_TRUE (lookUntil (screen, *window, "space-again", 15000, headerSays ("IDLE")).has_value ())
+            << look (screen, *window, "space-again").describe ();
         const auto reopenedAt = findAppWindow (screen);
         ASSERT_TRUE (reopenedAt.has_value ());
         EXPECT_EQ (reopenedAt->inside, closedAt->inside)
@@ -366,4 +382,34 @@ TEST (StandaloneRestartWindow, TheOutputModeChosenAtTheFirstStartIsNotAskedForAg
         EXPECT_EQ (app.waitForExit (20000), std::optional<int> (0)) << "the window's close button ends the program";
     }
     EXPECT_EQ (savedOutputMode (home.path ()), std::optional<int> (1)) << "the restart saved Pitch Wheel again";
+
+    // Started with a sketch, the window asks what to open, and Enter answers at once.
+    const auto sketch = home.path ().getChildFile ("song.qv");
+    {
+        QuirkstaveAudioProcessor writer;
+        juce::MemoryBlock state;
+        writer.getStateInformation (state);
+        ASSERT_TRUE (sketch.replaceWithData (state.getData (), state.getSize ()));
+    }
+    {
+        Started app ({program, sketch.getFullPathName ()}, screen.environment (),
+                     home.path ().getChildFile ("third-start.log"));
+        ASSERT_TRUE (app.started ());
+        const auto window = waitForAppWindow (screen, app, 60000);
+        ASSERT_TRUE (window.has_value ());
+        const auto asking = [] (const Seen& s) { return quirkstave::test::findPhrase (s.screen, "Open", "Sketch"); };
+        const auto asked = lookUntil (screen, *window, "sketch-asked", 30000,
+                                      [&] (const Seen& s) { return asking (s).has_value (); });
+        ASSERT_TRUE (asked.has_value ()) << "the question shows; seen: "
+                                         << look (screen, *window, "sketch-asked").describe ();
+        ASSERT_TRUE (screen.tool ({"xdotool", "key", "Return"}));
+        EXPECT_TRUE (lookUntil (screen, *window, "sketch-answered", 15000,
+                                [&] (const Seen& s) { return ! asking (s).has_value (); })
+                         .has_value ())
+            << "Enter answers it without a click; seen: " << look (screen, *window, "sketch-answered").describe ();
+        const auto at = findAppWindow (screen);
+        ASSERT_TRUE (at.has_value ());
+        ASSERT_TRUE (clickAt (screen, at->closeButton ()));
+        EXPECT_EQ (app.waitForExit (20000), std::optional<int> (0));
+    }
 }

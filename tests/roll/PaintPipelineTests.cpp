@@ -710,3 +710,54 @@ TEST_F (PipelineFixture, ALiveGrooveSwingsTheGridAndShowsItsSteps)
     roll.setGrooveSettings (GrooveSettings{});
     EXPECT_EQ (paintOnce ().getPixelAt (x, y), straight.getPixelAt (x, y)) << "and goes with the groove";
 }
+
+//============================================================================== the scroll apron
+namespace
+{
+using ApronFixture = test::RollFixture; // an empty roll
+} // namespace
+
+TEST_F (ApronFixture, TheApronDarkensWhatLiesAboveTheHighestRowUpToItsEdge)
+{
+    auto& settings = AppSettings::instance ();
+    const bool kept = settings.viewBeforeBarOne;
+    settings.viewBeforeBarOne = true;
+    // Four rows above pitch 127 show.
+    roll.setView (-2.0f, -4.0f, 2.0f, 5.12f);
+    const auto image = paintOnce ();
+    const auto& g = roll.getGeometry ();
+    ASSERT_LT (g.scrollY, 0.0f);
+    const float row = g.pixelsPerRow (), depth = juce::jmin (2.0f * row, 28.0f);
+    const int top = (int) std::round (g.noteNumberToY (127));
+    const int header = g.headerHeight, keys = g.keysWidth;
+    ASSERT_GT (top - header, (int) depth + 4) << "room for the band above the shadow";
+
+    const auto background = Theme::get ().background ();
+    const auto apron = background.darker (0.35f);
+    const auto close = [] (juce::Colour a, juce::Colour b, int tolerance)
+    {
+        return std::abs (a.getRed () - b.getRed ()) <= tolerance
+               && std::abs (a.getGreen () - b.getGreen ()) <= tolerance
+               && std::abs (a.getBlue () - b.getBlue ()) <= tolerance;
+    };
+    const int right = roll.getWidth () / 2; // clear of the corner buttons
+    // Above the highest row: the band across the whole width, keys column included.
+    const int band = (header + top - (int) depth) / 2; // below the header's own shadow
+    for (const int x : {4, keys / 2, right})
+        EXPECT_TRUE (close (image.getPixelAt (x, band), apron, 2))
+            << x << ": " << image.getPixelAt (x, band).toDisplayString (true) << " not "
+            << apron.toDisplayString (true);
+    // The shadow falls from the edge into the band: darkest at the edge, gone a depth away.
+    const auto deep = image.getPixelAt (right, top - 2), away = image.getPixelAt (right, top - (int) depth - 2);
+    EXPECT_LT (deep.getBrightness (), away.getBrightness ());
+    EXPECT_TRUE (close (away, apron, 2));
+    // The edge line lies on the last pixel row above pitch 127; the row itself is the grid's.
+    EXPECT_NE (image.getPixelAt (right, top - 1), image.getPixelAt (right, top - 2));
+    EXPECT_FALSE (close (image.getPixelAt (right, top + 2), apron, 2));
+
+    // Rows that fill the note area from beat 0 on leave nothing to shade.
+    roll.setView (0.0f, 55.0f, 2.0f, 5.12f);
+    const auto plain = paintOnce ();
+    EXPECT_FALSE (close (plain.getPixelAt (right, band), apron, 2));
+    settings.viewBeforeBarOne = kept;
+}

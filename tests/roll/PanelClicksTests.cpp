@@ -7,6 +7,7 @@
 #include "settings/ShortcutRegistry.h"
 #include "tests/roll/RollPainting.h"
 #include "tests/support/NoteBuilder.h"
+#include "tests/support/ScreenText.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/Waits.h"
 #include "tools/harmony/Stamps.h"
@@ -351,6 +352,115 @@ TEST_F (PanelFixture, SaveAsPatternTogglesTagsAndSavesNumberedPatterns)
     panel.open ();
     click (juce::Point<float> (l.panel.getX () - 4.0f, l.panel.getCentreY ()));
     EXPECT_FALSE (panel.isOpen ()) << "a press outside closes it";
+    for (const auto& stamp : library.stamps)
+        stamp.file.deleteFile ();
+    panel.library = nullptr;
+}
+
+TEST_F (PanelFixture, SaveAsPatternShowsWhatItSavesInTheThemesColoursAndReturnSaves)
+{
+    StampLibrary library;
+    library.tagList = {"keys"};
+    auto& panel = roll.saveAsPattern;
+    panel.library = &library;
+    // Three notes from beat 0 to 2.5, seven semitones apart.
+    const int a = sequence.addNote (noteOf (60, 0.0, 1.0)), b = sequence.addNote (noteOf (64, 1.0, 1.0)),
+              c = sequence.addNote (noteOf (67, 1.5, 1.0));
+    roll.syncFromModel ();
+    roll.rollView.selectedNoteIds = {a, b, c};
+    const auto closed = paintOnce ();
+    roll.menus.handleNoteMenuResult (25, a);
+    ASSERT_TRUE (panel.isOpen ());
+    const auto l = panel.layout ();
+    click (l.tagChips[0]);
+    const auto open = test::paintRoll (roll, 3.0f);
+    const auto pixel = [&open] (float x, float y) { return open.getPixelAt ((int) (x * 3.0f), (int) (y * 3.0f)); };
+
+    // The notes' grid around the panel is dimmed to 40 %.
+    const auto grid = roll.getGeometry ().noteArea ();
+    const juce::Point<float> aside (grid.getX () + 40.0f, grid.getCentreY ());
+    const auto before = closed.getPixelAt ((int) aside.x, (int) aside.y), dimmed = pixel (aside.x, aside.y);
+    EXPECT_NEAR (dimmed.getRed (), before.getRed () * 0.4f, 3.0f);
+    EXPECT_NEAR (dimmed.getGreen (), before.getGreen () * 0.4f, 3.0f);
+
+    // The preview shows the notes in the theme's accent on the dark card.
+    const auto accent = Theme::get ().accent ();
+    const juce::Rectangle<float> preview (l.panel.getX () + 20.0f, l.panel.getY () + 44.0f, 280.0f, 60.0f);
+    int accentPixels = 0;
+    for (float y = preview.getY () + 2.0f; y < preview.getBottom () - 2.0f; y += 1.0f)
+        for (float x = preview.getX () + 2.0f; x < preview.getRight () - 2.0f; x += 1.0f)
+        {
+            const auto p = pixel (x, y);
+            accentPixels += std::abs (p.getRed () - accent.getRed ()) + std::abs (p.getGreen () - accent.getGreen ())
+                                        + std::abs (p.getBlue () - accent.getBlue ())
+                                    < 90
+                                ? 1
+                                : 0;
+        }
+    EXPECT_GT (accentPixels, 100) << "the thumbnail of the notes";
+    // The chosen tag's chip and the Save button are the accent's; Cancel is not.
+    const auto near = [&accent] (juce::Colour p, juce::Colour over, float alpha)
+    {
+        const auto want = over.interpolatedWith (accent, alpha);
+        return std::abs (p.getRed () - want.getRed ()) < 20 && std::abs (p.getGreen () - want.getGreen ()) < 20
+               && std::abs (p.getBlue () - want.getBlue ()) < 20;
+    };
+    const auto card = pixel (l.panel.getX () + 10.0f, l.save.getCentreY ());
+    EXPECT_TRUE (near (pixel (l.save.getX () + 6.0f, l.save.getY () + 4.0f), card, 0.25f)) << "Save";
+    EXPECT_FALSE (near (pixel (l.cancel.getX () + 6.0f, l.cancel.getY () + 4.0f), card, 0.25f)) << "Cancel";
+
+    // What the lines say, read off the picture.
+    const auto file = juce::File (QUIRKSTAVE_BUILD_DIR).getChildFile ("test-snapshots/save-as-pattern.png");
+    file.getParentDirectory ().createDirectory ();
+    file.deleteFile ();
+    {
+        // Dark on light, as the reader reads best.
+        auto shot = open.getClippedImage ((l.panel * 3.0f).toNearestInt ()).createCopy ();
+        for (int y = 0; y < shot.getHeight (); ++y)
+            for (int x = 0; x < shot.getWidth (); ++x)
+            {
+                const auto p = shot.getPixelAt (x, y);
+                shot.setPixelAt (x, y,
+                                 juce::Colour ((juce::uint8) (255 - p.getRed ()), (juce::uint8) (255 - p.getGreen ()),
+                                               (juce::uint8) (255 - p.getBlue ())));
+            }
+        juce::FileOutputStream out (file);
+        juce::PNGImageFormat ().writeImageToStream (shot, out);
+    }
+    if (test::screenToolsPresent ())
+    {
+        const auto words = test::readScreenWords (file);
+        const auto text = test::wordsAsText (words);
+        for (const char* expected : {"Selected:", "keys"})
+            EXPECT_TRUE (text.contains (expected)) << expected << " in: " << text;
+    }
+    // The summary, the saved-parts line and the tip are written under the chosen tags.
+    for (const float top : {218.0f, 236.0f, 248.0f})
+    {
+        int lit = 0;
+        for (float y = l.panel.getY () + top; y < l.panel.getY () + top + 11.0f; y += 1.0f / 3.0f)
+            for (float x = l.panel.getX () + 20.0f; x < l.panel.getX () + 200.0f; x += 1.0f / 3.0f)
+                lit += pixel (x, y).getBrightness () > card.getBrightness () + 0.12f ? 1 : 0;
+        EXPECT_GT (lit, 20) << "a line of text at " << top;
+    }
+
+    // Return in the name field saves what was typed.
+    juce::TextEditor* field = nullptr;
+    for (auto* child : roll.getChildren ())
+        if (auto* editor = dynamic_cast<juce::TextEditor*> (child))
+            field = editor;
+    ASSERT_NE (field, nullptr);
+    EXPECT_EQ (field->getName (), "stampName");
+    field->setText ("Riff");
+    EXPECT_TRUE (field->keyPressed (juce::KeyPress (juce::KeyPress::returnKey)));
+    // The field hands Return on through the message loop.
+    for (int waited = 0; panel.isOpen () && waited < 5000; waited += 20)
+        juce::MessageManager::getInstance ()->runDispatchLoopUntil (20);
+    EXPECT_FALSE (panel.isOpen ());
+    ASSERT_EQ (library.size (), 1);
+    EXPECT_EQ (library.stamps[0].name, "Riff");
+    EXPECT_EQ (library.stamps[0].tags, juce::StringArray ("keys"));
+    EXPECT_EQ (library.stamps[0].pitchSpan, 7);
     for (const auto& stamp : library.stamps)
         stamp.file.deleteFile ();
     panel.library = nullptr;

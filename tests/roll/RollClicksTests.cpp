@@ -194,7 +194,7 @@ TEST_F (ClickFixture, EachPressReachesTheStageThatOwnsIt)
     EXPECT_EQ (sequence.getNoteCount (), 0) << "the paint probe edits nothing";
 
     press (at (2.0, 60.0), right.withFlags (Mods::altModifier));
-    EXPECT_TRUE (roll.clicks.records.scrubActive) << "alt + right scrubs";
+    EXPECT_TRUE (roll.clicks.records.auditionScrubActive) << "alt + right scrubs";
     EXPECT_TRUE (shownMenus.empty ());
     release (at (2.0, 60.0));
 
@@ -1256,4 +1256,49 @@ TEST_F (ClickFixture, AddPitchPointsLeavesTheCurveUnderAnLfoToItsOwnPresses)
 
     click (onBase, left.withFlags (Mods::altModifier));
     EXPECT_EQ (note (id).PP.size (), 2u) << "no point is added to the current note's curve";
+}
+
+TEST_F (ClickFixture, OnADottedGridThePencilLandsOnTheLinesTheGridDraws)
+{
+    roll.setNoteLength (0.25);
+    ASSERT_TRUE (roll.menus.applyGridDivisionMenuResult (63)); // "1/8": two lines a beat
+    const auto straight = paintOnce ();
+    ASSERT_TRUE (roll.menus.applyGridDivisionMenuResult (81)); // "1/4D", in 4/4
+    ASSERT_EQ (roll.menus.gridDivisionLabel (), "1/4D");
+    const auto dotted = paintOnce ();
+
+    // "1/4D" draws the same eighths as "1/8" and the dotted lines over them: the columns where the
+    // two pictures differ in an empty row are its dotted lines.
+    const auto& g = roll.getGeometry ();
+    const int row = (int) at (0.0, 70.0).y;
+    std::vector<int> drawn;
+    for (int x = g.keysWidth; x < roll.getWidth (); ++x)
+        if (dotted.getPixelAt (x, row) != straight.getPixelAt (x, row))
+            drawn.push_back (x);
+    const auto lineNear = [&drawn] (float x) {
+        return std::any_of (drawn.begin (), drawn.end (),
+                            [x] (int c) { return std::abs ((float) c + 0.5f - x) <= 1.0f; });
+    };
+    ASSERT_TRUE (lineNear (g.beatToX (5.5))) << "the steps start again at the bar line at 4";
+    ASSERT_TRUE (lineNear (g.beatToX (9.5)));
+    ASSERT_FALSE (lineNear (g.beatToX (4.5))) << "no dotted line 3 steps from beat 0";
+    ASSERT_FALSE (lineNear (g.beatToX (7.5)));
+
+    // Where a press puts the note: the nearest drawn dotted line or bar line.
+    const struct
+    {
+        double pointer, start;
+    } cases[] = {{3.2, 3.0}, {3.9, 4.0}, {5.0, 5.5}, {6.4, 7.0}, {7.6, 8.0}, {8.2, 8.0}, {10.7, 11.0}};
+    for (const auto& c : cases)
+    {
+        press (at (c.pointer, 60.0), left);
+        release (at (c.pointer, 60.0));
+        ASSERT_EQ (sequence.getNoteCount (), 1) << c.pointer;
+        const double start = roll.getNotes ().front ().start;
+        EXPECT_DOUBLE_EQ (start, c.start) << c.pointer;
+        const bool barLine = std::abs (std::remainder (start, 4.0)) < 1e-9;
+        EXPECT_TRUE (barLine || lineNear (g.beatToX (start))) << c.pointer << " lands on no drawn line";
+        sequence.clear ();
+        roll.syncFromModel ();
+    }
 }

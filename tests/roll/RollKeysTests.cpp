@@ -459,6 +459,38 @@ TEST_F (KeysFixture, HoldingTheEraseKeyTurnsPressesIntoEraserStrokesAndHoverEras
     settings.holdEraseHover = keptHover;
 }
 
+TEST_F (KeysFixture, TheHoverEraserStartsAfreshWhereThePointerComesBack)
+{
+    auto& settings = AppSettings::instance ();
+    const bool keptHover = settings.holdEraseHover;
+    settings.holdEraseHover = true;
+    const auto& g = roll.getGeometry ();
+    const auto mouse = [this] (juce::Point<float> p)
+    {
+        const auto time = juce::Time::getCurrentTime ();
+        return juce::MouseEvent (juce::Desktop::getInstance ().getMainMouseSource (), p, Mods (),
+                                 juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &roll, &roll, time, p,
+                                 time, 1, false);
+    };
+    // Notes along the roll's right edge, between the row the pointer leaves at and the one it
+    // comes back in at.
+    const float right = g.noteArea ().getRight () - 2.0f;
+    const double lastBeat = g.xToBeat (right);
+    const float leaveY = 200.0f, backY = 520.0f;
+    for (int pitch = g.yToNoteNumber (backY) + 2; pitch < g.yToNoteNumber (leaveY) - 1; pitch += 2)
+        addNote (pitch, lastBeat - 1.0, 1.0);
+    const auto added = model ().size ();
+    ASSERT_GE (added, 3u);
+
+    ASSERT_TRUE (press (juce::KeyPress ('X', Mods (), 'x')));
+    roll.mouseMove (mouse ({right, leaveY}));
+    roll.mouseExit (mouse ({right + 10.0f, leaveY}));
+    roll.mouseMove (mouse ({right, backY}));
+    EXPECT_EQ (model ().size (), added) << "the pointer passed over none of them";
+    release ('X');
+    settings.holdEraseHover = keptHover;
+}
+
 TEST_F (KeysFixture, TheHoldEraserLeavesWhatLiesUnderAnOpenPanel)
 {
     auto& settings = AppSettings::instance ();

@@ -141,3 +141,33 @@ TEST_F (PointEditingFixture, SetPitchPanelAppliesTypedPitchesAndRefusesNonsense)
     EXPECT_FALSE (roll.pointEditing.isSetPitchOpen ());
     EXPECT_EQ (roll.pointEditing.pitchField, nullptr);
 }
+
+TEST_F (PointEditingFixture, ANewReferenceFromSetPitchSaysWhichNotesFollowTheOldTuning)
+{
+    // A note held 30 cents off its key: tuned by the old reference.
+    NoteData tuned;
+    tuned.nn = 64;
+    tuned.start = 4.0;
+    tuned.len = 1.0;
+    tuned.PP = PitchCurve (2);
+    tuned.PP[0].p = tuned.PP[1].p = 0.3;
+    tuned.PP[1].t = 1.0;
+    sequence.addNote (tuned);
+    roll.syncFromModel ();
+
+    roll.pointEditing.showSetPitchPanel ({{id, 2}}, {});
+    roll.pointEditing.pitchField->setText ("D5");
+    roll.pointEditing.referenceField->setText ("432");
+    paintOnce ();
+    roll.pointEditing.pressSetPitchPanel (roll.pointEditing.rects.apply.getCentre ());
+    EXPECT_DOUBLE_EQ (roll.rollView.referencePitchHz, 432.0);
+    EXPECT_EQ (roll.notices.toastText (), "1 note follows the old tuning - open Tuning Snap to update");
+
+    // The same reference again says nothing new.
+    roll.showToast ({}, 1);
+    roll.pointEditing.showSetPitchPanel ({{id, 2}}, {});
+    roll.pointEditing.pitchField->setText ("D5");
+    paintOnce ();
+    roll.pointEditing.pressSetPitchPanel (roll.pointEditing.rects.apply.getCentre ());
+    EXPECT_TRUE (roll.notices.toastText ().isEmpty ());
+}

@@ -231,6 +231,33 @@ TEST_F (StampFixture, TheArpeggioShapesThePlacedChordAndItsBass)
     EXPECT_EQ (placedText (sound.chordPlacement (60, 0.0, 1.0)).front (), "60@0.00+1.00") << "one note is no arpeggio";
 }
 
+TEST_F (StampFixture, SpaceArmsThePlayAlongAndWithTheArpeggioOnItSoundsItsStepsOneAtATime)
+{
+    roll.stampPalette.sync ();
+    auto* palette = roll.stampPalette.get ();
+    ASSERT_NE (palette, nullptr);
+    palette->mouseDown (pressAt (*palette, palette->layOut ().arpPill.getCentre ()));
+    ASSERT_TRUE (sound.arp.on) << "the palette's arpeggio reaches the Stamp";
+    ASSERT_EQ (sound.arp.rate, 3) << "eighths";
+    host.guiMidi.clear ();
+
+    ASSERT_TRUE (roll.keyPressed (juce::KeyPress (juce::KeyPress::spaceKey)));
+    EXPECT_TRUE (sound.auditionArmed) << "the Space that starts playback arms the play-along";
+    // The chord at the pointer spans beats 8 to 12; its arpeggio steps each half a beat, 0.4 long.
+    for (const double beat : {7.9, 8.0, 8.2, 8.45, 8.5, 9.0, 12.0})
+        playAt (beat);
+    EXPECT_EQ (onlyNotes (decodedByMido ("stamp-arpeggio")).joinIntoString (" | "),
+               "note_on 15 60 100 | note_off 15 60 0 | note_on 15 64 100 | note_off 15 64 0 | "
+               "note_on 15 67 100 | note_off 15 67 0")
+        << "one step at a time, never the block chord";
+
+    // Once the playback it started stops, the play-along lets go and the tick may rest.
+    roll.rollView.isPlaying = false;
+    sound.step ();
+    EXPECT_FALSE (sound.auditionArmed);
+    EXPECT_FALSE (sound.keepsTickRunning ());
+}
+
 TEST_F (StampFixture, APaletteChangeSoundsTheChordForAMoment)
 {
     roll.stampPalette.sync ();
