@@ -28,11 +28,11 @@ check-format: deps
 	@JOBS=$(JOBS) scripts/check-format
 
 # ctest starts the longest cases first when it knows their times. A build folder that has none yet
-# starts from the times kept in CTEST_COSTS; ctest keeps its own afterwards. `make costs` writes
-# the file again from the last run in BUILD_DIR.
+# starts from the times kept in CTEST_COSTS, where there are some; ctest keeps its own afterwards.
+# `make costs` writes the file from the last full run in BUILD_DIR.
 CTEST_COSTS = .ci/ctest-costs.txt
 ctest-costs = @mkdir -p $(1)/Testing/Temporary && { [ -f $(1)/Testing/Temporary/CTestCostData.txt ] || \
-    cp $(CTEST_COSTS) $(1)/Testing/Temporary/CTestCostData.txt; }
+    [ ! -s $(CTEST_COSTS) ] || cp $(CTEST_COSTS) $(1)/Testing/Temporary/CTestCostData.txt; }
 
 # Cases under a second are left out: they start last, as they should.
 costs:
