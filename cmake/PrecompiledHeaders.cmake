@@ -2,7 +2,7 @@
 # and reused by every target of that kind: each file of ours otherwise parses 100k lines and more of
 # JUCE before its own. GCC refuses a header built with other position-independence flags (-fPIC for
 # libraries, -fPIE for programs), and a declaration keeps the visibility it was parsed with, so the
-# hidden-visibility libraries and the programs each get their own. A header that cannot be used is
+# hidden-visibility libraries and the programs each get their own (the tests' with GoogleTest). A header that cannot be used is
 # an error under -Werror (CMake adds -Winvalid-pch), never a silent fallback.
 option (QUIRKSTAVE_PCH "Precompile the JUCE modules once for every project target" ON)
 
@@ -43,22 +43,28 @@ if (QUIRKSTAVE_PCH)
         CXX_VISIBILITY_PRESET hidden
         VISIBILITY_INLINES_HIDDEN ON)
 
-    # Objects, not a program: the programs' files wait for this header, not for a link.
+    # Objects, not programs: the programs' files wait for these headers, not for a link. The tests'
+    # has GoogleTest too, with the definitions its library gives every test.
     add_library (quirkstave_pch_PROGRAM OBJECT "${source}")
-    target_link_libraries (quirkstave_pch_PROGRAM PRIVATE quirkstave_juce quirkstave_warnings GTest::gtest)
-    target_precompile_headers (quirkstave_pch_PROGRAM PRIVATE ${QUIRKSTAVE_PCH_HEADERS} <gtest/gtest.h>)
+    target_link_libraries (quirkstave_pch_PROGRAM PRIVATE quirkstave_juce quirkstave_warnings)
+    target_precompile_headers (quirkstave_pch_PROGRAM PRIVATE ${QUIRKSTAVE_PCH_HEADERS})
     quirkstave_compile_as_program (quirkstave_pch_PROGRAM)
+
+    add_library (quirkstave_pch_TEST OBJECT "${source}")
+    target_link_libraries (quirkstave_pch_TEST PRIVATE quirkstave_juce quirkstave_warnings GTest::gtest)
+    target_precompile_headers (quirkstave_pch_TEST PRIVATE ${QUIRKSTAVE_PCH_HEADERS} <gtest/gtest.h>)
+    quirkstave_compile_as_program (quirkstave_pch_TEST)
 endif()
 
-# quirkstave_precompile (TARGET KIND): TARGET reuses the header of KIND, LIBRARY (a library or
-# module of ours with hidden visibility) or PROGRAM (a test, benchmark or program; it has GoogleTest
-# too). TARGET must link quirkstave_juce.
+# quirkstave_precompile (TARGET KIND): TARGET reuses the header of KIND: LIBRARY (a library or
+# module of ours with hidden visibility), PROGRAM (a benchmark or program) or TEST (a test program,
+# or objects of one, linked to GoogleTest). TARGET must link quirkstave_juce.
 function (quirkstave_precompile target kind)
     if (NOT QUIRKSTAVE_PCH)
         return()
     endif()
-    if (NOT kind MATCHES "^(LIBRARY|PROGRAM)$")
-        message (FATAL_ERROR "quirkstave_precompile: KIND must be LIBRARY or PROGRAM, not ${kind}")
+    if (NOT kind MATCHES "^(LIBRARY|PROGRAM|TEST)$")
+        message (FATAL_ERROR "quirkstave_precompile: KIND must be LIBRARY, PROGRAM or TEST, not ${kind}")
     endif()
     target_precompile_headers (${target} REUSE_FROM quirkstave_pch_${kind})
 endfunction()
