@@ -20,8 +20,9 @@ set (QUIRKSTAVE_PCH_HEADERS
     <juce_audio_devices/juce_audio_devices.h>
     <juce_audio_formats/juce_audio_formats.h>
     <juce_audio_processors/juce_audio_processors.h>
-    <juce_audio_utils/juce_audio_utils.h>
-    <juce_dsp/juce_dsp.h>)
+    <juce_audio_utils/juce_audio_utils.h>)
+# Not juce_dsp: its SIMD overloads of jmin and jmax break a call such as jmin<juce::int64> (a, b) in
+# every file, and few files include it.
 
 # quirkstave_compile_as_program (TARGET): the files of an object library are compiled as a program's
 # own (position-independent executable code), so that they can share the programs' header.
