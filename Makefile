@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: run test check-format tsan asan fuzz bench deps configure build install clean
+.PHONY: run test check-format tsan asan fuzz bench deps configure build install clean costs
 
 deps:
 	@scripts/install-deps.sh
@@ -27,12 +27,25 @@ install: build
 check-format: deps
 	@JOBS=$(JOBS) scripts/check-format
 
+# ctest starts the longest cases first when it knows their times. A build folder that has none yet
+# starts from the times kept in CTEST_COSTS, where there are some; ctest keeps its own afterwards.
+# `make costs` writes the file from the last full run in BUILD_DIR.
+CTEST_COSTS = .ci/ctest-costs.txt
+ctest-costs = @mkdir -p $(1)/Testing/Temporary && { [ -f $(1)/Testing/Temporary/CTestCostData.txt ] || \
+    [ ! -s $(CTEST_COSTS) ] || cp $(CTEST_COSTS) $(1)/Testing/Temporary/CTestCostData.txt; }
+
+# Cases under a second are left out: they start last, as they should.
+costs:
+	@awk '$$1 == "---" { exit } $$3 >= 1 { printf "%s 1 %.1f\n", $$1, $$3 }' \
+	    $(BUILD_DIR)/Testing/Temporary/CTestCostData.txt | sort -k3,3nr > $(CTEST_COSTS)
+
 # The formatting is checked before anything is built. Windowed tests get a virtual X server; the
 # rest do not need one. The tests that move the real pointer or read the screen, and the count of an
 # idle window's wake-ups, run alone afterwards: a window another test opens meanwhile would take their
 # clicks, and a busy machine adds wake-ups.
 SCREEN_TESTS = ^(DesignPanelWindow[.]|VisualizerScreen[.]|ExtensionPanelWindow[.]|VoicePanelWindow[.]|KitPanelWindow[.]|TuneDialogWindow[.]|TuneFromDialogWindow[.]|PitchDivisionWindow[.]|WaveformCanvasWindow[.]|LfoWindowScreen[.]|ScreenPixel[.]|RollClicksWindow[.]|RollKeysWindow[.]|RollExtensionsWindow[.]|RollGesturesWindow[.]|HostedEditorWindow[.]|VideoWindowScreen[.]|ScanDialogWindow[.]|ExportOverlayWindow[.]|RollPaintToolsWindow[.]|TriggerWindowScreen[.]|EditorIdle[.]|StandaloneRestartWindow[.]|ClapGuiWindow[.]|Vst3ProjectWindow[.]|EditorHandlers[.]TheFloatingSynthGoesBehindTheWindowUnderThePointerAndComesBack$$)
 test: check-format build
+	$(call ctest-costs,$(BUILD_DIR))
 	xvfb-run -a -s "-screen 0 1280x1024x24" \
 	    ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS) --timeout 600 -E "$(SCREEN_TESTS)"
 	xvfb-run -a -s "-screen 0 1280x1024x24" \
@@ -47,17 +60,23 @@ TSAN_TESTS = model_sequence_tests model_pool_tests processor_concurrency_tests
 TSAN_WINDOW_TESTS = editor_thread_tests
 TSAN_PICKED = synth_tests roll_tests voice_tests
 TSAN_PICKED_CASES = ^(Synth(Effects|Filter|Reverb|Voice|RenderGolden)|PaintWorkers|StripPieces|VoiceSwaps)[.]|StripsWrittenBySeveralThreadsEqualOneStrip/bandsScale1
+# The files that hold those cases (and what they need): only these of the three programs are built.
+TSAN_PICKED_FILES = roll_tests=PaintWorkersTests.cpp,StripPiecesTests.cpp,OcclusionTests.cpp \
+    synth_tests=SynthTestSupport.cpp,SynthVoiceTests.cpp,SynthEffectsTests.cpp,SynthRenderGoldenTests.cpp \
+    voice_tests=VoiceSwapTests.cpp
 TSAN_ENV = TSAN_OPTIONS="suppressions=$(CURDIR)/.ci/tsan.supp halt_on_error=1 second_deadlock_stack=1"
 tsan: deps
-	@cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUIRKSTAVE_SANITIZE=thread > /dev/null
+	@cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUIRKSTAVE_SANITIZE=thread \
+	    "-DQUIRKSTAVE_TEST_PICK=$(subst $(eval) ,;,$(strip $(TSAN_PICKED_FILES)))" > /dev/null
 	@cmake --build $(TSAN_DIR) -j $(JOBS) --target $(TSAN_TESTS) $(TSAN_WINDOW_TESTS) $(TSAN_PICKED)
+	$(call ctest-costs,$(TSAN_DIR))
 	$(TSAN_ENV) ctest --test-dir $(TSAN_DIR) --output-on-failure -j $(JOBS) --timeout 600 \
 	    -L "^($(subst $(eval) ,|,$(TSAN_TESTS)))$$"
 	$(TSAN_ENV) xvfb-run -a -s "-screen 0 1280x1024x24" \
 	    ctest --test-dir $(TSAN_DIR) --output-on-failure -j $(JOBS) --timeout 600 \
 	    -L "^($(subst $(eval) ,|,$(TSAN_WINDOW_TESTS)))$$"
 	$(TSAN_ENV) xvfb-run -a -s "-screen 0 1280x1024x24" \
-	    ctest --test-dir $(TSAN_DIR) --output-on-failure -j $(JOBS) --timeout 600 \
+	    ctest --test-dir $(TSAN_DIR) --output-on-failure -j $(JOBS) --timeout 600 --no-tests=error \
 	    -L "^($(subst $(eval) ,|,$(TSAN_PICKED)))$$" -R "$(TSAN_PICKED_CASES)"
 
 # The interface kit's tests (children deleted later), the editor's window tests (50 reopenings,
@@ -74,6 +93,7 @@ ASAN_ENV = ASAN_OPTIONS="detect_leaks=1 halt_on_error=1" LSAN_OPTIONS="suppressi
 asan: deps
 	@cmake -S . -B $(ASAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUIRKSTAVE_SANITIZE=address > /dev/null
 	@cmake --build $(ASAN_DIR) -j $(JOBS) --target $(ASAN_TESTS)
+	$(call ctest-costs,$(ASAN_DIR))
 	$(ASAN_ENV) xvfb-run -a -s "-screen 0 1280x1024x24" \
 	    ctest --test-dir $(ASAN_DIR) --output-on-failure -j $(JOBS) --timeout 900 \
 	    -L "^($(subst $(eval) ,|,$(ASAN_TESTS)))$$" -E "$(SCREEN_TESTS)"

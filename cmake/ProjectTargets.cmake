@@ -22,4 +22,5 @@ function (quirkstave_library name)
         POSITION_INDEPENDENT_CODE ON
         CXX_VISIBILITY_PRESET hidden
         VISIBILITY_INLINES_HIDDEN ON)
+    quirkstave_precompile (${name} LIBRARY)
 endfunction()
