@@ -16,8 +16,7 @@ namespace
 // The whole test process lives in a temporary HOME, so no case can reach the real user folders,
 // even one that forgets its own fixture, and in a temporary folder of its own, so cases running
 // at once in other processes never share a file they name there. Its voice buses have names of
-// its own, so parallel runs never share one and a user's running instance
-// never hears a test.
+// its own, so parallel runs never share one and a user's running instance never hears a test.
 class TempHomeEnvironment : public ::testing::Environment
 {
 public:
