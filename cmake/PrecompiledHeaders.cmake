@@ -69,3 +69,10 @@ function (quirkstave_precompile target kind)
     endif()
     target_precompile_headers (${target} REUSE_FROM quirkstave_pch_${kind})
 endfunction()
+
+# quirkstave_no_precompile (TARGET): TARGET parses its headers itself, as a target whose flags change
+# what the system headers declare must (SDL's -D_REENTRANT, for one).
+function (quirkstave_no_precompile target)
+    get_target_property (sources ${target} SOURCES)
+    set_source_files_properties (${sources} TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+endfunction()
