@@ -34,12 +34,11 @@ std::vector<char> denseChopState (int notes, int ranges)
     text += "</Notes></Quirkstave>";
 
     // The framework's XML-to-binary layout.
-    std::vector<char> state (8);
+    std::vector<char> state (8 + text.size () + 1, 0);
     const std::uint32_t magic = 0x21324356, size = (std::uint32_t) text.size () + 1;
     std::memcpy (state.data (), &magic, 4);
     std::memcpy (state.data () + 4, &size, 4);
-    state.insert (state.end (), text.begin (), text.end ());
-    state.push_back (0);
+    std::memcpy (state.data () + 8, text.data (), text.size ());
     return state;
 }
 

@@ -357,7 +357,8 @@ TEST (StandaloneRestartWindow, TheOutputModeChosenAtTheFirstStartIsNotAskedForAg
         const auto later = look (screen, *window, "restarted-later");
         EXPECT_FALSE (later.chooserShowing ()) << later.describe ();
         EXPECT_TRUE (later.pillShowsPitchWheelOnly ()) << later.describe ();
-        // The window that opened has the keys without a click on it: Space plays, and again stops.
+        // The window that opened has the keys without a click on it: Space plays, and again stops;
+        // without a sound card it cannot play, and Space says so at once instead.
         const auto headerSays = [] (const char* word)
         {
             return [word] (const Seen& s)
@@ -366,13 +367,19 @@ TEST (StandaloneRestartWindow, TheOutputModeChosenAtTheFirstStartIsNotAskedForAg
                        || quirkstave::test::hasWordStartingWith (s.screen, word);
             };
         };
+        const auto noDevice = [] (const Seen& s)
+        { return quirkstave::test::findPhrase (s.screen, "audio", "device").has_value (); };
         ASSERT_TRUE (screen.tool ({"xdotool", "key", "space"}));
-        const auto playing = lookUntil (screen, *window, "space", 15000, headerSays ("PLAYING"));
-        EXPECT_TRUE (playing.has_value ())
-            << "Space plays at once; seen: " << look (screen, *window, "space").describe ();
-        ASSERT_TRUE (screen.tool ({"xdotool", "key", "space"}));
-        EXPECT_TRUE (lookUntil (screen, *window, "space-again", 15000, headerSays ("IDLE")).has_value ())
-            << look (screen, *window, "space-again").describe ();
+        const auto answered = lookUntil (screen, *window, "space", 15000,
+                                         [&] (const Seen& s) { return headerSays ("PLAYING") (s) || noDevice (s); });
+        ASSERT_TRUE (answered.has_value ())
+            << "Space acts at once; seen: " << look (screen, *window, "space").describe ();
+        if (! noDevice (*answered))
+        {
+            ASSERT_TRUE (screen.tool ({"xdotool", "key", "space"}));
+            EXPECT_TRUE (lookUntil (screen, *window, "space-again", 15000, headerSays ("IDLE")).has_value ())
+                << look (screen, *window, "space-again").describe ();
+        }
         const auto reopenedAt = findAppWindow (screen);
         ASSERT_TRUE (reopenedAt.has_value ());
         EXPECT_EQ (reopenedAt->inside, closedAt->inside)
@@ -386,7 +393,7 @@ TEST (StandaloneRestartWindow, TheOutputModeChosenAtTheFirstStartIsNotAskedForAg
     // Started with a sketch, the window asks what to open, and Enter answers at once.
     const auto sketch = home.path ().getChildFile ("song.qv");
     {
-        QuirkstaveAudioProcessor writer;
+        quirkstave::QuirkstaveAudioProcessor writer;
         juce::MemoryBlock state;
         writer.getStateInformation (state);
         ASSERT_TRUE (sketch.replaceWithData (state.getData (), state.getSize ()));
@@ -398,8 +405,8 @@ TEST (StandaloneRestartWindow, TheOutputModeChosenAtTheFirstStartIsNotAskedForAg
         const auto window = waitForAppWindow (screen, app, 60000);
         ASSERT_TRUE (window.has_value ());
         const auto asking = [] (const Seen& s) { return quirkstave::test::findPhrase (s.screen, "Open", "Sketch"); };
-        const auto asked = lookUntil (screen, *window, "sketch-asked", 30000,
-                                      [&] (const Seen& s) { return asking (s).has_value (); });
+        const auto asked =
+            lookUntil (screen, *window, "sketch-asked", 30000, [&] (const Seen& s) { return asking (s).has_value (); });
         ASSERT_TRUE (asked.has_value ()) << "the question shows; seen: "
                                          << look (screen, *window, "sketch-asked").describe ();
         ASSERT_TRUE (screen.tool ({"xdotool", "key", "Return"}));
