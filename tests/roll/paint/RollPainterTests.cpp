@@ -121,6 +121,9 @@ TEST_F (PainterFixture, StillFramesShowTheNotesLayerAsItsFirstFrameDid)
     setNotes (notes);
     const auto& rows = RollPaintAccess::notesLayerRows (painter);
     const auto& layer = RollPaintAccess::notesLayer (painter);
+    // Only the note area: the navigator's picture of the notes follows an edit by the clock, up to a
+    // quarter of a second later, so on a slow machine it may change between any two frames.
+    const auto area = view.geometry.noteArea ().getSmallestIntegerContainer ();
     auto stillFramesStay = [&] (const char* what)
     {
         const auto first = paint ();
@@ -128,7 +131,7 @@ TEST_F (PainterFixture, StillFramesShowTheNotesLayerAsItsFirstFrameDid)
         paint ();
         const auto third = paint ();
         EXPECT_TRUE (rows.fits (layer.getWidth (), layer.getHeight ())) << what;
-        EXPECT_EQ (differingPixels (first, third), 0) << what;
+        EXPECT_EQ (differingPixels (first.getClippedImage (area), third.getClippedImage (area)), 0) << what;
         return first;
     };
     const auto before = stillFramesStay ("still");
