@@ -2,6 +2,7 @@
 // with the pointer and read off the screen.
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "tests/plugin/SavedOutputMode.h"
+#include "tests/plugin/WindowEdits.h"
 #include "tests/support/PluginTestHost.h"
 #include "tests/support/ScreenText.h"
 #include "tests/support/XdotoolTurn.h"
@@ -101,7 +102,8 @@ std::optional<int> outputModeOf (const juce::MemoryBlock& project)
 } // namespace
 
 // A new instance asks for the output mode; the project saved after "Pitch Wheel" was chosen and
-// reopened into a new instance keeps that mode and asks nothing.
+// reopened into a new instance keeps that mode and asks nothing. The host hears once of each edit
+// (the chosen mode, a placed note) and not of the reopening.
 TEST (Vst3ProjectWindow, AReopenedProjectKeepsItsOutputModeAndAsksNoMore)
 {
     if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty ())
@@ -146,4 +148,15 @@ TEST (Vst3ProjectWindow, AReopenedProjectKeepsItsOutputModeAndAsksNoMore)
     EXPECT_FALSE (later.chooserShowing ()) << later.describe ();
     EXPECT_TRUE (later.pillShowsPitchWheelOnly ()) << later.describe ();
     EXPECT_EQ (reopened.host.stateChangeNotices (), 0) << "a reopened project has not changed";
+
+    test::placeANote (
+        reopened, reopened.editor->getScreenBounds (), [&] { return reopened.host.stateChangeNotices (); },
+        [&]
+        {
+            juce::MemoryBlock saved;
+            reopened.host.instance ()->getStateInformation (saved);
+            const auto own = test::PluginTestHost::processorStateOf (saved);
+            return test::savedSketchOf (own.getData (), own.getSize ());
+        },
+        pump);
 }
