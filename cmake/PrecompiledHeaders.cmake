@@ -21,6 +21,18 @@ set (QUIRKSTAVE_PCH_HEADERS
     <juce_audio_formats/juce_audio_formats.h>
     <juce_audio_processors/juce_audio_processors.h>
     <juce_audio_utils/juce_audio_utils.h>)
+set (QUIRKSTAVE_PCH_CORE_HEADERS
+    <algorithm> <array> <atomic> <cmath> <cstdint> <functional> <map> <memory> <mutex> <optional>
+    <set> <string> <thread> <unordered_map> <utility> <vector>
+    <juce_core/juce_core.h>
+    <juce_events/juce_events.h>
+    <juce_data_structures/juce_data_structures.h>
+    <juce_cryptography/juce_cryptography.h>)
+# The libraries of the console extraction tool take the header of the modules without graphics:
+# juce_graphics defines its colour constants in every file that includes it, and their initialisers
+# would link the graphics and the event loop into a tool that has no interface.
+set (QUIRKSTAVE_PCH_CORE_LIBRARIES quirkstave_model quirkstave_sketch quirkstave_settings quirkstave_extract)
+
 # Not juce_dsp: its SIMD overloads of jmin and jmax break a call such as jmin<juce::int64> (a, b) in
 # every file, and few files include it.
 
@@ -40,6 +52,14 @@ if (QUIRKSTAVE_PCH)
     target_link_libraries (quirkstave_pch_LIBRARY PRIVATE quirkstave_juce quirkstave_warnings)
     target_precompile_headers (quirkstave_pch_LIBRARY PRIVATE ${QUIRKSTAVE_PCH_HEADERS})
     set_target_properties (quirkstave_pch_LIBRARY PROPERTIES
+        POSITION_INDEPENDENT_CODE ON
+        CXX_VISIBILITY_PRESET hidden
+        VISIBILITY_INLINES_HIDDEN ON)
+
+    add_library (quirkstave_pch_CORE STATIC "${source}")
+    target_link_libraries (quirkstave_pch_CORE PRIVATE quirkstave_juce quirkstave_warnings)
+    target_precompile_headers (quirkstave_pch_CORE PRIVATE ${QUIRKSTAVE_PCH_CORE_HEADERS})
+    set_target_properties (quirkstave_pch_CORE PROPERTIES
         POSITION_INDEPENDENT_CODE ON
         CXX_VISIBILITY_PRESET hidden
         VISIBILITY_INLINES_HIDDEN ON)
@@ -66,6 +86,9 @@ function (quirkstave_precompile target kind)
     endif()
     if (NOT kind MATCHES "^(LIBRARY|PROGRAM|TEST)$")
         message (FATAL_ERROR "quirkstave_precompile: KIND must be LIBRARY, PROGRAM or TEST, not ${kind}")
+    endif()
+    if (kind STREQUAL "LIBRARY" AND target IN_LIST QUIRKSTAVE_PCH_CORE_LIBRARIES)
+        set (kind CORE)
     endif()
     target_precompile_headers (${target} REUSE_FROM quirkstave_pch_${kind})
 endfunction()

@@ -92,12 +92,12 @@ void EditorTick::openQuickStartOnce (juce::uint32 nowMs)
 void EditorTick::focusRollOnOpen ()
 {
     auto* peer = window.getPeer ();
-    if (openFocusGiven || peer == nullptr || ! peer->isFocused () || ! window.isShowing ())
+    if (peer == nullptr || ! peer->isFocused () || ! window.isShowing ())
         return;
-    openFocusGiven = true;
-    // Text typed into a field already is left alone.
+    // JUCE hands a window that gains the system's focus with nothing focused inside to the window
+    // itself, where no key is heard; that happens at every start, after our own grab.
     const auto* focused = juce::Component::getCurrentlyFocusedComponent ();
-    if (dynamic_cast<const juce::TextEditor*> (focused) != nullptr && window.isParentOf (focused))
+    if (focused != nullptr && focused != &window && focused != window.getTopLevelComponent ())
         return;
     if (auto* question = window.getFileCommands ().getSketchOpenDialog ())
         question->grabKeyboardFocus ();

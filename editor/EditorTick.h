@@ -112,11 +112,10 @@ private:
     /** 1400 ms after the window opened, once a process: the quick help bar, when "Show on
         Startup" asks for it and no start-up dialog is up. */
     void openQuickStartOnce (juce::uint32 nowMs);
-    /** The first time the window has the system's focus the keys go to the roll (or to the open
-        sketch question over it), as a click on it would give them. */
+    /** While the window has the system's focus and nothing inside it has the keys, they go to the
+        roll (or to the open sketch question over it), as a click on it would give them. */
     void focusRollOnOpen ();
     juce::uint32 openedMs = 0;
-    bool openFocusGiven = false;
     /** Who plays and where the playhead is, pushed to the roll and the play and sound buttons
         (editor/EditorTickPlayhead.cpp); whether it moves. */
     bool followPlayhead ();

@@ -1073,6 +1073,7 @@ TEST (EditorTick, TheQuickHelpBarOpensByItselfOnceAProcessWhenShowOnStartupIsOn)
     settings.showQuickStartOnOpen = true;
     PianoRollEditor::quickStartShownThisProcess = false; // as at the program's start
     QuirkstaveAudioProcessor processor;
+    processor.outputModeChosen = true; // the first start's chooser comes before the bar
     const auto paintedBar = [] (QuirkstaveAudioProcessorEditor& editor)
     {
         auto& roll = editor.getRoll ();
@@ -1083,8 +1084,8 @@ TEST (EditorTick, TheQuickHelpBarOpensByItselfOnceAProcessWhenShowOnStartupIsOn)
         return ! roll.menus.helpBarArea.isEmpty ();
     };
     {
-        QuirkstaveAudioProcessorEditor editor (processor);
         const auto opened = juce::Time::getMillisecondCounter ();
+        QuirkstaveAudioProcessorEditor editor (processor);
         editor.getTick ().run ();
         EXPECT_FALSE (editor.getRoll ().panels.helpBarOpen) << "not before the window has been up a while";
         ASSERT_TRUE (tickUntil (editor, 20000, [&] { return editor.getRoll ().panels.helpBarOpen; }));
