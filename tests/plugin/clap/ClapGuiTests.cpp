@@ -202,7 +202,7 @@ std::optional<int> outputModeOf (const std::vector<char>& state)
 
 // A new instance asks for the output mode; the project saved after "Pitch Wheel" was chosen and
 // reopened into a new instance keeps that mode and asks nothing. The host hears once of each edit
-// (the chosen mode, a placed note) and not of the reopening.
+// (the chosen mode, a placed note, the synth's level) and not of the reopening.
 TEST (ClapGuiWindow, AReopenedProjectKeepsItsOutputModeAndAsksNoMore)
 {
     HostWindow parent;
@@ -246,14 +246,15 @@ TEST (ClapGuiWindow, AReopenedProjectKeepsItsOutputModeAndAsksNoMore)
     EXPECT_TRUE (later.pillShowsPitchWheelOnly ()) << later.describe ();
     EXPECT_EQ (reopened.host.dirtyMarkCount (), 0) << "a reopened project has not changed";
 
-    test::placeANote (
-        reopened, reopened.editor, [&] { return reopened.host.dirtyMarkCount (); },
-        [&]
-        {
-            std::vector<char> state;
-            const juce::ScopedJuceInitialiser_GUI gui;
-            return reopened.host.save (state) ? test::savedSketchOf (state.data (), state.size ()) : std::nullopt;
-        },
-        [&] (int ms) { pumpFor (reopened.host, ms); });
+    const auto notices = [&] { return reopened.host.dirtyMarkCount (); };
+    const auto saved = [&]
+    {
+        std::vector<char> state;
+        const juce::ScopedJuceInitialiser_GUI gui;
+        return reopened.host.save (state) ? test::savedSketchOf (state.data (), state.size ()) : std::nullopt;
+    };
+    const auto pump = [&] (int ms) { pumpFor (reopened.host, ms); };
+    test::placeANote (reopened, reopened.editor, notices, saved, pump);
+    test::turnTheSynthLevel (reopened, reopened.editor, "clap-project", notices, saved, pump);
     EXPECT_EQ (reopened.host.dirtyMarksOffMainThread (), 0);
 }
