@@ -19,6 +19,9 @@ void PianoRollEditor::restoreView (float scrollX, float scrollY, float zoomX, fl
     syncFromModel ();
     const float base = (float) juce::jmax (1, timelineViewBeats ());
     auto& g = geometry;
+    // The stored zoom is of this timeline: the first paint must not zoom in for it as for a
+    // timeline that grew, or every opened window moves the saved view and the host hears of it.
+    g.timelineBeats = (int) base;
     // A stored zoom below 1 (or none at all) opens the whole timeline.
     g.zoomX = zoomX >= 1.0f ? juce::jmin (zoomX, juce::jmax (base, 128.0f)) : 1.0f;
     // A damaged zoom of 0 would make the visible rows and their limits infinite.

@@ -550,6 +550,25 @@ TEST (EditorViewState, ASketchLoadedWhileTheWindowIsOpenShowsItsOwnViewAndKeepsI
     EXPECT_FLOAT_EQ (processor.copyEditorViewState ().view.zoomX, 6.0f);
 }
 
+// The saved view is of the timeline it was saved with: an editor opened on it paints it as it was,
+// so each opening of the window leaves the view a host saves (and so the project) as it was.
+TEST (EditorViewState, EachOpeningOfTheWindowKeepsTheSavedView)
+{
+    QuirkstaveAudioProcessor processor;
+    processor.getMainSequence ().addNoteAt (60, 100.0, 1.0); // a timeline past the first paint's 64 beats
+    processor.editorViewState.view.zoomX = 2.0f;
+    for (int opening = 0; opening < 3; ++opening)
+    {
+        QuirkstaveAudioProcessorEditor editor (processor);
+        editor.setSize (1200, 800);
+        ASSERT_GT (editor.getRoll ().timelineViewBeats (), 64);
+        juce::ignoreUnused (editor.createComponentSnapshot (editor.getLocalBounds ()));
+        editor.getTick ().run ();
+        EXPECT_FLOAT_EQ (editor.getRoll ().getView ().zoomX, 2.0f) << "opening " << opening;
+        EXPECT_FLOAT_EQ (processor.copyEditorViewState ().view.zoomX, 2.0f) << "opening " << opening;
+    }
+}
+
 TEST (EditorViewState, AWindowNeverOverwritesAViewLoadedAfterItsLastTick)
 {
     juce::MemoryBlock state;

@@ -334,3 +334,26 @@ TEST (ProcessorHost, AFreshInstanceAnswersTheHostsNotes)
             EXPECT_EQ (loudest, 0.0f);
     }
 }
+
+// A host's restore is its own project, twice over (the second restore of an instance too): the
+// plug-in begins no parameter change, which a host records as an edit, and tells of no changed
+// state, while blocks run and the message loop turns as in a host.
+TEST (ProcessorHost, ARestoreTellsTheHostOfNoEdit)
+{
+    Loaded l (quirkstave::test::builtInstrumentBundle ());
+    ASSERT_NE (l.plugin, nullptr);
+    const auto state = withSketch (hostState (*l.plugin), sketchWithPattern (1));
+    for (int restore = 1; restore <= 2; ++restore)
+    {
+        l.plugin->setStateInformation (state.getData (), (int) state.getSize ());
+        // Long past the instance's settling after a restore and its few looks a second.
+        const auto end = juce::Time::getMillisecondCounter () + 2500;
+        while (juce::Time::getMillisecondCounter () < end)
+        {
+            l.host.process ({});
+            juce::MessageManager::getInstance ()->runDispatchLoopUntil (10);
+        }
+        EXPECT_EQ (l.host.parameterGestures (), 0) << "restore " << restore;
+        EXPECT_EQ (l.host.stateChangeNotices (), 0) << "restore " << restore;
+    }
+}

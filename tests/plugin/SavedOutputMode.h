@@ -7,15 +7,31 @@
 namespace quirkstave::test
 {
 
-/** The output mode a saved processor state holds, as a fresh processor restores it; nothing when
-    the state is not a sketch. Message thread, with JUCE initialised. */
-inline std::optional<int> outputModeOfState (const void* data, size_t size)
+/** What a user sees of a saved processor state once a fresh processor restores it. */
+struct SavedSketch
+{
+    int outputMode = 0;
+    int notes = 0;
+    float synthLevelDb = 0.0f;
+};
+
+/** The sketch a saved processor state holds; nothing when the state is not a sketch. Message
+    thread, with JUCE initialised. */
+inline std::optional<SavedSketch> savedSketchOf (const void* data, size_t size)
 {
     QuirkstaveAudioProcessor restored;
     restored.setStateInformation (data, (int) size);
     if (! restored.sketchStateRestored.load ())
         return std::nullopt;
-    return restored.getSketchSettings ().midiOutputMode.load ();
+    return SavedSketch{restored.getSketchSettings ().midiOutputMode.load (),
+                       restored.getMainSequence ().getNoteCount (), restored.getBuiltInSynth ().getLevelDb ()};
+}
+
+/** The output mode a saved processor state holds. Message thread, with JUCE initialised. */
+inline std::optional<int> outputModeOfState (const void* data, size_t size)
+{
+    const auto sketch = savedSketchOf (data, size);
+    return sketch.has_value () ? std::optional<int> (sketch->outputMode) : std::nullopt;
 }
 
 } // namespace quirkstave::test

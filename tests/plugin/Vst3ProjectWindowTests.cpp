@@ -2,6 +2,7 @@
 // with the pointer and read off the screen.
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "tests/plugin/SavedOutputMode.h"
+#include "tests/plugin/WindowEdits.h"
 #include "tests/support/PluginTestHost.h"
 #include "tests/support/ScreenText.h"
 #include "tests/support/XdotoolTurn.h"
@@ -101,7 +102,8 @@ std::optional<int> outputModeOf (const juce::MemoryBlock& project)
 } // namespace
 
 // A new instance asks for the output mode; the project saved after "Pitch Wheel" was chosen and
-// reopened into a new instance keeps that mode and asks nothing.
+// reopened into a new instance keeps that mode and asks nothing. The host hears once of each edit
+// (the chosen mode, a placed note, the synth's level) and not of the reopening.
 TEST (Vst3ProjectWindow, AReopenedProjectKeepsItsOutputModeAndAsksNoMore)
 {
     if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty ())
@@ -146,4 +148,16 @@ TEST (Vst3ProjectWindow, AReopenedProjectKeepsItsOutputModeAndAsksNoMore)
     EXPECT_FALSE (later.chooserShowing ()) << later.describe ();
     EXPECT_TRUE (later.pillShowsPitchWheelOnly ()) << later.describe ();
     EXPECT_EQ (reopened.host.stateChangeNotices (), 0) << "a reopened project has not changed";
+
+    const auto notices = [&] { return reopened.host.stateChangeNotices (); };
+    const auto saved = [&]
+    {
+        juce::MemoryBlock state;
+        reopened.host.instance ()->getStateInformation (state);
+        const auto own = test::PluginTestHost::processorStateOf (state);
+        return test::savedSketchOf (own.getData (), own.getSize ());
+    };
+    test::placeANote (reopened, reopened.editor->getScreenBounds (), notices, saved, pump);
+    test::turnTheSynthLevel (reopened, reopened.editor->getScreenBounds (), "vst3-project", notices, saved, pump);
+    EXPECT_EQ (reopened.host.parameterGestures (), 0) << "no edit of ours became a host parameter's";
 }

@@ -36,6 +36,9 @@ public:
     /** How often the plug-in told the host that its state changed (VST3's setDirty, which JUCE's
         hosting hands on as a non-parameter state change). */
     int stateChangeNotices () const noexcept { return notices.stateChanged; }
+    /** How often the plug-in began a parameter change of its own (VST3's beginEdit), which a host
+        records as an edit. */
+    int parameterGestures () const noexcept { return notices.gestures; }
 
     /** A VST3 host's state wraps the plug-in's own block: this swaps that block for another
         (our processor's own state), keeping what the wrapper adds. Empty if hostBlock is not one. */
@@ -58,7 +61,8 @@ private:
             stateChanged += details.nonParameterStateChanged ? 1 : 0;
         }
         void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
-        int stateChanged = 0;
+        void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override { ++gestures; }
+        int stateChanged = 0, gestures = 0;
     } notices;
 };
 

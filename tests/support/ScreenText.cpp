@@ -67,6 +67,31 @@ std::vector<ScreenWord> readScreenWords (const juce::File& picture, const std::f
     return words;
 }
 
+std::vector<ScreenWord> readAreaWords (const juce::File& picture, juce::Rectangle<int> area, int times,
+                                       const std::function<void ()>& whileWaiting)
+{
+    const juce::TemporaryFile enlarged (".png");
+    const auto crop = juce::String (area.getWidth ()) + "x" + juce::String (area.getHeight ()) + "+"
+                      + juce::String (area.getX ()) + "+" + juce::String (area.getY ());
+    if (! runTool ({"convert", picture.getFullPathName (), "-crop", crop, "+repage", "-colorspace", "gray", "-negate",
+                    "-resize", juce::String (times * 100) + "%", enlarged.getFile ().getFullPathName ()},
+                   15000, whileWaiting))
+        return {};
+    auto words = readScreenWords (enlarged.getFile (), whileWaiting);
+    for (auto& w : words)
+        w.box = {area.getX () + w.box.getX () / times, area.getY () + w.box.getY () / times,
+                 juce::jmax (1, w.box.getWidth () / times), juce::jmax (1, w.box.getHeight () / times)};
+    return words;
+}
+
+std::optional<juce::Rectangle<int>> findWord (const std::vector<ScreenWord>& words, const juce::String& text)
+{
+    for (const auto& w : words)
+        if (w.text == text)
+            return w.box;
+    return std::nullopt;
+}
+
 std::optional<juce::Rectangle<int>> findPhrase (const std::vector<ScreenWord>& words, const juce::String& first,
                                                 const juce::String& second)
 {

@@ -33,6 +33,15 @@ std::optional<juce::String> runTool (const juce::StringArray& args, int timeoutM
     machine's other tests keep their cores. Empty when tesseract is missing or fails. Any thread. */
 std::vector<ScreenWord> readScreenWords (const juce::File& picture, const std::function<void ()>& whileWaiting = {});
 
+/** The words of one area of a picture file, read enlarged `times` times and dark on light (small
+    light text on a dark panel that a reading of the whole picture misses), with their boxes in
+    the picture's own pixels. Empty when a tool is missing or fails. Any thread. */
+std::vector<ScreenWord> readAreaWords (const juce::File& picture, juce::Rectangle<int> area, int times,
+                                       const std::function<void ()>& whileWaiting = {});
+
+/** The box of the first word that is `text`, if the words hold it. Pure. */
+std::optional<juce::Rectangle<int>> findWord (const std::vector<ScreenWord>& words, const juce::String& text);
+
 /** The box of `first` followed on its line by `second` (exact words), if the words hold it. Pure. */
 std::optional<juce::Rectangle<int>> findPhrase (const std::vector<ScreenWord>& words, const juce::String& first,
                                                 const juce::String& second);

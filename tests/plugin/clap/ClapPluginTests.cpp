@@ -304,6 +304,34 @@ TEST (ClapBundles, StateSaveLoadSaveIsByteIdentical)
     EXPECT_EQ (first, second);
 }
 
+// A host's restore is its own project, twice over (the second restore of an instance too): no
+// parameter event leaves, which a host records as an edit, no state notice and no restart, while
+// blocks run and the main thread turns as in a host.
+TEST (ClapBundles, ARestoreTellsTheHostOfNoEdit)
+{
+    Running r;
+    const auto state = sketch (1);
+    for (int restore = 1; restore <= 2; ++restore)
+    {
+        ASSERT_TRUE (r.host.load (state));
+        int parameterEvents = 0;
+        // Long past the instance's settling after a restore and its few looks a second.
+        const auto end = juce::Time::getMillisecondCounter () + 2500;
+        while (juce::Time::getMillisecondCounter () < end)
+        {
+            r.host.pump ();
+            for (const auto& e : r.host.process (256).events)
+                parameterEvents += e.header ().type == CLAP_EVENT_PARAM_VALUE
+                                   || e.header ().type == CLAP_EVENT_PARAM_GESTURE_BEGIN
+                                   || e.header ().type == CLAP_EVENT_PARAM_GESTURE_END;
+            juce::Thread::sleep (10);
+        }
+        EXPECT_EQ (parameterEvents, 0) << "restore " << restore;
+        EXPECT_EQ (r.host.dirtyMarkCount (), 0) << "restore " << restore;
+        EXPECT_EQ (r.host.restartRequests (), 0) << "restore " << restore;
+    }
+}
+
 TEST (ClapBundles, BadStatesLeaveTheInstanceAsItWas)
 {
     Running r;

@@ -1,0 +1,122 @@
+#pragma once
+
+// Edits a user makes in our editor on the screen, as the plug-in window tests of each wrapper
+// make them: the pointer through xdotool.
+#include "tests/plugin/SavedOutputMode.h"
+#include "tests/support/ScreenText.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace quirkstave::test
+{
+
+/** Turns the host's loop until the host has heard more than `from` notices (a generous limit),
+    then for as long again as the instance takes for a second look, so that a second notice for
+    the same edit would have come; returns the count. */
+template <typename Count, typename Pump>
+int noticesAfterEdit (int from, Count count, Pump pump)
+{
+    for (int i = 0; i < 150 && count () <= from; ++i)
+        pump (100);
+    pump (1500);
+    return count ();
+}
+
+/** In an open project's editor at `editor` on the screen, a note placed with the pencil in the
+    roll: the host hears of it once, and the project it saves holds it. notices () counts the
+    host's state notices, saved () reads the project the host saves, pump (ms) turns the host's
+    loop. */
+template <typename Instance, typename Count, typename Saved, typename Pump>
+void placeANote (Instance& in, juce::Rectangle<int> editor, Count notices, Saved saved, Pump pump)
+{
+    const std::optional<SavedSketch> before = saved ();
+    ASSERT_TRUE (before.has_value ());
+    const int count = notices ();
+    ASSERT_TRUE (in.clickAt (editor.getCentre ()));
+    EXPECT_EQ (noticesAfterEdit (count, notices, pump), count + 1) << "the host heard of the placed note, once";
+    const auto placed = saved ();
+    ASSERT_TRUE (placed.has_value ());
+    EXPECT_EQ (placed->notes, before->notes + 1) << "the saved project holds the note";
+}
+
+/** A drag of the first button in the pointer's own runs: moved to `from`, pressed, moved to `to`,
+    released, with the host's loop turning between them. */
+template <typename Pump>
+bool dragWithPointer (juce::Point<int> from, juce::Point<int> to, Pump pump)
+{
+    const auto turn = [&pump] { pump (5); };
+    const auto at = [] (juce::Point<int> p) {
+        return juce::StringArray{"mousemove", juce::String (p.x), juce::String (p.y)};
+    };
+    for (auto args : {at (from), juce::StringArray{"mousedown", "1"}, at (to), juce::StringArray{"mouseup", "1"}})
+    {
+        args.insert (0, "/usr/bin/xdotool");
+        if (! runTool (args, 15000, turn))
+            return false;
+        pump (300);
+    }
+    return true;
+}
+
+/** A picture of the whole screen in the build's snapshot folder, by name. */
+template <typename Pump>
+juce::File screenPicture (const juce::String& name, Pump pump)
+{
+    const auto picture = juce::File (QUIRKSTAVE_BUILD_DIR).getChildFile ("test-snapshots/" + name + ".png");
+    picture.getParentDirectory ().createDirectory ();
+    runTool ({"/usr/bin/import", "-window", "root", picture.getFullPathName ()}, 15000, [&pump] { pump (5); });
+    return picture;
+}
+
+/** In an open project's editor at `editor` on the screen, showing the roll: the synth page opened
+    with the view switch's hint, and its LEVEL knob turned down with the pointer. The host hears of
+    the turned knob once, and the project it saves holds the new level. The screen's pictures are
+    named from `pictures`; the rest as for placeANote. */
+template <typename Instance, typename Count, typename Saved, typename Pump>
+void turnTheSynthLevel (Instance& in, juce::Rectangle<int> editor, const juce::String& pictures, Count notices,
+                        Saved saved, Pump pump)
+{
+    const auto shot = [&] (const char* name) { return screenPicture (pictures + "-" + name, pump); };
+    // The hint hangs under the header, whose height differs from host to host: a band around
+    // each place it takes (a band much taller than the text, the reading misses it).
+    const auto roll = shot ("roll");
+    std::optional<juce::Rectangle<int>> hint;
+    for (const int top : {40, 46, 55, 58})
+        if (! hint.has_value ())
+            hint =
+                findPhrase (readAreaWords (roll, editor.withTrimmedTop (top).withHeight (30), 3, [&pump] { pump (5); }),
+                            "switch", "between");
+    ASSERT_TRUE (hint.has_value ()) << "the view switch's hint is on screen";
+    ASSERT_TRUE (in.clickAt (hint->getCentre ()));
+
+    // The oscillator's captions: small light text that only an enlarged reading sees.
+    const auto captionBand = editor.withTrimmedTop (150).withHeight (350);
+    std::optional<juce::Rectangle<int>> level, semi;
+    for (int look = 0; look < 20 && ! level.has_value (); ++look)
+    {
+        const auto words = readAreaWords (shot ("synth"), captionBand, 3, [&pump] { pump (5); });
+        level = findWord (words, "LEVEL");
+        semi = findWord (words, "SEMI");
+        if (! level.has_value ())
+            pump (500);
+    }
+    ASSERT_TRUE (level.has_value ()) << "the synth page shows its LEVEL knob";
+    // The knobs sit in a row a knob's width apart, each over its caption.
+    const int pitch = semi.has_value () ? level->getCentreX () - semi->getCentreX () : 69;
+    ASSERT_GT (pitch, 20);
+    const juce::Point<int> knob (level->getCentreX (), level->getCentreY () - pitch / 2);
+
+    const std::optional<SavedSketch> before = saved ();
+    ASSERT_TRUE (before.has_value ());
+    pump (1500); // what opening the page told the host has been told
+    const int count = notices ();
+    ASSERT_TRUE (dragWithPointer (knob, knob.translated (0, 40), pump));
+    EXPECT_EQ (noticesAfterEdit (count, notices, pump), count + 1) << "the host heard of the turned knob, once";
+    const auto turned = saved ();
+    ASSERT_TRUE (turned.has_value ());
+    EXPECT_LT (turned->synthLevelDb, before->synthLevelDb - 3.0f) << "the saved project holds the lower level";
+}
+
+} // namespace quirkstave::test
