@@ -617,7 +617,10 @@ void QuirkstaveAudioProcessor::checkSavedStateChanged ()
     const bool asked = hostStateChangeAsked.load ();
     const bool restored = restoreFinished.exchange (false);
     if (restored)
+    {
         seen.settlesUntilMs = now + restoreSettlesMs;
+        seen.changePending = false; // what the restore replaced is no longer the host's news
+    }
     if (! asked && ! restored && now - seen.checkedMs < lookEveryMs)
         return;
     seen.checkedMs = now;
@@ -634,9 +637,20 @@ void QuirkstaveAudioProcessor::checkSavedStateChanged ()
     seen.parameterMoves = moves;
     if (settling)
         return;
-    hostStateChangeAsked = false;
-    if (asked || changed)
+    // One action often writes the state over several looks (a choice and what follows from it, a
+    // drag): the host hears once it holds still, or once a second while it keeps changing.
+    constexpr juce::uint32 longestQuietWaitMs = 1000;
+    if (changed && ! seen.changePending)
+    {
+        seen.changePending = true;
+        seen.pendingSinceMs = now;
+    }
+    if (changed && now - seen.pendingSinceMs < longestQuietWaitMs)
+        return;
+    if (asked || seen.changePending)
         updateHostDisplay (ChangeDetails ().withNonParameterStateChanged (true));
+    hostStateChangeAsked = false;
+    seen.changePending = false;
 }
 
 void QuirkstaveAudioProcessor::setStateInformation (const void* data, int sizeInBytes)

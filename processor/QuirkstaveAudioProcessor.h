@@ -919,6 +919,8 @@ private:
         juce::uint32 checkedMs = 0;
         juce::uint32 settlesUntilMs = 0; // until then every change is the restore's own
         juce::uint32 parameterMoves = 0;
+        bool changePending = false; // seen changed, not yet told
+        juce::uint32 pendingSinceMs = 0;
     };
     SavedStateSeen savedStateSeen;                 // message thread
     int savedStateLooks = 0;                       // message thread

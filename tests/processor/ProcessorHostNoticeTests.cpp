@@ -44,6 +44,15 @@ struct Rig
         ASSERT_GE (p.getSavedStateLooks (), from + 2) << "the instance never looked";
     }
 
+    // Runs the message loop until the instance has looked at its state once more.
+    void lookOnce ()
+    {
+        const int from = p.getSavedStateLooks ();
+        const auto deadline = juce::Time::getMillisecondCounter () + 20000;
+        while (p.getSavedStateLooks () < from + 1 && juce::Time::getMillisecondCounter () < deadline)
+            juce::MessageManager::getInstance ()->runDispatchLoopUntil (5);
+    }
+
     // Settles until the restore's own changes are behind it as well.
     void settleAfterRestore ()
     {
@@ -88,6 +97,36 @@ TEST (ProcessorHostNotice, EachEditOfTheSavedStateIsToldOnce)
     p.tellHostStateChanged ();
     rig.settle ();
     EXPECT_EQ (rig.heard.stateChanged, expected + 1);
+}
+
+// One action that writes the state over several looks (a choice and what follows from it) is one
+// change to the host; a knob turned for a long while is told about once a second, not at every look.
+TEST (ProcessorHostNotice, AnEditSpreadOverSeveralLooksIsToldOnce)
+{
+    Rig rig;
+    auto& p = rig.p;
+    rig.settleAfterRestore ();
+    p.getMainSequence ().addNote (test::noteOf (64, 1.0, 1.0));
+    rig.lookOnce ();
+    p.getBuiltInSynth ().setLevel (-9.0f);
+    rig.lookOnce ();
+    p.getSketchSettings ().midiOutputMode.exchange (1 - p.getSketchSettings ().midiOutputMode.load ());
+    rig.settle ();
+    rig.settle ();
+    EXPECT_EQ (rig.heard.stateChanged, 1);
+
+    const auto started = juce::Time::getMillisecondCounter ();
+    int looks = 0;
+    for (float level = -20.0f; juce::Time::getMillisecondCounter () - started < 2500; level += 0.1f, ++looks)
+    {
+        p.getBuiltInSynth ().setLevel (level);
+        rig.lookOnce ();
+    }
+    rig.settle ();
+    const auto seconds = (int) ((juce::Time::getMillisecondCounter () - started) / 1000);
+    const int told = rig.heard.stateChanged - 1;
+    EXPECT_GE (told, 2) << "a long turn is still told while it lasts";
+    EXPECT_LE (told, seconds + 1) << told << " notices for " << looks << " looks";
 }
 
 // A restore is the host's own state: no notice, on the message thread or on a host thread, while
