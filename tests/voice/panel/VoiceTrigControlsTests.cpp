@@ -10,6 +10,10 @@
 
 namespace quirkstave
 {
+namespace test
+{
+void makeXErrorsLenient (); // X11's names clash with JUCE's here
+}
 namespace
 {
 struct TrigPanel
@@ -149,6 +153,8 @@ TEST (VoiceTrigControls, ARightClickOnSaveKitSavesANewKitAndLeavesTheOpenOneAlon
     TrigPanel p;
     const auto open = p.home.path ().getChildFile ("Pops.qvkit");
     ASSERT_TRUE (p->saveKit (open));
+    test::makeXErrorsLenient ();
+    p->setTopLeftPosition (60, 40);
     p->addToDesktop (0);
     p->setVisible (true);
     auto* peer = p->getPeer ();
