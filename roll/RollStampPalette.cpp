@@ -118,6 +118,10 @@ void RollStampPalette::sync ()
         palette->onPatternChange = [this] { takePattern (); };
         palette->onEditCustomChord = [this] (int index) { openCustomChordEditor (index); };
         palette->onDeleteCustomChord = [this] (int index) { deleteCustomChord (index); };
+        palette->askText = [this] (const juce::String& title, const juce::String& message, const juce::String& button,
+                                   const juce::String& label, const juce::String& initial,
+                                   std::function<void (const juce::String&)> done)
+        { roll.toolWindows.showConfirmDialog (title, message, button, initial, label, std::move (done)); };
         palette->onPreviewSwitch = [this] { previewSwitched (); };
         palette->onKeyChip = [this]
         {
@@ -270,6 +274,11 @@ void RollStampPalette::openCustomChordEditor (int index)
     {
         chordEditor = std::make_unique<CustomChordEditor> ();
         chordEditor->onSave = [this] (const CustomChord& c, int i) { saveChord (c, i); };
+        chordEditor->askName = [this] (const juce::String& current, std::function<void (const juce::String&)> done)
+        {
+            roll.toolWindows.showConfirmDialog ("Chord Name", "A name for your custom chord.", "OK", current, "Name",
+                                                std::move (done));
+        };
         chordEditor->onClose = [this]
         {
             // Deleted on the next turn: the editor's own click handler is still running.

@@ -352,16 +352,54 @@ void RollTuningSnap::showReferencePitchMenu ()
             if (result >= 1 && result <= 8)
                 setReferencePitch (items[result - 1].second);
             else if (result == 100)
-                roll.toolWindows.showConfirmDialog ("Reference pitch", "The frequency of A in Hz (380 to 480).", "Set",
-                                                    juce::String (roll.getTuneSnap ().hz, 1), "A =",
-                                                    [this] (const juce::String& text)
-                                                    {
-                                                        double value = 0.0;
-                                                        if (readFiniteNumber (text.trim (), value) && value > 0.0)
-                                                            setReferencePitch (value);
-                                                    });
+                showReferenceEntry ();
         },
         area);
+}
+
+void RollTuningSnap::showReferenceEntry ()
+{
+    // An earlier field gives way unanswered.
+    if (referenceEntry != nullptr)
+    {
+        *referenceEntryDone = true;
+        referenceEntry->setVisible (false);
+        removeChildAndDeleteLater (roll, referenceEntry);
+    }
+    const auto accent = Theme::get ().accent ();
+    referenceEntry = std::make_unique<juce::TextEditor> ();
+    auto& field = *referenceEntry;
+    field.setInputRestrictions (6, "0123456789.");
+    field.setJustification (juce::Justification::centred);
+    field.setColour (juce::TextEditor::backgroundColourId, juce::Colour (0xFF0B1220));
+    field.setColour (juce::TextEditor::textColourId, juce::Colours::white);
+    field.setColour (juce::TextEditor::outlineColourId, accent);
+    field.setColour (juce::TextEditor::focusedOutlineColourId, accent);
+    field.setText (juce::String (roll.getTuneSnap ().hz, 1), juce::dontSendNotification);
+    field.setBounds (modalState->reference.getSmallestIntegerContainer ());
+    // Return is followed by a loss of focus: each field answers once.
+    referenceEntryDone = std::make_shared<bool> (false);
+    const auto done = referenceEntryDone;
+    field.onReturnKey = [this, done] { finishReferenceEntry (done, true); };
+    field.onFocusLost = [this, done] { finishReferenceEntry (done, true); };
+    field.onEscapeKey = [this, done] { finishReferenceEntry (done, false); };
+    roll.addAndMakeVisible (field);
+    if (field.isShowing ())
+        field.grabKeyboardFocus ();
+    field.selectAll ();
+}
+
+void RollTuningSnap::finishReferenceEntry (const std::shared_ptr<bool>& done, bool commit)
+{
+    if (done == nullptr || *done || referenceEntry == nullptr || done != referenceEntryDone)
+        return;
+    *done = true;
+    const double value = referenceEntry->getText ().getDoubleValue ();
+    referenceEntry->setVisible (false);
+    removeChildAndDeleteLater (roll, referenceEntry);
+    if (commit && value > 0.0)
+        setReferencePitch (value);
+    roll.repaint ();
 }
 
 void RollTuningSnap::retuneToGrid ()

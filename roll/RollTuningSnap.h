@@ -35,6 +35,11 @@ public:
     /** Clamped to 380..480 Hz. */
     void setReferencePitch (double hz);
     void showReferencePitchMenu ();
+    /** "Type a value...": a field over the modal's REFERENCE box; Return or a click away sets A
+        (clamped), Escape leaves it. */
+    void showReferenceEntry ();
+    /** The field the reference A is typed into while it is open, else null. */
+    std::unique_ptr<juce::TextEditor> referenceEntry;
     /** RETUNE brings stale notes onto the loaded tuning; RESET (snap off, or a grid the tuning
         does not fit) returns them to the plain grid. One undo step. */
     void retuneToGrid ();
@@ -71,6 +76,9 @@ public:
 private:
     PianoRollEditor& roll;
     std::unique_ptr<Modal> modalState;
+    std::shared_ptr<bool> referenceEntryDone;
+    /** Reads the field once (its done flag), then removes it; a commit sets A when above 0. */
+    void finishReferenceEntry (const std::shared_ptr<bool>& done, bool commit);
 };
 
 } // namespace quirkstave

@@ -4,6 +4,7 @@
 #include "roll/PianoRollEditor.h"
 #include "roll/RollChordBuild.h"
 #include "tools/generators/Arpeggio.h"
+#include "tools/harmony/ChordTypes.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -98,32 +99,22 @@ int StampSound::bendFor (double semitones) const noexcept
 
 std::vector<int> StampSound::chordNotes (int root, int& bass) const
 {
-    std::vector<int> intervals = chordIntervals;
-    const int n = (int) intervals.size ();
-    if (n > 0)
-    {
-        // Each inversion step lifts the lowest interval by an octave.
-        const int steps = ((chordInversion % n) + n) % n;
-        for (int i = 0; i < steps; ++i)
-        {
-            std::sort (intervals.begin (), intervals.end ());
-            intervals.front () += 12;
-        }
-        std::sort (intervals.begin (), intervals.end ());
-    }
-    int lift = 0;
     bass = -1;
-    if (chordBassOption == 1 && root - 12 >= 0)
-        bass = roll.snapPitchToScale (root - 12);
-    else if (chordBassOption == 2)
+    std::vector<int> notes;
+    if (chordIntervals.empty () || root < 0 || root > 127)
+        return notes;
+    const auto intervals = invertChordIntervals (chordIntervals, chordInversion);
+    // A lone note takes no bass.
+    if (chordBassOption == 1 && intervals.size () >= 2)
+        bass = roll.snapPitchToScale (juce::jlimit (0, 127, root - 12));
+    else if (chordBassOption == 2 && intervals.size () >= 2)
     {
         bass = roll.snapPitchToScale (root);
-        lift = 12;
+        root += 12;
     }
-    std::vector<int> notes;
+    // Pitches past the keyboard's ends stay on its last key, so the chord keeps its note count.
     for (const int i : intervals)
-        if (const int p = root + i + lift; p >= 0 && p <= 127)
-            notes.push_back (roll.snapPitchToScale (p));
+        notes.push_back (roll.snapPitchToScale (juce::jlimit (0, 127, root + i)));
     return notes;
 }
 
@@ -354,14 +345,14 @@ bool StampSound::startChordPreview (bool fromKey, bool force)
     return true;
 }
 
-void StampSound::auditionCurrentChord (bool byKey)
+void StampSound::auditionCurrentChord (bool byKey, bool stopSong)
 {
     const int root = pointerRoot (roll, chordMouseY);
-    if (byKey && startChordPreview (true, false))
+    if (byKey && startChordPreview (true, stopSong))
         return;
     stopChordPreview ();
     releaseAuditionNotes ();
-    if (roll.getHost () == nullptr)
+    if (roll.getHost () == nullptr || ! roll.gestures.canPreviewNow ())
         return;
 
     // The chord built on the target, else the chord at the pointer, as the roll's tuning lays
@@ -588,14 +579,8 @@ void StampSound::armPlayAlong ()
 
 double StampSound::snapBeat (double beat) const noexcept
 {
-    if (! roll.timeSnapping || ! std::isfinite (beat))
-        return beat;
-    // A dotted grid's steps start again at every bar line, as the grid draws them.
-    if (roll.rollView.gridDotted && roll.rollView.gridDivision >= 1)
-        return roll.snapTimeToGrid (beat);
-    const int perBeat = roll.painter.gridSubdivisions ();
-    const double step = perBeat > 0 ? 1.0 / perBeat : roll.beatsPerBar ();
-    return std::round (beat / step) * step;
+    // The roll's own snap, through the groove: a chord heard is the chord a click places.
+    return std::isfinite (beat) ? roll.snapBeatToGrid (beat, false) : beat;
 }
 
 bool StampSound::anyActive () const noexcept
@@ -616,7 +601,8 @@ void StampSound::step ()
             spaceAuditionArmed = auditionArmed = false;
             releaseAuditionNotes ();
             auditionKeyCode = 32;
-            auditionCurrentChord (true);
+            // The song the tap started gives way to the held chord.
+            auditionCurrentChord (true, true);
         }
         else if (! down)
             spaceAuditionArmed = false;

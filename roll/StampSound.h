@@ -33,8 +33,9 @@ public:
     /** Every sounding audition note gets its note-off and a centre bend on its channel. */
     void releaseAuditionNotes ();
     /** Sounds the chord under the pointer now (a held key, or the palette): through the host's
-        note preview when it can start (a held key), else as plain MIDI. */
-    void auditionCurrentChord (bool byKey);
+        note preview when it can start (a held key; stopSong lets it stop the own transport's
+        song), else as plain MIDI when a preview may sound now. */
+    void auditionCurrentChord (bool byKey, bool stopSong = false);
     /** Plays the chord through the host's note preview with its curves, looping while the key
         (fromKey) or a mouse button on the roll holds it; force lets it interrupt the own
         transport. False when it could not start. */
@@ -148,7 +149,7 @@ private:
     void runArpAudition (double beat, double start, bool inside, int root);
     void endArpNote ();
     bool anyActive () const noexcept;
-    /** The beat on the time grid when time snapping is on. */
+    /** The beat on the roll's time grid (swung by an active groove) when time snapping is on. */
     double snapBeat (double beat) const noexcept;
 
     JUCE_DECLARE_NON_COPYABLE (StampSound)

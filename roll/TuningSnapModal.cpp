@@ -8,6 +8,7 @@
 #include "tools/tuning/MtsEspClient.h"
 #include "tools/tuning/TuningFiles.h"
 #include "tools/tuning/windows/PitchDivisionDialog.h"
+#include "tools/tuning/windows/ScalaFileChooser.h"
 #include "ui/DeferredRemoval.h"
 #include "ui/UiFonts.h"
 
@@ -597,8 +598,7 @@ namespace tuningsnap
 void showScalaImportChooser (PianoRollEditor& roll, RollTuningSnap& snap)
 {
     auto& m = snap.modal ();
-    m.scalaChooser =
-        std::make_unique<juce::FileChooser> ("Import Scala Scale or Keyboard Map", juce::File (), "*.scl;*.kbm");
+    m.scalaChooser = makeScalaFileChooser ();
     juce::Component::SafePointer<PianoRollEditor> safe (&roll);
     m.scalaChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
                                  [safe, &snap] (const juce::FileChooser& chooser)

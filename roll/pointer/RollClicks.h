@@ -14,6 +14,7 @@ namespace quirkstave
 
 class PianoRollEditor;
 struct NoteData;
+struct Stamp;
 
 /** The roll's click chain: a press is tested against the stages of the roll one after the other
     (the notice, the open modals and panels, the grid before the tools, the right presses, the
@@ -150,6 +151,9 @@ private:
     /** The armed chord placement at the release: its notes from the placement beat, as long as
         the drag (the remembered chord length when shorter than a quarter beat), one undo step. */
     void placeChord (juce::Point<float> at, bool alt);
+    /** The chosen pattern stamped at a beat and row, one undo step: its notes take the design
+        source and their rows' colours and land on the tuning; the selection is left alone. */
+    void placeSelectedPattern (const Stamp& pattern, double beat, int row);
     void startBoxSelection (const Press& press);
     void armMove (const NoteData& note, const Press& press, bool duplicate, bool takeUndo = true);
     /** The selection follows the pointer from a press on its note (one undo step). */

@@ -2,9 +2,12 @@
 
 #include "roll/PianoRollEditor.h"
 #include "roll/RollChordBuild.h"
+#include "roll/TuningSnapModal.h"
 #include "roll/pointer/RollHitTests.h"
 #include "tools/harmony/Stamps.h"
 #include "tools/harmony/windows/StampPalette.h"
+
+#include <set>
 
 namespace quirkstave
 {
@@ -110,12 +113,7 @@ void RollClicks::stampPress (const Press& press)
     const int pattern = roll.saveAsPattern.selectedPatternIndex;
     if (roll.saveAsPattern.patternsViewShown && pattern >= 0 && pattern < library.size ())
     {
-        const auto ids = placeStampNotes (roll.getSequence (), library.stamps[(size_t) pattern], beat,
-                                          row + roll.stampPalette.heldPatternShift ());
-        roll.syncFromModel ();
-        view.selectedNoteIds = std::set<int> (ids.begin (), ids.end ());
-        view.focusedNoteId = ids.empty () ? -1 : ids.front ();
-        roll.repaint ();
+        placeSelectedPattern (library.stamps[(size_t) pattern], beat, row + roll.stampPalette.heldPatternShift ());
         return;
     }
 
@@ -123,6 +121,22 @@ void RollClicks::stampPress (const Press& press)
     stamp.placementBeat = beat;
     stamp.placementRow = row;
     stamp.gridPressConsumed = false;
+    roll.repaint ();
+}
+
+void RollClicks::placeSelectedPattern (const Stamp& pattern, double beat, int row)
+{
+    auto& sequence = roll.getSequence ();
+    const auto ids = placeStampNotes (sequence, pattern, beat, row);
+    for (const int id : ids)
+    {
+        roll.copySourceDesignToNote (id);
+        if (NoteData placed; sequence.getNote (id, placed))
+            roll.applyRowColourToNote (id, placed.nn);
+    }
+    // The pattern lands on the tuning as drawn notes do; the selection stays as it was.
+    tuningsnap::retuneNoteSet (roll, std::set<int> (ids.begin (), ids.end ()));
+    roll.syncFromModel ();
     roll.repaint ();
 }
 
@@ -148,6 +162,8 @@ void RollClicks::placeChord (juce::Point<float> at, bool alt)
     for (const auto& note : placed)
         ids.push_back (addDrawnNote ((double) note.pitch, note.start, note.length));
     sequence.endBatch ();
+    // The chord lands where its ghost and its audition put it on the tuning.
+    tuningsnap::retuneNoteSet (roll, std::set<int> (ids.begin (), ids.end ()));
     roll.syncFromModel ();
 
     view.selectedNoteIds = std::set<int> (ids.begin (), ids.end ());

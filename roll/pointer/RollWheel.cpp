@@ -134,6 +134,12 @@ void PianoRollEditor::mouseWheelMove (const juce::MouseEvent& e, const juce::Mou
     // The Stamp tool's wheel picks the chord: plain the chord, Shift the inversion, Ctrl the family.
     if (tool == 5 && ! e.mods.isAltDown ())
     {
+        // A trackpad's momentum would step on through the chords after the fingers have left.
+        if (wheel.isInertial)
+        {
+            repaint ();
+            return;
+        }
         const float d = e.mods.isShiftDown () && std::abs (dx) > std::abs (dy) ? dx : dy;
         if (std::abs (d) > 0.001f)
         {

@@ -26,9 +26,13 @@ bool stepChordChoiceByWheel (ChordChoice& choice, const std::vector<ChordType>& 
     {
         const int family = ((choice.chordFamilyIndex + step) % chordFamilyCount + chordFamilyCount) % chordFamilyCount;
         const int size = (int) chordFamilyTable (family, custom).size ();
-        if (size == 0)
-            return false;
         choice.chordFamilyIndex = family;
+        // An empty family (Custom before any chord is made) is shown as it is: the rest stays.
+        if (size == 0)
+        {
+            choice.chordPaletteChanged = true;
+            return true;
+        }
         choice.chordTypeIndex = std::clamp ((int) choice.chordTypeIndex, 0, size - 1);
     }
     else if (shift)

@@ -10,6 +10,7 @@
 #include "tests/settings/SettingsTestSupport.h"
 #include "tests/support/NoteBuilder.h"
 #include "tests/support/TempHome.h"
+#include "tests/ui/UiTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -822,38 +823,6 @@ TEST (SketchFiles, TheStandaloneOpensTheFirstHandedSketchOnceItsWindowShows)
 }
 
 //============================================================================================== MPE export
-namespace
-{
-/** Types a name into the open non-native save chooser and presses its Save button. */
-void answerSaveChooser (const juce::File& folder, const juce::String& name)
-{
-    auto* box = dynamic_cast<juce::FileChooserDialogBox*> (juce::Component::getCurrentlyModalComponent ());
-    ASSERT_NE (box, nullptr) << "no save chooser is open";
-    std::function<void (juce::Component&)> answer = [&] (juce::Component& c)
-    {
-        if (auto* browser = dynamic_cast<juce::FileBrowserComponent*> (&c))
-        {
-            browser->setRoot (folder);
-            browser->setFileName (name);
-        }
-        for (auto* child : c.getChildren ())
-            answer (*child);
-    };
-    answer (*box);
-    std::function<juce::Button*(juce::Component&)> saveButton = [&] (juce::Component& c) -> juce::Button*
-    {
-        if (auto* b = dynamic_cast<juce::Button*> (&c); b != nullptr && b->getButtonText () == "Save")
-            return b;
-        for (auto* child : c.getChildren ())
-            if (auto* found = saveButton (*child))
-                return found;
-        return nullptr;
-    };
-    auto* save = saveButton (*box);
-    ASSERT_NE (save, nullptr);
-    save->triggerClick ();
-}
-} // namespace
 
 TEST (SketchFiles, TheFileMenusMpeExportWritesTheNotesWithTheirCurvesToAFileThatReadsBack)
 {
@@ -866,7 +835,7 @@ TEST (SketchFiles, TheFileMenusMpeExportWritesTheNotesWithTheirCurvesToAFileThat
     rig.editor->getRoll ().syncFromModel ();
     rig.editor->getMenus ().handleFileMenuResult (24);
     ASSERT_NE (rig.files ().saveChooser, nullptr);
-    answerSaveChooser (place.folder, "take.json");
+    ASSERT_TRUE (test::answerSaveChooser (place.folder, "take.json"));
     const auto written = place.folder.getChildFile ("take.mpe");
     const auto until = juce::Time::getMillisecondCounter () + 10000;
     while (! written.existsAsFile () && juce::Time::getMillisecondCounter () < until)

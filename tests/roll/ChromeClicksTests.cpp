@@ -674,7 +674,7 @@ TEST_F (ChromeFixture, InThePatternsViewTheStampPlacesTheChosenPattern)
     const auto notes = roll.getNotes ();
     EXPECT_DOUBLE_EQ (notes[0].start, beatAt (400.0f));
     EXPECT_EQ (notes[1].nn, g.yToNoteNumber (y) + 3);
-    EXPECT_EQ (roll.rollView.selectedNoteIds.size (), 2u);
+    EXPECT_TRUE (roll.rollView.selectedNoteIds.empty ()) << "the selection stays as it was";
 
     // Without a chosen pattern the press arms a chord instead.
     roll.saveAsPattern.selectedPatternIndex = -1;
@@ -731,8 +731,10 @@ TEST_F (ChromeFixture, CtrlShiftArrowsTransposeTheHeldPatternUntilThePointerName
     EXPECT_EQ (roll.getNotes ()[0].nn, row + 2);
     EXPECT_EQ (roll.getNotes ()[1].nn, row + 5);
 
+    EXPECT_TRUE (roll.rollView.selectedNoteIds.empty ()) << "the placement leaves the selection alone";
+
     // With notes selected the keys are theirs, not the pattern's.
-    ASSERT_FALSE (roll.rollView.selectedNoteIds.empty ());
+    roll.rollView.selectedNoteIds = {roll.getNotes ()[0].id};
     const int shift = roll.stampPalette.heldPatternShift ();
     roll.keyPressed (up);
     EXPECT_EQ (roll.stampPalette.heldPatternShift (), shift);

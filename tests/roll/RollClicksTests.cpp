@@ -1,6 +1,7 @@
 #include "model/CurveMath.h"
 #include "roll/PianoRollEditor.h"
 #include "roll/RollChordBuild.h"
+#include "roll/TuningSnapModal.h"
 #include "roll/pointer/RollHitTests.h"
 #include "roll/pointer/RollScanTrace.h"
 #include "settings/AppSettings.h"
@@ -9,17 +10,28 @@
 #include "tests/roll/RollPainting.h"
 #include "tests/support/NoteBuilder.h"
 #include "tests/support/TempHome.h"
+#include "tests/support/Waits.h"
 #include "tests/support/XdotoolRun.h"
 #include "tools/generators/windows/ChopDialog.h"
+#include "tools/harmony/Stamps.h"
+#include "tools/harmony/windows/CustomChordEditor.h"
 #include "tools/harmony/windows/StampPalette.h"
+#include "tools/tuning/TuningPreset.h"
 #include "ui/ConfirmDialog.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <tuple>
 
 using namespace quirkstave;
 using test::noteOf;
+
+namespace quirkstave::test
+{
+void makeXErrorsLenient (); // the chooser's window meets atoms the test display lacks
+}
 
 namespace
 {
@@ -486,6 +498,54 @@ TEST_F (ClickFixture, TheStampDeletesAtOnceWhateverTheSettingsSay)
     EXPECT_TRUE (roll.clicks.records.stampRightPress);
     release (at (2.5, 60.0));
     EXPECT_EQ (roll.menus.noteMenuRequests, 0);
+}
+
+TEST_F (ClickFixture, AClickWithTheStampWritesTheInvertedChordAndItsBassAtTheRow)
+{
+    struct Case
+    {
+        int inversion;
+        bool bass;
+        int root;
+        std::vector<int> pitches;
+    };
+    // An inversion lies around and below the clicked row; a bass below a low row stays on the
+    // lowest key; a chord past the top keeps its notes on the last key.
+    const Case cases[] = {
+        {0, false, 60, {60, 64, 67}}, {1, false, 60, {52, 55, 60}},     {2, false, 60, {55, 60, 64}},
+        {0, true, 5, {0, 5, 9, 12}},  {0, false, 123, {123, 127, 127}},
+    };
+    roll.setTool (5, 0);
+    roll.stampPalette.sync ();
+    auto* palette = roll.stampPalette.get ();
+    ASSERT_NE (palette, nullptr);
+    const auto pressPalette = [&] (juce::Rectangle<float> r)
+    {
+        const auto p = r.getCentre ();
+        const auto time = juce::Time::getCurrentTime ();
+        palette->mouseDown (juce::MouseEvent (juce::Desktop::getInstance ().getMainMouseSource (), p, left, 1.0f, 0.0f,
+                                              0.0f, 0.0f, 0.0f, palette, palette, time, p, time, 1, false));
+        palette->mouseUp (juce::MouseEvent (juce::Desktop::getInstance ().getMainMouseSource (), p, {}, 1.0f, 0.0f,
+                                            0.0f, 0.0f, 0.0f, palette, palette, time, p, time, 1, false));
+    };
+    for (const auto& c : cases)
+    {
+        sequence.setNotes ({});
+        roll.syncFromModel ();
+        pressPalette (palette->layOut ().inversions[(size_t) c.inversion]);
+        if (palette->bassOn != c.bass)
+            pressPalette (palette->layOut ().bassPill);
+        ASSERT_EQ (palette->bassOn, c.bass);
+        roll.setView (0.0f, juce::jlimit (0.0f, 115.0f, 115.0f - (float) c.root), 2.0f, 5.12f);
+        const auto p = at (2.0, c.root);
+        ASSERT_EQ (roll.getGeometry ().yToNoteNumber (p.y), c.root);
+        click (p, left);
+        std::vector<int> pitches;
+        for (const auto& n : sequence.getNotesCopy ())
+            pitches.push_back (n.nn);
+        std::sort (pitches.begin (), pitches.end ());
+        EXPECT_EQ (pitches, c.pitches) << c.inversion << " " << c.root;
+    }
 }
 
 //============================================================================== other tools
@@ -1301,4 +1361,188 @@ TEST_F (ClickFixture, OnADottedGridThePencilLandsOnTheLinesTheGridDraws)
         sequence.clear ();
         roll.syncFromModel ();
     }
+}
+
+TEST_F (ClickFixture, TheCustomChordEditorAsksForItsNameInTheRollsOwnPrompt)
+{
+    roll.setTool (5, 0);
+    roll.stampPalette.sync ();
+    auto* palette = roll.stampPalette.get ();
+    ASSERT_NE (palette, nullptr);
+    const auto pressOn = [] (juce::Component& c, juce::Point<float> p)
+    {
+        const auto time = juce::Time::getCurrentTime ();
+        c.mouseDown (juce::MouseEvent (juce::Desktop::getInstance ().getMainMouseSource (), p, left,
+                                       juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, time, p,
+                                       time, 1, false));
+    };
+    pressOn (*palette, palette->layOut ().families[6].getCentre ());
+    pressOn (*palette, palette->layOut ().createPill.getCentre ());
+    auto* chordEditor = roll.stampPalette.editor ();
+    ASSERT_NE (chordEditor, nullptr) << "+ Create opens the editor";
+
+    pressOn (*chordEditor, chordEditor->panelBounds ().getPosition () + juce::Point<float> (100.0f, 72.0f));
+    EXPECT_EQ (juce::Component::getCurrentlyModalComponent (), nullptr) << "no window of its own";
+    auto* prompt = dynamic_cast<ConfirmDialog*> (roll.toolWindows.confirmDialog.get ());
+    ASSERT_NE (prompt, nullptr) << "the name field asks through the roll's prompt";
+    juce::TextEditor* field = nullptr;
+    for (auto* child : prompt->getChildren ())
+        if (auto* text = dynamic_cast<juce::TextEditor*> (child))
+            field = text;
+    ASSERT_NE (field, nullptr);
+    EXPECT_EQ (field->getText (), "");
+    field->setText (" Stack ");
+    answerConfirm (roll, true);
+    EXPECT_EQ (chordEditor->name, " Stack ") << "taken as typed";
+}
+
+TEST_F (ClickFixture, AChordPlacedOnTheTuningLandsWhereItsGhostShowedIt)
+{
+    const auto list = builtInTuningPresets ();
+    auto state = roll.getTuneSnap ();
+    for (int i = 0; i < (int) list.size (); ++i)
+        if (list[(size_t) i].name == "5-Limit Major")
+            state.index = i;
+    state.on = true;
+    roll.setTuneSnap (state);
+    roll.syncTuning ();
+    roll.setTool (5, 0);
+    roll.stampPalette.sync ();
+    click (at (2.0, 60.0), left);
+    std::map<int, double> offsets;
+    for (const auto& n : sequence.getNotesCopy ())
+        offsets[n.nn] = n.PP.empty () ? 0.0 : n.PP.front ().p;
+    ASSERT_EQ (offsets.size (), 3u);
+    // The just third 5/4 lies 13.7 cents below its row, the fifth 3/2 two cents above.
+    EXPECT_NEAR (offsets[64], -0.1369, 0.002);
+    EXPECT_NEAR (offsets[67], 0.0196, 0.002);
+}
+
+TEST_F (ClickFixture, APatternStampedOnTheTuningLandsOnItAndLeavesTheSelectionAlone)
+{
+    auto& library = stampLibrary ();
+    const auto keptStamps = library.stamps;
+    Stamp pattern;
+    pattern.name = "third";
+    pattern.notes = {StampNote{0.0, 0, 0.0, 1.0, 90, {}, {}, {}, {}}, StampNote{0.0, 4, 0.0, 1.0, 90, {}, {}, {}, {}}};
+    library.stamps = {pattern};
+    const auto list = builtInTuningPresets ();
+    auto state = roll.getTuneSnap ();
+    for (int i = 0; i < (int) list.size (); ++i)
+        if (list[(size_t) i].name == "5-Limit Major")
+            state.index = i;
+    state.on = true;
+    roll.setTuneSnap (state);
+    roll.syncTuning ();
+    const int other = add (noteOf (67, 12.0, 1.0));
+    roll.rollView.selectedNoteIds = {other};
+    roll.rollView.focusedNoteId = other;
+    roll.saveAsPattern.patternsViewShown = true;
+    roll.saveAsPattern.selectedPatternIndex = 0;
+    roll.setTool (5, 0);
+
+    click (at (2.0, 60.0), left);
+    std::map<int, double> offsets;
+    for (const auto& n : sequence.getNotesCopy ())
+        if (n.id != other)
+            offsets[n.nn] = n.PP.empty () ? 0.0 : n.PP.front ().p;
+    ASSERT_EQ (offsets.size (), 2u);
+    EXPECT_NEAR (offsets[64], -0.1369, 0.002) << "the just third";
+    EXPECT_EQ (roll.rollView.selectedNoteIds, std::set<int> ({other}));
+    library.stamps = keptStamps;
+    roll.saveAsPattern.patternsViewShown = false;
+    roll.saveAsPattern.selectedPatternIndex = -1;
+}
+
+TEST_F (ClickFixture, RenamingAPatternAsksInTheRollsOwnPromptAndRewritesItsFile)
+{
+    auto& library = stampLibrary ();
+    const auto keptStamps = library.stamps;
+    Stamp riff;
+    riff.name = "Riff";
+    riff.notes = {StampNote{0.0, 0, 0.0, 1.0, 90, {}, {}, {}, {}}};
+    riff.file = home.path ().getChildFile ("Riff.qvzstamp");
+    riff.recomputeExtent ();
+    ASSERT_TRUE (writeStampJson (riff).wasOk ());
+    library.stamps = {riff};
+    library.rebuildTagList ();
+    roll.setTool (5, 0);
+    roll.stampPalette.sync ();
+    auto* palette = roll.stampPalette.get ();
+    ASSERT_NE (palette, nullptr);
+    palette->tab = 1;
+    palette->showMenu = [] (const juce::PopupMenu&, std::function<void (int)> done) { done (1); }; // "Rename..."
+    const auto card = palette->cardRects (palette->layOut ()).at (0).getCentre ();
+    const auto time = juce::Time::getCurrentTime ();
+    palette->mouseDown (juce::MouseEvent (juce::Desktop::getInstance ().getMainMouseSource (), card, right,
+                                          juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, palette,
+                                          palette, time, card, time, 1, false));
+
+    EXPECT_EQ (juce::Component::getCurrentlyModalComponent (), nullptr) << "no window of its own";
+    auto* prompt = dynamic_cast<ConfirmDialog*> (roll.toolWindows.confirmDialog.get ());
+    ASSERT_NE (prompt, nullptr) << "the roll's prompt asks for the name";
+    for (auto* child : prompt->getChildren ())
+        if (auto* text = dynamic_cast<juce::TextEditor*> (child))
+        {
+            EXPECT_EQ (text->getText (), "Riff");
+            text->setText (" Walk ");
+        }
+    answerConfirm (roll, true);
+    EXPECT_EQ (library.stamps.at (0).name, "Walk");
+    EXPECT_EQ (readStampJson (riff.file, false).name, "Walk") << "the file keeps its name and takes the new one";
+    palette->tab = 0;
+    library.stamps = keptStamps;
+}
+
+TEST_F (ClickFixture, TypeAValueOpensAFieldOverTheReferenceThatSetsAOnReturnAndNotOnEscape)
+{
+    struct Case
+    {
+        const char* typed;
+        bool escape;
+        double hz;
+    };
+    const Case cases[] = {{"442", false, 442.0}, {"500", false, 480.0}, {"430", true, 480.0}, {".", false, 480.0}};
+    roll.tuningSnap.open ();
+    paintOnce ();
+    const auto box = roll.tuningSnap.modal ().reference.getSmallestIntegerContainer ();
+    ASSERT_FALSE (box.isEmpty ());
+    for (const auto& c : cases)
+    {
+        shownMenus.clear ();
+        menuResults.clear ();
+        roll.tuningSnap.showReferencePitchMenu ();
+        ASSERT_EQ (menuResults.size (), 1u);
+        menuResults.back () (100); // "Type a value..."
+        ASSERT_EQ (roll.toolWindows.confirmDialog, nullptr) << "no prompt over the roll";
+        auto* field = roll.tuningSnap.referenceEntry.get ();
+        ASSERT_NE (field, nullptr);
+        EXPECT_EQ (field->getParentComponent (), &roll);
+        EXPECT_EQ (field->getBounds (), box) << "laid over the REFERENCE field";
+        EXPECT_EQ (field->getText (), juce::String (roll.getTuneSnap ().hz, 1));
+        field->setText (c.typed);
+        field->keyPressed (juce::KeyPress (c.escape ? juce::KeyPress::escapeKey : juce::KeyPress::returnKey));
+        // The editor posts its Return and Escape to itself.
+        for (int waited = 0; roll.tuningSnap.referenceEntry != nullptr && waited < 5000; waited += 10)
+            test::pumpMessagesFor (10);
+        EXPECT_EQ (roll.tuningSnap.referenceEntry, nullptr) << c.typed;
+        EXPECT_DOUBLE_EQ (roll.getTuneSnap ().hz, c.hz) << c.typed;
+    }
+    roll.tuningSnap.close ();
+}
+
+TEST_F (ClickFixture, ImportOnTheTuningSnapModalAsksForAScalaScaleOrKeyboardMap)
+{
+    test::makeXErrorsLenient ();
+    roll.tuningSnap.open ();
+    paintOnce ();
+    const auto import = roll.tuningSnap.modal ().import;
+    ASSERT_FALSE (import.isEmpty ());
+    click (import.getCentre (), left);
+    auto* box = dynamic_cast<juce::FileChooserDialogBox*> (juce::Component::getCurrentlyModalComponent ());
+    ASSERT_NE (box, nullptr) << "the chooser is open";
+    EXPECT_EQ (box->getName (), "Import a Scala scale (.scl) or keyboard map (.kbm)");
+    box->exitModalState (0);
+    test::pumpMessagesFor (50);
+    roll.tuningSnap.close ();
 }

@@ -26,10 +26,13 @@ TEST (WheelRules, ChordTypesWrapInversionsStopAndFamiliesKeepTheChordInside)
     EXPECT_TRUE (stepChordChoiceByWheel (c, custom, true, false, -1));
     EXPECT_EQ (c.chordInversion, last - 1);
 
-    // Ctrl steps the family; an empty Custom family changes nothing.
+    // Ctrl steps the family; an empty Custom family becomes current and the rest stays.
     c.chordFamilyIndex = 5;
-    EXPECT_FALSE (stepChordChoiceByWheel (c, custom, false, true, 1));
-    EXPECT_EQ (c.chordFamilyIndex, 5);
+    c.chordTypeIndex = 2;
+    EXPECT_TRUE (stepChordChoiceByWheel (c, custom, false, true, 1));
+    EXPECT_EQ (c.chordFamilyIndex, 6);
+    EXPECT_EQ (c.chordTypeIndex, 2);
+    EXPECT_EQ (c.currentChordName (custom), "Single");
     c.chordFamilyIndex = 1;
     c.chordTypeIndex = 999;
     EXPECT_TRUE (stepChordChoiceByWheel (c, custom, false, true, 1));
@@ -94,4 +97,23 @@ TEST_F (WheelFixture, ThePerformToolsWheelSetsItsAmountAndTheStampsPicksTheChord
     wheel (0.0f, 1.0f, juce::ModifierKeys::altModifier);
     EXPECT_EQ (changes, 2);
     EXPECT_GT (roll.getGeometry ().zoomY, zoomY) << "Alt zooms instead";
+}
+
+TEST_F (WheelFixture, TheStampsWheelIgnoresMomentumAndCtrlReachesTheEmptyCustomFamily)
+{
+    roll.toolState.customChords.clear ();
+    roll.setTool (5, 0);
+    roll.stampPalette.sync ();
+    auto* palette = roll.stampPalette.get ();
+    ASSERT_NE (palette, nullptr);
+    const auto before = palette->choice;
+    juce::MouseWheelDetails momentum{0.0f, -1.0f, false, true, true};
+    roll.mouseWheelMove (pointer.event ({600.0f, 400.0f}, {}, false), momentum);
+    EXPECT_EQ (palette->choice.chordTypeIndex, before.chordTypeIndex) << "momentum steps nothing";
+
+    palette->choice.chordFamilyIndex = 5;
+    palette->choice.chordTypeIndex = 1;
+    wheel (0.0f, 1.0f, juce::ModifierKeys::commandModifier);
+    EXPECT_EQ (palette->choice.chordFamilyIndex, 6) << "the Custom family, empty as it is";
+    EXPECT_EQ (palette->choice.chordTypeIndex, 1);
 }

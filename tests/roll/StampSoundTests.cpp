@@ -922,15 +922,74 @@ TEST_F (StampFixture, TheChordOnANoteIsBuiltAgainOnlyWhenWhatItIsBuiltFromChange
         EXPECT_EQ (build ().front ().vel, 7) << hover;
         // The palette changed: built afresh.
         sound.chordInversion = 1;
-        EXPECT_EQ (pitches (build ()), std::vector<int> ({64, 67, 72})) << hover;
+        EXPECT_EQ (pitches (build ()), std::vector<int> ({52, 55})) << hover;
         EXPECT_NE (build ().front ().vel, 7) << hover;
         // The note moved: built afresh on its new pitch.
         cached.front ().vel = 7;
         sequence.moveNote (id, 62, 4.0);
         roll.syncFromModel ();
-        EXPECT_EQ (pitches (build ()), std::vector<int> ({66, 69, 74})) << hover;
+        EXPECT_EQ (pitches (build ()), std::vector<int> ({54, 57})) << hover;
         sequence.moveNote (id, 60, 4.0);
         roll.syncFromModel ();
     }
     sound.chordInversion = 0;
+}
+
+TEST_F (StampFixture, TheHeldChordStartsOnTheSwungGridLineTheClickWouldUse)
+{
+    host.chordPreviewAccepted = true;
+    roll.timeSnapping = true;
+    roll.rollView.gridDivision = 3;
+    roll.rollView.gridTriplet = roll.rollView.gridDotted = false;
+    ASSERT_DOUBLE_EQ (roll.gridStepBeats (), 0.25);
+    GrooveSettings groove;
+    groove.on = true;
+    groove.swing = 1.0f; // every odd sixteenth a third of a step late
+    roll.setGrooveSettings (groove);
+    sound.chordMouseX = roll.getGeometry ().beatToX (8.3);
+
+    spaceDown = true;
+    sound.auditionKeyCode = 32;
+    sound.auditionCurrentChord (true);
+    ASSERT_EQ (host.chordPreviewStarts, 1);
+    // 8.3 lies in the swung step from 8 to 8 1/3: its straight place snaps to 8.25, which swings to 8 1/3.
+    EXPECT_NEAR (host.chordPreviewStart, 8.0 + 1.0 / 3.0, 1e-6);
+    roll.setGrooveSettings ({});
+}
+
+TEST_F (StampFixture, SpaceHeldOverTheSongItStartedTakesThePreviewOrSoundsOnlyWhereAPreviewMay)
+{
+    struct Case
+    {
+        bool previewAccepted, auditionWhilePlaying;
+        int previewStarts, noteOns;
+    };
+    // The tap started the own transport; the hold forces the preview, which stops that song. When
+    // the preview can't start, plain MIDI sounds only where a preview may sound while playing.
+    const Case cases[] = {{true, true, 1, 0}, {false, true, 0, 3}, {false, false, 0, 0}};
+    auto& settings = AppSettings::instance ();
+    const bool kept = settings.auditionWhilePlaying;
+    for (const auto& c : cases)
+    {
+        host.guiMidi.clear ();
+        host.chordPreviewStarts = 0;
+        host.chordPreviewPlaying = host.notePreviewPlaying = false;
+        host.chordPreviewAccepted = c.previewAccepted;
+        host.transportRunning = true;
+        settings.auditionWhilePlaying = c.auditionWhilePlaying;
+        sound.spaceAuditionArmed = true;
+        sound.spaceAuditionStartMs = now;
+        spaceDown = true;
+        now += 301;
+        sound.step ();
+        EXPECT_EQ (host.chordPreviewStarts, c.previewStarts) << c.previewAccepted << c.auditionWhilePlaying;
+        EXPECT_EQ (countNotes (host.guiMidi, true), c.noteOns) << c.previewAccepted << c.auditionWhilePlaying;
+        spaceDown = false;
+        now += 33;
+        sound.step ();
+        sound.stopChordPreview ();
+        sound.releaseAuditionNotes ();
+    }
+    settings.auditionWhilePlaying = kept;
+    host.transportRunning = false;
 }

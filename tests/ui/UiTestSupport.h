@@ -37,4 +37,8 @@ void pumpMessages (int milliseconds);
 /** A mouse event at a position in a component, with the left button down. */
 juce::MouseEvent leftClickAt (juce::Component& c, juce::Point<float> at);
 
+/** Types a name into the open non-native save chooser, in a folder, and presses its Save button;
+    false when no such chooser is open. */
+bool answerSaveChooser (const juce::File& folder, const juce::String& name);
+
 } // namespace quirkstave::test

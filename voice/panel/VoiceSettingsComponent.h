@@ -228,12 +228,16 @@ public:
     /** The GUARD knob's right-click menu: measuring the guard from two fast hits. */
     juce::PopupMenu buildGuardMenu () const;
     void handleGuardMenu (int id);
-    struct GuardMenuOpener : juce::MouseListener
+    /** Right presses on the GUARD knob (its menu) and on SAVE KIT (save as a new kit). The press
+        decides: by the release JUCE has cleared the buttons. Message thread. */
+    struct RightPresses : juce::MouseListener
     {
-        explicit GuardMenuOpener (VoiceSettingsComponent& p) : panel (p) {}
+        explicit RightPresses (VoiceSettingsComponent& p) : panel (p) {}
         void mouseDown (const juce::MouseEvent& e) override;
         VoiceSettingsComponent& panel;
-    } guardMenuOpener{*this};
+        /** The last press on SAVE KIT was a right press: its release saves nothing. */
+        bool saveKitRightPress = false;
+    } rightPresses{*this};
     /** The tick's trigger readouts: the FIRED flash and the last decision with its advice. */
     void tickTriggerDiagnosis ();
     std::uint32_t decisionSeqSeen = 0, firedSeen = 0;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace quirkstave
 {
@@ -103,11 +104,10 @@ void VoiceSettingsComponent::buildTrigControls ()
                               "pad's teaching, settings, samples and take audio.");
     saveKitButton.onClick = [this]
     {
-        if (juce::ModifierKeys::currentModifiers.isPopupMenu ())
-            saveKitAs ();
-        else
+        if (! std::exchange (rightPresses.saveKitRightPress, false))
             saveOpenKit ();
     };
+    saveKitButton.addMouseListener (&rightPresses, false);
     addChildComponent (saveKitButton);
     loadKitButton.onClick = [this] { chooseKitToLoad (); };
     addChildComponent (loadKitButton);
@@ -121,7 +121,7 @@ void VoiceSettingsComponent::buildTrigControls ()
                    "reflections double-fire inside ~50 ms; the fastest deliberate vocal repeats (rolls) sit near "
                    "80-100 ms. Lower it for fast rolls, raise it if you get accidental doubles.");
     guardKnob.setVisible (false);
-    guardKnob.addMouseListener (&guardMenuOpener, false);
+    guardKnob.addMouseListener (&rightPresses, false);
     guardKnob.onValueChange = [this]
     {
         if (auto* pad = selectedPad ())
@@ -570,8 +570,15 @@ void VoiceSettingsComponent::handleGuardMenu (int id)
     host.showNotice ("GUARD: play it", "Hit this pad TWICE, as fast as you would ever play.");
 }
 
-void VoiceSettingsComponent::GuardMenuOpener::mouseDown (const juce::MouseEvent& e)
+void VoiceSettingsComponent::RightPresses::mouseDown (const juce::MouseEvent& e)
 {
+    if (e.eventComponent == &panel.saveKitButton)
+    {
+        saveKitRightPress = e.mods.isPopupMenu ();
+        if (saveKitRightPress)
+            panel.saveKitAs ();
+        return;
+    }
     if (! e.mods.isPopupMenu ())
         return;
     panel.buildGuardMenu ().showMenuAsync (

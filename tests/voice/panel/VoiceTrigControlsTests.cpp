@@ -10,6 +10,10 @@
 
 namespace quirkstave
 {
+namespace test
+{
+void makeXErrorsLenient (); // X11's names clash with JUCE's here
+}
 namespace
 {
 struct TrigPanel
@@ -142,6 +146,52 @@ TEST (VoiceTrigControls, KitsSaveUnderTheirOwnExtensionAndForeignFilesAreIgnored
     p->saveKitButton.triggerClick ();
     juce::MessageManager::getInstance ()->runDispatchLoopUntil (10);
     EXPECT_TRUE (saved.loadFileAsString ().contains ("Changed")) << "SAVE KIT overwrites the open kit";
+}
+
+TEST (VoiceTrigControls, ARightClickOnSaveKitSavesANewKitAndLeavesTheOpenOneAlone)
+{
+    TrigPanel p;
+    const auto open = p.home.path ().getChildFile ("Pops.qvkit");
+    ASSERT_TRUE (p->saveKit (open));
+    test::makeXErrorsLenient ();
+    p->setTopLeftPosition (60, 40);
+    p->addToDesktop (0);
+    p->setVisible (true);
+    auto* peer = p->getPeer ();
+    ASSERT_NE (peer, nullptr);
+    // Through JUCE's own input path: the button learns of the release only after the buttons clear.
+    const auto clickSaveKit = [&] (juce::ModifierKeys button)
+    {
+        const auto at = p->saveKitButton.getBounds ().getCentre ().toFloat ();
+        for (const auto mods : {button, juce::ModifierKeys ()})
+            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, mods,
+                                    juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                    juce::Time::currentTimeMillis ());
+        test::pumpMessages (50);
+    };
+    const auto waitFor = [] (const juce::File& file, const juce::String& text)
+    {
+        const auto until = juce::Time::getMillisecondCounter () + 10000;
+        while (! file.loadFileAsString ().contains (text) && juce::Time::getMillisecondCounter () < until)
+            test::pumpMessages (20);
+        return file.loadFileAsString ().contains (text);
+    };
+
+    p->pads[0].name = "Changed";
+    clickSaveKit (juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier));
+    EXPECT_FALSE (open.loadFileAsString ().contains ("Changed")) << "the open kit is not overwritten";
+    ASSERT_TRUE (test::answerSaveChooser (p.home.path (), "Other")) << "a right click asks for a new kit";
+    const auto other = p.home.path ().getChildFile ("Other.qvkit");
+    EXPECT_TRUE (waitFor (other, "Changed"));
+    EXPECT_EQ (p->kitLabel.getText (), "Other");
+    EXPECT_FALSE (open.loadFileAsString ().contains ("Changed"));
+
+    // A left click saves over the kit now open, asking nothing.
+    p->pads[0].name = "Again";
+    clickSaveKit (juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier));
+    EXPECT_EQ (juce::Component::getCurrentlyModalComponent (), nullptr);
+    EXPECT_TRUE (waitFor (other, "Again"));
+    p->removeFromDesktop ();
 }
 
 TEST (VoiceTrigControls, ArmedCaptureTeachesEachHitAsATake)

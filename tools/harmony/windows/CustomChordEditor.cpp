@@ -25,23 +25,6 @@ const juce::Rectangle<float> nameField{20.0f, 60.0f, 300.0f, 26.0f}, checkRow{20
 CustomChordEditor::CustomChordEditor ()
 {
     setWantsKeyboardFocus (false);
-    askName = [this] (const juce::String& current, std::function<void (const juce::String&)> done)
-    {
-        auto window = std::make_shared<juce::AlertWindow> ("Chord Name", "A name for your custom chord.",
-                                                           juce::MessageBoxIconType::NoIcon);
-        window->addTextEditor ("name", current, "Name");
-        window->addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey));
-        window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
-        juce::WeakReference<CustomChordEditor> self (this);
-        window->enterModalState (true,
-                                 juce::ModalCallbackFunction::create (
-                                     [self, window, done] (int result)
-                                     {
-                                         if (result == 1 && self != nullptr && done)
-                                             done (window->getTextEditorContents ("name"));
-                                     }),
-                                 false);
-    };
 }
 
 CustomChordEditor::~CustomChordEditor ()

@@ -34,8 +34,8 @@ public:
     std::function<void (const CustomChord&, int index)> onSave;
     /** Cancel or a click outside: the roll deletes the editor. */
     std::function<void ()> onClose;
-    /** Asks for the name (title, message, the current name) and hands over the answer; tests
-        replace it. */
+    /** Asks for the name, starting from the current one, and hands over the confirmed answer;
+        the roll puts up its text prompt. Without it the name field does nothing. */
     std::function<void (const juce::String& current, std::function<void (const juce::String&)>)> askName;
 
     /** The panel's rectangle for the current size and offset. */

@@ -104,24 +104,6 @@ int indexOfUserStamp (const StampLibrary& library, const juce::File& file)
 
 StampPalette::StampPalette ()
 {
-    askText = [this] (const juce::String& title, const juce::String& message, const juce::String& button,
-                      const juce::String& label, const juce::String& initial,
-                      std::function<void (const juce::String&)> done)
-    {
-        auto window = std::make_shared<juce::AlertWindow> (title, message, juce::MessageBoxIconType::NoIcon);
-        window->addTextEditor ("text", initial, label);
-        window->addButton (button, 1, juce::KeyPress (juce::KeyPress::returnKey));
-        window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
-        juce::WeakReference<StampPalette> self (this);
-        window->enterModalState (true,
-                                 juce::ModalCallbackFunction::create (
-                                     [self, window, done] (int result)
-                                     {
-                                         if (result == 1 && self != nullptr && done)
-                                             done (window->getTextEditorContents ("text"));
-                                     }),
-                                 false);
-    };
     showMenu = [this] (const juce::PopupMenu& menu, std::function<void (int)> done)
     {
         juce::WeakReference<StampPalette> self (this);

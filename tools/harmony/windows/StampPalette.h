@@ -86,7 +86,8 @@ public:
     /** Shows the stamps folder; tests replace it. */
     std::function<void (const juce::File&)> revealFolder = [] (const juce::File& f) { f.revealToUser (); };
     /** Asks for a text (title, message, confirm button, field label, initial text) and hands over
-        the confirmed answer; tests replace it. */
+        the confirmed answer; the roll puts up its text prompt. Without it Rename and Edit Tags do
+        nothing. */
     std::function<void (const juce::String& title, const juce::String& message, const juce::String& button,
                         const juce::String& label, const juce::String& initial,
                         std::function<void (const juce::String&)> done)>
