@@ -1181,8 +1181,8 @@ void RollLaunchers::commitQuantize (const std::vector<NoteData>& notes, const Qu
         // that sort put them: the same stable sort by time, kept here beside the lane.
         std::vector<std::pair<double, int>> order; // (time, index before the first move), lane order
 
-        for (const auto& [index, time] :
-             sequence.ccPointsInSpan (lane, std::numeric_limits<double>::lowest (), std::numeric_limits<double>::max ()))
+        for (const auto& [index, time] : sequence.ccPointsInSpan (lane, std::numeric_limits<double>::lowest (),
+                                                                  std::numeric_limits<double>::max ()))
             order.emplace_back (time, index);
 
         std::vector<int> at (order.size ()); // index before the first move -> index now
@@ -1321,8 +1321,9 @@ void RollLaunchers::showUnisonDialog ()
 
     auto dialog = std::make_unique<UnisonDialog> ();
     dialog->sourceNote = unisonSource;
-    // The callbacks come before the first preview: an Apply with untouched settings keeps the
-    // voices instead of losing the note.
+    // The first preview runs before the callbacks are wired: the pattern holds no voices until the
+    // window's first change (its sliders' own first values arrive a moment later as changes).
+    dialog->updatePreview ();
     dialog->onPreviewVoices = [this] (const std::vector<NoteData>& voices) { unisonPreview (voices); };
     dialog->onPreview = [this]
     {
@@ -1334,7 +1335,6 @@ void RollLaunchers::showUnisonDialog ()
     auto* shown = dialog.get ();
     windows.unisonDialog = std::move (dialog);
     placeDialog (*shown, 420, 352);
-    shown->updatePreview ();
 }
 
 void RollLaunchers::unisonPreview (const std::vector<NoteData>& voices)

@@ -55,8 +55,9 @@ juce::PopupMenu RollPointEditing::buildPitchPointMenu (int noteId, int pointInde
     const auto& selected = view.selectedPoints;
     const int count = (int) selected.size ();
     const bool clickedSelected = selected.count ({noteId, pointIndex}) > 0;
-    const bool whole = count >= 2 && clickedSelected
-                       && (view.gestures.pointGroupSelected || (view.currentTool == 1 && view.selectedSegments.empty ()));
+    const bool whole =
+        count >= 2 && clickedSelected
+        && (view.gestures.pointGroupSelected || (view.currentTool == 1 && view.selectedSegments.empty ()));
     const bool deleteSelected = count >= 2 && clickedSelected && ! whole;
 
     int lfoNote = -1;
@@ -203,7 +204,8 @@ void RollPointEditing::showSetPitchPanel (const PointSet& points, const std::set
         setPitchCurrent = 60.0;
 
     pitchField = makeSetPitchField (found ? pitchEntryText (nameGrid (), setPitchCurrent) : juce::String ("C5"));
-    frequencyField = makeSetPitchField (juce::String (setPitchReference * std::pow (2.0, (setPitchCurrent - 69.0) / 12.0), 2));
+    frequencyField =
+        makeSetPitchField (juce::String (setPitchReference * std::pow (2.0, (setPitchCurrent - 69.0) / 12.0), 2));
     referenceField = makeSetPitchField (juce::String (setPitchReference, 1));
     pitchField->onReturnKey = [this] { applySetPitch (); };
     frequencyField->onReturnKey = [this] { applySetPitch (); };

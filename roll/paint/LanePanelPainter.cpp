@@ -164,7 +164,7 @@ void LanePanelPainter::paintClosed ()
 {
     const auto& theme = Theme::get ();
     const auto surface = surfaceColour ();
-    drawToggleTab (3.0f * s, true);
+    drawExpressionToggleTab (3.0f * s, true);
     const auto titleColour = theme.isLight () && theme.accent ().getPerceivedBrightness () > 0.7f
                                  ? juce::Colour (0xFF1B2432)
                                  : theme.accent ();
@@ -200,7 +200,7 @@ void LanePanelPainter::paintOpen ()
     g.setColour (panel);
     g.fillRect (juce::Rectangle<float> (0.0f, top + H, W, (float) geo.height - top - H));
 
-    drawToggleTab (3.0f * s, false);
+    drawExpressionToggleTab (3.0f * s, false);
     const auto titleColour = theme.isLight () && theme.accent ().getPerceivedBrightness () > 0.7f
                                  ? juce::Colour (0xFF1B2432)
                                  : theme.accent ();
@@ -1248,7 +1248,7 @@ void LanePanelPainter::fillInactiveGradient (const juce::Path& p, juce::Rectangl
     g.fillPath (p);
 }
 
-void LanePanelPainter::drawToggleTab (float radius, bool closed)
+void LanePanelPainter::drawExpressionToggleTab (float radius, bool closed)
 {
     const auto surface = surfaceColour ();
     if (closed)

@@ -165,8 +165,7 @@ bool hasPointGroupSelection (int currentTool, size_t selectedPoints, bool pointG
            || (selectedPoints == 2 && (pointGroupSelected || (currentTool == 1 && selectedSegmentsEmpty)));
 }
 
-std::vector<std::pair<int, int>> selectedPointRuns (const std::set<std::pair<int, int>>& selectedSegments,
-                                                    int noteId)
+std::vector<std::pair<int, int>> selectedPointRuns (const std::set<std::pair<int, int>>& selectedSegments, int noteId)
 {
     std::vector<std::pair<int, int>> runs;
 

@@ -98,31 +98,6 @@ TEST_F (LfoWindowFixture, PreviewsLiveCancelsBackAndAppliesAsOneStep)
     EXPECT_TRUE (samePoints (note ().PP, before));
 }
 
-// With tied ends the anchors take the LFO's handles into the span; a handle pair that was mirrored
-// loses its outer half, a pair the user had broken keeps it.
-TEST_F (LfoWindowFixture, TiedAnchorsTakeTheLfosHandlesAndFlattenTheMirroredOnes)
-{
-    auto n = note ();
-    n.PP[0].hix = -0.05, n.PP[0].hiy = 0.3, n.PP[0].hox = 0.05, n.PP[0].hoy = -0.3;
-    n.PP[2].hix = -0.05, n.PP[2].hiy = 0.2, n.PP[2].hox = 0.05, n.PP[2].hoy = -0.2, n.PP[2].broken = true;
-    sequence.setPitchPoints (id, n.PP);
-    roll.syncFromModel ();
-
-    roll.lfoWindow.showLfoDialog (id, 0, 2);
-    auto* window = roll.lfoWindow.dialog ();
-    ASSERT_NE (window, nullptr);
-    ASSERT_TRUE (window->shapeCanvas.tiedEndpoints);
-    const auto shown = note ().PP;
-    ASSERT_GT (shown.size (), 3u) << "the first preview is in the note";
-    EXPECT_TRUE (shown.front ().broken);
-    EXPECT_EQ (shown.front ().hix, 0.0);
-    EXPECT_EQ (shown.front ().hiy, 0.0);
-    EXPECT_TRUE (shown.back ().broken);
-    EXPECT_EQ (shown.back ().hox, 0.05) << "broken before: the outer handle stays";
-    EXPECT_EQ (shown.back ().hoy, -0.2);
-    window->cancel ();
-}
-
 // Laid on the other selected notes, the LFO takes each one's own selected points as its span and,
 // with match speed on, the cycles per beat of the window's cycles over the edited span (speed
 // curves apply to every span again). Apply leaves nothing selected.

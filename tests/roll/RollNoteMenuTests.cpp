@@ -129,7 +129,8 @@ struct NoteMenuFixture : test::RollFixture
     std::vector<double> laneTimes ()
     {
         std::vector<double> times;
-        for (const auto& point : sequence.getCCLanesCopy ()[0].CCP)
+        const auto lanes = sequence.getCCLanesCopy ();
+        for (const auto& point : lanes[0].CCP)
             times.push_back (point.t);
         return times;
     }
@@ -791,7 +792,7 @@ TEST_F (NoteMenuFixture, TheLanePanelsLockCarriesCcPointsThroughAQuantize)
     EXPECT_NEAR (times[1], 1.6 + d, 1e-9) << "the point at the note's end goes with it";
     EXPECT_DOUBLE_EQ (times[2], 1.7) << "past the note's end: stays";
     EXPECT_DOUBLE_EQ (times[3], 3.0) << "under a note whose start did not move: stays";
-    const auto& moved = sequence.getCCLanesCopy ()[0].CCLFO[0];
+    const auto moved = sequence.getCCLanesCopy ()[0].CCLFO[0];
     EXPECT_NEAR (moved.t0, 1.1 + d, 1e-9);
     EXPECT_NEAR (moved.t1, 1.6 + d, 1e-9);
 }
@@ -1074,7 +1075,7 @@ TEST_F (NoteMenuFixture, ScaleHighlightGuessesTheKeyUntilOneIsChosen)
     EXPECT_FALSE (dialog->guessed);
 }
 
-TEST_F (NoteMenuFixture, UnisonApplyUntouchedKeepsVoicesAndCancelTakesOnlyItsOwnStep)
+TEST_F (NoteMenuFixture, UnisonAddsNoVoicesBeforeItsFirstChangeAndCancelTakesOnlyItsOwnStep)
 {
     const int a = add (60, 0, 1);
     view.selectedNoteIds = {a};
@@ -1082,14 +1083,27 @@ TEST_F (NoteMenuFixture, UnisonApplyUntouchedKeepsVoicesAndCancelTakesOnlyItsOwn
     const auto depth = undoDepth ();
     auto& launchers = roll.launchers;
 
-    // Apply without touching anything: the voices stay, the note's removal is one undo step.
-    launchers.showUnisonDialog ();
+    // "Unison" from the note menu takes the note out and adds no voice before the window's first
+    // change: an untouched Apply leaves the note out, and one undo brings it back.
+    menu.runNoteMenuCommand (contextFor (a), 13);
     ASSERT_NE (roll.toolWindows.unisonDialog, nullptr);
-    EXPECT_EQ (sequence.getNoteCount (), 3);
+    EXPECT_EQ (sequence.getNoteCount (), 0);
     shown<UnisonDialog> (roll.toolWindows.unisonDialog)->apply ();
-    EXPECT_EQ (sequence.getNoteCount (), 3);
+    EXPECT_EQ (sequence.getNoteCount (), 0);
+    EXPECT_TRUE (view.selectedNoteIds.empty ());
     EXPECT_EQ (undoDepth (), depth + 1);
     sequence.undo ();
+    EXPECT_EQ (notesXml (sequence), before);
+    juce::MessageManager::getInstance ()->runDispatchLoopUntil (20);
+
+    // Left open, the sliders deliver their first values as changes, and the three voices follow.
+    roll.syncFromModel ();
+    view.selectedNoteIds = {a};
+    menu.runNoteMenuCommand (contextFor (a), 13);
+    for (int i = 0; i < 200 && sequence.getNoteCount () == 0; ++i)
+        juce::MessageManager::getInstance ()->runDispatchLoopUntil (10);
+    EXPECT_EQ (sequence.getNoteCount (), 3);
+    shown<UnisonDialog> (roll.toolWindows.unisonDialog)->cancel ();
     EXPECT_EQ (notesXml (sequence), before);
     juce::MessageManager::getInstance ()->runDispatchLoopUntil (20);
 

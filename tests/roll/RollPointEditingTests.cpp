@@ -67,10 +67,12 @@ TEST_F (PointEditingFixture, MenuItemsFollowTheSelection)
 
     // A Ctrl + right-button box around the same three points selects them as a group: the menu
     // then acts on all of them.
+    roll.setView (0.0f, 55.0f, 2.0f, 5.12f); // beats 0..32, pitch 60 in the middle
     const auto& g = roll.getGeometry ();
     const juce::Point<float> from{g.beatToX (0.35), g.pitchToY (64.0)}, to{g.beatToX (1.65), g.pitchToY (58.0)};
     test::PointerDriver pointer (roll);
-    pointer.press (from, juce::ModifierKeys (juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::rightButtonModifier));
+    pointer.press (from,
+                   juce::ModifierKeys (juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::rightButtonModifier));
     pointer.dragAlong (to, 4);
     pointer.release (to);
     ASSERT_EQ (roll.rollView.selectedPoints, (PitchPointMenuHost::PointSet{{id, 1}, {id, 2}, {id, 3}}));

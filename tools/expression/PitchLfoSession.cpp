@@ -140,10 +140,7 @@ void PitchLfoSession::preview (const PitchCurve& rendered, bool tied)
         auto first = original[(size_t) startIndex];
         if (! rendered.empty ())
         {
-            // The handle into the span follows the LFO; the one outside it was the mirror of the
-            // old one and goes flat, unless the user had broken the pair.
-            if (! first.broken)
-                first.hix = first.hiy = 0.0;
+            // The handle into the span follows the LFO; the one outside it stays the user's.
             first.hox = rendered.front ().hox;
             first.hoy = rendered.front ().hoy;
             first.broken = true;
@@ -158,8 +155,6 @@ void PitchLfoSession::preview (const PitchCurve& rendered, bool tied)
             const auto& end = rendered.back ();
             if (end.t >= te - 0.001)
             {
-                if (! last.broken)
-                    last.hox = last.hoy = 0.0;
                 last.hix = end.hix;
                 last.hiy = end.hiy;
                 last.broken = true;
