@@ -50,6 +50,10 @@ public:
     bool isExpressionPanelOpen () const noexcept;
     int findVelocityStalkAt (float x) const;
     int findVelocityHandleAt (float x, float y) const;
+    /** Strums the selected notes again with the last applied Strum settings. Message thread. */
+    void repeatLastStrum ();
+    /** The note's selected curve segments as point runs (first, last), ascending. Message thread. */
+    std::vector<std::pair<int, int>> selectedPointRuns (int noteId) const;
     /** A drag of the roll or its lane panel is under way (the tick holds back refresh work). */
     bool isPointerDragActive () const noexcept;
     juce::Rectangle<int> noteDesignPanelBounds () const noexcept;

@@ -1,5 +1,6 @@
 #include "model/ThreadContract.h"
 #include "roll/PianoRollEditor.h"
+#include "roll/paint/RollQueries.h"
 
 // The roll's named entry points that hand their work to the controllers it owns.
 
@@ -34,6 +35,18 @@ int PianoRollEditor::findVelocityHandleAt (float x, float y) const
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     return quirkstave::findVelocityHandleAt (rollView, x, y);
+}
+
+void PianoRollEditor::repeatLastStrum ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    launchers.repeatLastStrum ();
+}
+
+std::vector<std::pair<int, int>> PianoRollEditor::selectedPointRuns (int noteId) const
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    return quirkstave::selectedPointRuns (rollView.selectedSegments, noteId);
 }
 
 void PianoRollEditor::auditionDraggedNotes (double beat)

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <utility>
 #include <vector>
 
 namespace quirkstave
@@ -87,13 +88,16 @@ std::vector<int> smoothPitchPointHandles (NoteSequence& sequence, const std::vec
         if (curves.count (id) == 0 && sequence.getNote (id, note))
             curves[id] = note.PP;
     }
-    sequence.pushUndoSnapshot ();
+    // The undo step waits for a point that is still there.
+    bool stepTaken = false;
 
     for (const auto& [id, index] : points)
     {
         const auto found = curves.find (id);
         if (found == curves.end () || index < 0 || index >= (int) found->second.size ())
             continue;
+        if (! std::exchange (stepTaken, true))
+            sequence.pushUndoSnapshot ();
         const auto& curve = found->second;
         auto& out = edited.emplace (id, curve).first->second;
         auto& point = out[(size_t) index];
@@ -111,8 +115,9 @@ std::vector<int> smoothPitchPointHandles (NoteSequence& sequence, const std::vec
         double slope = 0.0;
         if (prev != i && next != i && (v - vp) * (vn - v) > 0.0 && tn - tp > 1.0e-9)
             slope = (vn - vp) / (tn - tp);
+        // An end marker becomes an ordinary point holding the curve's value where it sits.
         if (curve[i].org)
-            point.p = v;
+            point.p = v, point.org = false;
         point.broken = false;
         point.hix = -(t - tp) / 3.0;
         point.hiy = point.hix * slope;

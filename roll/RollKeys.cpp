@@ -417,7 +417,7 @@ bool RollKeys::commands (const juce::KeyPress& key)
     if (matches (ShortcutAction::strum, key) && notesSelected ())
     {
         if (launchers.lastStrum.valid)
-            launchers.repeatStrum ();
+            roll.repeatLastStrum ();
         else
             launchers.showStrumDialog ();
         roll.repaint ();

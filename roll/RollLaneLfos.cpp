@@ -42,7 +42,7 @@ void RollLaneLfos::showExpressionLfoDialog (int noteId, int selector, int i0, in
     refresh ();
 }
 
-void RollLaneLfos::showCcLaneLfoDialog (int laneId, int i0, int i1)
+void RollLaneLfos::showCCLaneLfoDialog (int laneId, int i0, int i1)
 {
     roll.panels.helpBarOpen = false;
     if (session ().openCc (laneId, i0, i1))
@@ -76,7 +76,7 @@ void RollLaneLfos::showExpressionLfoMenu (int noteId, int lfoIndex, float screen
         pointAt (screenX, screenY));
 }
 
-void RollLaneLfos::showCcLaneLfoMenu (int laneId, int lfoIndex, float screenX, float screenY)
+void RollLaneLfos::showCCLaneLfoMenu (int laneId, int lfoIndex, float screenX, float screenY)
 {
     roll.menus.showMenu (
         lfoMenu (true), RollMenus::Kind::laneLfo,
@@ -108,7 +108,7 @@ void RollLaneLfos::handleCcLaneLfoMenuResult (int result, int laneId, int lfoInd
             requestDialog (*load, true);
     }
     else if (result == 2)
-        bakeCcLaneLfo (laneId, lfoIndex);
+        bakeCCLaneLfo (laneId, lfoIndex);
     else if (result == 3)
         deleteCcLaneLfo (roll.getSequence (), laneId, lfoIndex);
     if (result != 0)
@@ -122,9 +122,9 @@ void RollLaneLfos::bakeExpressionLfo (int noteId, int lfoIndex)
     refresh ();
 }
 
-void RollLaneLfos::bakeCcLaneLfo (int laneId, int lfoIndex)
+void RollLaneLfos::bakeCCLaneLfo (int laneId, int lfoIndex)
 {
-    quirkstave::bakeCcLaneLfo (roll.getSequence (), laneId, lfoIndex);
+    quirkstave::bakeCCLaneLfo (roll.getSequence (), laneId, lfoIndex);
     refresh ();
 }
 

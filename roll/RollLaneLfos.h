@@ -21,14 +21,14 @@ public:
 
     /** Opens an edit over points i0..i1 of a note's lane (1 pressure, 2 slide, else pan). */
     void showExpressionLfoDialog (int noteId, int selector, int i0, int i1);
-    void showCcLaneLfoDialog (int laneId, int i0, int i1);
+    void showCCLaneLfoDialog (int laneId, int i0, int i1);
     /** The LFO's menu at a screen position; its choice is carried out when it returns. */
     void showExpressionLfoMenu (int noteId, int lfoIndex, float screenX, float screenY);
-    void showCcLaneLfoMenu (int laneId, int lfoIndex, float screenX, float screenY);
+    void showCCLaneLfoMenu (int laneId, int lfoIndex, float screenX, float screenY);
     void handleExpressionLfoMenuResult (int result, int noteId, int lfoIndex);
     void handleCcLaneLfoMenuResult (int result, int laneId, int lfoIndex);
     void bakeExpressionLfo (int noteId, int lfoIndex);
-    void bakeCcLaneLfo (int laneId, int lfoIndex);
+    void bakeCCLaneLfo (int laneId, int lfoIndex);
 
     /** The dialog's callbacks: its rendering, Apply and Cancel. */
     void preview (const PitchCurve& rendered);

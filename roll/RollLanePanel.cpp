@@ -50,6 +50,12 @@ void RollLanePanel::showCcLane (int laneId)
     roll.repaint ();
 }
 
+int RollLanePanel::lockedCcLane () const noexcept
+{
+    const auto& s = state ();
+    return s.ccPointsLocked && isOpen () && s.activeLaneTab == ccTab ? s.activeCcLaneId : -1;
+}
+
 void RollLanePanel::tick ()
 {
     roll.getGeometry ().expressionTabStripHeight = laneStripHeightFor (roll.getGeometry ().uiScale);
@@ -193,7 +199,7 @@ bool RollLanePanel::pressStrip (juce::Point<float> p, const juce::ModifierKeys& 
         }
         if (layout.lock.contains (p))
         {
-            s.lockCcPoints = ! s.lockCcPoints;
+            s.ccPointsLocked = ! s.ccPointsLocked;
             return true;
         }
         if (layout.rec.contains (p))

@@ -29,6 +29,9 @@ public:
     bool isOpen () const noexcept;
     /** Shows a CC lane (opening the panel when it is closed). */
     void showCcLane (int laneId);
+    /** The CC lane whose points move with notes that are dragged, quantized or stretched: the lane
+        shown on the open panel's CC tab while its LOCK is on; -1 otherwise. Message thread. */
+    int lockedCcLane () const noexcept;
 
     /** The tick's step: the strip's height follows the UI scale. */
     void tick ();

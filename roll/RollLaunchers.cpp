@@ -32,6 +32,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <unordered_map>
 
@@ -472,7 +473,7 @@ void RollLaunchers::cancelStrum ()
     roll.repaint ();
 }
 
-void RollLaunchers::repeatStrum ()
+void RollLaunchers::repeatLastStrum ()
 {
     if (! lastStrum.valid)
     {
@@ -483,12 +484,13 @@ void RollLaunchers::repeatStrum ()
     if (roll.rollView.selectedNoteIds.empty ())
         return;
 
+    auto& sequence = roll.getSequence ();
+    roll.syncFromModel ();
+    sequence.pushUndoSnapshot ();
+
     if (lastStrum.direction == 2)
         lastStrum.seed = juce::Random::getSystemRandom ().nextInt ();
 
-    auto& sequence = roll.getSequence ();
-    sequence.pushUndoSnapshot ();
-    roll.syncFromModel ();
     applyStrum (sequence, roll.getNotes (), roll.rollView.selectedNoteIds, lastStrum.amount, lastStrum.direction,
                 lastStrum.maintainEnd, lastStrum.curve, lastStrum.seed);
     roll.syncFromModel ();
@@ -1147,14 +1149,14 @@ void RollLaunchers::commitQuantize (const std::vector<NoteData>& notes, const Qu
     sequence.pushUndoSnapshot ();
     restoreSaved (result.notes);
 
-    if (ccPointsLocked && activeCcLaneId >= 0)
+    if (const int lane = roll.lanePanel.lockedCcLane (); lane >= 0)
     {
         std::map<int, const NoteData*> byId;
 
         for (const auto& n : notes)
             byId[n.id] = &n;
 
-        std::map<int, std::pair<double, double>> recorded; // point index -> (time, shift)
+        std::map<int, double> shiftOf; // point index -> shift; the first note in result order decides
 
         for (std::size_t i = 0; i < result.notes.size () && i < result.startShifts.size (); ++i)
         {
@@ -1166,34 +1168,45 @@ void RollLaunchers::commitQuantize (const std::vector<NoteData>& notes, const Qu
 
             const auto& unmoved = *found->second;
 
-            for (const auto& [index, time] :
-                 sequence.ccPointsInSpan (activeCcLaneId, unmoved.start, unmoved.start + unmoved.len))
-                recorded.emplace (index, std::make_pair (time, d));
+            for (const auto& [index, time] : sequence.ccPointsInSpan (lane, unmoved.start, unmoved.start + unmoved.len))
+                shiftOf.emplace (index, d);
         }
 
-        std::map<double, std::vector<std::pair<int, double>>> groups;
+        std::map<double, std::vector<int>> groups; // by ascending shift
 
-        for (const auto& [index, entry] : recorded)
-            groups[entry.second].emplace_back (index, entry.first);
+        for (const auto& [index, d] : shiftOf)
+            groups[d].push_back (index);
 
-        // All groups move in one pass by index: shifting group after group by time could catch a
-        // point that an earlier group moved onto another's time.
-        auto lanes = sequence.getCCLanesCopy ();
+        // Each group's move sorts the lane again, so a later group's points are looked up where
+        // that sort put them: the same stable sort by time, kept here beside the lane.
+        std::vector<std::pair<double, int>> order; // (time, index before the first move), lane order
 
-        for (auto& lane : lanes)
+        for (const auto& [index, time] : sequence.ccPointsInSpan (lane, std::numeric_limits<double>::lowest (),
+                                                                  std::numeric_limits<double>::max ()))
+            order.emplace_back (time, index);
+
+        std::vector<int> at (order.size ()); // index before the first move -> index now
+
+        for (const auto& [d, group] : groups)
         {
-            if (lane.id != activeCcLaneId)
-                continue;
+            for (std::size_t k = 0; k < order.size (); ++k)
+                if (order[k].second >= 0 && order[k].second < (int) at.size ())
+                    at[(std::size_t) order[k].second] = (int) k;
 
-            for (const auto& [d, points] : groups)
-                for (const auto& [index, time] : points)
-                    if (index < (int) lane.CCP.size ())
-                        lane.CCP[(std::size_t) index].t = std::max (0.0, time + d);
+            std::vector<std::pair<int, double>> listed;
 
-            sortPointsByTime (lane.CCP);
+            for (const int original : group)
+                if (original >= 0 && original < (int) at.size ())
+                {
+                    auto& entry = order[(std::size_t) at[(std::size_t) original]];
+                    listed.emplace_back (at[(std::size_t) original], entry.first);
+                    entry.first = std::max (0.0, entry.first + d);
+                }
+
+            sequence.shiftCcPoints (lane, listed, 0.0, d);
+            std::stable_sort (order.begin (), order.end (),
+                              [] (const auto& a, const auto& b) { return a.first < b.first; });
         }
-
-        sequence.setCCLanes (std::move (lanes));
     }
 
     roll.syncFromModel ();
@@ -1308,8 +1321,9 @@ void RollLaunchers::showUnisonDialog ()
 
     auto dialog = std::make_unique<UnisonDialog> ();
     dialog->sourceNote = unisonSource;
-    // The callbacks come before the first preview: an Apply with untouched settings keeps the
-    // voices instead of losing the note.
+    // The first preview runs before the callbacks are wired: the pattern holds no voices until the
+    // window's first change (its sliders' own first values arrive a moment later as changes).
+    dialog->updatePreview ();
     dialog->onPreviewVoices = [this] (const std::vector<NoteData>& voices) { unisonPreview (voices); };
     dialog->onPreview = [this]
     {
@@ -1321,7 +1335,6 @@ void RollLaunchers::showUnisonDialog ()
     auto* shown = dialog.get ();
     windows.unisonDialog = std::move (dialog);
     placeDialog (*shown, 420, 352);
-    shown->updatePreview ();
 }
 
 void RollLaunchers::unisonPreview (const std::vector<NoteData>& voices)
@@ -1451,8 +1464,11 @@ void RollLaunchers::showArpDialog ()
     auto dialog = std::make_unique<ArpDialog> ();
     const double bar = roll.timeSigNumerator * 4.0 / std::max (1, roll.timeSigDenominator);
     dialog->barBeats = bar > 0.0 ? bar : 4.0;
+    dialog->updatePreview ();
     dialog->sourceNotes = arpSourceNotes;
-    // Wired before the first preview: an untouched Apply keeps the arpeggio, not an empty chord.
+    // Both previews run before the callbacks are wired: the pattern shows no arpeggio until the
+    // window's first change (its knobs' own first values arrive a moment later as changes).
+    dialog->updatePreview ();
     dialog->onPreviewNotes = [this] (const std::vector<NoteData>& notes) { arpPreview (notes); };
     dialog->onPreview = [this]
     {
@@ -1471,7 +1487,6 @@ void RollLaunchers::showArpDialog ()
     windows.arpDialog = std::move (dialog);
     shown->setBounds (x, y, w, h);
     roll.addAndMakeVisible (shown);
-    shown->updatePreview ();
 }
 
 void RollLaunchers::arpPreview (const std::vector<NoteData>& notes)
@@ -1929,11 +1944,12 @@ void RollLaunchers::timeStretchSelection (double factor)
 
     sequence.pushUndoSnapshot ();
     std::vector<std::pair<int, double>> points;
+    const int laneId = roll.lanePanel.lockedCcLane ();
 
-    if (ccPointsLocked && activeCcLaneId >= 0)
+    if (laneId >= 0)
         for (const auto& n : notes)
         {
-            const auto inSpan = sequence.ccPointsInSpan (activeCcLaneId, n.start, n.endBeat ());
+            const auto inSpan = sequence.ccPointsInSpan (laneId, n.start, n.endBeat ());
             points.insert (points.end (), inSpan.begin (), inSpan.end ());
         }
 
@@ -1949,7 +1965,7 @@ void RollLaunchers::timeStretchSelection (double factor)
 
         for (auto& lane : lanes)
         {
-            if (lane.id != activeCcLaneId)
+            if (lane.id != laneId)
                 continue;
 
             for (const auto& [index, time] : points)

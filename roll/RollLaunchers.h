@@ -60,14 +60,14 @@ public:
     void cancelStrum ();
     /** Strums the selection again with the last applied settings (a new seed when random); opens
         the window while none was applied. */
-    void repeatStrum ();
+    void repeatLastStrum ();
     struct LastStrum
     {
-        double amount = 0.05;
+        double amount = 0.125;
         int direction = 0;
         bool maintainEnd = true;
         PitchCurve curve;
-        int seed = 0;
+        int seed = 42;
         bool valid = false;
     };
     LastStrum lastStrum;
@@ -201,9 +201,6 @@ public:
     /** Asks for the source and target tempo and stretches the selection by source / target. */
     void showTimeStretchDialog ();
     void timeStretchSelection (double factor);
-    /** The CC lane whose points move with the notes while the lock is on (-1 none). */
-    bool ccPointsLocked = false;
-    int activeCcLaneId = -1;
     /** Saves the selected notes' timing as a rhythm of the Chop window, asking for a name. */
     void saveAsChopRhythm ();
     /** Where the rhythms go; tests point it elsewhere. */

@@ -44,7 +44,7 @@ bool repeatLastLfo (PianoRollEditor& roll)
     for (const auto& n : roll.getNotes ())
         if (view.selectedNoteIds.count (n.id) > 0)
             ids.push_back (n.id);
-    quirkstave::repeatLastLfo (roll.getSequence (), session, ids);
+    quirkstave::repeatLastLfo (roll.getSequence (), session, ids, roll.lfoWindow.selectionSpans (ids));
     roll.syncFromModel ();
     roll.repaint ();
     return true;
@@ -61,18 +61,7 @@ void openForSelection (PianoRollEditor& roll)
     if (! ensureWholeNoteSpan (roll, id, note))
         return;
 
-    // Segment i joins points i and i + 1: consecutive segments make one run of points.
-    std::vector<int> segments;
-    for (const auto& [noteId, index] : view.selectedSegments)
-        if (noteId == id)
-            segments.push_back (index);
-    std::sort (segments.begin (), segments.end ());
-    std::vector<std::pair<int, int>> runs;
-    for (size_t i = 0; i < segments.size (); ++i)
-        if (i == 0 || segments[i] != segments[i - 1] + 1)
-            runs.emplace_back (segments[i], segments[i] + 1);
-        else
-            runs.back ().second = segments[i] + 1;
+    const auto runs = roll.selectedPointRuns (id);
 
     const int last = (int) note.PP.size () - 1;
     int first = 0, end = last;

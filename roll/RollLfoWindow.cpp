@@ -8,18 +8,20 @@
 #include "tools/expression/LfoOtherPreviews.h"
 #include "tools/generators/windows/LFODialog.h"
 
+#include <limits>
+
 namespace quirkstave
 {
 namespace
 {
 /** Cycles per beat every span takes when the window matches their speed, else 0 (each keeps the
-    window's cycles). */
+    window's cycles). The window's own cycles: each span renders them through its speed curve again. */
 double matchedRate (const LFODialog& window, const PitchLfoSession& session, const LfoDialogValues& values)
 {
-    if (! window.sameSpeedActive ())
+    const double beats = (session.spanEndTime - session.spanStartTime) * session.noteLength;
+    if (! window.sameSpeedActive () || ! (beats > 1e-6))
         return 0.0;
-    const double beats = std::max ((session.spanEndTime - session.spanStartTime) * session.noteLength, 0.001);
-    return computeLfoTiming (values.cycles, values.speedAnchor, values.speedCurve).baseCycles / beats;
+    return values.cycles / beats;
 }
 } // namespace
 
@@ -157,12 +159,37 @@ void RollLfoWindow::showLfoDialog (int noteId, int first, int last, std::vector<
     place (window);
 }
 
+LfoNoteSpans RollLfoWindow::selectionSpans (const std::vector<int>& noteIds) const
+{
+    const auto& view = roll.rollView;
+    LfoNoteSpans spans;
+    for (const int id : noteIds)
+    {
+        if (auto runs = roll.selectedPointRuns (id); ! runs.empty ())
+        {
+            spans[id] = std::move (runs);
+            continue;
+        }
+        int lowest = -1, highest = -1, count = 0;
+        for (auto it = view.selectedPoints.lower_bound ({id, std::numeric_limits<int>::min ()});
+             it != view.selectedPoints.end () && it->first == id; ++it, ++count)
+        {
+            lowest = count == 0 ? it->second : lowest;
+            highest = it->second;
+        }
+        if (count >= 2)
+            spans[id] = {{lowest, highest}};
+    }
+    return spans;
+}
+
 void RollLfoWindow::previewPitch (std::vector<PitchPoint> rendered)
 {
     auto* window = dialog ();
     auto& session = pitchSession ();
     if (window == nullptr || ! session.isOpen ())
         return;
+    session.otherNoteSpans = selectionSpans (session.otherNoteIds);
     session.preview (rendered, window->shapeCanvas.tiedEndpoints);
     // The other selected notes show what Apply would lay on them; only the edited note is written.
     const auto values = valuesOf (*window);
@@ -179,10 +206,18 @@ void RollLfoWindow::finishPitch (int how)
     {
         const auto values = valuesOf (*window);
         const double matchRate = matchedRate (*window, session, values);
-        if (how == 0)
-            session.apply (values, matchRate);
-        else if (how == 1)
-            session.bake (values, matchRate);
+        session.otherNoteSpans = selectionSpans (session.otherNoteIds);
+        if (how == 0 || how == 1)
+        {
+            if (how == 0)
+                session.apply (values, matchRate);
+            else
+                session.bake (values, matchRate);
+            auto& view = roll.rollView;
+            view.selectedNoteIds.clear ();
+            view.selectedPoints.clear ();
+            view.selectedSegments.clear ();
+        }
         else if (how == 2)
             session.remove ();
         else

@@ -60,6 +60,11 @@ public:
     /** The span a pitch edit shows on its note: the points it began from and its anchors. */
     void fillView (LfoEditState& state) const;
 
+    /** Where each of the notes would receive an LFO laid on it besides the edited one: the runs of
+        its selected segments, else its lowest and highest selected point; a note with neither is
+        left out (its whole curve). */
+    LfoNoteSpans selectionSpans (const std::vector<int>& noteIds) const;
+
     /** What the window's settings say, for the sessions. */
     static LfoDialogValues valuesOf (const LFODialog& window);
 

@@ -557,32 +557,10 @@ void RollNoteMenu::bakeOrDeleteLfo (const NoteMenuContext& context, bool bake)
 {
     auto& sequence = roll.getSequence ();
     sequence.pushUndoSnapshot ();
-    {
-        NoteSequence::ScopedEdit edit (sequence);
-        auto* note = edit.findNoteForEdit (context.noteId);
-
-        if (note == nullptr || context.lfoIndex < 0 || context.lfoIndex >= (int) note->LFO.size ())
-            return;
-
-        const auto lfo = note->LFO[(std::size_t) context.lfoIndex];
-        note->LFO.erase (note->LFO.begin () + context.lfoIndex);
-
-        if (bake && lfo.GP.size () >= 2)
-        {
-            // The wave replaces the curve over its span; the curve's own points outside stay.
-            const double from = lfo.GP.front ().t, to = lfo.GP.back ().t;
-            auto& points = note->PP;
-            points.erase (std::remove_if (points.begin (), points.end (),
-                                          [&] (const PitchPoint& p) { return p.t >= from && p.t <= to; }),
-                          points.end ());
-            points.insert (points.end (), lfo.GP.begin (), lfo.GP.end ());
-            sortPointsByTime (points);
-            note->reanchorByTime ();
-            note->followAnchors ();
-        }
-
-        edit.publish ();
-    }
+    if (bake)
+        sequence.bakePitchLfoIntoPoints (context.noteId, context.lfoIndex);
+    else
+        sequence.removePitchLfo (context.noteId, context.lfoIndex);
     roll.syncFromModel ();
     roll.repaint ();
 }

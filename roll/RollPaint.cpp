@@ -271,7 +271,7 @@ void PianoRollEditor::paintModalsAt (juce::Graphics& g, RollPainter::ModalPlace 
             if (anyOverlayOpen ())
                 settle ();
             modals.paint (g);
-            pointEditing.paintSetPitchPanel (g);
+            pointEditing.drawSetPitchPanel (g);
             break;
     }
 }

@@ -192,7 +192,6 @@ void RollPitchOps::polishNotes (const std::vector<int>& ids)
     sequence.pushUndoSnapshot ();
 
     const int division = roll.getPitchDivision ();
-    const bool edo = division >= 2 && division != 12;
     int polished = 0;
     for (const int id : ids)
     {
@@ -200,13 +199,7 @@ void RollPitchOps::polishNotes (const std::vector<int>& ids)
         if (cached == nullptr)
             continue;
         auto copy = *cached;
-        PolishSettings settings;
-        settings.snapFraction = 0.35;
-        if (edo)
-        {
-            settings.stepSemitones = 12.0 / division;
-            settings.referenceOffset = copy.nn + copy.mp - 60.0;
-        }
+        const auto settings = PolishSettings::forPitchDivision (division, copy.nn + copy.mp);
         if (! polishPitchCurve (copy, 0.25, settings))
             continue;
         sequence.setPitchPoints (id, copy.PP);

@@ -28,7 +28,7 @@ struct RollPointEditing::Host : PitchPointMenuHost
     void refreshNoteAfterEdit (int noteId) override { roll.pitchOps.refreshNoteAfterEdit (noteId); }
     void repaintRoll () override { roll.repaint (); }
     PointSet& selectedPoints () override { return roll.rollView.selectedPoints; }
-    PointSet& gesturePoints () override { return owner.selectedSegments; }
+    PointSet& gesturePoints () override { return roll.rollView.selectedSegments; }
     double& pitchClipboard () override { return owner.pitchClipboard; }
     void showSetPitchPanel (const PointSet& points) override { owner.showSetPitchPanel (points, {}); }
     void showTuneDialogForPoints () override
@@ -51,11 +51,13 @@ RollPointEditing::~RollPointEditing () = default;
 //============================================================================== the point menu
 juce::PopupMenu RollPointEditing::buildPitchPointMenu (int noteId, int pointIndex, PitchPointMenuAction& action) const
 {
-    const auto& selected = roll.rollView.selectedPoints;
+    const auto& view = roll.rollView;
+    const auto& selected = view.selectedPoints;
     const int count = (int) selected.size ();
     const bool clickedSelected = selected.count ({noteId, pointIndex}) > 0;
-    const bool whole = count >= 2 && clickedSelected
-                       && (groupSelection || (roll.rollView.currentTool == 1 && selectedSegments.empty ()));
+    const bool whole =
+        count >= 2 && clickedSelected
+        && (view.gestures.pointGroupSelected || (view.currentTool == 1 && view.selectedSegments.empty ()));
     const bool deleteSelected = count >= 2 && clickedSelected && ! whole;
 
     int lfoNote = -1;
@@ -75,20 +77,11 @@ juce::PopupMenu RollPointEditing::buildPitchPointMenu (int noteId, int pointInde
     action.numberItems (deleteSelected, lfo);
     if (lfo)
     {
-        std::vector<int> segments;
-        for (const auto& [id, first] : selectedSegments)
-            if (id == lfoNote)
-                segments.push_back (first);
         action.lfoNoteId = lfoNote;
-        if (! segments.empty ())
+        if (const auto runs = roll.selectedPointRuns (lfoNote); ! runs.empty ())
         {
-            // The first run of consecutive segments, from its first point to its last.
-            std::sort (segments.begin (), segments.end ());
-            size_t end = 1;
-            while (end < segments.size () && segments[end] == segments[end - 1] + 1)
-                ++end;
-            action.lfoFirst = segments.front ();
-            action.lfoEnd = segments[end - 1] + 1;
+            action.lfoFirst = runs.front ().first;
+            action.lfoEnd = runs.front ().second;
         }
         else
         {
@@ -155,7 +148,7 @@ bool RollPointEditing::isSetPitchOpen () const noexcept
     return roll.menus.overlays.setPitch;
 }
 
-std::unique_ptr<juce::TextEditor> RollPointEditing::makeField (const juce::String& text)
+std::unique_ptr<juce::TextEditor> RollPointEditing::makeSetPitchField (const juce::String& text)
 {
     auto field = std::make_unique<juce::TextEditor> ();
     field->setFont (appFont (14.0f));
@@ -210,9 +203,10 @@ void RollPointEditing::showSetPitchPanel (const PointSet& points, const std::set
     if (! found)
         setPitchCurrent = 60.0;
 
-    pitchField = makeField (found ? pitchEntryText (nameGrid (), setPitchCurrent) : juce::String ("C5"));
-    frequencyField = makeField (juce::String (setPitchReference * std::pow (2.0, (setPitchCurrent - 69.0) / 12.0), 2));
-    referenceField = makeField (juce::String (setPitchReference, 1));
+    pitchField = makeSetPitchField (found ? pitchEntryText (nameGrid (), setPitchCurrent) : juce::String ("C5"));
+    frequencyField =
+        makeSetPitchField (juce::String (setPitchReference * std::pow (2.0, (setPitchCurrent - 69.0) / 12.0), 2));
+    referenceField = makeSetPitchField (juce::String (setPitchReference, 1));
     pitchField->onReturnKey = [this] { applySetPitch (); };
     frequencyField->onReturnKey = [this] { applySetPitch (); };
     roll.menus.overlays.setPitch = true;
@@ -314,7 +308,7 @@ bool RollPointEditing::key (const juce::KeyPress& key)
     return true;
 }
 
-void RollPointEditing::paintSetPitchPanel (juce::Graphics& g)
+void RollPointEditing::drawSetPitchPanel (juce::Graphics& g)
 {
     if (! isSetPitchOpen () || pitchField == nullptr)
         return;

@@ -33,10 +33,6 @@ public:
 
     /** An absolute pitch (note number plus point offset), negative when empty. */
     double pitchClipboard = -1.0;
-    /** A marquee left the points selected: the menu acts on all of them. */
-    bool groupSelection = false;
-    /** Selected curve segments (note id, first point index). */
-    PointSet selectedSegments;
     int tuneRequests = 0, adjustTimingRequests = 0;
 
     //==================================================================== Set Pitch
@@ -46,7 +42,7 @@ public:
     bool isSetPitchOpen () const noexcept;
     /** While open it takes every press: its controls act, a press outside closes it. */
     void pressSetPitchPanel (juce::Point<float> p);
-    void paintSetPitchPanel (juce::Graphics& g);
+    void drawSetPitchPanel (juce::Graphics& g);
     /** Escape closes the panel. True when it took the key. */
     bool key (const juce::KeyPress& key);
 
@@ -70,7 +66,7 @@ private:
     struct Host;
     std::shared_ptr<Host> host;
 
-    std::unique_ptr<juce::TextEditor> makeField (const juce::String& text);
+    std::unique_ptr<juce::TextEditor> makeSetPitchField (const juce::String& text);
     juce::String formatHz (double hz) const;
 };
 

@@ -19,7 +19,7 @@ int PianoRollEditor::finishRecordedNote (int noteId, bool fromAudio, bool captur
     settings.pitchDivision = getPitchDivision ();
     const int captured = quirkstave::finishRecordedNote (*sequence, noteId, fromAudio, captureVibrato, settings);
     if (captured > 0)
-        syncFromModel (); // the new LFO is drawn with the note
+        pitchOps.refreshNoteAfterEdit (noteId); // the LFO follows the finished curve and is drawn with it
     return captured;
 }
 

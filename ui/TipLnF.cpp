@@ -21,7 +21,7 @@ juce::Font measuringFont (TipLnF::LineKind kind)
 int wrappedHeight (const juce::String& line, TipLnF::LineKind kind, int width)
 {
     juce::TextLayout layout;
-    layout.createLayout (TipLnF::lineText (line, kind), (float) width);
+    layout.createLayout (TipLnF::tooltipLineText (line, kind), (float) width);
     return (int) std::ceil (layout.getHeight ());
 }
 
@@ -47,7 +47,7 @@ TipLnF::LineKind TipLnF::classify (const juce::String& line)
     return LineKind::title;
 }
 
-juce::AttributedString TipLnF::lineText (const juce::String& line, LineKind kind)
+juce::AttributedString TipLnF::tooltipLineText (const juce::String& line, LineKind kind)
 {
     juce::AttributedString text;
     text.setJustification (juce::Justification::topLeft);
@@ -136,7 +136,7 @@ void TipLnF::drawTooltip (juce::Graphics& g, const juce::String& text, int width
             y += scaled (3.0f, s);
         }
         const int box = wrappedHeight (line, kind, wrapWidth) + lineGap (kind, s);
-        lineText (line, kind).draw (g, juce::Rectangle<int> (padX, y, boxWidth, box).toFloat ());
+        tooltipLineText (line, kind).draw (g, juce::Rectangle<int> (padX, y, boxWidth, box).toFloat ());
         y += box;
     }
 }

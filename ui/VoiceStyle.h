@@ -88,7 +88,7 @@ public:
     /** Both prefix tests ignore case. Pure. */
     static LineKind classify (const juce::String& line);
     /** The styled text of one line, left- and top-aligned with word wrap. */
-    static juce::AttributedString lineText (const juce::String& line, LineKind kind);
+    static juce::AttributedString tooltipLineText (const juce::String& line, LineKind kind);
 
     juce::Rectangle<int> getTooltipBounds (const juce::String& text, juce::Point<int> pointer,
                                            juce::Rectangle<int> parentArea) override;

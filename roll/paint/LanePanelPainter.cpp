@@ -164,7 +164,7 @@ void LanePanelPainter::paintClosed ()
 {
     const auto& theme = Theme::get ();
     const auto surface = surfaceColour ();
-    drawToggleTab (3.0f * s, true);
+    drawExpressionToggleTab (3.0f * s, true);
     const auto titleColour = theme.isLight () && theme.accent ().getPerceivedBrightness () > 0.7f
                                  ? juce::Colour (0xFF1B2432)
                                  : theme.accent ();
@@ -200,7 +200,7 @@ void LanePanelPainter::paintOpen ()
     g.setColour (panel);
     g.fillRect (juce::Rectangle<float> (0.0f, top + H, W, (float) geo.height - top - H));
 
-    drawToggleTab (3.0f * s, false);
+    drawExpressionToggleTab (3.0f * s, false);
     const auto titleColour = theme.isLight () && theme.accent ().getPerceivedBrightness () > 0.7f
                                  ? juce::Colour (0xFF1B2432)
                                  : theme.accent ();
@@ -243,7 +243,7 @@ void LanePanelPainter::paintOpen ()
     drawHeaderPill (layout.rec, "REC", state.isArmed (tab, state.activeCcLaneId), juce::Colour (0xFFEF4444), pillFont,
                     true);
     if (! layout.lock.isEmpty ())
-        drawHeaderPill (layout.lock, "LOCK", state.lockCcPoints, juce::Colour (0xFFF59E0B), pillFont, false);
+        drawHeaderPill (layout.lock, "LOCK", state.ccPointsLocked, juce::Colour (0xFFF59E0B), pillFont, false);
     if (! layout.snap.isEmpty ())
         drawHeaderPill (layout.snap, "SNAP", state.snapPoints, theme.playColour (), pillFont, false);
 
@@ -510,7 +510,7 @@ void LanePanelPainter::paintHeader ()
     if (const auto* note = findNote (view, view.focusedNoteId))
     {
         const float a = geo.beatToX (note->start), b = geo.beatToX (note->endBeat ());
-        const bool amber = state.lockCcPoints && state.activeLaneTab == ccTab;
+        const bool amber = state.ccPointsLocked && state.activeLaneTab == ccTab;
         drawRange (a, b, juce::Colour (amber ? 0x20F59E0Bu : 0x1852A0FFu),
                    juce::Colour (amber ? 0x88F59E0Bu : 0x6652A0FFu));
         const auto& ruler = state.noteRuler;
@@ -1248,7 +1248,7 @@ void LanePanelPainter::fillInactiveGradient (const juce::Path& p, juce::Rectangl
     g.fillPath (p);
 }
 
-void LanePanelPainter::drawToggleTab (float radius, bool closed)
+void LanePanelPainter::drawExpressionToggleTab (float radius, bool closed)
 {
     const auto surface = surfaceColour ();
     if (closed)

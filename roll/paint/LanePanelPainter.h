@@ -52,7 +52,7 @@ private:
     void drawPointHandles (juce::Point<float> at, const struct AutomationPoint& p, double pixelsPerTime, float h,
                            juce::Colour c, bool star);
 
-    void drawToggleTab (float radius, bool closed);
+    void drawExpressionToggleTab (float radius, bool closed);
     void drawHeaderPill (juce::Rectangle<float> r, const juce::String& text, bool active, juce::Colour colour,
                          float fontHeight, bool withDot);
     void drawLaneTab (juce::Rectangle<float> r, const juce::String& label, bool selected, juce::Colour colour,

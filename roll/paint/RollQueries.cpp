@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace quirkstave
 {
@@ -162,6 +163,21 @@ bool hasPointGroupSelection (int currentTool, size_t selectedPoints, bool pointG
         return false;
     return selectedPoints >= 3
            || (selectedPoints == 2 && (pointGroupSelected || (currentTool == 1 && selectedSegmentsEmpty)));
+}
+
+std::vector<std::pair<int, int>> selectedPointRuns (const std::set<std::pair<int, int>>& selectedSegments, int noteId)
+{
+    std::vector<std::pair<int, int>> runs;
+
+    // The set is ordered by note, then segment: this note's segments come ascending.
+    for (auto it = selectedSegments.lower_bound ({noteId, std::numeric_limits<int>::min ()});
+         it != selectedSegments.end () && it->first == noteId; ++it)
+        if (! runs.empty () && it->second == runs.back ().second)
+            runs.back ().second = it->second + 1;
+        else
+            runs.emplace_back (it->second, it->second + 1);
+
+    return runs;
 }
 
 float scrollExtentBeats (int timelineViewBeats, const std::vector<NoteData>& notes) noexcept

@@ -49,6 +49,11 @@ bool hasAudibleNotes (const std::vector<NoteData>& notes, int exportRange, bool 
 bool hasPointGroupSelection (int currentTool, size_t selectedPoints, bool pointGroupSelected,
                              bool selectedSegmentsEmpty) noexcept;
 
+/** One note's selected curve segments (segment i joins points i and i + 1) cut into runs of
+    consecutive segments, each as (its first point, its last point), ascending; empty when none of
+    the note's segments is selected. Any thread. */
+std::vector<std::pair<int, int>> selectedPointRuns (const std::set<std::pair<int, int>>& selectedSegments, int noteId);
+
 /** How far the view may scroll: the timeline, or the end of the last audible note + 4 beats. */
 float scrollExtentBeats (int timelineViewBeats, const std::vector<NoteData>& notes) noexcept;
 

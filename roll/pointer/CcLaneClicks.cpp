@@ -225,7 +225,7 @@ bool CcLaneClicks::press (juce::Point<float> p, const juce::ModifierKeys& mods, 
                 if (beat >= lane->CCLFO[(size_t) i].t0 && beat <= lane->CCLFO[(size_t) i].t1)
                 {
                     const auto screen = roll.localPointToGlobal (p);
-                    roll.laneLfos.showCcLaneLfoMenu (laneId, i, screen.x, screen.y);
+                    roll.laneLfos.showCCLaneLfoMenu (laneId, i, screen.x, screen.y);
                     roll.repaint ();
                     return true;
                 }

@@ -221,7 +221,7 @@ void LaneMenus::requestLfo (int id, int lane, const std::set<int>& indexes)
     if (indexes.empty ())
         return;
     if (lane == 0)
-        roll.laneLfos.showCcLaneLfoDialog (id, *indexes.begin (), *indexes.rbegin ());
+        roll.laneLfos.showCCLaneLfoDialog (id, *indexes.begin (), *indexes.rbegin ());
     else
         roll.laneLfos.showExpressionLfoDialog (id, lane, *indexes.begin (), *indexes.rbegin ());
 }

@@ -61,7 +61,7 @@ void QuickBarClicks::runQuickAction (int id)
             break;
         case 2:
             if (tools.lastStrum.valid)
-                tools.repeatStrum ();
+                roll.repeatLastStrum ();
             else
                 tools.showStrumDialog ();
             break;

@@ -358,8 +358,6 @@ public:
     double snapOffsetToScale (int baseNote, double offset) const;
 
     //==================================================================== CC points that follow notes
-    /** The CC lane header's LOCK: the shown lane's points under moved notes move with them. */
-    bool ccLockToNotes () const noexcept;
     /** The CC lane shown under the roll (the expression panel's CC tab), -1 none. */
     int shownCcLane () const noexcept;
     /** Moves the shown lane's points that lay under the moved notes before the drag (collected at

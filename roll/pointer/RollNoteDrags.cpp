@@ -73,7 +73,7 @@ void RollGestures::duplicateGroup ()
     groupMove.duplicated = true;
     groupMove.duplicatePending = false;
     // With CC follow on, the lane points under the copies are copied too and follow them.
-    if (const int lane = shownCcLane (); ccLockToNotes () && lane >= 0)
+    if (const int lane = roll.lanePanel.lockedCcLane (); lane >= 0)
     {
         std::vector<std::pair<double, double>> spans;
         for (int id : copies)
@@ -282,11 +282,6 @@ void RollGestures::dragDrawnNote (const juce::MouseEvent& e)
 }
 
 //============================================================================== CC points under moved notes
-bool RollGestures::ccLockToNotes () const noexcept
-{
-    return roll.lanePanel.state ().lockCcPoints;
-}
-
 int RollGestures::shownCcLane () const noexcept
 {
     const auto& lanes = roll.lanePanel.state ();
@@ -296,8 +291,8 @@ int RollGestures::shownCcLane () const noexcept
 void RollGestures::carryCcPoints (const std::map<int, std::pair<int, double>>& origins, const std::vector<int>& ids,
                                   double shift)
 {
-    const int lane = shownCcLane ();
-    if (! ccLockToNotes () || lane < 0)
+    const int lane = roll.lanePanel.lockedCcLane ();
+    if (lane < 0)
         return;
     auto& sequence = roll.getSequence ();
     double earliest = 1e18;

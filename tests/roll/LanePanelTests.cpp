@@ -183,7 +183,7 @@ TEST_F (LanePanelFixture, HeaderButtonsFollowTheTabAndTabsSwitchTheLane)
     click (layout ().snap);
     EXPECT_FALSE (roll.lanePanel.state ().snapPoints);
     click (layout ().lock);
-    EXPECT_TRUE (roll.lanePanel.state ().lockCcPoints);
+    EXPECT_TRUE (roll.lanePanel.state ().ccPointsLocked);
 
     // The lane goes: the next paint falls back to Velocity.
     sequence.setCCLanes ({});

@@ -1110,7 +1110,7 @@ TEST_F (GestureFixture, LockedCcPointsUnderAMovedNoteMoveWithIt)
     sequence.undo ();
     roll.syncFromModel ();
 
-    roll.lanePanel.state ().lockCcPoints = true; // the CC lane header's LOCK
+    roll.lanePanel.state ().ccPointsLocked = true; // the CC lane header's LOCK
     pointer.gesture (from, from + beats (1.0, 0.0));
     EXPECT_EQ (note (a).start, 3.0);
     EXPECT_EQ (times (), (std::vector<double>{3.0, 3.5, 4.0, 6.0}));
@@ -1129,7 +1129,7 @@ TEST_F (GestureFixture, ASelectToolCopyTakesCopiesOfTheLockedCcPointsUnderTheNot
     sequence.appendCCLanePoints (lane, {{1.0, 0.05}, {2.0, 0.1}, {3.0, 0.3}, {6.0, 0.6}});
     roll.syncFromModel ();
     roll.lanePanel.showCcLane (lane);
-    roll.lanePanel.state ().lockCcPoints = true;
+    roll.lanePanel.state ().ccPointsLocked = true;
     roll.setTool (2, 0);
     roll.rollView.selectedNoteIds = {a, b};
     const auto undos = sequence.getUndoPushCount ();

@@ -101,7 +101,7 @@ TEST_F (LaneLfoMenuFixture, ACcLaneDialogAppliesOneStepAndClearsTheLanesSelectio
     roll.syncLanesFromModel ();
     roll.rollView.lanePanel.ccMarks.selectedOwner = laneId;
     roll.rollView.lanePanel.ccMarks.selected = {0, 1};
-    roll.laneLfos.showCcLaneLfoDialog (laneId, 0, 1);
+    roll.laneLfos.showCCLaneLfoDialog (laneId, 0, 1);
     ASSERT_TRUE (roll.laneLfos.session ().isOpen ());
     auto* window = roll.lfoWindow.dialog ();
     ASSERT_NE (window, nullptr);
@@ -112,7 +112,7 @@ TEST_F (LaneLfoMenuFixture, ACcLaneDialogAppliesOneStepAndClearsTheLanesSelectio
     ASSERT_EQ (roll.getLanes ().back ().CCLFO.size (), 1u);
     EXPECT_TRUE (roll.rollView.lanePanel.ccMarks.selected.empty ());
 
-    roll.laneLfos.showCcLaneLfoMenu (laneId, 0, 10.0f, 10.0f);
+    roll.laneLfos.showCCLaneLfoMenu (laneId, 0, 10.0f, 10.0f);
     EXPECT_EQ (items ()[0], "Edit LFO...");
 }
 
@@ -129,7 +129,7 @@ TEST_F (LaneLfoMenuFixture, AnOpenCcLaneWindowFollowsEditsOfTheLaneOutsideItsRun
         roll.syncLanesFromModel ();
     };
     editLane ([] (AutomationCurve& p) { p = {{0.0, 0.2}, {2.0, 0.4}, {4.0, 0.6}, {6.0, 0.3}}; });
-    roll.laneLfos.showCcLaneLfoDialog (laneId, 1, 2);
+    roll.laneLfos.showCCLaneLfoDialog (laneId, 1, 2);
     auto& s = roll.laneLfos.session ();
     auto* window = roll.lfoWindow.dialog ();
     ASSERT_NE (window, nullptr);

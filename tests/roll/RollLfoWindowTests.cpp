@@ -98,6 +98,96 @@ TEST_F (LfoWindowFixture, PreviewsLiveCancelsBackAndAppliesAsOneStep)
     EXPECT_TRUE (samePoints (note ().PP, before));
 }
 
+// Laid on the other selected notes, the LFO takes each one's own selected points as its span and,
+// with match speed on, the cycles per beat of the window's cycles over the edited span (speed
+// curves apply to every span again). Apply leaves nothing selected.
+TEST_F (LfoWindowFixture, OtherNotesTakeTheirSelectedRunAndTheMatchedSpeed)
+{
+    auto& settings = AppSettings::instance ();
+    const bool kept = settings.lfoMatchSpeed;
+    settings.lfoMatchSpeed = true;
+    auto flatNote = [this] (double start, double len, int points)
+    {
+        NoteData n;
+        n.nn = 48;
+        n.start = start;
+        n.len = len;
+        for (int i = 0; i < points; ++i)
+        {
+            PitchPoint p;
+            p.t = i / (points - 1.0);
+            n.PP.push_back (p);
+        }
+        return sequence.addNote (n);
+    };
+    const int a = flatNote (8.0, 0.5, 2);
+    const int b = flatNote (10.0, 0.25, 2);
+    const int c = flatNote (12.0, 1.0, 3);
+    roll.syncFromModel ();
+    roll.rollView.selectedNoteIds = {a, b, c};
+    roll.rollView.selectedPoints = {{c, 1}, {c, 2}};
+
+    roll.lfoWindow.showLfoDialog (a, 0, 1);
+    auto* window = roll.lfoWindow.dialog ();
+    ASSERT_NE (window, nullptr);
+    window->cyclesSlider.setValue (4.0, juce::sendNotificationSync);
+    window->speedAnchor = 2;
+    window->speedCanvas.points = {{0.0, 2.0}, {1.0, 2.0}};
+    window->apply ();
+    settings.lfoMatchSpeed = kept;
+
+    NoteData out;
+    ASSERT_TRUE (sequence.getNote (b, out));
+    ASSERT_EQ (out.LFO.size (), 1u);
+    EXPECT_EQ (out.LFO[0].cy, 2.0) << "8 cycles a beat over a quarter beat";
+    ASSERT_TRUE (sequence.getNote (c, out));
+    ASSERT_EQ (out.LFO.size (), 1u);
+    EXPECT_EQ (out.LFO[0].t0, 0.5) << "from its lowest selected point";
+    EXPECT_EQ (out.LFO[0].t1, 1.0);
+    EXPECT_TRUE (roll.rollView.selectedNoteIds.empty ());
+    EXPECT_TRUE (roll.rollView.selectedPoints.empty ());
+}
+
+// The note menu's "Bake LFO to Points" puts the rendered points in place of the note's points
+// over the span and 0.0001 beyond each end; a point further out stays.
+TEST_F (LfoWindowFixture, TheNoteMenusBakeReplacesThePointsOverTheSpanAndItsMargin)
+{
+    NoteData n;
+    n.nn = 64;
+    n.start = 6.0;
+    n.len = 2.0;
+    for (const double t : {0.0, 0.2998, 0.29995, 0.5, 1.0})
+    {
+        PitchPoint p;
+        p.t = t;
+        n.PP.push_back (p);
+    }
+    PitchLfo lfo;
+    lfo.t0 = 0.3, lfo.t1 = 0.7;
+    for (const auto& [t, v] : {std::pair{0.3, 1.0}, {0.5, 2.0}, {0.7, 1.0}})
+    {
+        PitchPoint p;
+        p.t = t, p.p = v;
+        lfo.GP.push_back (p);
+    }
+    n.LFO.push_back (lfo);
+    const int baked = sequence.addNote (n);
+    roll.syncFromModel ();
+    auto context = contextFor ();
+    context.noteId = baked;
+    context.lfoIndex = 0;
+    roll.noteMenu.runNoteMenuCommand (context, 12); // Bake LFO to Points
+    NoteData out;
+    ASSERT_TRUE (sequence.getNote (baked, out));
+    EXPECT_TRUE (out.LFO.empty ());
+    std::vector<double> times;
+    for (const auto& p : out.PP)
+        times.push_back (p.t);
+    EXPECT_EQ (times, (std::vector<double>{0.0, 0.2998, 0.3, 0.5, 0.7, 1.0}));
+    EXPECT_EQ (out.PP[3].p, 2.0);
+    EXPECT_EQ (undoSteps (), 1u);
+}
+
 TEST_F (LfoWindowFixture, EditingAnLfoLoadsItAndDeleteRemovesIt)
 {
     roll.lfoWindow.showLfoDialog (id, 0, 2);

@@ -3,6 +3,7 @@
 #include "settings/AppSettings.h"
 #include "settings/ShortcutRegistry.h"
 #include "sketch/NoteXml.h"
+#include "tests/roll/PointerDriver.h"
 #include "tests/roll/RollPainting.h"
 #include "tools/generators/windows/ArpDialog.h"
 #include "tools/generators/windows/ChopDialog.h"
@@ -109,6 +110,29 @@ struct NoteMenuFixture : test::RollFixture
     static Dialog* shown (const std::unique_ptr<Window>& slot)
     {
         return dynamic_cast<Dialog*> (slot.get ());
+    }
+
+    /** Shows the CC lane on the open panel and presses its header's LOCK, as a user does. */
+    void pressLock (int laneId)
+    {
+        roll.setExpressionPanelOpen (true);
+        roll.syncLanesFromModel ();
+        roll.lanePanel.showCcLane (laneId);
+        paintOnce ();
+        const auto lock = roll.lanePanel.state ().layout.lock.getCentre ();
+        test::PointerDriver pointer (roll);
+        pointer.press (lock);
+        pointer.release (lock);
+        paintOnce ();
+    }
+
+    std::vector<double> laneTimes ()
+    {
+        std::vector<double> times;
+        const auto lanes = sequence.getCCLanesCopy ();
+        for (const auto& point : lanes[0].CCP)
+            times.push_back (point.t);
+        return times;
     }
 
     /** The notes as they were and no undo step more: what every Cancel must leave. */
@@ -584,8 +608,7 @@ TEST_F (NoteMenuFixture, FlipsAndStretchAreOneUndoStepEach)
 
     const int lane = sequence.addCCLane (1, "Mod", 0);
     sequence.appendCCLanePoints (lane, {{4.0, 0.5}, {4.1, 0.5}});
-    launchers.ccPointsLocked = true;
-    launchers.activeCcLaneId = lane;
+    pressLock (lane);
     launchers.timeStretchSelection (60.0 / 120.0);
     ASSERT_TRUE (sequence.getNote (a, out));
     EXPECT_DOUBLE_EQ (out.start, 1.5);
@@ -721,6 +744,57 @@ TEST_F (NoteMenuFixture, QuantizePreviewCancelApplyAndRepeat)
     EXPECT_TRUE (launchers.hasLastQuantize);
     launchers.repeatQuantize ();
     EXPECT_EQ (undoDepth (), depth + 2);
+}
+
+// The LOCK on the lane panel's CC tab carries the lane's points under each quantized note by
+// that note's start shift, its LFO span anchored on them with it; unlocked they stay.
+TEST_F (NoteMenuFixture, TheLanePanelsLockCarriesCcPointsThroughAQuantize)
+{
+    const int a = add (60, 1.1, 0.5);
+    const int b = add (62, 3.0, 0.5); // on the grid: its start does not move
+    const int lane = sequence.addCCLane (1, "Mod", 0);
+    sequence.appendCCLanePoints (lane, {{1.1, 0.2}, {1.6, 0.8}, {1.7, 0.5}, {3.0, 0.4}});
+    auto lanes = sequence.getCCLanesCopy ();
+    LaneLfo lfo;
+    lfo.t0 = 1.1;
+    lfo.t1 = 1.6;
+    lfo.ai0 = 0;
+    lfo.ai1 = 1;
+    lanes[0].CCLFO.push_back (lfo);
+    sequence.setCCLanes (lanes);
+    const std::vector<double> unmoved{1.1, 1.6, 1.7, 3.0};
+
+    auto quantize = [&]
+    {
+        view.selectedNoteIds = {a, b};
+        EXPECT_TRUE (roll.keyPressed (juce::KeyPress ('Q', juce::ModifierKeys::shiftModifier, 0)));
+        auto* dialog = shown<QuantizeDialog> (roll.toolWindows.quantizeDialog);
+        ASSERT_NE (dialog, nullptr);
+        EXPECT_TRUE (dialog->keyPressed (juce::KeyPress (juce::KeyPress::returnKey)));
+        juce::MessageManager::getInstance ()->runDispatchLoopUntil (20);
+    };
+    NoteData out;
+
+    quantize ();
+    ASSERT_TRUE (sequence.getNote (a, out));
+    ASSERT_GT (std::abs (out.start - 1.1), 1e-6) << "the off-grid note moves";
+    EXPECT_EQ (laneTimes (), unmoved) << "unlocked: the lane stays";
+    sequence.undo ();
+    roll.syncFromModel ();
+
+    pressLock (lane);
+    quantize ();
+    ASSERT_TRUE (sequence.getNote (a, out));
+    const double d = out.start - 1.1;
+    const auto times = laneTimes ();
+    ASSERT_EQ (times.size (), 4u);
+    EXPECT_NEAR (times[0], 1.1 + d, 1e-9);
+    EXPECT_NEAR (times[1], 1.6 + d, 1e-9) << "the point at the note's end goes with it";
+    EXPECT_DOUBLE_EQ (times[2], 1.7) << "past the note's end: stays";
+    EXPECT_DOUBLE_EQ (times[3], 3.0) << "under a note whose start did not move: stays";
+    const auto moved = sequence.getCCLanesCopy ()[0].CCLFO[0];
+    EXPECT_NEAR (moved.t0, 1.1 + d, 1e-9);
+    EXPECT_NEAR (moved.t1, 1.6 + d, 1e-9);
 }
 
 // Every preview step starts again from the notes as they were when the dialog opened.
@@ -1001,7 +1075,7 @@ TEST_F (NoteMenuFixture, ScaleHighlightGuessesTheKeyUntilOneIsChosen)
     EXPECT_FALSE (dialog->guessed);
 }
 
-TEST_F (NoteMenuFixture, UnisonApplyUntouchedKeepsVoicesAndCancelTakesOnlyItsOwnStep)
+TEST_F (NoteMenuFixture, UnisonAddsNoVoicesBeforeItsFirstChangeAndCancelTakesOnlyItsOwnStep)
 {
     const int a = add (60, 0, 1);
     view.selectedNoteIds = {a};
@@ -1009,14 +1083,27 @@ TEST_F (NoteMenuFixture, UnisonApplyUntouchedKeepsVoicesAndCancelTakesOnlyItsOwn
     const auto depth = undoDepth ();
     auto& launchers = roll.launchers;
 
-    // Apply without touching anything: the voices stay, the note's removal is one undo step.
-    launchers.showUnisonDialog ();
+    // "Unison" from the note menu takes the note out and adds no voice before the window's first
+    // change: an untouched Apply leaves the note out, and one undo brings it back.
+    menu.runNoteMenuCommand (contextFor (a), 13);
     ASSERT_NE (roll.toolWindows.unisonDialog, nullptr);
-    EXPECT_EQ (sequence.getNoteCount (), 3);
+    EXPECT_EQ (sequence.getNoteCount (), 0);
     shown<UnisonDialog> (roll.toolWindows.unisonDialog)->apply ();
-    EXPECT_EQ (sequence.getNoteCount (), 3);
+    EXPECT_EQ (sequence.getNoteCount (), 0);
+    EXPECT_TRUE (view.selectedNoteIds.empty ());
     EXPECT_EQ (undoDepth (), depth + 1);
     sequence.undo ();
+    EXPECT_EQ (notesXml (sequence), before);
+    juce::MessageManager::getInstance ()->runDispatchLoopUntil (20);
+
+    // Left open, the sliders deliver their first values as changes, and the three voices follow.
+    roll.syncFromModel ();
+    view.selectedNoteIds = {a};
+    menu.runNoteMenuCommand (contextFor (a), 13);
+    for (int i = 0; i < 200 && sequence.getNoteCount () == 0; ++i)
+        juce::MessageManager::getInstance ()->runDispatchLoopUntil (10);
+    EXPECT_EQ (sequence.getNoteCount (), 3);
+    shown<UnisonDialog> (roll.toolWindows.unisonDialog)->cancel ();
     EXPECT_EQ (notesXml (sequence), before);
     juce::MessageManager::getInstance ()->runDispatchLoopUntil (20);
 
@@ -1055,14 +1142,30 @@ TEST_F (NoteMenuFixture, ArpApplyUntouchedAndCancelAcrossAnotherTool)
     const auto depth = undoDepth ();
     auto& launchers = roll.launchers;
 
-    launchers.showArpDialog ();
+    // "Arpeggiate" from the note menu takes the chord out and adds nothing before the window's
+    // first change: an untouched Apply leaves the chord out, and one undo brings it back.
+    menu.runNoteMenuCommand (contextFor (a), 2);
     ASSERT_NE (roll.toolWindows.arpDialog, nullptr);
-    const int arpeggiated = sequence.getNoteCount ();
-    EXPECT_GT (arpeggiated, 0); // the first preview is in the sequence
+    EXPECT_EQ (sequence.getNoteCount (), 0);
+    EXPECT_EQ (undoDepth (), depth + 1);
     shown<ArpDialog> (roll.toolWindows.arpDialog)->apply ();
-    EXPECT_EQ (sequence.getNoteCount (), arpeggiated);
+    EXPECT_EQ (sequence.getNoteCount (), 0);
+    EXPECT_TRUE (view.selectedNoteIds.empty ());
     EXPECT_EQ (undoDepth (), depth + 1);
     sequence.undo ();
+    EXPECT_EQ (notesXml (sequence), before);
+    juce::MessageManager::getInstance ()->runDispatchLoopUntil (20);
+
+    // Left open, the window's knobs deliver their first values as changes, and the arpeggio follows.
+    roll.syncFromModel ();
+    view.selectedNoteIds = {a, b, c};
+    menu.runNoteMenuCommand (contextFor (a), 2);
+    EXPECT_EQ (sequence.getNoteCount (), 0);
+    for (int i = 0; i < 200 && sequence.getNoteCount () == 0; ++i)
+        juce::MessageManager::getInstance ()->runDispatchLoopUntil (10);
+    EXPECT_GT (sequence.getNoteCount (), 0);
+    EXPECT_EQ (view.selectedNoteIds.size (), (size_t) sequence.getNoteCount ());
+    shown<ArpDialog> (roll.toolWindows.arpDialog)->cancel ();
     EXPECT_EQ (notesXml (sequence), before);
     juce::MessageManager::getInstance ()->runDispatchLoopUntil (20);
 
@@ -1476,7 +1579,7 @@ TEST_F (NoteMenuFixture, StrumRepeatUsesTheAppliedSettingsAndQuickRampSkipsTinyN
     roll.syncFromModel ();
 
     const auto depth = undoDepth ();
-    launchers.repeatStrum ();
+    launchers.repeatLastStrum ();
     EXPECT_EQ (undoDepth (), depth + 1);
     NoteData high;
     ASSERT_TRUE (sequence.getNote (c, high));

@@ -1,4 +1,5 @@
 #include "roll/PianoRollEditor.h"
+#include "tests/roll/PointerDriver.h"
 #include "tests/roll/RollPainting.h"
 #include "tools/generators/windows/LFODialog.h"
 
@@ -64,7 +65,17 @@ TEST_F (PointEditingFixture, MenuItemsFollowTheSelection)
     EXPECT_EQ (std::get<0> (plain[3]), 3) << "Set Pitch moves to id 3";
     EXPECT_EQ (std::get<1> (plain.back ()), "Add LFO...");
 
-    roll.pointEditing.groupSelection = true;
+    // A Ctrl + right-button box around the same three points selects them as a group: the menu
+    // then acts on all of them.
+    roll.setView (0.0f, 55.0f, 2.0f, 5.12f); // beats 0..32, pitch 60 in the middle
+    const auto& g = roll.getGeometry ();
+    const juce::Point<float> from{g.beatToX (0.35), g.pitchToY (64.0)}, to{g.beatToX (1.65), g.pitchToY (58.0)};
+    test::PointerDriver pointer (roll);
+    pointer.press (from,
+                   juce::ModifierKeys (juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::rightButtonModifier));
+    pointer.dragAlong (to, 4);
+    pointer.release (to);
+    ASSERT_EQ (roll.rollView.selectedPoints, (PitchPointMenuHost::PointSet{{id, 1}, {id, 2}, {id, 3}}));
     auto group = items (2);
     EXPECT_EQ (std::get<1> (group[0]), "Delete 3 Points");
     EXPECT_EQ (std::get<0> (group[2]), 2) << "no second delete item in whole-selection mode";
@@ -96,6 +107,43 @@ TEST_F (PointEditingFixture, MenuShowsThroughTheRollsMenusAndAddLfoTakesTheRange
     EXPECT_EQ (roll.lfoWindow.pitchSession ().startIndex, 1);
     EXPECT_EQ (roll.lfoWindow.pitchSession ().endIndex, 3);
     window->cancel ();
+    juce::MessageManager::getInstance ()->runDispatchLoopUntil (20);
+
+    // With segments selected, the first run of them: segments 1 and 3 give points 1 to 2.
+    roll.rollView.selectedPoints = {{id, 1}, {id, 2}, {id, 3}, {id, 4}};
+    roll.rollView.selectedSegments = {{id, 1}, {id, 3}};
+    EXPECT_EQ (roll.selectedPointRuns (id), (std::vector<std::pair<int, int>>{{1, 2}, {3, 4}}));
+    roll.menus.showPitchPointMenu (id, 3);
+    handler (9);
+    ASSERT_NE (roll.lfoWindow.dialog (), nullptr);
+    EXPECT_EQ (roll.lfoWindow.pitchSession ().startIndex, 1);
+    EXPECT_EQ (roll.lfoWindow.pitchSession ().endIndex, 2);
+    roll.lfoWindow.dialog ()->cancel ();
+    juce::MessageManager::getInstance ()->runDispatchLoopUntil (20);
+}
+
+// "Smooth" on an end marker turns it into an ordinary point that holds the curve's value there.
+TEST_F (PointEditingFixture, SmoothingAnEndMarkerMakesItAnOrdinaryPoint)
+{
+    NoteData n;
+    ASSERT_TRUE (sequence.getNote (id, n));
+    n.PP[4].org = true;
+    n.PP[3].p = 1.5;
+    sequence.setPitchPoints (id, n.PP);
+    roll.syncFromModel ();
+    std::function<void (int)> handler;
+    roll.menus.menuShownOverride = [&] (const juce::PopupMenu&, RollMenus::Kind, std::function<void (int)> f)
+    { handler = std::move (f); };
+    const auto undo = sequence.getUndoPushCount ();
+    roll.menus.showPitchPointMenu (id, 4);
+    ASSERT_TRUE (handler != nullptr);
+    handler (7); // Smooth
+    ASSERT_TRUE (sequence.getNote (id, n));
+    EXPECT_FALSE (n.PP[4].org);
+    EXPECT_DOUBLE_EQ (n.PP[4].p, 1.5) << "an end marker carries the last ordinary point's value";
+    EXPECT_NEAR (n.PP[4].hix, -0.25 / 3.0, 1e-12);
+    EXPECT_EQ (n.PP[4].hox, 0.0) << "nothing after the last point";
+    EXPECT_EQ (sequence.getUndoPushCount (), undo + 1);
 }
 
 TEST_F (PointEditingFixture, SetPitchPanelAppliesTypedPitchesAndRefusesNonsense)

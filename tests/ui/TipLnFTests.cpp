@@ -30,17 +30,17 @@ TEST (TipLnF, LinesAreTitlesKeysOrTips)
 TEST (TipLnF, KeyAndTipLinesAreStyledInTheirParts)
 {
     test::ScopedUiScale scale (100);
-    const auto key = VoiceStyle::TipLnF::lineText ("Lowest:   C2 ", Kind::key);
+    const auto key = VoiceStyle::TipLnF::tooltipLineText ("Lowest:   C2 ", Kind::key);
     ASSERT_EQ (key.getNumAttributes (), 2);
     EXPECT_EQ (key.getText (), "Lowest: C2");
     EXPECT_EQ (key.getAttribute (0).colour, juce::Colour (0xff7c8aa0));
     EXPECT_EQ (key.getAttribute (1).colour, juce::Colour (0xffcbd5e1));
 
-    const auto tip = VoiceStyle::TipLnF::lineText ("TIP:  hold Shift", Kind::tip);
+    const auto tip = VoiceStyle::TipLnF::tooltipLineText ("TIP:  hold Shift", Kind::tip);
     EXPECT_EQ (tip.getText (), "hold Shift");
     EXPECT_EQ (tip.getAttribute (0).colour, juce::Colour (0xffeab308));
 
-    const auto title = VoiceStyle::TipLnF::lineText ("Groove", Kind::title);
+    const auto title = VoiceStyle::TipLnF::tooltipLineText ("Groove", Kind::title);
     EXPECT_EQ (title.getAttribute (0).colour, juce::Colours::white);
     EXPECT_EQ (title.getWordWrap (), juce::AttributedString::byWord);
 }

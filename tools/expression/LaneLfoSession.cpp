@@ -376,7 +376,7 @@ void deleteExpressionLfoWithUndo (NoteSequence& sequence, int noteId, int lfoInd
     sequence.deleteExpressionLfo (noteId, lfoIndex);
 }
 
-void bakeCcLaneLfo (NoteSequence& sequence, int laneId, int lfoIndex)
+void bakeCCLaneLfo (NoteSequence& sequence, int laneId, int lfoIndex)
 {
     const auto lanes = sequence.getCCLanesCopy ();
     const auto it =

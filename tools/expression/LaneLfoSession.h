@@ -91,7 +91,7 @@ private:
 void bakeExpressionLfo (NoteSequence& sequence, int noteId, int lfoIndex);
 void deleteExpressionLfoWithUndo (NoteSequence& sequence, int noteId, int lfoIndex);
 /** The same on a CC lane (the lane kept sorted). */
-void bakeCcLaneLfo (NoteSequence& sequence, int laneId, int lfoIndex);
+void bakeCCLaneLfo (NoteSequence& sequence, int laneId, int lfoIndex);
 void deleteCcLaneLfo (NoteSequence& sequence, int laneId, int lfoIndex);
 
 } // namespace quirkstave

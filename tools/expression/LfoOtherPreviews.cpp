@@ -61,12 +61,14 @@ std::map<int, std::vector<PitchLfo>> previewLfoOnOtherNotes (const PitchLfoSessi
                                         [shown] (const Rendered& r)
                                         { return r.len == shown->len && samePoints (r.points, shown->PP); });
         std::vector<PitchLfo> built;
-        if (shown->LFO.empty () && same != rendered.end ())
+        const auto& spans = spansOf (session.otherNoteSpans, note.id);
+        // Only notes that take their whole curve share a rendering.
+        if (shown->LFO.empty () && spans.empty () && same != rendered.end ())
             built = same->built;
         else
         {
-            built = buildLfosForNote (*shown, lfo, matchRate, {});
-            if (shown->LFO.empty ())
+            built = buildLfosForNote (*shown, lfo, matchRate, spans);
+            if (shown->LFO.empty () && spans.empty ())
                 rendered.push_back ({shown->len, shown->PP, built});
         }
         if (built.empty ())

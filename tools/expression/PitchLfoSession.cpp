@@ -26,6 +26,13 @@ LastLfoMemory& LastLfoMemory::process ()
     return memory;
 }
 
+const std::vector<std::pair<int, int>>& spansOf (const LfoNoteSpans& spans, int noteId)
+{
+    static const std::vector<std::pair<int, int>> wholeCurve;
+    const auto found = spans.find (noteId);
+    return found != spans.end () ? found->second : wholeCurve;
+}
+
 double lfoCyclesForSpan (double spanBeats, double rate, int speedAnchor) noexcept
 {
     const double c = spanBeats * rate;
@@ -205,6 +212,7 @@ void PitchLfoSession::close ()
     previewPoints.clear ();
     heldRenderedPoints.clear ();
     otherNoteIds.clear ();
+    otherNoteSpans.clear ();
     extraRuns.clear ();
 }
 
@@ -219,7 +227,7 @@ void PitchLfoSession::layOnOtherNotes (const PitchLfo& lfo, double rate, bool ba
         if (! sequence.getNote (id, note))
             continue;
         const int before = (int) note.LFO.size ();
-        for (const auto& built : buildLfosForNote (note, lfo, rate, {}))
+        for (const auto& built : buildLfosForNote (note, lfo, rate, spansOf (otherNoteSpans, id)))
             sequence.addPitchLfo (id, built);
         if (bakeThem && sequence.getNote (id, note))
             for (int i = (int) note.LFO.size () - 1; i >= before; --i)
@@ -347,7 +355,8 @@ void PitchLfoSession::adaptToNoteLength (int id, double newLength)
     spanEndTime = std::clamp (spanEndTime * r, 0.0, 1.0);
 }
 
-void repeatLastLfo (NoteSequence& sequence, const PitchLfoSession& session, const std::vector<int>& noteIds)
+void repeatLastLfo (NoteSequence& sequence, const PitchLfoSession& session, const std::vector<int>& noteIds,
+                    const LfoNoteSpans& spans)
 {
     if (noteIds.empty () || ! session.hasLastApplied)
         return;
@@ -361,7 +370,7 @@ void repeatLastLfo (NoteSequence& sequence, const PitchLfoSession& session, cons
     lfo.cy = std::max (1.0, std::round (lfo.cy));
     for (const int id : noteIds)
         if (sequence.getNote (id, note))
-            for (const auto& built : buildLfosForNote (note, lfo, session.lastAppliedRate, {}))
+            for (const auto& built : buildLfosForNote (note, lfo, session.lastAppliedRate, spansOf (spans, id)))
                 sequence.addPitchLfo (id, built);
     auto sorted = noteIds;
     std::sort (sorted.begin (), sorted.end ());

@@ -31,6 +31,13 @@ struct LastLfoMemory
     static LastLfoMemory& process ();
 };
 
+/** Per note id, the anchor pairs (ends included) its own selection gives an LFO laid on it: the
+    runs of its selected curve segments, else its lowest and highest selected point. A note left out
+    takes its whole curve. */
+using LfoNoteSpans = std::map<int, std::vector<std::pair<int, int>>>;
+/** The pairs of a note, empty (the whole curve) when it is left out. Any thread. */
+const std::vector<std::pair<int, int>>& spansOf (const LfoNoteSpans& spans, int noteId);
+
 /** Cycles for a span of the given beats at a rate (cycles per beat): whole and at least 1 with speed
     anchor mode 2, else 0.1..1000. */
 double lfoCyclesForSpan (double spanBeats, double rate, int speedAnchor) noexcept;
@@ -85,6 +92,9 @@ public:
     double noteLength = 1.0;
     double spanStartTime = 0.0, spanEndTime = 1.0, spanStartValue = 0.0, spanEndValue = 0.0;
     std::vector<int> otherNoteIds;
+    /** Where the other notes receive the LFO; the roll sets it from its selection before each
+        preview and before Apply or Bake. */
+    LfoNoteSpans otherNoteSpans;
     std::vector<std::pair<int, int>> extraRuns; // the first is the edit's own
     /** The last LFO applied or baked and its matched rate (0 when none), for the repeat. */
     PitchLfo lastApplied;
@@ -99,8 +109,9 @@ private:
     void layOnOtherNotes (const PitchLfo& lfo, double rate, bool bakeThem);
 };
 
-/** Lays the last applied LFO on every note, cycles rounded (at least 1), one undo step. Nothing
-    without notes or a last LFO. */
-void repeatLastLfo (NoteSequence& sequence, const PitchLfoSession& session, const std::vector<int>& noteIds);
+/** Lays the last applied LFO on every note over its spans, cycles rounded (at least 1), one undo
+    step. Nothing without notes or a last LFO. */
+void repeatLastLfo (NoteSequence& sequence, const PitchLfoSession& session, const std::vector<int>& noteIds,
+                    const LfoNoteSpans& spans = {});
 
 } // namespace quirkstave

@@ -285,7 +285,7 @@ TEST_F (LaneLfoFixture, CcRunsWorkInBeatsAndStaySorted)
     EXPECT_TRUE (samePoints (lane (laneId).CCLFO[0].CGP, withBoth.CCLFO[0].CGP));
     EXPECT_EQ (undoSteps (), 2u);
 
-    bakeCcLaneLfo (seq, laneId, 0);
+    bakeCCLaneLfo (seq, laneId, 0);
     after = lane (laneId);
     EXPECT_EQ (after.CCLFO.size (), 1u);
     EXPECT_TRUE (std::is_sorted (after.CCP.begin (), after.CCP.end (),

@@ -587,6 +587,30 @@ void drawShadowedLabel (juce::Graphics& g, const juce::String& text, juce::Recta
     g.drawText (text, r, juce::Justification::centred, false);
 }
 
+/** "Start" and "End" as one switch over the two segments, the side of atEnd selected. */
+void drawStartEndToggle (juce::Graphics& g, juce::Rectangle<float> startSegment, juce::Rectangle<float> endSegment,
+                         bool atEnd, float s)
+{
+    g.setColour (juce::Colour (0x55000000));
+    g.fillRoundedRectangle ({startSegment.getX () + 0.5f * s, startSegment.getY () + 3.0f * s,
+                             endSegment.getRight () - startSegment.getX () - s, startSegment.getHeight ()},
+                            3.5f * s);
+    const float corner = std::min (startSegment.getHeight () / 2.0f, 2.5f * s);
+    drawSwitchSegment (g, startSegment, true, false, corner, ! atEnd, s, true);
+    drawSwitchSegment (g, endSegment, false, true, corner, atEnd, s, true);
+
+    if (startSegment.getHeight () - 4.0f * s > 0.0f)
+    {
+        g.setColour (juce::Colours::black.withAlpha (0.5f));
+        g.fillRect (juce::Rectangle<float> ((float) (int) startSegment.getRight (), startSegment.getY () + 2.0f * s,
+                                            1.0f, startSegment.getHeight () - 4.0f * s));
+    }
+
+    const auto bold13 = appBoldFont (13.0f);
+    drawShadowedLabel (g, "Start", startSegment, bold13, ! atEnd, s);
+    drawShadowedLabel (g, "End", endSegment, bold13, atEnd, s);
+}
+
 void drawCheckToggle (juce::Graphics& g, juce::Rectangle<float> r, bool on, const juce::String& text, float s)
 {
     if (r.isEmpty ())
@@ -651,25 +675,7 @@ void RampDialog::paint (juce::Graphics& g)
     g.drawText ("Click: add  |  Right: del  |  Mid: bezier  |  Shift: snap", header.hintRect,
                 juce::Justification::centredLeft, true);
 
-    // Start / End.
-    g.setColour (juce::Colour (0x55000000));
-    g.fillRoundedRectangle ({startSegment.getX () + 0.5f * s, startSegment.getY () + 3.0f * s,
-                             endSegment.getRight () - startSegment.getX () - s, startSegment.getHeight ()},
-                            3.5f * s);
-    const float corner = std::min (startSegment.getHeight () / 2.0f, 2.5f * s);
-    drawSwitchSegment (g, startSegment, true, false, corner, ! atEnd, s, true);
-    drawSwitchSegment (g, endSegment, false, true, corner, atEnd, s, true);
-
-    if (startSegment.getHeight () - 4.0f * s > 0.0f)
-    {
-        g.setColour (juce::Colours::black.withAlpha (0.5f));
-        g.fillRect (juce::Rectangle<float> ((float) (int) startSegment.getRight (), startSegment.getY () + 2.0f * s,
-                                            1.0f, startSegment.getHeight () - 4.0f * s));
-    }
-
-    const auto bold13 = appBoldFont (13.0f);
-    drawShadowedLabel (g, "Start", startSegment, bold13, ! atEnd, s);
-    drawShadowedLabel (g, "End", endSegment, bold13, atEnd, s);
+    drawStartEndToggle (g, startSegment, endSegment, atEnd, s);
 
     if (separatorY >= 1)
     {
