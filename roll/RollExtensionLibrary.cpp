@@ -224,7 +224,7 @@ void RollExtensionLibrary::open ()
                 s->runCardAction (index);
         };
         panel->setSource (intSetting (state, "source"));
-        const auto area = roll.getLocalBounds ().withTrimmedTop (roll.getGeometry ().headerHeight);
+        const auto area = roll.getGeometry ().floatingPanelArea ();
         const int w0 = area.getWidth () > 32 ? area.getWidth () - 32 : 0;
         const int h0 = area.getHeight () > 32 ? area.getHeight () - 32 : 0;
         const int w = std::min (w0, 860), h = std::min (h0, 600);

@@ -10,6 +10,8 @@
 #include "roll/RollExtensionSession.h"
 #include "sketch/SketchDocument.h"
 
+#include <algorithm>
+
 namespace quirkstave
 {
 
@@ -98,8 +100,9 @@ void RollExtensions::openAboutExtensions ()
             safe->extensions.closePage (Page::about);
     };
     const int w = std::min (560, roll.getWidth ()), h = std::min (440, roll.getHeight ());
+    const int top = roll.getGeometry ().headerHeight + 8;
     showPage (Page::about, std::move (page),
-              {(roll.getWidth () - w) / 2, std::max (0, (roll.getHeight () - h) / 2), w, h});
+              {(roll.getWidth () - w) / 2, std::max (top, (roll.getHeight () - h) / 2), w, h});
 }
 
 void RollExtensions::openReview (int reviewIndex, bool openAfterTurnOn)
@@ -166,21 +169,21 @@ void RollExtensions::openExtensionById (const juce::String& extensionId)
             return runExtensionEntry ((int) i, 0);
         juce::PopupMenu menu;
         menu.addSectionHeader (extension.name);
-        for (size_t k = 0; k < extension.entries.size (); ++k)
+        for (size_t k = 0; k < std::min<size_t> (extension.entries.size (), 99); ++k)
             menu.addItem ((int) k + 1, extension.entries[k].title + (extension.entries[k].isTool ? "..." : ""));
         juce::Component::SafePointer<PianoRollEditor> safe (&roll);
-        const int index = (int) i;
-        roll.menus.showMenu (
-            menu, RollMenus::Kind::extensions,
-            [safe, index, extensionId] (int picked)
-            {
-                if (safe == nullptr || picked <= 0)
-                    return;
-                auto* r = safe->extensions.registry ();
-                if (r != nullptr && index < (int) r->loaded.size () && r->loaded[(size_t) index]->id == extensionId)
-                    safe->extensions.runExtensionEntry (index, picked - 1);
-            },
-            roll.localAreaToGlobal (juce::Rectangle<int> (roll.getWidth () / 2, roll.getHeight () / 3, 1, 1)));
+        roll.menus.showMenu (menu, RollMenus::Kind::extensions,
+                             [safe, extensionId] (int picked)
+                             {
+                                 if (safe == nullptr || picked <= 0)
+                                     return;
+                                 // A reload while the menu was up may have moved the extension.
+                                 auto* r = safe->extensions.registry ();
+                                 for (size_t n = 0; r != nullptr && n < r->loaded.size (); ++n)
+                                     if (r->loaded[n]->id == extensionId
+                                         && (int) r->loaded[n]->entries.size () >= picked)
+                                         return safe->extensions.runExtensionEntry ((int) n, picked - 1);
+                             });
         return;
     }
 }

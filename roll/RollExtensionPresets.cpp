@@ -96,12 +96,23 @@ void RollExtensions::showToolPresetsMenu (juce::Rectangle<int> areaInPanel)
     const auto extensionId = session->extensionId, toolId = session->entry.id;
     roll.menus.showMenu (
         menu, RollMenus::Kind::extensions,
-        [safe, extensionId, toolId] (int id)
+        [safe, extensionId, toolId, user] (int id)
         {
             // The pick belongs to the tool the menu was built for.
             if (safe == nullptr || ! safe->extensions.hasOpenToolPanel ()
                 || safe->extensions.session->extensionId != extensionId || safe->extensions.session->entry.id != toolId)
                 return;
+            // A Yours or Delete pick names the preset the menu showed: the list may have changed
+            // since (another roll of the extension), so it is found again by that name.
+            if (id >= firstUser && id < firstDelete + listLimit)
+            {
+                const bool remove = id >= firstDelete;
+                const auto shown = user[id - (remove ? firstDelete : firstUser)];
+                const int now = safe->extensions.toolPresetNames (true).indexOf (shown);
+                if (shown.isEmpty () || now < 0 || now >= listLimit)
+                    return;
+                id = (remove ? firstDelete : firstUser) + now;
+            }
             safe->extensions.handleToolPresetPick (id);
         },
         panel->localAreaToGlobal (areaInPanel));

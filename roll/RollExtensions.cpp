@@ -145,7 +145,12 @@ void RollExtensions::reloadExtensions (bool force)
         appendExtensionLog (error.folderName + " did not load: " + error.message);
     if (! state.watch.isTimerRunning ())
     {
-        state.watch.onTick = [this] { watchTick (); };
+        juce::Component::SafePointer<PianoRollEditor> editor (&roll);
+        state.watch.onTick = [editor]
+        {
+            if (editor != nullptr && editor->toolWindows.extState != nullptr)
+                editor->extensions.watchTick ();
+        };
         state.watch.startTimer (1000);
     }
 }
@@ -153,22 +158,54 @@ void RollExtensions::reloadExtensions (bool force)
 void RollExtensions::watchTick ()
 {
     auto& state = *roll.toolWindows.extState;
-    const auto now = extensionFolderSignature ();
-    if (now == state.folderSignature)
+    if (extensionFolderSignature () == state.folderSignature)
         return;
-    state.folderSignature = now;
-    // An open tool keeps its extension until it closes.
-    if (state.toolPanel != nullptr)
-        return;
-    if ((bool) loadLibraryState ().getProperty ("devMode", false))
-        for (const auto& e : state.registry.loaded)
-            state.registry.checkLoadedForChanges (e->id);
+    juce::String toolExtensionId, toolId;
+    if (hasOpenToolPanel ())
+    {
+        toolExtensionId = session->extensionId;
+        toolId = session->entry.id;
+    }
+    const bool devMode = (bool) loadLibraryState ().getProperty ("devMode", false);
+    // The trust entry of a replaced extension stays as it was, so the reload puts it up for review.
+    juce::StringArray replaced;
+    for (const auto& e : state.registry.loaded)
+    {
+        const juce::File folder (e->folder);
+        if (! folder.isDirectory () || computeExtensionFingerprint (folder) == e->fingerprint)
+            continue;
+        if (! devMode || ! state.registry.checkLoadedForChanges (e->id))
+            replaced.add (e->name);
+    }
     reloadExtensions (true);
     roll.markExtensionsChanged ();
-    juce::String text = "Extensions reloaded: " + juce::String ((int) state.registry.loaded.size ()) + " loaded";
-    if (! state.registry.errors.empty ())
-        text << " - " << state.registry.errors.front ().folderName << ": " << state.registry.errors.front ().message;
-    roll.showToast (text, 3000);
+    if (! replaced.isEmpty ())
+        roll.showNotice (replaced.joinIntoString (", ") + (replaced.size () == 1 ? " was replaced" : " were replaced"),
+                         "Its files are different now - review it in the Extensions Library before it runs again.",
+                         6.0f);
+    else if (state.registry.errors.empty ())
+        roll.showToast ("Extensions reloaded (a file changed)", 2500);
+    else
+    {
+        const auto& first = state.registry.errors.front ();
+        roll.showNotice (first.folderName + " didn't load",
+                         first.message.upToFirstOccurrenceOf ("\n", false, false).substring (0, 160), 6.0f);
+    }
+    if (toolExtensionId.isEmpty ())
+        return;
+    const auto& loaded = state.registry.loaded;
+    for (size_t i = 0; i < loaded.size (); ++i)
+        if (loaded[i]->id == toolExtensionId)
+        {
+            const auto& entries = loaded[i]->entries;
+            for (size_t k = 0; k < entries.size (); ++k)
+                if (entries[k].id == toolId && entries[k].isTool)
+                {
+                    openToolPanel ((int) i, (int) k);
+                    return;
+                }
+            return;
+        }
 }
 
 void RollExtensions::addExtensionsSubmenu (juce::PopupMenu& menu)
@@ -519,10 +556,11 @@ juce::var RollExtensions::buildScriptContext () const
     {
         const auto& g = roll.getGeometry ();
         const auto area = g.noteArea ();
-        ctx->setProperty ("view", object ({{"start", (double) g.scrollX},
-                                           {"end", (double) g.scrollX + (double) g.visibleBeats ()},
-                                           {"low", juce::jlimit (0, 127, g.yToNoteNumber (area.getBottom () - 1.0f))},
-                                           {"high", juce::jlimit (0, 127, g.yToNoteNumber (area.getY ()))}}));
+        ctx->setProperty ("view",
+                          object ({{"start", (double) g.scrollX},
+                                   {"end", (double) g.scrollX + (double) g.visibleBeats ()},
+                                   {"low", juce::jlimit (0, 127, g.yToNoteNumber ((float) roll.getHeight () - 1.0f))},
+                                   {"high", juce::jlimit (0, 127, g.yToNoteNumber (area.getY () + 1.0f))}}));
     }
     ctx->setProperty ("bendRange", host != nullptr ? host->pitchBendRange () : 48);
     if (! selection.isEmpty ())

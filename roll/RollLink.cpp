@@ -190,9 +190,9 @@ void RollLink::startMerge (const RollHost::LinkRow& row, juce::Point<float> at)
     mergeColour = row.colour;
     mergePointer = at;
     mergeNotes.clear ();
-    // By identity: two instances may carry the same name.
+    // By name: instances that share the row's name give their notes together.
     for (auto& n : h->linkedNotes ({}))
-        if (n.instance == row.instance)
+        if (n.name == row.name)
             mergeNotes.push_back (std::move (n.note));
     roll.panels.linkPanelOpen = false;
     roll.repaint ();

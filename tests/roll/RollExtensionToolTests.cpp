@@ -198,6 +198,25 @@ TEST_F (ToolPanelTest, PresetsSaveImportAndRefuseAsTheyShould)
     dir.deleteRecursively ();
 }
 
+TEST_F (ToolPanelTest, APresetMenuPickActsOnTheNameItShowed)
+{
+    auto& panel = open ();
+    roll.extensions.saveToolUserPreset ("Soft");
+    panel.setControlValue ("v", 90);
+    roll.extensions.saveToolUserPreset ("Hard");
+    roll.extensions.showToolPresetsMenu ({0, 0, 10, 10});
+    ASSERT_TRUE (shownItems.contains ("Delete")) << shownItems.joinIntoString ("|");
+    ASSERT_TRUE (pick != nullptr);
+
+    // Another roll of the same extension deletes "Soft" while this menu is up.
+    auto state = loadToolUiState ("vel");
+    state["v"]["presets"].getDynamicObject ()->removeProperty ("Soft");
+    ASSERT_TRUE (saveToolUiState ("vel", state));
+
+    pick (300); // "Delete" > "Soft", as the menu showed it
+    EXPECT_EQ (roll.extensions.toolPresetNames (true), juce::StringArray ({"Hard"})) << "Hard is not deleted";
+}
+
 // The presets and the remembered state share one file: a preset it could not read back, or a file
 // that can't be read now, would leave every tool's presets empty at the next load and then gone.
 TEST_F (ToolPanelTest, APresetTheStateFileCouldNotReadBackIsRefusedAndADamagedFileIsKept)
@@ -539,4 +558,8 @@ TEST_F (RollExtensionFixtureTest, TheContextCarriesTheKeyTuningRowsAndView)
     EXPECT_EQ (ctx["rows"]["36"]["color"].toString (), "#ff0000");
     EXPECT_LT ((double) ctx["view"]["start"], (double) ctx["view"]["end"]);
     EXPECT_LT ((int) ctx["view"]["low"], (int) ctx["view"]["high"]);
+    const auto& geometry = roll.getGeometry ();
+    EXPECT_EQ ((int) ctx["view"]["low"], geometry.yToNoteNumber ((float) roll.getHeight () - 1.0f))
+        << "the row at the roll's bottom edge, below the expression tabs";
+    EXPECT_EQ ((int) ctx["view"]["high"], geometry.yToNoteNumber (geometry.noteArea ().getY () + 1.0f));
 }

@@ -1,4 +1,5 @@
 #include "extensions/files/ExtensionFiles.h"
+#include "extensions/panels/ExtensionPanel.h"
 #include "extensions/runtime/Extension.h"
 #include "extensions/runtime/ExtensionRegistry.h"
 #include "model/AutomationPointMaker.h"
@@ -6,6 +7,7 @@
 #include "tests/roll/FakeRollHost.h"
 #include "tests/roll/RollExtensionFixture.h"
 #include "tests/support/NoteBuilder.h"
+#include "tests/support/Waits.h"
 
 #include <gtest/gtest.h>
 
@@ -301,4 +303,153 @@ qvz.command({id: 'big', title: 'A string past the budget', run: function () {
     EXPECT_TRUE (roll.rollView.notice.title.isEmpty ()) << roll.rollView.notice.detail;
     ASSERT_EQ (sequence.getNoteCount (), 2);
     EXPECT_EQ (roll.getNotes ().back ().nn, 32);
+}
+
+namespace
+{
+struct FolderChange
+{
+    const char* what;
+    bool devMode, panelOpen;
+    std::function<void ()> change;
+    juce::String title, detail, toast;
+    int loaded, review;
+    juce::String reopenedStatus; // empty: no panel afterwards
+};
+
+juce::String statusOfOpenPanel (PianoRollEditor& roll)
+{
+    auto* panel = roll.extensions.getToolPanel ();
+    return panel != nullptr ? panel->getStatusText () : juce::String ();
+}
+} // namespace
+
+TEST_F (RollExtensionsTest, AChangedExtensionFolderReloadsSaysWhatHappenedAndReopensTheTool)
+{
+    const auto folderOf = [] (const char* id) { return extensionsFolder ().getChildFile (id); };
+    const auto newCode = [] (const char* id)
+    {
+        return [id]
+        {
+            extensionsFolder ().getChildFile (id).getChildFile ("main.js").replaceWithText (
+                juce::String (test::velocityTool).replace ("status: ev.type", "status: 'new ' + ev.type"));
+        };
+    };
+    const juce::String replacedDetail =
+        "Its files are different now - review it in the Extensions Library before it runs again.";
+    const std::vector<FolderChange> cases{
+        {"a saved script with Developer Mode off goes to review, and its panel with it", false, true, newCode ("vel"),
+         "vel tools was replaced", replacedDetail, "", 1, 1, ""},
+        {"a saved script with Developer Mode on stays on and the panel reopens on the new code", true, true,
+         newCode ("vel"), "", "", "Extensions reloaded (a file changed)", 2, 0, "new open 100"},
+        {"a new file counts as replaced even with Developer Mode on", true, true,
+         [&] { folderOf ("vel").getChildFile ("more.js").replaceWithText ("var x = 1;"); }, "vel tools was replaced",
+         replacedDetail, "", 1, 1, ""},
+        {"two replaced extensions share one notice", false, false,
+         [&]
+         {
+             newCode ("vel") ();
+             newCode ("other") ();
+         },
+         "other tools, vel tools were replaced", replacedDetail, "", 0, 2, ""},
+        {"a new folder goes to review with the reload toast", false, true,
+         [] { RollExtensionFixture::writeExtension ("fresh", "qvz.command({id: 'c', run: function () {}});"); }, "", "",
+         "Extensions reloaded (a file changed)", 2, 1, "open 100"},
+        {"a load error names the folder with the first line of its message, cut to 160 characters", true, false,
+         [&]
+         {
+             folderOf ("other").getChildFile ("main.js").replaceWithText (
+                 "throw new Error('" + juce::String::repeatedString ("x", 300) + "');");
+         },
+         "other didn't load", "Error: " + juce::String::repeatedString ("x", 153), "", 1, 0, ""},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        roll.closeExtensionUi ();
+        extensionsFolder ().deleteRecursively ();
+        extensionsAppDataFolder ().deleteRecursively ();
+        auto library = loadLibraryState ();
+        library.getDynamicObject ()->setProperty ("devMode", c.devMode);
+        ASSERT_TRUE (saveLibraryState (library));
+        writeExtension ("vel", test::velocityTool);
+        writeExtension ("other", test::velocityTool);
+        trustAll ();
+        roll.reloadExtensions (true);
+        ASSERT_EQ (roll.extensions.registry ()->loaded.size (), 2u);
+        if (c.panelOpen)
+        {
+            roll.runExtensionEntry (1, 0); // "vel" comes after "other tools" by name
+            ASSERT_NE (roll.extensions.getToolPanel (), nullptr);
+            ASSERT_TRUE (roll.extensions.getToolPanel ()->setControlValue ("v", 100));
+        }
+        roll.rollView.notice.title = {};
+        roll.showToast ({}, 1);
+        const auto before = roll.toolWindows.extState->folderSignature;
+
+        c.change ();
+        ASSERT_TRUE (test::pumpUntil ([&] { return roll.toolWindows.extState->folderSignature != before; }))
+            << "the watch acts within its tick";
+
+        EXPECT_EQ (roll.rollView.notice.title, c.title);
+        if (c.title.isNotEmpty ())
+        {
+            EXPECT_EQ (roll.rollView.notice.detail, c.detail);
+        }
+        EXPECT_EQ (roll.notices.toastText (), c.toast);
+        EXPECT_EQ ((int) roll.extensions.registry ()->loaded.size (), c.loaded);
+        EXPECT_EQ ((int) roll.extensions.registry ()->review.size (), c.review);
+        EXPECT_EQ (statusOfOpenPanel (roll), c.reopenedStatus);
+    }
+}
+
+TEST_F (RollExtensionsTest, AnExtensionOpenedByIdOffersItsFirst99EntriesAndRunsThePickedOne)
+{
+    sequence.addNote (test::noteOf (60, 0.0, 1.0));
+    roll.syncFromModel ();
+    writeExtension ("many", R"JS(
+for (var i = 1; i <= 120; i++)
+  (function (k) {
+    qvz.command({id: 'c' + k, title: 'Pitch ' + k, run: function (ctx) {
+      return {update: ctx.notes.map(function (n) { return {id: n.id, pitch: k}; })};
+    }});
+  })(i);
+)JS");
+    trustAll ();
+    roll.reloadExtensions (true);
+    roll.extensions.openExtensionById ("many");
+    ASSERT_EQ (shownKind, RollMenus::Kind::extensions);
+    ASSERT_EQ (shownItems.size (), 100) << "the name's header and 99 entries";
+    EXPECT_EQ (shownItems[0], "many tools");
+    EXPECT_EQ (shownItems[99], "Pitch 99");
+    ASSERT_TRUE (pick != nullptr);
+    roll.reloadExtensions (true); // a reload while the menu is up
+    pick (7);
+    ASSERT_EQ (sequence.getNoteCount (), 1);
+    EXPECT_EQ (sequence.getNotesCopy ()[0].nn, 7);
+}
+
+TEST_F (RollExtensionsTest, AboutExtensionsNeverRisesIntoTheHeader)
+{
+    roll.setBounds (0, 0, 900, 500);
+    roll.reloadExtensions (false);
+    roll.handleExtensionMenuCommand (30997); // About Extensions...
+    auto* about = roll.extensions.getPage (RollExtensions::Page::about);
+    ASSERT_NE (about, nullptr);
+    EXPECT_EQ (about->getBounds (),
+               juce::Rectangle<int> ((900 - 560) / 2, roll.getGeometry ().headerHeight + 8, 560, 440));
+}
+
+TEST_F (RollExtensionsTest, TheLibraryOpensCentredInTheFloatingAreaLeftOfTheRail)
+{
+    roll.reloadExtensions (false);
+    roll.handleExtensionMenuCommand (30995); // the library item
+    auto* library = roll.extensions.getPage (RollExtensions::Page::library);
+    ASSERT_NE (library, nullptr);
+    const auto area = roll.getGeometry ().floatingPanelArea ();
+    ASSERT_LT (area.getRight (), roll.getWidth ()) << "the tool rail is not part of it";
+    const int w = std::min (area.getWidth () - 32, 860), h = std::min (area.getHeight () - 32, 600);
+    EXPECT_EQ (library->getBounds (),
+               juce::Rectangle<int> (area.getX () + (area.getWidth () - 32 - w) / 2 + 16,
+                                     area.getY () + (area.getHeight () - 32 - h) / 2 + 16, w, h));
 }

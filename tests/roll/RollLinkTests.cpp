@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 using namespace quirkstave;
 
 namespace
@@ -302,29 +304,33 @@ TEST_F (LinkFixture, AThumbnailDraggedIntoTheGridMergesTheNotesAsOneUndoStep)
     roll.mouseDown (event (inCard (240, 80 + 20), Mods (Mods::leftButtonModifier)));
     EXPECT_TRUE (roll.link.mergePending);
     EXPECT_FALSE (roll.panels.linkPanelOpen) << "the panel closes as the drag starts";
-    EXPECT_EQ (roll.link.mergeNotes.size (), 2u) << "only the pressed instance's notes, not its namesake's";
+    EXPECT_EQ (roll.link.mergeNotes.size (), 3u) << "the notes of every instance of the pressed row's name";
     roll.mouseDrag (event (grid, Mods (Mods::leftButtonModifier)));
     save (paintOnce (), "link-merge-drag");
     roll.mouseUp (event (grid, {}));
     EXPECT_FALSE (roll.link.mergePending);
 
     auto notes = sequence.getNotesCopy ();
-    ASSERT_EQ (notes.size (), 3u);
+    ASSERT_EQ (notes.size (), 4u);
+    std::multiset<int> pitches;
     for (const auto& n : notes)
+    {
         EXPECT_EQ (n.sgrp, 0) << "merged notes are not smart-linked";
+        pitches.insert (n.nn);
+    }
+    EXPECT_EQ (pitches, (std::multiset<int>{50, 52, 55, 70})) << "both Keys instances, not Drums";
     sequence.undo ();
     EXPECT_EQ (sequence.getNotesCopy ().size (), 1u) << "one undo step";
 
-    // The second "Keys" row gives its own single note.
+    // The second "Keys" row picks by the same name.
     openPanel ();
     roll.mouseDown (event (inCard (240, 80 + 20 + 60), Mods (Mods::leftButtonModifier)));
     ASSERT_TRUE (roll.link.mergePending);
-    ASSERT_EQ (roll.link.mergeNotes.size (), 1u);
-    EXPECT_EQ (roll.link.mergeNotes[0].nn, 55);
+    EXPECT_EQ (roll.link.mergeNotes.size (), 3u);
     roll.mouseDrag (event (grid, Mods (Mods::leftButtonModifier)));
     roll.mouseUp (event (grid, {}));
     notes = sequence.getNotesCopy ();
-    EXPECT_EQ (notes.size (), 2u);
+    EXPECT_EQ (notes.size (), 4u);
     sequence.undo ();
 
     // Released over the keys: nothing is added and the panel stays closed.
