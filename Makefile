@@ -43,7 +43,7 @@ costs:
 # rest do not need one. The tests that move the real pointer or read the screen, and the count of an
 # idle window's wake-ups, run alone afterwards: a window another test opens meanwhile would take their
 # clicks, and a busy machine adds wake-ups.
-SCREEN_TESTS = ^(DesignPanelWindow[.]|VisualizerScreen[.]|ExtensionPanelWindow[.]|VoicePanelWindow[.]|KitPanelWindow[.]|TuneDialogWindow[.]|TuneFromDialogWindow[.]|PitchDivisionWindow[.]|WaveformCanvasWindow[.]|LfoWindowScreen[.]|ScreenPixel[.]|RollClicksWindow[.]|RollKeysWindow[.]|RollExtensionsWindow[.]|RollGesturesWindow[.]|HostedEditorWindow[.]|VideoWindowScreen[.]|ScanDialogWindow[.]|ExportOverlayWindow[.]|RollPaintToolsWindow[.]|TriggerWindowScreen[.]|EditorIdle[.]|StandaloneRestartWindow[.]|ClapGuiWindow[.]|Vst3ProjectWindow[.]|EditorHandlers[.]TheFloatingSynthGoesBehindTheWindowUnderThePointerAndComesBack$$)
+SCREEN_TESTS = ^(DesignPanelWindow[.]|VisualizerScreen[.]|ExtensionPanelWindow[.]|VoicePanelWindow[.]|KitPanelWindow[.]|TuneDialogWindow[.]|TuneFromDialogWindow[.]|PitchDivisionWindow[.]|WaveformCanvasWindow[.]|LfoWindowScreen[.]|ScreenPixel[.]|RollClicksWindow[.]|RollKeysWindow[.]|RollExtensionsWindow[.]|RollGesturesWindow[.]|HostedEditorWindow[.]|VideoWindowScreen[.]|ScanDialogWindow[.]|ExportOverlayWindow[.]|RollPaintToolsWindow[.]|TriggerWindowScreen[.]|EditorIdle[.]|StandaloneRestartWindow[.]|ClapGuiWindow[.]|Vst3ProjectWindow[.]|AudioSendChainWindow[.]|EditorHandlers[.]TheFloatingSynthGoesBehindTheWindowUnderThePointerAndComesBack$$)
 test: check-format build
 	$(call ctest-costs,$(BUILD_DIR))
 	xvfb-run -a -s "-screen 0 1280x1024x24" \

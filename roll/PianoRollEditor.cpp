@@ -41,6 +41,7 @@ PianoRollEditor::PianoRollEditor (NoteSequence& s) : RollControllers (*this), se
     quickBarCollapsed = settings.quickBarCollapsed;
     geometry.keysWidth = RollGeometry::keysWidthDefault;
     geometry.navBarShown = settings.navBarVisible;
+    geometry.viewBeforeBarOne = settings.viewBeforeBarOne;
     geometry.uiScale = uiScaleFactor ();
     geometry.updateHeaderLayout ();
     profile.stepTimes.reserve (PaintProfile::maxStepLabels);

@@ -599,12 +599,20 @@ void paintCamera (PianoRollEditor& roll, juce::Graphics& g)
 }
 } // namespace
 
+void RollModals::paintCameraSettings (juce::Graphics& g)
+{
+    paintCamera (roll, g);
+}
+
+void RollModals::paintExpressionDefaults (juce::Graphics& g)
+{
+    quirkstave::paintExpressionDefaults (roll, g);
+}
+
 void RollModals::paint (juce::Graphics& g)
 {
-    paintExpressionDefaults (roll, g);
-    paintPlayback (g);
     paintStretch (g);
-    paintCamera (roll, g);
+    paintPlayback (g);
 }
 
 } // namespace quirkstave

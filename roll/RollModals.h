@@ -31,7 +31,11 @@ public:
     /** The modals' fields go when their modal closed. */
     void dropClosedFields ();
 
-    /** After the roll's own painting: the open modals over it. */
+    /** Camera Settings while open, over User Preferences and under the Scan Audio dialog. */
+    void paintCameraSettings (juce::Graphics& g);
+    /** MPE Expression Defaults while open, under the MPE recording and Tuning Snap modals. */
+    void paintExpressionDefaults (juce::Graphics& g);
+    /** Stretch MIDI to BPM, then Playback Settings, while open: the last of the roll's modals. */
     void paint (juce::Graphics& g);
 
     std::unique_ptr<juce::TextEditor> fromField, toField, startBarField, loopCountField;

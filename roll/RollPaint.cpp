@@ -253,12 +253,17 @@ void PianoRollEditor::paintModalsAt (juce::Graphics& g, RollPainter::ModalPlace 
                 painter.markPaintStage ("drawExportModal");
             }
             break;
-        case Place::preferencesAndScan:
+        case Place::preferencesCameraAndScan:
             if (preferences.isOpen ())
                 settle ();
             preferences.paint (g);
             if (preferences.isOpen ())
                 painter.markPaintStage ("drawPreferencesModal");
+            if (panels.cameraSettingsOpen)
+                settle ();
+            modals.paintCameraSettings (g);
+            if (panels.cameraSettingsOpen)
+                painter.markPaintStage ("drawCameraModal");
             // The Scan Audio dialog covers the whole roll and takes every press while open.
             if (scans.dialogOpen)
             {
@@ -267,11 +272,18 @@ void PianoRollEditor::paintModalsAt (juce::Graphics& g, RollPainter::ModalPlace 
                 painter.markPaintStage ("drawScanConfirmModal");
             }
             break;
+        case Place::expressionDefaults:
+            if (menus.overlays.mpeDefaults)
+                settle ();
+            modals.paintExpressionDefaults (g);
+            if (menus.overlays.mpeDefaults)
+                painter.markPaintStage ("drawMpeDefaultsModal");
+            break;
         case Place::settings:
             if (anyOverlayOpen ())
                 settle ();
-            modals.paint (g);
             pointEditing.drawSetPitchPanel (g);
+            modals.paint (g);
             break;
     }
 }
@@ -579,6 +591,9 @@ void PianoRollEditor::preparePaint (juce::Graphics& g)
         geometry.uiScale = scale;
         geometry.updateHeaderLayout ();
     }
+    // The margin before beat 0 follows the preference however it was changed; the clamps below
+    // and every scroll gesture read it from here.
+    geometry.viewBeforeBarOne = AppSettings::instance ().viewBeforeBarOne;
     syncFromModel ();
     design.followPrimarySelection (rollView.focusedNoteId);
     rollView.pitchColourGlobal = getExprPitch ().global;

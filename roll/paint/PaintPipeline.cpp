@@ -372,7 +372,7 @@ void RollPainter::paintStages (juce::Graphics& g)
         drawShortcutsOverlay (g);
     drawDropOverlay (g);
     if (modalPainter)
-        modalPainter (g, ModalPlace::preferencesAndScan);
+        modalPainter (g, ModalPlace::preferencesCameraAndScan);
     if (geometry.navBarShown && geometry.navBarPoppedOut)
     {
         drawNavPopup (g);
@@ -401,6 +401,8 @@ void RollPainter::paintStages (juce::Graphics& g)
         recArmPanelPainter (g);
     markPaintStage ("drawRecArmPanel");
     drawPlaybackOffsetChip (g);
+    if (modalPainter)
+        modalPainter (g, ModalPlace::expressionDefaults);
     if (view.mpeRecordModalOpen)
     {
         if (recordModalPainter)

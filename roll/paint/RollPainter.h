@@ -201,14 +201,16 @@ public:
     /** The roll's own modals, which the roll installs, each painted at its place among the
         dialogs: the Save as Pattern panel over the notes, the colour picker under the help bar,
         the Design and Export modals under the notice card, the User Preferences, Camera
-        Settings and Scan Audio modals over the shortcuts and the drop overlay, and the settings
-        modals (MPE defaults, Set Pitch, Stretch to BPM, Playback Settings) last. */
+        Settings and Scan Audio modals over the shortcuts and the drop overlay, MPE Expression
+        Defaults under the MPE recording and Tuning Snap modals, and the settings modals (Set
+        Pitch, Stretch to BPM, Playback Settings) last. */
     enum class ModalPlace
     {
         saveAsPattern,
         colourPicker,
         designAndExport,
-        preferencesAndScan,
+        preferencesCameraAndScan,
+        expressionDefaults,
         settings
     };
     std::function<void (juce::Graphics&, ModalPlace)> modalPainter;

@@ -279,6 +279,7 @@ void PreferencesClicks::flip (int toggle)
                 outside.gamepadEnabled (on);
             break;
         case viewBeforeBarOne:
+            geometry.viewBeforeBarOne = on;
             if (! on)
                 geometry.scrollX = juce::jmax (0.0f, geometry.scrollX);
             break;

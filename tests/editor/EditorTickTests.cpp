@@ -9,10 +9,12 @@
 #include "settings/AppSettings.h"
 #include "settings/Folders.h"
 #include "tests/editor/EditorTestSupport.h"
+#include "tests/support/Waits.h"
 #include "tests/voice/FakeAudioDevice.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <thread>
 
@@ -1109,4 +1111,98 @@ TEST (EditorTick, TheQuickHelpBarOpensByItselfOnceAProcessWhenShowOnStartupIsOn)
         EXPECT_FALSE (editor.getRoll ().panels.helpBarOpen) << "\"Show on Startup\" off";
     }
     settings.showQuickStartOnOpen = kept;
+}
+
+// With Reveal on, the display's refresh runs the playhead ahead of the transport's beat by the
+// frames a repaint takes to reach the screen: the roll draws it there.
+TEST (EditorTransport, TheDisplaysRefreshDrawsTheRevealedPlayheadAheadOfTheTransport)
+{
+    struct PlayingHost : juce::AudioPlayHead
+    {
+        juce::Optional<PositionInfo> getPosition () const override
+        {
+            PositionInfo info;
+            info.setIsPlaying (true);
+            info.setBpm (600.0);
+            info.setPpqPosition (beat);
+            return info;
+        }
+        double beat = 2.0;
+    } host;
+    QuirkstaveAudioProcessor processor;
+    processor.outputModeChosen = true;
+    processor.getSketchSettings ().tempoBpm = 600.0;
+    processor.setRateAndBufferSizeDetails (48000.0, 512);
+    processor.prepareToPlay (48000.0, 512);
+    processor.setPlayHead (&host);
+    juce::AudioBuffer<float> audio (2, 512);
+    juce::MidiBuffer midi;
+    const auto block = [&]
+    {
+        audio.clear ();
+        midi.clear ();
+        processor.processBlock (audio, midi);
+    };
+    block ();
+
+    // The size the editor takes once it is on the screen.
+    processor.editorViewState.editorW = 1200;
+    processor.editorViewState.editorH = 800;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    editor.addToDesktop (0); // the display's refresh reaches a roll on the screen only
+    editor.setVisible (true);
+    auto& roll = editor.getRoll ();
+    auto& view = roll.rollView;
+    roll.setView (0.0f, 55.0f, 2.0f, 5.12f);
+    const auto row = [&] (const juce::Image& image)
+    {
+        std::vector<juce::Colour> colours;
+        const int y = (int) roll.getGeometry ().noteArea ().getCentreY ();
+        for (int x = 0; x < image.getWidth (); ++x)
+            colours.push_back (image.getPixelAt (x, y));
+        return colours;
+    };
+    const auto before = row (roll.createComponentSnapshot (roll.getLocalBounds ()));
+
+    editor.getHeader ().revealButton.onClick ();
+    ASSERT_TRUE (view.revealMode);
+    // The host plays on at its tempo; the editor's tick and the display's refresh run meanwhile.
+    const auto started = juce::Time::getMillisecondCounterHiRes ();
+    const bool led = test::pumpUntil (
+        [&]
+        {
+            host.beat = 2.0 + (juce::Time::getMillisecondCounterHiRes () - started) / 1000.0 * 10.0;
+            if (host.beat > 14.0)
+                host.beat = 2.0; // a host loop keeps the playhead in view
+            block ();
+            return view.playheadLeadActive && view.playheadLeadBeats > 0.1;
+        },
+        20000);
+    ASSERT_TRUE (led) << "the refresh's follow results reach the roll";
+
+    const double transport = view.playheadBeat.load (), shown = view.ledPlayheadBeat (transport);
+    const auto& g = roll.getGeometry ();
+    const auto now = row (roll.createComponentSnapshot (roll.getLocalBounds ()));
+    ASSERT_EQ (now.size (), before.size ());
+    // What changed along the row, in runs of columns: the playhead is one of them.
+    std::vector<float> runs;
+    for (int x = (int) g.noteArea ().getX (); x < (int) now.size (); ++x)
+    {
+        if (now[(size_t) x] == before[(size_t) x])
+            continue;
+        int end = x;
+        while (end + 1 < (int) now.size () && now[(size_t) end + 1] != before[(size_t) end + 1])
+            ++end;
+        runs.push_back ((float) (x + end) / 2.0f);
+        x = end;
+    }
+    const auto drawnNear = [&runs] (float x, float within)
+    { return std::any_of (runs.begin (), runs.end (), [=] (float r) { return std::abs (r - x) <= within; }); };
+    ASSERT_GT (g.beatToX (shown) - g.beatToX (transport), 3.0f) << "the lead is wide enough to tell";
+    EXPECT_TRUE (drawnNear (g.beatToX (shown), 2.0f)) << "drawn at the beat the refresh leads to";
+    EXPECT_FALSE (drawnNear (g.beatToX (transport), 1.0f)) << "not at the transport's own beat";
+
+    editor.setVisible (false);
+    editor.removeFromDesktop ();
+    processor.setPlayHead (nullptr);
 }

@@ -1,6 +1,8 @@
 #include "appearance/Theme.h"
 #include "roll/PianoRollEditor.h"
+#include "roll/RollScanDialog.h"
 #include "settings/AppSettings.h"
+#include "tests/roll/PointerDriver.h"
 #include "tests/roll/RollPainting.h"
 #include "tests/roll/RollPattern.h"
 #include "tests/support/NoteBuilder.h"
@@ -8,7 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdlib>
+#include <functional>
 #include <tuple>
+#include <utility>
 
 using namespace quirkstave;
 
@@ -760,4 +766,124 @@ TEST_F (ApronFixture, TheApronDarkensWhatLiesAboveTheHighestRowUpToItsEdge)
     const auto plain = paintOnce ();
     EXPECT_FALSE (close (plain.getPixelAt (right, band), apron, 2));
     settings.viewBeforeBarOne = kept;
+}
+
+TEST_F (ApronFixture, TheWheelScrollsBeforeBeatZeroWhereTheBandDarkensTheNoteArea)
+{
+    auto& settings = AppSettings::instance ();
+    const bool kept = settings.viewBeforeBarOne;
+    settings.viewBeforeBarOne = true;
+    roll.setView (0.0f, 55.0f, 2.0f, 5.12f);
+    paintOnce ();
+    // Shift and the wheel scroll sideways: a notch to the left, past beat 0.
+    const test::PointerDriver pointer (roll);
+    roll.mouseWheelMove (pointer.event ({600.0f, 400.0f}, juce::ModifierKeys::shiftModifier, false),
+                         juce::MouseWheelDetails{0.0f, 1.0f, false, false, false});
+    const auto image = paintOnce ();
+    const auto& g = roll.getGeometry ();
+    ASSERT_LT (g.scrollX, -1.0f) << "the view goes before beat 0 and stays there once painted";
+
+    const int x0 = (int) std::round (g.beatToX (0.0)), keys = g.keysWidth;
+    const int depth = (int) juce::jmin (2.0f * g.pixelsPerRow (), 28.0f);
+    ASSERT_GT (x0 - depth - keys, 30) << "room for the band before the shadow";
+    const int y = (int) std::round (g.noteNumberToY (60) + g.pixelsPerRow () / 2.0f);
+    // The band darkens the roll by black at 115 of 255, at least: the row's own colour between the grid's
+    // lines, its darkest, is at most that of the same row past beat 0 scaled by 140 / 255.
+    const auto darkest = [&] (int from, int to)
+    {
+        std::array<int, 3> low{255, 255, 255};
+        for (int x = from; x < to; ++x)
+        {
+            const auto c = image.getPixelAt (x, y);
+            low = {juce::jmin (low[0], (int) c.getRed ()), juce::jmin (low[1], (int) c.getGreen ()),
+                   juce::jmin (low[2], (int) c.getBlue ())};
+        }
+        return low;
+    };
+    const int span = x0 - depth - 2 - (keys + 2);
+    const auto band = darkest (keys + 2, keys + 2 + span), past = darkest (x0 + 40, x0 + 40 + span);
+    for (size_t c = 0; c < 3; ++c)
+        EXPECT_LE (band[c], past[c] * 140.0 / 255.0 + 1.5) << "channel " << c;
+    // The shadow darkens towards the edge; the edge line lies on the last pixel before beat 0.
+    EXPECT_LT (image.getPixelAt (x0 - 2, y).getBrightness (), image.getPixelAt (x0 - depth - 4, y).getBrightness ());
+    EXPECT_NE (image.getPixelAt (x0 - 1, y), image.getPixelAt (x0 - 2, y));
+    // The keys column keeps its own look: the band covers only the note area.
+    roll.setView (0.0f, 55.0f, 2.0f, 5.12f);
+    EXPECT_EQ (paintOnce ().getPixelAt (keys / 2, y), image.getPixelAt (keys / 2, y));
+    settings.viewBeforeBarOne = kept;
+}
+
+// Two of the roll's modals open at once, the later one in the stack opened first: where they
+// overlap, the roll shows the later one.
+TEST_F (PipelineFixture, ModalsOpenTogetherPaintInTheirStackingOrder)
+{
+    struct Modal
+    {
+        const char* name;
+        std::function<void (bool)> show;
+        std::function<juce::Rectangle<float> ()> frame; // as its last paint left it
+    };
+    const Modal preferences{"User Preferences", [this] (bool on) { roll.panels.preferencesOpen = on; },
+                            [this] { return roll.preferences.layout.frame; }};
+    // As the Options menu's "Camera Settings" opens it.
+    const Modal camera{"Camera Settings", [this] (bool on) { roll.panels.cameraSettingsOpen = on; },
+                       [this] { return roll.settingsModals.camera.frame; }};
+    const Modal scan{"Scan Audio",
+                     [this] (bool on)
+                     {
+                         if (on)
+                             roll.scans.openScanDialogForFile ("/tmp/sung.wav");
+                         else
+                             finishScanAudioDialog (roll, false);
+                     },
+                     [this] { return roll.getLocalBounds ().toFloat (); }};
+    const Modal defaults{"MPE Expression Defaults", [this] (bool on) { roll.menus.overlays.mpeDefaults = on; },
+                         [this] { return roll.settingsModals.expressionDefaults.frame; }};
+    const Modal recording{"MPE recording",
+                          [this] (bool on)
+                          {
+                              if (on)
+                                  roll.showMpeRecordModal ();
+                              else
+                                  roll.panels.mpeRecordModalOpen = false;
+                          },
+                          [this] { return roll.settingsModals.record.frame; }};
+    const std::pair<const Modal*, const Modal*> stacks[] = {
+        {&preferences, &camera}, {&camera, &scan}, {&defaults, &recording}};
+    for (const auto& [under, over] : stacks)
+    {
+        SCOPED_TRACE (juce::String (under->name) + " under " + over->name);
+        under->show (true);
+        const auto alone = paintOnce ();
+        const auto underFrame = under->frame ();
+        under->show (false);
+        over->show (true);
+        paintOnce (); // a modal measures its height on its first paint and settles there
+        const auto top = paintOnce ();
+        const auto area = underFrame.getIntersection (over->frame ()).getSmallestIntegerContainer ().reduced (3);
+        under->show (true);
+        const auto both = paintOnce ();
+        over->show (false);
+        under->show (false);
+        paintOnce ();
+
+        const auto distance = [] (juce::Colour a, juce::Colour b)
+        {
+            return std::abs (a.getRed () - b.getRed ()) + std::abs (a.getGreen () - b.getGreen ())
+                   + std::abs (a.getBlue () - b.getBlue ());
+        };
+        // Where the two modals alone look different, both together look like the later one.
+        int telling = 0, later = 0;
+        for (int y = area.getY (); y < area.getBottom (); ++y)
+            for (int x = area.getX (); x < area.getRight (); ++x)
+            {
+                const auto a = alone.getPixelAt (x, y), t = top.getPixelAt (x, y), b = both.getPixelAt (x, y);
+                if (distance (a, t) <= 24)
+                    continue;
+                ++telling;
+                later += distance (b, t) < distance (b, a) ? 1 : 0;
+            }
+        ASSERT_GT (telling, 500) << "the two overlap in " << area.toString ();
+        EXPECT_GE (later, telling * 95 / 100) << later << " of " << telling;
+    }
 }

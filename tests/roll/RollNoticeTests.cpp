@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <functional>
+
 using namespace quirkstave;
 
 namespace
@@ -109,4 +112,65 @@ TEST_F (NoticeFixture, AToastLastsItsDurationAndIsEmptiedAfterwards)
     roll.showToast ("Pasted", 0);
     EXPECT_EQ (roll.notices.currentToast (), "");
     EXPECT_EQ (roll.notices.toastText (), "") << "the first read after the end empties it";
+}
+
+// The card sits above the Design modal and below User Preferences, where both overlap it.
+TEST_F (NoticeFixture, TheCardCoversTheDesignModalAndPreferencesCoverTheCard)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void (bool)> open;
+        std::function<juce::Rectangle<float> ()> frame; // as its last paint left it
+        bool cardOnTop;
+    };
+    const Case cases[] = {
+        {"Design",
+         [this] (bool on)
+         {
+             if (on)
+                 roll.designPanel.show (); // as the Options menu's "Design" does
+             else
+                 roll.designPanel.open = false;
+         },
+         [this] { return roll.designPanel.areas.bounds; }, true},
+        {"User Preferences", [this] (bool on) { roll.panels.preferencesOpen = on; },
+         [this] { return roll.preferences.layout.frame; }, false},
+    };
+    const auto distance = [] (juce::Colour a, juce::Colour b)
+    {
+        return std::abs (a.getRed () - b.getRed ()) + std::abs (a.getGreen () - b.getGreen ())
+               + std::abs (a.getBlue () - b.getBlue ());
+    };
+    const auto plain = paintOnce ();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        c.open (true);
+        const auto modal = paintOnce ();
+        const auto frame = c.frame ().getSmallestIntegerContainer ().reduced (3);
+        roll.showNotice ("Saved", "All notes are in the file", 2.0f);
+        const auto both = paintOnce ();
+        c.open (false);
+        const auto card = paintOnce ();
+        // Over the card's pixels inside the modal: the one on top decides what shows there.
+        int overlap = 0, changed = 0;
+        for (int y = frame.getY (); y < frame.getBottom (); ++y)
+            for (int x = frame.getX (); x < frame.getRight (); ++x)
+            {
+                if (distance (card.getPixelAt (x, y), plain.getPixelAt (x, y)) <= 24)
+                    continue;
+                ++overlap;
+                changed += distance (both.getPixelAt (x, y), modal.getPixelAt (x, y)) > 12 ? 1 : 0;
+            }
+        ASSERT_GT (overlap, 500) << "the card lies inside the modal";
+        if (c.cardOnTop)
+            EXPECT_GE (changed, overlap * 9 / 10) << changed << " of " << overlap << ": the card shows over the modal";
+        else
+            EXPECT_EQ (changed, 0) << "the modal hides the card";
+        roll.showNotice ("Gone", "", 0.0f);
+        for (int i = 0; i < 400 && roll.notices.isVisible (); ++i)
+            roll.ageNotice ();
+        ASSERT_FALSE (roll.notices.isVisible ());
+    }
 }

@@ -56,12 +56,20 @@ bool PluginTestHost::load (const juce::File& bundle, double sampleRate, int bloc
 
 PluginTestHost::BlockResult PluginTestHost::process (const juce::MidiBuffer& midiIn)
 {
+    return process (juce::AudioBuffer<float> (), midiIn);
+}
+
+PluginTestHost::BlockResult PluginTestHost::process (const juce::AudioBuffer<float>& audioIn,
+                                                     const juce::MidiBuffer& midiIn)
+{
     jassert (plugin != nullptr);
     const int channels = juce::jmax (plugin->getTotalNumInputChannels (), plugin->getTotalNumOutputChannels ());
 
     BlockResult result;
     result.audio.setSize (channels, blockSize);
     result.audio.clear ();
+    for (int c = 0; c < juce::jmin (channels, audioIn.getNumChannels ()); ++c)
+        result.audio.copyFrom (c, 0, audioIn, c, 0, juce::jmin (blockSize, audioIn.getNumSamples ()));
     result.midi = midiIn;
     plugin->processBlock (result.audio, result.midi);
     return result;

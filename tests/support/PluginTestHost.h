@@ -30,6 +30,8 @@ public:
 
     /** Runs one block of blockSize samples with the given MIDI input. */
     BlockResult process (const juce::MidiBuffer& midiIn);
+    /** The same with the given audio on the inputs (its channels first, the rest silent). */
+    BlockResult process (const juce::AudioBuffer<float>& audioIn, const juce::MidiBuffer& midiIn);
 
     int getBlockSize () const noexcept { return blockSize; }
 
