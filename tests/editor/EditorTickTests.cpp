@@ -639,10 +639,19 @@ TEST (RollRestoreView, StoredZoomsAndScrollsComeBackInsideTheirLimits)
     EXPECT_FLOAT_EQ (roll.getView ().scrollY, 54.0f);
     roll.restoreView (0.0f, 56.0f, 1.0f, 5.12f);
     EXPECT_FLOAT_EQ (roll.getView ().scrollY, 56.0f);
-    // Never scrolled past the end or before the start (unless the setting allows a margin).
-    roll.restoreView (-50.0f, 56.0f, 2.0f, 5.12f);
-    EXPECT_FLOAT_EQ (roll.getView ().scrollX, 0.0f);
+    // Never scrolled past the end or before the start, but for the margin of a quarter of the
+    // visible beats that "View Before Bar 1" allows.
     const float base = (float) roll.timelineViewBeats ();
+    auto& settings = AppSettings::instance ();
+    const bool kept = settings.viewBeforeBarOne;
+    for (const bool before : {false, true})
+    {
+        settings.viewBeforeBarOne = before;
+        roll.createComponentSnapshot ({0, 0, 8, 8}); // a frame takes the setting in
+        roll.restoreView (-50.0f, 56.0f, 2.0f, 5.12f);
+        EXPECT_FLOAT_EQ (roll.getView ().scrollX, before ? -(base / 2.0f) / 4.0f : 0.0f) << before;
+    }
+    settings.viewBeforeBarOne = kept;
     roll.restoreView (1.0e6f, 56.0f, 2.0f, 5.12f);
     EXPECT_FLOAT_EQ (roll.getView ().scrollX, base - base / 2.0f);
 }
