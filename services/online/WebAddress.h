@@ -23,7 +23,7 @@ struct WebAddress
     thread. */
 std::optional<WebAddress> parseWebAddress (const juce::String& address);
 
-/** https to a host, or plain http to exactly 127.0.0.1: a local stand-in of a service. Any thread. */
+/** https to a host, or plain http to exactly 127.0.0.1: a service served on this machine. Any thread. */
 bool isHttpsAddress (const juce::String& address);
 bool isLocalHttpAddress (const juce::String& address);
 

@@ -8,6 +8,7 @@
 #include "settings/ShortcutRegistry.h"
 #include "tests/roll/FakeRollHost.h"
 #include "tests/roll/RollPainting.h"
+#include "tests/roll/TuningChoice.h"
 #include "tests/support/NoteBuilder.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/Waits.h"
@@ -1398,14 +1399,7 @@ TEST_F (ClickFixture, TheCustomChordEditorAsksForItsNameInTheRollsOwnPrompt)
 
 TEST_F (ClickFixture, AChordPlacedOnTheTuningLandsWhereItsGhostShowedIt)
 {
-    const auto list = builtInTuningPresets ();
-    auto state = roll.getTuneSnap ();
-    for (int i = 0; i < (int) list.size (); ++i)
-        if (list[(size_t) i].name == "5-Limit Major")
-            state.index = i;
-    state.on = true;
-    roll.setTuneSnap (state);
-    roll.syncTuning ();
+    test::chooseTuning (roll, "5-Limit Major");
     roll.setTool (5, 0);
     roll.stampPalette.sync ();
     click (at (2.0, 60.0), left);
@@ -1426,14 +1420,7 @@ TEST_F (ClickFixture, APatternStampedOnTheTuningLandsOnItAndLeavesTheSelectionAl
     pattern.name = "third";
     pattern.notes = {StampNote{0.0, 0, 0.0, 1.0, 90, {}, {}, {}, {}}, StampNote{0.0, 4, 0.0, 1.0, 90, {}, {}, {}, {}}};
     library.stamps = {pattern};
-    const auto list = builtInTuningPresets ();
-    auto state = roll.getTuneSnap ();
-    for (int i = 0; i < (int) list.size (); ++i)
-        if (list[(size_t) i].name == "5-Limit Major")
-            state.index = i;
-    state.on = true;
-    roll.setTuneSnap (state);
-    roll.syncTuning ();
+    test::chooseTuning (roll, "5-Limit Major");
     const int other = add (noteOf (67, 12.0, 1.0));
     roll.rollView.selectedNoteIds = {other};
     roll.rollView.focusedNoteId = other;

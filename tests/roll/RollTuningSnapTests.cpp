@@ -5,6 +5,7 @@
 #include "tests/roll/FakeRollHost.h"
 #include "tests/roll/PointerDriver.h"
 #include "tests/roll/RollNotesFixture.h"
+#include "tests/roll/TuningChoice.h"
 #include "tests/support/Snapshots.h"
 #include "tests/support/TempHome.h"
 #include "tools/harmony/windows/ScaleHighlightDialog.h"
@@ -47,22 +48,8 @@ struct SnapFixture : test::RollNotesFixture
         roll.setTuneSnap (state);
         return state;
     }
-    int presetIndex (const juce::String& name)
-    {
-        const auto list = builtInTuningPresets ();
-        for (int i = 0; i < (int) list.size (); ++i)
-            if (list[(size_t) i].name == name)
-                return i;
-        return -1;
-    }
-    void choose (const juce::String& name, bool on = true)
-    {
-        auto state = roll.getTuneSnap ();
-        state.index = presetIndex (name);
-        state.on = on;
-        roll.setTuneSnap (state);
-        roll.syncTuning ();
-    }
+    int presetIndex (const juce::String& name) { return test::builtInTuningIndex (name); }
+    void choose (const juce::String& name, bool on = true) { test::chooseTuning (roll, name, on); }
     juce::Image paintModal ()
     {
         snap.open ();

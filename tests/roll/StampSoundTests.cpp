@@ -5,6 +5,7 @@
 #include "settings/SettingsLocation.h"
 #include "tests/roll/FakeRollHost.h"
 #include "tests/roll/RollPainting.h"
+#include "tests/roll/TuningChoice.h"
 #include "tests/support/NoteBuilder.h"
 #include "tests/support/Snapshots.h"
 #include "tests/support/Waits.h"
@@ -690,14 +691,7 @@ TEST_F (StampFixture, TheTargetsChordGhostSitsWhereTheTuningPutsIt)
     roll.stampPalette.pointerMoved ({g.beatToX (12.0), g.noteNumberToY (40)});
     const auto plain = paintGhosts (roll);
 
-    const auto list = builtInTuningPresets ();
-    auto state = roll.getTuneSnap ();
-    for (int i = 0; i < (int) list.size (); ++i)
-        if (list[(size_t) i].name == "5-Limit Major")
-            state.index = i;
-    state.on = true;
-    roll.setTuneSnap (state);
-    roll.syncTuning ();
+    test::chooseTuning (roll, "5-Limit Major");
     const auto tuned = paintGhosts (roll);
     test::writePng (tuned, "stamp-ghost-tuned");
 
@@ -794,14 +788,7 @@ TEST_F (StampFixture, OnAnEqualDivisionTheChordSoundsAndShowsWhereTheTuningPutsI
 
 TEST_F (StampFixture, ThePlayAlongOnABuildTargetSoundsItsChordOnTheTuning)
 {
-    const auto list = builtInTuningPresets ();
-    auto state = roll.getTuneSnap ();
-    for (int i = 0; i < (int) list.size (); ++i)
-        if (list[(size_t) i].name == "5-Limit Major")
-            state.index = i;
-    state.on = true;
-    roll.setTuneSnap (state);
-    roll.syncTuning ();
+    test::chooseTuning (roll, "5-Limit Major");
     const int id = sequence.addNote (noteOf (60, 0.0, 4.0));
     roll.syncFromModel ();
     roll.stampPalette.sync ();
