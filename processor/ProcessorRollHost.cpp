@@ -46,6 +46,11 @@ OutputMode QuirkstaveAudioProcessor::outputMode () const noexcept
     return outputModeFromInt (sketch.midiOutputMode.load (std::memory_order_relaxed));
 }
 
+bool QuirkstaveAudioProcessor::multiChannelOutputOn () const noexcept
+{
+    return sketch.multiChannelOut.load (std::memory_order_relaxed);
+}
+
 std::pair<int, int> QuirkstaveAudioProcessor::multiChannelRange () const noexcept
 {
     return {sketch.multiChLo.load (), sketch.multiChHi.load ()};

@@ -732,6 +732,7 @@ public:
     PlaybackMode playbackMode () const noexcept override;
     OutputMode outputMode () const noexcept override;
     bool pressureAsPolyAftertouch () const noexcept override;
+    bool multiChannelOutputOn () const noexcept override;
     std::pair<int, int> multiChannelRange () const noexcept override;
     bool isTimingOn () const noexcept override;
     bool isHostPlaying () const noexcept override;

@@ -94,6 +94,9 @@ public:
     /** One-channel output's pressure: polyphonic aftertouch (true) or channel pressure. Message
         thread. */
     virtual void setPressureAsPolyAftertouch (bool) noexcept {}
+    /** Multi-channel output is switched on: only then do notes keep the channel they name. Any
+        thread. */
+    virtual bool multiChannelOutputOn () const noexcept { return false; }
     /** The first and last channel multi-channel output rotates notes over. Any thread. */
     virtual std::pair<int, int> multiChannelRange () const noexcept { return {1, 8}; }
     /** The MIDI-effect edition, which hosts no plug-in. Any thread. */

@@ -221,7 +221,22 @@ public:
     void cancelExpressionPanel ();
     bool isExpressionPanelVisible () const;
     void cancelFreeTransform ();
+    void startFreeTransform ();
+    /** The "Save as Pattern" panel for the selected notes. */
+    void saveSelectionAsPattern ();
+    /** Removes one note of each duplicate pair among the restriction (every note when it is
+        empty) as one undo step; the number removed (no step when none). */
+    int removeDuplicateNotes (const std::set<int>& restriction);
+    /** The notes outside the key of root and scale: the selected ones when any are selected
+        (ofSelection then set), else all. */
+    int countNotesOutsideScale (int root, int scaleIndex, bool& ofSelection);
+    /** The loaded extensions' entries of the note menu. */
+    void addExtensionNoteMenuItems (juce::PopupMenu& menu);
     void removeDetunePreviewVoices ();
+    /** The voice take's trace over the grid: emptied (room for all its points kept), and one
+        point more (dropped once full; a new lane kind blanks the stored lane values). */
+    void resetVoiceTrail ();
+    void addVoiceTrailPoint (const RollVoiceTrace::Sample& point, int laneKind);
     /** Stops every extraction of the scan under way: its preview goes and a late result lands
         nowhere. */
     void cancelExtraction ();

@@ -518,4 +518,22 @@ void PianoRollEditor::restorePlayheadImage ()
     playheadPicture.restore ();
 }
 
+void PianoRollEditor::saveSelectionAsPattern ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    saveAsPattern.open ();
+}
+
+void PianoRollEditor::resetVoiceTrail ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    voiceTrace.reset ();
+}
+
+void PianoRollEditor::addVoiceTrailPoint (const RollVoiceTrace::Sample& point, int laneKind)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    voiceTrace.append (point, laneKind);
+}
+
 } // namespace quirkstave

@@ -444,6 +444,7 @@ bool RollExpressionPanel::undoRedoExpression (bool redo)
         else
             sequence.undo ();
         exprTaggedUndoCount = sequence.getUndoPushCount ();
+        roll.syncGrooveFromModel ();
         roll.syncFromModel ();
         roll.editCommands.dropStaleHoverAndSelection ();
         reshapeExpressionGroups ();

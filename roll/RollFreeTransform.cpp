@@ -38,6 +38,12 @@ void PianoRollEditor::cancelFreeTransform ()
     paintTools.freeTransform->cancel ();
 }
 
+void PianoRollEditor::startFreeTransform ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    paintTools.freeTransform->start ();
+}
+
 RollFreeTransform::RollFreeTransform (PianoRollEditor& r) : roll (r)
 {
     roll.painter.freeTransformPainter = [this] (juce::Graphics& g) { paint (g); };

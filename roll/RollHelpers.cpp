@@ -37,8 +37,19 @@ juce::Rectangle<float> PianoRollEditor::playheadStripArea () const noexcept
 int PianoRollEditor::playheadHalfWidth () const noexcept
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    // Room for the cursor's glow; a custom playhead picture will widen it.
-    return (int) std::ceil (juce::jlimit (1.0f, 32.0f, look.playheadThickness)) + 6;
+    // Room for the cursor's glow and head; a picture hung from the playhead is wider still, and a
+    // strip narrower than it leaves copies of it behind as the playhead moves.
+    const int base = 8 - (int) (-4.0f * rollView.playheadWidth);
+    const auto& picture = playheadPicture.picture;
+    if (! picture.hasPicture ())
+        return base;
+
+    const auto& settings = AppSettings::instance ();
+    const float size = settings.playheadImageSize;
+    const float width = picture.aspect >= 1.0f ? size : picture.aspect * size;
+    const float anchor = settings.playheadImageAnchorX;
+    const int reach = (int) std::ceil (juce::jmax (1.0f - anchor, anchor) * width) + 3;
+    return juce::jmax (base, reach);
 }
 
 void PianoRollEditor::repaintPlayhead ()

@@ -403,7 +403,10 @@ bool RollKeys::commands (const juce::KeyPress& key)
     }
     if (is (key, 'q'))
     {
-        if (! RollToolWindows::isToolWindowShowing (roll.toolWindows.quantizeDialog.get ()) && notesSelected ())
+        // With the window open, Q is its Apply; else it repeats the last quantize.
+        if (auto* open = roll.toolWindows.quantizeDialog.get (); RollToolWindows::isToolWindowShowing (open))
+            open->apply ();
+        else if (notesSelected ())
             launchers.repeatQuantize ();
         return true;
     }

@@ -507,6 +507,7 @@ void RollLaunchers::showChopDialog (int firstPoint, int lastPoint)
     if (windows.blockIfExpressionOpen ("Chop") || view.selectedNoteIds.empty ())
         return;
 
+    roll.panels.helpBarOpen = false; // the window takes its place
     if (windows.chopDialog != nullptr)
     {
         roll.removeChildComponent (windows.chopDialog.get ());
@@ -526,19 +527,30 @@ void RollLaunchers::showChopDialog (int firstPoint, int lastPoint)
 
         if (! (p0 >= 0 && p0 < p1 && p1 < count))
         {
-            // The selected points of that note, when no range was given.
-            std::vector<int> indices;
-
-            for (const auto& [id, index] : view.selectedPoints)
-                if (id == note.id)
-                    indices.push_back (index);
-
             p0 = p1 = -1;
 
-            if (indices.size () >= 2)
+            // Selected segments of that note, when no range was given, else its selected points.
+            if (const auto runs = roll.selectedPointRuns (note.id); ! runs.empty ())
             {
-                p0 = indices.front ();
-                p1 = indices.back ();
+                if (runs.size () > 1)
+                    roll.showNotice ("Chop applies to the first selected segment",
+                                     "Select a single segment range for full control", 0.0f);
+                p0 = runs.front ().first;
+                p1 = runs.front ().second;
+            }
+            else
+            {
+                std::vector<int> indices;
+
+                for (const auto& [id, index] : view.selectedPoints)
+                    if (id == note.id)
+                        indices.push_back (index);
+
+                if (indices.size () >= 2)
+                {
+                    p0 = indices.front ();
+                    p1 = indices.back ();
+                }
             }
         }
 
@@ -1708,6 +1720,12 @@ void RollLaunchers::copyScaleDialogIntoRoll (const ScaleHighlightDialog& dialog)
     roll.setScale (scale);
 }
 
+int PianoRollEditor::countNotesOutsideScale (int root, int scaleIndex, bool& ofSelection)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    return (int) tuningsnap::notesOutsideScale (*this, root, scaleIndex, ofSelection).size ();
+}
+
 void RollLaunchers::showScaleHighlightDialog ()
 {
     auto& windows = roll.toolWindows;
@@ -1749,8 +1767,8 @@ void RollLaunchers::showScaleHighlightDialog ()
     dialog->countOutOfScale = [this] (int root, int scaleIndex)
     {
         bool ofSelection = false;
-        const auto outside = tuningsnap::notesOutsideScale (roll, root, scaleIndex, ofSelection);
-        return std::make_pair ((int) outside.size (), ofSelection);
+        const int outside = roll.countNotesOutsideScale (root, scaleIndex, ofSelection);
+        return std::make_pair (outside, ofSelection);
     };
     dialog->fixOutOfScale = [this] (bool remove)
     {

@@ -2,6 +2,7 @@
 #include "model/NoteIdRemapper.h"
 #include "model/ThreadContract.h"
 #include "roll/PianoRollEditor.h"
+#include "roll/RollRatioTuning.h"
 #include "roll/pointer/RollHitTests.h"
 #include "settings/AppSettings.h"
 #include "settings/ShortcutRegistry.h"
@@ -368,7 +369,7 @@ juce::PopupMenu RollNoteMenu::buildMenu (const NoteMenuContext& context) const
 
     b.item (savePatternId, "Save as Pattern...");
     b.item (chopRhythmId, "Save as Chop Rhythm...");
-    roll.extensions.addNoteMenuEntries (b.menu);
+    roll.addExtensionNoteMenuItems (b.menu);
     return b.menu;
 }
 
@@ -544,7 +545,15 @@ void RollNoteMenu::setChannel (const std::vector<int>& ids, int channel)
         sequence.setNoteOutputChannel (id, channel);
 
     sequence.endBatch ();
+    // The design hands the channel on to the notes it is applied to next.
+    roll.design.currentNoteDesign.outputChannel = channel;
     roll.syncFromModel ();
+
+    // The channel is kept either way; one-channel output would not tell the user why it is not heard.
+    if (const auto* host = roll.getHost (); channel >= 1 && host != nullptr && ! host->multiChannelOutputOn ())
+        roll.showToast ("Channel " + juce::String (channel)
+                            + " set  -  it plays once Multi-channel is on (click the MPE pill in the header)",
+                        5000);
     roll.repaint ();
 }
 
@@ -585,18 +594,17 @@ void RollNoteMenu::editLfo (const NoteMenuContext& context)
     roll.lfoWindow.showLfoDialog (context.noteId, first, last);
 }
 
-int RollNoteMenu::removeDuplicates ()
+int PianoRollEditor::removeDuplicateNotes (const std::set<int>& restriction)
 {
-    auto& view = roll.rollView;
-    const auto restriction = view.selectedNoteIds.size () >= 2 ? view.selectedNoteIds : std::set<int>{};
-    const auto ids = duplicateNotesToRemove (roll.getNotes (), drawnAsSelected (view), restriction);
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    auto& view = rollView;
+    const auto ids = duplicateNotesToRemove (getNotes (), drawnAsSelected (view), restriction);
     const int k = (int) ids.size ();
     if (k > 0)
     {
-        auto& sequence = roll.getSequence ();
-        sequence.pushUndoSnapshot ();
+        sequence->pushUndoSnapshot ();
         {
-            NoteSequence::ScopedEdit edit (sequence);
+            NoteSequence::ScopedEdit edit (*sequence);
             edit.removeNotes ({ids.begin (), ids.end ()});
             edit.publish ();
         }
@@ -606,8 +614,22 @@ int RollNoteMenu::removeDuplicates ()
             if (view.focusedNoteId == id)
                 view.focusedNoteId = -1;
         }
-        roll.syncFromModel ();
+        syncFromModel ();
     }
+    return k;
+}
+
+void PianoRollEditor::addExtensionNoteMenuItems (juce::PopupMenu& menu)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    extensions.addNoteMenuEntries (menu);
+}
+
+int RollNoteMenu::removeDuplicates ()
+{
+    const auto& view = roll.rollView;
+    const int k =
+        roll.removeDuplicateNotes (view.selectedNoteIds.size () >= 2 ? view.selectedNoteIds : std::set<int>{});
     roll.showToast (k == 0   ? juce::String ("No duplicates to remove")
                     : k == 1 ? juce::String ("Removed 1 duplicate note")
                              : "Removed " + juce::String (k) + " duplicate notes",
@@ -819,10 +841,10 @@ void RollNoteMenu::runNoteMenuCommand (const NoteMenuContext& context, int resul
             break;
         case savePatternId:
             selectAlone (clicked);
-            launcher ("Save as Pattern");
+            roll.saveSelectionAsPattern ();
             break;
         case freeTransformId:
-            launcher ("Free Transform");
+            roll.startFreeTransform ();
             break;
         case quantizeId:
             selectAlone (clicked);
@@ -838,12 +860,20 @@ void RollNoteMenu::runNoteMenuCommand (const NoteMenuContext& context, int resul
         case soloId:
             roll.gestures.toggleSolo (clicked);
             break;
+        // The clicked note is one of them even when it is not selected: its link is what
+        // offered Remove Ratio Tuning.
         case tuneFromId:
-            launcher ("Tune from");
+        {
+            const auto ids = targets (clicked);
+            ratiotuning::showJiRatioDialog (roll, std::set<int> (ids.begin (), ids.end ()));
             break;
+        }
         case removeRatioId:
-            launcher ("Remove Ratio Tuning");
+        {
+            const auto ids = targets (clicked);
+            ratiotuning::clearRatioTuning (roll, std::set<int> (ids.begin (), ids.end ()));
             break;
+        }
         default:
             break;
     }

@@ -285,7 +285,7 @@ void RollRecordPanels::paintArmPanel (juce::Graphics& g)
 {
     mouse = roll.getMouseXYRelative ().toFloat ();
     auto& arm = roll.recordArm;
-    arm.rows.clear ();
+    arm.hits.clear ();
     arm.frame = arm.closeBox = {};
     const auto chip = roll.painter.painted.recArmChipRect;
     if (! roll.panels.recArmPanelOpen || chip.isEmpty ())
@@ -395,7 +395,7 @@ void RollRecordPanels::paintArmPanel (juce::Graphics& g)
             text (g, row.sublabel, {x + p, rowY, w - 2.0f * p, r}, 9.0f * s, 0xff64748b,
                   juce::Justification::centredRight);
         if (row.clickable)
-            arm.rows.push_back ({area, row.kind, row.id});
+            arm.hits.push_back ({area, row.kind, row.id});
         rowY += r;
     }
 
@@ -415,7 +415,7 @@ void RollRecordPanels::paintArmPanel (juce::Graphics& g)
             g.drawRoundedRectangle (cell, 4.0f * s, 0.8f);
             text (g, juce::String ("+ ") + offered[(size_t) i].first, cell, 10.0f * s, 0xffe2e8f0,
                   juce::Justification::centred);
-            arm.rows.push_back ({cell, 4, offered[(size_t) i].second});
+            arm.hits.push_back ({cell, 4, offered[(size_t) i].second});
         }
         rowY += (float) ((k + 1) / 2) * r;
     }

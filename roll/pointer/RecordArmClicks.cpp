@@ -50,23 +50,23 @@ bool RecordArmClicks::press (juce::Point<float> p, const juce::ModifierKeys& mod
         }
         else
         {
-            for (const auto& row : rows)
+            for (const auto& row : hits)
             {
                 if (! row.area.contains (p))
                     continue;
                 if (row.kind == 0)
                     flip (notes);
                 else if (row.kind == 1)
-                    flip (pitchBend + juce::jlimit (0, 3, row.value));
-                else if (row.kind == 2 && row.value >= 0)
+                    flip (pitchBend + juce::jlimit (0, 3, row.id));
+                else if (row.kind == 2 && row.id >= 0)
                 {
-                    const bool on = ! isLaneArmed (row.value);
-                    armedLanes[row.value] = on;
+                    const bool on = ! isLaneArmed (row.id);
+                    armedLanes[row.id] = on;
                     if (mirror)
-                        mirror (-1, row.value, on);
+                        mirror (-1, row.id, on);
                 }
                 else if (row.kind == 4)
-                    addAndArmLane (row.value);
+                    addAndArmLane (row.id);
                 break;
             }
         }

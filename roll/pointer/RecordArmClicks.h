@@ -33,16 +33,15 @@ public:
     /** Armed CC lanes by lane id. */
     std::map<int, bool> armedLanes;
 
-    /** A row of the panel as its painter lists it: kind 0 notes; 1 an expression stream (value 0
-        bend, 1 pressure, 2 slide, 3 pan); 2 a CC lane (value the lane id); 3 a parameter that
-        cannot be recorded; 4 a controller to add a lane for and arm (-1 bend, -2 aftertouch,
-        else the CC number). */
-    struct Row
+    /** A clickable place of the panel as its painter lists it: kind 0 notes; 1 an expression
+        stream (id 0 bend, 1 pressure, 2 slide, 3 pan); 2 a CC lane (id the lane id); 4 a
+        controller to add a lane for and arm (-1 bend, -2 aftertouch, else the CC number). */
+    struct RecArmHit
     {
         juce::Rectangle<float> area;
-        int kind = 0, value = 0;
+        int kind = 0, id = 0;
     };
-    std::vector<Row> rows;
+    std::vector<RecArmHit> hits;
     juce::Rectangle<float> frame, closeBox;
 
     /** Mirrors a switch into the processor (empty without one): the stream, or the lane id with

@@ -47,6 +47,8 @@ struct FakeRollHost : RollHost
     AudioLayerSet layers;
 
     bool isPlugin () const noexcept override { return plugin; }
+    bool multiChannel = false;
+    bool multiChannelOutputOn () const noexcept override { return multiChannel; }
     std::optional<double> hostPositionBeats () const noexcept override { return hostBeats; }
     double tempoBpm () const noexcept override { return tempo; }
     double rateCap = 0.0;

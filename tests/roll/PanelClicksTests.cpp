@@ -1052,7 +1052,7 @@ TEST_F (PanelFixture, TheRecordArmPanelFlipsStreamsAndAddsArmedLanes)
     arm.closeBox = {930.0f, 205.0f, 20.0f, 20.0f};
     const auto rowAt = [] (int i)
     { return juce::Rectangle<float> (710.0f, 230.0f + 30.0f * (float) i, 240.0f, 26.0f); };
-    arm.rows = {{rowAt (0), 0, 0}, {rowAt (1), 1, 0},  {rowAt (2), 1, 3},
+    arm.hits = {{rowAt (0), 0, 0}, {rowAt (1), 1, 0},  {rowAt (2), 1, 3},
                 {rowAt (3), 3, 0}, {rowAt (4), 4, -1}, {rowAt (5), 4, 74}};
 
     EXPECT_FALSE (arm.armed[RecordArmClicks::pan]) << "pan starts unarmed";
@@ -1083,7 +1083,7 @@ TEST_F (PanelFixture, TheRecordArmPanelFlipsStreamsAndAddsArmedLanes)
     EXPECT_EQ (roll.lanePanel.state ().activeLaneTab, 4);
     EXPECT_TRUE (roll.exprPanelOpen) << "the expression panel shows the new lane";
 
-    arm.rows.push_back ({rowAt (6), 2, lanes[0].id});
+    arm.hits.push_back ({rowAt (6), 2, lanes[0].id});
     click (rowAt (6));
     EXPECT_FALSE (arm.isLaneArmed (lanes[0].id));
 

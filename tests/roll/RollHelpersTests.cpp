@@ -344,6 +344,44 @@ TEST_F (HelperFixture, PlayheadStripAndRepaintWidth)
     EXPECT_GE (roll.playheadHalfWidth (), 2);
 }
 
+// The strip repainted around the moving playhead must hold all it draws, a picture hung from it
+// too, or copies of the picture stay behind.
+TEST_F (HelperFixture, ThePlayheadStripHoldsItsPicture)
+{
+    auto& settings = AppSettings::instance ();
+    const auto savedSize = settings.playheadImageSize;
+    const auto savedAnchor = settings.playheadImageAnchorX;
+    EXPECT_EQ (roll.playheadHalfWidth (), 16) << "the line width 2 without a picture";
+
+    struct Case
+    {
+        const char* svg;
+        float size, anchorX;
+        int halfWidth;
+    };
+    const char* wide =
+        "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 48 24'><rect width='48' height='24'/></svg>";
+    const char* tall =
+        "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 12 24'><rect width='12' height='24'/></svg>";
+    const Case cases[] = {
+        {wide, 28.0f, 0.5f, 17},   // 14 either side of the line, 3 to spare
+        {wide, 28.0f, 0.0f, 31},   // hung by its left edge: all of it to the right
+        {wide, 120.0f, 0.25f, 93}, // three quarters of 120 on one side
+        {tall, 28.0f, 0.5f, 16},   // 14 wide: the line's own strip is wider
+    };
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE (roll.playheadPicture.picture.loadSvgText (c.svg));
+        settings.playheadImageSize = c.size;
+        settings.playheadImageAnchorX = c.anchorX;
+        EXPECT_EQ (roll.playheadHalfWidth (), c.halfWidth) << c.size << " at " << c.anchorX;
+    }
+    roll.playheadPicture.picture.clear ();
+    settings.playheadImageSize = savedSize;
+    settings.playheadImageAnchorX = savedAnchor;
+    EXPECT_EQ (roll.playheadHalfWidth (), 16);
+}
+
 TEST_F (HelperFixture, TheLinkTintIsTheLinkedInstancesColourAndTheDragFlagReachesTheProcessor)
 {
     // A processor sets the interface scale for its kind of host; the later tests expect 100 %.

@@ -3,6 +3,7 @@
 #include "settings/AppSettings.h"
 #include "settings/ShortcutRegistry.h"
 #include "sketch/NoteXml.h"
+#include "tests/roll/FakeRollHost.h"
 #include "tests/roll/PointerDriver.h"
 #include "tests/roll/RollPainting.h"
 #include "tools/generators/windows/ArpDialog.h"
@@ -308,6 +309,35 @@ TEST_F (NoteMenuFixture, DeleteGhostAndAGoneRoll)
     EXPECT_EQ (undoDepth (), 2u);
 }
 
+// Right-clicked outside the selection, a note tuned by a ratio offers Remove Ratio Tuning, and
+// the item frees that note too, not only the selected ones.
+TEST_F (NoteMenuFixture, RemoveRatioTuningReachesTheClickedNote)
+{
+    const int root = add (60, 0, 1);
+    const int tuned = add (64, 1, 1);
+    {
+        NoteSequence::ScopedEdit edit (sequence);
+        edit.findNoteForEdit (root)->jik = 1;
+        edit.findNoteForEdit (tuned)->jif = 1;
+        edit.publish ();
+    }
+    roll.syncFromModel ();
+    view.selectedNoteIds = {root};
+    view.focusedNoteId = root;
+
+    const auto items = walk (menu.buildMenu (contextFor (tuned)));
+    ASSERT_NE (findItem (items, 81), nullptr);
+    EXPECT_EQ (findItem (items, 81)->text, "Remove Ratio Tuning");
+    const auto depth = undoDepth ();
+    menu.runNoteMenuCommand (contextFor (tuned), 81);
+
+    NoteData out;
+    ASSERT_TRUE (sequence.getNote (tuned, out));
+    EXPECT_EQ (out.jif, 0);
+    EXPECT_EQ (undoDepth (), depth + 1);
+    EXPECT_EQ (roll.notices.toastText (), "1 note back to plain tuning (they keep their pitch)");
+}
+
 TEST_F (NoteMenuFixture, CopyPasteDuplicateOpacityChannel)
 {
     const int a = add (60, 4, 1);
@@ -343,6 +373,46 @@ TEST_F (NoteMenuFixture, CopyPasteDuplicateOpacityChannel)
     menu.runNoteMenuCommand (contextFor (b), 9107);
     ASSERT_TRUE (sequence.getNote (b, copy));
     EXPECT_EQ (copy.och, 7);
+}
+
+// A channel chosen while the output is one-channel is kept, and a toast says why it is not heard
+// yet; the design carries the channel on to the notes it is applied to.
+TEST_F (NoteMenuFixture, AChannelChosenWithoutMultiChannelIsKeptAndExplained)
+{
+    test::FakeRollHost host;
+    roll.setHost (&host);
+    const int a = add (60, 0, 1);
+    const int b = add (64, 1, 1);
+
+    struct Case
+    {
+        bool multiChannel;
+        int id;
+        const char* toast;
+    };
+    const Case cases[] = {
+        {false, 9104, "Channel 4 set  -  it plays once Multi-channel is on (click the MPE pill in the header)"},
+        {true, 9105, ""},
+        {false, 9100, ""}, // "Auto" needs no multi-channel output
+    };
+    for (const auto& c : cases)
+    {
+        roll.notices.showToast ({}, 0);
+        host.multiChannel = c.multiChannel;
+        menu.runNoteMenuCommand (contextFor (a), c.id);
+        NoteData out;
+        ASSERT_TRUE (sequence.getNote (a, out));
+        EXPECT_EQ (out.och, c.id - 9100);
+        EXPECT_EQ (roll.notices.toastText (), c.toast) << c.id;
+    }
+
+    menu.runNoteMenuCommand (contextFor (a), 9103);
+    roll.design.currentNoteDesign.inUse = true; // a design chosen in the Note Design panel
+    roll.applyCurrentDesignToNotes ({b});
+    NoteData other;
+    ASSERT_TRUE (sequence.getNote (b, other));
+    EXPECT_EQ (other.och, 3);
+    roll.setHost (nullptr);
 }
 
 TEST_F (NoteMenuFixture, BakeChopThinsLongCurves)
@@ -472,6 +542,61 @@ TEST_F (NoteMenuFixture, ChopPreviewCancelAndBake)
     launchers.quickChop ();
     EXPECT_EQ (view.selectedNoteIds.size (), 4u);
     EXPECT_FALSE (sequence.getNote (c, out));
+}
+
+// Ctrl+K on a note with selected curve segments chops the first run of them, anchored to its
+// points; a second run is named in a notice, and the help bar gives the window its place.
+TEST_F (NoteMenuFixture, ChopOpensOnTheFirstRunOfSelectedSegments)
+{
+    NoteData curved;
+    curved.start = 0.0;
+    curved.len = 4.0;
+    for (const double t : {0.0, 0.2, 0.5, 0.7, 1.0})
+    {
+        PitchPoint point;
+        point.t = t;
+        curved.PP.push_back (point);
+    }
+    const int id = sequence.addNote (curved);
+    roll.syncFromModel ();
+    view.selectedNoteIds = {id};
+    roll.panels.helpBarOpen = true;
+
+    struct Case
+    {
+        std::set<std::pair<int, int>> segments;
+        double rs, re;
+        int ra0, ra1;
+        const char* notice;
+    };
+    const Case cases[] = {
+        {{{id, 1}, {id, 2}}, 0.2, 0.7, 1, 3, ""},
+        {{{id, 0}, {id, 2}, {id, 3}}, 0.0, 0.2, 0, 1, "Chop applies to the first selected segment"},
+    };
+    const auto ctrlK = juce::KeyPress ('k', juce::ModifierKeys::ctrlModifier, 0);
+    for (const auto& c : cases)
+    {
+        roll.notices.show ({}, {}, 0.0f);
+        view.selectedSegments = c.segments;
+        ASSERT_TRUE (roll.keyPressed (ctrlK));
+        auto* dialog = shown<ChopDialog> (roll.toolWindows.chopDialog);
+        ASSERT_NE (dialog, nullptr);
+        EXPECT_FALSE (roll.panels.helpBarOpen);
+        EXPECT_EQ (roll.notices.title (), c.notice);
+        if (juce::String (c.notice).isNotEmpty ())
+        {
+            EXPECT_EQ (roll.notices.detail (), "Select a single segment range for full control");
+        }
+        NoteData out;
+        ASSERT_TRUE (sequence.getNote (id, out));
+        EXPECT_TRUE (out.hasChop);
+        EXPECT_DOUBLE_EQ (out.Chop.rs, c.rs);
+        EXPECT_DOUBLE_EQ (out.Chop.re, c.re);
+        EXPECT_EQ (out.Chop.ra0, c.ra0);
+        EXPECT_EQ (out.Chop.ra1, c.ra1);
+        dialog->onCancel ();
+        juce::MessageManager::getInstance ()->runDispatchLoopUntil (20);
+    }
 }
 
 TEST_F (NoteMenuFixture, ChopPreviewReachesTheSmartLinkMatesAndCancelTakesItBack)
@@ -748,6 +873,30 @@ TEST_F (NoteMenuFixture, QuantizePreviewCancelApplyAndRepeat)
 
 // The LOCK on the lane panel's CC tab carries the lane's points under each quantized note by
 // that note's start shift, its LFO span anchored on them with it; unlocked they stay.
+// Shift+Q opens the window and previews; Q then presses its Apply (the preview's positions, one
+// undo step), and with the window closed Q repeats the applied quantize.
+TEST_F (NoteMenuFixture, QAppliesTheOpenQuantizeWindowAndRepeatsItOtherwise)
+{
+    const int a = add (60, 0.07, 0.5);
+    const int b = add (62, 1.2, 0.5);
+    view.selectedNoteIds = {a, b};
+    const auto depth = undoDepth ();
+    const auto q = juce::KeyPress ('q', {}, 'q');
+
+    ASSERT_TRUE (roll.keyPressed (juce::KeyPress ('q', juce::ModifierKeys::shiftModifier, 'Q')));
+    ASSERT_NE (shown<QuantizeDialog> (roll.toolWindows.quantizeDialog), nullptr);
+    const auto previewed = notesXml (sequence);
+
+    ASSERT_TRUE (roll.keyPressed (q));
+    EXPECT_EQ (roll.toolWindows.quantizeDialog, nullptr);
+    EXPECT_EQ (notesXml (sequence), previewed);
+    EXPECT_EQ (undoDepth (), depth + 1);
+    EXPECT_TRUE (roll.launchers.hasLastQuantize);
+
+    ASSERT_TRUE (roll.keyPressed (q));
+    EXPECT_EQ (undoDepth (), depth + 2);
+}
+
 TEST_F (NoteMenuFixture, TheLanePanelsLockCarriesCcPointsThroughAQuantize)
 {
     const int a = add (60, 1.1, 0.5);

@@ -59,10 +59,10 @@ struct RecordPanelFixture : test::RollFixture
                     return true;
         return false;
     }
-    std::vector<const RecordArmClicks::Row*> rowsOfKind (int kind)
+    std::vector<const RecordArmClicks::RecArmHit*> rowsOfKind (int kind)
     {
-        std::vector<const RecordArmClicks::Row*> out;
-        for (const auto& row : roll.recordArm.rows)
+        std::vector<const RecordArmClicks::RecArmHit*> out;
+        for (const auto& row : roll.recordArm.hits)
             if (row.kind == kind)
                 out.push_back (&row);
         return out;
@@ -274,7 +274,7 @@ TEST_F (RecordPanelFixture, TheArmPanelPaintsItsChecksRowsAndChipsAtEachScale)
 
         // A check box at the row's left: filled in the accent when armed, empty when not, with
         // the tick in the accent.
-        const auto boxOf = [&] (const RecordArmClicks::Row& row, bool indented)
+        const auto boxOf = [&] (const RecordArmClicks::RecArmHit& row, bool indented)
         {
             return juce::Rectangle<float> (frame.getX () + p + (indented ? 14.0f * s : 0.0f),
                                            row.area.getY () + (r - p) / 2.0f, p, p);
@@ -299,7 +299,7 @@ TEST_F (RecordPanelFixture, TheArmPanelPaintsItsChecksRowsAndChipsAtEachScale)
             distance (image.getPixelAt ((int) chip.getX () + 3, (int) chip.getCentreY ()), juce::Colour (0xff1a2230)),
             24);
         // The armed Notes row's label in white, the unarmed lane's ("CC 74") in grey.
-        const auto brightInk = [&] (const RecordArmClicks::Row& row)
+        const auto brightInk = [&] (const RecordArmClicks::RecArmHit& row)
         {
             int ink = 0;
             for (int y = (int) row.area.getY (); y < (int) row.area.getBottom (); ++y)

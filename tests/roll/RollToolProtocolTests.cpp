@@ -113,6 +113,22 @@ TEST_F (ProtocolFixture, ExpressionPanelReachesOnlyItsOwnSteps)
     EXPECT_EQ (roll.expression.exprUndoTags, std::vector<char> ({'R'}));
     EXPECT_TRUE (roll.expression.exprRedoTags.empty ());
 
+    // The grid's swing set while the panel is open goes back with Ctrl+Z, in the roll as well as
+    // in the model, so the next groove edit does not write the undone swing back.
+    sequence.pushUndoSnapshot ();
+    auto swung = roll.getGrooveSettings ();
+    swung.on = true;
+    swung.swing = 0.4f;
+    roll.setGrooveSettings (swung);
+    EXPECT_TRUE (roll.keyPressed (juce::KeyPress ('z', juce::ModifierKeys::ctrlModifier, 0)));
+    EXPECT_FALSE (sequence.getGroove ().grooveActive);
+    EXPECT_FALSE (roll.getGrooveSettings ().on);
+    EXPECT_EQ (roll.getGrooveSettings ().swing, 0.0f);
+    EXPECT_TRUE (roll.keyPressed (
+        juce::KeyPress ('z', juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier, 0)));
+    EXPECT_TRUE (roll.getGrooveSettings ().on);
+    EXPECT_EQ (roll.getGrooveSettings ().swing, 0.4f);
+
     roll.expression.cancelExpressionPanel ();
     juce::MessageManager::getInstance ()->runDispatchLoopUntil (20); // the posted delete of the panel
 }
