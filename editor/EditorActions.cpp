@@ -31,7 +31,7 @@ void QuirkstaveAudioProcessorEditor::showVoiceSettingsDialog ()
     }
     voiceWindow = std::make_unique<VoiceSettingsWindow> (*this);
 }
-juce::String QuirkstaveAudioProcessorEditor::renderEstimateText ()
+juce::String QuirkstaveAudioProcessorEditor::estimateRenderText ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     // The beats the render would take, with its fallbacks (an unbounded timeline or no selection
@@ -113,10 +113,10 @@ const char* builtInTitle (int tab)
 }
 } // namespace
 
-void QuirkstaveAudioProcessorEditor::floatBuiltInPanel ()
+void QuirkstaveAudioProcessorEditor::floatBuiltInShell ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    noteRequest ("floatBuiltInPanel");
+    noteRequest ("floatBuiltInShell");
     if (builtInFloatWindow != nullptr)
         return;
     builtInFloatContent = std::make_unique<FloatContentHost> ();
@@ -125,7 +125,7 @@ void QuirkstaveAudioProcessorEditor::floatBuiltInPanel ()
                                                                 [safe]
                                                                 {
                                                                     if (safe != nullptr)
-                                                                        safe->dockBuiltInPanel ();
+                                                                        safe->redockBuiltInShell ();
                                                                 });
     auto& content = *builtInFloatContent;
     content.onRedock = [safe]
@@ -135,7 +135,7 @@ void QuirkstaveAudioProcessorEditor::floatBuiltInPanel ()
             [safe]
             {
                 if (safe != nullptr)
-                    safe->dockBuiltInPanel ();
+                    safe->redockBuiltInShell ();
             });
     };
     content.onMappingRefresh = [this]
@@ -170,10 +170,10 @@ void QuirkstaveAudioProcessorEditor::floatBuiltInPanel ()
     mappingStrip.setFloating (true);
 }
 
-void QuirkstaveAudioProcessorEditor::dockBuiltInPanel ()
+void QuirkstaveAudioProcessorEditor::redockBuiltInShell ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    noteRequest ("dockBuiltInPanel");
+    noteRequest ("redockBuiltInShell");
     if (builtInFloatWindow == nullptr)
         return;
     builtInFloatWindow->setVisible (false);
@@ -247,8 +247,14 @@ void QuirkstaveAudioProcessorEditor::showMpeGuide ()
                           "pitch bend range to 48 (match the MPE pill)");
         return;
     }
-    const auto name = host.getPluginName ();
-    showGuide (name, findMpeVerdict (processorPtr->getPluginScanner (), name).text);
+    if (mappingStrip.getVerdict ().trim ().isEmpty ())
+        updateSynthMpeVerdict ();
+    const auto& text = mappingStrip.getVerdict ();
+    showGuide (mappingStrip.getSynthName (),
+               text.trim ().isNotEmpty () ? text
+                                          : juce::String ("No specific MPE guide for this synth yet, Enable MPE in the "
+                                                          "synth's settings, Set its MPE pitch bend range to 48 (match "
+                                                          "the MPE pill)"));
 }
 void QuirkstaveAudioProcessorEditor::runMpeCheck ()
 {
@@ -301,9 +307,9 @@ void QuirkstaveAudioProcessorEditor::toggleSynthDetached ()
     if (synthShell.isVisible () || synthShell.isFloating ())
     {
         if (builtInFloatWindow != nullptr)
-            dockBuiltInPanel ();
+            redockBuiltInShell ();
         else
-            floatBuiltInPanel ();
+            floatBuiltInShell ();
         return;
     }
     noteRequest ("toggleSynthDetached");
@@ -349,7 +355,7 @@ void QuirkstaveAudioProcessorEditor::confirmSwitchSynth ()
                      // A new synth is chosen from the browser: nothing plays until then.
                      e->unloadHostedSynth ();
                      e->processorPtr->setInstrumentMode (InstrumentMode::hostedPlugin);
-                     e->dockBuiltInPanel ();
+                     e->redockBuiltInShell ();
                      e->synthShell.setVisible (false);
                      e->placeSynthControls ();
                      e->hostedView.setVisible (! e->roll.isVisible ());

@@ -30,6 +30,51 @@ void QuirkstaveAudioProcessorEditor::keepOnDemandObject (std::unique_ptr<juce::C
     onDemandObject = std::move (object);
 }
 
+std::unique_ptr<juce::VBlankAttachment>
+QuirkstaveAudioProcessorEditor::makePlayheadVBlank (juce::Component& component, QuirkstaveAudioProcessorEditor& editor)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    juce::Component::SafePointer<QuirkstaveAudioProcessorEditor> safe (&editor);
+    return std::make_unique<juce::VBlankAttachment> (&component,
+                                                     [safe]
+                                                     {
+                                                         if (safe != nullptr)
+                                                             safe->smoothPlayheadTick ();
+                                                     });
+}
+
+void QuirkstaveAudioProcessorEditor::smoothPlayheadTick ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    tick.smoothPlayheadTick ();
+}
+
+void QuirkstaveAudioProcessorEditor::makeWindowGrip ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    grips[0] = std::make_unique<WindowGrip> (*this, 0);
+    addAndMakeVisible (*grips[0]);
+    grips[0]->setAlwaysOnTop (true);
+}
+
+void QuirkstaveAudioProcessorEditor::beginGripResize (juce::Point<int> screenPointer)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    windowDragFlush.begin (screenPointer);
+}
+
+void QuirkstaveAudioProcessorEditor::gripResizeBy (juce::Point<int> offset)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    windowDragFlush.resizeBy (offset);
+}
+
+void QuirkstaveAudioProcessorEditor::flushGripResize ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    windowDragFlush.flush ();
+}
+
 void QuirkstaveAudioProcessorEditor::setRollVBlank (std::unique_ptr<juce::VBlankAttachment> attachment)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;

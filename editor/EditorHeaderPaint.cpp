@@ -60,15 +60,7 @@ void paintShadow (juce::Graphics& g, juce::Rectangle<float> r)
 void recolourNoteShapes (juce::Drawable& root, juce::Colour note, juce::Colour base)
 {
     std::vector<juce::DrawableShape*> shapes;
-    std::function<void (juce::Component&)> collect = [&] (juce::Component& c)
-    {
-        if (auto* shape = dynamic_cast<juce::DrawableShape*> (&c))
-            if (shape->getFill ().isColour () && shape->getFill ().colour == note)
-                shapes.push_back (shape);
-        for (auto* child : c.getChildren ())
-            collect (*child);
-    };
-    collect (root);
+    collectShapesOfColour (note, shapes, root);
     juce::Rectangle<float> box;
     for (auto* shape : shapes)
         box = box.isEmpty () ? shape->getDrawableBounds () : box.getUnion (shape->getDrawableBounds ());
@@ -80,6 +72,15 @@ void recolourNoteShapes (juce::Drawable& root, juce::Colour note, juce::Colour b
     }
 }
 } // namespace
+
+void collectShapesOfColour (juce::Colour colour, std::vector<juce::DrawableShape*>& shapes, juce::Component& drawable)
+{
+    if (auto* shape = dynamic_cast<juce::DrawableShape*> (&drawable))
+        if (shape->getFill ().isColour () && shape->getFill ().colour == colour)
+            shapes.push_back (shape);
+    for (auto* child : drawable.getChildren ())
+        collectShapesOfColour (colour, shapes, *child);
+}
 
 juce::Colour contrastOnLightHeader (juce::Colour c, bool lightHeader) noexcept
 {

@@ -74,9 +74,19 @@ void QuirkstaveAudioProcessorEditor::finishPluginLoad (int result, const juce::S
         }
     updateSynthTabLabel (message);
     tick.noteHostedSynthShown ();
-    const auto verdict = findMpeVerdict (processorPtr->getPluginScanner (), message);
-    mappingStrip.setSynthInfo (message, verdict.text, verdict.level);
+    updateSynthMpeVerdict ();
     repaint ();
+}
+
+void QuirkstaveAudioProcessorEditor::updateSynthMpeVerdict ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    auto& host = processorPtr->getSynthHost ();
+    if (! host.isPluginLoaded ())
+        return;
+    const auto name = host.getPluginName ();
+    const auto verdict = findMpeVerdict (processorPtr->getPluginScanner (), name);
+    mappingStrip.setSynthInfo (name, verdict.text, verdict.level);
 }
 
 void QuirkstaveAudioProcessorEditor::checkVitalSetup ()

@@ -122,7 +122,7 @@ void EditorTick::pollDebugLogMarkers ()
         debugLogDesktop = engineDebugLogDesktopFolder ();
         debugLogFolder = currentAppDataFolder ();
     }
-    pollEngineDebugLogMarkers (debugLogDesktop, debugLogFolder);
+    pollDebugLogTriggers (debugLogDesktop, debugLogFolder);
 }
 
 void EditorTick::scheduleFolderMovedNotice (juce::uint32 dueMs) noexcept

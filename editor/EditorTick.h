@@ -89,6 +89,9 @@ public:
         host cursor's strips); tests replace it to see them. Null repaints the roll. */
     std::function<void (juce::Rectangle<int>)> rollRepaintProbe;
 
+    /** One display refresh: the playhead run on from the last transport reading (vblank). */
+    void smoothPlayheadTick ();
+
 private:
     // One tick; whether anything moved in it.
     bool tick ();
@@ -159,7 +162,6 @@ private:
     juce::uint64 songVersionsSeen = 0;
     juce::uint32 hostLastPlayedMs = 0, lonePlaySinceMs = 0; // 0: never, not now
     bool lonePlayNoticeShown = false;
-    void frameStep ();
     /** Standalone, once: the first run's MIDI inputs, or the saved ones again. */
     void followMidiInputs ();
     /** The standalone's MIDI inputs (null in plug-ins and the MIDI-effect edition). */

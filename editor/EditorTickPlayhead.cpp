@@ -217,7 +217,7 @@ void EditorTick::attachFrameStep (bool playing)
     if (playing == (w.rollVBlank != nullptr))
         return;
     if (playing)
-        w.setRollVBlank (std::make_unique<juce::VBlankAttachment> (&w.getRoll (), [this] { frameStep (); }));
+        w.setRollVBlank (QuirkstaveAudioProcessorEditor::makePlayheadVBlank (w.getRoll (), w));
     else
     {
         w.setRollVBlank (nullptr);
@@ -226,7 +226,7 @@ void EditorTick::attachFrameStep (bool playing)
     frameClock = {};
 }
 
-void EditorTick::frameStep ()
+void EditorTick::smoothPlayheadTick ()
 {
     // The attachment gives no time stamp: the frame is timed on arrival.
     runFrameStep (juce::Time::getMillisecondCounterHiRes () / 1000.0);

@@ -300,7 +300,7 @@ void QuirkstaveAudioProcessorEditor::wireRollCallbacks ()
     roll.onExportAudio = [this] { exportAudio (); };
     roll.exportOverlay.canRender = [this]
     { return processorPtr->getSynthHost ().isPluginLoaded () || processorPtr->usesBuiltInInstrument (); };
-    roll.renderEstimateText = [this] { return renderEstimateText (); };
+    roll.renderEstimateText = [this] { return estimateRenderText (); };
     // The Scan panel's monitor choice: the layer's audio alone, or with the instruments.
     scanPanelState (roll.scans).setLayerAudioOnly = [&p] (bool only) { p.setLayerAudioOnly (only); };
     // The Scan Audio dialog's "Match project tempo" (standalone only; the roll checks).
@@ -395,12 +395,12 @@ void QuirkstaveAudioProcessorEditor::wirePanelCallbacks ()
         addParameterLane (parameter, name);
     };
 
-    synthShell.onDetach = [this] { floatBuiltInPanel (); };
-    synthShell.onRedock = [this] { dockBuiltInPanel (); };
+    synthShell.onDetach = [this] { floatBuiltInShell (); };
+    synthShell.onRedock = [this] { redockBuiltInShell (); };
     synthShell.onChanged = [this] { mappingStrip.refreshParameters (); };
     auto browse = [this]
     {
-        dockBuiltInPanel ();
+        redockBuiltInShell ();
         synthShell.setVisible (false);
         placeSynthControls ();
         hostedView.setVisible (true);

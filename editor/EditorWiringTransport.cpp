@@ -52,11 +52,11 @@ void QuirkstaveAudioProcessorEditor::showStretchEntry ()
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (! roll.isVisible ())
         setActiveTab (pianoRoll);
-    roll.modals.showStretchToBpm (processorPtr->tempoBpm (),
-                                  [this] (double from, double to, bool setTempo) { stretchMidi (from, to, setTempo); });
+    roll.modals.showStretchToBpm (processorPtr->tempoBpm (), [this] (double from, double to, bool setTempo)
+                                  { stretchMidiToTempo (from, to, setTempo); });
 }
 
-void QuirkstaveAudioProcessorEditor::stretchMidi (double from, double to, bool setTempo)
+void QuirkstaveAudioProcessorEditor::stretchMidiToTempo (double from, double to, bool setTempo)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     // Tempos the entry should have refused change nothing, without an undo step.

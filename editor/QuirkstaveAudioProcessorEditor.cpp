@@ -97,50 +97,10 @@ juce::AudioProcessorEditor* createMainEditor (QuirkstaveAudioProcessor& processo
     return new QuirkstaveAudioProcessorEditor (processor);
 }
 
-QuirkstaveAudioProcessorEditor::QuirkstaveAudioProcessorEditor (QuirkstaveAudioProcessor& p)
-    : juce::AudioProcessorEditor (p), pillCalloutHit (*this), processorPtr (&p), mixerPanel (p),
-      roll (p.getMainSequence ()), inputRecorder (&p.getInputRecorder ()), voiceEngine (&p.getVoiceEngine ())
+void QuirkstaveAudioProcessorEditor::postStartupSize (juce::Component::SafePointer<QuirkstaveAudioProcessorEditor> safe,
+                                                      int w, int h, int minW, int minH)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    JUCE_ASSERT_MESSAGE_THREAD
-    auto& settings = AppSettings::instance ();
-    const bool standalone = isStandaloneWrapper ();
-    const bool fx = isMidiEffectEdition ();
-
-    SafeFontLookAndFeel::installAsDefault ();
-    if (! standalone)
-        installWheelRedirectHook ();
-
-    const auto vs = p.copyEditorViewState ();
-    setSize (juce::jmax (1, vs.editorW), juce::jmax (1, vs.editorH));
-    restoreViewStateGroupA ();
-
-    // Size limits and the start size.
-    const int percent = settings.uiScalePercent ();
-    const float s = (float) percent / 100.0f;
-    const int minW = (int) (600.0f * s), minH = (int) (400.0f * s);
-    const auto& displays = juce::Desktop::getInstance ().getDisplays ();
-    const auto* display = standalone ? displays.getPrimaryDisplay () : services::displayUnderMouse ();
-    std::optional<juce::Rectangle<int>> usable;
-    if (display != nullptr)
-        usable = display->userArea;
-    const auto limits = windowfit::resizeLimits (usable, allDisplaysBounds (), s, 0, 0);
-    setResizable (true, false);
-    setResizeLimits (limits.minWidth, limits.minHeight, limits.maxWidth, limits.maxHeight);
-
-    int w = juce::jmax (vs.editorW, minW), h = juce::jmax (vs.editorH, minH);
-    if (display != nullptr && display->userArea.getWidth () > 200 && display->userArea.getHeight () > 200)
-    {
-        w = juce::jmin (w, display->userArea.getWidth ());
-        h = juce::jmin (h, display->userArea.getHeight () - 40);
-    }
-
-    grips[0] = std::make_unique<WindowGrip> (*this, 0);
-    addAndMakeVisible (*grips[0]);
-    grips[0]->setAlwaysOnTop (true);
-
-    setSize (w, h);
-    juce::Component::SafePointer<QuirkstaveAudioProcessorEditor> safe (this);
     // Once the editor is placed in its window it takes the requested size, fitted to its display,
     // and checks that fit again 400 ms later (hosts resize their windows after opening them).
     const juce::Point<int> minimum (minW, minH);
@@ -176,6 +136,51 @@ QuirkstaveAudioProcessorEditor::QuirkstaveAudioProcessorEditor (QuirkstaveAudioP
                 if (auto* peer = e->getTopLevelComponent ()->getPeer ())
                     peer->setCurrentRenderingEngine (0);
         });
+}
+
+QuirkstaveAudioProcessorEditor::QuirkstaveAudioProcessorEditor (QuirkstaveAudioProcessor& p)
+    : juce::AudioProcessorEditor (p), pillCalloutHit (*this), processorPtr (&p), mixerPanel (p),
+      roll (p.getMainSequence ()), inputRecorder (&p.getInputRecorder ()), voiceEngine (&p.getVoiceEngine ())
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    JUCE_ASSERT_MESSAGE_THREAD
+    auto& settings = AppSettings::instance ();
+    const bool standalone = isStandaloneWrapper ();
+    const bool fx = isMidiEffectEdition ();
+
+    installSafeFontLookAndFeel ();
+    if (! standalone)
+        installWheelRedirectHook ();
+
+    const auto vs = p.copyEditorViewState ();
+    setSize (juce::jmax (1, vs.editorW), juce::jmax (1, vs.editorH));
+    restoreViewStateGroupA ();
+
+    // Size limits and the start size.
+    const int percent = settings.uiScalePercent ();
+    const float s = (float) percent / 100.0f;
+    const int minW = (int) (600.0f * s), minH = (int) (400.0f * s);
+    const auto& displays = juce::Desktop::getInstance ().getDisplays ();
+    const auto* display = standalone ? displays.getPrimaryDisplay () : services::displayUnderMouse ();
+    std::optional<juce::Rectangle<int>> usable;
+    if (display != nullptr)
+        usable = display->userArea;
+    const auto limits = windowfit::resizeLimits (usable, allDisplaysBounds (), s, 0, 0);
+    setResizable (true, false);
+    setResizeLimits (limits.minWidth, limits.minHeight, limits.maxWidth, limits.maxHeight);
+
+    int w = juce::jmax (vs.editorW, minW), h = juce::jmax (vs.editorH, minH);
+    if (display != nullptr && display->userArea.getWidth () > 200 && display->userArea.getHeight () > 200)
+    {
+        w = juce::jmin (w, display->userArea.getWidth ());
+        h = juce::jmin (h, display->userArea.getHeight () - 40);
+    }
+
+    makeWindowGrip ();
+
+    setSize (w, h);
+    juce::Component::SafePointer<QuirkstaveAudioProcessorEditor> safe (this);
+    postStartupSize (safe, w, h, minW, minH);
 
     startUpdateCheckOnce (onlineServices ());
     addChildComponent (updateBanner);

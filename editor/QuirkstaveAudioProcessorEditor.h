@@ -145,6 +145,18 @@ public:
     void keepOnDemandObject (std::unique_ptr<juce::Component> object);
     /** The roll's vertical-blank attachment of the playhead display; dropped first at close. */
     void setRollVBlank (std::unique_ptr<juce::VBlankAttachment> attachment);
+    /** An attachment to the component's display refresh that runs the editor's smooth-playhead
+        step; the tick keeps it while the roll plays. */
+    static std::unique_ptr<juce::VBlankAttachment> makePlayheadVBlank (juce::Component& component,
+                                                                       QuirkstaveAudioProcessorEditor& editor);
+    /** One display refresh of the playhead (the vblank attachment's callback). */
+    void smoothPlayheadTick ();
+    /** The resize grip's press, drag (the pointer's screen offset from the press) and the pending
+        size applied; a drag is spaced to one resize per 25 ms while a docked plug-in editor
+        shows. */
+    void beginGripResize (juce::Point<int> screenPointer);
+    void gripResizeBy (juce::Point<int> offset);
+    void flushGripResize ();
     /** The window's tick, which slows to a watch while nothing moves, quickens at once: for what
         the window starts itself (playback, an animation). Message thread. */
     void wakeTick ();
@@ -268,7 +280,7 @@ public:
     /** Rescales the live pattern in time by to / from (notes, lanes, cues and the loop) as one undo
         step; setTempo also makes the tempo the new one (the host's in a plug-in: a toast says so).
         Tempos below 1 BPM or not finite, or equal ones, change nothing. */
-    void stretchMidi (double fromBpm, double toBpm, bool setTempo);
+    void stretchMidiToTempo (double fromBpm, double toBpm, bool setTempo);
     /** The MIDI Settings window on a page (-1: the one last shown). */
     void showMidiSettingsDialog (int page);
     EditorMidiSettings& getMidiSettings () noexcept { return midiSettings; }
@@ -280,15 +292,18 @@ public:
     /** The beats a render covers: kind 0 the whole track, 1 the loop, 2 the selection. */
     std::pair<double, double> renderRangeBeats (int kind);
     AudioExportState& getAudioExportState () noexcept { return audioExport; }
-    juce::String renderEstimateText ();
+    juce::String estimateRenderText ();
+    /** The loaded plug-in's name, MPE verdict and guide text on the mapping strip, from the plug-in
+        guide tables; nothing without a loaded plug-in. */
+    void updateSynthMpeVerdict ();
     void showMetronomePopup ();
     void openNoteVisualiser ();
     void openTuningSnap ();
     /** Gives a mapped host parameter an automation lane named after it. */
     void addParameterLane (int parameter, const juce::String& name);
     /** Floats the built-in shell's current panel in a window of its own; re-docks it. */
-    void floatBuiltInPanel ();
-    void dockBuiltInPanel ();
+    void floatBuiltInShell ();
+    void redockBuiltInShell ();
     DetachedSynthWindow* getBuiltInFloatWindow () const noexcept { return builtInFloatWindow.get (); }
     void selectBuiltInInstrument (int index, bool unloadHosted);
     /** Loads a plug-in file as the hosted synth: the synth view shows it loading (its name is
@@ -465,6 +480,12 @@ private:
     FxMixerPanel mixerPanel;
     AutomationSidePanel automationPanel;
     std::array<std::unique_ptr<WindowGrip>, 3> grips;
+    /** The bottom-right resize grip, on top of every other child. */
+    void makeWindowGrip ();
+    /** Posts the start-up size: once delivered to a placed editor it takes w x h, kept inside its
+        display (margin 8, the minimum size), and checks that fit again 400 ms later. */
+    static void postStartupSize (juce::Component::SafePointer<QuirkstaveAudioProcessorEditor> editor, int w, int h,
+                                 int minW, int minH);
 
 public:
     WindowDragFlush windowDragFlush{*this};

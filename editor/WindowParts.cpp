@@ -26,12 +26,12 @@ void WindowGrip::paint (juce::Graphics& g)
 
 void WindowGrip::mouseDown (const juce::MouseEvent& e)
 {
-    editor.windowDragFlush.begin (e.getScreenPosition ());
+    editor.beginGripResize (e.getScreenPosition ());
 }
 
 void WindowGrip::mouseDrag (const juce::MouseEvent& e)
 {
-    editor.windowDragFlush.dragTo (e.getScreenPosition ());
+    editor.gripResizeBy (e.getScreenPosition () - editor.windowDragFlush.pressedAt ());
 }
 
 void WindowGrip::mouseUp (const juce::MouseEvent&)
@@ -48,11 +48,10 @@ void WindowDragFlush::begin (juce::Point<int> screenPointer)
     dragging = true;
 }
 
-void WindowDragFlush::dragTo (juce::Point<int> screenPointer)
+void WindowDragFlush::resizeBy (juce::Point<int> d)
 {
     if (! dragging || editor.isFullscreen ())
         return;
-    const auto d = screenPointer - startPointer;
     int w = startBounds.getWidth () + d.x, h = startBounds.getHeight () + d.y;
     if (auto* c = editor.getConstrainer ())
     {
@@ -78,13 +77,13 @@ void WindowDragFlush::dragTo (juce::Point<int> screenPointer)
             return;
         }
     }
-    flush ();
+    editor.flushGripResize ();
 }
 
 void WindowDragFlush::end ()
 {
     stopTimer ();
-    flush ();
+    editor.flushGripResize ();
     dragging = false;
 }
 
@@ -101,7 +100,7 @@ void WindowDragFlush::flush ()
 void WindowDragFlush::timerCallback ()
 {
     stopTimer ();
-    flush ();
+    editor.flushGripResize ();
 }
 
 std::vector<OutputModePill::Piece> OutputModePill::pieces (const OutputPillState& p, bool shortLabel)

@@ -86,13 +86,16 @@ public:
 
     /** The press: stops the timer, drops a pending size, remembers the bounds and the pointer. */
     void begin (juce::Point<int> screenPointer);
-    /** A drag to a pointer position; nothing while not dragging or while fullscreen. */
-    void dragTo (juce::Point<int> screenPointer);
+    /** A drag by the pointer's screen offset from the press; nothing while not dragging or while
+        fullscreen. */
+    void resizeBy (juce::Point<int> offset);
     /** The release: applies the pending size and ends the drag. */
     void end ();
     /** Applies a pending size at the window's position. */
     void flush ();
     bool isDragging () const noexcept { return dragging; }
+    /** The pointer's screen position at the press. */
+    juce::Point<int> pressedAt () const noexcept { return startPointer; }
     bool hasPendingSize () const noexcept { return pending.has_value (); }
     /** Whether resizes are spaced out now; the window's own rule, replaceable for tests. */
     std::function<bool ()> throttles;

@@ -15,7 +15,7 @@ juce::Typeface::Ptr SafeFontLookAndFeel::getTypefaceForFont (const juce::Font& f
     return face != nullptr ? face : appTypeface ();
 }
 
-SafeFontLookAndFeel& SafeFontLookAndFeel::installAsDefault ()
+SafeFontLookAndFeel& installSafeFontLookAndFeel ()
 {
     // Never destroyed: components of a host that outlive our last editor may still point at it.
     static auto* lookAndFeel = new SafeFontLookAndFeel ();

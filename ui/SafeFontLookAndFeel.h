@@ -12,10 +12,11 @@ class SafeFontLookAndFeel : public juce::LookAndFeel_V4
 {
 public:
     juce::Typeface::Ptr getTypefaceForFont (const juce::Font& font) override;
-
-    /** Made on first use and set as the default again whenever another took its place (windows
-        on the desktop are told); lives until the process ends. Message thread. */
-    static SafeFontLookAndFeel& installAsDefault ();
 };
+
+/** The one SafeFontLookAndFeel, made on first use and set as the default again whenever another
+    took its place (windows on the desktop are told); lives until the process ends. Every editor's
+    constructor calls it. Message thread. */
+SafeFontLookAndFeel& installSafeFontLookAndFeel ();
 
 } // namespace quirkstave

@@ -260,7 +260,7 @@ void openEngineDebugLog (const juce::File& appDataFolder)
     engineDebugLogStream ().open (appDataFolder.getChildFile ("mpe_record.log"));
 }
 
-void pollEngineDebugLogMarkers (const juce::File& desktopFolder, const juce::File& appDataFolder)
+void pollDebugLogTriggers (const juce::File& desktopFolder, const juce::File& appDataFolder)
 {
     auto& log = engineDebugLogStream ();
     log.drain ();

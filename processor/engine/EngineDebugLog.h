@@ -100,7 +100,7 @@ void openEngineDebugLog (const juce::File& appDataFolder);
 /** Message thread, every tick of the editor's timer: writes the queued lines to the open log; a
     file "MPE_RECORD_LOG" on the desktop while the log is off is deleted and opens the log; a file
     "MPE_RECORD_STOP" while it is on is deleted and closes it. */
-void pollEngineDebugLogMarkers (const juce::File& desktopFolder, const juce::File& appDataFolder);
+void pollDebugLogTriggers (const juce::File& desktopFolder, const juce::File& appDataFolder);
 
 /** The user's desktop folder: $XDG_DESKTOP_DIR when it names an absolute path, else the desktop
     entry of the user's XDG folder list, else ~/Desktop. */

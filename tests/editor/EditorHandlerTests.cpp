@@ -181,8 +181,8 @@ TEST (EditorHandlers, PanelAndSynthViewCallbacksReachTheirActions)
         const char* request;
     };
     const std::vector<Case> table{
-        {[&] { shell.onDetach (); }, "floatBuiltInPanel"},
-        {[&] { shell.onRedock (); }, "dockBuiltInPanel"},
+        {[&] { shell.onDetach (); }, "floatBuiltInShell"},
+        {[&] { shell.onRedock (); }, "redockBuiltInShell"},
         {[&] { view.onShowSynthMenu (); }, "showSynthMenu"},
         {[&] { view.onLoadFile (juce::File ("/tmp/Some Synth.vst3")); }, "loadPluginFile Some Synth.vst3"},
         {[&] { view.onScanMenu (); }, "showPluginScanMenu"},
@@ -200,7 +200,7 @@ TEST (EditorHandlers, PanelAndSynthViewCallbacksReachTheirActions)
         {[&] { strip.onGuide ("Parameter Automation", "text"); }, "showGuide Parameter Automation"},
         {[&] { strip.onCheckMpe (); }, "runMpeCheck"},
         {[&] { strip.onAutomationHelp (); }, "showAutomationGuide"},
-        {[&] { strip.onDetach (); }, "floatBuiltInPanel"}, // the built-in page shows: it floats
+        {[&] { strip.onDetach (); }, "floatBuiltInShell"}, // the built-in page shows: it floats
         {[&] { strip.onFit (); }, "fitWindowToPlugin"},
         {[&] { editor.getRoll ().onExportMidi (); }, "showExportMidiChooser"},
     };
@@ -264,7 +264,7 @@ TEST (EditorHandlers, PanelAndSynthViewCallbacksReachTheirActions)
     shell.setVisible (true);
     strip.setVisible (true);
     shell.getPanels ()[1]->onBrowse ();
-    EXPECT_EQ (lastRequest (editor), "dockBuiltInPanel");
+    EXPECT_EQ (lastRequest (editor), "redockBuiltInShell");
     EXPECT_FALSE (shell.isVisible ());
     EXPECT_TRUE (view.isVisible ());
     EXPECT_FALSE (strip.isVisible ());
@@ -1002,7 +1002,7 @@ TEST (EditorHandlers, TheBuiltInPanelFloatsInItsOwnWindowAndComesBack)
     EXPECT_NE (kit->getParentComponent (), &shell);
     EXPECT_TRUE (kit->isShowing ());
     EXPECT_EQ (strip.detachButton.getButtonText (), "Re-dock");
-    editor.floatBuiltInPanel ();
+    editor.floatBuiltInShell ();
     EXPECT_EQ (editor.getBuiltInFloatWindow (), window);
 
     // Another instrument chosen meanwhile shows in the same window.
@@ -1028,7 +1028,7 @@ TEST (EditorHandlers, TheBuiltInPanelFloatsInItsOwnWindowAndComesBack)
     EXPECT_EQ (kit->getParentComponent (), &shell);
     EXPECT_EQ (shell.getCurrentPanel ()->getParentComponent (), &shell);
     EXPECT_EQ (strip.detachButton.getButtonText (), "Detach");
-    editor.dockBuiltInPanel (); // nothing to dock: nothing happens
+    editor.redockBuiltInShell (); // nothing to dock: nothing happens
     EXPECT_EQ (editor.getBuiltInFloatWindow (), nullptr);
 }
 

@@ -143,7 +143,7 @@ TEST (EditorStretch, StretchingScalesNotesLanesCuesAndTheLoopAsOneUndoStep)
     }
     processor.setLoopRange (4.0, 16.0);
     const auto undo = live.getUndoPushCount ();
-    editor.stretchMidi (120.0, 60.0, false); // to / from: half the beats
+    editor.stretchMidiToTempo (120.0, 60.0, false); // to / from: half the beats
     const auto notes = live.getNotesWithoutPreview ();
     ASSERT_EQ (notes.size (), 1u);
     EXPECT_DOUBLE_EQ (notes[0].start, 1.0);
@@ -170,7 +170,7 @@ TEST (EditorStretch, EqualNonFiniteOrTooLowTemposChangeNothing)
     for (const auto& [from, to] : std::vector<std::pair<double, double>>{
              {100.0, 100.0}, {nan, 120.0}, {120.0, inf}, {0.5, 120.0}, {120.0, 0.0}, {-60.0, 120.0}})
     {
-        editor.stretchMidi (from, to, true);
+        editor.stretchMidiToTempo (from, to, true);
         EXPECT_EQ (live.getUndoPushCount (), undo) << from << " -> " << to;
         EXPECT_DOUBLE_EQ (live.getNotesWithoutPreview ()[0].start, 2.0);
     }
@@ -183,7 +183,7 @@ TEST (EditorStretch, ShortNotesKeepASixtyFourthOfABeat)
     QuirkstaveAudioProcessorEditor editor (processor);
     auto& live = processor.getMainSequence ();
     live.addNoteAt (60, 0.0, 0.01);
-    editor.stretchMidi (120.0, 30.0, false);
+    editor.stretchMidiToTempo (120.0, 30.0, false);
     EXPECT_DOUBLE_EQ (live.getNotesWithoutPreview ()[0].len, 1.0 / 64.0);
 }
 

@@ -1002,23 +1002,24 @@ TEST (WindowGripDrag, TakesTheLowerTriangleAndSpacesResizesWhileThrottled)
     EXPECT_TRUE (empty.hitTest (5, 5)) << "a grip of no width takes everything";
 
     auto& flush = editor.windowDragFlush;
-    flush.begin ({500, 500});
-    flush.dragTo ({540, 520});
+    editor.beginGripResize ({500, 500});
+    EXPECT_EQ (flush.pressedAt (), juce::Point<int> (500, 500));
+    editor.gripResizeBy ({40, 20});
     EXPECT_EQ (editor.getWidth (), 1240) << "unthrottled: at once";
     EXPECT_EQ (editor.getHeight (), 820);
     flush.throttles = [] { return true; };
-    flush.dragTo ({560, 530});
+    editor.gripResizeBy ({60, 30});
     EXPECT_TRUE (flush.hasPendingSize ()) << "within 25 ms of the last resize it waits";
     EXPECT_EQ (editor.getWidth (), 1240);
     test::pumpMessages (60);
     EXPECT_EQ (editor.getWidth (), 1260) << "the timer applies it";
     EXPECT_EQ (editor.getHeight (), 830);
-    flush.dragTo ({560, 530});
+    editor.gripResizeBy ({60, 30});
     EXPECT_FALSE (flush.hasPendingSize ()) << "the same size is no resize";
-    flush.dragTo ({100000, 100000});
+    editor.gripResizeBy ({100000, 100000});
     flush.end ();
     EXPECT_FALSE (flush.isDragging ());
     EXPECT_EQ (editor.getWidth (), editor.getConstrainer ()->getMaximumWidth ()) << "kept within the constrainer";
-    flush.dragTo ({0, 0});
+    editor.gripResizeBy ({-500, -500});
     EXPECT_EQ (editor.getWidth (), editor.getConstrainer ()->getMaximumWidth ()) << "no drag after the release";
 }

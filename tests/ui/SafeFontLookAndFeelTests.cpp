@@ -7,9 +7,9 @@ using namespace quirkstave;
 
 TEST (SafeFontLookAndFeel, DefaultSansTextUsesTheEmbeddedFaces)
 {
-    auto& look = SafeFontLookAndFeel::installAsDefault ();
+    auto& look = installSafeFontLookAndFeel ();
     EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel (), &look);
-    EXPECT_EQ (&SafeFontLookAndFeel::installAsDefault (), &look) << "one for the process";
+    EXPECT_EQ (&installSafeFontLookAndFeel (), &look) << "one for the process";
 
     const juce::Font plain (juce::Font::getDefaultSansSerifFontName (), 14.0f, juce::Font::plain);
     const juce::Font bold (juce::Font::getDefaultSansSerifFontName (), 14.0f, juce::Font::bold);
@@ -21,12 +21,12 @@ TEST (SafeFontLookAndFeel, DefaultSansTextUsesTheEmbeddedFaces)
 
 TEST (SafeFontLookAndFeel, ComesBackWhenAnotherTookItsPlace)
 {
-    auto& look = SafeFontLookAndFeel::installAsDefault ();
+    auto& look = installSafeFontLookAndFeel ();
     {
         // Another plug-in in the process sets its own default; the next editor brings ours back.
         juce::LookAndFeel_V4 other;
         juce::LookAndFeel::setDefaultLookAndFeel (&other);
-        SafeFontLookAndFeel::installAsDefault ();
+        installSafeFontLookAndFeel ();
         EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel (), &look);
         if (&juce::LookAndFeel::getDefaultLookAndFeel () == &other)
             juce::LookAndFeel::setDefaultLookAndFeel (&look); // never leave a dead default behind

@@ -59,22 +59,22 @@ TEST_F (EngineDebugLogFixture, MarkerFilesSwitchTheLogOnAndOff)
     EXPECT_FALSE (appData.getChildFile ("mpe_record.log").exists ());
 
     desktop.getChildFile ("MPE_RECORD_LOG").createDirectory (); // a folder is no marker
-    pollEngineDebugLogMarkers (desktop, appData);
+    pollDebugLogTriggers (desktop, appData);
     EXPECT_FALSE (log.isEnabled ());
     desktop.getChildFile ("MPE_RECORD_LOG").deleteRecursively ();
 
     desktop.getChildFile ("MPE_RECORD_LOG").create ();
-    pollEngineDebugLogMarkers (desktop, appData);
+    pollDebugLogTriggers (desktop, appData);
     EXPECT_TRUE (log.isEnabled ());
     EXPECT_FALSE (desktop.getChildFile ("MPE_RECORD_LOG").exists ());
 
     log.write ("ENG hello");
-    pollEngineDebugLogMarkers (desktop, appData); // no marker: the tick only writes what waits
+    pollDebugLogTriggers (desktop, appData); // no marker: the tick only writes what waits
     EXPECT_EQ (lines ().size (), 2);
     EXPECT_TRUE (lines ()[1].endsWith ("ms  ENG hello"));
 
     desktop.getChildFile ("MPE_RECORD_STOP").create ();
-    pollEngineDebugLogMarkers (desktop, appData);
+    pollDebugLogTriggers (desktop, appData);
     EXPECT_FALSE (log.isEnabled ());
     EXPECT_FALSE (desktop.getChildFile ("MPE_RECORD_STOP").exists ());
     log.write ("after");
