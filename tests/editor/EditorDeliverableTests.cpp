@@ -85,16 +85,17 @@ TEST (EditorDeliverables, TheVst3EditorSurvivesTwentyRoundsInAHost)
         EXPECT_GE (editor->getWidth (), 600);
         editor->addToDesktop (juce::ComponentPeer::windowIsResizable);
         editor->setVisible (true);
-        test::pumpMessages (round == 0 ? 300 : 30);
+        test::pumpMessagesFor (round == 0 ? 300 : 30);
         editor->setSize (900 + round * 10, 640);
-        test::pumpMessages (60);
+        test::pumpMessagesFor (150);
         EXPECT_EQ (editor->getWidth (), 900 + round * 10);
         host.process ({}); // audio keeps running with the window open
         // JUCE 7.0.5's hosting side (XEmbed) answers a ConfigureNotify with a message that holds
         // a raw pointer to its window: a host has to let those run out before it deletes the window.
+        // A loaded machine delivers them late, so each wait starts once all posted so far are in.
         editor->setVisible (false);
         editor->removeFromDesktop ();
-        test::pumpMessages (80);
+        test::pumpMessagesFor (150);
         editor.reset ();
         host.process ({});
         EXPECT_EQ (plugin->getActiveEditor (), nullptr) << round;
