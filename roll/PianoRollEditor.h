@@ -52,6 +52,9 @@ public:
     int findVelocityHandleAt (float x, float y) const;
     /** Strums the selected notes again with the last applied Strum settings. Message thread. */
     void repeatLastStrum ();
+    /** Opens "Save as Pattern" for the selected notes; nothing happens when none is selected.
+        Message thread. */
+    void saveSelectionAsPattern ();
     /** The note's selected curve segments as point runs (first, last), ascending. Message thread. */
     std::vector<std::pair<int, int>> selectedPointRuns (int noteId) const;
     /** A drag of the roll or its lane panel is under way (the tick holds back refresh work). */

@@ -43,6 +43,12 @@ void PianoRollEditor::repeatLastStrum ()
     launchers.repeatLastStrum ();
 }
 
+void PianoRollEditor::saveSelectionAsPattern ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    saveAsPattern.open ();
+}
+
 std::vector<std::pair<int, int>> PianoRollEditor::selectedPointRuns (int noteId) const
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;

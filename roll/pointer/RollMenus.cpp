@@ -128,7 +128,7 @@ void RollMenus::requestLauncher (const juce::String& name)
         {"Save as Chop Rhythm", [&tools] { tools.saveAsChopRhythm (); }},
         {"Groove", [&tools] { tools.showGrooveDialog (); }},
         {"Adjust Timing", [this] { roll.adjustTiming.show (AdjustTimingTarget::notes); }},
-        {"Save as Pattern", [this] { roll.saveAsPattern.open (); }},
+        {"Save as Pattern", [this] { roll.saveSelectionAsPattern (); }},
         {"Simplify", [this] { roll.simplify.simplifyPitchPoints (); }},
         {"Simplify Pitch Points", [this] { roll.simplify.simplifyShortcut (); }},
         {"Simplify Lane Points", [this] { roll.simplify.simplifyShownLane (); }},
@@ -552,7 +552,7 @@ void RollMenus::handleNoteMenuResult (int result, int clickedNoteId)
             launch ("Adjust Timing");
             break;
         case 25:
-            roll.saveAsPattern.open ();
+            roll.saveSelectionAsPattern ();
             break;
         case 28:
             launch ("Free Transform");
