@@ -223,7 +223,26 @@ public:
     void showExpressionPanel ();
     void cancelExpressionPanel ();
     bool isExpressionPanelVisible () const;
+    /** Free Transform of the selected notes or points; applies the running one. Message thread. */
+    void startFreeTransform ();
+    void applyFreeTransform ();
     void cancelFreeTransform ();
+    /** Rewrites every note under Free Transform from its saved copy through the mesh. Message thread. */
+    void reapplyFreeTransform ();
+    /** Free Transform's pointer handlers, offered every event first; true when they take it. Message thread. */
+    bool freeTransformMouseMove (const juce::MouseEvent& e);
+    bool freeTransformMouseDown (const juce::MouseEvent& e);
+    bool freeTransformMouseDrag (const juce::MouseEvent& e);
+    bool freeTransformMouseUp (const juce::MouseEvent& e);
+    /** Free Transform's keys; false when it is not running or leaves the key to the roll. Message thread. */
+    bool freeTransformKeyPressed (const juce::KeyPress& key);
+    /** One step of Free Transform's own history (redo false: back). Message thread. */
+    void freeTransformUndoStep (bool redo);
+    /** Removes the interior slices through a node, or the given lines when the node is -1. Message thread. */
+    bool removeSlicesAt (int column, int row, int verticalLine, int horizontalLine);
+    /** Screen point of (beat, pitch) at the centre of the pitch's row, and its exact inverse. Message thread. */
+    juce::Point<float> beatPitchToScreen (double beat, double pitch) const;
+    juce::Point<double> screenToBeatPitch (juce::Point<float> p) const;
     void removeDetunePreviewVoices ();
     /** Stops every extraction of the scan under way: its preview goes and a late result lands
         nowhere. */

@@ -141,7 +141,7 @@ void RollMenus::requestLauncher (const juce::String& name)
         {"Pitch Division", [this] { tuningsnap::showPitchDivisionDialog (roll, roll.tuningSnap); }},
         {"Polish Take", [this] { roll.pitchOps.polishNotes (selectedIdsInOrder ()); }},
         {"Computer Keyboard MIDI", [&tools] { tools.showKeyboardMidiDialog (); }},
-        {"Free Transform", [this] { roll.paintTools.freeTransform->start (); }},
+        {"Free Transform", [this] { roll.startFreeTransform (); }},
     };
     for (const auto& [launcherName, launch] : launchers)
         if (name == launcherName)
