@@ -267,7 +267,20 @@ public:
     /** One of the Design panel's fourteen grid sliders at a fraction of its track: writes its
         setting (saved at the release) and repaints. */
     void setGridAppearanceSlider (int index, float fraction);
-    void openBrushColourDesign ();
+    /** Where the seven tool icons sit in the header (the playback header keeps clear of them). Message thread. */
+    ToolButtonLayout toolIconLayout () const;
+    /** The tick's first step: the labels of the notes the playhead struck. Message thread. */
+    void updateStrikeLabels ();
+    /** A press on the STATES panel; true when it lay inside and is taken. Message thread. */
+    bool handleStatesPanelClick (juce::Point<float> position, const juce::ModifierKeys& mods, int clickCount);
+    /** One sample of the live voice trace (dropped once the trace is full). Message thread. */
+    void appendVoiceTraceSample (const RollVoiceTrace::Sample& sample, int laneCode);
+    void resetVoiceTrace ();
+    /** Opens the Note Design card on the Brush colour. Message thread. */
+    void openBrushColourPicker ();
+    /** The card's working design shown live on the notes it edits, and those notes put back. Message thread. */
+    void previewNoteDesign ();
+    void restorePreviewedNoteDesigns ();
     void closeNoteDesignPanel ();
     void paintNoteDesignPanel (juce::Graphics& g);
     std::vector<ColourStop> designGradientStops () const;
