@@ -2,6 +2,7 @@
 #include "model/ThreadContract.h"
 
 #include "processor/engine/EngineDebugLog.h"
+#include "scan/OfflineRender.h"
 
 #include "hosting/PluginLocations.h"
 #include "model/WorkerPool.h"
@@ -560,7 +561,8 @@ void QuirkstaveAudioProcessor::uiScaleStartUp ()
 
 void QuirkstaveAudioProcessor::cleanupScanRenderFiles ()
 {
-    const auto folder = quirkstave::scanRenderFolder ();
+    // The folder the scan renders are written to (per user, see OfflineRender).
+    const auto folder = quirkstave::scan::scanRenderFolder ();
     if (! folder.isDirectory ())
         return;
     const auto cutoff = juce::Time::currentTimeMillis () - (juce::int64) 172800000;

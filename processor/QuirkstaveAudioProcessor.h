@@ -26,7 +26,6 @@
 #include "processor/ProcessorParameters.h"
 #include "processor/Recorder.h"
 #include "processor/RestoreSteps.h"
-#include "processor/RevisionIdentity.h"
 #include "processor/RollHost.h"
 #include "processor/ScopeCapture.h"
 #include "processor/SketchDocumentState.h"
