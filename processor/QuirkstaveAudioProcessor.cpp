@@ -368,7 +368,7 @@ void QuirkstaveAudioProcessor::refreshReportedLatency ()
     latencySum = fxChain.computeLatency (false, latencySum);
     int total = latencySum;
     if (sketch.internalAudioEnabled.load () && synthHost.isPluginLoaded ())
-        total += synthHost.getLatencySamples ();
+        total += synthHost.getHostedLatency ();
     if (total == lastReportedLatency)
         return;
     lastReportedLatency = total;
