@@ -621,12 +621,6 @@ bool QuirkstaveAudioProcessor::hasUnsavedNotes () const noexcept
     return mainSequence.getVersion () != savedNotesVersion;
 }
 
-std::uint64_t QuirkstaveAudioProcessor::getSavedNotesVersion () const noexcept
-{
-    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    return savedNotesVersion;
-}
-
 const TriggerMergedNotes& QuirkstaveAudioProcessor::getTriggerMergedNotes () const noexcept
 {
     QUIRKSTAVE_ASSERT_AUDIO_THREAD;
