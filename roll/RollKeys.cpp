@@ -96,7 +96,7 @@ bool RollKeys::stageA (const juce::KeyPress& key)
     // Free Transform holds moved notes not yet applied: its keys, and every other key but Space.
     if (! roll.panels.shortcutsOverlayOpen && tools.freeTransformPending)
     {
-        if (! roll.paintTools.freeTransform->keyPressed (key))
+        if (! roll.freeTransformKeyPressed (key))
             return false; // Space
         roll.repaint ();
         return true;
@@ -348,7 +348,7 @@ bool RollKeys::commands (const juce::KeyPress& key)
     }
     if (is (key, 't', ctrl) && AppSettings::instance ().freeTransformShortcut)
     {
-        roll.paintTools.freeTransform->start ();
+        roll.startFreeTransform ();
         return true;
     }
     if (is (key, 't', ctrl | shift))
