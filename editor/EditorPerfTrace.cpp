@@ -216,7 +216,7 @@ perftrace::LiveValues QuirkstaveAudioProcessorEditor::perfLiveValues ()
     v.voices = p.getMidiEngine ().getActiveVoiceCount (); // published by the audio thread each block
     v.notes = roll.getSequence ().getNoteCount ();
     v.latencyTotal = p.getLatencySamples ();
-    v.latencySynth = p.getSynthHost ().getLatencySamples ();
+    v.latencySynth = p.getSynthHost ().getHostedLatency ();
     v.synthName = p.getSynthHost ().getPluginName ();
     v.wrapper = juce::AudioProcessor::getWrapperTypeDescription (p.wrapperType);
     v.editorWidth = getWidth ();

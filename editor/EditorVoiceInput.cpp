@@ -240,7 +240,7 @@ double QuirkstaveAudioProcessorEditor::hostSampleRate ()
 int QuirkstaveAudioProcessorEditor::hostedInstrumentLatency () const noexcept
 {
     const auto& host = processorPtr->getSynthHost ();
-    return host.isPluginLoaded () ? host.getLatencySamples () : 0;
+    return host.isPluginLoaded () ? host.getHostedLatency () : 0;
 }
 
 void QuirkstaveAudioProcessorEditor::releaseVoiceNote ()

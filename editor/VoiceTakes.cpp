@@ -196,7 +196,7 @@ void VoiceTakes::reset ()
     const double bpm = w.getProcessor ().tempoBpm ();
     takeBpm = bpm > 0.0 ? bpm : 120.0;
     gate = {};
-    w.getRoll ().voiceTrace.reset ();
+    w.getRoll ().resetVoiceTrace ();
     notesPlaced = 0;
     placedOnce = false;
     loop = {};
@@ -316,7 +316,7 @@ void VoiceTakes::pollPluginCapture ()
                             [&p] (const juce::MidiMessage& m) { p.pushTimedMidiMessage (m); });
             recorder.setFrameListener (w.takeFrameListener ());
         }
-        w.getRoll ().voiceTrace.reset ();
+        w.getRoll ().resetVoiceTrace ();
         recorder.beginFrameCapture (pos);
     }
     else if (close && recorder.isCapturingFrames ())
@@ -365,7 +365,7 @@ void VoiceTakes::traceSample ()
                     code = 4, controller = lane.cc;
     }
     s.lane = code >= 0 ? engine.routeValueForCc (controller) : -1.0f;
-    roll.voiceTrace.append (s, code);
+    roll.appendVoiceTraceSample (s, code);
 }
 
 void VoiceTakes::start ()

@@ -37,7 +37,7 @@ public:
     /** The loaded plug-in's name, empty when none. Any thread (under the host's lock). */
     juce::String getPluginName () const;
     /** The loaded instance's latency in samples, 0 without one. Any thread. */
-    int getLatencySamples () const noexcept { return latencySamples.load (); }
+    int getHostedLatency () const noexcept { return latencySamples.load (); }
     /** The MPE member channels announced to the hosted instrument: 15 in MPE output, 0 otherwise.
         Any thread. */
     int getAnnouncedMemberChannels () const noexcept;

@@ -39,11 +39,6 @@ int NoteSequence::ScopedEdit::addNote (NoteData note)
     return seq.appendNewNote (std::move (note));
 }
 
-void NoteSequence::ScopedEdit::removeNoteAt (int index)
-{
-    seq.notes.erase (seq.notes.begin () + index);
-}
-
 int NoteSequence::ScopedEdit::removeNotes (const std::set<int>& ids)
 {
     const auto before = seq.notes.size ();
@@ -66,11 +61,6 @@ void NoteSequence::ScopedEdit::endBatch ()
 void NoteSequence::ScopedEdit::pushUndoSnapshot ()
 {
     seq.pushUndoSnapshotLocked ();
-}
-
-void NoteSequence::ScopedEdit::refitLayerGroups ()
-{
-    seq.refitLayerGroupsLocked ();
 }
 
 void NoteSequence::ScopedEdit::updateNextSmartLinkGroup ()
@@ -96,20 +86,9 @@ void NoteSequence::ScopedEdit::republishCCLanes ()
     seq.republishCCLanesLocked ();
 }
 
-void NoteSequence::ScopedEdit::publishCCLanes (std::uint64_t newVersion)
-{
-    seq.publishCCLanesLocked (newVersion);
-}
-
 void NoteSequence::ScopedEdit::installStates (StatesPtr newStates)
 {
     seq.states = newStates != nullptr ? std::move (newStates) : std::make_shared<const StateList> ();
-}
-
-void NoteSequence::ScopedEdit::restorePreviewedLayersIn (std::vector<NoteData>& list) const
-{
-    for (auto& n : list)
-        seq.restorePreviewedLayers (n);
 }
 
 } // namespace quirkstave

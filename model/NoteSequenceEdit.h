@@ -46,7 +46,6 @@ public:
     NoteData* findNoteForEdit (int id);
     /** Gives the note the next id and default expression curves and appends it; returns the id. */
     int addNote (NoteData note);
-    void removeNoteAt (int index);
     /** Removes every note whose id is in the set, keeping the others' order; returns how many. */
     int removeNotes (const std::set<int>& ids);
 
@@ -61,7 +60,6 @@ public:
         seq.undoStack.clear ();
         seq.redoStack.clear ();
     }
-    void refitLayerGroups ();
     void updateNextSmartLinkGroup ();
 
     //==============================================================================
@@ -71,7 +69,6 @@ public:
         publication (republishCCLanes). Null when no lane has the id. */
     CCAutomationLane* editCCLane (int id);
     void republishCCLanes ();
-    void publishCCLanes (std::uint64_t newVersion);
 
     //==============================================================================
     // States.
@@ -90,7 +87,6 @@ public:
     // Live layer previews.
     std::map<int, PreviewOriginal>& getPreviewOriginals () noexcept { return seq.previewOriginals; }
     void restorePreviewedLayers (NoteData& note) const { seq.restorePreviewedLayers (note); }
-    void restorePreviewedLayersIn (std::vector<NoteData>& list) const;
 
     //==============================================================================
     GrooveValues& groove () noexcept { return seq.groove; }

@@ -3,17 +3,6 @@
 namespace quirkstave
 {
 
-std::vector<NoteData> NoteList::toVector () const
-{
-    std::vector<NoteData> result;
-    result.reserve (items.size ());
-
-    for (const auto& piece : items)
-        result.push_back (*piece);
-
-    return result;
-}
-
 SharedNote::SharedNote (NoteData note) : piece (std::make_shared<NoteData> (std::move (note))) {}
 
 NoteData& SharedNote::edit ()

@@ -106,9 +106,6 @@ public:
     /** The shared pieces themselves (for identity comparisons). */
     const std::vector<Piece>& pieces () const noexcept { return items; }
 
-    /** A deep copy as a plain vector. Message thread (allocates). */
-    std::vector<NoteData> toVector () const;
-
 private:
     std::vector<Piece> items;
 };

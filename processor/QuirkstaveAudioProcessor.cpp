@@ -2,6 +2,7 @@
 #include "model/ThreadContract.h"
 
 #include "processor/engine/EngineDebugLog.h"
+#include "scan/OfflineRender.h"
 
 #include "hosting/PluginLocations.h"
 #include "model/WorkerPool.h"
@@ -367,7 +368,7 @@ void QuirkstaveAudioProcessor::refreshReportedLatency ()
     latencySum = fxChain.computeLatency (false, latencySum);
     int total = latencySum;
     if (sketch.internalAudioEnabled.load () && synthHost.isPluginLoaded ())
-        total += synthHost.getLatencySamples ();
+        total += synthHost.getHostedLatency ();
     if (total == lastReportedLatency)
         return;
     lastReportedLatency = total;
@@ -560,7 +561,8 @@ void QuirkstaveAudioProcessor::uiScaleStartUp ()
 
 void QuirkstaveAudioProcessor::cleanupScanRenderFiles ()
 {
-    const auto folder = quirkstave::scanRenderFolder ();
+    // The folder the scan renders are written to (per user, see OfflineRender).
+    const auto folder = quirkstave::scan::scanRenderFolder ();
     if (! folder.isDirectory ())
         return;
     const auto cutoff = juce::Time::currentTimeMillis () - (juce::int64) 172800000;
@@ -617,12 +619,6 @@ bool QuirkstaveAudioProcessor::hasUnsavedNotes () const noexcept
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     return mainSequence.getVersion () != savedNotesVersion;
-}
-
-std::uint64_t QuirkstaveAudioProcessor::getSavedNotesVersion () const noexcept
-{
-    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    return savedNotesVersion;
 }
 
 const TriggerMergedNotes& QuirkstaveAudioProcessor::getTriggerMergedNotes () const noexcept

@@ -26,7 +26,6 @@
 #include "processor/ProcessorParameters.h"
 #include "processor/Recorder.h"
 #include "processor/RestoreSteps.h"
-#include "processor/RevisionIdentity.h"
 #include "processor/RollHost.h"
 #include "processor/ScopeCapture.h"
 #include "processor/SketchDocumentState.h"
@@ -536,8 +535,6 @@ public:
     juce::String getSketchPath () const;
     void setSketchPath (const juce::String& fullPath); // message thread
     juce::String getInstanceName () const;             // any thread
-    /** The main sequence's version at the last committed save or full open. Message thread. */
-    std::uint64_t getSavedNotesVersion () const noexcept;
     /** Opens a document taking only the chosen parts (the Open Sketch dialog's choice). Message thread. */
     void loadSketchPartial (const void* data, int sizeInBytes, bool includeNotes, bool includeSynth, bool addToRoll,
                             bool keepLook);

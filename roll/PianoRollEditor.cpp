@@ -270,7 +270,7 @@ void PianoRollEditor::mouseDown (const juce::MouseEvent& e)
     const ShowChangedCursor shownCursor (*this);
     // The Scan Audio dialog is modal (every press is its own); then a running Free Transform, the
     // Scan panel and the scan grip.
-    if (scanDialogMouseDown (*this, e.position) || paintTools.freeTransform->mouseDown (e)
+    if (scanDialogMouseDown (*this, e.position) || freeTransformMouseDown (e)
         || scanPanelPress (*this, e.position, e.mods))
         return;
     if (link.mouseDown (e) || navigator.mouseDown (e))
@@ -292,8 +292,8 @@ void PianoRollEditor::mouseDrag (const juce::MouseEvent& e)
     // A press waiting for its hold ignores the first few pixels, wherever it was armed.
     if (gestures.pressAndHoldDragCheck (e.position))
         return;
-    if (scanDialogMouseDrag (*this, e.position) || paintTools.freeTransform->mouseDrag (e)
-        || scanPanelDrag (*this, e.position) || gestures.dragScanMove (e))
+    if (scanDialogMouseDrag (*this, e.position) || freeTransformMouseDrag (e) || scanPanelDrag (*this, e.position)
+        || gestures.dragScanMove (e))
         return;
     if (link.mouseDrag (e))
         return;
@@ -325,7 +325,7 @@ void PianoRollEditor::mouseUp (const juce::MouseEvent& e)
         mouseMove (e);
         return;
     }
-    if (scanDialogMouseUp (*this) || paintTools.freeTransform->mouseUp (e) || scanPanelRelease (*this)
+    if (scanDialogMouseUp (*this) || freeTransformMouseUp (e) || scanPanelRelease (*this)
         || gestures.releaseScanMove ())
         return;
     if (link.mouseUp (e))
@@ -371,7 +371,7 @@ void PianoRollEditor::mouseMove (const juce::MouseEvent& e)
         // The Scan Audio dialog, a running Free Transform, the Link panel or the synth card under the
         // pointer sets the cursor itself.
         const bool linkHover = exportOverlay.isOpen () || scanDialogHover (*this, e.position)
-                               || paintTools.freeTransform->mouseMove (e) || link.mouseMove (e);
+                               || freeTransformMouseMove (e) || link.mouseMove (e);
         if (! linkHover && panels.tuningSnapModalOpen)
             tuningSnap.mouseMove (e.position);
         else if (! linkHover && detuneTool.mouseMove (e))

@@ -52,6 +52,9 @@ public:
     int findVelocityHandleAt (float x, float y) const;
     /** Strums the selected notes again with the last applied Strum settings. Message thread. */
     void repeatLastStrum ();
+    /** Opens "Save as Pattern" for the selected notes; nothing happens when none is selected.
+        Message thread. */
+    void saveSelectionAsPattern ();
     /** The note's selected curve segments as point runs (first, last), ascending. Message thread. */
     std::vector<std::pair<int, int>> selectedPointRuns (int noteId) const;
     /** A drag of the roll or its lane panel is under way (the tick holds back refresh work). */
@@ -220,7 +223,26 @@ public:
     void showExpressionPanel ();
     void cancelExpressionPanel ();
     bool isExpressionPanelVisible () const;
+    /** Free Transform of the selected notes or points; applies the running one. Message thread. */
+    void startFreeTransform ();
+    void applyFreeTransform ();
     void cancelFreeTransform ();
+    /** Rewrites every note under Free Transform from its saved copy through the mesh. Message thread. */
+    void reapplyFreeTransform ();
+    /** Free Transform's pointer handlers, offered every event first; true when they take it. Message thread. */
+    bool freeTransformMouseMove (const juce::MouseEvent& e);
+    bool freeTransformMouseDown (const juce::MouseEvent& e);
+    bool freeTransformMouseDrag (const juce::MouseEvent& e);
+    bool freeTransformMouseUp (const juce::MouseEvent& e);
+    /** Free Transform's keys; false when it is not running or leaves the key to the roll. Message thread. */
+    bool freeTransformKeyPressed (const juce::KeyPress& key);
+    /** One step of Free Transform's own history (redo false: back). Message thread. */
+    void freeTransformUndoStep (bool redo);
+    /** Removes the interior slices through a node, or the given lines when the node is -1. Message thread. */
+    bool removeSlicesAt (int column, int row, int verticalLine, int horizontalLine);
+    /** Screen point of (beat, pitch) at the centre of the pitch's row, and its exact inverse. Message thread. */
+    juce::Point<float> beatPitchToScreen (double beat, double pitch) const;
+    juce::Point<double> screenToBeatPitch (juce::Point<float> p) const;
     void removeDetunePreviewVoices ();
     /** Stops every extraction of the scan under way: its preview goes and a late result lands
         nowhere. */
@@ -245,7 +267,20 @@ public:
     /** One of the Design panel's fourteen grid sliders at a fraction of its track: writes its
         setting (saved at the release) and repaints. */
     void setGridAppearanceSlider (int index, float fraction);
-    void openBrushColourDesign ();
+    /** Where the seven tool icons sit in the header (the playback header keeps clear of them). Message thread. */
+    ToolButtonLayout toolIconLayout () const;
+    /** The tick's first step: the labels of the notes the playhead struck. Message thread. */
+    void updateStrikeLabels ();
+    /** A press on the STATES panel; true when it lay inside and is taken. Message thread. */
+    bool handleStatesPanelClick (juce::Point<float> position, const juce::ModifierKeys& mods, int clickCount);
+    /** One sample of the live voice trace (dropped once the trace is full). Message thread. */
+    void appendVoiceTraceSample (const RollVoiceTrace::Sample& sample, int laneCode);
+    void resetVoiceTrace ();
+    /** Opens the Note Design card on the Brush colour. Message thread. */
+    void openBrushColourPicker ();
+    /** The card's working design shown live on the notes it edits, and those notes put back. Message thread. */
+    void previewNoteDesign ();
+    void restorePreviewedNoteDesigns ();
     void closeNoteDesignPanel ();
     void paintNoteDesignPanel (juce::Graphics& g);
     std::vector<ColourStop> designGradientStops () const;

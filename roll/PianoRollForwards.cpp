@@ -1,6 +1,8 @@
 #include "model/ThreadContract.h"
 #include "roll/PianoRollEditor.h"
+#include "roll/RollTick.h"
 #include "roll/paint/RollQueries.h"
+#include "settings/AppSettings.h"
 
 // The roll's named entry points that hand their work to the controllers it owns.
 
@@ -41,6 +43,12 @@ void PianoRollEditor::repeatLastStrum ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     launchers.repeatLastStrum ();
+}
+
+void PianoRollEditor::saveSelectionAsPattern ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    saveAsPattern.open ();
 }
 
 std::vector<std::pair<int, int>> PianoRollEditor::selectedPointRuns (int noteId) const
@@ -415,10 +423,53 @@ void PianoRollEditor::selectDesignTab (int tab)
     designPanel.selectTab (tab);
 }
 
-void PianoRollEditor::openBrushColourDesign ()
+ToolButtonLayout PianoRollEditor::toolIconLayout () const
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    return painter.toolButtonLayout ();
+}
+
+void PianoRollEditor::updateStrikeLabels ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    strikeLabels.update (tick.hiResMs (), AppSettings::instance ().noteStrikeAnim);
+}
+
+bool PianoRollEditor::handleStatesPanelClick (juce::Point<float> position, const juce::ModifierKeys& mods,
+                                              int clickCount)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    return states.handleClick (position, mods, clickCount);
+}
+
+void PianoRollEditor::appendVoiceTraceSample (const RollVoiceTrace::Sample& sample, int laneCode)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    voiceTrace.append (sample, laneCode);
+}
+
+void PianoRollEditor::resetVoiceTrace ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    voiceTrace.reset ();
+}
+
+void PianoRollEditor::openBrushColourPicker ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     noteDesignPanel.openBrushColourDesign ();
+}
+
+void PianoRollEditor::previewNoteDesign ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    noteDesignPanel.livePreview ();
+}
+
+void PianoRollEditor::restorePreviewedNoteDesigns ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    noteDesignPanel.revertPreview ();
 }
 
 void PianoRollEditor::closeNoteDesignPanel ()

@@ -32,16 +32,89 @@ float distanceToSegment (juce::Point<float> p, juce::Point<float> a, juce::Point
 const char* const idleText = "Free Transform  |  Enter: apply  |  Esc: cancel  |  Tab: move points / refit";
 } // namespace
 
+void PianoRollEditor::startFreeTransform ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    paintTools.freeTransform->start ();
+}
+
+void PianoRollEditor::applyFreeTransform ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    paintTools.freeTransform->apply ();
+}
+
 void PianoRollEditor::cancelFreeTransform ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     paintTools.freeTransform->cancel ();
 }
 
+void PianoRollEditor::reapplyFreeTransform ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    paintTools.freeTransform->reapply ();
+}
+
+bool PianoRollEditor::freeTransformMouseMove (const juce::MouseEvent& e)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    return paintTools.freeTransform->mouseMove (e);
+}
+
+bool PianoRollEditor::freeTransformMouseDown (const juce::MouseEvent& e)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    return paintTools.freeTransform->mouseDown (e);
+}
+
+bool PianoRollEditor::freeTransformMouseDrag (const juce::MouseEvent& e)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    return paintTools.freeTransform->mouseDrag (e);
+}
+
+bool PianoRollEditor::freeTransformMouseUp (const juce::MouseEvent& e)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    return paintTools.freeTransform->mouseUp (e);
+}
+
+bool PianoRollEditor::freeTransformKeyPressed (const juce::KeyPress& key)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    return paintTools.freeTransform->keyPressed (key);
+}
+
+void PianoRollEditor::freeTransformUndoStep (bool redo)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    paintTools.freeTransform->undoStep (redo);
+}
+
+bool PianoRollEditor::removeSlicesAt (int column, int row, int verticalLine, int horizontalLine)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    return paintTools.freeTransform->removeSlicesAt (column, row, verticalLine, horizontalLine);
+}
+
+juce::Point<float> PianoRollEditor::beatPitchToScreen (double beat, double pitch) const
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    return paintTools.freeTransform->beatPitchToScreen (beat, pitch);
+}
+
+juce::Point<double> PianoRollEditor::screenToBeatPitch (juce::Point<float> p) const
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    const auto at = paintTools.freeTransform->screenToBeatPitch (p);
+    return {at.x, at.y};
+}
+
 RollFreeTransform::RollFreeTransform (PianoRollEditor& r) : roll (r)
 {
     roll.painter.freeTransformPainter = [this] (juce::Graphics& g) { paint (g); };
-    roll.toolWindows.freeTransformUndoStep = [this] (bool redo) { undoStep (redo); };
+    roll.toolWindows.freeTransformUndoStep = [this] (bool redo) { roll.freeTransformUndoStep (redo); };
 }
 
 //==================================================================== projection
@@ -383,13 +456,6 @@ MeshVector RollFreeTransform::snapped (MeshVector p, bool ctrl) const
     return p;
 }
 
-MeshVector RollFreeTransform::handleEnd (int index) const
-{
-    const auto n = mesh.node (lastColumn, lastRow);
-    const auto h = mesh.nodeHandlesAt (lastColumn, lastRow).handle (index);
-    return {n.x + h.x, n.y + h.y};
-}
-
 void RollFreeTransform::curveNode (int c, int r)
 {
     // Straight-line defaults: a third of the way to each neighbour; a border node mirrors the
@@ -489,19 +555,49 @@ void RollFreeTransform::endHandleClick (juce::Point<float> p)
 
 //==================================================================== hit test
 
-FreeTransformHit RollFreeTransform::hitTest (juce::Point<float> p) const
+MeshVector meshHandlePosition (const FreeTransformMesh& mesh, int column, int row, int handle)
+{
+    const auto n = mesh.node (column, row);
+    const auto h = mesh.nodeHandlesAt (column, row).handle (handle);
+    return {n.x + h.x, n.y + h.y};
+}
+
+float meshEdgeScreenDistance (const FreeTransformProjection& project, const FreeTransformMesh& mesh, int column,
+                              int row, bool horizontal, juce::Point<float> p)
+{
+    // A straight edge is the same polyline with its points in a row, so one sampling serves both.
+    const auto screen = [&] (double t)
+    {
+        const auto e = mesh.edgePoint (column, row, horizontal, t);
+        return project (e.x, e.y);
+    };
+    float d = 1e9f;
+    auto prev = screen (0.0);
+    for (int i = 1; i <= 24; ++i)
+    {
+        const auto next = screen (i / 24.0);
+        d = std::min (d, distanceToSegment (p, prev, next));
+        prev = next;
+    }
+    return d;
+}
+
+FreeTransformHit hitTestFreeTransform (const FreeTransformProjection& project, const FreeTransformMesh& mesh,
+                                       int grabbedColumn, int grabbedRow, juce::Point<float> p)
 {
     FreeTransformHit hit;
     if (mesh.nodes.empty ())
         return hit;
     const int columns = mesh.columnLines (), rows = mesh.rowLines ();
-    const auto screen = [this] (MeshVector v) { return beatPitchToScreen (v.x, v.y); };
+    const auto screen = [&project] (MeshVector v) { return project (v.x, v.y); };
 
     float best = 1e9f;
-    if (lastColumn >= 0 && lastRow >= 0 && mesh.nodeHandlesAt (lastColumn, lastRow).custom)
+    if (grabbedColumn >= 0 && grabbedRow >= 0 && grabbedColumn < columns && grabbedRow < rows
+        && mesh.nodeHandlesAt (grabbedColumn, grabbedRow).custom)
     {
         for (const int i : {1, 0, 3, 2}) // toward the next column, the previous, the next row, the previous
-            if (const float d = p.getDistanceFrom (screen (handleEnd (i))); d <= 8.0f && d < best)
+            if (const float d = p.getDistanceFrom (screen (meshHandlePosition (mesh, grabbedColumn, grabbedRow, i)));
+                d <= 8.0f && d < best)
                 best = d, hit.handle = i;
         if (hit.handle >= 0)
             return hit;
@@ -517,19 +613,6 @@ FreeTransformHit RollFreeTransform::hitTest (juce::Point<float> p) const
     if (hit.nodeColumn >= 0)
         return hit;
 
-    // An edge as a polyline of 24 segments on screen.
-    const auto edgeDistance = [&] (int c, int r, bool alongColumns)
-    {
-        float d = 1e9f;
-        auto prev = screen (mesh.edgePoint (c, r, alongColumns, 0.0));
-        for (int i = 1; i <= 24; ++i)
-        {
-            const auto next = screen (mesh.edgePoint (c, r, alongColumns, i / 24.0));
-            d = std::min (d, distanceToSegment (p, prev, next));
-            prev = next;
-        }
-        return d;
-    };
     juce::Path outline;
     outline.startNewSubPath (screen (mesh.node (0, 0)));
     const auto follow = [&] (int c, int r, bool alongColumns, bool backwards)
@@ -552,11 +635,11 @@ FreeTransformHit RollFreeTransform::hitTest (juce::Point<float> p) const
     int vLine = -1, hLine = -1;
     for (int c = 0; c < columns; ++c)
         for (int r = 0; r + 1 < rows; ++r)
-            if (const float d = edgeDistance (c, r, false); d <= 5.0f && d < vertical)
+            if (const float d = meshEdgeScreenDistance (project, mesh, c, r, false, p); d <= 5.0f && d < vertical)
                 vertical = d, vLine = c;
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c + 1 < columns; ++c)
-            if (const float d = edgeDistance (c, r, true); d <= 5.0f && d < horizontal)
+            if (const float d = meshEdgeScreenDistance (project, mesh, c, r, true, p); d <= 5.0f && d < horizontal)
                 horizontal = d, hLine = r;
     if (hLine >= 0 && horizontal < vertical)
         hit.horizontalLine = hLine;
@@ -576,7 +659,8 @@ FreeTransformHit RollFreeTransform::hitTest (juce::Point<float> p) const
     return hit;
 }
 
-void RollFreeTransform::nearestBorder (juce::Point<float> p, FreeTransformHit& hit) const
+void nearestFreeTransformBorder (const FreeTransformProjection& project, const FreeTransformMesh& mesh,
+                                 juce::Point<float> p, FreeTransformHit& hit)
 {
     if (hit.handle >= 0 || hit.nodeColumn >= 0 || hit.verticalLine >= 0 || hit.horizontalLine >= 0
         || mesh.nodes.empty ())
@@ -587,18 +671,8 @@ void RollFreeTransform::nearestBorder (juce::Point<float> p, FreeTransformHit& h
         float d = 1e9f;
         const int segments = vertical ? rows - 1 : columns - 1;
         for (int s = 0; s < segments; ++s)
-        {
-            const int c = vertical ? line : s, r = vertical ? s : line;
-            auto prev =
-                beatPitchToScreen (mesh.edgePoint (c, r, ! vertical, 0.0).x, mesh.edgePoint (c, r, ! vertical, 0.0).y);
-            for (int i = 1; i <= 24; ++i)
-            {
-                const auto e = mesh.edgePoint (c, r, ! vertical, i / 24.0);
-                const auto next = beatPitchToScreen (e.x, e.y);
-                d = std::min (d, distanceToSegment (p, prev, next));
-                prev = next;
-            }
-        }
+            d = std::min (
+                d, meshEdgeScreenDistance (project, mesh, vertical ? line : s, vertical ? s : line, ! vertical, p));
         return d;
     };
     float best = 16.0f;
@@ -611,6 +685,21 @@ void RollFreeTransform::nearestBorder (juce::Point<float> p, FreeTransformHit& h
             best = d, horizontal = line, vertical = -1;
     hit.verticalLine = vertical;
     hit.horizontalLine = horizontal;
+}
+
+FreeTransformHit RollFreeTransform::hitTest (juce::Point<float> p) const
+{
+    return hitTestFreeTransform (projection (), mesh, lastColumn, lastRow, p);
+}
+
+void RollFreeTransform::nearestBorder (juce::Point<float> p, FreeTransformHit& hit) const
+{
+    nearestFreeTransformBorder (projection (), mesh, p, hit);
+}
+
+FreeTransformProjection RollFreeTransform::projection () const
+{
+    return [this] (double beat, double pitch) { return roll.beatPitchToScreen (beat, pitch); };
 }
 
 //==================================================================== pointer
@@ -659,6 +748,8 @@ bool RollFreeTransform::mouseMove (const juce::MouseEvent& e)
             if (r.contains (p))
                 text = tip;
     }
+    else if (inRulerStrip (p))
+        text = "Ruler: click to move the playhead  |  Enter: apply  |  Esc: cancel";
     else if (hover.handle >= 0)
     {
         cursor = juce::MouseCursor::CrosshairCursor;
@@ -762,8 +853,7 @@ bool RollFreeTransform::mouseDown (const juce::MouseEvent& e)
     }
     const auto& g = roll.rollView.geometry;
     const float gridTop = (float) g.headerHeight, gridLeft = (float) g.keysWidth;
-    const bool inRuler = p.x >= gridLeft && p.y < gridTop && p.y >= gridTop - (float) g.headerTimelineRowHeight;
-    if (inRuler && ! e.mods.isRightButtonDown ())
+    if (inRulerStrip (p) && ! e.mods.isRightButtonDown ())
     {
         pressPassedOn = true; // the roll moves its playhead, and the drag that follows is its own
         return false;
@@ -889,6 +979,13 @@ bool RollFreeTransform::mouseDown (const juce::MouseEvent& e)
     else
         gesture = Gesture::none;
     return true;
+}
+
+bool RollFreeTransform::inRulerStrip (juce::Point<float> p) const
+{
+    const auto& g = roll.rollView.geometry;
+    const float gridTop = (float) g.headerHeight;
+    return p.x >= (float) g.keysWidth && p.y < gridTop && p.y >= gridTop - (float) g.headerTimelineRowHeight;
 }
 
 void RollFreeTransform::restoreTwin ()
@@ -1153,7 +1250,7 @@ void RollFreeTransform::paint (juce::Graphics& g)
         for (const int i : {1, 0, 3, 2})
         {
             const bool lit = hover.handle == i || (gesture == Gesture::handle && dragHandle == i);
-            const auto end = screen (handleEnd (i));
+            const auto end = screen (meshHandlePosition (mesh, lastColumn, lastRow, i));
             juce::Path line;
             line.startNewSubPath (from);
             line.lineTo (end);

@@ -4,6 +4,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+
 namespace quirkstave
 {
 class PianoRollEditor;
@@ -15,6 +17,23 @@ struct FreeTransformHit
     bool rotateZone = false, inside = false;
     int rotateColumn = -1, rotateRow = -1;
 };
+
+/** Maps (beat, pitch) to a screen point; the hit test works on the mesh through it alone. */
+using FreeTransformProjection = std::function<juce::Point<float> (double beat, double pitch)>;
+
+/** Where a handle of a node ends (beats, pitch), in the mesh's handle numbering. Any thread. */
+MeshVector meshHandlePosition (const FreeTransformMesh& mesh, int column, int row, int handle);
+/** Screen distance from p to the edge leaving a node toward the next column (horizontal) or row. */
+float meshEdgeScreenDistance (const FreeTransformProjection& project, const FreeTransformMesh& mesh, int column,
+                              int row, bool horizontal, juce::Point<float> p);
+/** What p hits: the handles of the grabbed node (-1 for none), then nodes, lines, inside, the
+    rotate zone round a corner. */
+FreeTransformHit hitTestFreeTransform (const FreeTransformProjection& project, const FreeTransformMesh& mesh,
+                                       int grabbedColumn, int grabbedRow, juce::Point<float> p);
+/** With Alt: a hit on nothing takes the nearest outer line within 16 px (of equal distances the
+    later of the first and last column lines, then the first and last row lines). */
+void nearestFreeTransformBorder (const FreeTransformProjection& project, const FreeTransformMesh& mesh,
+                                 juce::Point<float> p, FreeTransformHit& hit);
 
 /** Free Transform: a mesh laid over the selected notes (or pitch points) that warps them while the
     user drags its nodes, lines or the whole of it, or rotates it; every step rewrites the notes
@@ -47,8 +66,6 @@ public:
     juce::Point<float> beatPitchToScreen (double beat, double pitch) const;
     MeshVector screenToBeatPitch (juce::Point<float> p) const;
     FreeTransformHit hitTest (juce::Point<float> p) const;
-    /** With Alt: a hit on nothing takes the nearest outer line within 16 px (of equal distances the
-        later of the first and last column lines, then the first and last row lines). */
     void nearestBorder (juce::Point<float> p, FreeTransformHit& hit) const;
     /** The slice an Alt hover would add: 0 none, 1 a vertical slice at u, 2 a horizontal one at v,
         3 both. */
@@ -112,8 +129,9 @@ private:
     {
         return mesh.nodeHandles[(std::size_t) mesh.nodeIndex (column, row)];
     }
-    /** Where a handle of the last grabbed node ends (beats, pitch). */
-    MeshVector handleEnd (int index) const;
+    FreeTransformProjection projection () const;
+    /** The ruler strip above the grid: a press there moves the playhead. */
+    bool inRulerStrip (juce::Point<float> p) const;
     void curveNode (int column, int row);
     void dragHandleTo (juce::Point<float> p, bool ctrl, bool shift);
     void endHandleClick (juce::Point<float> p);

@@ -118,7 +118,7 @@ bool RollKeys::stageA (const juce::KeyPress& key)
     // Free Transform holds moved notes not yet applied: its keys, and every other key but Space.
     if (tools.freeTransformPending)
     {
-        if (! roll.paintTools.freeTransform->keyPressed (key))
+        if (! roll.freeTransformKeyPressed (key))
             return false; // Space
         roll.repaint ();
         return true;
@@ -127,7 +127,7 @@ bool RollKeys::stageA (const juce::KeyPress& key)
         return true;
     if (is (key, 't', ctrl) && AppSettings::instance ().freeTransformShortcut)
     {
-        roll.paintTools.freeTransform->start ();
+        roll.startFreeTransform ();
         return true;
     }
     return false;

@@ -272,7 +272,7 @@ bool RollPaintTools::brushPanelPress (juce::Point<float> p)
     else if (brushRects.autoSwatch.contains (p))
         settings.setBrushColour (0);
     else if (brushRects.customSwatch.contains (p))
-        roll.openBrushColourDesign ();
+        roll.openBrushColourPicker ();
     else if (const auto slot = std::find_if (brushRects.recent.begin (), brushRects.recent.end (),
                                              [p] (const auto& r) { return ! r.isEmpty () && r.contains (p); });
              slot != brushRects.recent.end ())

@@ -45,11 +45,8 @@ public:
     bool linkPanelShown () const;
     void showMpeRecordModal ();
 
-    /** The "Save as Pattern" panel: the name and tags typed so far, and its name field while open. */
+    /** The "Save as Pattern" panel shows (its name, tags and field are the panel's own). */
     bool saveAsPatternOpen = false;
-    juce::String pendingStampName;
-    juce::StringArray pendingStampTags;
-    std::unique_ptr<juce::TextEditor> stampNameField;
 
     /** The header's explanation bubble. */
     struct HeaderTip

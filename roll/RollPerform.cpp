@@ -71,9 +71,9 @@ void RollPerform::makeNote (bool atRelease)
     const double first = stroke.front ().beat, span = stroke.back ().beat - first;
     if (stroke.size () < 2 || span <= 0.05)
         return;
-    const double mean =
-        std::accumulate (stroke.begin (), stroke.end (), 0.0, [] (double s, const Sample& x) { return s + x.pitch; })
-        / (double) stroke.size ();
+    const double mean = std::accumulate (stroke.begin (), stroke.end (), 0.0,
+                                         [] (double s, const PitchPaintSample& x) { return s + x.pitch; })
+                        / (double) stroke.size ();
     const int n = juce::jlimit (0, 127, (int) std::lround (mean));
     auto& sequence = roll.getSequence ();
     sequence.pushUndoSnapshot ();
@@ -98,8 +98,8 @@ void RollPerform::makeNote (bool atRelease)
                                         : sequence.addPanValue (id, t, v);
             };
             for (const auto& s : stroke)
-                add (juce::jlimit (0.0, 1.0, (s.beat - first) / span), s.value);
-            add (1.0, stroke.back ().value);
+                add (juce::jlimit (0.0, 1.0, (s.beat - first) / span), s.exprLevel);
+            add (1.0, stroke.back ().exprLevel);
         }
         if (atRelease)
         {
@@ -138,7 +138,7 @@ bool RollPerform::step ()
         // The playhead jumped back: what was painted becomes a note. Only a looping timeline has
         // an end to carry the stroke to.
         if (view.loopRangeOn && view.loopRangeEnd > stroke.back ().beat)
-            stroke.push_back ({view.loopRangeEnd, stroke.back ().pitch, stroke.back ().value});
+            stroke.push_back ({view.loopRangeEnd, stroke.back ().pitch, stroke.back ().exprLevel});
         makeNote (false);
         stroke.clear ();
         stroke.push_back ({p, pitchAtY (mouse.y, rounded), expressionValue});

@@ -9,6 +9,12 @@ namespace quirkstave
 {
 class PianoRollEditor;
 
+/** One painted sample: where the playhead was, the pitch under the pointer and the expression level. */
+struct PitchPaintSample
+{
+    double beat = 0.0, pitch = 60.0, exprLevel = 0.0;
+};
+
 /** The Perform tool's pitch painting at the playhead: while the transport plays, a press starts a
     stroke that samples the pitch under the pointer at the playhead (sounding it on the preview
     channel); when the playhead jumps back (a loop), the stroke so far becomes a bent note. The
@@ -19,12 +25,8 @@ class RollPerform
 public:
     explicit RollPerform (PianoRollEditor& r);
 
-    struct Sample
-    {
-        double beat = 0.0, pitch = 60.0, value = 0.0;
-    };
     bool strokeStartRequest = false, strokeActive = false;
-    std::vector<Sample> stroke;
+    std::vector<PitchPaintSample> stroke;
     /** The expression the stroke carries (0..1) and where it is sent: 1 channel pressure, 2 CC 74,
         3 CC 10, anything else nothing. */
     double expressionValue = 0.0;

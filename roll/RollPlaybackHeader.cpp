@@ -249,12 +249,15 @@ void RollPlaybackHeader::paint (juce::Graphics& g)
         leftGroupEnd = r.getRight () + 4.0f;
     }
 
+    // The tool icons narrow to make room for the Space chip only while they stay clear of this group.
+    roll.rollView.toolIcons.playbackHeaderRight = leftGroupEnd;
+
     // Playback group.
     const float c = appBoldFont (15.0f * s).getStringWidthFloat ("Playback:") + 8.0f;
     const float gw = 196.0f * s + c;
     const bool plugin = host != nullptr && host->isPlugin ();
     const float u = plugin ? 126.0f * s + 25.0f : 0.0f;
-    const float toolsLeft = roll.painter.toolButtonLayout ().left;
+    const float toolsLeft = roll.toolIconLayout ().left;
     const bool spaceShown = plugin && ! (toolsLeft < (w - (gw + u)) / 2.0f - 31.0f * s + gw + u + 30.0f);
     const float x0 = (w - (spaceShown ? gw + u : gw)) / 2.0f - 31.0f * s;
     g.setFont (appBoldFont (15.0f * s));

@@ -148,7 +148,7 @@ int RollStates::logState (const juce::String& name)
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (const auto reason = roll.modalBlockReason (); reason.isNotEmpty ())
     {
-        roll.showNotice ("States are paused", reason, 3.0f);
+        roll.showNotice ("States are paused", reason, 0.0f);
         return 0;
     }
     auto& seq = roll.getSequence ();
@@ -156,7 +156,7 @@ int RollStates::logState (const juce::String& name)
     if (id == 0)
     {
         roll.showNotice ("States are full", juce::String (NoteSequence::maxStates) + " per pattern - delete one first.",
-                         3.0f);
+                         0.0f);
         return 0;
     }
     juce::String logged;
@@ -176,7 +176,7 @@ bool RollStates::switchToState (int id, bool waitForLoop)
         return true;
     if (const auto reason = roll.modalBlockReason (); reason.isNotEmpty ())
     {
-        roll.showNotice ("States are paused", reason, 3.0f);
+        roll.showNotice ("States are paused", reason, 0.0f);
         return false;
     }
     auto* host = roll.getHost ();
@@ -198,7 +198,7 @@ bool RollStates::switchToState (int id, bool waitForLoop)
     const auto states = seq.getStates ();
     if (seq.getCurrentStateId () != 0 || states == nullptr || (int) states->size () < NoteSequence::maxStates)
         return false;
-    roll.showNotice ("States are full", "Your current notes would have nowhere to go - delete a state first.", 3.0f);
+    roll.showNotice ("States are full", "Your current notes would have nowhere to go - delete a state first.", 0.0f);
     return false;
 }
 

@@ -49,7 +49,7 @@ bool RollTick::step ()
     roll.audition.clearHeldPreviewAfterNull ();
     roll.expression.updateExpressionAddChip ();
 
-    roll.strikeLabels.update (hiResMs (), AppSettings::instance ().noteStrikeAnim);
+    roll.updateStrikeLabels ();
     roll.states.pollStateSwitch ();
     // The Stamp's chord build target follows the selection.
     if (roll.rollView.currentTool == 5)

@@ -184,7 +184,7 @@ void folder_move_detail::setLockBusyHook (std::function<void ()> hook)
     busyHook () = std::move (hook);
 }
 
-AppDataMoveResult moveAppDataFolder (const FolderMoveLock& lock)
+AppDataMoveResult migrateAppDataFolder (const FolderMoveLock& lock)
 {
     const auto newFolder = appDataFolder ();
     const auto oldFolder = oldAppDataFolder ();
@@ -203,10 +203,10 @@ AppDataMoveResult moveAppDataFolder (const FolderMoveLock& lock)
         return result;
     }
 
-    return moveAppDataFolderLocked ();
+    return migrateAppDataFolderLocked ();
 }
 
-AppDataMoveResult moveAppDataFolderLocked ()
+AppDataMoveResult migrateAppDataFolderLocked ()
 {
     AppDataMoveResult result;
     const auto newFolder = appDataFolder ();
@@ -238,11 +238,6 @@ AppDataMoveResult moveAppDataFolderLocked ()
                    + "\n\nThis folder stays for older versions of Quirkstave that may still be installed.\n");
     writeNote (marker, "from " + oldFolder.getFullPathName () + " at " + now () + "\n");
     return result;
-}
-
-bool migrateAppDataFolder ()
-{
-    return moveAppDataFolder (folderMoveLock ()).usesMakerFolders;
 }
 
 DocumentsMoveResult moveDocumentsFolder (const FolderMoveLock& lock)
@@ -318,7 +313,7 @@ FolderMoveState::FolderMoveState (FolderMoveLock lockToUse) : lock (std::move (l
 
 bool FolderMoveState::usesMakerFolders ()
 {
-    std::call_once (appDataOnce, [this] { makerFolders = moveAppDataFolder (lock).usesMakerFolders; });
+    std::call_once (appDataOnce, [this] { makerFolders = migrateAppDataFolder (lock).usesMakerFolders; });
     return makerFolders;
 }
 

@@ -87,13 +87,10 @@ struct AppDataMoveResult
 
 /** Copies the old application-data folder into the new one unless that already happened.
     May wait for the lock. Any thread. */
-AppDataMoveResult moveAppDataFolder (const FolderMoveLock& lock);
+AppDataMoveResult migrateAppDataFolder (const FolderMoveLock& lock);
 
-/** The part of moveAppDataFolder that runs once the caller holds the lock. */
-AppDataMoveResult moveAppDataFolderLocked ();
-
-/** moveAppDataFolder under the process's lock; true when the new folder is to be used. */
-bool migrateAppDataFolder ();
+/** The part of migrateAppDataFolder that runs once the caller holds the lock. */
+AppDataMoveResult migrateAppDataFolderLocked ();
 
 struct DocumentsMoveResult
 {

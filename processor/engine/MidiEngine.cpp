@@ -236,14 +236,11 @@ void MidiEngine::render (MidiEventSink& output, NoteView notes, double startBeat
 //==============================================================================
 void MidiEngine::allNotesOff (juce::MidiBuffer& output)
 {
-    sink.begin (output);
-
     if (isMonoBend ())
-        flushMono (sink);
+        flushMonoBend (output);
     else
-        flushMpe (sink);
+        flushMpeVoices (output);
 
-    sink.flush ();
     rangesSent = false;
     lastBlockEnd = -1.0;
     wasPlaying = false;

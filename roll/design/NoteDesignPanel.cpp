@@ -1046,18 +1046,24 @@ void NoteDesignPanel::livePreview ()
     if (! open || design.forBrush || design.targetNoteId < 0 || design.useDefault)
         return;
     auto& sequence = roll.getSequence ();
-    const int count = sequence.getNoteCount ();
-    if (previewSequence != &sequence || previewNoteCount != count)
+    // Notes added or removed meanwhile keep the kept designs; a cleared or replaced model makes
+    // them stale (their ids may name other notes now).
+    if (previewActive && (previewSequence != &sequence || previewClearCount != sequence.getClearCount ()))
     {
-        revertPreview ();
+        preview.clear ();
+        previewActive = false;
+    }
+    if (! previewActive)
+    {
         previewSequence = &sequence;
-        previewNoteCount = count;
+        previewClearCount = sequence.getClearCount ();
         for (int id : affectedNotes ())
         {
             NoteData n;
             if (sequence.getNote (id, n))
                 preview.push_back ({id, n.hasCustomColours, n.desDef, n.colA, n.colB, n.colStops});
         }
+        previewActive = true;
     }
     {
         NoteSequence::ScopedEdit edit (sequence);
@@ -1075,7 +1081,10 @@ void NoteDesignPanel::livePreview ()
 
 void NoteDesignPanel::revertPreview ()
 {
-    if (previewSequence == &roll.getSequence () && ! preview.empty ())
+    const bool current = previewActive && previewSequence == &roll.getSequence ()
+                         && previewClearCount == roll.getSequence ().getClearCount ();
+    previewActive = false;
+    if (current && ! preview.empty ())
     {
         {
             NoteSequence::ScopedEdit edit (roll.getSequence ());
@@ -1096,7 +1105,6 @@ void NoteDesignPanel::revertPreview ()
     }
     preview.clear ();
     previewSequence = nullptr;
-    previewNoteCount = -1;
 }
 
 void NoteDesignPanel::apply ()

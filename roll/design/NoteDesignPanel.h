@@ -85,6 +85,12 @@ public:
     void openBrushColourDesign ();
     /** Ends a live preview by restoring the notes' designs and closes the card. */
     void close ();
+    /** Shows the working design on the target and the selected notes; the first preview keeps
+        their designs to put back. */
+    void livePreview ();
+    /** Puts the previewed notes back as they were, unless the notes were cleared or replaced
+        meanwhile: then they are left as they are. */
+    void revertPreview ();
 
     /** Paints the card (when open) with the pitch-range handles across the note area, and
         records its rectangles. */
@@ -161,7 +167,8 @@ private:
         std::vector<ColourStop> colStops;
     };
     const void* previewSequence = nullptr;
-    int previewNoteCount = -1;
+    std::int32_t previewClearCount = 0; // the sequence's clear count when the designs were kept
+    bool previewActive = false;
     std::vector<PreviewEntry> preview;
 
     std::shared_ptr<bool> alive = std::make_shared<bool> (true);
@@ -196,8 +203,6 @@ private:
     void dragExprStop (float x);
     void dragRangeHandle (juce::Point<float> p, const juce::ModifierKeys& mods);
     void showLaneMenu (bool forWidth, juce::Rectangle<float> anchor);
-    void livePreview ();
-    void revertPreview ();
     void writeWorkingDesign (NoteData& note) const;
     void saveAsDefault ();
     void toggleUseDefault ();

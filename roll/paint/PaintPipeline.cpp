@@ -287,7 +287,7 @@ void RollPainter::paintStages (juce::Graphics& g)
     markPaintStage ("drawQuickDetune");
     drawRazorLine (g);
     markPaintStage ("drawRazorLine");
-    drawBrushPreview (g);
+    drawBrushStroke (g);
     markPaintStage ("drawBrushPreview");
     drawTracePreview (g);
     markPaintStage ("drawTracePreview");

@@ -550,7 +550,7 @@ private:
             detunePanelPainter (g);
     }
     void drawRazorLine (juce::Graphics& g);
-    void drawBrushPreview (juce::Graphics& g)
+    void drawBrushStroke (juce::Graphics& g)
     {
         if (brushStrokePainter)
             brushStrokePainter (g);

@@ -101,7 +101,7 @@ bool ChromeClicks::buttonPress (juce::Point<float> p, const juce::ModifierKeys& 
         roll.repaint ();
         return true;
     }
-    if (roll.states.handleClick (p, mods, clicks))
+    if (roll.handleStatesPanelClick (p, mods, clicks))
         return true;
     // A panel area the last frame left keeps its presses even before the panel paints again.
     if (panels.statesPanelOpen)

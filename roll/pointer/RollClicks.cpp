@@ -608,14 +608,8 @@ void RollClicks::middleSegmentPress (const Press& press, int noteId, int segment
 
 ToolButtonLayout RollClicks::toolButtons () const
 {
-    const auto& g = roll.getGeometry ();
-    ToolBarFacts facts;
-    facts.rollWidth = g.width;
-    facts.toolBarHeight = g.headerToolRowHeight;
-    facts.uiScale = g.uiScale;
-    facts.playbackLabelWidth = juce::Font (15.0f * g.uiScale, juce::Font::bold).getStringWidthFloat ("Playback:");
-    facts.plugin = roll.getHost () != nullptr && roll.getHost ()->isPlugin ();
-    return layoutToolButtons (facts);
+    // Where the icons are drawn, so a press lands on the icon the user sees.
+    return roll.toolIconLayout ();
 }
 
 bool RollClicks::toolIconPress (const Press& press)

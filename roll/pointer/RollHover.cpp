@@ -318,12 +318,7 @@ void RollGestures::hover (const juce::MouseEvent& e)
     }
     hoverHint = {};
 
-    ToolBarFacts facts;
-    facts.rollWidth = roll.getWidth ();
-    facts.toolBarHeight = g.headerToolRowHeight;
-    facts.uiScale = g.uiScale;
-    facts.plugin = roll.getHost () != nullptr && roll.getHost ()->isPlugin ();
-    if (const int icon = layoutToolButtons (facts).buttonAt (pos); icon >= 0)
+    if (const int icon = roll.toolIconLayout ().buttonAt (pos); icon >= 0)
     {
         hoverHint = toolIconHint (icon);
         return setCursor (juce::MouseCursor::PointingHandCursor);

@@ -128,7 +128,7 @@ void RollMenus::requestLauncher (const juce::String& name)
         {"Save as Chop Rhythm", [&tools] { tools.saveAsChopRhythm (); }},
         {"Groove", [&tools] { tools.showGrooveDialog (); }},
         {"Adjust Timing", [this] { roll.adjustTiming.show (AdjustTimingTarget::notes); }},
-        {"Save as Pattern", [this] { roll.saveAsPattern.open (); }},
+        {"Save as Pattern", [this] { roll.saveSelectionAsPattern (); }},
         {"Simplify", [this] { roll.simplify.simplifyPitchPoints (); }},
         {"Simplify Pitch Points", [this] { roll.simplify.simplifyShortcut (); }},
         {"Simplify Lane Points", [this] { roll.simplify.simplifyShownLane (); }},
@@ -141,7 +141,7 @@ void RollMenus::requestLauncher (const juce::String& name)
         {"Pitch Division", [this] { tuningsnap::showPitchDivisionDialog (roll, roll.tuningSnap); }},
         {"Polish Take", [this] { roll.pitchOps.polishNotes (selectedIdsInOrder ()); }},
         {"Computer Keyboard MIDI", [&tools] { tools.showKeyboardMidiDialog (); }},
-        {"Free Transform", [this] { roll.paintTools.freeTransform->start (); }},
+        {"Free Transform", [this] { roll.startFreeTransform (); }},
     };
     for (const auto& [launcherName, launch] : launchers)
         if (name == launcherName)
@@ -552,7 +552,7 @@ void RollMenus::handleNoteMenuResult (int result, int clickedNoteId)
             launch ("Adjust Timing");
             break;
         case 25:
-            roll.saveAsPattern.open ();
+            roll.saveSelectionAsPattern ();
             break;
         case 28:
             launch ("Free Transform");

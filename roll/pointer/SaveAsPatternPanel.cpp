@@ -73,10 +73,11 @@ SaveAsPatternPanel::Layout SaveAsPatternPanel::layout () const
 
 bool SaveAsPatternPanel::open ()
 {
+    // From the sequence itself, in its order: the roll's copy may not have caught up with an edit.
     std::vector<NoteData> selected;
-    for (const auto& note : roll.rollView.notes)
+    for (auto& note : roll.getSequence ().getNotesCopy ())
         if (roll.rollView.isNoteSelected (note.id))
-            selected.push_back (note);
+            selected.push_back (std::move (note));
     if (selected.empty ())
         return false;
     pattern = Stamp::fromNotes (selected);
@@ -129,8 +130,8 @@ bool SaveAsPatternPanel::press (juce::Point<float> p)
             else
             {
                 const auto& tag = l.chipTags[i];
-                if (pattern.tags.contains (tag, true))
-                    pattern.tags.removeString (tag, true);
+                if (const int at = pattern.tags.indexOf (tag); at >= 0)
+                    pattern.tags.remove (at);
                 else
                     pattern.tags.add (tag);
             }
@@ -153,7 +154,8 @@ void SaveAsPatternPanel::askForTag ()
     {
         if (living.expired ())
             return;
-        if (const auto tag = text.trim (); tag.isNotEmpty () && ! pattern.tags.contains (tag, true))
+        // As typed: the library lower-cases its own list when the pattern is saved.
+        if (const auto tag = text.trim (); tag.isNotEmpty ())
             pattern.tags.add (tag);
         roll.repaint ();
     };
@@ -249,7 +251,7 @@ void SaveAsPatternPanel::paint (juce::Graphics& g)
         const auto chip = l.tagChips[i];
         const bool add = (int) i == l.chipTags.size ();
         const auto text = add ? juce::String ("+ Add") : l.chipTags[(int) i];
-        const bool on = ! add && pattern.tags.contains (text, true);
+        const bool on = ! add && pattern.tags.contains (text);
         g.setColour (on ? accent.withAlpha (0.25f) : juce::Colour (chipFill));
         g.fillRoundedRectangle (chip, 3.0f);
         g.setColour (add ? accent.withAlpha (0.5f) : on ? accent : juce::Colour (chipOutline));

@@ -3,6 +3,7 @@
 // note, once the instrument's mic button is pressed.
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "settings/AppSettings.h"
 #include "tests/support/PluginTestHost.h"
 #include "tests/support/ScreenText.h"
 #include "tests/support/XdotoolTurn.h"
@@ -55,9 +56,7 @@ std::optional<int> noteOnIn (const juce::MidiBuffer& midi)
 }
 } // namespace
 
-// Off until the hosted header's mic button can be found: the hosted editor lays its header out
-// from the plug-in's own settings, so our own editor of the same size puts the button elsewhere.
-TEST (AudioSendChainWindow, DISABLED_ASungToneSentOnTheInstancesBusLeavesItAsTheVoiceNote)
+TEST (AudioSendChainWindow, ASungToneSentOnTheInstancesBusLeavesItAsTheVoiceNote)
 {
     if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty ())
         GTEST_SKIP () << "needs an X display";
@@ -70,6 +69,9 @@ TEST (AudioSendChainWindow, DISABLED_ASungToneSentOnTheInstancesBusLeavesItAsThe
     // The instrument's project: a sketch that listens on the bus, so no output-mode question covers
     // the header. Our own processor writes it, and our own editor of the same size says where the
     // hosted one puts its mic button.
+    // The plug-in reads the settings this process writes: no What's New over the window.
+    AppSettings::instance ().showWhatsNewOnStartup = false;
+    ASSERT_TRUE (AppSettings::instance ().save ());
     QuirkstaveAudioProcessor own;
     own.setVoiceBus (busIndex);
     juce::MemoryBlock sketch;
@@ -127,6 +129,13 @@ TEST (AudioSendChainWindow, DISABLED_ASungToneSentOnTheInstancesBusLeavesItAsThe
 
     QuirkstaveAudioProcessorEditor layout (own);
     layout.setSize (editor->getWidth (), editor->getHeight ());
+    {
+        // The header makes room for the product mark once it has painted it.
+        juce::Image picture (juce::Image::ARGB, layout.getWidth (), layout.getHeight (), true);
+        juce::Graphics g (picture);
+        layout.paintEntireComponent (g, true);
+    }
+    pump (100);
     const auto& mic = layout.getHeader ().micButton;
     const auto micCentre =
         editor->getScreenPosition () + layout.getLocalArea (&mic, mic.getLocalBounds ()).getCentre ();

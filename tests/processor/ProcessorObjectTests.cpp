@@ -1,5 +1,8 @@
 #include "tests/processor/ProcessorTestSupport.h"
 #include "tests/support/PrivateAccess.h"
+#include "tests/support/TempHome.h"
+
+#include "scan/OfflineRender.h"
 
 using namespace quirkstave;
 
@@ -39,6 +42,36 @@ TEST (ProcessorObject, RegistersItsParametersInHostOrder)
         EXPECT_EQ (rp->getName (100), tail[i].name);
         EXPECT_FLOAT_EQ (rp->getDefaultValue (), tail[i].def);
     }
+}
+
+TEST (ProcessorObject, ANewInstanceDeletesScanRendersOlderThanTwoDays)
+{
+    test::TempHome home;
+    const auto folder = scan::scanRenderFolder ();
+    ASSERT_TRUE (folder.isDirectory ());
+    const auto now = juce::Time::getCurrentTime ();
+    struct Case
+    {
+        const char* name;
+        double hoursOld;
+        bool stays;
+    };
+    const Case cases[] = {
+        {"scan-render-20260101-000000-aaaaaaaa.wav", 47.0, true},
+        {"scan-render-20260101-000000-bbbbbbbb.wav", 49.0, false},
+        {"scan-render-20260101-000000-cccccccc.wav", 0.0, true},
+        {"my-take.wav", 49.0, true},
+    };
+    for (const auto& c : cases)
+    {
+        const auto f = folder.getChildFile (c.name);
+        ASSERT_TRUE (f.replaceWithText ("x"));
+        ASSERT_TRUE (f.setLastModificationTime (now - juce::RelativeTime::hours (c.hoursOld)));
+    }
+
+    QuirkstaveAudioProcessor p;
+    for (const auto& c : cases)
+        EXPECT_EQ (folder.getChildFile (c.name).existsAsFile (), c.stays) << c.name;
 }
 
 TEST (ProcessorObject, StateSelectTextAndValues)

@@ -402,7 +402,7 @@ TEST_F (NoteDesignFixture, BrushModeEditsOnlyTheBrushColour)
     auto& settings = AppSettings::instance ();
     settings.brushColour = 0;
     settings.brushRecentColours = {0xff010101, 0xff020202, 0xff030303, 0xff040404, 0xff050505, 0xff060606};
-    roll.openBrushColourDesign ();
+    roll.openBrushColourPicker ();
     paintOnce ();
     EXPECT_EQ (panel.design.colourA, 0xff010101u) << "no Brush colour: the first recent one";
     EXPECT_TRUE (layout.tabs[0].isEmpty ());

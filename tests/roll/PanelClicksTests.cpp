@@ -317,6 +317,15 @@ TEST_F (PanelFixture, SaveAsPatternTogglesTagsAndSavesNumberedPatterns)
     answer = " lead ";
     click (l.tagChips[2]);
     EXPECT_EQ (panel.pattern.tags, juce::StringArray ("lead"));
+    // A typed tag stays as typed, and only an exact match is the chip's.
+    answer = "Bass";
+    click (l.tagChips[2]);
+    click (l.tagChips[0]);
+    EXPECT_EQ (panel.pattern.tags, juce::StringArray ("lead", "Bass", "bass"));
+    click (l.tagChips[0]);
+    click (l.tagChips[2]);
+    EXPECT_EQ (panel.pattern.tags, juce::StringArray ("lead", "Bass", "Bass")) << "no check for a tag given twice";
+    panel.pattern.tags = {"lead"};
 
     click (juce::Point<float> (l.panel.getX () + 4.0f, l.panel.getY () + 4.0f));
     EXPECT_TRUE (panel.isOpen ()) << "a press on nothing inside keeps the panel";

@@ -617,6 +617,49 @@ TEST_F (ClickFixture, TheToolIconsChooseTheToolAndTheirGapsChooseNothing)
     release (gap);
 }
 
+TEST_F (ClickFixture, InANarrowHeaderTheToolIconsAnswerWhereTheyAreDrawn)
+{
+    for (const bool plugin : {false, true})
+    {
+        host.plugin = plugin;
+        roll.setBounds (0, 0, 780, 700);
+        const int rowMiddle = roll.getGeometry ().headerToolRowHeight / 2;
+        // Where a tool's icon is drawn: the columns of the tool row that change when it is chosen
+        // instead of a tool at the far end (its run is the one on its side).
+        const auto drawnCentre = [&] (int tool)
+        {
+            const int other = tool < 3 ? 6 : 0;
+            roll.setTool (other, 0);
+            const auto without = paintOnce ();
+            roll.setTool (tool, 0);
+            const auto with = paintOnce ();
+            std::vector<std::pair<int, int>> runs;
+            for (int x = 0; x < with.getWidth (); ++x)
+                if (with.getPixelAt (x, rowMiddle - 11) != without.getPixelAt (x, rowMiddle - 11))
+                {
+                    if (runs.empty () || runs.back ().second != x - 1)
+                        runs.push_back ({x, x});
+                    runs.back ().second = x;
+                }
+            EXPECT_GE (runs.size (), 2u) << tool;
+            const auto run = runs.empty () ? std::pair<int, int> () : tool < other ? runs.front () : runs.back ();
+            roll.setTool (other, 0);
+            paintOnce ();
+            return juce::Point<float> ((float) (run.first + run.second) / 2.0f, (float) rowMiddle);
+        };
+        for (int tool = 0; tool < ToolButtonLayout::count; ++tool)
+        {
+            const auto at = drawnCentre (tool);
+            roll.mouseMove (event (at, {}));
+            EXPECT_EQ (roll.gestures.hoverHint, roll.gestures.toolIconHint (tool))
+                << "plugin " << plugin << " " << tool;
+            press (at, left);
+            release (at);
+            EXPECT_EQ (roll.getTool (), tool) << "plugin " << plugin;
+        }
+    }
+}
+
 TEST_F (ClickFixture, TheMiddleButtonPansTheViewOrPullsHandlesFromAnActiveNotesPoint)
 {
     const Mods middle (Mods::middleButtonModifier);

@@ -387,3 +387,26 @@ TEST (RollPaintToolsWindow, XdotoolDragsAFreeTransformCornerAndEscapeRestores)
     EXPECT_NEAR (note.start + note.len, 6.0, 1e-9);
     roll.removeFromDesktop ();
 }
+
+TEST_F (FreeTransformFixture, TheRulerStripKeepsItsPlayheadWhileTheMeshIsUp)
+{
+    selected (60, 2.0, 4.0);
+    roll.startFreeTransform ();
+    ASSERT_TRUE (ft.isActive ());
+    const auto& g = roll.getGeometry ();
+    const juce::Point<float> onRuler ((float) g.keysWidth + 200.0f, (float) g.headerHeight - 6.0f);
+    roll.mouseMove (pointer.event (onRuler, {}, false));
+    EXPECT_EQ (ft.statusText, "Ruler: click to move the playhead  |  Enter: apply  |  Esc: cancel");
+    EXPECT_EQ (roll.getMouseCursor (), juce::MouseCursor (juce::MouseCursor::NormalCursor));
+
+    const auto nodes = ft.mesh.nodes;
+    const double before = roll.playheadMarker;
+    pointer.press (onRuler);
+    pointer.release ();
+    EXPECT_NE (roll.playheadMarker, before);
+    EXPECT_NEAR (roll.playheadMarker, g.xToBeat (onRuler.x), 1.0) << "the roll moved its playhead (on the grid)";
+    EXPECT_TRUE (ft.isActive ());
+    EXPECT_TRUE (ft.mesh.undoSteps.empty ());
+    ASSERT_EQ (ft.mesh.nodes.size (), nodes.size ());
+    EXPECT_EQ (ft.mesh.nodes[0].x, nodes[0].x);
+}

@@ -91,6 +91,7 @@ TEST_F (StatesFixture, LogFillsTheListAndTheNinthSaysFull)
     EXPECT_EQ (sequence.getStates ()->size (), 8u);
     EXPECT_EQ (roll.notices.title (), "States are full");
     EXPECT_EQ (roll.notices.detail (), "8 per pattern - delete one first.");
+    EXPECT_FALSE (roll.rollView.notice.hasCloseBox) << "a passing notice, not one to close";
 }
 
 TEST_F (StatesFixture, AChipWaitsForTheLoopWhilePlayingAndLandsOnTheReportOrTheStop)
@@ -135,6 +136,7 @@ TEST_F (StatesFixture, BlockedModesPauseStatesAndLooseNotesAreKeptOnASwitch)
     EXPECT_EQ (roll.states.logState ({}), 0);
     EXPECT_EQ (roll.notices.title (), "States are paused");
     EXPECT_EQ (roll.notices.detail (), "Apply or cancel Free Transform first (Enter / Esc)");
+    EXPECT_FALSE (roll.rollView.notice.hasCloseBox);
     roll.toolWindows.freeTransformPending = false;
 
     const auto stored = [] (int count)
@@ -166,6 +168,7 @@ TEST_F (StatesFixture, BlockedModesPauseStatesAndLooseNotesAreKeptOnASwitch)
     EXPECT_EQ (sequence.getCurrentStateId (), 0);
     EXPECT_EQ (roll.notices.title (), "States are full");
     EXPECT_EQ (roll.notices.detail (), "Your current notes would have nowhere to go - delete a state first.");
+    EXPECT_FALSE (roll.rollView.notice.hasCloseBox);
 }
 
 TEST_F (StatesFixture, TheChipMenuSwitchesKeepsOneDeletesAndRenames)

@@ -53,7 +53,7 @@ int main (int argc, char** argv)
                 juce::Thread::sleep (5);
 
             if (mode == "migrate-slow")
-                printResult (moveAppDataFolderLocked ());
+                printResult (migrateAppDataFolderLocked ());
         }
 
         print ("released");
@@ -62,7 +62,7 @@ int main (int argc, char** argv)
 
     if (mode == "migrate")
     {
-        printResult (moveAppDataFolder ({lockName, 20000}));
+        printResult (migrateAppDataFolder ({lockName, 20000}));
         return 0;
     }
 

@@ -89,7 +89,7 @@ TEST (FolderMoveProcesses, SecondProcessWaitsThenFindsTheMarker)
             release.create ();
         });
 
-    const auto result = moveAppDataFolder ({lockName, 30000});
+    const auto result = migrateAppDataFolder ({lockName, 30000});
 
     EXPECT_EQ (busy, 1);
     EXPECT_TRUE (result.usesMakerFolders);
@@ -108,7 +108,7 @@ TEST (FolderMoveProcesses, ProcessesStartedTogetherCopyOnce)
 
     Helper a ({"migrate", lockName});
     Helper b ({"migrate", lockName});
-    const auto result = moveAppDataFolder ({lockName, 20000});
+    const auto result = migrateAppDataFolder ({lockName, 20000});
     const auto outputs = a.readRest () + b.readRest ();
 
     int copied = result.copied ? 1 : 0;
@@ -240,7 +240,7 @@ TEST (FolderMoveProcesses, ThreadsOfOneProcessExcludeEachOther)
 
     locked.get_future ().wait ();
     EXPECT_EQ (moveOldDocumentsNow ({lock.name, 50}), -1) << "the other thread holds the lock";
-    EXPECT_TRUE (moveAppDataFolder ({lock.name, 50}).lockTimedOut);
+    EXPECT_TRUE (migrateAppDataFolder ({lock.name, 50}).lockTimedOut);
     EXPECT_FALSE (appDataFolder ().getChildFile ("Presets").exists ());
 
     // Released only once this thread is waiting, so the move below must wait for the holder.
@@ -252,7 +252,7 @@ TEST (FolderMoveProcesses, ThreadsOfOneProcessExcludeEachOther)
                 release.set_value ();
         });
 
-    const auto result = moveAppDataFolder (lock);
+    const auto result = migrateAppDataFolder (lock);
     holder.join ();
 
     EXPECT_EQ (busy, 1);

@@ -403,7 +403,7 @@ TEST (FolderMove, AppDataMoveCopiesTranslatesAndMarks)
     writeText (oldFolder.getChildFile ("quick_scan.cache"), "old cache");
     writeText (appDataFolder ().getChildFile ("quick_scan.cache"), "new cache");
 
-    const auto result = moveAppDataFolder (testLock ());
+    const auto result = migrateAppDataFolder (testLock ());
     EXPECT_TRUE (result.usesMakerFolders);
     EXPECT_TRUE (result.copied);
 
@@ -426,7 +426,7 @@ TEST (FolderMove, AppDataMoveCopiesTranslatesAndMarks)
     EXPECT_NE (juce::Time::fromISO8601 (marker.fromFirstOccurrenceOf (" at ", false, false).trim ()).toMilliseconds (),
                0);
 
-    const auto again = moveAppDataFolder (testLock ());
+    const auto again = migrateAppDataFolder (testLock ());
     EXPECT_TRUE (again.usesMakerFolders);
     EXPECT_FALSE (again.copied);
 }
@@ -440,14 +440,14 @@ TEST (FolderMove, FailedCopyKeepsTheOldFolderInUse)
     AppDataMoveResult result;
     {
         FileSizeLimit limit (1000);
-        result = moveAppDataFolder (testLock ());
+        result = migrateAppDataFolder (testLock ());
     }
 
     EXPECT_FALSE (result.usesMakerFolders);
     EXPECT_TRUE (appDataFolder ().getChildFile ("a.txt").existsAsFile ()) << "what was copied stays";
     EXPECT_FALSE (appDataFolder ().getChildFile (".moved-from-old-folders").exists ());
 
-    const auto retry = moveAppDataFolder (testLock ());
+    const auto retry = migrateAppDataFolder (testLock ());
     EXPECT_TRUE (retry.usesMakerFolders) << "the next start continues where this one stopped";
     EXPECT_EQ (appDataFolder ().getChildFile ("b.txt").getSize (), 5000);
 }
@@ -455,7 +455,7 @@ TEST (FolderMove, FailedCopyKeepsTheOldFolderInUse)
 TEST (FolderMove, NothingToMove)
 {
     TempHome home;
-    const auto result = moveAppDataFolder (testLock ());
+    const auto result = migrateAppDataFolder (testLock ());
     EXPECT_TRUE (result.usesMakerFolders);
     EXPECT_FALSE (result.copied);
     EXPECT_FALSE (appDataFolder ().exists ());

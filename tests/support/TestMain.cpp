@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <utility>
 
+#include <execinfo.h>
 #include <unistd.h>
 
 namespace
@@ -63,10 +65,39 @@ private:
     }
     std::pair<int, int> before;
 };
+
+// A case that crashes on a loaded CI machine and nowhere else leaves only its stack to go on:
+// print it, then die of the same signal. The sanitizers print their own.
+#if ! defined(__SANITIZE_ADDRESS__) && ! defined(__SANITIZE_THREAD__)
+void printStackAndDie (int signalNumber)
+{
+    void* frames[64];
+    const int count = backtrace (frames, 64);
+    constexpr char heading[] = "\n*** crashed; the stack (addr2line -e BINARY -f -C OFFSET):\n";
+    [[maybe_unused]] const auto written = write (STDERR_FILENO, heading, sizeof (heading) - 1);
+    backtrace_symbols_fd (frames, count, STDERR_FILENO);
+    std::raise (signalNumber); // the handler was reset on entry: this one is the default
+}
+
+void printStacksOfCrashes ()
+{
+    void* warm[1];
+    backtrace (warm, 1); // loads what backtrace needs now, not inside a crash
+    struct sigaction action = {};
+    action.sa_handler = printStackAndDie;
+    action.sa_flags = SA_RESETHAND | SA_NODEFER;
+    sigemptyset (&action.sa_mask);
+    for (const int signalNumber : {SIGSEGV, SIGBUS, SIGFPE, SIGILL})
+        sigaction (signalNumber, &action, nullptr);
+}
+#else
+void printStacksOfCrashes () {}
+#endif
 } // namespace
 
 int main (int argc, char** argv)
 {
+    printStacksOfCrashes ();
     quirkstave::threads::checksArmed = true;
     ::testing::InitGoogleTest (&argc, argv);
     ::testing::AddGlobalTestEnvironment (new TempHomeEnvironment ());
