@@ -182,6 +182,22 @@ void RollEditCommands::copyNotes (const std::set<int>& ids, double origin)
         }
 }
 
+namespace
+{
+/** Earliest start and latest end of those notes, from a fresh copy of the model. */
+std::pair<double, double> spanOf (const NoteSequence& sequence, const std::set<int>& ids)
+{
+    double from = std::numeric_limits<double>::max (), to = std::numeric_limits<double>::lowest ();
+    for (const auto& n : sequence.getNotesCopy ())
+        if (ids.count (n.id) > 0)
+        {
+            from = std::min (from, n.start);
+            to = std::max (to, n.endBeat ());
+        }
+    return {from, to};
+}
+} // namespace
+
 void RollEditCommands::cut ()
 {
     auto& view = roll.rollView;
@@ -191,6 +207,7 @@ void RollEditCommands::cut ()
     auto& sequence = roll.getSequence ();
     sequence.pushUndoSnapshot ();
     const auto ids = view.selectedNoteIds;
+    const auto [from, to] = spanOf (sequence, ids);
     roll.spawnDeletePopForIds (ids);
     {
         const NoteSequence::BatchScope batch (sequence);
@@ -198,6 +215,8 @@ void RollEditCommands::cut ()
         for (auto it = ids.rbegin (); it != ids.rend (); ++it)
             sequence.removeNote (*it);
     }
+    // The notes that sounded with the removed ones may have lost their bass.
+    tuningsnap::retuneNotesInSpan (roll, from, to, {});
     view.selectedNoteIds.clear ();
     view.focusedNoteId = -1;
     clearPointSelection ();
@@ -289,6 +308,8 @@ void RollEditCommands::deleteSelection ()
 {
     auto& view = roll.rollView;
     auto& sequence = roll.getSequence ();
+    if (laneclipboard::deleteSelectedPoints (roll))
+        return;
     if (! view.selectedPoints.empty () && (view.currentTool == 1 || ! view.selectedSegments.empty ()))
     {
         sequence.pushUndoSnapshot ();
@@ -311,6 +332,7 @@ void RollEditCommands::deleteSelection ()
         ids.insert (view.focusedNoteId);
     }
     sequence.pushUndoSnapshot ();
+    const auto [from, to] = spanOf (sequence, ids);
     roll.spawnDeletePopForIds (ids);
     {
         const NoteSequence::BatchScope batch (sequence);
@@ -318,6 +340,7 @@ void RollEditCommands::deleteSelection ()
         for (auto it = ids.rbegin (); it != ids.rend (); ++it)
             sequence.removeNote (*it);
     }
+    tuningsnap::retuneNotesInSpan (roll, from, to, {});
     view.selectedNoteIds.clear ();
     view.focusedNoteId = -1;
     clearPointSelection ();

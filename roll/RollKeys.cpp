@@ -12,6 +12,7 @@
 #include "roll/RollToolWindowTypes.h"
 #include "settings/AppSettings.h"
 #include "settings/ShortcutRegistry.h"
+#include "tools/harmony/windows/StampPalette.h"
 
 namespace quirkstave
 {
@@ -85,24 +86,50 @@ bool RollKeys::keyPressed (const juce::KeyPress& key)
         return overlayKey (key);
     if (roll.stampPalette.handleKey (key))
         return true;
-    if (roll.extensions.handleExtensionShortcut (key))
-        return true;
     return nameFields (key) || escapeAndEnter (key) || heldNotes (key) || commands (key) || toolsAndViews (key);
 }
 
 bool RollKeys::stageA (const juce::KeyPress& key)
 {
     auto& tools = roll.toolWindows;
+    // The open Adjust Timing panel keeps every key, also when the roll has the focus.
+    if (roll.adjustTiming.isOpen ())
+    {
+        const int code = key.getKeyCode ();
+        if (code == juce::KeyPress::returnKey || code == juce::KeyPress::escapeKey)
+            roll.adjustTiming.close (code == juce::KeyPress::returnKey);
+        else if (code == juce::KeyPress::upKey || code == juce::KeyPress::downKey)
+            roll.adjustTiming.step (code == juce::KeyPress::upKey ? 1 : -1);
+        roll.repaint ();
+        return true;
+    }
+    if (roll.extensions.handleExtensionShortcut (key))
+        return true;
+    if (is (key, 't', ctrl | shift))
+    {
+        const auto& view = roll.rollView;
+        roll.adjustTiming.show (view.selectedPoints.empty () && view.selectedSegments.empty ()
+                                    ? AdjustTimingTarget::notes
+                                    : AdjustTimingTarget::pitchPoints);
+        return true;
+    }
+    if (roll.panels.shortcutsOverlayOpen)
+        return false;
     // Free Transform holds moved notes not yet applied: its keys, and every other key but Space.
-    if (! roll.panels.shortcutsOverlayOpen && tools.freeTransformPending)
+    if (tools.freeTransformPending)
     {
         if (! roll.freeTransformKeyPressed (key))
             return false; // Space
         roll.repaint ();
         return true;
     }
-    if (! roll.panels.shortcutsOverlayOpen && roll.detuneTool.keyPressed (key))
+    if (roll.detuneTool.keyPressed (key))
         return true;
+    if (is (key, 't', ctrl) && AppSettings::instance ().freeTransformShortcut)
+    {
+        roll.startFreeTransform ();
+        return true;
+    }
     return false;
 }
 
@@ -284,6 +311,16 @@ bool RollKeys::escapeAndEnter (const juce::KeyPress& key)
             return true;
         }
     }
+    auto& expression = roll.expression;
+    if (is (key, juce::KeyPress::returnKey) && expression.exprCutChip != nullptr)
+    {
+        // Enter settles the cut as the chip shows it.
+        roll.removeChildComponent (expression.exprCutChip.get ());
+        expression.exprCutChip.reset ();
+        expression.exprCutPieces.clear ();
+        roll.repaint ();
+        return true;
+    }
     if (codeIs (key, juce::KeyPress::returnKey) && roll.isExpressionPanelVisible () && roll.expression.isOpen ())
     {
         if (auto& apply = roll.expression.exprPanel->onApply)
@@ -346,30 +383,11 @@ bool RollKeys::commands (const juce::KeyPress& key)
         }
         return true;
     }
-    if (is (key, 't', ctrl) && AppSettings::instance ().freeTransformShortcut)
-    {
-        roll.startFreeTransform ();
-        return true;
-    }
-    if (is (key, 't', ctrl | shift))
-    {
-        roll.adjustTiming.show (view.selectedPoints.empty () && view.selectedSegments.empty ()
-                                    ? AdjustTimingTarget::notes
-                                    : AdjustTimingTarget::pitchPoints);
-        return true;
-    }
-    if (matches (ShortcutAction::repeatTimingAdjust, key))
-    {
-        roll.adjustTiming.repeat ();
-        return true;
-    }
     if (is (key, 'a', ctrl))
     {
         edits.selectAll ();
         return true;
     }
-    if (matches (ShortcutAction::quickLFO, key) || isCtrlMainKey (ShortcutAction::quickLFO, key))
-        return lfokeys::quickLfoKey (roll, key.getModifiers ().isCtrlDown ());
     if (matches (ShortcutAction::quickRamp, key))
     {
         if (notesSelected ())
@@ -412,11 +430,6 @@ bool RollKeys::commands (const juce::KeyPress& key)
     }
     if (typedCharacter (key) == 'n' && ! key.getModifiers ().isCtrlDown () && edits.rebaseSelection ())
         return true;
-    if (matches (ShortcutAction::equation, key))
-    {
-        equationtool::showEquationDialog (roll);
-        return true;
-    }
     if (matches (ShortcutAction::strum, key) && notesSelected ())
     {
         if (launchers.lastStrum.valid)
@@ -444,6 +457,16 @@ bool RollKeys::commands (const juce::KeyPress& key)
         launchers.showChopDialog (-1, -1);
         return true;
     }
+    if (matches (ShortcutAction::repeatTimingAdjust, key))
+    {
+        roll.adjustTiming.repeat ();
+        return true;
+    }
+    if (matches (ShortcutAction::equation, key))
+    {
+        equationtool::showEquationDialog (roll);
+        return true;
+    }
     if (matches (ShortcutAction::expressionTool, key))
     {
         roll.expression.expressionShortcut ();
@@ -452,6 +475,21 @@ bool RollKeys::commands (const juce::KeyPress& key)
     if (matches (ShortcutAction::unison, key) && notesSelected ())
     {
         launchers.showUnisonDialog ();
+        return true;
+    }
+    const bool tuneTargets = notesSelected () || ! view.selectedPoints.empty ();
+    if (matches (ShortcutAction::tune, key) && tuneTargets)
+    {
+        // Once a tuning was applied, the key puts it on the next selection of notes.
+        if (! notesSelected () || ! launchers.lastTune.valid)
+            launchers.showTuneDialog ();
+        else
+            launchers.repeatLastTune ();
+        return true;
+    }
+    if (isCtrlMainKey (ShortcutAction::tune, key) && tuneTargets)
+    {
+        launchers.showTuneDialog ();
         return true;
     }
     if (matches (ShortcutAction::quickJoin, key) && view.currentTool == 1 && view.selectedPoints.size () > 1)
@@ -534,6 +572,8 @@ bool RollKeys::toolsAndViews (const juce::KeyPress& key)
         roll.repaint ();
         return true;
     }
+    if (matches (ShortcutAction::toggleScanAB, key) && toggleScanAB (roll))
+        return true;
     if (matches (ShortcutAction::toggleHelp, key))
     {
         toggleShortcutsOverlay ();
@@ -582,6 +622,8 @@ bool RollKeys::toolsAndViews (const juce::KeyPress& key)
         roll.repaint ();
         return true;
     }
+    if (matches (ShortcutAction::quickLFO, key) || isCtrlMainKey (ShortcutAction::quickLFO, key))
+        return lfokeys::quickLfoKey (roll, mods.isCtrlDown ());
     if (matches (ShortcutAction::toggleOscilloscope, key))
     {
         if (mods.isShiftDown ())
@@ -601,8 +643,6 @@ bool RollKeys::toolsAndViews (const juce::KeyPress& key)
         }
         return true;
     }
-    if (matches (ShortcutAction::toggleScanAB, key) && toggleScanAB (roll))
-        return true;
     if (matches (ShortcutAction::toggleReveal, key))
     {
         view.revealMode = ! view.revealMode;
@@ -647,6 +687,8 @@ bool RollKeys::arrows (const juce::KeyPress& key)
     }
     if (ctrlDown && shiftDown)
     {
+        if (roll.states.stepStateByArrow (up))
+            return true;
         if (! roll.rollView.selectedNoteIds.empty () || roll.rollView.focusedNoteId >= 0)
         {
             edits.duplicateTranspose (up);
@@ -687,9 +729,18 @@ void RollKeys::space ()
             return;
         lastStampSpaceMs = now;
         stamp.stopChordPreview ();
+        auto* host = roll.getHost ();
         if (! stamp.auditionNotes.empty ())
+        {
             stamp.releaseAuditionNotes ();
-        else
+            if (! host->isHostPlaying () && ! host->isTransportRunning ())
+                for (int channel = 2; channel <= 15; ++channel)
+                {
+                    host->pushGuiMidiMessage (juce::MidiMessage::allNotesOff (channel));
+                    host->pushGuiMidiMessage (juce::MidiMessage::pitchWheel (channel, 8192));
+                }
+        }
+        else if (stamp.previewOn)
         {
             // Held past its threshold, Space auditions the chord at the pointer (the Stamp tool's step).
             stamp.spaceAuditionArmed = true;
@@ -714,6 +765,11 @@ void RollKeys::togglePlayback ()
 void RollKeys::playOrStop (bool fromSpace)
 {
     auto* host = roll.getHost ();
+    if (host != nullptr && ! host->isOutputEnabled ())
+    {
+        roll.notices.showOutputDisabled ();
+        return;
+    }
     if (host != nullptr && host->isTransportRunning ())
     {
         if (roll.onPlayFrom)
@@ -888,6 +944,12 @@ void RollKeys::focusLost (bool focusLeftWindow)
 {
     if (holdEraseActive)
         endHoldErase ();
+    // The Stamp's audition-key capture waits for a key the roll no longer gets.
+    if (auto* palette = roll.stampPalette.get (); palette != nullptr && palette->capturingKey)
+    {
+        palette->capturingKey = false;
+        roll.repaint ();
+    }
     roll.keyboardNotes.stopAllAuditions (focusLeftWindow);
     auto* host = roll.getHost ();
     if (focusLeftWindow && host != nullptr && ! host->isHostPlaying () && ! host->isTransportRunning ())

@@ -242,6 +242,53 @@ bool pasteIntoNoteLane (PianoRollEditor& roll)
 }
 } // namespace
 
+bool deleteSelectedPoints (PianoRollEditor& roll)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    auto& s = roll.lanePanel.state ();
+    auto& sequence = roll.getSequence ();
+    // A lane keeps its two end points.
+    const auto thinned = [] (AutomationCurve points, const std::set<int>& selected)
+    {
+        for (auto it = selected.rbegin (); it != selected.rend () && points.size () > 2; ++it)
+            if (*it >= 0 && *it < (int) points.size ())
+                points.erase (points.begin () + *it);
+        return points;
+    };
+    if (const auto* lane = shownCcLane (roll); lane != nullptr && s.ccMarks.selectedOwner == lane->id
+                                               && ! s.ccMarks.selected.empty () && lane->CCP.size () > 2)
+    {
+        const int laneId = lane->id;
+        const auto points = thinned (lane->CCP, s.ccMarks.selected);
+        sequence.pushUndoSnapshot ();
+        sequence.reanchorCCLaneLfos (laneId, points);
+        s.ccMarks.selectedOwner = -1;
+        s.ccMarks.selected.clear ();
+        roll.syncLanesFromModel ();
+        roll.repaint ();
+        return true;
+    }
+    const int tab = shownNoteLane (roll);
+    const auto* note = roll.findCachedNote (s.expressionMarks.selectedOwner);
+    if (tab == 0 || note == nullptr || s.expressionMarks.selected.empty () || laneOf (*note, tab).size () <= 2)
+        return false;
+    const int id = note->id;
+    const auto points = thinned (laneOf (*note, tab), s.expressionMarks.selected);
+    sequence.pushUndoSnapshot ();
+    if (tab == pressureTab)
+        sequence.setPressurePoints (id, points);
+    else if (tab == slideTab)
+        sequence.setSlidePoints (id, points);
+    else
+        sequence.setPanPoints (id, points);
+    s.expressionMarks.selectedOwner = -1;
+    s.expressionMarks.selected.clear ();
+    roll.pitchOps.rerenderExpressionLfos (id);
+    roll.syncFromModel ();
+    roll.repaint ();
+    return true;
+}
+
 bool copyRange (PianoRollEditor& roll)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;

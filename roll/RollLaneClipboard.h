@@ -16,6 +16,10 @@ namespace laneclipboard
 bool copyRange (PianoRollEditor& roll);
 /** True when lane points were pasted into the shown lane (the note paste is then not run). */
 bool paste (PianoRollEditor& roll);
+/** Delete over the lane panel: the selected points of the shown CC lane, or of the shown lane of
+    the note they belong to, highest index first, while more than 2 points remain; one undo step.
+    True when such a selection was there (the note delete is then not run). */
+bool deleteSelectedPoints (PianoRollEditor& roll);
 /** Takes away both rulers' ranges and paste cursors; true when one was shown. */
 bool clearRulers (PianoRollEditor& roll);
 } // namespace laneclipboard

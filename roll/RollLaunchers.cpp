@@ -566,6 +566,7 @@ void RollLaunchers::showChopDialog (int firstPoint, int lastPoint)
     if (saved.empty ())
         return;
 
+    roll.panels.helpBarOpen = false; // the window takes its place
     roll.getSequence ().pushUndoSnapshot ();
     auto dialog = std::make_unique<ChopDialog> ();
 

@@ -401,12 +401,50 @@ bool RollLink::mouseUp (const juce::MouseEvent& e)
     return true;
 }
 
+namespace
+{
+const char* const editTipTitles[] = {"Edit this instance", "Editing this instance"};
+
+/** The EDIT button's tip: a new text waits its half second again, the same one keeps its time. */
+void setEditTip (PianoRollEditor& roll, juce::Rectangle<float> anchor, bool editing)
+{
+    auto& tip = roll.panels.headerTip;
+    const juce::String title = editTipTitles[editing ? 1 : 0];
+    if (tip.heading != title)
+        tip.showAt = roll.tick.clockMs () + 500.0;
+    tip.heading = title;
+    tip.body = "Edit this instance's notes here. While editing, they play through this instance.";
+    tip.note = "TIP: Click again to switch back.";
+    tip.anchor = anchor;
+    tip.explicitX = tip.explicitY = tip.explicitWidth = tip.explicitHeight = 0.0f;
+    roll.repaint ();
+}
+
+void clearEditTip (PianoRollEditor& roll)
+{
+    auto& tip = roll.panels.headerTip;
+    if (tip.heading != editTipTitles[0] && tip.heading != editTipTitles[1])
+        return;
+    tip = {};
+    roll.repaint ();
+}
+} // namespace
+
 bool RollLink::mouseMove (const juce::MouseEvent& e)
 {
     auto& panels = roll.panels;
     if (host () == nullptr)
         return false;
     const auto p = e.position;
+    const RowHit* onEdit = nullptr;
+    if (panels.linkPanelShown () && ! panels.synthSwapDialogOpen && ! overlayOver (panels))
+        for (const auto& hit : rowHits)
+            if (hit.edit.contains (p))
+                onEdit = &hit;
+    if (onEdit != nullptr)
+        setEditTip (roll, onEdit->edit, host ()->linkEditTarget () == onEdit->instance);
+    else
+        clearEditTip (roll);
     if (panels.synthSwapDialogOpen)
     {
         const auto& painted = roll.painter.painted;
@@ -423,8 +461,7 @@ bool RollLink::mouseMove (const juce::MouseEvent& e)
     const float left = panelBounds.getX ();
     for (const auto& hit : rowHits)
     {
-        if (hit.synth.contains (p) || hit.edit.contains (p)
-            || juce::Rectangle<float> (left + 20.0f, rowY + 20.0f, 20.0f, 16.0f).contains (p))
+        if (hit.synth.contains (p) || juce::Rectangle<float> (left + 20.0f, rowY + 20.0f, 20.0f, 16.0f).contains (p))
             cursor = juce::MouseCursor::PointingHandCursor;
         else if (juce::Rectangle<float> (left + 208.0f, rowY + 6.0f, 68.0f, 44.0f).contains (p))
             cursor = juce::MouseCursor::DraggingHandCursor;

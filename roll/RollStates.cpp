@@ -202,6 +202,26 @@ bool RollStates::switchToState (int id, bool waitForLoop)
     return false;
 }
 
+bool RollStates::stepStateByArrow (bool up)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    const auto& view = roll.rollView;
+    const auto states = roll.getSequence ().getStates ();
+    if (! roll.panels.statesPanelOpen || states == nullptr || states->empty () || ! view.selectedNoteIds.empty ()
+        || view.focusedNoteId >= 0 || ! view.selectedPoints.empty () || ! view.selectedSegments.empty ())
+        return false;
+    const int count = (int) states->size ();
+    const int current = roll.getSequence ().getCurrentStateId ();
+    int index = up ? -1 : count;
+    for (int i = 0; i < count; ++i)
+        if ((*states)[(size_t) i].id == current)
+            index = i;
+    index = juce::jlimit (0, count - 1, index + (up ? 1 : -1));
+    switchToState ((*states)[(size_t) index].id, true);
+    roll.repaint ();
+    return true;
+}
+
 void RollStates::showKeptToast ()
 {
     auto& seq = roll.getSequence ();

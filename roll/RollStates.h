@@ -36,6 +36,9 @@ public:
     int logState (const juce::String& name);
     /** A chip click waits for the loop while the transport plays; true when switched or pending. */
     bool switchToState (int id, bool waitForLoop);
+    /** Ctrl+Shift+Up / Down: the next or previous State, as a click on its chip, while the panel
+        is open, States exist and nothing is selected; true when it stepped. */
+    bool stepStateByArrow (bool up);
     /** Every tick: a moved "State" parameter repaints the panel; a landed or stopped pending
         switch is committed. */
     void pollStateSwitch ();

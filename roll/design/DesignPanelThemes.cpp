@@ -553,11 +553,17 @@ bool DesignPanel::key (const juce::KeyPress& key)
     if (key == juce::KeyPress::returnKey)
         return press (areas.saveThemeOk.getCentre (), {});
     if (key == juce::KeyPress::escapeKey)
+    {
         saveEntryOpen = false;
-    else if (key == juce::KeyPress::backspaceKey)
+        saveEntryText.clear ();
+    }
+    else if (key.getKeyCode () == juce::KeyPress::backspaceKey)
         saveEntryText = saveEntryText.dropLastCharacters (1);
-    else if (const auto c = key.getTextCharacter (); c >= ' ' && saveEntryText.length () < 64)
-        saveEntryText += juce::String::charToString (c);
+    else if (const auto c = key.getTextCharacter (); c >= ' ' && c <= '~')
+    {
+        if (saveEntryText.length () < 24) // a longer name is cut off silently
+            saveEntryText += juce::String::charToString (c);
+    }
     else
         return false;
     changed ();

@@ -867,7 +867,8 @@ bool NoteDesignPanel::key (const juce::KeyPress& key)
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (! open)
         return false;
-    const bool designs = design.namingDesign;
+    // The gradient's field wins when both are open.
+    const bool designs = design.namingDesign && ! design.namingGradient;
     if (! designs && ! design.namingGradient)
     {
         if (key == juce::KeyPress::escapeKey)
@@ -882,10 +883,13 @@ bool NoteDesignPanel::key (const juce::KeyPress& key)
         finishNaming (designs, true);
     else if (key == juce::KeyPress::escapeKey)
         finishNaming (designs, false);
-    else if (key == juce::KeyPress::backspaceKey)
+    else if (key.getKeyCode () == juce::KeyPress::backspaceKey)
         name = name.dropLastCharacters (1);
-    else if (const auto c = key.getTextCharacter (); c >= ' ' && name.length () < 40)
-        name += juce::String::charToString (c);
+    else if (const auto c = key.getTextCharacter (); c >= ' ' && c <= '~')
+    {
+        if (name.length () < 20) // a longer name is cut off silently
+            name += juce::String::charToString (c);
+    }
     else
         return false;
     roll.repaint ();

@@ -762,22 +762,20 @@ bool RollMenus::showHostTimeChangeNotice (int numerator, int denominator, bool f
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     const bool denominatorValid = denominator == 1 || denominator == 2 || denominator == 4 || denominator == 8
                                   || denominator == 16 || denominator == 32;
-    if (numerator < 1 || numerator > 32 || ! denominatorValid)
-        return false;
-    const bool same = roll.timeSigNumerator == numerator && roll.timeSigDenominator == denominator;
     auto* host = roll.getHost ();
-    if (host != nullptr && ! same)
+    if (host == nullptr || numerator < 1 || numerator > 32 || ! denominatorValid)
+        return false;
+    if (roll.timeSigNumerator == numerator && roll.timeSigDenominator == denominator)
+        return true;
+    if (host->isHostPlaying () || host->isTransportRunning ())
     {
-        if (host->isHostPlaying () || host->isTransportRunning ())
-        {
-            roll.showToast (fromHost ? "Host changed to " + juce::String (numerator) + "/" + juce::String (denominator)
-                                           + " - applies when playback stops."
-                                     : juce::String ("Time signature applies when playback stops."),
-                            4000);
-            return false;
-        }
-        host->setTimeSignature (numerator, denominator);
+        roll.showToast (fromHost ? "Host changed to " + juce::String (numerator) + "/" + juce::String (denominator)
+                                       + " - applies when playback stops."
+                                 : juce::String ("Time signature applies when playback stops."),
+                        4000);
+        return false;
     }
+    host->setTimeSignature (numerator, denominator);
     roll.timeSigNumerator = numerator;
     roll.timeSigDenominator = denominator;
     if (! fromHost)

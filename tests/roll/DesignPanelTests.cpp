@@ -195,6 +195,15 @@ TEST_F (DesignPanelFixture, SavingAThemeFromTheEntryListsIt)
     EXPECT_EQ (savedThemeList ()[0].name, "Dusk");
     EXPECT_TRUE (juce::File (savedThemeList ()[0].file).existsAsFile ());
     deleteSavedTheme (savedThemeList (), 0);
+
+    // Twenty-four characters at most; Escape forgets what was typed.
+    click (panel.areas.saveTheme);
+    for (auto c : juce::String ("abcdefghijklmnopqrstuvwxyz0123"))
+        panel.key (juce::KeyPress (0, {}, c));
+    EXPECT_EQ (panel.saveEntryText, "abcdefghijklmnopqrstuvwx");
+    panel.key (juce::KeyPress (juce::KeyPress::escapeKey));
+    EXPECT_FALSE (panel.saveEntryOpen);
+    EXPECT_TRUE (panel.saveEntryText.isEmpty ());
 }
 
 TEST_F (DesignPanelFixture, NotesGridAndMoreControls)

@@ -518,6 +518,15 @@ TEST_F (NoteDesignFixture, SavedDesignsAreNamedLoadedAndDeleted)
     ASSERT_EQ (roll.design.savedDesigns.size (), 2u);
     EXPECT_EQ (roll.design.savedDesigns[1].name, "Design 2") << "an empty name counts the designs";
 
+    // Twenty characters at most; the rest are dropped without a word.
+    click (reveal ([this] { return layout.saveDesignButton; }));
+    for (auto c : juce::String ("abcdefghijklmnopqrstuvwxy"))
+        EXPECT_TRUE (roll.keyPressed (juce::KeyPress (0, juce::ModifierKeys (), c)));
+    EXPECT_TRUE (roll.keyPressed (juce::KeyPress (juce::KeyPress::returnKey)));
+    ASSERT_EQ (roll.design.savedDesigns.size (), 3u);
+    EXPECT_EQ (roll.design.savedDesigns[2].name, "abcdefghijklmnopqrst");
+    roll.design.savedDesigns.pop_back ();
+
     click (layout.quickSwatches[0]);
     click (reveal (
         [this] { return layout.savedDesignRows.empty () ? juce::Rectangle<float> () : layout.savedDesignRows[0]; }));

@@ -5,6 +5,8 @@
 #include "tests/roll/RollPainting.h"
 #include "tests/support/NoteBuilder.h"
 #include "tests/support/XdotoolRun.h"
+#include "tools/expression/ExpressionPresets.h"
+#include "tools/tuning/windows/TuneDialog.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -102,6 +104,12 @@ struct KeysFixture : test::RollFixture
         return id;
     }
     std::vector<NoteData> model () const { return sequence.getNotesCopy (); }
+    NoteData noteById (int id) const
+    {
+        NoteData n;
+        sequence.getNote (id, n);
+        return n;
+    }
 };
 } // namespace
 
@@ -910,4 +918,174 @@ TEST (RollKeysWindow, TheHoldEraseKeyErasesWhereThePointerRestsWhenTheHoverErase
     }
     settings.holdEraseHover = keptHover;
     roll.removeFromDesktop ();
+}
+
+//==================================================================== the order of the claimants
+
+TEST_F (KeysFixture, TheTuneKeyOpensTuneForTheSelectionThenRepeatsWhatWasApplied)
+{
+    auto& tune = roll.toolWindows.tuneDialog;
+    const int first = addNote (60, 0.0, 1.0), second = addNote (64, 2.0, 1.0);
+    EXPECT_FALSE (press (typed ('t'))) << "nothing selected: the key goes on";
+    EXPECT_EQ (tune, nullptr);
+
+    roll.rollView.selectedNoteIds = {first};
+    EXPECT_TRUE (press (typed ('t')));
+    ASSERT_NE (tune, nullptr);
+    ASSERT_NE (tune->selectedPresetPointer (), nullptr);
+    tune->onApply ();
+    ASSERT_TRUE (roll.launchers.lastTune.valid);
+    roll.toolWindows.closeToolDialog (tune);
+
+    const auto undos = sequence.getUndoPushCount ();
+    roll.rollView.selectedNoteIds = {second};
+    EXPECT_TRUE (press (typed ('t')));
+    EXPECT_EQ (tune, nullptr) << "the applied tuning is repeated, no window";
+    EXPECT_EQ (sequence.getUndoPushCount (), undos + 1) << "the repeat is one undo step";
+
+    AppSettings::instance ().freeTransformShortcut = false;
+    EXPECT_TRUE (press (typed ('t', Mods::ctrlModifier)));
+    EXPECT_NE (tune, nullptr) << "Ctrl with the key always opens the window";
+    AppSettings::instance ().freeTransformShortcut = true;
+    roll.toolWindows.closeToolDialog (tune);
+    // A closed window is deleted on the message loop: before the loop and the display go.
+    juce::MessageManager::getInstance ()->runDispatchLoopUntil (20);
+}
+
+TEST_F (KeysFixture, APlainQuantizeKeyComesBeforeAShortcutBoundToQ)
+{
+    ShortcutRegistry::instance ().setPrimaryKey (ShortcutAction::quickLFO, 'q');
+    roll.rollView.selectedNoteIds = {addNote (60, 0.0, 1.0)};
+    EXPECT_TRUE (press (typed ('q')));
+    EXPECT_EQ (roll.toolWindows.lfoDialog, nullptr);
+    EXPECT_TRUE (press (typed ('q', Mods::ctrlModifier)));
+    EXPECT_EQ (roll.toolWindows.lfoDialog, nullptr) << "Ctrl+Q simplifies the selection";
+}
+
+TEST_F (KeysFixture, TheAdjustTimingPanelTakesEveryKeyEvenOverTheShortcutsOverlay)
+{
+    std::vector<double> plays;
+    roll.onPlayFrom = [&plays] (double beat) { plays.push_back (beat); };
+    roll.rollView.selectedNoteIds = {addNote (60, 0.0, 1.0)};
+    press (typed ('/'));
+    ASSERT_TRUE (roll.panels.shortcutsOverlayOpen);
+    EXPECT_TRUE (press (typed ('t', Mods::ctrlModifier | Mods::shiftModifier)));
+    ASSERT_TRUE (roll.adjustTiming.isOpen ());
+    EXPECT_EQ (roll.panels.shortcutSearchText, "") << "the overlay's search did not get the key";
+
+    roll.grabKeyboardFocus (); // a click on the roll takes the focus from the panel
+    EXPECT_TRUE (press (code (juce::KeyPress::spaceKey)));
+    EXPECT_TRUE (press (typed ('z')));
+    EXPECT_TRUE (plays.empty ());
+    EXPECT_EQ (roll.panels.shortcutSearchText, "");
+    EXPECT_TRUE (press (code (juce::KeyPress::escapeKey)));
+    EXPECT_FALSE (roll.adjustTiming.isOpen ());
+    EXPECT_TRUE (roll.panels.shortcutsOverlayOpen) << "Escape went to the panel only";
+    roll.onPlayFrom = nullptr;
+}
+
+TEST_F (KeysFixture, EnterSettlesTheCutChip)
+{
+    NoteData n;
+    n.len = 2.0;
+    auto spec = defaultExpressionToolSpec (0);
+    spec.sp = 0;
+    n.ExprLayer.push_back (makeExpressionLayer (0, spec, 0.0, 1.0, 2.0, 0.0, 1.0));
+    const auto [left, right] = sequence.splitNote (sequence.addNote (n), 1.0);
+    roll.syncFromModel ();
+    RollExpressionPanel::lastCutMode () = 0;
+    roll.expression.showCutShapeChip ({{left, right}}, {300.0f, 300.0f});
+    ASSERT_NE (roll.expression.exprCutChip, nullptr);
+    EXPECT_TRUE (press (code (juce::KeyPress::returnKey)));
+    EXPECT_EQ (roll.expression.exprCutChip, nullptr);
+    EXPECT_TRUE (roll.expression.exprCutPieces.empty ());
+    EXPECT_DOUBLE_EQ (noteById (left).ExprLayer[0].p1, 1.0) << "the pieces keep the chip's whole shape";
+    EXPECT_FALSE (press (code (juce::KeyPress::returnKey))) << "without the chip Enter goes on";
+}
+
+TEST_F (KeysFixture, CtrlShiftArrowsStepTheStatesWhileTheirPanelIsOpenAndNothingIsSelected)
+{
+    addNote (60, 0.0, 1.0);
+    const int a = roll.states.logState ("A");
+    addNote (62, 1.0, 1.0);
+    const int b = roll.states.logState ("B");
+    ASSERT_TRUE (a > 0 && b > 0);
+    const int current = sequence.getCurrentStateId ();
+    roll.rollView.selectedNoteIds.clear ();
+    roll.rollView.focusedNoteId = -1;
+
+    const int lowBefore = sequence.getNotesCopy ().front ().nn;
+    EXPECT_TRUE (press (code (juce::KeyPress::downKey, Mods::ctrlModifier | Mods::shiftModifier)));
+    EXPECT_EQ (sequence.getCurrentStateId (), current);
+    EXPECT_EQ (sequence.getNotesCopy ().front ().nn, lowBefore - 12) << "the panel is closed: every note goes down";
+
+    roll.panels.statesPanelOpen = true;
+    EXPECT_TRUE (press (code (juce::KeyPress::downKey, Mods::ctrlModifier | Mods::shiftModifier)));
+    EXPECT_EQ (sequence.getCurrentStateId (), a);
+    EXPECT_TRUE (press (code (juce::KeyPress::downKey, Mods::ctrlModifier | Mods::shiftModifier)));
+    EXPECT_EQ (sequence.getCurrentStateId (), a) << "the first State is the last step down";
+    EXPECT_TRUE (press (code (juce::KeyPress::upKey, Mods::ctrlModifier | Mods::shiftModifier)));
+    EXPECT_EQ (sequence.getCurrentStateId (), b);
+
+    const auto count = sequence.getNotesCopy ().size ();
+    roll.syncFromModel ();
+    roll.rollView.selectedNoteIds = {roll.getNotes ().front ().id};
+    EXPECT_TRUE (press (code (juce::KeyPress::upKey, Mods::ctrlModifier | Mods::shiftModifier)));
+    EXPECT_EQ (sequence.getCurrentStateId (), b) << "with a selection the key copies notes instead";
+    EXPECT_EQ (sequence.getNotesCopy ().size (), count + 1);
+}
+
+TEST_F (KeysFixture, WithTheOutputOffSpaceOnlySaysSoAndTheStampsSpaceSoundsOnlyWithItsPreviewOn)
+{
+    std::vector<double> requests;
+    roll.onPlayFrom = [&requests] (double beat) { requests.push_back (beat); };
+    host.outputOn = false;
+    host.transportRunning = true;
+    EXPECT_TRUE (press (code (juce::KeyPress::spaceKey)));
+    roll.togglePlayback ();
+    EXPECT_TRUE (requests.empty ()) << "not even the running playback is stopped";
+    EXPECT_EQ (roll.rollView.notice.title, "Output is disabled");
+    EXPECT_EQ (roll.rollView.notice.detail, "Click AUTO or TRIGGER to turn it back on");
+    host.outputOn = true;
+    host.transportRunning = false;
+
+    roll.setTool (5, 0);
+    roll.keyDispatch.msCounter = [this] { return (juce::int64) now; };
+    for (const bool previewOn : {false, true})
+    {
+        roll.stampSound.previewOn = previewOn;
+        roll.stampSound.spaceAuditionArmed = false;
+        requests.clear ();
+        now += 1000;
+        EXPECT_TRUE (press (code (juce::KeyPress::spaceKey)));
+        EXPECT_EQ (roll.stampSound.spaceAuditionArmed, previewOn);
+        EXPECT_EQ (requests.size (), 1u) << "Space still plays";
+    }
+    roll.stampSound.spaceAuditionArmed = false;
+    roll.stampSound.previewOn = true;
+    roll.onPlayFrom = nullptr;
+}
+
+TEST_F (KeysFixture, AToolWindowOpenedByItsKeyTakesTheHelpBarsPlace)
+{
+    const int id = addNote (60, 0.0, 2.0);
+    struct Case
+    {
+        const char* name;
+        juce::KeyPress key;
+    } cases[] = {
+        {"chop", typed ('k')},
+        {"strum", typed ('g')},
+        {"ramp window", typed ('r', Mods::ctrlModifier)},
+        {"LFO window", typed ('l', Mods::ctrlModifier)},
+    };
+    for (const auto& c : cases)
+    {
+        roll.rollView.selectedNoteIds = {id};
+        roll.panels.helpBarOpen = true;
+        EXPECT_TRUE (press (c.key)) << c.name;
+        EXPECT_FALSE (roll.panels.helpBarOpen) << c.name;
+        press (code (juce::KeyPress::escapeKey)); // the window cancels
+    }
+    juce::MessageManager::getInstance ()->runDispatchLoopUntil (20);
 }

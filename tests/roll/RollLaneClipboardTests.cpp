@@ -157,3 +157,37 @@ TEST_F (LaneClipboardFixture, EscapeAndSelectNoneTakeTheRulersAwayAndNotesCopyWi
     EXPECT_EQ (sequence.getNotesCopy ().size (), 3u);
     EXPECT_EQ (ccPoints ().size (), 3u);
 }
+
+TEST_F (LaneClipboardFixture, DeleteRemovesSelectedLanePointsButKeepsTwo)
+{
+    auto lanes = sequence.getCCLanesCopy ();
+    lanes[0].CCP = curve ({{0.0, 0.0}, {1.0, 1.0}, {2.0, 0.5}, {4.0, 0.0}});
+    sequence.setCCLanes (lanes);
+    roll.syncLanesFromModel ();
+    roll.lanePanel.showCcLane (laneId);
+    paintOnce ();
+    auto& s = roll.lanePanel.state ();
+    s.ccMarks.selectedOwner = laneId;
+    s.ccMarks.selected = {0, 1, 2};
+    roll.rollView.focusedNoteId = first; // the lane's points go before the note
+    EXPECT_TRUE (roll.keyPressed (juce::KeyPress (juce::KeyPress::deleteKey)));
+    expectPoints (ccPoints (), {{0.0, 0.0}, {4.0, 0.0}});
+    EXPECT_EQ (undoSteps (), 1u);
+    EXPECT_TRUE (s.ccMarks.selected.empty ());
+    EXPECT_EQ (sequence.getNotesCopy ().size (), 2u);
+
+    s.activeLaneTab = pressureTab;
+    paintOnce ();
+    s.expressionMarks.selectedOwner = first;
+    s.expressionMarks.selected = {1};
+    EXPECT_TRUE (roll.keyPressed (juce::KeyPress (juce::KeyPress::backspaceKey)));
+    expectPoints (pressure (first), {{0.0, 0.2}, {1.0, 0.2}});
+    EXPECT_EQ (undoSteps (), 2u);
+    EXPECT_EQ (sequence.getNotesCopy ().size (), 2u);
+
+    s.expressionMarks.selectedOwner = first;
+    s.expressionMarks.selected = {0};
+    roll.rollView.focusedNoteId = first;
+    EXPECT_TRUE (roll.keyPressed (juce::KeyPress (juce::KeyPress::deleteKey)));
+    EXPECT_EQ (sequence.getNotesCopy ().size (), 1u) << "with two points left the key deletes the focused note";
+}

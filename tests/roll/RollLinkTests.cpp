@@ -399,3 +399,37 @@ TEST_F (LinkFixture, ThumbnailsAreDrawnAgainOnlyWhenTheirInstancesNotesChange)
     paintOnce ();
     EXPECT_EQ (roll.link.thumbnails.size (), 1u);
 }
+
+TEST_F (LinkFixture, OverAnEditButtonATipSaysWhatEditDoesAfterHalfASecond)
+{
+    double clock = 10000.0;
+    roll.tick.hiResClock = [&clock] { return clock; };
+    addOther ("Bass", 0xffec4899, {test::noteOf (40, 0.0, 2.0)});
+    openPanel ();
+    ASSERT_EQ (roll.link.rowHits.size (), 1u);
+    const auto edit = roll.link.rowHits[0].edit;
+    const auto& tip = roll.panels.headerTip;
+
+    roll.mouseMove (event (edit.getCentre (), {}));
+    EXPECT_EQ (tip.heading, "Edit this instance");
+    EXPECT_EQ (tip.body, "Edit this instance's notes here. While editing, they play through this instance.");
+    EXPECT_EQ (tip.note, "TIP: Click again to switch back.");
+    paintOnce ();
+    EXPECT_FALSE (roll.painter.painted.headerTipVisible) << "not before its half second";
+    clock += 499.0;
+    roll.mouseMove (event (edit.getCentre () + juce::Point<float> (1.0f, 0.0f), {}));
+    clock += 2.0;
+    paintOnce ();
+    EXPECT_TRUE (roll.painter.painted.headerTipVisible) << "moving on the button keeps the tip's time";
+    EXPECT_TRUE (roll.painter.painted.headerTipRect.getBottom () <= edit.getY ());
+
+    host.editTarget = LinkHost::idOf (0);
+    roll.mouseMove (event (edit.getCentre (), {}));
+    EXPECT_EQ (tip.heading, "Editing this instance");
+
+    roll.mouseMove (event (inCard (150.0f, 20.0f), {}));
+    EXPECT_TRUE (tip.heading.isEmpty ());
+    paintOnce ();
+    EXPECT_FALSE (roll.painter.painted.headerTipVisible);
+    roll.tick.hiResClock = nullptr;
+}

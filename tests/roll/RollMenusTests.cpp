@@ -2,6 +2,7 @@
 #include "roll/RollToolWindowTypes.h"
 #include "settings/AppSettings.h"
 #include "settings/ShortcutRegistry.h"
+#include "tests/roll/FakeRollHost.h"
 #include "tests/roll/RollPainting.h"
 #include "tests/support/NoteBuilder.h"
 #include "tests/support/TempHome.h"
@@ -294,11 +295,14 @@ TEST_F (MenuFixture, TheGridMenuSetsTheMeterTheGhostsAndThePitchDivision)
     EXPECT_EQ (itemOf (menus.buildGridMenu (), 27)->text, "Groove  (60%)        Shift+G");
     roll.setGrooveSettings ({});
 
+    test::FakeRollHost host; // the meter is the processor's
+    roll.setHost (&host);
     menus.followHostMeter = true;
     menus.handleGridMenuResult (709);
     EXPECT_FALSE (menus.followHostMeter) << "a chosen meter stops following the host";
     EXPECT_EQ (roll.timeSigNumerator, 6);
     EXPECT_EQ (roll.timeSigDenominator, 8);
+    roll.setHost (nullptr);
 
     const auto ghost = [] (NoteData& n) { n.ghosted = true; };
     add (noteOf (60, 0.0, 1.0).with (ghost));

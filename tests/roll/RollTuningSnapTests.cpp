@@ -572,3 +572,26 @@ TEST_F (SnapFixture, PointsMovedByKeysLandOnTheTuning)
         EXPECT_NEAR (p.p, whole.PP.front ().p, 1e-9);
     EXPECT_NE (whole.PP.front ().p, 1.0) << "on the tuning, not on the twelve-tone row";
 }
+
+TEST_F (SnapFixture, NotesLeftByACutOrADeleteFollowTheirNewBass)
+{
+    using Mods = juce::ModifierKeys;
+    const juce::KeyPress keys[] = {juce::KeyPress (juce::KeyPress::deleteKey),
+                                   juce::KeyPress ('x', Mods (Mods::ctrlModifier), 'x')};
+    double start = 0.0;
+    for (const auto& key : keys)
+    {
+        const int bass = add (60, start, 2.0), third = add (64, start, 2.0);
+        start += 8.0;
+        choose ("5-Limit Major");
+        snap.retuneToGrid ();
+        ASSERT_FALSE (note (third).PP.empty ());
+        ASSERT_GT (std::abs (note (third).PP.front ().p), 0.05) << "a just third over the bass";
+        roll.rollView.selectedNoteIds = {bass};
+        roll.rollView.focusedNoteId = bass;
+        const auto undos = undoDepth ();
+        EXPECT_TRUE (roll.keyPressed (key)) << key.getTextDescription ();
+        EXPECT_EQ (undoDepth (), undos + 1) << "the retune is part of the key's step";
+        EXPECT_NEAR (note (third).PP.front ().p, 0.0, 1e-9) << key.getTextDescription () << ": alone, its own root";
+    }
+}

@@ -306,6 +306,11 @@ TEST_F (StampFixture, TheAuditionKeyIsPickedOnTheChipAndHeldToHear)
     EXPECT_TRUE (roll.notices.detail ().startsWith ("Ctrl shortcuts"));
     EXPECT_TRUE (palette->capturingKey) << "the capture goes on";
 
+    roll.focusLost (juce::Component::focusChangedDirectly);
+    EXPECT_FALSE (palette->capturingKey) << "the roll's focus went, the capture with it";
+    palette->mouseDown (pressAt (*palette, palette->layOut ().keyChip.getCentre ()));
+    ASSERT_TRUE (palette->capturingKey);
+
     EXPECT_TRUE (roll.keyPressed (juce::KeyPress ('h', 0, 'h')));
     EXPECT_FALSE (palette->capturingKey);
     EXPECT_TRUE (AppSettings::instance ().stampAuditionKey.isNotEmpty ());
