@@ -181,6 +181,7 @@ bool QuickBarClicks::press (juce::Point<float> p, const juce::ModifierKeys& mods
     if (! inHelpBarStrip && ! painted.quickBarChevronRect.isEmpty () && painted.quickBarChevronRect.contains (p))
     {
         roll.quickBarCollapsed = ! roll.quickBarCollapsed;
+        roll.rollView.quickBar.hoveredButton = -1;
         AppSettings::instance ().set (&AppSettings::quickBarCollapsed, roll.quickBarCollapsed);
         roll.repaint ();
         return true;

@@ -1116,6 +1116,19 @@ TEST_F (HoverFixture, TheQuickActionBarNamesItsButtonsItsGearAndItsToggle)
     moveTo (painted.quickBarChevronRect.getCentre ());
     EXPECT_EQ (roll.gestures.hoverHint, "Collapse toolbar  |  Hide action buttons");
     EXPECT_TRUE (bar.chevronHovered);
+    // A click collapses the bar and forgets the hovered button.
+    const bool kept = AppSettings::instance ().quickBarCollapsed;
+    roll.rollView.quickBar.hoveredButton = 4;
+    pointer.press (painted.quickBarChevronRect.getCentre ());
+    pointer.release ();
+    EXPECT_TRUE (roll.quickBarCollapsed);
+    EXPECT_EQ (bar.hoveredButton, -1);
+    paintOnce ();
+    moveTo (painted.quickBarChevronRect.getCentre ());
+    EXPECT_EQ (roll.gestures.hoverHint, "Expand toolbar  |  Show RAMP / LFO / STRUM / JOIN / CHOP / UNISON");
+    pointer.press (painted.quickBarChevronRect.getCentre ());
+    pointer.release ();
+    AppSettings::instance ().set (&AppSettings::quickBarCollapsed, kept);
     moveTo ({g ().beatToX (1.0), rowCentre (40.0)});
     EXPECT_FALSE (bar.chevronHovered);
     EXPECT_EQ (roll.gestures.hoverHint, "");
