@@ -145,7 +145,8 @@ void applyAudioOffsetResult (PianoRollEditor& roll, int result, const juce::Stri
 /** The panel covers this point (the roll's other gestures keep off it). Message thread. */
 bool scanPanelContains (PianoRollEditor& roll, juce::Point<float> p);
 /** The pointer over the shown panel: the control under it names itself in the status line and in
-    a header tip under the panel; true while the pointer is inside (the move ends there). */
+    a header tip under the panel; true while the pointer is inside (the move ends there). Message
+    thread. */
 bool scanPanelHover (PianoRollEditor& roll, juce::Point<float> p);
 
 /** Note extraction of the active layer: NATIVE analyses it on the extraction job into a preview
