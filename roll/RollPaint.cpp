@@ -538,6 +538,7 @@ void PianoRollEditor::refreshView ()
         markExtensionsChanged ();
     auto& bar = v.quickBar;
     bar.collapsed = quickBarCollapsed;
+    bar.flipMode = quickBar.lastFlip;
     bar.helpBarTop = panels.helpBarOpen && ! menus.helpBarArea.isEmpty () ? menus.helpBarArea.getY () : -1.0f;
     bar.extensionsChecked = chrome.extensionsChecked;
     bar.extensionsButtonShown = chrome.extensionsButtonShown;

@@ -762,6 +762,142 @@ bool scanPanelContains (PianoRollEditor& roll, juce::Point<float> p)
     return roll.scans.panel != nullptr && roll.scans.panel->bounds.contains (p);
 }
 
+bool scanPanelHover (PianoRollEditor& roll, juce::Point<float> p)
+{
+    if (roll.scans.panel == nullptr)
+        return false;
+    auto& s = *roll.scans.panel;
+    if (s.bounds.isEmpty () || s.hidden || ! s.bounds.contains (p))
+        return false;
+    const auto& h = s.hits;
+    const auto* layer = activeLayer (roll);
+    const bool wholeLayer = layer != nullptr && layer->analyzer->look.wholeLayerReference;
+    struct Row
+    {
+        juce::Rectangle<float> at;
+        bool always; // a tab or toolbar control, tested wherever the pointer is in the panel
+        const char *title, *description, *tip;
+    };
+    const Row rows[] = {
+        {h.curveBox, false, "Level curve",
+         wholeLayer ? "x = dB below the layer's loudest, y = how strongly it draws, painted in the layer's colours."
+                    : "x = dB below the frame's peak, y = how strongly it draws, painted in the layer's colours.",
+         "TIP: Click to add a point, drag one out of the box to remove it."},
+        {h.strip, false, "Colour strip",
+         "The gradient along the level axis. Click a stop to pick its colour, drag to move it, right-click to "
+         "remove; click the strip to add one.",
+         "TIP: The first click keeps the preset's colours."},
+        {h.curve[0], false, "Simple curve", "Threshold and Brightness sliders shape the curve.",
+         "TIP: This is the way back from a custom curve."},
+        {h.curve[1], false, "Custom curve", "Edit the curve by its points; the sliders hide.",
+         "TIP: Starts from the current slider curve, nothing changes until you drag."},
+        {h.fineView, false, "Fine view",
+         "Draws the visible window from the scan's peak records at screen resolution - thin lines at their exact "
+         "pitch.",
+         "TIP: Off shows the coarser grid image."},
+        {h.visibleRange, false, "Visible range",
+         "Clips what the layer shows on the keyboard. Display only - not an extraction band.",
+         "TIP: Full range = 0 / 0."},
+        {h.advanced, false, "Advanced detail",
+         "Line width, noise suppression and ridge smoothing - representation controls a level curve cannot express.",
+         "TIP: MODIFIED means one of them is off its default."},
+        {h.advancedReset, false, "Reset detail",
+         "Puts line width, noise suppression, ridge smoothing and the hidden knee back to their defaults.",
+         "TIP: Only these four change."},
+        {h.place[0], false, "Scan behind notes", "The heatmap draws under your notes.", "TIP: Roll-wide view setting."},
+        {h.place[1], false, "Scan above notes",
+         "The heatmap draws over your notes, for tracing against dense material.", "TIP: Roll-wide view setting."},
+        {h.ghost, false, "Dim unselected notes",
+         "Unselected notes recede while a scan is loaded. Visual only - nothing is ghosted or muted.",
+         "TIP: Select a note to bring it forward."},
+        {h.stretch, false, "Stretch to BPM",
+         "Fits this layer to the project tempo from its source BPM: the picture is re-placed and the monitor audio "
+         "is time-stretched (pitch kept). Follows tempo changes. Off keeps the number but stops applying it.",
+         "TIP: Per layer."},
+        {h.snap, false, "Snap anchor", "The grab tab at the scan's start snaps to the grid while you drag it.",
+         "TIP: Hold Alt for the finer step."},
+        {h.octaveMinus, false, "Octave", "Shifts the display by octaves - playback and your notes are untouched.",
+         "TIP: Use it when a bass scan reads an octave off."},
+        {h.octavePlus, false, "Octave", "Shifts the display by octaves - playback and your notes are untouched.",
+         "TIP: Use it when a bass scan reads an octave off."},
+        {h.monitor[0], true, "Monitor: audio", "You hear the scanned reference audio alone.",
+         "TIP: Reference level sets its volume."},
+        {h.monitor[1], true, "Monitor: synth", "You hear Quirkstave's own output alone.",
+         "TIP: Both stacks them for an A/B."},
+        {h.monitor[2], true, "Monitor: both", "Reference audio and Quirkstave's output together.",
+         "TIP: Balance with Reference level."},
+        {h.sliders[ScanPanelState::level], true, "Reference level",
+         "Volume of the scanned reference audio while monitoring.", "TIP: Not a master mix."},
+        {h.trace, true, "Trace", "Pitch-point drags snap onto the scan's ridges.",
+         "TIP: Smoothing and Quantize shape the snap."},
+        {h.ab, true, "Compare layers",
+         "Flips the top two scan layers and follows the newly visible one - LOOK, trace and monitoring follow it "
+         "too.",
+         "TIP: Needs two layers."},
+        {h.fft, true, "FFT size", "Longer windows resolve pitch, shorter ones resolve time. Blend combines several.",
+         "TIP: 1024 is the default; 4096 for chords, 512 for fast runs."},
+        {h.clear, true, "Clear scan", "Removes every scan layer and its audio. The notes in the sketch are untouched.",
+         "TIP: One layer goes with the x on its row."},
+        {h.tabs[0], true, "Layers", "The scanned files: active layer, visibility, solo, colour, opacity, remove.",
+         "TIP: Up to 8 layers; A|B flips the top two."},
+        {h.tabs[1], true, "Look", "How the picture reads: level reference, the level curve and colour strip, detail.",
+         "TIP: Drag the curve points; right-click a stop to remove it."},
+        {h.tabs[2], true, "Notes", "Where the scan sits against the notes, dimming, and the trace shaping sliders.",
+         "TIP: Trace on/off lives in the bar below."},
+        {h.tabs[3], true, "Align",
+         "Tempo, tuning and placement of the active layer: source BPM, stretch, anchor snap, octave.",
+         "TIP: Drag the tab on the scan's top pitch to move it in time."},
+        {h.tabs[4], true, "Extract",
+         "Audio to MIDI with the new engine: analyze the active layer, preview the notes on the roll, accept them "
+         "in one step.",
+         "TIP: The classic extractor stays on the Scan tab."},
+        {h.shape[0], false, "Straight", "Plain integer notes - no bends, no expression.",
+         "TIP: Change this after analyzing; it never re-analyses."},
+        {h.keepTuning, false, "Keep tuning",
+         "Each straight note keeps one micro-pitch from its stable middle (JI and drift survive).",
+         "TIP: Pitch points stay flat."},
+        {h.shape[1], false, "Bent",
+         "The pitch trajectory becomes pitch points: glides, vibrato, scoops. Bends beyond the receiver's range "
+         "are kept and flagged.",
+         "TIP: Warnings show under this row."},
+        {h.engine[0], false, "Native",
+         "The new engine: pitch evidence + note segmenter, previewed on the roll before anything enters the sketch.",
+         "TIP: Best on a dry, single-voice source."},
+        {h.engine[1], false, "Classic",
+         "The previous grid extractor: reads the heatmap on screen and inserts notes straight away, cleaned like a "
+         "voice take.",
+         "TIP: Undo reverts the whole insertion."},
+        {h.analyse, false, "Analyze",
+         "Runs the new engine on the whole active layer in the background; a newer request replaces an older one.",
+         "TIP: Click again to cancel."},
+        {h.accept, false, "Accept",
+         "Inserts the previewed notes into the sketch as one undo step, if the sketch has not changed since the "
+         "preview.",
+         "TIP: Ctrl+Z removes all of them."},
+        {h.discard, false, "Discard", "Drops the preview and cancels any analysis still running.",
+         "TIP: Nothing in the sketch changes."},
+    };
+    const bool inBody = s.body.contains (p);
+    auto& gestures = roll.gestures;
+    const float u = uiScale (roll);
+    for (const auto& row : rows)
+        if (! row.at.isEmpty () && row.at.contains (p) && (row.always || inBody))
+        {
+            gestures.setHeaderTip (row.at, row.title, row.description, row.tip);
+            auto& tip = roll.panels.headerTip;
+            tip.explicitX = s.bounds.getX (), tip.explicitY = s.bounds.getBottom () + 6.0f * u;
+            tip.explicitWidth = s.bounds.getWidth (), tip.explicitHeight = s.bounds.getHeight () + 6.0f * u;
+            gestures.contextHint = juce::String (row.title) + "  |  " + row.description;
+            roll.setMouseCursor (juce::MouseCursor::PointingHandCursor);
+            roll.repaint ();
+            return true;
+        }
+    gestures.contextHint = "Scan  |  Right-click: hide settings or lock the panel";
+    roll.setMouseCursor (juce::MouseCursor::NormalCursor);
+    roll.repaint ();
+    return true;
+}
+
 namespace
 {
 void showHeaderMenu (PianoRollEditor& roll)
@@ -1064,21 +1200,27 @@ void dragCurveOrStrip (PianoRollEditor& roll, ScanPanelState& s, AudioLayer& lay
     if (s.dragIndex < 0 || s.dragIndex >= (int) points.size ())
         return;
     const auto box = s.hits.curveBox;
-    if (! box.expanded (12.0f * uiScale (roll)).contains (p))
+    const int k = s.dragIndex, last = (int) points.size () - 1;
+    if (k > 0 && k < last && ! box.expanded (18.0f * uiScale (roll)).contains (p))
     {
-        // Dragged out of the box: the point goes (a curve keeps two).
-        if (points.size () > 2)
-            points.erase (points.begin () + s.dragIndex);
+        // An inner point dragged well out of the box goes; the two ends always stay.
+        points.erase (points.begin () + k);
         s.drag = 0, s.dragIndex = -1;
         relook (layer);
+        roll.showToast ("Point removed", 4000);
+        roll.repaint ();
         return;
     }
-    const auto v = curveValueAt (box, p);
-    points[(size_t) s.dragIndex] = v;
-    std::stable_sort (points.begin (), points.end (), [] (auto x, auto y) { return x.x < y.x; });
-    for (int i = 0; i < (int) points.size (); ++i)
-        if (points[(size_t) i] == v)
-            s.dragIndex = i;
+    // The ends keep the curve's edges; an inner point stays between its neighbours.
+    auto v = curveValueAt (box, p);
+    if (k == 0)
+        v.x = 0.0f;
+    else if (k == last)
+        v.x = 1.0f;
+    else
+        v.x = juce::jlimit (points[(size_t) k - 1].x + 0.005f,
+                            juce::jmax (points[(size_t) k - 1].x + 0.005f, points[(size_t) k + 1].x - 0.005f), v.x);
+    points[(size_t) k] = v;
     relook (layer);
 }
 

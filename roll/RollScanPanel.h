@@ -144,6 +144,10 @@ bool scanPanelWheel (PianoRollEditor& roll, juce::Point<float> p, float deltaY);
 void applyAudioOffsetResult (PianoRollEditor& roll, int result, const juce::String& typedBeats, int layerId);
 /** The panel covers this point (the roll's other gestures keep off it). Message thread. */
 bool scanPanelContains (PianoRollEditor& roll, juce::Point<float> p);
+/** The pointer over the shown panel: the control under it names itself in the status line and in
+    a header tip under the panel; true while the pointer is inside (the move ends there). Message
+    thread. */
+bool scanPanelHover (PianoRollEditor& roll, juce::Point<float> p);
 
 /** Note extraction of the active layer: NATIVE analyses it on the extraction job into a preview
     that Accept inserts (one undo step, refused when the pattern or the layer changed meanwhile);

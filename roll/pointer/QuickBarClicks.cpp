@@ -30,21 +30,6 @@ void QuickBarClicks::flip (int direction)
     roll.menus.requestLauncher (direction == 0 ? "Flip Horizontal" : "Flip Vertical");
 }
 
-namespace
-{
-/** The LFO window over the whole of the focused (else the first selected) note. */
-void openWholeNoteLfo (PianoRollEditor& roll)
-{
-    auto& view = roll.rollView;
-    const int id = view.focusedNoteId >= 0           ? view.focusedNoteId
-                   : ! view.selectedNoteIds.empty () ? *view.selectedNoteIds.begin ()
-                                                     : -1;
-    NoteData note;
-    if (id >= 0 && lfokeys::ensureWholeNoteSpan (roll, id, note))
-        roll.lfoWindow.showLfoDialog (id, 0, (int) note.PP.size () - 1);
-}
-} // namespace
-
 void QuickBarClicks::runQuickAction (int id)
 {
     auto& view = roll.rollView;
@@ -99,13 +84,83 @@ void QuickBarClicks::runQuickAction (int id)
             break;
         case 1:
             // Once an LFO was applied the button lays it again; until then it opens the window.
-            if (! anySelected || ! lfokeys::repeatLastLfo (roll))
-                openWholeNoteLfo (roll);
+            if (view.selectedNoteIds.empty ())
+                for (const auto& point : view.selectedPoints)
+                    view.selectedNoteIds.insert (point.first);
+            if (view.selectedNoteIds.empty () || ! lfokeys::repeatLastLfo (roll))
+                openQuickActionSettings (1);
             break;
         default:
             break;
     }
     roll.repaint ();
+}
+
+void QuickBarClicks::openQuickActionSettings (int id)
+{
+    auto& view = roll.rollView;
+    auto& tools = roll.launchers;
+    if (id == 3)
+        return tools.showJoinSettingsDialog ();
+    if (view.selectedNoteIds.empty () && view.focusedNoteId < 0 && view.selectedPoints.empty ())
+        return roll.showNotice ("Select notes first", "Its settings open on the notes they will change.", 0.0f);
+    switch (id)
+    {
+        case 0:
+            return tools.showRampDialog ();
+        case 2:
+            return tools.showStrumDialog ();
+        case 4:
+            return tools.showChopDialog (-1, -1);
+        case 5:
+            return tools.showUnisonDialog ();
+        case 6:
+            return tools.showArpDialog ();
+        case 7:
+            return tools.showQuantizeDialog ();
+        case 1:
+            break;
+        default:
+            return;
+    }
+    // The LFO Generator over the selected runs of the lowest selected note, else its selected
+    // points, else its whole curve.
+    if (view.selectedNoteIds.empty () && view.focusedNoteId >= 0)
+        view.selectedNoteIds.insert (view.focusedNoteId);
+    if (view.selectedNoteIds.empty ())
+        for (const auto& point : view.selectedPoints)
+            view.selectedNoteIds.insert (point.first);
+    if (view.selectedNoteIds.empty ())
+        return;
+    const int n = *view.selectedNoteIds.begin ();
+    // A note with fewer than two points gets a flat curve over its whole length to carry the LFO.
+    NoteData model;
+    if (! lfokeys::ensureWholeNoteSpan (roll, n, model))
+        return;
+    roll.syncFromModel ();
+    const auto* note = roll.findCachedNote (n);
+    if (note == nullptr || note->PP.size () < 2)
+        return;
+    auto runs = roll.selectedPointRuns (n);
+    int first = 0, last = (int) note->PP.size () - 1;
+    if (! runs.empty ())
+    {
+        first = runs.front ().first, last = runs.front ().second;
+        runs.erase (runs.begin ());
+    }
+    else
+    {
+        int low = -1, high = -1, count = 0;
+        for (const auto& [owner, k] : view.selectedPoints)
+            if (owner == n && k >= 0 && k < (int) note->PP.size ())
+            {
+                low = low < 0 ? k : juce::jmin (low, k), high = juce::jmax (high, k);
+                ++count;
+            }
+        if (count >= 2)
+            first = low, last = high;
+    }
+    roll.lfoWindow.showLfoDialog (n, first, last, runs);
 }
 
 bool QuickBarClicks::press (juce::Point<float> p, const juce::ModifierKeys& mods)
@@ -126,7 +181,14 @@ bool QuickBarClicks::press (juce::Point<float> p, const juce::ModifierKeys& mods
     if (! inHelpBarStrip && ! painted.quickBarChevronRect.isEmpty () && painted.quickBarChevronRect.contains (p))
     {
         roll.quickBarCollapsed = ! roll.quickBarCollapsed;
+        roll.rollView.quickBar.hoveredButton = -1;
         AppSettings::instance ().set (&AppSettings::quickBarCollapsed, roll.quickBarCollapsed);
+        roll.repaint ();
+        return true;
+    }
+    if (! painted.gearFlyoutRect.isEmpty () && painted.gearFlyoutRect.contains (p))
+    {
+        openQuickActionSettings (juce::jlimit (0, 7, roll.rollView.quickBar.gearFlyoutButton));
         roll.repaint ();
         return true;
     }

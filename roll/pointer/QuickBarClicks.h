@@ -26,6 +26,10 @@ public:
         note first. */
     void runQuickAction (int id);
 
+    /** The settings of one action (the bar's gear): its window, opened on the selection. Without
+        a selection only Join's opens; the others say what they need. */
+    void openQuickActionSettings (int id);
+
     /** Whether the actions have something to act on: selected notes or points, or a focused
         note (the flip: notes only). */
     bool hasTarget (bool forFlip) const;

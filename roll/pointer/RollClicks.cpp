@@ -1764,6 +1764,7 @@ void RollClicks::handleMouseDrag (const juce::MouseEvent& e)
     if (records.razorActive)
     {
         records.razorEnd = p;
+        roll.gestures.updateToolHint (e.mods, p);
         roll.repaint ();
     }
 
@@ -1793,6 +1794,7 @@ void RollClicks::handleMouseUp (const juce::MouseEvent& e)
 {
     if (roll.chromeClicks.release (e.position))
         return;
+    roll.gestures.clearHoverTip ();
     roll.ruler.release ();
     placeChord (e.position, e.mods.isAltDown ());
     roll.shortcutEditor.scrollDragActive = false;

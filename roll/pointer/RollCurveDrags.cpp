@@ -6,6 +6,7 @@
 #include "model/NoteSequence.h"
 
 #include <cmath>
+#include <set>
 
 namespace quirkstave
 {
@@ -122,10 +123,13 @@ void RollGestures::dragHandle (const juce::MouseEvent& e)
                 mirrored (noteId, index);
         }
     }
-    roll.syncFromModel ();
-    // The open LFO window previews against the curve as the handles now shape it.
-    if (roll.lfoWindow.editedNoteId () == id)
-        roll.lfoWindow.captureBase (true);
+    // The LFOs over the curve ride on it as the handles now shape it (an open LFO window
+    // previews against it).
+    std::set<int> shaped{id};
+    for (const auto& [noteId, index] : roll.rollView.selectedPoints)
+        shaped.insert (noteId);
+    for (const int noteId : shaped)
+        roll.pitchOps.refreshNoteAfterEdit (noteId);
     roll.repaint ();
 }
 
@@ -216,6 +220,8 @@ void RollGestures::dragSegmentBend (const juce::MouseEvent& e)
     autoScroll (e.position, false);
     segmentBend.press.x -= (geometry.scrollX - sx) * geometry.pixelsPerBeat ();
     segmentBend.press.y -= (geometry.scrollY - sy) * geometry.pixelsPerRow ();
+    roll.pitchOps.refreshNoteAfterEdit (id);
+    roll.repaint ();
 }
 
 } // namespace quirkstave

@@ -2,6 +2,7 @@
 
 #include "model/ThreadContract.h"
 #include "roll/PianoRollEditor.h"
+#include "roll/pointer/ExportOverlayPaint.h"
 #include "settings/AppSettings.h"
 
 #include <limits>
@@ -69,6 +70,35 @@ int RollDragOut::selectionCount () const
     if (count > 1)
         return count;
     return count == 1 && AppSettings::instance ().exportMidiRange == 2 ? 1 : 0;
+}
+
+juce::String RollDragOut::dragMidiHint () const
+{
+    const auto& s = AppSettings::instance ();
+    const auto& view = roll.rollView;
+    if (! hasAudibleNotes (view.notes, s.exportMidiRange, view.songArrangementPlays))
+        return "DRAG MIDI  |  Nothing to export yet  |  Click: export options";
+    int selected = 0;
+    for (const auto& n : view.notes)
+        if (view.selectedNoteIds.count (n.id) > 0 && ! n.ghosted)
+            ++selected;
+    const auto facts = exportRangeFacts (roll);
+    juce::String what = "the whole sketch";
+    if (selected > 0)
+        what = juce::String (selected) + (selected == 1 ? " selected note" : " selected notes");
+    else if (s.exportMidiRange == 1 && facts.timelineLengthBeats < 100000.0
+             && facts.loopStartBeat < facts.timelineLengthBeats)
+        what = "the loop";
+    else if (s.exportMidiRange == 3 && facts.songArrangementPlays)
+        what = "the song";
+    const auto range = juce::String (juce::CharPointer_UTF8 ("\xc2\xb1")) + juce::String (s.exportBendRange);
+    const int mode = makeOptions ().channelMode;
+    const juce::String layout = mode == 0   ? juce::String ("notes only")
+                                : mode == 1 ? juce::String ("note steps")
+                                : mode == 2 ? "bend lane " + range
+                                : mode == 4 ? "multi-channel " + range
+                                            : "MPE " + range;
+    return "Drag into your DAW: " + what + ", " + layout + "  |  Click: export options";
 }
 
 juce::File RollDragOut::render (int scope)

@@ -159,7 +159,7 @@ void RollGestures::clearHoverTip ()
 void RollGestures::ModTipPoll::timerCallback ()
 {
     auto& gestures = roll.gestures;
-    if (! roll.isMouseOverOrDragging (true) && ! roll.isMouseButtonDown (true))
+    if (! roll.isMouseOverOrDragging (true) && ! roll.isMouseButtonDown (true) && ! roll.clicks.records.razorActive)
     {
         stopTimer ();
         gestures.clearHoverTip ();

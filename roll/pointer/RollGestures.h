@@ -122,6 +122,25 @@ public:
     juce::String toolStatusText (int tool) const;
     juce::String toolIconHint (int tool) const;
     juce::String hoverHint, contextHint;
+    /** The hover of the quick action bar (its buttons, flip pair and gear) and of its toggle. */
+    bool hoverQuickBar (juce::Point<float> p);
+    /** The hints of the header row's widgets (grid, playback, tuning, snapping, groove, scale). */
+    bool hoverHeaderWidgets (juce::Point<float> p);
+    /** The loop end flag just under the ruler: its hint by the loop's state. */
+    bool hoverLoopFlag (juce::Point<float> p);
+    /** The DRAG MIDI button: its tooltip while hovered (no overlay open), and the hint last shown. */
+    void hoverDragMidiTooltip (juce::Point<float> p);
+    bool hoverDragMidi (juce::Point<float> p);
+    /** The Expression panel under the grid and the mode pills of the bottom strip (the Pencil's
+        and the camera path tool's rules). */
+    bool hoverExpressionPanel (juce::Point<float> p);
+    /** The header tip of a control: shown 500 ms after it is set, cleared when the pointer leaves
+        its anchor. */
+    void setHeaderTip (juce::Rectangle<float> anchor, const juce::String& title, const juce::String& description,
+                       const juce::String& tip);
+    void clearHeaderTip ();
+    bool dragMidiHovered = false, loopFlagHovered = false;
+    juce::String lastDragMidiHint;
     int hoveredChevronNoteId = -1;
     bool resizeEndHovered = false, resizeJunction = false;
     /** The Point and Cut tools' ghost of where a point or a cut lands. */

@@ -1,5 +1,9 @@
 #include "roll/PianoRollEditor.h"
+#include "roll/RollScanPanel.h"
+#include "roll/paint/LanePanelState.h"
+#include "roll/paint/RollQueries.h"
 #include "roll/paint/ToolBarLayout.h"
+#include "roll/pointer/QuickBarClicks.h"
 #include "roll/pointer/RollGestures.h"
 #include "roll/pointer/RollHitTests.h"
 #include "tools/harmony/windows/StampPalette.h"
@@ -8,6 +12,7 @@
 #include "settings/ShortcutRegistry.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace quirkstave
 {
@@ -92,7 +97,20 @@ juce::String RollGestures::toolStatusText (int tool) const
                    + stampChordName (roll) + "]  |  Shift: Inv"
                    + (settings.rightClickMode == 1 ? "  |  Hold RClick: Menu" : "");
         case 6:
-            return "Perform  |  Press Play, then click+drag to record sliding pitch";
+        {
+            // The wheel lane the take carries: 1 pressure, 2 slide, 3 pan.
+            const auto& perform = roll.perform;
+            const int lane = perform.expressionTarget;
+            if (perform.strokeActive)
+                return juce::String ("REC  |  Release to place note  |  +RClick: Lock to note  |  Esc: Cancel")
+                       + (lane >= 1 && lane <= 3
+                              ? "  |  Wheel: " + juce::String ((int) (perform.expressionValue * 100.0)) + "%"
+                              : juce::String ());
+            static const char* const scrolls[] = {"", "  |  Scroll: Pressure", "  |  Scroll: Slide",
+                                                  "  |  Scroll: Pan"};
+            return juce::String ("Perform  |  Press Play, then click+drag to record sliding pitch")
+                   + scrolls[lane >= 1 && lane <= 3 ? lane : 0];
+        }
         case 7:
             return "Camera  |  Click: Add pt  |  Drag: Move  |  RClick: Delete";
         default:
@@ -141,6 +159,15 @@ juce::String RollGestures::statusLineText (const juce::Drawable** icon) const
     const int tool = roll.rollView.currentTool;
     const auto& art = roll.getIconArt ();
     *icon = nullptr;
+    const auto& keys = roll.keyDispatch;
+    if (keys.holdEraseActive && keys.keyHeld && keys.keyHeld (keys.holdEraseKey))
+    {
+        const auto k = keyOf (ShortcutAction::holdErase).toUpperCase ();
+        return "Eraser (" + k + " held)  |  "
+               + (AppSettings::instance ().holdEraseHover ? "Hover: Erase  |  Drag: Erase"
+                                                          : "Click: Delete note  |  Drag: Erase")
+               + "  |  Release " + k + ": Back to tool";
+    }
     if (hoverHint.isNotEmpty ())
         return hoverHint;
     if (contextHint.isNotEmpty ())
@@ -190,12 +217,24 @@ void RollGestures::updateToolHint (juce::ModifierKeys mods, juce::Point<float> p
     const int tool = roll.rollView.currentTool;
 
     juce::String title, detail;
+    bool immediate = false;
     const auto& binding = ShortcutRegistry::instance ().modifierBinding (0);
     const bool ctrlBinding = binding.modifier == 0 || binding.modifier == 3;
-    if (! roll.anyOverlayOpen () && (roll.isMouseOver (true) || roll.tick.assumeShowing)
-        && ! roll.isMouseButtonDown (true) && (tool == 0 || tool == 1) && ctrlBinding && mods.isCommandDown ()
-        && ! mods.isShiftDown () && ! mods.isAltDown () && roll.getGeometry ().noteArea ().contains (pointer)
-        && roll.noteAt (pointer.x, pointer.y) < 0)
+    // A Cut stroke tells at once what its release will delete.
+    if (roll.clicks.records.razorActive)
+    {
+        immediate = true;
+        if (mods.isCommandDown ())
+            title = "Release: delete the part after the cut";
+        else if (mods.isShiftDown ())
+            title = "Release: delete the part before the cut";
+        else
+            title = "Ctrl at release: delete after", detail = "Shift at release: delete before";
+    }
+    else if (! roll.anyOverlayOpen () && (roll.isMouseOver (true) || roll.tick.assumeShowing)
+             && ! roll.isMouseButtonDown (true) && (tool == 0 || tool == 1) && ctrlBinding && mods.isCommandDown ()
+             && ! mods.isShiftDown () && ! mods.isAltDown () && roll.getGeometry ().noteArea ().contains (pointer)
+             && roll.noteAt (pointer.x, pointer.y) < 0)
     {
         const auto m = modifierBindingName (binding);
         title = m + " + drag: select notes";
@@ -210,9 +249,9 @@ void RollGestures::updateToolHint (juce::ModifierKeys mods, juce::Point<float> p
         roll.repaint (hoverTipPaintedBounds.expanded (4));
         hoverTipText = title;
         hoverTipDetail = detail;
-        hoverTipImmediate = false;
-        hoverTipShowMs = now + 450.0;
-        hoverTipPainted = false;
+        hoverTipImmediate = immediate;
+        hoverTipShowMs = immediate ? now : now + 450.0;
+        hoverTipPainted = hoverTipPainted && immediate;
     }
     if (pointer != hoverTipAnchor)
     {
@@ -243,6 +282,406 @@ bool recordModalControlAt (const SettingsModalClicks::Record& r, juce::Point<flo
 }
 } // namespace
 
+namespace
+{
+const char* const quickActionHints[] = {
+    "Ramp  |  Click: ramp the selection  |  Gear: settings",
+    "LFO  |  Click: add the last LFO  |  Gear: settings",
+    "Strum  |  Click: strum with the last settings  |  Gear: settings",
+    "Join  |  Click: join the selected notes  |  Gear: settings",
+    "Chop  |  Click: chop with the last settings  |  Gear: settings",
+    "Detune  |  Click: detuned unison with the last settings  |  Gear: settings",
+    "Arpeggiate  |  Generate arpeggiation from selected notes",
+    "Quantize  |  Click: quantize with the last settings  |  Gear: settings",
+    "Expression  |  Click: shape Velocity / Pressure / Slide / Pan across the selection",
+    "Extensions  |  Click: your starred extensions and the Extension Library"};
+const char* const gearTargetNames[] = {"Ramp", "LFO", "Strum", "Join", "Chop", "Detune", "Arp", "Quantize"};
+constexpr double foldDelayMs = 150.0;
+} // namespace
+
+bool RollGestures::hoverQuickBar (juce::Point<float> p)
+{
+    auto& view = roll.rollView;
+    auto& q = view.quickBar;
+    const auto& painted = roll.painter.painted;
+    const auto& panels = roll.panels;
+    const double now = roll.tick.clockMs ();
+    const auto repaintBar = [this] { roll.repaint (roll.painter.quickBarRepaintBounds ()); };
+    const auto pointing = [this]
+    {
+        roll.setMouseCursor (juce::MouseCursor::PointingHandCursor);
+        return true;
+    };
+    const bool nothingSelected = view.focusedNoteId < 0 && view.selectedNoteIds.empty ();
+    const juce::String selectFirst = nothingSelected ? "  |  (Select notes first)" : "";
+
+    // An open side panel over the bar keeps the pointer, as it keeps the presses.
+    bool underPanel = false;
+    if (! panels.helpBarOpen)
+    {
+        if (panels.statesPanelOpen)
+            for (const auto& r : panels.statesPanelHitRects)
+                underPanel = underPanel || r.contains (p);
+        underPanel = underPanel || (panels.linkPanelShown () && panels.linkPanelRect.contains (p));
+    }
+    int hovered = -1;
+    if (! underPanel)
+        for (int i = 0; i < (int) painted.quickBarButtonRects.size () && hovered < 0; ++i)
+            if (painted.quickBarButtonRects[(size_t) i].contains (p))
+                hovered = i;
+    if (hovered != q.hoveredButton)
+    {
+        q.hoveredButton = hovered;
+        q.opacity = hovered >= 0 ? 1.0f : 0.5f;
+        repaintBar ();
+    }
+    if (hovered >= 0)
+    {
+        if (hovered <= 5 || hovered == 7)
+        {
+            if (! q.gearFlyoutOpen || q.gearFlyoutClosePending || q.gearFlyoutButton != hovered)
+                repaintBar ();
+            q.gearFlyoutButton = hovered;
+            q.gearFlyoutOpen = true;
+            q.gearFlyoutClosePending = false;
+        }
+        else if (q.gearFlyoutOpen && ! q.gearFlyoutClosePending)
+        {
+            q.gearFlyoutClosePending = true;
+            q.gearFlyoutPendingSince = now;
+            repaintBar ();
+        }
+        hoverHint = quickActionHints[hovered] + (hovered == 9 ? juce::String () : selectFirst);
+        return pointing ();
+    }
+
+    // The flip pair unfolds while the pointer is on either part and folds a moment after it left.
+    const bool onMain = painted.flipButtonRect.contains (p), onSide = painted.flipPairRect.contains (p);
+    if (onMain || onSide)
+    {
+        if (! q.flipPairOpen || q.flipPairClosePending)
+            repaintBar ();
+        q.flipPairOpen = true;
+        q.flipPairClosePending = false;
+        const int direction = onMain ? roll.quickBar.lastFlip : 1 - roll.quickBar.lastFlip;
+        hoverHint = (direction == 0 ? juce::String ("Flip Horizontal  |  Reverse note order")
+                                    : juce::String ("Flip Vertical  |  Mirror pitch (up/down)"))
+                    + selectFirst;
+        return pointing ();
+    }
+    if (q.flipPairOpen && ! q.flipPairClosePending)
+    {
+        q.flipPairClosePending = true;
+        q.flipPairPendingSince = now;
+        repaintBar ();
+    }
+    else if (q.flipPairOpen && now - q.flipPairPendingSince > foldDelayMs)
+    {
+        q.flipPairOpen = q.flipPairClosePending = false;
+        repaintBar ();
+    }
+
+    if (painted.gearFlyoutRect.contains (p))
+    {
+        q.gearFlyoutClosePending = false;
+        hoverHint = juce::String (gearTargetNames[juce::jlimit (0, 7, q.gearFlyoutButton)]) + " settings";
+        repaintBar ();
+        return pointing ();
+    }
+    if (q.gearFlyoutOpen && q.gearFlyoutClosePending)
+    {
+        if (now - q.gearFlyoutPendingSince > foldDelayMs)
+            q.gearFlyoutOpen = q.gearFlyoutClosePending = false;
+        repaintBar ();
+    }
+
+    const bool onToggle = painted.quickBarChevronRect.contains (p);
+    if (onToggle != q.chevronHovered)
+    {
+        q.chevronHovered = onToggle;
+        roll.repaint (painted.quickBarChevronRect.expanded (2.0f).getSmallestIntegerContainer ());
+    }
+    if (! onToggle)
+        return false;
+    hoverHint = q.collapsed ? "Expand toolbar  |  Show RAMP / LFO / STRUM / JOIN / CHOP / UNISON"
+                            : "Collapse toolbar  |  Hide action buttons";
+    return pointing ();
+}
+
+bool RollGestures::hoverHeaderWidgets (juce::Point<float> p)
+{
+    const auto& g = roll.getGeometry ();
+    if (hoverHint.isNotEmpty () || p.y < 0.0f || p.y >= (float) g.headerToolRowHeight)
+        return false;
+    const auto& header = roll.playbackHeader;
+    const auto* host = roll.getHost ();
+    const bool trigger = host != nullptr && host->playbackMode () == PlaybackMode::trigger;
+    juce::String hint;
+    const auto on = [p] (juce::Rectangle<float> r) { return ! r.isEmpty () && r.contains (p); };
+    if (on (header.offRect))
+        hint = "Playback Off  |  No MIDI output - mode is remembered, AUTO or TRIGGER re-enables";
+    if (on (header.spaceRect))
+        hint = header.spaceDrivesDaw ? "DAW: Space triggers DAW transport (host-dependent)  |  PLUGIN: Space plays "
+                                       "in-plugin preview"
+                                     : "PLUGIN: Space plays in-plugin preview  |  DAW: Space triggers DAW transport "
+                                       "(host-dependent)";
+    if (on (header.autoRect))
+        hint = "Auto Mode  |  Playback follows DAW transport automatically";
+    if (on (header.triggerRect))
+        hint = "Trigger Mode  |  Play MIDI notes on your keyboard to start/stop playback from cue points";
+    if (on (header.cogRect))
+        hint = trigger ? "Configure Triggers  |  Set up MIDI note cues for trigger mode"
+                       : "Playback Settings  |  Configure start bar and loop count";
+    if (on (header.menuRect))
+        hint = "Grid settings  |  Current: " + roll.menus.gridDivisionLabel ();
+    if (on (header.iconRects[0]))
+        hint = roll.getTuneSnap ().on && roll.tuningSnap.loadedPreset.has_value ()
+                   ? "Tuning  |  " + roll.tuningSnap.loadedPreset->name + "  -  click to change"
+                   : juce::String ("Tuning  |  just intonation, scales and reference pitch  -  click to open");
+    // The groove chip is tested before the snapping and scale chips and wins over them.
+    const auto& groove = roll.getGrooveSettings ();
+    const bool onGroove = on (header.iconRects[2]);
+    if (onGroove)
+        hint = groove.isActive () ? "Groove  |  swing " + juce::String (juce::roundToInt (groove.swing * 100.0f))
+                                        + "%  -  click to change or remove"
+                                  : juce::String ("Groove  |  swing, accent and feel  (Shift+G)");
+    if (! onGroove && on (header.iconRects[1]))
+        hint = roll.timeSnapping || roll.pitchSnapping ? "Snapping  (On)  |  Click to configure"
+                                                       : "Snapping  (Off)  |  Click to configure";
+    if (! onGroove && on (header.iconRects[3]))
+    {
+        const auto& scale = roll.getScale ();
+        hint = scale.highlight && scale.lock ? "Scale Lock  (On)  |  Click to configure"
+               : scale.highlight             ? "Scale Highlight  (On)  |  Click to configure"
+                                             : "Scale Highlight  (Off)  |  Click to configure";
+    }
+    hoverHint = hint;
+    roll.setMouseCursor (hint.isNotEmpty () ? juce::MouseCursor::PointingHandCursor : juce::MouseCursor::NormalCursor);
+    return true;
+}
+
+bool RollGestures::hoverLoopFlag (juce::Point<float> p)
+{
+    const auto& g = roll.getGeometry ();
+    auto& ruler = roll.ruler;
+    const auto flags = ruler.loopFlags ();
+    const float top = (float) g.headerHeight;
+    const bool hovered = p.y >= top && p.y < top + 14.0f && std::abs (p.x - flags.endX) < 13.0f;
+    if (hovered != std::exchange (loopFlagHovered, hovered))
+        roll.repaint ();
+    if (! hovered)
+        return false;
+    const auto dot = juce::String (juce::CharPointer_UTF8 ("  \xc2\xb7  "));
+    if (roll.rollView.hostLoopInCharge)
+        hoverHint = "Loop  |  Your DAW's loop is in charge while it plays";
+    else if (! ruler.loopMarkersActive ())
+        hoverHint = "Loop  |  Click the flag = loop to the last bar" + dot + "Drag it right = set the end";
+    else if (ruler.loopDisabled ())
+        hoverHint = "Loop (off)  |  Click = on" + dot + "Drag = move the end";
+    else if (roll.rollView.loopEndBeat > 0.0)
+        hoverHint = "Loop end  |  Click = off" + dot + "Drag = move" + dot + "Right-click = menu";
+    else
+        hoverHint = "Loop end (follows the last note)  |  Click = off" + dot + "Drag = pin it";
+    roll.setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    return true;
+}
+
+void RollGestures::setHeaderTip (juce::Rectangle<float> anchor, const juce::String& title,
+                                 const juce::String& description, const juce::String& tip)
+{
+    auto& h = roll.panels.headerTip;
+    h.anchor = anchor;
+    if (h.heading == title && h.body == description && h.note == tip)
+        return;
+    h.heading = title, h.body = description, h.note = tip;
+    h.explicitX = h.explicitY = h.explicitWidth = h.explicitHeight = 0.0f;
+    h.showAt = roll.tick.clockMs () + 500.0;
+    h.visible = false;
+    roll.repaint ();
+}
+
+void RollGestures::clearHeaderTip ()
+{
+    auto& h = roll.panels.headerTip;
+    if (h.heading.isEmpty ())
+        return;
+    h = {};
+    roll.repaint ();
+}
+
+bool RollGestures::hoverExpressionPanel (juce::Point<float> p)
+{
+    const auto& view = roll.rollView;
+    const auto& lanes = view.lanePanel;
+    const auto& layout = lanes.layout;
+    const auto& painted = roll.painter.painted;
+    const auto on = [p] (juce::Rectangle<float> r) { return ! r.isEmpty () && r.contains (p); };
+    const auto pointing = [this] (const juce::String& hint)
+    {
+        contextHint = hint;
+        roll.setMouseCursor (juce::MouseCursor::PointingHandCursor);
+        roll.repaint ();
+        return true;
+    };
+
+    // The mode pills, on the bottom strip or on the header's free area.
+    static const std::pair<int, const char*> pills[] = {
+        {7, "Pitch Division  |  Click to open Tuning Snap (EDO, tunings, reference)"},
+        {6, "Grid  |  Click to pick the snap division (straight, triplet, dotted)"},
+        {1, "Time Snap  |  Click to toggle snapping options"},
+        {2, "Pitch Snap  |  Click to toggle snapping options"},
+        {5, "Tuning  |  Click: tuning settings"},
+        {3, "Scale Lock  |  Click: key & scale settings"},
+        {4, "Points  |  Click: show or hide the pitch point dots"}};
+    for (const auto& [id, hint] : pills)
+        if (on (painted.pillRects[(size_t) id]))
+            return pointing (hint);
+    if (! roll.lanePanel.isOpen ())
+        return false;
+
+    // The tab strip on top, the ruler row under it, then the lane body.
+    const auto& g = roll.getGeometry ();
+    const auto ruler = expressionHeaderBounds (view), body = expressionLaneBounds (view);
+    const juce::Rectangle<float> strip (ruler.getX (), g.noteArea ().getBottom (), ruler.getWidth (),
+                                        (float) g.expressionTabStripHeight);
+    if (p.x >= strip.getX () && p.x < strip.getRight () && std::abs (p.y - strip.getY ()) < 3.0f)
+    {
+        roll.setMouseCursor (juce::MouseCursor::UpDownResizeCursor);
+        return true;
+    }
+    const int tab = lanes.activeLaneTab;
+    const bool hasNote = view.focusedNoteId >= 0;
+    if (ruler.contains (p) && tab != velocityTab && hasNote)
+        return pointing ("Ruler  |  LClick: Set paste cursor  |  RDrag: Select range  |  Ctrl+C: Copy selection");
+    if (strip.contains (p))
+    {
+        if (on (layout.keep))
+            return pointing ("Resize: Keep  |  Dragging a note's edge keeps its curves in time (Shift: stretch)");
+        if (on (layout.stretch))
+            return pointing ("Resize: Stretch  |  Dragging a note's edge scales its curves with it (Shift: keep)");
+        static const char* const tabHints[] = {
+            "Velocity  |  Note strike intensity (MIDI velocity 0-127)",
+            "Pressure / MPE Z  |  Aftertouch per note (channel pressure or MPE Z-axis)",
+            "Slide / MPE Y  |  Timbre control per note (CC74 or MPE Y-axis)",
+            "Pan / MPE X  |  Left-right stereo position (CC10 or MPE X-axis)"};
+        for (int i = 0; i < 4; ++i)
+            if (on (layout.tabs[(size_t) i]))
+                return pointing (tabHints[i]);
+        for (const auto& r : layout.ccTabs)
+            if (on (r))
+                return pointing ("Automation lane  |  LClick: Show  |  RClick: Lane options");
+        if (on (layout.plusTab))
+            return pointing (roll.getHost () != nullptr && roll.getHost ()->isMidiEffectEdition ()
+                                 ? "Add an automation lane  |  MIDI CC, or Learn one from a controller"
+                                 : "Add an automation lane  |  MIDI CC, or Learn a synth parameter");
+        if (tab == velocityTab && on (layout.strike))
+            return pointing ("Strike  |  Edit note-on velocity (how hard the note is hit)");
+        if (tab == velocityTab && on (layout.release))
+            return pointing ("Release  |  Edit note-off velocity (how fast the key is released)");
+        if (on (layout.snap))
+        {
+            setHeaderTip (layout.snap, "Snap", "Expression points land on the beat grid as you draw and drag them.",
+                          lanes.snapPoints ? "TIP: Click to draw freely, off the grid."
+                                           : "TIP: Click to snap points to the grid.");
+            return pointing ("Snap expression points to beat grid");
+        }
+        if (on (layout.lock))
+        {
+            setHeaderTip (layout.lock, "Lock to notes",
+                          "CC points travel with their notes when the notes move. Unlocked, the automation stays put "
+                          "in time.",
+                          lanes.ccPointsLocked ? "TIP: Click to unlock." : "TIP: Click to lock.");
+            return pointing (lanes.ccPointsLocked ? "Locked: CC points move with notes  |  Click to unlock"
+                                                  : "Lock CC points to move with notes when dragged");
+        }
+        if (on (layout.rec))
+        {
+            const bool armed = lanes.isArmed (tab, lanes.activeCcLaneId);
+            setHeaderTip (layout.rec, "Record arm",
+                          "Arms this lane for recording. With it armed, press Record on the transport and Play to "
+                          "capture incoming expression here.",
+                          armed ? "TIP: Click to disarm." : "TIP: Only armed lanes are written to.");
+            return pointing (armed ? "Recording armed  |  Press Record on transport + Play to capture  |  Click to "
+                                     "disarm"
+                                   : "Arm recording for this lane  |  Also enable Record on transport bar to capture");
+        }
+        if (on (layout.simp))
+        {
+            setHeaderTip (layout.simp, "Simplify",
+                          "Thins out the automation points in this lane while keeping its shape, so the curve is "
+                          "easier to edit.",
+                          "TIP: Ctrl+Q does the same.");
+            return pointing ("Simplify  |  Reduce automation points while preserving shape  |  Ctrl+Q");
+        }
+        if (lanes.tabScroll > 0.5f)
+            contextHint = "Lane tabs  |  Wheel: scroll the row (more lanes than fit)";
+        return false;
+    }
+    if (! body.contains (p))
+        return false;
+    // The lane body names the lane and what a click does there.
+    if (tab == velocityTab)
+        contextHint = "Velocity  |  Click/Drag: Set velocity  |  Ctrl+A: Select all";
+    else
+    {
+        const juce::String name = tab == pressureTab ? "Pressure / Z (Aftertouch)"
+                                  : tab == slideTab  ? "Slide / Y (CC74)"
+                                                     : "Pan / X (CC10)";
+        const int points =
+            (int) (tab == ccTab ? lanes.ccMarks.selected.size () : lanes.expressionMarks.selected.size ());
+        const int notes = (int) view.selectedNoteIds.size ();
+        if (! hasNote && tab != ccTab)
+            contextHint = name + "  |  Select a note to edit expression";
+        else if (points >= 2)
+            contextHint = name + "  |  " + juce::String (points)
+                          + " pts selected  |  RClick: Add LFO  |  Del: Delete  |  Ctrl+C: Copy  |  Drag: Move";
+        else if (notes >= 2)
+            contextHint = name + "  |  " + juce::String (notes)
+                          + " notes selected  |  Click + drag: paint the point onto ALL of them (one Undo)  |  Select "
+                            "one note to edit it alone";
+        else
+            contextHint =
+                name
+                + "  |  Click: Add point  |  Drag point: Move  |  Ctrl+Click: Select multi  |  RClick: Add LFO "
+                  "(2+ pts)  |  Ruler: Time select";
+    }
+    roll.setMouseCursor (roll.getIconArt ().cursorFor (0));
+    roll.repaint ();
+    return true;
+}
+
+void RollGestures::hoverDragMidiTooltip (juce::Point<float> p)
+{
+    const auto& button = roll.painter.painted.exportButtonRect;
+    const bool hovered = ! button.isEmpty () && button.contains (p) && ! roll.anyOverlayOpen ();
+    if (hovered == dragMidiHovered)
+        return;
+    dragMidiHovered = hovered;
+    lastDragMidiHint = {};
+    roll.setTooltip (hovered ? "Drag MIDI into your DAW - uses your last export settings (or the defaults). Click for "
+                               "all export options."
+                             : "");
+    roll.repaint (button.expanded (2.0f).getSmallestIntegerContainer ());
+}
+
+bool RollGestures::hoverDragMidi (juce::Point<float> p)
+{
+    const auto& button = roll.painter.painted.exportButtonRect;
+    if (button.isEmpty () || ! button.contains (p))
+        return false;
+    const auto& view = roll.rollView;
+    const bool audible =
+        hasAudibleNotes (view.notes, AppSettings::instance ().exportMidiRange, view.songArrangementPlays);
+    roll.setMouseCursor (audible ? juce::MouseCursor::DraggingHandCursor : juce::MouseCursor::PointingHandCursor);
+    contextHint = roll.dragOut.dragMidiHint ();
+    if (contextHint != lastDragMidiHint)
+    {
+        lastDragMidiHint = contextHint;
+        roll.repaint ();
+    }
+    return true;
+}
+
 void RollGestures::hover (const juce::MouseEvent& e)
 {
     auto& view = roll.rollView;
@@ -256,6 +695,7 @@ void RollGestures::hover (const juce::MouseEvent& e)
     if (! modTipPoll.isTimerRunning ())
         modTipPoll.startTimer (33);
     updateToolHint (e.mods, pos);
+    hoverDragMidiTooltip (pos);
 
     // The Stamp's ghost and audition follow the pointer.
     if (tool == 5)
@@ -302,20 +742,35 @@ void RollGestures::hover (const juce::MouseEvent& e)
         return;
     if (const auto close = roll.painter.painted.noticeClose; view.notice.visible && close.contains (pos))
         return setCursor (juce::MouseCursor::PointingHandCursor);
+    if (roll.panels.headerTip.heading.isNotEmpty () && ! roll.panels.headerTip.anchor.contains (pos))
+        clearHeaderTip ();
     contextHint = {};
+    if (scanPanelHover (roll, pos))
+        return;
     if (repeatSpanHover (pos))
         return;
 
+    if (const auto& pill = view.lanePanel.layout.toggle; ! pill.isEmpty () && pill.contains (pos))
+    {
+        contextHint = roll.lanePanel.isOpen () ? "Expression  |  Click to collapse the panel"
+                                               : "Expression  |  Click to expand the panel";
+        roll.repaint ();
+        return setCursor (juce::MouseCursor::PointingHandCursor);
+    }
     if (g.isKeysEdgeAt (x, y))
     {
         hoverHint = "Drag: resize key column  |  Double-click: auto-fit";
         return setCursor (juce::MouseCursor::LeftRightResizeCursor);
     }
+    if (roll.lfoGestures.hoverGenesisBracket (pos, hoverHint))
+        return;
     if (hit::smartLinkBadgeAt (view, x, y) >= 0)
     {
         hoverHint = "Smart copy link  |  Click: unlink";
         return setCursor (juce::MouseCursor::PointingHandCursor);
     }
+    if (roll.lfoGestures.hover (pos, e.mods, hoverHint) || hoverQuickBar (pos))
+        return;
     hoverHint = {};
 
     if (const int icon = roll.toolIconLayout ().buttonAt (pos); icon >= 0)
@@ -323,6 +778,8 @@ void RollGestures::hover (const juce::MouseEvent& e)
         hoverHint = toolIconHint (icon);
         return setCursor (juce::MouseCursor::PointingHandCursor);
     }
+    if (hoverHeaderWidgets (pos) || hoverDragMidi (pos) || hoverLoopFlag (pos))
+        return;
 
     if ((tool == 2 || (tool == 0 && ! view.selectedNoteIds.empty ())) && hit::selectionBoxHandleAt (view, x, y) >= 0)
     {
@@ -348,6 +805,8 @@ void RollGestures::hover (const juce::MouseEvent& e)
             return setCursor (byHandle[handle]);
         }
 
+    if ((tool == 0 || tool == 7) && hoverExpressionPanel (pos))
+        return;
     if (! g.noteArea ().contains (pos))
         return setCursor (juce::MouseCursor::NormalCursor);
 
@@ -363,7 +822,29 @@ void RollGestures::hover (const juce::MouseEvent& e)
         case 1:
         {
             setCursor (art);
-            if (roll.noteAt (x, y) >= 0)
+            // The strip just right of a note's last point grabs the note's end.
+            bool onLastPointStrip = false;
+            for (const auto& n : view.notes)
+            {
+                if (n.PP.empty ())
+                    continue;
+                const auto b = hit::noteBox (g, n);
+                const float lastX = b.xAt (n.PP.back ().t);
+                if (x >= lastX + 8.0f && x <= lastX + 28.0f
+                    && std::abs (y - b.curveY (g, n, n.PP.back ().p)) <= 0.7f * g.pixelsPerRow ())
+                {
+                    onLastPointStrip = true;
+                    break;
+                }
+            }
+            if (onLastPointStrip)
+                setCursor (grab);
+            else if (hit::bezierHandleAtAnyNote (view, x, y).found ())
+            {
+                contextHint = "Drag to adjust bezier handle  |  Alt+Click point: reset handles";
+                setCursor (juce::MouseCursor::PointingHandCursor);
+            }
+            else if (roll.noteAt (x, y) >= 0)
                 setCursor (grab);
             const bool ctrl = e.mods.isCommandDown (), alt = e.mods.isAltDown ();
             ghostPoint.x = ctrl ? g.beatToX (roll.snapBeatToGrid (g.xToBeat (x), false)) : x;
@@ -477,6 +958,11 @@ void RollGestures::hover (const juce::MouseEvent& e)
               "bezier  |  Ctrl+Drag: Free (unsnapped)";
         return setCursor (grab);
     }
+    if (view.focusedNoteId >= 0 && hit::bezierHandleAt (view, view.focusedNoteId, x, y).found ())
+    {
+        contextHint = "Drag to adjust bezier handle  |  Alt+Click point: reset handles";
+        return setCursor (juce::MouseCursor::PointingHandCursor);
+    }
     if (startEdge >= 0)
     {
         resizeEndHovered = false;
@@ -510,6 +996,7 @@ void RollGestures::exit ()
     // The hover eraser starts afresh where the pointer comes back, not from where it left.
     eraser.lastValid = false;
     clearHoverTip ();
+    clearHeaderTip ();
     hoverHint = contextHint = {};
     forgetHover ();
     hoveredChevronNoteId = -1;

@@ -223,15 +223,33 @@ void RollClicks::eraseLanePointAt (juce::Point<float> p)
         sequence.pushUndoSnapshot ();
         records.laneEraseUndone = true;
     }
-    const auto* note = roll.findCachedNote (noteId);
-    auto points = std::vector<AutomationPoint> (laneOf (*note, lane).begin (), laneOf (*note, lane).end ());
+    NoteData edited;
+    if (! sequence.getNote (noteId, edited))
+        return;
+    auto& points = lane == 1 ? edited.PanP : lane == 2 ? edited.PressP : edited.SlideP;
+    if (index >= (int) points.size ())
+        return;
     points.erase (points.begin () + index);
-    if (lane == 1)
-        sequence.setPanPoints (noteId, points);
-    else if (lane == 2)
-        sequence.setPressurePoints (noteId, points);
-    else
-        sequence.setSlidePoints (noteId, points);
+    (lane == 1 ? edited.paEd : lane == 2 ? edited.prEd : edited.slEd) = true;
+    // The lane's LFOs keep their points: one tied to the erased point goes, the others' anchors
+    // after it move down by one (LFO types: 0 pressure, 1 slide, 2 pan).
+    const int type = lane == 2 ? 0 : lane == 3 ? 1 : 2;
+    for (int i = (int) edited.ExprLFO.size () - 1; i >= 0; --i)
+    {
+        auto& lfo = edited.ExprLFO[(size_t) i];
+        if (lfo.type != type)
+            continue;
+        if (lfo.ai0 == index || lfo.ai1 == index)
+        {
+            edited.ExprLFO.erase (edited.ExprLFO.begin () + i);
+            continue;
+        }
+        if (lfo.ai0 > index)
+            --lfo.ai0;
+        if (lfo.ai1 > index)
+            --lfo.ai1;
+    }
+    sequence.replaceNote (noteId, edited);
     roll.syncFromModel ();
     roll.repaint ();
 }

@@ -133,6 +133,121 @@ void RollLfoGestures::toggleSpeedLock (bool endLock)
     roll.repaint ();
 }
 
+//============================================================================== hover
+bool RollLfoGestures::hoverGenesisBracket (juce::Point<float> p, juce::String& hint)
+{
+    auto& view = roll.rollView;
+    int hovered = -1;
+    if (! hit::bezierHandleAtAnyNote (view, p.x, p.y).found ())
+    {
+        const auto& brackets = roll.painter.painted.lfoGenesisBrackets;
+        for (int i = 0; i < (int) brackets.size () && hovered < 0; ++i)
+            if (brackets[(size_t) i].area.expanded (4.0f).contains (p))
+                hovered = i;
+    }
+    if (hovered != std::exchange (view.lfo.hoveredGenesisBracket, hovered))
+        roll.repaint ();
+    if (hovered < 0)
+        return false;
+    hint = "LFO  |  Drag up: add modulation (sine)  -  release tiny to cancel";
+    roll.setMouseCursor (juce::MouseCursor::UpDownResizeCursor);
+    return true;
+}
+
+bool RollLfoGestures::hover (juce::Point<float> p, juce::ModifierKeys mods, juce::String& hint)
+{
+    dropStaleEdit ();
+    auto& view = roll.rollView;
+    const auto geo = geometry ();
+    const auto& painted = roll.painter.painted;
+    using C = juce::MouseCursor;
+    const auto claim = [this, &hint] (C::StandardCursorType cursor, const juce::String& text)
+    {
+        hint = text;
+        roll.setMouseCursor (cursor);
+        return true;
+    };
+    const bool onPoint = hit::pitchPointAt (view, p.x, p.y).first >= 0;
+    const bool onBezier = hit::bezierHandleAtAnyNote (view, p.x, p.y).found ();
+    int index = -1;
+    const auto* edited = editedNote (index);
+
+    if (edited != nullptr)
+    {
+        const auto& l = edited->LFO[(size_t) index];
+        bool onShape = false;
+        for (int k = 0; k < (int) l.DP.size () && ! onShape; ++k)
+        {
+            float px = 0.0f, py = 0.0f;
+            if (geo.pointPosition (*edited, index, k, px, py)
+                && juce::Point<float> (px, py).getDistanceFrom (p) <= 12.0f)
+                onShape = true;
+            else if (hasHandles (l.DP[(size_t) k]))
+                onShape =
+                    (k > 0 && handleEnd (*edited, l, k, true).getDistanceFrom (p) <= 9.0f)
+                    || (k + 1 < (int) l.DP.size () && handleEnd (*edited, l, k, false).getDistanceFrom (p) <= 9.0f);
+        }
+        if (onPoint || onShape)
+            return claim (C::DraggingHandCursor, {});
+        const auto on = [p] (juce::Rectangle<float> r) { return ! r.isEmpty () && r.expanded (3.0f).contains (p); };
+        if (on (painted.speedLockButtonRects[0]))
+            return claim (C::PointingHandCursor, "Speed lock: START  |  Locked: the wave leaves the start cleanly  |  "
+                                                 "Both locked: keep the cycle count");
+        if (on (painted.speedLockButtonRects[1]))
+            return claim (C::PointingHandCursor, "Speed lock: END  |  Locked: the wave arrives cleanly at the end  |  "
+                                                 "Both locked: keep the cycle count");
+        if (on (painted.lfoFlipButtonRect))
+            return claim (C::PointingHandCursor, "LFO phase  |  Click: flip the waveform vertically");
+        if (on (painted.lfoShapeButtonRect))
+            return claim (C::PointingHandCursor, "LFO shape  |  Click: advanced settings");
+        if (hit::lfoHandleAt (view, geo, p.x, p.y).first >= 0)
+            return claim (C::LeftRightResizeCursor, "LFO Speed  |  Drag: cycles (Alt = free)  -  Dbl-click: window");
+    }
+
+    // The handle and the depth line under the pointer are marked for the paint.
+    const int handleNote = onPoint ? -1 : hit::lfoHandleAt (view, geo, p.x, p.y).first;
+    const auto line = hit::lfoEnvelopeAt (view, geo, p.x, p.y);
+    const int lineNote = onPoint || handleNote >= 0 ? -1 : line.first;
+    if (handleNote != view.lfo.hoveredRateHandleNoteId || lineNote != view.lfo.hoveredDepthHandleNoteId)
+    {
+        view.lfo.hoveredRateHandleNoteId = handleNote;
+        view.lfo.hoveredDepthHandleNoteId = lineNote;
+        roll.repaint ();
+    }
+
+    if (handleNote >= 0 && ! onBezier)
+        return claim (C::LeftRightResizeCursor,
+                      "LFO Speed  |  Drag: cycles (Alt = free)  -  Tap: edit on note  -  Dbl-click: window");
+    const auto strip = painted.speedPanelRect;
+    if (edited != nullptr && ! strip.isEmpty () && strip.expanded (0.0f, 3.0f).contains (p))
+    {
+        const auto& l = edited->LFO[(size_t) index];
+        bool near = false;
+        for (const auto& point : l.EP)
+            near = near
+                   || juce::Point<float> (strip.getX () + strip.getWidth () * (float) point.t,
+                                          strip.getBottom ()
+                                              - strip.getHeight () * (float) juce::jlimit (0.0, 1.0, point.v))
+                              .getDistanceFrom (p)
+                          <= 12.0f;
+        return claim (C::PointingHandCursor,
+                      near ? "Speed point  |  Drag: move (Alt = no snap)  -  RClick: delete"
+                           : "LFO Speed  |  Click: add point (Alt = no snap)  -  Dbl-click: window");
+    }
+    if ((onPoint || onBezier) && edited != nullptr)
+    {
+        roll.setMouseCursor (C::UpDownResizeCursor);
+        return true;
+    }
+    if (line.first >= 0 && ! onPoint)
+    {
+        if (mods.isAltDown () && edited != nullptr && line == std::make_pair (edited->id, index))
+            return claim (C::PointingHandCursor, "LFO envelope  |  Alt+Click: add point with handles");
+        return claim (C::UpDownResizeCursor, "LFO Depth  |  Drag up/down: depth  -  sideways: rate (Alt = free)");
+    }
+    return false;
+}
+
 //============================================================================== the edited LFO's presses
 bool RollLfoGestures::editPress (juce::Point<float> p, juce::ModifierKeys mods, int clicks)
 {

@@ -35,6 +35,14 @@ public:
         or rate handle the LFO Generator. True when it took the click. */
     bool doubleClick (const juce::MouseEvent& e);
 
+    /** The hover of the brackets that make a new LFO: the hovered one is marked; true (with its
+        hint and cursor) when the pointer is on one and on no bezier handle. */
+    bool hoverGenesisBracket (juce::Point<float> p, juce::String& hint);
+    /** The hover of the LFOs: the edited LFO's controls, the rate handles, the depth lines and the
+        speed panel set the cursor and the hint; the hovered handle and line are marked. True when
+        the move ends here. */
+    bool hover (juce::Point<float> p, juce::ModifierKeys mods, juce::String& hint);
+
     /** Whether a press armed an LFO gesture that the drag carries. */
     bool gestureUnderway () const noexcept;
     /** The edit ends: no LFO is active and its speed panel closes. */

@@ -167,20 +167,28 @@ void RollGestures::dragPoint (const juce::MouseEvent& e)
                 t = juce::jlimit (k > 0 ? points[(size_t) k - 1].t + 1e-4 : 0.0,
                                   k + 1 < count ? points[(size_t) k + 1].t - 1e-4 : 1.0, t);
             t = juce::jlimit (0.0, 1.0, t);
-            points[(size_t) k].t = t, points[(size_t) k].p = v;
-            points[(size_t) k].org = false;
-            std::vector<int> order ((size_t) count);
-            for (int i = 0; i < count; ++i)
-                order[(size_t) i] = i;
-            std::stable_sort (order.begin (), order.end (),
-                              [&] (int a, int b) { return points[(size_t) a].t < points[(size_t) b].t; });
-            const int newIndex = (int) (std::find (order.begin (), order.end (), k) - order.begin ());
-            sequence.setPitchPoints (pointDrag.noteId, points);
+            // Passing a neighbour re-sorts the curve; the LFOs tied to its points follow the move.
+            const int newIndex = sequence.movePitchPoint (pointDrag.noteId, k, t, v);
+            if (newIndex < 0)
+                return;
+            sequence.setPitchPointValue (pointDrag.noteId, newIndex, v);
             if (newIndex != k)
             {
                 pointDrag.index = newIndex;
                 if (roll.rollView.selectedPoints.size () == 1)
                     roll.rollView.selectedPoints = {{pointDrag.noteId, newIndex}};
+            }
+        }
+        // With Tuning Snap on the grabbed point lands on the loaded tuning, as a dragged selection does.
+        if (roll.getTuneSnap ().on)
+        {
+            NoteData moved;
+            if (sequence.getNote (pointDrag.noteId, moved) && ! moved.PP.empty ())
+            {
+                const int index = k == count - 1 && count > 1
+                                      ? (int) moved.PP.size () - 1
+                                      : juce::jmin (pointDrag.index, (int) moved.PP.size () - 1);
+                tuningsnap::retunePitchPoints (roll, {{pointDrag.noteId, index}});
             }
         }
         if (k != 0 && ! ctrl && sequence.rebaseNoteOnFirstPoint (pointDrag.noteId))
@@ -199,11 +207,16 @@ void RollGestures::dragPoint (const juce::MouseEvent& e)
                 16,
                 juce::jlimit (0, 16383,
                               8192 + (int) std::lround (roll.pitchBendUnitsPerSemitone () * (pitch - auditionKey)))));
+            if (pointDrag.index >= 0 && pointDrag.index < (int) moved->PP.size ())
+                sendExpressionPreview (*moved, moved->PP[(size_t) pointDrag.index].t);
             soundingPitch = (int) std::lround (pitch);
         }
     const float scrollY = g.scrollY;
     autoScroll (e.position, false);
     pointDrag.pressY -= (g.scrollY - scrollY) * g.pixelsPerRow ();
+    // The LFOs over the curve ride on it again (an open LFO window previews against it).
+    roll.pitchOps.refreshNoteAfterEdit (pointDrag.noteId);
+    roll.repaint ();
 }
 
 bool RollGestures::pointDragMovesSelection () const
@@ -386,6 +399,9 @@ void RollGestures::dragPoints (const juce::MouseEvent& e, double v)
     const float scrollY = g.scrollY;
     autoScroll (e.position, false);
     pointDrag.pressY -= (g.scrollY - scrollY) * g.pixelsPerRow ();
+    for (const auto& [id, span] : pointDrag.noteSpans)
+        roll.pitchOps.refreshNoteAfterEdit (id);
+    roll.repaint ();
 }
 
 //============================================================================== the points box
@@ -509,6 +525,12 @@ void RollGestures::dragPointTransform (const juce::MouseEvent& e)
                               [] (const PitchPoint& a, const PitchPoint& b) { return a.t < b.t; });
             sequence.setPitchPoints (id, points);
         }
+    }
+    // The LFOs of each note ride on its reshaped curve and lanes again.
+    for (const auto& [id, record] : tb.notes)
+    {
+        roll.pitchOps.refreshNoteAfterEdit (id);
+        roll.pitchOps.rerenderExpressionLfos (id);
     }
     roll.syncFromModel ();
     roll.repaint ();

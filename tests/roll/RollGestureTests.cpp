@@ -1,4 +1,5 @@
 #include "roll/PianoRollEditor.h"
+#include "roll/paint/LanePanelState.h"
 #include "roll/pointer/RollHitTests.h"
 #include "settings/AppSettings.h"
 #include "tests/roll/FakeRollHost.h"
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <tuple>
 
 using namespace quirkstave;
 using test::noteOf;
@@ -1062,6 +1064,243 @@ TEST_F (GestureFixture, TheDuplicateHandleAppendsCopiesAndTheSpanFollowsTheLastO
     pointer.release ();
     EXPECT_EQ (span.end - span.start, 0.25);
     EXPECT_EQ (sequence.getNotesCopy ().size (), 8u) << "the span handle copies nothing";
+}
+
+TEST_F (HoverFixture, TheQuickActionBarNamesItsButtonsItsGearAndItsToggle)
+{
+    paintOnce ();
+    const auto& painted = roll.painter.painted;
+    const auto& bar = roll.rollView.quickBar;
+    const juce::String first = "  |  (Select notes first)";
+    const char* texts[] = {"Ramp  |  Click: ramp the selection  |  Gear: settings",
+                           "LFO  |  Click: add the last LFO  |  Gear: settings",
+                           "Strum  |  Click: strum with the last settings  |  Gear: settings",
+                           "Join  |  Click: join the selected notes  |  Gear: settings",
+                           "Chop  |  Click: chop with the last settings  |  Gear: settings",
+                           "Detune  |  Click: detuned unison with the last settings  |  Gear: settings",
+                           "Arpeggiate  |  Generate arpeggiation from selected notes",
+                           "Quantize  |  Click: quantize with the last settings  |  Gear: settings",
+                           "Expression  |  Click: shape Velocity / Pressure / Slide / Pan across the selection"};
+    for (int i = 0; i < 9; ++i)
+    {
+        ASSERT_FALSE (painted.quickBarButtonRects[(size_t) i].isEmpty ()) << i;
+        moveTo (painted.quickBarButtonRects[(size_t) i].getCentre ());
+        EXPECT_EQ (roll.gestures.hoverHint, texts[i] + first) << i;
+        EXPECT_EQ (bar.hoveredButton, i);
+        EXPECT_EQ (bar.opacity, 1.0f);
+        EXPECT_TRUE (roll.getMouseCursor () == juce::MouseCursor (juce::MouseCursor::PointingHandCursor));
+    }
+    // With a selection the suffix goes.
+    const int id = add (noteOf (60, 2.0, 1.0));
+    roll.rollView.selectedNoteIds = {id};
+    moveTo (painted.quickBarButtonRects[2].getCentre ());
+    EXPECT_EQ (roll.gestures.hoverHint, texts[2]);
+    EXPECT_EQ (bar.gearFlyoutButton, 2);
+
+    // The Strum gear slides out beside its button, names itself and opens the Strum window.
+    now += 500.0;
+    paintOnce ();
+    now += 500.0;
+    paintOnce ();
+    ASSERT_FALSE (painted.gearFlyoutRect.isEmpty ());
+    const auto gear = painted.gearFlyoutRect.getCentre ();
+    moveTo (gear);
+    EXPECT_EQ (roll.gestures.hoverHint, "Strum settings");
+    EXPECT_EQ (bar.hoveredButton, -1);
+    EXPECT_EQ (bar.opacity, 0.5f);
+    roll.rollView.selectedNoteIds.clear ();
+    pointer.press (gear);
+    pointer.release ();
+    EXPECT_EQ (roll.rollView.notice.title, "Select notes first") << "the gear needs notes to open on";
+
+    moveTo (painted.quickBarChevronRect.getCentre ());
+    EXPECT_EQ (roll.gestures.hoverHint, "Collapse toolbar  |  Hide action buttons");
+    EXPECT_TRUE (bar.chevronHovered);
+    // A click collapses the bar and forgets the hovered button.
+    const bool kept = AppSettings::instance ().quickBarCollapsed;
+    roll.rollView.quickBar.hoveredButton = 4;
+    pointer.press (painted.quickBarChevronRect.getCentre ());
+    pointer.release ();
+    EXPECT_TRUE (roll.quickBarCollapsed);
+    EXPECT_EQ (bar.hoveredButton, -1);
+    paintOnce ();
+    moveTo (painted.quickBarChevronRect.getCentre ());
+    EXPECT_EQ (roll.gestures.hoverHint, "Expand toolbar  |  Show RAMP / LFO / STRUM / JOIN / CHOP / UNISON");
+    pointer.press (painted.quickBarChevronRect.getCentre ());
+    pointer.release ();
+    AppSettings::instance ().set (&AppSettings::quickBarCollapsed, kept);
+    moveTo ({g ().beatToX (1.0), rowCentre (40.0)});
+    EXPECT_FALSE (bar.chevronHovered);
+    EXPECT_EQ (roll.gestures.hoverHint, "");
+}
+
+TEST_F (HoverFixture, TheLoopFlagTellsWhatAClickAndADragDoByTheLoopsState)
+{
+    add (noteOf (60, 0.0, 9.0));
+    const juce::String dot = juce::String (juce::CharPointer_UTF8 ("  \xc2\xb7  "));
+    struct Case
+    {
+        double start, end;
+        bool disabled;
+        juce::String hint;
+    };
+    const Case cases[] = {
+        {0.0, -1.0, true, "Loop  |  Click the flag = loop to the last bar" + dot + "Drag it right = set the end"},
+        {0.0, 8.0, false, "Loop end  |  Click = off" + dot + "Drag = move" + dot + "Right-click = menu"},
+        {0.0, 8.0, true, "Loop (off)  |  Click = on" + dot + "Drag = move the end"},
+    };
+    for (const auto& c : cases)
+    {
+        if (c.end < 0.0)
+            roll.ruler.clearLoop ();
+        else
+            roll.ruler.setLoop (c.start, c.end, c.disabled);
+        paintOnce ();
+        const float x = roll.ruler.loopFlags ().endX;
+        moveTo ({x - 4.0f, (float) g ().headerHeight + 6.0f});
+        EXPECT_EQ (roll.gestures.hoverHint, c.hint);
+        EXPECT_TRUE (roll.gestures.loopFlagHovered);
+        moveTo ({x + 30.0f, (float) g ().headerHeight + 6.0f});
+        EXPECT_FALSE (roll.gestures.loopFlagHovered) << "13 px either side";
+    }
+    roll.ruler.clearLoop ();
+}
+
+TEST_F (HoverFixture, TheHeaderWidgetsAndTheDragMidiButtonExplainThemselves)
+{
+    paintOnce ();
+    const auto& header = roll.playbackHeader;
+    moveTo (header.autoRect.getCentre ());
+    EXPECT_EQ (roll.gestures.hoverHint, "Auto Mode  |  Playback follows DAW transport automatically");
+    EXPECT_TRUE (roll.getMouseCursor () == juce::MouseCursor (juce::MouseCursor::PointingHandCursor));
+    moveTo (header.menuRect.getCentre ());
+    EXPECT_EQ (roll.gestures.hoverHint, "Grid settings  |  Current: " + roll.menus.gridDivisionLabel ());
+    moveTo (header.iconRects[0].getCentre ());
+    EXPECT_EQ (roll.gestures.hoverHint, "Tuning  |  just intonation, scales and reference pitch  -  click to open");
+    roll.timeSnapping = roll.pitchSnapping = false;
+    moveTo (header.iconRects[1].getCentre ());
+    EXPECT_EQ (roll.gestures.hoverHint, "Snapping  (Off)  |  Click to configure");
+    roll.timeSnapping = true;
+    moveTo (header.iconRects[1].getCentre ());
+    EXPECT_EQ (roll.gestures.hoverHint, "Snapping  (On)  |  Click to configure");
+    moveTo (header.iconRects[2].getCentre ());
+    EXPECT_EQ (roll.gestures.hoverHint, "Groove  |  swing, accent and feel  (Shift+G)");
+
+    const auto button = roll.painter.painted.exportButtonRect;
+    ASSERT_FALSE (button.isEmpty ());
+    moveTo (button.getCentre ());
+    EXPECT_EQ (roll.getTooltip (), "Drag MIDI into your DAW - uses your last export settings (or the defaults). "
+                                   "Click for all export options.");
+    EXPECT_EQ (roll.gestures.contextHint, "DRAG MIDI  |  Nothing to export yet  |  Click: export options");
+    EXPECT_TRUE (roll.getMouseCursor () == juce::MouseCursor (juce::MouseCursor::PointingHandCursor));
+    const int a = add (noteOf (60, 0.0, 1.0)), b = add (noteOf (62, 1.0, 1.0));
+    moveTo (button.getCentre () + juce::Point<float> (1.0f, 0.0f));
+    EXPECT_TRUE (roll.gestures.contextHint.startsWith ("Drag into your DAW: the whole sketch, "))
+        << roll.gestures.contextHint;
+    EXPECT_TRUE (roll.gestures.contextHint.endsWith ("  |  Click: export options"));
+    EXPECT_TRUE (roll.getMouseCursor () == juce::MouseCursor (juce::MouseCursor::DraggingHandCursor));
+    roll.rollView.selectedNoteIds = {a, b};
+    moveTo (button.getCentre ());
+    EXPECT_TRUE (roll.gestures.contextHint.startsWith ("Drag into your DAW: 2 selected notes, "));
+    moveTo ({g ().beatToX (4.0), rowCentre (40.0)});
+    EXPECT_EQ (roll.getTooltip (), "");
+}
+
+TEST_F (HoverFixture, ACutStrokeTellsAtOnceWhatItsReleaseDeletes)
+{
+    roll.setTool (3, 0);
+    const juce::Point<float> from{g ().beatToX (2.0), rowCentre (66.0)};
+    pointer.press (from);
+    pointer.dragTo (from + juce::Point<float> (0.0f, 40.0f));
+    EXPECT_EQ (roll.gestures.hoverTipText, "Ctrl at release: delete after");
+    EXPECT_EQ (roll.gestures.hoverTipDetail, "Shift at release: delete before");
+    EXPECT_LE (roll.gestures.hoverTipShowMs, now) << "no delay";
+    pointer.setModifiers (juce::ModifierKeys::commandModifier);
+    pointer.dragTo (from + juce::Point<float> (0.0f, 50.0f));
+    EXPECT_EQ (roll.gestures.hoverTipText, "Release: delete the part after the cut");
+    EXPECT_EQ (roll.gestures.hoverTipDetail, "");
+    pointer.setModifiers (juce::ModifierKeys::shiftModifier);
+    pointer.dragTo (from + juce::Point<float> (0.0f, 60.0f));
+    EXPECT_EQ (roll.gestures.hoverTipText, "Release: delete the part before the cut");
+    pointer.setModifiers ({});
+    pointer.release ();
+    EXPECT_EQ (roll.gestures.hoverTipText, "") << "the release clears the tip";
+}
+
+TEST_F (HoverFixture, ThePerformToolsStatusLineNamesItsWheelLaneAndTheTakeUnderWay)
+{
+    roll.setTool (6, 0);
+    auto& perform = roll.perform;
+    const auto kept = std::make_tuple (perform.expressionTarget, perform.expressionValue, perform.strokeActive);
+    perform.expressionTarget = 2;
+    EXPECT_EQ (status (), "Perform  |  Press Play, then click+drag to record sliding pitch  |  Scroll: Slide");
+    perform.strokeActive = true;
+    perform.expressionValue = 0.427;
+    EXPECT_EQ (status (), "REC  |  Release to place note  |  +RClick: Lock to note  |  Esc: Cancel  |  Wheel: 42%");
+    perform.expressionTarget = 0;
+    EXPECT_EQ (status (), "REC  |  Release to place note  |  +RClick: Lock to note  |  Esc: Cancel");
+    std::tie (perform.expressionTarget, perform.expressionValue, perform.strokeActive) = kept;
+}
+
+TEST_F (HoverFixture, TheExpressionPanelAndTheModePillsNameWhatAClickDoes)
+{
+    roll.setTool (0, 0);
+    paintOnce ();
+    const auto& painted = roll.painter.painted;
+    ASSERT_FALSE (painted.pillRects[1].isEmpty ());
+    moveTo (painted.pillRects[1].getCentre ());
+    EXPECT_EQ (roll.gestures.contextHint, "Time Snap  |  Click to toggle snapping options");
+    EXPECT_TRUE (roll.getMouseCursor () == juce::MouseCursor (juce::MouseCursor::PointingHandCursor));
+
+    roll.lanePanel.setOpen (true);
+    paintOnce ();
+    const auto& layout = roll.rollView.lanePanel.layout;
+    ASSERT_FALSE (layout.toggle.isEmpty ());
+    moveTo (layout.toggle.getCentre ());
+    EXPECT_EQ (roll.gestures.contextHint, "Expression  |  Click to collapse the panel");
+    const auto body = expressionLaneBounds (roll.rollView).getCentre ();
+    moveTo (body);
+    EXPECT_EQ (roll.gestures.contextHint, "Velocity  |  Click/Drag: Set velocity  |  Ctrl+A: Select all");
+
+    roll.lanePanel.state ().activeLaneTab = pressureTab;
+    paintOnce ();
+    ASSERT_FALSE (layout.snap.isEmpty ());
+    moveTo (layout.snap.getCentre ());
+    EXPECT_EQ (roll.gestures.contextHint, "Snap expression points to beat grid");
+    EXPECT_EQ (roll.panels.headerTip.heading, "Snap");
+    EXPECT_EQ (roll.panels.headerTip.body, "Expression points land on the beat grid as you draw and drag them.");
+    EXPECT_DOUBLE_EQ (roll.panels.headerTip.showAt, now + 500.0);
+    moveTo (layout.tabs[2].getCentre ());
+    EXPECT_EQ (roll.gestures.contextHint, "Slide / MPE Y  |  Timbre control per note (CC74 or MPE Y-axis)");
+    EXPECT_EQ (roll.panels.headerTip.heading, "") << "the tip goes with the pointer off its chip";
+    moveTo (body + juce::Point<float> (1.0f, 0.0f));
+    EXPECT_EQ (roll.gestures.contextHint, "Pressure / Z (Aftertouch)  |  Select a note to edit expression");
+    roll.rollView.focusedNoteId = add (noteOf (60, 0.0, 4.0));
+    moveTo (body);
+    EXPECT_TRUE (roll.gestures.contextHint.startsWith ("Pressure / Z (Aftertouch)  |  Click: Add point  |  "));
+    roll.lanePanel.state ().activeLaneTab = velocityTab;
+    roll.lanePanel.setOpen (false);
+}
+
+TEST_F (HoverFixture, ABezierHandleUnderThePointerSaysHowToAdjustIt)
+{
+    auto bent = pitchPoint (0.5, 0.0);
+    bent.hix = -0.1, bent.hox = 0.1;
+    const int id = add (noteOf (60, 2.0, 4.0).withPitch ({pitchPoint (0.0, 0.0), bent, pitchPoint (1.0, 0.0)}));
+    roll.rollView.selectedNoteIds = {id};
+    roll.rollView.focusedNoteId = id;
+    roll.rollView.selectedPoints = {{id, 1}};
+    const juce::Point<float> tip{g ().beatToX (2.0 + 4.0 * 0.6), rowCentre (60.0)};
+    for (const int tool : {1, 0})
+    {
+        roll.setTool (tool, 0);
+        ASSERT_TRUE (hit::bezierHandleAt (roll.rollView, id, tip.x, tip.y).found ()) << tool;
+        moveTo (tip);
+        EXPECT_EQ (roll.gestures.contextHint, "Drag to adjust bezier handle  |  Alt+Click point: reset handles")
+            << tool;
+        EXPECT_TRUE (roll.getMouseCursor () == juce::MouseCursor (juce::MouseCursor::PointingHandCursor)) << tool;
+    }
+    roll.rollView.selectedPoints.clear ();
 }
 
 TEST_F (HoverFixture, ThePointsBoxAndTheRepeatSpanNameTheirHandles)

@@ -436,6 +436,15 @@ TEST_F (KeysFixture, HoldingTheEraseKeyTurnsPressesIntoEraserStrokesAndHoverEras
     // Moving over a note with the key held erases nothing while the hover eraser is off.
     roll.mouseMove (mouse ({g.beatToX (1.25), y}, {}));
     EXPECT_EQ (model ().size (), 3u);
+    const auto statusLine = [this]
+    {
+        juce::String text;
+        const juce::Drawable* icon = nullptr;
+        roll.updateEraserHint (text, icon);
+        EXPECT_EQ (icon, nullptr);
+        return text;
+    };
+    EXPECT_EQ (statusLine (), "Eraser (X held)  |  Click: Delete note  |  Drag: Erase  |  Release X: Back to tool");
 
     // A press and drag across the row erases every note on the path, one undo step, whatever
     // the tool.
@@ -454,6 +463,7 @@ TEST_F (KeysFixture, HoldingTheEraseKeyTurnsPressesIntoEraserStrokesAndHoverEras
     release ('X');
     EXPECT_FALSE (roll.keyDispatch.holdEraseActive);
     EXPECT_TRUE (press (holdKey));
+    EXPECT_EQ (statusLine (), "Eraser (X held)  |  Hover: Erase  |  Drag: Erase  |  Release X: Back to tool");
     roll.mouseMove (mouse ({g.beatToX (0.5), y}, {}));
     roll.mouseMove (mouse ({g.beatToX (2.25), y}, {}));
     EXPECT_EQ (model ().size (), 1u) << "the two notes passed are gone";

@@ -84,6 +84,50 @@ TEST (LfoRules, DepthsPullToWholeSemitonesAndTheSpeedLocksNeverBothGo)
     }
 }
 
+TEST_F (LfoGestureFixture, TheEditedLfosControlsAndItsRateHandleNameThemselvesUnderThePointer)
+{
+    const auto hintAt = [this] (juce::Point<float> at)
+    {
+        roll.mouseMove (pointer.event (at, {}, false));
+        return roll.gestures.hoverHint;
+    };
+    // Not edited, on the current note: the rate handle tells it can be tapped.
+    roll.rollView.focusedNoteId = id;
+    paintOnce ();
+    EXPECT_EQ (hintAt (rateHandle ()),
+               "LFO Speed  |  Drag: cycles (Alt = free)  -  Tap: edit on note  -  Dbl-click: window");
+    EXPECT_TRUE (roll.getMouseCursor () == juce::MouseCursor (juce::MouseCursor::LeftRightResizeCursor));
+    EXPECT_EQ (roll.rollView.lfo.hoveredRateHandleNoteId, id);
+
+    roll.rollView.lfo.speedPanelNoteId = id; // the speed panel with its locks shows
+    roll.rollView.lfo.speedPanelIndex = 0;
+    edit ();
+    const auto& painted = roll.painter.painted;
+    struct Case
+    {
+        juce::Rectangle<float> at;
+        const char* hint;
+    } cases[] = {
+        {painted.speedLockButtonRects[0],
+         "Speed lock: START  |  Locked: the wave leaves the start cleanly  |  Both locked: keep the cycle count"},
+        {painted.speedLockButtonRects[1],
+         "Speed lock: END  |  Locked: the wave arrives cleanly at the end  |  Both locked: keep the cycle count"},
+        {painted.lfoFlipButtonRect, "LFO phase  |  Click: flip the waveform vertically"},
+        {painted.lfoShapeButtonRect, "LFO shape  |  Click: advanced settings"},
+    };
+    for (const auto& c : cases)
+    {
+        ASSERT_FALSE (c.at.isEmpty ()) << c.hint;
+        EXPECT_EQ (hintAt (c.at.getCentre ()), c.hint);
+        EXPECT_TRUE (roll.getMouseCursor () == juce::MouseCursor (juce::MouseCursor::PointingHandCursor)) << c.hint;
+    }
+    EXPECT_EQ (hintAt (rateHandle ()), "LFO Speed  |  Drag: cycles (Alt = free)  -  Dbl-click: window");
+    EXPECT_EQ (hintAt (depthPoint (0)), "") << "a shape point is grabbed, without a text";
+    EXPECT_TRUE (roll.getMouseCursor () == juce::MouseCursor (juce::MouseCursor::DraggingHandCursor));
+    roll.rollView.lfo.activeNoteId = roll.rollView.lfo.speedPanelNoteId = -1;
+    roll.rollView.focusedNoteId = -1;
+}
+
 TEST_F (LfoGestureFixture, TheRateHandleDragsWholeCyclesAndFreeOnesWithAltInOneUndoStep)
 {
     ASSERT_GE (roll.getGeometry ().pixelsPerBeat (), 8.0f);

@@ -7,7 +7,9 @@
 #include "tests/roll/FakeRollHost.h"
 #include "tests/roll/PointerDriver.h"
 #include "tests/roll/RollPainting.h"
+#include "tests/roll/TuningChoice.h"
 #include "tests/support/NoteBuilder.h"
+#include "tools/generators/CurveShapes.h"
 
 #include <gtest/gtest.h>
 
@@ -339,6 +341,119 @@ TEST_F (ActionFixture, SelectedPointsMoveTogetherByTheDragsTimeAndWholeSemitones
     sequence.undo ();
     EXPECT_EQ (note (id).PP[2].t, before.PP[2].t);
     EXPECT_EQ (note (id).PP[2].p, 0.0);
+}
+
+TEST_F (ActionFixture, APitchPointDraggedOnTheTuningLandsOnItAloneOrWithASelection)
+{
+    // Dragged to E over a C bass in 5-Limit Major, the point sounds the just third 5/4.
+    for (const bool three : {false, true})
+    {
+        SCOPED_TRACE (three ? "three points selected" : "one point");
+        sequence.clear ();
+        roll.rollView.selectedPoints.clear ();
+        add (noteOf (48, 0.0, 4.0));
+        const int id = add (noteOf (60, 0.0, 4.0)
+                                .withPitch ({pitchPoint (0.0, 0), pitchPoint (0.25, 0), pitchPoint (0.5, 0),
+                                             pitchPoint (0.75, 0), pitchPoint (1.0, 0)}));
+        test::chooseTuning (roll, "5-Limit Major");
+        roll.setTool (0, 0);
+        if (three)
+            roll.rollView.selectedPoints = {{id, 1}, {id, 2}, {id, 4}}; // the grabbed point off the box's handles
+        const juce::Point<float> at{g ().beatToX (2.0), rowCentre (60.0)};
+        ASSERT_EQ (roll.pitchPointAt (at.x, at.y), std::make_pair (id, 2));
+        pointer.press (at);
+        pointer.dragAlong ({at.x, rowCentre (64.0)}, 3);
+        pointer.release ();
+        const auto n = note (id);
+        EXPECT_NEAR (n.exactPitch () + n.PP[2].p, 64.0 - 0.1369, 0.002);
+    }
+}
+
+TEST_F (ActionFixture, AnLfoOverADraggedPointABentSegmentOrAMovedPointBoxRidesOnTheNewCurve)
+{
+    struct Case
+    {
+        const char* name;
+        double beat;
+        juce::ModifierKeys mods;
+        int tool;
+        std::set<std::pair<int, int>> selected; // point indexes, of the note
+    } cases[] = {
+        {"the middle point dragged up", 2.0, {}, 0, {}},
+        {"the first segment bent up with Alt", 0.5, juce::ModifierKeys::altModifier, 0, {}},
+        {"the box of three points moved up", 2.0, {}, 1, {{0, 1}, {0, 2}, {0, 3}}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        sequence.clear ();
+        PitchLfo lfo;
+        lfo.ai0 = 0, lfo.ai1 = 4, lfo.t0 = 0.0, lfo.t1 = 1.0, lfo.cy = 4.0, lfo.dp = 0.25;
+        lfo.SP = sineShapePoints ();
+        lfo.DP = {{0.0, 1.0}, {1.0, 1.0}};
+        const int id = add (noteOf (60, 0.0, 4.0)
+                                .withPitch ({pitchPoint (0.0, 0), pitchPoint (0.25, 0), pitchPoint (0.5, 0),
+                                             pitchPoint (0.75, 0), pitchPoint (1.0, 0)})
+                                .withLfo (lfo));
+        roll.pitchOps.refreshNoteAfterEdit (id);
+        roll.setTool (c.tool, 0);
+        roll.rollView.selectedPoints.clear ();
+        for (const auto& [unused, k] : c.selected)
+            roll.rollView.selectedPoints.insert ({id, k});
+        ASSERT_FALSE (note (id).LFO.front ().GP.empty ());
+        const juce::Point<float> at{g ().beatToX (c.beat), rowCentre (60.0)};
+        pointer.press (at, c.mods);
+        pointer.dragAlong ({at.x, rowCentre (62.0)}, 3);
+        pointer.release ();
+        const auto rendered = note (id).LFO.front ().GP;
+        ASSERT_FALSE (rendered.empty ());
+        double highest = -1e9;
+        for (const auto& point : rendered)
+            highest = std::max (highest, point.p);
+        EXPECT_GT (highest, 1.0) << "the wave follows the raised curve";
+        roll.pitchOps.refreshNoteAfterEdit (id);
+        const auto fresh = note (id).LFO.front ().GP;
+        ASSERT_EQ (fresh.size (), rendered.size ());
+        for (size_t i = 0; i < fresh.size (); ++i)
+            EXPECT_NEAR (fresh[i].p, rendered[i].p, 1e-9) << i;
+    }
+    roll.setTool (0, 0);
+    roll.rollView.selectedPoints.clear ();
+}
+
+TEST_F (ActionFixture, ErasingALanePointTakesItsLfoAlongAndKeepsTheOthersOnTheirPoints)
+{
+    AutomationCurve lane;
+    for (const double t : {0.0, 0.25, 0.5, 0.75, 1.0})
+    {
+        AutomationPoint point;
+        point.t = t, point.v = 0.5;
+        lane.push_back (point);
+    }
+    ExpressionLfo tiedToErased, after, otherLane;
+    tiedToErased.type = 0, tiedToErased.ai0 = 1, tiedToErased.ai1 = 2;
+    after.type = 0, after.ai0 = 3, after.ai1 = 4;
+    otherLane.type = 1, otherLane.ai0 = 3, otherLane.ai1 = 4;
+    const int id = add (noteOf (60, 0.0, 4.0)
+                            .withPressure (lane)
+                            .withSlide (lane)
+                            .withExpressionLfo (tiedToErased)
+                            .withExpressionLfo (after)
+                            .withExpressionLfo (otherLane));
+    roll.setTool (0, 0);
+    roll.clicks.pencilSubMode = 2; // the Pencil on the pressure lane
+    const juce::Point<float> at{g ().beatToX (2.0), rowCentre (60.0) - 5.0f * g ().pixelsPerRow () * 0.5f};
+    pointer.press (at, juce::ModifierKeys::rightButtonModifier);
+    pointer.release ();
+    roll.clicks.pencilSubMode = 0;
+    const auto n = note (id);
+    ASSERT_EQ (n.PressP.size (), 4u) << "the point under the press is erased";
+    EXPECT_EQ (n.SlideP.size (), 5u);
+    ASSERT_EQ (n.ExprLFO.size (), 2u) << "the LFO tied to the erased point goes";
+    EXPECT_EQ (n.ExprLFO[0].type, 0);
+    EXPECT_EQ (std::make_pair (n.ExprLFO[0].ai0, n.ExprLFO[0].ai1), std::make_pair (2, 3))
+        << "still on the points it was tied to";
+    EXPECT_EQ (std::make_pair (n.ExprLFO[1].ai0, n.ExprLFO[1].ai1), std::make_pair (3, 4)) << "another lane's";
 }
 
 TEST_F (ActionFixture, SelectedEndPointsCarryTheirNotesEdges)

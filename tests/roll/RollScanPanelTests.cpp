@@ -395,6 +395,38 @@ TEST_F (ScanPanelFixture, ClassicExtractionPutsTheTracedNotesIntoThePatternAsOne
     test::writePng (paintOnce (), "scan-panel-extract-classic");
 }
 
+TEST_F (ScanPanelFixture, ThePanelsControlsNameThemselvesInTheStatusLineAndATipUnderThePanel)
+{
+    addLayers (1);
+    tab (1);
+    const auto& h = state ().hits;
+    const auto move = [this] (juce::Point<float> at) { roll.mouseMove (pointer.event (at, {}, false)); };
+    ASSERT_FALSE (h.curveBox.isEmpty ());
+    move (h.curveBox.getCentre ());
+    const auto& tip = roll.panels.headerTip;
+    EXPECT_EQ (roll.gestures.contextHint, juce::String ("Level curve  |  x = dB below the frame's peak, y = how "
+                                                        "strongly it draws, painted in the layer's colours."));
+    EXPECT_EQ (tip.heading, "Level curve");
+    EXPECT_EQ (tip.note, "TIP: Click to add a point, drag one out of the box to remove it.");
+    EXPECT_GT (tip.explicitY, state ().bounds.getBottom ()) << "drawn under the panel";
+    EXPECT_TRUE (roll.getMouseCursor () == juce::MouseCursor (juce::MouseCursor::PointingHandCursor));
+    move (h.tabs[0].getCentre ());
+    EXPECT_TRUE (roll.gestures.contextHint.startsWith ("Layers  |  The scanned files: active layer"));
+    EXPECT_EQ (tip.heading, "Layers");
+    // Inside the panel on no control: how to hide or lock it.
+    const auto b = state ().bounds;
+    bool found = false;
+    for (float y = b.getY () + 2.0f; y < b.getBottom () && ! found; y += 3.0f)
+        for (float x = b.getX () + 2.0f; x < b.getRight () && ! found; x += 3.0f)
+        {
+            move ({x, y});
+            if (roll.gestures.contextHint == "Scan  |  Right-click: hide settings or lock the panel")
+                found = true;
+        }
+    EXPECT_TRUE (found);
+    EXPECT_TRUE (roll.getMouseCursor () == juce::MouseCursor (juce::MouseCursor::NormalCursor));
+}
+
 TEST_F (ScanPanelFixture, TheLevelCurveAndTheColourStripTakePointsAndStops)
 {
     addLayers (1);
@@ -419,6 +451,16 @@ TEST_F (ScanPanelFixture, TheLevelCurveAndTheColourStripTakePointsAndStops)
     pointer.dragAlong ({at.x, box.getBottom () + 80.0f}, 4);
     pointer.release ();
     EXPECT_EQ (look.curvePoints.size (), seeded - 1);
+    EXPECT_EQ (roll.notices.toastText (), "Point removed");
+    // The first point is never dragged off: it stays, on the curve's left edge.
+    const auto count = look.curvePoints.size ();
+    const juce::Point<float> first (box.getX () + look.curvePoints.front ().x * box.getWidth (),
+                                    box.getBottom () - look.curvePoints.front ().y * box.getHeight ());
+    pointer.press (first);
+    pointer.dragAlong ({first.x + 40.0f, box.getBottom () + 80.0f}, 4);
+    pointer.release ();
+    EXPECT_EQ (look.curvePoints.size (), count);
+    EXPECT_EQ (look.curvePoints.front ().x, 0.0f);
     // Sixteen points at most.
     while (look.curvePoints.size () < 16)
         look.curvePoints.push_back ({0.5f, 0.5f});
