@@ -42,8 +42,10 @@ costs:
 # The formatting is checked before anything is built. Windowed tests get a virtual X server; the
 # rest do not need one. The tests that move the real pointer or read the screen, and the count of an
 # idle window's wake-ups, run alone afterwards: a window another test opens meanwhile would take their
-# clicks, and a busy machine adds wake-ups.
-SCREEN_TESTS = ^(DesignPanelWindow[.]|VisualizerScreen[.]|ExtensionPanelWindow[.]|VoicePanelWindow[.]|KitPanelWindow[.]|TuneDialogWindow[.]|TuneFromDialogWindow[.]|PitchDivisionWindow[.]|WaveformCanvasWindow[.]|LfoWindowScreen[.]|ScreenPixel[.]|RollClicksWindow[.]|RollKeysWindow[.]|RollExtensionsWindow[.]|RollGesturesWindow[.]|HostedEditorWindow[.]|VideoWindowScreen[.]|ScanDialogWindow[.]|ExportOverlayWindow[.]|RollPaintToolsWindow[.]|TriggerWindowScreen[.]|EditorIdle[.]|StandaloneRestartWindow[.]|ClapGuiWindow[.]|Vst3ProjectWindow[.]|AudioSendChainWindow[.]|EditorHandlers[.]TheFloatingSynthGoesBehindTheWindowUnderThePointerAndComesBack$$)
+# clicks, and a busy machine adds wake-ups. The VST3 editor's open-and-close rounds in JUCE's hosting
+# run alone too: started among a dozen window processes, JUCE's X event dispatch looked up a window
+# that was gone (a crash in XWindowSystem::windowMessageReceive, seen three times).
+SCREEN_TESTS = ^(DesignPanelWindow[.]|VisualizerScreen[.]|ExtensionPanelWindow[.]|VoicePanelWindow[.]|KitPanelWindow[.]|TuneDialogWindow[.]|TuneFromDialogWindow[.]|PitchDivisionWindow[.]|WaveformCanvasWindow[.]|LfoWindowScreen[.]|ScreenPixel[.]|RollClicksWindow[.]|RollKeysWindow[.]|RollExtensionsWindow[.]|RollGesturesWindow[.]|HostedEditorWindow[.]|VideoWindowScreen[.]|ScanDialogWindow[.]|ExportOverlayWindow[.]|RollPaintToolsWindow[.]|TriggerWindowScreen[.]|EditorIdle[.]|StandaloneRestartWindow[.]|ClapGuiWindow[.]|Vst3ProjectWindow[.]|AudioSendChainWindow[.]|EditorHandlers[.]TheFloatingSynthGoesBehindTheWindowUnderThePointerAndComesBack$$|EditorDeliverables[.]TheVst3EditorSurvivesTwentyRoundsInAHost$$)
 test: check-format build
 	$(call ctest-costs,$(BUILD_DIR))
 	xvfb-run -a -s "-screen 0 1280x1024x24" \
