@@ -733,6 +733,8 @@ public:
     OutputMode outputMode () const noexcept override;
     bool pressureAsPolyAftertouch () const noexcept override;
     std::pair<int, int> multiChannelRange () const noexcept override;
+    bool multiChannelOutput () const noexcept override;
+    juce::String sketchFilePath () const override;
     bool isTimingOn () const noexcept override;
     bool isHostPlaying () const noexcept override;
     double playStartBeat () const noexcept override;
