@@ -443,16 +443,26 @@ void EditorFileCommands::applyDefaultTemplateOnce ()
 void EditorFileCommands::showImportNotesChooser ()
 {
     launchOpen ("Import MIDI / MPE File", getMidiFileDirectory (), "*.mid;*.midi;*.mpe",
-                [] (EditorFileCommands& files, const juce::File& chosen) { files.importNotesFile (chosen, false); });
+                [] (EditorFileCommands& files, const juce::File& chosen) { files.importNotesFile (chosen); });
 }
 
 void EditorFileCommands::showMergeNotesChooser ()
 {
     launchOpen ("Merge MIDI / MPE File", getMidiFileDirectory (), "*.mid;*.midi;*.mpe",
-                [] (EditorFileCommands& files, const juce::File& chosen) { files.importNotesFile (chosen, true); });
+                [] (EditorFileCommands& files, const juce::File& chosen) { files.mergeNotesFile (chosen); });
 }
 
-void EditorFileCommands::importNotesFile (const juce::File& chosen, bool merge)
+void EditorFileCommands::importNotesFile (const juce::File& chosen)
+{
+    takeNotesFrom (chosen, false);
+}
+
+void EditorFileCommands::mergeNotesFile (const juce::File& chosen)
+{
+    takeNotesFrom (chosen, true);
+}
+
+void EditorFileCommands::takeNotesFrom (const juce::File& chosen, bool merge)
 {
     if (chosen == juce::File () || ! chosen.existsAsFile ())
         return;

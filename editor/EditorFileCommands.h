@@ -92,9 +92,10 @@ public:
     //==================================================================== notes import and export
     void showImportNotesChooser ();
     void showMergeNotesChooser ();
-    /** The chooser's result: the file's notes replace the pattern's (Import) or join them
+    /** The choosers' results: the file's notes replace the pattern's (Import) or join them
         (Merge), as one undo step and one publication. */
-    void importNotesFile (const juce::File& chosen, bool merge);
+    void importNotesFile (const juce::File& chosen);
+    void mergeNotesFile (const juce::File& chosen);
     /** "Export MIDI File (<channel mode>)": a save chooser for "*.mid" in the MIDI folder. */
     void showExportMidiChooser ();
     /** The chooser's result: the sketch rendered as the export options say, written over the
@@ -117,6 +118,7 @@ private:
 
     void finishSketchOpen (SketchOpenDialog::Choice choice, const juce::MemoryBlock& bytes, const juce::File& file);
     void warn (const juce::String& title, const juce::String& text);
+    void takeNotesFrom (const juce::File& chosen, bool merge);
     void launchOpen (const juce::String& title, const juce::File& start, const juce::String& patterns,
                      std::function<void (EditorFileCommands&, const juce::File&)> onChosen);
     void launchSave (const juce::String& title, const juce::File& start, const juce::String& patterns,

@@ -63,10 +63,9 @@ bool applyTemplate (QuirkstaveAudioProcessorEditor& editor, const juce::File& fi
             if (now->hasAttribute (name))
                 tree->setAttribute (name, now->getStringAttribute (name));
 
+    // No undo step: the notes travel unchanged, so there is nothing for an undo to give back.
     juce::MemoryBlock state;
     writeSketchContainer (*tree, state);
-    if (! quiet) // the default template of a fresh instance leaves nothing to undo
-        sequence.pushUndoSnapshot ();
     processor.setStateInformation (state.getData (), (int) state.getSize ());
     if (! quiet) // the user's choice, not the host's restore: the host keeps it only when told
     {

@@ -56,6 +56,16 @@ std::pair<int, int> QuirkstaveAudioProcessor::multiChannelRange () const noexcep
     return {sketch.multiChLo.load (), sketch.multiChHi.load ()};
 }
 
+bool QuirkstaveAudioProcessor::multiChannelOutput () const noexcept
+{
+    return sketch.multiChannelOut.load (std::memory_order_relaxed);
+}
+
+juce::String QuirkstaveAudioProcessor::sketchFilePath () const
+{
+    return getSketchPath ();
+}
+
 bool QuirkstaveAudioProcessor::pressureAsPolyAftertouch () const noexcept
 {
     return sketch.pwPressureMode.load (std::memory_order_relaxed) == 1;

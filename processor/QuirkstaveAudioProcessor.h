@@ -731,6 +731,8 @@ public:
     bool pressureAsPolyAftertouch () const noexcept override;
     bool multiChannelOutputOn () const noexcept override;
     std::pair<int, int> multiChannelRange () const noexcept override;
+    bool multiChannelOutput () const noexcept override;
+    juce::String sketchFilePath () const override;
     bool isTimingOn () const noexcept override;
     bool isHostPlaying () const noexcept override;
     double playStartBeat () const noexcept override;

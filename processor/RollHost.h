@@ -99,6 +99,10 @@ public:
     virtual bool multiChannelOutputOn () const noexcept { return false; }
     /** The first and last channel multi-channel output rotates notes over. Any thread. */
     virtual std::pair<int, int> multiChannelRange () const noexcept { return {1, 8}; }
+    /** The notes are spread over that channel range (else MPE or one channel). Any thread. */
+    virtual bool multiChannelOutput () const noexcept { return false; }
+    /** The file the sketch was last saved to or opened from; empty for a new sketch. Any thread. */
+    virtual juce::String sketchFilePath () const { return {}; }
     /** The MIDI-effect edition, which hosts no plug-in. Any thread. */
     virtual bool isMidiEffectEdition () const noexcept { return false; }
     /** The last controller, pitch-wheel or channel-pressure message on the input: its encoded

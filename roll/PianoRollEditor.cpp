@@ -273,7 +273,7 @@ void PianoRollEditor::mouseDown (const juce::MouseEvent& e)
     if (scanDialogMouseDown (*this, e.position) || freeTransformMouseDown (e)
         || scanPanelPress (*this, e.position, e.mods))
         return;
-    if (link.mouseDown (e) || navigator.mouseDown (e))
+    if (link.mouseDown (e) || navigatorMouseDown (e))
         return;
     // The armed Detune tool first: a press away from it applies it and goes on.
     if (detuneTool.mouseDown (e))
@@ -299,7 +299,7 @@ void PianoRollEditor::mouseDrag (const juce::MouseEvent& e)
         return;
     if (detuneTool.mouseDrag (e))
         return;
-    if (navigator.mouseDrag (e))
+    if (navigatorMouseDrag (e))
         return;
     if (designPanel.open)
     {
@@ -335,7 +335,7 @@ void PianoRollEditor::mouseUp (const juce::MouseEvent& e)
         gestures.clearActiveGesture ();
         return;
     }
-    if (navigator.mouseUp ())
+    if (navigatorMouseUp ())
         return;
     if (designPanel.open)
     {
@@ -377,7 +377,7 @@ void PianoRollEditor::mouseMove (const juce::MouseEvent& e)
         else if (! linkHover && detuneTool.mouseMove (e))
         {
         }
-        else if (! linkHover && ! navigator.mouseMove (e))
+        else if (! linkHover && ! navigatorMouseMove (e))
         {
             noteDesignPanel.hover (e.position);
             // A colour range guide away from the card drags up and down.

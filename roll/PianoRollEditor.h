@@ -209,6 +209,15 @@ public:
     void cancelStuckSegmentPress ();
     void openHeldContextMenus ();
 
+    //==================================================================== the navigator's pointer
+    /** The docked strip's and the floating window's handlers, asked before the roll's own; true
+        when the navigator took the event. Message thread. */
+    bool navigatorMouseDown (const juce::MouseEvent& e);
+    bool navigatorMouseMove (const juce::MouseEvent& e);
+    bool navigatorMouseDrag (const juce::MouseEvent& e);
+    /** Ends any navigator drag; true when one was active. */
+    bool navigatorMouseUp ();
+
     //==================================================================== tool windows and panels
     void closeJiRatioDialog ();
     bool undoRedo (bool redo);
@@ -305,6 +314,12 @@ public:
     /** One poll of the game controller with its button edges: the roll keeps the latest poll,
         counts them and hands each to its controller editing. */
     void handleGamepad (const GamepadState& state, const ButtonEdges& edges);
+    /** The controller's quick menu for the selection, at the controller's cursor (nothing without
+        a selection). Message thread. */
+    void showGamepadQuickMenu ();
+    /** The speaker cursor of an audition, with its sound arcs while notes sound; drawn again when
+        the theme's accent changed. Message thread. */
+    juce::MouseCursor themedCursor (bool sounding);
     /** The keys column's width: wide enough for the custom row names, or the width the user
         dragged. */
     void updateKeysWidth ();
@@ -386,6 +401,8 @@ public:
     void repaintViewArea ();
     void clearDeletePops ();
     void stepDeletePops ();
+    /** Where a delete pop lies in the current view: it follows scrolling and zooming. */
+    juce::Rectangle<float> deletePopBounds (const DeletePop& pop) const noexcept;
 
 private:
     friend class RollTick;

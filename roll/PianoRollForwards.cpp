@@ -1,3 +1,4 @@
+#include "appearance/Theme.h"
 #include "model/ThreadContract.h"
 #include "roll/PianoRollEditor.h"
 #include "roll/RollTick.h"
@@ -277,6 +278,42 @@ void PianoRollEditor::openHeldContextMenus ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     heldPresses.openHeldContextMenus ();
+}
+
+juce::MouseCursor PianoRollEditor::themedCursor (bool sounding)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    return cursors.speakerCursor (sounding, Theme::get ().accent ());
+}
+
+void PianoRollEditor::showGamepadQuickMenu ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    gamepad.showQuickMenu ();
+}
+
+bool PianoRollEditor::navigatorMouseDown (const juce::MouseEvent& e)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    return navigator.mouseDown (e);
+}
+
+bool PianoRollEditor::navigatorMouseMove (const juce::MouseEvent& e)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    return navigator.mouseMove (e);
+}
+
+bool PianoRollEditor::navigatorMouseDrag (const juce::MouseEvent& e)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    return navigator.mouseDrag (e);
+}
+
+bool PianoRollEditor::navigatorMouseUp ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    return navigator.mouseUp ();
 }
 
 bool PianoRollEditor::undoRedo (bool redo)

@@ -226,6 +226,11 @@ juce::Image tintedBrush (const juce::Image& picture, const std::vector<juce::Poi
 }
 } // namespace cursorart
 
+juce::MouseCursor makeBadgeCursor (juce::Colour fill, juce::Colour outlineColour, bool ghost)
+{
+    return RollCursors::fromImage (cursorart::badge (fill, outlineColour, ghost), 3, 2);
+}
+
 juce::MouseCursor RollCursors::fromImage (const juce::Image& image, int hotX, int hotY)
 {
     return juce::MouseCursor (juce::ScaledImage (image, 2.0), {hotX, hotY});
@@ -282,8 +287,8 @@ juce::MouseCursor RollCursors::blockedBadgeCursor ()
     if (! badgesMade)
     {
         const juce::Colour fill (0xFFFF7A1A), line (0xFF0B0E14);
-        blocked = fromImage (cursorart::badge (fill, line, false), 3, 2);
-        ghost = fromImage (cursorart::badge (fill, line, true), 3, 2);
+        blocked = makeBadgeCursor (fill, line, false);
+        ghost = makeBadgeCursor (fill, line, true);
         badgesMade = true;
     }
     return blocked;

@@ -34,6 +34,9 @@ juce::Image tintedBrush (const juce::Image& brushTemplate, const std::vector<juc
                          juce::Colour colour);
 } // namespace cursorart
 
+/** The arrow with a ghost or a "blocked" badge, hot spot at the arrow's tip. */
+juce::MouseCursor makeBadgeCursor (juce::Colour fill, juce::Colour outlineColour, bool ghost);
+
 /** The cursors the roll draws at run time, each made when first asked for and again only when
     its colour changed: the note-resize arrows in the theme's note colour, the speakers in the
     accent, the edge and badge arrows, the Pencil in the skin's note colour and the Brush in the

@@ -39,6 +39,11 @@ void PianoRollEditor::clearDeletePops ()
     frameState.deletePopVBlank.reset (); // a frame listener keeps the window's frame timer awake
 }
 
+juce::Rectangle<float> PianoRollEditor::deletePopBounds (const DeletePop& pop) const noexcept
+{
+    return deletePopArea (pop, geometry);
+}
+
 void PianoRollEditor::stepDeletePops ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
@@ -51,7 +56,7 @@ void PianoRollEditor::stepDeletePops ()
     {
         auto& pop = pops[i];
         // A pop swells and glows past its box: the area its last frame and its next one reach.
-        const auto box = deletePopArea (pop, geometry);
+        const auto box = deletePopBounds (pop);
         const auto rect = box.getSmallestIntegerContainer ();
         if (! rect.isEmpty ())
             repaint (pop.lastRect.isEmpty ()

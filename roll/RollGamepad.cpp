@@ -137,7 +137,7 @@ void RollGamepad::handle (const GamepadState& state, const ButtonEdges& edges)
     if (edges.wasPressed (padX))
         roll.keyPressed (juce::KeyPress (juce::KeyPress::spaceKey));
     if (edges.wasPressed (padY) && ! roll.rollView.selectedNoteIds.empty ())
-        showQuickMenu ();
+        roll.showGamepadQuickMenu ();
     if (edges.wasPressed (padTouchpad))
     {
         if (onRecentreSticks)
@@ -330,7 +330,7 @@ void RollGamepad::boxSelect (const GamepadState& state)
     {
         boxSelecting = false;
         if (! view.selectedNoteIds.empty ())
-            showQuickMenu ();
+            roll.showGamepadQuickMenu ();
     }
 }
 

@@ -395,9 +395,11 @@ bool RollPlaybackHeader::press (juce::Point<float> p)
     }
     if (iconRects[1].contains (p))
     {
+        // Hangs from the button's bottom-left corner, wide enough for both states.
+        const auto corner = roll.localPointToGlobal (iconRects[1].getBottomLeft ().toInt ());
         menus.showMenu (
             menus.buildSnapMenu (), RollMenus::Kind::snap,
-            [&menus] (int result) { menus.handleSnapMenuResult (result); }, onScreen (iconRects[1]));
+            [&menus] (int result) { menus.handleSnapMenuResult (result); }, {corner.x, corner.y, 1, 1}, 180);
         return true;
     }
     if (iconRects[2].contains (p))

@@ -122,7 +122,7 @@ static void BM_Import10000Notes (benchmark::State& state)
     for (auto _ : state)
     {
         const auto before = processor.getMainSequence ().getVersion ();
-        files.importNotesFile (midi, false);
+        files.importNotesFile (midi);
         publications = processor.getMainSequence ().getVersion () - before;
     }
     state.counters["publications"] = (double) publications;

@@ -262,7 +262,7 @@ void RollPainter::paintStages (juce::Graphics& g)
     markPaintStage ("drawExtractPreview");
     drawTopEdgeShadow (g);
 
-    drawOutputChannelBadges (g);
+    drawChannelOutlines (g);
     {
         PaintStageTimer t (&slots[PaintProfile::lfo], timed);
         drawLfoOverlay (g);

@@ -508,7 +508,7 @@ private:
     }
     /** Outlines every note sent to a fixed output channel along its pitch curve, in the channel's
         hue, with a badge of the channel number where the note has room. */
-    void drawOutputChannelBadges (juce::Graphics&);
+    void drawChannelOutlines (juce::Graphics&);
     void drawLfoOverlay (juce::Graphics& g);
     // What the LFO stage runs first: chain links left of smart-linked notes, and the brackets a
     // click turns into a new LFO (from point k to point e; e -1 or past the last: the note's end).

@@ -478,7 +478,7 @@ void RollClicks::scrubTo (juce::Point<float> p)
         roll.stampPalette.pointerMoved (p);
         roll.auditionChordPlacement ();
     }
-    roll.setMouseCursor (roll.cursors.speakerCursor (roll.dragAudition.sounding (), Theme::get ().accent ()));
+    roll.setMouseCursor (roll.themedCursor (roll.dragAudition.sounding ()));
     roll.repaint ();
 }
 

@@ -22,23 +22,26 @@ MidiExportOptions RollDragOut::makeOptions () const
     const auto& s = AppSettings::instance ();
     const auto* host = roll.getHost ();
     MidiExportOptions o;
-    o.channelMode =
-        getExportChannelMode (s.exportMidiFormat, host != nullptr,
-                              host != nullptr && host->outputMode () == OutputMode::monoBend ? 1 : 0, false);
+    o.channelMode = getExportChannelMode (s.exportMidiFormat, host != nullptr,
+                                          host != nullptr && host->outputMode () == OutputMode::monoBend ? 1 : 0,
+                                          host != nullptr && host->multiChannelOutput ());
     o.bendRange = juce::jlimit (1, 96, s.exportBendRange);
     o.includePressure = s.exportIncludePressure;
     o.includeSlide = s.exportIncludeSlide;
     o.includePan = s.exportIncludePan;
     o.oneTrackPerChannel = s.exportOneTrackPerChannel;
+    o.trackName = "Quirkstave";
     if (host != nullptr)
     {
         o.polyAftertouchPressure = host->pressureAsPolyAftertouch ();
         o.tempo = host->tempoBpm ();
         std::tie (o.firstChannel, o.lastChannel) = host->multiChannelRange ();
+        // The sketch file's name without its extension names the track.
+        if (const auto path = host->sketchFilePath (); path.isNotEmpty ())
+            o.trackName = juce::File (path).getFileNameWithoutExtension ();
     }
     o.timeSigNumerator = roll.timeSigNumerator;
     o.timeSigDenominator = roll.timeSigDenominator;
-    o.trackName = "Quirkstave";
     const auto& view = roll.rollView;
     if (s.exportMidiRange == 1)
     {

@@ -94,6 +94,8 @@ bool RollMenus::anyOverlayOpen () const noexcept
 void RollMenus::showMenu (const juce::PopupMenu& menu, Kind kind, std::function<void (int)> onResult,
                           juce::Rectangle<int> targetScreenArea, int minimumWidth)
 {
+    lastTargetScreenArea = targetScreenArea;
+    lastMinimumWidth = minimumWidth;
     if (menuShownOverride)
     {
         menuShownOverride (menu, kind, std::move (onResult));

@@ -66,6 +66,9 @@ public:
     void showMenu (const juce::PopupMenu& menu, Kind kind, std::function<void (int)> onResult,
                    juce::Rectangle<int> targetScreenArea = {}, int minimumWidth = 0);
     std::function<void (const juce::PopupMenu&, Kind, std::function<void (int)>)> menuShownOverride;
+    /** Where the last menu was placed (screen; empty: at the pointer) and its least width. */
+    juce::Rectangle<int> lastTargetScreenArea;
+    int lastMinimumWidth = 0;
 
     //==================================================================== the note menus
     /** Opens the note menu later, when the roll still exists (a press held on a note). */

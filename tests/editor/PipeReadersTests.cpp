@@ -145,7 +145,7 @@ TEST (PipeReaders, EveryReaderRefusesANamedPipeAtOnce)
         {"a MIDI file imported", [] { return childOf (scratchFolder (), "imported.mid"); },
          [] (Rig& rig, const juce::File& pipe)
          {
-             rig.editor->getFileCommands ().importNotesFile (pipe, false);
+             rig.editor->getFileCommands ().importNotesFile (pipe);
              return rig.lastMessage ();
          },
          says ("Import: No notes found in: imported.mid")},

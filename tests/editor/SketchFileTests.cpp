@@ -665,9 +665,7 @@ TEST (Templates, ApplyingKeepsNotesStatesArrangementIdentityAndUndo)
     EXPECT_EQ (rig.processor->getSketchPath (), own.getFullPathName ());
 
     ASSERT_TRUE (rig.notes ().canUndo ());
-    rig.notes ().undo (); // the apply's own step
-    EXPECT_EQ (rig.notes ().getNoteCount (), 13);
-    rig.notes ().undo (); // the history from before the apply
+    rig.notes ().undo (); // the apply leaves no step of its own: the history from before it
     EXPECT_EQ (rig.notes ().getNoteCount (), 12);
 
     Rig empty;
@@ -717,7 +715,7 @@ TEST (NotesImport, ImportReplacesMergeAddsEachOneUndoStepAndOnePublication)
     rig.addNotes (4);
     rig.processor->getSketchSettings ().tempoBpm = 120.0;
     auto version = rig.notes ().getVersion ();
-    rig.files ().importNotesFile (midi, false);
+    rig.files ().importNotesFile (midi);
     EXPECT_EQ (rig.notes ().getNoteCount (), 3);
     EXPECT_EQ (rig.notes ().getVersion (), version + 1) << "one publication";
     EXPECT_NEAR (rig.processor->getSketchSettings ().tempoBpm.load (), 90.0, 1e-3);
@@ -729,7 +727,7 @@ TEST (NotesImport, ImportReplacesMergeAddsEachOneUndoStepAndOnePublication)
     EXPECT_FALSE (imported[1].PP.empty ()) << "the bend became a curve";
 
     version = rig.notes ().getVersion ();
-    rig.files ().importNotesFile (midi, true);
+    rig.files ().mergeNotesFile (midi);
     EXPECT_EQ (rig.notes ().getNoteCount (), 6) << "merging the same file doubles every note";
     EXPECT_EQ (rig.notes ().getVersion (), version + 1);
     rig.notes ().undo ();
@@ -739,7 +737,7 @@ TEST (NotesImport, ImportReplacesMergeAddsEachOneUndoStepAndOnePublication)
     EXPECT_NEAR (rig.processor->getSketchSettings ().tempoBpm.load (), 90.0, 1e-3) << "the tempo stays";
 
     // A tempo only in the second track is not read.
-    rig.files ().importNotesFile (dir.folder.getChildFile ("tempo_in_second_track.mid"), false);
+    rig.files ().importNotesFile (dir.folder.getChildFile ("tempo_in_second_track.mid"));
     EXPECT_EQ (rig.notes ().getNoteCount (), 1);
     EXPECT_NEAR (rig.processor->getSketchSettings ().tempoBpm.load (), 90.0, 1e-3);
 }
@@ -751,7 +749,7 @@ TEST (NotesImport, PluginsKeepTheirTempoAndEmptyFilesSayWhy)
     Rig rig;
     rig.addNotes (2);
     rig.processor->getSketchSettings ().tempoBpm = 120.0;
-    rig.files ().importNotesFile (dir.folder.getChildFile ("tempo90.mid"), false);
+    rig.files ().importNotesFile (dir.folder.getChildFile ("tempo90.mid"));
     EXPECT_DOUBLE_EQ (rig.processor->getSketchSettings ().tempoBpm.load (), 120.0);
 
     const auto version = rig.notes ().getVersion ();
@@ -766,7 +764,10 @@ TEST (NotesImport, PluginsKeepTheirTempoAndEmptyFilesSayWhy)
     for (const auto& c : {Case{dir.folder.getChildFile ("empty.mid"), false, "Import"}, Case{garbage, true, "Merge"}})
     {
         rig.messages.clear ();
-        rig.files ().importNotesFile (c.file, c.merge);
+        if (c.merge)
+            rig.files ().mergeNotesFile (c.file);
+        else
+            rig.files ().importNotesFile (c.file);
         ASSERT_EQ (rig.messages.size (), 1u) << c.title;
         EXPECT_EQ (rig.messages[0].icon, juce::MessageBoxIconType::InfoIcon);
         EXPECT_EQ (rig.messages[0].title, c.title);
@@ -774,8 +775,8 @@ TEST (NotesImport, PluginsKeepTheirTempoAndEmptyFilesSayWhy)
     }
     EXPECT_EQ (rig.notes ().getVersion (), version) << "the pattern stays untouched";
     rig.messages.clear ();
-    rig.files ().importNotesFile (dir.folder, false);
-    rig.files ().importNotesFile (dir.folder.getChildFile ("none.mid"), false);
+    rig.files ().importNotesFile (dir.folder);
+    rig.files ().importNotesFile (dir.folder.getChildFile ("none.mid"));
     EXPECT_TRUE (rig.messages.empty ());
 }
 
@@ -865,6 +866,43 @@ TEST (SketchFiles, TheFileMenusMpeExportWritesTheNotesWithTheirCurvesToAFileThat
 }
 
 //============================================================================================== MIDI export
+TEST (SketchFiles, ExportMidiFollowsTheSketchsOutputAndNamesTheTrackAfterItsFile)
+{
+    Rig rig;
+    ScopedFolder place ("export-options");
+    rig.files ().saveSketchAs (place.folder.getChildFile ("Night Drive"));
+    rig.notes ().addNoteAt (60, 0.0, 1.0);
+    rig.notes ().addNoteAt (64, 0.0, 1.0);
+    rig.notes ().addNoteAt (67, 3.0, 1.0);
+    auto& roll = rig.editor->getRoll ();
+    roll.syncFromModel ();
+    auto& sketch = rig.processor->getSketchSettings ();
+    sketch.multiChannelOut = true;
+    sketch.multiChLo = 3;
+    sketch.multiChHi = 5;
+    auto& s = AppSettings::instance ();
+    const int keptFormat = s.exportMidiFormat, keptRange = s.exportMidiRange;
+    s.exportMidiFormat = -1; // automatic: follows the sketch's output
+    s.exportMidiRange = 0;
+
+    const auto written = place.folder.getChildFile ("out.mid");
+    rig.files ().exportMidiFile (written);
+    ASSERT_TRUE (written.existsAsFile ()) << namesIn (place.folder).joinIntoString (", ");
+    EXPECT_TRUE (rig.messages.empty ());
+
+    juce::ChildProcess mido;
+    const juce::String script ("import sys, mido\n"
+                               "f = mido.MidiFile(sys.argv[1])\n"
+                               "ons = [m for t in f.tracks for m in t if m.type == 'note_on' and m.velocity > 0]\n"
+                               "names = [m.name for t in f.tracks for m in t if m.type == 'track_name']\n"
+                               "print(len(ons), sorted({m.channel + 1 for m in ons}), names[:1])\n");
+    ASSERT_TRUE (mido.start (juce::StringArray{"/usr/bin/python3", "-c", script, written.getFullPathName ()}));
+    // On the sketch's channels 3..5 (multi-channel, not MPE), in a track named after its file.
+    EXPECT_EQ (mido.readAllProcessOutput ().trim (), "3 [3, 4, 5] ['Night Drive']");
+    s.exportMidiFormat = keptFormat;
+    s.exportMidiRange = keptRange;
+}
+
 TEST (SketchFiles, ExportMidiWritesTheSketchAsAMidFileThatMidoReads)
 {
     Rig rig;

@@ -130,6 +130,10 @@ TEST_F (HeaderFixture, TheDropdownAndTheIconButtonsOpenTheirMenusAndDialogs)
     click (header.menuRect);
     click (header.iconRects[1]);
     EXPECT_EQ (shown, (std::vector<RollMenus::Kind>{RollMenus::Kind::grid, RollMenus::Kind::snap}));
+    const auto corner = roll.localPointToGlobal (header.iconRects[1].getBottomLeft ().toInt ());
+    EXPECT_EQ (roll.menus.lastTargetScreenArea, juce::Rectangle<int> (corner.x, corner.y, 1, 1))
+        << "the snapping menu hangs from the button's bottom-left corner";
+    EXPECT_EQ (roll.menus.lastMinimumWidth, 180);
 
     click (header.iconRects[2]);
     EXPECT_NE (roll.toolWindows.grooveDialog, nullptr);
