@@ -201,6 +201,27 @@ bool pasteIntoCcLane (PianoRollEditor& roll)
     return true;
 }
 
+/** The note's points of the lane shown as one undo step; the lane's marks are let go and its
+    LFOs drawn again over the new points. */
+bool replaceLanePoints (PianoRollEditor& roll, int id, int tab, const AutomationCurve& points)
+{
+    auto& s = roll.lanePanel.state ();
+    auto& sequence = roll.getSequence ();
+    sequence.pushUndoSnapshot ();
+    if (tab == pressureTab)
+        sequence.setPressurePoints (id, points);
+    else if (tab == slideTab)
+        sequence.setSlidePoints (id, points);
+    else
+        sequence.setPanPoints (id, points);
+    s.expressionMarks.selectedOwner = -1;
+    s.expressionMarks.selected.clear ();
+    roll.pitchOps.rerenderExpressionLfos (id);
+    roll.syncFromModel ();
+    roll.repaint ();
+    return true;
+}
+
 bool pasteIntoNoteLane (PianoRollEditor& roll)
 {
     const int tab = shownNoteLane (roll);
@@ -225,20 +246,7 @@ bool pasteIntoNoteLane (PianoRollEditor& roll)
         to = std::min (1.0, from + (c.span > 0.01 ? c.span : 0.2));
     }
     const auto points = spliced (laneOf (*note, tab), from, to, to - from, 0.0015, true);
-    auto& sequence = roll.getSequence ();
-    sequence.pushUndoSnapshot ();
-    if (tab == pressureTab)
-        sequence.setPressurePoints (id, points);
-    else if (tab == slideTab)
-        sequence.setSlidePoints (id, points);
-    else
-        sequence.setPanPoints (id, points);
-    s.expressionMarks.selectedOwner = -1;
-    s.expressionMarks.selected.clear ();
-    roll.pitchOps.rerenderExpressionLfos (id);
-    roll.syncFromModel ();
-    roll.repaint ();
-    return true;
+    return replaceLanePoints (roll, id, tab, points);
 }
 } // namespace
 
@@ -274,19 +282,7 @@ bool deleteSelectedPoints (PianoRollEditor& roll)
         return false;
     const int id = note->id;
     const auto points = thinned (laneOf (*note, tab), s.expressionMarks.selected);
-    sequence.pushUndoSnapshot ();
-    if (tab == pressureTab)
-        sequence.setPressurePoints (id, points);
-    else if (tab == slideTab)
-        sequence.setSlidePoints (id, points);
-    else
-        sequence.setPanPoints (id, points);
-    s.expressionMarks.selectedOwner = -1;
-    s.expressionMarks.selected.clear ();
-    roll.pitchOps.rerenderExpressionLfos (id);
-    roll.syncFromModel ();
-    roll.repaint ();
-    return true;
+    return replaceLanePoints (roll, id, tab, points);
 }
 
 bool copyRange (PianoRollEditor& roll)

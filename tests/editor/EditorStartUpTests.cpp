@@ -443,15 +443,15 @@ TEST (EditorStartUp, FullScreenCoversTheDisplayOnePixelBeyondEachEdgeAndComesBac
     // Something moved the window (a restored state, the desktop): the posted refit puts it back.
     frame.setBounds (100, 80, 700, 500);
     editor.postFullscreenRefit ();
-    test::pumpMessages (50);
+    test::pumpUntil ([&] { return frame.getBounds () == wanted; });
     EXPECT_EQ (frame.getBounds (), wanted);
 
     editor.toggleFitMode ();
     EXPECT_FALSE (editor.isFullscreen ());
-    test::pumpMessages (50); // the window it left takes its old bounds back first
+    test::pumpMessagesFor (50); // the window it left takes its old bounds back first
     frame.setBounds (100, 80, 700, 500);
     editor.postFullscreenRefit ();
-    test::pumpMessages (50);
+    test::pumpMessagesFor (50); // the posted refit has run
     EXPECT_EQ (frame.getBounds (), juce::Rectangle<int> (100, 80, 700, 500)) << "only in full screen";
 }
 

@@ -229,7 +229,8 @@ TEST (EditorTickMarks, EveryPlayingClipOfTheShownPatternHasACursorOfItsOwnColour
         // Cyan for the first clip's slot, amber for the second's.
         const auto image = roll.createComponentSnapshot (roll.getLocalBounds ());
         {
-            const auto file = juce::File::getCurrentWorkingDirectory ().getChildFile ("roll-song-cursors.png");
+            const auto file = juce::File (QUIRKSTAVE_BUILD_DIR).getChildFile ("test-snapshots/roll-song-cursors.png");
+            file.getParentDirectory ().createDirectory ();
             file.deleteFile ();
             juce::FileOutputStream out (file);
             juce::PNGImageFormat ().writeImageToStream (image, out);
