@@ -218,20 +218,21 @@ bool QuirkstaveAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
         roll.showToast ("Perf report copied to clipboard", 4000);
         return true;
     }
-    if (key == juce::KeyPress (juce::KeyPress::F11Key) || (fullscreen && key == juce::KeyPress::escapeKey))
+    if (key == juce::KeyPress (juce::KeyPress::F11Key)
+        || (fullscreen && key == juce::KeyPress (juce::KeyPress::escapeKey)))
     {
         toggleFitMode ();
-        return isStandaloneWrapper ();
+        return true;
     }
     // Notes and Space work wherever the focus is in the window.
     if (roll.playComputerKeyboardNote (key))
         return true;
-    if (key == juce::KeyPress (juce::KeyPress::spaceKey))
-    {
-        roll.togglePlayback ();
-        return true;
-    }
-    return false;
+    if (key.getKeyCode () != juce::KeyPress::spaceKey)
+        return false;
+    // Space that the roll did not get goes where the roll's own Space goes: to the host when it
+    // drives the DAW or stops a playing host, else to the roll's playback.
+    roll.keyDispatch.space ();
+    return true;
 }
 
 } // namespace quirkstave

@@ -81,9 +81,8 @@ std::vector<ReleaseNoteSection> builtInReleaseNotes ();
 
 /** "release_notes_cache.json" in the current application data folder. Any thread. */
 juce::File releaseNotesCacheFile ();
-/** The cache file is read up to this size: enough for the longest answer accepted, written with
-    CR LF line ends. */
-inline constexpr juce::int64 maxReleaseNotesCacheBytes = 6'000'000;
+/** A cache file larger than this is not read; the download still brings the notes. */
+inline constexpr juce::int64 maxReleaseNotesCacheBytes = 2'097'152;
 inline constexpr int maxReleaseNotesChars = 1'200'000;
 inline constexpr int maxNewsChars = 64000;
 inline constexpr size_t maxNewsImageBytes = 2'097'152;

@@ -236,6 +236,40 @@ TEST (EditorTransport, WithoutAnAudioDeviceSpaceSaysSoAndTheHeaderStaysIdle)
     StandaloneHolder::set (nullptr);
 }
 
+// Space that reaches the window, not the roll, goes where the roll's Space goes: to the host when
+// Space is set to drive the DAW, else to the roll's playback.
+TEST (EditorTransport, SpaceAtTheWindowGoesToTheHostOrPlaysAsTheRollsSpace)
+{
+    QuirkstaveAudioProcessor processor; // a plug-in
+    QuirkstaveAudioProcessorEditor editor (processor);
+    auto& roll = editor.getRoll ();
+    int forwards = 0;
+    roll.keyDispatch.forwardSpaceToHost = [&forwards]
+    {
+        ++forwards;
+        return true;
+    };
+    const struct
+    {
+        bool daw;
+        int forwards;
+        bool plays;
+    } cases[] = {{true, 1, false}, {false, 0, true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.daw);
+        forwards = 0;
+        roll.playbackHeader.spaceDrivesDaw = c.daw;
+        EXPECT_TRUE (editor.keyPressed (juce::KeyPress (juce::KeyPress::spaceKey)));
+        EXPECT_EQ (forwards, c.forwards);
+        EXPECT_EQ (processor.isOwnTransportPlaying (), c.plays);
+        processor.stopOwnTransport ();
+    }
+    // F11 is the window's own key: a plug-in's window has no full screen, and the key is still used.
+    EXPECT_TRUE (editor.keyPressed (juce::KeyPress (juce::KeyPress::F11Key)));
+    EXPECT_FALSE (editor.isFullscreen ());
+}
+
 TEST (EditorTransport, TheRollsPlayheadAndThePlayButtonFollowTheOwnTransport)
 {
     QuirkstaveAudioProcessor processor;

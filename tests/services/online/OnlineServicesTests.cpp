@@ -443,6 +443,36 @@ TEST (ReleaseNotes, FetchCachesAUsableAnswerWithCrLfAndLeavesTheCacheOtherwise)
     cache.deleteFile ();
 }
 
+TEST (ReleaseNotes, TheCacheIsReadUpToTwoMegabytesAtTheFirstStart)
+{
+    ::setenv ("QUIRKSTAVE_SERVICES_URL", "off", 1);
+    const auto cache = releaseNotesCacheFile ();
+    ASSERT_TRUE (cache.getParentDirectory ().createDirectory ());
+    const auto writeCacheOf = [&] (juce::int64 bytes)
+    {
+        const juce::String head = "{\"versions\":[{\"version\":\"cached\",\"body\":\"x\"}],\"pad\":\"";
+        const auto text = head + juce::String::repeatedString ("p", (int) bytes - head.length () - 2) + "\"}";
+        cache.replaceWithText (text, false, false, nullptr);
+        ASSERT_EQ (cache.getSize (), bytes);
+    };
+
+    writeCacheOf (2'097'152);
+    {
+        NewsStore store;
+        store.startFetchOnce ();
+        EXPECT_TRUE (waitUntil ([&] { return store.hasReleaseNotes (); }));
+        EXPECT_EQ (store.releaseNotes ("0.9.10.6")[0].version, "cached");
+    }
+    writeCacheOf (2'097'153);
+    {
+        NewsStore store;
+        store.startFetchOnce ();
+        EXPECT_FALSE (waitUntil ([&] { return store.hasReleaseNotes (); }, 3000)) << "one byte over: not read";
+        EXPECT_EQ (store.releaseNotes ("0.9.10.6")[0].version, "0.9.10.6");
+    }
+    cache.deleteFile ();
+}
+
 //==================================================================================================
 TEST (News, EntriesAreCutCheckedAndAtMostTwentyFive)
 {
