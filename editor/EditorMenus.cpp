@@ -225,7 +225,7 @@ void EditorMenus::handleFileMenuResult (int id)
                                 [safe] (bool yes)
                                 {
                                     if (auto* e = safe.getComponent ())
-                                        e->getMenus ().finishNewWorkspace (yes);
+                                        e->resetWorkspace (yes);
                                 });
             break;
         case 17:
@@ -364,7 +364,7 @@ void EditorMenus::placeOverlayImage (const juce::File& file)
     roll.repaint ();
 }
 
-void EditorMenus::finishNewWorkspace (bool confirmed)
+void EditorMenus::resetWorkspace (bool confirmed)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     auto& hosted = window.getSynthView ();
