@@ -198,6 +198,12 @@ ConfirmDialog& QuirkstaveAudioProcessorEditor::showConfirm (const juce::String& 
     return modals.showConfirm (title, message, confirmText, destructive, cancelText, std::move (onAnswer));
 }
 
+void QuirkstaveAudioProcessorEditor::resetWorkspace (bool confirmed)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    menus.resetWorkspace (confirmed);
+}
+
 void QuirkstaveAudioProcessorEditor::showOutputModeChooser ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;

@@ -223,7 +223,7 @@ void EditorHeader::wire ()
     {
         if (! roll.isVisible ())
             w.setActiveTab (Tab::pianoRoll);
-        w.showStretchEntry ();
+        w.openStretchPanel ();
     };
 
     soundButton.onClick = [this, &p, &roll]

@@ -154,12 +154,14 @@ juce::PopupMenu EditorMenus::buildFileMenu () const
     menu.addItem (45, "Equation to MIDI...  (Y)");
     menu.addSeparator ();
 
+    // Unseen news marks the way to it twice: on the sub-menu and on its entry.
+    const auto mark = newsStore ().unseenCount () > 0 ? unseenMark : juce::String ();
     juce::PopupMenu help;
     help.addItem (14, "Help...");
-    help.addItem (28, juce::String ("What's New") + (newsStore ().unseenCount () > 0 ? unseenMark : juce::String ()));
+    help.addItem (28, "What's New" + mark);
     help.addItem (29, "Report a Problem...");
     help.addItem (46, "Copy Window Report");
-    menu.addSubMenu ("Help", help);
+    menu.addSubMenu ("Help" + mark, help);
     return menu;
 }
 
@@ -223,7 +225,7 @@ void EditorMenus::handleFileMenuResult (int id)
                                 [safe] (bool yes)
                                 {
                                     if (auto* e = safe.getComponent ())
-                                        e->getMenus ().finishNewWorkspace (yes);
+                                        e->resetWorkspace (yes);
                                 });
             break;
         case 17:
@@ -362,7 +364,7 @@ void EditorMenus::placeOverlayImage (const juce::File& file)
     roll.repaint ();
 }
 
-void EditorMenus::finishNewWorkspace (bool confirmed)
+void EditorMenus::resetWorkspace (bool confirmed)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     auto& hosted = window.getSynthView ();

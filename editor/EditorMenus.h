@@ -59,7 +59,7 @@ public:
     /** The "New Workspace?" answer: the floating plug-in window comes back; a yes then empties the
         instance (one empty pattern, no notes, lanes, cues, scans or hosted synth, an unbounded loop,
         a fresh sketch identity without a file). */
-    void finishNewWorkspace (bool confirmed);
+    void resetWorkspace (bool confirmed);
 
     /** The maker's support page, which Report a Problem opens. */
     static juce::String supportPageAddress ();

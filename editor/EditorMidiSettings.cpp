@@ -86,8 +86,8 @@ void EditorMidiSettings::show (int page)
     }
 
     auto& d = *dialog;
-    refresh ();
-    d.onRefresh = [this] { refresh (); };
+    refreshMidiSettingsDialog ();
+    d.onRefresh = [this] { refreshMidiSettingsDialog (); };
     copyValuesIn ();
     d.hideWhereNotesGo = p.isMidiEffect ();
     d.showBitwigSection = p.wrapperType == juce::AudioProcessor::wrapperType_Undefined && p.isBitwigHost ();
@@ -138,7 +138,7 @@ void EditorMidiSettings::apply ()
     window.repaint ();
 }
 
-void EditorMidiSettings::refresh ()
+void EditorMidiSettings::refreshMidiSettingsDialog ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (dialog == nullptr)
@@ -249,7 +249,7 @@ void EditorMidiSettings::toggleInput (const juce::String& name, bool enable)
         d.failedInputs.removeString (name);
     else if (enable)
         d.failedInputs.addIfNotAlreadyThere (name);
-    refresh ();
+    refreshMidiSettingsDialog ();
 }
 
 void EditorMidiSettings::chooseOutput (const juce::String& name)

@@ -19,7 +19,7 @@ public:
     /** Opens on a page (0 "MPE & PITCH", 1 "MIDI IN", 2 "MIDI OUT"; -1 the one last shown). */
     void show (int page);
     /** Refills the open dialog; nothing without one. */
-    void refresh ();
+    void refreshMidiSettingsDialog ();
     RoutingDialog* getDialog () const noexcept { return dialog.get (); }
 
 private:

@@ -39,13 +39,13 @@ ConfirmDialog& EditorModals::showConfirm (const juce::String& title, const juce:
 MpeGuideDialog& EditorModals::showGuide (const juce::String& title, const juce::String& steps)
 {
     window.getSynthView ().hideFloatingWindow ();
-    removeChildAndDeleteLater (window, guideOverlay);
-    guideOverlay = std::make_unique<MpeGuideDialog> (title, steps);
-    auto* dialog = guideOverlay.get ();
+    removeChildAndDeleteLater (window, guideDialog);
+    guideDialog = std::make_unique<MpeGuideDialog> (title, steps);
+    auto* dialog = guideDialog.get ();
     dialog->onClose = [this, dialog]
     {
-        if (guideOverlay.get () == dialog)
-            removeChildAndDeleteLater (window, guideOverlay);
+        if (guideDialog.get () == dialog)
+            removeChildAndDeleteLater (window, guideDialog);
         window.getSynthView ().restoreFloatingWindow ();
         window.repaint ();
     };
@@ -104,7 +104,7 @@ void EditorModals::closeModeChooser ()
 bool EditorModals::isShowing () const noexcept
 {
     return modeChooser != nullptr || (confirmDialog != nullptr && confirmDialog->isVisible ())
-           || guideOverlay != nullptr;
+           || guideDialog != nullptr;
 }
 
 void EditorModals::fitToWindow ()
@@ -115,16 +115,16 @@ void EditorModals::fitToWindow ()
         confirmDialog->setBounds (bounds);
     if (modeChooser != nullptr)
         modeChooser->setBounds (bounds);
-    if (guideOverlay != nullptr)
-        guideOverlay->setBounds (bounds);
+    if (guideDialog != nullptr)
+        guideDialog->setBounds (bounds);
 }
 
 void EditorModals::silence () noexcept
 {
     if (confirmDialog != nullptr)
         confirmDialog->onResult = nullptr;
-    if (guideOverlay != nullptr)
-        guideOverlay->onClose = nullptr;
+    if (guideDialog != nullptr)
+        guideDialog->onClose = nullptr;
 }
 
 } // namespace quirkstave

@@ -30,7 +30,7 @@ public:
     /** Shows a guide card over the whole window, replacing one still open; the floating plug-in
         window hides while it is up. */
     MpeGuideDialog& showGuide (const juce::String& title, const juce::String& steps);
-    MpeGuideDialog* getGuide () const noexcept { return guideOverlay.get (); }
+    MpeGuideDialog* getGuide () const noexcept { return guideDialog.get (); }
 
     /** Shows the output-mode chooser over the whole window, unless one is open, the processor
         loaded a saved state or its output mode was chosen already. */
@@ -51,7 +51,7 @@ private:
     QuirkstaveAudioProcessorEditor& window;
     std::unique_ptr<ConfirmDialog> confirmDialog;
     std::unique_ptr<ModeOnboardingDialog> modeChooser;
-    std::unique_ptr<MpeGuideDialog> guideOverlay;
+    std::unique_ptr<MpeGuideDialog> guideDialog;
 };
 
 } // namespace quirkstave

@@ -55,7 +55,7 @@ void fitWindowToScale (QuirkstaveAudioProcessorEditor& editor, int oldPercent, i
             h = juce::jmin (h, juce::jmax (minH, area.getHeight ()));
         }
         editor.setSize (w, h);
-        editor.fitToDisplay ();
+        editor.fitEditorWindow ();
     }
     editor.resized ();
     editor.repaint ();

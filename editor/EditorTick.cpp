@@ -204,7 +204,7 @@ bool EditorTick::tick ()
     if (std::exchange (firstTick, false))
         return true;
     moved = followPlayhead () || moved;
-    w.takes.poll ();
+    w.takes.pollVoiceTake ();
     if (++feedbackTicks >= feedbackCheckTicks)
     {
         feedbackTicks = 0;

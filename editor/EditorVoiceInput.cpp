@@ -117,7 +117,7 @@ void QuirkstaveAudioProcessorEditor::checkVoiceInput (bool turnOn, bool openWind
     auto& mic = header.micButton;
     if (turnOn)
     {
-        voiceInputOn = voiceInputArmed = true;
+        voiceModeOn = voiceInputArmed = true;
         mic.voiceOn = true;
         if (isStandaloneWrapper ())
         {
@@ -142,7 +142,7 @@ void QuirkstaveAudioProcessorEditor::checkVoiceInput (bool turnOn, bool openWind
     else
     {
         setVoiceInputActive (false);
-        voiceInputOn = voiceInputArmed = false;
+        voiceModeOn = voiceInputArmed = false;
         mic.voiceOn = false;
     }
     mic.repaint ();
@@ -152,7 +152,7 @@ void QuirkstaveAudioProcessorEditor::setRecordTakesOnPlay (bool on)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     recordTakesOnPlay = on;
-    if (on && ! voiceInputOn)
+    if (on && ! voiceModeOn)
         checkVoiceInput (true, false);
     refreshVoiceButtons ();
 }
@@ -161,7 +161,7 @@ void QuirkstaveAudioProcessorEditor::refreshVoiceButtons ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     auto& mic = header.micButton;
-    mic.voiceOn = voiceInputOn || recordTakesOnPlay;
+    mic.voiceOn = voiceModeOn || recordTakesOnPlay;
     mic.monitoring = previewMonitor;
     mic.repaint ();
 }

@@ -24,15 +24,15 @@ namespace
 /** Sets the window's hover hint while the pointer is over one widget, and clears it on the way
     out. Removes itself from the widget when it goes (the window's listeners die before the
     widgets they watch). */
-class HoverHint : public juce::MouseListener
+class HL : public juce::MouseListener
 {
 public:
-    HoverHint (QuirkstaveAudioProcessorEditor& e, juce::Component& w, juce::String hintText)
+    HL (QuirkstaveAudioProcessorEditor& e, juce::Component& w, juce::String hintText)
         : editor (e), widget (w), text (std::move (hintText))
     {
         widget.addMouseListener (this, false);
     }
-    ~HoverHint () override { widget.removeMouseListener (this); }
+    ~HL () override { widget.removeMouseListener (this); }
 
     void mouseEnter (const juce::MouseEvent&) override
     {
@@ -58,9 +58,9 @@ private:
 void QuirkstaveAudioProcessorEditor::attachHoverHint (juce::Component& widget, const juce::String& hint)
 {
     for (const auto& listener : hintListeners)
-        if (&static_cast<HoverHint&> (*listener).getWidget () == &widget)
+        if (&static_cast<HL&> (*listener).getWidget () == &widget)
             return; // one listener per widget
-    hintListeners.push_back (std::make_unique<HoverHint> (*this, widget, hint));
+    hintListeners.push_back (std::make_unique<HL> (*this, widget, hint));
 }
 
 juce::String QuirkstaveAudioProcessorEditor::getHoverHintFor (const juce::Component& widget) const
@@ -68,7 +68,7 @@ juce::String QuirkstaveAudioProcessorEditor::getHoverHintFor (const juce::Compon
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     for (const auto& listener : hintListeners)
     {
-        const auto& hint = static_cast<const HoverHint&> (*listener);
+        const auto& hint = static_cast<const HL&> (*listener);
         if (&hint.getWidget () == &widget)
             return hint.getText ();
     }
@@ -79,7 +79,7 @@ juce::MouseListener* QuirkstaveAudioProcessorEditor::getHoverHintListener (const
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     for (const auto& listener : hintListeners)
-        if (&static_cast<const HoverHint&> (*listener).getWidget () == &widget)
+        if (&static_cast<const HL&> (*listener).getWidget () == &widget)
             return listener.get ();
     return nullptr;
 }

@@ -47,7 +47,7 @@ void QuirkstaveAudioProcessorEditor::playFrom (double beat)
     wakeTick ();
 }
 
-void QuirkstaveAudioProcessorEditor::showStretchEntry ()
+void QuirkstaveAudioProcessorEditor::openStretchPanel ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (! roll.isVisible ())

@@ -226,7 +226,7 @@ public:
     /** Silences the sounding voice note through the interface ring (note-off, bend and pressure). */
     void releaseVoiceNote ();
     void showVoiceNotice (const juce::String& title, const juce::String& detail);
-    bool isVoiceInputOn () const noexcept { return voiceInputOn; }
+    bool isVoiceInputOn () const noexcept { return voiceModeOn; }
     bool isVoicePreviewOn () const noexcept { return previewMonitor; }
     /** The voice takes that playback records (editor/VoiceTakes.h). */
     VoiceTakes& getVoiceTakes () noexcept { return takes; }
@@ -276,7 +276,7 @@ public:
     /** The loop operations scripts call (see loops::applyLoopRequest). Message thread. */
     bool applyLoopRequest (bool hasOnOff, bool on, double start, double end);
     /** The roll's two-field "from"/"to" tempo entry of the MIDI stretch. */
-    void showStretchEntry ();
+    void openStretchPanel ();
     /** Rescales the live pattern in time by to / from (notes, lanes, cues and the loop) as one undo
         step; setTempo also makes the tempo the new one (the host's in a plug-in: a toast says so).
         Tempos below 1 BPM or not finite, or equal ones, change nothing. */
@@ -328,10 +328,13 @@ public:
     /** The synth view's "Fit window": the window takes the size that shows the docked plug-in
         editor whole (1400 x 850 without one), then fits its display. Nothing in full screen. */
     void fitWindowToPlugin ();
+    /** The window grows (within its display) until the docked plug-in editor fits; nothing in full
+        screen or with no docked editor. */
+    void growToHostedEditor ();
     /** The resize limits for the current display, leaving room beyond a wanted size (0: none). */
-    void updateResizeLimits (int wantWidth, int wantHeight);
+    void setEditorResizeLimits (int wantWidth, int wantHeight);
     /** fitWindowToDisplay with the window's own size and limits, margin 8; nothing in full screen. */
-    void fitToDisplay ();
+    void fitEditorWindow ();
     /** In full screen: the window covers the display holding most of it, 1 px beyond each edge. */
     void keepFullscreenBounds ();
     /** keepFullscreenBounds, once, from the message loop (after a state restore). */
@@ -386,6 +389,8 @@ public:
     ConfirmDialog& showConfirm (const juce::String& title, const juce::String& message, const juce::String& confirmText,
                                 bool destructive, const juce::String& cancelText, std::function<void (bool)> onAnswer);
     ConfirmDialog* getConfirmDialog () const noexcept { return modals.getConfirmDialog (); }
+    /** The "New Workspace?" answer (editor/EditorMenus.h). Message thread. */
+    void resetWorkspace (bool confirmed);
     void showOutputModeChooser ();
     ModeOnboardingDialog* getModeChooser () const noexcept { return modals.getModeChooser (); }
 
@@ -570,7 +575,7 @@ private:
     VoicePanelOptions voicePanelOptions;
     std::vector<int> activeVoiceRoutes;
     std::atomic<float> lastVoicePitch{-1.0f};
-    bool previewMonitor = false, voiceInputOn = false, voiceInputArmed = false, recordTakesOnPlay = false;
+    bool previewMonitor = false, voiceModeOn = false, voiceInputArmed = false, recordTakesOnPlay = false;
     VoiceCalibrator voiceCalibrator;
     /** The frame listener while voice input is off: only the shown pitch. */
     std::function<void (const PitchTracker::Frame&)> idleVoiceListener ();

@@ -41,27 +41,27 @@ void PhraseGate::consume (const PitchTracker::Frame* frames, std::int64_t availa
             if (peak >= gateOn)
             {
                 segmentStart = i;
-                belowGate = 0;
+                takeBelowGateCount = 0;
             }
         }
         else if (peak < gateOff)
         {
-            if (++belowGate >= 3)
+            if (++takeBelowGateCount >= 3)
             {
                 phrases.emplace_back (segmentStart, i);
                 segmentStart = -1;
-                belowGate = 0;
+                takeBelowGateCount = 0;
             }
         }
         else
-            belowGate = 0;
+            takeBelowGateCount = 0;
     }
     next = juce::jmax (next, available);
     if (final && segmentStart >= 0 && available > 0)
     {
         phrases.emplace_back (segmentStart, available - 1);
         segmentStart = -1;
-        belowGate = 0;
+        takeBelowGateCount = 0;
     }
 }
 
@@ -150,13 +150,13 @@ std::pair<int, int> tuneScale (int scaleSel, int scaleRoot, bool rollKeySet, int
     return {0xFFF, 0};
 }
 
-juce::String takeNoticeTitle (int notesPlaced, const juce::String& fileName, double lengthSeconds)
+juce::String takeNoticeTitle (int takeNotesPlaced, const juce::String& fileName, double lengthSeconds)
 {
     const auto length = juce::String (lengthSeconds, 1);
-    if (notesPlaced < 1)
+    if (takeNotesPlaced < 1)
         return "Take saved: " + fileName + "  (" + length + "s)";
-    return juce::String (notesPlaced) + " note" + (notesPlaced == 1 ? "" : "s") + " placed from voice  (" + length
-           + "s take)";
+    return juce::String (takeNotesPlaced) + " note" + (takeNotesPlaced == 1 ? "" : "s") + " placed from voice  ("
+           + length + "s take)";
 }
 
 juce::String droppedNoticeTitle (std::int64_t droppedSamples, double sampleRate)
@@ -189,7 +189,7 @@ juce::File VoiceTakes::nextTakeFile () const
     return file;
 }
 
-void VoiceTakes::reset ()
+void VoiceTakes::resetTakeState ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     auto& w = window;
@@ -197,7 +197,7 @@ void VoiceTakes::reset ()
     takeBpm = bpm > 0.0 ? bpm : 120.0;
     gate = {};
     w.getRoll ().resetVoiceTrace ();
-    notesPlaced = 0;
+    takeNotesPlaced = 0;
     placedOnce = false;
     loop = {};
     const auto& l = w.loop;
@@ -248,7 +248,7 @@ void VoiceTakes::applyScaleAndGate ()
     engine.tuneGate.store (open);
 }
 
-void VoiceTakes::poll ()
+void VoiceTakes::pollVoiceTake ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     auto& w = window;
@@ -261,11 +261,11 @@ void VoiceTakes::poll ()
         const bool playing = (p.isOwnTransportPlaying () || p.isHostPlaying ()) && ! p.isPreviewPlaying ();
         const bool voiceOn = w.isVoiceInputOn (), takesOnPlay = w.isRecordingTakesOnPlay ();
         if (voiceOn && takesOnPlay && playing && ! recorder.isRecordingTake ())
-            start ();
+            startVoiceTake ();
         else if (recorder.isRecordingTake () && (! playing || ! takesOnPlay || ! voiceOn))
-            finish ();
+            finishVoiceTake ();
         else if (recorder.isRecordingTake ())
-            segment (false);
+            segmentTakeFrames (false);
     }
     else
         pollPluginCapture ();
@@ -300,7 +300,7 @@ void VoiceTakes::pollPluginCapture ()
     if (! close && ! recorder.isCapturingFrames ())
     {
         watchBeat = pos, watchMs = now;
-        reset ();
+        resetTakeState ();
         // With the live preview on, the analysis and the engine already run for it.
         if (! w.isVoicePreviewOn ())
         {
@@ -321,7 +321,7 @@ void VoiceTakes::pollPluginCapture ()
     }
     else if (close && recorder.isCapturingFrames ())
     {
-        segment (true);
+        segmentTakeFrames (true);
         recorder.endFrameCapture ();
         watchMs = 0;
         if (! w.isVoicePreviewOn ())
@@ -331,7 +331,7 @@ void VoiceTakes::pollPluginCapture ()
         }
     }
     if (recorder.isCapturingFrames ())
-        segment (false);
+        segmentTakeFrames (false);
 }
 
 void VoiceTakes::traceSample ()
@@ -368,7 +368,7 @@ void VoiceTakes::traceSample ()
     roll.appendVoiceTraceSample (s, code);
 }
 
-void VoiceTakes::start ()
+void VoiceTakes::startVoiceTake ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     auto& w = window;
@@ -392,7 +392,7 @@ void VoiceTakes::start ()
         engine.prepare (rate, 128, bend, [&p] (const juce::MidiMessage& m) { p.pushTimedMidiMessage (m); });
         recorder.setFrameListener (w.takeFrameListener ());
     }
-    reset ();
+    resetTakeState ();
     startBeat = p.ownTransportBeat ();
     if (recorder.startTakeRecording (*devices, file, &p.ownTransportBeatSource (), voiceOn))
     {
@@ -420,7 +420,7 @@ void VoiceTakes::start ()
         showAudioSettingsDialog (devices);
 }
 
-void VoiceTakes::segment (bool final)
+void VoiceTakes::segmentTakeFrames (bool final)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     auto& w = window;
@@ -504,7 +504,7 @@ void VoiceTakes::placeRun (const std::vector<VoiceFrameIn>& run)
     s.slideFn = makeVoiceTargetValueFn (engine, 74, takeBpm);
     s.panFn = makeVoiceTargetValueFn (engine, 10, takeBpm);
     s.velocityCeilingDb = -8.0f;
-    notesPlaced += placeTranscribedNotes (w.getRoll ().getSequence (), run, s);
+    takeNotesPlaced += placeTranscribedNotes (w.getRoll ().getSequence (), run, s);
     placedOnce = true;
     w.getRoll ().syncFromModel ();
 }
@@ -517,7 +517,7 @@ void VoiceTakes::abandon ()
         recorder.stopTakeRecording (); // the file is finished and kept
 }
 
-void VoiceTakes::finish ()
+void VoiceTakes::finishVoiceTake ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     auto& w = window;
@@ -561,7 +561,7 @@ void VoiceTakes::finish ()
     if (w.isVoiceInputOn ())
     {
         if (settings.recNotes)
-            segment (true);
+            segmentTakeFrames (true);
         const double rate = recorder.getSampleRate ();
         const auto count =
             juce::jmin (recorder.getCapturedFrameCount (), (std::int64_t) InputRecorder::maxCapturedFrames);
@@ -598,14 +598,14 @@ void VoiceTakes::finish ()
                     const int id = live.addNoteAt (juce::jlimit (0, 127, notes[i]), juce::jmax (0.0, beat), 0.15);
                     live.setNoteVelocity (id, juce::jlimit (1, 127, velocities[i]));
                 }
-                notesPlaced += hits;
+                takeNotesPlaced += hits;
             }
             if (! settings.recNotes)
             {
                 if (settings.recExpr)
                     w.addVoiceRouteLanes (records);
-                tell (notesPlaced < 1 ? juce::String ("Recorded without notes")
-                                      : juce::String (notesPlaced) + " trigger hits placed",
+                tell (takeNotesPlaced < 1 ? juce::String ("Recorded without notes")
+                                          : juce::String (takeNotesPlaced) + " trigger hits placed",
                       "The RECORD matrix in OUTPUT chooses what a take prints.");
                 roll.syncFromModel ();
                 roll.tick.restart ();
@@ -621,7 +621,7 @@ void VoiceTakes::finish ()
         roll.scans.addScanLayer (result.file.getFullPathName (), takeBpm, result.startBeat, name, 0, false, false, -1.0,
                                  0, 4);
     }
-    tell (voicetakes::takeNoticeTitle (notesPlaced, name, result.length),
+    tell (voicetakes::takeNoticeTitle (takeNotesPlaced, name, result.length),
           "Analyzing spectrogram at beat " + juce::String (result.startBeat, 2) + "...");
     roll.syncFromModel ();
     roll.tick.restart ();

@@ -33,7 +33,7 @@ double wrapTakeBeat (double beat, const TakeLoop& loop) noexcept;
 struct PhraseGate
 {
     std::int64_t next = 0, segmentStart = -1;
-    int belowGate = 0;
+    int takeBelowGateCount = 0;
     float peakLevel = 0.0f;
     /** Consumes the frames from next up to available; each closed phrase (first, last frame) is
         appended to phrases. */
@@ -62,7 +62,7 @@ std::vector<std::vector<VoiceFrameIn>> splitAtWraps (const std::vector<VoiceFram
     notes without one), 2..8 a fixed row (9 and above the last), else all notes. */
 std::pair<int, int> tuneScale (int scaleSel, int scaleRoot, bool rollKeySet, int rollMask, int rollRoot) noexcept;
 
-juce::String takeNoticeTitle (int notesPlaced, const juce::String& fileName, double lengthSeconds);
+juce::String takeNoticeTitle (int takeNotesPlaced, const juce::String& fileName, double lengthSeconds);
 juce::String droppedNoticeTitle (std::int64_t droppedSamples, double sampleRate);
 /** The notice of a take file that lost whole blocks because the disk fell behind. */
 juce::String fileDroppedNoticeTitle (std::int64_t droppedSamples, double sampleRate);
@@ -93,19 +93,19 @@ public:
     Settings settings;
 
     /** Every tick. */
-    void poll ();
+    void pollVoiceTake ();
     /** One sample of what the voice engine hears and sends, onto the roll's trace. */
     void traceSample ();
-    void start ();
-    void finish ();
+    void startVoiceTake ();
+    void finishVoiceTake ();
     /** Places the phrases closed since the last call; final also the one still open. */
-    void segment (bool final);
-    void reset ();
+    void segmentTakeFrames (bool final);
+    void resetTakeState ();
     /** Closes a recording take without placing anything (the window is closing). */
     void abandon ();
 
     double getTakeBpm () const noexcept { return takeBpm; }
-    int getNotesPlaced () const noexcept { return notesPlaced; }
+    int getNotesPlaced () const noexcept { return takeNotesPlaced; }
     const voicetakes::TakeLoop& getLoop () const noexcept { return loop; }
     juce::String getLastTakeFile () const;
     void forgetLastTakeFile () { lastTakeFile.clear (); }
@@ -132,7 +132,7 @@ private:
     std::uint32_t firstTakeHit = 0; // the engine's hit count when the take started
     voicetakes::PhraseGate gate;
     voicetakes::TakeLoop loop;
-    int notesPlaced = 0;
+    int takeNotesPlaced = 0;
     bool placedOnce = false;
     bool gateLatched = false, gateLastBit = false;
     juce::SpinLock lastFileLock;

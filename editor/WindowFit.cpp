@@ -143,7 +143,7 @@ void QuirkstaveAudioProcessorEditor::toggleFitMode ()
     header.fullscreenButton.repaint ();
 }
 
-void QuirkstaveAudioProcessorEditor::updateResizeLimits (int wantWidth, int wantHeight)
+void QuirkstaveAudioProcessorEditor::setEditorResizeLimits (int wantWidth, int wantHeight)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     const auto* display = displayHolding (getScreenBounds ());
@@ -155,7 +155,7 @@ void QuirkstaveAudioProcessorEditor::updateResizeLimits (int wantWidth, int want
     setResizeLimits (l.minWidth, l.minHeight, l.maxWidth, l.maxHeight);
 }
 
-void QuirkstaveAudioProcessorEditor::fitToDisplay ()
+void QuirkstaveAudioProcessorEditor::fitEditorWindow ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (fullscreen)
@@ -174,11 +174,19 @@ void QuirkstaveAudioProcessorEditor::fitWindowToPlugin ()
     auto* plugin = hostedView.getPluginEditor ();
     if (plugin == nullptr || hostedView.isFloating ())
     {
-        updateResizeLimits (0, 0);
+        setEditorResizeLimits (0, 0);
         setSize (1400, 850);
-        fitToDisplay ();
+        fitEditorWindow ();
         return;
     }
+    growToHostedEditor ();
+}
+
+void QuirkstaveAudioProcessorEditor::growToHostedEditor ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    if (fullscreen || hostedView.getPluginEditor () == nullptr || hostedView.isFloating ())
+        return;
     const auto* display = displayHolding (getScreenBounds ().withSizeKeepingCentre (1, 1));
     PluginFitInputs in;
     in.pluginSize = hostedView.getPluginEditorSize ();
@@ -191,12 +199,12 @@ void QuirkstaveAudioProcessorEditor::fitWindowToPlugin ()
     const auto size = windowSizeForPlugin (in);
     if (! size)
         return;
-    updateResizeLimits (size->x, size->y);
+    setEditorResizeLimits (size->x, size->y);
     if (size->x == getWidth () && size->y == getHeight ())
         resized ();
     else
         setSize (size->x, size->y);
-    fitToDisplay ();
+    fitEditorWindow ();
 }
 
 void QuirkstaveAudioProcessorEditor::keepFullscreenBounds ()

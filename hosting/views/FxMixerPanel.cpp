@@ -167,7 +167,7 @@ bool FxMixerPanel::openSlotEditor (int row)
     window->setContentOwned (editor, true);
     window->centreAroundComponent (getTopLevelComponent (), window->getWidth (), window->getHeight ());
     window->setVisible (true);
-    hostededitors::registerWindow (window.get ());
+    hostededitors::registerHostedEditorWindow (window.get ());
     editorWindows[(size_t) row] = std::move (window);
     return true;
 }
@@ -178,7 +178,7 @@ void FxMixerPanel::closeSlotEditor (int row)
         return;
     if (auto window = std::move (editorWindows[(size_t) row]))
     {
-        hostededitors::unregisterWindow (window.get ());
+        hostededitors::unregisterHostedEditorWindow (window.get ());
         window.reset (); // deletes the editor it holds, while its plug-in is still there
     }
 }

@@ -30,7 +30,7 @@ bool hostIsReaper ()
 }
 } // namespace
 
-void registerWindow (void* handle)
+void registerHostedEditorWindow (void* handle)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     if (handle == nullptr)
@@ -47,7 +47,7 @@ void registerWindow (void* handle)
         r.wheelHook = true;
 }
 
-void unregisterWindow (void* handle)
+void unregisterHostedEditorWindow (void* handle)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     auto& r = registry ();

@@ -13,9 +13,9 @@ namespace quirkstave
 namespace hostededitors
 {
 /** Adds a window (null: nothing); the first one "installs" the hooks: the key hook not in Reaper. */
-void registerWindow (void* handle);
+void registerHostedEditorWindow (void* handle);
 /** Removes the window; the last one "removes" both hooks. */
-void unregisterWindow (void* handle);
+void unregisterHostedEditorWindow (void* handle);
 bool isRegistered (void* handle);
 std::size_t registeredCount ();
 bool keyHookInstalled ();

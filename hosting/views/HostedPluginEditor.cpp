@@ -111,7 +111,7 @@ void HostedPluginEditor::setPluginEditor (std::unique_ptr<juce::Component> edito
     {
         pluginEditorSize = {pluginEditor->getWidth (), pluginEditor->getHeight ()};
         addAndMakeVisible (*pluginEditor);
-        hostededitors::registerWindow (pluginEditor.get ());
+        hostededitors::registerHostedEditorWindow (pluginEditor.get ());
     }
     browser.setVisible (pluginEditor == nullptr);
     fitButton.setVisible (pluginEditor != nullptr);
@@ -127,7 +127,7 @@ void HostedPluginEditor::clearPluginEditor ()
         // The window that shows it goes first, then the editor itself: the instance it belongs
         // to may be unloaded as soon as this returns.
         destroyFloatingWindow ();
-        hostededitors::unregisterWindow (pluginEditor.get ());
+        hostededitors::unregisterHostedEditorWindow (pluginEditor.get ());
         if (auto* parent = pluginEditor->getParentComponent ())
             parent->removeChildComponent (pluginEditor.get ());
         pluginEditor.reset ();
@@ -261,7 +261,7 @@ void HostedPluginEditor::openFloatingWindow (std::unique_ptr<juce::Component> wi
 {
     destroyFloatingWindow ();
     floatingWindow = std::move (window);
-    hostededitors::registerWindow (floatingWindow.get ());
+    hostededitors::registerHostedEditorWindow (floatingWindow.get ());
 }
 
 void HostedPluginEditor::destroyFloatingWindow ()
@@ -273,7 +273,7 @@ void HostedPluginEditor::destroyFloatingWindow ()
     const bool hadEditor = pluginEditor != nullptr && pluginEditor->getParentComponent () != this;
     if (hadEditor)
         dockPluginEditor ();
-    hostededitors::unregisterWindow (floatingWindow.get ());
+    hostededitors::unregisterHostedEditorWindow (floatingWindow.get ());
     floatingWindow.reset ();
     floatingSentBack = floatingHidden = false;
     if (hadEditor && onMappingValue)

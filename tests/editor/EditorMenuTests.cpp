@@ -445,11 +445,11 @@ TEST (EditorMenus, NewWorkspaceLeavesOneEmptyPatternAndAFreshIdentity)
         return processor.sketchDoc.identity.sketchId;
     }();
 
-    editor.getMenus ().finishNewWorkspace (false);
+    editor.resetWorkspace (false);
     EXPECT_EQ (live.getNoteCount (), 1) << "a cancel changes nothing";
     EXPECT_EQ (processor.getSketchPath (), "/tmp/some.qv");
 
-    editor.getMenus ().finishNewWorkspace (true);
+    editor.resetWorkspace (true);
     EXPECT_EQ (live.getNoteCount (), 0);
     EXPECT_EQ (editor.getMappingStrip ().getSynthName (), "Quirkstave Synth");
     EXPECT_TRUE (live.getCCLanesCopy ().empty ());
@@ -496,7 +496,7 @@ TEST (EditorMenus, NewWorkspaceStartsTheLoopTimelineInstrumentAndSketchDataAfres
     roll.ruler.selection = {true, 2.0, 6.0};
     editor.getTransport ().playStartLength = 640.0; // a take that started with the far note
 
-    editor.getMenus ().finishNewWorkspace (true);
+    editor.resetWorkspace (true);
     EXPECT_EQ (arrangement.getRetiredPatternCount (), 0u);
     EXPECT_FALSE (roll.ruler.selection.exists) << "no time selection in the new sketch";
     EXPECT_DOUBLE_EQ (roll.ruler.selection.end, 0.0);

@@ -20,6 +20,15 @@ juce::String menuText (const juce::PopupMenu& menu, int id)
     return {};
 }
 
+/** The label of the top-level sub-menu whose label starts with the given text. */
+juce::String subMenuLabel (const juce::PopupMenu& menu, const juce::String& start)
+{
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next ();)
+        if (it.getItem ().subMenu != nullptr && it.getItem ().text.startsWith (start))
+            return it.getItem ().text;
+    return {};
+}
+
 void setNews (std::vector<NewsEntry> entries)
 {
     const std::lock_guard<std::mutex> lock (newsStore ().mutex);
@@ -37,7 +46,9 @@ TEST (EditorOnline, TheFileMenuOpensWhatsNewOnceAndClosingRemovesIt)
     entry.title = "Hello";
     setNews ({entry});
     AppSettings::instance ().seenNewsIds.clear ();
-    EXPECT_TRUE (menuText (editor.getMenus ().buildFileMenu (), 28).startsWith ("What's New   ")) << "the unseen dot";
+    const auto dotted = juce::String::fromUTF8 ("   \xe2\x97\x8f");
+    EXPECT_EQ (menuText (editor.getMenus ().buildFileMenu (), 28), "What's New" + dotted) << "the unseen dot";
+    EXPECT_EQ (subMenuLabel (editor.getMenus ().buildFileMenu (), "Help"), "Help" + dotted) << "on its sub-menu too";
 
     editor.getMenus ().handleFileMenuResult (28);
     auto* dialog = editor.getWhatsNewDialog ();
@@ -46,6 +57,7 @@ TEST (EditorOnline, TheFileMenuOpensWhatsNewOnceAndClosingRemovesIt)
     EXPECT_EQ (dialog->activeTab, 0) << "news present: the News tab";
     EXPECT_TRUE (editor.isModalOverlayShowing ()) << "hints and the callout hide under it";
     EXPECT_EQ (menuText (editor.getMenus ().buildFileMenu (), 28), "What's New") << "seen once shown";
+    EXPECT_EQ (subMenuLabel (editor.getMenus ().buildFileMenu (), "Help"), "Help");
     editor.getMenus ().handleFileMenuResult (28);
     EXPECT_EQ (editor.getWhatsNewDialog (), dialog) << "one dialog at a time";
 

@@ -14,20 +14,20 @@ TEST (HostedEditorWindows, TheListKeepsEachWindowOnceAndTheHooksLastWhileItHolds
     for (const auto& host : {Host{false, true}, Host{true, false}})
     {
         hostededitors::setHostIsReaperForTests (host.reaper);
-        hostededitors::registerWindow (nullptr);
+        hostededitors::registerHostedEditorWindow (nullptr);
         EXPECT_EQ (hostededitors::registeredCount (), 0u) << "a null window is nothing";
         EXPECT_FALSE (hostededitors::wheelHookInstalled ());
-        hostededitors::registerWindow (&a);
-        hostededitors::registerWindow (&a);
+        hostededitors::registerHostedEditorWindow (&a);
+        hostededitors::registerHostedEditorWindow (&a);
         EXPECT_EQ (hostededitors::registeredCount (), 1u) << "the same window once";
         EXPECT_TRUE (hostededitors::wheelHookInstalled ());
         EXPECT_EQ (hostededitors::keyHookInstalled (), host.keyHook) << "Reaper keeps its keys";
-        hostededitors::registerWindow (&b);
-        hostededitors::unregisterWindow (&a);
+        hostededitors::registerHostedEditorWindow (&b);
+        hostededitors::unregisterHostedEditorWindow (&a);
         EXPECT_TRUE (hostededitors::wheelHookInstalled ()) << "one window is left";
         EXPECT_FALSE (hostededitors::isRegistered (&a));
-        hostededitors::unregisterWindow (&a); // gone already: nothing
-        hostededitors::unregisterWindow (&b);
+        hostededitors::unregisterHostedEditorWindow (&a); // gone already: nothing
+        hostededitors::unregisterHostedEditorWindow (&b);
         EXPECT_EQ (hostededitors::registeredCount (), 0u);
         EXPECT_FALSE (hostededitors::wheelHookInstalled ());
         EXPECT_FALSE (hostededitors::keyHookInstalled ());
