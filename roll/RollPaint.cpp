@@ -283,6 +283,8 @@ void PianoRollEditor::paintModalsAt (juce::Graphics& g, RollPainter::ModalPlace 
             if (anyOverlayOpen ())
                 settle ();
             pointEditing.drawSetPitchPanel (g);
+            if (pointEditing.isSetPitchOpen ())
+                painter.markPaintStage ("drawSetPitchModal");
             modals.paint (g);
             break;
     }

@@ -315,6 +315,9 @@ void RollPainter::drawShortcutsOverlay (juce::Graphics& g)
     }
     else
     {
+        // The Keys list's bar is not drawn here: left behind, it would still take presses and wheel.
+        painted.shortcutScrollTrack = painted.shortcutScrollThumb = {};
+        painted.shortcutScrollMax = 0.0f;
         text ("Click modifier to cycle: Ctrl / Alt / Shift", app (13.0f), juce::Colour (0xff94a3b8),
               {K, yc + 4.0f * s, C, 22.0f * s});
         for (size_t i = 0; i < o.modifierRows.size (); ++i)

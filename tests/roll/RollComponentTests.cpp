@@ -312,6 +312,18 @@ TEST_F (ComponentFixture, ClosedPanelsLeaveNoHitAreasAndOpenModalsTheirMarks)
               snap = report.indexOf ("drawTuningSnapModal"), stretch = report.indexOf ("drawStretchBpmModal"),
               playback = report.indexOf ("drawPlaybackSettingsModal");
     EXPECT_TRUE (rec >= 0 && rec < mpe && mpe < snap && snap < stretch && stretch < playback) << report;
+    EXPECT_EQ (report.indexOf ("drawSetPitchModal"), -1) << "no mark for a closed Set Pitch panel";
+
+    const int id = sequence.addNote (noteOf (60, 1.0, 2.0).withPitch ({{0.0, 0.0}, {1.0, 0.0}}));
+    roll.syncFromModel ();
+    roll.pointEditing.showSetPitchPanel ({{id, 0}}, {});
+    ASSERT_TRUE (roll.pointEditing.isSetPitchOpen ());
+    const auto withPanel = roll.runPaintProbe (600, 400).joinIntoString ("\n");
+    const int setPitch = withPanel.indexOf ("drawSetPitchModal");
+    EXPECT_TRUE (withPanel.indexOf ("drawTuningSnapModal") < setPitch
+                 && setPitch < withPanel.indexOf ("drawStretchBpmModal"))
+        << withPanel;
+    roll.pointEditing.closeSetPitchPanel ();
 }
 
 TEST_F (ComponentFixture, TheNotesLayerShowsHoldsStacksGhostsAndPreviews)

@@ -169,6 +169,35 @@ TEST_F (ModalFixture, TheShortcutListsScrollBarIsAWideTrackOrNothing)
     EXPECT_TRUE (painted.shortcutScrollThumb.isEmpty ());
 }
 
+TEST_F (ModalFixture, TheModifiersTabLeavesNoScrollBarOfTheKeysListBehind)
+{
+    auto& registry = ShortcutRegistry::instance ();
+    const int before = registry.modifierBinding (1).modifier;
+    roll.panels.shortcutsOverlayOpen = roll.panels.shortcutCustomizeMode = true;
+    roll.panels.shortcutCustomizeTab = 0;
+    paintOnce ();
+    const auto& painted = roll.painter.painted;
+    const auto thumb = painted.shortcutScrollThumb;
+    ASSERT_FALSE (thumb.isEmpty ()) << "23 key rows overflow a 700 px roll";
+
+    // Done with two modifier actions on the same key sends the user to the Modifiers tab.
+    registry.setModifierBinding (1, registry.modifierBinding (0).modifier);
+    click (painted.shortcutDoneRect);
+    ASSERT_EQ (roll.panels.shortcutCustomizeTab, 1);
+    paintOnce ();
+    EXPECT_TRUE (painted.shortcutScrollTrack.isEmpty ());
+    EXPECT_TRUE (painted.shortcutScrollThumb.isEmpty ());
+
+    juce::MouseWheelDetails w{};
+    w.deltaY = -1.0f;
+    roll.mouseWheelMove (pointer.event (thumb.getCentre (), {}, false), w);
+    pointer.press (thumb.getCentre ());
+    pointer.dragTo (thumb.getCentre ().translated (0.0f, 200.0f));
+    pointer.release (thumb.getCentre ().translated (0.0f, 200.0f));
+    EXPECT_EQ (roll.panels.shortcutScroll, 0.0f) << "the unscrolled Modifiers view has nothing to scroll";
+    registry.setModifierBinding (1, before);
+}
+
 TEST_F (ModalFixture, ExpressionDefaultsSlidersSetExactEndsInManualModeOnly)
 {
     auto& d = roll.design.expressionDefaults;
