@@ -155,6 +155,8 @@ void Metronome::mix (juce::AudioBuffer<float>& audio, int numSamples, const Sket
                      bool audible) noexcept
 {
     const bool tone = sketch.metroSound.load () == 1;
+    if (clickRequested.exchange (false, std::memory_order_acquire))
+        normalClick = {0, 0};
     const float gain = sketch.metroVol.load () * 1.5f;
     for (auto [voice, sample] :
          {std::pair<ClickVoice*, const juce::AudioBuffer<float>*>{&accentClick, tone ? &toneAccent : &clickAccent},

@@ -6,6 +6,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <atomic>
+
 namespace quirkstave
 {
 
@@ -45,6 +47,9 @@ public:
     /** Adds the sounding sample clicks to the block (only when audible; they advance either way).
         Audio thread. */
     void mix (juce::AudioBuffer<float>& audio, int numSamples, const SketchSettings& sketch, bool audible) noexcept;
+    /** Plays the normal click from its start at the next block, transport running or not (the
+        count-in before playback). Any thread. */
+    void playClickNow () noexcept { clickRequested.store (true, std::memory_order_release); }
     /** Ends a sounding MIDI click at the sample; false when none sounds. Audio thread, or under
         the processing lock. */
     bool flushNoteOff (juce::MidiBuffer& target, int sample) noexcept;
@@ -63,6 +68,7 @@ private:
         int position = -1, startOffset = 0;
     };
     ClickVoice accentClick, normalClick;
+    std::atomic<bool> clickRequested{false};
     SpscRing<MetronomeTick, 8> ticks;
 };
 

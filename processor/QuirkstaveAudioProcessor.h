@@ -276,8 +276,9 @@ public:
         QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
         injectedRing.push (m);
     }
-    void requestAllNotesOff () noexcept override { requestPanic (); }      // any thread
-    void pushGuiMidiMessage (const juce::MidiMessage& m) noexcept override // message thread
+    void requestAllNotesOff () noexcept override { requestPanic (); }         // any thread
+    void playCountInClick () noexcept override { metronome.playClickNow (); } // message thread
+    void pushGuiMidiMessage (const juce::MidiMessage& m) noexcept override    // message thread
     {
         QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
         guiRing.push (m);

@@ -220,6 +220,8 @@ public:
     virtual void pushInjectedMidiMessage (const juce::MidiMessage& message) noexcept = 0;
     /** Asks the audio thread to end every sounding note at its next block. Any thread. */
     virtual void requestAllNotesOff () noexcept = 0;
+    /** Plays one count-in click from its start at the next block. Message thread. */
+    virtual void playCountInClick () noexcept {}
     /** Whether the note preview plays (a chord preview among them). Any thread. */
     virtual bool isNotePreviewPlaying () const noexcept = 0;
     /** Where the own transport (or the preview it plays) is, in beats. Any thread. */

@@ -831,6 +831,8 @@ void RollKeys::startCountIn (double beat, bool forHost)
     countInStartBeat = beat;
     countInNextTickMs = msCounter () + (juce::int64) std::llround (countInBeatMs);
     countInTicksLeft = juce::jmax (0, roll.timeSigNumerator - 1);
+    if (auto* host = roll.getHost ())
+        host->playCountInClick (); // the first count sounds at once
     startTimer (33);
     roll.repaint ();
 }
@@ -851,6 +853,8 @@ void RollKeys::countInTick ()
         return;
     if (countInTicksLeft > 0)
     {
+        if (auto* host = roll.getHost ())
+            host->playCountInClick ();
         --countInTicksLeft;
         countInNextTickMs += (juce::int64) std::llround (countInBeatMs);
         roll.repaint ();

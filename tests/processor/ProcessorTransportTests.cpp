@@ -468,3 +468,28 @@ TEST (ProcessorBlock, TheHostPositionIsReportedOnlyWhileTheHostGivesOne)
     rig.run ();
     EXPECT_FALSE (rig.processor.hostPosition ().valid);
 }
+
+// The count-in before playback: the transport is still stopped and the metronome may be off, yet
+// each count is heard once.
+TEST (ProcessorBlock, ACountInClickSoundsWhileTheTransportIsStopped)
+{
+    ProcessorRig rig (Edition::instrument, 44100.0, 512);
+    auto& s = rig.processor.getSketchSettings ();
+    s.metronomeOn = false;
+    s.metroSound = 1;
+    s.metroVol = 1.0f;
+    const auto blockPeak = [&rig]
+    {
+        rig.audio.clear ();
+        juce::MidiBuffer midi;
+        rig.processor.processBlock (rig.audio, midi);
+        return rig.audio.getMagnitude (0, 0, rig.audio.getNumSamples ());
+    };
+    EXPECT_EQ (blockPeak (), 0.0f) << "stopped and unasked, it is silent";
+    rig.processor.playCountInClick ();
+    EXPECT_GT (blockPeak (), 0.01f);
+    for (int i = 0; i < 40; ++i) // the tone is well under a second long
+        blockPeak ();
+    EXPECT_EQ (blockPeak (), 0.0f) << "one click, not a loop";
+    EXPECT_FALSE (rig.processor.isOwnTransportPlaying ());
+}

@@ -91,6 +91,8 @@ struct FakeRollHost : RollHost
     int allNotesOffRequests = 0;
     void pushInjectedMidiMessage (const juce::MidiMessage& m) noexcept override { injectedMidi.push_back (m); }
     void requestAllNotesOff () noexcept override { ++allNotesOffRequests; }
+    int countInClicks = 0;
+    void playCountInClick () noexcept override { ++countInClicks; }
     bool notePreviewPlaying = false;
     double ownBeat = 0.0;
     bool isNotePreviewPlaying () const noexcept override { return notePreviewPlaying; }

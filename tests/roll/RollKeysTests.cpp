@@ -749,6 +749,30 @@ TEST_F (KeysFixture, ThePerformToolCountsInABarBeforePlaying)
     EXPECT_EQ (k.countInBeatMs, 250.0);
 }
 
+TEST_F (KeysFixture, EveryCountOfTheCountInIsHeardAndPlaybackStartsOnTheBarAfter)
+{
+    roll.setTool (6, 0);
+    roll.timeSigNumerator = 3, roll.timeSigDenominator = 4;
+    juce::int64 clock = 5000;
+    auto& k = roll.keyDispatch;
+    k.msCounter = [&clock] { return clock; };
+    std::vector<juce::int64> playsAt;
+    roll.onPlayFrom = [&] (double) { playsAt.push_back (clock); };
+    host.countInClicks = 0;
+    press (code (juce::KeyPress::spaceKey));
+    EXPECT_EQ (host.countInClicks, 1) << "the first count sounds with the press";
+    const int expected[] = {1, 2, 2, 3, 3, 3};
+    for (int i = 0; i < 6; ++i)
+    {
+        clock += 250;
+        k.countInTick ();
+        EXPECT_EQ (host.countInClicks, expected[i]) << "at " << clock;
+    }
+    ASSERT_EQ (playsAt.size (), 1u);
+    EXPECT_EQ (playsAt[0], 6500) << "three counts of 500 ms, then the music";
+    roll.onPlayFrom = nullptr;
+}
+
 // Where Space goes: the roll's own playback, the host (its Space choice DAW, or a playing host that
 // the press stops) or a count-in that ends in one of the two.
 TEST_F (KeysFixture, SpaceGoesToTheHostWhenItsChoiceIsTheDawOrTheHostPlays)
