@@ -28,7 +28,6 @@
 #include "tools/timing/windows/JoinSettingsDialog.h"
 #include "tools/timing/windows/QuantizeDialog.h"
 #include "ui/ConfirmDialog.h"
-#include "ui/DeferredRemoval.h"
 
 #include <algorithm>
 #include <cmath>
@@ -459,7 +458,7 @@ void RollLaunchers::applyStrumDialog ()
     applyStrum (sequence, strumOriginals, roll.rollView.selectedNoteIds, lastStrum.amount, lastStrum.direction,
                 lastStrum.maintainEnd, lastStrum.curve, lastStrum.seed);
     strumOriginals.clear ();
-    removeChildAndDeleteLater (roll, windows.strumDialog);
+    roll.toolWindows.deleteLater (windows.strumDialog);
     roll.syncFromModel ();
     roll.repaint ();
 }
@@ -468,7 +467,7 @@ void RollLaunchers::cancelStrum ()
 {
     restoreSaved (strumOriginals);
     strumOriginals.clear ();
-    removeChildAndDeleteLater (roll, roll.toolWindows.strumDialog);
+    roll.toolWindows.deleteLater (roll.toolWindows.strumDialog);
     roll.syncFromModel ();
     roll.repaint ();
 }
@@ -1027,7 +1026,7 @@ void RollLaunchers::commitGroove (bool keepLive)
     grooveDialogOpen = false;
     grooveOriginals.clear ();
     grooveStraight.clear ();
-    removeChildAndDeleteLater (roll, windows.grooveDialog);
+    roll.toolWindows.deleteLater (windows.grooveDialog);
     roll.syncFromModel ();
     roll.repaint ();
 }
@@ -1039,7 +1038,7 @@ void RollLaunchers::cancelGroove ()
     grooveDialogOpen = false;
     grooveOriginals.clear ();
     grooveStraight.clear ();
-    removeChildAndDeleteLater (roll, roll.toolWindows.grooveDialog);
+    roll.toolWindows.deleteLater (roll.toolWindows.grooveDialog);
     roll.syncFromModel ();
     roll.repaint ();
 }
@@ -1112,7 +1111,7 @@ void RollLaunchers::closeQuantize ()
     quantizeOriginals.clear ();
     roll.rollView.quantizeDialogOpen = false;
     roll.rollView.quantizeSnapshot.clear ();
-    removeChildAndDeleteLater (roll, roll.toolWindows.quantizeDialog);
+    roll.toolWindows.deleteLater (roll.toolWindows.quantizeDialog);
     roll.repaint ();
 }
 
@@ -1363,7 +1362,7 @@ void RollLaunchers::unisonApply ()
     selectOnly (roll, unisonPreviewIds);
     unisonSourceId = -1;
     unisonPreviewIds.clear ();
-    removeChildAndDeleteLater (roll, windows.unisonDialog);
+    roll.toolWindows.deleteLater (windows.unisonDialog);
     roll.syncFromModel ();
     roll.repaint ();
 }
@@ -1380,7 +1379,7 @@ void RollLaunchers::unisonCancel ()
         view.selectedNoteIds.insert (unisonSourceId);
 
     unisonSourceId = -1;
-    removeChildAndDeleteLater (roll, roll.toolWindows.unisonDialog);
+    roll.toolWindows.deleteLater (roll.toolWindows.unisonDialog);
     roll.syncFromModel ();
     roll.repaint ();
 }
@@ -1506,7 +1505,7 @@ void RollLaunchers::arpApply ()
     arpSourceNotes.clear ();
     arpSelectionAtOpen.clear ();
     arpPreviewIds.clear ();
-    removeChildAndDeleteLater (roll, roll.toolWindows.arpDialog);
+    roll.toolWindows.deleteLater (roll.toolWindows.arpDialog);
     roll.syncFromModel ();
     roll.repaint ();
 }
@@ -1523,7 +1522,7 @@ void RollLaunchers::arpCancel ()
 
     arpSourceNotes.clear ();
     arpSelectionAtOpen.clear ();
-    removeChildAndDeleteLater (roll, roll.toolWindows.arpDialog);
+    roll.toolWindows.deleteLater (roll.toolWindows.arpDialog);
     roll.syncFromModel ();
     roll.repaint ();
 }
@@ -1576,11 +1575,11 @@ void RollLaunchers::showRampDialog ()
 
     if (rampOriginals.empty ())
     {
-        RollToolWindows::releaseLater (windows.rampDialog);
+        windows.releaseLater (windows.rampDialog);
         return;
     }
 
-    RollToolWindows::releaseLater (windows.rampDialog);
+    windows.releaseLater (windows.rampDialog);
     auto dialog = std::make_unique<RampDialog> ();
     const auto& first = rampOriginals.front ();
     dialog->previewLength = first.length;
@@ -1649,7 +1648,7 @@ void RollLaunchers::applyRamp ()
                  settings.randomDepth ? rampDepthFactor ((std::uint32_t) i * 0x9E3779B1u ^ settings.seed) : 1.0);
 
     sequence.endBatch ();
-    RollToolWindows::releaseLater (windows.rampDialog);
+    windows.releaseLater (windows.rampDialog);
     rampOriginals.clear ();
     roll.syncFromModel ();
     roll.repaint ();
@@ -1661,7 +1660,7 @@ void RollLaunchers::cancelRamp ()
     sequence.beginBatch ();
     restoreRampOriginals ();
     sequence.endBatch ();
-    RollToolWindows::releaseLater (roll.toolWindows.rampDialog);
+    roll.toolWindows.releaseLater (roll.toolWindows.rampDialog);
     rampOriginals.clear ();
     roll.syncFromModel ();
     roll.repaint ();
@@ -1805,7 +1804,7 @@ void RollLaunchers::showScaleHighlightDialog ()
             roll.tuningSnap.updateTuningFollowHint ();
         settings.scaleWashBrightness = juce::jlimit (0.0f, 3.0f, open->brightness);
         settings.save ();
-        removeChildAndDeleteLater (roll, roll.toolWindows.scaleHighlightDialog);
+        roll.toolWindows.deleteLater (roll.toolWindows.scaleHighlightDialog);
         roll.repaint ();
     };
 
@@ -1995,7 +1994,7 @@ void RollLaunchers::saveAsChopRhythm ()
     if (hits.empty ())
         return;
 
-    removeChildAndDeleteLater (roll, rhythmNamePrompt);
+    roll.toolWindows.deleteLater (rhythmNamePrompt);
     auto prompt = std::make_unique<ConfirmDialog> ("Save as Chop Rhythm",
                                                    "Saves the selected notes' timing as a rhythm in the Chop dialog's "
                                                    "Rhythm list. The loop length rounds up to the next bar.",
@@ -2010,7 +2009,7 @@ void RollLaunchers::saveAsChopRhythm ()
         auto& self = safeRoll->launchers;
         const auto* shown = dynamic_cast<ConfirmDialog*> (self.rhythmNamePrompt.get ());
         const auto text = shown != nullptr ? shown->getText () : juce::String ();
-        removeChildAndDeleteLater (*safeRoll, self.rhythmNamePrompt);
+        safeRoll->toolWindows.deleteLater (self.rhythmNamePrompt);
         const auto name = rhythmFileName (text);
 
         if (! confirmed || name.isEmpty ())
@@ -2025,7 +2024,7 @@ void RollLaunchers::saveAsChopRhythm ()
             return;
         }
 
-        removeChildAndDeleteLater (*safeRoll, self.rhythmReplacePrompt);
+        safeRoll->toolWindows.deleteLater (self.rhythmReplacePrompt);
         auto ask = std::make_unique<ConfirmDialog> (
             "Replace Rhythm?", "A rhythm called \"" + name + "\" already exists. Replace it?", "Replace", 1, "Cancel");
         ask->onResult = [safeRoll, target, hits] (bool replace)
@@ -2033,7 +2032,7 @@ void RollLaunchers::saveAsChopRhythm ()
             if (safeRoll == nullptr)
                 return;
 
-            removeChildAndDeleteLater (*safeRoll, safeRoll->launchers.rhythmReplacePrompt);
+            safeRoll->toolWindows.deleteLater (safeRoll->launchers.rhythmReplacePrompt);
 
             if (replace)
                 safeRoll->launchers.writeChopRhythm (target, hits);
