@@ -66,7 +66,8 @@ PianoRollEditor::~PianoRollEditor ()
         setNamingKeySpelling (nullptr);
     closeHexColourEntry (false);
     if (noteDesignPanel.open)
-        noteDesignPanel.close (); // the previewed colours are not the notes' own
+        noteDesignPanel.close ();         // the previewed colours are not the notes' own
+    toolWindows.deleteReleasedWindows (); // while every part their callbacks knew is still here
 }
 
 void PianoRollEditor::closeJiRatioDialog ()

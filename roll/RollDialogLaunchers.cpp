@@ -8,7 +8,6 @@
 #include "tools/tuning/TuningApply.h"
 #include "tools/tuning/TuningFiles.h"
 #include "tools/tuning/windows/TuneDialog.h"
-#include "ui/DeferredRemoval.h"
 
 #include <algorithm>
 #include <cmath>
@@ -59,7 +58,7 @@ void RollLaunchers::showKeyboardMidiDialog ()
     {
         if (alive == nullptr || roll.toolWindows.keyboardMidiDialog == nullptr)
             return;
-        RollToolWindows::releaseLater (roll.toolWindows.keyboardMidiDialog);
+        roll.toolWindows.releaseLater (roll.toolWindows.keyboardMidiDialog);
         roll.repaint ();
     };
 
@@ -135,7 +134,7 @@ void RollLaunchers::dropTuneDialog (bool now)
         slot.reset ();
     }
     else
-        removeChildAndDeleteLater (roll, slot);
+        roll.toolWindows.deleteLater (slot);
 }
 
 void RollLaunchers::retunePoint (int id, int index, int root, const TuningPreset& preset, double reference)

@@ -7,7 +7,6 @@
 #include "settings/AppSettings.h"
 #include "tools/equation/EquationProgram.h"
 #include "tools/equation/windows/EquationDialog.h"
-#include "ui/DeferredRemoval.h"
 
 #include <algorithm>
 #include <cmath>
@@ -232,7 +231,7 @@ void closeEquationDialog (PianoRollEditor& roll)
         return;
     lastEquationSettings (roll) = p->settings;
     equationUsed (roll) = true;
-    removeChildAndDeleteLater (roll, roll.toolWindows.equationDialog);
+    roll.toolWindows.deleteLater (roll.toolWindows.equationDialog);
     roll.painter.equationPreviewNotes.clear ();
     if (auto* host = roll.getHost ())
         host->setPreviewOverlay ({});

@@ -1,7 +1,6 @@
 #include "model/ThreadContract.h"
 #include "roll/PianoRollEditor.h"
 #include "roll/ScreenPixel.h"
-#include "ui/DeferredRemoval.h"
 
 namespace quirkstave
 {
@@ -15,8 +14,8 @@ void RollNoteDesign::startEyedropper (bool on)
         // It may be the overlay's own click that turns it off: it leaves now and goes later.
         if (eyedropper != nullptr)
         {
-            if (auto* parent = eyedropper->getParentComponent ())
-                removeChildAndDeleteLater (*parent, eyedropper);
+            if (eyedropper->getParentComponent () != nullptr)
+                roll.toolWindows.deleteLater (eyedropper);
             else
                 eyedropper.reset ();
         }

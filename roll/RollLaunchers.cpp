@@ -28,7 +28,6 @@
 #include "tools/timing/windows/JoinSettingsDialog.h"
 #include "tools/timing/windows/QuantizeDialog.h"
 #include "ui/ConfirmDialog.h"
-#include "ui/DeferredRemoval.h"
 
 #include <algorithm>
 #include <cmath>
@@ -459,7 +458,7 @@ void RollLaunchers::applyStrumDialog ()
     applyStrum (sequence, strumOriginals, roll.rollView.selectedNoteIds, lastStrum.amount, lastStrum.direction,
                 lastStrum.maintainEnd, lastStrum.curve, lastStrum.seed);
     strumOriginals.clear ();
-    removeChildAndDeleteLater (roll, windows.strumDialog);
+    roll.toolWindows.deleteLater (windows.strumDialog);
     roll.syncFromModel ();
     roll.repaint ();
 }
@@ -468,7 +467,7 @@ void RollLaunchers::cancelStrum ()
 {
     restoreSaved (strumOriginals);
     strumOriginals.clear ();
-    removeChildAndDeleteLater (roll, roll.toolWindows.strumDialog);
+    roll.toolWindows.deleteLater (roll.toolWindows.strumDialog);
     roll.syncFromModel ();
     roll.repaint ();
 }
@@ -1040,7 +1039,7 @@ void RollLaunchers::commitGroove (bool keepLive)
     grooveDialogOpen = false;
     grooveOriginals.clear ();
     grooveStraight.clear ();
-    removeChildAndDeleteLater (roll, windows.grooveDialog);
+    roll.toolWindows.deleteLater (windows.grooveDialog);
     roll.syncFromModel ();
     roll.repaint ();
 }
@@ -1052,7 +1051,7 @@ void RollLaunchers::cancelGroove ()
     grooveDialogOpen = false;
     grooveOriginals.clear ();
     grooveStraight.clear ();
-    removeChildAndDeleteLater (roll, roll.toolWindows.grooveDialog);
+    roll.toolWindows.deleteLater (roll.toolWindows.grooveDialog);
     roll.syncFromModel ();
     roll.repaint ();
 }
@@ -1125,7 +1124,7 @@ void RollLaunchers::closeQuantize ()
     quantizeOriginals.clear ();
     roll.rollView.quantizeDialogOpen = false;
     roll.rollView.quantizeSnapshot.clear ();
-    removeChildAndDeleteLater (roll, roll.toolWindows.quantizeDialog);
+    roll.toolWindows.deleteLater (roll.toolWindows.quantizeDialog);
     roll.repaint ();
 }
 
@@ -1376,7 +1375,7 @@ void RollLaunchers::unisonApply ()
     selectOnly (roll, unisonPreviewIds);
     unisonSourceId = -1;
     unisonPreviewIds.clear ();
-    removeChildAndDeleteLater (roll, windows.unisonDialog);
+    roll.toolWindows.deleteLater (windows.unisonDialog);
     roll.syncFromModel ();
     roll.repaint ();
 }
@@ -1393,7 +1392,7 @@ void RollLaunchers::unisonCancel ()
         view.selectedNoteIds.insert (unisonSourceId);
 
     unisonSourceId = -1;
-    removeChildAndDeleteLater (roll, roll.toolWindows.unisonDialog);
+    roll.toolWindows.deleteLater (roll.toolWindows.unisonDialog);
     roll.syncFromModel ();
     roll.repaint ();
 }
@@ -1519,7 +1518,7 @@ void RollLaunchers::arpApply ()
     arpSourceNotes.clear ();
     arpSelectionAtOpen.clear ();
     arpPreviewIds.clear ();
-    removeChildAndDeleteLater (roll, roll.toolWindows.arpDialog);
+    roll.toolWindows.deleteLater (roll.toolWindows.arpDialog);
     roll.syncFromModel ();
     roll.repaint ();
 }
@@ -1536,7 +1535,7 @@ void RollLaunchers::arpCancel ()
 
     arpSourceNotes.clear ();
     arpSelectionAtOpen.clear ();
-    removeChildAndDeleteLater (roll, roll.toolWindows.arpDialog);
+    roll.toolWindows.deleteLater (roll.toolWindows.arpDialog);
     roll.syncFromModel ();
     roll.repaint ();
 }
@@ -1589,11 +1588,11 @@ void RollLaunchers::showRampDialog ()
 
     if (rampOriginals.empty ())
     {
-        RollToolWindows::releaseLater (windows.rampDialog);
+        windows.releaseLater (windows.rampDialog);
         return;
     }
 
-    RollToolWindows::releaseLater (windows.rampDialog);
+    windows.releaseLater (windows.rampDialog);
     auto dialog = std::make_unique<RampDialog> ();
     const auto& first = rampOriginals.front ();
     dialog->previewLength = first.length;
@@ -1662,7 +1661,7 @@ void RollLaunchers::applyRamp ()
                  settings.randomDepth ? rampDepthFactor ((std::uint32_t) i * 0x9E3779B1u ^ settings.seed) : 1.0);
 
     sequence.endBatch ();
-    RollToolWindows::releaseLater (windows.rampDialog);
+    windows.releaseLater (windows.rampDialog);
     rampOriginals.clear ();
     roll.syncFromModel ();
     roll.repaint ();
@@ -1674,7 +1673,7 @@ void RollLaunchers::cancelRamp ()
     sequence.beginBatch ();
     restoreRampOriginals ();
     sequence.endBatch ();
-    RollToolWindows::releaseLater (roll.toolWindows.rampDialog);
+    roll.toolWindows.releaseLater (roll.toolWindows.rampDialog);
     rampOriginals.clear ();
     roll.syncFromModel ();
     roll.repaint ();
@@ -1824,7 +1823,7 @@ void RollLaunchers::showScaleHighlightDialog ()
             roll.tuningSnap.updateTuningFollowHint ();
         settings.scaleWashBrightness = juce::jlimit (0.0f, 3.0f, open->brightness);
         settings.save ();
-        removeChildAndDeleteLater (roll, roll.toolWindows.scaleHighlightDialog);
+        roll.toolWindows.deleteLater (roll.toolWindows.scaleHighlightDialog);
         roll.repaint ();
     };
 
@@ -2014,7 +2013,7 @@ void RollLaunchers::saveAsChopRhythm ()
     if (hits.empty ())
         return;
 
-    removeChildAndDeleteLater (roll, rhythmNamePrompt);
+    roll.toolWindows.deleteLater (rhythmNamePrompt);
     auto prompt = std::make_unique<ConfirmDialog> ("Save as Chop Rhythm",
                                                    "Saves the selected notes' timing as a rhythm in the Chop dialog's "
                                                    "Rhythm list. The loop length rounds up to the next bar.",
@@ -2029,7 +2028,7 @@ void RollLaunchers::saveAsChopRhythm ()
         auto& self = safeRoll->launchers;
         const auto* shown = dynamic_cast<ConfirmDialog*> (self.rhythmNamePrompt.get ());
         const auto text = shown != nullptr ? shown->getText () : juce::String ();
-        removeChildAndDeleteLater (*safeRoll, self.rhythmNamePrompt);
+        safeRoll->toolWindows.deleteLater (self.rhythmNamePrompt);
         const auto name = rhythmFileName (text);
 
         if (! confirmed || name.isEmpty ())
@@ -2044,7 +2043,7 @@ void RollLaunchers::saveAsChopRhythm ()
             return;
         }
 
-        removeChildAndDeleteLater (*safeRoll, self.rhythmReplacePrompt);
+        safeRoll->toolWindows.deleteLater (self.rhythmReplacePrompt);
         auto ask = std::make_unique<ConfirmDialog> (
             "Replace Rhythm?", "A rhythm called \"" + name + "\" already exists. Replace it?", "Replace", 1, "Cancel");
         ask->onResult = [safeRoll, target, hits] (bool replace)
@@ -2052,7 +2051,7 @@ void RollLaunchers::saveAsChopRhythm ()
             if (safeRoll == nullptr)
                 return;
 
-            removeChildAndDeleteLater (*safeRoll, safeRoll->launchers.rhythmReplacePrompt);
+            safeRoll->toolWindows.deleteLater (safeRoll->launchers.rhythmReplacePrompt);
 
             if (replace)
                 safeRoll->launchers.writeChopRhythm (target, hits);

@@ -3,7 +3,6 @@
 #include "roll/PianoRollEditor.h"
 #include "roll/RollLaunchers.h"
 #include "roll/RollToolWindowTypes.h"
-#include "ui/DeferredRemoval.h"
 
 #include <algorithm>
 
@@ -135,7 +134,7 @@ void RollLaunchers::applyRhythm ()
     rhythmSourceNotes.clear ();
     rhythmSelectionAtOpen.clear ();
     rhythmPreviewIds.clear ();
-    removeChildAndDeleteLater (roll, roll.toolWindows.rhythmDialog);
+    roll.toolWindows.deleteLater (roll.toolWindows.rhythmDialog);
     roll.syncFromModel ();
     roll.repaint ();
 }
@@ -151,7 +150,7 @@ void RollLaunchers::cancelRhythm ()
     rhythmPreviewIds.clear ();
     rhythmSourceNotes.clear ();
     rhythmSelectionAtOpen.clear ();
-    removeChildAndDeleteLater (roll, roll.toolWindows.rhythmDialog);
+    roll.toolWindows.deleteLater (roll.toolWindows.rhythmDialog);
     roll.syncFromModel ();
     roll.repaint ();
 }

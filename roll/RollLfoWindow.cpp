@@ -67,7 +67,7 @@ LFODialog& RollLfoWindow::createWindow (bool cancelOpenEdit)
     // A window still open gives its edit back first, so its preview never stays behind.
     if (auto* open = dialog (); open != nullptr && open->onCancel && cancelOpenEdit)
         open->cancel ();
-    RollToolWindows::releaseLater (roll.toolWindows.lfoDialog);
+    roll.toolWindows.releaseLater (roll.toolWindows.lfoDialog);
     auto window = std::make_unique<LFODialog> ();
     auto& shown = *window;
     roll.toolWindows.lfoDialog = std::move (window);
@@ -88,7 +88,7 @@ void RollLfoWindow::close ()
 {
     roll.rollView.lfoDialogNoteId = -1;
     roll.rollView.lfoPreviewLfos.clear ();
-    RollToolWindows::releaseLater (roll.toolWindows.lfoDialog);
+    roll.toolWindows.releaseLater (roll.toolWindows.lfoDialog);
 }
 
 void RollLfoWindow::refresh ()

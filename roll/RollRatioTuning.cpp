@@ -5,7 +5,6 @@
 #include "roll/PianoRollEditor.h"
 #include "roll/RollToolWindowTypes.h"
 #include "tools/tuning/windows/JiRatioDialog.h"
-#include "ui/DeferredRemoval.h"
 
 #include <algorithm>
 #include <cmath>
@@ -32,7 +31,7 @@ void closeJiRatioDialog (PianoRollEditor& roll)
     if (slot == nullptr)
         return;
     slot->setVisible (false);
-    removeChildAndDeleteLater (roll, slot);
+    roll.toolWindows.deleteLater (slot);
 }
 
 void showJiRatioDialog (PianoRollEditor& roll, std::set<int> ids)

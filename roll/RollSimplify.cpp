@@ -8,7 +8,6 @@
 #include "tools/simplify/PointReduction.h"
 #include "tools/simplify/windows/PitchSimplifyDialog.h"
 #include "tools/simplify/windows/SimplifyDialog.h"
-#include "ui/DeferredRemoval.h"
 
 #include <algorithm>
 #include <cmath>
@@ -61,13 +60,13 @@ juce::Rectangle<int> RollSimplify::simplifyDialogBounds () const
 void RollSimplify::removePitchSimplifyDialog ()
 {
     if (roll.toolWindows.pitchSimplifyDialog != nullptr)
-        removeChildAndDeleteLater (roll, roll.toolWindows.pitchSimplifyDialog);
+        roll.toolWindows.deleteLater (roll.toolWindows.pitchSimplifyDialog);
 }
 
 void RollSimplify::removeSimplifyDialog ()
 {
     if (roll.toolWindows.simplifyDialog != nullptr)
-        removeChildAndDeleteLater (roll, roll.toolWindows.simplifyDialog);
+        roll.toolWindows.deleteLater (roll.toolWindows.simplifyDialog);
 }
 
 void RollSimplify::dropPanels ()

@@ -4,7 +4,6 @@
 #include "roll/RollToolWindowTypes.h"
 #include "roll/RollToolWindows.h"
 #include "ui/ConfirmDialog.h"
-#include "ui/DeferredRemoval.h"
 
 #include <algorithm>
 
@@ -154,7 +153,7 @@ void RollToolWindows::showConfirmDialog (const juce::String& title, const juce::
     if (auto* old = confirmDialog.get ())
         old->onResult = nullptr;
 
-    removeChildAndDeleteLater (roll, confirmDialog);
+    deleteLater (confirmDialog);
 
     auto dialog = std::make_unique<ConfirmDialog> (title, message, confirmLabel, 0, "Cancel");
     dialog->addTextField (initialText, fieldLabel);
@@ -167,7 +166,7 @@ void RollToolWindows::showConfirmDialog (const juce::String& title, const juce::
         auto& windows = safeRoll->toolWindows;
         const auto* shown = windows.confirmDialog.get ();
         const juce::String text = shown != nullptr ? shown->getText () : juce::String ();
-        removeChildAndDeleteLater (*safeRoll, windows.confirmDialog);
+        safeRoll->toolWindows.deleteLater (windows.confirmDialog);
 
         if (confirmed && onConfirm)
             onConfirm (text);
@@ -269,11 +268,46 @@ void RollToolWindows::releaseComponentLater (std::unique_ptr<juce::Component> wi
 
     window->setVisible (false);
 
-    if (auto* parent = window->getParentComponent ())
-        parent->removeChildComponent (window.get ());
+    // Whatever it still has pending reaches only the window itself from now on.
+    if (auto* tool = dynamic_cast<ToolDialog*> (window.get ()))
+        tool->detachFromOwner ();
 
-    std::shared_ptr<juce::Component> held (window.release ());
-    juce::MessageManager::callAsync ([held] {});
+    keepUntilPosted (std::move (window));
+}
+
+void RollToolWindows::keepUntilPosted (std::unique_ptr<juce::Component> child)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    if (child == nullptr)
+        return;
+
+    if (auto* parent = child->getParentComponent ())
+        parent->removeChildComponent (child.get ());
+
+    auto* const raw = child.get ();
+    released->push_back (std::move (child));
+    juce::MessageManager::callAsync (
+        [store = std::weak_ptr (released), raw]
+        {
+            if (auto children = store.lock ())
+            {
+                const auto found = std::find_if (children->begin (), children->end (),
+                                                 [raw] (const auto& c) { return c.get () == raw; });
+                if (found != children->end ())
+                {
+                    auto gone = std::move (*found); // out of the list before its destructor runs
+                    children->erase (found);
+                }
+            }
+        });
+}
+
+void RollToolWindows::deleteReleasedWindows () noexcept
+{
+    // Moved out first: a window's destructor never sees the list half cleared.
+    auto gone = std::move (*released);
+    released->clear ();
+    gone.clear ();
 }
 
 } // namespace quirkstave

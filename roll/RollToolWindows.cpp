@@ -9,7 +9,10 @@ namespace quirkstave
 
 RollToolWindows::RollToolWindows (PianoRollEditor& r) noexcept : roll (r) {}
 
-RollToolWindows::~RollToolWindows () = default;
+RollToolWindows::~RollToolWindows ()
+{
+    deleteReleasedWindows ();
+}
 
 void RollToolWindows::closeComponent (juce::Component* dialog)
 {

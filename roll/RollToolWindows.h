@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <type_traits>
 #include <vector>
 
 namespace quirkstave
@@ -142,13 +143,29 @@ public:
     void closeChopDialogAsync ();
     void closeJoinSettingsDialogAsync ();
     void closeOscilloscopeAsync (Oscilloscope* window);
-    /** Hides the window, takes it out of its slot and deletes it on a posted call, whatever becomes
-        of the roll. */
+    /** Hides the window, takes it out of its slot, cuts a tool window's callbacks and deletes it on
+        a posted call, safely from inside its own callbacks. The roll keeps it until then: should the
+        roll go first, the window goes with it, so nothing it still has pending (a slider's posted
+        change, a timer) outlives the roll. */
     template <typename Dialog>
-    static void releaseLater (std::unique_ptr<Dialog>& slot)
+    void releaseLater (std::unique_ptr<Dialog>& slot)
     {
         releaseComponentLater (std::unique_ptr<juce::Component> (slot.release ()));
     }
+    /** Takes a child of the roll out of its slot and out of the roll (with the usual notices) and
+        deletes it on a posted call, safely from inside its own callbacks; the roll keeps it until
+        then, as it keeps a released window. An empty slot does nothing. */
+    template <typename Child>
+    void deleteLater (std::unique_ptr<Child>& slot)
+    {
+        static_assert (std::is_base_of_v<juce::Component, Child>, "only components have a parent to leave");
+        keepUntilPosted (std::unique_ptr<juce::Component> (slot.release ()));
+    }
+    /** Deletes now every released window whose posted call has not come yet; the roll does it
+        when it goes. */
+    void deleteReleasedWindows () noexcept;
+    /** How many released windows wait for their posted call. */
+    std::size_t releasedWindowCount () const noexcept { return released->size (); }
 
     /** The scope windows over the roll; the processor captures for them while any is open. */
     std::vector<std::unique_ptr<Oscilloscope>> oscilloscopes;
@@ -172,8 +189,14 @@ public:
 private:
     PianoRollEditor& roll;
 
+    // Shared with no one: the posted deletes hold it weakly, so a delete arriving after the roll
+    // finds nothing.
+    std::shared_ptr<std::vector<std::unique_ptr<juce::Component>>> released =
+        std::make_shared<std::vector<std::unique_ptr<juce::Component>>> ();
+
     void closeComponent (juce::Component* dialog);
-    static void releaseComponentLater (std::unique_ptr<juce::Component> window);
+    void releaseComponentLater (std::unique_ptr<juce::Component> window);
+    void keepUntilPosted (std::unique_ptr<juce::Component> child);
     JUCE_DECLARE_NON_COPYABLE (RollToolWindows)
 };
 

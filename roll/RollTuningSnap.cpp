@@ -11,7 +11,6 @@
 #include "tools/tuning/TuningApply.h"
 #include "tools/tuning/TuningFiles.h"
 #include "ui/ConfirmDialog.h"
-#include "ui/DeferredRemoval.h"
 #include "ui/UiFonts.h"
 
 #include <algorithm>
@@ -364,7 +363,7 @@ void RollTuningSnap::showReferenceEntry ()
     {
         *referenceEntryDone = true;
         referenceEntry->setVisible (false);
-        removeChildAndDeleteLater (roll, referenceEntry);
+        roll.toolWindows.deleteLater (referenceEntry);
     }
     const auto accent = Theme::get ().accent ();
     referenceEntry = std::make_unique<juce::TextEditor> ();
@@ -396,7 +395,7 @@ void RollTuningSnap::finishReferenceEntry (const std::shared_ptr<bool>& done, bo
     *done = true;
     const double value = referenceEntry->getText ().getDoubleValue ();
     referenceEntry->setVisible (false);
-    removeChildAndDeleteLater (roll, referenceEntry);
+    roll.toolWindows.deleteLater (referenceEntry);
     if (commit && value > 0.0)
         setReferencePitch (value);
     roll.repaint ();
@@ -548,7 +547,7 @@ void RollTuningSnap::changePitchDivision (int divisions)
     auto& windows = roll.toolWindows;
     if (auto* old = dynamic_cast<ConfirmDialog*> (windows.confirmDialog.get ()))
         old->onResult = nullptr;
-    removeChildAndDeleteLater (roll, windows.confirmDialog);
+    roll.toolWindows.deleteLater (windows.confirmDialog);
     const auto name = gridName (divisions);
     auto dialog = std::make_unique<ConfirmDialog> (
         "Grid changed to " + name,
@@ -574,7 +573,7 @@ void RollTuningSnap::changePitchDivision (int divisions)
             roll.syncFromModel ();
             modalState->staleTunedNoteCount = countStaleTunedNotes ();
         }
-        removeChildAndDeleteLater (roll, roll.toolWindows.confirmDialog);
+        roll.toolWindows.deleteLater (roll.toolWindows.confirmDialog);
         roll.repaint ();
     };
     auto* shown = dialog.get ();

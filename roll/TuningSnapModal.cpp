@@ -9,7 +9,6 @@
 #include "tools/tuning/TuningFiles.h"
 #include "tools/tuning/windows/PitchDivisionDialog.h"
 #include "tools/tuning/windows/ScalaFileChooser.h"
-#include "ui/DeferredRemoval.h"
 #include "ui/UiFonts.h"
 
 #include <algorithm>
@@ -668,7 +667,7 @@ void showPitchDivisionDialog (PianoRollEditor& roll, RollTuningSnap& snap)
 {
     auto& slot = snap.modal ().divisionDialog;
     if (slot != nullptr)
-        removeChildAndDeleteLater (roll, slot);
+        roll.toolWindows.deleteLater (slot);
     auto dialog = std::make_unique<PitchDivisionDialog> (roll.getPitchDivision ());
     juce::Component::SafePointer<PianoRollEditor> safe (&roll);
     dialog->onResult = [safe, &snap] (int result)
@@ -677,7 +676,7 @@ void showPitchDivisionDialog (PianoRollEditor& roll, RollTuningSnap& snap)
             return;
         auto& held = snap.modal ().divisionDialog;
         if (held != nullptr)
-            removeChildAndDeleteLater (*safe, held);
+            safe->toolWindows.deleteLater (held);
         if (result >= 2 && result <= 128)
             snap.changePitchDivision (result);
         safe->repaint ();

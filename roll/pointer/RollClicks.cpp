@@ -14,7 +14,6 @@
 #include "settings/ShortcutRegistry.h"
 #include "tools/harmony/windows/StampPalette.h"
 #include "ui/ConfirmDialog.h"
-#include "ui/DeferredRemoval.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -891,7 +890,7 @@ bool RollClicks::unlinkBadgePress (const Press& press)
     auto& slot = roll.toolWindows.confirmDialog;
     if (auto* old = dynamic_cast<ConfirmDialog*> (slot.get ()))
         old->onResult = nullptr;
-    removeChildAndDeleteLater (roll, slot);
+    roll.toolWindows.deleteLater (slot);
     const int count = (int) linked.size ();
     auto dialog =
         std::make_unique<ConfirmDialog> ("Unlink Smart Copies",
@@ -906,7 +905,7 @@ bool RollClicks::unlinkBadgePress (const Press& press)
             return;
         if (confirmed)
             unlinkSmartCopies (linked);
-        removeChildAndDeleteLater (roll, roll.toolWindows.confirmDialog);
+        roll.toolWindows.deleteLater (roll.toolWindows.confirmDialog);
         roll.repaint ();
     };
     auto* shown = dialog.get ();

@@ -1,9 +1,11 @@
 #include "roll/PianoRollEditor.h"
 #include "roll/RollToolWindowTypes.h"
 #include "tests/roll/RollPainting.h"
+#include "tools/dialogs/KeyboardMidiDialog.h"
 #include "tools/generators/windows/ChopDialog.h"
 #include "tools/generators/windows/LFODialog.h"
 #include "tools/generators/windows/RampDialog.h"
+#include "tools/generators/windows/StrumDialog.h"
 #include "tools/tuning/windows/TuneDialog.h"
 #include "ui/ConfirmDialog.h"
 
@@ -204,10 +206,156 @@ TEST_F (ProtocolFixture, PostedClosesAndReleaseLater)
     EXPECT_TRUE (windows.chopAffectedIds.empty ());
 
     juce::Component::SafePointer<juce::Component> ramp (open<RampDialog> (windows.rampDialog));
-    RollToolWindows::releaseLater (windows.rampDialog);
+    windows.releaseLater (windows.rampDialog);
     EXPECT_EQ (windows.rampDialog, nullptr);
     EXPECT_NE (ramp.getComponent (), nullptr);
     EXPECT_FALSE (ramp->isVisible ());
     settle ();
     EXPECT_EQ (ramp.getComponent (), nullptr);
+}
+
+namespace
+{
+// A roll that can go in the middle of a test, as an editor closing in a host takes its roll.
+struct GoingRollFixture : ::testing::Test
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    NoteSequence sequence;
+    std::unique_ptr<PianoRollEditor> roll = std::make_unique<PianoRollEditor> (sequence);
+    int id = 0;
+
+    GoingRollFixture ()
+    {
+        roll->setBounds (0, 0, 1200, 700);
+        roll->menus.menuShownOverride = [] (const juce::PopupMenu&, RollMenus::Kind, std::function<void (int)>) {};
+        NoteData n;
+        n.nn = 60;
+        n.len = 2.0;
+        for (int i = 0; i < 3; ++i)
+        {
+            PitchPoint p;
+            p.t = i / 2.0;
+            p.p = i == 1 ? 1.0 : 0.0;
+            n.PP.push_back (p);
+        }
+        id = sequence.addNote (n);
+        roll->syncFromModel ();
+        roll->rollView.selectedNoteIds = {id};
+    }
+
+    static void settle () { juce::MessageManager::getInstance ()->runDispatchLoopUntil (30); }
+};
+
+// Windows the roll lets go of from inside their own callbacks: how the user opens one, the slider
+// whose change is still on its way, and how the user closes it.
+struct ReleasedWindowCase
+{
+    const char* name;
+    std::function<ToolDialog*(PianoRollEditor&, int note)> open;
+    std::function<juce::Slider*(ToolDialog&)> slider;
+    std::function<void (ToolDialog&)> close;
+};
+
+const ReleasedWindowCase releasedWindowCases[] = {
+    {"LFO",
+     [] (PianoRollEditor& r, int note) -> ToolDialog*
+     {
+         r.lfoWindow.showLfoDialog (note, 0, 2);
+         return r.toolWindows.lfoDialog.get ();
+     },
+     [] (ToolDialog& d) { return &dynamic_cast<LFODialog&> (d).depthSlider; }, [] (ToolDialog& d) { d.cancel (); }},
+    {"LFO applied",
+     [] (PianoRollEditor& r, int note) -> ToolDialog*
+     {
+         r.lfoWindow.showLfoDialog (note, 0, 2);
+         return r.toolWindows.lfoDialog.get ();
+     },
+     [] (ToolDialog& d) { return &dynamic_cast<LFODialog&> (d).cyclesSlider; }, [] (ToolDialog& d) { d.apply (); }},
+    {"Ramp",
+     [] (PianoRollEditor& r, int) -> ToolDialog*
+     {
+         r.launchers.showRampDialog ();
+         return r.toolWindows.rampDialog.get ();
+     },
+     [] (ToolDialog& d) { return &dynamic_cast<RampDialog&> (d).depthSlider; }, [] (ToolDialog& d) { d.cancel (); }},
+    {"Strum",
+     [] (PianoRollEditor& r, int) -> ToolDialog*
+     {
+         r.launchers.showStrumDialog ();
+         return r.toolWindows.strumDialog.get ();
+     },
+     [] (ToolDialog& d) { return &dynamic_cast<StrumDialog&> (d).amountSlider; }, [] (ToolDialog& d) { d.cancel (); }},
+    {"Keyboard MIDI",
+     [] (PianoRollEditor& r, int) -> ToolDialog*
+     {
+         r.launchers.showKeyboardMidiDialog ();
+         return r.toolWindows.keyboardMidiDialog.get ();
+     },
+     [] (ToolDialog&) -> juce::Slider* { return nullptr; },
+     [] (ToolDialog& d) { dynamic_cast<KeyboardMidiDialog&> (d).onClose (); }},
+};
+} // namespace
+
+// Closed from inside its own callbacks, a window is deleted on a posted call. Should the roll go
+// before that call comes (the editor closing right after the window did), the window goes with
+// the roll: a slider change still on its way would otherwise preview into the gone roll.
+TEST_F (GoingRollFixture, AWindowClosedJustBeforeTheRollGoesGoesWithIt)
+{
+    for (const auto& c : releasedWindowCases)
+    {
+        SCOPED_TRACE (c.name);
+        if (roll == nullptr)
+        {
+            roll = std::make_unique<PianoRollEditor> (sequence);
+            roll->setBounds (0, 0, 1200, 700);
+            roll->menus.menuShownOverride = [] (const juce::PopupMenu&, RollMenus::Kind, std::function<void (int)>) {};
+            roll->rollView.selectedNoteIds = {id};
+        }
+        auto* opened = c.open (*roll, id);
+        ASSERT_NE (opened, nullptr);
+        juce::Component::SafePointer<juce::Component> window (opened);
+        if (auto* slider = c.slider (*opened))
+            slider->setValue (slider->getValue () + 1.0, juce::sendNotificationAsync);
+        c.close (*opened);
+        ASSERT_NE (window.getComponent (), nullptr) << "deleted later, not inside its own callback";
+        EXPECT_FALSE (window->isShowing ());
+        EXPECT_EQ (window->getParentComponent (), nullptr);
+        EXPECT_EQ (roll->toolWindows.releasedWindowCount (), 1u);
+
+        roll.reset ();
+        EXPECT_EQ (window.getComponent (), nullptr);
+        settle (); // the posted change and the posted delete find nothing
+    }
+}
+
+// While the roll stays, the posted call still deletes the window, and what the window had pending
+// reaches no one: the notes stay as the close left them.
+TEST_F (GoingRollFixture, AReleasedWindowsPendingChangeNoLongerReachesTheRoll)
+{
+    for (const auto& c : releasedWindowCases)
+    {
+        SCOPED_TRACE (c.name);
+        auto* opened = c.open (*roll, id);
+        ASSERT_NE (opened, nullptr);
+        juce::Component::SafePointer<juce::Component> window (opened);
+        settle (); // the window's own opening changes are in
+        if (auto* slider = c.slider (*opened))
+            slider->setValue (slider->getValue () + 3.0, juce::sendNotificationAsync);
+        c.close (*opened);
+        NoteData closed;
+        ASSERT_TRUE (sequence.getNote (id, closed));
+        const auto notesAtClose = closed.PP.size ();
+        const auto lfosAtClose = closed.LFO.size ();
+
+        settle ();
+        EXPECT_EQ (window.getComponent (), nullptr);
+        EXPECT_EQ (roll->toolWindows.releasedWindowCount (), 0u);
+        NoteData after;
+        ASSERT_TRUE (sequence.getNote (id, after));
+        EXPECT_EQ (after.PP.size (), notesAtClose);
+        EXPECT_EQ (after.LFO.size (), lfosAtClose);
+        EXPECT_EQ (after.start, closed.start);
+        EXPECT_EQ (after.len, closed.len);
+        roll->rollView.selectedNoteIds = {id};
+    }
 }

@@ -91,6 +91,17 @@ std::array<KeyboardMidiDialog::Row, 4> KeyboardMidiDialog::rowsFor (int layout) 
     return rows;
 }
 
+void KeyboardMidiDialog::detachFromOwner ()
+{
+    ToolDialog::detachFromOwner ();
+    retire (onToggle);
+    retire (onClose);
+    retire (onOctaveChange);
+    keyboardMidiOn = nullptr;
+    keyboardOctave = nullptr;
+    heldKeys = nullptr;
+}
+
 KeyboardMidiDialog::~KeyboardMidiDialog ()
 {
     onToggle = nullptr;

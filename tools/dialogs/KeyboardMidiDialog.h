@@ -24,6 +24,8 @@ public:
     std::function<void (bool)> onToggle;
     std::function<void ()> onClose;
     std::function<void (int)> onOctaveChange;
+    /** The roll's values are forgotten too: the panel then reads off, octave 3, nothing held. */
+    void detachFromOwner () override;
 
     /** The roll's values; null reads as off, octave 3 and nothing held. */
     const bool* keyboardMidiOn = nullptr;

@@ -16,6 +16,13 @@ bool ToolDialog::stepHistory (bool)
     return false;
 }
 
+void ToolDialog::detachFromOwner ()
+{
+    retire (onPreview);
+    retire (onApply);
+    retire (onCancel);
+}
+
 void ToolDialog::paint (juce::Graphics& g)
 {
     g.fillAll (juce::Colour (0xF0181C24));

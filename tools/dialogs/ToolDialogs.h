@@ -9,6 +9,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <vector>
 
 namespace quirkstave
 {
@@ -33,6 +35,11 @@ public:
 
     std::function<void ()> onPreview, onApply, onCancel;
 
+    /** Clears every callback to the owner, this class's and a subclass's own, so that what the
+        window still has pending (a slider's posted change, a timer) reaches the window alone. The
+        owner calls it when it lets the window go before deleting it. */
+    virtual void detachFromOwner ();
+
     /** Runs a callback when set. */
     void preview ()
     {
@@ -52,7 +59,19 @@ public:
 
     void paint (juce::Graphics&) override;
 
+protected:
+    /** Empties a callback but keeps what it holds until the window goes: the callback may be the
+        one running now, closing the window from inside itself. */
+    template <typename Signature>
+    void retire (std::function<Signature>& callback)
+    {
+        if (callback)
+            retired.push_back (std::make_shared<std::function<Signature>> (std::move (callback)));
+        callback = nullptr;
+    }
+
 private:
+    std::vector<std::shared_ptr<void>> retired;
     juce::String label;
     int historyRequests = 0;
 };

@@ -335,6 +335,14 @@ LFODialog::LFODialog () : ToolDialog ("LFO")
     historyTimer.startTimer (100);
 }
 
+void LFODialog::detachFromOwner ()
+{
+    ToolDialog::detachFromOwner ();
+    retire (onPreview);
+    retire (onBake);
+    retire (onDelete);
+}
+
 LFODialog::~LFODialog ()
 {
     historyTimer.stopTimer ();

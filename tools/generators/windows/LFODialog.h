@@ -43,6 +43,7 @@ public:
     std::function<void (std::vector<PitchPoint>)> onPreview;
     std::function<void ()> onBake, onDelete;
     std::function<double (double)> basePitchAt;
+    void detachFromOwner () override;
 
     //==================================================================== context, set by the launcher
     double spanStart = 0.0, spanStartValue = 0.0, spanEnd = 1.0, spanEndValue = 0.0;

@@ -164,6 +164,12 @@ RampDialog::RampDialog () : ToolDialog ("Ramp")
     addAndMakeVisible (cancelButton);
 }
 
+void RampDialog::detachFromOwner ()
+{
+    ToolDialog::detachFromOwner ();
+    retire (onPreviewPoints);
+}
+
 RampDialog::~RampDialog ()
 {
     stopTimer ();

@@ -22,6 +22,7 @@ public:
     ~RampDialog () override;
 
     std::function<void (std::vector<PitchPoint>)> onPreviewPoints;
+    void detachFromOwner () override;
     double previewLength = 4.0; // beats
     double previewOffset = 0.0; // semitones
     double tempoBpm = 120.0;
