@@ -91,4 +91,21 @@ void showAudioSettingsDialog (juce::AudioDeviceManager* devices)
     options.launchAsync ();
 }
 
+bool ensureStandaloneInputChannels (juce::AudioDeviceManager* devices)
+{
+    if (devices == nullptr)
+        return false;
+    auto* device = devices->getCurrentAudioDevice ();
+    if (device != nullptr && ! device->getActiveInputChannels ().isZero ())
+        return true;
+    auto setup = devices->getAudioDeviceSetup ();
+    setup.useDefaultInputChannels = false;
+    setup.inputChannels.clear ();
+    setup.inputChannels.setRange (0, 2, true);
+    if (devices->setAudioDeviceSetup (setup, true).isNotEmpty ())
+        return false;
+    device = devices->getCurrentAudioDevice ();
+    return device != nullptr && ! device->getActiveInputChannels ().isZero ();
+}
+
 } // namespace quirkstave

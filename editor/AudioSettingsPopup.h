@@ -18,4 +18,8 @@ AudioSettingsPopupSize audioSettingsPopupSize (int uiScalePercent, juce::Rectang
     nothing without a device manager (the plug-ins). Message thread. */
 void showAudioSettingsDialog (juce::AudioDeviceManager* devices);
 
+/** True when the standalone's device has an active input afterwards: a device whose inputs are all
+    off gets its first two switched on, once. False without a device manager. Message thread. */
+bool ensureStandaloneInputChannels (juce::AudioDeviceManager* devices);
+
 } // namespace quirkstave

@@ -1,3 +1,4 @@
+#include "editor/AudioSettingsPopup.h"
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "model/ThreadContract.h"
 #include "processor/QuirkstaveAudioProcessor.h"
@@ -12,25 +13,6 @@ double bendRangeOf (QuirkstaveAudioProcessor& p)
     return (double) juce::jlimit (1, 96, p.getSketchSettings ().mpePitchBendRange.load ());
 }
 
-// A device whose inputs are all off gets its first two switched on, once.
-bool enableStandaloneInputs (juce::AudioDeviceManager& devices)
-{
-    auto* device = devices.getCurrentAudioDevice ();
-    if (device == nullptr)
-        return false;
-    if (! device->getActiveInputChannels ().isZero ())
-        return true;
-    const int available = device->getInputChannelNames ().size ();
-    if (available == 0)
-        return false;
-    auto setup = devices.getAudioDeviceSetup ();
-    setup.useDefaultInputChannels = false;
-    setup.inputChannels.clear ();
-    setup.inputChannels.setRange (0, juce::jmin (2, available), true);
-    devices.setAudioDeviceSetup (setup, true);
-    device = devices.getCurrentAudioDevice ();
-    return device != nullptr && ! device->getActiveInputChannels ().isZero ();
-}
 } // namespace
 
 std::function<void (const PitchTracker::Frame&)> QuirkstaveAudioProcessorEditor::idleVoiceListener ()
@@ -88,7 +70,7 @@ void QuirkstaveAudioProcessorEditor::setVoiceInputActive (bool on)
         recorder.hopSize = 128;
         engine.prepare (rate, 128, bendRangeOf (p), toProcessor);
         recorder.setFrameListener (liveVoiceListener ());
-        if (! recorder.startDeviceInput (*standaloneDevices, true) && enableStandaloneInputs (*standaloneDevices))
+        if (! recorder.startDeviceInput (*standaloneDevices, true) && ensureStandaloneInputChannels (standaloneDevices))
             recorder.startDeviceInput (*standaloneDevices, true);
         return;
     }
@@ -121,9 +103,14 @@ void QuirkstaveAudioProcessorEditor::checkVoiceInput (bool turnOn, bool openWind
         mic.voiceOn = true;
         if (isStandaloneWrapper ())
         {
-            if (standaloneDevices == nullptr || ! enableStandaloneInputs (*standaloneDevices))
+            // This edition takes no audio in a program of its own.
+            if (isMidiEffectEdition () || ! ensureStandaloneInputChannels (standaloneDevices))
+            {
                 showVoiceNotice ("No audio inputs available on this device",
                                  "Pick an input device in Audio/MIDI Settings");
+                if (! isMidiEffectEdition ())
+                    showAudioSettingsDialog (standaloneDevices);
+            }
             else if (openWindow)
                 showVoiceSettingsDialog ();
         }
@@ -141,9 +128,13 @@ void QuirkstaveAudioProcessorEditor::checkVoiceInput (bool turnOn, bool openWind
     }
     else
     {
+        // The take's notes are placed before its frames stop.
+        if (! isMidiEffectEdition () && getProcessor ().getInputRecorder ().isRecordingTake ())
+            takes.finish ();
         setVoiceInputActive (false);
         voiceModeOn = voiceInputArmed = false;
         mic.voiceOn = false;
+        voiceWindow.reset ();
     }
     mic.repaint ();
 }

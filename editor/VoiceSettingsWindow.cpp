@@ -54,7 +54,11 @@ bool EditorVoicePanelHost::isPreviewMonitorOn () const
 bool EditorVoicePanelHost::attachDeviceInput ()
 {
     auto* devices = editor.getStandaloneDevices ();
-    return devices != nullptr && inputRecorder ().startDeviceInput (*devices, false);
+    if (devices == nullptr)
+        return false;
+    auto& recorder = inputRecorder ();
+    return recorder.startDeviceInput (*devices, false)
+           || (ensureStandaloneInputChannels (devices) && recorder.startDeviceInput (*devices, false));
 }
 bool EditorVoicePanelHost::isRecordArmed () const
 {

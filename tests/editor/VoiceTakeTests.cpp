@@ -82,6 +82,15 @@ void waitForFrames (InputRecorder& recorder)
         std::this_thread::sleep_for (std::chrono::milliseconds (30));
     }
 }
+
+/** The fake sound card with every input switched off, as a user may leave it. */
+void switchInputsOff (juce::AudioDeviceManager& manager)
+{
+    auto setup = manager.getAudioDeviceSetup ();
+    setup.useDefaultInputChannels = false;
+    setup.inputChannels.clear ();
+    manager.setAudioDeviceSetup (setup, true);
+}
 } // namespace
 
 TEST (VoiceTakes, ASungTakeClosesIntoNotesWhenPlaybackStops)
@@ -786,4 +795,64 @@ TEST (VoiceTakes, TheBoundMidiKeyHoldsOrTogglesLiveTuning)
     key.toggled = false;
     tick.run ();
     EXPECT_TRUE (engine.tuneGate.load ()) << "Always on";
+}
+
+TEST (VoiceInput, TheHeaderSwitchOpensTheInputsAndSwitchingOffClosesTakeAndWindow)
+{
+    test::FakeAudioSetup audio{2};
+    switchInputsOff (audio.manager);
+    StandaloneHolder holder;
+    holder.deviceManager = &audio.manager;
+    StandaloneHolder::set (&holder);
+    ASSERT_TRUE (audio.manager.getCurrentAudioDevice ()->getActiveInputChannels ().isZero ());
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                            .getChildFile ("quirkstave-takes-" + juce::String (juce::Random ().nextInt64 ()));
+    auto processor = makeStandaloneProcessor ();
+    {
+        QuirkstaveAudioProcessorEditor editor (*processor);
+        editor.getVoiceTakes ().recordingsFolder = [folder] { return folder; };
+        auto& recorder = processor->getInputRecorder ();
+        auto& tick = editor.getTick ();
+        editor.checkVoiceInput (true, true);
+        EXPECT_EQ (audio.manager.getCurrentAudioDevice ()->getActiveInputChannels ().countNumberOfSetBits (), 2)
+            << "the first two inputs are switched on";
+        EXPECT_FALSE (editor.getRoll ().notices.title ().startsWith ("No audio inputs"));
+        EXPECT_NE (editor.getVoiceSettingsWindow (), nullptr);
+
+        editor.setRecordTakesOnPlay (true);
+        tick.run ();
+        processor->startOwnTransport (0.0);
+        tick.run ();
+        ASSERT_TRUE (recorder.isRecordingTake ());
+        sing (audio.device (), recorder, 0.5, 330.0, 0.0f, tick);
+
+        editor.checkVoiceInput (false, false);
+        EXPECT_FALSE (recorder.isRecordingTake ()) << "the take is closed before its input stops";
+        EXPECT_TRUE (editor.getRoll ().notices.title ().startsWith ("Take saved: take_"))
+            << editor.getRoll ().notices.title ();
+        EXPECT_EQ (editor.getVoiceSettingsWindow (), nullptr);
+        processor->stopOwnTransport ();
+    }
+    StandaloneHolder::set (nullptr);
+    folder.deleteRecursively ();
+}
+
+TEST (VoiceSettingsWindow, OpeningThePanelSwitchesOnTheInputsOfACardWhoseInputsAreOff)
+{
+    test::FakeAudioSetup audio{2};
+    switchInputsOff (audio.manager);
+    StandaloneHolder holder;
+    holder.deviceManager = &audio.manager;
+    StandaloneHolder::set (&holder);
+    auto processor = makeStandaloneProcessor ();
+    {
+        QuirkstaveAudioProcessorEditor editor (*processor);
+        ASSERT_FALSE (editor.isVoicePreviewOn ());
+        ASSERT_TRUE (audio.manager.getCurrentAudioDevice ()->getActiveInputChannels ().isZero ());
+        editor.showVoiceSettingsDialog ();
+        ASSERT_NE (editor.getVoiceSettingsWindow (), nullptr);
+        EXPECT_EQ (audio.manager.getCurrentAudioDevice ()->getActiveInputChannels ().countNumberOfSetBits (), 2);
+        EXPECT_TRUE (processor->getInputRecorder ().isRunning ()) << "the meters read the card's input";
+    }
+    StandaloneHolder::set (nullptr);
 }

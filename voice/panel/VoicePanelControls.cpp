@@ -12,6 +12,51 @@ using namespace voicepanel;
 namespace
 {
 const auto quiet = juce::dontSendNotification;
+
+// What each route's switch and smoothing knob say, in route order.
+const char* const routeSwitchTips[VoiceEngine::numRoutes] = {
+    "Loudness (dB-mapped) drives MPE channel pressure.",
+    "Spectral brightness centroid (oo=0, ee=1) - the simple 1-D vowel dial. Use JAW+TONGUE for the true 2-D vowel "
+    "space; all three are mappable at once.",
+    "LPC formant F1 - jaw openness, ABSOLUTE 250-900 Hz (formants don't follow pitch). Map to a bandpass over that "
+    "range, KEYTRACK OFF. Pairs with TONGUE/F2 for the full vowel space.",
+    "LPC formant F2 - tongue front/back, ABSOLUTE 700-2500 Hz (formants don't follow pitch - that's why vowels survive "
+    "a melody). Map to a bandpass sweeping that range, KEYTRACK OFF. With JAW on F1 (250-900 Hz) the two recreate the "
+    "vowel space.",
+    "Voicelessness - breath, /s/ /sh/ /f/, anything loud but unpitched - drives CC2. Map CC2 to your synth's noise "
+    "oscillator level; map it INVERTED to osc A/B level for a pitched<->noise crossfade.",
+    "Absolute register: where the performance sits between C2 and C6 (transpose applied). Map to anything that should "
+    "follow how HIGH you are - brightness, width, sample morph.",
+    "Period-doubling depth - vocal fry / false-fold growl. The tracker already measures it (it's what octave-error "
+    "logic fights); map to ring-mod amount, FM depth or drive and SNARL.",
+    "Formant prominence: pressed/twangy phonation = sharp resonances (high), breathy/relaxed = wide (low). Map to your "
+    "formant filter resonance or the inverse-bed's notch gain - vowels get MORE pronounced exactly when you pronounce "
+    "them more.",
+    "How far the voice is bent from the note it is sounding, +/-2 semitones with the middle meaning in tune. Different "
+    "from PITCH, which is absolute register: PITCH says you are on a low A, BEND says you are pulling it down a "
+    "semitone. Vibrato, scoops and falls all become modulation without caring what note they happen on.",
+    "How hard you are driving the input into the ceiling - leaning into the mic as a performance gesture. Measured as "
+    "the mean excess above a -3 dB knee rather than a clip count, so it rises smoothly instead of switching on. Our "
+    "gain is floating point, so driving this parameter does NOT damage the recording: the take stays clean while the "
+    "control reads hot. Map it to distortion drive or saturation.",
+    "Plosive bursts - the release of /p/ /t/ /k/ - as an impulse. Detected by closure, then a broadband transient, "
+    "then a return to silence: a fricative like /s/ is just as bright and just as unvoiced, and is rejected because it "
+    "SUSTAINS rather than bursting. Map it to a transient shaper, distortion drive or filter envelope amount and sing "
+    "\"puh puh puh\" for percussion with no drum programming. Set this route's record rate to Hard attacks or faster."};
+
+const char* const routeSmoothTips[VoiceEngine::numRoutes] = {
+    "Lag on the Pressure output: low = tight dynamics, high = steady macro control.",
+    "Lag on the Mouth/Slide output: low = fast vowel articulation, high = smooth sweeps.",
+    "Lag on the Jaw output. Keep LOW - consonant identity lives in fast formant movement.",
+    "Lag on the Tongue output. Keep LOW - consonant identity lives in fast formant movement.",
+    "Lag on the Noise output: low = crisp consonant bursts, high = washy swells.",
+    "Lag on the Pitch route output.",
+    "Lag on the Growl route output.",
+    "Lag on the Reso output.",
+    "Lag on the Bend output.",
+    "Lag on the Clip output.",
+    "How long each punch rings, 20 ms to 400 ms. An impulse has no meaningful lag-smoothing, so this slot is a decay "
+    "rather than a Smooth: short is a click, long is a swell."};
 } // namespace
 
 const char* const VoiceSettingsComponent::routeNames[VoiceEngine::numRoutes] = {
@@ -505,7 +550,7 @@ void VoiceSettingsComponent::buildRouteControls ()
         auto& route = engine.routes[(size_t) r];
         auto& toggle = routeToggles[(size_t) r];
         toggle.setToggleState (route.on.load (), quiet);
-        toggle.setTooltip (juce::String (routeNames[r]) + " on or off");
+        toggle.setTooltip (routeSwitchTips[r]);
         toggle.onClick = [this, &route, &toggle, r]
         {
             route.on = toggle.getToggleState ();
@@ -531,7 +576,7 @@ void VoiceSettingsComponent::buildRouteControls ()
         };
         addChildComponent (target);
         auto knob = std::make_unique<VoiceKnob> (r == VoiceEngine::punchRoute ? "DECAY" : "SMOOTH");
-        configureKnob (*knob, 0.0, 100.0, 1.0, route.smoothing.load () * 100.0, " %", {});
+        configureKnob (*knob, 0.0, 100.0, 1.0, route.smoothing.load () * 100.0, " %", routeSmoothTips[r]);
         knob->onValueChange = [&route, k = knob.get ()] { route.smoothing = (float) k->getValue () / 100.0f; };
         routeSmoothing[(size_t) r] = knob.get ();
         routeKnobs.push_back (std::move (knob));
@@ -539,6 +584,7 @@ void VoiceSettingsComponent::buildRouteControls ()
     invertCc.setToggleState (engine.routeInvert[(size_t) selectedRoute].load (), quiet);
     invertCc.onClick = [this, &engine]
     { engine.routeInvert[(size_t) juce::jlimit (0, 10, selectedRoute)] = invertCc.getToggleState (); };
+    invertCc.setTooltip ("Send 127-value instead, to drive a synth parameter DOWN as the voice gets noisier.");
     addAndMakeVisible (invertCc);
     buildRouteSlotControls ();
 }

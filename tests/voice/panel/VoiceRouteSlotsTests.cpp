@@ -322,4 +322,24 @@ TEST (VoiceRouteSlots, TheBodySizeFieldClampsWhatItIsGivenAndKeepsTheValueForNon
     EXPECT_EQ (p->formantScaleField.getText (), "3.33");
 }
 
+TEST (VoiceRouteSlots, EachRouteSaysWhatItsSwitchAndItsSmoothingDo)
+{
+    RoutesPanel p ({0, 4, 10});
+    struct Case
+    {
+        int route;
+        const char *switchStarts, *smoothStarts;
+    };
+    for (const auto& c : {Case{0, "Loudness (dB-mapped) drives MPE", "Lag on the Pressure output"},
+                          Case{4, "Voicelessness - breath", "Lag on the Noise output"},
+                          Case{10, "Plosive bursts", "How long each punch rings"}})
+    {
+        EXPECT_TRUE (p->routeToggles[(size_t) c.route].getTooltip ().startsWith (c.switchStarts)) << c.route;
+        EXPECT_TRUE (p->routeSmoothing[(size_t) c.route]->getTooltip ().startsWith (c.smoothStarts)) << c.route;
+    }
+    EXPECT_TRUE (p->routeToggles[10].getTooltip ().contains ("sing \"puh puh puh\" for percussion"));
+    for (size_t r = 0; r < 11; ++r)
+        EXPECT_NE (p->routeToggles[r].getTooltip (), p->routeToggles[(r + 1) % 11].getTooltip ());
+}
+
 } // namespace quirkstave
