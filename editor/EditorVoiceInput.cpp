@@ -130,7 +130,7 @@ void QuirkstaveAudioProcessorEditor::checkVoiceInput (bool turnOn, bool openWind
     {
         // The take's notes are placed before its frames stop.
         if (! isMidiEffectEdition () && getProcessor ().getInputRecorder ().isRecordingTake ())
-            takes.finish ();
+            takes.finishVoiceTake ();
         setVoiceInputActive (false);
         voiceModeOn = voiceInputArmed = false;
         mic.voiceOn = false;
