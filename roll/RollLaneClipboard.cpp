@@ -165,6 +165,21 @@ bool copyNoteRange (PianoRollEditor& roll)
     return true;
 }
 
+/** The CC lane's points as one undo step, its LFOs kept on their points; the lane's marks are
+    let go. */
+bool replaceCcLanePoints (PianoRollEditor& roll, int laneId, const AutomationCurve& points)
+{
+    auto& s = roll.lanePanel.state ();
+    auto& sequence = roll.getSequence ();
+    sequence.pushUndoSnapshot ();
+    sequence.reanchorCCLaneLfos (laneId, points);
+    s.ccMarks.selectedOwner = -1;
+    s.ccMarks.selected.clear ();
+    roll.syncLanesFromModel ();
+    roll.repaint ();
+    return true;
+}
+
 bool pasteIntoCcLane (PianoRollEditor& roll)
 {
     const auto* lane = shownCcLane (roll);
@@ -189,21 +204,12 @@ bool pasteIntoCcLane (PianoRollEditor& roll)
     double length = end - from;
     if (length < 0.001)
         length = span;
-    const int laneId = lane->id;
-    const auto points = spliced (lane->CCP, from, end, length, 0.002, false);
-    auto& sequence = roll.getSequence ();
-    sequence.pushUndoSnapshot ();
-    sequence.reanchorCCLaneLfos (laneId, points);
-    s.ccMarks.selectedOwner = -1;
-    s.ccMarks.selected.clear ();
-    roll.syncLanesFromModel ();
-    roll.repaint ();
-    return true;
+    return replaceCcLanePoints (roll, lane->id, spliced (lane->CCP, from, end, length, 0.002, false));
 }
 
 /** The note's points of the lane shown as one undo step; the lane's marks are let go and its
     LFOs drawn again over the new points. */
-bool replaceLanePoints (PianoRollEditor& roll, int id, int tab, const AutomationCurve& points)
+bool replaceNoteLanePoints (PianoRollEditor& roll, int id, int tab, const AutomationCurve& points)
 {
     auto& s = roll.lanePanel.state ();
     auto& sequence = roll.getSequence ();
@@ -246,7 +252,7 @@ bool pasteIntoNoteLane (PianoRollEditor& roll)
         to = std::min (1.0, from + (c.span > 0.01 ? c.span : 0.2));
     }
     const auto points = spliced (laneOf (*note, tab), from, to, to - from, 0.0015, true);
-    return replaceLanePoints (roll, id, tab, points);
+    return replaceNoteLanePoints (roll, id, tab, points);
 }
 } // namespace
 
@@ -254,7 +260,6 @@ bool deleteSelectedPoints (PianoRollEditor& roll)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     auto& s = roll.lanePanel.state ();
-    auto& sequence = roll.getSequence ();
     // A lane keeps its two end points.
     const auto thinned = [] (AutomationCurve points, const std::set<int>& selected)
     {
@@ -265,24 +270,12 @@ bool deleteSelectedPoints (PianoRollEditor& roll)
     };
     if (const auto* lane = shownCcLane (roll); lane != nullptr && s.ccMarks.selectedOwner == lane->id
                                                && ! s.ccMarks.selected.empty () && lane->CCP.size () > 2)
-    {
-        const int laneId = lane->id;
-        const auto points = thinned (lane->CCP, s.ccMarks.selected);
-        sequence.pushUndoSnapshot ();
-        sequence.reanchorCCLaneLfos (laneId, points);
-        s.ccMarks.selectedOwner = -1;
-        s.ccMarks.selected.clear ();
-        roll.syncLanesFromModel ();
-        roll.repaint ();
-        return true;
-    }
+        return replaceCcLanePoints (roll, lane->id, thinned (lane->CCP, s.ccMarks.selected));
     const int tab = shownNoteLane (roll);
     const auto* note = roll.findCachedNote (s.expressionMarks.selectedOwner);
     if (tab == 0 || note == nullptr || s.expressionMarks.selected.empty () || laneOf (*note, tab).size () <= 2)
         return false;
-    const int id = note->id;
-    const auto points = thinned (laneOf (*note, tab), s.expressionMarks.selected);
-    return replaceLanePoints (roll, id, tab, points);
+    return replaceNoteLanePoints (roll, note->id, tab, thinned (laneOf (*note, tab), s.expressionMarks.selected));
 }
 
 bool copyRange (PianoRollEditor& roll)
