@@ -13,4 +13,14 @@ void PianoRollEditor::loadCustomChords ()
     loadCustomChordsFile (checkedChild (settingsFolder (), "custom_chords.json"), toolState.customChords);
 }
 
+void PianoRollEditor::saveCustomChords ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    const auto result =
+        saveCustomChordsFile (checkedChild (settingsFolder (), "custom_chords.json"), toolState.customChords);
+
+    if (result.failed ())
+        showToast ("Couldn't save custom chords: " + result.getErrorMessage (), 3000);
+}
+
 } // namespace quirkstave

@@ -389,7 +389,9 @@ public:
     /** Set once the quick-start guide has been shown in this process (by the editor's tick). */
     static bool quickStartShownThisProcess;
     void restorePlayheadImage ();
+    /** Message thread: the custom chords from the settings folder's file, and back after every change. */
     void loadCustomChords ();
+    void saveCustomChords ();
     const RollIconArt& getIconArt () const noexcept { return iconArt; }
 
     //==================================================================== delete pops

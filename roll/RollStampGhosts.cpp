@@ -80,8 +80,8 @@ float offsetPixels (const PianoRollEditor& roll, double pitch, double semitones)
     return semitones == 0.0 ? 0.0f : roll.getGeometry ().pitchOffsetToDeltaY (pitch, semitones);
 }
 
-void paintChordGhost (PianoRollEditor& roll, const StampPalette& palette, juce::Graphics& g, juce::Point<float> at,
-                      juce::Colour accent)
+void drawChordStampGhost (PianoRollEditor& roll, const StampPalette& palette, juce::Graphics& g, juce::Point<float> at,
+                          juce::Colour accent)
 {
     const auto& geo = roll.getGeometry ();
     const auto& sound = roll.stampSound;
@@ -539,7 +539,7 @@ void paintStampGhosts (PianoRollEditor& roll, StampPalette& palette, juce::Graph
     const bool hinted = overGrid && paintHoverHint (roll, palette, g, pointer, accent);
 
     if (overGrid && ! hinted && chordBuildTarget (roll) == nullptr)
-        paintChordGhost (roll, palette, g, pointer, accent);
+        drawChordStampGhost (roll, palette, g, pointer, accent);
 
     paintBuildPreview (roll, palette, g, pointer, accent);
 }

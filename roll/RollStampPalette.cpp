@@ -310,15 +310,6 @@ void RollStampPalette::closeEditor ()
     roll.repaint ();
 }
 
-void RollStampPalette::writeCustomChords ()
-{
-    const auto result =
-        saveCustomChordsFile (checkedChild (settingsFolder (), "custom_chords.json"), roll.toolState.customChords);
-
-    if (result.failed ())
-        roll.showToast ("Couldn't save custom chords: " + result.getErrorMessage (), 3000);
-}
-
 void RollStampPalette::saveChord (const CustomChord& chord, int index)
 {
     auto& chords = roll.toolState.customChords;
@@ -332,7 +323,7 @@ void RollStampPalette::saveChord (const CustomChord& chord, int index)
         selected = (int) chords.size () - 1;
     }
 
-    writeCustomChords ();
+    roll.saveCustomChords ();
 
     if (palette != nullptr)
     {
@@ -356,7 +347,7 @@ void RollStampPalette::deleteCustomChord (int index)
         return;
 
     chords.erase (chords.begin () + index);
-    writeCustomChords ();
+    roll.saveCustomChords ();
 
     if (palette != nullptr)
     {

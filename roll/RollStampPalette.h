@@ -66,7 +66,6 @@ private:
     void previewSwitched ();
     void resetKey ();
     bool captureKey (const juce::KeyPress& key);
-    void writeCustomChords ();
 
     PianoRollEditor& roll;
     std::unique_ptr<StampPalette> palette;

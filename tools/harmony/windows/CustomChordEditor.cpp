@@ -175,6 +175,11 @@ void CustomChordEditor::mouseUp (const juce::MouseEvent&)
 
 void CustomChordEditor::paint (juce::Graphics& g)
 {
+    drawCustomChordEditor (g);
+}
+
+void CustomChordEditor::drawCustomChordEditor (juce::Graphics& g)
+{
     g.fillAll (juce::Colour (0x99000000));
     const auto panel = panelBounds ();
     const auto accent = Theme::get ().accent ();

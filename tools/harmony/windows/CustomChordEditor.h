@@ -52,6 +52,8 @@ public:
     static std::vector<Key> keys ();
 
     void paint (juce::Graphics&) override;
+    /** Message thread: the panel over the palette, as a function of its state. */
+    void drawCustomChordEditor (juce::Graphics&);
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;

@@ -137,7 +137,7 @@ float StampPalette::pad ()
     return (s > 1.2f ? 10.0f : 6.0f) * s;
 }
 
-int StampPalette::countRows (const std::vector<float>& widths, float gap)
+int StampPalette::countPaletteRows (const std::vector<float>& widths, float gap)
 {
     int rows = 0;
     flow (widths, 0.0f, 0.0f, 0.0f, gap, 0.0f, scale (), rows);
@@ -168,7 +168,7 @@ int StampPalette::maxChordRows () const
                 widths.push_back (textWidth (appBoldFont (13.0f), chord.name) + 18.0f);
 
         widths.push_back (createButtonWidth ());
-        most = std::max (most, countRows (widths, gap));
+        most = std::max (most, countPaletteRows (widths, gap));
     }
 
     return most;
@@ -198,7 +198,7 @@ int StampPalette::heightFor (int rollHeight) const
     for (int family = 0; family < chordFamilyCount; ++family)
         widths.push_back (textWidth (appBoldFont (13.0f), chordFamilyName (family)) + 16.0f);
 
-    float h = 222.0f + 26.0f * (float) countRows (widths, 5.0f * s) + 30.0f * (float) maxChordRows ();
+    float h = 222.0f + 26.0f * (float) countPaletteRows (widths, 5.0f * s) + 30.0f * (float) maxChordRows ();
 
     if (arp.on && bassOn)
         h += 28.0f;
@@ -704,7 +704,7 @@ void StampPalette::rescanPatterns ()
     repaint ();
 }
 
-void StampPalette::paintBrowser (juce::Graphics& g, const Layout& L, juce::Colour accent)
+void StampPalette::drawPatternBrowser (juce::Graphics& g, const Layout& L, juce::Colour accent)
 {
     const float s = scale ();
     const auto box = L.searchBox;
@@ -1455,7 +1455,7 @@ void StampPalette::paint (juce::Graphics& g)
     const float inner = 18.0f * s, innerWidth = 344.0f * s;
 
     if (tab == 1)
-        return paintBrowser (g, L, accent);
+        return drawPatternBrowser (g, L, accent);
 
     const auto label = [&] (const juce::String& text, const juce::String& hint, float y)
     {

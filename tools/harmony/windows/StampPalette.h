@@ -105,7 +105,7 @@ public:
     static float scale ();
     static float pad ();
     /** The number of rows pill widths wrap into at 348 x the scale. */
-    static int countRows (const std::vector<float>& widths, float gap);
+    static int countPaletteRows (const std::vector<float>& widths, float gap);
     static float createButtonWidth ();
     int maxChordRows () const;
 
@@ -177,7 +177,7 @@ private:
     bool pressArpPills (juce::Point<float> at, const Layout&);
     void openCustomChordMenu (int index);
     void paintCollapsed (juce::Graphics&, const Layout&, juce::Colour accent);
-    void paintBrowser (juce::Graphics&, const Layout&, juce::Colour accent);
+    void drawPatternBrowser (juce::Graphics&, const Layout&, juce::Colour accent);
     void pressBrowser (const juce::MouseEvent&, const Layout&);
     void openPatternMenu (int stampIndex);
     void syncSearchField ();
