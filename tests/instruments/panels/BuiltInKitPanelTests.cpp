@@ -766,6 +766,79 @@ TEST (KitPanel, KitFileActions)
     EXPECT_EQ (f.panel.getHint (), "Couldn't read that sound");
 }
 
+TEST (KitPanel, HeaderPillsTabsSelectorsAndPadButtons)
+{
+    KitFixture f;
+    std::vector<int> chosen;
+    f.panel.onSelectInstrument = [&chosen] (int i) { chosen.push_back (i); };
+    for (int i = 0; i < 3; ++i)
+        f.click (f.centreOf (5, i));
+    EXPECT_EQ (chosen, (std::vector<int>{0, 1, 2}));
+    f.click (f.centreOf (4));
+    EXPECT_TRUE (f.panel.isMixerView ());
+    f.click (f.centreOf (3));
+    EXPECT_FALSE (f.panel.isMixerView ());
+
+    // Each selector segment stores its option on the current pad.
+    f.panel.setCurrentPad (5);
+    struct Case
+    {
+        int index;
+        std::function<int (const KitPad&)> read;
+        int expected;
+    };
+    const std::vector<Case> segments{{2, [] (const KitPad& p) { return p.playMode; }, 2},
+                                     {16 + 3, [] (const KitPad& p) { return p.chokeGroup; }, 3},
+                                     {32 + 1, [] (const KitPad& p) { return p.keyMode; }, 1}};
+    for (const auto& c : segments)
+    {
+        f.click (f.centreOf (700, c.index));
+        EXPECT_EQ (c.read (f.pad (5)), c.expected) << "segment " << c.index;
+    }
+
+    // The filter switch, LOAD on an empty pad, then CLEAR.
+    const bool filterOn = f.pad (5).filterOn;
+    f.click (f.centreOf (808));
+    EXPECT_NE (f.pad (5).filterOn, filterOn);
+    f.click (f.centreOf (803));
+    ASSERT_EQ (f.choosers.size (), 1u);
+    EXPECT_EQ (f.choosers.back ().first, "Load a sound for " + f.pad (5).name);
+    f.choosers.back ().second (f.wav ("chosen.wav"));
+    EXPECT_TRUE (f.pad (5).hasSound ());
+    f.click (f.centreOf (804));
+    EXPECT_FALSE (f.pad (5).hasSound ());
+}
+
+TEST (KitPanel, FindMissingAndExportFromTheHeader)
+{
+    KitFixture f;
+    const auto folder = f.scratch.file ("found");
+    ASSERT_TRUE (folder.getChildFile ("sub").createDirectory ());
+    ASSERT_TRUE (f.wav ("kick.wav").moveFileTo (folder.getChildFile ("sub").getChildFile ("kick.wav")));
+    {
+        const juce::ScopedLock sl (f.kit.lockPads ());
+        f.pad (0).missingSoundPath = "C:\\old\\kick.wav";
+        f.pad (1).missingSoundPath = "/old/snare.wav";
+    }
+    f.click (f.centreOf (806));
+    ASSERT_EQ (f.choosers.size (), 1u);
+    EXPECT_EQ (f.choosers.back ().first, "Choose the folder your kit's sounds are in");
+    f.choosers.back ().second (folder);
+    EXPECT_TRUE (f.pad (0).hasSound ());
+    EXPECT_EQ (f.panel.getHint (), juce::String::fromUTF8 ("Found 1 sound  \xc2\xb7  1 still missing"));
+
+    // SAVE ▾ > "Export kit with sounds…" writes a package of the one sound there is.
+    f.kit.setKitName ("Found Kit");
+    f.click (f.centreOf (2));
+    ASSERT_FALSE (f.menus.empty ());
+    f.menus.back ().second (3);
+    ASSERT_EQ (f.choosers.size (), 2u);
+    EXPECT_EQ (f.choosers.back ().first, "Export kit with sounds");
+    f.choosers.back ().second (f.scratch.file ("Found Kit"));
+    EXPECT_TRUE (f.scratch.file ("Found Kit.qvkitz").existsAsFile ());
+    EXPECT_EQ (f.panel.getHint (), "Exported Found Kit.qvkitz with 1 sounds");
+}
+
 TEST (KitPanel, PeakCacheFollowsTheSoundAndTheWidth)
 {
     KitFixture f;

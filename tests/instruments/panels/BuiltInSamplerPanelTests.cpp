@@ -268,6 +268,67 @@ TEST (SamplerPanel, WheelZoomsAroundThePointerAndPanStaysInside)
     wav.deleteFile ();
 }
 
+TEST (SamplerPanel, LoadRootFilterBoxAndKnobWheel)
+{
+    SamplerFixture f;
+    int dialogs = 0;
+    f.panel.loadOverride = [&dialogs] { ++dialogs; };
+    f.click (f.panel.getLoadButton ().getCentre ());
+    EXPECT_EQ (dialogs, 1);
+
+    // What the dialog hands back: a folder or nothing loads nothing, a sound file loads.
+    juce::Component::SafePointer<BuiltInSamplerPanel> safe (&f.panel);
+    const auto wav = soxWav ("quirkstave-panel-chosen.wav", "0.2");
+    BuiltInSamplerPanel::onSampleChosen (safe, wav.getParentDirectory ());
+    BuiltInSamplerPanel::onSampleChosen (safe, juce::File ());
+    EXPECT_FALSE (f.sampler.hasSample ());
+    BuiltInSamplerPanel::onSampleChosen (safe, wav);
+    ASSERT_TRUE (f.sampler.hasSample ());
+    EXPECT_EQ (f.sampler.getSampleName (), "quirkstave-panel-chosen");
+    f.paint ();
+
+    // ROOT opens the note menu with the current root ticked; a chosen note becomes the root.
+    f.click (f.panel.getRootBox ().getCentre ());
+    ASSERT_FALSE (f.menus.empty ());
+    EXPECT_EQ (f.menus.back ().second, 1);
+    int ticked = -1;
+    for (juce::PopupMenu::MenuItemIterator it (f.menus.back ().first, true); it.next ();)
+        if (it.getItem ().isTicked)
+            ticked = it.getItem ().itemID;
+    EXPECT_EQ (ticked, f.sampler.getRootNote () + 1);
+    BuiltInSamplerPanel::onRootMenuResult (safe, 70);
+    EXPECT_EQ (f.sampler.getRootNote (), 69);
+    BuiltInSamplerPanel::onRootMenuResult (safe, 0);
+    EXPECT_EQ (f.sampler.getRootNote (), 69);
+
+    // The FILTER title's box switches the filter.
+    const bool on = f.sampler.getSound ().filterEnabled;
+    f.click (f.panel.getFilterToggle ().getCentre ());
+    EXPECT_NE (f.sampler.getSound ().filterEnabled, on);
+
+    // The wheel over a knob turns it 40 drag units per wheel unit.
+    struct Case
+    {
+        int id;
+        float wheel;
+        std::function<double (const BuiltInSampler::Sound&)> read;
+        double expected;
+    };
+    f.sampler.setFilterCutoff (1000.0);
+    f.sampler.setAttack (0.1);
+    const std::vector<Case> cases{{22, 0.25f, [] (const auto& s) { return s.filterCutoff; }, 1050.0},
+                                  {10, -0.5f, [] (const auto& s) { return s.attack; }, 0.06}};
+    f.paint ();
+    for (const auto& c : cases)
+    {
+        juce::MouseWheelDetails wheel{};
+        wheel.deltaY = c.wheel;
+        f.panel.mouseWheelMove (f.event (f.panel.getControlArea (c.id).getCentre (), {}), wheel);
+        EXPECT_NEAR (c.read (f.sampler.getSound ()), c.expected, 1.0e-6 * c.expected) << c.id;
+    }
+    wav.deleteFile ();
+}
+
 // A panel's poll is a private base of it; a C-style cast reaches it.
 template <typename Panel>
 bool polls (Panel& panel)

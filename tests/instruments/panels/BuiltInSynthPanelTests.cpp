@@ -535,6 +535,68 @@ TEST (SynthPanelDisplay, AReusedStillFrameGivesTheSamePixelsAsAFullPaint)
     }
 }
 
+/** The smallest rectangle that holds every pixel where two paints differ (empty when none). */
+juce::Rectangle<int> differingBounds (const juce::Image& a, const juce::Image& b)
+{
+    int left = a.getWidth (), top = a.getHeight (), right = -1, bottom = -1;
+    for (int y = 0; y < a.getHeight (); ++y)
+        for (int x = 0; x < a.getWidth (); ++x)
+            if (a.getPixelAt (x, y).getARGB () != b.getPixelAt (x, y).getARGB ())
+            {
+                left = std::min (left, x);
+                right = std::max (right, x);
+                top = std::min (top, y);
+                bottom = std::max (bottom, y);
+            }
+    return right < 0 ? juce::Rectangle<int> ()
+                     : juce::Rectangle<int>::leftTopRightBottom (left, top, right + 1, bottom + 1);
+}
+
+TEST (SynthPanelTooltip, ShowsAfterTheRestDelayBesideThePointerAndStaysInside)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<juce::Point<float> (const BuiltInSynthPanel&)> where;
+        int id, lines;
+    };
+    const std::vector<Case> cases{
+        {"SEMI, a short text", [] (const BuiltInSynthPanel& p) { return p.knobCentre (2); }, 2, 1},
+        {"LEVEL, a long text wraps", [] (const BuiltInSynthPanel& p) { return p.knobCentre (3); }, 3, 2},
+        {"MIX near the right edge", [] (const BuiltInSynthPanel& p) { return p.knobCentre (18); }, 18, 2},
+        {"MACRO 2", [] (const BuiltInSynthPanel& p) { return p.knobCentre (20); }, 20, 2},
+        {"the filter's enable box", [] (const BuiltInSynthPanel& p) { return p.getFilterToggleRect ().getCentre (); },
+         101, 1},
+        {"the velocity pad", [] (const BuiltInSynthPanel& p) { return p.getPadRect (3).getCentre (); }, 106, 2},
+    };
+    for (const auto& c : cases)
+    {
+        PanelFixture f;
+        const auto at = c.where (f.panel);
+        f.panel.mouseMove (f.event (at, {}));
+        ASSERT_EQ (f.panel.getHoveredId (), c.id) << c.name;
+        const auto resting = f.paint (); // at once: the pointer has not rested long enough
+        juce::Thread::sleep (470);
+        const auto shown = f.paint ();
+
+        const float height = 13.0f * (float) c.lines + 32.0f;
+        const float top = juce::jlimit (4.0f, 756.0f - height - 4.0f, at.y - height - 10.0f);
+        const float left = juce::jlimit (4.0f, 724.0f, at.x + 14.0f);
+        const auto changed = differingBounds (resting, shown);
+        ASSERT_FALSE (changed.isEmpty ()) << c.name << ": no tooltip after the delay";
+        EXPECT_NEAR (changed.getX (), left, 1.5f) << c.name;
+        EXPECT_NEAR (changed.getRight (), left + 232.0f, 1.5f) << c.name;
+        EXPECT_NEAR (changed.getY (), top, 1.5f) << c.name;
+        EXPECT_NEAR (changed.getBottom (), top + height, 1.5f) << c.name;
+        EXPECT_LE (changed.getRight (), 960) << c.name;
+
+        // Leaving the panel takes it away again.
+        f.panel.mouseExit (f.event (at, {}));
+        EXPECT_EQ (f.panel.getHoveredId (), -1) << c.name;
+        EXPECT_TRUE (differingBounds (f.paint (), resting).isEmpty ()) << c.name;
+    }
+}
+
 TEST (SynthPanelKeys, SpaceIsConsumedUnlessTheLockHandsItOn)
 {
     PanelFixture f;
