@@ -342,7 +342,6 @@ void RollGamepad::undoOrRedo (bool redo)
         roll.repaint ();
         return;
     }
-    roll.clearDeletePops ();
     auto& sequence = roll.getSequence ();
     if (redo ? ! sequence.canRedo () : ! sequence.canUndo ())
         return;
@@ -350,6 +349,7 @@ void RollGamepad::undoOrRedo (bool redo)
         sequence.redo ();
     else
         sequence.undo ();
+    roll.syncGrooveFromModel ();
     roll.syncFromModel ();
 }
 

@@ -377,6 +377,7 @@ bool RollKeys::commands (const juce::KeyPress& key)
                 sequence.redo ();
             else
                 sequence.undo ();
+            roll.syncGrooveFromModel ();
             roll.syncFromModel ();
             edits.dropStaleHoverAndSelection ();
             roll.repaint ();

@@ -389,3 +389,51 @@ TEST_F (PadFixture, TheStickButtonsReachAnOpenToolsHistoryBeforeTheSketchs)
     EXPECT_TRUE (roll.getNotes ().empty ()) << "with no tool open the sketch's history steps";
     EXPECT_EQ (steps.size (), 1u);
 }
+
+// Each way to undo gives the grid the groove the sketch steps back to, as the header's buttons do:
+// a grid left swinging after its swing was undone would write the undone swing back with the next
+// groove edit.
+TEST_F (PadFixture, EveryUndoAndRedoGivesTheGridTheSketchsGroove)
+{
+    struct Way
+    {
+        const char* name;
+        std::function<void (bool redo)> step;
+    };
+    const Way ways[] = {
+        {"stick buttons",
+         [this] (bool redo)
+         {
+             poll (redo ? padRightStick : padLeftStick);
+             poll (0);
+         }},
+        {"keys",
+         [this] (bool redo)
+         {
+             const auto mods = juce::ModifierKeys::ctrlModifier | (redo ? juce::ModifierKeys::shiftModifier : 0);
+             EXPECT_TRUE (roll.keyPressed (juce::KeyPress ('z', mods, 0)));
+         }},
+    };
+    poll (0);
+    for (const auto& way : ways)
+    {
+        SCOPED_TRACE (way.name);
+        sequence.pushUndoSnapshot ();
+        auto swung = roll.getGrooveSettings ();
+        swung.on = true;
+        swung.swing = 0.4f;
+        roll.setGrooveSettings (swung);
+
+        way.step (false);
+        EXPECT_FALSE (sequence.getGroove ().grooveActive);
+        EXPECT_FALSE (roll.getGrooveSettings ().on);
+        EXPECT_EQ (roll.getGrooveSettings ().swing, 0.0f);
+        way.step (true);
+        EXPECT_TRUE (roll.getGrooveSettings ().on);
+        EXPECT_EQ (roll.getGrooveSettings ().swing, 0.4f);
+
+        swung.on = false;
+        swung.swing = 0.0f;
+        roll.setGrooveSettings (swung);
+    }
+}
