@@ -183,10 +183,10 @@ void BuiltInSampler::changeSample (Change&& change)
 
 void BuiltInSampler::publish (SampleData* replacement)
 {
-    retire (currentSample.exchange (replacement));
+    retireSampleData (currentSample.exchange (replacement));
 }
 
-void BuiltInSampler::retire (SampleData* old)
+void BuiltInSampler::retireSampleData (SampleData* old)
 {
     const auto now = blockCounter.load ();
     // Freed here, on the message thread, once the audio thread has started two further blocks.

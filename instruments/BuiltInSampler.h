@@ -118,6 +118,21 @@ public:
     int getPlayStart () const { return getSettings ().playStart; }
     int getPlayEnd () const { return getSettings ().playEnd; }
     int getCrossfade () const { return getSettings ().loopCrossfade; }
+    // Each sound setting as stored (before the voices' clamps).
+    int getOctave () const { return getSound ().octave; }
+    int getSemitone () const { return getSound ().semitone; }
+    int getInterpolation () const { return getSound ().interpolation; }
+    double getLevel () const { return getSound ().levelDb; }
+    double getAttack () const { return getSound ().attack; }
+    double getHold () const { return getSound ().hold; }
+    double getDecay () const { return getSound ().decay; }
+    double getSustain () const { return getSound ().sustain; }
+    double getRelease () const { return getSound ().release; }
+    bool getFilterEnabled () const { return getSound ().filterEnabled; }
+    int getFilterType () const { return getSound ().filterType; }
+    double getFilterCutoff () const { return getSound ().filterCutoff; }
+    double getFilterResonance () const { return getSound ().filterResonance; }
+    double getFilterMix () const { return getSound ().filterMix; }
     /** The published sample for drawing, or null. Message thread: only the message thread replaces
         and frees it, so it stays valid until the caller's next sampler change. */
     const SampleData* displaySample () const noexcept { return currentSample.load (); }
@@ -156,9 +171,9 @@ private:
 
     template <typename Change>
     void changeSample (Change&& change);
-    void publish (SampleData* replacement); // under stateLock
-    void retire (SampleData* old);          // under stateLock
-    void storeSound (const Sound& s);       // under stateLock
+    void publish (SampleData* replacement);  // under stateLock
+    void retireSampleData (SampleData* old); // under stateLock
+    void storeSound (const Sound& s);        // under stateLock
     void applySoundToVoices () noexcept;
     void handleMidi (const juce::MidiMessage& m) noexcept;
     void handleChannelOneMidi (const juce::MidiMessage& m) noexcept;
