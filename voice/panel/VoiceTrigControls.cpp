@@ -321,7 +321,7 @@ bool VoiceSettingsComponent::loadPadSample (int padIndex, const juce::File& file
 void VoiceSettingsComponent::choosePadSample ()
 {
     kitChooser =
-        std::make_unique<juce::FileChooser> ("Trigger sample", juce::File (), "*.wav;*.aif;*.aiff;*.flac;*.ogg", true);
+        std::make_unique<juce::FileChooser> ("Assign sample", juce::File (), "*.wav;*.aif;*.aiff;*.mp3;*.flac", true);
     kitChooser->launchAsync (
         juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
         [safe = juce::Component::SafePointer<VoiceSettingsComponent> (this)] (const juce::FileChooser& fc)
