@@ -639,6 +639,42 @@ TEST (VoiceSettingsPanel, EveryTabPaintsAtBothSizes)
     }
 }
 
+TEST (VoiceSettingsPanel, PaintedTextsScaleWithTheInterfaceOnlyOnce)
+{
+    // The text's ink: rows of the area holding a light pixel.
+    const auto inkRows = [] (const juce::Image& image, juce::Rectangle<int> area)
+    {
+        int rows = 0;
+        for (int y = area.getY (); y < area.getBottom (); ++y)
+        {
+            bool ink = false;
+            for (int x = area.getX (); x < area.getRight () && ! ink; ++x)
+                ink = image.getPixelAt (x, y).getBrightness () > 0.6f;
+            rows += ink ? 1 : 0;
+        }
+        return rows;
+    };
+    const test::ScopedUiScale uiScale (200);
+    FakeVoicePanelHost host;
+    host.scale = 2.0f;
+    VoiceSettingsComponent panel (host);
+    panel.setSize (960, 1700);
+    panel.setTab (VoiceSettingsComponent::calTab);
+    const auto header = panel.getLayout ().walkStatus;
+    ASSERT_FALSE (header.isEmpty ()) << "a first run meets the guided setup";
+    const int setupInk = inkRows (paintPanel (panel), header);
+    EXPECT_GT (setupInk, 8);
+    EXPECT_LE (setupInk, 22) << "11 pt at 200 %, brackets included";
+
+    panel.setTab (VoiceSettingsComponent::trigTab);
+    panel.triggersActive.setToggleState (false, juce::sendNotificationSync);
+    const auto off = panel.getLayout ().trigInactive;
+    ASSERT_FALSE (off.isEmpty ());
+    const int offInk = inkRows (paintPanel (panel), off.withHeight (off.getHeight () / 3));
+    EXPECT_GT (offInk, 8);
+    EXPECT_LE (offInk, 24) << "12 pt at 200 %";
+}
+
 TEST (VoiceSettingsPanel, LargeSnapshotsCarryTheTabNames)
 {
     const auto tesseract = juce::File ("/usr/bin/tesseract");
