@@ -271,6 +271,8 @@ void VoiceEngine::runRoutes (const PitchTracker::Frame& f)
         tongueInput = f.tongue;
     float j = jawInput, t = tongueInput;
     snapVowel (j, t);
+    displayTunedJaw = j;
+    displayTunedTongue = t;
     computeRoute (jawRoute, state[jawRoute].value, j, true);
     computeRoute (tongueRoute, state[tongueRoute].value, t, true);
     routeDisplayIn[jawRoute] = jawInput;
@@ -320,6 +322,12 @@ void VoiceEngine::refreshRouteInputs (const PitchTracker::Frame& f)
         routeDisplayIn[jawRoute] = jawInput = f.jaw;
     if (f.tongue >= 0.0f)
         routeDisplayIn[tongueRoute] = tongueInput = f.tongue;
+    {
+        float j = jawInput, t = tongueInput;
+        snapVowel (j, t);
+        displayTunedJaw = j;
+        displayTunedTongue = t;
+    }
     routeDisplayIn[noiseRoute] =
         juce::jlimit (0.0f, 1.0f, noiseLevel (f.rms) * breathiness (f.highBandRatio, f.clarity));
     routeDisplayIn[growlRoute] = juce::jlimit (0.0f, 1.0f, f.growl);

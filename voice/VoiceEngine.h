@@ -222,6 +222,9 @@ public:
     std::atomic<float> displayTracked{-1.0f}, displayOutput{-1.0f}, displayF1{-1.0f}, displayF2{-1.0f};
     std::atomic<int> displayScaleNote{-1}, displayVowelClass{-1};
     std::atomic<float> displayVowelMargin{0.0f}, displayVowelJaw{-1.0f}, displayVowelTongue{-1.0f};
+    /** The JAW and TONGUE routes' inputs after the vowel-tune pull (their raw inputs are in
+        routeDisplayIn). Written by the analysis thread, read by the panel (any thread). */
+    std::atomic<float> displayTunedJaw{0.0f}, displayTunedTongue{0.0f};
     /** The last frame's normalised F1 and F2 positions (jaw, tongue; -1 none), brightness and
         resonance (-1 none). */
     std::atomic<float> displayJaw{-1.0f}, displayTongue{-1.0f}, displayBrightness{0.0f}, displayResonance{-1.0f};

@@ -107,6 +107,14 @@ juce::String noteName (int note)
     return juce::String (names[note % 12]) + juce::String (note / 12);
 }
 
+juce::String keyboardNoteName (int note)
+{
+    static const char* const names[] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
+    if (note < 0 || note > 127)
+        return {};
+    return juce::String (names[note % 12]) + juce::String (note / 12 - 1);
+}
+
 float gateKnobDb (float linear) noexcept
 {
     if (! (linear > 0.0f))

@@ -43,6 +43,8 @@ juce::String highCutText (double hz);
 float highCutStored (double knobValue) noexcept;
 /** A MIDI note with sharps and octave note / 12: 60 reads "C5", 24 "C2". Empty outside 0..127. */
 juce::String noteName (int note);
+/** The name a MIDI keyboard gives the note (sharps, 60 = "C4"); empty outside 0..127. */
+juce::String keyboardNoteName (int note);
 
 /** A gate level in linear amplitude shown on a knob in dB: -60 for 0, never below -60. */
 float gateKnobDb (float linear) noexcept;

@@ -266,7 +266,8 @@ void VoiceSettingsComponent::paintTunePage (juce::Graphics& g)
     {
         g.setFont (appBoldFont (12.0f));
         g.setColour (juce::Colour (0xff22c55e));
-        g.drawText (juce::String::fromUTF8 ("\xe2\x86\x92 ") + voicepanel::noteName (target),
+        // Unlike the roll's own labels, the played note is named the way synths name it.
+        g.drawText (juce::String::fromUTF8 ("\xe2\x86\x92 ") + voicepanel::keyboardNoteName (target),
                     juce::Rectangle<int> (area.getRight () - 74, area.getBottom () - 16, 70, 14),
                     juce::Justification::centredRight, true);
     }

@@ -304,7 +304,7 @@ void VoiceSettingsComponent::layoutGuidedSetup (juce::Rectangle<int>& area)
     {
         const float column = (float) (area.getWidth () - px (20)) / 5.0f - (float) px (6);
         for (int v = 0; v < VoiceProfile::numVowels; ++v)
-            if (appFont (8.5f * panelScale).getStringWidthFloat (vowelExampleText (v)) > column)
+            if (appFont (8.5f).getStringWidthFloat (vowelExampleText (v)) > column)
                 gridHeight = px (62);
     }
     int blockHeight = px (18) + px (6);
@@ -476,7 +476,7 @@ void VoiceSettingsComponent::paintGuidedSetup (juce::Graphics& g)
     if (gs.setupMode && ! layout.walkStatus.isEmpty ())
     {
         g.setColour (skinText);
-        g.setFont (appBoldFont (11.0f * s));
+        g.setFont (appBoldFont (11.0f));
         g.drawText ("GUIDED SETUP   (" + juce::String (gs.completedGroups ()) + "/3 done)", layout.walkStatus,
                     juce::Justification::centredLeft, true);
     }
@@ -484,7 +484,7 @@ void VoiceSettingsComponent::paintGuidedSetup (juce::Graphics& g)
     {
         const auto warning = inputSourceWarning ();
         g.setColour (warning.second);
-        g.setFont (appFont (10.5f * s));
+        g.setFont (appFont (10.5f));
         g.drawText (warning.first, layout.setupWarning, juce::Justification::centredLeft, true);
     }
 
@@ -535,15 +535,15 @@ void VoiceSettingsComponent::paintGuidedSetup (juce::Graphics& g)
             g.drawEllipse (dot, 1.0f);
         }
         auto text = header.withTrimmedLeft ((int) std::ceil (d) + px (8));
-        g.setFont (appBoldFont (12.5f * s));
+        g.setFont (appBoldFont (12.5f));
         g.setColour (complete ? green : light.withAlpha (0.92f));
         const auto name = text.removeFromLeft (std::min (text.getWidth (), px (100)));
         g.drawText (GuidedSetup::groupInfo (grp).name, name, juce::Justification::centredLeft, true);
-        g.setFont (appBoldFont (9.0f * s));
+        g.setFont (appBoldFont (9.0f));
         g.setColour (juce::Colour (open || grp == hoveredSetupGroup ? 0xff94a3b8 : 0xff4b5563));
         const auto arrow = text.removeFromRight (px (14));
         g.drawText (utf8 (open ? "\xe2\x96\xbe" : "\xe2\x96\xb8"), arrow, juce::Justification::centredRight, false);
-        g.setFont (appFont (11.0f * s));
+        g.setFont (appFont (11.0f));
         g.setColour (complete ? green.withAlpha (0.8f) : slate);
         g.drawText (gs.groupSummaryText (grp), text.withTrimmedRight (px (6)), juce::Justification::centredRight, true);
 
@@ -557,7 +557,7 @@ void VoiceSettingsComponent::paintGuidedSetup (juce::Graphics& g)
             if (gs.score >= 0)
                 line << "    score " << gs.score << "/100 - " << gs.verdict;
             g.setColour (Theme::get ().accent ());
-            g.setFont (appBoldFont (10.0f * s));
+            g.setFont (appBoldFont (10.0f));
             g.drawText (line, layout.vowelSummary, juce::Justification::centredLeft, true);
         }
         const int steps = GuidedSetup::groupInfo (grp).steps;
@@ -576,11 +576,11 @@ void VoiceSettingsComponent::paintGuidedSetup (juce::Graphics& g)
                 g.drawRoundedRectangle (row.toFloat ().reduced (0.5f), 4.0f * s, 1.0f);
                 auto card = layout.setupStepCard;
                 g.setColour (skinText);
-                g.setFont (appBoldFont (11.5f * s));
+                g.setFont (appBoldFont (11.5f));
                 g.drawText (GuidedSetup::stepTitle (grp, m), card.removeFromTop (px (15)), juce::Justification::topLeft,
                             true);
                 g.setColour (juce::Colour (0xffc2ccd8));
-                g.setFont (appFont (10.5f * s));
+                g.setFont (appFont (10.5f));
                 g.drawFittedText (GuidedSetup::stepDescription (grp, m),
                                   card.withTrimmedBottom (px (26)).withTrimmedTop (px (2)),
                                   juce::Justification::topLeft, 2, 1.0f);
@@ -641,24 +641,24 @@ void VoiceSettingsComponent::paintGuidedSetup (juce::Graphics& g)
                     else
                         live = juce::String (GuidedSetup::levelDb (host.inputRecorder ().peakHold.load ()), 1) + " dB";
                     g.setColour (red);
-                    g.setFont (appBoldFont (11.0f * s));
+                    g.setFont (appBoldFont (11.0f));
                     g.drawText (live, readout, juce::Justification::centredRight, true);
                 }
                 else if (slot.result.isNotEmpty ())
                 {
                     g.setColour (green);
-                    g.setFont (appBoldFont (10.5f * s));
+                    g.setFont (appBoldFont (10.5f));
                     g.drawFittedText (slot.result, readout, juce::Justification::centredRight, 2, 1.0f);
                 }
                 continue;
             }
             const bool done = slot.done || slot.result.isNotEmpty ();
             auto r = row.reduced (px (6), 0);
-            g.setFont (appBoldFont (10.5f * s));
+            g.setFont (appBoldFont (10.5f));
             g.setColour (done ? green : light.withAlpha (0.55f));
             g.drawText ((done ? utf8 ("\xe2\x9c\x93  ") : juce::String ()) + GuidedSetup::stepTitle (grp, m), r,
                         juce::Justification::centredLeft, true);
-            g.setFont (appFont (10.0f * s));
+            g.setFont (appFont (10.0f));
             g.setColour (done ? green.withAlpha (0.8f) : slate);
             g.drawText (done ? slot.result : juce::String (), r, juce::Justification::centredRight, true);
         }
@@ -719,12 +719,12 @@ void VoiceSettingsComponent::paintVowelTakeGrid (juce::Graphics& g)
         const float nameH = std::min ((float) area.getBottom () - y, (float) px (13));
         const bool taken = gs.holds[(size_t) (2 * v)].done || gs.holds[(size_t) (2 * v + 1)].done;
         g.setColour (taken ? acc : juce::Colours::white.withAlpha ((juce::uint8) 0xbf));
-        g.setFont (appBoldFont (11.0f * panelScale));
+        g.setFont (appBoldFont (11.0f));
         const auto column = juce::Rectangle<float> (x, y, m, nameH);
         g.drawText (vowelName (v), column, juce::Justification::centred, false);
         y += nameH;
         g.setColour (slate);
-        g.setFont (appFont (8.5f * panelScale));
+        g.setFont (appFont (8.5f));
         g.drawFittedText (vowelExampleText (v),
                           juce::Rectangle<float> (x, y, m, (float) area.getBottom () - y).toNearestInt (),
                           juce::Justification::centredTop, 2, 1.0f);

@@ -5,6 +5,8 @@
 #include "voice/VoiceProfile.h"
 #include "voice/panel/VoiceSettingsComponent.h"
 
+#include <cstring>
+
 namespace quirkstave
 {
 
@@ -220,8 +222,11 @@ void VoiceSettingsComponent::tickCalibrationInput ()
         calNoInputTicks = 0;
         return;
     }
-    // Below -80 dB nothing reaches the analysis: no device, a muted input or a dead cable.
-    calNoInputTicks = calibrator.lastRms.load () > 1.0e-4f ? 0 : calNoInputTicks + 1;
+    // A live input never publishes the same level twice in a row, however quiet the room; a level
+    // that stands still means no frames reach the calibrator (no device, or analysis stopped).
+    const float level = calibrator.lastRms.load ();
+    calNoInputTicks = std::memcmp (&level, &calLastLevel, sizeof (float)) == 0 ? calNoInputTicks + 1 : 0;
+    calLastLevel = level;
 }
 
 void VoiceSettingsComponent::paintCalibrationPanel (juce::Graphics& g)

@@ -662,15 +662,14 @@ void VoiceSettingsComponent::paintTrigPage (juce::Graphics& g)
         paintTrigPads (g);
         return;
     }
-    const float s = panelScale;
     auto text = layout.trigInactive.reduced (std::min (px (18), layout.trigInactive.getWidth () / 2),
                                              std::min (px (10), layout.trigInactive.getHeight () / 2));
-    g.setFont (appBoldFont (12.0f * s));
+    g.setFont (appBoldFont (12.0f));
     g.setColour (juce::Colour (0xffcbd5e1));
     g.drawFittedText ("Triggers are off.", text.removeFromTop (std::min (text.getHeight (), px (18))),
                       juce::Justification::centred, 1);
     text.removeFromTop (px (6));
-    g.setFont (appFont (11.0f * s));
+    g.setFont (appFont (11.0f));
     g.setColour (juce::Colour (0xff64748b));
     g.drawFittedText ("Switch them on above to teach percussive sounds and fire samples or notes from them. Your "
                       "sung notes are untouched either way.",

@@ -480,12 +480,24 @@ bool VoiceSettingsComponent::isInterestedInFileDrag (const juce::StringArray& fi
     return false;
 }
 
-void VoiceSettingsComponent::filesDropped (const juce::StringArray& files, int, int)
+void VoiceSettingsComponent::filesDropped (const juce::StringArray& files, int x, int y)
 {
     for (const auto& f : files)
         if (acceptedAudio (juce::File (f)))
         {
-            loadInputFile (juce::File (f));
+            const juce::File file (f);
+            // On the TRIG page a file dropped on a pad becomes that pad's one-shot sample.
+            if (currentTab == trigTab)
+                for (size_t i = 0; i < pads.size () && i < layout.trigPadCells.size (); ++i)
+                    if (layout.trigPadCells[i].contains (x, y))
+                    {
+                        selectPad ((int) i);
+                        pads[i].sample = file.getFullPathName ();
+                        loadPadSample ((int) i, file);
+                        refreshPadControls ();
+                        return;
+                    }
+            loadInputFile (file);
             return;
         }
 }

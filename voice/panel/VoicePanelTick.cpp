@@ -58,7 +58,7 @@ void VoiceSettingsComponent::tick ()
         else if (host.tuneBindKey () < 0)
             text = "Learn";
         else
-            text = noteName (host.tuneBindKey ());
+            text = keyboardNoteName (host.tuneBindKey ());
         if (learnButton.getButtonText () != text)
             learnButton.setButtonText (text);
         const bool lit = engine.tuneGate.load () && engine.autoTuneAmount.load () > 0.001f;
@@ -124,6 +124,8 @@ void VoiceSettingsComponent::tickLatency ()
     in.queueAgeMs = status.queueAgeMs;
     in.shortWindow = engine.triggerShortWindow.load () != 0;
     in.trigWait = engine.trigWait.load ();
+    const auto* pad = selectedPad ();
+    in.padType = pad != nullptr ? effectiveTriggerType (*pad) : -1;
     const bool trig = currentTab == trigTab;
     const auto terms = latencyTerms (in, trig);
     const auto label = voicepanel::latencyLabel (terms, trig);
@@ -146,7 +148,8 @@ void VoiceSettingsComponent::tickLatency ()
     }
     rateWarnings = rateWarningText (streamRate, status.hostSampleRate, recorder.isAnalysisActive (), measuredRateRatio);
     if (trig)
-        latencyLabel.setTooltip (triggerLatencyTooltip (terms, in.standalone, "pad"));
+        latencyLabel.setTooltip (triggerLatencyTooltip (
+            terms, in.standalone, pad != nullptr ? juce::String (triggerTypeName (in.padType)) : juce::String ("pad")));
     else if (now - lastTooltipMs >= 3000.0)
     {
         lastTooltipMs = now;
@@ -345,7 +348,7 @@ void VoiceSettingsComponent::tickSpectrum ()
     if (host.voiceEngine ().steadyTone.load ())
         tips << "FEEDBACK SUSPECTED - use headphones or raise the gates.\n";
     if (status.hostedSynthLatency > 2048)
-        tips << "Hosted synth adds " << formatFixed (status.hostedSynthLatency * 1000.0 / sr, 0)
+        tips << "Hosted synth adds " << formatGeneral (status.hostedSynthLatency * 1000.0 / sr)
              << " ms internal latency.\n";
     tipsLabel.setText (tips, juce::dontSendNotification);
 }

@@ -390,6 +390,7 @@ public:
     void drawPageCard (juce::Graphics& g, juce::Rectangle<int> page) const;
     /** Ticks the running calibration has heard no input (7 or more: the panel says so). */
     int calNoInputTicks = 0;
+    float calLastLevel = 0.0f;
     void tickCalibrationInput ();
     /** The card over the page while the calibrator runs: step, holds, level and the five vowels. */
     void paintCalibrationPanel (juce::Graphics&);

@@ -321,7 +321,7 @@ bool VoiceSettingsComponent::loadPadSample (int padIndex, const juce::File& file
 void VoiceSettingsComponent::choosePadSample ()
 {
     kitChooser =
-        std::make_unique<juce::FileChooser> ("Trigger sample", juce::File (), "*.wav;*.aif;*.aiff;*.flac;*.ogg", true);
+        std::make_unique<juce::FileChooser> ("Assign sample", juce::File (), "*.wav;*.aif;*.aiff;*.mp3;*.flac", true);
     kitChooser->launchAsync (
         juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
         [safe = juce::Component::SafePointer<VoiceSettingsComponent> (this)] (const juce::FileChooser& fc)
@@ -708,18 +708,17 @@ void VoiceSettingsComponent::paintTrigHeader (juce::Graphics& g)
 {
     if (layout.trigPadStatus.isEmpty () || layout.trigPadCells[0].isEmpty ())
         return;
-    const float s = panelScale;
     auto line = layout.trigPadStatus.reduced (std::min (px (2), layout.trigPadStatus.getWidth () / 2), 0);
     const auto upper = line.removeFromTop (line.getHeight () / 2);
     const auto* pad = selectedPad ();
     if (captureArmed && pad != nullptr)
     {
-        g.setFont (appBoldFont (10.0f * s));
+        g.setFont (appBoldFont (10.0f));
         g.setColour (accent ());
         g.drawText ("TEACHING " + pad->name + "  -  take " + juce::String (std::min (pad->takeCount + 1, 12)) + "/"
                         + "12",
                     upper, juce::Justification::centredLeft, true);
-        g.setFont (appFont (10.0f * s));
+        g.setFont (appFont (10.0f));
         g.setColour (juce::Colour (0xff9aa7b8));
         g.drawText (pad->type == 5 ? "Make NOISES - typing, breath, clicks. Every take counts."
                                    : "Vary each take a little - volume, brightness, length. Same sound.",
@@ -728,7 +727,7 @@ void VoiceSettingsComponent::paintTrigHeader (juce::Graphics& g)
     }
     if (lastHitReadout.isEmpty ())
         return;
-    g.setFont (appFont (9.0f * s));
+    g.setFont (appFont (9.0f));
     g.setColour (lastHitReadout.startsWith ("FIRED") ? accent () : juce::Colour (0xff94a3b8));
     g.drawText (lastHitReadout, upper, juce::Justification::centredLeft, true);
     if (lastHitAdvice.isNotEmpty ())
@@ -782,10 +781,10 @@ void VoiceSettingsComponent::paintTrigPadCell (juce::Graphics& g, int i)
                                                     h));
             }
         }
-        g.setFont (appBoldFont (11.5f * s));
+        g.setFont (appBoldFont (11.5f));
         g.setColour (juce::Colours::white.withAlpha (selected ? 1.0f : 0.75f));
         g.drawText (pad.name, nameRow, juce::Justification::centredLeft, true);
-        g.setFont (appFont (9.0f * s));
+        g.setFont (appFont (9.0f));
         g.setColour (selected ? colour : juce::Colour (0xff64748b));
         g.drawText (reject ? juce::String ("silences noises") : voicepanel::noteName (pad.note), footRow,
                     juce::Justification::centredLeft, true);
@@ -812,7 +811,7 @@ void VoiceSettingsComponent::paintTrigPadCell (juce::Graphics& g, int i)
         g.setColour (juce::Colour (0xff10141b));
         g.fillRoundedRectangle (cell, corner);
         dashedOutline (juce::Colour (0xff2a3240));
-        g.setFont (appBoldFont (13.0f * s));
+        g.setFont (appBoldFont (13.0f));
         g.setColour (juce::Colour (0xff64748b));
         g.drawText ("+", cell, juce::Justification::centred, false);
     }
@@ -821,10 +820,10 @@ void VoiceSettingsComponent::paintTrigPadCell (juce::Graphics& g, int i)
         g.setColour (juce::Colour (0xff1a0e10));
         g.fillRoundedRectangle (cell, corner);
         dashedOutline (red.withAlpha (0.55f));
-        g.setFont (appBoldFont (11.5f * s));
+        g.setFont (appBoldFont (11.5f));
         g.setColour (red);
         g.drawText ("+ REJECT", nameRow, juce::Justification::centredLeft, true);
-        g.setFont (appFont (9.0f * s));
+        g.setFont (appFont (9.0f));
         g.setColour (red.withAlpha (0.7f));
         g.drawText ("teach it your noises", footRow, juce::Justification::centredLeft, true);
     }
@@ -838,7 +837,7 @@ void VoiceSettingsComponent::paintTakeStrip (juce::Graphics& g)
     const auto* pad = selectedPad ();
     const int n = pad != nullptr ? juce::jlimit (0, TriggerPad::maxTakes, pad->takeCount) : 0;
     const auto strip = layout.trigTakeStrip;
-    g.setFont (appFont (10.0f * s));
+    g.setFont (appFont (10.0f));
     g.setColour (juce::Colour (0xff8b97a8));
     g.drawText (juce::String (n) + "/" + "12", strip.withWidth (std::min (strip.getWidth (), px (52))),
                 juce::Justification::centredLeft, true);

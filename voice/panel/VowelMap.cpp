@@ -2,6 +2,7 @@
 
 #include "ui/UiFonts.h"
 #include "ui/VoiceStyle.h"
+#include "voice/VoiceProfile.h"
 
 namespace quirkstave
 {
@@ -76,8 +77,8 @@ void VowelMap::paint (juce::Graphics& g)
         g.drawText (names[v], juce::Rectangle<float> ((float) (int) p.x - 10.0f, top, 20.0f, 10.0f),
                     juce::Justification::centred, true);
     }
-    const juce::Point<float> tuned (juce::jlimit (0.0f, 1.0f, engine.displayVowelJaw.load ()),
-                                    juce::jlimit (0.0f, 1.0f, engine.displayVowelTongue.load ()));
+    const juce::Point<float> tuned (juce::jlimit (0.0f, 1.0f, engine.displayTunedJaw.load ()),
+                                    juce::jlimit (0.0f, 1.0f, engine.displayTunedTongue.load ()));
     trail[(size_t) (trailCount % 24)] = tuned;
     ++trailCount;
     const auto& o = host.voiceOptions ();
@@ -89,19 +90,32 @@ void VowelMap::paint (juce::Graphics& g)
             g.setColour (juce::Colour (0xff06b6d4).withAlpha ((1.0f - (float) i / 24.0f) * 0.45f));
             g.fillEllipse (p.x - 1.5f, p.y - 1.5f, 3.0f, 3.0f);
         }
+    if (o.mapShowMeas && engine.vowelTune.load () > 0.001f)
+    {
+        const juce::Point<float> raw (
+            juce::jlimit (0.0f, 1.0f, engine.routeDisplayIn[(size_t) VoiceEngine::jawRoute].load ()),
+            juce::jlimit (0.0f, 1.0f, engine.routeDisplayIn[(size_t) VoiceEngine::tongueRoute].load ()));
+        if (std::abs (raw.x - tuned.x) > 0.01f || std::abs (raw.y - tuned.y) > 0.01f)
+        {
+            const auto from = pixelOf (raw.x, raw.y), to = pixelOf (tuned.x, tuned.y);
+            g.setColour (juce::Colour (0x8038bdf8));
+            g.drawLine ({from, to}, 1.0f);
+            g.fillEllipse (from.x - 2.5f, from.y - 2.5f, 5.0f, 5.0f);
+        }
+    }
     const int matched = engine.displayVowelClass.load ();
     if (matched >= 0 && o.mapShowTmpl)
     {
-        const auto v = (size_t) std::min (matched, 4);
-        const auto p = pixelOf (juce::jlimit (0.0f, 1.0f, engine.vowelTargets[v][0].load ()),
-                                juce::jlimit (0.0f, 1.0f, engine.vowelTargets[v][1].load ()));
+        // The match is a calibrated vowel (calibration order), placed where its template sits.
+        const auto p = pixelOf (juce::jlimit (0.0f, 1.0f, engine.displayVowelJaw.load ()),
+                                juce::jlimit (0.0f, 1.0f, engine.displayVowelTongue.load ()));
         const auto colour =
             juce::Colour (0xfff59e0b)
                 .withAlpha (0.35f + 0.55f * juce::jlimit (0.0f, 1.0f, engine.displayVowelMargin.load ()));
         g.setColour (colour);
         g.drawEllipse (p.x - 5.0f, p.y - 5.0f, 10.0f, 10.0f, 1.4f);
         g.setFont (appBoldFont (8.5f));
-        g.drawText (juce::String (names[v]).toUpperCase (),
+        g.drawText (vowelName (std::min (matched, 4)),
                     juce::Rectangle<float> ((float) (int) p.x - 14.0f, (float) (int) p.y + 6.0f, 28.0f, 10.0f),
                     juce::Justification::centred, false);
     }

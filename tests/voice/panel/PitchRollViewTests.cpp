@@ -1,4 +1,5 @@
 #include "FakeVoicePanelHost.h"
+#include "ui/UiFonts.h"
 #include "voice/panel/VoiceSettingsComponent.h"
 
 #include <gtest/gtest.h>
@@ -48,6 +49,24 @@ juce::Image wheelImage (View& v, int size)
     juce::Image image (juce::Image::ARGB, size, size, true);
     juce::Graphics g (image);
     v.panel->paintPitchWheel (g, {0, 0, size, size});
+    return image;
+}
+juce::Image panelImage (View& v)
+{
+    juce::Image image (juce::Image::ARGB, v.panel->getWidth (), v.panel->getHeight (), true);
+    juce::Graphics g (image);
+    v.panel->paintEntireComponent (g, true);
+    return image;
+}
+
+// Pixels of `text` as the TUNE page draws its played-note readout into `box`.
+juce::Image readoutText (const juce::String& text, juce::Rectangle<int> box)
+{
+    juce::Image image (juce::Image::ARGB, box.getWidth (), box.getHeight (), true);
+    juce::Graphics g (image);
+    g.setFont (appBoldFont (12.0f));
+    g.setColour (juce::Colours::white);
+    g.drawText (text, image.getBounds (), juce::Justification::centredRight, true);
     return image;
 }
 } // namespace
@@ -141,6 +160,37 @@ TEST (PitchRollView, HeldNotesAndTheRangeBandDraw)
     const auto high = image.getPixelAt (150, 5);
     EXPECT_GT (mid.getAlpha (), 0);
     EXPECT_GT (high.getRed (), high.getBlue ()) << high.toDisplayString (true);
+}
+
+TEST (PitchRollView, TheTunePageNamesThePlayedNoteWithSixtyAsC4)
+{
+    View v;
+    v.panel->setTab (VoiceSettingsComponent::tuneTab);
+    const auto area = v.panel->getLayout ().tunePitchView;
+    ASSERT_FALSE (area.isEmpty ());
+    const juce::Rectangle<int> box (area.getRight () - 74, area.getBottom () - 16, 70, 14);
+    v.host.engine.displayScaleNote = -1;
+    const auto without = panelImage (v);
+    v.host.engine.displayScaleNote = 60;
+    const auto with = panelImage (v);
+    // The readout's own pixels are where the two passes differ; count how far each candidate text is off.
+    const auto mismatches = [&] (const juce::String& text)
+    {
+        const auto ref = readoutText (text, box);
+        int wrong = 0;
+        for (int y = 0; y < box.getHeight (); ++y)
+            for (int x = 0; x < box.getWidth (); ++x)
+            {
+                const auto a = with.getPixelAt (box.getX () + x, box.getY () + y),
+                           b = without.getPixelAt (box.getX () + x, box.getY () + y);
+                const bool drawn = std::abs (a.getGreen () - b.getGreen ()) > 40;
+                wrong += drawn != (ref.getPixelAt (x, y).getAlpha () > 100) ? 1 : 0;
+            }
+        return wrong;
+    };
+    const auto arrow = juce::String::fromUTF8 ("\xe2\x86\x92 ");
+    const int c4 = mismatches (arrow + "C4"), c5 = mismatches (arrow + "C5");
+    EXPECT_LT (c4, c5 / 2) << "C4 " << c4 << " C5 " << c5;
 }
 
 } // namespace quirkstave

@@ -288,6 +288,17 @@ TEST (VoicePanelOverlays, TheCalibrationCardCoversThePageWhileItRunsAndCountsSil
     host.calibrator.lastRms = 0.1f;
     panel.tick ();
     EXPECT_EQ (panel.calNoInputTicks, 0);
+    // A quiet room still moves the level; a loud level that stands still is a stopped input.
+    for (int i = 0; i < 8; ++i)
+    {
+        host.calibrator.lastRms = (i % 2 == 0 ? 2.0e-5f : 3.0e-5f);
+        panel.tick ();
+    }
+    EXPECT_EQ (panel.calNoInputTicks, 0) << "a moving level, however quiet, is input";
+    for (int i = 0; i < 7; ++i)
+        panel.tick ();
+    EXPECT_GE (panel.calNoInputTicks, 7) << "a level that never changes is no input";
+    EXPECT_EQ (panel.calStatus.getText (), "No input - check the mic below");
     host.calibrator.cancel ();
     panel.tick ();
     EXPECT_NE (probe ().getARGB (), 0xff0b1322u);

@@ -481,7 +481,7 @@ TEST (VoiceSettingsPanel, TickReadsLevelsLatencyAndTheBus)
     EXPECT_FALSE (p->busInputActive) << "no block since the last tick";
 }
 
-TEST (VoiceSettingsPanel, TheTipsNameAHostedSynthsLatencyInWholeMilliseconds)
+TEST (VoiceSettingsPanel, TheTipsNameAHostedSynthsLatencyInMilliseconds)
 {
     Panel p;
     const struct
@@ -489,8 +489,8 @@ TEST (VoiceSettingsPanel, TheTipsNameAHostedSynthsLatencyInWholeMilliseconds)
         int latency;
         const char* line;
     } cases[] = {{4410, "Hosted synth adds 100 ms internal latency.\n"},
-                 {3000, "Hosted synth adds 68 ms internal latency.\n"},
-                 {2049, "Hosted synth adds 46 ms internal latency.\n"},
+                 {3000, "Hosted synth adds 68.0272 ms internal latency.\n"},
+                 {2049, "Hosted synth adds 46.4626 ms internal latency.\n"},
                  {2048, ""},
                  {0, ""}};
     for (const auto& c : cases)
@@ -502,6 +502,29 @@ TEST (VoiceSettingsPanel, TheTipsNameAHostedSynthsLatencyInWholeMilliseconds)
         const auto line = tips.fromFirstOccurrenceOf ("Hosted synth", true, false);
         EXPECT_EQ (line, c.line) << c.latency << ": " << tips;
     }
+}
+
+TEST (VoiceSettingsPanel, TheTickNamesTheBoundKeyAndTheSelectedPadsType)
+{
+    Panel p;
+    p.host.options.tuneBindMode = 0; // bound to a MIDI key
+    for (const auto& [key, text] :
+         {std::pair{60, "C4"}, std::pair{0, "C-1"}, std::pair{127, "G9"}, std::pair{-1, "Learn"}})
+    {
+        p.host.bindKey = key;
+        p->tick ();
+        EXPECT_EQ (p->learnButton.getButtonText (), juce::String (text)) << key;
+    }
+    p->setTab (VoiceSettingsComponent::trigTab);
+    ASSERT_FALSE (p->pads.empty ());
+    p->pads[0].type = 3;
+    p->tick ();
+    EXPECT_TRUE (p->latencyLabel.getTooltip ().contains ("(this Hi-hat, 2 frames - TYPE + SPEED)"))
+        << p->latencyLabel.getTooltip ();
+    p->pads[0].type = 1;
+    p->tick ();
+    EXPECT_TRUE (p->latencyLabel.getTooltip ().contains ("(this Kick, 3 frames - TYPE + SPEED)"))
+        << p->latencyLabel.getTooltip ();
 }
 
 TEST (VoiceSettingsPanel, FileDropsTakeAudioOnly)
@@ -614,6 +637,42 @@ TEST (VoiceSettingsPanel, EveryTabPaintsAtBothSizes)
             EXPECT_GT (tinted.getBrightness (), plain.getBrightness () + 0.05f) << tab;
         }
     }
+}
+
+TEST (VoiceSettingsPanel, PaintedTextsScaleWithTheInterfaceOnlyOnce)
+{
+    // The text's ink: rows of the area holding a light pixel.
+    const auto inkRows = [] (const juce::Image& image, juce::Rectangle<int> area)
+    {
+        int rows = 0;
+        for (int y = area.getY (); y < area.getBottom (); ++y)
+        {
+            bool ink = false;
+            for (int x = area.getX (); x < area.getRight () && ! ink; ++x)
+                ink = image.getPixelAt (x, y).getBrightness () > 0.6f;
+            rows += ink ? 1 : 0;
+        }
+        return rows;
+    };
+    const test::ScopedUiScale uiScale (200);
+    FakeVoicePanelHost host;
+    host.scale = 2.0f;
+    VoiceSettingsComponent panel (host);
+    panel.setSize (960, 1700);
+    panel.setTab (VoiceSettingsComponent::calTab);
+    const auto header = panel.getLayout ().walkStatus;
+    ASSERT_FALSE (header.isEmpty ()) << "a first run meets the guided setup";
+    const int setupInk = inkRows (paintPanel (panel), header);
+    EXPECT_GT (setupInk, 8);
+    EXPECT_LE (setupInk, 22) << "11 pt at 200 %, brackets included";
+
+    panel.setTab (VoiceSettingsComponent::trigTab);
+    panel.triggersActive.setToggleState (false, juce::sendNotificationSync);
+    const auto off = panel.getLayout ().trigInactive;
+    ASSERT_FALSE (off.isEmpty ());
+    const int offInk = inkRows (paintPanel (panel), off.withHeight (off.getHeight () / 3));
+    EXPECT_GT (offInk, 8);
+    EXPECT_LE (offInk, 24) << "12 pt at 200 %";
 }
 
 TEST (VoiceSettingsPanel, LargeSnapshotsCarryTheTabNames)

@@ -304,6 +304,65 @@ TEST (VoiceTrigControls, AKitsPadSamplesLoadAndAMissingOneSaysSo)
     EXPECT_EQ (p->sampleButton.getButtonText (), "SMP - drop or click to load");
     EXPECT_EQ (p->pads[1].sample, "/nowhere/gone.wav") << "the path stays for the next save";
 }
+
+TEST (VoiceTrigControls, TheSampleButtonAsksForAnAudioFileToAssign)
+{
+    TrigPanel p;
+    p->sampleButton.triggerClick ();
+    test::pumpMessages (100);
+    auto* box = dynamic_cast<juce::FileChooserDialogBox*> (juce::Component::getCurrentlyModalComponent ());
+    ASSERT_NE (box, nullptr);
+    EXPECT_EQ (box->getName (), "Assign sample");
+    std::function<juce::FileBrowserComponent*(juce::Component&)> browserIn =
+        [&] (juce::Component& c) -> juce::FileBrowserComponent*
+    {
+        if (auto* b = dynamic_cast<juce::FileBrowserComponent*> (&c))
+            return b;
+        for (auto* child : c.getChildren ())
+            if (auto* found = browserIn (*child))
+                return found;
+        return nullptr;
+    };
+    auto* browser = browserIn (*box);
+    ASSERT_NE (browser, nullptr);
+    for (const auto& [name, shown] :
+         {std::pair{"hit.wav", true}, std::pair{"hit.aiff", true}, std::pair{"hit.mp3", true},
+          std::pair{"hit.flac", true}, std::pair{"hit.ogg", false}, std::pair{"notes.txt", false}})
+    {
+        const auto file = p.home.path ().getChildFile (name);
+        file.replaceWithText ("x");
+        EXPECT_EQ (browser->isFileSuitable (file), shown) << name;
+    }
+    box->exitModalState (0);
+    test::pumpMessages (50);
+}
+
+TEST (VoiceTrigControls, AFileDroppedOnAPadBecomesItsSampleAndElsewhereTheFileInput)
+{
+    TrigPanel p;
+    const auto wav = p.home.path ().getChildFile ("snap.WAV");
+    ASSERT_EQ (
+        std::system (
+            ("sox -n -r 48000 -c 1 -b 16 -t wav '" + wav.getFullPathName () + "' synth 0.2 sine 100").toRawUTF8 ()),
+        0);
+    p->addTriggerPad ();
+    ASSERT_EQ (p->pads.size (), 2u);
+    p->selectPad (0);
+    const auto cell = p->getLayout ().trigPadCells[1];
+    ASSERT_FALSE (cell.isEmpty ());
+    p->filesDropped ({"/tmp/readme.txt", wav.getFullPathName ()}, cell.getCentreX (), cell.getCentreY ());
+    EXPECT_EQ (p->selectedPadIndex, 1);
+    EXPECT_EQ (p->pads[1].sample, wav.getFullPathName ());
+    EXPECT_TRUE (p->pads[1].hasSample);
+    EXPECT_FALSE (p->pads[0].hasSample);
+    EXPECT_EQ (p->sampleButton.getButtonText (), "snap.WAV");
+    EXPECT_TRUE (p.host.notices.empty ()) << "a pad's sample is not the FILE input";
+
+    const auto outside = p->getLayout ().tabRow.getCentre ();
+    p->filesDropped ({wav.getFullPathName ()}, outside.x, outside.y);
+    ASSERT_FALSE (p.host.notices.empty ());
+    EXPECT_EQ (p.host.notices.front ().first, "Loading snap.WAV...");
+}
 } // namespace quirkstave
 
 namespace quirkstave
