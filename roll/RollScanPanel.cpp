@@ -1095,20 +1095,73 @@ juce::uint32 drawnColourAt (const scan::SpectralAnalyzer& a, float level)
     return spectralColour (a.layerColourMap, level, Theme::get ().accent ().getARGB ());
 }
 
-void useCustomStrip (scan::SpectralAnalyzer& a)
-{
-    if (a.gradientActive)
-        return;
-    // The stops take the colours of the map shown so far.
-    for (auto& stop : a.gradientStops)
-        stop.argb = spectralColour (a.layerColourMap, stop.position, Theme::get ().accent ().getARGB ());
-    a.applyGradient ();
-}
-
 void sortStops (scan::SpectralAnalyzer& a)
 {
     std::stable_sort (a.gradientStops.begin (), a.gradientStops.end (),
                       [] (const auto& x, const auto& y) { return x.position < y.position; });
+}
+
+// The layer's colour strip drawn instead of its map, or the map again. The first time a strip
+// is used its stops take the colours of the map shown so far; after that they keep the user's.
+void setCustomStrip (ScanPanelState& s, AudioLayer& layer, bool on)
+{
+    auto& a = *layer.analyzer;
+    if (! on)
+    {
+        if (a.gradientActive)
+            a.setColourMap (a.layerColourMap);
+        return;
+    }
+    if (a.gradientActive)
+        return;
+    if (s.stripsMade.insert (layer.id).second)
+        for (auto& stop : a.gradientStops)
+            stop.argb = spectralColour (a.layerColourMap, stop.position, Theme::get ().accent ().getARGB ());
+    a.applyGradient ();
+}
+
+// An inner stop stays 0.01 inside its neighbours; the first stop stays at 0 and the last at 1.
+void moveStripStop (scan::SpectralAnalyzer& a, int index, float position)
+{
+    auto& stops = a.gradientStops;
+    const int last = (int) stops.size () - 1;
+    if (index < 0 || index > last)
+        return;
+    const float lower = index == 0 ? 0.0f : stops[(size_t) index - 1].position + 0.01f;
+    const float upper = index == last ? 1.0f : stops[(size_t) index + 1].position - 0.01f;
+    stops[(size_t) index].position =
+        index == 0      ? 0.0f
+        : index == last ? 1.0f
+                        : juce::jlimit (juce::jmin (lower, upper), juce::jmax (lower, upper), position);
+    if (a.gradientActive)
+        a.applyGradient ();
+}
+
+// A stop in the colour the layer draws there now; -1 when the strip is full.
+int addStripStop (scan::SpectralAnalyzer& a, float position)
+{
+    if (a.gradientStops.size () >= 8)
+        return -1;
+    const float x = juce::jlimit (0.01f, 0.99f, position);
+    a.gradientStops.push_back ({x, drawnColourAt (a, x)});
+    sortStops (a);
+    int index = -1;
+    for (int i = 0; i < (int) a.gradientStops.size (); ++i)
+        if (a.gradientStops[(size_t) i].position == x)
+            index = i;
+    if (a.gradientActive)
+        a.applyGradient ();
+    return index;
+}
+
+// Only an inner stop of a strip of three or more goes.
+void removeStripStop (scan::SpectralAnalyzer& a, int index)
+{
+    if (a.gradientStops.size () < 3 || index <= 0 || index >= (int) a.gradientStops.size () - 1)
+        return;
+    a.gradientStops.erase (a.gradientStops.begin () + index);
+    if (a.gradientActive)
+        a.applyGradient ();
 }
 
 void showStopColourPicker (PianoRollEditor& roll, int layerId, int index, juce::Rectangle<float> near)
@@ -1141,20 +1194,13 @@ bool pressCurveOrStrip (PianoRollEditor& roll, ScanPanelState& s, AudioLayer& la
     const auto stripArea = h.strip.expanded (0.0f, 3.0f * u);
     if (! h.strip.isEmpty () && stripArea.contains (p))
     {
-        useCustomStrip (a);
+        setCustomStrip (s, layer, true);
         if (const int i = stopNear (a, h.strip, p.y, 4.0f * u); i >= 0)
             s.drag = 5, s.dragIndex = i;
-        else if (a.gradientStops.size () >= 8)
+        else if (const int added = addStripStop (a, stripLevelAt (h.strip, p.y)); added < 0)
             roll.showToast ("Colour strip: 8 stops maximum", 4000);
         else
-        {
-            const float level = juce::jlimit (0.01f, 0.99f, stripLevelAt (h.strip, p.y));
-            const auto colour = drawnColourAt (a, level);
-            a.gradientStops.push_back ({level, colour});
-            sortStops (a);
-            s.drag = 5, s.dragIndex = stopNear (a, h.strip, h.strip.getBottom () - level * h.strip.getHeight (), 1.0f);
-            a.applyGradient ();
-        }
+            s.drag = 5, s.dragIndex = added;
         s.dragMoved = false;
         return true;
     }
@@ -1182,18 +1228,7 @@ void dragCurveOrStrip (PianoRollEditor& roll, ScanPanelState& s, AudioLayer& lay
     s.dragMoved = true;
     if (s.drag == 5)
     {
-        auto& stops = a.gradientStops;
-        const int last = (int) stops.size () - 1;
-        if (s.dragIndex <= 0 || s.dragIndex >= last)
-            return; // the first stop and the last stay
-        const float level = juce::jlimit (0.01f, 0.99f, stripLevelAt (s.hits.strip, p.y));
-        const auto moved = stops[(size_t) s.dragIndex].argb;
-        stops[(size_t) s.dragIndex].position = level;
-        sortStops (a);
-        for (int i = 0; i < (int) stops.size (); ++i)
-            if (stops[(size_t) i].argb == moved && std::abs (stops[(size_t) i].position - level) < 1e-6f)
-                s.dragIndex = i;
-        a.applyGradient ();
+        moveStripStop (a, s.dragIndex, stripLevelAt (s.hits.strip, p.y));
         return;
     }
     auto& points = a.look.curvePoints;
@@ -1234,9 +1269,8 @@ bool rightPressCurveOrStrip (PianoRollEditor& roll, ScanPanelState& s, AudioLaye
         const int i = stopNear (a, h.strip, p.y, 4.0f * u);
         if (i > 0 && i < (int) a.gradientStops.size () - 1 && a.gradientStops.size () >= 3)
         {
-            useCustomStrip (a);
-            a.gradientStops.erase (a.gradientStops.begin () + i);
-            a.applyGradient ();
+            setCustomStrip (s, layer, true);
+            removeStripStop (a, i);
         }
         return true;
     }
@@ -1316,12 +1350,7 @@ bool rightPressColourChip (PianoRollEditor& roll, ScanPanelState& s, juce::Point
                              if (result >= 1 && result <= 5)
                                  analyzer.setColourMap (result - 1);
                              else if (result == 104)
-                             {
-                                 if (analyzer.gradientActive)
-                                     analyzer.setColourMap (analyzer.layerColourMap);
-                                 else
-                                     useCustomStrip (analyzer);
-                             }
+                                 setCustomStrip (scanPanelState (safe->scans), *l, ! analyzer.gradientActive);
                              else if (result >= 101 && result <= 103 && ! analyzer.gradientStops.empty ())
                              {
                                  const int last = (int) analyzer.gradientStops.size () - 1;
@@ -1334,6 +1363,7 @@ bool rightPressColourChip (PianoRollEditor& roll, ScanPanelState& s, juce::Point
                                      {
                                          other->analyzer->gradientStops = analyzer.gradientStops;
                                          other->analyzer->applyGradient ();
+                                         scanPanelState (safe->scans).stripsMade.insert (other->id);
                                      }
                              safe->repaint ();
                          });
@@ -1504,12 +1534,23 @@ void runClassicExtraction (PianoRollEditor& roll, ScanPanelState& s, AudioLayer&
                           }
                           auto& sequence = r->getSequence ();
                           sequence.pushUndoSnapshot ();
-                          sequence.beginBatch ();
-                          for (auto& n : notes)
-                              sequence.addNote (std::move (n));
-                          sequence.endBatch ();
+                          auto& selected = r->rollView.selectedNoteIds;
+                          selected.clear ();
+                          const int count = (int) notes.size ();
+                          {
+                              NoteSequence::BatchScope batch (sequence);
+                              // Cleaned as a sung take is, without turning its wobble into LFOs.
+                              for (auto& n : notes)
+                              {
+                                  const int id = sequence.addNote (std::move (n));
+                                  r->finishRecordedNote (id, true, false);
+                                  selected.insert (id);
+                              }
+                          }
                           r->syncFromModel ();
                           r->repaint ();
+                          r->showNotice (juce::String (count) + " notes extracted",
+                                         "Cleaned like a voice take - undo to revert", 0.0f);
                       });
     roll.tick.restart ();
 }

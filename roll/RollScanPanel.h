@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -45,6 +46,9 @@ struct ScanPanelState
     float traceSmoothing = 0.09f, traceQuantize = 0.22f;
     /** The Brush trace along the active layer (roll/pointer/RollScanTrace.h), made on first use. */
     std::shared_ptr<ScanTraceStroke> traceStroke;
+    /** The layers whose colour strip has taken its map's colours once: from then on the strip
+        keeps the user's stop colours when it is turned off and on again. */
+    std::set<int> stripsMade;
     int extractEngine = 0, extractNoteShape = 0;
     bool extractKeepTuning = false;
     /** The CLASSIC engine's trace of the whole layer, made on first use, and the run its result

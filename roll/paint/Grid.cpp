@@ -46,6 +46,12 @@ struct KeyHash
     void add (bool v) noexcept { add ((std::uint64_t) (v ? 1 : 0)); }
     void add (juce::Colour c) noexcept { add ((std::uint64_t) c.getARGB ()); }
 };
+// Where a beat's line lies once the groove has moved it; beatToX of the beat itself while no
+// groove is active.
+float groovedBeatToX (const RollGeometry& geometry, const TimeGridState& grid, double beat)
+{
+    return geometry.beatToX (grid.warp (beat));
+}
 } // namespace
 
 int RollPainter::gridSubdivisions () const noexcept
@@ -510,7 +516,7 @@ void RollPainter::paintGridContent (juce::Graphics& g, RectanglesFill* held)
                     if (level > 0 && m % 2 == 0)
                         continue;
                     const double position = j + (double) m / c;
-                    const float x = geometry.beatToX (grid.warp (position));
+                    const float x = groovedBeatToX (geometry, grid, position);
                     if (x < (float) keysWidth || x > (float) width)
                         continue;
                     auto lineColour = colour;
@@ -538,7 +544,7 @@ void RollPainter::paintGridContent (juce::Graphics& g, RectanglesFill* held)
             firstBeat, lastBeat, beatsPerBar, grid.division.division,
             [&] (double position)
             {
-                const float x = geometry.beatToX (grid.warp (position));
+                const float x = groovedBeatToX (geometry, grid, position);
                 if (x >= (float) keysWidth && x <= (float) width)
                     fill ({(float) std::round (x) - 0.5f, noteTop, 1.0f, (float) height - noteTop}, colour);
             });

@@ -151,9 +151,16 @@ bool ChromeClicks::pillPress (juce::Point<float> p, const juce::ModifierKeys& mo
 
 void ChromeClicks::showSnapMenu ()
 {
+    // Hangs from the pill that was pressed, wide enough for both states.
+    const auto& painted = roll.painter.painted;
+    const juce::Point<float> pressed{roll.clicks.records.pressX, roll.clicks.records.pressY};
+    auto pill = painted.pillRects[(size_t) timeSnapPill];
+    if (! hits (pill, pressed))
+        pill = painted.pillRects[(size_t) pitchSnapPill];
     auto& menus = roll.menus;
-    menus.showMenu (menus.buildSnapMenu (), RollMenus::Kind::snap,
-                    [&menus] (int result) { menus.handleSnapMenuResult (result); });
+    menus.showMenu (
+        menus.buildSnapMenu (), RollMenus::Kind::snap, [&menus] (int result) { menus.handleSnapMenuResult (result); },
+        roll.localAreaToGlobal (pill.toNearestInt ()), 180);
 }
 
 bool ChromeClicks::release (juce::Point<float> p)

@@ -5,6 +5,7 @@
 #include "roll/PianoRollEditor.h"
 #include "roll/RollChordBuild.h"
 #include "roll/RollRazorCut.h"
+#include "roll/TuningSnapModal.h"
 #include "roll/paint/GridRules.h"
 #include "roll/pointer/LfoHitTests.h"
 #include "roll/pointer/RollHitTests.h"
@@ -91,6 +92,32 @@ bool pressCameraHandle (PianoRollEditor& roll, PressRecords& records, juce::Poin
             return true;
         }
     }
+    return false;
+}
+
+// A second middle or Point-tool press on a segment within 400 ms and 20 px of the last straightens
+// it (true); otherwise the press is remembered as the last one.
+bool straightenOnSecondPress (PianoRollEditor& roll, PressRecords& records, juce::uint32 now, juce::Point<float> p,
+                              int noteId, int segment)
+{
+    auto& sequence = roll.getSequence ();
+    if (records.middleSegmentPressValid && now - records.middleSegmentPressMs < 400
+        && p.getDistanceFrom (records.middleSegmentPress) < 20.0f)
+    {
+        records.middleSegmentPressValid = false;
+        sequence.pushUndoSnapshot ();
+        sequence.beginBatch ();
+        sequence.setPitchPointHandle (noteId, segment, false, 0.0, 0.0);
+        sequence.setPitchPointHandle (noteId, segment + 1, true, 0.0, 0.0);
+        sequence.endBatch ();
+        roll.syncFromModel ();
+        roll.pitchOps.refreshNoteAfterEdit (noteId);
+        roll.repaint ();
+        return true;
+    }
+    records.middleSegmentPressValid = true;
+    records.middleSegmentPressMs = now;
+    records.middleSegmentPress = p;
     return false;
 }
 
@@ -569,25 +596,9 @@ void RollClicks::middleSegmentPress (const Press& press, int noteId, int segment
 {
     auto& view = roll.rollView;
     auto& sequence = roll.getSequence ();
-    const auto now = nowMs ();
     // A second middle press close by in time and place straightens what the first bent.
-    if (records.middleSegmentPressValid && now - records.middleSegmentPressMs < 400
-        && press.p.getDistanceFrom (records.middleSegmentPress) < 20.0f)
-    {
-        records.middleSegmentPressValid = false;
-        sequence.pushUndoSnapshot ();
-        sequence.beginBatch ();
-        sequence.setPitchPointHandle (noteId, segment, false, 0.0, 0.0);
-        sequence.setPitchPointHandle (noteId, segment + 1, true, 0.0, 0.0);
-        sequence.endBatch ();
-        roll.syncFromModel ();
-        roll.pitchOps.refreshNoteAfterEdit (noteId);
-        roll.repaint ();
+    if (straightenOnSecondPress (roll, records, nowMs (), press.p, noteId, segment))
         return;
-    }
-    records.middleSegmentPressValid = true;
-    records.middleSegmentPressMs = now;
-    records.middleSegmentPress = press.p;
     sequence.pushUndoSnapshot ();
     roll.gestures.armSegmentBend (noteId, segment, press.p, false);
     roll.gestures.undoTaken = true; // the press took the gesture's undo step
@@ -1301,7 +1312,9 @@ void RollClicks::pencilPress (const Press& press)
     for (const auto& n : view.notes)
     {
         const auto box = hit::noteBox (g, n);
-        if (n.PP.empty () && std::abs (at.x - (box.x + box.w)) <= endZone (box.w) && at.y >= box.rowY
+        const bool rendered =
+            std::any_of (n.LFO.begin (), n.LFO.end (), [] (const auto& l) { return ! l.GP.empty (); });
+        if (n.PP.empty () && ! rendered && std::abs (at.x - (box.x + box.w)) <= endZone (box.w) && at.y >= box.rowY
             && at.y <= box.rowY + box.rowH)
         {
             endEdge = &n;
@@ -1363,6 +1376,20 @@ void RollClicks::pencilPress (const Press& press)
     {
         records.addPointNoteId = grabbed.id;
         records.addPointX = at.x, records.addPointY = at.y;
+        // Dragged past 4 px instead, the press bends the segment it lies over.
+        if (grabbed.PP.size () >= 2)
+        {
+            const auto box = hit::noteBox (g, grabbed);
+            const double f = juce::jlimit (0.0, 1.0, (double) (at.x - box.x) / juce::jmax (1.0f, box.w));
+            int segment = (int) grabbed.PP.size () - 2;
+            for (int i = 0; i + 1 < (int) grabbed.PP.size (); ++i)
+                if (grabbed.PP[(size_t) i].t - 1e-9 <= f && f <= grabbed.PP[(size_t) i + 1].t + 1e-9)
+                {
+                    segment = i;
+                    break;
+                }
+            roll.gestures.armSegmentBend (grabbed.id, segment, at, true);
+        }
         if (! press.mods.isShiftDown ())
         {
             roll.repaint ();
@@ -1491,6 +1518,21 @@ bool RollClicks::pointPress (const Press& press)
             return true;
         }
         return false;
+    }
+
+    // The Point tool bends a segment once dragged 4 px; pressed twice quickly it straightens it.
+    if (tool == 1 && ! shift)
+    {
+        auto segment = hit::curveSegmentAt (view, press.p.x, press.p.y);
+        if (segment.first < 0)
+            segment = hit::lfoBaseSegmentAt (view, press.p.x, press.p.y);
+        if (segment.first >= 0)
+        {
+            if (! straightenOnSecondPress (roll, records, nowMs (), press.p, segment.first, segment.second))
+                gestures.armSegmentBend (segment.first, segment.second, press.p, true);
+            roll.repaint ();
+            return true;
+        }
     }
 
     // A Pencil press on a segment bends it once dragged 4 px; the note presses still run.
@@ -1690,6 +1732,7 @@ void RollClicks::drawNote (const Press& press)
     // The note and its defaults reach the audio thread in one publication.
     sequence.beginBatch ();
     const int id = addDrawnNote (pitch, beat, length);
+    tuningsnap::retuneForRootChange (roll, id);
     sequence.endBatch ();
     roll.syncFromModel ();
 

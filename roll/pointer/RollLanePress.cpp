@@ -96,6 +96,18 @@ void RollClicks::lanePress (const Press& press)
         {
             roll.getSequence ().pushUndoSnapshot ();
             grab (pointNote, pointIndex);
+            // The grabbed point sounds its note unbent, with the lanes' values at its time.
+            auto& gestures = roll.gestures;
+            if (const auto* owner = roll.findCachedNote (pointNote); owner != nullptr && roll.getHost () != nullptr)
+            {
+                const auto& lane = laneOf (*owner, mode);
+                const double t = pointIndex >= 0 && pointIndex < (int) lane.size () ? lane[(size_t) pointIndex].t : 0.0;
+                gestures.releaseDragAudition ();
+                gestures.auditionKey = juce::jlimit (0, 127, owner->nn);
+                roll.getHost ()->pushGuiMidiMessage (juce::MidiMessage::pitchWheel (16, 8192));
+                gestures.sendExpressionPreview (*owner, t);
+                gestures.previewNoteOn (gestures.auditionKey, 2, owner->vel);
+            }
             roll.repaint ();
         }
         else

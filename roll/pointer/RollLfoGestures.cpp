@@ -529,8 +529,10 @@ bool RollLfoGestures::gridPress (juce::Point<float> p, juce::ModifierKeys mods, 
     auto& sequence = roll.getSequence ();
     const auto geo = geometry ();
 
-    // A bracket over a run of pitch points: a new LFO over it whose depth the drag sets.
-    if (! mods.isMiddleButtonDown () && view.lfo.activeNoteId < 0)
+    // A bracket over a run of pitch points: a new LFO over it whose depth the drag sets. A
+    // handle drawn over the bracket stays the handle's.
+    if (! mods.isMiddleButtonDown () && view.lfo.activeNoteId < 0
+        && ! hit::bezierHandleAtAnyNote (view, p.x, p.y).found ())
         for (const auto& bracket : roll.painter.painted.lfoGenesisBrackets)
         {
             if (! bracket.area.expanded (4.0f).contains (p))

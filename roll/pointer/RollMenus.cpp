@@ -339,6 +339,7 @@ void RollMenus::deleteSelection ()
     auto& view = roll.rollView;
     view.selectedNoteIds.clear ();
     view.selectedPoints.clear ();
+    view.selectedSegments.clear ();
     view.focusedNoteId = -1;
     roll.syncFromModel ();
     roll.repaint ();
@@ -468,21 +469,15 @@ void RollMenus::handleNoteMenuResult (int result, int clickedNoteId)
             const auto hint =
                 twelve ? juce::String ("(e.g. G#5, C4 +40, Eb3 -20).")
                        : "(this grid's names, e.g. " + roll.getNaming ().edoNoteName (62.0) + ", or C4 +40).";
-            auto* window = new juce::AlertWindow ("Set Pitch", "Target pitch for all points in " + n + " notes " + hint,
-                                                  juce::MessageBoxIconType::NoIcon);
-            window->addTextEditor ("pitch", setPitchDefaultText (), "Note + cents");
-            window->addButton ("Set", 1, juce::KeyPress (juce::KeyPress::returnKey));
-            window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+            // The roll's own prompt, as its other prompts are.
             juce::Component::SafePointer<PianoRollEditor> safe (&roll);
-            window->enterModalState (true,
-                                     juce::ModalCallbackFunction::create (
-                                         [safe, window] (int chosen)
-                                         {
-                                             if (safe != nullptr && chosen == 1)
-                                                 safe->menus.applySetPitchText (
-                                                     window->getTextEditorContents ("pitch"));
-                                         }),
-                                     true);
+            roll.toolWindows.showConfirmDialog ("Set Pitch", "Target pitch for all points in " + n + " notes " + hint,
+                                                "Set", setPitchDefaultText (), "Note + cents",
+                                                [safe] (const juce::String& text)
+                                                {
+                                                    if (safe != nullptr)
+                                                        safe->menus.applySetPitchText (text);
+                                                });
             break;
         }
         case 4:

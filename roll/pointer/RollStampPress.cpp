@@ -39,8 +39,16 @@ void RollClicks::stampPress (const Press& press)
     {
         if (id >= 0)
         {
-            if (! view.selectedNoteIds.erase (id))
+            if (view.selectedNoteIds.erase (id) > 0)
+            {
+                if (view.focusedNoteId == id)
+                    view.focusedNoteId = view.selectedNoteIds.empty () ? -1 : *view.selectedNoteIds.begin ();
+            }
+            else
+            {
                 view.selectedNoteIds.insert (id);
+                view.focusedNoteId = id;
+            }
             roll.repaint ();
         }
         else
@@ -73,9 +81,8 @@ void RollClicks::stampPress (const Press& press)
         stamp.gridPressConsumed = true;
         if (view.selectedNoteIds.size () > 1 && view.selectedNoteIds.count (id) > 0)
         {
-            const auto copy = *note;
-            armMove (copy, press, false);
-            roll.setMouseCursor (juce::MouseCursor::DraggingHandCursor);
+            // The whole selection moves, its chord sounding where it was grabbed.
+            armSelectionMove (id, press);
             roll.repaint ();
             return;
         }

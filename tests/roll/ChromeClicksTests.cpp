@@ -80,6 +80,11 @@ TEST_F (ChromeFixture, ThePillsToggleTheirFlagsAndOpenTheirMenuAndModal)
     EXPECT_EQ (roll.timeSnapping, ! time) << "a right press leaves the flag alone";
     ASSERT_EQ (menusShown.size (), 1u);
     EXPECT_EQ (menusShown[0], RollMenus::Kind::snap);
+    EXPECT_EQ (roll.menus.lastTargetScreenArea, roll.localAreaToGlobal (pills[1].toNearestInt ()))
+        << "the menu hangs from the pressed pill";
+    EXPECT_EQ (roll.menus.lastMinimumWidth, 180);
+    click (pills[2], right);
+    EXPECT_EQ (roll.menus.lastTargetScreenArea, roll.localAreaToGlobal (pills[2].toNearestInt ()));
     click (pills[2]);
     EXPECT_EQ (roll.pitchSnapping, ! pitch);
 

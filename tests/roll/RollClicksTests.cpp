@@ -347,6 +347,81 @@ TEST_F (ClickFixture, ThePencilGrabsANoteToMoveAndItsEdgesToResize)
     release (at (3.0, 64.0));
 }
 
+TEST_F (ClickFixture, ANoteThePencilDrawsLandsOnTheTuningSnapTuning)
+{
+    test::chooseTuning (roll, "5-Limit Major");
+    add (noteOf (60, 0.0, 4.0));
+    click (at (2.0, 64.0), left);
+    const auto notes = sequence.getNotesCopy ();
+    const auto drawn = std::find_if (notes.begin (), notes.end (), [] (const NoteData& n) { return n.nn == 64; });
+    ASSERT_NE (drawn, notes.end ());
+    ASSERT_FALSE (drawn->PP.empty ());
+    EXPECT_NEAR (drawn->PP.front ().p, -0.1369, 0.002) << "the just third over the C";
+}
+
+TEST_F (ClickFixture, TheAddPitchPointsModifierDraggedOnACurvedNoteBendsTheSegmentUnderThePress)
+{
+    // The curve bows well above the straight chord between its two points: a press on the chord
+    // is on the note but far from its curve.
+    PitchCurve points (2);
+    points[0].hox = 0.3, points[0].hoy = 8.0;
+    points[1].t = 1.0, points[1].hix = -0.3, points[1].hiy = 8.0;
+    const int id = add (noteOf (60, 2.0, 4.0).withPitch (points));
+    const auto& g = roll.getGeometry ();
+    const auto box = hit::noteBox (g, note (id));
+    const juce::Point<float> start{box.xAt (0.5), box.curveY (g, note (id), 0.0)};
+    ASSERT_EQ (hit::noteAt (roll.rollView, start.x, start.y, false, false), id);
+    ASSERT_LT (hit::curveSegmentAt (roll.rollView, start.x, start.y).first, 0);
+    const auto before = note (id).PP;
+    const auto alt = left.withFlags (Mods::altModifier);
+    press (start, alt);
+    drag (start.translated (0.0f, -30.0f), alt);
+    release (start.translated (0.0f, -30.0f));
+    const auto bent = note (id);
+    ASSERT_EQ (bent.PP.size (), 2u) << "a drag adds no point";
+    EXPECT_TRUE (bent.PP[0].broken && bent.PP[1].broken);
+    EXPECT_TRUE (bent.PP[0].hoy != before[0].hoy || bent.PP[1].hiy != before[1].hiy) << "the segment bent";
+    EXPECT_DOUBLE_EQ (bent.start, 2.0) << "the note stays where it is";
+}
+
+TEST_F (ClickFixture, ANoteWithRenderedLfoPointsHasNoEndEdgeOutsideIt)
+{
+    PitchLfo lfo;
+    lfo.GP = PitchCurve (2);
+    lfo.GP[1].t = 1.0;
+    const int id = add (noteOf (60, 2.0, 2.0).with ([&] (NoteData& n) { n.LFO = {lfo}; }));
+    const auto& g = roll.getGeometry ();
+    press ({g.beatToX (4.0) + 2.0f, at (3.0, 60.0).y}, left);
+    EXPECT_FALSE (roll.clicks.records.resizeActive);
+    EXPECT_DOUBLE_EQ (note (id).len, 2.0);
+    release ({g.beatToX (4.0) + 2.0f, at (3.0, 60.0).y});
+}
+
+TEST_F (ClickFixture, ALanePointOfTheCurrentNoteGrabbedInTheLaneSubModeSoundsTheNote)
+{
+    const int id = add (noteOf (60, 2.0, 4.0));
+    std::vector<AutomationPoint> lane (3);
+    lane[0].v = 0.5, lane[1].t = 0.5, lane[1].v = 0.8, lane[2].t = 1.0, lane[2].v = 0.5;
+    sequence.setPressurePoints (id, lane);
+    roll.syncFromModel ();
+    roll.rollView.focusedNoteId = id;
+    roll.clicks.pencilSubMode = 2; // pressure
+    const auto& g = roll.getGeometry ();
+    const juce::Point<float> point{g.beatToX (4.0),
+                                   roll.clicks.laneBaseline (note (id)) - 5.0f * g.pixelsPerRow () * 0.8f};
+    host.guiMidi.clear ();
+    press (point, left);
+    EXPECT_TRUE (roll.clicks.records.laneDrag.active);
+    EXPECT_EQ (noteOnsOnAuditionChannel (60), 1);
+    const auto pressure =
+        std::find_if (host.guiMidi.begin (), host.guiMidi.end (),
+                      [] (const juce::MidiMessage& m) { return m.isChannelPressure () && m.getChannel () == 16; });
+    ASSERT_NE (pressure, host.guiMidi.end ());
+    EXPECT_NEAR (pressure->getChannelPressureValue (), 102, 1) << "the lane's value at the point";
+    release (point);
+    roll.clicks.pencilSubMode = 0;
+}
+
 //============================================================================== right presses
 TEST_F (ClickFixture, RightPressesDeleteOrOpenTheNoteMenuByTheRightClickMode)
 {
@@ -499,6 +574,32 @@ TEST_F (ClickFixture, TheStampDeletesAtOnceWhateverTheSettingsSay)
     EXPECT_TRUE (roll.clicks.records.stampRightPress);
     release (at (2.5, 60.0));
     EXPECT_EQ (roll.menus.noteMenuRequests, 0);
+}
+
+TEST_F (ClickFixture, TheStampMovesASelectionWithItsChordSoundingAndHighlightSelectMovesTheCurrentNote)
+{
+    const int a = add (noteOf (60, 2.0, 2.0)), b = add (noteOf (64, 2.0, 2.0)), c = add (noteOf (67, 8.0, 1.0));
+    roll.setTool (5, 0);
+    roll.rollView.selectedNoteIds = {a, b};
+    roll.rollView.focusedNoteId = a;
+    host.guiMidi.clear ();
+    press (at (3.0, 60.0), left);
+    int chordNotes = 0;
+    for (const auto& m : host.guiMidi)
+        chordNotes += m.isNoteOn () && m.getChannel () >= 2 && m.getChannel () <= 9 ? 1 : 0;
+    EXPECT_EQ (chordNotes, 2) << "every selected note under the press sounds on its own channel";
+    drag (at (5.0, 60.0), left);
+    release (at (5.0, 60.0));
+    EXPECT_DOUBLE_EQ (note (a).start, 4.0);
+    EXPECT_DOUBLE_EQ (note (b).start, 4.0);
+
+    const auto ctrl = left.withFlags (Mods::ctrlModifier);
+    click (at (8.5, 67.0), ctrl);
+    EXPECT_EQ (roll.rollView.focusedNoteId, c) << "an added note becomes the current one";
+    roll.rollView.focusedNoteId = c;
+    click (at (8.5, 67.0), ctrl);
+    EXPECT_EQ (roll.rollView.selectedNoteIds.count (c), 0u);
+    EXPECT_NE (roll.rollView.focusedNoteId, c) << "a removed current note hands over to the selection";
 }
 
 TEST_F (ClickFixture, AClickWithTheStampWritesTheInvertedChordAndItsBassAtTheRow)
@@ -736,6 +837,43 @@ TEST_F (ClickFixture, MiddlePressesBendAnActiveNotesSegmentAndTwoQuickOnesStraig
         EXPECT_EQ (handles () == std::make_pair (0.0, 0.0), c.straightens) << c.later << " ms, " << c.dx << " px";
         EXPECT_EQ (sequence.getUndoPushCount (), undos + 2);
     }
+}
+
+TEST_F (ClickFixture, ThePointToolBendsASegmentDraggedPastFourPixelsAndTwoQuickPressesStraightenIt)
+{
+    juce::uint32 clock = 10000;
+    roll.clicks.msCounter = [&clock] { return clock; };
+    roll.setTool (1, 0);
+    const int id = add (noteOf (60, 2.0, 4.0).withPitch ({{0.0, 0.0}, {1.0, 0.0}}));
+    const auto mid = at (4.0, 60.0);
+    ASSERT_EQ (hit::curveSegmentAt (roll.rollView, mid.x, mid.y), std::make_pair (id, 0));
+
+    press (mid, left);
+    EXPECT_FALSE (roll.clicks.records.moveActive) << "the note stays where it is";
+    drag (mid.translated (0.0f, -3.0f), left);
+    EXPECT_FALSE (roll.gestures.segmentBend.active) << "not before 4 px";
+    drag (mid.translated (0.0f, -30.0f), left);
+    release (mid.translated (0.0f, -30.0f));
+    const auto bowed = note (id);
+    EXPECT_EQ (bowed.start, 2.0);
+    EXPECT_TRUE (bowed.PP[0].hoy != 0.0 || bowed.PP[1].hiy != 0.0) << "the segment bowed";
+
+    clock += 1000;
+    const auto onCurve = [&]
+    {
+        const auto& g = roll.getGeometry ();
+        const auto n = note (id);
+        const auto box = hit::noteBox (g, n);
+        return juce::Point<float> (box.xAt (0.25), box.curveY (g, n, evaluatePitchCurve (n.PP, 0.25)));
+    }();
+    ASSERT_EQ (hit::curveSegmentAt (roll.rollView, onCurve.x, onCurve.y), std::make_pair (id, 0));
+    ASSERT_FALSE (hit::bezierHandleAtAnyNote (roll.rollView, onCurve.x, onCurve.y).found ());
+    click (onCurve, left);
+    clock += 300;
+    click (onCurve.translated (5.0f, 0.0f), left);
+    const auto straight = note (id);
+    EXPECT_EQ (std::make_pair (straight.PP[0].hox, straight.PP[0].hoy), std::make_pair (0.0, 0.0));
+    EXPECT_EQ (std::make_pair (straight.PP[1].hix, straight.PP[1].hiy), std::make_pair (0.0, 0.0));
 }
 
 namespace quirkstave::test

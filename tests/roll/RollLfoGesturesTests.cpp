@@ -1,5 +1,6 @@
 #include "model/LfoRendering.h"
 #include "roll/pointer/LfoHitTests.h"
+#include "roll/pointer/RollHitTests.h"
 #include "tests/roll/PointerDriver.h"
 #include "tests/roll/RollNotesFixture.h"
 #include "tools/generators/CurveShapes.h"
@@ -261,6 +262,28 @@ TEST_F (LfoGestureFixture, ABracketMakesANewLfoWhoseDepthTheDragSets)
     pointer.press (at2);
     pointer.release (at2);
     EXPECT_TRUE (note (id).LFO.empty ());
+}
+
+TEST_F (LfoGestureFixture, AHandleDrawnOverABracketIsGrabbedAndLaysNoLfo)
+{
+    sequence.removePitchLfo (id, 0);
+    sequence.setPitchPointHandle (id, 0, false, 0.1, 0.5);
+    roll.syncFromModel ();
+    roll.rollView.focusedNoteId = id;
+    roll.rollView.selectedSegments = {{id, 0}};
+    roll.rollView.selectedPoints = {{id, 0}, {id, 1}};
+    paintOnce ();
+    const auto& g = roll.getGeometry ();
+    const auto box = hit::noteBox (g, cached ());
+    const float rowH = (float) (g.height - g.headerHeight) / (128.0f / g.zoomY);
+    const juce::Point<float> tip{box.xAt (0.1), box.curveY (g, cached (), 0.0) - rowH * 0.5f};
+    ASSERT_TRUE (hit::bezierHandleAtAnyNote (roll.rollView, tip.x, tip.y).found ());
+    auto& brackets = roll.painter.painted.lfoGenesisBrackets;
+    brackets = {{id, 0, -1, juce::Rectangle<float> (40.0f, 40.0f).withCentre (tip)}};
+    pointer.press (tip);
+    EXPECT_TRUE (note (id).LFO.empty ());
+    EXPECT_TRUE (roll.gestures.handleDragActive);
+    pointer.release (tip);
 }
 
 TEST_F (LfoGestureFixture, TheSpeedPanelOpensFromTheRateHandleAndItsLastPointStaysAtTheEnd)

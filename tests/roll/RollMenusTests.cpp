@@ -6,6 +6,7 @@
 #include "tests/roll/RollPainting.h"
 #include "tests/support/NoteBuilder.h"
 #include "tests/support/TempHome.h"
+#include "ui/ConfirmDialog.h"
 
 #include <gtest/gtest.h>
 
@@ -258,6 +259,31 @@ TEST_F (MenuFixture, SetPitchTakesANoteNameAndRefusesWhatNoNoteCanSound)
     for (const auto& p : note (curved).PP)
         EXPECT_NEAR (p.p, 60.4 - 64 - 0.25, 1e-9) << "every point sounds the target";
     EXPECT_EQ (sequence.getUndoPushCount (), undos + 1);
+}
+
+TEST_F (MenuFixture, SetPitchFromTheSelectionMenuAsksInTheRollsOwnPrompt)
+{
+    const int a = add (noteOf (50, 0.0, 1.0)), b = add (noteOf (52, 1.0, 1.0));
+    select ({a, b});
+    roll.menus.handleNoteMenuResult (9, a);
+    auto* dialog = dynamic_cast<ConfirmDialog*> (roll.toolWindows.confirmDialog.get ());
+    ASSERT_NE (dialog, nullptr);
+    EXPECT_EQ (dialog->getTitle (), "Set Pitch");
+    EXPECT_EQ (dialog->getMessage (), "Target pitch for all points in 2 notes (e.g. G#5, C4 +40, Eb3 -20).");
+    ASSERT_NE (dialog->getTextField (), nullptr);
+    EXPECT_EQ (dialog->getText (), "D4") << "the first note's pitch";
+    dialog->getTextField ()->setText ("C5 +40");
+    const auto p = dialog->getConfirmBounds ().getCentre ();
+    const auto time = juce::Time::getCurrentTime ();
+    dialog->mouseDown (juce::MouseEvent (juce::Desktop::getInstance ().getMainMouseSource (), p,
+                                         juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
+                                         juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, dialog,
+                                         dialog, time, p, time, 1, false));
+    for (const int id : {a, b})
+    {
+        EXPECT_EQ (note (id).nn, 60);
+        EXPECT_NEAR (note (id).mp, 0.4, 1e-9);
+    }
 }
 
 //============================================================================== snap and grid

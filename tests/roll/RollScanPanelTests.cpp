@@ -392,6 +392,9 @@ TEST_F (ScanPanelFixture, ClassicExtractionPutsTheTracedNotesIntoThePatternAsOne
     pitches.erase (std::unique (pitches.begin (), pitches.end ()), pitches.end ());
     for (const int want : {60, 64, 67})
         EXPECT_NE (std::find (pitches.begin (), pitches.end (), want), pitches.end ()) << want;
+    EXPECT_EQ ((int) roll.rollView.selectedNoteIds.size (), sequence.getNoteCount ()) << "the new notes are selected";
+    EXPECT_EQ (roll.rollView.notice.title, juce::String (sequence.getNoteCount ()) + " notes extracted");
+    EXPECT_EQ (roll.rollView.notice.detail, "Cleaned like a voice take - undo to revert");
     test::writePng (paintOnce (), "scan-panel-extract-classic");
 }
 
@@ -490,6 +493,19 @@ TEST_F (ScanPanelFixture, TheLevelCurveAndTheColourStripTakePointsAndStops)
     pointer.press ({strip.getCentreX (), y}, juce::ModifierKeys::rightButtonModifier);
     pointer.release ({strip.getCentreX (), y});
     EXPECT_EQ (a.gradientStops.size (), 7u);
+    // A dragged inner stop stops 0.01 short of its neighbour; the first stop stays at 0.
+    paintOnce ();
+    const auto yOf = [&] (int i)
+    { return strip.getBottom () - a.gradientStops[(size_t) i].position * strip.getHeight (); };
+    const float above = a.gradientStops[3].position;
+    pointer.press ({strip.getCentreX (), yOf (2)});
+    pointer.dragAlong ({strip.getCentreX (), strip.getY () + 1.0f}, 4);
+    pointer.release ();
+    EXPECT_NEAR (a.gradientStops[2].position, above - 0.01f, 1e-5f);
+    pointer.press ({strip.getCentreX (), yOf (0)});
+    pointer.dragAlong ({strip.getCentreX (), strip.getCentreY ()}, 4);
+    pointer.release ();
+    EXPECT_EQ (a.gradientStops[0].position, 0.0f);
 }
 
 TEST_F (ScanPanelFixture, TheColourChipsMenuPicksAMapOrTheCustomGradient)
@@ -516,6 +532,14 @@ TEST_F (ScanPanelFixture, TheColourChipsMenuPicksAMapOrTheCustomGradient)
     EXPECT_EQ (a.layerColourMap, 2);
     pick (104);
     EXPECT_TRUE (a.gradientActive);
+    // Off and on again, the strip keeps the colours the user gave its stops.
+    a.gradientStops[1].argb = 0xff123456;
+    pick (104);
+    EXPECT_FALSE (a.gradientActive);
+    EXPECT_EQ (a.layerColourMap, 2);
+    pick (104);
+    EXPECT_TRUE (a.gradientActive);
+    EXPECT_EQ (a.gradientStops[1].argb, 0xff123456u);
     pick (105);
     EXPECT_TRUE (host.layers.findLayer (state ().hits.rows[1].id)->analyzer->gradientActive) << "copied to the other";
     // Elsewhere on the panel the right button opens the panel's own menu.
