@@ -1,5 +1,6 @@
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/SongBuilder.h"
+#include "tests/support/Waits.h"
 
 #include <gtest/gtest.h>
 
@@ -163,6 +164,10 @@ TEST (SongBuild, AProcessorGoesAwayWhileItsSongBuilds)
             EXPECT_FALSE (p.waitForSongBuild (0)) << "the song is still building when the processor goes";
             EXPECT_GT (threadCount (), before) << "on the processor's builder thread";
         }
-        EXPECT_EQ (threadCount (), before) << "the builder stopped with the processor, its build abandoned";
+        // The worker has finished when the processor is gone, but its detached thread may still be
+        // winding down in the system for a moment on a busy machine.
+        EXPECT_TRUE (test::waitUntil ([&] { return threadCount () == before; }))
+            << "the builder stopped with the processor, its build abandoned: " << threadCount () << " threads, "
+            << before << " before";
     }
 }

@@ -308,6 +308,7 @@ TEST (VoiceTrigControls, AKitsPadSamplesLoadAndAMissingOneSaysSo)
 TEST (VoiceTrigControls, TheSampleButtonAsksForAnAudioFileToAssign)
 {
     TrigPanel p;
+    test::makeXErrorsLenient (); // the chooser is a window of its own, as in the window cases above
     p->sampleButton.triggerClick ();
     test::pumpMessages (100);
     auto* box = dynamic_cast<juce::FileChooserDialogBox*> (juce::Component::getCurrentlyModalComponent ());
