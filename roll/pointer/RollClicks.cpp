@@ -5,6 +5,7 @@
 #include "roll/PianoRollEditor.h"
 #include "roll/RollChordBuild.h"
 #include "roll/RollRazorCut.h"
+#include "roll/TuningSnapModal.h"
 #include "roll/paint/GridRules.h"
 #include "roll/pointer/LfoHitTests.h"
 #include "roll/pointer/RollHitTests.h"
@@ -997,6 +998,7 @@ bool RollClicks::addPitchPointClick (const Press& press)
         const int id = addDrawnNote (pitch, beat, shortestNote);
         sequence.insertPitchPointAt (id, 0.0, 0.0);
         sequence.endBatch ();
+        tuningsnap::retuneForRootChange (roll, id);
         roll.syncFromModel ();
         view.focusedNoteId = id;
         roll.repaint ();
@@ -1035,6 +1037,7 @@ bool RollClicks::addPitchPointClick (const Press& press)
         sequence.insertPitchPointAt (note.id, 0.0, 0.0);
     sequence.insertPitchPointAt (note.id, t, offset);
     sequence.endBatch ();
+    tuningsnap::retunePointAt (roll, note.id, t);
     roll.syncFromModel ();
 
     int nearest = -1;
@@ -1043,6 +1046,7 @@ bool RollClicks::addPitchPointClick (const Press& press)
             if (nearest < 0 || std::abs (grown->PP[(size_t) i].t - t) < std::abs (grown->PP[(size_t) nearest].t - t))
                 nearest = i;
     view.selectedPoints.clear ();
+    view.selectedSegments.clear ();
     view.hoveredSegmentNoteId = view.hoveredSegmentIndex = -1;
     if (nearest >= 0)
         view.selectedPoints.insert ({note.id, nearest});
