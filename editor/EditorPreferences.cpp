@@ -81,6 +81,14 @@ void wirePreferences (QuirkstaveAudioProcessorEditor& editor)
         if (auto* e = safe.getComponent ())
             e->resized ();
     };
+    // Linux offers one rendering engine, so the choice changes nothing there but our caches.
+    o.rendererChanged = [safe] (bool software)
+    {
+        if (auto* e = safe.getComponent ())
+            if (auto* peer = e->getTopLevelComponent ()->getPeer ())
+                peer->setCurrentRenderingEngine (software ? 0 : peer->getAvailableRenderingEngines ().size () - 1);
+    };
+    editor.getRoll ().helpBar.rendererChanged = o.rendererChanged;
     auto lastPercent = std::make_shared<int> (AppSettings::instance ().uiScalePercent ());
     o.uiScaleChanged = [safe, lastPercent]
     {

@@ -101,6 +101,19 @@ bool RollLanePanel::press (juce::Point<float> p, const juce::ModifierKeys& mods)
     if (p.y < top || p.y > (float) geometry.height)
         return false;
 
+    // The resize edge straddles the strip's last pixels and the header's first: it comes first.
+    const auto header = expressionHeaderBounds (roll.rollView);
+    auto& s = state ();
+    if (isOpen () && std::abs (p.y - header.getY ()) < 3.0f)
+    {
+        s.resizing = true;
+        s.resizeStartY = p.y;
+        s.resizeStartHeight = geometry.expressionLaneHeight;
+        roll.setActiveGesture ((int) GestureKind::panelResize);
+        roll.setMouseCursor (juce::MouseCursor::UpDownResizeCursor);
+        return true;
+    }
+
     if (p.y < stripBottom)
     {
         // Closed, the strip beside the toggle is free for the roll's other controls.
@@ -112,17 +125,6 @@ bool RollLanePanel::press (juce::Point<float> p, const juce::ModifierKeys& mods)
     if (! isOpen ())
         return false;
 
-    const auto header = expressionHeaderBounds (roll.rollView);
-    auto& s = state ();
-    if (std::abs (p.y - header.getY ()) <= 3.0f)
-    {
-        s.resizing = true;
-        s.resizeStartY = p.y;
-        s.resizeStartHeight = geometry.expressionLaneHeight;
-        roll.setActiveGesture ((int) GestureKind::panelResize);
-        roll.setMouseCursor (juce::MouseCursor::UpDownResizeCursor);
-        return true;
-    }
     if (p.y < header.getBottom ())
     {
         if (p.x >= header.getX ())

@@ -366,8 +366,17 @@ bool RollPlaybackHeader::press (juce::Point<float> p)
     }
     if (cogRect.contains (p))
     {
-        roll.panels.playbackSettingsOpen = true;
-        roll.repaint ();
+        // In TRIGGER mode the chip sets up the triggers; in AUTO mode the loop, through the
+        // modal's fields filled with the values in force (an empty field would store no loops).
+        if (host != nullptr && host->playbackMode () == PlaybackMode::trigger)
+        {
+            roll.triggerPanel.showTriggerList ();
+            roll.repaint ();
+        }
+        else
+        {
+            roll.modals.showLoopNumberEntry ();
+        }
         return true;
     }
     if (! spaceRect.isEmpty () && spaceRect.contains (p))

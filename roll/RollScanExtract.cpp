@@ -108,6 +108,7 @@ void analyseScanSelection (PianoRollEditor& roll)
     request.source = source;
     request.layerSerial = snapshot->generation;
     request.layerId = layer->id;
+    s.extractRequestLayerId = layer->id;
     auto& sequence = roll.getSequence ();
     request.sequenceRef = (std::int64_t) reinterpret_cast<std::intptr_t> (&sequence);
     request.sequenceRevision = (std::int64_t) sequence.getVersion ();

@@ -21,7 +21,10 @@ namespace quirkstave
 ScanPanelState& scanPanelState (RollScanLayers& scans)
 {
     if (scans.panel == nullptr)
+    {
         scans.panel = std::make_shared<ScanPanelState> ();
+        scans.panel->anchorSnap = AppSettings::instance ().scanAnchorSnap;
+    }
     return *scans.panel;
 }
 
@@ -98,6 +101,10 @@ void removeLayer (PianoRollEditor& roll, int id)
     auto* set = layerSet (roll);
     if (set == nullptr)
         return;
+    // An extraction of the removed layer would land notes from audio that is gone.
+    if (const auto& s = scanPanelState (roll.scans);
+        (s.extractRunning && s.extractRequestLayerId == id) || (s.extractResult != nullptr && s.extractLayerId == id))
+        roll.cancelExtraction ();
     set->removeLayer (id);
     roll.scans.refreshActiveScanLayer ();
     if (set->getLayers ().empty ())
@@ -1397,7 +1404,10 @@ bool pressLayers (PianoRollEditor& roll, ScanPanelState& s, juce::Point<float> p
         else if (row.moveUp.contains (p) || row.moveDown.contains (p))
             set->moveBy (row.id, row.moveUp.contains (p) ? 1 : -1);
         else if (row.solo.contains (p))
+        {
             setSolo (roll, *layer, ! layer->soloed);
+            selectLayer (roll, row.id);
+        }
         else if (row.remove.contains (p))
             removeLayer (roll, row.id);
         else
@@ -1478,7 +1488,10 @@ bool pressAlign (PianoRollEditor& roll, ScanPanelState& s, AudioLayer& layer, ju
     else if (h.offset.contains (p))
         showOffsetPrompt (roll, layer);
     else if (h.snap.contains (p))
+    {
         s.anchorSnap = ! s.anchorSnap;
+        AppSettings::instance ().set (&AppSettings::scanAnchorSnap, s.anchorSnap);
+    }
     else if (h.octaveMinus.contains (p) || h.octavePlus.contains (p))
     {
         a.look.pitchOffsetOctaves =

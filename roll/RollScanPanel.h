@@ -67,6 +67,7 @@ struct ScanPanelState
     juce::StringArray extractWarnings;
     juce::String extractStatus;
     int extractLayerId = -1, extractSnapshotGeneration = -1, extractBendRange = 48;
+    int extractRequestLayerId = -1; // the layer the running extraction reads
     const void* extractSequence = nullptr;
     juce::Rectangle<float> bounds, body, list;
 

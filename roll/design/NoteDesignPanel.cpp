@@ -767,7 +767,7 @@ bool NoteDesignPanel::press (juce::Point<float> p, const juce::ModifierKeys& mod
             setPickerFromEdited ();
             return done ();
         }
-    if (layout.stopBar.contains (p))
+    if (layout.stopBar.contains (p) && ! right)
     {
         editing ();
         const auto r = layout.stopBar;

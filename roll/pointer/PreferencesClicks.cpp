@@ -271,12 +271,19 @@ void PreferencesClicks::flip (int toggle)
                 outside.headerLayoutChanged ();
             break;
         case navigationBar:
+            geometry.navBarShown = on;
             geometry.updateHeaderLayout ();
             roll.resized ();
             break;
         case gameController:
             if (outside.gamepadEnabled)
                 outside.gamepadEnabled (on);
+            if (! on)
+            {
+                // A stopped controller sends nothing more, so its crosshair would stay painted.
+                roll.gamepad.active = false;
+                roll.toolState.gamepadCursor.visible = false;
+            }
             break;
         case viewBeforeBarOne:
             geometry.viewBeforeBarOne = on;

@@ -14,6 +14,9 @@ bool RollClicks::altClickJoin (const Press& press)
     if (! press.left () || press.right () || ! mods.isAltDown () || mods.isCtrlDown () || mods.isShiftDown ()
         || pencilSubMode != 0 || view.selectedPoints.empty () || ! inGrid (press.p))
         return false;
+    // While an LFO is edited, Alt on its band adds a depth point: that press is the LFO's.
+    if (view.lfo.activeNoteId >= 0)
+        return false;
 
     // The first selected point that is its note's last.
     const NoteData* first = nullptr;

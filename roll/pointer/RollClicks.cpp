@@ -1008,6 +1008,7 @@ bool RollClicks::addPitchPointClick (const Press& press)
         const int id = addDrawnNote (pitch, beat, shortestNote);
         sequence.insertPitchPointAt (id, 0.0, 0.0);
         sequence.endBatch ();
+        tuningsnap::retuneForRootChange (roll, id);
         roll.syncFromModel ();
         view.focusedNoteId = id;
         roll.repaint ();
@@ -1046,6 +1047,7 @@ bool RollClicks::addPitchPointClick (const Press& press)
         sequence.insertPitchPointAt (note.id, 0.0, 0.0);
     sequence.insertPitchPointAt (note.id, t, offset);
     sequence.endBatch ();
+    tuningsnap::retunePointAt (roll, note.id, t);
     roll.syncFromModel ();
 
     int nearest = -1;
@@ -1054,6 +1056,7 @@ bool RollClicks::addPitchPointClick (const Press& press)
             if (nearest < 0 || std::abs (grown->PP[(size_t) i].t - t) < std::abs (grown->PP[(size_t) nearest].t - t))
                 nearest = i;
     view.selectedPoints.clear ();
+    view.selectedSegments.clear ();
     view.hoveredSegmentNoteId = view.hoveredSegmentIndex = -1;
     if (nearest >= 0)
         view.selectedPoints.insert ({note.id, nearest});

@@ -1047,6 +1047,26 @@ TEST_F (ChromeFixture, AltOnTheNextNotesHeadJoinsItToTheNoteWhoseLastPointIsSele
             EXPECT_NE (roll.notices.toastText (), "Joined");
         }
     }
+
+    // While an LFO of the first note is edited, the same press on the head joins nothing.
+    sequence.clear ();
+    const int a = sequence.addNote (noteOf (pitch, 0.0, 1.0));
+    PitchCurve curve (2);
+    curve[0].t = 0.0, curve[1].t = 1.0, curve[1].p = 2.0;
+    sequence.setPitchPoints (a, curve);
+    PitchLfo lfo;
+    lfo.t0 = 0.0, lfo.t1 = 1.0, lfo.cy = 4.0, lfo.dp = 0.5;
+    sequence.addPitchLfo (a, lfo);
+    const int b = sequence.addNote (noteOf (pitch + 2, 1.0, 2.0));
+    roll.syncFromModel ();
+    roll.rollView.selectedPoints = {{a, 1}};
+    roll.rollView.lfo.activeNoteId = a, roll.rollView.lfo.activeIndex = 0;
+    roll.showToast ("", 10);
+    const float x = g.beatToX (1.2);
+    roll.mouseDown (event ({x, g.noteNumberToY (pitch + 2) + 2.0f}, altLeft));
+    roll.mouseUp (event ({x, g.noteNumberToY (pitch + 2) + 2.0f}, {}));
+    EXPECT_NE (roll.findCachedNote (b), nullptr) << "no join while the LFO is edited";
+    EXPECT_NE (roll.notices.toastText (), "Joined");
 }
 
 //============================================================================== Pencil lane sub-modes

@@ -263,6 +263,17 @@ TEST_F (LanePanelFixture, TheHeaderEdgeResizesTheLanesWithinTheirLimits)
     EXPECT_EQ (roll.getGeometry ().expressionLaneHeight, 60);
     pointer.release ();
     EXPECT_FALSE (roll.isPointerDragActive ());
+
+    // The edge reaches 2 px either side, from the strip above as from the header below.
+    paintOnce ();
+    const float moved = expressionHeaderBounds (roll.rollView).getY ();
+    for (const auto& [offset, resizes] : {std::pair{-2.0f, true}, {2.0f, true}, {-3.0f, false}, {3.0f, false}})
+    {
+        pointer.press ({600.0f, moved + offset});
+        EXPECT_EQ (roll.gestures.activeGesture == (int) GestureKind::panelResize, resizes) << offset;
+        pointer.release ();
+        roll.clearActiveGesture ();
+    }
 }
 
 TEST_F (LanePanelFixture, PressureLaneDrawsTheSelectedNotesCurveOrAsksForASelection)

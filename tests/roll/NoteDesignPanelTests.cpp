@@ -206,6 +206,9 @@ TEST_F (NoteDesignFixture, BlueHighlightsItsSwatchAndItsTileAndGradientStopsEdit
     // The stop bar: a click adds a middle stop at the click, selected; a right-click removes it.
     ASSERT_FALSE (layout.stopBar.isEmpty ());
     const auto bar = layout.stopBar;
+    click (juce::Point<float> (bar.getX () + 0.3f * bar.getWidth (), bar.getCentreY ()),
+           juce::ModifierKeys::rightButtonModifier);
+    EXPECT_TRUE (panel.design.middleStops.empty ()) << "a right press away from the stops adds none";
     click (juce::Point<float> (bar.getX () + 0.5f * bar.getWidth (), bar.getCentreY ()));
     ASSERT_EQ (panel.design.middleStops.size (), 1u);
     EXPECT_NEAR (panel.design.middleStops[0].position, 0.5f, 0.01f);

@@ -193,15 +193,21 @@ TEST_F (PanelFixture, TheAudioTabKeepsItsOptionsConsistent)
     click (option (2, 2));
     EXPECT_EQ (o.sampleRate, 96000);
 
-    roll.rollView.loopEndBeat = -1.0;
+    // A ghosted loop marker leaves the timeline unbounded.
+    roll.rollView.loopRangeOn = false;
+    roll.rollView.loopRangeEnd = 0.0;
     click (option (3, 1));
     EXPECT_EQ (o.range, 0);
     EXPECT_EQ (overlay.audioStatus, "Set a loop first (drag on the ruler)");
     click (option (3, 2));
     EXPECT_EQ (overlay.audioStatus, "Select some notes first");
-    roll.rollView.loopEndBeat = 32.0;
+    // A timeline that follows the notes is bounded though no end was dragged.
+    roll.rollView.loopRangeOn = true;
+    roll.rollView.loopRangeEnd = 16.0;
+    roll.rollView.loopEndBeat = -1.0;
     click (option (3, 1));
     EXPECT_EQ (o.range, 1);
+    EXPECT_TRUE (overlay.audioStatus.isEmpty ());
 
     o.tailSeconds = 9.5;
     click (l.tailPlus);
@@ -776,6 +782,36 @@ TEST_F (PrefsFixture, TheUiScaleThatIsInEffectChangesNothing)
     EXPECT_EQ (settings.uiScalePercent (), 150);
     EXPECT_EQ (changes, 1);
     EXPECT_TRUE (file.existsAsFile ());
+}
+
+// The navigation bar and the controller switch take effect in the open roll, not at the next start.
+TEST_F (PrefsFixture, TheNavigationBarAndControllerSwitchesActAtOnce)
+{
+    const bool keptNav = settings.navBarVisible;
+    auto& geometry = roll.getGeometry ();
+    prefs.layout.toggles[PreferencesClicks::navigationBar] = row (150.0f);
+    prefs.layout.toggles[PreferencesClicks::gameController] = row (200.0f);
+    prefs.outside.gamepadEnabled = [] (bool) {};
+
+    settings.navBarVisible = true;
+    geometry.navBarShown = true;
+    geometry.updateHeaderLayout ();
+    const int withBar = geometry.headerHeight;
+    click (row (150.0f));
+    EXPECT_FALSE (settings.navBarVisible);
+    EXPECT_EQ (geometry.headerNavRowHeight, 0);
+    EXPECT_LT (geometry.headerHeight, withBar) << "the notes move up into the bar's row";
+    click (row (150.0f));
+    EXPECT_EQ (geometry.headerHeight, withBar);
+
+    settings.gamepadEnabled = true;
+    roll.gamepad.active = true;
+    roll.toolState.gamepadCursor.visible = true;
+    click (row (200.0f));
+    EXPECT_FALSE (settings.gamepadEnabled);
+    EXPECT_FALSE (roll.gamepad.active) << "no crosshair is left behind by a stopped controller";
+    EXPECT_FALSE (roll.toolState.gamepadCursor.visible);
+    settings.navBarVisible = keptNav;
 }
 
 // A new scale reaches the roll's own sizes, not only its fonts: the header's rows grow with it.

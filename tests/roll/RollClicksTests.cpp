@@ -317,6 +317,24 @@ TEST_F (ClickFixture, AddPitchPointsClicksStartACurveWithATinyNoteAndThenGrowIt)
     EXPECT_EQ (sequence.getNoteCount (), 1);
 }
 
+// On a loaded tuning the Add Pitch Points click lands its point on the tuning, as a dragged point does.
+TEST_F (ClickFixture, AnAddPitchPointsClickOnTheTuningLandsOnIt)
+{
+    add (noteOf (48, 0.0, 8.0)); // the C bass the tuning follows
+    test::chooseTuning (roll, "5-Limit Major");
+    const auto alt = left.withFlags (Mods::altModifier);
+    click (at (2.0, 60.0), alt);
+    ASSERT_EQ (sequence.getNoteCount (), 2);
+    const int id = roll.rollView.focusedNoteId;
+    ASSERT_NE (roll.findCachedNote (id), nullptr);
+    roll.rollView.selectedSegments = {{id, 0}};
+    click (at (4.0, 64.0), alt);
+    const auto n = *roll.findCachedNote (id);
+    ASSERT_EQ (n.PP.size (), 2u);
+    EXPECT_NEAR (n.PP[1].p, 3.863, 0.002) << "the just third 5/4 over C, not the tempered 4";
+    EXPECT_TRUE (roll.rollView.selectedSegments.empty ()) << "the added point alone is selected";
+}
+
 TEST_F (ClickFixture, ThePencilGrabsANoteToMoveAndItsEdgesToResize)
 {
     const int a = add (noteOf (60, 2.0, 2.0));

@@ -78,8 +78,15 @@ TEST_F (HeaderFixture, TheSegmentsSwitchTheModeAndTheOutputAndTheSpaceChipShowsI
     header.onSpaceTargetChanged = [&told] (bool daw) { told = daw; };
     click (header.spaceRect);
     EXPECT_TRUE (header.spaceDrivesDaw && told);
+    // In AUTO mode the chip opens the loop entry holding the values in force: APPLY keeps them.
+    roll.settingsModals.playback.loopCount = 3;
     click (header.cogRect);
     EXPECT_TRUE (roll.panels.playbackSettingsOpen);
+    ASSERT_NE (roll.modals.loopCountField, nullptr);
+    EXPECT_EQ (roll.modals.loopCountField->getText (), "3");
+    click (roll.settingsModals.playback.apply);
+    EXPECT_FALSE (roll.panels.playbackSettingsOpen);
+    EXPECT_EQ (roll.settingsModals.playback.loopCount, 3) << "the loop count survives an unchanged APPLY";
 
     host.plugin = false;
     paintOnce ();

@@ -171,8 +171,10 @@ TEST_F (ScanPanelFixture, LayerRowsSelectHideSoloAndRemove)
     }
     click (state ().hits.rows[0].solo);
     EXPECT_TRUE (host.layers.findLayer (second)->soloed);
+    EXPECT_EQ (host.layers.activeLayerId (), second) << "solo makes its layer current";
     click (state ().hits.rows[1].solo);
     EXPECT_TRUE (host.layers.findLayer (first)->soloed);
+    EXPECT_EQ (host.layers.activeLayerId (), first);
     EXPECT_FALSE (host.layers.findLayer (second)->soloed) << "one soloed layer";
     EXPECT_TRUE (host.layers.findLayer (first)->visible) << "soloing shows it";
 
@@ -265,8 +267,11 @@ TEST_F (ScanPanelFixture, AlignRowsAndTheBpmField)
     EXPECT_FLOAT_EQ (a.a4Hz, 439.0f);
     click (state ().hits.channel);
     EXPECT_EQ (a.channel, 1);
+    const bool keptSnap = AppSettings::instance ().scanAnchorSnap;
     click (state ().hits.snap);
     EXPECT_FALSE (state ().anchorSnap);
+    EXPECT_FALSE (AppSettings::instance ().scanAnchorSnap) << "kept for the next start";
+    AppSettings::instance ().scanAnchorSnap = keptSnap;
 
     click (state ().hits.bpm);
     ASSERT_NE (roll.scans.layerBpmField, nullptr);
@@ -602,6 +607,39 @@ TEST_F (ScanPanelFixture, NativeExtractionPreviewsThenAcceptsOrIsRefusedAfterAnE
         juce::MessageManager::getInstance ()->runDispatchLoopUntil (5);
     EXPECT_FALSE (state ().extractRunning);
     EXPECT_TRUE (state ().previewNotes.empty ());
+}
+
+// Removing the layer an extraction reads stops it: no notes come from audio that is gone.
+TEST_F (ScanPanelFixture, RemovingTheExtractedLayerStopsItsExtraction)
+{
+    addLayers (1);
+    const int kept = host.layers.activeLayerId ();
+    const auto file = folder.getChildFile ("tone.wav");
+    juce::ChildProcess sox;
+    ASSERT_TRUE (sox.start (juce::StringArray{"sox", "-n", "-r", "22050", "-c", "1", "-b", "16",
+                                              file.getFullPathName (), "synth", "0.6", "sine", "261.63"}));
+    sox.waitForProcessToFinish (30000);
+    ASSERT_TRUE (roll.scans.addScanLayer (file.getFullPathName (), 120.0, 0.0, {}, 0, false, false, 0.0, 0, 1));
+    auto* layer = host.layers.activeLayer ();
+    const int scanned = layer->id;
+    for (int i = 0; i < 2000 && (layer->analyzer->isLoading () || layer->analyzer->analysisSnapshot () == nullptr); ++i)
+        juce::MessageManager::getInstance ()->runDispatchLoopUntil (10);
+    ASSERT_NE (layer->analyzer->analysisSnapshot (), nullptr);
+    tab (4);
+    click (state ().hits.analyse);
+    ASSERT_TRUE (state ().extractRunning);
+
+    tab (0);
+    const auto& rows = state ().hits.rows;
+    const auto row = std::find_if (rows.begin (), rows.end (), [scanned] (const auto& r) { return r.id == scanned; });
+    ASSERT_NE (row, rows.end ());
+    click (row->remove);
+    EXPECT_FALSE (state ().extractRunning);
+    for (int i = 0; i < 100; ++i)
+        juce::MessageManager::getInstance ()->runDispatchLoopUntil (5);
+    EXPECT_TRUE (state ().previewNotes.empty ()) << "its result is dropped when it comes";
+    ASSERT_EQ (host.layers.getLayers ().size (), 1u);
+    EXPECT_EQ (host.layers.getLayers ().front ()->id, kept);
 }
 
 TEST_F (ScanPanelFixture, NativeExtractionTakesTheTimeSelectionAndAPatternSwitchDropsItsPreview)
