@@ -234,8 +234,8 @@ public:
     /** Copies every point of the CC lane inside the spans (from, to; ends included), each just
         after its original (1e-7 beat per copy), the lane LFOs' anchors kept on their points.
         (index, time) of the copies; publishes the lanes when it copied any. */
-    std::vector<std::pair<int, double>> duplicateCcPointsIn (int laneId,
-                                                             const std::vector<std::pair<double, double>>& spans);
+    std::vector<std::pair<int, double>> duplicateCCPointsInRange (int laneId,
+                                                                  const std::vector<std::pair<double, double>>& spans);
     /** Turns the note's chop into ordinary notes (head, slices, tail), which replace it; their
         ids, empty when the note has no usable chop (nothing changes then). */
     std::set<int> bakeChopIntoNotes (int id);

@@ -347,7 +347,7 @@ void NoteSequence::shiftCcPoints (int laneId, const std::vector<std::pair<int, d
 }
 
 std::vector<std::pair<int, double>>
-NoteSequence::duplicateCcPointsIn (int laneId, const std::vector<std::pair<double, double>>& spans)
+NoteSequence::duplicateCCPointsInRange (int laneId, const std::vector<std::pair<double, double>>& spans)
 {
     const std::lock_guard<CheckedMutex> lock (mutex);
     auto* lane = editLaneById (laneId);

@@ -86,7 +86,7 @@ void RollGestures::duplicateGroup ()
                 merged.back ().second = std::max (merged.back ().second, s.second);
             else
                 merged.push_back (s);
-        ccCarriedPoints = sequence.duplicateCcPointsIn (lane, merged);
+        ccCarriedPoints = sequence.duplicateCCPointsInRange (lane, merged);
         ccCarriedShift = 0.0;
         roll.syncLanesFromModel ();
     }
