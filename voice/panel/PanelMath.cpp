@@ -107,6 +107,21 @@ juce::String noteName (int note)
     return juce::String (names[note % 12]) + juce::String (note / 12);
 }
 
+juce::String pitchCardText (float pitch)
+{
+    if (! (pitch > 0.0f))
+        return "--";
+    static const char* const names[] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
+    const int n = juce::roundToInt (pitch);
+    const int c = juce::roundToInt ((pitch - (float) n) * 100.0f);
+    juce::String text = juce::String (names[((n % 12) + 12) % 12]) + juce::String (n / 12 - 1);
+    if (c >= 1)
+        text << " +" << c << "c";
+    else if (c <= -1)
+        text << " " << c << "c";
+    return text;
+}
+
 float gateKnobDb (float linear) noexcept
 {
     if (! (linear > 0.0f))

@@ -43,6 +43,9 @@ juce::String highCutText (double hz);
 float highCutStored (double knobValue) noexcept;
 /** A MIDI note with sharps and octave note / 12: 60 reads "C5", 24 "C2". Empty outside 0..127. */
 juce::String noteName (int note);
+/** The Pitch card's reading of a fractional note: the note with octave note / 12 - 1 (60 reads
+    "C4") and its cents when not 0 ("A4 +12c", "A4 -7c"); "--" for no pitch (0 or below). */
+juce::String pitchCardText (float pitch);
 
 /** A gate level in linear amplitude shown on a knob in dB: -60 for 0, never below -60. */
 float gateKnobDb (float linear) noexcept;
