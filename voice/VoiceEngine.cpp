@@ -475,7 +475,7 @@ void VoiceEngine::clearOnsetStats () noexcept
 
 void VoiceEngine::processFrame (const PitchTracker::Frame& f)
 {
-    if (releaseRequested.exchange (false))
+    if (releaseRequested.exchange (false) && currentNote.load () >= 0)
     {
         resetRequested = true;
         release (0);
