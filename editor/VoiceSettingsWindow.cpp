@@ -96,6 +96,23 @@ void EditorVoicePanelHost::setPrintSpacingMs (int ms)
 {
     editor.voicePrintSpacing.exprSpacingMs = ms;
 }
+bool EditorVoicePanelHost::polishPrintedNotes () const
+{
+    return AppSettings::instance ().voicePolishPass;
+}
+void EditorVoicePanelHost::setPolishPrintedNotes (bool on)
+{
+    auto& settings = AppSettings::instance ();
+    settings.voicePolishPass = on;
+    settings.save ();
+}
+void EditorVoicePanelHost::refreshVoiceTrace ()
+{
+    auto& roll = editor.getRoll ();
+    if (! voiceOptions ().voiceTrace)
+        roll.resetVoiceTrace ();
+    roll.repaint ();
+}
 int EditorVoicePanelHost::scaleSelection () const
 {
     return editor.getVoiceTakes ().settings.scaleSel;

@@ -36,6 +36,9 @@ public:
     void setFlatNotes (bool on) override;
     int printSpacingMs () const override;
     void setPrintSpacingMs (int ms) override;
+    bool polishPrintedNotes () const override;
+    void setPolishPrintedNotes (bool on) override;
+    void refreshVoiceTrace () override;
     int scaleSelection () const override;
     void setScaleSelection (int selection) override;
     int keyRoot () const override;

@@ -4,6 +4,7 @@
 #include "model/NoteSequence.h"
 #include "model/ThreadContract.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "settings/AppSettings.h"
 #include "settings/Folders.h"
 #include "voice/TakeTimeline.h"
 
@@ -270,7 +271,8 @@ void VoiceTakes::pollVoiceTake ()
     else
         pollPluginCapture ();
     applyScaleAndGate ();
-    if ((recorder.isRecordingTake () || recorder.isCapturingFrames ()) && w.isVoiceInputOn ())
+    if ((recorder.isRecordingTake () || recorder.isCapturingFrames ()) && w.isVoiceInputOn ()
+        && w.getVoicePanelOptions ().voiceTrace)
         traceSample ();
 }
 
@@ -504,6 +506,8 @@ void VoiceTakes::placeRun (const std::vector<VoiceFrameIn>& run)
     s.slideFn = makeVoiceTargetValueFn (engine, 74, takeBpm);
     s.panFn = makeVoiceTargetValueFn (engine, 10, takeBpm);
     s.velocityCeilingDb = -8.0f;
+    if (AppSettings::instance ().voicePolishPass)
+        s.finishNote = [&w] (int id) { w.getRoll ().finishRecordedNote (id, true, true); };
     takeNotesPlaced += placeTranscribedNotes (w.getRoll ().getSequence (), run, s);
     placedOnce = true;
     w.getRoll ().syncFromModel ();

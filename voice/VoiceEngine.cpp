@@ -483,6 +483,11 @@ void VoiceEngine::clearOnsetStats () noexcept
 
 void VoiceEngine::processFrame (const PitchTracker::Frame& f)
 {
+    if (releaseRequested.exchange (false) && currentNote.load () >= 0)
+    {
+        resetRequested = true;
+        release (0);
+    }
     if (resetRequested.exchange (false))
     {
         // A release from another thread: the onset it interrupted starts over.

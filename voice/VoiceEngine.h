@@ -85,6 +85,8 @@ public:
     std::atomic<double> hostTempo{120.0}, hostBeat{0.0};
     std::atomic<bool> hostBeatValid{false};
     std::atomic<bool> notesMuted{false}, expressionMuted{false}, triggersMuted{false};
+    /** Any thread sets it; the next frame releases the sounding note and clears it. */
+    std::atomic<bool> releaseRequested{false};
     std::atomic<float> levelFloorDb{-34.0f}, levelCeilDb{-8.0f};
 
     /** The routes in their fixed order; loud's target -1 is channel pressure. */

@@ -221,6 +221,41 @@ TEST (VoiceSettingsWindow, OneWindowWithinItsLimitsWhoseCloseWaitsAndOutlivesNot
     test::pumpMessages (50);
 }
 
+TEST (VoiceSettingsWindow, LiveTraceOffEmptiesTheRollsTrace)
+{
+    QuirkstaveAudioProcessor processor;
+    auto editor = std::make_unique<QuirkstaveAudioProcessorEditor> (processor);
+    editor->setSize (1200, 800);
+    editor->addToDesktop (0);
+    editor->showVoiceSettingsDialog ();
+    auto* window = editor->getVoiceSettingsWindow ();
+    ASSERT_NE (window, nullptr);
+    auto* panel = dynamic_cast<VoiceSettingsComponent*> (window->getContentComponent ());
+    ASSERT_NE (panel, nullptr);
+    auto& roll = editor->getRoll ();
+    RollVoiceTrace::Sample sample;
+    sample.beat = 1.0f;
+    sample.tracked = sample.output = 60.0f;
+    roll.appendVoiceTraceSample (sample, -1);
+    ASSERT_EQ (roll.voiceTrace.samples ().size (), 1u);
+
+    panel->setTab (VoiceSettingsComponent::outTab);
+    ASSERT_TRUE (panel->liveTrace.getToggleState ());
+    auto& toggle = static_cast<juce::Component&> (panel->liveTrace); // the button's handlers are protected
+    auto source = juce::Desktop::getInstance ().getMainMouseSource ();
+    const auto at = panel->liveTrace.getLocalBounds ().getCentre ().toFloat ();
+    const auto now = juce::Time::getCurrentTime ();
+    toggle.mouseDown (juce::MouseEvent (source, at, juce::ModifierKeys::leftButtonModifier, 1.0f, 0.0f, 0.0f, 0.0f,
+                                        0.0f, &toggle, &toggle, now, at, now, 1, false));
+    toggle.mouseUp (
+        juce::MouseEvent (source, at, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &toggle, &toggle, now, at, now, 1, false));
+    EXPECT_FALSE (editor->getVoicePanelOptions ().voiceTrace);
+    EXPECT_TRUE (roll.voiceTrace.samples ().empty ()) << "the partial trace leaves the roll at once";
+
+    window->closeButtonPressed ();
+    test::pumpMessages (50);
+}
+
 TEST (WindowFitMode, F11FillsTheDisplayWithoutAFrameAndComesBackWhereItWas)
 {
     auto processor = makeStandaloneProcessor ();
@@ -855,4 +890,65 @@ TEST (VoiceSettingsWindow, OpeningThePanelSwitchesOnTheInputsOfACardWhoseInputsA
         EXPECT_TRUE (processor->getInputRecorder ().isRunning ()) << "the meters read the card's input";
     }
     StandaloneHolder::set (nullptr);
+}
+
+TEST (VoiceTakes, PolishPrintedNotesFinishesEveryNoteOfATake)
+{
+    ScopedStandaloneDevice standalone;
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                            .getChildFile ("quirkstave-takes-" + juce::String (juce::Random ().nextInt64 ()));
+    auto& app = AppSettings::instance ();
+    const bool polishBefore = app.voicePolishPass;
+    const auto takeOfVibrato = [&] (bool polish)
+    {
+        app.voicePolishPass = polish;
+        auto processor = makeStandaloneProcessor ();
+        QuirkstaveAudioProcessorEditor editor (*processor);
+        editor.getVoiceTakes ().recordingsFolder = [folder] { return folder; };
+        auto& recorder = processor->getInputRecorder ();
+        auto& tick = editor.getTick ();
+        editor.checkVoiceInput (true, false);
+        editor.setRecordTakesOnPlay (true);
+        tick.run ();
+        processor->startOwnTransport (0.0);
+        tick.run ();
+        EXPECT_TRUE (recorder.isRecordingTake ());
+        auto& device = standalone.audio.device ();
+        double phase = 0.0;
+        std::vector<float> block (480);
+        const int blocks = 250; // 0.5 s quiet, 1.5 s of A3 with a 5.5 Hz vibrato of 60 cents, 0.5 s quiet
+        for (int b = 0; b < blocks; ++b)
+        {
+            for (size_t i = 0; i < block.size (); ++i)
+            {
+                const double t = (b * 480.0 + (double) i) / 48000.0;
+                const bool sung = t >= 0.5 && t < 2.0;
+                const double hz =
+                    220.0 * std::pow (2.0, 0.6 * std::sin (juce::MathConstants<double>::twoPi * 5.5 * t) / 12.0);
+                block[i] = sung ? 0.5f * (float) std::sin (phase) : 0.0f;
+                phase += juce::MathConstants<double>::twoPi * hz / 48000.0;
+            }
+            device.pump (block);
+            if (b % 20 == 19)
+            {
+                waitForAnalysis (recorder);
+                tick.run ();
+            }
+        }
+        waitForFrames (recorder);
+        processor->stopOwnTransport ();
+        tick.run ();
+        const auto notes = editor.getRoll ().getSequence ().getNotesWithoutPreview ();
+        EXPECT_EQ (notes.size (), 1u);
+        return notes.empty () ? NoteData () : notes[0];
+    };
+    const auto raw = takeOfVibrato (false);
+    const auto polished = takeOfVibrato (true);
+    app.voicePolishPass = polishBefore;
+    folder.deleteRecursively ();
+
+    EXPECT_TRUE (raw.LFO.empty ()) << "off keeps the raw traced curve";
+    EXPECT_GT (raw.PP.size (), 8u);
+    EXPECT_EQ (polished.nn, raw.nn);
+    EXPECT_FALSE (polished.LFO.empty ()) << "the steady vibrato became an LFO";
 }

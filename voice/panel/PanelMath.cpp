@@ -99,20 +99,37 @@ float highCutStored (double knobValue) noexcept
     return knobValue >= 19500.0 ? 0.0f : (float) knobValue;
 }
 
+namespace
+{
+const char* const sharpNames[] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
+}
+
 juce::String noteName (int note)
 {
-    static const char* const names[] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
     if (note < 0 || note > 127)
         return {};
-    return juce::String (names[note % 12]) + juce::String (note / 12);
+    return juce::String (sharpNames[note % 12]) + juce::String (note / 12);
 }
 
 juce::String keyboardNoteName (int note)
 {
-    static const char* const names[] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
     if (note < 0 || note > 127)
         return {};
-    return juce::String (names[note % 12]) + juce::String (note / 12 - 1);
+    return juce::String (sharpNames[note % 12]) + juce::String (note / 12 - 1);
+}
+
+juce::String pitchCardText (float pitch)
+{
+    if (! (pitch > 0.0f))
+        return "--";
+    const int n = juce::roundToInt (pitch);
+    const int c = juce::roundToInt ((pitch - (float) n) * 100.0f);
+    juce::String text = juce::String (sharpNames[((n % 12) + 12) % 12]) + juce::String (n / 12 - 1);
+    if (c >= 1)
+        text << " +" << c << "c";
+    else if (c <= -1)
+        text << " " << c << "c";
+    return text;
 }
 
 float gateKnobDb (float linear) noexcept

@@ -45,6 +45,9 @@ float highCutStored (double knobValue) noexcept;
 juce::String noteName (int note);
 /** The name a MIDI keyboard gives the note (sharps, 60 = "C4"); empty outside 0..127. */
 juce::String keyboardNoteName (int note);
+/** The Pitch card's reading of a fractional note: the note with octave note / 12 - 1 (60 reads
+    "C4") and its cents when not 0 ("A4 +12c", "A4 -7c"); "--" for no pitch (0 or below). */
+juce::String pitchCardText (float pitch);
 
 /** A gate level in linear amplitude shown on a knob in dB: -60 for 0, never below -60. */
 float gateKnobDb (float linear) noexcept;

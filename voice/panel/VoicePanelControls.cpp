@@ -558,35 +558,34 @@ void VoiceSettingsComponent::buildRouteControls ()
             refreshRouteDetail ();
         };
         addChildComponent (toggle);
-        auto& target = routeTargets[(size_t) r];
-        target.addSectionHeading ("Per-note (MPE)");
-        target.addItem ("Pressure (Z)", 1);
-        target.addItem ("Slide CC74 (Y)", 2);
-        target.addSectionHeading ("Global CC");
-        int item = 3;
-        for (const char* name : {"CC1 Mod", "CC2 Breath", "CC3", "CC11 Expr", "CC16", "CC10 Pan", "CC75", "CC76"})
-            target.addItem (name, item++);
-        target.setSelectedId (destinationItemFor (route.target.load ()), quiet);
-        target.setTooltip ("Where this route's value goes - mix and match freely (noise to Slide, mouth to Pressure, "
-                           "anything).");
-        target.onChange = [this, &route, &target, r]
-        {
-            route.target = destinationTargetOf (target.getSelectedId ());
-            selectedRoute = r;
-        };
-        addChildComponent (target);
+        buildRouteTargetBox (routeTargets[(size_t) r], &route.target);
         auto knob = std::make_unique<VoiceKnob> (r == VoiceEngine::punchRoute ? "DECAY" : "SMOOTH");
         configureKnob (*knob, 0.0, 100.0, 1.0, route.smoothing.load () * 100.0, " %", routeSmoothTips[r]);
         knob->onValueChange = [&route, k = knob.get ()] { route.smoothing = (float) k->getValue () / 100.0f; };
         routeSmoothing[(size_t) r] = knob.get ();
         routeKnobs.push_back (std::move (knob));
     }
-    invertCc.setToggleState (engine.routeInvert[(size_t) selectedRoute].load (), quiet);
-    invertCc.onClick = [this, &engine]
-    { engine.routeInvert[(size_t) juce::jlimit (0, 10, selectedRoute)] = invertCc.getToggleState (); };
+    invertCc.setToggleState (engine.noiseInvert.load (), quiet);
+    invertCc.onClick = [this, &engine] { engine.noiseInvert = invertCc.getToggleState (); };
     invertCc.setTooltip ("Send 127-value instead, to drive a synth parameter DOWN as the voice gets noisier.");
     addAndMakeVisible (invertCc);
     buildRouteSlotControls ();
+}
+
+void VoiceSettingsComponent::buildRouteTargetBox (juce::ComboBox& box, std::atomic<int>* target)
+{
+    box.addSectionHeading ("Per-note (MPE)");
+    box.addItem ("Pressure (Z)", 1);
+    box.addItem ("Slide CC74 (Y)", 2);
+    box.addSectionHeading ("Global CC");
+    int item = 3;
+    for (const char* name : {"CC1 Mod", "CC2 Breath", "CC3", "CC11 Expr", "CC16", "CC10 Pan", "CC75", "CC76"})
+        box.addItem (name, item++);
+    box.setSelectedId (destinationItemFor (target->load ()), quiet);
+    box.setTooltip ("Where this route's value goes - mix and match freely (noise to Slide, mouth to Pressure, "
+                    "anything).");
+    box.onChange = [&box, target] { target->store (destinationTargetOf (box.getSelectedId ())); };
+    addAndMakeVisible (box);
 }
 
 void VoiceSettingsComponent::buildOutControls ()
@@ -626,7 +625,9 @@ void VoiceSettingsComponent::buildOutControls ()
     configureKnob (switchAtSlider, 20.0, 95.0, 1.0, engine.renoteCents.load (), " cents",
                    "Plain notes only: how far the TUNED pitch must travel into the next note before it re-fires - "
                    "TUNE runs first, so more correction means cleaner switches. Low = eager: fast runs and glides "
-                   "step quickly. High = steady: vibrato and scoops stay one note.");
+                   "step quickly. High = steady: vibrato and scoops stay one note. With a TIMING rate this decides "
+                   "whether each tick jumps. A switch also needs the new note decisively closer (0.2 st past the "
+                   "midpoint), so boundary wobble never fires.");
     switchAtSlider.onValueChange = [this, &engine] { engine.renoteCents = (float) switchAtSlider.getValue (); };
     configureLabel (timingLabel, "Timing");
     timingBox.addItem ("Free - switch anytime", 1);
@@ -670,16 +671,33 @@ void VoiceSettingsComponent::buildOutControls ()
     printDetailBox.addItem ("Hard attacks - 125/s", 3);
     printDetailBox.addItem ("Everything - 250/s", 4);
     printDetailBox.setSelectedId (printDetailFor (host.printSpacingMs ()), quiet);
+    printDetailBox.setTooltip (
+        "PRINT ONLY - it never changes what you hear; live monitoring always streams at the tracker's full rate. A "
+        "route can override this for itself from its row menu (Print detail (this route)).\nClosest spacing between "
+        "printed automation points, for the per-note MPE lanes, the timeline CC lanes and the pitch curve alike. "
+        "Stated in TIME because what it has to keep up with is the voice, not the tempo. Articulator motion (vowels, "
+        "formants) takes 30-80 ms, so Normal already resolves it; the fastest thing worth keeping is a 5-15 ms "
+        "amplitude attack, which is what the faster settings are for. The tracker itself runs at 2.67 ms, so the "
+        "fastest is close to everything there is.");
     printDetailBox.onChange = [this] { applyAllRoutesPrintRate (printDetailBox.getSelectedId ()); };
     addAndMakeVisible (printDetailBox);
 
     liveTrace.setTooltip ("Draw the pitch and expression of the note you are singing RIGHT NOW, on the roll where "
                           "it will land. It clears as each note commits, so it leads into the real note instead of "
                           "covering it.");
+    liveTrace.setToggleState (host.voiceOptions ().voiceTrace, quiet);
+    liveTrace.onClick = [this]
+    {
+        host.voiceOptions ().voiceTrace = liveTrace.getToggleState ();
+        host.refreshVoiceTrace ();
+    };
     addAndMakeVisible (liveTrace);
-    polish.setToggleState (true, quiet);
+    polish.setToggleState (host.polishPrintedNotes (), quiet);
     polish.setTooltip ("Final pass over notes printed from a voice take - the same chain an MPE controller recording "
-                       "gets. OFF keeps the raw traced curve.");
+                       "gets: LFO Capture (steady vibrato becomes a real LFO), then the Record modal's Simplify mode "
+                       "and strength sliders, and at 100% Musical the full polish (snapped levels, easy glides, light "
+                       "time quantize). OFF keeps the raw traced curve.");
+    polish.onClick = [this] { host.setPolishPrintedNotes (polish.getToggleState ()); };
     addAndMakeVisible (polish);
     scanOverlay.setToggleState (host.recordsCapture (3), quiet);
     scanOverlay.setTooltip ("After a take, analyze the recording into the piano-roll spectrogram overlay. Off by "
@@ -743,6 +761,10 @@ void VoiceSettingsComponent::buildCalAndTrigControls ()
     }
     walkButton.setLookAndFeel (&greenButtons);
     addAndMakeVisible (walkButton);
+    calibrateButton.setTooltip ("Measures YOUR voice instead of a population average: room noise floor, a "
+                                "comfortable-loud level, then OO OH AH EH EE held three times each. The jaw/tongue "
+                                "axes are then scaled to the range you actually sing, and the brightness->F2 curve "
+                                "that carries every dark vowel is fitted to you. Takes under a minute.");
     calibrateButton.onClick = [this]
     {
         auto& calibrator = host.voiceCalibrator ();
@@ -813,10 +835,13 @@ void VoiceSettingsComponent::buildFrameControls ()
     deviceButton.setTooltip ("Click to change the input device / mic");
     deviceButton.onClick = [this] { host.showAudioSettings (); };
     addChildComponent (deviceButton);
+    playButton.setTooltip ("Play/pause the file through the chain. Middle-drag on the waveform scrubs.");
     playButton.onClick = [this]
     {
         auto& recorder = host.inputRecorder ();
-        recorder.filePlaying = ! recorder.filePlaying.load ();
+        const bool wasPlaying = recorder.filePlaying.exchange (! recorder.filePlaying.load ());
+        if (wasPlaying)
+            host.releaseVoiceNote (); // a paused file must not leave its note hanging
     };
     addChildComponent (playButton);
     listenButton.onClick = [this]
@@ -831,9 +856,13 @@ void VoiceSettingsComponent::buildFrameControls ()
     addChildComponent (listenButton);
     fileTimeLabel.setFont (appBoldFont (10.0f));
     addChildComponent (fileTimeLabel);
-    latencyLabel.setFont (appBoldFont (10.0f));
+    latencyLabel.setFont (appFont (10.5f));
+    latencyLabel.setMinimumHorizontalScale (0.5f);
+    latencyLabel.setJustificationType (juce::Justification::centredLeft);
     latencyLabel.setColour (juce::Label::textColourId, juce::Colour (0xff64748b));
     addChildComponent (latencyLabel);
+    tipsLabel.setFont (appFont (11.0f));
+    tipsLabel.setColour (juce::Label::textColourId, juce::Colour (0xff94a3b8));
     addChildComponent (tipsLabel);
     const auto pair = [this] (juce::TextButton& a, juce::TextButton& b, bool& flag, const char* tip)
     {

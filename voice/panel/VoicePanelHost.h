@@ -107,6 +107,11 @@ public:
     /** The closest spacing of printed automation points, milliseconds. */
     virtual int printSpacingMs () const = 0;
     virtual void setPrintSpacingMs (int ms) = 0;
+    /** "Polish printed notes" (settings key voicePolishPass); setting it saves the settings file. */
+    virtual bool polishPrintedNotes () const = 0;
+    virtual void setPolishPrintedNotes (bool on) = 0;
+    /** After the options' voiceTrace changed: off empties the roll's live trace; the roll repaints. */
+    virtual void refreshVoiceTrace () = 0;
 
     /** The tuning choice the editor's voice tick turns into the engine's target notes. */
     virtual int scaleSelection () const = 0;

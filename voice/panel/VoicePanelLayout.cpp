@@ -50,6 +50,9 @@ void VoiceSettingsComponent::installLayoutTooltips ()
          "reacts instantly, and to every twitch", "smooth, but slow to respond",
          "Leave it at the top for singing. Come down only for percussive work: a plosive is 5-15 ms, so at 21 ms it "
          "arrives smeared into a plateau, and shortening this is the only thing that recovers its shape."},
+        {&dynamicsKnob, "How the LOUD source reads level - this route only.", "average - steady, ignores spikes",
+         "peaks - snappy, catches accents",
+         "This is the level itself; SMOOTH beside it is a separate lag applied AFTER it."},
         {&quietKnob,
          "The quietest singing that counts as 'soft'. Everything level-driven starts here: the LOUD route, note "
          "VELOCITY, channel PRESSURE and NOISE. It does NOT decide whether a note plays - that is the Note Gate, in "

@@ -6,6 +6,9 @@
 #include "voice/panel/PanelMath.h"
 #include "voice/panel/VoiceSettingsComponent.h"
 
+#include <algorithm>
+#include <array>
+
 namespace quirkstave
 {
 using namespace voicepanel;
@@ -314,18 +317,8 @@ void VoiceSettingsComponent::paintInputCards (juce::Graphics& g)
     auto& engine = host.voiceEngine ();
     const float tuned = engine.displayOutput.load (), raw = engine.displayTracked.load ();
     const float p = tuned > 0.0f ? tuned : raw;
-    juce::String pitchText = "--";
-    if (p > 0.0f)
-    {
-        const int n = juce::roundToInt (p);
-        const int c = juce::roundToInt ((p - (float) n) * 100.0f);
-        pitchText = noteName (n);
-        if (c >= 1)
-            pitchText << " +" << c << "c";
-        else if (c <= -1)
-            pitchText << " " << c << "c";
-    }
-    paintCardHeader (g, layout.pitchCard, "Pitch", pitchText, currentTab == tuneTab || currentTab == outTab, p > 0.0f);
+    paintCardHeader (g, layout.pitchCard, "Pitch", pitchCardText (p), currentTab == tuneTab || currentTab == outTab,
+                     p > 0.0f);
     VoiceStyle::drawInset (g, layout.pitchBody.toFloat (), juce::Colour ());
     if (showPitchWheel)
         paintPitchWheel (g, layout.pitchBody.reduced (2));
@@ -343,9 +336,29 @@ void VoiceSettingsComponent::paintWaveform (juce::Graphics& g, juce::Rectangle<i
     recorder.copyRecentInput (scratch.data (), n);
     const int spc = std::max (1, n / count);
     const float y0 = (float) a.getY () + (float) a.getHeight () / 2.0f, H = 0.46f * (float) a.getHeight ();
-    const bool open = host.voiceEngine ().getCurrentNote () >= 0;
+    // The gate over the window: the sounding note now, undone back to the earliest event inside
+    // the window, then replayed column by column.
+    auto& voice = host.voiceEngine ();
+    const auto newest = (std::int64_t) recorder.inputSampleCount.load ();
+    const auto windowStart = newest - n;
+    std::array<VoiceEngine::NoteEvent, VoiceEngine::eventRingSize> gateEvents;
+    const auto ringCount = voice.eventCount.load ();
+    const auto taken = (int) std::min<std::uint32_t> (ringCount, (std::uint32_t) std::min (count, 64));
+    for (int k = 0; k < taken; ++k)
+        gateEvents[(size_t) k] =
+            voice.events[(size_t) ((ringCount - 1 - (std::uint32_t) k) % (std::uint32_t) VoiceEngine::eventRingSize)];
+    std::sort (gateEvents.begin (), gateEvents.begin () + taken,
+               [] (const auto& x, const auto& y) { return x.position < y.position; });
+    bool open = voice.getCurrentNote () >= 0;
+    for (int k = taken - 1; k >= 0; --k)
+        if ((std::int64_t) gateEvents[(size_t) k].position > windowStart)
+            open = gateEvents[(size_t) k].kind != 1;
+    int applied = 0;
     for (int i = 0; i < count; ++i)
     {
+        const auto columnEnd = windowStart + std::min ((i + 1) * spc, n);
+        for (; applied < taken && (std::int64_t) gateEvents[(size_t) applied].position <= columnEnd; ++applied)
+            open = gateEvents[(size_t) applied].kind != 0;
         float lo = 0.0f, hi = 0.0f;
         for (int k = i * spc; k < std::min ((i + 1) * spc, n); ++k)
             lo = std::min (lo, scratch[(size_t) k]), hi = std::max (hi, scratch[(size_t) k]);

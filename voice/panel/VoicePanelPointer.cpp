@@ -121,7 +121,7 @@ void VoiceSettingsComponent::mouseDown (const juce::MouseEvent& e)
     if (currentTab == calTab && handleSetupPress (p))
         return;
     auto& recorder = host.inputRecorder ();
-    waveGateDrag = false;
+    waveGateDrag = trackScrubbing = false;
     const bool fileOn = recorder.fileMode.load ();
     if (hit (layout.fileStrip, p) && recorder.fileLength.load () < 1)
     {
@@ -252,8 +252,6 @@ void VoiceSettingsComponent::mouseDown (const juce::MouseEvent& e)
             {
                 auto& invert = host.voiceEngine ().routeInvert[(size_t) i];
                 invert = ! invert.load ();
-                if (i == selectedRoute)
-                    invertCc.setToggleState (invert.load (), juce::dontSendNotification);
                 repaint (layout.routeRows[(size_t) row]);
                 return;
             }
@@ -262,8 +260,6 @@ void VoiceSettingsComponent::mouseDown (const juce::MouseEvent& e)
                 if (selectedRoute != i)
                 {
                     selectedRoute = i;
-                    invertCc.setToggleState (host.voiceEngine ().routeInvert[(size_t) i].load (),
-                                             juce::dontSendNotification);
                     refreshRouteDetail ();
                 }
                 return;
@@ -288,8 +284,14 @@ void VoiceSettingsComponent::mouseDown (const juce::MouseEvent& e)
         return;
     }
     const int step = host.voiceCalibrator ().step.load ();
-    if (hit (layout.gateDragArea, p) && (step == VoiceCalibrator::idle || step == VoiceCalibrator::finished)
-        && e.mods.isLeftButtonDown ())
+    if (! hit (layout.gateDragArea, p) || (step != VoiceCalibrator::idle && step != VoiceCalibrator::finished))
+        return;
+    if (e.mods.isMiddleButtonDown () && fileOn)
+    {
+        trackScrubbing = true;
+        scrubLastX = p.x;
+    }
+    else if (e.mods.isLeftButtonDown ())
     {
         waveGateDrag = true;
         waveGateRight = p.x > layout.gateDragArea.getCentreX ();
@@ -389,6 +391,19 @@ void VoiceSettingsComponent::mouseDrag (const juce::MouseEvent& e)
         repaint (layout.fileStrip.expanded (2));
         return;
     }
+    if (trackScrubbing)
+    {
+        // 15 ms of the file per pixel, right is later.
+        const double rate = recorder.getSampleRate ();
+        if (length >= 1 && rate > 0.0)
+        {
+            const auto moved =
+                recorder.filePosition.load () + (std::int64_t) std::llround ((p.x - scrubLastX) * 0.015 * rate);
+            recorder.seekFileSample (juce::jlimit<std::int64_t> (0, length - 1, moved));
+        }
+        scrubLastX = p.x;
+        return;
+    }
     if (waveGateDrag)
     {
         const auto W = layout.gateDragArea.toFloat ();
@@ -424,7 +439,7 @@ void VoiceSettingsComponent::mouseUp (const juce::MouseEvent& e)
         host.inputRecorder ().fileLoop = false;
         repaint (layout.fileStrip.expanded (2));
     }
-    waveGateDrag = fileSeeking = fileLooping = filePanning = false;
+    waveGateDrag = trackScrubbing = fileSeeking = fileLooping = filePanning = false;
 }
 
 void VoiceSettingsComponent::mouseDoubleClick (const juce::MouseEvent& e)

@@ -125,7 +125,7 @@ void VoiceSettingsComponent::trashTake ()
         return;
     if (moveFileToTrash (file))
     {
-        if (host.lastTakeFile () == path)
+        if (host.lastTakeFile ().equalsIgnoreCase (path))
             host.forgetLastTakeFile ();
         host.showNotice ("Moved to Trash: " + file.getFileName (), "Recoverable from the Trash if you need it back.");
     }

@@ -62,6 +62,8 @@ VoiceSettingsComponent::VoiceSettingsComponent (VoicePanelHost& h) : vowelMap (h
         b.onClick = [this, i] { setTab (i); };
         addAndMakeVisible (b);
     }
+    // A rebuilt panel opens on CAL: nothing sung before it keeps sounding.
+    host.voiceEngine ().releaseRequested = true;
     buildInputControls ();
     buildTrackControls ();
     buildTuneControls ();

@@ -445,6 +445,8 @@ private:
     void buildTuneControls ();
     void buildRouteControls ();
     void buildRouteSlotControls ();
+    /** Fills a destination chooser, selects target's item and stores every choice into it. */
+    void buildRouteTargetBox (juce::ComboBox&, std::atomic<int>* target);
     void applyRouteVisibility ();
     void buildOutControls ();
     void buildCalAndTrigControls ();
@@ -526,7 +528,8 @@ private:
     int fittedTab = -1, fittedHeight = 0, userHeight = -1;
     // Pointer state.
     bool gripHover = false, gripDragging = false, fileSeeking = false, fileLooping = false, filePanning = false;
-    bool waveGateDrag = false, waveGateRight = false;
+    bool waveGateDrag = false, waveGateRight = false, trackScrubbing = false;
+    int scrubLastX = 0;
     int routeScroll = 0, routeScrollMax = 0;
     int splitterHover = -1, splitterDrag = -1, hoverBand = -1;
     int dragStartScreen = 0, dragStartExtra = 0, fileDragX = 0;

@@ -88,6 +88,7 @@ void VoiceSettingsComponent::buildTrigControls ()
     }
     kitLabel.setFont (appFont (11.0f));
     kitLabel.setJustificationType (juce::Justification::centredRight);
+    kitLabel.setColour (juce::Label::textColourId, Theme::get ().textColour ().withAlpha (0.45f));
     addChildComponent (kitLabel);
     trigStatusLabel.setFont (appFont (10.0f));
     trigStatusLabel.setMinimumHorizontalScale (0.75f);
@@ -329,7 +330,7 @@ void VoiceSettingsComponent::choosePadSample ()
             auto* panel = safe.getComponent ();
             const auto file = fc.getResult ();
             auto* pad = panel != nullptr ? panel->selectedPad () : nullptr;
-            if (pad == nullptr || file == juce::File ())
+            if (pad == nullptr || ! file.existsAsFile ())
                 return;
             pad->sample = file.getFullPathName ();
             panel->loadPadSample (panel->selectedPadIndex, file);

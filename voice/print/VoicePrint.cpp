@@ -625,12 +625,7 @@ int placeTranscribedNotes (NoteSequence& sequence, const std::vector<VoiceFrameI
                 const double extra = settings.renote.legato && sub.b < e ? dt : 0.0;
                 return std::max (frames[(size_t) sub.b - 1].beat + dt + extra - frames[(size_t) sub.a].beat, 0.01);
             };
-            {
-                NoteSequence::ScopedEdit edit (sequence);
-                if (auto* first = edit.findNoteForEdit (id))
-                    first->len = lengthOf (subNotes.front ());
-                edit.publish ();
-            }
+            sequence.setNoteLength (id, lengthOf (subNotes.front ()));
             for (size_t k = 1; k < subNotes.size (); ++k)
             {
                 const auto& sub = subNotes[k];

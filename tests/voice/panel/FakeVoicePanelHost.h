@@ -24,6 +24,8 @@ public:
     std::array<bool, 4> capture{true, true, true, false};
     bool flat = false;
     int spacingMs = 15, selection = 0, root = 0, bindKey = -1, bindSource = -1, bus = 0;
+    bool polish = true;
+    int traceRefreshes = 0;
     bool learning = false, bindHold = true, bindToggle = false;
     int voiceInputCalls = 0, releases = 0, attachCalls = 0;
     VoicePanelLiveStatus status;
@@ -59,6 +61,9 @@ public:
     void setFlatNotes (bool on) override { flat = on; }
     int printSpacingMs () const override { return spacingMs; }
     void setPrintSpacingMs (int ms) override { spacingMs = ms; }
+    bool polishPrintedNotes () const override { return polish; }
+    void setPolishPrintedNotes (bool on) override { polish = on; }
+    void refreshVoiceTrace () override { ++traceRefreshes; }
     int scaleSelection () const override { return selection; }
     void setScaleSelection (int s) override { selection = s; }
     int keyRoot () const override { return root; }

@@ -74,6 +74,18 @@ TEST (VoicePanelMath, Texts)
     EXPECT_EQ (noteName (-1), "");
 }
 
+TEST (VoicePanelMath, ThePitchCardNamesMiddleCAsC4WithItsCents)
+{
+    struct Case
+    {
+        float pitch;
+        const char* text;
+    };
+    for (const auto& c : {Case{60.0f, "C4"}, Case{69.12f, "A4 +12c"}, Case{68.93f, "A4 -7c"}, Case{61.004f, "C#4"},
+                          Case{24.0f, "C1"}, Case{0.0f, "--"}, Case{-3.0f, "--"}})
+        EXPECT_EQ (pitchCardText (c.pitch), c.text) << c.pitch;
+}
+
 TEST (VoicePanelMath, GateKnobsInDecibels)
 {
     EXPECT_FLOAT_EQ (gateKnobDb (0.0f), -60.0f);

@@ -1,5 +1,6 @@
 #include "FakeVoicePanelHost.h"
 #include "voice/panel/VoiceSettingsComponent.h"
+#include "voice/print/VoicePrint.h"
 
 #include <gtest/gtest.h>
 
@@ -351,6 +352,60 @@ TEST (VoiceRouteSlots, EachRouteSaysWhatItsSwitchAndItsSmoothingDo)
     EXPECT_TRUE (p->routeToggles[10].getTooltip ().contains ("sing \"puh puh puh\" for percussion"));
     for (size_t r = 0; r < 11; ++r)
         EXPECT_NE (p->routeToggles[r].getTooltip (), p->routeToggles[(r + 1) % 11].getTooltip ());
+}
+
+TEST (VoiceRouteSlots, TargetChoosersListTheDestinationsAndStoreTheChoice)
+{
+    RoutesPanel p ({4, 0});
+    p->selectedRoute = 4;
+    p->refreshRouteDetail ();
+    auto& box = p->routeTargets[0];
+    juce::StringArray items;
+    for (int i = 0; i < box.getNumItems (); ++i)
+        items.add (juce::String (box.getItemId (i)) + " " + box.getItemText (i));
+    EXPECT_EQ (
+        items.joinIntoString ("|"),
+        "1 Pressure (Z)|2 Slide CC74 (Y)|3 CC1 Mod|4 CC2 Breath|5 CC3|6 CC11 Expr|7 CC16|8 CC10 Pan|9 CC75|10 CC76");
+    EXPECT_EQ (box.getSelectedId (), 1) << "LOUD starts on pressure";
+    EXPECT_TRUE (box.getTooltip ().startsWith ("Where this route's value goes"));
+
+    box.setSelectedId (9, juce::sendNotificationSync);
+    EXPECT_EQ (p.host.engine.routes[0].target.load (), 75);
+    box.setSelectedId (10, juce::sendNotificationSync);
+    EXPECT_EQ (p.host.engine.routes[0].target.load (), 76);
+    EXPECT_EQ (p->selectedRoute, 4) << "the detail below keeps showing the selected route";
+    EXPECT_TRUE (p->invertCc.isVisible ());
+}
+
+TEST (VoiceRouteSlots, InvertCcFlipsTheNoiseValueAndNotTheRowsDirection)
+{
+    RoutesPanel p ({4});
+    auto& engine = p.host.engine;
+    ASSERT_TRUE (p->invertCc.isVisible ());
+    EXPECT_FALSE (p->invertCc.getToggleState ());
+    const auto centre = p->invertCc.getLocalBounds ().getCentre ().toFloat ();
+    auto source = juce::Desktop::getInstance ().getMainMouseSource ();
+    const auto now = juce::Time::getCurrentTime ();
+    const juce::MouseEvent down (source, centre, juce::ModifierKeys::leftButtonModifier, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                                 &p->invertCc, &p->invertCc, now, centre, now, 1, false);
+    const juce::MouseEvent up (source, centre, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &p->invertCc, &p->invertCc, now,
+                               centre, now, 1, false);
+    auto& toggle = static_cast<juce::Component&> (p->invertCc); // the button's handlers are protected
+    toggle.mouseDown (down);
+    toggle.mouseUp (up);
+    EXPECT_TRUE (engine.noiseInvert.load ());
+    EXPECT_FALSE (engine.routeInvert[(size_t) VoiceEngine::noiseRoute].load ()) << "the row's arrow is its own";
+
+    // What a print of the NOISE route writes turns over.
+    VoiceFrameIn breath;
+    breath.rms = 0.3f;
+    breath.peak = 0.4f;
+    breath.highBandRatio = 1.0f;
+    const float inverted = makeVoiceRouteValueFn (engine, VoiceEngine::noiseRoute, 120.0) (breath);
+    engine.noiseInvert = false;
+    const float plain = makeVoiceRouteValueFn (engine, VoiceEngine::noiseRoute, 120.0) (breath);
+    EXPECT_NEAR (inverted, 1.0f - plain, 1e-6f);
+    EXPECT_GT (std::abs (inverted - plain), 0.05f);
 }
 
 } // namespace quirkstave

@@ -329,6 +329,47 @@ TEST (VoiceSettingsPanel, OutControls)
     EXPECT_EQ (r.host.spacingMs, 4);
 }
 
+TEST (VoiceSettingsPanel, LiveTraceAndPolishTogglesKeepTheirSettings)
+{
+    Panel p (
+        [] (FakeVoicePanelHost& h)
+        {
+            h.options.voiceTrace = false;
+            h.polish = false;
+        });
+    p->setTab (VoiceSettingsComponent::outTab);
+    EXPECT_FALSE (p->liveTrace.getToggleState ()) << "a rebuilt panel shows the stored choices";
+    EXPECT_FALSE (p->polish.getToggleState ());
+    const auto click = [] (juce::Button& b)
+    {
+        ASSERT_TRUE (b.isShowing () || b.isVisible ());
+        const auto centre = b.getLocalBounds ().getCentre ();
+        auto& c = static_cast<juce::Component&> (b); // the button's handlers are protected
+        c.mouseDown (mouseAt (b, centre));
+        c.mouseUp (mouseAt (b, centre, {}));
+    };
+    click (p->liveTrace);
+    EXPECT_TRUE (p.host.options.voiceTrace);
+    click (p->liveTrace);
+    EXPECT_FALSE (p.host.options.voiceTrace);
+    EXPECT_EQ (p.host.traceRefreshes, 2) << "the roll drops its trace when it goes off, and repaints";
+    click (p->polish);
+    EXPECT_TRUE (p.host.polish);
+    EXPECT_TRUE (p->polish.getTooltip ().contains ("LFO Capture (steady vibrato becomes a real LFO)"));
+    EXPECT_TRUE (p->printDetailBox.getTooltip ().startsWith ("PRINT ONLY - it never changes what you hear"));
+    EXPECT_TRUE (p->switchAtSlider.getTooltip ().endsWith ("so boundary wobble never fires."));
+}
+
+TEST (VoiceSettingsPanel, TheFirstLayoutGivesEveryRouteDetailKnobItsTooltip)
+{
+    Panel p;
+    EXPECT_EQ (p->dynamicsKnob.getTooltip (),
+               "How the LOUD source reads level - this route only.\nLowest: average - steady, ignores spikes\nHighest: "
+               "peaks - snappy, catches accents\nTIP: This is the level itself; SMOOTH beside it is a separate lag "
+               "applied AFTER it.");
+    EXPECT_TRUE (p->calibrateButton.getTooltip ().startsWith ("Measures YOUR voice instead of a population average"));
+}
+
 TEST (VoiceSettingsPanel, CaptureCellsStepThroughFourStates)
 {
     Panel p;
@@ -417,6 +458,56 @@ TEST (VoiceSettingsPanel, SourceStripSwitchesFileInputMonitorAndRecord)
     EXPECT_TRUE (p.host.armed);
     p->mouseMove (mouseAt (*p, l.recordSegment.getCentre (), {}));
     EXPECT_TRUE (p->getTooltip ().startsWith ("RECORD: arms a take"));
+}
+
+TEST (VoiceSettingsPanel, BuildingThePanelReleasesTheSungNoteAtTheNextFrame)
+{
+    FakeVoicePanelHost host;
+    host.monitor = true; // live monitoring: the panel leaves the notes audible
+    std::vector<juce::MidiMessage> sent;
+    host.engine.prepare (48000.0, 128, 48.0, [&sent] (const juce::MidiMessage& m) { sent.push_back (m); });
+    PitchTracker::Frame sung;
+    sung.pitchNote = 64.0f;
+    sung.clarity = 0.9f;
+    sung.peak = 0.3f;
+    sung.rms = 0.2f;
+    sung.peakIndex = 512;
+    for (int i = 0; i < 200 && host.engine.getCurrentNote () < 0; ++i)
+        host.engine.processFrame (sung);
+    ASSERT_EQ (host.engine.getCurrentNote (), 64);
+    sent.clear ();
+    VoiceSettingsComponent panel (host);
+    EXPECT_TRUE (sent.empty ()) << "the release waits for the analysis";
+    host.engine.processFrame (sung);
+    ASSERT_FALSE (sent.empty ());
+    EXPECT_TRUE (sent.front ().isNoteOff ());
+    EXPECT_EQ (sent.front ().getNoteNumber (), 64);
+    EXPECT_FALSE (host.engine.releaseRequested.load ());
+}
+
+TEST (VoiceSettingsPanel, PausingTheFileReleasesTheVoiceNoteAndStartingDoesNot)
+{
+    Panel p;
+    const auto& l = p->getLayout ();
+    p->mouseDown (mouseAt (*p, {l.sourceSwitch.getRight () - 3, l.sourceSwitch.getCentreY ()}));
+    ASSERT_TRUE (p.host.recorder.fileMode.load ());
+    ASSERT_TRUE (p->playButton.isVisible ());
+    EXPECT_EQ (p->playButton.getTooltip (),
+               "Play/pause the file through the chain. Middle-drag on the waveform scrubs.");
+    const int before = p.host.releases;
+    const auto press = [&p]
+    {
+        const auto centre = p->playButton.getLocalBounds ().getCentre ();
+        auto& c = static_cast<juce::Component&> (p->playButton); // the button's handlers are protected
+        c.mouseDown (mouseAt (p->playButton, centre));
+        c.mouseUp (mouseAt (p->playButton, centre, {}));
+    };
+    press ();
+    EXPECT_TRUE (p.host.recorder.filePlaying.load ());
+    EXPECT_EQ (p.host.releases, before) << "starting playback leaves the note alone";
+    press ();
+    EXPECT_FALSE (p.host.recorder.filePlaying.load ());
+    EXPECT_EQ (p.host.releases, before + 1) << "pausing releases the held voice note at once";
 }
 
 TEST (VoiceSettingsPanel, RouteListScrollsByWholeRows)
@@ -557,6 +648,48 @@ TEST (VoiceSettingsPanel, FileRangeFromTheAnalysedFrames)
     EXPECT_EQ (p.host.notices.back ().first, "Range set from file");
     EXPECT_TRUE (p.host.notices.back ().second.startsWith ("E4 to A#5, with margin."));
     EXPECT_NEAR (p.host.profileHigh, 70.9f, 1e-4);
+}
+
+TEST (VoiceSettingsPanel, AMiddleDragOnTheTrackDisplayScrubsTheFile)
+{
+    Panel p;
+    ASSERT_TRUE (p.host.recorder.prepare (48000.0, false));
+    const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("scrub-a3.wav");
+    {
+        file.deleteFile ();
+        juce::WavAudioFormat wav;
+        auto stream = std::make_unique<juce::FileOutputStream> (file);
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get (), 48000.0, 1, 16, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        stream.release ();
+        std::vector<float> x (48000);
+        for (size_t i = 0; i < x.size (); ++i)
+            x[i] = 0.3f * std::sin ((float) i * 0.0288f);
+        const float* channels[] = {x.data ()};
+        writer->writeFromFloatArrays (channels, 1, (int) x.size ());
+    }
+    juce::String message;
+    ASSERT_TRUE (p.host.recorder.decodeFile (file, 48000.0, message)) << message;
+    file.deleteFile ();
+    const auto& l = p->getLayout ();
+    p->mouseDown (mouseAt (*p, {l.sourceSwitch.getRight () - 3, l.sourceSwitch.getCentreY ()}));
+    ASSERT_TRUE (p.host.recorder.fileMode.load ());
+    p->setTab (VoiceSettingsComponent::trackTab);
+    p.host.recorder.seekFileSample (24000);
+    const auto centre = l.trackDisplay.getCentre ();
+    const auto middle = juce::ModifierKeys::middleButtonModifier;
+    const float gateBefore = p.host.engine.gateOn.load ();
+    p->mouseDown (mouseAt (*p, centre, middle));
+    p->mouseDrag (mouseAt (*p, centre.translated (10, 0), middle));
+    EXPECT_EQ (p.host.recorder.filePosition.load (), 24000 + 7200) << "15 ms a pixel, right is later";
+    p->mouseDrag (mouseAt (*p, centre.translated (-20, 30), middle));
+    EXPECT_EQ (p.host.recorder.filePosition.load (), 24000 + 7200 - 21600) << "30 px back from the last point";
+    p->mouseDrag (mouseAt (*p, centre.translated (-400, 0), middle));
+    EXPECT_EQ (p.host.recorder.filePosition.load (), 0) << "never before the file";
+    p->mouseUp (mouseAt (*p, centre, {}));
+    EXPECT_FLOAT_EQ (p.host.engine.gateOn.load (), gateBefore) << "scrubbing leaves the gates alone";
+    p->mouseDrag (mouseAt (*p, centre.translated (50, 0), middle));
+    EXPECT_EQ (p.host.recorder.filePosition.load (), 0) << "the release ended the scrub";
 }
 
 TEST (VoiceSettingsPanel, WaveformShowsAt96kHz)
@@ -922,6 +1055,38 @@ TEST (VoiceSettingsPanel, WaveformMarksTheNoteEventsInItsWindow)
     const int outside = area.getX () + 2;
     EXPECT_EQ (image.getPixelAt (outside, area.getY () + 3), blank.getPixelAt (outside, area.getY () + 3))
         << "the older event lies outside the window";
+}
+TEST (VoiceSettingsPanel, TheWaveformDimsWhatCameAfterTheNoteEnded)
+{
+    Panel p;
+    ASSERT_TRUE (p.host.recorder.prepare (48000.0, false));
+    p->setTab (VoiceSettingsComponent::trackTab);
+    std::vector<float> block (512);
+    for (int b = 0; b < 80; ++b)
+    {
+        for (size_t i = 0; i < block.size (); ++i)
+            block[i] = 0.5f * std::sin ((float) (b * 512 + (int) i) * 0.05f);
+        const float* channels[] = {block.data ()};
+        p.host.recorder.processPluginInput (channels, 1, (int) block.size ());
+    }
+    const auto now = p.host.recorder.inputSampleCount.load ();
+    // The note ended 8000 samples ago; nothing sounds now.
+    p.host.engine.events[0] = {(std::uint64_t) now - 8000, 0};
+    p.host.engine.eventCount = 1;
+    ASSERT_LT (p.host.engine.getCurrentNote (), 0);
+    const auto image = paintPanel (*p);
+    const auto area = p->getLayout ().trackDisplay.reduced (2);
+    const auto columnAt = [&] (double age)
+    { return area.getRight () - (int) std::lround (age * area.getWidth () / 16800.0); };
+    const auto brightness = [&] (int x)
+    {
+        float sum = 0.0f;
+        for (int y = area.getY (); y < area.getBottom (); ++y)
+            sum += image.getPixelAt (x, y).getBrightness ();
+        return sum;
+    };
+    EXPECT_GT (brightness (columnAt (12000.0)), 1.5f * brightness (columnAt (4000.0)))
+        << "sung while the gate was open, then dimmed once the note ended";
 }
 } // namespace
 } // namespace quirkstave
