@@ -110,7 +110,7 @@ void RollExtensions::openToolPanel (int extensionIndex, int entryIndex)
                         ? (int) juce::jlimit (-1.0, 1000.0, (double) remembered["tab"])
                         : 0;
 
-    auto panel = std::make_unique<ExtensionPanel> (flat, s.entry.title, remembered["last"], folded, s.entry.panel, tab);
+    auto panel = buildExtensionPanel (flat, s.entry.title, remembered["last"], folded, s.entry.panel, tab);
     panel->extensionName = s.extensionName;
     juce::Component::SafePointer<PianoRollEditor> safe (&roll);
     panel->onChange = [safe] (const juce::var& values)

@@ -156,6 +156,10 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ExtensionPanel)
 };
 
+/** The panel for a tool's flattened controls, with what was remembered from its last use. */
+std::unique_ptr<ExtensionPanel> buildExtensionPanel (const juce::var& controls, const juce::String& toolName,
+                                                     const juce::var& remembered, const juce::StringArray& foldedLabels,
+                                                     const juce::var& panelOptions, int rememberedTab);
 /** The panel's width for its controls and title: 300..460, or 600 when wide or a row needs it. */
 int computePanelWidth (const juce::var& controls, const juce::String& toolName, bool wide);
 /** A row member's natural width. */

@@ -174,6 +174,13 @@ ExtensionPanel::ExtensionPanel (const juce::var& controls, const juce::String& t
     setSize (panelWidth, preferredHeight ());
 }
 
+std::unique_ptr<ExtensionPanel> buildExtensionPanel (const juce::var& controls, const juce::String& toolName,
+                                                     const juce::var& remembered, const juce::StringArray& foldedLabels,
+                                                     const juce::var& panelOptions, int rememberedTab)
+{
+    return std::make_unique<ExtensionPanel> (controls, toolName, remembered, foldedLabels, panelOptions, rememberedTab);
+}
+
 ExtensionPanel::~ExtensionPanel ()
 {
     // The look goes before the entries and their sliders.

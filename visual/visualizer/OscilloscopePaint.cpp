@@ -490,11 +490,12 @@ void drawCymatics (State& s, juce::Graphics& g, juce::Rectangle<int> area)
 
 // A small toggle-style button of the control rows.
 void drawChip (juce::Graphics& g, juce::Rectangle<int> r, const juce::String& text, bool on, juce::Colour accent,
-               const juce::Font& font, float s, juce::uint8 onAlpha, juce::uint32 offFill, juce::uint32 offText)
+               const juce::Font& font, float s, juce::uint8 onAlpha, juce::uint32 offFill, juce::uint32 offText,
+               bool outlined = true)
 {
     g.setColour (on ? accent.withAlpha (onAlpha) : juce::Colour (offFill));
     g.fillRoundedRectangle (r.toFloat (), 3.0f * s);
-    if (on)
+    if (on && outlined)
     {
         g.setColour (accent);
         g.drawRoundedRectangle (r.toFloat ().reduced (0.5f), 3.0f * s, 1.0f);
@@ -573,7 +574,7 @@ void drawWaveControls (State& s, juce::Graphics& g, juce::Rectangle<int> row)
         {
             s.divisionButtons[(size_t) i] = {dx, y, dw, h};
             drawChip (g, s.divisionButtons[(size_t) i], snapDivisionLabel (i), s.snapDivision == i, accent, small, sc,
-                      0x40, 0x15FFFFFF, 0x77FFFFFF);
+                      0x40, 0x15FFFFFF, 0x77FFFFFF, false);
         }
     }
     else if (s.waveSync == Oscilloscope::WaveSync::Follow)
@@ -882,6 +883,16 @@ void Oscilloscope::paint (juce::Graphics& g)
             arrows.lineTo (c.x + arm, c.y);
             arrows.startNewSubPath (c.x, c.y - arm);
             arrows.lineTo (c.x, c.y + arm);
+            const float head = 2.5f * sc;
+            static constexpr float directions[4][2] = {{1.0f, 0.0f}, {-1.0f, 0.0f}, {0.0f, 1.0f}, {0.0f, -1.0f}};
+            for (const auto& direction : directions)
+            {
+                const float dx = direction[0], dy = direction[1];
+                const juce::Point<float> tip (c.x + dx * arm, c.y + dy * arm);
+                arrows.startNewSubPath (tip.x - dx * head - dy * head, tip.y - dy * head - dx * head);
+                arrows.lineTo (tip);
+                arrows.lineTo (tip.x - dx * head + dy * head, tip.y - dy * head + dx * head);
+            }
             g.setColour (juce::Colour (onHandle ? 0x88FFFFFFu : 0x33FFFFFFu));
             g.strokePath (arrows, juce::PathStrokeType (1.2f * sc));
             s.backgroundToggle = {bounds.getRight () - (int) (28.0f * sc), bounds.getBottom () - (int) (24.0f * sc),

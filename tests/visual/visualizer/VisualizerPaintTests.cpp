@@ -120,6 +120,33 @@ TEST_P (VisualizerPaint, EachModeDrawsIntoItsDisplay)
 
 INSTANTIATE_TEST_SUITE_P (Scales, VisualizerPaint, ::testing::Values (1, 2));
 
+// The chosen timebase is outlined in the accent; the chosen Snap division is only filled.
+TEST (VisualizerPaint, TheChosenSnapDivisionIsFilledWithoutAnOutline)
+{
+    test::ScopedUiScale uiScale (100);
+    Oscilloscope scope;
+    scope.setBounds (0, 0, 420, 220);
+    auto& s = scope.state ();
+    s.mode = Mode::Wave;
+    s.waveSync = Oscilloscope::WaveSync::Snap;
+    s.snapDivision = 2;
+    s.pickerOpen = true; // the bottom bar shows while the picker is open, as under the mouse
+    const auto image = paintAt (scope, 1);
+    const auto distance = [&image] (juce::Rectangle<int> chip)
+    {
+        const auto edge = image.getPixelAt (chip.getX (), chip.getCentreY ());
+        const auto inside = image.getPixelAt (chip.getX () + 2, chip.getCentreY ());
+        return std::abs ((int) edge.getRed () - inside.getRed ())
+               + std::abs ((int) edge.getGreen () - inside.getGreen ())
+               + std::abs ((int) edge.getBlue () - inside.getBlue ());
+    };
+    const auto division = s.divisionButtons[2], timebase = s.timebaseButtons[2];
+    ASSERT_FALSE (division.isEmpty ());
+    ASSERT_FALSE (timebase.isEmpty ());
+    EXPECT_GT (distance (timebase), 60) << "the chosen timebase has its accent outline";
+    EXPECT_LE (distance (division), 6) << "the chosen division is filled edge to edge, no outline";
+}
+
 TEST (VisualizerWindow, ItKeepsAGripInsideTheRollAndRestsWhenIdle)
 {
     test::ScopedUiScale uiScale (100);

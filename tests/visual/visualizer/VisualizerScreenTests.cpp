@@ -79,6 +79,42 @@ TEST (VisualizerScreen, RealDragsMoveAndResizeAndTheButtonsAnswer)
     roll.removeFromDesktop ();
 }
 
+// With the background hidden, the pointer over the window brings up the move handle: a cross
+// with a head at the end of each arm.
+TEST (VisualizerScreen, TheMoveHandleIsAFourWayArrow)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty ())
+        GTEST_SKIP () << "needs an X display";
+    const test::XdotoolTurn turn;
+    test::makeXErrorsLenient ();
+    test::ScopedUiScale uiScale (100);
+    juce::Component roll;
+    roll.setBounds (40, 40, 900, 700);
+    Oscilloscope scope;
+    roll.addAndMakeVisible (scope);
+    scope.setBounds (100, 100, 420, 220);
+    scope.state ().backgroundHidden = true;
+    roll.addToDesktop (0);
+    roll.setVisible (true);
+    roll.toFront (true);
+    pump (400);
+
+    xdotool (scope, {200, 110}, {});
+    pump (100);
+    juce::Image image (juce::Image::ARGB, scope.getWidth (), scope.getHeight (), true);
+    {
+        juce::Graphics g (image);
+        scope.paint (g);
+    }
+    const auto handle = scope.state ().moveHandle;
+    ASSERT_EQ (handle, juce::Rectangle<int> (4, 4, 18, 18)) << "the handle shows under the pointer";
+    // Arms of 6 from the centre (13, 13); heads 2.5 back from each tip.
+    EXPECT_GT (image.getPixelAt (17, 11).getAlpha (), 0) << "head of the right arm";
+    EXPECT_GT (image.getPixelAt (11, 8).getAlpha (), 0) << "head of the upper arm";
+    EXPECT_EQ (image.getPixelAt (5, 5).getAlpha (), 0) << "nothing in the handle's corner";
+    roll.removeFromDesktop ();
+}
+
 // The Cymatics pills under the real pointer: a press sets a value where it lands, a drag carries
 // it along, and each pill tells its full name.
 TEST (VisualizerScreen, CymaticsPillsFollowThePointer)
