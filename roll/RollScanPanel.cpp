@@ -31,7 +31,6 @@ using Slider = ScanPanelState::Slider;
 using scan::spectralColour;
 using scan::SpectralCurve;
 using scan::SpectralLook;
-using scan::spectralMappedLevel;
 
 AudioLayerSet* layerSet (PianoRollEditor& roll)
 {
@@ -379,7 +378,7 @@ void paintCurveBox (ScanPaintCursor& c, const SpectralLook& look, const scan::Sp
     for (int i = 0; i <= 64; ++i)
     {
         const float x = (float) i / 64.0f;
-        const float v = juce::jlimit (0.0f, 1.0f, spectralMappedLevel (look, x));
+        const float v = juce::jlimit (0.0f, 1.0f, scanLookIntensity (a, x));
         const juce::Point<float> p (box.getX () + x * box.getWidth (), box.getBottom () - v * box.getHeight ());
         if (i == 0)
             curve.startNewSubPath (p);
@@ -396,10 +395,7 @@ void paintCurveBox (ScanPaintCursor& c, const SpectralLook& look, const scan::Sp
     for (int i = 0; i < (int) strip.getHeight (); ++i)
     {
         const float t = 1.0f - (float) i / juce::jmax (1.0f, strip.getHeight ());
-        const bool table = a.gradientActive && look.colourTable.size () == 1024;
-        c.g.setColour (
-            juce::Colour (table ? look.colourTable[(size_t) juce::jlimit (0, 1023, (int) std::lround (t * 1023.0f))]
-                                : spectralColour (a.layerColourMap, t, c.accent.getARGB ())));
+        c.g.setColour (scanLookColourAt (a, t));
         c.g.fillRect (strip.getX (), strip.getY () + (float) i, strip.getWidth (), 1.0f);
     }
     if (a.gradientActive)
@@ -1086,15 +1082,6 @@ int stopNear (const scan::SpectralAnalyzer& a, juce::Rectangle<float> strip, flo
     return best;
 }
 
-// The colour the layer draws a level with now.
-juce::uint32 drawnColourAt (const scan::SpectralAnalyzer& a, float level)
-{
-    const auto& table = a.look.colourTable;
-    if (a.gradientActive && table.size () == 1024)
-        return table[(size_t) juce::jlimit (0, 1023, (int) std::lround (level * 1023.0f))];
-    return spectralColour (a.layerColourMap, level, Theme::get ().accent ().getARGB ());
-}
-
 void useCustomStrip (scan::SpectralAnalyzer& a)
 {
     if (a.gradientActive)
@@ -1149,7 +1136,7 @@ bool pressCurveOrStrip (PianoRollEditor& roll, ScanPanelState& s, AudioLayer& la
         else
         {
             const float level = juce::jlimit (0.01f, 0.99f, stripLevelAt (h.strip, p.y));
-            const auto colour = drawnColourAt (a, level);
+            const auto colour = scanLookColourAt (a, level).getARGB ();
             a.gradientStops.push_back ({level, colour});
             sortStops (a);
             s.drag = 5, s.dragIndex = stopNear (a, h.strip, h.strip.getBottom () - level * h.strip.getHeight (), 1.0f);
@@ -1365,7 +1352,11 @@ bool pressLayers (PianoRollEditor& roll, ScanPanelState& s, juce::Point<float> p
             s.hits.sliders[Slider::opacity] = row.opacity;
         }
         else if (row.moveUp.contains (p) || row.moveDown.contains (p))
-            set->moveBy (row.id, row.moveUp.contains (p) ? 1 : -1);
+        {
+            // The pair was taken from the list's order: a move makes the next A|B choose again.
+            if (set->moveBy (row.id, row.moveUp.contains (p) ? 1 : -1))
+                set->pairA = set->pairB = -1;
+        }
         else if (row.solo.contains (p))
             setSolo (roll, *layer, ! layer->soloed);
         else if (row.remove.contains (p))
@@ -1504,12 +1495,23 @@ void runClassicExtraction (PianoRollEditor& roll, ScanPanelState& s, AudioLayer&
                           }
                           auto& sequence = r->getSequence ();
                           sequence.pushUndoSnapshot ();
+                          auto& view = r->rollView;
+                          view.selectedNoteIds.clear ();
+                          view.focusedNoteId = -1;
+                          const int count = (int) notes.size ();
                           sequence.beginBatch ();
                           for (auto& n : notes)
-                              sequence.addNote (std::move (n));
+                              if (const int id = sequence.addNote (std::move (n)); id >= 0)
+                              {
+                                  // Traced from audio like a sung take, so cleaned the same way.
+                                  r->finishRecordedNote (id, true, true);
+                                  view.selectedNoteIds.insert (id);
+                              }
                           sequence.endBatch ();
                           r->syncFromModel ();
                           r->repaint ();
+                          r->showNotice (juce::String (count) + " notes extracted",
+                                         "Cleaned like a voice take - undo to revert", 0.0f);
                       });
     roll.tick.restart ();
 }
@@ -1827,6 +1829,27 @@ juce::String scanDisplayRangeText (const PianoRollEditor& roll)
     if (scans.displayMaxHz > scans.displayMinHz && scans.displayMinHz > 0.0)
         return formatHzShort (scans.displayMinHz) + "-" + formatHzShort (scans.displayMaxHz) + " Hz";
     return "Full";
+}
+
+juce::Colour scanLookColourAt (const scan::SpectralAnalyzer& a, float t)
+{
+    const auto& table = a.look.colourTable;
+    if (a.gradientActive && table.size () == 1024)
+        return juce::Colour (table[(size_t) juce::jlimit (0, 1023, (int) std::lround (t * 1023.0f))]);
+    return juce::Colour (scan::spectralColour (a.layerColourMap, t, Theme::get ().accent ().getARGB ()));
+}
+
+float scanLookIntensity (const scan::SpectralAnalyzer& a, float level)
+{
+    const auto& look = a.look;
+    if (look.useCurve)
+    {
+        scan::SpectralCurve curve;
+        curve.useCurve = true;
+        curve.points = look.curvePoints;
+        return curve.evaluate (level);
+    }
+    return scan::spectralLevelCurve (level, look.threshold, look.fadeRange, look.brightness);
 }
 
 } // namespace quirkstave
