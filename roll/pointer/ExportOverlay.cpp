@@ -225,11 +225,9 @@ void ExportOverlay::pressAudio (const ExportOverlayLayout& l, juce::Point<float>
     }
     if (const int c = option (3); c >= 0)
     {
-        const auto& view = roll.rollView;
-        const bool bounded = view.loopEndBeat > 0.0 && view.loopEndBeat <= 100000.0;
-        if (c == 1 && ! bounded)
+        if (c == 1 && ! audioRangeAvailable (roll, 1))
             audioStatus = "Set a loop first (drag on the ruler)";
-        else if (c == 2 && view.selectedNoteIds.empty ())
+        else if (c == 2 && ! audioRangeAvailable (roll, 2))
             audioStatus = "Select some notes first";
         else
             o.range = c, audioStatus = {};
