@@ -298,6 +298,9 @@ void QuirkstaveAudioProcessorEditor::wireRollCallbacks ()
     roll.onSketchFileDropped = [this] (const juce::File& file) { openSketchFile (file); };
     roll.onExportMidi = [this] { showExportMidiChooser (); };
     roll.onExportAudio = [this] { exportAudio (); };
+    // A new editor renders audio at 48 kHz over the loop; the choices last as long as the editor.
+    roll.exportOverlay.audioOptions.sampleRate = 48000;
+    roll.exportOverlay.audioOptions.range = 1;
     roll.exportOverlay.canRender = [this]
     { return processorPtr->getSynthHost ().isPluginLoaded () || processorPtr->usesBuiltInInstrument (); };
     roll.renderEstimateText = [this] { return estimateRenderText (); };

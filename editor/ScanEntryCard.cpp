@@ -2,6 +2,7 @@
 #include "settings/FolderLookup.h"
 
 #include "appearance/Theme.h"
+#include "editor/EditorTransport.h"
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "model/ThreadContract.h"
 #include "processor/QuirkstaveAudioProcessor.h"
@@ -191,10 +192,12 @@ void showScanAudioDialog (QuirkstaveAudioProcessorEditor& editor)
         roll.showNotice ("A render is already running", "Wait for it to finish or cancel it", 0.0f);
         return;
     }
+    if (editor.getActiveTab () != QuirkstaveAudioProcessorEditor::pianoRoll)
+        editor.setActiveTab (QuirkstaveAudioProcessorEditor::pianoRoll);
     auto& p = editor.getProcessor ();
     const bool canRender = p.getSynthHost ().isPluginLoaded () || p.usesBuiltInInstrument ();
-    const double loopEnd = roll.rollView.loopEndBeat;
-    const bool loopAvailable = loopEnd > 0.0 && loopEnd < 100000.0;
+    // The same bound the render's range takes, so a Loop offered here is the loop rendered.
+    const bool loopAvailable = loops::timelineLengthBeats (editor.loop, editor.getTransport ().facts ()) < 100000.0;
     const bool hasLayers = ! p.getAudioLayers ().getLayers ().empty ();
     auto card = std::make_unique<ScanEntryComp> (canRender, loopAvailable, hasLayers, editor.exportSettings.renderRange,
                                                  scanAddMode ());

@@ -2,6 +2,7 @@
 #include "model/CurveMath.h"
 #include "model/ThreadContract.h"
 #include "roll/PianoRollEditor.h"
+#include "roll/QuantizePreview.h"
 #include "roll/RollDragCursor.h"
 #include "roll/RollToolWindowTypes.h"
 #include "roll/TuningSnapModal.h"
@@ -1082,7 +1083,7 @@ void RollLaunchers::showQuantizeDialog ()
     if (hasLastQuantize)
         dialog->settings = lastQuantize;
 
-    dialog->onSettingsChange = [this] (const QuantizeSettings& settings) { previewQuantize (settings); };
+    dialog->onSettingsChange = [this] (const QuantizeSettings& settings) { applyQuantizePreview (roll, settings); };
     dialog->onApply = [this]
     {
         auto* open = dynamic_cast<QuantizeDialog*> (roll.toolWindows.quantizeDialog.get ());
@@ -1116,7 +1117,7 @@ void RollLaunchers::showQuantizeDialog ()
     shown->toFront (true);
     roll.rollView.quantizeDialogOpen = true;
     roll.rollView.quantizeSnapshot = quantizeOriginals;
-    previewQuantize (shown->settings);
+    applyQuantizePreview (roll, shown->settings);
 }
 
 void RollLaunchers::closeQuantize ()
@@ -1126,6 +1127,12 @@ void RollLaunchers::closeQuantize ()
     roll.rollView.quantizeSnapshot.clear ();
     roll.toolWindows.deleteLater (roll.toolWindows.quantizeDialog);
     roll.repaint ();
+}
+
+void applyQuantizePreview (PianoRollEditor& roll, const QuantizeSettings& settings)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    roll.launchers.previewQuantize (settings);
 }
 
 void RollLaunchers::previewQuantize (const QuantizeSettings& settings)

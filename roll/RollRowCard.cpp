@@ -2,6 +2,7 @@
 #include "model/ThreadContract.h"
 
 #include "roll/PianoRollEditor.h"
+#include "roll/RollAsyncCallback.h"
 
 #include "model/NoteSequenceEdit.h"
 #include "settings/AppSettings.h"
@@ -22,15 +23,7 @@ void RollRowCard::open (int n, float y)
                                                          info.name, info.autoColour, info.colour);
     auto* card = dialog.get ();
     card->onResult = [this, n] (const CustomNoteSettingsDialog::Result& r) { apply (n, r); };
-    card->onCancel = [safe = juce::Component::SafePointer<PianoRollEditor> (&roll)]
-    {
-        juce::MessageManager::callAsync (
-            [safe]
-            {
-                if (safe != nullptr)
-                    safe->rowCard.close ();
-            });
-    };
+    card->onCancel = [this] { RollAsyncCallback::post (roll, RollAsyncCallback::Kind::closeNoteSettings); };
     card->onAutoColourChanged = [this] (bool colourShown) { resize (colourShown); };
 
     const float s = uiScaleFactor ();
@@ -88,12 +81,7 @@ void RollRowCard::apply (int n, const CustomNoteSettingsDialog::Result& r)
         roll.syncFromModel ();
     }
 
-    juce::MessageManager::callAsync (
-        [safe = juce::Component::SafePointer<PianoRollEditor> (&roll)]
-        {
-            if (safe != nullptr)
-                safe->rowCard.close ();
-        });
+    RollAsyncCallback::post (roll, RollAsyncCallback::Kind::closeNoteSettings);
     roll.repaint ();
 }
 

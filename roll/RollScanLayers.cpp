@@ -82,6 +82,7 @@ RollScanLayers::RollScanLayers (PianoRollEditor& r) : roll (r)
 {
     r.painter.scanPanelPainter = [this] (juce::Graphics& g) { paintScanPanel (roll, g); };
     r.painter.extractPreviewPainter = [this] (juce::Graphics& g) { paintExtractionPreview (roll, g); };
+    scan::SpectralAnalyzer::setAccentSource ([] { return Theme::get ().accent ().getARGB (); });
 }
 
 AudioLayerSet* RollScanLayers::layerSet () const noexcept

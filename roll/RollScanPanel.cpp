@@ -34,7 +34,6 @@ using Slider = ScanPanelState::Slider;
 using scan::spectralColour;
 using scan::SpectralCurve;
 using scan::SpectralLook;
-using scan::spectralMappedLevel;
 
 AudioLayerSet* layerSet (PianoRollEditor& roll)
 {
@@ -386,7 +385,7 @@ void paintCurveBox (ScanPaintCursor& c, const SpectralLook& look, const scan::Sp
     for (int i = 0; i <= 64; ++i)
     {
         const float x = (float) i / 64.0f;
-        const float v = juce::jlimit (0.0f, 1.0f, spectralMappedLevel (look, x));
+        const float v = juce::jlimit (0.0f, 1.0f, scanLookIntensity (a, x));
         const juce::Point<float> p (box.getX () + x * box.getWidth (), box.getBottom () - v * box.getHeight ());
         if (i == 0)
             curve.startNewSubPath (p);
@@ -403,10 +402,7 @@ void paintCurveBox (ScanPaintCursor& c, const SpectralLook& look, const scan::Sp
     for (int i = 0; i < (int) strip.getHeight (); ++i)
     {
         const float t = 1.0f - (float) i / juce::jmax (1.0f, strip.getHeight ());
-        const bool table = a.gradientActive && look.colourTable.size () == 1024;
-        c.g.setColour (
-            juce::Colour (table ? look.colourTable[(size_t) juce::jlimit (0, 1023, (int) std::lround (t * 1023.0f))]
-                                : spectralColour (a.layerColourMap, t, c.accent.getARGB ())));
+        c.g.setColour (scanLookColourAt (a, t));
         c.g.fillRect (strip.getX (), strip.getY () + (float) i, strip.getWidth (), 1.0f);
     }
     if (a.gradientActive)
@@ -1093,15 +1089,6 @@ int stopNear (const scan::SpectralAnalyzer& a, juce::Rectangle<float> strip, flo
     return best;
 }
 
-// The colour the layer draws a level with now.
-juce::uint32 drawnColourAt (const scan::SpectralAnalyzer& a, float level)
-{
-    const auto& table = a.look.colourTable;
-    if (a.gradientActive && table.size () == 1024)
-        return table[(size_t) juce::jlimit (0, 1023, (int) std::lround (level * 1023.0f))];
-    return spectralColour (a.layerColourMap, level, Theme::get ().accent ().getARGB ());
-}
-
 void sortStops (scan::SpectralAnalyzer& a)
 {
     std::stable_sort (a.gradientStops.begin (), a.gradientStops.end (),
@@ -1150,7 +1137,7 @@ int addStripStop (scan::SpectralAnalyzer& a, float position)
     if (a.gradientStops.size () >= 8)
         return -1;
     const float x = juce::jlimit (0.01f, 0.99f, position);
-    a.gradientStops.push_back ({x, drawnColourAt (a, x)});
+    a.gradientStops.push_back ({x, scanLookColourAt (a, x).getARGB ()});
     sortStops (a);
     int index = -1;
     for (int i = 0; i < (int) a.gradientStops.size (); ++i)
@@ -1402,7 +1389,11 @@ bool pressLayers (PianoRollEditor& roll, ScanPanelState& s, juce::Point<float> p
             s.hits.sliders[Slider::opacity] = row.opacity;
         }
         else if (row.moveUp.contains (p) || row.moveDown.contains (p))
-            set->moveBy (row.id, row.moveUp.contains (p) ? 1 : -1);
+        {
+            // The pair was taken from the list's order: a move makes the next A|B choose again.
+            if (set->moveBy (row.id, row.moveUp.contains (p) ? 1 : -1))
+                set->pairA = set->pairB = -1;
+        }
         else if (row.solo.contains (p))
         {
             setSolo (roll, *layer, ! layer->soloed);
@@ -1881,6 +1872,27 @@ juce::String scanDisplayRangeText (const PianoRollEditor& roll)
     if (scans.displayMaxHz > scans.displayMinHz && scans.displayMinHz > 0.0)
         return formatHzShort (scans.displayMinHz) + "-" + formatHzShort (scans.displayMaxHz) + " Hz";
     return "Full";
+}
+
+juce::Colour scanLookColourAt (const scan::SpectralAnalyzer& a, float t)
+{
+    const auto& table = a.look.colourTable;
+    if (a.gradientActive && table.size () == 1024)
+        return juce::Colour (table[(size_t) juce::jlimit (0, 1023, (int) std::lround (t * 1023.0f))]);
+    return juce::Colour (scan::spectralColour (a.layerColourMap, t, Theme::get ().accent ().getARGB ()));
+}
+
+float scanLookIntensity (const scan::SpectralAnalyzer& a, float level)
+{
+    const auto& look = a.look;
+    if (look.useCurve)
+    {
+        scan::SpectralCurve curve;
+        curve.useCurve = true;
+        curve.points = look.curvePoints;
+        return curve.evaluate (level);
+    }
+    return scan::spectralLevelCurve (level, look.threshold, look.fadeRange, look.brightness);
 }
 
 } // namespace quirkstave

@@ -21,6 +21,7 @@ namespace scan
 {
 struct SpectralAnalysisSnapshot;
 struct SpectralFineSnapshot;
+class SpectralAnalyzer;
 class SpectralFineView;
 class ScanTraceWorker;
 } // namespace scan
@@ -170,6 +171,13 @@ void paintExtractionPreview (PianoRollEditor& roll, juce::Graphics& g);
 /** The active layer's analysis, null while it has none: the pointer changes with every new
     analysis; it carries the columns, their beats and the peaks. Message thread. */
 std::shared_ptr<const scan::SpectralAnalysisSnapshot> spectralImageOf (PianoRollEditor& roll);
+
+/** The colour a layer's look draws a level t (0..1) with: its gradient table while the custom
+    gradient is on, else its colour map in the skin's accent. Message thread. */
+juce::Colour scanLookColourAt (const scan::SpectralAnalyzer& analyzer, float t);
+/** How brightly a layer's look draws a level: its own curve when it has one, else the threshold,
+    fade and brightness mapping. Message thread. */
+float scanLookIntensity (const scan::SpectralAnalyzer& analyzer, float level);
 
 /** Switches the two compared layers (A|B); false (nothing done) without two to compare, so the key
     may serve another shortcut. Message thread. */

@@ -72,7 +72,7 @@ void drawScanTab (juce::Graphics& g, juce::Rectangle<float> r, const juce::Strin
     const auto bottom = selected ? scanDarkened (accent, 0.4f) : juce::Colour (0xf0040810);
     g.setGradientFill (juce::ColourGradient::vertical (top, r.getY (), bottom, r.getBottom ()));
     g.fillRoundedRectangle (r, 3.0f * u);
-    g.setColour (selected ? accent.withMultipliedAlpha (2.0f / 3.0f) : juce::Colour (0xff475569));
+    g.setColour (selected ? scanDarkened (accent, 0.5f) : juce::Colour (0xff475569));
     g.drawRoundedRectangle (r.reduced (0.4f), 3.0f * u, 0.8f);
     g.setColour (selected ? juce::Colours::white : juce::Colour (0xff94a3b8));
     g.setFont (appBoldFont (10.5f));

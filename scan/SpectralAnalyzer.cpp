@@ -10,6 +10,11 @@
 namespace quirkstave::scan
 {
 
+namespace
+{
+std::atomic<SpectralAnalyzer::AccentSource> spectralAccentSource{nullptr};
+}
+
 /** What a scan's worker job and the analyzer share, so the job owns everything it touches and
     the analyzer may go while a job still runs: a job whose serial is no longer current publishes
     nothing. */
@@ -39,20 +44,22 @@ struct SpectralAnalyzer::Shared
     std::atomic<double> bufferRate{44100.0};
     std::atomic<bool> stretched{false};
 
-    // The picture: one render at a time; a newer request cancels an older render.
-    mutable std::mutex imageLock;
-    struct ImageJob
-    {
-        std::shared_ptr<const SpectralAnalysisSnapshot> snapshot;
-        SpectralLook look;
-    };
-    bool imagePending = false, imageRunning = false, imageAccepted = false;
-    int acceptedGeneration = 0, acceptedSerial = 0;
-    ImageJob pendingImage;
-    std::shared_ptr<std::atomic<bool>> imageCancel = std::make_shared<std::atomic<bool>> (false);
-    std::shared_ptr<const SpectralColourSnapshot> colour;
+    // The picture worker, shared with its jobs so that a render may outlive the analyzer.
+    std::shared_ptr<SpectralImageWorker> images = std::make_shared<SpectralImageWorker> ();
+
+    // The look pictures are drawn with, and the counter that stamps each copy taken of it: a later
+    // serial always carries a look published no earlier.
+    mutable std::mutex lookLock;
+    SpectralLook look;
     int lookCounter = 0;
-    bool stopped = false;
+
+    SpectralLook lookSnapshot ()
+    {
+        std::lock_guard<std::mutex> g (lookLock);
+        auto copy = look;
+        copy.lookSerial = ++lookCounter;
+        return copy;
+    }
 
     void call (std::function<void ()> Shared::*which)
     {
@@ -84,79 +91,100 @@ struct SpectralAnalyzer::Shared
         bufferRate.store (rate);
         bufferLength.store (buffer != nullptr ? (int) buffer->size () : 0, std::memory_order_release);
     }
-
-    // Queues a picture of snapshot; false when a newer one was accepted already.
-    static bool queueImage (const std::shared_ptr<Shared>& self, std::shared_ptr<const SpectralAnalysisSnapshot> s,
-                            SpectralLook look)
-    {
-        if (s == nullptr || s->columns <= 0 || s->magnitudes.size () < (size_t) s->columns * (size_t) s->bins)
-            return false;
-        std::unique_lock<std::mutex> g (self->imageLock);
-        if (self->stopped)
-            return false;
-        const int gen = s->generation, serial = look.lookSerial;
-        if (self->imageAccepted
-            && (gen < self->acceptedGeneration || (gen == self->acceptedGeneration && serial < self->acceptedSerial)))
-            return false;
-        self->imageAccepted = true;
-        self->acceptedGeneration = gen, self->acceptedSerial = serial;
-        self->pendingImage = {std::move (s), std::move (look)};
-        self->imagePending = true;
-        self->imageCancel->store (true);
-        if (self->imageRunning)
-            return true;
-        self->imageRunning = true;
-        g.unlock ();
-        if (! WorkerPool::process ().submit ([self] { imageLoop (self); }))
-        {
-            std::lock_guard<std::mutex> again (self->imageLock);
-            self->imageRunning = false;
-            return false;
-        }
-        return true;
-    }
-
-    static void imageLoop (const std::shared_ptr<Shared>& self)
-    {
-        for (;;)
-        {
-            ImageJob job;
-            std::shared_ptr<std::atomic<bool>> cancel;
-            {
-                std::lock_guard<std::mutex> g (self->imageLock);
-                if (! self->imagePending || self->stopped)
-                {
-                    self->imageRunning = false;
-                    return;
-                }
-                job = std::move (self->pendingImage);
-                self->imagePending = false;
-                cancel = self->imageCancel = std::make_shared<std::atomic<bool>> (false);
-            }
-            auto image = renderColourImage (*job.snapshot, job.look, *cancel);
-            bool kept = false;
-            {
-                std::lock_guard<std::mutex> g (self->imageLock);
-                if (image.isValid () && ! self->stopped && self->acceptedGeneration == job.snapshot->generation
-                    && self->acceptedSerial == job.look.lookSerial)
-                {
-                    auto c = std::make_shared<SpectralColourSnapshot> ();
-                    c->image = image;
-                    c->generation = job.snapshot->generation;
-                    c->lookSerial = job.look.lookSerial;
-                    c->columns = job.snapshot->columns;
-                    c->startBeat = job.snapshot->startBeat;
-                    c->endBeat = job.snapshot->endBeat;
-                    c->analysis = std::move (job.snapshot);
-                    self->colour = std::move (c);
-                    kept = true;
-                }
-            }
-            if (kept)
-                self->call (&Shared::imageReady);
-        }
-    }
 };
+
+bool SpectralImageWorker::queueColourJob (std::shared_ptr<const SpectralAnalysisSnapshot> s, SpectralLook look)
+{
+    if (s == nullptr || s->columns <= 0 || s->bins <= 0
+        || s->magnitudes.size () < (size_t) s->columns * (size_t) s->bins)
+        return false;
+    std::unique_lock<std::mutex> g (lock);
+    if (stopped)
+        return false;
+    const int gen = s->generation, serial = look.lookSerial;
+    if (accepted && (gen < acceptedGeneration || (gen == acceptedGeneration && serial < acceptedSerial)))
+        return false;
+    accepted = true;
+    acceptedGeneration = gen, acceptedSerial = serial;
+    pendingJob = {std::move (s), std::move (look)};
+    pending = true;
+    cancel->store (true);
+    if (running)
+        return true;
+    running = true;
+    g.unlock ();
+    auto self = shared_from_this ();
+    if (! WorkerPool::process ().submit ([self] { self->loop (); }))
+    {
+        std::lock_guard<std::mutex> again (lock);
+        running = false;
+        ++startFailures;
+        return false;
+    }
+    return true;
+}
+
+std::shared_ptr<const SpectralColourSnapshot> SpectralImageWorker::colourImage () const
+{
+    std::lock_guard<std::mutex> g (lock);
+    return colour;
+}
+
+void SpectralImageWorker::stop ()
+{
+    std::lock_guard<std::mutex> g (lock);
+    stopped = true;
+    pending = false;
+    pendingJob = {};
+    cancel->store (true);
+}
+
+void SpectralImageWorker::resume ()
+{
+    std::lock_guard<std::mutex> g (lock);
+    stopped = false;
+}
+
+void SpectralImageWorker::loop ()
+{
+    for (;;)
+    {
+        Job job;
+        std::shared_ptr<std::atomic<bool>> jobCancel;
+        {
+            std::lock_guard<std::mutex> g (lock);
+            if (! pending || stopped)
+            {
+                running = false;
+                return;
+            }
+            job = std::move (pendingJob);
+            pending = false;
+            jobCancel = cancel = std::make_shared<std::atomic<bool>> (false);
+        }
+        auto image = renderColourImage (*job.snapshot, job.look, *jobCancel);
+        bool kept = false;
+        {
+            std::lock_guard<std::mutex> g (lock);
+            if (image.isValid () && ! stopped && acceptedGeneration == job.snapshot->generation
+                && acceptedSerial == job.look.lookSerial)
+            {
+                auto c = std::make_shared<SpectralColourSnapshot> ();
+                c->image = image;
+                c->generation = job.snapshot->generation;
+                c->lookSerial = job.look.lookSerial;
+                c->columns = job.snapshot->columns;
+                c->startBeat = job.snapshot->startBeat;
+                c->endBeat = job.snapshot->endBeat;
+                c->analysis = std::move (job.snapshot);
+                colour = std::move (c);
+                kept = true;
+            }
+        }
+        if (kept && ready)
+            ready ();
+    }
+}
 
 namespace
 {
@@ -168,14 +196,20 @@ struct ScanJob
     double sectionStart = -1.0, sectionEnd = -1.0;
     int fftDetail = 0;
     SpectralSourceContext context;
-    SpectralLook look;
 };
 
 void decodeAndAnalyse (const std::shared_ptr<SpectralAnalyzer::Shared>& s, const ScanJob& job,
                        const std::shared_ptr<std::atomic<bool>>& cancelFlag);
 } // namespace
 
-SpectralAnalyzer::SpectralAnalyzer () : shared (std::make_shared<Shared> ()) {}
+SpectralAnalyzer::SpectralAnalyzer () : shared (std::make_shared<Shared> ())
+{
+    shared->images->ready = [weak = std::weak_ptr<Shared> (shared)]
+    {
+        if (auto s = weak.lock ())
+            s->call (&Shared::imageReady);
+    };
+}
 
 SpectralAnalyzer::~SpectralAnalyzer ()
 {
@@ -215,10 +249,7 @@ void SpectralAnalyzer::startDecode (const juce::String& path, double projectBpm,
     s.loadFailed.store (false);
     s.progress.store (0.01f);
     s.loading.store (true);
-    {
-        std::lock_guard<std::mutex> g (s.imageLock);
-        s.stopped = false;
-    }
+    s.images->resume ();
 
     ScanJob job;
     job.path = path;
@@ -241,11 +272,7 @@ void SpectralAnalyzer::startDecode (const juce::String& path, double projectBpm,
     c.ownBpm = useOwnBpm.load () && own > 0.0 ? std::clamp (own, 20.0, 999.0) : -1.0;
     c.offsetBeats = offsetBeats.load ();
     c.a4Hz = a4Hz;
-    job.look = look;
-    {
-        std::lock_guard<std::mutex> g (s.imageLock);
-        job.look.lookSerial = ++s.lookCounter;
-    }
+    publishLook ();
 
     auto keep = shared;
     if (! WorkerPool::process ().submit ([keep, job, cancelFlag] { decodeAndAnalyse (keep, job, cancelFlag); }))
@@ -281,11 +308,7 @@ void SpectralAnalyzer::stop ()
         ++s.scanSerial;
     }
     s.loading.store (false);
-    std::lock_guard<std::mutex> g (s.imageLock);
-    s.stopped = true;
-    s.imagePending = false;
-    s.pendingImage = {};
-    s.imageCancel->store (true);
+    s.images->stop ();
 }
 
 bool SpectralAnalyzer::isLoading () const noexcept
@@ -365,19 +388,36 @@ void SpectralAnalyzer::setImageReadyCallback (std::function<void ()> callback)
     shared->imageReady = std::move (callback);
 }
 
-void SpectralAnalyzer::requestSpectralImage ()
+void SpectralAnalyzer::publishLook ()
 {
     auto copy = look;
     copy.colourMap = gradientActive ? -1 : layerColourMap;
     copy.gradientStops = gradientStops;
-    {
-        std::lock_guard<std::mutex> g (shared->imageLock);
-        copy.lookSerial = ++shared->lookCounter;
-        shared->stopped = false;
-    }
+    if (const auto source = spectralAccentSource.load ())
+        copy.accentColour = source ();
+    copy.lookSerial = 0;
+    std::lock_guard<std::mutex> g (shared->lookLock);
+    shared->look = std::move (copy);
+}
+
+SpectralLook SpectralAnalyzer::lookSnapshot () const
+{
+    return shared->lookSnapshot ();
+}
+
+void SpectralAnalyzer::requestSpectralImage ()
+{
+    publishLook ();
+    auto copy = lookSnapshot ();
+    shared->images->resume ();
     std::lock_guard<std::mutex> g (shared->analysisLock);
     if (shared->snapshot != nullptr)
-        Shared::queueImage (shared, shared->snapshot, std::move (copy));
+        shared->images->queueColourJob (shared->snapshot, std::move (copy));
+}
+
+void SpectralAnalyzer::setAccentSource (AccentSource source) noexcept
+{
+    spectralAccentSource.store (source);
 }
 
 void SpectralAnalyzer::setColourMap (int map)
@@ -397,8 +437,7 @@ void SpectralAnalyzer::applyGradient ()
 
 std::shared_ptr<const SpectralColourSnapshot> SpectralAnalyzer::colourImage () const
 {
-    std::lock_guard<std::mutex> g (shared->imageLock);
-    return shared->colour;
+    return shared->images->colourImage ();
 }
 
 SpectralAnalyzer::PlaybackView SpectralAnalyzer::acquirePlayback () noexcept
@@ -574,7 +613,8 @@ void decodeAndAnalyse (const std::shared_ptr<SpectralAnalyzer::Shared>& sp, cons
             snap->generation = ++s.generation;
             s.snapshot = snap;
             published = snap;
-            SpectralAnalyzer::Shared::queueImage (sp, published, job.look);
+            // The look as it is now: a change made while the scan ran is in the first picture.
+            s.images->queueColourJob (published, s.lookSnapshot ());
             s.progress.store (0.95f);
             s.scannedFileName =
                 job.path.fromLastOccurrenceOf ("\\", false, false).fromLastOccurrenceOf ("/", false, false);

@@ -23,6 +23,46 @@ struct SpectralColourSnapshot
     double startBeat = 0.0, endBeat = 0.0;
 };
 
+/** An analyzer's picture worker: one colour render at a time on the process worker pool. A newer
+    accepted job cancels an older render instead of queueing behind it; a job older than the last
+    accepted one (by generation, then look serial) is refused, and a finished render is kept only
+    while no newer job was accepted meanwhile. Any thread. */
+class SpectralImageWorker : public std::enable_shared_from_this<SpectralImageWorker>
+{
+public:
+    /** Queues a picture of the snapshot in the look; false when refused (no data, older than the
+        last accepted job, stopped, or the pool would not start the render). */
+    bool queueColourJob (std::shared_ptr<const SpectralAnalysisSnapshot> snapshot, SpectralLook look);
+    std::shared_ptr<const SpectralColourSnapshot> colourImage () const;
+    /** Drops the pending job and cancels the running render; nothing of either is kept. */
+    void stop ();
+    /** Takes jobs again after stop. */
+    void resume ();
+    int threadStartFailures () const
+    {
+        std::lock_guard<std::mutex> g (lock);
+        return startFailures;
+    }
+
+    /** Called on the render's thread after a new picture is stored; set once before any job. */
+    std::function<void ()> ready;
+
+private:
+    struct Job
+    {
+        std::shared_ptr<const SpectralAnalysisSnapshot> snapshot;
+        SpectralLook look;
+    };
+    void loop ();
+
+    mutable std::mutex lock;
+    bool pending = false, running = false, accepted = false, stopped = false;
+    int acceptedGeneration = 0, acceptedSerial = 0, startFailures = 0;
+    Job pendingJob;
+    std::shared_ptr<std::atomic<bool>> cancel = std::make_shared<std::atomic<bool>> (false);
+    std::shared_ptr<const SpectralColourSnapshot> colour;
+};
+
 /** One scanned audio layer: it decodes a file on the process worker pool, mixes it to one
     channel, keeps a playback copy (stretched to the project tempo when the audio has a tempo of
     its own) and analyses it into a pitch-by-time matrix with peaks, then colours it into a
@@ -93,8 +133,17 @@ public:
     /** Called on a worker thread just before a new snapshot is published. Message thread. */
     void setAnalysisReadyCallback (std::function<void ()> callback);
 
-    // The picture (Part of the look): message thread unless said.
+    // The picture: message thread unless said.
+    /** Publishes the look pictures are drawn with: the edited fields, the chosen map or gradient
+        and the current skin's accent. A scan's first picture takes the look published last. */
+    void publishLook ();
+    /** A copy of the published look stamped with a new serial. Any thread. */
+    SpectralLook lookSnapshot () const;
     void requestSpectralImage ();
+    /** Where every published look takes the skin's accent from (the interface installs it; none
+        leaves the accent unset, which the accent map draws as white). Message thread. */
+    using AccentSource = juce::uint32 (*) ();
+    static void setAccentSource (AccentSource source) noexcept;
     void setColourMap (int map);
     void applyGradient ();
     /** The latest picture, empty when none yet. Any thread. */

@@ -586,9 +586,7 @@ void SpectralFineView::requestFineImage (const SpectralAnalyzer& analyzer, const
             s.lastLook = lookKey;
             s.lastValid = true;
             Shared::ImageJob job;
-            job.look = analyzer.look;
-            job.look.colourMap = analyzer.gradientActive ? -1 : analyzer.layerColourMap;
-            job.look.gradientStops = analyzer.gradientStops;
+            job.look = analyzer.lookSnapshot (); // as the colour picture draws it, in the skin's accent
             job.lookKey = lookKey;
             job.snapshot = S;
             job.fine = std::move (F);

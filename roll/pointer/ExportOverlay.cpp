@@ -225,13 +225,9 @@ void ExportOverlay::pressAudio (const ExportOverlayLayout& l, juce::Point<float>
     }
     if (const int c = option (3); c >= 0)
     {
-        const auto& view = roll.rollView;
-        // The timeline's length, whether set by hand or following the notes, is the loop the
-        // render takes; a ghosted marker leaves it unbounded.
-        const bool bounded = view.loopRangeOn && view.loopRangeEnd > 0.0 && view.loopRangeEnd <= 100000.0;
-        if (c == 1 && ! bounded)
+        if (c == 1 && ! audioRangeAvailable (roll, 1))
             audioStatus = "Set a loop first (drag on the ruler)";
-        else if (c == 2 && view.selectedNoteIds.empty ())
+        else if (c == 2 && ! audioRangeAvailable (roll, 2))
             audioStatus = "Select some notes first";
         else
             o.range = c, audioStatus = {};

@@ -361,8 +361,6 @@ void paintAudioTab (const Pen& p, const PianoRollEditor& roll, const ExportOverl
     const bool target = ! overlay.hasAudioTarget || overlay.hasAudioTarget ();
     const bool renders = ! overlay.canRender || overlay.canRender ();
     const float left = l.frame.getX () + 16.0f * s, right = l.frame.getRight () - 16.0f * s;
-    const auto& view = roll.rollView;
-    const bool bounded = view.loopEndBeat > 0.0 && view.loopEndBeat <= 100000.0;
 
     struct Row
     {
@@ -371,7 +369,7 @@ void paintAudioTab (const Pen& p, const PianoRollEditor& roll, const ExportOverl
         bool enabled[3];
         int selected;
     };
-    const bool rangeOn[] = {true, bounded, ! view.selectedNoteIds.empty ()};
+    const bool rangeOn[] = {true, audioRangeAvailable (roll, 1), audioRangeAvailable (roll, 2)};
     const int range = juce::jlimit (0, 2, o.range);
     const Row rows[] = {
         {"Format", {"WAV", "FLAC"}, {target, target, false}, o.format == 1 ? 1 : 0},
@@ -461,7 +459,11 @@ ExportRangeFacts exportRangeFacts (const PianoRollEditor& roll)
 {
     const auto& view = roll.rollView;
     ExportRangeFacts facts;
-    facts.timelineLengthBeats = view.loopEndBeat > 0.0 ? view.loopEndBeat : unboundedTimeline;
+    // The markers' own end, else the automatic loop's (bounded by the content) while the loop is on:
+    // the same end the MIDI export's LOOP range takes.
+    facts.timelineLengthBeats = view.loopEndBeat > 0.0                        ? view.loopEndBeat
+                                : view.loopRangeOn && view.loopRangeEnd > 0.0 ? view.loopRangeEnd
+                                                                              : unboundedTimeline;
     facts.loopStartBeat = view.loopRangeOn ? view.loopRangeStart : 0.0;
     if (! view.selectedNoteIds.empty ())
     {
@@ -470,6 +472,15 @@ ExportRangeFacts exportRangeFacts (const PianoRollEditor& roll)
     }
     facts.songArrangementPlays = view.songArrangementPlays;
     return facts;
+}
+
+bool audioRangeAvailable (const PianoRollEditor& roll, int kind)
+{
+    if (kind == 1)
+        return exportRangeFacts (roll).timelineLengthBeats <= 100000.0;
+    if (kind == 2)
+        return hasExportRange (2, exportRangeFacts (roll));
+    return true;
 }
 
 int exportOverlayChannelMode (const PianoRollEditor& roll)

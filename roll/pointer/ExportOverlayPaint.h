@@ -13,6 +13,10 @@ class PianoRollEditor;
     facts, so a range drawn enabled is one a press can choose. Message thread. */
 ExportRangeFacts exportRangeFacts (const PianoRollEditor& roll);
 
+/** Whether an audio render range can be chosen: Loop (1) while the timeline has an end, Selection
+    (2) while notes are selected, All always. Message thread. */
+bool audioRangeAvailable (const PianoRollEditor& roll, int kind);
+
 /** Whether the MIDI tab shows (and takes presses on) the bend range row and the expression
     switches for a channel mode: bends from the bend lane on, expression from MPE on. Any thread. */
 constexpr bool exportShowsBendRange (int channelMode) noexcept

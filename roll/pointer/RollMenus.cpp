@@ -1,5 +1,6 @@
 #include "roll/pointer/RollMenus.h"
 #include "model/ThreadContract.h"
+#include "roll/RollAsyncCallback.h"
 #include "roll/RollEquation.h"
 #include "roll/RollRatioTuning.h"
 #include "roll/TuningSnapModal.h"
@@ -162,13 +163,7 @@ void RollMenus::showPitchPointMenu (int noteId, int pointIndex)
 void RollMenus::postNoteMenuLongPress ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    juce::Component::SafePointer<PianoRollEditor> safe (&roll);
-    juce::MessageManager::callAsync (
-        [safe]
-        {
-            if (auto* r = safe.getComponent ())
-                r->menus.showNoteContextMenu ();
-        });
+    RollAsyncCallback::post (roll, RollAsyncCallback::Kind::openNoteMenu);
 }
 
 std::vector<int> RollMenus::selectedIdsInOrder () const

@@ -43,6 +43,8 @@ TEST (AudioExport, TheOverlaysRenderWritesTheSketchThroughTheBuiltInSynthAndShow
     QuirkstaveAudioProcessorEditor editor (processor);
     editor.setSize (1200, 800);
     auto& options = editor.getRoll ().exportOverlay.audioOptions;
+    EXPECT_EQ (options.sampleRate, 48000) << "a new editor renders at 48 kHz";
+    EXPECT_EQ (options.range, 1) << "over the loop";
     options.format = 1;
     options.bitDepth = 32; // FLAC takes 24 bits at most
     options.sampleRate = 48000;
@@ -162,12 +164,17 @@ TEST (AudioExport, TheScanAudioCardOffersWhatCanBeDone)
     editor.setSize (1200, 800);
     editor.exportSettings.renderRange = 1;
     scanAddMode () = 1;
+    editor.setActiveTab (QuirkstaveAudioProcessorEditor::synthView);
     showScanAudioDialog (editor);
+    EXPECT_EQ (editor.getActiveTab (), QuirkstaveAudioProcessorEditor::pianoRoll) << "the scan lands on the roll";
     auto& slot = editor.getAudioExportState ().renderResultModal;
     ASSERT_NE (slot, nullptr);
     EXPECT_EQ (slot->getTitle (), "Scan Audio");
     auto* card = dynamic_cast<ScanEntryComp*> (slot->getContent ());
     ASSERT_NE (card, nullptr);
+    EXPECT_TRUE (card->loop.isEnabled ()) << "the automatic loop of an empty sketch is four bars long";
+    EXPECT_TRUE (card->loop.getToggleState ());
+    EXPECT_EQ (editor.exportSettings.renderRange, 1);
     EXPECT_FALSE (card->render.isEnabled ());
     EXPECT_TRUE (card->load.isEnabled ());
     EXPECT_FALSE (card->replace.isEnabled ()) << "no layers";
@@ -195,6 +202,18 @@ TEST (AudioExport, TheScanAudioCardOffersWhatCanBeDone)
     slot->finish (false);
     test::pumpMessages (20);
     EXPECT_EQ (slot, nullptr);
+
+    // A timeline without an end has no loop to render: Whole track it is.
+    editor.loop.markerGhosted = true;
+    showScanAudioDialog (editor);
+    ASSERT_NE (slot, nullptr);
+    card = dynamic_cast<ScanEntryComp*> (slot->getContent ());
+    ASSERT_NE (card, nullptr);
+    EXPECT_FALSE (card->loop.isEnabled ());
+    EXPECT_TRUE (card->whole.getToggleState ());
+    EXPECT_EQ (editor.exportSettings.renderRange, 0);
+    slot->finish (false);
+    test::pumpMessages (20);
 }
 
 TEST (AudioExport, ARenderThreadThatCannotStartGivesTheOutputBack)

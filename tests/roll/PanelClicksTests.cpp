@@ -149,6 +149,13 @@ TEST_F (PanelFixture, TheMidiTabWritesTheExportSettingsAndRefusesMissingRanges)
     click (l.ranges[1]);
     EXPECT_EQ (settings.exportMidiRange, 1);
     EXPECT_EQ (overlay.refusedMidiRange, -1);
+    settings.exportMidiRange = 0;
+    roll.rollView.loopEndBeat = -1.0;
+    roll.rollView.loopRangeOn = true;
+    roll.rollView.loopRangeEnd = 16.0;
+    click (l.ranges[1]);
+    EXPECT_EQ (settings.exportMidiRange, 1) << "the automatic loop is the LOOP range the export writes";
+    roll.rollView.loopRangeOn = false;
 
     settings.exportBendRange = 94;
     for (int i = 0; i < 5; ++i)
@@ -208,6 +215,14 @@ TEST_F (PanelFixture, TheAudioTabKeepsItsOptionsConsistent)
     click (option (3, 1));
     EXPECT_EQ (o.range, 1);
     EXPECT_TRUE (overlay.audioStatus.isEmpty ());
+    // The automatic loop (no end of its own, bounded by the content) is a loop to render too.
+    o.range = 0;
+    roll.rollView.loopEndBeat = -1.0;
+    roll.rollView.loopRangeOn = true;
+    roll.rollView.loopRangeEnd = 16.0;
+    click (option (3, 1));
+    EXPECT_EQ (o.range, 1);
+    roll.rollView.loopRangeOn = false;
 
     o.tailSeconds = 9.5;
     click (l.tailPlus);

@@ -1,7 +1,9 @@
+#include "appearance/Theme.h"
 #include "roll/PianoRollEditor.h"
 #include "roll/RollScanPanel.h"
 #include "roll/ScanPanelPainters.h"
 #include "scan/AudioLayerSet.h"
+#include "scan/SpectralAnalyzer.h"
 #include "settings/AppSettings.h"
 #include "tests/roll/FakeRollHost.h"
 #include "tests/roll/PointerDriver.h"
@@ -9,6 +11,11 @@
 #include "tests/support/Snapshots.h"
 
 #include <gtest/gtest.h>
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <chrono>
+#include <thread>
 
 using namespace quirkstave;
 
@@ -103,6 +110,13 @@ TEST (ScanPanelPainters, SlidersStubsButtonsAndChoices)
     EXPECT_FLOAT_EQ (shortChoice[1].getRight (), 210.0f) << "the last option ends at the right edge";
     EXPECT_LT (longChoice[0].getX (), shortChoice[0].getX ()) << "a longer option pushes the one before it left";
     EXPECT_GT (longChoice[1].getWidth (), shortChoice[1].getWidth ());
+
+    // A selected tab's outline is the accent darkened to two thirds, opaque, not a see-through
+    // accent over the lighter fill.
+    drawScanTab (g, {20.0f, 150.0f, 60.0f, 20.0f}, "", true, c.accent, 1.0f);
+    const auto edge = image.getPixelAt (20, 160);
+    EXPECT_GT (edge.getGreen (), 115);
+    EXPECT_LT (edge.getGreen (), 155) << "the accent's green is 197, two thirds of it 131";
 }
 
 TEST_F (ScanPanelFixture, TheLayerListShowsFourRowsAndCountsTheHiddenOnes)
@@ -140,10 +154,15 @@ TEST_F (ScanPanelFixture, TheRowArrowsMoveALayerUpAndDownTheList)
     ASSERT_EQ (top.size (), 3u);
     const int active = host.layers.activeLayerId ();
     // The bottom row's up arrow lifts it over the middle one; at the top its up arrow does nothing.
+    host.layers.pairA = top[0], host.layers.pairB = top[1];
     click (state ().hits.rows[2].moveUp);
     EXPECT_EQ (listed (), (std::vector<int>{top[0], top[2], top[1]}));
+    EXPECT_EQ (host.layers.pairA, -1) << "a move forgets the A|B pair";
+    EXPECT_EQ (host.layers.pairB, -1);
+    host.layers.pairA = top[0], host.layers.pairB = top[1];
     click (state ().hits.rows[0].moveUp);
     EXPECT_EQ (listed (), (std::vector<int>{top[0], top[2], top[1]})) << "already on top";
+    EXPECT_EQ (host.layers.pairA, top[0]) << "no move, the pair stays";
     click (state ().hits.rows[0].moveDown);
     EXPECT_EQ (listed (), (std::vector<int>{top[2], top[0], top[1]}));
     EXPECT_EQ (host.layers.activeLayerId (), active) << "moving a row chooses no layer";
@@ -390,6 +409,10 @@ TEST_F (ScanPanelFixture, ClassicExtractionPutsTheTracedNotesIntoThePatternAsOne
         juce::MessageManager::getInstance ()->runDispatchLoopUntil (10);
     ASSERT_GE (sequence.getNoteCount (), 3);
     EXPECT_EQ (sequence.getUndoPushCount (), undos + 1);
+    EXPECT_EQ (roll.rollView.selectedNoteIds.size (), (size_t) sequence.getNoteCount ())
+        << "the extracted notes are selected";
+    EXPECT_EQ (roll.rollView.notice.title, juce::String (sequence.getNoteCount ()) + " notes extracted");
+    EXPECT_EQ (roll.rollView.notice.detail, "Cleaned like a voice take - undo to revert");
     std::vector<int> pitches;
     for (const auto& n : sequence.getNotesCopy ())
         pitches.push_back (n.nn);
@@ -726,4 +749,58 @@ TEST_F (ScanPanelFixture, NativeExtractionTakesTheTimeSelectionAndAPatternSwitch
     EXPECT_TRUE (state ().previewNotes.empty ());
     EXPECT_TRUE (state ().extractStatus.isEmpty ());
     roll.showSequence (sequence, 0.0);
+}
+
+TEST_F (ScanPanelFixture, TheAccentColourMapChosenOnTheSwatchDrawsInTheSkinsAccent)
+{
+    // One second of a 440 Hz sine: its Gaussian skirts cover every level.
+    const auto file = folder.getChildFile ("tone.wav");
+    {
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> w (
+            wav.createWriterFor (file.createOutputStream ().release (), 44100.0, 1, 16, {}, 0));
+        juce::AudioBuffer<float> buffer (1, 44100);
+        for (int i = 0; i < buffer.getNumSamples (); ++i)
+            buffer.setSample (0, i, 0.5f * std::sin (2.0f * juce::MathConstants<float>::pi * 440.0f * i / 44100.0f));
+        w->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples ());
+    }
+    const int skinBefore = Theme::get ().skinIndex ();
+    const auto customBefore = Theme::get ().customSkin ();
+    auto skin = customBefore;
+    skin.accent = 0xffe0409a; // far from the map's own blue-black to white
+    Theme::get ().setCustomSkin (skin);
+    Theme::get ().setSkinIndex (Theme::customSkinIndex ());
+    ASSERT_TRUE (roll.scans.addScanLayer (file.getFullPathName (), 120.0, 0.0, {}, 0, false, false, 0.0, 0, 4));
+    tab (0);
+    for (int i = 0; i < 3; ++i) // the swatch steps through the maps: 0, 1, 2, then the accent map
+        click (state ().hits.rows[0].swatch);
+    auto& a = *active ().analyzer;
+    ASSERT_EQ (a.layerColourMap, 3);
+
+    const juce::Colour accent (0xffe0409a);
+    auto showsAccent = [&accent] (const juce::Image& image)
+    {
+        for (int y = 0; y < image.getHeight (); ++y)
+            for (int x = 0; x < image.getWidth (); ++x)
+            {
+                const auto c = image.getPixelAt (x, y);
+                if (c.getAlpha () == 255 && std::abs (c.getRed () - accent.getRed ()) < 10
+                    && std::abs (c.getGreen () - accent.getGreen ()) < 10
+                    && std::abs (c.getBlue () - accent.getBlue ()) < 10)
+                    return true;
+            }
+        return false;
+    };
+    bool found = false;
+    const auto until = std::chrono::steady_clock::now () + std::chrono::seconds (20);
+    while (! found && std::chrono::steady_clock::now () < until)
+    {
+        const auto picture = a.colourImage ();
+        found = picture != nullptr && ! a.isLoading () && showsAccent (picture->image);
+        if (! found)
+            std::this_thread::sleep_for (std::chrono::milliseconds (20));
+    }
+    Theme::get ().setCustomSkin (customBefore);
+    Theme::get ().setSkinIndex (skinBefore);
+    EXPECT_TRUE (found) << "the middle of the accent map is the skin's accent, not white";
 }
