@@ -9,6 +9,7 @@
 #include "roll/RollLaneClipboard.h"
 #include "roll/RollLfoKeys.h"
 #include "roll/RollScanPanel.h"
+#include "roll/RollSimplifyKey.h"
 #include "roll/RollToolWindowTypes.h"
 #include "settings/AppSettings.h"
 #include "settings/ShortcutRegistry.h"
@@ -408,12 +409,8 @@ bool RollKeys::commands (const juce::KeyPress& key)
             launchers.showGrooveDialog ();
         return true;
     }
-    if (is (key, 'q', ctrl)
-        && (notesSelected () || ! view.selectedPoints.empty () || roll.simplify.shownLane () == ccTab))
-    {
-        roll.simplify.simplifyShortcut ();
+    if (is (key, 'q', ctrl) && simplifykey::simplifyShortcut (roll))
         return true;
-    }
     if (is (key, 'q', shift))
     {
         if (! RollToolWindows::isToolWindowShowing (roll.toolWindows.quantizeDialog.get ()) && notesSelected ())
