@@ -590,7 +590,8 @@ bool RollKeys::toolsAndViews (const juce::KeyPress& key)
         edits.zoomToFit ();
         return true;
     }
-    if (codeIs (key, juce::KeyPress::spaceKey))
+    // Only plain Space plays here; Space with a modifier goes on to the window, which has its own.
+    if (is (key, juce::KeyPress::spaceKey))
     {
         space ();
         return true;
