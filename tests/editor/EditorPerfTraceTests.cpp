@@ -174,6 +174,36 @@ TEST (EditorPerfTrace, TheReportCountsTheVoicesThatSound)
     processor.releaseResources ();
 }
 
+TEST (EditorPerfTrace, TheReportShowsTheLastTimedBlockNotTheDeclaredSize)
+{
+    QuirkstaveAudioProcessor processor;
+    processor.setRateAndBufferSizeDetails (48000.0, 256); // as a host declares them
+    processor.prepareToPlay (48000.0, 256);
+    QuirkstaveAudioProcessorEditor editor (processor);
+    ASSERT_TRUE (editor.keyPressed (juce::KeyPress (juce::KeyPress::F10Key)));
+    const auto report = [&]
+    {
+        juce::SystemClipboard::copyTextToClipboard ("");
+        EXPECT_TRUE (editor.keyPressed (juce::KeyPress ('c')));
+        return juce::SystemClipboard::getTextFromClipboard ();
+    };
+    const auto run = [&] (int samples)
+    {
+        juce::AudioBuffer<float> audio (2, samples);
+        audio.clear ();
+        juce::MidiBuffer midi;
+        processor.processBlock (audio, midi);
+    };
+    EXPECT_TRUE (report ().contains ("\nbuffer 256 smp @ 48000 Hz")) << "before any block: the declared size";
+    run (100);
+    EXPECT_TRUE (report ().contains ("\nbuffer 100 smp @ 48000 Hz")) << report ();
+    run (8); // too short to be timed
+    EXPECT_TRUE (report ().contains ("\nbuffer 100 smp @ 48000 Hz")) << report ();
+    editor.keyPressed (juce::KeyPress (juce::KeyPress::F10Key));
+    perfTraceFile ().deleteFile ();
+    processor.releaseResources ();
+}
+
 TEST (EditorBeatFlash, DueBeatsLightTheMetronomeOnlyWhilePlayingAndFutureOnesWait)
 {
     QuirkstaveAudioProcessor processor;
