@@ -204,6 +204,37 @@ TEST (EditorPerfTrace, TheReportShowsTheLastTimedBlockNotTheDeclaredSize)
     processor.releaseResources ();
 }
 
+TEST (EditorBeatFlash, AnEditorThatFellBehindShowsTheNewestBeat)
+{
+    QuirkstaveAudioProcessor processor;
+    processor.prepareToPlay (44100.0, 512);
+    QuirkstaveAudioProcessorEditor editor (processor);
+    auto& button = editor.getHeader ().metronomeButton;
+    setDeviceOutputLatencyMs (0.0);
+    processor.getMetronomeTicks ().discardAll ();
+    processor.startOwnTransport (0.0);
+    // Nine beats (0 to 8 at 120 bpm) while the editor does not tick; the ninth starts a bar.
+    juce::AudioBuffer<float> audio (2, 512);
+    for (int done = 0; done < 8 * 22050 + 2000; done += 512)
+    {
+        juce::MidiBuffer midi;
+        audio.clear ();
+        processor.processBlock (audio, midi);
+    }
+    const double afterBlocks = juce::Time::getMillisecondCounterHiRes ();
+    juce::Thread::sleep (40); // every beat is due
+    button.lastBeatMs = -1.0e9;
+    button.downbeat = false;
+    editor.getTick ().run ();
+    EXPECT_TRUE (button.downbeat) << "the newest beat, the bar's first";
+    EXPECT_GT (button.lastBeatMs, afterBlocks - 1000.0);
+    int waiting = 0;
+    processor.getMetronomeTicks ().forEachWaiting ([&] (const auto&) { ++waiting; });
+    EXPECT_EQ (waiting, 0);
+    processor.stopOwnTransport ();
+    processor.releaseResources ();
+}
+
 TEST (EditorBeatFlash, DueBeatsLightTheMetronomeOnlyWhilePlayingAndFutureOnesWait)
 {
     QuirkstaveAudioProcessor processor;
