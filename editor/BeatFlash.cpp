@@ -15,21 +15,10 @@ bool pollBeatFlash (QuirkstaveAudioProcessor& processor, MetronomeButton& button
     auto& ticks = processor.getMetronomeTicks ();
     MetronomeTick due;
     bool any = false;
-    // The ring is in time order: take every tick already heard, stop at the first still ahead.
-    for (;;)
+    // The ring is in time order: take every beat already heard, stop at the first still ahead.
+    for (MetronomeTick t; ticks.peek (t) && t.timeMs <= now;)
     {
-        bool ready = false, first = true;
-        ticks.forEachWaiting (
-            [&] (const MetronomeTick& t)
-            {
-                if (first)
-                    ready = t.timeMs <= now;
-                first = false;
-            });
-        MetronomeTick t;
-        if (! ready || ! ticks.pop (t))
-            break;
-        due = t;
+        ticks.pop (due);
         any = true;
     }
     if (any && playing)

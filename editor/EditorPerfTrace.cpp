@@ -206,7 +206,9 @@ perftrace::LiveValues QuirkstaveAudioProcessorEditor::perfLiveValues ()
     v.expandMs = p.sectionPeakMs[3].load ();
     v.overruns = (int) p.blockProbe.overruns.load ();
     v.overrunLevel = p.blockProbe.load.load ();
-    v.blockSamples = p.getBlockSize ();
+    // The block last timed; before the first one the size the host declared.
+    const int timed = p.blockProbe.perfLastBlockSamples.load ();
+    v.blockSamples = timed > 0 ? timed : p.getBlockSize ();
     v.sampleRate = p.getSampleRate ();
     v.paintMs = roll.profile.totalMs;
     for (size_t i = 0; i < v.passes.size (); ++i)

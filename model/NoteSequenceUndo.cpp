@@ -76,6 +76,9 @@ void NoteSequence::stepThroughHistory (std::deque<UndoSnapshot>& from, std::dequ
     onto.push_back (std::move (current));
 
     notes = std::move (target.notes);
+    // Every note may now be another version of itself: whoever keeps copies of notes (a design
+    // preview, a hover) must take them afresh rather than write them back.
+    ++clearCount;
     setLanesLocked (std::move (targetLanes));
     groove = target.groove;
     states = std::move (targetStates);

@@ -92,6 +92,7 @@ BlockLoadProbe::~BlockLoadProbe ()
     {
         const double elapsed = juce::Time::getMillisecondCounterHiRes () - startMs;
         ++state.blocks;
+        state.perfLastBlockSamples.store (n, std::memory_order_relaxed);
         const int previousMin = state.minBlockLength.load ();
         if (previousMin == 0 || n < previousMin)
             state.minBlockLength = n;

@@ -31,6 +31,8 @@ struct BlockProbeState
     std::array<ClickRecord, 6> records{};
     std::atomic<int> recordCount{0};
     std::atomic<int> minBlockLength{0};
+    /** Samples of the last block that was timed (0 before the first); never reset. */
+    std::atomic<int> perfLastBlockSamples{0};
     std::atomic<float> peakMs{0.0f}, load{0.0f}, outputPeak{0.0f};
     /** The longest block and the largest sample of channel 0 since the trace last took them
         (the message thread exchanges them for 0 each second; audio thread raises them). */

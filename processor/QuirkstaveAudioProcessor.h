@@ -670,7 +670,7 @@ public:
     int getBlockCounter () const noexcept { return blockCounter; } // while no block runs
 
     using MetronomeTick = quirkstave::MetronomeTick;
-    SpscRing<MetronomeTick, 8>& getMetronomeTicks () noexcept { return metronome.getTicks (); } // drained by the editor
+    BeatRing& getMetronomeTicks () noexcept { return metronome.getTicks (); } // read by the editor
     std::atomic<int> testToneSamples{0}; // the voice panel starts it with 0.2 s; the audio thread counts down
     std::atomic<bool> audioMuted{false}; // written by the message thread
     std::atomic<bool> hostPlayingView{false};

@@ -444,6 +444,8 @@ bool RollExpressionPanel::undoRedoExpression (bool redo)
         else
             sequence.undo ();
         exprTaggedUndoCount = sequence.getUndoPushCount ();
+        // The panel stepped the model itself, so its session still holds.
+        exprClearCountAtOpen = sequence.getClearCount ();
         roll.syncGrooveFromModel ();
         roll.syncFromModel ();
         roll.editCommands.dropStaleHoverAndSelection ();

@@ -9,6 +9,7 @@
 #include "roll/RollLaneClipboard.h"
 #include "roll/RollLfoKeys.h"
 #include "roll/RollScanPanel.h"
+#include "roll/RollSimplifyKey.h"
 #include "roll/RollToolWindowTypes.h"
 #include "settings/AppSettings.h"
 #include "settings/ShortcutRegistry.h"
@@ -408,12 +409,8 @@ bool RollKeys::commands (const juce::KeyPress& key)
             launchers.showGrooveDialog ();
         return true;
     }
-    if (is (key, 'q', ctrl)
-        && (notesSelected () || ! view.selectedPoints.empty () || roll.simplify.shownLane () == ccTab))
-    {
-        roll.simplify.simplifyShortcut ();
+    if (is (key, 'q', ctrl) && simplifykey::simplifyShortcut (roll))
         return true;
-    }
     if (is (key, 'q', shift))
     {
         if (! RollToolWindows::isToolWindowShowing (roll.toolWindows.quantizeDialog.get ()) && notesSelected ())
@@ -593,7 +590,8 @@ bool RollKeys::toolsAndViews (const juce::KeyPress& key)
         edits.zoomToFit ();
         return true;
     }
-    if (codeIs (key, juce::KeyPress::spaceKey))
+    // Only plain Space plays here; Space with a modifier goes on to the window, which has its own.
+    if (is (key, juce::KeyPress::spaceKey))
     {
         space ();
         return true;

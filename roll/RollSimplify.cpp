@@ -1,4 +1,5 @@
 #include "roll/RollSimplify.h"
+#include "roll/RollSimplifyKey.h"
 
 #include "model/ExpressionCurves.h"
 #include "model/ThreadContract.h"
@@ -483,24 +484,45 @@ void RollSimplify::simplifyShownLane ()
 
 void RollSimplify::simplifyShortcut ()
 {
-    const auto& points = roll.rollView.selectedPoints;
-    if (! points.empty ())
+    simplifykey::simplifyShortcut (roll);
+}
+
+bool simplifykey::simplifyShortcut (PianoRollEditor& roll)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    auto& simplify = roll.simplify;
+    auto& view = roll.rollView;
+    const bool notesChosen = ! view.selectedNoteIds.empty () || view.focusedNoteId >= 0;
+    if (simplify.shownLane () == ccTab && roll.lanePanel.state ().activeCcLaneId >= 0 && ! notesChosen)
     {
-        const int owner = points.begin ()->first;
-        const bool oneNote =
-            std::all_of (points.begin (), points.end (), [owner] (const auto& p) { return p.first == owner; });
-        if (oneNote && points.size () >= 3)
+        simplify.showCCLaneSimplifyDialog ();
+        return true;
+    }
+    const auto& points = view.selectedPoints;
+    if (view.currentTool == 1 && ! points.empty ())
+    {
+        std::set<int> owners;
+        for (const auto& p : points)
+            owners.insert (p.first);
+        if (owners.size () == 1 && points.size () > 2)
         {
-            showPitchSimplifyDialog (owner, {points.begin (), points.end ()});
-            return;
+            simplify.showPitchSimplifyDialog (*owners.begin (), {points.begin (), points.end ()});
+            return true;
+        }
+        if (owners.size () > 1)
+        {
+            view.selectedNoteIds.insert (owners.begin (), owners.end ());
+            simplify.simplifyPitchPoints ();
+            return true;
         }
     }
-    if (shownLane () == ccTab && roll.rollView.selectedNoteIds.empty ())
-    {
-        showCCLaneSimplifyDialog ();
-        return;
-    }
-    simplifyPitchPoints ();
+    if (! notesChosen)
+        return false;
+    if (roll.lanePanel.state ().expressionMarks.selected.empty ())
+        simplify.simplifyPitchPoints ();
+    else
+        simplify.showSimplifyDialog ();
+    return true;
 }
 
 } // namespace quirkstave

@@ -37,8 +37,8 @@ public:
     void showCCLaneSimplifyDialog ();
     /** The lane strip's simplify chip: the shown lane's panel. */
     void simplifyShownLane ();
-    /** Ctrl+Q: a run of selected points of one note, else the CC lane or the expression lane the
-        strip shows when it holds the selection, else the pitch points of the selected notes. */
+    /** What Ctrl+Q does (simplifykey::simplifyShortcut), for the menu item that offers the same;
+        with nothing to act on it does nothing. */
     void simplifyShortcut ();
 
     void removePitchSimplifyDialog ();

@@ -174,6 +174,67 @@ TEST (EditorPerfTrace, TheReportCountsTheVoicesThatSound)
     processor.releaseResources ();
 }
 
+TEST (EditorPerfTrace, TheReportShowsTheLastTimedBlockNotTheDeclaredSize)
+{
+    QuirkstaveAudioProcessor processor;
+    processor.setRateAndBufferSizeDetails (48000.0, 256); // as a host declares them
+    processor.prepareToPlay (48000.0, 256);
+    QuirkstaveAudioProcessorEditor editor (processor);
+    ASSERT_TRUE (editor.keyPressed (juce::KeyPress (juce::KeyPress::F10Key)));
+    const auto report = [&]
+    {
+        juce::SystemClipboard::copyTextToClipboard ("");
+        EXPECT_TRUE (editor.keyPressed (juce::KeyPress ('c')));
+        return juce::SystemClipboard::getTextFromClipboard ();
+    };
+    const auto run = [&] (int samples)
+    {
+        juce::AudioBuffer<float> audio (2, samples);
+        audio.clear ();
+        juce::MidiBuffer midi;
+        processor.processBlock (audio, midi);
+    };
+    EXPECT_TRUE (report ().contains ("\nbuffer 256 smp @ 48000 Hz")) << "before any block: the declared size";
+    run (100);
+    EXPECT_TRUE (report ().contains ("\nbuffer 100 smp @ 48000 Hz")) << report ();
+    run (8); // too short to be timed
+    EXPECT_TRUE (report ().contains ("\nbuffer 100 smp @ 48000 Hz")) << report ();
+    editor.keyPressed (juce::KeyPress (juce::KeyPress::F10Key));
+    perfTraceFile ().deleteFile ();
+    processor.releaseResources ();
+}
+
+TEST (EditorBeatFlash, AnEditorThatFellBehindShowsTheNewestBeat)
+{
+    QuirkstaveAudioProcessor processor;
+    processor.prepareToPlay (44100.0, 512);
+    QuirkstaveAudioProcessorEditor editor (processor);
+    auto& button = editor.getHeader ().metronomeButton;
+    setDeviceOutputLatencyMs (0.0);
+    processor.getMetronomeTicks ().discardAll ();
+    processor.startOwnTransport (0.0);
+    // Nine beats (0 to 8 at 120 bpm) while the editor does not tick; the ninth starts a bar.
+    juce::AudioBuffer<float> audio (2, 512);
+    for (int done = 0; done < 8 * 22050 + 2000; done += 512)
+    {
+        juce::MidiBuffer midi;
+        audio.clear ();
+        processor.processBlock (audio, midi);
+    }
+    const double afterBlocks = juce::Time::getMillisecondCounterHiRes ();
+    juce::Thread::sleep (40); // every beat is due
+    button.lastBeatMs = -1.0e9;
+    button.downbeat = false;
+    editor.getTick ().run ();
+    EXPECT_TRUE (button.downbeat) << "the newest beat, the bar's first";
+    EXPECT_GT (button.lastBeatMs, afterBlocks - 1000.0);
+    int waiting = 0;
+    processor.getMetronomeTicks ().forEachWaiting ([&] (const auto&) { ++waiting; });
+    EXPECT_EQ (waiting, 0);
+    processor.stopOwnTransport ();
+    processor.releaseResources ();
+}
+
 TEST (EditorBeatFlash, DueBeatsLightTheMetronomeOnlyWhilePlayingAndFutureOnesWait)
 {
     QuirkstaveAudioProcessor processor;

@@ -270,6 +270,29 @@ TEST (EditorTransport, SpaceAtTheWindowGoesToTheHostOrPlaysAsTheRollsSpace)
     EXPECT_FALSE (editor.isFullscreen ());
 }
 
+TEST (EditorTransport, ShiftSpacePassesTheRollByAndPlaysFromTheWindow)
+{
+    QuirkstaveAudioProcessor processor;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    auto& roll = editor.getRoll ();
+    roll.playbackHeader.spaceDrivesDaw = false;
+    const juce::KeyPress shiftSpace (juce::KeyPress::spaceKey, juce::ModifierKeys::shiftModifier, ' ');
+    // As a window hands a key on: first the focused roll, then, unused, its window.
+    const auto pressInWindow = [&]
+    {
+        if (! roll.keyPressed (shiftSpace))
+            return editor.keyPressed (shiftSpace);
+        return true;
+    };
+    EXPECT_EQ (roll.rollView.currentTool, 0);
+    EXPECT_FALSE (roll.keyPressed (shiftSpace)) << "the roll's own Space is plain Space";
+    EXPECT_FALSE (processor.isOwnTransportPlaying ());
+    EXPECT_TRUE (pressInWindow ());
+    EXPECT_TRUE (processor.isOwnTransportPlaying ()) << "the window's Space takes it";
+    EXPECT_TRUE (pressInWindow ());
+    EXPECT_FALSE (processor.isOwnTransportPlaying ()) << "once, not twice per press";
+}
+
 TEST (EditorTransport, TheRollsPlayheadAndThePlayButtonFollowTheOwnTransport)
 {
     QuirkstaveAudioProcessor processor;

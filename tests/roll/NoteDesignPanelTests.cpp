@@ -188,6 +188,29 @@ TEST_F (NoteDesignFixture, PicksPreviewOnTheNotesCancelRevertsApplyIsOneUndoStep
     EXPECT_FALSE (note (target).colA == 0xff60a5fau) << "undo goes back past the preview";
 }
 
+TEST_F (NoteDesignFixture, AnUndoWhileThePreviewShowsIsNotUndoneAgainByCancel)
+{
+    openOnTarget ();
+    click (layout.quickSwatches[1]);
+    click (layout.applyButton);
+    const auto applied = note (target).colA;
+    ASSERT_EQ (applied, 0xff60a5fau);
+
+    // A new preview, then Ctrl+Z takes the applied design away under it.
+    openOnTarget ();
+    click (layout.quickSwatches[2]);
+    ASSERT_NE (note (target).colA, applied);
+    EXPECT_TRUE (roll.keyPressed (juce::KeyPress ('z', juce::ModifierKeys::ctrlModifier, 0)));
+    const auto undone = note (target), undoneOther = note (other);
+    EXPECT_NE (undone.colA, applied);
+
+    click (layout.cancelButton);
+    EXPECT_FALSE (panel.open);
+    EXPECT_EQ (note (target).colA, undone.colA) << "Cancel leaves the undone notes as they are";
+    EXPECT_EQ (note (target).hasCustomColours, undone.hasCustomColours);
+    EXPECT_EQ (note (other).colA, undoneOther.colA);
+}
+
 TEST_F (NoteDesignFixture, BlueHighlightsItsSwatchAndItsTileAndGradientStopsEdit)
 {
     openOnTarget ();

@@ -109,7 +109,8 @@ TEST_F (SimplifyFixture, ARunOfPointsLeavesTheRestOfTheCurveExactly)
     for (int i = 5; i <= 14; ++i)
         run.insert ({a, i});
     roll.rollView.selectedPoints = run;
-    simplify.simplifyShortcut ();
+    roll.rollView.currentTool = 1; // the Point tool
+    EXPECT_TRUE (roll.keyPressed (juce::KeyPress ('q', juce::ModifierKeys::ctrlModifier, 0)));
     auto* panel = pitchPanel ();
     ASSERT_NE (panel, nullptr);
     EXPECT_EQ (panel->noteCount, 1);
@@ -123,6 +124,75 @@ TEST_F (SimplifyFixture, ARunOfPointsLeavesTheRestOfTheCurveExactly)
         EXPECT_EQ (after[after.size () - 1 - i].p, original[original.size () - 1 - i].p);
     panel->apply ();
     EXPECT_TRUE (roll.rollView.selectedPoints.empty ());
+}
+
+TEST_F (SimplifyFixture, CtrlQTakesTheFirstCaseThatApplies)
+{
+    const int a = add (60, 0.0, 2.0, wobble (12));
+    const int b = add (64, 2.0, 2.0, wobble (12));
+    sequence.setPressurePoints (a, ramp (6));
+    const int lane = sequence.addCCLane (1, "Mod", 0);
+    sequence.appendCCLanePoints (lane, ramp (8));
+    roll.syncFromModel ();
+    const juce::KeyPress ctrlQ ('q', juce::ModifierKeys::ctrlModifier, 0);
+    const auto points = [] (int id, int from, int to)
+    {
+        std::set<std::pair<int, int>> run;
+        for (int i = from; i <= to; ++i)
+            run.insert ({id, i});
+        return run;
+    };
+    enum Opened
+    {
+        none,
+        pitch,
+        expression
+    };
+    const struct
+    {
+        const char* what;
+        int tab, tool;
+        std::set<int> selected;
+        int focused;
+        std::set<std::pair<int, int>> points;
+        bool lanePoints, consumed;
+        Opened opened;
+        int pitchNotes;
+    } cases[] = {
+        {"nothing chosen, no CC lane", pressureTab, 0, {}, -1, {}, false, false, none, 0},
+        {"a focused note beats the CC lane", ccTab, 0, {}, a, {}, false, true, none, 0},
+        {"points without the Point tool", pressureTab, 0, {}, -1, points (a, 2, 6), false, false, none, 0},
+        {"points of two notes with the Point tool", pressureTab, 1, {}, -1, points (a, 1, 2), false, true, pitch, 2},
+        {"selected notes", pressureTab, 0, {a}, -1, {}, false, true, pitch, 1},
+        {"selected notes with lane points", pressureTab, 0, {a}, -1, {}, true, true, expression, 0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        showLane (c.tab);
+        roll.lanePanel.state ().activeCcLaneId = lane;
+        roll.rollView.currentTool = c.tool;
+        roll.rollView.selectedNoteIds = c.selected;
+        roll.rollView.focusedNoteId = c.focused;
+        roll.rollView.selectedPoints = c.points;
+        if (c.opened == pitch && c.pitchNotes == 2)
+            roll.rollView.selectedPoints.insert ({b, 3});
+        roll.lanePanel.state ().expressionMarks.selected.clear ();
+        roll.lanePanel.state ().expressionMarks.selectedOwner = c.lanePoints ? a : -1;
+        if (c.lanePoints)
+            roll.lanePanel.state ().expressionMarks.selected = {1, 2};
+        EXPECT_EQ (roll.keyPressed (ctrlQ), c.consumed);
+        EXPECT_EQ (pitchPanel () != nullptr, c.opened == pitch);
+        EXPECT_EQ (lanePanel () != nullptr, c.opened == expression) << "the CC lane opens only with no note";
+        if (auto* panel = pitchPanel ())
+        {
+            EXPECT_EQ (panel->noteCount, c.pitchNotes);
+            panel->cancel ();
+        }
+        if (auto* panel = lanePanel ())
+            panel->cancel ();
+        juce::MessageManager::getInstance ()->runDispatchLoopUntil (5);
+    }
 }
 
 TEST_F (SimplifyFixture, NothingToSimplifyToastsOrOffersTheExpressionLane)

@@ -1,0 +1,18 @@
+#pragma once
+
+namespace quirkstave
+{
+
+class PianoRollEditor;
+
+namespace simplifykey
+{
+/** Ctrl+Q, the first case that applies: the shown CC lane when no note is selected or focused;
+    with the Point tool, a run of three or more selected points of one note, or the notes of points
+    selected on several notes; the selected or focused notes' pitch points, or their shown
+    expression lane when lane points are selected. False when none applies (the key goes on).
+    Message thread. */
+bool simplifyShortcut (PianoRollEditor& roll);
+} // namespace simplifykey
+
+} // namespace quirkstave
