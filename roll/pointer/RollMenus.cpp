@@ -133,7 +133,7 @@ void RollMenus::requestLauncher (const juce::String& name)
         {"Adjust Timing", [this] { roll.adjustTiming.show (AdjustTimingTarget::notes); }},
         {"Save as Pattern", [this] { roll.saveSelectionAsPattern (); }},
         {"Simplify", [this] { roll.simplify.simplifyPitchPoints (); }},
-        {"Simplify Pitch Points", [this] { roll.simplify.simplifyShortcut (); }},
+        {"Simplify Pitch Points", [this] { roll.simplify.simplifyPitchPoints (); }},
         {"Simplify Lane Points", [this] { roll.simplify.simplifyShownLane (); }},
         {"Tune", [&tools] { tools.showTuneDialog (); }},
         {"Tune from", [this] { ratiotuning::showJiRatioDialog (roll, menuNoteIds (roll)); }},

@@ -286,6 +286,17 @@ TEST_F (MenuFixture, SetPitchFromTheSelectionMenuAsksInTheRollsOwnPrompt)
     }
 }
 
+// The menu's Simplify Pitch Points is the pitch simplify itself, not the Ctrl+Q key's choice of case:
+// with nothing to simplify it says so.
+TEST_F (MenuFixture, SimplifyPitchPointsFromTheSelectionMenuSimplifiesThePitchOrSaysWhyNot)
+{
+    const int a = add (noteOf (50, 0.0, 1.0)), b = add (noteOf (52, 1.0, 1.0));
+    select ({a, b});
+    roll.menus.handleNoteMenuResult (6, a);
+    juce::MessageManager::getInstance ()->runDispatchLoopUntil (20);
+    EXPECT_EQ (roll.notices.toastText (), "Nothing to simplify: selection has fewer than 3 pitch points");
+}
+
 //============================================================================== snap and grid
 TEST_F (MenuFixture, TheSnapMenuTogglesEachSnap)
 {
