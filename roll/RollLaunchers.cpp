@@ -1744,7 +1744,7 @@ void RollLaunchers::showScaleHighlightDialog ()
 
     if (! scale.keyChosen && ! scale.highlight)
     {
-        const auto guess = guessKey (roll.getSequence ().getNotesCopy ());
+        const auto guess = predictKey (roll.getSequence ().getNotesCopy ());
 
         if (guess.guessed)
         {
