@@ -173,7 +173,7 @@ void PlayheadPicture::remove ()
     failed = false;
 }
 
-void PlayheadPicture::applyShape (int shape)
+void PlayheadPicture::applyPlayheadShape (int shape)
 {
     if (shape < 0 || shape >= numShapes)
         return;

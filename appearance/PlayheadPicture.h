@@ -45,7 +45,7 @@ public:
     /** Deletes the stored picture file and forgets it. */
     void remove ();
     /** Writes shape 0..7 as head.svg and takes it into use; others do nothing. */
-    void applyShape (int shape);
+    void applyPlayheadShape (int shape);
     /** Loads the eight shapes once. */
     void loadShapes ();
 

@@ -107,7 +107,7 @@ void ThemeColourEditor::setPicker (juce::Colour colour)
     colour.getHSB (hue, saturation, brightness);
 }
 
-void ThemeColourEditor::selectRow (int newRow)
+void ThemeColourEditor::selectThemeColourSlot (int newRow)
 {
     row = juce::jlimit (0, 13, newRow);
     if (! isGradientRow (row))
@@ -116,7 +116,7 @@ void ThemeColourEditor::selectRow (int newRow)
         setPicker (shownSlotColour (Theme::get ().currentSkin (), target));
         return;
     }
-    const auto stops = editedGradient ();
+    const auto stops = editedThemeGradient ();
     if (stops.size () < 2)
     {
         target = colourRowSlot (row);
@@ -136,7 +136,7 @@ void ThemeColourEditor::applyPickedColour (juce::Colour colour)
         Theme::get ().setCustomColour (target, colour.getARGB ());
         return;
     }
-    auto stops = editedGradient ();
+    auto stops = editedThemeGradient ();
     if (stop >= 0 && stop < (int) stops.size ())
     {
         stops[(size_t) stop].colour = colour.getARGB ();
@@ -151,7 +151,7 @@ void ThemeColourEditor::pickComponent (int component, float value)
     applyPickedColour (pickerColour ());
 }
 
-std::vector<ColourStop> ThemeColourEditor::editedGradient () const
+std::vector<ColourStop> ThemeColourEditor::editedThemeGradient () const
 {
     const auto& skin = Theme::get ().currentSkin ();
     return row != 0 ? skin.noteGradientStops () : skin.rollGradientStops ();
@@ -170,18 +170,18 @@ void ThemeColourEditor::makeSolid ()
 {
     if (! isGradientRow (row))
         return;
-    const auto stops = editedGradient ();
+    const auto stops = editedThemeGradient ();
     if (stops.size () >= 2)
         setEditedGradient ({{0.0f, row == 3 ? stops.back ().colour : stops.front ().colour}});
     stop = 0;
-    selectRow (row);
+    selectThemeColourSlot (row);
 }
 
 void ThemeColourEditor::makeGradient ()
 {
     if (! isGradientRow (row))
         return;
-    const auto stops = editedGradient ();
+    const auto stops = editedThemeGradient ();
     if (stops.size () == 1)
     {
         const juce::Colour c (stops.front ().colour);
@@ -193,12 +193,12 @@ void ThemeColourEditor::makeGradient ()
                  {1.0f, (c.getBrightness () > 0.5f ? c.darker (0.35f) : c.brighter (0.45f)).getARGB ()}});
     }
     stop = 0;
-    selectRow (row);
+    selectThemeColourSlot (row);
 }
 
 void ThemeColourEditor::addStopAt (float barPosition)
 {
-    auto stops = editedGradient ();
+    auto stops = editedThemeGradient ();
     if (stops.size () < 2)
         return;
     const float p = juce::jlimit (0.02f, 0.98f, barPosition);
@@ -206,7 +206,7 @@ void ThemeColourEditor::addStopAt (float barPosition)
     stops.push_back ({p, colour.getARGB ()});
     sortStops (stops);
     setEditedGradient (stops);
-    const int found = indexAt (editedGradient (), p, colour.getARGB ());
+    const int found = indexAt (editedThemeGradient (), p, colour.getARGB ());
     stop = juce::jmax (0, found);
     draggedStop = found;
     target = stopTarget;
@@ -215,7 +215,7 @@ void ThemeColourEditor::addStopAt (float barPosition)
 
 void ThemeColourEditor::selectStop (int i)
 {
-    const auto stops = editedGradient ();
+    const auto stops = editedThemeGradient ();
     if (i < 0 || i >= (int) stops.size ())
         return;
     stop = i;
@@ -226,7 +226,7 @@ void ThemeColourEditor::selectStop (int i)
 
 bool ThemeColourEditor::removeStop (int i)
 {
-    auto stops = editedGradient ();
+    auto stops = editedThemeGradient ();
     if (stops.size () <= 2 || i < 0 || i >= (int) stops.size ())
         return false;
     stops.erase (stops.begin () + i);
@@ -235,13 +235,13 @@ bool ThemeColourEditor::removeStop (int i)
     setEditedGradient (stops);
     stop = juce::jlimit (0, (int) stops.size () - 1, i - 1);
     draggedStop = -1;
-    selectRow (row);
+    selectThemeColourSlot (row);
     return true;
 }
 
 void ThemeColourEditor::moveDraggedStop (float barPosition)
 {
-    auto stops = editedGradient ();
+    auto stops = editedThemeGradient ();
     if (draggedStop <= 0 || draggedStop >= (int) stops.size () - 1)
         return;
     const float p = juce::jlimit (0.001f, 0.999f, barPosition);
@@ -249,7 +249,7 @@ void ThemeColourEditor::moveDraggedStop (float barPosition)
     stops[(size_t) draggedStop].position = p;
     sortStops (stops);
     setEditedGradient (stops);
-    const int found = indexAt (editedGradient (), p, colour);
+    const int found = indexAt (editedThemeGradient (), p, colour);
     draggedStop = found;
     stop = juce::jmax (0, found);
 }

@@ -22,7 +22,7 @@ struct ThemeColourEditor
     int draggedStop = -1; // an inner stop being moved, -1 none
 
     /** Selects a row and loads its colour, as the current skin shows it, into the picker. */
-    void selectRow (int newRow);
+    void selectThemeColourSlot (int newRow);
     /** Writes a colour into the current target (after making Custom current). */
     void applyPickedColour (juce::Colour colour);
     /** The picker's colour, opaque. */
@@ -33,7 +33,7 @@ struct ThemeColourEditor
     void pickComponent (int component, float value);
 
     /** The current skin's note gradient, or its roll gradient for row 0. */
-    std::vector<ColourStop> editedGradient () const;
+    std::vector<ColourStop> editedThemeGradient () const;
     /** Stores a gradient for the selected row in the Custom skin. */
     void setEditedGradient (std::vector<ColourStop> stops);
 

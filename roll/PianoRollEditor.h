@@ -406,6 +406,32 @@ public:
     /** Where a delete pop lies in the current view: it follows scrolling and zooming. */
     juce::Rectangle<float> deletePopBounds (const DeletePop& pop) const noexcept;
 
+    /** The roll's MTS-ESP client, made and registered with the master on first use; null when no
+        client can be made. Message thread. */
+    MtsEspClient* ensureMtsClient ();
+    /** While the tuning follows the MTS-ESP master and Tuning Snap is on: when the master's tuning
+        moved, the tuning is loaded again, the keys column resized and the tuning hint refreshed.
+        The tick asks every 8th step. Message thread. */
+    void pollMtsTuning ();
+    /** Every note onto the nearest step of the pitch grid, one undo step. Message thread. */
+    void conformNotesToDivision ();
+    /** Repaints a column 10 px wide around x over the note area (the tick's playhead). Message thread. */
+    void repaintNoteAreaColumn (float x);
+    /** The view drag's left-right or up-down cursor, held 450 ms past the last call. Message thread. */
+    void holdDragCursor (bool horizontal);
+    /** The Up (-1) and Down (+1) arrows' scroll: a tenth of the visible rows. Message thread. */
+    void scrollRowsByKey (int direction);
+    /** The Camera Settings and MPE Expression Defaults modals, each painted only while open. Message
+        thread. */
+    void drawCameraSettings (juce::Graphics& g);
+    void drawExpressionDefaults (juce::Graphics& g);
+    /** The Design panel's colour rows: selects one and loads its colour into the picker. Message thread. */
+    void selectThemeColourSlot (int row);
+    /** The gradient the colour editor edits: the roll's for row 0, else the notes'. Message thread. */
+    std::vector<ColourStop> editedThemeGradient () const;
+    /** A playhead shape tile of the Design panel. Message thread. */
+    void applyPlayheadShape (int shape);
+
 private:
     friend class RollTick;
     friend struct RollPaintAccess;

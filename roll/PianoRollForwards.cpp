@@ -5,6 +5,8 @@
 #include "roll/paint/RollQueries.h"
 #include "settings/AppSettings.h"
 
+#include <cmath>
+
 // The roll's named entry points that hand their work to the controllers it owns.
 
 namespace quirkstave
@@ -604,6 +606,88 @@ void PianoRollEditor::restorePlayheadImage ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     playheadPicture.restore ();
+}
+
+MtsEspClient* PianoRollEditor::ensureMtsClient ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    if (tick.mtsClient == nullptr && tick.makeMtsClient)
+        tick.mtsClient = tick.makeMtsClient ();
+    return tick.mtsClient.get ();
+}
+
+void PianoRollEditor::pollMtsTuning ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    if (rollView.tuningSourceId != RollTuningSnap::mtsEspTuningIndex || ! getTuneSnap ().on)
+        return;
+    const auto* client = ensureMtsClient ();
+    const double signature = computeMtsSignature (client);
+    if (client == nullptr || ! client->hasMaster () || std::abs (signature - tick.mtsSignature) < 1.0e-9)
+        return;
+    tick.mtsSignature = signature;
+    syncTuning ();
+    updateKeysWidth ();
+    tuningSnap.updateTuningFollowHint ();
+    repaint ();
+}
+
+void PianoRollEditor::conformNotesToDivision ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    tuningSnap.conformNotesToDivision ();
+}
+
+void PianoRollEditor::repaintNoteAreaColumn (float x)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    const auto area = geometry.noteArea ();
+    const juce::Rectangle<int> column ((int) (x - 5.0f), (int) area.getY (), 10, (int) area.getHeight ());
+    if (tick.columnRepaintProbe)
+        tick.columnRepaintProbe (column);
+    repaint (column);
+}
+
+void PianoRollEditor::holdDragCursor (bool horizontal)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    dragCursor.hold (horizontal);
+}
+
+void PianoRollEditor::scrollRowsByKey (int direction)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    editCommands.scrollRowsByKey (direction);
+}
+
+void PianoRollEditor::drawCameraSettings (juce::Graphics& g)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    modals.drawCameraSettings (g);
+}
+
+void PianoRollEditor::drawExpressionDefaults (juce::Graphics& g)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    modals.drawExpressionDefaults (g);
+}
+
+void PianoRollEditor::selectThemeColourSlot (int row)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    design.themeColours.selectThemeColourSlot (row);
+}
+
+std::vector<ColourStop> PianoRollEditor::editedThemeGradient () const
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    return design.themeColours.editedThemeGradient ();
+}
+
+void PianoRollEditor::applyPlayheadShape (int shape)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    playheadPicture.applyPlayheadShape (shape);
 }
 
 } // namespace quirkstave

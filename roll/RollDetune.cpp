@@ -65,7 +65,7 @@ juce::String RollDetune::spreadText () const
 }
 
 //============================================================================== starting
-bool RollDetune::startPull (int handle)
+bool RollDetune::startDetunePull (int handle)
 {
     auto& d = state ();
     if (d.armed || d.pulling || (handle != 1 && handle != 5))

@@ -24,7 +24,7 @@ public:
     bool isActive () const noexcept;
 
     /** A press on selection-box handle 0..7; false leaves the handle its ordinary drag. */
-    bool startPull (int handle);
+    bool startDetunePull (int handle);
     bool mouseDown (const juce::MouseEvent& e);
     bool mouseDrag (const juce::MouseEvent& e);
     /** Also takes the release of a press it took (the tool may have ended on that press). */

@@ -727,7 +727,7 @@ void RollEditCommands::zoomToFit ()
     roll.repaint ();
 }
 
-void RollEditCommands::scrollRows (bool up)
+void RollEditCommands::scrollRowsByKey (int direction)
 {
     if (roll.rollView.followMode != 0 && roll.rollView.isPlaying.load ())
         return;
@@ -737,7 +737,7 @@ void RollEditCommands::scrollRows (bool up)
     float lo = -r / 4.0f, hi = n - r + r / 4.0f;
     if (hi < lo)
         lo = hi = (lo + hi) / 2.0f;
-    geometry.scrollY = juce::jlimit (lo, hi, geometry.scrollY + 0.1f * r * (up ? -1.0f : 1.0f));
+    geometry.scrollY = juce::jlimit (lo, hi, geometry.scrollY + 0.1f * r * (float) direction);
     roll.repaint ();
 }
 

@@ -47,8 +47,8 @@ public:
     /** The first pitch point's whole semitones into the note number; false with nothing chosen. */
     bool rebaseSelection ();
     void zoomToFit ();
-    /** A tenth of the visible rows up or down. */
-    void scrollRows (bool up);
+    /** A tenth of the visible rows: +1 down (the Down arrow), -1 up. */
+    void scrollRowsByKey (int direction);
     /** After undo and redo: focus and selections fit the notes that remain. */
     void dropStaleHoverAndSelection ();
 

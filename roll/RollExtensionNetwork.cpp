@@ -46,7 +46,7 @@ void RollExtensionLibrary::refreshExtensionIndexIfDue (bool force)
     saveLibraryState (state);
     indexRefreshRunning = true;
     juce::Component::SafePointer<PianoRollEditor> safe (&roll);
-    const bool started = jobs.start (
+    const bool started = jobs.startBackgroundJob (
         [safe, address] (const std::atomic<bool>& stopping)
         {
             const auto fetched = fetchExtensionAddress (address, indexLimit, 6000, 15000, stopping);
@@ -109,7 +109,7 @@ void RollExtensionLibrary::downloadExtension (const juce::String& id, const juce
     downloadingIds.add (id);
     roll.showToast ("Downloading " + name + " " + version + "...", 3000);
     juce::Component::SafePointer<PianoRollEditor> safe (&roll);
-    const bool started = jobs.start (
+    const bool started = jobs.startBackgroundJob (
         [safe, card] (const std::atomic<bool>& stopping)
         {
             juce::String reason;
@@ -222,7 +222,7 @@ juce::Image RollExtensionLibrary::thumbnailCache (const juce::String& address)
     if (fresh || thumbnailFetches.count (address) > 0 || ! isAllowedExtensionAddress (address))
         return cached;
     juce::Component::SafePointer<PianoRollEditor> safe (&roll);
-    if (jobs.start (
+    if (jobs.startBackgroundJob (
             [safe, address, file] (const std::atomic<bool>& stopping)
             {
                 auto fetched = fetchExtensionAddress (address, maxExtensionImageBytes, 6000, 15000, stopping);

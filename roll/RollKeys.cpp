@@ -681,7 +681,7 @@ bool RollKeys::arrows (const juce::KeyPress& key)
     const bool ctrlDown = mods.isCtrlDown (), shiftDown = mods.isShiftDown (), altDown = mods.isAltDown ();
     if (! ctrlDown && ! shiftDown && ! altDown)
     {
-        edits.scrollRows (up);
+        roll.scrollRowsByKey (up ? -1 : 1);
         return true;
     }
     if (ctrlDown && shiftDown)

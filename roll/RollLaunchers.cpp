@@ -1751,7 +1751,7 @@ void RollLaunchers::showScaleHighlightDialog ()
 
     if (! scale.keyChosen && ! scale.highlight)
     {
-        const auto guess = guessKey (roll.getSequence ().getNotesCopy ());
+        const auto guess = predictKey (roll.getSequence ().getNotesCopy ());
 
         if (guess.guessed)
         {

@@ -336,7 +336,7 @@ juce::Colour scaledAccent (juce::Colour accent, float f)
                                         accent.getFloatBlue () * f, accent.getFloatAlpha ());
 }
 
-void paintExpressionDefaults (PianoRollEditor& roll, juce::Graphics& g)
+void drawExpressionDefaults (PianoRollEditor& roll, juce::Graphics& g)
 {
     auto& r = roll.settingsModals.expressionDefaults;
     r.frame = r.closeBox = r.modeAuto = r.modeManual = {};
@@ -599,14 +599,14 @@ void paintCamera (PianoRollEditor& roll, juce::Graphics& g)
 }
 } // namespace
 
-void RollModals::paintCameraSettings (juce::Graphics& g)
+void RollModals::drawCameraSettings (juce::Graphics& g)
 {
     paintCamera (roll, g);
 }
 
-void RollModals::paintExpressionDefaults (juce::Graphics& g)
+void RollModals::drawExpressionDefaults (juce::Graphics& g)
 {
-    quirkstave::paintExpressionDefaults (roll, g);
+    quirkstave::drawExpressionDefaults (roll, g);
 }
 
 void RollModals::paint (juce::Graphics& g)

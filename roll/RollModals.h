@@ -32,9 +32,9 @@ public:
     void dropClosedFields ();
 
     /** Camera Settings while open, over User Preferences and under the Scan Audio dialog. */
-    void paintCameraSettings (juce::Graphics& g);
+    void drawCameraSettings (juce::Graphics& g);
     /** MPE Expression Defaults while open, under the MPE recording and Tuning Snap modals. */
-    void paintExpressionDefaults (juce::Graphics& g);
+    void drawExpressionDefaults (juce::Graphics& g);
     /** Stretch MIDI to BPM, then Playback Settings, while open: the last of the roll's modals. */
     void paint (juce::Graphics& g);
 

@@ -261,7 +261,7 @@ void PianoRollEditor::paintModalsAt (juce::Graphics& g, RollPainter::ModalPlace 
                 painter.markPaintStage ("drawPreferencesModal");
             if (panels.cameraSettingsOpen)
                 settle ();
-            modals.paintCameraSettings (g);
+            drawCameraSettings (g);
             if (panels.cameraSettingsOpen)
                 painter.markPaintStage ("drawCameraModal");
             // The Scan Audio dialog covers the whole roll and takes every press while open.
@@ -275,7 +275,7 @@ void PianoRollEditor::paintModalsAt (juce::Graphics& g, RollPainter::ModalPlace 
         case Place::expressionDefaults:
             if (menus.overlays.mpeDefaults)
                 settle ();
-            modals.paintExpressionDefaults (g);
+            drawExpressionDefaults (g);
             if (menus.overlays.mpeDefaults)
                 painter.markPaintStage ("drawMpeDefaultsModal");
             break;

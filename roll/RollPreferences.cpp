@@ -814,6 +814,13 @@ void PreferencesClicks::listOldFoldersSoon ()
         });
 }
 
+float PreferencesClicks::drawPreferenceRows (juce::Graphics& g, float x, float width, float top, bool measureOnly)
+{
+    const float s = (float) AppSettings::instance ().uiScalePercent () / 100.0f;
+    Rows rows{g, *this, roll, measureOnly, s, x, width, top, roll.getMouseXYRelative ().toFloat ()};
+    return rows.run (tab);
+}
+
 void PreferencesClicks::paint (juce::Graphics& g)
 {
     if (! isOpen ())
@@ -841,8 +848,7 @@ void PreferencesClicks::paint (juce::Graphics& g)
     {
         juce::Graphics::ScopedSaveState state (g);
         g.reduceClipRegion (juce::Rectangle<int> ());
-        Rows measure{g, *this, roll, true, s, X, CW, 0.0f, mouse};
-        CH = measure.run (tab);
+        CH = drawPreferenceRows (g, X, CW, 0.0f, true);
     }
     const float H = juce::jmin (juce::jmax (viewH - 2.0f * pad, 160.0f * s), CH + chrome + pad);
     const float py = std::floor ((viewH - H) / 2.0f);
@@ -920,8 +926,7 @@ void PreferencesClicks::paint (juce::Graphics& g)
     {
         juce::Graphics::ScopedSaveState state (g);
         g.reduceClipRegion (layout.viewport.toNearestInt ());
-        Rows rows{g, *this, roll, false, s, X, CW, layout.viewport.getY () - scroll, mouse};
-        rows.run (tab);
+        drawPreferenceRows (g, X, CW, layout.viewport.getY () - scroll, false);
     }
 
     if (layout.maxScroll > 0.0f && VH > 0.0f)

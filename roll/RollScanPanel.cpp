@@ -1835,6 +1835,13 @@ juce::String formatHzShort (double hz)
     return hz >= 1000.0 ? juce::String (hz / 1000.0, 2) + "k" : plainNumber (hz);
 }
 
+juce::String hzToNoteName (PianoRollEditor& roll, double hz)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    return roll.rollView.naming.noteName (
+        juce::jlimit (0, 127, (int) std::lround (69.0 + 12.0 * std::log2 (hz / 440.0))));
+}
+
 void applyScanDisplayRange (PianoRollEditor& roll, const juce::String& minText, const juce::String& maxText,
                             double nyquistHz)
 {
@@ -1855,13 +1862,8 @@ void applyScanDisplayRange (PianoRollEditor& roll, const juce::String& minText, 
         return;
     }
     scans.displayMinHz = mn, scans.displayMaxHz = mx;
-    auto name = [&roll] (double hz)
-    {
-        return roll.rollView.naming.noteName (
-            juce::jlimit (0, 127, (int) std::lround (69.0 + 12.0 * std::log2 (hz / 440.0))));
-    };
-    roll.showNotice ("Scan range " + juce::String (mn, 1) + " Hz (" + name (mn) + ") to " + juce::String (mx, 1)
-                         + " Hz (" + name (mx) + ")",
+    roll.showNotice ("Scan range " + juce::String (mn, 1) + " Hz (" + hzToNoteName (roll, mn) + ") to "
+                         + juce::String (mx, 1) + " Hz (" + hzToNoteName (roll, mx) + ")",
                      "Display only - clipped on the keyboard's own pitch mapping", 0.0f);
     roll.repaint ();
 }

@@ -198,5 +198,8 @@ void applyScanDisplayRange (PianoRollEditor& roll, const juce::String& minText, 
 juce::String scanDisplayRangeText (const PianoRollEditor& roll);
 /** 1000 Hz and more as kHz with 2 decimals and "k", less as a plain number (27.5, 440). Any thread. */
 juce::String formatHzShort (double hz);
+/** The name of the MIDI note nearest to a frequency, spelt as the roll names its rows. Message
+    thread. */
+juce::String hzToNoteName (PianoRollEditor& roll, double hz);
 
 } // namespace quirkstave

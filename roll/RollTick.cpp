@@ -63,18 +63,19 @@ bool RollTick::step ()
     if (roll.rollView.tuningSourceId == 900000 && ++mtsPollCounter > 7)
     {
         mtsPollCounter = 0;
-        if (roll.getTuneSnap ().on)
+        roll.pollMtsTuning ();
+    }
+
+    // The playhead's old and new columns, also when no frame callback of the window repaints it.
+    if (roll.rollView.isPlaying.load ())
+    {
+        const double beat = roll.rollView.playheadBeat.load ();
+        if (std::abs (beat - drawnPlayheadBeat) > 0.000001)
         {
-            if (mtsClient == nullptr && makeMtsClient)
-                mtsClient = makeMtsClient ();
-            const double signature = computeMtsSignature (mtsClient.get ());
-            if (mtsClient != nullptr && mtsClient->hasMaster () && std::abs (signature - mtsSignature) >= 1.0e-9)
-            {
-                mtsSignature = signature;
-                roll.syncTuning ();
-                roll.updateKeysWidth ();
-                roll.repaint ();
-            }
+            if (drawnPlayheadBeat >= 0.0)
+                roll.repaintNoteAreaColumn (geometry.beatToX (drawnPlayheadBeat));
+            roll.repaintNoteAreaColumn (geometry.beatToX (beat));
+            drawnPlayheadBeat = beat;
         }
     }
 

@@ -3,6 +3,7 @@
 #include "tools/tuning/MtsEspClient.h"
 
 #include <juce_core/juce_core.h>
+#include <juce_graphics/juce_graphics.h>
 
 #include <array>
 #include <atomic>
@@ -41,6 +42,10 @@ public:
     juce::uint32 bottomPanelAnimMs = 0;
     bool recArmSeen = false;
     double hostMarkerBeat = -1.0e9;
+    /** The transport's beat whose playhead column the tick last repainted; below 0 before any. */
+    double drawnPlayheadBeat = -1.0;
+    /** Sees each playhead column the tick asks the roll to repaint (tests). */
+    std::function<void (juce::Rectangle<int>)> columnRepaintProbe;
     double playbackStartBar = 1.0;
     double beatsPerBarCache = 4.0;
     /** The MTS-ESP master is asked every 8th tick while it is the tuning's source; the client is

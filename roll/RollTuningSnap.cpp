@@ -90,10 +90,7 @@ void RollTuningSnap::syncTuning ()
         return;
     }
 
-    auto& tick = roll.tick;
-    if (tick.mtsClient == nullptr && tick.makeMtsClient)
-        tick.mtsClient = tick.makeMtsClient ();
-    const auto* client = tick.mtsClient.get ();
+    const auto* client = roll.ensureMtsClient ();
     TuningPreset preset;
     preset.name = "MTS-ESP";
     preset.category = "MTS-ESP";
@@ -109,7 +106,7 @@ void RollTuningSnap::syncTuning ()
         for (int key = 0; key < 128; ++key)
             preset.keyPitches.push_back (key + client->retuningSemitones (key));
     }
-    tick.mtsSignature = computeMtsSignature (client);
+    roll.tick.mtsSignature = computeMtsSignature (client);
     if (preset.hasKeyTable ())
         loadedPreset = preset;
     else
@@ -561,15 +558,7 @@ void RollTuningSnap::changePitchDivision (int divisions)
             return;
         if (conform)
         {
-            auto& sequence = roll.getSequence ();
-            sequence.pushUndoSnapshot ();
-            for (const auto& n : sequence.getNotesCopy ())
-            {
-                const double d = snapPitchToDivision (n.nn + n.mp, roll.getPitchDivision ());
-                const int e = juce::jlimit (0, 127, (int) std::round (d));
-                sequence.moveNote (n.id, e, std::max (n.start, 0.0));
-                sequence.setNoteFineTune (n.id, juce::jlimit (-0.5, 0.5, d - e));
-            }
+            roll.conformNotesToDivision ();
             roll.syncFromModel ();
             modalState->staleTunedNoteCount = countStaleTunedNotes ();
         }
@@ -581,6 +570,19 @@ void RollTuningSnap::changePitchDivision (int divisions)
     roll.addAndMakeVisible (shown);
     shown->setBounds (roll.getLocalBounds ());
     shown->toFront (true);
+}
+
+void RollTuningSnap::conformNotesToDivision ()
+{
+    auto& sequence = roll.getSequence ();
+    sequence.pushUndoSnapshot ();
+    for (const auto& n : sequence.getNotesCopy ())
+    {
+        const double d = snapPitchToDivision (n.nn + n.mp, roll.getPitchDivision ());
+        const int e = juce::jlimit (0, 127, (int) std::round (d));
+        sequence.moveNote (n.id, e, std::max (n.start, 0.0));
+        sequence.setNoteFineTune (n.id, juce::jlimit (-0.5, 0.5, d - e));
+    }
 }
 
 //============================================================================== gestures

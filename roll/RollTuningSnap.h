@@ -48,6 +48,9 @@ public:
     void setRootSource (int source);
     /** The pitch division, stale notes counted afresh. */
     void changePitchDivision (int divisions);
+    /** Every note onto the nearest step of the pitch grid, its micro-offset the rest (within half a
+        semitone); pitch curves, timing and velocity stay. One undo step. */
+    void conformNotesToDivision ();
     /** The tuning applies to the grid: a 12-tone grid, or a loaded tuning with exactly the grid's
         number of degrees. */
     bool tuningFitsPitchDivision () const;

@@ -355,27 +355,8 @@ void StampSound::auditionCurrentChord (bool byKey, bool stopSong)
     if (roll.getHost () == nullptr || ! roll.gestures.canPreviewNow ())
         return;
 
-    // The chord built on the target, else the chord at the pointer, as the roll's tuning lays
-    // them: each pitch once, one channel a note from 2 up to 9, with its bend at its start.
-    std::vector<std::pair<int, double>> notes;
-    for (const auto& n : chordPlacementNotes ())
-        notes.emplace_back (n.nn, n.pitchOffsetAtBeat (n.start) + (std::isfinite (n.mp) ? n.mp : 0.0));
-
-    int channel = lowestChannel;
-    for (const auto& [pitch, offset] : notes)
-    {
-        if (channel > lowestAuditionChannelLimit)
-            break;
-        if (std::find (auditionNotes.begin (), auditionNotes.end (), pitch) != auditionNotes.end ())
-            continue;
-        const int bend = bendFor (offset);
-        send (0xE0, channel, bend & 127, bend >> 7);
-        sendExpressionDefaults (channel);
-        send (0x90, channel, pitch, 80);
-        auditionNotes.push_back (pitch);
-        auditionChannels.push_back (channel);
-        ++channel;
-    }
+    // The chord built on the target, else the chord at the pointer, as the roll's tuning lays them.
+    sendChordAuditionMidi (chordPlacementNotes ());
     auditionRootNote = root;
     auditionSounding = ! auditionNotes.empty ();
     chordAuditionManual = true;
@@ -383,6 +364,28 @@ void StampSound::auditionCurrentChord (bool byKey, bool stopSong)
     chordPreviewStartMs = hiResMs ();
     chordPreviewHoverHash = auditionFingerprint (roll, root);
     roll.tick.restart ();
+}
+
+void StampSound::sendChordAuditionMidi (const std::vector<NoteData>& notes)
+{
+    if (roll.getHost () == nullptr)
+        return;
+    // Each pitch once, one channel a note from 2 up to 9, with its bend at its start.
+    int channel = lowestChannel;
+    for (const auto& n : notes)
+    {
+        if (channel > lowestAuditionChannelLimit)
+            break;
+        if (std::find (auditionNotes.begin (), auditionNotes.end (), n.nn) != auditionNotes.end ())
+            continue;
+        const int bend = bendFor (n.pitchOffsetAtBeat (n.start) + (std::isfinite (n.mp) ? n.mp : 0.0));
+        send (0xE0, channel, bend & 127, bend >> 7);
+        sendExpressionDefaults (channel);
+        send (0x90, channel, n.nn, 80);
+        auditionNotes.push_back (n.nn);
+        auditionChannels.push_back (channel);
+        ++channel;
+    }
 }
 
 void StampSound::runChordPreview ()

@@ -36,6 +36,9 @@ public:
         note preview when it can start (a held key; stopSong lets it stop the own transport's
         song), else as plain MIDI when a preview may sound now. */
     void auditionCurrentChord (bool byKey, bool stopSong = false);
+    /** Sounds notes as plain MIDI: each pitch once, the k-th on channel k + 2 up to 9, with its bend
+        at its start and velocity 80; they join the audition's held notes. Nothing without a host. */
+    void sendChordAuditionMidi (const std::vector<NoteData>& notes);
     /** Plays the chord through the host's note preview with its curves, looping while the key
         (fromKey) or a mouse button on the roll holds it; force lets it interrupt the own
         transport. False when it could not start. */

@@ -334,8 +334,7 @@ void RollTuningSnap::paintModal (juce::Graphics& g)
         juce::Graphics::ScopedSaveState state (g);
         g.reduceClipRegion (p.clip.toNearestInt ());
         p.categoryHeader ("MTS-ESP");
-        auto& tick = roll.tick;
-        const auto* client = tick.mtsClient.get ();
+        const auto* client = roll.ensureMtsClient ();
         const bool master = client != nullptr && client->hasMaster ();
         juce::String mtsName = "No MTS-ESP master running";
         if (master)

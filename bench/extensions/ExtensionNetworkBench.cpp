@@ -86,7 +86,7 @@ void BM_StopMidDownload (benchmark::State& state)
     {
         ExtensionJobs jobs;
         std::atomic<bool> started{false};
-        jobs.start (
+        jobs.startBackgroundJob (
             [&] (const std::atomic<bool>& stopping)
             {
                 started = true;

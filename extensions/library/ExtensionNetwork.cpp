@@ -18,7 +18,7 @@ ExtensionJobs::~ExtensionJobs ()
     stop ();
 }
 
-bool ExtensionJobs::start (std::function<void (const std::atomic<bool>&)> job)
+bool ExtensionJobs::startBackgroundJob (std::function<void (const std::atomic<bool>&)> job)
 {
     const std::lock_guard<std::mutex> lock (mutex);
     // Jobs that ended are joined here, so the list holds at most the running ones.

@@ -23,7 +23,7 @@ public:
 
     /** False when six jobs run, the runner is stopping or no thread could be made. The job gets
         the stopping flag to poll. */
-    bool start (std::function<void (const std::atomic<bool>& stopping)> job);
+    bool startBackgroundJob (std::function<void (const std::atomic<bool>& stopping)> job);
     /** Sets the flag and waits for every job. */
     void stop ();
     int running () const noexcept { return active.load (); }

@@ -87,14 +87,14 @@ void DesignPanel::paint (juce::Graphics& g)
     const float chrome = (4.0f + 44.0f + 8.0f) * s + T;
 
     // Placed from the THEMES tab's height whatever tab shows, so the top stays put.
-    const float hT = s * contentHeights[0] + chrome + (8.0f + 44.0f) * s;
+    const float hT = s * designPanelContentHeights[0] + chrome + (8.0f + 44.0f) * s;
     const float h0 = juce::jmin (juce::jmin (580.0f * s, rollH * 0.85f), hT);
     const float cx = juce::jlimit (W / 2.0f - W + 60.0f * s, rollW - 60.0f * s + W / 2.0f, rollW * 0.5f + offset.x);
     const float x = cx - W / 2.0f;
     const float y = juce::jlimit (4.0f * s, juce::jmax (4.0f * s, rollH - 44.0f * s),
                                   juce::jmax (12.0f * s, rollH * 0.5f - h0 * 0.5f) + offset.y);
     const float avail = juce::jmax ((44.0f + 44.0f) * s + T, rollH * 0.925f - y);
-    const float hTab = s * contentHeights[(size_t) juce::jmin (tab, 2)] + chrome + (8.0f + 44.0f) * s;
+    const float hTab = s * designPanelContentHeights[(size_t) juce::jmin (tab, 2)] + chrome + (8.0f + 44.0f) * s;
     const float lo = juce::jmin (200.0f * s, avail);
     const float height = lo > hTab ? lo : juce::jmin (avail, hTab);
     areas.bounds = {x, y, W, height};
@@ -129,7 +129,7 @@ void DesignPanel::paint (juce::Graphics& g)
         }
     }
     contentHeight = endY + scroll - viewportTop;
-    auto& remembered = contentHeights[(size_t) juce::jmin (tab, 2)];
+    auto& remembered = designPanelContentHeights[(size_t) juce::jmin (tab, 2)];
     if (std::abs (contentHeight / s - remembered) > 1.0f)
     {
         remembered = contentHeight / s;

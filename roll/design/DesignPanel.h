@@ -39,7 +39,7 @@ struct DesignPanelAreas
 
     // GRID
     Rect gridOpacity, gridAdvanced, gridReset;
-    std::array<Rect, 14> gridParams;
+    std::array<Rect, 14> gridParamRects;
 
     // MORE
     Rect cleanUi, flatBackground, realisticKeys, playheadOpacity, playheadSize;
@@ -67,7 +67,7 @@ public:
     bool open = false;
     juce::Point<float> offset; // the user's drag away from the centred place
     int tab = themes;
-    std::array<float, 3> contentHeights{}; // unscaled, by min (tab, 2)
+    std::array<float, 3> designPanelContentHeights{}; // unscaled, by min (tab, 2)
     float scroll = 0.0f, contentHeight = 0.0f;
     bool saveEntryOpen = false;
     juce::String saveEntryText;

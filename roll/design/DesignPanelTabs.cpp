@@ -72,15 +72,15 @@ float DesignPanel::paintGridTab (juce::Graphics& g, float s, float y)
 
     const float opacity = roll.rollView.perThemeOpacity;
     areas.gridOpacity = rows.slider (x, half, "Opacity (per theme)", opacity, percent (opacity));
-    areas.gridParams[3] = rows.slider (right, half, gridParamLabels[3], gridParamSliderPosition (3),
-                                       juce::String (settings.gridDetail, 2) + "x");
+    areas.gridParamRects[3] = rows.slider (right, half, gridParamLabels[3], gridParamSliderPosition (3),
+                                           juce::String (settings.gridDetail, 2) + "x");
     rows.y += 28.0f * s;
-    areas.gridParams[0] =
+    areas.gridParamRects[0] =
         rows.slider (x, half, gridParamLabels[0], gridParamSliderPosition (0), percent (settings.gridBeatPct));
-    areas.gridParams[1] =
+    areas.gridParamRects[1] =
         rows.slider (right, half, gridParamLabels[1], gridParamSliderPosition (1), percent (settings.gridSubPct[0]));
     rows.y += 28.0f * s;
-    areas.gridParams[2] =
+    areas.gridParamRects[2] =
         rows.slider (x, half, gridParamLabels[2], gridParamSliderPosition (2), percent (settings.gridRowPct));
     rows.y += 30.0f * s;
 
@@ -103,10 +103,10 @@ float DesignPanel::paintGridTab (juce::Graphics& g, float s, float y)
     if (gridAdvancedOpen)
         for (int j = 0; j < 5; ++j)
         {
-            areas.gridParams[(size_t) (4 + j)] =
+            areas.gridParamRects[(size_t) (4 + j)] =
                 rows.slider (x, half, gridParamLabels[4 + j], gridParamSliderPosition (4 + j),
                              percent (settings.gridSubPct[(size_t) j]));
-            areas.gridParams[(size_t) (9 + j)] =
+            areas.gridParamRects[(size_t) (9 + j)] =
                 rows.slider (right, half, "appears at", gridParamSliderPosition (9 + j),
                              juce::String (juce::roundToInt (settings.gridAppear[(size_t) j])) + " px/beat");
             rows.y += 28.0f * s;
@@ -307,9 +307,9 @@ bool DesignPanel::pressGrid (juce::Point<float> p)
         return true;
     }
     for (int i = 0; i < 14; ++i)
-        if (areas.gridParams[(size_t) i].contains (p))
+        if (areas.gridParamRects[(size_t) i].contains (p))
         {
-            startSlider (areas.gridParams[(size_t) i], p, [i] (float v) { setGridParamFromSlider (i, v); });
+            startSlider (areas.gridParamRects[(size_t) i], p, [i] (float v) { setGridParamFromSlider (i, v); });
             savePending = true;
             return true;
         }
@@ -381,7 +381,7 @@ bool DesignPanel::pressMore (juce::Point<float> p)
         return settings.set (&AppSettings::playheadImageTint, ! settings.playheadImageTint), changed (), true;
     for (int j = 0; j < PlayheadPicture::numShapes; ++j)
         if (areas.shapeTiles[(size_t) j].contains (p))
-            return picture.applyShape (j), changed (), true;
+            return roll.applyPlayheadShape (j), changed (), true;
     return false;
 }
 

@@ -260,7 +260,7 @@ float DesignPanel::paintThemesTab (juce::Graphics& g, float s, float y)
     areas.gradientBar = {};
 
     if (editor.target < 0)
-        editor.selectRow (editor.row);
+        roll.selectThemeColourSlot (editor.row);
 
     // The row being edited.
     g.setColour (juce::Colour (0xff94a3b8));
@@ -274,7 +274,7 @@ float DesignPanel::paintThemesTab (juce::Graphics& g, float s, float y)
 
     if (isGradientRow (editor.row))
     {
-        const auto stops = editor.editedGradient ();
+        const auto stops = roll.editedThemeGradient ();
         const char* modes[] = {"Solid", "Gradient"};
         for (int m = 0; m < 2; ++m)
         {
@@ -465,7 +465,7 @@ bool DesignPanel::pressThemes (juce::Point<float> p, const juce::ModifierKeys& m
         {
             editor.stop = 0;
             roll.closeHexColourEntry (false);
-            editor.selectRow (k);
+            roll.selectThemeColourSlot (k);
             changed ();
             return true;
         }

@@ -78,7 +78,7 @@ float LfoGeometry::depthEdgeLift (const NoteData& note, const PitchLfo& lfo, flo
     return juce::jmin (handleY - top, 0.0f);
 }
 
-float LfoGeometry::depthEdgeYAt (const NoteData& note, int i, float x) const noexcept
+float LfoGeometry::lfoEnvelopeY (const NoteData& note, int i, float x) const noexcept
 {
     float x0, x1, handleY;
     if (! segmentSpan (note, i, x0, x1, handleY))
@@ -116,7 +116,7 @@ bool LfoGeometry::handlePosition (const NoteData& note, int i, float& x, float& 
     if (x0 < keys + 16.0f || x1 > width - 16.0f)
         return false;
     x = juce::jmax (keys + 16.0f, juce::jmin ((x0 + x1) / 2.0f, width - 16.0f));
-    bottom = depthEdgeYAt (note, i, x);
+    bottom = lfoEnvelopeY (note, i, x);
     top = bottom - 30.0f;
     if (! speedPanel.isEmpty () && top < speedPanel.getBottom () + 4.0f)
     {

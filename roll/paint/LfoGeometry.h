@@ -39,7 +39,7 @@ struct LfoGeometry
     /** y of the depth edge at x: the base curve raised by depth x depth curve, the whole edge lifted
         when its top would lie below the handle height; the handle height without a depth curve;
         0 without a span. */
-    float depthEdgeYAt (const NoteData& note, int i, float x) const noexcept;
+    float lfoEnvelopeY (const NoteData& note, int i, float x) const noexcept;
     /** A depth-curve point on the depth edge; false for a bad index. */
     bool pointPosition (const NoteData& note, int i, int k, float& x, float& y) const noexcept;
     /** The rate handle: x at the span's centre kept 16 px inside the note area, the stem from top

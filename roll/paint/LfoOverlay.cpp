@@ -339,7 +339,7 @@ void RollPainter::drawLfoControls (juce::Graphics& g, const NoteData& note, int 
     if (geo.segmentSpan (note, w, sx0, sx1, handleY) && sx0 >= keys + 16.0f && sx1 <= width - 16.0f)
     {
         const float gxs = juce::jlimit (keys + 16.0f, width - 16.0f, (sx0 + sx1) / 2.0f);
-        float J = geo.depthEdgeYAt (note, w, gxs), K = J - 30.0f;
+        float J = geo.lfoEnvelopeY (note, w, gxs), K = J - 30.0f;
         const auto panel = painted.speedPanelRect;
         if (! panel.isEmpty () && K < panel.getBottom () + 4.0f)
         {

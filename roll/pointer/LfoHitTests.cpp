@@ -79,7 +79,7 @@ std::pair<int, int> hit::lfoEnvelopeAt (const RollView& view, const LfoGeometry&
             float x0, x1, handleY;
             if (! isLfoShown (view, note, i) || ! geo.segmentSpan (note, i, x0, x1, handleY))
                 continue;
-            if (x >= x0 - 4.0f && x <= x1 + 4.0f && std::abs (y - geo.depthEdgeYAt (note, i, x)) <= 7.0f)
+            if (x >= x0 - 4.0f && x <= x1 + 4.0f && std::abs (y - geo.lfoEnvelopeY (note, i, x)) <= 7.0f)
                 return {note.id, i};
         }
     }
@@ -129,7 +129,7 @@ std::pair<int, int> hit::lfoBandAt (const RollView& view, const LfoGeometry& geo
             const float nx = geo.xAt (note, 0.0), nw = geo.xAt (note, 1.0) - nx;
             const double t = juce::jlimit (0.0, 1.0, (double) ((x - nx) / juce::jmax (1.0f, nw)));
             const float curve = geo.curveY (note, evaluatePitchCurve (note.PP, t));
-            const float c = geo.depthEdgeYAt (note, i, x), g = 2.0f * curve - c;
+            const float c = geo.lfoEnvelopeY (note, i, x), g = 2.0f * curve - c;
             if (y >= juce::jmin (g, c) - 6.0f && y <= juce::jmax (g, c) + 6.0f)
                 return {note.id, i};
         }

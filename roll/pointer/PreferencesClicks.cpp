@@ -72,7 +72,7 @@ float PreferencesClicks::sliderValue (int slider, float f)
     }
 }
 
-void PreferencesClicks::setSlider (int slider, float fraction)
+void PreferencesClicks::setPreferenceSliderValue (int slider, float fraction)
 {
     auto& settings = AppSettings::instance ();
     const float value = sliderValue (slider, fraction);
@@ -145,7 +145,7 @@ bool PreferencesClicks::press (juce::Point<float> p)
             heldSlider = i;
             const auto track =
                 l.sliderValues[(size_t) i].isEmpty () ? l.sliders[(size_t) i] : l.sliderValues[(size_t) i];
-            setSlider (i, (p.x - track.getX ()) / juce::jmax (1.0f, track.getWidth ()));
+            setPreferenceSliderValue (i, (p.x - track.getX ()) / juce::jmax (1.0f, track.getWidth ()));
             return true;
         }
     for (int i = 0; i < numToggles; ++i)
@@ -231,7 +231,7 @@ bool PreferencesClicks::drag (juce::Point<float> p)
     {
         const auto track = l.sliderValues[(size_t) heldSlider].isEmpty () ? l.sliders[(size_t) heldSlider]
                                                                           : l.sliderValues[(size_t) heldSlider];
-        setSlider (heldSlider, (p.x - track.getX ()) / juce::jmax (1.0f, track.getWidth ()));
+        setPreferenceSliderValue (heldSlider, (p.x - track.getX ()) / juce::jmax (1.0f, track.getWidth ()));
     }
     else
     {

@@ -172,6 +172,9 @@ public:
     /** Paints the open modal over the roll and refreshes `layout`; closed, it leaves the layout
         empty. */
     void paint (juce::Graphics& g);
+    /** Lays out the current tab's rows from top in a column (x, width), storing each control's
+        rectangle, and returns the content height; measuring paints nothing visible. */
+    float drawPreferenceRows (juce::Graphics& g, float x, float width, float top, bool measureOnly);
     /** The pointer moved over the open modal without a button: a held slider follows, the cursor
         shows what would act, hovers repaint. False when the modal is closed. */
     bool hover (juce::Point<float> p);
@@ -186,7 +189,7 @@ private:
     PianoRollEditor& roll;
 
     bool hit (juce::Rectangle<float> r, juce::Point<float> p) const;
-    void setSlider (int slider, float fraction);
+    void setPreferenceSliderValue (int slider, float fraction);
     void flip (int toggle);
     void choose (int choice, int option);
     void pressBitwig ();

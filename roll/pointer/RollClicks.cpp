@@ -718,7 +718,7 @@ bool RollClicks::selectionFramePress (const Press& press)
     const int handle = hit::selectionBoxHandleAt (view, press.p.x, press.p.y);
     if (handle < 0)
         return false;
-    if (! roll.detuneTool.startPull (handle))
+    if (! roll.detuneTool.startDetunePull (handle))
         roll.gestures.beginSelectionBoxScale (handle, press.p);
     roll.repaint ();
     return true;
@@ -1615,7 +1615,7 @@ void RollClicks::selectPress (const Press& press)
     auto& view = roll.rollView;
     if (const int handle = hit::selectionBoxHandleAt (view, press.p.x, press.p.y); handle >= 0)
     {
-        if (roll.detuneTool.startPull (handle))
+        if (roll.detuneTool.startDetunePull (handle))
             return;
         roll.gestures.beginSelectionBoxScale (handle, press.p);
         roll.repaint ();

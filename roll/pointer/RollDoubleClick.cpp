@@ -104,7 +104,7 @@ void RollGestures::doubleClick (const juce::MouseEvent& e)
             offset = roll.snapPitchToScale ((int) std::lround (offset) + n->nn) - n->nn;
         sequence.pushUndoSnapshot ();
         sequence.insertPitchPointAt (id, u, offset);
-        lastPointAddMs = roll.tick.clockMs ();
+        lastPointAddTime = roll.tick.clockMs ();
         roll.syncFromModel ();
         roll.repaint ();
         return;
@@ -112,7 +112,7 @@ void RollGestures::doubleClick (const juce::MouseEvent& e)
 
     // A fresh point stays: a double click that quickly follows the one that added it, or a
     // triple click, deletes nothing.
-    if (e.getNumberOfClicks () > 2 || roll.tick.clockMs () - lastPointAddMs < 500)
+    if (e.getNumberOfClicks () > 2 || roll.tick.clockMs () - lastPointAddTime < 500)
         return;
     view.selectedPoints = {point};
     deletePitchPoints (point.first, point.second);

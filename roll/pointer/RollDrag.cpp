@@ -730,7 +730,7 @@ void RollGestures::dragPan (const juce::MouseEvent& e)
         roll.repaint ();
         return;
     }
-    roll.dragCursor.hold (std::abs (e.getDistanceFromDragStartX ()) > std::abs (e.getDistanceFromDragStartY ()));
+    roll.holdDragCursor (std::abs (e.getDistanceFromDragStartX ()) > std::abs (e.getDistanceFromDragStartY ()));
     const float target = pan.pressScrollX - delta.x / juce::jmax (1.0e-3f, g.pixelsPerBeat ());
     const float end = juce::jmax (0.0f, g.maxScrollX ());
     if (target > end && target > g.scrollX)

@@ -177,7 +177,7 @@ public:
     /** A double click adds a pitch point off a point and deletes the point under it; a point
         added less than 500 ms before stays. Alt straightens the nearest segment. */
     void doubleClick (const juce::MouseEvent& e);
-    double lastPointAddMs = -1.0e9;
+    double lastPointAddTime = -1.0e9;
     /** One undo step per gesture, taken before its first change. */
     void takeUndoStep ();
     bool undoTaken = false;

@@ -21,7 +21,7 @@ float SettingsModalClicks::fraction (juce::Rectangle<float> track, float x)
 }
 
 //============================================================================== Stretch MIDI to BPM
-void SettingsModalClicks::closeStretch ()
+void SettingsModalClicks::closeStretchToBpm ()
 {
     roll.menus.overlays.stretchToBpm = false;
     stretch.recordedText = stretch.performedText = {};
@@ -54,7 +54,7 @@ void SettingsModalClicks::applyStretch (bool setTempo)
     {
         roll.showToast ("Stretch needs two tempos above 1 BPM", 4000);
     }
-    closeStretch ();
+    closeStretchToBpm ();
 }
 
 bool SettingsModalClicks::pressStretch (juce::Point<float> p)
@@ -66,7 +66,7 @@ bool SettingsModalClicks::pressStretch (juce::Point<float> p)
     else if (in (stretch.stretchAndSetTempo, p))
         applyStretch (true);
     else if (in (stretch.cancel, p) || in (stretch.closeBox, p) || ! stretch.frame.contains (p))
-        closeStretch ();
+        closeStretchToBpm ();
     return true;
 }
 

@@ -97,7 +97,7 @@ public:
     bool drag (juce::Point<float> p);
     void release ();
 
-    void closeStretch ();
+    void closeStretchToBpm ();
     void closePlayback ();
     /** A press's fraction along a track, 0..1. */
     static float fraction (juce::Rectangle<float> track, float x);

@@ -81,14 +81,14 @@ TEST_F (Playhead, AnSvgIsTintedAndTheFoldersOwnFileIsNotCopiedAgain)
 TEST_F (Playhead, AShapeReplacesABitmap)
 {
     ASSERT_TRUE (head.load (writePng (dir.file ("a.png"))));
-    head.applyShape (1);
+    head.applyPlayheadShape (1);
     EXPECT_EQ (folderNames ().joinIntoString (","), "head.svg");
     EXPECT_EQ (settings.playheadImageFile, "head.svg");
     EXPECT_TRUE (settings.playheadImageTint);
     EXPECT_NE (head.picture.drawable, nullptr);
     EXPECT_EQ (PlayheadPicture::folder ().getChildFile ("head.svg").loadFileAsString (), PlayheadPicture::shapeSvg (1));
-    head.applyShape (8);
-    head.applyShape (-1);
+    head.applyPlayheadShape (8);
+    head.applyPlayheadShape (-1);
     EXPECT_FALSE (head.failed);
 
     head.loadShapes ();
@@ -130,7 +130,7 @@ TEST_F (Playhead, DamagedPicturesKeepWhatWasThere)
 
 TEST_F (Playhead, AFailedCopyLeavesTheSettingOnAFileThatExists)
 {
-    head.applyShape (0);
+    head.applyPlayheadShape (0);
     PlayheadPicture::folder ().getChildFile ("head.png").createDirectory (); // the copy cannot land
     EXPECT_FALSE (head.load (writePng (dir.file ("b.png"))));
     EXPECT_TRUE (head.failed);
@@ -217,7 +217,7 @@ TEST_F (Playhead, WithoutAHomeFolderNothingIsWritten)
     setenv ("HOME", "", 1);
     const bool noFolder = PlayheadPicture::folder () == juce::File ();
     const bool loaded = head.load (dir.file ("e.png"));
-    head.applyShape (3);
+    head.applyPlayheadShape (3);
     setenv ("HOME", home.toRawUTF8 (), 1);
     EXPECT_TRUE (noFolder);
     EXPECT_FALSE (loaded);

@@ -24,7 +24,7 @@ struct ColourEditor : ::testing::Test
 TEST_F (ColourEditor, APickOnABuiltInSkinStartsFromThatSkin)
 {
     theme.setSkinIndex (1);
-    editor.selectRow (7);
+    editor.selectThemeColourSlot (7);
     EXPECT_EQ (editor.target, 6);
     EXPECT_EQ (editor.pickerColour (), juce::Colour (0xfffbbf24)) << "the picker shows Verdant's playhead";
     editor.applyPickedColour (juce::Colour (0xff123456));
@@ -50,27 +50,27 @@ TEST_F (ColourEditor, RowsShowTheirColoursAsTheSkinDrawsThem)
     };
     for (const auto& r : rows)
     {
-        editor.selectRow (r.row);
+        editor.selectThemeColourSlot (r.row);
         auto want = juce::Colour (r.shown);
         if (r.row == 8)
             want = want.darker (0.05f);
         EXPECT_EQ (editor.pickerColour ().getARGB (), want.getARGB ()) << r.row;
     }
-    editor.selectRow (-3);
+    editor.selectThemeColourSlot (-3);
     EXPECT_EQ (editor.row, 0);
-    editor.selectRow (40);
+    editor.selectThemeColourSlot (40);
     EXPECT_EQ (editor.row, 13);
 }
 
 TEST_F (ColourEditor, GradientRowsPickStopsOrTheirSingleColour)
 {
     theme.setSkinIndex (12);
-    editor.selectRow (0);
+    editor.selectThemeColourSlot (0);
     EXPECT_EQ (editor.target, 0) << "a one-stop roll gradient edits the background";
-    EXPECT_EQ (editor.editedGradient ().size (), 1u);
+    EXPECT_EQ (editor.editedThemeGradient ().size (), 1u);
 
     editor.stop = 5;
-    editor.selectRow (3);
+    editor.selectThemeColourSlot (3);
     EXPECT_EQ (editor.target, ThemeColourEditor::stopTarget);
     EXPECT_EQ (editor.stop, 1) << "clamped to the two-stop note gradient";
 
@@ -84,34 +84,34 @@ TEST_F (ColourEditor, GradientRowsPickStopsOrTheirSingleColour)
 TEST_F (ColourEditor, SolidAndGradientButtons)
 {
     theme.setSkinIndex (12);
-    editor.selectRow (3);
+    editor.selectThemeColourSlot (3);
     editor.makeSolid ();
-    ASSERT_EQ (editor.editedGradient ().size (), 1u);
-    EXPECT_EQ (editor.editedGradient ()[0].colour, 0xff52ba63u) << "notes keep their bottom colour";
+    ASSERT_EQ (editor.editedThemeGradient ().size (), 1u);
+    EXPECT_EQ (editor.editedThemeGradient ()[0].colour, 0xff52ba63u) << "notes keep their bottom colour";
     EXPECT_FALSE (theme.customSkin ().noteGradient);
     EXPECT_EQ (editor.target, 4);
 
     editor.makeGradient ();
-    const auto notes = editor.editedGradient ();
+    const auto notes = editor.editedThemeGradient ();
     ASSERT_EQ (notes.size (), 2u);
     EXPECT_EQ (notes[0].colour, juce::Colour (0xff52ba63).brighter (0.35f).getARGB ());
     EXPECT_EQ (notes[1].colour, 0xff52ba63u);
 
-    editor.selectRow (0);
+    editor.selectThemeColourSlot (0);
     editor.makeGradient ();
-    const auto roll = editor.editedGradient ();
+    const auto roll = editor.editedThemeGradient ();
     ASSERT_EQ (roll.size (), 2u);
     EXPECT_EQ (roll[1].colour, juce::Colour (0xff0f172a).brighter (0.45f).getARGB ()) << "a dark roll brightens";
     editor.makeSolid ();
-    EXPECT_EQ (editor.editedGradient ()[0].colour, 0xff0f172au) << "the roll keeps its top colour";
+    EXPECT_EQ (editor.editedThemeGradient ()[0].colour, 0xff0f172au) << "the roll keeps its top colour";
 }
 
 TEST_F (ColourEditor, StopsAreAddedSelectedMovedAndRemoved)
 {
     theme.setSkinIndex (12);
-    editor.selectRow (3);
+    editor.selectThemeColourSlot (3);
     editor.addStopAt (-1.0f);
-    auto stops = editor.editedGradient ();
+    auto stops = editor.editedThemeGradient ();
     ASSERT_EQ (stops.size (), 3u);
     EXPECT_FLOAT_EQ (stops[1].position, 0.02f) << "never at the very end";
     EXPECT_EQ (editor.stop, 1);
@@ -119,10 +119,10 @@ TEST_F (ColourEditor, StopsAreAddedSelectedMovedAndRemoved)
     EXPECT_EQ (editor.target, ThemeColourEditor::stopTarget);
 
     editor.moveDraggedStop (0.6f);
-    stops = editor.editedGradient ();
+    stops = editor.editedThemeGradient ();
     EXPECT_FLOAT_EQ (stops[1].position, 0.6f);
     editor.addStopAt (0.3f);
-    stops = editor.editedGradient ();
+    stops = editor.editedThemeGradient ();
     ASSERT_EQ (stops.size (), 4u);
     EXPECT_EQ (editor.stop, 1);
     EXPECT_EQ (juce::Colour (stops[1].colour), colourAtPosition ({stops[0], stops[2]}, 0.3f / 0.6f * 0.6f));
@@ -135,7 +135,7 @@ TEST_F (ColourEditor, StopsAreAddedSelectedMovedAndRemoved)
     EXPECT_TRUE (editor.removeStop (2));
     EXPECT_EQ (editor.stop, 1) << "the stop before the removed one";
     EXPECT_TRUE (editor.removeStop (1));
-    stops = editor.editedGradient ();
+    stops = editor.editedThemeGradient ();
     ASSERT_EQ (stops.size (), 2u);
     EXPECT_FLOAT_EQ (stops[0].position, 0.0f);
     EXPECT_FLOAT_EQ (stops[1].position, 1.0f);

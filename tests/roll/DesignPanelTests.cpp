@@ -226,8 +226,8 @@ TEST_F (DesignPanelFixture, NotesGridAndMoreControls)
     panel.selectTab (DesignPanel::grid);
     paint ();
     click (panel.areas.gridAdvanced);
-    ASSERT_FALSE (panel.areas.gridParams[4].isEmpty ());
-    const auto sub = panel.areas.gridParams[1];
+    ASSERT_FALSE (panel.areas.gridParamRects[4].isEmpty ());
+    const auto sub = panel.areas.gridParamRects[1];
     panel.press ({sub.getX () + sub.getWidth () * 0.25f, sub.getCentreY ()}, {});
     panel.release ();
     EXPECT_NEAR (gridParamSliderPosition (4), 0.25f, 1e-3)

@@ -65,7 +65,7 @@ TEST_F (EyedropperFixture, OneOverlayCoversTheWindowUntilAPick)
 
     // A built-in skin is copied into Custom before the picked colour lands in the edited slot.
     Theme::get ().setSkinIndex (1);
-    roll.design.themeColours.selectRow (4); // "Accent"
+    roll.design.themeColours.selectThemeColourSlot (4); // "Accent"
     fakeScreen (juce::Colour (0xff123456));
     overlay->mouseUp (event ({40.0f, 40.0f}, juce::ModifierKeys::leftButtonModifier));
     EXPECT_EQ (Theme::get ().skinIndex (), 12);
@@ -90,7 +90,7 @@ TEST_F (EyedropperFixture, WithoutATargetAPickOnlyCloses)
 TEST_F (EyedropperFixture, RightClicksAndEscapeGiveUpAndThePreviewFollowsThePointer)
 {
     roll.startEyedropper (true);
-    roll.design.themeColours.selectRow (4);
+    roll.design.themeColours.selectThemeColourSlot (4);
     const auto accent = Theme::get ().currentSkin ().accent;
     fakeScreen (juce::Colour (0xffabcdef));
     auto* overlay = roll.design.eyedropper.get ();

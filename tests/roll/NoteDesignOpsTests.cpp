@@ -194,7 +194,7 @@ TEST_F (DesignFixture, TheHexEntryAppliesOnlyAValidColour)
         {"#12345", 0},
         {"#GGGGGG", 0},
     };
-    roll.design.themeColours.selectRow (4); // "Accent"
+    roll.design.themeColours.selectThemeColourSlot (4); // "Accent"
     for (const auto& k : cases)
     {
         theme.setCustomColour (2, 0);
@@ -210,7 +210,7 @@ TEST_F (DesignFixture, TheHexEntryAppliesOnlyAValidColour)
     EXPECT_EQ (roll.getNumChildComponents (), 0);
 
     // The playhead slot also takes it as the roll's playhead colour; cancel applies nothing.
-    roll.design.themeColours.selectRow (7);
+    roll.design.themeColours.selectThemeColourSlot (7);
     roll.design.openHexColourEntry ({10, 10, 120, 24});
     roll.design.hexColourEntry->setText ("#FF8800");
     roll.closeHexColourEntry (true);

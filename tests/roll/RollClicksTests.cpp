@@ -959,7 +959,7 @@ TEST_F (ClickFixture, ASliderDragWritesTheSettingsOnceAtTheRelease)
         juce::Graphics g (image);
         panel.paint (g);
     }
-    const auto slider = panel.areas.gridParams[0];
+    const auto slider = panel.areas.gridParamRects[0];
     ASSERT_FALSE (slider.isEmpty ());
     const auto file = settings.getSettingsFile ();
     file.deleteFile ();

@@ -161,7 +161,7 @@ TEST_F (LfoGestureFixture, TheDepthLineDragsTheDepthAndABandPressOffTheNotesGrab
     float x0, x1, handleY;
     ASSERT_TRUE (geo ().segmentSpan (cached (), 0, x0, x1, handleY));
     const float x = x0 + (x1 - x0) * 0.3f;
-    const juce::Point<float> line (x, geo ().depthEdgeYAt (cached (), 0, x));
+    const juce::Point<float> line (x, geo ().lfoEnvelopeY (cached (), 0, x));
     ASSERT_EQ (hit::lfoEnvelopeAt (roll.rollView, geo (), line.x, line.y), std::make_pair (id, 0));
     // A rise of one semitone over a deviation of one semitone doubles the depth.
     const float rise = g.pitchOffsetToDeltaY (60.0, 1.0);
@@ -172,7 +172,7 @@ TEST_F (LfoGestureFixture, TheDepthLineDragsTheDepthAndABandPressOffTheNotesGrab
     // Under 5 px nothing changes.
     paintOnce ();
     const double depth = lfo ().dp;
-    const juce::Point<float> line2 (x, geo ().depthEdgeYAt (cached (), 0, x));
+    const juce::Point<float> line2 (x, geo ().lfoEnvelopeY (cached (), 0, x));
     pointer.gesture (line2, line2 + juce::Point<float> (0.0f, -4.0f));
     EXPECT_DOUBLE_EQ (lfo ().dp, depth);
 }

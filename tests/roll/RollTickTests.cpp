@@ -109,3 +109,47 @@ TEST_F (TickFixture, TheExpressionPanelFoldsIn017SecondsFromTheToggleAndStopsWhe
     EXPECT_FALSE (stepExpressionPanelFold (roll));
     EXPECT_FALSE (roll.tick.step ()) << "nothing moves";
 }
+
+TEST_F (TickFixture, DuringPlaybackTheTickRepaintsThePlayheadsOldAndNewColumnsOverTheNoteArea)
+{
+    std::vector<juce::Rectangle<int>> columns;
+    roll.tick.columnRepaintProbe = [&columns] (juce::Rectangle<int> r) { columns.push_back (r); };
+    auto& g = roll.getGeometry ();
+    const auto area = g.noteArea ();
+    auto columnAt = [&area] (double x)
+    { return juce::Rectangle<int> ((int) (x - 5.0), (int) area.getY (), 10, (int) area.getHeight ()); };
+
+    roll.rollView.playheadBeat = 2.0;
+    roll.tick.step ();
+    EXPECT_TRUE (columns.empty ()) << "stopped: nothing of the playhead";
+
+    roll.rollView.isPlaying = true;
+    roll.tick.step ();
+    ASSERT_EQ (columns.size (), 1u) << "the first step draws the new place only";
+    EXPECT_EQ (columns[0], columnAt (g.beatToX (2.0)));
+
+    roll.rollView.playheadBeat = 2.0000005;
+    roll.tick.step ();
+    EXPECT_EQ (columns.size (), 1u) << "a move within a millionth of a beat is not drawn";
+
+    roll.rollView.playheadBeat = 2.5;
+    roll.tick.step ();
+    ASSERT_EQ (columns.size (), 3u);
+    EXPECT_EQ (columns[1], columnAt (g.beatToX (2.0)));
+    EXPECT_EQ (columns[2], columnAt (g.beatToX (2.5)));
+    for (const auto& c : columns)
+        EXPECT_EQ (c.getWidth (), 10);
+    roll.rollView.isPlaying = false;
+}
+
+TEST_F (TickFixture, ANoteAreaColumnIsTenPixelsFromFiveLeftOfXTruncated)
+{
+    juce::Rectangle<int> seen;
+    roll.tick.columnRepaintProbe = [&seen] (juce::Rectangle<int> r) { seen = r; };
+    roll.repaintNoteAreaColumn (100.7f);
+    const auto area = roll.getGeometry ().noteArea ();
+    EXPECT_EQ (seen.getX (), 95);
+    EXPECT_EQ (seen.getRight (), 105) << "pixel columns 95 to 104";
+    EXPECT_EQ (seen.getY (), (int) area.getY ());
+    EXPECT_EQ (seen.getHeight (), (int) area.getHeight ());
+}

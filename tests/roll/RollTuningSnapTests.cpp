@@ -15,7 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <dlfcn.h>
 
 using namespace quirkstave;
 
@@ -594,4 +596,65 @@ TEST_F (SnapFixture, NotesLeftByACutOrADeleteFollowTheirNewBass)
         EXPECT_EQ (undoDepth (), undos + 1) << "the retune is part of the key's step";
         EXPECT_NEAR (note (third).PP.front ().p, 0.0, 1e-9) << key.getTextDescription () << ": alone, its own root";
     }
+}
+
+namespace
+{
+/** The tuning tests' fake master library, steered through its two extra functions. */
+struct FakeMtsMaster
+{
+    FakeMtsMaster () : handle (dlopen (FAKE_MTS_MASTER, RTLD_NOW | RTLD_LOCAL))
+    {
+        if (handle != nullptr)
+            set = reinterpret_cast<void (*) (bool, const double*, const char*)> (dlsym (handle, "FakeMts_Set"));
+    }
+    ~FakeMtsMaster ()
+    {
+        if (set != nullptr)
+            set (false, nullptr, "");
+        if (handle != nullptr)
+            dlclose (handle);
+    }
+    void* handle;
+    void (*set) (bool, const double*, const char*) = nullptr;
+};
+} // namespace
+
+TEST_F (SnapFixture, ARunningMasterIsOfferedFollowedAndItsRetuningRecountsTheNotesLeftBehind)
+{
+    FakeMtsMaster master;
+    ASSERT_NE (master.set, nullptr);
+    std::array<double, 128> hz{};
+    for (int k = 0; k < 128; ++k)
+        hz[(size_t) k] = 440.0 * std::pow (2.0, (k - 69) / 12.0);
+    master.set (true, hz.data (), "Plain");
+    roll.tick.makeMtsClient = [] { return std::make_unique<MtsEspClient> (FAKE_MTS_MASTER); };
+    add (60, 0.0, 1.0);
+
+    // The modal asks the master before anything follows it: its row is there to choose.
+    paintModal ();
+    ASSERT_FALSE (modal.mts.isEmpty ()) << "a running master is offered";
+    click (modal.mts);
+    ASSERT_EQ (roll.getTuneSnap ().index, RollTuningSnap::mtsEspTuningIndex);
+    ASSERT_TRUE (roll.getTuneSnap ().on);
+    paintOnce ();
+    for (int i = 0; i < 8; ++i)
+        roll.tick.step ();
+    EXPECT_EQ (modal.staleTunedNoteCount, 0) << "the note sits on the master's tuning";
+
+    // The master moves C4 by 30 cents: within eight ticks the roll loads it and, with the modal
+    // open, counts the note that still sounds the old tuning.
+    hz[60] *= std::pow (2.0, 0.3 / 12.0);
+    master.set (true, hz.data (), "Plain");
+    const int syncs = roll.getTuningSyncCount ();
+    for (int i = 0; i < 7; ++i)
+        roll.tick.step ();
+    EXPECT_EQ (roll.getTuningSyncCount (), syncs) << "asked every eighth tick only";
+    roll.tick.step ();
+    EXPECT_GT (roll.getTuningSyncCount (), syncs);
+    ASSERT_TRUE (snap.loadedPreset.has_value ());
+    ASSERT_GT (snap.loadedPreset->keyPitches.size (), 60u);
+    EXPECT_NEAR (snap.loadedPreset->keyPitches[60], 60.3, 1e-6);
+    EXPECT_EQ (modal.staleTunedNoteCount, 1) << "the tuning hint is refreshed with the tuning";
+    snap.close ();
 }

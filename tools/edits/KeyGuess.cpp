@@ -76,7 +76,7 @@ double keyProfileCorrelation (const std::array<double, 12>& bins, int tonic, boo
     return cross / std::sqrt (binSquares * profileSquares);
 }
 
-KeyGuess guessKey (const std::vector<NoteData>& notes)
+KeyGuess predictKey (const std::vector<NoteData>& notes)
 {
     std::array<double, 12> bins{};
     bool counted = false;

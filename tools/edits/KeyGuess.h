@@ -32,7 +32,7 @@ const std::array<ScaleEntry, 12>& scaleTable () noexcept;
 
 /** The key whose major or minor profile correlates best with the time each pitch class sounds
     (ghost notes left out). Ties keep the lower tonic, and major before minor. Any thread. */
-KeyGuess guessKey (const std::vector<NoteData>& notes);
+KeyGuess predictKey (const std::vector<NoteData>& notes);
 
 /** Pearson correlation of twelve bins, rotated so that bin tonic comes first, with a profile
     (0 when the bins do not vary); minor selects the minor profile. Any thread. */

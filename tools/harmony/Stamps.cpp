@@ -146,6 +146,16 @@ void splice (Points& points, double t0, double t1, const Rendered& rendered)
     points = std::move (out);
 }
 
+/** Splices the rendered points of every expression LFO of a lane (0 pressure, 1 slide, 2 pan)
+    into that lane's points over the LFO's span, then sorts the lane by time. */
+void spliceRenderedPoints (std::vector<AutomationPoint>& points, const std::vector<ExpressionLfo>& lfos, int lane)
+{
+    for (const auto& lfo : lfos)
+        if (lfo.type == lane)
+            splice (points, lfo.t0, lfo.t1, lfo.EAP);
+    sortPointsByTime (points);
+}
+
 bool finite (double v) noexcept
 {
     return std::isfinite (v);
@@ -217,12 +227,7 @@ Stamp Stamp::fromNotes (const std::vector<NoteData>& source)
         s.slide = n.SlideP;
         s.pan = n.PanP;
         for (int lane = 0; lane < 3; ++lane)
-        {
-            for (const auto& lfo : n.ExprLFO)
-                if (lfo.type == lane)
-                    splice (*lanes[lane], lfo.t0, lfo.t1, lfo.EAP);
-            sortPointsByTime (*lanes[lane]);
-        }
+            spliceRenderedPoints (*lanes[lane], n.ExprLFO, lane);
         for (const auto& layer : n.ExprLayer)
         {
             if (layer.XG.size () < 2 || layer.ln == 3)

@@ -56,7 +56,7 @@ TEST_F (LfoFixture, TheHandleSitsEighteenPixelsAboveTheWavesTopAndTheSpanReadsTh
     const LfoGeometry recorded{geometry (), tops};
     ASSERT_TRUE (recorded.segmentSpan (n, 0, x0, x1, handle));
     EXPECT_FLOAT_EQ (handle, 123.0f);
-    EXPECT_FLOAT_EQ (recorded.depthEdgeYAt (n, 0, x0 + 10.0f), 123.0f) << "no depth curve: the handle height";
+    EXPECT_FLOAT_EQ (recorded.lfoEnvelopeY (n, 0, x0 + 10.0f), 123.0f) << "no depth curve: the handle height";
     EXPECT_FALSE (g.segmentGeometry (n, 1, x, y, t)) << "no second LFO";
 
     // The stem: the span's centre, 30 px up from the edge; none once the span leaves the area.
@@ -81,8 +81,8 @@ TEST_F (LfoFixture, TheDepthEdgeAndItsPointsFollowTheDepthCurveLiftedToTheHandle
     float x0, x1, handle, px, py;
     ASSERT_TRUE (g.segmentSpan (n, 0, x0, x1, handle));
     const float lift = std::min (handle - g.curveY (n, 0.5), 0.0f);
-    EXPECT_NEAR (g.depthEdgeYAt (n, 0, x0), g.curveY (n, 0.0) + lift, 1e-3);
-    EXPECT_NEAR (g.depthEdgeYAt (n, 0, x1 + 50.0f), g.curveY (n, 0.5) + lift, 1e-3) << "clamped to the span";
+    EXPECT_NEAR (g.lfoEnvelopeY (n, 0, x0), g.curveY (n, 0.0) + lift, 1e-3);
+    EXPECT_NEAR (g.lfoEnvelopeY (n, 0, x1 + 50.0f), g.curveY (n, 0.5) + lift, 1e-3) << "clamped to the span";
     ASSERT_TRUE (g.pointPosition (n, 0, 1, px, py));
     EXPECT_FLOAT_EQ (px, x1);
     EXPECT_NEAR (py, handle, 1e-3) << "the highest point sits on the handle height";

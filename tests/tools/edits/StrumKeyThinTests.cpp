@@ -125,7 +125,7 @@ TEST (KeyGuess, MajorTriadAgainstAPearsonReference)
     notes[0].nn = 60;
     notes[1].nn = 64;
     notes[2].nn = 67;
-    const auto guess = guessKey (notes);
+    const auto guess = predictKey (notes);
     EXPECT_TRUE (guess.guessed);
     EXPECT_EQ (guess.root, 0);
     EXPECT_EQ (guess.scaleIndex, 0);
@@ -139,7 +139,7 @@ TEST (KeyGuess, MajorTriadAgainstAPearsonReference)
     minor[2].nn = 64;
     minor[3].nn = 66;
     minor[3].ghosted = true;
-    const auto a = guessKey (minor);
+    const auto a = predictKey (minor);
     EXPECT_EQ (a.root, 9);
     EXPECT_EQ (a.scaleIndex, 1);
 
@@ -149,7 +149,7 @@ TEST (KeyGuess, MajorTriadAgainstAPearsonReference)
 
     std::vector<NoteData> silent (1);
     silent[0].len = 0.0;
-    EXPECT_FALSE (guessKey (silent).guessed);
+    EXPECT_FALSE (predictKey (silent).guessed);
 }
 
 TEST (CurveThinning, StraightRunsShrinkAndBumpsSurvive)

@@ -222,6 +222,44 @@ TEST (Stamps, CaptureAnchorsAndSplicesRenderedPoints)
     EXPECT_EQ (stampTimestamp (juce::Time (2026, 0, 2, 3, 4, 5, 67, false)), "2026-01-02T03:04:05.067Z");
 }
 
+TEST (Stamps, EachExpressionLaneTakesOnlyItsOwnLfosRenderedPoints)
+{
+    auto n = noteAt (60, 0, 2);
+    n.PressP = {{0.9, 0.1}, {0.2, 0.2}};
+    n.SlideP = {{0.1, 0.3}, {0.5, 0.4}, {0.9, 0.5}};
+    n.PanP = {{0.0, 0.5}, {1.0, 0.5}};
+    auto lfo = [] (int lane, double t0, double t1, std::vector<AutomationPoint> rendered)
+    {
+        ExpressionLfo e;
+        e.type = lane;
+        e.t0 = t0, e.t1 = t1;
+        e.EAP = rendered;
+        return e;
+    };
+    n.ExprLFO = {lfo (1, 0.4, 0.6, {{0.45, 0.9}, {0.55, 0.1}}), lfo (2, 0.0, 1.0, {{0.25, 0.0}, {0.75, 1.0}}),
+                 lfo (3, 0.0, 1.0, {{0.5, 1.0}})};
+    const auto stamp = Stamp::fromNotes ({n});
+    ASSERT_EQ (stamp.notes.size (), 1u);
+    const auto& s = stamp.notes[0];
+    auto times = [] (const std::vector<AutomationPoint>& points)
+    {
+        std::vector<double> t;
+        for (const auto& p : points)
+            t.push_back (p.t);
+        return t;
+    };
+    struct Case
+    {
+        const char* lane;
+        const std::vector<AutomationPoint>& points;
+        std::vector<double> expected;
+    };
+    for (const auto& c : {Case{"pressure: nothing spliced, still sorted", s.pressure, {0.2, 0.9}},
+                          Case{"slide: the middle point gives way to the LFO's", s.slide, {0.1, 0.45, 0.55, 0.9}},
+                          Case{"pan: the whole span is the LFO's", s.pan, {0.25, 0.75}}})
+        EXPECT_EQ (times (c.points), c.expected) << c.lane;
+}
+
 TEST (Stamps, TheThumbnailDrawsBarsWhereTheyBelong)
 {
     Stamp stamp;
