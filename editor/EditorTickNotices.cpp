@@ -48,7 +48,8 @@ bool EditorTick::followVoices ()
     }
     if (stuckThrottle > 0)
         --stuckThrottle;
-    if (voices < 1 || p.isOwnTransportPlaying () || p.isHostPlaying ())
+    // Voices that a held trigger key sounds are not stuck, whatever the transports do.
+    if (voices < 1 || p.isOwnTransportPlaying () || p.isHostPlaying () || p.getTriggerPlayer ().heldCount () > 0)
         stuckCounter = 0;
     else if (++stuckCounter > stuckNotesTicks && stuckThrottle == 0)
     {

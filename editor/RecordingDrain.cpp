@@ -63,6 +63,8 @@ RecordingDrain::RecordingDrain (QuirkstaveAudioProcessor& p, Window w) : process
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     // The ring keeps finished notes only while someone drains it.
     processor.getRecordedNotes ().setCaptureEnabled (true);
+    // A start from before this window opened is not told again.
+    recordStartsSeen = processor.getRecorder ().getRecordStartCount ();
 }
 
 RecordingDrain::~RecordingDrain ()
@@ -110,6 +112,15 @@ void RecordingDrain::raiseNotices (juce::uint32 nowMs)
             toast ("Recorder emitted " + juce::String (growth) + " notes/s - runaway capture, stop recording", 6000);
         runawayCheckMs = nowMs;
         runawayTotal = emitted;
+    }
+
+    if (const int starts = recorder.getRecordStartCount (); starts != recordStartsSeen)
+    {
+        recordStartsSeen = starts;
+        if (const int held = recorder.getHeldAtRecordStart (); held >= 0)
+            toast ("Recording started with " + noteName (held & 0xff) + " held (ch " + juce::String ((held >> 8) & 0xff)
+                       + ")",
+                   5000);
     }
 
     const int ons = recorder.getNoteOnCount (), offs = recorder.getNoteOffCount ();

@@ -83,6 +83,7 @@ private:
     int runawayTotal = 0;
     bool runawayStarted = false;
     int traceNoteOns = -1, traceNoteOffs = -1;
+    int recordStartsSeen = 0; // the recorder's count of record starts at the last tick
 
     // The CC take, keyed by lane id.
     struct LastPoint

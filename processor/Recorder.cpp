@@ -597,12 +597,15 @@ void Recorder::process (const juce::MidiBuffer& hostMidi, const Block& b, Sink& 
         monoBendOffset = 0.0;
         lastRecorded = -1.0;
         wasRecording = true;
+        int firstHeld = -1;
         for (int k = 0; k < 128; ++k)
         {
             auto& key = heldKeys[(size_t) k];
             if (! heldBefore[(size_t) k] || ! key.held)
                 continue;
             const int channel = key.channel >= 1 && key.channel <= 16 ? key.channel : 1;
+            if (firstHeld < 0)
+                firstHeld = k | (channel << 8);
             if (expression)
             {
                 const double live =
@@ -617,6 +620,8 @@ void Recorder::process (const juce::MidiBuffer& hostMidi, const Block& b, Sink& 
             sink.restartKey (channel, k, key.velocity);
             key.held = false;
         }
+        heldAtStart.store (firstHeld, std::memory_order_relaxed);
+        recordStarts.fetch_add (1, std::memory_order_release);
     }
     else if (recording && lastRecorded >= 0.0 && b.start < lastRecorded - 0.5)
     {

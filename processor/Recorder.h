@@ -134,6 +134,10 @@ public:
     int getRecordedBlocks () const noexcept { return recordedBlocks.load (std::memory_order_relaxed); }
     int getNoteOnCount () const noexcept { return noteOns.load (std::memory_order_relaxed); }
     int getNoteOffCount () const noexcept { return noteOffs.load (std::memory_order_relaxed); }
+    /** The keys held as a recording started: a count that moves on at each start, and the lowest
+        key held then (note | channel 1..16 << 8; -1 none). Read the count first. */
+    int getRecordStartCount () const noexcept { return recordStarts.load (std::memory_order_acquire); }
+    int getHeldAtRecordStart () const noexcept { return heldAtStart.load (std::memory_order_relaxed); }
     /** Notes lost: the interface's ring was full, or no curve storage was left for a voice. */
     std::uint64_t getDroppedNotes () const noexcept { return droppedNotes.load (std::memory_order_relaxed); }
     /** Curves that found no full-size curve left and halved at their starting room. */
@@ -221,6 +225,7 @@ private:
     int sharedTargetCount = 0, blockTargetCount = 0;
 
     std::atomic<int> recordedBlocks{0}, noteOns{0}, noteOffs{0};
+    std::atomic<int> recordStarts{0}, heldAtStart{-1};
     std::atomic<std::uint64_t> droppedNotes{0}, droppedLaneEvents{0}, halvedEarly{0};
     std::atomic<int> lastControllerCode{0}, lastControllerChannel{0};
     std::atomic<juce::uint32> lastControllerCount{0};

@@ -717,6 +717,9 @@ void RollNoteMenu::runNoteMenuCommand (const NoteMenuContext& context, int resul
         {
             copyNotes (clicked);
             deleteNotes (selectionOrClicked (clicked));
+            // The cut notes' curve segments go with them.
+            view.selectedSegments.clear ();
+            roll.repaint ();
             break;
         }
         case pasteId:

@@ -103,6 +103,9 @@ void PianoRollEditor::paint (juce::Graphics& g)
 
     painter.paintStages (g);
     panels.clearClosedPanelAreas ();
+    ruler.clearButtonRect = painter.painted.timeSelectionClear;
+    ruler.startHandleRect = painter.painted.timeSelectionHandles[0];
+    ruler.endHandleRect = painter.painted.timeSelectionHandles[1];
     panels.headerTip.visible = painter.painted.headerTipVisible;
     {
         const auto& bar = painter.painted.helpBar;
@@ -358,6 +361,10 @@ void PianoRollEditor::refreshView ()
     line.triggerPlayback = host != nullptr && host->playbackMode () == PlaybackMode::trigger;
     line.loopOrContentLengthBeats = loopOrContentLengthBeats (v.loopEndBeat, beatsPerBar (), notes);
     line.dragAuditionActive = clicks.records.auditionScrubActive;
+    line.timeSelection = ruler.selection.exists && ruler.selection.end > ruler.selection.start;
+    line.timeSelectionStart = ruler.selection.start;
+    line.timeSelectionEnd = ruler.selection.end;
+    line.hoveredTimeSelectionHandle = gestures.hoveredTimeSelectionHandle;
     line.dragAuditionX = clicks.records.auditionScrubX;
     {
         auto& marks = v.gestures;

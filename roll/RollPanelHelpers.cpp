@@ -1,6 +1,5 @@
 #include "roll/RollPanelHelpers.h"
 
-#include "settings/AppSettings.h"
 #include "ui/UiFonts.h"
 
 #include <cmath>
@@ -33,7 +32,7 @@ juce::String formatMinutesSeconds (double seconds)
 //============================================================================== record rows
 void RecordRows::heading (const juce::String& text)
 {
-    g.setFont (makeUiFont (10.0f * s));
+    g.setFont (makeUiFont (10.0f));
     g.setColour (juce::Colour (0xff5f7089));
     g.drawText (text, juce::Rectangle<float> (x, y, width, 16.0f * s), juce::Justification::centredLeft, false);
     g.setColour (juce::Colour (0xff334155));
@@ -65,14 +64,14 @@ juce::Rectangle<float> RecordRows::checkRow (bool on, const juce::String& label,
         g.strokePath (mark, juce::PathStrokeType (1.6f * s));
     }
     g.setColour (juce::Colour (0xffe2e8f0));
-    g.setFont (makeUiFont (12.0f * s));
+    g.setFont (makeUiFont (12.0f));
     g.drawText (label, juce::Rectangle<float> (x + 34.0f * s, y, width - 42.0f * s, rowHeight),
                 juce::Justification::centredLeft, true);
     y += rowHeight;
     if (hint.isNotEmpty ())
     {
         g.setColour (juce::Colour (0xff7c8aa0));
-        g.setFont (makeUiFont (9.0f * s));
+        g.setFont (makeUiFont (9.0f));
         g.drawText (hint, juce::Rectangle<float> (x, y + 2.0f * s, width, 12.0f * s), juce::Justification::centredLeft,
                     true);
         y += 16.0f * s;
@@ -85,7 +84,7 @@ juce::Rectangle<float> RecordRows::sliderRow (const juce::String& label, float v
 {
     const float top = y + 6.0f * s;
     g.setColour (juce::Colour (0xffcbd5e1));
-    g.setFont (makeUiFont (10.0f * s));
+    g.setFont (makeUiFont (10.0f));
     g.drawText (label, juce::Rectangle<float> (x, top, 92.0f * s, 16.0f * s), juce::Justification::centredLeft, true);
 
     const juce::Rectangle<float> strip (x + 96.0f * s, top, width - 96.0f * s, 16.0f * s);
@@ -101,7 +100,7 @@ juce::Rectangle<float> RecordRows::sliderRow (const juce::String& label, float v
 
     const float hintY = top + 19.0f * s;
     g.setColour (juce::Colour (0xff7c8aa0));
-    g.setFont (makeUiFont (9.0f * s));
+    g.setFont (makeUiFont (9.0f));
     g.drawText (hint, juce::Rectangle<float> (track.getX (), hintY, track.getWidth (), 12.0f * s),
                 juce::Justification::centredLeft, true);
     y = hintY + 16.0f * s;
@@ -116,8 +115,7 @@ void RecordRows::segments (const juce::StringArray& labels, int chosen, std::vec
     if (n == 0)
         return;
     const float h = 30.0f * s, w = width / (float) n, r = 3.0f * s;
-    const float percent = (float) AppSettings::instance ().uiScalePercent ();
-    const auto font = makeUiFont (13.68f * percent / 100.0f).withExtraKerningFactor (0.01f);
+    const auto font = makeUiFont (13.68f).withExtraKerningFactor (0.01f);
     for (int i = 0; i < n; ++i)
     {
         const juce::Rectangle<float> cell (x + w * (float) i, y, w, h);

@@ -53,9 +53,9 @@ void pillFill (juce::Graphics& g, const juce::Path& shape, juce::Rectangle<float
     g.strokePath (shape, juce::PathStrokeType (0.8f));
 }
 
-void label (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> r, juce::Colour colour, float s)
+void label (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> r, juce::Colour colour)
 {
-    g.setFont (makeUiFont (14.0f * s));
+    g.setFont (makeUiFont (14.0f));
     if (perceived (colour) > 0.5f)
     {
         g.setColour (juce::Colours::black.withAlpha (0.4f));
@@ -238,7 +238,7 @@ void RollPlaybackHeader::paint (juce::Graphics& g)
     if (scale.highlight)
     {
         const auto text = keyScaleLabel (scale.root, scale.flats, scale.mode);
-        const auto font = appBoldFont (11.0f * s);
+        const auto font = appBoldFont (11.0f);
         const juce::Rectangle<float> r (iconRects[3].getRight () + 2.0f, 0.0f, font.getStringWidthFloat (text) + 2.0f,
                                         h);
         g.setFont (font);
@@ -253,14 +253,14 @@ void RollPlaybackHeader::paint (juce::Graphics& g)
     roll.rollView.toolIcons.playbackHeaderRight = leftGroupEnd;
 
     // Playback group.
-    const float c = appBoldFont (15.0f * s).getStringWidthFloat ("Playback:") + 8.0f;
+    const float c = appBoldFont (15.0f).getStringWidthFloat ("Playback:") + 8.0f;
     const float gw = 196.0f * s + c;
     const bool plugin = host != nullptr && host->isPlugin ();
     const float u = plugin ? 126.0f * s + 25.0f : 0.0f;
     const float toolsLeft = roll.toolIconLayout ().left;
     const bool spaceShown = plugin && ! (toolsLeft < (w - (gw + u)) / 2.0f - 31.0f * s + gw + u + 30.0f);
     const float x0 = (w - (spaceShown ? gw + u : gw)) / 2.0f - 31.0f * s;
-    g.setFont (appBoldFont (15.0f * s));
+    g.setFont (appBoldFont (15.0f));
     g.setColour (theme.secondaryTextColour ());
     g.drawText ("Playback:", juce::Rectangle<float> (x0, 0.0f, c, h), juce::Justification::centredLeft, false);
 
@@ -293,7 +293,7 @@ void RollPlaybackHeader::paint (juce::Graphics& g)
             pillFill (g, shape, seg.r, skinButton, hasSkinButton);
         // A selected label stays readable on its own colour's fill.
         const auto text = seg.selected ? readableOn (seg.colour) : juce::Colour (0xFF94A3B8);
-        label (g, seg.text, seg.r, text, s);
+        label (g, seg.text, seg.r, text);
     }
     g.setColour (juce::Colours::black.withAlpha (0.5f));
     for (const auto& r : {triggerRect, offRect})
@@ -317,7 +317,7 @@ void RollPlaybackHeader::paint (juce::Graphics& g)
         g.setColour (theme.secondaryTextColour ().withAlpha (0.35f));
         g.fillRect (divider, (h - 16.0f * s) / 2.0f, 1.0f, 16.0f * s);
         const float textX = cogRect.getRight () + 10.0f * s + 21.0f;
-        g.setFont (appBoldFont (15.0f * s));
+        g.setFont (appBoldFont (15.0f));
         g.setColour (theme.secondaryTextColour ());
         g.drawText ("Space:", juce::Rectangle<float> (textX, 0.0f, 62.0f * s, h), juce::Justification::centredLeft,
                     false);
@@ -326,7 +326,7 @@ void RollPlaybackHeader::paint (juce::Graphics& g)
         juce::Path chip;
         chip.addRoundedRectangle (spaceRect, 2.5f);
         fillButtonGradient (g, chip, times (C, 0.909f));
-        label (g, spaceDrivesDaw ? "DAW" : "PLUGIN", spaceRect, readableOn (times (C, 0.909f)), s);
+        label (g, spaceDrivesDaw ? "DAW" : "PLUGIN", spaceRect, readableOn (times (C, 0.909f)));
     }
 }
 

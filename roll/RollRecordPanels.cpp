@@ -99,7 +99,7 @@ void RollRecordPanels::paintRecordModal (juce::Graphics& g)
     g.drawEllipse (dot.withSizeKeepingCentre (16.0f * s, 16.0f * s), 1.2f);
     g.setColour (juce::Colour (0xffd92626));
     g.fillEllipse (dot);
-    g.setFont (displayFont (18.0f * s));
+    g.setFont (displayFont (18.0f));
     g.setColour (juce::Colours::white);
     g.drawText ("Recording", juce::Rectangle<float> (x + 46.0f * s, top, 300.0f * s, 24.0f * s),
                 juce::Justification::centredLeft, false);
@@ -135,8 +135,8 @@ void RollRecordPanels::paintRecordModal (juce::Graphics& g)
         line2 = inputState;
     }
     const float textX = x + 50.0f * s, textW = W - 188.0f * s;
-    text (g, line1, {textX, card.getY () + 6.0f * s, textW, 16.0f * s}, 11.0f * s, warn ? 0xfff59e0b : 0xffe2e8f0);
-    text (g, line2, {textX, card.getY () + 23.0f * s, textW, 14.0f * s}, 9.5f * s, 0xff7c8aa0);
+    text (g, line1, {textX, card.getY () + 6.0f * s, textW, 16.0f * s}, 11.0f, warn ? 0xfff59e0b : 0xffe2e8f0);
+    text (g, line2, {textX, card.getY () + 23.0f * s, textW, 14.0f * s}, 9.5f, 0xff7c8aa0);
     const juce::Rectangle<float> midiButton (card.getRight () - 8.0f * s - 100.0f * s, card.getCentreY () - 12.0f * s,
                                              100.0f * s, 24.0f * s);
     record.midiSettings = midiButton;
@@ -145,7 +145,7 @@ void RollRecordPanels::paintRecordModal (juce::Graphics& g)
     g.fillRoundedRectangle (midiButton, 4.0f * s);
     g.setColour (juce::Colour (0xff475569));
     g.drawRoundedRectangle (midiButton, 4.0f * s, 0.8f);
-    text (g, "MIDI Settings", midiButton, 10.5f * s, midiHover ? 0xffffffff : 0xffe2e8f0, juce::Justification::centred);
+    text (g, "MIDI Settings", midiButton, 10.5f, midiHover ? 0xffffffff : 0xffe2e8f0, juce::Justification::centred);
 
     // Two columns.
     const float columnsTop = card.getY () + 60.0f * s, columnW = (W - 48.0f * s - 28.0f * s) / 2.0f;
@@ -166,7 +166,7 @@ void RollRecordPanels::paintRecordModal (juce::Graphics& g)
     left.segments ({"Auto (" + juce::String (autoRange) + ")", "24st", "48st", "96st"}, chosen, cells);
     std::copy (cells.begin (), cells.end (), record.bendRanges.begin ());
     text (g, "Match your controller - Seaboard, Osmose and Push 3 use 48st",
-          {innerX, left.y - 10.0f * s, columnW, 14.0f * s}, 10.0f * s, 0xff94a3b8);
+          {innerX, left.y - 10.0f * s, columnW, 14.0f * s}, 10.0f, 0xff94a3b8);
     left.y += 10.0f * s;
 
     left.heading ("CAPTURE");
@@ -176,7 +176,7 @@ void RollRecordPanels::paintRecordModal (juce::Graphics& g)
     text (g,
           highSample ? "~3x denser event capture, kept almost verbatim - heavy on purpose"
                      : "Throttled event capture - the take is then reduced below",
-          {innerX, left.y - 10.0f * s, columnW, 14.0f * s}, 10.0f * s, 0xff94a3b8);
+          {innerX, left.y - 10.0f * s, columnW, 14.0f * s}, 10.0f, 0xff94a3b8);
     left.y += 10.0f * s;
 
     RecordRows right{g, innerX + columnW + 28.0f * s, columnW, columnsTop, s, mouse, accent};
@@ -184,9 +184,9 @@ void RollRecordPanels::paintRecordModal (juce::Graphics& g)
     if (highSample)
     {
         text (g, "Bypassed - High sample keeps every event (~0.2 cent tolerance).",
-              {right.x, right.y, columnW, 16.0f * s}, 10.0f * s, 0xff94a3b8);
-        text (g, "Set Capture to Standard to reduce takes.", {right.x, right.y + 16.0f * s, columnW, 16.0f * s},
-              10.0f * s, 0xff94a3b8);
+              {right.x, right.y, columnW, 16.0f * s}, 10.0f, 0xff94a3b8);
+        text (g, "Set Capture to Standard to reduce takes.", {right.x, right.y + 16.0f * s, columnW, 16.0f * s}, 10.0f,
+              0xff94a3b8);
         right.y += 40.0f * s;
     }
     else
@@ -197,7 +197,7 @@ void RollRecordPanels::paintRecordModal (juce::Graphics& g)
         static const char* modeLines[] = {"Keeps holds flat, vibrato peaks and on-beat landmarks",
                                           "Plain shape-preserving reduction (Douglas-Peucker)",
                                           "Ships every raw sample - heavy, for forensic capture"};
-        text (g, modeLines[mode], {right.x, right.y - 10.0f * s, columnW, 14.0f * s}, 10.0f * s, 0xff94a3b8);
+        text (g, modeLines[mode], {right.x, right.y - 10.0f * s, columnW, 14.0f * s}, 10.0f, 0xff94a3b8);
         right.y += 10.0f * s;
         if (mode != 2)
         {
@@ -223,7 +223,7 @@ void RollRecordPanels::paintRecordModal (juce::Graphics& g)
     // The timing offset.
     {
         const float rowY = right.y, bh = 28.0f * s;
-        text (g, "Record timing offset", {right.x, rowY, columnW - 140.0f * s, bh}, 12.0f * s, 0xffe2e8f0);
+        text (g, "Record timing offset", {right.x, rowY, columnW - 140.0f * s, bh}, 12.0f, 0xffe2e8f0);
         const float end = right.x + columnW;
         const juce::Rectangle<float> plus (end - 26.0f * s, rowY, 26.0f * s, bh);
         const juce::Rectangle<float> value (plus.getX () - 84.0f * s, rowY, 84.0f * s, bh);
@@ -233,15 +233,15 @@ void RollRecordPanels::paintRecordModal (juce::Graphics& g)
         {
             g.setColour (box.contains (mouse) ? accent : juce::Colour (0xff1a2230));
             g.fillRoundedRectangle (box, 3.0f * s);
-            text (g, label, box, 14.0f * s, 0xffe2e8f0, juce::Justification::centred);
+            text (g, label, box, 14.0f, 0xffe2e8f0, juce::Justification::centred);
         }
         const int ms = settings.recordOffsetMs;
         g.setColour (ms != 0 ? accent.withAlpha (0.55f) : juce::Colour (0xff475569));
         g.drawRoundedRectangle (value.reduced (1.0f), 3.0f * s, 1.0f);
-        text (g, (ms > 0 ? "+" : "") + juce::String (ms) + " ms", value, 12.0f * s, ms != 0 ? 0xffffffff : 0xff7c8aa0,
+        text (g, (ms > 0 ? "+" : "") + juce::String (ms) + " ms", value, 12.0f, ms != 0 ? 0xffffffff : 0xff7c8aa0,
               juce::Justification::centred);
         text (g, "Most players hit 30-80 ms early on a click; + shifts recorded notes later",
-              {right.x, rowY + bh + 3.0f * s, columnW, 12.0f * s}, 9.0f * s, 0xff7c8aa0);
+              {right.x, rowY + bh + 3.0f * s, columnW, 12.0f * s}, 9.0f, 0xff7c8aa0);
         right.y = rowY + bh + 24.0f * s;
     }
 
@@ -257,19 +257,19 @@ void RollRecordPanels::paintRecordModal (juce::Graphics& g)
     record.closeBoxes[1] = done;
     g.setColour (done.contains (mouse) ? accent.brighter (0.25f) : accent);
     g.fillRoundedRectangle (done, 4.0f * s);
-    text (g, "Done", done, 13.0f * s, 0xffffffff, juce::Justification::centred);
+    text (g, "Done", done, 13.0f, 0xffffffff, juce::Justification::centred);
     const juce::Rectangle<float> status (x + 24.0f * s, done.getY (), W - 170.0f * s, 36.0f * s);
-    text (g, "Status: ", status, 11.0f * s, 0xff94a3b8);
-    const float statusW = makeUiFont (11.0f * s).getStringWidthFloat ("Status: ");
+    text (g, "Status: ", status, 11.0f, 0xff94a3b8);
+    const float statusW = makeUiFont (11.0f).getStringWidthFloat ("Status: ");
     if (f.recordArmed)
     {
-        g.setFont (makeUiFont (11.0f * s));
+        g.setFont (makeUiFont (11.0f));
         g.setColour (live);
         g.drawText ("ARMED - play your controller to record", status.withTrimmedLeft (statusW),
                     juce::Justification::centredLeft, true);
     }
     else
-        text (g, "Ready - arm RECORD to capture", status.withTrimmedLeft (statusW), 11.0f * s, 0xff64748b);
+        text (g, "Ready - arm RECORD to capture", status.withTrimmedLeft (statusW), 11.0f, 0xff64748b);
 
     // The panel fits its content from the next paint on.
     const float needed = juce::jlimit (200.0f * s, 1500.0f * s, 72.0f * s + juce::jmax (left.y, right.y) - y);
@@ -353,7 +353,7 @@ void RollRecordPanels::paintArmPanel (juce::Graphics& g)
     g.setColour (juce::Colour (0xff334155));
     g.drawRoundedRectangle (panel, 6.0f * s, 1.0f);
 
-    g.setFont (displayFont (12.0f * s));
+    g.setFont (displayFont (12.0f));
     g.setColour (juce::Colours::white);
     g.drawText ("Armed for recording", juce::Rectangle<float> (x + p, y + 7.0f * s, w - 2.0f * p, 16.0f * s),
                 juce::Justification::centredLeft, false);
@@ -366,7 +366,7 @@ void RollRecordPanels::paintArmPanel (juce::Graphics& g)
         const juce::Rectangle<float> area (x + p / 2.0f, rowY, w - p, r);
         if (row.heading)
         {
-            text (g, row.label, {x + p, rowY, w - 2.0f * p, r}, 9.0f * s, 0xff64748b);
+            text (g, row.label, {x + p, rowY, w - 2.0f * p, r}, 9.0f, 0xff64748b);
             rowY += r;
             continue;
         }
@@ -389,11 +389,9 @@ void RollRecordPanels::paintArmPanel (juce::Graphics& g)
             g.strokePath (tick, juce::PathStrokeType (1.6f * s));
         }
         const juce::uint32 labelColour = ! row.clickable ? 0xff6b7686 : row.armed ? 0xffffffff : 0xff94a3b8;
-        text (g, row.label, {box.getRight () + 6.0f * s, rowY, w - (box.getRight () - x) - p, r}, 11.0f * s,
-              labelColour);
+        text (g, row.label, {box.getRight () + 6.0f * s, rowY, w - (box.getRight () - x) - p, r}, 11.0f, labelColour);
         if (row.sublabel.isNotEmpty ())
-            text (g, row.sublabel, {x + p, rowY, w - 2.0f * p, r}, 9.0f * s, 0xff64748b,
-                  juce::Justification::centredRight);
+            text (g, row.sublabel, {x + p, rowY, w - 2.0f * p, r}, 9.0f, 0xff64748b, juce::Justification::centredRight);
         if (row.clickable)
             arm.hits.push_back ({area, row.kind, row.id});
         rowY += r;
@@ -401,7 +399,7 @@ void RollRecordPanels::paintArmPanel (juce::Graphics& g)
 
     if (k > 0)
     {
-        text (g, "ADD + ARM A LANE", {x + p, rowY, w - 2.0f * p, 15.0f * s}, 9.0f * s, 0xff64748b);
+        text (g, "ADD + ARM A LANE", {x + p, rowY, w - 2.0f * p, 15.0f * s}, 9.0f, 0xff64748b);
         rowY += 15.0f * s;
         const float chipW = (w - 2.0f * p - 6.0f * s) / 2.0f;
         for (int i = 0; i < k; ++i)
@@ -413,14 +411,14 @@ void RollRecordPanels::paintArmPanel (juce::Graphics& g)
             g.fillRoundedRectangle (cell, 4.0f * s);
             g.setColour (juce::Colour (0xff475569));
             g.drawRoundedRectangle (cell, 4.0f * s, 0.8f);
-            text (g, juce::String ("+ ") + offered[(size_t) i].first, cell, 10.0f * s, 0xffe2e8f0,
+            text (g, juce::String ("+ ") + offered[(size_t) i].first, cell, 10.0f, 0xffe2e8f0,
                   juce::Justification::centred);
             arm.hits.push_back ({cell, 4, offered[(size_t) i].second});
         }
         rowY += (float) ((k + 1) / 2) * r;
     }
     text (g, "Right-click the chip: capture + reduction settings",
-          {x + p, y + h - p - 15.0f * s, w - 2.0f * p, 15.0f * s}, 9.0f * s, 0xff64748b);
+          {x + p, y + h - p - 15.0f * s, w - 2.0f * p, 15.0f * s}, 9.0f, 0xff64748b);
 }
 
 } // namespace quirkstave

@@ -62,6 +62,11 @@ struct TimelineState
     std::vector<TriggerCueMark> cues;
     bool cuesFromDialog = false;
     int selectedCue = -1;
+    /** The ruler's time selection, drawn while it spans time, and its hovered edge handle (-1
+        none, 0 start, 1 end). */
+    bool timeSelection = false;
+    double timeSelectionStart = 0.0, timeSelectionEnd = 0.0;
+    int hoveredTimeSelectionHandle = -1;
 };
 
 /** What the playback cursor and the marks at playing positions read. */

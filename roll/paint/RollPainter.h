@@ -79,6 +79,9 @@ struct PaintedAreas
     juce::Rectangle<float> keyboardBanner, playbackOffsetChip, noticeClose;
     std::array<juce::Rectangle<float>, 2> loopFlagRects; // start, end
     juce::Rectangle<float> loopDeleteRect;
+    // The time selection's clear button and its start and end handles (empty when not shown).
+    juce::Rectangle<float> timeSelectionClear;
+    std::array<juce::Rectangle<float>, 2> timeSelectionHandles;
     juce::Rectangle<float> scanCancelRect;
     // The active scan layer's grip tab, and what the frame asked of the layers' analysers.
     juce::Rectangle<float> scanGripTab;

@@ -125,6 +125,48 @@ void RollPainter::drawTimelineBar (juce::Graphics& g)
             loopDelete = {};
     }
 
+    // The ruler's time selection: its band, an edge handle at each end and the clear button
+    // inside the band's right end.
+    {
+        auto& clear = painted.timeSelectionClear;
+        auto& handles = painted.timeSelectionHandles;
+        clear = {};
+        handles = {};
+        const float xs = geo.beatToX (t.timeSelectionStart), xe = geo.beatToX (t.timeSelectionEnd);
+        const float a = juce::jmax (keys, xs), b = juce::jmin (width, xe);
+        if (t.timeSelection && b > a)
+        {
+            g.setColour (accent.withAlpha (0.28f));
+            g.fillRect (juce::Rectangle<float> (a, barTop, b - a, barHeight));
+            fill ({a, header, b - a, height - header}, accent.withAlpha (0.05f));
+            const float half = 4.0f * u;
+            const float edges[2] = {xs, xe};
+            for (int i = 0; i < 2; ++i)
+            {
+                const float x = edges[i];
+                if (x < keys || x > width)
+                    continue;
+                vertical (x, barTop, height, accent.withAlpha (0.6f));
+                handles[(size_t) i] = {x - half, barTop + 1.0f, 2.0f * half, barHeight - 2.0f};
+                const bool lit = t.hoveredTimeSelectionHandle == i;
+                g.setColour (accent.withAlpha (lit ? 1.0f : 0.75f));
+                g.fillRoundedRectangle (handles[(size_t) i].reduced (half * 0.5f, 1.0f), 1.5f * u);
+            }
+            const float w = juce::jmin (barHeight - 4.0f, 12.0f * u);
+            if (b - a > 2.5f * w + 2.0f * half)
+            {
+                clear = {b - half - w - 2.0f, barTop + (barHeight - w) / 2.0f, w, w};
+                const bool hovered = clear.contains (view.mouse);
+                g.setColour (accent.darker (0.4f).withAlpha ((juce::uint8) (hovered ? 0xff : 0xc8)));
+                g.fillRoundedRectangle (clear, 2.0f);
+                const float d = 0.3f * w, x = clear.getX (), y = clear.getY ();
+                g.setColour (juce::Colours::white.withAlpha ((juce::uint8) (hovered ? 255 : 230)));
+                g.drawLine (x + d, y + d, x + w - d, y + w - d, 1.4f);
+                g.drawLine (x + d, y + w - d, x + w - d, y + d, 1.4f);
+            }
+        }
+    }
+
     // 6. The trigger strip.
     if (! t.triggerPlayback)
         return;

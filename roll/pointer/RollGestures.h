@@ -128,6 +128,11 @@ public:
     bool hoverHeaderWidgets (juce::Point<float> p);
     /** The loop end flag just under the ruler: its hint by the loop's state. */
     bool hoverLoopFlag (juce::Point<float> p);
+    /** The ruler's time selection: which of its edge handles the pointer is on (-1 none, 0
+        start, 1 end; every move records it), and the hints of its band and handles. */
+    void trackTimeSelectionHandle (juce::Point<float> p);
+    bool hoverTimeSelection (juce::Point<float> p);
+    int hoveredTimeSelectionHandle = -1;
     /** The DRAG MIDI button: its tooltip while hovered (no overlay open), and the hint last shown. */
     void hoverDragMidiTooltip (juce::Point<float> p);
     bool hoverDragMidi (juce::Point<float> p);

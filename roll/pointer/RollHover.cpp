@@ -486,6 +486,47 @@ bool RollGestures::hoverLoopFlag (juce::Point<float> p)
     return true;
 }
 
+void RollGestures::trackTimeSelectionHandle (juce::Point<float> p)
+{
+    const auto& ruler = roll.ruler;
+    int hovered = -1;
+    if (ruler.selection.exists && ! roll.anyOverlayOpen ())
+        for (int i = 0; i < 2; ++i)
+            if ((i == 0 ? ruler.startHandleRect : ruler.endHandleRect).contains (p))
+                hovered = i;
+    const int old = std::exchange (hoveredTimeSelectionHandle, hovered);
+    if (old == hovered)
+        return;
+    for (const int i : {old, hovered})
+        if (i >= 0)
+            roll.repaint (
+                (i == 0 ? ruler.startHandleRect : ruler.endHandleRect).expanded (3.0f).getSmallestIntegerContainer ());
+}
+
+bool RollGestures::hoverTimeSelection (juce::Point<float> p)
+{
+    const auto& ruler = roll.ruler;
+    if (! ruler.selection.exists)
+        return false;
+    const auto& g = roll.getGeometry ();
+    const float top = (float) (g.headerHeight - g.headerTimelineRowHeight), bottom = (float) g.headerHeight;
+    const float left = juce::jmax ((float) g.keysWidth, g.beatToX (ruler.selection.start));
+    const float right = juce::jmin ((float) roll.getWidth (), g.beatToX (ruler.selection.end));
+    // A handle over the band's edge is the handle's.
+    if (hoveredTimeSelectionHandle < 0 && juce::Rectangle<float> (left, top, right - left, bottom - top).contains (p))
+    {
+        hoverHint = "Time selection  |  Click: clear it";
+        roll.setMouseCursor (juce::MouseCursor::PointingHandCursor);
+        roll.repaint ();
+        return true;
+    }
+    if (hoveredTimeSelectionHandle < 0)
+        return false;
+    hoverHint = "Time selection  |  Drag: extend or shorten it";
+    roll.setMouseCursor (juce::MouseCursor::LeftRightResizeCursor);
+    return true;
+}
+
 void RollGestures::setHeaderTip (juce::Rectangle<float> anchor, const juce::String& title,
                                  const juce::String& description, const juce::String& tip)
 {
@@ -695,6 +736,7 @@ void RollGestures::hover (const juce::MouseEvent& e)
     if (! modTipPoll.isTimerRunning ())
         modTipPoll.startTimer (33);
     updateToolHint (e.mods, pos);
+    trackTimeSelectionHandle (pos);
     hoverDragMidiTooltip (pos);
 
     // The Stamp's ghost and audition follow the pointer.
@@ -778,7 +820,7 @@ void RollGestures::hover (const juce::MouseEvent& e)
         hoverHint = toolIconHint (icon);
         return setCursor (juce::MouseCursor::PointingHandCursor);
     }
-    if (hoverHeaderWidgets (pos) || hoverDragMidi (pos) || hoverLoopFlag (pos))
+    if (hoverHeaderWidgets (pos) || hoverTimeSelection (pos) || hoverDragMidi (pos) || hoverLoopFlag (pos))
         return;
 
     if ((tool == 2 || (tool == 0 && ! view.selectedNoteIds.empty ())) && hit::selectionBoxHandleAt (view, x, y) >= 0)

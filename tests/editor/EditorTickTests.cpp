@@ -114,6 +114,77 @@ TEST (EditorTick, TheFolderNoticeComesBackOnceAModalThatCoveredItCloses)
     EXPECT_EQ (roll.notices.title (), "other") << "it comes back once, not every tick";
 }
 
+// Voices that sound while a trigger key is held are the key's, not stuck notes: the watch starts
+// counting once the key is up.
+TEST (EditorTick, VoicesUnderAHeldTriggerKeyAreNotStuckNotes)
+{
+    QuirkstaveAudioProcessor processor;
+    processor.setRateAndBufferSizeDetails (48000.0, 128);
+    processor.prepareToPlay (48000.0, 128);
+    QuirkstaveAudioProcessorEditor editor (processor);
+    auto& tick = editor.getTick ();
+    auto& roll = editor.getRoll ();
+    const auto stuckShown = [&roll]
+    { return roll.notices.isVisible () && roll.notices.title () == "Stuck notes detected"; };
+
+    // One voice sounds, both transports stand still.
+    std::vector<NoteData> notes (1);
+    notes[0].id = 1;
+    notes[0].nn = 60;
+    notes[0].len = 8.0;
+    juce::MidiBuffer out;
+    processor.getMidiEngine ().renderBlock (out, NoteView (notes), 0.0, 0.01, 128, true);
+    ASSERT_EQ (processor.getMidiEngine ().getActiveVoiceCount (), 1);
+    ASSERT_FALSE (processor.isOwnTransportPlaying ());
+
+    // A trigger key goes down (its pass is handed a transport of its own, so the processor's
+    // stays stopped).
+    struct StillTransport final : TriggerPlayer::Transport
+    {
+        bool isPlaying () const noexcept override { return false; }
+        double position () const noexcept override { return 0.0; }
+        void start (double) noexcept override {}
+        void stop () noexcept override {}
+    } transport;
+    PublishedTriggerCues cues;
+    PublishedTriggerModRoutes routes;
+    TriggerPlayer::Block block;
+    block.cues = &cues;
+    block.routes = &routes;
+    MidiEngine keysEngine;
+    keysEngine.prepare (48000.0, 128);
+    juce::MidiBuffer pass, engineOut;
+    pass.ensureSize (4096);
+    engineOut.ensureSize (4096);
+    auto key = [&] (const juce::MidiMessage& m)
+    {
+        juce::MidiBuffer midi;
+        midi.addEvent (m, 0);
+        processor.getTriggerPlayer ().keyPass (midi, pass, block, transport, keysEngine, engineOut);
+    };
+    key (juce::MidiMessage::noteOn (1, 48, (juce::uint8) 100));
+    ASSERT_EQ (processor.getTriggerPlayer ().heldCount (), 1);
+
+    const int enough = EditorTick::stuckNotesTicks + EditorTick::stuckNotesPause + 2;
+    for (int i = 0; i < enough; ++i)
+    {
+        tick.run ();
+        ASSERT_FALSE (stuckShown ()) << "tick " << i << " with the trigger key held";
+    }
+
+    key (juce::MidiMessage::noteOff (1, 48));
+    ASSERT_EQ (processor.getTriggerPlayer ().heldCount (), 0);
+    ASSERT_EQ (processor.getMidiEngine ().getActiveVoiceCount (), 1);
+    int ticks = 0;
+    while (ticks < enough && ! stuckShown ())
+    {
+        tick.run ();
+        ++ticks;
+    }
+    EXPECT_TRUE (stuckShown ());
+    EXPECT_GT (ticks, EditorTick::stuckNotesTicks) << "the count starts again once the key is up";
+}
+
 TEST (EditorTick, TheFirstTickLeavesRecordedNotesToTheSecond)
 {
     QuirkstaveAudioProcessor processor;

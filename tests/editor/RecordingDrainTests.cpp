@@ -365,3 +365,61 @@ TEST (RecordingDrain, NoteNamesUseSharpsAndMiddleCIsC4)
     EXPECT_EQ (RecordingDrain::noteName (0), "C-1");
     EXPECT_EQ (RecordingDrain::noteName (127), "G9");
 }
+
+// A key held as recording starts is named once, by the first tick after the start; a start with
+// nothing held, or with the key let go before it, says nothing.
+TEST (RecordingDrain, AKeyHeldAsRecordingStartsIsNamedInAToast)
+{
+    struct Case
+    {
+        const char* what;
+        bool press, releaseBeforeStart;
+        const char* toast;
+    };
+    const Case cases[] = {
+        {"held", true, false, "Recording started with C#4 held (ch 3)"},
+        {"nothing held", false, false, nullptr},
+        {"let go before the start", true, true, nullptr},
+    };
+    for (const auto& c : cases)
+    {
+        DrainRig rig;
+        auto& p = rig.processor;
+        p.setRateAndBufferSizeDetails (48000.0, 128);
+        p.prepareToPlay (48000.0, 128);
+        juce::AudioBuffer<float> audio (2, 128);
+        auto run = [&] (juce::MidiBuffer midi)
+        {
+            audio.clear ();
+            p.processBlock (audio, midi);
+        };
+        p.recordArmed = true;
+        run ({});
+        juce::MidiBuffer keys;
+        if (c.press)
+            keys.addEvent (juce::MidiMessage::noteOn (3, 61, (juce::uint8) 100), 0);
+        run (keys);
+        if (c.releaseBeforeStart)
+        {
+            juce::MidiBuffer off;
+            off.addEvent (juce::MidiMessage::noteOff (3, 61), 0);
+            run (off);
+        }
+        rig.drain->tick (rig.now);
+        EXPECT_TRUE (rig.toasts.isEmpty ()) << c.what << ": nothing before the start";
+        p.startOwnTransport (0.0);
+        run ({});
+        rig.drain->tick (rig.now += 33);
+        rig.drain->tick (rig.now += 33);
+        if (c.toast != nullptr)
+        {
+            EXPECT_EQ (rig.toasts, juce::StringArray (c.toast)) << c.what;
+        }
+        else
+        {
+            EXPECT_TRUE (rig.toasts.isEmpty ()) << c.what << ": " << rig.toasts.joinIntoString ("|");
+        }
+        p.stopOwnTransport ();
+        p.releaseResources ();
+    }
+}

@@ -323,6 +323,69 @@ TEST_F (ChromeFixture, TheSelectionsClearButtonAndEdgeHandles)
     EXPECT_TRUE (roll.ruler.clearButtonRect.isEmpty ());
 }
 
+// A range made on the ruler is painted with a handle at each edge and a clear button inside its
+// right end; the pointer finds them where they were painted, and they do what their hints say.
+TEST_F (ChromeFixture, ThePaintedSelectionsHandlesAndClearButtonAnswerThePointer)
+{
+    const float y = rulerY ();
+    const auto& g = roll.getGeometry ();
+    auto move = [this] (juce::Point<float> p) { roll.mouseMove (event (p, {})); };
+    auto cursorIs = [this] (juce::MouseCursor::StandardCursorType type)
+    { return roll.getMouseCursor () == juce::MouseCursor (type); };
+    const juce::Point<float> inBand (450.0f, y);
+    const auto bare = paintOnce ();
+    EXPECT_TRUE (roll.ruler.clearButtonRect.isEmpty ());
+    EXPECT_TRUE (roll.ruler.startHandleRect.isEmpty ());
+
+    roll.setTool (2, 0);
+    drag ({300.0f, y}, {600.0f, y});
+    ASSERT_TRUE (roll.ruler.selection.exists);
+    const auto image = paintOnce ();
+    const auto start = roll.ruler.startHandleRect, end = roll.ruler.endHandleRect, clear = roll.ruler.clearButtonRect;
+    ASSERT_FALSE (start.isEmpty ());
+    ASSERT_FALSE (end.isEmpty ());
+    ASSERT_FALSE (clear.isEmpty ());
+    EXPECT_NEAR (start.getCentreX (), g.beatToX (roll.ruler.selection.start), 0.5f);
+    EXPECT_NEAR (end.getCentreX (), g.beatToX (roll.ruler.selection.end), 0.5f);
+    EXPECT_LT (clear.getRight (), end.getX () + 0.5f) << "the clear button sits inside the band";
+    EXPECT_NE (image.getPixelAt ((int) inBand.x, (int) inBand.y), bare.getPixelAt ((int) inBand.x, (int) inBand.y))
+        << "the band is drawn on the ruler";
+    const auto cross = image.getPixelAt ((int) clear.getCentreX (), (int) clear.getCentreY ());
+    EXPECT_GT (cross.getBrightness (), 0.8f) << "the clear button's white cross";
+
+    move (inBand);
+    EXPECT_EQ (roll.gestures.hoverHint, "Time selection  |  Click: clear it");
+    EXPECT_TRUE (cursorIs (juce::MouseCursor::PointingHandCursor));
+    move (end.getCentre ());
+    EXPECT_EQ (roll.gestures.hoveredTimeSelectionHandle, 1);
+    EXPECT_EQ (roll.gestures.hoverHint, "Time selection  |  Drag: extend or shorten it");
+    EXPECT_TRUE (cursorIs (juce::MouseCursor::LeftRightResizeCursor));
+    const auto lit = paintOnce ();
+    EXPECT_NE (lit.getPixelAt ((int) end.getCentreX (), (int) end.getCentreY ()),
+               image.getPixelAt ((int) end.getCentreX (), (int) end.getCentreY ()))
+        << "the hovered handle lights up";
+    move (start.getCentre ());
+    EXPECT_EQ (roll.gestures.hoveredTimeSelectionHandle, 0);
+    move ({150.0f, (float) g.headerHeight + 100.0f});
+    EXPECT_EQ (roll.gestures.hoveredTimeSelectionHandle, -1);
+
+    // The end handle drags the end; the start stays.
+    const double from = roll.ruler.selection.start;
+    drag (end.getCentre (), {700.0f, y});
+    EXPECT_DOUBLE_EQ (roll.ruler.selection.start, from);
+    EXPECT_DOUBLE_EQ (roll.ruler.selection.end, beatAt (700.0f));
+    paintOnce ();
+    EXPECT_NEAR (roll.ruler.endHandleRect.getCentreX (), g.beatToX (beatAt (700.0f)), 0.5f);
+
+    // The clear button, where it was painted last, removes the selection; the next paint shows none.
+    click (roll.ruler.clearButtonRect);
+    EXPECT_FALSE (roll.ruler.selection.exists);
+    const auto after = paintOnce ();
+    EXPECT_TRUE (roll.ruler.clearButtonRect.isEmpty ());
+    EXPECT_TRUE (roll.ruler.endHandleRect.isEmpty ());
+    EXPECT_EQ (after.getPixelAt ((int) inBand.x, (int) inBand.y), bare.getPixelAt ((int) inBand.x, (int) inBand.y));
+}
+
 //============================================================================== loop flags
 namespace
 {

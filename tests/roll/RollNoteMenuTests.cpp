@@ -1549,6 +1549,38 @@ TEST_F (NoteMenuFixture, AQuickJoinOfPointsForgetsTheSegmentsItSelected)
     EXPECT_TRUE (view.selectedSegments.empty ()) << "segment indices of the old points would name other points";
 }
 
+// Cut empties the point and segment selections with the notes it takes, as Delete does; Copy
+// leaves them.
+TEST_F (NoteMenuFixture, CutTakesTheSelectedSegmentsWithTheNotes)
+{
+    const int a = add (60, 0, 1);
+    const int b = add (64, 2, 1);
+    for (const int id : {a, b})
+        sequence.setPitchPoints (id, {{0.0, 0.0}, {0.5, 1.0}, {1.0, 0.0}});
+    roll.syncFromModel ();
+    view.selectedNoteIds = {a};
+    view.focusedNoteId = a;
+    view.selectedPoints = {{a, 1}};
+    view.selectedSegments = {{a, 0}, {a, 1}};
+
+    menu.runNoteMenuCommand (contextFor (a), 16); // Copy
+    EXPECT_EQ (view.selectedSegments.size (), 2u) << "a copy keeps the selection";
+
+    menu.runNoteMenuCommand (contextFor (a), 17); // Cut
+    EXPECT_EQ (sequence.getNoteCount (), 1);
+    ASSERT_EQ (roll.editCommands.noteClipboard.size (), 1u);
+    EXPECT_TRUE (view.selectedNoteIds.empty ());
+    EXPECT_EQ (view.focusedNoteId, -1);
+    EXPECT_TRUE (view.selectedPoints.empty ());
+    EXPECT_TRUE (view.selectedSegments.empty ()) << "segments of a note that is gone";
+
+    // Pasted back, the note comes with nothing of its curve selected.
+    menu.runNoteMenuCommand (contextFor (b), 18);
+    EXPECT_EQ (sequence.getNoteCount (), 2);
+    EXPECT_TRUE (view.selectedSegments.empty ());
+    paintOnce ();
+}
+
 TEST_F (NoteMenuFixture, AQuickRampBeforeAnyRampWasAppliedBendsSevenSemitones)
 {
     const int a = add (60, 0, 2);

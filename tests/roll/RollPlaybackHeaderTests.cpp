@@ -1,11 +1,14 @@
 #include "roll/PianoRollEditor.h"
 #include "roll/RollToolWindowTypes.h"
+#include "settings/AppSettings.h"
 
 #include "tests/roll/FakeRollHost.h"
 #include "tests/roll/RollPainting.h"
 #include "tests/support/Snapshots.h"
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 using namespace quirkstave;
 
@@ -147,4 +150,55 @@ TEST_F (HeaderFixture, TheDropdownAndTheIconButtonsOpenTheirMenusAndDialogs)
     click (header.iconRects[3]);
     EXPECT_NE (roll.toolWindows.scaleHighlightDialog, nullptr);
     EXPECT_EQ (roll.getSequence ().getNoteCount (), 0) << "no press reached the grid";
+}
+
+namespace
+{
+/** The rows of a painted rectangle that hold some of its label's ink (pixels brighter than the
+    pill's dark fill and its outline), from the first such row to the last. */
+int inkHeight (const juce::Image& image, juce::Rectangle<float> area)
+{
+    const auto r = area.reduced (2.0f).getSmallestIntegerContainer ();
+    int first = -1, last = -1;
+    for (int y = r.getY (); y < r.getBottom (); ++y)
+        for (int x = r.getX (); x < r.getRight (); ++x)
+            if (image.getPixelAt (x, y).getBrightness () > 0.5f)
+            {
+                first = first < 0 ? y : first;
+                last = y;
+                break;
+            }
+    return first < 0 ? 0 : last - first + 1;
+}
+} // namespace
+
+// At twice the interface scale the header's texts are twice as tall, not four times: the font
+// functions already take the scale.
+TEST_F (HeaderFixture, AtTwiceTheScaleTheLabelsAreTwiceAsTall)
+{
+    auto& settings = AppSettings::instance ();
+    const juce::ScopedValueSetter<bool> inPlugin (settings.pluginContext, false);
+    auto& header = roll.playbackHeader;
+    std::map<int, std::pair<int, int>> heights; // scale -> (OFF, the end of "Playback:")
+    for (const int percent : {100, 200})
+    {
+        const juce::ScopedValueSetter<int> scale (settings.uiScale, percent);
+        ASSERT_EQ (settings.uiScalePercent (), percent);
+        roll.setBounds (0, 0, 1200 * percent / 100, 700);
+        paintOnce ();
+        const auto image = paintOnce ();
+        ASSERT_FALSE (header.offRect.isEmpty ());
+        const float k = (float) percent / 100.0f;
+        EXPECT_NEAR (header.offRect.getHeight (), 24.0f * k, 0.01f);
+        // "back:", the label's last letters, just left of AUTO.
+        const juce::Rectangle<float> label (header.autoRect.getX () - 8.0f - 28.0f * k, 0.0f, 28.0f * k,
+                                            (float) roll.getGeometry ().headerToolRowHeight);
+        heights[percent] = {inkHeight (image, header.offRect), inkHeight (image, label)};
+    }
+    const auto [off1, label1] = heights[100];
+    const auto [off2, label2] = heights[200];
+    ASSERT_GT (off1, 5);
+    ASSERT_GT (label1, 5);
+    EXPECT_NEAR (off2, 2 * off1, 2) << "OFF";
+    EXPECT_NEAR (label2, 2 * label1, 2) << "Playback:";
 }
