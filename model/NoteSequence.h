@@ -403,6 +403,16 @@ public:
         expression LFOs follow a point inserted at index `inserted` (anchors at or above it move up)
         or one deleted at `deleted` (LFOs anchored on it go, anchors above move down); -1 neither. */
     void setExpressionLane (int id, int lane, const std::vector<AutomationPoint>& points, int inserted, int deleted);
+    /** Moves one pressure, slide or pan point: its time kept 0.001 inside its neighbours (the
+        order never changes), its value 0..1; the lane counts as edited. */
+    void movePressurePoint (int id, int pointIndex, double time, double value);
+    void moveSlidePoint (int id, int pointIndex, double time, double value);
+    void movePanPoint (int id, int pointIndex, double time, double value);
+    /** Removes one pressure, slide or pan point (the lane counts as edited): the lane's LFOs
+        anchored on it go, anchors above it move down. */
+    void deletePressurePoint (int id, int pointIndex);
+    void deleteSlidePoint (int id, int pointIndex);
+    void deletePanPoint (int id, int pointIndex);
     /** Removing the first or last point trims the note to the curve that is left (never below 1/64
         beat); LFOs anchored on the point go, other anchors and the chop range follow. */
     void deletePitchPoint (int id, int pointIndex);
@@ -444,6 +454,10 @@ public:
 
 private:
     friend class ScopedEdit;
+
+    // One point of lane 0 (pressure), 1 (slide) or 2 (pan); each takes the mutex.
+    void moveExpressionPoint (int id, int lane, int pointIndex, double time, double value);
+    void deleteExpressionPoint (int id, int lane, int pointIndex);
 
     // Everything below expects the mutex held.
     void publishLocked ();

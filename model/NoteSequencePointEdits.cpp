@@ -230,6 +230,99 @@ void NoteSequence::setExpressionLane (int id, int lane, const std::vector<Automa
     publishLocked ();
 }
 
+namespace
+{
+// Lanes by number: 0 pressure, 1 slide, 2 pan (the expression LFOs' types, pan being 2 or more).
+AutomationCurve& laneOf (NoteData& note, int lane) noexcept
+{
+    return lane == 0 ? note.PressP : lane == 1 ? note.SlideP : note.PanP;
+}
+
+void markEdited (NoteData& note, int lane) noexcept
+{
+    (lane == 0 ? note.prEd : lane == 1 ? note.slEd : note.paEd) = true;
+}
+} // namespace
+
+void NoteSequence::moveExpressionPoint (int id, int lane, int pointIndex, double time, double value)
+{
+    const std::lock_guard<CheckedMutex> lock (mutex);
+    auto* note = editNoteById (id);
+    if (note == nullptr)
+        return;
+    auto& points = laneOf (*note, lane);
+    const int n = (int) points.size ();
+    if (pointIndex < 0 || pointIndex >= n)
+        return;
+    auto& point = points[(size_t) pointIndex];
+    const double lower = pointIndex > 0 ? points[(size_t) pointIndex - 1].t + 0.001 : 0.0;
+    const double upper = pointIndex + 1 < n ? points[(size_t) pointIndex + 1].t - 0.001 : 1.0;
+    point.t = time < lower ? lower : (time > upper ? upper : time);
+    point.v = juce::jlimit (0.0, 1.0, value);
+    markEdited (*note, lane);
+    publishLocked ();
+}
+
+void NoteSequence::deleteExpressionPoint (int id, int lane, int pointIndex)
+{
+    const std::lock_guard<CheckedMutex> lock (mutex);
+    auto* note = editNoteById (id);
+    if (note == nullptr)
+        return;
+    auto& points = laneOf (*note, lane);
+    if (pointIndex < 0 || pointIndex >= (int) points.size ())
+        return;
+    points.erase (points.begin () + pointIndex);
+    markEdited (*note, lane);
+    auto& lfos = note->ExprLFO;
+    for (int i = (int) lfos.size () - 1; i >= 0; --i)
+    {
+        auto& l = lfos[(size_t) i];
+        if (juce::jmin (l.type, 2) != lane)
+            continue;
+        if (l.ai0 == pointIndex || l.ai1 == pointIndex)
+        {
+            lfos.erase (lfos.begin () + i);
+            continue;
+        }
+        if (l.ai0 > pointIndex)
+            --l.ai0;
+        if (l.ai1 > pointIndex)
+            --l.ai1;
+    }
+    publishLocked ();
+}
+
+void NoteSequence::movePressurePoint (int id, int pointIndex, double time, double value)
+{
+    moveExpressionPoint (id, 0, pointIndex, time, value);
+}
+
+void NoteSequence::moveSlidePoint (int id, int pointIndex, double time, double value)
+{
+    moveExpressionPoint (id, 1, pointIndex, time, value);
+}
+
+void NoteSequence::movePanPoint (int id, int pointIndex, double time, double value)
+{
+    moveExpressionPoint (id, 2, pointIndex, time, value);
+}
+
+void NoteSequence::deletePressurePoint (int id, int pointIndex)
+{
+    deleteExpressionPoint (id, 0, pointIndex);
+}
+
+void NoteSequence::deleteSlidePoint (int id, int pointIndex)
+{
+    deleteExpressionPoint (id, 1, pointIndex);
+}
+
+void NoteSequence::deletePanPoint (int id, int pointIndex)
+{
+    deleteExpressionPoint (id, 2, pointIndex);
+}
+
 void NoteSequence::setSlidePoints (int id, const std::vector<AutomationPoint>& points)
 {
     const std::lock_guard<CheckedMutex> lock (mutex);

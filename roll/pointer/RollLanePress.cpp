@@ -197,24 +197,20 @@ bool RollClicks::dragLanePoint (juce::Point<float> p, const juce::ModifierKeys& 
     if (! mods.isAltDown () && len > 0.0)
         t = juce::jlimit (0.0, 1.0, (roll.snapBeatToGrid (note->start + t * len, false) - note->start) / len);
 
-    auto points = std::vector<AutomationPoint> (laneOf (*note, drag.lane).begin (), laneOf (*note, drag.lane).end ());
-    const auto k = (size_t) drag.index;
-    // Between its neighbours, 0.001 apart.
-    const double lo = k > 0 ? points[k - 1].t + 0.001 : 0.0;
-    const double hi = k + 1 < points.size () ? points[k + 1].t - 0.001 : 1.0;
-    points[k].t = lo <= hi ? juce::jlimit (lo, hi, t) : points[k].t;
-    points[k].v = laneValueAt (*note, p.y);
-    const double at = points[k].t;
+    // The point stays between its neighbours, 0.001 apart.
+    const int noteId = drag.noteId, index = drag.index;
+    const double v = laneValueAt (*note, p.y);
     auto& sequence = roll.getSequence ();
     if (drag.lane == 1)
-        sequence.setPanPoints (drag.noteId, points);
+        sequence.movePanPoint (noteId, index, t, v);
     else if (drag.lane == 2)
-        sequence.setPressurePoints (drag.noteId, points);
+        sequence.movePressurePoint (noteId, index, t, v);
     else
-        sequence.setSlidePoints (drag.noteId, points);
+        sequence.moveSlidePoint (noteId, index, t, v);
     roll.syncFromModel ();
-    if (const auto* moved = roll.findCachedNote (drag.noteId))
-        roll.gestures.sendExpressionPreview (*moved, at);
+    if (const auto* moved = roll.findCachedNote (noteId);
+        moved != nullptr && index < (int) laneOf (*moved, drag.lane).size ())
+        roll.gestures.sendExpressionPreview (*moved, laneOf (*moved, drag.lane)[(size_t) index].t);
     roll.repaint ();
     return true;
 }
@@ -235,33 +231,14 @@ void RollClicks::eraseLanePointAt (juce::Point<float> p)
         sequence.pushUndoSnapshot ();
         records.laneEraseUndone = true;
     }
-    NoteData edited;
-    if (! sequence.getNote (noteId, edited))
-        return;
-    auto& points = lane == 1 ? edited.PanP : lane == 2 ? edited.PressP : edited.SlideP;
-    if (index >= (int) points.size ())
-        return;
-    points.erase (points.begin () + index);
-    (lane == 1 ? edited.paEd : lane == 2 ? edited.prEd : edited.slEd) = true;
     // The lane's LFOs keep their points: one tied to the erased point goes, the others' anchors
-    // after it move down by one (LFO types: 0 pressure, 1 slide, 2 pan).
-    const int type = lane == 2 ? 0 : lane == 3 ? 1 : 2;
-    for (int i = (int) edited.ExprLFO.size () - 1; i >= 0; --i)
-    {
-        auto& lfo = edited.ExprLFO[(size_t) i];
-        if (lfo.type != type)
-            continue;
-        if (lfo.ai0 == index || lfo.ai1 == index)
-        {
-            edited.ExprLFO.erase (edited.ExprLFO.begin () + i);
-            continue;
-        }
-        if (lfo.ai0 > index)
-            --lfo.ai0;
-        if (lfo.ai1 > index)
-            --lfo.ai1;
-    }
-    sequence.replaceNote (noteId, edited);
+    // after it move down by one.
+    if (lane == 1)
+        sequence.deletePanPoint (noteId, index);
+    else if (lane == 2)
+        sequence.deletePressurePoint (noteId, index);
+    else
+        sequence.deleteSlidePoint (noteId, index);
     roll.syncFromModel ();
     roll.repaint ();
 }

@@ -456,6 +456,71 @@ TEST_F (ActionFixture, ErasingALanePointTakesItsLfoAlongAndKeepsTheOthersOnTheir
     EXPECT_EQ (std::make_pair (n.ExprLFO[1].ai0, n.ExprLFO[1].ai1), std::make_pair (3, 4)) << "another lane's";
 }
 
+// Each of the three lanes under a note: a right press erases the point under it and takes the
+// lane's LFOs tied to it along (a pan LFO's type is 2 or more); a drag of a point marks only its
+// own lane edited and keeps the point inside its neighbours and its value within 0..1.
+TEST_F (ActionFixture, EachExpressionLaneErasesAndDragsItsOwnPoints)
+{
+    struct Case
+    {
+        const char* lane;
+        int subMode, lfoType;
+        AutomationCurve NoteData::*points;
+        bool NoteData::*edited;
+    };
+    const Case cases[] = {
+        {"pan", 1, 3, &NoteData::PanP, &NoteData::paEd},
+        {"pressure", 2, 0, &NoteData::PressP, &NoteData::prEd},
+        {"slide", 3, 1, &NoteData::SlideP, &NoteData::slEd},
+    };
+    AutomationCurve lane;
+    for (const double t : {0.0, 0.25, 0.5, 0.75, 1.0})
+    {
+        AutomationPoint point;
+        point.t = t, point.v = 0.5;
+        lane.push_back (point);
+    }
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.lane);
+        ExpressionLfo tied, later;
+        tied.type = later.type = c.lfoType;
+        tied.ai0 = 1, tied.ai1 = 2;
+        later.ai0 = 3, later.ai1 = 4;
+        const int id = add (noteOf (60, 0.0, 4.0)
+                                .withPressure (lane)
+                                .withSlide (lane)
+                                .withPan (lane)
+                                .withExpressionLfo (tied)
+                                .withExpressionLfo (later));
+        roll.setTool (0, 0);
+        roll.clicks.pencilSubMode = c.subMode;
+        const float r = g ().pixelsPerRow ();
+        const auto at = [&] (double t, double v)
+        { return juce::Point<float> (g ().beatToX (4.0 * t), rowCentre (60.0) - 5.0f * r * (float) v); };
+
+        pointer.press (at (0.5, 0.5), juce::ModifierKeys::rightButtonModifier);
+        pointer.release ();
+        auto n = note (id);
+        ASSERT_EQ ((n.*c.points).size (), 4u) << "the point under the press is erased";
+        EXPECT_TRUE (n.*c.edited);
+        ASSERT_EQ (n.ExprLFO.size (), 1u) << "the LFO tied to the erased point goes";
+        EXPECT_EQ (std::make_pair (n.ExprLFO[0].ai0, n.ExprLFO[0].ai1), std::make_pair (2, 3));
+        for (const auto other : {&NoteData::PressP, &NoteData::SlideP, &NoteData::PanP})
+            if (other != c.points)
+                EXPECT_EQ ((n.*other).size (), 5u) << "the other lanes keep their points";
+
+        // Point 1 (t 0.25) dragged past point 2 (now t 0.75) and above the band.
+        pointer.gesture (at (0.25, 0.5), at (0.95, 1.6));
+        n = note (id);
+        EXPECT_NEAR ((n.*c.points)[1].t, 0.749, 1e-9) << "0.001 short of its neighbour";
+        EXPECT_DOUBLE_EQ ((n.*c.points)[1].v, 1.0);
+        roll.clicks.pencilSubMode = 0;
+        sequence.removeNote (id);
+        roll.syncFromModel ();
+    }
+}
+
 TEST_F (ActionFixture, SelectedEndPointsCarryTheirNotesEdges)
 {
     struct Case
