@@ -508,7 +508,9 @@ TEST_F (ActionFixture, EachExpressionLaneErasesAndDragsItsOwnPoints)
         EXPECT_EQ (std::make_pair (n.ExprLFO[0].ai0, n.ExprLFO[0].ai1), std::make_pair (2, 3));
         for (const auto other : {&NoteData::PressP, &NoteData::SlideP, &NoteData::PanP})
             if (other != c.points)
+            {
                 EXPECT_EQ ((n.*other).size (), 5u) << "the other lanes keep their points";
+            }
 
         // Point 1 (t 0.25) dragged past point 2 (now t 0.75) and above the band.
         pointer.gesture (at (0.25, 0.5), at (0.95, 1.6));
