@@ -495,6 +495,8 @@ TEST_F (ActionFixture, EachExpressionLaneErasesAndDragsItsOwnPoints)
                                 .withExpressionLfo (later));
         roll.setTool (0, 0);
         roll.clicks.pencilSubMode = c.subMode;
+        roll.rollView.selectedNoteIds.clear ();
+        roll.rollView.focusedNoteId = -1;
         const float r = g ().pixelsPerRow ();
         const auto at = [&] (double t, double v)
         { return juce::Point<float> (g ().beatToX (4.0 * t), rowCentre (60.0) - 5.0f * r * (float) v); };
@@ -512,6 +514,9 @@ TEST_F (ActionFixture, EachExpressionLaneErasesAndDragsItsOwnPoints)
                 EXPECT_EQ ((n.*other).size (), 5u) << "the other lanes keep their points";
             }
 
+        // A lane point is grabbed on the current note; a press on another note's makes it current.
+        roll.rollView.selectedNoteIds = {id};
+        roll.rollView.focusedNoteId = id;
         // Point 1 (t 0.25) dragged past point 2 (now t 0.75) and above the band.
         pointer.gesture (at (0.25, 0.5), at (0.95, 1.6));
         n = note (id);
