@@ -95,7 +95,7 @@ juce::File folderMoveLockFile (const FolderMoveLock& lock)
 FolderMoveFileLock::FolderMoveFileLock (const FolderMoveLock& lock)
 {
     const auto file = folderMoveLockFile (lock);
-    if (file == juce::File () || ! file.getParentDirectory ().createDirectory ())
+    if (file == juce::File () || ! createFolderShared (file.getParentDirectory ()))
         return;
     // Our own file: a link planted in its place is never followed.
     fd = ::open (file.getFullPathName ().toRawUTF8 (), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);

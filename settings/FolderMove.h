@@ -122,6 +122,10 @@ struct OldFolderCount
     disk: any thread but the message thread. */
 std::vector<OldFolderCount> listOldDocumentFolders (int maxEntries = 100000);
 
+/** Creates the folder and its parents. Another process making the same folder at the same
+    moment is success, not an error. Any thread. */
+bool createFolderShared (const juce::File& folder);
+
 bool copyFolderTree (const juce::File& source, const juce::File& target);
 bool copyFileSafely (const juce::File& source, const juce::File& target);
 int moveFolderContents (const juce::File& source, const juce::File& target);

@@ -141,9 +141,20 @@ bool copyFileSafely (const juce::File& source, const juce::File& target)
     return in != nullptr && writeFileAtomically (target, *in, AtomicWriteOptions{false}).wasOk ();
 }
 
+bool createFolderShared (const juce::File& folder)
+{
+    // mkdir fails with EEXIST at whichever level the other process made first; each retry gets past
+    // one such level, and the path has only so many.
+    for (int attempt = 0; attempt < 8; ++attempt)
+        if (folder.isDirectory () || folder.createDirectory ().wasOk () || folder.isDirectory ())
+            return true;
+
+    return false;
+}
+
 bool copyFolderTree (const juce::File& source, const juce::File& target)
 {
-    if (! target.isDirectory () && ! target.createDirectory ())
+    if (! createFolderShared (target))
         return false;
 
     bool ok = true;
@@ -205,7 +216,7 @@ int moveFolderContents (const juce::File& source, const juce::File& target)
             return count;
     }
 
-    if (! target.isDirectory () && ! target.createDirectory ())
+    if (! createFolderShared (target))
         return 0;
 
     int moved = 0;

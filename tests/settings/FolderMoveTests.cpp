@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace quirkstave;
 
@@ -117,6 +118,39 @@ TEST (FolderMoveLocks, ALockFileThatCannotBeOpenedIsNotHad)
 
         ::rmdir (file.getFullPathName ().toRawUTF8 ());
         ::unlink (file.getFullPathName ().toRawUTF8 ());
+    }
+}
+
+// Processes of one user start together (a host loading several instances): the first start's
+// folder is made by whichever gets there first, and none of them may take that for a failure.
+TEST (FolderMoveLocks, StartsThatMakeTheFolderTogetherAllOpenTheLock)
+{
+    TempHome home;
+    const FolderMoveLock lock{uniqueLockName ("together"), 0};
+    constexpr int starts = 8;
+
+    for (int round = 0; round < 40; ++round)
+    {
+        appDataFolder ().deleteRecursively ();
+        std::promise<void> go;
+        const auto goSignal = go.get_future ().share ();
+        std::vector<std::future<bool>> opened;
+
+        for (int i = 0; i < starts; ++i)
+            opened.push_back (std::async (std::launch::async,
+                                          [&, goSignal]
+                                          {
+                                              goSignal.wait ();
+                                              return FolderMoveFileLock (lock).isOpen ();
+                                          }));
+
+        go.set_value ();
+        int open = 0;
+
+        for (auto& f : opened)
+            open += f.get () ? 1 : 0;
+
+        ASSERT_EQ (open, starts) << "round " << round;
     }
 }
 
