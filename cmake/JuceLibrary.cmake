@@ -60,3 +60,16 @@ set_target_properties (quirkstave_juce PROPERTIES
     CXX_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON)
 include (${CMAKE_CURRENT_LIST_DIR}/JucePatches.cmake)
+
+# The fuzz programs reach JUCE only through the parsers and readers of the core, data, graphics and
+# audio basics and formats modules. The window, plug-in, device and DSP modules keep their
+# sanitizers in the ASan build; in the fuzz build their instrumentation only held the build up: the
+# GUI module alone was 169 s of its 172 s.
+if (QUIRKSTAVE_SANITIZE STREQUAL "fuzzer")
+    set (_unfuzzed "${_patched}/juce_gui_basics.cpp")
+    foreach (module juce_gui_extra juce_audio_devices juce_audio_processors juce_audio_utils juce_dsp)
+        list (APPEND _unfuzzed "${JUCE_MODULES_DIR}/${module}/${module}.cpp")
+    endforeach ()
+    set_source_files_properties (${_unfuzzed} TARGET_DIRECTORY quirkstave_juce
+        PROPERTIES COMPILE_OPTIONS "-fno-sanitize=all;-fsanitize-coverage=0")
+endif ()
