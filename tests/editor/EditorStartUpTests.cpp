@@ -412,14 +412,20 @@ TEST (EditorStartUp, TheStandaloneFrameLosesItsOptionsButtonAndAPlugInsKeepsIt)
             juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
         QuirkstaveAudioProcessor processor;
         juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+        // Timed from before the editor exists: a loaded machine can only make the button go later.
+        // JUCE's timers may fire up to one of their thread's periods early, hence the slack.
+        const auto startMs = juce::Time::getMillisecondCounterHiRes ();
         QuirkstaveAudioProcessorEditor editor (processor);
         StandaloneFrame frame (editor);
-        test::pumpMessages (250);
-        EXPECT_TRUE (frame.options.isVisible ()) << "not before 400 ms";
         if (standaloneWrapper)
+        {
             test::pumpUntil ([&] { return ! frame.options.isVisible (); });
+            EXPECT_GE (juce::Time::getMillisecondCounterHiRes () - startMs, 300.0) << "not at once: after 400 ms";
+        }
         else
-            test::pumpMessages (400);
+        {
+            test::pumpMessages (650);
+        }
         EXPECT_EQ (frame.options.isVisible (), ! standaloneWrapper);
     }
 }
