@@ -269,7 +269,7 @@ void EditorTick::releaseLostKeyboardNotes ()
     // The roll's own focus and hiding releases do not see the synth view lose the keyboard.
     const bool foreground = foregroundProbe ? foregroundProbe () : juce::Process::isForegroundProcess ();
     if (! keys.computerKeyboardMidiOn || ! foreground)
-        keys.releaseAllPreviewNotes ();
+        roll.releaseAllPreviewNotes ();
 }
 
 void EditorTick::followVoiceInput (juce::uint32 nowMs)

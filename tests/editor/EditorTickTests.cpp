@@ -858,6 +858,39 @@ TEST (EditorTick, KeyboardNotesWhoseKeyUpWasLostEndOnTheNextTick)
     }
 }
 
+TEST (EditorTick, KeysHeldForTheSynthViewEndWhenTheSynthTabSwitchesBackToTheRoll)
+{
+    QuirkstaveAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 256);
+    QuirkstaveAudioProcessorEditor editor (processor);
+    juce::AudioBuffer<float> audio (processor.getTotalNumOutputChannels (), 256);
+    const auto block = [&]
+    {
+        juce::MidiBuffer midi;
+        audio.clear ();
+        processor.processBlock (audio, midi);
+        std::vector<juce::MidiMessage> out;
+        for (const auto m : midi)
+            out.push_back (m.getMessage ());
+        return out;
+    };
+    auto& keys = editor.getRoll ().keyboardNotes;
+    keys.keyHeld = [] (int) { return true; }; // the key is still down: nothing else ends the note
+    keys.computerKeyboardMidiOn = true;
+    auto& tab = editor.getHeader ().synthTabButton;
+    tab.onClick ();
+    ASSERT_EQ (editor.getActiveTab (), QuirkstaveAudioProcessorEditor::synthView);
+    ASSERT_TRUE (editor.getRoll ().playComputerKeyboardNote (juce::KeyPress ('z', {}, 'z')));
+    ASSERT_EQ (keys.heldKeyboardNotes.size (), 1u);
+    block ();
+    tab.onClick ();
+    EXPECT_EQ (editor.getActiveTab (), QuirkstaveAudioProcessorEditor::pianoRoll);
+    EXPECT_TRUE (keys.heldKeyboardNotes.empty ()) << "the roll holds no note the user no longer plays";
+    const auto out = block ();
+    EXPECT_TRUE (std::any_of (out.begin (), out.end (), [] (const juce::MidiMessage& m) { return m.isNoteOff (); }))
+        << "its note-off goes out";
+}
+
 TEST (EditorTransport, WhoPlaysHoldsTheOwnTransportAloneApartOnceTheHostHasStoodStill)
 {
     struct Case
