@@ -151,14 +151,13 @@ bool EditorTick::tick ()
     roll.openHeldContextMenus ();
     // A lane learning its controller takes the last one that arrived since learning started.
     moved = roll.ccLaneMenus.completeLearn () || moved;
-    // A modal came or went: the hint hides under it and comes back after it. Only the change is
-    // acted on; layouts place the hint otherwise.
-    if (const bool modal = w.isModalOverlayShowing (); modal != viewTipModalSeen)
+    // The hint hides under a modal and comes back once none is up (or once it may show again):
+    // asked whenever what shows disagrees with that.
+    if (const auto& tip = w.getHeader ().viewSwitchTip;
+        w.isModalOverlayShowing () == tip.isVisible () && ! AppSettings::instance ().viewTipDismissed)
     {
-        moved = true;
-        viewTipModalSeen = modal;
-        if (! AppSettings::instance ().viewTipDismissed)
-            w.updateViewSwitchTip ();
+        w.updateViewSwitchTip ();
+        moved = moved || w.isModalOverlayShowing () != tip.isVisible ();
     }
     useNativeTitleBarOnce ();
     releaseLostKeyboardNotes ();
