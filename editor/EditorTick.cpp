@@ -226,10 +226,11 @@ void EditorTick::checkFeedbackLoop ()
     if (window.getProcessor ().feedbackWatch.bestCorrelation () > feedbackThreshold && feedbackCooldown == 0)
     {
         feedbackCooldown = feedbackCooldownChecks;
-        window.getRoll ().showNotice ("Audio feedback loop detected",
-                                      "The audio reaching Quirkstave is its OWN output. Quirkstave Audio Send is "
-                                      "probably on the master bus - move it to the mic track only.",
-                                      0.0f);
+        window.getRoll ().showNotice (
+            "Audio feedback loop detected",
+            "The audio reaching Quirkstave is its OWN output. Quirkstave FX is probably on the "
+            "master bus - move it to the mic track only.",
+            0.0f);
     }
 }
 
