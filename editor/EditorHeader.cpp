@@ -7,6 +7,7 @@
 #include "ui/UiFonts.h"
 
 #include <cmath>
+#include <tuple>
 #include <vector>
 
 namespace quirkstave
@@ -25,6 +26,18 @@ bool arrangementIsTrivial (Arrangement& arrangement)
     if (clips == 0)
         return true;
     return clips == 1 && ! only->muted && only->start == 0.0 && only->patOff == 0.0 && only->loop <= 1;
+}
+
+OutputPillState outputPillStateOf (const SketchSettings& sk)
+{
+    OutputPillState pill;
+    pill.singleChannel = isMonoBend (sk.midiOutputMode.load ());
+    pill.bendRange = pill.singleChannel ? sk.monoBendRange.load () : sk.mpePitchBendRange.load ();
+    pill.managerRange = sk.mpeWheelEnabled.load () ? sk.mpeManagerBendRange.load () : 0;
+    pill.multiChannel = sk.multiChannelOut.load ();
+    pill.firstChannel = sk.multiChLo.load ();
+    pill.channelCount = juce::jmax (1, sk.multiChHi.load () - pill.firstChannel + 1);
+    return pill;
 }
 } // namespace
 
@@ -99,14 +112,21 @@ void EditorHeader::initialiseState ()
     soundButton.soundOn = ! p.audioMuted.load ();
     bpmDisplay.lockedToHost = bpmDisplay.highlightOwnTempo = ! window.isStandaloneWrapper ();
     bpmDisplay.followedBpm = p.getSketchSettings ().tempoBpm.load ();
-    const auto& sk = p.getSketchSettings ();
-    auto& pill = outputModePill.state;
-    pill.singleChannel = isMonoBend (sk.midiOutputMode.load ());
-    pill.bendRange = pill.singleChannel ? sk.monoBendRange.load () : sk.mpePitchBendRange.load ();
-    pill.managerRange = sk.mpeWheelEnabled.load () ? sk.mpeManagerBendRange.load () : 0;
-    pill.multiChannel = sk.multiChannelOut.load ();
-    pill.firstChannel = sk.multiChLo.load ();
-    pill.channelCount = juce::jmax (1, sk.multiChHi.load () - pill.firstChannel + 1);
+    outputModePill.state = outputPillStateOf (p.getSketchSettings ());
+}
+
+bool EditorHeader::followOutputMode ()
+{
+    const auto fresh = outputPillStateOf (window.getProcessor ().getSketchSettings ());
+    auto& shown = outputModePill.state;
+    const auto fields = [] (const OutputPillState& o)
+    { return std::tie (o.singleChannel, o.bendRange, o.managerRange, o.multiChannel, o.firstChannel, o.channelCount); };
+    if (fields (fresh) == fields (shown))
+        return false;
+    shown = fresh;
+    outputModePill.repaint ();
+    window.resized (); // the pill's text, and so its width, may have changed
+    return true;
 }
 
 void EditorHeader::wire ()

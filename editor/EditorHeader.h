@@ -28,6 +28,10 @@ public:
     void addNavigationButtons (bool midiEffectEdition);
     /** Gives the widgets their first state from the processor's settings. */
     void initialiseState ();
+    /** Gives the output-mode pill the processor's output mode, bend ranges and channel span;
+        repaints it and lays the window out again only when one of them changed. Returns whether
+        one did. Message thread. */
+    bool followOutputMode ();
     /** Fills every widget's callbacks. */
     void wire ();
 

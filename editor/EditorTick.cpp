@@ -151,14 +151,13 @@ bool EditorTick::tick ()
     roll.openHeldContextMenus ();
     // A lane learning its controller takes the last one that arrived since learning started.
     moved = roll.ccLaneMenus.completeLearn () || moved;
-    // A modal came or went: the hint hides under it and comes back after it. Only the change is
-    // acted on; layouts place the hint otherwise.
-    if (const bool modal = w.isModalOverlayShowing (); modal != viewTipModalSeen)
+    // The hint hides under a modal and comes back once none is up (or once it may show again):
+    // asked whenever what shows disagrees with that.
+    if (const auto& tip = w.getHeader ().viewSwitchTip;
+        w.isModalOverlayShowing () == tip.isVisible () && ! AppSettings::instance ().viewTipDismissed)
     {
-        moved = true;
-        viewTipModalSeen = modal;
-        if (! AppSettings::instance ().viewTipDismissed)
-            w.updateViewSwitchTip ();
+        w.updateViewSwitchTip ();
+        moved = moved || w.isModalOverlayShowing () != tip.isVisible ();
     }
     useNativeTitleBarOnce ();
     releaseLostKeyboardNotes ();
@@ -227,10 +226,11 @@ void EditorTick::checkFeedbackLoop ()
     if (window.getProcessor ().feedbackWatch.bestCorrelation () > feedbackThreshold && feedbackCooldown == 0)
     {
         feedbackCooldown = feedbackCooldownChecks;
-        window.getRoll ().showNotice ("Audio feedback loop detected",
-                                      "The audio reaching Quirkstave is its OWN output. Quirkstave Audio Send is "
-                                      "probably on the master bus - move it to the mic track only.",
-                                      0.0f);
+        window.getRoll ().showNotice (
+            "Audio feedback loop detected",
+            "The audio reaching Quirkstave is its OWN output. Quirkstave FX is probably on the "
+            "master bus - move it to the mic track only.",
+            0.0f);
     }
 }
 
@@ -269,7 +269,7 @@ void EditorTick::releaseLostKeyboardNotes ()
     // The roll's own focus and hiding releases do not see the synth view lose the keyboard.
     const bool foreground = foregroundProbe ? foregroundProbe () : juce::Process::isForegroundProcess ();
     if (! keys.computerKeyboardMidiOn || ! foreground)
-        keys.releaseAllPreviewNotes ();
+        roll.releaseAllPreviewNotes ();
 }
 
 void EditorTick::followVoiceInput (juce::uint32 nowMs)

@@ -201,7 +201,6 @@ private:
     RecordingDrain recording;
     bool rollWakeArmed = false;
     juce::uint64 rollWakeVersion = 0;
-    bool viewTipModalSeen = false; // whether a modal was up at the last tick
     juce::String lastStateText;
     int themeIdentity = -1;
     bool firstTick = true;

@@ -108,6 +108,8 @@ bool EditorTick::followHeader ()
     }
     if (assignIfChanged (record.paintedHover, record.isMouseOver ()))
         record.repaint ();
+    // The output mode can change behind the pill: the MIDI settings, a loaded sketch, the host.
+    changed = header.followOutputMode () || changed;
 
     const int follow = roll.rollView.followMode;
     if (assignIfChanged (header.followButton.on, follow >= 1 && follow <= 3))

@@ -43,7 +43,7 @@ bool EditorTick::followVoices ()
         --polyphonyThrottle;
     if (voices > 14 && polyphonyThrottle == 0)
     {
-        roll.notices.showPolyphony ();
+        roll.showPolyphonyNotice ();
         polyphonyThrottle = polyphonyPause;
     }
     if (stuckThrottle > 0)
@@ -53,7 +53,7 @@ bool EditorTick::followVoices ()
         stuckCounter = 0;
     else if (++stuckCounter > stuckNotesTicks && stuckThrottle == 0)
     {
-        roll.notices.showStuckNotes ();
+        roll.showStuckNotesNotice ();
         stuckThrottle = stuckNotesPause;
     }
     return voices > 0;

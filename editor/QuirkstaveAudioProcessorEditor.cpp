@@ -584,7 +584,11 @@ void QuirkstaveAudioProcessorEditor::setActiveTab (Tab tab)
         const juce::ScopedLock sl (processorPtr->sketchDoc.viewStateLock);
         processorPtr->editorViewState.uiTab = (int) tab;
     }
-    const bool mixerOpen = settings.mixerPanelOpen;
+    // Keys held for the synth view would sound on under the roll with no key-up to end them.
+    if (tab == pianoRoll)
+        roll.releaseAllPreviewNotes ();
+    // The effect edition has no mixer to show.
+    const bool mixerOpen = settings.mixerPanelOpen && ! isMidiEffectEdition ();
     if (tab == synthView)
     {
         openQuickStartIfDue (); // hides a floating plug-in window under its card

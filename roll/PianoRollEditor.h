@@ -88,6 +88,8 @@ public:
     RollGeometry& getGeometry () noexcept { return geometry; }
     RollNaming& getNaming () noexcept { return naming; }
     void syncTuning ();
+    /** Message thread: ends every note the computer keyboard still holds (note-off, centred bend). */
+    void releaseAllPreviewNotes ();
     int getTuningSyncCount () const noexcept { return frameState.tuningSyncs; }
     bool isNoteSelected (int id) const;
     bool isPointHighlighted (int noteId, int point) const;
@@ -206,6 +208,10 @@ public:
     void showNotice (const juce::String& title, const juce::String& detail, float hold);
     void ageNotice ();
     void showToast (const juce::String& text, int milliseconds);
+    /** Message thread: the fixed notices the window raises when 15 voices sound, and when voices
+        sound on with both transports stopped. */
+    void showPolyphonyNotice ();
+    void showStuckNotesNotice ();
     void cancelStuckSegmentPress ();
     void openHeldContextMenus ();
 

@@ -84,6 +84,24 @@ void PianoRollEditor::setSequence (NoteSequence& s, double timeOffsetBeats)
     showSequence (s, timeOffsetBeats);
 }
 
+void PianoRollEditor::showPolyphonyNotice ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    notices.showPolyphony ();
+}
+
+void PianoRollEditor::showStuckNotesNotice ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    notices.showStuckNotes ();
+}
+
+void PianoRollEditor::releaseAllPreviewNotes ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    keyboardNotes.releaseAllPreviewNotes ();
+}
+
 bool PianoRollEditor::isNoteSelected (int id) const
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;

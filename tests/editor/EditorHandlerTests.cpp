@@ -272,6 +272,12 @@ TEST (EditorHandlers, PanelAndSynthViewCallbacksReachTheirActions)
     editor.getMixerPanel ().onMapToLane (12, "Cutoff");
     EXPECT_EQ (editor.getActiveTab (), QuirkstaveAudioProcessorEditor::pianoRoll) << "the lane is shown in the roll";
     EXPECT_EQ (lastRequest (editor), "addParameterLane 12 Cutoff");
+
+    // The synth and scan menus opened above stay modal after this window: the tests after this one
+    // would find a modal component and keep the floating window where it is.
+    juce::PopupMenu::dismissAllActiveMenus ();
+    test::pumpMessages (50);
+    EXPECT_EQ (juce::Component::getCurrentlyModalComponent (), nullptr);
 }
 
 TEST (EditorHandlers, TheBuiltInPanelsEditTheProcessorsInstrumentsAndSwitchBetweenThem)

@@ -62,8 +62,13 @@ TEST (EditorLifecycle, APlugInHasNoFullscreenButtonAndALockedTempo)
     EXPECT_EQ (fxEditor.getHeader ().synthTabButton.getParentComponent (), nullptr);
     EXPECT_EQ (fxEditor.getHeader ().mixerNavButton.getParentComponent (), nullptr);
     EXPECT_EQ (fxEditor.getHeader ().soundButton.getParentComponent (), nullptr);
+    auto& settings = AppSettings::instance ();
+    const bool mixerOpen = settings.mixerPanelOpen;
+    settings.mixerPanelOpen = true; // left open by the instrument edition, which shares the settings
     fxEditor.setActiveTab (QuirkstaveAudioProcessorEditor::synthView);
     EXPECT_EQ (fxEditor.getActiveTab (), QuirkstaveAudioProcessorEditor::pianoRoll);
+    EXPECT_FALSE (fxEditor.getMixerPanel ().isVisible ()) << "the effect edition shows no mixer";
+    settings.mixerPanelOpen = mixerOpen;
 }
 
 TEST (EditorLifecycle, TheFactoryTheDeliverablesRegisterBuildsTheEditor)

@@ -1,4 +1,5 @@
 #include "appearance/Theme.h"
+#include "editor/HeaderLayout.h"
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "editor/RenderEstimate.h"
 #include "model/Arrangement.h"
@@ -11,6 +12,7 @@
 #include "tests/editor/EditorTestSupport.h"
 #include "tests/support/Waits.h"
 #include "tests/voice/FakeAudioDevice.h"
+#include "ui/UiFonts.h"
 
 #include <gtest/gtest.h>
 
@@ -855,6 +857,113 @@ TEST (EditorTick, KeyboardNotesWhoseKeyUpWasLostEndOnTheNextTick)
         tick.run ();
         EXPECT_EQ (keys.heldKeyboardNotes.size (), c.kept ? 1u : 0u) << c.what;
         keys.releaseAllPreviewNotes ();
+    }
+}
+
+TEST (EditorTick, KeysHeldForTheSynthViewEndWhenTheSynthTabSwitchesBackToTheRoll)
+{
+    QuirkstaveAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 256);
+    QuirkstaveAudioProcessorEditor editor (processor);
+    juce::AudioBuffer<float> audio (processor.getTotalNumOutputChannels (), 256);
+    const auto block = [&]
+    {
+        juce::MidiBuffer midi;
+        audio.clear ();
+        processor.processBlock (audio, midi);
+        std::vector<juce::MidiMessage> out;
+        for (const auto m : midi)
+            out.push_back (m.getMessage ());
+        return out;
+    };
+    auto& keys = editor.getRoll ().keyboardNotes;
+    keys.keyHeld = [] (int) { return true; }; // the key is still down: nothing else ends the note
+    keys.computerKeyboardMidiOn = true;
+    auto& tab = editor.getHeader ().synthTabButton;
+    tab.onClick ();
+    ASSERT_EQ (editor.getActiveTab (), QuirkstaveAudioProcessorEditor::synthView);
+    ASSERT_TRUE (editor.getRoll ().playComputerKeyboardNote (juce::KeyPress ('z', {}, 'z')));
+    ASSERT_EQ (keys.heldKeyboardNotes.size (), 1u);
+    block ();
+    tab.onClick ();
+    EXPECT_EQ (editor.getActiveTab (), QuirkstaveAudioProcessorEditor::pianoRoll);
+    EXPECT_TRUE (keys.heldKeyboardNotes.empty ()) << "the roll holds no note the user no longer plays";
+    const auto out = block ();
+    EXPECT_TRUE (std::any_of (out.begin (), out.end (), [] (const juce::MidiMessage& m) { return m.isNoteOff (); }))
+        << "its note-off goes out";
+}
+
+TEST (EditorTick, TheViewSwitchHintComesBackOnAnyTickWithoutAModal)
+{
+    auto& settings = AppSettings::instance ();
+    const bool dismissed = settings.viewTipDismissed;
+    settings.viewTipDismissed = false;
+    {
+        QuirkstaveAudioProcessor processor;
+        QuirkstaveAudioProcessorEditor editor (processor);
+        editor.setSize (1400, 850);
+        auto& tick = editor.getTick ();
+        auto& tip = editor.getHeader ().viewSwitchTip;
+        tick.run ();
+        ASSERT_TRUE (tip.isVisible ());
+        tip.setVisible (false); // hidden while nothing covers it
+        tick.run ();
+        EXPECT_TRUE (tip.isVisible ()) << "no modal and a hidden hint: the tick asks again";
+        editor.showConfirm ("Q", "M", "OK", false, "Cancel", [] (bool) {});
+        tick.run ();
+        EXPECT_FALSE (tip.isVisible ()) << "a modal hides it";
+        tick.run ();
+        EXPECT_FALSE (tip.isVisible ());
+        settings.viewTipDismissed = true;
+        editor.getConfirmDialog ()->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
+        test::pumpMessages (50);
+        tick.run ();
+        EXPECT_FALSE (tip.isVisible ()) << "once dismissed the tick leaves it hidden";
+    }
+    settings.viewTipDismissed = dismissed;
+}
+
+TEST (EditorTick, TheOutputPillFollowsTheOutputModeChangedBehindIt)
+{
+    struct Case
+    {
+        const char* what;
+        int mode, monoRange, mpeRange;
+        bool wheel;
+        int managerRange;
+        bool multi;
+        int lo, hi;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"MonoBend", 1, 12, 48, false, 2, false, 1, 8, "PW: 12st"},
+        {"MPE with the manager wheel", 0, 12, 24, true, 2, false, 1, 8, "PW: 2st   MPE: 24st"},
+        {"MPE over channels 3 to 6", 0, 12, 48, false, 2, true, 3, 6, "MULTI 3-4: 48st"},
+    };
+    for (const auto& c : cases)
+    {
+        QuirkstaveAudioProcessor processor;
+        QuirkstaveAudioProcessorEditor editor (processor);
+        editor.setSize (1400, 850);
+        auto& tick = editor.getTick ();
+        auto& pill = editor.getHeader ().outputModePill;
+        tick.run ();
+        const auto before = outputPillText (pill.state);
+        const int widthBefore = pill.getWidth ();
+        auto& sketch = processor.getSketchSettings ();
+        sketch.midiOutputMode = c.mode;
+        sketch.monoBendRange = c.monoRange;
+        sketch.mpePitchBendRange = c.mpeRange;
+        sketch.mpeWheelEnabled = c.wheel;
+        sketch.mpeManagerBendRange = c.managerRange;
+        sketch.multiChannelOut = c.multi;
+        sketch.multiChLo = c.lo;
+        sketch.multiChHi = c.hi;
+        tick.run ();
+        EXPECT_EQ (outputPillText (pill.state), juce::String (c.text)) << c.what << " (was " << before << ")";
+        const auto measured = (int) makeUiFont (15.0f).getStringWidthFloat (c.text) + (int) (24.0f * currentUiScale ());
+        EXPECT_EQ (pill.getWidth (), measured)
+            << c.what << ": laid out again for the new text (was " << widthBefore << ")";
     }
 }
 

@@ -579,6 +579,8 @@ TEST (VoiceTakes, TheOwnOutputHeardAtTheVoiceInputIsAnnouncedThenLeftQuietFor20C
     }
     tick.checkFeedbackLoop ();
     EXPECT_EQ (roll.notices.title (), "Audio feedback loop detected");
+    EXPECT_EQ (roll.notices.detail (), "The audio reaching Quirkstave is its OWN output. Quirkstave FX is probably on "
+                                       "the master bus - move it to the mic track only.");
     roll.showNotice ("Something else", {}, 0.0f);
     for (int check = 1; check < EditorTick::feedbackCooldownChecks; ++check)
         tick.checkFeedbackLoop ();
