@@ -150,6 +150,7 @@ TEST (HeaderButtons, TheDefaultsAndTheFullscreenTooltipFollowItsQuery)
     EXPECT_TRUE (UndoRedoButton ().enabled);
     EXPECT_EQ (PlayButton ().getTooltip (), "Play / Pause");
     EXPECT_FALSE (PlayButton ().flat);
+    EXPECT_FALSE (SoundButton ().soundOn) << "every state flag starts clear";
     EXPECT_TRUE (LoopButton ().getTooltip ().isEmpty ());
     EXPECT_EQ (MetronomeButton ().lastBeatMs, -1.0e9);
 
@@ -190,6 +191,25 @@ TEST (HeaderButtons, TheLoopGlyphSnapsToWholePixels)
         EXPECT_EQ (g.arrow, c.expected.arrow) << c.scale;
         EXPECT_EQ (g.gap, c.expected.gap) << c.scale;
     }
+}
+
+TEST (HeaderButtons, TheLoopRangeMarkSitsInsideTheTopRightCorner)
+{
+    test::ScopedUiScale scale (100);
+    test::ScopedSkin skin (0);
+    LoopButton loop;
+    loop.setSize (40, 30);
+    loop.hasLoopRange = true;
+    const juce::Colour amber (0xfff59e0b);
+    auto image = paintAt (loop);
+    // The mark is the 5-pixel circle whose box starts at (width - 7, 2): wholly inside the button.
+    EXPECT_TRUE (near (image.getPixelAt (35, 4), amber)) << "its middle";
+    EXPECT_FALSE (near (image.getPixelAt (31, 1), amber)) << "nothing above and left of its box";
+    EXPECT_EQ (image.getPixelAt (35, 0).getAlpha (), 0) << "not cut by the top edge";
+
+    loop.hasLoopRange = false;
+    image = paintAt (loop);
+    EXPECT_FALSE (near (image.getPixelAt (35, 4), amber));
 }
 
 TEST (HeaderButtons, RecordShowsTheDotTheRingAndAPulsingHalo)
@@ -313,7 +333,7 @@ TEST (HeaderButtons, EveryWidgetPaintsAtZeroSizeAndSnapshotsAtBothScalesAndSkins
     add ("play-playing", std::move (playing));
     add ("play", std::make_unique<PlayButton> ());
     auto sound = std::make_unique<SoundButton> ();
-    sound->hasSignal = true;
+    sound->soundOn = sound->hasSignal = true;
     add ("sound-signal", std::move (sound));
     auto muted = std::make_unique<SoundButton> ();
     muted->soundOn = false;
