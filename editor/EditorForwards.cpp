@@ -57,22 +57,43 @@ void QuirkstaveAudioProcessorEditor::makeWindowGrip ()
     grips[0]->setAlwaysOnTop (true);
 }
 
-void QuirkstaveAudioProcessorEditor::beginGripResize (juce::Point<int> screenPointer)
+void QuirkstaveAudioProcessorEditor::beginWindowResize (juce::Point<int> screenPointer)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     windowDragFlush.begin (screenPointer);
 }
 
-void QuirkstaveAudioProcessorEditor::gripResizeBy (juce::Point<int> offset)
+void QuirkstaveAudioProcessorEditor::dragWindowResize (int dx, int dy)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    windowDragFlush.resizeBy (offset);
+    windowDragFlush.resizeBy ({dx, dy});
+}
+
+void QuirkstaveAudioProcessorEditor::applyPendingWindowSize ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    windowDragFlush.flush ();
+}
+
+void QuirkstaveAudioProcessorEditor::endWindowResize ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    windowDragFlush.end ();
+}
+
+void QuirkstaveAudioProcessorEditor::beginGripResize (juce::Point<int> screenPointer)
+{
+    beginWindowResize (screenPointer);
+}
+
+void QuirkstaveAudioProcessorEditor::gripResizeBy (juce::Point<int> offset)
+{
+    dragWindowResize (offset.x, offset.y);
 }
 
 void QuirkstaveAudioProcessorEditor::flushGripResize ()
 {
-    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    windowDragFlush.flush ();
+    applyPendingWindowSize ();
 }
 
 void QuirkstaveAudioProcessorEditor::setRollVBlank (std::unique_ptr<juce::VBlankAttachment> attachment)

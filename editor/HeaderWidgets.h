@@ -173,7 +173,7 @@ struct LoopButton : HeaderButtonBase
 struct SoundButton : HeaderButtonBase
 {
     SoundButton ();
-    bool soundOn = true, hasSignal = false;
+    bool soundOn = false, hasSignal = false; // the editor copies the processor's mute in
     void paint (juce::Graphics&) override;
 };
 struct MetronomeButton : HeaderButtonBase

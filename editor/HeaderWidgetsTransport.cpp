@@ -323,7 +323,7 @@ void LoopButton::paint (juce::Graphics& g)
     if (hasLoopRange)
     {
         g.setColour (juce::Colour (0xfff59e0b));
-        g.fillEllipse ((float) getWidth () - 7.0f - 2.5f, 2.0f - 2.5f, 5.0f, 5.0f);
+        g.fillEllipse ((float) getWidth () - 7.0f, 2.0f, 5.0f, 5.0f);
     }
 }
 

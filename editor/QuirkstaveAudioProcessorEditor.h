@@ -151,9 +151,16 @@ public:
                                                                        QuirkstaveAudioProcessorEditor& editor);
     /** One display refresh of the playhead (the vblank attachment's callback). */
     void smoothPlayheadTick ();
-    /** The resize grip's press, drag (the pointer's screen offset from the press) and the pending
-        size applied; a drag is spaced to one resize per 25 ms while a docked plug-in editor
-        shows. */
+    /** The window grip's drag: the press remembers the bounds and the pointer (and forgets the
+        pending size and the last resize); a drag by the pointer's offset from the press resizes
+        within the constrainer, at most once per 25 ms while a docked plug-in editor shows (the
+        timer applies what is left pending); the release applies what is pending and ends the
+        drag. Nothing happens while not dragging or in fit mode. */
+    void beginWindowResize (juce::Point<int> screenPointer);
+    void dragWindowResize (int dx, int dy);
+    void applyPendingWindowSize ();
+    void endWindowResize ();
+    /** The grip's names for the same press, drag and apply. */
     void beginGripResize (juce::Point<int> screenPointer);
     void gripResizeBy (juce::Point<int> offset);
     void flushGripResize ();

@@ -36,13 +36,14 @@ void WindowGrip::mouseDrag (const juce::MouseEvent& e)
 
 void WindowGrip::mouseUp (const juce::MouseEvent&)
 {
-    editor.windowDragFlush.end ();
+    editor.endWindowResize ();
 }
 
 void WindowDragFlush::begin (juce::Point<int> screenPointer)
 {
     stopTimer ();
     pending.reset ();
+    lastResizeMs = -1.0e9;
     startBounds = editor.getBounds ();
     startPointer = screenPointer;
     dragging = true;
@@ -61,6 +62,7 @@ void WindowDragFlush::resizeBy (juce::Point<int> d)
     if (w == editor.getWidth () && h == editor.getHeight ())
     {
         pending.reset ();
+        stopTimer ();
         return;
     }
     pending = juce::Point<int> (w, h);
@@ -77,13 +79,14 @@ void WindowDragFlush::resizeBy (juce::Point<int> d)
             return;
         }
     }
-    editor.flushGripResize ();
+    stopTimer ();
+    editor.applyPendingWindowSize ();
 }
 
 void WindowDragFlush::end ()
 {
     stopTimer ();
-    editor.flushGripResize ();
+    editor.applyPendingWindowSize ();
     dragging = false;
 }
 

@@ -150,6 +150,7 @@ TEST (HeaderButtons, TheDefaultsAndTheFullscreenTooltipFollowItsQuery)
     EXPECT_TRUE (UndoRedoButton ().enabled);
     EXPECT_EQ (PlayButton ().getTooltip (), "Play / Pause");
     EXPECT_FALSE (PlayButton ().flat);
+    EXPECT_FALSE (SoundButton ().soundOn) << "every state flag starts clear";
     EXPECT_TRUE (LoopButton ().getTooltip ().isEmpty ());
     EXPECT_EQ (MetronomeButton ().lastBeatMs, -1.0e9);
 
@@ -190,6 +191,25 @@ TEST (HeaderButtons, TheLoopGlyphSnapsToWholePixels)
         EXPECT_EQ (g.arrow, c.expected.arrow) << c.scale;
         EXPECT_EQ (g.gap, c.expected.gap) << c.scale;
     }
+}
+
+TEST (HeaderButtons, TheLoopRangeMarkSitsInsideTheTopRightCorner)
+{
+    test::ScopedUiScale scale (100);
+    test::ScopedSkin skin (0);
+    LoopButton loop;
+    loop.setSize (40, 30);
+    loop.hasLoopRange = true;
+    const juce::Colour amber (0xfff59e0b);
+    auto image = paintAt (loop);
+    // The mark is the 5-pixel circle whose box starts at (width - 7, 2): wholly inside the button.
+    EXPECT_TRUE (near (image.getPixelAt (35, 4), amber)) << "its middle";
+    EXPECT_FALSE (near (image.getPixelAt (31, 1), amber)) << "nothing above and left of its box";
+    EXPECT_EQ (image.getPixelAt (35, 0).getAlpha (), 0) << "not cut by the top edge";
+
+    loop.hasLoopRange = false;
+    image = paintAt (loop);
+    EXPECT_FALSE (near (image.getPixelAt (35, 4), amber));
 }
 
 TEST (HeaderButtons, RecordShowsTheDotTheRingAndAPulsingHalo)
@@ -313,7 +333,7 @@ TEST (HeaderButtons, EveryWidgetPaintsAtZeroSizeAndSnapshotsAtBothScalesAndSkins
     add ("play-playing", std::move (playing));
     add ("play", std::make_unique<PlayButton> ());
     auto sound = std::make_unique<SoundButton> ();
-    sound->hasSignal = true;
+    sound->soundOn = sound->hasSignal = true;
     add ("sound-signal", std::move (sound));
     auto muted = std::make_unique<SoundButton> ();
     muted->soundOn = false;
@@ -1022,4 +1042,66 @@ TEST (WindowGripDrag, TakesTheLowerTriangleAndSpacesResizesWhileThrottled)
     EXPECT_EQ (editor.getWidth (), editor.getConstrainer ()->getMaximumWidth ()) << "kept within the constrainer";
     editor.gripResizeBy ({-500, -500});
     EXPECT_EQ (editor.getWidth (), editor.getConstrainer ()->getMaximumWidth ()) << "no drag after the release";
+}
+
+namespace
+{
+/** The pointer at a point of the window's peer, pressed or not, through JUCE's own mouse-input
+    path (the X server's real pointer is shared with the tests beside this one). */
+void pointerAt (juce::Component& window, int x, int y, bool pressed)
+{
+    auto* peer = window.getPeer ();
+    ASSERT_NE (peer, nullptr);
+    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, {(float) x, (float) y},
+                            pressed ? juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier)
+                                    : juce::ModifierKeys (),
+                            juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                            juce::Time::currentTimeMillis ());
+}
+} // namespace
+
+TEST (WindowGripDrag, DraggingTheCornerGripResizesTheWindowAndItsReleaseAppliesWhatWaits)
+{
+    QuirkstaveAudioProcessor processor;
+    processor.outputModeChosen = true; // no first-run chooser over the grip
+    QuirkstaveAudioProcessorEditor editor (processor);
+    editor.addToDesktop (0);
+    editor.setVisible (true);
+    test::pumpMessages (600); // the start-up size and its second look
+    editor.setBounds (0, 0, 900, 600);
+    test::pumpMessages (50);
+    auto& flush = editor.windowDragFlush;
+
+    // Press in the grip's lower-right triangle and drag: the window follows at once.
+    pointerAt (editor, 895, 595, false);
+    pointerAt (editor, 895, 595, true);
+    EXPECT_TRUE (flush.isDragging ()) << "the press on the grip starts the drag";
+    pointerAt (editor, 935, 615, true);
+    EXPECT_EQ (editor.getWidth (), 940);
+    EXPECT_EQ (editor.getHeight (), 620);
+
+    // While resizes are spaced, a size can wait; the release applies it and ends the drag.
+    flush.throttles = [] { return true; };
+    pointerAt (editor, 955, 625, true);
+    EXPECT_TRUE (flush.hasPendingSize ());
+    pointerAt (editor, 955, 625, false);
+    EXPECT_FALSE (flush.isDragging ());
+    EXPECT_EQ (editor.getWidth (), 960) << "applied by the release";
+    EXPECT_EQ (editor.getHeight (), 630);
+
+    // A new press forgets when the last drag resized: its first step is applied at once.
+    pointerAt (editor, 955, 625, true);
+    pointerAt (editor, 965, 635, true);
+    EXPECT_EQ (editor.getWidth (), 970) << "not held back by the previous drag's resize";
+    pointerAt (editor, 985, 645, true);
+    EXPECT_TRUE (flush.hasPendingSize ());
+    EXPECT_TRUE (flush.isTimerRunning ());
+    // Back to the size it has: nothing waits, and the timer has nothing left to do.
+    pointerAt (editor, 965, 635, true);
+    EXPECT_FALSE (flush.hasPendingSize ());
+    EXPECT_FALSE (flush.isTimerRunning ());
+    pointerAt (editor, 965, 635, false);
+    EXPECT_EQ (editor.getWidth (), 970);
+    EXPECT_EQ (editor.getHeight (), 640);
+    flush.throttles = nullptr;
 }
