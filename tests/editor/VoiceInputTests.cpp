@@ -132,3 +132,51 @@ TEST (VoiceInput, RecordingTakesOnPlaySwitchesVoiceOnButNeverOff)
     editor.selectVoiceBus (12);
     EXPECT_EQ (editor.selectedVoiceBus (), 7);
 }
+
+TEST (VoiceInput, TheHeaderMicShowsThePluginsLivePreviewWhoeverSwitchesIt)
+{
+    QuirkstaveAudioProcessor p;
+    p.setRateAndBufferSizeDetails (48000.0, 512);
+    p.prepareToPlay (48000.0, 512);
+    QuirkstaveAudioProcessorEditor editor (p);
+    auto& mic = editor.getHeader ().micButton;
+    ASSERT_GT (mic.getWidth (), 0);
+    // The mic is drawn red while the preview runs.
+    const auto redPixels = [&mic]
+    {
+        const auto image = mic.createComponentSnapshot (mic.getLocalBounds ());
+        int count = 0;
+        for (int y = 0; y < image.getHeight (); ++y)
+            for (int x = 0; x < image.getWidth (); ++x)
+            {
+                const auto c = image.getPixelAt (x, y);
+                count += c.getRed () > 200 && c.getGreen () < 110 && c.getBlue () < 110 ? 1 : 0;
+            }
+        return count;
+    };
+    const auto click = [&mic]
+    {
+        const auto at = mic.getLocalBounds ().getCentre ().toFloat ();
+        const auto now = juce::Time::getCurrentTime ();
+        const juce::MouseEvent e (juce::Desktop::getInstance ().getMainMouseSource (), at,
+                                  juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
+                                  juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &mic, &mic, now, at,
+                                  now, 1, false);
+        mic.mouseDown (e);
+        mic.mouseUp (e);
+    };
+    EXPECT_EQ (redPixels (), 0);
+
+    click ();
+    ASSERT_TRUE (editor.isVoicePreviewOn ()) << "a plug-in's mic starts the analysis";
+    EXPECT_GT (redPixels (), 0);
+    click ();
+    ASSERT_FALSE (editor.isVoicePreviewOn ());
+    EXPECT_EQ (redPixels (), 0);
+
+    // The tick's restart and a loaded preset switch the preview without the mic.
+    editor.setVoiceInputActive (true);
+    EXPECT_GT (redPixels (), 0);
+    editor.setVoiceInputActive (false);
+    EXPECT_EQ (redPixels (), 0);
+}
