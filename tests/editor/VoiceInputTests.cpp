@@ -2,6 +2,7 @@
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "tests/editor/EditorTestSupport.h"
 #include "tests/support/Waits.h"
+#include "voice/panel/VoiceSettingsComponent.h"
 
 #include <gtest/gtest.h>
 
@@ -96,12 +97,25 @@ TEST (VoiceInput, AnAudioFileIsPrintedAsNotesAtThePlayhead)
     }
     juce::String message;
     ASSERT_TRUE (recorder.decodeFile (file, 48000.0, message)) << message;
-    recorder.fileMode = true;
+
+    // The voice panel's PRINT button, shown with the FILE transport, starts the print.
+    editor.showVoiceSettingsDialog ();
+    ASSERT_NE (editor.getVoiceSettingsWindow (), nullptr);
+    auto* panel = dynamic_cast<VoiceSettingsComponent*> (editor.getVoiceSettingsWindow ()->getContentComponent ());
+    ASSERT_NE (panel, nullptr);
+    EXPECT_FALSE (panel->printButton.isVisible ()) << "no PRINT while the microphone is the input";
+    panel->setFileInput (true);
+    ASSERT_TRUE (panel->printButton.isVisible ());
+    ASSERT_TRUE (panel->printButton.isEnabled ());
+    EXPECT_FALSE (panel->printButton.getBounds ().isEmpty ());
+    EXPECT_TRUE (panel->getLocalBounds ().contains (panel->printButton.getBounds ()));
 
     const int before = roll.getSequence ().getNoteCount ();
-    editor.printFileInBackground ();
+    panel->printButton.triggerClick ();
+    for (int i = 0; i < 2000 && roll.notices.title () != "Printing print-a3.wav"; ++i)
+        juce::MessageManager::getInstance ()->runDispatchLoopUntil (1);
     EXPECT_EQ (roll.notices.title (), "Printing print-a3.wav");
-    editor.printFileInBackground ();
+    panel->printButton.onClick (); // at once, while the first analysis runs
     EXPECT_EQ (roll.notices.title (), "Recorder is busy") << "a second print while the first runs";
     const auto until = std::chrono::steady_clock::now () + std::chrono::seconds (30);
     while (! roll.notices.title ().contains ("printed from") && std::chrono::steady_clock::now () < until)
