@@ -370,7 +370,7 @@ float RoutingDialog::paintPageZero (juce::Graphics& g, float y)
     paintChips (g, 1, cx + column, y, mpePitchBendRange, a);
     y += 32.0f * s;
     line ("Global Wheel", juce::Colour (mpeWheelEnabled ? 0xffe2e8f0 : 0xff5b6675), 20.0f * s, globalLabel);
-    const juce::Rectangle<float> wheelPill (cx + globalLabel + 4.0f * s, y + 2.0f * s + 2.5f * s, 30.0f * s, 15.0f * s);
+    const juce::Rectangle<float> wheelPill (cx + globalLabel + 4.0f * s, y + 2.0f * s, 30.0f * s, 15.0f * s);
     paintSmallSwitch (g, wheelPill, mpeWheelEnabled, false);
     hits.wheelSwitch = wheelPill.expanded (4.0f * s);
     if (mpeWheelEnabled)
@@ -395,7 +395,7 @@ float RoutingDialog::paintPageZero (juce::Graphics& g, float y)
     g.setFont (appFont (12.0f));
     const float labelW = g.getCurrentFont ().getStringWidthFloat ("Multi-channel");
     line ("Multi-channel", juce::Colour (multiChannelOut ? 0xffe2e8f0 : 0xff5b6675), 20.0f * s, labelW + 4.0f * s);
-    const juce::Rectangle<float> multiPill (cx + labelW + 10.0f * s, y + 2.0f * s + 2.5f * s, 30.0f * s, 15.0f * s);
+    const juce::Rectangle<float> multiPill (cx + labelW + 10.0f * s, y + 2.0f * s, 30.0f * s, 15.0f * s);
     paintSmallSwitch (g, multiPill, multiChannelOut, true);
     hits.multiSwitch = multiPill.expanded (4.0f * s);
     if (multiChannelOut)

@@ -51,6 +51,8 @@ void QuirkstaveAudioProcessorEditor::setVoiceInputActive (bool on)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     previewMonitor = on;
+    // The header's mic shows the live preview whoever switched it: the voice panel, a preset or the tick.
+    refreshVoiceButtons ();
     auto& p = getProcessor ();
     auto& recorder = *inputRecorder;
     auto& engine = *voiceEngine;

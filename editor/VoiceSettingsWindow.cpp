@@ -259,6 +259,11 @@ void EditorVoicePanelHost::releaseVoiceNote ()
     editor.releaseVoiceNote ();
 }
 
+void EditorVoicePanelHost::printFileInBackground ()
+{
+    editor.printFileInBackground ();
+}
+
 VoiceSettingsWindow::VoiceSettingsWindow (QuirkstaveAudioProcessorEditor& editor)
     : juce::DocumentWindow ("Voice / Input Settings", juce::Colour (0xff050508), juce::DocumentWindow::closeButton,
                             true),

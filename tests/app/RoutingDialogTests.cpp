@@ -338,3 +338,25 @@ TEST (MidiSettingsDialog, EveryPagePaintsAtBothScales)
         }
     }
 }
+
+TEST (MidiSettingsDialog, TheSmallSwitchesSitTwoPixelsBelowTheirLine)
+{
+    for (int percent : {100, 150})
+    {
+        test::ScopedUiScale scale (percent);
+        const float s = (float) percent / 100.0f;
+        Rig rig (1400, 1800);
+        auto& d = rig.dialog;
+        d.midiOutputMode = 0;
+        d.mpeWheelEnabled = true;
+        d.multiChannelOut = true;
+        rig.paint ();
+        const auto& h = rig.hits ();
+        // The global wheel's chips start 3 above its line, the channel steppers 1 below theirs.
+        const float wheelLine = h.chips[2][0].getY () + 3.0f * s;
+        const float multiLine = h.steppers[0].getY () + 2.0f - 1.0f * s;
+        EXPECT_NEAR (h.wheelSwitch.getY () + 4.0f * s, wheelLine + 2.0f * s, 0.01f) << percent;
+        EXPECT_NEAR (h.multiSwitch.getY () + 4.0f * s, multiLine + 2.0f * s, 0.01f) << percent;
+        EXPECT_NEAR (h.wheelSwitch.getHeight (), 15.0f * s + 8.0f * s, 0.01f);
+    }
+}

@@ -2,6 +2,7 @@
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "tests/editor/EditorTestSupport.h"
 #include "tests/support/Waits.h"
+#include "voice/panel/VoiceSettingsComponent.h"
 
 #include <gtest/gtest.h>
 
@@ -96,12 +97,25 @@ TEST (VoiceInput, AnAudioFileIsPrintedAsNotesAtThePlayhead)
     }
     juce::String message;
     ASSERT_TRUE (recorder.decodeFile (file, 48000.0, message)) << message;
-    recorder.fileMode = true;
+
+    // The voice panel's PRINT button, shown with the FILE transport, starts the print.
+    editor.showVoiceSettingsDialog ();
+    ASSERT_NE (editor.getVoiceSettingsWindow (), nullptr);
+    auto* panel = dynamic_cast<VoiceSettingsComponent*> (editor.getVoiceSettingsWindow ()->getContentComponent ());
+    ASSERT_NE (panel, nullptr);
+    EXPECT_FALSE (panel->printButton.isVisible ()) << "no PRINT while the microphone is the input";
+    panel->setFileInput (true);
+    ASSERT_TRUE (panel->printButton.isVisible ());
+    ASSERT_TRUE (panel->printButton.isEnabled ());
+    EXPECT_FALSE (panel->printButton.getBounds ().isEmpty ());
+    EXPECT_TRUE (panel->getLocalBounds ().contains (panel->printButton.getBounds ()));
 
     const int before = roll.getSequence ().getNoteCount ();
-    editor.printFileInBackground ();
+    panel->printButton.triggerClick ();
+    for (int i = 0; i < 2000 && roll.notices.title () != "Printing print-a3.wav"; ++i)
+        juce::MessageManager::getInstance ()->runDispatchLoopUntil (1);
     EXPECT_EQ (roll.notices.title (), "Printing print-a3.wav");
-    editor.printFileInBackground ();
+    panel->printButton.onClick (); // at once, while the first analysis runs
     EXPECT_EQ (roll.notices.title (), "Recorder is busy") << "a second print while the first runs";
     const auto until = std::chrono::steady_clock::now () + std::chrono::seconds (30);
     while (! roll.notices.title ().contains ("printed from") && std::chrono::steady_clock::now () < until)
@@ -131,4 +145,52 @@ TEST (VoiceInput, RecordingTakesOnPlaySwitchesVoiceOnButNeverOff)
     EXPECT_EQ (editor.hostSampleRate (), 48000.0);
     editor.selectVoiceBus (12);
     EXPECT_EQ (editor.selectedVoiceBus (), 7);
+}
+
+TEST (VoiceInput, TheHeaderMicShowsThePluginsLivePreviewWhoeverSwitchesIt)
+{
+    QuirkstaveAudioProcessor p;
+    p.setRateAndBufferSizeDetails (48000.0, 512);
+    p.prepareToPlay (48000.0, 512);
+    QuirkstaveAudioProcessorEditor editor (p);
+    auto& mic = editor.getHeader ().micButton;
+    ASSERT_GT (mic.getWidth (), 0);
+    // The mic is drawn red while the preview runs.
+    const auto redPixels = [&mic]
+    {
+        const auto image = mic.createComponentSnapshot (mic.getLocalBounds ());
+        int count = 0;
+        for (int y = 0; y < image.getHeight (); ++y)
+            for (int x = 0; x < image.getWidth (); ++x)
+            {
+                const auto c = image.getPixelAt (x, y);
+                count += c.getRed () > 200 && c.getGreen () < 110 && c.getBlue () < 110 ? 1 : 0;
+            }
+        return count;
+    };
+    const auto click = [&mic]
+    {
+        const auto at = mic.getLocalBounds ().getCentre ().toFloat ();
+        const auto now = juce::Time::getCurrentTime ();
+        const juce::MouseEvent e (juce::Desktop::getInstance ().getMainMouseSource (), at,
+                                  juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
+                                  juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &mic, &mic, now, at,
+                                  now, 1, false);
+        mic.mouseDown (e);
+        mic.mouseUp (e);
+    };
+    EXPECT_EQ (redPixels (), 0);
+
+    click ();
+    ASSERT_TRUE (editor.isVoicePreviewOn ()) << "a plug-in's mic starts the analysis";
+    EXPECT_GT (redPixels (), 0);
+    click ();
+    ASSERT_FALSE (editor.isVoicePreviewOn ());
+    EXPECT_EQ (redPixels (), 0);
+
+    // The tick's restart and a loaded preset switch the preview without the mic.
+    editor.setVoiceInputActive (true);
+    EXPECT_GT (redPixels (), 0);
+    editor.setVoiceInputActive (false);
+    EXPECT_EQ (redPixels (), 0);
 }

@@ -856,6 +856,12 @@ void VoiceSettingsComponent::buildFrameControls ()
     addChildComponent (listenButton);
     fileTimeLabel.setFont (appBoldFont (10.0f));
     addChildComponent (fileTimeLabel);
+    printButton.setColour (juce::TextButton::buttonColourId, juce::Colour (0xff166534));
+    printButton.setTooltip ("Render the ENTIRE file through the current voice settings and place the notes at the "
+                            "playhead. Adjust, undo, print again.");
+    printButton.onClick = [this] { host.printFileInBackground (); };
+    printButton.setEnabled (host.inputRecorder ().fileMode.load () && host.inputRecorder ().fileLength.load () > 0);
+    addChildComponent (printButton);
     latencyLabel.setFont (appFont (10.5f));
     latencyLabel.setMinimumHorizontalScale (0.5f);
     latencyLabel.setJustificationType (juce::Justification::centredLeft);

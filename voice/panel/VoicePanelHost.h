@@ -158,6 +158,8 @@ public:
     virtual void setRouteSlots (std::vector<int> slots) = 0;
     /** The voice note is released through the interface ring. */
     virtual void releaseVoiceNote () = 0;
+    /** Analyses the whole loaded file in the background and places its notes at the playhead. */
+    virtual void printFileInBackground () = 0;
     /** Presets, profiles and calibration files; null where the host keeps none. */
     virtual VoiceSetupActions* voiceSetup () { return nullptr; }
 };

@@ -167,6 +167,8 @@ void VoiceSettingsComponent::resized ()
         layout.busStatus = {};
         layout.statusLine = {};
         setComponentsVisible ({&playButton, &fileTimeLabel}, file);
+        // The MIDI-effect edition prints no file as notes.
+        printButton.setVisible (file && ! host.isMidiEffect ());
         listenButton.setVisible (file);
         deviceButton.setVisible (! file && host.isStandalone ());
         busBox.setVisible (! file && ! host.isStandalone () && currentTab == inputTab);
@@ -178,6 +180,11 @@ void VoiceSettingsComponent::resized ()
             row.removeFromLeft (px (6));
             fileTimeLabel.setBounds (row.removeFromRight (px (112)));
             row.removeFromRight (px (5));
+            if (printButton.isVisible ())
+            {
+                printButton.setBounds (row.removeFromRight (px (96)));
+                row.removeFromRight (px (5));
+            }
             layout.fileStrip = inset (row, 0, px (3));
             deviceButton.setBounds ({});
             busBox.setBounds ({});

@@ -736,6 +736,7 @@ void VoiceSettingsComponent::setFileInput (bool on)
         recorder.filePlaying = false;
         host.releaseVoiceNote ();
     }
+    printButton.setEnabled (on && recorder.fileLength.load () > 0);
     refreshListenButton ();
     resized ();
     repaint ();

@@ -425,6 +425,8 @@ public:
     juce::TextButton saveAsButton{"SAVE AS"}, scanButton{"SCAN"}, resetButton{"RESET"},
         calibrateButton{"CALIBRATE VOICE"}, walkButton{"START GUIDED SETUP"};
     juce::Label calStatus;
+    /** Prints the loaded file as notes; shown with the FILE transport. */
+    juce::TextButton printButton{"PRINT to notes"};
     // The round-trip test.
     juce::TextButton roundTripButton{"Measure round-trip (beep)"};
     juce::Label roundTripLabel;

@@ -98,6 +98,8 @@ public:
     }
     void showAudioSettings () override {}
     void releaseVoiceNote () override { ++releases; }
+    int prints = 0;
+    void printFileInBackground () override { ++prints; }
     std::vector<int> tones;
     std::vector<juce::MidiMessage> guiMidi;
     void playTestTone (int samples) override { tones.push_back (samples); }

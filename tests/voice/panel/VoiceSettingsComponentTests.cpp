@@ -485,6 +485,52 @@ TEST (VoiceSettingsPanel, BuildingThePanelReleasesTheSungNoteAtTheNextFrame)
     EXPECT_FALSE (host.engine.releaseRequested.load ());
 }
 
+TEST (VoiceSettingsPanel, PrintToNotesComesWithALoadedFileAndAsksTheHostToPrint)
+{
+    const struct
+    {
+        bool midiEffect, file;
+        std::int64_t length;
+        bool shown, enabled;
+    } cases[] = {
+        {false, false, 48000, false, false}, // the microphone is the input
+        {false, true, 0, true, false},       // FILE without a loaded file
+        {false, true, 48000, true, true},
+        {true, true, 48000, false, true}, // the MIDI-effect edition prints no file
+    };
+    for (const auto& c : cases)
+    {
+        Panel p (
+            [&c] (FakeVoicePanelHost& h)
+            {
+                h.midiEffect = c.midiEffect;
+                h.recorder.fileMode = c.file;
+                h.recorder.fileLength = c.length;
+            });
+        p->resized ();
+        auto& print = p->printButton;
+        EXPECT_EQ (print.isVisible (), c.shown) << c.midiEffect << c.file << c.length;
+        EXPECT_EQ (print.isEnabled (), c.enabled) << c.midiEffect << c.file << c.length;
+        if (! c.shown)
+            continue;
+        EXPECT_EQ (print.getButtonText (), "PRINT to notes");
+        EXPECT_TRUE (print.getTooltip ().startsWith ("Render the ENTIRE file through the current voice settings"));
+        // It sits in the FILE row, between the waveform strip and the time.
+        EXPECT_EQ (print.getY (), p->playButton.getY ());
+        EXPECT_LE (p->getLayout ().fileStrip.getRight (), print.getX ());
+        EXPECT_LE (print.getRight (), p->fileTimeLabel.getX ());
+        p->printButton.triggerClick ();
+        test::pumpMessagesFor (10);
+        EXPECT_EQ (p.host.prints, c.enabled ? 1 : 0);
+    }
+    // Switching to FILE once a file is loaded enables it.
+    Panel p ([] (FakeVoicePanelHost& h) { h.recorder.fileLength = 48000; });
+    EXPECT_FALSE (p->printButton.isEnabled ());
+    p->setFileInput (true);
+    EXPECT_TRUE (p->printButton.isVisible ());
+    EXPECT_TRUE (p->printButton.isEnabled ());
+}
+
 TEST (VoiceSettingsPanel, PausingTheFileReleasesTheVoiceNoteAndStartingDoesNot)
 {
     Panel p;
