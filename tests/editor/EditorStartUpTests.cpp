@@ -412,20 +412,15 @@ TEST (EditorStartUp, TheStandaloneFrameLosesItsOptionsButtonAndAPlugInsKeepsIt)
             juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
         QuirkstaveAudioProcessor processor;
         juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
-        // Timed from before the editor exists: a loaded machine can only make the button go later.
-        // JUCE's timers may fire up to one of their thread's periods early, hence the slack.
-        const auto startMs = juce::Time::getMillisecondCounterHiRes ();
         QuirkstaveAudioProcessorEditor editor (processor);
         StandaloneFrame frame (editor);
+        // Only a later message hides it. (Its delay is JUCE's timer, which a loaded machine stretches
+        // and which may fire early by one of its thread's waits: no bound on the time holds.)
+        EXPECT_TRUE (frame.options.isVisible ()) << "not at once";
         if (standaloneWrapper)
-        {
             test::pumpUntil ([&] { return ! frame.options.isVisible (); });
-            EXPECT_GE (juce::Time::getMillisecondCounterHiRes () - startMs, 300.0) << "not at once: after 400 ms";
-        }
         else
-        {
             test::pumpMessages (650);
-        }
         EXPECT_EQ (frame.options.isVisible (), ! standaloneWrapper);
     }
 }

@@ -1446,7 +1446,9 @@ TEST (EditorTransport, TheDisplaysRefreshDrawsTheRevealedPlayheadAheadOfTheTrans
     { return std::any_of (runs.begin (), runs.end (), [=] (float r) { return std::abs (r - x) <= within; }); };
     ASSERT_GT (g.beatToX (shown) - g.beatToX (transport), 3.0f) << "the lead is wide enough to tell";
     EXPECT_TRUE (drawnNear (g.beatToX (shown), 2.0f)) << "drawn at the beat the refresh leads to";
-    EXPECT_FALSE (drawnNear (g.beatToX (transport), 1.0f)) << "not at the transport's own beat";
+    EXPECT_FALSE (drawnNear (g.beatToX (transport), 1.0f))
+        << "not at the transport's own beat; transport x " << g.beatToX (transport) << ", shown x " << g.beatToX (shown)
+        << ", runs " << ::testing::PrintToString (runs);
 
     editor.setVisible (false);
     editor.removeFromDesktop ();
