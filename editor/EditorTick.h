@@ -239,6 +239,8 @@ private:
     std::pair<double, double> pushedLoopRange{-1.0, -1.0};
     bool pushedSectionOn = false;
     double pushedSectionStart = 0.0, pushedSectionEnd = 0.0;
+    /** The roll's time selection as last seen (exists, start, end): a new one marks the section. */
+    std::tuple<bool, double, double> seenTimeSelection{false, 0.0, 0.0};
 };
 
 } // namespace quirkstave

@@ -47,6 +47,9 @@ bool EditorTick::followViewState ()
         lastTimeSnapping = roll.timeSnapping;
         lastPitchSnapping = roll.pitchSnapping;
         pushedLoopRange = {-1.0, -1.0};
+        // The loaded section mark stands until the user changes the ruler's selection.
+        const auto& selection = roll.ruler.selection;
+        seenTimeSelection = {selection.exists, selection.start, selection.end};
         pollVideoWindow (w);
         roll.repaint ();
         // The restore may have laid the window out again: full screen is applied once more.
@@ -73,6 +76,22 @@ void EditorTick::pushViewState ()
         pushedLoopRange = range;
         p.setLoopRange (range.first, range.second);
     }
+    // A range made on the ruler is the section the Loop button offers, unless a section already
+    // plays; one loaded with the sketch stays until the ruler's selection changes.
+    const auto& selection = roll.ruler.selection;
+    const std::tuple<bool, double, double> seen (selection.exists, selection.start, selection.end);
+    if (seen != seenTimeSelection)
+    {
+        seenTimeSelection = seen;
+        if (! w.loop.sectionOn)
+        {
+            const bool marked = selection.exists && selection.end > selection.start;
+            w.loop.sectionStart = marked ? selection.start : 0.0;
+            w.loop.sectionEnd = marked ? selection.end : 0.0;
+            w.getTransport ().showLoop ();
+        }
+    }
+
     const bool sectionOn = l.sectionOn && l.sectionEnd - l.sectionStart >= minSectionBeats;
     const std::tuple<bool, double, double> section (sectionOn, sectionOn ? l.sectionStart : pushedSectionStart,
                                                     sectionOn ? l.sectionEnd : pushedSectionEnd);

@@ -1268,7 +1268,9 @@ void RollClicks::armResize (const NoteData& note, bool leftEdge)
     roll.setActiveGesture ((int) GestureKind::noteResize);
     roll.gestures.armResize (note.id, leftEdge, {records.pressX, records.pressY});
     roll.gestures.undoTaken = true; // the press took the gesture's undo step
-    roll.setMouseCursor (juce::MouseCursor::LeftRightResizeCursor);
+    // The arrow the hover showed, its half lit when two notes meet there.
+    roll.setMouseCursor (roll.cursors.toolCursor (leftEdge ? 0 : 1, roll.gestures.resizeJunction,
+                                                  Theme::get ().currentSkin ().noteColour ()));
 }
 
 void RollClicks::armMove (const NoteData& note, const Press& press, bool duplicate, bool takeUndo)
@@ -1448,7 +1450,7 @@ void RollClicks::pencilPress (const Press& press)
         records.addPointNoteId = -1;
     // On a curved note alone the drag moves the segment under the press (a press on the curve
     // line bends it instead once past 4 px); held still, the press grabs the whole note.
-    if (tool == 0 && grabbed.PP.size () >= 2 && view.selectedNoteIds.size () <= 1)
+    if ((tool == 0 || tool == 1) && grabbed.PP.size () >= 2 && view.selectedNoteIds.size () <= 1)
         roll.gestures.armSegmentHold (grabbed, at, juce::Time::getMillisecondCounter ());
     roll.repaint ();
 }
@@ -1470,10 +1472,15 @@ bool RollClicks::pointPress (const Press& press)
     {
         if (point.first >= 0)
         {
-            // Alt on a point pulls new handles out of it.
+            // Alt on a point pulls new handles out of it; with Shift the Point tool keeps the
+            // larger selection the point belongs to.
             view.focusedNoteId = point.first;
-            view.selectedPoints = {point};
-            view.selectedSegments.clear ();
+            if (! (tool == 1 && shift && view.selectedPoints.size () > 1 && view.selectedPoints.count (point) > 0))
+            {
+                view.selectedPoints.clear ();
+                view.selectedSegments.clear ();
+            }
+            view.selectedPoints.insert (point);
             gestures.armHandleDrag (point.first, point.second, false, true, press.p);
             roll.repaint ();
             return true;
@@ -1481,7 +1488,11 @@ bool RollClicks::pointPress (const Press& press)
         const auto [noteId, segment] = hit::curveSegmentAt (view, press.p.x, press.p.y);
         if (noteId < 0)
             return false;
-        // Alt on a segment bends it at once; released as a click it adds a point there.
+        // Alt on a segment bends it at once; released as a click it adds a point there. It counts
+        // as the last segment press, but never straightens.
+        records.middleSegmentPressValid = true;
+        records.middleSegmentPressMs = nowMs ();
+        records.middleSegmentPress = press.p;
         gestures.takeUndoStep ();
         gestures.armSegmentBend (noteId, segment, press.p, false);
         if (! shift)
@@ -1536,6 +1547,47 @@ bool RollClicks::pointPress (const Press& press)
             roll.repaint ();
             return true;
         }
+    }
+
+    if (tool == 1)
+    {
+        const int under = hit::noteAt (view, press.p.x, press.p.y, false, false);
+        // A selected note's end chevron is still the note presses' (its resize).
+        const int chevron = hit::noteEndChevronAt (view, press.p.x, press.p.y);
+        const bool onChevron = chevron >= 0 && (view.focusedNoteId >= 0 || ! view.selectedNoteIds.empty ())
+                               && view.isNoteSelected (chevron);
+        if (under < 0 && ! onChevron)
+        {
+            // Off the notes the Point tool frames points; it draws no notes.
+            if (! shift)
+            {
+                view.selectedPoints.clear ();
+                view.selectedSegments.clear ();
+            }
+            const auto& g = roll.getGeometry ();
+            records.boxAnchorX = press.p.x, records.boxAnchorY = press.p.y;
+            records.boxAnchorBeat = g.xToBeat (press.p.x);
+            records.boxAnchorRow = (press.p.y - (float) g.headerHeight) / g.pixelsPerRow () + g.scrollY;
+            gestures.armBoxSelect (press.p, false);
+            roll.repaint ();
+            return true;
+        }
+        if (! shift && ! onChevron)
+            if (const auto* n = roll.findCachedNote (under))
+            {
+                view.focusedNoteId = under;
+                roll.setNoteLength (juce::jmax (shortestNote, n->len));
+            }
+        // On a note that owns selected points the press drags those points, not the note.
+        for (const auto& [id, k] : view.selectedPoints)
+            if (id == under)
+            {
+                view.focusedNoteId = under;
+                gestures.armPointDrag (under, k, press.p);
+                roll.setMouseCursor (juce::MouseCursor::UpDownLeftRightResizeCursor);
+                roll.repaint ();
+                return true;
+            }
     }
 
     // A Pencil press on a segment bends it once dragged 4 px; the note presses still run.

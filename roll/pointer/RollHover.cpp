@@ -1,3 +1,4 @@
+#include "appearance/Theme.h"
 #include "roll/PianoRollEditor.h"
 #include "roll/RollScanPanel.h"
 #include "roll/paint/LanePanelState.h"
@@ -990,7 +991,7 @@ void RollGestures::hover (const juce::MouseEvent& e)
     {
         resizeEndHovered = true;
         contextHint = "Drag: Extend/shorten end  |  Alt+Drag: Unsnapped";
-        return setCursor (roll.getIconArt ().resizeCursor (RollIconArt::resizeHorizontal));
+        return setCursor (roll.cursors.toolCursor (1, resizeJunction, Theme::get ().currentSkin ().noteColour ()));
     }
     if (point.first >= 0)
     {
@@ -1009,7 +1010,7 @@ void RollGestures::hover (const juce::MouseEvent& e)
     {
         resizeEndHovered = false;
         contextHint = "Drag: Trim start  |  Alt+Drag: Unsnapped";
-        return setCursor (roll.getIconArt ().resizeCursor (RollIconArt::resizeHorizontal));
+        return setCursor (roll.cursors.toolCursor (0, resizeJunction, Theme::get ().currentSkin ().noteColour ()));
     }
     const auto segment = hit::curveSegmentAt (view, x, y);
     if (segment.first != view.hoveredSegmentNoteId || segment.second != view.hoveredSegmentIndex)

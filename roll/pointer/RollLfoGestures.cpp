@@ -447,6 +447,17 @@ bool RollLfoGestures::editPress (juce::Point<float> p, juce::ModifierKeys mods, 
         return true;
     }
 
+    // 11. A near miss of a depth-curve point keeps the edit.
+    for (int k = 0; k < (int) l.DP.size (); ++k)
+    {
+        float px, py;
+        if (geo.pointPosition (note, index, k, px, py) && juce::Point<float> (px, py).getDistanceFrom (p) <= 18.0f)
+        {
+            roll.repaint ();
+            return true;
+        }
+    }
+
     // 12. Nothing of the LFO: the edit ends; the press goes on where a chevron or a depth line
     // lies under it.
     endEdit ();

@@ -498,6 +498,61 @@ TEST (EditorTransport, TheLoopButtonMakesALoopToTheLastBarThenFlipsIt)
     EXPECT_DOUBLE_EQ (processor.getTransport ().readCurrent ().loopStart, 2.0);
 }
 
+TEST (EditorTransport, ARangeMadeOnTheRulerIsTheSelectionTheLoopButtonLoops)
+{
+    QuirkstaveAudioProcessor processor;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    auto& roll = editor.getRoll ();
+    auto& tick = editor.getTick ();
+    auto& button = editor.getHeader ().loopButton;
+    editor.loop.wrapStart = 0.0, editor.loop.endBeat = -1.0, editor.loop.endManual = false;
+    editor.loop.markerGhosted = true;
+    tick.run ();
+
+    using Mods = juce::ModifierKeys;
+    auto event = [&] (juce::Point<float> p, Mods mods)
+    {
+        const auto time = juce::Time::getCurrentTime ();
+        return juce::MouseEvent (juce::Desktop::getInstance ().getMainMouseSource (), p, mods,
+                                 juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &roll, &roll, time, p,
+                                 time, 1, false);
+    };
+    const Mods left (Mods::leftButtonModifier);
+    const float y = (float) roll.getGeometry ().headerHeight - 6.0f;
+    const float fromX = (float) roll.getKeysWidth () + 100.0f, toX = fromX + 300.0f;
+    auto beatAt = [&] (float x) { return roll.snapBeatToGridNonNegative (roll.getGeometry ().xToBeat (x), false); };
+    const double from = beatAt (fromX), to = beatAt (toX);
+    ASSERT_LT (from + 1.0, to);
+
+    roll.setTool (2, 0);
+    roll.mouseDown (event ({fromX, y}, left));
+    for (int i = 1; i <= 8; ++i)
+        roll.mouseDrag (event ({fromX + (toX - fromX) * (float) i / 8.0f, y}, left));
+    roll.mouseUp (event ({toX, y}, {}));
+    ASSERT_TRUE (roll.ruler.selection.exists);
+    tick.run ();
+    EXPECT_EQ (button.getTooltip (),
+               "Loop the selection (" + juce::String (from, 1) + " - " + juce::String (to, 1) + " b)");
+    EXPECT_TRUE (button.hasLoopRange);
+    EXPECT_TRUE (roll.rollView.loopSectionDiffers) << "the ruler flags the selection";
+    EXPECT_DOUBLE_EQ (roll.rollView.loopSectionStart, from);
+
+    button.mouseDown (test::leftClickAt (button, button.getLocalBounds ().getCentre ().toFloat ()));
+    EXPECT_TRUE (button.loopOn);
+    EXPECT_DOUBLE_EQ (processor.getTransport ().readCurrent ().loopStart, from);
+    EXPECT_DOUBLE_EQ (processor.getTransport ().readCurrent ().loopEnd, to);
+    EXPECT_FALSE (button.hasLoopRange) << "the selection is the loop now";
+
+    // A click with the Select tool leaves no selection: nothing more to loop.
+    editor.toggleLoopPlayback ();
+    roll.mouseDown (event ({fromX, y}, left));
+    roll.mouseUp (event ({fromX, y}, {}));
+    ASSERT_FALSE (roll.ruler.selection.exists);
+    tick.run ();
+    EXPECT_FALSE (button.hasLoopRange);
+    EXPECT_EQ (button.getTooltip (), "Loop on");
+}
+
 TEST (EditorTick, TheStatusBarShowsHintsThenTheRollsHintAndHidesBehindTheSynthView)
 {
     test::ScopedUiScale scale (100);

@@ -857,6 +857,70 @@ TEST_F (ClickFixture, MiddlePressesBendAnActiveNotesSegmentAndTwoQuickOnesStraig
     }
 }
 
+TEST_F (ClickFixture, ThePointToolFramesPointsOffTheNotesAndDragsTheSelectedPointsOfANote)
+{
+    roll.setView (0.0f, 59.0f, 2.0f, 10.24f); // rows tall enough for a body off the curve line
+    roll.setTool (1, 0);
+    const int id = add (noteOf (60, 2.0, 4.0).withPitch ({{0.0, 0.0}, {0.5, 3.0}, {1.0, 0.0}}));
+    const int other = add (noteOf (48, 2.0, 4.0).withPitch ({{0.0, 0.0}, {1.0, 0.0}}));
+    roll.rollView.selectedPoints = {{other, 0}};
+
+    // Off the notes a drag frames the points it covers and draws nothing.
+    const auto from = at (1.0, 65.0), to = at (7.0, 58.0);
+    ASSERT_LT (roll.noteAt (from.x, from.y), 0);
+    press (from, left);
+    for (int i = 1; i <= 6; ++i)
+        drag (from + (to - from) * ((float) i / 6.0f), left);
+    release (to);
+    EXPECT_EQ (sequence.getNoteCount (), 2);
+    EXPECT_EQ (roll.rollView.selectedPoints, (std::set<std::pair<int, int>>{{id, 0}, {id, 1}, {id, 2}}))
+        << "the box replaced the earlier point selection";
+
+    // A press on the note's body, away from its curve and points, drags the selected points.
+    const auto& g = roll.getGeometry ();
+    juce::Point<float> body;
+    bool found = false;
+    for (float y = 0.0f; y < (float) roll.getHeight () && ! found; y += 1.0f)
+    {
+        body = {g.beatToX (3.0), y};
+        found = hit::noteAt (roll.rollView, body.x, body.y, false, false) == id
+                && hit::curveSegmentAt (roll.rollView, body.x, body.y).first < 0
+                && hit::pitchPointAt (roll.rollView, body.x, body.y).first < 0;
+    }
+    ASSERT_TRUE (found) << "a place on the body off the curve";
+    press (body, left);
+    EXPECT_EQ (roll.rollView.focusedNoteId, id);
+    EXPECT_FALSE (roll.clicks.records.moveActive) << "the note itself is not grabbed";
+    for (int i = 1; i <= 4; ++i)
+        drag (body.translated (0.0f, -0.5f * (float) i * g.pixelsPerRow ()), left);
+    release (body.translated (0.0f, -2.0f * g.pixelsPerRow ()));
+    const auto n = note (id);
+    EXPECT_EQ (n.nn, 60);
+    EXPECT_DOUBLE_EQ (n.start, 2.0);
+    ASSERT_EQ (n.PP.size (), 3u);
+    EXPECT_NEAR (n.PP[0].p, 2.0, 0.5) << "the selected points rose two rows together";
+    EXPECT_NEAR (n.PP[1].p, 5.0, 0.5);
+    EXPECT_NEAR (n.PP[2].p, 2.0, 0.5);
+
+    // Alt pulls handles out of a point; with Shift, on a point of a larger selection, the
+    // selection stays; without Shift only that point remains selected.
+    const std::set<std::pair<int, int>> both{{id, 0}, {id, 1}};
+    for (const bool withShift : {true, false})
+    {
+        roll.rollView.selectedPoints = both;
+        const auto& moved = note (id);
+        const juce::Point<float> point (g.beatToX (moved.start + moved.len * moved.PP[1].t),
+                                        g.pitchToY (60.0 + moved.PP[1].p) + g.pixelsPerRow () * 0.5f);
+        ASSERT_EQ (hit::pitchPointAt (roll.rollView, point.x, point.y), std::make_pair (id, 1));
+        press (point, withShift ? left.withFlags (Mods::altModifier | Mods::shiftModifier)
+                                : left.withFlags (Mods::altModifier));
+        EXPECT_TRUE (roll.gestures.handleDragActive) << withShift;
+        const std::set<std::pair<int, int>> expected = withShift ? both : std::set<std::pair<int, int>>{{id, 1}};
+        EXPECT_EQ (roll.rollView.selectedPoints, expected) << withShift;
+        release (point);
+    }
+}
+
 TEST_F (ClickFixture, ThePointToolBendsASegmentDraggedPastFourPixelsAndTwoQuickPressesStraightenIt)
 {
     juce::uint32 clock = 10000;
@@ -1458,6 +1522,20 @@ TEST_F (ClickFixture, ARightPressOnTheCurveUnderAnLfoTakesItsNote)
     EXPECT_EQ (roll.gestures.segmentBend.noteId, id);
     EXPECT_FALSE (roll.clicks.records.viewPanActive);
     release (onBase);
+}
+
+TEST_F (ClickFixture, AnAltPressOnASegmentBendsItAtOnceAndCountsAsTheLastSegmentPress)
+{
+    const int id = add (noteOf (60, 2.0, 4.0).withPitch ({{0.0, 0.0}, {1.0, 0.0}}));
+    const auto mid = at (4.0, 60.0);
+    ASSERT_EQ (hit::curveSegmentAt (roll.rollView, mid.x, mid.y), std::make_pair (id, 0));
+    const auto alt = left.withFlags (Mods::altModifier);
+    press (mid, alt);
+    EXPECT_TRUE (roll.gestures.segmentBend.active) << "no 4 px wait";
+    EXPECT_EQ (roll.gestures.segmentBend.noteId, id);
+    EXPECT_TRUE (roll.clicks.records.middleSegmentPressValid) << "remembered as the last segment press";
+    EXPECT_LT (roll.clicks.records.middleSegmentPress.getDistanceFrom (mid), 1.0f);
+    release (mid);
 }
 
 TEST_F (ClickFixture, AToolIconGivesThePointerThatToolsCursor)

@@ -1,3 +1,4 @@
+#include "appearance/Theme.h"
 #include "roll/PianoRollEditor.h"
 #include "roll/paint/LanePanelState.h"
 #include "roll/pointer/RollHitTests.h"
@@ -428,6 +429,44 @@ struct HoverFixture : GestureFixture
     }
 };
 } // namespace
+
+TEST_F (HoverFixture, ANotesEdgesShowTheThemedResizeArrowAndAPressKeepsIt)
+{
+    const int a = add (noteOf (60, 2.0, 2.0));
+    const int b = add (noteOf (60, 4.0, 2.0)); // starts where a ends
+    const int alone = add (noteOf (67, 8.0, 2.0));
+    const auto colour = Theme::get ().currentSkin ().noteColour ();
+    auto arrow = [&] (int side, bool junction) { return roll.cursors.toolCursor (side, junction, colour); };
+    const float meet = g ().beatToX (4.0), y = rowCentre (60.0);
+    struct Case
+    {
+        juce::Point<float> at;
+        int side;
+        bool junction;
+        int pressedNote;
+        bool leftEdge;
+    } cases[] = {
+        {endOf (note (alone)), 1, false, alone, false},
+        {startOf (note (alone)), 0, false, alone, true},
+        {{meet - 1.0f, y}, 1, true, a, false}, // left of where two notes meet: the first one's end
+        {{meet + 1.0f, y}, 0, true, b, true},  // right of it: the second one's start
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.pressedNote);
+        roll.rollView.selectedNoteIds.clear ();
+        roll.rollView.focusedNoteId = -1;
+        moveTo (c.at);
+        EXPECT_TRUE (roll.getMouseCursor () == arrow (c.side, c.junction));
+        pointer.press (c.at);
+        EXPECT_TRUE (roll.clicks.records.resizeActive);
+        EXPECT_EQ (roll.clicks.records.resizeNoteId, c.pressedNote);
+        EXPECT_EQ (roll.clicks.records.resizeLeftEdge, c.leftEdge);
+        EXPECT_TRUE (roll.getMouseCursor () == arrow (c.side, c.junction)) << "the press keeps the hover's arrow";
+        pointer.release ();
+    }
+    EXPECT_EQ (roll.cursors.resizeBuilds, 1) << "drawn once for the theme's colour";
+}
 
 TEST_F (HoverFixture, MidiInputAsksForTheRecordDotOrExplainsTriggerPlayback)
 {
@@ -1435,6 +1474,35 @@ TEST_F (GestureFixture, ADragOnACurvedNoteMovesTheSegmentUnderThePressAndRefitsT
     moved = note (id);
     EXPECT_NEAR (moved.start + moved.len * moved.PP[1].t, 4.0, 1e-9);
     EXPECT_NEAR (moved.start + moved.len * moved.PP[0].t, 3.0, 1e-9);
+}
+
+TEST_F (GestureFixture, ThePointToolMovesTheSegmentUnderAPressOnACurvedNoteAsThePencilDoes)
+{
+    roll.setView (0.0f, 60.0f, 2.0f, 10.24f);
+    roll.pitchSnapping = true;
+    for (const int tool : {0, 1})
+    {
+        SCOPED_TRACE (tool);
+        roll.setTool (tool, 0);
+        const int id = add (
+            noteOf (60, 2.0, 2.0).withPitch ({pitchPoint (0.0, 0.0), pitchPoint (0.5, 2.0), pitchPoint (1.0, 0.0)}));
+        roll.rollView.selectedNoteIds.clear ();
+        roll.rollView.selectedPoints.clear ();
+        const auto from = bodyOffTheCurve (id, 2.5);
+        pointer.press (from);
+        EXPECT_TRUE (roll.gestures.segmentHold.active);
+        EXPECT_TRUE (roll.getMouseCursor () == juce::MouseCursor (juce::MouseCursor::CrosshairCursor));
+        pointer.dragAlong (from + beats (0.0, 2.0), 4);
+        pointer.release ();
+        const auto n = note (id);
+        EXPECT_EQ (n.nn, 60);
+        ASSERT_EQ (n.PP.size (), 3u);
+        EXPECT_NEAR (n.PP[0].p, 2.0, 1e-9) << "the segment's two points moved, the note did not";
+        EXPECT_NEAR (n.PP[1].p, 4.0, 1e-9);
+        EXPECT_NEAR (n.PP[2].p, 0.0, 1e-9);
+        sequence.removeNote (id);
+        roll.syncFromModel ();
+    }
 }
 
 TEST_F (GestureFixture, HeldStillOnACurvedNoteThePressGrabsTheWholeNote)

@@ -232,6 +232,22 @@ TEST_F (LfoGestureFixture, APressOffTheEditedLfoEndsTheEditAndDrawsNothing)
     EXPECT_EQ (sequence.getNotesCopy ().size (), count + 1);
 }
 
+TEST_F (LfoGestureFixture, APressJustPastADepthPointKeepsTheEditAndChangesNothing)
+{
+    edit ();
+    const auto undos = undoDepth ();
+    const auto before = lfo ();
+    const auto count = sequence.getNotesCopy ().size ();
+    const auto near = depthPoint (1) + juce::Point<float> (11.0f, -11.0f); // 15.6 px off the point
+    pointer.press (near);
+    pointer.release (near);
+    EXPECT_EQ (roll.rollView.lfo.activeNoteId, id) << "still edited";
+    EXPECT_EQ (undoDepth (), undos);
+    EXPECT_EQ (sequence.getNotesCopy ().size (), count) << "nothing drawn";
+    EXPECT_DOUBLE_EQ (lfo ().dp, before.dp);
+    EXPECT_EQ (lfo ().DP.size (), before.DP.size ());
+}
+
 TEST_F (LfoGestureFixture, ABracketMakesANewLfoWhoseDepthTheDragSets)
 {
     sequence.removePitchLfo (id, 0);
