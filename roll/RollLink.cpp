@@ -136,13 +136,12 @@ void RollLink::startRename ()
     auto* h = host ();
     if (renameEditor != nullptr || h == nullptr)
         return;
-    const float s = roll.getGeometry ().uiScale;
     const auto accent = Theme::get ().accent ();
     renameEditor = std::make_unique<juce::TextEditor> ("linkRename");
     auto& ed = *renameEditor;
     ed.setMultiLine (false);
     ed.setInputRestrictions (32);
-    ed.setFont (appBoldFont (12.0f * s));
+    ed.setFont (appBoldFont (12.0f));
     ed.setColour (juce::TextEditor::backgroundColourId, juce::Colour (0xff0d1117));
     ed.setColour (juce::TextEditor::textColourId, juce::Colour (0xfff1f5f9));
     ed.setColour (juce::TextEditor::highlightColourId, juce::Colour (0xff3b82f6));
@@ -657,7 +656,7 @@ void RollLink::paintPanel (juce::Graphics& g)
     g.fillRect (x + 4.0f, y, 292.0f, 1.0f);
 
     g.setColour (juce::Colours::white);
-    g.setFont (appBoldFont (15.0f * s));
+    g.setFont (appBoldFont (15.0f));
     g.drawText ("Quirkstave Link", juce::Rectangle<float> (x + 16.0f, y + 12.0f, 230.0f, 22.0f),
                 juce::Justification::centredLeft, true);
     closeBounds = {x + 262.0f, y + 12.0f, 24.0f, 22.0f};
@@ -686,7 +685,7 @@ void RollLink::paintPanel (juce::Graphics& g)
     }
     g.setColour (juce::Colour (own.colour));
     g.fillEllipse (x + dotX, y + 56.0f, 8.0f, 8.0f);
-    const auto nameFont = appBoldFont (12.0f * s);
+    const auto nameFont = appBoldFont (12.0f);
     g.setColour (juce::Colours::white);
     g.setFont (nameFont);
     g.drawText (own.name, juce::Rectangle<float> (x + dotX + 14.0f, y + 48.0f, 200.0f, 16.0f),
@@ -695,24 +694,24 @@ void RollLink::paintPanel (juce::Graphics& g)
     g.setColour (accent.withAlpha (0.25f));
     g.fillRoundedRectangle (badgeX, y + 50.0f, 30.0f, 14.0f, 3.0f);
     g.setColour (accent);
-    g.setFont (appBoldFont (8.0f * s));
+    g.setFont (appBoldFont (8.0f));
     g.drawText ("YOU", juce::Rectangle<float> (badgeX, y + 50.0f, 30.0f, 14.0f), juce::Justification::centred, false);
     g.setColour (slate);
-    g.setFont (appFont (11.0f * s));
+    g.setFont (appFont (11.0f));
     g.drawText (juce::String::charToString ((juce::juce_wchar) 0x270e),
                 juce::Rectangle<float> (x + 266.0f, y + 48.0f, 18.0f, 16.0f), juce::Justification::centred, false);
 
     if (others == 0)
     {
         g.setColour (mutedText);
-        g.setFont (appFont (12.0f * s));
+        g.setFont (appFont (12.0f));
         g.drawText ("No other instances open.", juce::Rectangle<float> (x + 16.0f, y + 84.0f, 268.0f, 40.0f),
                     juce::Justification::centredLeft, true);
     }
     else
     {
         g.setColour (mutedText);
-        g.setFont (appFont (9.0f * s));
+        g.setFont (appFont (9.0f));
         g.drawText (juce::String (own.noteCount) + " notes",
                     juce::Rectangle<float> (x + 220.0f, y + 48.0f, 44.0f, 16.0f), juce::Justification::centredRight,
                     true);
@@ -758,7 +757,7 @@ void RollLink::paintPanel (juce::Graphics& g)
             g.drawText (row.name, juce::Rectangle<float> (x + 56.0f, rowY + 6.0f, 150.0f, 16.0f),
                         juce::Justification::centredLeft, true);
             g.setColour (mutedText);
-            g.setFont (appFont (10.0f * s));
+            g.setFont (appFont (10.0f));
             g.drawText (juce::String (row.noteCount) + " notes",
                         juce::Rectangle<float> (x + 56.0f, rowY + 22.0f, 80.0f, 12.0f),
                         juce::Justification::centredLeft, true);
@@ -771,7 +770,7 @@ void RollLink::paintPanel (juce::Graphics& g)
                 g.setColour (on ? c.withAlpha (0.5f) : juce::Colour (0x18ffffff));
                 g.drawRoundedRectangle (r, 3.0f, 0.5f);
                 g.setColour (on ? juce::Colours::white : juce::Colour (0xffb0bec5));
-                g.setFont (appBoldFont (9.0f * s));
+                g.setFont (appBoldFont (9.0f));
                 g.drawText (juce::String::charToString (glyph) + label, r, juce::Justification::centred, false);
             };
             button (hit.edit, editsThis, 0x266a, " EDIT");
@@ -814,7 +813,7 @@ void RollLink::paintPanel (juce::Graphics& g)
         g.setColour (juce::Colour (0xffef4444).withAlpha (a * 0.5f));
         g.drawRoundedRectangle (box, 4.0f, 0.5f);
         g.setColour (juce::Colour (0xfffca5a5).withAlpha (a));
-        g.setFont (appBoldFont (10.0f * s));
+        g.setFont (appBoldFont (10.0f));
         g.drawText (juce::String::charToString ((juce::juce_wchar) 0x26a0) + " " + notice,
                     juce::Rectangle<float> (x + 20.0f, y + ch + 4.0f, 260.0f, 26.0f), juce::Justification::centredLeft,
                     true);
@@ -840,7 +839,7 @@ void RollLink::paintDragPreview (juce::Graphics& g)
     drawMiniRoll (g, notes, {px + 16.0f, py + 12.0f - 38.0f, 92.0f, 38.0f}, colour.withAlpha ((juce::uint8) 0xbf), 1.5f,
                   1.0f);
     g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 230));
-    g.setFont (appBoldFont (9.0f * roll.getGeometry ().uiScale));
+    g.setFont (appBoldFont (9.0f));
     g.drawText ("+ MERGE " + juce::String ((int) mergeNotes.size ()) + " notes",
                 juce::Rectangle<float> (px + 12.0f, py + 16.0f, 100.0f, 12.0f), juce::Justification::centred, false);
     roll.painter.markPaintStage ("drawLinkDragPreview");

@@ -255,7 +255,7 @@ void RollModals::paintPlayback (juce::Graphics& g)
     g.drawRoundedRectangle (r.frame.reduced (0.5f), 5.0f * s, 1.0f);
     g.setColour (highlight);
     g.fillRect (x + 5.0f * s, y + 1.0f * s, W - 10.0f * s, 1.0f * s);
-    text (g, "PLAYBACK SETTINGS", {x + 20.0f * s, y + 20.0f * s, W - 70.0f * s, 22.0f * s}, makeUiFont (13.0f * s),
+    text (g, "PLAYBACK SETTINGS", {x + 20.0f * s, y + 20.0f * s, W - 70.0f * s, 22.0f * s}, makeUiFont (13.0f),
           juce::Colours::white);
 
     r.closeBox = {x + W - 42.0f * s, y + 20.0f * s, 22.0f * s, 22.0f * s};
@@ -277,8 +277,8 @@ void RollModals::paintPlayback (juce::Graphics& g)
         {"Loop count", "1 plays once, 2 repeats once, and so on", loopCountField.get ()}};
     for (const auto& [label, hint, field] : rows)
     {
-        text (g, label, {x + 20.0f * s, rowY, W - 40.0f * s, 16.0f * s}, appBoldFont (12.0f * s), juce::Colours::white);
-        text (g, hint, {x + 20.0f * s, rowY + 16.0f * s, W - 40.0f * s, 14.0f * s}, appFont (10.0f * s), grey);
+        text (g, label, {x + 20.0f * s, rowY, W - 40.0f * s, 16.0f * s}, appBoldFont (12.0f), juce::Colours::white);
+        text (g, hint, {x + 20.0f * s, rowY + 16.0f * s, W - 40.0f * s, 14.0f * s}, appFont (10.0f), grey);
         const juce::Rectangle<float> box{x + 20.0f * s, rowY + 35.0f * s, W - 40.0f * s, 30.0f * s};
         g.setColour (juce::Colour (0xff080c14u));
         g.fillRoundedRectangle (box, 3.0f * s);
@@ -316,7 +316,7 @@ void RollModals::paintPlayback (juce::Graphics& g)
         g.setColour (isApply ? scaled (0.645f)
                              : (over ? accent.withAlpha ((juce::uint8) 0xcc) : juce::Colour (0xff475569u)));
         g.drawRoundedRectangle (shape, 4.0f * s, 0.8f);
-        text (g, isApply ? "APPLY" : "CANCEL", button, makeUiFont (11.0f * s),
+        text (g, isApply ? "APPLY" : "CANCEL", button, makeUiFont (11.0f),
               isApply || over ? juce::Colours::white : juce::Colour (0xffe2e8f0u), juce::Justification::centred);
     }
 }
@@ -348,10 +348,9 @@ void drawExpressionDefaults (PianoRollEditor& roll, juce::Graphics& g)
     const float s = (float) AppSettings::instance ().uiScalePercent () / 100.0f;
     const auto accent = Theme::get ().accent ();
     const auto mouse = roll.getMouseXYRelative ().toFloat ();
-    const auto titleFont = appBoldFont (18.0f * s), labelFont = makeUiFont (10.0f * s),
-               descriptionFont = appFont (10.5f * s), pillFont = makeUiFont (12.0f * s),
-               rowFont = makeUiFont (11.5f * s), valueFont = appBoldFont (11.0f * s),
-               buttonFont = appBoldFont (14.0f * s);
+    const auto titleFont = appBoldFont (18.0f), labelFont = makeUiFont (10.0f), descriptionFont = appFont (10.5f),
+               pillFont = makeUiFont (12.0f), rowFont = makeUiFont (11.5f), valueFont = appBoldFont (11.0f),
+               buttonFont = appBoldFont (14.0f);
     const float hT = juce::jmax (fontHeight (titleFont), 24.0f * s),
                 hL = juce::jmax (fontHeight (labelFont), 13.0f * s),
                 hD = juce::jmax (fontHeight (descriptionFont), 14.0f * s),

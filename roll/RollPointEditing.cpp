@@ -339,19 +339,19 @@ void RollPointEditing::drawSetPitchPanel (juce::Graphics& g)
         g.setColour (c);
         g.drawFittedText (t, r.toNearestInt (), j, 1);
     };
-    text ("Set Pitch", {L, Y + 16 * s, W - 30 * s, 22 * s}, appBoldFont (17.0f * s), juce::Colours::white);
+    text ("Set Pitch", {L, Y + 16 * s, W - 30 * s, 22 * s}, appBoldFont (17.0f), juce::Colours::white);
     rects.close = {X + P - 42 * s, Y + 14 * s, 26 * s, 26 * s};
     drawCloseGlyph (g, rects.close, rects.close.contains (mouse));
 
-    text ("CURRENT PITCH", {L, Y + 50 * s, W, 14 * s}, appFont (10.0f * s), grey);
+    text ("CURRENT PITCH", {L, Y + 50 * s, W, 14 * s}, appFont (10.0f), grey);
     g.setColour (juce::Colour (0xFF1E293Bu));
     g.fillRoundedRectangle ({L, Y + 66 * s, W, 44 * s}, 6.0f * s);
     const juce::Rectangle<float> inner{L + 10 * s, Y + 68 * s, W - 20 * s, 40 * s};
-    text (pitchEntryText (nameGrid (), setPitchCurrent), inner, appBoldFont (15.0f * s), juce::Colours::white);
+    text (pitchEntryText (nameGrid (), setPitchCurrent), inner, appBoldFont (15.0f), juce::Colours::white);
     text (formatHz (setPitchReference * std::pow (2.0, (setPitchCurrent - 69.0) / 12.0)) + " Hz", inner,
-          appFont (12.0f * s), juce::Colour (0xFF64748Bu), juce::Justification::centredRight);
+          appFont (12.0f), juce::Colour (0xFF64748Bu), juce::Justification::centredRight);
 
-    text ("INPUT MODE", {L, Y + 118 * s, W, 14 * s}, appFont (10.0f * s), grey);
+    text ("INPUT MODE", {L, Y + 118 * s, W, 14 * s}, appFont (10.0f), grey);
     rects.noteToggle = {L, Y + 136 * s, W / 2 - 4 * s, 28 * s};
     rects.frequencyToggle = {L + W / 2 + 4 * s, Y + 136 * s, W / 2 - 4 * s, 28 * s};
     auto toggle = [&] (juce::Rectangle<float> r, const char* label, bool selected)
@@ -362,13 +362,12 @@ void RollPointEditing::drawSetPitchPanel (juce::Graphics& g)
         g.fillRoundedRectangle (r, 6.0f * s);
         g.setColour (selected ? accent : juce::Colour (0xFF475569u));
         g.drawRoundedRectangle (r, 6.0f * s, 1.0f);
-        text (label, r, appBoldFont (11.0f * s), selected ? juce::Colours::white : grey, juce::Justification::centred);
+        text (label, r, appBoldFont (11.0f), selected ? juce::Colours::white : grey, juce::Justification::centred);
     };
     toggle (rects.noteToggle, "Note + Cents", setPitchMode == 0);
     toggle (rects.frequencyToggle, "Frequency", setPitchMode == 1);
 
-    text (setPitchMode == 1 ? "TARGET FREQUENCY" : "TARGET PITCH", {L, Y + 172 * s, W, 14 * s}, appFont (10.0f * s),
-          grey);
+    text (setPitchMode == 1 ? "TARGET FREQUENCY" : "TARGET PITCH", {L, Y + 172 * s, W, 14 * s}, appFont (10.0f), grey);
     const juce::Rectangle<int> fieldArea = juce::Rectangle<float>{L, Y + 188 * s, W, 28 * s}.toNearestInt ();
     pitchField->setBounds (fieldArea);
     frequencyField->setBounds (fieldArea);
@@ -385,11 +384,11 @@ void RollPointEditing::drawSetPitchPanel (juce::Graphics& g)
         hint = "e.g. " + pitchEntryText (grid, grid.snapPitchToDivision (64.0) - grid.step ()) + ", "
                + pitchEntryText (grid, grid.snapPitchToDivision (62.0)) + " +10  (" + juce::String (grid.division)
                + "-EDO names; C4 +40 works too)";
-    text (hint, {L, Y + 218 * s, W, 12 * s}, appFont (9.0f * s), juce::Colour (0xFF475569u));
+    text (hint, {L, Y + 218 * s, W, 12 * s}, appFont (9.0f), juce::Colour (0xFF475569u));
 
-    text ("REFERENCE PITCH (A4)", {L, Y + 238 * s, W, 14 * s}, appFont (10.0f * s), grey);
+    text ("REFERENCE PITCH (A4)", {L, Y + 238 * s, W, 14 * s}, appFont (10.0f), grey);
     referenceField->setBounds (juce::Rectangle<float>{L, Y + 254 * s, 80 * s, 24 * s}.toNearestInt ());
-    text ("Hz", {L + 86 * s, Y + 254 * s, 30 * s, 24 * s}, appFont (12.0f * s), juce::Colour (0xFF64748Bu));
+    text ("Hz", {L + 86 * s, Y + 254 * s, 30 * s, 24 * s}, appFont (12.0f), juce::Colour (0xFF64748Bu));
 
     const float B = (W - 10 * s) / 2;
     rects.cancel = {L, Y + P - 48 * s, B, 32 * s};
@@ -400,7 +399,7 @@ void RollPointEditing::drawSetPitchPanel (juce::Graphics& g)
         g.fillRoundedRectangle (rects.cancel, 6.0f * s);
         g.setColour (juce::Colour (hover ? 0xFF64748Bu : 0xFF475569u));
         g.drawRoundedRectangle (rects.cancel, 6.0f * s, 1.0f);
-        text ("Cancel", rects.cancel, appBoldFont (12.0f * s), hover ? juce::Colours::white : grey,
+        text ("Cancel", rects.cancel, appBoldFont (12.0f), hover ? juce::Colours::white : grey,
               juce::Justification::centred);
     }
     {
@@ -415,7 +414,7 @@ void RollPointEditing::drawSetPitchPanel (juce::Graphics& g)
         g.fillRoundedRectangle (rects.apply, 6.0f * s);
         g.setColour (scaled (1.0f / 0.645f));
         g.drawRoundedRectangle (rects.apply, 6.0f * s, 1.0f);
-        text ("Apply", rects.apply, appBoldFont (12.0f * s), juce::Colours::white, juce::Justification::centred);
+        text ("Apply", rects.apply, appBoldFont (12.0f), juce::Colours::white, juce::Justification::centred);
     }
 }
 

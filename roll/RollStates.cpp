@@ -358,7 +358,7 @@ void RollStates::beginStateRename (int id)
     auto editor = std::make_unique<juce::TextEditor> ("stateRename");
     editor->setMultiLine (false);
     editor->setInputRestrictions (24);
-    editor->setFont (appBoldFont (11.0f * s));
+    editor->setFont (appBoldFont (11.0f));
     editor->setIndents (4, 1);
     const auto accent = Theme::get ().accent ();
     editor->setColour (juce::TextEditor::backgroundColourId, juce::Colour (0xFF0D1117));
@@ -553,7 +553,7 @@ void RollStates::paintPanel (juce::Graphics& g)
     // Header.
     auto header = takeTop (area, 18.0f * s);
     closeRect = header.removeFromRight (18.0f * s);
-    g.setFont (appBoldFont (13.0f * s));
+    g.setFont (appBoldFont (13.0f));
     g.setColour (juce::Colour (slate));
     g.drawText ("x", closeRect, juce::Justification::centred, false);
     header.removeFromRight (6.0f * s);
@@ -583,12 +583,12 @@ void RollStates::paintPanel (juce::Graphics& g)
         g.strokePath (tab, juce::PathStrokeType (0.8f));
         g.setColour (juce::Colour (0xFF475569));
     }
-    g.setFont (makeUiFont (9.5f * s));
+    g.setFont (makeUiFont (9.5f));
     g.drawText ("+ LOG", logRect, juce::Justification::centred, false);
     const auto clockSlot = header.removeFromLeft (16.0f * s);
     drawClock (g, clockSlot.getCentre (), 6.0f * s, 1.5f * s, accent);
     header.removeFromLeft (5.0f * s);
-    g.setFont (makeUiFont (12.0f * s));
+    g.setFont (makeUiFont (12.0f));
     g.setColour (juce::Colours::white);
     g.drawText ("STATES", header, juce::Justification::centredLeft, true);
 
@@ -614,7 +614,7 @@ void RollStates::paintPanel (juce::Graphics& g)
                 }
                 statusText = "Switching to " + st.name + suffix;
             }
-    g.setFont (appFont (10.5f * s));
+    g.setFont (appFont (10.5f));
     g.setColour (juce::Colour (pendingListed ? amber : slate));
     g.drawText (statusText, status, juce::Justification::centredLeft, true);
 
@@ -623,7 +623,7 @@ void RollStates::paintPanel (juce::Graphics& g)
     auto row = takeTop (area, 16.0f * s);
     takeTop (area, 6.0f * s);
     const auto label = row.removeFromLeft (70.0f * s);
-    g.setFont (appFont (10.0f * s));
+    g.setFont (appFont (10.0f));
     g.setColour (juce::Colour (slate));
     g.drawText ("DAW switch", label, juce::Justification::centredLeft, true);
     const auto helpSlot = row.removeFromRight (16.0f * s);
@@ -631,7 +631,7 @@ void RollStates::paintPanel (juce::Graphics& g)
     const bool helpHot = helpOpen || helpRect.contains (roll.getMouseXYRelative ().toFloat ());
     g.setColour (helpHot ? accent : juce::Colour (0xFF475569));
     g.drawEllipse (helpRect.reduced (0.5f), 1.2f);
-    g.setFont (appBoldFont (9.5f * s));
+    g.setFont (appBoldFont (9.5f));
     g.drawText ("?", helpRect, juce::Justification::centred, false);
     const float slot = (row.getWidth () - 4.0f * s) / 3.0f;
     static const char* const timingLabels[] = {"Instant", "Next bar", "Next loop"};
@@ -645,7 +645,7 @@ void RollStates::paintPanel (juce::Graphics& g)
         g.fillRoundedRectangle (r, 3.0f);
         g.setColour (chosen ? accent.withAlpha (0.9f) : juce::Colour (chipEdge));
         g.drawRoundedRectangle (r, 3.0f, 1.0f);
-        g.setFont (chosen ? appBoldFont (9.5f * s) : appFont (9.5f * s));
+        g.setFont (chosen ? appBoldFont (9.5f) : appFont (9.5f));
         g.setColour (chosen ? juce::Colours::white : juce::Colour (slate));
         g.drawText (timingLabels[i], r, juce::Justification::centred, true);
     }
@@ -658,7 +658,7 @@ void RollStates::paintPanel (juce::Graphics& g)
         g.fillRoundedRectangle (box, 4.0f);
         g.setColour (juce::Colour (chipEdge));
         g.drawRoundedRectangle (box, 4.0f, 1.0f);
-        g.setFont (appFont (10.0f * s));
+        g.setFont (appFont (10.0f));
         g.setColour (juce::Colour (0xFFCBD5E1));
         g.drawFittedText ("Switch states from your DAW: automate Quirkstave's \"State\" parameter. Its value picks a "
                           "row - Off, then 1, 2, 3... (the numbers on the left). The dot on the rail shows where the "
@@ -675,7 +675,7 @@ void RollStates::paintPanel (juce::Graphics& g)
         const auto box = r.reduced (0.0f, 2.0f * s);
         g.setColour (juce::Colour (chipFill));
         g.fillRoundedRectangle (box, 4.0f);
-        g.setFont (appFont (10.5f * s));
+        g.setFont (appFont (10.5f));
         g.setColour (juce::Colour (dimText));
         g.drawText ("No states yet  -  + LOG saves this sketch as A", box.reduced (8.0f * s, 0.0f),
                     juce::Justification::centredLeft, true);
@@ -718,7 +718,7 @@ void RollStates::paintPanel (juce::Graphics& g)
 
             auto inner = box.reduced (6.0f * s, 3.0f * s);
             const auto number = inner.removeFromLeft (12.0f * s);
-            g.setFont (makeUiFont (9.5f * s));
+            g.setFont (makeUiFont (9.5f));
             g.setColour (P == i + 1 ? accent : juce::Colour (dimText));
             g.drawText (juce::String (i + 1), number, juce::Justification::centredLeft, false);
             inner.removeFromLeft (2.0f * s);
@@ -740,18 +740,18 @@ void RollStates::paintPanel (juce::Graphics& g)
             const int noteCount = current               ? (int) roll.getNotes ().size ()
                                   : st.notes != nullptr ? (int) st.notes->size ()
                                                         : 0;
-            g.setFont (appFont (9.5f * s));
+            g.setFont (appFont (9.5f));
             g.setColour (juce::Colour (dimText));
             g.drawText (juce::String (noteCount) + " n", count, juce::Justification::centredRight, true);
             if (current)
             {
-                g.setFont (appBoldFont (11.0f * s));
+                g.setFont (appBoldFont (11.0f));
                 g.setColour (juce::Colours::white);
                 g.drawText (st.name + "  (editing)", inner, juce::Justification::centredLeft, true);
             }
             else
             {
-                g.setFont (appFont (11.0f * s));
+                g.setFont (appFont (11.0f));
                 g.setColour (juce::Colour (pending ? amber : 0xFFCBD5E1u));
                 g.drawText (st.name, inner, juce::Justification::centredLeft, true);
             }
@@ -763,7 +763,7 @@ void RollStates::paintPanel (juce::Graphics& g)
 
     // Footer.
     takeTop (area, 6.0f * s);
-    g.setFont (appFont (9.5f * s));
+    g.setFont (appFont (9.5f));
     g.setColour (juce::Colour (dimText));
     g.drawText ("Double-click renames  " + juce::String::charToString ((juce::juce_wchar) 0x00B7)
                     + "  right-click: keep / delete",

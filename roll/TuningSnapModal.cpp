@@ -57,7 +57,7 @@ struct Painter
     void sectionLabel (const juce::String& text, juce::Rectangle<float> r)
     {
         g.setColour (juce::Colour (0xFF64748B));
-        g.setFont (makeUiFont (8.5f * s));
+        g.setFont (makeUiFont (8.5f));
         g.drawText (text, r.toNearestInt (), juce::Justification::centredLeft, true);
     }
     void categoryHeader (const juce::String& text)
@@ -65,7 +65,7 @@ struct Painter
         if (cursor > listTop - 22 * s && cursor < listTop + listHeight)
         {
             const auto upper = text.toUpperCase ();
-            const auto font = makeUiFont (8.5f * s);
+            const auto font = makeUiFont (8.5f);
             g.setColour (juce::Colour (0xFF64748B));
             g.setFont (font);
             g.drawText (upper, juce::Rectangle<float> (rowX + 6 * s, cursor + 3 * s, rowW, 19 * s).toNearestInt (),
@@ -117,7 +117,7 @@ struct Painter
             g.setColour (selectedOn ? juce::Colours::white
                          : fits     ? juce::Colour (hovered ? 0xFFE2E8F0 : 0xFFCBD5E1)
                                     : juce::Colour (0xFF64748B));
-            g.setFont (selectedOn ? appBoldFont (12 * s) : appFont (12 * s));
+            g.setFont (selectedOn ? appBoldFont (12.0f) : appFont (12.0f));
             g.drawText (name, juce::Rectangle<float> (rowX + 26 * s, cursor, rowW - 32 * s, 26 * s).toNearestInt (),
                         juce::Justification::centredLeft, true);
         }
@@ -141,7 +141,7 @@ struct Painter
         g.setColour (selected ? darker (accent, 0.5f) : juce::Colour (hovered ? 0xFF5B6B82 : 0xFF475569));
         g.strokePath (outline, juce::PathStrokeType (std::max (0.8f, 0.8f * s)));
         g.setColour (selected ? juce::Colours::white : juce::Colour (hovered ? 0xFFD0D8E0 : 0xFF94A3B8));
-        g.setFont (makeUiFont (9.5f * s));
+        g.setFont (makeUiFont (9.5f));
         g.drawText (text, r.toNearestInt (), juce::Justification::centred, true);
     }
     void modalButton (juce::Rectangle<float> r, const juce::String& text)
@@ -156,7 +156,7 @@ struct Painter
         g.setColour (hovered ? accent.withAlpha (0.8f) : juce::Colour (0xFF475569));
         g.strokePath (outline, juce::PathStrokeType (0.8f));
         g.setColour (hovered ? juce::Colours::white : juce::Colour (0xFFE2E8F0));
-        g.setFont (makeUiFont (11 * s));
+        g.setFont (makeUiFont (11.0f));
         g.drawText (text, r.toNearestInt (), juce::Justification::centred, true);
     }
 };
@@ -247,12 +247,12 @@ void RollTuningSnap::paintModal (juce::Graphics& g)
     const float cx = x + 18 * s, cw = w - 36 * s;
     const float yt = y + 18 * s;
     g.setColour (juce::Colours::white);
-    g.setFont (makeUiFont (13 * s));
+    g.setFont (makeUiFont (13.0f));
     g.drawText ("TUNING SNAP", juce::Rectangle<float> (cx, yt, cw, 22 * s).toNearestInt (),
                 juce::Justification::centredLeft, true);
     {
         const juce::String badge = snap.on ? "ON" : "OFF";
-        const auto font = makeUiFont (9.5f * s);
+        const auto font = makeUiFont (9.5f);
         const float bw = font.getStringWidthFloat (badge) + 16 * s;
         const juce::Rectangle<float> r (cx + cw - bw, yt + 3 * s, bw, 16 * s);
         g.setColour (snap.on ? play.withAlpha (0.18f) : juce::Colour (0xFF0D1320));
@@ -283,12 +283,12 @@ void RollTuningSnap::paintModal (juce::Graphics& g)
         g.setColour (snap.on ? juce::Colours::white : juce::Colour (0xFF94A3B8));
         g.fillEllipse (snap.on ? tx + 17 * s : tx + 2 * s, ty + 2 * s, 11 * s, 11 * s);
         g.setColour (juce::Colours::white);
-        g.setFont (appBoldFont (12 * s));
+        g.setFont (appBoldFont (12.0f));
         g.drawText ("Snap notes to this tuning",
                     juce::Rectangle<float> (cx + 10 * s, ys + 3 * s, tx - cx - 20 * s, 17 * s).toNearestInt (),
                     juce::Justification::centredLeft, true);
         g.setColour (juce::Colour (0xFF94A3B8));
-        g.setFont (appFont (10 * s));
+        g.setFont (appFont (10.0f));
         g.drawText ("Drawn and moved notes land on the preset's pitches",
                     juce::Rectangle<float> (cx + 10 * s, ys + 16 * s, tx - cx - 20 * s, 15 * s).toNearestInt (),
                     juce::Justification::centredLeft, true);
@@ -301,7 +301,7 @@ void RollTuningSnap::paintModal (juce::Graphics& g)
         g.setColour (juce::Colour (0xFFF59E0B).withAlpha (0.1f));
         g.fillRoundedRectangle (r, 3 * s);
         g.setColour (juce::Colour (0xFFF59E0B).withAlpha (0.95f));
-        g.setFont (appFont (10 * s));
+        g.setFont (appFont (10.0f));
         g.drawText (edoGridHint (division), r.reduced (6 * s, 0).toNearestInt (), juce::Justification::centredLeft,
                     true);
         yr += 22 * s;
@@ -397,7 +397,7 @@ void RollTuningSnap::paintModal (juce::Graphics& g)
     const float yd = yl + hl + 10 * s;
     p.sectionLabel ("PITCH DIVISION  (EDO)", {cx, yd, 160 * s, 16 * s});
     g.setColour (juce::Colour (0xFF94A3B8));
-    g.setFont (appFont (10 * s));
+    g.setFont (appFont (10.0f));
     g.drawText ("equal steps per octave - changes the grid",
                 juce::Rectangle<float> (cx + 150 * s, yd, cw - 150 * s, 16 * s).toNearestInt (),
                 juce::Justification::centredRight, true);
@@ -420,7 +420,7 @@ void RollTuningSnap::paintModal (juce::Graphics& g)
     p.sectionLabel ("REFERENCE", {cx, yf, 90 * s, 22 * s});
     {
         const auto text = "A = " + juce::String (snap.hz, 1) + " Hz";
-        const auto font = appBoldFont (11 * s);
+        const auto font = appBoldFont (11.0f);
         const float f = font.getStringWidthFloat (text) + 32 * s;
         m.reference = {cx + cw - f, yf, f, 22 * s};
         const bool hovered = m.reference.contains (m.mouse);
@@ -439,7 +439,7 @@ void RollTuningSnap::paintModal (juce::Graphics& g)
         g.setColour (juce::Colour (0xFF94A3B8));
         g.fillPath (triangle);
         g.setColour (juce::Colour (0xFF8A99AD));
-        g.setFont (appFont (10 * s));
+        g.setFont (appFont (10.0f));
         g.drawText ("tuned notes follow this A",
                     juce::Rectangle<float> (cx + 76 * s, yf, cw - 76 * s - f - 8 * s, 22 * s).toNearestInt (),
                     juce::Justification::centredLeft, true);
@@ -462,7 +462,7 @@ void RollTuningSnap::paintModal (juce::Graphics& g)
             m.statusText = notesAre (N) + " still tuned while snap is off - RESET returns " + itThem (N)
                            + (twelveTet (division) ? " to 12-TET (undoable)" : " to the grid (undoable)");
         g.setColour (amber);
-        g.setFont (appFont (10.5f * s));
+        g.setFont (appFont (10.5f));
         if (mtsMode)
             g.drawFittedText (m.statusText, juce::Rectangle<float> (cx, ym - 4 * s, cw, 28 * s).toNearestInt (),
                               juce::Justification::centredLeft, 2, 1.0f);
@@ -473,7 +473,7 @@ void RollTuningSnap::paintModal (juce::Graphics& g)
     if (mtsMode)
     {
         g.setColour (juce::Colour (0xFF8A99AD));
-        g.setFont (appFont (10 * s));
+        g.setFont (appFont (10.0f));
         g.drawFittedText ("Adaptive tunings: turn Tuning Snap off and let your synth follow MTS-ESP directly.",
                           juce::Rectangle<float> (cx, ym + 26 * s, cw, 24 * s).toNearestInt (),
                           juce::Justification::centredLeft, 2, 1.0f);

@@ -297,7 +297,7 @@ void drawGroove (const State& s, juce::Graphics& g, juce::Rectangle<int> area)
     for (float k : {0.333f, 0.667f, 1.0f})
         g.drawEllipse (cx - r * k, cy - r * k, 2.0f * r * k, 2.0f * r * k, 1.0f);
 
-    const auto font = appBoldFont (9.0f * sc);
+    const auto font = appBoldFont (9.0f);
     g.setFont (font);
     g.setColour (juce::Colour (0x38FFFFFFu));
     const float h = 12.0f * sc;
@@ -364,7 +364,7 @@ void drawChord (State& s, juce::Graphics& g, juce::Rectangle<int> area)
         return;
     if (s.chordPitches.empty ())
     {
-        g.setFont (appFont (11.0f * sc));
+        g.setFont (appFont (11.0f));
         g.setColour (juce::Colour (0x55FFFFFFu));
         g.drawText ("Play or select notes", area, juce::Justification::centred);
         return;
@@ -482,7 +482,7 @@ void drawCymatics (State& s, juce::Graphics& g, juce::Rectangle<int> area)
     g.drawImage (s.plateImage, plate / physical);
     if (s.chordPitches.empty () && ! s.cymatics.hasNotes)
     {
-        g.setFont (appFont (11.0f * s.scale));
+        g.setFont (appFont (11.0f));
         g.setColour (juce::Colour (0x55FFFFFFu));
         g.drawText ("Play or select notes", area, juce::Justification::centred);
     }
@@ -510,7 +510,7 @@ void drawWaveControls (State& s, juce::Graphics& g, juce::Rectangle<int> row)
     const float sc = s.scale;
     const auto accent = s.accent ();
     static const char* const names[] = {"Follow", "MIDI", "Snap", "Free"};
-    const auto font = appBoldFont (8.5f * sc);
+    const auto font = appBoldFont (8.5f);
     int widest = 0;
     for (auto* n : names)
         widest = std::max (widest, textWidth (font, n));
@@ -564,7 +564,7 @@ void drawWaveControls (State& s, juce::Graphics& g, juce::Rectangle<int> row)
     }
     else if (s.waveSync == Oscilloscope::WaveSync::Snap)
     {
-        const auto small = appBoldFont (8.0f * sc);
+        const auto small = appBoldFont (8.0f);
         int widestDivision = 0;
         for (int i = 0; i < 5; ++i)
             widestDivision = std::max (widestDivision, textWidth (small, snapDivisionLabel (i)));
@@ -579,7 +579,7 @@ void drawWaveControls (State& s, juce::Graphics& g, juce::Rectangle<int> row)
     }
     else if (s.waveSync == Oscilloscope::WaveSync::Follow)
     {
-        const auto followFont = appBoldFont (9.0f * sc);
+        const auto followFont = appBoldFont (9.0f);
         const int fw =
             std::max ((int) (44.0f * sc),
                       std::max (textWidth (followFont, "Low"), textWidth (followFont, "High")) + (int) (12.0f * sc));
@@ -603,7 +603,7 @@ void drawPills (State& s, juce::Graphics& g, int rowLeft, int rowTop, int rowWid
     const auto accent = s.accent ();
     const int gap = (int) (4.0f * sc);
     const int w = (rowWidth - (int) (N - 1) * gap) / (int) N, h = (int) (14.0f * sc);
-    g.setFont (appBoldFont (8.5f * sc));
+    g.setFont (appBoldFont (8.5f));
     for (size_t i = 0; i < N; ++i)
     {
         const juce::Rectangle<int> pill (rowLeft + (int) i * (w + gap), rowTop, w, h);
@@ -656,7 +656,7 @@ void drawGrooveInfo (State& s, juce::Graphics& g, juce::Rectangle<int> line)
 {
     const float sc = s.scale;
     const auto accent = s.accent ();
-    const auto font = appFont (9.0f * sc);
+    const auto font = appFont (9.0f);
     g.setFont (font);
     g.setColour (juce::Colour (0xFF94A3B8u));
     int x = line.getX ();
@@ -705,7 +705,7 @@ void drawChordInfo (State& s, juce::Graphics& g, juce::Rectangle<int> line)
 {
     const float sc = s.scale;
     const auto accent = s.accent ();
-    const auto font = appFont (9.0f * sc);
+    const auto font = appFont (9.0f);
     g.setFont (font);
     g.setColour (juce::Colour (0xFF94A3B8u));
     int x = line.getX ();
@@ -781,7 +781,7 @@ void drawPicker (State& s, juce::Graphics& g, juce::Rectangle<int> bounds)
                 2, s.pickerHueBar.getHeight ());
 
     const int rowY = s.pickerHueBar.getBottom () + (int) (6.0f * sc), rowH = (int) (16.0f * sc);
-    const auto font = appFont (9.0f * sc);
+    const auto font = appFont (9.0f);
     g.setFont (font);
     s.pickerReset = {x + inset, rowY, textWidth (font, "Reset") + (int) (12.0f * sc), rowH};
     g.setColour (juce::Colour (0x22FFFFFFu));
@@ -903,7 +903,7 @@ void Oscilloscope::paint (juce::Graphics& g)
         }
         if (s.locked)
         {
-            g.setFont (appBoldFont (9.0f * sc));
+            g.setFont (appBoldFont (9.0f));
             g.setColour (juce::Colour (0xAAF59E0Bu));
             g.drawText ("LOCKED",
                         bounds.withTrimmedRight ((int) (4.0f * sc))
@@ -929,7 +929,7 @@ void Oscilloscope::paint (juce::Graphics& g)
     const auto mouse = getMouseXYRelative ();
 
     // Header.
-    const auto modeFont = appBoldFont (10.0f * sc);
+    const auto modeFont = appBoldFont (10.0f);
     // The small down triangle after the name is drawn: the app's font has no such glyph.
     const auto modeText = modeName (s.mode);
     const int triangle = (int) (8.0f * sc);
@@ -1020,7 +1020,7 @@ void Oscilloscope::paint (juce::Graphics& g)
                 rightText = s.cymatics.dissonance > 0 ? juce::String (s.cymatics.dissonance) + " out of tune" : "";
                 break;
         }
-        g.setFont (appFont (9.0f * sc));
+        g.setFont (appFont (9.0f));
         g.setColour (juce::Colour (0xFF94A3B8u));
         if (leftText.isNotEmpty ())
             g.drawText (leftText, line, juce::Justification::centredLeft);

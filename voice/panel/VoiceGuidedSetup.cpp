@@ -677,7 +677,8 @@ void VoiceSettingsComponent::paintVowelTakeGrid (juce::Graphics& g)
     const float rowH = (float) std::min (area.getHeight (), px (24));
     const float d = std::min (rowH, (float) px (15));
     const float top = (float) area.getY () + rowH / 2.0f - d / 2.0f;
-    const auto letterFont = appBoldFont (std::max (6.0f, 0.55f * d));
+    // The circle is already in scaled pixels and the font function scales again.
+    const auto letterFont = appBoldFont (std::max (6.0f, 0.55f * d / std::max (0.01f, currentUiScale ())));
     for (int v = 0; v < VoiceProfile::numVowels; ++v)
     {
         const float x = (float) area.getX () + (float) v * cw + 4.0f, centre = x + m / 2.0f;

@@ -263,4 +263,41 @@ TEST (VisualizerPaint, TheCymaticsPlateLooksAsItsTwoImagesDrawnByTheRenderer)
     EXPECT_LT (total / plate.getWidth () / plate.getHeight (), 0.5);
 }
 
+// The font functions take the interface scale themselves: at twice the scale the header's mode
+// name is twice as tall, not four times.
+TEST (VisualizerPaint, AtTwiceTheScaleTheModeNameIsTwiceAsTall)
+{
+    const auto inkHeight = [] (const juce::Image& image, juce::Rectangle<int> area)
+    {
+        int first = -1, last = -1;
+        for (int y = area.getY (); y < area.getBottom (); ++y)
+            for (int x = area.getX (); x < area.getRight (); ++x)
+                if (image.getPixelAt (x, y).getBrightness () > 0.6f)
+                {
+                    first = first < 0 ? y : first;
+                    last = y;
+                    break;
+                }
+        return first < 0 ? 0 : last - first + 1;
+    };
+    int heights[2] = {};
+    for (const int percent : {100, 200})
+    {
+        test::ScopedUiScale uiScale (percent);
+        Oscilloscope scope;
+        scope.setBounds (0, 0, 420 * percent / 100, 220 * percent / 100);
+        auto& s = scope.state ();
+        s.mode = Mode::Wave;
+        const auto image = paintAt (scope, 1);
+        const float k = (float) percent / 100.0f;
+        // The name, left of the drawn triangle.
+        const auto name = s.modeButton.withTrimmedRight ((int) (16.0f * k)).reduced (3);
+        ASSERT_FALSE (name.isEmpty ());
+        heights[percent / 100 - 1] = inkHeight (image, name);
+    }
+    EXPECT_GT (heights[0], 5);
+    EXPECT_NEAR ((double) heights[1] / std::max (heights[0], 1), 2.0, 0.35)
+        << "at 100 %: " << heights[0] << ", at 200 %: " << heights[1];
+}
+
 } // namespace quirkstave

@@ -1,9 +1,11 @@
 #include "FakeVoiceSetupHost.h"
 #include "appearance/Theme.h"
+#include "tests/ui/UiTestSupport.h"
 #include "voice/panel/VoiceSettingsComponent.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace quirkstave
@@ -344,6 +346,40 @@ TEST (GuidedSetupPanel, TheCalibrationCardShowsTheFormantsOfEachMeasuredVowel)
     EXPECT_GT (changed, 20) << "\"300 / 870\" replaces \"--\"";
     EXPECT_EQ (outside, 0) << "only OO's column changes";
     cal.step = VoiceCalibrator::idle;
+}
+
+// The hold circles are sized in the panel's scaled pixels: their letters follow them, not the
+// interface scale a second time.
+TEST (GuidedSetupPanel, AtTwiceTheScaleTheHoldLettersAreTwiceAsTall)
+{
+    int heights[2] = {};
+    for (const int percent : {100, 200})
+    {
+        const test::ScopedUiScale uiScale (percent);
+        const float k = (float) percent / 100.0f;
+        Panel p ([k] (SetupHost& h) { h.scale = k; }, (int) (480 * k), (int) (850 * k));
+        auto& panel = *p.panel;
+        press (panel, panel.getLayout ().setupGroups[2].getCentre ());
+        ASSERT_EQ (p.setup ().currentGroup, GuidedSetup::vowels);
+        paintPanel (panel); // the circles are placed by painting
+        const auto image = paintPanel (panel);
+        // The last hold's "H", inside its ring.
+        const auto circle = panel.vowelTakeBounds[9].reduced ((int) (2 * k));
+        ASSERT_FALSE (circle.isEmpty ());
+        int first = -1, last = -1;
+        for (int y = circle.getY (); y < circle.getBottom (); ++y)
+            for (int x = circle.getX (); x < circle.getRight (); ++x)
+                if (image.getPixelAt (x, y).getBrightness () > 0.25f)
+                {
+                    first = first < 0 ? y : first;
+                    last = y;
+                    break;
+                }
+        heights[percent / 100 - 1] = first < 0 ? 0 : last - first + 1;
+    }
+    EXPECT_GT (heights[0], 3);
+    EXPECT_NEAR ((double) heights[1] / std::max (heights[0], 1), 2.0, 0.35)
+        << "at 100 %: " << heights[0] << ", at 200 %: " << heights[1];
 }
 
 } // namespace quirkstave

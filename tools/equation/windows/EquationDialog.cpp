@@ -234,7 +234,7 @@ struct ChipPlace
 std::vector<ChipPlace> wrapChips (float contentWidth)
 {
     const float s = uiScale ();
-    const auto font = appFont (10.5f * s);
+    const auto font = appFont (10.5f);
     std::vector<ChipPlace> out;
     float x = 0.0f;
     int row = 0;
@@ -605,7 +605,6 @@ void EquationDialog::placeChipsAndModePills ()
 void EquationDialog::drawPill (juce::Graphics& g, juce::Rectangle<int> r, const juce::String& label,
                                bool selected) const
 {
-    const float s = uiScale ();
     const bool hovered = r.contains (pointer);
     const auto area = r.toFloat ();
     g.setColour (juce::Colour (selected ? 0x2e22c55eu : 0xff0d1320u));
@@ -613,7 +612,7 @@ void EquationDialog::drawPill (juce::Graphics& g, juce::Rectangle<int> r, const 
     g.setColour (juce::Colour (selected ? 0xe622c55eu : hovered ? 0xff475569u : 0xff243044u));
     g.drawRoundedRectangle (area.reduced (0.5f), 3.0f, 1.0f);
     g.setColour (selected ? juce::Colours::white : juce::Colour (light));
-    g.setFont (selected ? appBoldFont (10.5f * s) : appFont (10.5f * s));
+    g.setFont (selected ? appBoldFont (10.5f) : appFont (10.5f));
     g.drawText (label, r, juce::Justification::centred, true);
 }
 
@@ -634,16 +633,16 @@ void EquationDialog::paint (juce::Graphics& g)
     g.setFont (makeUiFont (13.0f));
     g.drawText ("EQUATION", titleRect, juce::Justification::centredLeft, true);
     g.setColour (juce::Colour (slate));
-    g.setFont (appFont (10.5f * s));
+    g.setFont (appFont (10.5f));
     const juce::String subtitle =
         settings.xInBeats ? "x = beats from the start, 1 y = an octave" : "x runs across the bars, y is pitch";
     g.drawText (subtitle + "  -  Cmd/Ctrl+Enter: place  (Y)", titleRect.withLeft (px (84)),
                 juce::Justification::centredLeft, true);
     g.setColour (closeRect.contains (pointer) ? juce::Colours::white : juce::Colour (light));
-    g.setFont (appBoldFont (14.0f * s));
+    g.setFont (appBoldFont (14.0f));
     g.drawText ("x", closeRect, juce::Justification::centred, false);
 
-    g.setFont (appFont (10.5f * s));
+    g.setFont (appFont (10.5f));
     g.setColour (juce::Colour (previewError.isNotEmpty () ? 0xfff87171u : light));
     g.drawText (countText (), countRect, juce::Justification::centredLeft, true);
 
@@ -717,7 +716,7 @@ void EquationDialog::paint (juce::Graphics& g)
     drawPill (g, beatsRect, juce::String (juce::CharPointer_UTF8 ("Beats \xc2\xb7 octaves")),
               settings.xInBeats && ! settings.fitSpan);
     g.setColour (juce::Colour (slate));
-    g.setFont (appFont (10.0f * s));
+    g.setFont (appFont (10.0f));
     g.drawText (settings.notesMode ? "one note per step" : "one bending MPE note per piece",
                 juce::Rectangle<int>::leftTopRightBottom (modeRow.getX () + px (140), modeRow.getY (),
                                                           modeRow.getRight () - px (124), modeRow.getBottom ()),
@@ -733,25 +732,25 @@ void EquationDialog::paint (juce::Graphics& g)
         }
     };
     g.setColour (juce::Colour (slate));
-    g.setFont (appFont (10.0f * s));
+    g.setFont (appFont (10.0f));
     labelAbove (fields[startField], "Start bar");
     labelAbove (fields[lengthField], "Length (bars)");
     labelAbove (fields[spanField], settings.fitSpan ? "Pitch span (st)" : "1 y = (st)");
     labelAbove (centreField, "Centre");
 
     g.setColour (moreRect.contains (pointer) ? juce::Colours::white : juce::Colour (light));
-    g.setFont (appFont (11.0f * s));
+    g.setFont (appFont (11.0f));
     g.drawText (moreOpen ? "More  ^" : "More  v", moreRect, juce::Justification::centredLeft, false);
 
     if (moreOpen)
     {
         g.setColour (juce::Colour (slate));
-        g.setFont (appFont (10.0f * s));
+        g.setFont (appFont (10.0f));
         labelAbove (fields[xFromField], "x from");
         labelAbove (fields[xToField], "x to");
         labelAbove (fields[jumpField], "Break at jumps over (st)");
         labelAbove (fields[clipField], "Clip past span (st)");
-        g.setFont (appFont (10.5f * s));
+        g.setFont (appFont (10.5f));
         g.drawText ("Mapping", mappingLabel, juce::Justification::centredLeft, false);
         g.drawText ("Step (Notes)", stepLabel, juce::Justification::centredLeft, false);
         g.drawText ("Snap", snapLabel, juce::Justification::centredLeft, false);
@@ -762,7 +761,7 @@ void EquationDialog::paint (juce::Graphics& g)
         for (int i = 0; i < 3; ++i)
             drawPill (g, snapRects[(size_t) i], snapLabels[i], settings.snapMode == i);
         g.setColour (juce::Colour (slate));
-        g.setFont (appFont (9.5f * s));
+        g.setFont (appFont (9.5f));
         g.drawFittedText ("One statement per line:  K(d) = 4.7e^(-12d) - 2.2   u = x mod 4   c = (0, 7, 12)  (c[i] "
                           "wraps)   y = ...   Piecewise: { a if cond, b otherwise } - no otherwise = silence.  "
                           "defined for cond.  sin cos tan abs sqrt log exp floor ceil round min max mod clamp, pi e, "

@@ -11,7 +11,7 @@ namespace quirkstave
 ExprAddChip::ExprAddChip (const juce::String& text, juce::Colour c) : label (text), colour (c)
 {
     const float s = uiScaleFactor ();
-    setSize ((int) (appBoldFont (11.0f * s).getStringWidthFloat (label) + 30.0f * s), (int) (22.0f * s));
+    setSize ((int) (appBoldFont (11.0f).getStringWidthFloat (label) + 30.0f * s), (int) (22.0f * s));
     setMouseCursor (juce::MouseCursor::PointingHandCursor);
 }
 
@@ -49,7 +49,7 @@ void ExprAddChip::paint (juce::Graphics& g)
     g.fillRect (cx - 3.5f * s, cy - 0.75f * s, 7.0f * s, 1.5f * s);
     g.fillRect (cx - 0.75f * s, cy - 3.5f * s, 1.5f * s, 7.0f * s);
     g.setColour (juce::Colours::white);
-    g.setFont (appBoldFont (11.0f * s));
+    g.setFont (appBoldFont (11.0f));
     g.drawText (label,
                 juce::Rectangle<float> (r.getX () + 20.0f * s, r.getY (), r.getWidth () - 20.0f * s, r.getHeight ()),
                 juce::Justification::centredLeft, false);
@@ -140,7 +140,7 @@ void ExprCutChip::paint (juce::Graphics& g)
     g.fillRoundedRectangle (bounds, 3.0f * s);
     g.setColour (juce::Colour (0xFF334155));
     g.drawRoundedRectangle (bounds.reduced (0.5f * s), 3.0f * s, s);
-    g.setFont (appBoldFont (11.0f * s));
+    g.setFont (appBoldFont (11.0f));
     g.setColour (juce::Colour (0xFF94A3B8));
     g.drawText ("SHAPE", labelArea (), juce::Justification::centred, false);
 
@@ -231,7 +231,7 @@ void GroupMenuItem::paint (juce::Graphics& g)
     g.strokePath (path, juce::PathStrokeType (1.4f * s));
 
     g.setColour (juce::Colour (0xFFE2E8F0));
-    g.setFont (appFont (13.0f * s));
+    g.setFont (appFont (13.0f));
     g.drawText (title, juce::Rectangle<float> (boxW + 6.0f * s, 0.0f, w - boxW - 12.0f * s, h),
                 juce::Justification::centredLeft, false);
 }

@@ -228,7 +228,7 @@ void ExpressionToolDialog::paintSegments (juce::Graphics& g, const R* rects, int
             g.setColour (juce::Colours::black.withAlpha (0.5f));
             g.fillRect (r.getRight () - 1.0f, r.getY () + 2.0f * s, 1.0f, r.getHeight () - 4.0f * s);
         }
-        g.setFont (appBoldFont (fontHeight * s).withExtraKerningFactor (0.01f));
+        g.setFont (appBoldFont (fontHeight).withExtraKerningFactor (0.01f));
         g.setColour (i == selected ? juce::Colours::white : juce::Colour (0xFF94A3B8));
         g.drawText (labels[i], r, juce::Justification::centred, false);
     }
@@ -272,11 +272,11 @@ void ExpressionToolDialog::paintBigRow (juce::Graphics& g, const R* rects, int c
         if (twoLines)
         {
             const float split = r.getY () + r.getHeight () * 0.55f;
-            g.setFont (appBoldFont (12.0f * s));
+            g.setFont (appBoldFont (12.0f));
             g.setColour (i == selected ? juce::Colours::white : juce::Colour (0xFFCBD5E1));
             g.drawText (spanTitles[i], R (r.getX (), r.getY () + 3.0f * s, r.getWidth (), split - r.getY () - 3.0f * s),
                         juce::Justification::centredBottom, false);
-            g.setFont (appFont (10.0f * s));
+            g.setFont (appFont (10.0f));
             g.setColour (i == selected ? juce::Colours::white.withAlpha (0.8f) : juce::Colour (0xFF64748B));
             g.drawText (spanSubtitles[i], R (r.getX (), split, r.getWidth (), r.getBottom () - split),
                         juce::Justification::centredTop, false);
@@ -289,7 +289,7 @@ void ExpressionToolDialog::paintBigRow (juce::Graphics& g, const R* rects, int c
                 g.setColour (juce::Colours::black.withAlpha (0.5f));
                 g.fillRect (r.getRight () - 0.5f, r.getY () + 2.0f * s, 1.0f, r.getHeight () - 4.0f * s);
             }
-            g.setFont (i == selected ? appBoldFont (11.0f * s) : appFont (11.0f * s));
+            g.setFont (i == selected ? appBoldFont (11.0f) : appFont (11.0f));
             g.setColour (juce::Colours::black.withAlpha (0.35f));
             g.drawText (tabNames[i], r.translated (0.0f, 1.0f), juce::Justification::centred, false);
             g.setColour (i == selected ? juce::Colours::white : juce::Colour (0xFF94A3B8));
@@ -347,7 +347,7 @@ void ExpressionToolDialog::paint (juce::Graphics& g)
     g.setColour (juce::Colour (0xFF334155));
     g.drawRoundedRectangle (bounds.reduced (0.5f), 5.0f, 1.0f);
 
-    g.setFont (appBoldFont (18.0f * s));
+    g.setFont (appBoldFont (18.0f));
     g.setColour (juce::Colours::white);
     g.drawText ("Expression", layout.title, juce::Justification::centredLeft, false);
 
@@ -358,7 +358,7 @@ void ExpressionToolDialog::paint (juce::Graphics& g)
     g.setColour (laneColour);
     g.drawRoundedRectangle (chip, 2.5f, 1.0f);
     g.fillEllipse (chip.getX () + 7.0f * s - 3.5f * s, chip.getCentreY () - 3.5f * s, 7.0f * s, 7.0f * s);
-    g.setFont (appBoldFont (11.0f * s));
+    g.setFont (appBoldFont (11.0f));
     g.setColour (juce::Colours::white);
     g.drawText (juce::String (expressionLaneName (spec.ln)).toUpperCase (),
                 R (chip.getX () + 19.0f * s, chip.getY (), chip.getWidth () - 30.0f * s, chip.getHeight ()),
@@ -386,14 +386,14 @@ void ExpressionToolDialog::paint (juce::Graphics& g)
     g.setColour (juce::Colour (0xFF1E293B));
     g.drawRoundedRectangle (strip, 3.0f, 1.0f);
     const juce::String first = inGroup ? "Group " + juce::String (groupNumber) : juce::String ("New layer");
-    const auto firstFont = appBoldFont (12.0f * s);
+    const auto firstFont = appBoldFont (12.0f);
     g.setFont (firstFont);
     g.setColour (juce::Colour (0xFFE2E8F0));
     const float firstX = strip.getX () + 9.0f * s;
     g.drawText (first, R (firstX, strip.getY (), strip.getWidth (), strip.getHeight ()),
                 juce::Justification::centredLeft, false);
     const float secondX = firstX + firstFont.getStringWidthFloat (first) + 6.0f * s;
-    g.setFont (appFont (11.0f * s));
+    g.setFont (appFont (11.0f));
     g.setColour (selectedGroupCount >= 2 ? juce::Colour (0xFFF59E0B) : juce::Colour (0xFF64748B));
     g.drawText (groupCountText (),
                 R (secondX, strip.getY (), strip.getRight () - secondX - 4.0f * s, strip.getHeight ()),
@@ -421,7 +421,7 @@ void ExpressionToolDialog::paint (juce::Graphics& g)
     {
         if (r.isEmpty ())
             return;
-        g.setFont (appBoldFont (11.0f * s));
+        g.setFont (appBoldFont (11.0f));
         g.setColour (juce::Colour (0xFF94A3B8));
         g.drawText (text, r, juce::Justification::centredLeft, false);
     };
@@ -447,7 +447,7 @@ void ExpressionToolDialog::paint (juce::Graphics& g)
     g.setColour (juce::Colour (0xFF1E293B));
     g.fillRect (toggle.getX (), toggle.getY (), toggle.getWidth (), 1.0f);
     // The app font has no triangles: the toggle's arrow is drawn, then "  Advanced".
-    const auto toggleFont = appBoldFont (11.0f * s);
+    const auto toggleFont = appBoldFont (11.0f);
     g.setColour (juce::Colour (0xFFCBD5E1));
     {
         const float ax = toggle.getX () + 4.0f * s, ay = toggle.getCentreY (), h = 3.0f * s;
@@ -474,7 +474,7 @@ void ExpressionToolDialog::paint (juce::Graphics& g)
         summary = spec.cb == 2 ? "Chop pieces take this - Replace overrides the Chop velocity curve"
                                : "Chop pieces: this builds on the Chop velocity curve",
         summaryColour = juce::Colour (0xFF94A3B8);
-    g.setFont (appFont (11.0f * s));
+    g.setFont (appFont (11.0f));
     g.setColour (summaryColour);
     g.drawText (summary, summaryArea, juce::Justification::centredLeft, true);
 
@@ -485,7 +485,7 @@ void ExpressionToolDialog::paint (juce::Graphics& g)
     {
         if (r.isEmpty ())
             return;
-        g.setFont (appBoldFont (10.0f * s));
+        g.setFont (appBoldFont (10.0f));
         g.setColour (accent);
         g.drawText (text, r, juce::Justification::centredLeft, false);
     };

@@ -67,7 +67,7 @@ void drawPills (juce::Graphics& g, const std::vector<juce::Rectangle<float>>& pi
                                last, first, last);
         g.fillPath (p);
         g.setColour (on ? juce::Colours::white : juce::Colour (0xFF8A98AD));
-        g.setFont (makeUiFont (9.5f * s));
+        g.setFont (makeUiFont (9.5f));
         g.drawText (labels[i], cell, juce::Justification::centred, true);
     }
 }
@@ -85,7 +85,7 @@ void drawChip (juce::Graphics& g, juce::Rectangle<float> r, const juce::String& 
     g.setColour (on ? colour : juce::Colour (0xFF3B475A));
     g.drawRoundedRectangle (r.reduced (0.5f), 5 * s, 1.0f);
     g.setColour (on ? juce::Colours::white : juce::Colour (0xFF9FB0C6));
-    g.setFont (makeUiFont (9.0f * s));
+    g.setFont (makeUiFont (9.0f));
     g.drawText (caption, r, juce::Justification::centred, false);
 }
 
@@ -244,25 +244,25 @@ void PitchSimplifyDialog::paint (juce::Graphics& g)
             g.fillEllipse (r (W / 2 - 9 + 8 * (float) i, 7 + 6 * (float) j, 3, 3));
 
     g.setColour (juce::Colours::white);
-    g.setFont (makeUiFont (14.0f * s));
+    g.setFont (makeUiFont (14.0f));
     g.drawText ("SIMPLIFY PITCH", r (18, 12, W - 66, 22), juce::Justification::centredLeft, true);
-    g.setFont (appBoldFont (14.0f * s));
+    g.setFont (appBoldFont (14.0f));
     g.setColour (over && closeRect.contains (mouse) ? juce::Colours::white : juce::Colour (0xFF64748B));
     g.drawText (glyph ("\xe2\x9c\x95"), closeRect, juce::Justification::centred, false);
 
     const juce::String before = noteCount == 1
                                     ? juce::String (pointsBefore) + " points on 1 note"
                                     : juce::String (pointsBefore) + " points on " + juce::String (noteCount) + " notes";
-    g.setFont (appFont (10.5f * s));
+    g.setFont (appFont (10.5f));
     g.setColour (juce::Colour (0xFF94A3B8));
     g.drawText (before, r (18, 36, W - 36, 16), juce::Justification::centredLeft, false);
-    const float beforeWidth = appFont (10.5f * s).getStringWidthFloat (before);
-    g.setFont (appBoldFont (11.0f * s));
+    const float beforeWidth = appFont (10.5f).getStringWidthFloat (before);
+    g.setFont (appBoldFont (11.0f));
     g.setColour (accent);
     g.drawText (glyph ("\xe2\x86\x92  ") + juce::String (pointsAfter) + " points",
                 juce::Rectangle<float> (18 * s + beforeWidth + 8 * s, 36 * s, W * s, 16 * s),
                 juce::Justification::centredLeft, false);
-    g.setFont (appFont (10.0f * s));
+    g.setFont (appFont (10.0f));
     g.setColour (maxErrorCents > 25.0 ? amber : juce::Colour (0xFF94A3B8));
     g.drawText ("max " + juce::String (maxErrorCents, 1) + glyph ("\xc2\xa2") + "   rms "
                     + juce::String (rmsErrorCents, 1) + glyph ("\xc2\xa2"),
@@ -270,7 +270,7 @@ void PitchSimplifyDialog::paint (juce::Graphics& g)
 
     const auto section = [&] (const char* caption, float y, float h)
     {
-        g.setFont (makeUiFont (9.0f * s));
+        g.setFont (makeUiFont (9.0f));
         g.setColour (juce::Colour (0xFF8A98AD));
         g.drawText (caption, r (18, y, 78, h), juce::Justification::centredLeft, false);
     };
@@ -286,11 +286,11 @@ void PitchSimplifyDialog::paint (juce::Graphics& g)
     drawPills (g, presetPills, {presetLabels[0], presetLabels[1], presetLabels[2]}, preset, accent, s);
     section ("STRENGTH", 124, 16);
     drawSlider (g, strengthRect, juce::jlimit (0.0, 1.0, settings.strength), accent, s);
-    g.setFont (appBoldFont (10.5f * s));
+    g.setFont (appBoldFont (10.5f));
     g.setColour (juce::Colours::white);
     g.drawText (toleranceText (), r (W - 118, 124, 100, 16), juce::Justification::centredRight, false);
 
-    g.setFont (appBoldFont (10.0f * s));
+    g.setFont (appBoldFont (10.0f));
     g.setColour (advancedOpen || (over && advancedRect.contains (mouse)) ? juce::Colours::white
                                                                          : juce::Colour (0xFF94A3B8));
     g.drawText (glyph (advancedOpen ? "\xe2\x96\xbe" : "\xe2\x96\xb8") + "  ADVANCED", r (18, 150, 118, 20),
@@ -299,7 +299,7 @@ void PitchSimplifyDialog::paint (juce::Graphics& g)
     float footer = 176.0f;
     if (! advancedOpen)
     {
-        g.setFont (appFont (9.5f * s));
+        g.setFont (appFont (9.5f));
         g.setColour (juce::Colour (0xFF64748B));
         g.drawText (advancedSummary (), r (136, 150, W - 154, 20), juce::Justification::centredRight, true);
     }
@@ -320,7 +320,7 @@ void PitchSimplifyDialog::paint (juce::Graphics& g)
         section ("REACH", 240, 16);
         const bool snapping = timeSnapIndex > 0;
         drawSlider (g, reachRect, reachFraction, snapping ? amber : juce::Colour (0xFF475569), s);
-        g.setFont (appBoldFont (10.5f * s));
+        g.setFont (appBoldFont (10.5f));
         g.setColour (snapping ? juce::Colours::white : juce::Colour (0xFF64748B));
         g.drawText (snapping ? "up to " + juce::String (settings.snapReach, 3) + " beats"
                              : juce::String ("time snap off"),
@@ -338,7 +338,7 @@ void PitchSimplifyDialog::paint (juce::Graphics& g)
         g.fillRoundedRectangle (area, 5 * s);
         g.setColour (primary ? accent.brighter (0.5f).withAlpha ((juce::uint8) 0xCC) : juce::Colour (0xFF475569));
         g.drawRoundedRectangle (area.reduced (0.5f), 5 * s, 1.0f);
-        const auto labelFont = appBoldFont (10.5f * s), capFont = appFont (8.5f * s);
+        const auto labelFont = appBoldFont (10.5f), capFont = appFont (8.5f);
         const float lw = labelFont.getStringWidthFloat (caption), cw = capFont.getStringWidthFloat (cap);
         float x = area.getCentreX () - (lw + 6 * s + cw) / 2.0f;
         g.setFont (labelFont);
@@ -353,7 +353,7 @@ void PitchSimplifyDialog::paint (juce::Graphics& g)
     };
     button (cancelRect, "CANCEL", "Esc", false);
     button (applyRect, "APPLY", "Enter", true);
-    g.setFont (appFont (9.5f * s));
+    g.setFont (appFont (9.5f));
     g.setColour (juce::Colour (0xFF64748B));
     g.drawText ("Previews live on the roll", r (18, footer, W - 276, 26), juce::Justification::centredLeft, true);
 }

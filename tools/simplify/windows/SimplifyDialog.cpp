@@ -87,19 +87,19 @@ void SimplifyDialog::paint (juce::Graphics& g)
     g.fillRect (juce::Rectangle<float> (5 * s, 0, W - 10 * s, 1));
 
     g.setColour (juce::Colours::white);
-    g.setFont (appBoldFont (15.0f * s));
+    g.setFont (appBoldFont (15.0f));
     g.drawText ("Simplify Pitch Points", juce::Rectangle<float> (20 * s, 14 * s, W - 68 * s, 22 * s),
                 juce::Justification::centredLeft, true);
     g.setColour (isMouseOver () && closeRect.contains (getMouseXYRelative ().toFloat ()) ? juce::Colours::white
                                                                                          : juce::Colour (0xFF64748B));
     g.drawText (glyph ("\xe2\x9c\x95"), closeRect, juce::Justification::centred, false);
 
-    g.setFont (appFont (10.5f * s));
+    g.setFont (appFont (10.5f));
     g.setColour (juce::Colour (0xFF94A3B8));
     g.drawText (summaryText (), juce::Rectangle<float> (20 * s, 40 * s, W - 40 * s, 14 * s),
                 juce::Justification::centredLeft, true);
 
-    g.setFont (appBoldFont (11.0f * s));
+    g.setFont (appBoldFont (11.0f));
     g.setColour (juce::Colour (0xFFB0BEC5));
     g.drawText ("Points", juce::Rectangle<float> (20 * s, 58 * s, 50 * s, 18 * s), juce::Justification::centredLeft,
                 false);
@@ -119,7 +119,7 @@ void SimplifyDialog::paint (juce::Graphics& g)
     g.setColour (juce::Colours::white);
     g.fillEllipse (juce::Rectangle<float> (5 * s, 5 * s).withCentre (thumb));
 
-    g.setFont (appFont (8.5f * s));
+    g.setFont (appFont (8.5f));
     g.setColour (juce::Colour (0xFF64748B));
     g.drawText ("2", juce::Rectangle<float> (20 * s, 93 * s, 20 * s, 10 * s), juce::Justification::centredLeft, false);
     g.drawText (juce::String (maxPoints), juce::Rectangle<float> (W - 40 * s, 93 * s, 20 * s, 10 * s),
@@ -135,10 +135,10 @@ void SimplifyDialog::paint (juce::Graphics& g)
         if (on)
         {
             g.setColour (juce::Colours::white);
-            g.setFont (appBoldFont (9.0f * s));
+            g.setFont (appBoldFont (9.0f));
             g.drawText (glyph ("\xe2\x9c\x93"), box, juce::Justification::centred, false);
         }
-        g.setFont (appFont (10.5f * s));
+        g.setFont (appFont (10.5f));
         g.setColour (juce::Colour (0xFFB0BEC5));
         g.drawText (caption, juce::Rectangle<float> (area.getX () + 19 * s, 107 * s, area.getWidth () - 19 * s, 16 * s),
                     juce::Justification::centredLeft, true);
@@ -155,7 +155,7 @@ void SimplifyDialog::paint (juce::Graphics& g)
         g.setColour (juce::Colour (border));
         g.drawRoundedRectangle (area, 4 * s, 0.8f);
         g.setColour (juce::Colour (text));
-        g.setFont (appBoldFont (11.0f * s));
+        g.setFont (appBoldFont (11.0f));
         g.drawText (caption, area, juce::Justification::centred, false);
     };
     button (cancelRect, "Cancel", 0x0DEF4444, 0x1AEF4444, 0x73EF4444, 0xFFEF4444);

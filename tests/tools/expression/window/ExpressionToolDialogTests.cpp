@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 namespace quirkstave
 {
 namespace
@@ -275,6 +278,63 @@ TEST (ExpressionChips, TheAddChipSizesToItsLabelAndTheCutChipSplitsItsRow)
     const auto whole = cut.buttonArea (0).getCentre ();
     EXPECT_NE (image.getPixelAt ((int) split.x - 20, (int) split.y + 6),
                image.getPixelAt ((int) whole.x - 20, (int) whole.y + 6));
+}
+
+// The font functions take the interface scale themselves: at twice the scale the window's title
+// and a chip's label are twice as tall, not four times.
+TEST (ExpressionTexts, AtTwiceTheScaleTheTextsAreTwiceAsTall)
+{
+    const auto inkHeight = [] (const juce::Image& image, juce::Rectangle<int> area)
+    {
+        int first = -1, last = -1;
+        for (int y = area.getY (); y < area.getBottom (); ++y)
+            for (int x = area.getX (); x < area.getRight (); ++x)
+                if (image.getPixelAt (x, y).getBrightness () > 0.45f)
+                {
+                    first = first < 0 ? y : first;
+                    last = y;
+                    break;
+                }
+        return first < 0 ? 0 : last - first + 1;
+    };
+    // Each case paints at scale k and gives the image and where its text lies.
+    using Painted = std::pair<juce::Image, juce::Rectangle<int>>;
+    const std::pair<const char*, std::function<Painted (float k)>> cases[] = {
+        {"window title",
+         [] (float k)
+         {
+             ExpressionToolDialog window;
+             window.setSize ((int) (360 * k), (int) (480 * k));
+             window.layoutKey = -1;
+             window.syncControls ();
+             window.resized ();
+             auto image = test::paintWindow (window, "expression-title-" + juce::String ((int) (k * 100)) + ".png");
+             return Painted{image, window.layout.title.getSmallestIntegerContainer ()};
+         }},
+        {"add chip",
+         [] (float k)
+         {
+             ExprAddChip chip ("Add to this shape", juce::Colour (expressionLaneColour (0)));
+             auto image = test::paintWindow (chip, "expression-chip-" + juce::String ((int) (k * 100)) + ".png");
+             // The label, inside the chip's outline and right of its plus.
+             const auto label = chip.getLocalBounds ().withTrimmedLeft ((int) (21 * k)).reduced ((int) (3 * k));
+             return Painted{image, label};
+         }},
+    };
+    for (const auto& [name, paint] : cases)
+    {
+        int heights[2] = {};
+        for (const int percent : {100, 200})
+        {
+            test::ScopedUiScale scaled (percent);
+            const auto [image, area] = paint ((float) percent / 100.0f);
+            ASSERT_FALSE (area.isEmpty ()) << name;
+            heights[percent / 100 - 1] = inkHeight (image, area);
+        }
+        EXPECT_GT (heights[0], 5) << name;
+        EXPECT_NEAR ((double) heights[1] / std::max (heights[0], 1), 2.0, 0.35)
+            << name << " at 100 %: " << heights[0] << ", at 200 %: " << heights[1];
+    }
 }
 
 } // namespace quirkstave

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <memory>
+
 namespace quirkstave
 {
 namespace
@@ -253,6 +257,68 @@ TEST_F (PitchPanel, PaintsAtBothScalesWithTheErrorInAmberPastTwentyFiveCents)
                 amber = c.getRed () > 180 && c.getGreen () > 120 && c.getBlue () < 90;
             }
         EXPECT_TRUE (amber) << percent;
+    }
+}
+
+// The font functions take the interface scale themselves: at twice the scale each panel's title
+// is twice as tall, not four times.
+TEST (SimplifyPanels, AtTwiceTheScaleTheTitlesAreTwiceAsTall)
+{
+    const auto inkHeight = [] (const juce::Image& image, juce::Rectangle<int> area)
+    {
+        int first = -1, last = -1;
+        for (int y = area.getY (); y < area.getBottom (); ++y)
+            for (int x = area.getX (); x < area.getRight (); ++x)
+                if (image.getPixelAt (x, y).getBrightness () > 0.6f)
+                {
+                    first = first < 0 ? y : first;
+                    last = y;
+                    break;
+                }
+        return first < 0 ? 0 : last - first + 1;
+    };
+    struct Case
+    {
+        const char* name;
+        std::function<std::unique_ptr<juce::Component> (float k)> make;
+        juce::Rectangle<float> title; // at 100 %
+    };
+    const Case cases[] = {
+        {"points",
+         [] (float k)
+         {
+             auto panel = std::make_unique<SimplifyDialog> ();
+             panel->setSize ((int) (340 * k), (int) (196 * k));
+             panel->layout ();
+             return std::unique_ptr<juce::Component> (std::move (panel));
+         },
+         {20, 8, 180, 30}},
+        {"pitch",
+         [] (float k)
+         {
+             PitchSimplifyDialog::advancedOpen = false;
+             auto panel = std::make_unique<PitchSimplifyDialog> ();
+             panel->setSize ((int) (440 * k), PitchSimplifyDialog::preferredHeight ());
+             panel->layout ();
+             return std::unique_ptr<juce::Component> (std::move (panel));
+         },
+         {18, 8, 150, 27}},
+    };
+    for (const auto& c : cases)
+    {
+        int heights[2] = {};
+        for (const int percent : {100, 200})
+        {
+            test::ScopedUiScale scaled (percent);
+            const float k = (float) percent / 100.0f;
+            auto panel = c.make (k);
+            const auto image = test::paintWindow (*panel, "simplify-title-" + juce::String (c.name) + "-"
+                                                              + juce::String (percent) + ".png");
+            heights[percent / 100 - 1] = inkHeight (image, (c.title * k).getSmallestIntegerContainer ());
+        }
+        EXPECT_GT (heights[0], 5) << c.name;
+        EXPECT_NEAR ((double) heights[1] / std::max (heights[0], 1), 2.0, 0.35)
+            << c.name << " at 100 %: " << heights[0] << ", at 200 %: " << heights[1];
     }
 }
 
