@@ -165,10 +165,19 @@ TEST (AudioExport, TheScanAudioCardOffersWhatCanBeDone)
     editor.exportSettings.renderRange = 1;
     scanAddMode () = 1;
     editor.setActiveTab (QuirkstaveAudioProcessorEditor::synthView);
+    // A result card of the last export still showing: the entry opens over it and leaves it.
+    auto& result = editor.getAudioExportState ().renderResultModal;
+    result =
+        std::make_unique<HouseModal> ("Audio rendered", std::make_unique<juce::Component> (), juce::String (), "Close");
+    editor.addAndMakeVisible (*result);
+    result->setBounds (editor.getLocalBounds ());
     showScanAudioDialog (editor);
     EXPECT_EQ (editor.getActiveTab (), QuirkstaveAudioProcessorEditor::pianoRoll) << "the scan lands on the roll";
-    auto& slot = editor.getAudioExportState ().renderResultModal;
+    auto& slot = editor.getAudioExportState ().scanEntryModal;
     ASSERT_NE (slot, nullptr);
+    ASSERT_NE (result, nullptr) << "the result card stays";
+    EXPECT_GT (editor.getIndexOfChildComponent (slot.get ()), editor.getIndexOfChildComponent (result.get ()))
+        << "the entry is in front";
     EXPECT_EQ (slot->getTitle (), "Scan Audio");
     auto* card = dynamic_cast<ScanEntryComp*> (slot->getContent ());
     ASSERT_NE (card, nullptr);
@@ -202,6 +211,9 @@ TEST (AudioExport, TheScanAudioCardOffersWhatCanBeDone)
     slot->finish (false);
     test::pumpMessages (20);
     EXPECT_EQ (slot, nullptr);
+    ASSERT_NE (result, nullptr) << "closing the entry leaves the result card";
+    EXPECT_EQ (result->getParentComponent (), &editor);
+    result.reset ();
 
     // A timeline without an end has no loop to render: Whole track it is.
     editor.loop.markerGhosted = true;
@@ -291,7 +303,7 @@ TEST (AudioExport, AFileDroppedOnTheScanAudioCardOpensTheRollsDialog)
     ASSERT_TRUE (wav.existsAsFile ());
 
     showScanAudioDialog (editor);
-    auto& slot = editor.getAudioExportState ().renderResultModal;
+    auto& slot = editor.getAudioExportState ().scanEntryModal;
     ASSERT_NE (slot, nullptr);
     auto* card = dynamic_cast<ScanEntryComp*> (slot->getContent ());
     ASSERT_NE (card, nullptr);
