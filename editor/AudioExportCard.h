@@ -78,6 +78,8 @@ struct AudioExportState
     int renderEventCount = 0;
     float renderPeak = 0.0f;
     std::unique_ptr<HouseModal> renderProgressModal, renderResultModal;
+    /** The Scan Audio entry; a result card still showing stays under it. */
+    std::unique_ptr<HouseModal> scanEntryModal;
     std::unique_ptr<juce::FileChooser> chooser;
     juce::File lastOutput;
 };

@@ -201,13 +201,12 @@ void showScanAudioDialog (QuirkstaveAudioProcessorEditor& editor)
     const bool hasLayers = ! p.getAudioLayers ().getLayers ().empty ();
     auto card = std::make_unique<ScanEntryComp> (canRender, loopAvailable, hasLayers, editor.exportSettings.renderRange,
                                                  scanAddMode ());
-    // The entry shares the result card's slot: the two never show at once, each covers the window.
-    auto& slot = editor.getAudioExportState ().renderResultModal;
+    auto& slot = editor.getAudioExportState ().scanEntryModal;
     juce::Component::SafePointer<QuirkstaveAudioProcessorEditor> safe (&editor);
     auto close = [safe]
     {
         if (auto* e = safe.getComponent ())
-            deleteChildLater (*e, e->getAudioExportState ().renderResultModal);
+            deleteChildLater (*e, e->getAudioExportState ().scanEntryModal);
     };
     card->onRenderCurrentTrack = [safe, close]
     {

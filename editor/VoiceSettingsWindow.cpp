@@ -60,6 +60,14 @@ bool EditorVoicePanelHost::attachDeviceInput ()
     return recorder.startDeviceInput (*devices, false)
            || (ensureStandaloneInputChannels (devices) && recorder.startDeviceInput (*devices, false));
 }
+bool EditorVoicePanelHost::isLiveMonitoringOn () const
+{
+    return editor.getVoiceTakes ().settings.previewPlayback;
+}
+void EditorVoicePanelHost::setLiveMonitoring (bool on)
+{
+    editor.getVoiceTakes ().settings.previewPlayback = on;
+}
 bool EditorVoicePanelHost::isRecordArmed () const
 {
     return editor.isRecordingTakesOnPlay ();

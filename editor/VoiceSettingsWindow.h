@@ -27,6 +27,8 @@ public:
     float uiScale () const override;
     void setVoiceInputActive (bool on) override;
     bool isPreviewMonitorOn () const override;
+    bool isLiveMonitoringOn () const override;
+    void setLiveMonitoring (bool on) override;
     bool attachDeviceInput () override;
     bool isRecordArmed () const override;
     void setRecordArmed (bool on) override;

@@ -54,10 +54,23 @@ bool QuirkstaveAudioProcessor::renderOffline (const juce::File& output, const st
             fxChain.prepareToPlay (rate, block);
     };
 
+    // The font's player keeps retired fonts while the render may read them, renders with the
+    // render's own bend ranges and starts from silence: a note still held live must not ring
+    // through the file.
+    const bool soundFont = ! hosted && mode == InstrumentMode::soundFont;
+    if (soundFont)
+        soundFontPlayer.beginOfflineHold ();
+
     bool written = false;
     try
     {
         prepare (o.sampleRate, o.blockSize);
+        if (soundFont)
+        {
+            soundFontPlayer.setPitchBendRange (o.mpePitchBendRange);
+            soundFontPlayer.setMpeBendRange (o.monoBendRange, o.midiOutputMode == 1);
+            soundFontPlayer.resetForOfflineRender ();
+        }
         const auto renderMode = mode == InstrumentMode::hostedPlugin ? InstrumentMode::synth : mode;
         scan::RenderCallback callback =
             [this, hosted, renderMode, fx = o.includeEffects] (juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi)
@@ -93,6 +106,8 @@ bool QuirkstaveAudioProcessor::renderOffline (const juce::File& output, const st
         output.deleteFile ();
         written = false;
     }
+    if (soundFont)
+        soundFontPlayer.releaseOfflineHold ();
     return written;
 }
 

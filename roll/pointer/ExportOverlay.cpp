@@ -8,59 +8,17 @@
 namespace quirkstave
 {
 
-ExportOverlayLayout ExportOverlayLayout::forRoll (int width, int height, float uiScale)
+ExportOverlayLayout ExportOverlayLayout::forRoll (int width, int height, float)
 {
-    const float s = juce::jlimit (0.25f, 4.0f, uiScale);
+    // The SKETCH card, which alone does not grow with its content or the interface scale.
     ExportOverlayLayout l;
-    const float w = 560.0f * s, h = 506.0f * s;
-    l.frame = {juce::jmax (0.0f, ((float) width - w) * 0.5f), juce::jmax (0.0f, ((float) height - h) * 0.5f), w, h};
-    const auto& f = l.frame;
-    const float left = f.getX () + 16.0f * s, inner = f.getWidth () - 32.0f * s;
-    l.closeBox = {f.getRight () - 30.0f * s, f.getY () + 8.0f * s, 20.0f * s, 20.0f * s};
-    const float tabY = f.getY () + 48.0f * s;
+    const float x = (float) ((width - 520) / 2), y = (float) ((height - 430) / 2);
+    l.frame = {x, y, 520.0f, 430.0f};
+    l.closeBox = {x + 520.0f - 30.0f, y + 8.0f, 20.0f, 20.0f};
     for (size_t i = 0; i < l.tabs.size (); ++i)
-        l.tabs[i] = {left + (float) i * 98.0f * s, tabY, 90.0f * s, 28.0f * s};
-
-    const float gap = 6.0f * s;
-    float y = tabY + 28.0f * s + 16.0f * s;
-    const float formatWidth = (inner - 4.0f * gap) / 5.0f;
-    for (size_t i = 0; i < l.formats.size (); ++i)
-        l.formats[i] = {left + (float) i * (formatWidth + gap), y, formatWidth, 56.0f * s};
-    l.formatDescription = {left + 2.0f * s, y + 60.0f * s, inner - 4.0f * s, 16.0f * s};
-    y += 106.0f * s;
-    const float rangeWidth = (inner - 3.0f * gap) / 4.0f;
-    for (size_t i = 0; i < l.ranges.size (); ++i)
-        l.ranges[i] = {left + (float) i * (rangeWidth + gap), y, rangeWidth, 30.0f * s};
-    y += 58.0f * s;
-    l.bendMinus = {left + 150.0f * s, y, 28.0f * s, 28.0f * s};
-    l.bendPlus = {left + 230.0f * s, y, 28.0f * s, 28.0f * s};
-    y += 48.0f * s;
-    const float switchWidth = (inner - 3.0f * gap) / 4.0f;
-    for (size_t i = 0; i < l.switches.size (); ++i)
-        l.switches[i] = {left + (float) i * (switchWidth + gap), y, switchWidth, 26.0f * s};
-    l.channelNote = {left + 6.0f * s, y + 34.0f * s, inner - 12.0f * s, 26.0f * s};
-    y += 70.0f * s;
-    l.dragOut = {left, y, inner, 44.0f * s};
-
-    const float buttonY = f.getBottom () - 48.0f * s;
-    l.cancel = {left, buttonY, 130.0f * s, 32.0f * s};
-    l.exportToFile = {f.getRight () - 16.0f * s - 180.0f * s, buttonY, 180.0f * s, 32.0f * s};
-    l.sketchCancel = l.cancel;
-    l.saveSketch = l.exportToFile;
-    l.render = l.exportToFile;
-
-    y = tabY + 28.0f * s + 16.0f * s;
-    const float labelWidth = 110.0f * s, optionWidth = (inner - labelWidth - 2.0f * 8.0f * s) / 3.0f;
-    for (size_t row = 0; row < l.audioOptions.size (); ++row)
-        for (size_t col = 0; col < 3; ++col)
-            l.audioOptions[row][col] = {left + labelWidth + (float) col * (optionWidth + 8.0f * s),
-                                        y + (float) row * 40.0f * s, optionWidth, 32.0f * s};
-    y += 160.0f * s;
-    l.tailMinus = {left + labelWidth, y, 28.0f * s, 28.0f * s};
-    l.tailPlus = {left + labelWidth + 80.0f * s, y, 28.0f * s, 28.0f * s};
-    y += 40.0f * s;
-    l.normalize = {left, y, 300.0f * s, 28.0f * s};
-    l.includeEffects = {left, y + 36.0f * s, 300.0f * s, 28.0f * s};
+        l.tabs[i] = {x + 16.0f + 100.0f * (float) i, y + 44.0f, 100.0f, 28.0f};
+    l.sketchCancel = {x + 20.0f, y + 430.0f - 40.0f, 130.0f, 32.0f};
+    l.saveSketch = {x + 520.0f - 150.0f, y + 430.0f - 40.0f, 130.0f, 32.0f};
     return l;
 }
 
@@ -86,8 +44,7 @@ void ExportOverlay::close ()
 
 ExportOverlayLayout ExportOverlay::layout () const
 {
-    const auto& g = roll.getGeometry ();
-    return ExportOverlayLayout::forRoll (g.width, g.height, g.uiScale);
+    return exportOverlayTables (roll);
 }
 
 juce::String ExportOverlay::refusalText (int range)
@@ -171,8 +128,6 @@ void ExportOverlay::pressMidi (const ExportOverlayLayout& l, juce::Point<float> 
             return settings.set (switches[i], ! (settings.*switches[i]));
     if (l.dragOut.contains (p))
         return; // the drag handler starts the drag-out from here
-    if (l.cancel.contains (p))
-        return close ();
     if (l.exportToFile.contains (p))
     {
         close ();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "roll/paint/RollQueries.h"
+#include "roll/pointer/ExportOverlay.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -34,6 +35,31 @@ int exportOverlayChannelMode (const PianoRollEditor& roll);
 /** The drag card's summary: the note count (none for the song), the format and the range, cut
     down to what fits a width in a font. Message thread. */
 juce::String exportDragSummary (const PianoRollEditor& roll, const juce::Font& font, float width);
+
+/** The overlay's panel for the tab it shows: SKETCH a fixed card, AUDIO and MIDI as wide as the
+    interface scale asks (within the roll) and as high as their content; the MIDI panel's top stays
+    put when the format changes. Centred in the roll. Message thread. */
+juce::Rectangle<float> exportOverlayLayout (const PianoRollEditor& roll);
+
+/** The panel with every control of the shown tab where the painter draws it; the other tabs'
+    controls are empty, so a press can only land on what is drawn. Message thread. */
+ExportOverlayLayout exportOverlayTables (const PianoRollEditor& roll);
+
+/** The MIDI tab's content from a top-left point and width: formats, ranges and, by mode (-1 the
+    current one), the bend range, expression and channel rows. With no context it only measures;
+    with a table it records where each control lies. Returns the content's height. Message thread. */
+float paintMidiExportTab (const PianoRollEditor& roll, juce::Graphics* g, float x, float top, float width,
+                          ExportOverlayLayout* table, int mode, juce::Point<float> pointer);
+
+/** The AUDIO tab's content the same way: the reason nothing renders, the format, depth, rate and
+    range choices, the tail and the two switches; nothing while the roll has no render options.
+    Message thread. */
+float paintAudioExportTab (const PianoRollEditor& roll, juce::Graphics* g, float x, float top, float width,
+                           ExportOverlayLayout* table, juce::Point<float> pointer);
+
+/** The card a MIDI file is dragged out of, with what the drag would carry. Message thread. */
+void paintDragToDawCard (const PianoRollEditor& roll, juce::Graphics& g, juce::Rectangle<float> card,
+                         juce::Point<float> pointer);
 
 /** The open export overlay drawn over the whole roll from its state and the layout its presses
     use; nothing while it is closed. The pointer position gives the hover looks. Message thread

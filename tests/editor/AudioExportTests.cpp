@@ -8,6 +8,7 @@
 #include "tests/editor/EditorTestSupport.h"
 #include "tests/support/NoteBuilder.h"
 #include "tests/support/Snapshots.h"
+#include "tests/support/SoundFontFixtures.h"
 #include "tests/ui/UiTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -116,6 +117,53 @@ TEST (AudioExport, ASecondRequestWhileOneRunsIsRefusedAndCancelWritesNothing)
     EXPECT_EQ (editor.getAudioExportState ().renderResultModal, nullptr);
 }
 
+TEST (AudioExport, ANoteTheFontStillHoldsLiveDoesNotRingIntoTheRender)
+{
+    const auto font = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                          .getChildFile ("quirkstave-export-" + juce::Uuid ().toString () + ".sf2");
+    test::SoundFontFixture::single (test::SoundFontFixture::sine (100, 40, 44000, 69)).write (font);
+    QuirkstaveAudioProcessor processor;
+    processor.setInstrumentMode (InstrumentMode::soundFont);
+    processor.prepareToPlay (48000.0, 512);
+    juce::String error;
+    ASSERT_TRUE (processor.getSoundFontPlayer ().loadFont (font, error)) << error;
+    // The sketch's only note starts at 4 s (beat 8 at 120 BPM); the first seconds hold nothing.
+    processor.getMainSequence ().setNotes ({test::noteOf (69, 8.0, 1.0)});
+    QuirkstaveAudioProcessorEditor editor (processor);
+    editor.setSize (1200, 800);
+
+    // A key held live: the player sounds it when the render begins.
+    auto& player = processor.getSoundFontPlayer ();
+    juce::AudioBuffer<float> live (2, 512);
+    juce::MidiBuffer on;
+    on.addEvent (juce::MidiMessage::noteOn (2, 69, (juce::uint8) 110), 0);
+    player.renderBlock (live, on);
+    for (int i = 0; i < 8; ++i)
+        player.renderBlock (live, {});
+    ASSERT_GT (live.getMagnitude (0, 0, 512), 0.01f) << "the live note sounds";
+
+    auto& options = editor.getRoll ().exportOverlay.audioOptions;
+    options.format = 0;
+    options.range = 0;
+    editor.getRoll ().onExportAudio ();
+    ASSERT_TRUE (waitForRender (editor));
+    test::pumpMessages (50);
+    const auto file = editor.getAudioExportState ().lastOutput;
+    ASSERT_TRUE (file.existsAsFile ());
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats ();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    ASSERT_NE (reader, nullptr);
+    juce::AudioBuffer<float> head (2, 3 * 48000), note (2, 48000);
+    reader->read (&head, 0, head.getNumSamples (), 0, true, true);
+    reader->read (&note, 0, note.getNumSamples (), 4 * 48000, true, true);
+    EXPECT_LT (head.getMagnitude (0, head.getNumSamples ()), 1e-4f) << "the held note was not in the sketch";
+    EXPECT_GT (note.getMagnitude (0, note.getNumSamples ()), 0.01f) << "the sketch's note is";
+    reader.reset ();
+    file.deleteFile ();
+    font.deleteFile ();
+}
+
 TEST (AudioExport, DescriptionsAndSaveNames)
 {
     EXPECT_EQ (renderDescription (32, 44100.0, false, false, true), "32-bit float 44.1kHz WAV");
@@ -165,10 +213,19 @@ TEST (AudioExport, TheScanAudioCardOffersWhatCanBeDone)
     editor.exportSettings.renderRange = 1;
     scanAddMode () = 1;
     editor.setActiveTab (QuirkstaveAudioProcessorEditor::synthView);
+    // A result card of the last export still showing: the entry opens over it and leaves it.
+    auto& result = editor.getAudioExportState ().renderResultModal;
+    result =
+        std::make_unique<HouseModal> ("Audio rendered", std::make_unique<juce::Component> (), juce::String (), "Close");
+    editor.addAndMakeVisible (*result);
+    result->setBounds (editor.getLocalBounds ());
     showScanAudioDialog (editor);
     EXPECT_EQ (editor.getActiveTab (), QuirkstaveAudioProcessorEditor::pianoRoll) << "the scan lands on the roll";
-    auto& slot = editor.getAudioExportState ().renderResultModal;
+    auto& slot = editor.getAudioExportState ().scanEntryModal;
     ASSERT_NE (slot, nullptr);
+    ASSERT_NE (result, nullptr) << "the result card stays";
+    EXPECT_GT (editor.getIndexOfChildComponent (slot.get ()), editor.getIndexOfChildComponent (result.get ()))
+        << "the entry is in front";
     EXPECT_EQ (slot->getTitle (), "Scan Audio");
     auto* card = dynamic_cast<ScanEntryComp*> (slot->getContent ());
     ASSERT_NE (card, nullptr);
@@ -202,6 +259,9 @@ TEST (AudioExport, TheScanAudioCardOffersWhatCanBeDone)
     slot->finish (false);
     test::pumpMessages (20);
     EXPECT_EQ (slot, nullptr);
+    ASSERT_NE (result, nullptr) << "closing the entry leaves the result card";
+    EXPECT_EQ (result->getParentComponent (), &editor);
+    result.reset ();
 
     // A timeline without an end has no loop to render: Whole track it is.
     editor.loop.markerGhosted = true;
@@ -291,7 +351,7 @@ TEST (AudioExport, AFileDroppedOnTheScanAudioCardOpensTheRollsDialog)
     ASSERT_TRUE (wav.existsAsFile ());
 
     showScanAudioDialog (editor);
-    auto& slot = editor.getAudioExportState ().renderResultModal;
+    auto& slot = editor.getAudioExportState ().scanEntryModal;
     ASSERT_NE (slot, nullptr);
     auto* card = dynamic_cast<ScanEntryComp*> (slot->getContent ());
     ASSERT_NE (card, nullptr);

@@ -124,7 +124,8 @@ TEST (ExportOverlayPaint, EachTabIsDrawnWhereItsPressesLandAtEveryScale)
         overlay.open ();
         show (name + "-midi");
         auto l = overlay.layout ();
-        ASSERT_FLOAT_EQ (l.closeBox.getWidth (), 20.0f * (float) k) << name;
+        ASSERT_FLOAT_EQ (l.closeBox.getWidth (), 20.0f) << name << ": the close box keeps its size";
+        EXPECT_FLOAT_EQ (l.frame.getWidth (), juce::jmin (1200.0f * (float) k - 24.0f, 560.0f * (float) k)) << name;
         const auto selectedTab = inside (l.tabs[0]), otherTab = inside (l.tabs[1]);
         EXPECT_FALSE (near (selectedTab, otherTab, 12)) << name << ": the MIDI tab is the lit one";
         EXPECT_TRUE (near (at ({l.formats[3].getX () + 1.0f + (float) k, l.formats[3].getCentreY ()}),
@@ -136,31 +137,40 @@ TEST (ExportOverlayPaint, EachTabIsDrawnWhereItsPressesLandAtEveryScale)
         EXPECT_FALSE (near (inside (l.dragOut), background, 1)) << name << ": the drag card";
 
         // A press on the drawn "Notes only" row picks it; its bend and switches go, and take no press.
+        const auto mpe = l;
         press (l.formats[0]);
         ASSERT_EQ (settings.exportMidiFormat, 0) << name;
-        show ();
-        EXPECT_TRUE (near (inside (l.bendMinus), background, 2)) << name;
-        EXPECT_TRUE (near (inside (l.switches[0]), background, 2)) << name;
+        show (name + "-midi-notes");
+        l = overlay.layout ();
+        EXPECT_FLOAT_EQ (l.frame.getY (), mpe.frame.getY ()) << name << ": the top edge stays";
+        EXPECT_LT (l.frame.getBottom (), mpe.frame.getBottom ()) << name << ": the bottom comes up";
+        EXPECT_TRUE (l.bendMinus.isEmpty () && l.bendPlus.isEmpty ()) << name;
+        EXPECT_TRUE (l.switches[0].isEmpty () && l.switches[3].isEmpty ()) << name;
         const int bend = settings.exportBendRange;
         const bool pressure = settings.exportIncludePressure;
-        press (l.bendPlus);
-        press (l.switches[0]);
+        for (const auto& old : {mpe.bendPlus, mpe.switches[0]})
+            if (l.frame.contains (old.getCentre ()))
+                press (old);
         EXPECT_EQ (settings.exportBendRange, bend) << name << ": nothing hidden is hit";
         EXPECT_EQ (settings.exportIncludePressure, pressure) << name;
+        ASSERT_TRUE (overlay.isOpen ()) << name;
 
         press (l.tabs[1]);
         overlay.canRender = [] { return false; };
+        l = overlay.layout ();
         show (name + "-audio-nosynth");
         EXPECT_FALSE (near (inside (l.render), accent, 30)) << name << ": RENDER is drawn off";
-        EXPECT_TRUE (near (at ({l.frame.getX () + 20.0f * (float) k, l.render.getCentreY ()}),
+        EXPECT_TRUE (near (at ({l.frame.getCentreX (), l.audioOptions[0][0].getY () - 15.0f * (float) k}),
                            background.overlaidWith (juce::Colour (0x24f59e0b)), 3))
-            << name << ": the amber reason sits beside it";
+            << name << ": the amber reason heads the tab";
         overlay.canRender = nullptr;
+        l = overlay.layout ();
         show (name + "-audio");
         EXPECT_TRUE (near (inside (l.render), accent, 60)) << name;
         EXPECT_FALSE (near (inside (l.audioOptions[0][0]), inside (l.audioOptions[0][1]), 12))
             << name << ": WAV is the lit format";
-        EXPECT_TRUE (near (inside (l.audioOptions[0][2]), background, 2)) << name << ": two formats only";
+        EXPECT_TRUE (l.audioOptions[0][2].isEmpty ()) << name << ": two formats only";
+        EXPECT_FLOAT_EQ (l.audioOptions[0][0].getWidth (), l.audioOptions[0][1].getWidth ()) << name;
         press (l.audioOptions[0][1]);
         ASSERT_EQ (overlay.audioOptions.format, 1) << name;
         show ();
@@ -168,6 +178,10 @@ TEST (ExportOverlayPaint, EachTabIsDrawnWhereItsPressesLandAtEveryScale)
             << name << ": now FLAC is";
 
         press (l.tabs[2]);
+        l = overlay.layout ();
+        EXPECT_EQ (l.frame, juce::Rectangle<float> ((float) (1200 * k - 520) / 2.0f, (float) (700 * k - 430) / 2.0f,
+                                                    520.0f, 430.0f))
+            << name;
         show (name + "-sketch");
         EXPECT_TRUE (near (inside (l.saveSketch), accent, 60)) << name;
         EXPECT_FALSE (near (inside (l.sketchCancel), accent, 30)) << name;
@@ -190,7 +204,8 @@ TEST (ExportOverlayPaint, TheChosenFormatSaysWhatItDoesAndMultiChannelSaysWhichC
     t.settings.exportMidiFormat = 3;
     t.overlay.open ();
     const auto l = t.overlay.layout ();
-    const auto read = [&t] (const char* name)
+    // The chosen row is lit, so its sentence is read from the row alone, enlarged.
+    const auto read = [&t] (const char* name, juce::Rectangle<float> area = {})
     {
         t.show ();
         const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory)
@@ -200,7 +215,8 @@ TEST (ExportOverlayPaint, TheChosenFormatSaysWhatItDoesAndMultiChannelSaysWhichC
         out.truncate ();
         juce::PNGImageFormat ().writeImageToStream (t.image, out);
         out.flush ();
-        auto words = test::readScreenWords (file);
+        auto words = area.isEmpty () ? test::readScreenWords (file)
+                                     : test::readAreaWords (file, area.getSmallestIntegerContainer (), 3);
         file.deleteFile ();
         return words;
     };
@@ -208,13 +224,15 @@ TEST (ExportOverlayPaint, TheChosenFormatSaysWhatItDoesAndMultiChannelSaysWhichC
     t.press (l.formats[4]);
     ASSERT_EQ (t.settings.exportMidiFormat, 4);
     auto words = read ("export-multi");
-    EXPECT_TRUE (test::findPhrase (words, "keeps", "its").has_value ()) << test::wordsAsText (words);
     EXPECT_TRUE (test::findPhrase (words, "rotate", "over").has_value ()) << test::wordsAsText (words);
     EXPECT_TRUE (test::hasWordStartingWith (words, "3-9")) << test::wordsAsText (words);
+    words = read ("export-multi-row", t.overlay.layout ().formats[4]);
+    EXPECT_TRUE (test::findPhrase (words, "keeps", "its").has_value ()) << test::wordsAsText (words);
 
     t.press (l.formats[2]);
-    words = read ("export-bend-lane");
+    words = read ("export-bend-lane-row", t.overlay.layout ().formats[2]);
     EXPECT_TRUE (test::findPhrase (words, "shared", "pitch").has_value ()) << test::wordsAsText (words);
+    words = read ("export-bend-lane");
     EXPECT_FALSE (test::findPhrase (words, "rotate", "over").has_value ()) << "only Multi-channel says it";
 
     // The file rotates over the same channels the note names.
@@ -233,6 +251,54 @@ TEST (ExportOverlayPaint, TheChosenFormatSaysWhatItDoesAndMultiChannelSaysWhichC
             }
     EXPECT_EQ (channel, 3);
     t.roll.setHost (nullptr);
+}
+
+// The MPE row's badge and the hints of the expression and channel rows, read back off the painted
+// overlay.
+TEST (ExportOverlayPaint, TheMpeRowIsRecommendedAndTheExpressionRowsSayWhatTheyWrite)
+{
+    if (! test::screenToolsPresent ())
+        GTEST_SKIP () << "needs tesseract";
+    // The small badge and a lit row are read from the row alone, enlarged.
+    const auto read = [] (Scene& t, const char* name, juce::Rectangle<float> area = {})
+    {
+        t.show (juce::String ("export-overlay-") + name);
+        const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                              .getChildFile (juce::String ("quirkstave-") + name + ".png");
+        juce::FileOutputStream out (file);
+        out.setPosition (0);
+        out.truncate ();
+        juce::PNGImageFormat ().writeImageToStream (t.image, out);
+        out.flush ();
+        auto words = area.isEmpty () ? test::readScreenWords (file)
+                                     : test::readAreaWords (file, area.getSmallestIntegerContainer (), 3);
+        file.deleteFile ();
+        return words;
+    };
+    {
+        Scene t (200, 1.0f);
+        t.settings.exportMidiFormat = 3;
+        t.overlay.open ();
+        auto words = read (t, "hints-mpe");
+        EXPECT_TRUE (test::findPhrase (words, "aftertouch,", "CC74,").has_value ()) << test::wordsAsText (words);
+        EXPECT_TRUE (test::findPhrase (words, "split", "channels").has_value ()) << test::wordsAsText (words);
+        words = read (t, "hints-mpe-row", t.overlay.layout ().formats[3]);
+        EXPECT_TRUE (test::hasWordStartingWith (words, "RECOMMENDED")) << test::wordsAsText (words);
+        EXPECT_TRUE (test::findPhrase (words, "Ableton,", "Bitwig,").has_value ()) << test::wordsAsText (words);
+    }
+    {
+        // Notes only: no bend, expression or channel rows, so none of their hints.
+        Scene t (200, 1.0f);
+        t.settings.exportMidiFormat = 0;
+        t.overlay.open ();
+        auto words = read (t, "hints-notes");
+        EXPECT_TRUE (test::findPhrase (words, "Most", "synths").has_value ()) << test::wordsAsText (words);
+        EXPECT_FALSE (test::findPhrase (words, "split", "channels").has_value ()) << test::wordsAsText (words);
+        EXPECT_FALSE (test::findPhrase (words, "aftertouch,", "CC74,").has_value ()) << test::wordsAsText (words);
+        words = read (t, "hints-notes-row", t.overlay.layout ().formats[3]);
+        EXPECT_TRUE (test::hasWordStartingWith (words, "RECOMMENDED"))
+            << "the badge is on the MPE row whichever is chosen: " << test::wordsAsText (words);
+    }
 }
 
 TEST (ExportOverlayPaint, TheDragCardSummaryCountsWhatTheRangeExportsAndShortensToFit)
@@ -297,9 +363,9 @@ TEST (ExportOverlayPaint, TheRenderEstimateSitsLeftOfRenderWhileARenderCanSound)
         const auto without = t.image;
         const auto l = t.overlay.layout ();
         const float k = (float) sc.uiPercent / 100.0f;
-        const auto strip = juce::Rectangle<float> (l.frame.getX () + 16.0f * k, l.render.getY (),
-                                                   l.render.getX () - 10.0f * k - (l.frame.getX () + 16.0f * k),
-                                                   l.render.getHeight ());
+        const auto strip =
+            juce::Rectangle<float> (l.frame.getX () + 20.0f, l.render.getY (),
+                                    l.render.getX () - 10.0f * k - (l.frame.getX () + 20.0f), l.render.getHeight ());
         const auto inDevice = (strip * t.device).getSmallestIntegerContainer ();
         int asked = 0;
         juce::String text = "About 0:34 to render, 9.8 MB";
@@ -317,14 +383,18 @@ TEST (ExportOverlayPaint, TheRenderEstimateSitsLeftOfRenderWhileARenderCanSound)
         t.show ();
         EXPECT_GT (differingIn (first, t.image, inDevice), 0) << name;
 
-        // Without a synth the amber reason stands there instead and the estimate is not asked.
+        // A refused range says why in the same place until the next choice.
+        t.overlay.audioStatus = "Select some notes first";
+        t.show ();
+        EXPECT_GT (differingIn (first, t.image, inDevice), 40) << name << ": the estimate gives way";
+        t.overlay.audioStatus = {};
+
+        // Without a synth the estimate still stands beside RENDER; the reason heads the tab.
         t.overlay.canRender = [] { return false; };
         asked = 0;
         t.show ();
-        EXPECT_EQ (asked, 0) << name;
-        EXPECT_TRUE (near (t.at ({strip.getX () + 4.0f * k, strip.getCentreY ()}),
-                           Theme::get ().shadedBackground ().overlaidWith (juce::Colour (0x24f59e0b)), 3))
-            << name;
+        EXPECT_GT (asked, 0) << name;
+        t.overlay.canRender = nullptr;
         t.roll.renderEstimateText = nullptr;
     }
 }
@@ -394,13 +464,14 @@ TEST (ExportOverlayWindow, TheRealPointerLightsTheControlItIsOverAndSetsItsCurso
     // The AUDIO tab's controls, pressed through the window.
     ASSERT_TRUE (test::xdotoolAt (roll, l.tabs[1].getCentre (), {"click", "1"}));
     EXPECT_EQ (overlay.tab, ExportOverlay::audio);
-    moveTo (l.render.getCentre ());
+    const auto a = overlay.layout ();
+    moveTo (a.render.getCentre ());
     EXPECT_TRUE (cursorIs (juce::MouseCursor::PointingHandCursor)) << "RENDER";
-    moveTo (l.tailPlus.getCentre ());
+    moveTo (a.tailPlus.getCentre ());
     EXPECT_TRUE (cursorIs (juce::MouseCursor::PointingHandCursor)) << "the tail stepper";
     const auto overPlus = shot ();
     moveTo ({l.frame.getX () - 30.0f, l.frame.getCentreY ()});
-    EXPECT_GT (differingIn (overPlus, shot (), l.tailPlus.getSmallestIntegerContainer ()), 10) << "its hover look goes";
+    EXPECT_GT (differingIn (overPlus, shot (), a.tailPlus.getSmallestIntegerContainer ()), 10) << "its hover look goes";
 
     roll.removeFromDesktop ();
     settings.exportMidiFormat = keptFormat;

@@ -89,25 +89,26 @@ TEST_F (PanelFixture, TheExportOverlayTakesEveryPressAndClosesOutsideItsFrame)
 {
     auto& overlay = roll.exportOverlay;
     overlay.open ();
-    const auto l = overlay.layout ();
-    ASSERT_TRUE (roll.getLocalBounds ().toFloat ().contains (l.frame));
+    // The panel follows its content: every press reads where the controls are now.
+    const auto l = [&overlay] { return overlay.layout (); };
+    ASSERT_TRUE (roll.getLocalBounds ().toFloat ().contains (l ().frame));
     EXPECT_TRUE (roll.anyOverlayOpen ());
 
     const int before = sequence.getNoteCount ();
-    click (juce::Point<float> (l.frame.getX () + 4.0f, l.frame.getBottom () - 4.0f));
+    click (juce::Point<float> (l ().frame.getX () + 4.0f, l ().frame.getBottom () - 4.0f));
     EXPECT_TRUE (overlay.isOpen ()) << "a press on nothing inside keeps it";
-    click (juce::Point<float> (l.frame.getX () - 4.0f, l.frame.getCentreY ()));
+    click (juce::Point<float> (l ().frame.getX () - 4.0f, l ().frame.getCentreY ()));
     EXPECT_FALSE (overlay.isOpen ()) << "a press outside closes it";
     EXPECT_EQ (sequence.getNoteCount (), before) << "and starts nothing else";
 
     overlay.open ();
-    click (l.closeBox);
+    click (l ().closeBox);
     EXPECT_FALSE (overlay.isOpen ());
 
     overlay.open ();
-    click (l.tabs[2]);
+    click (l ().tabs[2]);
     EXPECT_EQ (overlay.tab, ExportOverlay::sketch);
-    click (l.sketchCancel);
+    click (l ().sketchCancel);
     EXPECT_FALSE (overlay.isOpen ());
 }
 
@@ -115,11 +116,12 @@ TEST_F (PanelFixture, TheMidiTabWritesTheExportSettingsAndRefusesMissingRanges)
 {
     auto& overlay = roll.exportOverlay;
     overlay.open ();
-    const auto l = overlay.layout ();
+    // The panel follows its content: every press reads where the controls are now.
+    const auto l = [&overlay] { return overlay.layout (); };
     const auto file = settings.getSettingsFile ();
 
     file.deleteFile ();
-    click (l.formats[3]);
+    click (l ().formats[3]);
     EXPECT_EQ (settings.exportMidiFormat, 3);
     EXPECT_TRUE (file.existsAsFile ()) << "saved at once";
 
@@ -140,44 +142,44 @@ TEST_F (PanelFixture, TheMidiTabWritesTheExportSettingsAndRefusesMissingRanges)
             roll.syncFromModel ();
             roll.rollView.selectedNoteIds = {id};
         }
-        click (l.ranges[(size_t) c.range]);
+        click (l ().ranges[(size_t) c.range]);
         EXPECT_EQ (settings.exportMidiRange, c.expectedRange) << c.range;
         EXPECT_EQ (overlay.refusedMidiRange, c.expectedRefusal) << c.range;
     }
     EXPECT_EQ (ExportOverlay::refusalText (1), "Set a loop first: drag on the ruler.");
     roll.rollView.loopEndBeat = 16.0;
-    click (l.ranges[1]);
+    click (l ().ranges[1]);
     EXPECT_EQ (settings.exportMidiRange, 1);
     EXPECT_EQ (overlay.refusedMidiRange, -1);
     settings.exportMidiRange = 0;
     roll.rollView.loopEndBeat = -1.0;
     roll.rollView.loopRangeOn = true;
     roll.rollView.loopRangeEnd = 16.0;
-    click (l.ranges[1]);
+    click (l ().ranges[1]);
     EXPECT_EQ (settings.exportMidiRange, 1) << "the automatic loop is the LOOP range the export writes";
     roll.rollView.loopRangeOn = false;
 
     settings.exportBendRange = 94;
     for (int i = 0; i < 5; ++i)
-        click (l.bendPlus);
+        click (l ().bendPlus);
     EXPECT_EQ (settings.exportBendRange, 96);
     settings.exportBendRange = 3;
     for (int i = 0; i < 5; ++i)
-        click (l.bendMinus);
+        click (l ().bendMinus);
     EXPECT_EQ (settings.exportBendRange, 1);
 
     const bool pan = settings.exportIncludePan, perChannel = settings.exportOneTrackPerChannel;
-    click (l.switches[2]);
-    click (l.switches[3]);
+    click (l ().switches[2]);
+    click (l ().switches[3]);
     EXPECT_EQ (settings.exportIncludePan, ! pan);
     EXPECT_EQ (settings.exportOneTrackPerChannel, ! perChannel);
 
-    click (l.dragOut);
+    click (l ().dragOut);
     EXPECT_TRUE (overlay.isOpen ()) << "the drag-out area leaves the drag to the drag handler";
 
     int exports = 0;
     roll.onExportMidi = [&exports] { ++exports; };
-    click (l.exportToFile);
+    click (l ().exportToFile);
     EXPECT_FALSE (overlay.isOpen ());
     EXPECT_EQ (exports, 1);
 }
@@ -186,9 +188,10 @@ TEST_F (PanelFixture, TheAudioTabKeepsItsOptionsConsistent)
 {
     auto& overlay = roll.exportOverlay;
     overlay.open (ExportOverlay::audio);
-    const auto l = overlay.layout ();
+    // The panel follows its content: every press reads where the controls are now.
+    const auto l = [&overlay] { return overlay.layout (); };
     auto& o = overlay.audioOptions;
-    const auto option = [&l] (int row, int col) { return l.audioOptions[(size_t) row][(size_t) col]; };
+    const auto option = [&l] (int row, int col) { return l ().audioOptions[(size_t) row][(size_t) col]; };
 
     click (option (1, 2));
     EXPECT_EQ (o.bitDepth, 32);
@@ -225,35 +228,38 @@ TEST_F (PanelFixture, TheAudioTabKeepsItsOptionsConsistent)
     roll.rollView.loopRangeOn = false;
 
     o.tailSeconds = 9.5;
-    click (l.tailPlus);
-    click (l.tailPlus);
+    click (l ().tailPlus);
+    click (l ().tailPlus);
     EXPECT_DOUBLE_EQ (o.tailSeconds, 10.0);
     o.tailSeconds = 0.4;
-    click (l.tailMinus);
+    click (l ().tailMinus);
     EXPECT_DOUBLE_EQ (o.tailSeconds, 0.0);
-    click (l.normalize);
+    click (l ().normalize);
     EXPECT_TRUE (o.normalize);
 
+    const auto rate = option (2, 0);
     overlay.hasAudioTarget = [] { return false; };
-    click (option (2, 0));
-    EXPECT_EQ (o.sampleRate, 96000) << "without an audio target only RENDER and the tabs answer";
+    EXPECT_TRUE (option (2, 0).isEmpty ()) << "without an audio target the tab shows no options";
+    click (rate);
+    EXPECT_EQ (o.sampleRate, 96000) << "and only RENDER and the tabs answer";
+    overlay.open (ExportOverlay::audio);
 
     int renders = 0;
     roll.onExportAudio = [&renders] { ++renders; };
     bool synthLoaded = false;
     overlay.canRender = [&synthLoaded] { return synthLoaded; };
-    click (l.render);
+    click (l ().render);
     EXPECT_TRUE (overlay.isOpen ());
     EXPECT_EQ (renders, 0) << "nothing to render with";
     synthLoaded = true;
-    click (l.render);
+    click (l ().render);
     EXPECT_FALSE (overlay.isOpen ());
     EXPECT_EQ (renders, 1);
 
     int saves = 0;
     roll.onSave = [&saves] { ++saves; };
     overlay.open (ExportOverlay::sketch);
-    click (l.saveSketch);
+    click (l ().saveSketch);
     EXPECT_FALSE (overlay.isOpen ());
     EXPECT_EQ (saves, 1);
 }

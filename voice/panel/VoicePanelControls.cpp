@@ -730,11 +730,11 @@ void VoiceSettingsComponent::syncOutputMatrix ()
 {
     auto& engine = host.voiceEngine ();
     const auto& o = host.voiceOptions ();
-    const bool monitoring = host.isPreviewMonitorOn ();
-    const bool live = monitoring && ! detecting;
+    const bool inputActive = host.isPreviewMonitorOn ();
+    const bool live = inputActive && ! detecting;
     engine.notesMuted = ! (o.monNotes && live);
     engine.expressionMuted = ! (o.monExpr && live);
-    engine.triggersMuted = ! (o.monTrigs && (monitoring || host.isRecordArmed ()));
+    engine.triggersMuted = ! (o.monTrigs && (inputActive || host.isLiveMonitoringOn ()));
 }
 
 void VoiceSettingsComponent::cycleCaptureCell (int which)

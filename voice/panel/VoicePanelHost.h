@@ -91,6 +91,10 @@ public:
     /** Voice input on or off (live preview, "previewMonitor"). */
     virtual void setVoiceInputActive (bool on) = 0;
     virtual bool isPreviewMonitorOn () const = 0;
+    /** Live monitoring as MONITOR last set it ("previewPlayback"): trigger hits sound while it is on
+        even when the voice input is off. */
+    virtual bool isLiveMonitoringOn () const = 0;
+    virtual void setLiveMonitoring (bool on) = 0;
     /** Standalone: attaches the recorder to the application's audio device; false when it could not. */
     virtual bool attachDeviceInput () = 0;
     /** The record-arm flag of the source strip: takes are recorded while the transport plays. */

@@ -214,6 +214,7 @@ void VoiceSettingsComponent::mouseDown (const juce::MouseEvent& e)
             return;
         }
         const bool on = ! host.isPreviewMonitorOn ();
+        host.setLiveMonitoring (on);
         host.setVoiceInputActive (on);
         syncOutputMatrix ();
         repaint (layout.monitorSegment.expanded (2));

@@ -269,15 +269,16 @@ void VoiceSettingsComponent::setTab (int index)
         c->setVisible (trig && triggersActive.getToggleState ());
     if (! trig && captureArmed)
         toggleTriggerCapture (); // also switches off the input that arming switched on
-    updateSetupStepButtons ();
     if (! cal)
     {
+        guidedSetup.cancelTake (); // a take recording off its page would measure nothing the user sees
         if (startedInput)
         {
             startedInput = false;
             host.setVoiceInputActive (false);
         }
     }
+    updateSetupStepButtons ();
     if (currentTab != inputTab)
     {
         clipAdviceLabel.setVisible (false);

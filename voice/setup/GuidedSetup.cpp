@@ -218,6 +218,8 @@ void GuidedSetup::startStep (int step)
     capturingGroup = g;
     capturingStep = step;
     auto& s = slot (g, step);
+    slotBeforeTake = s;
+    pickedBeforeTake = g == pitch ? pickedNote[(size_t) step] : -1;
     s.count = 0;
     s.done = false;
     currentStep[(size_t) g] = step;
@@ -274,6 +276,21 @@ void GuidedSetup::stopStep ()
     // The group just measured is the one applied, also when another group's header was opened
     // while it was being captured.
     completeGroup (g);
+}
+
+void GuidedSetup::cancelTake ()
+{
+    if (! isCapturing ())
+        return;
+    if (capturingGroup == vowels)
+        return stopVowels (); // holds already taken stay, each was accepted on its own
+    const int g = capturingGroup, step = capturingStep;
+    capturingGroup = capturingStep = -1;
+    slot (g, step) = slotBeforeTake;
+    if (g == pitch)
+        pickedNote[(size_t) step] = pickedBeforeTake;
+    countdown = 0;
+    releaseInput ();
 }
 
 void GuidedSetup::startVowels ()
@@ -439,9 +456,13 @@ void GuidedSetup::redoStep (int step)
         if (isCapturing () || step < 0 || step >= groupInfo (currentGroup).steps)
             return;
         auto& s = slot (currentGroup, step);
+        const auto before = s;
+        const int picked = currentGroup == pitch ? pickedNote[(size_t) step] : -1;
         s.count = 0;
         s.done = false;
         startStep (step);
+        slotBeforeTake = before; // a cancelled redo gives the old take back
+        pickedBeforeTake = picked;
         return;
     }
     int hold = -1;

@@ -127,6 +127,8 @@ public:
     int capturingGroup = -1, capturingStep = -1;
     bool inputSwitchedOn = false;
     bool redoCapture = false; // the captured group was complete when its capture started
+    StepSlot slotBeforeTake;  // what the recording step held, for a cancelled take
+    int pickedBeforeTake = -1;
     std::array<StepSlot, numGroups * slotsPerGroup> slots{};
     // PITCH.
     std::array<std::array<int, 128>, 2> histogram{};
@@ -163,6 +165,9 @@ public:
     bool clickStepRow (int step);
     /** RECORD of a step of the current group: starts it, or stops the one being captured. */
     void toggleSetupStep (int step);
+    /** Ends a take that is recording without measuring it: the step keeps what it held before the
+        take began and input the walk switched on goes off again. */
+    void cancelTake ();
     /** One timer tick; true when the walk's layout changed (a step ended, a group moved on). */
     bool tick (const GuidedSetupTickInput& input);
     /** Applies the current group when it is complete and moves on; true when it moved on. */

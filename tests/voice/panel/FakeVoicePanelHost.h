@@ -19,7 +19,7 @@ public:
     VoiceCalibrator calibrator;
     VoicePanelOptions options;
     std::vector<std::pair<juce::String, juce::String>> notices;
-    bool standalone = false, midiEffect = false, monitor = false, armed = false;
+    bool standalone = false, midiEffect = false, monitor = false, armed = false, liveMonitoring = false;
     float scale = 1.0f;
     std::array<bool, 4> capture{true, true, true, false};
     bool flat = false;
@@ -48,6 +48,8 @@ public:
         ++voiceInputCalls;
     }
     bool isPreviewMonitorOn () const override { return monitor; }
+    bool isLiveMonitoringOn () const override { return liveMonitoring; }
+    void setLiveMonitoring (bool on) override { liveMonitoring = on; }
     bool attachDeviceInput () override
     {
         ++attachCalls;

@@ -116,6 +116,39 @@ void fillProfile (VoiceProfile& p)
 }
 } // namespace
 
+TEST (GuidedSetupPanel, LeavingCalWhileATakeRecordsCancelsItAndGivesTheInputBack)
+{
+    Panel p;
+    p.recordVolume (0, 0.3f);
+    const auto& kept = p.setup ().slot (GuidedSetup::volume, 0);
+    ASSERT_TRUE (kept.done);
+    const auto keptResult = kept.result;
+    const int callsBefore = p.host.voiceInputCalls;
+
+    // The measured step picked again and redone, then the page is left while it records.
+    paintPanel (*p.panel);
+    press (*p.panel, p->getLayout ().setupStepRows[0].getCentre ());
+    click (p->redoStepButtons[0]);
+    ASSERT_TRUE (p.setup ().isCapturing (GuidedSetup::volume, 0));
+    ASSERT_TRUE (p.host.monitor) << "the take switched the input on";
+    p.host.recorder.peakHold = 0.9f;
+    for (int i = 0; i < 5; ++i)
+        p->tick ();
+    click (p->tabButtons[(size_t) VoiceSettingsComponent::inputTab]);
+    EXPECT_FALSE (p.setup ().isCapturing ()) << "the take is cancelled";
+    EXPECT_FALSE (p.host.monitor) << "and the input it switched on is off again";
+    EXPECT_GT (p.host.voiceInputCalls, callsBefore);
+    EXPECT_TRUE (p.setup ().slot (GuidedSetup::volume, 0).done) << "the old take stays";
+    EXPECT_EQ (p.setup ().slot (GuidedSetup::volume, 0).result, keptResult);
+
+    // Back on CAL nothing records until RECORD is pressed again.
+    click (p->tabButtons[(size_t) VoiceSettingsComponent::calTab]);
+    EXPECT_FALSE (p.setup ().isCapturing ());
+    for (int i = 0; i < 5; ++i)
+        p->tick ();
+    EXPECT_EQ (p.setup ().slot (GuidedSetup::volume, 0).result, keptResult);
+}
+
 TEST (GuidedSetupPanel, AFirstRunMeetsTheWalkOnVolumeAndAFullProfileDoesNot)
 {
     Panel first;

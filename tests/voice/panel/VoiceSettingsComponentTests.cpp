@@ -397,6 +397,46 @@ TEST (VoiceSettingsPanel, CaptureCellsStepThroughFourStates)
     EXPECT_TRUE (p.host.engine.expressionMuted.load ());
 }
 
+TEST (VoiceSettingsPanel, TriggerHitsSoundWhileTheInputOrLiveMonitoringIsOn)
+{
+    struct Case
+    {
+        bool inputActive, liveMonitoring, takesArmed, muted;
+        const char* what;
+    };
+    for (const auto& c :
+         {Case{false, true, false, false, "live monitoring with the input off"},
+          Case{true, false, false, false, "the input on"},
+          Case{false, false, true, true, "takes armed alone hear nothing"}, Case{false, false, false, true, "neither"}})
+    {
+        Panel p;
+        p.host.options.monTrigs = false;
+        p.host.options.monNotes = true;
+        p.host.monitor = c.inputActive;
+        p.host.liveMonitoring = c.liveMonitoring;
+        p.host.armed = c.takesArmed;
+        p->applyOutputMenuChoice (1, 3); // the monitor row's "Trigger hits"
+        EXPECT_TRUE (p.host.options.monTrigs) << c.what;
+        EXPECT_EQ (p.host.engine.triggersMuted.load (), c.muted) << c.what;
+        EXPECT_EQ (p.host.engine.notesMuted.load (), ! c.inputActive) << c.what << ": notes follow the input alone";
+    }
+
+    // MONITOR's left click switches live monitoring and the input together.
+    Panel p;
+    p->setTab (VoiceSettingsComponent::inputTab);
+    p.host.options.monTrigs = true;
+    const auto segment = p->getLayout ().monitorSegment;
+    ASSERT_FALSE (segment.isEmpty ());
+    p->mouseDown (mouseAt (*p, segment.getCentre ()));
+    EXPECT_TRUE (p.host.monitor);
+    EXPECT_TRUE (p.host.liveMonitoring);
+    EXPECT_FALSE (p.host.engine.triggersMuted.load ());
+    p->mouseDown (mouseAt (*p, segment.getCentre ()));
+    EXPECT_FALSE (p.host.monitor);
+    EXPECT_FALSE (p.host.liveMonitoring);
+    EXPECT_TRUE (p.host.engine.triggersMuted.load ());
+}
+
 TEST (VoiceSettingsPanel, PointerDragsTheGateHandlesSplittersAndGrip)
 {
     Panel p;
