@@ -699,6 +699,18 @@ bool tuningsnap::hasOnePitch (const NoteData& note) noexcept
     return true;
 }
 
+bool tuningsnap::retuneSelectedPoints (PianoRollEditor& roll)
+{
+    const auto& view = roll.rollView;
+    if (view.selectedPoints.empty () && view.selectedSegments.empty ())
+        return false;
+    auto points = view.selectedPoints;
+    for (const auto& [id, segment] : view.selectedSegments)
+        points.insert ({id, segment}), points.insert ({id, segment + 1});
+    retunePitchPoints (roll, points);
+    return true;
+}
+
 void tuningsnap::retunePitchPoints (PianoRollEditor& roll, const std::set<std::pair<int, int>>& points)
 {
     if (! roll.getTuneSnap ().on || points.empty ())

@@ -70,6 +70,9 @@ bool hasOnePitch (const NoteData& note) noexcept;
 int fixedTuningRoot (const PianoRollEditor& roll);
 /** With Tuning Snap on: just these (note id, point index) points land on the loaded tuning. */
 void retunePitchPoints (PianoRollEditor& roll, const std::set<std::pair<int, int>>& points);
+/** With Tuning Snap on: the selected pitch points and both ends of the selected segments land on
+    the loaded tuning. False when neither a point nor a segment is selected (nothing done). */
+bool retuneSelectedPoints (PianoRollEditor& roll);
 /** The point of the note lying at time (0..1 within it), when one lies there. */
 void retunePointAt (PianoRollEditor& roll, int noteId, double time);
 /** The notes of the selection (or, with none, of the pattern) whose key lies outside the scale

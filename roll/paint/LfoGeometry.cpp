@@ -113,7 +113,8 @@ bool LfoGeometry::handlePosition (const NoteData& note, int i, float& x, float& 
     if (! segmentSpan (note, i, x0, x1, handleY))
         return false;
     const float keys = (float) geometry.keysWidth, width = (float) geometry.width;
-    if (x0 < keys + 16.0f || x1 > width - 16.0f)
+    // A span partly scrolled off keeps its handle at the visible edge; only one wholly off has none.
+    if (x1 < keys + 16.0f || x0 > width - 16.0f)
         return false;
     x = juce::jmax (keys + 16.0f, juce::jmin ((x0 + x1) / 2.0f, width - 16.0f));
     bottom = lfoEnvelopeY (note, i, x);

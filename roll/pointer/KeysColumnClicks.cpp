@@ -85,8 +85,10 @@ bool KeysColumnClicks::drag (juce::Point<float> p)
     }
     if (glissKey < 0)
         return false;
-    const int note = roll.getGeometry ().yToNoteNumber (p.y);
-    if (note >= 0 && note <= 127 && note != glissKey)
+    // Only over the keys: out in the grid the last key goes on sounding until the release.
+    const auto& g = roll.getGeometry ();
+    const int note = g.yToNoteNumber (p.y);
+    if (p.x < (float) g.keysWidth && note >= 0 && note <= 127 && note != glissKey)
         sound (note);
     return true;
 }

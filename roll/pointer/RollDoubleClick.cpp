@@ -4,12 +4,40 @@
 #include "roll/pointer/RollGestures.h"
 #include "roll/pointer/RollHitTests.h"
 
+#include "model/NoteSequence.h"
 #include "model/ThreadContract.h"
 
 #include <cmath>
 
 namespace quirkstave
 {
+
+namespace
+{
+// One pitch point in time order; a note that had none also gets a start point (t > 0.01) and an
+// end marker at 1 holding the offset (t < 0.99). The caller takes the undo step.
+void addPitchPointAt (NoteSequence& sequence, int noteId, double t, double offset)
+{
+    NoteData before;
+    if (! sequence.getNote (noteId, before))
+        return;
+    const bool flat = before.PP.empty ();
+    NoteSequence::BatchScope batch (sequence);
+    if (flat && t > 0.01)
+        sequence.insertPitchPointAt (noteId, 0.0, 0.0);
+    sequence.insertPitchPointAt (noteId, t, offset);
+    if (flat && t < 0.99)
+    {
+        const int end = sequence.insertPitchPointAt (noteId, 1.0, offset);
+        NoteSequence::ScopedEdit edit (sequence);
+        if (auto* n = edit.findNoteForEdit (noteId); n != nullptr && end >= 0 && end < (int) n->PP.size ())
+        {
+            n->PP[(size_t) end].org = true;
+            edit.publish ();
+        }
+    }
+}
+} // namespace
 
 void PianoRollEditor::mouseDoubleClick (const juce::MouseEvent& e)
 {
@@ -103,7 +131,7 @@ void RollGestures::doubleClick (const juce::MouseEvent& e)
         if (roll.getScale ().lock && roll.getScale ().highlight && ! roll.isEdoGrid () && ! ctrl)
             offset = roll.snapPitchToScale ((int) std::lround (offset) + n->nn) - n->nn;
         sequence.pushUndoSnapshot ();
-        sequence.insertPitchPointAt (id, u, offset);
+        addPitchPointAt (sequence, id, u, offset);
         lastPointAddTime = roll.tick.clockMs ();
         roll.syncFromModel ();
         roll.repaint ();

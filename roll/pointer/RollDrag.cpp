@@ -296,7 +296,7 @@ void RollGestures::dragNoteMove (const juce::MouseEvent& e)
     auto edoPitch = [&] (int from, double fineBefore)
     { return roll.getNaming ().grid.snapPitchToDivision (from + fineBefore + d); };
 
-    // The time change, the grabbed note landing on the grid; the group never crosses beat 0.
+    // The time change, the grabbed note landing on the grid; each note stops at beat 0 on its own.
     double t = g.xToBeat (pos.x) - move.grabBeat;
     if (! alt)
     {
@@ -317,12 +317,6 @@ void RollGestures::dragNoteMove (const juce::MouseEvent& e)
                 moved.push_back (id);
     if (moved.empty ())
         moved.push_back (move.duplicated ? -1 : move.noteId);
-    double earliest = move.origStart;
-    for (int id : moved)
-        if (const auto found = move.origins.find (id); found != move.origins.end ())
-            earliest = std::min (earliest, found->second.second);
-    t = std::max (t, -earliest);
-
     auto& sequence = roll.getSequence ();
     takeUndoStep ();
     {
@@ -415,20 +409,14 @@ void RollGestures::dragNoteMove (const juce::MouseEvent& e)
     }
     if (! move.duplicated)
         carryCcPoints (move.origins, moved, t);
-    // With Tuning Snap on the moved notes land on the loaded tuning (a free pitch drag stays free).
-    if (! fine)
+    // With Tuning Snap on the moved notes land on the loaded tuning, or only the selected points do;
+    // copies wait for the release.
+    if (! move.duplicated && ! tuningsnap::retuneSelectedPoints (roll))
     {
-        std::set<int> landed;
-        if (move.duplicated)
-            for (const auto& [source, copy] : move.duplicateIds)
-                landed.insert (copy);
+        if (group)
+            tuningsnap::retuneNoteSet (roll, std::set<int> (moved.begin (), moved.end ()));
         else
-            landed.insert (moved.begin (), moved.end ());
-        landed.erase (-1);
-        if (landed.size () == 1)
-            tuningsnap::retuneForRootChange (roll, *landed.begin ());
-        else
-            tuningsnap::retuneNoteSet (roll, landed);
+            tuningsnap::retuneForRootChange (roll, move.noteId);
     }
     roll.syncFromModel ();
     if (! move.duplicated && ! group && auditionKey >= 0)
@@ -555,8 +543,12 @@ void RollGestures::dragResize (const juce::MouseEvent& e)
         if (grabbed != nullptr && ! grabbed->PP.empty ())
         {
             const auto rowY = g.pitchToY (grabbed->exactPitch ()) + g.pixelsPerRow () * 0.5f;
-            auto snap = [&] (double v) { return roll.pitchSnapping && ! e.mods.isCommandDown () ? std::round (v) : v; };
-            const double target = snap (g.deltaYToPitchOffset (grabbed->exactPitch (), e.position.y - rowY));
+            // Snapped on the grid's own rows, so a divided octave snaps to its steps.
+            const auto& grid = roll.getNaming ().grid;
+            const bool snapping = roll.pitchSnapping && ! e.mods.isCommandDown ();
+            auto snap = [&] (double base, double v) { return snapping ? grid.snapPitchOffset (base, v) : v; };
+            const double target =
+                snap (grabbed->exactPitch (), g.deltaYToPitchOffset (grabbed->exactPitch (), e.position.y - rowY));
             const double range = roll.bendRangeSemitones ();
             const double grabbedBase =
                 resize.endPitchBase.count (resize.noteId) ? resize.endPitchBase[resize.noteId] : 0.0;
@@ -568,7 +560,9 @@ void RollGestures::dragResize (const juce::MouseEvent& e)
                 auto* n = edit.findNoteForEdit (id);
                 if (n == nullptr || n->PP.empty ())
                     continue;
-                double value = id == resize.noteId ? target : snap (target - grabbedBase + resize.endPitchBase[id]);
+                double value = id == resize.noteId
+                                   ? target
+                                   : snap (n->exactPitch (), target - grabbedBase + resize.endPitchBase[id]);
                 value = juce::jlimit ((double) -n->nn, 127.0 - n->nn, juce::jlimit (-range, range, value));
                 const auto index = resize.endPointIndex.find (id);
                 if (index != resize.endPointIndex.end () && index->second == (int) n->PP.size () - 1)
@@ -723,8 +717,11 @@ void RollGestures::dragPan (const juce::MouseEvent& e)
     {
         // Zooms about the press, each event from the one before.
         const float f = AppSettings::instance ().middleDragZoomSpeed * 0.004f;
-        roll.zoomYAt (pan.press.y, 1.0f - delta.y * f);
-        roll.zoomXAt (pan.press.x, 1.0f + delta.x * f);
+        // The pivot stays at the press while the anchors follow each event.
+        const auto& records = roll.clicks.records;
+        roll.zoomYAt (records.pressY, 1.0f - delta.y * f);
+        roll.zoomXAt (records.pressX, 1.0f + delta.x * f);
+        roll.holdDragCursor (std::abs (delta.x) > std::abs (delta.y));
         pan.press = e.position;
         pan.pressScrollX = g.scrollX, pan.pressScrollY = g.scrollY;
         roll.repaint ();

@@ -361,6 +361,16 @@ int edgeAt (const RollView& view, float x, float y, bool endEdge)
 }
 } // namespace
 
+bool isOnPlayheadMarker (const RollView& view, float x, float y)
+{
+    const auto& g = view.geometry;
+    const float px = g.beatToX (view.playheadBeat.load ());
+    if (px < (float) g.keysWidth || px > (float) g.width)
+        return false;
+    const float top = (float) g.headerHeight;
+    return (std::abs (x - px) <= 7.0f && y >= top - 10.0f && y <= top + 4.0f) || (std::abs (x - px) <= 3.0f && y > top);
+}
+
 int noteStartEdgeAt (const RollView& view, float x, float y)
 {
     return edgeAt (view, x, y, false);

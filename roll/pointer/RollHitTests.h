@@ -54,6 +54,10 @@ HandleHit bezierHandleAtAnyNote (const RollView& view, float x, float y);
 /** (note id, segment index) of the nearest pitch-curve segment within 12 px; (-1, -1). */
 std::pair<int, int> curveSegmentAt (const RollView& view, float x, float y);
 int noteStartEdgeAt (const RollView& view, float x, float y);
+/** On the playhead marker: its head (7 px either side, from 10 px above the grid top to 4 px
+    below) or its line (3 px either side, below the grid top); never while the playhead lies
+    left of the keys column or right of the roll. */
+bool isOnPlayheadMarker (const RollView& view, float x, float y);
 /** A note whose right edge is under the point (same band and tolerance as the start edge). */
 int noteEndEdgeAt (const RollView& view, float x, float y);
 int smartLinkBadgeAt (const RollView& view, float x, float y);

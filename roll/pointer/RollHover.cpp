@@ -4,6 +4,7 @@
 #include "roll/paint/LanePanelState.h"
 #include "roll/paint/RollQueries.h"
 #include "roll/paint/ToolBarLayout.h"
+#include "roll/pointer/PerformHover.h"
 #include "roll/pointer/QuickBarClicks.h"
 #include "roll/pointer/RollGestures.h"
 #include "roll/pointer/RollHitTests.h"
@@ -740,9 +741,11 @@ void RollGestures::hover (const juce::MouseEvent& e)
     trackTimeSelectionHandle (pos);
     hoverDragMidiTooltip (pos);
 
-    // The Stamp's ghost and audition follow the pointer.
+    // The Stamp's ghost and audition follow the pointer; the Perform tool's row and tag too.
     if (tool == 5)
         roll.stampPalette.pointerMoved (pos);
+    if (tool == 6)
+        trackPerformHover (roll, pos);
 
     if (roll.preferences.hover (pos) || roll.helpBar.hover (pos))
         return;
@@ -927,8 +930,16 @@ void RollGestures::hover (const juce::MouseEvent& e)
             hideGhost ();
             return setCursor (roll.noteAt (x, y) >= 0 ? grab : art);
         case 6:
+        {
             hideGhost ();
-            return setCursor (art);
+            const auto& r = roll.paintTools.pitchRects;
+            bool onControl = r.gear.contains (pos);
+            if (roll.paintTools.pitchPaintPanelOpen)
+                onControl = onControl || r.track.contains (pos) || r.lfoRow.contains (pos)
+                            || std::any_of (r.segments.begin (), r.segments.end (),
+                                            [pos] (const auto& segment) { return segment.contains (pos); });
+            return setCursor (onControl ? juce::MouseCursor (juce::MouseCursor::PointingHandCursor) : art);
+        }
         case 7:
             hideGhost ();
             return setCursor (juce::MouseCursor::CrosshairCursor);
@@ -1012,6 +1023,11 @@ void RollGestures::hover (const juce::MouseEvent& e)
         contextHint = "Drag: Trim start  |  Alt+Drag: Unsnapped";
         return setCursor (roll.cursors.toolCursor (0, resizeJunction, Theme::get ().currentSkin ().noteColour ()));
     }
+    if (hit::isOnPlayheadMarker (view, x, y))
+    {
+        contextHint = {};
+        return setCursor (grab);
+    }
     const auto segment = hit::curveSegmentAt (view, x, y);
     if (segment.first != view.hoveredSegmentNoteId || segment.second != view.hoveredSegmentIndex)
     {
@@ -1046,7 +1062,11 @@ void RollGestures::exit ()
     resizeEndHovered = resizeJunction = false;
     ghostPointShown = false;
     view.hoveredSegmentNoteId = view.hoveredSegmentIndex = -1;
+    view.repeatSpan.hoveredPart = 0;
     roll.stampPalette.pointerMoved ({-1.0f, -1.0f});
+    if (view.currentTool == 6)
+        clearPerformHover (roll);
+    // Hover looks that follow the pointer (rows, handles, tips) go with it.
     roll.repaint ();
 }
 
@@ -1059,6 +1079,95 @@ bool RollGestures::playheadCrossedNoteEdge (double playheadBeat)
         if ((a < n.start && n.start <= b) || (a < n.start + n.len && n.start + n.len <= b))
             return true;
     return false;
+}
+
+namespace
+{
+// Kept among the roll component's properties, beside its other state.
+const juce::Identifier& rowKey ()
+{
+    static const juce::Identifier key{"performHoverRow"};
+    return key;
+}
+const juce::Identifier& labelXKey ()
+{
+    static const juce::Identifier key{"performHoverLabelX"};
+    return key;
+}
+const juce::Identifier& labelYKey ()
+{
+    static const juce::Identifier key{"performHoverLabelY"};
+    return key;
+}
+
+void storeMarks (PianoRollEditor& roll, const PerformHoverMarks& marks)
+{
+    auto& properties = roll.getProperties ();
+    properties.set (rowKey (), marks.row);
+    properties.set (labelXKey (), marks.label.x);
+    properties.set (labelYKey (), marks.label.y);
+}
+} // namespace
+
+PerformHoverMarks performHoverMarks (const PianoRollEditor& roll)
+{
+    const auto& properties = roll.getProperties ();
+    PerformHoverMarks marks;
+    marks.row = (int) properties.getWithDefault (rowKey (), PerformHoverMarks::none);
+    marks.label = {(int) properties.getWithDefault (labelXKey (), PerformHoverMarks::none),
+                   (int) properties.getWithDefault (labelYKey (), PerformHoverMarks::none)};
+    return marks;
+}
+
+juce::Rectangle<int> performRowArea (const PianoRollEditor& roll, int row)
+{
+    const auto& g = roll.getGeometry ();
+    const int top = (int) std::floor (g.noteNumberToY (row)) - 2;
+    return {g.keysWidth, top, juce::jmax (0, roll.getWidth () - g.keysWidth), (int) std::ceil (g.pixelsPerRow ()) + 5};
+}
+
+juce::Rectangle<int> performLabelArea (juce::Point<int> label) noexcept
+{
+    return {label.x + 8, label.y - 20, 220, 42};
+}
+
+void trackPerformHover (PianoRollEditor& roll, juce::Point<float> position)
+{
+    constexpr int none = PerformHoverMarks::none;
+    const auto& g = roll.getGeometry ();
+    const auto before = performHoverMarks (roll);
+    PerformHoverMarks now;
+    if (g.noteArea ().contains (position))
+    {
+        now.row = juce::jlimit (0, 127, g.yToNoteNumber (position.y));
+        now.label = position.roundToInt ();
+    }
+    if (now.row != before.row)
+    {
+        if (before.row != none)
+            roll.repaint (performRowArea (roll, before.row));
+        if (now.row != none)
+            roll.repaint (performRowArea (roll, now.row));
+    }
+    if (now.label != before.label)
+    {
+        if (before.label.x != none)
+            roll.repaint (performLabelArea (before.label));
+        if (now.label.x != none)
+            roll.repaint (performLabelArea (now.label));
+    }
+    storeMarks (roll, now);
+}
+
+void clearPerformHover (PianoRollEditor& roll)
+{
+    constexpr int none = PerformHoverMarks::none;
+    const auto marks = performHoverMarks (roll);
+    if (marks.row != none)
+        roll.repaint (performRowArea (roll, marks.row));
+    if (marks.label.x != none && marks.label.y != none)
+        roll.repaint (performLabelArea (marks.label));
+    storeMarks (roll, {});
 }
 
 } // namespace quirkstave

@@ -111,18 +111,16 @@ void RollGestures::dragGroupMove (const juce::MouseEvent& e)
         t = roll.snapTimeToGrid (t);
     const int r = g.yToNoteNumber (pos.y) - groupMove.anchorRow;
 
-    double earliest = 0.0, lo = 127.0, hi = 0.0;
+    double lo = 127.0, hi = 0.0;
     bool any = false;
     for (const auto& [id, origin] : groupMove.origins)
     {
         const double pitch = origin.first + groupMove.origFines[id];
-        earliest = any ? std::min (earliest, origin.second) : origin.second;
         lo = std::min (lo, pitch), hi = std::max (hi, pitch);
         any = true;
     }
     if (! any)
         return;
-    t = std::max (t, -earliest); // the group keeps its spacing at beat 0
 
     const auto& grid = roll.getNaming ().grid;
     const bool edo = roll.isEdoGrid ();
@@ -173,8 +171,9 @@ void RollGestures::dragGroupMove (const juce::MouseEvent& e)
             ids.push_back (id);
         carryCcPoints (groupMove.origins, ids, t);
     }
+    // With Tuning Snap on the moved notes land on the loaded tuning, or only the selected points do.
+    if (! view.selectedNoteIds.empty () && ! tuningsnap::retuneSelectedPoints (roll))
     {
-        // With Tuning Snap on the moved notes land on the loaded tuning.
         std::set<int> landed;
         for (const auto& [id, origin] : groupMove.origins)
             landed.insert (id);

@@ -265,7 +265,8 @@ void RollGestures::release (const juce::MouseEvent& e)
     }
     endAuditions (pointDrag.active);
     const bool wasPanning = pan.active;
-    if (roll.clicks.records.addPointNoteId >= 0)
+    const bool addedPoint = roll.clicks.records.addPointNoteId >= 0;
+    if (addedPoint)
         addPointAtClick (e.mods);
     else if (box.active)
         finishBox ();
@@ -275,7 +276,19 @@ void RollGestures::release (const juce::MouseEvent& e)
         addNoteAtZoneClick (pressPosition, pressMods.isAltDown ());
 
     if (move.active)
+    {
+        // With Tuning Snap on the moved notes (the copies of a duplicate too) land on the tuning;
+        // a click moved nothing and took no undo step, so it retunes nothing either.
+        if (! click && ! addedPoint && ! tuningsnap::retuneSelectedPoints (roll))
+        {
+            const auto& selected = roll.rollView.selectedNoteIds;
+            if (selected.size () > 1)
+                tuningsnap::retuneNoteSet (roll, selected);
+            else
+                tuningsnap::retuneForRootChange (roll, move.noteId);
+        }
         roll.syncFromModel ();
+    }
     if (resize.active)
         finishResize (e);
     if (boxScale.active || groupMove.active)

@@ -247,6 +247,27 @@ TEST_F (LanePanelFixture, AStalkDragIsOneUndoStepAndDrawsWhereTheValueIs)
         << "nothing above the handle but its label's row";
 }
 
+TEST_F (LanePanelFixture, ADragAcrossFiveStalksPaintsEachInOneUndoStep)
+{
+    std::vector<int> ids;
+    for (int i = 0; i < 5; ++i)
+        ids.push_back (addNote (1.0 + i, 100));
+    roll.setExpressionPanelOpen (true);
+    paintOnce ();
+    const auto r = lane ();
+    const auto& g = roll.getGeometry ();
+    test::PointerDriver pointer (roll);
+    pointer.press ({g.beatToX (1.0), velocityToY (30, r)});
+    pointer.dragAlong ({g.beatToX (5.0), velocityToY (30, r)}, 40);
+    pointer.release ();
+    for (int id : ids)
+        EXPECT_EQ (velocityOf (id), 30) << "note " << id;
+    sequence.undo ();
+    for (int id : ids)
+        EXPECT_EQ (velocityOf (id), 100);
+    EXPECT_FALSE (sequence.canUndo ()) << "one step for the whole stroke";
+}
+
 TEST_F (LanePanelFixture, TheHeaderEdgeResizesTheLanesWithinTheirLimits)
 {
     roll.setExpressionPanelOpen (true);

@@ -1066,6 +1066,11 @@ TEST_F (ClickFixture, AKeyPressAuditionsAndGlidesOverTheKeysUntilTheRelease)
         return count;
     };
     EXPECT_EQ (offs (60), 1) << "the old key stops as the next sounds";
+    // Out in the grid the glide stops: the last key sounds on, no other starts.
+    drag ({roll.getGeometry ().beatToX (2.0), at (0.0, 65).y}, left);
+    EXPECT_EQ (roll.keysColumn.glissKey, 62);
+    EXPECT_EQ (noteOnsOnAuditionChannel (65), 0);
+    EXPECT_EQ (offs (62), 0);
     release (key (62));
     EXPECT_EQ (offs (62), 1);
     EXPECT_EQ (roll.keysColumn.glissKey, -1);

@@ -1,11 +1,13 @@
 #include "appearance/Theme.h"
 #include "roll/PianoRollEditor.h"
 #include "roll/paint/LanePanelState.h"
+#include "roll/pointer/PerformHover.h"
 #include "roll/pointer/RollHitTests.h"
 #include "settings/AppSettings.h"
 #include "tests/roll/FakeRollHost.h"
 #include "tests/roll/PointerDriver.h"
 #include "tests/roll/RollPainting.h"
+#include "tests/roll/TuningChoice.h"
 #include "tests/support/NoteBuilder.h"
 #include "tests/support/Snapshots.h"
 #include "tests/support/XdotoolRun.h"
@@ -14,6 +16,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <tuple>
 
 using namespace quirkstave;
@@ -204,15 +207,43 @@ TEST_F (GestureFixture, AMoveSnapsTheGrabbedStartAndOnlyAltFollowsThePointer)
     EXPECT_NEAR (note (id).start, 2.6, 0.01);
 }
 
-TEST_F (GestureFixture, AGroupDraggedPastBeatZeroKeepsItsSpacing)
+TEST_F (GestureFixture, AGroupDraggedPastBeatZeroStopsEachNoteAtZero)
 {
     const int a = add (noteOf (60, 1.0, 1.0));
     const int b = add (noteOf (62, 3.0, 1.0));
     roll.rollView.selectedNoteIds = {a, b};
     const auto from = bodyOf (note (b));
     pointer.gesture (from, from + beats (-2.5, 0.0), {}, 6);
-    EXPECT_DOUBLE_EQ (note (a).start, 0.0);
-    EXPECT_DOUBLE_EQ (note (b).start, 2.0) << "the shared shift stops where the earliest note reaches 0";
+    EXPECT_DOUBLE_EQ (note (a).start, 0.0) << "the earlier note stops at 0";
+    EXPECT_DOUBLE_EQ (note (b).start, 0.5) << "the later one keeps the whole shift";
+}
+
+TEST_F (GestureFixture, AFreePitchMoveAndAShiftCopyUnderTuningSnapLandOnTheTuning)
+{
+    test::chooseTuning (roll, "5-Limit Major");
+    roll.pitchSnapping = false;
+    add (noteOf (60, 0.0, 8.0));
+    const int id = add (noteOf (63, 2.0, 2.0));
+    const auto from = bodyOf (note (id));
+    pointer.gesture (from, from + beats (0.0, 1.0), {}, 1);
+    auto moved = note (id);
+    ASSERT_EQ (moved.nn, 64);
+    ASSERT_FALSE (moved.PP.empty ()) << "with pitch snapping off the move still lands on the tuning";
+    EXPECT_NEAR (moved.PP.front ().p, -0.1369, 0.002) << "the just third over the C";
+
+    // A Shift copy dragged onto the third lands on the tuning at the release.
+    sequence.clear ();
+    add (noteOf (60, 0.0, 8.0));
+    const int source = add (noteOf (63, 2.0, 2.0));
+    roll.rollView.selectedNoteIds.clear ();
+    const auto from2 = bodyOf (note (source));
+    pointer.gesture (from2, from2 + beats (0.0, 1.0), juce::ModifierKeys::shiftModifier, 2);
+    ASSERT_EQ (sequence.getNoteCount (), 3);
+    EXPECT_EQ (note (source).nn, 63) << "the source stays where it was";
+    bool copyTuned = false;
+    for (const auto& n : sequence.getNotesCopy ())
+        copyTuned = copyTuned || (n.nn == 64 && ! n.PP.empty () && std::abs (n.PP.front ().p + 0.1369) < 0.002);
+    EXPECT_TRUE (copyTuned);
 }
 
 TEST_F (GestureFixture, AMoveAcrossASemitoneDropsTheMicroOffsetForGood)
@@ -276,6 +307,23 @@ TEST_F (GestureFixture, ResizeKeepPutsOneEndPointUnderThePointerAndMovesItAfterw
     ASSERT_EQ (n.PP.size (), 3u) << "the same end point moves, none is added";
     EXPECT_DOUBLE_EQ (n.PP.back ().p, 3.0);
     EXPECT_DOUBLE_EQ (roll.getNoteLength (), 2.0) << "the grabbed length is the next note's length";
+}
+
+TEST_F (GestureFixture, ResizeKeepSnapsTheEndPointToTheDividedOctavesSteps)
+{
+    roll.setPitchDivision (19);
+    const int id = add (noteOf (60, 2.0, 1.0).withPitch ({pitchPoint (0.0, 0.0), pitchPoint (0.5, 0.0)}));
+    const auto from = endOf (note (id));
+    const double step = 12.0 / 19.0;
+    pointer.press (from);
+    pointer.dragTo (from
+                    + juce::Point<float> (
+                        (float) g ().pixelsPerBeat (),
+                        -(float) (g ().pitchOffsetToDeltaY (60.0, 0.0) - g ().pitchOffsetToDeltaY (60.0, 2.0 * step))));
+    pointer.release ();
+    const auto n = note (id);
+    ASSERT_EQ (n.PP.size (), 3u);
+    EXPECT_NEAR (n.PP.back ().p, 2.0 * step, 1e-6) << "two steps of 19, not the nearest semitone";
 }
 
 TEST_F (GestureFixture, ShiftAtTheFirstResizeEventStretchesForTheWholeDrag)
@@ -751,7 +799,7 @@ TEST_F (GestureFixture, TheSelectToolMovesTheSelectionByGridStepsAndShiftCopiesI
     for (int id : roll.rollView.selectedNoteIds)
         starts.push_back (note (id).start);
     std::sort (starts.begin (), starts.end ());
-    EXPECT_EQ (starts, std::vector<double> ({0.0, 1.0})) << "the copies stop at beat 0 with their spacing";
+    EXPECT_EQ (starts, std::vector<double> ({0.0, 0.0})) << "each copy stops at beat 0 on its own";
     EXPECT_EQ (sequence.getUndoPushCount () - pushes, 1u);
 }
 
@@ -902,6 +950,30 @@ TEST_F (GestureFixture, ADoubleClickAddsAPointOnTheCurveAndDeletesAPointThatIsNo
     roll.tick.hiResClock = nullptr;
 }
 
+TEST_F (GestureFixture, ADoubleClickOnAFlatNoteGivesItAStartAPointAndAnEndMarker)
+{
+    roll.pitchSnapping = false;
+    const int id = add (noteOf (60, 2.0, 2.0));
+    roll.rollView.selectedNoteIds = {id};
+    roll.rollView.focusedNoteId = id;
+    const juce::Point<float> at{g ().beatToX (3.0), rowCentre (60.0) - 0.3f * g ().pixelsPerRow ()};
+    pointer.press (at);
+    pointer.release (at);
+    pointer.press (at, {}, 2);
+    pointer.release (at);
+    roll.mouseDoubleClick (pointer.event (at, {}, false, 2));
+    const auto n = note (id);
+    ASSERT_EQ (n.PP.size (), 3u);
+    EXPECT_DOUBLE_EQ (n.PP[0].t, 0.0);
+    EXPECT_DOUBLE_EQ (n.PP[0].p, 0.0);
+    EXPECT_DOUBLE_EQ (n.PP[1].t, 0.5);
+    EXPECT_NEAR (n.PP[1].p, 0.3, 0.05) << "the pointer's pitch with pitch snapping off";
+    EXPECT_DOUBLE_EQ (n.PP[2].t, 1.0);
+    EXPECT_DOUBLE_EQ (n.PP[2].p, n.PP[1].p) << "the end holds the new point's pitch";
+    EXPECT_TRUE (n.PP[2].org) << "as an end marker";
+    EXPECT_FALSE (n.PP[0].org || n.PP[1].org);
+}
+
 TEST_F (GestureFixture, AnAltDoubleClickStraightensABentSegment)
 {
     auto bent = pitchPoint (0.0, 0);
@@ -948,6 +1020,68 @@ TEST_F (GestureFixture, AMiddleDragPansARubberBandPastTheEndAndZoomsWithCtrl)
     EXPECT_NEAR (geometry.zoomY, 5.12f, 1e-3f);
     pointer.release ();
     settings.middleDragZoomSpeed = speed;
+}
+
+TEST_F (GestureFixture, AZoomDragKeepsTheBeatAndRowUnderItsPressInPlace)
+{
+    const auto middle =
+        juce::ModifierKeys (juce::ModifierKeys::middleButtonModifier | juce::ModifierKeys::ctrlModifier);
+    const juce::Point<float> at{g ().beatToX (6.0), rowCentre (64.0)};
+    const double beat = g ().xToBeat (at.x), pitch = g ().yToPitch (at.y);
+    pointer.press (at, middle);
+    pointer.dragTo (at + juce::Point<float> (40.0f, -30.0f));
+    pointer.dragTo (at + juce::Point<float> (90.0f, -60.0f));
+    EXPECT_NEAR (g ().xToBeat (at.x), beat, 0.01) << "the press, not the last pointer, is the pivot";
+    EXPECT_NEAR (g ().yToPitch (at.y), pitch, 0.05);
+    pointer.release ();
+}
+
+TEST_F (GestureFixture, ThePerformToolsHoverFollowsTheRowAndTheExitClearsIt)
+{
+    constexpr int none = PerformHoverMarks::none;
+    roll.setTool (6, 0);
+    paintOnce ();
+    const auto move = [this] (juce::Point<float> at) { roll.mouseMove (pointer.event (at, {}, false)); };
+    const juce::Point<float> at{g ().beatToX (3.0), rowCentre (64.0)};
+    move (at);
+    EXPECT_EQ (performHoverMarks (roll).row, 64);
+    EXPECT_EQ (performHoverMarks (roll).label, at.roundToInt ());
+    EXPECT_TRUE (roll.getMouseCursor () == roll.getIconArt ().cursorFor (6));
+    move (at + juce::Point<float> (0.0f, -g ().pixelsPerRow ()));
+    EXPECT_EQ (performHoverMarks (roll).row, 65) << "the highlight moves with the row";
+    const auto area = performRowArea (roll, 65);
+    EXPECT_EQ (area.getX (), g ().keysWidth);
+    EXPECT_EQ (area.getRight (), roll.getWidth ()) << "the strip spans the grid";
+    EXPECT_LE (area.getY (), (int) g ().noteNumberToY (65));
+    EXPECT_GE (area.getBottom (), (int) (g ().noteNumberToY (65) + g ().pixelsPerRow ()));
+
+    const auto gear = roll.paintTools.pitchRects.gear;
+    ASSERT_FALSE (gear.isEmpty ());
+    move (gear.getCentre ());
+    EXPECT_TRUE (roll.getMouseCursor () == juce::MouseCursor (juce::MouseCursor::PointingHandCursor))
+        << "the REC settings button";
+
+    move (at);
+    roll.mouseExit (pointer.event (at, {}, false));
+    EXPECT_EQ (performHoverMarks (roll).row, none);
+    EXPECT_EQ (performHoverMarks (roll).label, juce::Point<int> (none, none));
+}
+
+TEST_F (GestureFixture, ThePencilOverThePlayheadLineShowsTheGrabCursorAndNoHint)
+{
+    roll.setTool (0, 0);
+    roll.rollView.playheadBeat.store (5.0);
+    paintOnce ();
+    const auto move = [this] (juce::Point<float> at) { roll.mouseMove (pointer.event (at, {}, false)); };
+    const float px = g ().beatToX (5.0), y = rowCentre (70.0);
+    move ({px + 2.0f, y});
+    EXPECT_TRUE (roll.getMouseCursor () == juce::MouseCursor (juce::MouseCursor::DraggingHandCursor));
+    EXPECT_TRUE (roll.gestures.contextHint.isEmpty ());
+    move ({px + 6.0f, y});
+    EXPECT_TRUE (roll.gestures.contextHint.contains ("Click: Place note")) << "off the line the grid hint is back";
+    EXPECT_TRUE (hit::isOnPlayheadMarker (roll.rollView, px + 6.0f, (float) g ().headerHeight - 9.0f))
+        << "the marker's head";
+    EXPECT_FALSE (hit::isOnPlayheadMarker (roll.rollView, px + 6.0f, (float) g ().headerHeight - 11.0f));
 }
 
 TEST_F (GestureFixture, ACameraPathPointFollowsThePointerAndThePathStaysInOrder)

@@ -288,6 +288,22 @@ TEST_F (LinkFixture, EditAndSynthGoToTheHostAndARefusalFadesInUnderThePanel)
     EXPECT_EQ (roll.tick.linkMessage, "Bass is already using your synth");
 }
 
+TEST_F (LinkFixture, WhileAModalIsOpenAPressOnThePanelUnderItReachesOnlyTheModal)
+{
+    addOther ("Bass", 0xffec4899, {test::noteOf (40, 0.0, 2.0)});
+    openPanel ();
+    ASSERT_EQ (roll.link.rowHits.size (), 1u);
+    const auto edit = roll.link.rowHits[0].edit.getCentre ();
+    roll.panels.preferencesOpen = true;
+    paintOnce ();
+    click (edit);
+    EXPECT_TRUE (host.calls.isEmpty ()) << "the Link panel under the preferences gets nothing";
+    roll.panels.preferencesOpen = false;
+    paintOnce ();
+    click (edit);
+    EXPECT_EQ (host.calls.joinIntoString ("|"), "edit Bass") << "with the modal gone the panel answers";
+}
+
 TEST_F (LinkFixture, AThumbnailDraggedIntoTheGridMergesTheNotesAsOneUndoStep)
 {
     auto linked = test::noteOf (50, 1.0, 1.0);

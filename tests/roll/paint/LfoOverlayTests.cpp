@@ -69,8 +69,17 @@ TEST_F (LfoFixture, TheHandleSitsEighteenPixelsAboveTheWavesTopAndTheSpanReadsTh
     ASSERT_TRUE (underPanel.handlePosition (n, 0, hx, stemTop, stemBottom));
     EXPECT_FLOAT_EQ (stemTop, 108.0f) << "4 px below the open speed panel";
     EXPECT_FLOAT_EQ (stemBottom, 134.0f) << "the stem stays 26 px long";
-    geometry ().scrollX = 4.5f;
-    EXPECT_FALSE (g.handlePosition (n, 0, hx, stemTop, stemBottom));
+    // A span scrolled partly past the keys keeps its stem at the visible edge; wholly past, none.
+    const auto keys = (float) geometry ().keysWidth;
+    geometry ().scrollX = 5.0f - 4.0f / geometry ().pixelsPerBeat (); // the span starts 4 px right of the keys
+    ASSERT_TRUE (geo ().handlePosition (n, 0, hx, stemTop, stemBottom));
+    EXPECT_FLOAT_EQ (hx, std::max (keys + 16.0f, (geometry ().beatToX (5.0) + geometry ().beatToX (7.0)) / 2.0f));
+    geometry ().scrollX = 7.5f;
+    EXPECT_FALSE (geo ().handlePosition (n, 0, hx, stemTop, stemBottom));
+    geometry ().scrollX = 0.0f;
+    const float right = (float) geometry ().width - 15.0f;
+    geometry ().scrollX = (float) (5.0 - (right - keys) / geometry ().pixelsPerBeat ());
+    EXPECT_FALSE (geo ().handlePosition (n, 0, hx, stemTop, stemBottom)) << "a span starting past W - 16";
 }
 
 TEST_F (LfoFixture, TheDepthEdgeAndItsPointsFollowTheDepthCurveLiftedToTheHandle)
