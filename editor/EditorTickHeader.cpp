@@ -52,6 +52,9 @@ bool EditorTick::followTheme ()
     if (! assignIfChanged (themeIdentity, theme.identity ()))
         return false;
     applyMenuColours (window.getLookAndFeel (), theme);
+    // Whichever control changed the theme, the grid takes the new theme's own opacity.
+    applyPerThemeOpacity (window.getRoll ());
+    window.getRoll ().repaint ();
     return true;
 }
 

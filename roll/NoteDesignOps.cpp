@@ -9,7 +9,15 @@ namespace quirkstave
 
 namespace
 {
-/** Hex digits, and "#" only as the first character. */
+/** The digits an entry stands for once its "#" marks and a leading "0x" are dropped. */
+juce::String hexEntryDigits (const juce::String& text)
+{
+    auto t = text.removeCharacters ("#");
+    return t.startsWithIgnoreCase ("0x") ? t.substring (2) : t;
+}
+
+/** Hex digits and "#" marks, an "x" only where it makes a leading "0x", and no more than the
+    eight digits a colour has. */
 struct HexColourFilter : juce::TextEditor::InputFilter
 {
     juce::String filterNewText (juce::TextEditor& field, const juce::String& text) override
@@ -17,12 +25,18 @@ struct HexColourFilter : juce::TextEditor::InputFilter
         const int at = field.getHighlightedRegion ().isEmpty () ? field.getCaretPosition ()
                                                                 : field.getHighlightedRegion ().getStart ();
         const auto kept = field.getText ().replaceSection (at, field.getHighlightedRegion ().getLength (), {});
+        const auto before = kept.substring (0, at), after = kept.substring (at);
         juce::String out;
         for (int i = 0; i < text.length (); ++i)
         {
             const auto c = text[i];
-            const bool hash = c == '#' && at + out.length () == 0 && ! kept.startsWithChar ('#');
-            if ((hash || juce::CharacterFunctions::getHexDigitValue (c) >= 0) && kept.length () + out.length () < 9)
+            const auto head = before + out;
+            const bool prefix =
+                (c == 'x' || c == 'X') && head.removeCharacters ("#") == "0" && ! after.containsAnyOf ("xX");
+            if (c != '#' && ! prefix && juce::CharacterFunctions::getHexDigitValue (c) < 0)
+                continue;
+            const auto next = head + juce::String::charToString (c) + after;
+            if (next.length () <= 16 && hexEntryDigits (next).length () <= 8)
                 out += juce::String::charToString (c);
         }
         return out;

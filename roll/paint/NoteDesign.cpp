@@ -214,10 +214,7 @@ juce::ColourGradient noteExpressionGradient (const NoteData& note, juce::Rectang
 
 std::optional<juce::uint32> parseHexColourEntry (const juce::String& text)
 {
-    // One "#" in front at most: "12#34AB" is no colour.
-    auto t = text.trim ();
-    if (t.startsWithChar ('#'))
-        t = t.substring (1);
+    auto t = text.trim ().removeCharacters ("#");
     if (t.startsWithIgnoreCase ("0x"))
         t = t.substring (2);
     if ((t.length () != 6 && t.length () != 8) || ! t.containsOnly ("0123456789abcdefABCDEF"))

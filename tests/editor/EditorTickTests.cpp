@@ -1509,3 +1509,59 @@ TEST (EditorTransport, TheDisplaysRefreshDrawsTheRevealedPlayheadAheadOfTheTrans
     editor.removeFromDesktop ();
     processor.setPlayHead (nullptr);
 }
+
+TEST (EditorTick, AThemeChangedFromAnyControlDrawsTheGridAtThatThemesOpacity)
+{
+    auto& theme = Theme::get ();
+    auto& settings = AppSettings::instance ();
+    const int before = theme.skinIndex ();
+    const auto savedOpacities = settings.themeGridOpacity;
+    theme.setSkinIndex (0);
+    const auto target = theme.skins ()[1].name;
+    settings.themeGridOpacity[theme.currentSkin ().name] = 0.05f;
+    settings.themeGridOpacity[target] = 0.9f;
+
+    QuirkstaveAudioProcessor processor;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    editor.setSize (1100, 700);
+    auto& roll = editor.getRoll ();
+    editor.getTick ().run ();
+    EXPECT_FLOAT_EQ (roll.rollView.perThemeOpacity, 0.05f);
+
+    // The Help bar's light/dark button and a loaded sketch change the theme without the Design
+    // panel; the next tick hands the grid the new theme's opacity.
+    theme.setSkinIndex (1);
+    editor.getTick ().run ();
+    EXPECT_FLOAT_EQ (roll.rollView.perThemeOpacity, 0.9f);
+
+    // What the roll then paints is what a window opened on that theme paints.
+    QuirkstaveAudioProcessor freshProcessor;
+    QuirkstaveAudioProcessorEditor fresh (freshProcessor);
+    fresh.setSize (1100, 700);
+    auto& freshRoll = fresh.getRoll ();
+    ASSERT_EQ (freshRoll.getBounds (), roll.getBounds ());
+    const auto area = roll.getLocalBounds ().withTrimmedLeft (roll.getGeometry ().keysWidth + 10).reduced (40);
+    const auto shown = roll.createComponentSnapshot (area, false);
+    const auto expected = freshRoll.createComponentSnapshot (area, false);
+    int differing = 0;
+    for (int y = 0; y < shown.getHeight (); ++y)
+        for (int x = 0; x < shown.getWidth (); ++x)
+            differing += shown.getPixelAt (x, y) != expected.getPixelAt (x, y) ? 1 : 0;
+    EXPECT_EQ (differing, 0);
+
+    // The grid does draw at the opacity: another value for the theme paints other pixels.
+    settings.themeGridOpacity[target] = 0.05f;
+    theme.setSkinIndex (0);
+    editor.getTick ().run ();
+    theme.setSkinIndex (1);
+    editor.getTick ().run ();
+    const auto fainter = roll.createComponentSnapshot (area, false);
+    differing = 0;
+    for (int y = 0; y < shown.getHeight (); ++y)
+        for (int x = 0; x < shown.getWidth (); ++x)
+            differing += fainter.getPixelAt (x, y) != expected.getPixelAt (x, y) ? 1 : 0;
+    EXPECT_GT (differing, 0);
+
+    settings.themeGridOpacity = savedOpacities;
+    theme.setSkinIndex (before);
+}

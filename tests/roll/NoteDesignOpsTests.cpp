@@ -191,21 +191,33 @@ TEST_F (DesignFixture, TheHexEntryAppliesOnlyAValidColour)
         {"#801E90FF", 0x801e90ffu},
         {"0x00A0FF", 0xff00a0ffu},
         {"  #00FF00 ", 0xff00ff00u},
+        {"0X1e90ff", 0xff1e90ffu},
+        {"#0x801E90FF", 0x801e90ffu},
+        {"#80#1E90FF", 0x801e90ffu},
+        {"1x2E90FF", 0},
         {"#12345", 0},
         {"#GGGGGG", 0},
+        {"#1E90FF8000", 0x1e90ff80u}, // the field stops at eight digits
     };
     roll.design.themeColours.selectThemeColourSlot (4); // "Accent"
-    for (const auto& k : cases)
-    {
-        theme.setCustomColour (2, 0);
-        roll.design.openHexColourEntry ({10, 10, 120, 24});
-        ASSERT_NE (roll.design.hexColourEntry, nullptr);
-        EXPECT_EQ (roll.design.hexColourEntry->getParentComponent (), &roll);
-        roll.design.hexColourEntry->setText (k.text);
-        roll.closeHexColourEntry (true);
-        EXPECT_EQ (roll.design.hexColourEntry, nullptr) << k.text; // closed either way
-        EXPECT_EQ (theme.customSkin ().accent, k.picked) << k.text;
-    }
+    for (const bool keyByKey : {false, true})
+        for (const auto& k : cases)
+        {
+            // Typed or pasted: the text goes through the field's own filter.
+            theme.setCustomColour (2, 0);
+            roll.design.openHexColourEntry ({10, 10, 120, 24});
+            ASSERT_NE (roll.design.hexColourEntry, nullptr);
+            EXPECT_EQ (roll.design.hexColourEntry->getParentComponent (), &roll);
+            const juce::String text (k.text);
+            if (keyByKey)
+                for (int i = 0; i < text.length (); ++i)
+                    roll.design.hexColourEntry->insertTextAtCaret (juce::String::charToString (text[i]));
+            else
+                roll.design.hexColourEntry->insertTextAtCaret (text);
+            roll.closeHexColourEntry (true);
+            EXPECT_EQ (roll.design.hexColourEntry, nullptr) << k.text; // closed either way
+            EXPECT_EQ (theme.customSkin ().accent, k.picked) << k.text << (keyByKey ? " typed" : " pasted");
+        }
     EXPECT_EQ (theme.skinIndex (), 12) << "an edit makes Custom current";
     EXPECT_EQ (roll.getNumChildComponents (), 0);
 

@@ -281,7 +281,7 @@ TEST_F (ModalFixture, CameraSettingsPaintTheirValuesAndTheSlidersFollowTheirTrac
     EXPECT_FALSE (roll.panels.cameraSettingsOpen) << "a press on the dimmed roll closes";
 }
 
-TEST_F (ModalFixture, TheHexFieldTakesHexDigitsAndOneLeadingHashAndClosesOnEnterOrEscape)
+TEST_F (ModalFixture, TheHexFieldTakesHexDigitsAndHashMarksAndClosesOnEnterOrEscape)
 {
     auto& design = roll.design;
     design.openHexColourEntry ({100, 100, 120, 24});
@@ -291,7 +291,7 @@ TEST_F (ModalFixture, TheHexFieldTakesHexDigitsAndOneLeadingHashAndClosesOnEnter
     EXPECT_EQ (design.hexColourEntry.get (), field) << "a second click makes no second field";
     field->setText ({}, false);
     field->insertTextAtCaret ("##12G34567890");
-    EXPECT_EQ (field->getText (), "#12345678") << "a second #, a G and a tenth character are refused";
+    EXPECT_EQ (field->getText (), "##12345678") << "a G and a ninth digit are refused";
     field->setText ("#12345", false);
     ASSERT_TRUE (field->onReturnKey != nullptr);
     field->onReturnKey ();
