@@ -568,6 +568,7 @@ void QuirkstaveAudioProcessorEditor::setActiveTab (Tab tab)
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (isMidiEffectEdition ())
         tab = pianoRoll;
+    const bool backToTheRoll = tab == pianoRoll && activeTab != pianoRoll;
     activeTab = tab;
     auto& settings = AppSettings::instance ();
     if (tab == synthView && ! settings.viewTipArmed)
@@ -584,8 +585,9 @@ void QuirkstaveAudioProcessorEditor::setActiveTab (Tab tab)
         const juce::ScopedLock sl (processorPtr->sketchDoc.viewStateLock);
         processorPtr->editorViewState.uiTab = (int) tab;
     }
-    // Keys held for the synth view would sound on under the roll with no key-up to end them.
-    if (tab == pianoRoll)
+    // Keys held for the synth view would sound on under the roll with no key-up to end them. Keys
+    // held in the roll itself stay: a failed plug-in load shows the roll again while they sound.
+    if (backToTheRoll)
         roll.releaseAllPreviewNotes ();
     // The effect edition has no mixer to show.
     const bool mixerOpen = settings.mixerPanelOpen && ! isMidiEffectEdition ();

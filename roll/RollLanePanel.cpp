@@ -324,7 +324,7 @@ bool RollLanePanel::drag (juce::Point<float> p, const juce::ModifierKeys& mods)
     }
     if (s.velocityDragActive)
     {
-        // The drag paints every stalk it crosses; between stalks the last one keeps following.
+        // Each event sets the stalk under the pointer; between stalks the last one keeps following.
         if (const int crossed = findVelocityStalkAt (roll.rollView, p.x); crossed >= 0)
             s.velocityDragNoteId = crossed;
         setVelocityFromY (p.y);

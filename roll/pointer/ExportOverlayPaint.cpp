@@ -699,11 +699,11 @@ juce::Rectangle<float> exportOverlayLayout (const PianoRollEditor& roll)
     const float s = overlayScale (roll);
     const int tab = juce::jlimit (0, 2, roll.exportOverlay.tab);
     if (tab == ExportOverlay::sketch)
-        return {(float) ((W - 520) / 2), (float) ((H - 430) / 2), 520.0f, 430.0f};
+        return {(float) juce::jmax (0, (W - 520) / 2), (float) juce::jmax (0, (H - 430) / 2), 520.0f, 430.0f};
 
     const int width = juce::jmin (juce::jmax (320, W - 24), (int) std::floor (560.0f * s));
     const float content = (float) width - 40.0f;
-    const int x = (W - width) / 2, maxH = juce::jmax (200, H - 16);
+    const int x = juce::jmax (0, (W - width) / 2), maxH = juce::jmax (200, H - 16);
     if (tab == ExportOverlay::audio)
     {
         const int wanted =

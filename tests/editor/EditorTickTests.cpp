@@ -946,6 +946,11 @@ TEST (EditorTick, KeysHeldForTheSynthViewEndWhenTheSynthTabSwitchesBackToTheRoll
     const auto out = block ();
     EXPECT_TRUE (std::any_of (out.begin (), out.end (), [] (const juce::MidiMessage& m) { return m.isNoteOff (); }))
         << "its note-off goes out";
+
+    // The roll shown again while it already shows (a plug-in load that failed) keeps its keys.
+    ASSERT_TRUE (editor.getRoll ().playComputerKeyboardNote (juce::KeyPress ('x', {}, 'x')));
+    editor.setActiveTab (QuirkstaveAudioProcessorEditor::pianoRoll);
+    EXPECT_EQ (keys.heldKeyboardNotes.size (), 1u) << "a key still down in the roll sounds on";
 }
 
 TEST (EditorTick, TheViewSwitchHintComesBackOnAnyTickWithoutAModal)

@@ -123,6 +123,7 @@ TEST (FolderMoveLocks, ALockFileThatCannotBeOpenedIsNotHad)
 
 // Processes of one user start together (a host loading several instances): the first start's
 // folder is made by whichever gets there first, and none of them may take that for a failure.
+// Threads of one process race mkdir alike, and far more often than a test's processes.
 TEST (FolderMoveLocks, StartsThatMakeTheFolderTogetherAllOpenTheLock)
 {
     TempHome home;
