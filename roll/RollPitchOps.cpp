@@ -368,7 +368,7 @@ void RollPitchOps::refreshNoteAfterEdit (int noteId, int editedLfo)
     // The open LFO window previews against the note as it now is.
     if (roll.lfoWindow.editedNoteId () == noteId)
     {
-        roll.lfoWindow.captureBase (true);
+        roll.captureLfoDialogBase (true);
         if (editedLfo < 0)
             editedLfo = roll.lfoWindow.editedLfoIndex ();
     }

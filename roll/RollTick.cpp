@@ -170,10 +170,7 @@ bool RollTick::step ()
     roll.lanePanel.tick ();
     roll.syncFromModel ();
     if (! roll.isPointerDragActive ())
-    {
-        roll.lfoWindow.refreshFromNote ();
         refreshLaneLfoDialogFromModel (roll);
-    }
 
     // A Link edit of another instance follows this roll's edits.
     if (host != nullptr && ! roll.isPointerDragActive ())
