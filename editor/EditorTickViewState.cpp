@@ -76,6 +76,8 @@ void EditorTick::pushViewState ()
         pushedLoopRange = range;
         p.setLoopRange (range.first, range.second);
     }
+    // An open LFO window previews against the note as edited outside its span.
+    roll.refreshLfoDialogFromNote ();
     // A range made on the ruler is the section the Loop button offers, unless a section already
     // plays; one loaded with the sketch stays until the ruler's selection changes.
     const auto& selection = roll.ruler.selection;

@@ -149,8 +149,13 @@ struct PieceMaker
             }
         }
 
-        resampleLanes (piece, a, c);
+        resampleExpressionLanes (piece, a, c);
+        copyLayersForSlice (piece);
+        return piece;
+    }
 
+    void copyLayersForSlice (NoteData& piece) const
+    {
         for (const auto& layer : carried)
         {
             auto copy = layer;
@@ -160,11 +165,9 @@ struct PieceMaker
 
             piece.ExprLayer.push_back (std::move (copy));
         }
-
-        return piece;
     }
 
-    void resampleLanes (NoteData& piece, double a, double b) const
+    void resampleExpressionLanes (NoteData& piece, double a, double b) const
     {
         AutomationCurve* lanes[] = {&piece.PressP, &piece.SlideP, &piece.PanP};
         bool* edited[] = {&piece.prEd, &piece.slEd, &piece.paEd};

@@ -111,6 +111,13 @@ public:
     void startOverlayHandOver ();
     void releasePendingOccluders ();
     void rebuildPlayheadOccluders ();
+    /** The open LFO window's copy of a pitch curve takes the note's edits outside the LFO's own
+        points; push: the window is told (and previews) at once, else at the next refresh. True
+        when something changed. Message thread. */
+    bool captureLfoDialogBase (bool push);
+    /** The editor tick's check: an edited note re-captures; a pending change is handed over.
+        Message thread. */
+    void refreshLfoDialogFromNote ();
 
     //==================================================================== gestures, hover and menus
     void setActiveGesture (int kind);

@@ -150,6 +150,18 @@ void PianoRollEditor::rebuildPlayheadOccluders ()
     handOver.rebuildPlayheadOccluders ();
 }
 
+bool PianoRollEditor::captureLfoDialogBase (bool push)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    return lfoWindow.captureLfoDialogBase (push);
+}
+
+void PianoRollEditor::refreshLfoDialogFromNote ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    lfoWindow.refreshLfoDialogFromNote ();
+}
+
 void PianoRollEditor::setActiveGesture (int kind)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;

@@ -25,7 +25,7 @@ void RollHeldPresses::cancelStuckSegmentPress ()
         seq.undo ();
         // The roll's groove copies follow the model back, as an undo does.
         const auto values = seq.getGroove ();
-        auto groove = roll.getGrooveSettings ();
+        auto groove = roll.grooveSettings ();
         groove.on = values.grooveActive;
         groove.division = values.grooveStepsPerBeat;
         groove.swing = values.grooveSwing;

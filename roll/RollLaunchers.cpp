@@ -919,12 +919,12 @@ void RollLaunchers::showGrooveDialog ()
     }
 
     grooveOriginals = roll.getSequence ().getNotesCopy ();
-    grooveSettingsAtOpen = roll.getGrooveSettings ();
+    grooveSettingsAtOpen = roll.grooveSettings ();
     grooveStraight = grooveOriginals;
     applyGrooveToNotes (grooveStraight, grooveSettingsAtOpen, true);
 
     auto dialog = std::make_unique<GrooveDialog> ();
-    dialog->settings = roll.getGrooveSettings ();
+    dialog->settings = roll.grooveSettings ();
     dialog->settings.on = true;
     dialog->hasNotes = ! grooveOriginals.empty ();
     grooveToSelection = false;
@@ -2146,7 +2146,7 @@ void RollLaunchers::showOscilloscope ()
         const double offset = n->pitchOffsetAtBeat (roll.rollView.playheadBeat.load ());
         return 440.0f * std::pow (2.0f, (float) ((n->nn + offset - 69.0) / 12.0));
     };
-    scope->getFocusNote = [this, cached] () -> std::pair<int, int>
+    scope->focusNote = [this, cached] () -> std::pair<int, int>
     {
         const auto& view = roll.rollView;
 
@@ -2192,7 +2192,7 @@ void RollLaunchers::showOscilloscope ()
 
         return pitches;
     };
-    scope->getLevelNow = [this]
+    scope->levelNow = [this]
     {
         if (! roll.rollView.isPlaying.load ())
             return 0.5f;
@@ -2206,7 +2206,7 @@ void RollLaunchers::showOscilloscope ()
 
         return level < 0.0 ? 0.5f : (float) level;
     };
-    scope->getGrooveHits = [this] (double from, double to)
+    scope->grooveHits = [this] (double from, double to)
     {
         std::vector<Oscilloscope::GrooveHit> hits;
 

@@ -369,7 +369,7 @@ void RollLfoWindow::handBaseToWindow ()
     basePending = false;
 }
 
-bool RollLfoWindow::captureBase (bool push)
+bool RollLfoWindow::captureLfoDialogBase (bool push)
 {
     if (editedNoteId () < 0)
         return false;
@@ -385,7 +385,7 @@ bool RollLfoWindow::captureBase (bool push)
     return changed;
 }
 
-void RollLfoWindow::refreshFromNote ()
+void RollLfoWindow::refreshLfoDialogFromNote ()
 {
     if (editedNoteId () < 0)
         return;
@@ -394,7 +394,7 @@ void RollLfoWindow::refreshFromNote ()
     if (! mapLiveOntoBase (base, changed, 1e-6))
         return;
     if (changed)
-        captureBase (true);
+        captureLfoDialogBase (true);
     else if (basePending)
         handBaseToWindow ();
 }

@@ -38,9 +38,9 @@ public:
     /** Brings edits of the note made outside the LFO's own points into the curve the window
         previews against; push: the window is told (and previews) at once, else at the next
         refresh. True when something changed. */
-    bool captureBase (bool push);
+    bool captureLfoDialogBase (bool push);
     /** The tick's check: an edited note re-captures; a pending change is handed over. */
-    void refreshFromNote ();
+    void refreshLfoDialogFromNote ();
     /** The note the open pitch edit works on, -1 when none. */
     int editedNoteId () const noexcept;
     /** Its LFO being edited in place, -1 when none. */

@@ -368,7 +368,7 @@ void RollPitchOps::refreshNoteAfterEdit (int noteId, int editedLfo)
     // The open LFO window previews against the note as it now is.
     if (roll.lfoWindow.editedNoteId () == noteId)
     {
-        roll.lfoWindow.captureBase (true);
+        roll.captureLfoDialogBase (true);
         if (editedLfo < 0)
             editedLfo = roll.lfoWindow.editedLfoIndex ();
     }
@@ -423,9 +423,9 @@ void RollPitchOps::rerenderExpressionLfos (int noteId)
         wave.t0 = g, wave.t1 = h, wave.p0 = a * 12.0 - 6.0, wave.p1 = b * 12.0 - 6.0;
         wave.cy = lfo.cy, wave.dp = lfo.dp, wave.tied = lfo.tied, wave.perp = lfo.perp, wave.xe = lfo.xe;
         wave.SP = lfo.ESP, wave.DP = lfo.EDP, wave.EP = lfo.EEP;
-        const auto points = lane;
-        const auto curve =
-            renderPitchLfo (wave, [points] (double x) { return evaluateUnitCurve (points, x) * 12.0 - 6.0; });
+        const auto semitoneCurveFunction = [points = lane] (double x)
+        { return evaluateUnitCurve (points, x) * 12.0 - 6.0; };
+        const auto curve = renderPitchLfo (wave, semitoneCurveFunction);
 
         lfo.t0 = g, lfo.t1 = h, lfo.v0 = a, lfo.v1 = b;
         lfo.EAP = toUnit (curve);

@@ -183,7 +183,7 @@ void RollPlaybackHeader::paint (juce::Graphics& g)
     const juce::Colour amber (0xFFFBBF24);
     const bool tuning = roll.getTuneSnap ().on && roll.tuningSnap.loadedPreset.has_value ();
     const bool snapping = roll.timeSnapping || roll.pitchSnapping;
-    const bool groove = roll.getGrooveSettings ().on;
+    const bool groove = roll.grooveSettings ().on;
     const auto scaleColour = scale.highlight && scale.lock ? amber : scale.highlight ? play : iconBase;
     const std::array<juce::Colour, 4> iconColours{tuning ? play : iconBase, snapping ? play : iconBase,
                                                   groove ? play : iconBase, scaleColour};
@@ -222,7 +222,7 @@ void RollPlaybackHeader::paint (juce::Graphics& g)
                 g.strokePath (wave, juce::PathStrokeType (1.5f * s));
                 if (groove)
                 {
-                    const float k = juce::jlimit (0.0f, 1.0f, roll.getGrooveSettings ().swing);
+                    const float k = juce::jlimit (0.0f, 1.0f, roll.grooveSettings ().swing);
                     g.fillEllipse (c.x - u * 2.0f + k * u * 4.0f - 1.5f * s, c.y + u * 1.3f, 3.0f * s, 3.0f * s);
                 }
                 break;

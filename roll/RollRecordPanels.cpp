@@ -287,7 +287,7 @@ void RollRecordPanels::paintArmPanel (juce::Graphics& g)
     auto& arm = roll.recordArm;
     arm.hits.clear ();
     arm.frame = arm.closeBox = {};
-    const auto chip = roll.painter.painted.recArmChipRect;
+    const auto chip = roll.painter.painted.recArmChipBounds;
     if (! roll.panels.recArmPanelOpen || chip.isEmpty ())
         return;
 

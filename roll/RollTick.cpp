@@ -139,8 +139,8 @@ bool RollTick::step ()
     beatsPerBarCache = roll.beatsPerBar ();
 
     // The REC ARMED chip pulses while armed.
-    if (host != nullptr && host->isRecordArmed () && ! roll.painter.painted.recArmChipRect.isEmpty ())
-        roll.repaint (roll.painter.painted.recArmChipRect.expanded (2.0f).getSmallestIntegerContainer ());
+    if (host != nullptr && host->isRecordArmed () && ! roll.painter.painted.recArmChipBounds.isEmpty ())
+        roll.repaint (roll.painter.painted.recArmChipBounds.expanded (2.0f).getSmallestIntegerContainer ());
 
     // Model changes: a smart-link group left with one note dissolves.
     if (const auto version = sequence.getVersion (); version != seenModelVersion && gestures.is (GestureKind::none))
@@ -170,10 +170,7 @@ bool RollTick::step ()
     roll.lanePanel.tick ();
     roll.syncFromModel ();
     if (! roll.isPointerDragActive ())
-    {
-        roll.lfoWindow.refreshFromNote ();
         refreshLaneLfoDialogFromModel (roll);
-    }
 
     // A Link edit of another instance follows this roll's edits.
     if (host != nullptr && ! roll.isPointerDragActive ())

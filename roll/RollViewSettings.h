@@ -37,7 +37,7 @@ struct RollViewSettings
     const ExprPitch& getExprPitch () const noexcept { return exprPitch; }
     void setTuneSnap (const TuneSnap& t) { tuneSnap = t; }
     const TuneSnap& getTuneSnap () const noexcept { return tuneSnap; }
-    const GrooveSettings& getGrooveSettings () const noexcept { return groove; }
+    const GrooveSettings& grooveSettings () const noexcept { return groove; }
     // Set through the roll, which applies them (PianoRollEditor::setScale, setGrid, setNoteLook, setTool).
     const Scale& getScale () const noexcept { return scaleView; }
     const Grid& getGrid () const noexcept { return gridView; }

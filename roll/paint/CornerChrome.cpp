@@ -309,7 +309,7 @@ void RollPainter::drawSynthSwapDialog (juce::Graphics& g)
 
 void RollPainter::drawRecArmChip (juce::Graphics& g)
 {
-    painted.recArmChipRect = {};
+    painted.recArmChipBounds = {};
     if (! view.hostAttached || ! view.chrome.recordArmed)
         return;
     settleBackground ();
@@ -320,11 +320,11 @@ void RollPainter::drawRecArmChip (juce::Graphics& g)
                 ww = wordFont.getStringWidthFloat (word) + 2.0f * s;
     const float w = juce::jmax (186.0f * s, 26.0f * s + nw + 10.0f * s + ww + 8.0f * s), h = 26.0f * s;
     const float x = (float) getWidth () - w - 52.0f * s, y = (float) geometry.headerHeight + 10.0f * s;
-    painted.recArmChipRect = {x, y, w, h};
+    painted.recArmChipBounds = {x, y, w, h};
     g.setColour (juce::Colour (0xe8140a0c));
-    g.fillRoundedRectangle (painted.recArmChipRect, 13.0f * s);
+    g.fillRoundedRectangle (painted.recArmChipBounds, 13.0f * s);
     g.setColour (juce::Colour (0xffef4444).withAlpha (0.85f));
-    g.drawRoundedRectangle (painted.recArmChipRect, 13.0f * s, s);
+    g.drawRoundedRectangle (painted.recArmChipBounds, 13.0f * s, s);
     const float t = (float) juce::Time::getMillisecondCounter ();
     g.setColour (juce::Colour (0xffef4444).withAlpha (0.72f + 0.28f * std::sin (t / 280.0f)));
     g.fillEllipse (x + 9.0f * s, y + 8.0f * s, 10.0f * s, 10.0f * s);

@@ -104,7 +104,7 @@ struct PaintedAreas
     juce::Rectangle<float> statesButtonRect, linkButtonRect, helpButtonRect;
     juce::Rectangle<float> keyboardBannerRect, keyboardBannerCloseRect;
     juce::Rectangle<float> synthSwapDialogRect, synthSwapConfirmRect, synthSwapCancelRect;
-    juce::Rectangle<float> recArmChipRect;
+    juce::Rectangle<float> recArmChipBounds;
     // The navigation dock.
     juce::Rectangle<float> navBarBounds, navBarLeftButton, navBarRightButton, navBarPopOutButton, navViewportBounds;
     juce::Rectangle<float> navPopupBounds, navPopupDockButton, navPopupZoomOutButton, navPopupZoomInButton,

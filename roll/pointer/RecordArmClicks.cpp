@@ -73,7 +73,7 @@ bool RecordArmClicks::press (juce::Point<float> p, const juce::ModifierKeys& mod
         roll.repaint ();
         return true;
     }
-    const auto chip = roll.painter.painted.recArmChipRect;
+    const auto chip = roll.painter.painted.recArmChipBounds;
     if (! chip.isEmpty () && chip.contains (p))
     {
         if (mods.isRightButtonDown ())

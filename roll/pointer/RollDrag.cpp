@@ -501,7 +501,7 @@ void RollGestures::dragResize (const juce::MouseEvent& e)
     const bool lfoResized = lfoNote >= 0 && resize.origLengths.count (lfoNote) > 0;
     if (lfoResized)
     {
-        roll.lfoWindow.captureBase (true);
+        roll.captureLfoDialogBase (true);
         if (NoteData current; sequence.getNote (lfoNote, current))
             resize.origNotes[lfoNote] = current;
     }
@@ -526,7 +526,7 @@ void RollGestures::dragResize (const juce::MouseEvent& e)
                 {
                     roll.lfoWindow.pitchSession ().noteLength = resized->len;
                     window->noteBeats = resized->len;
-                    roll.lfoWindow.captureBase (true);
+                    roll.captureLfoDialogBase (true);
                     window->updateRateReadout (1.0);
                 }
                 else

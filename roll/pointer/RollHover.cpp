@@ -441,7 +441,7 @@ bool RollGestures::hoverHeaderWidgets (juce::Point<float> p)
                    ? "Tuning  |  " + roll.tuningSnap.loadedPreset->name + "  -  click to change"
                    : juce::String ("Tuning  |  just intonation, scales and reference pitch  -  click to open");
     // The groove chip is tested before the snapping and scale chips and wins over them.
-    const auto& groove = roll.getGrooveSettings ();
+    const auto& groove = roll.grooveSettings ();
     const bool onGroove = on (header.iconRects[2]);
     if (onGroove)
         hint = groove.isActive () ? "Groove  |  swing " + juce::String (juce::roundToInt (groove.swing * 100.0f))

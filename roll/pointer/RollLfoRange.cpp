@@ -92,7 +92,7 @@ bool RollGestures::dragRangePoint (const juce::MouseEvent& e)
         point.p = v;
         point.org = false;
         // The window renders its LFO over the curve as it is now and previews it in the note.
-        roll.lfoWindow.captureBase (true);
+        roll.captureLfoDialogBase (true);
         roll.syncFromModel ();
     }
     roll.repaint ();
@@ -245,7 +245,7 @@ bool RollGestures::setRangePoint (double t, double v)
                 ++run.second;
         }
     }
-    roll.lfoWindow.captureBase (true);
+    roll.captureLfoDialogBase (true);
     roll.syncFromModel ();
     roll.repaint ();
     return true;
@@ -271,7 +271,7 @@ bool RollGestures::deleteRangePoint (int index)
     }
     if (rangePointDragIndex == index)
         rangePointDragIndex = -1;
-    roll.lfoWindow.captureBase (true);
+    roll.captureLfoDialogBase (true);
     roll.syncFromModel ();
     roll.repaint ();
     return true;
@@ -322,7 +322,7 @@ bool RollGestures::dragRangeBend (const juce::MouseEvent& e)
     a.hoy = p - a.p;
     b.hix = -(1.0 - f) * diff;
     b.hiy = p - b.p;
-    roll.lfoWindow.captureBase (true);
+    roll.captureLfoDialogBase (true);
     roll.syncFromModel ();
     auto& geometry = roll.getGeometry ();
     const float sx = geometry.scrollX, sy = geometry.scrollY;

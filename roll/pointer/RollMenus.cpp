@@ -693,7 +693,7 @@ juce::PopupMenu RollMenus::buildGridMenu () const
     for (const auto& n : view.notes)
         if (n.ghosted)
             anyGhost = true, ++ghosts;
-    const auto& groove = roll.getGrooveSettings ();
+    const auto& groove = roll.grooveSettings ();
 
     juce::PopupMenu menu;
     menu.addItem (24, "Tune Points  (" + tuneKeyText () + ")",

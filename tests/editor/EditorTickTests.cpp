@@ -12,6 +12,7 @@
 #include "tests/editor/EditorTestSupport.h"
 #include "tests/support/Waits.h"
 #include "tests/voice/FakeAudioDevice.h"
+#include "tools/generators/windows/LFODialog.h"
 #include "ui/UiFonts.h"
 
 #include <gtest/gtest.h>
@@ -699,6 +700,51 @@ TEST (EditorViewState, EachTickHandsTheLiveViewToTheProcessor)
             EXPECT_DOUBLE_EQ (t.sectionEnd, c.end);
         }
     }
+}
+
+TEST (EditorViewState, TheOpenLfoWindowFollowsEditsOutsideItsSpanOnTheNextTick)
+{
+    QuirkstaveAudioProcessor processor;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    auto& roll = editor.getRoll ();
+    auto& tick = editor.getTick ();
+    auto& sequence = roll.getSequence ();
+    NoteData n;
+    n.nn = 60;
+    n.len = 2.0;
+    for (int i = 0; i < 4; ++i)
+    {
+        PitchPoint p;
+        p.t = i / 3.0;
+        n.PP.push_back (p);
+    }
+    const int id = sequence.addNote (n);
+    roll.syncFromModel ();
+    roll.lfoWindow.showLfoDialog (id, 1, 2);
+    auto* window = roll.lfoWindow.dialog ();
+    ASSERT_NE (window, nullptr);
+    tick.run ();
+    ASSERT_TRUE (window->basePitchAt);
+    EXPECT_NEAR (window->basePitchAt (1.0), 0.0, 1e-9);
+
+    // The note's last point moves by a path that does not tell the window (a linked instance's edit).
+    NoteData live;
+    ASSERT_TRUE (sequence.getNote (id, live));
+    live.PP.back ().p = 2.0;
+    sequence.setPitchPoints (id, live.PP);
+    roll.syncFromModel ();
+    EXPECT_NEAR (window->basePitchAt (1.0), 0.0, 1e-9) << "not before the tick";
+    tick.run ();
+    EXPECT_NEAR (window->basePitchAt (1.0), 2.0, 1e-9) << "the window previews against the edited curve";
+    EXPECT_NEAR (window->basePitchAt (0.0), 0.0, 1e-9);
+
+    window->depthSlider.setValue (5.0, juce::sendNotificationSync);
+    ASSERT_TRUE (sequence.getNote (id, live));
+    EXPECT_DOUBLE_EQ (live.PP.back ().p, 2.0) << "the next preview keeps the edit";
+    window->cancel ();
+    ASSERT_TRUE (sequence.getNote (id, live));
+    EXPECT_EQ (live.PP.size (), 4u);
+    EXPECT_DOUBLE_EQ (live.PP.back ().p, 2.0) << "Cancel keeps it too";
 }
 
 TEST (EditorViewState, ASketchLoadedWhileTheWindowIsOpenShowsItsOwnViewAndKeepsIt)

@@ -1160,12 +1160,12 @@ TEST_F (PanelFixture, TheRecordArmPanelFlipsStreamsAndAddsArmedLanes)
 
 TEST_F (PanelFixture, TheRecChipTogglesThePanelAndItsRightPressOpensTheRecordSettings)
 {
-    roll.painter.painted.recArmChipRect = {900.0f, 100.0f, 180.0f, 26.0f};
-    click (roll.painter.painted.recArmChipRect, right);
+    roll.painter.painted.recArmChipBounds = {900.0f, 100.0f, 180.0f, 26.0f};
+    click (roll.painter.painted.recArmChipBounds, right);
     EXPECT_FALSE (roll.panels.recArmPanelOpen) << "a right press never toggles the panel";
     EXPECT_TRUE (roll.panels.mpeRecordModalOpen);
     roll.panels.mpeRecordModalOpen = false;
-    click (roll.painter.painted.recArmChipRect);
+    click (roll.painter.painted.recArmChipBounds);
     EXPECT_TRUE (roll.panels.recArmPanelOpen);
 }
 

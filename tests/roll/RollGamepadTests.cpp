@@ -419,18 +419,18 @@ TEST_F (PadFixture, EveryUndoAndRedoGivesTheGridTheSketchsGroove)
     {
         SCOPED_TRACE (way.name);
         sequence.pushUndoSnapshot ();
-        auto swung = roll.getGrooveSettings ();
+        auto swung = roll.grooveSettings ();
         swung.on = true;
         swung.swing = 0.4f;
         roll.setGrooveSettings (swung);
 
         way.step (false);
         EXPECT_FALSE (sequence.getGroove ().grooveActive);
-        EXPECT_FALSE (roll.getGrooveSettings ().on);
-        EXPECT_EQ (roll.getGrooveSettings ().swing, 0.0f);
+        EXPECT_FALSE (roll.grooveSettings ().on);
+        EXPECT_EQ (roll.grooveSettings ().swing, 0.0f);
         way.step (true);
-        EXPECT_TRUE (roll.getGrooveSettings ().on);
-        EXPECT_EQ (roll.getGrooveSettings ().swing, 0.4f);
+        EXPECT_TRUE (roll.grooveSettings ().on);
+        EXPECT_EQ (roll.grooveSettings ().swing, 0.4f);
 
         swung.on = false;
         swung.swing = 0.0f;

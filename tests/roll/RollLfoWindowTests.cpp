@@ -323,7 +323,7 @@ TEST_F (LfoWindowFixture, EditsOutsideTheSpanSurviveTheNextPreview)
         ASSERT_NE (window, nullptr);
         window->shapeCanvas.tiedEndpoints = tied;
         window->updateCycleLabels ();
-        EXPECT_FALSE (roll.lfoWindow.captureBase (true)) << "the preview alone is no edit";
+        EXPECT_FALSE (roll.captureLfoDialogBase (true)) << "the preview alone is no edit";
 
         // The user drags the note's last point while the window is open.
         auto live = note ().PP;
@@ -334,7 +334,7 @@ TEST_F (LfoWindowFixture, EditsOutsideTheSpanSurviveTheNextPreview)
         else
         {
             roll.syncFromModel ();
-            roll.lfoWindow.refreshFromNote ();
+            roll.refreshLfoDialogFromNote ();
         }
         window->depthSlider.setValue (5.0, juce::sendNotificationSync);
         EXPECT_EQ (note ().PP.back ().p, tied ? 3.0 : -2.0) << "the preview keeps the edit, tied " << tied;
@@ -559,9 +559,9 @@ TEST_F (LfoWindowFixture, AKeepTimeResizeKeepsTheWindowsCopyOfTheCurveInItsBeats
     ASSERT_EQ (roll.gestures.activeGesture, (int) GestureKind::noteResize);
     ASSERT_DOUBLE_EQ (note ().len, 4.0);
     EXPECT_DOUBLE_EQ (window->noteBeats, 4.0);
-    roll.lfoWindow.refreshFromNote (); // what the tick does
+    roll.refreshLfoDialogFromNote (); // what the tick does
     pointer.release ();
-    roll.lfoWindow.refreshFromNote ();
+    roll.refreshLfoDialogFromNote ();
 
     // The points keep their beats (0, 0.5 and 1 of the now four-beat note); the resize's new end
     // point follows them instead of taking the span's end.

@@ -707,8 +707,8 @@ TEST_F (NoteMenuFixture, GroovePreviewCancelAndBake)
     dialog->onSettingsChange (swung);
     const auto grooved = notesXml (sequence);
     dialog->onBake ();
-    EXPECT_EQ (notesXml (sequence), grooved);    // the notes keep the feel
-    EXPECT_FALSE (roll.getGrooveSettings ().on); // the grid springs back
+    EXPECT_EQ (notesXml (sequence), grooved); // the notes keep the feel
+    EXPECT_FALSE (roll.grooveSettings ().on); // the grid springs back
     EXPECT_EQ (undoDepth (), depth + 1);
     sequence.undo ();
     EXPECT_EQ (notesXml (sequence), before);
@@ -1007,14 +1007,14 @@ TEST_F (NoteMenuFixture, TimingPanelsDrivenByTheirOwnPressesAndKeys)
     groove->mouseDown (at (*groove, knob));
     groove->mouseDrag (at (*groove, knob, (int) (-50 * s)));
     groove->mouseUp (at (*groove, knob, (int) (-50 * s)));
-    EXPECT_NEAR (roll.getGrooveSettings ().swing, 1.0f, 1e-5) << "the grid swings with the knob";
+    EXPECT_NEAR (roll.grooveSettings ().swing, 1.0f, 1e-5) << "the grid swings with the knob";
     NoteData moved;
     ASSERT_TRUE (sequence.getNote (a, moved));
     EXPECT_GT (moved.start, 0.5) << "the offbeat eighth moves late in the preview";
     EXPECT_EQ (undoDepth (), depth);
     EXPECT_TRUE (groove->keyPressed (juce::KeyPress (juce::KeyPress::returnKey)));
     EXPECT_EQ (undoDepth (), depth + 1);
-    EXPECT_TRUE (roll.getGrooveSettings ().on);
+    EXPECT_TRUE (roll.grooveSettings ().on);
     sequence.undo ();
     EXPECT_EQ (notesXml (sequence), before);
     juce::MessageManager::getInstance ()->runDispatchLoopUntil (30);
@@ -1417,11 +1417,11 @@ TEST_F (NoteMenuFixture, OscilloscopesCascadeAnswerAndClose)
     EXPECT_EQ (capture, std::vector<bool> (6, true));
 
     const auto& scope = *scopes[0];
-    EXPECT_EQ (scope.getFocusNote (), (std::pair<int, int> (a, 69))); // the smallest selected id
+    EXPECT_EQ (scope.focusNote (), (std::pair<int, int> (a, 69))); // the smallest selected id
     EXPECT_FLOAT_EQ (scope.getNoteFrequency (a), 440.0f);
     EXPECT_FLOAT_EQ (scope.getNoteFrequency (4242), 0.0f);
-    EXPECT_FLOAT_EQ (scope.getLevelNow (), 0.5f); // the transport is stopped
-    const auto hits = scope.getGrooveHits (1.0, 2.0);
+    EXPECT_FLOAT_EQ (scope.levelNow (), 0.5f); // the transport is stopped
+    const auto hits = scope.grooveHits (1.0, 2.0);
     ASSERT_EQ (hits.size (), 1u); // the start at 2 counts, the one at 1 does not
     EXPECT_DOUBLE_EQ (hits[0].start, 2.0);
 

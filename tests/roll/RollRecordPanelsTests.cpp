@@ -197,7 +197,7 @@ TEST_F (RecordPanelFixture, TheArmPanelListsStreamsLanesAndSuggestions)
     roll.panels.recArmPanelOpen = true;
     paintOnce ();
     paintOnce ();
-    ASSERT_FALSE (roll.painter.painted.recArmChipRect.isEmpty ());
+    ASSERT_FALSE (roll.painter.painted.recArmChipBounds.isEmpty ());
     ASSERT_FALSE (roll.recordArm.frame.isEmpty ());
     EXPECT_GE (roll.recordArm.frame.getX (), (float) roll.getKeysWidth () + 4.0f);
 
@@ -259,7 +259,7 @@ TEST_F (RecordPanelFixture, TheArmPanelPaintsItsChecksRowsAndChipsAtEachScale)
         const auto frame = arm.frame;
         ASSERT_FALSE (frame.isEmpty ());
         EXPECT_FLOAT_EQ (frame.getWidth (), 250.0f * s);
-        EXPECT_FLOAT_EQ (frame.getY (), roll.painter.painted.recArmChipRect.getBottom () + 6.0f);
+        EXPECT_FLOAT_EQ (frame.getY (), roll.painter.painted.recArmChipBounds.getBottom () + 6.0f);
         // Notes, four expression rows, the heading, one lane, then "ADD + ARM A LANE" over six chips
         // in three rows (CC 74 is no suggestion, so all six are offered).
         const auto lanes = rowsOfKind (2), notes = rowsOfKind (0), expressions = rowsOfKind (1), chips = rowsOfKind (4);

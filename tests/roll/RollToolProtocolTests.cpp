@@ -118,18 +118,18 @@ TEST_F (ProtocolFixture, ExpressionPanelReachesOnlyItsOwnSteps)
     // The grid's swing set while the panel is open goes back with Ctrl+Z, in the roll as well as
     // in the model, so the next groove edit does not write the undone swing back.
     sequence.pushUndoSnapshot ();
-    auto swung = roll.getGrooveSettings ();
+    auto swung = roll.grooveSettings ();
     swung.on = true;
     swung.swing = 0.4f;
     roll.setGrooveSettings (swung);
     EXPECT_TRUE (roll.keyPressed (juce::KeyPress ('z', juce::ModifierKeys::ctrlModifier, 0)));
     EXPECT_FALSE (sequence.getGroove ().grooveActive);
-    EXPECT_FALSE (roll.getGrooveSettings ().on);
-    EXPECT_EQ (roll.getGrooveSettings ().swing, 0.0f);
+    EXPECT_FALSE (roll.grooveSettings ().on);
+    EXPECT_EQ (roll.grooveSettings ().swing, 0.0f);
     EXPECT_TRUE (roll.keyPressed (
         juce::KeyPress ('z', juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier, 0)));
-    EXPECT_TRUE (roll.getGrooveSettings ().on);
-    EXPECT_EQ (roll.getGrooveSettings ().swing, 0.4f);
+    EXPECT_TRUE (roll.grooveSettings ().on);
+    EXPECT_EQ (roll.grooveSettings ().swing, 0.4f);
 
     roll.expression.cancelExpressionPanel ();
     juce::MessageManager::getInstance ()->runDispatchLoopUntil (20); // the posted delete of the panel

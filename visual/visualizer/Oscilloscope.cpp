@@ -134,9 +134,9 @@ void Oscilloscope::tick (double nowMs)
     s.sampleRate = sampleRate;
     s.bpm = bpm;
 
-    if (s.learning && getFocusNote)
+    if (s.learning && focusNote)
     {
-        const auto [id, pitch] = getFocusNote ();
+        const auto [id, pitch] = focusNote ();
         if (id >= 0)
             lockToNote (id, pitch);
     }
@@ -207,7 +207,7 @@ void Oscilloscope::grooveStep (double nowMs)
     std::optional<double> beat;
     if (getPlayheadBeat)
         beat = getPlayheadBeat ();
-    requestRepaint (st->grooveStep (getGrooveHits ? beat : std::nullopt, getGrooveHits, nowMs));
+    requestRepaint (st->grooveStep (grooveHits ? beat : std::nullopt, grooveHits, nowMs));
 }
 
 void Oscilloscope::chordStep (double nowMs)
@@ -225,7 +225,7 @@ void Oscilloscope::cymaticsStep (double nowMs)
 {
     auto& s = *st;
     const auto pitches = getChordPitches ? getChordPitches () : std::vector<double> ();
-    const float level = getLevelNow ? getLevelNow () : 0.5f;
+    const float level = levelNow ? levelNow () : 0.5f;
     s.drawColour = s.baseColour ();
     requestRepaint (s.cymaticsStep (pitches, level, nowMs));
 }

@@ -65,12 +65,12 @@ public:
     // Given by the roll at creation; each may be empty.
     std::function<float (int)> getNoteFrequency;
     std::function<void ()> onClose;
-    std::function<std::vector<GrooveHit> (double, double)> getGrooveHits;
+    std::function<std::vector<GrooveHit> (double, double)> grooveHits;
     std::function<double ()> getPlayheadBeat;
     std::function<std::vector<double> ()> getChordPitches;
-    std::function<std::pair<int, int> ()> getFocusNote;
+    std::function<std::pair<int, int> ()> focusNote;
     /** Strength of the sounding notes, 0..1 (0.5 while stopped). */
-    std::function<float ()> getLevelNow;
+    std::function<float ()> levelNow;
 
     /** Set by the roll while the window is listed; cleared when it removes it. */
     bool open = false;

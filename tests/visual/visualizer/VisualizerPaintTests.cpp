@@ -208,7 +208,7 @@ TEST (VisualizerWindow, LearningTakesTheRollsFocusedNote)
     roll.setVisible (true);
 
     std::pair<int, int> focus{-1, -1};
-    scope.getFocusNote = [&] { return focus; };
+    scope.focusNote = [&] { return focus; };
     scope.getNoteFrequency = [] (int id) { return id == 7 ? 440.0f : 0.0f; };
     auto& s = scope.state ();
     s.learning = true;
