@@ -455,8 +455,8 @@ public:
         processing lock throughout, so live blocks are silent meanwhile, and gives the instruments
         back their live preparation before it returns. False when nothing was written (cancel,
         failure, a hosted synth that is not loaded). A worker thread, never the audio thread. */
-    bool renderOffline (const juce::File& output, const std::vector<quirkstave::NoteData>& notes,
-                        scan::RenderOptions options, bool hosted, InstrumentMode mode, const std::atomic<bool>* cancel);
+    bool renderJobRun (const juce::File& output, const std::vector<quirkstave::NoteData>& notes,
+                       scan::RenderOptions options, bool hosted, InstrumentMode mode, const std::atomic<bool>* cancel);
     void setSongMode (bool on) noexcept // message thread
     {
         QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
