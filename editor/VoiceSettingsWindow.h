@@ -57,7 +57,7 @@ public:
     void setProfileRange (float low, float high) override;
     void showAudioSettings () override;
     void releaseVoiceNote () override;
-    void playTestTone (int samples) override;
+    int armLatencyTestWindow (int samples) override;
     void sendGuiMidi (const juce::MidiMessage& message) override;
     void sendTimedMidi (const juce::MidiMessage& message) override;
     int routeSpacingMs (int route) const override;

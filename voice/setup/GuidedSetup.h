@@ -122,7 +122,7 @@ public:
 
     // The walk.
     bool setupMode = false;
-    int currentGroup = -1;
+    int setupGroup = -1;
     std::array<int, numGroups> currentStep{};
     int capturingGroup = -1, capturingStep = -1;
     bool inputSwitchedOn = false;
@@ -162,7 +162,7 @@ public:
     /** A click on a step row of the open group; true when it became current. */
     bool clickStepRow (int step);
     /** RECORD of a step of the current group: starts it, or stops the one being captured. */
-    void toggleSetupStep (int step);
+    void toggleStepCapture (int step);
     /** One timer tick; true when the walk's layout changed (a step ended, a group moved on). */
     bool tick (const GuidedSetupTickInput& input);
     /** Applies the current group when it is complete and moves on; true when it moved on. */
