@@ -52,19 +52,19 @@ TEST (LoopRules, TheButtonMakesFlipsOrTakesTheSectionWithItsToasts)
     // Off and never pinned: a loop from the start to the last bar that holds a note.
     auto l = offUnpinned ();
     const auto facts = notesTo (13.5);
-    EXPECT_EQ (loops::buttonTooltip (l, facts), "Make a loop (to the last bar - then drag the ruler flags)");
+    EXPECT_EQ (loops::loopButtonTooltip (l, facts), "Make a loop (to the last bar - then drag the ruler flags)");
     auto t = loops::clickLoopButton (l, facts);
     EXPECT_EQ (t.text, "Loop 0.00 - 16.00 b");
     EXPECT_EQ (t.ms, 4000);
     EXPECT_FALSE (l.markerGhosted);
     EXPECT_TRUE (l.endManual);
     EXPECT_DOUBLE_EQ (l.endBeat, 16.0);
-    EXPECT_EQ (loops::buttonTooltip (l, facts), "Loop off  (0.0 - 16.0 b)");
+    EXPECT_EQ (loops::loopButtonTooltip (l, facts), "Loop off  (0.0 - 16.0 b)");
 
     t = loops::clickLoopButton (l, facts);
     EXPECT_EQ (t.text, "Loop off");
     EXPECT_EQ (t.ms, 1500);
-    EXPECT_EQ (loops::buttonTooltip (l, facts), "Loop on");
+    EXPECT_EQ (loops::loopButtonTooltip (l, facts), "Loop on");
 
     // On again from beat 1 to 17: one decimal, two blanks after the word.
     l.wrapStart = 1.0, l.endBeat = 17.0;
@@ -74,17 +74,17 @@ TEST (LoopRules, TheButtonMakesFlipsOrTakesTheSectionWithItsToasts)
 
     // A marked section becomes the loop, and then no longer counts as different.
     l.sectionStart = 4.0, l.sectionEnd = 6.5;
-    EXPECT_TRUE (loops::sectionDiffersFromLoop (l));
-    EXPECT_EQ (loops::buttonTooltip (l, facts), "Loop the selection (4.0 - 6.5 b)");
+    EXPECT_TRUE (loops::selectionDiffersFromLoop (l));
+    EXPECT_EQ (loops::loopButtonTooltip (l, facts), "Loop the selection (4.0 - 6.5 b)");
     t = loops::clickLoopButton (l, facts);
     EXPECT_EQ (t.text, "Loop 4.00 - 6.50 b");
-    EXPECT_FALSE (loops::sectionDiffersFromLoop (l));
+    EXPECT_FALSE (loops::selectionDiffersFromLoop (l));
     EXPECT_DOUBLE_EQ (l.wrapStart, 4.0);
     EXPECT_DOUBLE_EQ (l.endBeat, 6.5);
 
     loops::Facts host = facts;
     host.hostLoopInCharge = true;
-    EXPECT_EQ (loops::buttonTooltip (l, host), "Loop: your DAW's loop is in charge while it plays");
+    EXPECT_EQ (loops::loopButtonTooltip (l, host), "Loop: your DAW's loop is in charge while it plays");
 }
 
 TEST (LoopRules, RangesAreAtLeastABeatAndNeverNegativeOrNotFinite)
