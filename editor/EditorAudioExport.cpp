@@ -214,7 +214,7 @@ void QuirkstaveAudioProcessorEditor::startAudioExportRender (bool forScan)
     auto* owner = processorPtr;
     const bool started = startRenderJob (
         [owner, output, notes = std::move (notes), o, hosted, mode, outcome] (const std::atomic<bool>& stop)
-        { outcome->ok = owner->renderOffline (output, notes, o, hosted, mode, &stop); },
+        { outcome->ok = owner->renderJobRun (output, notes, o, hosted, mode, &stop); },
         [this, outcome, output, totalSeconds, description, forScan, start = o.startBeat, tempo = o.tempoBpm, label]
         {
             audioExport.renderEventCount = outcome->events;

@@ -135,7 +135,6 @@ void EditorHeader::wire ()
     auto& p = w.getProcessor ();
     auto& roll = w.getRoll ();
     const bool standalone = w.isStandaloneWrapper ();
-    using Tab = QuirkstaveAudioProcessorEditor::Tab;
 
     auto toggleView = [&w]
     {
@@ -239,12 +238,7 @@ void EditorHeader::wire ()
     playButton.onClick = [&w] { w.togglePlayback (); };
     loopButton.onClick = [&w] { w.toggleLoopPlayback (); };
     outputModePill.onClick = [&w] { w.showMidiSettingsDialog (0); };
-    bpmDisplay.onStretchMidi = [&w, &roll]
-    {
-        if (! roll.isVisible ())
-            w.setActiveTab (Tab::pianoRoll);
-        w.openStretchPanel ();
-    };
+    bpmDisplay.onStretchMidi = [&w] { w.openStretchPanel (); };
 
     soundButton.onClick = [this, &p, &roll]
     {
@@ -277,8 +271,8 @@ void EditorHeader::wire ()
 
     mixerNavButton.isActive = [] { return AppSettings::instance ().mixerPanelOpen; };
     mixerNavButton.onClick = [&w] { w.setMixerPanelOpen (! AppSettings::instance ().mixerPanelOpen); };
-    playlistNavButton.isActive = [] { return AppSettings::instance ().playlistOpen; };
-    playlistNavButton.onClick = [&w] { w.setPlaylistOpen (! AppSettings::instance ().playlistOpen); };
+    playlistNavButton.isActive = [&w] { return w.isPlaylistOpen (); };
+    playlistNavButton.onClick = [&w] { w.setPlaylistOpen (! w.isPlaylistOpen ()); };
 }
 
 HeaderInputs EditorHeader::currentInputs () const

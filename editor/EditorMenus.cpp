@@ -393,18 +393,7 @@ void EditorMenus::resetWorkspace (bool confirmed)
     const auto view = roll.getView ();
     roll.setView (0.0f, view.scrollY, juce::jlimit (1.0f, 8.0f, view.zoomX), view.zoomY);
 
-    // The loop starts over: no end set by hand, the marker ghosted, no section. The window's own
-    // record is what the tick hands the processor, so it is reset, not only the processor.
-    auto& loop = window.loop;
-    loop.wrapStart = 0.0;
-    loop.endBeat = -1.0;
-    loop.endManual = false;
-    loop.markerGhosted = true;
-    loop.count = 0.0;
-    loop.sectionOn = false;
-    loop.sectionStart = loop.sectionEnd = 0.0;
-    roll.ruler.selection = {};
-    window.getTransport ().playStartLength = 0.0; // the recording's end mark
+    window.getTransport ().resetLoopState ();
     window.getTransport ().publishLoop ();
     {
         const auto current = p.getTransport ().readCurrent ();

@@ -43,7 +43,7 @@ bool QuirkstaveAudioProcessorEditor::tickOnlineServices ()
         resized ();
         shown = true;
     }
-    if (whatsNewStartUpActed || whatsNewDialog != nullptr || getModeChooser () != nullptr)
+    if (whatsNewStartUpActed || isStartupOverlayShowing ())
         return shown;
     auto& settings = AppSettings::instance ();
     if (juce::Time::getMillisecondCounter () - constructedAtMs < 1400 || ! settings.showWhatsNewOnStartup)

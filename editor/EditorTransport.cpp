@@ -49,7 +49,7 @@ double songLengthBeats (const Facts& f) noexcept
     return juce::jmax (bar, wholeBars (juce::jlimit (0.0, unboundedBeats, f.contentEnd), bar));
 }
 
-bool hasLoopSectionToApply (const Loop& l) noexcept
+bool selectionDiffersFromLoop (const Loop& l) noexcept
 {
     if (! sectionMarked (l))
         return false;
@@ -61,7 +61,7 @@ juce::String loopButtonTooltip (const Loop& l, const Facts& f)
 {
     if (f.hostLoopInCharge)
         return "Loop: your DAW's loop is in charge while it plays";
-    if (hasLoopSectionToApply (l))
+    if (selectionDiffersFromLoop (l))
         return "Loop the selection (" + oneDecimal (l.sectionStart) + " - " + oneDecimal (l.sectionEnd) + " b)";
     if (! l.endManual && l.markerGhosted)
         return "Make a loop (to the last bar - then drag the ruler flags)";
@@ -87,7 +87,7 @@ Toast setLoopRange (Loop& l, double start, double end)
 
 Toast clickLoopButton (Loop& l, const Facts& f)
 {
-    if (hasLoopSectionToApply (l))
+    if (selectionDiffersFromLoop (l))
         return setLoopRange (l, l.sectionStart, l.sectionEnd);
     if (l.endManual || ! l.markerGhosted)
     {
@@ -200,6 +200,23 @@ bool EditorTransport::applyLoopRequest (bool hasOnOff, bool on, double start, do
     return true;
 }
 
+void EditorTransport::resetLoopState ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    // The window's own record is what the tick hands the processor, so it is reset, not only the
+    // processor.
+    auto& loop = window.loop;
+    loop.wrapStart = 0.0;
+    loop.endBeat = -1.0;
+    loop.endManual = false;
+    loop.markerGhosted = true;
+    loop.count = 0.0;
+    loop.sectionOn = false;
+    loop.sectionStart = loop.sectionEnd = 0.0;
+    window.getRoll ().ruler.selection = {};
+    playStartLength = 0.0; // the recording's end mark
+}
+
 void EditorTransport::publishLoop ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
@@ -219,14 +236,14 @@ void EditorTransport::showLoop ()
     view.loopRangeStart = l.wrapStart;
     view.loopRangeEnd = l.markerGhosted ? l.wrapStart : loops::timelineLengthBeats (l, f);
     view.loopEndBeat = l.endManual ? l.endBeat : -1.0;
-    view.loopSectionDiffers = loops::hasLoopSectionToApply (l);
+    view.loopSectionDiffers = loops::selectionDiffersFromLoop (l);
     view.loopSectionStart = l.sectionStart;
     view.loopSectionEnd = l.sectionEnd;
     view.hostLoopInCharge = f.hostLoopInCharge;
 
     auto& button = w.getHeader ().loopButton;
     button.loopOn = ! l.markerGhosted;
-    button.hasLoopRange = loops::hasLoopSectionToApply (l);
+    button.hasLoopRange = loops::selectionDiffersFromLoop (l);
     button.setTooltip (loops::loopButtonTooltip (l, f));
     button.repaint ();
 }

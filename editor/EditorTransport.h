@@ -34,7 +34,7 @@ double timelineLengthBeats (const Loop&, const Facts&) noexcept;
 /** The content rounded up to whole bars, at least one bar (4 bars without notes). */
 double songLengthBeats (const Facts&) noexcept;
 /** A marked section longer than the tolerance that is not already the active loop. */
-bool hasLoopSectionToApply (const Loop&) noexcept;
+bool selectionDiffersFromLoop (const Loop&) noexcept;
 /** What a click on the Loop button would do. */
 juce::String loopButtonTooltip (const Loop&, const Facts&);
 
@@ -70,6 +70,9 @@ public:
     void clickLoop ();
     /** A script's loop request (see loops::applyLoopRequest), published when accepted. */
     bool applyLoopRequest (bool hasOnOff, bool on, double start, double end);
+    /** The loop starts over: start 0, no end set by hand, the marker ghosted, no section or ruler
+        selection, no recording end mark. Publishes nothing. */
+    void resetLoopState ();
     /** Hands the loop to the roll's display, the processor and the Loop button. */
     void publishLoop ();
     /** The same without the processor, which a restored state has told already. */

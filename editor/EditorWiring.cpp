@@ -393,8 +393,7 @@ void QuirkstaveAudioProcessorEditor::wirePanelCallbacks ()
 
     mixerPanel.onMapToLane = [this] (int parameter, const juce::String& name)
     {
-        if (! roll.isVisible ())
-            setActiveTab (pianoRoll);
+        showRollTab ();
         addParameterLane (parameter, name);
     };
 
@@ -549,6 +548,11 @@ void QuirkstaveAudioProcessorEditor::setMixerPanelOpen (bool open)
     header.mixerNavButton.repaint ();
 }
 
+bool QuirkstaveAudioProcessorEditor::isPlaylistOpen () const noexcept
+{
+    return AppSettings::instance ().playlistOpen;
+}
+
 void QuirkstaveAudioProcessorEditor::setPlaylistOpen (bool open)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
@@ -574,7 +578,7 @@ void QuirkstaveAudioProcessorEditor::syncPlaylistPanel ()
         button.repaint ();
     }
     // "playlistOpen" may change behind the window (another window of the process, a preference).
-    if (const bool open = AppSettings::instance ().playlistOpen; playlistView.isVisible () != open)
+    if (const bool open = isPlaylistOpen (); playlistView.isVisible () != open)
     {
         if (open)
             playlistView.setArrangement (&processorPtr->getArrangement ());

@@ -47,11 +47,17 @@ void QuirkstaveAudioProcessorEditor::playFrom (double beat)
     wakeTick ();
 }
 
-void QuirkstaveAudioProcessorEditor::openStretchPanel ()
+void QuirkstaveAudioProcessorEditor::showRollTab ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (! roll.isVisible ())
         setActiveTab (pianoRoll);
+}
+
+void QuirkstaveAudioProcessorEditor::openStretchPanel ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    showRollTab ();
     roll.modals.showStretchToBpm (processorPtr->tempoBpm (), [this] (double from, double to, bool setTempo)
                                   { stretchMidiToTempo (from, to, setTempo); });
 }

@@ -424,9 +424,9 @@ QuirkstaveAudioProcessorEditor::~QuirkstaveAudioProcessorEditor ()
     }
 
     p.performanceTrace = false;
-    ++p.learnCounter; // odd while the learn target changes
-    p.learnCue.exchange (-1);
-    ++p.learnCounter;
+    ++p.triggerLearnSequence; // odd while the learn target changes
+    p.triggerLearnSlot.exchange (-1);
+    ++p.triggerLearnSequence;
 
     removeMouseListener (smartZOrderListener.get ());
     stopTimer ();

@@ -174,10 +174,14 @@ public:
     void setPlaylistOpen (bool open);
     /** Each tick: the playlist shows exactly while "playlistOpen" is on, and its button shows. */
     void syncPlaylistPanel ();
-    /** True while one of the window's modal overlays is up (the output-mode chooser, a
-        confirmation). */
+    /** The saved "playlistOpen". Message thread. */
+    bool isPlaylistOpen () const noexcept;
     /** An in-window modal is up (the house modals or What's New): hints and callouts hide under it. */
     bool isModalOverlayShowing () const noexcept { return modals.isShowing () || whatsNewDialog != nullptr; }
+    /** The output-mode chooser or What's New is open: nothing else offers itself at start-up. */
+    bool isStartupOverlayShowing () const noexcept { return whatsNewDialog != nullptr || getModeChooser () != nullptr; }
+    /** Brings the piano roll to the front when another tab hides it. Message thread. */
+    void showRollTab ();
     /** The playlist's pattern click: opens the pattern where the last track holding a clip of it
         places it (offset 0 without one). */
     void openPatternFromPlaylist (int patternId);

@@ -33,7 +33,7 @@ juce::File recordDrainBreadcrumbFile ()
 void appendRecordDrainBreadcrumb (const juce::String& text)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    if (! AppSettings::instance ().recordDrainBreadcrumbs)
+    if (! AppSettings::instance ().recordDrainDiagnostics)
         return;
     static const juce::File log = recordDrainBreadcrumbFile ();
     if (log == juce::File () || ! log.getParentDirectory ().createDirectory ())

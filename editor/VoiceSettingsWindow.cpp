@@ -224,9 +224,9 @@ void EditorVoicePanelHost::showAudioSettings ()
 {
     showAudioSettingsDialog (editor.getStandaloneDevices ());
 }
-void EditorVoicePanelHost::playTestTone (int samples)
+int EditorVoicePanelHost::armLatencyTestWindow (int samples)
 {
-    editor.getProcessor ().testToneSamples = std::max (0, samples);
+    return editor.getProcessor ().testToneSamples.exchange (std::max (0, samples));
 }
 void EditorVoicePanelHost::sendGuiMidi (const juce::MidiMessage& message)
 {

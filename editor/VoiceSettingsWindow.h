@@ -60,7 +60,7 @@ public:
     void showAudioSettings () override;
     void releaseVoiceNote () override;
     void printFileInBackground () override;
-    void playTestTone (int samples) override;
+    int armLatencyTestWindow (int samples) override;
     void sendGuiMidi (const juce::MidiMessage& message) override;
     void sendTimedMidi (const juce::MidiMessage& message) override;
     int routeSpacingMs (int route) const override;

@@ -24,9 +24,9 @@ bool clearPitch (const PitchTracker::Frame& f, float clarity) noexcept
 
 double wrapTakeBeat (double beat, const TakeLoop& loop) noexcept
 {
-    const double length = loop.end - loop.start;
-    if (loop.active && length > 1e-6 && beat >= loop.end)
-        return std::fmod (beat - loop.start, length) + loop.start;
+    const double length = loop.takeLoopEnd - loop.takeLoopStart;
+    if (loop.takeLoopActive && length > 1e-6 && beat >= loop.takeLoopEnd)
+        return std::fmod (beat - loop.takeLoopStart, length) + loop.takeLoopStart;
     return beat;
 }
 
@@ -123,10 +123,10 @@ std::vector<std::vector<VoiceFrameIn>> splitAtWraps (const std::vector<VoiceFram
     {
         if (! run.empty () && r.beat < run.back ().beat - 1e-6)
         {
-            if (loop.active && loop.end > 0.0)
+            if (loop.takeLoopActive && loop.takeLoopEnd > 0.0)
             {
                 auto tail = run.back ();
-                tail.beat = loop.end;
+                tail.beat = loop.takeLoopEnd;
                 run.push_back (tail);
             }
             if (run.size () > 1)
@@ -205,9 +205,9 @@ void VoiceTakes::resetTakeState ()
     const double length = loops::timelineLengthBeats (l, w.getTransport ().facts ());
     if (! l.markerGhosted && length > 0.0 && length < loops::unboundedBeats)
     {
-        loop.active = true;
-        loop.end = length;
-        loop.start = l.wrapStart >= 0.0 && l.wrapStart <= length - 1.0 ? l.wrapStart : 0.0;
+        loop.takeLoopActive = true;
+        loop.takeLoopEnd = length;
+        loop.takeLoopStart = l.wrapStart >= 0.0 && l.wrapStart <= length - 1.0 ? l.wrapStart : 0.0;
     }
 }
 

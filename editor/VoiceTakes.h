@@ -22,8 +22,8 @@ namespace voicetakes
 /** The span the transport wraps in while a take records (end -1: none). */
 struct TakeLoop
 {
-    bool active = false;
-    double start = 0.0, end = -1.0;
+    bool takeLoopActive = false;
+    double takeLoopStart = 0.0, takeLoopEnd = -1.0;
 };
 /** A beat at or past the loop end, moved back into the loop. */
 double wrapTakeBeat (double beat, const TakeLoop& loop) noexcept;

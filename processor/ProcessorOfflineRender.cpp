@@ -3,9 +3,9 @@
 namespace quirkstave
 {
 
-bool QuirkstaveAudioProcessor::renderOffline (const juce::File& output, const std::vector<NoteData>& notes,
-                                              scan::RenderOptions o, bool hosted, InstrumentMode mode,
-                                              const std::atomic<bool>* cancel)
+bool QuirkstaveAudioProcessor::renderJobRun (const juce::File& output, const std::vector<NoteData>& notes,
+                                             scan::RenderOptions o, bool hosted, InstrumentMode mode,
+                                             const std::atomic<bool>* cancel)
 {
     const juce::ScopedLock lock (processingLock);
     // This thread runs the blocks now; the next live block takes them back.

@@ -397,15 +397,15 @@ quirkstave::Arrangement* QuirkstaveAudioProcessor::songArrangement () noexcept
 int QuirkstaveAudioProcessor::triggerLearnCue () const noexcept
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    return learnCue.load ();
+    return triggerLearnSlot.load ();
 }
 
 void QuirkstaveAudioProcessor::setTriggerLearnCue (int cue) noexcept
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    ++learnCounter;
-    learnCue.exchange (cue);
-    ++learnCounter;
+    ++triggerLearnSequence;
+    triggerLearnSlot.exchange (cue);
+    ++triggerLearnSequence;
 }
 
 RollHost::InstanceId QuirkstaveAudioProcessor::linkEditTarget () const

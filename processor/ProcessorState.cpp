@@ -27,18 +27,18 @@ template <typename From, typename To>
 To copyRouteFields (const From& r)
 {
     To out;
-    out.En = r.En;
-    out.Src = r.Src;
-    out.CC = r.CC;
-    out.Tgt = r.Tgt;
-    out.TgtCC = r.TgtCC;
-    out.Ovr = r.Ovr;
-    out.Anchor = r.Anchor;
-    out.OutMin = r.OutMin;
-    out.OutMax = r.OutMax;
-    out.Bind = r.Bind;
-    out.BndCue = r.BndCue;
-    out.Curve = r.Curve;
+    out.enabled = r.enabled;
+    out.source = r.source;
+    out.sourceCC = r.sourceCC;
+    out.target = r.target;
+    out.targetCC = r.targetCC;
+    out.override = r.override;
+    out.anchor = r.anchor;
+    out.outMin = r.outMin;
+    out.outMax = r.outMax;
+    out.bind = r.bind;
+    out.boundCue = r.boundCue;
+    out.curve = r.curve;
     return out;
 }
 
@@ -876,7 +876,7 @@ void ProcessorState::load (QuirkstaveAudioProcessor& p, juce::XmlElement& root, 
             p.triggerModRoutes.push_back (triggerRouteOf (r));
         if (hasNotes)
         {
-            p.learnCue = -1; // a pending key learn belongs to the cues being replaced
+            p.triggerLearnSlot = -1; // a pending key learn belongs to the cues being replaced
             doc.cues.clear ();
         }
         appendTriggerCues (d.triggerCuesElement.get (), doc.cues);

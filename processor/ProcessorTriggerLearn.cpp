@@ -36,7 +36,7 @@ bool QuirkstaveAudioProcessor::takePendingTriggerLearn (int cueCount, int& cue, 
     auto& box = pendingLearn;
     if (! box.full.load (std::memory_order_acquire))
         return false;
-    const bool current = box.counter == learnCounter.load () && box.cue == learnCue.load ();
+    const bool current = box.counter == triggerLearnSequence.load () && box.cue == triggerLearnSlot.load ();
     const bool fits = box.cue >= 0 && box.cue < cueCount && box.note >= 0 && box.note <= 127;
     if (current && fits)
     {
@@ -67,9 +67,9 @@ bool QuirkstaveAudioProcessor::applyPendingTriggerLearn (quirkstave::NoteData& o
         if (learned)
         {
             publishTriggerCues ();
-            ++learnCounter;
-            learnCue = -1;
-            ++learnCounter;
+            ++triggerLearnSequence;
+            triggerLearnSlot = -1;
+            ++triggerLearnSequence;
         }
     }
     purgeRetiredTriggerCues ();

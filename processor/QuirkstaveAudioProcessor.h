@@ -216,8 +216,8 @@ public:
     int getPreviewGeneration () const noexcept { return ownTransport.getPreviewGeneration (); } // any thread
 
     /** Written by the message thread, read by the audio thread around its learn. */
-    std::atomic<int> learnCue{-1};             // the cue whose key is being learned, -1 none
-    std::atomic<juce::uint64> learnCounter{0}; // odd while learnCue changes
+    std::atomic<int> triggerLearnSlot{-1};             // the cue whose key is being learned, -1 none
+    std::atomic<juce::uint64> triggerLearnSequence{0}; // odd while triggerLearnSlot changes
     /** The armed cue as a block reads it, with the counter it was read at; cue -1 when a change of
         it was under way meanwhile. afterCueRead runs between the cue's read and the counter's
         second read: a block passes nothing, a caller that plays the message thread there passes
@@ -230,10 +230,10 @@ public:
     template <typename AfterCueRead>
     ArmedLearnCue readArmedLearnCue (AfterCueRead&& afterCueRead) const noexcept
     {
-        const auto before = learnCounter.load ();
-        const int cue = learnCue.load ();
+        const auto before = triggerLearnSequence.load ();
+        const int cue = triggerLearnSlot.load ();
         afterCueRead ();
-        if (learnCounter.load () != before || (before & 1u) != 0)
+        if (triggerLearnSequence.load () != before || (before & 1u) != 0)
             return {-1, before};
         return {cue, before};
     }
@@ -455,8 +455,8 @@ public:
         processing lock throughout, so live blocks are silent meanwhile, and gives the instruments
         back their live preparation before it returns. False when nothing was written (cancel,
         failure, a hosted synth that is not loaded). A worker thread, never the audio thread. */
-    bool renderOffline (const juce::File& output, const std::vector<quirkstave::NoteData>& notes,
-                        scan::RenderOptions options, bool hosted, InstrumentMode mode, const std::atomic<bool>* cancel);
+    bool renderJobRun (const juce::File& output, const std::vector<quirkstave::NoteData>& notes,
+                       scan::RenderOptions options, bool hosted, InstrumentMode mode, const std::atomic<bool>* cancel);
     void setSongMode (bool on) noexcept // message thread
     {
         QUIRKSTAVE_ASSERT_MESSAGE_THREAD;

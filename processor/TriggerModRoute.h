@@ -15,32 +15,32 @@ namespace quirkstave
     published copies. */
 struct TriggerModRoute
 {
-    bool En = true;
-    int Src = 0; // source kind: 1 pitch bend, 2 pressure, 3 CC 74, 4 channel-1 pitch bend, 5 controller
-    int CC = 1;  // source controller number
-    int Tgt = 0; // target kind
-    int TgtCC = 1;
-    bool Ovr = false;
-    double Anchor = 0.5;
-    int Bind = 0;
-    int BndCue = -1; // bound cue, -1 none
-    std::vector<quirkstave::AutomationPoint> Curve;
-    double OutMin = -12.0, OutMax = 12.0;
+    bool enabled = true;
+    int source = 0;   // source kind: 1 pitch bend, 2 pressure, 3 CC 74, 4 channel-1 pitch bend, 5 controller
+    int sourceCC = 1; // source controller number
+    int target = 0;   // target kind
+    int targetCC = 1;
+    bool override = false;
+    double anchor = 0.5;
+    int bind = 0;
+    int boundCue = -1; // bound cue, -1 none
+    std::vector<quirkstave::AutomationPoint> curve;
+    double outMin = -12.0, outMax = 12.0;
     juce::String label; // the editor's own; not kept in the sketch
 
     /** A route without response points responds in a straight line from (0, 0) to (1, 1). */
     void ensureDefaultCurve ()
     {
-        if (! Curve.empty ())
+        if (! curve.empty ())
             return;
         quirkstave::AutomationPoint last;
         last.t = 1.0;
         last.v = 1.0;
-        Curve = {quirkstave::AutomationPoint{}, last};
+        curve = {quirkstave::AutomationPoint{}, last};
     }
 
     /** Pitch bends arrive as 14-bit values; every other source is 7-bit. */
-    bool isFourteenBitSource () const noexcept { return Src == 1 || Src == 4; }
+    bool isFourteenBitSource () const noexcept { return source == 1 || source == 4; }
 };
 
 struct TriggerRouteRecord;

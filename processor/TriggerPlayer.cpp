@@ -256,13 +256,13 @@ bool TriggerPlayer::routeWithSource (const Block& block, int source, int control
         return false;
     for (const auto& r : block.routes->routes)
     {
-        if (! r.En)
+        if (! r.enabled)
             continue;
-        if (source == 5 && r.Src == 5 && r.CC == controller)
+        if (source == 5 && r.source == 5 && r.sourceCC == controller)
             return true;
-        if (source == 3 && (r.Src == 3 || (r.Src == 5 && r.CC == 74)))
+        if (source == 3 && (r.source == 3 || (r.source == 5 && r.sourceCC == 74)))
             return true;
-        if (source != 3 && source != 5 && r.Src == source)
+        if (source != 3 && source != 5 && r.source == source)
             return true;
     }
     return false;
@@ -703,21 +703,21 @@ void TriggerPlayer::applyRoutes (const Block& block, MidiEngine::Modulation& m) 
 
     for (const auto& r : block.routes->routes)
     {
-        if (! r.En || r.Src <= 0 || r.Src > 6 || r.Tgt <= 0 || r.Tgt > 5)
+        if (! r.enabled || r.source <= 0 || r.source > 6 || r.target <= 0 || r.target > 5)
             continue;
         const auto evaluate = [&r] (double raw)
         {
             double v = r.isFourteenBitSource () ? raw / 16383.0 : raw / 127.0;
-            if (r.Curve.size () >= 2)
-                v = std::clamp (evaluateCurve (r.Curve, v), 0.0, 1.0);
+            if (r.curve.size () >= 2)
+                v = std::clamp (evaluateCurve (r.curve, v), 0.0, 1.0);
             return v;
         };
-        const double a = r.Curve.size () >= 2 ? std::clamp (evaluateCurve (r.Curve, r.Anchor), 0.0, 1.0) : r.Anchor;
-        const double span = r.OutMax - r.OutMin;
-        const double anchorValue = r.OutMin + span * a;
+        const double a = r.curve.size () >= 2 ? std::clamp (evaluateCurve (r.curve, r.anchor), 0.0, 1.0) : r.anchor;
+        const double span = r.outMax - r.outMin;
+        const double anchorValue = r.outMin + span * a;
         const auto sourceValue = [&] (const Slot* s) -> double
         {
-            switch (r.Src)
+            switch (r.source)
             {
                 case 1:
                     return s != nullptr ? s->bend : global.bend;
@@ -728,28 +728,28 @@ void TriggerPlayer::applyRoutes (const Block& block, MidiEngine::Modulation& m) 
                 case 4:
                     return global.channelOneBend;
                 case 5:
-                    return global.controllers[(size_t) std::clamp (r.CC, 0, 127)];
+                    return global.controllers[(size_t) std::clamp (r.sourceCC, 0, 127)];
                 default:
                     return s != nullptr ? s->velocity : global.velocity;
             }
         };
         const auto apply = [&] (MidiEngine::ModulationRecord& rec, const Slot* s)
         {
-            const double absolute = r.OutMin + span * evaluate (sourceValue (s));
+            const double absolute = r.outMin + span * evaluate (sourceValue (s));
             const double relative = absolute - anchorValue;
-            switch (r.Tgt)
+            switch (r.target)
             {
                 case 1:
-                    rec.pitchOffset = r.Ovr ? (float) absolute : rec.pitchOffset + (float) relative;
+                    rec.pitchOffset = r.override ? (float) absolute : rec.pitchOffset + (float) relative;
                     break;
                 case 2:
-                    if (r.Ovr)
+                    if (r.override)
                         rec.pressureOverride = true, rec.pressureOverrideValue = (float) absolute;
                     else
                         rec.pressureOffset += (float) relative;
                     break;
                 case 3:
-                    if (r.Ovr)
+                    if (r.override)
                         rec.slideOverride = true, rec.slideOverrideValue = (float) absolute;
                     else
                         rec.slideOffset += (float) relative;
@@ -759,9 +759,9 @@ void TriggerPlayer::applyRoutes (const Block& block, MidiEngine::Modulation& m) 
                     {
                         auto& out = m.controllers[(size_t) m.controllerCount++];
                         out.active = true;
-                        out.controller = r.TgtCC;
+                        out.controller = r.targetCC;
                         out.value = (int) std::lround (std::clamp (absolute, 0.0, 127.0));
-                        out.absolute = r.Ovr;
+                        out.absolute = r.override;
                         out.anchor = (int) std::lround (std::clamp (anchorValue, 0.0, 127.0));
                     }
                     break;
@@ -770,16 +770,16 @@ void TriggerPlayer::applyRoutes (const Block& block, MidiEngine::Modulation& m) 
             }
         };
 
-        if (r.Bind == 2)
+        if (r.bind == 2)
         {
             for (int i = 0; i < numSlots; ++i)
                 if (slots[(size_t) i].active)
                     apply (m.slots[(size_t) i], &slots[(size_t) i]);
         }
-        else if (r.Bind == 1)
+        else if (r.bind == 1)
         {
             for (int i = 0; i < numSlots; ++i)
-                if (slots[(size_t) i].active && slots[(size_t) i].cue == r.BndCue)
+                if (slots[(size_t) i].active && slots[(size_t) i].cue == r.boundCue)
                 {
                     apply (m.slots[(size_t) i], nullptr);
                     break;

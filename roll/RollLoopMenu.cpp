@@ -79,7 +79,7 @@ void RollLoopMenu::showLoopTriggerMenu (juce::Point<float> position)
     auto done = [this, living, bar, note] (int result)
     {
         if (const auto a = living.lock (); a != nullptr && *a)
-            handleResult (result, bar, note);
+            applyLoopMenuChoice (result, bar, note);
     };
     if (menuLauncher)
     {
@@ -90,7 +90,7 @@ void RollLoopMenu::showLoopTriggerMenu (juce::Point<float> position)
     roll.menus.showMenu (menu, RollMenus::Kind::grid, std::move (done));
 }
 
-void RollLoopMenu::handleResult (int result, int bar, int note)
+void RollLoopMenu::applyLoopMenuChoice (int result, int bar, int note)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     const double barBeats = roll.beatsPerBar ();

@@ -41,7 +41,7 @@ public:
     /** The menu for a right click at x, and the bar and the free key it acts on. */
     juce::PopupMenu buildMenu (float x, int& bar, int& note) const;
     void showLoopTriggerMenu (juce::Point<float> position);
-    void handleResult (int result, int bar, int note);
+    void applyLoopMenuChoice (int result, int bar, int note);
 
     /** Start at least 0, end at least a beat after it, pinned, loop on; with its toast. */
     void setLoopRange (double start, double end);

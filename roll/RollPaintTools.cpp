@@ -93,8 +93,17 @@ juce::uint32 RollPaintTools::brushColourForPitch (int noteNumber) const
         return settings.brushColour;
     if (const auto row = roll.rollView.keys.rowColours[(std::size_t) juce::jlimit (0, 127, noteNumber)]; row != 0)
         return row;
-    const bool trigger = roll.rollView.editingTriggerPattern;
-    return RollTheme::noteColour (trigger).interpolatedWith (RollTheme::noteBottomColour (), 0.5f).getARGB ();
+    return themeNoteColour ().interpolatedWith (themeSecondNoteColour (), 0.5f).getARGB ();
+}
+
+juce::Colour RollPaintTools::themeNoteColour () const
+{
+    return RollTheme::noteColour (roll.rollView.editingTriggerPattern);
+}
+
+juce::Colour RollPaintTools::themeSecondNoteColour () const
+{
+    return RollTheme::noteBottomColour ();
 }
 
 void RollPaintTools::paintColourSwatch (juce::Graphics& g, juce::Rectangle<float> r, juce::Colour top,
@@ -199,8 +208,7 @@ void RollPaintTools::paintBrushPanel (juce::Graphics& g)
     g.setColour (juce::Colour (0xffe2e8f0));
     g.setFont (appBoldFont (11.0f));
     g.drawText ("Colour", juce::Rectangle<float> (l, colourY, label, d), juce::Justification::centredLeft, false);
-    const bool trigger = view.editingTriggerPattern;
-    const auto themeA = RollTheme::noteColour (trigger), themeB = RollTheme::noteBottomColour ();
+    const auto themeA = themeNoteColour (), themeB = themeSecondNoteColour ();
     const float autoW = (r - 6.0f) / 2.0f;
     brushRects.autoSwatch = {l + label, colourY + 2.0f, autoW, d - 4.0f};
     paintColourSwatch (g, brushRects.autoSwatch, themeA, themeB, settings.brushColour == 0);

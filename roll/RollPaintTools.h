@@ -43,6 +43,10 @@ public:
     /** The colour a stroke over this note number paints: the Brush colour, else the row's own,
         else the theme's uncoloured note look. */
     juce::uint32 brushColourForPitch (int noteNumber) const;
+    /** The theme's pair an uncoloured note is drawn with (the trigger pattern's own first colour
+        while one is edited): top and bottom. */
+    juce::Colour themeNoteColour () const;
+    juce::Colour themeSecondNoteColour () const;
     /** Black on a light colour (HSB brightness above 0.55), else white. */
     static juce::Colour contrastTextColour (juce::Colour c) noexcept;
     /** A gradient swatch with its inner line and an outline that marks it selected or hovered. */

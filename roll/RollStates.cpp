@@ -4,6 +4,7 @@
 #include "model/CurveMath.h"
 #include "model/ThreadContract.h"
 #include "roll/PianoRollEditor.h"
+#include "roll/paint/PaintHelpers.h"
 #include "ui/UiFonts.h"
 
 #include <algorithm>
@@ -134,7 +135,7 @@ void renderStateThumbnail (juce::Image& image, const std::vector<NoteData>& note
 RollStates::RollStates (PianoRollEditor& r) : roll (r)
 {
     r.painter.statesPanelPainter = [this] (juce::Graphics& g) { paintPanel (g); };
-    r.painter.statesButtonPainter = [this] (juce::Graphics& g) { paintButton (g); };
+    r.painter.statesButtonPainter = [this] (juce::Graphics& g) { drawStatesButton (g); };
 }
 
 RollStates::~RollStates ()
@@ -461,21 +462,13 @@ const juce::Image& RollStates::thumbnailFor (const std::vector<NoteData>& notes,
     return cached.image;
 }
 
-void RollStates::paintButton (juce::Graphics& g)
+void RollStates::drawStatesButton (juce::Graphics& g)
 {
     const auto r = roll.painter.painted.statesButtonRect;
     if (r.isEmpty ())
         return;
+    drawCornerButtonBase (g, r);
     const auto& theme = Theme::get ();
-    const auto button = theme.buttonColour (juce::Colour (0xFF0A0E18), false);
-    const auto border = theme.buttonBorderColour (juce::Colour (0xFF050810));
-    g.setGradientFill (juce::ColourGradient::vertical (border, r.getY (), button, r.getBottom ()));
-    g.fillRoundedRectangle (r, 2.5f);
-    const bool brightButton = brightness (button) > 0.5f;
-    g.setColour (juce::Colour (brightButton ? 0x10000000u : 0x15FFFFFFu));
-    g.fillRect (r.getX () + 2.5f, r.getY (), r.getWidth () - 5.0f, 1.0f);
-    g.setColour (theme.buttonHoverColour (juce::Colour (0xFF475569)));
-    g.drawRoundedRectangle (r, 2.5f, 0.8f);
     const auto iconBase = theme.buttonColour (juce::Colour (theme.isLight () ? 0xFFE2E8F0u : 0xFF0A0E18u), false);
     const auto icon = roll.panels.statesPanelOpen
                           ? theme.playColour ()

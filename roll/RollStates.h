@@ -57,7 +57,7 @@ public:
 
     //==================================================================== painting
     void paintPanel (juce::Graphics& g);
-    void paintButton (juce::Graphics& g);
+    void drawStatesButton (juce::Graphics& g);
 
     /** Where the last paint put the panel's parts. */
     struct ChipHit

@@ -51,7 +51,7 @@ bool RollStrikeLabels::active () const noexcept
     return ! roll.rollView.strikeLabels.empty ();
 }
 
-void RollStrikeLabels::repaintLabels (double now, juce::Rectangle<float> area)
+void RollStrikeLabels::repaintStrikeLabels (double now, juce::Rectangle<float> area)
 {
     for (auto& label : roll.rollView.strikeLabels)
     {
@@ -113,7 +113,7 @@ void RollStrikeLabels::update (double now, bool enabled)
         previousBeat = -1.0;
         seenValid = false;
         if (! labels.empty () || ! gone.isEmpty ())
-            repaintLabels (now, gone);
+            repaintStrikeLabels (now, gone);
         return;
     }
 
@@ -167,7 +167,7 @@ void RollStrikeLabels::update (double now, bool enabled)
         gone = gone.getUnion (labels.front ().lastBounds);
         labels.erase (labels.begin ());
     }
-    repaintLabels (now, gone);
+    repaintStrikeLabels (now, gone);
 }
 
 } // namespace quirkstave

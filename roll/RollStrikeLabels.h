@@ -36,7 +36,7 @@ private:
     std::int64_t seenVersion = 0;
     bool seenValid = false;
     double previousBeat = -1.0, typicalStep = 0.03;
-    void repaintLabels (double nowMs, juce::Rectangle<float> also);
+    void repaintStrikeLabels (double nowMs, juce::Rectangle<float> also);
     void reindex ();
     const NoteData* noteById (int id) const noexcept;
 };

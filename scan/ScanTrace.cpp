@@ -598,33 +598,33 @@ std::vector<TracedNote> traceScanToNotes (const ScanTraceInput& input, const Tra
 }
 
 std::vector<TracedNote> tracePathToNotes (const ScanTraceInput& input, const TraceSettings& settings,
-                                          std::vector<std::pair<double, double>> path, double tolerance)
+                                          std::vector<ScanTracePoint> path, double tolerance)
 {
     path.erase (std::remove_if (path.begin (), path.end (),
-                                [] (const auto& p) { return ! std::isfinite (p.first) || ! std::isfinite (p.second); }),
+                                [] (const auto& p) { return ! std::isfinite (p.frame) || ! std::isfinite (p.pitch); }),
                 path.end ());
     if (input.grid == nullptr || input.frames <= 0 || path.size () < 2 || ! (tolerance > 0.0))
         return {};
-    std::stable_sort (path.begin (), path.end (), [] (const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort (path.begin (), path.end (), [] (const auto& a, const auto& b) { return a.frame < b.frame; });
     // A drag may leave the layer: only the frames the path crosses inside it are traced (clamping
     // its ends onto the layer made a note at the edge for a path that never touched it).
-    const double lowest = std::max (0.0, std::ceil (path.front ().first));
-    const double highest = std::min ((double) input.frames - 1.0, std::floor (path.back ().first));
+    const double lowest = std::max (0.0, std::ceil (path.front ().frame));
+    const double highest = std::min ((double) input.frames - 1.0, std::floor (path.back ().frame));
     if (highest < lowest)
         return {};
     const int first = (int) lowest, last = (int) highest;
     Trace trace (input, settings);
     auto pathPitch = [&path] (double f)
     {
-        if (f <= path.front ().first)
-            return path.front ().second;
-        if (f >= path.back ().first)
-            return path.back ().second;
+        if (f <= path.front ().frame)
+            return path.front ().pitch;
+        if (f >= path.back ().frame)
+            return path.back ().pitch;
         const auto hi =
-            std::upper_bound (path.begin (), path.end (), f, [] (double v, const auto& p) { return v < p.first; });
+            std::upper_bound (path.begin (), path.end (), f, [] (double v, const auto& p) { return v < p.frame; });
         const auto lo = hi - 1;
-        const double span = hi->first - lo->first;
-        return span <= 1e-12 ? lo->second : lo->second + (hi->second - lo->second) * (f - lo->first) / span;
+        const double span = hi->frame - lo->frame;
+        return span <= 1e-12 ? lo->pitch : lo->pitch + (hi->pitch - lo->pitch) * (f - lo->frame) / span;
     };
     Track t;
     t.start = first;

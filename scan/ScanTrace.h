@@ -79,10 +79,16 @@ std::vector<TracedNote> traceScanToNotes (const ScanTraceInput& input, const Tra
                                           const std::atomic<bool>* cancel = nullptr,
                                           const std::function<void (float)>& progress = {});
 
-/** Along a dragged path of (frame position, fractional MIDI pitch) points (at least two): the best
+/** A point of a dragged trace: its frame position in the layer image and its fractional MIDI pitch. */
+struct ScanTracePoint
+{
+    double frame = 0.0, pitch = 0.0;
+};
+
+/** Along a dragged path of points (at least two): the best
     peak near the path in each frame under it, within tolerance semitones. Any thread. */
 std::vector<TracedNote> tracePathToNotes (const ScanTraceInput& input, const TraceSettings& settings,
-                                          std::vector<std::pair<double, double>> path, double tolerance);
+                                          std::vector<ScanTracePoint> path, double tolerance);
 
 /** Notes as the sketch keeps them, in the same order; weak ones (level < 0.1) in translucent amber.
     Any thread. */

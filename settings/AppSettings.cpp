@@ -68,7 +68,7 @@ AppSettings& AppSettings::instance ()
 
 void AppSettings::load ()
 {
-    recordDrainBreadcrumbs = false;
+    recordDrainDiagnostics = false;
     cameraShake = 0.0f;
     backupPending = false;
 

@@ -278,7 +278,7 @@ public:
     bool pluginContext = false;
     int uiScaleFit = 100;
     int uiScaleDefault = 100;
-    bool recordDrainBreadcrumbs = false;
+    bool recordDrainDiagnostics = false;
     float cameraShake = 0.0f;
 
 private:

@@ -86,12 +86,12 @@ struct ParamMapping
 /** A trigger modulation route as the sketch carries it; a new route holds these values. */
 struct TriggerRouteRecord
 {
-    bool En = true;
-    int Src = 0, CC = 1, Tgt = 0, TgtCC = 1;
-    bool Ovr = false;
-    double Anchor = 0.5, OutMin = -12.0, OutMax = 12.0;
-    int Bind = 0, BndCue = -1;
-    std::vector<AutomationPoint> Curve;
+    bool enabled = true;
+    int source = 0, sourceCC = 1, target = 0, targetCC = 1;
+    bool override = false;
+    double anchor = 0.5, outMin = -12.0, outMax = 12.0;
+    int bind = 0, boundCue = -1;
+    std::vector<AutomationPoint> curve;
 
     /** Two points without handles, (0, 0) and (1, 1). */
     static std::vector<AutomationPoint> defaultCurve ();

@@ -324,12 +324,12 @@ void readRouteCurve (const juce::XmlElement& root, int index, TriggerRouteRecord
 {
     if (auto* curve = root.getChildByName (routeName (index, "Curve")))
         for (auto* pt : curve->getChildIterator ())
-            if (pt->getTagName () == "Pt" && route.Curve.size () < maxCurvePointsRead)
-                route.Curve.push_back (readRoutePoint (*pt));
+            if (pt->getTagName () == "Pt" && route.curve.size () < maxCurvePointsRead)
+                route.curve.push_back (readRoutePoint (*pt));
 
     // The writer leaves out a curve of fewer than two points, which reads back as the default.
-    if (route.Curve.size () < 2)
-        route.Curve = TriggerRouteRecord::defaultCurve ();
+    if (route.curve.size () < 2)
+        route.curve = TriggerRouteRecord::defaultCurve ();
 }
 } // namespace
 
@@ -341,25 +341,25 @@ void writeTriggerRoutes (const std::vector<TriggerRouteRecord>& routes, juce::Xm
     for (int i = 0; i < (int) routes.size (); ++i)
     {
         const auto& r = routes[(std::size_t) i];
-        root.setAttribute (routeName (i, "En"), r.En ? 1 : 0);
-        root.setAttribute (routeName (i, "Src"), r.Src);
-        root.setAttribute (routeName (i, "CC"), r.CC);
-        root.setAttribute (routeName (i, "Tgt"), r.Tgt);
-        root.setAttribute (routeName (i, "TgtCC"), r.TgtCC);
-        root.setAttribute (routeName (i, "Ovr"), r.Ovr ? 1 : 0);
-        setReal (root, routeName (i, "Anchor"), finiteOr (r.Anchor, 0.5));
-        setReal (root, routeName (i, "OutMin"), finiteOr (r.OutMin, -12.0));
-        setReal (root, routeName (i, "OutMax"), finiteOr (r.OutMax, 12.0));
-        root.setAttribute (routeName (i, "Bind"), r.Bind);
-        root.setAttribute (routeName (i, "BndCue"), r.BndCue);
+        root.setAttribute (routeName (i, "En"), r.enabled ? 1 : 0);
+        root.setAttribute (routeName (i, "Src"), r.source);
+        root.setAttribute (routeName (i, "CC"), r.sourceCC);
+        root.setAttribute (routeName (i, "Tgt"), r.target);
+        root.setAttribute (routeName (i, "TgtCC"), r.targetCC);
+        root.setAttribute (routeName (i, "Ovr"), r.override ? 1 : 0);
+        setReal (root, routeName (i, "Anchor"), finiteOr (r.anchor, 0.5));
+        setReal (root, routeName (i, "OutMin"), finiteOr (r.outMin, -12.0));
+        setReal (root, routeName (i, "OutMax"), finiteOr (r.outMax, 12.0));
+        root.setAttribute (routeName (i, "Bind"), r.bind);
+        root.setAttribute (routeName (i, "BndCue"), r.boundCue);
 
-        if (r.Curve.size () <= 1)
+        if (r.curve.size () <= 1)
             continue;
 
         auto& curve = children.create (routeName (i, "Curve"));
         ChildListBuilder points (curve);
 
-        for (const auto& p : r.Curve)
+        for (const auto& p : r.curve)
         {
             auto& pt = points.create ("Pt");
             setReal (pt, "t", finiteOr (p.t, 0.0));
@@ -464,17 +464,17 @@ std::vector<TriggerRouteRecord> readTriggerRoutes (const juce::XmlElement& root)
         for (int i = 0; i < count; ++i)
         {
             TriggerRouteRecord r;
-            r.En = root.getBoolAttribute (name (i, "En"), true);
-            r.Src = root.getIntAttribute (name (i, "Src"), 0);
-            r.CC = root.getIntAttribute (name (i, "CC"), 1);
-            r.Tgt = root.getIntAttribute (name (i, "Tgt"), 0);
-            r.TgtCC = root.getIntAttribute (name (i, "TgtCC"), 1);
-            r.Ovr = root.getBoolAttribute (name (i, "Ovr"), false);
-            r.Anchor = real (name (i, "Anchor"), 0.5);
-            r.OutMin = real (name (i, "OutMin"), -12.0);
-            r.OutMax = real (name (i, "OutMax"), 12.0);
-            r.Bind = root.getIntAttribute (name (i, "Bind"), 0);
-            r.BndCue = root.getIntAttribute (name (i, "BndCue"), -1);
+            r.enabled = root.getBoolAttribute (name (i, "En"), true);
+            r.source = root.getIntAttribute (name (i, "Src"), 0);
+            r.sourceCC = root.getIntAttribute (name (i, "CC"), 1);
+            r.target = root.getIntAttribute (name (i, "Tgt"), 0);
+            r.targetCC = root.getIntAttribute (name (i, "TgtCC"), 1);
+            r.override = root.getBoolAttribute (name (i, "Ovr"), false);
+            r.anchor = real (name (i, "Anchor"), 0.5);
+            r.outMin = real (name (i, "OutMin"), -12.0);
+            r.outMax = real (name (i, "OutMax"), 12.0);
+            r.bind = root.getIntAttribute (name (i, "Bind"), 0);
+            r.boundCue = root.getIntAttribute (name (i, "BndCue"), -1);
             readRouteCurve (root, i, r);
             routes.push_back (std::move (r));
         }
@@ -484,17 +484,17 @@ std::vector<TriggerRouteRecord> readTriggerRoutes (const juce::XmlElement& root)
         for (int i = 0; i < 4; ++i)
         {
             TriggerRouteRecord r;
-            r.Src = i + 1;
-            r.En = root.getBoolAttribute (name (i, "En"), false);
-            r.Tgt = root.getIntAttribute (name (i, "Tgt"), 0);
-            r.TgtCC = root.getIntAttribute (name (i, "TgtCC"), 1);
-            r.Ovr = root.getBoolAttribute (name (i, "Ovr"), false);
-            r.Anchor = real (name (i, "Anchor"), 0.5);
-            r.OutMin = real (name (i, "OutMin"), -12.0);
-            r.OutMax = real (name (i, "OutMax"), 12.0);
+            r.source = i + 1;
+            r.enabled = root.getBoolAttribute (name (i, "En"), false);
+            r.target = root.getIntAttribute (name (i, "Tgt"), 0);
+            r.targetCC = root.getIntAttribute (name (i, "TgtCC"), 1);
+            r.override = root.getBoolAttribute (name (i, "Ovr"), false);
+            r.anchor = real (name (i, "Anchor"), 0.5);
+            r.outMin = real (name (i, "OutMin"), -12.0);
+            r.outMax = real (name (i, "OutMax"), 12.0);
             readRouteCurve (root, i, r);
 
-            if (r.En)
+            if (r.enabled)
                 routes.push_back (std::move (r));
         }
     }
@@ -503,10 +503,10 @@ std::vector<TriggerRouteRecord> readTriggerRoutes (const juce::XmlElement& root)
         const auto add = [&routes] (int kind, bool override)
         {
             TriggerRouteRecord r;
-            r.Src = kind;
-            r.Tgt = kind;
-            r.Ovr = override;
-            r.Curve = TriggerRouteRecord::defaultCurve ();
+            r.source = kind;
+            r.target = kind;
+            r.override = override;
+            r.curve = TriggerRouteRecord::defaultCurve ();
             routes.push_back (std::move (r));
         };
 

@@ -67,7 +67,7 @@ public:
         if (open)
         {
             const int end = count - unvoicedRun;
-            build (first, end, startTime, centreTime (end), hardStart (), false);
+            buildExtractedNote (first, end, startTime, centreTime (end), hardStart (), false);
         }
         return ! failed;
     }
@@ -156,7 +156,7 @@ private:
             if (++unvoicedRun >= gapFrames)
             {
                 const int end = k - unvoicedRun + 1;
-                build (first, end, startTime, centreTime (end), hardStart (), false);
+                buildExtractedNote (first, end, startTime, centreTime (end), hardStart (), false);
                 open = false;
             }
             return;
@@ -180,7 +180,7 @@ private:
         else
         {
             const double t = windowStartTime (k);
-            build (first, k, startTime, t, hardStart (), true);
+            buildExtractedNote (first, k, startTime, t, hardStart (), true);
             double m = 0.0;
             openAt (k, t, stableAt (k, stableFrames, m) ? m : pitch, true);
         }
@@ -226,7 +226,7 @@ private:
         {
             const int s = pendingFirst + t / 2;
             const double at = centreTime (s);
-            build (first, s, startTime, at, hardStart (), true);
+            buildExtractedNote (first, s, startTime, at, hardStart (), true);
             openAt (s, at, m, true);
         }
     }
@@ -275,7 +275,7 @@ private:
         return halfWindow;
     }
 
-    void build (int from, int end, double start, double stop, bool hardBegin, bool hardEnd)
+    void buildExtractedNote (int from, int end, double start, double stop, bool hardBegin, bool hardEnd)
     {
         if (from >= end)
             return;

@@ -125,7 +125,7 @@ float VoiceEngine::levelNorm (float x) const noexcept
     if (x < 0.00001f)
         return 0.0f;
     const float db = std::max (20.0f * std::log10 (x), -80.0f);
-    const float floorDb = levelFloorDb.load (), ceilDb = levelCeilDb.load ();
+    const float floorDb = rangeQuietDb.load (), ceilDb = rangeFullDb.load ();
     return juce::jlimit (0.0f, 1.0f, (db - floorDb) / std::max (ceilDb - floorDb, 1.0f));
 }
 
@@ -140,7 +140,7 @@ float VoiceEngine::noiseLevel (float rms) const noexcept
     if (rms <= 0.0f)
         return 0.0f;
     const float db = std::max (20.0f * std::log10 (rms), -80.0f);
-    return juce::jlimit (0.0f, 1.0f, (db - levelFloorDb.load ()) / (noiseMode.load () != 0 ? 18.0f : 4.0f));
+    return juce::jlimit (0.0f, 1.0f, (db - rangeQuietDb.load ()) / (noiseMode.load () != 0 ? 18.0f : 4.0f));
 }
 
 void VoiceEngine::snapVowel (float& jawValue, float& tongueValue) const noexcept
@@ -293,7 +293,7 @@ void VoiceEngine::runRoutes (const PitchTracker::Frame& f)
             sendRoute (r.target.load (), s.value, s.lastSent, noiseRoute);
     }
 
-    const float low = voiceRangeLow.load (), high = voiceRangeHigh.load ();
+    const float low = rangeLowNote.load (), high = rangeHighNote.load ();
     const float heard = (float) trackedPitch + (float) transpose ();
     computeRoute (pitchRoute, state[pitchRoute].value,
                   juce::jlimit (0.0f, 1.0f, (heard - low) / std::max (high - low, 1.0f)), true);
@@ -519,8 +519,8 @@ void VoiceEngine::processFrame (const PitchTracker::Frame& f)
              f.pitchNote > high && ! observedHigh.compare_exchange_weak (high, f.pitchNote);)
         {
         }
-        const bool above = f.pitchNote > voiceRangeHigh.load () + 0.5f;
-        const bool below = f.pitchNote < voiceRangeLow.load () - 0.5f;
+        const bool above = f.pitchNote > rangeHighNote.load () + 0.5f;
+        const bool below = f.pitchNote < rangeLowNote.load () - 0.5f;
         if (above || below)
         {
             if (++outOfRangeRun > 3)
@@ -711,7 +711,7 @@ void VoiceEngine::onsetBranch (const PitchTracker::Frame& f, bool voiced)
     levelFollower = f.rms;
     inDip = false;
 
-    const double lo = voiceRangeLow.load () - 0.5, hi = voiceRangeHigh.load () + 0.5;
+    const double lo = rangeLowNote.load () - 0.5, hi = rangeHighNote.load () + 0.5;
     if (p > hi || p < lo)
     {
         const double step = p > hi ? -12.0 : 12.0;

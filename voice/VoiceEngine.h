@@ -81,13 +81,13 @@ public:
     std::atomic<double> renoteStepBeats{0.0};
     std::atomic<int> velSource{0}; // 0 level, 1 attack speed, 2 both
     std::atomic<bool> renoteLegato{true};
-    std::atomic<float> voiceRangeLow{36.0f}, voiceRangeHigh{84.0f};
+    std::atomic<float> rangeLowNote{36.0f}, rangeHighNote{84.0f};
     std::atomic<double> hostTempo{120.0}, hostBeat{0.0};
     std::atomic<bool> hostBeatValid{false};
     std::atomic<bool> notesMuted{false}, expressionMuted{false}, triggersMuted{false};
     /** Any thread sets it; the next frame releases the sounding note and clears it. */
     std::atomic<bool> releaseRequested{false};
-    std::atomic<float> levelFloorDb{-34.0f}, levelCeilDb{-8.0f};
+    std::atomic<float> rangeQuietDb{-34.0f}, rangeFullDb{-8.0f};
 
     /** The routes in their fixed order; loud's target -1 is channel pressure. */
     enum Route

@@ -55,7 +55,7 @@ public:
     {
     }
 
-    WindowResult analyse (std::int64_t start)
+    WindowResult yinAnalyseWindow (std::int64_t start)
     {
         WindowResult result;
         if (start < 0 || start + n > (std::int64_t) padded.size ())
@@ -335,10 +335,10 @@ PitchEvidence yinTrackPitch (const float* samples, std::int64_t count, double sa
         frame.hopDb = toDb (hopLevels[(size_t) k]);
 
         const std::int64_t centre = start + h / 2;
-        auto mainResult = main.analyse (start);
+        auto mainResult = main.yinAnalyseWindow (start);
         WindowResult shortResult;
         if (shortAnalyser != nullptr)
-            shortResult = shortAnalyser->analyse (centre - s / 2);
+            shortResult = shortAnalyser->yinAnalyseWindow (centre - s / 2);
 
         const float p = shortResult.best;
         bool useShort = false, suspicious = false;

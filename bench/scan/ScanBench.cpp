@@ -188,7 +188,7 @@ static void RenderSixtyFourBarsBuiltInSynth (benchmark::State& state)
     for (auto _ : state)
     {
         const auto t0 = std::chrono::steady_clock::now ();
-        processor.renderOffline (file, notes, o, false, InstrumentMode::synth, nullptr);
+        processor.renderJobRun (file, notes, o, false, InstrumentMode::synth, nullptr);
         wall += std::chrono::duration<double> (std::chrono::steady_clock::now () - t0).count ();
     }
     state.counters["timesRealTime"] = audioSeconds * (double) state.iterations () / wall;

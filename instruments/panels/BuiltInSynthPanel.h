@@ -142,6 +142,16 @@ private:
     void paintModulationCard (juce::Graphics& g);
     void drawSubHeading (juce::Graphics& g, const juce::String& text, float x);
     void drawPad (juce::Graphics& g, int pad, float x);
+    /** Where input u and response v (both 0..1) sit inside a pad. */
+    static juce::Point<float> padPoint (juce::Rectangle<float> r, double u, double v) noexcept;
+    /** A pad's response to input u, from the engine's current settings. */
+    double padCurve (int pad, double u) const;
+    void drawPadFrame (juce::Graphics& g, juce::Rectangle<float> r);
+    void drawPadCurve (juce::Graphics& g, int pad, juce::Rectangle<float> r, juce::Colour colour);
+    void drawPadHandle (juce::Graphics& g, juce::Point<float> centre, bool star, juce::Colour colour);
+    void drawPadVoiceDots (juce::Graphics& g, int pad, juce::Rectangle<float> r, juce::Colour colour);
+    /** The pad's label and, for a pad that has a source, that source's grip (whose rect it keeps). */
+    void drawPadCaption (juce::Graphics& g, int pad, float x, juce::Colour colour);
     void drawGrip (juce::Graphics& g, juce::Rectangle<float> grip, bool active, juce::uint32 activeFill);
     void paintHighlights (juce::Graphics& g);
     void paintTooltip (juce::Graphics& g);

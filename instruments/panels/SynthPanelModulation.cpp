@@ -497,120 +497,106 @@ void BuiltInSynthPanel::paintModulationCard (juce::Graphics& g)
     drawKnobById (g, 856.0f, 672.0f - 26.0f, 23, "GLIDE");
 }
 
-void BuiltInSynthPanel::drawPad (juce::Graphics& g, int pad, float x)
+juce::Point<float> BuiltInSynthPanel::padPoint (juce::Rectangle<float> r, double u, double v) noexcept
+{
+    return {r.getX () + 6.0f + (r.getWidth () - 12.0f) * (float) u,
+            r.getY () + 6.0f + (1.0f - (float) v) * (r.getHeight () - 12.0f)};
+}
+
+double BuiltInSynthPanel::padCurve (int pad, double u) const
 {
     const auto& s = engine->getSettings ();
-    const juce::Rectangle<float> r (x, 628.0f, 100.0f, 96.0f);
-    pads[(size_t) pad] = r;
-    const float w = r.getWidth (), h = r.getHeight (), y = r.getY ();
-    auto at = [&] (double u, double v)
-    { return juce::Point<float> (x + 6.0f + (w - 12.0f) * (float) u, y + 6.0f + (1.0f - (float) v) * (h - 12.0f)); };
-
-    if (drawsStill ())
+    switch (pad)
     {
-        g.setColour (juce::Colour (0xff0a0f1a));
-        g.fillRoundedRectangle (r, 6.0f);
-        g.setColour (juce::Colour (0x0dffffffu));
-        g.fillRect (x + 3.0f, std::trunc (y + h / 2.0f), w - 6.0f, 1.0f);
-        g.fillRect (std::trunc (x + w / 2.0f), y + 3.0f, 1.0f, h - 6.0f);
-        g.setColour (juce::Colour (0xff27324a));
-        g.drawRoundedRectangle (r.reduced (0.5f), 6.0f, 1.0f);
+        case 0:
+            return s.pressureToCutoff.load (relaxed) * std::pow (u, s.pressureCurve.load (relaxed));
+        case 1:
+            return s.slideToCutoff.load (relaxed) * std::pow (u, s.slideCurve.load (relaxed));
+        case 2:
+            return (juce::jlimit (-1.0, 1.0, (u - 0.5) * 2.0 + juce::jlimit (-1.0, 1.0, s.pan.load (relaxed))) + 1.0)
+                   / 2.0;
+        default:
+            return 1.0 - (1.0 - std::pow (u, s.velocityCurve.load (relaxed))) * s.velocityAmount.load (relaxed);
     }
+}
 
-    static const juce::uint32 colours[] = {0xfff97316, 0xff8b5cf6, 0xff22d3ee, 0xffeab308};
-    const auto colour = juce::Colour (colours[pad]);
-    const double depth = pad == 0 ? s.pressureToCutoff.load (relaxed) : s.slideToCutoff.load (relaxed);
-    const double curveExp = pad == 0 ? s.pressureCurve.load (relaxed) : s.slideCurve.load (relaxed);
-    const double pan = juce::jlimit (-1.0, 1.0, s.pan.load (relaxed));
-    const double amount = s.velocityAmount.load (relaxed), velCurve = s.velocityCurve.load (relaxed);
-    auto curve = [&] (double u) -> double
-    {
-        switch (pad)
-        {
-            case 0:
-            case 1:
-                return depth * std::pow (u, curveExp);
-            case 2:
-                return (juce::jlimit (-1.0, 1.0, (u - 0.5) * 2.0 + pan) + 1.0) / 2.0;
-            default:
-                return 1.0 - (1.0 - std::pow (u, velCurve)) * amount;
-        }
-    };
-    if (drawsStill ())
-    {
-        juce::Path path;
-        for (int i = 0; i <= 24; ++i)
-        {
-            const double u = i / 24.0;
-            const auto pt = at (u, curve (u));
-            if (i == 0)
-                path.startNewSubPath (pt);
-            else
-                path.lineTo (pt);
-        }
-        g.setColour (colour.withAlpha ((juce::uint8) 0xeb));
-        g.strokePath (path, juce::PathStrokeType (2.2f));
+void BuiltInSynthPanel::drawPadFrame (juce::Graphics& g, juce::Rectangle<float> r)
+{
+    const float x = r.getX (), y = r.getY (), w = r.getWidth (), h = r.getHeight ();
+    g.setColour (juce::Colour (0xff0a0f1a));
+    g.fillRoundedRectangle (r, 6.0f);
+    g.setColour (juce::Colour (0x0dffffffu));
+    g.fillRect (x + 3.0f, std::trunc (y + h / 2.0f), w - 6.0f, 1.0f);
+    g.fillRect (std::trunc (x + w / 2.0f), y + 3.0f, 1.0f, h - 6.0f);
+    g.setColour (juce::Colour (0xff27324a));
+    g.drawRoundedRectangle (r.reduced (0.5f), 6.0f, 1.0f);
+}
 
-        auto handle = [&] (juce::Point<float> c, bool star)
-        {
-            if (star)
-            {
-                juce::Path p;
-                p.addStar (c, 4, 3.224f, 5.2f);
-                g.setColour (juce::Colour (0xff0d1322));
-                g.fillPath (p);
-                g.setColour (colour);
-                g.strokePath (p, juce::PathStrokeType (1.6f));
-            }
-            else
-            {
-                g.setColour (juce::Colour (0xff0d1322));
-                g.fillEllipse (c.x - 5.5f, c.y - 5.5f, 11.0f, 11.0f);
-                g.setColour (colour);
-                g.drawEllipse (c.x - 5.5f, c.y - 5.5f, 11.0f, 11.0f, 1.6f);
-            }
-            g.setColour (juce::Colours::white);
-            g.fillRect (c.x - 1.5f, c.y - 1.5f, 3.0f, 3.0f);
-        };
-        if (pad <= 1)
-        {
-            handle (at (0.55, depth * std::pow (0.55, curveExp)), true);
-            handle (at (1.0, depth), false);
-        }
-        else if (pad == 2)
-            handle (at (0.5, (pan + 1.0) / 2.0), false);
+void BuiltInSynthPanel::drawPadCurve (juce::Graphics& g, int pad, juce::Rectangle<float> r, juce::Colour colour)
+{
+    juce::Path path;
+    for (int i = 0; i <= 24; ++i)
+    {
+        const double u = i / 24.0;
+        const auto pt = padPoint (r, u, padCurve (pad, u));
+        if (i == 0)
+            path.startNewSubPath (pt);
         else
-        {
-            handle (at (0.0, 1.0 - amount), false);
-            handle (at (0.55, 1.0 - (1.0 - std::pow (0.55, velCurve)) * amount), true);
-        }
+            path.lineTo (pt);
     }
-    if (drawsMoving ())
-    {
-        // The sounding voices' inputs on the curve.
-        int shown = 0;
-        for (int i = 0; i < BuiltInSynth::numVoices && shown < 16; ++i)
-        {
-            const auto& d = engine->voiceDisplay (i);
-            if (! d.active.load (relaxed))
-                continue;
-            ++shown;
-            double u = 0.0;
-            if (pad == 0 || pad == 1)
-                u = d.sources[(size_t) (pad == 0 ? 5 : 6)].load (relaxed);
-            else if (pad == 2)
-                u = d.panInput.load (relaxed);
-            else
-                u = d.velocity.load (relaxed);
-            u = juce::jlimit (0.0, 1.0, u);
-            const auto c = at (u, curve (u));
-            g.setColour (juce::Colours::white);
-            g.fillRect (c.x - 2.0f, c.y - 2.0f, 4.0f, 4.0f);
-            g.setColour (colour);
-            g.drawEllipse (c.x - 2.6f, c.y - 2.6f, 5.2f, 5.2f, 1.0f);
-        }
-    }
+    g.setColour (colour.withAlpha ((juce::uint8) 0xeb));
+    g.strokePath (path, juce::PathStrokeType (2.2f));
+}
 
+void BuiltInSynthPanel::drawPadHandle (juce::Graphics& g, juce::Point<float> c, bool star, juce::Colour colour)
+{
+    if (star)
+    {
+        juce::Path p;
+        p.addStar (c, 4, 3.224f, 5.2f);
+        g.setColour (juce::Colour (0xff0d1322));
+        g.fillPath (p);
+        g.setColour (colour);
+        g.strokePath (p, juce::PathStrokeType (1.6f));
+    }
+    else
+    {
+        g.setColour (juce::Colour (0xff0d1322));
+        g.fillEllipse (c.x - 5.5f, c.y - 5.5f, 11.0f, 11.0f);
+        g.setColour (colour);
+        g.drawEllipse (c.x - 5.5f, c.y - 5.5f, 11.0f, 11.0f, 1.6f);
+    }
+    g.setColour (juce::Colours::white);
+    g.fillRect (c.x - 1.5f, c.y - 1.5f, 3.0f, 3.0f);
+}
+
+void BuiltInSynthPanel::drawPadVoiceDots (juce::Graphics& g, int pad, juce::Rectangle<float> r, juce::Colour colour)
+{
+    int shown = 0;
+    for (int i = 0; i < BuiltInSynth::numVoices && shown < 16; ++i)
+    {
+        const auto& d = engine->voiceDisplay (i);
+        if (! d.active.load (relaxed))
+            continue;
+        ++shown;
+        double u = 0.0;
+        if (pad == 0 || pad == 1)
+            u = d.sources[(size_t) (pad == 0 ? 5 : 6)].load (relaxed);
+        else if (pad == 2)
+            u = d.panInput.load (relaxed);
+        else
+            u = d.velocity.load (relaxed);
+        u = juce::jlimit (0.0, 1.0, u);
+        const auto c = padPoint (r, u, padCurve (pad, u));
+        g.setColour (juce::Colours::white);
+        g.fillRect (c.x - 2.0f, c.y - 2.0f, 4.0f, 4.0f);
+        g.setColour (colour);
+        g.drawEllipse (c.x - 2.6f, c.y - 2.6f, 5.2f, 5.2f, 1.0f);
+    }
+}
+
+void BuiltInSynthPanel::drawPadCaption (juce::Graphics& g, int pad, float x, juce::Colour colour)
+{
     static const char* const labels[] = {"PRESSURE", "SLIDE", "PAN", "VELOCITY"};
     const auto captionFont = scaledUiFont (makeUiFont (9.0f));
     const float labelWidth = captionFont.getStringWidthFloat (labels[pad]);
@@ -627,13 +613,47 @@ void BuiltInSynthPanel::drawPad (juce::Graphics& g, int pad, float x)
         sourceGrips[(size_t) (pad == 0 ? 1 : (pad == 1 ? 2 : 0))] = grip;
         drawGrip (g, grip, grip.expanded (3.0f).contains (mouse), 0x30ffffff);
     }
+}
+
+void BuiltInSynthPanel::drawPad (juce::Graphics& g, int pad, float x)
+{
+    const auto& s = engine->getSettings ();
+    const juce::Rectangle<float> r (x, 628.0f, 100.0f, 96.0f);
+    pads[(size_t) pad] = r;
+    static const juce::uint32 colours[] = {0xfff97316, 0xff8b5cf6, 0xff22d3ee, 0xffeab308};
+    const auto colour = juce::Colour (colours[pad]);
+
+    if (drawsStill ())
+    {
+        drawPadFrame (g, r);
+        drawPadCurve (g, pad, r, colour);
+        auto handleAt = [&] (double u, double v, bool star) { drawPadHandle (g, padPoint (r, u, v), star, colour); };
+        if (pad <= 1)
+        {
+            const double depth = pad == 0 ? s.pressureToCutoff.load (relaxed) : s.slideToCutoff.load (relaxed);
+            handleAt (0.55, padCurve (pad, 0.55), true);
+            handleAt (1.0, depth, false);
+        }
+        else if (pad == 2)
+            handleAt (0.5, (juce::jlimit (-1.0, 1.0, s.pan.load (relaxed)) + 1.0) / 2.0, false);
+        else
+        {
+            handleAt (0.0, 1.0 - s.velocityAmount.load (relaxed), false);
+            handleAt (0.55, padCurve (pad, 0.55), true);
+        }
+    }
+    // The sounding voices' inputs on the curve.
+    if (drawsMoving ())
+        drawPadVoiceDots (g, pad, r, colour);
+    drawPadCaption (g, pad, x, colour);
     // Over the voices' dots, so drawn with them.
     if (! drawsMoving ())
         return;
     const juce::String target = pad <= 1 ? "-> CUTOFF" : (pad == 2 ? "-> VOICE PAN" : velocityTargetText ());
     g.setColour (juce::Colour (0xff546078));
     g.setFont (scaledUiFont (makeUiFont (7.5f)));
-    g.drawText (target, juce::Rectangle<float> (x + 6.0f, y + 4.0f, w - 12.0f, h - 8.0f),
+    g.drawText (target,
+                juce::Rectangle<float> (x + 6.0f, r.getY () + 4.0f, r.getWidth () - 12.0f, r.getHeight () - 8.0f),
                 juce::Justification::bottomRight, true);
 }
 

@@ -223,7 +223,7 @@ float dbToGain (double db) noexcept
 }
 } // namespace
 
-void soundFontStartFilter (SoundFontVoice& v, double cutoffCents, int qCentibels, double rate) noexcept
+void startFilter (SoundFontVoice& v, double cutoffCents, int qCentibels, double rate) noexcept
 {
     v.filterInvQ = 1.0 / std::pow (10.0, qCentibels / 200.0);
     v.fx1 = v.fx2 = v.fy1 = v.fy2 = 0.0;
@@ -233,8 +233,8 @@ void soundFontStartFilter (SoundFontVoice& v, double cutoffCents, int qCentibels
 
 static void advanceSegment (SoundFontEnvelope& e, uint8_t from, double rate) noexcept;
 
-void soundFontStartEnvelope (SoundFontEnvelope& e, const SoundFontEnvelopeParams& p, int key, int velocity,
-                             bool isVolume, double rate) noexcept
+void startEnvelope (SoundFontEnvelope& e, const SoundFontEnvelopeParams& p, int key, int velocity, bool isVolume,
+                    double rate) noexcept
 {
     e.params = p;
     auto scaled = [key] (float timecents, float perKey)
@@ -248,10 +248,10 @@ void soundFontStartEnvelope (SoundFontEnvelope& e, const SoundFontEnvelopeParams
         e.params.decay = scaled (p.decay, p.keyToDecay);
     e.velocity = (uint16_t) std::clamp (velocity, 0, 127);
     e.isVolume = isVolume;
-    soundFontAdvanceEnvelope (e, SoundFontEnvelope::none, rate);
+    advanceEnvelope (e, SoundFontEnvelope::none, rate);
 }
 
-void soundFontAdvanceEnvelope (SoundFontEnvelope& e, uint8_t from, double rate) noexcept
+void advanceEnvelope (SoundFontEnvelope& e, uint8_t from, double rate) noexcept
 {
     advanceSegment (e, from, rate);
     // The factor of a whole 64-frame sub-block, so the update costs no power per block.
@@ -371,7 +371,7 @@ void updateEnvelope (SoundFontEnvelope& e, int m, double rate) noexcept
     }
     e.samplesLeft -= m;
     if (e.samplesLeft <= 0)
-        soundFontAdvanceEnvelope (e, e.segment, rate);
+        advanceEnvelope (e, e.segment, rate);
 }
 } // namespace
 
@@ -401,9 +401,9 @@ void SoundFontEngine::startVoice (SoundFontVoice& v, const SoundFontRegion& r, i
         v.loopStart = r.loopStart;
         v.loopEnd = r.loopEnd;
     }
-    soundFontStartEnvelope (v.volumeEnvelope, r.volumeEnvelope, key, midiVelocity, true, outputSampleRate);
-    soundFontStartEnvelope (v.modEnvelope, r.modEnvelope, key, midiVelocity, false, outputSampleRate);
-    soundFontStartFilter (v, r.filterCutoff, r.filterQ, outputSampleRate);
+    startEnvelope (v.volumeEnvelope, r.volumeEnvelope, key, midiVelocity, true, outputSampleRate);
+    startEnvelope (v.modEnvelope, r.modEnvelope, key, midiVelocity, false, outputSampleRate);
+    startFilter (v, r.filterCutoff, r.filterQ, outputSampleRate);
     startLfo (v.modLfoWait, v.modLfoLevel, v.modLfoDelta, r.modLfoDelay, r.modLfoFrequency, outputSampleRate);
     startLfo (v.vibLfoWait, v.vibLfoLevel, v.vibLfoDelta, r.vibLfoDelay, r.vibLfoFrequency, outputSampleRate);
 }
@@ -572,8 +572,8 @@ void SoundFontEngine::setSampleSwitching (bool on, float seconds) noexcept
 
 void SoundFontEngine::releaseVoice (SoundFontVoice& v) noexcept
 {
-    soundFontAdvanceEnvelope (v.volumeEnvelope, SoundFontEnvelope::sustain, outputSampleRate);
-    soundFontAdvanceEnvelope (v.modEnvelope, SoundFontEnvelope::sustain, outputSampleRate);
+    advanceEnvelope (v.volumeEnvelope, SoundFontEnvelope::sustain, outputSampleRate);
+    advanceEnvelope (v.modEnvelope, SoundFontEnvelope::sustain, outputSampleRate);
     if (v.region->loopMode == SoundFontRegion::untilRelease)
         v.loopEnd = v.loopStart;
 }
@@ -592,8 +592,8 @@ void SoundFontEngine::endSoundingVoicesQuickly () noexcept
             endVoiceQuickly (v);
 }
 
-float soundFontInterpolate (const int16_t* s, double x, uint32_t start, uint32_t end, uint32_t loopStart,
-                            uint32_t loopEnd) noexcept
+float interpolate (const int16_t* s, double x, uint32_t start, uint32_t end, uint32_t loopStart,
+                   uint32_t loopEnd) noexcept
 {
     const bool loop = loopStart < loopEnd;
     const auto i = (uint32_t) x;
@@ -689,7 +689,7 @@ double frameLoop (const int16_t* s, const SoundFontRegion& r, SoundFontVoice& v,
         }
         if (run > 0 || j >= m || position >= end)
             continue;
-        emit (j++, soundFontInterpolate (s, position, r.start, r.end, v.loopStart, v.loopEnd));
+        emit (j++, interpolate (s, position, r.start, r.end, v.loopStart, v.loopEnd));
         position += increment;
         // Folded, not stepped back once: a step longer than the loop must not leave it.
         if (loops && position >= v.loopEnd + 1.0)
@@ -789,9 +789,9 @@ void SoundFontEngine::renderVoice (SoundFontVoice& v, float* buffer, int frames)
         float fade = 1.0f, fadeStep = 0.0f;
         if (v.crossfadeState != 0)
         {
-            const float f0 = soundFontCrossfadeGain (v, v.crossfadePhase);
+            const float f0 = crossfadeGain (v, v.crossfadePhase);
             v.crossfadePhase = std::min (1.0f, (float) m * v.crossfadeStep + v.crossfadePhase);
-            const float f1 = soundFontCrossfadeGain (v, v.crossfadePhase);
+            const float f1 = crossfadeGain (v, v.crossfadePhase);
             fade = f0;
             fadeStep = (f1 - f0) / (float) m;
         }

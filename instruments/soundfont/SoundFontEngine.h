@@ -158,14 +158,14 @@ private:
 /** The equal-power pan factors of a pan value -0.5..0.5. */
 void soundFontPanFactors (float pan, float& left, float& right) noexcept;
 /** The fade gain of a crossfading voice at a phase 0..1. */
-float soundFontCrossfadeGain (const SoundFontVoice& v, float phase) noexcept;
+float crossfadeGain (const SoundFontVoice& v, float phase) noexcept;
 /** 4-point third-order Hermite read of a region's samples at a fractional position. */
-float soundFontInterpolate (const int16_t* s, double x, uint32_t start, uint32_t end, uint32_t loopStart,
-                            uint32_t loopEnd) noexcept;
+float interpolate (const int16_t* s, double x, uint32_t start, uint32_t end, uint32_t loopStart,
+                   uint32_t loopEnd) noexcept;
 /** Starts a voice's low-pass filter from a cutoff in absolute cents and a Q in centibels, with
     zero state. */
-void soundFontStartFilter (SoundFontVoice& v, double cutoffCents, int qCentibels, double rate) noexcept;
-void soundFontStartEnvelope (SoundFontEnvelope& e, const SoundFontEnvelopeParams& p, int key, int velocity,
-                             bool isVolume, double rate) noexcept;
-void soundFontAdvanceEnvelope (SoundFontEnvelope& e, uint8_t from, double rate) noexcept;
+void startFilter (SoundFontVoice& v, double cutoffCents, int qCentibels, double rate) noexcept;
+void startEnvelope (SoundFontEnvelope& e, const SoundFontEnvelopeParams& p, int key, int velocity, bool isVolume,
+                    double rate) noexcept;
+void advanceEnvelope (SoundFontEnvelope& e, uint8_t from, double rate) noexcept;
 } // namespace quirkstave

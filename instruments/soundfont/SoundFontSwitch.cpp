@@ -5,7 +5,7 @@
 
 namespace quirkstave
 {
-float soundFontCrossfadeGain (const SoundFontVoice& v, float phase) noexcept
+float crossfadeGain (const SoundFontVoice& v, float phase) noexcept
 {
     const float x = v.crossfadeState > 0 ? phase : 1.0f - phase;
     const float a = std::max (0.0f, (v.crossfadeCorrelation - 0.7f) / 0.3f);
@@ -159,7 +159,7 @@ SoundFontVoice* SoundFontEngine::trySwitch (SoundFontVoice& v, int frames) noexc
     computePitch (*N, c);
     N->loopStart = S->loops () ? S->loopStart : 0;
     N->loopEnd = S->loops () ? S->loopEnd : 0;
-    soundFontStartFilter (*N, S->filterCutoff, S->filterQ, rate);
+    startFilter (*N, S->filterCutoff, S->filterQ, rate);
 
     const double oldInc = increment (old), newInc = increment (*N);
     double h = A;

@@ -134,4 +134,18 @@ void drawBeamedNotes (juce::Graphics& g, juce::Rectangle<float> box, juce::Colou
     fitted (g, p, box, colour, 0.0f);
 }
 
+void drawCornerButtonBase (juce::Graphics& g, juce::Rectangle<float> r)
+{
+    const auto& theme = Theme::get ();
+    const auto button = theme.buttonColour (juce::Colour (0xFF0A0E18), false);
+    const auto border = theme.buttonBorderColour (juce::Colour (0xFF050810));
+    g.setGradientFill (juce::ColourGradient::vertical (border, r.getY (), button, r.getBottom ()));
+    g.fillRoundedRectangle (r, 2.5f);
+    const bool brightButton = button.getPerceivedBrightness () > 0.5f;
+    g.setColour (juce::Colour (brightButton ? 0x10000000u : 0x15FFFFFFu));
+    g.fillRect (r.getX () + 2.5f, r.getY (), r.getWidth () - 5.0f, 1.0f);
+    g.setColour (theme.buttonHoverColour (juce::Colour (0xFF475569)));
+    g.drawRoundedRectangle (r, 2.5f, 0.8f);
+}
+
 } // namespace quirkstave

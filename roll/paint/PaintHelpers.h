@@ -44,5 +44,8 @@ void drawWarningSign (juce::Graphics& g, juce::Rectangle<float> box, juce::Colou
 void drawFilledStar (juce::Graphics& g, juce::Rectangle<float> box, juce::Colour colour);
 /** Two beamed eighth notes "♫". */
 void drawBeamedNotes (juce::Graphics& g, juce::Rectangle<float> box, juce::Colour colour);
+/** The face of a roll corner button: the theme's border colour at the top down to its button
+    colour, a highlight line along the top and the hover colour as outline. Message thread. */
+void drawCornerButtonBase (juce::Graphics& g, juce::Rectangle<float> r);
 
 } // namespace quirkstave

@@ -303,7 +303,7 @@ void RollPainter::paintStages (juce::Graphics& g)
     markPaintStage ("drawBrushPanel");
     drawPlaybackCursor (g);
     markPaintStage ("drawPlaybackCursor");
-    drawNoteStrikes (g);
+    drawStrikeLabels (g);
     markPaintStage ("drawNoteStrikes");
     if (! view.gestures.dragAuditionNoteIds.empty ())
         drawDragAuditionHighlight (g, false);

@@ -577,7 +577,7 @@ private:
     }
     void drawPlaybackCursor (juce::Graphics& g);
     /** The labels over the notes the playhead struck. */
-    void drawNoteStrikes (juce::Graphics& g);
+    void drawStrikeLabels (juce::Graphics& g);
     void drawPitchPointLabels (juce::Graphics& g);
     void drawPitchPaintPanel (juce::Graphics& g)
     {

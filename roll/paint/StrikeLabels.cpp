@@ -28,7 +28,7 @@ juce::Rectangle<float> strikeLabelBounds (const StrikeLabel& label, double now, 
     return {(float) x, (float) y, (float) (64.0 * s), (float) (15.0 * s)};
 }
 
-void RollPainter::drawNoteStrikes (juce::Graphics& g)
+void RollPainter::drawStrikeLabels (juce::Graphics& g)
 {
     const auto& labels = view.strikeLabels;
     if (labels.empty ())

@@ -72,7 +72,7 @@ bool isOverScanLayer (PianoRollEditor& roll, float x, float y)
     return beat >= image->startBeat && beat <= image->endBeat;
 }
 
-std::pair<double, double> scanTracePointAt (PianoRollEditor& roll, float x, float y)
+scan::ScanTracePoint scanTracePointAt (PianoRollEditor& roll, float x, float y)
 {
     const auto* held = roll.scans.panel != nullptr && roll.scans.panel->traceStroke != nullptr
                            ? roll.scans.panel->traceStroke->image.get ()
@@ -117,8 +117,8 @@ bool dragScanTrace (PianoRollEditor& roll, juce::Point<float> p)
         return true;
     }
     const auto point = scanTracePointAt (roll, p.x, p.y);
-    if (t.points.empty () || std::abs (point.first - t.points.back ().first) > 0.1
-        || std::abs (point.second - t.points.back ().second) > 0.05)
+    if (t.points.empty () || std::abs (point.frame - t.points.back ().frame) > 0.1
+        || std::abs (point.pitch - t.points.back ().pitch) > 0.05)
         t.points.push_back (point);
     retrace (t);
     t.phase += 0.15f;

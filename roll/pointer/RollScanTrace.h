@@ -24,7 +24,7 @@ struct SpectralAnalysisSnapshot;
 struct ScanTraceStroke
 {
     bool active = false;
-    std::vector<std::pair<double, double>> points; // (frame of the image, fractional MIDI pitch)
+    std::vector<scan::ScanTracePoint> points;
     std::shared_ptr<const scan::SpectralAnalysisSnapshot> image;
     std::vector<scan::TracedNote> traced;
     float phase = 0.0f;
@@ -38,7 +38,7 @@ ScanTraceStroke& scanTraceStroke (PianoRollEditor& roll);
 bool isOverScanLayer (PianoRollEditor& roll, float x, float y);
 /** The image frame under x (the held image, else the active layer's; not clamped, so a path may
     run off the image) and the pointer's pitch. Message thread. */
-std::pair<double, double> scanTracePointAt (PianoRollEditor& roll, float x, float y);
+scan::ScanTracePoint scanTracePointAt (PianoRollEditor& roll, float x, float y);
 
 /** A Brush press: starts a trace when TRACE is on, Ctrl is not held and the press lies over the
     active layer; false (nothing done) otherwise. Message thread. */

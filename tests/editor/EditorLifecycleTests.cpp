@@ -219,7 +219,7 @@ TEST (EditorLifecycle, TeardownWhileARenderAFrameListenerAndATakeRunLeavesNothin
                 }
             });
         recorder.recordingTake = true;
-        processor.learnCue = 3;
+        processor.triggerLearnSlot = 3;
         while (editor->getLastVoicePitch () < 0.0f)
             std::this_thread::yield ();
         while (renderLoops.load () < 3)
@@ -230,8 +230,8 @@ TEST (EditorLifecycle, TeardownWhileARenderAFrameListenerAndATakeRunLeavesNothin
     EXPECT_EQ (! processor.audioMuted.load (), outputBefore) << "the output flag the render saved is back";
     EXPECT_FALSE (processor.renderHoldOff.load ());
     EXPECT_FALSE (recorder.recordingTake.load ());
-    EXPECT_EQ (processor.learnCue.load (), -1) << "no learn is left pending";
-    EXPECT_EQ (processor.learnCounter.load () % 2, 0u);
+    EXPECT_EQ (processor.triggerLearnSlot.load (), -1) << "no learn is left pending";
+    EXPECT_EQ (processor.triggerLearnSequence.load () % 2, 0u);
     EXPECT_FALSE (processor.modalQuery) << "the processor holds no callback into the dead editor";
     ASSERT_EQ (sent.size (), 2u);
     EXPECT_TRUE (sent[0].isNoteOff () && sent[0].getChannel () == 16 && sent[0].getNoteNumber () == 60);

@@ -20,13 +20,13 @@ struct ScopedRecordSettings
     {
         auto& s = AppSettings::instance ();
         mode = s.recordSimplifyMode, strength = s.recordSimplifyStrength, expr = s.recordSimplifyStrengthExpr;
-        lfos = s.recordCaptureLFOs, crumbs = s.recordDrainBreadcrumbs;
+        lfos = s.recordCaptureLFOs, crumbs = s.recordDrainDiagnostics;
     }
     ~ScopedRecordSettings ()
     {
         auto& s = AppSettings::instance ();
         s.recordSimplifyMode = mode, s.recordSimplifyStrength = strength, s.recordSimplifyStrengthExpr = expr;
-        s.recordCaptureLFOs = lfos, s.recordDrainBreadcrumbs = crumbs;
+        s.recordCaptureLFOs = lfos, s.recordDrainDiagnostics = crumbs;
     }
     int mode;
     float strength, expr;
@@ -329,11 +329,11 @@ TEST (RecordingDrain, TheBreadcrumbLogStartsAgainOnlyAboveOneMebibyte)
     ScopedRecordSettings keep;
     auto& s = AppSettings::instance ();
     const auto log = recordDrainBreadcrumbFile ();
-    s.recordDrainBreadcrumbs = false;
+    s.recordDrainDiagnostics = false;
     log.deleteFile ();
     appendRecordDrainBreadcrumb ("off");
     EXPECT_FALSE (log.exists ()) << "nothing is written while the switch is off";
-    s.recordDrainBreadcrumbs = true;
+    s.recordDrainDiagnostics = true;
     for (const juce::int64 size : {(juce::int64) 1048576, (juce::int64) 1048577})
     {
         ASSERT_TRUE (log.getParentDirectory ().createDirectory ());

@@ -103,9 +103,9 @@ juce::MemoryBlock richSketch ()
         cue.name = "A";
         local.sketchDoc.cues = {cue, cue};
         TriggerModRoute route;
-        route.Curve.resize (3);
-        route.Curve[1].t = 0.5;
-        route.Curve[2].t = 1.0;
+        route.curve.resize (3);
+        route.curve[1].t = 0.5;
+        route.curve[2].t = 1.0;
         local.triggerModRoutes = {route};
     }
     local.savedDesigns = {{"Warm", 0xffaa0000u, 0xff00aa00u, true, {}}};

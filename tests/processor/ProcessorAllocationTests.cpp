@@ -150,9 +150,9 @@ TEST (ProcessorAllocation, BlocksWithAVoiceBusAndATriggerLearnDoNotAllocate)
         {
             posted += p.pendingLearn.full.load () ? 1 : 0;
             p.pendingLearn.full = false;
-            ++p.learnCounter;
-            p.learnCue = (block / 50) % 16;
-            ++p.learnCounter;
+            ++p.triggerLearnSequence;
+            p.triggerLearnSlot = (block / 50) % 16;
+            ++p.triggerLearnSequence;
         }
         if (block % 7 == 0)
             p.pushGuiMidiMessage (juce::MidiMessage::noteOn (3, 40 + block % 40, (juce::uint8) 80));

@@ -362,15 +362,15 @@ TEST (TriggerModRouteTest, DefaultCurveAndFourteenBitSources)
     bent.v = 0.25;
     bent.hox = 0.1;
     TriggerModRoute route;
-    route.Curve = {bent};
+    route.curve = {bent};
     route.ensureDefaultCurve ();
-    ASSERT_EQ (route.Curve.size (), 1u) << "a curve with points is left alone";
-    EXPECT_EQ (route.Curve[0].hox, 0.1);
+    ASSERT_EQ (route.curve.size (), 1u) << "a curve with points is left alone";
+    EXPECT_EQ (route.curve[0].hox, 0.1);
 
-    route.Curve.clear ();
+    route.curve.clear ();
     route.ensureDefaultCurve ();
-    ASSERT_EQ (route.Curve.size (), 2u);
-    for (const auto& [point, t] : {std::pair{route.Curve[0], 0.0}, std::pair{route.Curve[1], 1.0}})
+    ASSERT_EQ (route.curve.size (), 2u);
+    for (const auto& [point, t] : {std::pair{route.curve[0], 0.0}, std::pair{route.curve[1], 1.0}})
     {
         EXPECT_EQ (point.t, t);
         EXPECT_EQ (point.v, t);
@@ -383,7 +383,7 @@ TEST (TriggerModRouteTest, DefaultCurveAndFourteenBitSources)
 
     for (int kind = -1; kind <= 6; ++kind)
     {
-        route.Src = kind;
+        route.source = kind;
         EXPECT_EQ (route.isFourteenBitSource (), kind == 1 || kind == 4) << kind;
     }
 }

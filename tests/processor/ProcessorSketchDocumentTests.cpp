@@ -46,7 +46,7 @@ void fill (QuirkstaveAudioProcessor& p)
         cue.name = "One";
         p.sketchDoc.cues = {cue, cue};
         TriggerModRoute route;
-        route.Src = 2;
+        route.source = 2;
         route.ensureDefaultCurve ();
         p.triggerModRoutes = {route};
     }
@@ -130,11 +130,11 @@ TEST (SketchLoad, SynthOnlyKeepsTheCurrentRoutesWithTheirCurves)
     {
         const juce::ScopedLock sl (p.sketchDoc.triggerLock);
         TriggerModRoute mine;
-        mine.Src = 5;
-        mine.Curve.resize (3);
-        mine.Curve[1].t = 0.5;
-        mine.Curve[1].v = 0.9;
-        mine.Curve[2].t = 1.0;
+        mine.source = 5;
+        mine.curve.resize (3);
+        mine.curve[1].t = 0.5;
+        mine.curve[1].v = 0.9;
+        mine.curve[2].t = 1.0;
         p.triggerModRoutes = {mine};
     }
     const auto foreign =
@@ -144,9 +144,9 @@ TEST (SketchLoad, SynthOnlyKeepsTheCurrentRoutesWithTheirCurves)
                     "<triggerModRoute1Curve><Pt/><Pt/></triggerModRoute1Curve><Notes/></Quirkstave>");
     p.loadSketchPartial (foreign.getData (), (int) foreign.getSize (), false, true, false, false);
     ASSERT_EQ (p.triggerModRoutes.size (), 1u);
-    EXPECT_EQ (p.triggerModRoutes[0].Src, 5);
-    ASSERT_EQ (p.triggerModRoutes[0].Curve.size (), 3u) << "the current curve, not the loaded one";
-    EXPECT_EQ (p.triggerModRoutes[0].Curve[1].v, 0.9);
+    EXPECT_EQ (p.triggerModRoutes[0].source, 5);
+    ASSERT_EQ (p.triggerModRoutes[0].curve.size (), 3u) << "the current curve, not the loaded one";
+    EXPECT_EQ (p.triggerModRoutes[0].curve[1].v, 0.9);
     EXPECT_EQ (p.getSketchSettings ().mpePitchBendRange.load (), 7) << "the synth side is loaded";
     EXPECT_EQ (p.getMainSequence ().getNoteCount (), 3) << "the notes stay";
 
@@ -335,16 +335,16 @@ TEST (SketchSave, CuesAndRoutesTheSetupWindowHandsOverComeBackFromTheSavedSketch
     cue.loopDur = 8.0;
     cue.sync = 3;
     TriggerRouteRecord route;
-    route.Src = 5;
-    route.CC = 74;
-    route.Tgt = 4;
-    route.TgtCC = 11;
-    route.Ovr = true;
-    route.Anchor = 1.0;
-    route.OutMin = 0.0;
-    route.OutMax = 127.0;
-    route.Curve = TriggerRouteRecord::defaultCurve ();
-    route.Curve[1].v = 0.25;
+    route.source = 5;
+    route.sourceCC = 74;
+    route.target = 4;
+    route.targetCC = 11;
+    route.override = true;
+    route.anchor = 1.0;
+    route.outMin = 0.0;
+    route.outMax = 127.0;
+    route.curve = TriggerRouteRecord::defaultCurve ();
+    route.curve[1].v = 0.25;
     host.setTriggerRouteRecords ({route, TriggerRouteRecord{}});
     host.setTriggerCues ({cue});
     host.setTriggerTieAtLoop (true);
@@ -360,14 +360,14 @@ TEST (SketchSave, CuesAndRoutesTheSetupWindowHandsOverComeBackFromTheSavedSketch
     EXPECT_EQ (cues[0].sync, 3);
     const auto routes = back.triggerRouteRecords ();
     ASSERT_EQ (routes.size (), 2u);
-    EXPECT_EQ (routes[0].CC, 74);
-    EXPECT_EQ (routes[0].TgtCC, 11);
-    EXPECT_TRUE (routes[0].Ovr);
-    EXPECT_DOUBLE_EQ (routes[0].Anchor, 1.0);
-    EXPECT_DOUBLE_EQ (routes[0].OutMax, 127.0);
-    ASSERT_EQ (routes[0].Curve.size (), 2u);
-    EXPECT_DOUBLE_EQ (routes[0].Curve[1].v, 0.25);
-    EXPECT_EQ (routes[1].Curve.size (), 2u) << "a route without points comes back with the straight curve";
+    EXPECT_EQ (routes[0].sourceCC, 74);
+    EXPECT_EQ (routes[0].targetCC, 11);
+    EXPECT_TRUE (routes[0].override);
+    EXPECT_DOUBLE_EQ (routes[0].anchor, 1.0);
+    EXPECT_DOUBLE_EQ (routes[0].outMax, 127.0);
+    ASSERT_EQ (routes[0].curve.size (), 2u);
+    EXPECT_DOUBLE_EQ (routes[0].curve[1].v, 0.25);
+    EXPECT_EQ (routes[1].curve.size (), 2u) << "a route without points comes back with the straight curve";
     EXPECT_TRUE (back.triggerTieAtLoop ());
 }
 

@@ -11,9 +11,9 @@ namespace
 // What the trigger editor does to learn a cue's key (or to cancel with -1).
 void armLearn (QuirkstaveAudioProcessor& p, int cue)
 {
-    ++p.learnCounter;
-    p.learnCue = cue;
-    ++p.learnCounter;
+    ++p.triggerLearnSequence;
+    p.triggerLearnSlot = cue;
+    ++p.triggerLearnSequence;
 }
 
 juce::MidiBuffer hostNotes ()
@@ -66,7 +66,7 @@ TEST (TriggerLearn, NothingIsPostedUnlessACueIsArmedAndSettled)
         auto& p = rig.processor;
         armLearn (p, c.cue);
         if (c.changeUnderWay)
-            ++p.learnCounter; // odd: the editor is between its two increments
+            ++p.triggerLearnSequence; // odd: the editor is between its two increments
         rig.run (hostNotes ());
         EXPECT_FALSE (p.pendingLearn.full.load ()) << c.what;
     }
@@ -132,7 +132,7 @@ TEST (TriggerLearn, TheTickDropsALearnThatNoLongerFits)
     {
         QuirkstaveAudioProcessor p;
         armLearn (p, 2);
-        ASSERT_TRUE (p.postTriggerLearn (2, c.note, 1, p.learnCounter.load ()));
+        ASSERT_TRUE (p.postTriggerLearn (2, c.note, 1, p.triggerLearnSequence.load ()));
         c.meanwhile (p);
         int cue = -1, note = -1;
         EXPECT_EQ (p.takePendingTriggerLearn (c.cueCount, cue, note), c.taken) << c.what;

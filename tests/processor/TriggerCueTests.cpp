@@ -10,9 +10,9 @@ namespace
 {
 void armLearn (QuirkstaveAudioProcessor& p, int cue)
 {
-    ++p.learnCounter;
-    p.learnCue = cue;
-    ++p.learnCounter;
+    ++p.triggerLearnSequence;
+    p.triggerLearnSlot = cue;
+    ++p.triggerLearnSequence;
 }
 
 NoteData noteAt (double start, double len, int pitch = 60, int id = 5)
@@ -85,13 +85,13 @@ TEST (TriggerCues, AppliedLearnSetsTheKeyDisarmsAndPublishes)
     const auto before = p.acquireTriggerCues ().version ();
 
     armLearn (p, 2);
-    ASSERT_TRUE (p.postTriggerLearn (2, 64, 4, p.learnCounter.load ()));
+    ASSERT_TRUE (p.postTriggerLearn (2, 64, 4, p.triggerLearnSequence.load ()));
     NoteData out;
     EXPECT_FALSE (p.applyPendingTriggerLearn (out)) << "no recorded note waits";
     EXPECT_EQ (p.sketchDoc.cues[2].note, 64);
     EXPECT_FALSE (p.sketchDoc.cues[2].anyKey);
-    EXPECT_EQ (p.learnCue.load (), -1);
-    EXPECT_EQ (p.learnCounter.load () % 2, 0u);
+    EXPECT_EQ (p.triggerLearnSlot.load (), -1);
+    EXPECT_EQ (p.triggerLearnSequence.load () % 2, 0u);
     EXPECT_FALSE (p.pendingLearn.full.load ());
     const auto published = p.acquireTriggerCues ();
     EXPECT_GT (published.version (), before);
@@ -115,13 +115,13 @@ TEST (TriggerCues, ALearnThatRacedOrDoesNotFitIsDroppedAndOnlyEmptiesTheMailbox)
         p.sketchDoc.cues = {TriggerCue{}, TriggerCue{}, TriggerCue{}};
         p.publishTriggerCues ();
         armLearn (p, c.postedCue);
-        ASSERT_TRUE (p.postTriggerLearn (c.postedCue, c.note, 1, p.learnCounter.load ()));
+        ASSERT_TRUE (p.postTriggerLearn (c.postedCue, c.note, 1, p.triggerLearnSequence.load ()));
         if (c.rearm)
             armLearn (p, 1);
         NoteData out;
         p.applyPendingTriggerLearn (out);
         EXPECT_FALSE (p.pendingLearn.full.load ()) << c.what;
-        EXPECT_EQ (p.learnCue.load (), c.expectedLearnCue) << c.what;
+        EXPECT_EQ (p.triggerLearnSlot.load (), c.expectedLearnCue) << c.what;
         for (const auto& cue : p.sketchDoc.cues)
             EXPECT_EQ (cue.note, 60) << c.what;
     }

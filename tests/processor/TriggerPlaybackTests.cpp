@@ -173,8 +173,8 @@ TEST (TriggerKeys, ControllersOfTheKeyChannelAreCapturedAndConsumedOnlyWhenARout
     KeyRig rig;
     rig.addCue (cueOn (48));
     TriggerModRoute pressureRoute;
-    pressureRoute.Src = 2;
-    pressureRoute.Tgt = 2;
+    pressureRoute.source = 2;
+    pressureRoute.target = 2;
     rig.routes.routes = {pressureRoute};
     rig.keys ({juce::MidiMessage::noteOn (3, 48, (juce::uint8) 90)});
     rig.keys ({juce::MidiMessage::channelPressureChange (3, 77), juce::MidiMessage::controllerEvent (3, 7, 55),
@@ -309,18 +309,18 @@ struct TriggerRig : ProcessorRig
         cue.note = 48;
         cue.endBeat = 2.0;
         TriggerModRoute pressure;
-        pressure.Src = 2;
-        pressure.Tgt = 2;
-        pressure.Ovr = true;
-        pressure.OutMin = 0.0;
-        pressure.OutMax = 127.0;
+        pressure.source = 2;
+        pressure.target = 2;
+        pressure.override = true;
+        pressure.outMin = 0.0;
+        pressure.outMax = 127.0;
         TriggerModRoute cc;
-        cc.Src = 3;
-        cc.Tgt = 4;
-        cc.TgtCC = 20;
-        cc.Ovr = true;
-        cc.OutMin = 0.0;
-        cc.OutMax = 127.0;
+        cc.source = 3;
+        cc.target = 4;
+        cc.targetCC = 20;
+        cc.override = true;
+        cc.outMin = 0.0;
+        cc.outMax = 127.0;
         {
             const juce::ScopedLock sl (p.sketchDoc.triggerLock);
             p.sketchDoc.cues = {cue};
@@ -500,15 +500,15 @@ TEST (TriggerPlayback, RoutesHandedOverByTheSetupWindowAllocateNothingWhileContr
     for (const int target : {1, 2, 3, 4, 5})
     {
         TriggerRouteRecord r;
-        r.Src = 5;
-        r.CC = 74;
-        r.Tgt = target;
-        r.TgtCC = 11;
-        r.Ovr = target % 2 == 0;
-        r.Curve = TriggerRouteRecord::defaultCurve ();
-        r.Curve.insert (r.Curve.begin () + 1, r.Curve.front ());
-        r.Curve[1].t = 0.5;
-        r.Curve[1].v = 0.8;
+        r.source = 5;
+        r.sourceCC = 74;
+        r.target = target;
+        r.targetCC = 11;
+        r.override = target % 2 == 0;
+        r.curve = TriggerRouteRecord::defaultCurve ();
+        r.curve.insert (r.curve.begin () + 1, r.curve.front ());
+        r.curve[1].t = 0.5;
+        r.curve[1].v = 0.8;
         routes.push_back (r);
     }
     host.setTriggerRouteRecords (routes);

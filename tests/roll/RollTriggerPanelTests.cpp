@@ -103,10 +103,10 @@ TEST_F (TriggerPanelFixture, ARouteLearnsItsSourceFromTheHostAndClosingDisarmsIt
     host.modLearnedSource = 5;
     host.modLearnedCc = 7;
     w.timerTick ();
-    EXPECT_EQ (w.routes[0].Src, 5);
-    EXPECT_EQ (w.routes[0].CC, 7);
+    EXPECT_EQ (w.routes[0].source, 5);
+    EXPECT_EQ (w.routes[0].sourceCC, 7);
     ASSERT_EQ (host.routes.size (), 1u);
-    EXPECT_EQ (host.routes[0].Src, 5) << "the learned source reaches the processor's routes";
+    EXPECT_EQ (host.routes[0].source, 5) << "the learned source reaches the processor's routes";
     host.liveInputs[{5, 7}] = 127;
     EXPECT_DOUBLE_EQ (w.liveInputValue (0), 1.0);
 

@@ -141,7 +141,7 @@ TEST (ScanTrace, APathOffTheLayerTracesOnlyTheFramesItCrosses)
     struct Case
     {
         const char* what;
-        std::vector<std::pair<double, double>> path;
+        std::vector<ScanTracePoint> path;
         bool note;
         double from, to; // the note's beats
     };

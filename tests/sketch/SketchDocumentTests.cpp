@@ -108,15 +108,15 @@ SketchDocument richDocument ()
     d.states = twoStates ();
 
     TriggerRouteRecord route;
-    route.Src = 2;
-    route.Tgt = 3;
+    route.source = 2;
+    route.target = 3;
     AutomationPoint mid;
     mid.t = 0.5;
     mid.v = 0.8;
     mid.hox = 0.1;
     mid.broken = true;
-    route.Curve = TriggerRouteRecord::defaultCurve ();
-    route.Curve.insert (route.Curve.begin () + 1, mid);
+    route.curve = TriggerRouteRecord::defaultCurve ();
+    route.curve.insert (route.curve.begin () + 1, mid);
     d.routes = {route};
     TriggerCueRecord c1, c2;
     c1.note = 36;
@@ -331,29 +331,29 @@ TEST (SketchDocument, TriggerRouteAndCueForms)
     EXPECT_EQ (readTriggerRoutes (root).size (), 16u);
 
     TriggerRouteRecord onePoint;
-    onePoint.Curve = {AutomationPoint{}};
+    onePoint.curve = {AutomationPoint{}};
     juce::XmlElement written ("Quirkstave");
     {
         sketchxml::ChildListBuilder children (written);
         parts::writeTriggerRoutes ({onePoint}, written, children);
     }
     EXPECT_EQ (written.getNumChildElements (), 0) << "a one-point curve writes no child";
-    EXPECT_EQ (readTriggerRoutes (written)[0].Curve.size (), 2u) << "and reads as the default curve";
+    EXPECT_EQ (readTriggerRoutes (written)[0].curve.size (), 2u) << "and reads as the default curve";
     const auto stored = readTriggerRoutes (*xml ("<Quirkstave triggerModRouteCount=\"1\"><triggerModRoute0Curve>"
                                                  "<Pt t=\"0.5\" p=\"0.5\"/></triggerModRoute0Curve></Quirkstave>"));
-    EXPECT_EQ (stored[0].Curve.size (), 2u) << "a stored one-point curve reads as its save will";
+    EXPECT_EQ (stored[0].curve.size (), 2u) << "a stored one-point curve reads as its save will";
 
     const auto older = readTriggerRoutes (*xml ("<Quirkstave triggerModRoute0En=\"1\" triggerModRoute2En=\"1\"/>"));
     ASSERT_EQ (older.size (), 2u);
-    EXPECT_EQ (older[0].Src, 1);
-    EXPECT_EQ (older[1].Src, 3);
+    EXPECT_EQ (older[0].source, 1);
+    EXPECT_EQ (older[1].source, 3);
     const auto both = readTriggerRoutes (*xml ("<Quirkstave triggerModRouteCount=\"1\" triggerModPitch=\"1\"/>"));
     ASSERT_EQ (both.size (), 1u);
-    EXPECT_EQ (both[0].Src, 0) << "only the numbered routes";
+    EXPECT_EQ (both[0].source, 0) << "only the numbered routes";
     const auto oldest =
         readTriggerRoutes (*xml ("<Quirkstave triggerModPitch=\"1\" triggerModSlide=\"1\" triggerModSlideOvr=\"1\"/>"));
     ASSERT_EQ (oldest.size (), 2u);
-    EXPECT_TRUE (oldest[1].Ovr && oldest[1].Src == 3 && oldest[1].Tgt == 3);
+    EXPECT_TRUE (oldest[1].override && oldest[1].source == 3 && oldest[1].target == 3);
 
     std::vector<TriggerCueRecord> cues;
     appendTriggerCues (

@@ -439,16 +439,16 @@ void MidiTriggerDialog::timerTick ()
         bool apply = std::exchange (sourceLearnWaiting, false);
         if (apply && waiting >= 0 && waiting < (int) routes.size ())
         {
-            routes[(size_t) waiting].Src = source;
+            routes[(size_t) waiting].source = source;
             if (source == 5)
-                routes[(size_t) waiting].CC = cc;
+                routes[(size_t) waiting].sourceCC = cc;
         }
         else if (apply && (int) routes.size () < triggerroutes::maxRoutes)
         {
             // The route waiting for it went meanwhile: the source starts a route of its own.
             auto route = triggerroutes::newRoute ();
-            route.Src = source;
-            route.CC = source == 5 ? cc : 1;
+            route.source = source;
+            route.sourceCC = source == 5 ? cc : 1;
             routes.push_back (route);
             updateSize ();
         }
@@ -553,7 +553,7 @@ void MidiTriggerDialog::pressAt (juce::Point<float> p, bool right, bool docked)
             return openCurveEditor (r);
         if (int r = routeAt (p, &RouteAreas::mode); r >= 0)
         {
-            routes[(size_t) r].Ovr = p.x < a.routes[(size_t) r].mode.getCentreX ();
+            routes[(size_t) r].override = p.x < a.routes[(size_t) r].mode.getCentreX ();
             return changed ();
         }
         if (int r = routeAt (p, &RouteAreas::anchor); r >= 0)
@@ -655,7 +655,7 @@ void MidiTriggerDialog::setAnchorFrom (int r, juce::Point<float> p, bool snap)
     const double v = triggerroutes::anchorAt (p.x, paintedAreas.routes[(size_t) r].anchor, snap);
     if (v < 0.0)
         return;
-    routes[(size_t) r].Anchor = v;
+    routes[(size_t) r].anchor = v;
     changed ();
 }
 
@@ -699,12 +699,12 @@ double MidiTriggerDialog::liveInputValue (int r) const
     if (processor == nullptr || r < 0 || r >= (int) routes.size ())
         return 0.0;
     const auto& route = routes[(size_t) r];
-    if (route.Src < 1 || route.Src > 6)
+    if (route.source < 1 || route.source > 6)
         return 0.0;
-    const int raw = processor->liveModInput (route.Src, juce::jlimit (0, 127, route.CC));
+    const int raw = processor->liveModInput (route.source, juce::jlimit (0, 127, route.sourceCC));
     if (raw < 0)
         return 0.0;
-    const bool bend = route.Src == 1 || route.Src == 4;
+    const bool bend = route.source == 1 || route.source == 4;
     return juce::jlimit (0.0, 1.0, (double) raw / (bend ? 16383.0 : 127.0));
 }
 
@@ -718,28 +718,29 @@ void MidiTriggerDialog::openCurveEditor (int r)
     triggerroutes::ensureCurve (route);
     curveEditor = std::make_unique<ModCurveEditor> ();
     auto& e = *curveEditor;
-    e.setRoute (route, route.Tgt);
+    e.setRoute (route, route.target);
     static const char* const inputs[] = {"Input", "MPE Note Bend", "Pressure", "Slide (CC74)", "Pitch Wheel",
                                          "",      "Velocity"};
-    e.inputCaption = route.Src == 5 ? "CC " + juce::String (route.CC)
-                                    : juce::String (inputs[route.Src >= 0 && route.Src <= 6 ? route.Src : 0]);
+    e.inputCaption = route.source == 5
+                         ? "CC " + juce::String (route.sourceCC)
+                         : juce::String (inputs[route.source >= 0 && route.source <= 6 ? route.source : 0]);
     static const char* const outputs[] = {"Output", "Pitch (st)", "Pressure", "Slide", "Output", "Velocity"};
-    e.outputCaption = outputs[route.Tgt >= 0 && route.Tgt <= 5 ? route.Tgt : 0];
-    e.anchorInput = route.Anchor;
-    e.overrideOutput = route.Ovr;
+    e.outputCaption = outputs[route.target >= 0 && route.target <= 5 ? route.target : 0];
+    e.anchorInput = route.anchor;
+    e.overrideOutput = route.override;
     e.liveInput = [this, r] { return liveInputValue (r); };
     curveRoute = r;
-    keptCurve = route.Curve;
-    keptMin = route.OutMin;
-    keptMax = route.OutMax;
+    keptCurve = route.curve;
+    keptMin = route.outMin;
+    keptMax = route.outMax;
     e.onCurveChange = [this]
     {
         if (curveEditor == nullptr || curveRoute < 0 || curveRoute >= (int) routes.size ())
             return;
         auto& target = routes[(size_t) curveRoute];
-        target.Curve = curveEditor->canvas.points;
-        target.OutMin = curveEditor->rangeMin;
-        target.OutMax = curveEditor->rangeMax;
+        target.curve = curveEditor->canvas.points;
+        target.outMin = curveEditor->rangeMin;
+        target.outMax = curveEditor->rangeMax;
         changed ();
     };
     e.onApply = [this]
@@ -752,9 +753,9 @@ void MidiTriggerDialog::openCurveEditor (int r)
         if (curveRoute >= 0 && curveRoute < (int) routes.size ())
         {
             auto& target = routes[(size_t) curveRoute];
-            target.Curve = keptCurve;
-            target.OutMin = keptMin;
-            target.OutMax = keptMax;
+            target.curve = keptCurve;
+            target.outMin = keptMin;
+            target.outMax = keptMax;
         }
         closeCurveEditor ();
         changed ();
@@ -1279,16 +1280,16 @@ void MidiTriggerDialog::paintRoute (juce::Graphics& g, int r, float y)
         g.setColour (h ? acc.withAlpha (0.45f) : juce::Colour (0xff33405a));
         g.drawRoundedRectangle (b, 4.0f * s, h ? 1.0f : 0.7f);
     };
-    const auto ink = route.En ? juce::Colours::white : juce::Colour (0xff64748b);
+    const auto ink = route.enabled ? juce::Colours::white : juce::Colour (0xff64748b);
     ra.source = R (14, y + 3.0f * s, 168, 28);
     button (ra.source);
     {
         // The binding mark and the menu triangle are drawn; the faces have no such glyphs.
         auto label = triggerroutes::sourceLabel (route);
         auto box = ra.source.reduced (8.0f * s, 0.0f);
-        if (route.Bind == 1 || route.Bind == 2)
+        if (route.bind == 1 || route.bind == 2)
         {
-            drawMark (g, route.Bind == 2 ? Mark::diamond : Mark::openDiamond, box.withWidth (10.0f * s), ink, 9.0f * s);
+            drawMark (g, route.bind == 2 ? Mark::diamond : Mark::openDiamond, box.withWidth (10.0f * s), ink, 9.0f * s);
             label = label.fromFirstOccurrenceOf (" ", false, false);
             box.removeFromLeft (14.0f * s);
         }
@@ -1315,7 +1316,7 @@ void MidiTriggerDialog::paintRoute (juce::Graphics& g, int r, float y)
     g.fillRoundedRectangle (ra.curve, 3.0f * s);
     g.setColour (juce::Colour (0xff334155));
     g.drawRoundedRectangle (ra.curve, 3.0f * s, 0.6f);
-    if (route.Curve.size () > 1)
+    if (route.curve.size () > 1)
     {
         const int samples = (int) (38.0f * s);
         juce::Path line;
@@ -1328,9 +1329,9 @@ void MidiTriggerDialog::paintRoute (juce::Graphics& g, int r, float y)
             else
                 line.lineTo (px, py);
         }
-        g.setColour (route.En ? acc : juce::Colour (0xff64748b));
+        g.setColour (route.enabled ? acc : juce::Colour (0xff64748b));
         g.strokePath (line, juce::PathStrokeType (1.4f * s));
-        if (processor != nullptr && route.En)
+        if (processor != nullptr && route.enabled)
         {
             const double in = liveInputValue (r);
             const double v = juce::jlimit (0.0, 1.0, triggerroutes::curveValue (route, in));
@@ -1354,18 +1355,18 @@ void MidiTriggerDialog::paintRoute (juce::Graphics& g, int r, float y)
         g.strokePath (p, juce::PathStrokeType (0.6f));
         text (g, label, b, appBoldFont (9.0f), on ? c : juce::Colour (0xff64748b));
     };
-    half (ra.mode.withWidth (ra.mode.getWidth () / 2.0f), "Ovr", route.Ovr, acc, true);
-    half (ra.mode.withTrimmedLeft (ra.mode.getWidth () / 2.0f), "Add", ! route.Ovr, green, false);
+    half (ra.mode.withWidth (ra.mode.getWidth () / 2.0f), "Ovr", route.override, acc, true);
+    half (ra.mode.withTrimmedLeft (ra.mode.getWidth () / 2.0f), "Add", ! route.override, green, false);
     g.setColour (juce::Colours::black.withAlpha (0.4f));
     g.drawVerticalLine ((int) ra.mode.getCentreX (), ra.mode.getY (), ra.mode.getBottom ());
-    if (! route.Ovr)
+    if (! route.override)
     {
         ra.anchor = Rect (ra.mode.getRight () + 4.0f * s, ra.mode.getY (), (W - 34.0f - 2.0f - 430.0f) * s,
                           ra.mode.getHeight ());
         const auto track = ra.anchor.withSizeKeepingCentre (ra.anchor.getWidth (), 5.0f * s);
         g.setColour (juce::Colour (0xff1a2030));
         g.fillRoundedRectangle (track, 2.5f * s);
-        const float ax = track.getX () + track.getWidth () * (float) juce::jlimit (0.0, 1.0, route.Anchor);
+        const float ax = track.getX () + track.getWidth () * (float) juce::jlimit (0.0, 1.0, route.anchor);
         g.setColour (green.withAlpha (0.3f));
         g.fillRoundedRectangle (track.withRight (ax), 2.5f * s);
         g.setColour (juce::Colour (0xff334155));

@@ -91,9 +91,9 @@ void ModCurveEditor::rangeEdited (juce::Label& field, double& value)
 void ModCurveEditor::setRoute (const TriggerRouteRecord& route, int target)
 {
     curveTarget = target;
-    rangeMin = route.OutMin;
-    rangeMax = route.OutMax;
-    canvas.setPoints (route.Curve.empty () ? TriggerRouteRecord::defaultCurve () : route.Curve);
+    rangeMin = route.outMin;
+    rangeMax = route.outMax;
+    canvas.setPoints (route.curve.empty () ? TriggerRouteRecord::defaultCurve () : route.curve);
     minField.setText (formatRangeValue (rangeMin), juce::dontSendNotification);
     maxField.setText (formatRangeValue (rangeMax), juce::dontSendNotification);
     updateSnapDivisions ();

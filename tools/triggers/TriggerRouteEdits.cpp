@@ -20,33 +20,27 @@ constexpr NamedCc targetCcs[] = {{1, "CC1 Mod Wheel"},    {7, "CC7 Volume"},    
                                  {11, "CC11 Expression"}, {71, "CC71 Resonance"}, {74, "CC74 Brightness"},
                                  {91, "CC91 Reverb"},     {93, "CC93 Chorus"}};
 
-void resetRange (TriggerRouteRecord& r)
-{
-    if (r.Tgt == 1)
-    {
-        r.OutMin = -12.0;
-        r.OutMax = 12.0;
-    }
-    else if (r.Tgt != 0)
-    {
-        r.OutMin = 0.0;
-        r.OutMax = 127.0;
-    }
-}
 } // namespace
+
+void resetOutputRange (TriggerRouteRecord& r) noexcept
+{
+    const bool pitch = r.target == 1, midi = r.target >= 2 && r.target <= 5;
+    r.outMin = pitch ? -12.0 : 0.0;
+    r.outMax = pitch ? 12.0 : (midi ? 127.0 : 1.0);
+}
 
 TriggerRouteRecord newRoute ()
 {
     TriggerRouteRecord r;
-    r.Src = 6;
-    r.Curve = TriggerRouteRecord::defaultCurve ();
+    r.source = 6;
+    r.curve = TriggerRouteRecord::defaultCurve ();
     return r;
 }
 
 void ensureCurve (TriggerRouteRecord& route)
 {
-    if (route.Curve.empty ())
-        route.Curve = TriggerRouteRecord::defaultCurve ();
+    if (route.curve.empty ())
+        route.curve = TriggerRouteRecord::defaultCurve ();
 }
 
 juce::String controllerName (int cc)
@@ -60,11 +54,11 @@ juce::String controllerName (int cc)
 juce::String sourceLabel (const TriggerRouteRecord& r)
 {
     juce::String mark;
-    if (r.Bind == 2)
+    if (r.bind == 2)
         mark = juce::String (juce::CharPointer_UTF8 ("\xe2\x97\x86 "));
-    else if (r.Bind == 1)
+    else if (r.bind == 1)
         mark = juce::String (juce::CharPointer_UTF8 ("\xe2\x97\x87 "));
-    switch (r.Src)
+    switch (r.source)
     {
         case 1:
             return mark + "Note Bend";
@@ -75,7 +69,7 @@ juce::String sourceLabel (const TriggerRouteRecord& r)
         case 4:
             return mark + "Pitch Wheel";
         case 5:
-            return mark + "CC " + juce::String (r.CC);
+            return mark + "CC " + juce::String (r.sourceCC);
         case 6:
             return mark + "Velocity";
         default:
@@ -85,7 +79,7 @@ juce::String sourceLabel (const TriggerRouteRecord& r)
 
 juce::String targetName (const TriggerRouteRecord& r)
 {
-    switch (r.Tgt)
+    switch (r.target)
     {
         case 1:
             return "Pitch";
@@ -94,7 +88,7 @@ juce::String targetName (const TriggerRouteRecord& r)
         case 3:
             return "Slide";
         case 4:
-            return "CC" + juce::String (r.TgtCC);
+            return "CC" + juce::String (r.targetCC);
         case 5:
             return "Velocity";
         default:
@@ -109,8 +103,8 @@ juce::PopupMenu sourceMenu (const TriggerRouteRecord& r, const std::vector<Trigg
     menu.addItem (1, learnArmed ? "Cancel Learn" : "Learn...", canLearn, learnArmed);
     menu.addSeparator ();
     juce::PopupMenu binding;
-    binding.addItem (50, "Global (all voices)", true, r.Bind == 0);
-    binding.addItem (51, "Follow Trigger (per-cue)", true, r.Bind == 2);
+    binding.addItem (50, "Global (all voices)", true, r.bind == 0);
+    binding.addItem (51, "Follow Trigger (per-cue)", true, r.bind == 2);
     if (! cues.empty ())
     {
         juce::PopupMenu bound;
@@ -118,26 +112,26 @@ juce::PopupMenu sourceMenu (const TriggerRouteRecord& r, const std::vector<Trigg
         {
             const auto& c = cues[(size_t) i];
             bound.addItem (60 + i, c.name.isNotEmpty () ? c.name : "Trigger " + juce::String (i + 1), true,
-                           r.Bind == 1 && r.BndCue == i);
+                           r.bind == 1 && r.boundCue == i);
         }
         binding.addSubMenu ("Cue-Bound", bound);
     }
     menu.addSubMenu ("Binding", binding);
     menu.addSeparator ();
-    menu.addItem (13, "Velocity (trigger key)", true, r.Src == 6);
+    menu.addItem (13, "Velocity (trigger key)", true, r.source == 6);
     juce::PopupMenu mpe;
-    mpe.addItem (10, "Note Bend", true, r.Src == 1);
-    mpe.addItem (11, "Pressure (Aftertouch)", true, r.Src == 2);
-    mpe.addItem (12, "Slide (CC74)", true, r.Src == 3);
+    mpe.addItem (10, "Note Bend", true, r.source == 1);
+    mpe.addItem (11, "Pressure (Aftertouch)", true, r.source == 2);
+    mpe.addItem (12, "Slide (CC74)", true, r.source == 3);
     menu.addSubMenu ("MPE", mpe);
     juce::PopupMenu controller;
-    controller.addItem (20, "Pitch Wheel", true, r.Src == 4);
-    controller.addItem (21, "Mod Wheel (CC1)", true, r.Src == 5 && r.CC == 1);
-    controller.addItem (22, "Expression (CC11)", true, r.Src == 5 && r.CC == 11);
+    controller.addItem (20, "Pitch Wheel", true, r.source == 4);
+    controller.addItem (21, "Mod Wheel (CC1)", true, r.source == 5 && r.sourceCC == 1);
+    controller.addItem (22, "Expression (CC11)", true, r.source == 5 && r.sourceCC == 11);
     juce::PopupMenu more;
     for (const auto& n : controllerNames)
         more.addItem (100 + n.cc, juce::String (n.name) + " (CC" + juce::String (n.cc) + ")", true,
-                      r.Src == 5 && r.CC == n.cc);
+                      r.source == 5 && r.sourceCC == n.cc);
     controller.addSubMenu ("More CCs...", more);
     menu.addSubMenu ("Controller", controller);
     return menu;
@@ -146,19 +140,19 @@ juce::PopupMenu sourceMenu (const TriggerRouteRecord& r, const std::vector<Trigg
 juce::PopupMenu targetMenu (const TriggerRouteRecord& r)
 {
     juce::PopupMenu menu;
-    menu.addItem (1, "None", true, r.Tgt == 0);
+    menu.addItem (1, "None", true, r.target == 0);
     menu.addSeparator ();
-    menu.addItem (2, "Pitch", true, r.Tgt == 1);
-    menu.addItem (3, "Pressure", true, r.Tgt == 2);
-    menu.addItem (4, "Slide (CC74)", true, r.Tgt == 3);
-    menu.addItem (6, "Velocity", true, r.Tgt == 5);
+    menu.addItem (2, "Pitch", true, r.target == 1);
+    menu.addItem (3, "Pressure", true, r.target == 2);
+    menu.addItem (4, "Slide (CC74)", true, r.target == 3);
+    menu.addItem (6, "Velocity", true, r.target == 5);
     menu.addSeparator ();
     juce::PopupMenu cc, all;
     for (const auto& n : targetCcs)
-        cc.addItem (100 + n.cc, n.name, true, r.Tgt == 4 && r.TgtCC == n.cc);
+        cc.addItem (100 + n.cc, n.name, true, r.target == 4 && r.targetCC == n.cc);
     cc.addSeparator ();
     for (int i = 0; i < 128; ++i)
-        all.addItem (100 + i, "CC" + juce::String (i), true, r.Tgt == 4 && r.TgtCC == i);
+        all.addItem (100 + i, "CC" + juce::String (i), true, r.target == 4 && r.targetCC == i);
     cc.addSubMenu ("All CCs...", all);
     menu.addSubMenu ("CC", cc);
     return menu;
@@ -169,49 +163,49 @@ bool applySourceChoice (TriggerRouteRecord& r, int id)
     switch (id)
     {
         case 10:
-            r.Src = 1;
+            r.source = 1;
             return true;
         case 11:
-            r.Src = 2;
+            r.source = 2;
             return true;
         case 12:
-            r.Src = 3;
+            r.source = 3;
             return true;
         case 13:
-            r.Src = 6;
+            r.source = 6;
             return true;
         case 20:
-            r.Src = 4;
+            r.source = 4;
             return true;
         case 21:
-            r.Src = 5;
-            r.CC = 1;
+            r.source = 5;
+            r.sourceCC = 1;
             return true;
         case 22:
-            r.Src = 5;
-            r.CC = 11;
+            r.source = 5;
+            r.sourceCC = 11;
             return true;
         case 50:
-            r.Bind = 0;
-            r.BndCue = -1;
+            r.bind = 0;
+            r.boundCue = -1;
             return true;
         case 51:
-            r.Bind = 2;
-            r.BndCue = -1;
+            r.bind = 2;
+            r.boundCue = -1;
             return true;
         default:
             break;
     }
     if (id >= 60 && id <= 79)
     {
-        r.Bind = 1;
-        r.BndCue = id - 60;
+        r.bind = 1;
+        r.boundCue = id - 60;
         return true;
     }
     if (id >= 100 && id <= 227)
     {
-        r.Src = 5;
-        r.CC = id - 100;
+        r.source = 5;
+        r.sourceCC = id - 100;
         return true;
     }
     return false;
@@ -221,22 +215,22 @@ bool applyTargetChoice (TriggerRouteRecord& r, int id)
 {
     if (id >= 1 && id <= 4)
     {
-        r.Tgt = id - 1;
+        r.target = id - 1;
         if (id >= 2)
-            resetRange (r);
+            resetOutputRange (r);
         return true;
     }
     if (id == 6)
     {
-        r.Tgt = 5;
-        resetRange (r);
+        r.target = 5;
+        resetOutputRange (r);
         return true;
     }
     if (id >= 100 && id <= 227)
     {
-        r.Tgt = 4;
-        r.TgtCC = id - 100;
-        resetRange (r);
+        r.target = 4;
+        r.targetCC = id - 100;
+        resetOutputRange (r);
         return true;
     }
     return false;
@@ -254,7 +248,7 @@ double anchorAt (float x, juce::Rectangle<float> slider, bool snap)
 
 double curveValue (const TriggerRouteRecord& route, double input)
 {
-    const AutomationCurve curve (route.Curve);
+    const AutomationCurve curve (route.curve);
     return curve.curveValueAt (input);
 }
 

@@ -16,6 +16,9 @@ namespace triggerroutes
 
 constexpr int maxRoutes = 16;
 
+/** The output range a route takes when its target is chosen: Pitch -12..12, Pressure, Slide, CC
+    and Velocity 0..127, anything else 0..1. */
+void resetOutputRange (TriggerRouteRecord& route) noexcept;
 /** A new route: velocity of the trigger key onto nothing yet, the straight curve, -12..12. */
 TriggerRouteRecord newRoute ();
 /** Gives a route without curve points the straight curve. */

@@ -218,7 +218,7 @@ std::array<float, 65> resampleCurve (const float* values, int count) noexcept
     return out;
 }
 
-const std::array<TunePreset, 6>& tunePresets () noexcept
+const std::array<TunePreset, 6>& tunePresetTable () noexcept
 {
     static const std::array<TunePreset, 6> presets{{
         {"Natural", 55, 40, 50, 40, 5},
@@ -235,7 +235,7 @@ bool stillShowsTunePreset (int id, float autoTune, float retune, float flex, flo
 {
     if (id < 1 || id > 6)
         return false;
-    const auto& p = tunePresets ()[(size_t) id - 1];
+    const auto& p = tunePresetTable ()[(size_t) id - 1];
     const auto near = [] (float a, float b) { return std::abs (a - b) < 0.5f; };
     return near (autoTune, p.autoTune) && near (retune, p.retune) && near (flex, p.flex) && near (humanize, p.humanize)
            && near (smooth, p.smooth);

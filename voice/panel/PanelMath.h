@@ -81,7 +81,7 @@ struct TunePreset
     const char* name;
     float autoTune, retune, flex, humanize, smooth;
 };
-const std::array<TunePreset, 6>& tunePresets () noexcept;
+const std::array<TunePreset, 6>& tunePresetTable () noexcept;
 /** Whether the five knobs (same order) still show preset id (1..6): each within 0.5. */
 bool stillShowsTunePreset (int id, float autoTune, float retune, float flex, float humanize, float smooth) noexcept;
 

@@ -139,7 +139,7 @@ void VoiceSettingsComponent::buildGuidedSetupControls ()
         record.getProperties ().set ("vsGlyph", true);
         record.setColour (juce::TextButton::buttonColourId, juce::Colour (0xff0f0f14));
         record.setColour (juce::TextButton::textColourOffId, red);
-        record.onClick = [this, i] { toggleSetupStep (i); };
+        record.onClick = [this, i] { toggleStepCapture (i); };
         addChildComponent (record);
         auto& redo = redoStepButtons[(size_t) i];
         redo.setButtonText ("REDO");
@@ -158,8 +158,8 @@ void VoiceSettingsComponent::buildGuidedSetupControls ()
     // A voice without a full calibration meets the walk at once, on its first open group.
     guidedSetup.syncSetupFromProfile ();
     guidedSetup.setupMode = guidedSetup.completedGroups () < GuidedSetup::numGroups;
-    if (guidedSetup.setupMode && guidedSetup.currentGroup < 0)
-        guidedSetup.currentGroup = 0;
+    if (guidedSetup.setupMode && guidedSetup.setupGroup < 0)
+        guidedSetup.setupGroup = 0;
     walkButton.setButtonText (guidedSetup.startButtonText ());
 }
 
@@ -180,9 +180,9 @@ void VoiceSettingsComponent::toggleGuidedWalk ()
     relayoutSetup ();
 }
 
-void VoiceSettingsComponent::toggleSetupStep (int step)
+void VoiceSettingsComponent::toggleStepCapture (int step)
 {
-    guidedSetup.toggleSetupStep (step);
+    guidedSetup.toggleStepCapture (step);
     relayoutSetup ();
 }
 
@@ -220,7 +220,7 @@ void VoiceSettingsComponent::resetVowelTakes ()
 void VoiceSettingsComponent::updateSetupStepButtons ()
 {
     const auto& gs = guidedSetup;
-    const int g = gs.currentGroup;
+    const int g = gs.setupGroup;
     const int n = g >= 0 ? GuidedSetup::groupInfo (g).steps : 0;
     const int c = juce::jlimit (0, std::max (0, n - 1), g >= 0 ? gs.currentStep[(size_t) g] : 0);
     const bool shown = currentTab == calTab && g >= 0 && n >= 1;
@@ -295,7 +295,7 @@ void VoiceSettingsComponent::layoutGuidedSetup (juce::Rectangle<int>& area)
     }
     area.removeFromTop (px (2));
 
-    const int open = gs.currentGroup;
+    const int open = gs.setupGroup;
     const int steps = open >= 0 ? std::min (GuidedSetup::groupInfo (open).steps, GuidedSetup::slotsPerGroup) : 0;
     const int current = open >= 0 ? juce::jlimit (0, std::max (0, steps - 1), gs.currentStep[(size_t) open]) : 0;
     const bool summary = open == GuidedSetup::vowels && setupBridge.profile ().hasAllVowels ();
@@ -372,7 +372,7 @@ int VoiceSettingsComponent::setupGroupAt (juce::Point<int> at) const
     if (currentTab != calTab)
         return -1;
     for (int g = 0; g < GuidedSetup::numGroups; ++g)
-        if (g != guidedSetup.currentGroup && hit (layout.setupGroups[(size_t) g], at))
+        if (g != guidedSetup.setupGroup && hit (layout.setupGroups[(size_t) g], at))
             return g;
     return -1;
 }
@@ -394,16 +394,16 @@ bool VoiceSettingsComponent::hoverSetup (juce::Point<int> at, juce::String& tip)
         return true;
     }
     const auto& gs = guidedSetup;
-    if (gs.currentGroup < 0)
+    if (gs.setupGroup < 0)
         return false;
-    if (hit (layout.setupGroupHeaders[(size_t) gs.currentGroup], at))
+    if (hit (layout.setupGroupHeaders[(size_t) gs.setupGroup], at))
         return true;
-    if (gs.currentGroup == GuidedSetup::vowels)
+    if (gs.setupGroup == GuidedSetup::vowels)
         for (const auto& circle : vowelTakeBounds)
             if (hit (circle.expanded (4), at))
                 return true;
-    for (int m = 0; m < GuidedSetup::groupInfo (gs.currentGroup).steps; ++m)
-        if (m != gs.currentStep[(size_t) gs.currentGroup] && hit (layout.setupStepRows[(size_t) m], at))
+    for (int m = 0; m < GuidedSetup::groupInfo (gs.setupGroup).steps; ++m)
+        if (m != gs.currentStep[(size_t) gs.setupGroup] && hit (layout.setupStepRows[(size_t) m], at))
             return true;
     return false;
 }
@@ -411,7 +411,7 @@ bool VoiceSettingsComponent::hoverSetup (juce::Point<int> at, juce::String& tip)
 bool VoiceSettingsComponent::handleSetupPress (juce::Point<int> at)
 {
     auto& gs = guidedSetup;
-    if (gs.currentGroup == GuidedSetup::vowels)
+    if (gs.setupGroup == GuidedSetup::vowels)
         for (int j = 0; j < GuidedSetup::numHolds; ++j)
             if (hit (vowelTakeBounds[(size_t) j].expanded (4), at))
             {
@@ -419,7 +419,7 @@ bool VoiceSettingsComponent::handleSetupPress (juce::Point<int> at)
                 relayoutSetup ();
                 return true;
             }
-    if (gs.currentGroup >= 0 && ! gs.isCapturing ())
+    if (gs.setupGroup >= 0 && ! gs.isCapturing ())
         for (int m = 0; m < GuidedSetup::slotsPerGroup; ++m)
             if (hit (layout.setupStepRows[(size_t) m], at) && gs.clickStepRow (m))
             {
@@ -428,7 +428,7 @@ bool VoiceSettingsComponent::handleSetupPress (juce::Point<int> at)
             }
     for (int g = 0; g < GuidedSetup::numGroups; ++g)
     {
-        const bool openOne = g == gs.currentGroup;
+        const bool openOne = g == gs.setupGroup;
         if (hit (openOne ? layout.setupGroupHeaders[(size_t) g] : layout.setupGroups[(size_t) g], at))
         {
             gs.clickGroup (g);
@@ -493,7 +493,7 @@ void VoiceSettingsComponent::paintGuidedSetup (juce::Graphics& g)
         const auto block = layout.setupGroups[(size_t) grp];
         if (block.isEmpty ())
             continue;
-        const bool open = grp == gs.currentGroup, complete = gs.isComplete (grp);
+        const bool open = grp == gs.setupGroup, complete = gs.isComplete (grp);
         const auto b = block.toFloat ();
         if (open)
         {
@@ -670,7 +670,7 @@ void VoiceSettingsComponent::paintVowelTakeGrid (juce::Graphics& g)
     const auto& gs = guidedSetup;
     vowelTakeBounds.fill ({});
     const auto area = layout.vowelGrid;
-    if (gs.currentGroup != GuidedSetup::vowels || area.isEmpty ())
+    if (gs.setupGroup != GuidedSetup::vowels || area.isEmpty ())
         return;
     const auto acc = Theme::get ().accent ();
     const float cw = (float) area.getWidth () / 5.0f, m = std::max (0.0f, cw - 8.0f);

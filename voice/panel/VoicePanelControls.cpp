@@ -118,9 +118,9 @@ void VoiceSettingsComponent::buildInputControls ()
     configureKnob (gateOffKnob, -72.0, -6.0, 0.5, gateKnobDb (engine.gateOff.load ()), " dB", {});
     gateOffKnob.onValueChange = [this, &engine] { engine.gateOff = gateFromDb ((float) gateOffKnob.getValue ()); };
 
-    configureKnob (quietKnob, -72.0, -6.0, 0.5, engine.levelFloorDb.load (), " dB", {});
+    configureKnob (quietKnob, -72.0, -6.0, 0.5, engine.rangeQuietDb.load (), " dB", {});
     quietKnob.onValueChange = [this] { setQuietLevel (quietKnob.getValue ()); };
-    configureKnob (fullKnob, -30.0, 0.0, 1.0, engine.levelCeilDb.load (), " dB", {});
+    configureKnob (fullKnob, -30.0, 0.0, 1.0, engine.rangeFullDb.load (), " dB", {});
     fullKnob.onValueChange = [this] { setFullLevel (fullKnob.getValue ()); };
     configureKnob (averagingKnob, 3.0, 21.0, 1.0, recorder.trackerLevelWindowMs.load (), " ms", {});
     averagingKnob.onValueChange = [this, &recorder] { recorder.setLevelWindowMs ((float) averagingKnob.getValue ()); };
@@ -193,10 +193,10 @@ void VoiceSettingsComponent::onGateOnChanged ()
 void VoiceSettingsComponent::setQuietLevel (double db)
 {
     auto& engine = host.voiceEngine ();
-    float quietDb = engine.levelFloorDb.load (), fullDb = engine.levelCeilDb.load ();
+    float quietDb = engine.rangeQuietDb.load (), fullDb = engine.rangeFullDb.load ();
     moveQuietLevel ((float) db, quietDb, fullDb);
-    engine.levelCeilDb = fullDb;
-    engine.levelFloorDb = quietDb;
+    engine.rangeFullDb = fullDb;
+    engine.rangeQuietDb = quietDb;
     fullKnob.setValue (fullDb, quiet);
     quietKnob.setValue (quietDb, quiet);
     repaint (layout.levelBar.expanded (2));
@@ -206,12 +206,12 @@ void VoiceSettingsComponent::setFullLevel (double db)
 {
     auto& engine = host.voiceEngine ();
     const float f = (float) db;
-    float quietDb = engine.levelFloorDb.load ();
+    float quietDb = engine.rangeQuietDb.load ();
     if (f < quietDb + 6.0f)
         quietDb = std::max (f - 6.0f, -72.0f);
     const float fullDb = std::max (quietDb + 6.0f, f);
-    engine.levelFloorDb = quietDb;
-    engine.levelCeilDb = fullDb;
+    engine.rangeQuietDb = quietDb;
+    engine.rangeFullDb = fullDb;
     quietKnob.setValue (quietDb, quiet);
     fullKnob.setValue (fullDb, quiet);
     repaint (layout.levelBar.expanded (2));
@@ -373,7 +373,7 @@ void VoiceSettingsComponent::buildTuneControls ()
 
     configureLabel (presetCaption, "Preset");
     id = 1;
-    for (const auto& p : tunePresets ())
+    for (const auto& p : tunePresetTable ())
         tunePresetBox.addItem (p.name, id++);
     tunePresetBox.setTextWhenNothingSelected ("Presets...");
     tunePresetBox.setTooltip ("Starting points for the five correction knobs below. Natural keeps vibrato; Flat "
@@ -410,7 +410,7 @@ void VoiceSettingsComponent::buildTuneControls ()
     addAndMakeVisible (learnButton);
 
     const auto noteText = [] (double v) { return noteName ((int) std::lround (v)); };
-    configureKnob (lowKnob, 24.0, 96.0, 1.0, engine.voiceRangeLow.load (), {},
+    configureKnob (lowKnob, 24.0, 96.0, 1.0, engine.rangeLowNote.load (), {},
                    "Bottom of the range the tracker trusts. Set by calibration, a profile, or a dropped file - or "
                    "drag it yourself. Notes an octave outside get folded back in as octave errors.");
     lowKnob.textFromValueFunction = noteText;
@@ -418,13 +418,13 @@ void VoiceSettingsComponent::buildTuneControls ()
     lowKnob.onValueChange = [this, &engine]
     {
         const float v = (float) lowKnob.getValue ();
-        const float limited = limitLowNote (v, engine.voiceRangeHigh.load ());
+        const float limited = limitLowNote (v, engine.rangeHighNote.load ());
         if (limited < v)
             lowKnob.setValue (limited, quiet);
-        engine.voiceRangeLow = limited;
+        engine.rangeLowNote = limited;
         host.voiceOptions ().rangeLowCopy = limited;
     };
-    configureKnob (highKnob, 24.0, 96.0, 1.0, engine.voiceRangeHigh.load (), {},
+    configureKnob (highKnob, 24.0, 96.0, 1.0, engine.rangeHighNote.load (), {},
                    "Top of the trusted range. The pitch lane dims outside it and flags RANGE when you sing past "
                    "either end.");
     highKnob.textFromValueFunction = noteText;
@@ -432,10 +432,10 @@ void VoiceSettingsComponent::buildTuneControls ()
     highKnob.onValueChange = [this, &engine]
     {
         const float v = (float) highKnob.getValue ();
-        const float limited = limitHighNote (v, engine.voiceRangeLow.load ());
+        const float limited = limitHighNote (v, engine.rangeLowNote.load ());
         if (limited > v)
             highKnob.setValue (limited, quiet);
-        engine.voiceRangeHigh = limited;
+        engine.rangeHighNote = limited;
         host.voiceOptions ().rangeHighCopy = limited;
     };
 
@@ -459,7 +459,7 @@ void VoiceSettingsComponent::applyTunePreset (int id)
 {
     if (id < 1 || id > 6)
         return;
-    const auto& p = tunePresets ()[(size_t) id - 1];
+    const auto& p = tunePresetTable ()[(size_t) id - 1];
     const auto sync = juce::sendNotificationSync;
     autoTuneKnob.setValue (p.autoTune, sync);
     retuneKnob.setValue (p.retune, sync);

@@ -144,8 +144,9 @@ public:
     virtual void setProfileRange (float low, float high) = 0;
     /** Standalone: the audio device settings; plug-ins have no device of their own. */
     virtual void showAudioSettings () = 0;
-    /** The processor's direct test tone, straight to the output, for that many samples. */
-    virtual void playTestTone (int samples) = 0;
+    /** Arms the processor's direct test tone, straight to the output, for that many samples; the
+        count it replaced (non-zero: a tone was still sounding). */
+    virtual int armLatencyTestWindow (int samples) = 0;
     /** A message through the processor's interface-to-audio MIDI queue (dropped when full). */
     virtual void sendGuiMidi (const juce::MidiMessage& message) = 0;
     /** A message through the processor's time-stamped voice queue (dropped when full). */

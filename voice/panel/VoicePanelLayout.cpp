@@ -19,7 +19,7 @@ juce::Rectangle<int> inset (juce::Rectangle<int> r, int x, int y)
 }
 } // namespace
 
-int VoiceSettingsComponent::chooserWidth (juce::ComboBox& box, int minimum) const
+int VoiceSettingsComponent::widestItemWidth (juce::ComboBox& box, int minimum) const
 {
     int widest = 0;
     const auto font = appBoldFont (12.0f);
@@ -376,7 +376,7 @@ void VoiceSettingsComponent::layoutCal (juce::Rectangle<int> area)
     calibrateButton.setBounds (
         calRow.withSizeKeepingCentre (std::min (calRow.getWidth (), px (230)), calRow.getHeight ()));
     // The calibration status line shows under its button while a setup group is open.
-    const bool statusShown = guidedSetup.currentGroup >= 0;
+    const bool statusShown = guidedSetup.setupGroup >= 0;
     calStatus.setVisible (statusShown);
     if (statusShown)
     {
@@ -482,12 +482,12 @@ void VoiceSettingsComponent::layoutTrack (juce::Rectangle<int> area)
     area.removeFromTop (px (8));
     auto row = area.removeFromTop (px (24));
     row.removeFromLeft (px (72));
-    noteEntryBox.setBounds (inset (row.removeFromLeft (chooserWidth (noteEntryBox, 190)), 0, px (2)));
+    noteEntryBox.setBounds (inset (row.removeFromLeft (widestItemWidth (noteEntryBox, 190)), 0, px (2)));
     layout.captions.push_back ({row.withX (row.getX () - px (72)).withWidth (px (72)), "Note Entry"});
     area.removeFromTop (px (6));
     row = area.removeFromTop (px (26));
     layout.captions.push_back ({row.removeFromLeft (px (88)), "Style"});
-    styleBox.setBounds (inset (row.removeFromLeft (chooserWidth (styleBox, 110)), 0, px (2)));
+    styleBox.setBounds (inset (row.removeFromLeft (widestItemWidth (styleBox, 110)), 0, px (2)));
     area.removeFromTop (px (6));
     auto captionRow = area.removeFromTop (px (11));
     area.removeFromTop (px (4));
@@ -521,19 +521,19 @@ void VoiceSettingsComponent::layoutTune (juce::Rectangle<int> area)
 {
     auto row = area.removeFromTop (px (24));
     presetCaption.setBounds (row.removeFromLeft (px (44)));
-    tunePresetBox.setBounds (inset (row.removeFromLeft (chooserWidth (tunePresetBox, 150)), 0, px (2)));
+    tunePresetBox.setBounds (inset (row.removeFromLeft (widestItemWidth (tunePresetBox, 150)), 0, px (2)));
     area.removeFromTop (px (6));
     row = area.removeFromTop (px (24));
     keyCaption.setBounds (row.removeFromLeft (px (30)));
-    keyBox.setBounds (inset (row.removeFromLeft (chooserWidth (keyBox, 50)), 0, px (2)));
+    keyBox.setBounds (inset (row.removeFromLeft (widestItemWidth (keyBox, 50)), 0, px (2)));
     row.removeFromLeft (px (4));
-    scaleBox.setBounds (inset (row.removeFromLeft (chooserWidth (scaleBox, 84)), 0, px (2)));
+    scaleBox.setBounds (inset (row.removeFromLeft (widestItemWidth (scaleBox, 84)), 0, px (2)));
     row.removeFromLeft (px (8));
     detectButton.setBounds (inset (row.removeFromLeft (px (76)), 0, px (2)));
     area.removeFromTop (px (6));
     row = area.removeFromTop (px (24));
     bindCaption.setBounds (row.removeFromLeft (px (32)));
-    bindBox.setBounds (inset (row.removeFromLeft (chooserWidth (bindBox, 100)), 0, px (2)));
+    bindBox.setBounds (inset (row.removeFromLeft (widestItemWidth (bindBox, 100)), 0, px (2)));
     row.removeFromLeft (px (4));
     learnButton.setBounds (inset (row.removeFromLeft (px (58)), 0, px (2)));
     row.removeFromLeft (px (12));
@@ -673,7 +673,7 @@ void VoiceSettingsComponent::layoutRoutes (juce::Rectangle<int> area)
 void VoiceSettingsComponent::layoutTrig (juce::Rectangle<int> area)
 {
     auto row = area.removeFromTop (px (22));
-    trigWaitBox.setBounds (row.removeFromRight (chooserWidth (trigWaitBox, 140)));
+    trigWaitBox.setBounds (row.removeFromRight (widestItemWidth (trigWaitBox, 140)));
     triggersActive.setBounds (row);
     area.removeFromTop (px (8));
     if (triggersActive.getToggleState ())
@@ -711,7 +711,7 @@ void VoiceSettingsComponent::layoutOut (juce::Rectangle<int> area)
     const int p = plain ? 1 : 0;
     auto notes =
         section (px (26) + px (26) + px (4) + p * (px (26) + px (22) + px (4) + px (2)) + px (6) + px (15), "NOTES");
-    outputModeBox.setBounds (notes.removeFromTop (px (26)).withWidth (chooserWidth (outputModeBox, 190)));
+    outputModeBox.setBounds (notes.removeFromTop (px (26)).withWidth (widestItemWidth (outputModeBox, 190)));
     notes.removeFromTop (px (4));
     labelled (notes, velocityLabel, velocityBox);
     if (plain)
@@ -719,7 +719,7 @@ void VoiceSettingsComponent::layoutOut (juce::Rectangle<int> area)
         notes.removeFromTop (px (4));
         auto row = notes.removeFromTop (px (26));
         switchAtLabel.setBounds (row.removeFromLeft (px (70)));
-        timingBox.setBounds (row.removeFromRight (chooserWidth (timingBox, 120)));
+        timingBox.setBounds (row.removeFromRight (widestItemWidth (timingBox, 120)));
         timingLabel.setBounds (row.removeFromRight (px (54)));
         row.removeFromRight (px (8));
         switchAtSlider.setBounds (row);
@@ -756,7 +756,7 @@ void VoiceSettingsComponent::layoutOut (juce::Rectangle<int> area)
     {
         auto row = detail.removeFromTop (px (26));
         printDetailLabel.setBounds (row.removeFromLeft (px (70)));
-        printDetailBox.setBounds (row.removeFromLeft (chooserWidth (printDetailBox, 150)));
+        printDetailBox.setBounds (row.removeFromLeft (widestItemWidth (printDetailBox, 150)));
         detail.removeFromTop (px (4));
         cc14.setBounds (detail.removeFromTop (px (22)));
     }

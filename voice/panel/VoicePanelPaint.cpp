@@ -408,7 +408,7 @@ void VoiceSettingsComponent::paintWaveform (juce::Graphics& g, juce::Rectangle<i
             g.fillPath (mark);
         }
     }
-    const auto dashes = [&] (float v, juce::Colour colour, bool on, const char* label)
+    const auto drawGateDashes = [&] (float v, juce::Colour colour, bool on, const char* label)
     {
         const float gOff = juce::jlimit (0.0f, 1.0f, v) * H;
         for (float xd = (float) a.getX (); xd < (float) a.getRight (); xd += 6.0f)
@@ -435,8 +435,8 @@ void VoiceSettingsComponent::paintWaveform (juce::Graphics& g, juce::Rectangle<i
         g.setFont (appBoldFont (7.5f));
         g.drawText (label, box, on ? juce::Justification::centredLeft : juce::Justification::centredRight, true);
     };
-    dashes (engine.gateOn.load (), accent (), true, "ON");
-    dashes (engine.gateOff.load (), amber, false, "OFF");
+    drawGateDashes (engine.gateOn.load (), accent (), true, "ON");
+    drawGateDashes (engine.gateOff.load (), amber, false, "OFF");
 }
 
 void VoiceSettingsComponent::paintSpectrum (juce::Graphics& g, juce::Rectangle<int> area)

@@ -553,36 +553,36 @@ void VoiceSettingsComponent::requestFileAnalysis (int attempt)
         256,
         [self, attempt] (std::shared_ptr<std::vector<PitchTracker::Frame>> frames)
         {
-            auto* panel = self.get ();
-            if (panel == nullptr)
-                return;
-            if (frames == nullptr || frames->empty ())
-            {
-                if (attempt < 8)
-                    juce::Timer::callAfterDelay (900,
-                                                 [self, attempt]
-                                                 {
-                                                     if (auto* p = self.get ())
-                                                         p->requestFileAnalysis (attempt + 1);
-                                                 });
-                return;
-            }
-            panel->setRangeFromFrames (*frames);
+            if (auto* panel = self.get ())
+                panel->setRangeFromFile (frames.get (), attempt);
         });
 }
 
-void VoiceSettingsComponent::setRangeFromFrames (const std::vector<PitchTracker::Frame>& frames)
+void VoiceSettingsComponent::setRangeFromFile (const std::vector<PitchTracker::Frame>* frames, int attempt)
 {
+    if (frames == nullptr || frames->empty ())
+    {
+        // A long file may still be decoding.
+        juce::WeakReference<VoiceSettingsComponent> self (this);
+        if (attempt < 8)
+            juce::Timer::callAfterDelay (900,
+                                         [self, attempt]
+                                         {
+                                             if (auto* p = self.get ())
+                                                 p->requestFileAnalysis (attempt + 1);
+                                         });
+        return;
+    }
     std::vector<float> pitches;
-    for (const auto& f : frames)
+    for (const auto& f : *frames)
         if (f.clarity > 0.6f && f.pitchNote > 24.0f && f.pitchNote < 108.0f)
             pitches.push_back (f.pitchNote);
     float lo = 0.0f, hi = 0.0f;
     if (! rangeFromPitches (std::move (pitches), lo, hi))
         return;
     auto& engine = host.voiceEngine ();
-    engine.voiceRangeLow = lo;
-    engine.voiceRangeHigh = hi;
+    engine.rangeLowNote = lo;
+    engine.rangeHighNote = hi;
     host.setProfileRange (lo, hi);
     host.showNotice ("Range set from file", noteName ((int) lo) + " to " + noteName ((int) hi)
                                                 + ", with margin. The RANGE knobs on TUNE adjust it.");

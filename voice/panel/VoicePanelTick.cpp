@@ -72,24 +72,17 @@ void VoiceSettingsComponent::tick ()
     tickBusFlags (status);
     if (! lowKnob.isMouseButtonDown () && ! highKnob.isMouseButtonDown ())
     {
-        if (std::abs (lowKnob.getValue () - engine.voiceRangeLow.load ()) > 0.01)
-            lowKnob.setValue (engine.voiceRangeLow.load (), juce::dontSendNotification);
-        if (std::abs (highKnob.getValue () - engine.voiceRangeHigh.load ()) > 0.01)
-            highKnob.setValue (engine.voiceRangeHigh.load (), juce::dontSendNotification);
+        if (std::abs (lowKnob.getValue () - engine.rangeLowNote.load ()) > 0.01)
+            lowKnob.setValue (engine.rangeLowNote.load (), juce::dontSendNotification);
+        if (std::abs (highKnob.getValue () - engine.rangeHighNote.load ()) > 0.01)
+            highKnob.setValue (engine.rangeHighNote.load (), juce::dontSendNotification);
     }
     checkRouteConflicts ();
     tickMeter ();
     teachTriggerTake ();
     tickTriggerDiagnosis ();
     if (currentTab == tuneTab)
-    {
-        const int id = tunePresetBox.getSelectedId ();
-        if (id >= 1 && id <= 6
-            && ! stillShowsTunePreset (id, (float) autoTuneKnob.getValue (), (float) retuneKnob.getValue (),
-                                       (float) flexKnob.getValue (), (float) humanizeKnob.getValue (),
-                                       (float) smoothKnob.getValue ()))
-            tunePresetBox.setSelectedId (0, juce::dontSendNotification);
-    }
+        matchTunePresetName ();
     tickKeyHistogram ();
     syncOutputMatrix ();
     tickScope ();
@@ -379,6 +372,16 @@ void VoiceSettingsComponent::tickFile ()
         formatClockTime (position) + " / " + formatClockTime (total) + "  " + recorder.getLoadedFile ().getFileName ();
     if (fileTimeLabel.getText () != text)
         fileTimeLabel.setText (text, juce::dontSendNotification);
+}
+
+void VoiceSettingsComponent::matchTunePresetName ()
+{
+    const int id = tunePresetBox.getSelectedId ();
+    if (id >= 1 && id <= 6
+        && ! stillShowsTunePreset (id, (float) autoTuneKnob.getValue (), (float) retuneKnob.getValue (),
+                                   (float) flexKnob.getValue (), (float) humanizeKnob.getValue (),
+                                   (float) smoothKnob.getValue ()))
+        tunePresetBox.setSelectedId (0, juce::dontSendNotification);
 }
 
 } // namespace quirkstave

@@ -156,7 +156,7 @@ void VoiceSettingsComponent::measureRoundTrip ()
             roundTripEmitTime = now;
             if (roundTripState == 1)
             {
-                host.playTestTone ((int) (0.2 * host.liveStatus ().hostSampleRate));
+                host.armLatencyTestWindow ((int) (0.2 * host.liveStatus ().hostSampleRate));
                 roundTripState = 2;
             }
             else

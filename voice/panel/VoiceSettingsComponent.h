@@ -194,7 +194,7 @@ public:
     TriggerPad* selectedPad ();
     void selectPad (int index);
     void refreshPadControls ();
-    void refreshKitLabel ();
+    void updateKitNameLabel ();
     void refreshCaptureButton ();
     /** The pads to the engine's matcher, and the triggers-active flag. */
     void publishTriggerBank ();
@@ -278,7 +278,7 @@ public:
     GuidedSetup guidedSetup{setupBridge};
     float setupProgress (int group) const { return guidedSetup.setupProgress (group); }
     /** RECORD of a step of the open group. */
-    void toggleSetupStep (int step);
+    void toggleStepCapture (int step);
     bool completeGuidedSetup ();
     void acceptVowelTake (int hold);
     void syncSetupFromProfile ();
@@ -472,13 +472,15 @@ private:
     void layoutTrig (juce::Rectangle<int> area);
     void layoutOut (juce::Rectangle<int> area);
     void layoutCal (juce::Rectangle<int> area);
-    int chooserWidth (juce::ComboBox&, int minimum) const;
+    int widestItemWidth (juce::ComboBox&, int minimum) const;
     void onGateOnChanged ();
     void onOutputModeChanged ();
     void onStyleChanged ();
     void onTuneBindChanged ();
     void toggleDetect ();
     void applyTunePreset (int id);
+    /** Clears the preset chooser once a correction knob no longer shows the chosen preset. */
+    void matchTunePresetName ();
     void tickLatency ();
     void tickDeviceButton (const VoicePanelLiveStatus&);
     void tickBusFlags (const VoicePanelLiveStatus&);
@@ -507,8 +509,9 @@ private:
     void requestFileAnalysis (int attempt);
 
 public:
-    /** The analysis of a loaded file sets the trusted pitch range from its clear voiced frames. */
-    void setRangeFromFrames (const std::vector<PitchTracker::Frame>& frames);
+    /** The analysis of a loaded file, for that attempt: no frames yet asks again later (eight
+        tries), else the trusted pitch range is set from its clear voiced frames. */
+    void setRangeFromFile (const std::vector<PitchTracker::Frame>* frames, int attempt);
 
 private:
     void refreshListenButton ();

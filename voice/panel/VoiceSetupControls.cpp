@@ -134,8 +134,8 @@ void VoiceSettingsComponent::refreshLevelControlsFromProfile ()
         profileNameField.setText (setup->currentVoiceProfile ().name, false);
     gateOnKnob.setValue (levelToDb (engine.gateOn.load ()), quietly);
     gateOffKnob.setValue (levelToDb (engine.gateOff.load ()), quietly);
-    quietKnob.setValue (engine.levelFloorDb.load (), quietly);
-    fullKnob.setValue (engine.levelCeilDb.load (), quietly);
+    quietKnob.setValue (engine.rangeQuietDb.load (), quietly);
+    fullKnob.setValue (engine.rangeFullDb.load (), quietly);
     gainKnob.setValue (host.inputRecorder ().conditioning.inputGainDb.load (), quietly);
 }
 

@@ -132,7 +132,7 @@ void VoiceSettingsComponent::buildTrigControls ()
     for (juce::Component* c : trigPadControls ())
         c->setVisible (false);
     refreshCaptureButton ();
-    refreshKitLabel ();
+    updateKitNameLabel ();
     refreshPadControls ();
 }
 
@@ -179,7 +179,7 @@ void VoiceSettingsComponent::refreshPadControls ()
     addTriggerButton.setEnabled ((int) pads.size () < maxTriggerPads);
 }
 
-void VoiceSettingsComponent::refreshKitLabel ()
+void VoiceSettingsComponent::updateKitNameLabel ()
 {
     kitLabel.setText (openKitFile == juce::File () ? juce::String ("Unsaved kit")
                                                    : openKitFile.getFileNameWithoutExtension (),
@@ -292,7 +292,7 @@ bool VoiceSettingsComponent::readKit (const juce::File& file)
     pads = readKitPads (*tree, kitRate (host.inputRecorder ()));
     selectedPadIndex = 0;
     openKitFile = file;
-    refreshKitLabel ();
+    updateKitNameLabel ();
     refreshPadControls ();
     publishTriggerBank ();
     for (size_t i = 0; i < pads.size (); ++i)
@@ -347,7 +347,7 @@ bool VoiceSettingsComponent::saveKit (const juce::File& chosen)
     writeKitTriggers (root, pads, kitRate (host.inputRecorder ()));
     const bool written = writeVoiceSetupXml (file, root);
     openKitFile = file;
-    refreshKitLabel ();
+    updateKitNameLabel ();
     if (written)
         host.showNotice ("Kit saved", file.getFileName ());
     return written;
@@ -509,7 +509,7 @@ int VoiceSettingsComponent::layoutTrigPads (juce::Rectangle<int>& area)
         in.removeFromTop (px (4));
         auto typeRow = in.removeFromTop (px (26));
         typeRow.removeFromRight (px (52) + px (10));
-        const int typeWidth = std::min (typeRow.getWidth (), chooserWidth (typeBox, 96));
+        const int typeWidth = std::min (typeRow.getWidth (), widestItemWidth (typeBox, 96));
         typeBox.setBounds (typeRow.withWidth (typeWidth).withSizeKeepingCentre (typeWidth, px (22)));
     }
     // The twelve take slots: 8 pixels high at every scale, after the "n/12" count.
@@ -532,7 +532,7 @@ int VoiceSettingsComponent::layoutTrigPads (juce::Rectangle<int>& area)
     {
         auto out = belowCaption (layout.trigOutputBox, trigOutputCaption);
         auto row = out.removeFromTop (px (24));
-        noteBox.setBounds (row.removeFromLeft (std::min (row.getWidth (), chooserWidth (noteBox, 120))));
+        noteBox.setBounds (row.removeFromLeft (std::min (row.getWidth (), widestItemWidth (noteBox, 120))));
         row.removeFromLeft (px (4));
         sampleButton.setBounds (row);
         out.removeFromTop (px (4));

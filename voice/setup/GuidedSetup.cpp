@@ -168,7 +168,7 @@ void GuidedSetup::toggleSetupMode ()
     if (setupMode)
     {
         const int first = firstIncompleteGroup ();
-        currentGroup = first >= 0 ? first : 0;
+        setupGroup = first >= 0 ? first : 0;
     }
 }
 
@@ -176,26 +176,26 @@ void GuidedSetup::clickGroup (int group)
 {
     if (group < 0 || group >= numGroups)
         return;
-    if (group != currentGroup)
-        currentGroup = group;
+    if (group != setupGroup)
+        setupGroup = group;
     else if (! isCapturing ())
-        currentGroup = -1;
+        setupGroup = -1;
 }
 
 bool GuidedSetup::clickStepRow (int step)
 {
-    if (isCapturing () || currentGroup < 0 || step < 0 || step >= groupInfo (currentGroup).steps
-        || step == currentStep[(size_t) currentGroup])
+    if (isCapturing () || setupGroup < 0 || step < 0 || step >= groupInfo (setupGroup).steps
+        || step == currentStep[(size_t) setupGroup])
         return false;
-    currentStep[(size_t) currentGroup] = step;
+    currentStep[(size_t) setupGroup] = step;
     return true;
 }
 
-void GuidedSetup::toggleSetupStep (int step)
+void GuidedSetup::toggleStepCapture (int step)
 {
-    if (currentGroup < 0)
+    if (setupGroup < 0)
         return;
-    if (currentGroup == vowels)
+    if (setupGroup == vowels)
     {
         if (vowelRunning)
             stopVowels ();
@@ -203,9 +203,9 @@ void GuidedSetup::toggleSetupStep (int step)
             startVowels ();
         return;
     }
-    if (step < 0 || step >= groupInfo (currentGroup).steps)
+    if (step < 0 || step >= groupInfo (setupGroup).steps)
         return;
-    if (isCapturing (currentGroup, step))
+    if (isCapturing (setupGroup, step))
         stopStep ();
     else if (! isCapturing ())
         startStep (step);
@@ -213,7 +213,7 @@ void GuidedSetup::toggleSetupStep (int step)
 
 void GuidedSetup::startStep (int step)
 {
-    const int g = currentGroup;
+    const int g = setupGroup;
     redoCapture = isComplete (g);
     capturingGroup = g;
     capturingStep = step;
@@ -356,7 +356,7 @@ bool GuidedSetup::tick (const GuidedSetupTickInput& input)
 
 bool GuidedSetup::completeGuidedSetup ()
 {
-    return completeGroup (currentGroup);
+    return completeGroup (setupGroup);
 }
 
 bool GuidedSetup::completeGroup (int group)
@@ -367,17 +367,17 @@ bool GuidedSetup::completeGroup (int group)
     host.saveCurrentProfile ();
     if (group == vowels ? vowelsCompleteAtStart : redoCapture)
         return false;
-    currentGroup = -1;
+    setupGroup = -1;
     for (int k = 1; k <= numGroups; ++k)
         if (const int g = (group + k) % numGroups; ! isComplete (g))
         {
-            currentGroup = g;
+            setupGroup = g;
             break;
         }
     capturingGroup = capturingStep = -1;
     if (vowelRunning)
         stopVowels ();
-    if (currentGroup < 0 && setupMode)
+    if (setupGroup < 0 && setupMode)
     {
         setupMode = false;
         host.showNotice ("Setup complete", "Everything is applied. SAVE at the bottom keeps it as a profile.");
@@ -449,15 +449,15 @@ void GuidedSetup::clickHold (int hold)
 
 void GuidedSetup::redoStep (int step)
 {
-    if (currentGroup < 0)
+    if (setupGroup < 0)
         return;
-    if (currentGroup != vowels)
+    if (setupGroup != vowels)
     {
-        if (isCapturing () || step < 0 || step >= groupInfo (currentGroup).steps)
+        if (isCapturing () || step < 0 || step >= groupInfo (setupGroup).steps)
             return;
-        auto& s = slot (currentGroup, step);
+        auto& s = slot (setupGroup, step);
         const auto before = s;
-        const int picked = currentGroup == pitch ? pickedNote[(size_t) step] : -1;
+        const int picked = setupGroup == pitch ? pickedNote[(size_t) step] : -1;
         s.count = 0;
         s.done = false;
         startStep (step);
@@ -531,8 +531,8 @@ void GuidedSetup::syncSetupFromProfile ()
                      [] (const VoiceProfile::Vowel& v) { return v.reps > 0 && v.f1 > 0.0f && v.f2 > 0.0f; });
     for (auto& h : holds)
         h.done = allVowels;
-    currentGroup = firstIncompleteGroup ();
-    if (currentGroup < 0 && setupMode)
+    setupGroup = firstIncompleteGroup ();
+    if (setupGroup < 0 && setupMode)
         setupMode = false;
 }
 
@@ -566,7 +566,7 @@ void GuidedSetup::resetCalibration ()
     host.applyProfile ();
     host.saveCurrentProfile ();
     setupMode = false;
-    currentGroup = -1;
+    setupGroup = -1;
 }
 
 void GuidedSetup::pushStepLevel (float value)

@@ -122,7 +122,7 @@ public:
 
     // The walk.
     bool setupMode = false;
-    int currentGroup = -1;
+    int setupGroup = -1;
     std::array<int, numGroups> currentStep{};
     int capturingGroup = -1, capturingStep = -1;
     bool inputSwitchedOn = false;
@@ -164,7 +164,7 @@ public:
     /** A click on a step row of the open group; true when it became current. */
     bool clickStepRow (int step);
     /** RECORD of a step of the current group: starts it, or stops the one being captured. */
-    void toggleSetupStep (int step);
+    void toggleStepCapture (int step);
     /** Ends a take that is recording without measuring it: the step keeps what it held before the
         take began and input the walk switched on goes off again. */
     void cancelTake ();

@@ -195,8 +195,8 @@ void applyVoiceProfile (const VoiceProfile& profile, InputRecorder& recorder, Vo
     c.brightnessLow = r.mapLowBrightness, c.brightnessHigh = r.mapHighBrightness;
 
     const bool range = profile.pitchHiNote > profile.pitchLoNote + 1.0f;
-    engine.voiceRangeLow.store (range ? profile.pitchLoNote : 36.0f);
-    engine.voiceRangeHigh.store (range ? profile.pitchHiNote : 84.0f);
+    engine.rangeLowNote.store (range ? profile.pitchLoNote : 36.0f);
+    engine.rangeHighNote.store (range ? profile.pitchHiNote : 84.0f);
 
     PitchTracker::CalibrationSlot table;
     for (int i = 0; i < VoiceProfile::numVowels; ++i)
@@ -232,8 +232,8 @@ void applyVoiceProfile (const VoiceProfile& profile, InputRecorder& recorder, Vo
     {
         engine.gateOn.store (dbToLinearGate (profile.gateOnDb));
         engine.gateOff.store (dbToLinearGate (profile.gateOffDb));
-        engine.levelFloorDb.store (profile.loudFloorDb);
-        engine.levelCeilDb.store (0.0f);
+        engine.rangeQuietDb.store (profile.loudFloorDb);
+        engine.rangeFullDb.store (0.0f);
         if (profile.inputGainDb < 900.0f && ! recorder.conditioning.autoGain.load ())
             recorder.conditioning.inputGainDb.store (profile.inputGainDb);
     }

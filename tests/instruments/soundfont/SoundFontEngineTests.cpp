@@ -186,8 +186,8 @@ TEST (SoundFontEngine, EnvelopeEdges)
     SoundFontEnvelopeParams p;
     p.hold = 0.0f; // timecents while key scaling applies
     p.keyToHold = 100.0f;
-    soundFontStartEnvelope (a, p, 60, 100, true, 48000.0);
-    soundFontStartEnvelope (b, p, 72, 100, true, 48000.0);
+    startEnvelope (a, p, 60, 100, true, 48000.0);
+    startEnvelope (b, p, 72, 100, true, 48000.0);
     EXPECT_FLOAT_EQ (b.params.hold * 2.0f, a.params.hold);
 
     // The longest key-scaled times a font may ask for (hold 5000 and decay 8000 timecents, 1200 per
@@ -201,11 +201,11 @@ TEST (SoundFontEngine, EnvelopeEdges)
     for (const bool volume : {true, false})
     {
         SoundFontEnvelope held;
-        soundFontStartEnvelope (held, longest, 0, 100, volume, 96000.0);
+        startEnvelope (held, longest, 0, 100, volume, 96000.0);
         EXPECT_EQ (held.segment, SoundFontEnvelope::hold) << volume;
         EXPECT_EQ (held.samplesLeft, std::numeric_limits<int>::max ()) << volume;
         held.samplesLeft = 0;
-        soundFontAdvanceEnvelope (held, SoundFontEnvelope::hold, 96000.0);
+        advanceEnvelope (held, SoundFontEnvelope::hold, 96000.0);
         EXPECT_EQ (held.segment, SoundFontEnvelope::decay) << volume;
         EXPECT_EQ (held.samplesLeft, std::numeric_limits<int>::max ()) << volume;
     }

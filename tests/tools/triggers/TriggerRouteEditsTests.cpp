@@ -10,10 +10,10 @@ TEST (TriggerRouteEdits, ANewRouteReadsVelocityToNoneWithTheStraightCurve)
     const auto r = newRoute ();
     EXPECT_EQ (sourceLabel (r), "Velocity");
     EXPECT_EQ (targetName (r), "None");
-    ASSERT_EQ (r.Curve.size (), 2u);
+    ASSERT_EQ (r.curve.size (), 2u);
     EXPECT_DOUBLE_EQ (curveValue (r, 0.25), 0.25);
-    EXPECT_DOUBLE_EQ (r.OutMin, -12.0);
-    EXPECT_DOUBLE_EQ (r.OutMax, 12.0);
+    EXPECT_DOUBLE_EQ (r.outMin, -12.0);
+    EXPECT_DOUBLE_EQ (r.outMax, 12.0);
 }
 
 TEST (TriggerRouteEdits, TargetChoicesResetTheRangeAndNoneKeepsIt)
@@ -25,8 +25,8 @@ TEST (TriggerRouteEdits, TargetChoicesResetTheRangeAndNoneKeepsIt)
         double lo, hi;
     };
     auto r = newRoute ();
-    r.OutMin = 0.0;
-    r.OutMax = 127.0;
+    r.outMin = 0.0;
+    r.outMax = 127.0;
     const Step steps[] = {{2, "Pitch", -12.0, 12.0},
                           {1, "None", -12.0, 12.0},
                           {174, "CC74", 0.0, 127.0},
@@ -36,8 +36,8 @@ TEST (TriggerRouteEdits, TargetChoicesResetTheRangeAndNoneKeepsIt)
     {
         ASSERT_TRUE (applyTargetChoice (r, s.id)) << s.id;
         EXPECT_EQ (targetName (r), s.name);
-        EXPECT_DOUBLE_EQ (r.OutMin, s.lo) << s.name;
-        EXPECT_DOUBLE_EQ (r.OutMax, s.hi) << s.name;
+        EXPECT_DOUBLE_EQ (r.outMin, s.lo) << s.name;
+        EXPECT_DOUBLE_EQ (r.outMax, s.hi) << s.name;
     }
     EXPECT_FALSE (applyTargetChoice (r, 5));
 }
@@ -67,7 +67,7 @@ TEST (TriggerRouteEdits, SourceChoicesAndBindingMarks)
         EXPECT_EQ (sourceLabel (r), juce::String (juce::CharPointer_UTF8 (c.label))) << c.id;
     }
     applySourceChoice (r, 62);
-    EXPECT_EQ (r.BndCue, 2);
+    EXPECT_EQ (r.boundCue, 2);
     EXPECT_FALSE (applySourceChoice (r, 1)) << "the learn is the window's";
     EXPECT_EQ (controllerName (74), "Timbre");
     EXPECT_EQ (controllerName (5), "CC 5");

@@ -104,7 +104,11 @@ public:
     void printFileInBackground () override { ++prints; }
     std::vector<int> tones;
     std::vector<juce::MidiMessage> guiMidi;
-    void playTestTone (int samples) override { tones.push_back (samples); }
+    int armLatencyTestWindow (int samples) override
+    {
+        tones.push_back (samples);
+        return 0;
+    }
     void sendGuiMidi (const juce::MidiMessage& m) override { guiMidi.push_back (m); }
     std::vector<juce::MidiMessage> timedMidi;
     std::array<int, VoiceEngine::numRoutes> routeSpacing{};

@@ -153,7 +153,7 @@ TEST (GuidedSetupPanel, AFirstRunMeetsTheWalkOnVolumeAndAFullProfileDoesNot)
 {
     Panel first;
     EXPECT_EQ (first->walkButton.getButtonText (), "EXIT");
-    EXPECT_EQ (first.setup ().currentGroup, GuidedSetup::volume);
+    EXPECT_EQ (first.setup ().setupGroup, GuidedSetup::volume);
     EXPECT_TRUE (first->recordStepButtons[0].isVisible ());
     for (int i = 1; i < 6; ++i)
         EXPECT_FALSE (first->recordStepButtons[(size_t) i].isVisible ()) << i;
@@ -167,7 +167,7 @@ TEST (GuidedSetupPanel, AFirstRunMeetsTheWalkOnVolumeAndAFullProfileDoesNot)
     Panel full ([] (SetupHost& h) { fillProfile (h.profile); });
     EXPECT_EQ (full->walkButton.getButtonText (), "START GUIDED SETUP");
     EXPECT_TRUE (full->walkButton.getBounds ().isEmpty ()) << "all three complete: the button is hidden";
-    EXPECT_EQ (full.setup ().currentGroup, -1);
+    EXPECT_EQ (full.setup ().setupGroup, -1);
     EXPECT_FALSE (full->recordStepButtons[0].isVisible ());
     EXPECT_EQ (full.setup ().groupSummaryText (0), "room -70.0   quiet -40.0   loud -8.0 dB");
 
@@ -192,9 +192,9 @@ TEST (GuidedSetupPanel, VolumeTakesSetTheEngineGatesAndKeepTheProfile)
     auto& engine = p.host.engine;
     EXPECT_NEAR (engine.gateOn.load (), std::pow (10.0f, -48.0f / 20.0f), 1e-5f);
     EXPECT_NEAR (engine.gateOff.load (), std::pow (10.0f, -54.0f / 20.0f), 1e-5f);
-    EXPECT_NEAR (engine.levelFloorDb.load (), -43.0f, 0.01f);
+    EXPECT_NEAR (engine.rangeQuietDb.load (), -43.0f, 0.01f);
     EXPECT_NEAR (p->gateOnKnob.getValue (), -48.0, 0.51);
-    EXPECT_EQ (p.setup ().currentGroup, GuidedSetup::pitch);
+    EXPECT_EQ (p.setup ().setupGroup, GuidedSetup::pitch);
     ASSERT_FALSE (p.host.notices.empty ());
     EXPECT_EQ (p.host.notices.back ().first, "Gates set from your voice");
     EXPECT_EQ (p.host.notices.back ().second, "Note starts at -48 dB, stops at -54 dB. Expression spans -43 to 0 dB.");
@@ -208,17 +208,17 @@ TEST (GuidedSetupPanel, PitchTakesFromTheEngineSetTheTrustedRange)
 {
     Panel p;
     press (*p.panel, p->getLayout ().setupGroups[1].getCentre ());
-    ASSERT_EQ (p.setup ().currentGroup, GuidedSetup::pitch);
+    ASSERT_EQ (p.setup ().setupGroup, GuidedSetup::pitch);
     p.recordPitch (0, 45.2f);
     EXPECT_FALSE (p.setup ().isCapturing ()) << "the countdown ended the take";
     EXPECT_EQ (p.setup ().pickedNote[0], 45);
     EXPECT_TRUE (p->recordStepButtons[1].isVisible ());
     p.recordPitch (1, 59.8f);
-    EXPECT_FLOAT_EQ (p.host.engine.voiceRangeLow.load (), 42.0f);
-    EXPECT_FLOAT_EQ (p.host.engine.voiceRangeHigh.load (), 65.0f);
+    EXPECT_FLOAT_EQ (p.host.engine.rangeLowNote.load (), 42.0f);
+    EXPECT_FLOAT_EQ (p.host.engine.rangeHighNote.load (), 65.0f);
     EXPECT_EQ (p.host.notices.back ().second,
                "Notes outside F#3 to F5 are now treated as octave errors rather than notes.");
-    EXPECT_EQ (p.setup ().currentGroup, GuidedSetup::vowels) << "the next open group, cyclically";
+    EXPECT_EQ (p.setup ().setupGroup, GuidedSetup::vowels) << "the next open group, cyclically";
 }
 
 TEST (GuidedSetupPanel, GroupHeadersHoldCirclesAndHoverFollowThePointer)
@@ -231,7 +231,7 @@ TEST (GuidedSetupPanel, GroupHeadersHoldCirclesAndHoverFollowThePointer)
     EXPECT_EQ (panel.hoveredSetupGroup, 2);
     EXPECT_EQ (panel.getMouseCursor (), juce::MouseCursor (juce::MouseCursor::PointingHandCursor));
     press (panel, closed.getCentre ());
-    ASSERT_EQ (p.setup ().currentGroup, GuidedSetup::vowels);
+    ASSERT_EQ (p.setup ().setupGroup, GuidedSetup::vowels);
     EXPECT_TRUE (panel.getTooltip ().isEmpty ()) << "the closed group's tip does not outlive it";
     EXPECT_TRUE (panel.resetVowelsButton.isVisible ());
     paintPanel (panel); // the circles are placed by painting
@@ -247,7 +247,7 @@ TEST (GuidedSetupPanel, GroupHeadersHoldCirclesAndHoverFollowThePointer)
 
     // The open group's header closes it.
     press (panel, panel.getLayout ().setupGroupHeaders[2].getCentre ());
-    EXPECT_EQ (p.setup ().currentGroup, -1);
+    EXPECT_EQ (p.setup ().setupGroup, -1);
     EXPECT_TRUE (panel.getLayout ().vowelGrid.isEmpty ());
 }
 
@@ -393,7 +393,7 @@ TEST (GuidedSetupPanel, AtTwiceTheScaleTheHoldLettersAreTwiceAsTall)
         Panel p ([k] (SetupHost& h) { h.scale = k; }, (int) (480 * k), (int) (850 * k));
         auto& panel = *p.panel;
         press (panel, panel.getLayout ().setupGroups[2].getCentre ());
-        ASSERT_EQ (p.setup ().currentGroup, GuidedSetup::vowels);
+        ASSERT_EQ (p.setup ().setupGroup, GuidedSetup::vowels);
         paintPanel (panel); // the circles are placed by painting
         const auto image = paintPanel (panel);
         // The last hold's "H", inside its ring.

@@ -100,9 +100,9 @@ TEST (VoicePanelWindow, XdotoolClicksOpenASetupGroupAndRecordItsStep)
     };
     click ([&]
            { return juce::Point<int> (panel.getLayout ().page.getX () + 4, panel.getLayout ().page.getCentreY ()); });
-    ASSERT_EQ (panel.guidedSetup.currentGroup, GuidedSetup::volume);
+    ASSERT_EQ (panel.guidedSetup.setupGroup, GuidedSetup::volume);
     click ([&] { return panel.getLayout ().setupGroups[GuidedSetup::pitch].getCentre (); });
-    EXPECT_EQ (panel.guidedSetup.currentGroup, GuidedSetup::pitch);
+    EXPECT_EQ (panel.guidedSetup.setupGroup, GuidedSetup::pitch);
     click ([&] { return panel.recordStepButtons[0].getBounds ().getCentre (); });
     EXPECT_TRUE (panel.guidedSetup.isCapturing (GuidedSetup::pitch, 0));
     EXPECT_TRUE (host.monitor) << "the take switched the input on";
@@ -110,7 +110,7 @@ TEST (VoicePanelWindow, XdotoolClicksOpenASetupGroupAndRecordItsStep)
     EXPECT_FALSE (panel.guidedSetup.isCapturing ());
     EXPECT_FALSE (host.monitor);
     click ([&] { return panel.getLayout ().setupGroupHeaders[GuidedSetup::pitch].getCentre (); });
-    EXPECT_EQ (panel.guidedSetup.currentGroup, -1);
+    EXPECT_EQ (panel.guidedSetup.setupGroup, -1);
     panel.removeFromDesktop ();
 }
 

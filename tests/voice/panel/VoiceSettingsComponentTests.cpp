@@ -191,12 +191,12 @@ TEST (VoiceSettingsPanel, InputControls)
     // Loudness Range: FULL at -10, QUIET moved to -8 lifts FULL to -2.
     p->fullKnob.setValue (-10.0, juce::sendNotificationSync);
     p->quietKnob.setValue (-8.0, juce::sendNotificationSync);
-    EXPECT_FLOAT_EQ (p.host.engine.levelCeilDb.load (), -2.0f);
-    EXPECT_FLOAT_EQ (p.host.engine.levelFloorDb.load (), -8.0f);
+    EXPECT_FLOAT_EQ (p.host.engine.rangeFullDb.load (), -2.0f);
+    EXPECT_FLOAT_EQ (p.host.engine.rangeQuietDb.load (), -8.0f);
     p->quietKnob.setValue (-40.0, juce::sendNotificationSync);
     p->setFullLevel (-38.0);
-    EXPECT_FLOAT_EQ (p.host.engine.levelFloorDb.load (), -44.0f);
-    EXPECT_FLOAT_EQ (p.host.engine.levelCeilDb.load (), -38.0f);
+    EXPECT_FLOAT_EQ (p.host.engine.rangeQuietDb.load (), -44.0f);
+    EXPECT_FLOAT_EQ (p.host.engine.rangeFullDb.load (), -38.0f);
 }
 
 TEST (VoiceSettingsPanel, TrackControls)
@@ -226,8 +226,8 @@ TEST (VoiceSettingsPanel, TuneControls)
     Panel p (
         [] (FakeVoicePanelHost& h)
         {
-            h.engine.voiceRangeLow = 60.0f;
-            h.engine.voiceRangeHigh = 82.0f;
+            h.engine.rangeLowNote = 60.0f;
+            h.engine.rangeHighNote = 82.0f;
         });
     p->keyBox.setSelectedId (3, juce::sendNotificationSync);
     p->scaleBox.setSelectedId (1, juce::sendNotificationSync);
@@ -239,10 +239,10 @@ TEST (VoiceSettingsPanel, TuneControls)
     EXPECT_EQ (p.host.root, 2);
 
     p->lowKnob.setValue (80.0, juce::sendNotificationSync);
-    EXPECT_FLOAT_EQ (p.host.engine.voiceRangeLow.load (), 79.0f);
+    EXPECT_FLOAT_EQ (p.host.engine.rangeLowNote.load (), 79.0f);
     EXPECT_DOUBLE_EQ (p->lowKnob.getValue (), 79.0);
     p->highKnob.setValue (70.0, juce::sendNotificationSync);
-    EXPECT_FLOAT_EQ (p.host.engine.voiceRangeHigh.load (), 82.0f);
+    EXPECT_FLOAT_EQ (p.host.engine.rangeHighNote.load (), 82.0f);
     EXPECT_EQ (p->lowKnob.getTextFromValue (60.0), "C5");
 
     p->tunePresetBox.setSelectedId (3, juce::sendNotificationSync);
@@ -729,8 +729,8 @@ TEST (VoiceSettingsPanel, FileRangeFromTheAnalysedFrames)
         frames[(size_t) i].pitchNote = 55.2f + 12.7f * (float) i / 96.0f;
         frames[(size_t) i].clarity = 0.9f;
     }
-    p->setRangeFromFrames (frames);
-    EXPECT_NEAR (p.host.engine.voiceRangeHigh.load (), 70.9f, 1e-4);
+    p->setRangeFromFile (&frames, 0);
+    EXPECT_NEAR (p.host.engine.rangeHighNote.load (), 70.9f, 1e-4);
     EXPECT_EQ (p.host.notices.back ().first, "Range set from file");
     EXPECT_TRUE (p.host.notices.back ().second.startsWith ("E4 to A#5, with margin."));
     EXPECT_NEAR (p.host.profileHigh, 70.9f, 1e-4);

@@ -69,7 +69,7 @@ TEST (VoiceSetupControls, TheProfileChooserListsFactoryAndUserVoicesAndSelectsTh
     EXPECT_EQ (p.host.profile.name, "Deep male (bass)");
     EXPECT_EQ (p.host.profile.pitchLoNote, 43.0f);
     EXPECT_EQ (p.host.profile.vowels[2].f1, 670.0f);
-    EXPECT_EQ (p.host.engine.voiceRangeHigh.load (), 64.0f);
+    EXPECT_EQ (p.host.engine.rangeHighNote.load (), 64.0f);
     EXPECT_TRUE (p.host.root.getChildFile ("Voice Presets/VoiceProfile.xml").existsAsFile ());
     EXPECT_EQ (p->profileNameField.getText (), "Deep male (bass)");
 
@@ -184,9 +184,9 @@ TEST (VoiceSetupControls, TheCalibrationStatusShowsUnderItsButtonWhileASetupGrou
     panel.resized ();
     EXPECT_EQ (panel.calStatus.getText (), "F1 241-817  F2 776-2564 Hz  |  no tmpl  no level cal");
     EXPECT_EQ (panel.calibrateButton.getButtonText (), "CALIBRATE");
-    if (panel.guidedSetup.currentGroup >= 0)
-        panel.guidedSetup.clickGroup (panel.guidedSetup.currentGroup);
-    ASSERT_EQ (panel.guidedSetup.currentGroup, -1);
+    if (panel.guidedSetup.setupGroup >= 0)
+        panel.guidedSetup.clickGroup (panel.guidedSetup.setupGroup);
+    ASSERT_EQ (panel.guidedSetup.setupGroup, -1);
     panel.resized ();
     EXPECT_FALSE (panel.calStatus.isVisible ()) << "no group open";
     EXPECT_TRUE (panel.calStatus.getBounds ().isEmpty ());

@@ -78,23 +78,23 @@ GuidedSetupTickInput atLevel (float level)
 /** Records VOLUME step s at a constant level for n ticks through RECORD, the timer and RECORD. */
 void recordLevel (GuidedSetup& setup, int step, float level, int ticks = 20)
 {
-    setup.currentGroup = GuidedSetup::volume;
-    setup.toggleSetupStep (step);
+    setup.setupGroup = GuidedSetup::volume;
+    setup.toggleStepCapture (step);
     for (int i = 0; i < ticks; ++i)
         setup.tick (atLevel (level));
-    setup.toggleSetupStep (step);
+    setup.toggleStepCapture (step);
 }
 
 /** A PITCH take: the engine reports these lowest/highest pitches on successive ticks; the
     countdown ends it. */
 void recordPitch (FakeSetupHost& host, GuidedSetup& setup, int step, const std::vector<std::pair<float, float>>& ticks)
 {
-    setup.currentGroup = GuidedSetup::pitch;
+    setup.setupGroup = GuidedSetup::pitch;
     host.extremes.clear ();
     host.extremes.push_back ({0.0f, 0.0f}); // what start takes and zeroes
     for (auto t : ticks)
         host.extremes.push_back (t);
-    setup.toggleSetupStep (step);
+    setup.toggleStepCapture (step);
     for (int i = 0; i < GuidedSetup::pitchCountdownTicks; ++i)
         setup.tick (atLevel (0.2f));
 }
@@ -170,10 +170,10 @@ TEST (GuidedSetup, AStepStoppedBeforeATickHasNoSignalAndTheNextStepIsCurrent)
 {
     FakeSetupHost host;
     GuidedSetup setup (host);
-    setup.currentGroup = GuidedSetup::volume;
-    setup.toggleSetupStep (0);
+    setup.setupGroup = GuidedSetup::volume;
+    setup.toggleStepCapture (0);
     EXPECT_TRUE (host.input);
-    setup.toggleSetupStep (0);
+    setup.toggleStepCapture (0);
     EXPECT_FALSE (setup.slot (0, 0).done);
     EXPECT_EQ (setup.slot (0, 0).result, "no signal");
     EXPECT_EQ (setup.currentStep[0], 1);
@@ -249,15 +249,15 @@ TEST (GuidedSetup, ACountdownStopEvaluatesLikeRecordAndShowsTheSecondsLeft)
 {
     FakeSetupHost host;
     GuidedSetup setup (host);
-    setup.currentGroup = GuidedSetup::pitch;
+    setup.setupGroup = GuidedSetup::pitch;
     host.extremes = {{0.0f, 0.0f}};
     for (auto t : held (52.0f, 20))
         host.extremes.push_back (t);
-    setup.toggleSetupStep (0);
+    setup.toggleStepCapture (0);
     EXPECT_EQ (setup.countdown, 150);
     for (int i = 0; i < 20; ++i)
         setup.tick (atLevel (0.1f));
-    setup.toggleSetupStep (0); // RECORD again
+    setup.toggleStepCapture (0); // RECORD again
     const int byRecord = setup.pickedNote[0];
 
     FakeSetupHost host2;
@@ -268,7 +268,7 @@ TEST (GuidedSetup, ACountdownStopEvaluatesLikeRecordAndShowsTheSecondsLeft)
     EXPECT_FALSE (timed.isCapturing ());
     EXPECT_EQ (timed.currentStep[1], 1) << "the high step is next";
     EXPECT_EQ (timed.slot (1, 0).result, "E4   165 Hz");
-    timed.toggleSetupStep (1);
+    timed.toggleStepCapture (1);
     EXPECT_FLOAT_EQ (timed.liveNote, 0.0f) << "a new take shows no note of the last one";
 }
 
@@ -285,7 +285,7 @@ TEST (GuidedSetup, GroupsMoveOnCyclicallyAndSetupModeEnds)
                 s.reps = 1, s.f0 = 200.0f;
         GuidedSetup setup (host);
         setup.toggleSetupMode ();
-        EXPECT_EQ (setup.currentGroup, 0);
+        EXPECT_EQ (setup.setupGroup, 0);
         EXPECT_EQ (setup.startButtonText (), "EXIT");
         EXPECT_EQ (setup.completedGroups (), 3);
     }
@@ -297,17 +297,17 @@ TEST (GuidedSetup, GroupsMoveOnCyclicallyAndSetupModeEnds)
                 s.reps = 1, s.f0 = 200.0f;
         GuidedSetup setup (host);
         setup.toggleSetupMode ();
-        EXPECT_EQ (setup.currentGroup, 0);
+        EXPECT_EQ (setup.setupGroup, 0);
         recordPitch (host, setup, 0, held (45.0f, 30));
         recordPitch (host, setup, 1, held (60.0f, 30));
-        EXPECT_EQ (setup.currentGroup, 0);
+        EXPECT_EQ (setup.setupGroup, 0);
         EXPECT_TRUE (setup.setupMode);
         EXPECT_FALSE (host.noticed ("Setup complete"));
         // The last group completes the walk.
         recordLevel (setup, 0, 0.001f);
         recordLevel (setup, 1, 0.02f);
         recordLevel (setup, 2, 0.3f);
-        EXPECT_EQ (setup.currentGroup, -1);
+        EXPECT_EQ (setup.setupGroup, -1);
         EXPECT_FALSE (setup.setupMode);
         EXPECT_EQ (setup.startButtonText (), "START GUIDED SETUP");
         EXPECT_TRUE (host.noticed ("Setup complete"));
@@ -322,7 +322,7 @@ TEST (GuidedSetup, GroupsMoveOnCyclicallyAndSetupModeEnds)
         GuidedSetup setup (host);
         recordPitch (host, setup, 0, held (45.0f, 30));
         recordPitch (host, setup, 1, held (60.0f, 30));
-        EXPECT_EQ (setup.currentGroup, -1);
+        EXPECT_EQ (setup.setupGroup, -1);
         EXPECT_FALSE (host.noticed ("Setup complete"));
         EXPECT_FLOAT_EQ (host.kept.pitchHiNote, 65.0f);
     }
@@ -333,14 +333,14 @@ TEST (GuidedSetup, GroupsMoveOnCyclicallyAndSetupModeEnds)
         recordLevel (setup, 0, 0.001f);
         recordLevel (setup, 1, 0.02f);
         recordLevel (setup, 2, 0.3f);
-        EXPECT_EQ (setup.currentGroup, 1);
-        setup.currentGroup = 0;
+        EXPECT_EQ (setup.setupGroup, 1);
+        setup.setupGroup = 0;
         const int saves = host.saves;
         setup.redoStep (1);
         for (int i = 0; i < 10; ++i)
             setup.tick (atLevel (0.05f));
-        setup.toggleSetupStep (1);
-        EXPECT_EQ (setup.currentGroup, 0);
+        setup.toggleStepCapture (1);
+        EXPECT_EQ (setup.setupGroup, 0);
         EXPECT_EQ (host.saves, saves + 1);
         EXPECT_NEAR (host.current.quietPeakDb, GuidedSetup::levelDb (0.05f), 0.01f);
     }
@@ -351,20 +351,20 @@ TEST (GuidedSetup, HeadersAndStepRowsFollowClicks)
     FakeSetupHost host;
     GuidedSetup setup (host);
     setup.clickGroup (1);
-    EXPECT_EQ (setup.currentGroup, 1);
+    EXPECT_EQ (setup.setupGroup, 1);
     EXPECT_TRUE (setup.clickStepRow (1));
     EXPECT_EQ (setup.currentStep[1], 1);
-    setup.toggleSetupStep (1);
+    setup.toggleStepCapture (1);
     EXPECT_FALSE (setup.clickStepRow (0)) << "no step change while one is captured";
     setup.clickGroup (1);
-    EXPECT_EQ (setup.currentGroup, 1) << "the open group stays open while it captures";
+    EXPECT_EQ (setup.setupGroup, 1) << "the open group stays open while it captures";
     setup.clickGroup (0);
-    EXPECT_EQ (setup.currentGroup, 0);
+    EXPECT_EQ (setup.setupGroup, 0);
     EXPECT_TRUE (setup.isCapturing (1, 1)) << "the capture goes on";
     setup.clickGroup (1);
-    setup.toggleSetupStep (1);
+    setup.toggleStepCapture (1);
     setup.clickGroup (1);
-    EXPECT_EQ (setup.currentGroup, -1);
+    EXPECT_EQ (setup.setupGroup, -1);
 }
 
 TEST (GuidedSetup, VowelHoldsFillTheProfileAndAreScored)
@@ -373,7 +373,7 @@ TEST (GuidedSetup, VowelHoldsFillTheProfileAndAreScored)
     host.shape.fill (0.5f);
     GuidedSetup setup (host);
     setup.toggleSetupMode ();
-    setup.currentGroup = GuidedSetup::vowels;
+    setup.setupGroup = GuidedSetup::vowels;
     // OO and OH sung the same: the closeness penalty is full and the verdict names them.
     const float f1[5] = {300.0f, 300.0f, 730.0f, 530.0f, 270.0f};
     const float f2[5] = {870.0f, 870.0f, 1090.0f, 1840.0f, 2290.0f};
@@ -395,14 +395,14 @@ TEST (GuidedSetup, VowelHoldsFillTheProfileAndAreScored)
     // W 0, C 40, R 0: 60.
     EXPECT_EQ (setup.score, 60);
     EXPECT_EQ (setup.verdict, "OO and OH sit close - exaggerate one and redo it");
-    EXPECT_EQ (setup.currentGroup, 0) << "VOLUME is next";
+    EXPECT_EQ (setup.setupGroup, 0) << "VOLUME is next";
     EXPECT_TRUE (setup.setupMode);
     EXPECT_FALSE (host.noticed ("Setup complete"));
     EXPECT_EQ (setup.groupSummaryText (2), "10 of 10 holds");
     EXPECT_EQ (setup.vowelResultText (9), "EE high   F1 27%   F2 76%");
 
     // A redo of one hold ends with "Take replaced" and keeps the group.
-    setup.currentGroup = GuidedSetup::vowels;
+    setup.setupGroup = GuidedSetup::vowels;
     setup.redoStep (0);
     EXPECT_EQ (setup.currentHold, 9);
     EXPECT_EQ (host.current.vowels[4].reps, 1) << "the hold's measurement is gone at once";
@@ -421,7 +421,7 @@ TEST (GuidedSetup, AHoldThatBreaksStartsAgainFromZero)
 {
     FakeSetupHost host;
     GuidedSetup setup (host);
-    setup.currentGroup = GuidedSetup::vowels;
+    setup.setupGroup = GuidedSetup::vowels;
     setup.clickHold (4);
     GuidedSetupTickInput in;
     in.level = 0.3f, in.f1 = 700.0f, in.f2 = 1100.0f;
@@ -442,7 +442,7 @@ TEST (GuidedSetup, AHoldThatBreaksStartsAgainFromZero)
     // Without a second formant the hint asks for a more open vowel.
     FakeSetupHost host2;
     GuidedSetup other (host2);
-    other.currentGroup = GuidedSetup::vowels;
+    other.setupGroup = GuidedSetup::vowels;
     other.clickHold (0);
     in.f2 = 0.0f;
     for (int i = 0; i < 47; ++i)
@@ -483,7 +483,7 @@ TEST (GuidedSetup, ProfilesLoadIntoTheWalkAndResetStartsOver)
     EXPECT_FLOAT_EQ (host.kept.noiseFloorDb, -100.0f);
     EXPECT_FLOAT_EQ (host.kept.inputGainDb, 999.0f);
     EXPECT_FALSE (setup.setupMode);
-    EXPECT_EQ (setup.currentGroup, -1);
+    EXPECT_EQ (setup.setupGroup, -1);
     for (int g = 0; g < 3; ++g)
         EXPECT_EQ (setup.groupSummaryText (g), "Not measured");
 }

@@ -551,14 +551,17 @@ bool ChopDialog::loadPreset (const juce::File& file)
         {&speedCanvas, "speedEnv"}, {&gapCanvas, "gapEnv"}, {&velocityCanvas, "velocityEnv"}};
 
     for (const auto& [canvas, key] : curves)
-    {
-        auto points = checkedCurvePoints (curvePointsFromJson (root.getProperty (key, {})), 0.0, 1.0);
-        canvas->setPoints (points.size () >= 2 ? points : unityShapePoints ());
-    }
+        loadCurveFromJson (*canvas, root.getProperty (key, {}));
 
     currentPresetName = file.getFileNameWithoutExtension ();
     refreshChop ();
     return true;
+}
+
+void ChopDialog::loadCurveFromJson (WaveformCanvas& canvas, const juce::var& curve)
+{
+    auto points = checkedCurvePoints (curvePointsFromJson (curve), 0.0, 1.0);
+    canvas.setPoints (points.size () >= 2 ? points : unityShapePoints ());
 }
 
 juce::Array<juce::File> ChopDialog::presetFiles () const
@@ -595,22 +598,24 @@ void ChopDialog::showPresetsMenu ()
     menu.showMenuAsync (juce::PopupMenu::Options ()
                             .withTargetScreenArea (localAreaToGlobal (presetsBar))
                             .withMinimumWidth (presetsBar.getWidth ()),
-                        [self, files] (int result)
-                        {
-                            if (self == nullptr)
-                                return;
+                        [self, files] (int result) { onPresetsMenuResult (self, files, result); });
+}
 
-                            self->presetMenuOpen = false;
-                            self->repaint ();
+void ChopDialog::onPresetsMenuResult (juce::Component::SafePointer<ChopDialog> self,
+                                      const juce::Array<juce::File>& files, int result)
+{
+    if (self == nullptr)
+        return;
 
-                            if (result == 9001)
-                                self->saveCurrentAsPreset ();
-                            else if (result == 9002)
-                                revealInFileBrowser (self->presetFolder != juce::File () ? self->presetFolder
-                                                                                         : chopPresetsFolder ());
-                            else if (result >= 1 && result <= files.size ())
-                                self->loadPreset (files[result - 1]);
-                        });
+    self->presetMenuOpen = false;
+    self->repaint ();
+
+    if (result == 9001)
+        self->saveCurrentAsPreset ();
+    else if (result == 9002)
+        revealInFileBrowser (self->presetFolder != juce::File () ? self->presetFolder : chopPresetsFolder ());
+    else if (result >= 1 && result <= files.size ())
+        self->loadPreset (files[result - 1]);
 }
 
 juce::Result ChopDialog::writeChopPreset (juce::Component::SafePointer<ChopDialog> window, const juce::String& text,
@@ -642,34 +647,36 @@ void ChopDialog::saveCurrentAsPreset ()
     const auto folder = presetFolder != juce::File () ? presetFolder : chopPresetsFolder ();
     auto chooser = std::make_shared<juce::FileChooser> ("Save Chop Preset", folder, "*.qvchop");
     juce::Component::SafePointer<ChopDialog> self (this);
-    chooser->launchAsync (
-        juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::warnAboutOverwriting,
-        [self, chooser, text] (const juce::FileChooser& fc)
-        {
-            const auto chosen = fc.getResult ();
+    chooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::warnAboutOverwriting,
+                          [self, chooser, text] (const juce::FileChooser& fc) { onPresetFileChosen (self, fc, text); });
+}
 
-            if (chosen == juce::File ())
-                return;
+void ChopDialog::onPresetFileChosen (juce::Component::SafePointer<ChopDialog> self, const juce::FileChooser& fc,
+                                     const juce::String& text)
+{
+    const auto chosen = fc.getResult ();
 
-            const auto target = chosen.withFileExtension (".qvchop");
+    if (chosen == juce::File ())
+        return;
 
-            if (target.getFullPathName ().equalsIgnoreCase (chosen.getFullPathName ()) || ! target.existsAsFile ())
-            {
-                writeChopPreset (self, text, target);
-                return;
-            }
+    const auto target = chosen.withFileExtension (".qvchop");
 
-            juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, "Replace preset?",
-                                                "A Chop preset named \"" + target.getFileNameWithoutExtension ()
-                                                    + "\" already exists. Replace it?",
-                                                {}, {}, nullptr,
-                                                juce::ModalCallbackFunction::create (
-                                                    [self, text, target] (int ok)
-                                                    {
-                                                        if (ok != 0)
-                                                            writeChopPreset (self, text, target);
-                                                    }));
-        });
+    if (target.getFullPathName ().equalsIgnoreCase (chosen.getFullPathName ()) || ! target.existsAsFile ())
+    {
+        writeChopPreset (self, text, target);
+        return;
+    }
+
+    juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, "Replace preset?",
+                                        "A Chop preset named \"" + target.getFileNameWithoutExtension ()
+                                            + "\" already exists. Replace it?",
+                                        {}, {}, nullptr,
+                                        juce::ModalCallbackFunction::create (
+                                            [self, text, target] (int ok)
+                                            {
+                                                if (ok != 0)
+                                                    writeChopPreset (self, text, target);
+                                            }));
 }
 
 //==============================================================================

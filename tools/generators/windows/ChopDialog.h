@@ -109,6 +109,14 @@ public:
     /** Writes the preset text; on success the bar shows its name. */
     static juce::Result writeChopPreset (juce::Component::SafePointer<ChopDialog> window, const juce::String& text,
                                          const juce::File& target);
+    /** A saved curve onto its canvas; fewer than two valid points give the flat curve. */
+    static void loadCurveFromJson (WaveformCanvas& canvas, const juce::var& curve);
+    /** The presets menu's choice: 1..N the listed files, 9001 save, 9002 open the folder. */
+    static void onPresetsMenuResult (juce::Component::SafePointer<ChopDialog> window,
+                                     const juce::Array<juce::File>& files, int result);
+    /** The save dialog's choice: written at once, or after a question when it would replace another preset. */
+    static void onPresetFileChosen (juce::Component::SafePointer<ChopDialog> window, const juce::FileChooser& chooser,
+                                    const juce::String& text);
     /** The preset files the menu lists, in menu order. */
     juce::Array<juce::File> presetFiles () const;
 

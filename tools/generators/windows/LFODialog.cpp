@@ -757,9 +757,9 @@ void LFODialog::applySavedShape (const SavedShapeEntry& entry)
     updateCycleLabels ();
 }
 
-void LFODialog::onShapesMenuResult (int result, const std::vector<SavedShapeEntry>& entries, bool removed)
+void LFODialog::onShapesMenuResult (int result, const std::vector<SavedShapeEntry>& entries, bool shapeRemoved)
 {
-    if (removed)
+    if (shapeRemoved)
     {
         juce::Component::SafePointer<LFODialog> self (this);
         juce::MessageManager::callAsync (

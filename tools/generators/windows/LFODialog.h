@@ -138,8 +138,8 @@ public:
     juce::File exportActiveShape ();
     /** A saved shape applied to the active tab, converted between the -1..1 and 0..1 scales. */
     void applySavedShape (const SavedShapeEntry& entry);
-    /** The Saved menu's result for the entries it listed; removed: a row's cross was clicked. */
-    void onShapesMenuResult (int result, const std::vector<SavedShapeEntry>& entries, bool removed);
+    /** The Saved menu's result for the entries it listed; shapeRemoved: a row's cross was clicked. */
+    void onShapesMenuResult (int result, const std::vector<SavedShapeEntry>& entries, bool shapeRemoved);
     /** A waveform file into the active canvas; false (nothing changed) when it holds no usable curve. */
     bool importWaveform (const juce::File& file);
     juce::Result exportWaveform (const juce::File& chosen);

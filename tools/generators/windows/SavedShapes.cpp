@@ -205,7 +205,7 @@ void SavedShapeRow::getIdealSize (int& idealWidth, int& idealHeight)
 }
 
 //============================================================================== the menu
-juce::PopupMenu buildSavedShapesMenu (const std::vector<SavedShapeEntry>& entries, std::shared_ptr<bool> removed)
+juce::PopupMenu buildSavedShapesMenu (const std::vector<SavedShapeEntry>& entries, std::shared_ptr<bool> shapeRemoved)
 {
     juce::PopupMenu menu;
     if (entries.empty ())
@@ -214,9 +214,9 @@ juce::PopupMenu buildSavedShapesMenu (const std::vector<SavedShapeEntry>& entrie
     {
         const auto& entry = entries[i];
         auto row = std::make_unique<SavedShapeRow> (entry.name, renderShapeThumbnail (entry.points, entry.range01));
-        row->onRemove = [removed, file = entry.file]
+        row->onRemove = [shapeRemoved, file = entry.file]
         {
-            *removed = true;
+            *shapeRemoved = true;
             moveFileToTrashOrDelete (file);
         };
         menu.addCustomItem ((int) i + 1, std::move (row), nullptr, entry.name);
@@ -230,15 +230,15 @@ juce::PopupMenu buildSavedShapesMenu (const std::vector<SavedShapeEntry>& entrie
 void showSavedShapesMenu (LFODialog& window)
 {
     auto entries = listSavedShapes (window.shapesFolderForWindow ());
-    auto removed = std::make_shared<bool> (false);
-    auto menu = buildSavedShapesMenu (entries, removed);
+    auto shapeRemoved = std::make_shared<bool> (false);
+    auto menu = buildSavedShapesMenu (entries, shapeRemoved);
     menu.setLookAndFeel (&window.comboLookAndFeel);
     juce::Component::SafePointer<LFODialog> self (&window);
     menu.showMenuAsync (juce::PopupMenu::Options ().withTargetComponent (&window.savedButton),
-                        [self, entries = std::move (entries), removed] (int result)
+                        [self, entries = std::move (entries), shapeRemoved] (int result)
                         {
                             if (self != nullptr)
-                                self->onShapesMenuResult (result, entries, *removed);
+                                self->onShapesMenuResult (result, entries, *shapeRemoved);
                         });
 }
 

@@ -68,7 +68,7 @@ public:
 void showSavedShapesMenu (LFODialog& window);
 
 /** The Saved menu for these entries, without showing it (rows, then the two waveform items);
-    removed is set by a row's cross. */
-juce::PopupMenu buildSavedShapesMenu (const std::vector<SavedShapeEntry>& entries, std::shared_ptr<bool> removed);
+    shapeRemoved is set by a row's cross. */
+juce::PopupMenu buildSavedShapesMenu (const std::vector<SavedShapeEntry>& entries, std::shared_ptr<bool> shapeRemoved);
 
 } // namespace quirkstave

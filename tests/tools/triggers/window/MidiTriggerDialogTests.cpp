@@ -262,9 +262,9 @@ TEST_F (DialogFixture, TheMatrixOpensAddsRoutesAndEditsModeAnchorAndScroll)
     EXPECT_GT (route.anchor.getX (), route.mode.getRight ());
     EXPECT_LT (route.anchor.getRight (), route.del.getX ());
     dialog.pressAt ({route.anchor.getX () + 1.0f, route.anchor.getCentreY ()}, false, true);
-    EXPECT_LT (dialog.routes[0].Anchor, 0.1);
+    EXPECT_LT (dialog.routes[0].anchor, 0.1);
     press (route.mode.withWidth (route.mode.getWidth () / 2.0f));
-    EXPECT_TRUE (dialog.routes[0].Ovr);
+    EXPECT_TRUE (dialog.routes[0].override);
     EXPECT_TRUE (dialog.areas ().routes[0].anchor.isEmpty ());
     EXPECT_TRUE (dialog.tooltipAt (dialog.areas ().routes[0].curve.getCentre ()).startsWith ("The transfer curve"));
     for (int i = 0; i < 5; ++i)
@@ -297,10 +297,10 @@ TEST_F (DialogFixture, ASourceLearnFillsItsRouteOrStartsOneWhenThatRouteWent)
     EXPECT_EQ (dialog.sourceLearnRoute, 3);
     EXPECT_EQ (changes, 0) << "arming reports no change";
     dialog.timerTick ();
-    EXPECT_EQ (dialog.routes[3].Src, 6) << "nothing moved yet";
+    EXPECT_EQ (dialog.routes[3].source, 6) << "nothing moved yet";
     processor.move (3, 74);
     dialog.timerTick ();
-    EXPECT_EQ (dialog.routes[3].Src, 3);
+    EXPECT_EQ (dialog.routes[3].source, 3);
     EXPECT_EQ (triggerroutes::sourceLabel (dialog.routes[3]), "Slide (CC74)");
     EXPECT_EQ (dialog.sourceLearnRoute, -1);
     EXPECT_EQ (changes, 1);
@@ -309,8 +309,8 @@ TEST_F (DialogFixture, ASourceLearnFillsItsRouteOrStartsOneWhenThatRouteWent)
     dialog.applySourceChoice (1, 1);
     processor.move (5, 7);
     dialog.timerTick ();
-    EXPECT_EQ (dialog.routes[1].Src, 5);
-    EXPECT_EQ (dialog.routes[1].CC, 7);
+    EXPECT_EQ (dialog.routes[1].source, 5);
+    EXPECT_EQ (dialog.routes[1].sourceCC, 7);
 
     // Cancel Learn: disarmed, and a later move learns nothing.
     dialog.applySourceChoice (0, 1);
@@ -319,7 +319,7 @@ TEST_F (DialogFixture, ASourceLearnFillsItsRouteOrStartsOneWhenThatRouteWent)
     EXPECT_EQ (dialog.sourceLearnRoute, -1);
     processor.move (2, 1);
     dialog.timerTick ();
-    EXPECT_EQ (dialog.routes[0].Src, 6);
+    EXPECT_EQ (dialog.routes[0].source, 6);
     // A source the audio thread stored just as the learn was cancelled changes nothing.
     dialog.applySourceChoice (0, 1);
     dialog.applySourceChoice (0, 1);
@@ -328,7 +328,7 @@ TEST_F (DialogFixture, ASourceLearnFillsItsRouteOrStartsOneWhenThatRouteWent)
     changes = 0;
     dialog.timerTick ();
     EXPECT_EQ (dialog.routes.size (), routeCount);
-    EXPECT_EQ (dialog.routes[0].Src, 6);
+    EXPECT_EQ (dialog.routes[0].source, 6);
     EXPECT_EQ (changes, 0);
 
     // The waiting route is deleted: the learned source becomes a new route and the window grows.
@@ -340,11 +340,11 @@ TEST_F (DialogFixture, ASourceLearnFillsItsRouteOrStartsOneWhenThatRouteWent)
     dialog.timerTick ();
     ASSERT_EQ (dialog.routes.size (), 4u);
     const auto& added = dialog.routes[3];
-    EXPECT_EQ (added.Src, 4);
-    EXPECT_EQ (added.CC, 1);
-    EXPECT_EQ (added.Tgt, 0);
-    EXPECT_DOUBLE_EQ (added.OutMin, -12.0);
-    EXPECT_EQ (added.Curve.size (), 2u);
+    EXPECT_EQ (added.source, 4);
+    EXPECT_EQ (added.sourceCC, 1);
+    EXPECT_EQ (added.target, 0);
+    EXPECT_DOUBLE_EQ (added.outMin, -12.0);
+    EXPECT_EQ (added.curve.size (), 2u);
     EXPECT_EQ (dialog.getHeight (), height + (130 - 3 * 34)) << "up to the list's 130 pixels";
 
     // A learn waiting on a later route follows it when an earlier one goes.
@@ -353,7 +353,7 @@ TEST_F (DialogFixture, ASourceLearnFillsItsRouteOrStartsOneWhenThatRouteWent)
     EXPECT_EQ (dialog.sourceLearnRoute, 2);
     processor.move (2, 1);
     dialog.timerTick ();
-    EXPECT_EQ (dialog.routes[2].Src, 2);
+    EXPECT_EQ (dialog.routes[2].source, 2);
 
     // At 16 routes a source whose route went is dropped.
     while (dialog.routes.size () < 16)
@@ -385,14 +385,14 @@ TEST_F (DialogFixture, LiveValuesScaleByTheirSourceAndRideTheCurve)
                                            {0, 1, 100, 0.0}})
     {
         processor.live = {{{c.source, c.source == 5 ? juce::jlimit (0, 127, c.cc) : 0}, c.raw}};
-        route.Src = c.source;
-        route.CC = c.cc;
+        route.source = c.source;
+        route.sourceCC = c.cc;
         EXPECT_NEAR (dialog.liveInputValue (0), c.value, 1e-9) << c.source << " " << c.cc;
     }
     EXPECT_EQ (dialog.liveInputValue (5), 0.0) << "no such route";
 
     // The green dot sits on the thumbnail's line at the live input: velocity 127 is its right end.
-    route.Src = 6;
+    route.source = 6;
     processor.live = {{{6, 0}, 127}};
     auto image = paint ();
     const auto thumb = dialog.areas ().routes[0].curve;
@@ -435,10 +435,10 @@ TEST (MidiTriggerDialogPaint, PaintsAtScaleOneAndTwoAndReadsBack)
         dialog.state.learnedRow = 1;
         processor.matrixOpen = true;
         dialog.routes = {triggerroutes::newRoute (), triggerroutes::newRoute ()};
-        dialog.routes[1].Src = 5;
-        dialog.routes[1].CC = 74;
-        dialog.routes[1].Bind = 1;
-        dialog.routes[1].Ovr = true;
+        dialog.routes[1].source = 5;
+        dialog.routes[1].sourceCC = 74;
+        dialog.routes[1].bind = 1;
+        dialog.routes[1].override = true;
         triggerroutes::applyTargetChoice (dialog.routes[1], 2);
         dialog.updateSize ();
         const float s = percent / 100.0f;

@@ -12,9 +12,9 @@ namespace
 TriggerRouteRecord pitchRoute (double lo, double hi)
 {
     TriggerRouteRecord r;
-    r.Tgt = 1;
-    r.OutMin = lo;
-    r.OutMax = hi;
+    r.target = 1;
+    r.outMin = lo;
+    r.outMax = hi;
     return r;
 }
 
@@ -41,7 +41,7 @@ TEST (ModCurveEditor, StepsFollowThePitchSpanAndEveryOtherTargetTakesEight)
     {
         ModCurveEditor e;
         auto route = pitchRoute (c.lo, c.hi);
-        route.Tgt = c.target;
+        route.target = c.target;
         e.setRoute (route, c.target);
         e.applyPreset (ModCurveEditor::Preset::steps);
         EXPECT_EQ (e.stepCount (), c.steps);
@@ -84,8 +84,8 @@ TEST (ModCurveEditor, TheWindowsCurveEditorWritesEachChangeAndCancelRestoresTheR
     int changes = 0;
     dialog.onChange = [&] { ++changes; };
     auto route = pitchRoute (-12.0, 12.0);
-    route.Src = 5;
-    route.CC = 74;
+    route.source = 5;
+    route.sourceCC = 74;
     dialog.routes.push_back (route);
     dialog.openCurveEditor (0);
     auto* editor = dialog.curveEditor.get ();
@@ -94,7 +94,7 @@ TEST (ModCurveEditor, TheWindowsCurveEditorWritesEachChangeAndCancelRestoresTheR
     EXPECT_EQ (editor->getBounds ().getCentre (), parent.getLocalBounds ().getCentre ());
     EXPECT_EQ (editor->inputCaption, "CC 74");
     EXPECT_EQ (editor->outputCaption, "Pitch (st)");
-    EXPECT_EQ (dialog.routes[0].Curve.size (), 2u) << "the default curve was stored first";
+    EXPECT_EQ (dialog.routes[0].curve.size (), 2u) << "the default curve was stored first";
 
     const float h = (float) editor->canvas.getHeight ();
     EXPECT_NEAR (editor->canvas.yForValue (1.0), 0.05f * h, 1.0f) << "5 % free above 1";
@@ -108,13 +108,13 @@ TEST (ModCurveEditor, TheWindowsCurveEditorWritesEachChangeAndCancelRestoresTheR
 
     editor->applyPreset (ModCurveEditor::Preset::invert);
     editor->maxField.setText ("7", juce::sendNotificationSync);
-    EXPECT_DOUBLE_EQ (dialog.routes[0].Curve[0].v, 1.0);
-    EXPECT_DOUBLE_EQ (dialog.routes[0].OutMax, 7.0);
+    EXPECT_DOUBLE_EQ (dialog.routes[0].curve[0].v, 1.0);
+    EXPECT_DOUBLE_EQ (dialog.routes[0].outMax, 7.0);
     EXPECT_EQ (changes, 2);
     editor->onCancel ();
     EXPECT_EQ (dialog.curveEditor, nullptr);
-    EXPECT_DOUBLE_EQ (dialog.routes[0].Curve[0].v, 0.0);
-    EXPECT_DOUBLE_EQ (dialog.routes[0].OutMax, 12.0);
+    EXPECT_DOUBLE_EQ (dialog.routes[0].curve[0].v, 0.0);
+    EXPECT_DOUBLE_EQ (dialog.routes[0].outMax, 12.0);
     EXPECT_EQ (changes, 3);
     EXPECT_EQ (parent.getNumChildComponents (), 1);
     juce::MessageManager::getInstance ()->runDispatchLoopUntil (20);

@@ -86,7 +86,7 @@ TEST (TriggerWindowScreen, RealClicksAndAnAnchorDragReachTheCuesAndRoutes)
     ASSERT_FALSE (slider.isEmpty ());
     xdotool (dialog, {slider.getX () + 2.0f, slider.getCentreY ()},
              {"mousedown", "1", "sleep", "0.1", "mousemove_relative", "--", "40", "0", "sleep", "0.1", "mouseup", "1"});
-    EXPECT_DOUBLE_EQ (dialog.routes[0].Anchor, 1.0) << "dragged past the right end";
+    EXPECT_DOUBLE_EQ (dialog.routes[0].anchor, 1.0) << "dragged past the right end";
     EXPECT_GE (changes, 5);
     dialog.removeFromDesktop ();
 }
