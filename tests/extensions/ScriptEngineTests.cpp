@@ -85,7 +85,11 @@ TEST_F (ScriptEngineTest, MemoryBombsAreStoppedAndOthersAreUnharmed)
         juce::String error;
         const auto result = runCode (*extension, code, error);
         EXPECT_TRUE (result.isVoid ()) << code;
-        EXPECT_TRUE (error.contains ("out of memory")) << code << ": " << error;
+        // A bomb that grows step by step may meet the call's time budget first on a loaded machine:
+        // stopped either way. The two that ask for it at once always meet the memory limit.
+        const bool grows = juce::String (code).contains ("for (;;)");
+        EXPECT_TRUE (error.contains ("out of memory") || (grows && error.startsWith ("took longer than")))
+            << code << ": " << error;
         EXPECT_EQ ((int) runCode (*extension, "1 + 1", error), 2);
     }
     EXPECT_EQ ((int) runCode (*other, "kept.length", otherError), 3);

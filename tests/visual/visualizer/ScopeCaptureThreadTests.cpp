@@ -16,6 +16,8 @@ TEST (ScopeCaptureThreads, AReaderBehindThePublishedIndexSeesOnlyWrittenSamples)
 {
     ScopeCapture scope;
     constexpr int total = 8000000; // exact in float
+    std::atomic<int> checked{0};
+    std::atomic<bool> readerDone{false};
     std::thread writer (
         [&]
         {
@@ -28,16 +30,26 @@ TEST (ScopeCaptureThreads, AReaderBehindThePublishedIndexSeesOnlyWrittenSamples)
                     block.setSample (1, i, -(float) (start + i + 1));
                 }
                 scope.capture (block, 0.0, true, 120.0, 44100.0);
-                std::this_thread::yield ();
+                // Every 64 blocks the reader looks at least once, however the machine schedules them.
+                const int seen = checked.load ();
+                while ((start / 256) % 64 == 63 && checked.load () == seen && ! readerDone.load ())
+                    std::this_thread::yield ();
             }
         });
 
-    int checked = 0;
-    while (scope.writeIndex.load (std::memory_order_acquire) + 256 < (juce::uint32) total)
+    // Each published index is looked at once: a reader spinning on one index starves the writer on
+    // a busy machine (and once counted past the range of an int).
+    juce::String fault;
+    juce::uint32 last = 0;
+    while (fault.isEmpty () && scope.writeIndex.load (std::memory_order_acquire) + 256 < (juce::uint32) total)
     {
         const auto w = scope.writeIndex.load (std::memory_order_acquire);
-        if (w == 0)
+        if (w == 0 || w == last)
+        {
+            std::this_thread::yield ();
             continue;
+        }
+        last = w;
         for (juce::uint32 back : {1u, 100u, 4000u})
         {
             if (back > w)
@@ -45,14 +57,16 @@ TEST (ScopeCaptureThreads, AReaderBehindThePublishedIndexSeesOnlyWrittenSamples)
             const auto position = w - back;
             const auto value = (juce::int64) scope.left ()[position % ScopeCapture::ringSize];
             const auto written = (juce::int64) position + 1;
-            ASSERT_GE (value, written);
-            ASSERT_EQ ((value - written) % ScopeCapture::ringSize, 0);
-            ASSERT_LE (scope.right ()[position % ScopeCapture::ringSize], -(float) written);
+            if (value < written || (value - written) % ScopeCapture::ringSize != 0
+                || scope.right ()[position % ScopeCapture::ringSize] > -(float) written)
+                fault << "at " << (int) position << " left " << (int) value << "; ";
             ++checked;
         }
     }
+    readerDone = true;
     writer.join ();
-    EXPECT_GT (checked, 100);
+    EXPECT_TRUE (fault.isEmpty ()) << fault;
+    EXPECT_GT (checked.load (), 100);
 }
 
 TEST (ScopeCaptureThreads, ABlockAllocatesNothing)
