@@ -6,6 +6,8 @@
 #include "tests/support/TempHome.h"
 #include "tools/equation/windows/EquationDialog.h"
 
+#include "tests/support/InkRows.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,17 +22,7 @@ namespace
 /** The rows of an area that hold some light ink, from the first such row to the last. */
 int inkHeight (const juce::Image& image, juce::Rectangle<float> area)
 {
-    const auto r = area.getSmallestIntegerContainer ().getIntersection (image.getBounds ());
-    int first = -1, last = -1;
-    for (int y = r.getY (); y < r.getBottom (); ++y)
-        for (int x = r.getX (); x < r.getRight (); ++x)
-            if (image.getPixelAt (x, y).getBrightness () > 0.6f)
-            {
-                first = first < 0 ? y : first;
-                last = y;
-                break;
-            }
-    return first < 0 ? 0 : last - first + 1;
+    return test::inkHeight (image, area.getSmallestIntegerContainer (), 0.6f);
 }
 
 /** A roll of its own in a home of its own, on an empty sequence in the first skin, with a plug-in's

@@ -6,6 +6,8 @@
 #include "tests/roll/RollPainting.h"
 #include "tests/support/Snapshots.h"
 
+#include "tests/support/InkRows.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -158,17 +160,7 @@ namespace
     pill's dark fill and its outline), from the first such row to the last. */
 int inkHeight (const juce::Image& image, juce::Rectangle<float> area)
 {
-    const auto r = area.reduced (2.0f).getSmallestIntegerContainer ();
-    int first = -1, last = -1;
-    for (int y = r.getY (); y < r.getBottom (); ++y)
-        for (int x = r.getX (); x < r.getRight (); ++x)
-            if (image.getPixelAt (x, y).getBrightness () > 0.5f)
-            {
-                first = first < 0 ? y : first;
-                last = y;
-                break;
-            }
-    return first < 0 ? 0 : last - first + 1;
+    return test::inkHeight (image, area.reduced (2.0f).getSmallestIntegerContainer (), 0.5f);
 }
 } // namespace
 

@@ -3,6 +3,8 @@
 #include "tools/expression/window/ExpressionChips.h"
 #include "tools/expression/window/ExpressionToolDialog.h"
 
+#include "tests/support/InkRows.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -285,18 +287,7 @@ TEST (ExpressionChips, TheAddChipSizesToItsLabelAndTheCutChipSplitsItsRow)
 TEST (ExpressionTexts, AtTwiceTheScaleTheTextsAreTwiceAsTall)
 {
     const auto inkHeight = [] (const juce::Image& image, juce::Rectangle<int> area)
-    {
-        int first = -1, last = -1;
-        for (int y = area.getY (); y < area.getBottom (); ++y)
-            for (int x = area.getX (); x < area.getRight (); ++x)
-                if (image.getPixelAt (x, y).getBrightness () > 0.45f)
-                {
-                    first = first < 0 ? y : first;
-                    last = y;
-                    break;
-                }
-        return first < 0 ? 0 : last - first + 1;
-    };
+    { return test::inkHeight (image, area, 0.45f); };
     // Each case paints at scale k and gives the image and where its text lies.
     using Painted = std::pair<juce::Image, juce::Rectangle<int>>;
     const std::pair<const char*, std::function<Painted (float k)>> cases[] = {

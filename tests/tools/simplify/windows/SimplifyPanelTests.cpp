@@ -2,6 +2,8 @@
 #include "tools/simplify/windows/PitchSimplifyDialog.h"
 #include "tools/simplify/windows/SimplifyDialog.h"
 
+#include "tests/support/InkRows.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -265,18 +267,7 @@ TEST_F (PitchPanel, PaintsAtBothScalesWithTheErrorInAmberPastTwentyFiveCents)
 TEST (SimplifyPanels, AtTwiceTheScaleTheTitlesAreTwiceAsTall)
 {
     const auto inkHeight = [] (const juce::Image& image, juce::Rectangle<int> area)
-    {
-        int first = -1, last = -1;
-        for (int y = area.getY (); y < area.getBottom (); ++y)
-            for (int x = area.getX (); x < area.getRight (); ++x)
-                if (image.getPixelAt (x, y).getBrightness () > 0.6f)
-                {
-                    first = first < 0 ? y : first;
-                    last = y;
-                    break;
-                }
-        return first < 0 ? 0 : last - first + 1;
-    };
+    { return test::inkHeight (image, area, 0.6f); };
     struct Case
     {
         const char* name;
