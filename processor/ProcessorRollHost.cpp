@@ -220,6 +220,17 @@ bool QuirkstaveAudioProcessor::isRecordingTake () const noexcept
     return recordArmed.load () && (isOwnTransportPlaying () || hostPlayingView.load ());
 }
 
+bool QuirkstaveAudioProcessor::pushKeyboardRecordedNote (quirkstave::NoteData&& note)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    // The same bound as the audio thread's ring: a window that stopped draining keeps no backlog.
+    if (! isRecordingTake () || ! recordedNotes.isCaptureEnabled ()
+        || (int) keyboardRecordedNotes.size () >= RecordedNoteRing::capacity ())
+        return false;
+    keyboardRecordedNotes.push_back (std::move (note));
+    return true;
+}
+
 bool QuirkstaveAudioProcessor::readLiveTakes (LiveTakes& out) const noexcept
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;

@@ -51,6 +51,7 @@
 
 #include <array>
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -301,8 +302,15 @@ public:
     bool popRecordedNote (quirkstave::NoteData& out) // message thread
     {
         QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-        return recordedNotes.pop (out);
+        if (recordedNotes.pop (out))
+            return true;
+        if (keyboardRecordedNotes.empty ())
+            return false;
+        out = std::move (keyboardRecordedNotes.front ());
+        keyboardRecordedNotes.pop_front ();
+        return true;
     }
+    bool pushKeyboardRecordedNote (quirkstave::NoteData&& note) override; // message thread
     RecordedNoteRing& getRecordedNotes () noexcept
     {
         return recordedNotes;
@@ -1091,6 +1099,8 @@ private:
     GuiMidiRing guiRing;
     TimedMidiRing timedRing;
     RecordedNoteRing recordedNotes; // 256 notes made in place, so the audio thread only moves into them
+    // The computer keyboard's notes of a take: made and drained on the message thread, so no ring.
+    std::deque<quirkstave::NoteData> keyboardRecordedNotes;
     CCEventRing ccEvents;
     std::atomic<double> liveVoiceLatencyMs{0.0};
     std::atomic<int> previewsToMidiOut{0};

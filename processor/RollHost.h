@@ -258,6 +258,10 @@ public:
     virtual bool isRecordingTake () const noexcept = 0;
     /** A copy of the takes being recorded; false when none could be read. Message thread. */
     virtual bool readLiveTakes (LiveTakes& out) const noexcept = 0;
+    /** Hands a note played on the computer keyboard during a take to the recorded notes, which the
+        window drains with the audio thread's; false when no take records or nobody drains.
+        Message thread. */
+    virtual bool pushKeyboardRecordedNote (NoteData&&) { return false; }
 
     //==================================================================== instances and Link
     /** Whether this instance's notes are linked to another instance's. Message thread. */

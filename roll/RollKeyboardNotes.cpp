@@ -5,6 +5,7 @@
 #include "roll/PianoRollEditor.h"
 #include "settings/AppSettings.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace quirkstave
@@ -257,6 +258,35 @@ void RollKeyboardNotes::endHeldKey (int keyCode, int channel, bool withBend)
         sendPreviewMidi (keyCode, juce::MidiMessage::pitchWheel (c, centredBend));
 }
 
+double RollKeyboardNotes::transportBeat () const
+{
+    auto* host = roll.getHost ();
+    if (host != nullptr && host->isTransportRunning ())
+        return host->ownTransportBeat ();
+    if (host != nullptr)
+        if (const auto beats = host->hostPositionBeats ())
+            return *beats;
+    return roll.rollView.playheadBeat.load ();
+}
+
+void RollKeyboardNotes::recordReleasedKey (int keyCode)
+{
+    const auto started = heldKeyStartBeats.find (keyCode);
+    const auto held = heldKeyboardNotes.find (keyCode);
+    auto* host = roll.getHost ();
+    if (started == heldKeyStartBeats.end () || held == heldKeyboardNotes.end () || host == nullptr)
+        return;
+    const double length = std::max (1.0 / 32.0, transportBeat () - started->second);
+    if (! (length > 0.0 && length < 64.0) || ! host->isRecordingTake ())
+        return;
+    NoteData note;
+    note.nn = held->second;
+    note.start = started->second;
+    note.len = length;
+    note.vel = 100;
+    host->pushKeyboardRecordedNote (std::move (note));
+}
+
 void RollKeyboardNotes::setOctave (int octave)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
@@ -308,6 +338,8 @@ bool RollKeyboardNotes::playComputerKeyboardNote (const juce::KeyPress& key)
         triggerHeldKeys.erase (keyCode);
     sendKeyboardMidi (juce::MidiMessage::pitchWheel (channel, centredBend));
     sendKeyboardMidi (juce::MidiMessage::noteOn (channel, note, (juce::uint8) 100));
+    if (roll.getHost ()->isRecordArmed ())
+        heldKeyStartBeats[keyCode] = transportBeat ();
     repaintKeys ();
     return true;
 }
@@ -326,6 +358,7 @@ bool RollKeyboardNotes::releaseKeysNoLongerDown ()
     {
         const auto channel = heldKeyboardChannels.find (keyCode);
         endHeldKey (keyCode, channel != heldKeyboardChannels.end () ? channel->second : fallback, true);
+        recordReleasedKey (keyCode);
         heldKeyStartBeats.erase (keyCode);
         heldKeyboardNotes.erase (keyCode);
         heldKeyboardChannels.erase (keyCode);

@@ -77,6 +77,11 @@ private:
     bool triggerMode () const;
     int currentLayout () const;
     void endHeldKey (int keyCode, int channel, bool withBend);
+    /** Where the transport is now: the own transport's beat while it runs, else the host's, else
+        the playhead's. */
+    double transportBeat () const;
+    /** A key released during a take becomes a recorded note from its key-down beat. */
+    void recordReleasedKey (int keyCode);
     void arrowNoteOff (int generation, int note, int channel);
     void repaintKeys ();
 };

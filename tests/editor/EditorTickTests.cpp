@@ -961,6 +961,68 @@ TEST (EditorTick, KeyboardNotesWhoseKeyUpWasLostEndOnTheNextTick)
     }
 }
 
+// A note played on the computer keyboard during a take is recorded from its key-down to its
+// key-up, once; armed without the transport running, or not armed, nothing is recorded.
+TEST (EditorTick, AKeyboardNotePlayedDuringATakeIsRecordedFromKeyDownToKeyUp)
+{
+    struct Case
+    {
+        const char* what;
+        bool armed, playing;
+        int recorded;
+    };
+    const Case cases[] = {
+        {"armed and playing", true, true, 1},
+        {"armed, transport stopped", true, false, 0},
+        {"not armed, playing", false, true, 0},
+    };
+    for (const auto& c : cases)
+    {
+        QuirkstaveAudioProcessor processor;
+        processor.prepareToPlay (48000.0, 256);
+        QuirkstaveAudioProcessorEditor editor (processor);
+        processor.getSketchSettings ().metronomeOn = false;
+        juce::AudioBuffer<float> audio (processor.getTotalNumOutputChannels (), 256);
+        const auto blocks = [&] (int count)
+        {
+            for (int i = 0; i < count; ++i)
+            {
+                juce::MidiBuffer midi;
+                audio.clear ();
+                processor.processBlock (audio, midi);
+            }
+        };
+        auto& roll = editor.getRoll ();
+        auto& keys = roll.keyboardNotes;
+        bool down = true;
+        keys.keyHeld = [&down] (int) { return down; };
+        keys.computerKeyboardMidiOn = true;
+        processor.recordArmed = c.armed;
+        if (c.playing)
+            processor.startOwnTransport (0.0);
+        blocks (40);
+        editor.getTick ().run ();
+        const double pressedAt = processor.ownTransportBeat ();
+        ASSERT_TRUE (roll.playComputerKeyboardNote (juce::KeyPress ('z', {}, 'z'))) << c.what;
+        blocks (94); // about one beat at 120 beats per minute
+        const double releasedAt = processor.ownTransportBeat ();
+        down = false;
+        EXPECT_TRUE (roll.keyStateChanged (false)) << c.what;
+        blocks (4);
+        for (int i = 0; i < 3; ++i)
+            editor.getTick ().run ();
+        const auto notes = processor.getMainSequence ().getNotesCopy ();
+        ASSERT_EQ ((int) notes.size (), c.recorded) << c.what;
+        if (c.recorded == 0)
+            continue;
+        EXPECT_EQ (notes[0].nn, keys.keyboardNoteForKey ('Z'));
+        EXPECT_EQ (notes[0].vel, 100);
+        EXPECT_NEAR (notes[0].start, pressedAt, 1e-6);
+        EXPECT_NEAR (notes[0].len, releasedAt - pressedAt, 1e-6);
+        EXPECT_GT (notes[0].len, 0.9);
+    }
+}
+
 TEST (EditorTick, KeysHeldForTheSynthViewEndWhenTheSynthTabSwitchesBackToTheRoll)
 {
     QuirkstaveAudioProcessor processor;
