@@ -74,6 +74,29 @@ void drawShadowedLabel (juce::Graphics& g, const juce::String& text, juce::Recta
     g.drawText (text, area, juce::Justification::centred, false);
 }
 
+juce::Path gearIconPath ()
+{
+    struct Step
+    {
+        float x, y;
+        bool sweep;
+    };
+    static constexpr Step steps[] = {{14.33f, 4.136f, true},    {17.649f, 6.051f, false}, {19.979f, 10.084f, true},
+                                     {19.979f, 13.915f, false}, {17.649f, 17.948f, true}, {14.33f, 19.863f, false},
+                                     {9.671f, 19.863f, true},   {6.351f, 17.948f, false}, {4.021f, 13.915f, true},
+                                     {4.021f, 10.084f, false},  {6.35f, 6.051f, true},    {9.669f, 4.136f, false}};
+    juce::Path gear;
+    gear.startNewSubPath (9.671f, 4.136f);
+    float px = 9.671f, py = 4.136f;
+    for (const auto& s : steps)
+    {
+        addArcSegment (gear, px, py, s.x, s.y, 2.34f, s.sweep);
+        px = s.x, py = s.y;
+    }
+    gear.closeSubPath ();
+    return gear;
+}
+
 void drawHeaderDivider (juce::Graphics& g, float x, float headerTop, float headerHeight, float scale)
 {
     g.setColour (Theme::get ().secondaryTextColour ().withAlpha ((juce::uint8) 0x59));

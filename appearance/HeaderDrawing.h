@@ -20,6 +20,10 @@ juce::Colour readableTextColour (juce::Colour background) noexcept;
 void drawShadowedLabel (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area, bool coloured,
                         juce::Colour background);
 
+/** The six-toothed gear of the header and the playback header: twelve arcs of radius 2.34 in a
+    24-unit box centred on (12, 12), as one closed outline (the hub is drawn apart). Any thread. */
+juce::Path gearIconPath ();
+
 /** The playback header's thin divider at x: 1 px wide, 16 px (scaled) tall, centred in the header
     band, in the theme's secondary text colour at alpha 0x59. Message thread. */
 void drawHeaderDivider (juce::Graphics& g, float x, float headerTop, float headerHeight, float scale);

@@ -1,6 +1,7 @@
 #include "roll/RollPlaybackHeader.h"
 #include "roll/pointer/RollMenus.h"
 
+#include "appearance/HeaderDrawing.h"
 #include "appearance/Theme.h"
 #include "model/ThreadContract.h"
 #include "roll/PianoRollEditor.h"
@@ -65,23 +66,6 @@ void label (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> 
     g.drawText (text, r, juce::Justification::centred, false);
 }
 
-juce::Path cogPath (juce::Point<float> c, float k)
-{
-    juce::Path p;
-    const float outer = 8.0f * k, inner = 6.2f * k;
-    for (int i = 0; i < 24; ++i)
-    {
-        const float a = juce::MathConstants<float>::twoPi * (float) i / 24.0f;
-        const float r = (i % 2) == 0 ? outer : inner;
-        const juce::Point<float> pt (c.x + r * std::cos (a), c.y + r * std::sin (a));
-        if (i == 0)
-            p.startNewSubPath (pt);
-        else
-            p.lineTo (pt);
-    }
-    p.closeSubPath ();
-    return p;
-}
 } // namespace
 
 juce::Colour headerPillColour (juce::Colour skinButton, bool hasSkinButton, bool top) noexcept
@@ -306,7 +290,9 @@ void RollPlaybackHeader::paint (juce::Graphics& g)
         pillFill (g, shape, cogRect, skinButton, hasSkinButton);
         const float k = 0.7f * 22.0f * s / 24.0f;
         g.setColour (juce::Colour (0xFFCBD5E1));
-        g.strokePath (cogPath (cogRect.getCentre (), k), juce::PathStrokeType (1.5f * k));
+        const auto centre = cogRect.getCentre ();
+        g.strokePath (gearIconPath (), juce::PathStrokeType (1.5f * k),
+                      juce::AffineTransform::translation (-12.0f, -12.0f).scaled (k).translated (centre));
         g.drawEllipse (juce::Rectangle<float> (6.0f * k, 6.0f * k).withCentre (cogRect.getCentre ()), 1.5f * k);
     }
 
@@ -314,8 +300,7 @@ void RollPlaybackHeader::paint (juce::Graphics& g)
     if (spaceShown)
     {
         const float divider = cogRect.getRight () + 10.0f * s + 10.0f;
-        g.setColour (theme.secondaryTextColour ().withAlpha (0.35f));
-        g.fillRect (divider, (h - 16.0f * s) / 2.0f, 1.0f, 16.0f * s);
+        drawHeaderDivider (g, divider, 0.0f, h, s);
         const float textX = cogRect.getRight () + 10.0f * s + 21.0f;
         g.setFont (appBoldFont (15.0f));
         g.setColour (theme.secondaryTextColour ());

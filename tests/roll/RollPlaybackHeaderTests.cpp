@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 
 using namespace quirkstave;
@@ -193,4 +194,42 @@ TEST_F (HeaderFixture, AtTwiceTheScaleTheLabelsAreTwiceAsTall)
     ASSERT_GT (label1, 5);
     EXPECT_NEAR (off2, 2 * off1, 2) << "OFF";
     EXPECT_NEAR (label2, 2 * label1, 2) << "Playback:";
+}
+
+// The settings chip draws the header's six-toothed gear, and the divider before "Space:" is one
+// whole pixel column wherever the layout puts it.
+TEST_F (HeaderFixture, TheGearHasSixTeethAndTheDividerIsOneColumn)
+{
+    auto& header = roll.playbackHeader;
+    const float k = 4.0f;
+    const auto image = test::paintRoll (roll, k);
+    const auto centre = header.cogRect.getCentre () * k;
+    const float radius = 0.7f * header.cogRect.getWidth () / 24.0f * 8.7f * k;
+    // Runs of ink along a circle between the roots and the tips; a speck of edge shading is no run.
+    int runs = 0, length = 0;
+    for (int i = 0; i <= 720; ++i)
+    {
+        const float a = juce::MathConstants<float>::twoPi * (float) i / 720.0f;
+        const auto pixel =
+            image.getPixelAt ((int) (centre.x + radius * std::cos (a)), (int) (centre.y + radius * std::sin (a)));
+        length = pixel.getBrightness () > 0.6f ? length + 1 : 0;
+        runs += length == 4 ? 1 : 0;
+    }
+    test::writePng (image.getClippedImage ((header.cogRect * k).getSmallestIntegerContainer ()), "roll-playback-gear");
+    EXPECT_EQ (runs, 12) << "two flanks for each of six teeth";
+
+    for (const int width : {1200, 1201, 1203, 1205})
+    {
+        roll.setBounds (0, 0, width, 700);
+        paintOnce ();
+        const auto shot = paintOnce ();
+        ASSERT_FALSE (header.spaceRect.isEmpty ()) << width;
+        const int y = roll.getGeometry ().headerToolRowHeight / 2;
+        const int from = (int) header.cogRect.getRight () + 3, to = (int) header.cogRect.getRight () + 28;
+        const auto plain = shot.getPixelAt (from, y);
+        int marked = 0;
+        for (int x = from; x < to; ++x)
+            marked += shot.getPixelAt (x, y) != plain ? 1 : 0;
+        EXPECT_EQ (marked, 1) << width;
+    }
 }
