@@ -192,8 +192,9 @@ void QuirkstaveAudioProcessorEditor::wireViewCallbacks ()
         auto& sketchSettings = processorPtr->getSketchSettings ();
         roll.tick.playbackStartBar = juce::jmax (1, sketchSettings.loopStartBar.load ());
         roll.settingsModals.playback.loopCount = juce::jmax (0, sketchSettings.loopCount.load ());
-        roll.settingsModals.outside.loopCountChanged = [&sketchSettings] (int count)
-        { sketchSettings.loopCount = juce::jlimit (0, 9999, count); };
+        // The audio thread plays whole passes; the roll keeps the typed fraction.
+        roll.settingsModals.outside.loopCountChanged = [&sketchSettings] (double count)
+        { sketchSettings.loopCount = (int) juce::jlimit (0.0, 9999.0, std::floor (count)); };
         roll.settingsModals.outside.startBarChanged = [&sketchSettings] (double bar)
         { sketchSettings.loopStartBar = (int) juce::jlimit (1.0, 9999.0, bar); };
     }

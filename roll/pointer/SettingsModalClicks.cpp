@@ -93,7 +93,7 @@ void SettingsModalClicks::applyPlayback ()
         outside.startBarChanged (roll.tick.playbackStartBar);
     const auto count = playback.loopCountText.trim ();
     const double loops = count.getDoubleValue ();
-    playback.loopCount = count.isEmpty () || ! (loops >= 1.0) ? 0 : (int) juce::jmin (loops, 1.0e6);
+    playback.loopCount = count.isEmpty () || ! (loops >= 1.0) ? 0.0 : juce::jmin (loops, 1.0e6);
     if (outside.loopCountChanged)
         outside.loopCountChanged (playback.loopCount);
     closePlayback ();

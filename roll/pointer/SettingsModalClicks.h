@@ -32,8 +32,8 @@ public:
     {
         juce::Rectangle<float> frame, closeBox, cancel, apply, auditionSwitch;
         juce::String startBarText, loopCountText;
-        /** The loop count the modal applied last (0 endless). */
-        int loopCount = 0;
+        /** The loop count the modal applied last (0 endless), fraction kept for its next opening. */
+        double loopCount = 0.0;
     };
     struct ExpressionDefaults
     {
@@ -81,7 +81,8 @@ public:
     /** What the modals reach outside the roll; empty functions are skipped (no processor). */
     struct Outside
     {
-        std::function<void (int)> recordBendRange, loopCountChanged;
+        std::function<void (int)> recordBendRange;
+        std::function<void (double)> loopCountChanged;
         std::function<void (double)> startBarChanged;
         std::function<void (int)> highSampleRecording, recordOffset;
     };

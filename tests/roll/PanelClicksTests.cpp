@@ -974,10 +974,10 @@ TEST_F (PanelFixture, PlaybackSettingsApplyTheStartBarAndTheLoopCount)
     struct Case
     {
         const char *startBar, *loops;
-        double expectedBar;
-        int expectedLoops;
+        double expectedBar, expectedLoops;
     };
-    const Case cases[] = {{"1.75", "3", 1.75, 3}, {"0.5", "", 1.75, 0}, {"4", "0.5", 4.0, 0}, {"x", "2", 4.0, 2}};
+    const Case cases[] = {
+        {"1.75", "3", 1.75, 3}, {"0.5", "", 1.75, 0}, {"4", "0.5", 4.0, 0}, {"x", "2", 4.0, 2}, {"2", "2.5", 2.0, 2.5}};
     roll.tick.playbackStartBar = 1.0;
     for (const auto& c : cases)
     {
@@ -989,8 +989,9 @@ TEST_F (PanelFixture, PlaybackSettingsApplyTheStartBarAndTheLoopCount)
         click (m.playback.apply);
         EXPECT_FALSE (roll.panels.playbackSettingsOpen);
         EXPECT_DOUBLE_EQ (roll.tick.playbackStartBar, c.expectedBar) << c.startBar;
-        EXPECT_EQ (m.playback.loopCount, c.expectedLoops) << c.loops;
+        EXPECT_DOUBLE_EQ (m.playback.loopCount, c.expectedLoops) << c.loops;
     }
+    EXPECT_EQ (loopCountText (m.playback.loopCount), "2.50") << "a fraction shows with two decimals next time";
     roll.panels.playbackSettingsOpen = true;
     m.playback.auditionSwitch = {220.0f, 150.0f, 200.0f, 24.0f};
     const bool audition = settings.auditionWhilePlaying;

@@ -94,9 +94,9 @@ TEST_F (ModalFixture, StretchRefusesSlowTemposAndStretchesPastTheTimeline)
 
 TEST_F (ModalFixture, PlaybackSettingsShowTheValuesAndApplyStoresThem)
 {
-    int storedCount = -1;
+    double storedCount = -1.0;
     double storedBar = -1.0;
-    roll.settingsModals.outside.loopCountChanged = [&storedCount] (int n) { storedCount = n; };
+    roll.settingsModals.outside.loopCountChanged = [&storedCount] (double n) { storedCount = n; };
     roll.settingsModals.outside.startBarChanged = [&storedBar] (double b) { storedBar = b; };
     roll.settingsModals.playback.loopCount = 0;
     const auto before = paintOnce ().getPixelAt (5, 300);
@@ -126,6 +126,12 @@ TEST_F (ModalFixture, PlaybackSettingsShowTheValuesAndApplyStoresThem)
     EXPECT_EQ (roll.modals.startBarField, nullptr);
     roll.modals.showLoopNumberEntry ();
     EXPECT_EQ (roll.modals.loopCountField->getText (), "3");
+    paintOnce ();
+    roll.modals.loopCountField->setText ("2.5", true);
+    click (roll.settingsModals.playback.apply);
+    EXPECT_EQ (storedCount, 2.5);
+    roll.modals.showLoopNumberEntry ();
+    EXPECT_EQ (roll.modals.loopCountField->getText (), "2.50") << "a fraction stays, shown with two decimals";
 }
 
 TEST (ShortcutRegistryQueries, KeysWithAlternativesAndModifierConflicts)
