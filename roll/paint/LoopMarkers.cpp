@@ -26,7 +26,7 @@ void RollPainter::drawRulerFlag (juce::Graphics& g, float x, int direction, juce
     }
 }
 
-void RollPainter::drawHostChip (juce::Graphics& g)
+void RollPainter::drawLoopMarkers (juce::Graphics& g)
 {
     const auto& geo = geometry;
     const float keys = (float) geo.keysWidth, width = (float) getWidth (), height = (float) getHeight ();

@@ -233,7 +233,7 @@ void RollPainter::paintStages (juce::Graphics& g)
     if (geometry.navBarShown && ! geometry.navBarPoppedOut)
         drawNavBar (g);
     markPaintStage ("drawNavBar");
-    drawHostChip (g);
+    drawLoopMarkers (g);
     markPaintStage ("drawLoopMarker");
     drawToolIcons (g);
     markPaintStage ("drawToolIcons");

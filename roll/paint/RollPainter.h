@@ -499,7 +499,7 @@ private:
     void drawNavBar (juce::Graphics& g);
     /** The playback loop's flags on the ruler, the shade past its end, the "HOST" chip and the
         flags of a marked section that is not the loop. */
-    void drawHostChip (juce::Graphics& g);
+    void drawLoopMarkers (juce::Graphics& g);
     void drawRulerFlag (juce::Graphics& g, float x, int direction, juce::Colour fill, float alpha, bool highlighted,
                         juce::Colour outline, float outlineWidth);
     void drawToolIcons (juce::Graphics& g);

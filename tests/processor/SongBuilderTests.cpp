@@ -23,6 +23,13 @@ struct Gate
         while (! open.load () && ! cancelled.load ())
             std::this_thread::sleep_for (std::chrono::milliseconds (1));
     }
+    /** Like pass, but deaf to the stop: the job stays running until the test opens it. */
+    void hold ()
+    {
+        entered = true;
+        while (! open.load ())
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
 };
 } // namespace
 
@@ -65,11 +72,14 @@ TEST (SongBuilder, CancelDropsTheWaitingJobAndTheDestructorEndsARunningOne)
     {
         SongBuilder builder;
         Gate gate;
-        builder.request ([&] (const std::atomic<bool>& c) { gate.pass (c); });
+        // The running job outlasts the newer request's stop, so that request is still waiting
+        // when cancel comes (a job that stopped at once would let it start first).
+        builder.request ([&] (const std::atomic<bool>&) { gate.hold (); });
         while (! gate.entered.load ())
             std::this_thread::sleep_for (std::chrono::milliseconds (1));
         builder.request ([&] (const std::atomic<bool>&) { ++ran; });
         builder.cancel ();
+        gate.open = true;
         ASSERT_TRUE (builder.waitUntilIdle (10000));
         EXPECT_EQ (ran.load (), 0);
 
