@@ -438,6 +438,8 @@ QuirkstaveAudioProcessorEditor::~QuirkstaveAudioProcessorEditor ()
     {
         p.audioMuted.exchange (! savedAudioOutput);
         p.renderHoldOff = false;
+        // A render that finished as the window closed never reaches its card: nobody could save it.
+        audioExport.lastOutput.deleteFile ();
     }
 
     if (isStandaloneWrapper ())

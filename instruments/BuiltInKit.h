@@ -88,6 +88,7 @@ public:
     int getPadTriggerCount (int pad) const noexcept;
     bool isPadActive (int pad) const noexcept;
     float getPadSourceValue (int pad, int source) const noexcept;
+    double getPitchBendRange () const noexcept { return bendRange.load (std::memory_order_relaxed); }
     int getLastNote () const noexcept { return lastNote.load (std::memory_order_relaxed); }
     int getNoteOnCount () const noexcept { return noteOnCount.load (std::memory_order_relaxed); }
     std::uint64_t getBlockCount () const noexcept { return blockCounter.load (); }

@@ -71,6 +71,12 @@ bool QuirkstaveAudioProcessor::renderJobRun (const juce::File& output, const std
             soundFontPlayer.setMpeBendRange (o.monoBendRange, o.midiOutputMode == 1);
             soundFontPlayer.resetForOfflineRender ();
         }
+        // The kit bends with the render's ranges; the next live block sets the live ones again.
+        if (! hosted && mode == InstrumentMode::kit)
+        {
+            builtInKit.setPitchBendRange (o.mpePitchBendRange);
+            builtInKit.setChannelOneBendRange (o.monoBendRange, o.midiOutputMode == 1);
+        }
         const auto renderMode = mode == InstrumentMode::hostedPlugin ? InstrumentMode::synth : mode;
         scan::RenderCallback callback =
             [this, hosted, renderMode, fx = o.includeEffects] (juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi)

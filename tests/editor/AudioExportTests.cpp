@@ -117,6 +117,55 @@ TEST (AudioExport, ASecondRequestWhileOneRunsIsRefusedAndCancelWritesNothing)
     EXPECT_EQ (editor.getAudioExportState ().renderResultModal, nullptr);
 }
 
+// A render that ends as its window closes leaves no file behind: its card, the only way to keep
+// it, never shows.
+TEST (AudioExport, ARenderFinishedAsTheWindowClosesLeavesNoFile)
+{
+    QuirkstaveAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 512);
+    processor.setInstrumentMode (InstrumentMode::synth);
+    processor.getMainSequence ().setNotes ({test::noteOf (60, 0.0, 1.0)});
+    auto editor = std::make_unique<QuirkstaveAudioProcessorEditor> (processor);
+    editor->setSize (1200, 800);
+    editor->getRoll ().exportOverlay.audioOptions.range = 0;
+    editor->exportAudio ();
+    ASSERT_TRUE (editor->isRenderRunning ());
+    auto& state = editor->getAudioExportState ();
+    for (int i = 0; i < 2000 && state.renderProgress.load () < 1.0f; ++i)
+        juce::Thread::sleep (5);
+    ASSERT_GE (state.renderProgress.load (), 1.0f) << "the render ran to its end";
+    const auto file = state.lastOutput;
+    editor.reset (); // before the result reaches the message thread
+    test::pumpMessages (50);
+    EXPECT_FALSE (file.exists ());
+    EXPECT_FALSE (processor.audioMuted.load ());
+}
+
+// The kit renders with the sketch's bend ranges even when no live block has passed them on yet
+// (no audio device runs, or the range changed while nothing played).
+TEST (AudioExport, TheKitRendersWithTheSketchsBendRange)
+{
+    QuirkstaveAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 512);
+    processor.setInstrumentMode (InstrumentMode::kit);
+    processor.getMainSequence ().setNotes ({test::noteOf (36, 0.0, 1.0)});
+    const double live = processor.getBuiltInKit ().getPitchBendRange ();
+    processor.getSketchSettings ().mpePitchBendRange = live > 30.0 ? 24 : 48;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    editor.setSize (1200, 800);
+    editor.getRoll ().exportOverlay.audioOptions.range = 0;
+    editor.exportAudio ();
+    ASSERT_TRUE (waitForRender (editor));
+    test::pumpMessages (50);
+    EXPECT_EQ (processor.getBuiltInKit ().getPitchBendRange (),
+               (double) processor.getSketchSettings ().mpePitchBendRange.load ());
+    editor.getAudioExportState ().lastOutput.deleteFile ();
+    // A kit without sounds renders silence, which its own alert tells: close it for later tests.
+    while (auto* modal = juce::ModalComponentManager::getInstance ()->getModalComponent (0))
+        modal->exitModalState (0);
+    test::pumpMessages (20);
+}
+
 TEST (AudioExport, ANoteTheFontStillHoldsLiveDoesNotRingIntoTheRender)
 {
     const auto font = juce::File::getSpecialLocation (juce::File::tempDirectory)
