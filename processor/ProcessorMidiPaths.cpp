@@ -437,7 +437,10 @@ void QuirkstaveAudioProcessor::publishHeldNotes () noexcept
                 else
                     hi |= (juce::uint64) 1 << (note - 64);
                 if ((channels & (1u << ch)) == 0) // the channel's first held note
+                {
                     heldNoteView.pitch[(size_t) ch] = (float) note + liveBend[(size_t) ch] * range;
+                    heldNoteView.firstNote[(size_t) ch] = note;
+                }
                 channels |= 1u << ch;
             }
     heldNoteView.lo = lo;

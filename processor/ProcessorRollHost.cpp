@@ -156,7 +156,10 @@ RollHost::HeldInputChannels QuirkstaveAudioProcessor::heldInputPitches () const 
     held.mask = (std::uint16_t) (heldNoteView.channelMask.load () & 0xffffu);
     for (int ch = 0; ch < 16; ++ch)
         if ((held.mask >> ch) & 1u)
+        {
             held.pitches[(size_t) ch] = heldNoteView.pitch[(size_t) ch].load ();
+            held.firstNotes[(size_t) ch] = heldNoteView.firstNote[(size_t) ch].load ();
+        }
     return held;
 }
 

@@ -664,9 +664,10 @@ public:
     {
         std::atomic<juce::uint64> lo{0}, hi{0};
         std::atomic<juce::uint32> channelMask{0};
-        std::array<std::atomic<float>, 16> pitch{}; // first held note + bend, per channel in the mask
-        std::atomic<juce::uint32> bendMask{0};      // channels whose input bend is off centre
-        std::atomic<float> bendSum{0.0f};           // their normalised bends (-1..1) added up
+        std::array<std::atomic<float>, 16> pitch{};   // first held note + bend, per channel in the mask
+        std::array<std::atomic<int>, 16> firstNote{}; // that first held note
+        std::atomic<juce::uint32> bendMask{0};        // channels whose input bend is off centre
+        std::atomic<float> bendSum{0.0f};             // their normalised bends (-1..1) added up
     };
     std::atomic<int> recordBendRange{48}; // written by the message thread, read by the audio thread
     HeldNoteView heldNoteView;

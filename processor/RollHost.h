@@ -189,6 +189,7 @@ public:
     {
         std::uint16_t mask = 0;
         std::array<float, 16> pitches{};
+        std::array<int, 16> firstNotes{}; // the held key each pitch is bent from
     };
     virtual HeldInputChannels heldInputPitches () const noexcept { return {}; }
     /** Whether MIDI input is coming in: a key is held on it, or a note came in lately. Any thread. */

@@ -22,7 +22,7 @@ juce::String RollReadouts::soundingChordText ()
         return {};
 
     const auto [lo, hi] = host->heldInputNotes ();
-    if (lo == 0 && hi == 0 && heldPreviewNotes.empty () && liveInputVoices.empty ())
+    if (lo == 0 && hi == 0 && heldPreviewNotes.empty ())
         return {};
 
     std::vector<int> pitches;
@@ -31,16 +31,25 @@ juce::String RollReadouts::soundingChordText ()
         if (std::find (pitches.begin (), pitches.end (), p) == pitches.end ())
             pitches.push_back (p);
     };
+    // Held keys sound moved by their channel's bend: each channel's first key by its own, and
+    // every key by the one channel's when a single channel holds them all.
+    const auto input = host->heldInputPitches ();
+    const bool oneChannel = input.mask != 0 && (input.mask & (input.mask - 1)) == 0;
+    auto bentKey = [&input, oneChannel] (int k)
+    {
+        for (int ch = 0; ch < 16; ++ch)
+            if (((input.mask >> ch) & 1u) != 0 && (oneChannel || input.firstNotes[(size_t) ch] == k))
+                return (int) juce::jlimit (0L, 127L,
+                                           std::lround ((double) input.pitches[(size_t) ch]
+                                                        - (double) input.firstNotes[(size_t) ch] + (double) k));
+        return k;
+    };
     for (int k = 0; k < 128; ++k)
         if (((k < 64 ? lo >> k : hi >> (k - 64)) & 1u) != 0)
-            add (k);
+            add (bentKey (k));
     for (int p : heldPreviewNotes)
         if (p >= 0 && p <= 127)
             add (p);
-    const double range = (double) juce::jlimit (1, 96, host->inputBendRange ());
-    for (const auto& v : liveInputVoices)
-        add (
-            (int) juce::jlimit (0L, 127L, std::lround ((double) (v.bend - 8192) / (8192.0 / range) + (double) v.note)));
     std::sort (pitches.begin (), pitches.end ());
 
     const auto& spelling = roll.getNaming ().noteNaming ();

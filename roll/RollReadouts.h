@@ -19,7 +19,7 @@ public:
     explicit RollReadouts (PianoRollEditor& r) noexcept : roll (r) {}
 
     /** The "Notes:" readout of what sounds from live input: the host's held MIDI keys, the held
-        preview notes and the live input voices moved by their bend. Empty without a host, in
+        preview notes, the held keys moved by their channel's bend. Empty without a host, in
         trigger playback and while nothing sounds. */
     juce::String soundingChordText ();
     /** The "Key:" readout at the playhead while the transport plays; empty otherwise. */
@@ -30,12 +30,6 @@ public:
 
     /** Preview notes held on the keys column or the computer keyboard (the key handling writes it). */
     std::vector<int> heldPreviewNotes;
-    /** A voice of live MIDI input: its note and its 14-bit bend (8192 is none). */
-    struct LiveInputVoice
-    {
-        int note = 60, bend = 8192;
-    };
-    std::vector<LiveInputVoice> liveInputVoices;
 
 private:
     PianoRollEditor& roll;

@@ -92,13 +92,15 @@ TEST_F (HostFixture, ReadoutsTimelineAndBlocksAskTheHost)
 {
     host.heldNotes = {((juce::uint64) 1 << 60) | ((juce::uint64) 1 << 55), 0};
     EXPECT_EQ (roll.readouts.soundingChordText (), "Chord: C5  |  Notes: G3 C4");
-    roll.readouts.liveInputVoices = {{60, 8192 + 4096}};
-    host.heldNotes = {};
-    host.bendRange = 4; // half the range up: two semitones
+    host.heldNotes = {(juce::uint64) 1 << 60, 0};
+    host.heldChannels.mask = 1;
+    host.heldChannels.firstNotes[0] = 60;
+    host.heldChannels.pitches[0] = 62.0f; // the channel bent two semitones up
     EXPECT_EQ (roll.readouts.soundingChordText (), "Note: D4");
     host.playback = PlaybackMode::trigger;
     EXPECT_EQ (roll.readouts.soundingChordText (), "") << "trigger playback shows no chord";
-    roll.readouts.liveInputVoices.clear ();
+    host.heldNotes = {};
+    host.heldChannels = {};
 
     // The host's position stretches the timeline while the pattern plays against it.
     host.hostBeats = 300.0;

@@ -66,13 +66,36 @@ TEST_F (ReadoutFixture, TheSoundingChordComesFromHeldKeysPreviewsAndBentVoices)
     hold ({52, 55, 60});
     EXPECT_EQ (roll.readouts.soundingChordText (), "Chord: Cmaj/E  |  Notes: E3 G3 C4");
 
+    // Keys played on the MIDI input sound moved by their channel's bend.
     hold ({});
-    roll.readouts.heldPreviewNotes = {64};
-    roll.readouts.liveInputVoices = {{60, 8192 + 4096}}; // half the range up: one semitone at range 2
     processor.recordBendRange = 2;
+    processor.prepareToPlay (48000.0, 256);
+    juce::AudioBuffer<float> audio (processor.getTotalNumOutputChannels (), 256);
+    const auto play = [&] (std::initializer_list<juce::MidiMessage> messages)
+    {
+        juce::MidiBuffer midi;
+        for (const auto& m : messages)
+            midi.addEvent (m, 0);
+        audio.clear ();
+        processor.processBlock (audio, midi);
+    };
+    // One voice per channel: the bent one a semitone up (half the range of 2), the other as played.
+    play ({juce::MidiMessage::pitchWheel (2, 8192 + 4096), juce::MidiMessage::noteOn (2, 60, (juce::uint8) 100),
+           juce::MidiMessage::noteOn (3, 64, (juce::uint8) 100)});
     EXPECT_EQ (roll.readouts.soundingChordText (), "Notes: C#4 E4");
-
     roll.readouts.heldPreviewNotes = {61}; // the same pitch twice counts once
+    EXPECT_EQ (roll.readouts.soundingChordText (), "Notes: C#4 E4");
+    roll.readouts.heldPreviewNotes.clear ();
+    play ({juce::MidiMessage::noteOff (2, 60), juce::MidiMessage::noteOff (3, 64),
+           juce::MidiMessage::pitchWheel (2, 8192)});
+    // A chord on one channel bends as a whole.
+    play ({juce::MidiMessage::pitchWheel (1, 8192 + 4096), juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100),
+           juce::MidiMessage::noteOn (1, 64, (juce::uint8) 100), juce::MidiMessage::noteOn (1, 67, (juce::uint8) 100)});
+    EXPECT_EQ (roll.readouts.soundingChordText (), "Chord: C#maj  |  Notes: C#4 F4 G#4");
+    play ({juce::MidiMessage::noteOff (1, 60), juce::MidiMessage::noteOff (1, 64), juce::MidiMessage::noteOff (1, 67),
+           juce::MidiMessage::pitchWheel (1, 8192)});
+
+    roll.readouts.heldPreviewNotes = {61};
     EXPECT_EQ (roll.readouts.soundingChordText (), "Note: C#4");
 
     processor.getSketchSettings ().playbackMode = 1; // trigger playback shows no chord
@@ -85,7 +108,6 @@ TEST_F (ReadoutFixture, TheSoundingChordComesFromHeldKeysPreviewsAndBentVoices)
     flats.root = 5; // F major
     flats.flats = true;
     roll.setScale (flats);
-    roll.readouts.liveInputVoices.clear ();
     roll.readouts.heldPreviewNotes = {70};
     EXPECT_EQ (roll.readouts.soundingChordText (), "Note: Bb4");
     EXPECT_EQ (pitchClassName (10), "Bb"); // the roll's spelling is the registered one
