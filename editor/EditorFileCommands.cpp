@@ -314,8 +314,7 @@ juce::File EditorFileCommands::autosaveFolder () const
     if (AppSettings::instance ().autosaveNextToSketch && juce::File::isAbsolutePath (path)
         && juce::File (path).existsAsFile ())
         return juce::File (path).getParentDirectory ();
-    const auto settings = settingsFolder ();
-    return settings == juce::File () ? juce::File () : settings.getChildFile ("Autosaves");
+    return quirkstave::autosaveFolder ();
 }
 
 void EditorFileCommands::autosaveTick ()

@@ -6,6 +6,7 @@
 #include "settings/FolderLookup.h"
 #include "settings/FolderMove.h"
 #include "settings/Folders.h"
+#include "settings/SettingsLocation.h"
 #include "settings/ShortcutRegistry.h"
 #include "ui/UiFonts.h"
 
@@ -440,7 +441,12 @@ struct Rows
         check (PreferencesClicks::autoExpandTimeline, "Auto-Expand Timeline",
                "Automatically resize timeline when notes are placed or deleted.");
         y += rowGap ();
-        check (PreferencesClicks::freeTransformShortcut, "Free Transform (Ctrl+T)",
+#if JUCE_MAC
+        const juce::String freeTransform ("Free Transform (Cmd+T)");
+#else
+        const juce::String freeTransform ("Free Transform (Ctrl+T)");
+#endif
+        check (PreferencesClicks::freeTransformShortcut, freeTransform,
                "Open the distort box on a selection: drag nodes, rotate outside a corner, Alt+click a border to add a "
                "slice. Also in the right-click menu.");
         y += rowGap ();
@@ -706,7 +712,7 @@ struct Rows
                "A copy on a timer, only when something changed. "
                    + (settings.autosaveNextToSketch
                           ? juce::String ("next to the sketch (the Quirkstave folder until it has been saved)")
-                          : checkedChild (currentAppDataFolder (), "Autosaves").getFullPathName ()));
+                          : autosaveFolder ().getFullPathName ()));
         y += rowGap ();
         const int minutes[] = {1, 2, 5, 10}, kept[] = {5, 10, 20};
         const auto indexOf = [] (const auto& table, int v)

@@ -37,6 +37,22 @@ std::vector<juce::Rectangle<int>> hostMarkerRepaintAreas (const RollGeometry& ge
     return areas;
 }
 
+namespace
+{
+// An edit the user has not finished: a drag of the roll, a press held on it or its panels, the
+// Note Design picker or range guide dragged, a preferences slider held, or typing in a field.
+bool interactionBusy (PianoRollEditor& roll)
+{
+    const auto& design = roll.noteDesignPanel;
+    if (roll.isPointerDragActive () || roll.isMouseButtonDown (true) || design.design.draggingSV
+        || design.design.draggingHue || design.pitchRangeGrab != 0 || roll.preferences.heldSlider >= 0
+        || roll.preferences.thumbDragging)
+        return true;
+    auto* focused = juce::Component::getCurrentlyFocusedComponent ();
+    return dynamic_cast<juce::TextEditor*> (focused) != nullptr && roll.isParentOf (focused);
+}
+} // namespace
+
 bool RollTick::step ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
@@ -173,7 +189,7 @@ bool RollTick::step ()
         refreshLaneLfoDialogFromModel (roll);
 
     // A Link edit of another instance follows this roll's edits.
-    if (host != nullptr && ! roll.isPointerDragActive ())
+    if (host != nullptr && ! interactionBusy (roll))
     {
         host->followNoteLink ();
         if (++linkPollCounter > 7)

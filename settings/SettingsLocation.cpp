@@ -32,6 +32,12 @@ juce::File settingsFolder ()
     return settingsFolderFor (currentAppDataFolder (), isolationSuffix ());
 }
 
+juce::File autosaveFolder ()
+{
+    const auto folder = settingsFolder ();
+    return folder == juce::File () ? juce::File () : folder.getChildFile ("Autosaves");
+}
+
 juce::File settingsFilePath ()
 {
     const auto folder = settingsFolder ();

@@ -20,6 +20,10 @@ juce::File settingsFolder ();
 /** settingsFolder of a given application-data folder and suffix. */
 juce::File settingsFolderFor (const juce::File& appDataFolderInUse, const juce::String& suffix);
 
+/** settingsFolder/"Autosaves", where autosaves go unless they sit next to their sketch; not
+    created here. Empty without a settings folder. Any thread. */
+juce::File autosaveFolder ();
+
 /** settingsFolder/"settings.json", creating the folder first (failure ignored). */
 juce::File settingsFilePath ();
 

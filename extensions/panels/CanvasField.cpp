@@ -245,13 +245,13 @@ void CanvasField::paint (juce::Graphics& g)
         g.reduceClipRegion (1, 1, std::max (0, w - 2), std::max (0, h - 2));
         if (const auto* array = drawList.getArray ())
             for (int i = 0; i < std::min (array->size (), maxShapes); ++i)
-                drawShape (g, array->getReference (i));
+                drawShapes (g, array->getReference (i));
     }
     g.setColour (panelcolours::edge);
     g.drawRect (getLocalBounds (), 1);
 }
 
-void CanvasField::drawShape (juce::Graphics& g, const juce::var& shape) const
+void CanvasField::drawShapes (juce::Graphics& g, const juce::var& shape) const
 {
     if (! shape.isObject ())
         return;

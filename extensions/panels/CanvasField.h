@@ -45,7 +45,7 @@ private:
     void handleAsyncUpdate () override;
     void timerCallback () override;
     double currentPlayPosition () const;
-    void drawShape (juce::Graphics&, const juce::var& shape) const;
+    void drawShapes (juce::Graphics&, const juce::var& shape) const;
     juce::Point<float> toPixels (double x, double y) const noexcept;
 
     juce::var drawList, pendingDrag;

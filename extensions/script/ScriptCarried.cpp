@@ -408,14 +408,17 @@ int resolveLaneAnchor (NoteSequence& sequence, int id, int lane, double t)
     return find (laneOf (note, lane));
 }
 
-juce::String applyPitchLfo (NoteSequence& sequence, int id, const ScriptLfoSpec& spec)
+bool applyScriptLfoToNote (NoteSequence& sequence, int id, const ScriptLfoSpec& spec, juce::String& message)
 {
     sequence.ensurePitchStartPoint (id);
     const int a0 = resolvePitchAnchor (sequence, id, spec.t0);
     const int a1 = resolvePitchAnchor (sequence, id, spec.t1);
     NoteData note;
     if (! sequence.getNote (id, note) || a0 < 0 || a1 <= a0 || a1 >= (int) note.PP.size ())
-        return "lfo anchors did not resolve on note " + juce::String (id);
+    {
+        message = "lfo anchors did not resolve on note " + juce::String (id);
+        return false;
+    }
     PitchLfo lfo;
     lfo.t0 = note.PP[(size_t) a0].t;
     lfo.t1 = note.PP[(size_t) a1].t;
@@ -434,18 +437,25 @@ juce::String applyPitchLfo (NoteSequence& sequence, int id, const ScriptLfoSpec&
     const auto points = note.PP;
     lfo.GP = renderPitchLfo (lfo, [&points] (double t) { return evaluatePitchCurve (points, t); });
     if (lfo.GP.empty ())
-        return "the LFO produced no points (cycles too low, depth zero, or an empty shape)";
+    {
+        message = "the LFO produced no points (cycles too low, depth zero, or an empty shape)";
+        return false;
+    }
     sequence.addPitchLfo (id, lfo);
-    return {};
+    return true;
 }
 
-juce::String applyLaneLfo (NoteSequence& sequence, int id, int lane, const ScriptLfoSpec& spec)
+bool applyScriptExpressionLfoToNote (NoteSequence& sequence, int id, int lane, const ScriptLfoSpec& spec,
+                                     juce::String& message)
 {
     const int a0 = resolveLaneAnchor (sequence, id, lane, spec.t0);
     const int a1 = resolveLaneAnchor (sequence, id, lane, spec.t1);
     NoteData note;
     if (! sequence.getNote (id, note) || a0 < 0 || a1 <= a0 || a1 >= (int) laneOf (note, lane).size ())
-        return "expression lfo anchors did not resolve on note " + juce::String (id);
+    {
+        message = "expression lfo anchors did not resolve on note " + juce::String (id);
+        return false;
+    }
     const auto points = laneOf (note, lane);
     ExpressionLfo lfo;
     lfo.type = lane;
@@ -489,19 +499,25 @@ juce::String applyLaneLfo (NoteSequence& sequence, int id, int lane, const Scrip
         lfo.EAP.push_back (a);
     }
     if (lfo.EAP.empty ())
-        return "the expression LFO produced no points";
+    {
+        message = "the expression LFO produced no points";
+        return false;
+    }
     sequence.addExpressionLfo (id, lfo);
-    return {};
+    return true;
 }
 
-juce::String applyChop (NoteSequence& sequence, int id, const ScriptChopSpec& spec)
+bool applyScriptChopToNote (NoteSequence& sequence, int id, const ScriptChopSpec& spec, juce::String& message)
 {
     sequence.ensurePitchStartPoint (id);
     const int a0 = resolvePitchAnchor (sequence, id, spec.t0);
     const int a1 = resolvePitchAnchor (sequence, id, spec.t1);
     NoteData note;
     if (! sequence.getNote (id, note) || a0 < 0 || a1 <= a0 || a1 >= (int) note.PP.size ())
-        return "chop anchors did not resolve on note " + juce::String (id);
+    {
+        message = "chop anchors did not resolve on note " + juce::String (id);
+        return false;
+    }
     ChopSettings chop;
     chop.mode = 0;
     chop.slices = spec.slices;
@@ -519,7 +535,7 @@ juce::String applyChop (NoteSequence& sequence, int id, const ScriptChopSpec& sp
     chop.ra0 = a0;
     chop.ra1 = a1;
     sequence.setChop (id, chop);
-    return {};
+    return true;
 }
 } // namespace
 
@@ -533,7 +549,7 @@ juce::String applyScriptLfos (NoteSequence& sequence, int noteId, const juce::va
         hasChop && (chopValue.isVoid () || chopValue.isUndefined () || (chopValue.isBool () && ! (bool) chopValue));
     juce::String message;
     std::vector<ScriptLfoSpec> pitch;
-    std::vector<std::pair<int, ScriptLfoSpec>> lanes;
+    std::vector<ScriptLaneLfoSpec> lanes;
     if (const auto* list = entry["lfos"].getArray (); hasLfos && list != nullptr)
         for (const auto& e : *list)
         {
@@ -556,7 +572,7 @@ juce::String applyScriptLfos (NoteSequence& sequence, int noteId, const juce::va
             ScriptLfoSpec spec;
             if (! parseScriptLfo (e, true, spec, message))
                 return message;
-            lanes.emplace_back (lane, spec);
+            lanes.push_back ({lane, spec});
         }
     ScriptChopSpec chop;
     if (hasChop && ! removeChop)
@@ -579,20 +595,20 @@ juce::String applyScriptLfos (NoteSequence& sequence, int noteId, const juce::va
     {
         sequence.clearPitchLfos (noteId);
         for (const auto& spec : pitch)
-            if (auto failed = applyPitchLfo (sequence, noteId, spec); failed.isNotEmpty ())
-                return failed;
+            if (! applyScriptLfoToNote (sequence, noteId, spec, message))
+                return message;
     }
     if (hasLane)
     {
         sequence.clearExpressionLfos (noteId);
         for (const auto& [lane, spec] : lanes)
-            if (auto failed = applyLaneLfo (sequence, noteId, lane, spec); failed.isNotEmpty ())
-                return failed;
+            if (! applyScriptExpressionLfoToNote (sequence, noteId, lane, spec, message))
+                return message;
     }
     if (removeChop)
         sequence.clearNoteChop (noteId);
-    else if (hasChop)
-        return applyChop (sequence, noteId, chop);
+    else if (hasChop && ! applyScriptChopToNote (sequence, noteId, chop, message))
+        return message;
     return {};
 }
 

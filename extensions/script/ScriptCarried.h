@@ -34,6 +34,12 @@ struct ScriptLfoSpec
     AutomationCurve shape, depthEnv, speedEnv;
 };
 
+struct ScriptLaneLfoSpec
+{
+    int lane = 0; // 0 pressure, 1 slide, 2 pan
+    ScriptLfoSpec lfo;
+};
+
 struct ScriptChopSpec
 {
     int slices = 4;

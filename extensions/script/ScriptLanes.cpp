@@ -41,8 +41,9 @@ juce::String applyScriptCcLanes (std::vector<CCAutomationLane>& lanes, const juc
             controller = -1;
         else if (cc.isString () && cc.toString () == "aftertouch")
             controller = -2;
-        else if (isNumber (cc) && std::isfinite ((double) cc) && (double) cc >= -2.0 && (double) cc < 128.0)
-            controller = scriptInt (cc, -2, 127);
+        else if (isNumber (cc) && std::isfinite ((double) cc) && std::trunc ((double) cc) >= -2.0
+                 && std::trunc ((double) cc) <= 127.0)
+            controller = (int) std::trunc ((double) cc);
         else
             return "cc: 0..127, \"pitchBend\" or \"aftertouch\"";
         hasController = true;
@@ -202,7 +203,8 @@ juce::String parseScriptExpression (NoteSequence& sequence, const juce::var& ent
                                               [target] (const ExpressionLayer& l) { return l.ln == target; }),
                               note.ExprLayer.end ());
     };
-    if (scriptFlag (entry["remove"]))
+    // These flags read the way the host's own values do: "true", "yes" and any object count too.
+    if ((bool) entry["remove"])
     {
         for (auto note : group)
         {
@@ -251,15 +253,15 @@ juce::String parseScriptExpression (NoteSequence& sequence, const juce::var& ent
         spec.lb = scriptNumberOr (entry, "length", 0.25);
         if (! std::isfinite (spec.lb) || spec.lb < 0.015625 || spec.lb > 64.0)
             return "expression: length is 1/64..64 beats";
-        spec.lp = scriptFlag (entry["loop"]);
-        spec.ae = scriptFlag (entry["atEnd"]);
+        spec.lp = (bool) entry["loop"];
+        spec.ae = (bool) entry["atEnd"];
     }
     const auto anchor = entry["anchor"].toString ();
     spec.an = anchor == "middle" ? 1 : anchor == "top" ? 2 : 0;
     const auto direction = entry["direction"].toString ();
     spec.dr = direction == "boost" ? 1 : direction == "cut" ? 2 : 0;
-    spec.vo = scriptFlag (entry["byOrder"]);
-    spec.pc = scriptFlag (entry["perStack"]);
+    spec.vo = (bool) entry["byOrder"];
+    spec.pc = (bool) entry["perStack"];
 
     auto curveStart = [] (const NoteData& n) { return n.curveOriginBeat >= 0.0 ? n.curveOriginBeat : n.start; };
     double phraseStart = 1.0e300, phraseEnd = -1.0e300;

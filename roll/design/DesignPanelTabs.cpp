@@ -242,7 +242,7 @@ float DesignPanel::paintMoreTab (juce::Graphics& g, float s, float y)
         auto& shape = picture.shapes[(size_t) j];
         if (shape.hasPicture ())
         {
-            const auto size = shape.fitSize (ts - 8.0f);
+            const auto size = shape.fitSize (ts - 8.0f * s);
             shape.draw (g, juce::Rectangle<float> (size.width, size.height).withCentre (tile.getCentre ()), true,
                         playhead, 0.9f);
         }

@@ -3,6 +3,7 @@
 #include "appearance/Theme.h"
 #include "model/ThreadContract.h"
 #include "roll/PianoRollEditor.h"
+#include "roll/RollTick.h"
 #include "roll/design/DesignPanel.h"
 #include "roll/design/PanelWidgets.h"
 #include "ui/UiFonts.h"
@@ -53,16 +54,17 @@ juce::String hexOf (juce::Colour c)
     return "#" + c.toDisplayString (false).toUpperCase ();
 }
 
-void drawPipette (juce::Graphics& g, juce::Rectangle<float> button, juce::Colour colour)
+void drawPipette (juce::Graphics& g, juce::Rectangle<float> button, juce::Colour colour, float s)
 {
-    const float side = 14.0f, k = side / 24.0f;
+    // Drawn in a 24-unit box: the strokes shrink with it.
+    const float side = 14.0f * s, k = side / 24.0f;
     const auto o = button.getCentre () - juce::Point<float> (side / 2.0f, side / 2.0f);
     auto at = [o, k] (float u, float v) { return juce::Point<float> (o.x + u * k, o.y + v * k); };
     g.setColour (colour);
     const auto c = at (14.0f, 3.0f);
-    g.drawEllipse (c.x, c.y, 7.0f * k, 7.0f * k, 1.4f * k * 2.0f);
-    const juce::PathStrokeType thin (1.4f * k * 2.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
-    const juce::PathStrokeType thick (3.0f * k * 2.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
+    g.drawEllipse (c.x, c.y, 7.0f * k, 7.0f * k, 1.4f * k);
+    const juce::PathStrokeType thin (1.4f * k, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
+    const juce::PathStrokeType thick (3.0f * k, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
     juce::Path a, b, d;
     a.startNewSubPath (at (12.0f, 8.0f));
     a.lineTo (at (16.0f, 12.0f));
@@ -97,7 +99,8 @@ float DesignPanel::paintThemesTab (juce::Graphics& g, float s, float y)
         const juce::Rectangle<float> preview (cx, cy, cw, 44.0f * s);
         const bool current = index == theme.skinIndex ();
         if (current)
-            juce::DropShadow (accent.withAlpha (0.4f), 6, {}).drawForRectangle (g, preview.toNearestInt ());
+            juce::DropShadow (accent.withAlpha (0.4f), juce::roundToInt (6.0f * s), {})
+                .drawForRectangle (g, preview.toNearestInt ());
         g.setColour (juce::Colour (skin.background));
         g.fillRoundedRectangle (preview, 5.0f * s);
         g.setColour (juce::Colour (skin.noteDefault));
@@ -230,7 +233,7 @@ float DesignPanel::paintThemesTab (juce::Graphics& g, float s, float y)
                                            tw, th);
         areas.colourRows[(size_t) k] = tile;
         g.setColour (juce::Colour (0xff0b0f18));
-        g.fillRoundedRectangle (tile, 3.0f);
+        g.fillRoundedRectangle (tile, 3.0f * s);
         const auto chip = tile.reduced (2.5f * s).withWidth (chipWidth);
         {
             const juce::Graphics::ScopedSaveState clip (g);
@@ -247,7 +250,7 @@ float DesignPanel::paintThemesTab (juce::Graphics& g, float s, float y)
         g.drawRect (chip, 0.8f);
         const bool selected = k == editor.row;
         g.setColour (selected ? juce::Colours::white : juce::Colour (0x30ffffff));
-        g.drawRoundedRectangle (tile, 3.0f, selected ? 1.5f : 0.7f);
+        g.drawRoundedRectangle (tile, 3.0f * s, selected ? 1.5f : 0.7f);
         g.setColour (selected ? juce::Colours::white : juce::Colour (0xffcbd5e1));
         g.setFont (selected ? appBoldFont (9.0f) : appFont (9.0f));
         g.drawFittedText (colourRowLabel (k),
@@ -281,7 +284,7 @@ float DesignPanel::paintThemesTab (juce::Graphics& g, float s, float y)
             const juce::Rectangle<float> r (x + width - (float) (2 - m) * 70.0f * s, rows.y, 70.0f * s, 20.0f * s);
             areas.gradientModes[(size_t) m] = r;
             const bool on = m == 1 ? stops.size () > 1 : stops.size () == 1;
-            const auto path = partlyRoundedRect (r, 3.0f, m == 0, m == 1, m == 0, m == 1);
+            const auto path = partlyRoundedRect (r, 3.0f * s, m == 0, m == 1, m == 0, m == 1);
             g.setColour (on ? accent.withAlpha (0.85f) : juce::Colour (0xff0d1117));
             g.fillPath (path);
             g.setColour (juce::Colour (0xff334155));
@@ -308,7 +311,7 @@ float DesignPanel::paintThemesTab (juce::Graphics& g, float s, float y)
             g.setFont (appFont (8.5f));
             g.drawText ("top", areas.gradientBar.reduced (5.0f * s, 0.0f), juce::Justification::centredLeft, false);
             g.drawText ("bottom", areas.gradientBar.reduced (5.0f * s, 0.0f), juce::Justification::centredRight, false);
-            const float apex = areas.gradientBar.getBottom () + 1.0f;
+            const float apex = areas.gradientBar.getBottom () + 1.0f * s;
             for (size_t i = 0; i < stops.size (); ++i)
             {
                 const float px = x + width * stops[i].position;
@@ -366,7 +369,7 @@ float DesignPanel::paintThemesTab (juce::Graphics& g, float s, float y)
         g.fillRoundedRectangle (areas.eyedropper, 3.0f);
         g.setColour (juce::Colour (active ? 0xff60a5fa : 0xff334155));
         g.drawRoundedRectangle (areas.eyedropper, 3.0f, 0.6f);
-        drawPipette (g, areas.eyedropper, juce::Colour (active ? 0xff60a5fa : 0xff94a3b8));
+        drawPipette (g, areas.eyedropper, juce::Colour (active ? 0xff60a5fa : 0xff94a3b8), s);
         rows.y += (26.0f + 4.0f) * s;
     }
     return rows.y;
@@ -416,7 +419,8 @@ bool DesignPanel::pressThemes (juce::Point<float> p, const juce::ModifierKeys& m
         const auto name = saveEntryText.trim ().isEmpty () ? juce::String ("My Theme") : saveEntryText.trim ();
         const auto result = saveThemeFile (savedThemeList (), name);
         if (result.failed ())
-            roll.showNotice ("The theme could not be saved", result.getErrorMessage (), 4000.0f);
+            roll.showNotice ("The theme could not be saved", result.getErrorMessage (),
+                             4000.0f / (60.0f * (float) RollTick::intervalMs));
         saveEntryOpen = false;
         saveEntryText.clear ();
         changed ();

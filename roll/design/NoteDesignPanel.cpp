@@ -381,7 +381,7 @@ void NoteDesignPanel::paint (juce::Graphics& g)
         g.drawRoundedRectangle (strip, 3.0f * s, thin);
         const float hy = y + e * design.hue;
         g.setColour (juce::Colours::black.withAlpha (0.6f));
-        g.fillRect (strip.getX () - 2.0f * s, hy - 1.5f, strip.getWidth () + 4.0f * s, 3.0f);
+        g.fillRect (strip.getX () - 2.0f * s, hy - 1.5f * s, strip.getWidth () + 4.0f * s, 3.0f * s);
         g.setColour (juce::Colours::white);
         g.fillRect (strip.getX () - 2.0f * s, hy - line / 2.0f, strip.getWidth () + 4.0f * s, line);
         layout.hueStrip = strip;
@@ -427,18 +427,18 @@ void NoteDesignPanel::paint (juce::Graphics& g)
                 const float t = i == 0                   ? 0.0f
                                 : i + 1 == stops.size () ? 1.0f
                                                          : juce::jlimit (0.001f, 0.999f, stops[i].position);
-                const float mx = bar.getX () + t * bar.getWidth (), apex = bar.getBottom () + 1.0f;
+                const float mx = bar.getX () + t * bar.getWidth (), apex = bar.getBottom () + 1.0f * s;
                 juce::Path tri;
-                tri.addTriangle (mx, apex, mx - 5.0f, apex + 8.0f, mx + 5.0f, apex + 8.0f);
+                tri.addTriangle (mx, apex, mx - 5.0f * s, apex + 8.0f * s, mx + 5.0f * s, apex + 8.0f * s);
                 g.setColour (juce::Colour (stops[i].colour));
                 g.fillPath (tri);
                 const bool isEdited = (int) i == edited;
                 g.setColour (isEdited ? juce::Colours::white : juce::Colour (0xff64748b));
                 g.strokePath (tri, juce::PathStrokeType (isEdited ? 1.5f : 0.8f));
-                layout.stopMarkers.push_back (tri.getBounds ().expanded (2.0f));
+                layout.stopMarkers.push_back (tri.getBounds ().expanded (2.0f * s));
             }
             layout.stopBar = bar;
-            cy = bar.getBottom () + 10.0f;
+            cy = bar.getBottom () + 10.0f * s;
         }
 
         // 8. Quick swatches when there is room beside the square.

@@ -7,6 +7,7 @@
 #include "settings/FolderLookup.h"
 #include "settings/FolderMove.h"
 #include "settings/Folders.h"
+#include "settings/SettingsLocation.h"
 
 #include <atomic>
 #include <cmath>
@@ -195,7 +196,7 @@ bool PreferencesClicks::press (juce::Point<float> p)
             if (i == settingsFolder)
                 revealFolder (currentAppDataFolder ());
             else if (i == autosaves)
-                revealFolder (checkedChild (currentAppDataFolder (), "Autosaves"));
+                revealFolder (autosaveFolder ());
             else if (const auto data = documentsDataFolder (); data != juce::File ())
                 revealFolder (i == documents ? data : data.getChildFile (subfolders[i]));
             return true;

@@ -113,3 +113,31 @@ TEST_F (TwoInstances, AMergeCopiesTheOtherInstancesNotesIntoThisOne)
     EXPECT_EQ (pitchesOf (a.getMainSequence ().getNotesCopy ()), (std::vector<int>{60, 64}));
     EXPECT_EQ (b.getMainSequence ().getNoteCount (), 2) << "the source keeps its notes";
 }
+
+TEST_F (TwoInstances, ALinkEditIsWrittenBackOnlyAfterANoteDesignDragEnds)
+{
+    b.getMainSequence ().setNotes ({test::noteOf (70, 0.0, 1.0)});
+    rollA.syncFromModel ();
+    clickEdit (rollA);
+    ASSERT_EQ (a.getNoteLinkedInstance (), &b);
+    rollA.tick.step ();
+    auto colouredInB = [this] { return b.getMainSequence ().getNotesCopy ().front ().hasCustomColours; };
+    ASSERT_FALSE (colouredInB ());
+
+    // The picker's square previews its colour on the edited note while the button is held.
+    auto& design = rollA.noteDesignPanel;
+    design.openForNote (rollA.getNotes ().front ().id);
+    paint (rollA);
+    const auto square = design.layout.svSquare;
+    ASSERT_FALSE (square.isEmpty ());
+    ASSERT_TRUE (design.press (square.getCentre (), juce::ModifierKeys::leftButtonModifier));
+    design.drag (square.getCentre () + juce::Point<float> (10.0f, 10.0f), juce::ModifierKeys::leftButtonModifier);
+    ASSERT_TRUE (rollA.getNotes ().front ().hasCustomColours) << "the preview is on the note in this roll";
+    rollA.tick.step ();
+    rollA.tick.step ();
+    EXPECT_FALSE (colouredInB ()) << "nothing goes over while the picker is dragged";
+
+    design.release ();
+    rollA.tick.step ();
+    EXPECT_TRUE (colouredInB ()) << "the drag is written back once it ends";
+}

@@ -2,6 +2,7 @@
 #include "appearance/Theme.h"
 #include "roll/PianoRollEditor.h"
 #include "settings/AppSettings.h"
+#include "settings/Folders.h"
 #include "tests/roll/RollPainting.h"
 #include "tests/support/Snapshots.h"
 #include "ui/UiFonts.h"
@@ -486,4 +487,132 @@ TEST_F (DesignPanelFixture, TheThemesGridOpacityIsAlsoTheGridOpacity)
     EXPECT_NEAR (settings.gridOpacity, 0.25f, 1e-3);
     settings.gridOpacity = keptOpacity;
     settings.themeGridOpacity = keptThemes;
+}
+
+namespace
+{
+// How much of a colour lies over a background inside a rectangle, in pixels of full coverage,
+// read from one channel (0 red, 1 green, 2 blue) where the two differ most.
+float inkIn (const juce::Image& image, juce::Rectangle<float> area, juce::Colour ink, juce::Colour background,
+             int channel)
+{
+    auto value = [channel] (juce::Colour c) {
+        return (float) (channel == 0 ? c.getRed () : channel == 1 ? c.getGreen () : c.getBlue ());
+    };
+    const float from = value (background), to = value (ink);
+    float sum = 0.0f;
+    const auto r = area.toNearestInt ();
+    for (int y = r.getY (); y < r.getBottom (); ++y)
+        for (int x = r.getX (); x < r.getRight (); ++x)
+            sum += juce::jlimit (0.0f, 1.0f, (value (image.getPixelAt (x, y)) - from) / (to - from));
+    return sum;
+}
+
+struct ScaledDesignPanel : DesignPanelFixture
+{
+    ScaledDesignPanel () { roll.setBounds (0, 0, 1600, 1400); }
+
+    // Scrolls the tab until what get returns lies wholly inside the viewport; the frame showing it.
+    juce::Image reveal (const std::function<juce::Rectangle<float> ()>& get)
+    {
+        for (float scroll = 0.0f; scroll < 4000.0f; scroll += 10.0f)
+        {
+            panel.scroll = scroll;
+            auto image = paint ();
+            const auto r = get ();
+            if (! r.isEmpty () && panel.areas.viewport.toFloat ().contains (r))
+                return image;
+        }
+        ADD_FAILURE () << "not shown";
+        return {};
+    }
+};
+} // namespace
+
+// The eyedropper's pipette is drawn in a 24-unit box fitted to 14 px at 100 %: its strokes thin
+// with the box, and box and strokes grow with the interface scale.
+TEST_F (ScaledDesignPanel, TheEyedroppersPipetteFollowsTheScaleWithThinStrokes)
+{
+    float ink[2] = {};
+    for (int k = 0; k < 2; ++k)
+    {
+        Scale scale (k == 0 ? 100 : 200);
+        panel.selectTab (DesignPanel::notes);
+        panel.selectTab (DesignPanel::themes);
+        const auto image = reveal ([this] { return panel.areas.eyedropper; });
+        ink[k] = inkIn (image, panel.areas.eyedropper.reduced (2.0f * (float) (k + 1)), juce::Colour (0xff94a3b8),
+                        juce::Colour (0xff0d1117), 1);
+    }
+    EXPECT_GT (ink[0], 15.0f);
+    EXPECT_LT (ink[0], 42.0f) << "strokes 1.4 and 3 units of the 24-unit box";
+    EXPECT_NEAR (ink[1] / ink[0], 4.0f, 0.8f) << "twice as wide and high at 200 %";
+}
+
+// At 200 % the gradient markers hang 2 px below the bar and the "Gradient" button's corners are
+// rounded by 6 px.
+TEST_F (ScaledDesignPanel, TheGradientRowFollowsTheScale)
+{
+    Scale scale (200);
+    Theme::get ().setSkinIndex (12);
+    panel.selectTab (DesignPanel::notes);
+    panel.selectTab (DesignPanel::themes);
+    reveal ([this] { return panel.areas.colourRows[3]; });
+    click (panel.areas.colourRows[3]); // "Notes"
+    const auto image = reveal ([this] { return panel.areas.gradientModes[1].getUnion (panel.areas.gradientBar); });
+    const auto bar = panel.areas.gradientBar;
+    ASSERT_EQ (panel.areas.gradientStops.size (), 2u);
+    EXPECT_FLOAT_EQ (panel.areas.gradientStops[0].getY (), bar.getBottom () + 2.0f - 2.0f);
+    EXPECT_FLOAT_EQ (panel.areas.gradientStops[0].getHeight (), 9.0f * 2.0f + 4.0f);
+
+    const auto gradient = panel.areas.gradientModes[1];
+    const auto inside = image.getPixelAt ((int) gradient.getX () + 12, (int) gradient.getY () + 3);
+    const auto corner = image.getPixelAt ((int) gradient.getRight () - 2, (int) gradient.getY () + 1);
+    EXPECT_LT (corner.getBrightness (), 0.6f * inside.getBrightness ()) << "outside the rounded corner";
+}
+
+// The shape presets are fitted 8 px inside their tiles at 100 % and 16 px inside at 200 %.
+TEST_F (ScaledDesignPanel, TheShapeTilesFitTheirShapesByTheScale)
+{
+    roll.rollView.playheadColour = 0xffff0000;
+    float ink[2] = {};
+    for (int k = 0; k < 2; ++k)
+    {
+        Scale scale (k == 0 ? 100 : 200);
+        panel.selectTab (DesignPanel::notes);
+        panel.selectTab (DesignPanel::more);
+        const auto image = reveal ([this] { return panel.areas.shapeTiles[3]; }); // the circle
+        ink[k] = inkIn (image, panel.areas.shapeTiles[3].reduced (2.0f),
+                        juce::Colour (0xff0d1117).interpolatedWith (juce::Colour (0xffff0000), 0.9f),
+                        juce::Colour (0xff0d1117), 0);
+    }
+    ASSERT_GT (ink[0], 20.0f);
+    EXPECT_NEAR (ink[1] / ink[0], 4.0f, 0.7f) << "36 px of a 52 px tile at 200 %, 18 of 26 at 100 %";
+}
+
+// A theme that cannot be written says so for a few seconds, not for hours.
+TEST_F (DesignPanelFixture, AThemeThatCannotBeSavedIsNoticedBriefly)
+{
+    const auto folder = currentAppDataFolder ().getChildFile ("Themes");
+    const auto aside = folder.getSiblingFile ("Themes-aside");
+    if (folder.isDirectory ())
+    {
+        ASSERT_TRUE (folder.moveFileTo (aside));
+    }
+    ASSERT_TRUE (folder.replaceWithText ("not a folder"));
+    paint ();
+    click (panel.areas.saveTheme);
+    click (panel.areas.saveThemeOk);
+    EXPECT_EQ (roll.rollView.notice.title, "The theme could not be saved");
+    EXPECT_TRUE (roll.notices.isVisible ());
+    int ticks = 0;
+    while (roll.notices.isVisible () && ticks < 100000)
+    {
+        roll.notices.age ();
+        ++ticks;
+    }
+    EXPECT_NEAR ((double) ticks * RollTick::intervalMs, 4000.0 + 1.0 / 0.0055 * RollTick::intervalMs, 700.0)
+        << "held about four seconds, then the usual fade";
+    folder.deleteFile ();
+    if (aside.isDirectory ())
+        aside.moveFileTo (folder);
 }

@@ -827,3 +827,28 @@ TEST_F (NoteDesignFixture, TheGuidesAreHitToTheNoteAreasRightEdge)
     EXPECT_EQ (roll.hitPitchRangeHandle (area.getRight () + 1.0f, y), 0);
     EXPECT_EQ (roll.hitPitchRangeHandle (area.getX (), y + 7.0f), 0);
 }
+
+// At 200 % the gradient's stop markers and the hue marker's shadow are twice their 100 % size.
+TEST_F (NoteDesignFixture, TheStopAndHueMarkersFollowTheScale)
+{
+    const test::UiScale scale (200);
+    roll.setBounds (0, 0, 2400, 1600);
+    openOnTarget ();
+    click (layout.fillGradient);
+    const auto image = paintOnce ();
+    const auto bar = layout.stopBar;
+    ASSERT_EQ (layout.stopMarkers.size (), 2u);
+    const auto marker = layout.stopMarkers[0];
+    EXPECT_NEAR (marker.getWidth (), 10.0f * 2.0f + 2.0f * 4.0f, 0.01f) << "10 wide, grown by 2 a side";
+    EXPECT_NEAR (marker.getY (), bar.getBottom () + 2.0f - 4.0f, 0.01f) << "the apex 1 below the bar";
+    EXPECT_NEAR (marker.getHeight (), 8.0f * 2.0f + 2.0f * 4.0f, 0.01f);
+
+    // The shadow bar under the hue marker is 3 px high at 100 %: 6 px here.
+    const auto strip = layout.hueStrip;
+    const float hy = strip.getY () + strip.getHeight () * panel.design.hue;
+    const int x = (int) strip.getX () - 2;
+    const auto inShadow = image.getPixelAt (x, (int) (hy + 2.6f));
+    const auto clear = image.getPixelAt (x, (int) (hy + 7.0f));
+    EXPECT_LT (inShadow.getBrightness () + 0.01f, clear.getBrightness ())
+        << inShadow.toDisplayString (true) << " against " << clear.toDisplayString (true);
+}

@@ -453,3 +453,36 @@ TEST_F (RollExtensionsTest, TheLibraryOpensCentredInTheFloatingAreaLeftOfTheRail
                juce::Rectangle<int> (area.getX () + (area.getWidth () - 32 - w) / 2 + 16,
                                      area.getY () + (area.getHeight () - 32 - h) / 2 + 16, w, h));
 }
+
+// A command's result: an expression entry's flags read the way the host reads its values ("yes"
+// and "true" are on), and a cc number is taken as an integer before its range is checked.
+TEST_F (RollExtensionsTest, AResultsFlagsAndControllerNumberReadAsTheHostReadsThem)
+{
+    const int id = sequence.addNote (test::noteOf (60, 0.0, 2.0));
+    CCAutomationLane aftertouch;
+    aftertouch.id = 7;
+    aftertouch.cc = CCAutomationLane::channelPressure;
+    sequence.setCCLanes ({aftertouch});
+    roll.syncFromModel ();
+    RollExtensionFixture::writeExtension ("flags", R"JS(
+qvz.command({id: 'c', title: 'Flags', run: function (ctx) {
+  var id = ctx.notes[0].id;
+  return {cc: [{cc: -2.5, points: [{beat: 1, v: 0.5}]}],
+          expression: [{notes: [id], target: 'pan', fit: 'time', loop: 'yes'},
+                       {notes: [id], target: 'slide'},
+                       {notes: [id], target: 'slide', remove: 'true'}]};
+}});
+)JS");
+    RollExtensionFixture::trustAll ();
+    roll.reloadExtensions (false);
+    roll.runExtensionEntry (0, 0);
+
+    const auto lanes = sequence.getCCLanesCopy ();
+    ASSERT_EQ (lanes.size (), 1u);
+    EXPECT_EQ (lanes[0].CCP.size (), 1u) << "cc -2.5 is -2, the aftertouch lane";
+    NoteData note;
+    ASSERT_TRUE (sequence.getNote (id, note));
+    ASSERT_EQ (note.ExprLayer.size (), 1u) << "remove: 'true' took the slide shape off again";
+    EXPECT_EQ (note.ExprLayer[0].ln, 2);
+    EXPECT_TRUE (note.ExprLayer[0].lp) << "loop: 'yes' repeats the shape";
+}

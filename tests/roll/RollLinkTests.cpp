@@ -449,3 +449,39 @@ TEST_F (LinkFixture, OverAnEditButtonATipSaysWhatEditDoesAfterHalfASecond)
     EXPECT_FALSE (roll.painter.painted.headerTipVisible);
     roll.tick.hiResClock = nullptr;
 }
+
+TEST_F (LinkFixture, TheSwapCardShadesFromTopToBottomAndItsButtonsAreRoundedAlike)
+{
+    addOther ("Bass", 0xffec4899, {test::noteOf (40, 0.0, 2.0)});
+    openPanel ();
+    ASSERT_EQ (roll.link.rowHits.size (), 1u);
+    click (roll.link.rowHits[0].synth.getCentre ());
+    ASSERT_TRUE (roll.panels.synthSwapDialogOpen);
+    const auto image = paintOnce ();
+    auto near = [] (juce::Colour a, juce::Colour b)
+    {
+        return std::abs (a.getRed () - b.getRed ()) <= 2 && std::abs (a.getGreen () - b.getGreen ()) <= 2
+               && std::abs (a.getBlue () - b.getBlue ()) <= 2;
+    };
+    // Pixel i from a rectangle's left edge and pixel i from its right edge.
+    auto mirrored = [&image, &near] (juce::Rectangle<float> r, int dx, int y)
+    {
+        const auto left = image.getPixelAt ((int) r.getX () + dx, y);
+        const auto right = image.getPixelAt ((int) r.getRight () - 1 - dx, y);
+        return near (left, right);
+    };
+    const auto card = roll.painter.painted.synthSwapDialogRect;
+    const int row = (int) card.getY () + 58;
+    EXPECT_TRUE (mirrored (card, 8, row)) << "one row of the card is one colour";
+    EXPECT_GT (image.getPixelAt ((int) card.getX () + 8, row).getBrightness (),
+               image.getPixelAt ((int) card.getX () + 8, (int) card.getBottom () - 70).getBrightness ())
+        << "darker toward the bottom";
+
+    for (const auto& button : {roll.painter.painted.synthSwapCancelRect, roll.painter.painted.synthSwapConfirmRect})
+        for (int d : {1, 2, 3})
+        {
+            EXPECT_TRUE (mirrored (button, d, (int) button.getY () + d)) << "top corners, " << d << " px in";
+            EXPECT_TRUE (mirrored (button, d, (int) button.getBottom () - 1 - d))
+                << "bottom corners, " << d << " px in";
+        }
+}

@@ -2,6 +2,7 @@
 #include "settings/AppSettings.h"
 #include "settings/FolderMove.h"
 #include "settings/Folders.h"
+#include "settings/SettingsLocation.h"
 #include "tests/roll/PointerDriver.h"
 #include "tests/roll/RollPainting.h"
 #include "tests/support/Waits.h"
@@ -231,4 +232,22 @@ TEST_F (PreferencesFixture, TheFilesTabListsOldFoldersOffThePaintAndSkipsClutter
 
     old.deleteRecursively ();
     templates.deleteRecursively ();
+}
+
+// "Open the autosave folder" shows the folder autosaves are written into: "Autosaves" in the
+// settings folder, which an isolated run keeps beside the application-data folder.
+TEST_F (PreferencesFixture, TheAutosaveLinkOpensTheFolderAutosavesGoTo)
+{
+    juce::String shown;
+    prefs.outside.reveal = [&shown] (const juce::String& path) { shown = path; };
+    settings.set (&AppSettings::autosaveNextToSketch, false);
+    showTab (5);
+    prefs.scroll = prefs.layout.maxScroll; // the link ends the tab
+    paintOnce ();
+    ASSERT_TRUE (prefs.layout.viewport.contains (prefs.layout.folders[PreferencesClicks::autosaves]));
+    click (prefs.layout.folders[PreferencesClicks::autosaves]);
+    const auto expected = settingsFolder ().getChildFile ("Autosaves");
+    EXPECT_EQ (shown, expected.getFullPathName ());
+    EXPECT_TRUE (expected.isDirectory ()) << "made when missing";
+    prefs.outside.reveal = nullptr;
 }
