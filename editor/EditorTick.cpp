@@ -9,6 +9,7 @@
 #include "processor/engine/EngineDebugLog.h"
 #include "settings/AppSettings.h"
 #include "settings/Folders.h"
+#include "ui/WindowEvents.h"
 
 #include <cmath>
 #include <utility>
@@ -54,6 +55,7 @@ void EditorTick::wake ()
 int EditorTick::run ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    wakeQueuedWindowEvents ();
     const bool tracing = window.getProcessor ().performanceTrace.load ();
     const double tickStart = tracing ? juce::Time::getMillisecondCounterHiRes () : 0.0;
     if (tracing && window.isPerfTraceOn ())
@@ -91,13 +93,17 @@ void EditorTick::openQuickStartOnce (juce::uint32 nowMs)
 
 void EditorTick::focusRollOnOpen ()
 {
-    auto* peer = window.getPeer ();
-    if (peer == nullptr || ! peer->isFocused () || ! window.isShowing ())
-        return;
     // JUCE hands a window that gains the system's focus with nothing focused inside to the window
-    // itself, where no key is heard; that happens at every start, after our own grab.
+    // itself, where no key is heard; that happens at every start, after our own grab. JUCE's own
+    // focus record is read first: asking the window system is a round trip, which on every tick
+    // at rest also read its events into a queue that nothing emptied until more came.
     const auto* focused = juce::Component::getCurrentlyFocusedComponent ();
     if (focused != nullptr && focused != &window && focused != window.getTopLevelComponent ())
+        return;
+    if (! juce::Process::isForegroundProcess ())
+        return;
+    auto* peer = window.getPeer ();
+    if (peer == nullptr || ! peer->isFocused () || ! window.isShowing ())
         return;
     if (auto* question = window.getFileCommands ().getSketchOpenDialog ())
         question->grabKeyboardFocus ();

@@ -1,16 +1,25 @@
 #pragma once
 
 #include "tests/support/Waits.h"
+#include "ui/WindowEvents.h"
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace quirkstave::test
 {
 
 /** Runs one xdotool command while the message loop turns, then turns the loop settleMs more for
-    the window to take what it sent. False when xdotool does not start. Message thread. */
+    the window to take what it sent, handing JUCE the events its connection queued as the editor's
+    tick does in the product. False when xdotool does not start. Message thread. */
 inline bool runXdotool (const juce::StringArray& actions, int settleMs = 300)
 {
-    const auto pump = [] (int ms) { juce::MessageManager::getInstance ()->runDispatchLoopUntil (ms); };
+    const auto pump = [] (int ms)
+    {
+        for (int turned = 0; turned < ms; turned += 20)
+        {
+            wakeQueuedWindowEvents ();
+            juce::MessageManager::getInstance ()->runDispatchLoopUntil (juce::jmin (20, ms - turned));
+        }
+    };
     juce::StringArray args{"/usr/bin/xdotool"};
     args.addArray (actions);
     juce::ChildProcess process;

@@ -1,0 +1,37 @@
+// The X headers come only with this define, which the shared precompiled header lacks.
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "ui/WindowEvents.h"
+
+namespace quirkstave
+{
+
+void wakeQueuedWindowEvents ()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+#if JUCE_LINUX || JUCE_BSD
+    // Any window of ours will do: what matters is that the connection gets something to read.
+    auto* peer = juce::ComponentPeer::getNumPeers () > 0 ? juce::ComponentPeer::getPeer (0) : nullptr;
+    auto* system = juce::XWindowSystem::getInstanceWithoutCreating ();
+    if (peer == nullptr || system == nullptr || system->getDisplay () == nullptr)
+        return;
+    auto* display = system->getDisplay ();
+    auto* x = juce::X11Symbols::getInstance ();
+    const juce::XWindowSystemUtilities::ScopedXLock lock;
+    if (x->xEventsQueued (display, QueuedAlready) == 0)
+        return;
+    // An event of a type JUCE ignores, sent to our own window: its arrival makes the connection
+    // readable, and JUCE's reader then takes every event queued before it.
+    XEvent wake{};
+    wake.xclient.type = ClientMessage;
+    wake.xclient.display = display;
+    wake.xclient.window = (::Window) (juce::pointer_sized_uint) peer->getNativeHandle ();
+    wake.xclient.message_type = None;
+    wake.xclient.format = 32;
+    x->xSendEvent (display, wake.xclient.window, False, NoEventMask, &wake);
+    x->xFlush (display);
+#endif
+}
+
+} // namespace quirkstave

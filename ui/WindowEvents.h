@@ -1,0 +1,13 @@
+#pragma once
+
+namespace quirkstave
+{
+
+/** Hands JUCE the window-system events that wait unread in its X connection's queue. JUCE reads
+    its connection only when the connection has more to read, while its own paint and property
+    waits can take events into the queue first; a click or key that came in that way waited for
+    the next event, which a still pointer never sends. Cheap when nothing waits (no round trip).
+    Message thread; does nothing off Linux or while no window is open. */
+void wakeQueuedWindowEvents ();
+
+} // namespace quirkstave
