@@ -325,8 +325,12 @@ bool EditorTick::wakeRollTick ()
     auto& roll = window.getRoll ();
     const bool armed = p.recordArmed.load ();
     const auto version = roll.getSequence ().getVersion ();
+    const auto [meterNumerator, meterDenominator] = p.hostTimeSignature ();
+    const bool meterToFollow =
+        p.followsHostTimeSignature () && meterNumerator > 0
+        && (meterNumerator != roll.timeSigNumerator || meterDenominator != roll.timeSigDenominator);
     const bool moving = armed != rollWakeArmed || version != rollWakeVersion || p.isOwnTransportPlaying ()
-                        || p.heldNoteView.lo.load () != 0 || p.heldNoteView.hi.load () != 0;
+                        || p.heldNoteView.lo.load () != 0 || p.heldNoteView.hi.load () != 0 || meterToFollow;
     rollWakeArmed = armed;
     rollWakeVersion = version;
     if (moving)

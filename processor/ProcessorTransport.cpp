@@ -50,7 +50,15 @@ BlockRange QuirkstaveAudioProcessor::advanceTransport (const TransportSnapshot::
     bool hostRecording = false;
     if (in.host != nullptr)
         if (const auto position = in.host->getPosition ())
+        {
             hostRecording = position->getIsRecording ();
+            // The host's meter, as it reports it; a meter out of range is no report.
+            if (const auto meter = position->getTimeSignature ())
+                if (meter->numerator >= 1 && meter->numerator <= 32 && meter->denominator >= 1
+                    && meter->denominator <= 32)
+                    hostTimeSignatureView.store ((meter->numerator << 16) | meter->denominator,
+                                                 std::memory_order_relaxed);
+        }
     hostRecordingView.store (hostRecording, std::memory_order_relaxed);
 
     // The play head for hosted plug-ins and the voice paths follow the block itself, not the

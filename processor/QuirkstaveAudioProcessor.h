@@ -684,6 +684,10 @@ public:
     std::atomic<bool> audioMuted{false}; // written by the message thread
     std::atomic<bool> hostPlayingView{false};
     std::atomic<bool> hostRecordingView{false}; // the host's record state at the last block (audio thread writes)
+    /** The meter the host last reported, numerator << 16 | denominator; 0 while none (audio thread writes). */
+    std::atomic<int> hostTimeSignatureView{0};
+    /** The time signature follows the host's (written by the message thread; not saved). */
+    std::atomic<bool> timeSigFollowHost{false};
     /** The voice input against the program's own output (written by the audio thread). */
     FeedbackWatch feedbackWatch;
     std::atomic<int> voiceSource{0}; // 0 none, 1 sidechain, 2 voice bus
@@ -805,6 +809,13 @@ public:
     void refreshPreviewOverlay () override;
     /** The own transport's beat as an atomic (a voice take's start reads it). Any thread. */
     const std::atomic<double>& ownTransportBeatSource () const noexcept { return ownTransport.getPositionSource (); }
+    std::pair<int, int> hostTimeSignature () const noexcept override // any thread
+    {
+        const int packed = hostTimeSignatureView.load (std::memory_order_relaxed);
+        return {packed >> 16, packed & 0xffff};
+    }
+    bool followsHostTimeSignature () const noexcept override { return timeSigFollowHost.load (); } // any thread
+    void setFollowHostTimeSignature (bool on) noexcept override { timeSigFollowHost = on; }        // message thread
     bool isRecordArmed () const noexcept override;
     bool isRecordingTake () const noexcept override;
     bool readLiveTakes (LiveTakes& out) const noexcept override;

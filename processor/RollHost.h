@@ -253,6 +253,13 @@ public:
     /** Mixes the preview notes into the pattern again when the pattern changed. Message thread. */
     virtual void refreshPreviewOverlay () {}
 
+    /** The meter the host last reported, {0, 0} while it has reported none. Any thread. */
+    virtual std::pair<int, int> hostTimeSignature () const noexcept { return {0, 0}; }
+    /** Whether the roll's time signature follows the host's ("Auto (follow host)"). Any thread
+        reads; the message thread sets. */
+    virtual bool followsHostTimeSignature () const noexcept { return false; }
+    virtual void setFollowHostTimeSignature (bool) noexcept {}
+
     //==================================================================== recording
     virtual bool isRecordArmed () const noexcept = 0; // any thread
     /** Armed, with the own transport or the host's playing. Any thread. */

@@ -129,6 +129,20 @@ bool RollTick::step ()
             roll.repaint ();
         }
 
+    // Following the host's meter: a meter it reported is taken once nothing plays (the notice
+    // tells when it must wait).
+    bool hostMeterWaits = false;
+    if (host != nullptr && host->followsHostTimeSignature ())
+    {
+        const auto [numerator, denominator] = host->hostTimeSignature ();
+        if (numerator > 0 && (numerator != roll.timeSigNumerator || denominator != roll.timeSigDenominator))
+        {
+            hostMeterWaits = host->isHostPlaying () || host->isTransportRunning ();
+            if (! hostMeterWaits)
+                roll.menus.showHostTimeChangeNotice (numerator, denominator, true);
+        }
+    }
+
     // Host stop marker, in a plug-in while the roll does not play.
     if (host != nullptr && host->isPlugin () && ! roll.rollView.isPlaying.load ())
         if (const auto beats = host->hostPositionBeats ())
@@ -239,7 +253,7 @@ bool RollTick::step ()
            || gestures.holdPending () || roll.clicks.timedPressPending () || roll.stampSound.keepsTickRunning ()
            || linkMessageAlpha > 0.0f || ! roll.bottomPanelSettled () || roll.toolWindows.isExpressionPanelVisible ()
            || headerTipWaiting || roll.scans.tempoChangedAt > 0.0 || roll.perform.strokeStartRequest
-           || roll.strikeLabels.active ();
+           || roll.strikeLabels.active () || hostMeterWaits;
 }
 
 void startExpressionPanelFold (PianoRollEditor& roll)

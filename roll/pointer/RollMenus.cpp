@@ -708,6 +708,10 @@ juce::PopupMenu RollMenus::buildGridMenu () const
     menu.addItem (27, grooveLabel + "        Shift+G");
     menu.addSubMenu ("Grid Division", showGridDivisionMenu ());
 
+    auto* host = roll.getHost ();
+    const auto [hostMeterNumerator, hostMeterDenominator] =
+        host != nullptr ? host->hostTimeSignature () : std::pair<int, int>{0, 0};
+    const bool followHostMeter = host != nullptr && host->followsHostTimeSignature ();
     juce::PopupMenu signatureMenu;
     signatureMenu.addItem (700,
                            "Auto (follow host)"
@@ -771,7 +775,7 @@ bool RollMenus::showHostTimeChangeNotice (int numerator, int denominator, bool f
     roll.timeSigNumerator = numerator;
     roll.timeSigDenominator = denominator;
     if (! fromHost)
-        followHostMeter = false;
+        host->setFollowHostTimeSignature (false);
     roll.repaint ();
     return true;
 }
@@ -782,9 +786,13 @@ void RollMenus::handleGridMenuResult (int result)
     auto& sequence = roll.getSequence ();
     if (result == 700)
     {
-        followHostMeter = ! followHostMeter;
-        if (followHostMeter && hostMeterNumerator > 0)
-            showHostTimeChangeNotice (hostMeterNumerator, hostMeterDenominator, true);
+        if (auto* host = roll.getHost ())
+        {
+            host->setFollowHostTimeSignature (! host->followsHostTimeSignature ());
+            const auto [numerator, denominator] = host->hostTimeSignature ();
+            if (host->followsHostTimeSignature () && numerator > 0)
+                showHostTimeChangeNotice (numerator, denominator, true);
+        }
         roll.repaint ();
         return;
     }

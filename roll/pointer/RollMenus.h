@@ -111,9 +111,6 @@ public:
         roll following the host's meter. Without a processor the roll keeps the meter itself.
         Message thread. */
     bool showHostTimeChangeNotice (int numerator, int denominator, bool fromHost);
-    /** The roll follows the host's meter, and the meter the host reported last (0 when none). */
-    bool followHostMeter = false;
-    int hostMeterNumerator = 0, hostMeterDenominator = 0;
     /** The MPE expression defaults mode (0 automatic). */
     int expressionDefaultsMode = 0;
     /** The lane the bottom bar shows (1 pressure, 2 slide, 3 pan; 0 none), for the simplify item. */

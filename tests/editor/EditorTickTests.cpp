@@ -1023,6 +1023,58 @@ TEST (EditorTick, AKeyboardNotePlayedDuringATakeIsRecordedFromKeyDownToKeyUp)
     }
 }
 
+// "Auto (follow host)" takes the meter the host reports: at once while nothing plays, and a change
+// the host makes while it plays once it stops, without a toast on every tick meanwhile.
+TEST (EditorTick, TheTimeSignatureFollowsTheHostsMeterOnceNothingPlays)
+{
+    struct HostHead : juce::AudioPlayHead
+    {
+        PositionInfo info;
+        juce::Optional<PositionInfo> getPosition () const override { return info; }
+    } head;
+    head.info.setTimeSignature (juce::AudioPlayHead::TimeSignature{7, 8});
+    head.info.setBpm (120.0);
+    head.info.setPpqPosition (0.0);
+    QuirkstaveAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 256);
+    processor.setPlayHead (&head);
+    QuirkstaveAudioProcessorEditor editor (processor);
+    juce::AudioBuffer<float> audio (processor.getTotalNumOutputChannels (), 256);
+    const auto block = [&]
+    {
+        juce::MidiBuffer midi;
+        audio.clear ();
+        processor.processBlock (audio, midi);
+    };
+    block ();
+    ASSERT_EQ (processor.hostTimeSignature (), std::make_pair (7, 8));
+    auto& roll = editor.getRoll ();
+    ASSERT_FALSE (processor.followsHostTimeSignature ());
+    roll.menus.handleGridMenuResult (700); // "Auto (follow host)"
+    EXPECT_TRUE (processor.followsHostTimeSignature ());
+    EXPECT_EQ (processor.getTimeSignature (), std::make_pair (7, 8)) << "taken at once while stopped";
+
+    head.info.setIsPlaying (true);
+    head.info.setTimeSignature (juce::AudioPlayHead::TimeSignature{3, 4});
+    block ();
+    ASSERT_TRUE (processor.isHostPlaying ());
+    editor.getTick ().run ();
+    roll.tick.step ();
+    EXPECT_EQ (processor.getTimeSignature (), std::make_pair (7, 8)) << "not while the host plays";
+    EXPECT_FALSE (roll.notices.toastText ().contains ("Host changed")) << "the tick waits without a toast";
+
+    head.info.setIsPlaying (false);
+    block ();
+    editor.getTick ().run ();
+    roll.tick.step ();
+    EXPECT_EQ (processor.getTimeSignature (), std::make_pair (3, 4)) << "once it stops";
+    EXPECT_TRUE (processor.followsHostTimeSignature ()) << "a meter from the host keeps following on";
+
+    roll.menus.handleGridMenuResult (700);
+    EXPECT_FALSE (processor.followsHostTimeSignature ());
+    processor.setPlayHead (nullptr);
+}
+
 TEST (EditorTick, KeysHeldForTheSynthViewEndWhenTheSynthTabSwitchesBackToTheRoll)
 {
     QuirkstaveAudioProcessor processor;

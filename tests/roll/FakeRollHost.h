@@ -21,6 +21,11 @@ struct FakeRollHost : RollHost
     std::optional<double> hostBeats;
     double tempo = 120.0;
     bool transportRunning = false, bypassed = false;
+    std::pair<int, int> hostMeter{0, 0};
+    bool followMeter = false;
+    std::pair<int, int> hostTimeSignature () const noexcept override { return hostMeter; }
+    bool followsHostTimeSignature () const noexcept override { return followMeter; }
+    void setFollowHostTimeSignature (bool on) noexcept override { followMeter = on; }
     PlaybackMode playback = PlaybackMode::pattern;
     OutputMode output = OutputMode::mpe;
     bool timing = false;

@@ -334,9 +334,9 @@ TEST_F (MenuFixture, TheGridMenuSetsTheMeterTheGhostsAndThePitchDivision)
 
     test::FakeRollHost host; // the meter is the processor's
     roll.setHost (&host);
-    menus.followHostMeter = true;
+    host.followMeter = true;
     menus.handleGridMenuResult (709);
-    EXPECT_FALSE (menus.followHostMeter) << "a chosen meter stops following the host";
+    EXPECT_FALSE (host.followMeter) << "a chosen meter stops following the host";
     EXPECT_EQ (roll.timeSigNumerator, 6);
     EXPECT_EQ (roll.timeSigDenominator, 8);
     roll.setHost (nullptr);

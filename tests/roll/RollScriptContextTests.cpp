@@ -221,12 +221,12 @@ TEST_F (ScriptContextTest, AMeterFromTheGridMenuIsTheSketchsAndNotWhilePlaying)
     EXPECT_FALSE (roll.menus.showHostTimeChangeNotice (3, 5, false)) << "a denominator no meter has";
 
     // The meter that holds already is no change: no toast while playing, and following goes on.
-    roll.menus.followHostMeter = true;
+    host.followMeter = true;
     host.transportRunning = true;
     roll.showToast ("before", 1000);
     EXPECT_TRUE (roll.menus.showHostTimeChangeNotice (3, 4, false));
     EXPECT_EQ (roll.notices.toastText (), "before");
-    EXPECT_TRUE (roll.menus.followHostMeter);
+    EXPECT_TRUE (host.followMeter);
     host.transportRunning = false;
     roll.setHost (nullptr);
     EXPECT_FALSE (roll.menus.showHostTimeChangeNotice (5, 4, false)) << "no processor, no meter";
