@@ -255,6 +255,12 @@ juce::Colour Skin::noteBaseColour () const noexcept
         return juce::Colour (noteDefault);
     if (noteStops.size () >= 3)
         return juce::Colour (noteStops.front ().colour);
+    return noteTopColour ();
+}
+
+juce::Colour Skin::noteTopColour () const noexcept
+{
+    // brighter (0.2) scales each channel's distance to white by 1 / 1.2.
     return noteTop != 0 ? juce::Colour (noteTop) : juce::Colour (noteDefault).brighter (0.2f);
 }
 
@@ -530,12 +536,18 @@ void Theme::setCustomNoteStops (std::vector<ColourStop> stops)
         return;
     sortStops (stops);
     auto& c = custom ();
-    c.noteGradient = stops.size () >= 2;
+    const bool gradient = stops.size () >= 2;
     c.noteDefault = stops.back ().colour;
-    if (stops.size () >= 2)
+    if (gradient)
         c.noteTop = stops.front ().colour;
     dropShortList (stops);
     c.noteStops = std::move (stops);
+    setCustomNoteGradient (gradient); // publishes the whole change once
+}
+
+void Theme::setCustomNoteGradient (bool on)
+{
+    custom ().noteGradient = on;
     changed ();
 }
 

@@ -43,6 +43,8 @@ struct Skin
     std::vector<ColourStop> rollGradientStops () const;
     /** The colour of the first stop of noteGradientStops. */
     juce::Colour noteBaseColour () const noexcept;
+    /** noteTop, or when it is not set noteDefault with each channel a sixth of the way to white. */
+    juce::Colour noteTopColour () const noexcept;
     /** The stored note gradient when it is the one drawn (three stops or more), else an empty list;
         a reference into the skin, so a painter reads it per note without allocating. */
     const std::vector<ColourStop>& drawnNoteStops () const noexcept;
@@ -113,6 +115,8 @@ public:
     void setCustomColour (int slot, juce::uint32 colour);
     /** Stores a note gradient: its end colours, and the list itself from three stops on. */
     void setCustomNoteStops (std::vector<ColourStop> stops);
+    /** Notes drawn with the Custom gradient (true) or flat in its note colour (false). */
+    void setCustomNoteGradient (bool on);
     /** Stores a roll background gradient the same way. */
     void setCustomRollStops (std::vector<ColourStop> stops);
     /** The extent of the Custom roll gradient: 0 the visible height, 1 the whole pitch range. */

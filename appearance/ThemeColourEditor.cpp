@@ -70,7 +70,7 @@ juce::Colour ThemeColourEditor::shownSlotColour (const Skin& skin, int slot)
         case 8:
             return skin.buttonBackground ();
         case 9:
-            return skin.noteTop != 0 ? juce::Colour (skin.noteTop) : juce::Colour (skin.noteDefault).brighter (0.2f);
+            return skin.noteTopColour ();
         case 10:
             return skin.navBarColour ();
         case 11:

@@ -431,16 +431,7 @@ QuirkstaveAudioProcessorEditor::~QuirkstaveAudioProcessorEditor ()
     removeMouseListener (smartZOrderListener.get ());
     stopTimer ();
 
-    renderStop = true;
-    if (renderThread.joinable ())
-        renderThread.join ();
-    if (renderRunning.exchange (false))
-    {
-        p.audioMuted.exchange (! savedAudioOutput);
-        p.renderHoldOff = false;
-        // A render that finished as the window closed never reaches its card: nobody could save it.
-        audioExport.lastOutput.deleteFile ();
-    }
+    cancelAllJobs ();
 
     if (isStandaloneWrapper ())
     {
@@ -665,6 +656,21 @@ bool QuirkstaveAudioProcessorEditor::startRenderJob (std::function<void (const s
         return false;
     }
     return true;
+}
+
+void QuirkstaveAudioProcessorEditor::cancelAllJobs ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    renderStop.exchange (true);
+    if (renderThread.joinable ())
+        renderThread.join ();
+    if (renderRunning.exchange (false))
+    {
+        processorPtr->audioMuted.exchange (! savedAudioOutput);
+        processorPtr->renderHoldOff = false;
+        // A render that finished as the window closed never reaches its card: nobody could save it.
+        audioExport.lastOutput.deleteFile ();
+    }
 }
 
 RenderThreadStarter& renderThreadStarter ()

@@ -562,6 +562,9 @@ private:
     std::thread renderThread;
     std::atomic<bool> renderStop{false}, renderRunning{false};
     bool savedAudioOutput = true;
+    /** As the window closes: the render is told to stop and joined, and the processor gets its
+        own output back. Message thread. */
+    void cancelAllJobs ();
     AudioExportState audioExport;
     void finishAudioExport (bool success, const juce::File& output, double totalSeconds,
                             const juce::String& description, bool forScan, double startBeat, double tempoBpm,

@@ -370,30 +370,36 @@ void PianoRollEditor::mouseMove (const juce::MouseEvent& e)
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     {
         const ProfileScope scope (*this, "input: mouseMove");
-        // The open export overlay takes every press, so the roll under it shows no hover either.
-        if (exportOverlay.isOpen ())
-            setMouseCursor (exportOverlayHover (*this, e.position));
-        // The Scan Audio dialog, a running Free Transform, the Link panel or the synth card under the
-        // pointer sets the cursor itself.
-        const bool linkHover = exportOverlay.isOpen () || scanDialogHover (*this, e.position)
-                               || freeTransformMouseMove (e) || link.mouseMove (e);
-        if (! linkHover && panels.tuningSnapModalOpen)
-            tuningSnap.mouseMove (e.position);
-        else if (! linkHover && detuneTool.mouseMove (e))
-        {
-        }
-        else if (! linkHover && ! navigatorMouseMove (e))
-        {
-            noteDesignPanel.hover (e.position);
-            // A colour range guide away from the card drags up and down.
-            if (noteDesignPanel.open && ! noteDesignPanel.layout.card.contains (e.position)
-                && noteDesignPanel.hitPitchRangeHandle (e.position) != 0)
-                setMouseCursor (juce::MouseCursor::UpDownResizeCursor);
-            else
-                gestures.hover (e);
-        }
+        handleMouseMove (e);
     }
     juce::Desktop::getInstance ().getMainMouseSource ().forceMouseCursorUpdate ();
+}
+
+void PianoRollEditor::handleMouseMove (const juce::MouseEvent& e)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    // The open export overlay takes every press, so the roll under it shows no hover either.
+    if (exportOverlay.isOpen ())
+        setMouseCursor (exportOverlayHover (*this, e.position));
+    // The Scan Audio dialog, a running Free Transform, the Link panel or the synth card under the
+    // pointer sets the cursor itself.
+    const bool linkHover = exportOverlay.isOpen () || scanDialogHover (*this, e.position) || freeTransformMouseMove (e)
+                           || link.mouseMove (e);
+    if (! linkHover && panels.tuningSnapModalOpen)
+        tuningSnap.mouseMove (e.position);
+    else if (! linkHover && detuneTool.mouseMove (e))
+    {
+    }
+    else if (! linkHover && ! navigatorMouseMove (e))
+    {
+        noteDesignPanel.hover (e.position);
+        // A colour range guide away from the card drags up and down.
+        if (noteDesignPanel.open && ! noteDesignPanel.layout.card.contains (e.position)
+            && noteDesignPanel.hitPitchRangeHandle (e.position) != 0)
+            setMouseCursor (juce::MouseCursor::UpDownResizeCursor);
+        else
+            gestures.hover (e);
+    }
 }
 
 void PianoRollEditor::mouseExit (const juce::MouseEvent&)

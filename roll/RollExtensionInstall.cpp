@@ -185,7 +185,7 @@ juce::var RollExtensionLibrary::installExtensionFromZip (const juce::File& zip, 
     }
     out->setProperty ("pending", true);
     closeLater ();
-    extensions.openReview (reviewIndex, false);
+    extensions.startExtensionReview (reviewIndex, false);
     return result;
 }
 

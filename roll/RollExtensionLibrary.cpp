@@ -488,7 +488,7 @@ void RollExtensionLibrary::showLibraryItemMenu (int index, juce::Rectangle<int> 
             if (reg->review[i].id == item.id)
             {
                 closeLater ();
-                roll.extensions.openReview ((int) i, true);
+                roll.extensions.startExtensionReview ((int) i, true);
                 return;
             }
         return;

@@ -105,7 +105,7 @@ void RollExtensions::openAboutExtensions ()
               {(roll.getWidth () - w) / 2, std::max (top, (roll.getHeight () - h) / 2), w, h});
 }
 
-void RollExtensions::openReview (int reviewIndex, bool openAfterTurnOn)
+void RollExtensions::startExtensionReview (int reviewIndex, bool openAfterTurnOn)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     auto* reg = registry ();

@@ -149,13 +149,13 @@ void RollExtensions::reloadExtensions (bool force)
         state.watch.onTick = [editor]
         {
             if (editor != nullptr && editor->toolWindows.extState != nullptr)
-                editor->extensions.watchTick ();
+                editor->extensions.onExtensionsFolderChanged ();
         };
         state.watch.startTimer (1000);
     }
 }
 
-void RollExtensions::watchTick ()
+void RollExtensions::onExtensionsFolderChanged ()
 {
     auto& state = *roll.toolWindows.extState;
     if (extensionFolderSignature () == state.folderSignature)
@@ -310,7 +310,7 @@ bool RollExtensions::handleExtensionMenuCommand (int itemId)
     }
     if (itemId >= firstReviewItem)
     {
-        openReview (itemId - firstReviewItem, true);
+        startExtensionReview (itemId - firstReviewItem, true);
         return true;
     }
     switch (itemId)

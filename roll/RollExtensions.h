@@ -48,7 +48,7 @@ public:
 
     /** The review of a folder waiting to run: what it may do, then Turn On (which, when asked,
         opens the extension at once). */
-    void openReview (int reviewIndex, bool openAfterTurnOn = false);
+    void startExtensionReview (int reviewIndex, bool openAfterTurnOn = false);
     /** Runs the extension's only entry, or shows a menu of its entries. */
     void openExtensionById (const juce::String& extensionId);
     /** Checks and installs an extension zip, then offers its review. False (with a notice) when
@@ -123,7 +123,7 @@ private:
     void placeToolPanel (int wantedHeight, bool first);
     void ensureState ();
     void runCommandWithFile (int extensionIndex, const ExtensionEntry& entry, const juce::var& file);
-    void watchTick ();
+    void onExtensionsFolderChanged ();
     void saveScriptFile (const juce::String& extensionName, const juce::var& save);
     std::unique_ptr<juce::FileChooser> chooser;
 };

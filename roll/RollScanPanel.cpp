@@ -1006,32 +1006,6 @@ void applyAudioOffsetResult (PianoRollEditor& roll, int result, const juce::Stri
 
 namespace
 {
-void showRangeDialog (PianoRollEditor& roll, double nyquist)
-{
-    auto* window = new juce::AlertWindow (
-        "Scan display range",
-        "Show only this frequency band. Display only: audio, extraction and tuning are untouched, and the keyboard "
-        "stays aligned.\nLeave both empty for the full range. Analysis covers 27.5 Hz (A0) to 4186 Hz (C8).",
-        juce::MessageBoxIconType::QuestionIcon, &roll);
-    const auto& scans = roll.scans;
-    window->addTextEditor ("min", scans.displayMinHz > 0.0 ? juce::String (scans.displayMinHz, 1) : juce::String (),
-                           "Min Hz");
-    window->addTextEditor ("max", scans.displayMaxHz > 0.0 ? juce::String (scans.displayMaxHz, 1) : juce::String (),
-                           "Max Hz");
-    window->addButton ("OK", 1);
-    window->addButton ("Cancel", 0);
-    juce::Component::SafePointer<PianoRollEditor> safe (&roll);
-    window->enterModalState (true,
-                             juce::ModalCallbackFunction::create (
-                                 [safe, window, nyquist] (int result)
-                                 {
-                                     if (safe != nullptr && result == 1)
-                                         applyScanDisplayRange (*safe, window->getTextEditorContents ("min"),
-                                                                window->getTextEditorContents ("max"), nyquist);
-                                 }),
-                             true);
-}
-
 // The rate of the layer's decoded audio (44.1 kHz until it is known).
 double layerSampleRate (const scan::SpectralAnalyzer& a)
 {
@@ -1443,7 +1417,7 @@ bool pressLook (PianoRollEditor& roll, ScanPanelState& s, AudioLayer& layer, juc
     }
     if (h.visibleRange.contains (p))
     {
-        showRangeDialog (roll, layerSampleRate (a) / 2.0);
+        showScanRangeDialog (roll);
         return true;
     }
     if (h.advancedReset.contains (p))
@@ -1603,6 +1577,37 @@ bool pressExtract (PianoRollEditor& roll, ScanPanelState& s, AudioLayer& layer, 
     return true;
 }
 } // namespace
+
+void showScanRangeDialog (PianoRollEditor& roll)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    auto* layer = activeLayer (roll);
+    if (layer == nullptr)
+        return;
+    const double nyquist = layerSampleRate (*layer->analyzer) / 2.0;
+    auto* window = new juce::AlertWindow (
+        "Scan display range",
+        "Show only this frequency band. Display only: audio, extraction and tuning are untouched, and the keyboard "
+        "stays aligned.\nLeave both empty for the full range. Analysis covers 27.5 Hz (A0) to 4186 Hz (C8).",
+        juce::MessageBoxIconType::QuestionIcon, &roll);
+    const auto& scans = roll.scans;
+    window->addTextEditor ("min", scans.displayMinHz > 0.0 ? juce::String (scans.displayMinHz, 1) : juce::String (),
+                           "Min Hz");
+    window->addTextEditor ("max", scans.displayMaxHz > 0.0 ? juce::String (scans.displayMaxHz, 1) : juce::String (),
+                           "Max Hz");
+    window->addButton ("OK", 1);
+    window->addButton ("Cancel", 0);
+    juce::Component::SafePointer<PianoRollEditor> safe (&roll);
+    window->enterModalState (true,
+                             juce::ModalCallbackFunction::create (
+                                 [safe, window, nyquist] (int result)
+                                 {
+                                     if (safe != nullptr && result == 1)
+                                         applyScanDisplayRange (*safe, window->getTextEditorContents ("min"),
+                                                                window->getTextEditorContents ("max"), nyquist);
+                                 }),
+                             true);
+}
 
 bool scanPanelPress (PianoRollEditor& roll, juce::Point<float> p, const juce::ModifierKeys& mods)
 {

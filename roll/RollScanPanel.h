@@ -189,6 +189,10 @@ bool toggleScanAB (PianoRollEditor& roll);
 void openScanLayerBpmEditor (PianoRollEditor& roll);
 void commitScanLayerBpmEditor (PianoRollEditor& roll, bool commit);
 
+/** The "Scan display range" dialog over the roll for the active layer, its fields holding the
+    current band; OK hands the answer to applyScanDisplayRange. Nothing without an active layer.
+    Message thread. */
+void showScanRangeDialog (PianoRollEditor& roll);
 /** Checks the "Scan display range" answer (min and max in Hz, both empty: the whole range) against
     the source's Nyquist frequency and stores the band, with a notice either way but the clear.
     Message thread. */

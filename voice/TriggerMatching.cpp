@@ -19,7 +19,7 @@ float levelDbOf (float peak) noexcept
 }
 } // namespace
 
-void VoiceEngine::setTriggerPads (const TriggerPad* newPads, int count)
+void VoiceEngine::setTriggerPads (const TriggerBankEntry* newPads, int count)
 {
     count = juce::jlimit (0, maxTriggerPads, count);
     const int target = 1 - padTableIndex.load ();

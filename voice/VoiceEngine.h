@@ -119,8 +119,9 @@ public:
     /** Each route's response curve: the panel writes the inactive half, then flips the index. */
     std::array<RouteCurve, numRoutes> curves;
 
-    /** One taught trigger pad: the sound's feature templates and the bounds a hit must keep. */
-    struct TriggerPad
+    /** The engine's record of one taught pad in its trigger bank: the sound's feature templates and
+        the bounds a hit must keep. */
+    struct TriggerBankEntry
     {
         std::array<float, 33> weights{};
         std::array<std::array<float, 33>, 12> templates{};
@@ -144,7 +145,7 @@ public:
     std::atomic<int> trigWait{2}; // frames a hit is watched, used as 1..3
     /** Replaces the pad table (at most 8). Message thread; waits while a frame reads the table it
         would overwrite, which is never longer than one frame's matching. */
-    void setTriggerPads (const TriggerPad* pads, int count);
+    void setTriggerPads (const TriggerBankEntry* pads, int count);
     /** One step of the matcher. Analysis thread. */
     void matchTriggers (const PitchTracker::Frame& frame);
     /** Plays and logs one hit of a pad of the table in use. Analysis thread. */
@@ -322,7 +323,7 @@ private:
     int outOfRangeRun = 0;
 
     // The trigger matcher.
-    std::array<std::array<TriggerPad, maxTriggerPads>, 2> padTables{};
+    std::array<std::array<TriggerBankEntry, maxTriggerPads>, 2> padTables{};
     std::array<int, 2> padCounts{};
     std::atomic<int> padTableIndex{0}, padTableInUse{-1};
     struct TriggerHit
@@ -341,8 +342,8 @@ private:
     TeachCapture frozenFeatures;
     std::array<int, maxTriggerPads> padCooldown{};
     int teachHoldOff = 0, triggerNote = -1, triggerNoteTimer = 0, voiceHoldOff = 0;
-    int guardCounter = -1;            // -1: no first hit yet
-    const TriggerPad* pads = nullptr; // the table in use during one frame
+    int guardCounter = -1;                  // -1: no first hit yet
+    const TriggerBankEntry* pads = nullptr; // the table in use during one frame
     int padCount = 0;
 
     struct RouteState

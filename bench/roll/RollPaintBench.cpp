@@ -143,8 +143,8 @@ void paintDenseRoll (benchmark::State& state, std::vector<NoteData> (*makeNotes)
     for (size_t i = 0; i < juce::jmin ((size_t) 3, steps.size ()); ++i)
         state.counters[juce::String ("slowest" + juce::String ((int) i + 1) + "_ms").toStdString ()] = steps[i].maxMs;
     state.counters["notes_group_ms"] = roll.profile.groupMs[PaintProfile::notes];
-    state.counters["hidden"] = (double) roll.painter.stackedHiddenNoteIds.size ();
-    state.counters["covering"] = (double) roll.painter.stackedCoveringNoteIds.size ();
+    state.counters["hidden"] = (double) roll.painter.hiddenDuplicateIds.size ();
+    state.counters["covering"] = (double) roll.painter.duplicateKeeperIds.size ();
     juce::StringArray names;
     for (size_t i = 0; i < juce::jmin ((size_t) 3, steps.size ()); ++i)
         names.add (steps[i].label);

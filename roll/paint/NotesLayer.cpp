@@ -388,8 +388,8 @@ bool RollPainter::drawsOverNotesLayer ()
     // markers and end handles of selected notes, and the chop marks.
     if (soloInForce ())
         return true;
-    updateStackedNoteSets ();
-    if (! stackedHiddenNoteIds.empty () || ! stackedCoveringNoteIds.empty ())
+    findStackedDuplicates ();
+    if (! hiddenDuplicateIds.empty () || ! duplicateKeeperIds.empty ())
         return true;
     // Points are marked on every note unless they fade out with small rows (a selected note, a
     // selected or hovered point or the Point tool keeps them); end handles need a focused note.

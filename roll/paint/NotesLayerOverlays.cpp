@@ -410,7 +410,7 @@ StackedNotes findStackedNotes (const std::vector<NoteData>& notes, const std::fu
     return result;
 }
 
-void RollPainter::updateStackedNoteSets ()
+void RollPainter::findStackedDuplicates ()
 {
     std::uint64_t hash = (std::uint64_t) syncedVersion * 1000003u + (std::uint64_t) (focusedNoteId + 1);
     for (int id : selectedNoteIds)
@@ -421,8 +421,8 @@ void RollPainter::updateStackedNoteSets ()
     stackedSetsHash = hash;
     stackedSetsValid = true;
     auto sets = findStackedNotes (notes, [this] (int id) { return isNoteSelected (id); });
-    stackedHiddenNoteIds = std::move (sets.hidden);
-    stackedCoveringNoteIds = std::move (sets.covering);
+    hiddenDuplicateIds = std::move (sets.hidden);
+    duplicateKeeperIds = std::move (sets.covering);
 }
 
 bool RollPainter::paintLfoPreview (juce::Graphics& g, const NoteData& note, bool selected)
@@ -566,8 +566,8 @@ void writeMark (const RibbonCanvas& canvas, const juce::Image::BitmapData& tile,
 void RollPainter::drawStackedNotes (juce::Graphics& g)
 {
     // Drawn with the notes layer, so the layer's picture keeps it between changes.
-    updateStackedNoteSets ();
-    if (stackedHiddenNoteIds.empty () && stackedCoveringNoteIds.empty ())
+    findStackedDuplicates ();
+    if (hiddenDuplicateIds.empty () && duplicateKeeperIds.empty ())
         return;
     drawingOverNotes ();
 
@@ -610,8 +610,8 @@ void RollPainter::drawStackedNotes (juce::Graphics& g)
     auto& s = markScratch ();
     for (const auto& n : notes)
     {
-        const bool hidden = stackedHiddenNoteIds.count (n.id) > 0;
-        if (! hidden && stackedCoveringNoteIds.count (n.id) == 0)
+        const bool hidden = hiddenDuplicateIds.count (n.id) > 0;
+        if (! hidden && duplicateKeeperIds.count (n.id) == 0)
             continue;
         const float x = geometry.beatToX (n.start), w = (float) (geometry.pixelsPerBeat () * n.len);
         if (! g.clipRegionIntersects (

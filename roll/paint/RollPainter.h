@@ -320,9 +320,9 @@ public:
     /** Where the LFO controls sit at the current view (the pointer hits them there). Message thread. */
     LfoGeometry lfoGeometry () const;
     /** Notes under another note that sounds the same, and the notes over them. */
-    std::set<int> stackedHiddenNoteIds, stackedCoveringNoteIds;
+    std::set<int> hiddenDuplicateIds, duplicateKeeperIds;
     /** Recomputes both sets when the notes, the selection or the focus changed. */
-    void updateStackedNoteSets ();
+    void findStackedDuplicates ();
     /** Pictures of the notes with these ids, to fade out once they are deleted, starting at the
         time now (ms) one after another. */
     std::vector<DeletePop> captureDeletePops (const std::vector<int>& noteIds, double now);

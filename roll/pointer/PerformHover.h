@@ -10,15 +10,17 @@ namespace quirkstave
 class PianoRollEditor;
 
 /** The Perform tool's hover marks: the highlighted row and the pointer its pitch tag follows,
-    none (INT_MIN) while the pointer is off the grid. Kept with the roll component. Message thread. */
+    none (INT_MIN) while the pointer is off the grid, and whether the last move ended on bare grid,
+    where nothing but the marks follows the pointer. Kept in the roll's gesture state. Message
+    thread. */
 struct PerformHoverMarks
 {
     static constexpr int none = std::numeric_limits<int>::min ();
     int row = none;
     juce::Point<int> label{none, none};
+    bool onBareGrid = false;
 };
 
-PerformHoverMarks performHoverMarks (const PianoRollEditor& roll);
 /** The strip of a row, from the keys column to the roll's right edge, 2 px above and 3 px below it. */
 juce::Rectangle<int> performRowArea (const PianoRollEditor& roll, int row);
 /** The box around a pitch tag drawn beside the pointer at label. */

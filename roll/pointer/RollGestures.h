@@ -2,6 +2,7 @@
 
 #include "model/NoteData.h"
 #include "roll/paint/RollQueries.h"
+#include "roll/pointer/PerformHover.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -111,8 +112,11 @@ public:
     //==================================================================== hover and the status line
     /** One move of the pointer that is no drag: cursor, hovered things and hints. */
     void hover (const juce::MouseEvent& e);
-    /** The pointer left the roll: every hover mark goes. */
+    /** The pointer left the roll: every hover mark goes. Leaving bare grid with the Perform tool
+        repaints only its marks; anywhere else the whole roll. */
     void exit ();
+    /** The Perform tool's highlighted row and pitch tag, which the exit clears. Message thread. */
+    PerformHoverMarks performHover;
     /** The tool's own cursor (Pencil: the normal one). */
     void restoreToolCursor ();
     /** The status line's text and its icon (null for none), most urgent first: the hover hint,

@@ -742,6 +742,7 @@ void RollGestures::hover (const juce::MouseEvent& e)
     hoverDragMidiTooltip (pos);
 
     // The Stamp's ghost and audition follow the pointer; the Perform tool's row and tag too.
+    performHover.onBareGrid = false;
     if (tool == 5)
         roll.stampPalette.pointerMoved (pos);
     if (tool == 6)
@@ -938,6 +939,7 @@ void RollGestures::hover (const juce::MouseEvent& e)
                 onControl = onControl || r.track.contains (pos) || r.lfoRow.contains (pos)
                             || std::any_of (r.segments.begin (), r.segments.end (),
                                             [pos] (const auto& segment) { return segment.contains (pos); });
+            performHover.onBareGrid = ! onControl;
             return setCursor (onControl ? juce::MouseCursor (juce::MouseCursor::PointingHandCursor) : art);
         }
         case 7:
@@ -1056,6 +1058,12 @@ void RollGestures::exit ()
     eraser.lastValid = false;
     clearHoverTip ();
     clearHeaderTip ();
+    // Off bare grid a hover look may follow the pointer anywhere (rows, handles, hints, the
+    // panels' highlights), so the roll repaints whole; from bare grid only the Perform marks go.
+    const bool onlyPerformMarks = view.currentTool == 6 && performHover.onBareGrid && hoverHint.isEmpty ()
+                                  && contextHint.isEmpty () && view.repeatSpan.hoveredPart == 0
+                                  && hoveredChevronNoteId < 0 && ! resizeEndHovered && ! ghostPointShown
+                                  && hoverPointNoteId < 0 && view.hoveredSegmentNoteId < 0;
     hoverHint = contextHint = {};
     forgetHover ();
     hoveredChevronNoteId = -1;
@@ -1066,8 +1074,8 @@ void RollGestures::exit ()
     roll.stampPalette.pointerMoved ({-1.0f, -1.0f});
     if (view.currentTool == 6)
         clearPerformHover (roll);
-    // Hover looks that follow the pointer (rows, handles, tips) go with it.
-    roll.repaint ();
+    if (! onlyPerformMarks)
+        roll.repaint ();
 }
 
 bool RollGestures::playheadCrossedNoteEdge (double playheadBeat)
@@ -1079,44 +1087,6 @@ bool RollGestures::playheadCrossedNoteEdge (double playheadBeat)
         if ((a < n.start && n.start <= b) || (a < n.start + n.len && n.start + n.len <= b))
             return true;
     return false;
-}
-
-namespace
-{
-// Kept among the roll component's properties, beside its other state.
-const juce::Identifier& rowKey ()
-{
-    static const juce::Identifier key{"performHoverRow"};
-    return key;
-}
-const juce::Identifier& labelXKey ()
-{
-    static const juce::Identifier key{"performHoverLabelX"};
-    return key;
-}
-const juce::Identifier& labelYKey ()
-{
-    static const juce::Identifier key{"performHoverLabelY"};
-    return key;
-}
-
-void storeMarks (PianoRollEditor& roll, const PerformHoverMarks& marks)
-{
-    auto& properties = roll.getProperties ();
-    properties.set (rowKey (), marks.row);
-    properties.set (labelXKey (), marks.label.x);
-    properties.set (labelYKey (), marks.label.y);
-}
-} // namespace
-
-PerformHoverMarks performHoverMarks (const PianoRollEditor& roll)
-{
-    const auto& properties = roll.getProperties ();
-    PerformHoverMarks marks;
-    marks.row = (int) properties.getWithDefault (rowKey (), PerformHoverMarks::none);
-    marks.label = {(int) properties.getWithDefault (labelXKey (), PerformHoverMarks::none),
-                   (int) properties.getWithDefault (labelYKey (), PerformHoverMarks::none)};
-    return marks;
 }
 
 juce::Rectangle<int> performRowArea (const PianoRollEditor& roll, int row)
@@ -1135,7 +1105,7 @@ void trackPerformHover (PianoRollEditor& roll, juce::Point<float> position)
 {
     constexpr int none = PerformHoverMarks::none;
     const auto& g = roll.getGeometry ();
-    const auto before = performHoverMarks (roll);
+    const auto before = roll.gestures.performHover;
     PerformHoverMarks now;
     if (g.noteArea ().contains (position))
     {
@@ -1156,18 +1126,18 @@ void trackPerformHover (PianoRollEditor& roll, juce::Point<float> position)
         if (now.label.x != none)
             roll.repaint (performLabelArea (now.label));
     }
-    storeMarks (roll, now);
+    roll.gestures.performHover = now;
 }
 
 void clearPerformHover (PianoRollEditor& roll)
 {
     constexpr int none = PerformHoverMarks::none;
-    const auto marks = performHoverMarks (roll);
+    auto& marks = roll.gestures.performHover;
     if (marks.row != none)
         roll.repaint (performRowArea (roll, marks.row));
     if (marks.label.x != none && marks.label.y != none)
         roll.repaint (performLabelArea (marks.label));
-    storeMarks (roll, {});
+    marks = {};
 }
 
 } // namespace quirkstave

@@ -122,6 +122,17 @@ TEST (Theme, TonesOfMidnightVerdantAndKrypt)
     EXPECT_EQ (theme.buttonOverlayColour (fallback), c (0x15ffffff));
 }
 
+TEST (Theme, AnUnsetNoteTopIsTheNoteColourASixthOfTheWayToWhiteWithItsAlpha)
+{
+    Skin s = buildSkins ()[12];
+    s.noteTop = 0;
+    s.noteDefault = 0x804b870f; // channels 75, 135 and 15, each 255 - c a multiple of 6
+    EXPECT_EQ (s.noteTopColour ().getARGB (), 0x80699b37u);
+    EXPECT_EQ (s.noteGradientStops ().front ().colour, 0x80699b37u) << "the two-stop gradient starts there";
+    s.noteTop = 0xff123456;
+    EXPECT_EQ (s.noteTopColour ().getARGB (), 0xff123456u);
+}
+
 TEST (Theme, GradientsFollowTheirStopCounts)
 {
     Skin s = buildSkins ()[12];

@@ -414,7 +414,7 @@ TEST (VoiceTakes, TriggerHitsLandWhereTheirOnsetsWereHeardInTheTake)
         auto& recorder = processor->getInputRecorder ();
         auto& engine = processor->getVoiceEngine ();
         // A pad every onset matches: where a hit lands is what this test is about.
-        VoiceEngine::TriggerPad pad;
+        VoiceEngine::TriggerBankEntry pad;
         pad.armed = true;
         pad.note = 38;
         pad.levelDb = -20.0f;

@@ -408,8 +408,8 @@ TEST_F (PipelineFixture, StackedMarksWrittenIntoTheLayerMatchMarksDrawnAsPaths)
             roll.setView (0.0f, 50.0f, view.first, view.second);
             roll.painter.stackMarksRasterEnabled = true;
             const auto written = test::paintRoll (roll, scale);
-            ASSERT_GE (roll.painter.stackedHiddenNoteIds.size (), 12u);
-            ASSERT_GE (roll.painter.stackedCoveringNoteIds.size (), 12u);
+            ASSERT_GE (roll.painter.hiddenDuplicateIds.size (), 12u);
+            ASSERT_GE (roll.painter.duplicateKeeperIds.size (), 12u);
             roll.painter.stackMarksRasterEnabled = false;
             const auto drawn = test::paintRoll (roll, scale);
             if (scale == 2.0f && view.first == 2.0f)

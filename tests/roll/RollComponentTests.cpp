@@ -349,7 +349,7 @@ TEST_F (ComponentFixture, TheNotesLayerShowsHoldsStacksGhostsAndPreviews)
                 hy = geo.pitchToY (72.0) + rowH / 2.0f;
     const float radius = 6.0f + 5.2f;
 
-    roll.painter.stackedHiddenNoteIds = {hidden};
+    roll.painter.hiddenDuplicateIds = {hidden};
     roll.toolWindows.quantizeDialog = std::make_unique<QuantizeDialog> ();
     roll.rollView.quantizeSnapshot = {noteOf (68, 9.0, 1.0).withId (moved)};
 
@@ -706,15 +706,15 @@ TEST_F (ComponentFixture, TheStackedSetsFollowTheNotesOncePerChange)
     const int a = sequence.addNote (noteOf (60, 0.0, 2.0));
     const int b = sequence.addNote (noteOf (60, 0.0, 2.0));
     paintOnce ();
-    EXPECT_EQ (roll.painter.stackedHiddenNoteIds, std::set<int>{a});
-    EXPECT_EQ (roll.painter.stackedCoveringNoteIds, std::set<int>{b});
+    EXPECT_EQ (roll.painter.hiddenDuplicateIds, std::set<int>{a});
+    EXPECT_EQ (roll.painter.duplicateKeeperIds, std::set<int>{b});
     roll.rollView.selectedNoteIds = {a}; // selected notes are drawn last: the order turns round
     paintOnce ();
-    EXPECT_EQ (roll.painter.stackedHiddenNoteIds, std::set<int>{b});
+    EXPECT_EQ (roll.painter.hiddenDuplicateIds, std::set<int>{b});
     sequence.addNote (noteOf (72, 4.0, 1.0));
     sequence.setNoteVelocity (a, 30); // an edit that changes nothing stacked
     paintOnce ();
-    EXPECT_EQ (roll.painter.stackedHiddenNoteIds, std::set<int>{b});
+    EXPECT_EQ (roll.painter.hiddenDuplicateIds, std::set<int>{b});
 }
 
 TEST_F (ComponentFixture, TheRowCardSizesWithTheScaleAndMarksItsColour)

@@ -272,7 +272,7 @@ TEST_F (RollExtensionFixtureTest, TheReviewPageTurnsAnExtensionOnAndRefusesAChan
     EXPECT_EQ (roll.extensions.getPage (RollExtensions::Page::review), nullptr);
     EXPECT_TRUE (roll.extensions.registry ()->loaded.empty ());
 
-    roll.extensions.openReview (0, true);
+    roll.extensions.startExtensionReview (0, true);
     page = dynamic_cast<ReviewExtensionPanel*> (roll.extensions.getPage (RollExtensions::Page::review));
     ASSERT_NE (page, nullptr);
     page->getTurnOnButton ().onClick ();

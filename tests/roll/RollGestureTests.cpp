@@ -1044,11 +1044,11 @@ TEST_F (GestureFixture, ThePerformToolsHoverFollowsTheRowAndTheExitClearsIt)
     const auto move = [this] (juce::Point<float> at) { roll.mouseMove (pointer.event (at, {}, false)); };
     const juce::Point<float> at{g ().beatToX (3.0), rowCentre (64.0)};
     move (at);
-    EXPECT_EQ (performHoverMarks (roll).row, 64);
-    EXPECT_EQ (performHoverMarks (roll).label, at.roundToInt ());
+    EXPECT_EQ (roll.gestures.performHover.row, 64);
+    EXPECT_EQ (roll.gestures.performHover.label, at.roundToInt ());
     EXPECT_TRUE (roll.getMouseCursor () == roll.getIconArt ().cursorFor (6));
     move (at + juce::Point<float> (0.0f, -g ().pixelsPerRow ()));
-    EXPECT_EQ (performHoverMarks (roll).row, 65) << "the highlight moves with the row";
+    EXPECT_EQ (roll.gestures.performHover.row, 65) << "the highlight moves with the row";
     const auto area = performRowArea (roll, 65);
     EXPECT_EQ (area.getX (), g ().keysWidth);
     EXPECT_EQ (area.getRight (), roll.getWidth ()) << "the strip spans the grid";
@@ -1063,8 +1063,66 @@ TEST_F (GestureFixture, ThePerformToolsHoverFollowsTheRowAndTheExitClearsIt)
 
     move (at);
     roll.mouseExit (pointer.event (at, {}, false));
-    EXPECT_EQ (performHoverMarks (roll).row, none);
-    EXPECT_EQ (performHoverMarks (roll).label, juce::Point<int> (none, none));
+    EXPECT_EQ (roll.gestures.performHover.row, none);
+    EXPECT_EQ (roll.gestures.performHover.label, juce::Point<int> (none, none));
+}
+
+namespace
+{
+/** The roll's repaint requests while it is installed: a whole repaint, or the areas asked for. */
+struct SeenRepaints
+{
+    bool whole = false;
+    std::vector<juce::Rectangle<int>> areas;
+};
+
+struct RepaintRecorder : juce::CachedComponentImage
+{
+    explicit RepaintRecorder (SeenRepaints& s) : seen (s) {}
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll () override { return seen.whole = true; }
+    bool invalidate (const juce::Rectangle<int>& area) override
+    {
+        seen.areas.push_back (area);
+        return true;
+    }
+    void releaseResources () override {}
+    SeenRepaints& seen;
+};
+} // namespace
+
+TEST_F (GestureFixture, LeavingBareGridWithThePerformToolRepaintsOnlyItsRowStripAndPitchTag)
+{
+    roll.setVisible (true);
+    const auto move = [this] (juce::Point<float> at) { roll.mouseMove (pointer.event (at, {}, false)); };
+    const auto exitFrom = [&] (juce::Point<float> at)
+    {
+        move (at);
+        SeenRepaints seen;
+        roll.setCachedComponentImage (new RepaintRecorder (seen));
+        seen = {}; // the installation's own repaint
+        roll.mouseExit (pointer.event (at, {}, false));
+        const auto result = seen;
+        roll.setCachedComponentImage (nullptr);
+        return result;
+    };
+    roll.setTool (6, 0);
+    paintOnce ();
+    const juce::Point<float> at{g ().beatToX (3.0), rowCentre (64.0)};
+    const auto row = performRowArea (roll, 64), tag = performLabelArea (at.roundToInt ());
+    const auto bare = exitFrom (at);
+    EXPECT_FALSE (bare.whole) << "not the whole roll";
+    EXPECT_EQ (bare.areas, (std::vector<juce::Rectangle<int>>{row, tag}))
+        << "the strip of row 64 and the tag beside the pointer";
+    EXPECT_EQ (roll.gestures.performHover.row, PerformHoverMarks::none);
+
+    const auto gear = roll.paintTools.pitchRects.gear;
+    ASSERT_FALSE (gear.isEmpty ());
+    EXPECT_TRUE (exitFrom (gear.getCentre ()).whole) << "the REC settings button's highlight goes too";
+
+    roll.setTool (0, 0);
+    paintOnce ();
+    EXPECT_TRUE (exitFrom (at).whole) << "another tool's hover looks follow the pointer anywhere";
 }
 
 TEST_F (GestureFixture, ThePencilOverThePlayheadLineShowsTheGrabCursorAndNoHint)

@@ -9,6 +9,7 @@
 #include "tests/roll/PointerDriver.h"
 #include "tests/roll/RollPainting.h"
 #include "tests/support/Snapshots.h"
+#include "tests/support/Waits.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,11 @@
 #include <thread>
 
 using namespace quirkstave;
+
+namespace quirkstave::test
+{
+void makeXErrorsLenient (); // LenientXErrors.cpp: the dialog's window meets atoms the test display lacks
+}
 
 namespace
 {
@@ -270,6 +276,33 @@ TEST_F (ScanPanelFixture, TheLookTabsSlidersLeaveACustomCurve)
     ASSERT_FALSE (state ().hits.advancedReset.isEmpty ()) << "MODIFIED shows a reset";
     click (state ().hits.advancedReset);
     EXPECT_EQ (look.ridgeSmoothing, 1);
+}
+
+TEST_F (ScanPanelFixture, VisibleRangeAsksForTheBandWithTheCurrentOneFilledInAndOkStoresIt)
+{
+    test::makeXErrorsLenient ();
+    addLayers (1);
+    tab (1);
+    roll.scans.displayMinHz = 100.0;
+    roll.scans.displayMaxHz = 2500.0;
+    paintOnce ();
+    click (state ().hits.visibleRange);
+    auto* window = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent ());
+    ASSERT_NE (window, nullptr) << "the press opens the dialog";
+    EXPECT_EQ (window->getName (), "Scan display range");
+    EXPECT_EQ (window->getTextEditorContents ("min"), "100.0");
+    EXPECT_EQ (window->getTextEditorContents ("max"), "2500.0");
+    window->getTextEditor ("min")->setText ("200");
+    juce::Button* ok = nullptr;
+    for (auto* child : window->getChildren ())
+        if (auto* button = dynamic_cast<juce::Button*> (child); button != nullptr && button->getButtonText () == "OK")
+            ok = button;
+    ASSERT_NE (ok, nullptr);
+    ok->triggerClick ();
+    ASSERT_TRUE (test::pumpUntil ([this] { return roll.scans.displayMinHz == 200.0; }));
+    EXPECT_EQ (roll.scans.displayMaxHz, 2500.0);
+    EXPECT_EQ (juce::Component::getCurrentlyModalComponent (), nullptr);
+    EXPECT_TRUE (roll.rollView.notice.title.startsWith ("Scan range 200.0 Hz")) << roll.rollView.notice.title;
 }
 
 TEST_F (ScanPanelFixture, AlignRowsAndTheBpmField)

@@ -246,7 +246,7 @@ TEST (OnsetReference, TriggerHitsAndAubioFindTheNoiseBurstsSoxMade)
     // A pad every onset louder than -40 dB matches: the hits are the matcher's onsets.
     VoiceEngine engine;
     engine.prepare (48000.0, 128, 48.0, {});
-    VoiceEngine::TriggerPad pad;
+    VoiceEngine::TriggerBankEntry pad;
     pad.armed = true;
     pad.levelDb = -20.0f;
     pad.levelTolDb = 80.0f;

@@ -11,7 +11,7 @@ using namespace quirkstave;
 
 namespace
 {
-using Pad = VoiceEngine::TriggerPad;
+using Pad = VoiceEngine::TriggerBankEntry;
 
 std::array<float, 16> shapeOf (int seed)
 {

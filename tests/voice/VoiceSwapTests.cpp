@@ -68,7 +68,7 @@ TEST (VoiceSwaps, PadTablesAndRouteCurvesSwapUnderRunningFrames)
     engine.triggersActive = true;
     for (auto& route : engine.routes)
         route.on = true;
-    std::vector<VoiceEngine::TriggerPad> pads (VoiceEngine::maxTriggerPads);
+    std::vector<VoiceEngine::TriggerBankEntry> pads (VoiceEngine::maxTriggerPads);
     for (size_t i = 0; i < pads.size (); ++i)
     {
         pads[i].note = 36 + (int) i;

@@ -147,7 +147,7 @@ void VoiceSettingsComponent::paint (juce::Graphics& g)
     if (currentTab == calTab)
         paintCalPage (g);
     if (currentTab == trigTab)
-        paintTrigPage (g);
+        paintTriggerPage (g);
     if (currentTab == trackTab && ! layout.trackDisplay.isEmpty ())
     {
         VoiceStyle::drawInset (g, layout.trackDisplay.toFloat (), juce::Colour ());
@@ -668,7 +668,7 @@ void VoiceSettingsComponent::paintCalPage (juce::Graphics& g)
     paintVowelTakeGrid (g);
 }
 
-void VoiceSettingsComponent::paintTrigPage (juce::Graphics& g)
+void VoiceSettingsComponent::paintTriggerPage (juce::Graphics& g)
 {
     if (layout.trigInactive.isEmpty ())
     {

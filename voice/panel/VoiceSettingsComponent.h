@@ -503,7 +503,7 @@ private:
     void paintRouteRows (juce::Graphics&);
     void paintFileStrip (juce::Graphics&);
     void paintCalPage (juce::Graphics&);
-    void paintTrigPage (juce::Graphics&);
+    void paintTriggerPage (juce::Graphics&);
     juce::Rectangle<float> meterArea () const;
     double fileXToPosition (int x) const;
     void requestFileAnalysis (int attempt);

@@ -124,7 +124,7 @@ float defaultGuardMs (int type) noexcept
 }
 
 int buildTriggerBank (const std::vector<TriggerPad>& pads, double framePeriodMs,
-                      std::array<VoiceEngine::TriggerPad, maxTriggerPads>& bank) noexcept
+                      std::array<VoiceEngine::TriggerBankEntry, maxTriggerPads>& bank) noexcept
 {
     const int count = std::min ((int) pads.size (), maxTriggerPads);
     std::array<Vector, maxTriggerPads> mean{}, var{};
@@ -135,7 +135,7 @@ int buildTriggerBank (const std::vector<TriggerPad>& pads, double framePeriodMs,
     {
         const auto& pad = pads[(size_t) i];
         auto& e = bank[(size_t) i];
-        e = VoiceEngine::TriggerPad ();
+        e = VoiceEngine::TriggerBankEntry ();
         e.weights.fill (1.0f);
         e.note = pad.note;
         e.vel = pad.vel;
@@ -257,7 +257,7 @@ int buildTriggerBank (const std::vector<TriggerPad>& pads, double framePeriodMs,
 
 void publishTriggerBank (VoiceEngine& engine, const std::vector<TriggerPad>& pads, bool triggersSwitch)
 {
-    std::array<VoiceEngine::TriggerPad, maxTriggerPads> bank{};
+    std::array<VoiceEngine::TriggerBankEntry, maxTriggerPads> bank{};
     const double frameMs = engine.getFramePeriodMs ();
     const int count = buildTriggerBank (pads, frameMs, bank);
     engine.setTriggerPads (bank.data (), count);
