@@ -310,6 +310,10 @@ TEST_F (HeaderFixture, TheRulerSoundButtonShowsItsStateAndAPressTogglesItAndSile
     EXPECT_LE (button.getRight (), (float) g.keysWidth) << "left of the ruler, above the keys";
     EXPECT_GE (button.getY (), (float) (g.headerHeight - g.headerTimelineRowHeight));
     EXPECT_LE (button.getBottom (), (float) g.headerHeight);
+    roll.mouseMove (event (button.getCentre (), {}));
+    EXPECT_TRUE (roll.gestures.contextHint.startsWith ("Hear the ruler: ON  |  Click: toggle"))
+        << roll.gestures.contextHint;
+    EXPECT_TRUE (roll.getMouseCursor () == juce::MouseCursor (juce::MouseCursor::PointingHandCursor));
 
     // A drag audition sounds; turning the ruler's sound off ends it.
     sequence.addNoteAt (60, 0.0, 4.0);
