@@ -379,7 +379,7 @@ void RollClicks::handleMouseDown (const juce::MouseEvent& e)
         records.pendingNote = {};
         roll.setActiveGesture ((int) GestureKind::ghostSweep);
         sweepGhostsTo (press.p);
-        roll.setMouseCursor (juce::MouseCursor::CrosshairCursor);
+        roll.setMouseCursor (roll.cursors.ghostBadgeCursor ());
         roll.repaint ();
         return;
     }
