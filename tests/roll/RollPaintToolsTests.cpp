@@ -253,17 +253,24 @@ TEST_F (PaintToolsFixture, ThePerformPanelsSecondSliderShowsAndSetsTheExpression
 
 TEST_F (PaintToolsFixture, AHighlightSelectPressOffTheNotesFramesThemWithTheBoxCursor)
 {
-    roll.setTool (4, 0);
-    paintOnce ();
-    const juce::Point<float> empty{700.0f, rowCentre (60.0)};
-    pointer.press (empty, juce::ModifierKeys::ctrlModifier);
-    EXPECT_TRUE (roll.getMouseCursor () == juce::MouseCursor (juce::MouseCursor::CrosshairCursor));
-    EXPECT_FALSE (roll.gestures.brush.active) << "no stroke is painted";
-    pointer.dragTo (empty + juce::Point<float> (60.0f, 40.0f));
-    EXPECT_FALSE (roll.rollView.selectionRect.isEmpty ()) << "the frame follows the pointer";
-    pointer.release ();
-    EXPECT_FALSE (roll.getMouseCursor () == juce::MouseCursor (juce::MouseCursor::CrosshairCursor))
-        << "the release gives the brush back";
+    // The Brush and the Stamp frame notes alike, and neither paints nor places anything.
+    for (const int tool : {4, 5})
+    {
+        roll.setTool (tool, 0);
+        paintOnce ();
+        const auto count = sequence.getNotesCopy ().size ();
+        const juce::Point<float> empty{700.0f, rowCentre (60.0)};
+        pointer.press (empty, juce::ModifierKeys::ctrlModifier);
+        EXPECT_TRUE (roll.getMouseCursor () == juce::MouseCursor (juce::MouseCursor::CrosshairCursor)) << tool;
+        EXPECT_FALSE (roll.gestures.brush.active) << "no stroke is painted";
+        EXPECT_FALSE (roll.clicks.stamp.placementArmed) << "no chord waits to be placed";
+        pointer.dragTo (empty + juce::Point<float> (60.0f, 40.0f));
+        EXPECT_FALSE (roll.rollView.selectionRect.isEmpty ()) << "the frame follows the pointer: " << tool;
+        pointer.release ();
+        EXPECT_EQ (sequence.getNotesCopy ().size (), count) << tool;
+        EXPECT_FALSE (roll.getMouseCursor () == juce::MouseCursor (juce::MouseCursor::CrosshairCursor))
+            << "the release gives the tool's cursor back: " << tool;
+    }
     roll.setTool (0, 0);
 }
 
