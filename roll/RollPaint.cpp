@@ -1,12 +1,14 @@
 #include "appearance/Theme.h"
 #include "model/ThreadContract.h"
 #include "roll/PianoRollEditor.h"
+#include "roll/RollEdgeControls.h"
 #include "roll/RollPointRatios.h"
 #include "roll/RollScanDialog.h"
 #include "roll/RollToolWindowTypes.h"
 #include "roll/ShortcutTable.h"
 #include "roll/TimelineLength.h"
 #include "roll/TuningSnapModal.h"
+#include "roll/paint/GridShades.h"
 #include "roll/pointer/ExportOverlayPaint.h"
 #include "settings/AppSettings.h"
 #include "settings/ShortcutRegistry.h"
@@ -229,6 +231,10 @@ void PianoRollEditor::paintModalsAt (juce::Graphics& g, RollPainter::ModalPlace 
             }
             break;
         case Place::colourPicker:
+            // The edge controls lie over the strips and the grid, under every panel and modal.
+            settle ();
+            paintRulerSoundButton (*this, g);
+            paintPlaybackBox (*this, g);
             if (! noteDesignPanel.open)
             {
                 noteDesignPanel.layout = {};
@@ -315,6 +321,7 @@ void PianoRollEditor::refreshView ()
     v.settings.showStopLine3 = settings.showStopLine3;
     v.settings.showStartLine = settings.showStartLine;
     v.settings.realisticPianoKeys = settings.realisticPianoKeys;
+    setBarGroupShading (settings.barGroupShading);
     v.settings.pitchLabelsCents = settings.pitchLabelsCents;
     v.settings.showLfoGenesis = settings.showLfoGenesis;
     v.settings.showPitchPoints = settings.showPitchPoints;

@@ -3,6 +3,7 @@
 #include "appearance/Theme.h"
 #include "model/ThreadContract.h"
 #include "roll/PianoRollEditor.h"
+#include "roll/RollEdgeControls.h"
 #include "roll/RollFreeTransform.h"
 #include "roll/paint/RollTheme.h"
 #include "settings/AppSettings.h"
@@ -23,6 +24,13 @@ juce::Colour darker (juce::Colour c, float amount)
     const float k = 1.0f / (1.0f + amount);
     return juce::Colour::fromFloatRGBA (c.getFloatRed () * k, c.getFloatGreen () * k, c.getFloatBlue () * k,
                                         c.getFloatAlpha ());
+}
+
+// The Perform panel's second slider, the expression lanes' share of the reduction (not yet saved).
+void setExpressionDetailAt (juce::Rectangle<float> track, float x)
+{
+    const float f = juce::jlimit (0.0f, 1.0f, (x - track.getX ()) / std::max (1.0f, track.getWidth ()));
+    AppSettings::instance ().set (&AppSettings::recordSimplifyStrengthExpr, f, false);
 }
 
 void fillPanel (juce::Graphics& g, juce::Rectangle<float> r, float corner)
@@ -363,6 +371,7 @@ void RollPaintTools::paintPitchPaint (juce::Graphics& g)
     if (view.currentTool != 6)
     {
         pitchRects = {};
+        edgeControls (roll).expressionTrack = {};
         return;
     }
     const auto& geo = view.geometry;
@@ -435,6 +444,7 @@ void RollPaintTools::paintPitchPaint (juce::Graphics& g)
 
     const juce::Rectangle<float> gear (pill.getRight () + 6.0f, pill.getY (), 22.0f, 22.0f);
     pitchRects = {};
+    edgeControls (roll).expressionTrack = {};
     pitchRects.gear = gear;
     g.setColour (pitchPaintPanelOpen ? accent.withAlpha (0.25f) : pillFill);
     g.fillRoundedRectangle (gear, 5.0f);
@@ -473,7 +483,7 @@ void RollPaintTools::paintPitchPaint (juce::Graphics& g)
     float left = std::min (gear.getRight () - 300.0f, std::max ((float) roll.getWidth () - 304.0f, keysEdge));
     if (gear.getRight () - 300.0f < keysEdge)
         left = keysEdge;
-    const juce::Rectangle<float> panel (left, gear.getBottom () + 6.0f, 300.0f, 138.0f);
+    const juce::Rectangle<float> panel (left, gear.getBottom () + 6.0f, 300.0f, 162.0f);
     pitchRects.panel = panel;
     fillPanel (g, panel, 6.0f);
     const float cl = panel.getX () + 14.0f, top = panel.getY (), cw = 272.0f;
@@ -520,31 +530,36 @@ void RollPaintTools::paintPitchPaint (juce::Graphics& g)
     g.drawText (descriptions[mode], juce::Rectangle<float> (cl, top + 66.0f, cw, 12.0f),
                 juce::Justification::centredLeft, false);
 
+    // The two strengths of the reduction, pitch and expression lanes, as the recording settings
+    // have them.
     const bool off = mode == 2;
-    const float detailY = top + 83.0f;
-    g.setColour (juce::Colour (off ? 0xff475569u : 0xffcbd5e1u));
-    g.setFont (appBoldFont (10.0f));
-    g.drawText ("Pitch detail", juce::Rectangle<float> (cl, detailY, 76.0f, 16.0f), juce::Justification::centredLeft,
-                false);
-    const float strength = juce::jlimit (0.0f, 1.0f, settings.recordSimplifyStrength);
-    const juce::Rectangle<float> track (cl + 80.0f, detailY + 5.5f, 154.0f, 5.0f);
-    g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 0x34));
-    g.fillRoundedRectangle (track, 2.5f);
-    const float filled = std::max (154.0f * strength, 5.0f);
-    g.setColour (accent.withAlpha (off ? 0.2f : 0.5f));
-    g.fillRoundedRectangle (track.withWidth (filled), 2.5f);
-    const juce::Rectangle<float> thumb (track.getX () + filled - 5.0f, detailY + 8.0f - 5.0f, 10.0f, 10.0f);
-    g.setColour (off ? juce::Colour (0xff64748b) : accent);
-    g.fillEllipse (thumb);
-    g.setColour (darker (accent, 0.4f));
-    g.drawEllipse (thumb, 0.8f);
-    g.setColour (off ? juce::Colour (0xff475569) : accent);
-    g.drawText (juce::String ((int) (strength * 100.0f)) + "%",
-                juce::Rectangle<float> (track.getRight () + 6.0f, detailY, 32.0f, 16.0f),
-                juce::Justification::centredLeft, false);
-    pitchRects.track = {track.getX (), detailY, 154.0f, 16.0f};
+    const auto sliderRow = [&] (const char* name, float value, float rowY) -> juce::Rectangle<float>
+    {
+        g.setColour (juce::Colour (off ? 0xff475569u : 0xffcbd5e1u));
+        g.setFont (appBoldFont (10.0f));
+        g.drawText (name, juce::Rectangle<float> (cl, rowY, 76.0f, 16.0f), juce::Justification::centredLeft, false);
+        const float strength = juce::jlimit (0.0f, 1.0f, value);
+        const juce::Rectangle<float> track (cl + 80.0f, rowY + 5.5f, 154.0f, 5.0f);
+        g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 0x34));
+        g.fillRoundedRectangle (track, 2.5f);
+        const float filled = std::max (154.0f * strength, 5.0f);
+        g.setColour (accent.withAlpha (off ? 0.2f : 0.5f));
+        g.fillRoundedRectangle (track.withWidth (filled), 2.5f);
+        const juce::Rectangle<float> thumb (track.getX () + filled - 5.0f, rowY + 8.0f - 5.0f, 10.0f, 10.0f);
+        g.setColour (off ? juce::Colour (0xff64748b) : accent);
+        g.fillEllipse (thumb);
+        g.setColour (darker (accent, 0.4f));
+        g.drawEllipse (thumb, 0.8f);
+        g.setColour (off ? juce::Colour (0xff475569) : accent);
+        g.drawText (juce::String ((int) (strength * 100.0f)) + "%",
+                    juce::Rectangle<float> (track.getRight () + 6.0f, rowY, 32.0f, 16.0f),
+                    juce::Justification::centredLeft, false);
+        return {track.getX (), rowY, 154.0f, 16.0f};
+    };
+    pitchRects.track = sliderRow ("Pitch detail", settings.recordSimplifyStrength, top + 83.0f);
+    edgeControls (roll).expressionTrack = sliderRow ("Expr. detail", settings.recordSimplifyStrengthExpr, top + 107.0f);
 
-    const juce::Rectangle<float> lfo (cl, top + 107.0f, cw, 20.0f);
+    const juce::Rectangle<float> lfo (cl, top + 131.0f, cw, 20.0f);
     pitchRects.lfoRow = lfo;
     g.setColour (juce::Colour (0xffcbd5e1));
     g.drawText ("LFO Capture", juce::Rectangle<float> (cl, lfo.getY (), 78.0f, 18.0f), juce::Justification::centredLeft,
@@ -596,6 +611,11 @@ bool RollPaintTools::pitchPaintPanelPress (juce::Point<float> p)
         pitchPaintSlider = 0;
         setPitchDetailAt (p.x);
     }
+    else if (edgeControls (roll).expressionTrack.expanded (2.0f, 4.0f).contains (p))
+    {
+        pitchPaintSlider = 1;
+        setExpressionDetailAt (edgeControls (roll).expressionTrack, p.x);
+    }
     roll.repaint ();
     return true;
 }
@@ -613,6 +633,8 @@ bool RollPaintTools::dragPanels (juce::Point<float> p)
     }
     else if (pitchPaintSlider == 0)
         setPitchDetailAt (p.x);
+    else if (pitchPaintSlider == 1)
+        setExpressionDetailAt (edgeControls (roll).expressionTrack, p.x);
     else
         return false;
     roll.repaint ();
@@ -623,7 +645,7 @@ bool RollPaintTools::releasePanels ()
 {
     if (! brushSimplifyDragging && ! brushPanelDragging && pitchPaintSlider < 0)
         return false;
-    if (brushSimplifyDragging || pitchPaintSlider == 0)
+    if (brushSimplifyDragging || pitchPaintSlider >= 0)
         AppSettings::instance ().save ();
     brushSimplifyDragging = brushPanelDragging = false;
     pitchPaintSlider = -1;

@@ -5,6 +5,7 @@
 #include "appearance/Theme.h"
 #include "model/ThreadContract.h"
 #include "roll/PianoRollEditor.h"
+#include "roll/RollEdgeControls.h"
 #include "roll/paint/PaintHelpers.h"
 #include "ui/UiFonts.h"
 
@@ -409,6 +410,132 @@ bool RollPlaybackHeader::press (juce::Point<float> p)
         return true;
     }
     return false;
+}
+
+juce::Rectangle<float> playbackBoxFrame (float width, float height, bool expanded) noexcept
+{
+    const float left = (width - 280.0f) / 2.0f;
+    return expanded ? juce::Rectangle<float> (left, height - 108.0f, 280.0f, 100.0f)
+                    : juce::Rectangle<float> (left, height - 30.0f, 280.0f, 22.0f);
+}
+
+std::array<juce::Rectangle<float>, 2> playbackBoxModeButtons (juce::Rectangle<float> frame) noexcept
+{
+    const float inner = frame.getX () + 10.0f, right = frame.getRight () - 20.0f;
+    const float g = inner + (right - inner - 178.0f) / 2.0f, top = frame.getY () + 42.0f;
+    return {juce::Rectangle<float> (g + 44.0f, top, 65.0f, 20.0f),
+            juce::Rectangle<float> (g + 113.0f, top, 65.0f, 20.0f)};
+}
+
+BoxPress playbackBoxPress (PianoRollEditor& roll, juce::Point<float> p)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    auto& box = edgeControls (roll);
+    const auto frame = playbackBoxFrame ((float) roll.getWidth (), (float) roll.getHeight (), box.boxExpanded);
+    if (! frame.contains (p))
+        return BoxPress::missed;
+    if (p.y < frame.getY () + 24.0f)
+    {
+        box.boxExpanded = ! box.boxExpanded;
+        roll.repaint ();
+        return BoxPress::took;
+    }
+    if (! box.boxExpanded)
+        return BoxPress::missed;
+    const auto buttons = playbackBoxModeButtons (frame);
+    for (int i = 0; i < 2; ++i)
+        if (buttons[(size_t) i].contains (p))
+        {
+            // Only the mode: the header's segments are the ones that turn a silenced output on.
+            const auto mode = i == 0 ? PlaybackMode::pattern : PlaybackMode::trigger;
+            if (roll.onPlaybackModeChosen)
+                roll.onPlaybackModeChosen ((int) mode);
+            else if (auto* host = roll.getHost ())
+                host->setPlaybackMode (mode);
+            roll.repaint ();
+            return BoxPress::took;
+        }
+    return BoxPress::passedOn;
+}
+
+bool playbackBoxHolds (const PianoRollEditor& roll, juce::Point<float> p)
+{
+    return edgeControls (roll).boxExpanded
+           && playbackBoxFrame ((float) roll.getWidth (), (float) roll.getHeight (), true).contains (p);
+}
+
+void paintPlaybackBox (PianoRollEditor& roll, juce::Graphics& g)
+{
+    auto& box = edgeControls (roll);
+    const auto frame = playbackBoxFrame ((float) roll.getWidth (), (float) roll.getHeight (), box.boxExpanded);
+    box.boxFrame = frame;
+    box.boxStrip = frame.withHeight (juce::jmin (24.0f, frame.getHeight ()));
+    box.boxModes = {};
+    const auto& theme = Theme::get ();
+    const auto& skin = theme.currentSkin ();
+    const auto* host = roll.getHost ();
+    const bool trigger = host != nullptr && host->playbackMode () == PlaybackMode::trigger;
+    const bool outputOn = host == nullptr || host->isOutputEnabled ();
+    const auto play = theme.playColour (), accent2 = theme.accent2 ();
+
+    // The look of the roll's floating panels.
+    g.setGradientFill (juce::ColourGradient::vertical (juce::Colour (0xf20e1220), frame.getY (),
+                                                       juce::Colour (0xf2060a12), frame.getBottom ()));
+    g.fillRoundedRectangle (frame, 5.0f);
+    g.setColour (juce::Colour (0xff334155));
+    g.drawRoundedRectangle (frame.reduced (0.5f), 5.0f, 1.0f);
+
+    // The strip: what plays, and a chevron that points the way the box will go.
+    const auto strip = box.boxStrip.reduced (10.0f, 0.0f);
+    g.setFont (appBoldFont (11.0f));
+    g.setColour (theme.secondaryTextColour ());
+    g.drawText ("PLAYBACK", strip, juce::Justification::centredLeft, false);
+    const juce::String state = ! outputOn ? "OFF" : trigger ? "TRIGGER" : "AUTO";
+    g.setColour (! outputOn ? juce::Colour (0xff94a3b8) : trigger ? accent2 : play);
+    g.drawText (state, strip.withTrimmedRight (18.0f), juce::Justification::centredRight, false);
+    {
+        const float cx = strip.getRight () - 6.0f, cy = box.boxStrip.getCentreY ();
+        const float d = box.boxExpanded ? 1.0f : -1.0f;
+        juce::Path chevron;
+        chevron.startNewSubPath (cx - 4.0f, cy - 2.0f * d);
+        chevron.lineTo (cx, cy + 2.0f * d);
+        chevron.lineTo (cx + 4.0f, cy - 2.0f * d);
+        g.setColour (juce::Colour (0xffcbd5e1));
+        g.strokePath (chevron, juce::PathStrokeType (1.5f));
+    }
+    if (! box.boxExpanded)
+        return;
+
+    g.setColour (juce::Colours::white.withAlpha (0.06f));
+    g.fillRect (frame.getX () + 6.0f, box.boxStrip.getBottom (), frame.getWidth () - 12.0f, 1.0f);
+    box.boxModes = playbackBoxModeButtons (frame);
+    g.setFont (appBoldFont (11.0f));
+    g.setColour (juce::Colour (0xffcbd5e1));
+    g.drawText ("Mode", juce::Rectangle<float> (box.boxModes[0].getX () - 44.0f, box.boxModes[0].getY (), 42.0f, 20.0f),
+                juce::Justification::centredLeft, false);
+    const juce::Colour skinButton (skin.buttonBg);
+    const bool hasSkinButton = skin.buttonBg != 0;
+    const char* const names[] = {"AUTO", "TRIGGER"};
+    const juce::Colour colours[] = {play.brighter (0.1f), accent2.brighter (0.1f)};
+    for (int i = 0; i < 2; ++i)
+    {
+        const auto r = box.boxModes[(size_t) i];
+        const auto shape = segmentShape (r, i == 0, i == 1);
+        const bool selected = (i == 1) == trigger;
+        if (selected)
+            fillButtonGradient (g, shape, colours[i]);
+        else
+            pillFill (g, shape, r, skinButton, hasSkinButton);
+        g.setFont (appBoldFont (11.0f));
+        g.setColour (selected ? readableOn (colours[i]) : juce::Colour (0xff94a3b8));
+        g.drawText (names[i], r, juce::Justification::centred, false);
+    }
+    const juce::String hint = trigger ? "Notes wait for a MIDI trigger" : "The pattern plays with the transport";
+    g.setFont (appFont (9.5f));
+    g.setColour (juce::Colour (0xff7c8aa0));
+    g.drawText (outputOn ? hint : hint + " - output is off",
+                frame.withTrimmedTop (70.0f).withHeight (18.0f).reduced (10.0f, 0.0f), juce::Justification::centred,
+                true);
 }
 
 } // namespace quirkstave

@@ -3,6 +3,7 @@
 
 #include "appearance/Theme.h"
 #include "roll/PianoRollEditor.h"
+#include "roll/RollEdgeControls.h"
 #include "roll/design/PanelWidgets.h"
 #include "settings/AppSettings.h"
 #include "ui/UiFonts.h"
@@ -45,6 +46,7 @@ void DesignPanel::close ()
     saveEntryOpen = false;
     saveEntryText.clear ();
     areas = {};
+    edgeControls (roll).barGroupsSwitch = {};
     dragging = Drag::none;
     roll.closeHexColourEntry (false);
     roll.startEyedropper (false);
@@ -78,6 +80,7 @@ void DesignPanel::paint (juce::Graphics& g)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     areas = {};
+    edgeControls (roll).barGroupsSwitch = {};
     if (! open)
         return;
     const float s = scale ();

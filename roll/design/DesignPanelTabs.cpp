@@ -1,6 +1,7 @@
 #include "appearance/DesignHelpers.h"
 #include "appearance/Theme.h"
 #include "roll/PianoRollEditor.h"
+#include "roll/RollEdgeControls.h"
 #include "roll/design/DesignPanel.h"
 #include "roll/design/PanelWidgets.h"
 #include "settings/AppSettings.h"
@@ -141,6 +142,8 @@ float DesignPanel::paintMoreTab (juce::Graphics& g, float s, float y)
     areas.cleanUi = rows.toggle ("Clean UI", "Hide labels & baselines", view.cleanMode);
     areas.flatBackground = rows.toggle ("Flat Background", "Uniform row colors", view.flatBackground);
     areas.realisticKeys = rows.toggle ("Realistic Keys", "White & black piano keyboard", settings.realisticPianoKeys);
+    edgeControls (roll).barGroupsSwitch =
+        rows.toggle ("Bar Groups", "Shade every other group of bars", settings.barGroupShading);
     rows.y += 6.0f * s;
     rows.sectionHeader ("PLAYHEAD");
     areas.playheadOpacity = rows.slider (x, half, "Opacity", view.playheadOpacity,
@@ -339,6 +342,8 @@ bool DesignPanel::pressMore (juce::Point<float> p)
         return view.flatBackground = ! view.flatBackground, changed (), true;
     if (areas.realisticKeys.contains (p))
         return settings.set (&AppSettings::realisticPianoKeys, ! settings.realisticPianoKeys), changed (), true;
+    if (edgeControls (roll).barGroupsSwitch.contains (p))
+        return settings.set (&AppSettings::barGroupShading, ! settings.barGroupShading), changed (), true;
     if (areas.playheadOpacity.contains (p))
     {
         startSlider (areas.playheadOpacity, p, [&view] (float v) { view.playheadOpacity = v; });

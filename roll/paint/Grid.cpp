@@ -85,6 +85,7 @@ std::uint64_t RollPainter::gridCacheKey () const
     k.add (grid.division.dotted);
     k.add (view.perThemeOpacity);
     k.add (grid.flatBackground);
+    k.add (barGroupShading ());
     k.add (pitch.scaleHighlight);
     k.add (pitch.scaleRoot);
     k.add (pitch.scaleMode);
@@ -404,6 +405,27 @@ void RollPainter::paintGridContent (juce::Graphics& g, RectanglesFill* held)
                     fill ({l, t, rr - l, bb - t}, rowShade (kind, base, light));
                 }
             }
+        }
+    }
+
+    // The switched-on bar groups: every other band of bars is tinted over the whole note area, a
+    // step stronger than the rows' own band shades so the groups read at a glance.
+    if (barGroupShading ())
+    {
+        int bars = 4;
+        while ((double) bars * beatsPerBar * ppb < 96.0 && bars < 64)
+            bars *= 2;
+        const double bandBeats = bars * beatsPerBar;
+        const auto tint = light ? juce::Colours::black.withAlpha (0.05f) : juce::Colours::white.withAlpha (0.045f);
+        const float top = juce::jmax (noteTop, bandTop), bottom = juce::jmin ((float) height, bandBottom);
+        for (int b = (int) std::floor (firstBeat / bandBeats); b <= (int) std::floor (lastBeat / bandBeats); ++b)
+        {
+            if ((b & 1) == 0)
+                continue;
+            const float x0 = juce::jmax ((float) keysWidth, geometry.beatToX (b * bandBeats));
+            const float x1 = juce::jmin ((float) width, geometry.beatToX ((b + 1) * bandBeats));
+            if (x1 > x0 && bottom > top)
+                fill ({snap (x0), top, snap (x1) - snap (x0), bottom - top}, tint);
         }
     }
 

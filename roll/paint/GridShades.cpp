@@ -1,7 +1,24 @@
 #include "roll/paint/GridShades.h"
 
+#include <atomic>
+
 namespace quirkstave
 {
+
+namespace
+{
+std::atomic<bool> barGroupsShaded{false};
+} // namespace
+
+void setBarGroupShading (bool on) noexcept
+{
+    barGroupsShaded.store (on, std::memory_order_relaxed);
+}
+
+bool barGroupShading () noexcept
+{
+    return barGroupsShaded.load (std::memory_order_relaxed);
+}
 
 juce::Colour rowShade (int kind, juce::Colour base, bool light) noexcept
 {

@@ -14,6 +14,12 @@ namespace quirkstave
     Any thread. */
 juce::Colour rowShade (int kind, juce::Colour base, bool lightSkin) noexcept;
 
+/** "barGroupShading": every other band of bars is tinted over the whole note area. The roll sets
+    it from the settings as each frame starts (message thread); the grid reads it while its strips
+    paint (any thread). */
+void setBarGroupShading (bool on) noexcept;
+bool barGroupShading () noexcept;
+
 /** The skin's roll background gradient as the grid reads it, taken once per paint. */
 struct RollGradient
 {

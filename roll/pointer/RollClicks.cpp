@@ -4,6 +4,7 @@
 #include "model/NoteIdRemapper.h"
 #include "roll/PianoRollEditor.h"
 #include "roll/RollChordBuild.h"
+#include "roll/RollEdgeControls.h"
 #include "roll/RollRazorCut.h"
 #include "roll/TuningSnapModal.h"
 #include "roll/paint/GridRules.h"
@@ -346,6 +347,10 @@ void RollClicks::handleMouseDown (const juce::MouseEvent& e)
 
     if (roll.shortcutEditor.press (press.p, press.mods))
         return;
+    // The playback box lies over the bottom strips: its own controls come first, the rest of the
+    // open box goes on to the expression panel and is kept from the grid below.
+    if (! overlay && playbackBoxPress (roll, press.p) == BoxPress::took)
+        return;
     if (! overlay && roll.lanePanel.press (press.p, press.mods))
         return;
     if (! overlay && roll.ccLane.press (press.p, press.mods, press.clicks))
@@ -374,7 +379,7 @@ void RollClicks::handleMouseDown (const juce::MouseEvent& e)
         records.pendingNote = {};
         roll.setActiveGesture ((int) GestureKind::ghostSweep);
         sweepGhostsTo (press.p);
-        roll.setMouseCursor (juce::MouseCursor::CrosshairCursor);
+        roll.setMouseCursor (roll.cursors.ghostBadgeCursor ());
         roll.repaint ();
         return;
     }
@@ -388,6 +393,8 @@ void RollClicks::handleMouseDown (const juce::MouseEvent& e)
     if (roll.keysColumn.press (press.p, press.mods, press.clicks))
         return;
 
+    if (playbackBoxHolds (roll, press.p))
+        return;
     // Double presses belong to the double-click handler.
     if (press.clicks > 1 || ! inGrid (press.p))
         return;

@@ -1,5 +1,6 @@
 #include "appearance/Theme.h"
 #include "roll/PianoRollEditor.h"
+#include "roll/RollEdgeControls.h"
 #include "roll/RollScanPanel.h"
 #include "roll/paint/LanePanelState.h"
 #include "roll/paint/RollQueries.h"
@@ -825,6 +826,17 @@ void RollGestures::hover (const juce::MouseEvent& e)
         hoverHint = toolIconHint (icon);
         return setCursor (juce::MouseCursor::PointingHandCursor);
     }
+    const auto& edges = edgeControls (roll);
+    if (const auto& sound = edges.rulerSound; ! sound.isEmpty () && sound.contains (pos))
+    {
+        contextHint = juce::String ("Hear the ruler: ") + (AppSettings::instance ().rulerSound ? "ON" : "OFF")
+                      + "  |  Click: toggle  |  Drag the ruler to hear what's under it  |  Alt+Right-drag the grid: "
+                        "hear any moment";
+        roll.repaint ();
+        return setCursor (juce::MouseCursor::PointingHandCursor);
+    }
+    if (edges.boxStrip.contains (pos) || edges.boxModes[0].contains (pos) || edges.boxModes[1].contains (pos))
+        return setCursor (juce::MouseCursor::PointingHandCursor);
     if (hoverHeaderWidgets (pos) || hoverTimeSelection (pos) || hoverDragMidi (pos) || hoverLoopFlag (pos))
         return;
 
@@ -936,7 +948,8 @@ void RollGestures::hover (const juce::MouseEvent& e)
             const auto& r = roll.paintTools.pitchRects;
             bool onControl = r.gear.contains (pos);
             if (roll.paintTools.pitchPaintPanelOpen)
-                onControl = onControl || r.track.contains (pos) || r.lfoRow.contains (pos)
+                onControl = onControl || r.track.contains (pos) || edgeControls (roll).expressionTrack.contains (pos)
+                            || r.lfoRow.contains (pos)
                             || std::any_of (r.segments.begin (), r.segments.end (),
                                             [pos] (const auto& segment) { return segment.contains (pos); });
             performHover.onBareGrid = ! onControl;

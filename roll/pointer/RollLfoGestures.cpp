@@ -381,6 +381,17 @@ bool RollLfoGestures::editPress (juce::Point<float> p, juce::ModifierKeys mods, 
         }
     }
 
+    // 6. The note's own pitch points show the grab cursor while its LFO is edited: a press drags
+    // the point and the edit stays.
+    if (! right && ! middle)
+        if (const auto point = hit::pitchPointAt (roll.rollView, p.x, p.y); point.first == note.id)
+        {
+            roll.rollView.selectedPoints.clear ();
+            roll.gestures.armPointDrag (point.first, point.second, p);
+            roll.repaint ();
+            return true;
+        }
+
     // 7, 8. The shape button opens the LFO Generator on the LFO (a sine when it has no shape);
     // the flip button turns the wave upside down.
     if (! right && ! middle && painted.lfoShapeButtonRect.expanded (3.0f).contains (p)

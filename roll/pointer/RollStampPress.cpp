@@ -53,7 +53,9 @@ void RollClicks::stampPress (const Press& press)
         }
         else
         {
+            // The frame is drawn with the box cursor, as the Brush draws it.
             startBoxSelection (press);
+            roll.setMouseCursor (juce::MouseCursor::CrosshairCursor);
             stamp.gridPressConsumed = true;
         }
         return;

@@ -26,7 +26,9 @@ void RollClicks::brushPress (const Press& press)
         const int id = hit::noteAt (view, press.p.x, press.p.y, false, false);
         if (id < 0)
         {
+            // The frame is drawn with the box cursor, not the brush.
             startBoxSelection (press);
+            roll.setMouseCursor (juce::MouseCursor::CrosshairCursor);
             return;
         }
         if (view.selectedNoteIds.erase (id) != 0)

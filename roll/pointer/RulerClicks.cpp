@@ -1,6 +1,7 @@
 #include "roll/pointer/RulerClicks.h"
 
 #include "roll/PianoRollEditor.h"
+#include "roll/RollEdgeControls.h"
 #include "roll/TimelineLength.h"
 
 #include <cmath>
@@ -271,6 +272,9 @@ bool RulerClicks::press (juce::Point<float> p, const juce::ModifierKeys& mods, i
         if (grace)
             p.y = (float) g.headerHeight - 1.0f;
     }
+    // The sound switch lies beside the ruler, above the keys.
+    if (rulerSoundPress (roll, p, mods))
+        return true;
     if (! contains (p))
         return false;
     const bool right = mods.isRightButtonDown (), left = mods.isLeftButtonDown ();

@@ -159,22 +159,9 @@ void SaveAsPatternPanel::askForTag ()
             pattern.tags.add (tag);
         roll.repaint ();
     };
-    if (tagPromptOverride)
-        return tagPromptOverride (add);
-
-    auto* window = new juce::AlertWindow ("Add Tag", "A word to find this pattern by in the browser.",
-                                          juce::MessageBoxIconType::NoIcon);
-    window->addTextEditor ("tag", {}, "Tag");
-    window->addButton ("Add", 1, juce::KeyPress (juce::KeyPress::returnKey));
-    window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
-    window->enterModalState (true,
-                             juce::ModalCallbackFunction::create (
-                                 [window, add] (int result)
-                                 {
-                                     if (result == 1)
-                                         add (window->getTextEditorContents ("tag"));
-                                 }),
-                             true);
+    // The roll's own prompt, drawn over it like every other question it asks.
+    roll.toolWindows.showConfirmDialog ("Add Tag", "A word to find this pattern by in the browser.", "Add", {}, "Tag",
+                                        std::move (add));
 }
 
 void SaveAsPatternPanel::save ()

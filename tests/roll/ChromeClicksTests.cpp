@@ -588,6 +588,12 @@ TEST_F (ChromeFixture, ARightDoublePressSweepGhostsWhatItPassesOrUnghostsFromAGh
     drag ({g.beatToX (8.0), y}, {g.beatToX (12.0), y}, rightDouble, 2);
     EXPECT_EQ (sequence.getUndoPushCount (), undos);
 
+    // The sweep shows the arrow with the ghost badge while it lasts.
+    roll.mouseDown (event ({g.beatToX (8.0), y}, rightDouble, 2));
+    EXPECT_TRUE (roll.getMouseCursor () == roll.cursors.ghostBadgeCursor ());
+    EXPECT_FALSE (roll.getMouseCursor () == juce::MouseCursor (juce::MouseCursor::CrosshairCursor));
+    roll.mouseUp (event ({g.beatToX (8.0), y}, {}));
+
     // From a plain note: every note passed and the stacked copy become ghosts, in one undo step.
     drag ({g.beatToX (1.5), y}, {g.beatToX (5.5), y}, rightDouble, 2);
     for (int id : ids)

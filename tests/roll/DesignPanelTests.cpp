@@ -1,8 +1,10 @@
 #include "appearance/SavedThemes.h"
 #include "appearance/Theme.h"
 #include "roll/PianoRollEditor.h"
+#include "roll/RollEdgeControls.h"
 #include "settings/AppSettings.h"
 #include "settings/Folders.h"
+#include "tests/roll/PointerDriver.h"
 #include "tests/roll/RollPainting.h"
 #include "tests/support/Snapshots.h"
 #include "ui/UiFonts.h"
@@ -253,6 +255,9 @@ TEST_F (DesignPanelFixture, NotesGridAndMoreControls)
     paint ();
     EXPECT_TRUE (panel.areas.pictureSize.isEmpty () && panel.areas.pictureTint.isEmpty ())
         << "without a picture there is no size slider and no tint switch";
+    // The picture's controls lie at the tab's end, under the roll's switches.
+    panel.wheel (-100.0f);
+    paint ();
     click (panel.areas.shapeTiles[1]);
     EXPECT_TRUE (roll.playheadPicture.picture.hasPicture ());
     ASSERT_FALSE (panel.areas.pictureTint.isEmpty ());
@@ -261,9 +266,72 @@ TEST_F (DesignPanelFixture, NotesGridAndMoreControls)
     panel.release ();
     EXPECT_FLOAT_EQ (settings.playheadImageAnchorX, 0.5f);
     EXPECT_NEAR (settings.playheadImageAnchorY, 0.4f, 1e-4);
+    panel.wheel (100.0f);
+    paint ();
     click (panel.areas.cleanUi);
     EXPECT_TRUE (roll.rollView.cleanMode);
     roll.playheadPicture.remove ();
+}
+
+// The switch is pressed through the roll's own press handler, and the grid behind the closed
+// panel then tints every other group of bars.
+TEST_F (DesignPanelFixture, TheBarGroupsSwitchShadesEveryOtherGroupOfBars)
+{
+    auto& settings = AppSettings::instance ();
+    const bool saved = settings.barGroupShading;
+    settings.barGroupShading = false;
+    roll.setView (0.0f, 50.0f, 1.0f, 3.0f); // the whole timeline: four groups of four bars
+    panel.selectTab (DesignPanel::more);
+    paint ();
+    const auto knob = edgeControls (roll).barGroupsSwitch;
+    ASSERT_FALSE (knob.isEmpty ());
+    EXPECT_GT (knob.getY (), panel.areas.realisticKeys.getY ()) << "the fourth ROLL switch, under Realistic Keys";
+    EXPECT_LT (knob.getY (), panel.areas.playheadOpacity.getY ());
+    const auto knobAt = [&] (const juce::Image& image)
+    {
+        const auto track = knob.reduced (10.0f, 4.0f);
+        return image.getPixelAt ((int) track.getRight () - 3, (int) track.getCentreY ());
+    };
+    const auto offLook = knobAt (paint ());
+
+    test::PointerDriver pointer{roll};
+    pointer.press (knob.getCentre ());
+    pointer.release (knob.getCentre ());
+    EXPECT_TRUE (settings.barGroupShading);
+    EXPECT_TRUE ((bool) juce::JSON::parse (settings.getSettingsFile ()).getProperty ("barGroupShading", false))
+        << "saved";
+    const auto accent = Theme::get ().accent ();
+    const auto onLook = knobAt (paint ());
+    const auto distance = [&accent] (juce::Colour c)
+    {
+        return std::abs (c.getRed () - accent.getRed ()) + std::abs (c.getGreen () - accent.getGreen ())
+               + std::abs (c.getBlue () - accent.getBlue ());
+    };
+    EXPECT_LT (distance (onLook), distance (offLook)) << "the knob moves right in the accent";
+
+    panel.close ();
+    const auto shaded = paint ();
+    settings.barGroupShading = false;
+    const auto plain = paint ();
+    settings.barGroupShading = saved;
+    const auto& g = roll.getGeometry ();
+    const int y = (int) g.noteArea ().getCentreY ();
+    int changed = 0, lighter = 0, first = -1;
+    for (int x = g.keysWidth; x < roll.getWidth (); ++x)
+    {
+        const auto a = shaded.getPixelAt (x, y), b = plain.getPixelAt (x, y);
+        if (a == b)
+            continue;
+        ++changed;
+        lighter += a.getBrightness () > b.getBrightness () ? 1 : 0;
+        if (first < 0)
+            first = x;
+    }
+    const int span = roll.getWidth () - g.keysWidth;
+    EXPECT_GT (changed, span / 4) << "every other group is tinted";
+    EXPECT_LT (changed, span * 3 / 4);
+    EXPECT_GT (lighter, changed * 9 / 10) << "lighter on a dark skin";
+    EXPECT_GT (first, g.keysWidth + 20) << "the first group is left as it was";
 }
 
 TEST_F (DesignPanelFixture, APictureThreeTimesAsWideAsHighFitsTheBox)

@@ -11,6 +11,7 @@
 #include "tests/support/TempHome.h"
 #include "tests/support/Waits.h"
 #include "tools/harmony/Stamps.h"
+#include "ui/ConfirmDialog.h"
 
 #include <gtest/gtest.h>
 
@@ -337,20 +338,34 @@ TEST_F (PanelFixture, SaveAsPatternTogglesTagsAndSavesNumberedPatterns)
     click (l.tagChips[1]);
     EXPECT_TRUE (panel.pattern.tags.isEmpty ()) << "a second press removes the tag";
 
-    juce::String answer = "   ";
-    panel.tagPromptOverride = [&answer] (std::function<void (const juce::String&)> done) { done (answer); };
-    click (l.tagChips[2]);
+    // "+ Add" asks in the roll's own prompt; its Add button hands the typed word over.
+    const auto addTag = [&] (const juce::String& typed)
+    {
+        click (l.tagChips[2]);
+        auto* dialog = dynamic_cast<ConfirmDialog*> (roll.toolWindows.confirmDialog.get ());
+        ASSERT_NE (dialog, nullptr);
+        EXPECT_EQ (dialog->getTitle (), "Add Tag");
+        EXPECT_EQ (dialog->getMessage (), "A word to find this pattern by in the browser.");
+        ASSERT_NE (dialog->getTextField (), nullptr);
+        EXPECT_TRUE (dialog->getText ().isEmpty ());
+        dialog->getTextField ()->setText (typed);
+        const auto p = dialog->getConfirmBounds ().getCentre ();
+        const auto time = juce::Time::getCurrentTime ();
+        dialog->mouseDown (juce::MouseEvent (juce::Desktop::getInstance ().getMainMouseSource (), p, left,
+                                             juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, dialog,
+                                             dialog, time, p, time, 1, false));
+        EXPECT_TRUE (panel.isOpen ()) << "the prompt's answer keeps the panel";
+    };
+    addTag ("   ");
     EXPECT_TRUE (panel.pattern.tags.isEmpty ()) << "spaces only are no tag";
-    answer = " lead ";
-    click (l.tagChips[2]);
+    addTag (" lead ");
     EXPECT_EQ (panel.pattern.tags, juce::StringArray ("lead"));
     // A typed tag stays as typed, and only an exact match is the chip's.
-    answer = "Bass";
-    click (l.tagChips[2]);
+    addTag ("Bass");
     click (l.tagChips[0]);
     EXPECT_EQ (panel.pattern.tags, juce::StringArray ("lead", "Bass", "bass"));
     click (l.tagChips[0]);
-    click (l.tagChips[2]);
+    addTag ("Bass");
     EXPECT_EQ (panel.pattern.tags, juce::StringArray ("lead", "Bass", "Bass")) << "no check for a tag given twice";
     panel.pattern.tags = {"lead"};
 

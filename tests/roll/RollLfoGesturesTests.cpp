@@ -248,6 +248,39 @@ TEST_F (LfoGestureFixture, APressJustPastADepthPointKeepsTheEditAndChangesNothin
     EXPECT_EQ (lfo ().DP.size (), before.DP.size ());
 }
 
+// The hover shows the grab cursor on the note's pitch points while its LFO is edited; the press
+// must grab them too, the first point and the one the LFO starts from alike.
+TEST_F (LfoGestureFixture, ThePitchPointsOfTheEditedNoteDragWhileItsLfoStaysEdited)
+{
+    const auto& g = roll.getGeometry ();
+    for (const int k : {0, 1})
+    {
+        edit ();
+        roll.rollView.selectedPoints = {{id, 2}};
+        const auto box = hit::noteBox (g, cached ());
+        const auto& pp = cached ().PP.at ((size_t) k);
+        const juce::Point<float> at{box.xAt (pp.t), box.curveY (g, cached (), pp.p)};
+        ASSERT_EQ (hit::pitchPointAt (roll.rollView, at.x, at.y), std::make_pair (id, k)) << k;
+        roll.mouseMove (pointer.event (at, {}, false));
+        EXPECT_TRUE (roll.getMouseCursor () == juce::MouseCursor (juce::MouseCursor::DraggingHandCursor)) << k;
+
+        const auto before = lfo ();
+        const float rise = g.pitchOffsetToDeltaY (60.0, 2.0);
+        pointer.press (at);
+        EXPECT_TRUE (roll.rollView.selectedPoints.count ({id, 2}) == 0) << "the point selection is cleared";
+        pointer.dragTo (at + juce::Point<float> (0.0f, rise * 0.5f));
+        pointer.dragTo (at + juce::Point<float> (0.0f, rise));
+        pointer.release (at + juce::Point<float> (0.0f, rise));
+        EXPECT_NEAR (note (id).PP.at ((size_t) k).p, 2.0, 0.01) << k;
+        EXPECT_EQ (roll.rollView.lfo.activeNoteId, id) << "still edited";
+        EXPECT_DOUBLE_EQ (lfo ().dp, before.dp) << "the LFO's depth is not what moved";
+        EXPECT_DOUBLE_EQ (lfo ().cy, before.cy);
+        sequence.undo ();
+        roll.syncFromModel ();
+        EXPECT_NEAR (note (id).PP.at ((size_t) k).p, 0.0, 1e-9) << "one undo step";
+    }
+}
+
 TEST_F (LfoGestureFixture, ABracketMakesANewLfoWhoseDepthTheDragSets)
 {
     sequence.removePitchLfo (id, 0);

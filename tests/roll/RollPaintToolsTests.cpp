@@ -1,5 +1,6 @@
 #include "appearance/Theme.h"
 #include "roll/PianoRollEditor.h"
+#include "roll/RollEdgeControls.h"
 #include "roll/paint/RollTheme.h"
 #include "settings/AppSettings.h"
 #include "tests/roll/PointerDriver.h"
@@ -19,7 +20,8 @@ struct PaintToolsFixture : test::RollNotesFixture
     test::PointerDriver pointer{roll};
     AppSettings& settings = AppSettings::instance ();
     RollPaintTools& tools = roll.paintTools;
-    float savedSimplify = settings.brushSimplify, savedStrength = settings.recordSimplifyStrength;
+    float savedSimplify = settings.brushSimplify, savedStrength = settings.recordSimplifyStrength,
+          savedExpression = settings.recordSimplifyStrengthExpr;
     bool savedSnap = settings.brushSnapStart2, savedCapture = settings.recordCaptureLFOs;
     juce::uint32 savedColour = settings.brushColour;
     juce::Array<juce::uint32> savedRecent = settings.brushRecentColours;
@@ -37,6 +39,7 @@ struct PaintToolsFixture : test::RollNotesFixture
     {
         settings.brushSimplify = savedSimplify;
         settings.recordSimplifyStrength = savedStrength;
+        settings.recordSimplifyStrengthExpr = savedExpression;
         settings.brushSnapStart2 = savedSnap;
         settings.recordCaptureLFOs = savedCapture;
         settings.brushColour = savedColour;
@@ -199,6 +202,76 @@ TEST_F (PaintToolsFixture, ThePerformPanelOpensAtTheGearAndSetsTheSharedReductio
     roll.setTool (0, 0);
     paintOnce ();
     EXPECT_TRUE (tools.pitchRects.gear.isEmpty ());
+}
+
+TEST_F (PaintToolsFixture, ThePerformPanelsSecondSliderShowsAndSetsTheExpressionReduction)
+{
+    roll.setTool (6, 0);
+    settings.recordSimplifyMode = 0;
+    paintOnce ();
+    click (tools.pitchRects.gear.getCentre ());
+    // The filled part of the track reaches past its middle only at a high strength.
+    const auto middleOfTrack = [this] (float strength)
+    {
+        settings.recordSimplifyStrengthExpr = strength;
+        const auto image = paintOnce ();
+        const auto t = edgeControls (roll).expressionTrack;
+        return image.getPixelAt ((int) t.getCentreX (), (int) t.getCentreY ());
+    };
+    const auto low = middleOfTrack (0.2f), high = middleOfTrack (0.8f);
+    test::writePng (paintOnce (), "roll-pitch-paint-panel-expression");
+    const auto r = tools.pitchRects;
+    ASSERT_FALSE (edgeControls (roll).expressionTrack.isEmpty ());
+    EXPECT_GT (edgeControls (roll).expressionTrack.getY (), r.track.getBottom () + 4.0f)
+        << "its own row under Pitch detail";
+    EXPECT_LT (edgeControls (roll).expressionTrack.getBottom (), r.lfoRow.getY ());
+    EXPECT_TRUE (r.panel.contains (r.lfoRow));
+    EXPECT_GT (high.getBrightness (), low.getBrightness () + 0.05f) << "the accent fills the track to the value";
+
+    settings.recordSimplifyStrength = 0.4f;
+    settings.recordSimplifyStrengthExpr = 0.2f;
+    settings.save ();
+    pointer.press (
+        {edgeControls (roll).expressionTrack.getX () + 0.25f * edgeControls (roll).expressionTrack.getWidth (),
+         edgeControls (roll).expressionTrack.getCentreY ()});
+    EXPECT_EQ (tools.pitchPaintSlider, 1);
+    EXPECT_NEAR (settings.recordSimplifyStrengthExpr, 0.25f, 0.01f) << "the press lands on a whole pixel";
+    pointer.dragTo (
+        {edgeControls (roll).expressionTrack.getX () + 0.6f * edgeControls (roll).expressionTrack.getWidth (),
+         edgeControls (roll).expressionTrack.getCentreY ()});
+    EXPECT_NEAR (settings.recordSimplifyStrengthExpr, 0.6f, 1e-4f);
+    const auto saved = [this] {
+        return (float) juce::JSON::parse (settings.getSettingsFile ()).getProperty ("recordSimplifyStrengthExpr", -1.0);
+    };
+    EXPECT_NEAR (saved (), 0.2f, 1e-4f) << "the drag does not save";
+    pointer.release ();
+    EXPECT_EQ (tools.pitchPaintSlider, -1);
+    EXPECT_FLOAT_EQ (settings.recordSimplifyStrength, 0.4f) << "the pitch strength stays";
+    EXPECT_NEAR (saved (), 0.6f, 1e-4f) << "the release saves";
+    roll.setTool (0, 0);
+}
+
+TEST_F (PaintToolsFixture, AHighlightSelectPressOffTheNotesFramesThemWithTheBoxCursor)
+{
+    // The Brush and the Stamp frame notes alike, and neither paints nor places anything.
+    for (const int tool : {4, 5})
+    {
+        roll.setTool (tool, 0);
+        paintOnce ();
+        const auto count = sequence.getNotesCopy ().size ();
+        const juce::Point<float> empty{700.0f, rowCentre (60.0)};
+        pointer.press (empty, juce::ModifierKeys::ctrlModifier);
+        EXPECT_TRUE (roll.getMouseCursor () == juce::MouseCursor (juce::MouseCursor::CrosshairCursor)) << tool;
+        EXPECT_FALSE (roll.gestures.brush.active) << "no stroke is painted";
+        EXPECT_FALSE (roll.clicks.stamp.placementArmed) << "no chord waits to be placed";
+        pointer.dragTo (empty + juce::Point<float> (60.0f, 40.0f));
+        EXPECT_FALSE (roll.rollView.selectionRect.isEmpty ()) << "the frame follows the pointer: " << tool;
+        pointer.release ();
+        EXPECT_EQ (sequence.getNotesCopy ().size (), count) << tool;
+        EXPECT_FALSE (roll.getMouseCursor () == juce::MouseCursor (juce::MouseCursor::CrosshairCursor))
+            << "the release gives the tool's cursor back: " << tool;
+    }
+    roll.setTool (0, 0);
 }
 
 TEST_F (PaintToolsFixture, APaintedTakeCarriesItsExpressionAndBecomesTheSelection)

@@ -1,4 +1,5 @@
 #include "roll/PianoRollEditor.h"
+#include "roll/RollEdgeControls.h"
 #include "roll/RollToolWindowTypes.h"
 #include "settings/AppSettings.h"
 
@@ -232,4 +233,108 @@ TEST_F (HeaderFixture, TheGearHasSixTeethAndTheDividerIsOneColumn)
             marked += shot.getPixelAt (x, y) != plain ? 1 : 0;
         EXPECT_EQ (marked, 1) << width;
     }
+}
+
+TEST_F (HeaderFixture, ThePlaybackBoxOpensFromItsStripAndItsButtonsChooseTheModeButLeaveTheOutput)
+{
+    auto& box = edgeControls (roll);
+    const auto before = paintOnce ();
+    EXPECT_EQ (box.boxFrame, juce::Rectangle<float> (460.0f, 670.0f, 280.0f, 22.0f))
+        << "collapsed, 30 px above the bottom";
+    EXPECT_TRUE (box.boxModes[0].isEmpty () && box.boxModes[1].isEmpty ());
+    // The box is a dark panel with its label lit on it.
+    int lit = 0;
+    for (int x = 470; x < 560; ++x)
+        for (int y = 672; y < 690; ++y)
+            lit += before.getPixelAt (x, y).getBrightness () > 0.45f ? 1 : 0;
+    EXPECT_GT (lit, 20) << "the strip's label";
+    EXPECT_LT (before.getPixelAt (600, 688).getBrightness (), 0.2f);
+
+    host.setOutputEnabled (false);
+    click (box.boxStrip);
+    ASSERT_TRUE (box.boxExpanded);
+    EXPECT_EQ (box.boxFrame, juce::Rectangle<float> (460.0f, 592.0f, 280.0f, 100.0f));
+    EXPECT_EQ (box.boxModes[0], juce::Rectangle<float> (550.0f, 634.0f, 65.0f, 20.0f));
+    EXPECT_EQ (box.boxModes[1], juce::Rectangle<float> (619.0f, 634.0f, 65.0f, 20.0f));
+    const auto brightness = [this] (int i)
+    {
+        const auto image = paintOnce ();
+        const auto r = edgeControls (roll).boxModes[(size_t) i];
+        return image.getPixelAt ((int) r.getX () + 5, (int) r.getY () + 4).getBrightness ();
+    };
+    EXPECT_GT (brightness (0), brightness (1) + 0.1f) << "AUTO is lit";
+
+    click (box.boxModes[1]);
+    EXPECT_EQ (host.playback, PlaybackMode::trigger);
+    EXPECT_FALSE (host.isOutputEnabled ()) << "the box does not turn the output back on";
+    EXPECT_GT (brightness (1), brightness (0) + 0.1f) << "now TRIGGER is lit";
+    test::writePng (paintOnce (), "roll-playback-box-open");
+
+    // Elsewhere in the open box a press reaches no note.
+    roll.setTool (0, 0);
+    click ({box.boxFrame.getX () + 4.0f, box.boxFrame.getBottom () - 6.0f, 2.0f, 2.0f});
+    EXPECT_TRUE (sequence.getNotesCopy ().empty ());
+    EXPECT_EQ (host.playback, PlaybackMode::trigger);
+    click (box.boxStrip);
+    EXPECT_FALSE (box.boxExpanded);
+    EXPECT_TRUE (box.boxModes[0].isEmpty ()) << "collapsed, the buttons are gone";
+}
+
+TEST_F (HeaderFixture, TheRulerSoundButtonShowsItsStateAndAPressTogglesItAndSilencesTheRuler)
+{
+    auto& settings = AppSettings::instance ();
+    const bool saved = settings.rulerSound;
+    settings.rulerSound = true;
+    const auto accentPixels = [this]
+    {
+        const auto image = paintOnce ();
+        const auto r = edgeControls (roll).rulerSound.getSmallestIntegerContainer ();
+        const auto accent = Theme::get ().accent ();
+        int n = 0;
+        for (int y = r.getY (); y < r.getBottom (); ++y)
+            for (int x = r.getX (); x < r.getRight (); ++x)
+            {
+                const auto c = image.getPixelAt (x, y);
+                n += std::abs (c.getRed () - accent.getRed ()) + std::abs (c.getGreen () - accent.getGreen ())
+                                 + std::abs (c.getBlue () - accent.getBlue ())
+                             < 60
+                         ? 1
+                         : 0;
+            }
+        return n;
+    };
+    EXPECT_GT (accentPixels (), 12) << "on, the speaker is lit";
+    const auto& g = roll.getGeometry ();
+    const auto button = edgeControls (roll).rulerSound;
+    ASSERT_FALSE (button.isEmpty ());
+    EXPECT_LE (button.getRight (), (float) g.keysWidth) << "left of the ruler, above the keys";
+    EXPECT_GE (button.getY (), (float) (g.headerHeight - g.headerTimelineRowHeight));
+    EXPECT_LE (button.getBottom (), (float) g.headerHeight);
+    roll.mouseMove (event (button.getCentre (), {}));
+    EXPECT_TRUE (roll.gestures.contextHint.startsWith ("Hear the ruler: ON  |  Click: toggle"))
+        << roll.gestures.contextHint;
+    EXPECT_TRUE (roll.getMouseCursor () == juce::MouseCursor (juce::MouseCursor::PointingHandCursor));
+
+    // A drag audition sounds; turning the ruler's sound off ends it.
+    sequence.addNoteAt (60, 0.0, 4.0);
+    roll.syncFromModel ();
+    roll.auditionDraggedNotes (1.0);
+    ASSERT_FALSE (roll.dragAudition.dragAuditionNotes.empty ());
+    host.guiMidi.clear ();
+    const double playhead = roll.rollView.playheadBeat.load ();
+    click (button);
+    EXPECT_FALSE (settings.rulerSound);
+    EXPECT_FALSE ((bool) juce::JSON::parse (settings.getSettingsFile ()).getProperty ("rulerSound", true)) << "saved";
+    EXPECT_TRUE (roll.dragAudition.dragAuditionNotes.empty ());
+    EXPECT_TRUE (std::any_of (host.guiMidi.begin (), host.guiMidi.end (),
+                              [] (const juce::MidiMessage& m) { return m.isNoteOff () && m.getNoteNumber () == 60; }));
+    EXPECT_EQ (roll.rollView.playheadBeat.load (), playhead) << "the press is the button's, not the ruler's";
+    EXPECT_EQ (accentPixels (), 0) << "off, the speaker is grey and crossed";
+
+    roll.mouseDown (event (button.getCentre (), juce::ModifierKeys::rightButtonModifier));
+    roll.mouseUp (event (button.getCentre (), {}));
+    EXPECT_FALSE (settings.rulerSound) << "a right press toggles nothing";
+    click (button);
+    EXPECT_TRUE (settings.rulerSound);
+    settings.rulerSound = saved;
 }
