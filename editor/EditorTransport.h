@@ -45,7 +45,7 @@ struct Toast
     int ms = 0;
 };
 /** Start at least 0, end at least a beat after it, pinned, loop on. */
-Toast setLoopRange (Loop&, double start, double end);
+Toast applyLoopRange (Loop&, double start, double end);
 /** The Loop button: the section becomes the loop; else a pinned or running loop flips; else a loop
     from the start to the song length. */
 Toast clickLoopButton (Loop&, const Facts&);

@@ -89,7 +89,7 @@ public:
     //==================================================================== tabs and views
     Tab getActiveTab () const noexcept { return activeTab; }
     void setActiveTab (Tab tab);
-    PianoRollEditor& getRoll () noexcept { return roll; }
+    PianoRollEditor& getPianoRoll () noexcept { return roll; }
     QuirkstaveAudioProcessor& getProcessor () noexcept { return *processorPtr; }
     /** Shows a pattern of the arrangement in the roll at a time offset (beats); an unknown id
         changes nothing. */
@@ -315,6 +315,8 @@ public:
     /** Floats the built-in shell's current panel in a window of its own; re-docks it. */
     void floatBuiltInShell ();
     void redockBuiltInShell ();
+    /** Leaves the built-in instrument page (docked again first when it floats). */
+    void showHostedSynthView ();
     DetachedSynthWindow* getBuiltInFloatWindow () const noexcept { return builtInFloatWindow.get (); }
     void selectBuiltInInstrument (int index, bool unloadHosted);
     /** Loads a plug-in file as the hosted synth: the synth view shows it loading (its name is

@@ -97,7 +97,7 @@ TEST (LoopRules, RangesAreAtLeastABeatAndNeverNegativeOrNotFinite)
                           Case{2.0, std::numeric_limits<double>::infinity (), 2.0, 3.0}})
     {
         auto l = offUnpinned ();
-        loops::setLoopRange (l, c.start, c.end);
+        loops::applyLoopRange (l, c.start, c.end);
         EXPECT_DOUBLE_EQ (l.wrapStart, c.wantStart) << c.start << " " << c.end;
         EXPECT_DOUBLE_EQ (l.endBeat, c.wantEnd) << c.start << " " << c.end;
         EXPECT_FALSE (l.markerGhosted);
