@@ -369,8 +369,14 @@ void EditorMenus::resetWorkspace (bool confirmed)
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     auto& hosted = window.getSynthView ();
     hosted.restoreFloatingWindow ();
-    if (! confirmed)
-        return;
+    if (confirmed)
+        window.newWorkspace ();
+}
+
+void EditorMenus::newWorkspace ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    auto& hosted = window.getSynthView ();
     auto& p = window.getProcessor ();
     auto& roll = window.getPianoRoll ();
     auto& live = p.getMainSequence ();

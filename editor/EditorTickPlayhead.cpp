@@ -363,7 +363,7 @@ bool EditorTick::followPlayhead ()
         const auto at = songPatternBeat (position);
         if (at)
             view.playheadBeat.exchange (*at);
-        view.isPlaying.exchange (at.has_value ());
+        roll.setPlaying (at.has_value ());
         roll.songCursors = songCursorsAt (position);
         if (w.playlistView.isVisible ())
             w.playlistView.setPlayheadBeat (position);
@@ -381,7 +381,7 @@ bool EditorTick::followPlayhead ()
                                                                                      : -1.0;
         const double shown = smoother.next (position, now, rate, view.playheadBeat.load ());
         view.playheadBeat.exchange (shown);
-        view.isPlaying.exchange (true);
+        roll.setPlaying (true);
         if (smoother.resyncs != anchorResyncs)
         {
             anchorResyncs = smoother.resyncs;
@@ -409,7 +409,7 @@ bool EditorTick::followPlayhead ()
         smoother = {};
         anchorResyncs = 0;
         anchor = {-1.0, now, 0.0, -1.0, anchor.tag + 1};
-        view.isPlaying.exchange (false);
+        roll.setPlaying (false);
         lastPlayheadX = -1;
         if (stopped)
         {

@@ -49,7 +49,7 @@ double songLengthBeats (const Facts& f) noexcept
     return juce::jmax (bar, wholeBars (juce::jlimit (0.0, unboundedBeats, f.contentEnd), bar));
 }
 
-bool selectionDiffersFromLoop (const Loop& l) noexcept
+bool hasLoopSectionToApply (const Loop& l) noexcept
 {
     if (! sectionMarked (l))
         return false;
@@ -61,7 +61,7 @@ juce::String loopButtonTooltip (const Loop& l, const Facts& f)
 {
     if (f.hostLoopInCharge)
         return "Loop: your DAW's loop is in charge while it plays";
-    if (selectionDiffersFromLoop (l))
+    if (hasLoopSectionToApply (l))
         return "Loop the selection (" + oneDecimal (l.sectionStart) + " - " + oneDecimal (l.sectionEnd) + " b)";
     if (! l.endManual && l.markerGhosted)
         return "Make a loop (to the last bar - then drag the ruler flags)";
@@ -87,7 +87,7 @@ Toast applyLoopRange (Loop& l, double start, double end)
 
 Toast clickLoopButton (Loop& l, const Facts& f)
 {
-    if (selectionDiffersFromLoop (l))
+    if (hasLoopSectionToApply (l))
         return applyLoopRange (l, l.sectionStart, l.sectionEnd);
     if (l.endManual || ! l.markerGhosted)
     {
@@ -236,14 +236,14 @@ void EditorTransport::showLoop ()
     view.loopRangeStart = l.wrapStart;
     view.loopRangeEnd = l.markerGhosted ? l.wrapStart : loops::timelineLengthBeats (l, f);
     view.loopEndBeat = l.endManual ? l.endBeat : -1.0;
-    view.loopSectionDiffers = loops::selectionDiffersFromLoop (l);
+    view.loopSectionDiffers = loops::hasLoopSectionToApply (l);
     view.loopSectionStart = l.sectionStart;
     view.loopSectionEnd = l.sectionEnd;
     view.hostLoopInCharge = f.hostLoopInCharge;
 
     auto& button = w.getHeader ().loopButton;
     button.loopOn = ! l.markerGhosted;
-    button.hasLoopRange = loops::selectionDiffersFromLoop (l);
+    button.hasLoopRange = loops::hasLoopSectionToApply (l);
     button.setTooltip (loops::loopButtonTooltip (l, f));
     button.repaint ();
 }

@@ -34,7 +34,7 @@ double timelineLengthBeats (const Loop&, const Facts&) noexcept;
 /** The content rounded up to whole bars, at least one bar (4 bars without notes). */
 double songLengthBeats (const Facts&) noexcept;
 /** A marked section longer than the tolerance that is not already the active loop. */
-bool selectionDiffersFromLoop (const Loop&) noexcept;
+bool hasLoopSectionToApply (const Loop&) noexcept;
 /** What a click on the Loop button would do. */
 juce::String loopButtonTooltip (const Loop&, const Facts&);
 

@@ -404,6 +404,8 @@ public:
     ConfirmDialog* getConfirmDialog () const noexcept { return modals.getConfirmDialog (); }
     /** The "New Workspace?" answer (editor/EditorMenus.h). Message thread. */
     void resetWorkspace (bool confirmed);
+    /** Empties the instance as a fresh start would leave it (editor/EditorMenus.h). Message thread. */
+    void newWorkspace ();
     void showOutputModeChooser ();
     ModeOnboardingDialog* getModeChooser () const noexcept { return modals.getModeChooser (); }
 

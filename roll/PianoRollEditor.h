@@ -306,6 +306,8 @@ public:
     /** One sample of the live voice trace (dropped once the trace is full). Message thread. */
     void addVoiceTrailPoint (const RollVoiceTrace::Sample& sample, int laneCode);
     void resetVoiceTrail ();
+    /** Whether the transport plays, as the roll draws it (the playhead, the playing notes). Message thread. */
+    void setPlaying (bool playing) noexcept;
     /** Opens the Note Design card on the Brush colour. Message thread. */
     void openBrushColourPicker ();
     /** The card's working design shown live on the notes it edits, and those notes put back. Message thread. */

@@ -523,6 +523,11 @@ void PianoRollEditor::resetVoiceTrail ()
     voiceTrace.reset ();
 }
 
+void PianoRollEditor::setPlaying (bool playing) noexcept
+{
+    rollView.isPlaying.exchange (playing);
+}
+
 void PianoRollEditor::openBrushColourPicker ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
