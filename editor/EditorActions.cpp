@@ -170,6 +170,13 @@ void QuirkstaveAudioProcessorEditor::floatBuiltInShell ()
     mappingStrip.setFloating (true);
 }
 
+void QuirkstaveAudioProcessorEditor::showHostedSynthView ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    redockBuiltInShell ();
+    synthShell.setVisible (false);
+}
+
 void QuirkstaveAudioProcessorEditor::redockBuiltInShell ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
@@ -355,8 +362,7 @@ void QuirkstaveAudioProcessorEditor::confirmSwitchSynth ()
                      // A new synth is chosen from the browser: nothing plays until then.
                      e->unloadHostedSynth ();
                      e->processorPtr->setInstrumentMode (InstrumentMode::hostedPlugin);
-                     e->redockBuiltInShell ();
-                     e->synthShell.setVisible (false);
+                     e->showHostedSynthView ();
                      e->placeSynthControls ();
                      e->hostedView.setVisible (! e->roll.isVisible ());
                      e->mappingStrip.setSynthInfo ({}, {}, 0);

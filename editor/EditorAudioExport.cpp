@@ -60,12 +60,8 @@ std::pair<double, double> QuirkstaveAudioProcessorEditor::renderRangeBeats (int 
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (kind == 2)
     {
-        double lo = std::numeric_limits<double>::max (), hi = 0.0;
-        bool any = false;
-        for (const auto& n : roll.getNotes ())
-            if (roll.isNoteSelected (n.id))
-                lo = juce::jmin (lo, n.start), hi = juce::jmax (hi, n.start + n.len), any = true;
-        if (any && lo < hi)
+        double lo = 0.0, hi = 0.0;
+        if (roll.selectedNotesRange (lo, hi) && lo < hi)
             return {lo, hi};
     }
     if (kind == 1)
@@ -96,13 +92,9 @@ void QuirkstaveAudioProcessorEditor::exportAudio ()
     auto& options = roll.exportOverlay.audioOptions;
     if (options.range == 1 && loops::timelineLengthBeats (loop, transport.facts ()) > 100000.0)
         options.range = 0;
-    if (options.range == 2)
-    {
-        const auto& notes = roll.getNotes ();
-        if (std::none_of (notes.begin (), notes.end (),
-                          [this] (const NoteData& n) { return roll.isNoteSelected (n.id); }))
-            options.range = 0;
-    }
+    double selectionStart = 0.0, selectionEnd = 0.0;
+    if (options.range == 2 && ! roll.selectedNotesRange (selectionStart, selectionEnd))
+        options.range = 0;
     startAudioExportRender (false);
 }
 

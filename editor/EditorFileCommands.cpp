@@ -201,7 +201,7 @@ void EditorFileCommands::saveSketch ()
     lastSavedNoteVersion = seq.getVersion ();
     AppSettings::instance ().addRecentSketch (path);
 
-    auto& roll = window.getRoll ();
+    auto& roll = window.getPianoRoll ();
     roll.showToast ("Saved " + file.getFileName (), 2500);
     auto count = noteCountText (seq.getNoteCount ());
     if (const auto instrument = hostedInstrumentName (p); instrument.isNotEmpty ())
@@ -229,7 +229,7 @@ void EditorFileCommands::saveSketchAs (const juce::File& chosen)
     p.setSketchPath (file.getFullPathName ());
     AppSettings::instance ().addRecentSketch (file.getFullPathName ());
     lastSavedNoteVersion = p.getMainSequence ().getVersion ();
-    window.getRoll ().showToast ("Saved " + file.getFileName (), 2500);
+    window.getPianoRoll ().showToast ("Saved " + file.getFileName (), 2500);
 }
 
 void EditorFileCommands::showOpenSketchChooser ()
@@ -304,7 +304,7 @@ void EditorFileCommands::finishSketchOpen (SketchOpenDialog::Choice choice, cons
         p.markNotesSaved ();
     }
     lastSavedNoteVersion = seq.getVersion ();
-    window.getRoll ().repaint ();
+    window.getPianoRoll ().repaint ();
 }
 
 //============================================================================================== autosave
@@ -377,7 +377,7 @@ void EditorFileCommands::autosaveTick ()
     for (int i = 0; i < series.size () - keep; ++i)
         series.getReference (i).deleteFile ();
 
-    window.getRoll ().showToast ("Autosaved " + localNow.formatted ("%H:%M"), 2000);
+    window.getPianoRoll ().showToast ("Autosaved " + localNow.formatted ("%H:%M"), 2000);
 }
 
 //============================================================================================== templates
@@ -406,8 +406,8 @@ bool EditorFileCommands::saveTemplate (const juce::File& chosen)
         warn ("Save Template", "Failed to write:\n" + file.getFullPathName ());
         return false;
     }
-    window.getRoll ().showNotice ("Template saved: " + templateDisplayName (file),
-                                  "Load it any time from File > Open Template.", 0.0f);
+    window.getPianoRoll ().showNotice ("Template saved: " + templateDisplayName (file),
+                                       "Load it any time from File > Open Template.", 0.0f);
     return true;
 }
 
@@ -489,15 +489,15 @@ void EditorFileCommands::takeNotesFrom (const juce::File& chosen, bool merge)
         if (const auto tempo = readMidiFile (chosen); tempo.found)
             p.getSketchSettings ().tempoBpm = juce::jlimit (20.0, 999.0, tempo.bpm);
     if (read.refused > 0)
-        window.getRoll ().showNotice (juce::String (read.refused) + " note(s) left out", read.firstRefusal, 0.0f);
-    window.getRoll ().repaint ();
+        window.getPianoRoll ().showNotice (juce::String (read.refused) + " note(s) left out", read.firstRefusal, 0.0f);
+    window.getPianoRoll ().repaint ();
 }
 
 void EditorFileCommands::showExportMidiChooser ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     window.noteRequest ("showExportMidiChooser");
-    const auto mode = window.getRoll ().dragOut.makeOptions ().channelMode;
+    const auto mode = window.getPianoRoll ().dragOut.makeOptions ().channelMode;
     launchSave ("Export MIDI File (" + exportChannelModeName (mode) + ")", getMidiFileDirectory (), "*.mid",
                 [] (EditorFileCommands& files, const juce::File& chosen) { files.exportMidiFile (chosen); });
 }
@@ -511,7 +511,7 @@ void EditorFileCommands::exportMidiFile (const juce::File& chosen)
     auto target = chosen;
     if (target.getFileExtension () != ".mid")
         target = target.withFileExtension (".mid");
-    const auto rendered = window.getRoll ().dragOut.render (0);
+    const auto rendered = window.getPianoRoll ().dragOut.render (0);
     bool written = false;
     if (rendered != juce::File () && rendered.existsAsFile ())
     {

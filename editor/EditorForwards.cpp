@@ -225,6 +225,12 @@ void QuirkstaveAudioProcessorEditor::resetWorkspace (bool confirmed)
     menus.resetWorkspace (confirmed);
 }
 
+void QuirkstaveAudioProcessorEditor::newWorkspace ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    menus.newWorkspace ();
+}
+
 void QuirkstaveAudioProcessorEditor::showOutputModeChooser ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;

@@ -133,7 +133,7 @@ void EditorHeader::wire ()
 {
     auto& w = window;
     auto& p = w.getProcessor ();
-    auto& roll = w.getRoll ();
+    auto& roll = w.getPianoRoll ();
     const bool standalone = w.isStandaloneWrapper ();
 
     auto toggleView = [&w]

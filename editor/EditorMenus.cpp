@@ -83,7 +83,7 @@ juce::String EditorMenus::laneLabel (const CCAutomationLane& lane)
 
 void EditorMenus::showRollView ()
 {
-    if (! window.getRoll ().isVisible ())
+    if (! window.getPianoRoll ().isVisible ())
         window.setActiveTab (QuirkstaveAudioProcessorEditor::pianoRoll);
 }
 
@@ -91,7 +91,7 @@ void EditorMenus::showRollView ()
 juce::PopupMenu EditorMenus::buildFileMenu () const
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    auto& roll = window.getRoll ();
+    auto& roll = window.getPianoRoll ();
     juce::PopupMenu menu;
     menu.addItem (16, "New Workspace");
     menu.addItem (20, "Open Sketch...");
@@ -175,7 +175,7 @@ void EditorMenus::showFileMenu ()
 void EditorMenus::handleFileMenuResult (int id)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    auto& roll = window.getRoll ();
+    auto& roll = window.getPianoRoll ();
     auto& files = window.getFileCommands ();
     juce::Component::SafePointer<QuirkstaveAudioProcessorEditor> safe (&window);
     switch (id)
@@ -198,7 +198,7 @@ void EditorMenus::handleFileMenuResult (int id)
                                 {
                                     if (auto* e = safe.getComponent (); e != nullptr && yes)
                                     {
-                                        e->getRoll ().scans.clearActiveScan ();
+                                        e->getPianoRoll ().scans.clearActiveScan ();
                                     }
                                 });
             break;
@@ -321,7 +321,7 @@ void EditorMenus::openRecentSketch (int index)
         if (settings.recentSketches[i] == raw)
             settings.recentSketches.remove (i);
     settings.save ();
-    window.getRoll ().showToast (lastPathPart (path) + " is no longer there - removed from Open Recent", 4000);
+    window.getPianoRoll ().showToast (lastPathPart (path) + " is no longer there - removed from Open Recent", 4000);
 }
 
 void EditorMenus::chooseOverlayImage ()
@@ -351,7 +351,7 @@ void EditorMenus::placeOverlayImage (const juce::File& file)
     const auto image = loadPictureWithin (file);
     if (! image.isValid ())
         return;
-    auto& roll = window.getRoll ();
+    auto& roll = window.getPianoRoll ();
     auto& view = roll.rollView;
     view.backgroundImage = image;
     view.backgroundImageShown = true;
@@ -369,10 +369,16 @@ void EditorMenus::resetWorkspace (bool confirmed)
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     auto& hosted = window.getSynthView ();
     hosted.restoreFloatingWindow ();
-    if (! confirmed)
-        return;
+    if (confirmed)
+        window.newWorkspace ();
+}
+
+void EditorMenus::newWorkspace ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    auto& hosted = window.getSynthView ();
     auto& p = window.getProcessor ();
-    auto& roll = window.getRoll ();
+    auto& roll = window.getPianoRoll ();
     auto& live = p.getMainSequence ();
 
     // The roll moves to the new live pattern before anything it showed is retired.
@@ -481,7 +487,7 @@ void EditorMenus::showOptionsMenu ()
 void EditorMenus::handleOptionsMenuResult (int id)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    auto& roll = window.getRoll ();
+    auto& roll = window.getPianoRoll ();
     auto& panels = roll.panels;
     switch (id)
     {
@@ -556,7 +562,7 @@ juce::PopupMenu EditorMenus::buildRecordMenu (const std::vector<CCAutomationLane
 void EditorMenus::showRecordMenu ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    auto lanes = window.getRoll ().getSequence ().getCCLanesCopy ();
+    auto lanes = window.getPianoRoll ().getSequence ().getCCLanesCopy ();
     auto menu = buildRecordMenu (lanes);
     showUnder (window, window.getHeader ().recordButton, menu,
                [lanes = std::move (lanes)] (EditorMenus& m, int id) { m.handleRecordMenuResult (id, lanes); });
@@ -566,7 +572,7 @@ void EditorMenus::handleRecordMenuResult (int id, const std::vector<CCAutomation
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     auto& p = window.getProcessor ();
-    auto& roll = window.getRoll ();
+    auto& roll = window.getPianoRoll ();
     if (id == 1)
     {
         const bool arming = ! p.recordArmed.exchange (! p.recordArmed.load ());
@@ -586,7 +592,7 @@ void EditorMenus::handleRecordMenuResult (int id, const std::vector<CCAutomation
         const int laneId = lanes[(size_t) (id - 100)].id;
         auto& on = recording.armedLanes[laneId];
         on = ! on;
-        roll.recordArm.armedLanes[laneId] = on;
+        roll.recordArm.armedCcLanes[laneId] = on;
         recording.publishLaneTargets ();
     }
     window.getHeader ().recordButton.repaint ();

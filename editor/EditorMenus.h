@@ -57,9 +57,11 @@ public:
     static juce::String laneLabel (const CCAutomationLane& lane);
 
     /** The "New Workspace?" answer: the floating plug-in window comes back; a yes then empties the
-        instance (one empty pattern, no notes, lanes, cues, scans or hosted synth, an unbounded loop,
-        a fresh sketch identity without a file). */
+        instance through the editor's newWorkspace. */
     void resetWorkspace (bool confirmed);
+    /** One empty pattern, no notes, lanes, cues, scans or hosted synth, an unbounded loop, a fresh
+        sketch identity without a file. */
+    void newWorkspace ();
 
     /** The maker's support page, which Report a Problem opens. */
     static juce::String supportPageAddress ();

@@ -62,17 +62,18 @@ void EditorMidiSettings::show (int page)
         {
             window.getProcessor ().getMidiBridge ().getThrottle ().setPassthrough (on);
             if (on)
-                window.getRoll ().showNotice ("Passthrough on - watch for loops",
-                                              "Incoming MIDI now leaves via the port too. If your DAW also listens on "
-                                              "it, that is a feedback loop.",
-                                              noticeSeconds);
+                window.getPianoRoll ().showNotice (
+                    "Passthrough on - watch for loops",
+                    "Incoming MIDI now leaves via the port too. If your DAW also listens on "
+                    "it, that is a feedback loop.",
+                    noticeSeconds);
         };
         d.onThinRateChanged = [this] (int rate) { window.getProcessor ().getMidiBridge ().setMaxRate (rate); };
         d.onPlaybackOffsetChanged = [this] (int ms)
         {
             auto& proc = window.getProcessor ();
             proc.getSketchSettings ().playOffsetMs = juce::jlimit (-250, 250, ms);
-            window.getRoll ().repaint ();
+            window.getPianoRoll ().repaint ();
             proc.tellHostStateChanged ();
         };
         d.onHostInputToggled = [this]
@@ -209,7 +210,7 @@ void EditorMidiSettings::toggleInput (const juce::String& name, bool enable)
 {
     auto& d = *dialog;
     auto& p = window.getProcessor ();
-    auto& roll = window.getRoll ();
+    auto& roll = window.getPianoRoll ();
     if (enable && name == d.selectedOutput)
     {
         roll.showNotice ("That port is our MIDI OUTPUT",
@@ -255,7 +256,7 @@ void EditorMidiSettings::toggleInput (const juce::String& name, bool enable)
 void EditorMidiSettings::chooseOutput (const juce::String& name)
 {
     auto& d = *dialog;
-    auto& roll = window.getRoll ();
+    auto& roll = window.getPianoRoll ();
     if (name.isNotEmpty () && d.enabledInputs.contains (name))
     {
         roll.showNotice ("That port is already a MIDI INPUT",
@@ -296,7 +297,7 @@ void EditorMidiSettings::changeBitwigPerNote (bool on)
     settings.save ();
     const bool audioBefore = p.getSketchSettings ().internalAudioEnabled.load ();
     p.applyBitwigPerNoteSetting (on);
-    auto& roll = window.getRoll ();
+    auto& roll = window.getPianoRoll ();
     const bool audioNow = p.getSketchSettings ().internalAudioEnabled.load ();
     if (audioNow != audioBefore)
     {

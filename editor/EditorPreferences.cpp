@@ -65,7 +65,7 @@ void fitWindowToScale (QuirkstaveAudioProcessorEditor& editor, int oldPercent, i
 void wirePreferences (QuirkstaveAudioProcessorEditor& editor)
 {
     auto& p = editor.getProcessor ();
-    auto& o = editor.getRoll ().preferences.outside;
+    auto& o = editor.getPianoRoll ().preferences.outside;
     auto& sketch = p.getSketchSettings ();
     o.metronomeSoundValue = [&sketch] { return sketch.metroSound.load (); };
     o.metronomeSound = [&sketch] (int sound) { sketch.metroSound.store (juce::jlimit (0, 2, sound)); };
@@ -88,7 +88,7 @@ void wirePreferences (QuirkstaveAudioProcessorEditor& editor)
             if (auto* peer = e->getTopLevelComponent ()->getPeer ())
                 peer->setCurrentRenderingEngine (software ? 0 : peer->getAvailableRenderingEngines ().size () - 1);
     };
-    editor.getRoll ().helpBar.rendererChanged = o.rendererChanged;
+    editor.getPianoRoll ().helpBar.rendererChanged = o.rendererChanged;
     auto lastPercent = std::make_shared<int> (AppSettings::instance ().uiScalePercent ());
     o.uiScaleChanged = [safe, lastPercent]
     {

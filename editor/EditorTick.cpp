@@ -22,14 +22,14 @@ namespace
 RecordingDrain::Window recordingWindow (QuirkstaveAudioProcessorEditor& w)
 {
     RecordingDrain::Window r;
-    r.toast = [&w] (const juce::String& text, int ms) { w.getRoll ().showToast (text, ms); };
-    r.repaintRoll = [&w] { w.getRoll ().repaint (); };
+    r.toast = [&w] (const juce::String& text, int ms) { w.getPianoRoll ().showToast (text, ms); };
+    r.repaintRoll = [&w] { w.getPianoRoll ().repaint (); };
     r.giveDesign = [&w] (NoteSequence& sequence, int id)
     {
-        if (&sequence == &w.getRoll ().getSequence ())
-            w.getRoll ().copySourceDesignToNote (id);
+        if (&sequence == &w.getPianoRoll ().getSequence ())
+            w.getPianoRoll ().copySourceDesignToNote (id);
     };
-    r.pitchDivision = [&w] { return w.getRoll ().getPitchDivision (); };
+    r.pitchDivision = [&w] { return w.getPianoRoll ().getPitchDivision (); };
     return r;
 }
 } // namespace
@@ -81,7 +81,7 @@ int EditorTick::run ()
 
 void EditorTick::openQuickStartOnce (juce::uint32 nowMs)
 {
-    auto& roll = window.getRoll ();
+    auto& roll = window.getPianoRoll ();
     if (! roll.quickStartPending || nowMs - openedMs < 1400 || window.getModeChooser () != nullptr
         || window.getWhatsNewDialog () != nullptr)
         return;
@@ -108,7 +108,7 @@ void EditorTick::focusRollOnOpen ()
     if (auto* question = window.getFileCommands ().getSketchOpenDialog ())
         question->grabKeyboardFocus ();
     else
-        window.getRoll ().grabKeyboardFocus ();
+        window.getPianoRoll ().grabKeyboardFocus ();
 }
 
 int EditorTick::busyInterval () const
@@ -116,7 +116,7 @@ int EditorTick::busyInterval () const
     auto& p = window.getProcessor ();
     const bool playing = p.isOwnTransportPlaying () || p.isHostPlaying ();
     const bool held =
-        juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown () && window.getRoll ().isMouseButtonDown (true);
+        juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown () && window.getPianoRoll ().isMouseButtonDown (true);
     return (playing || held) && window.getActiveTab () == QuirkstaveAudioProcessorEditor::pianoRoll ? fastMs : busyMs;
 }
 
@@ -141,7 +141,7 @@ bool EditorTick::tick ()
 {
     auto& w = window;
     auto& p = w.getProcessor ();
-    auto& roll = w.getRoll ();
+    auto& roll = w.getPianoRoll ();
     // What animates by this tick, or was shown or moved by it.
     bool moved = w.pulsing || roll.isTimerRunning () || roll.notices.isVisible ();
     moved = followViewState () || moved;
@@ -232,7 +232,7 @@ void EditorTick::checkFeedbackLoop ()
     if (window.getProcessor ().feedbackWatch.bestCorrelation () > feedbackThreshold && feedbackCooldown == 0)
     {
         feedbackCooldown = feedbackCooldownChecks;
-        window.getRoll ().showNotice (
+        window.getPianoRoll ().showNotice (
             "Audio feedback loop detected",
             "The audio reaching Quirkstave is its OWN output. Quirkstave FX is probably on the "
             "master bus - move it to the mic track only.",
@@ -265,7 +265,7 @@ void EditorTick::useNativeTitleBarOnce ()
 
 void EditorTick::releaseLostKeyboardNotes ()
 {
-    auto& roll = window.getRoll ();
+    auto& roll = window.getPianoRoll ();
     auto& keys = roll.keyboardNotes;
     if (keys.heldKeyboardNotes.empty ())
         return;
@@ -322,7 +322,7 @@ bool EditorTick::wakeRollTick ()
     // The roll's own tick sleeps while nothing in it moves; what starts from outside it (an arm,
     // held input keys, the transport, an edit of its notes) wakes it.
     auto& p = window.getProcessor ();
-    auto& roll = window.getRoll ();
+    auto& roll = window.getPianoRoll ();
     const bool armed = p.recordArmed.load ();
     const auto version = roll.getSequence ().getVersion ();
     const auto [meterNumerator, meterDenominator] = p.hostTimeSignature ();

@@ -53,8 +53,8 @@ bool EditorTick::followTheme ()
         return false;
     applyMenuColours (window.getLookAndFeel (), theme);
     // Whichever control changed the theme, the grid takes the new theme's own opacity.
-    applyPerThemeOpacity (window.getRoll ());
-    window.getRoll ().repaint ();
+    applyPerThemeOpacity (window.getPianoRoll ());
+    window.getPianoRoll ().repaint ();
     return true;
 }
 
@@ -62,7 +62,7 @@ bool EditorTick::followHeader ()
 {
     auto& w = window;
     auto& p = w.getProcessor ();
-    auto& roll = w.getRoll ();
+    auto& roll = w.getPianoRoll ();
     auto& header = w.getHeader ();
     bool changed = false;
 

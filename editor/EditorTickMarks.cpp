@@ -15,12 +15,12 @@ void EditorTick::repaintRollArea (juce::Rectangle<int> area)
     if (rollRepaintProbe)
         rollRepaintProbe (area);
     else
-        window.getRoll ().repaint (area);
+        window.getPianoRoll ().repaint (area);
 }
 
 juce::Rectangle<int> EditorTick::keyColumnStrip (int extra) const
 {
-    auto& roll = window.getRoll ();
+    auto& roll = window.getPianoRoll ();
     return {0, 0, roll.getGeometry ().keysWidth + extra, roll.getHeight ()};
 }
 
@@ -52,7 +52,7 @@ bool EditorTick::followInputMarks ()
     if (const auto count = p.getRollRepaintCount (); count != rollRepaintsSeen)
     {
         rollRepaintsSeen = count;
-        repaintRollArea (window.getRoll ().getLocalBounds ());
+        repaintRollArea (window.getPianoRoll ().getLocalBounds ());
     }
     return input.lo != 0 || input.hi != 0 || played[0] != 0 || played[1] != 0;
 }
@@ -61,7 +61,7 @@ void EditorTick::repaintPlayingMarks (bool playing, bool triggers)
 {
     auto& w = window;
     auto& p = w.getProcessor ();
-    auto& roll = w.getRoll ();
+    auto& roll = w.getPianoRoll ();
     const auto& g = roll.getGeometry ();
     const int width = roll.getWidth (), height = roll.getHeight ();
     const bool shown = w.getActiveTab () == QuirkstaveAudioProcessorEditor::pianoRoll;

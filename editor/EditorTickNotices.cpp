@@ -13,7 +13,7 @@ int polyphonyThrottle = 0, stuckThrottle = 0, stuckCounter = 0;
 
 void EditorTick::raiseDueNotices (juce::uint32 nowMs)
 {
-    auto& roll = window.getRoll ();
+    auto& roll = window.getPianoRoll ();
     const bool busy = window.isModalOverlayShowing () || roll.panels.helpBarOpen;
     if (! folderMovedNotice)
     {
@@ -37,7 +37,7 @@ void EditorTick::raiseDueNotices (juce::uint32 nowMs)
 bool EditorTick::followVoices ()
 {
     auto& p = window.getProcessor ();
-    auto& roll = window.getRoll ();
+    auto& roll = window.getPianoRoll ();
     const int voices = p.getMidiEngine ().getActiveVoiceCount ();
     if (polyphonyThrottle > 0)
         --polyphonyThrottle;

@@ -217,11 +217,11 @@ void EditorTick::attachFrameStep (bool playing)
     if (playing == (w.rollVBlank != nullptr))
         return;
     if (playing)
-        w.setRollVBlank (QuirkstaveAudioProcessorEditor::makePlayheadVBlank (w.getRoll (), w));
+        w.setRollVBlank (QuirkstaveAudioProcessorEditor::makePlayheadVBlank (w.getPianoRoll (), w));
     else
     {
         w.setRollVBlank (nullptr);
-        clearFollow (w.getRoll ().rollView);
+        clearFollow (w.getPianoRoll ().rollView);
     }
     frameClock = {};
 }
@@ -236,7 +236,7 @@ void EditorTick::runFrameStep (double now)
 {
     auto& w = window;
     auto& p = w.getProcessor ();
-    auto& roll = w.getRoll ();
+    auto& roll = w.getPianoRoll ();
     auto& view = roll.rollView;
     const auto& l = w.loop;
     const auto& g = roll.getGeometry ();
@@ -294,20 +294,20 @@ void EditorTick::followLonePlay (bool alone, juce::uint32 nowMs)
         lonePlaySinceMs = juce::jmax (1u, nowMs);
     auto& w = window;
     if (lonePlayNoticeShown || ! w.isMidiEffectEdition () || nowMs - lonePlaySinceMs <= playhead::lonePlayNoticeMs
-        || w.getActiveTab () != QuirkstaveAudioProcessorEditor::pianoRoll || ! w.getRoll ().isShowing ())
+        || w.getActiveTab () != QuirkstaveAudioProcessorEditor::pianoRoll || ! w.getPianoRoll ().isShowing ())
         return;
     // A MIDI effect makes no sound of its own: its notes play only where its track reaches an
     // instrument the host is running.
     lonePlayNoticeShown = true;
-    w.getRoll ().showNotice ("This track isn't playing",
-                             "Select its track in your DAW, or add an instrument after Quirkstave", 0.0f);
+    w.getPianoRoll ().showNotice ("This track isn't playing",
+                                  "Select its track in your DAW, or add an instrument after Quirkstave", 0.0f);
 }
 
 bool EditorTick::followPlayhead ()
 {
     auto& w = window;
     auto& p = w.getProcessor ();
-    auto& roll = w.getRoll ();
+    auto& roll = w.getPianoRoll ();
     auto& header = w.getHeader ();
 
     const bool host = p.isHostPlaying ();
@@ -363,7 +363,7 @@ bool EditorTick::followPlayhead ()
         const auto at = songPatternBeat (position);
         if (at)
             view.playheadBeat.exchange (*at);
-        view.isPlaying.exchange (at.has_value ());
+        roll.setPlaying (at.has_value ());
         roll.songCursors = songCursorsAt (position);
         if (w.playlistView.isVisible ())
             w.playlistView.setPlayheadBeat (position);
@@ -381,7 +381,7 @@ bool EditorTick::followPlayhead ()
                                                                                      : -1.0;
         const double shown = smoother.next (position, now, rate, view.playheadBeat.load ());
         view.playheadBeat.exchange (shown);
-        view.isPlaying.exchange (true);
+        roll.setPlaying (true);
         if (smoother.resyncs != anchorResyncs)
         {
             anchorResyncs = smoother.resyncs;
@@ -409,7 +409,7 @@ bool EditorTick::followPlayhead ()
         smoother = {};
         anchorResyncs = 0;
         anchor = {-1.0, now, 0.0, -1.0, anchor.tag + 1};
-        view.isPlaying.exchange (false);
+        roll.setPlaying (false);
         lastPlayheadX = -1;
         if (stopped)
         {

@@ -13,7 +13,7 @@ bool EditorTick::followSongMode ()
 {
     auto& w = window;
     auto& p = w.getProcessor ();
-    const double marker = w.getRoll ().playheadMarker;
+    const double marker = w.getPianoRoll ().playheadMarker;
     if (std::isnan (markerSeen))
         markerSeen = marker;
     if (marker != markerSeen)

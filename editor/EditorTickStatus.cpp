@@ -39,7 +39,7 @@ bool EditorTick::followStatusBar ()
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     auto& w = window;
     auto& p = w.getProcessor ();
-    auto& roll = w.getRoll ();
+    auto& roll = w.getPianoRoll ();
     auto& bar = w.statusBar;
     const auto& settings = AppSettings::instance ();
     const auto before = bar.contentHash ();

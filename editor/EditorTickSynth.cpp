@@ -92,7 +92,7 @@ void EditorTick::handOverSpace ()
             appendHostBreadcrumb (
                 "space lock: poll fired - focus inside the hosted synth, handing Space to the roll (mode: "
                 + juce::String (w.spaceBarDAW ? "DAW" : "PLUGIN") + ")");
-            w.getRoll ().keyPressed (juce::KeyPress (juce::KeyPress::spaceKey));
+            w.getPianoRoll ().keyPressed (juce::KeyPress (juce::KeyPress::spaceKey));
         }
     }
     spaceWasDown = down;

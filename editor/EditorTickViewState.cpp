@@ -26,7 +26,7 @@ bool EditorTick::followViewState ()
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     auto& w = window;
     auto& p = w.getProcessor ();
-    auto& roll = w.getRoll ();
+    auto& roll = w.getPianoRoll ();
     bool moved = false;
     if (const auto loads = p.sketchStateLoads.load (); loads != viewStateLoadsSeen)
     {
@@ -65,7 +65,7 @@ void EditorTick::pushViewState ()
 {
     auto& w = window;
     auto& p = w.getProcessor ();
-    auto& roll = w.getRoll ();
+    auto& roll = w.getPianoRoll ();
     const auto& l = w.loop;
 
     // The loop's end follows the notes while it is not set by hand.

@@ -49,7 +49,7 @@ double songLengthBeats (const Facts& f) noexcept
     return juce::jmax (bar, wholeBars (juce::jlimit (0.0, unboundedBeats, f.contentEnd), bar));
 }
 
-bool selectionDiffersFromLoop (const Loop& l) noexcept
+bool hasLoopSectionToApply (const Loop& l) noexcept
 {
     if (! sectionMarked (l))
         return false;
@@ -61,7 +61,7 @@ juce::String loopButtonTooltip (const Loop& l, const Facts& f)
 {
     if (f.hostLoopInCharge)
         return "Loop: your DAW's loop is in charge while it plays";
-    if (selectionDiffersFromLoop (l))
+    if (hasLoopSectionToApply (l))
         return "Loop the selection (" + oneDecimal (l.sectionStart) + " - " + oneDecimal (l.sectionEnd) + " b)";
     if (! l.endManual && l.markerGhosted)
         return "Make a loop (to the last bar - then drag the ruler flags)";
@@ -70,7 +70,7 @@ juce::String loopButtonTooltip (const Loop& l, const Facts& f)
     return "Loop off  (" + oneDecimal (l.wrapStart) + " - " + oneDecimal (timelineLengthBeats (l, f)) + " b)";
 }
 
-Toast setLoopRange (Loop& l, double start, double end)
+Toast applyLoopRange (Loop& l, double start, double end)
 {
     if (! std::isfinite (start))
         start = 0.0;
@@ -87,8 +87,8 @@ Toast setLoopRange (Loop& l, double start, double end)
 
 Toast clickLoopButton (Loop& l, const Facts& f)
 {
-    if (selectionDiffersFromLoop (l))
-        return setLoopRange (l, l.sectionStart, l.sectionEnd);
+    if (hasLoopSectionToApply (l))
+        return applyLoopRange (l, l.sectionStart, l.sectionEnd);
     if (l.endManual || ! l.markerGhosted)
     {
         l.markerGhosted = ! l.markerGhosted;
@@ -96,7 +96,7 @@ Toast clickLoopButton (Loop& l, const Facts& f)
             return {"Loop off", 1500};
         return {"Loop on  " + oneDecimal (l.wrapStart) + " - " + oneDecimal (timelineLengthBeats (l, f)) + " b", 1500};
     }
-    return setLoopRange (l, l.wrapStart, songLengthBeats (f));
+    return applyLoopRange (l, l.wrapStart, songLengthBeats (f));
 }
 bool applyLoopRequest (Loop& l, const Facts& f, bool hasOnOff, bool on, double start, double end, Toast& toast)
 {
@@ -112,12 +112,12 @@ bool applyLoopRequest (Loop& l, const Facts& f, bool hasOnOff, bool on, double s
             end = l.endManual && l.endBeat > 0.0 ? l.endBeat : songLengthBeats (f);
         if (end <= start + 1.0 - 0.000000001)
             return false;
-        toast = setLoopRange (l, start, end);
+        toast = applyLoopRange (l, start, end);
     }
     if (hasOnOff)
     {
         if (on && ! l.endManual && l.markerGhosted)
-            toast = setLoopRange (l, l.wrapStart, songLengthBeats (f));
+            toast = applyLoopRange (l, l.wrapStart, songLengthBeats (f));
         l.markerGhosted = ! on;
     }
     return true;
@@ -150,7 +150,7 @@ loops::Facts EditorTransport::facts () const
     loops::Facts f;
     const auto ts = p.getTimeSignature ();
     f.beatsPerBar = ts.first > 0 && ts.second > 0 ? ts.first * 4.0 / ts.second : 4.0;
-    const auto& notes = w.getRoll ().getNotes ();
+    const auto& notes = w.getPianoRoll ().getNotes ();
     f.hasNotes = ! notes.empty ();
     f.contentEnd = latestNoteEnd (notes);
     if (w.isSongMode () && w.isPlaylistShown ())
@@ -172,7 +172,7 @@ void EditorTransport::togglePlayback ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     // One path for the header, Space and the overlays: the roll's, which owns the count-in.
-    window.getRoll ().togglePlayback ();
+    window.getPianoRoll ().togglePlayback ();
 }
 
 void EditorTransport::clickLoop ()
@@ -181,9 +181,9 @@ void EditorTransport::clickLoop ()
     auto& w = window;
     const auto toast = loops::clickLoopButton (w.loop, facts ());
     if (toast.text.isNotEmpty ())
-        w.getRoll ().showToast (toast.text, toast.ms);
+        w.getPianoRoll ().showToast (toast.text, toast.ms);
     publishLoop ();
-    w.getRoll ().repaint ();
+    w.getPianoRoll ().repaint ();
 }
 
 bool EditorTransport::applyLoopRequest (bool hasOnOff, bool on, double start, double end)
@@ -194,9 +194,9 @@ bool EditorTransport::applyLoopRequest (bool hasOnOff, bool on, double start, do
     if (! loops::applyLoopRequest (w.loop, facts (), hasOnOff, on, start, end, toast))
         return false;
     if (toast.text.isNotEmpty ())
-        w.getRoll ().showToast (toast.text, toast.ms);
+        w.getPianoRoll ().showToast (toast.text, toast.ms);
     publishLoop ();
-    w.getRoll ().repaint ();
+    w.getPianoRoll ().repaint ();
     return true;
 }
 
@@ -213,7 +213,7 @@ void EditorTransport::resetLoopState ()
     loop.count = 0.0;
     loop.sectionOn = false;
     loop.sectionStart = loop.sectionEnd = 0.0;
-    window.getRoll ().ruler.selection = {};
+    window.getPianoRoll ().ruler.selection = {};
     playStartLength = 0.0; // the recording's end mark
 }
 
@@ -231,19 +231,19 @@ void EditorTransport::showLoop ()
     auto& w = window;
     const auto& l = w.loop;
     const auto f = facts ();
-    auto& view = w.getRoll ().rollView;
+    auto& view = w.getPianoRoll ().rollView;
     view.loopRangeOn = ! l.markerGhosted;
     view.loopRangeStart = l.wrapStart;
     view.loopRangeEnd = l.markerGhosted ? l.wrapStart : loops::timelineLengthBeats (l, f);
     view.loopEndBeat = l.endManual ? l.endBeat : -1.0;
-    view.loopSectionDiffers = loops::selectionDiffersFromLoop (l);
+    view.loopSectionDiffers = loops::hasLoopSectionToApply (l);
     view.loopSectionStart = l.sectionStart;
     view.loopSectionEnd = l.sectionEnd;
     view.hostLoopInCharge = f.hostLoopInCharge;
 
     auto& button = w.getHeader ().loopButton;
     button.loopOn = ! l.markerGhosted;
-    button.hasLoopRange = loops::selectionDiffersFromLoop (l);
+    button.hasLoopRange = loops::hasLoopSectionToApply (l);
     button.setTooltip (loops::loopButtonTooltip (l, f));
     button.repaint ();
 }

@@ -34,7 +34,7 @@ double timelineLengthBeats (const Loop&, const Facts&) noexcept;
 /** The content rounded up to whole bars, at least one bar (4 bars without notes). */
 double songLengthBeats (const Facts&) noexcept;
 /** A marked section longer than the tolerance that is not already the active loop. */
-bool selectionDiffersFromLoop (const Loop&) noexcept;
+bool hasLoopSectionToApply (const Loop&) noexcept;
 /** What a click on the Loop button would do. */
 juce::String loopButtonTooltip (const Loop&, const Facts&);
 
@@ -45,7 +45,7 @@ struct Toast
     int ms = 0;
 };
 /** Start at least 0, end at least a beat after it, pinned, loop on. */
-Toast setLoopRange (Loop&, double start, double end);
+Toast applyLoopRange (Loop&, double start, double end);
 /** The Loop button: the section becomes the loop; else a pinned or running loop flips; else a loop
     from the start to the song length. */
 Toast clickLoopButton (Loop&, const Facts&);

@@ -82,7 +82,7 @@ VideoWindow::HostCallbacks makeVideoHostCallbacks (QuirkstaveAudioProcessorEdito
 {
     Safe safe (&editor);
     VideoWindow::HostCallbacks h;
-    h.rollMarkerBeat = [safe] { return safe != nullptr ? safe->getRoll ().playheadMarker : 0.0; };
+    h.rollMarkerBeat = [safe] { return safe != nullptr ? safe->getPianoRoll ().playheadMarker : 0.0; };
     h.tempoBpm = [safe] { return safe != nullptr ? safe->getProcessor ().tempoBpm () : 120.0; };
     h.seekRoll = [safe] (double beat)
     {
@@ -91,9 +91,9 @@ VideoWindow::HostCallbacks makeVideoHostCallbacks (QuirkstaveAudioProcessorEdito
         auto& p = safe->getProcessor ();
         if (p.isOwnTransportPlaying () || p.isHostPlaying ())
             return;
-        safe->getRoll ().playheadMarker = std::max (beat, 0.0);
+        safe->getPianoRoll ().playheadMarker = std::max (beat, 0.0);
         safe->videoState ().hostCursorMoved = false;
-        safe->getRoll ().repaint ();
+        safe->getPianoRoll ().repaint ();
     };
     h.storeRememberedVideo = [safe]
     {
@@ -111,7 +111,7 @@ VideoWindow::HostCallbacks makeVideoHostCallbacks (QuirkstaveAudioProcessorEdito
     h.showNotice = [safe] (const juce::String& text)
     {
         if (safe != nullptr)
-            safe->getRoll ().showToast (text, 6000);
+            safe->getPianoRoll ().showToast (text, 6000);
     };
     return h;
 }
@@ -164,7 +164,7 @@ void showVideoWindow (QuirkstaveAudioProcessorEditor& editor, bool import)
             w.video.fps = w.video.anchorBeat = w.video.anchorSec = 0.0;
             const auto error = w.openPlayer (file.getFullPathName ());
             if (error.isNotEmpty ())
-                safe->getRoll ().showNotice ("Could not open " + file.getFileName (), error, 0.0f);
+                safe->getPianoRoll ().showNotice ("Could not open " + file.getFileName (), error, 0.0f);
         };
         if (editor.chooseVideoForTest)
             return editor.chooseVideoForTest (opened);
@@ -301,7 +301,7 @@ bool videoTick (QuirkstaveAudioProcessorEditor& editor)
     in.hostPlaying = hostPlaying;
     in.songMode = editor.isSongMode ();
     in.ownBeat = ownBeat;
-    in.rollMarker = editor.getRoll ().playheadMarker;
+    in.rollMarker = editor.getPianoRoll ().playheadMarker;
     in.hostStartBar = (double) juce::jmax (1, p.getSketchSettings ().loopStartBar.load ());
     const auto [numerator, denominator] = p.getTimeSignature ();
     in.beatsPerBar = (double) numerator * 4.0 / (double) juce::jmax (1, denominator);

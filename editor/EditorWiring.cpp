@@ -403,8 +403,7 @@ void QuirkstaveAudioProcessorEditor::wirePanelCallbacks ()
     synthShell.onChanged = [this] { mappingStrip.refreshParameters (); };
     auto browse = [this]
     {
-        redockBuiltInShell ();
-        synthShell.setVisible (false);
+        showHostedSynthView ();
         placeSynthControls ();
         hostedView.setVisible (true);
         mappingStrip.setVisible (false);
@@ -513,7 +512,7 @@ void QuirkstaveAudioProcessorEditor::placeSynthControls ()
     if (synthControlsPlacement == 1)
         automationPanel.synthSideControls.fill (nullptr);
     else if (synthControlsPlacement == 2)
-        mixerPanel.dropSideControls ();
+        mixerPanel.releaseSynthControls ();
     synthControlsPlacement = wanted;
     mappingStrip.markControlsMoved ();
 

@@ -123,12 +123,12 @@ void EditorTick::followMidiDevices (juce::uint32 nowMs)
         midiLogWasOn = on;
     }
     // While the MPE record window asks for a controller, the inputs switched on meanwhile count.
-    if (w.getRoll ().panels.mpeRecordModalOpen && nowMs - lastMpeWatchMs > 1000)
+    if (w.getPianoRoll ().panels.mpeRecordModalOpen && nowMs - lastMpeWatchMs > 1000)
     {
         lastMpeWatchMs = nowMs;
         if (auto* inputs = standaloneMidiInputs ())
             w.getProcessor ().setEnabledMidiInputIds (enabledMidiInputs (*inputs));
-        w.getRoll ().repaint ();
+        w.getPianoRoll ().repaint ();
     }
 }
 
@@ -153,7 +153,7 @@ void EditorTick::followMidiInputs ()
             p.setEnabledMidiInputIds (result.enabled);
     }
     if (result.title.isNotEmpty ())
-        w.getRoll ().showNotice (result.title, result.detail, 0.0f);
+        w.getPianoRoll ().showNotice (result.title, result.detail, 0.0f);
 }
 
 } // namespace quirkstave

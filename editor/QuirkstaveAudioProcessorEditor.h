@@ -89,7 +89,7 @@ public:
     //==================================================================== tabs and views
     Tab getActiveTab () const noexcept { return activeTab; }
     void setActiveTab (Tab tab);
-    PianoRollEditor& getRoll () noexcept { return roll; }
+    PianoRollEditor& getPianoRoll () noexcept { return roll; }
     QuirkstaveAudioProcessor& getProcessor () noexcept { return *processorPtr; }
     /** Shows a pattern of the arrangement in the roll at a time offset (beats); an unknown id
         changes nothing. */
@@ -315,6 +315,8 @@ public:
     /** Floats the built-in shell's current panel in a window of its own; re-docks it. */
     void floatBuiltInShell ();
     void redockBuiltInShell ();
+    /** Leaves the built-in instrument page (docked again first when it floats). */
+    void showHostedSynthView ();
     DetachedSynthWindow* getBuiltInFloatWindow () const noexcept { return builtInFloatWindow.get (); }
     void selectBuiltInInstrument (int index, bool unloadHosted);
     /** Loads a plug-in file as the hosted synth: the synth view shows it loading (its name is
@@ -402,6 +404,8 @@ public:
     ConfirmDialog* getConfirmDialog () const noexcept { return modals.getConfirmDialog (); }
     /** The "New Workspace?" answer (editor/EditorMenus.h). Message thread. */
     void resetWorkspace (bool confirmed);
+    /** Empties the instance as a fresh start would leave it (editor/EditorMenus.h). Message thread. */
+    void newWorkspace ();
     void showOutputModeChooser ();
     ModeOnboardingDialog* getModeChooser () const noexcept { return modals.getModeChooser (); }
 

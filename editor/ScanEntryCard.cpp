@@ -162,7 +162,7 @@ namespace
 void addFileAsLayer (QuirkstaveAudioProcessorEditor& editor, const juce::File& file)
 {
     if (file.existsAsFile ())
-        editor.getRoll ().openScanDialogForFile (file);
+        editor.getPianoRoll ().openScanDialogForFile (file);
 }
 } // namespace
 
@@ -186,7 +186,7 @@ void chooseScanAudioFile (QuirkstaveAudioProcessorEditor& editor)
 void showScanAudioDialog (QuirkstaveAudioProcessorEditor& editor)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    auto& roll = editor.getRoll ();
+    auto& roll = editor.getPianoRoll ();
     if (editor.isRenderRunning ())
     {
         roll.showNotice ("A render is already running", "Wait for it to finish or cancel it", 0.0f);

@@ -72,15 +72,15 @@ bool applyTemplate (QuirkstaveAudioProcessorEditor& editor, const juce::File& fi
         processor.nudgeUndoGuard ();
         processor.tellHostStateChanged ();
     }
-    editor.getRoll ().repaint ();
+    editor.getPianoRoll ().repaint ();
     editor.repaint ();
 
     if (! quiet)
-        editor.getRoll ().showNotice ("Template applied: " + templateDisplayName (file),
-                                      keptNotes == 0
-                                          ? juce::String ("Settings loaded")
-                                          : juce::String (keptNotes) + " existing note(s) kept - only settings changed",
-                                      0.0f);
+        editor.getPianoRoll ().showNotice ("Template applied: " + templateDisplayName (file),
+                                           keptNotes == 0 ? juce::String ("Settings loaded")
+                                                          : juce::String (keptNotes)
+                                                                + " existing note(s) kept - only settings changed",
+                                           0.0f);
     return true;
 }
 

@@ -116,9 +116,9 @@ void EditorVoicePanelHost::setPolishPrintedNotes (bool on)
 }
 void EditorVoicePanelHost::refreshVoiceTrace ()
 {
-    auto& roll = editor.getRoll ();
+    auto& roll = editor.getPianoRoll ();
     if (! voiceOptions ().voiceTrace)
-        roll.resetVoiceTrace ();
+        roll.resetVoiceTrail ();
     roll.repaint ();
 }
 int EditorVoicePanelHost::scaleSelection () const

@@ -197,7 +197,7 @@ void VoiceTakes::resetTakeState ()
     const double bpm = w.getProcessor ().tempoBpm ();
     takeBpm = bpm > 0.0 ? bpm : 120.0;
     gate = {};
-    w.getRoll ().resetVoiceTrace ();
+    w.getPianoRoll ().resetVoiceTrail ();
     takeNotesPlaced = 0;
     placedOnce = false;
     loop = {};
@@ -215,7 +215,7 @@ void VoiceTakes::applyScaleAndGate ()
 {
     auto& w = window;
     auto& engine = w.getProcessor ().getVoiceEngine ();
-    auto& roll = w.getRoll ();
+    auto& roll = w.getPianoRoll ();
     const auto scale =
         voicetakes::tuneScale (settings.scaleSel, settings.scaleRoot, roll.getScale ().keyChosen,
                                roll.getNaming ().grid.currentScaleMask (), roll.getNaming ().grid.scaleRoot);
@@ -294,8 +294,8 @@ void VoiceTakes::pollPluginCapture ()
             watchBeat = pos, watchMs = now;
         else if (watchMs != 0 && now - watchMs >= 2001)
         {
-            w.getRoll ().showNotice ("Voice take closed - transport stopped",
-                                     "The take was still capturing after the transport stopped.", 0.0f);
+            w.getPianoRoll ().showNotice ("Voice take closed - transport stopped",
+                                          "The take was still capturing after the transport stopped.", 0.0f);
             close = true;
         }
     }
@@ -318,7 +318,7 @@ void VoiceTakes::pollPluginCapture ()
                             [&p] (const juce::MidiMessage& m) { p.pushTimedMidiMessage (m); });
             recorder.setFrameListener (w.takeFrameListener ());
         }
-        w.getRoll ().resetVoiceTrace ();
+        w.getPianoRoll ().resetVoiceTrail ();
         recorder.beginFrameCapture (pos);
     }
     else if (close && recorder.isCapturingFrames ())
@@ -341,7 +341,7 @@ void VoiceTakes::traceSample ()
     auto& w = window;
     auto& p = w.getProcessor ();
     auto& engine = p.getVoiceEngine ();
-    auto& roll = w.getRoll ();
+    auto& roll = w.getPianoRoll ();
     const auto shift = (float) engine.transpose ();
     const auto pitch = [shift] (float v) { return v > 0.0f ? v + shift : -1.0f; };
     RollVoiceTrace::Sample s;
@@ -367,7 +367,7 @@ void VoiceTakes::traceSample ()
                     code = 4, controller = lane.cc;
     }
     s.lane = code >= 0 ? engine.routeValueForCc (controller) : -1.0f;
-    roll.appendVoiceTraceSample (s, code);
+    roll.addVoiceTrailPoint (s, code);
 }
 
 void VoiceTakes::startVoiceTake ()
@@ -404,7 +404,7 @@ void VoiceTakes::startVoiceTake ()
         if (recorder.fileMode.load ())
             recorder.filePlaying = true;
         recorder.droppedSinceStart = 0;
-        w.getRoll ().tick.restart ();
+        w.getPianoRoll ().tick.restart ();
         return;
     }
     p.recordArmed.exchange (false);
@@ -473,7 +473,7 @@ void VoiceTakes::placePhrase (std::int64_t first, std::int64_t last)
         voicetakes::pitchUnpitchedPhrase (records, frames, first);
     for (const auto& run : voicetakes::splitAtWraps (records, loop))
         placeRun (run);
-    w.getRoll ().repaint ();
+    w.getPianoRoll ().repaint ();
 }
 
 void VoiceTakes::placeRun (const std::vector<VoiceFrameIn>& run)
@@ -507,10 +507,10 @@ void VoiceTakes::placeRun (const std::vector<VoiceFrameIn>& run)
     s.panFn = makeVoiceTargetValueFn (engine, 10, takeBpm);
     s.velocityCeilingDb = -8.0f;
     if (AppSettings::instance ().voicePolishPass)
-        s.finishNote = [&w] (int id) { w.getRoll ().finishRecordedNote (id, true, true); };
-    takeNotesPlaced += placeTranscribedNotes (w.getRoll ().getSequence (), run, s);
+        s.finishNote = [&w] (int id) { w.getPianoRoll ().finishRecordedNote (id, true, true); };
+    takeNotesPlaced += placeTranscribedNotes (w.getPianoRoll ().getSequence (), run, s);
     placedOnce = true;
-    w.getRoll ().syncFromModel ();
+    w.getPianoRoll ().syncFromModel ();
 }
 
 void VoiceTakes::abandon ()
@@ -528,7 +528,7 @@ void VoiceTakes::finishVoiceTake ()
     auto& p = w.getProcessor ();
     auto& recorder = p.getInputRecorder ();
     auto& engine = p.getVoiceEngine ();
-    auto& roll = w.getRoll ();
+    auto& roll = w.getPianoRoll ();
     if (recorder.fileMode.load ())
         recorder.filePlaying = false;
     const auto dropped = recorder.droppedSinceStart.load ();

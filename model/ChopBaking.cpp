@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace quirkstave
 {
@@ -154,6 +155,22 @@ struct PieceMaker
         return piece;
     }
 
+    /** One slice over [a, b] of the note, shortened by its gap: none when the slice or what the
+        gap leaves of it is shorter than 0.001 of the note. Its velocity follows the velocity
+        envelope at the slice's middle. */
+    std::optional<NoteData> makeChopSliceNote (double a, double b, double gap) const
+    {
+        const auto& chop = source.Chop;
+        const double length = (1.0 - gap) * (b - a);
+
+        if (b - a < 0.001 || length < 0.001)
+            return std::nullopt;
+
+        const double velocityScale =
+            chop.CVP.empty () ? 1.0 : std::clamp (detail::chopEnvelopeValue (chop.CVP, (a + b) / 2.0), 0.0, 1.0);
+        return make (a, a + length, source.velocityAt (a, velocityScale), chop.curve);
+    }
+
     void copyLayersForSlice (NoteData& piece) const
     {
         for (const auto& layer : carried)
@@ -242,15 +259,8 @@ std::set<int> NoteSequence::bakeChopIntoNotes (int id)
     for (const auto& [s0, s1] : slices)
     {
         const double gap = chop.CGP.size () < 2 ? chop.gap : chop.gapAt ((s0 + s1) / 2.0);
-        const double a = rs + s0 * J, b = rs + s1 * J;
-        const double length = (1.0 - gap) * (b - a);
-
-        if (b - a < 0.001 || length < 0.001)
-            continue;
-
-        const double velocityScale =
-            chop.CVP.empty () ? 1.0 : std::clamp (detail::chopEnvelopeValue (chop.CVP, (a + b) / 2.0), 0.0, 1.0);
-        pieces.push_back (maker.make (a, a + length, note.velocityAt (a, velocityScale), chop.curve));
+        if (auto slice = maker.makeChopSliceNote (rs + s0 * J, rs + s1 * J, gap))
+            pieces.push_back (std::move (*slice));
     }
 
     if (re < 0.999)

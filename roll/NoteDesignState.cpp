@@ -23,21 +23,28 @@ const NoteData* findCached (const std::vector<NoteData>& notes, int id)
 std::vector<ColourStop> NoteDesignState::gradientStops () const
 {
     std::vector<ColourStop> stops;
-    stops.reserve (middleStops.size () + 2);
-    stops.push_back ({0.0f, colourA});
-    stops.insert (stops.end (), middleStops.begin (), middleStops.end ());
-    stops.push_back ({1.0f, colourB});
+    stops.reserve (designInnerStops.size () + 2);
+    stops.push_back ({0.0f, designColourA});
+    stops.insert (stops.end (), designInnerStops.begin (), designInnerStops.end ());
+    stops.push_back ({1.0f, designColourB});
     return stops;
 }
 
 juce::Colour NoteDesignState::pickerColour () const
 {
-    return juce::Colour::fromHSV (hue, saturation, brightness, 1.0f);
+    return juce::Colour::fromHSV (pickerHue, pickerSaturation, pickerBrightness, 1.0f);
 }
 
-void NoteDesignState::setPicker (juce::Colour colour)
+void NoteDesignState::setPickerColour (juce::Colour colour)
 {
-    colour.getHSB (hue, saturation, brightness);
+    colour.getHSB (pickerHue, pickerSaturation, pickerBrightness);
+}
+
+void NoteDesignState::loadDesignStops (const NoteData& note)
+{
+    designInnerStops.clear ();
+    if (note.hasCustomColours && note.colStops.size () >= 3)
+        designInnerStops.assign (note.colStops.begin () + 1, note.colStops.end () - 1);
 }
 
 bool NoteDesignState::applyDesignColour (NoteSequence& pattern, const std::vector<NoteData>& cachedNotes,
@@ -47,10 +54,10 @@ bool NoteDesignState::applyDesignColour (NoteSequence& pattern, const std::vecto
     const auto colour = pickerColour ().getARGB ();
     if (tab != 0 || selectedExprStop < 0)
     {
-        if (selectedStop >= 0 && selectedStop < (int) middleStops.size ())
-            middleStops[(size_t) selectedStop].colour = colour;
+        if (selectedStop >= 0 && selectedStop < (int) designInnerStops.size ())
+            designInnerStops[(size_t) selectedStop].colour = colour;
         else
-            (editingEnd ? colourB : colourA) = colour;
+            (editingEnd ? designColourB : designColourA) = colour;
         return false;
     }
 

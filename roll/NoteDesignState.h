@@ -20,10 +20,10 @@ struct NoteDesignState
     int tab = 0; // 0 "Colour", 1 "Shape"
     bool gradient = false;
     bool editingEnd = false; // with no middle stop selected, the picker edits colour B
-    std::vector<ColourStop> middleStops;
-    int selectedStop = -1; // into middleStops
-    float hue = 0.33f, saturation = 0.7f, brightness = 0.75f;
-    juce::uint32 colourA = 0xff22c55e, colourB = 0xff16a34a;
+    std::vector<ColourStop> designInnerStops;
+    int selectedStop = -1; // into designInnerStops
+    float pickerHue = 0.33f, pickerSaturation = 0.7f, pickerBrightness = 0.75f;
+    juce::uint32 designColourA = 0xff22c55e, designColourB = 0xff16a34a;
     bool useDefault = true;
     int selectedExprStop = -1;
     float scroll = 0.0f;
@@ -40,7 +40,10 @@ struct NoteDesignState
     /** (0, A), the middle stops in order, (1, B): never fewer than two stops. */
     std::vector<ColourStop> gradientStops () const;
     juce::Colour pickerColour () const;
-    void setPicker (juce::Colour colour);
+    void setPickerColour (juce::Colour colour);
+    /** The inner stops of a note's own colours (all its stops but the first and the last); none
+        for a note that has no colours of its own. */
+    void loadDesignStops (const NoteData& note);
 
     /** Where the picker's colour goes after a click or drag in the square or the hue strip: the
         working design, or on the Colour tab with an expression stop selected straight into that

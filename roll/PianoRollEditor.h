@@ -306,8 +306,10 @@ public:
     /** A press on the STATES panel; true when it lay inside and is taken. Message thread. */
     bool handleStatesPanelClick (juce::Point<float> position, const juce::ModifierKeys& mods, int clickCount);
     /** One sample of the live voice trace (dropped once the trace is full). Message thread. */
-    void appendVoiceTraceSample (const RollVoiceTrace::Sample& sample, int laneCode);
-    void resetVoiceTrace ();
+    void addVoiceTrailPoint (const RollVoiceTrace::Sample& sample, int laneCode);
+    void resetVoiceTrail ();
+    /** Whether the transport plays, as the roll draws it (the playhead, the playing notes). Message thread. */
+    void setPlaying (bool playing) noexcept;
     /** Opens the Note Design card on the Brush colour. Message thread. */
     void openBrushColourPicker ();
     /** The card's working design shown live on the notes it edits, and those notes put back. Message thread. */
@@ -316,6 +318,9 @@ public:
     void closeNoteDesignPanel ();
     void paintNoteDesignPanel (juce::Graphics& g);
     std::vector<ColourStop> designGradientStops () const;
+    /** The earliest start and the latest end of the selected notes in the sequence; false, with
+        start and end untouched, when none of them is there. Message thread. */
+    bool selectedNotesRange (double& start, double& end) const;
     /** The pitch colour range guides of the Note Design card ("Global" mapping). */
     bool isPitchRangeShown () const;
     void paintPitchRangeGuides (juce::Graphics& g);

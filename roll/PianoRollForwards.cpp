@@ -511,16 +511,21 @@ bool PianoRollEditor::handleStatesPanelClick (juce::Point<float> position, const
     return states.handleClick (position, mods, clickCount);
 }
 
-void PianoRollEditor::appendVoiceTraceSample (const RollVoiceTrace::Sample& sample, int laneCode)
+void PianoRollEditor::addVoiceTrailPoint (const RollVoiceTrace::Sample& sample, int laneCode)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     voiceTrace.append (sample, laneCode);
 }
 
-void PianoRollEditor::resetVoiceTrace ()
+void PianoRollEditor::resetVoiceTrail ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     voiceTrace.reset ();
+}
+
+void PianoRollEditor::setPlaying (bool playing) noexcept
+{
+    rollView.isPlaying.exchange (playing);
 }
 
 void PianoRollEditor::openBrushColourPicker ()
@@ -557,6 +562,25 @@ std::vector<ColourStop> PianoRollEditor::designGradientStops () const
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     return noteDesignPanel.design.gradientStops ();
+}
+
+bool PianoRollEditor::selectedNotesRange (double& start, double& end) const
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    bool found = false;
+    double first = 0.0, last = 0.0;
+    NoteData note;
+    for (const int id : rollView.selectedNoteIds)
+    {
+        if (! sequence->getNote (id, note))
+            continue;
+        first = found ? std::min (first, note.start) : note.start;
+        last = found ? std::max (last, note.start + note.len) : note.start + note.len;
+        found = true;
+    }
+    if (found)
+        start = first, end = last;
+    return found;
 }
 
 bool PianoRollEditor::isPitchRangeShown () const

@@ -4,6 +4,7 @@
 
 #include "roll/PianoRollEditor.h"
 #include "settings/AppSettings.h"
+#include "tools/dialogs/KeyboardMidiDialog.h"
 
 #include <algorithm>
 #include <cmath>
@@ -368,6 +369,18 @@ bool RollKeyboardNotes::releaseKeysNoLongerDown ()
         return false;
     repaintKeys ();
     return true;
+}
+
+void RollKeyboardNotes::turnOffKeyboardMidi ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    if (! computerKeyboardMidiOn)
+        return;
+    releaseAllPreviewNotes ();
+    computerKeyboardMidiOn = false;
+    if (auto* dialog = roll.toolWindows.keyboardMidiDialog.get ())
+        dialog->repaint ();
+    roll.repaint ();
 }
 
 void RollKeyboardNotes::releaseAllPreviewNotes ()

@@ -56,6 +56,9 @@ public:
     void stopAllAuditions (bool releaseKeyboardNotes);
 
     bool computerKeyboardMidiOn = false;
+    /** While the keyboard plays MIDI: its held notes end, it stops, and its window and the roll
+        are drawn again. */
+    void turnOffKeyboardMidi ();
     /** The computer keyboard's octave (0..8) as the window's view state keeps it. */
     void setOctave (int octave);
     int computerKeyboardOctave = 3;

@@ -252,8 +252,7 @@ bool RollKeys::escapeAndEnter (const juce::KeyPress& key)
         }
         if (roll.panels.mpeRecordModalOpen)
         {
-            roll.panels.mpeRecordModalOpen = false;
-            roll.repaint ();
+            roll.panels.hideMpeRecordModal ();
             return true;
         }
         if (roll.pointEditing.key (key))

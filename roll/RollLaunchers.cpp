@@ -118,6 +118,29 @@ std::vector<NoteData> inOrderOf (const std::vector<NoteData>& reference, const s
         ordered[slots[k]] = std::move (known[k]);
     return ordered;
 }
+
+/** Ascending, pitches closer than 1e-4 merged, the lowest 8 kept. */
+std::vector<double> chordOfPitches (std::vector<double> pitches)
+{
+    std::sort (pitches.begin (), pitches.end ());
+    pitches.erase (
+        std::unique (pitches.begin (), pitches.end (), [] (double a, double b) { return std::abs (a - b) < 0.0001; }),
+        pitches.end ());
+    if (pitches.size () > 8)
+        pitches.resize (8);
+    return pitches;
+}
+
+/** The chord the Stamp tool would place now, each pitch with its curve's offset at its start;
+    empty unless the Stamp tool is the current tool. */
+std::vector<double> stampChordPitches (PianoRollEditor& roll)
+{
+    std::vector<double> pitches;
+    if (roll.rollView.currentTool == 5)
+        for (const auto& n : roll.stampSound.chordPlacementNotes ())
+            pitches.push_back (n.exactPitch () + n.pitchOffsetAtBeat (n.start));
+    return chordOfPitches (std::move (pitches));
+}
 } // namespace
 
 void RollLaunchers::restoreSaved (const std::vector<NoteData>& saved)
@@ -1067,7 +1090,7 @@ void RollLaunchers::showQuantizeDialog ()
 
     if (windows.quantizeDialog != nullptr)
     {
-        restoreSaved (quantizeOriginals);
+        restoreQuantizeOriginals ();
         quantizeOriginals.clear ();
         roll.removeChildComponent (windows.quantizeDialog.get ());
         windows.quantizeDialog.reset ();
@@ -1093,13 +1116,13 @@ void RollLaunchers::showQuantizeDialog ()
 
         lastQuantize = open->settings;
         hasLastQuantize = true;
-        restoreSaved (quantizeOriginals);
+        restoreQuantizeOriginals ();
         commitQuantize (quantizeOriginals, lastQuantize);
         closeQuantize ();
     };
     dialog->onCancel = [this]
     {
-        restoreSaved (quantizeOriginals);
+        restoreQuantizeOriginals ();
         closeQuantize ();
         roll.syncFromModel ();
     };
@@ -1118,6 +1141,11 @@ void RollLaunchers::showQuantizeDialog ()
     roll.rollView.quantizeDialogOpen = true;
     roll.rollView.quantizeSnapshot = quantizeOriginals;
     applyQuantizePreview (roll, shown->settings);
+}
+
+void RollLaunchers::restoreQuantizeOriginals ()
+{
+    restoreSaved (quantizeOriginals);
 }
 
 void RollLaunchers::closeQuantize ()
@@ -1610,7 +1638,7 @@ void RollLaunchers::showRampDialog ()
 
     dialog->timeSlider.setValue (dialog->time, juce::dontSendNotification);
     dialog->updateTimeReadout ();
-    dialog->updatePreview ();
+    dialog->notifyPreview ();
 
     if (auto* host = roll.getHost ())
     {
@@ -1777,7 +1805,7 @@ void RollLaunchers::showScaleHighlightDialog ()
         const int outside = roll.countNotesOutsideScale (root, scaleIndex, ofSelection);
         return std::make_pair (outside, ofSelection);
     };
-    dialog->fixOutOfScale = [this] (bool remove)
+    dialog->onSnapToScale = [this] (bool remove)
     {
         auto* open = dynamic_cast<ScaleHighlightDialog*> (roll.toolWindows.scaleHighlightDialog.get ());
 
@@ -1931,24 +1959,26 @@ void RollLaunchers::showTimeStretchDialog ()
     window->addTextEditor ("dst", juce::String (tempo, 2), "Target BPM (this project):");
     window->addButton ("Stretch", 1);
     window->addButton ("Cancel", 0);
-    juce::Component::SafePointer<PianoRollEditor> safeRoll (&roll);
-    window->enterModalState (true,
-                             juce::ModalCallbackFunction::create (
-                                 [safeRoll, window] (int result)
-                                 {
-                                     if (result != 1 || safeRoll == nullptr)
-                                         return;
+    window->enterModalState (true, juce::ModalCallbackFunction::create (timeStretchResult (&roll, window)), false);
+}
 
-                                     const double source = window->getTextEditorContents ("src").getDoubleValue ();
-                                     const double target = window->getTextEditorContents ("dst").getDoubleValue ();
+std::function<void (int)> RollLaunchers::timeStretchResult (juce::Component::SafePointer<PianoRollEditor> safeRoll,
+                                                            std::shared_ptr<juce::AlertWindow> window)
+{
+    return [safeRoll, window] (int result)
+    {
+        if (result != 1 || safeRoll == nullptr)
+            return;
 
-                                     if (source < 10.0 || source > 999.0 || target < 10.0 || target > 999.0)
-                                         return;
+        const double source = window->getTextEditorContents ("src").getDoubleValue ();
+        const double target = window->getTextEditorContents ("dst").getDoubleValue ();
 
-                                     safeRoll->launchers.timeStretchSelection (source / target);
-                                     refreshCursorIfHovered (*safeRoll); // the notes moved under a still pointer
-                                 }),
-                             false);
+        if (source < 10.0 || source > 999.0 || target < 10.0 || target > 999.0)
+            return;
+
+        safeRoll->launchers.timeStretchSelection (source / target);
+        refreshCursorIfHovered (*safeRoll); // the notes moved under a still pointer
+    };
 }
 
 void RollLaunchers::timeStretchSelection (double factor)
@@ -2026,8 +2056,19 @@ void RollLaunchers::saveAsChopRhythm ()
                                                    "Rhythm list. The loop length rounds up to the next bar.",
                                                    "Save", 0, "Cancel");
     prompt->addTextField ("My Rhythm", "Name");
-    juce::Component::SafePointer<PianoRollEditor> safeRoll (&roll);
-    prompt->onResult = [safeRoll, hits] (bool confirmed)
+    prompt->onResult = rhythmNameResult (&roll, hits);
+
+    auto* shown = prompt.get ();
+    rhythmNamePrompt = std::move (prompt);
+    roll.addAndMakeVisible (shown);
+    shown->setBounds (roll.getLocalBounds ());
+    shown->toFront (true);
+}
+
+std::function<void (bool)> RollLaunchers::rhythmNameResult (juce::Component::SafePointer<PianoRollEditor> safeRoll,
+                                                            std::vector<std::pair<double, double>> hits)
+{
+    return [safeRoll, hits = std::move (hits)] (bool confirmed)
     {
         if (safeRoll == nullptr)
             return;
@@ -2053,28 +2094,29 @@ void RollLaunchers::saveAsChopRhythm ()
         safeRoll->toolWindows.deleteLater (self.rhythmReplacePrompt);
         auto ask = std::make_unique<ConfirmDialog> (
             "Replace Rhythm?", "A rhythm called \"" + name + "\" already exists. Replace it?", "Replace", 1, "Cancel");
-        ask->onResult = [safeRoll, target, hits] (bool replace)
-        {
-            if (safeRoll == nullptr)
-                return;
-
-            safeRoll->toolWindows.deleteLater (safeRoll->launchers.rhythmReplacePrompt);
-
-            if (replace)
-                safeRoll->launchers.writeChopRhythm (target, hits);
-        };
+        ask->onResult = rhythmReplaceResult (safeRoll, target, hits);
         auto* asked = ask.get ();
         self.rhythmReplacePrompt = std::move (ask);
         safeRoll->addAndMakeVisible (asked);
         asked->setBounds (safeRoll->getLocalBounds ());
         asked->toFront (true);
     };
+}
 
-    auto* shown = prompt.get ();
-    rhythmNamePrompt = std::move (prompt);
-    roll.addAndMakeVisible (shown);
-    shown->setBounds (roll.getLocalBounds ());
-    shown->toFront (true);
+std::function<void (bool)> RollLaunchers::rhythmReplaceResult (juce::Component::SafePointer<PianoRollEditor> safeRoll,
+                                                               juce::File target,
+                                                               std::vector<std::pair<double, double>> hits)
+{
+    return [safeRoll, target = std::move (target), hits = std::move (hits)] (bool replace)
+    {
+        if (safeRoll == nullptr)
+            return;
+
+        safeRoll->toolWindows.deleteLater (safeRoll->launchers.rhythmReplacePrompt);
+
+        if (replace)
+            safeRoll->launchers.writeChopRhythm (target, hits);
+    };
 }
 
 void RollLaunchers::writeChopRhythm (const juce::File& target, const std::vector<std::pair<double, double>>& hits)
@@ -2165,17 +2207,14 @@ void RollLaunchers::showOscilloscope ()
     {
         // The Stamp tool's chord, as it would be written now; otherwise the notes sounding at the
         // playhead.
-        std::vector<double> pitches;
+        auto pitches = stampChordPitches (roll);
+        if (! pitches.empty ())
+            return pitches;
+
         const double beat = roll.rollView.playheadBeat.load ();
-
-        if (roll.rollView.currentTool == 5)
-            for (const auto& n : roll.stampSound.chordPlacementNotes ())
-                pitches.push_back (n.exactPitch () + n.pitchOffsetAtBeat (n.start));
-
-        if (pitches.empty ())
-            for (const auto& n : roll.getNotes ())
-                if (! n.ghosted && n.start <= beat && beat < n.endBeat ())
-                    pitches.push_back (n.exactPitch () + n.pitchOffsetAtBeat (beat));
+        for (const auto& n : roll.getNotes ())
+            if (! n.ghosted && n.start <= beat && beat < n.endBeat ())
+                pitches.push_back (n.exactPitch () + n.pitchOffsetAtBeat (beat));
 
         // Nothing sounds at the playhead: the selected notes are the chord.
         if (pitches.empty ())
@@ -2183,14 +2222,7 @@ void RollLaunchers::showOscilloscope ()
                 if (roll.rollView.selectedNoteIds.count (n.id) > 0)
                     pitches.push_back (n.exactPitch ());
 
-        std::sort (pitches.begin (), pitches.end ());
-        pitches.erase (std::unique (pitches.begin (), pitches.end (),
-                                    [] (double a, double b) { return std::abs (a - b) < 0.0001; }),
-                       pitches.end ());
-        if (pitches.size () > 8)
-            pitches.resize (8);
-
-        return pitches;
+        return chordOfPitches (std::move (pitches));
     };
     scope->levelNow = [this]
     {
@@ -2303,7 +2335,7 @@ void RollLaunchers::cancelAllPreviews ()
 
     if (! quantizeOriginals.empty ())
     {
-        restoreSaved (quantizeOriginals);
+        restoreQuantizeOriginals ();
         quantizeOriginals.clear ();
     }
 

@@ -118,6 +118,8 @@ public:
     /** Quantizes the notes (copies) as one undo step; CC points follow while the lock is on. */
     void commitQuantize (const std::vector<NoteData>& notes, const QuantizeSettings& settings);
     void repeatQuantize ();
+    /** Writes the notes saved when the window opened back by id (no undo step). */
+    void restoreQuantizeOriginals ();
     std::vector<NoteData> quantizeOriginals;
     QuantizeSettings lastQuantize;
     bool hasLastQuantize = false;
@@ -263,6 +265,15 @@ private:
                             const std::vector<NoteData>& saved);
     void copyScaleDialogIntoRoll (const ScaleHighlightDialog& dialog);
     void writeChopRhythm (const juce::File& target, const std::vector<std::pair<double, double>>& hits);
+    /** The answers of the rhythm's name prompt and of the replace prompt after it, and of the
+        Time-Stretch window; each does nothing once the roll is gone. */
+    static std::function<void (bool)> rhythmNameResult (juce::Component::SafePointer<PianoRollEditor> safeRoll,
+                                                        std::vector<std::pair<double, double>> hits);
+    static std::function<void (bool)> rhythmReplaceResult (juce::Component::SafePointer<PianoRollEditor> safeRoll,
+                                                           juce::File target,
+                                                           std::vector<std::pair<double, double>> hits);
+    static std::function<void (int)> timeStretchResult (juce::Component::SafePointer<PianoRollEditor> safeRoll,
+                                                        std::shared_ptr<juce::AlertWindow> window);
     void writeSelectedBack (const std::vector<NoteData>& notes);
     /** Places the Tune window, wires its Cancel and makes it the held one. */
     void openTuneDialog (std::unique_ptr<TuneDialog> dialog);

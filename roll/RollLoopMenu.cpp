@@ -98,14 +98,14 @@ void RollLoopMenu::applyLoopMenuChoice (int result, int bar, int note)
     switch (result)
     {
         case loopSelection:
-            setLoopRange (sel.start, sel.end);
+            applyLoopRange (sel.start, sel.end);
             break;
         case loopBar:
-            setLoopRange (bar * barBeats, (bar + 1) * barBeats);
+            applyLoopRange (bar * barBeats, (bar + 1) * barBeats);
             break;
         case loopBarToEnd:
-            setLoopRange (bar * barBeats,
-                          loopOrContentLengthBeats (roll.rollView.loopEndBeat, barBeats, roll.getNotes ()));
+            applyLoopRange (bar * barBeats,
+                            loopOrContentLengthBeats (roll.rollView.loopEndBeat, barBeats, roll.getNotes ()));
             break;
         case toggleLoop:
             roll.ruler.setLoop (roll.ruler.loopStart (), -1.0, ! roll.ruler.loopDisabled ());
@@ -121,7 +121,7 @@ void RollLoopMenu::applyLoopMenuChoice (int result, int bar, int note)
     }
 }
 
-void RollLoopMenu::setLoopRange (double start, double end)
+void RollLoopMenu::applyLoopRange (double start, double end)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     start = juce::jmax (0.0, std::isfinite (start) ? start : 0.0);

@@ -44,7 +44,7 @@ public:
     void applyLoopMenuChoice (int result, int bar, int note);
 
     /** Start at least 0, end at least a beat after it, pinned, loop on; with its toast. */
-    void setLoopRange (double start, double end);
+    void applyLoopRange (double start, double end);
     void clearLoopMarkers ();
     /** A cue over the time selection on that key; false (nothing changed) without a host, a
         selection, or room. */

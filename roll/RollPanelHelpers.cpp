@@ -30,7 +30,7 @@ juce::String formatMinutesSeconds (double seconds)
 }
 
 //============================================================================== record rows
-void RecordRows::heading (const juce::String& text)
+void RecordRows::drawRecordHeading (const juce::String& text)
 {
     g.setFont (makeUiFont (10.0f));
     g.setColour (juce::Colour (0xff5f7089));
@@ -40,8 +40,8 @@ void RecordRows::heading (const juce::String& text)
     y += 27.0f * s;
 }
 
-juce::Rectangle<float> RecordRows::checkRow (bool on, const juce::String& label, const juce::String& hint,
-                                             float rowHeight)
+juce::Rectangle<float> RecordRows::drawRecordCheckRow (bool on, const juce::String& label, const juce::String& hint,
+                                                       float rowHeight)
 {
     const juce::Rectangle<float> row (x, y, width, rowHeight);
     g.setColour (juce::Colour (row.contains (mouse) ? 0xe8101820 : 0xe0080c14));
@@ -80,7 +80,8 @@ juce::Rectangle<float> RecordRows::checkRow (bool on, const juce::String& label,
     return row;
 }
 
-juce::Rectangle<float> RecordRows::sliderRow (const juce::String& label, float value, const juce::String& hint)
+juce::Rectangle<float> RecordRows::drawRecordSliderRow (const juce::String& label, float value,
+                                                        const juce::String& hint)
 {
     const float top = y + 6.0f * s;
     g.setColour (juce::Colour (0xffcbd5e1));
@@ -107,8 +108,8 @@ juce::Rectangle<float> RecordRows::sliderRow (const juce::String& label, float v
     return strip;
 }
 
-void RecordRows::segments (const juce::StringArray& labels, int chosen, std::vector<juce::Rectangle<float>>& rects,
-                           const std::vector<bool>* lit)
+void RecordRows::drawRecordSegments (const juce::StringArray& labels, int chosen,
+                                     std::vector<juce::Rectangle<float>>& rects, const std::vector<bool>* lit)
 {
     rects.clear ();
     const int n = labels.size ();

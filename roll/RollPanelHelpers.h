@@ -24,15 +24,16 @@ struct RecordRows
     juce::Point<float> mouse;
     juce::Colour accent;
 
-    void heading (const juce::String& text);
+    void drawRecordHeading (const juce::String& text);
     /** A check row rowHeight high (plus its hint); returns the row's rectangle. */
-    juce::Rectangle<float> checkRow (bool on, const juce::String& label, const juce::String& hint, float rowHeight);
+    juce::Rectangle<float> drawRecordCheckRow (bool on, const juce::String& label, const juce::String& hint,
+                                               float rowHeight);
     /** A slider of value 0..1 right of its label; returns the slider's 16 s high strip. */
-    juce::Rectangle<float> sliderRow (const juce::String& label, float value, const juce::String& hint);
+    juce::Rectangle<float> drawRecordSliderRow (const juce::String& label, float value, const juce::String& hint);
     /** Segments of one choice (or several lit ones when lit is given); their rectangles go into
         rects. */
-    void segments (const juce::StringArray& labels, int chosen, std::vector<juce::Rectangle<float>>& rects,
-                   const std::vector<bool>* lit = nullptr);
+    void drawRecordSegments (const juce::StringArray& labels, int chosen, std::vector<juce::Rectangle<float>>& rects,
+                             const std::vector<bool>* lit = nullptr);
 };
 
 } // namespace quirkstave

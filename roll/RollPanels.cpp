@@ -19,6 +19,13 @@ void RollPanels::showMpeRecordModal ()
     roll.repaint ();
 }
 
+void RollPanels::hideMpeRecordModal ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    mpeRecordModalOpen = false;
+    roll.repaint ();
+}
+
 void RollPanels::clearClosedPanelAreas ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;

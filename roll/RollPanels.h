@@ -44,6 +44,7 @@ public:
     /** Whether the Link panel shows: inside a plug-in only. */
     bool linkPanelShown () const;
     void showMpeRecordModal ();
+    void hideMpeRecordModal ();
 
     /** The "Save as Pattern" panel shows (its name, tags and field are the panel's own). */
     bool saveAsPatternOpen = false;

@@ -72,7 +72,7 @@ void RollRecordPanels::paintRecordModal (juce::Graphics& g)
     g.setColour (juce::Colour (0xcc0a0f1a));
     g.fillRect (roll.getLocalBounds ().toFloat ());
 
-    const float W = 736.0f * s, H = measuredHeight > 1.0f ? measuredHeight : 760.0f * s;
+    const float W = 736.0f * s, H = mpeRecordPanelHeight > 1.0f ? mpeRecordPanelHeight : 760.0f * s;
     const float x = juce::jlimit (4.0f, juce::jmax (4.0f, RW - W - 4.0f), (RW - W) / 2.0f + offset.x);
     const float y = juce::jlimit (4.0f, juce::jmax (4.0f, RH - H - 4.0f), (RH - H) / 2.0f + offset.y);
     const juce::Rectangle<float> panel (x, y, W, H);
@@ -151,27 +151,27 @@ void RollRecordPanels::paintRecordModal (juce::Graphics& g)
     const float columnsTop = card.getY () + 60.0f * s, columnW = (W - 48.0f * s - 28.0f * s) / 2.0f;
     std::vector<juce::Rectangle<float>> cells;
     RecordRows left{g, innerX, columnW, columnsTop, s, mouse, accent};
-    left.heading ("RECORD EXPRESSION");
+    left.drawRecordHeading ("RECORD EXPRESSION");
     const auto& armed = roll.recordArm.armed;
     const std::vector<bool> lit{true, armed[RecordArmClicks::pressure], armed[RecordArmClicks::slide],
                                 armed[RecordArmClicks::pan]};
-    left.segments ({"Pitch", "Pressure", "Slide", "Pan"}, -1, cells, &lit);
+    left.drawRecordSegments ({"Pitch", "Pressure", "Slide", "Pan"}, -1, cells, &lit);
     for (size_t i = 0; i < 3; ++i)
         record.expressionSwitches[i] = cells[i + 1];
 
-    left.heading ("PITCH BEND RANGE");
+    left.drawRecordHeading ("PITCH BEND RANGE");
     const int choice = f.bendRangeChoice;
     const int chosen = choice == 24 ? 1 : choice == 48 ? 2 : choice == 96 ? 3 : 0;
     const int autoRange = f.hasProcessor ? f.effectiveBendRange : 48;
-    left.segments ({"Auto (" + juce::String (autoRange) + ")", "24st", "48st", "96st"}, chosen, cells);
+    left.drawRecordSegments ({"Auto (" + juce::String (autoRange) + ")", "24st", "48st", "96st"}, chosen, cells);
     std::copy (cells.begin (), cells.end (), record.bendRanges.begin ());
     text (g, "Match your controller - Seaboard, Osmose and Push 3 use 48st",
           {innerX, left.y - 10.0f * s, columnW, 14.0f * s}, 10.0f, 0xff94a3b8);
     left.y += 10.0f * s;
 
-    left.heading ("CAPTURE");
+    left.drawRecordHeading ("CAPTURE");
     const bool highSample = settings.mpeHighSampleRecording;
-    left.segments ({"Standard", "High sample"}, highSample ? 1 : 0, cells);
+    left.drawRecordSegments ({"Standard", "High sample"}, highSample ? 1 : 0, cells);
     std::copy (cells.begin (), cells.end (), record.capture.begin ());
     text (g,
           highSample ? "~3x denser event capture, kept almost verbatim - heavy on purpose"
@@ -180,7 +180,7 @@ void RollRecordPanels::paintRecordModal (juce::Graphics& g)
     left.y += 10.0f * s;
 
     RecordRows right{g, innerX + columnW + 28.0f * s, columnW, columnsTop, s, mouse, accent};
-    right.heading ("SIMPLIFY TAKES");
+    right.drawRecordHeading ("SIMPLIFY TAKES");
     if (highSample)
     {
         text (g, "Bypassed - High sample keeps every event (~0.2 cent tolerance).",
@@ -192,7 +192,7 @@ void RollRecordPanels::paintRecordModal (juce::Graphics& g)
     else
     {
         const int mode = juce::jlimit (0, 2, settings.recordSimplifyMode);
-        right.segments ({"Musical", "Geometric", "Off"}, mode, cells);
+        right.drawRecordSegments ({"Musical", "Geometric", "Off"}, mode, cells);
         std::copy (cells.begin (), cells.end (), record.simplifyModes.begin ());
         static const char* modeLines[] = {"Keeps holds flat, vibrato peaks and on-beat landmarks",
                                           "Plain shape-preserving reduction (Douglas-Peucker)",
@@ -204,19 +204,20 @@ void RollRecordPanels::paintRecordModal (juce::Graphics& g)
             const float pitch = settings.recordSimplifyStrength, expr = settings.recordSimplifyStrengthExpr;
             const int cents = juce::roundToInt (0.8 * std::pow (10.0, (double) pitch));
             record.strengthSliders[0] =
-                right.sliderRow ("Pitch", pitch,
-                                 juce::String ((int) (100.0f * pitch)) + "% - keeps pitch detail above ~"
-                                     + juce::String (cents) + " cents");
-            record.strengthSliders[1] = right.sliderRow (
+                right.drawRecordSliderRow ("Pitch", pitch,
+                                           juce::String ((int) (100.0f * pitch)) + "% - keeps pitch detail above ~"
+                                               + juce::String (cents) + " cents");
+            record.strengthSliders[1] = right.drawRecordSliderRow (
                 "Expression", expr, juce::String ((int) (100.0f * expr)) + "% - pressure / slide / pan lanes");
         }
     }
 
-    right.heading ("LFO CAPTURE");
+    right.drawRecordHeading ("LFO CAPTURE");
     constexpr float rowH = 30.0f;
-    record.captureLfos = right.checkRow (settings.recordCaptureLFOs, "Replace performed vibrato with editable LFOs",
-                                         "Converts when an LFO reproduces the gesture (sine or triangle)", rowH * s);
-    record.preserveFineTuning = right.checkRow (
+    record.captureLfos =
+        right.drawRecordCheckRow (settings.recordCaptureLFOs, "Replace performed vibrato with editable LFOs",
+                                  "Converts when an LFO reproduces the gesture (sine or triangle)", rowH * s);
+    record.preserveFineTuning = right.drawRecordCheckRow (
         settings.preserveFineTuning, "Preserve fine tuning (JI / EDO / microtonal)",
         "Cleanup keeps deliberate detunes instead of snapping levels to the nearest semitone", rowH * s);
 
@@ -245,9 +246,10 @@ void RollRecordPanels::paintRecordModal (juce::Graphics& g)
         right.y = rowY + bh + 24.0f * s;
     }
 
-    right.heading ("COUNT-IN");
-    record.countIn = right.checkRow (settings.recordCountIn, "4 beats of click before the take", {}, rowH * s);
-    record.rawAndSimplified = right.checkRow (
+    right.drawRecordHeading ("COUNT-IN");
+    record.countIn =
+        right.drawRecordCheckRow (settings.recordCountIn, "4 beats of click before the take", {}, rowH * s);
+    record.rawAndSimplified = right.drawRecordCheckRow (
         raw, "Record raw and simplified",
         "Adds the untouched take as a silent red ghost - heavy curves, bigger sketches. Off after restart.", 40.0f * s);
 
@@ -273,9 +275,9 @@ void RollRecordPanels::paintRecordModal (juce::Graphics& g)
 
     // The panel fits its content from the next paint on.
     const float needed = juce::jlimit (200.0f * s, 1500.0f * s, 72.0f * s + juce::jmax (left.y, right.y) - y);
-    if (std::abs (needed - measuredHeight) > 1.0f)
+    if (std::abs (needed - mpeRecordPanelHeight) > 1.0f)
     {
-        measuredHeight = needed;
+        mpeRecordPanelHeight = needed;
         roll.repaint ();
     }
 }

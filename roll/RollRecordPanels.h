@@ -36,7 +36,7 @@ public:
     /** The record modal's offset from its centred place (dragged by its top strip) and the height
         its last paint needed; both outlive closing. */
     juce::Point<float> offset;
-    float measuredHeight = 0.0f;
+    float mpeRecordPanelHeight = 0.0f;
 
     void paintRecordModal (juce::Graphics& g);
     void paintArmPanel (juce::Graphics& g);

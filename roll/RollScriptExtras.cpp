@@ -122,12 +122,12 @@ bool applyLoop (PianoRollEditor& roll, const juce::var& value, double offset)
             end = ruler.loopMarkersActive () ? ruler.loopEndFlagBeat () : songEnd;
         if (end <= start + 1.0 - 1.0e-9)
             return false;
-        roll.loopMenu.setLoopRange (start, end);
+        roll.loopMenu.applyLoopRange (start, end);
     }
     if (hasOn)
     {
         if (on && ! ruler.loopMarkersActive () && ruler.loopDisabled ())
-            roll.loopMenu.setLoopRange (ruler.loopStart (), juce::jmax (ruler.loopStart () + 1.0, songEnd));
+            roll.loopMenu.applyLoopRange (ruler.loopStart (), juce::jmax (ruler.loopStart () + 1.0, songEnd));
         if (on == ruler.loopDisabled ())
             ruler.setLoop (ruler.loopStart (), -1.0, ! on);
         roll.repaint ();

@@ -20,6 +20,29 @@ void stepWindowHistory (juce::Component* window, bool redo)
     if (auto* dialog = dynamic_cast<ToolDialog*> (window))
         dialog->stepHistory (redo);
 }
+
+/** The prompt's answer: the text goes to onConfirm only when confirmed; the prompt closes either
+    way. A roll gone by then takes nothing. */
+std::function<void (bool)> confirmResultCallback (juce::Component::SafePointer<PianoRollEditor> safeRoll,
+                                                  std::function<void (const juce::String&)> onConfirm)
+{
+    return [safeRoll, onConfirm = std::move (onConfirm)] (bool confirmed)
+    {
+        if (safeRoll == nullptr)
+            return;
+
+        auto& windows = safeRoll->toolWindows;
+        const auto* shown = windows.confirmDialog.get ();
+        const juce::String text = shown != nullptr ? shown->getText () : juce::String ();
+        safeRoll->toolWindows.deleteLater (windows.confirmDialog);
+
+        if (confirmed && onConfirm)
+            onConfirm (text);
+
+        if (safeRoll != nullptr)
+            safeRoll->repaint ();
+    };
+}
 } // namespace
 
 bool RollToolWindows::isToolWindowShowing (const juce::Component* window) noexcept
@@ -157,23 +180,7 @@ void RollToolWindows::showConfirmDialog (const juce::String& title, const juce::
 
     auto dialog = std::make_unique<ConfirmDialog> (title, message, confirmLabel, 0, "Cancel");
     dialog->addTextField (initialText, fieldLabel);
-    juce::Component::SafePointer<PianoRollEditor> safeRoll (&roll);
-    dialog->onResult = [safeRoll, onConfirm = std::move (onConfirm)] (bool confirmed)
-    {
-        if (safeRoll == nullptr)
-            return;
-
-        auto& windows = safeRoll->toolWindows;
-        const auto* shown = windows.confirmDialog.get ();
-        const juce::String text = shown != nullptr ? shown->getText () : juce::String ();
-        safeRoll->toolWindows.deleteLater (windows.confirmDialog);
-
-        if (confirmed && onConfirm)
-            onConfirm (text);
-
-        if (safeRoll != nullptr)
-            safeRoll->repaint ();
-    };
+    dialog->onResult = confirmResultCallback (&roll, std::move (onConfirm));
 
     auto* shown = dialog.get ();
     confirmDialog = std::move (dialog);

@@ -750,6 +750,16 @@ float ScanTraceWorker::progress () const noexcept
     return current != nullptr ? current->progress.load () : 0.0f;
 }
 
+namespace
+{
+/** On the message thread: the found notes leave the posted call for the trace's completion. */
+void deliverTraceResult (const std::function<void (std::vector<NoteData>)>& completion, std::vector<NoteData>& notes)
+{
+    if (completion)
+        completion (std::move (notes));
+}
+} // namespace
+
 void ScanTraceWorker::start (std::vector<float> grid, std::vector<float> frameLevels, int frames, double startBeat,
                              double endBeat, double tempo, const TraceSettings& settings, bool ghosted,
                              std::function<void (std::vector<NoteData>)> callback)
@@ -790,12 +800,8 @@ void ScanTraceWorker::start (std::vector<float> grid, std::vector<float> frameLe
             notes = tracedNotesToNoteData (traced, inputs->ghosted);
             run->progress = 1.0f;
         }
-        juce::MessageManager::callAsync (
-            [inputs, notes = std::move (notes)] () mutable
-            {
-                if (inputs->callback)
-                    inputs->callback (std::move (notes));
-            });
+        juce::MessageManager::callAsync ([inputs, notes = std::move (notes)] () mutable
+                                         { deliverTraceResult (inputs->callback, notes); });
     };
     if (! WorkerPool::process ().submit (job))
         run->running = false;

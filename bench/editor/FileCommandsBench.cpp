@@ -99,7 +99,7 @@ static void BM_DragEnterPreview50000Notes (benchmark::State& state)
     const auto midi = writeMidi (env.home.path (), 50000);
     QuirkstaveAudioProcessor processor;
     QuirkstaveAudioProcessorEditor editor (processor);
-    auto& roll = editor.getRoll ();
+    auto& roll = editor.getPianoRoll ();
     for (auto _ : state)
     {
         roll.fileDrops.dragEnter ({midi.getFullPathName ()}, 300, 300);

@@ -43,7 +43,7 @@ void noteDesignDragStep (benchmark::State& state)
     float hue = 0.0f;
     for (auto _ : state)
     {
-        design.hue = hue = hue > 0.99f ? 0.0f : hue + 0.01f;
+        design.pickerHue = hue = hue > 0.99f ? 0.0f : hue + 0.01f;
         design.applyDesignColour (sequence, cached, selected, false);
     }
 }

@@ -609,7 +609,7 @@ void FxMixerPanel::mouseUp (const juce::MouseEvent&)
     draggingPanel = false;
 }
 
-void FxMixerPanel::dropSideControls ()
+void FxMixerPanel::releaseSynthControls ()
 {
     for (auto*& c : synthSideControls)
     {

@@ -46,7 +46,7 @@ public:
     std::function<float ()> pulseLevel;
     std::array<juce::Component*, 4> synthSideControls{};
     /** Lets go of the synth side controls it holds (slots emptied, children removed). */
-    void dropSideControls ();
+    void releaseSynthControls ();
 
     /** Loads a plug-in file into effect slot 0..3, or the generator (4); a generator that loads
         opens its editor. */

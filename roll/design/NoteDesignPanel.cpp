@@ -98,16 +98,14 @@ void NoteDesignPanel::openForNote (int noteId)
     const bool found = roll.getSequence ().getNote (noteId, note);
     const auto accent = Theme::get ().accent ();
     const bool custom = found && note.hasCustomColours;
-    design.colourA = custom ? note.colA : accent.getARGB ();
-    design.colourB = custom ? note.colB : scaled (accent, 0.7692308f).getARGB ();
+    design.designColourA = custom ? note.colA : accent.getARGB ();
+    design.designColourB = custom ? note.colB : scaled (accent, 0.7692308f).getARGB ();
     design.gradient = custom && (note.colA != note.colB || note.colStops.size () >= 3);
-    design.middleStops.clear ();
-    if (found && note.colStops.size () >= 3)
-        design.middleStops.assign (note.colStops.begin () + 1, note.colStops.end () - 1);
+    design.loadDesignStops (note);
     design.selectedStop = -1;
     design.selectedExprStop = -1;
     design.useDefault = found ? note.desDef : true;
-    design.setPicker (juce::Colour (design.colourA));
+    design.setPickerColour (juce::Colour (design.designColourA));
     design.editingEnd = false;
     design.scroll = 0.0f;
     open = true;
@@ -128,16 +126,16 @@ void NoteDesignPanel::openBrushColourDesign ()
         brushRestoreTab = design.tab;
         brushRestoreDefault = design.useDefault;
     }
-    design.colourA = design.colourB = colour;
+    design.designColourA = design.designColourB = colour;
     design.forBrush = true;
     design.useDefault = design.gradient = design.editingEnd = design.namingDesign = false;
     design.designName.clear ();
-    design.middleStops.clear ();
+    design.designInnerStops.clear ();
     design.selectedStop = -1;
     design.targetNoteId = design.selectedExprStop = -1;
     design.tab = 0;
     design.scroll = 0.0f;
-    design.setPicker (juce::Colour (colour));
+    design.setPickerColour (juce::Colour (colour));
     open = true;
     roll.repaint ();
 }
@@ -357,14 +355,14 @@ void NoteDesignPanel::paint (juce::Graphics& g)
         for (float cx = 0.0f; cx < e; cx += 2.0f)
         {
             const float sat = cx / e;
-            g.setGradientFill (juce::ColourGradient::vertical (juce::Colour::fromHSV (design.hue, sat, 1.0f, 1.0f), y,
-                                                               juce::Colour::fromHSV (design.hue, sat, 0.0f, 1.0f),
-                                                               y + e));
+            g.setGradientFill (
+                juce::ColourGradient::vertical (juce::Colour::fromHSV (design.pickerHue, sat, 1.0f, 1.0f), y,
+                                                juce::Colour::fromHSV (design.pickerHue, sat, 0.0f, 1.0f), y + e));
             g.fillRect (juce::Rectangle<float> (left + cx, y, juce::jmin (2.0f, e - cx), e));
         }
         g.setColour (juce::Colour (0xff334155));
         g.drawRoundedRectangle (square, 3.0f * s, thin);
-        const juce::Point<float> marker (left + e * design.saturation, y + (1.0f - design.brightness) * e);
+        const juce::Point<float> marker (left + e * design.pickerSaturation, y + (1.0f - design.pickerBrightness) * e);
         g.setColour (juce::Colours::black.withAlpha (0.5f));
         g.drawEllipse (juce::Rectangle<float> (10.0f * s + 2.0f, 10.0f * s + 2.0f).withCentre (marker), 1.0f);
         g.setColour (juce::Colours::white);
@@ -379,7 +377,7 @@ void NoteDesignPanel::paint (juce::Graphics& g)
         }
         g.setColour (juce::Colour (0xff334155));
         g.drawRoundedRectangle (strip, 3.0f * s, thin);
-        const float hy = y + e * design.hue;
+        const float hy = y + e * design.pickerHue;
         g.setColour (juce::Colours::black.withAlpha (0.6f));
         g.fillRect (strip.getX () - 2.0f * s, hy - 1.5f * s, strip.getWidth () + 4.0f * s, 3.0f * s);
         g.setColour (juce::Colours::white);
@@ -389,7 +387,7 @@ void NoteDesignPanel::paint (juce::Graphics& g)
         // 6. The swatch and the edited colour's hex digits.
         const float colX = strip.getRight () + 12.0f * s, colW = right - colX;
         const juce::Rectangle<float> swatch (colX, y, colW, 34.0f * s);
-        const juce::Colour a (design.colourA), b (design.gradient ? design.colourB : design.colourA);
+        const juce::Colour a (design.designColourA), b (design.gradient ? design.designColourB : design.designColourA);
         g.setGradientFill (juce::ColourGradient::vertical (b, swatch.getY (), a, swatch.getBottom ()));
         g.fillRoundedRectangle (swatch, 3.0f * s);
         g.setColour (juce::Colour (0x40ffffff));
@@ -399,7 +397,7 @@ void NoteDesignPanel::paint (juce::Graphics& g)
         float cy = swatch.getBottom () + 3.0f * s;
         g.setFont (small);
         g.setColour (juce::Colour (0xffcbd5e1));
-        g.drawText ("#" + hexDigits (design.editingEnd ? design.colourB : design.colourA),
+        g.drawText ("#" + hexDigits (design.editingEnd ? design.designColourB : design.designColourA),
                     juce::Rectangle<float> (colX, cy, colW, hintRow), juce::Justification::centred, false);
         cy += hintRow;
 
@@ -418,7 +416,7 @@ void NoteDesignPanel::paint (juce::Graphics& g)
             g.fillRoundedRectangle (bar, 3.0f * s);
             g.setColour (juce::Colour (0xff334155));
             g.drawRoundedRectangle (bar, 3.0f * s, thin);
-            const int edited = design.selectedStop >= 0 && design.selectedStop < (int) design.middleStops.size ()
+            const int edited = design.selectedStop >= 0 && design.selectedStop < (int) design.designInnerStops.size ()
                                    ? design.selectedStop + 1
                                : design.editingEnd ? (int) stops.size () - 1
                                                    : 0;
@@ -453,7 +451,7 @@ void NoteDesignPanel::paint (juce::Graphics& g)
                 g.setGradientFill (juce::ColourGradient::horizontal (juce::Colour (pair.a), r.getX (),
                                                                      juce::Colour (pair.b), r.getRight ()));
                 g.fillRoundedRectangle (r, 3.0f * s);
-                const bool same = design.colourA == pair.a && design.colourB == pair.b;
+                const bool same = design.designColourA == pair.a && design.designColourB == pair.b;
                 g.setColour (same ? juce::Colours::white : juce::Colour (0x40ffffff));
                 g.drawRoundedRectangle (r, 3.0f * s, same ? juce::jmax (1.5f, 1.5f * s) : thin);
                 layout.quickSwatches[i] = r;
@@ -609,10 +607,10 @@ void NoteDesignPanel::leaveDefaultDesign ()
 
 void NoteDesignPanel::setPickerFromEdited ()
 {
-    if (design.selectedStop >= 0 && design.selectedStop < (int) design.middleStops.size ())
-        design.setPicker (juce::Colour (design.middleStops[(size_t) design.selectedStop].colour));
+    if (design.selectedStop >= 0 && design.selectedStop < (int) design.designInnerStops.size ())
+        design.setPickerColour (juce::Colour (design.designInnerStops[(size_t) design.selectedStop].colour));
     else
-        design.setPicker (juce::Colour (design.editingEnd ? design.colourB : design.colourA));
+        design.setPickerColour (juce::Colour (design.editingEnd ? design.designColourB : design.designColourA));
 }
 
 void NoteDesignPanel::pickAt (juce::Point<float> p, bool square)
@@ -620,13 +618,14 @@ void NoteDesignPanel::pickAt (juce::Point<float> p, bool square)
     if (square)
     {
         const auto r = layout.svSquare;
-        design.saturation = juce::jlimit (0.0f, 1.0f, (p.x - r.getX ()) / juce::jmax (1.0f, r.getWidth ()));
-        design.brightness = 1.0f - juce::jlimit (0.0f, 1.0f, (p.y - r.getY ()) / juce::jmax (1.0f, r.getHeight ()));
+        design.pickerSaturation = juce::jlimit (0.0f, 1.0f, (p.x - r.getX ()) / juce::jmax (1.0f, r.getWidth ()));
+        design.pickerBrightness =
+            1.0f - juce::jlimit (0.0f, 1.0f, (p.y - r.getY ()) / juce::jmax (1.0f, r.getHeight ()));
     }
     else
     {
         const auto r = layout.hueStrip;
-        design.hue = juce::jlimit (0.0f, 1.0f, (p.y - r.getY ()) / juce::jmax (1.0f, r.getHeight ()));
+        design.pickerHue = juce::jlimit (0.0f, 1.0f, (p.y - r.getY ()) / juce::jmax (1.0f, r.getHeight ()));
     }
     const bool newGesture = ! pickerPressed;
     pickerPressed = true;
@@ -729,7 +728,7 @@ bool NoteDesignPanel::press (juce::Point<float> p, const juce::ModifierKeys& mod
         {
             design.selectedStop = -1;
             design.editingEnd = false;
-            design.setPicker (juce::Colour (design.colourA));
+            design.setPickerColour (juce::Colour (design.designColourA));
         }
         return done ();
     }
@@ -737,11 +736,11 @@ bool NoteDesignPanel::press (juce::Point<float> p, const juce::ModifierKeys& mod
         if (layout.quickSwatches[i].contains (p))
         {
             editing ();
-            design.colourA = namedColourPairs[i].a;
-            design.colourB = namedColourPairs[i].b;
-            design.middleStops.clear ();
+            design.designColourA = namedColourPairs[i].a;
+            design.designColourB = namedColourPairs[i].b;
+            design.designInnerStops.clear ();
             design.selectedStop = -1;
-            design.setPicker (juce::Colour (design.editingEnd ? design.colourB : design.colourA));
+            design.setPickerColour (juce::Colour (design.editingEnd ? design.designColourB : design.designColourA));
             return done ();
         }
     // From the last stop down: where markers overlap, the one drawn on top takes the press.
@@ -755,10 +754,10 @@ bool NoteDesignPanel::press (juce::Point<float> p, const juce::ModifierKeys& mod
                 if (middle)
                 {
                     editing ();
-                    design.middleStops.erase (design.middleStops.begin () + (long) (i - 1));
+                    design.designInnerStops.erase (design.designInnerStops.begin () + (long) (i - 1));
                     design.selectedStop = -1;
                     design.editingEnd = false;
-                    design.setPicker (juce::Colour (design.colourA));
+                    design.setPickerColour (juce::Colour (design.designColourA));
                 }
                 return done ();
             }
@@ -777,12 +776,12 @@ bool NoteDesignPanel::press (juce::Point<float> p, const juce::ModifierKeys& mod
                                        juce::Colour (stops.back ().colour), 1.0f, 0.0f, false);
         for (size_t i = 1; i + 1 < stops.size (); ++i)
             gradient.addColour (juce::jlimit (0.0, 1.0, (double) stops[i].position), juce::Colour (stops[i].colour));
-        design.middleStops.push_back ({t, gradient.getColourAtPosition (t).getARGB ()});
-        std::stable_sort (design.middleStops.begin (), design.middleStops.end (),
+        design.designInnerStops.push_back ({t, gradient.getColourAtPosition (t).getARGB ()});
+        std::stable_sort (design.designInnerStops.begin (), design.designInnerStops.end (),
                           [] (const ColourStop& a, const ColourStop& b) { return a.position < b.position; });
         design.selectedStop = -1;
-        for (size_t i = 0; i < design.middleStops.size (); ++i)
-            if (std::abs (design.middleStops[i].position - t) <= 1.0e-6f)
+        for (size_t i = 0; i < design.designInnerStops.size (); ++i)
+            if (std::abs (design.designInnerStops[i].position - t) <= 1.0e-6f)
                 design.selectedStop = (int) i;
         setPickerFromEdited ();
         return done ();
@@ -1023,20 +1022,20 @@ void NoteDesignPanel::writeWorkingDesign (NoteData& note) const
 {
     note.hasCustomColours = true;
     note.desDef = false;
-    note.colA = design.colourA;
+    note.colA = design.designColourA;
     if (! design.gradient)
     {
-        note.colB = design.colourA;
+        note.colB = design.designColourA;
         note.colStops.clear ();
     }
-    else if (design.middleStops.empty ())
+    else if (design.designInnerStops.empty ())
     {
-        note.colB = design.colourB;
+        note.colB = design.designColourB;
         note.colStops.clear ();
     }
     else
     {
-        note.colB = design.colourB;
+        note.colB = design.designColourB;
         note.colStops = design.gradientStops ();
     }
 }
@@ -1112,9 +1111,9 @@ void NoteDesignPanel::apply ()
     if (design.forBrush)
     {
         auto& settings = AppSettings::instance ();
-        settings.brushColour = design.colourA;
-        settings.brushRecentColours.removeAllInstancesOf (design.colourA);
-        settings.brushRecentColours.insert (0, design.colourA);
+        settings.brushColour = design.designColourA;
+        settings.brushRecentColours.removeAllInstancesOf (design.designColourA);
+        settings.brushRecentColours.insert (0, design.designColourA);
         while (settings.brushRecentColours.size () > 6)
             settings.brushRecentColours.removeLast ();
         settings.save ();
@@ -1136,9 +1135,10 @@ void NoteDesignPanel::saveAsDefault ()
         target = NoteData ();
     d.inUse = true;
     d.hasCustomColours = true;
-    d.colA = design.colourA;
-    d.colB = design.gradient ? design.colourB : design.colourA;
-    d.colStops = design.gradient && ! design.middleStops.empty () ? design.gradientStops () : std::vector<ColourStop>{};
+    d.colA = design.designColourA;
+    d.colB = design.gradient ? design.designColourB : design.designColourA;
+    d.colStops =
+        design.gradient && ! design.designInnerStops.empty () ? design.gradientStops () : std::vector<ColourStop>{};
     d.lineW = target.lineW;
     d.hasPointColour = target.hasPointColour;
     d.ptCol = target.ptCol;
@@ -1195,14 +1195,14 @@ void NoteDesignPanel::toggleUseDefault ()
     }
     roll.syncFromModel ();
     const auto& d = roll.design.currentNoteDesign;
-    design.colourA = d.colA;
-    design.colourB = d.colB;
-    design.middleStops.clear ();
+    design.designColourA = d.colA;
+    design.designColourB = d.colB;
+    design.designInnerStops.clear ();
     design.selectedStop = -1;
     if (d.colStops.size () > 2)
-        design.middleStops.assign (d.colStops.begin () + 1, d.colStops.end () - 1);
-    design.gradient = d.colA != d.colB || ! design.middleStops.empty ();
-    design.setPicker (juce::Colour (design.editingEnd ? design.colourB : design.colourA));
+        design.designInnerStops.assign (d.colStops.begin () + 1, d.colStops.end () - 1);
+    design.gradient = d.colA != d.colB || ! design.designInnerStops.empty ();
+    design.setPickerColour (juce::Colour (design.editingEnd ? design.designColourB : design.designColourA));
 }
 
 void NoteDesignPanel::finishNaming (bool designs, bool keep)
@@ -1215,10 +1215,10 @@ void NoteDesignPanel::finishNaming (bool designs, bool keep)
             saved.name = design.designName.trim ().isNotEmpty ()
                              ? design.designName.trim ()
                              : "Design " + juce::String ((int) roll.design.savedDesigns.size () + 1);
-            saved.colourA = design.colourA;
-            saved.colourB = design.colourB;
+            saved.colourA = design.designColourA;
+            saved.colourB = design.designColourB;
             saved.gradient = design.gradient;
-            if (design.gradient && ! design.middleStops.empty ())
+            if (design.gradient && ! design.designInnerStops.empty ())
                 saved.stops = design.gradientStops ();
             roll.design.savedDesigns.push_back (saved);
         }

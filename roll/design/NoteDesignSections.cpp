@@ -142,7 +142,7 @@ float NoteDesignPanel::paintSavedList (juce::Graphics& g, float y, bool designs)
         const bool hot = hovered (row);
         bool selected = false;
         if (designs)
-            selected = designList[i].colourA == design.colourA && designList[i].colourB == design.colourB;
+            selected = designList[i].colourA == design.designColourA && designList[i].colourB == design.designColourB;
         g.setColour (selected ? accent.withAlpha (0.15f) : juce::Colour (hot ? 0xff222a38 : 0xff1a2030));
         g.fillRoundedRectangle (row, 3.0f * s);
         g.setColour (selected ? accent.withAlpha (0.6f) : juce::Colour (hot ? 0xff3d4a5e : 0xff2a3345));
@@ -376,7 +376,7 @@ float NoteDesignPanel::paintColourSections (juce::Graphics& g, float y)
             const auto& pair = namedColourPairs[i];
             const juce::Rectangle<float> r (left + (float) (i % 3) * (tw + 4.0f * s),
                                             y + (float) (i / 3) * (th + 4.0f * s), tw, th);
-            const bool selected = design.colourA == pair.a && design.colourB == pair.b;
+            const bool selected = design.designColourA == pair.a && design.designColourB == pair.b;
             const bool hot = hovered (r);
             g.setColour (selected ? accent.withAlpha (0.2f) : juce::Colour (hot ? 0xff222a38 : 0xff1a2030));
             g.fillRoundedRectangle (r, 3.0f * s);
@@ -657,9 +657,9 @@ bool NoteDesignPanel::pressContent (juce::Point<float> p, const juce::ModifierKe
         if (hit (layout.presetTiles[i]))
         {
             editing ();
-            design.colourA = namedColourPairs[i].a;
-            design.colourB = namedColourPairs[i].b;
-            design.setPicker (juce::Colour (design.editingEnd ? design.colourB : design.colourA));
+            design.designColourA = namedColourPairs[i].a;
+            design.designColourB = namedColourPairs[i].b;
+            design.setPickerColour (juce::Colour (design.editingEnd ? design.designColourB : design.designColourA));
             return true;
         }
     for (bool designs : {true, false})
@@ -688,17 +688,17 @@ bool NoteDesignPanel::pressContent (juce::Point<float> p, const juce::ModifierKe
         {
             editing ();
             const auto& d = roll.design.savedDesigns[i];
-            design.colourA = d.colourA;
-            design.colourB = d.colourB;
-            design.middleStops.clear ();
+            design.designColourA = d.colourA;
+            design.designColourB = d.colourB;
+            design.designInnerStops.clear ();
             design.selectedStop = -1;
             if (! design.forBrush)
             {
                 if (d.stops.size () > 2)
-                    design.middleStops.assign (d.stops.begin () + 1, d.stops.end () - 1);
+                    design.designInnerStops.assign (d.stops.begin () + 1, d.stops.end () - 1);
                 design.gradient = d.gradient;
             }
-            design.setPicker (juce::Colour (design.editingEnd ? design.colourB : design.colourA));
+            design.setPickerColour (juce::Colour (design.editingEnd ? design.designColourB : design.designColourA));
             return true;
         }
     if (hit (layout.thicknessHit))
@@ -847,7 +847,7 @@ bool NoteDesignPanel::pressContent (juce::Point<float> p, const juce::ModifierKe
                 return true;
             }
             design.selectedExprStop = (int) i;
-            design.setPicker (juce::Colour (stops[i].colour));
+            design.setPickerColour (juce::Colour (stops[i].colour));
             dragging = Drag::exprStop;
             return true;
         }

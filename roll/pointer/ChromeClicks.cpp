@@ -53,12 +53,10 @@ bool ChromeClicks::bannerPress (juce::Point<float> p)
     if (hits (painted.keyboardBannerCloseRect, p))
     {
         roll.gestures.releasePreviewNotes ();
-        roll.keyboardNotes.computerKeyboardMidiOn = false;
+        roll.keyboardNotes.turnOffKeyboardMidi ();
+        return true;
     }
-    else
-    {
-        roll.menus.requestLauncher ("Computer Keyboard MIDI");
-    }
+    roll.menus.requestLauncher ("Computer Keyboard MIDI");
     roll.repaint ();
     return true;
 }

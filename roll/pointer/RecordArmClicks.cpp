@@ -18,8 +18,8 @@ void RecordArmClicks::flip (int stream)
 
 bool RecordArmClicks::isLaneArmed (int laneId) const
 {
-    const auto it = armedLanes.find (laneId);
-    return it != armedLanes.end () && it->second;
+    const auto it = armedCcLanes.find (laneId);
+    return it != armedCcLanes.end () && it->second;
 }
 
 void RecordArmClicks::addAndArmLane (int controller)
@@ -32,7 +32,7 @@ void RecordArmClicks::addAndArmLane (int controller)
     sequence.pushUndoSnapshot ();
     const int laneId = sequence.addCCLane (controller, name, -1);
     roll.syncLanesFromModel ();
-    armedLanes[laneId] = true;
+    armedCcLanes[laneId] = true;
     if (mirror)
         mirror (-1, laneId, true);
 
@@ -61,7 +61,7 @@ bool RecordArmClicks::press (juce::Point<float> p, const juce::ModifierKeys& mod
                 else if (row.kind == 2 && row.id >= 0)
                 {
                     const bool on = ! isLaneArmed (row.id);
-                    armedLanes[row.id] = on;
+                    armedCcLanes[row.id] = on;
                     if (mirror)
                         mirror (-1, row.id, on);
                 }

@@ -31,7 +31,7 @@ public:
     };
     std::array<bool, numStreams> armed{true, true, true, true, false};
     /** Armed CC lanes by lane id. */
-    std::map<int, bool> armedLanes;
+    std::map<int, bool> armedCcLanes;
 
     /** A clickable place of the panel as its painter lists it: kind 0 notes; 1 an expression
         stream (id 0 bend, 1 pressure, 2 slide, 3 pan); 2 a CC lane (id the lane id); 4 a

@@ -177,7 +177,7 @@ bool SettingsModalClicks::pressRecord (juce::Point<float> p)
 
     if (in (r.closeBoxes[0], p) || in (r.closeBoxes[1], p))
     {
-        panels.mpeRecordModalOpen = false;
+        panels.hideMpeRecordModal ();
         return true;
     }
     if (r.frame.contains (p) && p.y < r.frame.getY () + 46.0f)
@@ -223,7 +223,7 @@ bool SettingsModalClicks::pressRecord (juce::Point<float> p)
         }
     if (in (r.midiSettings, p))
     {
-        panels.mpeRecordModalOpen = false;
+        panels.hideMpeRecordModal ();
         if (roll.onOpenMidiSettings)
             roll.onOpenMidiSettings ();
         return true;
@@ -257,7 +257,7 @@ bool SettingsModalClicks::pressRecord (juce::Point<float> p)
         return true;
     }
     if (! r.frame.contains (p))
-        panels.mpeRecordModalOpen = false;
+        panels.hideMpeRecordModal ();
     return true;
 }
 

@@ -43,7 +43,7 @@ TEST (AudioExport, TheOverlaysRenderWritesTheSketchThroughTheBuiltInSynthAndShow
     processor.getMainSequence ().setNotes ({test::noteOf (60, 0.0, 1.0), test::noteOf (64, 1.0, 2.0)});
     QuirkstaveAudioProcessorEditor editor (processor);
     editor.setSize (1200, 800);
-    auto& options = editor.getRoll ().exportOverlay.audioOptions;
+    auto& options = editor.getPianoRoll ().exportOverlay.audioOptions;
     EXPECT_EQ (options.sampleRate, 48000) << "a new editor renders at 48 kHz";
     EXPECT_EQ (options.range, 1) << "over the loop";
     options.format = 1;
@@ -57,7 +57,7 @@ TEST (AudioExport, TheOverlaysRenderWritesTheSketchThroughTheBuiltInSynthAndShow
     auto window = std::make_unique<juce::Component> ();
     window->setVisible (true);
     view.openFloatingWindow (std::move (window));
-    editor.getRoll ().onExportAudio ();
+    editor.getPianoRoll ().onExportAudio ();
     EXPECT_TRUE (view.floatingHidden) << "the plug-in's window steps aside for the render";
     auto& state = editor.getAudioExportState ();
     ASSERT_NE (state.renderProgressModal, nullptr);
@@ -103,16 +103,16 @@ TEST (AudioExport, ASecondRequestWhileOneRunsIsRefusedAndCancelWritesNothing)
     processor.getMainSequence ().setNotes (notes);
     QuirkstaveAudioProcessorEditor editor (processor);
     editor.setSize (1200, 800);
-    editor.getRoll ().exportOverlay.audioOptions.range = 0;
+    editor.getPianoRoll ().exportOverlay.audioOptions.range = 0;
     editor.exportAudio ();
     ASSERT_TRUE (editor.isRenderRunning ());
     editor.exportAudio ();
-    EXPECT_EQ (editor.getRoll ().notices.title (), "A render is already running");
+    EXPECT_EQ (editor.getPianoRoll ().notices.title (), "A render is already running");
     editor.getAudioExportState ().renderProgressModal->finish (false); // Cancel
     ASSERT_TRUE (waitForRender (editor));
     test::pumpMessages (50);
-    EXPECT_EQ (editor.getRoll ().notices.title (), "Export cancelled");
-    EXPECT_EQ (editor.getRoll ().notices.detail (), "Nothing was written.");
+    EXPECT_EQ (editor.getPianoRoll ().notices.title (), "Export cancelled");
+    EXPECT_EQ (editor.getPianoRoll ().notices.detail (), "Nothing was written.");
     EXPECT_FALSE (editor.getAudioExportState ().lastOutput.exists ());
     EXPECT_EQ (editor.getAudioExportState ().renderResultModal, nullptr);
 }
@@ -127,7 +127,7 @@ TEST (AudioExport, ARenderFinishedAsTheWindowClosesLeavesNoFile)
     processor.getMainSequence ().setNotes ({test::noteOf (60, 0.0, 1.0)});
     auto editor = std::make_unique<QuirkstaveAudioProcessorEditor> (processor);
     editor->setSize (1200, 800);
-    editor->getRoll ().exportOverlay.audioOptions.range = 0;
+    editor->getPianoRoll ().exportOverlay.audioOptions.range = 0;
     editor->exportAudio ();
     ASSERT_TRUE (editor->isRenderRunning ());
     auto& state = editor->getAudioExportState ();
@@ -153,7 +153,7 @@ TEST (AudioExport, TheKitRendersWithTheSketchsBendRange)
     processor.getSketchSettings ().mpePitchBendRange = live > 30.0 ? 24 : 48;
     QuirkstaveAudioProcessorEditor editor (processor);
     editor.setSize (1200, 800);
-    editor.getRoll ().exportOverlay.audioOptions.range = 0;
+    editor.getPianoRoll ().exportOverlay.audioOptions.range = 0;
     editor.exportAudio ();
     ASSERT_TRUE (waitForRender (editor));
     test::pumpMessages (50);
@@ -191,10 +191,10 @@ TEST (AudioExport, ANoteTheFontStillHoldsLiveDoesNotRingIntoTheRender)
         player.renderBlock (live, {});
     ASSERT_GT (live.getMagnitude (0, 0, 512), 0.01f) << "the live note sounds";
 
-    auto& options = editor.getRoll ().exportOverlay.audioOptions;
+    auto& options = editor.getPianoRoll ().exportOverlay.audioOptions;
     options.format = 0;
     options.range = 0;
-    editor.getRoll ().onExportAudio ();
+    editor.getPianoRoll ().onExportAudio ();
     ASSERT_TRUE (waitForRender (editor));
     test::pumpMessages (50);
     const auto file = editor.getAudioExportState ().lastOutput;
@@ -237,7 +237,7 @@ TEST (AudioExport, ARenderForScanBecomesALayerOfItsOwnThatTheProcessorPlays)
     EXPECT_EQ (editor.getAudioExportState ().renderProgressModal->getTitle (), "Rendering for Scan");
     ASSERT_TRUE (waitForRender (editor));
     test::pumpMessages (50);
-    auto& roll = editor.getRoll ();
+    auto& roll = editor.getPianoRoll ();
     ASSERT_EQ (processor.getAudioLayers ().getLayers ().size (), 1u);
     const auto& entry = *processor.getAudioLayers ().getLayers ().back ();
     EXPECT_EQ (entry.sourceKind, 1);
@@ -365,7 +365,7 @@ TEST (AudioExport, ARenderWaitsForAHostedSynthStillLoading)
     processor.setInstrumentMode (InstrumentMode::synth);
     QuirkstaveAudioProcessorEditor editor (processor);
     editor.setSize (1200, 800);
-    editor.getRoll ().exportOverlay.audioOptions.range = 0;
+    editor.getPianoRoll ().exportOverlay.audioOptions.range = 0;
     processor.getSynthHost ().loading = true; // a sketch's plug-in on its way back
     editor.startAudioExportRender (false);
     EXPECT_FALSE (editor.isRenderRunning ());
@@ -406,7 +406,7 @@ TEST (AudioExport, AFileDroppedOnTheScanAudioCardOpensTheRollsDialog)
     ASSERT_NE (card, nullptr);
     card->filesDropped ({wav.getFullPathName ()}, 10, 200);
     test::pumpMessages (20);
-    auto& roll = editor.getRoll ();
+    auto& roll = editor.getPianoRoll ();
     EXPECT_EQ (slot, nullptr) << "the card gives way to the dialog";
     EXPECT_TRUE (roll.scans.dialogOpen);
     EXPECT_EQ (roll.scans.dialogPath, wav.getFullPathName ());

@@ -135,24 +135,24 @@ TEST (EditorHandlers, StretchShowsTheRollFirstAndFollowOffForgetsItsNote)
     QuirkstaveAudioProcessor processor;
     QuirkstaveAudioProcessorEditor editor (processor);
     editor.setActiveTab (QuirkstaveAudioProcessorEditor::synthView);
-    ASSERT_FALSE (editor.getRoll ().isVisible ());
+    ASSERT_FALSE (editor.getPianoRoll ().isVisible ());
     editor.getHeader ().bpmDisplay.onStretchMidi ();
     EXPECT_EQ (editor.getActiveTab (), QuirkstaveAudioProcessorEditor::pianoRoll);
-    EXPECT_TRUE (editor.getRoll ().isVisible ());
-    EXPECT_TRUE (editor.getRoll ().menus.overlays.stretchToBpm) << "the stretch entry is up";
+    EXPECT_TRUE (editor.getPianoRoll ().isVisible ());
+    EXPECT_TRUE (editor.getPianoRoll ().menus.overlays.stretchToBpm) << "the stretch entry is up";
     {
         // Both tempo fields start at the tempo playing now, and the modal's apply stretches.
-        auto& entry = editor.getRoll ().settingsModals.stretch;
+        auto& entry = editor.getPianoRoll ().settingsModals.stretch;
         EXPECT_DOUBLE_EQ (entry.recordedText.getDoubleValue (), processor.tempoBpm ());
         EXPECT_DOUBLE_EQ (entry.performedText.getDoubleValue (), processor.tempoBpm ());
         ASSERT_TRUE (entry.apply);
-        editor.getRoll ().getSequence ().addNoteAt (60, 2.0, 1.0);
+        editor.getPianoRoll ().getSequence ().addNoteAt (60, 2.0, 1.0);
         entry.apply (120.0, 60.0, false);
         EXPECT_DOUBLE_EQ (processor.getMainSequence ().getNotesWithoutPreview ()[0].start, 1.0) << "r = to / from";
-        editor.getRoll ().getSequence ().undo ();
+        editor.getPianoRoll ().getSequence ().undo ();
     }
 
-    auto& roll = editor.getRoll ();
+    auto& roll = editor.getPianoRoll ();
     roll.rollView.followMode = 3;
     roll.followNoteId = 17;
     release (editor.getHeader ().followButton, leftButton);
@@ -202,7 +202,7 @@ TEST (EditorHandlers, PanelAndSynthViewCallbacksReachTheirActions)
         {[&] { strip.onAutomationHelp (); }, "showAutomationGuide"},
         {[&] { strip.onDetach (); }, "floatBuiltInShell"}, // the built-in page shows: it floats
         {[&] { strip.onFit (); }, "fitWindowToPlugin"},
-        {[&] { editor.getRoll ().onExportMidi (); }, "showExportMidiChooser"},
+        {[&] { editor.getPianoRoll ().onExportMidi (); }, "showExportMidiChooser"},
     };
     for (const auto& c : table)
     {
@@ -218,7 +218,7 @@ TEST (EditorHandlers, PanelAndSynthViewCallbacksReachTheirActions)
         std::function<void ()> call;
         int page;
     } midiSettings[] = {{[&] { shell.getPanels ()[0]->onMidiSettings (); }, 2},
-                        {[&] { editor.getRoll ().onOpenMidiSettings (); }, 1},
+                        {[&] { editor.getPianoRoll ().onOpenMidiSettings (); }, 1},
                         {[&] { strip.onMidiSettings (); }, 2}};
     for (const auto& c : midiSettings)
     {
@@ -231,10 +231,10 @@ TEST (EditorHandlers, PanelAndSynthViewCallbacksReachTheirActions)
     // asked about.
     auto& files = editor.getFileCommands ();
     files.saveChooser.reset ();
-    editor.getRoll ().onSave ();
+    editor.getPianoRoll ().onSave ();
     EXPECT_NE (files.saveChooser, nullptr);
     files.saveChooser.reset ();
-    editor.getRoll ().onSaveAs ();
+    editor.getPianoRoll ().onSaveAs ();
     EXPECT_NE (files.saveChooser, nullptr);
     files.saveChooser.reset ();
     const auto sketch = juce::File::createTempFile (".qv");
@@ -243,7 +243,7 @@ TEST (EditorHandlers, PanelAndSynthViewCallbacksReachTheirActions)
         processor.getStateInformation (state);
         ASSERT_TRUE (sketch.replaceWithData (state.getData (), state.getSize ()));
     }
-    editor.getRoll ().onSketchFileDropped (sketch);
+    editor.getPianoRoll ().onSketchFileDropped (sketch);
     EXPECT_NE (files.getSketchOpenDialog (), nullptr);
     sketch.deleteFile ();
 
@@ -340,7 +340,7 @@ TEST (EditorHandlers, TheRollsPreviewAndWindowCallbacksReachTheirOwners)
 {
     QuirkstaveAudioProcessor processor;
     QuirkstaveAudioProcessorEditor editor (processor);
-    auto& roll = editor.getRoll ();
+    auto& roll = editor.getPianoRoll ();
 
     EXPECT_FALSE (roll.onStartPreview ({}, 0.0, 4.0)) << "nothing to play";
     EXPECT_TRUE (roll.onStartPreview ({test::noteOf (60, 0.0, 1.0).build ()}, 0.0, 4.0));
@@ -494,10 +494,11 @@ TEST (EditorHandlers, SynthHostCallbacksActOnTheMessageThreadAndGoWithTheWindow)
         EXPECT_NE (lastRequest (editor), "handlePluginCrash Surge XT") << "not handled on the host's thread";
         test::pumpMessages (50);
         EXPECT_EQ (lastRequest (editor), "handlePluginCrash Surge XT");
-        EXPECT_TRUE (editor.getRoll ().notices.toastText ().startsWith ("Surge XT crashed while processing audio"));
+        EXPECT_TRUE (
+            editor.getPianoRoll ().notices.toastText ().startsWith ("Surge XT crashed while processing audio"));
         EXPECT_EQ (processor.getInstrumentMode (), InstrumentMode::synth) << "the built-in synth plays on";
         EXPECT_EQ (editor.getMappingStrip ().getSynthName (), "Quirkstave Synth");
-        EXPECT_TRUE (editor.getRoll ().isVisible ()) << "a crash behind the roll leaves the roll showing";
+        EXPECT_TRUE (editor.getPianoRoll ().isVisible ()) << "a crash behind the roll leaves the roll showing";
 
         // A crash while the synth view shows the plug-in puts the built-in synth's page there.
         editor.setActiveTab (QuirkstaveAudioProcessorEditor::synthView);
@@ -554,7 +555,7 @@ TEST (EditorHandlers, TheStandaloneControllerPollsReachTheWindowWithTheirEdges)
     auto processor = makeStandaloneProcessor ();
     {
         QuirkstaveAudioProcessorEditor editor (*processor);
-        auto& roll = editor.getRoll ();
+        auto& roll = editor.getPianoRoll ();
         ASSERT_TRUE (gamepad.onUpdate != nullptr);
         GamepadState before, state;
         auto deliver = [&]
@@ -872,7 +873,7 @@ TEST (EditorMidiSettings, ChangesReachTheProcessorAndTheLastPageComesBack)
 
     dialog->onInputToggled ("No Such Port", true);
     EXPECT_TRUE (dialog->failedInputs.contains ("No Such Port"));
-    EXPECT_EQ (editor.getRoll ().notices.title (), "Could not open No Such Port");
+    EXPECT_EQ (editor.getPianoRoll ().notices.title (), "Could not open No Such Port");
 
     dialog->onPageChanged (1);
     dialog->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
@@ -948,7 +949,7 @@ TEST (EditorMidiSettings, RoutingsThatWouldLoopOurOwnMidiAreRefusedWithTheirReas
     editor.showMidiSettingsDialog (2);
     auto* dialog = editor.getMidiSettings ().getDialog ();
     ASSERT_NE (dialog, nullptr);
-    auto& roll = editor.getRoll ();
+    auto& roll = editor.getPianoRoll ();
     struct Case
     {
         std::function<void ()> act;

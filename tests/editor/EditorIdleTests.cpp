@@ -56,7 +56,7 @@ TEST (EditorIdle, TheOpenWindowAtRestWakesNoMoreThanAnEmptyWindow)
 
     const auto emptyRate = wakeUpsPerSecondWhileShown (empty);
     const auto editorRate = wakeUpsPerSecondWhileShown (editor);
-    EXPECT_FALSE (editor.getRoll ().isTimerRunning ()) << "nothing moves, so the roll's tick sleeps";
+    EXPECT_FALSE (editor.getPianoRoll ().isTimerRunning ()) << "nothing moves, so the roll's tick sleeps";
     // At rest the editor adds about 9 (16 with the machine busy); one more 10 Hz timer adds about 20.
     EXPECT_LT (editorRate - emptyRate, 20.0)
         << "a timer, animation or worker keeps running at rest: " << editorRate << " against " << emptyRate;

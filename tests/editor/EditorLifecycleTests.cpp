@@ -119,7 +119,7 @@ TEST (EditorLifecycle, ViewStateRoundTripsThroughTheProcessor)
 
     {
         QuirkstaveAudioProcessorEditor editor (processor);
-        auto& roll = editor.getRoll ();
+        auto& roll = editor.getPianoRoll ();
         EXPECT_EQ (roll.getView (), before.view);
         EXPECT_EQ (roll.getTool (), 3);
         EXPECT_EQ (roll.getGrid (), before.grid);
@@ -155,8 +155,8 @@ TEST (EditorLifecycle, ViewStateRoundTripsThroughTheProcessor)
 
     // Reopening shows what the last editor left.
     QuirkstaveAudioProcessorEditor again (processor);
-    EXPECT_EQ (again.getRoll ().getView (), vs.view);
-    EXPECT_EQ (again.getRoll ().getTool (), 1);
+    EXPECT_EQ (again.getPianoRoll ().getView (), vs.view);
+    EXPECT_EQ (again.getPianoRoll ().getTool (), 1);
 }
 
 TEST (EditorLifecycle, RestoredValuesAreClamped)
@@ -171,8 +171,8 @@ TEST (EditorLifecycle, RestoredValuesAreClamped)
         processor.editorViewState.uiEDO = row.edo;
         processor.editorViewState.uiExprH = row.exprH;
         QuirkstaveAudioProcessorEditor editor (processor);
-        EXPECT_EQ (editor.getRoll ().getPitchDivision (), row.edoShown);
-        EXPECT_EQ (editor.getRoll ().exprAreaHeight, row.exprShown);
+        EXPECT_EQ (editor.getPianoRoll ().getPitchDivision (), row.edoShown);
+        EXPECT_EQ (editor.getPianoRoll ().exprAreaHeight, row.exprShown);
     }
 }
 
@@ -268,7 +268,7 @@ TEST (EditorLifecycle, ReopeningFiftyTimesLeavesNothingBehind)
         editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
         editor->setVisible (true);
         test::pumpMessages (i % 10 == 0 ? 40 : 2); // let the delayed start-up steps run now and then
-        editor->getRoll ().setTool (i % 4, 0);
+        editor->getPianoRoll ().setTool (i % 4, 0);
         editor.reset ();
     }
     test::pumpMessages (500); // every delayed step of every editor finds its editor gone
@@ -297,14 +297,14 @@ TEST (EditorLifecycle, TheStatusBarFollowsTheRollsAnchor)
     QuirkstaveAudioProcessor processor;
     QuirkstaveAudioProcessorEditor editor (processor);
     editor.setSize (1200, 800);
-    ASSERT_TRUE (editor.getRoll ().onStatusAnchor);
-    editor.getRoll ().onStatusAnchor ({200, 300, 60, 40});
+    ASSERT_TRUE (editor.getPianoRoll ().onStatusAnchor);
+    editor.getPianoRoll ().onStatusAnchor ({200, 300, 60, 40});
     const auto& bar = editor.statusBar;
     EXPECT_TRUE (bar.isVisible ());
     EXPECT_EQ (bar.getBounds (),
-               juce::Rectangle<int> (200, editor.getRoll ().getY () + 300 + (40 - 22) / 2 - 20, 100, 42));
+               juce::Rectangle<int> (200, editor.getPianoRoll ().getY () + 300 + (40 - 22) / 2 - 20, 100, 42));
     EXPECT_FLOAT_EQ (bar.centreX, 600.0f - 200.0f);
-    editor.getRoll ().onStatusAnchor ({});
+    editor.getPianoRoll ().onStatusAnchor ({});
     EXPECT_FALSE (bar.isVisible ());
 }
 
@@ -380,7 +380,7 @@ TEST (EditorLifecycle, EveryValueOfTheTableSurvivesOpenAndClose)
     {
         {
             QuirkstaveAudioProcessorEditor editor (processor);
-            editor.getRoll ().noteNaming = before.noteNaming; // the roll rebuilds it; here it keeps it
+            editor.getPianoRoll ().noteNaming = before.noteNaming; // the roll rebuilds it; here it keeps it
         }
         SCOPED_TRACE (round);
         expectSameViewState (vs, before);
@@ -393,10 +393,10 @@ TEST (EditorLifecycle, ThePitchColourRangeTheRollChangedIsStoredWithTheSketch)
     {
         QuirkstaveAudioProcessorEditor editor (processor);
         // A new sketch's range is the whole keyboard, as the sketch's defaults have it.
-        EXPECT_DOUBLE_EQ (editor.getRoll ().getExprPitch ().min, 0.0);
-        EXPECT_DOUBLE_EQ (editor.getRoll ().getExprPitch ().max, 127.0);
+        EXPECT_DOUBLE_EQ (editor.getPianoRoll ().getExprPitch ().min, 0.0);
+        EXPECT_DOUBLE_EQ (editor.getPianoRoll ().getExprPitch ().max, 127.0);
         // What the Note Design card writes: "Global", MIN 60, a typed 20 kHz as MAX, "Hz".
-        editor.getRoll ().setExprPitch ({true, 60.0, 135.08, true});
+        editor.getPianoRoll ().setExprPitch ({true, 60.0, 135.08, true});
     }
     const auto& kept = processor.editorViewState.exprPitch;
     EXPECT_TRUE (kept.global);
@@ -431,7 +431,7 @@ TEST (EditorLifecycle, ViewStateTravelsInTheSavedSketchToAnotherInstance)
         QuirkstaveAudioProcessor processor;
         {
             QuirkstaveAudioProcessorEditor editor (processor);
-            auto& roll = editor.getRoll ();
+            auto& roll = editor.getPianoRoll ();
             roll.setView (30.0f, 22.0f, 3.0f, 1.25f); // inside an empty sketch's limits
             roll.setTool (4, 1);
             roll.rollView.followMode = 2;
@@ -444,7 +444,7 @@ TEST (EditorLifecycle, ViewStateTravelsInTheSavedSketchToAnotherInstance)
     QuirkstaveAudioProcessor restored;
     restored.setStateInformation (saved.getData (), (int) saved.getSize ());
     QuirkstaveAudioProcessorEditor editor (restored);
-    auto& roll = editor.getRoll ();
+    auto& roll = editor.getPianoRoll ();
     EXPECT_EQ (roll.getView (), (EditorViewState::View{30.0f, 22.0f, 3.0f, 1.25f}));
     EXPECT_EQ (roll.getTool (), 4);
     EXPECT_EQ (roll.getSecondaryTool (), 0) << "the second tool stays with the instance, not the file";
@@ -457,7 +457,7 @@ TEST (EditorLifecycle, ArmingRecordWakesTheRollsSleepingTick)
 {
     QuirkstaveAudioProcessor processor;
     QuirkstaveAudioProcessorEditor editor (processor);
-    auto& roll = editor.getRoll ();
+    auto& roll = editor.getPianoRoll ();
     test::pumpUntil ([&] { return ! roll.isTimerRunning (); });
     ASSERT_FALSE (roll.isTimerRunning ()) << "nothing moves, so the roll's tick sleeps";
 
@@ -472,7 +472,7 @@ TEST (EditorLifecycle, TheRecordModalShowsAndSetsTheProcessorsMidiFacts)
     QuirkstaveAudioProcessor processor;
     QuirkstaveAudioProcessorEditor editor (processor);
     editor.setSize (1400, 850);
-    auto& roll = editor.getRoll ();
+    auto& roll = editor.getPianoRoll ();
 
     processor.recordBendRange = 24;
     auto f = roll.recordPanels.currentFacts ();
@@ -506,7 +506,7 @@ TEST (EditorLifecycle, TheHeldPreviewsRestartsGoToTheBreadcrumbLog)
     test::TempHome home;
     QuirkstaveAudioProcessor processor;
     QuirkstaveAudioProcessorEditor editor (processor);
-    editor.getRoll ().audition.restartAudition ();
+    editor.getPianoRoll ().audition.restartAudition ();
     const auto log = pluginLoadBreadcrumbFile ().loadFileAsString ();
     EXPECT_TRUE (log.contains ("restartAudition: playing=")) << log;
 }

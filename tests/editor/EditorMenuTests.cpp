@@ -148,7 +148,8 @@ TEST (EditorMenus, ARecentSketchThatIsGoneLeavesTheListWithAToastAndTheNinthIsNo
     editor.getMenus ().handleFileMenuResult (1000);
     EXPECT_EQ (recent.size (), 5) << "every copy of the missing path goes";
     EXPECT_FALSE (recent.contains (gone.getFullPathName ()));
-    EXPECT_EQ (editor.getRoll ().notices.toastText (), "gone-sketch.qv is no longer there - removed from Open Recent");
+    EXPECT_EQ (editor.getPianoRoll ().notices.toastText (),
+               "gone-sketch.qv is no longer there - removed from Open Recent");
     editor.getMenus ().handleFileMenuResult (999);
     EXPECT_TRUE (recent.isEmpty ());
 }
@@ -158,7 +159,7 @@ TEST (EditorMenus, AnImportedOverlayPictureIsPlacedAndADamagedOneChangesNothing)
     QuirkstaveAudioProcessor processor;
     QuirkstaveAudioProcessorEditor editor (processor);
     auto& menus = editor.getMenus ();
-    auto& view = editor.getRoll ().rollView;
+    auto& view = editor.getPianoRoll ().rollView;
     const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory);
     const auto damaged = folder.getChildFile ("damaged.png");
     damaged.replaceWithText ("\x89PNG not really");
@@ -175,7 +176,7 @@ TEST (EditorMenus, AnImportedOverlayPictureIsPlacedAndADamagedOneChangesNothing)
     menus.handleFileMenuResult (10);
     EXPECT_FALSE (view.backgroundImageShown);
     chosen = good;
-    editor.getRoll ().getGeometry ().scrollX = 12.0f;
+    editor.getPianoRoll ().getGeometry ().scrollX = 12.0f;
     menus.handleFileMenuResult (10);
     ASSERT_TRUE (view.backgroundImageShown);
     EXPECT_EQ (view.backgroundImage.getWidth (), 8);
@@ -203,7 +204,7 @@ TEST (EditorMenus, TheOptionsMenuOfAPlugInHasSixItems)
                                  "5 Camera Settings..."};
     EXPECT_EQ (items.joinIntoString ("\n"), want.joinIntoString ("\n"));
     editor.getMenus ().handleOptionsMenuResult (3);
-    EXPECT_TRUE (editor.getRoll ().panels.preferencesOpen);
+    EXPECT_TRUE (editor.getPianoRoll ().panels.preferencesOpen);
     editor.getMenus ().handleOptionsMenuResult (6);
     ASSERT_NE (editor.getMidiSettings ().getDialog (), nullptr) << "MIDI Settings... opens the window";
 }
@@ -213,7 +214,7 @@ TEST (EditorMenus, TheRecordMenuArmsNotesAndLanesAgainstTheListItWasBuiltFrom)
     QuirkstaveAudioProcessor processor;
     QuirkstaveAudioProcessorEditor editor (processor);
     auto& menus = editor.getMenus ();
-    auto& sequence = editor.getRoll ().getSequence ();
+    auto& sequence = editor.getPianoRoll ().getSequence ();
     EXPECT_EQ (walk (menus.buildRecordMenu (sequence.getCCLanesCopy ())).joinIntoString ("|"),
                "1 Notes|-|20 Recording Settings...");
 
@@ -239,10 +240,10 @@ TEST (EditorMenus, TheRecordMenuArmsNotesAndLanesAgainstTheListItWasBuiltFrom)
     EXPECT_FALSE (editor.getTick ().getRecording ().armedLanes.at (lanes[3].id));
 
     // "Recording Settings..." is the Options menu's item: the settings modal, not the arm panel.
-    auto& panels = editor.getRoll ().panels;
+    auto& panels = editor.getPianoRoll ().panels;
     editor.setActiveTab (QuirkstaveAudioProcessorEditor::synthView);
     menus.handleRecordMenuResult (20, lanes);
-    EXPECT_TRUE (editor.getRoll ().isVisible ());
+    EXPECT_TRUE (editor.getPianoRoll ().isVisible ());
     EXPECT_TRUE (panels.mpeRecordModalOpen);
     EXPECT_FALSE (panels.recArmPanelOpen);
 }
@@ -283,7 +284,7 @@ TEST (EditorMenus, ALaneTheRecPanelAddsAndArmsIsRecorded)
     processor.prepareToPlay (48000.0, 256);
     QuirkstaveAudioProcessorEditor editor (processor);
     auto& sequence = processor.getMainSequence ();
-    auto& roll = editor.getRoll ();
+    auto& roll = editor.getPianoRoll ();
     const auto undoSteps = sequence.getUndoPushCount ();
     roll.recordArm.addAndArmLane (74); // the panel's "add a lane for this controller" row
     const auto lanes = sequence.getCCLanesCopy ();
@@ -323,8 +324,8 @@ TEST (EditorMenus, WithTheRecPanelsNotesOffATakeWritesNoNotes)
     processor.prepareToPlay (48000.0, 256);
     {
         QuirkstaveAudioProcessorEditor editor (processor);
-        EXPECT_TRUE (editor.getRoll ().recordArm.armed[RecordArmClicks::notes]);
-        editor.getRoll ().recordArm.flip (RecordArmClicks::notes);
+        EXPECT_TRUE (editor.getPianoRoll ().recordArm.armed[RecordArmClicks::notes]);
+        editor.getPianoRoll ().recordArm.flip (RecordArmClicks::notes);
         EXPECT_FALSE (processor.getRecorder ().recordNotes.load ());
         processor.recordArmed = true;
         processor.startOwnTransport (0.0);
@@ -347,7 +348,7 @@ TEST (EditorMenus, WithTheRecPanelsNotesOffATakeWritesNoNotes)
         processor.recordArmed = false;
     }
     QuirkstaveAudioProcessorEditor again (processor);
-    EXPECT_FALSE (again.getRoll ().recordArm.armed[RecordArmClicks::notes]) << "the next window shows it off";
+    EXPECT_FALSE (again.getPianoRoll ().recordArm.armed[RecordArmClicks::notes]) << "the next window shows it off";
     processor.releaseResources ();
 }
 
@@ -372,7 +373,7 @@ TEST (EditorMenus, TheRecPanelsStreamArmsDecideWhatATakeWritesIntoItsNotes)
         processor.prepareToPlay (48000.0, 256);
         {
             QuirkstaveAudioProcessorEditor editor (processor);
-            auto& arm = editor.getRoll ().recordArm;
+            auto& arm = editor.getPianoRoll ().recordArm;
             for (const int stream : c.flips)
                 arm.flip (stream);
             const auto& recorder = processor.getRecorder ();
@@ -421,7 +422,7 @@ TEST (EditorMenus, TheRecPanelsStreamArmsDecideWhatATakeWritesIntoItsNotes)
         }
         // The recorder keeps them for the next window, which shows them.
         QuirkstaveAudioProcessorEditor again (processor);
-        const auto& armed = again.getRoll ().recordArm.armed;
+        const auto& armed = again.getPianoRoll ().recordArm.armed;
         EXPECT_EQ (armed[Arm::pitchBend], c.bend);
         EXPECT_EQ (armed[Arm::pressure], c.pressure);
         EXPECT_EQ (armed[Arm::slide], c.slide);
@@ -456,7 +457,7 @@ TEST (EditorMenus, NewWorkspaceLeavesOneEmptyPatternAndAFreshIdentity)
     EXPECT_TRUE (processor.getSketchPath ().isEmpty ());
     ASSERT_EQ (processor.getArrangement ().getPatterns ().size (), 1u);
     EXPECT_TRUE (processor.getArrangement ().getPatterns ().front ()->isLive ());
-    EXPECT_EQ (&editor.getRoll ().getSequence (), &live);
+    EXPECT_EQ (&editor.getPianoRoll ().getSequence (), &live);
     EXPECT_DOUBLE_EQ (processor.getTransport ().readCurrent ().loopEnd, 999999.0);
     const juce::ScopedLock sl (processor.sketchDoc.identityLock);
     EXPECT_NE (processor.sketchDoc.identity.sketchId, oldId);
@@ -467,7 +468,7 @@ TEST (EditorMenus, NewWorkspaceStartsTheLoopTimelineInstrumentAndSketchDataAfres
 {
     QuirkstaveAudioProcessor processor;
     QuirkstaveAudioProcessorEditor editor (processor);
-    auto& roll = editor.getRoll ();
+    auto& roll = editor.getPianoRoll ();
     auto& live = processor.getMainSequence ();
 
     // A hand-set loop with a section, a timeline grown by a far note, a kit, kept Mobile data and
@@ -566,9 +567,9 @@ TEST (EditorMenus, TheSynthMenuCapturesEachDetectedPluginsFileWhenItIsBuilt)
     EXPECT_TRUE (editor.getSynthShell ().isVisible ());
     // The synth view shows: the roll tells why once it is shown again, and only then.
     EXPECT_TRUE (editor.getSynthView ().hasPendingNotice ());
-    EXPECT_NE (editor.getRoll ().notices.title (), "Could not load Alpha");
+    EXPECT_NE (editor.getPianoRoll ().notices.title (), "Could not load Alpha");
     editor.setActiveTab (QuirkstaveAudioProcessorEditor::pianoRoll);
-    EXPECT_EQ (editor.getRoll ().notices.title (), "Could not load Alpha");
+    EXPECT_EQ (editor.getPianoRoll ().notices.title (), "Could not load Alpha");
     EXPECT_FALSE (editor.getSynthView ().hasPendingNotice ());
 }
 
@@ -639,14 +640,14 @@ TEST (EditorMenus, ReportAProblemOpensTheSupportPageInTheBrowser)
     EXPECT_TRUE (opened[0].endsWith ("/support"));
     opens = false; // no browser
     editor.getMenus ().handleFileMenuResult (29);
-    EXPECT_EQ (editor.getRoll ().notices.title (), "Could not open the browser");
+    EXPECT_EQ (editor.getPianoRoll ().notices.title (), "Could not open the browser");
 }
 
 TEST (EditorMenus, TheVisualizerEntryOpensWindowsOnTheProcessorsCaptureAndCountsThem)
 {
     QuirkstaveAudioProcessor processor;
     QuirkstaveAudioProcessorEditor editor (processor);
-    auto& windows = editor.getRoll ().toolWindows.oscilloscopes;
+    auto& windows = editor.getPianoRoll ().toolWindows.oscilloscopes;
     EXPECT_TRUE (walk (editor.getMenus ().buildFileMenu ()).contains ("17 Visualizer  (O)"));
     editor.getMenus ().handleFileMenuResult (17);
     ASSERT_EQ (windows.size (), 1u);
@@ -657,7 +658,7 @@ TEST (EditorMenus, TheVisualizerEntryOpensWindowsOnTheProcessorsCaptureAndCounts
     editor.getHeader ().headerScope.onOpenVisualizer ();
     ASSERT_EQ (windows.size (), 2u);
     EXPECT_TRUE (walk (editor.getMenus ().buildFileMenu ()).contains ("17 New Visualizer  (O)  -  2 open"));
-    editor.getRoll ().launchers.closeAllOscilloscopes ();
+    editor.getPianoRoll ().launchers.closeAllOscilloscopes ();
     EXPECT_TRUE (windows.empty ());
 }
 
@@ -665,14 +666,14 @@ TEST (EditorMenus, TheRecPanelAndTheRecordMenuArmOneSetOfLanes)
 {
     QuirkstaveAudioProcessor processor;
     QuirkstaveAudioProcessorEditor editor (processor);
-    auto& roll = editor.getRoll ();
+    auto& roll = editor.getPianoRoll ();
     auto& recording = editor.getTick ().getRecording ();
     const int laneId = roll.getSequence ().addCCLane (74, "Cutoff", 0, 1);
     const auto lanes = roll.getSequence ().getCCLanesCopy ();
 
     // A switch of the REC panel goes out through its mirror: the take records that lane.
     ASSERT_TRUE (roll.recordArm.mirror);
-    roll.recordArm.armedLanes[laneId] = true;
+    roll.recordArm.armedCcLanes[laneId] = true;
     roll.recordArm.mirror (-1, laneId, true);
     EXPECT_TRUE (recording.armedLanes.at (laneId));
     EXPECT_TRUE (walk (editor.getMenus ().buildRecordMenu (lanes)).joinIntoString ("|").contains ("100 " + check ()));

@@ -207,7 +207,7 @@ TEST (EditorPerformanceOverlay, F10ShowsItOverTheRollsCornerAndHidesIt)
 
         const float s = (float) percent / 100.0f;
         const auto o = editor.getOverlayBounds ();
-        const auto roll = editor.getRoll ().getBounds ();
+        const auto roll = editor.getPianoRoll ().getBounds ();
         EXPECT_EQ (o.getWidth (), (int) (260.0f * s));
         EXPECT_EQ (o.getRight (), roll.getRight () - (int) (10.0f * s));
         EXPECT_EQ (o.getBottom (), roll.getBottom () - (int) (52.0f * s));
@@ -234,7 +234,7 @@ TEST (EditorPerformanceOverlay, StopsBelowTheHeaderWhenTheRollIsShort)
     editor.setSize (900, 400);
     processor.performanceTrace = true;
     paintOnce (editor);
-    editor.getRoll ().setBounds (0, 48, 900, 200); // as a tall playlist leaves it
+    editor.getPianoRoll ().setBounds (0, 48, 900, 200); // as a tall playlist leaves it
     (void) editor.createComponentSnapshot (editor.getLocalBounds ());
     EXPECT_EQ (editor.getOverlayBounds ().getY (), 44);
     processor.performanceTrace = false;

@@ -92,7 +92,7 @@ TEST (EditorPerfTrace, ASecondReportsItsOwnWorstBlockPeakAndWheelEvents)
     processor.getMidiEngine ().noteListRebuilds += 3;
     processor.getMidiEngine ().longestRebuildMs = 1.5f;
 
-    auto& roll = editor.getRoll ();
+    auto& roll = editor.getPianoRoll ();
     auto* peer = editor.getPeer ();
     ASSERT_NE (peer, nullptr);
     const auto inRoll = editor.getLocalPoint (&roll, roll.getLocalBounds ().getCentre ()).toFloat ();

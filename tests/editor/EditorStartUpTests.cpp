@@ -52,7 +52,7 @@ TEST (EditorStartUp, TheFirstEditorOfAnEmptySketchAppliesTheDefaultTemplateOnce)
         QuirkstaveAudioProcessorEditor editor (processor);
         EXPECT_EQ (processor.getSketchSettings ().mpePitchBendRange.load (), 24);
         EXPECT_EQ (processor.getMainSequence ().getNoteCount (), 0) << "a template brings settings, not notes";
-        EXPECT_TRUE (editor.getRoll ().notices.title ().isEmpty ()) << "quiet";
+        EXPECT_TRUE (editor.getPianoRoll ().notices.title ().isEmpty ()) << "quiet";
     }
     writeTemplate (defaultTemplate (), 12, 0);
     QuirkstaveAudioProcessorEditor reopened (processor);
@@ -94,13 +94,13 @@ TEST (EditorStartUp, ApplyingATemplateKeepsTheNotesAndSaysSo)
     ASSERT_TRUE (applyTemplate (editor, file, false));
     EXPECT_EQ (processor.getSketchSettings ().mpePitchBendRange.load (), 36);
     EXPECT_EQ (processor.getMainSequence ().getNoteCount (), 2);
-    EXPECT_EQ (editor.getRoll ().notices.title (), "Template applied: Bright keys");
-    EXPECT_EQ (editor.getRoll ().notices.detail (), "2 existing note(s) kept - only settings changed");
+    EXPECT_EQ (editor.getPianoRoll ().notices.title (), "Template applied: Bright keys");
+    EXPECT_EQ (editor.getPianoRoll ().notices.detail (), "2 existing note(s) kept - only settings changed");
 
     QuirkstaveAudioProcessor empty;
     QuirkstaveAudioProcessorEditor second (empty);
     ASSERT_TRUE (applyTemplate (second, file, false));
-    EXPECT_EQ (second.getRoll ().notices.detail (), "Settings loaded");
+    EXPECT_EQ (second.getPianoRoll ().notices.detail (), "Settings loaded");
 }
 
 TEST (EditorStartUp, ADamagedTemplateChangesNothing)
@@ -135,7 +135,7 @@ TEST (EditorStartUp, ADamagedTemplateChangesNothing)
     }
     EXPECT_FALSE (applyTemplate (editor, folder.getChildFile ("missing.qvt"), false));
     EXPECT_FALSE (applyTemplate (editor, folder, false)) << "a folder";
-    EXPECT_TRUE (editor.getRoll ().notices.title ().isEmpty ());
+    EXPECT_TRUE (editor.getPianoRoll ().notices.title ().isEmpty ());
 }
 
 TEST (EditorStartUp, AReopenedEditorShowsThePatternLastEdited)
@@ -155,17 +155,17 @@ TEST (EditorStartUp, AReopenedEditorShowsThePatternLastEdited)
 
     QuirkstaveAudioProcessorEditor editor (processor);
     EXPECT_EQ (editor.rollPatternId, verse.id);
-    EXPECT_EQ (&editor.getRoll ().getSequence (), &verse.getSequence ());
-    EXPECT_DOUBLE_EQ (editor.getRoll ().getTimeOffset (), 28.0) << "the last track that plays it decides";
+    EXPECT_EQ (&editor.getPianoRoll ().getSequence (), &verse.getSequence ());
+    EXPECT_DOUBLE_EQ (editor.getPianoRoll ().getTimeOffset (), 28.0) << "the last track that plays it decides";
     EXPECT_TRUE (editor.isRollPatternTrigger ());
-    EXPECT_EQ (editor.getRoll ().notices.toastText (), "Editing Verse");
+    EXPECT_EQ (editor.getPianoRoll ().notices.toastText (), "Editing Verse");
 
     // A pattern since deleted: the roll stays on the live pattern.
     QuirkstaveAudioProcessor other;
     other.sketchDoc.editedPatternId = 999;
     QuirkstaveAudioProcessorEditor second (other);
     EXPECT_EQ (second.rollPatternId, 1);
-    EXPECT_EQ (&second.getRoll ().getSequence (), &other.getMainSequence ());
+    EXPECT_EQ (&second.getPianoRoll ().getSequence (), &other.getMainSequence ());
 }
 
 TEST (EditorStartUp, SongModeFollowsTheRememberedValue)
@@ -226,16 +226,16 @@ TEST (EditorStartUp, TheBitwigTipComesOnceUnderBitwigsClapHost)
             processor.setClapHostName (row.host);
         QuirkstaveAudioProcessorEditor editor (processor);
         test::pumpMessages (2000);
-        EXPECT_TRUE (editor.getRoll ().notices.title ().isEmpty ()) << row.why << ": not before 2.5 s";
+        EXPECT_TRUE (editor.getPianoRoll ().notices.title ().isEmpty ()) << row.why << ": not before 2.5 s";
         if (row.shown)
-            test::pumpUntil ([&] { return ! editor.getRoll ().notices.title ().isEmpty (); });
+            test::pumpUntil ([&] { return ! editor.getPianoRoll ().notices.title ().isEmpty (); });
         else
             test::pumpMessages (1000); // well past the tip's time
-        EXPECT_EQ (editor.getRoll ().notices.title () == "Driving Polymer or another Bitwig synth?", row.shown)
+        EXPECT_EQ (editor.getPianoRoll ().notices.title () == "Driving Polymer or another Bitwig synth?", row.shown)
             << row.why;
         if (row.shown)
         {
-            EXPECT_EQ (editor.getRoll ().notices.detail (),
+            EXPECT_EQ (editor.getPianoRoll ().notices.detail (),
                        "Turn on Per-note bends in MIDI Settings > MIDI OUT so each note bends there.");
             EXPECT_TRUE (settings.bitwigTipShown);
         }

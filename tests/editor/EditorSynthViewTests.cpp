@@ -46,7 +46,7 @@ TEST (EditorSynthView, AParameterLaneIsMadeOnceAndShownInTheLanePanel)
     QuirkstaveAudioProcessor processor;
     QuirkstaveAudioProcessorEditor editor (processor);
     editor.setActiveTab (QuirkstaveAudioProcessorEditor::synthView);
-    auto& roll = editor.getRoll ();
+    auto& roll = editor.getPianoRoll ();
     const int controller = CCAutomationLane::firstParameter - 100;
     editor.addParameterLane (100, {});
     EXPECT_EQ (editor.getActiveTab (), QuirkstaveAudioProcessorEditor::pianoRoll) << "the roll shows the lane";
@@ -127,13 +127,14 @@ TEST (EditorSynthView, AutomatingASlotsMixMapsOneParameterAndOpensItsLane)
     EXPECT_EQ (mixer.automateSlotMix (1), index) << "the slot's parameter again";
 
     // The mixer's callback gives the parameter its lane, named after the mix, in the roll.
-    const auto lanes = lanesDriving (editor.getRoll ().getSequence (), CCAutomationLane::firstParameter - index);
+    const auto lanes = lanesDriving (editor.getPianoRoll ().getSequence (), CCAutomationLane::firstParameter - index);
     ASSERT_EQ (lanes.size (), 1u);
     EXPECT_EQ (lanes[0].name, "FX 2 Mix");
 
     // The menu's answer does the same, once; Bypass and Enable follow the slot's state.
     mixer.applySlotMenuChoice (1, 1);
-    EXPECT_EQ (lanesDriving (editor.getRoll ().getSequence (), CCAutomationLane::firstParameter - index).size (), 1u);
+    EXPECT_EQ (lanesDriving (editor.getPianoRoll ().getSequence (), CCAutomationLane::firstParameter - index).size (),
+               1u);
     mixer.applySlotMenuChoice (1, 4);
     EXPECT_TRUE (mixer.isRowBypassed (1));
     mixer.applySlotMenuChoice (1, 4);

@@ -53,7 +53,7 @@ TEST (EditorThreads, AHostSavesWhileTheEditorOpensAndCloses)
     for (int round = 0; round < 50; ++round)
     {
         QuirkstaveAudioProcessorEditor editor (processor);
-        auto& roll = editor.getRoll ();
+        auto& roll = editor.getPianoRoll ();
         // Lists of changing length, so that a save racing the hand-over reads a vector being
         // replaced.
         roll.design.savedDesigns.assign (

@@ -66,7 +66,7 @@ TEST (EditorTickMarks, TheKeyColumnFollowsTheInputsKeysAndBendsTheInstrumentsKey
     processor.prepareToPlay (48000.0, 256);
     QuirkstaveAudioProcessorEditor editor (processor);
     auto& tick = editor.getTick ();
-    auto& roll = editor.getRoll ();
+    auto& roll = editor.getPianoRoll ();
     tick.run ();
     tick.run ();
     SeenRepaints seen (tick);
@@ -141,7 +141,7 @@ TEST (EditorTickMarks, APlugInsStoppedRollShowsTheHostsCursorAndRepaintsWhereItM
     QuirkstaveAudioProcessorEditor editor (processor);
     editor.setSize (1200, 800);
     auto& tick = editor.getTick ();
-    auto& roll = editor.getRoll ();
+    auto& roll = editor.getPianoRoll ();
     ASSERT_TRUE (processor.isPlugin ());
     tick.run ();
     tick.run ();
@@ -192,7 +192,7 @@ TEST (EditorTickMarks, EveryPlayingClipOfTheShownPatternHasACursorOfItsOwnColour
         QuirkstaveAudioProcessorEditor editor (processor);
         editor.setSize (1400, 900);
         auto& tick = editor.getTick ();
-        auto& roll = editor.getRoll ();
+        auto& roll = editor.getPianoRoll ();
         auto& arrangement = processor.getArrangement ();
         auto& b = arrangement.addPattern ("B", 8.0);
         ASSERT_FALSE (arrangement.tracks ().empty ());
@@ -256,7 +256,7 @@ TEST (EditorTickMarks, ThePlayheadsKeyMarksAreRepaintedWhenANoteStartsOrEndsUnde
     QuirkstaveAudioProcessor processor;
     QuirkstaveAudioProcessorEditor editor (processor);
     auto& tick = editor.getTick ();
-    auto& roll = editor.getRoll ();
+    auto& roll = editor.getPianoRoll ();
     roll.getSequence ().addNoteAt (60, 1.0, 1.0);
     roll.syncFromModel ();
     tick.run ();
@@ -299,7 +299,7 @@ TEST (EditorTickMarks, EachPolyTriggerVoiceDrawsItsOwnPlayheadInItsCuesColour)
     QuirkstaveAudioProcessorEditor editor (processor);
     editor.setSize (1400, 900);
     auto& tick = editor.getTick ();
-    auto& roll = editor.getRoll ();
+    auto& roll = editor.getPianoRoll ();
     tick.run ();
     tick.run ();
     SeenRepaints seen (tick);

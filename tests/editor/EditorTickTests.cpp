@@ -45,7 +45,7 @@ TEST (EditorTick, TheUndoAndRedoButtonsFollowTheSequence)
     QuirkstaveAudioProcessor processor;
     QuirkstaveAudioProcessorEditor editor (processor);
     auto& header = editor.getHeader ();
-    auto& sequence = editor.getRoll ().getSequence ();
+    auto& sequence = editor.getPianoRoll ().getSequence ();
     editor.getTick ().run ();
     EXPECT_FALSE (header.undoButton.enabled);
     EXPECT_FALSE (header.redoButton.enabled);
@@ -95,7 +95,7 @@ TEST (EditorTick, TheFolderNoticeComesBackOnceAModalThatCoveredItCloses)
     QuirkstaveAudioProcessor processor;
     QuirkstaveAudioProcessorEditor editor (processor);
     auto& tick = editor.getTick ();
-    auto& roll = editor.getRoll ();
+    auto& roll = editor.getPianoRoll ();
     tick.scheduleFolderMovedNotice (juce::Time::getMillisecondCounter ());
     tick.run ();
     ASSERT_TRUE (roll.notices.isVisible ());
@@ -126,7 +126,7 @@ TEST (EditorTick, VoicesUnderAHeldTriggerKeyAreNotStuckNotes)
     processor.prepareToPlay (48000.0, 128);
     QuirkstaveAudioProcessorEditor editor (processor);
     auto& tick = editor.getTick ();
-    auto& roll = editor.getRoll ();
+    auto& roll = editor.getPianoRoll ();
     const auto stuckShown = [&roll]
     { return roll.notices.isVisible () && roll.notices.title () == "Stuck notes detected"; };
 
@@ -228,7 +228,7 @@ TEST (EditorStretch, StretchingScalesNotesLanesCuesAndTheLoopAsOneUndoStep)
     EXPECT_DOUBLE_EQ (processor.getTransport ().readCurrent ().loopStart, 2.0);
     EXPECT_DOUBLE_EQ (processor.getTransport ().readCurrent ().loopEnd, 8.0);
     EXPECT_EQ (live.getUndoPushCount (), undo + 1);
-    EXPECT_EQ (editor.getRoll ().notices.toastText (), "Stretched 120.0 -> 60.0 BPM");
+    EXPECT_EQ (editor.getPianoRoll ().notices.toastText (), "Stretched 120.0 -> 60.0 BPM");
     live.undo ();
     EXPECT_DOUBLE_EQ (live.getNotesWithoutPreview ()[0].start, 2.0);
 }
@@ -248,7 +248,7 @@ TEST (EditorStretch, EqualNonFiniteOrTooLowTemposChangeNothing)
         EXPECT_EQ (live.getUndoPushCount (), undo) << from << " -> " << to;
         EXPECT_DOUBLE_EQ (live.getNotesWithoutPreview ()[0].start, 2.0);
     }
-    EXPECT_TRUE (editor.getRoll ().notices.toastText ().isEmpty ());
+    EXPECT_TRUE (editor.getPianoRoll ().notices.toastText ().isEmpty ());
 }
 
 TEST (EditorStretch, ShortNotesKeepASixtyFourthOfABeat)
@@ -265,7 +265,7 @@ TEST (EditorTransport, PlayFromStartsAtTheBeatAndAClickWhilePlayingStops)
 {
     QuirkstaveAudioProcessor processor;
     QuirkstaveAudioProcessorEditor editor (processor);
-    auto& roll = editor.getRoll ();
+    auto& roll = editor.getPianoRoll ();
     ASSERT_TRUE (roll.onPlayFrom);
     roll.onPlayFrom (4.5);
     EXPECT_TRUE (processor.isOwnTransportPlaying ());
@@ -290,7 +290,7 @@ TEST (EditorTransport, WithoutAnAudioDeviceSpaceSaysSoAndTheHeaderStaysIdle)
     juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
     {
         QuirkstaveAudioProcessorEditor editor (processor);
-        auto& roll = editor.getRoll ();
+        auto& roll = editor.getPianoRoll ();
         juce::Colour colour;
         EXPECT_TRUE (roll.keyPressed (juce::KeyPress (juce::KeyPress::spaceKey)));
         EXPECT_FALSE (processor.isOwnTransportPlaying ());
@@ -316,7 +316,7 @@ TEST (EditorTransport, SpaceAtTheWindowGoesToTheHostOrPlaysAsTheRollsSpace)
 {
     QuirkstaveAudioProcessor processor; // a plug-in
     QuirkstaveAudioProcessorEditor editor (processor);
-    auto& roll = editor.getRoll ();
+    auto& roll = editor.getPianoRoll ();
     int forwards = 0;
     roll.keyDispatch.forwardSpaceToHost = [&forwards]
     {
@@ -348,7 +348,7 @@ TEST (EditorTransport, ShiftSpacePassesTheRollByAndPlaysFromTheWindow)
 {
     QuirkstaveAudioProcessor processor;
     QuirkstaveAudioProcessorEditor editor (processor);
-    auto& roll = editor.getRoll ();
+    auto& roll = editor.getPianoRoll ();
     roll.playbackHeader.spaceDrivesDaw = false;
     const juce::KeyPress shiftSpace (juce::KeyPress::spaceKey, juce::ModifierKeys::shiftModifier, ' ');
     // As a window hands a key on: first the focused roll, then, unused, its window.
@@ -372,7 +372,7 @@ TEST (EditorTransport, TheRollsPlayheadAndThePlayButtonFollowTheOwnTransport)
     QuirkstaveAudioProcessor processor;
     QuirkstaveAudioProcessorEditor editor (processor);
     auto& tick = editor.getTick ();
-    auto& view = editor.getRoll ().rollView;
+    auto& view = editor.getPianoRoll ().rollView;
     tick.run (); // the first tick
     processor.startOwnTransport (3.0);
     tick.run ();
@@ -389,7 +389,7 @@ TEST (EditorTransport, PlayStartsAtTheMarkerOrTheLoopStartAndStopsWhilePlaying)
 {
     QuirkstaveAudioProcessor processor;
     QuirkstaveAudioProcessorEditor editor (processor);
-    auto& roll = editor.getRoll ();
+    auto& roll = editor.getPianoRoll ();
     auto& play = editor.getHeader ().playButton;
     roll.playheadMarker = 6.0;
     play.mouseDown (test::leftClickAt (play, play.getLocalBounds ().getCentre ().toFloat ()));
@@ -428,7 +428,7 @@ TEST (EditorTransport, ThePlayButtonCountsInBeforeARecordingStart)
 {
     QuirkstaveAudioProcessor processor;
     QuirkstaveAudioProcessorEditor editor (processor);
-    auto& roll = editor.getRoll ();
+    auto& roll = editor.getPianoRoll ();
     auto& keys = roll.keyDispatch;
     auto& settings = AppSettings::instance ();
     const bool countInWas = settings.recordCountIn;
@@ -470,7 +470,7 @@ TEST (EditorTransport, TheLoopButtonMakesALoopToTheLastBarThenFlipsIt)
 {
     QuirkstaveAudioProcessor processor;
     QuirkstaveAudioProcessorEditor editor (processor);
-    auto& roll = editor.getRoll ();
+    auto& roll = editor.getPianoRoll ();
     auto& button = editor.getHeader ().loopButton;
     editor.loop.wrapStart = 0.0, editor.loop.endBeat = -1.0, editor.loop.endManual = false;
     editor.loop.markerGhosted = true;
@@ -503,7 +503,7 @@ TEST (EditorTransport, ARangeMadeOnTheRulerIsTheSelectionTheLoopButtonLoops)
 {
     QuirkstaveAudioProcessor processor;
     QuirkstaveAudioProcessorEditor editor (processor);
-    auto& roll = editor.getRoll ();
+    auto& roll = editor.getPianoRoll ();
     auto& tick = editor.getTick ();
     auto& button = editor.getHeader ().loopButton;
     editor.loop.wrapStart = 0.0, editor.loop.endBeat = -1.0, editor.loop.endManual = false;
@@ -562,12 +562,12 @@ TEST (EditorTick, TheStatusBarShowsHintsThenTheRollsHintAndHidesBehindTheSynthVi
     editor.setSize (1200, 800);
     auto& tick = editor.getTick ();
     auto& bar = editor.statusBar;
-    ASSERT_TRUE (editor.getRoll ().onStatusAnchor);
-    editor.getRoll ().onStatusAnchor ({200, 300, 400, 40});
+    ASSERT_TRUE (editor.getPianoRoll ().onStatusAnchor);
+    editor.getPianoRoll ().onStatusAnchor ({200, 300, 400, 40});
     tick.run ();
     juce::String rollHint;
     const juce::Drawable* icon = nullptr;
-    editor.getRoll ().updateEraserHint (rollHint, icon);
+    editor.getPianoRoll ().updateEraserHint (rollHint, icon);
     EXPECT_EQ (bar.getShownMessage (), rollHint);
     EXPECT_TRUE (bar.isVisible ());
 
@@ -588,7 +588,7 @@ TEST (EditorTransport, TheRenderEstimateTakesTheExportPanelsRangeAndOptions)
 {
     QuirkstaveAudioProcessor processor;
     QuirkstaveAudioProcessorEditor editor (processor);
-    auto& roll = editor.getRoll ();
+    auto& roll = editor.getPianoRoll ();
     ASSERT_TRUE (roll.renderEstimateText);
     const juce::String dot (juce::CharPointer_UTF8 (" \xc2\xb7 "));
     editor.loop.markerGhosted = true, editor.loop.endManual = false;
@@ -617,7 +617,7 @@ TEST (EditorTransport, TheRenderEstimateCountsTheBeatsTheRenderTakes)
 {
     QuirkstaveAudioProcessor processor;
     QuirkstaveAudioProcessorEditor editor (processor);
-    auto& roll = editor.getRoll ();
+    auto& roll = editor.getPianoRoll ();
     auto& options = roll.exportOverlay.audioOptions;
     options.sampleRate = 44100, options.bitDepth = 24, options.tailSeconds = 0.0, options.format = 0;
     const int id = roll.getSequence ().addNoteAt (60, 2.0, 4.0);
@@ -661,7 +661,7 @@ TEST (EditorViewState, EachTickHandsTheLiveViewToTheProcessor)
 {
     QuirkstaveAudioProcessor processor;
     QuirkstaveAudioProcessorEditor editor (processor);
-    auto& roll = editor.getRoll ();
+    auto& roll = editor.getPianoRoll ();
     auto& tick = editor.getTick ();
     tick.run ();
     roll.setView (3.0f, roll.getView ().scrollY, 4.0f, roll.getView ().zoomY);
@@ -706,7 +706,7 @@ TEST (EditorViewState, TheOpenLfoWindowFollowsEditsOutsideItsSpanOnTheNextTick)
 {
     QuirkstaveAudioProcessor processor;
     QuirkstaveAudioProcessorEditor editor (processor);
-    auto& roll = editor.getRoll ();
+    auto& roll = editor.getPianoRoll ();
     auto& tick = editor.getTick ();
     auto& sequence = roll.getSequence ();
     NoteData n;
@@ -763,7 +763,7 @@ TEST (EditorViewState, ASketchLoadedWhileTheWindowIsOpenShowsItsOwnViewAndKeepsI
     QuirkstaveAudioProcessor processor;
     {
         QuirkstaveAudioProcessorEditor editor (processor);
-        auto& roll = editor.getRoll ();
+        auto& roll = editor.getPianoRoll ();
         auto& tick = editor.getTick ();
         tick.run ();
         roll.setView (0.0f, roll.getView ().scrollY, 2.0f, roll.getView ().zoomY);
@@ -794,10 +794,10 @@ TEST (EditorViewState, EachOpeningOfTheWindowKeepsTheSavedView)
     {
         QuirkstaveAudioProcessorEditor editor (processor);
         editor.setSize (1200, 800);
-        ASSERT_GT (editor.getRoll ().timelineViewBeats (), 64);
+        ASSERT_GT (editor.getPianoRoll ().timelineViewBeats (), 64);
         juce::ignoreUnused (editor.createComponentSnapshot (editor.getLocalBounds ()));
         editor.getTick ().run ();
-        EXPECT_FLOAT_EQ (editor.getRoll ().getView ().zoomX, 2.0f) << "opening " << opening;
+        EXPECT_FLOAT_EQ (editor.getPianoRoll ().getView ().zoomX, 2.0f) << "opening " << opening;
         EXPECT_FLOAT_EQ (processor.copyEditorViewState ().view.zoomX, 2.0f) << "opening " << opening;
     }
 }
@@ -814,7 +814,7 @@ TEST (EditorViewState, AWindowNeverOverwritesAViewLoadedAfterItsLastTick)
     {
         QuirkstaveAudioProcessorEditor editor (processor);
         editor.getTick ().run ();
-        editor.getRoll ().setView (0.0f, 40.0f, 2.0f, 1.0f);
+        editor.getPianoRoll ().setView (0.0f, 40.0f, 2.0f, 1.0f);
         processor.setStateInformation (state.getData (), (int) state.getSize ());
     } // closes before any tick took the load
     EXPECT_FLOAT_EQ (processor.copyEditorViewState ().view.zoomX, 5.0f);
@@ -847,7 +847,7 @@ TEST (RollRestoreView, StoredZoomsAndScrollsComeBackInsideTheirLimits)
 {
     QuirkstaveAudioProcessor processor;
     QuirkstaveAudioProcessorEditor editor (processor);
-    auto& roll = editor.getRoll ();
+    auto& roll = editor.getPianoRoll ();
     const float maxZoomX = juce::jmax (128.0f, (float) roll.timelineViewBeats ());
     struct Case
     {
@@ -891,7 +891,7 @@ TEST (EditorPatterns, SwitchingPatternsPutsAToolsPreviewBackOnThePatternItWasMad
 {
     QuirkstaveAudioProcessor processor;
     QuirkstaveAudioProcessorEditor editor (processor);
-    auto& roll = editor.getRoll ();
+    auto& roll = editor.getPianoRoll ();
     auto& arrangement = processor.getArrangement ();
     auto& a = arrangement.addPattern ("A", 16.0);
     auto& b = arrangement.addPattern ("B", 16.0);
@@ -943,7 +943,7 @@ TEST (EditorTick, KeyboardNotesWhoseKeyUpWasLostEndOnTheNextTick)
         QuirkstaveAudioProcessor processor;
         QuirkstaveAudioProcessorEditor editor (processor);
         auto& tick = editor.getTick ();
-        auto& keys = editor.getRoll ().keyboardNotes;
+        auto& keys = editor.getPianoRoll ().keyboardNotes;
         bool down = true;
         keys.keyHeld = [&down] (int) { return down; };
         tick.foregroundProbe = [&c] { return c.foreground; };
@@ -951,7 +951,7 @@ TEST (EditorTick, KeyboardNotesWhoseKeyUpWasLostEndOnTheNextTick)
         keys.computerKeyboardMidiOn = true;
         if (c.synthView)
             editor.setActiveTab (QuirkstaveAudioProcessorEditor::synthView);
-        ASSERT_TRUE (editor.getRoll ().playComputerKeyboardNote (juce::KeyPress ('z', {}, 'z'))) << c.what;
+        ASSERT_TRUE (editor.getPianoRoll ().playComputerKeyboardNote (juce::KeyPress ('z', {}, 'z'))) << c.what;
         ASSERT_EQ (keys.heldKeyboardNotes.size (), 1u) << c.what;
         down = c.keyDown;
         keys.computerKeyboardMidiOn = c.keyboardMidi;
@@ -992,7 +992,7 @@ TEST (EditorTick, AKeyboardNotePlayedDuringATakeIsRecordedFromKeyDownToKeyUp)
                 processor.processBlock (audio, midi);
             }
         };
-        auto& roll = editor.getRoll ();
+        auto& roll = editor.getPianoRoll ();
         auto& keys = roll.keyboardNotes;
         bool down = true;
         keys.keyHeld = [&down] (int) { return down; };
@@ -1091,13 +1091,13 @@ TEST (EditorTick, KeysHeldForTheSynthViewEndWhenTheSynthTabSwitchesBackToTheRoll
             out.push_back (m.getMessage ());
         return out;
     };
-    auto& keys = editor.getRoll ().keyboardNotes;
+    auto& keys = editor.getPianoRoll ().keyboardNotes;
     keys.keyHeld = [] (int) { return true; }; // the key is still down: nothing else ends the note
     keys.computerKeyboardMidiOn = true;
     auto& tab = editor.getHeader ().synthTabButton;
     tab.onClick ();
     ASSERT_EQ (editor.getActiveTab (), QuirkstaveAudioProcessorEditor::synthView);
-    ASSERT_TRUE (editor.getRoll ().playComputerKeyboardNote (juce::KeyPress ('z', {}, 'z')));
+    ASSERT_TRUE (editor.getPianoRoll ().playComputerKeyboardNote (juce::KeyPress ('z', {}, 'z')));
     ASSERT_EQ (keys.heldKeyboardNotes.size (), 1u);
     block ();
     tab.onClick ();
@@ -1108,7 +1108,7 @@ TEST (EditorTick, KeysHeldForTheSynthViewEndWhenTheSynthTabSwitchesBackToTheRoll
         << "its note-off goes out";
 
     // The roll shown again while it already shows (a plug-in load that failed) keeps its keys.
-    ASSERT_TRUE (editor.getRoll ().playComputerKeyboardNote (juce::KeyPress ('x', {}, 'x')));
+    ASSERT_TRUE (editor.getPianoRoll ().playComputerKeyboardNote (juce::KeyPress ('x', {}, 'x')));
     editor.setActiveTab (QuirkstaveAudioProcessorEditor::pianoRoll);
     EXPECT_EQ (keys.heldKeyboardNotes.size (), 1u) << "a key still down in the roll sounds on";
 }
@@ -1225,7 +1225,7 @@ TEST (EditorTransport, AMidiEffectPlayingAloneSaysOnceThatItsTrackIsNotPlaying)
         editor.addToDesktop (0);
         editor.setVisible (true);
         auto& tick = editor.getTick ();
-        auto& roll = editor.getRoll ();
+        auto& roll = editor.getPianoRoll ();
         ASSERT_TRUE (roll.isShowing ());
         tick.run ();
         processor.startOwnTransport (0.0);
@@ -1250,7 +1250,7 @@ TEST (EditorSong, TheShownPlaylistsSongPlaysFromItsRulerAndTheRollFollowsItsOwnP
         QuirkstaveAudioProcessor processor;
         QuirkstaveAudioProcessorEditor editor (processor);
         auto& tick = editor.getTick ();
-        auto& roll = editor.getRoll ();
+        auto& roll = editor.getPianoRoll ();
         auto& playlist = editor.getPlaylistView ();
         auto& arrangement = processor.getArrangement ();
         auto& b = arrangement.addPattern ("B", 8.0);
@@ -1359,7 +1359,7 @@ TEST (EditorSong, EachRepetitionOfAClipShowsThePatternFromItsStart)
         QuirkstaveAudioProcessor processor;
         QuirkstaveAudioProcessorEditor editor (processor);
         auto& tick = editor.getTick ();
-        auto& roll = editor.getRoll ();
+        auto& roll = editor.getPianoRoll ();
         auto& arrangement = processor.getArrangement ();
         auto& b = arrangement.addPattern ("B", 4.0);
         b.getSequence ().addNoteAt (64, 0.0, 1.0);
@@ -1391,7 +1391,7 @@ TEST (EditorTransport, TriggerPlaybackShowsTheOwnPositionUnwrapped)
         QuirkstaveAudioProcessor processor;
         QuirkstaveAudioProcessorEditor editor (processor);
         auto& tick = editor.getTick ();
-        auto& view = editor.getRoll ().rollView;
+        auto& view = editor.getPianoRoll ().rollView;
         editor.loop.endBeat = 4.0; // the sketch's loop ends at beat 4
         editor.playbackMode = mode;
         tick.run ();
@@ -1424,7 +1424,7 @@ TEST (EditorSong, TheSongsLoopRunsToItsLastClipAndThePatternsToItsNotes)
         ASSERT_TRUE (editor.isSongMode ());
         EXPECT_DOUBLE_EQ (processor.getTransport ().readCurrent ().loopEnd, 44.0)
             << "the clip ends at 42: whole bars to 44, not B's one bar";
-        editor.getRoll ().playheadMarker = 1.0; // back to the pattern
+        editor.getPianoRoll ().playheadMarker = 1.0; // back to the pattern
         tick.run ();
         ASSERT_FALSE (editor.isSongMode ());
         tick.run (); // the loop follows on the next tick
@@ -1544,7 +1544,7 @@ TEST (EditorTick, TheQuickHelpBarOpensByItselfOnceAProcessWhenShowOnStartupIsOn)
     processor.outputModeChosen = true; // the first start's chooser comes before the bar
     const auto paintedBar = [] (QuirkstaveAudioProcessorEditor& editor)
     {
-        auto& roll = editor.getRoll ();
+        auto& roll = editor.getPianoRoll ();
         roll.setBounds (0, 0, 1200, 700);
         juce::Image image (juce::Image::ARGB, 1200, 700, true, juce::SoftwareImageType ());
         juce::Graphics g (image);
@@ -1555,8 +1555,8 @@ TEST (EditorTick, TheQuickHelpBarOpensByItselfOnceAProcessWhenShowOnStartupIsOn)
         const auto opened = juce::Time::getMillisecondCounter ();
         QuirkstaveAudioProcessorEditor editor (processor);
         editor.getTick ().run ();
-        EXPECT_FALSE (editor.getRoll ().panels.helpBarOpen) << "not before the window has been up a while";
-        ASSERT_TRUE (tickUntil (editor, 20000, [&] { return editor.getRoll ().panels.helpBarOpen; }));
+        EXPECT_FALSE (editor.getPianoRoll ().panels.helpBarOpen) << "not before the window has been up a while";
+        ASSERT_TRUE (tickUntil (editor, 20000, [&] { return editor.getPianoRoll ().panels.helpBarOpen; }));
         EXPECT_GE (juce::Time::getMillisecondCounter () - opened, 1400u);
         EXPECT_TRUE (paintedBar (editor)) << "the roll paints the bar";
         EXPECT_TRUE (PianoRollEditor::quickStartShownThisProcess);
@@ -1565,7 +1565,7 @@ TEST (EditorTick, TheQuickHelpBarOpensByItselfOnceAProcessWhenShowOnStartupIsOn)
         QuirkstaveAudioProcessorEditor second (processor);
         const auto opened = juce::Time::getMillisecondCounter ();
         tickUntil (second, 20000, [&] { return juce::Time::getMillisecondCounter () - opened > 1800; });
-        EXPECT_FALSE (second.getRoll ().panels.helpBarOpen) << "a second window of the process leaves it closed";
+        EXPECT_FALSE (second.getPianoRoll ().panels.helpBarOpen) << "a second window of the process leaves it closed";
         EXPECT_FALSE (paintedBar (second));
     }
     settings.showQuickStartOnOpen = false;
@@ -1574,7 +1574,7 @@ TEST (EditorTick, TheQuickHelpBarOpensByItselfOnceAProcessWhenShowOnStartupIsOn)
         QuirkstaveAudioProcessorEditor editor (processor);
         const auto opened = juce::Time::getMillisecondCounter ();
         tickUntil (editor, 20000, [&] { return juce::Time::getMillisecondCounter () - opened > 1800; });
-        EXPECT_FALSE (editor.getRoll ().panels.helpBarOpen) << "\"Show on Startup\" off";
+        EXPECT_FALSE (editor.getPianoRoll ().panels.helpBarOpen) << "\"Show on Startup\" off";
     }
     settings.showQuickStartOnOpen = kept;
 }
@@ -1617,7 +1617,7 @@ TEST (EditorTransport, TheDisplaysRefreshDrawsTheRevealedPlayheadAheadOfTheTrans
     QuirkstaveAudioProcessorEditor editor (processor);
     editor.addToDesktop (0); // the display's refresh reaches a roll on the screen only
     editor.setVisible (true);
-    auto& roll = editor.getRoll ();
+    auto& roll = editor.getPianoRoll ();
     auto& view = roll.rollView;
     roll.setView (0.0f, 55.0f, 2.0f, 5.12f);
     const auto row = [&] (const juce::Image& image)
@@ -1689,7 +1689,7 @@ TEST (EditorTick, AThemeChangedFromAnyControlDrawsTheGridAtThatThemesOpacity)
     QuirkstaveAudioProcessor processor;
     QuirkstaveAudioProcessorEditor editor (processor);
     editor.setSize (1100, 700);
-    auto& roll = editor.getRoll ();
+    auto& roll = editor.getPianoRoll ();
     editor.getTick ().run ();
     EXPECT_FLOAT_EQ (roll.rollView.perThemeOpacity, 0.05f);
 
@@ -1703,7 +1703,7 @@ TEST (EditorTick, AThemeChangedFromAnyControlDrawsTheGridAtThatThemesOpacity)
     QuirkstaveAudioProcessor freshProcessor;
     QuirkstaveAudioProcessorEditor fresh (freshProcessor);
     fresh.setSize (1100, 700);
-    auto& freshRoll = fresh.getRoll ();
+    auto& freshRoll = fresh.getPianoRoll ();
     ASSERT_EQ (freshRoll.getBounds (), roll.getBounds ());
     const auto area = roll.getLocalBounds ().withTrimmedLeft (roll.getGeometry ().keysWidth + 10).reduced (40);
     const auto shown = roll.createComponentSnapshot (area, false);

@@ -62,7 +62,7 @@ TEST (EditorVideo, TheFileMenuImportsOpensAndClosesTheVideo)
     EXPECT_TRUE (items.contains ("42 Close Video"));
 
     // The tick drives the window: stopped, the video follows the roll marker.
-    editor.getRoll ().playheadMarker = 0.96;
+    editor.getPianoRoll ().playheadMarker = 0.96;
     ASSERT_TRUE (pumpUntil (
         [&]
         {
@@ -75,7 +75,7 @@ TEST (EditorVideo, TheFileMenuImportsOpensAndClosesTheVideo)
 
     // Stepping a frame moves the roll marker through the seekRoll callback.
     window->content->stepFrame (1);
-    EXPECT_NEAR (editor.getRoll ().playheadMarker, 1.04, 1e-9);
+    EXPECT_NEAR (editor.getPianoRoll ().playheadMarker, 1.04, 1e-9);
 
     window->addMarker (0.2, "hit");
     {

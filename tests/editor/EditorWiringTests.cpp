@@ -115,7 +115,7 @@ TEST (EditorWiring, HeaderButtonsChangeTheProcessorAndTheRoll)
 {
     QuirkstaveAudioProcessor processor;
     QuirkstaveAudioProcessorEditor editor (processor);
-    auto& roll = editor.getRoll ();
+    auto& roll = editor.getPianoRoll ();
 
     // A real click through each widget's own mouse handling.
     click (editor.getHeader ().followButton);
@@ -157,15 +157,15 @@ TEST (EditorWiring, UndoAndRedoStepTheRollSequenceOnlyWhenEnabledAndPossible)
 {
     QuirkstaveAudioProcessor processor;
     QuirkstaveAudioProcessorEditor editor (processor);
-    auto& sequence = editor.getRoll ().getSequence ();
+    auto& sequence = editor.getPianoRoll ().getSequence ();
 
     click (editor.getHeader ().undoButton); // nothing to undo: nothing happens
     EXPECT_EQ (sequence.getNoteCount (), 0);
 
     sequence.pushUndoSnapshot ();
     sequence.addNoteAt (60, 0.0, 1.0);
-    editor.getRoll ().syncFromModel ();
-    ASSERT_EQ (editor.getRoll ().getNotes ().size (), 1u);
+    editor.getPianoRoll ().syncFromModel ();
+    ASSERT_EQ (editor.getPianoRoll ().getNotes ().size (), 1u);
 
     editor.getHeader ().undoButton.enabled = false;
     click (editor.getHeader ().undoButton);
@@ -174,11 +174,11 @@ TEST (EditorWiring, UndoAndRedoStepTheRollSequenceOnlyWhenEnabledAndPossible)
     editor.getHeader ().undoButton.enabled = true;
     click (editor.getHeader ().undoButton);
     EXPECT_EQ (sequence.getNoteCount (), 0);
-    EXPECT_TRUE (editor.getRoll ().getNotes ().empty ()) << "the roll re-read its model";
+    EXPECT_TRUE (editor.getPianoRoll ().getNotes ().empty ()) << "the roll re-read its model";
 
     click (editor.getHeader ().redoButton);
     EXPECT_EQ (sequence.getNoteCount (), 1);
-    EXPECT_EQ (editor.getRoll ().getNotes ().size (), 1u);
+    EXPECT_EQ (editor.getPianoRoll ().getNotes ().size (), 1u);
 }
 
 TEST (EditorWiring, TempoDisplayStoresTheTempoAndALockedClickOnlyExplains)
@@ -188,7 +188,7 @@ TEST (EditorWiring, TempoDisplayStoresTheTempoAndALockedClickOnlyExplains)
     ASSERT_TRUE (editor.getHeader ().bpmDisplay.lockedToHost);
     const double before = processor.getSketchSettings ().tempoBpm.load ();
     click (editor.getHeader ().bpmDisplay);
-    EXPECT_EQ (editor.getRoll ().notices.toastText (), "Tempo follows your DAW - change it there");
+    EXPECT_EQ (editor.getPianoRoll ().notices.toastText (), "Tempo follows your DAW - change it there");
     EXPECT_EQ (processor.getSketchSettings ().tempoBpm.load (), before);
 
     editor.getHeader ().bpmDisplay.onBpmChanged (97.5);
@@ -272,18 +272,18 @@ TEST (EditorWiring, PlaylistCallbacksOpenPatternsSeekAndRememberSongMode)
         EXPECT_FALSE (editor.isSongMode ());
         editor.playlistView.onPatternClicked (second.id);
         EXPECT_EQ (editor.playlistView.getOpenPatternId (), second.id);
-        EXPECT_EQ (editor.getRoll ().getTimeOffset (), 28.0) << "the last track holding a clip decides";
-        EXPECT_EQ (editor.getRoll ().notices.toastText (), "Editing Verse");
+        EXPECT_EQ (editor.getPianoRoll ().getTimeOffset (), 28.0) << "the last track holding a clip decides";
+        EXPECT_EQ (editor.getPianoRoll ().notices.toastText (), "Editing Verse");
 
         editor.playlistView.onOpenPattern (second.id, 3.0);
-        EXPECT_EQ (editor.getRoll ().getTimeOffset (), 3.0);
+        EXPECT_EQ (editor.getPianoRoll ().getTimeOffset (), 3.0);
 
         editor.playlistView.onSeek (-4.0);
         EXPECT_TRUE (editor.isSongMode ());
-        EXPECT_EQ (editor.getRoll ().playheadMarker, 0.0) << "no seek before the song's start";
+        EXPECT_EQ (editor.getPianoRoll ().playheadMarker, 0.0) << "no seek before the song's start";
         EXPECT_EQ (editor.getLastSeekBeat (), 0.0);
         editor.playlistView.onSeek (12.5);
-        EXPECT_EQ (editor.getRoll ().playheadMarker, 12.5);
+        EXPECT_EQ (editor.getPianoRoll ().playheadMarker, 12.5);
     }
     EXPECT_EQ (processor.rememberedSongMode.load (), 1);
     QuirkstaveAudioProcessorEditor reopened (processor);
@@ -376,7 +376,8 @@ TEST (EditorWiring, TheOnDemandObjectAndTheVBlankAttachmentGoFirstAtClose)
         };
         editor.keepOnDemandObject (std::move (watched));
         int frames = 0;
-        editor.setRollVBlank (std::make_unique<juce::VBlankAttachment> (&editor.getRoll (), [&frames] { ++frames; }));
+        editor.setRollVBlank (
+            std::make_unique<juce::VBlankAttachment> (&editor.getPianoRoll (), [&frames] { ++frames; }));
     }
     EXPECT_TRUE (died);
     EXPECT_TRUE (queryStillSetAtDeath) << "destroyed before the processor's callbacks are emptied";

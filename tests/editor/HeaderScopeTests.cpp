@@ -126,7 +126,7 @@ TEST (HeaderScope, TheRollsScopeWindowsShareTheCaptureWithIt)
     ASSERT_FALSE (editor.getHeader ().headerScope.shown);
     EXPECT_FALSE (processor.scope.active.load ());
 
-    auto& roll = editor.getRoll ();
+    auto& roll = editor.getPianoRoll ();
     roll.launchers.showOscilloscope ();
     ASSERT_EQ (roll.toolWindows.oscilloscopes.size (), 1u) << "the editor gave the roll its capture";
     EXPECT_TRUE (processor.scope.active.load ());

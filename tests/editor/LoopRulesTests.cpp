@@ -74,11 +74,11 @@ TEST (LoopRules, TheButtonMakesFlipsOrTakesTheSectionWithItsToasts)
 
     // A marked section becomes the loop, and then no longer counts as different.
     l.sectionStart = 4.0, l.sectionEnd = 6.5;
-    EXPECT_TRUE (loops::selectionDiffersFromLoop (l));
+    EXPECT_TRUE (loops::hasLoopSectionToApply (l));
     EXPECT_EQ (loops::loopButtonTooltip (l, facts), "Loop the selection (4.0 - 6.5 b)");
     t = loops::clickLoopButton (l, facts);
     EXPECT_EQ (t.text, "Loop 4.00 - 6.50 b");
-    EXPECT_FALSE (loops::selectionDiffersFromLoop (l));
+    EXPECT_FALSE (loops::hasLoopSectionToApply (l));
     EXPECT_DOUBLE_EQ (l.wrapStart, 4.0);
     EXPECT_DOUBLE_EQ (l.endBeat, 6.5);
 
@@ -97,7 +97,7 @@ TEST (LoopRules, RangesAreAtLeastABeatAndNeverNegativeOrNotFinite)
                           Case{2.0, std::numeric_limits<double>::infinity (), 2.0, 3.0}})
     {
         auto l = offUnpinned ();
-        loops::setLoopRange (l, c.start, c.end);
+        loops::applyLoopRange (l, c.start, c.end);
         EXPECT_DOUBLE_EQ (l.wrapStart, c.wantStart) << c.start << " " << c.end;
         EXPECT_DOUBLE_EQ (l.endBeat, c.wantEnd) << c.start << " " << c.end;
         EXPECT_FALSE (l.markerGhosted);

@@ -47,7 +47,7 @@ struct Rig
         editor.reset ();
         processor.reset ();
     }
-    PianoRollEditor& roll () { return editor->getRoll (); }
+    PianoRollEditor& roll () { return editor->getPianoRoll (); }
     juce::String lastMessage () const { return messages.isEmpty () ? juce::String () : messages.strings.getLast (); }
 
     std::unique_ptr<QuirkstaveAudioProcessor> processor;

@@ -145,7 +145,7 @@ TEST (SketchFiles, SaveAsAddsTheExtensionAndSaveWritesTheSamePathAgain)
     EXPECT_EQ (rig.processor->getSketchPath (), file.getFullPathName ());
     EXPECT_EQ (AppSettings::instance ().recentSketches[0], file.getFullPathName ());
     EXPECT_EQ (AppSettings::instance ().lastSketchDirectory, dir.folder);
-    EXPECT_EQ (rig.editor->getRoll ().notices.toastText (), "Saved song.qv");
+    EXPECT_EQ (rig.editor->getPianoRoll ().notices.toastText (), "Saved song.qv");
     EXPECT_FALSE (rig.processor->hasUnsavedNotes ());
 
     // An upper-case extension is kept as it is.
@@ -162,8 +162,8 @@ TEST (SketchFiles, SaveAsAddsTheExtensionAndSaveWritesTheSamePathAgain)
     ASSERT_NE (root, nullptr);
     EXPECT_EQ (root->getTagName (), "Quirkstave");
     EXPECT_EQ (root->getStringAttribute ("revisionKind"), "save");
-    EXPECT_EQ (rig.editor->getRoll ().notices.title (), "Saved LOUD.QV  (2 notes)");
-    EXPECT_EQ (rig.editor->getRoll ().notices.detail (), dir.folder.getFullPathName ());
+    EXPECT_EQ (rig.editor->getPianoRoll ().notices.title (), "Saved LOUD.QV  (2 notes)");
+    EXPECT_EQ (rig.editor->getPianoRoll ().notices.detail (), dir.folder.getFullPathName ());
     EXPECT_TRUE (rig.messages.empty ());
 }
 
@@ -182,8 +182,8 @@ TEST (SketchFiles, SaveCountsTheNotesInItsNotice)
         rig.addNotes (c.notes);
         rig.processor->setSketchPath (dir.folder.getChildFile ("a.qv").getFullPathName ());
         rig.files ().saveSketch ();
-        EXPECT_EQ (rig.editor->getRoll ().notices.title (), c.title);
-        EXPECT_EQ (rig.editor->getRoll ().notices.toastText (), "Saved a.qv");
+        EXPECT_EQ (rig.editor->getPianoRoll ().notices.title (), c.title);
+        EXPECT_EQ (rig.editor->getPianoRoll ().notices.toastText (), "Saved a.qv");
     }
 }
 
@@ -525,7 +525,8 @@ TEST (Autosave, WaitsAFullIntervalAndForTheButtonButNotForever)
     rig.tickAt (start + 3 * minute);
     ASSERT_EQ (rig.written ().size (), 1) << "but at most a minute past the interval";
     EXPECT_TRUE (rig.written ()[0].startsWith ("Untitled-" + rig.files ().autosaveNameTag + "-autosave-"));
-    EXPECT_EQ (rig.editor->getRoll ().notices.toastText (), "Autosaved " + juce::Time (rig.now).formatted ("%H:%M"));
+    EXPECT_EQ (rig.editor->getPianoRoll ().notices.toastText (),
+               "Autosaved " + juce::Time (rig.now).formatted ("%H:%M"));
 
     // The autosave moves the chain on but leaves the sketch unsaved: its own file is stale.
     EXPECT_EQ (rig.identity ("revisionKind"), "autosave");
@@ -628,8 +629,8 @@ TEST (Templates, SavedTemplatesHoldSettingsOnly)
         EXPECT_EQ (tree->getChildByName (child), nullptr) << child;
     for (const char* attribute : {"sketchPath", "sketchId", "revisionId", "parentRevisionId", "createdAt"})
         EXPECT_FALSE (tree->hasAttribute (attribute)) << attribute;
-    EXPECT_EQ (rig.editor->getRoll ().notices.title (), "Template saved: Warm");
-    EXPECT_EQ (rig.editor->getRoll ().notices.detail (), "Load it any time from File > Open Template.");
+    EXPECT_EQ (rig.editor->getPianoRoll ().notices.title (), "Template saved: Warm");
+    EXPECT_EQ (rig.editor->getPianoRoll ().notices.detail (), "Load it any time from File > Open Template.");
 }
 
 TEST (Templates, ApplyingKeepsNotesStatesArrangementIdentityAndUndo)
@@ -657,8 +658,8 @@ TEST (Templates, ApplyingKeepsNotesStatesArrangementIdentityAndUndo)
     EXPECT_TRUE (rig.messages.empty ());
     EXPECT_DOUBLE_EQ (rig.processor->getSketchSettings ().tempoBpm.load (), 177.0);
     EXPECT_EQ (rig.notes ().getNoteCount (), 13);
-    EXPECT_EQ (rig.editor->getRoll ().notices.title (), "Template applied: Fast");
-    EXPECT_EQ (rig.editor->getRoll ().notices.detail (), "13 existing note(s) kept - only settings changed");
+    EXPECT_EQ (rig.editor->getPianoRoll ().notices.title (), "Template applied: Fast");
+    EXPECT_EQ (rig.editor->getPianoRoll ().notices.detail (), "13 existing note(s) kept - only settings changed");
     EXPECT_EQ (arrangement.getPatterns ().size (), patterns);
     EXPECT_EQ (rig.identity ("sketchId"), sketchId);
     EXPECT_EQ (rig.identity ("revisionId"), revision);
@@ -670,7 +671,7 @@ TEST (Templates, ApplyingKeepsNotesStatesArrangementIdentityAndUndo)
 
     Rig empty;
     ASSERT_TRUE (applyTemplate (*empty.editor, file, false));
-    EXPECT_EQ (empty.editor->getRoll ().notices.detail (), "Settings loaded");
+    EXPECT_EQ (empty.editor->getPianoRoll ().notices.detail (), "Settings loaded");
 }
 
 TEST (Templates, ASketchFileIsNotATemplate)
@@ -833,7 +834,7 @@ TEST (SketchFiles, TheFileMenusMpeExportWritesTheNotesWithTheirCurvesToAFileThat
                                                      .withPitch ({{0.0, 0.0}, {0.5, 1.25}, {1.0, -0.5}})
                                                      .withPressure ({{0.0, 0.2}, {1.0, 0.9}}),
                                                  test::noteOf (67, 3.0, 1.0)});
-    rig.editor->getRoll ().syncFromModel ();
+    rig.editor->getPianoRoll ().syncFromModel ();
     rig.editor->getMenus ().handleFileMenuResult (24);
     ASSERT_NE (rig.files ().saveChooser, nullptr);
     ASSERT_TRUE (test::answerSaveChooser (place.folder, "take.json"));
@@ -874,7 +875,7 @@ TEST (SketchFiles, ExportMidiFollowsTheSketchsOutputAndNamesTheTrackAfterItsFile
     rig.notes ().addNoteAt (60, 0.0, 1.0);
     rig.notes ().addNoteAt (64, 0.0, 1.0);
     rig.notes ().addNoteAt (67, 3.0, 1.0);
-    auto& roll = rig.editor->getRoll ();
+    auto& roll = rig.editor->getPianoRoll ();
     roll.syncFromModel ();
     auto& sketch = rig.processor->getSketchSettings ();
     sketch.multiChannelOut = true;
@@ -909,7 +910,7 @@ TEST (SketchFiles, ExportMidiWritesTheSketchAsAMidFileThatMidoReads)
     ScopedFolder place ("export");
     rig.notes ().addNoteAt (64, 1.0, 2.0);
     rig.notes ().addNoteAt (67, 2.0, 1.0);
-    rig.editor->getRoll ().syncFromModel ();
+    rig.editor->getPianoRoll ().syncFromModel ();
     auto& s = AppSettings::instance ();
     const int keptFormat = s.exportMidiFormat, keptRange = s.exportMidiRange;
     s.exportMidiFormat = 0; // notes only
@@ -932,7 +933,7 @@ TEST (SketchFiles, ExportMidiWritesTheSketchAsAMidFileThatMidoReads)
     EXPECT_TRUE (place.folder.getChildFile ("plain.mid").existsAsFile ()) << "a name without extension gets .mid";
 
     rig.notes ().clear ();
-    rig.editor->getRoll ().syncFromModel ();
+    rig.editor->getPianoRoll ().syncFromModel ();
     rig.files ().exportMidiFile (place.folder.getChildFile ("empty.mid"));
     EXPECT_FALSE (place.folder.getChildFile ("empty.mid").exists ()) << "nothing to export";
     ASSERT_EQ (rig.messages.size (), 1u);

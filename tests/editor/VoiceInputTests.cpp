@@ -74,7 +74,7 @@ TEST (VoiceInput, AnAudioFileIsPrintedAsNotesAtThePlayhead)
     p.prepareToPlay (48000.0, 512);
     QuirkstaveAudioProcessorEditor editor (p);
     auto& recorder = p.getInputRecorder ();
-    auto& roll = editor.getRoll ();
+    auto& roll = editor.getPianoRoll ();
 
     editor.printFileInBackground ();
     EXPECT_EQ (roll.notices.title (), "No audio file loaded");

@@ -55,7 +55,7 @@ TEST (VoicePresets, TheFirstEditorLoadsDefaultQuietlyAndALaterOneRebuildsTheRows
         EXPECT_FALSE (routes[1].on.load ()) << "a missing attribute changes nothing";
         EXPECT_EQ (editor.getActiveVoiceRoutes (), (std::vector<int>{3, 0}))
             << "repeats and out-of-range indices skipped";
-        EXPECT_FALSE (editor.getRoll ().notices.isVisible ()) << "quiet";
+        EXPECT_FALSE (editor.getPianoRoll ().notices.isVisible ()) << "quiet";
     }
     ASSERT_TRUE (preset.file.replaceWithText (presetText ("pressureEnabled=\"0\" routeSlots=\"5\"")));
     QuirkstaveAudioProcessorEditor reopened (processor);
@@ -88,12 +88,12 @@ TEST (VoicePresets, ADamagedOrForeignPresetChangesNothing)
     for (const auto& [name, text] : table)
     {
         ASSERT_TRUE (preset.file.replaceWithText (text));
-        editor.getRoll ().showNotice ("before", {}, 0.0f);
+        editor.getPianoRoll ().showNotice ("before", {}, 0.0f);
         EXPECT_FALSE (loadVoicePreset (editor, preset.file, true)) << name;
-        EXPECT_EQ (editor.getRoll ().notices.title (), "before") << name << ": quiet shows nothing";
+        EXPECT_EQ (editor.getPianoRoll ().notices.title (), "before") << name << ": quiet shows nothing";
         EXPECT_FALSE (loadVoicePreset (editor, preset.file, false)) << name;
-        EXPECT_EQ (editor.getRoll ().notices.title (), "Could not read preset") << name;
-        EXPECT_EQ (editor.getRoll ().notices.detail (), "Broken.qvp") << name;
+        EXPECT_EQ (editor.getPianoRoll ().notices.title (), "Could not read preset") << name;
+        EXPECT_EQ (editor.getPianoRoll ().notices.detail (), "Broken.qvp") << name;
         EXPECT_FALSE (processor.getVoiceEngine ().routes[0].on.load ()) << name;
         EXPECT_EQ (editor.getActiveVoiceRoutes (), (std::vector<int>{2})) << name;
     }
@@ -113,8 +113,8 @@ TEST (VoicePresets, ADamagedOrForeignPresetChangesNothing)
 
     ASSERT_TRUE (preset.file.replaceWithText (presetText ("pressureEnabled=\"1\"")));
     EXPECT_TRUE (loadVoicePreset (editor, preset.file, false));
-    EXPECT_EQ (editor.getRoll ().notices.title (), "Preset loaded: Broken");
-    EXPECT_EQ (editor.getRoll ().notices.detail (), "All tabs applied.");
+    EXPECT_EQ (editor.getPianoRoll ().notices.title (), "Preset loaded: Broken");
+    EXPECT_EQ (editor.getPianoRoll ().notices.detail (), "All tabs applied.");
     EXPECT_TRUE (editor.getActiveVoiceRoutes ().empty ()) << "an Engine without routeSlots leaves no rows";
 }
 
@@ -152,8 +152,8 @@ TEST (VoicePresets, TheWholePanelIsSavedAndLoadedBackThroughTheEditor)
     editor.voicePrintSpacing.exprSpacingMs = 4;
     editor.setActiveVoiceRoutes ({5, 1});
     ASSERT_TRUE (writeVoicePreset (editor, preset.file));
-    EXPECT_EQ (editor.getRoll ().notices.title (), "Preset saved: Whole");
-    EXPECT_EQ (editor.getRoll ().notices.detail (), "Everything in the voice panel, one file.");
+    EXPECT_EQ (editor.getPianoRoll ().notices.title (), "Preset saved: Whole");
+    EXPECT_EQ (editor.getPianoRoll ().notices.detail (), "Everything in the voice panel, one file.");
 
     engine.retuneMs = 10.0f;
     processor.getInputRecorder ().conditioning.inputGainDb = -3.0f;

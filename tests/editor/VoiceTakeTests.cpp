@@ -126,7 +126,7 @@ TEST (VoiceTakes, ASungTakeClosesIntoNotesWhenPlaybackStops)
         tick.run ();
         EXPECT_FALSE (recorder.isRecordingTake ()) << "stopping closes the take";
 
-        const auto notes = editor.getRoll ().getSequence ().getNotesWithoutPreview ();
+        const auto notes = editor.getPianoRoll ().getSequence ().getNotesWithoutPreview ();
         ASSERT_GE (notes.size (), 1u);
         EXPECT_EQ (notes[0].nn, 57);
         EXPECT_NEAR (notes[0].start, 0.6, 0.15) << "0.3 s in at 120 BPM";
@@ -136,7 +136,7 @@ TEST (VoiceTakes, ASungTakeClosesIntoNotesWhenPlaybackStops)
         EXPECT_TRUE (file.existsAsFile ());
         EXPECT_EQ (file.getParentDirectory (), folder);
         EXPECT_TRUE (file.getFileName ().startsWith ("take_"));
-        const auto title = editor.getRoll ().notices.title ();
+        const auto title = editor.getPianoRoll ().notices.title ();
         EXPECT_TRUE (title.contains (" placed from voice  (2.0s take)")) << title;
 
         // The next take within the same second gets a name of its own.
@@ -170,8 +170,8 @@ TEST (VoiceTakes, APreviewNeverStartsATakeAndSwitchingTakesOffClosesOne)
         editor.setRecordTakesOnPlay (false);
         tick.run ();
         EXPECT_FALSE (recorder.isRecordingTake ());
-        EXPECT_TRUE (editor.getRoll ().notices.title ().startsWith ("Take saved: take_"))
-            << editor.getRoll ().notices.title ();
+        EXPECT_TRUE (editor.getPianoRoll ().notices.title ().startsWith ("Take saved: take_"))
+            << editor.getPianoRoll ().notices.title ();
         processor->stopOwnTransport ();
     }
     folder.deleteRecursively ();
@@ -232,11 +232,11 @@ TEST (VoiceSettingsWindow, LiveTraceOffEmptiesTheRollsTrace)
     ASSERT_NE (window, nullptr);
     auto* panel = dynamic_cast<VoiceSettingsComponent*> (window->getContentComponent ());
     ASSERT_NE (panel, nullptr);
-    auto& roll = editor->getRoll ();
+    auto& roll = editor->getPianoRoll ();
     RollVoiceTrace::Sample sample;
     sample.beat = 1.0f;
     sample.tracked = sample.output = 60.0f;
-    roll.appendVoiceTraceSample (sample, -1);
+    roll.addVoiceTrailPoint (sample, -1);
     ASSERT_EQ (roll.voiceTrace.samples ().size (), 1u);
 
     panel->setTab (VoiceSettingsComponent::outTab);
@@ -330,7 +330,7 @@ TEST (MidiFirstRun, TheFirstStandaloneTickSwitchesTheControllersOnOnce)
         EXPECT_EQ (controllers->on, juce::StringArray ({"k1", "p1"}));
         EXPECT_EQ (processor->getOpenMidiInputs (), juce::StringArray ({"k1", "p1"}));
         EXPECT_TRUE (settings.midiInputsChosen);
-        EXPECT_EQ (editor.getRoll ().notices.title (), "2 MIDI inputs enabled");
+        EXPECT_EQ (editor.getPianoRoll ().notices.title (), "2 MIDI inputs enabled");
         controllers->on.clear ();
         editor.getTick ().run ();
         EXPECT_TRUE (controllers->on.isEmpty ()) << "once per window";
@@ -361,11 +361,11 @@ TEST (MidiFirstRun, TheEngineLogGetsTheDevicesAndTheMpeRecordWindowTheInputsSwit
         EXPECT_TRUE (text.contains ("MIDI-IN [off] Pads"));
         EXPECT_TRUE (text.contains ("MIDI-OUT (none)"));
 
-        editor.getRoll ().panels.mpeRecordModalOpen = true;
+        editor.getPianoRoll ().panels.mpeRecordModalOpen = true;
         controllers->on = {"p1"};
         editor.getTick ().run ();
         EXPECT_EQ (processor->getOpenMidiInputs (), juce::StringArray ({"p1"}));
-        editor.getRoll ().panels.mpeRecordModalOpen = false;
+        editor.getPianoRoll ().panels.mpeRecordModalOpen = false;
     }
     file.deleteFile ();
     settings.midiInputsChosen = chosenBefore;
@@ -458,7 +458,7 @@ TEST (VoiceTakes, TriggerHitsLandWhereTheirOnsetsWereHeardInTheTake)
         ASSERT_EQ (starts.size (), 3u);
         for (size_t i = 0; i < 3; ++i)
             EXPECT_NEAR (starts[i], 1.0 + (double) i, 0.012) << "hit " << i << ": within a hop of its onset";
-        EXPECT_EQ (editor.getRoll ().notices.title (), "3 trigger hits placed");
+        EXPECT_EQ (editor.getPianoRoll ().notices.title (), "3 trigger hits placed");
     }
     folder.deleteRecursively ();
 }
@@ -490,10 +490,10 @@ TEST (VoiceTakes, ATakeWhoseDiskFellBehindSaysHowMuchItsFileLost)
         processor->stopOwnTransport ();
         tick.run ();
         ASSERT_FALSE (recorder.isRecordingTake ());
-        EXPECT_EQ (editor.getRoll ().notices.title (), voicetakes::fileDroppedNoticeTitle (54 * 480, 48000.0));
-        EXPECT_TRUE (editor.getRoll ().notices.title ().startsWith ("Take file dropped 540"))
-            << editor.getRoll ().notices.title ();
-        EXPECT_TRUE (editor.getRoll ().notices.detail ().startsWith ("The disk could not keep up"));
+        EXPECT_EQ (editor.getPianoRoll ().notices.title (), voicetakes::fileDroppedNoticeTitle (54 * 480, 48000.0));
+        EXPECT_TRUE (editor.getPianoRoll ().notices.title ().startsWith ("Take file dropped 540"))
+            << editor.getPianoRoll ().notices.title ();
+        EXPECT_TRUE (editor.getPianoRoll ().notices.detail ().startsWith ("The disk could not keep up"));
     }
     folder.deleteRecursively ();
 }
@@ -549,8 +549,8 @@ TEST (VoiceTakes, ATakeThatCannotStartDisarmsExplainsAndDoesNotRetry)
         processor->startOwnTransport (0.0);
         tick.run ();
         EXPECT_FALSE (processor->getInputRecorder ().isRecordingTake ());
-        EXPECT_TRUE (editor.getRoll ().notices.title ().startsWith ("Audio record failed: "))
-            << editor.getRoll ().notices.title ();
+        EXPECT_TRUE (editor.getPianoRoll ().notices.title ().startsWith ("Audio record failed: "))
+            << editor.getPianoRoll ().notices.title ();
         EXPECT_FALSE (processor->recordArmed.load ());
         EXPECT_FALSE (editor.getHeader ().recordButton.armed);
         EXPECT_FALSE (editor.isRecordingTakesOnPlay ()) << "no second attempt on the next tick";
@@ -565,7 +565,7 @@ TEST (VoiceTakes, TheOwnOutputHeardAtTheVoiceInputIsAnnouncedThenLeftQuietFor20C
     QuirkstaveAudioProcessor processor;
     QuirkstaveAudioProcessorEditor editor (processor);
     auto& tick = editor.getTick ();
-    auto& roll = editor.getRoll ();
+    auto& roll = editor.getPianoRoll ();
     tick.checkFeedbackLoop ();
     EXPECT_NE (roll.notices.title (), "Audio feedback loop detected") << "no history, no notice";
     juce::Random random (3);
@@ -609,7 +609,7 @@ TEST (VoiceTakes, APluginTakeCapturesWhileTheHostRecordsAndClosesWhenItStops)
     processor.hostRecordingView = false;
     tick.run ();
     EXPECT_FALSE (recorder.isCapturingFrames ()) << "closed at once";
-    EXPECT_NE (editor.getRoll ().notices.title (), "Voice take closed - transport stopped");
+    EXPECT_NE (editor.getPianoRoll ().notices.title (), "Voice take closed - transport stopped");
     processor.stopOwnTransport ();
     editor.checkVoiceInput (false, false);
 }
@@ -689,7 +689,7 @@ TEST (VoiceTakes, APluginTakesNotesLandAtTheHostBeatsTheirAudioCameWith)
     processor.hostRecordingView = false;
     tick.run ();
     EXPECT_FALSE (recorder.isCapturingFrames ());
-    const auto notes = editor.getRoll ().getSequence ().getNotesWithoutPreview ();
+    const auto notes = editor.getPianoRoll ().getSequence ().getNotesWithoutPreview ();
     ASSERT_GE (notes.size (), 1u);
     EXPECT_EQ (notes[0].nn, 57);
     EXPECT_NEAR (notes[0].start, sungFrom, 0.15) << "at the host beat the sung audio came with";
@@ -706,7 +706,7 @@ TEST (VoiceTakes, AFilePrintedAfterATakeSplitsAtPitchChangesAsTheTakeDid)
     QuirkstaveAudioProcessorEditor editor (processor);
     auto& recorder = processor.getInputRecorder ();
     auto& tick = editor.getTick ();
-    auto& roll = editor.getRoll ();
+    auto& roll = editor.getPianoRoll ();
     processor.getVoiceEngine ().bendPolicy = 1; // the voice panel's plain notes: re-note
 
     double phase = 0.0;
@@ -853,7 +853,7 @@ TEST (VoiceInput, TheHeaderSwitchOpensTheInputsAndSwitchingOffClosesTakeAndWindo
         editor.checkVoiceInput (true, true);
         EXPECT_EQ (audio.manager.getCurrentAudioDevice ()->getActiveInputChannels ().countNumberOfSetBits (), 2)
             << "the first two inputs are switched on";
-        EXPECT_FALSE (editor.getRoll ().notices.title ().startsWith ("No audio inputs"));
+        EXPECT_FALSE (editor.getPianoRoll ().notices.title ().startsWith ("No audio inputs"));
         EXPECT_NE (editor.getVoiceSettingsWindow (), nullptr);
 
         editor.setRecordTakesOnPlay (true);
@@ -865,8 +865,8 @@ TEST (VoiceInput, TheHeaderSwitchOpensTheInputsAndSwitchingOffClosesTakeAndWindo
 
         editor.checkVoiceInput (false, false);
         EXPECT_FALSE (recorder.isRecordingTake ()) << "the take is closed before its input stops";
-        EXPECT_TRUE (editor.getRoll ().notices.title ().startsWith ("Take saved: take_"))
-            << editor.getRoll ().notices.title ();
+        EXPECT_TRUE (editor.getPianoRoll ().notices.title ().startsWith ("Take saved: take_"))
+            << editor.getPianoRoll ().notices.title ();
         EXPECT_EQ (editor.getVoiceSettingsWindow (), nullptr);
         processor->stopOwnTransport ();
     }
@@ -940,7 +940,7 @@ TEST (VoiceTakes, PolishPrintedNotesFinishesEveryNoteOfATake)
         waitForFrames (recorder);
         processor->stopOwnTransport ();
         tick.run ();
-        const auto notes = editor.getRoll ().getSequence ().getNotesWithoutPreview ();
+        const auto notes = editor.getPianoRoll ().getSequence ().getNotesWithoutPreview ();
         EXPECT_EQ (notes.size (), 1u);
         return notes.empty () ? NoteData () : notes[0];
     };

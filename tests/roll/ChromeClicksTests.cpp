@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -495,6 +496,28 @@ TEST_F (ChromeFixture, APressJustUnderTheRulerTakesTheLoopFlagAndNothingElse)
 
     click (juce::Point<float> (g.beatToX (5.0), below));
     EXPECT_EQ (sequence.getNoteCount (), 1) << "elsewhere 10 px under the header is the grid";
+}
+
+TEST_F (ChromeFixture, ClosingTheKeyboardBannerEndsTheNotesItsKeysStillHold)
+{
+    test::FakeRollHost host;
+    roll.setHost (&host);
+    auto& keys = roll.keyboardNotes;
+    auto& painted = roll.painter.painted;
+    keys.computerKeyboardMidiOn = true;
+    keys.heldKeyboardNotes = {{'Z', 48}};
+    keys.heldKeyboardChannels = {{'Z', 3}};
+    painted.keyboardBannerRect = {400.0f, 600.0f, 320.0f, 26.0f};
+    painted.keyboardBannerCloseRect = {694.0f, 600.0f, 26.0f, 26.0f};
+    click (painted.keyboardBannerCloseRect);
+
+    EXPECT_FALSE (keys.computerKeyboardMidiOn);
+    EXPECT_TRUE (keys.heldKeyboardNotes.empty ());
+    const auto ended = std::any_of (host.guiMidi.begin (), host.guiMidi.end (),
+                                    [] (const juce::MidiMessage& m)
+                                    { return m.isNoteOff () && m.getNoteNumber () == 48 && m.getChannel () == 3; });
+    EXPECT_TRUE (ended) << "the held key's note ends on its own channel";
+    roll.setHost (nullptr);
 }
 
 TEST_F (ChromeFixture, TriggerCuesAreSelectedOnTheRulerAndTheirHandlesDragged)

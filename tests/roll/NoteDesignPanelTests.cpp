@@ -98,8 +98,8 @@ TEST_F (NoteDesignFixture, OpeningFillsTheWorkingDesignFromTheNote)
 {
     roll.noteDesignPanel.openForNote (target);
     const auto accent = Theme::get ().accent ();
-    EXPECT_EQ (panel.design.colourA, accent.getARGB ()) << "a note without its own colours shows the accent";
-    const juce::Colour b (panel.design.colourB);
+    EXPECT_EQ (panel.design.designColourA, accent.getARGB ()) << "a note without its own colours shows the accent";
+    const juce::Colour b (panel.design.designColourB);
     EXPECT_EQ (b.getRed (), (juce::uint8) (accent.getRed () * 0.7692308f));
     EXPECT_FALSE (panel.design.gradient);
     EXPECT_EQ (panel.design.useDefault, note (target).desDef);
@@ -115,9 +115,19 @@ TEST_F (NoteDesignFixture, OpeningFillsTheWorkingDesignFromTheNote)
               });
     roll.noteDesignPanel.openForNote (target);
     EXPECT_TRUE (panel.design.gradient) << "three stops make a gradient even with equal ends";
-    ASSERT_EQ (panel.design.middleStops.size (), 1u);
-    EXPECT_EQ (panel.design.middleStops[0].colour, 0xffaa0000u);
+    ASSERT_EQ (panel.design.designInnerStops.size (), 1u);
+    EXPECT_EQ (panel.design.designInnerStops[0].colour, 0xffaa0000u);
     EXPECT_FALSE (panel.design.useDefault);
+    roll.closeNoteDesignPanel ();
+
+    // Stops left on a note that went back to the theme's colours are not its design.
+    editNote (target, [] (NoteData& n) { n.hasCustomColours = false; });
+    roll.noteDesignPanel.openForNote (target);
+    EXPECT_FALSE (panel.design.gradient);
+    EXPECT_TRUE (panel.design.designInnerStops.empty ());
+    roll.closeNoteDesignPanel ();
+    editNote (target, [] (NoteData& n) { n.hasCustomColours = true; });
+    roll.noteDesignPanel.openForNote (target);
 
     panel.design.tab = 2;
     paintOnce ();
@@ -164,9 +174,9 @@ TEST_F (NoteDesignFixture, PicksPreviewOnTheNotesCancelRevertsApplyIsOneUndoStep
     const auto square = layout.svSquare;
     const auto at = square.getTopLeft () + juce::Point<float> (0.8f * square.getWidth (), 0.1f * square.getHeight ());
     click (at);
-    EXPECT_NEAR (panel.design.saturation, 0.8f, 0.02f);
-    EXPECT_NEAR (panel.design.brightness, 0.9f, 0.02f);
-    const auto picked = panel.design.colourA;
+    EXPECT_NEAR (panel.design.pickerSaturation, 0.8f, 0.02f);
+    EXPECT_NEAR (panel.design.pickerBrightness, 0.9f, 0.02f);
+    const auto picked = panel.design.designColourA;
     EXPECT_EQ (note (target).colA, picked) << "previewed on the target";
     EXPECT_EQ (note (other).colA, picked) << "and on the selected notes";
 
@@ -177,7 +187,7 @@ TEST_F (NoteDesignFixture, PicksPreviewOnTheNotesCancelRevertsApplyIsOneUndoStep
 
     openOnTarget ();
     click (layout.quickSwatches[1]);
-    EXPECT_EQ (panel.design.colourA, 0xff60a5fau);
+    EXPECT_EQ (panel.design.designColourA, 0xff60a5fau);
     const auto pushes = sequence.getUndoPushCount ();
     click (layout.applyButton);
     EXPECT_EQ (sequence.getUndoPushCount (), pushes + 1) << "Apply is one undo step";
@@ -217,8 +227,8 @@ TEST_F (NoteDesignFixture, BlueHighlightsItsSwatchAndItsTileAndGradientStopsEdit
     click (layout.fillGradient);
     ASSERT_TRUE (panel.design.gradient);
     click (layout.presetTiles[1]);
-    EXPECT_EQ (panel.design.colourA, 0xff60a5fau);
-    EXPECT_EQ (panel.design.colourB, 0xff1d4ed8u);
+    EXPECT_EQ (panel.design.designColourA, 0xff60a5fau);
+    EXPECT_EQ (panel.design.designColourB, 0xff1d4ed8u);
     const auto image = paintOnce ();
     const auto swatch = layout.quickSwatches[1];
     EXPECT_GT (image.getPixelAt ((int) swatch.getCentreX (), (int) swatch.getY ()).getBrightness (), 0.9f)
@@ -231,17 +241,17 @@ TEST_F (NoteDesignFixture, BlueHighlightsItsSwatchAndItsTileAndGradientStopsEdit
     const auto bar = layout.stopBar;
     click (juce::Point<float> (bar.getX () + 0.3f * bar.getWidth (), bar.getCentreY ()),
            juce::ModifierKeys::rightButtonModifier);
-    EXPECT_TRUE (panel.design.middleStops.empty ()) << "a right press away from the stops adds none";
+    EXPECT_TRUE (panel.design.designInnerStops.empty ()) << "a right press away from the stops adds none";
     click (juce::Point<float> (bar.getX () + 0.5f * bar.getWidth (), bar.getCentreY ()));
-    ASSERT_EQ (panel.design.middleStops.size (), 1u);
-    EXPECT_NEAR (panel.design.middleStops[0].position, 0.5f, 0.01f);
+    ASSERT_EQ (panel.design.designInnerStops.size (), 1u);
+    EXPECT_NEAR (panel.design.designInnerStops[0].position, 0.5f, 0.01f);
     EXPECT_EQ (panel.design.selectedStop, 0);
     ASSERT_EQ (layout.stopMarkers.size (), 3u);
     click (layout.stopMarkers[2]);
     EXPECT_TRUE (panel.design.editingEnd) << "the last marker edits colour B";
     EXPECT_EQ (panel.design.selectedStop, -1);
     click (layout.stopMarkers[1].getCentre (), juce::ModifierKeys::rightButtonModifier);
-    EXPECT_TRUE (panel.design.middleStops.empty ());
+    EXPECT_TRUE (panel.design.designInnerStops.empty ());
     click (layout.stopMarkers[0].getCentre (), juce::ModifierKeys::rightButtonModifier);
     EXPECT_EQ (layout.stopMarkers.size (), 2u) << "the end stops stay";
 }
@@ -253,13 +263,13 @@ TEST_F (NoteDesignFixture, WhereStopMarkersOverlapTheLastOneTakesThePress)
     const auto bar = layout.stopBar;
     ASSERT_FALSE (bar.isEmpty ());
     click (juce::Point<float> (bar.getRight () - 1.0f, bar.getCentreY ())); // a stop at 0.98
-    ASSERT_EQ (panel.design.middleStops.size (), 1u);
+    ASSERT_EQ (panel.design.designInnerStops.size (), 1u);
     ASSERT_EQ (layout.stopMarkers.size (), 3u);
     const auto end = layout.stopMarkers[2].getCentre ();
     ASSERT_TRUE (layout.stopMarkers[1].contains (end)) << "the markers overlap";
 
     click (end, juce::ModifierKeys::rightButtonModifier);
-    EXPECT_EQ (panel.design.middleStops.size (), 1u) << "a right press on the end stop removes nothing";
+    EXPECT_EQ (panel.design.designInnerStops.size (), 1u) << "a right press on the end stop removes nothing";
     click (end);
     EXPECT_TRUE (panel.design.editingEnd) << "the end stop is edited";
     EXPECT_EQ (panel.design.selectedStop, -1);
@@ -430,7 +440,7 @@ TEST_F (NoteDesignFixture, BrushModeEditsOnlyTheBrushColour)
     settings.brushRecentColours = {0xff010101, 0xff020202, 0xff030303, 0xff040404, 0xff050505, 0xff060606};
     roll.openBrushColourPicker ();
     paintOnce ();
-    EXPECT_EQ (panel.design.colourA, 0xff010101u) << "no Brush colour: the first recent one";
+    EXPECT_EQ (panel.design.designColourA, 0xff010101u) << "no Brush colour: the first recent one";
     EXPECT_TRUE (layout.tabs[0].isEmpty ());
     EXPECT_TRUE (layout.useDefaultRow.isEmpty ());
     EXPECT_TRUE (layout.fillSolid.isEmpty ());
@@ -556,8 +566,8 @@ TEST_F (NoteDesignFixture, SavedDesignsAreNamedLoadedAndDeleted)
     click (layout.quickSwatches[0]);
     click (reveal (
         [this] { return layout.savedDesignRows.empty () ? juce::Rectangle<float> () : layout.savedDesignRows[0]; }));
-    EXPECT_EQ (panel.design.colourA, 0xffa78bfau) << "a row loads its design";
-    EXPECT_EQ (panel.design.colourB, 0xff7c3aedu);
+    EXPECT_EQ (panel.design.designColourA, 0xffa78bfau) << "a row loads its design";
+    EXPECT_EQ (panel.design.designColourB, 0xff7c3aedu);
     click (reveal (
         [this]
         { return layout.savedDesignDeletes.empty () ? juce::Rectangle<float> () : layout.savedDesignDeletes[0]; }));
@@ -579,7 +589,7 @@ TEST_F (NoteDesignFixture, UseTheDefaultDesignAppliesItAndLeavingItIsOneUndoStep
     EXPECT_TRUE (panel.design.useDefault);
     EXPECT_TRUE (note (target).desDef);
     EXPECT_EQ (note (other).colA, 0xff101010u) << "the default design reaches the selection";
-    EXPECT_EQ (panel.design.colourB, 0xff202020u);
+    EXPECT_EQ (panel.design.designColourB, 0xff202020u);
     EXPECT_TRUE (panel.design.gradient) << "two colours make a gradient";
 
     click (layout.quickSwatches[3]); // an edit leaves the default first
@@ -661,11 +671,11 @@ TEST_F (NoteDesignFixture, TheHeaderMovesTheCardAndEmptyPlacesDoNothing)
     EXPECT_FLOAT_EQ (layout.card.getX (), card.getX () - 40.0f);
     EXPECT_FLOAT_EQ (layout.card.getY (), card.getY () + 25.0f);
 
-    const auto before = panel.design.colourA;
+    const auto before = panel.design.designColourA;
     const auto pushes = sequence.getUndoPushCount ();
     click (juce::Point<float> (layout.card.getRight () - 6.0f, layout.card.getBottom () - 6.0f));
     EXPECT_TRUE (panel.open) << "a press inside the card on no control keeps it open";
-    EXPECT_EQ (panel.design.colourA, before);
+    EXPECT_EQ (panel.design.designColourA, before);
     EXPECT_EQ (sequence.getUndoPushCount (), pushes);
 
     panel.offset = {5000.0f, 5000.0f};
@@ -845,7 +855,7 @@ TEST_F (NoteDesignFixture, TheStopAndHueMarkersFollowTheScale)
 
     // The shadow bar under the hue marker is 3 px high at 100 %: 6 px here.
     const auto strip = layout.hueStrip;
-    const float hy = strip.getY () + strip.getHeight () * panel.design.hue;
+    const float hy = strip.getY () + strip.getHeight () * panel.design.pickerHue;
     const int x = (int) strip.getX () - 2;
     const auto inShadow = image.getPixelAt (x, (int) (hy + 2.6f));
     const auto clear = image.getPixelAt (x, (int) (hy + 7.0f));

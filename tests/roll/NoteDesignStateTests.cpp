@@ -35,9 +35,9 @@ struct DesignState : ::testing::Test
 TEST_F (DesignState, StartsAsTheRollDefines)
 {
     EXPECT_EQ (design.targetNoteId, -1);
-    EXPECT_FLOAT_EQ (design.hue, 0.33f);
-    EXPECT_EQ (design.colourA, 0xff22c55eu);
-    EXPECT_EQ (design.colourB, 0xff16a34au);
+    EXPECT_FLOAT_EQ (design.pickerHue, 0.33f);
+    EXPECT_EQ (design.designColourA, 0xff22c55eu);
+    EXPECT_EQ (design.designColourB, 0xff16a34au);
     EXPECT_TRUE (design.useDefault);
     EXPECT_DOUBLE_EQ (design.pitchColourRangeMax, 127.0);
     const auto stops = design.gradientStops ();
@@ -62,14 +62,14 @@ TEST_F (DesignState, PicksGoToTheEditedColourOfTheWorkingDesign)
     for (const auto& k : cases)
     {
         NoteDesignState d;
-        d.middleStops = {{0.5f, 0xff808080}};
+        d.designInnerStops = {{0.5f, 0xff808080}};
         d.editingEnd = k.editingEnd;
         d.selectedStop = k.selectedStop;
-        d.setPicker (juce::Colour (0xff0000ff));
+        d.setPickerColour (juce::Colour (0xff0000ff));
         EXPECT_FALSE (d.applyDesignColour (sequence, {}, {}, true));
-        EXPECT_EQ (d.colourA, k.a);
-        EXPECT_EQ (d.colourB, k.b);
-        EXPECT_EQ (d.middleStops[0].colour, k.middle);
+        EXPECT_EQ (d.designColourA, k.a);
+        EXPECT_EQ (d.designColourB, k.b);
+        EXPECT_EQ (d.designInnerStops[0].colour, k.middle);
         EXPECT_FALSE (d.useDefault) << "every pick makes the design custom";
     }
 }
@@ -80,7 +80,7 @@ TEST_F (DesignState, AnExpressionStopPickWritesEveryNoteInOnePublication)
     const int target = add (stops), other = add (stops), untouched = add (stops);
     design.targetNoteId = target;
     design.selectedExprStop = 1;
-    design.setPicker (juce::Colour (0xffff0000));
+    design.setPickerColour (juce::Colour (0xffff0000));
     const auto cached = sequence.getNotesCopy ();
     const auto version = sequence.getVersion ();
     const auto undo = sequence.getUndoPushCount ();
@@ -94,7 +94,7 @@ TEST_F (DesignState, AnExpressionStopPickWritesEveryNoteInOnePublication)
     }
     EXPECT_EQ (note (untouched).ExprGS[1].colour, 0xff777777u);
 
-    design.setPicker (juce::Colour (0xff00ff00));
+    design.setPickerColour (juce::Colour (0xff00ff00));
     design.applyDesignColour (sequence, sequence.getNotesCopy (), {other}, false);
     EXPECT_EQ (sequence.getUndoPushCount (), undo + 1) << "a drag step adds no undo step";
     EXPECT_EQ (note (other).ExprGS[1].colour, 0xff00ff00u);

@@ -99,7 +99,7 @@ TEST_F (LoopMenuFixture, ARightClickOverBeatNineOffersBarThreeAndLoopsIt)
     EXPECT_LT (roll.rollView.loopEndBeat, 0.0);
     EXPECT_EQ (roll.notices.toastText (), "Loop markers cleared");
 
-    roll.loopMenu.setLoopRange (-3.0, 0.5);
+    roll.loopMenu.applyLoopRange (-3.0, 0.5);
     EXPECT_DOUBLE_EQ (roll.rollView.loopRangeStart, 0.0);
     EXPECT_DOUBLE_EQ (roll.rollView.loopEndBeat, 1.0);
 }

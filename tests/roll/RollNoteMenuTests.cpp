@@ -1056,7 +1056,7 @@ TEST_F (NoteMenuFixture, ScaleHighlightSnapsOrDeletesTheNotesOutsideTheKey)
     auto* dialog = shown<ScaleHighlightDialog> (roll.toolWindows.scaleHighlightDialog);
     ASSERT_NE (dialog, nullptr);
     EXPECT_EQ (dialog->countOutOfScale (0, 0), std::make_pair (2, false)) << "the whole pattern";
-    dialog->fixOutOfScale (false);
+    dialog->onSnapToScale (false);
     NoteData out;
     ASSERT_TRUE (sequence.getNote (a, out));
     EXPECT_EQ (out.nn, 60) << "a tie goes to the root";
@@ -1068,7 +1068,7 @@ TEST_F (NoteMenuFixture, ScaleHighlightSnapsOrDeletesTheNotesOutsideTheKey)
     view.selectedNoteIds = {b};
     EXPECT_EQ (dialog->countOutOfScale (1, 0), std::make_pair (1, true)) << "E is outside C# major";
     dialog->root = 1;
-    dialog->fixOutOfScale (true);
+    dialog->onSnapToScale (true);
     EXPECT_FALSE (sequence.getNote (b, out));
     EXPECT_EQ (sequence.getNoteCount (), 2);
     EXPECT_EQ (undoDepth (), depth + 2);

@@ -118,7 +118,7 @@ TEST_F (RecordPanelFixture, TheRecordModalPaintsItsControlsAndTheyWriteTheSettin
     paintOnce (); // the second paint fits the measured height
     auto& r = roll.settingsModals.record;
     ASSERT_FALSE (r.frame.isEmpty ());
-    EXPECT_GT (roll.recordPanels.measuredHeight, 200.0f);
+    EXPECT_GT (roll.recordPanels.mpeRecordPanelHeight, 200.0f);
     EXPECT_LE (r.frame.getBottom (), (float) roll.getHeight () - 4.0f + 0.5f);
 
     click (r.offsetPlus);

@@ -49,7 +49,7 @@ TEST_F (ScriptContextTest, WithAProcessorEveryKeyComesInItsOrderFromTheRollAndTh
     roll.rollView.selectedNoteIds = {a};
     roll.rollView.playCursorBeat = 5.0;
     roll.ruler.selection = {true, 2.0, 6.0};
-    roll.loopMenu.setLoopRange (4.0, 12.0);
+    roll.loopMenu.applyLoopRange (4.0, 12.0);
 
     const auto ctx = roll.extensions.buildScriptContext ();
     EXPECT_EQ (keysOf (ctx).joinIntoString (" "),

@@ -350,7 +350,9 @@ bool ChopDialog::stepHistory (bool redo)
 //==============================================================================
 void ChopDialog::loadRhythms ()
 {
-    rhythms = builtInChopRhythms ();
+    rhythms.clear ();
+    for (auto& rhythm : builtInChopRhythms ())
+        addRhythm (std::move (rhythm));
     builtInCount = (int) rhythms.size ();
     loadUserRhythms ();
     layoutRhythmList ();
@@ -361,7 +363,12 @@ void ChopDialog::loadUserRhythms ()
     rhythms.resize ((size_t) builtInCount);
 
     for (auto& rhythm : readUserRhythms (userRhythmFolder))
-        rhythms.push_back (std::move (rhythm));
+        addRhythm (std::move (rhythm));
+}
+
+void ChopDialog::addRhythm (ChopRhythm rhythm)
+{
+    rhythms.push_back (std::move (rhythm));
 }
 
 void ChopDialog::reloadUserRhythms ()

@@ -95,6 +95,8 @@ public:
 
     void loadRhythms ();
     void loadUserRhythms ();
+    /** Appends one rhythm, its name with it, to the list. */
+    void addRhythm (ChopRhythm rhythm);
     /** After a rhythm was saved: the list read again, the selection kept by name. */
     void reloadUserRhythms ();
     void layoutRhythmList ();

@@ -92,7 +92,7 @@ RampDialog::RampDialog () : ToolDialog ("Ramp")
     canvas.gridRows = 4;
     canvas.tiedEndpoints = false;
     canvas.setPoints (shapeCurve (0));
-    canvas.onChange = [this] { updatePreview (); };
+    canvas.onChange = [this] { notifyPreview (); };
     addAndMakeVisible (canvas);
 
     for (int i = 0; i < 5; ++i)
@@ -151,7 +151,7 @@ RampDialog::RampDialog () : ToolDialog ("Ramp")
         freeTime = true;
         time = timeSlider.getValue ();
         updateTimeReadout ();
-        updatePreview ();
+        notifyPreview ();
     };
 
     applyButton.setText ("Apply");
@@ -190,7 +190,7 @@ RampSettings RampDialog::getSettings () const
     return s;
 }
 
-void RampDialog::updatePreview ()
+void RampDialog::notifyPreview ()
 {
     historyPending = true;
 
@@ -229,7 +229,7 @@ void RampDialog::chooseShape (int index)
         shapeButtons[(size_t) i].repaint ();
     }
 
-    updatePreview ();
+    notifyPreview ();
 }
 
 void RampDialog::depthChanged ()
@@ -240,7 +240,7 @@ void RampDialog::depthChanged ()
     canvas.repaint ();
     depthReadout.setText (juce::String (juce::CharPointer_UTF8 ("\xc2\xb1")) + juce::String (depth / 2.0, 1),
                           juce::dontSendNotification);
-    updatePreview ();
+    notifyPreview ();
 }
 
 void RampDialog::typedDepth ()
@@ -278,7 +278,7 @@ RampDialog::HistSnap RampDialog::makeSnapshot () const
 
 void RampDialog::recordHistory ()
 {
-    // An idle tick copies nothing: every change of a setting passes through updatePreview.
+    // An idle tick copies nothing: every change of a setting passes through notifyPreview.
     if (anyMouseButtonDown () || (baselineValid && ! historyPending))
         return;
 
@@ -354,7 +354,7 @@ void RampDialog::restoreSnapshot (const HistSnap& s)
     updateTimeReadout ();
     refreshShapeIcons ();
     canvas.setPoints (s.points);
-    updatePreview ();
+    notifyPreview ();
     resized ();
     repaint ();
 }
@@ -363,7 +363,7 @@ void RampDialog::timeControlsChanged ()
 {
     timeSlider.setValue (time, juce::dontSendNotification);
     updateTimeReadout ();
-    updatePreview ();
+    notifyPreview ();
     repaint ();
 }
 
@@ -400,7 +400,7 @@ void RampDialog::mouseDown (const juce::MouseEvent& e)
     if (extendRow.contains (at))
     {
         extend = ! extend;
-        updatePreview ();
+        notifyPreview ();
         repaint ();
         return;
     }
@@ -409,7 +409,7 @@ void RampDialog::mouseDown (const juce::MouseEvent& e)
     {
         randomDepth = ! randomDepth;
         resized ();
-        updatePreview ();
+        notifyPreview ();
         repaint ();
         return;
     }
@@ -417,7 +417,7 @@ void RampDialog::mouseDown (const juce::MouseEvent& e)
     if (randomDepth && ! reseedRect.isEmpty () && reseedRect.contains (at))
     {
         seed = (std::uint32_t) threadRandom ().nextInt ();
-        updatePreview ();
+        notifyPreview ();
         repaint ();
         return;
     }
@@ -427,7 +427,7 @@ void RampDialog::mouseDown (const juce::MouseEvent& e)
         atEnd = ! atEnd;
         canvas.reverseTime ();
         refreshShapeIcons ();
-        updatePreview ();
+        notifyPreview ();
         repaint ();
     }
 }

@@ -51,7 +51,7 @@ public:
     GlowButton applyButton, cancelButton;
 
     RampSettings getSettings () const;
-    void updatePreview ();
+    void notifyPreview ();
     void updateTimeReadout ();
     /** One step from one stack onto the other; false when there is none. */
     bool stepHistory (std::vector<HistSnap>& from, std::vector<HistSnap>& to);

@@ -205,8 +205,8 @@ void ScaleHighlightDialog::mouseDown (const juce::MouseEvent& e)
 
     if (twelveNoteGrid && (snapRect.contains (at) || deleteRect.contains (at)) && outOfScaleEnabled ())
     {
-        if (fixOutOfScale)
-            fixOutOfScale (deleteRect.contains (at));
+        if (onSnapToScale)
+            onSnapToScale (deleteRect.contains (at));
         repaint ();
         return;
     }

@@ -28,7 +28,7 @@ public:
     /** The notes outside a root and scale: their count and whether a selection was counted. */
     std::function<std::pair<int, bool> (int, int)> countOutOfScale;
     /** Snaps (false) or deletes (true) the notes outside the scale. */
-    std::function<void (bool)> fixOutOfScale;
+    std::function<void (bool)> onSnapToScale;
 
     /** The height for a state, in logical units: 176 off, 404 on, 456 on with the 12-note grid. */
     static int logicalHeightFor (bool on, bool twelveNoteGrid) noexcept;

@@ -148,12 +148,12 @@ TEST_F (RampWindow, PreviewPointsFollowTheSettings)
     dialog.previewOffset = 2.0;
     dialog.time = 0.25;
     dialog.depthSlider.setValue (12.0, juce::dontSendNotification);
-    dialog.updatePreview ();
+    dialog.notifyPreview ();
     ASSERT_EQ (last.size (), 2u);
     EXPECT_EQ (last[0].p, -6.0 + 2.0);
     EXPECT_EQ (last[1].t, 0.25);
     dialog.previewLength = 0.0005;
-    dialog.updatePreview ();
+    dialog.notifyPreview ();
     EXPECT_TRUE (last.empty ());
     EXPECT_EQ (previews, calls) << "the roll hears every preview too";
 }
@@ -184,7 +184,7 @@ TEST_F (RampWindow, ADragIsOneStepAndTheHistoryKeepsTwoHundred)
     for (int i = 0; i < 250; ++i)
     {
         dialog.time = 0.0625 * (1 + i % 2);
-        dialog.updatePreview (); // as every control does
+        dialog.notifyPreview (); // as every control does
         dialog.recordHistory ();
     }
     int undos = 0;

@@ -25,7 +25,7 @@ struct ScalePanel : ::testing::Test
             dialog.setSize (360, ScaleHighlightDialog::logicalHeightFor (on, dialog.twelveNoteGrid));
         };
         dialog.countOutOfScale = [this] (int, int) { return std::make_pair (outside, true); };
-        dialog.fixOutOfScale = [this] (bool remove) { fixedWith.push_back (remove); };
+        dialog.onSnapToScale = [this] (bool remove) { fixedWith.push_back (remove); };
         dialog.setSize (360, 176);
     }
     void press (juce::Point<float> at) { dialog.mouseDown (test::pressAtLogical (dialog, at, 1.0f)); }
