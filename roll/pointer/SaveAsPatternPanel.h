@@ -49,8 +49,6 @@ public:
         with the Stamp tool. */
     bool patternsViewShown = false;
     int selectedPatternIndex = -1;
-    /** Asks for a tag and hands the typed text on; tests answer instead of the dialog. */
-    std::function<void (std::function<void (const juce::String&)>)> tagPromptOverride;
 
 private:
     PianoRollEditor& roll;
