@@ -40,8 +40,8 @@ void ArrangementPattern::refreshContentEnd ()
     for (int i = 0; i < edit.getNoteCount (); ++i)
     {
         const auto& note = edit.getNote (i);
-        end = i == 0 ? note.endBeat () : std::max (end, note.endBeat ());
-        latest = i == 0 ? note.start : std::max (latest, note.start);
+        end = std::max (end, note.endBeat ());
+        latest = std::max (latest, note.start);
     }
 
     contentEnd = end;

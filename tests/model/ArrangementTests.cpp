@@ -158,6 +158,20 @@ TEST (Arrangement, LivePatternAndContentCache)
     own.refreshContentEnd ();
     EXPECT_EQ (own.getContentEnd (), 12.0) << "a new version reads them";
 
+    // Both figures count from beat 0: notes before it leave an end and a latest start of 0.
+    {
+        auto& early = arr.addPattern ("", 4);
+        early.getSequence ().addNoteAt (60, -3, 1);
+        early.getSequence ().addNoteAt (62, -1.5, 0.5);
+        early.refreshContentEnd ();
+        EXPECT_EQ (early.getContentEnd (), 0.0);
+        EXPECT_EQ (early.getLatestStart (), 0.0);
+        early.getSequence ().addNoteAt (64, -1, 3);
+        early.refreshContentEnd ();
+        EXPECT_EQ (early.getContentEnd (), 2.0);
+        EXPECT_EQ (early.getLatestStart (), 0.0);
+    }
+
     main.addNoteAt (60, 1, 1);
     live.refreshContentEnd ();
     EXPECT_EQ (live.getContentEnd (), 2.0);
