@@ -26,12 +26,13 @@ void WindowGrip::paint (juce::Graphics& g)
 
 void WindowGrip::mouseDown (const juce::MouseEvent& e)
 {
-    editor.beginGripResize (e.getScreenPosition ());
+    editor.beginWindowResize (e.getScreenPosition ());
 }
 
 void WindowGrip::mouseDrag (const juce::MouseEvent& e)
 {
-    editor.gripResizeBy (e.getScreenPosition () - editor.windowDragFlush.pressedAt ());
+    const auto offset = e.getScreenPosition () - editor.windowDragFlush.pressedAt ();
+    editor.dragWindowResize (offset.x, offset.y);
 }
 
 void WindowGrip::mouseUp (const juce::MouseEvent&)
@@ -103,7 +104,7 @@ void WindowDragFlush::flush ()
 void WindowDragFlush::timerCallback ()
 {
     stopTimer ();
-    editor.flushGripResize ();
+    editor.applyPendingWindowSize ();
 }
 
 std::vector<OutputModePill::Piece> OutputModePill::pieces (const OutputPillState& p, bool shortLabel)

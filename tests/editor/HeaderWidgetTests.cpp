@@ -1022,25 +1022,25 @@ TEST (WindowGripDrag, TakesTheLowerTriangleAndSpacesResizesWhileThrottled)
     EXPECT_TRUE (empty.hitTest (5, 5)) << "a grip of no width takes everything";
 
     auto& flush = editor.windowDragFlush;
-    editor.beginGripResize ({500, 500});
+    editor.beginWindowResize ({500, 500});
     EXPECT_EQ (flush.pressedAt (), juce::Point<int> (500, 500));
-    editor.gripResizeBy ({40, 20});
+    editor.dragWindowResize (40, 20);
     EXPECT_EQ (editor.getWidth (), 1240) << "unthrottled: at once";
     EXPECT_EQ (editor.getHeight (), 820);
     flush.throttles = [] { return true; };
-    editor.gripResizeBy ({60, 30});
+    editor.dragWindowResize (60, 30);
     EXPECT_TRUE (flush.hasPendingSize ()) << "within 25 ms of the last resize it waits";
     EXPECT_EQ (editor.getWidth (), 1240);
     test::pumpMessages (60);
     EXPECT_EQ (editor.getWidth (), 1260) << "the timer applies it";
     EXPECT_EQ (editor.getHeight (), 830);
-    editor.gripResizeBy ({60, 30});
+    editor.dragWindowResize (60, 30);
     EXPECT_FALSE (flush.hasPendingSize ()) << "the same size is no resize";
-    editor.gripResizeBy ({100000, 100000});
-    flush.end ();
+    editor.dragWindowResize (100000, 100000);
+    editor.endWindowResize ();
     EXPECT_FALSE (flush.isDragging ());
     EXPECT_EQ (editor.getWidth (), editor.getConstrainer ()->getMaximumWidth ()) << "kept within the constrainer";
-    editor.gripResizeBy ({-500, -500});
+    editor.dragWindowResize (-500, -500);
     EXPECT_EQ (editor.getWidth (), editor.getConstrainer ()->getMaximumWidth ()) << "no drag after the release";
 }
 
