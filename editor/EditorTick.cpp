@@ -147,8 +147,6 @@ bool EditorTick::tick ()
     moved = followViewState () || moved;
     // A video follows the playhead at the tick's full rate while its window exists.
     moved = videoTick (w) || moved;
-    // A later window of this processor starts in the song mode this one ends in.
-    p.rememberedSongMode = w.songMode ? 1 : 0;
     if (w.pulsing)
         w.pulsePhase = std::fmod (w.pulsePhase + 0.2f, juce::MathConstants<float>::twoPi);
     roll.ageNotice ();

@@ -23,6 +23,9 @@ bool EditorTick::followSongMode ()
             w.songMode = false;
         markerSeen = marker;
     }
+    // The processor keeps the song mode: the playlist sync takes it back from there, and a later
+    // window of this processor starts in it.
+    p.rememberedSongMode = w.songMode ? 1 : 0;
     // The song plays only while its playlist shows: hidden, the roll's pattern is what is heard.
     const bool on = w.songMode && w.playlistView.isVisible ();
     p.setSongMode (on);

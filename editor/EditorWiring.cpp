@@ -571,6 +571,9 @@ void QuirkstaveAudioProcessorEditor::setPlaylistOpen (bool open)
 void QuirkstaveAudioProcessorEditor::syncPlaylistPanel ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    // The song mode the processor keeps, not its playback mode: playback mode 1 is trigger
+    // playback, which neither starts nor ends the song.
+    songMode = processorPtr->rememberedSongMode.load () == 1;
     auto& button = header.playlistNavButton;
     if (button.getParentComponent () != nullptr && ! button.isVisible ())
     {

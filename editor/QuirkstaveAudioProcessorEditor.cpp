@@ -246,6 +246,7 @@ QuirkstaveAudioProcessorEditor::QuirkstaveAudioProcessorEditor (QuirkstaveAudioP
     {
         const int remembered = p.rememberedSongMode.load ();
         songMode = remembered == 1 || (remembered < 0 && playlistView.isVisible ());
+        p.rememberedSongMode = songMode ? 1 : 0;
     }
     mixerPanel.setVisible (settings.mixerPanelOpen);
 

@@ -301,6 +301,40 @@ TEST (EditorWiring, TheTickKeepsTheRememberedSongModeCurrent)
     EXPECT_EQ (processor.rememberedSongMode.load (), 0) << "once a window ticked, the value is set";
 }
 
+TEST (EditorWiring, ThePlaylistSyncTakesTheSongModeTheProcessorKeepsNotItsTriggerPlayback)
+{
+    auto& settings = AppSettings::instance ();
+    settings.playlistOpen = true;
+    QuirkstaveAudioProcessor processor;
+    processor.rememberedSongMode = 0;
+    {
+        QuirkstaveAudioProcessorEditor editor (processor);
+        editor.playbackMode = 1;
+        for (int i = 0; i < 3; ++i)
+            editor.getTick ().run ();
+        EXPECT_EQ (processor.playbackMode (), PlaybackMode::trigger);
+        EXPECT_FALSE (editor.isSongMode ()) << "trigger playback starts no song";
+        EXPECT_FALSE (processor.getSongMode ());
+
+        processor.rememberedSongMode = 1;
+        editor.getTick ().run ();
+        EXPECT_TRUE (editor.isSongMode ());
+        EXPECT_TRUE (processor.getSongMode ()) << "the song plays while the playlist shows";
+
+        editor.playbackMode = 0;
+        editor.getTick ().run ();
+        EXPECT_TRUE (editor.isSongMode ()) << "nor does leaving trigger playback end it";
+        editor.playlistView.onSeek (4.0);
+        editor.getRoll ().playheadMarker = 9.0; // a start set on the roll plays the pattern again
+        editor.getTick ().run ();
+        EXPECT_EQ (processor.rememberedSongMode.load (), 0);
+        editor.getTick ().run ();
+        EXPECT_FALSE (editor.isSongMode ());
+        EXPECT_FALSE (processor.getSongMode ());
+    }
+    settings.playlistOpen = false;
+}
+
 TEST (EditorWiring, TheProcessorsModalQueryFollowsTheWindowsModalsAndEndsWithIt)
 {
     QuirkstaveAudioProcessor processor;
