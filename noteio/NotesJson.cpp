@@ -222,6 +222,8 @@ juce::Result writeMpeFile (const juce::File& target, const std::vector<NoteData>
     {
         const bool chop = n.hasChop;
         n.hasChop = false;
+        n.bakeExpressionLayers (-1);
+        // The document carries no expression LFOs: they go into their lanes too.
         n.bakeExpressionLfos (-1);
         n.hasChop = chop;
     }

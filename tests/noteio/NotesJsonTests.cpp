@@ -131,6 +131,35 @@ TEST (MpeJson, ExpressionLfosAreBakedIntoTheLanes)
     EXPECT_DOUBLE_EQ (back[0].PressP[4].v, 1.0);
 }
 
+TEST (MpeJson, ExpressionLayersAreBakedIntoTheLanesAndAVelocityLayerLeavesTheVelocity)
+{
+    ScratchFolder folder ("mpe-layers");
+    NoteData n;
+    n.len = 1.0;
+    n.vel = 90;
+    ExpressionLayer rise;
+    rise.ln = 0;
+    rise.cb = 2;
+    rise.XG = {{0.0, 0.2}, {1.0, 0.8}};
+    n.ExprLayer.push_back (rise);
+    ExpressionLayer accent;
+    accent.ln = 3;
+    accent.XG = {{0.0, 0.9}, {1.0, 0.9}};
+    n.ExprLayer.push_back (accent);
+    n.hasChop = true;
+    n.Chop.CSlice = {0.0, 0.5, 1.0};
+
+    const auto file = folder.file ("layers.mpe");
+    ASSERT_TRUE (writeMpeFile (file, {n}, 4.0, false, 1.0).wasOk ());
+    const auto back = readMpeFile (file);
+    ASSERT_EQ (back.size (), 1u);
+    EXPECT_TRUE (back[0].prEd);
+    ASSERT_EQ (back[0].PressP.size (), 2u) << "the exported pressure is what the layer made of it";
+    EXPECT_DOUBLE_EQ (back[0].PressP[0].v, 0.2);
+    EXPECT_DOUBLE_EQ (back[0].PressP[1].v, 0.8);
+    EXPECT_EQ (back[0].vel, 90) << "the chop is not exported, so neither is its velocity layer";
+}
+
 TEST (MpeJson, BadDocumentsReadAsCheckedNotes)
 {
     ScratchFolder folder ("mpe-bad");

@@ -723,10 +723,26 @@ TEST_F (NoteMenuFixture, FlipsAndStretchAreOneUndoStepEach)
     auto& launchers = roll.launchers;
     const auto depth = undoDepth ();
 
+    {
+        // A layer on the pressure lane: the flip bakes it and mirrors what it made.
+        NoteSequence::ScopedEdit edit (sequence);
+        ExpressionLayer rise;
+        rise.ln = 0;
+        rise.cb = 2;
+        rise.XG = {{0.0, 0.2}, {1.0, 0.8}};
+        edit.findNoteForEdit (b)->ExprLayer.push_back (rise);
+        edit.publish ();
+    }
+    roll.syncFromModel ();
     launchers.flipHorizontal ();
     NoteData out;
     ASSERT_TRUE (sequence.getNote (a, out));
     EXPECT_DOUBLE_EQ (out.start, 3.0);
+    ASSERT_TRUE (sequence.getNote (b, out));
+    EXPECT_TRUE (out.ExprLayer.empty ());
+    ASSERT_EQ (out.PressP.size (), 2u);
+    EXPECT_DOUBLE_EQ (out.PressP[0].v, 0.8);
+    EXPECT_DOUBLE_EQ (out.PressP[1].v, 0.2);
     launchers.flipVertical ();
     ASSERT_TRUE (sequence.getNote (a, out));
     EXPECT_EQ (out.nn, 64);

@@ -67,8 +67,8 @@ bool flipNotesHorizontal (std::vector<NoteData>& notes)
     for (auto& n : notes)
     {
         n.start = std::max (0.0, hi + lo - n.start - n.len);
-        n.bakeExpressionLfos (-1);
-        n.ExprLayer.clear ();
+        // A layer's shape is the note's own once baked: it mirrors with the lanes.
+        n.bakeExpressionLayers (-1);
 
         const auto pitchMap = mirrorPointsInTime (n.PP);
         const auto pressureMap = mirrorPointsInTime (n.PressP);

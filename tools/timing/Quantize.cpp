@@ -140,7 +140,7 @@ void warpNoteContent (NoteData& note, const std::vector<std::pair<double, double
 {
     if (map.empty ())
         return;
-    note.bakeExpressionLfos (-1);
+    note.bakeExpressionLayers (-1);
     mapPoints (note.PP, map);
     mapPoints (note.PressP, map);
     mapPoints (note.SlideP, map);

@@ -477,7 +477,8 @@ void FreeTransformMesh::applyToNote (NoteData& result, const NoteData& source, s
     const int n = (int) points.size ();
 
     result = source;
-    result.bakeExpressionLfos (-1);
+    // Baked, the layers bend with the lanes they shape.
+    result.bakeExpressionLayers (-1);
 
     auto isSelected = [&] (int i) { return ! pointsMode || selectedEntry->second.count (i) > 0; };
     std::vector<bool> keepPoint ((size_t) n, pointsMode);

@@ -69,6 +69,34 @@ TEST (NoteFlips, HorizontalReversesNotesAndCurves)
     EXPECT_FALSE (flipNotesHorizontal (none));
 }
 
+TEST (NoteFlips, HorizontalBakesLayersIntoTheLanesAndMirrorsExpressionLfos)
+{
+    std::vector<NoteData> notes{placed (60, 0, 4)};
+    auto& n = notes[0];
+    ExpressionLayer rise;
+    rise.ln = 0;
+    rise.cb = 2;
+    rise.XG = {{0.0, 0.2}, {1.0, 0.8}};
+    n.ExprLayer.push_back (rise);
+    ExpressionLfo wobble;
+    wobble.type = 1;
+    wobble.t0 = 0.1, wobble.t1 = 0.3;
+    wobble.EAP = {{0.1, 0.5}, {0.2, 0.9}, {0.3, 0.5}};
+    n.ExprLFO.push_back (wobble);
+    ASSERT_TRUE (flipNotesHorizontal (notes));
+
+    EXPECT_TRUE (n.ExprLayer.empty ());
+    EXPECT_TRUE (n.prEd);
+    ASSERT_EQ (n.PressP.size (), 2u) << "the layer's rise, now a fall";
+    EXPECT_DOUBLE_EQ (n.PressP[0].v, 0.8);
+    EXPECT_DOUBLE_EQ (n.PressP[1].v, 0.2);
+    ASSERT_EQ (n.ExprLFO.size (), 1u) << "an expression LFO is mirrored, not baked";
+    EXPECT_TRUE (n.SlideP.empty ());
+    EXPECT_DOUBLE_EQ (n.ExprLFO[0].t0, 0.7);
+    EXPECT_DOUBLE_EQ (n.ExprLFO[0].t1, 0.9);
+    EXPECT_DOUBLE_EQ (n.ExprLFO[0].EAP[1].t, 0.8);
+}
+
 TEST (NoteFlips, VerticalMirrorsAboutTheExtent)
 {
     std::vector<NoteData> pair{placed (60, 0, 1), placed (64, 0, 1)};

@@ -153,6 +153,34 @@ TEST (Quantize, AScoopedNoteIsPlacedByItsArrival)
         EXPECT_EQ (a.notes[i].start, b.notes[i].start);
 }
 
+TEST (Quantize, ContentWarpBakesLayersAndMovesExpressionLfos)
+{
+    NoteData n;
+    n.len = 2.0;
+    ExpressionLayer rise;
+    rise.ln = 0;
+    rise.cb = 2;
+    rise.XG = {{0.0, 0.2}, {0.5, 0.9}, {1.0, 0.8}};
+    n.ExprLayer.push_back (rise);
+    ExpressionLfo wobble;
+    wobble.type = 1;
+    wobble.t0 = 0.1, wobble.t1 = 0.3;
+    wobble.EAP = {{0.1, 0.5}, {0.2, 0.9}, {0.3, 0.5}};
+    n.ExprLFO.push_back (wobble);
+    warpNoteContent (n, {{0.5, 0.25}});
+
+    EXPECT_TRUE (n.ExprLayer.empty ());
+    EXPECT_TRUE (n.prEd);
+    ASSERT_EQ (n.PressP.size (), 3u);
+    EXPECT_DOUBLE_EQ (n.PressP[1].t, 0.25) << "the layer's peak moves with the note's content";
+    EXPECT_DOUBLE_EQ (n.PressP[1].v, 0.9);
+    ASSERT_EQ (n.ExprLFO.size (), 1u);
+    EXPECT_TRUE (n.SlideP.empty ());
+    EXPECT_DOUBLE_EQ (n.ExprLFO[0].t0, 0.05);
+    EXPECT_DOUBLE_EQ (n.ExprLFO[0].t1, 0.15);
+    EXPECT_DOUBLE_EQ (n.ExprLFO[0].EAP[1].t, 0.1);
+}
+
 TEST (RhythmSegments, HitsOverTheNote)
 {
     const std::vector<RhythmPattern> rhythms{{4.0, {{0.0, 1.0}, {2.0, 3.5}}}, {0.0005, {{0.0, 0.0001}}}, {1.0, {}}};

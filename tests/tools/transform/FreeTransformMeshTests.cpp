@@ -235,6 +235,33 @@ TEST (FreeTransformNoteWarp, AnUnbentMeshLeavesNotesAlone)
     EXPECT_NEAR (result.PP.back ().p, 1.0, 1e-12);
 }
 
+TEST (FreeTransformNoteWarp, LayersAreBakedIntoTheLanesTheyShapeAndLfosFollowTheWarp)
+{
+    auto m = boxMesh (0, 4, 58, 62);
+    auto note = noteWith (1.0, 2.0, 60);
+    ExpressionLayer rise;
+    rise.ln = 0;
+    rise.cb = 2;
+    rise.XG = {point (0.0, 0.2), point (1.0, 0.8)};
+    note.ExprLayer.push_back (rise);
+    ExpressionLfo wobble;
+    wobble.type = 1;
+    wobble.t0 = 0.1, wobble.t1 = 0.3;
+    wobble.EAP = {{0.1, 0.5}, {0.2, 0.9}, {0.3, 0.5}};
+    note.ExprLFO.push_back (wobble);
+    NoteData result;
+    m.applyToNote (result, note);
+    EXPECT_TRUE (result.ExprLayer.empty ());
+    EXPECT_TRUE (result.prEd);
+    ASSERT_EQ (result.PressP.size (), 2u);
+    EXPECT_NEAR (result.PressP[0].v, 0.2, 1e-12);
+    EXPECT_NEAR (result.PressP[1].v, 0.8, 1e-12);
+    ASSERT_EQ (result.ExprLFO.size (), 1u) << "the LFO is not baked: it moves with the note";
+    EXPECT_TRUE (result.SlideP.empty ());
+    EXPECT_NEAR (result.ExprLFO[0].t0, 0.1, 1e-9);
+    EXPECT_NEAR (result.ExprLFO[0].t1, 0.3, 1e-9);
+}
+
 TEST (FreeTransformNoteWarp, DraggingTheRightEdgePastTheLeftFlipsTheNote)
 {
     auto m = boxMesh (4, 6, 59.5, 60.5);
