@@ -554,6 +554,48 @@ TEST (EditorTransport, ARangeMadeOnTheRulerIsTheSelectionTheLoopButtonLoops)
     EXPECT_EQ (button.getTooltip (), "Loop on");
 }
 
+TEST (EditorTransport, DraggingTheLoopEndFlagMovesTheLoopThatPlaysBeforeTheRelease)
+{
+    QuirkstaveAudioProcessor processor;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    auto& roll = editor.getRoll ();
+    auto& tick = editor.getTick ();
+    editor.loop.wrapStart = 0.0, editor.loop.endBeat = 8.0, editor.loop.endManual = true;
+    editor.loop.markerGhosted = false;
+    editor.getTransport ().publishLoop ();
+    tick.run ();
+    ASSERT_DOUBLE_EQ (processor.getTransport ().readCurrent ().loopEnd, 8.0);
+
+    using Mods = juce::ModifierKeys;
+    auto event = [&] (juce::Point<float> p, Mods mods)
+    {
+        const auto time = juce::Time::getCurrentTime ();
+        return juce::MouseEvent (juce::Desktop::getInstance ().getMainMouseSource (), p, mods,
+                                 juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &roll, &roll, time, p,
+                                 time, 1, false);
+    };
+    const Mods left (Mods::leftButtonModifier);
+    roll.setTool (0, 0);
+    const auto& geo = roll.getGeometry ();
+    const float y = (float) geo.headerHeight - 3.0f;
+    roll.mouseDown (event ({geo.beatToX (8.0), y}, left));
+    ASSERT_TRUE (roll.ruler.loopEndDrag) << "the press takes the end flag";
+
+    // Each step of the drag is heard at once: the processor loops where the flag stands now.
+    for (const double beat : {9.0, 10.0, 11.0, 12.0})
+    {
+        roll.mouseDrag (event ({geo.beatToX (beat), y}, left));
+        tick.run ();
+        EXPECT_DOUBLE_EQ (roll.rollView.loopRangeEnd, beat);
+        EXPECT_DOUBLE_EQ (processor.getTransport ().readCurrent ().loopEnd, beat) << "before the release";
+    }
+    roll.mouseUp (event ({geo.beatToX (12.0), y}, {}));
+    tick.run ();
+    EXPECT_FALSE (roll.ruler.loopEndDrag);
+    EXPECT_DOUBLE_EQ (processor.getTransport ().readCurrent ().loopEnd, 12.0);
+    EXPECT_DOUBLE_EQ (editor.loop.endBeat, 12.0) << "the sketch keeps the end the drag left";
+}
+
 TEST (EditorTick, TheStatusBarShowsHintsThenTheRollsHintAndHidesBehindTheSynthView)
 {
     test::ScopedUiScale scale (100);
