@@ -412,9 +412,9 @@ void LanePanelPainter::paintOpen ()
     if (tab == velocityTab)
         paintVelocityLane (lane);
     else if (tab == ccTab)
-        paintCcLane (lane);
+        drawCcLane (lane);
     else
-        paintExpressionLane (lane);
+        drawExpressionLane (lane);
 }
 
 //============================================================================== the ruler header
@@ -532,7 +532,7 @@ void LanePanelPainter::paintHeader ()
 }
 
 //============================================================================== lanes
-void LanePanelPainter::fillLaneBackground (juce::Rectangle<float> r)
+void LanePanelPainter::fillExpressionLaneBackground (juce::Rectangle<float> r)
 {
     const auto& theme = Theme::get ();
     const auto& skin = theme.currentSkin ();
@@ -669,7 +669,7 @@ void LanePanelPainter::paintVelocityLane (juce::Rectangle<float> r)
     const auto& theme = Theme::get ();
     const auto& geo = view.geometry;
     const float keys = (float) geo.keysWidth;
-    fillLaneBackground ({0.0f, r.getY (), r.getRight (), r.getHeight ()});
+    fillExpressionLaneBackground ({0.0f, r.getY (), r.getRight (), r.getHeight ()});
     g.setFont (appFont (9.0f));
     for (int percent : {25, 50, 75, 100})
     {
@@ -824,7 +824,7 @@ void LanePanelPainter::drawPointHandles (juce::Point<float> at, const Automation
     }
 }
 
-void LanePanelPainter::paintExpressionLane (juce::Rectangle<float> r)
+void LanePanelPainter::drawExpressionLane (juce::Rectangle<float> r)
 {
     const auto& theme = Theme::get ();
     const auto& geo = view.geometry;
@@ -833,7 +833,7 @@ void LanePanelPainter::paintExpressionLane (juce::Rectangle<float> r)
     const float h = r.getHeight (), bottom = r.getBottom ();
     const auto raised = theme.raisedBackground ();
 
-    fillLaneBackground ({0.0f, r.getY (), r.getRight (), h});
+    fillExpressionLaneBackground ({0.0f, r.getY (), r.getRight (), h});
     const int stepPct = h >= 300.0f ? 5 : h >= 180.0f ? 10 : 25;
     const int labelPct = stepPct <= 10 ? 10 : 25;
     g.setFont (appFont (9.0f));
@@ -1031,7 +1031,7 @@ void LanePanelPainter::paintExpressionLane (juce::Rectangle<float> r)
     drawPressHoldRing (r, 1);
 }
 
-void LanePanelPainter::paintCcLane (juce::Rectangle<float> r)
+void LanePanelPainter::drawCcLane (juce::Rectangle<float> r)
 {
     const auto* lane = activeCcLane (view);
     if (lane == nullptr)
@@ -1042,7 +1042,7 @@ void LanePanelPainter::paintCcLane (juce::Rectangle<float> r)
     const float h = r.getHeight (), bottom = r.getBottom ();
     const auto raised = theme.raisedBackground ();
 
-    fillLaneBackground ({0.0f, r.getY (), W, (float) geo.height - r.getY ()});
+    fillExpressionLaneBackground ({0.0f, r.getY (), W, (float) geo.height - r.getY ()});
     drawBeatGrid (r, true);
     g.setFont (appFont (9.0f));
     for (int percent : {25, 50, 75, 100})

@@ -40,12 +40,12 @@ private:
     void paintOpen ();
     void paintHeader ();
     void paintVelocityLane (juce::Rectangle<float> r);
-    void paintExpressionLane (juce::Rectangle<float> r);
-    void paintCcLane (juce::Rectangle<float> r);
+    void drawExpressionLane (juce::Rectangle<float> r);
+    void drawCcLane (juce::Rectangle<float> r);
     /** The press-and-hold ring around a held handle tip of the lane shown (layer 1 the note
         lanes, 2 a CC lane): after 120 ms it grows over 280 ms, full once the hold fired. */
     void drawPressHoldRing (juce::Rectangle<float> r, int layer);
-    void fillLaneBackground (juce::Rectangle<float> r);
+    void fillExpressionLaneBackground (juce::Rectangle<float> r);
     void drawBeatGrid (juce::Rectangle<float> r, bool ccLane);
     void drawVelocityStalk (float x, int velocity, int noteId, bool selected, bool chopSlice, juce::Rectangle<float> r,
                             const std::set<int>& layered);
