@@ -558,7 +558,7 @@ TEST (EditorTransport, DraggingTheLoopEndFlagMovesTheLoopThatPlaysBeforeTheRelea
 {
     QuirkstaveAudioProcessor processor;
     QuirkstaveAudioProcessorEditor editor (processor);
-    auto& roll = editor.getRoll ();
+    auto& roll = editor.getPianoRoll ();
     auto& tick = editor.getTick ();
     editor.loop.wrapStart = 0.0, editor.loop.endBeat = 8.0, editor.loop.endManual = true;
     editor.loop.markerGhosted = false;

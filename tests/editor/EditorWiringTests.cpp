@@ -325,7 +325,7 @@ TEST (EditorWiring, ThePlaylistSyncTakesTheSongModeTheProcessorKeepsNotItsTrigge
         editor.getTick ().run ();
         EXPECT_TRUE (editor.isSongMode ()) << "nor does leaving trigger playback end it";
         editor.playlistView.onSeek (4.0);
-        editor.getRoll ().playheadMarker = 9.0; // a start set on the roll plays the pattern again
+        editor.getPianoRoll ().playheadMarker = 9.0; // a start set on the roll plays the pattern again
         editor.getTick ().run ();
         EXPECT_EQ (processor.rememberedSongMode.load (), 0);
         editor.getTick ().run ();
