@@ -373,6 +373,12 @@ TEST_F (LinkFixture, ADoubleClickOnTheOwnRowRenamesThisInstance)
     roll.link.startRename ();
     roll.link.commitRename (false);
     EXPECT_EQ (host.calls.size (), 1) << "Escape renames nothing";
+
+    // Under an open modal the row is out of reach.
+    roll.panels.preferencesOpen = true;
+    roll.mouseDoubleClick (event (roll.link.ownRowBounds.getCentre (), Mods (Mods::leftButtonModifier), 2));
+    EXPECT_EQ (roll.link.renameEditor, nullptr);
+    roll.panels.preferencesOpen = false;
 }
 
 TEST_F (LinkFixture, OutsideAPlugInThereIsNoPanelAndClicksReachTheRoll)
