@@ -1465,14 +1465,19 @@ void RollClicks::pencilPress (const Press& press)
 bool RollClicks::pointPress (const Press& press)
 {
     const int tool = roll.getTool ();
-    if (tool == 1 && pressCameraHandle (roll, records, press.p))
-        return true;
-    if ((tool != 0 && tool != 1 && tool != 4 && tool != 5) || pencilSubMode != 0)
-        return false;
+    const bool pointsShown = (tool == 0 || tool == 1 || tool == 4 || tool == 5) && pencilSubMode == 0;
     auto& view = roll.rollView;
     auto& gestures = roll.gestures;
     const bool shift = press.mods.isShiftDown ();
-    const auto point = hit::pitchPointAt (view, press.p.x, press.p.y);
+    const auto point = pointsShown ? hit::pitchPointAt (view, press.p.x, press.p.y) : std::pair<int, int> (-1, -1);
+    // The Point tool: a note's handle off the points (or with Alt) before the camera path's.
+    if (tool == 1 && pointsShown && (point.first < 0 || press.mods.isAltDown ())
+        && grabHandle (press, point.first >= 0))
+        return true;
+    if (tool == 1 && pressCameraHandle (roll, records, press.p))
+        return true;
+    if (! pointsShown)
+        return false;
     if (grabHandle (press, point.first >= 0))
         return true;
     if (press.mods.isAltDown ())
@@ -1533,7 +1538,10 @@ bool RollClicks::pointPress (const Press& press)
             if (! shift && ! selected)
                 view.selectedPoints.clear ();
             view.selectedPoints.insert (point);
-            gestures.armPointDrag (point.first, point.second, press.p);
+            // The Point tool's grab settles every selected trailing point, the others' only this one.
+            gestures.armPointDrag (point.first, point.second, press.p,
+                                   tool == 1 ? RollGestures::TrailFix::everySelected
+                                             : RollGestures::TrailFix::grabbedOnly);
             roll.setMouseCursor (juce::MouseCursor::UpDownLeftRightResizeCursor);
             roll.repaint ();
             return true;
@@ -1590,7 +1598,7 @@ bool RollClicks::pointPress (const Press& press)
             if (id == under)
             {
                 view.focusedNoteId = under;
-                gestures.armPointDrag (under, k, press.p);
+                gestures.armPointDrag (under, k, press.p, RollGestures::TrailFix::none);
                 roll.setMouseCursor (juce::MouseCursor::UpDownLeftRightResizeCursor);
                 roll.repaint ();
                 return true;
