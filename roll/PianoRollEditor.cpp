@@ -31,7 +31,7 @@ PianoRollEditor::PianoRollEditor (NoteSequence& s) : RollControllers (*this), se
     scanAnchorSnap = settings.scanAnchorSnap;
     setOpaque (true); // the pipeline covers every pixel
     iconArt.build (Theme::get ());
-    setMouseCursor (iconArt.cursorFor (rollView.currentTool));
+    setMouseCursor (cursors.forTool (rollView.currentTool, iconArt));
     // The Brush cursor is tinted inside the Brush tool's own picture.
     cursors.setBrushTemplate (iconArt.cursorImage (RollIconArt::brush));
     loadCustomChords ();
@@ -448,6 +448,22 @@ void PianoRollEditor::visibilityChanged ()
     keyDispatch.visibilityChanged (isVisible ());
     if (! isVisible ())
         handOver.rollHidden ();
+}
+
+void PianoRollEditor::rebuildPencilCursor ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    const bool shown = cursors.isPencil (getMouseCursor ());
+    const auto pencil = cursors.pencilCursor (Theme::get ().currentSkin ().noteColour ());
+    if (shown)
+        setMouseCursor (pencil);
+}
+
+void PianoRollEditor::showPitchModeNotice ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    showNotice ("Switch to Pitch mode to place notes", "Press Alt+1 or click the Pitch lane button", 0.0f);
+    repaint ();
 }
 
 void PianoRollEditor::showNotice (const juce::String& title, const juce::String& detail, float hold)

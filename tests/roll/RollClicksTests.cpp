@@ -1,3 +1,4 @@
+#include "appearance/Theme.h"
 #include "model/CurveMath.h"
 #include "roll/PianoRollEditor.h"
 #include "roll/RollChordBuild.h"
@@ -1628,7 +1629,10 @@ TEST_F (ClickFixture, AToolIconGivesThePointerThatToolsCursor)
     for (const int tool : {1, 4, 0})
     {
         press (layout.button (tool).getCentre (), left);
-        EXPECT_TRUE (roll.getMouseCursor () == roll.getIconArt ().cursorFor (tool)) << tool;
+        // The Pencil's is drawn in the skin's note colour, the others come from the icon art.
+        const auto expected = tool == 0 ? roll.cursors.pencilCursor (Theme::get ().currentSkin ().noteColour ())
+                                        : roll.getIconArt ().cursorFor (tool);
+        EXPECT_TRUE (roll.getMouseCursor () == expected) << tool;
         release (layout.button (tool).getCentre ());
     }
 }
