@@ -269,20 +269,8 @@ void PianoRollEditor::mouseDown (const juce::MouseEvent& e)
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     const ProfileScope scope (*this, "input: mouseDown");
     const ShowChangedCursor shownCursor (*this);
-    // The Scan Audio dialog is modal (every press is its own); then a running Free Transform, the
-    // Scan panel and the scan grip. An open modal takes every press before the panels under it.
-    if (scanDialogMouseDown (*this, e.position))
-        return;
-    if (! anyOverlayOpen ())
-    {
-        if (freeTransformMouseDown (e) || scanPanelPress (*this, e.position, e.mods))
-            return;
-        if (link.mouseDown (e) || navigatorMouseDown (e))
-            return;
-        // The armed Detune tool first: a press away from it applies it and goes on.
-        if (detuneTool.mouseDown (e))
-            return;
-    }
+    // A press after the edited LFO's note went is a press with no LFO edited.
+    lfoGestures.dropStaleEdit ();
     gestures.beginPress (e.position, e.mods, e.getNumberOfClicks ());
     clicks.handleMouseDown (e);
 }

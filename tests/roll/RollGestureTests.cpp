@@ -1311,6 +1311,18 @@ TEST_F (GestureFixture, TheDuplicateHandleAppendsCopiesAndTheSpanFollowsTheLastO
     pointer.release ();
     EXPECT_EQ (span.end - span.start, 0.25);
     EXPECT_EQ (sequence.getNotesCopy ().size (), 8u) << "the span handle copies nothing";
+
+    // Clicked twice quickly: the second press, a double press, copies once more as well.
+    paintOnce ();
+    const auto before = sequence.getNotesCopy ().size ();
+    pointer.press (badge ());
+    pointer.release (badge ());
+    const auto once = sequence.getNotesCopy ().size ();
+    ASSERT_GT (once, before);
+    paintOnce ();
+    pointer.press (badge (), {}, 2);
+    pointer.release (badge ());
+    EXPECT_EQ (sequence.getNotesCopy ().size (), once + (once - before));
 }
 
 TEST_F (HoverFixture, TheQuickActionBarNamesItsButtonsItsGearAndItsToggle)
