@@ -31,7 +31,7 @@ PianoRollEditor::PianoRollEditor (NoteSequence& s) : RollControllers (*this), se
     scanAnchorSnap = settings.scanAnchorSnap;
     setOpaque (true); // the pipeline covers every pixel
     iconArt.build (Theme::get ());
-    setMouseCursor (iconArt.cursorFor (rollView.currentTool));
+    setMouseCursor (cursors.forTool (rollView.currentTool, iconArt));
     // The Brush cursor is tinted inside the Brush tool's own picture.
     cursors.setBrushTemplate (iconArt.cursorImage (RollIconArt::brush));
     loadCustomChords ();
@@ -269,20 +269,8 @@ void PianoRollEditor::mouseDown (const juce::MouseEvent& e)
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     const ProfileScope scope (*this, "input: mouseDown");
     const ShowChangedCursor shownCursor (*this);
-    // The Scan Audio dialog is modal (every press is its own); then a running Free Transform, the
-    // Scan panel and the scan grip. An open modal takes every press before the panels under it.
-    if (scanDialogMouseDown (*this, e.position))
-        return;
-    if (! anyOverlayOpen ())
-    {
-        if (freeTransformMouseDown (e) || scanPanelPress (*this, e.position, e.mods))
-            return;
-        if (link.mouseDown (e) || navigatorMouseDown (e))
-            return;
-        // The armed Detune tool first: a press away from it applies it and goes on.
-        if (detuneTool.mouseDown (e))
-            return;
-    }
+    // A press after the edited LFO's note went is a press with no LFO edited.
+    lfoGestures.dropStaleEdit ();
     gestures.beginPress (e.position, e.mods, e.getNumberOfClicks ());
     clicks.handleMouseDown (e);
 }
@@ -448,6 +436,22 @@ void PianoRollEditor::visibilityChanged ()
     keyDispatch.visibilityChanged (isVisible ());
     if (! isVisible ())
         handOver.rollHidden ();
+}
+
+void PianoRollEditor::rebuildPencilCursor ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    const bool shown = cursors.isPencil (getMouseCursor ());
+    const auto pencil = cursors.pencilCursor (Theme::get ().currentSkin ().noteColour ());
+    if (shown)
+        setMouseCursor (pencil);
+}
+
+void PianoRollEditor::showPitchModeNotice ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    showNotice ("Switch to Pitch mode to place notes", "Press Alt+1 or click the Pitch lane button", 0.0f);
+    repaint ();
 }
 
 void PianoRollEditor::showNotice (const juce::String& title, const juce::String& detail, float hold)

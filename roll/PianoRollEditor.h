@@ -215,6 +215,9 @@ public:
 
     //==================================================================== notices and toasts
     void showNotice (const juce::String& title, const juce::String& detail, float hold);
+    /** Message thread: the notice of a press that would place a note while the Pencil works on a
+        lane under the notes. */
+    void showPitchModeNotice ();
     void ageNotice ();
     void showToast (const juce::String& text, int milliseconds);
     /** Message thread: the fixed notices the window raises when 15 voices sound, and when voices
@@ -413,6 +416,9 @@ public:
     void loadCustomChords ();
     void saveCustomChords ();
     const RollIconArt& getIconArt () const noexcept { return iconArt; }
+    /** Message thread: draws the Pencil's cursor again in the skin's note colour; the pointer
+        takes it at once when it showed the old one. */
+    void rebuildPencilCursor ();
 
     //==================================================================== delete pops
     /** Pictures of notes about to be deleted (still in the roll's copy) that fade out. */

@@ -1,5 +1,8 @@
 #include "roll/RollCursors.h"
 
+#include "appearance/Theme.h"
+#include "roll/RollIconArt.h"
+
 #include <cmath>
 
 namespace quirkstave
@@ -309,6 +312,18 @@ juce::MouseCursor RollCursors::pencilCursor (juce::Colour noteColour)
         ++pencilBuilds;
     }
     return pencil;
+}
+
+juce::MouseCursor RollCursors::forTool (int tool, const RollIconArt& art)
+{
+    if (tool == 0)
+        return pencilCursor (Theme::get ().currentSkin ().noteColour ());
+    return art.cursorFor (tool);
+}
+
+bool RollCursors::pencilStale () const
+{
+    return pencilBuilds > 0 && Theme::get ().currentSkin ().noteColour ().getARGB () != pencilColour;
 }
 
 void RollCursors::setBrushTemplate (const juce::Image& picture)

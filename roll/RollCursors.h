@@ -7,6 +7,8 @@
 namespace quirkstave
 {
 
+class RollIconArt;
+
 /** The pictures behind the roll's drawn cursors, at twice their logical size (a 24-unit design
     scaled by 2, or 32 units for the badges). Any thread. */
 namespace cursorart
@@ -54,6 +56,13 @@ public:
     juce::MouseCursor ghostBadgeCursor ();
     /** The Pencil in the skin's note colour, drawn again when that colour changed. */
     juce::MouseCursor pencilCursor (juce::Colour noteColour);
+    /** A tool's own cursor: the Pencil drawn here in the skin's note colour, the others from the
+        icon art. */
+    juce::MouseCursor forTool (int tool, const RollIconArt& art);
+    /** The Pencil was drawn in a colour other than the skin's note colour now. */
+    bool pencilStale () const;
+    /** The cursor is the Pencil as last drawn. */
+    bool isPencil (const juce::MouseCursor& cursor) const { return pencilBuilds > 0 && cursor == pencil; }
     /** The Brush's cursor for the colour it would paint, over the template (kept with its
         interior, found once per template). */
     void setBrushTemplate (const juce::Image& picture);

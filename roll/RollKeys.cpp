@@ -937,7 +937,7 @@ bool RollKeys::keyStateChanged (bool isKeyDown)
 void RollKeys::modifierKeysChanged (const juce::ModifierKeys& mods)
 {
     if (roll.rollView.currentTool == 0 && ! mods.isAnyMouseButtonDown () && ! holdEraseActive)
-        roll.setMouseCursor (roll.getIconArt ().cursorFor (mods.isCtrlDown () ? 2 : 0));
+        roll.setMouseCursor (roll.cursors.forTool (mods.isCtrlDown () ? 2 : 0, roll.getIconArt ()));
     roll.updateToolHint ();
     roll.repaint ();
 }

@@ -5,6 +5,8 @@
 #include "roll/PianoRollEditor.h"
 #include "settings/AppSettings.h"
 
+#include <utility>
+
 namespace quirkstave
 {
 
@@ -132,8 +134,8 @@ bool RollLanePanel::press (juce::Point<float> p, const juce::ModifierKeys& mods)
         roll.repaint ();
         return true;
     }
-    if (s.activeLaneTab == velocityTab && mods.isLeftButtonDown () && pressVelocity (p))
-        return true;
+    if (s.activeLaneTab == velocityTab && mods.isLeftButtonDown ())
+        return pressVelocity (p);
     // The lanes' point edits belong to the gestures; a press the panel does not use stays here.
     return p.x < (float) geometry.keysWidth || s.activeLaneTab == velocityTab;
 }
@@ -282,10 +284,18 @@ bool RollLanePanel::pressVelocity (juce::Point<float> p)
     int id = findVelocityStalkAt (roll.rollView, p.x);
     if (id < 0)
         id = findVelocityHandleAt (roll.rollView, p.x, p.y);
-    if (id < 0)
-        return false;
     auto& s = state ();
-    roll.getSequence ().pushUndoSnapshot ();
+    // The notes a velocity layer shapes, so that the release can say which ones a hand-set
+    // velocity took out of their shape.
+    velocityLayerNotes.clear ();
+    if (s.velocitySubLane == 0)
+        for (const auto& n : roll.getSequence ().getNotesCopy ())
+            if (n.hasExpressionLayer (3))
+                velocityLayerNotes.insert (n.id);
+    // A press between stalks still starts the drag; its first stalk takes the undo step.
+    velocityUndoTaken = id >= 0;
+    if (id >= 0)
+        roll.getSequence ().pushUndoSnapshot ();
     s.velocityDragActive = true;
     s.velocityDragNoteId = id;
     roll.setActiveGesture ((int) GestureKind::laneValue);
@@ -296,6 +306,13 @@ bool RollLanePanel::pressVelocity (juce::Point<float> p)
 void RollLanePanel::setVelocityFromY (float y)
 {
     auto& s = state ();
+    if (s.velocityDragNoteId < 0)
+    {
+        roll.repaint ();
+        return;
+    }
+    if (! std::exchange (velocityUndoTaken, true))
+        roll.getSequence ().pushUndoSnapshot ();
     const int velocity = velocityFromY (y, expressionLaneBounds (roll.rollView));
     auto& sequence = roll.getSequence ();
     if (s.velocitySubLane == 1)
@@ -399,14 +416,36 @@ void RollLanePanel::release ()
         s.resizing = false;
         roll.gestures.restoreToolCursor ();
     }
+    if (s.velocityDragActive)
+        noticeNotesLeftVelocityShape ();
     s.velocityDragActive = false;
     s.velocityDragNoteId = -1;
+    velocityLayerNotes.clear ();
     finishRuler ();
     if (wasActive)
     {
         roll.clearActiveGesture ();
         roll.repaint ();
     }
+}
+
+void RollLanePanel::noticeNotesLeftVelocityShape ()
+{
+    int left = 0;
+    auto& sequence = roll.getSequence ();
+    for (const int id : velocityLayerNotes)
+        if (NoteData note; sequence.getNote (id, note) && ! note.hasExpressionLayer (3))
+            ++left;
+    if (left == 0)
+        return;
+    const bool mac = (juce::SystemStats::getOperatingSystemType () & juce::SystemStats::MacOSX) != 0;
+    const juce::String title =
+        left == 1 ? juce::String ("This note left the velocity shape - its velocity is set by hand now")
+                  : juce::String (left)
+                        + " notes left the velocity shape - their velocities are "
+                          "set by hand now";
+    roll.showNotice (title, juce::String (mac ? "Cmd" : "Ctrl") + "+Z puts " + (left == 1 ? "it" : "them") + " back",
+                     0.0f);
 }
 
 bool RollLanePanel::wheel (juce::Point<float> p, const juce::MouseWheelDetails& details)

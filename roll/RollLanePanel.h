@@ -4,6 +4,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <set>
+
 namespace quirkstave
 {
 
@@ -67,6 +69,12 @@ private:
     bool pressStrip (juce::Point<float> p, const juce::ModifierKeys& mods);
     void pressHeader (juce::Point<float> p, const juce::ModifierKeys& mods);
     bool pressVelocity (juce::Point<float> p);
+    /** The velocity drag's undo step is taken (by the press when it set a stalk). */
+    bool velocityUndoTaken = false;
+    /** The notes whose velocity a layer shaped when the Strike drag began. */
+    std::set<int> velocityLayerNotes;
+    /** Says how many of those the drag left without their layer. */
+    void noticeNotesLeftVelocityShape ();
     void setVelocityFromY (float y);
     double rulerPosition (float x, bool alt, int& noteId) const;
     void finishRuler ();

@@ -109,12 +109,14 @@ bool RollTick::step ()
             host->setSoloCount (solo, false);
     }
 
-    // Theme: the tinted art follows the skin.
+    // Theme: the tinted art follows the skin, the Pencil the skin's note colour.
     if (roll.iconArt.build (Theme::get ()))
     {
-        roll.setMouseCursor (roll.iconArt.cursorFor (roll.rollView.currentTool));
+        roll.setMouseCursor (roll.cursors.forTool (roll.rollView.currentTool, roll.iconArt));
         roll.repaint ();
     }
+    else if (roll.cursors.pencilStale ())
+        roll.rebuildPencilCursor ();
 
     stepExpressionPanelFold (roll);
 

@@ -20,7 +20,9 @@ int insertSorted (AutomationCurve& points, AutomationPoint point)
 {
     const auto at = std::upper_bound (points.begin (), points.end (), point.t,
                                       [] (double t, const AutomationPoint& q) { return t < q.t; });
-    return (int) (points.insert (at, point) - points.begin ());
+    // Inserting may move the storage: the index is taken from the iterator insert returns.
+    const auto inserted = points.insert (at, point);
+    return (int) (inserted - points.begin ());
 }
 } // namespace
 
@@ -74,6 +76,49 @@ double NoteLaneClicks::snapV (double v, bool alt) const
     const float h = laneArea ().getHeight ();
     const double step = h >= 300.0f ? 0.05 : h >= 180.0f ? 0.1 : 0.25;
     return juce::jlimit (0.0, 1.0, std::round (v / step) * step);
+}
+
+double NoteLaneClicks::timeBetweenNeighbours (const AutomationCurve& points, int index, double t)
+{
+    const int count = (int) points.size ();
+    const double lo = index > 0 ? points[(size_t) index - 1].t + 0.001 : 0.0;
+    const double hi = index + 1 < count ? points[(size_t) index + 1].t - 0.001 : 1.0;
+    return lo <= hi ? juce::jlimit (lo, hi, t) : points[(size_t) index].t;
+}
+
+void NoteLaneClicks::rememberLaneValue (double v)
+{
+    auto& defaults = roll.design.expressionDefaults;
+    const int lane = shownLane ();
+    (lane == 0 ? defaults.lastPressure : lane == 1 ? defaults.lastSlide : defaults.lastPan) = v;
+}
+
+void NoteLaneClicks::moveLinkedPoints (double t, double v)
+{
+    auto& sequence = roll.getSequence ();
+    for (const auto& [id, index] : laneLinkedPoints)
+        if (const auto* linked = roll.findCachedNote (id))
+            if (const auto* lanePoints = laneOf (*linked);
+                lanePoints != nullptr && index >= 0 && index < (int) lanePoints->size ())
+            {
+                auto points = *lanePoints;
+                auto& q = points[(size_t) index];
+                q.t = timeBetweenNeighbours (points, index, t);
+                q.v = v;
+                sequence.setExpressionLane (id, shownLane (), points, -1, -1);
+            }
+}
+
+void NoteLaneClicks::rerenderLfos (bool force)
+{
+    const auto now = juce::Time::getMillisecondCounter ();
+    if (! force && lastRenderMs != 0 && now - lastRenderMs < 17)
+        return;
+    lastRenderMs = juce::jmax ((juce::uint32) 1, now);
+    roll.pitchOps.rerenderExpressionLfos (noteId);
+    for (const auto& [id, index] : laneLinkedPoints)
+        if (id != noteId)
+            roll.pitchOps.rerenderExpressionLfos (id);
 }
 
 void NoteLaneClicks::write (int id, const AutomationCurve& points)
@@ -246,6 +291,7 @@ bool NoteLaneClicks::press (juce::Point<float> p, const juce::ModifierKeys& mods
         sequence.pushUndoSnapshot ();
         const int target = current->id;
         int added = -1;
+        laneLinkedPoints.clear ();
         {
             NoteSequence::BatchScope batch (sequence);
             for (const auto& n : view.notes)
@@ -261,6 +307,7 @@ bool NoteLaneClicks::press (juce::Point<float> p, const juce::ModifierKeys& mods
                 {
                     lanePoints[(size_t) existing].v = nv;
                     sequence.setExpressionLane (n.id, lane, lanePoints, -1, -1);
+                    laneLinkedPoints.emplace_back (n.id, existing);
                     continue;
                 }
                 AutomationPoint q;
@@ -268,6 +315,8 @@ bool NoteLaneClicks::press (juce::Point<float> p, const juce::ModifierKeys& mods
                 const int at = insertSorted (lanePoints, q);
                 if (n.id == target)
                     added = at;
+                else
+                    laneLinkedPoints.emplace_back (n.id, at);
                 sequence.setExpressionLane (n.id, lane, lanePoints, at, -1);
             }
         }
@@ -275,6 +324,7 @@ bool NoteLaneClicks::press (juce::Point<float> p, const juce::ModifierKeys& mods
         marks.selected.clear (), marks.selectedOwner = -1;
         if (added >= 0)
         {
+            marks.selectedOwner = target, marks.selected = {added};
             noteId = target, pointIndex = added;
             pointDrag = true;
             marks.dragging = true, marks.dragOwner = target, marks.dragIndex = added;
@@ -338,6 +388,7 @@ bool NoteLaneClicks::press (juce::Point<float> p, const juce::ModifierKeys& mods
     }
     // e. The drag: the selection together, or the point alone.
     sequence.pushUndoSnapshot ();
+    laneLinkedPoints.clear ();
     noteId = hitNote, pointIndex = k;
     if (inMulti)
     {
@@ -415,17 +466,24 @@ bool NoteLaneClicks::drag (juce::Point<float> p, const juce::ModifierKeys& mods)
     }
     else
     {
-        const double t = snapT (note, (p.x - x0) / w, alt), v = snapV (expressionValueFromY (p.y, laneArea ()), alt);
+        const auto area = laneArea ();
+        const double u = juce::jlimit (0.0, 1.0, (double) ((p.x - x0) / w));
+        const double value = expressionValueFromY (juce::jlimit (area.getY (), area.getBottom (), p.y), area);
         if (pointDrag)
         {
+            const double t = snapT (note, u, alt), v = snapV (value, alt);
             auto& q = points[(size_t) pointIndex];
-            const double lo = pointIndex > 0 ? points[(size_t) pointIndex - 1].t + 0.001 : 0.0;
-            const double hi = pointIndex + 1 < count ? points[(size_t) pointIndex + 1].t - 0.001 : 1.0;
-            q.t = pointIndex == 0 ? q.t : (lo <= hi ? juce::jlimit (lo, hi, t) : q.t);
+            q.t = timeBetweenNeighbours (points, pointIndex, t);
             q.v = v;
+            rememberLaneValue (v);
+            moveLinkedPoints (t, v);
         }
         else if (multiDrag && (int) atPress.size () == count)
         {
+            // The selection moves with the pointer, unquantised. It stops short of its unselected
+            // neighbours: passing one would reorder the lane under the selection's indices and the
+            // lane LFOs' anchors.
+            const double t = u, v = juce::jlimit (0.0, 1.0, value);
             double dt = t - anchorT;
             const double dv = v - anchorV;
             double low = -1.0, high = 1.0;
@@ -449,6 +507,7 @@ bool NoteLaneClicks::drag (juce::Point<float> p, const juce::ModifierKeys& mods)
         }
         write (note.id, points);
     }
+    rerenderLfos (false);
     roll.repaint ();
     return true;
 }
@@ -502,7 +561,9 @@ bool NoteLaneClicks::release ()
     marks.boxShown = marks.boxDragging = false;
     pointDrag = multiDrag = boxActive = handleDrag = segmentBend = false;
     atPress.clear ();
-    roll.pitchOps.rerenderExpressionLfos (noteId);
+    rerenderLfos (true);
+    lastRenderMs = 0;
+    laneLinkedPoints.clear ();
     roll.clearActiveGesture ();
     roll.repaint ();
     return true;

@@ -4,6 +4,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <utility>
 #include <vector>
 
 namespace quirkstave
@@ -44,6 +45,14 @@ private:
     juce::Point<float> pressAt;
     std::vector<AutomationPoint> atPress;
     double anchorT = 0.0, anchorV = 0.0;
+    /** The points the press gave the other selected notes (note id, index): they follow the
+        dragged point. */
+    std::vector<std::pair<int, int>> laneLinkedPoints;
+    /** When the drag last re-rendered the lanes' LFOs (0: not yet in this drag). */
+    juce::uint32 lastRenderMs = 0;
+    /** The LFOs of the dragged note and of every linked one follow their lanes, at most once per
+        17 ms unless forced. */
+    void rerenderLfos (bool force);
 
     juce::Rectangle<float> laneArea () const;
     const AutomationCurve* laneOf (const NoteData& note) const;
@@ -52,6 +61,11 @@ private:
     double snapT (const NoteData& note, double t, bool alt) const;
     double snapV (double v, bool alt) const;
     void write (int id, const AutomationCurve& points);
+    /** t held 0.001 inside the point's neighbours (0 and 1 at the ends). */
+    static double timeBetweenNeighbours (const AutomationCurve& points, int index, double t);
+    /** New notes in the Auto expression mode start from the value dragged last on a lane. */
+    void rememberLaneValue (double v);
+    void moveLinkedPoints (double t, double v);
     void dragHandle (const NoteData& note, AutomationCurve points, juce::Point<float> p,
                      const juce::ModifierKeys& mods);
 

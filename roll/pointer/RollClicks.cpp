@@ -6,6 +6,8 @@
 #include "roll/RollChordBuild.h"
 #include "roll/RollEdgeControls.h"
 #include "roll/RollRazorCut.h"
+#include "roll/RollScanDialog.h"
+#include "roll/RollScanPanel.h"
 #include "roll/TuningSnapModal.h"
 #include "roll/paint/GridRules.h"
 #include "roll/pointer/LfoHitTests.h"
@@ -259,8 +261,26 @@ bool RollClicks::inGrid (juce::Point<float> p) const
 void RollClicks::handleMouseDown (const juce::MouseEvent& e)
 {
     Press press{e.getPosition ().toFloat (), e.mods, e.getNumberOfClicks ()};
+    // The notice's close box, the paint probe and the scrub come before every panel.
     if (prologue (press))
         return;
+
+    // The Scan Audio dialog is modal (every press is its own); then a running Free Transform, the
+    // Scan panel and the scan grip. An open modal takes every press before the panels under it.
+    if (scanDialogMouseDown (roll, e.position))
+        return;
+    if (! roll.menus.anyOverlayOpen ())
+    {
+        if (roll.freeTransformMouseDown (e) || scanPanelPress (roll, e.position, e.mods))
+            return;
+        if (roll.link.mouseDown (e) || roll.navigatorMouseDown (e))
+            return;
+        // The armed Detune tool first: a press away from it applies it and goes on.
+        if (roll.detuneTool.mouseDown (e))
+            return;
+        if (roll.gestures.startHoldErase (press.p, press.mods))
+            return;
+    }
 
     auto& menus = roll.menus;
     const bool overlay = menus.anyOverlayOpen ();
@@ -271,6 +291,9 @@ void RollClicks::handleMouseDown (const juce::MouseEvent& e)
     if (! overlay && ! inHelpBar)
     {
         if (roll.chromeClicks.warpHintPress (press.p))
+            return;
+        // The repeat handles beside the selection, double presses included.
+        if (roll.gestures.repeatSpanPress (press.p, press.mods))
             return;
         if (roll.recordArm.press (press.p, press.mods))
             return;
@@ -347,22 +370,22 @@ void RollClicks::handleMouseDown (const juce::MouseEvent& e)
 
     if (roll.shortcutEditor.press (press.p, press.mods))
         return;
-    // The playback box lies over the bottom strips: its own controls come first, the rest of the
-    // open box goes on to the expression panel and is kept from the grid below.
-    if (! overlay && playbackBoxPress (roll, press.p) == BoxPress::took)
-        return;
-    if (! overlay && roll.lanePanel.press (press.p, press.mods))
-        return;
-    if (! overlay && roll.ccLane.press (press.p, press.mods, press.clicks))
-        return;
-    if (! overlay && roll.noteLane.press (press.p, press.mods, press.clicks))
-        return;
-
     if (overlay)
         return;
-
-    if (roll.chromeClicks.buttonPress (press.p, press.mods, press.clicks)
-        || roll.chromeClicks.pillPress (press.p, press.mods))
+    // The roll's own buttons, then the expression panel under the notes. The playback box lies
+    // over the bottom strips: its own controls come first, the rest of the open box goes on to the
+    // expression panel and is kept from the grid below.
+    if (playbackBoxPress (roll, press.p) == BoxPress::took)
+        return;
+    if (roll.chromeClicks.buttonPress (press.p, press.mods, press.clicks))
+        return;
+    if (roll.lanePanel.press (press.p, press.mods))
+        return;
+    if (roll.ccLane.press (press.p, press.mods, press.clicks))
+        return;
+    if (roll.noteLane.press (press.p, press.mods, press.clicks))
+        return;
+    if (roll.chromeClicks.pillPress (press.p, press.mods))
         return;
 
     if (press.middle () && middlePress (press))
@@ -399,8 +422,6 @@ void RollClicks::handleMouseDown (const juce::MouseEvent& e)
     if (press.clicks > 1 || ! inGrid (press.p))
         return;
 
-    if (roll.gestures.repeatSpanPress (press.p, press.mods))
-        return;
     if (gridPressBeforeTools (press))
         return;
     if (press.right ())
@@ -460,6 +481,13 @@ bool RollClicks::prologue (const Press& press)
     records.pressValid = true;
     records.dragOutArmed = records.dragOutStarted = false;
     roll.clearHoverTip ();
+    // The audition-key field waits for a key only until a press lands outside it.
+    if (auto* palette = roll.stampPalette.get (); palette != nullptr && palette->capturingKey)
+    {
+        palette->capturingKey = false;
+        palette->repaint ();
+        roll.repaint ();
+    }
     records.maxDragDistance = 0.0f;
     records.pendingSegmentClick = records.pendingPointPress = false;
 
@@ -474,8 +502,6 @@ bool RollClicks::prologue (const Press& press)
         startScrub (press.p);
         return true;
     }
-    if (! roll.menus.anyOverlayOpen () && roll.gestures.startHoldErase (press.p, mods))
-        return true;
     return false;
 }
 
@@ -1465,14 +1491,19 @@ void RollClicks::pencilPress (const Press& press)
 bool RollClicks::pointPress (const Press& press)
 {
     const int tool = roll.getTool ();
-    if (tool == 1 && pressCameraHandle (roll, records, press.p))
-        return true;
-    if ((tool != 0 && tool != 1 && tool != 4 && tool != 5) || pencilSubMode != 0)
-        return false;
+    const bool pointsShown = (tool == 0 || tool == 1 || tool == 4 || tool == 5) && pencilSubMode == 0;
     auto& view = roll.rollView;
     auto& gestures = roll.gestures;
     const bool shift = press.mods.isShiftDown ();
-    const auto point = hit::pitchPointAt (view, press.p.x, press.p.y);
+    const auto point = pointsShown ? hit::pitchPointAt (view, press.p.x, press.p.y) : std::pair<int, int> (-1, -1);
+    // The Point tool: a note's handle off the points (or with Alt) before the camera path's.
+    if (tool == 1 && pointsShown && (point.first < 0 || press.mods.isAltDown ())
+        && grabHandle (press, point.first >= 0))
+        return true;
+    if (tool == 1 && pressCameraHandle (roll, records, press.p))
+        return true;
+    if (! pointsShown)
+        return false;
     if (grabHandle (press, point.first >= 0))
         return true;
     if (press.mods.isAltDown ())
@@ -1533,7 +1564,10 @@ bool RollClicks::pointPress (const Press& press)
             if (! shift && ! selected)
                 view.selectedPoints.clear ();
             view.selectedPoints.insert (point);
-            gestures.armPointDrag (point.first, point.second, press.p);
+            // The Point tool's grab settles every selected trailing point, the others' only this one.
+            gestures.armPointDrag (point.first, point.second, press.p,
+                                   tool == 1 ? RollGestures::TrailFix::everySelected
+                                             : RollGestures::TrailFix::grabbedOnly);
             roll.setMouseCursor (juce::MouseCursor::UpDownLeftRightResizeCursor);
             roll.repaint ();
             return true;
@@ -1590,7 +1624,7 @@ bool RollClicks::pointPress (const Press& press)
             if (id == under)
             {
                 view.focusedNoteId = under;
-                gestures.armPointDrag (under, k, press.p);
+                gestures.armPointDrag (under, k, press.p, RollGestures::TrailFix::none);
                 roll.setMouseCursor (juce::MouseCursor::UpDownLeftRightResizeCursor);
                 roll.repaint ();
                 return true;

@@ -43,20 +43,24 @@ void PianoRollEditor::mouseDoubleClick (const juce::MouseEvent& e)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     gestures.clearPressAndHold ();
-    if (scanDialogDoubleClick (*this, e.position) || scanPanelContains (*this, e.position))
-        return;
-    if (! link.doubleClick (e))
-        gestures.doubleClick (e);
+    gestures.doubleClick (e);
 }
 
 void RollGestures::doubleClick (const juce::MouseEvent& e)
 {
     if (roll.keyDispatch.holdEraseActive && roll.keyDispatch.isHeldShortcutKeyDown ())
         return;
+    // The Scan Audio dialog is modal; over the Scan panel a double click is the panel's.
+    if (scanDialogDoubleClick (roll, e.position) || scanPanelContains (roll, e.position))
+        return;
     if (roll.anyOverlayOpen ())
+        return;
+    if (roll.lfoGestures.bandDoubleClick (e))
         return;
     // The open help bar holds only texts and buttons: a double click on it reaches nothing below.
     if (roll.panels.helpBarOpen && roll.menus.helpBarArea.contains (e.position))
+        return;
+    if (roll.link.doubleClick (e))
         return;
     const auto& g = roll.getGeometry ();
     const float x = e.position.x, y = e.position.y;
@@ -95,6 +99,8 @@ void RollGestures::doubleClick (const juce::MouseEvent& e)
             sequence.setPitchPointHandle (noteId, segment, false, 0.0, 0.0);
             sequence.setPitchPointHandle (noteId, segment + 1, true, 0.0, 0.0);
         }
+        // An LFO laid over the segment follows its new shape.
+        roll.pitchOps.refreshNoteAfterEdit (noteId);
         roll.syncFromModel ();
         roll.repaint ();
         return;

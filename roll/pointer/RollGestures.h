@@ -351,9 +351,16 @@ public:
     bool eraseHoverErased = false, holdEraseStrokeActive = false;
 
     //==================================================================== pitch point drag
+    /** Which points that trail the curve take the value they show when a point is grabbed. */
+    enum class TrailFix
+    {
+        everySelected,
+        grabbedOnly,
+        none
+    };
     /** A press on a pitch point: the point follows the pointer (the end points move the note's
         ends); the note sounds while it moves. */
-    void armPointDrag (int noteId, int index, juce::Point<float> position);
+    void armPointDrag (int noteId, int index, juce::Point<float> position, TrailFix fix = TrailFix::everySelected);
     struct PointDrag
     {
         bool active = false, valueLock = false;

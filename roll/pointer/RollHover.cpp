@@ -689,7 +689,7 @@ bool RollGestures::hoverExpressionPanel (juce::Point<float> p)
                 + "  |  Click: Add point  |  Drag point: Move  |  Ctrl+Click: Select multi  |  RClick: Add LFO "
                   "(2+ pts)  |  Ruler: Time select";
     }
-    roll.setMouseCursor (roll.getIconArt ().cursorFor (0));
+    roll.setMouseCursor (roll.cursors.forTool (0, roll.getIconArt ()));
     roll.repaint ();
     return true;
 }
@@ -875,7 +875,7 @@ void RollGestures::hover (const juce::MouseEvent& e)
         if (std::exchange (ghostPointShown, false))
             roll.repaint ();
     };
-    const auto art = roll.getIconArt ().cursorFor (tool);
+    const auto art = roll.cursors.forTool (tool, roll.getIconArt ());
     switch (tool)
     {
         case 1:

@@ -138,8 +138,7 @@ void RollClicks::lanePress (const Press& press)
     const auto* note = roll.findCachedNote (id);
     if (note == nullptr)
     {
-        roll.showNotice ("Switch to Pitch mode to place notes", "Press Alt+1 or click the Pitch lane button", 0.0f);
-        roll.repaint ();
+        roll.showPitchModeNotice ();
         return;
     }
     if (id != view.focusedNoteId)

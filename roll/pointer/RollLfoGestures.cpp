@@ -441,7 +441,9 @@ bool RollLfoGestures::editPress (juce::Point<float> p, juce::ModifierKeys mods, 
             takeUndo ();
             const auto at = std::upper_bound (curve.begin (), curve.end (), a,
                                               [] (double v, const AutomationPoint& q) { return v < q.t; });
-            const int k = (int) (curve.insert (at, added) - curve.begin ());
+            // The index from the iterator insert returns: inserting may move the storage.
+            const auto inserted = curve.insert (at, added);
+            const int k = (int) (inserted - curve.begin ());
             sequence.setPitchLfoDepthCurve (note.id, index, curve);
             depthPointIndex = k, depthHandleSide = 0;
             view.draggedDepthPointIndex = k, view.depthPointDragPart = 0;
@@ -532,7 +534,8 @@ bool RollLfoGestures::pressSpeedPanel (const NoteData& note, int index, juce::Po
     added.v = juce::jlimit (0.0, 1.0, (double) ((panel.getBottom () - p.y) / juce::jmax (1.0f, panel.getHeight ())));
     const auto at =
         std::upper_bound (curve.begin (), curve.end (), u, [] (double v, const AutomationPoint& q) { return v < q.t; });
-    const int k = (int) (curve.insert (at, added) - curve.begin ());
+    const auto inserted = curve.insert (at, added);
+    const int k = (int) (inserted - curve.begin ());
     takeUndo ();
     sequence.setPitchLfoRateCurve (note.id, index, curve);
     ratePointIndex = k;
@@ -896,7 +899,7 @@ bool RollLfoGestures::release (const juce::MouseEvent& e)
 }
 
 //============================================================================== double click
-bool RollLfoGestures::doubleClick (const juce::MouseEvent& e)
+bool RollLfoGestures::bandDoubleClick (const juce::MouseEvent& e)
 {
     const auto p = e.position;
     const auto& g = roll.getGeometry ();
@@ -939,6 +942,13 @@ bool RollLfoGestures::doubleClick (const juce::MouseEvent& e)
             }
         }
     }
+    return false;
+}
+
+bool RollLfoGestures::doubleClick (const juce::MouseEvent& e)
+{
+    const auto p = e.position;
+    const auto& g = roll.getGeometry ();
     if (p.x < (float) g.keysWidth || p.y < (float) g.headerHeight)
         return false;
     auto target = hit::lfoEnvelopeAt (roll.rollView, geometry (), p.x, p.y);

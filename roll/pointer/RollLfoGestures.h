@@ -31,8 +31,11 @@ public:
     bool drag (const juce::MouseEvent& e);
     /** Ends an LFO gesture; false when none was under way. */
     bool release (const juce::MouseEvent& e);
-    /** A double click in the grid: on the edited LFO's band a depth-curve point; on a depth line
-        or rate handle the LFO Generator. True when it took the click. */
+    /** A double click on the edited LFO's band (without Alt) adds a depth-curve point there; true
+        when it did. */
+    bool bandDoubleClick (const juce::MouseEvent& e);
+    /** A double click in the grid on a depth line or a rate handle opens the LFO Generator on that
+        LFO; true when it did. */
     bool doubleClick (const juce::MouseEvent& e);
 
     /** The hover of the brackets that make a new LFO: the hovered one is marked; true (with its

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <set>
+#include <utility>
 
 namespace quirkstave
 {
@@ -30,7 +32,7 @@ void retime (PitchCurve& points, double oldStart, double oldLength, double newSt
 }
 } // namespace
 
-void RollGestures::armPointDrag (int noteId, int index, juce::Point<float> position)
+void RollGestures::armPointDrag (int noteId, int index, juce::Point<float> position, TrailFix fix)
 {
     const auto* n = roll.findCachedNote (noteId);
     if (n == nullptr || index < 0 || index >= (int) n->PP.size ())
@@ -43,7 +45,12 @@ void RollGestures::armPointDrag (int noteId, int index, juce::Point<float> posit
     auto& view = roll.rollView;
     // Points that trail the curve take the value they show before they move.
     bool fixed = false;
-    for (const auto& [id, k] : view.selectedPoints)
+    std::set<std::pair<int, int>> toFix;
+    if (fix == TrailFix::everySelected)
+        toFix = view.selectedPoints;
+    else if (fix == TrailFix::grabbedOnly)
+        toFix = {{noteId, index}};
+    for (const auto& [id, k] : toFix)
         if (const auto* owner = roll.findCachedNote (id);
             owner != nullptr && k >= 0 && k < (int) owner->PP.size () && owner->PP[(size_t) k].org)
         {

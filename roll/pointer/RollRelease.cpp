@@ -63,7 +63,7 @@ bool RollGestures::releaseRefreshesHover () const noexcept
 void RollGestures::restoreToolCursor ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    roll.setMouseCursor (roll.getIconArt ().cursorFor (roll.rollView.currentTool));
+    roll.setMouseCursor (roll.cursors.forTool (roll.rollView.currentTool, roll.getIconArt ()));
 }
 
 void RollGestures::resetNoteGestures ()

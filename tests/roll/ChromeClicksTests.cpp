@@ -1159,6 +1159,20 @@ TEST_F (ChromeFixture, AltOnTheNextNotesHeadJoinsItToTheNoteWhoseLastPointIsSele
     roll.mouseUp (event ({x, g.noteNumberToY (pitch + 2) + 2.0f}, {}));
     EXPECT_NE (roll.findCachedNote (b), nullptr) << "no join while the LFO is edited";
     EXPECT_NE (roll.notices.toastText (), "Joined");
+
+    // An LFO edited on a note deleted since is no edit: the next press joins.
+    const int gone = sequence.addNote (noteOf (pitch - 5, 4.0, 1.0));
+    sequence.addPitchLfo (gone, lfo);
+    roll.syncFromModel ();
+    roll.rollView.lfo.activeNoteId = gone, roll.rollView.lfo.activeIndex = 0;
+    sequence.removeNote (gone);
+    roll.syncFromModel ();
+    roll.rollView.selectedPoints = {{a, 1}};
+    roll.mouseDown (event ({x, g.noteNumberToY (pitch + 2) + 2.0f}, altLeft));
+    roll.mouseUp (event ({x, g.noteNumberToY (pitch + 2) + 2.0f}, {}));
+    EXPECT_EQ (roll.rollView.lfo.activeNoteId, -1);
+    EXPECT_EQ (sequence.getNoteCount (), 1);
+    EXPECT_EQ (roll.notices.toastText (), "Joined");
 }
 
 //============================================================================== Pencil lane sub-modes

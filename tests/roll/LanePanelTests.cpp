@@ -268,6 +268,66 @@ TEST_F (LanePanelFixture, ADragAcrossFiveStalksPaintsEachInOneUndoStep)
     EXPECT_FALSE (sequence.canUndo ()) << "one step for the whole stroke";
 }
 
+TEST_F (LanePanelFixture, AStrokeThatSetsShapedVelocitiesByHandSaysSoAndOneUndoPutsTheShapeBack)
+{
+    auto shaped = [this] (double start)
+    {
+        NoteData n;
+        n.nn = 60, n.start = start, n.len = 1.0, n.vel = 100;
+        ExpressionLayer layer;
+        layer.ln = 3;
+        layer.XG = {PitchPoint{0.0, 0.5}};
+        n.ExprLayer.push_back (layer);
+        const int id = sequence.addNote (n);
+        roll.syncFromModel ();
+        return id;
+    };
+    auto layered = [this] (int id)
+    {
+        NoteData n;
+        return sequence.getNote (id, n) && n.hasExpressionLayer (3);
+    };
+    const std::vector<int> ids{shaped (1.0), shaped (2.0), shaped (3.0)};
+    const int plain = addNote (4.0, 100);
+    roll.setExpressionPanelOpen (true);
+    paintOnce ();
+    const auto r = lane ();
+    const auto& g = roll.getGeometry ();
+    test::PointerDriver pointer (roll);
+
+    // Pressed between stalks: the stroke starts all the same and its first stalk takes the step.
+    pointer.press ({g.beatToX (0.5), velocityToY (30, r)});
+    EXPECT_TRUE (roll.isPointerDragActive ());
+    EXPECT_FALSE (sequence.canUndo ());
+    pointer.dragAlong ({g.beatToX (4.0), velocityToY (30, r)}, 40);
+    pointer.release ();
+    for (int id : ids)
+    {
+        EXPECT_EQ (velocityOf (id), 30) << id;
+        EXPECT_FALSE (layered (id)) << id;
+    }
+    EXPECT_EQ (velocityOf (plain), 30);
+    EXPECT_EQ (roll.notices.title (), "3 notes left the velocity shape - their velocities are set by hand now");
+    EXPECT_EQ (roll.notices.detail (), "Ctrl+Z puts them back");
+    sequence.undo ();
+    for (int id : ids)
+        EXPECT_TRUE (layered (id)) << id;
+    EXPECT_FALSE (sequence.canUndo ()) << "one step for the stroke";
+    roll.syncFromModel ();
+
+    // One note; a stroke over notes without a shape says nothing.
+    roll.showNotice ("", "", 0.0f);
+    pointer.press ({g.beatToX (2.0), velocityToY (90, r)});
+    pointer.release ();
+    EXPECT_EQ (roll.notices.title (), "This note left the velocity shape - its velocity is set by hand now");
+    EXPECT_EQ (roll.notices.detail (), "Ctrl+Z puts it back");
+    roll.showNotice ("", "", 0.0f);
+    pointer.press ({g.beatToX (4.0), velocityToY (50, r)});
+    pointer.release ();
+    EXPECT_EQ (velocityOf (plain), 50);
+    EXPECT_EQ (roll.notices.title (), "");
+}
+
 TEST_F (LanePanelFixture, TheHeaderEdgeResizesTheLanesWithinTheirLimits)
 {
     roll.setExpressionPanelOpen (true);

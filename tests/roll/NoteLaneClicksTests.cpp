@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace quirkstave;
@@ -154,4 +155,88 @@ TEST_F (NoteLaneFixture, HoldingAHandleTipLinksItsBrokenHandlesInOneUndoStep)
     EXPECT_EQ (undoDepth (), undos + 1);
     sequence.undo ();
     EXPECT_EQ (notesXml (), before);
+}
+
+TEST_F (NoteLaneFixture, APointAddedToThreeNotesFollowsTheDragInAllThreeAndSeedsTheNextNote)
+{
+    roll.rollView.selectedNoteIds = {a, b, c};
+    pointer.press (at (a, 0.25, 0.9));
+    pointer.dragAlong (at (a, 0.4, 0.3), 6);
+    pointer.release ();
+    for (int id : {a, b, c})
+    {
+        int near = 0, stale = 0;
+        for (const auto& q : pressure (id))
+        {
+            near += std::abs (q.t - 0.4) < 0.01 && std::abs (q.v - 0.3) < 0.02 ? 1 : 0;
+            stale += std::abs (q.t - 0.25) < 0.01 ? 1 : 0;
+        }
+        EXPECT_EQ (near, 1) << "note " << id << " has the dragged point";
+        EXPECT_EQ (stale, 0) << "note " << id << " keeps nothing where the press was";
+    }
+
+    // A note drawn next starts its pressure from the value dragged last.
+    roll.design.expressionDefaults.mode = 0;
+    const auto& g = roll.getGeometry ();
+    const int pitch = g.yToNoteNumber (0.5f * ((float) g.headerHeight + area ().getY ())); // above the panel
+    const juce::Point<float> empty (g.beatToX (6.5), g.noteNumberToY (pitch) + 0.5f * g.pixelsPerRow ());
+    const auto before = sequence.getNotesCopy ().size ();
+    pointer.press (empty);
+    pointer.release (empty);
+    const auto notes = sequence.getNotesCopy ();
+    ASSERT_EQ (notes.size (), before + 1);
+    const auto& drawn = notes.back ();
+    ASSERT_FALSE (drawn.PressP.empty ());
+    for (const auto& q : drawn.PressP)
+        EXPECT_NEAR (q.v, 0.3, 0.02);
+}
+
+TEST_F (NoteLaneFixture, SelectedPointsMoveUnsnappedWhileAPointAloneSnapsAndTheFirstPointMovesToo)
+{
+    sequence.setPressurePoints (a, {{0.0, 0.2}, {0.3, 0.4}, {0.6, 0.6}, {1.0, 0.2}});
+    roll.syncFromModel ();
+    roll.lanePanel.state ().snapPoints = true;
+    auto& marks = roll.lanePanel.state ().expressionMarks;
+    marks.selectedOwner = a;
+    marks.selected = {1, 2};
+    // Off the time grid and off every value step.
+    pointer.gesture (at (a, 0.3, 0.4), at (a, 0.33, 0.53));
+    auto p = pressure (a);
+    ASSERT_EQ (p.size (), 4u);
+    EXPECT_NEAR (p[1].t, 0.33, 1e-3);
+    EXPECT_NEAR (p[1].v, 0.53, 1e-3);
+    EXPECT_NEAR (p[2].t, 0.63, 1e-3);
+    EXPECT_NEAR (p[2].v, 0.73, 1e-3);
+
+    // Alone, a point still lands on the grid; the first one leaves time 0 when dragged.
+    marks.selected.clear ();
+    marks.selectedOwner = -1;
+    roll.lanePanel.state ().snapPoints = false;
+    pointer.gesture (at (a, 0.0, 0.2), at (a, 0.1, 0.2));
+    EXPECT_NEAR (pressure (a)[0].t, 0.1, 1e-3);
+}
+
+TEST_F (NoteLaneFixture, ALaneLfoFollowsTheDraggedPointBeforeTheRelease)
+{
+    ExpressionLfo lfo;
+    lfo.type = 0, lfo.ai0 = 0, lfo.ai1 = 2, lfo.t0 = 0.0, lfo.t1 = 1.0, lfo.cy = 4.0, lfo.dp = 0.6;
+    lfo.ESP = {{0.0, 0.0}, {0.25, 1.0}, {0.5, 0.0}, {0.75, -1.0}, {1.0, 0.0}};
+    sequence.addExpressionLfo (a, lfo);
+    roll.pitchOps.rerenderExpressionLfos (a);
+    auto peak = [this]
+    {
+        double top = 0.0;
+        const auto n = note (a);
+        for (const auto& q : n.ExprLFO.at (0).EAP)
+            top = std::max (top, q.v);
+        return top;
+    };
+    ASSERT_GT (note (a).ExprLFO.at (0).EAP.size (), 2u);
+    const double before = peak ();
+    pointer.press (at (a, 0.5, 0.6));
+    pointer.dragTo (at (a, 0.5, 0.95));
+
+    EXPECT_NEAR (pressure (a)[1].v, 0.95, 0.02);
+    EXPECT_GT (peak (), before + 0.15) << "the wave rides the point while it moves";
+    pointer.release ();
 }

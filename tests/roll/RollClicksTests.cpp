@@ -1,3 +1,4 @@
+#include "appearance/Theme.h"
 #include "model/CurveMath.h"
 #include "roll/PianoRollEditor.h"
 #include "roll/RollChordBuild.h"
@@ -857,6 +858,85 @@ TEST_F (ClickFixture, MiddlePressesBendAnActiveNotesSegmentAndTwoQuickOnesStraig
     }
 }
 
+TEST_F (ClickFixture, ThePointToolTakesANotesHandleBeforeTheCameraPathPointUnderIt)
+{
+    roll.setView (0.0f, 59.0f, 2.0f, 10.24f);
+    roll.setTool (1, 0);
+    PitchCurve curve{{0.0, 0.0}, {0.5, 3.0}, {1.0, 0.0}};
+    curve[1].hox = 0.1, curve[1].hoy = 2.0;
+    const int id = add (noteOf (60, 2.0, 4.0).withPitch (curve));
+    roll.rollView.focusedNoteId = id;
+    roll.rollView.selectedNoteIds = {id};
+    roll.rollView.selectedPoints = {{id, 1}};
+    paintOnce ();
+    juce::Point<float> tip;
+    bool found = false;
+    for (float y = (float) roll.getGeometry ().headerHeight; y < (float) roll.getHeight () && ! found; y += 1.0f)
+        for (float x = roll.getGeometry ().beatToX (3.0); x < roll.getGeometry ().beatToX (6.0) && ! found; x += 1.0f)
+        {
+            tip = {x, y};
+            found = hit::bezierHandleAtAnyNote (roll.rollView, x, y).found ()
+                    && hit::pitchPointAt (roll.rollView, x, y).first < 0;
+        }
+    ASSERT_TRUE (found) << "the out-handle's tip, off the points";
+    const auto& g = roll.getGeometry ();
+    AutomationPoint camera;
+    camera.t = g.xToBeat (tip.x);
+    camera.v = cameraPathValueAtY (g, tip.y);
+    roll.cameraPath = {camera};
+
+    press (tip, left);
+    EXPECT_TRUE (roll.gestures.handleDragActive) << "the note's handle is grabbed";
+    EXPECT_EQ (roll.clicks.records.cameraHandleIndex, -1) << "the camera point under it is left alone";
+    EXPECT_TRUE (note (id).PP[1].broken) << "grabbed off the points, its handles break";
+    release (tip);
+}
+
+TEST_F (ClickFixture, APressOnANoteWithSelectedPointsSettlesNoTrailingPointAndAPencilGrabOnlyItsOwn)
+{
+    roll.setView (0.0f, 59.0f, 2.0f, 10.24f);
+    PitchCurve curve{{0.0, 0.0}, {0.5, 3.0}, {1.0, 0.0}};
+    curve[2].org = true; // trails the curve: it shows 3 while it holds 0
+    const int id = add (noteOf (60, 2.0, 4.0).withPitch (curve));
+    const auto& g = roll.getGeometry ();
+
+    // The Point tool on the body of a note that owns selected points grabs them as they are.
+    roll.setTool (1, 0);
+    roll.rollView.selectedPoints = {{id, 1}, {id, 2}};
+    juce::Point<float> body;
+    bool found = false;
+    for (float y = 0.0f; y < (float) roll.getHeight () && ! found; y += 1.0f)
+    {
+        body = {g.beatToX (3.0), y};
+        found = hit::noteAt (roll.rollView, body.x, body.y, false, false) == id
+                && hit::curveSegmentAt (roll.rollView, body.x, body.y).first < 0
+                && hit::pitchPointAt (roll.rollView, body.x, body.y).first < 0
+                && ! hit::bezierHandleAtAnyNote (roll.rollView, body.x, body.y).found ();
+    }
+    ASSERT_TRUE (found);
+    press (body, left);
+    EXPECT_TRUE (roll.gestures.pointDrag.active);
+    EXPECT_DOUBLE_EQ (note (id).PP[2].p, 0.0) << "the trailing point is not settled";
+    release (body);
+
+    // The Pencil on a point settles that point only, not the other selected one.
+    roll.setTool (0, 0);
+    roll.rollView.selectedPoints = {{id, 1}, {id, 2}};
+    const juce::Point<float> point (g.beatToX (4.0), g.pitchToY (63.0) + g.pixelsPerRow () * 0.5f);
+    ASSERT_EQ (hit::pitchPointAt (roll.rollView, point.x, point.y), std::make_pair (id, 1));
+    press (point, left);
+    EXPECT_TRUE (roll.gestures.pointDrag.active);
+    EXPECT_DOUBLE_EQ (note (id).PP[2].p, 0.0);
+    release (point);
+
+    // The Point tool's own grab of a point settles every selected one.
+    roll.setTool (1, 0);
+    roll.rollView.selectedPoints = {{id, 1}, {id, 2}};
+    press (point, left);
+    EXPECT_NEAR (note (id).PP[2].p, 3.0, 1e-9);
+    release (point);
+}
+
 TEST_F (ClickFixture, ThePointToolFramesPointsOffTheNotesAndDragsTheSelectedPointsOfANote)
 {
     roll.setView (0.0f, 59.0f, 2.0f, 10.24f); // rows tall enough for a body off the curve line
@@ -1549,7 +1629,10 @@ TEST_F (ClickFixture, AToolIconGivesThePointerThatToolsCursor)
     for (const int tool : {1, 4, 0})
     {
         press (layout.button (tool).getCentre (), left);
-        EXPECT_TRUE (roll.getMouseCursor () == roll.getIconArt ().cursorFor (tool)) << tool;
+        // The Pencil's is drawn in the skin's note colour, the others come from the icon art.
+        const auto expected = tool == 0 ? roll.cursors.pencilCursor (Theme::get ().currentSkin ().noteColour ())
+                                        : roll.getIconArt ().cursorFor (tool);
+        EXPECT_TRUE (roll.getMouseCursor () == expected) << tool;
         release (layout.button (tool).getCentre ());
     }
 }

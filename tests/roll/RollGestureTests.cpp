@@ -983,12 +983,28 @@ TEST_F (GestureFixture, AnAltDoubleClickStraightensABentSegment)
     const int id = add (noteOf (60, 2.0, 2.0).withPitch ({bent, end}));
     const juce::Point<float> at{g ().beatToX (3.0), rowCentre (60.0) - 0.9f * 1.5f * g ().pixelsPerRow ()};
     ASSERT_EQ (hit::curveSegmentAt (roll.rollView, at.x, at.y), std::make_pair (id, 0));
+    // A tied LFO over the segment, rendered on the bend.
+    PitchLfo lfo;
+    lfo.t0 = 0.0, lfo.t1 = 1.0, lfo.ai0 = 0, lfo.ai1 = 1, lfo.cy = 4.0, lfo.dp = 0.5;
+    lfo.SP = {{0.0, 0.0}, {0.25, 1.0}, {0.5, 0.0}, {0.75, -1.0}, {1.0, 0.0}};
+    sequence.addPitchLfo (id, lfo);
+    roll.pitchOps.refreshNoteAfterEdit (id);
+    auto highest = [this, id]
+    {
+        double top = -1.0e9;
+        const auto n = note (id);
+        for (const auto& q : n.LFO.at (0).GP)
+            top = std::max (top, q.p);
+        return top;
+    };
+    ASSERT_GT (highest (), 1.0) << "the wave rides the bend";
     roll.mouseDoubleClick (pointer.event (at, juce::ModifierKeys::altModifier, false, 2));
     const auto n = note (id);
     EXPECT_DOUBLE_EQ (n.PP[0].hox, 0.0);
     EXPECT_DOUBLE_EQ (n.PP[0].hoy, 0.0);
     EXPECT_DOUBLE_EQ (n.PP[1].hix, 0.0);
     EXPECT_DOUBLE_EQ (n.PP[1].hiy, 0.0);
+    EXPECT_LE (highest (), 0.5 + 1.0e-6) << "the wave follows the straightened segment";
 }
 
 TEST_F (GestureFixture, AMiddleDragPansARubberBandPastTheEndAndZoomsWithCtrl)
@@ -1295,6 +1311,18 @@ TEST_F (GestureFixture, TheDuplicateHandleAppendsCopiesAndTheSpanFollowsTheLastO
     pointer.release ();
     EXPECT_EQ (span.end - span.start, 0.25);
     EXPECT_EQ (sequence.getNotesCopy ().size (), 8u) << "the span handle copies nothing";
+
+    // Clicked twice quickly: the second press, a double press, copies once more as well.
+    paintOnce ();
+    const auto before = sequence.getNotesCopy ().size ();
+    pointer.press (badge ());
+    pointer.release (badge ());
+    const auto once = sequence.getNotesCopy ().size ();
+    ASSERT_GT (once, before);
+    paintOnce ();
+    pointer.press (badge (), {}, 2);
+    pointer.release (badge ());
+    EXPECT_EQ (sequence.getNotesCopy ().size (), once + (once - before));
 }
 
 TEST_F (HoverFixture, TheQuickActionBarNamesItsButtonsItsGearAndItsToggle)

@@ -95,7 +95,33 @@ TEST (RollIconArt, TheRollStartsWithItsArtAndThePencilCursor)
     NoteSequence sequence;
     PianoRollEditor roll{sequence};
     EXPECT_EQ (roll.getIconArt ().builtFor (), Theme::get ().identity ());
-    EXPECT_TRUE (roll.getMouseCursor () == roll.getIconArt ().cursorFor (RollIconArt::pencil));
+    // The Pencil's cursor is the one drawn in the skin's note colour.
+    EXPECT_TRUE (roll.getMouseCursor () == roll.cursors.pencilCursor (Theme::get ().currentSkin ().noteColour ()));
+    EXPECT_EQ (roll.cursors.pencilBuilds, 1);
+}
+
+TEST (RollIconArt, ANewSkinsNoteColourRedrawsThePencilOnTheNextTick)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    NoteSequence sequence;
+    PianoRollEditor roll{sequence};
+    auto& theme = Theme::get ();
+    const auto before = theme.currentSkin ().noteColour ();
+    const int kept = theme.skinIndex ();
+    int other = -1;
+    for (int i = 0; i < Theme::numSkins && other < 0; ++i)
+    {
+        theme.setSkinIndex (i);
+        if (theme.currentSkin ().noteColour () != before)
+            other = i;
+    }
+    theme.setSkinIndex (kept);
+    ASSERT_GE (other, 0) << "a skin with another note colour";
+    theme.setSkinIndex (other);
+    roll.timerCallback ();
+    EXPECT_EQ (roll.cursors.pencilBuilds, 2);
+    EXPECT_TRUE (roll.getMouseCursor () == roll.cursors.pencilCursor (theme.currentSkin ().noteColour ()));
+    theme.setSkinIndex (kept);
 }
 
 TEST (RollIconArt, ResizeCursorsAreCustomPictures)

@@ -304,6 +304,31 @@ TEST_F (LinkFixture, WhileAModalIsOpenAPressOnThePanelUnderItReachesOnlyTheModal
     EXPECT_EQ (host.calls.joinIntoString ("|"), "edit Bass") << "with the modal gone the panel answers";
 }
 
+TEST_F (LinkFixture, TheNoticesCloseBoxAndThePaintProbeComeBeforeThePanelUnderThem)
+{
+    addOther ("Bass", 0xffec4899, {test::noteOf (40, 0.0, 2.0)});
+    openPanel ();
+    ASSERT_EQ (roll.link.rowHits.size (), 1u);
+    const auto edit = roll.link.rowHits[0].edit.getCentre ();
+
+    roll.showNotice ("Heads up", "detail", 2.0f);
+    roll.painter.painted.noticeClose = juce::Rectangle<float> (edit.x - 5.0f, edit.y - 5.0f, 10.0f, 10.0f);
+    click (edit);
+    EXPECT_FALSE (roll.notices.isVisible ()) << "the close box over the row closes the notice";
+    EXPECT_TRUE (host.calls.isEmpty ()) << "and the row under it gets nothing";
+
+    paintOnce ();
+    const Mods probe (Mods::leftButtonModifier | Mods::ctrlModifier | Mods::shiftModifier | Mods::altModifier);
+    roll.mouseDown (event (edit, probe));
+    roll.mouseUp (event (edit, {}));
+    EXPECT_TRUE (roll.notices.toastText ().startsWith ("Paint probe: copied to clipboard + "));
+    EXPECT_TRUE (host.calls.isEmpty ()) << "the probe edits nothing";
+
+    paintOnce ();
+    click (edit);
+    EXPECT_EQ (host.calls.joinIntoString ("|"), "edit Bass") << "a plain press still reaches the row";
+}
+
 TEST_F (LinkFixture, AThumbnailDraggedIntoTheGridMergesTheNotesAsOneUndoStep)
 {
     auto linked = test::noteOf (50, 1.0, 1.0);
@@ -373,6 +398,12 @@ TEST_F (LinkFixture, ADoubleClickOnTheOwnRowRenamesThisInstance)
     roll.link.startRename ();
     roll.link.commitRename (false);
     EXPECT_EQ (host.calls.size (), 1) << "Escape renames nothing";
+
+    // Under an open modal the row is out of reach.
+    roll.panels.preferencesOpen = true;
+    roll.mouseDoubleClick (event (roll.link.ownRowBounds.getCentre (), Mods (Mods::leftButtonModifier), 2));
+    EXPECT_EQ (roll.link.renameEditor, nullptr);
+    roll.panels.preferencesOpen = false;
 }
 
 TEST_F (LinkFixture, OutsideAPlugInThereIsNoPanelAndClicksReachTheRoll)

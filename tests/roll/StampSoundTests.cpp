@@ -329,6 +329,16 @@ TEST_F (StampFixture, TheAuditionKeyIsPickedOnTheChipAndHeldToHear)
     EXPECT_EQ (
         RollStampPalette::auditionKeyText (juce::KeyPress (juce::KeyPress::F5Key, juce::ModifierKeys::altModifier, 0)),
         "Alt+F5");
+
+    // A press on the roll outside the field ends the wait too; the next key is no pick.
+    palette->mouseDown (pressAt (*palette, palette->layOut ().keyChip.getCentre ()));
+    ASSERT_TRUE (palette->capturingKey);
+    const juce::Point<float> keys (4.0f, (float) roll.getHeight () * 0.5f);
+    roll.mouseDown (pressAt (roll, keys));
+    roll.mouseUp (pressAt (roll, keys));
+    EXPECT_FALSE (palette->capturingKey);
+    roll.keyPressed (juce::KeyPress ('j', 0, 'j'));
+    EXPECT_TRUE (AppSettings::instance ().stampAuditionKey.isEmpty ());
 }
 
 TEST_F (StampFixture, CustomChordsAreMadeSavedAndDeletedFromThePalette)
