@@ -46,7 +46,6 @@ public:
     }
 
     juce::Component& getWidget () const noexcept { return widget; }
-    const juce::String& getText () const noexcept { return text; }
 
 private:
     QuirkstaveAudioProcessorEditor& editor;
@@ -61,18 +60,6 @@ void QuirkstaveAudioProcessorEditor::attachHoverHint (juce::Component& widget, c
         if (&static_cast<HL&> (*listener).getWidget () == &widget)
             return; // one listener per widget
     hintListeners.push_back (std::make_unique<HL> (*this, widget, hint));
-}
-
-juce::String QuirkstaveAudioProcessorEditor::getHoverHintFor (const juce::Component& widget) const
-{
-    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    for (const auto& listener : hintListeners)
-    {
-        const auto& hint = static_cast<const HL&> (*listener);
-        if (&hint.getWidget () == &widget)
-            return hint.getText ();
-    }
-    return {};
 }
 
 juce::MouseListener* QuirkstaveAudioProcessorEditor::getHoverHintListener (const juce::Component& widget) const

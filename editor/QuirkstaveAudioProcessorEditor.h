@@ -187,8 +187,7 @@ public:
     void openPatternFromPlaylist (int patternId);
     /** The mixer and automation panels' pulse: 0.3 + 0.25 sin(phase) while pulsing, else -1. */
     float pulseLevel () const noexcept;
-    /** The hover hint the window attached to a widget (empty: none), and its listener (null). */
-    juce::String getHoverHintFor (const juce::Component& widget) const;
+    /** The hover hint listener the window attached to a widget (null: none). */
     juce::MouseListener* getHoverHintListener (const juce::Component& widget) const;
     const FxMixerPanel& getMixerPanel () const noexcept { return mixerPanel; }
 

@@ -369,12 +369,6 @@ bool SynthHost::setHostedParameter (int index, float value) noexcept
     return done;
 }
 
-int SynthHost::getHostedParameterCount () const noexcept
-{
-    auto* instance = pushTarget.load ();
-    return instance != nullptr ? instance->getParameters ().size () : 0;
-}
-
 void SynthHost::releaseInstance ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;

@@ -68,7 +68,6 @@ public:
         False when nothing is loaded, the index is out of range or an unload is under way. Any
         thread; never waits. */
     bool setHostedParameter (int index, float value) noexcept;
-    int getHostedParameterCount () const noexcept; // any thread
     /** An instance is there for parameter pushes (cleared first when it unloads). Any thread. */
     bool hasPushTarget () const noexcept { return pushTarget.load () != nullptr; }
     /** Waits in 1 ms steps, at most that long, until no block is inside the instance; true when

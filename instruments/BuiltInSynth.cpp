@@ -596,20 +596,10 @@ void BuiltInSynth::setMacro (int index, double value) noexcept
     settings.osc[1].requestLayout ();
 }
 
-double BuiltInSynth::macroValue (int index) const noexcept
-{
-    return index >= 0 && index < 4 ? settings.macros[(size_t) index].load (relaxed) : 0.0;
-}
-
 void BuiltInSynth::setMacroName (int index, const juce::String& name)
 {
     if (index >= 0 && index < 4)
         macroNames[(size_t) index] = name.trim ().substring (0, 24);
-}
-
-juce::String BuiltInSynth::storedMacroName (int index) const
-{
-    return index >= 0 && index < 4 ? macroNames[(size_t) index] : juce::String ();
 }
 
 juce::String BuiltInSynth::macroName (int index) const

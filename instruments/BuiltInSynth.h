@@ -165,10 +165,8 @@ public:
         return expressionPoints[(size_t) juce::jlimit (0, 3, index)];
     }
     void setMacro (int index, double value) noexcept;
-    double macroValue (int index) const noexcept;
     void setMacroName (int index, const juce::String& name);
     juce::String macroName (int index) const;
-    juce::String storedMacroName (int index) const;
 
     int addModRoute (int source, int target, double depth, bool bipolar);
     void setModRouteEnabled (int index, bool on);

@@ -21,25 +21,6 @@ int whole (const juce::XmlElement& e, const char* key, int fallback)
 }
 } // namespace
 
-void writeSamplerSoundXml (const BuiltInSampler::Sound& s, juce::XmlElement& root)
-{
-    root.setAttribute ("bisSmpOct", s.octave);
-    root.setAttribute ("bisSmpSemi", s.semitone);
-    root.setAttribute ("bisSmpLevel", s.levelDb);
-    root.setAttribute ("bisSmpInterp", s.interpolation);
-    root.setAttribute ("bisSmpAtk", s.attack);
-    root.setAttribute ("bisSmpHold", s.hold);
-    root.setAttribute ("bisSmpDec", s.decay);
-    root.setAttribute ("bisSmpSus", s.sustain);
-    root.setAttribute ("bisSmpRel", s.release);
-    root.setAttribute ("bisSmpFiltOn", s.filterEnabled ? 1 : 0);
-    root.setAttribute ("bisSmpFiltType", s.filterType);
-    root.setAttribute ("bisSmpFiltCut", s.filterCutoff);
-    root.setAttribute ("bisSmpFiltRes", s.filterResonance);
-    root.setAttribute ("bisSmpFiltDrv", s.filterDrive);
-    root.setAttribute ("bisSmpFiltMix", s.filterMix);
-}
-
 void readSamplerSoundXml (BuiltInSampler& sampler, const juce::XmlElement& root)
 {
     if (! root.hasAttribute ("bisSmpLevel"))

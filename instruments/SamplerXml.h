@@ -7,9 +7,6 @@
 namespace quirkstave
 {
 
-/** Writes the sampler's sound settings as attributes of the sketch root. Any thread. */
-void writeSamplerSoundXml (const BuiltInSampler::Sound& sound, juce::XmlElement& root);
-
 /** Applies the sound settings of a sketch root through the sampler's setters, in the order the
     document keeps them; a root without "bisSmpLevel" (an older sketch) changes nothing. Damaged
     numbers take their defaults. Message thread. */

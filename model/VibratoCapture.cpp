@@ -680,20 +680,4 @@ int LFODetect::run (NoteData& note, const Settings& settings, Report* report)
     return r.captured;
 }
 
-juce::String LFODetect::describeNoCapture (const Report& r)
-{
-    if (r.swings <= 6)
-        return "No capture: only " + juce::String (r.swings) + " swings detected";
-    if (r.candidates > 0)
-    {
-        if (r.bestFitError < 0.0)
-            return "No capture: no steady vibrato found";
-        return "No capture: fit off by " + juce::String (juce::roundToInt (r.bestFitError * 100.0)) + " cents (allowed "
-               + juce::String (juce::roundToInt (r.allowedError * 100.0)) + ")";
-    }
-    if (r.irregularRuns > 0)
-        return "No capture: wobble too irregular (period spread)";
-    return "No capture: longest steady run " + juce::String (r.longestRun / 2) + " cycles (need 3)";
-}
-
 } // namespace quirkstave

@@ -43,9 +43,6 @@ struct LFODetect
     /** The number of pitch LFOs laid (0: the note is unchanged). On success the note's points are the
         centre lines merged in and its LFO list holds exactly the new LFOs. Any thread (allocates). */
     static int run (NoteData& note, const Settings& settings, Report* report = nullptr);
-
-    /** Why one note got no LFO, as the note menu tells it. */
-    static juce::String describeNoCapture (const Report& report);
 };
 
 } // namespace quirkstave

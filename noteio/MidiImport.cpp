@@ -499,11 +499,6 @@ MidiImportResult convertEvents (const juce::MidiFile& file, TimeToBeat timeToBea
 
 } // namespace
 
-MidiImportResult importMidiEvents (const juce::MidiFile& file, const std::function<double (double)>& timeToBeat)
-{
-    return convertEvents (file, timeToBeat);
-}
-
 MidiImportResult importMidiTicks (const juce::MidiFile& file, double ticksPerQuarter)
 {
     return convertEvents (file, [ticksPerQuarter] (double ticks) { return ticks / ticksPerQuarter; });

@@ -28,9 +28,6 @@ using ImportPoint = std::pair<double, double>;
 std::vector<ImportPoint> buildImportCurve (double noteStart, double noteLength, double startValue,
                                            const std::vector<ImportPoint>& events, double tolerance);
 
-/** The conversion over events whose times turn into beats through the function. Any thread. */
-MidiImportResult importMidiEvents (const juce::MidiFile& file, const std::function<double (double)>& timeToBeat);
-
 /** Converts a file read with createMatchingNoteOffs = false (readMidiData does that): notes are
     paired within each track here in linear time, with the same result as JUCE's matching, which is
     quadratic. A bend range no RPN set is 48 semitones in an MPE file (one that configures MPE, or

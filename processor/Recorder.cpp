@@ -112,13 +112,6 @@ void Recorder::LiveVoice::reset () noexcept
     pan.clear ();
 }
 
-bool Recorder::LiveVoice::hasStorage () const noexcept
-{
-    const auto enough = [] (std::size_t c) { return c >= (std::size_t) startCapacity; };
-    return enough (pitch.capacity ()) && enough (pressure.capacity ()) && enough (slide.capacity ())
-           && enough (pan.capacity ());
-}
-
 void Recorder::appendCurvePoint (AutomationCurve& curve, double beat, double value, double minSpacing, double minChange,
                                  int limit) noexcept
 {

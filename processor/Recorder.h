@@ -51,8 +51,6 @@ public:
 
         /** Empties the curves (their storage stays) and clears the record. */
         void reset () noexcept;
-        /** Whether every curve has its starting room. */
-        bool hasStorage () const noexcept;
     };
 
     /** Appends (beat, value) under the cap and spacing rules. Any thread; never grows past

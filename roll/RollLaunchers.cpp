@@ -1864,7 +1864,7 @@ void RollLaunchers::showScaleHighlightDialog ()
 
     const float s = (float) AppSettings::instance ().uiScalePercent () / 100.0f;
     auto heightFor = [s, twelve = dialog->twelveNoteGrid] (bool on)
-    { return (int) ((on ? (twelve ? 456.0f : 404.0f) : 176.0f) * s); };
+    { return (int) ((float) ScaleHighlightDialog::logicalHeightFor (on, twelve) * s); };
     dialog->onScaleSwitch = [this, heightFor] (bool on)
     {
         auto* open = roll.toolWindows.scaleHighlightDialog.get ();

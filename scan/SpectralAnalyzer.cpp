@@ -478,12 +478,6 @@ void SpectralAnalyzer::compactSnapshotList ()
     shared->compactBuffersLocked ();
 }
 
-std::size_t SpectralAnalyzer::retiredBufferCount () const
-{
-    std::lock_guard<std::mutex> g (shared->bufferLock);
-    return shared->retiredBuffers.size ();
-}
-
 namespace
 {
 void decodeAndAnalyse (const std::shared_ptr<SpectralAnalyzer::Shared>& sp, const ScanJob& job,

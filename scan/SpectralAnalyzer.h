@@ -166,7 +166,6 @@ public:
     int playbackLength () const noexcept;
     /** Frees retired playback buffers the audio thread does not hold. Message thread. */
     void compactSnapshotList ();
-    std::size_t retiredBufferCount () const;
 
     struct Shared;
 

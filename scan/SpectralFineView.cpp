@@ -330,7 +330,6 @@ struct SpectralFineView::Shared
 
     mutable std::mutex callbackLock;
     std::function<void ()> imageReady;
-    std::function<void (double)> analysisReady;
 
     // The last picture queued and the current fine analysis (resultLock).
     mutable std::mutex resultLock;
@@ -489,13 +488,6 @@ struct SpectralFineView::Shared
             f->generation = job.generation;
             f->source = job.context;
             ++self->analysesDone;
-            std::function<void (double)> told;
-            {
-                std::lock_guard<std::mutex> g (self->callbackLock);
-                told = self->analysisReady;
-            }
-            if (told)
-                told (f->endBeat);
             bool stored = false;
             {
                 std::lock_guard<std::mutex> a (self->resultLock);
@@ -525,7 +517,6 @@ SpectralFineView::~SpectralFineView ()
     clearFineView ();
     std::lock_guard<std::mutex> g (shared->callbackLock);
     shared->imageReady = nullptr;
-    shared->analysisReady = nullptr;
 }
 
 void SpectralFineView::requestFineImage (const SpectralAnalyzer& analyzer, const SpectralViewRequest& request)
@@ -641,12 +632,6 @@ std::shared_ptr<const SpectralAnalysisSnapshot> SpectralFineView::fineAnalysis (
     return shared->fine;
 }
 
-FineAnalysisJob SpectralFineView::fineAnalysisJob () const
-{
-    std::lock_guard<std::mutex> g (shared->resultLock);
-    return shared->fineJob;
-}
-
 void SpectralFineView::clearFineView ()
 {
     auto& s = *shared;
@@ -679,12 +664,6 @@ void SpectralFineView::setImageReadyCallback (std::function<void ()> callback)
 {
     std::lock_guard<std::mutex> g (shared->callbackLock);
     shared->imageReady = std::move (callback);
-}
-
-void SpectralFineView::setFineAnalysisCallback (std::function<void (double)> callback)
-{
-    std::lock_guard<std::mutex> g (shared->callbackLock);
-    shared->analysisReady = std::move (callback);
 }
 
 int SpectralFineView::fineAnalysesDone () const noexcept

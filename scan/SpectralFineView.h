@@ -99,13 +99,11 @@ public:
         Any thread. */
     std::shared_ptr<const SpectralFineSnapshot> fineImage () const;
     std::shared_ptr<const SpectralAnalysisSnapshot> fineAnalysis () const;
-    FineAnalysisJob fineAnalysisJob () const;
     /** Drops the picture, the analysis and the work queued or running for them. */
     void clearFineView ();
     /** Called on a worker thread after a new fine analysis or picture is kept (the roll repaints
-        and asks again), and with the end beat of each new fine analysis. */
+        and asks again). */
     void setImageReadyCallback (std::function<void ()> callback);
-    void setFineAnalysisCallback (std::function<void (double)> callback);
     /** Fine analyses finished and fine pictures made (for tests). Any thread. */
     int fineAnalysesDone () const noexcept;
     int fineImagesDone () const noexcept;

@@ -396,28 +396,12 @@ int MidiEngine::getMpeVoiceNoteId (int voice) const noexcept
     return voices[(size_t) voice].noteId;
 }
 
-int MidiEngine::getMpeVoiceKey (int voice) const noexcept
-{
-    if (voice < 0 || voice >= numMpeVoices || ! voices[(size_t) voice].active)
-        return -1;
-
-    return voices[(size_t) voice].key;
-}
-
 const NoteData* MidiEngine::findVoiceNote (int voice, NoteView notes) const noexcept
 {
     if (voice < 0 || voice >= numMpeVoices || ! voices[(size_t) voice].active)
         return nullptr;
 
     return lookUp (voices[(size_t) voice], notes);
-}
-
-int MidiEngine::getMonoVoiceNoteId (int voice) const noexcept
-{
-    if (voice < 0 || voice >= numMonoVoices || ! monoVoices[(size_t) voice].active)
-        return -1;
-
-    return monoVoices[(size_t) voice].noteId;
 }
 
 } // namespace quirkstave

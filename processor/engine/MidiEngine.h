@@ -161,9 +161,7 @@ public:
     //==============================================================================
     // Voice inspection (audio thread): the remapper and the tests.
     int getMpeVoiceNoteId (int voice) const noexcept;
-    int getMpeVoiceKey (int voice) const noexcept;
     const quirkstave::NoteData* findVoiceNote (int voice, NoteView notes) const noexcept;
-    int getMonoVoiceNoteId (int voice) const noexcept;
     int getMonoWheel () const noexcept { return monoLastBend; }
 
 private:

@@ -27,13 +27,6 @@ juce::Colour RollTheme::selectedNoteColour (const NoteData& note)
                                  : brighterBy (Theme::get ().currentSkin ().noteColour (), 0.5f).withAlpha (0.95f);
 }
 
-juce::Colour RollTheme::noteHighlightColour ()
-{
-    const auto c = Theme::get ().currentSkin ().noteColour ();
-    auto up = [] (juce::uint8 v) { return (juce::uint8) (255 - (int) ((255 - v) * 0.6666667f)); };
-    return juce::Colour (up (c.getRed ()), up (c.getGreen ()), up (c.getBlue ()), (juce::uint8) 242);
-}
-
 const std::vector<ColourStop>& RollTheme::gradientForNotes (bool triggerPattern)
 {
     static const std::vector<ColourStop> none;

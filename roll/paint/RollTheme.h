@@ -19,8 +19,6 @@ struct RollTheme
     static juce::Colour noteColour (bool triggerPattern);
     /** The second colour of theme note gradients: the skin's note colour. */
     static juce::Colour noteBottomColour ();
-    /** The skin's note colour brightened by 0.5 at alpha 0.95. */
-    static juce::Colour noteHighlightColour ();
     /** A selected note's fill before its alpha: its own colour towards white, else the skin's
         note colour brightened by 0.5 at alpha 0.95. */
     static juce::Colour selectedNoteColour (const NoteData& note);

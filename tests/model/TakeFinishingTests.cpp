@@ -187,10 +187,8 @@ TEST (VibratoCapture, GlidesNoiseAndShortTakesAreLeftAlone)
         NoteData note = noteWith (numpyTake (kind));
         const auto before = note.PP.size ();
         LFODetect::Report report;
-        EXPECT_EQ (LFODetect::run (note, LFODetect::Settings::standard (), &report), 0)
-            << kind << " " << LFODetect::describeNoCapture (report);
+        EXPECT_EQ (LFODetect::run (note, LFODetect::Settings::standard (), &report), 0) << kind;
         EXPECT_EQ (note.PP.size (), before) << kind;
-        EXPECT_TRUE (LFODetect::describeNoCapture (report).startsWith ("No capture: ")) << kind;
     }
 
     PitchCurve fifteen;
@@ -208,11 +206,10 @@ TEST (VibratoCapture, GlidesNoiseAndShortTakesAreLeftAlone)
     NoteData tiny = noteWith (small);
     EXPECT_EQ (LFODetect::run (tiny, {}, &report), 0);
     EXPECT_GT (report.swings, 6);
-    EXPECT_EQ (LFODetect::describeNoCapture (report), "No capture: longest steady run 0 cycles (need 3)");
-
-    LFODetect::Report few;
-    few.swings = 6;
-    EXPECT_EQ (LFODetect::describeNoCapture (few), "No capture: only 6 swings detected");
+    // What the note menu's toast reads: no fit tried, no irregular run, no steady cycle.
+    EXPECT_EQ (report.candidates, 0);
+    EXPECT_EQ (report.irregularRuns, 0);
+    EXPECT_EQ (report.longestRun / 2, 0);
 }
 
 TEST (TakeFinishing, RunsOnceAndKeepsLfoSpans)

@@ -6,6 +6,7 @@
 #include "tests/roll/FakeRollHost.h"
 #include "tests/roll/PointerDriver.h"
 #include "tests/roll/RollPainting.h"
+#include "tests/tools/timing/windows/TimingWindowSupport.h"
 #include "tools/generators/windows/ArpDialog.h"
 #include "tools/generators/windows/ChopDialog.h"
 #include "tools/generators/windows/RampDialog.h"
@@ -18,6 +19,7 @@
 #include "tools/timing/windows/JoinSettingsDialog.h"
 #include "tools/timing/windows/QuantizeDialog.h"
 #include "ui/ConfirmDialog.h"
+#include "visual/visualizer/OscilloscopeState.h"
 
 #include <gtest/gtest.h>
 
@@ -1240,6 +1242,31 @@ TEST_F (NoteMenuFixture, ScaleHighlightGuessesTheKeyUntilOneIsChosen)
     EXPECT_FALSE (dialog->guessed);
 }
 
+TEST_F (NoteMenuFixture, TheScaleWindowTakesTheHeightOfItsStateWhenTheSwitchFlips)
+{
+    roll.setSize (1200, 900);
+    roll.launchers.showScaleHighlightDialog ();
+    auto* dialog = shown<ScaleHighlightDialog> (roll.toolWindows.scaleHighlightDialog);
+    ASSERT_NE (dialog, nullptr);
+    const float s = (float) AppSettings::instance ().uiScalePercent () / 100.0f;
+    const auto scaled = [s] (int logical) { return (int) ((float) logical * s); };
+    ASSERT_TRUE (dialog->twelveNoteGrid);
+    ASSERT_FALSE (dialog->scaleOn);
+    EXPECT_EQ (dialog->getHeight (), scaled (176));
+
+    // The switch, pressed as a user does: the window grows to show the key and scale rows and
+    // shrinks back when it is switched off.
+    const auto pressSwitch = [&]
+    { dialog->mouseDown (test::pressAtLogical (*dialog, dialog->scaleSwitch.getCentre (), s)); };
+    pressSwitch ();
+    ASSERT_TRUE (dialog->scaleOn);
+    EXPECT_EQ (dialog->getHeight (), scaled (456));
+    EXPECT_LE (dialog->getBottom (), roll.getHeight ());
+    pressSwitch ();
+    ASSERT_FALSE (dialog->scaleOn);
+    EXPECT_EQ (dialog->getHeight (), scaled (176));
+}
+
 TEST_F (NoteMenuFixture, UnisonAddsNoVoicesBeforeItsFirstChangeAndCancelTakesOnlyItsOwnStep)
 {
     const int a = add (60, 0, 1);
@@ -1444,6 +1471,30 @@ TEST_F (NoteMenuFixture, OscilloscopesCascadeAnswerAndClose)
     launchers.closeAllOscilloscopes ();
     EXPECT_TRUE (scopes.empty ());
     EXPECT_EQ (capture.back (), false);
+}
+
+TEST_F (NoteMenuFixture, TheScopeKeyWithNotesSelectedFollowsTheFirstOfThem)
+{
+    roll.toolWindows.setScopeCapture = [] (bool) {};
+    const int low = add (57, 0, 1);
+    const int high = add (81, 2, 1);
+    view.selectedNoteIds = {high, low};
+
+    ASSERT_TRUE (roll.keyPressed (juce::KeyPress ('o', juce::ModifierKeys (), 0)));
+    auto& scopes = roll.toolWindows.oscilloscopes;
+    ASSERT_EQ (scopes.size (), 1u);
+    const auto& state = scopes.back ()->state ();
+    EXPECT_EQ (state.lockedNoteId, low) << "the first selected id";
+    EXPECT_FLOAT_EQ (state.noteFrequency, 220.0f);
+
+    // Nothing selected: the next window follows no note.
+    view.selectedNoteIds.clear ();
+    ASSERT_TRUE (roll.keyPressed (juce::KeyPress ('o', juce::ModifierKeys (), 0)));
+    ASSERT_EQ (scopes.size (), 2u);
+    EXPECT_LT (scopes.back ()->state ().lockedNoteId, 0);
+    EXPECT_FLOAT_EQ (scopes.back ()->state ().noteFrequency, 0.0f);
+
+    roll.launchers.closeAllOscilloscopes ();
 }
 
 TEST_F (NoteMenuFixture, ThePrimaryNoteWinsItsTwinAsThePainterDrawsIt)

@@ -56,7 +56,7 @@ void Oscilloscope::setLockedNote (int noteId, int pitch)
 {
     st->lockedNoteId = noteId;
     st->lockedNotePitch = pitch;
-    st->noteFrequency = 440.0f * std::pow (2.0f, (float) (pitch - 69) / 12.0f);
+    setNoteFrequency (440.0f * std::pow (2.0f, (float) (pitch - 69) / 12.0f));
 }
 
 void Oscilloscope::setNoteFrequency (float hz)

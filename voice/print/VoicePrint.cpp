@@ -79,11 +79,6 @@ VoiceFrameIn toVoiceFrameIn (const PitchTracker::Frame& frame, double sampleRate
     return v;
 }
 
-const char* voiceRouteLaneName (int route) noexcept
-{
-    return laneNames[juce::jlimit (0, VoiceEngine::numRoutes - 1, route)];
-}
-
 int voiceRouteCc (const VoiceEngine& engine, int route) noexcept
 {
     if (route < 0 || route >= VoiceEngine::numRoutes)

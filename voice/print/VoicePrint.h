@@ -41,8 +41,6 @@ struct VoicePrintRates
     double pitchTolerance = 0.03;                                                // semitones
 };
 
-/** "Voice LOUD" .. "Voice PUNCH". */
-const char* voiceRouteLaneName (int route) noexcept;
 /** The route's target (-1 pressure, 74 slide, 10 pan, else a controller); 10 for a bad index. */
 int voiceRouteCc (const VoiceEngine& engine, int route) noexcept;
 VoicePrintRates voicePrintRates (const VoiceEngine& engine, const VoicePrintSpacing& spacing, double bpm);

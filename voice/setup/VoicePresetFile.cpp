@@ -314,16 +314,6 @@ void readPad (const juce::XmlElement& root, int pad, VoicePanelState& state)
 }
 } // namespace
 
-int voicePadInFileOrder (int position) noexcept
-{
-    return padFileOrder[juce::jlimit (0, VoicePanelState::numPads - 1, position)];
-}
-
-const char* voicePadElementName (int pad) noexcept
-{
-    return padNames[juce::jlimit (0, VoicePanelState::numPads - 1, pad)];
-}
-
 int parseDecimalInt (const juce::String& text) noexcept
 {
     auto p = text.getCharPointer ();

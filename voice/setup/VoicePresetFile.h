@@ -44,11 +44,6 @@ struct VoicePanelState
     float formantScale = 1.0f;
 };
 
-/** The pads in the files' order ("PadDyn", "PadLoud", "PadMouth", "PadNoise", ...) as indices
-    of VoicePanelState::pads, and the element name of such an index. Any thread. */
-int voicePadInFileOrder (int position) noexcept;
-const char* voicePadElementName (int pad) noexcept;
-
 /** Leading blanks, a sign, then digits up to the first other character; no digits give 0.
     Values past the int range saturate. Any thread. */
 int parseDecimalInt (const juce::String& text) noexcept;

@@ -294,14 +294,6 @@ void VoiceProfileStore::apply ()
     applyVoiceProfile (profile, recorder, engine);
 }
 
-void VoiceProfileStore::chooseFactory (int id)
-{
-    auto factory = factoryVoiceProfile (id);
-    profile = factory;
-    apply ();
-    keepCurrent ();
-}
-
 void VoiceProfileStore::loadStartup ()
 {
     if (! keptFile.existsAsFile ())

@@ -69,8 +69,6 @@ public:
     bool remove (const juce::String& name);
     bool keepCurrent ();
     void apply ();
-    /** A built-in voice as the current profile, applied and kept. */
-    void chooseFactory (int id);
     /** The kept copy at start-up; its name loads the named file only when that name is listed. */
     void loadStartup ();
 

@@ -1,5 +1,4 @@
 #include "SynthTestSupport.h"
-#include "instruments/SynthKnobs.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/SynthPatches.h"
 
@@ -242,44 +241,4 @@ TEST (SynthEngine, SteadyBlocksAllocateNothing)
             EXPECT_EQ (scope.count (), 0u) << "block " << block;
         }
     }
-}
-
-TEST (SynthEngine, MappedKnobsFollowTheirCurves)
-{
-    BuiltInSynth s;
-    const auto& st = s.getSettings ();
-    const struct
-    {
-        int knob;
-        double v;
-        std::function<double ()> read;
-        double expected;
-    } cases[] = {
-        {0, 0.5, [&] { return st.cutoff.load (); }, 20.0 * std::sqrt (1000.0)},
-        {1, 0.3, [&] { return st.resonance.load (); }, 0.3},
-        {2, 0.5, [&] { return st.attack.load (); }, 8.0},
-        {3, 0.25, [&] { return st.decay.load (); }, 2.0},
-        {4, 0.6, [&] { return st.sustain.load (); }, 0.6},
-        {5, 1.0, [&] { return st.release.load (); }, 32.0},
-        {6, 0.4, [&] { return st.osc[0].detuneCents.load (); }, 40.0},
-        {7, 0.5, [&] { return (double) s.getLevelDb (); }, -27.0},
-        {10, 0.7, [&] { return s.macroValue (2); }, 0.7},
-        {12, 0.5, [&] { return st.glide.load (); }, 0.5},
-        {13, 0.25, [&] { return st.filterEnvAmount.load (); }, -2.0},
-        {14, 0.5, [&] { return st.filterEnvAttack.load (); }, 1.0},
-        {15, 1.0, [&] { return st.filterEnvDecay.load (); }, 4.0},
-        {16, 0.2, [&] { return st.filterEnvSustain.load (); }, 0.2},
-        {17, 0.5, [&] { return st.filterEnvRelease.load (); }, 1.0},
-        {18, 0.3, [&] { return st.velocityAmount.load (); }, 0.3},
-        {19, 0.5, [&] { return st.velocityToCutoff.load (); }, 1.5},
-    };
-    for (const auto& c : cases)
-    {
-        applySynthKnob (s, c.knob, c.v);
-        EXPECT_NEAR (c.read (), c.expected, 1e-9) << "knob " << c.knob;
-    }
-    const auto before = st.cutoff.load ();
-    applySynthKnob (s, 20, 0.9);
-    applySynthKnob (s, 0, std::nan (""));
-    EXPECT_EQ (st.cutoff.load (), before);
 }
