@@ -550,14 +550,6 @@ private:
     float pulsePhase = 0.0f;
 
 public:
-    /** What the audio export renders: rate (Hz), bit depth, range (0 the loop, 1 the whole track,
-        2 the selected notes) and tail (seconds). */
-    struct AudioExportSettings
-    {
-        int sampleRate = 48000, bitDepth = 24, renderRange = 1;
-        double tailSeconds = 2.0;
-    };
-    AudioExportSettings exportSettings;
     /** While an export runs (any thread reads it). */
     std::atomic<bool> exportInProgress{false};
 
