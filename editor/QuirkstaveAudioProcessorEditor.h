@@ -263,6 +263,9 @@ public:
     double hostSampleRate ();
     /** The hosted instrument's reported latency in samples; 0 with none loaded. Any thread. */
     int hostedInstrumentLatency () const noexcept;
+    /** The name of the arrangement pattern the roll edits; empty when no pattern has its id.
+        Message thread. */
+    juce::String currentPatternName () const;
     VoiceCalibrator& getVoiceCalibrator () noexcept { return voiceCalibrator; }
 
     // Voice turned into notes and lanes (EditorVoicePrint.cpp).
