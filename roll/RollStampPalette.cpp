@@ -480,7 +480,9 @@ void RollStampPalette::transposeHeldPattern (int step)
     // another tool and keeps playing.
     if (auto& audition = roll.audition; audition.heldPreview != nullptr)
     {
-        audition.heldPreviewBeat = ghostBeat;
+        // The audition plays where the ghost is drawn: under the pointer, hover included.
+        const auto& geo = roll.getGeometry ();
+        audition.heldPreviewBeat = roll.snapBeatToGridNonNegative (geo.xToBeat (roll.stampSound.chordMouseX), false);
         audition.heldPreviewShift = patternShift;
         audition.heldPreviewSemitones = audition.heldPreview->baseSemitones + patternShift;
         audition.restartAudition ();
