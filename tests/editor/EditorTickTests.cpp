@@ -1048,7 +1048,7 @@ TEST (EditorTick, TheTimeSignatureFollowsTheHostsMeterOnceNothingPlays)
     };
     block ();
     ASSERT_EQ (processor.hostTimeSignature (), std::make_pair (7, 8));
-    auto& roll = editor.getRoll ();
+    auto& roll = editor.getPianoRoll ();
     ASSERT_FALSE (processor.followsHostTimeSignature ());
     roll.menus.handleGridMenuResult (700); // "Auto (follow host)"
     EXPECT_TRUE (processor.followsHostTimeSignature ());
