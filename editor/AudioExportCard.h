@@ -80,6 +80,10 @@ struct AudioExportState
     std::unique_ptr<HouseModal> renderProgressModal, renderResultModal;
     /** The Scan Audio entry; a result card still showing stays under it. */
     std::unique_ptr<HouseModal> scanEntryModal;
+    /** The Scan Audio card's choices, kept for this editor's next Scan Audio and read by the render
+        it starts: the range (0 the whole track, 1 the loop) and whether the result adds a new
+        layer (0) or replaces the active one (1). */
+    int scanRenderRange = 1, scanAddMode = 0;
     std::unique_ptr<juce::FileChooser> chooser;
     juce::File lastOutput;
 };

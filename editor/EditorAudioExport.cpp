@@ -106,7 +106,8 @@ void QuirkstaveAudioProcessorEditor::startAudioExportRender (bool forScan)
     auto& p = *processorPtr;
     const bool hosted = p.getSynthHost ().isPluginLoaded ();
     const auto mode = p.getInstrumentMode ();
-    if (forScan && scanAddMode () == 0 && (int) p.getAudioLayers ().getLayers ().size () >= AudioLayerSet::maxLayers)
+    if (forScan && audioExport.scanAddMode == 0
+        && (int) p.getAudioLayers ().getLayers ().size () >= AudioLayerSet::maxLayers)
     {
         roll.showNotice ("Scan layers are full", "Delete one of the 8 layers, then render", 0.0f);
         return;
@@ -137,7 +138,7 @@ void QuirkstaveAudioProcessorEditor::startAudioExportRender (bool forScan)
     if (forScan)
     {
         o.sampleRate = liveRate;
-        range = renderRangeBeats (exportSettings.renderRange == 0 ? 0 : 1);
+        range = renderRangeBeats (audioExport.scanRenderRange == 0 ? 0 : 1);
         o.tailSeconds = 2.0;
         o.bitDepth = 32;
     }
@@ -257,8 +258,8 @@ void QuirkstaveAudioProcessorEditor::finishAudioExport (bool success, const juce
     }
     if (forScan)
     {
-        if (roll.scans.addScanLayer (output.getFullPathName (), tempoBpm, startBeat, label, 1, scanAddMode () == 1,
-                                     true, tempoBpm, 0, 4))
+        if (roll.scans.addScanLayer (output.getFullPathName (), tempoBpm, startBeat, label, 1,
+                                     audioExport.scanAddMode == 1, true, tempoBpm, 0, 4))
             roll.showNotice ("Render added to Scan", "Analyzing " + label + "...", 0.0f);
         return;
     }

@@ -541,8 +541,15 @@ void QuirkstaveAudioProcessorEditor::openPatternInRoll (int patternId, double of
         roll.syncFromModel ();
         roll.repaint ();
     }
-    roll.showToast ("Editing " + pattern->name, 1400);
+    roll.showToast ("Editing " + currentPatternName (), 1400);
     playlistView.repaint ();
+}
+
+juce::String QuirkstaveAudioProcessorEditor::currentPatternName () const
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    const auto* pattern = processorPtr->getArrangement ().findPattern (rollPatternId);
+    return pattern != nullptr ? pattern->name : juce::String ();
 }
 
 bool QuirkstaveAudioProcessorEditor::isMidiEffectEdition () const noexcept

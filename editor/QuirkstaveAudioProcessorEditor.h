@@ -262,6 +262,9 @@ public:
     double hostSampleRate ();
     /** The hosted instrument's reported latency in samples; 0 with none loaded. Any thread. */
     int hostedInstrumentLatency () const noexcept;
+    /** The name of the arrangement pattern the roll edits; empty when no pattern has its id.
+        Message thread. */
+    juce::String currentPatternName () const;
     VoiceCalibrator& getVoiceCalibrator () noexcept { return voiceCalibrator; }
 
     // Voice turned into notes and lanes (EditorVoicePrint.cpp).
@@ -549,14 +552,6 @@ private:
     float pulsePhase = 0.0f;
 
 public:
-    /** What the audio export renders: rate (Hz), bit depth, range (0 the loop, 1 the whole track,
-        2 the selected notes) and tail (seconds). */
-    struct AudioExportSettings
-    {
-        int sampleRate = 48000, bitDepth = 24, renderRange = 1;
-        double tailSeconds = 2.0;
-    };
-    AudioExportSettings exportSettings;
     /** While an export runs (any thread reads it). */
     std::atomic<bool> exportInProgress{false};
 

@@ -13,12 +13,6 @@
 namespace quirkstave
 {
 
-int& scanAddMode ()
-{
-    static int mode = 0;
-    return mode;
-}
-
 ScanEntryComp::ScanEntryComp (bool render_, bool loop_, bool layers_, int& rangeIn, int& addModeIn)
     : canRender (render_), loopAvailable (loop_), hasLayers (layers_), range (rangeIn), addMode (addModeIn)
 {
@@ -199,8 +193,9 @@ void showScanAudioDialog (QuirkstaveAudioProcessorEditor& editor)
     // The same bound the render's range takes, so a Loop offered here is the loop rendered.
     const bool loopAvailable = loops::timelineLengthBeats (editor.loop, editor.getTransport ().facts ()) < 100000.0;
     const bool hasLayers = ! p.getAudioLayers ().getLayers ().empty ();
-    auto card = std::make_unique<ScanEntryComp> (canRender, loopAvailable, hasLayers, editor.exportSettings.renderRange,
-                                                 scanAddMode ());
+    auto card = std::make_unique<ScanEntryComp> (canRender, loopAvailable, hasLayers,
+                                                 editor.getAudioExportState ().scanRenderRange,
+                                                 editor.getAudioExportState ().scanAddMode);
     auto& slot = editor.getAudioExportState ().scanEntryModal;
     juce::Component::SafePointer<QuirkstaveAudioProcessorEditor> safe (&editor);
     auto close = [safe]

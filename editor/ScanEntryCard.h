@@ -45,7 +45,5 @@ private:
 void showScanAudioDialog (QuirkstaveAudioProcessorEditor& editor);
 /** The "SCAN AUDIO (Spectrogram)" chooser; the chosen file becomes a scan layer. Message thread. */
 void chooseScanAudioFile (QuirkstaveAudioProcessorEditor& editor);
-/** Whether a render for Scan adds a new layer (0) or replaces the active one (1). Message thread. */
-int& scanAddMode ();
 
 } // namespace quirkstave

@@ -413,7 +413,7 @@ void VoiceTakes::startVoiceTake ()
     button.repaint ();
     // Takes on play go off too: the next tick would try again, and fail again, at 30 Hz.
     w.setRecordTakesOnPlay (false);
-    w.setVoiceInputActive (voiceOn);
+    w.setVoiceInputActive (w.isVoicePreviewOn ());
     w.showVoiceNotice ("Audio record failed: " + recorder.lastError, "Enable an input in File > Audio Settings...");
     w.noteRequest ("showAudioSettings");
     if (showAudioSettings)
@@ -534,8 +534,9 @@ void VoiceTakes::finishVoiceTake ()
     const auto dropped = recorder.droppedSinceStart.load ();
     const auto result = recorder.stopTakeRecording ();
     engine.releaseNote (1024);
-    // The take left the device detached: live voice input comes back as it was.
-    w.setVoiceInputActive (w.isVoiceInputOn ());
+    // The take left the device detached: the live preview comes back as it was before the take,
+    // and only then (the header's mic shows red only for a preview the user switched on).
+    w.setVoiceInputActive (w.isVoicePreviewOn ());
     if (result.file == juce::File () || result.file.isDirectory ())
     {
         roll.repaint ();

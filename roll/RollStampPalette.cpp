@@ -207,10 +207,20 @@ void RollStampPalette::pointerMoved (juce::Point<float> position)
     sound.chordMouseX = position.x;
     sound.chordMouseY = position.y;
 
-    // Keyboard steps last until the pointer names another row.
-    if (patternShift != 0 && roll.getGeometry ().yToNoteNumber (position.y) != patternShiftRow)
-        patternShift = 0;
+    if (ghosts != nullptr && ghosts->isVisible ())
+        ghosts->repaint ();
+}
 
+void RollStampPalette::moveHeldPatternGhost (float x, float y)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    const auto& geo = roll.getGeometry ();
+    if (! holdsPattern () || ! geo.noteArea ().contains (x, y))
+        return;
+    ghostBeat = roll.snapBeatToGridNonNegative (geo.xToBeat (x), false);
+    // The pattern stands on the row under the pointer: keyboard steps last until the next drag
+    // or release, so a hover to the place where it goes keeps them.
+    patternShift = 0;
     if (ghosts != nullptr && ghosts->isVisible ())
         ghosts->repaint ();
 }
@@ -466,11 +476,11 @@ void RollStampPalette::transposeHeldPattern (int step)
     if (! holdsPattern ())
         return;
     patternShift = juce::jlimit (-48, 48, patternShift + step);
-    patternShiftRow = roll.getGeometry ().yToNoteNumber (roll.stampSound.chordMouseY);
     // A held preview that plays follows the steps; without one the roll's preview belongs to
     // another tool and keeps playing.
     if (auto& audition = roll.audition; audition.heldPreview != nullptr)
     {
+        // The audition plays where the ghost is drawn: under the pointer, hover included.
         const auto& geo = roll.getGeometry ();
         audition.heldPreviewBeat = roll.snapBeatToGridNonNegative (geo.xToBeat (roll.stampSound.chordMouseX), false);
         audition.heldPreviewShift = patternShift;

@@ -29,6 +29,13 @@ public:
 
     /** The pointer over the roll (or -1, -1 when it left): the Stamp's ghost and audition follow it. */
     void pointerMoved (juce::Point<float> position);
+    /** The roll's drag and release put a held pattern's ghost under the pointer inside the note
+        area: its beat snapped to the grid (through the groove while one is active) and never below
+        0, and the keyboard steps dropped. Outside the note area, or with no pattern held, the ghost
+        stays as it was. Message thread. */
+    void moveHeldPatternGhost (float x, float y);
+    /** The held pattern's beat where its ghost stands. */
+    double heldPatternBeat () const noexcept { return ghostBeat; }
     /** The layer the Stamp's ghosts are painted on (null before the Stamp tool was first used). */
     juce::Component* ghostLayer () const noexcept { return ghosts.get (); }
 
@@ -40,7 +47,7 @@ public:
         a pattern picked). */
     bool holdsPattern () const;
     /** The held pattern's keyboard transposition in semitones, -48..48: added to the row under
-        the pointer until the pointer moves to another row. */
+        the pointer until the next drag or release. */
     int heldPatternShift () const noexcept { return patternShift; }
     /** Ctrl+Shift+Up or Down while a pattern is held and nothing is selected: one semitone up or
         down. True when taken. */
@@ -72,7 +79,8 @@ private:
     std::unique_ptr<CustomChordEditor> chordEditor;
     std::unique_ptr<juce::Component> ghosts;
     juce::String soundedChord;
-    int patternShift = 0, patternShiftRow = -1;
+    int patternShift = 0;
+    double ghostBeat = 0.0;
 
     JUCE_DECLARE_NON_COPYABLE (RollStampPalette)
 };

@@ -8,20 +8,6 @@
 namespace quirkstave
 {
 
-ExportOverlayLayout ExportOverlayLayout::forRoll (int width, int height, float)
-{
-    // The SKETCH card, which alone does not grow with its content or the interface scale.
-    ExportOverlayLayout l;
-    const float x = (float) ((width - 520) / 2), y = (float) ((height - 430) / 2);
-    l.frame = {x, y, 520.0f, 430.0f};
-    l.closeBox = {x + 520.0f - 30.0f, y + 8.0f, 20.0f, 20.0f};
-    for (size_t i = 0; i < l.tabs.size (); ++i)
-        l.tabs[i] = {x + 16.0f + 100.0f * (float) i, y + 44.0f, 100.0f, 28.0f};
-    l.sketchCancel = {x + 20.0f, y + 430.0f - 40.0f, 130.0f, 32.0f};
-    l.saveSketch = {x + 520.0f - 150.0f, y + 430.0f - 40.0f, 130.0f, 32.0f};
-    return l;
-}
-
 bool ExportOverlay::isOpen () const noexcept
 {
     return roll.panels.exportModalOpen;

@@ -10,9 +10,10 @@ namespace quirkstave
 
 class PianoRollEditor;
 
-/** Where the export overlay's parts lie for a roll of a size and scale: the frame centred in the
-    roll, the close box, the three tabs and each tab's buttons. The press handler and the painter
-    read the same rectangles. Any thread. */
+/** Where the export overlay's parts lie: the frame of the shown tab's panel, the close box, the
+    three tabs and the shown tab's controls as drawn (the other tabs' controls, and controls a
+    capped panel cuts off, stay empty). Built by exportOverlayTables; the press handler and the
+    painter read the same rectangles. Any thread. */
 struct ExportOverlayLayout
 {
     juce::Rectangle<float> frame, closeBox;
@@ -24,14 +25,12 @@ struct ExportOverlayLayout
     juce::Rectangle<float> bendMinus, bendPlus;
     std::array<juce::Rectangle<float>, 4> switches; // pressure, slide, pan, one track per channel
     juce::Rectangle<float> channelNote;             // Multi-channel: where its notes go
-    juce::Rectangle<float> dragOut, cancel, exportToFile;
+    juce::Rectangle<float> dragOut, exportToFile;
     // AUDIO: rows format, bit depth, sample rate, range; three columns each
     std::array<std::array<juce::Rectangle<float>, 3>, 4> audioOptions;
     juce::Rectangle<float> tailMinus, tailPlus, normalize, includeEffects, render;
     // SKETCH
     juce::Rectangle<float> sketchCancel, saveSketch;
-
-    static ExportOverlayLayout forRoll (int width, int height, float uiScale);
 };
 
 /** The export overlay ("Export", tabs MIDI, AUDIO and SKETCH): its state and its presses. It

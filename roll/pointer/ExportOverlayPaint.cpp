@@ -690,6 +690,13 @@ float frameAround (float s)
 {
     return 14.0f * s + 84.0f + 60.0f * s;
 }
+
+// Where a tab's content is drawn: under the tabs, above the footer.
+juce::Rectangle<int> contentClip (juce::Rectangle<float> frame, float s)
+{
+    const float top = frame.getY () + 84.0f, bottom = frame.getBottom () - 60.0f * s;
+    return juce::Rectangle<float> (frame.getX (), top, frame.getWidth (), bottom - top).toNearestInt ();
+}
 } // namespace
 
 juce::Rectangle<float> exportOverlayLayout (const PianoRollEditor& roll)
@@ -741,16 +748,33 @@ ExportOverlayLayout exportOverlayTables (const PianoRollEditor& roll)
     const float bottom = y + h - 60.0f * s;
     const juce::Rectangle<float> button (x + w - 140.0f * s - 20.0f, bottom + 4.0f * s, 140.0f * s, 40.0f * s);
     if (tab == ExportOverlay::midi)
-    {
         paintMidiExportTab (roll, nullptr, x + 20.0f, y + 84.0f, w - 40.0f, &l, -1, {});
+    else
+        paintAudioExportTab (roll, nullptr, x + 20.0f, y + 84.0f, w - 40.0f, &l, {});
+    // A panel capped to the roll cuts its content off above the footer: what is not drawn takes
+    // no press (a cut-off row must not act through the footer's buttons).
+    const auto shown = contentClip (f, s).toFloat ();
+    const auto cut = [&shown] (juce::Rectangle<float>& r) { r = r.getIntersection (shown); };
+    const auto cutAll = [&cut] (auto& group)
+    {
+        for (auto& r : group)
+            cut (r);
+    };
+    cutAll (l.formats);
+    cutAll (l.ranges);
+    cutAll (l.switches);
+    for (auto& row : l.audioOptions)
+        cutAll (row);
+    for (auto* r : {&l.formatDescription, &l.bendMinus, &l.bendPlus, &l.channelNote, &l.tailMinus, &l.tailPlus,
+                    &l.normalize, &l.includeEffects})
+        cut (*r);
+    if (tab == ExportOverlay::midi)
+    {
         l.dragOut = {x + 20.0f, button.getY (), button.getX () - 10.0f * s - (x + 20.0f), 40.0f * s};
         l.exportToFile = button;
     }
     else
-    {
-        paintAudioExportTab (roll, nullptr, x + 20.0f, y + 84.0f, w - 40.0f, &l, {});
         l.render = button;
-    }
     return l;
 }
 
@@ -767,7 +791,7 @@ void paintExportOverlay (const PianoRollEditor& roll, juce::Graphics& g, juce::P
     g.setColour (juce::Colour (0xbb0a0a14));
     g.fillRect (roll.getLocalBounds ());
     const auto f = l.frame;
-    const float x = f.getX (), y = f.getY (), w = f.getWidth (), h = f.getHeight ();
+    const float x = f.getX (), y = f.getY (), w = f.getWidth ();
     g.setColour (theme.shadedBackground ());
     g.fillRoundedRectangle (f, 8.0f);
     g.setColour (theme.raisedBackground ());
@@ -802,10 +826,9 @@ void paintExportOverlay (const PianoRollEditor& roll, juce::Graphics& g, juce::P
         return;
     }
 
-    const float bottom = y + h - 60.0f * s;
     {
         const juce::Graphics::ScopedSaveState clip (g);
-        g.reduceClipRegion (juce::Rectangle<float> (x, y + 84.0f, w, bottom - (y + 84.0f)).toNearestInt ());
+        g.reduceClipRegion (contentClip (f, s));
         if (tab == ExportOverlay::midi)
             paintMidiExportTab (roll, &g, x + 20.0f, y + 84.0f, w - 40.0f, nullptr, -1, pointer);
         else

@@ -150,7 +150,10 @@ void RollGestures::drag (const juce::MouseEvent& e)
 {
     maxDragDistance = juce::jmax (maxDragDistance, e.getDistanceFromDragStart ());
     if (roll.rollView.currentTool == 5)
+    {
         roll.stampPalette.pointerMoved (e.position);
+        roll.stampPalette.moveHeldPatternGhost (e.position.x, e.position.y);
+    }
     if (pressAndHoldDragCheck (e.position))
         return;
     if (repeatSpanDrag (e))

@@ -210,6 +210,11 @@ void RollGestures::addPointAtClick (juce::ModifierKeys mods)
 
 void RollGestures::release (const juce::MouseEvent& e)
 {
+    if (roll.rollView.currentTool == 5)
+    {
+        roll.stampPalette.pointerMoved (e.position);
+        roll.stampPalette.moveHeldPatternGhost (e.position.x, e.position.y);
+    }
     const bool click = releaseIsClick (e.position);
     const bool wasMoving = move.active || resize.active || boxScale.active || pointDrag.active || groupMove.active
                            || pointTransform.active;

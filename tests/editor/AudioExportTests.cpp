@@ -231,8 +231,8 @@ TEST (AudioExport, ARenderForScanBecomesALayerOfItsOwnThatTheProcessorPlays)
     processor.getMainSequence ().setNotes ({test::noteOf (69, 0.0, 2.0)});
     QuirkstaveAudioProcessorEditor editor (processor);
     editor.setSize (1200, 800);
-    editor.exportSettings.renderRange = 0;
-    scanAddMode () = 0;
+    editor.getAudioExportState ().scanRenderRange = 0;
+    editor.getAudioExportState ().scanAddMode = 0;
     editor.startAudioExportRender (true);
     EXPECT_EQ (editor.getAudioExportState ().renderProgressModal->getTitle (), "Rendering for Scan");
     ASSERT_TRUE (waitForRender (editor));
@@ -259,8 +259,8 @@ TEST (AudioExport, TheScanAudioCardOffersWhatCanBeDone)
     processor.setInstrumentMode (InstrumentMode::hostedPlugin); // nothing loaded: nothing renders
     QuirkstaveAudioProcessorEditor editor (processor);
     editor.setSize (1200, 800);
-    editor.exportSettings.renderRange = 1;
-    scanAddMode () = 1;
+    editor.getAudioExportState ().scanRenderRange = 1;
+    editor.getAudioExportState ().scanAddMode = 1;
     editor.setActiveTab (QuirkstaveAudioProcessorEditor::synthView);
     // A result card of the last export still showing: the entry opens over it and leaves it.
     auto& result = editor.getAudioExportState ().renderResultModal;
@@ -280,11 +280,11 @@ TEST (AudioExport, TheScanAudioCardOffersWhatCanBeDone)
     ASSERT_NE (card, nullptr);
     EXPECT_TRUE (card->loop.isEnabled ()) << "the automatic loop of an empty sketch is four bars long";
     EXPECT_TRUE (card->loop.getToggleState ());
-    EXPECT_EQ (editor.exportSettings.renderRange, 1);
+    EXPECT_EQ (editor.getAudioExportState ().scanRenderRange, 1);
     EXPECT_FALSE (card->render.isEnabled ());
     EXPECT_TRUE (card->load.isEnabled ());
     EXPECT_FALSE (card->replace.isEnabled ()) << "no layers";
-    EXPECT_EQ (scanAddMode (), 0);
+    EXPECT_EQ (editor.getAudioExportState ().scanAddMode, 0);
     EXPECT_TRUE (card->newLayer.getToggleState ());
     juce::Image shot (juce::Image::ARGB, card->getWidth (), card->getHeight (), true);
     {
@@ -320,8 +320,47 @@ TEST (AudioExport, TheScanAudioCardOffersWhatCanBeDone)
     ASSERT_NE (card, nullptr);
     EXPECT_FALSE (card->loop.isEnabled ());
     EXPECT_TRUE (card->whole.getToggleState ());
-    EXPECT_EQ (editor.exportSettings.renderRange, 0);
+    EXPECT_EQ (editor.getAudioExportState ().scanRenderRange, 0);
     slot->finish (false);
+    test::pumpMessages (20);
+}
+
+// The card's add mode is its editor's: a second window of the program keeps its own.
+TEST (AudioExport, EachEditorKeepsItsOwnScanAddMode)
+{
+    QuirkstaveAudioProcessor first, second;
+    for (auto* p : {&first, &second})
+        p->getAudioLayers ().addLayer ("/tmp/none.wav", "Take", 0, false);
+    QuirkstaveAudioProcessorEditor a (first), b (second);
+    a.setSize (1200, 800);
+    b.setSize (1200, 800);
+    const auto cardOf = [] (QuirkstaveAudioProcessorEditor& e)
+    {
+        showScanAudioDialog (e);
+        auto& slot = e.getAudioExportState ().scanEntryModal;
+        return slot != nullptr ? dynamic_cast<ScanEntryComp*> (slot->getContent ()) : nullptr;
+    };
+    auto* card = cardOf (a);
+    ASSERT_NE (card, nullptr);
+    ASSERT_TRUE (card->replace.isEnabled ());
+    card->replace.triggerClick ();
+    test::pumpMessages (20);
+    EXPECT_TRUE (card->replace.getToggleState ());
+    a.getAudioExportState ().scanEntryModal->finish (false);
+    test::pumpMessages (20);
+
+    card = cardOf (b);
+    ASSERT_NE (card, nullptr);
+    EXPECT_TRUE (card->newLayer.getToggleState ()) << "the other window's card starts on New layer";
+    EXPECT_FALSE (card->replace.getToggleState ());
+    b.getAudioExportState ().scanEntryModal->finish (false);
+    test::pumpMessages (20);
+
+    card = cardOf (a);
+    ASSERT_NE (card, nullptr);
+    EXPECT_TRUE (card->replace.getToggleState ()) << "the first window remembers its choice";
+    EXPECT_EQ (a.getAudioExportState ().scanAddMode, 1);
+    a.getAudioExportState ().scanEntryModal->finish (false);
     test::pumpMessages (20);
 }
 

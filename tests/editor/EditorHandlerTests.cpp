@@ -533,10 +533,13 @@ TEST (EditorHandlers, StartUpStoresTheVoiceSettingTheSynthTextAndChecksForUpdate
         EXPECT_EQ (processor.getVoiceEngine ().triggerShortWindow.load (), 1);
         EXPECT_EQ (first.getSynthView ().pendingText, "Restoring Surge XT");
         // What an audio export renders until the user changes it.
-        EXPECT_EQ (first.exportSettings.sampleRate, 48000);
-        EXPECT_EQ (first.exportSettings.bitDepth, 24);
-        EXPECT_EQ (first.exportSettings.renderRange, 1) << "the whole track";
-        EXPECT_DOUBLE_EQ (first.exportSettings.tailSeconds, 2.0);
+        const auto& options = first.getPianoRoll ().exportOverlay.audioOptions;
+        EXPECT_EQ (options.sampleRate, 48000);
+        EXPECT_EQ (options.bitDepth, 24);
+        EXPECT_EQ (options.range, 1) << "the loop";
+        EXPECT_DOUBLE_EQ (options.tailSeconds, 2.0);
+        EXPECT_EQ (first.getAudioExportState ().scanRenderRange, 1) << "Scan renders the loop";
+        EXPECT_EQ (first.getAudioExportState ().scanAddMode, 0) << "as a new layer";
         EXPECT_FALSE (first.exportInProgress.load ());
     }
     processor.getVoiceEngine ().triggerShortWindow = 0;

@@ -159,6 +159,7 @@ TEST (EditorStartUp, AReopenedEditorShowsThePatternLastEdited)
     EXPECT_DOUBLE_EQ (editor.getPianoRoll ().getTimeOffset (), 28.0) << "the last track that plays it decides";
     EXPECT_TRUE (editor.isRollPatternTrigger ());
     EXPECT_EQ (editor.getPianoRoll ().notices.toastText (), "Editing Verse");
+    EXPECT_EQ (editor.currentPatternName (), "Verse");
 
     // A pattern since deleted: the roll stays on the live pattern.
     QuirkstaveAudioProcessor other;

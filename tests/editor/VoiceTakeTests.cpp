@@ -125,6 +125,10 @@ TEST (VoiceTakes, ASungTakeClosesIntoNotesWhenPlaybackStops)
         processor->stopOwnTransport ();
         tick.run ();
         EXPECT_FALSE (recorder.isRecordingTake ()) << "stopping closes the take";
+        // The live preview was never switched on: the closed take leaves it off and the mic is not drawn red.
+        EXPECT_FALSE (editor.isVoicePreviewOn ());
+        EXPECT_FALSE (editor.getHeader ().micButton.monitoring);
+        EXPECT_TRUE (editor.getHeader ().micButton.voiceOn) << "voice input and takes on Play stay on";
 
         const auto notes = editor.getPianoRoll ().getSequence ().getNotesWithoutPreview ();
         ASSERT_GE (notes.size (), 1u);
@@ -555,6 +559,8 @@ TEST (VoiceTakes, ATakeThatCannotStartDisarmsExplainsAndDoesNotRetry)
         EXPECT_FALSE (editor.getHeader ().recordButton.armed);
         EXPECT_FALSE (editor.isRecordingTakesOnPlay ()) << "no second attempt on the next tick";
         EXPECT_EQ (audioSettingsShown, 1) << "the audio settings open to choose an input";
+        EXPECT_FALSE (editor.isVoicePreviewOn ()) << "the failed take switches no live preview on";
+        EXPECT_FALSE (editor.getHeader ().micButton.monitoring) << "the mic is not drawn red";
         processor->stopOwnTransport ();
     }
     notAFolder.deleteFile ();

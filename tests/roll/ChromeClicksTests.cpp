@@ -783,7 +783,7 @@ TEST_F (ChromeFixture, InThePatternsViewTheStampPlacesTheChosenPattern)
     roll.saveAsPattern.patternsViewShown = false;
 }
 
-TEST_F (ChromeFixture, CtrlShiftArrowsTransposeTheHeldPatternUntilThePointerNamesAnotherRow)
+TEST_F (ChromeFixture, CtrlShiftArrowsTransposeTheHeldPatternUntilAReleaseStandsItDown)
 {
     auto& library = stampLibrary ();
     const auto kept = library.stamps;
@@ -800,7 +800,10 @@ TEST_F (ChromeFixture, CtrlShiftArrowsTransposeTheHeldPatternUntilThePointerName
     const auto& g = roll.getGeometry ();
     const juce::Point<float> at (400.0f, 300.0f);
     const int row = g.yToNoteNumber (at.y);
-    roll.stampPalette.pointerMoved (at);
+    const auto moveTo = [this] (juce::Point<float> p) { roll.mouseMove (event (p, {})); };
+    const auto releaseAt = [this] (juce::Point<float> p) { roll.mouseUp (event (p, {})); };
+    releaseAt (at);
+    EXPECT_DOUBLE_EQ (roll.stampPalette.heldPatternBeat (), beatAt (at.x)) << "the ghost stands on the grid";
     const auto up = juce::KeyPress (juce::KeyPress::upKey, Mods (Mods::ctrlModifier | Mods::shiftModifier), 0);
     const auto down = juce::KeyPress (juce::KeyPress::downKey, Mods (Mods::ctrlModifier | Mods::shiftModifier), 0);
     for (int i = 0; i < 3; ++i)
@@ -813,20 +816,33 @@ TEST_F (ChromeFixture, CtrlShiftArrowsTransposeTheHeldPatternUntilThePointerName
         roll.keyPressed (down);
     EXPECT_EQ (roll.stampPalette.heldPatternShift (), -48);
 
-    // Along the same row the steps stay; another row drops them.
-    roll.stampPalette.pointerMoved (at + juce::Point<float> (30.0f, 0.0f));
+    // Hovering to another row keeps the steps: the ghost under the pointer carries them.
+    moveTo (at + juce::Point<float> (30.0f, g.pixelsPerRow () * 2.5f));
     EXPECT_EQ (roll.stampPalette.heldPatternShift (), -48);
-    roll.stampPalette.pointerMoved (at + juce::Point<float> (30.0f, g.pixelsPerRow () * 1.5f));
+    // A release over the keys leaves the ghost where it was, steps and all.
+    releaseAt ({(float) g.keysWidth * 0.5f, at.y});
+    EXPECT_EQ (roll.stampPalette.heldPatternShift (), -48);
+    EXPECT_DOUBLE_EQ (roll.stampPalette.heldPatternBeat (), beatAt (at.x));
+    // A release in the note area stands the ghost there and drops the steps, along the same row too.
+    releaseAt (at + juce::Point<float> (30.0f, 0.0f));
     EXPECT_EQ (roll.stampPalette.heldPatternShift (), 0);
+    EXPECT_DOUBLE_EQ (roll.stampPalette.heldPatternBeat (), beatAt (at.x + 30.0f));
 
-    // The placement takes the steps.
-    roll.stampPalette.pointerMoved (at);
+    // The steps given before a hover are placed where the pointer went; the click's release drops them.
     roll.keyPressed (up);
     roll.keyPressed (up);
+    moveTo (at + juce::Point<float> (-40.0f, g.pixelsPerRow () * 3.5f));
+    moveTo (at);
     click (at);
     ASSERT_EQ (sequence.getNoteCount (), 2);
     EXPECT_EQ (roll.getNotes ()[0].nn, row + 2);
     EXPECT_EQ (roll.getNotes ()[1].nn, row + 5);
+    EXPECT_EQ (roll.stampPalette.heldPatternShift (), 0);
+    const juce::Point<float> later (g.beatToX (g.xToBeat (at.x) + 4.0), at.y);
+    moveTo (later);
+    click (later);
+    ASSERT_EQ (sequence.getNoteCount (), 4);
+    EXPECT_EQ (roll.getNotes ()[2].nn, row) << "the next placement stands on the pointer's row";
 
     EXPECT_TRUE (roll.rollView.selectedNoteIds.empty ()) << "the placement leaves the selection alone";
 

@@ -189,6 +189,59 @@ TEST (ExportOverlayPaint, EachTabIsDrawnWhereItsPressesLandAtEveryScale)
     }
 }
 
+// A roll too low for the panel caps it and cuts its content off above the footer: the footer's
+// buttons take their presses, and a row that is not drawn takes none.
+TEST (ExportOverlayPaint, ACappedPanelTakesPressesOnlyWhereItDraws)
+{
+    struct Case
+    {
+        int tab, format, height;
+    };
+    for (const auto& c :
+         {Case{ExportOverlay::midi, 3, 260}, Case{ExportOverlay::midi, 4, 300}, Case{ExportOverlay::audio, 0, 260}})
+    {
+        SCOPED_TRACE ("tab " + juce::String (c.tab) + " format " + juce::String (c.format) + " height "
+                      + juce::String (c.height));
+        Scene t;
+        t.roll.setBounds (0, 0, 1200, c.height);
+        t.settings.exportMidiFormat = c.format;
+        int exports = 0, renders = 0;
+        t.roll.onExportMidi = [&exports] { ++exports; };
+        t.roll.onExportAudio = [&renders] { ++renders; };
+        t.overlay.open (c.tab);
+        const auto l = t.overlay.layout ();
+        ASSERT_EQ (l.frame.getHeight (), (float) (c.height - 16)) << "the panel is capped";
+        t.show ();
+        const float bottom = l.frame.getBottom () - 60.0f;
+        // Every control the press handler knows is inside the drawn content or the footer.
+        for (const auto& r : l.formats)
+            EXPECT_TRUE (r.isEmpty () || r.getBottom () <= bottom + 0.5f) << r.toString ();
+        for (const auto& r : l.switches)
+            EXPECT_TRUE (r.isEmpty () || r.getBottom () <= bottom + 0.5f) << r.toString ();
+        for (const auto& row : l.audioOptions)
+            for (const auto& r : row)
+                EXPECT_TRUE (r.isEmpty () || r.getBottom () <= bottom + 0.5f) << r.toString ();
+        const int format = t.settings.exportMidiFormat;
+        const auto options = t.overlay.audioOptions;
+        const bool pressure = t.settings.exportIncludePressure;
+        if (c.tab == ExportOverlay::midi)
+        {
+            t.press (l.exportToFile);
+            EXPECT_EQ (exports, 1) << "EXPORT TO FILE exports";
+        }
+        else
+        {
+            t.press (l.render);
+            EXPECT_EQ (renders, 1) << "RENDER renders";
+        }
+        EXPECT_EQ (t.settings.exportMidiFormat, format);
+        EXPECT_EQ (t.settings.exportIncludePressure, pressure);
+        EXPECT_EQ (t.overlay.audioOptions.sampleRate, options.sampleRate);
+        EXPECT_EQ (t.overlay.audioOptions.range, options.range);
+        EXPECT_EQ (t.overlay.audioOptions.normalize, options.normalize);
+    }
+}
+
 // What a user reads under the format cards, and where Multi-channel puts the notes (read back by
 // tesseract off the painted overlay, and from the file the export writes).
 TEST (ExportOverlayPaint, TheChosenFormatSaysWhatItDoesAndMultiChannelSaysWhichChannelsItRotatesOver)

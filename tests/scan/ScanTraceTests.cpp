@@ -6,8 +6,10 @@
 
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 using namespace quirkstave;
 using namespace quirkstave::scan;
@@ -103,6 +105,39 @@ TEST (ScanTrace, ANoteSitsWhereItsFramesAre)
     ASSERT_GE (notes[0].points.size (), 2u);
     EXPECT_DOUBLE_EQ (notes[0].points.front ().t, 0.0);
     EXPECT_DOUBLE_EQ (notes[0].points.back ().t, 1.0);
+}
+
+// A tone on 60 with a bump an octave above it: the track moves up only when the octave scores more
+// than 1.6 times its own.
+TEST (ScanTrace, ATrackMovesAnOctaveOnlyWhereTheOctaveIsClearlyStronger)
+{
+    struct Case
+    {
+        double above;
+        int pitch;
+    };
+    for (const auto& c : {Case{1.5, 60}, Case{1.7, 72}})
+    {
+        const int frames = 30;
+        std::vector<float> values ((size_t) frames * 348, 0.0f), levels ((size_t) frames, 1.0f);
+        for (int f = 0; f < frames; ++f)
+            for (const auto& [pitch, gain] : {std::pair{60.0, 0.4}, std::pair{72.0, 0.4 * c.above}})
+                for (int b = 0; b < 348; ++b)
+                {
+                    const double d = (b - (pitch - 21.0) * 4.0) / 0.7;
+                    auto& v = values[(size_t) f * 348 + (size_t) b];
+                    v = std::max (v, (float) (gain * std::exp (-0.5 * d * d)));
+                }
+        ScanTraceInput in;
+        in.grid = values.data ();
+        in.frames = frames;
+        in.endBeat = 0.02 * frames;
+        in.tempo = 120.0;
+        in.frameLevels = levels.data ();
+        const auto notes = traceScanToNotes (in, {});
+        ASSERT_EQ (notes.size (), 1u) << c.above;
+        EXPECT_EQ (notes[0].pitch, c.pitch) << c.above;
+    }
 }
 
 TEST (ScanTrace, NothingToTraceOrCancelledGivesNoNotes)

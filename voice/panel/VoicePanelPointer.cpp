@@ -238,14 +238,7 @@ void VoiceSettingsComponent::mouseDown (const juce::MouseEvent& e)
             const int i = routeSlots ()[(size_t) row];
             if (hit (layout.routeMenuButtons[(size_t) row].expanded (4), p))
             {
-                juce::WeakReference<VoiceSettingsComponent> self (this);
-                const auto area = localAreaToGlobal (layout.routeMenuButtons[(size_t) row]);
-                buildRouteMenu (i).showMenuAsync (juce::PopupMenu::Options ().withTargetScreenArea (area),
-                                                  [self, i] (int item)
-                                                  {
-                                                      if (auto* panel = self.get ())
-                                                          panel->handleRouteMenu (i, item);
-                                                  });
+                showRouteMenu (row, i);
                 return;
             }
             if (! layout.routeInvertBoxes[(size_t) row].isEmpty ()
@@ -691,6 +684,23 @@ juce::PopupMenu VoiceSettingsComponent::buildRouteMenu (int route) const
     menu.addSeparator ();
     menu.addItem (3, "Remove this route");
     return menu;
+}
+
+void VoiceSettingsComponent::showRouteMenu (int row, int route)
+{
+    if (row < 0 || row >= VoiceEngine::numRoutes)
+        return;
+    juce::WeakReference<VoiceSettingsComponent> self (this);
+    auto menu = buildRouteMenu (route);
+    // A menu is a window of its own: it takes the panel's look only when handed it.
+    menu.setLookAndFeel (&getLookAndFeel ());
+    menu.showMenuAsync (
+        juce::PopupMenu::Options ().withTargetScreenArea (localAreaToGlobal (layout.routeMenuButtons[(size_t) row])),
+        [self, route] (int item)
+        {
+            if (auto* panel = self.get ())
+                panel->handleRouteMenu (route, item);
+        });
 }
 
 void VoiceSettingsComponent::handleRouteMenu (int route, int item)

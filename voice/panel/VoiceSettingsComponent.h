@@ -88,6 +88,8 @@ public:
     /** The row menu of a route and what its items do. */
     juce::PopupMenu buildRouteMenu (int route) const;
     void handleRouteMenu (int route, int item);
+    /** Opens the route's menu for row `row` under its menu button, in the panel's look. Message thread. */
+    void showRouteMenu (int row, int route);
     float learnPhase = 0.0f;
     static void setComponentsVisible (std::initializer_list<juce::Component*> components, bool visible);
 

@@ -582,13 +582,15 @@ void VoiceSettingsComponent::RightPresses::mouseDown (const juce::MouseEvent& e)
     }
     if (! e.mods.isPopupMenu ())
         return;
-    panel.buildGuardMenu ().showMenuAsync (
-        juce::PopupMenu::Options ().withTargetComponent (&panel.guardKnob),
-        [safe = juce::Component::SafePointer<VoiceSettingsComponent> (&panel)] (int result)
-        {
-            if (auto* p = safe.getComponent ())
-                p->handleGuardMenu (result);
-        });
+    auto menu = panel.buildGuardMenu ();
+    // As the route rows' menus: a menu is a window of its own and takes the panel's look only when handed it.
+    menu.setLookAndFeel (&panel.getLookAndFeel ());
+    menu.showMenuAsync (juce::PopupMenu::Options ().withTargetComponent (&panel.guardKnob),
+                        [safe = juce::Component::SafePointer<VoiceSettingsComponent> (&panel)] (int result)
+                        {
+                            if (auto* p = safe.getComponent ())
+                                p->handleGuardMenu (result);
+                        });
 }
 
 void VoiceSettingsComponent::tickTriggerDiagnosis ()

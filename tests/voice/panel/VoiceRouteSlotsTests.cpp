@@ -6,6 +6,10 @@
 
 namespace quirkstave
 {
+namespace test
+{
+void makeXErrorsLenient (); // X11's names clash with JUCE's here
+}
 namespace
 {
 using test::FakeVoicePanelHost;
@@ -33,6 +37,35 @@ juce::StringArray menuTexts (const juce::PopupMenu& menu)
     return texts;
 }
 } // namespace
+
+// The row menu is a window of its own: it is drawn in the panel's look, not the default one.
+TEST (VoiceRouteSlots, TheRowMenuOpensInThePanelsLook)
+{
+    test::makeXErrorsLenient ();
+    RoutesPanel p ({0, 4});
+    auto& desktop = juce::Desktop::getInstance ();
+    const int before = desktop.getNumComponents ();
+    const auto at = p->getLayout ().routeMenuButtons[1].getCentre ().toFloat ();
+    const auto now = juce::Time::getCurrentTime ();
+    p->mouseDown (juce::MouseEvent (desktop.getMainMouseSource (), at, juce::ModifierKeys::leftButtonModifier, 1.0f,
+                                    0.0f, 0.0f, 0.0f, 0.0f, p.panel.get (), p.panel.get (), now, at, now, 1, false));
+    juce::MessageManager::getInstance ()->runDispatchLoopUntil (50);
+    ASSERT_GT (desktop.getNumComponents (), before) << "the menu opened";
+    auto* menu = desktop.getComponent (desktop.getNumComponents () - 1);
+    ASSERT_NE (menu, nullptr);
+    EXPECT_EQ (&menu->getLookAndFeel (), &p->getLookAndFeel ());
+    const auto shot = menu->createComponentSnapshot (menu->getLocalBounds (), false, 1.0f);
+    const auto panelBackground = p->getLookAndFeel ().findColour (juce::PopupMenu::backgroundColourId);
+    ASSERT_NE (panelBackground, juce::LookAndFeel_V4 ().findColour (juce::PopupMenu::backgroundColourId));
+    // Most of the menu is its background (the rest is text, ticks and arrows).
+    int background = 0;
+    for (int y = 0; y < shot.getHeight (); ++y)
+        for (int x = 0; x < shot.getWidth (); ++x)
+            background += shot.getPixelAt (x, y) == panelBackground ? 1 : 0;
+    EXPECT_GT (background, shot.getWidth () * shot.getHeight () / 2) << "the panel's menu background";
+    juce::PopupMenu::dismissAllActiveMenus ();
+    juce::MessageManager::getInstance ()->runDispatchLoopUntil (20);
+}
 
 TEST (VoiceRouteSlots, RowsShowTheSlotListInOrderAndOnlyItsRoutes)
 {

@@ -395,6 +395,36 @@ TEST (VoiceTrigControls, TheTickShowsEachDecisionAndFlashesAFiredPad)
 
 namespace quirkstave
 {
+// A right press on the GUARD knob opens its menu, a window of its own, in the panel's look.
+TEST (VoiceTrigControls, TheGuardMenuOpensInThePanelsLook)
+{
+    test::makeXErrorsLenient ();
+    TrigPanel p;
+    auto& desktop = juce::Desktop::getInstance ();
+    const int before = desktop.getNumComponents ();
+    auto& knob = p->guardKnob;
+    const auto at = knob.getLocalBounds ().getCentre ().toFloat ();
+    const auto now = juce::Time::getCurrentTime ();
+    p->rightPresses.mouseDown (juce::MouseEvent (desktop.getMainMouseSource (), at,
+                                                 juce::ModifierKeys::rightButtonModifier, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                                                 &knob, &knob, now, at, now, 1, false));
+    juce::MessageManager::getInstance ()->runDispatchLoopUntil (50);
+    ASSERT_GT (desktop.getNumComponents (), before) << "the menu opened";
+    auto* menu = desktop.getComponent (desktop.getNumComponents () - 1);
+    ASSERT_NE (menu, nullptr);
+    EXPECT_EQ (&menu->getLookAndFeel (), &p->getLookAndFeel ());
+    const auto panelBackground = p->getLookAndFeel ().findColour (juce::PopupMenu::backgroundColourId);
+    ASSERT_NE (panelBackground, juce::LookAndFeel_V4 ().findColour (juce::PopupMenu::backgroundColourId));
+    const auto shot = menu->createComponentSnapshot (menu->getLocalBounds (), false, 1.0f);
+    int background = 0;
+    for (int y = 0; y < shot.getHeight (); ++y)
+        for (int x = 0; x < shot.getWidth (); ++x)
+            background += shot.getPixelAt (x, y) == panelBackground ? 1 : 0;
+    EXPECT_GT (background, shot.getWidth () * shot.getHeight () / 2) << "the panel's menu background";
+    juce::PopupMenu::dismissAllActiveMenus ();
+    juce::MessageManager::getInstance ()->runDispatchLoopUntil (20);
+}
+
 TEST (VoiceTrigControls, TheGuardIsSetFromTwoFastHits)
 {
     TrigPanel p;
