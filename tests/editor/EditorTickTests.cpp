@@ -23,6 +23,18 @@
 
 using namespace quirkstave;
 
+namespace
+{
+/** A mouse event on the roll at p with the given modifiers, as its handlers receive one. */
+juce::MouseEvent rollEvent (juce::Component& roll, juce::Point<float> p, juce::ModifierKeys mods)
+{
+    const auto time = juce::Time::getCurrentTime ();
+    return juce::MouseEvent (juce::Desktop::getInstance ().getMainMouseSource (), p, mods,
+                             juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &roll, &roll, time, p,
+                             time, 1, false);
+}
+} // namespace
+
 TEST (EditorTick, PlayingOnTheRollTicksAt60HzAndEverythingElseAt30)
 {
     QuirkstaveAudioProcessor processor;
@@ -511,13 +523,7 @@ TEST (EditorTransport, ARangeMadeOnTheRulerIsTheSelectionTheLoopButtonLoops)
     tick.run ();
 
     using Mods = juce::ModifierKeys;
-    auto event = [&] (juce::Point<float> p, Mods mods)
-    {
-        const auto time = juce::Time::getCurrentTime ();
-        return juce::MouseEvent (juce::Desktop::getInstance ().getMainMouseSource (), p, mods,
-                                 juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &roll, &roll, time, p,
-                                 time, 1, false);
-    };
+    auto event = [&] (juce::Point<float> p, Mods mods) { return rollEvent (roll, p, mods); };
     const Mods left (Mods::leftButtonModifier);
     const float y = (float) roll.getGeometry ().headerHeight - 6.0f;
     const float fromX = (float) roll.getKeysWidth () + 100.0f, toX = fromX + 300.0f;
@@ -567,13 +573,7 @@ TEST (EditorTransport, DraggingTheLoopEndFlagMovesTheLoopThatPlaysBeforeTheRelea
     ASSERT_DOUBLE_EQ (processor.getTransport ().readCurrent ().loopEnd, 8.0);
 
     using Mods = juce::ModifierKeys;
-    auto event = [&] (juce::Point<float> p, Mods mods)
-    {
-        const auto time = juce::Time::getCurrentTime ();
-        return juce::MouseEvent (juce::Desktop::getInstance ().getMainMouseSource (), p, mods,
-                                 juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &roll, &roll, time, p,
-                                 time, 1, false);
-    };
+    auto event = [&] (juce::Point<float> p, Mods mods) { return rollEvent (roll, p, mods); };
     const Mods left (Mods::leftButtonModifier);
     roll.setTool (0, 0);
     const auto& geo = roll.getGeometry ();

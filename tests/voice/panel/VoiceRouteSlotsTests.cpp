@@ -1,4 +1,5 @@
 #include "FakeVoicePanelHost.h"
+#include "tests/voice/panel/OpenedMenuLook.h"
 #include "voice/panel/VoiceSettingsComponent.h"
 #include "voice/print/VoicePrint.h"
 
@@ -50,21 +51,7 @@ TEST (VoiceRouteSlots, TheRowMenuOpensInThePanelsLook)
     p->mouseDown (juce::MouseEvent (desktop.getMainMouseSource (), at, juce::ModifierKeys::leftButtonModifier, 1.0f,
                                     0.0f, 0.0f, 0.0f, 0.0f, p.panel.get (), p.panel.get (), now, at, now, 1, false));
     juce::MessageManager::getInstance ()->runDispatchLoopUntil (50);
-    ASSERT_GT (desktop.getNumComponents (), before) << "the menu opened";
-    auto* menu = desktop.getComponent (desktop.getNumComponents () - 1);
-    ASSERT_NE (menu, nullptr);
-    EXPECT_EQ (&menu->getLookAndFeel (), &p->getLookAndFeel ());
-    const auto shot = menu->createComponentSnapshot (menu->getLocalBounds (), false, 1.0f);
-    const auto panelBackground = p->getLookAndFeel ().findColour (juce::PopupMenu::backgroundColourId);
-    ASSERT_NE (panelBackground, juce::LookAndFeel_V4 ().findColour (juce::PopupMenu::backgroundColourId));
-    // Most of the menu is its background (the rest is text, ticks and arrows).
-    int background = 0;
-    for (int y = 0; y < shot.getHeight (); ++y)
-        for (int x = 0; x < shot.getWidth (); ++x)
-            background += shot.getPixelAt (x, y) == panelBackground ? 1 : 0;
-    EXPECT_GT (background, shot.getWidth () * shot.getHeight () / 2) << "the panel's menu background";
-    juce::PopupMenu::dismissAllActiveMenus ();
-    juce::MessageManager::getInstance ()->runDispatchLoopUntil (20);
+    test::expectOpenedMenuInLook (p->getLookAndFeel (), before);
 }
 
 TEST (VoiceRouteSlots, RowsShowTheSlotListInOrderAndOnlyItsRoutes)
