@@ -3,6 +3,7 @@
 #include "tests/support/Waits.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using namespace quirkstave;
 
@@ -13,30 +14,57 @@ struct WindowInfo
     int x = 0, width = 0, height = 0;
 };
 
-/** The size of the first top-level window of that name, as the X server reports it. */
-std::optional<WindowInfo> findWindow (const juce::String& name)
+/** The process id of this test's child that runs the program, found through /proc: windows of
+    other tests' programs share the X server, so the window is picked by the process that owns it. */
+int childRunning (const juce::File& program)
 {
-    juce::ChildProcess xwininfo;
-    if (! xwininfo.start (juce::StringArray{"xwininfo", "-root", "-tree"}))
+    for (const auto& entry : juce::File ("/proc").findChildFiles (juce::File::findDirectories, false))
+    {
+        const auto pid = entry.getFileName ().getIntValue ();
+        if (pid <= 0 || entry.getFileName () != juce::String (pid))
+            continue;
+        // The parent's id is the fourth field of stat, after the name in parentheses.
+        const auto fields = juce::StringArray::fromTokens (
+            entry.getChildFile ("stat").loadFileAsString ().fromLastOccurrenceOf (")", false, false), false);
+        if (fields.size () > 2 && fields[2].getIntValue () == (int) getpid ()
+            && entry.getChildFile ("exe").getLinkedTarget () == program)
+            return pid;
+    }
+    return 0;
+}
+
+juce::String runAndRead (const juce::StringArray& command)
+{
+    // Only the standard output: an X error on the other stream (a window gone meanwhile) is no id.
+    juce::ChildProcess process;
+    return process.start (command, juce::ChildProcess::wantStdOut) ? process.readAllProcessOutput () : juce::String ();
+}
+
+/** The size of the program's top-level window of that name, as the X server reports it. */
+std::optional<WindowInfo> findWindow (int pid, const juce::String& name)
+{
+    if (pid <= 0)
         return std::nullopt;
-    const auto text = xwininfo.readAllProcessOutput ();
-    for (const auto& line : juce::StringArray::fromLines (text))
-        if (line.contains ("\"" + name + "\""))
+    const auto ids = juce::StringArray::fromLines (
+        runAndRead ({"xdotool", "search", "--all", "--pid", juce::String (pid), "--name", "^" + name + "$"}));
+    for (const auto& id : ids)
+    {
+        if (id.trim ().isEmpty () || ! id.trim ().containsOnly ("0123456789"))
+            continue;
+        WindowInfo info;
+        for (const auto& line : juce::StringArray::fromLines (runAndRead ({"xwininfo", "-id", id.trim ()})))
         {
-            // ...  "Quirkstave": ("Quirkstave" "Quirkstave")  1280x850+0+0  +0+0
-            const auto geometry =
-                line.fromLastOccurrenceOf (")", false, false).trim ().upToFirstOccurrenceOf ("+", false, false);
-            WindowInfo info;
-            info.width = geometry.upToFirstOccurrenceOf ("x", false, false).getIntValue ();
-            info.height = geometry.fromFirstOccurrenceOf ("x", false, false).getIntValue ();
-            info.x = line.fromLastOccurrenceOf (")", false, false)
-                         .trim ()
-                         .fromFirstOccurrenceOf ("+", false, false)
-                         .upToFirstOccurrenceOf ("+", false, false)
-                         .getIntValue ();
-            if (info.width > 100)
-                return info;
+            const auto value = line.fromFirstOccurrenceOf (":", false, false).trim ().getIntValue ();
+            if (line.contains ("Absolute upper-left X:"))
+                info.x = value;
+            else if (line.trim ().startsWith ("Width:"))
+                info.width = value;
+            else if (line.trim ().startsWith ("Height:"))
+                info.height = value;
         }
+        if (info.width > 100)
+            return info;
+    }
     return std::nullopt;
 }
 } // namespace
@@ -61,15 +89,25 @@ TEST (EditorDeliverables, TheStandaloneOpensTheEditorAtItsSizeWithinTheDisplay)
     { return w.width >= narrowest (w) && w.width <= editorW + 16 && w.height >= editorH && w.height <= editorH + 80; };
     // The start-up size step runs once the window exists; a busy machine may take long to come to it.
     std::optional<WindowInfo> window;
-    test::waitUntil ([&] { return (window = findWindow ("Quirkstave")).has_value () && fits (*window); });
+    int pid = 0;
+    test::waitUntil (
+        [&]
+        {
+            if (pid == 0)
+                pid = childRunning (app);
+            return (window = findWindow (pid, "Quirkstave")).has_value () && fits (*window);
+        });
+    ASSERT_NE (pid, 0) << "the program's process was not found";
     ASSERT_TRUE (window.has_value ()) << "no window appeared";
     juce::Thread::sleep (800); // and nothing moves it out again
-    window = findWindow ("Quirkstave");
+    window = findWindow (pid, "Quirkstave");
     ASSERT_TRUE (window.has_value ());
-    EXPECT_GE (window->width, narrowest (*window)) << "at x " << window->x;
-    EXPECT_LE (window->width, editorW + 16);
-    EXPECT_GE (window->height, editorH);
-    EXPECT_LE (window->height, editorH + 80);
+    const auto seen =
+        juce::String (window->width) + "x" + juce::String (window->height) + " at x " + juce::String (window->x);
+    EXPECT_GE (window->width, narrowest (*window)) << seen;
+    EXPECT_LE (window->width, editorW + 16) << seen;
+    EXPECT_GE (window->height, editorH) << seen;
+    EXPECT_LE (window->height, editorH + 80) << seen;
     EXPECT_TRUE (standalone.isRunning ()) << "it stays up";
     standalone.kill ();
 }
