@@ -34,4 +34,20 @@ void wakeQueuedWindowEvents ()
 #endif
 }
 
+int windowConnectionWithQueuedEvents ()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+#if JUCE_LINUX || JUCE_BSD
+    auto* system = juce::XWindowSystem::getInstanceWithoutCreating ();
+    if (system == nullptr || system->getDisplay () == nullptr)
+        return -1;
+    auto* display = system->getDisplay ();
+    auto* x = juce::X11Symbols::getInstance ();
+    const juce::XWindowSystemUtilities::ScopedXLock lock;
+    return x->xEventsQueued (display, QueuedAlready) > 0 ? x->xConnectionNumber (display) : -1;
+#else
+    return -1;
+#endif
+}
+
 } // namespace quirkstave

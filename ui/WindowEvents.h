@@ -10,4 +10,9 @@ namespace quirkstave
     Message thread; does nothing off Linux or while no window is open. */
 void wakeQueuedWindowEvents ();
 
+/** The descriptor of JUCE's X connection while events wait unread in its queue, else -1. A loop
+    that dispatches a descriptor only when poll() finds it readable misses those events; it can
+    call this descriptor's callback, which reads without waiting. Message thread. */
+int windowConnectionWithQueuedEvents ();
+
 } // namespace quirkstave

@@ -1,4 +1,5 @@
 #include "plugin/clap/ClapMessageLoop.h"
+#include "ui/WindowEvents.h"
 
 #include <algorithm>
 #include <poll.h>
@@ -40,6 +41,7 @@ void HostMessageLoop::onFd (int fd)
 {
     if (isReadable (fd))
         juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (fd);
+    dispatchQueuedWindowEvents ();
 }
 
 void HostMessageLoop::onTimer (clap_id timer)
@@ -61,7 +63,21 @@ void HostMessageLoop::dispatchReady ()
                 any = true;
             }
         if (! any)
+            break;
+    }
+    dispatchQueuedWindowEvents ();
+}
+
+void HostMessageLoop::dispatchQueuedWindowEvents ()
+{
+    // JUCE's paints and property reads take events into the X queue while they wait for their
+    // replies; the connection is then not readable, and a click would wait for the next event.
+    for (int round = 0; round < 4; ++round)
+    {
+        const int fd = windowConnectionWithQueuedEvents ();
+        if (fd < 0)
             return;
+        juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (fd);
     }
 }
 

@@ -17,7 +17,8 @@ namespace quirkstave::clap
     loop. They are handed to the host's fd support, so the host's main thread dispatches them; a
     host timer also polls them, for hosts that offer timers but no fd support. A descriptor is only
     dispatched once poll() says it is readable, because JUCE's own callbacks read without waiting
-    for data and would block the host otherwise.
+    for data and would block the host otherwise; the X connection's callback is the exception, also
+    called while events wait in its queue.
 
     Main thread only (the host's main thread, which is JUCE's message thread while an instance
     lives). */
@@ -41,6 +42,7 @@ public:
 private:
     void fdCallbacksChanged () override;
     void syncDescriptors ();
+    void dispatchQueuedWindowEvents ();
     static bool isReadable (int fd) noexcept;
 
     const clap_host_t& host;

@@ -1,5 +1,6 @@
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "tests/plugin/SavedOutputMode.h"
+#include "tests/plugin/WindowEdits.h"
 #include "tests/support/ClapTestHost.h"
 #include "tests/support/ScreenText.h"
 #include "tests/support/XdotoolTurn.h"
@@ -200,8 +201,8 @@ std::optional<int> outputModeOf (const std::vector<char>& state)
 } // namespace
 
 // A new instance asks for the output mode; the project saved after "Pitch Wheel" was chosen and
-// reopened into a new instance keeps that mode and asks nothing. The host hears once of the chosen
-// mode and not of the reopening.
+// reopened into a new instance keeps that mode and asks nothing. The host hears once of each edit
+// (the chosen mode, a placed note, the synth's level) and not of the reopening.
 TEST (ClapGuiWindow, AReopenedProjectKeepsItsOutputModeAndAsksNoMore)
 {
     HostWindow parent;
@@ -245,5 +246,16 @@ TEST (ClapGuiWindow, AReopenedProjectKeepsItsOutputModeAndAsksNoMore)
     EXPECT_TRUE (later.pillShowsPitchWheelOnly ()) << later.describe ();
     EXPECT_EQ (reopened.host.dirtyMarkCount (), 0) << "a reopened project has not changed";
 
+    const auto notices = [&] { return reopened.host.dirtyMarkCount (); };
+    const auto saved = [&]
+    {
+        std::vector<char> state;
+        const juce::ScopedJuceInitialiser_GUI gui;
+        return reopened.host.save (state) ? test::savedSketchOf (state.data (), state.size ())
+                                          : std::optional<test::SavedSketch> ();
+    };
+    const auto pump = [&] (int ms) { pumpFor (reopened.host, ms); };
+    test::placeANote (reopened, reopened.editor, notices, saved, pump);
+    test::turnTheSynthLevel (reopened, reopened.editor, "clap-project", notices, saved, pump);
     EXPECT_EQ (reopened.host.dirtyMarksOffMainThread (), 0);
 }
