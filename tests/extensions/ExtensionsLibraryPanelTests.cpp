@@ -1,6 +1,7 @@
 #include "extensions/library/ExtensionsLibraryPanel.h"
 #include "extensions/library/LibraryItemsView.h"
 #include "tests/extensions/PanelEventHelpers.h"
+#include "tests/support/ScreenText.h"
 #include "tests/support/Snapshots.h"
 #include "tests/support/Waits.h"
 #include "tests/ui/UiTestSupport.h"
@@ -201,12 +202,7 @@ juce::String readByTesseract (const juce::Image& image, const juce::String& name
 {
     test::writePng (image, name);
     const auto file = juce::File (QUIRKSTAVE_BUILD_DIR).getChildFile ("test-snapshots").getChildFile (name + ".png");
-    juce::ChildProcess tesseract;
-    if (! tesseract.start ({"/usr/bin/tesseract", file.getFullPathName (), "-", "--psm", "11"}))
-        return {};
-    const auto text = tesseract.readAllProcessOutput ();
-    tesseract.waitForProcessToFinish (20000);
-    return text;
+    return test::readPictureText (file);
 }
 } // namespace
 

@@ -6,6 +6,7 @@
 #include "settings/Folders.h"
 #include "tests/roll/PointerDriver.h"
 #include "tests/roll/RollPainting.h"
+#include "tests/support/ScreenText.h"
 #include "tests/support/Snapshots.h"
 #include "ui/UiFonts.h"
 
@@ -52,10 +53,7 @@ juce::String ocr (const juce::Image& image, const juce::String& name)
 {
     const auto file = juce::File (QUIRKSTAVE_BUILD_DIR).getChildFile ("test-snapshots").getChildFile (name + ".png");
     test::writePng (image, name);
-    juce::ChildProcess tesseract;
-    if (! tesseract.start ({"/usr/bin/tesseract", file.getFullPathName (), "-", "--psm", "11"}))
-        return {};
-    return tesseract.readAllProcessOutput ();
+    return test::readPictureText (file);
 }
 // The grid shades its rows and bands of bars a few steps off the skin's background.
 bool isShadeOf (juce::Colour pixel, juce::Colour background)

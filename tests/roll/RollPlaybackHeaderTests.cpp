@@ -5,6 +5,7 @@
 
 #include "tests/roll/FakeRollHost.h"
 #include "tests/roll/RollPainting.h"
+#include "tests/support/ScreenText.h"
 #include "tests/support/Snapshots.h"
 
 #include "tests/support/InkRows.h"
@@ -47,10 +48,7 @@ juce::String ocr (const juce::Image& image, const juce::String& name, const char
 {
     const auto file = juce::File (QUIRKSTAVE_BUILD_DIR).getChildFile ("test-snapshots").getChildFile (name + ".png");
     test::writePng (image, name);
-    juce::ChildProcess tesseract;
-    if (! tesseract.start ({"/usr/bin/tesseract", file.getFullPathName (), "-", "--psm", mode}))
-        return {};
-    return tesseract.readAllProcessOutput ();
+    return test::readPictureText (file, mode);
 }
 } // namespace
 

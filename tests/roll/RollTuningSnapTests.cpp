@@ -6,6 +6,7 @@
 #include "tests/roll/PointerDriver.h"
 #include "tests/roll/RollNotesFixture.h"
 #include "tests/roll/TuningChoice.h"
+#include "tests/support/ScreenText.h"
 #include "tests/support/Snapshots.h"
 #include "tests/support/TempHome.h"
 #include "tools/harmony/windows/ScaleHighlightDialog.h"
@@ -400,10 +401,7 @@ TEST_F (SnapFixture, TheStatusLineReadsAsItIsMeant)
         juce::FileOutputStream out (file);
         juce::PNGImageFormat ().writeImageToStream (large, out);
     }
-    juce::ChildProcess ocr;
-    ASSERT_TRUE (ocr.start (juce::StringArray{"/usr/bin/env", "OMP_THREAD_LIMIT=1", "/usr/bin/tesseract",
-                                              file.getFullPathName (), "stdout", "--psm", "6"}));
-    const auto text = ocr.readAllProcessOutput ().toUpperCase ();
+    const auto text = test::readPictureText (file, "6").toUpperCase ();
     EXPECT_TRUE (text.contains ("3 NOTES ARE STILL TUNED WHILE")) << text;
     EXPECT_TRUE (text.contains ("RESET RETURNS THEM TO 12-TET")) << text;
 }

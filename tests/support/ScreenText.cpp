@@ -67,6 +67,14 @@ std::vector<ScreenWord> readScreenWords (const juce::File& picture, const std::f
     return words;
 }
 
+juce::String readPictureText (const juce::File& picture, const juce::String& psm)
+{
+    return runTool ({"/usr/bin/env", "OMP_THREAD_LIMIT=1", "/usr/bin/tesseract", picture.getFullPathName (), "-",
+                     "--psm", psm},
+                    60000)
+        .value_or (juce::String ());
+}
+
 std::vector<ScreenWord> readAreaWords (const juce::File& picture, juce::Rectangle<int> area, int times,
                                        const std::function<void ()>& whileWaiting)
 {

@@ -33,6 +33,12 @@ std::optional<juce::String> runTool (const juce::StringArray& args, int timeoutM
     machine's other tests keep their cores. Empty when tesseract is missing or fails. Any thread. */
 std::vector<ScreenWord> readScreenWords (const juce::File& picture, const std::function<void ()>& whileWaiting = {});
 
+/** The text of a picture file as tesseract reads it with page segmentation mode `psm` ("11"
+    sparse text, "6" one block, "7" one line), on one thread: its default threads spin and crawl
+    on a loaded machine (20 s for a header strip that takes a quarter of a second alone). Empty
+    when tesseract is missing or fails. Any thread. */
+juce::String readPictureText (const juce::File& picture, const juce::String& psm = "11");
+
 /** The words of one area of a picture file, read enlarged `times` times and dark on light (small
     light text on a dark panel that a reading of the whole picture misses), with their boxes in
     the picture's own pixels. Empty when a tool is missing or fails. Any thread. */

@@ -1,5 +1,6 @@
 #include "FakeVoicePanelHost.h"
 #include "appearance/Theme.h"
+#include "tests/support/ScreenText.h"
 #include "tests/support/Waits.h"
 #include "tests/ui/UiTestSupport.h"
 #include "voice/panel/PanelMath.h"
@@ -914,9 +915,7 @@ TEST (VoiceSettingsPanel, LargeSnapshotsCarryTheTabNames)
         juce::FileOutputStream out (file);
         juce::PNGImageFormat ().writeImageToStream (image, out);
     }
-    juce::ChildProcess ocr;
-    ASSERT_TRUE (ocr.start (juce::StringArray{"/usr/bin/tesseract", file.getFullPathName (), "stdout", "--psm", "6"}));
-    const auto text = ocr.readAllProcessOutput ().toUpperCase ();
+    const auto text = test::readPictureText (file, "6").toUpperCase ();
     int found = 0;
     for (int tab = 0; tab < VoiceSettingsComponent::tabCount; ++tab)
         found += text.contains (VoiceSettingsComponent::tabName (tab)) ? 1 : 0;

@@ -1,5 +1,6 @@
 #include "tools/triggers/MidiTriggerDialog.h"
 
+#include "tests/support/ScreenText.h"
 #include "tests/support/Snapshots.h"
 #include "tests/ui/UiTestSupport.h"
 
@@ -104,10 +105,7 @@ juce::String ocr (const juce::Image& image, const juce::String& name)
 {
     const auto file = juce::File (QUIRKSTAVE_BUILD_DIR).getChildFile ("test-snapshots").getChildFile (name + ".png");
     test::writePng (image, name);
-    juce::ChildProcess tesseract;
-    if (! tesseract.start ({"/usr/bin/tesseract", file.getFullPathName (), "-", "--psm", "11"}))
-        return {};
-    return tesseract.readAllProcessOutput ();
+    return test::readPictureText (file);
 }
 } // namespace
 

@@ -1,4 +1,5 @@
 #include "appearance/Theme.h"
+#include "tests/support/ScreenText.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/XdotoolRun.h"
 #include "tests/support/XdotoolTurn.h"
@@ -142,10 +143,7 @@ TEST_F (DivisionWindow, PaintsAtBothScalesAndReadsBackThroughOcr)
                 juce::FileOutputStream out (file);
                 juce::PNGImageFormat ().writeImageToStream (panel, out);
             }
-            juce::ChildProcess ocr;
-            ASSERT_TRUE (ocr.start (juce::StringArray{"/usr/bin/env", "OMP_THREAD_LIMIT=1", "/usr/bin/tesseract",
-                                                      file.getFullPathName (), "stdout", "--psm", "6"}));
-            const auto text = ocr.readAllProcessOutput ();
+            const auto text = test::readPictureText (file, "6");
             for (const auto* expected : {"Custom Pitch Division", "DIVISIONS PER OCTAVE", "31-EDO", "12 is standard"})
                 EXPECT_TRUE (text.contains (expected)) << expected << " in:\n" << text;
         }

@@ -1,4 +1,5 @@
 #include "appearance/Theme.h"
+#include "tests/support/ScreenText.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/XdotoolRun.h"
 #include "tests/support/XdotoolTurn.h"
@@ -53,11 +54,7 @@ struct TuneFromWindow : ::testing::Test
             juce::FileOutputStream out (file);
             juce::PNGImageFormat ().writeImageToStream (image, out);
         }
-        juce::ChildProcess reader;
-        if (! reader.start (juce::StringArray{"/usr/bin/env", "OMP_THREAD_LIMIT=1", "/usr/bin/tesseract",
-                                              file.getFullPathName (), "stdout", "--psm", "6"}))
-            return {};
-        return reader.readAllProcessOutput ();
+        return test::readPictureText (file, "6");
     }
 };
 
