@@ -438,6 +438,12 @@ juce::Colour Theme::raisedBackground () const noexcept
     return isLight () ? background ().darker (0.12f) : background ().brighter (0.1f);
 }
 
+juce::Colour Theme::strongRaisedBackground () const noexcept
+{
+    const auto bg = background ();
+    return hsbBrightness (bg) <= 0.5f ? brighterBy (bg, 0.18f) : scaledChannels (bg, 0.8474576f);
+}
+
 juce::Colour Theme::textColour () const noexcept
 {
     return juce::Colour (isLight () ? 0xff111111 : 0xfff1f5f9);

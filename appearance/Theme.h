@@ -94,6 +94,8 @@ public:
     juce::Colour shadedBackground () const noexcept { return currentSkin ().shadedBackground (); }
     juce::Colour deepBackground () const noexcept;
     juce::Colour raisedBackground () const noexcept;
+    /** The background moved 18 % toward the opposite brightness: what a plain velocity stalk is. */
+    juce::Colour strongRaisedBackground () const noexcept;
     juce::Colour textColour () const noexcept;
     juce::Colour secondaryTextColour () const noexcept;
     juce::Colour dimTextColour () const noexcept;

@@ -237,6 +237,32 @@ void QuirkstaveAudioProcessorEditor::showOutputModeChooser ()
     modals.showOutputModeChooser ();
 }
 
+void QuirkstaveAudioProcessorEditor::offerOutputModeChooser ()
+{
+    showOutputModeChooser ();
+}
+
+void QuirkstaveAudioProcessorEditor::refreshMidiPortLists ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    midiSettings.refreshMidiSettingsDialog ();
+}
+
+void QuirkstaveAudioProcessorEditor::toggleFullscreen ()
+{
+    toggleFitMode ();
+}
+
+void QuirkstaveAudioProcessorEditor::updateResizeLimits (int wantWidth, int wantHeight)
+{
+    setEditorResizeLimits (wantWidth, wantHeight);
+}
+
+bool QuirkstaveAudioProcessorEditor::quickStartHotSpotAt (juce::Point<float> position) const
+{
+    return isQuickStartHotspot (position);
+}
+
 void QuirkstaveAudioProcessorEditor::setActiveVoiceRoutes (std::vector<int> routes)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;

@@ -527,7 +527,7 @@ void EditorMenus::handleOptionsMenuResult (int id)
             showAudioSettingsDialog (window.getStandaloneDevices ());
             break;
         case 8:
-            window.toggleFitMode ();
+            window.toggleFullscreen ();
             break;
         default:
             break;

@@ -88,7 +88,7 @@ void EditorMidiSettings::show (int page)
 
     auto& d = *dialog;
     refreshMidiSettingsDialog ();
-    d.onRefresh = [this] { refreshMidiSettingsDialog (); };
+    d.onRefresh = [this] { window.refreshMidiPortLists (); };
     copyValuesIn ();
     d.hideWhereNotesGo = p.isMidiEffect ();
     d.showBitwigSection = p.wrapperType == juce::AudioProcessor::wrapperType_Undefined && p.isBitwigHost ();

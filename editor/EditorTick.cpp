@@ -29,7 +29,8 @@ RecordingDrain::Window recordingWindow (QuirkstaveAudioProcessorEditor& w)
         if (&sequence == &w.getPianoRoll ().getSequence ())
             w.getPianoRoll ().copySourceDesignToNote (id);
     };
-    r.pitchDivision = [&w] { return w.getPianoRoll ().getPitchDivision (); };
+    r.pitchDivision = [&w] { return w.getPianoRoll ().snapEdoDivisions (); };
+    r.polishReferenceOffset = [&w] (const NoteData& note) { return w.getPianoRoll ().polishReferenceOffset (note); };
     return r;
 }
 } // namespace

@@ -136,7 +136,7 @@ void QuirkstaveAudioProcessorEditor::saveViewState (juce::uint32 loadsSeen)
     vs.strum = roll.getStrum ();
     vs.uiNoteLen = roll.getNoteLength ();
     vs.uiKbOctave = roll.keyboardNotes.computerKeyboardOctave;
-    vs.uiEDO = roll.getPitchDivision ();
+    vs.uiEDO = roll.snapEdoDivisions ();
 
     // Lists are emptied first, so a list the user emptied is stored empty.
     p.savedDesigns.clear ();

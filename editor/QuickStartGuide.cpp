@@ -204,7 +204,7 @@ void QuirkstaveAudioProcessorEditor::openQuickStart ()
         explicit ModalOverlay (QuirkstaveAudioProcessorEditor& e) : editor (&e) {}
         void mouseMove (const juce::MouseEvent& ev) override
         {
-            const bool over = editor->isQuickStartHotspot (ev.position);
+            const bool over = editor->quickStartHotSpotAt (ev.position);
             setMouseCursor (over ? juce::MouseCursor::PointingHandCursor : juce::MouseCursor::NormalCursor);
             if (over != hover)
             {

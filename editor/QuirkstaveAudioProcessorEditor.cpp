@@ -366,7 +366,7 @@ void QuirkstaveAudioProcessorEditor::runDelayedStartUpSteps ()
                                  [safe]
                                  {
                                      if (auto* e = safe.getComponent ())
-                                         e->showOutputModeChooser ();
+                                         e->offerOutputModeChooser ();
                                  });
     if (! isStandaloneWrapper ())
         juce::Timer::callAfterDelay (4000,

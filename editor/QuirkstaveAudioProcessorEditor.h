@@ -221,6 +221,8 @@ public:
     /** Standalone: the window fills its display without a frame (F11, the full-screen button),
         or comes back to where it was (editor/WindowFit.cpp). Plug-ins: nothing. */
     void toggleFitMode ();
+    /** The gear menu's Fullscreen item: the same switch. Message thread. */
+    void toggleFullscreen ();
     bool isFullscreen () const noexcept { return fullscreen; }
     /** Switches voice input on or off with its checks and notices; in a plug-in on also starts
         analysis. openWindow brings up the voice window. */
@@ -348,6 +350,8 @@ public:
     void growToHostedEditor ();
     /** The resize limits for the current display, leaving room beyond a wanted size (0: none). */
     void setEditorResizeLimits (int wantWidth, int wantHeight);
+    /** The synth view's fit steps set the limits through here. Message thread. */
+    void updateResizeLimits (int wantWidth, int wantHeight);
     /** fitWindowToDisplay with the window's own size and limits, margin 8; nothing in full screen. */
     void fitEditorWindow ();
     /** In full screen: the window covers the display holding most of it, 1 px beyond each edge. */
@@ -393,6 +397,8 @@ public:
     void handleQuickStartClick (juce::Point<float> position);
     /** True over the card's button or its tick box (with label). */
     bool isQuickStartHotspot (juce::Point<float> position) const;
+    /** The card's overlay asks this for its pointing-hand cursor. Message thread. */
+    bool quickStartHotSpotAt (juce::Point<float> position) const;
     bool isQuickStartShown () const noexcept { return quickStartOverlayShown; }
     /** The component that catches the pointer while the card is up (null otherwise). */
     juce::Component* getQuickStartOverlay () const noexcept { return quickStartOverlay.get (); }
@@ -409,6 +415,10 @@ public:
     /** Empties the instance as a fresh start would leave it (editor/EditorMenus.h). Message thread. */
     void newWorkspace ();
     void showOutputModeChooser ();
+    /** The first-run offer, 600 ms after the window opens: the chooser when it is still due. */
+    void offerOutputModeChooser ();
+    /** The MIDI routing window's refresh: its port lists and states again. Message thread. */
+    void refreshMidiPortLists ();
     ModeOnboardingDialog* getModeChooser () const noexcept { return modals.getModeChooser (); }
 
     /** Opens What's New over the whole window, unless it is open. Message thread. */

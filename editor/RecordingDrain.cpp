@@ -179,6 +179,8 @@ void RecordingDrain::drainNotes ()
         {
             const int division = window.pitchDivision ? window.pitchDivision () : 12;
             auto polish = PolishSettings::forPitchDivision (division, note.nn + note.mp);
+            if (window.polishReferenceOffset)
+                polish.referenceOffset = window.polishReferenceOffset (note);
             polish.snapFraction = settings.preserveFineTuning ? 0.02 : 0.35;
             appendRecordDrainBreadcrumb ("  -> TakePolish");
             polishPitchCurve (note, 0.25, polish);

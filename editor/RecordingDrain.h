@@ -33,6 +33,8 @@ public:
         std::function<void (NoteSequence& sequence, int noteId)> giveDesign;
         /** The roll's pitch division (the n of n-EDO; below 2 or 12 the 12-tone grid). */
         std::function<int ()> pitchDivision;
+        /** Where the roll's grid puts a polished take's pitch levels for this note (semitones). */
+        std::function<double (const NoteData& note)> polishReferenceOffset;
     };
 
     RecordingDrain (QuirkstaveAudioProcessor& processor, Window window);

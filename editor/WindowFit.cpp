@@ -174,7 +174,7 @@ void QuirkstaveAudioProcessorEditor::fitWindowToPlugin ()
     auto* plugin = hostedView.getPluginEditor ();
     if (plugin == nullptr || hostedView.isFloating ())
     {
-        setEditorResizeLimits (0, 0);
+        updateResizeLimits (0, 0);
         setSize (1400, 850);
         fitEditorWindow ();
         return;
@@ -199,7 +199,7 @@ void QuirkstaveAudioProcessorEditor::growToHostedEditor ()
     const auto size = windowSizeForPlugin (in);
     if (! size)
         return;
-    setEditorResizeLimits (size->x, size->y);
+    updateResizeLimits (size->x, size->y);
     if (size->x == getWidth () && size->y == getHeight ())
         resized ();
     else

@@ -293,11 +293,11 @@ std::vector<AutomationPoint> renderLayerIntoLane (const std::vector<AutomationPo
     return out;
 }
 
-int velocityAtStart (const ExpressionLayer& layer) noexcept
+int ExpressionLayer::velocityAtStart () const noexcept
 {
-    const double b = layer.XG.empty () ? 0.0 : evaluatePitchCurve (layer.XG, 0.0);
-    const double d = (layer.ov > 0 ? layer.ov : 100) / 127.0;
-    return unitToLayerVelocity (layer.cb == 1 ? b + d : layer.cb == 2 ? b : (b + 1.0) * d);
+    const double b = XG.empty () ? 0.0 : evaluatePitchCurve (XG, 0.0);
+    const double d = (ov > 0 ? ov : 100) / 127.0;
+    return unitToLayerVelocity (cb == 1 ? b + d : cb == 2 ? b : (b + 1.0) * d);
 }
 
 namespace
@@ -375,7 +375,7 @@ void NoteData::bakeVelocityLayer (const ExpressionLayer& layer)
     }
     if (slices.empty ())
     {
-        vel = velocityAtStart (layer);
+        vel = layer.velocityAtStart ();
         return;
     }
 

@@ -32,7 +32,4 @@ int unitToLayerVelocity (double unit) noexcept;
 std::vector<AutomationPoint> renderLayerIntoLane (const std::vector<AutomationPoint>& lanePoints, int lane, int mode,
                                                   const PitchCurve& layer);
 
-/** The velocity a velocity layer gives its note's start. */
-int velocityAtStart (const ExpressionLayer& layer) noexcept;
-
 } // namespace quirkstave

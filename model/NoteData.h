@@ -86,6 +86,9 @@ struct ExpressionLayer
     AutomationCurve XS, XD, XV;
     PitchCurve XG;                // generated curve over the note, lane units; empty = no effect
     double generatedLength = 0.0; // not stored
+
+    /** The velocity a velocity layer gives its note's start (1..127). Any thread. */
+    int velocityAtStart () const noexcept;
 };
 
 struct ChopRange

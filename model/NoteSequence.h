@@ -468,6 +468,9 @@ private:
     void pushUndoSnapshotLocked ();
     UndoSnapshot makeUndoSnapshotLocked () const;
     void stepThroughHistory (std::deque<UndoSnapshot>& from, std::deque<UndoSnapshot>& onto);
+    /** Installs a step of the history: its notes, lanes and groove, the States list worked out
+        for it (statesAfterInstalling) and its current State when that is still in the list. */
+    void restoreUndoSnapshot (UndoSnapshot& snapshot, StatesPtr installedStates, StateLanes installedLanes);
     StatesPtr statesAfterInstalling (const UndoSnapshot& snapshot) const;
     void endBatchLocked ();
     bool switchToStateLocked (int id);

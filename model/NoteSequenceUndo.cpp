@@ -75,23 +75,28 @@ void NoteSequence::stepThroughHistory (std::deque<UndoSnapshot>& from, std::dequ
     StateLanes targetLanes = target.ccLanes != nullptr ? target.ccLanes : std::make_shared<LaneList> ();
     onto.push_back (std::move (current));
 
-    notes = std::move (target.notes);
-    // Every note may now be another version of itself: whoever keeps copies of notes (a design
-    // preview, a hover) must take them afresh rather than write them back.
-    ++clearCount;
-    setLanesLocked (std::move (targetLanes));
-    groove = target.groove;
-    states = std::move (targetStates);
-    const bool currentExists = std::any_of (states->begin (), states->end (),
-                                            [&] (const SequenceState& s) { return s.id == target.currentStateId; });
-    currentStateId = currentExists ? target.currentStateId : 0;
-    playingStateNotes.reset ();
-    playingStateId = 0;
+    restoreUndoSnapshot (target, std::move (targetStates), std::move (targetLanes));
     from.pop_back ();
     trimToLimit (onto);
 
     republishCCLanesLocked ();
     publishLocked ();
+}
+
+void NoteSequence::restoreUndoSnapshot (UndoSnapshot& snapshot, StatesPtr installedStates, StateLanes installedLanes)
+{
+    notes = std::move (snapshot.notes);
+    // Every note may now be another version of itself: whoever keeps copies of notes (a design
+    // preview, a hover) must take them afresh rather than write them back.
+    ++clearCount;
+    setLanesLocked (std::move (installedLanes));
+    groove = snapshot.groove;
+    states = std::move (installedStates);
+    const bool currentExists = std::any_of (states->begin (), states->end (),
+                                            [&] (const SequenceState& s) { return s.id == snapshot.currentStateId; });
+    currentStateId = currentExists ? snapshot.currentStateId : 0;
+    playingStateNotes.reset ();
+    playingStateId = 0;
 }
 
 void NoteSequence::undo ()

@@ -80,11 +80,35 @@ void PianoRollEditor::setScale (const Scale& s)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     scaleView = s;
-    naming.grid.scaleHighlight = s.highlight;
-    naming.grid.scaleRoot = juce::jlimit (0, 11, s.root);
-    naming.grid.scaleMode = s.mode;
-    naming.grid.scaleFlats = s.flats;
-    naming.grid.scaleFold = s.fold;
+    setScaleHighlight (s.highlight, s.root, s.mode, s.flats);
+    setFoldToScale (s.fold);
+}
+
+void PianoRollEditor::setScaleHighlight (bool on, int root, int scaleIndex, bool flats)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    scaleView.highlight = on;
+    scaleView.root = root;
+    scaleView.mode = scaleIndex;
+    scaleView.flats = flats;
+    naming.grid.scaleHighlight = on;
+    naming.grid.scaleRoot = juce::jlimit (0, 11, root);
+    naming.grid.scaleMode = scaleIndex;
+    naming.grid.scaleFlats = flats;
+    repaint ();
+}
+
+void PianoRollEditor::setFoldToScale (bool folded)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    scaleView.fold = folded;
+    naming.grid.scaleFold = folded;
+    repaint ();
+}
+
+bool PianoRollEditor::isLoopOn () const noexcept
+{
+    return rollView.loopRangeOn;
 }
 
 void PianoRollEditor::setHost (RollHost* h) noexcept

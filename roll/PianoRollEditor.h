@@ -46,6 +46,9 @@ public:
     juce::StringArray runPaintProbe (int x, int y);
 
     void toggleExpressionPanel ();
+    /** Opens or closes the bottom lane panel at once, without its animation (a restored view).
+        Message thread. */
+    void setExpressionLanesOpen (bool open);
     void setExpressionPanelOpen (bool open);
     bool isExpressionPanelOpen () const noexcept;
     int findVelocityStalkAt (float x) const;
@@ -389,6 +392,12 @@ public:
     double cameraPathValueAt (double beat) const noexcept;
     /** The key and scale, also handed to the pitch grid and the naming. */
     void setScale (const Scale& s);
+    /** The highlighted key (root 0..11, scale index, flat spelling) and the folded rows; each
+        repaints. Message thread. */
+    void setScaleHighlight (bool on, int root, int scaleIndex, bool flats);
+    void setFoldToScale (bool folded);
+    /** The loop plays: its marker is not ghosted. Message thread. */
+    bool isLoopOn () const noexcept;
     /** Scroll and zoom in one call, into the roll's geometry; the zooms are kept inside their
         limits, non-finite values fall back to the defaults. The paint clamps the scroll. */
     void setView (float scrollX, float scrollY, float zoomX, float zoomY);
@@ -400,7 +409,11 @@ public:
     /** The live groove settings take the model's values again (after an undo or a redo). */
     void syncGrooveFromModel ();
     void setPitchDivision (int edo);
-    int getPitchDivision () const noexcept { return naming.grid.pitchDivision; }
+    /** The divisions of the octave of the tuning-snap grid; below 2 or 12 is the plain grid. */
+    int snapEdoDivisions () const noexcept { return naming.grid.pitchDivision; }
+    /** Where a polished take's pitch levels sit for one note, in semitones: on an EDO grid the
+        note's pitch with its micro-offset less 60, else 0. Message thread. */
+    double polishReferenceOffset (const NoteData& note) const noexcept;
     void setTool (int tool, int secondTool);
     int getTool () const noexcept { return rollView.currentTool; }
     // The settings the window hands over that the roll applies (RollViewSettings keeps the rest).
@@ -428,6 +441,11 @@ public:
         view move changes. */
     void repaintViewArea ();
     void clearDeletePops ();
+    /** Throws the running delete pops away at once (an undo, a redo, the animation turned off). */
+    void clearHoverGhosts ();
+    /** The painter's sets of notes drawn under a duplicate and of those over them, brought up to
+        date when the notes, the selection or the primary note changed. Message thread. */
+    void updateOverlapSets ();
     void stepDeletePops ();
     /** Where a delete pop lies in the current view: it follows scrolling and zooming. */
     juce::Rectangle<float> deletePopBounds (const DeletePop& pop) const noexcept;

@@ -18,10 +18,15 @@ void PianoRollEditor::toggleExpressionPanel ()
     lanePanel.toggle ();
 }
 
-void PianoRollEditor::setExpressionPanelOpen (bool open)
+void PianoRollEditor::setExpressionLanesOpen (bool open)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     lanePanel.setOpen (open);
+}
+
+void PianoRollEditor::setExpressionPanelOpen (bool open)
+{
+    setExpressionLanesOpen (open);
 }
 
 bool PianoRollEditor::isExpressionPanelOpen () const noexcept
@@ -521,6 +526,12 @@ void PianoRollEditor::resetVoiceTrail ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     voiceTrace.reset ();
+}
+
+double PianoRollEditor::polishReferenceOffset (const NoteData& note) const noexcept
+{
+    const int divisions = snapEdoDivisions ();
+    return divisions >= 2 && divisions != 12 ? note.nn + note.mp - 60.0 : 0.0;
 }
 
 void PianoRollEditor::setPlaying (bool playing) noexcept

@@ -59,7 +59,7 @@ void mixNote (std::uint64_t& h, const NoteData& n)
 void mixTuning (std::uint64_t& h, const PianoRollEditor& roll)
 {
     const auto& snap = roll.getTuneSnap ();
-    const int division = roll.getPitchDivision ();
+    const int division = roll.snapEdoDivisions ();
     mix (h, snap.on ? 1u : 0u);
     mix (h, (std::uint64_t) (std::int64_t) snap.index);
     mix (h, (std::uint64_t) (std::int64_t) snap.rootSource);

@@ -39,6 +39,17 @@ void PianoRollEditor::clearDeletePops ()
     frameState.deletePopVBlank.reset (); // a frame listener keeps the window's frame timer awake
 }
 
+void PianoRollEditor::clearHoverGhosts ()
+{
+    clearDeletePops ();
+}
+
+void PianoRollEditor::updateOverlapSets ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    painter.findStackedDuplicates ();
+}
+
 juce::Rectangle<float> PianoRollEditor::deletePopBounds (const DeletePop& pop) const noexcept
 {
     return deletePopArea (pop, geometry);

@@ -74,7 +74,7 @@ namespace
 {
 bool twelveNoteGrid (const PianoRollEditor& roll)
 {
-    const int division = roll.getPitchDivision ();
+    const int division = roll.snapEdoDivisions ();
     return division < 2 || division == 12;
 }
 

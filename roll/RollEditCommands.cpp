@@ -462,7 +462,7 @@ void RollEditCommands::nudgeSelectionInTime (bool right, juce::ModifierKeys mods
 std::pair<int, double> RollEditCommands::stepPitchOnGrid (const NoteData& note, int n) const
 {
     const double p = note.nn + note.mp;
-    const int divisions = roll.getPitchDivision ();
+    const int divisions = roll.snapEdoDivisions ();
     if (divisions < 2 || divisions == 12)
         return {(int) std::lround (p + n), 0.0};
     const double s = 12.0 / divisions;
@@ -482,7 +482,7 @@ void RollEditCommands::movePitchPointsOrTranspose (bool up, juce::ModifierKeys m
     }
     double step = mods.isAltDown () ? 0.1 : (mods.isCtrlDown () ? 12.0 : 1.0);
     if (! mods.isAltDown () && ! mods.isCtrlDown () && roll.isEdoGrid ())
-        step = 12.0 / roll.getPitchDivision ();
+        step = 12.0 / roll.snapEdoDivisions ();
     if (! up)
         step = -step;
     auto points = view.selectedPoints;

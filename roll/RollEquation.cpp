@@ -71,7 +71,7 @@ EquationGen::Settings makeEquationSettings (PianoRollEditor& roll)
 
 double equationSnapPitch (const PianoRollEditor& roll, double x)
 {
-    const int n = roll.getPitchDivision ();
+    const int n = roll.snapEdoDivisions ();
     if (n >= 2 && n != 12)
     {
         const double step = 12.0 / n;
@@ -140,7 +140,7 @@ bool showEquationDialog (PianoRollEditor& roll)
     auto dialog = std::make_unique<EquationDialog> (start);
     dialog->beatsPerBar = roll.beatsPerBar ();
     juce::Component::SafePointer<PianoRollEditor> safe (&roll);
-    const bool twelve = roll.getPitchDivision () < 2 || roll.getPitchDivision () == 12;
+    const bool twelve = roll.snapEdoDivisions () < 2 || roll.snapEdoDivisions () == 12;
     dialog->formatCentre = [safe, twelve] (double pitch)
     {
         if (safe == nullptr)

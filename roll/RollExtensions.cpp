@@ -522,7 +522,7 @@ juce::var RollExtensions::buildScriptContext () const
                                             {"root", juce::jlimit (0, 11, scale.root)},
                                             {"name", juce::String (entry.name)},
                                             {"pitchClasses", classes}}));
-        const int edo = roll.isEdoGrid () ? roll.getPitchDivision () : 12;
+        const int edo = roll.isEdoGrid () ? roll.snapEdoDivisions () : 12;
         ctx->setProperty ("tuning", object ({{"stepSemis", 12.0 / std::max (1, edo)}, {"edo", edo}}));
     }
     ctx->setProperty (

@@ -1796,7 +1796,7 @@ void RollLaunchers::showScaleHighlightDialog ()
     dialog->lock = scale.lock;
     dialog->nameRows = scaleNameRows;
     dialog->brightness = AppSettings::instance ().scaleWashBrightness;
-    dialog->twelveNoteGrid = roll.getPitchDivision () < 2 || roll.getPitchDivision () == 12;
+    dialog->twelveNoteGrid = roll.snapEdoDivisions () < 2 || roll.snapEdoDivisions () == 12;
     keyRootAtScaleOpen = scale.root;
 
     dialog->countOutOfScale = [this] (int root, int scaleIndex)

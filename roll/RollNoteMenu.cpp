@@ -220,10 +220,11 @@ NoteMenuContext RollNoteMenu::makeContext (int noteId, float x, float y) const
     }
 
     // The first note drawn under a duplicate of itself that holds the click.
-    const auto duplicates = findDuplicateSets (roll.getNotes (), drawnAsSelected (roll.rollView));
-    context.hiddenDuplicates = ! duplicates.hidden.empty ();
+    roll.updateOverlapSets ();
+    const auto& hidden = roll.painter.hiddenDuplicateIds;
+    context.hiddenDuplicates = ! hidden.empty ();
     for (const auto& note : roll.getNotes ())
-        if (duplicates.hidden.count (note.id) > 0 && hit::noteContainsPoint (roll.rollView, note, x, y, false))
+        if (hidden.count (note.id) > 0 && hit::noteContainsPoint (roll.rollView, note, x, y, false))
         {
             context.underneathId = note.id;
             break;

@@ -44,7 +44,7 @@ double RollPerform::pitchAtY (float y, bool rounded) const
     const float centre = g.noteNumberToY (nn) + g.pixelsPerRow () / 2.0f;
     double p = nn + g.deltaYToPitchOffset ((double) nn, y - centre);
     const auto& scale = roll.getScale ();
-    const int division = roll.getPitchDivision ();
+    const int division = roll.snapEdoDivisions ();
     if (scale.highlight && scale.lock && (division < 2 || division == 12) && ! modifiers ().isCtrlDown ())
         return roll.snapPitchToScale ((int) std::lround (p));
     return rounded ? std::round (p) : p;

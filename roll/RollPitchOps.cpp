@@ -191,7 +191,7 @@ void RollPitchOps::polishNotes (const std::vector<int>& ids)
     auto& sequence = roll.getSequence ();
     sequence.pushUndoSnapshot ();
 
-    const int division = roll.getPitchDivision ();
+    const int division = roll.snapEdoDivisions ();
     int polished = 0;
     for (const int id : ids)
     {
@@ -199,7 +199,8 @@ void RollPitchOps::polishNotes (const std::vector<int>& ids)
         if (cached == nullptr)
             continue;
         auto copy = *cached;
-        const auto settings = PolishSettings::forPitchDivision (division, copy.nn + copy.mp);
+        auto settings = PolishSettings::forPitchDivision (division, copy.nn + copy.mp);
+        settings.referenceOffset = roll.polishReferenceOffset (copy);
         if (! polishPitchCurve (copy, 0.25, settings))
             continue;
         sequence.setPitchPoints (id, copy.PP);

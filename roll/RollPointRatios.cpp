@@ -60,7 +60,7 @@ int tuningDegreeAt (const PianoRollEditor& roll, const TuningPreset& tuning, dou
 {
     if (! tuning.rootDependent)
         return 0;
-    const EdoGrid grid{roll.getPitchDivision (), 60.0};
+    const EdoGrid grid{roll.snapEdoDivisions (), 60.0};
     if (const int root = fixedRoot (roll); root >= 0)
         return grid.nearestDegree (root);
     const auto& notes = roll.getNotes ();
@@ -80,7 +80,7 @@ double pointValue (const NoteData& note, int index)
 juce::String pitchPointRatioText (const PianoRollEditor& roll, const NoteData& note, int pointIndex, double pitch)
 {
     const auto* tuning = namingTuning (roll);
-    if (tuning == nullptr || ! twelveTone (roll.getPitchDivision ()) || ! std::isfinite (pitch))
+    if (tuning == nullptr || ! twelveTone (roll.snapEdoDivisions ()) || ! std::isfinite (pitch))
         return {};
     const double hz = roll.getTuneSnap ().hz;
     if (! tuning->rootDependent)
@@ -121,7 +121,7 @@ juce::String pitchPointRatioText (const PianoRollEditor& roll, const NoteData& n
 juce::String edoPointRatioText (const PianoRollEditor& roll, const NoteData& note, int pointIndex, double pitch)
 {
     const auto* tuning = namingTuning (roll);
-    const int d = roll.getPitchDivision ();
+    const int d = roll.snapEdoDivisions ();
     if (tuning == nullptr || twelveTone (d) || ! roll.usesTwelveToneNames () || ! std::isfinite (pitch))
         return {};
     const double hz = roll.getTuneSnap ().hz, step = 12.0 / d;
@@ -164,7 +164,7 @@ void fillPointRatioNames (PianoRollEditor& roll)
     if (namingTuning (roll) == nullptr || ! (m.pitchPointDragActive || m.segmentDragActive || m.noteMoveActive))
         return;
 
-    const bool edo = ! twelveTone (roll.getPitchDivision ());
+    const bool edo = ! twelveTone (roll.snapEdoDivisions ());
     const auto name = [&] (int id, int index)
     {
         const auto* note = roll.findCachedNote (id);

@@ -14,7 +14,7 @@ namespace quirkstave::ratiotuning
 
 juce::String ratioNoteLabel (PianoRollEditor& roll, double pitch)
 {
-    const int division = roll.getPitchDivision ();
+    const int division = roll.snapEdoDivisions ();
     if (division >= 2 && division != 12)
         return roll.getNaming ().edoNoteName (pitch);
     const int n = (int) std::round (pitch);

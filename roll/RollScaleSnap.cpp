@@ -48,7 +48,7 @@ void tuningsnap::snapNotesToScale (PianoRollEditor& roll, bool remove)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     const auto& scale = roll.getScale ();
-    const int division = roll.getPitchDivision ();
+    const int division = roll.snapEdoDivisions ();
     if (! scale.highlight || ! (division < 2 || division == 12))
         return;
     const int root = juce::jlimit (0, 11, scale.root), mode = scale.mode;

@@ -100,7 +100,7 @@ PitchSimplifyDialog& RollSimplify::openPitchPanel ()
     if (lastPitchSimplifySettings.valid)
         dialog->settings = lastPitchSimplifySettings.settings;
     dialog->syncSnapControls ();
-    const int d = roll.getPitchDivision ();
+    const int d = roll.snapEdoDivisions ();
     dialog->edoSteps = d >= 2 && d != 12;
     dialog->edoStepSize = dialog->edoSteps ? 12.0 / d : 1.0;
     if (dialog->settings.quantizeStep > 0.0 && dialog->quantizeIndex () == -1)

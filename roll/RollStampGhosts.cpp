@@ -48,7 +48,7 @@ void fillNote (juce::Graphics& g, juce::Rectangle<float> r, juce::Colour fill, j
 
 bool twelveToneGrid (const PianoRollEditor& roll)
 {
-    const int division = roll.getPitchDivision ();
+    const int division = roll.snapEdoDivisions ();
     return division < 2 || division == 12;
 }
 

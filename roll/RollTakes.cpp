@@ -16,7 +16,7 @@ int PianoRollEditor::finishRecordedNote (int noteId, bool fromAudio, bool captur
     settings.pitchStrength = app.recordSimplifyStrength;
     settings.exprStrength = app.recordSimplifyStrengthExpr;
     settings.captureLfos = app.recordCaptureLFOs;
-    settings.pitchDivision = getPitchDivision ();
+    settings.pitchDivision = snapEdoDivisions ();
     const int captured = quirkstave::finishRecordedNote (*sequence, noteId, fromAudio, captureVibrato, settings);
     if (captured > 0)
         pitchOps.refreshNoteAfterEdit (noteId); // the LFO follows the finished curve and is drawn with it

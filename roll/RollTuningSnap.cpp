@@ -115,7 +115,7 @@ void RollTuningSnap::syncTuning ()
 
 bool RollTuningSnap::tuningFitsPitchDivision () const
 {
-    const int division = roll.getPitchDivision ();
+    const int division = roll.snapEdoDivisions ();
     return twelveTet (division) || (loadedPreset.has_value () && tuningFitsGrid (*loadedPreset, division));
 }
 
@@ -234,7 +234,7 @@ bool retuneNote (const PianoRollEditor& roll, NoteSequence& sequence, int id, co
         return false;
     const auto& tuning = *roll.tuningSnap.loadedPreset;
     const double hz = roll.getTuneSnap ().hz;
-    const int division = roll.getPitchDivision ();
+    const int division = roll.snapEdoDivisions ();
     if (twelveTet (division))
         return retuneNoteToPreset (sequence, id, tuning, bass, hz, root, points);
     return retuneOnDivision (sequence, note, bass, tuning, division, hz, root, points);
@@ -243,7 +243,7 @@ bool retuneNote (const PianoRollEditor& roll, NoteSequence& sequence, int id, co
 double plainGridOffset (const PianoRollEditor& roll, const NoteData& note)
 {
     const double v = firstOffset (note);
-    const int division = roll.getPitchDivision ();
+    const int division = roll.snapEdoDivisions ();
     if (twelveTet (division))
         return std::round (v);
     const double hz = roll.getTuneSnap ().hz;
@@ -258,7 +258,7 @@ double plainGridOffset (const PianoRollEditor& roll, const NoteData& note)
 int RollTuningSnap::countStaleTunedNotes ()
 {
     const auto notes = roll.getSequence ().getNotesCopy ();
-    const int division = roll.getPitchDivision ();
+    const int division = roll.snapEdoDivisions ();
     const bool on = roll.getTuneSnap ().on;
     if (on && ! twelveTet (division) && ! loadedPreset.has_value ())
         syncTuning ();
@@ -410,7 +410,7 @@ void RollTuningSnap::retuneToGrid ()
     std::sort (flat.begin (), flat.end ());
 
     auto snap = roll.getTuneSnap ();
-    const int division = roll.getPitchDivision ();
+    const int division = roll.snapEdoDivisions ();
     if (snap.on && ! loadedPreset.has_value ())
         syncTuning ();
     const bool misfit = snap.on && ! twelveTet (division)
@@ -532,7 +532,7 @@ void RollTuningSnap::changePitchDivision (int divisions)
 {
     if (divisions < 2 || divisions > 128)
         return;
-    const int previous = roll.getPitchDivision ();
+    const int previous = roll.snapEdoDivisions ();
     roll.setPitchDivision (divisions);
     roll.repaint ();
     if (previous == divisions)
@@ -578,7 +578,7 @@ void RollTuningSnap::conformNotesToDivision ()
     sequence.pushUndoSnapshot ();
     for (const auto& n : sequence.getNotesCopy ())
     {
-        const double d = snapPitchToDivision (n.nn + n.mp, roll.getPitchDivision ());
+        const double d = snapPitchToDivision (n.nn + n.mp, roll.snapEdoDivisions ());
         const int e = juce::jlimit (0, 127, (int) std::round (d));
         sequence.moveNote (n.id, e, std::max (n.start, 0.0));
         sequence.setNoteFineTune (n.id, juce::jlimit (-0.5, 0.5, d - e));
@@ -638,7 +638,7 @@ double tuningsnap::tuningOffsetBetween (const PianoRollEditor& roll, const NoteD
     const double hz = roll.getTuneSnap ().hz;
     const int fixed = rootOverride (roll);
     const int key = fixed >= 0 ? fixed : ((roll.snapPitchToScale (source.nn) % 12) + 12) % 12;
-    const int division = roll.getPitchDivision ();
+    const int division = roll.snapEdoDivisions ();
     const auto micro = [] (const NoteData& n) { return std::isfinite (n.mp) ? n.mp : 0.0; };
     if (twelveTet (division))
         return (tuning.centsOffset (other.nn, key, hz) - tuning.centsOffset (source.nn, key, hz)) / 100.0;
@@ -788,7 +788,7 @@ int tuningsnap::tuningBendForNote (PianoRollEditor& roll, int n)
     const double t = view.isPlaying.load () && playhead >= 0.0 ? playhead : roll.playheadMarker;
     const auto& notes = roll.getNotes ();
     const int fixedRoot = rootOverride (roll);
-    const int division = roll.getPitchDivision ();
+    const int division = roll.snapEdoDivisions ();
 
     double offset = 0.0;
     if (twelveTet (division))

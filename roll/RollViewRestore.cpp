@@ -41,7 +41,7 @@ void PianoRollEditor::syncGrooveFromModel ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     // An undo or redo brings deleted notes back: their delete pops must not go on over them.
-    clearDeletePops ();
+    clearHoverGhosts ();
     // The model's groove is what an undo or redo put back; the live settings follow it.
     const auto model = getSequence ().getGroove ();
     groove.on = model.grooveActive;

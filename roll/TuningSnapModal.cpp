@@ -184,7 +184,7 @@ void RollTuningSnap::paintModal (juce::Graphics& g)
     const float s = uiScaleFactor (AppSettings::instance ());
     const float W = (float) roll.getWidth (), H = (float) roll.getHeight ();
     const auto& snap = roll.getTuneSnap ();
-    const int division = roll.getPitchDivision ();
+    const int division = roll.snapEdoDivisions ();
     const int B = m.builtInCount, U = (int) m.presets.size () - B;
     const TuningPreset* selected =
         snap.index >= 0 && snap.index < (int) m.presets.size () ? &m.presets[(size_t) snap.index] : nullptr;
@@ -667,7 +667,7 @@ void showPitchDivisionDialog (PianoRollEditor& roll, RollTuningSnap& snap)
     auto& slot = snap.modal ().divisionDialog;
     if (slot != nullptr)
         roll.toolWindows.deleteLater (slot);
-    auto dialog = std::make_unique<PitchDivisionDialog> (roll.getPitchDivision ());
+    auto dialog = std::make_unique<PitchDivisionDialog> (roll.snapEdoDivisions ());
     juce::Component::SafePointer<PianoRollEditor> safe (&roll);
     dialog->onResult = [safe, &snap] (int result)
     {

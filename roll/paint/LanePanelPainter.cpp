@@ -120,12 +120,6 @@ bool LanePanelPainter::hovered (juce::Rectangle<float> r) const noexcept
     return m.x >= r.getX () && m.y >= r.getY () && m.x < r.getRight () && m.y < r.getBottom ();
 }
 
-juce::Colour LanePanelPainter::strongRaisedBackground ()
-{
-    const auto bg = Theme::get ().background ();
-    return hsbBrightness (bg) <= 0.5f ? brighterBy (bg, 0.18f) : darkenedTo (bg, 0.8474576f);
-}
-
 juce::Colour LanePanelPainter::panelColour ()
 {
     const auto& theme = Theme::get ();
@@ -623,7 +617,7 @@ void LanePanelPainter::drawVelocityStalk (float x, int velocity, int noteId, boo
     }
     else
     {
-        auto base = selected ? juce::Colour (0xFF38BDF8) : strongRaisedBackground ();
+        auto base = selected ? juce::Colour (0xFF38BDF8) : Theme::get ().strongRaisedBackground ();
         if (chopSlice)
             base = base.withAlpha ((selected ? 217.0f : 178.0f) / 255.0f);
         g.setColour (base.withAlpha (178.0f / 255.0f));

@@ -19,8 +19,6 @@ public:
     LanePanelPainter (const RollView& view, juce::Graphics& g);
     void paint ();
 
-    /** The skin's background moved 18 % toward the opposite brightness. */
-    static juce::Colour strongRaisedBackground ();
     /** The panel's colour: the skin's lane colour, else the shaded background. */
     static juce::Colour panelColour ();
 

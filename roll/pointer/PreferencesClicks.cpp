@@ -265,7 +265,7 @@ void PreferencesClicks::flip (int toggle)
             break;
         case deleteAnimation:
             if (! on)
-                roll.clearDeletePops (); // pops under way would play on
+                roll.clearHoverGhosts (); // pops under way would play on
             break;
         case headerWaveform:
             if (outside.headerLayoutChanged)

@@ -735,7 +735,7 @@ juce::PopupMenu RollMenus::buildGridMenu () const
     menu.addItem (28, ghosts > 0 ? "Delete All Ghost Notes (" + juce::String (ghosts) + ")" : "Delete All Ghost Notes",
                   anyGhost);
 
-    const int edo = roll.getPitchDivision ();
+    const int edo = roll.snapEdoDivisions ();
     const bool twelve = edo < 2 || edo == 12;
     juce::PopupMenu divisionMenu;
     for (const auto& d : divisions)
@@ -875,7 +875,7 @@ void RollMenus::handleGridMenuResult (int result)
             for (const auto& d : divisions)
                 if (d.id == result)
                 {
-                    if (roll.getPitchDivision () != d.edo)
+                    if (roll.snapEdoDivisions () != d.edo)
                         roll.tuningSnap.changePitchDivision (d.edo);
                     roll.repaint ();
                 }
@@ -887,7 +887,7 @@ void RollMenus::applyCustomPitchDivision (int division)
 {
     if (division < 2 || division > 128)
         return;
-    if (roll.getPitchDivision () != division)
+    if (roll.snapEdoDivisions () != division)
         roll.tuningSnap.changePitchDivision (division);
     roll.repaint ();
 }

@@ -40,7 +40,7 @@ void settleCue (TriggerCueRecord& cue, double contentEnd)
 //============================================================================== loop
 bool RulerClicks::loopDisabled () const noexcept
 {
-    return ! roll.rollView.loopRangeOn;
+    return ! roll.isLoopOn ();
 }
 
 double RulerClicks::loopStart () const noexcept

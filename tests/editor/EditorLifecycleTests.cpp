@@ -171,7 +171,7 @@ TEST (EditorLifecycle, RestoredValuesAreClamped)
         processor.editorViewState.uiEDO = row.edo;
         processor.editorViewState.uiExprH = row.exprH;
         QuirkstaveAudioProcessorEditor editor (processor);
-        EXPECT_EQ (editor.getPianoRoll ().getPitchDivision (), row.edoShown);
+        EXPECT_EQ (editor.getPianoRoll ().snapEdoDivisions (), row.edoShown);
         EXPECT_EQ (editor.getPianoRoll ().exprAreaHeight, row.exprShown);
     }
 }
@@ -450,7 +450,7 @@ TEST (EditorLifecycle, ViewStateTravelsInTheSavedSketchToAnotherInstance)
     EXPECT_EQ (roll.getSecondaryTool (), 0) << "the second tool stays with the instance, not the file";
     EXPECT_EQ (roll.rollView.followMode, 2);
     EXPECT_EQ (roll.exprAreaHeight, 240);
-    EXPECT_EQ (roll.getPitchDivision (), 19);
+    EXPECT_EQ (roll.snapEdoDivisions (), 19);
 }
 
 TEST (EditorLifecycle, ArmingRecordWakesTheRollsSleepingTick)

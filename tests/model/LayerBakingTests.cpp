@@ -79,13 +79,13 @@ TEST (LayerBaking, VelocityAtStartRoundsHalvesToEven)
     layer.cb = 2;
     // 0.5 x 127 = 63.5 goes to 64 (even); 2.5 / 127 x 127 = 2.5 goes to 2.
     layer.XG = layerCurve ({{0, 0.5}, {1, 0.5}});
-    EXPECT_EQ (velocityAtStart (layer), 64);
+    EXPECT_EQ (layer.velocityAtStart (), 64);
     layer.XG = layerCurve ({{0, 2.5 / 127.0}, {1, 0}});
-    EXPECT_EQ (velocityAtStart (layer), 2);
+    EXPECT_EQ (layer.velocityAtStart (), 2);
     layer.XG.clear ();
     layer.cb = 1;
     layer.ov = 0;
-    EXPECT_EQ (velocityAtStart (layer), 100) << "no own velocity means 100";
+    EXPECT_EQ (layer.velocityAtStart (), 100) << "no own velocity means 100";
     EXPECT_EQ (unitToLayerVelocity (-1.0), 1);
 }
 

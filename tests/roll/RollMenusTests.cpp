@@ -367,18 +367,18 @@ TEST_F (MenuFixture, TheGridMenuSetsTheMeterTheGhostsAndThePitchDivision)
     EXPECT_EQ (sequence.getUndoPushCount (), undos + 1);
 
     menus.handleGridMenuResult (42);
-    EXPECT_EQ (roll.getPitchDivision (), 19);
+    EXPECT_EQ (roll.snapEdoDivisions (), 19);
     menu = menus.buildGridMenu ();
     EXPECT_EQ (submenuNameHolding (menu, 42), "Pitch Division  (19-EDO)");
     EXPECT_EQ (itemOf (menu, 42)->text, juce::String (juce::CharPointer_UTF8 ("19-EDO  \xe2\x9c\x93")));
     for (int division : {1, 129})
     {
         menus.applyCustomPitchDivision (division);
-        EXPECT_EQ (roll.getPitchDivision (), 19) << division << " is ignored";
+        EXPECT_EQ (roll.snapEdoDivisions (), 19) << division << " is ignored";
     }
     roll.toolWindows.confirmDialog.reset ();
     menus.applyCustomPitchDivision (31);
-    EXPECT_EQ (roll.getPitchDivision (), 31);
+    EXPECT_EQ (roll.snapEdoDivisions (), 31);
     EXPECT_NE (roll.toolWindows.confirmDialog, nullptr) << "a custom division offers to conform the notes too";
 
     const auto points = roll.rollView.pitchPointsHidden;

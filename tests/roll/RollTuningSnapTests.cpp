@@ -181,7 +181,7 @@ TEST_F (SnapFixture, ANineteenStepGridWarnsAndOffersItsPills)
     EXPECT_EQ (dialog->currentValue (), 15);
     dialog->field.setText ("129", false);
     dialog->finish (dialog->currentValue ());
-    EXPECT_EQ (roll.getPitchDivision (), 15) << "outside 2..128 is ignored";
+    EXPECT_EQ (roll.snapEdoDivisions (), 15) << "outside 2..128 is ignored";
 }
 
 TEST_F (SnapFixture, ChangingTheDivisionAsksAndConformIsOneStep)
@@ -194,7 +194,7 @@ TEST_F (SnapFixture, ChangingTheDivisionAsksAndConformIsOneStep)
     paintModal ();
     const auto depth = undoDepth ();
     click (modal.edoPills[4].first); // 24
-    EXPECT_EQ (roll.getPitchDivision (), 24);
+    EXPECT_EQ (roll.snapEdoDivisions (), 24);
     ASSERT_NE (confirm (), nullptr);
     EXPECT_EQ (confirm ()->getTitle (), "Grid changed to 24-EDO");
     confirm ()->onResult (true);

@@ -110,7 +110,7 @@ void bindFirstVelocityLayer (NoteData& n, ExprPreviewVelocityMap* previewVelocit
     for (auto& l : n.ExprLayer)
         if (l.ln == 3)
         {
-            l.boundVelocity = velocityAtStart (l);
+            l.boundVelocity = l.velocityAtStart ();
             n.vel = l.boundVelocity;
             if (previewVelocity != nullptr)
                 (*previewVelocity)[n.id] = n.vel;

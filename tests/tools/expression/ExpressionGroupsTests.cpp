@@ -201,7 +201,7 @@ TEST_F (SessionFixture, AVelocityPreviewKeepsTheOwnVelocityForSavingAndATypedOne
     const auto shaped = get (id);
     ASSERT_EQ (shaped.ExprLayer.size (), 1u);
     EXPECT_EQ (shaped.ExprLayer[0].ov, 90);
-    EXPECT_EQ (shaped.vel, velocityAtStart (shaped.ExprLayer[0]));
+    EXPECT_EQ (shaped.vel, shaped.ExprLayer[0].velocityAtStart ());
     EXPECT_NE (shaped.vel, 90);
     EXPECT_EQ (seq.getNoteWithoutPreview (shaped).vel, 90);
 
