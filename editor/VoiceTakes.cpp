@@ -173,6 +173,15 @@ juce::String fileDroppedNoticeTitle (std::int64_t droppedSamples, double sampleR
 }
 } // namespace voicetakes
 
+namespace
+{
+// The engine's display pitches as the roll shows them: transposed, -1 while gated.
+float transposedDisplayPitch (const VoiceEngine& engine, float pitch) noexcept
+{
+    return pitch > 0.0f ? pitch + (float) engine.transpose () : -1.0f;
+}
+} // namespace
+
 juce::String VoiceTakes::getLastTakeFile () const
 {
     const juce::SpinLock::ScopedLockType sl (lastFileLock);
@@ -271,9 +280,18 @@ void VoiceTakes::pollVoiceTake ()
     else
         pollPluginCapture ();
     applyScaleAndGate ();
-    if ((recorder.isRecordingTake () || recorder.isCapturingFrames ()) && w.isVoiceInputOn ()
-        && w.getVoicePanelOptions ().voiceTrace)
-        traceSample ();
+    const bool capturing = recorder.isRecordingTake () || recorder.isCapturingFrames ();
+    auto& roll = w.getPianoRoll ();
+    if (w.isVoiceInputOn () && (capturing || recorder.isAnalysisThreadRunning ()))
+    {
+        auto& engine = p.getVoiceEngine ();
+        roll.setLiveVoiceReadout (transposedDisplayPitch (engine, engine.displayOutput.load ()),
+                                  transposedDisplayPitch (engine, engine.displayTracked.load ()));
+        if (capturing && w.getVoicePanelOptions ().voiceTrace)
+            traceSample ();
+    }
+    else
+        roll.setLiveVoiceReadout (-1.0f, -1.0f);
 }
 
 void VoiceTakes::pollPluginCapture ()
@@ -342,12 +360,10 @@ void VoiceTakes::traceSample ()
     auto& p = w.getProcessor ();
     auto& engine = p.getVoiceEngine ();
     auto& roll = w.getPianoRoll ();
-    const auto shift = (float) engine.transpose ();
-    const auto pitch = [shift] (float v) { return v > 0.0f ? v + shift : -1.0f; };
     RollVoiceTrace::Sample s;
     s.beat = (float) p.ownTransportBeat ();
-    s.tracked = pitch (engine.displayTracked.load ());
-    s.output = pitch (engine.displayOutput.load ());
+    s.tracked = transposedDisplayPitch (engine, engine.displayTracked.load ());
+    s.output = transposedDisplayPitch (engine, engine.displayOutput.load ());
     s.pressure = engine.routeValueForCc (-1);
     s.slide = engine.routeValueForCc (74);
     s.pan = engine.routeValueForCc (10);

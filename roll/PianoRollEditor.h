@@ -314,6 +314,10 @@ public:
     /** One sample of the live voice trace (dropped once the trace is full). Message thread. */
     void addVoiceTrailPoint (const RollVoiceTrace::Sample& sample, int laneCode);
     void resetVoiceTrail ();
+    /** The live voice's sung and played pitches (fractional note numbers, -1 none) that the keys
+        column marks; the column is repainted only when either moved. Message thread. */
+    void setVoiceCursor (float sungPitch, float playedPitch);
+    void setLiveVoiceReadout (float playedPitch, float sungPitch);
     /** Whether the transport plays, as the roll draws it (the playhead, the playing notes). Message thread. */
     void setPlaying (bool playing) noexcept;
     /** Opens the Note Design card on the Brush colour. Message thread. */

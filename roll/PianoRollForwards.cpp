@@ -528,6 +528,23 @@ void PianoRollEditor::resetVoiceTrail ()
     voiceTrace.reset ();
 }
 
+void PianoRollEditor::setVoiceCursor (float sungPitch, float playedPitch)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    auto& keys = rollView.keys;
+    if (keys.voiceDetectedPitch == sungPitch && keys.voiceOutputPitch == playedPitch)
+        return;
+    keys.voiceDetectedPitch = sungPitch;
+    keys.voiceOutputPitch = playedPitch;
+    // The markers sit at the keys' right edge: the column and a little beyond, below the header.
+    repaint (0, geometry.headerHeight, geometry.keysWidth + 24, juce::jmax (0, getHeight () - geometry.headerHeight));
+}
+
+void PianoRollEditor::setLiveVoiceReadout (float playedPitch, float sungPitch)
+{
+    setVoiceCursor (sungPitch, playedPitch);
+}
+
 double PianoRollEditor::polishReferenceOffset (const NoteData& note) const noexcept
 {
     const int divisions = snapEdoDivisions ();

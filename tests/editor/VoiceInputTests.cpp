@@ -194,3 +194,38 @@ TEST (VoiceInput, TheHeaderMicShowsThePluginsLivePreviewWhoeverSwitchesIt)
     editor.setVoiceInputActive (false);
     EXPECT_EQ (redPixels (), 0);
 }
+
+TEST (VoiceInput, TheSungPitchIsMarkedOnTheKeysWhileVoiceInputRunsAndGoesWithIt)
+{
+    QuirkstaveAudioProcessor p; // a plug-in: its prepare arms the recorder and starts its analysis
+    p.setRateAndBufferSizeDetails (48000.0, 512);
+    p.prepareToPlay (48000.0, 512);
+    QuirkstaveAudioProcessorEditor editor (p);
+    editor.setSize (1200, 800);
+    auto& roll = editor.getPianoRoll ();
+    auto& tick = editor.getTick ();
+    const auto markerPixel = [&]
+    {
+        // The marker's dot sits on the keys' right edge, at the centre of the sung pitch's row.
+        const auto& geo = roll.getGeometry ();
+        const float y = geo.pitchToY (69.0) + geo.pixelsPerRow () / 2.0f;
+        const auto shot = roll.createComponentSnapshot (roll.getLocalBounds (), true, 1.0f);
+        return shot.getPixelAt (geo.keysWidth - 6, juce::roundToInt (y));
+    };
+    const auto isMarkerGreen = [] (juce::Colour c)
+    { return c.getGreen () > 150 && c.getRed () < 90 && c.getBlue () < 140; };
+
+    sing (p, 0.3);
+    tick.run ();
+    EXPECT_FALSE (isMarkerGreen (markerPixel ())) << "voice input off: no marker";
+
+    editor.checkVoiceInput (true, false);
+    sing (p, 0.5);
+    tick.run ();
+    const auto lit = markerPixel ();
+    EXPECT_TRUE (isMarkerGreen (lit)) << "A4 sung: its row is marked, " << lit.toDisplayString (true);
+
+    editor.checkVoiceInput (false, false);
+    tick.run ();
+    EXPECT_FALSE (isMarkerGreen (markerPixel ())) << "voice input off again: the marker goes";
+}
