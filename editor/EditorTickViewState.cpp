@@ -94,10 +94,13 @@ void EditorTick::pushViewState ()
         }
     }
 
+    // While a range is being dragged on the ruler the section waits: what plays changes once, at
+    // the release, not at every step of the drag.
     const bool sectionOn = l.sectionOn && l.sectionEnd - l.sectionStart >= minSectionBeats;
     const std::tuple<bool, double, double> section (sectionOn, sectionOn ? l.sectionStart : pushedSectionStart,
                                                     sectionOn ? l.sectionEnd : pushedSectionEnd);
-    if (section != std::tuple<bool, double, double> (pushedSectionOn, pushedSectionStart, pushedSectionEnd))
+    if (! roll.ruler.rangeDragActive
+        && section != std::tuple<bool, double, double> (pushedSectionOn, pushedSectionStart, pushedSectionEnd))
     {
         std::tie (pushedSectionOn, pushedSectionStart, pushedSectionEnd) = section;
         p.setLoopSection (pushedSectionOn, pushedSectionStart, pushedSectionEnd);

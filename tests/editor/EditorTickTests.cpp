@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <thread>
+#include <tuple>
 
 using namespace quirkstave;
 
@@ -596,6 +597,58 @@ TEST (EditorTransport, DraggingTheLoopEndFlagMovesTheLoopThatPlaysBeforeTheRelea
     EXPECT_DOUBLE_EQ (editor.loop.endBeat, 12.0) << "the sketch keeps the end the drag left";
 }
 
+TEST (EditorTransport, TheLoopSectionWaitsWhileARangeIsDraggedOnTheRulerAndPlaysFromTheRelease)
+{
+    QuirkstaveAudioProcessor processor;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    auto& roll = editor.getPianoRoll ();
+    auto& tick = editor.getTick ();
+    const auto playing = [&]
+    {
+        const auto v = processor.getTransport ().readCurrent ();
+        return std::make_tuple (v.sectionOn, v.sectionStart, v.sectionEnd);
+    };
+    editor.loop.sectionOn = true, editor.loop.sectionStart = 2.0, editor.loop.sectionEnd = 6.0;
+    tick.run ();
+    ASSERT_EQ (playing (), std::make_tuple (true, 2.0, 6.0));
+
+    using Mods = juce::ModifierKeys;
+    auto event = [&] (juce::Point<float> p, Mods mods) { return rollEvent (roll, p, mods); };
+    const Mods left (Mods::leftButtonModifier);
+    roll.setTool (2, 0); // the Highlight tool marks a range with a plain press on the ruler
+    const auto& geo = roll.getGeometry ();
+    const float y = (float) geo.headerToolRowHeight + 2.0f;
+
+    // The section changes while a range is dragged (a state the host loads, say): the processor
+    // keeps what it plays until the release, then takes the section as it stands.
+    struct Case
+    {
+        double start, end;
+        std::tuple<bool, double, double> afterRelease;
+    };
+    const Case cases[] = {
+        {10.0, 14.0, {true, 10.0, 14.0}},
+        {10.0, 10.01, {false, 10.0, 14.0}}, // under 1/32 beat: off, at the bounds it had
+    };
+    for (const auto& c : cases)
+    {
+        const auto before = playing ();
+        roll.mouseDown (event ({geo.beatToX (16.0), y}, left));
+        ASSERT_TRUE (roll.ruler.rangeDragActive) << "the press starts a range";
+        editor.loop.sectionStart = c.start, editor.loop.sectionEnd = c.end;
+        for (const double beat : {17.0, 18.0, 19.0})
+        {
+            roll.mouseDrag (event ({geo.beatToX (beat), y}, left));
+            tick.run ();
+            EXPECT_EQ (playing (), before) << "nothing is sent while the range is dragged (" << beat << ")";
+        }
+        roll.mouseUp (event ({geo.beatToX (19.0), y}, {}));
+        EXPECT_FALSE (roll.ruler.rangeDragActive);
+        tick.run ();
+        EXPECT_EQ (playing (), c.afterRelease) << c.start << " - " << c.end;
+    }
+}
+
 TEST (EditorTick, TheStatusBarShowsHintsThenTheRollsHintAndHidesBehindTheSynthView)
 {
     test::ScopedUiScale scale (100);
@@ -816,7 +869,7 @@ TEST (EditorViewState, ASketchLoadedWhileTheWindowIsOpenShowsItsOwnViewAndKeepsI
         EXPECT_FLOAT_EQ (roll.getView ().zoomX, 6.0f) << "the loaded sketch's view, not the old one";
         EXPECT_FLOAT_EQ (roll.getView ().scrollX, 2.0f);
         EXPECT_EQ (roll.exprAreaHeight, 150);
-        EXPECT_EQ (roll.getPitchDivision (), 128);
+        EXPECT_EQ (roll.snapEdoDivisions (), 128);
         EXPECT_TRUE (roll.rollView.revealMode);
         EXPECT_EQ (&roll.getSequence (), &processor.getMainSequence ());
         EXPECT_EQ (roll.getNotes ().size (), 1u);
