@@ -326,10 +326,11 @@ void BuiltInSynthPanel::paintEnvelopeGraph (juce::Graphics& g, juce::Rectangle<f
     const float topY = y + 2.0f, bottom = y + H;
     auto level = [&] (double L) { return bottom - (H - 4.0f) * (float) L; };
 
+    // The peak touches the graph's top edge; levels below it keep a margin of two units.
     juce::Path shape;
     shape.startNewSubPath (x, bottom);
-    shape.lineTo (start[1], level (1.0));
-    shape.lineTo (start[2], level (1.0));
+    shape.lineTo (start[1], topY);
+    shape.lineTo (start[2], topY);
     for (int k = 1; k <= 16; ++k)
         shape.lineTo (start[2] + w[2] * (float) k / 16.0f, level (S + (1.0 - S) * std::exp (-6.907755 * k / 16.0)));
     shape.lineTo (start[4], level (S));

@@ -432,6 +432,37 @@ TEST (SynthPanelEnvelope, ReleaseHandleFollowsThePointer)
     EXPECT_DOUBLE_EQ (f.synth.getSettings ().releaseCurve.load (relaxed), 5.0);
 }
 
+TEST (SynthPanelEnvelope, TheAttackPeaksOnTheGraphsTopEdgeAndTheHoldRunsAlongIt)
+{
+    PanelFixture f;
+    f.synth.setAttack (0.0);
+    f.synth.setHold (30.0); // the hold takes nearly the whole graph
+    f.synth.setDecay (0.0);
+    f.synth.setRelease (0.0);
+    f.synth.setSustain (1.0);
+    // With full sustain the release handle stands at level 0.5^curve: two curves give the scale.
+    f.synth.setReleaseCurve (0.5);
+    f.paint ();
+    const float y1 = f.panel.getReleaseHandle ().y;
+    f.synth.setReleaseCurve (1.0);
+    const auto image = f.paint ();
+    const auto handle = f.panel.getReleaseHandle ();
+    const float span = (handle.y - y1) / (0.70710678f - 0.5f); // the height of levels 0..1
+    const float levelOne = handle.y - 0.5f * span, top = levelOne - 2.0f;
+
+    const int x = juce::roundToInt (handle.x - 30.0f); // inside the hold
+    int firstStroke = -1;
+    for (int y = (int) top - 6; y < (int) top + 8 && firstStroke < 0; ++y)
+    {
+        const auto c = image.getPixelAt (x, y);
+        if (c.getRed () > 150 && c.getGreen () > 100 && c.getBlue () < 120)
+            firstStroke = y;
+    }
+    ASSERT_GE (firstStroke, 0) << "the envelope's stroke crosses the hold";
+    EXPECT_LE ((float) firstStroke, top) << "the hold lies on the top edge (" << top << "), above level 1 (" << levelOne
+                                         << ")";
+}
+
 TEST (SynthPanelDisplay, SoundingVoicesReachThePanelWithoutLocks)
 {
     BuiltInSynth synth;
