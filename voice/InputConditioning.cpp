@@ -40,7 +40,8 @@ void InputConditioning::setDynamicsCurve (const Curve& curve) noexcept
 
 float InputConditioning::curveGain (const Curve& table, float envelope) noexcept
 {
-    const float e = std::max (envelope, 0.001f);
+    // The envelope picks a table entry: one that is not a number must not index past the table.
+    const float e = std::isfinite (envelope) ? std::max (envelope, 0.001f) : 0.001f;
     const float levelDb = std::max (20.0f * std::log10 (e), -60.0f);
     const float p = juce::jlimit (0.0f, 1.0f, (levelDb + 60.0f) / 60.0f) * 64.0f;
     const int i = std::min ((int) p, 63);
@@ -91,6 +92,11 @@ void InputConditioning::process (float* x, int n, double fs) noexcept
 {
     if (n < 1 || ! (fs > 0.0))
         return;
+    // A host may hand over NaN or infinite samples (an uncleared buffer, a broken plug-in before
+    // us); once in the filters or the envelope they would stay for good, so they count as silence.
+    for (int i = 0; i < n; ++i)
+        if (! std::isfinite (x[i]))
+            x[i] = 0.0f;
     const bool automatic = autoGain.load (std::memory_order_relaxed);
     const float manualDb = inputGainDb.load (std::memory_order_relaxed);
     if (! automatic && std::abs (manualDb) > 0.01f)
@@ -174,6 +180,8 @@ InputConditioning::Offline::Offline (const InputConditioning& live, double fs) n
 
 float InputConditioning::Offline::process (float x) noexcept
 {
+    if (! std::isfinite (x))
+        x = 0.0f;
     x *= gain;
     if (lowPassOn)
         lowPass.run (&x, 1);

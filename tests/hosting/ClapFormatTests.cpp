@@ -161,6 +161,7 @@ TEST_F (ClapFormat, OurInstrumentLoadsInTheHostPlaysAndKeepsItsStateThroughAMove
         EXPECT_EQ (host.getPluginName (), "Quirkstave");
 
         juce::AudioBuffer<float> audio (2, block);
+        audio.clear ();
         juce::MidiBuffer midi;
         midi.ensureSize (4096);
         float loudest = 0.0f;
@@ -210,6 +211,7 @@ TEST_F (ClapFormat, OurMidiEffectWorksAsAGeneratorPassingTheNoteOnAndParametersR
     EXPECT_EQ (fx->getParameters ()[0]->getName (100), "Param 1");
 
     juce::AudioBuffer<float> audio (juce::jmax (2, fx->getTotalNumOutputChannels ()), block);
+    audio.clear ();
     juce::MidiBuffer midi;
     int passed = 0;
     for (int b = 0; b < 10; ++b)

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 using namespace quirkstave;
@@ -193,6 +194,34 @@ TEST (InputConditioning, TheOfflineChainAppliesTheGainAlwaysAndTheFiltersFromThe
     for (int i = 0; i < 48000; ++i)
         last = filtered.process (0.5f);
     EXPECT_LT (std::abs (last), 1e-4f) << "DC is cut";
+}
+
+// Samples that are not numbers count as silence: the chain, its level and the blocks after them
+// stay finite, with the dynamics curve and the filters on.
+TEST (InputConditioning, SamplesThatAreNotNumbersAreSilenceAndLeaveTheChainSound)
+{
+    InputConditioning c;
+    c.lowCutHz = 80.0f;
+    c.highCutHz = 8000.0f;
+    c.curveEnabled = true;
+    c.autoGain = true;
+    auto x = sine (220.0, 48000.0, 2048, 0.5f);
+    for (const size_t i : {10u, 600u, 1500u})
+        x[i] = std::numeric_limits<float>::quiet_NaN ();
+    x[700] = std::numeric_limits<float>::infinity ();
+    x[701] = -std::numeric_limits<float>::infinity ();
+    const auto out = run (c, x, 48000.0);
+    EXPECT_TRUE (std::all_of (out.begin (), out.end (), [] (float v) { return std::isfinite (v); }));
+    EXPECT_TRUE (std::isfinite (c.level.load ()));
+    const auto after = run (c, sine (220.0, 48000.0, 4096, 0.5f), 48000.0);
+    EXPECT_TRUE (std::all_of (after.begin (), after.end (), [] (float v) { return std::isfinite (v); }));
+    EXPECT_GT (rmsOf (after, 2048), 0.05) << "the tone still comes through";
+
+    InputConditioning::Offline offline (c, 48000.0);
+    EXPECT_EQ (offline.process (std::numeric_limits<float>::quiet_NaN ()), 0.0f);
+    EXPECT_TRUE (std::isfinite (offline.process (0.5f)));
+    const InputConditioning::Curve table{};
+    EXPECT_TRUE (std::isfinite (InputConditioning::curveGain (table, std::numeric_limits<float>::quiet_NaN ())));
 }
 
 TEST (InputConditioning, ABlockAllocatesNothing)
