@@ -1531,39 +1531,44 @@ bool RollClicks::pointPress (const Press& press)
         if (found.first < 0)
             found = hit::lfoBaseSegmentAt (view, press.p.x, press.p.y);
         const auto [noteId, segment] = found;
-        if (noteId < 0)
+        if (noteId >= 0)
+        {
+            // Alt on a segment bends it at once; released as a click it adds a point there. It counts
+            // as the last segment press; only the Point tool straightens on a quick second one.
+            if (tool == 1)
+            {
+                if (straightenOnSecondPress (roll, records, nowMs (), press.p, noteId, segment))
+                    return true;
+            }
+            else
+            {
+                records.middleSegmentPressValid = true;
+                records.middleSegmentPressMs = nowMs ();
+                records.middleSegmentPress = press.p;
+            }
+            gestures.takeUndoStep ();
+            gestures.armSegmentBend (noteId, segment, press.p, false);
+            if (! shift)
+            {
+                view.selectedPoints.clear ();
+                view.selectedSegments.clear ();
+            }
+            view.selectedSegments.insert ({noteId, segment});
+            view.selectedPoints.insert ({noteId, segment});
+            view.selectedPoints.insert ({noteId, segment + 1});
+            records.addPointNoteId = noteId;
+            records.addPointX = press.p.x, records.addPointY = press.p.y;
+            auto& sequence = roll.getSequence ();
+            sequence.setPitchPointHandlesBroken (noteId, segment, true);
+            sequence.setPitchPointHandlesBroken (noteId, segment + 1, true);
+            roll.syncFromModel ();
+            roll.repaint ();
+            return true;
+        }
+        // Off every point and segment the Point tool goes on to its other presses; the others
+        // to the note presses.
+        if (tool != 1)
             return false;
-        // Alt on a segment bends it at once; released as a click it adds a point there. It counts
-        // as the last segment press; only the Point tool straightens on a quick second one.
-        if (tool == 1)
-        {
-            if (straightenOnSecondPress (roll, records, nowMs (), press.p, noteId, segment))
-                return true;
-        }
-        else
-        {
-            records.middleSegmentPressValid = true;
-            records.middleSegmentPressMs = nowMs ();
-            records.middleSegmentPress = press.p;
-        }
-        gestures.takeUndoStep ();
-        gestures.armSegmentBend (noteId, segment, press.p, false);
-        if (! shift)
-        {
-            view.selectedPoints.clear ();
-            view.selectedSegments.clear ();
-        }
-        view.selectedSegments.insert ({noteId, segment});
-        view.selectedPoints.insert ({noteId, segment});
-        view.selectedPoints.insert ({noteId, segment + 1});
-        records.addPointNoteId = noteId;
-        records.addPointX = press.p.x, records.addPointY = press.p.y;
-        auto& sequence = roll.getSequence ();
-        sequence.setPitchPointHandlesBroken (noteId, segment, true);
-        sequence.setPitchPointHandlesBroken (noteId, segment + 1, true);
-        roll.syncFromModel ();
-        roll.repaint ();
-        return true;
     }
 
     if (point.first >= 0)
@@ -1608,6 +1613,15 @@ bool RollClicks::pointPress (const Press& press)
     if (tool == 1)
     {
         const int under = hit::noteAt (view, press.p.x, press.p.y, false, false);
+        // Add Pitch Points on a selected note: a point where it was pressed, added when the press
+        // is released as a click.
+        if (modifierHeld (1, press.mods) && under >= 0 && view.isNoteSelected (under))
+        {
+            records.addPointNoteId = under;
+            records.addPointX = press.p.x, records.addPointY = press.p.y;
+            roll.repaint ();
+            return true;
+        }
         // A selected note's end chevron is still the note presses' (its resize).
         const int chevron = hit::noteEndChevronAt (view, press.p.x, press.p.y);
         const bool onChevron = chevron >= 0 && (view.focusedNoteId >= 0 || ! view.selectedNoteIds.empty ())

@@ -1671,6 +1671,48 @@ TEST_F (ClickFixture, AQuickSecondAltPressStraightensASegmentOnlyWithThePointToo
     release (onBase);
 }
 
+// With Alt (Add Pitch Points) the Point tool still draws no note off the notes: the press frames
+// points. On a selected note's body away from its curve a click adds a point there and a drag
+// bends nothing.
+TEST_F (ClickFixture, AnAltPressOfThePointToolFramesPointsOffTheNotesAndAddsOneOnASelectedNote)
+{
+    roll.setView (0.0f, 59.0f, 2.0f, 10.24f); // rows tall enough for a body off the curve line
+    roll.setTool (1, 0);
+    const auto alt = left.withFlags (Mods::altModifier);
+    const int id = add (noteOf (60, 2.0, 4.0).withPitch ({{0.0, 0.0}, {0.5, 3.0}, {1.0, 0.0}}));
+    const auto empty = at (12.0, 62.0);
+    ASSERT_LT (roll.noteAt (empty.x, empty.y), 0);
+    press (empty, alt);
+    EXPECT_EQ (roll.gestures.activeGesture, (int) GestureKind::boxSelect);
+    release (empty);
+    EXPECT_EQ (sequence.getNoteCount (), 1) << "no note drawn";
+
+    const auto& g = roll.getGeometry ();
+    juce::Point<float> body;
+    bool found = false;
+    for (float y = 0.0f; y < (float) roll.getHeight () && ! found; y += 1.0f)
+    {
+        body = {g.beatToX (5.0), y};
+        found = hit::noteAt (roll.rollView, body.x, body.y, false, false) == id
+                && hit::curveSegmentAt (roll.rollView, body.x, body.y).first < 0
+                && hit::pitchPointAt (roll.rollView, body.x, body.y).first < 0;
+    }
+    ASSERT_TRUE (found) << "a place on the body off the curve";
+    roll.rollView.selectedNoteIds = {id};
+    const auto before = note (id).PP;
+    press (body, alt);
+    for (int i = 1; i <= 4; ++i)
+        drag (body.translated (0.0f, -3.0f * (float) i), alt);
+    release (body.translated (0.0f, -12.0f));
+    EXPECT_EQ (note (id).PP.size (), before.size ()) << "a drag adds nothing";
+    EXPECT_EQ (note (id).PP[1].hoy, before[1].hoy) << "and bends nothing";
+
+    click (body, alt);
+    const auto after = note (id);
+    ASSERT_EQ (after.PP.size (), before.size () + 1);
+    EXPECT_NEAR (after.PP[2].t, 0.75, 0.02) << "where it was pressed";
+}
+
 TEST_F (ClickFixture, AToolIconGivesThePointerThatToolsCursor)
 {
     const auto layout = roll.clicks.toolButtons ();
