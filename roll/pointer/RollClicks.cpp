@@ -269,22 +269,23 @@ void RollClicks::handleMouseDown (const juce::MouseEvent& e)
     // Scan panel and the scan grip. An open modal takes every press before the panels under it.
     if (scanDialogMouseDown (roll, e.position))
         return;
-    if (! roll.menus.anyOverlayOpen ())
+    auto& menus = roll.menus;
+    const bool overlay = menus.anyOverlayOpen ();
+    // The open help bar lies over Free Transform, Detune and the Scan panel: a press on it is the
+    // bar's. The Link card and the navigator are drawn over the bar.
+    const bool inHelpBar = roll.panels.helpBarOpen && menus.helpBarArea.contains (press.p);
+    if (! overlay)
     {
-        if (roll.freeTransformMouseDown (e) || scanPanelPress (roll, e.position, e.mods))
+        if (! inHelpBar && (roll.freeTransformMouseDown (e) || scanPanelPress (roll, e.position, e.mods)))
             return;
         if (roll.link.mouseDown (e) || roll.navigatorMouseDown (e))
             return;
         // The armed Detune tool first: a press away from it applies it and goes on.
-        if (roll.detuneTool.mouseDown (e))
+        if (! inHelpBar && roll.detuneTool.mouseDown (e))
             return;
-        if (roll.gestures.startHoldErase (press.p, press.mods))
+        if (! inHelpBar && roll.gestures.startHoldErase (press.p, press.mods))
             return;
     }
-
-    auto& menus = roll.menus;
-    const bool overlay = menus.anyOverlayOpen ();
-    const bool inHelpBar = roll.panels.helpBarOpen && menus.helpBarArea.contains (press.p);
     if (overlay || inHelpBar)
         takeFocus (-1);
 
@@ -436,14 +437,17 @@ void RollClicks::handleMouseDown (const juce::MouseEvent& e)
         lanePress (press);
         return;
     }
-    // LFO brackets, rate handles and depth lines; off the notes the Pencil and Point tools grab
-    // an LFO's band too.
+    // LFO brackets, rate handles and depth lines; off the notes the Pencil grabs an LFO's band
+    // too. An Alt press bends the curve under the band first, and the Point tool tests the band
+    // among its own presses, after the points and segments.
     const int tool = roll.getTool ();
+    const bool offNotes = hit::noteAt (roll.rollView, press.p.x, press.p.y, false, false) < 0;
     if ((tool == 0 || tool == 1)
-        && roll.lfoGestures.gridPress (press.p, press.mods,
-                                       hit::noteAt (roll.rollView, press.p.x, press.p.y, false, false) < 0))
+        && roll.lfoGestures.gridPress (press.p, press.mods, offNotes && tool == 0 && ! press.mods.isAltDown ()))
         return;
     if (pointPress (press))
+        return;
+    if (tool == 0 && offNotes && press.mods.isAltDown () && roll.lfoGestures.gridPress (press.p, press.mods, true))
         return;
     switch (roll.getTool ())
     {
@@ -1523,32 +1527,48 @@ bool RollClicks::pointPress (const Press& press)
             roll.repaint ();
             return true;
         }
-        const auto [noteId, segment] = hit::curveSegmentAt (view, press.p.x, press.p.y);
-        if (noteId < 0)
-            return false;
-        // Alt on a segment bends it at once; released as a click it adds a point there. It counts
-        // as the last segment press, but never straightens.
-        records.middleSegmentPressValid = true;
-        records.middleSegmentPressMs = nowMs ();
-        records.middleSegmentPress = press.p;
-        gestures.takeUndoStep ();
-        gestures.armSegmentBend (noteId, segment, press.p, false);
-        if (! shift)
+        auto found = hit::curveSegmentAt (view, press.p.x, press.p.y);
+        if (found.first < 0)
+            found = hit::lfoBaseSegmentAt (view, press.p.x, press.p.y);
+        const auto [noteId, segment] = found;
+        if (noteId >= 0)
         {
-            view.selectedPoints.clear ();
-            view.selectedSegments.clear ();
+            // Alt on a segment bends it at once; released as a click it adds a point there. It counts
+            // as the last segment press; only the Point tool straightens on a quick second one.
+            if (tool == 1)
+            {
+                if (straightenOnSecondPress (roll, records, nowMs (), press.p, noteId, segment))
+                    return true;
+            }
+            else
+            {
+                records.middleSegmentPressValid = true;
+                records.middleSegmentPressMs = nowMs ();
+                records.middleSegmentPress = press.p;
+            }
+            gestures.takeUndoStep ();
+            gestures.armSegmentBend (noteId, segment, press.p, false);
+            if (! shift)
+            {
+                view.selectedPoints.clear ();
+                view.selectedSegments.clear ();
+            }
+            view.selectedSegments.insert ({noteId, segment});
+            view.selectedPoints.insert ({noteId, segment});
+            view.selectedPoints.insert ({noteId, segment + 1});
+            records.addPointNoteId = noteId;
+            records.addPointX = press.p.x, records.addPointY = press.p.y;
+            auto& sequence = roll.getSequence ();
+            sequence.setPitchPointHandlesBroken (noteId, segment, true);
+            sequence.setPitchPointHandlesBroken (noteId, segment + 1, true);
+            roll.syncFromModel ();
+            roll.repaint ();
+            return true;
         }
-        view.selectedSegments.insert ({noteId, segment});
-        view.selectedPoints.insert ({noteId, segment});
-        view.selectedPoints.insert ({noteId, segment + 1});
-        records.addPointNoteId = noteId;
-        records.addPointX = press.p.x, records.addPointY = press.p.y;
-        auto& sequence = roll.getSequence ();
-        sequence.setPitchPointHandlesBroken (noteId, segment, true);
-        sequence.setPitchPointHandlesBroken (noteId, segment + 1, true);
-        roll.syncFromModel ();
-        roll.repaint ();
-        return true;
+        // Off every point and segment the Point tool goes on to its other presses; the others
+        // to the note presses.
+        if (tool != 1)
+            return false;
     }
 
     if (point.first >= 0)
@@ -1593,12 +1613,23 @@ bool RollClicks::pointPress (const Press& press)
     if (tool == 1)
     {
         const int under = hit::noteAt (view, press.p.x, press.p.y, false, false);
+        // Add Pitch Points on a selected note: a point where it was pressed, added when the press
+        // is released as a click.
+        if (modifierHeld (1, press.mods) && under >= 0 && view.isNoteSelected (under))
+        {
+            records.addPointNoteId = under;
+            records.addPointX = press.p.x, records.addPointY = press.p.y;
+            roll.repaint ();
+            return true;
+        }
         // A selected note's end chevron is still the note presses' (its resize).
         const int chevron = hit::noteEndChevronAt (view, press.p.x, press.p.y);
         const bool onChevron = chevron >= 0 && (view.focusedNoteId >= 0 || ! view.selectedNoteIds.empty ())
                                && view.isNoteSelected (chevron);
         if (under < 0 && ! onChevron)
         {
+            if (roll.lfoGestures.gridPress (press.p, press.mods, true))
+                return true;
             // Off the notes the Point tool frames points; it draws no notes.
             if (! shift)
             {

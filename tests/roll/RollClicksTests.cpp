@@ -1623,6 +1623,96 @@ TEST_F (ClickFixture, AnAltPressOnASegmentBendsItAtOnceAndCountsAsTheLastSegment
     release (mid);
 }
 
+// Two quick Alt presses on a bent segment straighten it with the Point tool; the Pencil bends it
+// again. Alt also bends the note's own curve where a pitch LFO covers it.
+TEST_F (ClickFixture, AQuickSecondAltPressStraightensASegmentOnlyWithThePointTool)
+{
+    juce::uint32 clock = 10000;
+    roll.clicks.msCounter = [&clock] { return clock; };
+    const auto alt = left.withFlags (Mods::altModifier);
+    for (const int tool : {1, 0})
+    {
+        roll.setTool (tool, 0);
+        NoteData bent = noteOf (60 + 7 * tool, 2.0, 12.0).withPitch ({{0.0, 0.0}, {1.0, 0.0}});
+        bent.PP[0].hox = 0.3, bent.PP[1].hix = -0.3;
+        const int id = add (bent);
+        const auto mid = at (8.0, 60.0 + 7 * tool);
+        ASSERT_EQ (hit::curveSegmentAt (roll.rollView, mid.x, mid.y), std::make_pair (id, 0)) << tool;
+        roll.clicks.records.middleSegmentPressValid = false;
+        press (mid, alt); // dragged, so the release adds no point
+        drag (mid.translated (0.0f, -8.0f), alt);
+        release (mid.translated (0.0f, -8.0f));
+        const auto& g = roll.getGeometry ();
+        const auto box = hit::noteBox (g, note (id));
+        const float x = mid.x + 15.0f; // clear of the bend's handle tips above the middle
+        const juce::Point<float> onCurve (
+            x, box.curveY (g, note (id), evaluatePitchCurve (note (id).PP, (double) ((x - box.x) / box.w))));
+        ASSERT_LT (onCurve.getDistanceFrom (mid), 20.0f) << tool;
+        ASSERT_EQ (hit::curveSegmentAt (roll.rollView, onCurve.x, onCurve.y), std::make_pair (id, 0)) << tool;
+        clock += 300;
+        press (onCurve, alt);
+        const bool straightens = tool == 1;
+        EXPECT_NE (roll.gestures.segmentBend.active, straightens) << tool;
+        const auto n = note (id);
+        release (onCurve);
+        EXPECT_EQ (n.PP[0].hox == 0.0 && n.PP[0].hoy == 0.0 && n.PP[1].hix == 0.0 && n.PP[1].hiy == 0.0, straightens)
+            << tool;
+        clock += 1000;
+    }
+
+    roll.setTool (1, 0);
+    const auto [id, onBase] = addBowedNoteUnderLfo ();
+    ASSERT_LT (hit::curveSegmentAt (roll.rollView, onBase.x, onBase.y).first, 0) << "only under the LFO";
+    roll.rollView.selectedPoints.clear ();
+    press (onBase, alt);
+    EXPECT_TRUE (roll.gestures.segmentBend.active);
+    EXPECT_EQ (roll.gestures.segmentBend.noteId, id);
+    EXPECT_EQ (roll.rollView.selectedSegments, (std::set<std::pair<int, int>>{{id, 0}}));
+    release (onBase);
+}
+
+// With Alt (Add Pitch Points) the Point tool still draws no note off the notes: the press frames
+// points. On a selected note's body away from its curve a click adds a point there and a drag
+// bends nothing.
+TEST_F (ClickFixture, AnAltPressOfThePointToolFramesPointsOffTheNotesAndAddsOneOnASelectedNote)
+{
+    roll.setView (0.0f, 59.0f, 2.0f, 10.24f); // rows tall enough for a body off the curve line
+    roll.setTool (1, 0);
+    const auto alt = left.withFlags (Mods::altModifier);
+    const int id = add (noteOf (60, 2.0, 4.0).withPitch ({{0.0, 0.0}, {0.5, 3.0}, {1.0, 0.0}}));
+    const auto empty = at (12.0, 62.0);
+    ASSERT_LT (roll.noteAt (empty.x, empty.y), 0);
+    press (empty, alt);
+    EXPECT_EQ (roll.gestures.activeGesture, (int) GestureKind::boxSelect);
+    release (empty);
+    EXPECT_EQ (sequence.getNoteCount (), 1) << "no note drawn";
+
+    const auto& g = roll.getGeometry ();
+    juce::Point<float> body;
+    bool found = false;
+    for (float y = 0.0f; y < (float) roll.getHeight () && ! found; y += 1.0f)
+    {
+        body = {g.beatToX (5.0), y};
+        found = hit::noteAt (roll.rollView, body.x, body.y, false, false) == id
+                && hit::curveSegmentAt (roll.rollView, body.x, body.y).first < 0
+                && hit::pitchPointAt (roll.rollView, body.x, body.y).first < 0;
+    }
+    ASSERT_TRUE (found) << "a place on the body off the curve";
+    roll.rollView.selectedNoteIds = {id};
+    const auto before = note (id).PP;
+    press (body, alt);
+    for (int i = 1; i <= 4; ++i)
+        drag (body.translated (0.0f, -3.0f * (float) i), alt);
+    release (body.translated (0.0f, -12.0f));
+    EXPECT_EQ (note (id).PP.size (), before.size ()) << "a drag adds nothing";
+    EXPECT_EQ (note (id).PP[1].hoy, before[1].hoy) << "and bends nothing";
+
+    click (body, alt);
+    const auto after = note (id);
+    ASSERT_EQ (after.PP.size (), before.size () + 1);
+    EXPECT_NEAR (after.PP[2].t, 0.75, 0.02) << "where it was pressed";
+}
+
 TEST_F (ClickFixture, AToolIconGivesThePointerThatToolsCursor)
 {
     const auto layout = roll.clicks.toolButtons ();
@@ -1680,8 +1770,16 @@ TEST_F (ClickFixture, AddPitchPointsLeavesTheCurveUnderAnLfoToItsOwnPresses)
     ASSERT_LT (hit::noteAt (roll.rollView, onBase.x, onBase.y), 0);
     ASSERT_TRUE (ShortcutRegistry::instance ().modifierBinding (1).modifier == 1) << "Add Pitch Points on Alt";
 
-    click (onBase, left.withFlags (Mods::altModifier));
+    // The click of Add Pitch Points adds nothing there: the press is the Alt bend of the curve
+    // under the LFO, whose release as a click adds its point where the curve was pressed.
+    press (onBase, left.withFlags (Mods::altModifier));
     EXPECT_EQ (note (id).PP.size (), 2u) << "no point is added to the current note's curve";
+    EXPECT_TRUE (roll.gestures.segmentBend.active);
+    EXPECT_EQ (roll.gestures.segmentBend.noteId, id);
+    release (onBase);
+    const auto after = note (id);
+    ASSERT_EQ (after.PP.size (), 3u);
+    EXPECT_NEAR (after.PP[1].t, 0.5, 0.02) << "on the pressed curve";
 }
 
 TEST_F (ClickFixture, OnADottedGridThePencilLandsOnTheLinesTheGridDraws)

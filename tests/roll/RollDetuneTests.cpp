@@ -285,6 +285,32 @@ TEST_F (DetuneFixture, UndoWhileArmedCancelsAndAClickAwayApplies)
     EXPECT_EQ (sequence.getNoteCount (), 4) << "the first note and three voices of the second";
 }
 
+// The open help bar lies over the armed Detune: a press on the bar is the bar's and leaves the
+// Detune armed; a press away from both applies it.
+TEST_F (DetuneFixture, APressOnTheOpenHelpBarLeavesTheDetuneArmed)
+{
+    selectNote (72, 10.0, 2.0);
+    pull (73.0);
+    pointer.release ();
+    ASSERT_TRUE (detune.armed);
+    roll.panels.helpBarOpen = true;
+    paintOnce ();
+    const auto bar = roll.menus.helpBarArea;
+    const auto over = bar.getIntersection (roll.getGeometry ().noteArea ());
+    ASSERT_FALSE (over.isEmpty ()) << bar.toString ();
+    ASSERT_FALSE (detune.panelRect.contains (over.getCentre ()));
+    pointer.press (over.getCentre ());
+    pointer.release ();
+    EXPECT_TRUE (detune.armed) << "not applied";
+
+    roll.panels.helpBarOpen = false;
+    paintOnce ();
+    pointer.press (over.getCentre ());
+    pointer.release ();
+    EXPECT_FALSE (detune.armed);
+    EXPECT_EQ (sequence.getNoteCount (), 3) << "applied: three voices";
+}
+
 // The rail and the strip as a user sees them, at both interface scales: the rail's points are
 // white discs ringed in amber, the VOICES chip amber, APPLY in the skin's accent, and the strip
 // stays inside the note area. Its sizes grow with the scale as its labels do, so the voice count
