@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <algorithm>
 #include <map>
 #include <tuple>
@@ -80,6 +82,17 @@ struct ClickFixture : test::RollFixture
     {
         const auto& g = roll.getGeometry ();
         return {g.beatToX (beat), g.pitchToY (pitch) + g.pixelsPerRow () * 0.5f};
+    }
+    /** A place at the beat on the note's body, away from its curve and its points. */
+    std::optional<juce::Point<float>> bodyOffTheCurve (int id, double beat) const
+    {
+        const float x = roll.getGeometry ().beatToX (beat);
+        for (float y = 0.0f; y < (float) roll.getHeight (); y += 1.0f)
+            if (hit::noteAt (roll.rollView, x, y, false, false) == id
+                && hit::curveSegmentAt (roll.rollView, x, y).first < 0
+                && hit::pitchPointAt (roll.rollView, x, y).first < 0)
+                return juce::Point<float> (x, y);
+        return std::nullopt;
     }
     juce::MouseEvent event (juce::Point<float> p, Mods mods, int clicks = 1) const
     {
@@ -958,16 +971,9 @@ TEST_F (ClickFixture, ThePointToolFramesPointsOffTheNotesAndDragsTheSelectedPoin
 
     // A press on the note's body, away from its curve and points, drags the selected points.
     const auto& g = roll.getGeometry ();
-    juce::Point<float> body;
-    bool found = false;
-    for (float y = 0.0f; y < (float) roll.getHeight () && ! found; y += 1.0f)
-    {
-        body = {g.beatToX (3.0), y};
-        found = hit::noteAt (roll.rollView, body.x, body.y, false, false) == id
-                && hit::curveSegmentAt (roll.rollView, body.x, body.y).first < 0
-                && hit::pitchPointAt (roll.rollView, body.x, body.y).first < 0;
-    }
-    ASSERT_TRUE (found) << "a place on the body off the curve";
+    const auto place = bodyOffTheCurve (id, 3.0);
+    ASSERT_TRUE (place.has_value ()) << "a place on the body off the curve";
+    const auto body = *place;
     press (body, left);
     EXPECT_EQ (roll.rollView.focusedNoteId, id);
     EXPECT_FALSE (roll.clicks.records.moveActive) << "the note itself is not grabbed";
@@ -1687,17 +1693,9 @@ TEST_F (ClickFixture, AnAltPressOfThePointToolFramesPointsOffTheNotesAndAddsOneO
     release (empty);
     EXPECT_EQ (sequence.getNoteCount (), 1) << "no note drawn";
 
-    const auto& g = roll.getGeometry ();
-    juce::Point<float> body;
-    bool found = false;
-    for (float y = 0.0f; y < (float) roll.getHeight () && ! found; y += 1.0f)
-    {
-        body = {g.beatToX (5.0), y};
-        found = hit::noteAt (roll.rollView, body.x, body.y, false, false) == id
-                && hit::curveSegmentAt (roll.rollView, body.x, body.y).first < 0
-                && hit::pitchPointAt (roll.rollView, body.x, body.y).first < 0;
-    }
-    ASSERT_TRUE (found) << "a place on the body off the curve";
+    const auto place = bodyOffTheCurve (id, 5.0);
+    ASSERT_TRUE (place.has_value ()) << "a place on the body off the curve";
+    const auto body = *place;
     roll.rollView.selectedNoteIds = {id};
     const auto before = note (id).PP;
     press (body, alt);
