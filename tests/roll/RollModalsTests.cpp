@@ -290,10 +290,10 @@ TEST_F (ModalFixture, CameraSettingsPaintTheirValuesAndTheSlidersFollowTheirTrac
 TEST_F (ModalFixture, TheHexFieldTakesHexDigitsAndHashMarksAndClosesOnEnterOrEscape)
 {
     auto& design = roll.design;
-    design.openHexColourEntry ({100, 100, 120, 24});
+    design.showDesignHexEntry ({100, 100, 120, 24});
     ASSERT_NE (design.hexColourEntry, nullptr);
     auto* field = design.hexColourEntry.get ();
-    design.openHexColourEntry ({100, 100, 120, 24});
+    design.showDesignHexEntry ({100, 100, 120, 24});
     EXPECT_EQ (design.hexColourEntry.get (), field) << "a second click makes no second field";
     field->setText ({}, false);
     field->insertTextAtCaret ("##12G34567890");
@@ -304,7 +304,7 @@ TEST_F (ModalFixture, TheHexFieldTakesHexDigitsAndHashMarksAndClosesOnEnterOrEsc
     EXPECT_EQ (design.hexColourEntry, nullptr) << "five digits apply nothing and close";
     EXPECT_EQ (roll.getIndexOfChildComponent (field), -1);
 
-    design.openHexColourEntry ({100, 100, 120, 24});
+    design.showDesignHexEntry ({100, 100, 120, 24});
     ASSERT_TRUE (design.hexColourEntry->onEscapeKey != nullptr);
     design.hexColourEntry->onEscapeKey ();
     EXPECT_EQ (design.hexColourEntry, nullptr);
