@@ -175,6 +175,37 @@ TEST_F (ModalFixture, TheShortcutListsScrollBarIsAWideTrackOrNothing)
     EXPECT_TRUE (painted.shortcutScrollThumb.isEmpty ());
 }
 
+// A scroll kept from a shorter view (the window grew since) shows the list as scrolled to its end:
+// the last rows sit at the bottom and the thumb at the track's end, with no empty gap under them.
+TEST_F (ModalFixture, AScrollPastTheListsEndShowsItsEnd)
+{
+    roll.setSize (roll.getWidth (), 480); // short enough for both lists to overflow
+    for (const bool customize : {false, true})
+    {
+        SCOPED_TRACE (customize ? "the editor's key list" : "the listing");
+        roll.panels.shortcutsOverlayOpen = true;
+        roll.panels.shortcutCustomizeMode = customize;
+        roll.panels.shortcutCustomizeTab = 0;
+        roll.panels.shortcutScroll = 0.0f;
+        paintOnce ();
+        const auto& painted = roll.painter.painted;
+        ASSERT_GT (painted.shortcutScrollMax, 0.0f) << "the list overflows a 480 px roll";
+        roll.panels.shortcutScroll = painted.shortcutScrollMax;
+        const auto atEnd = paintOnce ();
+        const auto thumb = painted.shortcutScrollThumb;
+        roll.panels.shortcutScroll = painted.shortcutScrollMax + 5000.0f;
+        const auto past = paintOnce ();
+        EXPECT_EQ (painted.shortcutScrollThumb, thumb);
+        // The list's band, the height of the bar's track.
+        const auto band = painted.shortcutScrollTrack.getSmallestIntegerContainer ();
+        int differing = 0;
+        for (int y = band.getY (); y < band.getBottom (); ++y)
+            for (int x = 0; x < atEnd.getWidth (); ++x)
+                differing += atEnd.getPixelAt (x, y) != past.getPixelAt (x, y) ? 1 : 0;
+        EXPECT_EQ (differing, 0);
+    }
+}
+
 TEST_F (ModalFixture, TheModifiersTabLeavesNoScrollBarOfTheKeysListBehind)
 {
     auto& registry = ShortcutRegistry::instance ();
