@@ -270,12 +270,58 @@ TEST_F (ModalFixture, ExpressionDefaultsSlidersSetExactEndsInManualModeOnly)
     EXPECT_EQ (r.frame.getY (), 4.0f);
 }
 
+// The Amount slider shakes the view that follows playback, and at Off it stands still. The slider
+// once set a value of the modal's own that the camera never read.
+TEST_F (ModalFixture, TheShakeAmountShakesTheFollowingViewAndOffStopsIt)
+{
+    auto& settings = AppSettings::instance ();
+    auto& c = roll.settingsModals.camera;
+    double clock = 10000.0;
+    roll.tick.hiResClock = [&clock] { return clock; };
+    struct Case
+    {
+        float at;
+        bool shakes;
+    };
+    for (const auto& step : {Case{1.0f, true}, Case{0.0f, false}})
+    {
+        SCOPED_TRACE (step.at);
+        roll.panels.cameraSettingsOpen = true;
+        roll.rollView.isPlaying = false;
+        paintOnce ();
+        const auto track = c.shakeTrack;
+        ASSERT_FALSE (track.isEmpty ());
+        const juce::Point<float> at (step.at > 0.5f ? track.getRight () + 3.0f : track.getX () - 3.0f,
+                                     track.getCentreY ());
+        pointer.press (at);
+        pointer.release ();
+        EXPECT_FLOAT_EQ (settings.cameraShake, step.at);
+        roll.panels.cameraSettingsOpen = false;
+
+        roll.rollView.followMode = 1;
+        roll.rollView.isPlaying = true;
+        std::vector<float> rows;
+        for (const double t : {10000.0, 10130.0, 10270.0})
+        {
+            clock = t;
+            paintOnce ();
+            rows.push_back (roll.getGeometry ().scrollY);
+        }
+        const bool moved = rows[0] != rows[1] || rows[1] != rows[2];
+        EXPECT_EQ (moved, step.shakes);
+        roll.rollView.followMode = 0;
+    }
+    roll.rollView.isPlaying = false;
+    roll.tick.hiResClock = nullptr;
+    settings.set (&AppSettings::cameraShake, 0.0f, false);
+}
+
 TEST_F (ModalFixture, CameraSettingsPaintTheirValuesAndTheSlidersFollowTheirTracks)
 {
     auto& settings = AppSettings::instance ();
     auto& c = roll.settingsModals.camera;
     settings.set (&AppSettings::cameraFollowSmoothing, 0.5f);
-    c.shakeAmount = 0.0f;
+    settings.set (&AppSettings::cameraShake, 0.0f, false);
     roll.panels.cameraSettingsOpen = true;
     for (const int percent : {100, 200})
     {
@@ -304,7 +350,8 @@ TEST_F (ModalFixture, CameraSettingsPaintTheirValuesAndTheSlidersFollowTheirTrac
     paintOnce ();
     pointer.press (c.shakeTrack.getRelativePoint (0.5f, 0.5f));
     pointer.release ();
-    EXPECT_NEAR (c.shakeAmount, 0.5f, 0.02f);
+    EXPECT_NEAR (settings.cameraShake, 0.5f, 0.02f);
+    settings.set (&AppSettings::cameraShake, 0.0f, false);
 
     const bool follow = settings.cameraRightClickFollow;
     paintOnce ();
