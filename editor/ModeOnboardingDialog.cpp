@@ -34,12 +34,13 @@ juce::Rectangle<float> ModeOnboardingDialog::panelBounds (float W, float H, floa
     return {W / 2.0f - pw / 2.0f, H / 2.0f - ph / 2.0f, pw, ph};
 }
 
-std::pair<juce::Rectangle<float>, juce::Rectangle<float>> ModeOnboardingDialog::cardAreas (juce::Rectangle<float> panel)
+std::pair<juce::Rectangle<float>, juce::Rectangle<float>> ModeOnboardingDialog::cardAreas (juce::Rectangle<float> panel,
+                                                                                           float s)
 {
-    const float x = panel.getX () + 30.0f, width = panel.getWidth () - 60.0f;
-    const float cy = panel.getY () + 124.0f, ch = panel.getBottom () - cy - 20.0f;
-    const float cw = (width - 16.0f) / 2.0f;
-    return {{x, cy, cw, ch}, {x + cw + 16.0f, cy, cw, ch}};
+    const float x = panel.getX () + 30.0f * s, width = panel.getWidth () - 60.0f * s;
+    const float cy = panel.getY () + 124.0f * s, ch = panel.getBottom () - cy - 20.0f * s;
+    const float cw = (width - 16.0f * s) / 2.0f;
+    return {{x, cy, cw, ch}, {x + cw + 16.0f * s, cy, cw, ch}};
 }
 
 void ModeOnboardingDialog::mouseMove (const juce::MouseEvent& e)
@@ -84,36 +85,36 @@ void ModeOnboardingDialog::paint (juce::Graphics& g)
     g.fillRect (juce::Rectangle<float> (panel.getX () + 14.0f, panel.getY () + 1.0f,
                                         juce::jmax (0.0f, panel.getWidth () - 28.0f), 1.0f));
 
-    const float x = panel.getX () + 30.0f, width = panel.getWidth () - 60.0f, py = panel.getY ();
+    const float x = panel.getX () + 30.0f * s, width = panel.getWidth () - 60.0f * s, py = panel.getY ();
     g.setColour (juce::Colours::white);
     g.setFont (uiFont (26.0f));
-    g.drawText ("Output Mode", juce::Rectangle<float> (x, py + 24.0f, width, 32.0f), juce::Justification::centred,
-                false);
+    g.drawText ("Output Mode", juce::Rectangle<float> (x, py + 24.0f * s, width, 32.0f * s),
+                juce::Justification::centred, false);
     g.setColour (Theme::get ().accent ().withAlpha ((juce::uint8) 140));
-    g.fillRect (juce::Rectangle<float> (panel.getCentreX () - 28.0f * s, py + 62.0f, 56.0f * s, 2.0f));
+    g.fillRect (juce::Rectangle<float> (panel.getCentreX () - 28.0f * s, py + 62.0f * s, 56.0f * s, 2.0f));
     g.setColour (white (153));
     g.setFont (appFont (13.5f));
-    g.drawText ("Choose how Quirkstave sends MIDI to your synth.", juce::Rectangle<float> (x, py + 76.0f, width, 20.0f),
-                juce::Justification::centred, false);
+    g.drawText ("Choose how Quirkstave sends MIDI to your synth.",
+                juce::Rectangle<float> (x, py + 76.0f * s, width, 20.0f * s), juce::Justification::centred, false);
     g.setColour (white (89));
     g.setFont (appFont (11.5f));
     g.drawText ("You can change this anytime from the header mode pill.",
-                juce::Rectangle<float> (x, py + 98.0f, width, 16.0f), juce::Justification::centred, false);
+                juce::Rectangle<float> (x, py + 98.0f * s, width, 16.0f * s), juce::Justification::centred, false);
 
-    const auto cards = cardAreas (panel);
+    const auto cards = cardAreas (panel, s);
     mpeCardArea = cards.first;
     pitchWheelCardArea = cards.second;
     paintCard (g, mpeCardArea, true, mpeCardHovered, s);
     paintCard (g, pitchWheelCardArea, false, pitchWheelCardHovered, s);
 }
 
-void ModeOnboardingDialog::paintCard (juce::Graphics& g, juce::Rectangle<float> card, bool mpe, bool hovered, float)
+void ModeOnboardingDialog::paintCard (juce::Graphics& g, juce::Rectangle<float> card, bool mpe, bool hovered, float s)
 {
     const auto accent = Theme::get ().accent ();
     const auto titleColour = mpe ? accent : juce::Colour (0xffb9c6d8);
     const auto marker = mpe ? accent : juce::Colour (0xff64748b);
-    const float pad = 20.0f, iw = card.getWidth () - 40.0f;
-    float y = card.getY () + 18.0f;
+    const float pad = 20.0f * s, iw = card.getWidth () - 40.0f * s;
+    float y = card.getY () + 18.0f * s;
 
     g.setColour (juce::Colours::black.withAlpha ((juce::uint8) (hovered ? 48 : 70)));
     g.fillRoundedRectangle (card, 8.0f);
@@ -124,8 +125,9 @@ void ModeOnboardingDialog::paintCard (juce::Graphics& g, juce::Rectangle<float> 
     g.setColour (titleColour);
     g.setFont (appBoldFont (18.0f));
     g.drawText (mpe ? "MPE (Polyphonic)" : "Pitch Wheel",
-                juce::Rectangle<float> (card.getX (), y, card.getWidth (), 24.0f), juce::Justification::centred, false);
-    y += 30.0f;
+                juce::Rectangle<float> (card.getX (), y, card.getWidth (), 24.0f * s), juce::Justification::centred,
+                false);
+    y += 30.0f * s;
 
     static const char* const mpeLines[] = {"Each note bends independently", "Pressure, slide & pan per note",
                                            "Chords with different bends", "Full Quirkstave expression"};
@@ -134,31 +136,31 @@ void ModeOnboardingDialog::paintCard (juce::Graphics& g, juce::Rectangle<float> 
     for (const char* line : mpe ? mpeLines : wheelLines)
     {
         g.setColour (marker);
-        g.fillEllipse (card.getX () + pad + 2.0f, y + 6.5f, 6.0f, 6.0f);
+        g.fillEllipse (card.getX () + pad + 2.0f * s, y + 6.5f * s, 6.0f * s, 6.0f * s);
         g.setColour (white (189));
         g.setFont (appFont (13.5f));
-        g.drawFittedText (line,
-                          juce::Rectangle<float> (card.getX () + pad + 16.0f, y, iw - 16.0f, 20.0f).toNearestInt (),
-                          juce::Justification::centredLeft, 1, 0.82f);
-        y += 24.0f;
+        g.drawFittedText (
+            line, juce::Rectangle<float> (card.getX () + pad + 16.0f * s, y, iw - 16.0f * s, 20.0f * s).toNearestInt (),
+            juce::Justification::centredLeft, 1, 0.82f);
+        y += 24.0f * s;
     }
-    y += 8.0f;
+    y += 8.0f * s;
     g.setColour (white (97));
     g.setFont (appFont (11.5f));
     g.drawFittedText (mpe ? "Vital, Serum 2, Pigments, Surge XT, Phase Plant"
                           : "Kontakt, Massive, Sylenth1 - any synth",
-                      juce::Rectangle<float> (card.getX () + pad, y, iw, 30.0f).toNearestInt (),
+                      juce::Rectangle<float> (card.getX () + pad, y, iw, 30.0f * s).toNearestInt (),
                       juce::Justification::topLeft, 2, 0.85f);
-    y += 34.0f;
+    y += 34.0f * s;
     g.setColour (juce::Colour (0x99fbbf24));
     g.setFont (appFont (11.0f));
     const auto tip = juce::String (juce::CharPointer_UTF8 ("\xe2\x9a\xa0"))
                      + (mpe ? "  Some synths need their own MPE switch on (e.g. Serum 2) - the synth panel shows where"
                             : "  Match your synth's pitch bend range");
-    g.drawFittedText (tip, juce::Rectangle<float> (card.getX () + pad, y, iw, 28.0f).toNearestInt (),
+    g.drawFittedText (tip, juce::Rectangle<float> (card.getX () + pad, y, iw, 28.0f * s).toNearestInt (),
                       juce::Justification::topLeft, 2, 0.85f);
 
-    const juce::Rectangle<float> footer (card.getX () + pad, card.getBottom () - 14.0f - 34.0f, iw, 34.0f);
+    const juce::Rectangle<float> footer (card.getX () + pad, card.getBottom () - (14.0f + 34.0f) * s, iw, 34.0f * s);
     const auto base = mpe ? accent : juce::Colour (0xff4a5a70);
     if (hovered)
     {

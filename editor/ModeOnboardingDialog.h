@@ -26,8 +26,9 @@ public:
 
     /** The panel for a dialog of W × H at a scale. Pure. */
     static juce::Rectangle<float> panelBounds (float W, float H, float scale);
-    /** Both cards inside a panel. Pure. */
-    static std::pair<juce::Rectangle<float>, juce::Rectangle<float>> cardAreas (juce::Rectangle<float> panel);
+    /** Both cards inside a panel at a scale. Pure. */
+    static std::pair<juce::Rectangle<float>, juce::Rectangle<float>> cardAreas (juce::Rectangle<float> panel,
+                                                                                float scale);
 
 private:
     void paintCard (juce::Graphics&, juce::Rectangle<float> card, bool mpe, bool hovered, float scale);

@@ -221,10 +221,11 @@ void RollNoteDesign::applyExpressionDefaults (int noteId)
     edit.publish ();
 }
 
-void RollNoteDesign::openHexColourEntry (juce::Rectangle<int> bounds)
+void RollNoteDesign::showDesignHexEntry (juce::Rectangle<int> bounds)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    if (hexColourEntry == nullptr)
+    if (hexColourEntry != nullptr)
+        return;
     {
         hexColourEntry = std::make_unique<juce::TextEditor> ("designHex");
         auto& field = *hexColourEntry;
@@ -240,6 +241,8 @@ void RollNoteDesign::openHexColourEntry (juce::Rectangle<int> bounds)
         // Enter applies, Escape cancels; leaving the field does neither.
         field.onReturnKey = [this] { closeHexColourEntry (true); };
         field.onEscapeKey = [this] { closeHexColourEntry (false); };
+        field.setText ("#" + themeColours.pickerColour ().toDisplayString (false).toUpperCase (), false);
+        field.selectAll ();
         roll.addAndMakeVisible (*hexColourEntry);
         hexColourEntry->toFront (false);
     }

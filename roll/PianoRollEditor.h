@@ -410,7 +410,11 @@ public:
         and scrolls kept inside the limits the timeline gives; the default row scroll centres
         pitch 72. */
     void restoreView (float scrollX, float scrollY, float zoomX, float zoomY);
-    /** The live groove settings take the model's values again (after an undo or a redo). */
+    /** Message thread. The grid's groove (its switch, swing, tighten and division) takes the values
+        an undo step stored with the model again: the undo and redo keys call it. */
+    void syncViewAfterUndo ();
+    /** Message thread. The same after an undo or redo from elsewhere (the header, the controller, a
+        tool window, a state switch), ending the delete pops first. */
     void syncGrooveFromModel ();
     void setPitchDivision (int edo);
     /** The divisions of the octave of the tuning-snap grid; below 2 or 12 is the plain grid. */

@@ -44,7 +44,7 @@ void RollLaunchers::showKeyboardMidiDialog ()
             d->repaint ();
         roll.repaint ();
     };
-    dialog->onOctave = [this, alive] (int value)
+    dialog->onOctaveChange = [this, alive] (int value)
     {
         if (alive == nullptr)
             return;

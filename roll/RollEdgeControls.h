@@ -33,9 +33,10 @@ struct RollEdgeControls : juce::ReferenceCountedObject
 RollEdgeControls& edgeControls (PianoRollEditor& roll);
 const RollEdgeControls& edgeControls (const PianoRollEditor& roll);
 
-/** The box's frame in a roll of this size: 280 px wide and centred, expanded 100 px tall with its
-    top 108 px above the bottom, collapsed 22 px tall with its top 30 px above it. Any thread. */
-juce::Rectangle<float> playbackBoxFrame (float width, float height, bool expanded) noexcept;
+/** The box's frame in a roll of this size: the header helpers' playback strip (280 px wide, centred
+    on whole pixels, expanded 100 px tall with its top 108 px above the bottom, collapsed 22 px tall
+    with its top 30 px above it). Any thread. */
+juce::Rectangle<float> playbackBoxFrame (int width, int height, bool expanded) noexcept;
 /** The two mode buttons of the expanded box (AUTO, TRIGGER), each 65 by 20 px. Any thread. */
 std::array<juce::Rectangle<float>, 2> playbackBoxModeButtons (juce::Rectangle<float> frame) noexcept;
 

@@ -373,11 +373,13 @@ bool RollKeys::commands (const juce::KeyPress& key)
         if (redo ? sequence.canRedo () : sequence.canUndo ())
         {
             roll.clearHoverTip ();
+            // The step may bring deleted notes back: their delete pops must not go on over them.
+            roll.clearHoverGhosts ();
             if (redo)
                 sequence.redo ();
             else
                 sequence.undo ();
-            roll.syncGrooveFromModel ();
+            roll.syncViewAfterUndo ();
             roll.syncFromModel ();
             edits.dropStaleHoverAndSelection ();
             roll.repaint ();

@@ -589,7 +589,7 @@ void paintCamera (PianoRollEditor& roll, juce::Graphics& g)
             c.smoothness, c.smoothnessTrack);
     y += 12.0f * s;
     section ("CAMERA SHAKE");
-    const float shake = c.shakeAmount;
+    const float shake = settings.cameraShake;
     slider ("Amount", shake, shake <= 0.0f ? juce::String ("Off") : juce::String ((int) (100.0f * shake)) + "%", "Off",
             "Heavy", c.shake, c.shakeTrack);
     y += 4.0f * s;

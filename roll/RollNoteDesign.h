@@ -91,7 +91,9 @@ public:
     void startEyedropper (bool on);
     bool eyedropperActive = false;
     std::unique_ptr<EyedropperOverlay> eyedropper;
-    void openHexColourEntry (juce::Rectangle<int> bounds);
+    /** Lays the hex field over the picker's code, holding "#RRGGBB" of the picker colour, all of it
+        selected; a field already open stays as it is. Message thread. */
+    void showDesignHexEntry (juce::Rectangle<int> bounds);
     /** Closes the entry; with apply a valid colour goes to the picker and the edited theme colour. */
     void closeHexColourEntry (bool apply);
     /** Writes a colour from the picker, the hex entry or the eyedropper into the edited Custom

@@ -412,11 +412,9 @@ bool RollPlaybackHeader::press (juce::Point<float> p)
     return false;
 }
 
-juce::Rectangle<float> playbackBoxFrame (float width, float height, bool expanded) noexcept
+juce::Rectangle<float> playbackBoxFrame (int width, int height, bool expanded) noexcept
 {
-    const float left = (width - 280.0f) / 2.0f;
-    return expanded ? juce::Rectangle<float> (left, height - 108.0f, 280.0f, 100.0f)
-                    : juce::Rectangle<float> (left, height - 30.0f, 280.0f, 22.0f);
+    return playbackStripBounds (width, height, expanded).toFloat ();
 }
 
 std::array<juce::Rectangle<float>, 2> playbackBoxModeButtons (juce::Rectangle<float> frame) noexcept
@@ -431,7 +429,7 @@ BoxPress playbackBoxPress (PianoRollEditor& roll, juce::Point<float> p)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     auto& box = edgeControls (roll);
-    const auto frame = playbackBoxFrame ((float) roll.getWidth (), (float) roll.getHeight (), box.boxExpanded);
+    const auto frame = playbackBoxFrame (roll.getWidth (), roll.getHeight (), box.boxExpanded);
     if (! frame.contains (p))
         return BoxPress::missed;
     if (p.y < frame.getY () + 24.0f)
@@ -460,14 +458,13 @@ BoxPress playbackBoxPress (PianoRollEditor& roll, juce::Point<float> p)
 
 bool playbackBoxHolds (const PianoRollEditor& roll, juce::Point<float> p)
 {
-    return edgeControls (roll).boxExpanded
-           && playbackBoxFrame ((float) roll.getWidth (), (float) roll.getHeight (), true).contains (p);
+    return edgeControls (roll).boxExpanded && playbackBoxFrame (roll.getWidth (), roll.getHeight (), true).contains (p);
 }
 
 void paintPlaybackBox (PianoRollEditor& roll, juce::Graphics& g)
 {
     auto& box = edgeControls (roll);
-    const auto frame = playbackBoxFrame ((float) roll.getWidth (), (float) roll.getHeight (), box.boxExpanded);
+    const auto frame = playbackBoxFrame (roll.getWidth (), roll.getHeight (), box.boxExpanded);
     box.boxFrame = frame;
     box.boxStrip = frame.withHeight (juce::jmin (24.0f, frame.getHeight ()));
     box.boxModes = {};

@@ -42,6 +42,12 @@ void PianoRollEditor::syncGrooveFromModel ()
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     // An undo or redo brings deleted notes back: their delete pops must not go on over them.
     clearHoverGhosts ();
+    syncViewAfterUndo ();
+}
+
+void PianoRollEditor::syncViewAfterUndo ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     // The model's groove is what an undo or redo put back; the live settings follow it.
     const auto model = getSequence ().getGroove ();
     groove.on = model.grooveActive;

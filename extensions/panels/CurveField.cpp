@@ -16,8 +16,7 @@ CurveField::CurveField (const juce::var& control)
     canvas.maxValue = maximum;
     canvas.tiedEndpoints = false;
     canvas.showTieButton = false;
-    const int divisions = (int) controlNumber (control, "xDivisions", 8.0);
-    canvas.gridColumns = divisions > 64 ? 64 : (divisions <= 0 ? 1 : divisions);
+    canvas.gridColumns = controlInt (control, "xDivisions", 8, 1, 64);
     const double step = controlNumber (control, "step", 0.0);
     auto flag = [&control] (bool fallback)
     { return control.isObject () && control.hasProperty ("snap") ? (bool) control["snap"] : fallback; };
@@ -25,8 +24,8 @@ CurveField::CurveField (const juce::var& control)
     {
         canvas.valueStep = step;
         canvas.snapByDefault = flag (true);
-        const auto n = (int) std::round ((maximum - minimum) / step);
-        canvas.gridRows = n >= 2 && n <= 48 ? n : 8;
+        const double n = std::round ((maximum - minimum) / step);
+        canvas.gridRows = n >= 2.0 && n <= 48.0 ? (int) n : 8;
     }
     else
     {

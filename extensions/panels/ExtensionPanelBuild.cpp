@@ -48,15 +48,6 @@ bool hasValueLook (const juce::var& control)
            || control.hasProperty ("decimals") || control["labels"].isObject ();
 }
 
-int asInt (const juce::var& v)
-{
-    if (v.isString ())
-        return v.toString ().getIntValue ();
-    if (v.isVoid () || v.isUndefined () || v.isObject () || v.isArray ())
-        return 0;
-    return (int) v;
-}
-
 bool asBool (const juce::var& v)
 {
     if (v.isVoid () || v.isUndefined () || v.isObject () || v.isArray ())
@@ -103,7 +94,7 @@ int computePanelWidth (const juce::var& controls, const juce::String& toolName, 
             const auto type = controlText (control, "type");
             if (control.hasProperty ("_row"))
             {
-                rowTotals[asInt (control["_row"])] += rowFieldWidth (control) + 8.0f;
+                rowTotals[controlIndex (control["_row"])] += rowFieldWidth (control) + 8.0f;
                 continue;
             }
             if (type != "label" && type != "tab" && type != "knob")
@@ -224,7 +215,7 @@ void ExtensionPanel::buildEntry (const juce::var& declared, const juce::var& rem
     entry.tab = (int) tabs.size () - 1;
     if (control.hasProperty ("_row"))
     {
-        entry.rowGroup = asInt (control["_row"]);
+        entry.rowGroup = controlIndex (control["_row"]);
         entry.rowShowIf = control["_rowShowIf"];
         entry.rowLabel = controlText (control, "_rowLabel");
         entry.grow = (float) juce::jlimit (0.25, 8.0, controlNumber (control, "grow", 1.0));
@@ -352,7 +343,8 @@ std::unique_ptr<juce::Component> ExtensionPanel::makeWidget (const juce::var& co
         const auto labels = toggle ? juce::StringArray ("Off", "On") : optionLabels (control);
         if (labels.isEmpty ())
             return nullptr;
-        const int index = toggle ? (asBool (value) ? 1 : 0) : juce::jlimit (0, labels.size () - 1, asInt (value));
+        const int index =
+            toggle ? (asBool (value) ? 1 : 0) : juce::jlimit (0, labels.size () - 1, controlIndex (value));
         entry.height = 26;
         storeValue (id, toggle ? juce::var (index == 1) : juce::var (index));
         if (type != "choice" && pillLabelsFit (labels, (float) (panelWidth - 32)))
@@ -394,7 +386,7 @@ std::unique_ptr<juce::Component> ExtensionPanel::makeWidget (const juce::var& co
         editor->setColour (juce::TextEditor::focusedOutlineColourId, Theme::get ().accent ());
         editor->setColour (juce::TextEditor::textColourId, panelcolours::ink);
         editor->setTextToShowWhenEmpty (controlText (control, "placeholder"), panelcolours::faint);
-        const int maxLength = juce::jlimit (1, 4000, (int) controlNumber (control, "maxLength", 500.0));
+        const int maxLength = controlInt (control, "maxLength", 500, 1, 4000);
         editor->setInputRestrictions (maxLength);
         const auto text = hasValue && ! value.isVoid () ? value.toString ().substring (0, maxLength) : juce::String ();
         editor->setText (text, false);
@@ -425,10 +417,10 @@ std::unique_ptr<juce::Component> ExtensionPanel::makeWidget (const juce::var& co
             button->setPrimary (true);
             button->setGlowColour (accentColour);
         }
-        storeValue (id, asInt (value));
+        storeValue (id, controlIndex (value));
         button->onClick = [this, id]
         {
-            storeValue (id, asInt (values[juce::Identifier (id)]) + 1);
+            storeValue (id, controlIndex (values[juce::Identifier (id)]) + 1);
             firePreviewEvent (id, "button");
         };
         entry.label = {};
@@ -457,7 +449,7 @@ std::unique_ptr<juce::Component> ExtensionPanel::makeWidget (const juce::var& co
             storeValue (id, raw->getValue ());
             fireChange ();
         };
-        entry.height = juce::jlimit (80, 220, (int) controlNumber (control, "height", 130.0));
+        entry.height = controlInt (control, "height", 130, 80, 220);
         return pad;
     }
     if (type == "curve")
@@ -470,7 +462,7 @@ std::unique_ptr<juce::Component> ExtensionPanel::makeWidget (const juce::var& co
             storeValue (id, raw->getValue ());
             fireChange ();
         };
-        entry.height = juce::jlimit (80, 260, (int) controlNumber (control, "height", 130.0));
+        entry.height = controlInt (control, "height", 130, 80, 260);
         return curve;
     }
     if (type == "canvas")
@@ -484,7 +476,7 @@ std::unique_ptr<juce::Component> ExtensionPanel::makeWidget (const juce::var& co
         canvas->onPointer = [this, id] (juce::var event) { deliverPointer (id, std::move (event)); };
         if (hasValue)
             storeValue (id, value);
-        entry.height = juce::jlimit (80, 320, (int) controlNumber (control, "height", 160.0));
+        entry.height = controlInt (control, "height", 160, 80, 320);
         return canvas;
     }
     return nullptr;

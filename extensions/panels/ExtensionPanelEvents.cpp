@@ -30,16 +30,6 @@ double asNumber (const juce::var& v)
     return (double) v;
 }
 
-int asIndex (const juce::var& v)
-{
-    if (v.isBool ())
-        return (bool) v ? 1 : 0;
-    if (v.isString ())
-        return v.toString ().getIntValue ();
-    if (v.isVoid () || v.isUndefined () || v.isObject () || v.isArray ())
-        return 0;
-    return (int) v;
-}
 } // namespace
 
 void ExtensionPanel::firePreviewEvent (const juce::String& id, const juce::String& type)
@@ -113,9 +103,9 @@ bool ExtensionPanel::setControlValue (const juce::String& id, const juce::var& v
     else if (auto* knob = dynamic_cast<KnobField*> (widget))
         knob->setValue (asNumber (value));
     else if (auto* pills = dynamic_cast<PillRow*> (widget))
-        pills->setSelected (asIndex (value));
+        pills->setSelected (controlIndex (value));
     else if (auto* combo = dynamic_cast<juce::ComboBox*> (widget))
-        combo->setSelectedId (asIndex (value) + 1, juce::sendNotificationSync);
+        combo->setSelectedId (controlIndex (value) + 1, juce::sendNotificationSync);
     else if (auto* editor = dynamic_cast<juce::TextEditor*> (widget))
     {
         editor->setText (value.isVoid () ? juce::String () : value.toString (), false);
@@ -152,7 +142,7 @@ void ExtensionPanel::applyPreset (const juce::var& presetValues)
     {
         const auto id = property.name.toString ();
         if (dynamic_cast<GlowButton*> (widgetFor (id)) != nullptr)
-            storeValue (id, asIndex (property.value));
+            storeValue (id, controlIndex (property.value));
         else
             setControlValue (id, property.value);
     }

@@ -1,5 +1,7 @@
 #include "extensions/panels/PanelControls.h"
 
+#include <cmath>
+
 namespace quirkstave
 {
 
@@ -30,6 +32,24 @@ double controlNumber (const juce::var& object, const juce::Identifier& key, doub
     if (value.isString ())
         return value.toString ().trim ().getDoubleValue ();
     return fallback;
+}
+
+int controlInt (const juce::var& object, const juce::Identifier& key, int fallback, int lo, int hi)
+{
+    const double value = controlNumber (object, key, (double) fallback);
+    if (std::isnan (value))
+        return juce::jlimit (lo, hi, fallback);
+    return (int) juce::jlimit ((double) lo, (double) hi, value);
+}
+
+int controlIndex (const juce::var& value)
+{
+    double v = 0.0;
+    if (value.isString ())
+        v = value.toString ().trim ().getDoubleValue ();
+    else if (value.isDouble () || value.isInt () || value.isInt64 () || value.isBool ())
+        v = (double) value;
+    return std::isnan (v) ? 0 : (int) juce::jlimit (-1.0e9, 1.0e9, v);
 }
 
 juce::String controlText (const juce::var& object, const juce::Identifier& key)

@@ -31,6 +31,13 @@ bool showIfHolds (const juce::var& condition, const juce::var& values);
 /** Reads a number the way the control description does: numbers, booleans and numeric text;
     anything else is the fallback. */
 double controlNumber (const juce::var& object, const juce::Identifier& key, double fallback);
+/** A whole-number setting within lo..hi, fractions cut: the value is bounded before it becomes an
+    int, so a description's "1e400" is hi rather than an out-of-range conversion, and one that
+    reads as no number at all is the fallback. */
+int controlInt (const juce::var& object, const juce::Identifier& key, int fallback, int lo, int hi);
+/** A value read as an option index or a press count: numbers, booleans and numeric text, fractions
+    cut, bounded to a billion either way (so a count can still be raised); anything else is 0. */
+int controlIndex (const juce::var& value);
 /** The property as text; void reads as empty. */
 juce::String controlText (const juce::var& object, const juce::Identifier& key);
 

@@ -51,7 +51,7 @@ ValueLook readValueLook (const juce::var& control)
     look.format = controlText (control, "format");
     look.step = controlNumber (control, "step", 0.0);
     if (control.isObject () && control.hasProperty ("decimals"))
-        look.decimals = juce::jlimit (0, 3, (int) controlNumber (control, "decimals", 0.0));
+        look.decimals = controlInt (control, "decimals", 0, 0, 3);
     if (auto* labels = control["labels"].getDynamicObject ())
         for (const auto& property : labels->getProperties ())
         {
@@ -71,7 +71,9 @@ juce::String formatControlValue (const ValueLook& look, double value)
     if (look.format == "note")
     {
         static const char* const names[] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
-        const int n = juce::jlimit (0, 127, (int) std::round (value));
+        // Bounded before the conversion: a value past what an int holds has no note of its own.
+        const double rounded = std::round (value);
+        const int n = rounded >= 127.0 ? 127 : rounded > 0.0 ? (int) rounded : 0;
         return juce::String (names[n % 12]) + juce::String (n / 12);
     }
     const int d = look.effectiveDecimals ();

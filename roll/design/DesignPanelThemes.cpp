@@ -533,12 +533,7 @@ bool DesignPanel::pressThemes (juce::Point<float> p, const juce::ModifierKeys& m
         }
     if (areas.hexField.contains (p))
     {
-        if (roll.design.hexColourEntry == nullptr)
-        {
-            roll.design.openHexColourEntry (areas.hexField.toNearestInt ());
-            roll.design.hexColourEntry->setText (hexOf (editor.pickerColour ()), false);
-            roll.design.hexColourEntry->selectAll ();
-        }
+        roll.design.showDesignHexEntry (areas.hexField.toNearestInt ());
         return true;
     }
     if (areas.eyedropper.contains (p))

@@ -52,10 +52,18 @@ void fillVertical (juce::Graphics& g, const juce::Path& shape, juce::Rectangle<f
     g.fillPath (shape);
 }
 
+// The list's scroll as shown: a scroll stored for a shorter view (before the window grew) is shown
+// as the largest this view allows, so the last rows stay at the bottom instead of leaving a gap.
+float shownScroll (float scroll, float view, float content)
+{
+    return juce::jlimit (0.0f, juce::jmax (0.0f, content - view), scroll);
+}
+
 // Draws the list's scroll bar and records its track, thumb and largest scroll for the presses
 // (all empty when the list fits). The thumb lights in the accent while hovered or dragged.
-void drawScrollBar (juce::Graphics& g, float x, float top, float height, float content, float scroll, float s,
-                    const ShortcutsOverlayState& o, juce::Point<float> mouse, PaintedAreas& painted)
+void drawShortcutsOverlayScrollbar (juce::Graphics& g, float x, float top, float height, float content, float scroll,
+                                    float s, const ShortcutsOverlayState& o, juce::Point<float> mouse,
+                                    PaintedAreas& painted)
 {
     painted.shortcutScrollTrack = painted.shortcutScrollThumb = {};
     painted.shortcutScrollMax = juce::jmax (0.0f, content - height);
@@ -187,12 +195,13 @@ void RollPainter::drawShortcutsOverlay (juce::Graphics& g)
         text ("ACTION", ui (8.5f), juce::Colour (0xff8a98ad), {ax, y3, aw, 20.0f * s});
 
         const float t = y3 + 24.0f * s, lh = Y + H - t - 70.0f * s, rowH = 32.0f * s;
+        const float scroll = shownScroll (o.scroll, lh, rowH * (float) kept.size ());
         {
             juce::Graphics::ScopedSaveState clip (g);
             g.reduceClipRegion (juce::Rectangle<float> (K, t, C, juce::jmax (0.0f, lh)).getSmallestIntegerContainer ());
             for (size_t i = 0; i < kept.size (); ++i)
             {
-                const float ri = t - o.scroll + rowH * (float) i;
+                const float ri = t - scroll + rowH * (float) i;
                 if (! (ri + rowH > t - rowH && ri < t + lh + rowH))
                     continue;
                 if (i % 2 == 0)
@@ -211,7 +220,8 @@ void RollPainter::drawShortcutsOverlay (juce::Graphics& g)
                 text (kept[i]->action, app (13.0f), juce::Colour (0xffb6c2d4), {ax, ri, aw, rowH});
             }
         }
-        drawScrollBar (g, X + W - 28.0f * s, t, lh, rowH * (float) kept.size (), o.scroll, s, o, view.mouse, painted);
+        drawShortcutsOverlayScrollbar (g, X + W - 28.0f * s, t, lh, rowH * (float) kept.size (), scroll, s, o,
+                                       view.mouse, painted);
 
         const float yf = Y + H - 52.0f * s;
         text (juce::String ((int) kept.size ()) + " commands", app (11.0f), juce::Colour (0xff64748b),
@@ -262,6 +272,7 @@ void RollPainter::drawShortcutsOverlay (juce::Graphics& g)
     if (o.customizeTab == 0)
     {
         const float rowH = 38.0f * s, listH = yf - yc - 4.0f * s;
+        const float scroll = shownScroll (o.scroll, listH, rowH * (float) o.keyRows.size ());
         {
             juce::Graphics::ScopedSaveState clip (g);
             g.reduceClipRegion (juce::Rectangle<float> (X + 10.0f * s, yc, W - 20.0f * s, juce::jmax (0.0f, listH))
@@ -269,7 +280,7 @@ void RollPainter::drawShortcutsOverlay (juce::Graphics& g)
             for (size_t i = 0; i < o.keyRows.size (); ++i)
             {
                 const auto& row = o.keyRows[i];
-                const float ri = yc - o.scroll + rowH * (float) i;
+                const float ri = yc - scroll + rowH * (float) i;
                 if (! (ri + rowH > yc - rowH && ri < yc + listH + rowH))
                     continue;
                 const bool capturing = o.rebindActive && o.rebindAction == row.id;
@@ -310,8 +321,8 @@ void RollPainter::drawShortcutsOverlay (juce::Graphics& g)
                       juce::Justification::centredRight);
             }
         }
-        drawScrollBar (g, X + W - 28.0f * s, yc, listH, rowH * (float) o.keyRows.size (), o.scroll, s, o, view.mouse,
-                       painted);
+        drawShortcutsOverlayScrollbar (g, X + W - 28.0f * s, yc, listH, rowH * (float) o.keyRows.size (), scroll, s, o,
+                                       view.mouse, painted);
     }
     else
     {

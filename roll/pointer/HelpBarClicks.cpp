@@ -62,9 +62,10 @@ bool HelpBarClicks::press (juce::Point<float> p)
     }
     if (in (l.themeButton, p))
     {
-        // A dark theme turns light, anything else dark; Custom starts from the skin chosen.
+        // A dark theme turns light, anything else dark; Custom starts from the skin chosen. Dark is
+        // judged as the switch paints it, so a press always moves to the half that is not lit.
         auto& theme = Theme::get ();
-        const int skin = theme.background ().getPerceivedBrightness () < 0.5f ? 1 : 0;
+        const int skin = theme.background ().getBrightness () < 0.5f ? 1 : 0;
         theme.copySkinToCustom (skin);
         theme.setSkinIndex (skin);
         if (auto* top = roll.getTopLevelComponent ())

@@ -264,10 +264,9 @@ bool SettingsModalClicks::pressRecord (juce::Point<float> p)
 //============================================================================== Camera Settings
 void SettingsModalClicks::setCameraSlider (int slider, float f, bool save)
 {
-    if (slider == 0)
-        AppSettings::instance ().set (&AppSettings::cameraFollowSmoothing, f, save);
-    else
-        camera.shakeAmount = f;
+    // The shake is the settings' field the follow camera reads; it has no key, so it is never saved.
+    AppSettings::instance ().set (slider == 0 ? &AppSettings::cameraFollowSmoothing : &AppSettings::cameraShake, f,
+                                  save);
     roll.repaint ();
 }
 
@@ -329,7 +328,7 @@ bool SettingsModalClicks::drag (juce::Point<float> p)
 void SettingsModalClicks::release ()
 {
     // The sliders that write settings save once, at the release.
-    if (record.heldSlider >= 0 || camera.heldSlider == 0)
+    if (record.heldSlider >= 0 || camera.heldSlider >= 0)
         AppSettings::instance ().save ();
     expressionDefaults.heldSlider = record.heldSlider = camera.heldSlider = -1;
     record.moving = false;

@@ -69,8 +69,6 @@ public:
             const auto t = slider == 0 ? smoothnessTrack : shakeTrack;
             return t.isEmpty () ? (slider == 0 ? smoothness : shake) : t;
         }
-        /** The camera shake amount: in memory only, off at every start. */
-        float shakeAmount = 0.0f;
     };
     Stretch stretch;
     Playback playback;

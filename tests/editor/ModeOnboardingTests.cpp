@@ -3,6 +3,7 @@
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "tests/editor/EditorTestSupport.h"
 #include "tests/support/Waits.h"
+#include "tests/ui/UiTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -45,11 +46,50 @@ TEST (ModeOnboarding, PanelGeometry)
     EXPECT_FLOAT_EQ (large.getWidth (), 1080.0f);
     EXPECT_FLOAT_EQ (large.getHeight (), 780.0f);
     EXPECT_FLOAT_EQ (large.getCentreX (), 700.0f);
-    const auto cards = ModeOnboardingDialog::cardAreas (small);
+    const auto cards = ModeOnboardingDialog::cardAreas (small, 1.0f);
     EXPECT_FLOAT_EQ (cards.first.getX (), 46.0f);
     EXPECT_FLOAT_EQ (cards.second.getX () - cards.first.getRight (), 16.0f);
     EXPECT_FLOAT_EQ (cards.first.getY (), 140.0f);
     EXPECT_FLOAT_EQ (cards.first.getBottom (), small.getBottom () - 20.0f);
+}
+
+// The chooser's layout grows with the interface scale as its texts do: at 200 % the cards start
+// 248 px below the panel's top (124 at 100 %), where their outline is painted and where a press
+// chooses. Unscaled, the doubled texts overflowed their boxes.
+TEST (ModeOnboarding, TheLayoutGrowsWithTheInterfaceScale)
+{
+    for (const int percent : {100, 200})
+    {
+        SCOPED_TRACE (percent);
+        const test::ScopedUiScale scale (percent);
+        const float s = (float) percent / 100.0f;
+        ModeOnboardingDialog dialog;
+        dialog.setSize (1600, 1200);
+        juce::Image image (juce::Image::ARGB, 1600, 1200, true);
+        {
+            juce::Graphics g (image);
+            dialog.paint (g);
+        }
+        const auto panel = ModeOnboardingDialog::panelBounds (1600.0f, 1200.0f, s);
+        const float top = panel.getY () + 124.0f * s;
+        EXPECT_FLOAT_EQ (dialog.mpeCardArea.getY (), top);
+        EXPECT_FLOAT_EQ (dialog.mpeCardArea.getX (), panel.getX () + 30.0f * s);
+        EXPECT_FLOAT_EQ (dialog.pitchWheelCardArea.getX () - dialog.mpeCardArea.getRight (), 16.0f * s);
+
+        // The card's light outline is the brightest row around its top in a column inside it.
+        const int x = (int) (dialog.mpeCardArea.getX () + 60.0f * s);
+        int brightest = -1;
+        float best = -1.0f;
+        for (int y = (int) (top - 40.0f); y < (int) (top + 40.0f); ++y)
+            if (const float b = image.getPixelAt (x, y).getBrightness (); b > best)
+                best = b, brightest = y;
+        EXPECT_NEAR ((float) brightest, top, 1.0f);
+
+        int chosen = -1;
+        dialog.onModeChosen = [&chosen] (int mode) { chosen = mode; };
+        dialog.mouseDown (mouseAt (dialog, dialog.pitchWheelCardArea.getCentre ()));
+        EXPECT_EQ (chosen, 1);
+    }
 }
 
 TEST (ModeOnboarding, AFreshInstanceAsksOnceAndTheChoiceSetsTheOutputMode)

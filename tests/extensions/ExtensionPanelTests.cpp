@@ -1,4 +1,5 @@
 #include "extensions/panels/CanvasField.h"
+#include "extensions/panels/CurveField.h"
 #include "extensions/panels/ExtButton.h"
 #include "extensions/panels/ExtensionPanel.h"
 #include "extensions/panels/KnobField.h"
@@ -10,6 +11,8 @@
 #include "tests/ui/UiTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 using namespace quirkstave;
 
@@ -216,4 +219,78 @@ TEST (ExtensionPanel, HeaderPressesMoveThePanelOrOpenPresets)
     panel->getHearButton ().onClick ();
     EXPECT_TRUE (heard);
     EXPECT_EQ (panel->getHearButton ().text, "Stop");
+}
+
+// Whole-number settings and option values of a description are bounded before they become ints: a
+// text past any int ("1e400") takes the upper bound, its negative the lower one, and a text that is
+// no number at all the setting's default. A plain cast made the first two wrap to the lower bound
+// (a text field of one character, a one-column curve, the first pill).
+TEST (ExtensionPanel, WholeNumberSettingsPastAnyIntTakeTheirBounds)
+{
+    struct Case
+    {
+        const char* given;
+        int xyHeight, curveHeight, canvasHeight, columns, typed;
+        const char* shown;
+        int pill;
+    };
+    const Case cases[] = {
+        {"\"1e400\"", 220, 260, 320, 64, 4000, "1.235", 2},
+        {"\"-1e400\"", 80, 80, 80, 1, 1, "1", 0},
+        {"\"nan\"", 130, 130, 160, 8, 500, "1", 0},
+        {"100", 100, 100, 100, 64, 100, "1.235", 2},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.given);
+        const juce::String n (c.given);
+        auto panel = panelOf ("[{\"type\":\"xy\",\"id\":\"xy\",\"height\":" + n
+                              + "},"
+                                "{\"type\":\"curve\",\"id\":\"curve\",\"height\":"
+                              + n + ",\"xDivisions\":" + n
+                              + "},"
+                                "{\"type\":\"canvas\",\"id\":\"canvas\",\"height\":"
+                              + n
+                              + "},"
+                                "{\"type\":\"text\",\"id\":\"name\",\"maxLength\":"
+                              + n
+                              + "},"
+                                "{\"type\":\"slider\",\"id\":\"s\",\"max\":10,\"decimals\":"
+                              + n
+                              + "},"
+                                "{\"type\":\"pills\",\"id\":\"mode\",\"options\":[\"A\",\"B\",\"C\"],\"value\":"
+                              + n + "}]");
+        std::map<juce::String, int> heights;
+        for (const auto& entry : panel->getEntries ())
+            heights[entry.id] = entry.height;
+        EXPECT_EQ (heights["xy"], c.xyHeight);
+        EXPECT_EQ (heights["curve"], c.curveHeight);
+        EXPECT_EQ (heights["canvas"], c.canvasHeight);
+        auto* curve = dynamic_cast<CurveField*> (panel->widgetFor ("curve"));
+        ASSERT_NE (curve, nullptr);
+        EXPECT_EQ (curve->canvas.gridColumns, c.columns);
+
+        auto* name = dynamic_cast<juce::TextEditor*> (panel->widgetFor ("name"));
+        ASSERT_NE (name, nullptr);
+        name->insertTextAtCaret (juce::String::repeatedString ("a", 5000)); // a paste
+        EXPECT_EQ (name->getText ().length (), c.typed);
+        auto* slider = dynamic_cast<juce::Slider*> (panel->widgetFor ("s"));
+        ASSERT_NE (slider, nullptr);
+        EXPECT_EQ (slider->getTextFromValue (1.23456), c.shown);
+        auto* pills = dynamic_cast<PillRow*> (panel->widgetFor ("mode"));
+        ASSERT_NE (pills, nullptr);
+        EXPECT_EQ (pills->selected, c.pill);
+        EXPECT_EQ ((int) panel->values["mode"], c.pill);
+    }
+}
+
+// A note-named value far past the keyboard reads as its last note, not as a wrapped conversion.
+TEST (ExtensionPanel, ANoteValuePastTheKeyboardShowsTheEndNote)
+{
+    auto panel = panelOf (R"([{"type":"slider","id":"n","min":0,"max":1e300,"format":"note"}])");
+    auto* slider = dynamic_cast<juce::Slider*> (panel->widgetFor ("n"));
+    ASSERT_NE (slider, nullptr);
+    EXPECT_EQ (slider->getTextFromValue (1.0e300), "G10");
+    EXPECT_EQ (slider->getTextFromValue (-1.0e300), "C0");
+    EXPECT_EQ (slider->getTextFromValue (61.6), "D5");
 }

@@ -172,3 +172,23 @@ TEST_F (PopFixture, AHeaderUndoEndsThePopsOfTheNotesItBringsBack)
     roll.syncGrooveFromModel (); // what the header runs after its undo and redo
     EXPECT_TRUE (roll.rollView.deletePops.empty ());
 }
+
+// The undo and redo keys end the pops too, as the header's buttons do.
+TEST_F (PopFixture, TheUndoAndRedoKeysEndThePopsOfTheNotesTheyBringBack)
+{
+    for (const bool redo : {false, true})
+    {
+        SCOPED_TRACE (redo ? "Ctrl+Shift+Z" : "Ctrl+Z");
+        auto ids = addNotes (3);
+        roll.spawnDeletePop (ids); // as a delete does, before the notes go
+        ASSERT_EQ (roll.rollView.deletePops.size (), 3u);
+        sequence.pushUndoSnapshot ();
+        sequence.setNotes ({});
+        if (redo)
+            sequence.undo ();
+        roll.syncFromModel ();
+        const auto mods = juce::ModifierKeys::ctrlModifier | (redo ? juce::ModifierKeys::shiftModifier : 0);
+        EXPECT_TRUE (roll.keyPressed (juce::KeyPress ('z', mods, 0)));
+        EXPECT_TRUE (roll.rollView.deletePops.empty ());
+    }
+}

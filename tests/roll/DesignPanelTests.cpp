@@ -531,6 +531,9 @@ TEST_F (DesignPanelFixture, APressAnywhereButTheHexEntryClosesItUnapplied)
     paint ();
     click (panel.areas.hexField);
     ASSERT_NE (roll.design.hexColourEntry, nullptr);
+    const auto shown = "#" + roll.design.themeColours.pickerColour ().toDisplayString (false).toUpperCase ();
+    EXPECT_EQ (roll.design.hexColourEntry->getText (), shown);
+    EXPECT_EQ (roll.design.hexColourEntry->getHighlightedText (), shown) << "all of it selected";
     roll.design.hexColourEntry->setText ("#123456", false);
     click (panel.areas.hexField);
     EXPECT_NE (roll.design.hexColourEntry, nullptr) << "a press on the entry keeps it";

@@ -205,7 +205,7 @@ TEST_F (DesignFixture, TheHexEntryAppliesOnlyAValidColour)
         {
             // Typed or pasted: the text goes through the field's own filter.
             theme.setCustomColour (2, 0);
-            roll.design.openHexColourEntry ({10, 10, 120, 24});
+            roll.design.showDesignHexEntry ({10, 10, 120, 24});
             ASSERT_NE (roll.design.hexColourEntry, nullptr);
             EXPECT_EQ (roll.design.hexColourEntry->getParentComponent (), &roll);
             const juce::String text (k.text);
@@ -223,7 +223,7 @@ TEST_F (DesignFixture, TheHexEntryAppliesOnlyAValidColour)
 
     // The playhead slot also takes it as the roll's playhead colour; cancel applies nothing.
     roll.design.themeColours.selectThemeColourSlot (7);
-    roll.design.openHexColourEntry ({10, 10, 120, 24});
+    roll.design.showDesignHexEntry ({10, 10, 120, 24});
     roll.design.hexColourEntry->setText ("#FF8800");
     roll.closeHexColourEntry (true);
     EXPECT_EQ (roll.rollView.playheadColour, 0xffff8800u);
@@ -231,7 +231,7 @@ TEST_F (DesignFixture, TheHexEntryAppliesOnlyAValidColour)
     float h = 0, s = 0, v = 0;
     juce::Colour (0xffff8800u).getHSB (h, s, v);
     EXPECT_FLOAT_EQ (roll.design.themeColours.hue, h);
-    roll.design.openHexColourEntry ({10, 10, 120, 24});
+    roll.design.showDesignHexEntry ({10, 10, 120, 24});
     roll.design.hexColourEntry->setText ("#000000");
     roll.closeHexColourEntry (false);
     EXPECT_EQ (roll.rollView.playheadColour, 0xffff8800u);

@@ -1112,8 +1112,11 @@ TEST_F (PanelFixture, CameraSettingsShakeLivesInMemoryAndSmoothnessSavesAtReleas
     const auto file = settings.getSettingsFile ();
     file.deleteFile ();
     click (juce::Point<float> (370.0f, 268.0f));
-    EXPECT_NEAR (c.shakeAmount, 0.75f, 1e-5f);
-    EXPECT_FALSE (file.exists ()) << "the shake amount is never saved";
+    EXPECT_NEAR (settings.cameraShake, 0.75f, 1e-5f) << "the amount the follow camera reads";
+    ASSERT_TRUE (file.existsAsFile ()) << "either slider's release saves the settings";
+    EXPECT_FALSE (file.loadFileAsString ().contains ("cameraShake")) << "the shake amount is never written";
+    settings.set (&AppSettings::cameraShake, 0.0f, false);
+    file.deleteFile ();
     click (juce::Point<float> (270.0f, 208.0f));
     EXPECT_NEAR (settings.cameraFollowSmoothing, 0.25f, 1e-5f);
     EXPECT_TRUE (file.existsAsFile ()) << "saved at the release";

@@ -80,12 +80,12 @@ TEST_F (LauncherFixture, KeyboardMidiOpensOnceAndNeverLeavesANoteHanging)
     ASSERT_TRUE (keys.playComputerKeyboardNote (juce::KeyPress ('z')));
     const int held = keys.heldKeyboardNotes.begin ()->second;
     EXPECT_EQ (held, 60);
-    dialog->onOctave (9);
+    dialog->onOctaveChange (9);
     EXPECT_EQ (keys.computerKeyboardOctave, 8);
     EXPECT_EQ (roll.keyboardNotes.computerKeyboardOctave, 8) << "the view state saves the same octave";
     EXPECT_GE (noteOffs (held) + injectedNoteOffs (held), 1);
     EXPECT_TRUE (keys.heldKeyboardNotes.empty ());
-    dialog->onOctave (-1);
+    dialog->onOctaveChange (-1);
     EXPECT_EQ (*dialog->keyboardOctave, 0);
 
     ASSERT_TRUE (keys.playComputerKeyboardNote (juce::KeyPress ('x')));

@@ -1,3 +1,4 @@
+#include "appearance/Theme.h"
 #include "roll/PianoRollEditor.h"
 #include "settings/AppSettings.h"
 #include "settings/ShortcutRegistry.h"
@@ -115,6 +116,32 @@ TEST_F (HelpBarFixture, ThePanelGrowsUpFromTheHelpButtonAndItsControlsAct)
     EXPECT_FALSE (roll.panels.helpBarOpen);
     EXPECT_TRUE (roll.panels.shortcutsOverlayOpen);
     EXPECT_TRUE (roll.menus.helpBarArea.isEmpty ());
+}
+
+// The Dark/Light switch lights the half of the background's HSB brightness, and a press moves to
+// the other one: a saturated blue background (bright by HSB, dark to the eye) shows "Light" lit, so
+// the press turns it dark. Judged by the perceived brightness instead, the press kept it light.
+TEST_F (HelpBarFixture, TheThemeSwitchMovesToTheHalfThatIsNotLit)
+{
+    struct Case
+    {
+        juce::uint32 background;
+        int skinAfter;
+    };
+    const Case cases[] = {{0xff0a0e18, 1}, {0xfff1f5f9, 0}, {0xff1e3a8a, 0}};
+    auto& theme = Theme::get ();
+    const int savedSkin = theme.skinIndex ();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String::toHexString ((int) c.background));
+        theme.copySkinToCustom (0);
+        theme.setSkinIndex (Theme::customSkinIndex ());
+        theme.setCustomColour (0, c.background);
+        paintOnce ();
+        click (bar.layout.themeButton);
+        EXPECT_EQ (theme.skinIndex (), c.skinAfter);
+    }
+    theme.setSkinIndex (savedSkin);
 }
 
 TEST_F (HelpBarFixture, ADoubleClickOnTheOpenBarLeavesTheNoteUnderItAlone)

@@ -175,6 +175,37 @@ TEST_F (ModalFixture, TheShortcutListsScrollBarIsAWideTrackOrNothing)
     EXPECT_TRUE (painted.shortcutScrollThumb.isEmpty ());
 }
 
+// A scroll kept from a shorter view (the window grew since) shows the list as scrolled to its end:
+// the last rows sit at the bottom and the thumb at the track's end, with no empty gap under them.
+TEST_F (ModalFixture, AScrollPastTheListsEndShowsItsEnd)
+{
+    roll.setSize (roll.getWidth (), 480); // short enough for both lists to overflow
+    for (const bool customize : {false, true})
+    {
+        SCOPED_TRACE (customize ? "the editor's key list" : "the listing");
+        roll.panels.shortcutsOverlayOpen = true;
+        roll.panels.shortcutCustomizeMode = customize;
+        roll.panels.shortcutCustomizeTab = 0;
+        roll.panels.shortcutScroll = 0.0f;
+        paintOnce ();
+        const auto& painted = roll.painter.painted;
+        ASSERT_GT (painted.shortcutScrollMax, 0.0f) << "the list overflows a 480 px roll";
+        roll.panels.shortcutScroll = painted.shortcutScrollMax;
+        const auto atEnd = paintOnce ();
+        const auto thumb = painted.shortcutScrollThumb;
+        roll.panels.shortcutScroll = painted.shortcutScrollMax + 5000.0f;
+        const auto past = paintOnce ();
+        EXPECT_EQ (painted.shortcutScrollThumb, thumb);
+        // The list's band, the height of the bar's track.
+        const auto band = painted.shortcutScrollTrack.getSmallestIntegerContainer ();
+        int differing = 0;
+        for (int y = band.getY (); y < band.getBottom (); ++y)
+            for (int x = 0; x < atEnd.getWidth (); ++x)
+                differing += atEnd.getPixelAt (x, y) != past.getPixelAt (x, y) ? 1 : 0;
+        EXPECT_EQ (differing, 0);
+    }
+}
+
 TEST_F (ModalFixture, TheModifiersTabLeavesNoScrollBarOfTheKeysListBehind)
 {
     auto& registry = ShortcutRegistry::instance ();
@@ -239,12 +270,58 @@ TEST_F (ModalFixture, ExpressionDefaultsSlidersSetExactEndsInManualModeOnly)
     EXPECT_EQ (r.frame.getY (), 4.0f);
 }
 
+// The Amount slider shakes the view that follows playback, and at Off it stands still. The slider
+// once set a value of the modal's own that the camera never read.
+TEST_F (ModalFixture, TheShakeAmountShakesTheFollowingViewAndOffStopsIt)
+{
+    auto& settings = AppSettings::instance ();
+    auto& c = roll.settingsModals.camera;
+    double clock = 10000.0;
+    roll.tick.hiResClock = [&clock] { return clock; };
+    struct Case
+    {
+        float at;
+        bool shakes;
+    };
+    for (const auto& step : {Case{1.0f, true}, Case{0.0f, false}})
+    {
+        SCOPED_TRACE (step.at);
+        roll.panels.cameraSettingsOpen = true;
+        roll.rollView.isPlaying = false;
+        paintOnce ();
+        const auto track = c.shakeTrack;
+        ASSERT_FALSE (track.isEmpty ());
+        const juce::Point<float> at (step.at > 0.5f ? track.getRight () + 3.0f : track.getX () - 3.0f,
+                                     track.getCentreY ());
+        pointer.press (at);
+        pointer.release ();
+        EXPECT_FLOAT_EQ (settings.cameraShake, step.at);
+        roll.panels.cameraSettingsOpen = false;
+
+        roll.rollView.followMode = 1;
+        roll.rollView.isPlaying = true;
+        std::vector<float> rows;
+        for (const double t : {10000.0, 10130.0, 10270.0})
+        {
+            clock = t;
+            paintOnce ();
+            rows.push_back (roll.getGeometry ().scrollY);
+        }
+        const bool moved = rows[0] != rows[1] || rows[1] != rows[2];
+        EXPECT_EQ (moved, step.shakes);
+        roll.rollView.followMode = 0;
+    }
+    roll.rollView.isPlaying = false;
+    roll.tick.hiResClock = nullptr;
+    settings.set (&AppSettings::cameraShake, 0.0f, false);
+}
+
 TEST_F (ModalFixture, CameraSettingsPaintTheirValuesAndTheSlidersFollowTheirTracks)
 {
     auto& settings = AppSettings::instance ();
     auto& c = roll.settingsModals.camera;
     settings.set (&AppSettings::cameraFollowSmoothing, 0.5f);
-    c.shakeAmount = 0.0f;
+    settings.set (&AppSettings::cameraShake, 0.0f, false);
     roll.panels.cameraSettingsOpen = true;
     for (const int percent : {100, 200})
     {
@@ -273,7 +350,8 @@ TEST_F (ModalFixture, CameraSettingsPaintTheirValuesAndTheSlidersFollowTheirTrac
     paintOnce ();
     pointer.press (c.shakeTrack.getRelativePoint (0.5f, 0.5f));
     pointer.release ();
-    EXPECT_NEAR (c.shakeAmount, 0.5f, 0.02f);
+    EXPECT_NEAR (settings.cameraShake, 0.5f, 0.02f);
+    settings.set (&AppSettings::cameraShake, 0.0f, false);
 
     const bool follow = settings.cameraRightClickFollow;
     paintOnce ();
@@ -290,10 +368,10 @@ TEST_F (ModalFixture, CameraSettingsPaintTheirValuesAndTheSlidersFollowTheirTrac
 TEST_F (ModalFixture, TheHexFieldTakesHexDigitsAndHashMarksAndClosesOnEnterOrEscape)
 {
     auto& design = roll.design;
-    design.openHexColourEntry ({100, 100, 120, 24});
+    design.showDesignHexEntry ({100, 100, 120, 24});
     ASSERT_NE (design.hexColourEntry, nullptr);
     auto* field = design.hexColourEntry.get ();
-    design.openHexColourEntry ({100, 100, 120, 24});
+    design.showDesignHexEntry ({100, 100, 120, 24});
     EXPECT_EQ (design.hexColourEntry.get (), field) << "a second click makes no second field";
     field->setText ({}, false);
     field->insertTextAtCaret ("##12G34567890");
@@ -304,7 +382,7 @@ TEST_F (ModalFixture, TheHexFieldTakesHexDigitsAndHashMarksAndClosesOnEnterOrEsc
     EXPECT_EQ (design.hexColourEntry, nullptr) << "five digits apply nothing and close";
     EXPECT_EQ (roll.getIndexOfChildComponent (field), -1);
 
-    design.openHexColourEntry ({100, 100, 120, 24});
+    design.showDesignHexEntry ({100, 100, 120, 24});
     ASSERT_TRUE (design.hexColourEntry->onEscapeKey != nullptr);
     design.hexColourEntry->onEscapeKey ();
     EXPECT_EQ (design.hexColourEntry, nullptr);

@@ -278,6 +278,20 @@ TEST_F (HeaderFixture, ThePlaybackBoxOpensFromItsStripAndItsButtonsChooseTheMode
     EXPECT_TRUE (box.boxModes[0].isEmpty ()) << "collapsed, the buttons are gone";
 }
 
+// On a roll of odd width the box still starts on a whole pixel (its left is (width - 280) / 2 in
+// whole pixels), so a press on its first column opens it.
+TEST_F (HeaderFixture, ThePlaybackBoxSitsOnWholePixelsOnARollOfOddWidth)
+{
+    roll.setSize (1201, roll.getHeight ());
+    paintOnce ();
+    auto& box = edgeControls (roll);
+    EXPECT_EQ (box.boxFrame, juce::Rectangle<float> (460.0f, (float) roll.getHeight () - 30.0f, 280.0f, 22.0f));
+    const juce::Point<float> firstColumn (460.0f, box.boxFrame.getY () + 5.0f);
+    roll.mouseDown (event (firstColumn, juce::ModifierKeys::leftButtonModifier));
+    roll.mouseUp (event (firstColumn, {}));
+    EXPECT_TRUE (box.boxExpanded) << "a press on the box's first whole column opens it";
+}
+
 TEST_F (HeaderFixture, TheRulerSoundButtonShowsItsStateAndAPressTogglesItAndSilencesTheRuler)
 {
     auto& settings = AppSettings::instance ();

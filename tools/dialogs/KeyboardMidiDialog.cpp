@@ -96,7 +96,7 @@ void KeyboardMidiDialog::detachFromOwner ()
     ToolDialog::detachFromOwner ();
     retire (onToggle);
     retire (onClose);
-    retire (onOctave);
+    retire (onOctaveChange);
     keyboardMidiOn = nullptr;
     keyboardOctave = nullptr;
     heldKeys = nullptr;
@@ -106,7 +106,7 @@ KeyboardMidiDialog::~KeyboardMidiDialog ()
 {
     onToggle = nullptr;
     onClose = nullptr;
-    onOctave = nullptr;
+    onOctaveChange = nullptr;
 }
 
 void KeyboardMidiDialog::paint (juce::Graphics& g)
@@ -289,12 +289,12 @@ void KeyboardMidiDialog::mouseDown (const juce::MouseEvent& e)
             onClose ();
         return;
     }
-    else if (keyboardOctave != nullptr && onOctave)
+    else if (keyboardOctave != nullptr && onOctaveChange)
     {
         if (octaveDownArea.contains (p) && octave () > 0)
-            onOctave (octave () - 1);
+            onOctaveChange (octave () - 1);
         else if (octaveUpArea.contains (p) && octave () < 8)
-            onOctave (octave () + 1);
+            onOctaveChange (octave () + 1);
     }
     repaint ();
 }

@@ -23,7 +23,7 @@ public:
 
     std::function<void (bool)> onToggle;
     std::function<void ()> onClose;
-    std::function<void (int)> onOctave;
+    std::function<void (int)> onOctaveChange;
     /** The roll's values are forgotten too: the panel then reads off, octave 3, nothing held. */
     void detachFromOwner () override;
 
