@@ -14,19 +14,6 @@ namespace quirkstave
 {
 namespace
 {
-/** The arrangement plays exactly the current pattern: no tracks, or one unmuted clip that is
-    neither shifted nor repeated. */
-bool arrangementIsTrivial (Arrangement& arrangement)
-{
-    int clips = 0;
-    const ArrangementClip* only = nullptr;
-    for (const auto& track : arrangement.tracks ())
-        for (const auto& clip : track.clips)
-            ++clips, only = &clip;
-    if (clips == 0)
-        return true;
-    return clips == 1 && ! only->muted && only->start == 0.0 && only->patOff == 0.0 && only->loop <= 1;
-}
 
 OutputPillState outputPillStateOf (const SketchSettings& sk)
 {
@@ -285,7 +272,7 @@ HeaderInputs EditorHeader::currentInputs () const
     in.fullscreenVisible = fullscreenButton.isVisible () && fullscreenButton.getParentComponent () == &window;
     in.scopeSetting = AppSettings::instance ().headerScopeShown;
     in.playlistVisible = window.isPlaylistShown ();
-    in.arrangementTrivial = arrangementIsTrivial (window.getProcessor ().getArrangement ());
+    in.arrangementTrivial = window.getProcessor ().isArrangementTrivial ();
     in.tempo = bpmDisplay.shownBpm ();
     in.pill = outputModePill.state;
     in.followOn = followButton.on;

@@ -21,15 +21,6 @@ void CheckedMutex::lock ()
     owner.store (std::this_thread::get_id (), std::memory_order_relaxed);
 }
 
-bool CheckedMutex::try_lock ()
-{
-    if (isHeldByCurrentThread () || ! mutex.try_lock ())
-        return false;
-
-    owner.store (std::this_thread::get_id (), std::memory_order_relaxed);
-    return true;
-}
-
 void CheckedMutex::unlock () noexcept
 {
     owner.store (std::thread::id (), std::memory_order_relaxed);

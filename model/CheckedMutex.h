@@ -20,7 +20,6 @@ public:
 
     /** Throws std::system_error (resource_deadlock_would_occur) when the calling thread holds it. */
     void lock ();
-    bool try_lock ();
     void unlock () noexcept;
 
     bool isHeldByCurrentThread () const noexcept

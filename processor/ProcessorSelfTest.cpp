@@ -14,32 +14,11 @@ namespace quirkstave
 
 namespace
 {
-struct CommandLine
-{
-    bool set = false;
-    juce::StringArray args;
-};
-
-CommandLine& commandLine ()
-{
-    static CommandLine c;
-    return c;
-}
-
 const char* const programVersion = "0.9.106";
 } // namespace
 
-void QuirkstaveAudioProcessor::setCommandLineParameters (const juce::StringArray& args)
-{
-    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    commandLine ().set = true;
-    commandLine ().args = args;
-}
-
 juce::StringArray QuirkstaveAudioProcessor::getCommandLineParameters ()
 {
-    if (commandLine ().set)
-        return commandLine ().args;
     if (juce::JUCEApplicationBase::isStandaloneApp ())
         return juce::JUCEApplicationBase::getCommandLineParameterArray ();
     return {};

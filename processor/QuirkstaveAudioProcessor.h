@@ -594,9 +594,6 @@ public:
     int runSelfTestChecks (const juce::StringArray& args, juce::StringArray& reportLines);
     void addSelfTestResult (const juce::String& name, bool passed, const juce::String& detail);
 
-    /** The standalone's command-line parameters, as the application frame hands them over before
-        any processor exists. Message thread. */
-    static void setCommandLineParameters (const juce::StringArray& args);
     static juce::StringArray getCommandLineParameters ();
 
     //============================================================================== host capabilities

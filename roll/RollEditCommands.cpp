@@ -73,23 +73,14 @@ void retuneWithSnap (PianoRollEditor& roll, const Ids& ids)
         tuningsnap::retuneNoteSet (roll, std::set<int> (ids.begin (), ids.end ()));
 }
 
-/** The view after a transpose of notes from low to high by pitchChange, the first of them at
-    firstPitch before it. */
-void followTransposed (PianoRollEditor& roll, int low, int high, int firstPitch, bool up, int pitchChange)
+/** The view after notes spanning low..high were transposed to newLow..newHigh, the first of them
+    by pitchChange from firstPitch: it scrolls by that step when the view's rule says so. */
+void followTransposed (PianoRollEditor& roll, int low, int high, int newLow, int newHigh, int firstPitch,
+                       int pitchChange)
 {
     auto& geometry = roll.getGeometry ();
-    const int follow = AppSettings::instance ().transposeFollow;
-    if (follow == 0 || pitchChange == 0)
-        return;
-    const double top = geometry.rowPositionToPitch (geometry.scrollY);
-    const double bottom = geometry.rowPositionToPitch (geometry.scrollY + geometry.visibleRows ());
-    const auto inside = [&] (int lo, int hi) { return hi <= top && lo >= bottom; };
-    const bool wasInside = inside (low, high);
-    const bool nowInside = inside (low + pitchChange, high + pitchChange);
-    const bool shift =
-        follow == 2
-        || (! nowInside && (wasInside || (up && high + pitchChange > top) || (! up && low + pitchChange < bottom)));
-    if (! shift)
+    geometry.transposeFollow = AppSettings::instance ().transposeFollow; // Preferences may have changed it
+    if (pitchChange == 0 || ! geometry.shouldFollowTranspose (low, high, newLow, newHigh))
         return;
     const double rows =
         geometry.pitchToRowPosition (firstPitch + pitchChange) - geometry.pitchToRowPosition (firstPitch);
@@ -582,7 +573,10 @@ void RollEditCommands::transposeNotes (bool up, juce::ModifierKeys mods)
                 sequence.setNoteFineTune (c.id, c.fine);
         }
     }
-    followTransposed (roll, low, high, firstPitch, up, changes.front ().pitch - firstPitch);
+    int newLow = 127, newHigh = 0;
+    for (const auto& c : changes)
+        newLow = std::min (newLow, c.pitch), newHigh = std::max (newHigh, c.pitch);
+    followTransposed (roll, low, high, newLow, newHigh, firstPitch, changes.front ().pitch - firstPitch);
     if (roll.getTuneSnap ().on)
     {
         std::set<int> moved;
@@ -595,14 +589,14 @@ void RollEditCommands::transposeNotes (bool up, juce::ModifierKeys mods)
     roll.repaint ();
 }
 
-void RollEditCommands::followTransposedNotes (const std::vector<NoteData>& before, bool up, int pitchChange)
+void RollEditCommands::followTransposedNotes (const std::vector<NoteData>& before, int pitchChange)
 {
     if (before.empty ())
         return;
     int low = 127, high = 0;
     for (const auto& n : before)
         low = std::min (low, n.nn), high = std::max (high, n.nn);
-    followTransposed (roll, low, high, before.front ().nn, up, pitchChange);
+    followTransposed (roll, low, high, low + pitchChange, high + pitchChange, before.front ().nn, pitchChange);
 }
 
 void RollEditCommands::duplicateTranspose (bool up)
@@ -655,7 +649,7 @@ void RollEditCommands::duplicateTranspose (bool up)
     lastDuplicateIds = made;
     lastDuplicateTime = now;
     retuneWithSnap (roll, made);
-    followTransposedNotes (sources, up, targets.empty () ? 0 : targets.front ().first - sources.front ().nn);
+    followTransposedNotes (sources, targets.empty () ? 0 : targets.front ().first - sources.front ().nn);
     roll.syncFromModel ();
     roll.repaint ();
 }

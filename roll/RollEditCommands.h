@@ -68,7 +68,7 @@ private:
     bool hasPointSelection () const;
     double playheadBeat () const;
     void clearPointSelection ();
-    void followTransposedNotes (const std::vector<NoteData>& before, bool up, int pitchChange);
+    void followTransposedNotes (const std::vector<NoteData>& before, int pitchChange);
 };
 
 } // namespace quirkstave

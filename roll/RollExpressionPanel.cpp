@@ -60,11 +60,6 @@ int& RollExpressionPanel::lastCutMode () noexcept
 
 RollExpressionPanel::~RollExpressionPanel () = default;
 
-int RollExpressionPanel::currentLane () const noexcept
-{
-    return exprPanel != nullptr ? exprPanel->spec.ln : 0;
-}
-
 std::set<int> RollExpressionPanel::selectionOrFocusedIds () const
 {
     const auto& view = roll.rollView;

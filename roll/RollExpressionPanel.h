@@ -113,7 +113,6 @@ private:
     void resetHistoryAfterActionDoneAtOnce ();
     void pushTag (char tag);
     void closeAddChip ();
-    int currentLane () const noexcept;
 
     JUCE_DECLARE_NON_COPYABLE (RollExpressionPanel)
 };

@@ -321,9 +321,8 @@ bool RollKeyboardNotes::playComputerKeyboardNote (const juce::KeyPress& key)
         return true;
     }
 
-    const int layoutNow = currentLayout ();
-    const int keyCode = layoutKeyCode (layoutNow, code);
-    const int note = keyCode < 0 ? -1 : computerKeyboardOctave * 12 + semitoneForKey (layoutNow, keyCode);
+    const int keyCode = layoutKeyCode (currentLayout (), code);
+    const int note = keyboardNoteForKey (code);
     if (! juce::isPositiveAndBelow (note, 128))
         return false;
     if (heldKeyboardNotes.count (keyCode) > 0)

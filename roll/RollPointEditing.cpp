@@ -138,11 +138,6 @@ PitchNameGrid RollPointEditing::nameGrid () const
     return grid;
 }
 
-juce::String RollPointEditing::currentPitchText () const
-{
-    return pitchEntryText (nameGrid (), setPitchCurrent);
-}
-
 bool RollPointEditing::isSetPitchOpen () const noexcept
 {
     return roll.menus.overlays.setPitch;

@@ -59,7 +59,6 @@ public:
     Rects rects;
 
     PitchNameGrid nameGrid () const;
-    juce::String currentPitchText () const;
 
 private:
     PianoRollEditor& roll;

@@ -765,11 +765,6 @@ bool RollTuningSnap::isOpen () const noexcept
     return roll.panels.tuningSnapModalOpen;
 }
 
-int RollTuningSnap::staleCount () const noexcept
-{
-    return modalState->staleTunedNoteCount;
-}
-
 //============================================================================== key auditions
 int tuningsnap::tuningBendForNote (PianoRollEditor& roll, int n)
 {

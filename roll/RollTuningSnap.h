@@ -58,7 +58,6 @@ public:
     void open ();
     void close ();
     bool isOpen () const noexcept;
-    int staleCount () const noexcept;
 
     /** The modal over the whole roll; records the hit rectangles. */
     void paintModal (juce::Graphics&);

@@ -676,9 +676,7 @@ void showPitchDivisionDialog (PianoRollEditor& roll, RollTuningSnap& snap)
         auto& held = snap.modal ().divisionDialog;
         if (held != nullptr)
             safe->toolWindows.deleteLater (held);
-        if (result >= 2 && result <= 128)
-            snap.changePitchDivision (result);
-        safe->repaint ();
+        safe->menus.applyCustomPitchDivision (result);
     };
     auto* shown = dialog.get ();
     slot = std::move (dialog);

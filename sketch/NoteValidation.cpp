@@ -81,9 +81,10 @@ bool validatePitchLfo (PitchLfo& lfo, std::size_t pitchPointCount, std::size_t& 
     clampAnchor (lfo.ai1, pitchPointCount);
     clampInt (lfo.sa, 0, 2);
 
-    if (! (checkCurve (lfo.SP, PointRule::wide, budget, limits) && checkCurve (lfo.DP, PointRule::wide, budget, limits)
-           && checkCurve (lfo.EP, PointRule::wide, budget, limits)
-           && checkCurve (lfo.GP, PointRule::wide, budget, limits)))
+    if (! (checkPointBudget (lfo.SP, PointRule::wide, budget, limits)
+           && checkPointBudget (lfo.DP, PointRule::wide, budget, limits)
+           && checkPointBudget (lfo.EP, PointRule::wide, budget, limits)
+           && checkPointBudget (lfo.GP, PointRule::wide, budget, limits)))
         return fail (reason, "LFO curves out of bounds");
 
     return true;
@@ -104,10 +105,10 @@ bool validateExpressionLfo (ExpressionLfo& lfo, const NoteData& note, std::size_
     clampAnchor (lfo.ai0, laneSize);
     clampAnchor (lfo.ai1, laneSize);
 
-    if (! (checkCurve (lfo.ESP, PointRule::wide, budget, limits)
-           && checkCurve (lfo.EDP, PointRule::wide, budget, limits)
-           && checkCurve (lfo.EEP, PointRule::wide, budget, limits)
-           && checkCurve (lfo.EAP, PointRule::unit, budget, limits)))
+    if (! (checkPointBudget (lfo.ESP, PointRule::wide, budget, limits)
+           && checkPointBudget (lfo.EDP, PointRule::wide, budget, limits)
+           && checkPointBudget (lfo.EEP, PointRule::wide, budget, limits)
+           && checkPointBudget (lfo.EAP, PointRule::unit, budget, limits)))
         return fail (reason, "expression LFO curves out of bounds");
 
     return true;
@@ -134,10 +135,10 @@ bool validateLayer (ExpressionLayer& layer, double noteLength, std::size_t& budg
            && clampReal (layer.h1, -1.0e9, 1000.0)))
         return fail (reason, "expression layer settings out of bounds");
 
-    if (! (checkCurve (layer.XS, PointRule::wide, budget, limits)
-           && checkCurve (layer.XD, PointRule::wide, budget, limits)
-           && checkCurve (layer.XV, PointRule::wide, budget, limits)
-           && checkCurve (layer.XG, PointRule::wide, budget, limits)))
+    if (! (checkPointBudget (layer.XS, PointRule::wide, budget, limits)
+           && checkPointBudget (layer.XD, PointRule::wide, budget, limits)
+           && checkPointBudget (layer.XV, PointRule::wide, budget, limits)
+           && checkPointBudget (layer.XG, PointRule::wide, budget, limits)))
         return fail (reason, "expression layer curves out of bounds");
 
     sketchxml::sortByTime (layer.XS);
@@ -166,9 +167,9 @@ bool validateChop (ChopSettings& chop, std::size_t pitchPointCount, std::size_t&
     clampAnchor (chop.ra0, pitchPointCount);
     clampAnchor (chop.ra1, pitchPointCount);
 
-    if (! (checkCurve (chop.CSP, PointRule::wide, budget, limits)
-           && checkCurve (chop.CVP, PointRule::wide, budget, limits)
-           && checkCurve (chop.CGP, PointRule::wide, budget, limits)))
+    if (! (checkPointBudget (chop.CSP, PointRule::wide, budget, limits)
+           && checkPointBudget (chop.CVP, PointRule::wide, budget, limits)
+           && checkPointBudget (chop.CGP, PointRule::wide, budget, limits)))
         return fail (reason, "chop curves out of bounds");
 
     if (chop.CSlice.size () > limits.maxCurvePoints || chop.CRG.size () > limits.maxCurvePoints)
@@ -243,13 +244,13 @@ bool validateNote (NoteData& note, std::size_t& budget, juce::String& reason, co
     if (note.PP.size () > limits.maxCurvePoints)
         return fail (reason, "more pitch points than allowed");
 
-    if (! checkCurve (note.PP, PointRule::wide, budget, limits))
+    if (! checkPointBudget (note.PP, PointRule::wide, budget, limits))
         return fail (reason, "pitch points out of bounds");
 
     sketchxml::sortByTime (note.PP);
 
     for (auto* lane : {&note.PressP, &note.SlideP, &note.PanP})
-        if (! checkCurve (*lane, PointRule::unit, budget, limits))
+        if (! checkPointBudget (*lane, PointRule::unit, budget, limits))
             return fail (reason, "expression points out of bounds");
 
     if (note.LFO.size () > maxLfosPerKind || note.ExprLFO.size () > maxLfosPerKind)

@@ -125,14 +125,6 @@ Extension::~Extension ()
     engine.reset ();
 }
 
-const ExtensionEntry* Extension::findEntry (const juce::String& entryId, bool tool) const
-{
-    for (const auto& e : entries)
-        if (e.id == entryId && e.isTool == tool)
-            return &e;
-    return nullptr;
-}
-
 juce::var Extension::runToolPreview (const juce::String& toolId, const juce::var& state, const juce::var& ctx,
                                      const juce::var& event, juce::String& error)
 {

@@ -75,9 +75,6 @@ public:
     juce::var runCommand (const juce::String& commandId, const juce::var& ctx, const juce::var& file,
                           juce::String& error);
 
-    /** The first entry with this id and kind, or null. */
-    const ExtensionEntry* findEntry (const juce::String& entryId, bool tool) const;
-
 private:
     JUCE_DECLARE_NON_COPYABLE (Extension)
 };

@@ -916,11 +916,6 @@ ScriptEngine::~ScriptEngine ()
     }
 }
 
-bool ScriptEngine::isStarted () const noexcept
-{
-    return impl->global != nullptr;
-}
-
 bool ScriptEngine::start ()
 {
     auto* cx = sharedContext ();
@@ -986,11 +981,6 @@ juce::String ScriptEngine::evaluateMain (const juce::MemoryBlock& utf8, const ju
     JS::PrepareZoneForGC (cx, JS::GetObjectZone (*impl->global));
     JS::NonIncrementalGC (cx, JS::GCOptions::Normal, JS::GCReason::API);
     return error;
-}
-
-bool ScriptEngine::hasFunction (const juce::String& key) const
-{
-    return impl->registeredFunctions.count (key) > 0;
 }
 
 juce::var ScriptEngine::call (const juce::String& key, const juce::Array<juce::var>& args, juce::String& error)

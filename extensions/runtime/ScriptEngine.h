@@ -31,7 +31,6 @@ public:
     /** Makes the global, the qvz object and console, and runs the prelude. False when the engine
         could not start. */
     bool start ();
-    bool isStarted () const noexcept;
 
     /** Runs the main script as global code under the file name stack traces show. Empty text on
         success, else the exception text. */
@@ -40,8 +39,6 @@ public:
     /** Calls a registered function ("tool:<id>" or "cmd:<id>"). On failure the error text is set
         and the result is void; on success the error text is left as it was. */
     juce::var call (const juce::String& key, const juce::Array<juce::var>& args, juce::String& error);
-
-    bool hasFunction (const juce::String& key) const;
 
     /** Evaluates source in the extension's global and returns its value as JSON; for tests and
         tools of the host. */

@@ -28,22 +28,10 @@ bool SoundFontEngine::setVoicePoolSize (int n)
     return true;
 }
 
-float SoundFontEngine::windowLoudnessDb (const float* x, size_t n) noexcept
-{
-    // Four lanes, so the sum of squares vectorises; 240 floats lose nothing that matters in dB.
-    float lane[4] = {};
-    size_t j = 0;
-    for (; j + 4 <= n; j += 4)
-        for (size_t k = 0; k < 4; ++k)
-            lane[k] += x[j + k] * x[j + k];
-    double sum = (double) lane[0] + lane[1] + lane[2] + lane[3];
-    for (; j < n; ++j)
-        sum += (double) x[j] * x[j];
-    return (float) (10.0 * std::log10 (sum / (double) n + 1e-10));
-}
-
 float SoundFontEngine::windowLoudnessDb (const int16_t* x, size_t n) noexcept
 {
+    // Four lanes, so the sum of squares vectorises; 240 samples summed as floats lose nothing
+    // that matters in dB.
     float lane[4] = {};
     size_t j = 0;
     for (; j + 4 <= n; j += 4)

@@ -86,7 +86,6 @@ public:
     /** The level of every 240-frame window of the sample data; kept when the load filled it. */
     bool buildLoudnessTable ();
     /** One window's level in dB, as the table holds it. Any thread. */
-    static float windowLoudnessDb (const float* x, size_t n) noexcept;
     static float windowLoudnessDb (const int16_t* x, size_t n) noexcept;
     /** A stored sample's value as a float: samples stay 16-bit words, as the font has them. */
     static constexpr float sampleScale = 1.0f / 32767.0f;

@@ -76,8 +76,6 @@ public:
 
     /** Called after a UI Scale segment changed the scale, so the window can rescale. */
     std::function<void ()> onUiScaleChanged;
-    /** Opens the file chooser for the playhead picture; the roll's chooser by default. */
-    std::function<void ()> choosePicture;
 
     void show ();
     /** Closes the panel with its name entry, hex entry and eyedropper. */

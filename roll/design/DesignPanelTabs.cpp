@@ -356,8 +356,7 @@ bool DesignPanel::pressMore (juce::Point<float> p)
     }
     if (areas.pictureChoose.contains (p) || (areas.pictureBox.contains (p) && ! picture.picture.hasPicture ()))
     {
-        if (choosePicture)
-            choosePicture ();
+        roll.launchers.choosePlayheadImage ();
         return true;
     }
     if (areas.pictureBox.contains (p))

@@ -298,8 +298,6 @@ public:
         (0..1) on channel 16. */
     void sendExpressionPreview (const NoteData& note, double t);
     void previewNoteOn (int note, int kind, int velocity);
-    /** The grabbed note starts sounding on channel 16. */
-    void startMoveAudition (const NoteData& note);
     /** Bends the sounding note to a pitch (or strikes the new key when the setting asks). */
     void auditionMovedPitch (double pitch, int velocity);
     /** A grabbed group sounds: the selected notes at the beat, at most 8 on channels 2 to 9. */

@@ -376,11 +376,6 @@ int noteStartEdgeAt (const RollView& view, float x, float y)
     return edgeAt (view, x, y, false);
 }
 
-int noteEndEdgeAt (const RollView& view, float x, float y)
-{
-    return edgeAt (view, x, y, true);
-}
-
 int smartLinkBadgeAt (const RollView& view, float x, float y)
 {
     const auto& g = view.geometry;

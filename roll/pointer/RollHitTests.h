@@ -58,8 +58,6 @@ int noteStartEdgeAt (const RollView& view, float x, float y);
     below) or its line (3 px either side, below the grid top); never while the playhead lies
     left of the keys column or right of the roll. */
 bool isOnPlayheadMarker (const RollView& view, float x, float y);
-/** A note whose right edge is under the point (same band and tolerance as the start edge). */
-int noteEndEdgeAt (const RollView& view, float x, float y);
 int smartLinkBadgeAt (const RollView& view, float x, float y);
 bool isPitchOccupiedAt (const RollView& view, double pitch, double beat);
 

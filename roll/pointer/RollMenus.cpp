@@ -494,22 +494,18 @@ void RollMenus::handleNoteMenuResult (int result, int clickedNoteId)
             launch ("Polish Take");
             break;
         case 41:
-        case 42:
         {
             sequence.pushUndoSnapshot ();
             for (int id : ids)
-                if (result == 41)
-                    sequence.setPitchPoints (id, {});
-                else
-                {
-                    sequence.clearPitchLfos (id);
-                    sequence.clearExpressionLfos (id);
-                }
+                sequence.setPitchPoints (id, {});
             view.selectedPoints.clear ();
             roll.syncFromModel ();
             roll.repaint ();
             break;
         }
+        case 42:
+            roll.pitchOps.deleteLfosOfNotes (ids);
+            break;
         case 27:
             convertToStandardMidi ();
             break;

@@ -95,17 +95,6 @@ void RollGestures::previewNoteOn (int note, int kind, int velocity)
     send (juce::MidiMessage::noteOn (16, note & 127, (juce::uint8) previewVelocity (velocity)));
 }
 
-void RollGestures::startMoveAudition (const NoteData& note)
-{
-    if (roll.getHost () == nullptr || ! isPreviewKindOn (1))
-        return;
-    releaseDragAudition ();
-    auditionKey = juce::jlimit (0, 127, note.nn);
-    send (juce::MidiMessage::pitchWheel (16, 8192));
-    sendExpressionDefaults (16);
-    previewNoteOn (auditionKey, 1, note.vel);
-}
-
 void RollGestures::auditionMovedPitch (double pitch, int velocity)
 {
     auto* host = roll.getHost ();

@@ -146,3 +146,57 @@ TEST (HeaderScope, TheRollsScopeWindowsShareTheCaptureWithIt)
     editor.setSize (620, 500);
     EXPECT_FALSE (processor.scope.active.load ()) << "the last reader gone, the capture stops";
 }
+
+// The suffix says the song is not just the live pattern: a muted track's clips play no part; a
+// trigger clip, a shifted or repeated clip does.
+TEST (HeaderScope, TheStateLabelTakesItsSuffixOnlyWhenTheSongIsNotThePattern)
+{
+    test::ScopedUiScale scale (100);
+    AppSettings::instance ().headerScopeShown = true;
+    struct Case
+    {
+        const char* what;
+        bool mutedTrackFirst;
+        int kind, loop;
+        double start;
+        bool suffix;
+    };
+    const Case cases[] = {
+        {"one plain clip", false, 0, 1, 0.0, false},
+        {"a plain clip beside a muted track's clip", true, 0, 1, 0.0, false},
+        {"a trigger clip", false, 1, 1, 0.0, true},
+        {"a repeated clip", false, 0, 2, 0.0, true},
+        {"a clip that never repeats", false, 0, 0, 0.0, true},
+        {"a shifted clip", false, 0, 1, 4.0, true},
+    };
+    for (const auto& c : cases)
+    {
+        QuirkstaveAudioProcessor processor;
+        processor.ensurePatternExists ();
+        auto& arrangement = processor.getArrangement ();
+        const ArrangementPattern* live = nullptr;
+        for (const auto& p : arrangement.getPatterns ())
+            if (p->isLive ())
+                live = p.get ();
+        ASSERT_NE (live, nullptr);
+        const int pattern = live->id;
+        const double length = live->len;
+        if (c.mutedTrackFirst)
+            arrangement.addTrack ("Muted");
+        arrangement.addTrack ("Plays"); // tracks live in a vector: take references only once all exist
+        if (c.mutedTrackFirst)
+        {
+            arrangement.tracks ().front ().mute = true;
+            arrangement.placeClip (arrangement.tracks ().front (), pattern, length, length);
+        }
+        auto& clip = arrangement.placeClip (arrangement.tracks ().back (), pattern, c.start, length);
+        clip.kind = c.kind, clip.loop = c.loop;
+
+        QuirkstaveAudioProcessorEditor editor (processor);
+        editor.setSize (1400, 850);
+        ASSERT_TRUE (editor.getHeader ().getLayout ().showScope);
+        editor.createComponentSnapshot (editor.getLocalBounds ());
+        EXPECT_EQ (editor.getHeader ().headerScope.label.endsWith (" ROLL"), c.suffix)
+            << c.what << ": " << editor.getHeader ().headerScope.label;
+    }
+}

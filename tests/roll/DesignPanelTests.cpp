@@ -1,9 +1,11 @@
+#include "appearance/PlayheadPicture.h"
 #include "appearance/SavedThemes.h"
 #include "appearance/Theme.h"
 #include "roll/PianoRollEditor.h"
 #include "roll/RollEdgeControls.h"
 #include "settings/AppSettings.h"
 #include "settings/Folders.h"
+#include "tests/appearance/AppearanceTestSupport.h"
 #include "tests/roll/PointerDriver.h"
 #include "tests/roll/RollPainting.h"
 #include "tests/support/ScreenText.h"
@@ -330,6 +332,50 @@ TEST_F (DesignPanelFixture, TheBarGroupsSwitchShadesEveryOtherGroupOfBars)
     EXPECT_LT (changed, span * 3 / 4);
     EXPECT_GT (lighter, changed * 9 / 10) << "lighter on a dark skin";
     EXPECT_GT (first, g.keysWidth + 20) << "the first group is left as it was";
+}
+
+// The empty picture box and "Change picture..." open the roll's picture chooser, and the file
+// chosen becomes the playhead's picture, kept as the roll's own copy.
+TEST_F (DesignPanelFixture, TheEmptyPictureBoxAndChangePictureOpenTheChooser)
+{
+    auto& settings = AppSettings::instance ();
+    test::ScratchDir dir;
+    const auto chosen = dir.file ("Logo.png");
+    {
+        juce::Image image (juce::Image::ARGB, 12, 6, true);
+        image.clear (image.getBounds (), juce::Colours::orange);
+        juce::MemoryOutputStream out;
+        ASSERT_TRUE (juce::PNGImageFormat ().writeImageToStream (image, out));
+        ASSERT_TRUE (chosen.replaceWithData (out.getData (), out.getDataSize ()));
+    }
+    int asked = 0;
+    roll.launchers.pictureChooserOverride = [&] (std::function<void (const juce::File&)> take)
+    {
+        ++asked;
+        take (chosen);
+    };
+    roll.playheadPicture.remove ();
+    panel.selectTab (DesignPanel::more);
+    paint ();
+    panel.wheel (-100.0f); // the picture's controls lie at the tab's end
+    paint ();
+
+    test::PointerDriver pointer{roll};
+    const auto box = panel.areas.pictureBox.getCentre ();
+    pointer.press (box);
+    pointer.release (box);
+    EXPECT_EQ (asked, 1) << "a press on the empty box asks for a picture";
+    EXPECT_TRUE (roll.playheadPicture.picture.hasPicture ());
+    EXPECT_EQ (settings.playheadImageFile, "head.png");
+    EXPECT_TRUE (PlayheadPicture::folder ().getChildFile ("head.png").existsAsFile ());
+
+    paint ();
+    const auto change = panel.areas.pictureChoose.getCentre ();
+    ASSERT_FALSE (panel.areas.pictureChoose.isEmpty ());
+    pointer.press (change);
+    pointer.release (change);
+    EXPECT_EQ (asked, 2) << "\"Change picture...\" asks again";
+    roll.playheadPicture.remove ();
 }
 
 TEST_F (DesignPanelFixture, APictureThreeTimesAsWideAsHighFitsTheBox)

@@ -671,12 +671,17 @@ TEST_F (KeysFixture, TheViewFollowsTransposesAndTheirCopiesAsTheSettingSays)
     {
         int follow;
         int mods;
+        float scrollY;   // 67 puts the note on the top row shown, 60 and 40 lower in the view
         float rowsMoved; // scrollY change for one semitone up: rows count down from the top
     } cases[] = {
-        {2, Mods::shiftModifier, -1.0f},
-        {2, Mods::ctrlModifier | Mods::shiftModifier, -1.0f},
-        {0, Mods::shiftModifier, 0.0f},
-        {0, Mods::ctrlModifier | Mods::shiftModifier, 0.0f},
+        {2, Mods::shiftModifier, 40.0f, -1.0f},
+        {2, Mods::ctrlModifier | Mods::shiftModifier, 40.0f, -1.0f},
+        {0, Mods::shiftModifier, 40.0f, 0.0f},
+        {0, Mods::ctrlModifier | Mods::shiftModifier, 40.0f, 0.0f},
+        {1, Mods::shiftModifier, 60.0f, 0.0f},
+        {1, Mods::shiftModifier, 67.0f, -1.0f},
+        {1, Mods::ctrlModifier | Mods::shiftModifier, 60.0f, 0.0f},
+        {1, Mods::ctrlModifier | Mods::shiftModifier, 67.0f, -1.0f},
     };
     for (const auto& c : cases)
     {
@@ -685,10 +690,11 @@ TEST_F (KeysFixture, TheViewFollowsTransposesAndTheirCopiesAsTheSettingSays)
         roll.rollView.selectedNoteIds = {id};
         roll.rollView.focusedNoteId = id;
         auto& g = roll.getGeometry ();
-        g.scrollY = 40.0f;
+        g.scrollY = c.scrollY;
         const float before = g.scrollY;
         EXPECT_TRUE (press (code (juce::KeyPress::upKey, c.mods)));
-        EXPECT_FLOAT_EQ (g.scrollY - before, c.rowsMoved) << "follow " << c.follow << " mods " << c.mods;
+        EXPECT_FLOAT_EQ (g.scrollY - before, c.rowsMoved)
+            << "follow " << c.follow << " mods " << c.mods << " scroll " << c.scrollY;
         sequence.undo ();
         roll.syncFromModel ();
     }

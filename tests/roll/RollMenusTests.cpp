@@ -175,8 +175,15 @@ TEST_F (MenuFixture, EachSelectionMenuItemActsOnTheSelectionInOneUndoStep)
         edit.publish ();
     }
     roll.syncFromModel ();
+    auto lfoUndos = sequence.getUndoPushCount ();
     menus.handleNoteMenuResult (42, a);
     EXPECT_TRUE (note (a).LFO.empty ());
+    EXPECT_EQ (sequence.getUndoPushCount (), lfoUndos + 1);
+    EXPECT_EQ (roll.notices.toastText (), "Deleted LFOs from 1 note");
+    lfoUndos = sequence.getUndoPushCount ();
+    menus.handleNoteMenuResult (42, a);
+    EXPECT_EQ (sequence.getUndoPushCount (), lfoUndos) << "nothing to delete, no undo step";
+    EXPECT_EQ (roll.notices.toastText (), "No LFOs on these notes");
 
     // Cut: copied and gone.
     undos = sequence.getUndoPushCount ();

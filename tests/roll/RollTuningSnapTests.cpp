@@ -182,6 +182,14 @@ TEST_F (SnapFixture, ANineteenStepGridWarnsAndOffersItsPills)
     dialog->field.setText ("129", false);
     dialog->finish (dialog->currentValue ());
     EXPECT_EQ (roll.snapEdoDivisions (), 15) << "outside 2..128 is ignored";
+
+    paintOnce ();
+    click (modal.edoPills.back ().first);
+    dialog = dynamic_cast<PitchDivisionDialog*> (modal.divisionDialog.get ());
+    ASSERT_NE (dialog, nullptr);
+    dialog->field.setText ("31", false);
+    dialog->finish (dialog->currentValue ());
+    EXPECT_EQ (roll.snapEdoDivisions (), 31);
 }
 
 TEST_F (SnapFixture, ChangingTheDivisionAsksAndConformIsOneStep)

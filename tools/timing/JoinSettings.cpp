@@ -30,9 +30,4 @@ int nearestJoinPreset (double beats) noexcept
     return best;
 }
 
-std::int32_t drawJoinSeed ()
-{
-    return (std::int32_t) juce::Random::getSystemRandom ().nextInt ();
-}
-
 } // namespace quirkstave

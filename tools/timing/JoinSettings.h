@@ -26,7 +26,5 @@ double joinPresetBeats (int index) noexcept;
 juce::String joinPresetLabel (int index);
 /** The preset nearest a length; a tie keeps the lower one. */
 int nearestJoinPreset (double beats) noexcept;
-/** A fresh seed for the random transition lengths. Message thread. */
-std::int32_t drawJoinSeed ();
 
 } // namespace quirkstave

@@ -92,11 +92,6 @@ juce::String Oscilloscope::modeName (Mode mode)
     return {};
 }
 
-Oscilloscope::Mode Oscilloscope::getMode () const noexcept
-{
-    return st->mode;
-}
-
 void Oscilloscope::setMode (Mode mode)
 {
     st->mode = mode;

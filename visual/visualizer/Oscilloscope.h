@@ -84,7 +84,6 @@ public:
     void lockToNote (int noteId, int pitch);
 
     static juce::String modeName (Mode mode);
-    Mode getMode () const noexcept;
     void setMode (Mode mode);
 
     /** Everything the window draws from and remembers; its painters and tests read it. */

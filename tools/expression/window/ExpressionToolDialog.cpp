@@ -188,11 +188,6 @@ ExpressionToolDialog::~ExpressionToolDialog ()
         slider->setLookAndFeel (nullptr);
 }
 
-WaveformCanvas& ExpressionToolDialog::editorForTab (int tab) noexcept
-{
-    return tab == 1 ? depthEditor : tab == 2 ? speedEditor : shapeEditor;
-}
-
 void ExpressionToolDialog::wireControls ()
 {
     for (int i = 0; i < 9; ++i)

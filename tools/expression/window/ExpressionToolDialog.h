@@ -164,7 +164,6 @@ public:
 
 private:
     bool everyMode () const noexcept { return spec.sp == 0 && spec.ft == 1; }
-    WaveformCanvas& editorForTab (int tab) noexcept;
     void wireControls ();
     void sliderMoved (juce::Slider&);
     void resetSliderToDefault (juce::Slider&);
