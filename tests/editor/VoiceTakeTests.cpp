@@ -149,6 +149,76 @@ TEST (VoiceTakes, ASungTakeClosesIntoNotesWhenPlaybackStops)
     folder.deleteRecursively ();
 }
 
+TEST (VoiceTakes, SingingAlongToPlaybackSoundsOnlyWhenThePreviewIsKeptForPlayback)
+{
+    ScopedStandaloneDevice standalone;
+    auto processor = makeStandaloneProcessor ();
+    processor->prepareToPlay (48000.0, 480);
+    {
+        QuirkstaveAudioProcessorEditor editor (*processor);
+        auto& recorder = processor->getInputRecorder ();
+        auto& tick = editor.getTick ();
+        auto& device = standalone.audio.device ();
+        editor.setVoiceInputActive (true); // the live preview, without "Preview during playback"
+        ASSERT_FALSE (editor.getVoiceTakes ().settings.previewPlayback);
+        // What the MIDI output gets of the voice: the note-ons and note-offs on its own channel.
+        std::vector<int> ons, offs;
+        auto drain = [&]
+        {
+            waitForFrames (recorder);
+            juce::AudioBuffer<float> audio (2, 480);
+            juce::MidiBuffer midi;
+            processor->processBlock (audio, midi);
+            for (const auto m : midi)
+            {
+                const auto msg = m.getMessage ();
+                if (msg.getChannel () != 16)
+                    continue;
+                if (msg.isNoteOn ())
+                    ons.push_back (msg.getNoteNumber ());
+                else if (msg.isNoteOff ())
+                    offs.push_back (msg.getNoteNumber ());
+            }
+        };
+        tick.run ();
+        drain ();
+        ons.clear (), offs.clear ();
+
+        sing (device, recorder, 0.2, 220.0, 0.0f, tick);
+        sing (device, recorder, 0.6, 220.0, 0.5f, tick); // A3
+        drain ();
+        EXPECT_EQ (ons, std::vector<int> ({57})) << "stopped, the preview plays the voice";
+
+        processor->startOwnTransport (0.0);
+        tick.run ();
+        sing (device, recorder, 0.3, 220.0, 0.5f, tick);
+        drain ();
+        EXPECT_EQ (offs, std::vector<int> ({57})) << "playback releases the sung note";
+        EXPECT_EQ (processor->getVoiceEngine ().getCurrentNote (), -1);
+        sing (device, recorder, 0.3, 330.0, 0.0f, tick);
+        sing (device, recorder, 0.6, 330.0, 0.5f, tick); // E4
+        drain ();
+        EXPECT_EQ (ons, std::vector<int> ({57})) << "a note sung during playback is not sent";
+
+        editor.getVoiceTakes ().settings.previewPlayback = true; // the panel's MONITOR segment
+        sing (device, recorder, 0.3, 330.0, 0.0f, tick);
+        sing (device, recorder, 0.6, 330.0, 0.5f, tick);
+        drain ();
+        EXPECT_EQ (ons, std::vector<int> ({57, 64})) << "kept for playback, the preview sounds again";
+
+        editor.getVoiceTakes ().settings.previewPlayback = false;
+        processor->stopOwnTransport ();
+        drain (); // the audio thread takes the stop
+        tick.run ();
+        sing (device, recorder, 0.3, 220.0, 0.0f, tick);
+        sing (device, recorder, 0.6, 220.0, 0.5f, tick);
+        drain ();
+        EXPECT_EQ (ons.back (), 57) << "stopped again, the voice sounds without the playback switch";
+        editor.setVoiceInputActive (false);
+    }
+    processor->releaseResources ();
+}
+
 TEST (VoiceTakes, APreviewNeverStartsATakeAndSwitchingTakesOffClosesOne)
 {
     ScopedStandaloneDevice standalone;
