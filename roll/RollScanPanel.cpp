@@ -1497,7 +1497,7 @@ void runClassicExtraction (PianoRollEditor& roll, ScanPanelState& s, AudioLayer&
     s.classicSequence = &roll.getSequence ();
     juce::Component::SafePointer<PianoRollEditor> safe (&roll);
     s.classic->start (snapshot->magnitudes, snapshot->columnLevels, snapshot->columns, snapshot->startBeat,
-                      snapshot->endBeat, snapshot->bpm, scan::TraceSettings{}, false,
+                      snapshot->endBeat, snapshot->bpm, roll.scans.traceSettings, false,
                       [safe, run] (std::vector<NoteData> notes)
                       {
                           auto* r = safe.getComponent ();
