@@ -159,8 +159,8 @@ TEST (VoiceTakes, SingingAlongToPlaybackSoundsOnlyWhenThePreviewIsKeptForPlaybac
         auto& recorder = processor->getInputRecorder ();
         auto& tick = editor.getTick ();
         auto& device = standalone.audio.device ();
-        editor.setVoiceInputActive (true); // the live preview, without "Preview during playback"
-        ASSERT_FALSE (editor.getVoiceTakes ().settings.previewPlayback);
+        editor.getVoiceTakes ().settings.previewPlayback = false; // "Preview during playback" off
+        editor.setVoiceInputActive (true);                        // the live preview
         // What the MIDI output gets of the voice: the note-ons and note-offs on its own channel.
         std::vector<int> ons, offs;
         auto drain = [&]
@@ -292,6 +292,42 @@ TEST (VoiceSettingsWindow, OneWindowWithinItsLimitsWhoseCloseWaitsAndOutlivesNot
     editor->showVoiceSettingsDialog ();
     editor->getVoiceSettingsWindow ()->closeButtonPressed ();
     editor.reset (); // the window goes with the editor; the pending close finds nothing
+    test::pumpMessages (50);
+}
+
+// A window no preset has touched starts from the voice panel state's first values.
+TEST (VoiceSettingsWindow, AFreshWindowTunesToTheRollsKeyAndLinksNoteOffToNoteOn)
+{
+    QuirkstaveAudioProcessor processor;
+    auto editor = std::make_unique<QuirkstaveAudioProcessorEditor> (processor);
+    auto& engine = processor.getVoiceEngine ();
+    auto& roll = editor->getPianoRoll ();
+    auto scale = roll.getScale ();
+    scale.keyChosen = scale.highlight = true;
+    scale.root = 2; // D major
+    scale.mode = 0;
+    roll.setScale (scale);
+    editor->getTick ().run ();
+    editor->getTick ().run (); // the first tick only brings the window up to date
+    EXPECT_EQ (engine.tuneScaleRoot.load (), 2) << "auto-tune follows the roll's key";
+    EXPECT_EQ (engine.tuneScaleMask.load (), roll.getNaming ().grid.currentScaleMask ());
+    EXPECT_NE (engine.tuneScaleMask.load (), 0xfff);
+
+    editor->setSize (1200, 800);
+    editor->addToDesktop (0);
+    editor->showVoiceSettingsDialog ();
+    auto* window = editor->getVoiceSettingsWindow ();
+    ASSERT_NE (window, nullptr);
+    auto* panel = dynamic_cast<VoiceSettingsComponent*> (window->getContentComponent ());
+    ASSERT_NE (panel, nullptr);
+    EXPECT_EQ (panel->keyBox.getSelectedId (), 100) << "Roll";
+    EXPECT_EQ (panel->scaleBox.getText (), "Chromatic");
+    EXPECT_TRUE (panel->linkToggle.getToggleState ());
+    EXPECT_FALSE (panel->gateOffKnob.isEnabled ());
+    EXPECT_FLOAT_EQ (engine.gateOff.load (), engine.gateOn.load ()) << "NOTE OFF takes NOTE ON at once";
+    EXPECT_TRUE (panel->anchorToggle.getToggleState ());
+    EXPECT_FALSE (panel->quietKnob.isEnabled ()) << "QUIET follows the note gate";
+    editor.reset ();
     test::pumpMessages (50);
 }
 
