@@ -360,7 +360,7 @@ TEST (VoicePanelOverlays, TheCalibrationCardCoversThePageWhileItRunsAndCountsSil
     EXPECT_NE (probe ().getARGB (), 0xff0b1322u);
 }
 
-TEST (VoiceRouteSlots, TheBodySizeFieldClampsWhatItIsGivenAndKeepsTheValueForNonsense)
+TEST (VoiceRouteSlots, TheBodySizeFieldClampsWhatItIsGivenAndReadsNonsenseAsTheSmallest)
 {
     RoutesPanel p ({0});
     p.host.options.formantScale = 1.0f;
@@ -371,9 +371,10 @@ TEST (VoiceRouteSlots, TheBodySizeFieldClampsWhatItIsGivenAndKeepsTheValueForNon
         float stored;
         const char* shown;
     };
-    const Case cases[] = {{"2", 2.0f, "2.00"},    {"10", 4.0f, "4.00"},    {"0.1", 0.25f, "0.25"},
-                          {"abc", 0.25f, "0.25"}, {" 1.5 ", 1.5f, "1.50"}, {"1e400", 4.0f, "4.00"},
-                          {"-3", 0.25f, "0.25"},  {"", 0.25f, "0.25"}};
+    const Case cases[] = {{"2", 2.0f, "2.00"},    {"abc", 0.25f, "0.25"},  {"10", 4.0f, "4.00"},
+                          {"0.1", 0.25f, "0.25"}, {" 1.5 ", 1.5f, "1.50"}, {"1e400", 4.0f, "4.00"},
+                          {"-3", 0.25f, "0.25"},  {"3", 3.0f, "3.00"},     {"", 0.25f, "0.25"},
+                          {"nan", 0.25f, "0.25"}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.text);
