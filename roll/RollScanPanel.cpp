@@ -1538,7 +1538,8 @@ bool pressExtract (PianoRollEditor& roll, ScanPanelState& s, AudioLayer& layer, 
     const auto& h = s.hits;
     if (h.analyse.contains (p))
     {
-        if (s.extractEngine == 1)
+        // A NATIVE analysis still running is cancelled first, whichever engine is chosen now.
+        if (s.extractEngine == 1 && ! s.extractRunning)
             runClassicExtraction (roll, s, layer);
         else
             analyseScanSelection (roll);
