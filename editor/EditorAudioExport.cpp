@@ -2,6 +2,7 @@
 
 #include "editor/EditorFileCommands.h"
 #include "editor/FileWriting.h"
+#include "editor/RenderedAudio.h"
 #include "editor/ScanEntryCard.h"
 #include "model/ChopExpansion.h"
 #include "model/ThreadContract.h"
@@ -271,37 +272,51 @@ void QuirkstaveAudioProcessorEditor::finishAudioExport (bool success, const juce
                              : juce::String ("SILENT"));
     auto card = std::make_unique<AudioExportResultComp> (output, duration, size, description, info);
     card->onSaveAs = [this, output]
-    {
-        const auto extension = output.getFileExtension ().equalsIgnoreCase (".flac") ? "flac" : "wav";
-        audioExport.chooser = std::make_unique<juce::FileChooser> ("Save Audio As", getMidiFileDirectory (),
-                                                                   juce::String ("*.") + extension);
-        juce::Component::SafePointer<QuirkstaveAudioProcessorEditor> safe (this);
-        audioExport.chooser->launchAsync (
-            juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
-                | juce::FileBrowserComponent::warnAboutOverwriting,
-            [safe, output, extension] (const juce::FileChooser& c)
-            {
-                auto chosen = c.getResult ();
-                if (chosen == juce::File ())
-                    return;
-                AppSettings::instance ().setLastBrowseDirectory (chosen);
-                chosen = withRenderedExtension (chosen, extension);
-                const bool ok = writeFileAtomically (output, chosen);
-                if (auto* e = safe.getComponent ())
-                    e->roll.showNotice (ok ? "Saved " + chosen.getFileName ()
-                                           : juce::String ("Could not save the audio"),
-                                        ok ? chosen.getParentDirectory ().getFullPathName ()
-                                           : juce::String ("Check the folder's permissions and free space"),
-                                        0.0f);
-            });
-    };
+    { saveRenderedAudioAs (*this, output, output.getFileExtension ().equalsIgnoreCase (".flac")); };
     auto modal = std::make_unique<HouseModal> ("Audio rendered", std::move (card), juce::String (), "Close");
-    modal->onResult = [this] (bool) { deleteChildLater (*this, audioExport.renderResultModal); };
+    modal->onResult = [this] (bool) { closeRenderResult (*this); };
     deleteChildLater (*this, state.renderResultModal);
     state.renderResultModal = std::move (modal);
     addAndMakeVisible (*state.renderResultModal);
     state.renderResultModal->setBounds (getLocalBounds ());
     state.renderResultModal->toFront (true);
+}
+
+void saveRenderedAudioAs (QuirkstaveAudioProcessorEditor& editor, const juce::File& file, bool isFlac)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    auto& chooser = editor.getAudioExportState ().chooser;
+    chooser.reset ();
+    const juce::String extension = isFlac ? "flac" : "wav";
+    chooser = std::make_unique<juce::FileChooser> ("Save Audio As", getMidiFileDirectory (), "*." + extension);
+    chooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                              | juce::FileBrowserComponent::warnAboutOverwriting,
+                          [safe = juce::Component::SafePointer<QuirkstaveAudioProcessorEditor> (&editor), file,
+                           extension] (const juce::FileChooser& c)
+                          { copyRenderedAudio (file, extension, safe, c.getResult ()); });
+}
+
+void copyRenderedAudio (const juce::File& rendered, const juce::String& extension,
+                        juce::Component::SafePointer<QuirkstaveAudioProcessorEditor> editor, juce::File chosen)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    if (chosen == juce::File ())
+        return;
+    AppSettings::instance ().setLastBrowseDirectory (chosen);
+    chosen = withRenderedExtension (chosen, extension);
+    const bool ok = writeFileAtomically (rendered, chosen);
+    if (auto* e = editor.getComponent ())
+        e->getPianoRoll ().showNotice (ok ? "Saved " + chosen.getFileName ()
+                                          : juce::String ("Could not save the audio"),
+                                       ok ? chosen.getParentDirectory ().getFullPathName ()
+                                          : juce::String ("Check the folder's permissions and free space"),
+                                       0.0f);
+}
+
+void closeRenderResult (QuirkstaveAudioProcessorEditor& editor)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    deleteChildLater (editor, editor.getAudioExportState ().renderResultModal);
 }
 
 } // namespace quirkstave

@@ -269,6 +269,8 @@ void VoiceTakes::pollVoiceTake ()
     if (w.isStandaloneWrapper ())
     {
         const bool playing = (p.isOwnTransportPlaying () || p.isHostPlaying ()) && ! p.isPreviewPlaying ();
+        // Singing along to playback stays out of the instrument unless the preview is asked to sound then.
+        p.getVoiceEngine ().holdSilent.store (playing && ! settings.previewPlayback && ! recorder.isRecordingTake ());
         const bool voiceOn = w.isVoiceInputOn (), takesOnPlay = w.isRecordingTakesOnPlay ();
         if (voiceOn && takesOnPlay && playing && ! recorder.isRecordingTake ())
             startVoiceTake ();

@@ -82,11 +82,11 @@ public:
     /** What a take prints and how it tunes (the voice panel edits them). */
     struct Settings
     {
-        bool previewPlayback = false;
+        bool previewPlayback = true;
         bool recNotes = true, recExpr = true, recTrigs = true;
         bool scan = false, flatNotes = false;
-        int scaleSel = 0, scaleRoot = 0;
-        int tuneGateSource = -1; // -1 always open, 0 the processor's bind key, 1 middle button, 2 Ctrl, 3 Alt
+        int scaleSel = 1, scaleRoot = 0; // 1 follows the roll's scale highlight
+        int tuneGateSource = -1;         // -1 always open, 0 the processor's bind key, 1 middle button, 2 Ctrl, 3 Alt
         bool tuneGateHold = true;
         bool tuneGateToggle = false; // the bind key: each press flips tuning instead of holding it
     };

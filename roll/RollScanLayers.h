@@ -1,6 +1,7 @@
 #pragma once
 
 #include "roll/paint/ScanLayerPaint.h"
+#include "scan/ScanTrace.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -100,6 +101,9 @@ public:
     /** The display band in Hz (both 0: the whole range) and the active layer's inline BPM field. */
     double displayMinHz = 0.0, displayMaxHz = 0.0;
     std::unique_ptr<juce::TextEditor> layerBpmField;
+    /** What both traces (the whole-layer CLASSIC trace and the TRACE drag) are handed, copied at
+        their start. Message thread. */
+    scan::TraceSettings traceSettings;
 
 private:
     PianoRollEditor& roll;

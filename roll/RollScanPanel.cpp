@@ -1497,7 +1497,7 @@ void runClassicExtraction (PianoRollEditor& roll, ScanPanelState& s, AudioLayer&
     s.classicSequence = &roll.getSequence ();
     juce::Component::SafePointer<PianoRollEditor> safe (&roll);
     s.classic->start (snapshot->magnitudes, snapshot->columnLevels, snapshot->columns, snapshot->startBeat,
-                      snapshot->endBeat, snapshot->bpm, scan::TraceSettings{}, false,
+                      snapshot->endBeat, snapshot->bpm, roll.scans.traceSettings, false,
                       [safe, run] (std::vector<NoteData> notes)
                       {
                           auto* r = safe.getComponent ();
@@ -1538,7 +1538,8 @@ bool pressExtract (PianoRollEditor& roll, ScanPanelState& s, AudioLayer& layer, 
     const auto& h = s.hits;
     if (h.analyse.contains (p))
     {
-        if (s.extractEngine == 1)
+        // A NATIVE analysis still running is cancelled first, whichever engine is chosen now.
+        if (s.extractEngine == 1 && ! s.extractRunning)
             runClassicExtraction (roll, s, layer);
         else
             analyseScanSelection (roll);

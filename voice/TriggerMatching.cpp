@@ -81,7 +81,7 @@ void VoiceEngine::fireTrigger (int index)
             (levelDbOf (onsetPeakMax) + pad.velOffsetDb - pad.levelDb) / std::max (pad.loudDb - pad.levelDb, 3.0f);
         velocity = f < 0.0f ? 25 : juce::jlimit (25, 127, (int) (std::min (f, 1.0f) * 102.0f + 25.0f));
     }
-    const bool muted = triggersMuted.load ();
+    const bool muted = triggersMuted.load () || holdSilent.load ();
     if (! muted)
     {
         if (triggerNote >= 0)

@@ -483,7 +483,8 @@ void VoiceEngine::clearOnsetStats () noexcept
 
 void VoiceEngine::processFrame (const PitchTracker::Frame& f)
 {
-    if (releaseRequested.exchange (false) && currentNote.load () >= 0)
+    const bool silent = holdSilent.load ();
+    if ((releaseRequested.exchange (false) || silent) && currentNote.load () >= 0)
     {
         resetRequested = true;
         release (0);
@@ -555,7 +556,10 @@ void VoiceEngine::processFrame (const PitchTracker::Frame& f)
     displayResonance = f.resonance;
     if (! midiOut)
         return;
+    // The released note's controllers still fall back to rest while the engine holds silent.
     countRouteReleases ();
+    if (silent)
+        return;
 
     const float sens = sensitivity.load ();
     const int note = currentNote.load ();

@@ -87,6 +87,9 @@ public:
     std::atomic<bool> notesMuted{false}, expressionMuted{false}, triggersMuted{false};
     /** Any thread sets it; the next frame releases the sounding note and clears it. */
     std::atomic<bool> releaseRequested{false};
+    /** While set (the message thread, during standalone playback without preview or take), each
+        frame releases the sounding voice note and the engine sends no new note, hit or controller. */
+    std::atomic<bool> holdSilent{false};
     std::atomic<float> rangeQuietDb{-34.0f}, rangeFullDb{-8.0f};
 
     /** The routes in their fixed order; loud's target -1 is channel pressure. */

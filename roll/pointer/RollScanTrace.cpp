@@ -28,12 +28,12 @@ std::shared_ptr<const scan::SpectralAnalysisSnapshot> imageFor (PianoRollEditor&
     return spectralImageOf (roll);
 }
 
-void retrace (ScanTraceStroke& t)
+void retrace (PianoRollEditor& roll, ScanTraceStroke& t)
 {
     if (t.points.size () < 2 || t.image == nullptr)
         return;
     t.traced =
-        scan::tracePathToNotes (scan::makeScanTraceInput (*t.image), scan::TraceSettings{}, t.points, pathTolerance);
+        scan::tracePathToNotes (scan::makeScanTraceInput (*t.image), roll.scans.traceSettings, t.points, pathTolerance);
 }
 
 void dropTrace (PianoRollEditor& roll, ScanTraceStroke& t, bool scanChanged)
@@ -120,7 +120,7 @@ bool dragScanTrace (PianoRollEditor& roll, juce::Point<float> p)
     if (t.points.empty () || std::abs (point.frame - t.points.back ().frame) > 0.1
         || std::abs (point.pitch - t.points.back ().pitch) > 0.05)
         t.points.push_back (point);
-    retrace (t);
+    retrace (roll, t);
     t.phase += 0.15f;
     roll.repaint ();
     return true;

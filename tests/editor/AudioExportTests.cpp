@@ -1,5 +1,6 @@
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "editor/RenderThreadStart.h"
+#include "editor/RenderedAudio.h"
 #include "editor/ScanEntryCard.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "roll/RollScanDialog.h"
@@ -221,6 +222,43 @@ TEST (AudioExport, DescriptionsAndSaveNames)
     EXPECT_EQ (withRenderedExtension (folder.getChildFile ("song"), "flac").getFileName (), "song.flac");
     EXPECT_EQ (withRenderedExtension (folder.getChildFile ("song.mp3"), "wav").getFileName (), "song.wav");
     EXPECT_EQ (withRenderedExtension (folder.getChildFile ("song.WAV"), "wav").getFileName (), "song.WAV");
+}
+
+// SAVE AS...'s answer: the render under the chosen name with its own extension, and where it went.
+TEST (AudioExport, SaveAsCopiesTheRenderUnderTheChosenNameAndSaysWhere)
+{
+    QuirkstaveAudioProcessor processor;
+    auto editor = std::make_unique<QuirkstaveAudioProcessorEditor> (processor);
+    auto& roll = editor->getPianoRoll ();
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                            .getChildFile ("quirkstave-save-as-" + juce::String (juce::Random ().nextInt64 ()));
+    const auto out = folder.getChildFile ("out");
+    ASSERT_TRUE (out.createDirectory ());
+    const auto rendered = folder.getChildFile ("Quirkstave_render_1.flac");
+    ASSERT_TRUE (rendered.replaceWithText ("the render"));
+
+    copyRenderedAudio (rendered, "flac", editor.get (), out.getChildFile ("take"));
+    EXPECT_EQ (out.getChildFile ("take.flac").loadFileAsString (), "the render");
+    EXPECT_EQ (roll.notices.title (), "Saved take.flac");
+    EXPECT_EQ (roll.notices.detail (), out.getFullPathName ());
+    EXPECT_EQ (AppSettings::instance ().lastBrowseDirectory, out) << "the next chooser starts there";
+
+    roll.showNotice ("before", {}, 0.0f);
+    copyRenderedAudio (rendered, "flac", editor.get (), {});
+    EXPECT_EQ (roll.notices.title (), "before") << "a cancelled chooser does nothing";
+
+    const auto blocker = folder.getChildFile ("blocker");
+    ASSERT_TRUE (blocker.replaceWithText ("a file, not a folder"));
+    copyRenderedAudio (rendered, "flac", editor.get (), blocker.getChildFile ("take.flac"));
+    EXPECT_EQ (roll.notices.title (), "Could not save the audio");
+    EXPECT_EQ (roll.notices.detail (), "Check the folder's permissions and free space");
+
+    // The window closed while the chooser was open: the copy is still made, nothing is said.
+    juce::Component::SafePointer<QuirkstaveAudioProcessorEditor> gone (editor.get ());
+    editor.reset ();
+    copyRenderedAudio (rendered, "flac", gone, out.getChildFile ("later.FLAC"));
+    EXPECT_TRUE (out.getChildFile ("later.FLAC").existsAsFile ());
+    folder.deleteRecursively ();
 }
 
 TEST (AudioExport, ARenderForScanBecomesALayerOfItsOwnThatTheProcessorPlays)

@@ -149,6 +149,76 @@ TEST (VoiceTakes, ASungTakeClosesIntoNotesWhenPlaybackStops)
     folder.deleteRecursively ();
 }
 
+TEST (VoiceTakes, SingingAlongToPlaybackSoundsOnlyWhenThePreviewIsKeptForPlayback)
+{
+    ScopedStandaloneDevice standalone;
+    auto processor = makeStandaloneProcessor ();
+    processor->prepareToPlay (48000.0, 480);
+    {
+        QuirkstaveAudioProcessorEditor editor (*processor);
+        auto& recorder = processor->getInputRecorder ();
+        auto& tick = editor.getTick ();
+        auto& device = standalone.audio.device ();
+        editor.getVoiceTakes ().settings.previewPlayback = false; // "Preview during playback" off
+        editor.setVoiceInputActive (true);                        // the live preview
+        // What the MIDI output gets of the voice: the note-ons and note-offs on its own channel.
+        std::vector<int> ons, offs;
+        auto drain = [&]
+        {
+            waitForFrames (recorder);
+            juce::AudioBuffer<float> audio (2, 480);
+            juce::MidiBuffer midi;
+            processor->processBlock (audio, midi);
+            for (const auto m : midi)
+            {
+                const auto msg = m.getMessage ();
+                if (msg.getChannel () != 16)
+                    continue;
+                if (msg.isNoteOn ())
+                    ons.push_back (msg.getNoteNumber ());
+                else if (msg.isNoteOff ())
+                    offs.push_back (msg.getNoteNumber ());
+            }
+        };
+        tick.run ();
+        drain ();
+        ons.clear (), offs.clear ();
+
+        sing (device, recorder, 0.2, 220.0, 0.0f, tick);
+        sing (device, recorder, 0.6, 220.0, 0.5f, tick); // A3
+        drain ();
+        EXPECT_EQ (ons, std::vector<int> ({57})) << "stopped, the preview plays the voice";
+
+        processor->startOwnTransport (0.0);
+        tick.run ();
+        sing (device, recorder, 0.3, 220.0, 0.5f, tick);
+        drain ();
+        EXPECT_EQ (offs, std::vector<int> ({57})) << "playback releases the sung note";
+        EXPECT_EQ (processor->getVoiceEngine ().getCurrentNote (), -1);
+        sing (device, recorder, 0.3, 330.0, 0.0f, tick);
+        sing (device, recorder, 0.6, 330.0, 0.5f, tick); // E4
+        drain ();
+        EXPECT_EQ (ons, std::vector<int> ({57})) << "a note sung during playback is not sent";
+
+        editor.getVoiceTakes ().settings.previewPlayback = true; // the panel's MONITOR segment
+        sing (device, recorder, 0.3, 330.0, 0.0f, tick);
+        sing (device, recorder, 0.6, 330.0, 0.5f, tick);
+        drain ();
+        EXPECT_EQ (ons, std::vector<int> ({57, 64})) << "kept for playback, the preview sounds again";
+
+        editor.getVoiceTakes ().settings.previewPlayback = false;
+        processor->stopOwnTransport ();
+        drain (); // the audio thread takes the stop
+        tick.run ();
+        sing (device, recorder, 0.3, 220.0, 0.0f, tick);
+        sing (device, recorder, 0.6, 220.0, 0.5f, tick);
+        drain ();
+        EXPECT_EQ (ons.back (), 57) << "stopped again, the voice sounds without the playback switch";
+        editor.setVoiceInputActive (false);
+    }
+    processor->releaseResources ();
+}
+
 TEST (VoiceTakes, APreviewNeverStartsATakeAndSwitchingTakesOffClosesOne)
 {
     ScopedStandaloneDevice standalone;
@@ -222,6 +292,42 @@ TEST (VoiceSettingsWindow, OneWindowWithinItsLimitsWhoseCloseWaitsAndOutlivesNot
     editor->showVoiceSettingsDialog ();
     editor->getVoiceSettingsWindow ()->closeButtonPressed ();
     editor.reset (); // the window goes with the editor; the pending close finds nothing
+    test::pumpMessages (50);
+}
+
+// A window no preset has touched starts from the voice panel state's first values.
+TEST (VoiceSettingsWindow, AFreshWindowTunesToTheRollsKeyAndLinksNoteOffToNoteOn)
+{
+    QuirkstaveAudioProcessor processor;
+    auto editor = std::make_unique<QuirkstaveAudioProcessorEditor> (processor);
+    auto& engine = processor.getVoiceEngine ();
+    auto& roll = editor->getPianoRoll ();
+    auto scale = roll.getScale ();
+    scale.keyChosen = scale.highlight = true;
+    scale.root = 2; // D major
+    scale.mode = 0;
+    roll.setScale (scale);
+    editor->getTick ().run ();
+    editor->getTick ().run (); // the first tick only brings the window up to date
+    EXPECT_EQ (engine.tuneScaleRoot.load (), 2) << "auto-tune follows the roll's key";
+    EXPECT_EQ (engine.tuneScaleMask.load (), roll.getNaming ().grid.currentScaleMask ());
+    EXPECT_NE (engine.tuneScaleMask.load (), 0xfff);
+
+    editor->setSize (1200, 800);
+    editor->addToDesktop (0);
+    editor->showVoiceSettingsDialog ();
+    auto* window = editor->getVoiceSettingsWindow ();
+    ASSERT_NE (window, nullptr);
+    auto* panel = dynamic_cast<VoiceSettingsComponent*> (window->getContentComponent ());
+    ASSERT_NE (panel, nullptr);
+    EXPECT_EQ (panel->keyBox.getSelectedId (), 100) << "Roll";
+    EXPECT_EQ (panel->scaleBox.getText (), "Chromatic");
+    EXPECT_TRUE (panel->linkToggle.getToggleState ());
+    EXPECT_FALSE (panel->gateOffKnob.isEnabled ());
+    EXPECT_FLOAT_EQ (engine.gateOff.load (), engine.gateOn.load ()) << "NOTE OFF takes NOTE ON at once";
+    EXPECT_TRUE (panel->anchorToggle.getToggleState ());
+    EXPECT_FALSE (panel->quietKnob.isEnabled ()) << "QUIET follows the note gate";
+    editor.reset ();
     test::pumpMessages (50);
 }
 

@@ -665,6 +665,34 @@ TEST_F (ScanPanelFixture, NativeExtractionPreviewsThenAcceptsOrIsRefusedAfterAnE
     EXPECT_TRUE (state ().previewNotes.empty ());
 }
 
+// The button cancels a NATIVE analysis that still runs even after CLASSIC was chosen: the
+// classic trace does not start beside it and put notes in.
+TEST_F (ScanPanelFixture, TheAnalyseButtonCancelsARunningAnalysisWhicheverEngineIsChosenSince)
+{
+    const auto file = folder.getChildFile ("tone.wav");
+    juce::ChildProcess sox;
+    ASSERT_TRUE (sox.start (juce::StringArray{"sox", "-n", "-r", "22050", "-c", "1", "-b", "16",
+                                              file.getFullPathName (), "synth", "0.6", "sine", "261.63"}));
+    sox.waitForProcessToFinish (30000);
+    ASSERT_TRUE (roll.scans.addScanLayer (file.getFullPathName (), 120.0, 0.0, {}, 0, false, false, 0.0, 0, 1));
+    auto* layer = host.layers.activeLayer ();
+    for (int i = 0; i < 2000 && (layer->analyzer->isLoading () || layer->analyzer->analysisSnapshot () == nullptr); ++i)
+        juce::MessageManager::getInstance ()->runDispatchLoopUntil (10);
+    ASSERT_NE (layer->analyzer->analysisSnapshot (), nullptr);
+    tab (4);
+    click (state ().hits.analyse);
+    ASSERT_TRUE (state ().extractRunning);
+    click (state ().hits.engine[1]);
+    ASSERT_EQ (state ().extractEngine, 1);
+    click (state ().hits.analyse);
+    EXPECT_EQ (state ().extractStatus, "Cancelling...");
+    for (int i = 0; i < 2000 && state ().extractRunning; ++i)
+        juce::MessageManager::getInstance ()->runDispatchLoopUntil (10);
+    for (int i = 0; i < 40; ++i)
+        juce::MessageManager::getInstance ()->runDispatchLoopUntil (5);
+    EXPECT_EQ (sequence.getNoteCount (), 0) << "no classic trace ran beside it";
+}
+
 // Removing the layer an extraction reads stops it: no notes come from audio that is gone.
 TEST_F (ScanPanelFixture, RemovingTheExtractedLayerStopsItsExtraction)
 {

@@ -25,10 +25,10 @@ struct CurvePoint
 struct VoicePanelOptions
 {
     int style = 1;       // 1..5
-    int scaleChoice = 2; // the Scale chooser, 1..8
+    int scaleChoice = 1; // the Scale chooser, 1..8 (1 Chromatic)
     int keyChoice = 100; // 100 follows the roll, 1..12 = C..B
     int curvePreset = 1; // 1..6
-    bool gateSame = false, anchorQuiet = false;
+    bool gateSame = true, anchorQuiet = true;
     float rangeLowCopy = 36.0f, rangeHighCopy = 84.0f;
     int tuneBindMode = -1; // -1 always, 0 MIDI key, 1 middle mouse, 2 Ctrl, 3 Alt
     bool tuneBindHold = true, tuneBindLatch = false;

@@ -715,16 +715,17 @@ void VoiceSettingsComponent::handleRouteMenu (int route, int item)
         engine.routeInvert[r] = ! engine.routeInvert[r].load ();
     else if (item == 3)
     {
-        // A result for a route no longer shown (the list changed meanwhile) erases nothing.
+        // The route's own row goes, wherever the list moved it while the menu was open; a route
+        // no longer listed erases no other row, but is still switched off.
+        setRouteEnabled ((int) r, false);
         auto slots = routeSlots ();
-        const auto at = std::find (slots.begin (), slots.end (), (int) r);
-        if (at != slots.end ())
+        if (const auto at = std::find (slots.begin (), slots.end (), (int) r); at != slots.end ())
         {
-            setRouteEnabled ((int) r, false);
             slots.erase (at);
             host.setRouteSlots (slots);
-            refreshRouteRows ();
         }
+        refreshRouteRows ();
+        return;
     }
     else if (item == 40 || item == 41)
         engine.noiseMode = item - 40;

@@ -1,6 +1,7 @@
 #include "ui/UiFonts.h"
 #include "voice/panel/VoiceSettingsComponent.h"
 #include "voice/setup/FileTrash.h"
+#include "voice/setup/VoicePresetFile.h"
 
 #include <algorithm>
 #include <cmath>
@@ -105,11 +106,7 @@ void VoiceSettingsComponent::buildRouteSlotControls ()
 void VoiceSettingsComponent::applyFormantScale ()
 {
     auto& scale = host.voiceOptions ().formantScale;
-    const auto text = formantScaleField.getText ().trim ();
-    const double value = text.getDoubleValue ();
-    const bool number = text.containsAnyOf ("0123456789") && ! std::isnan (value);
-    if (number)
-        scale = (float) juce::jlimit (0.25, 4.0, value);
+    scale = parseFormantScale (formantScaleField.getText ().trim ());
     formantScaleField.setText (juce::String (scale, 2), false);
     updateCalibrationStatus ();
     repaint ();

@@ -180,13 +180,13 @@ void VoiceSettingsComponent::saveCalibrationProfile (const juce::File& file)
     auto* setup = host.voiceSetup ();
     if (setup == nullptr)
         return;
-    // The profile keeps the chosen name; it is stored in the profiles folder under that name.
-    if (setup->voiceProfiles ().saveAs (file.getFileNameWithoutExtension ()))
-        host.showNotice ("Profile saved", setup->currentVoiceProfile ().name);
-    else
-        host.showNotice ("Could not save profile", file.getFileName ());
+    // The profile keeps the chosen name; it is stored in the profiles folder under that name. A
+    // name with nothing legal left, or a failed write, saves nothing and says nothing.
+    if (! setup->voiceProfiles ().saveAs (file.getFileNameWithoutExtension ()))
+        return;
     refreshProfileList ();
     updateCalibrationStatus ();
+    host.showNotice ("Profile saved", setup->currentVoiceProfile ().name);
 }
 
 void VoiceSettingsComponent::resetCalibration ()

@@ -1,4 +1,5 @@
 #include "voice/setup/TriggerPads.h"
+#include "settings/Folders.h"
 #include "settings/RegularAudioFile.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -432,7 +433,8 @@ std::vector<TriggerPad> readKitPads (const juce::XmlElement& root, double rate)
         // Out-of-range numbers from a file are held to what the pad can mean.
         pad.note = juce::jlimit (0, 127, leadingInt (e->getStringAttribute ("note"), 36));
         pad.vel = leadingInt (e->getStringAttribute ("vel"), 1) != 0;
-        pad.sample = e->getStringAttribute ("sample");
+        // A kit kept from before the folders moved still finds its samples where they went.
+        pad.sample = relocateLegacyPath (e->getStringAttribute ("sample"));
         pad.tmplN = juce::jlimit (0, TriggerPad::maxTakes, leadingInt (e->getStringAttribute ("tmplN"), 0));
         pad.simLo = (float) e->getDoubleAttribute ("simLo", 1.0);
         pad.guardMs = (float) e->getDoubleAttribute ("guardMs", 30.0);

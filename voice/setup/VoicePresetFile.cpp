@@ -370,7 +370,8 @@ void applyRestoredSpacing (const juce::String& text, std::array<int, VoiceEngine
 
 float parseFormantScale (const juce::String& text) noexcept
 {
-    return juce::jlimit (0.25f, 4.0f, (float) text.getDoubleValue ());
+    const double value = text.getDoubleValue ();
+    return juce::jlimit (0.25f, 4.0f, std::isnan (value) ? 0.0f : (float) value);
 }
 
 std::unique_ptr<juce::XmlElement> makeVoicePresetXml (const VoiceEngine& engine, const InputRecorder& recorder,

@@ -29,4 +29,29 @@ inline void expectOpenedMenuInLook (juce::LookAndFeel& look, int desktopWindowsB
     juce::MessageManager::getInstance ()->runDispatchLoopUntil (20);
 }
 
+/** Chooses the item of that text in the newest shown pop-up menu that has one, as a keyboard or
+    screen-reader user does (the item's own press action), and lets its result arrive. Call it
+    before the message loop runs after the menu opened: a menu without the keyboard focus, as on a
+    display without a window manager, closes itself within a few milliseconds. False when no shown
+    menu has such an item. Message thread. */
+inline bool pickOpenedMenuItem (const juce::String& text)
+{
+    auto& desktop = juce::Desktop::getInstance ();
+    for (int i = desktop.getNumComponents (); --i >= 0;)
+    {
+        auto* menu = desktop.getComponent (i);
+        if (menu == nullptr || ! menu->isVisible ())
+            continue;
+
+        for (auto* item : menu->getChildren ())
+            if (auto* handler = item->getAccessibilityHandler (); handler != nullptr && handler->getTitle () == text)
+            {
+                const bool pressed = handler->getActions ().invoke (juce::AccessibilityActionType::press);
+                juce::MessageManager::getInstance ()->runDispatchLoopUntil (50);
+                return pressed;
+            }
+    }
+    return false;
+}
+
 } // namespace quirkstave::test

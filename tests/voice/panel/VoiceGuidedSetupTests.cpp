@@ -180,7 +180,8 @@ TEST (GuidedSetupPanel, AFirstRunMeetsTheWalkOnVolumeAndAFullProfileDoesNot)
 
 TEST (GuidedSetupPanel, VolumeTakesSetTheEngineGatesAndKeepTheProfile)
 {
-    Panel p;
+    // NOTE OFF and QUIET unlinked from NOTE ON, so each takes its own measured level.
+    Panel p ([] (SetupHost& h) { h.options.gateSame = h.options.anchorQuiet = false; });
     p.recordVolume (0, 0.001f);
     EXPECT_EQ (p.setup ().slot (0, 0).result, "room -60.0 dB");
     EXPECT_TRUE (p->recordStepButtons[1].isVisible ()) << "the quiet step is next";

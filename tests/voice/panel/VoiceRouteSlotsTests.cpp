@@ -177,6 +177,41 @@ TEST (VoiceRouteSlots, RemovingTheLastRouteHidesTheDetail)
     EXPECT_TRUE (p.host.slots.empty ()) << "a route no longer listed erases nothing";
 }
 
+// The menu is opened on row 1 (route 4); the list may change before "Remove this route" is chosen.
+TEST (VoiceRouteSlots, RemoveThisRouteTakesTheMenusRouteWhereverTheListMovedIt)
+{
+    test::makeXErrorsLenient ();
+    struct Case
+    {
+        const char* what;
+        std::vector<int> meanwhile, after;
+    };
+    const Case cases[] = {{"unchanged", {0, 4, 2}, {0, 2}},
+                          {"moved to the top", {4, 0, 2}, {0, 2}},
+                          {"no longer listed", {0, 2}, {0, 2}}};
+    for (const auto& c : cases)
+    {
+        RoutesPanel p ({0, 4, 2});
+        for (const int r : {0, 2, 4})
+            p->setRouteEnabled (r, true);
+        const auto at = p->getLayout ().routeMenuButtons[1].getCentre ().toFloat ();
+        const auto now = juce::Time::getCurrentTime ();
+        p->mouseDown (juce::MouseEvent (juce::Desktop::getInstance ().getMainMouseSource (), at,
+                                        juce::ModifierKeys::leftButtonModifier, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                                        p.panel.get (), p.panel.get (), now, at, now, 1, false));
+        p.host.slots = c.meanwhile;
+        p->refreshRouteRows ();
+        ASSERT_TRUE (test::pickOpenedMenuItem ("Remove this route")) << c.what;
+        EXPECT_EQ (p.host.slots, c.after) << c.what;
+        EXPECT_FALSE (p.host.engine.routes[4].on.load ()) << c.what << ": the menu's route is switched off";
+        EXPECT_TRUE (p.host.engine.routes[0].on.load ()) << c.what << ": the others keep sounding";
+        EXPECT_TRUE (p.host.engine.routes[2].on.load ()) << c.what;
+        EXPECT_FALSE (p->routeToggles[4].isVisible ()) << c.what << ": its row is gone";
+        juce::PopupMenu::dismissAllActiveMenus ();
+        juce::MessageManager::getInstance ()->runDispatchLoopUntil (50);
+    }
+}
+
 TEST (VoiceRouteSlots, DetailKnobsFollowTheSelectedRoute)
 {
     struct Case
@@ -325,7 +360,7 @@ TEST (VoicePanelOverlays, TheCalibrationCardCoversThePageWhileItRunsAndCountsSil
     EXPECT_NE (probe ().getARGB (), 0xff0b1322u);
 }
 
-TEST (VoiceRouteSlots, TheBodySizeFieldClampsWhatItIsGivenAndKeepsTheValueForNonsense)
+TEST (VoiceRouteSlots, TheBodySizeFieldClampsWhatItIsGivenAndReadsNonsenseAsTheSmallest)
 {
     RoutesPanel p ({0});
     p.host.options.formantScale = 1.0f;
@@ -336,9 +371,10 @@ TEST (VoiceRouteSlots, TheBodySizeFieldClampsWhatItIsGivenAndKeepsTheValueForNon
         float stored;
         const char* shown;
     };
-    const Case cases[] = {{"2", 2.0f, "2.00"},    {"10", 4.0f, "4.00"},    {"0.1", 0.25f, "0.25"},
-                          {"abc", 0.25f, "0.25"}, {" 1.5 ", 1.5f, "1.50"}, {"1e400", 4.0f, "4.00"},
-                          {"-3", 0.25f, "0.25"},  {"", 0.25f, "0.25"}};
+    const Case cases[] = {{"2", 2.0f, "2.00"},    {"abc", 0.25f, "0.25"},  {"10", 4.0f, "4.00"},
+                          {"0.1", 0.25f, "0.25"}, {" 1.5 ", 1.5f, "1.50"}, {"1e400", 4.0f, "4.00"},
+                          {"-3", 0.25f, "0.25"},  {"3", 3.0f, "3.00"},     {"", 0.25f, "0.25"},
+                          {"nan", 0.25f, "0.25"}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.text);

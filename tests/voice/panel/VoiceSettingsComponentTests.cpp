@@ -157,6 +157,8 @@ TEST (VoiceSettingsPanel, InputControls)
         {
             h.recorder.conditioning.highCutHz = 0.0f;
             h.engine.gateOn = 0.0001f;
+            // Unlinked: with NOTE OFF or QUIET linked, opening the panel takes NOTE ON's level at once.
+            h.options.gateSame = h.options.anchorQuiet = false;
         });
     EXPECT_DOUBLE_EQ (p->highCutKnob.getValue (), 20000.0) << "a stored cut below 1000 opens at 20000";
     EXPECT_DOUBLE_EQ (p->gateOnKnob.getValue (), -60.0);

@@ -96,6 +96,15 @@ TEST (VoiceSetupControls, SaveAsNamesTheFileAndACancelSaysNotSaved)
     EXPECT_TRUE (p.host.chosen.existsAsFile ());
     EXPECT_TRUE (p->profileNames.contains ("Alto take")) << "the list is read again";
 
+    // A chosen name with nothing legal left saves nothing and says nothing.
+    const auto notices = p.host.notices.size ();
+    p.host.chosen = p.host.root.getChildFile ("Voice Profiles/???.qvc");
+    p->saveAsButton.triggerClick ();
+    juce::MessageManager::getInstance ()->runDispatchLoopUntil (10);
+    EXPECT_EQ (p.host.notices.size (), notices);
+    EXPECT_EQ (p.host.profile.name, "Alto take");
+    EXPECT_FALSE (p.host.root.getChildFile ("Voice Profiles/.qvc").exists ());
+
     // An empty name field proposes a dated name.
     p->profileNameField.setText ("", false);
     p->saveAsButton.triggerClick ();

@@ -306,6 +306,22 @@ TEST (VoiceTrigControls, AKitsPadSamplesLoadAndAMissingOneSaysSo)
     EXPECT_EQ (p->pads[1].sample, "/nowhere/gone.wav") << "the path stays for the next save";
 }
 
+TEST (VoiceTrigControls, AKitsSampleInTheOldFolderLayoutIsFoundWhereItMoved)
+{
+    TrigPanel p;
+    const auto docs = p.home.path ().getChildFile ("Documents");
+    const auto moved = docs.getChildFile ("Corvantis/Quirkstave/Samples/hit.wav");
+    ASSERT_TRUE (moved.getParentDirectory ().createDirectory ());
+    ASSERT_EQ (
+        std::system (("sox -n -r 48000 -c 1 -b 16 '" + moved.getFullPathName () + "' synth 0.2 sine 100").toRawUTF8 ()),
+        0);
+    const auto old = docs.getChildFile ("Quirkstave/Samples/hit.wav").getFullPathName ();
+    ASSERT_TRUE (p->readKit (writeKit (p.home.path (), "<Trig name=\"A\" sample=\"" + old + "\"/>")));
+    EXPECT_TRUE (p->pads[0].hasSample);
+    EXPECT_EQ (p->pads[0].sample, moved.getFullPathName ()) << "the next save writes where it is now";
+    EXPECT_EQ (p->sampleButton.getButtonText (), "hit.wav");
+}
+
 TEST (VoiceTrigControls, TheSampleButtonAsksForAnAudioFileToAssign)
 {
     TrigPanel p;
