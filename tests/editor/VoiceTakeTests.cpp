@@ -83,6 +83,17 @@ void waitForFrames (InputRecorder& recorder)
     }
 }
 
+/** The voice settings panel of an editor put on the screen, opened as its menu item opens it;
+    nullptr when no window opened. */
+VoiceSettingsComponent* openVoicePanel (QuirkstaveAudioProcessorEditor& editor)
+{
+    editor.setSize (1200, 800);
+    editor.addToDesktop (0);
+    editor.showVoiceSettingsDialog ();
+    auto* window = editor.getVoiceSettingsWindow ();
+    return window != nullptr ? dynamic_cast<VoiceSettingsComponent*> (window->getContentComponent ()) : nullptr;
+}
+
 /** The fake sound card with every input switched off, as a user may leave it. */
 void switchInputsOff (juce::AudioDeviceManager& manager)
 {
@@ -313,12 +324,7 @@ TEST (VoiceSettingsWindow, AFreshWindowTunesToTheRollsKeyAndLinksNoteOffToNoteOn
     EXPECT_EQ (engine.tuneScaleMask.load (), roll.getNaming ().grid.currentScaleMask ());
     EXPECT_NE (engine.tuneScaleMask.load (), 0xfff);
 
-    editor->setSize (1200, 800);
-    editor->addToDesktop (0);
-    editor->showVoiceSettingsDialog ();
-    auto* window = editor->getVoiceSettingsWindow ();
-    ASSERT_NE (window, nullptr);
-    auto* panel = dynamic_cast<VoiceSettingsComponent*> (window->getContentComponent ());
+    auto* panel = openVoicePanel (*editor);
     ASSERT_NE (panel, nullptr);
     EXPECT_EQ (panel->keyBox.getSelectedId (), 100) << "Roll";
     EXPECT_EQ (panel->scaleBox.getText (), "Chromatic");
@@ -335,13 +341,9 @@ TEST (VoiceSettingsWindow, LiveTraceOffEmptiesTheRollsTrace)
 {
     QuirkstaveAudioProcessor processor;
     auto editor = std::make_unique<QuirkstaveAudioProcessorEditor> (processor);
-    editor->setSize (1200, 800);
-    editor->addToDesktop (0);
-    editor->showVoiceSettingsDialog ();
-    auto* window = editor->getVoiceSettingsWindow ();
-    ASSERT_NE (window, nullptr);
-    auto* panel = dynamic_cast<VoiceSettingsComponent*> (window->getContentComponent ());
+    auto* panel = openVoicePanel (*editor);
     ASSERT_NE (panel, nullptr);
+    auto* window = editor->getVoiceSettingsWindow ();
     auto& roll = editor->getPianoRoll ();
     RollVoiceTrace::Sample sample;
     sample.beat = 1.0f;

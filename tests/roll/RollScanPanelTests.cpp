@@ -71,6 +71,23 @@ struct ScanPanelFixture : test::RollFixture
         paintOnce ();
     }
     AudioLayer& active () { return *host.layers.activeLayer (); }
+    /** A scan layer of the tones sox makes with `synth` (its synth effects, at 22,050 Hz), its
+        analysis done; nullptr when sox or the analysis fails. */
+    AudioLayer* addAnalysedLayer (const juce::String& name, const juce::StringArray& synth)
+    {
+        const auto file = folder.getChildFile (name);
+        juce::StringArray args{"sox", "-n", "-r", "22050", "-c", "1", "-b", "16", file.getFullPathName ()};
+        args.addArray (synth);
+        juce::ChildProcess sox;
+        if (! sox.start (args) || ! sox.waitForProcessToFinish (30000)
+            || ! roll.scans.addScanLayer (file.getFullPathName (), 120.0, 0.0, {}, 0, false, false, 0.0, 0, 1))
+            return nullptr;
+        auto* layer = host.layers.activeLayer ();
+        for (int i = 0; i < 2000 && (layer->analyzer->isLoading () || layer->analyzer->analysisSnapshot () == nullptr);
+             ++i)
+            juce::MessageManager::getInstance ()->runDispatchLoopUntil (10);
+        return layer->analyzer->analysisSnapshot () != nullptr ? layer : nullptr;
+    }
 };
 
 juce::Image blank (int w, int h)
@@ -418,20 +435,9 @@ TEST_F (ScanPanelFixture, TheDisplayBandIsCheckedAgainstTheNyquistFrequency)
 TEST_F (ScanPanelFixture, ClassicExtractionPutsTheTracedNotesIntoThePatternAsOneUndoStep)
 {
     // sox: C4, then E4 and G4, each half a second, as the layer's audio.
-    const auto file = folder.getChildFile ("arpeggio.wav");
-    juce::ChildProcess sox;
-    ASSERT_TRUE (sox.start (
-        juce::StringArray{"sox",   "-n",    "-r",   "22050",  "-c",   "1",     "-b",  "16",   file.getFullPathName (),
-                          "synth", "0.5",   "sine", "261.63", ":",    "synth", "0.5", "sine", "329.63",
-                          ":",     "synth", "0.5",  "sine",   "392.0"}));
-    sox.waitForProcessToFinish (30000);
-    ASSERT_TRUE (file.existsAsFile ());
-    ASSERT_TRUE (roll.scans.addScanLayer (file.getFullPathName (), 120.0, 0.0, {}, 0, false, false, 0.0, 0, 1));
-    auto* layer = host.layers.activeLayer ();
-    ASSERT_NE (layer, nullptr);
-    for (int i = 0; i < 2000 && (layer->analyzer->isLoading () || layer->analyzer->analysisSnapshot () == nullptr); ++i)
-        juce::MessageManager::getInstance ()->runDispatchLoopUntil (10);
-    ASSERT_NE (layer->analyzer->analysisSnapshot (), nullptr);
+    ASSERT_NE (addAnalysedLayer ("arpeggio.wav", {"synth", "0.5", "sine", "261.63", ":", "synth", "0.5", "sine",
+                                                  "329.63", ":", "synth", "0.5", "sine", "392.0"}),
+               nullptr);
     tab (4);
     EXPECT_FALSE (state ().hits.analyse.isEmpty ()) << "NATIVE, with an analysis";
     click (state ().hits.engine[1]);
@@ -613,17 +619,8 @@ TEST_F (ScanPanelFixture, TheColourChipsMenuPicksAMapOrTheCustomGradient)
 
 TEST_F (ScanPanelFixture, NativeExtractionPreviewsThenAcceptsOrIsRefusedAfterAnEdit)
 {
-    const auto file = folder.getChildFile ("two.wav");
-    juce::ChildProcess sox;
-    ASSERT_TRUE (
-        sox.start (juce::StringArray{"sox", "-n", "-r", "22050", "-c", "1", "-b", "16", file.getFullPathName (),
-                                     "synth", "0.6", "sine", "261.63", ":", "synth", "0.6", "sine", "392.0"}));
-    sox.waitForProcessToFinish (30000);
-    ASSERT_TRUE (roll.scans.addScanLayer (file.getFullPathName (), 120.0, 0.0, {}, 0, false, false, 0.0, 0, 1));
-    auto* layer = host.layers.activeLayer ();
-    for (int i = 0; i < 2000 && (layer->analyzer->isLoading () || layer->analyzer->analysisSnapshot () == nullptr); ++i)
-        juce::MessageManager::getInstance ()->runDispatchLoopUntil (10);
-    ASSERT_NE (layer->analyzer->analysisSnapshot (), nullptr);
+    ASSERT_NE (addAnalysedLayer ("two.wav", {"synth", "0.6", "sine", "261.63", ":", "synth", "0.6", "sine", "392.0"}),
+               nullptr);
     tab (4);
     auto run = [&]
     {
@@ -669,16 +666,8 @@ TEST_F (ScanPanelFixture, NativeExtractionPreviewsThenAcceptsOrIsRefusedAfterAnE
 // classic trace does not start beside it and put notes in.
 TEST_F (ScanPanelFixture, TheAnalyseButtonCancelsARunningAnalysisWhicheverEngineIsChosenSince)
 {
-    const auto file = folder.getChildFile ("tone.wav");
-    juce::ChildProcess sox;
-    ASSERT_TRUE (sox.start (juce::StringArray{"sox", "-n", "-r", "22050", "-c", "1", "-b", "16",
-                                              file.getFullPathName (), "synth", "0.6", "sine", "261.63"}));
-    sox.waitForProcessToFinish (30000);
-    ASSERT_TRUE (roll.scans.addScanLayer (file.getFullPathName (), 120.0, 0.0, {}, 0, false, false, 0.0, 0, 1));
-    auto* layer = host.layers.activeLayer ();
-    for (int i = 0; i < 2000 && (layer->analyzer->isLoading () || layer->analyzer->analysisSnapshot () == nullptr); ++i)
-        juce::MessageManager::getInstance ()->runDispatchLoopUntil (10);
-    ASSERT_NE (layer->analyzer->analysisSnapshot (), nullptr);
+    auto* layer = addAnalysedLayer ("tone.wav", {"synth", "0.6", "sine", "261.63"});
+    ASSERT_NE (layer, nullptr);
     tab (4);
     click (state ().hits.analyse);
     ASSERT_TRUE (state ().extractRunning);
@@ -698,17 +687,9 @@ TEST_F (ScanPanelFixture, RemovingTheExtractedLayerStopsItsExtraction)
 {
     addLayers (1);
     const int kept = host.layers.activeLayerId ();
-    const auto file = folder.getChildFile ("tone.wav");
-    juce::ChildProcess sox;
-    ASSERT_TRUE (sox.start (juce::StringArray{"sox", "-n", "-r", "22050", "-c", "1", "-b", "16",
-                                              file.getFullPathName (), "synth", "0.6", "sine", "261.63"}));
-    sox.waitForProcessToFinish (30000);
-    ASSERT_TRUE (roll.scans.addScanLayer (file.getFullPathName (), 120.0, 0.0, {}, 0, false, false, 0.0, 0, 1));
-    auto* layer = host.layers.activeLayer ();
+    auto* layer = addAnalysedLayer ("tone.wav", {"synth", "0.6", "sine", "261.63"});
+    ASSERT_NE (layer, nullptr);
     const int scanned = layer->id;
-    for (int i = 0; i < 2000 && (layer->analyzer->isLoading () || layer->analyzer->analysisSnapshot () == nullptr); ++i)
-        juce::MessageManager::getInstance ()->runDispatchLoopUntil (10);
-    ASSERT_NE (layer->analyzer->analysisSnapshot (), nullptr);
     tab (4);
     click (state ().hits.analyse);
     ASSERT_TRUE (state ().extractRunning);
@@ -729,16 +710,9 @@ TEST_F (ScanPanelFixture, RemovingTheExtractedLayerStopsItsExtraction)
 TEST_F (ScanPanelFixture, NativeExtractionTakesTheTimeSelectionAndAPatternSwitchDropsItsPreview)
 {
     // C4 for 0.6 s, then G4: at 120 BPM G4 starts at beat 1.2.
-    const auto file = folder.getChildFile ("two.wav");
-    juce::ChildProcess sox;
-    ASSERT_TRUE (
-        sox.start (juce::StringArray{"sox", "-n", "-r", "22050", "-c", "1", "-b", "16", file.getFullPathName (),
-                                     "synth", "0.6", "sine", "261.63", ":", "synth", "0.6", "sine", "392.0"}));
-    sox.waitForProcessToFinish (30000);
-    ASSERT_TRUE (roll.scans.addScanLayer (file.getFullPathName (), 120.0, 0.0, {}, 0, false, false, 0.0, 0, 1));
-    auto* layer = host.layers.activeLayer ();
-    for (int i = 0; i < 2000 && (layer->analyzer->isLoading () || layer->analyzer->analysisSnapshot () == nullptr); ++i)
-        juce::MessageManager::getInstance ()->runDispatchLoopUntil (10);
+    auto* layer =
+        addAnalysedLayer ("two.wav", {"synth", "0.6", "sine", "261.63", ":", "synth", "0.6", "sine", "392.0"});
+    ASSERT_NE (layer, nullptr);
     const auto snapshot = layer->analyzer->analysisSnapshot ();
     ASSERT_NE (snapshot, nullptr);
     const auto& source = *snapshot->source;
