@@ -45,8 +45,17 @@ std::optional<WindowInfo> findWindow (int pid, const juce::String& name)
 {
     if (pid <= 0)
         return std::nullopt;
-    const auto ids = juce::StringArray::fromLines (
-        runAndRead ({"xdotool", "search", "--all", "--pid", juce::String (pid), "--name", "^" + name + "$"}));
+    // xdotool's search walks every window on the server and gives up on one that goes meanwhile
+    // (the parallel tests open and close theirs all the time), so an empty answer is asked again.
+    juce::StringArray ids;
+    for (int attempt = 0; attempt < 20 && ids.isEmpty (); ++attempt)
+    {
+        if (attempt > 0)
+            juce::Thread::sleep (50);
+        ids = juce::StringArray::fromLines (
+            runAndRead ({"xdotool", "search", "--all", "--pid", juce::String (pid), "--name", "^" + name + "$"}));
+        ids.removeEmptyStrings ();
+    }
     for (const auto& id : ids)
     {
         if (id.trim ().isEmpty () || ! id.trim ().containsOnly ("0123456789"))
