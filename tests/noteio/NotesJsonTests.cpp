@@ -137,15 +137,8 @@ TEST (MpeJson, ExpressionLayersAreBakedIntoTheLanesAndAVelocityLayerLeavesTheVel
     NoteData n;
     n.len = 1.0;
     n.vel = 90;
-    ExpressionLayer rise;
-    rise.ln = 0;
-    rise.cb = 2;
-    rise.XG = {{0.0, 0.2}, {1.0, 0.8}};
-    n.ExprLayer.push_back (rise);
-    ExpressionLayer accent;
-    accent.ln = 3;
-    accent.XG = {{0.0, 0.9}, {1.0, 0.9}};
-    n.ExprLayer.push_back (accent);
+    n.ExprLayer.push_back (test::layerOf (0, 2, {{0.0, 0.2}, {1.0, 0.8}}));
+    n.ExprLayer.push_back (test::layerOf (3, 0, {{0.0, 0.9}, {1.0, 0.9}}));
     n.hasChop = true;
     n.Chop.CSlice = {0.0, 0.5, 1.0};
 

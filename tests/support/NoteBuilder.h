@@ -141,4 +141,27 @@ inline NoteBuilder noteOf (int pitch, double start, double length)
     return {pitch, start, length};
 }
 
+/** An expression layer on a lane (0 pressure, 1 slide, 2 pan, 3 velocity) that combines by
+    `combine` (0 scale, 1 add, 2 replace) with its generated curve; the rest at its defaults. */
+inline ExpressionLayer layerOf (int lane, int combine, PitchCurve curve)
+{
+    ExpressionLayer layer;
+    layer.ln = lane;
+    layer.cb = combine;
+    layer.XG = std::move (curve);
+    return layer;
+}
+
+/** An expression LFO of a type (its lane) over t0..t1 of the note with its rendered points; the
+    rest at its defaults. */
+inline ExpressionLfo expressionLfoOf (int type, double t0, double t1, AutomationCurve rendered)
+{
+    ExpressionLfo lfo;
+    lfo.type = type;
+    lfo.t0 = t0;
+    lfo.t1 = t1;
+    lfo.EAP = std::move (rendered);
+    return lfo;
+}
+
 } // namespace quirkstave::test

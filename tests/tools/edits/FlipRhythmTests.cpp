@@ -1,3 +1,4 @@
+#include "tests/support/NoteBuilder.h"
 #include "tools/edits/NoteFlips.h"
 #include "tools/edits/RhythmFile.h"
 
@@ -73,16 +74,8 @@ TEST (NoteFlips, HorizontalBakesLayersIntoTheLanesAndMirrorsExpressionLfos)
 {
     std::vector<NoteData> notes{placed (60, 0, 4)};
     auto& n = notes[0];
-    ExpressionLayer rise;
-    rise.ln = 0;
-    rise.cb = 2;
-    rise.XG = {{0.0, 0.2}, {1.0, 0.8}};
-    n.ExprLayer.push_back (rise);
-    ExpressionLfo wobble;
-    wobble.type = 1;
-    wobble.t0 = 0.1, wobble.t1 = 0.3;
-    wobble.EAP = {{0.1, 0.5}, {0.2, 0.9}, {0.3, 0.5}};
-    n.ExprLFO.push_back (wobble);
+    n.ExprLayer.push_back (test::layerOf (0, 2, {{0.0, 0.2}, {1.0, 0.8}}));
+    n.ExprLFO.push_back (test::expressionLfoOf (1, 0.1, 0.3, {{0.1, 0.5}, {0.2, 0.9}, {0.3, 0.5}}));
     ASSERT_TRUE (flipNotesHorizontal (notes));
 
     EXPECT_TRUE (n.ExprLayer.empty ());

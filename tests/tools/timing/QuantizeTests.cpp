@@ -1,3 +1,4 @@
+#include "tests/support/NoteBuilder.h"
 #include "tools/timing/Quantize.h"
 #include "tools/timing/RhythmSegments.h"
 
@@ -157,16 +158,8 @@ TEST (Quantize, ContentWarpBakesLayersAndMovesExpressionLfos)
 {
     NoteData n;
     n.len = 2.0;
-    ExpressionLayer rise;
-    rise.ln = 0;
-    rise.cb = 2;
-    rise.XG = {{0.0, 0.2}, {0.5, 0.9}, {1.0, 0.8}};
-    n.ExprLayer.push_back (rise);
-    ExpressionLfo wobble;
-    wobble.type = 1;
-    wobble.t0 = 0.1, wobble.t1 = 0.3;
-    wobble.EAP = {{0.1, 0.5}, {0.2, 0.9}, {0.3, 0.5}};
-    n.ExprLFO.push_back (wobble);
+    n.ExprLayer.push_back (test::layerOf (0, 2, {{0.0, 0.2}, {0.5, 0.9}, {1.0, 0.8}}));
+    n.ExprLFO.push_back (test::expressionLfoOf (1, 0.1, 0.3, {{0.1, 0.5}, {0.2, 0.9}, {0.3, 0.5}}));
     warpNoteContent (n, {{0.5, 0.25}});
 
     EXPECT_TRUE (n.ExprLayer.empty ());

@@ -1,6 +1,7 @@
 #include "tools/transform/FreeTransformMesh.h"
 
 #include "model/CurveMath.h"
+#include "tests/support/NoteBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -239,16 +240,8 @@ TEST (FreeTransformNoteWarp, LayersAreBakedIntoTheLanesTheyShapeAndLfosFollowThe
 {
     auto m = boxMesh (0, 4, 58, 62);
     auto note = noteWith (1.0, 2.0, 60);
-    ExpressionLayer rise;
-    rise.ln = 0;
-    rise.cb = 2;
-    rise.XG = {point (0.0, 0.2), point (1.0, 0.8)};
-    note.ExprLayer.push_back (rise);
-    ExpressionLfo wobble;
-    wobble.type = 1;
-    wobble.t0 = 0.1, wobble.t1 = 0.3;
-    wobble.EAP = {{0.1, 0.5}, {0.2, 0.9}, {0.3, 0.5}};
-    note.ExprLFO.push_back (wobble);
+    note.ExprLayer.push_back (test::layerOf (0, 2, {point (0.0, 0.2), point (1.0, 0.8)}));
+    note.ExprLFO.push_back (test::expressionLfoOf (1, 0.1, 0.3, {{0.1, 0.5}, {0.2, 0.9}, {0.3, 0.5}}));
     NoteData result;
     m.applyToNote (result, note);
     EXPECT_TRUE (result.ExprLayer.empty ());
