@@ -6,6 +6,20 @@
 
 namespace quirkstave
 {
+#if JUCE_LINUX || JUCE_BSD
+namespace
+{
+/** JUCE's X connection while events wait unread in its queue, else null. The caller holds the
+    X lock. A local check: no round trip. */
+::Display* displayWithQueuedEvents ()
+{
+    auto* system = juce::XWindowSystem::getInstanceWithoutCreating ();
+    auto* display = system != nullptr ? system->getDisplay () : nullptr;
+    return display != nullptr && juce::X11Symbols::getInstance ()->xEventsQueued (display, QueuedAlready) > 0 ? display
+                                                                                                              : nullptr;
+}
+} // namespace
+#endif
 
 void wakeQueuedWindowEvents ()
 {
@@ -13,14 +27,13 @@ void wakeQueuedWindowEvents ()
 #if JUCE_LINUX || JUCE_BSD
     // Any window of ours will do: what matters is that the connection gets something to read.
     auto* peer = juce::ComponentPeer::getNumPeers () > 0 ? juce::ComponentPeer::getPeer (0) : nullptr;
-    auto* system = juce::XWindowSystem::getInstanceWithoutCreating ();
-    if (peer == nullptr || system == nullptr || system->getDisplay () == nullptr)
+    if (peer == nullptr)
         return;
-    auto* display = system->getDisplay ();
-    auto* x = juce::X11Symbols::getInstance ();
     const juce::XWindowSystemUtilities::ScopedXLock lock;
-    if (x->xEventsQueued (display, QueuedAlready) == 0)
+    auto* display = displayWithQueuedEvents ();
+    if (display == nullptr)
         return;
+    auto* x = juce::X11Symbols::getInstance ();
     // An event of a type JUCE ignores, sent to our own window: its arrival makes the connection
     // readable, and JUCE's reader then takes every event queued before it.
     XEvent wake{};
@@ -38,13 +51,9 @@ int windowConnectionWithQueuedEvents ()
 {
     JUCE_ASSERT_MESSAGE_THREAD
 #if JUCE_LINUX || JUCE_BSD
-    auto* system = juce::XWindowSystem::getInstanceWithoutCreating ();
-    if (system == nullptr || system->getDisplay () == nullptr)
-        return -1;
-    auto* display = system->getDisplay ();
-    auto* x = juce::X11Symbols::getInstance ();
     const juce::XWindowSystemUtilities::ScopedXLock lock;
-    return x->xEventsQueued (display, QueuedAlready) > 0 ? x->xConnectionNumber (display) : -1;
+    auto* display = displayWithQueuedEvents ();
+    return display != nullptr ? juce::X11Symbols::getInstance ()->xConnectionNumber (display) : -1;
 #else
     return -1;
 #endif
