@@ -446,6 +446,7 @@ void BuiltInKitPanel::filesDropped (const juce::StringArray& files, int x, int y
     if (start < 0)
         start = currentPad;
     int loaded = 0;
+    juce::String refused;
     for (const auto& f : files)
     {
         if (! isKitAudioFile (f) || start < 0 || start >= 16 || f.isEmpty ())
@@ -457,11 +458,15 @@ void BuiltInKitPanel::filesDropped (const juce::StringArray& files, int x, int y
             ++loaded;
             ++start;
         }
+        else if (refused.isEmpty ())
+            refused = kit->getLoadNotice ();
     }
     if (loaded > 0)
         currentPad = std::clamp (start - 1, 0, 15);
     dropTargetPad = -1;
-    if (loaded > 1)
+    if (refused.isNotEmpty ())
+        showHint (refused);
+    else if (loaded > 1)
         showHint (juce::String (loaded) + " sounds loaded onto pads");
     repaint ();
 }

@@ -85,6 +85,8 @@ void BuiltInKitPanel::openKitFile (const juce::File& file)
     currentPad = 0;
     if (error.isNotEmpty ())
         showHint (error);
+    else if (const auto notice = kit->getLoadNotice (); notice.isNotEmpty ())
+        showHint (notice); // a sound left out for room is not one the user can LOCATE
     else if (const int missing = kit->countMissingSounds (); missing <= 0)
         showHint ("Loaded " + kit->getKitName ());
     else
@@ -166,7 +168,10 @@ void BuiltInKitPanel::onSoundChosen (SafePanel panel, int pad, const juce::File&
     if (panel == nullptr || panel->kit == nullptr || chosen == juce::File ())
         return;
     if (! panel->kit->loadPadSound (pad, chosen.getFullPathName ()))
-        panel->showHint ("Couldn't read that sound");
+    {
+        const auto notice = panel->kit->getLoadNotice ();
+        panel->showHint (notice.isNotEmpty () ? notice : juce::String ("Couldn't read that sound"));
+    }
     panel->repaint ();
 }
 
@@ -176,8 +181,9 @@ void BuiltInKitPanel::onLocatedSoundChosen (SafePanel panel, int pad, const juce
         return;
     auto& kit = *panel->kit;
     const int direct = pad >= 0 && pad < 16 && kit.relinkPadSound (pad, chosen) ? 1 : 0;
+    const auto refused = direct == 0 ? kit.getLoadNotice () : juce::String ();
     const int others = kit.relinkMissingSounds (chosen.getParentDirectory ());
-    panel->showHint (foundHint (direct + others, kit.countMissingSounds ()));
+    panel->showHint (refused.isNotEmpty () ? refused : foundHint (direct + others, kit.countMissingSounds ()));
     panel->repaint ();
 }
 

@@ -247,6 +247,55 @@ TEST (KitPanel, DropsFillPadsFromTheDropPoint)
     EXPECT_FALSE (h.pad (1).hasSound ());
 }
 
+// A sound left out because the kit has no room for it is not one the user can LOCATE or
+// re-read: opened in a kit, chosen for a pad or dropped, the panel names it and the reason.
+TEST (KitPanel, ASoundTheKitHasNoRoomForSaysWhy)
+{
+    KitFixture f;
+    const auto first = test::longSilence (f.scratch.file ("first.flac"));
+    const auto second = f.scratch.file ("second.flac"), third = f.scratch.file ("third.flac");
+    ASSERT_TRUE (first.copyFileTo (second) && first.copyFileTo (third));
+    const juce::String why = "\"third.flac\" was not loaded: a kit's sounds may take at most 512 MB.";
+
+    const auto kitFile = f.scratch.file ("Big.qvkit");
+    juce::XmlElement xml ("QVKit");
+    for (const auto& sound : {first, second, third})
+    {
+        auto* pad = xml.createNewChildElement ("Pad");
+        pad->setAttribute ("i", xml.getNumChildElements () - 1);
+        pad->setAttribute ("file", sound.getFullPathName ());
+    }
+    ASSERT_TRUE (xml.writeTo (kitFile));
+    f.click (f.centreOf (1));
+    ASSERT_EQ (f.choosers.size (), 1u);
+    f.choosers.back ().second (kitFile);
+    EXPECT_TRUE (f.pad (0).hasSound () && f.pad (1).hasSound ());
+    EXPECT_FALSE (f.pad (2).hasSound ());
+    EXPECT_EQ (f.panel.getHint (), why);
+
+    // The refused sound stays missing on its pad: locating it says the same.
+    f.panel.showHint ("");
+    f.panel.setCurrentPad (2);
+    f.click (f.centreOf (805));
+    ASSERT_EQ (f.choosers.size (), 2u);
+    EXPECT_EQ (f.choosers.back ().first, "Locate third.flac");
+    f.choosers.back ().second (third);
+    EXPECT_EQ (f.panel.getHint (), why);
+
+    f.panel.showHint ("");
+    f.panel.setCurrentPad (3);
+    f.click (f.centreOf (803));
+    ASSERT_EQ (f.choosers.size (), 3u);
+    f.choosers.back ().second (third);
+    EXPECT_EQ (f.panel.getHint (), why);
+
+    f.panel.showHint ("");
+    const auto pad3 = f.panel.toLocal ({12.0f + 91.5f * 3 + 40.0f, 80.0f + 30.0f});
+    f.panel.filesDropped ({third.getFullPathName ()}, (int) pad3.x, (int) pad3.y);
+    EXPECT_FALSE (f.pad (3).hasSound ());
+    EXPECT_EQ (f.panel.getHint (), why);
+}
+
 TEST (KitPanel, ADroppedPackageWinsOverSounds)
 {
     KitFixture f;

@@ -37,18 +37,6 @@ struct KitFiles : ::testing::Test
     }
 };
 
-/** 700 s of stereo silence at 48 kHz, from a file of 12 MB: past the ten minutes a sound may
-    last, so it decodes to 230.4 MB. */
-juce::File longSilence (const juce::File& file)
-{
-    EXPECT_EQ (test::runTool ({"sox", "-n", "-r", "48000", "-c", "2", "-b", "16", "-C", "0", file.getFullPathName (),
-                               "trim", "0", "700"}),
-               0);
-    return file;
-}
-
-constexpr juce::int64 longSilenceBytes = (juce::int64) 600 * 48000 * 2 * sizeof (float);
-
 /** A kit element whose pad i names files[i] as its "file". */
 std::unique_ptr<juce::XmlElement> kitNaming (const juce::StringArray& files)
 {
@@ -298,7 +286,7 @@ TEST_F (KitFiles, PackageProblemsHaveTheirMessages)
 TEST_F (KitFiles, PadsNamingOneFileShareItsSoundAndTheKitKeepsToItsBudget)
 {
     kit.prepareToPlay (48000.0, 64);
-    const auto silence = longSilence (scratch.file ("silence.flac"));
+    const auto silence = test::longSilence (scratch.file ("silence.flac"));
     juce::StringArray sixteen;
     for (int i = 0; i < BuiltInKit::numPads; ++i)
         sixteen.add (silence.getFullPathName ());
@@ -307,14 +295,14 @@ TEST_F (KitFiles, PadsNamingOneFileShareItsSoundAndTheKitKeepsToItsBudget)
     const auto* shared = kit.pad (0).sound->audio.get ();
     for (int i = 1; i < BuiltInKit::numPads; ++i)
         EXPECT_EQ (kit.pad (i).sound->audio.get (), shared) << "pad " << i << " decoded its own copy";
-    EXPECT_EQ (decodedBytesOf (*kit.pad (0).sound), longSilenceBytes);
+    EXPECT_EQ (decodedBytesOf (*kit.pad (0).sound), test::longSilenceBytes);
     EXPECT_EQ (kit.getLoadNotice (), "");
     settle (kit);
 
     // Copies are other files: two fit the budget, the third is left out with a notice and kept
     // as a missing sound by every pad that names it, so a save writes it back.
-    ASSERT_LE (2 * longSilenceBytes, BuiltInKit::maxDecodedBytes);
-    ASSERT_GT (3 * longSilenceBytes, BuiltInKit::maxDecodedBytes);
+    ASSERT_LE (2 * test::longSilenceBytes, BuiltInKit::maxDecodedBytes);
+    ASSERT_GT (3 * test::longSilenceBytes, BuiltInKit::maxDecodedBytes);
     const auto second = scratch.file ("second.flac"), third = scratch.file ("third.flac");
     ASSERT_TRUE (silence.copyFileTo (second) && silence.copyFileTo (third));
     kit.readKitXml (*kitNaming ({silence.getFullPathName (), second.getFullPathName (), third.getFullPathName (),
@@ -374,7 +362,7 @@ TEST_F (KitFiles, NamedPipesAreNoSoundsNorKitsAndNeverWait)
 // how many sounds it has, and must not wait for the sounds to decode.
 TEST_F (KitFiles, ASaveDoesNotWaitForTheKitsSoundsToDecode)
 {
-    const auto silence = longSilence (scratch.file ("silence.flac"));
+    const auto silence = test::longSilence (scratch.file ("silence.flac"));
     const auto xml = kitNaming ({silence.getFullPathName ()});
     std::atomic<bool> read{false};
     std::thread reader (

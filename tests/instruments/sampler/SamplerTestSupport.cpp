@@ -35,6 +35,14 @@ juce::File soxSound (const juce::File& folder, const juce::String& name, double 
     return file;
 }
 
+juce::File longSilence (const juce::File& file)
+{
+    EXPECT_EQ (runTool ({"sox", "-n", "-r", "48000", "-c", "2", "-b", "16", "-C", "0", file.getFullPathName (), "trim",
+                         "0", "700"}),
+               0);
+    return file;
+}
+
 double numpyF0 (const std::vector<float>& signal, double sampleRate)
 {
     const auto raw = juce::File::createTempFile (".f32");

@@ -15,6 +15,11 @@ int runTool (const juce::StringArray& command, juce::String* output = nullptr);
 juce::File soxSound (const juce::File& folder, const juce::String& name, double rate, int channels,
                      const juce::StringArray& synthArgs, int bits = 16);
 
+/** 700 s of stereo silence at 48 kHz, from a file of 12 MB: past the ten minutes a sound may
+    last, so it decodes to longSilenceBytes. Two fit a kit, three do not. */
+juce::File longSilence (const juce::File& file);
+constexpr juce::int64 longSilenceBytes = (juce::int64) 600 * 48000 * 2 * sizeof (float);
+
 /** The fundamental of a mono signal, by a Hann-windowed, zero-padded FFT peak in numpy. */
 double numpyF0 (const std::vector<float>& signal, double sampleRate);
 
