@@ -99,28 +99,22 @@ bool tuningApplies (const PianoRollEditor& roll)
 
 std::uint64_t chordPaletteStateHash (const PianoRollEditor& roll)
 {
-    const auto* palette = roll.stampPalette.get ();
-    const auto& sound = roll.stampSound;
+    const auto& chords = roll.chordPaletteState;
     std::uint64_t h = 0xCBF29CE484222325ull;
-
-    if (palette != nullptr)
-    {
-        mix (h, (std::uint64_t) (std::int64_t) palette->choice.chordFamilyIndex);
-        mix (h, (std::uint64_t) (std::int64_t) palette->choice.chordTypeIndex);
-    }
-
-    mix (h, (std::uint64_t) (std::int64_t) sound.chordInversion);
-    for (const int i : sound.chordIntervals)
+    mix (h, (std::uint64_t) (std::int64_t) chords.chordFamilyIndex);
+    mix (h, (std::uint64_t) (std::int64_t) chords.chordTypeIndex);
+    mix (h, (std::uint64_t) (std::int64_t) chords.chordInversion);
+    for (const int i : roll.stampSound.chordIntervals)
         mix (h, (std::uint64_t) (std::int64_t) i);
-    mix (h, sound.arp.on ? 1u : 0u);
-    mix (h, (std::uint64_t) sound.arp.rate);
-    mix (h, (std::uint64_t) sound.arp.feel);
-    mix (h, (std::uint64_t) (std::int64_t) std::llround (sound.arp.gate * 1.0e6));
-    mix (h, (std::uint64_t) sound.arp.pattern);
-    mix (h, (std::uint64_t) sound.arp.octaves);
-    mix (h, sound.chordBassOption != 0 ? 1u : 0u);
-    mix (h, sound.arp.bassInArp ? 1u : 0u);
-    mix (h, sound.chordBassOption == 1 ? 1u : 0u);
+    mix (h, chords.chordArpOn ? 1u : 0u);
+    mix (h, (std::uint64_t) chords.chordArpRate);
+    mix (h, (std::uint64_t) chords.chordArpFeel);
+    mix (h, (std::uint64_t) (std::int64_t) std::llround (chords.chordArpGate * 1.0e6));
+    mix (h, (std::uint64_t) chords.chordArpPattern);
+    mix (h, (std::uint64_t) chords.chordArpOctaves);
+    mix (h, chords.chordBassOn ? 1u : 0u);
+    mix (h, chords.chordBassInArp ? 1u : 0u);
+    mix (h, chords.bassBelowRoot () ? 1u : 0u);
     return h;
 }
 
@@ -176,13 +170,14 @@ void updateChordBuildTarget (PianoRollEditor& roll)
 
 bool chordOnNoteArpeggiates (const PianoRollEditor& roll)
 {
-    const auto& sound = roll.stampSound;
-    return sound.arp.on && chordHasTwoNotes (roll) && ! (sound.chordBassOption == 2 && ! sound.arp.bassInArp);
+    const auto& chords = roll.chordPaletteState;
+    return chords.chordArpOn && chordHasTwoNotes (roll) && ! (chords.rootIsBass () && ! chords.chordBassInArp);
 }
 
 std::vector<NoteData> buildChordOnNote (const PianoRollEditor& roll, const NoteData& source)
 {
     const auto& sound = roll.stampSound;
+    const auto& chords = roll.chordPaletteState;
     std::vector<NoteData> out;
 
     if (sound.chordIntervals.empty ())
@@ -190,7 +185,7 @@ std::vector<NoteData> buildChordOnNote (const PianoRollEditor& roll, const NoteD
 
     int bass = -1;
     const auto pitches = sound.chordNotes (source.nn, bass);
-    const bool rootIsBass = sound.chordBassOption == 2 && bass >= 0;
+    const bool rootIsBass = chords.rootIsBass () && bass >= 0;
     const auto copyAt = [&source] (int pitch)
     {
         NoteData n = source;
@@ -207,20 +202,20 @@ std::vector<NoteData> buildChordOnNote (const PianoRollEditor& roll, const NoteD
         return n;
     };
 
-    if (sound.arp.on && chordHasTwoNotes (roll))
+    if (chords.chordArpOn && chordHasTwoNotes (roll))
     {
         std::vector<NoteData> list;
-        if (bass >= 0 && sound.arp.bassInArp)
+        if (bass >= 0 && chords.chordBassInArp)
             list.push_back (copyAt (bass));
         for (const int p : pitches)
             list.push_back (copyAt (p));
 
         ArpSettings settings;
-        settings.stepBeats = StampArpChoice::stepBeats (sound.arp.rate);
-        settings.noteType = juce::jlimit (0, 2, sound.arp.feel);
-        settings.gate = juce::jlimit (0.05, 1.0, sound.arp.gate);
-        settings.pattern = juce::jlimit (0, 5, sound.arp.pattern);
-        settings.octaves = juce::jlimit (1, 4, sound.arp.octaves);
+        settings.stepBeats = ChordPaletteState::chordArpStepBeats (chords.chordArpRate);
+        settings.noteType = juce::jlimit (0, 2, chords.chordArpFeel);
+        settings.gate = juce::jlimit (0.05, 1.0, chords.chordArpGate);
+        settings.pattern = juce::jlimit (0, 5, chords.chordArpPattern);
+        settings.octaves = juce::jlimit (1, 4, chords.chordArpOctaves);
         settings.exprMode = 1;
         out = buildArpeggio (list, settings);
         for (auto& n : out)
@@ -228,7 +223,7 @@ std::vector<NoteData> buildChordOnNote (const PianoRollEditor& roll, const NoteD
             n.id = -1;
             n.ExprLFO.clear ();
         }
-        if (bass >= 0 && ! sound.arp.bassInArp && ! rootIsBass)
+        if (bass >= 0 && ! chords.chordBassInArp && ! rootIsBass)
             out.push_back (copyAt (bass));
         return out;
     }

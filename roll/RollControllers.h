@@ -89,6 +89,7 @@
 #include "roll/pointer/SettingsModalClicks.h"
 #include "roll/pointer/ShortcutEditorClicks.h"
 #include "tools/equation/EquationGen.h"
+#include "tools/harmony/ChordTypes.h"
 #include "tools/tuning/TuningPreset.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -159,6 +160,8 @@ public:
     RollBench benchSteps{controllersOwner};
     RollChrome chrome;
     RollNavigator navigator{controllersOwner};
+    /** The Stamp tool's chord settings for the roll's life: the palette edits them. */
+    ChordPaletteState chordPaletteState;
     StampSound stampSound{controllersOwner};
     RollNoteDesign design{controllersOwner};
     PlayheadHandOver handOver{controllersOwner};

@@ -740,7 +740,7 @@ void RollKeys::space ()
                     host->pushGuiMidiMessage (juce::MidiMessage::pitchWheel (channel, 8192));
                 }
         }
-        else if (stamp.previewOn)
+        else if (roll.chordPaletteState.chordPreviewOn)
         {
             // Held past its threshold, Space auditions the chord at the pointer (the Stamp tool's step).
             stamp.spaceAuditionArmed = true;

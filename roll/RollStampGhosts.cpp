@@ -90,7 +90,7 @@ void drawChordStampGhost (PianoRollEditor& roll, const StampPalette& palette, ju
     const double pointerBeat = roll.snapBeatToGridNonNegative (geo.xToBeat (at.x), false);
     const int root = armed ? placing.placementRow : juce::jlimit (0, 127, geo.yToNoteNumber (at.y));
     const double start = armed ? placing.placementBeat : pointerBeat;
-    double length = sound.chordLengthBeats;
+    double length = roll.chordPaletteState.chordLength;
 
     // A drag shorter than a fifth of a beat shows the remembered length.
     if (armed && pointerBeat - start >= 0.2)
@@ -119,13 +119,13 @@ void drawChordStampGhost (PianoRollEditor& roll, const StampPalette& palette, ju
         return juce::Rectangle<float> (geo.beatToX (from), geo.noteNumberToY (pitch) + dy, ppb * (float) beats, row);
     };
 
-    const bool arpeggio = sound.arp.on && sound.chordIntervals.size () >= 2;
+    const bool arpeggio = roll.chordPaletteState.chordArpOn && sound.chordIntervals.size () >= 2;
     const auto placed = sound.chordPlacement (root, start, length);
     const float shade = armed ? 0.35f : 0.25f;
 
     if (arpeggio)
     {
-        const size_t steps = placed.size () - (bass >= 0 && ! sound.arp.bassInArp ? 1 : 0);
+        const size_t steps = placed.size () - (bass >= 0 && ! roll.chordPaletteState.chordBassInArp ? 1 : 0);
         for (size_t i = 0; i < steps && i < placed.size (); ++i)
             fillNote (g, rect (placed[i].pitch, placed[i].start, placed[i].length), green.withAlpha (shade),
                       green.withAlpha ((juce::uint8) 0x80));
@@ -135,15 +135,16 @@ void drawChordStampGhost (PianoRollEditor& roll, const StampPalette& palette, ju
             fillNote (g, rect (pitch, start, length), accent.withAlpha ((juce::uint8) (armed ? 0x59 : 0x40)),
                       accent.withAlpha ((juce::uint8) 0x80));
 
-    if (bass >= 0 && ! (arpeggio && sound.arp.bassInArp))
+    if (bass >= 0 && ! (arpeggio && roll.chordPaletteState.chordBassInArp))
         fillNote (g, rect (bass, start, length), amber.withAlpha (shade), amber.withAlpha ((juce::uint8) 0x80));
 
     const auto hint = armed ? juce::String ("Release to place | drag to set length")
                             : juce::String ("Scroll: Chord | Ctrl+Scroll: Family | Shift+Scroll: Inversion");
-    const auto family = chordFamilyName (palette.choice.chordFamilyIndex) + juce::String::fromUTF8 (" \xe2\x80\xba ");
-    const auto chord =
-        stampChordGhostText (spellNoteName (roll.getNaming ().noteNaming (), root, 0),
-                             palette.choice.currentChordName (palette.custom), palette.choice.chordInversion, length);
+    const auto family =
+        chordFamilyName (roll.chordPaletteState.chordFamilyIndex) + juce::String::fromUTF8 (" \xe2\x80\xba ");
+    const auto chord = stampChordGhostText (spellNoteName (roll.getNaming ().noteNaming (), root, 0),
+                                            roll.chordPaletteState.currentChordName (palette.custom),
+                                            roll.chordPaletteState.chordInversion, length);
     const float width = std::max ({plain (10.0f).getStringWidthFloat (hint) + 16.0f,
                                    plain (10.0f).getStringWidthFloat (family + chord) + 16.0f,
                                    plain (13.0f).getStringWidthFloat (chord) + 16.0f});
@@ -331,7 +332,7 @@ void paintDashedGhosts (juce::Graphics& g, const PianoRollEditor& roll, const st
 juce::Colour chordColour (const PianoRollEditor& roll, juce::Colour accent)
 {
     const auto& sound = roll.stampSound;
-    return sound.arp.on && sound.chordIntervals.size () >= 2 ? green : accent;
+    return roll.chordPaletteState.chordArpOn && sound.chordIntervals.size () >= 2 ? green : accent;
 }
 
 /** Over a note that is not the target: the chord it would become and "Click: build chord here". */

@@ -112,7 +112,7 @@ void RollStampPalette::sync ()
 
     if (palette == nullptr)
     {
-        palette = std::make_unique<StampPalette> ();
+        palette = std::make_unique<StampPalette> (roll.chordPaletteState);
         palette->library = &stampLibrary ();
         palette->onChordChange = [this] { takeChord (); };
         palette->onPatternChange = [this] { takePattern (); };
@@ -134,7 +134,6 @@ void RollStampPalette::sync ()
             roll.gestures.hoverHint = hint;
             roll.repaint ();
         };
-        palette->previewOn = roll.stampSound.previewOn;
         roll.addChildComponent (*palette);
     }
 
@@ -231,17 +230,15 @@ void RollStampPalette::takeChord ()
         return;
 
     auto& sound = roll.stampSound;
-    const auto intervals = palette->choice.currentChordIntervals (palette->custom);
+    const auto& chords = roll.chordPaletteState;
+    const auto intervals = chords.currentChordIntervals (palette->custom);
     sound.chordIntervals.assign (intervals.begin (), intervals.end ());
-    sound.chordInversion = palette->choice.chordInversion;
-    sound.chordBassOption = palette->bassOn ? (palette->bassBelow ? 1 : 2) : 0;
-    sound.arp = palette->arp;
 
     // The chord sounds again only when its notes changed (not for an arpeggio setting).
     juce::String chord;
     for (const int i : sound.chordIntervals)
         chord << i << ",";
-    chord << "/" << sound.chordInversion << "/" << sound.chordBassOption;
+    chord << "/" << chords.chordInversion << "/" << (chords.bassBelowRoot () ? 1 : chords.rootIsBass () ? 2 : 0);
 
     if (chord != soundedChord)
     {
@@ -338,10 +335,11 @@ void RollStampPalette::saveChord (const CustomChord& chord, int index)
     if (palette != nullptr)
     {
         palette->custom = customChordTypes (chords);
-        palette->choice.chordFamilyIndex = customChordFamily;
-        palette->choice.chordTypeIndex = selected;
-        palette->choice.chordInversion = 0;
-        palette->choice.chordPaletteChanged = true;
+        auto& state = roll.chordPaletteState;
+        state.chordFamilyIndex = customChordFamily;
+        state.chordTypeIndex = selected;
+        state.chordInversion = 0;
+        state.chordPaletteChanged = true;
         takeChord ();
     }
 
@@ -362,7 +360,7 @@ void RollStampPalette::deleteCustomChord (int index)
     if (palette != nullptr)
     {
         palette->custom = customChordTypes (chords);
-        auto& choice = palette->choice;
+        auto& choice = roll.chordPaletteState;
 
         if (choice.chordFamilyIndex == customChordFamily)
             choice.chordTypeIndex = choice.chordTypeIndex < 0 ? 0
@@ -382,15 +380,15 @@ void RollStampPalette::previewSwitched ()
         return;
 
     auto& sound = roll.stampSound;
-    sound.previewOn = palette->previewOn;
 
-    if (! sound.previewOn)
+    if (! roll.chordPaletteState.chordPreviewOn)
     {
         sound.releaseAuditionNotes ();
         sound.stopChordPreview ();
     }
 
-    roll.showToast (sound.previewOn ? "Chord preview on" : "Chord preview off (the song still plays)", 1600);
+    roll.showToast (
+        roll.chordPaletteState.chordPreviewOn ? "Chord preview on" : "Chord preview off (the song still plays)", 1600);
     roll.repaint ();
 }
 

@@ -99,15 +99,16 @@ int StampSound::bendFor (double semitones) const noexcept
 
 std::vector<int> StampSound::chordNotes (int root, int& bass) const
 {
+    const auto& chords = roll.chordPaletteState;
     bass = -1;
     std::vector<int> notes;
     if (chordIntervals.empty () || root < 0 || root > 127)
         return notes;
-    const auto intervals = invertChordIntervals (chordIntervals, chordInversion);
+    const auto intervals = invertChordIntervals (chordIntervals, chords.chordInversion);
     // A lone note takes no bass.
-    if (chordBassOption == 1 && intervals.size () >= 2)
+    if (chords.bassBelowRoot () && intervals.size () >= 2)
         bass = roll.snapPitchToScale (juce::jlimit (0, 127, root - 12));
-    else if (chordBassOption == 2 && intervals.size () >= 2)
+    else if (chords.rootIsBass () && intervals.size () >= 2)
     {
         bass = roll.snapPitchToScale (root);
         root += 12;
@@ -120,11 +121,12 @@ std::vector<int> StampSound::chordNotes (int root, int& bass) const
 
 std::vector<StampSound::Placed> StampSound::chordPlacement (int root, double start, double length) const
 {
+    const auto& chords = roll.chordPaletteState;
     int bass = -1;
     const auto pitches = chordNotes (root, bass);
     std::vector<Placed> out;
 
-    if (! arp.on || chordIntervals.size () < 2)
+    if (! chords.chordArpOn || chordIntervals.size () < 2)
     {
         for (const int p : pitches)
             out.push_back ({p, start, length});
@@ -144,17 +146,17 @@ std::vector<StampSound::Placed> StampSound::chordPlacement (int root, double sta
         source.push_back (n);
     };
 
-    if (bass >= 0 && arp.bassInArp)
+    if (bass >= 0 && chords.chordBassInArp)
         add (bass);
     for (const int p : pitches)
         add (p);
 
     ArpSettings settings;
-    settings.stepBeats = StampArpChoice::stepBeats (arp.rate);
-    settings.noteType = juce::jlimit (0, 2, arp.feel);
-    settings.gate = juce::jlimit (0.05, 1.0, std::isfinite (arp.gate) ? arp.gate : 0.8);
-    settings.pattern = juce::jlimit (0, 5, arp.pattern);
-    settings.octaves = juce::jlimit (1, 4, arp.octaves);
+    settings.stepBeats = ChordPaletteState::chordArpStepBeats (chords.chordArpRate);
+    settings.noteType = juce::jlimit (0, 2, chords.chordArpFeel);
+    settings.gate = juce::jlimit (0.05, 1.0, std::isfinite (chords.chordArpGate) ? chords.chordArpGate : 0.8);
+    settings.pattern = juce::jlimit (0, 5, chords.chordArpPattern);
+    settings.octaves = juce::jlimit (1, 4, chords.chordArpOctaves);
     settings.exprMode = 0;
     settings.glide = 0.35;
     settings.velocityMode = 0;
@@ -165,7 +167,7 @@ std::vector<StampSound::Placed> StampSound::chordPlacement (int root, double sta
         out.push_back ({n.nn, n.start, n.len});
 
     // A bass outside the arpeggio holds under the whole chord.
-    if (bass >= 0 && ! arp.bassInArp)
+    if (bass >= 0 && ! chords.chordBassInArp)
         out.push_back ({bass, start, length});
 
     return out;
@@ -174,7 +176,7 @@ std::vector<StampSound::Placed> StampSound::chordPlacement (int root, double sta
 void StampSound::reaudition ()
 {
     auto* host = roll.getHost ();
-    if (! previewOn || auditionByKey || host == nullptr || roll.rollView.currentTool != 5)
+    if (! roll.chordPaletteState.chordPreviewOn || auditionByKey || host == nullptr || roll.rollView.currentTool != 5)
         return;
 
     // A preview held by the mouse swaps in the new chord where it plays and keeps going.
@@ -308,8 +310,9 @@ std::vector<NoteData> StampSound::chordPlacementNotes () const
         return chordOnNoteNotes (roll, *target, buildChordGhost (roll, *target));
     const int root = pointerRoot (roll, chordMouseY);
     const double start = juce::jmax (0.0, snapBeat (roll.getGeometry ().xToBeat (chordMouseX)));
-    return tuneChordNotes (roll, buildChordNotes (roll, root, std::isfinite (start) ? start : 0.0, chordLengthBeats),
-                           nullptr);
+    return tuneChordNotes (
+        roll, buildChordNotes (roll, root, std::isfinite (start) ? start : 0.0, roll.chordPaletteState.chordLength),
+        nullptr);
 }
 
 bool StampSound::startChordPreview (bool fromKey, bool force)
@@ -511,10 +514,10 @@ void StampSound::runPlaybackAudition ()
 
     const auto& geo = roll.getGeometry ();
     const double start = juce::jmax (0.0, snapBeat (geo.xToBeat (chordMouseX)));
-    const bool inside = beat >= start && beat < start + chordLengthBeats;
+    const bool inside = beat >= start && beat < start + roll.chordPaletteState.chordLength;
     const float y = chordMouseY > (float) geo.headerHeight ? chordMouseY : geo.noteArea ().getCentreY ();
     const int root = geo.yToNoteNumber (y);
-    if (arp.on && chordIntervals.size () >= 2)
+    if (roll.chordPaletteState.chordArpOn && chordIntervals.size () >= 2)
         return runArpAudition (beat, start, inside, root);
     if (inside && auditionNotes.empty () && root >= 0 && root <= 127)
         startBlockChord (root);
@@ -535,7 +538,7 @@ void StampSound::runArpAudition (double beat, double start, bool inside, int roo
     if (stampArpNotes.empty () || auditionNotes.empty ())
     {
         stampArpNotes.clear ();
-        for (const auto& n : buildChordNotes (roll, root, start, chordLengthBeats))
+        for (const auto& n : buildChordNotes (roll, root, start, roll.chordPaletteState.chordLength))
             stampArpNotes.push_back ({n.nn, n.start, n.endBeat ()});
     }
     int index = -1;

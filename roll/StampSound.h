@@ -1,7 +1,6 @@
 #pragma once
 
 #include "model/NoteData.h"
-#include "tools/harmony/StampArp.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -89,12 +88,7 @@ public:
     juce::uint32 playAlongArmedMs = 0;
     bool playAlongSeenPlaying = false;
 
-    int chordInversion = 0;
-    double chordLengthBeats = 4.0;
     float chordMouseX = -1.0f, chordMouseY = -1.0f;
-    /** The palette's bass option: 0 none, 1 an octave below the root, 2 the root with the chord an
-        octave up. */
-    int chordBassOption = 0;
     /** Space pressed with the Stamp tool, waiting to see whether it is held (ms counter). */
     bool spaceAuditionArmed = false;
     juce::uint32 spaceAuditionStartMs = 0;
@@ -103,9 +97,6 @@ public:
     // With a build target the play-along sounds the chord built on it (hoverGhost, tuned); a
     // caller may hand other ghost notes over with hoverTarget.
     std::vector<int> chordIntervals{0, 4, 7};
-    StampArpChoice arp;
-    /** The palette's preview switch: the Stamp sounds its own chords. */
-    bool previewOn = true;
 
     /** One note of a chord the Stamp places. */
     struct Placed

@@ -64,8 +64,8 @@ juce::String eraseSuffix ()
 juce::String stampChordName (const PianoRollEditor& roll)
 {
     if (const auto* palette = roll.stampPalette.get ())
-        return chordFamilyName (palette->choice.chordFamilyIndex) + " > "
-               + palette->choice.currentChordName (palette->custom);
+        return chordFamilyName (roll.chordPaletteState.chordFamilyIndex) + " > "
+               + roll.chordPaletteState.currentChordName (palette->custom);
     return "Triads > Major";
 }
 } // namespace

@@ -157,7 +157,7 @@ void RollClicks::placeChord (juce::Point<float> at, bool alt)
     auto& sound = roll.stampSound;
     const auto& g = roll.getGeometry ();
     const double dragged = roll.snapBeatToGridNonNegative (g.xToBeat (at.x), alt) - stamp.placementBeat;
-    const double length = dragged < shortestDraggedChord ? sound.chordLengthBeats : dragged;
+    const double length = dragged < shortestDraggedChord ? roll.chordPaletteState.chordLength : dragged;
 
     const auto placed = sound.chordPlacement (stamp.placementRow, stamp.placementBeat, length);
     if (placed.empty ())
@@ -188,7 +188,7 @@ void RollClicks::placeChord (juce::Point<float> at, bool alt)
 
     if (dragged >= shortestDraggedChord)
     {
-        sound.chordLengthBeats = dragged;
+        roll.chordPaletteState.chordLength = dragged;
         roll.setNoteLength (dragged);
     }
     roll.repaint ();

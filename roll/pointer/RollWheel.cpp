@@ -145,7 +145,7 @@ void PianoRollEditor::mouseWheelMove (const juce::MouseEvent& e, const juce::Mou
         {
             if (const int step = chordWheelStep (gestures.chordWheelTotal, d, wheel.isSmooth); step != 0)
                 if (auto* palette = stampPalette.get ())
-                    if (stepChordChoiceByWheel (palette->choice, palette->custom, e.mods.isShiftDown (),
+                    if (stepChordChoiceByWheel (chordPaletteState, palette->custom, e.mods.isShiftDown (),
                                                 e.mods.isCommandDown (), step))
                     {
                         if (palette->onChordChange)

@@ -19,7 +19,8 @@ int chordWheelStep (float& total, float d, bool smooth) noexcept
     return d > 0.0f ? 1 : -1;
 }
 
-bool stepChordChoiceByWheel (ChordChoice& choice, const std::vector<ChordType>& custom, bool shift, bool ctrl, int step)
+bool stepChordChoiceByWheel (ChordPaletteState& choice, const std::vector<ChordType>& custom, bool shift, bool ctrl,
+                             int step)
 {
     const auto before = choice;
     if (ctrl)

@@ -15,7 +15,7 @@ int chordWheelStep (float& total, float d, bool smooth) noexcept;
 /** One wheel step of the chord choice: plain the chord within its family (wrapping), Shift the
     inversion (stopping at the ends), Ctrl the family (wrapping, the chord kept inside it). The
     inversion stays inside the chord. False when nothing changed. Any thread. */
-bool stepChordChoiceByWheel (ChordChoice& choice, const std::vector<ChordType>& custom, bool shift, bool ctrl,
+bool stepChordChoiceByWheel (ChordPaletteState& choice, const std::vector<ChordType>& custom, bool shift, bool ctrl,
                              int step);
 
 } // namespace quirkstave

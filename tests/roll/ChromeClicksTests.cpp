@@ -709,7 +709,7 @@ TEST_F (ChromeFixture, AStampPressOnEmptyGridPlacesTheChordAtTheRelease)
     {
         pitches.insert (n.nn);
         EXPECT_DOUBLE_EQ (n.start, beat);
-        EXPECT_DOUBLE_EQ (n.len, roll.stampSound.chordLengthBeats) << "a click takes the remembered length";
+        EXPECT_DOUBLE_EQ (n.len, roll.chordPaletteState.chordLength) << "a click takes the remembered length";
     }
     EXPECT_EQ (pitches, (std::multiset<int>{row, row + 4, row + 7}));
     EXPECT_EQ (sequence.getUndoPushCount (), undos + 1);
@@ -724,7 +724,7 @@ TEST_F (ChromeFixture, AStampPressOnEmptyGridPlacesTheChordAtTheRelease)
     ASSERT_EQ (sequence.getNoteCount (), 3);
     for (const auto& n : roll.getNotes ())
         EXPECT_DOUBLE_EQ (n.len, to - beat);
-    EXPECT_DOUBLE_EQ (roll.stampSound.chordLengthBeats, to - beat);
+    EXPECT_DOUBLE_EQ (roll.chordPaletteState.chordLength, to - beat);
 }
 
 TEST_F (ChromeFixture, AStampPressOnANoteSelectsAndMovesItInsteadOfPlacing)

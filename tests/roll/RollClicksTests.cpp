@@ -667,9 +667,9 @@ TEST_F (ClickFixture, AClickWithTheStampWritesTheInvertedChordAndItsBassAtTheRow
         sequence.setNotes ({});
         roll.syncFromModel ();
         pressPalette (palette->layOut ().inversions[(size_t) c.inversion]);
-        if (palette->bassOn != c.bass)
+        if (palette->state.chordBassOn != c.bass)
             pressPalette (palette->layOut ().bassPill);
-        ASSERT_EQ (palette->bassOn, c.bass);
+        ASSERT_EQ (palette->state.chordBassOn, c.bass);
         roll.setView (0.0f, juce::jlimit (0.0f, 115.0f, 115.0f - (float) c.root), 2.0f, 5.12f);
         const auto p = at (2.0, c.root);
         ASSERT_EQ (roll.getGeometry ().yToNoteNumber (p.y), c.root);

@@ -1093,7 +1093,7 @@ TEST_F (KeysFixture, WithTheOutputOffSpaceOnlySaysSoAndTheStampsSpaceSoundsOnlyW
     roll.keyDispatch.msCounter = [this] { return (juce::int64) now; };
     for (const bool previewOn : {false, true})
     {
-        roll.stampSound.previewOn = previewOn;
+        roll.chordPaletteState.chordPreviewOn = previewOn;
         roll.stampSound.spaceAuditionArmed = false;
         requests.clear ();
         now += 1000;
@@ -1102,7 +1102,7 @@ TEST_F (KeysFixture, WithTheOutputOffSpaceOnlySaysSoAndTheStampsSpaceSoundsOnlyW
         EXPECT_EQ (requests.size (), 1u) << "Space still plays";
     }
     roll.stampSound.spaceAuditionArmed = false;
-    roll.stampSound.previewOn = true;
+    roll.chordPaletteState.chordPreviewOn = true;
     roll.onPlayFrom = nullptr;
 }
 

@@ -1190,9 +1190,9 @@ TEST_F (NoteMenuFixture, TheStampPaletteFollowsTheToolAndFeedsTheStamp)
     palette->mouseDown (pressAt (*palette, palette->layOut ().families[3].getCentre ())); // 7ths
     EXPECT_EQ (roll.stampSound.chordIntervals.size (), 4u);
     palette->mouseDown (pressAt (*palette, palette->layOut ().inversions[1].getCentre ()));
-    EXPECT_EQ (roll.stampSound.chordInversion, 1);
+    EXPECT_EQ (roll.chordPaletteState.chordInversion, 1);
     palette->mouseDown (pressAt (*palette, palette->layOut ().bassPill.getCentre ()));
-    EXPECT_EQ (roll.stampSound.chordBassOption, 1);
+    EXPECT_TRUE (roll.chordPaletteState.bassBelowRoot ());
     palette->mouseDown (pressAt (*palette, palette->layOut ().patternsTab.getCentre ()));
     EXPECT_TRUE (roll.saveAsPattern.patternsViewShown);
     palette->mouseDown (pressAt (*palette, palette->layOut ().chordsTab.getCentre ()));
@@ -1203,7 +1203,7 @@ TEST_F (NoteMenuFixture, TheStampPaletteFollowsTheToolAndFeedsTheStamp)
     EXPECT_FALSE (palette->isVisible ());
     roll.setTool (5, secondary);
     roll.stampPalette.sync ();
-    EXPECT_EQ (palette->choice.chordFamilyIndex, 3) << "the choices wait for the tool";
+    EXPECT_EQ (palette->state.chordFamilyIndex, 3) << "the choices wait for the tool";
     roll.setTool (0, secondary);
 }
 

@@ -10,7 +10,7 @@ using namespace quirkstave;
 TEST (WheelRules, ChordTypesWrapInversionsStopAndFamiliesKeepTheChordInside)
 {
     const std::vector<ChordType> custom;
-    ChordChoice c;
+    ChordPaletteState c;
     const int triads = (int) chordFamilyTable (2, custom).size ();
     ASSERT_GT (triads, 1);
     c.chordTypeIndex = triads - 1;
@@ -85,13 +85,13 @@ TEST_F (WheelFixture, ThePerformToolsWheelSetsItsAmountAndTheStampsPicksTheChord
     roll.stampPalette.sync ();
     auto* palette = roll.stampPalette.get ();
     ASSERT_NE (palette, nullptr);
-    const auto choice = palette->choice;
+    const auto choice = palette->state;
     int changes = 0;
     palette->onChordChange = [&] { ++changes; };
     wheel (0.0f, -1.0f);
-    EXPECT_NE (palette->choice.chordTypeIndex, choice.chordTypeIndex);
+    EXPECT_NE (palette->state.chordTypeIndex, choice.chordTypeIndex);
     wheel (0.0f, 1.0f, juce::ModifierKeys::commandModifier);
-    EXPECT_NE (palette->choice.chordFamilyIndex, choice.chordFamilyIndex);
+    EXPECT_NE (palette->state.chordFamilyIndex, choice.chordFamilyIndex);
     EXPECT_EQ (changes, 2);
     const auto zoomY = roll.getGeometry ().zoomY;
     wheel (0.0f, 1.0f, juce::ModifierKeys::altModifier);
@@ -106,14 +106,14 @@ TEST_F (WheelFixture, TheStampsWheelIgnoresMomentumAndCtrlReachesTheEmptyCustomF
     roll.stampPalette.sync ();
     auto* palette = roll.stampPalette.get ();
     ASSERT_NE (palette, nullptr);
-    const auto before = palette->choice;
+    const auto before = palette->state;
     juce::MouseWheelDetails momentum{0.0f, -1.0f, false, true, true};
     roll.mouseWheelMove (pointer.event ({600.0f, 400.0f}, {}, false), momentum);
-    EXPECT_EQ (palette->choice.chordTypeIndex, before.chordTypeIndex) << "momentum steps nothing";
+    EXPECT_EQ (palette->state.chordTypeIndex, before.chordTypeIndex) << "momentum steps nothing";
 
-    palette->choice.chordFamilyIndex = 5;
-    palette->choice.chordTypeIndex = 1;
+    palette->state.chordFamilyIndex = 5;
+    palette->state.chordTypeIndex = 1;
     wheel (0.0f, 1.0f, juce::ModifierKeys::commandModifier);
-    EXPECT_EQ (palette->choice.chordFamilyIndex, 6) << "the Custom family, empty as it is";
-    EXPECT_EQ (palette->choice.chordTypeIndex, 1);
+    EXPECT_EQ (palette->state.chordFamilyIndex, 6) << "the Custom family, empty as it is";
+    EXPECT_EQ (palette->state.chordTypeIndex, 1);
 }

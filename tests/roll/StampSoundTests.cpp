@@ -94,7 +94,7 @@ struct StampFixture : test::RollFixture
 TEST_F (StampFixture, ABlockChordSoundsThroughItsSpanOneChannelANoteFromFifteenDown)
 {
     sound.chordIntervals = {0, 4, 7, 10};
-    sound.chordBassOption = 1;
+    roll.chordPaletteState.chordBassOn = true;
     sound.auditionArmed = true;
     playAt (7.9);
     EXPECT_TRUE (host.guiMidi.empty ()) << "before the chord's span";
@@ -214,17 +214,17 @@ TEST_F (StampFixture, TheArpeggioShapesThePlacedChordAndItsBass)
     sound.chordIntervals = {0, 4, 7};
     using V = std::vector<juce::String>;
     EXPECT_EQ (placedText (sound.chordPlacement (60, 0.0, 1.0)), (V{"60@0.00+1.00", "64@0.00+1.00", "67@0.00+1.00"}));
-    sound.arp.on = true;
-    sound.arp.rate = 4; // 1/16: a quarter beat
-    sound.arp.gate = 0.8;
+    roll.chordPaletteState.chordArpOn = true;
+    roll.chordPaletteState.chordArpRate = 4; // 1/16: a quarter beat
+    roll.chordPaletteState.chordArpGate = 0.8;
     EXPECT_EQ (placedText (sound.chordPlacement (60, 0.0, 1.0)),
                (V{"60@0.00+0.20", "64@0.25+0.20", "67@0.50+0.20", "60@0.75+0.20"}));
 
-    sound.chordBassOption = 1; // an octave below, held under the arpeggio
+    roll.chordPaletteState.chordBassOn = true; // an octave below, held under the arpeggio
     auto placed = placedText (sound.chordPlacement (60, 2.0, 1.0));
     ASSERT_EQ (placed.size (), 5u);
     EXPECT_EQ (placed.back (), "48@2.00+1.00");
-    sound.arp.bassInArp = true;
+    roll.chordPaletteState.chordBassInArp = true;
     placed = placedText (sound.chordPlacement (60, 2.0, 1.0));
     EXPECT_EQ (placed, (V{"48@2.00+0.20", "60@2.25+0.20", "64@2.50+0.20", "67@2.75+0.20"})) << "the bass takes part";
 
@@ -238,8 +238,8 @@ TEST_F (StampFixture, SpaceArmsThePlayAlongAndWithTheArpeggioOnItSoundsItsStepsO
     auto* palette = roll.stampPalette.get ();
     ASSERT_NE (palette, nullptr);
     palette->mouseDown (pressAt (*palette, palette->layOut ().arpPill.getCentre ()));
-    ASSERT_TRUE (sound.arp.on) << "the palette's arpeggio reaches the Stamp";
-    ASSERT_EQ (sound.arp.rate, 3) << "eighths";
+    ASSERT_TRUE (roll.chordPaletteState.chordArpOn) << "the palette's arpeggio reaches the Stamp";
+    ASSERT_EQ (roll.chordPaletteState.chordArpRate, 3) << "eighths";
     host.guiMidi.clear ();
 
     ASSERT_TRUE (roll.keyPressed (juce::KeyPress (juce::KeyPress::spaceKey)));
@@ -277,7 +277,7 @@ TEST_F (StampFixture, APaletteChangeSoundsTheChordForAMoment)
     // The preview switch silences the Stamp.
     host.guiMidi.clear ();
     palette->mouseDown (pressAt (*palette, palette->layOut ().speaker.getCentre ()));
-    EXPECT_FALSE (sound.previewOn);
+    EXPECT_FALSE (roll.chordPaletteState.chordPreviewOn);
     EXPECT_EQ (roll.notices.toastText (), "Chord preview off (the song still plays)");
     palette->mouseDown (pressAt (*palette, palette->layOut ().chords[2].getCentre ()));
     EXPECT_EQ (countNotes (host.guiMidi, true), 0);
@@ -360,8 +360,8 @@ TEST_F (StampFixture, CustomChordsAreMadeSavedAndDeletedFromThePalette)
     juce::MessageManager::getInstance ()->runDispatchLoopUntil (50);
     EXPECT_EQ (roll.stampPalette.editor (), nullptr) << "Save closes it";
     ASSERT_EQ (roll.toolState.customChords.size (), 1u);
-    EXPECT_EQ (palette->choice.chordFamilyIndex, customChordFamily);
-    EXPECT_EQ (palette->choice.chordTypeIndex, 0);
+    EXPECT_EQ (palette->state.chordFamilyIndex, customChordFamily);
+    EXPECT_EQ (palette->state.chordTypeIndex, 0);
     EXPECT_EQ (sound.chordIntervals, (std::vector<int>{0, 5, 7, 11})) << "the Stamp places the new chord";
     std::vector<CustomChord> read;
     ASSERT_TRUE (loadCustomChordsFile (file, read));
@@ -375,8 +375,8 @@ TEST_F (StampFixture, CustomChordsAreMadeSavedAndDeletedFromThePalette)
     roll.stampPalette.closeEditor ();
     roll.stampPalette.deleteCustomChord (0);
     EXPECT_TRUE (roll.toolState.customChords.empty ());
-    EXPECT_EQ (palette->choice.chordFamilyIndex, customChordFamily);
-    EXPECT_EQ (palette->choice.chordTypeIndex, 0);
+    EXPECT_EQ (palette->state.chordFamilyIndex, customChordFamily);
+    EXPECT_EQ (palette->state.chordTypeIndex, 0);
     ASSERT_TRUE (loadCustomChordsFile (file, read));
     EXPECT_TRUE (read.empty ());
     file.deleteFile ();
@@ -424,9 +424,9 @@ TEST_F (StampFixture, TheGhostShowsTheChordAtThePointerAndThePatternOnItsTab)
     EXPECT_EQ (at (image, root + 2, 2.0).getAlpha (), 0) << "nothing between the chord's notes";
 
     // The bass is amber, the arpeggio green.
-    sound.chordBassOption = 1;
-    sound.arp.on = true;
-    sound.arp.rate = 2; // a beat a step
+    roll.chordPaletteState.chordBassOn = true;
+    roll.chordPaletteState.chordArpOn = true;
+    roll.chordPaletteState.chordArpRate = 2; // a beat a step
     image = paintGhosts (roll);
     const auto bass = at (image, root - 12, 2.0);
     EXPECT_GT (bass.getRed (), bass.getBlue () + 40) << "amber bass";
@@ -528,8 +528,8 @@ TEST_F (StampFixture, EscapeDismissesTheTargetAndEnterReplacesItByTheArpeggio)
     ASSERT_NE (chordBuildTarget (roll), nullptr) << "a palette change brings it back";
 
     palette->mouseDown (pressAt (*palette, palette->layOut ().arpPill.getCentre ()));
-    ASSERT_TRUE (sound.arp.on);
-    sound.arp.rate = 4; // a quarter beat a step
+    ASSERT_TRUE (roll.chordPaletteState.chordArpOn);
+    roll.chordPaletteState.chordArpRate = 4; // a quarter beat a step
     EXPECT_TRUE (chordOnNoteArpeggiates (roll));
     const auto undos = sequence.getUndoPushCount ();
     EXPECT_TRUE (roll.keyPressed (juce::KeyPress (juce::KeyPress::returnKey)));
@@ -917,13 +917,13 @@ TEST_F (StampFixture, TheChordOnANoteIsBuiltAgainOnlyWhenWhatItIsBuiltFromChange
         const auto build = [&]
         { return hover ? buildHoverChordGhost (roll, target ()) : buildChordGhost (roll, target ()); };
         auto& cached = hover ? palette->hoverChordNotes : palette->targetChordNotes;
-        sound.chordInversion = 0;
+        roll.chordPaletteState.chordInversion = 0;
         ASSERT_EQ (pitches (build ()), std::vector<int> ({64, 67})) << hover;
         // Marked, the kept list shows that nothing was built while nothing changed.
         cached.front ().vel = 7;
         EXPECT_EQ (build ().front ().vel, 7) << hover;
         // The palette changed: built afresh.
-        sound.chordInversion = 1;
+        roll.chordPaletteState.chordInversion = 1;
         EXPECT_EQ (pitches (build ()), std::vector<int> ({52, 55})) << hover;
         EXPECT_NE (build ().front ().vel, 7) << hover;
         // The note moved: built afresh on its new pitch.
@@ -934,7 +934,7 @@ TEST_F (StampFixture, TheChordOnANoteIsBuiltAgainOnlyWhenWhatItIsBuiltFromChange
         sequence.moveNote (id, 60, 4.0);
         roll.syncFromModel ();
     }
-    sound.chordInversion = 0;
+    roll.chordPaletteState.chordInversion = 0;
 }
 
 TEST_F (StampFixture, TheHeldChordStartsOnTheSwungGridLineTheClickWouldUse)

@@ -78,7 +78,7 @@ std::vector<std::int32_t> invertChordIntervals (const std::vector<std::int32_t>&
     return out;
 }
 
-const ChordType& ChordChoice::currentChordType (const std::vector<ChordType>& custom) const
+const ChordType& ChordPaletteState::currentChordType (const std::vector<ChordType>& custom) const
 {
     const auto& list = chordFamilyTable (chordFamilyIndex, custom);
     if (list.empty ())
@@ -88,17 +88,17 @@ const ChordType& ChordChoice::currentChordType (const std::vector<ChordType>& cu
     return list[(size_t) std::min ((int) chordTypeIndex, (int) list.size () - 1)];
 }
 
-std::vector<std::int32_t> ChordChoice::currentChordIntervals (const std::vector<ChordType>& custom) const
+std::vector<std::int32_t> ChordPaletteState::currentChordIntervals (const std::vector<ChordType>& custom) const
 {
     return currentChordType (custom).intervals;
 }
 
-juce::String ChordChoice::currentChordName (const std::vector<ChordType>& custom) const
+juce::String ChordPaletteState::currentChordName (const std::vector<ChordType>& custom) const
 {
     return currentChordType (custom).name;
 }
 
-void ChordChoice::stepPaletteCrumb (int what, int delta, const std::vector<ChordType>& custom)
+void ChordPaletteState::stepPaletteCrumb (int what, int delta, const std::vector<ChordType>& custom)
 {
     if (what == 0)
     {
@@ -128,6 +128,12 @@ void ChordChoice::stepPaletteCrumb (int what, int delta, const std::vector<Chord
     chordInversion =
         std::min ((int) chordInversion, std::max ((int) currentChordType (custom).intervals.size () - 1, 0));
     chordPaletteChanged = true;
+}
+
+double ChordPaletteState::chordArpStepBeats (int rate) noexcept
+{
+    static constexpr double steps[] = {4.0, 2.0, 1.0, 0.5, 0.25, 0.125, 0.0625};
+    return steps[juce::jlimit (0, 6, rate)];
 }
 
 } // namespace quirkstave

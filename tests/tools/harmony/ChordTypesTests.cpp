@@ -20,7 +20,7 @@ TEST (ChordTypes, FamiliesAndReading)
     EXPECT_EQ (chordFamilyName (-1), "Single");
     EXPECT_EQ (chordFamilyName (6), "Custom");
 
-    ChordChoice choice;
+    ChordPaletteState choice;
     EXPECT_EQ (choice.currentChordName (noCustom), "Major");
     choice.chordTypeIndex = 7;
     EXPECT_EQ (choice.currentChordName (noCustom), "Sus4");
@@ -52,7 +52,7 @@ TEST (ChordTypes, Inversions)
 
 TEST (ChordTypes, SteppingTheCrumbs)
 {
-    ChordChoice choice;
+    ChordPaletteState choice;
     choice.chordFamilyIndex = 5;
     choice.stepPaletteCrumb (0, 1, noCustom);
     EXPECT_EQ (choice.chordFamilyIndex, 0) << "the empty custom family is skipped";
@@ -75,7 +75,7 @@ TEST (ChordTypes, SteppingTheCrumbs)
 
     auto cycle = [] (int family, int type, int steps)
     {
-        ChordChoice c;
+        ChordPaletteState c;
         c.chordFamilyIndex = family;
         c.chordTypeIndex = type;
         std::vector<int> seen;

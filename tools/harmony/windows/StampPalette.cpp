@@ -102,7 +102,7 @@ int indexOfUserStamp (const StampLibrary& library, const juce::File& file)
 }
 } // namespace
 
-StampPalette::StampPalette ()
+StampPalette::StampPalette (ChordPaletteState& chordSettings) : state (chordSettings)
 {
     showMenu = [this] (const juce::PopupMenu& menu, std::function<void (int)> done)
     {
@@ -176,7 +176,7 @@ int StampPalette::maxChordRows () const
 
 int StampPalette::toneCount () const
 {
-    return (int) choice.currentChordIntervals (custom).size ();
+    return (int) state.currentChordIntervals (custom).size ();
 }
 
 int StampPalette::heightFor (int rollHeight) const
@@ -200,9 +200,9 @@ int StampPalette::heightFor (int rollHeight) const
 
     float h = 222.0f + 26.0f * (float) countPaletteRows (widths, 5.0f * s) + 30.0f * (float) maxChordRows ();
 
-    if (arp.on && bassOn)
+    if (state.chordArpOn && state.chordBassOn)
         h += 28.0f;
-    if (arp.on)
+    if (state.chordArpOn)
         h += 104.0f;
 
     return (int) (h * s + 3.0f * p);
@@ -255,8 +255,8 @@ StampPalette::Layout StampPalette::layOut () const
             L.crumbTexts = {"Patterns"};
         else
         {
-            L.crumbTexts = {chordFamilyName (choice.chordFamilyIndex), choice.currentChordName (custom),
-                            crumbInversions[juce::jlimit (0, 3, (int) choice.chordInversion)]};
+            L.crumbTexts = {chordFamilyName (state.chordFamilyIndex), state.currentChordName (custom),
+                            crumbInversions[juce::jlimit (0, 3, (int) state.chordInversion)]};
         }
 
         const float H = 30.0f * s;
@@ -339,8 +339,8 @@ StampPalette::Layout StampPalette::layOut () const
     widths.clear ();
 
     // An empty custom family shows only "+ Create" (its chord list reads as another family's).
-    if (choice.chordFamilyIndex != customChordFamily || ! custom.empty ())
-        for (const auto& chord : familyChords (choice.chordFamilyIndex))
+    if (state.chordFamilyIndex != customChordFamily || ! custom.empty ())
+        for (const auto& chord : familyChords (state.chordFamilyIndex))
             widths.push_back (textWidth (appBoldFont (13.0f), chord.name) + 18.0f);
 
     widths.push_back (createButtonWidth ());
@@ -351,47 +351,47 @@ StampPalette::Layout StampPalette::layOut () const
     const float lastChordTop = L.chordLabelY + 18.0f * s + 30.0f * s * (float) (chordRows - 1);
     L.inversionLabelY = lastChordTop + 26.0f * s + p + 30.0f * s * (float) (maxChordRows () - chordRows);
     const int inversions = std::min (3, std::max (1, toneCount ()) - 1) + 1;
-    L.inversions = row (inversionLabels, inversions, choice.chordInversion, inner, L.inversionLabelY + 20.0f * s,
+    L.inversions = row (inversionLabels, inversions, state.chordInversion, inner, L.inversionLabelY + 20.0f * s,
                         24.0f * s, 12.0f, 14.0f * s, 5.0f * s);
     L.dividerY = L.inversionLabelY + 20.0f * s + 32.0f * s;
     const float rowY = L.dividerY + p;
-    const float arpWidth = textWidth (arp.on ? appBoldFont (12.0f) : appFont (12.0f), "Arp") + 16.0f * s;
+    const float arpWidth = textWidth (state.chordArpOn ? appBoldFont (12.0f) : appFont (12.0f), "Arp") + 16.0f * s;
     L.arpPill = {inner, rowY, arpWidth, 20.0f * s};
-    const float bassWidth = textWidth (bassOn ? appBoldFont (12.0f) : appFont (12.0f), "Bass") + 16.0f * s;
+    const float bassWidth = textWidth (state.chordBassOn ? appBoldFont (12.0f) : appFont (12.0f), "Bass") + 16.0f * s;
     L.bassPill = {L.arpPill.getRight () + 4.0f * s, rowY, bassWidth, 20.0f * s};
 
-    if (bassOn)
+    if (state.chordBassOn)
     {
-        const auto text = bassBelow ? "Bass below" : "Root is bass";
+        const auto text = state.chordBassBelow ? "Bass below" : "Root is bass";
         L.bassPositionPill = {L.bassPill.getRight () + 4.0f * s, rowY, textWidth (appFont (11.0f), text) + 14.0f * s,
                               20.0f * s};
     }
 
     float y = rowY + 26.0f * s;
 
-    if (bassOn && arp.on)
+    if (state.chordBassOn && state.chordArpOn)
     {
-        const auto font = arp.bassInArp ? appBoldFont (11.0f) : appFont (11.0f);
+        const auto font = state.chordBassInArp ? appBoldFont (11.0f) : appFont (11.0f);
         L.bassInArpPill = {inner + 4.0f * s, y, textWidth (font, "Include Bass in Arp") + 16.0f * s, 20.0f * s};
         y += 24.0f * s;
     }
 
-    if (arp.on)
+    if (state.chordArpOn)
     {
         L.labelColumn = std::max (
             32.0f * s, std::max (textWidth (appFont (11.0f), "Gate"), textWidth (appFont (11.0f), "Rate")) + 6.0f * s);
         L.rateLabelY = y;
-        L.rates = row (rateLabels, 4, arp.rate - 2, inner + L.labelColumn + 2.0f * s, y, 22.0f * s, 11.0f, 10.0f * s,
-                       3.0f * s);
+        L.rates = row (rateLabels, 4, state.chordArpRate - 2, inner + L.labelColumn + 2.0f * s, y, 22.0f * s, 11.0f,
+                       10.0f * s, 3.0f * s);
         const float octX = L.rates.back ().getRight () + 11.0f * s;
         L.octaveLabel = {octX, y, textWidth (appFont (11.0f), "Oct"), 22.0f * s};
         const char* const octaveLabels[] = {"1", "2", "3", "4"};
-        L.octaves = row (octaveLabels, 4, arp.octaves - 1, L.octaveLabel.getRight () + 4.0f * s, y, 22.0f * s, 11.0f,
-                         10.0f * s, 3.0f * s);
+        L.octaves = row (octaveLabels, 4, state.chordArpOctaves - 1, L.octaveLabel.getRight () + 4.0f * s, y, 22.0f * s,
+                         11.0f, 10.0f * s, 3.0f * s);
         y += 26.0f * s;
-        L.feels = row (feelLabels, 3, arp.feel, inner, y, 22.0f * s, 11.0f, 10.0f * s, 3.0f * s);
-        L.orders = row (orderLabels, 6, arp.pattern, L.feels.back ().getRight () + 9.0f * s, y, 22.0f * s, 11.0f,
-                        10.0f * s, 3.0f * s);
+        L.feels = row (feelLabels, 3, state.chordArpFeel, inner, y, 22.0f * s, 11.0f, 10.0f * s, 3.0f * s);
+        L.orders = row (orderLabels, 6, state.chordArpPattern, L.feels.back ().getRight () + 9.0f * s, y, 22.0f * s,
+                        11.0f, 10.0f * s, 3.0f * s);
         y += 26.0f * s;
         L.gateLabelY = y;
         const float readout = std::max (34.0f * s, textWidth (appBoldFont (12.0f), "100%") + 6.0f * s);
@@ -419,7 +419,8 @@ StampPalette::Layout StampPalette::layOut () const
     const float right = inner + innerWidth, available = right - (used + 10.0f * s);
     L.speaker = {right - 18.0f * s, centre - 9.0f * s, 18.0f * s, 18.0f * s};
     L.previewSwitch = L.speaker;
-    const float labelWidth = textWidth (appBoldFont (9.0f), previewOn ? "CHORD PREVIEW" : "PREVIEW OFF") + 1.0f * s;
+    const float labelWidth =
+        textWidth (appBoldFont (9.0f), state.chordPreviewOn ? "CHORD PREVIEW" : "PREVIEW OFF") + 1.0f * s;
 
     if (available >= labelWidth + 18.0f * s + 3.0f * s)
     {
@@ -445,18 +446,18 @@ std::vector<juce::Rectangle<float>> StampPalette::cardRects (const Layout& L) co
 
 void StampPalette::limitChoice ()
 {
-    const int chords = choice.chordFamilyIndex == customChordFamily && custom.empty ()
+    const int chords = state.chordFamilyIndex == customChordFamily && custom.empty ()
                            ? 0
-                           : (int) familyChords (choice.chordFamilyIndex).size ();
-    choice.chordTypeIndex =
-        chords == 0 ? (choice.chordTypeIndex < 0 ? 0 : -1) : juce::jlimit (0, chords - 1, (int) choice.chordTypeIndex);
-    choice.chordInversion = juce::jlimit (0, std::max (0, toneCount () - 1), (int) choice.chordInversion);
+                           : (int) familyChords (state.chordFamilyIndex).size ();
+    state.chordTypeIndex =
+        chords == 0 ? (state.chordTypeIndex < 0 ? 0 : -1) : juce::jlimit (0, chords - 1, (int) state.chordTypeIndex);
+    state.chordInversion = juce::jlimit (0, std::max (0, toneCount () - 1), (int) state.chordInversion);
 }
 
 void StampPalette::chordChanged (bool marksGhost)
 {
     if (marksGhost)
-        choice.chordPaletteChanged = true;
+        state.chordPaletteChanged = true;
 
     if (onChordChange)
         onChordChange ();
@@ -466,9 +467,10 @@ void StampPalette::chordChanged (bool marksGhost)
 
 juce::String StampPalette::previewSwitchHint () const
 {
-    return previewOn ? "Chord preview ON: the Stamp sounds its chords as they change and as the playhead crosses the "
-                       "ghost. The song is not affected (click: off)"
-                     : "Chord preview OFF: the Stamp makes no sound of its own. The song still plays (click: on)";
+    return state.chordPreviewOn
+               ? "Chord preview ON: the Stamp sounds its chords as they change and as the playhead crosses the "
+                 "ghost. The song is not affected (click: off)"
+               : "Chord preview OFF: the Stamp makes no sound of its own. The song still plays (click: on)";
 }
 
 void StampPalette::openCustomChordMenu (int index)
@@ -859,7 +861,7 @@ void StampPalette::setGate (float x, const Layout& L)
     if (L.gateTrack.getWidth () <= 0.0f)
         return;
 
-    arp.gate = juce::jlimit (0.05, 1.0, (double) ((x - L.gateTrack.getX ()) / L.gateTrack.getWidth ()));
+    state.chordArpGate = juce::jlimit (0.05, 1.0, (double) ((x - L.gateTrack.getX ()) / L.gateTrack.getWidth ()));
 
     if (onChordChange)
         onChordChange ();
@@ -871,7 +873,7 @@ bool StampPalette::pressChordPills (juce::Point<float> at, const Layout& L)
 {
     if (const int i = firstHit (L.families, at); i >= 0)
     {
-        choice.chordFamilyIndex = i;
+        state.chordFamilyIndex = i;
         limitChoice ();
         chordChanged ();
         return true;
@@ -879,7 +881,7 @@ bool StampPalette::pressChordPills (juce::Point<float> at, const Layout& L)
 
     if (const int i = firstHit (L.chords, at); i >= 0)
     {
-        choice.chordTypeIndex = i;
+        state.chordTypeIndex = i;
         limitChoice ();
         chordChanged ();
         return true;
@@ -887,7 +889,7 @@ bool StampPalette::pressChordPills (juce::Point<float> at, const Layout& L)
 
     if (const int i = firstHit (L.inversions, at); i >= 0)
     {
-        choice.chordInversion = i;
+        state.chordInversion = i;
         chordChanged ();
         return true;
     }
@@ -905,50 +907,50 @@ bool StampPalette::pressArpPills (juce::Point<float> at, const Layout& L)
 
     if (L.arpPill.contains (at))
     {
-        arp.on = ! arp.on;
+        state.chordArpOn = ! state.chordArpOn;
         return changed ();
     }
 
     if (L.bassPill.contains (at))
     {
-        bassOn = ! bassOn;
+        state.chordBassOn = ! state.chordBassOn;
         return changed ();
     }
 
     if (L.bassPositionPill.contains (at))
     {
-        bassBelow = ! bassBelow;
+        state.chordBassBelow = ! state.chordBassBelow;
         chordChanged ();
         return true;
     }
 
     if (L.bassInArpPill.contains (at))
     {
-        arp.bassInArp = ! arp.bassInArp;
+        state.chordBassInArp = ! state.chordBassInArp;
         return changed ();
     }
 
     if (const int i = firstHit (L.rates, at); i >= 0)
     {
-        arp.rate = i + 2;
+        state.chordArpRate = i + 2;
         return changed ();
     }
 
     if (const int i = firstHit (L.octaves, at); i >= 0)
     {
-        arp.octaves = i + 1;
+        state.chordArpOctaves = i + 1;
         return changed ();
     }
 
     if (const int i = firstHit (L.feels, at); i >= 0)
     {
-        arp.feel = i;
+        state.chordArpFeel = i;
         return changed ();
     }
 
     if (const int i = firstHit (L.orders, at); i >= 0)
     {
-        arp.pattern = i;
+        state.chordArpPattern = i;
         return changed ();
     }
 
@@ -969,7 +971,7 @@ void StampPalette::mouseDown (const juce::MouseEvent& e)
     const auto L = layOut ();
     const bool folded = collapsed ();
 
-    if (e.mods.isPopupMenu () && ! folded && tab == 0 && choice.chordFamilyIndex == customChordFamily)
+    if (e.mods.isPopupMenu () && ! folded && tab == 0 && state.chordFamilyIndex == customChordFamily)
         if (const int i = firstHit (L.chords, at); i >= 0)
             return openCustomChordMenu (i);
 
@@ -981,7 +983,7 @@ void StampPalette::mouseDown (const juce::MouseEvent& e)
 
     const auto togglePreview = [this]
     {
-        previewOn = ! previewOn;
+        state.chordPreviewOn = ! state.chordPreviewOn;
         if (onPreviewSwitch)
             onPreviewSwitch ();
         replace ();
@@ -995,7 +997,7 @@ void StampPalette::mouseDown (const juce::MouseEvent& e)
         if (tab == 0)
             if (const int i = firstHit (L.crumbs, at); i >= 0)
             {
-                choice.stepPaletteCrumb (i, e.mods.isShiftDown () ? -1 : 1, custom);
+                state.stepPaletteCrumb (i, e.mods.isShiftDown () ? -1 : 1, custom);
                 return chordChanged ();
             }
 
@@ -1167,22 +1169,22 @@ void StampPalette::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseW
 
     if (e.mods.isCtrlDown ())
     {
-        choice.chordFamilyIndex =
-            ((choice.chordFamilyIndex + step) % chordFamilyCount + chordFamilyCount) % chordFamilyCount;
+        state.chordFamilyIndex =
+            ((state.chordFamilyIndex + step) % chordFamilyCount + chordFamilyCount) % chordFamilyCount;
         limitChoice ();
     }
     else if (e.mods.isShiftDown ())
-        choice.chordInversion = juce::jlimit (0, std::max (0, toneCount () - 1), (int) choice.chordInversion + step);
+        state.chordInversion = juce::jlimit (0, std::max (0, toneCount () - 1), (int) state.chordInversion + step);
     else
     {
-        const int chords = choice.chordFamilyIndex == customChordFamily && custom.empty ()
+        const int chords = state.chordFamilyIndex == customChordFamily && custom.empty ()
                                ? 0
-                               : (int) familyChords (choice.chordFamilyIndex).size ();
+                               : (int) familyChords (state.chordFamilyIndex).size ();
 
         if (chords == 0)
             return;
 
-        choice.chordTypeIndex = ((std::max (0, (int) choice.chordTypeIndex) + step) % chords + chords) % chords;
+        state.chordTypeIndex = ((std::max (0, (int) state.chordTypeIndex) + step) % chords + chords) % chords;
         limitChoice ();
     }
 
@@ -1287,17 +1289,17 @@ void StampPalette::paintCollapsed (juce::Graphics& g, const Layout& L, juce::Col
 
     g.setColour (juce::Colour (0xFF2A3442));
     g.fillRect (juce::Rectangle<float> (L.crumbDividerX, H / 2.0f - 8.0f * s, 1.0f, 16.0f * s));
-    drawSpeakerIcon (g, L.speaker, previewOn, L.speaker.contains (hover), accent);
+    drawSpeakerIcon (g, L.speaker, state.chordPreviewOn, L.speaker.contains (hover), accent);
     paintCollapseButton (g, L.collapseButton, true);
 }
 
 void StampPalette::paintArpRows (juce::Graphics& g, const Layout& L)
 {
     const float s = scale ();
-    drawPill (g, L.arpPill, "Arp", arp.on, green, 12.0f, 1.5f);
-    drawPill (g, L.bassPill, "Bass", bassOn, amber, 12.0f, 1.5f);
+    drawPill (g, L.arpPill, "Arp", state.chordArpOn, green, 12.0f, 1.5f);
+    drawPill (g, L.bassPill, "Bass", state.chordBassOn, amber, 12.0f, 1.5f);
 
-    if (bassOn)
+    if (state.chordBassOn)
     {
         const auto r = L.bassPositionPill;
         g.setColour (amber.withAlpha (0.1f));
@@ -1306,22 +1308,22 @@ void StampPalette::paintArpRows (juce::Graphics& g, const Layout& L)
         g.drawRoundedRectangle (r, 3.0f * s, 1.0f);
         g.setFont (appFont (11.0f));
         g.setColour (brightened (amber, 0.2f));
-        g.drawText (bassBelow ? "Bass below" : "Root is bass", r, juce::Justification::centred, false);
+        g.drawText (state.chordBassBelow ? "Bass below" : "Root is bass", r, juce::Justification::centred, false);
     }
 
     if (! L.bassInArpPill.isEmpty ())
     {
         const auto r = L.bassInArpPill;
-        g.setColour (arp.bassInArp ? green.withAlpha (0.15f) : offFill);
+        g.setColour (state.chordBassInArp ? green.withAlpha (0.15f) : offFill);
         g.fillRoundedRectangle (r, 3.0f * s);
-        g.setColour (arp.bassInArp ? green : offLine);
-        g.drawRoundedRectangle (r, 3.0f * s, arp.bassInArp ? 1.0f : 0.5f);
-        g.setFont (arp.bassInArp ? appBoldFont (11.0f) : appFont (11.0f));
-        g.setColour (arp.bassInArp ? brightened (green, 0.3f) : offText);
+        g.setColour (state.chordBassInArp ? green : offLine);
+        g.drawRoundedRectangle (r, 3.0f * s, state.chordBassInArp ? 1.0f : 0.5f);
+        g.setFont (state.chordBassInArp ? appBoldFont (11.0f) : appFont (11.0f));
+        g.setColour (state.chordBassInArp ? brightened (green, 0.3f) : offText);
         g.drawText ("Include Bass in Arp", r, juce::Justification::centred, false);
     }
 
-    if (! arp.on)
+    if (! state.chordArpOn)
         return;
 
     const float inner = 18.0f * s;
@@ -1345,28 +1347,28 @@ void StampPalette::paintArpRows (juce::Graphics& g, const Layout& L)
     };
 
     for (int i = 0; i < 4; ++i)
-        small (L.rates[(size_t) i], rateLabels[i], arp.rate == i + 2);
+        small (L.rates[(size_t) i], rateLabels[i], state.chordArpRate == i + 2);
     for (int i = 0; i < 4; ++i)
-        small (L.octaves[(size_t) i], juce::String (i + 1), arp.octaves == i + 1);
+        small (L.octaves[(size_t) i], juce::String (i + 1), state.chordArpOctaves == i + 1);
     for (int i = 0; i < 3; ++i)
-        small (L.feels[(size_t) i], feelLabels[i], arp.feel == i);
+        small (L.feels[(size_t) i], feelLabels[i], state.chordArpFeel == i);
     for (int i = 0; i < 6; ++i)
-        small (L.orders[(size_t) i], orderLabels[i], arp.pattern == i);
+        small (L.orders[(size_t) i], orderLabels[i], state.chordArpPattern == i);
 
     const auto bar = L.gateTrack.withSizeKeepingCentre (L.gateTrack.getWidth (), 6.0f * s);
     g.setColour (offFill);
     g.fillRoundedRectangle (bar, 3.0f * s);
     g.setColour (offLine);
     g.drawRoundedRectangle (bar, 3.0f * s, 0.5f);
-    const float gate = (float) juce::jlimit (0.05, 1.0, arp.gate);
+    const float gate = (float) juce::jlimit (0.05, 1.0, state.chordArpGate);
     g.setColour (green.withAlpha (0.5f));
     g.fillRoundedRectangle (bar.withWidth (bar.getWidth () * gate), 3.0f * s);
     g.setColour (green);
     g.fillEllipse (juce::Rectangle<float> (10.0f * s, 10.0f * s)
                        .withCentre ({bar.getX () + bar.getWidth () * gate, bar.getCentreY ()}));
     g.setFont (appBoldFont (12.0f));
-    g.drawText (juce::String ((int) (arp.gate * 100.0 + 1.0e-9)) + "%", L.gateReadout, juce::Justification::centredLeft,
-                false);
+    g.drawText (juce::String ((int) (state.chordArpGate * 100.0 + 1.0e-9)) + "%", L.gateReadout,
+                juce::Justification::centredLeft, false);
 }
 
 void StampPalette::paintFooter (juce::Graphics& g, const Layout& L, juce::Colour accent)
@@ -1400,12 +1402,12 @@ void StampPalette::paintFooter (juce::Graphics& g, const Layout& L, juce::Colour
     if (! L.previewLabel.isEmpty ())
     {
         g.setFont (appBoldFont (9.0f));
-        g.setColour ((previewOn ? accent : juce::Colour (0xFF64748B)).withAlpha (hovered ? 0.95f : 0.7f));
-        g.drawText (previewOn ? "CHORD PREVIEW" : "PREVIEW OFF", L.previewLabel, juce::Justification::centredRight,
-                    false);
+        g.setColour ((state.chordPreviewOn ? accent : juce::Colour (0xFF64748B)).withAlpha (hovered ? 0.95f : 0.7f));
+        g.drawText (state.chordPreviewOn ? "CHORD PREVIEW" : "PREVIEW OFF", L.previewLabel,
+                    juce::Justification::centredRight, false);
     }
 
-    drawSpeakerIcon (g, L.speaker, previewOn, hovered, accent);
+    drawSpeakerIcon (g, L.speaker, state.chordPreviewOn, hovered, accent);
 }
 
 void StampPalette::paint (juce::Graphics& g)
@@ -1473,24 +1475,24 @@ void StampPalette::paint (juce::Graphics& g)
     label ("Family", "Ctrl+Scroll", L.familyLabelY);
 
     for (int i = 0; i < (int) L.families.size (); ++i)
-        drawPill (g, L.families[(size_t) i], chordFamilyName (i), i == choice.chordFamilyIndex,
+        drawPill (g, L.families[(size_t) i], chordFamilyName (i), i == state.chordFamilyIndex,
                   i == customChordFamily ? brightened (accent, 0.15f) : accent, 13.0f);
 
     label ("Chord", "Scroll", L.chordLabelY);
-    const auto& chords = familyChords (choice.chordFamilyIndex);
+    const auto& chords = familyChords (state.chordFamilyIndex);
 
     for (int i = 0; i < (int) L.chords.size (); ++i)
     {
         const auto r = L.chords[(size_t) i];
-        const bool chosen = i == choice.chordTypeIndex;
+        const bool chosen = i == state.chordTypeIndex;
         g.setColour (chosen ? accent.withAlpha (0.25f) : offFill);
         g.fillRoundedRectangle (r, 3.0f * s);
         g.setColour (chosen ? accent : offLine);
         g.drawRoundedRectangle (r, 3.0f * s, chosen ? 1.5f : 0.5f);
         g.setFont (chosen ? appBoldFont (13.0f) : appFont (13.0f));
-        g.setColour (chosen                                         ? juce::Colours::white
-                     : choice.chordFamilyIndex == customChordFamily ? brightened (accent, 0.4f)
-                                                                    : juce::Colour (0xFFE2E8F0));
+        g.setColour (chosen                                        ? juce::Colours::white
+                     : state.chordFamilyIndex == customChordFamily ? brightened (accent, 0.4f)
+                                                                   : juce::Colour (0xFFE2E8F0));
         g.drawText (chords[(size_t) i].name, r, juce::Justification::centred, true);
     }
 
@@ -1506,7 +1508,7 @@ void StampPalette::paint (juce::Graphics& g)
     label ("Inversion", "Shift+Scroll", L.inversionLabelY);
 
     for (int i = 0; i < (int) L.inversions.size (); ++i)
-        drawPill (g, L.inversions[(size_t) i], inversionLabels[i], i == choice.chordInversion, accent, 12.0f);
+        drawPill (g, L.inversions[(size_t) i], inversionLabels[i], i == state.chordInversion, accent, 12.0f);
 
     g.setColour (juce::Colour (0xFF252530).withAlpha (0.5f));
     g.fillRect (juce::Rectangle<float> (inner, L.dividerY, innerWidth, 1.0f * s));

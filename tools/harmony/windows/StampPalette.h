@@ -1,7 +1,6 @@
 #pragma once
 
 #include "tools/harmony/ChordTypes.h"
-#include "tools/harmony/StampArp.h"
 #include "tools/harmony/Stamps.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -17,20 +16,17 @@ namespace quirkstave
 /** The Stamp tool's palette: the "Chords" tab picks the family, chord, inversion, bass and
     arpeggio of the chord the Stamp places, with the chord preview switch and the audition key
     chip in its footer; the "Patterns" tab lists the saved patterns as cards and picks the one the
-    Stamp places instead. It folds to a one-line bar of crumbs. It holds the choices; the roll
-    reads them through the callbacks. Message thread. */
+    Stamp places instead. It folds to a one-line bar of crumbs. It edits the roll's
+    chord settings and tells the roll through the callbacks. Message thread. */
 class StampPalette : public juce::Component
 {
 public:
-    StampPalette ();
+    /** Edits the roll's chord settings, which outlive the palette. */
+    explicit StampPalette (ChordPaletteState& chordSettings);
     ~StampPalette () override;
 
     int tab = 0; // 0 Chords, 1 Patterns
-    ChordChoice choice;
-    bool bassOn = false, bassBelow = true;
-    StampArpChoice arp;
-    /** The Stamp sounds its own chords. */
-    bool previewOn = true;
+    ChordPaletteState& state;
     /** The key chip waits for a key; the roll hands it the next key press. */
     bool capturingKey = false;
     /** What the key chip shows, and whether a key of the user's own is stored ("Reset" shown). */
@@ -77,7 +73,7 @@ public:
     std::function<void (int index)> onEditCustomChord;
     /** A custom chord's "Delete" menu item. */
     std::function<void (int index)> onDeleteCustomChord;
-    /** The preview switch was clicked (previewOn already flipped). */
+    /** The preview switch was clicked (chordPreviewOn already flipped). */
     std::function<void ()> onPreviewSwitch;
     /** The key chip was clicked (capturingKey already flipped). */
     std::function<void ()> onKeyChip;

@@ -12,7 +12,8 @@ namespace
 struct Palette : ::testing::Test
 {
     test::ScopedUiScale scale{100};
-    StampPalette palette;
+    ChordPaletteState chords;
+    StampPalette palette{chords};
     StampLibrary library;
     int chordChanges = 0, patternChanges = 0;
 
@@ -61,21 +62,21 @@ TEST_F (Palette, FamilyChordAndInversionLimitEachOther)
 {
     auto layout = palette.layOut ();
     press (layout.families[3]); // 7ths
-    EXPECT_EQ (palette.choice.chordFamilyIndex, 3);
-    EXPECT_TRUE (palette.choice.chordPaletteChanged);
+    EXPECT_EQ (palette.state.chordFamilyIndex, 3);
+    EXPECT_TRUE (palette.state.chordPaletteChanged);
     layout = palette.layOut ();
     EXPECT_EQ (layout.inversions.size (), 4u) << "a seventh offers Root to 3rd";
     press (layout.inversions[3]);
-    EXPECT_EQ (palette.choice.chordInversion, 3);
+    EXPECT_EQ (palette.state.chordInversion, 3);
     press (layout.families[2]); // back to triads
-    EXPECT_EQ (palette.choice.chordInversion, 2) << "third inversion of a triad is the 2nd";
+    EXPECT_EQ (palette.state.chordInversion, 2) << "third inversion of a triad is the 2nd";
     layout = palette.layOut ();
     press (layout.chords[1]);
-    EXPECT_EQ (palette.choice.chordTypeIndex, 1);
+    EXPECT_EQ (palette.state.chordTypeIndex, 1);
     EXPECT_EQ (chordChanges, 4);
 
     press (palette.layOut ().families[customChordFamily]);
-    EXPECT_EQ (palette.choice.chordTypeIndex, -1) << "an empty custom family lights no chord";
+    EXPECT_EQ (palette.state.chordTypeIndex, -1) << "an empty custom family lights no chord";
     EXPECT_TRUE (palette.layOut ().chords.empty ());
 }
 
@@ -84,7 +85,7 @@ TEST_F (Palette, TheChordAreaKeepsItsHeightForEveryFamily)
     std::vector<float> inversionRows;
     for (int family = 0; family < chordFamilyCount; ++family)
     {
-        palette.choice.chordFamilyIndex = family;
+        palette.state.chordFamilyIndex = family;
         inversionRows.push_back (palette.layOut ().inversionLabelY);
     }
     for (const float y : inversionRows)
@@ -93,29 +94,29 @@ TEST_F (Palette, TheChordAreaKeepsItsHeightForEveryFamily)
 
 TEST_F (Palette, TheWheelStepsChordInversionAndFamily)
 {
-    palette.choice.chordTypeIndex = 0;
+    palette.state.chordTypeIndex = 0;
     wheel (1.0f);
-    EXPECT_EQ (palette.choice.chordTypeIndex, 1);
+    EXPECT_EQ (palette.state.chordTypeIndex, 1);
     wheel (-1.0f);
     wheel (-1.0f);
-    EXPECT_EQ (palette.choice.chordTypeIndex, (int) chordFamilyTable (2, {}).size () - 1) << "wraps";
+    EXPECT_EQ (palette.state.chordTypeIndex, (int) chordFamilyTable (2, {}).size () - 1) << "wraps";
     wheel (1.0f, juce::ModifierKeys::shiftModifier);
     wheel (1.0f, juce::ModifierKeys::shiftModifier);
     wheel (1.0f, juce::ModifierKeys::shiftModifier);
-    EXPECT_EQ (palette.choice.chordInversion, palette.toneCount () - 1) << "no wrap";
+    EXPECT_EQ (palette.state.chordInversion, palette.toneCount () - 1) << "no wrap";
     wheel (-1.0f, juce::ModifierKeys::ctrlModifier);
-    EXPECT_EQ (palette.choice.chordFamilyIndex, 1);
-    EXPECT_FALSE (palette.choice.chordPaletteChanged) << "the wheel does not mark the ghost";
+    EXPECT_EQ (palette.state.chordFamilyIndex, 1);
+    EXPECT_FALSE (palette.state.chordPaletteChanged) << "the wheel does not mark the ghost";
     wheel (0.0005f);
-    EXPECT_EQ (palette.choice.chordFamilyIndex, 1);
+    EXPECT_EQ (palette.state.chordFamilyIndex, 1);
 }
 
 TEST_F (Palette, BassPillsAndThePatternsTab)
 {
     press (palette.layOut ().bassPill);
-    EXPECT_TRUE (palette.bassOn);
+    EXPECT_TRUE (palette.state.chordBassOn);
     press (palette.layOut ().bassPositionPill);
-    EXPECT_FALSE (palette.bassBelow);
+    EXPECT_FALSE (palette.state.chordBassBelow);
 
     palette.library = &library;
     Stamp a, b;
@@ -142,7 +143,7 @@ TEST_F (Palette, TheArpeggioRowsSetTheArpeggioAndGrowThePalette)
 {
     const int plain = palette.getHeight ();
     press (palette.layOut ().arpPill);
-    EXPECT_TRUE (palette.arp.on);
+    EXPECT_TRUE (palette.state.chordArpOn);
     EXPECT_EQ (palette.getHeight (), plain + 104) << "three rows of arpeggio settings";
     EXPECT_TRUE (palette.layOut ().bassInArpPill.isEmpty ()) << "only with the bass on";
     press (palette.layOut ().bassPill);
@@ -151,7 +152,7 @@ TEST_F (Palette, TheArpeggioRowsSetTheArpeggioAndGrowThePalette)
     ASSERT_FALSE (layout.bassInArpPill.isEmpty ());
     EXPECT_GE (layout.rates.front ().getY (), layout.bassInArpPill.getBottom ()) << "the rows start lower";
     press (layout.bassInArpPill);
-    EXPECT_TRUE (palette.arp.bassInArp);
+    EXPECT_TRUE (palette.state.chordBassInArp);
 
     struct Case
     {
@@ -161,32 +162,32 @@ TEST_F (Palette, TheArpeggioRowsSetTheArpeggioAndGrowThePalette)
         int expected;
     };
     const Case cases[] = {
-        {"1/16", [] (auto& l) { return l.rates[2]; }, [this] { return palette.arp.rate; }, 4},
-        {"1/4", [] (auto& l) { return l.rates[0]; }, [this] { return palette.arp.rate; }, 2},
-        {"octave 4", [] (auto& l) { return l.octaves[3]; }, [this] { return palette.arp.octaves; }, 4},
-        {"Trip", [] (auto& l) { return l.feels[2]; }, [this] { return palette.arp.feel; }, 2},
-        {"Rnd", [] (auto& l) { return l.orders[5]; }, [this] { return palette.arp.pattern; }, 5},
-        {"UD", [] (auto& l) { return l.orders[2]; }, [this] { return palette.arp.pattern; }, 2},
+        {"1/16", [] (auto& l) { return l.rates[2]; }, [this] { return palette.state.chordArpRate; }, 4},
+        {"1/4", [] (auto& l) { return l.rates[0]; }, [this] { return palette.state.chordArpRate; }, 2},
+        {"octave 4", [] (auto& l) { return l.octaves[3]; }, [this] { return palette.state.chordArpOctaves; }, 4},
+        {"Trip", [] (auto& l) { return l.feels[2]; }, [this] { return palette.state.chordArpFeel; }, 2},
+        {"Rnd", [] (auto& l) { return l.orders[5]; }, [this] { return palette.state.chordArpPattern; }, 5},
+        {"UD", [] (auto& l) { return l.orders[2]; }, [this] { return palette.state.chordArpPattern; }, 2},
     };
     for (const auto& c : cases)
     {
         press (c.pill (palette.layOut ()));
         EXPECT_EQ (c.value (), c.expected) << c.what;
     }
-    EXPECT_FALSE (palette.choice.chordPaletteChanged) << "arpeggio settings do not mark the ghost";
+    EXPECT_FALSE (palette.state.chordPaletteChanged) << "arpeggio settings do not mark the ghost";
 
     layout = palette.layOut ();
     const auto track = layout.gateTrack;
     palette.mouseDown (
         test::pressAtLogical (palette, {track.getX () + track.getWidth () * 0.25f, track.getCentreY ()}, 1.0f));
-    EXPECT_NEAR (palette.arp.gate, 0.25, 1.0e-3);
+    EXPECT_NEAR (palette.state.chordArpGate, 0.25, 1.0e-3);
     palette.mouseDrag (test::pressAtLogical (palette, {track.getX () - 50.0f, track.getCentreY ()}, 1.0f));
-    EXPECT_DOUBLE_EQ (palette.arp.gate, 0.05) << "a drag keeps the lower limit";
+    EXPECT_DOUBLE_EQ (palette.state.chordArpGate, 0.05) << "a drag keeps the lower limit";
     palette.mouseDrag (test::pressAtLogical (palette, {track.getRight () + 50.0f, track.getCentreY ()}, 1.0f));
-    EXPECT_DOUBLE_EQ (palette.arp.gate, 1.0);
+    EXPECT_DOUBLE_EQ (palette.state.chordArpGate, 1.0);
     palette.mouseUp (test::pressAtLogical (palette, track.getCentre (), 1.0f));
-    EXPECT_DOUBLE_EQ (StampArpChoice::stepBeats (3), 0.5);
-    EXPECT_DOUBLE_EQ (StampArpChoice::stepBeats (99), 0.0625);
+    EXPECT_DOUBLE_EQ (ChordPaletteState::chordArpStepBeats (3), 0.5);
+    EXPECT_DOUBLE_EQ (ChordPaletteState::chordArpStepBeats (99), 0.0625);
 }
 
 TEST_F (Palette, TheCollapsedBarKeepsTheRightEdgeAndStepsItsCrumbs)
@@ -201,19 +202,19 @@ TEST_F (Palette, TheCollapsedBarKeepsTheRightEdgeAndStepsItsCrumbs)
     EXPECT_EQ (layout.crumbTexts[0], "Triads");
     EXPECT_EQ (layout.crumbTexts[2], "Root");
     press (layout.crumbs[1]);
-    EXPECT_EQ (palette.choice.chordTypeIndex, 1);
-    EXPECT_TRUE (palette.choice.chordPaletteChanged);
+    EXPECT_EQ (palette.state.chordTypeIndex, 1);
+    EXPECT_TRUE (palette.state.chordPaletteChanged);
     pressWith (layout.crumbs[1].getCentre (),
                juce::ModifierKeys::shiftModifier | juce::ModifierKeys::leftButtonModifier);
-    EXPECT_EQ (palette.choice.chordTypeIndex, 0) << "Shift steps back";
+    EXPECT_EQ (palette.state.chordTypeIndex, 0) << "Shift steps back";
     press (palette.layOut ().crumbs[2]);
-    EXPECT_EQ (palette.choice.chordInversion, 1);
+    EXPECT_EQ (palette.state.chordInversion, 1);
     EXPECT_EQ (palette.layOut ().crumbTexts[2], "1st Inv");
 
     int switched = 0;
     palette.onPreviewSwitch = [&switched] { ++switched; };
     press (palette.layOut ().previewSwitch);
-    EXPECT_FALSE (palette.previewOn);
+    EXPECT_FALSE (palette.state.chordPreviewOn);
     EXPECT_EQ (switched, 1) << "the bar's speaker is the switch";
 
     palette.tab = 1;
@@ -237,9 +238,9 @@ TEST_F (Palette, TheFooterHoldsTheKeyChipResetAndThePreviewSwitch)
     ASSERT_FALSE (layout.previewLabel.isEmpty ());
     EXPECT_EQ (layout.speaker.getRight (), 18.0f + 344.0f);
     press (layout.previewLabel);
-    EXPECT_FALSE (palette.previewOn);
+    EXPECT_FALSE (palette.state.chordPreviewOn);
     press (palette.layOut ().speaker);
-    EXPECT_TRUE (palette.previewOn);
+    EXPECT_TRUE (palette.state.chordPreviewOn);
     EXPECT_EQ (switched, 2);
     EXPECT_TRUE (palette.previewSwitchHint ().startsWith ("Chord preview ON"));
 
@@ -271,7 +272,7 @@ TEST_F (Palette, CreateAndTheCustomChordsMenu)
     EXPECT_EQ (edited, -1) << "+ Create makes a new chord";
 
     palette.custom = {{"Mine", {0, 3, 7}}, {"Wide", {0, 7, 14}}};
-    palette.choice.chordFamilyIndex = customChordFamily;
+    palette.state.chordFamilyIndex = customChordFamily;
     palette.place (1200, 800, 40.0f, 1160.0f);
     juce::StringArray items;
     std::function<void (int)> answer;
@@ -292,10 +293,10 @@ TEST_F (Palette, CreateAndTheCustomChordsMenu)
 
     // A built-in family's chords have no menu: a right click picks like a left one.
     items.clear ();
-    palette.choice.chordFamilyIndex = 2;
+    palette.state.chordFamilyIndex = 2;
     pressWith (palette.layOut ().chords[1].getCentre (), juce::ModifierKeys::rightButtonModifier);
     EXPECT_TRUE (items.isEmpty ());
-    EXPECT_EQ (palette.choice.chordTypeIndex, 1);
+    EXPECT_EQ (palette.state.chordTypeIndex, 1);
 }
 
 TEST_F (Palette, ThePatternBrowserSearchesFiltersAndEditsItsCards)
@@ -479,7 +480,7 @@ TEST_F (Palette, PaintsBothTabsAtBothScales)
     {
         test::ScopedUiScale scaled (percent);
         palette.tab = 0;
-        palette.arp.on = palette.bassOn = true;
+        palette.state.chordArpOn = palette.state.chordBassOn = true;
         palette.place (2400, 1600, 40.0f, 2360.0f);
         const auto image = test::paintWindow (palette, "stamp-palette-" + juce::String (percent) + ".png");
         const auto layout = palette.layOut ();
