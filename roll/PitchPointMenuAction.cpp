@@ -136,11 +136,7 @@ std::vector<int> smoothPitchPointHandles (NoteSequence& sequence, const std::vec
 void PitchPointMenuAction::smooth (PitchPointMenuHost& h) const
 {
     const auto list = workingList (false);
-    const auto changed = smoothPitchPointHandles (h.pattern (), {list.begin (), list.end ()}, removeSmoothing);
-    h.syncFromModel ();
-    for (const int id : changed)
-        h.refreshNoteAfterEdit (id);
-    h.repaintRoll ();
+    h.smoothPointHandles ({list.begin (), list.end ()}, removeSmoothing);
 }
 
 void PitchPointMenuAction::deletePoints (PitchPointMenuHost& h, bool wholeSelection) const

@@ -25,6 +25,8 @@ public:
     virtual const std::vector<NoteData>& cachedNotes () const = 0;
     virtual void syncFromModel () = 0;
     virtual void refreshNoteAfterEdit (int noteId) = 0;
+    /** Sharp or smooth handles for the pairs, then the roll and the notes' LFOs follow. */
+    virtual void smoothPointHandles (const std::vector<std::pair<int, int>>& points, bool sharp) = 0;
     virtual void repaintRoll () = 0;
     /** The selected pitch points (the ones the menu copies) and the gestures' further selection. */
     virtual PointSet& selectedPoints () = 0;

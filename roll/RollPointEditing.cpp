@@ -26,6 +26,10 @@ struct RollPointEditing::Host : PitchPointMenuHost
     const std::vector<NoteData>& cachedNotes () const override { return roll.getNotes (); }
     void syncFromModel () override { roll.syncFromModel (); }
     void refreshNoteAfterEdit (int noteId) override { roll.pitchOps.refreshNoteAfterEdit (noteId); }
+    void smoothPointHandles (const std::vector<std::pair<int, int>>& points, bool sharp) override
+    {
+        roll.pitchOps.smoothPointHandles (points, sharp);
+    }
     void repaintRoll () override { roll.repaint (); }
     PointSet& selectedPoints () override { return roll.rollView.selectedPoints; }
     PointSet& gesturePoints () override { return roll.rollView.selectedSegments; }
@@ -90,10 +94,7 @@ juce::PopupMenu RollPointEditing::buildPitchPointMenu (int noteId, int pointInde
         }
     }
 
-    NoteData note;
-    bool smoothed = false;
-    if (roll.getSequence ().getNote (noteId, note) && pointIndex >= 0 && pointIndex < (int) note.PP.size ())
-        smoothed = hasHandles (note.PP[(size_t) pointIndex]);
+    const bool smoothed = roll.pitchOps.pointHasHandles (noteId, pointIndex);
     action.removeSmoothing = smoothed;
 
     juce::PopupMenu menu;

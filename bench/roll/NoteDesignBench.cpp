@@ -58,6 +58,10 @@ struct BenchHost : PitchPointMenuHost
     const std::vector<NoteData>& cachedNotes () const override { return notes; }
     void syncFromModel () override { notes = sequence.getNotesCopy (); }
     void refreshNoteAfterEdit (int) override {}
+    void smoothPointHandles (const std::vector<std::pair<int, int>>& points, bool sharp) override
+    {
+        smoothPitchPointHandles (sequence, points, sharp);
+    }
     void repaintRoll () override {}
     PointSet& selectedPoints () override { return selected; }
     PointSet& gesturePoints () override { return gestures; }

@@ -19,6 +19,11 @@ struct FakeHost : PitchPointMenuHost
     const std::vector<NoteData>& cachedNotes () const override { return notes; }
     void syncFromModel () override { notes = sequence.getNotesCopy (); }
     void refreshNoteAfterEdit (int id) override { calls.push_back ("refresh " + juce::String (id)); }
+    void smoothPointHandles (const std::vector<std::pair<int, int>>& points, bool sharp) override
+    {
+        for (const int id : smoothPitchPointHandles (sequence, points, sharp))
+            refreshNoteAfterEdit (id);
+    }
     void repaintRoll () override { calls.push_back ("repaint"); }
     PointSet& selectedPoints () override { return selected; }
     PointSet& gesturePoints () override { return gestures; }

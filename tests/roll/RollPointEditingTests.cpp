@@ -146,6 +146,38 @@ TEST_F (PointEditingFixture, SmoothingAnEndMarkerMakesItAnOrdinaryPoint)
     EXPECT_EQ (sequence.getUndoPushCount (), undo + 1);
 }
 
+// The menu's item follows the clicked point: "Smooth" gives it handles, after which the same
+// point's menu offers "Remove Smoothing", which takes them away again.
+TEST_F (PointEditingFixture, SmoothAndRemoveSmoothingFollowTheClickedPointsHandles)
+{
+    juce::String smoothText;
+    std::function<void (int)> handler;
+    roll.menus.menuShownOverride = [&] (const juce::PopupMenu& m, RollMenus::Kind, std::function<void (int)> f)
+    {
+        for (juce::PopupMenu::MenuItemIterator it (m); it.next ();)
+            if (it.getItem ().itemID == 7)
+                smoothText = it.getItem ().text;
+        handler = std::move (f);
+    };
+    NoteData n;
+    for (const auto* expected : {"Smooth", "Remove Smoothing", "Smooth"})
+    {
+        handler = nullptr;
+        roll.menus.showPitchPointMenu (id, 3);
+        ASSERT_TRUE (handler != nullptr);
+        EXPECT_EQ (smoothText, expected);
+        const auto undo = sequence.getUndoPushCount ();
+        handler (7);
+        EXPECT_EQ (sequence.getUndoPushCount (), undo + 1);
+        ASSERT_TRUE (sequence.getNote (id, n));
+        const bool smoothed = juce::String (expected) == "Smooth";
+        EXPECT_NEAR (n.PP[3].hix, smoothed ? -0.25 / 3.0 : 0.0, 1e-12) << expected;
+        EXPECT_NEAR (n.PP[3].hox, smoothed ? 0.25 / 3.0 : 0.0, 1e-12) << expected;
+        EXPECT_EQ (n.PP[3].hiy, 0.0) << "a point after a peak keeps a flat slope";
+        EXPECT_TRUE (roll.getNotes ().front ().PP[3].hox == n.PP[3].hox) << "the roll shows the new handles";
+    }
+}
+
 TEST_F (PointEditingFixture, SetPitchPanelAppliesTypedPitchesAndRefusesNonsense)
 {
     roll.pointEditing.showSetPitchPanel ({{id, 2}}, {});
