@@ -640,6 +640,7 @@ void paintFooter (juce::Graphics& g, PianoRollEditor& roll, ScanPanelState& s, A
     g.fillEllipse (juce::Rectangle<float> (10.0f * u, 10.0f * u)
                        .withCentre ({track.getX () + gain * track.getWidth (), track.getCentreY ()}));
     s.hits.sliders[Slider::level] = track.expanded (0.0f, 7.0f * u);
+    s.hits.monitorStrip = footer;
     juce::ignoreUnused (roll);
 }
 } // namespace
@@ -1533,6 +1534,28 @@ void runClassicExtraction (PianoRollEditor& roll, ScanPanelState& s, AudioLayer&
     roll.tick.restart ();
 }
 
+// The MONITOR & TRACE strip: a press anywhere on it is its own.
+void pressMonitor (ScanPanelState& s, AudioLayer& layer, juce::Point<float> p)
+{
+    const auto& h = s.hits;
+    if (auto it = std::find_if (h.monitor.begin (), h.monitor.end (), [p] (const auto& r) { return r.contains (p); });
+        it != h.monitor.end ())
+    {
+        const int choice = (int) (it - h.monitor.begin ());
+        layer.analyzer->playAudio = choice != 1;
+        s.audioOnly = choice == 0;
+        if (s.setLayerAudioOnly)
+            s.setLayerAudioOnly (s.audioOnly);
+    }
+    else if (h.sliders[Slider::level].contains (p))
+    {
+        layer.analyzer->gain = sliderFraction (h.sliders[Slider::level], p.x);
+        s.drag = 2, s.slider = Slider::level;
+    }
+    else if (h.trace.contains (p))
+        s.traceOn = ! s.traceOn;
+}
+
 bool pressExtract (PianoRollEditor& roll, ScanPanelState& s, AudioLayer& layer, juce::Point<float> p)
 {
     const auto& h = s.hits;
@@ -1576,6 +1599,79 @@ bool pressExtract (PianoRollEditor& roll, ScanPanelState& s, AudioLayer& layer, 
         return false;
     rebuildExtractionPreview (roll); // the kept result, not analysed again
     return true;
+}
+// The body's own controls, one tab's at a time (only the shown tab's have rectangles).
+bool pressBody (PianoRollEditor& roll, ScanPanelState& s, AudioLayer& layer, juce::Point<float> p)
+{
+    const auto& h = s.hits;
+    if (pressCurveOrStrip (roll, s, layer, p))
+        return true;
+    for (int i = 1; i < Slider::level; ++i)
+        if (h.sliders[(size_t) i].contains (p))
+        {
+            const auto which = (Slider) i;
+            applySlider (roll, s, which, sliderFraction (h.sliders[(size_t) i], p.x), 0);
+            s.drag = 2, s.slider = which;
+            return true;
+        }
+    auto& settings = AppSettings::instance ();
+    if (h.ghost.contains (p))
+    {
+        settings.set (&AppSettings::scanGhostNotes, ! settings.scanGhostNotes);
+        return true;
+    }
+    if (pressLook (roll, s, layer, p))
+        return true;
+    if (h.place[0].contains (p) || h.place[1].contains (p))
+    {
+        settings.set (&AppSettings::scanOverlayOnTop, h.place[1].contains (p));
+        return true;
+    }
+    return pressAlign (roll, s, layer, p);
+}
+
+// A left press on an unlocked panel. Header buttons first, then the monitor strip, the tabs and the
+// body's lists, and only then the header's background (the panel's grip); the body's own controls
+// answer only inside it, so a control scrolled out of sight takes no press. Every press on the
+// panel is its own, whether or not it hits a control.
+void pressLeft (PianoRollEditor& roll, ScanPanelState& s, AudioLayer& layer, juce::Point<float> p)
+{
+    const auto& h = s.hits;
+    const auto tab = std::find_if (h.tabs.begin (), h.tabs.end (), [p] (const auto& r) { return r.contains (p); });
+    const bool inBody = s.body.contains (p);
+    if (! (h.header.contains (p) || tab != h.tabs.end () || h.monitorStrip.contains (p) || inBody))
+        return;
+    if (h.ab.contains (p))
+        toggleScanAB (roll);
+    else if (h.clear.contains (p))
+    {
+        const int n = (int) layerSet (roll)->getLayers ().size ();
+        roll.scans.clearActiveScan ();
+        roll.cancelExtraction ();
+        s.audioOnly = false;
+        if (s.setLayerAudioOnly)
+            s.setLayerAudioOnly (false);
+        roll.showNotice ("Scan cleared", juce::String (n) + (n == 1 ? " layer removed" : " layers removed"), 0.0f);
+    }
+    else if (h.monitorStrip.contains (p))
+        pressMonitor (s, layer, p);
+    else if (tab != h.tabs.end ())
+    {
+        AppSettings::instance ().set (&AppSettings::scanPanelTab, (int) (tab - h.tabs.begin ()));
+        s.scroll = 0.0f;
+    }
+    else if (inBody && (pressExtract (roll, s, layer, p) || pressLayers (roll, s, p)))
+        return;
+    else if (h.fft.contains (p))
+        showFftMenu (roll);
+    else if (h.header.contains (p))
+    {
+        s.drag = 1;
+        s.dragFrom = p;
+        s.offsetFrom = s.offset;
+    }
+    else if (inBody)
+        pressBody (roll, s, layer, p);
 }
 } // namespace
 
@@ -1624,7 +1720,6 @@ bool scanPanelPress (PianoRollEditor& roll, juce::Point<float> p, const juce::Mo
         roll.gestures.armScanMove (p, s.anchorSnap);
         return true;
     }
-    const auto& h = s.hits;
     if (mods.isPopupMenu ())
     {
         if (s.locked || ! (rightPressColourChip (roll, s, p) || rightPressCurveOrStrip (roll, s, *layer, p)))
@@ -1634,72 +1729,7 @@ bool scanPanelPress (PianoRollEditor& roll, juce::Point<float> p, const juce::Mo
     }
     if (s.locked)
         return false; // a locked panel's controls ignore presses: they reach the roll
-    auto* set = layerSet (roll);
-    bool handled = true;
-    if (h.clear.contains (p))
-    {
-        const int n = (int) set->getLayers ().size ();
-        roll.scans.clearActiveScan ();
-        roll.cancelExtraction ();
-        s.audioOnly = false;
-        if (s.setLayerAudioOnly)
-            s.setLayerAudioOnly (false);
-        roll.showNotice ("Scan cleared", juce::String (n) + (n == 1 ? " layer removed" : " layers removed"), 0.0f);
-    }
-    else if (h.ab.contains (p))
-        toggleScanAB (roll);
-    else if (h.fft.contains (p))
-        showFftMenu (roll);
-    else if (h.header.contains (p))
-    {
-        s.drag = 1;
-        s.dragFrom = p;
-        s.offsetFrom = s.offset;
-    }
-    else if (auto tab = std::find_if (h.tabs.begin (), h.tabs.end (), [p] (const auto& r) { return r.contains (p); });
-             tab != h.tabs.end ())
-    {
-        AppSettings::instance ().set (&AppSettings::scanPanelTab, (int) (tab - h.tabs.begin ()));
-        s.scroll = 0.0f;
-    }
-    else if (auto it =
-                 std::find_if (h.monitor.begin (), h.monitor.end (), [p] (const auto& r) { return r.contains (p); });
-             it != h.monitor.end ())
-    {
-        const int choice = (int) (it - h.monitor.begin ());
-        layer->analyzer->playAudio = choice != 1;
-        s.audioOnly = choice == 0;
-        if (s.setLayerAudioOnly)
-            s.setLayerAudioOnly (s.audioOnly);
-    }
-    else if (h.trace.contains (p))
-        s.traceOn = ! s.traceOn;
-    else
-    {
-        handled = false;
-        for (int i = 1; i < Slider::opacity; ++i)
-            if (h.sliders[(size_t) i].contains (p))
-            {
-                const auto which = (Slider) i;
-                applySlider (roll, s, which, sliderFraction (h.sliders[(size_t) i], p.x), 0);
-                s.drag = 2, s.slider = which;
-                handled = true;
-                break;
-            }
-        if (! handled)
-        {
-            auto& settings = AppSettings::instance ();
-            if (h.place[0].contains (p) || h.place[1].contains (p))
-                settings.set (&AppSettings::scanOverlayOnTop, h.place[1].contains (p)), handled = true;
-            else if (h.ghost.contains (p))
-                settings.set (&AppSettings::scanGhostNotes, ! settings.scanGhostNotes), handled = true;
-            else
-                handled = pressLayers (roll, s, p) || pressCurveOrStrip (roll, s, *layer, p)
-                          || pressLook (roll, s, *layer, p) || pressAlign (roll, s, *layer, p)
-                          || pressExtract (roll, s, *layer, p);
-        }
-    }
-    juce::ignoreUnused (handled); // a press on the panel's background is the panel's too
+    pressLeft (roll, s, *layer, p);
     s.pressTaken = true;
     roll.repaint ();
     return true;

@@ -95,7 +95,7 @@ struct ScanPanelState
     {
         juce::Rectangle<float> header, clear, ab, fft, advanced, advancedReset, curveBox, strip, fineView, visibleRange,
             ghost, bpm, stretch, offset, snap, octaveMinus, octavePlus, tuneMinus, tunePlus, channel, keepTuning,
-            analyse, accept, discard, trace;
+            analyse, accept, discard, trace, monitorStrip;
         std::array<juce::Rectangle<float>, 5> tabs;
         std::array<juce::Rectangle<float>, 2> levelReference, curve, place, engine, shape;
         std::array<juce::Rectangle<float>, 3> monitor;

@@ -575,6 +575,33 @@ TEST_F (ScanPanelFixture, TheLevelCurveAndTheColourStripTakePointsAndStops)
     EXPECT_EQ (a.gradientStops[0].position, 0.0f);
 }
 
+// Scrolled half out of the body, the colour strip takes no press above the body's top edge: the
+// press lands in the gap under the tabs, which is the panel's and does nothing.
+TEST_F (ScanPanelFixture, AColourStripScrolledOutOfTheBodyTakesNoPressThere)
+{
+    addLayers (1);
+    roll.setBounds (0, 0, 1200, 330);
+    tab (1);
+    auto& a = *active ().analyzer;
+    const float below = state ().hits.strip.getY () - state ().body.getY ();
+    ASSERT_GE (state ().maxScroll, below + 40.0f) << "the LOOK tab scrolls far enough";
+    state ().scroll = below + 40.0f;
+    paintOnce ();
+    const auto strip = state ().hits.strip, body = state ().body;
+    ASSERT_LT (strip.getY (), body.getY () - 10.0f);
+    ASSERT_GT (strip.getBottom (), body.getY () + 40.0f);
+    const auto stops = a.gradientStops.size ();
+
+    click ({strip.getCentreX (), body.getY () - 4.0f, 1.0f, 1.0f});
+    EXPECT_FALSE (a.gradientActive);
+    EXPECT_EQ (a.gradientStops.size (), stops);
+    EXPECT_EQ (AppSettings::instance ().scanPanelTab, 1);
+
+    click ({strip.getCentreX (), body.getY () + 27.0f, 1.0f, 1.0f}); // away from the map's stops
+    EXPECT_TRUE (a.gradientActive) << "inside the body the strip answers";
+    EXPECT_EQ (a.gradientStops.size (), stops + 1);
+}
+
 TEST_F (ScanPanelFixture, TheColourChipsMenuPicksAMapOrTheCustomGradient)
 {
     addLayers (2);
