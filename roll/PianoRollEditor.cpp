@@ -498,6 +498,12 @@ void PianoRollEditor::setGridAppearanceSlider (int index, float fraction)
     repaint ();
 }
 
+float PianoRollEditor::gridSliderPosition (int index) const
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    return gridParamSliderPosition (index);
+}
+
 void PianoRollEditor::showGradientStopSelector (int layerId, int stopIndex)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;

@@ -305,6 +305,8 @@ public:
     /** One of the Design panel's fourteen grid sliders at a fraction of its track: writes its
         setting (saved at the release) and repaints. */
     void setGridAppearanceSlider (int index, float fraction);
+    /** Where that slider sits (0..1) for the current settings, the inverse of the above. Message thread. */
+    float gridSliderPosition (int index) const;
     /** Where the seven tool icons sit in the header (the playback header keeps clear of them). Message thread. */
     ToolButtonLayout toolIconLayout () const;
     /** The tick's first step: the labels of the notes the playhead struck. Message thread. */

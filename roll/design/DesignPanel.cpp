@@ -400,17 +400,20 @@ float gridParamSliderPosition (int index)
 {
     const auto& s = AppSettings::instance ();
     index = juce::jlimit (0, 13, index);
+    float position = 0.0f;
     if (index == 0)
-        return s.gridBeatPct;
-    if (index == 1)
-        return s.gridSubPct[0];
-    if (index == 2)
-        return s.gridRowPct;
-    if (index == 3)
-        return juce::jlimit (0.0f, 1.0f, std::log (2.0f * s.gridDetail) / std::log (4.0f));
-    if (index <= 8)
-        return s.gridSubPct[(size_t) (index - 4)];
-    return juce::jlimit (0.0f, 1.0f, std::log (s.gridAppear[(size_t) (index - 9)] / 10.0f) / std::log (400.0f));
+        position = s.gridBeatPct;
+    else if (index == 1)
+        position = s.gridSubPct[0];
+    else if (index == 2)
+        position = s.gridRowPct;
+    else if (index == 3)
+        position = std::log (2.0f * s.gridDetail) / std::log (4.0f);
+    else if (index <= 8)
+        position = s.gridSubPct[(size_t) (index - 4)];
+    else
+        position = std::log (s.gridAppear[(size_t) (index - 9)] / 10.0f) / std::log (400.0f);
+    return juce::jlimit (0.0f, 1.0f, position);
 }
 
 void setGridParamFromSlider (int index, float p)

@@ -73,16 +73,16 @@ float DesignPanel::paintGridTab (juce::Graphics& g, float s, float y)
 
     const float opacity = roll.rollView.perThemeOpacity;
     areas.gridOpacity = rows.slider (x, half, "Opacity (per theme)", opacity, percent (opacity));
-    areas.gridParamRects[3] = rows.slider (right, half, gridParamLabels[3], gridParamSliderPosition (3),
+    areas.gridParamRects[3] = rows.slider (right, half, gridParamLabels[3], roll.gridSliderPosition (3),
                                            juce::String (settings.gridDetail, 2) + "x");
     rows.y += 28.0f * s;
     areas.gridParamRects[0] =
-        rows.slider (x, half, gridParamLabels[0], gridParamSliderPosition (0), percent (settings.gridBeatPct));
+        rows.slider (x, half, gridParamLabels[0], roll.gridSliderPosition (0), percent (settings.gridBeatPct));
     areas.gridParamRects[1] =
-        rows.slider (right, half, gridParamLabels[1], gridParamSliderPosition (1), percent (settings.gridSubPct[0]));
+        rows.slider (right, half, gridParamLabels[1], roll.gridSliderPosition (1), percent (settings.gridSubPct[0]));
     rows.y += 28.0f * s;
     areas.gridParamRects[2] =
-        rows.slider (x, half, gridParamLabels[2], gridParamSliderPosition (2), percent (settings.gridRowPct));
+        rows.slider (x, half, gridParamLabels[2], roll.gridSliderPosition (2), percent (settings.gridRowPct));
     rows.y += 30.0f * s;
 
     areas.gridAdvanced = {x, rows.y, width * 0.6f, 18.0f * s};
@@ -105,10 +105,10 @@ float DesignPanel::paintGridTab (juce::Graphics& g, float s, float y)
         for (int j = 0; j < 5; ++j)
         {
             areas.gridParamRects[(size_t) (4 + j)] =
-                rows.slider (x, half, gridParamLabels[4 + j], gridParamSliderPosition (4 + j),
+                rows.slider (x, half, gridParamLabels[4 + j], roll.gridSliderPosition (4 + j),
                              percent (settings.gridSubPct[(size_t) j]));
             areas.gridParamRects[(size_t) (9 + j)] =
-                rows.slider (right, half, "appears at", gridParamSliderPosition (9 + j),
+                rows.slider (right, half, "appears at", roll.gridSliderPosition (9 + j),
                              juce::String (juce::roundToInt (settings.gridAppear[(size_t) j])) + " px/beat");
             rows.y += 28.0f * s;
         }
@@ -312,7 +312,8 @@ bool DesignPanel::pressGrid (juce::Point<float> p)
     for (int i = 0; i < 14; ++i)
         if (areas.gridParamRects[(size_t) i].contains (p))
         {
-            startSlider (areas.gridParamRects[(size_t) i], p, [i] (float v) { setGridParamFromSlider (i, v); });
+            startSlider (areas.gridParamRects[(size_t) i], p,
+                         [this, i] (float v) { roll.setGridAppearanceSlider (i, v); });
             savePending = true;
             return true;
         }

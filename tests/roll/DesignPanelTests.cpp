@@ -233,18 +233,18 @@ TEST_F (DesignPanelFixture, NotesGridAndMoreControls)
     const auto sub = panel.areas.gridParamRects[1];
     panel.press ({sub.getX () + sub.getWidth () * 0.25f, sub.getCentreY ()}, {});
     panel.release ();
-    EXPECT_NEAR (gridParamSliderPosition (4), 0.25f, 1e-3)
+    EXPECT_NEAR (roll.gridSliderPosition (4), 0.25f, 1e-3)
         << "the Subdivisions slider and the first advanced one move together";
     settings.gridDetail = 0.5f;
-    EXPECT_FLOAT_EQ (gridParamSliderPosition (3), 0.0f);
+    EXPECT_FLOAT_EQ (roll.gridSliderPosition (3), 0.0f);
     settings.gridDetail = 2.0f;
-    EXPECT_FLOAT_EQ (gridParamSliderPosition (3), 1.0f);
+    EXPECT_FLOAT_EQ (roll.gridSliderPosition (3), 1.0f);
     settings.gridDetail = 1.0f;
-    EXPECT_NEAR (gridParamSliderPosition (3), 0.5f, 1e-6);
+    EXPECT_NEAR (roll.gridSliderPosition (3), 0.5f, 1e-6);
     settings.gridAppear[0] = 10.0f;
-    EXPECT_FLOAT_EQ (gridParamSliderPosition (9), 0.0f);
+    EXPECT_FLOAT_EQ (roll.gridSliderPosition (9), 0.0f);
     settings.gridAppear[0] = 4000.0f;
-    EXPECT_NEAR (gridParamSliderPosition (9), 1.0f, 1e-6);
+    EXPECT_NEAR (roll.gridSliderPosition (9), 1.0f, 1e-6);
     settings.autoGridDensity = 0;
     click (panel.areas.gridReset);
     EXPECT_FLOAT_EQ (settings.gridAppear[0], 56.0f);
