@@ -64,12 +64,31 @@ void writeDesign (NoteData& note, const CurrentNoteDesign& d)
     note.exprCCLane = d.exprCCLane;
     note.wSrc = d.wSrc;
     note.wCC = d.wCC;
-    note.wRng = d.wRng;
+    note.wRng = juce::jlimit (0, 2, d.wRng);
     note.wInv = d.wInv;
-    note.och = d.outputChannel;
+    note.desDef = true;
 }
 
-// What decides whether a theme-following source already looks like the current design.
+// No default design in use: the note goes back to the theme's look. It drops its own colours
+// rather than taking copies of the theme's, so it keeps following the theme (and a trigger
+// pattern's own note colours) as a note never coloured does.
+void writeThemeLook (NoteData& note)
+{
+    note.hasCustomColours = false;
+    note.colStops.clear ();
+    note.desDef = true;
+    note.lineW = -1.0f;
+    note.hasPointColour = false;
+    note.exprCol = 0;
+    note.ExprGS.clear ();
+    note.exprGrad = -1;
+    note.exprCCLane = -1;
+    note.wSrc = 0;
+    note.wCC = -1;
+    note.wRng = 0;
+    note.wInv = false;
+}
+
 bool sameLook (const NoteData& source, float lineW, bool hasPointColour, juce::uint32 ptCol, int exprCol, int wSrc,
                int wCC, int wRng, bool wInv)
 {
@@ -93,14 +112,18 @@ void RollNoteDesign::setDesignSource (int noteId)
 void RollNoteDesign::applyCurrentDesignToNote (int noteId)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    if (! currentNoteDesign.inUse)
-        return;
+    const auto& d = currentNoteDesign;
     if (! designBatchActive)
         roll.getSequence ().pushUndoSnapshot ();
     NoteSequence::ScopedEdit edit (roll.getSequence ());
     if (auto* note = edit.findNoteForEdit (noteId))
     {
-        writeDesign (*note, currentNoteDesign);
+        if (d.outputChannel > 0 && ! keepChannel)
+            note->och = juce::jlimit (0, 15, d.outputChannel);
+        if (d.inUse)
+            writeDesign (*note, d);
+        else
+            writeThemeLook (*note);
         edit.publish ();
     }
 }
@@ -111,7 +134,7 @@ void RollNoteDesign::applyCurrentDesignToNotes (const std::set<int>& noteIds)
     if (noteIds.empty ())
         return;
     roll.getSequence ().pushUndoSnapshot ();
-    const juce::ScopedValueSetter<bool> batch (designBatchActive, true);
+    const juce::ScopedValueSetter<bool> batch (designBatchActive, true), keep (keepChannel, true);
     roll.getSequence ().beginBatch ();
     for (int id : noteIds) // a std::set is already ascending
         applyCurrentDesignToNote (id);
@@ -123,7 +146,9 @@ void RollNoteDesign::applyCurrentDesignToNotes (const std::set<int>& noteIds)
 void RollNoteDesign::copySourceDesignToNote (int noteId)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    applyCurrentDesignToNote (noteId);
+    // A new note already has the theme's look; only a default design changes it.
+    if (currentNoteDesign.inUse)
+        applyCurrentDesignToNote (noteId);
     if (designSourceId < 0 || designSourceId == noteId)
         return;
     if (designSourceSequence != &roll.getSequence () || designSourceStamp != roll.getSequence ().getClearCount ())

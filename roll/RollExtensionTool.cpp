@@ -227,8 +227,18 @@ void RollExtensions::runToolPreview (const juce::var& values)
     {
         juce::StringArray problems;
         ScriptResultHooks hooks;
-        hooks.resetToDesign = [this] (int id) { roll.applyCurrentDesignToNote (id); };
-        hooks.designNewNote = [this] (int id) { roll.applyCurrentDesignToNote (id); };
+        hooks.resetToDesign = [this] (int id)
+        {
+            // A reset gives the note the design's look, never its channel.
+            const juce::ScopedValueSetter<bool> keep (roll.design.keepChannel, true);
+            roll.applyCurrentDesignToNote (id);
+        };
+        hooks.designNewNote = [this] (int id)
+        {
+            // As a note drawn by hand: a new note already has the theme's look.
+            if (roll.design.currentNoteDesign.inUse)
+                roll.applyCurrentDesignToNote (id);
+        };
         applyScriptNoteUpdates (roll.getSequence (), result, false, &s.previewChangedIds, s.previewAddedIds, problems,
                                 hooks);
         if (scriptHasKey (result, "cc"))

@@ -593,8 +593,18 @@ void RollExtensions::applyScriptResult (const juce::String& extensionName, const
         sequence.pushUndoSnapshot ();
         juce::StringArray problems;
         ScriptResultHooks hooks;
-        hooks.resetToDesign = [this] (int id) { roll.applyCurrentDesignToNote (id); };
-        hooks.designNewNote = [this] (int id) { roll.applyCurrentDesignToNote (id); };
+        hooks.resetToDesign = [this] (int id)
+        {
+            // A reset gives the note the design's look, never its channel.
+            const juce::ScopedValueSetter<bool> keep (roll.design.keepChannel, true);
+            roll.applyCurrentDesignToNote (id);
+        };
+        hooks.designNewNote = [this] (int id)
+        {
+            // As a note drawn by hand: a new note already has the theme's look.
+            if (roll.design.currentNoteDesign.inUse)
+                roll.applyCurrentDesignToNote (id);
+        };
         const int n = applyScriptNoteUpdates (sequence, result, true, nullptr, added, problems, hooks);
         for (const auto& problem : problems)
             appendExtensionLog ("SKIPPED " + problem);

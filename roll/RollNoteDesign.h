@@ -57,6 +57,9 @@ public:
 
     CurrentNoteDesign currentNoteDesign;
     bool designBatchActive = false;
+    /** While set, the design leaves each note's output channel as it is: only a single note's
+        application hands it the design's channel. */
+    bool keepChannel = false;
     ExpressionDefaults expressionDefaults;
     int designSourceId = -1;
     const NoteSequence* designSourceSequence = nullptr;
@@ -73,7 +76,8 @@ public:
     int primarySeenId = -1;
     /** The current design written to each note, as one undo step. */
     void applyCurrentDesignToNotes (const std::set<int>& noteIds);
-    /** The current design written to one note (no undo step of its own). */
+    /** The current design written to one note, or the theme's look when no default design is in
+        use (an undo step of its own outside a design batch). */
     void applyCurrentDesignToNote (int noteId);
     /** A new note takes the current design, then the design source's. */
     void copySourceDesignToNote (int noteId);

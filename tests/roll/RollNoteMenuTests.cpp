@@ -413,8 +413,65 @@ TEST_F (NoteMenuFixture, AChannelChosenWithoutMultiChannelIsKeptAndExplained)
     roll.applyCurrentDesignToNotes ({b});
     NoteData other;
     ASSERT_TRUE (sequence.getNote (b, other));
+    EXPECT_EQ (other.och, 0) << "a design applied to a batch of notes keeps their channels";
+    roll.applyCurrentDesignToNote (b);
+    ASSERT_TRUE (sequence.getNote (b, other));
     EXPECT_EQ (other.och, 3);
     roll.setHost (nullptr);
+}
+
+// "Use Default Design" with no default design saved takes the notes back to the theme's look;
+// with one saved it gives them its look. Either way each note keeps its own output channel.
+TEST_F (NoteMenuFixture, UseDefaultDesignGivesTheThemesLookOrTheSavedDesignAndKeepsChannels)
+{
+    const int a = add (60, 0, 1);
+    const int b = add (64, 1, 1);
+    {
+        NoteSequence::ScopedEdit edit (sequence);
+        auto* n = edit.findNoteForEdit (a);
+        n->hasCustomColours = true;
+        n->colA = n->colB = 0xFFFF0000u;
+        n->hasPointColour = true;
+        n->lineW = 0.6f;
+        n->wSrc = 2;
+        n->och = 5;
+        edit.findNoteForEdit (b)->och = 9;
+        edit.publish ();
+    }
+    roll.syncFromModel ();
+    view.selectedNoteIds = {a, b};
+    roll.design.currentNoteDesign.outputChannel = 3;
+
+    const auto undo = sequence.getUndoPushCount ();
+    menu.runNoteMenuCommand (contextFor (a), 7); // Use Default Design
+    EXPECT_EQ (sequence.getUndoPushCount (), undo + 1);
+    NoteData n;
+    ASSERT_TRUE (sequence.getNote (a, n));
+    EXPECT_FALSE (n.hasCustomColours) << "painted in the theme's note colours again";
+    EXPECT_FALSE (n.hasPointColour);
+    EXPECT_EQ (n.lineW, -1.0f);
+    EXPECT_EQ (n.wSrc, 0);
+    EXPECT_TRUE (n.desDef);
+    EXPECT_EQ (n.och, 5);
+    sequence.undo ();
+    ASSERT_TRUE (sequence.getNote (a, n));
+    EXPECT_TRUE (n.hasCustomColours && n.colA == 0xFFFF0000u) << "one undo step brings the colours back";
+
+    auto& design = roll.design.currentNoteDesign;
+    design.inUse = design.hasCustomColours = true;
+    design.colA = 0xFF0000FFu, design.colB = 0xFF000080u;
+    design.wRng = 7;
+    roll.syncFromModel ();
+    menu.runNoteMenuCommand (contextFor (a), 7);
+    for (const auto& [id, channel] : {std::pair{a, 5}, std::pair{b, 9}})
+    {
+        ASSERT_TRUE (sequence.getNote (id, n));
+        EXPECT_EQ (n.colA, 0xFF0000FFu);
+        EXPECT_EQ (n.colB, 0xFF000080u);
+        EXPECT_TRUE (n.desDef) << "the notes follow the default design";
+        EXPECT_EQ (n.wRng, 2) << "the width range stays within 0..2";
+        EXPECT_EQ (n.och, channel);
+    }
 }
 
 TEST_F (NoteMenuFixture, BakeChopThinsLongCurves)
