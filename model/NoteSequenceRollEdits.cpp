@@ -519,7 +519,9 @@ void NoteSequence::copyExpressionFrom (int id, const NoteData& source, bool stre
         if (a > l.t0 + 1e-6 && a < l.t1 - 1e-6)
         {
             part = part.splitAt (a, 1.0, 1.0).second;
-            partStart = a;
+            // The kept part is cut again in source time below, so it is given its span there.
+            part.t0 = partStart = a;
+            part.t1 = l.t1;
         }
         if (b > partStart + 1e-6 && b < l.t1 - 1e-6)
             part = part.splitAt (b, 1.0, 1.0).first;

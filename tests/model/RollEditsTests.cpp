@@ -153,6 +153,19 @@ TEST (RollEdits, ExpressionCopyKeepsOrStretchesTheCurves)
     EXPECT_NEAR (n.ExprLFO[0].t0, 0.0, 1e-9);
     EXPECT_NEAR (n.ExprLFO[0].t1, 0.8, 1e-9);
     EXPECT_EQ (n.ExprLFO[0].ai0, -1);
+
+    // Cut at both ends, the LFO keeps the cycles of the middle it still covers.
+    ExpressionLfo whole;
+    whole.t0 = 0.0, whole.t1 = 1.0, whole.cy = 8.0;
+    NoteData wide = noteOf (60, 0.0, 4.0).withExpressionLfo (whole);
+    const int fourth = s.addNote (wide);
+    s.setNoteSpan (fourth, 1.0, 2.0);
+    s.copyExpressionFrom (fourth, wide, false);
+    n = noteById (s, fourth);
+    ASSERT_EQ (n.ExprLFO.size (), 1u);
+    EXPECT_NEAR (n.ExprLFO[0].t0, 0.0, 1e-9);
+    EXPECT_NEAR (n.ExprLFO[0].t1, 1.0, 1e-9);
+    EXPECT_NEAR (n.ExprLFO[0].cy, 4.0, 1e-9) << "half the span, half the cycles";
 }
 
 TEST (RollEdits, OnePointStaysBetweenItsNeighboursAndSeveralMayPassEachOther)
