@@ -11,6 +11,7 @@
 #include "roll/paint/GridRules.h"
 #include "settings/AppSettings.h"
 #include "settings/ShortcutRegistry.h"
+#include "tools/expression/SetPitch.h"
 
 #include <cmath>
 
@@ -494,15 +495,11 @@ void RollMenus::handleNoteMenuResult (int result, int clickedNoteId)
             launch ("Polish Take");
             break;
         case 41:
-        {
-            sequence.pushUndoSnapshot ();
-            for (int id : ids)
-                sequence.setPitchPoints (id, {});
+            roll.pitchOps.flattenNotes (ids);
             view.selectedPoints.clear ();
-            roll.syncFromModel ();
+            view.selectedSegments.clear ();
             roll.repaint ();
             break;
-        }
         case 42:
             roll.pitchOps.deleteLfosOfNotes (ids);
             break;
@@ -627,7 +624,10 @@ std::optional<double> RollMenus::parseNoteName (const juce::String& input)
 
 bool RollMenus::applySetPitchText (const juce::String& text)
 {
-    const auto parsed = parseNoteName (text);
+    // The grid's own names first (the dialog offers them on an equal division), then C5 names.
+    auto parsed = parseNoteName (text);
+    if (const double edo = parseEdoPitchName (roll.pointEditing.nameGrid (), text); edo >= 0.0)
+        parsed = edo;
     // A target must be a MIDI pitch: above 127 no note could sound it.
     if (! parsed || *parsed < 0.0 || *parsed > 127.0)
         return false;

@@ -165,10 +165,20 @@ TEST_F (MenuFixture, EachSelectionMenuItemActsOnTheSelectionInOneUndoStep)
     EXPECT_TRUE (roll.rollView.selectedNoteIds.empty ());
     EXPECT_EQ (sequence.getUndoPushCount (), undos + 2);
 
-    // Remove Pitch Points and Delete LFOs.
+    // Remove Pitch Points (the pitch LFOs riding on them go too) and Delete LFOs.
+    {
+        NoteSequence::ScopedEdit edit (sequence);
+        edit.findNoteForEdit (b)->LFO.push_back ({});
+        edit.publish ();
+    }
+    roll.syncFromModel ();
     select ({a, b});
+    undos = sequence.getUndoPushCount ();
     menus.handleNoteMenuResult (41, a);
     EXPECT_TRUE (note (b).PP.empty ());
+    EXPECT_TRUE (note (b).LFO.empty ()) << "no LFO is left without its curve";
+    EXPECT_EQ (roll.notices.toastText (), "Flattened 1 note");
+    EXPECT_EQ (sequence.getUndoPushCount (), undos + 1);
     {
         NoteSequence::ScopedEdit edit (sequence);
         edit.findNoteForEdit (a)->LFO.push_back ({});
@@ -291,6 +301,28 @@ TEST_F (MenuFixture, SetPitchFromTheSelectionMenuAsksInTheRollsOwnPrompt)
         EXPECT_EQ (note (id).nn, 60);
         EXPECT_NEAR (note (id).mp, 0.4, 1e-9);
     }
+}
+
+// On an equal division the prompt offers the grid's own name of the pitch; confirming it sets it.
+TEST_F (MenuFixture, SetPitchOnAnEqualDivisionTakesTheGridsOwnNames)
+{
+    roll.setPitchDivision (24);
+    const int a = add (noteOf (60, 0.0, 1.0).withMicroPitch (0.5)), b = add (noteOf (52, 1.0, 1.0));
+    select ({a, b});
+    roll.menus.handleNoteMenuResult (9, a);
+    auto* dialog = dynamic_cast<ConfirmDialog*> (roll.toolWindows.confirmDialog.get ());
+    ASSERT_NE (dialog, nullptr);
+    const auto offered = dialog->getText ();
+    EXPECT_FALSE (RollMenus::parseNoteName (offered).has_value ()) << offered << " is the grid's name, not C5's";
+    const auto p = dialog->getConfirmBounds ().getCentre ();
+    const auto time = juce::Time::getCurrentTime ();
+    dialog->mouseDown (juce::MouseEvent (juce::Desktop::getInstance ().getMainMouseSource (), p,
+                                         juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
+                                         juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, dialog,
+                                         dialog, time, p, time, 1, false));
+    for (const int id : {a, b})
+        EXPECT_NEAR (note (id).nn + note (id).mp, 60.5, 1e-9) << offered;
+    roll.setPitchDivision (12);
 }
 
 // The menu's Simplify Pitch Points is the pitch simplify itself, not the Ctrl+Q key's choice of case:
