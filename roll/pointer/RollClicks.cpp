@@ -239,17 +239,9 @@ void RollClicks::deleteNoteWithUndo (int id)
 
 void RollClicks::deletePitchPointWithUndo (int noteId, int index)
 {
-    const auto* note = roll.findCachedNote (noteId);
-    if (note == nullptr || index < 0 || index >= (int) note->PP.size ())
-        return;
-    auto& sequence = roll.getSequence ();
-    sequence.pushUndoSnapshot ();
-    auto points = note->PP;
-    points.erase (points.begin () + index);
-    sequence.setPitchPoints (noteId, points);
-    roll.rollView.selectedPoints.clear ();
-    roll.syncFromModel ();
-    roll.repaint ();
+    // The one point delete: end points stay, a selected point takes the selection with it, and
+    // LFO anchors, chop ranges, end markers and smart links follow.
+    roll.gestures.deletePitchPoints (noteId, index);
 }
 
 bool RollClicks::inGrid (juce::Point<float> p) const
@@ -1064,15 +1056,9 @@ bool RollClicks::addPitchPointClick (const Press& press)
 
     sequence.pushUndoSnapshot ();
     sequence.beginBatch ();
+    // The curve drawn so far keeps its beats while the note grows to the press.
     if (beat > note.endBeat ())
-    {
-        NoteSequence::ScopedEdit edit (sequence);
-        if (auto* edited = edit.findNoteForEdit (note.id))
-        {
-            edited->len = beat - edited->start;
-            edit.publish ();
-        }
-    }
+        sequence.setNoteLength (note.id, beat - note.start);
     NoteData now;
     if (! sequence.getNote (note.id, now) || ! (now.len > 0.0))
     {

@@ -3,6 +3,7 @@
 #include "roll/PianoRollEditor.h"
 #include "roll/pointer/RollHitTests.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -156,12 +157,15 @@ void RollClicks::lanePress (const Press& press)
     const int noteId = note->id;
     auto& sequence = roll.getSequence ();
     sequence.pushUndoSnapshot ();
-    if (mode == 1)
-        sequence.addPanValue (noteId, u, v);
-    else if (mode == 2)
-        sequence.addPressureValue (noteId, u, v);
-    else
-        sequence.addSlideValue (noteId, u, v);
+    // In time order after the points at the same time; the lane's expression LFOs keep the points
+    // they are anchored on, so their anchors at or after the new point move up by one.
+    auto points = laneOf (*note, mode);
+    AutomationPoint point;
+    point.t = u, point.v = juce::jlimit (0.0, 1.0, v);
+    const auto at = points.insert (std::upper_bound (points.begin (), points.end (), u,
+                                                     [] (double t, const AutomationPoint& q) { return t < q.t; }),
+                                   point);
+    sequence.setExpressionLane (noteId, mode == 1 ? 2 : mode == 2 ? 0 : 1, points, (int) (at - points.begin ()), -1);
     roll.syncFromModel ();
     if (const auto* added = roll.findCachedNote (noteId))
     {

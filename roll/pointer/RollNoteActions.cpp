@@ -78,13 +78,19 @@ void RollGestures::deletePitchPoints (int noteId, int index)
                     n->hasChop = false, chop.ra0 = chop.ra1 = -1;
             }
         }
+        // An end marker after the last deleted ordinary point holds the new last one's value.
+        n->pinEndMarkers ();
         n->followAnchors ();
         edit.publish ();
     }
-    // Smart-linked notes take the new shape too, in the same undo step.
+    // The note's pitch LFOs ride on the new curve; smart-linked notes take the new shape too, in
+    // the same undo step.
     for (const auto& [id, indices] : targets)
         if (! indices.empty ())
+        {
+            roll.pitchOps.refreshNoteAfterEdit (id);
             sequence.syncSmartLinkedNotes (id);
+        }
     view.selectedPoints.clear ();
     view.selectedSegments.clear ();
     roll.syncFromModel ();

@@ -329,6 +329,16 @@ TEST_F (ClickFixture, AddPitchPointsClicksStartACurveWithATinyNoteAndThenGrowIt)
     EXPECT_EQ (sequence.getUndoPushCount (), undos + 1);
     release (at (4.0, 62.0));
     EXPECT_EQ (sequence.getNoteCount (), 1);
+
+    // Grown again, the curve drawn so far keeps its beats: the point at beat 4 stays there.
+    click (at (6.0, 61.0), alt);
+    n = roll.getNotes ().front ();
+    EXPECT_DOUBLE_EQ (n.len, 4.0);
+    ASSERT_EQ (n.PP.size (), 3u);
+    EXPECT_NEAR (n.PP[1].t, 0.5, 1e-9);
+    EXPECT_NEAR (n.PP[1].p, 2.0, 1e-9);
+    EXPECT_DOUBLE_EQ (n.PP[2].t, 1.0);
+    EXPECT_NEAR (n.PP[2].p, 1.0, 1e-9);
 }
 
 // On a loaded tuning the Add Pitch Points click lands its point on the tuning, as a dragged point does.
@@ -454,6 +464,41 @@ TEST_F (ClickFixture, ALanePointOfTheCurrentNoteGrabbedInTheLaneSubModeSoundsThe
     roll.clicks.pencilSubMode = 0;
 }
 
+// A point added in a Pencil lane mode before a lane LFO leaves the LFO on the points it was
+// anchored on, so it stays where it was.
+TEST_F (ClickFixture, ALanePointAddedBeforeALaneLfoKeepsTheLfoOnItsPoints)
+{
+    const int id = add (noteOf (60, 2.0, 4.0));
+    std::vector<AutomationPoint> lane (3);
+    lane[0].v = 1.0, lane[1].t = 0.5, lane[1].v = 0.8, lane[2].t = 1.0, lane[2].v = 0.8;
+    sequence.setPressurePoints (id, lane);
+    {
+        NoteSequence::ScopedEdit edit (sequence);
+        ExpressionLfo lfo;
+        lfo.type = 0, lfo.ai0 = 1, lfo.ai1 = 2, lfo.t0 = 0.5, lfo.t1 = 1.0;
+        edit.findNoteForEdit (id)->ExprLFO.push_back (lfo);
+        edit.publish ();
+    }
+    roll.syncFromModel ();
+    roll.rollView.focusedNoteId = id;
+    roll.clicks.pencilSubMode = 2; // pressure
+    const auto& g = roll.getGeometry ();
+    const juce::Point<float> at{g.beatToX (3.0),
+                                roll.clicks.laneBaseline (note (id)) - 5.0f * g.pixelsPerRow () * 0.3f};
+    const auto undos = sequence.getUndoPushCount ();
+    click (at, left);
+    const auto n = note (id);
+    ASSERT_EQ (n.PressP.size (), 4u);
+    EXPECT_NEAR (n.PressP[1].t, 0.25, 1e-9) << "the new point, in time order";
+    ASSERT_EQ (n.ExprLFO.size (), 1u);
+    EXPECT_EQ (n.ExprLFO[0].ai0, 2);
+    EXPECT_EQ (n.ExprLFO[0].ai1, 3);
+    EXPECT_NEAR (n.ExprLFO[0].t0, 0.5, 1e-9) << "the LFO did not move";
+    EXPECT_TRUE (n.prEd);
+    EXPECT_EQ (sequence.getUndoPushCount (), undos + 1);
+    roll.clicks.pencilSubMode = 0;
+}
+
 //============================================================================== right presses
 TEST_F (ClickFixture, RightPressesDeleteOrOpenTheNoteMenuByTheRightClickMode)
 {
@@ -548,6 +593,37 @@ TEST_F (ClickFixture, RightPressesOnPointsFollowThePointsMode)
     release (second);
     EXPECT_EQ (roll.menus.pointMenuRequests, 1);
     EXPECT_EQ (roll.menus.pointMenuPointIndex, 1);
+}
+
+// A quick right click that deletes a pitch point leaves the note's end marker on the new last
+// point's pitch and its pitch LFO drawn over the new curve.
+TEST_F (ClickFixture, AQuickRightClickOnAPointRepinsTheEndMarkerAndRedrawsTheLfo)
+{
+    PitchLfo lfo;
+    lfo.ai0 = 0, lfo.ai1 = 2, lfo.t0 = 0.0, lfo.t1 = 0.5, lfo.cy = 4.0, lfo.dp = 0.5;
+    for (const auto& [t, v] : {std::pair{0.0, 0.0}, std::pair{0.5, 1.0}, std::pair{1.0, 0.0}})
+    {
+        AutomationPoint shape;
+        shape.t = t, shape.v = v;
+        lfo.SP.push_back (shape);
+    }
+    const int id = add (noteOf (60, 2.0, 4.0)
+                            .withPitch ({{0.0, 0.0}, {0.25, 0.0}, {0.5, 2.0}, {0.75, 1.5}, {1.0, 1.5}})
+                            .with ([] (NoteData& n) { n.PP.back ().org = true; })
+                            .withLfo (lfo));
+    ASSERT_TRUE (roll.findCachedNote (id)->LFO.front ().GP.empty ());
+    roll.setTool (1, 0);
+    settings.rightClickPointsMode = 1;
+
+    click (at (5.0, 61.5), right); // the point at 0.75
+    NoteData n;
+    ASSERT_TRUE (sequence.getNote (id, n));
+    ASSERT_EQ (n.PP.size (), 4u) << "the point went";
+    EXPECT_TRUE (n.PP.back ().org);
+    EXPECT_DOUBLE_EQ (n.PP.back ().p, 2.0) << "the end marker holds the new last point's pitch";
+    ASSERT_EQ (n.LFO.size (), 1u);
+    EXPECT_FALSE (n.LFO.front ().GP.empty ()) << "the LFO is drawn again over the curve";
+    EXPECT_NEAR (n.LFO.front ().p1, 2.0, 1e-9);
 }
 
 TEST_F (ClickFixture, RightPressesOpenTheSelectionAndGhostMenusOrClearTheSelection)
