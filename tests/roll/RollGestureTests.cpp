@@ -1541,6 +1541,38 @@ TEST_F (HoverFixture, TheExpressionPanelAndTheModePillsNameWhatAClickDoes)
     roll.lanePanel.setOpen (false);
 }
 
+// In the EXPRESSION panel a note's lane point and the curve between its points say how to edit
+// them, with the grab cursor; off both the lane body's own hint stays.
+TEST_F (HoverFixture, ANoteLanesPointsAndCurveInTheExpressionPanelSayHowToEditThem)
+{
+    roll.setTool (0, 0);
+    roll.lanePanel.setOpen (true);
+    roll.lanePanel.state ().activeLaneTab = pressureTab;
+    const int id = add (noteOf (60, 0.0, 4.0));
+    std::vector<AutomationPoint> lane (2);
+    lane[0].v = 0.2, lane[1].t = 1.0, lane[1].v = 0.8;
+    sequence.setPressurePoints (id, lane);
+    roll.syncFromModel ();
+    roll.rollView.focusedNoteId = id;
+    paintOnce ();
+    const auto area = expressionLaneBounds (roll.rollView);
+    const float l = g ().beatToX (0.0), r = g ().beatToX (4.0), middle = (l + r) * 0.5f;
+    const auto grab = juce::MouseCursor (juce::MouseCursor::DraggingHandCursor);
+
+    moveTo ({l + 2.0f, expressionYFromValue (0.2, area) + 1.0f});
+    EXPECT_EQ (roll.gestures.contextHint, "Drag to move  |  Alt+Click: bezier handles  |  RClick: menu");
+    EXPECT_TRUE (roll.getMouseCursor () == grab);
+    moveTo ({middle, expressionYFromValue (0.5, area) + 8.0f});
+    EXPECT_EQ (roll.gestures.contextHint,
+               "Segment  |  Alt+Drag: Bend curve  |  Alt+Click: clear its handles  |  Click: Add point");
+    EXPECT_TRUE (roll.getMouseCursor () == grab);
+    moveTo ({middle, expressionYFromValue (0.5, area) + 30.0f});
+    EXPECT_TRUE (roll.gestures.contextHint.startsWith ("Pressure / Z (Aftertouch)  |  Click: Add point  |  "));
+    EXPECT_FALSE (roll.getMouseCursor () == grab);
+    roll.lanePanel.state ().activeLaneTab = velocityTab;
+    roll.lanePanel.setOpen (false);
+}
+
 TEST_F (HoverFixture, ABezierHandleUnderThePointerSaysHowToAdjustIt)
 {
     auto bent = pitchPoint (0.5, 0.0);
