@@ -154,8 +154,6 @@ bool EditorTick::tick ()
     roll.advanceOverlayAnimation ();
     roll.cancelStuckSegmentPress ();
     roll.openHeldContextMenus ();
-    // A lane learning its controller takes the last one that arrived since learning started.
-    moved = roll.ccLaneMenus.completeLearn () || moved;
     // The hint hides under a modal and comes back once none is up (or once it may show again):
     // asked whenever what shows disagrees with that.
     if (const auto& tip = w.getHeader ().viewSwitchTip;
@@ -219,6 +217,8 @@ bool EditorTick::tick ()
         recording.tick (juce::Time::getMillisecondCounter ());
         moved = moved || recording.isCcTakeActive () || roll.getSequence ().getVersion () != pointsBefore;
     }
+    // A lane learning its controller takes the last one that arrived since learning started.
+    moved = roll.ccLaneMenus.completeLearn () || moved;
     // The header's scope rests while its ring stands still; it follows again once audio comes.
     w.getHeader ().headerScope.wakeIfRingMoved ();
     return moved;

@@ -12,6 +12,7 @@
 #include "tools/simplify/PitchSimplify.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace quirkstave
@@ -93,7 +94,6 @@ void RecordingDrain::tick (juce::uint32 nowMs)
         publishLaneTargets (); // a lane's controller or channel changed, or it went
     drainNotes ();
     captureControllers ();
-    applyLaneLearn ();
 }
 
 void RecordingDrain::raiseNotices (juce::uint32 nowMs)
@@ -123,13 +123,14 @@ void RecordingDrain::raiseNotices (juce::uint32 nowMs)
                    5000);
     }
 
-    const int ons = recorder.getNoteOnCount (), offs = recorder.getNoteOffCount ();
-    if (ons != traceNoteOns || offs != traceNoteOffs)
+    const std::array<int, 4> trace{recorder.getNoteOnCount (), recorder.getNoteOffCount (), recorder.getNotesOpened (),
+                                   recorder.getNotesClosed ()};
+    if (trace != traceCounters)
     {
-        traceNoteOns = ons;
-        traceNoteOffs = offs;
-        appendRecordDrainBreadcrumb ("trace: noteOn=" + juce::String (ons) + " noteOff=" + juce::String (offs)
-                                     + " blocks=" + juce::String (recorder.getRecordedBlocks ()));
+        traceCounters = trace;
+        appendRecordDrainBreadcrumb ("trace: noteOn=" + juce::String (trace[0]) + " noteOff=" + juce::String (trace[1])
+                                     + " opened=" + juce::String (trace[2]) + " closed=" + juce::String (trace[3])
+                                     + " scanRan=" + juce::String (recorder.getRecordedBlocks ()));
     }
 }
 
@@ -411,36 +412,6 @@ void RecordingDrain::publishLaneTargets ()
     const int count = std::min ((int) targets.size (), Recorder::maxLaneTargets);
     processor.getRecorder ().setLaneTargets (targets.data (), count);
     targetsLaneVersion = processor.getMainSequence ().getCCLanesVersion ();
-}
-
-void RecordingDrain::waitForLaneLearn (int laneId)
-{
-    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    pendingLearnLane = laneId;
-    pendingLearnCounter = processor.getRecorder ().getLastControllerCount ();
-}
-
-void RecordingDrain::applyLaneLearn ()
-{
-    if (pendingLearnLane < 0)
-        return;
-    auto& recorder = processor.getRecorder ();
-    if (recorder.getLastControllerCount () == pendingLearnCounter)
-        return;
-    const int code = recorder.getLastControllerCode (), channel = recorder.getLastControllerChannel ();
-    auto& live = processor.getMainSequence ();
-    auto lanes = live.getCCLanesCopy ();
-    for (auto& lane : lanes)
-        if (lane.id == pendingLearnLane)
-        {
-            lane.cc = code;
-            lane.ch = std::max (1, channel);
-            lane.name = ccControllerName (code);
-            live.setCCLanes (std::move (lanes));
-            break;
-        }
-    pendingLearnLane = -1;
-    repaintRoll ();
 }
 
 } // namespace quirkstave

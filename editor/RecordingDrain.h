@@ -5,6 +5,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <array>
 #include <functional>
 #include <map>
 #include <set>
@@ -40,17 +41,13 @@ public:
     RecordingDrain (QuirkstaveAudioProcessor& processor, Window window);
     ~RecordingDrain ();
 
-    /** One tick: the recording notices, the note drain, the CC-take capture (and its end), then
-        a pending lane learn. nowMs is the millisecond clock. */
+    /** One tick: the recording notices, the note drain, the CC-take capture (and its end); the
+        roll's lane learn follows it in the editor tick. nowMs is the millisecond clock. */
     void tick (juce::uint32 nowMs);
 
     /** Finishes the open CC take: reduces each written lane and merges it with its points from
         before the take; reports the result in a toast. */
     void ccTake ();
-
-    /** The lane that takes the next learned controller (-1 none). */
-    void waitForLaneLearn (int laneId);
-    int getPendingLaneLearn () const noexcept { return pendingLearnLane; }
 
     bool isCcTakeActive () const noexcept { return ccTakeActive; }
 
@@ -72,7 +69,6 @@ private:
     void raiseNotices (juce::uint32 nowMs);
     void drainNotes ();
     void captureControllers ();
-    void applyLaneLearn ();
     NoteSequence& targetSequence () const;
     void toast (const juce::String& text, int milliseconds) const;
     void repaintRoll () const;
@@ -84,8 +80,8 @@ private:
     juce::uint32 runawayCheckMs = 0;
     int runawayTotal = 0;
     bool runawayStarted = false;
-    int traceNoteOns = -1, traceNoteOffs = -1;
-    int recordStartsSeen = 0; // the recorder's count of record starts at the last tick
+    std::array<int, 4> traceCounters{-1, -1, -1, -1}; // note-ons, note-offs, opened, closed
+    int recordStartsSeen = 0;                         // the recorder's count of record starts at the last tick
 
     // The CC take, keyed by lane id.
     struct LastPoint
@@ -102,8 +98,6 @@ private:
     double coverEnd = -1.0;
 
     std::uint64_t targetsLaneVersion = 0;
-    int pendingLearnLane = -1;
-    juce::uint64 pendingLearnCounter = 0;
 };
 
 /** One line of the recording breadcrumb log ("%H:%M:%S " + text, CR LF), while

@@ -294,6 +294,7 @@ Recorder::LiveVoice* Recorder::startVoice (int channel, int note, int velocity, 
         droppedNotes.fetch_add (1, std::memory_order_relaxed);
         return nullptr;
     }
+    notesOpened.fetch_add (1, std::memory_order_relaxed);
     v->active = true;
     v->channel = channel;
     v->note = note;
@@ -328,6 +329,7 @@ void Recorder::finishVoice (LiveVoice& v, double length, int releaseVelocity, Si
                       recordPressure.load (std::memory_order_relaxed), recordSlide.load (std::memory_order_relaxed),
                       recordPan.load (std::memory_order_relaxed));
     v.reset ();
+    notesClosed.fetch_add (1, std::memory_order_relaxed);
     pushNote (std::move (n), sink);
 }
 
@@ -340,7 +342,14 @@ void Recorder::finishPlain (int note, double length, Sink& sink) noexcept
     n.len = length;
     n.vel = p.velocity;
     p = PlainNote{};
+    notesClosed.fetch_add (1, std::memory_order_relaxed);
     pushNote (std::move (n), sink);
+}
+
+void Recorder::openPlain (int note, int velocity, double start) noexcept
+{
+    plain[(size_t) note] = {true, velocity, start};
+    notesOpened.fetch_add (1, std::memory_order_relaxed);
 }
 
 void Recorder::wrapTakes (const Block& block, double cut, Sink& sink) noexcept
@@ -362,7 +371,7 @@ void Recorder::wrapTakes (const Block& block, double cut, Sink& sink) noexcept
         {
             const int velocity = plain[(size_t) k].velocity;
             finishPlain (k, std::clamp (cut - plain[(size_t) k].start, 0.0625, 4096.0), sink);
-            plain[(size_t) k] = {true, velocity, block.start};
+            openPlain (k, velocity, block.start);
         }
 }
 
@@ -608,7 +617,7 @@ void Recorder::process (const juce::MidiBuffer& hostMidi, const Block& b, Sink& 
             }
             else
             {
-                plain[(size_t) k] = {true, key.velocity, b.start};
+                openPlain (k, key.velocity, b.start);
             }
             sink.restartKey (channel, k, key.velocity);
             key.held = false;
@@ -678,7 +687,7 @@ void Recorder::process (const juce::MidiBuffer& hostMidi, const Block& b, Sink& 
             }
             else if (recording && isNoteOn (d, m.numBytes))
             {
-                plain[(size_t) (d[1] & 0x7f)] = {true, d[2], beat};
+                openPlain (d[1] & 0x7f, d[2], beat);
             }
             else if (isNoteOff (d, m.numBytes) && plain[(size_t) (d[1] & 0x7f)].active)
             {

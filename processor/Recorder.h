@@ -132,6 +132,9 @@ public:
     int getRecordedBlocks () const noexcept { return recordedBlocks.load (std::memory_order_relaxed); }
     int getNoteOnCount () const noexcept { return noteOns.load (std::memory_order_relaxed); }
     int getNoteOffCount () const noexcept { return noteOffs.load (std::memory_order_relaxed); }
+    /** Recorded notes started and finished (a take cut at a loop's end finishes and starts again). */
+    int getNotesOpened () const noexcept { return notesOpened.load (std::memory_order_relaxed); }
+    int getNotesClosed () const noexcept { return notesClosed.load (std::memory_order_relaxed); }
     /** The keys held as a recording started: a count that moves on at each start, and the lowest
         key held then (note | channel 1..16 << 8; -1 none). Read the count first. */
     int getRecordStartCount () const noexcept { return recordStarts.load (std::memory_order_acquire); }
@@ -184,6 +187,7 @@ private:
                            double pitch) noexcept;
     void finishVoice (LiveVoice& v, double length, int releaseVelocity, Sink& sink) noexcept;
     void finishPlain (int note, double length, Sink& sink) noexcept;
+    void openPlain (int note, int velocity, double start) noexcept;
     void pushNote (NoteData&& note, Sink& sink) noexcept;
     LiveVoice* findVoice (int channel, int note) noexcept;
     LiveVoice* findNewestVoice (int channel) noexcept;
@@ -222,7 +226,7 @@ private:
     std::array<LaneTarget, maxLaneTargets> sharedTargets{}, blockTargets{};
     int sharedTargetCount = 0, blockTargetCount = 0;
 
-    std::atomic<int> recordedBlocks{0}, noteOns{0}, noteOffs{0};
+    std::atomic<int> recordedBlocks{0}, noteOns{0}, noteOffs{0}, notesOpened{0}, notesClosed{0};
     std::atomic<int> recordStarts{0}, heldAtStart{-1};
     std::atomic<std::uint64_t> droppedNotes{0}, droppedLaneEvents{0}, halvedEarly{0};
     std::atomic<int> lastControllerCode{0}, lastControllerChannel{0};

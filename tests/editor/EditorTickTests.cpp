@@ -3,6 +3,7 @@
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "editor/RenderEstimate.h"
 #include "model/Arrangement.h"
+#include "model/CCAutomationLane.h"
 #include "model/NoteSequence.h"
 #include "model/NoteSequenceEdit.h"
 #include "processor/QuirkstaveAudioProcessor.h"
@@ -1825,3 +1826,56 @@ TEST (EditorTick, AThemeChangedFromAnyControlDrawsTheGridAtThatThemesOpacity)
     settings.themeGridOpacity = savedOpacities;
     theme.setSkinIndex (before);
 }
+
+// Learn on a lane's menu gives the lane the next controller the processor hears, at the tick
+// after it arrived; a controller from before the learn does not count.
+TEST (EditorTick, ALaneLearningItsControllerTakesTheNextOneTheProcessorHears)
+{
+    QuirkstaveAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 256);
+    QuirkstaveAudioProcessorEditor editor (processor);
+    auto& roll = editor.getPianoRoll ();
+    auto& tick = editor.getTick ();
+    const int laneId = roll.getSequence ().addCCLane (1, "Mod Wheel", 0);
+    roll.syncLanesFromModel ();
+    const auto block = [&processor] (const juce::MidiMessage& m)
+    {
+        juce::AudioBuffer<float> audio (2, 256);
+        audio.clear ();
+        juce::MidiBuffer midi;
+        midi.addEvent (m, 0);
+        processor.processBlock (audio, midi);
+    };
+    const auto lane = [&roll, laneId]
+    {
+        for (const auto& l : roll.getSequence ().getCCLanesCopy ())
+            if (l.id == laneId)
+                return l;
+        return CCAutomationLane{};
+    };
+    block (juce::MidiMessage::controllerEvent (2, 7, 10)); // before the learn
+    tick.run ();
+
+    roll.ccLaneMenus.menuLauncher = [] (const juce::PopupMenu& menu, std::function<void (int)> done)
+    {
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next ();)
+            if (it.getItem ().text.endsWith (" Learn"))
+                return done (it.getItem ().itemID);
+        FAIL () << "no Learn item";
+    };
+    roll.ccLaneMenus.showCcLaneMenu (laneId);
+    tick.run ();
+    EXPECT_EQ (lane ().cc, 1) << "nothing arrived since the learn started";
+
+    block (juce::MidiMessage::controllerEvent (3, 74, 90));
+    tick.run ();
+    EXPECT_EQ (lane ().cc, 74);
+    EXPECT_EQ (lane ().ch, 3);
+    EXPECT_EQ (lane ().name, ccControllerName (74));
+    EXPECT_EQ (roll.ccLaneMenus.learnLaneId, -1) << "the learn is over";
+
+    block (juce::MidiMessage::controllerEvent (4, 20, 5));
+    tick.run ();
+    EXPECT_EQ (lane ().cc, 74) << "a controller after the learn changes nothing";
+}
+

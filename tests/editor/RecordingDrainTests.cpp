@@ -423,3 +423,51 @@ TEST (RecordingDrain, AKeyHeldAsRecordingStartsIsNamedInAToast)
         p.releaseResources ();
     }
 }
+
+// The trace line follows a recorded note from its key-down to its key-up: the keys the
+// recorder saw, the notes it opened and closed, and its scans.
+TEST (RecordingDrain, TheTraceLineCountsTheKeysAndTheNotesTheRecorderOpenedAndClosed)
+{
+    ScopedRecordSettings keep;
+    AppSettings::instance ().recordDrainDiagnostics = true;
+    const auto log = recordDrainBreadcrumbFile ();
+    log.deleteFile ();
+    DrainRig rig;
+    auto& p = rig.processor;
+    p.setRateAndBufferSizeDetails (48000.0, 128);
+    p.prepareToPlay (48000.0, 128);
+    juce::AudioBuffer<float> audio (2, 128);
+    auto run = [&] (juce::MidiMessage message)
+    {
+        juce::MidiBuffer midi;
+        if (message.getRawDataSize () > 0)
+            midi.addEvent (message, 0);
+        audio.clear ();
+        p.processBlock (audio, midi);
+    };
+    p.recordArmed = true;
+    p.startOwnTransport (0.0);
+    run ({});
+    run (juce::MidiMessage::noteOn (1, 64, (juce::uint8) 100));
+    for (int i = 0; i < 20; ++i)
+        run ({});
+    run (juce::MidiMessage::noteOff (1, 64));
+    rig.drain->tick (rig.now);
+    juce::StringArray traces;
+    for (const auto& line : juce::StringArray::fromLines (log.loadFileAsString ()))
+        if (line.contains ("trace: "))
+            traces.add (line.fromFirstOccurrenceOf ("trace: ", true, false));
+    ASSERT_FALSE (traces.isEmpty ()) << log.loadFileAsString ();
+    const auto last = traces[traces.size () - 1];
+    EXPECT_TRUE (last.startsWith ("trace: noteOn=1 noteOff=1 opened=1 closed=1 scanRan=")) << last;
+    EXPECT_GT (last.fromFirstOccurrenceOf ("scanRan=", false, false).getIntValue (), 10) << last;
+    const auto count = traces.size ();
+    rig.drain->tick (rig.now += 33);
+    traces.clear ();
+    for (const auto& line : juce::StringArray::fromLines (log.loadFileAsString ()))
+        if (line.contains ("trace: "))
+            traces.add (line);
+    EXPECT_EQ (traces.size (), count) << "nothing changed, nothing logged";
+    p.stopOwnTransport ();
+    p.releaseResources ();
+}
