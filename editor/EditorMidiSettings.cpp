@@ -11,7 +11,7 @@ namespace quirkstave
 {
 namespace
 {
-constexpr float noticeSeconds = 4.0f;
+constexpr float noticeSeconds = 0.0f; // the notice's own passing hold
 
 juce::String identifierOf (const juce::Array<juce::MidiDeviceInfo>& devices, const juce::String& name)
 {

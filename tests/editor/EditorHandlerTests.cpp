@@ -981,7 +981,12 @@ TEST (EditorMidiSettings, RoutingsThatWouldLoopOurOwnMidiAreRefusedWithTheirReas
     {
         roll.rollView.notice.title = {};
         c.act ();
-        EXPECT_EQ (roll.notices.title (), c.title) << "case " << index++;
+        EXPECT_EQ (roll.notices.title (), c.title) << "case " << index;
+        if (c.title.isNotEmpty ())
+        {
+            EXPECT_FALSE (roll.rollView.notice.hasCloseBox) << "case " << index << ": a passing notice";
+        }
+        ++index;
     }
     EXPECT_TRUE (dialog->enabledInputs.isEmpty () || ! dialog->enabledInputs.contains ("Loop Port"))
         << "the refused input was not enabled";
