@@ -17,7 +17,7 @@ void QuirkstaveAudioProcessorEditor::resized ()
     if (quickStartOverlay != nullptr)
         quickStartOverlay->setBounds (0, 0, W, H);
 
-    const bool fullScreen = isOnDesktop () && getPeer () != nullptr && getPeer ()->isFullScreen ();
+    const bool fullScreen = fullscreen || (isOnDesktop () && getPeer () != nullptr && getPeer ()->isFullScreen ());
     if (activeTab == pianoRoll && W >= 600 && H >= 400 && ! fullScreen)
     {
         const juce::ScopedLock sl (processorPtr->sketchDoc.viewStateLock);

@@ -434,7 +434,7 @@ QuirkstaveAudioProcessorEditor::~QuirkstaveAudioProcessorEditor ()
 
     cancelAllJobs ();
 
-    if (isStandaloneWrapper ())
+    // In every edition: a plug-in's preferences may have started the controller too.
     {
         auto& gamepad = gamepadManager ();
         gamepad.onUpdate = nullptr;

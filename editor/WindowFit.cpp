@@ -97,6 +97,8 @@ void QuirkstaveAudioProcessorEditor::toggleFitMode ()
         };
         raise (getConstrainer ());
         raise (window->getConstrainer ());
+        // Set first: the layouts the frame's changes cause must not store their sizes as the sketch's.
+        fullscreen = true;
         window->setUsingNativeTitleBar (false);
         fit.resizable = window->isResizable ();
         window->setResizable (false, false);
@@ -105,7 +107,6 @@ void QuirkstaveAudioProcessorEditor::toggleFitMode ()
         fit.titleBarHeight = window->getTitleBarHeight ();
         window->setTitleBarHeight (0);
         window->setBounds (area.expanded (1));
-        fullscreen = true;
         resized ();
         header.fullscreenButton.repaint ();
         return;

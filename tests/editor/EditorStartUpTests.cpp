@@ -274,9 +274,15 @@ TEST (EditorStartUp, TheStandaloneEditorHoldsTheGameControllerWhileItLives)
     }
     settings.gamepadEnabled = true;
     QuirkstaveAudioProcessor plugin;
-    QuirkstaveAudioProcessorEditor editor (plugin);
-    EXPECT_TRUE (gamepad.onUpdate == nullptr) << "plug-ins leave the controller alone";
-    EXPECT_FALSE (gamepad.isStarted ());
+    {
+        QuirkstaveAudioProcessorEditor editor (plugin);
+        EXPECT_TRUE (gamepad.onUpdate == nullptr) << "plug-ins leave the controller alone";
+        EXPECT_FALSE (gamepad.isStarted ());
+        // The preferences' switch starts it in a plug-in too; the closing window stops it.
+        editor.getPianoRoll ().preferences.outside.gamepadEnabled (true);
+        EXPECT_TRUE (gamepad.isStarted ());
+    }
+    EXPECT_FALSE (gamepad.isStarted ()) << "a closed plug-in window leaves no controller polling";
     settings.gamepadEnabled = false;
 }
 
@@ -438,9 +444,14 @@ TEST (EditorStartUp, FullScreenCoversTheDisplayOnePixelBeyondEachEdgeAndComesBac
     const auto area = display->totalArea;
     const juce::Rectangle<int> wanted (area.getX () - 1, area.getY () - 1, area.getWidth () + 2, area.getHeight () + 2);
 
+    const auto sizeBefore =
+        std::pair (processor.copyEditorViewState ().editorW, processor.copyEditorViewState ().editorH);
     editor.toggleFitMode ();
     ASSERT_TRUE (editor.isFullscreen ());
     EXPECT_EQ (frame.getBounds (), wanted);
+    EXPECT_EQ (std::pair (processor.copyEditorViewState ().editorW, processor.copyEditorViewState ().editorH),
+               sizeBefore)
+        << "the sketch keeps the window's size, not the display's";
 
     // Something moved the window (a restored state, the desktop): the posted refit puts it back.
     frame.setBounds (100, 80, 700, 500);
