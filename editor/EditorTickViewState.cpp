@@ -75,6 +75,8 @@ void EditorTick::pushViewState ()
     {
         pushedLoopRange = range;
         p.setLoopRange (range.first, range.second);
+        // The ruler's loop and the Loop button's tooltip show the range that now plays.
+        w.getTransport ().showLoop ();
     }
     // An open LFO window previews against the note as edited outside its span.
     roll.refreshLfoDialogFromNote ();

@@ -1879,3 +1879,29 @@ TEST (EditorTick, ALaneLearningItsControllerTakesTheNextOneTheProcessorHears)
     EXPECT_EQ (lane ().cc, 74) << "a controller after the learn changes nothing";
 }
 
+// A loop whose end follows the notes: when the notes grow past it, the ruler's loop and the Loop
+// button's tooltip follow the range the processor now loops, on the next tick.
+TEST (EditorTransport, ALoopThatFollowsTheNotesShowsItsNewEndOnTheRulerAndTheButton)
+{
+    QuirkstaveAudioProcessor processor;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    auto& roll = editor.getPianoRoll ();
+    auto& button = editor.getHeader ().loopButton;
+    auto& tick = editor.getTick ();
+    editor.loop.wrapStart = 0.0, editor.loop.endBeat = -1.0, editor.loop.endManual = false;
+    editor.loop.markerGhosted = false;
+    roll.getSequence ().addNoteAt (60, 1.0, 2.0);
+    roll.syncFromModel ();
+    tick.run ();
+    tick.run ();
+    ASSERT_DOUBLE_EQ (processor.getTransport ().readCurrent ().loopEnd, 4.0);
+    EXPECT_DOUBLE_EQ (roll.rollView.loopRangeEnd, 4.0);
+    EXPECT_TRUE (button.getTooltip ().contains ("4.0 b")) << button.getTooltip ();
+
+    roll.getSequence ().addNoteAt (62, 9.0, 2.0);
+    roll.syncFromModel ();
+    tick.run ();
+    EXPECT_DOUBLE_EQ (processor.getTransport ().readCurrent ().loopEnd, 12.0) << "the processor loops there";
+    EXPECT_DOUBLE_EQ (roll.rollView.loopRangeEnd, 12.0) << "the ruler shows it";
+    EXPECT_TRUE (button.getTooltip ().contains ("12.0 b")) << button.getTooltip ();
+}
