@@ -39,12 +39,6 @@ AutomationCurve sineShape ()
             automationPoint (0.75, -1.0, -0.091, 0.0, 0.091, 0.0), automationPoint (1.0, 0.0, -0.091, -0.524)};
 }
 
-AutomationCurve triangleShape ()
-{
-    return {automationPoint (0.0, 0.0), automationPoint (0.25, 1.0), automationPoint (0.75, -1.0),
-            automationPoint (1.0, 0.0)};
-}
-
 AutomationCurve squareShape ()
 {
     return {automationPoint (0.0, 1.0), automationPoint (0.495, 1.0), automationPoint (0.505, -1.0),
@@ -604,7 +598,7 @@ int LFODetect::run (NoteData& note, const Settings& settings, Report* report)
             ordered.push_back (&c);
     const auto all = merged (pts, ordered);
 
-    const AutomationCurve shapes[] = {sineShape (), triangleShape (), squareShape ()};
+    const AutomationCurve shapes[] = {sineShape (), triangleWavePoints (), squareShape ()};
     const double factors[] = {1.0, 0.85, 0.8};
     std::vector<Candidate> accepted;
     for (const auto* c : ordered)

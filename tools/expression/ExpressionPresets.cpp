@@ -1,5 +1,6 @@
 #include "tools/expression/ExpressionPresets.h"
 
+#include "model/AutomationPointMaker.h"
 #include "tools/generators/CurveShapes.h"
 
 #include <cmath>
@@ -39,7 +40,7 @@ AutomationCurve shapePresetPoints (int index)
         case 5:
             return sineShapePoints ();
         case 6:
-            return {point (0, 0), point (0.25, 1), point (0.75, -1), point (1, 0)};
+            return triangleWavePoints ();
         case 7:
             return sawShapePoints ();
         case 8:

@@ -57,11 +57,6 @@ std::vector<AutomationPoint> triangleShapePoints ()
     return {automationPoint (0, 0), automationPoint (0.5, 1), automationPoint (1, 0)};
 }
 
-std::vector<AutomationPoint> triangleWaveShapePoints ()
-{
-    return {automationPoint (0, 0), automationPoint (0.25, 1), automationPoint (0.75, -1), automationPoint (1, 0)};
-}
-
 std::vector<AutomationPoint> softFadeInShapePoints ()
 {
     return {automationPoint (0, 0, 0, 0, 0.45, 0.08), automationPoint (1, 1, -0.22, -0.6, 0, 0)};

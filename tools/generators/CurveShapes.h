@@ -18,8 +18,6 @@ std::vector<AutomationPoint> pulseShapePoints ();
 std::vector<AutomationPoint> domeShapePoints ();
 std::vector<AutomationPoint> bumpShapePoints ();
 std::vector<AutomationPoint> triangleShapePoints ();
-/** The bipolar triangle wave: 0, up to 1, down to -1, back to 0. */
-std::vector<AutomationPoint> triangleWaveShapePoints ();
 std::vector<AutomationPoint> softFadeInShapePoints ();
 std::vector<AutomationPoint> unityShapePoints ();
 

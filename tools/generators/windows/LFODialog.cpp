@@ -1,6 +1,7 @@
 #include "tools/generators/windows/LFODialog.h"
 
 #include "appearance/Theme.h"
+#include "model/AutomationPointMaker.h"
 #include "model/CurveMath.h"
 #include "model/LfoRendering.h"
 #include "settings/AppSettings.h"
@@ -57,7 +58,7 @@ std::vector<AutomationPoint> quickShape (int k)
     switch (k)
     {
         case 1:
-            return triangleWaveShapePoints ();
+            return triangleWavePoints ();
         case 2:
             return sawShapePoints ();
         case 3:
