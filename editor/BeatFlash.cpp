@@ -46,9 +46,4 @@ void pollDeviceLatency (juce::AudioDeviceManager* devices, int& ticks)
     setDeviceOutputLatencyMs (latency);
 }
 
-float ringSampleBefore (const float* ring, int n, int write, int lag) noexcept
-{
-    return ring[(size_t) (((write - lag - 1) % n + n) % n)];
-}
-
 } // namespace quirkstave

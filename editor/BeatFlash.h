@@ -20,7 +20,4 @@ bool pollBeatFlash (QuirkstaveAudioProcessor& processor, MetronomeButton& button
     device (none in the plug-ins: 0) into the beats' schedule. Message thread. */
 void pollDeviceLatency (juce::AudioDeviceManager* devices, int& ticks);
 
-/** The value written lag + 1 writes before position write in a ring of n floats. */
-float ringSampleBefore (const float* ring, int n, int write, int lag) noexcept;
-
 } // namespace quirkstave

@@ -4,8 +4,6 @@
 #include "model/ThreadContract.h"
 #include "ui/UiFonts.h"
 
-#include <cstdio>
-
 namespace quirkstave
 {
 
@@ -20,14 +18,6 @@ void QuirkstaveAudioProcessorEditor::paint (juce::Graphics& g)
     g.setColour (scaledChannels (field, 0.952381f));
     g.fillRect (juce::Rectangle<float> (0.0f, headerH, (float) W, juce::jmax (0.0f, (float) H - headerH)));
     header.paint (g);
-}
-
-juce::String perfOverlayLine (const juce::String& label, float milliseconds, const juce::String& suffix)
-{
-    // snprintf's fixed conversion: a point, at least one digit before it, never an exponent.
-    char number[64];
-    std::snprintf (number, sizeof (number), "%.2f", (double) milliseconds);
-    return label + " " + juce::String (number) + " ms" + suffix + "\n";
 }
 
 } // namespace quirkstave

@@ -652,8 +652,4 @@ private:
 /** The factory the deliverables register with the processor. Message thread. */
 juce::AudioProcessorEditor* createMainEditor (QuirkstaveAudioProcessor& processor);
 
-/** One row of the performance overlay: label, blank, the time with two decimals, " ms", suffix,
-    line feed. */
-juce::String perfOverlayLine (const juce::String& label, float milliseconds, const juce::String& suffix);
-
 } // namespace quirkstave

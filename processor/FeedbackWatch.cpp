@@ -1,4 +1,5 @@
 #include "processor/FeedbackWatch.h"
+#include "processor/RingSample.h"
 
 #include <algorithm>
 #include <cmath>
@@ -59,11 +60,11 @@ float FeedbackWatch::bestCorrelation (const float* inputRing, const float* outpu
 {
     if (count < entriesNeeded)
         return 0.0f;
-    const auto at = [count] (int i) { return (size_t) ((ringSize + (count - i - 1) % ringSize) % ringSize); };
     double ea = 0.0, eb = 0.0;
     for (int i = 0; i < 1024; ++i)
     {
-        const double a = inputRing[at (i)], b = outputRing[at (i)];
+        const double a = ringSampleBefore (inputRing, ringSize, count, i),
+                     b = ringSampleBefore (outputRing, ringSize, count, i);
         ea += a * a;
         eb += b * b;
     }
@@ -75,8 +76,8 @@ float FeedbackWatch::bestCorrelation (const float* inputRing, const float* outpu
         double d = 0.0, e = 0.0;
         for (int j = 0; j < 1024; j += 2)
         {
-            const double b = outputRing[at (j + lag)];
-            d += inputRing[at (j)] * b;
+            const double b = ringSampleBefore (outputRing, ringSize, count, j + lag);
+            d += ringSampleBefore (inputRing, ringSize, count, j) * b;
             e += b * b;
         }
         if (e <= 1e-9)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <iomanip>
 #include <sstream>
 
@@ -13,6 +14,14 @@ juce::String fixed (double x, int decimals)
     std::ostringstream out;
     out << std::fixed << std::setprecision (decimals) << x;
     return out.str ();
+}
+
+juce::String perfOverlayLine (const juce::String& label, float milliseconds, const juce::String& suffix)
+{
+    // snprintf's fixed conversion: a point, at least one digit before it, never an exponent.
+    char number[64];
+    std::snprintf (number, sizeof (number), "%.2f", (double) milliseconds);
+    return label + " " + juce::String (number) + " ms" + suffix + "\n";
 }
 
 juce::String general (double x)
@@ -173,7 +182,7 @@ namespace
 {
 juce::String row (const char* label, float ms)
 {
-    return juce::String (label) + " " + fixed (ms, 2) + " ms\n";
+    return perfOverlayLine (label, ms, {});
 }
 
 double budgetOf (const LiveValues& v)

@@ -89,6 +89,10 @@ bool replaceTraceFile (const juce::File& file, const juce::String& text);
 /** Appends the text (CR LF line ends) and closes the file; false when it could not be opened. */
 bool appendTraceFile (const juce::File& file, const juce::String& text);
 
+/** One timing row of the performance overlay: label, blank, the time with two decimals, " ms",
+    suffix, line feed. Any thread. */
+juce::String perfOverlayLine (const juce::String& label, float milliseconds, const juce::String& suffix);
+
 /** The overlay's and the report's values. */
 struct LiveValues
 {

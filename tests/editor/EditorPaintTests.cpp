@@ -1,5 +1,6 @@
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "services/diagnostics/PerfTrace.h"
 #include "tests/editor/EditorTestSupport.h"
 #include "ui/UiFonts.h"
 
@@ -164,8 +165,8 @@ TEST (EditorPaint, PerformanceOverlayLines)
                  {12.345678f, "PAINT   12.35 ms\n"},
                  {-1.25f, "PAINT   -1.25 ms\n"}};
     for (const auto& row : table)
-        EXPECT_EQ (perfOverlayLine ("PAINT  ", row.ms, ""), row.text);
-    EXPECT_EQ (perfOverlayLine ("  synth ", 1.0f, " !"), "  synth  1.00 ms !\n");
+        EXPECT_EQ (perftrace::perfOverlayLine ("PAINT  ", row.ms, ""), row.text);
+    EXPECT_EQ (perftrace::perfOverlayLine ("  synth ", 1.0f, " !"), "  synth  1.00 ms !\n");
 }
 
 TEST (EditorPaint, TheMidiEffectEditionHasNoScopeNoSynthTabAndItsOwnBadge)

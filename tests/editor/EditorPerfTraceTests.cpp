@@ -3,6 +3,7 @@
 #include "editor/WindowReport.h"
 #include "processor/DeviceLatency.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "processor/RingSample.h"
 #include "settings/AppSettings.h"
 #include "tests/editor/EditorTestSupport.h"
 #include "tests/support/NoteBuilder.h"
