@@ -188,11 +188,6 @@ FrameResult frameStep (FrameClock& clock, const Anchor& anchor, const FrameInput
     return r;
 }
 
-juce::Rectangle<int> noteAreaColumn (float x, juce::Rectangle<float> noteArea) noexcept
-{
-    return {(int) (x - 5.0f), (int) noteArea.getY (), 10, (int) noteArea.getHeight ()};
-}
-
 bool signalWithHysteresis (bool wasOn, float peak) noexcept
 {
     return peak > (wasOn ? 0.0008f : 0.004f);

@@ -100,9 +100,6 @@ double frameWrapStart (double wrapEnd, bool sectionOn, double sectionStart, doub
     never moves the playhead back, and names what to repaint. */
 FrameResult frameStep (FrameClock& clock, const Anchor& anchor, const FrameInputs& in, double now) noexcept;
 
-/** The pixel column repainted for a playhead at x over the note area: 10 px from x - 5. */
-juce::Rectangle<int> noteAreaColumn (float x, juce::Rectangle<float> noteArea) noexcept;
-
 /** The sound button's signal glyph: on above 0.004, held on while above 0.0008. */
 bool signalWithHysteresis (bool wasOn, float peak) noexcept;
 

@@ -292,11 +292,6 @@ VoiceSettingsWindow::~VoiceSettingsWindow ()
     owner = nullptr;
 }
 
-VoiceSettingsComponent* VoiceSettingsWindow::getPanel () const
-{
-    return dynamic_cast<VoiceSettingsComponent*> (getContentComponent ());
-}
-
 void VoiceSettingsWindow::rebuildPanel ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;

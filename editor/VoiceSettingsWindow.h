@@ -95,7 +95,6 @@ public:
     void closeButtonPressed () override;
     /** A new panel in place of the old one (after settings changed from outside); it opens on CAL. */
     void rebuildPanel ();
-    VoiceSettingsComponent* getPanel () const;
 
     static constexpr int minWidth = 440, minHeight = 520, maxWidth = 1000, maxHeight = 1600;
 

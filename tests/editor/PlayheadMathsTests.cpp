@@ -220,9 +220,3 @@ TEST (FrameStep, ASlowPaintRaisesTheDividerButNeverPastWhatFitsIn25Ms)
     EXPECT_EQ (clock.divider, 1);
     EXPECT_GE (now - from, 1.0);
 }
-
-TEST (FrameStep, TheNoteAreaColumnIsTenPixelsAroundTheBeat)
-{
-    const auto column = playhead::noteAreaColumn (100.7f, {60.0f, 88.4f, 900.0f, 400.9f});
-    EXPECT_EQ (column, juce::Rectangle<int> (95, 88, 10, 400));
-}
