@@ -29,7 +29,8 @@ struct PaintCounter : juce::Component
     int paints = 0;
 };
 
-/** The voluntary and involuntary context switches of the thread of this process with the name. */
+/** The times the thread of this process with the name gave up the processor to wait: its wake-ups.
+    Preemptions (the involuntary switches) count the machine's load, not the thread's work. */
 long switchesOfThread (const juce::String& name)
 {
     long total = -1;
@@ -40,7 +41,7 @@ long switchesOfThread (const juce::String& name)
         total = 0;
         std::ifstream status (task.getChildFile ("status").getFullPathName ().toStdString ());
         for (std::string line; std::getline (status, line);)
-            if (line.find ("ctxt_switches:") != std::string::npos)
+            if (line.rfind ("voluntary_ctxt_switches:", 0) == 0)
                 total += std::stol (line.substr (line.find (':') + 1));
     }
     return total;
