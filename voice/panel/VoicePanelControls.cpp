@@ -249,6 +249,12 @@ void VoiceSettingsComponent::bindCurvePads ()
     {
         auto& pad = routePads[(size_t) r];
         pad.inputLevel = [&engine, r] { return engine.routeDisplayIn[(size_t) r].load (); };
+        // Between notes LOUD..RESO hold their last value; BEND, CLIP and PUNCH have none to show.
+        if (r <= VoiceEngine::resoRoute)
+        {
+            pad.isHolding = [&engine] { return engine.currentNote.load () < 0; };
+            pad.heldValue = [&engine, r] { return engine.routeDisplayOut[(size_t) r].load (); };
+        }
         pad.onCurveChanged = [&engine, r] (const float* values, int count)
         {
             if (count >= 2)
@@ -795,7 +801,8 @@ void VoiceSettingsComponent::buildCalAndTrigControls ()
                                 "or hold an earcup to the mic.");
     roundTripButton.onClick = [this] { startRoundTrip (); };
     addAndMakeVisible (roundTripButton);
-    roundTripLabel.setFont (appBoldFont (10.0f));
+    roundTripLabel.setFont (appBoldFont (12.0f));
+    roundTripLabel.setColour (juce::Label::textColourId, juce::Colour (0xff38bdf8));
     addAndMakeVisible (roundTripLabel);
 
     auto& engine = host.voiceEngine ();
@@ -854,7 +861,8 @@ void VoiceSettingsComponent::buildFrameControls ()
         refreshListenButton ();
     };
     addChildComponent (listenButton);
-    fileTimeLabel.setFont (appBoldFont (10.0f));
+    fileTimeLabel.setFont (appBoldFont (11.0f));
+    fileTimeLabel.setColour (juce::Label::textColourId, juce::Colour (0xffcbd5e1));
     addChildComponent (fileTimeLabel);
     printButton.setColour (juce::TextButton::buttonColourId, juce::Colour (0xff166534));
     printButton.setTooltip ("Render the ENTIRE file through the current voice settings and place the notes at the "

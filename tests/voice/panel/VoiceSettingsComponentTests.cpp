@@ -3,6 +3,7 @@
 #include "tests/support/ScreenText.h"
 #include "tests/support/Waits.h"
 #include "tests/ui/UiTestSupport.h"
+#include "ui/UiFonts.h"
 #include "voice/panel/PanelMath.h"
 #include "voice/panel/VoiceSettingsComponent.h"
 
@@ -661,6 +662,61 @@ TEST (VoiceSettingsPanel, TickReadsLevelsLatencyAndTheBus)
     EXPECT_FALSE (p->busInputActive) << "no block since the last tick";
 }
 
+TEST (VoiceSettingsPanel, FixLowersTheGainByTheSuggestedCutAndHidesTheAdvice)
+{
+    Panel p;
+    p->setTab (VoiceSettingsComponent::inputTab);
+    p->gainKnob.setValue (3.0, juce::sendNotificationSync);
+    p.host.recorder.peakHold = 1.0f;
+    p->tick ();
+    ASSERT_TRUE (p->fixButton.isVisible ());
+    EXPECT_EQ (p->clipAdviceLabel.getText (), "Clipping - lower Gain by about 6 dB");
+    p.host.recorder.peakHold = 0.0f;
+    p->fixButton.triggerClick ();
+    test::pumpMessages (20);
+    EXPECT_DOUBLE_EQ (p->gainKnob.getValue (), -3.0);
+    EXPECT_FLOAT_EQ (p.host.recorder.conditioning.inputGainDb.load (), -3.0f);
+    EXPECT_FALSE (p->clipAdviceLabel.isVisible ());
+    EXPECT_FALSE (p->fixButton.isVisible ());
+}
+
+TEST (VoiceSettingsPanel, RoutePadsShowTheHeldValueWhileNoNoteSounds)
+{
+    Panel p;
+    auto& engine = p.host.engine;
+    // Amber pixels along the row of the output value 0.5, right of the "HOLD" text.
+    const auto amberOnTheHeldRow = [&p] (int route)
+    {
+        auto& pad = p->routePads[(size_t) route];
+        pad.setSize (240, 140);
+        const auto image = pad.createComponentSnapshot (pad.getLocalBounds ());
+        const int y = juce::roundToInt (pad.pixelOf (0.0f, 0.5f).y);
+        int amber = 0;
+        for (int row = y - 1; row <= y + 1; ++row)
+            for (int x = 90; x < pad.getWidth () - 10; ++x)
+            {
+                const auto c = image.getPixelAt (x, row);
+                amber += c.getRed () > 150 && c.getGreen () > 100 && c.getBlue () < 80 ? 1 : 0;
+            }
+        return amber;
+    };
+    for (int r = 0; r < VoiceEngine::numRoutes; ++r)
+    {
+        engine.routeDisplayIn[(size_t) r] = 0.0f;
+        engine.routeDisplayOut[(size_t) r] = 0.5f;
+    }
+    engine.currentNote = -1;
+    for (int r = 0; r < VoiceEngine::numRoutes; ++r)
+    {
+        if (r <= VoiceEngine::resoRoute)
+            EXPECT_GT (amberOnTheHeldRow (r), 60) << VoiceSettingsComponent::routeName (r);
+        else
+            EXPECT_EQ (amberOnTheHeldRow (r), 0) << VoiceSettingsComponent::routeName (r) << " holds nothing";
+    }
+    engine.currentNote = 60;
+    EXPECT_EQ (amberOnTheHeldRow (VoiceEngine::loudRoute), 0) << "a sounding note shows the live value";
+}
+
 TEST (VoiceSettingsPanel, TheTipsNameAHostedSynthsLatencyInMilliseconds)
 {
     Panel p;
@@ -895,6 +951,73 @@ TEST (VoiceSettingsPanel, PaintedTextsScaleWithTheInterfaceOnlyOnce)
     const int offInk = inkRows (paintPanel (panel), off.withHeight (off.getHeight () / 3));
     EXPECT_GT (offInk, 8);
     EXPECT_LE (offInk, 24) << "12 pt at 200 %";
+}
+
+TEST (VoiceSettingsPanel, TheRoundTripReadoutAndTheFileTimeHaveTheirOwnSizeAndColour)
+{
+    // Rows holding ink, and pixels close to a colour, in a painted label.
+    const auto inkOf = [] (const juce::Image& image, juce::Colour colour, int& rows, int& matching)
+    {
+        rows = matching = 0;
+        for (int y = 0; y < image.getHeight (); ++y)
+        {
+            bool ink = false;
+            for (int x = 0; x < image.getWidth (); ++x)
+            {
+                const auto c = image.getPixelAt (x, y);
+                ink = ink || c.getBrightness () > 0.45f;
+                matching += std::abs (c.getRed () - colour.getRed ()) + std::abs (c.getGreen () - colour.getGreen ())
+                                        + std::abs (c.getBlue () - colour.getBlue ())
+                                    < 24
+                                ? 1
+                                : 0;
+            }
+            rows += ink ? 1 : 0;
+        }
+    };
+    const test::ScopedUiScale uiScale (200);
+    FakeVoicePanelHost host;
+    host.scale = 2.0f;
+    host.recorder.fileMode = true;
+    VoiceSettingsComponent panel (host);
+    panel.setSize (960, 1700);
+    panel.setTab (VoiceSettingsComponent::calTab);
+    panel.roundTripButton.triggerClick ();
+    test::pumpMessages (20);
+    panel.tick ();
+    ASSERT_EQ (panel.roundTripLabel.getText (), "No input available - check the mic below");
+    ASSERT_TRUE (panel.fileTimeLabel.getText ().startsWith ("0:00.0 / 0:00.0")) << panel.fileTimeLabel.getText ();
+
+    struct Case
+    {
+        juce::Label* label;
+        float points;
+        juce::uint32 colour;
+    } cases[] = {{&panel.roundTripLabel, 12.0f, 0xff38bdf8}, {&panel.fileTimeLabel, 11.0f, 0xffcbd5e1}};
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE (c.label->isShowing () || c.label->isVisible ()) << c.points;
+        int rows = 0, matching = 0;
+        inkOf (c.label->createComponentSnapshot (c.label->getLocalBounds ()), juce::Colour (c.colour), rows, matching);
+        EXPECT_GT (matching, 20) << c.label->getText ();
+        // The same text in the stated font and one point smaller, drawn by a label of the same size.
+        const auto referenceRows = [&] (float points)
+        {
+            juce::Label reference;
+            reference.setLookAndFeel (&panel.getLookAndFeel ());
+            reference.setColour (juce::Label::textColourId, juce::Colour (c.colour));
+            reference.setFont (appBoldFont (points));
+            reference.setJustificationType (c.label->getJustificationType ());
+            reference.setText (c.label->getText (), juce::dontSendNotification);
+            reference.setSize (c.label->getWidth (), c.label->getHeight ());
+            int r = 0, m = 0;
+            inkOf (reference.createComponentSnapshot (reference.getLocalBounds ()), juce::Colour (c.colour), r, m);
+            reference.setLookAndFeel (nullptr);
+            return r;
+        };
+        ASSERT_NE (referenceRows (c.points), referenceRows (c.points - 1.0f)) << c.points;
+        EXPECT_EQ (rows, referenceRows (c.points)) << c.label->getText ();
+    }
 }
 
 TEST (VoiceSettingsPanel, LargeSnapshotsCarryTheTabNames)
