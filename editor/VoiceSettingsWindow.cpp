@@ -262,6 +262,10 @@ void EditorVoicePanelHost::setRouteSpacingMs (int route, int ms)
 {
     editor.voicePrintSpacing.routeSpacingMs[(size_t) juce::jlimit (0, VoiceEngine::numRoutes - 1, route)] = ms;
 }
+void EditorVoicePanelHost::storeRoutePrintRates ()
+{
+    editor.storeRoutePrintRates ();
+}
 void EditorVoicePanelHost::releaseVoiceNote ()
 {
     editor.releaseVoiceNote ();

@@ -70,6 +70,7 @@ public:
     void auditionTriggerAudio (const juce::AudioBuffer<float>& audio) override;
     void setRouteSlots (std::vector<int> slots) override;
     void setRouteSpacingMs (int route, int ms) override;
+    void storeRoutePrintRates () override;
     VoiceSetupActions* voiceSetup () override { return this; }
 
     // Presets and profiles (editor/VoiceSetupHost.cpp).

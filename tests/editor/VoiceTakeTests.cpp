@@ -368,6 +368,27 @@ TEST (VoiceSettingsWindow, LiveTraceOffEmptiesTheRollsTrace)
     test::pumpMessages (50);
 }
 
+TEST (VoiceSettingsWindow, PrintRatesChosenInThePanelAreKeptWithTheSketch)
+{
+    QuirkstaveAudioProcessor processor;
+    auto editor = std::make_unique<QuirkstaveAudioProcessorEditor> (processor);
+    auto* panel = openVoicePanel (*editor);
+    ASSERT_NE (panel, nullptr);
+    panel->setTab (VoiceSettingsComponent::routesTab);
+    // The route row menu's "125 x/s" for JAW, as its result arrives.
+    panel->handleRouteMenu (2, 13);
+    EXPECT_EQ (processor.voiceRouteTexts.spacing, "0,0,8,0,0,0,0,0,0,0,0");
+    EXPECT_EQ (processor.voiceRouteTexts.slots, editor->routeSlotsText ());
+    // OUT's "Print detail" sets every route back to the common rate.
+    panel->setTab (VoiceSettingsComponent::outTab);
+    panel->printDetailBox.setSelectedId (4, juce::sendNotificationSync);
+    EXPECT_EQ (editor->voicePrintSpacing.exprSpacingMs, 4);
+    EXPECT_EQ (processor.voiceRouteTexts.spacing, "0,0,0,0,0,0,0,0,0,0,0");
+
+    editor->getVoiceSettingsWindow ()->closeButtonPressed ();
+    test::pumpMessages (50);
+}
+
 TEST (WindowFitMode, F11FillsTheDisplayWithoutAFrameAndComesBackWhereItWas)
 {
     auto processor = makeStandaloneProcessor ();

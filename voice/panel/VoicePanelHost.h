@@ -154,6 +154,8 @@ public:
     /** A route's own print spacing in milliseconds (0: the same as all). */
     virtual int routeSpacingMs (int route) const = 0;
     virtual void setRouteSpacingMs (int route, int ms) = 0;
+    /** Keeps the route rows and every route's print spacing with the sketch, as they are now. */
+    virtual void storeRoutePrintRates () = 0;
     /** The full path of the latest voice take (empty when none). */
     virtual juce::String lastTakeFile () const { return {}; }
     /** The latest take's file went to the Trash: the editor stops offering it. */

@@ -734,7 +734,10 @@ void VoiceSettingsComponent::handleRouteMenu (int route, int item)
     else if (item >= 21 && item <= 23)
         engine.routeCcScope[r] = item - 20;
     else if (item >= 10 && item <= 14)
+    {
         host.setRouteSpacingMs (route, spacings[item - 10]);
+        host.storeRoutePrintRates ();
+    }
     else
         return;
     repaint ();

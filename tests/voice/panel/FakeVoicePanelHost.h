@@ -111,10 +111,11 @@ public:
     }
     void sendGuiMidi (const juce::MidiMessage& m) override { guiMidi.push_back (m); }
     std::vector<juce::MidiMessage> timedMidi;
-    std::array<int, VoiceEngine::numRoutes> routeSpacing{};
+    std::array<int, VoiceEngine::numRoutes> routeSpacing{}, storedRouteSpacing{};
     void sendTimedMidi (const juce::MidiMessage& m) override { timedMidi.push_back (m); }
     int routeSpacingMs (int r) const override { return routeSpacing[(size_t) r]; }
     void setRouteSpacingMs (int r, int ms) override { routeSpacing[(size_t) r] = ms; }
+    void storeRoutePrintRates () override { storedRouteSpacing = routeSpacing; }
     std::vector<int> slots{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
     juce::String takePath;
     juce::String lastTakeFile () const override { return takePath; }
