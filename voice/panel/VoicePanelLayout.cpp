@@ -143,9 +143,9 @@ void VoiceSettingsComponent::resized ()
     layout.presetRow = r.removeFromTop (px (22));
     {
         auto row = layout.presetRow;
-        presetSave.setBounds (inset (row.removeFromRight (px (50)), 0, 1));
+        presetSave.setBounds (inset (row.removeFromRight (px (50)), 0, px (1)));
         row.removeFromRight (px (4));
-        presetBox.setBounds (inset (row, 0, 1));
+        presetBox.setBounds (inset (row, 0, px (1)));
     }
     r.removeFromTop (px (4));
     // Source strip: MIC|FILE, MONITOR and RECORD, all painted.
@@ -197,7 +197,7 @@ void VoiceSettingsComponent::resized ()
         else
         {
             deviceButton.setBounds ({});
-            busBox.setBounds (inset (row.removeFromLeft (px (96)), 0, 1));
+            busBox.setBounds (inset (row.removeFromLeft (px (96)), 0, px (1)));
             row.removeFromLeft (px (8));
             layout.busStatus = row;
             layout.statusLine = row;
@@ -229,7 +229,7 @@ void VoiceSettingsComponent::resized ()
         vowelMap.setBounds (layout.vowelBody);
         layout.pitchBody = body (layout.pitchCard);
         const auto header = [this] (juce::Rectangle<int> card)
-        { return inset (card.withHeight (std::min (card.getHeight (), px (17))), px (5), 1); };
+        { return inset (card.withHeight (std::min (card.getHeight (), px (17))), px (5), px (1)); };
         auto audioHeader = header (layout.audioCard);
         freqButton.setBounds (audioHeader.removeFromRight (px (34)));
         audioHeader.removeFromRight (px (3));
@@ -575,38 +575,60 @@ void VoiceSettingsComponent::layoutTune (juce::Rectangle<int> area)
 void VoiceSettingsComponent::layoutRoutes (juce::Rectangle<int> area)
 {
     const auto slots = routeSlots ();
-    auto detail = area.removeFromTop (px (126));
-    auto column = detail.removeFromRight (2 * px (52) + px (8));
-    detail.removeFromRight (px (10));
-    const bool listed = selectedRouteListed ();
-    layout.routeDetail = listed ? detail : juce::Rectangle<int> ();
-    for (int r = 0; r < VoiceEngine::numRoutes; ++r)
-        routePads[(size_t) r].setBounds (listed && r == selectedRoute ? detail : juce::Rectangle<int> ());
-    if (listed)
-        layout.captions.push_back ({column.removeFromTop (px (11)), routeNames[juce::jlimit (0, 10, selectedRoute)]});
-    else
-        column.removeFromTop (px (11));
-    column.removeFromTop (px (3));
-    auto knobRow = column.removeFromTop (px (50));
-    for (int r = 0; r < VoiceEngine::numRoutes; ++r)
-        routeSmoothing[(size_t) r]->setBounds (listed && r == selectedRoute ? knobRow.withWidth (px (52))
-                                                                            : juce::Rectangle<int> ());
-    // The second knob of the column: DYNAMICS beside LOUD's SMOOTH, VOWEL beside JAW's or TONGUE's,
-    // with LOCK under it.
-    const auto beside = knobRow.withTrimmedLeft (px (52) + px (8)).withWidth (px (52));
-    dynamicsKnob.setBounds (dynamicsKnob.isVisible () ? beside : juce::Rectangle<int> ());
-    vowelKnob.setBounds (vowelKnob.isVisible () ? beside : juce::Rectangle<int> ());
-    column.removeFromTop (px (6));
-    lockKnob.setBounds (lockKnob.isVisible ()
-                            ? column.withHeight (px (50)).withWidth (px (52)).translated (px (52) + px (8), 0)
-                            : juce::Rectangle<int> ());
-    invertCc.setBounds (invertCc.isVisible () ? column.removeFromTop (px (20)) : juce::Rectangle<int> ());
-    area.removeFromTop (px (8));
     const int rows = std::min ((int) slots.size (), (int) VoiceEngine::numRoutes);
+    const bool listed = selectedRouteListed ();
+    if (rows == 0)
+    {
+        layout.emptyRoutes = area.removeFromTop (px (44));
+        layout.routeDetail = {};
+        for (int r = 0; r < VoiceEngine::numRoutes; ++r)
+        {
+            routePads[(size_t) r].setBounds ({});
+            routeSmoothing[(size_t) r]->setBounds ({});
+        }
+        for (juce::Component* c :
+             std::initializer_list<juce::Component*>{&dynamicsKnob, &vowelKnob, &lockKnob, &invertCc})
+            c->setBounds ({});
+    }
+    else
+    {
+        auto detail = area.removeFromTop (px (126));
+        auto column = detail.removeFromRight (2 * px (52) + px (8));
+        detail.removeFromRight (px (10));
+        layout.routeDetail = listed ? detail : juce::Rectangle<int> ();
+        for (int r = 0; r < VoiceEngine::numRoutes; ++r)
+            routePads[(size_t) r].setBounds (listed && r == selectedRoute ? detail : juce::Rectangle<int> ());
+        if (listed)
+        {
+            layout.captions.push_back (
+                {column.removeFromTop (px (11)), routeNames[juce::jlimit (0, 10, selectedRoute)]});
+            column.removeFromTop (px (3));
+        }
+        auto knobRow = column.removeFromTop (px (50));
+        for (int r = 0; r < VoiceEngine::numRoutes; ++r)
+            routeSmoothing[(size_t) r]->setBounds (listed && r == selectedRoute ? knobRow.withWidth (px (52))
+                                                                                : juce::Rectangle<int> ());
+        // The second knob of the column: DYNAMICS beside LOUD's SMOOTH, VOWEL beside JAW's or TONGUE's.
+        const auto beside = knobRow.withTrimmedLeft (px (52) + px (8)).withWidth (px (52));
+        dynamicsKnob.setBounds (dynamicsKnob.isVisible () ? beside : juce::Rectangle<int> ());
+        vowelKnob.setBounds (vowelKnob.isVisible () ? beside : juce::Rectangle<int> ());
+        if (selectedRouteIsVowel ())
+        {
+            column.removeFromTop (px (6));
+            lockKnob.setBounds (column.removeFromTop (px (50)).withWidth (px (52)));
+        }
+        else
+            lockKnob.setBounds ({});
+        column.removeFromTop (px (6));
+        invertCc.setBounds (invertCc.isVisible () ? column.removeFromTop (px (20)) : juce::Rectangle<int> ());
+        area.removeFromTop (px (8));
+    }
     const int pitch = px (26);
-    const int listHeight = std::max (pitch, std::min (rows * pitch, 6 * pitch)) / std::max (pitch, 1) * pitch;
+    const int listHeight =
+        rows == 0 ? 0 : std::max (pitch, std::min (rows * pitch, 6 * pitch)) / std::max (pitch, 1) * pitch;
     layout.routeList = area.removeFromTop (listHeight);
-    layout.emptyRoutes = rows == 0 ? layout.routeList : juce::Rectangle<int> ();
+    if (rows > 0)
+        layout.emptyRoutes = {};
     routeScrollMax = std::max (0, rows * pitch - listHeight);
     routeScroll = juce::jlimit (0, routeScrollMax, routeScroll) / std::max (pitch, 1) * pitch;
     for (int r = 0; r < VoiceEngine::numRoutes; ++r)
@@ -647,27 +669,30 @@ void VoiceSettingsComponent::layoutRoutes (juce::Rectangle<int> area)
             continue;
         }
         layout.routeRows[(size_t) i] = rowArea;
-        auto in = inset (rowArea, px (4), 1);
+        auto in = inset (rowArea, px (4), px (1));
         layout.routeMenuButtons[(size_t) i] = in.removeFromRight (px (16));
-        in.removeFromRight (px (2));
-        layout.routeInvertBoxes[(size_t) i] = inset (in.removeFromRight (px (16)), 0, px (4));
         in.removeFromRight (px (4));
         in.removeFromLeft (px (3));
         toggle.setBounds (in.removeFromLeft (px (22)));
         layout.routeNameCells[(size_t) i] = in.removeFromLeft (px (96));
-        source.setBounds (inset (layout.routeNameCells[(size_t) i], 0, 1));
+        source.setBounds (inset (layout.routeNameCells[(size_t) i], 0, px (1)));
         in.removeFromLeft (px (4));
-        target.setBounds (inset (in.removeFromLeft (std::min (in.getWidth () - px (40), px (126))), 0, 1));
+        target.setBounds (inset (in.removeFromLeft (std::min (in.getWidth () - px (40), px (126))), 0, px (1)));
         in.removeFromLeft (px (4));
-        learn.setBounds (learn.isVisible () ? inset (in.removeFromRight (px (58)), 0, 2) : juce::Rectangle<int> ());
+        layout.routeInvertBoxes[(size_t) i] = inset (in.removeFromLeft (px (20)), 0, px (3));
+        in.removeFromLeft (px (3));
+        // A route the synth can learn keeps its Learn button at the row's end.
+        learn.setBounds (learn.isVisible () ? inset (in.removeFromRight (px (58)), 0, px (2))
+                                            : juce::Rectangle<int> ());
         if (learn.isVisible ())
             in.removeFromRight (px (4));
         layout.routeValueBars[(size_t) i] = inset (in, 0, px (7));
     }
-    area.removeFromTop (px (6));
-    addRouteButton.setBounds (addRouteButton.isVisible () ? area.removeFromTop (px (22)).withWidth (px (120))
-                                                          : juce::Rectangle<int> ());
-    layout.contentHeight = px (3) + 2 * px (20) + 2 * px (8) + 6 * pitch + px (126) + px (28);
+    addRouteButton.setBounds (addRouteButton.isVisible ()
+                                  ? area.removeFromTop (px (20)).withWidth (std::min (area.getWidth (), px (120)))
+                                  : juce::Rectangle<int> ());
+    layout.contentHeight = rows == 0 ? px (8) + px (44) + px (3) + 2 * px (20)
+                                     : px (3) + 2 * px (20) + 2 * px (8) + juce::jlimit (1, 6, rows) * pitch + px (126);
 }
 
 void VoiceSettingsComponent::layoutTrig (juce::Rectangle<int> area)

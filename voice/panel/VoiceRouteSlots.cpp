@@ -175,7 +175,7 @@ void VoiceSettingsComponent::applyRouteVisibility ()
     vowelKnob.setVisible (shown && selectedRouteIsVowel ());
     lockKnob.setVisible (shown && selectedRouteIsVowel ());
     invertCc.setVisible (shown && selectedRoute == VoiceEngine::noiseRoute);
-    addRouteButton.setVisible (routes);
+    addRouteButton.setVisible (routes && (int) slots.size () < VoiceEngine::numRoutes);
     updateLearnButtons ();
 }
 
@@ -286,6 +286,7 @@ void VoiceSettingsComponent::applyAllRoutesPrintRate (int id)
     host.setPrintSpacingMs (voicepanel::printDetailMs (juce::jlimit (1, 4, id)));
     for (int r = 0; r < VoiceEngine::numRoutes; ++r)
         host.setRouteSpacingMs (r, 0);
+    host.storeRoutePrintRates ();
     printDetailBox.setSelectedId (juce::jlimit (1, 4, id), juce::dontSendNotification);
 }
 

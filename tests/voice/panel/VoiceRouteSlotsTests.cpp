@@ -77,6 +77,41 @@ TEST (VoiceRouteSlots, RowsShowTheSlotListInOrderAndOnlyItsRoutes)
     EXPECT_EQ (p->selectedRoute, 4) << "the selection moves to the first listed route";
 }
 
+TEST (VoiceRouteSlots, ARowReadsSwitchSourceTargetArrowBarAndTheListSizesThePage)
+{
+    RoutesPanel p ({0, 4});
+    p.host.engine.routes[0].target = -1; // nothing to learn: no Learn button in the row
+    p->refreshRouteRows ();
+    const auto& l = p->getLayout ();
+    const auto row = l.routeRows[0];
+    const auto toggle = p->routeToggles[0].getBounds (), source = p->routeSources[0].getBounds ();
+    const auto target = p->routeTargets[0].getBounds (), arrow = l.routeInvertBoxes[0], bar = l.routeValueBars[0];
+    EXPECT_EQ (l.routeMenuButtons[0].getRight (), row.getRight () - 4);
+    EXPECT_EQ (toggle.getX (), row.getX () + 4 + 3);
+    EXPECT_EQ (source.getX (), toggle.getRight ());
+    EXPECT_EQ (target.getX (), source.getRight () + 4);
+    EXPECT_EQ (arrow.getX (), target.getRight () + 4) << "the direction arrow follows the target";
+    EXPECT_EQ (arrow.getWidth (), 20);
+    EXPECT_EQ (arrow.getHeight (), row.getHeight () - 2 - 6);
+    EXPECT_EQ (bar.getX (), arrow.getRight () + 3);
+    EXPECT_EQ (bar.getRight (), l.routeMenuButtons[0].getX () - 4);
+
+    // The page asks for the rows it has, up to six, and "+ ADD ROUTE" goes once all eleven are listed.
+    const auto heightWith = [] (std::vector<int> slots)
+    {
+        RoutesPanel q (std::move (slots));
+        juce::MessageManager::getInstance ()->runDispatchLoopUntil (30);
+        return std::make_pair (q->getHeight (), q->addRouteButton.isVisible ());
+    };
+    const auto two = heightWith ({0, 4}), six = heightWith ({0, 1, 2, 3, 4, 5});
+    const auto eight = heightWith ({0, 1, 2, 3, 4, 5, 6, 7});
+    const auto all = heightWith ({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+    EXPECT_EQ (six.first - two.first, 4 * 26);
+    EXPECT_EQ (eight.first, six.first) << "more than six rows scroll";
+    EXPECT_TRUE (two.second);
+    EXPECT_FALSE (all.second);
+}
+
 TEST (VoiceRouteSlots, ChoosingARouteAnotherRowShowsSwapsTheTwoRows)
 {
     RoutesPanel p ({0, 1, 2});
