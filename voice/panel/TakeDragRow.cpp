@@ -73,13 +73,14 @@ std::vector<float> TakeDragRow::readPeaks (const juce::File& file)
 
 void TakeDragRow::poll ()
 {
-    const auto path = source ? source () : juce::String ();
+    // Only an existing file counts, so a take that appears under a path already asked for is read.
+    const auto path = takeFile ();
     if (path == shownTakePath)
         return;
     shownTakePath = path;
     peaks.clear ();
-    if (const auto file = existingTake (); file != juce::File ())
-        peaks = readPeaks (file);
+    if (path.isNotEmpty ())
+        peaks = readPeaks (juce::File (path));
     repaint ();
 }
 

@@ -91,6 +91,10 @@ TEST (TakeDragRow, DragAndDoubleClickOfferOnlyAnExistingTake)
     EXPECT_TRUE (row.takeFile ().isEmpty ()) << "a missing take shows the empty state";
     row.mouseDrag (pointerAt (row));
     EXPECT_TRUE (dragged.empty ());
+    writeTake (folder / "gone.wav", std::vector<float> (4800, 0.5f));
+    row.poll ();
+    ASSERT_EQ (row.getPeaks ().size (), 90u) << "the file written later under the same path is read";
+    EXPECT_NEAR (row.getPeaks ().front (), 0.5f, 1e-4);
 
     path = take.getFullPathName ();
     row.poll ();
