@@ -186,19 +186,6 @@ void VoiceSettingsComponent::toggleStepCapture (int step)
     relayoutSetup ();
 }
 
-bool VoiceSettingsComponent::completeGuidedSetup ()
-{
-    const bool moved = guidedSetup.completeGuidedSetup ();
-    relayoutSetup ();
-    return moved;
-}
-
-void VoiceSettingsComponent::acceptVowelTake (int hold)
-{
-    guidedSetup.acceptVowelTake (hold);
-    relayoutSetup ();
-}
-
 void VoiceSettingsComponent::syncSetupFromProfile ()
 {
     guidedSetup.syncSetupFromProfile ();

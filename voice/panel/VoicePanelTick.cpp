@@ -15,7 +15,6 @@ void VoiceSettingsComponent::tick ()
     auto& engine = host.voiceEngine ();
     ensureInputRunning ();
     tickCalibrationInput ();
-    tickGuidedSetup ();
     if (roundTripState != 0)
         measureRoundTrip ();
     if (learnRoute >= 0)
@@ -85,6 +84,7 @@ void VoiceSettingsComponent::tick ()
         matchTunePresetName ();
     tickKeyHistogram ();
     syncOutputMatrix ();
+    tickGuidedSetup ();
     tickScope ();
     tickSpectrum ();
     auto live = layout.levelBar.getUnion (layout.trackDisplay);

@@ -281,8 +281,6 @@ public:
     float setupProgress (int group) const { return guidedSetup.setupProgress (group); }
     /** RECORD of a step of the open group. */
     void toggleStepCapture (int step);
-    bool completeGuidedSetup ();
-    void acceptVowelTake (int hold);
     void syncSetupFromProfile ();
     /** START GUIDED SETUP / EXIT. */
     void toggleGuidedWalk ();

@@ -273,9 +273,7 @@ void GuidedSetup::stopStep ()
     currentStep[(size_t) g] = std::min (step + 1, groupInfo (g).steps - 1);
     countdown = 0;
     releaseInput ();
-    // The group just measured is the one applied, also when another group's header was opened
-    // while it was being captured.
-    completeGroup (g);
+    completeGuidedSetup (g);
 }
 
 void GuidedSetup::cancelTake ()
@@ -354,12 +352,7 @@ bool GuidedSetup::tick (const GuidedSetupTickInput& input)
     return false;
 }
 
-bool GuidedSetup::completeGuidedSetup ()
-{
-    return completeGroup (setupGroup);
-}
-
-bool GuidedSetup::completeGroup (int group)
+bool GuidedSetup::completeGuidedSetup (int group)
 {
     if (group < 0 || group >= numGroups || ! isComplete (group))
         return false;
@@ -427,7 +420,7 @@ void GuidedSetup::acceptVowelTake (int hold)
         if (holdsLeftAtStart < 2)
             host.showNotice ("Take replaced",
                              vowelResultText (hold) + (score >= 0 ? "   score " + juce::String (score) + "/100" : ""));
-        else if (completeGroup (vowels))
+        else if (completeGuidedSetup (vowels))
         {
             resetVowelAccumulators ();
             return;

@@ -170,8 +170,10 @@ public:
     void cancelTake ();
     /** One timer tick; true when the walk's layout changed (a step ended, a group moved on). */
     bool tick (const GuidedSetupTickInput& input);
-    /** Applies the current group when it is complete and moves on; true when it moved on. */
-    bool completeGuidedSetup ();
+    /** Applies a group a take has just completed and moves on to the next incomplete one; true
+        when it moved on. The group is the one the take measured, which is not the open one when
+        another group's header was opened during the take. */
+    bool completeGuidedSetup (int group);
     void acceptVowelTake (int hold);
     /** A click on hold circle j while VOWELS is open. */
     void clickHold (int hold);
@@ -206,11 +208,9 @@ private:
     void startVowels ();
     void stopVowels ();
     void releaseInput ();
-    bool completeGroup (int group);
     int firstIncompleteGroup () const;
 
     GuidedSetupHost& host;
-    int completingGroup = -1;
 };
 
 /** "pitch_calib.log" in the application data folder in use. Message thread. */

@@ -367,6 +367,30 @@ TEST (GuidedSetup, HeadersAndStepRowsFollowClicks)
     EXPECT_EQ (setup.setupGroup, -1);
 }
 
+TEST (GuidedSetup, ATakeEndingWhileAnotherHeaderIsOpenAppliesTheGroupItMeasured)
+{
+    FakeSetupHost host;
+    GuidedSetup setup (host);
+    recordPitch (host, setup, 0, held (48.0f, 20));
+    host.extremes = {{0.0f, 0.0f}};
+    for (auto t : held (72.0f, 20))
+        host.extremes.push_back (t);
+    setup.toggleStepCapture (1);
+    for (int i = 0; i < 20; ++i)
+        setup.tick (atLevel (0.2f));
+    setup.clickGroup (GuidedSetup::volume); // the levels opened while the high note is held
+    const int saves = host.saves;
+    for (int i = 20; i < GuidedSetup::pitchCountdownTicks; ++i)
+        setup.tick (atLevel (0.2f));
+    ASSERT_FALSE (setup.isCapturing ());
+    EXPECT_TRUE (host.noticed ("Range set from your voice"));
+    EXPECT_FLOAT_EQ (host.kept.pitchLoNote, 45.0f) << "the pitch range is kept, not the unmeasured levels";
+    EXPECT_FLOAT_EQ (host.kept.pitchHiNote, 77.0f);
+    EXPECT_EQ (host.saves, saves + 1);
+    EXPECT_FALSE (host.noticed ("Gates set from your voice"));
+    EXPECT_EQ (setup.setupGroup, GuidedSetup::vowels) << "the walk moves on from the group it measured";
+}
+
 TEST (GuidedSetup, VowelHoldsFillTheProfileAndAreScored)
 {
     FakeSetupHost host;
