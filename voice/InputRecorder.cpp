@@ -508,7 +508,7 @@ InputRecorder::TakeResult InputRecorder::stopTakeRecording ()
     return result;
 }
 
-bool InputRecorder::runFileJob (std::function<void ()> job)
+bool InputRecorder::runExclusiveJob (std::function<void ()> job)
 {
     bool idle = false;
     if (! jobBusy.compare_exchange_strong (idle, true))
@@ -634,7 +634,7 @@ void InputRecorder::loadFileAsync (const juce::File& path, double rate,
         if (completion)
             juce::MessageManager::callAsync ([completion, ok, message] { completion (ok, message); });
     };
-    if (! runFileJob (std::move (job)) && completion)
+    if (! runExclusiveJob (std::move (job)) && completion)
         completion (false, "Still busy with the previous file - try again in a moment");
 }
 
@@ -736,7 +736,7 @@ void InputRecorder::analyseLoadedFileAsync (
         if (completion)
             juce::MessageManager::callAsync ([completion, frames] { completion (frames); });
     };
-    if (! runFileJob (std::move (job)) && completion)
+    if (! runExclusiveJob (std::move (job)) && completion)
         completion (nullptr);
 }
 

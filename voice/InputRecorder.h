@@ -139,7 +139,7 @@ public:
     juce::TimeSliceThread& getTakeWriterThread () noexcept { return recWriterThread; }
 
     /** Runs job on the recorder's file worker thread; false (job dropped) while the previous job runs. */
-    bool runFileJob (std::function<void ()> job);
+    bool runExclusiveJob (std::function<void ()> job);
     /** Decodes path to mono at rate (44100 when not positive) into the slot that is not playing,
         then stops playback, rewinds and switches to it. The job thread (or a test); on failure
         returns false with message set and leaves the playing slot as it was. */

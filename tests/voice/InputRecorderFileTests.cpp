@@ -457,7 +457,7 @@ TEST (VoiceFile, OfflineAnalysisFindsTheSungPitchAndTheJobSlotRefusesASecondJob)
     EXPECT_GT (near, (int) frames.size () * 3 / 4) << "A3 through the offline chain";
 
     std::atomic<bool> release{false};
-    ASSERT_TRUE (r.runFileJob (
+    ASSERT_TRUE (r.runExclusiveJob (
         [&]
         {
             while (! release.load ())
