@@ -373,6 +373,13 @@ TEST (InputRecorder, TheLatencyProbeStampsTheFirstLoudBlock)
     feed (r, std::vector<float> (512, 0.5f));
     EXPECT_NE (r.latencyProbeStamp.load (), 0);
     EXPECT_FALSE (r.latencyProbeArmed.load ());
+    // Above a quiet room the threshold is 2.5 times the room's held peak, at most 0.4.
+    for (const auto& [room, threshold] : {std::pair{0.01f, 0.06f}, std::pair{0.1f, 0.25f}, std::pair{0.3f, 0.4f}})
+    {
+        r.peakHold = room;
+        r.armLatencyProbe ();
+        EXPECT_FLOAT_EQ (r.latencyProbeThreshold.load (), threshold) << room;
+    }
 }
 
 TEST (InputRecorder, TheBlockAllocatesNothing)

@@ -182,22 +182,6 @@ CurvePresetPoints curvePreset (int index) noexcept
     return presets[juce::jlimit (0, 5, index)];
 }
 
-std::array<float, 65> curveTable (const CurvePresetPoints& preset) noexcept
-{
-    std::array<float, 65> table{};
-    for (size_t i = 0; i < 65; ++i)
-    {
-        const float x = (float) i / 64.0f;
-        size_t k = 0;
-        while (k < 3 && x > preset.x[k + 1])
-            ++k;
-        const float x0 = preset.x[k], x1 = preset.x[k + 1];
-        const float t = x1 > x0 ? juce::jlimit (0.0f, 1.0f, (x - x0) / (x1 - x0)) : 0.0f;
-        table[i] = preset.y[k] + (preset.y[k + 1] - preset.y[k]) * t;
-    }
-    return table;
-}
-
 std::array<float, 65> resampleCurve (const float* values, int count) noexcept
 {
     std::array<float, 65> out{};
@@ -631,11 +615,6 @@ bool rangeFromPitches (std::vector<float> pitches, float& low, float& high)
         return false;
     low = lo, high = hi;
     return true;
-}
-
-float beepThreshold (float roomPeak) noexcept
-{
-    return juce::jlimit (0.06f, 0.4f, 2.5f * roomPeak);
 }
 
 RoundTripReport roundTripReport (double s, double m)

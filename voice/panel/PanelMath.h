@@ -70,8 +70,6 @@ struct CurvePresetPoints
     std::array<float, 5> x, y;
 };
 CurvePresetPoints curvePreset (int index) noexcept;
-/** A preset's five points, joined by straight lines, as the conditioning's 65-entry table. */
-std::array<float, 65> curveTable (const CurvePresetPoints& preset) noexcept;
 /** The dynamics curve points resampled into the conditioning's 65-entry table. */
 std::array<float, 65> resampleCurve (const float* values, int count) noexcept;
 
@@ -199,9 +197,7 @@ int printDetailMs (int id) noexcept;
     3 semitones of margin; false when fewer than 30 frames count or the range spans under 5. */
 bool rangeFromPitches (std::vector<float> pitches, float& low, float& high);
 
-/** The round-trip test's threshold over the room's peak, and its report from the two loops (a
-    system loop below 0 was not heard). */
-float beepThreshold (float roomPeak) noexcept;
+/** The round-trip test's report from the two loops (a system loop below 0 was not heard). */
 struct RoundTripReport
 {
     juce::String title, detail;

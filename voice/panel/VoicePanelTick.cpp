@@ -365,11 +365,9 @@ void VoiceSettingsComponent::tickFile ()
     }
     repaint (layout.fileStrip.expanded (2));
     playButton.setGlyph (recorder.filePlaying.load () ? 1 : 0);
-    const double rate = recorder.getSampleRate ();
-    const double position = rate > 0.0 ? (double) recorder.filePosition.load () / rate : 0.0;
-    const double total = rate > 0.0 ? (double) length / rate : 0.0;
-    const auto text =
-        formatClockTime (position) + " / " + formatClockTime (total) + "  " + recorder.getLoadedFile ().getFileName ();
+    const auto text = formatClockTime (recorder.filePositionSeconds ()) + " / "
+                      + formatClockTime (recorder.fileLengthSeconds ()) + "  "
+                      + recorder.getLoadedFile ().getFileName ();
     if (fileTimeLabel.getText () != text)
         fileTimeLabel.setText (text, juce::dontSendNotification);
 }

@@ -142,12 +142,7 @@ void VoiceSettingsComponent::measureRoundTrip ()
     const auto now = juce::Time::getHighResolutionTicks ();
     const auto ms = [] (std::int64_t ticks) { return juce::Time::highResolutionTicksToSeconds (ticks) * 1000.0; };
     const float peak = recorder.peakHold.load ();
-    const auto arm = [&recorder, peak]
-    {
-        recorder.latencyProbeThreshold = beepThreshold (peak);
-        recorder.latencyProbeStamp = 0;
-        recorder.latencyProbeArmed = true;
-    };
+    const auto arm = [&recorder] { recorder.armLatencyProbe (); };
     if (roundTripState == 1 || roundTripState == 3)
     {
         if (peak < 0.05f || ms (now - roundTripWaitStart) > 2500.0)

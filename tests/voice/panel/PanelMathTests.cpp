@@ -108,11 +108,6 @@ TEST (VoicePanelMath, StylesPresetsAndKeys)
         EXPECT_FLOAT_EQ (linear.x[(size_t) i], linear.y[(size_t) i]) << "the identity curve";
     EXPECT_FLOAT_EQ (curvePreset (-1).y[2], 0.5f) << "nothing selected applies Linear";
     EXPECT_FLOAT_EQ (curvePreset (8).y[1], 0.04f) << "above 6 applies the expander";
-    const auto table = curveTable (curvePreset (1));
-    EXPECT_FLOAT_EQ (table[0], 0.0f);
-    EXPECT_FLOAT_EQ (table[8], 0.0f) << "x 0.125 of the gate preset";
-    EXPECT_FLOAT_EQ (table[32], 0.58f);
-    EXPECT_FLOAT_EQ (table[64], 0.97f);
 
     EXPECT_TRUE (stillShowsTunePreset (3, 100, 5, 0, 0, 3));
     EXPECT_TRUE (stillShowsTunePreset (3, 100, 5.4f, 0, 0, 3)) << "0.4 away keeps the name";
@@ -359,9 +354,6 @@ TEST (VoicePanelMath, RoundTripReportsAndThresholds)
         EXPECT_EQ (r.title, c.title);
         EXPECT_TRUE (r.detail.startsWith (c.detail)) << r.detail;
     }
-    EXPECT_FLOAT_EQ (beepThreshold (0.01f), 0.06f);
-    EXPECT_FLOAT_EQ (beepThreshold (0.1f), 0.25f);
-    EXPECT_FLOAT_EQ (beepThreshold (0.3f), 0.4f);
 }
 } // namespace
 } // namespace quirkstave::voicepanel

@@ -191,6 +191,12 @@ TEST (VoiceSettingsPanel, InputControls)
     for (int i = 0; i <= 64; i += 16)
         EXPECT_NEAR (curve[(size_t) i], (float) i / 64.0f, 1e-6) << "Linear is the identity";
     EXPECT_EQ (p.host.options.curvePreset, 1);
+    p->curvePresetBox.setSelectedId (2, juce::sendNotificationSync);
+    const auto& gate = p.host.recorder.conditioning.activeCurve ();
+    EXPECT_FLOAT_EQ (gate[0], 0.0f);
+    EXPECT_FLOAT_EQ (gate[8], 0.0f) << "x 0.125 of the gate preset";
+    EXPECT_FLOAT_EQ (gate[32], 0.58f);
+    EXPECT_FLOAT_EQ (gate[64], 0.97f);
 
     // Loudness Range: FULL at -10, QUIET moved to -8 lifts FULL to -2.
     p->fullKnob.setValue (-10.0, juce::sendNotificationSync);
