@@ -467,12 +467,13 @@ void VoiceSettingsComponent::layoutInput (juce::Rectangle<int> area)
         const int knobTop = gateGroup.getY () + px (11) + px (3);
         const int gapX = gateOnKnob.getRight () + px (4) / 2;
         const int dial = std::max (std::min (juce::roundToInt (px (50) * 36.0 / 50.0), px (60)), 12);
-        linkToggle.setBounds (juce::Rectangle<int> (15, 15).withCentre ({gapX, knobTop + dial / 2}));
+        linkToggle.setBounds (juce::Rectangle<int> (px (15), px (15)).withCentre ({gapX, knobTop + dial / 2}));
     }
     auto range = group ("Loudness Range", {&quietKnob, &fullKnob}, true);
-    anchorToggle.setBounds (juce::Rectangle<int> (15, 15).withCentre (
-        {quietKnob.getBounds ().getCentreX (), range.getY () + range.getHeight () / 2}));
-    layout.contentHeight = px (8) + blockHeight + px (22) + px (12);
+    anchorToggle.setBounds (
+        juce::Rectangle<int> (px (15), px (15))
+            .withCentre ({quietKnob.getBounds ().getCentreX (), range.getY () + range.getHeight () / 2}));
+    layout.contentHeight = blockHeight + px (40) + px (10) + px (8);
 }
 
 void VoiceSettingsComponent::layoutTrack (juce::Rectangle<int> area)
@@ -716,6 +717,7 @@ void VoiceSettingsComponent::layoutTrig (juce::Rectangle<int> area)
 
 void VoiceSettingsComponent::layoutOut (juce::Rectangle<int> area)
 {
+    const int top = area.getY ();
     const bool plain = host.voiceEngine ().bendPolicy.load () == 1;
     const auto section = [&, this] (int height, const char* title)
     {
@@ -785,7 +787,8 @@ void VoiceSettingsComponent::layoutOut (juce::Rectangle<int> area)
         detail.removeFromTop (px (4));
         cc14.setBounds (detail.removeFromTop (px (22)));
     }
-    layout.contentHeight = px (plain ? 374.0f : 320.0f);
+    // The four sections with the gaps between them: 320 (374 with plain notes) would cut the last row.
+    layout.contentHeight = area.getY () - px (6) - top;
 }
 
 void VoiceSettingsComponent::fitHeight ()

@@ -723,6 +723,40 @@ TEST (VoiceSettingsPanel, RoutePadsShowTheHeldValueWhileNoNoteSounds)
     EXPECT_EQ (amberOnTheHeldRow (VoiceEngine::loudRoute), 0) << "a sounding note shows the live value";
 }
 
+TEST (VoiceSettingsPanel, TheInputPageFitsThePanelToItsBlockAndItsCheckboxesFollowTheScale)
+{
+    {
+        Panel p;
+        p->setTab (VoiceSettingsComponent::inputTab);
+        test::pumpMessages (30);
+        const auto& l = p->getLayout ();
+        // px(8) + page top + the page's foot (inset 8, take row 22 + 2, latency 16, gap 6) + block 280 + 40 + 10
+        // + 8, then 12.
+        EXPECT_EQ (p->getHeight (), 8 + l.page.getY () + 54 + 280 + 58 + 12);
+    }
+    const test::ScopedUiScale uiScale (200);
+    FakeVoicePanelHost host;
+    host.scale = 2.0f;
+    VoiceSettingsComponent panel (host);
+    panel.setSize (960, 1700);
+    panel.setTab (VoiceSettingsComponent::inputTab);
+    EXPECT_EQ (panel.linkToggle.getWidth (), 30);
+    EXPECT_EQ (panel.anchorToggle.getHeight (), 30);
+    EXPECT_EQ (panel.presetSave.getHeight (), 44 - 4) << "the preset row less 1 px at each edge, scaled";
+}
+
+TEST (VoiceSettingsPanel, TheOutPageFitsThePanelToItsLastRowInBothOutputModes)
+{
+    for (const bool plain : {false, true})
+    {
+        Panel p ([plain] (FakeVoicePanelHost& h) { h.engine.bendPolicy = plain ? 1 : 0; });
+        p->setTab (VoiceSettingsComponent::outTab);
+        test::pumpMessages (30);
+        EXPECT_EQ (p->cc14.getHeight (), 22) << "\"14-bit CCs\" keeps its row: " << plain;
+        EXPECT_LE (p->cc14.getBottom (), p->getLayout ().page.getBottom ()) << plain;
+    }
+}
+
 TEST (VoiceSettingsPanel, TheTipsNameAHostedSynthsLatencyInMilliseconds)
 {
     Panel p;
