@@ -7,6 +7,8 @@
 #include "roll/PianoRollEditor.h"
 #include "roll/design/BackgroundImagePanel.h"
 #include "settings/RegularFile.h"
+#include "sketch/NotesDocument.h"
+#include "sketch/SketchContainer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -95,12 +97,22 @@ RollFileDrops::ReadNotes RollFileDrops::readNotes (const juce::File& file)
         out.bendRange = result.bendRange;
         out.readable = true;
     }
-    else if (group == Group::mpe || group == Group::notes)
+    else if (group == Group::mpe)
     {
         // Only the short list's keys: pitch, times, velocity and pitch points.
         auto result = readNotesJsonFileChecked (file);
         out.readable = result.error.isEmpty ();
         out.notes = std::move (result.notes);
+    }
+    else if (group == Group::notes)
+    {
+        // The extraction tool's clip files: the notes document the sketch also hashes.
+        juce::String text;
+        int refused = 0;
+        if (! loadRegularText (file, (juce::int64) sketchcontainer::maxForeignBytes, text))
+            return out;
+        out.notes = readNotesDocument (text, refused);
+        out.readable = true;
     }
     return out;
 }
@@ -180,7 +192,7 @@ void RollFileDrops::placeNotes (ReadNotes read, double targetBeat, int transpose
     seq.endBatch ();
 }
 
-bool RollFileDrops::dropPicture (const juce::File& file, juce::Point<float> at)
+bool RollFileDrops::dropPicture (const juce::File& file)
 {
     if (! BackgroundImagePanel::isPictureFile (file) || ! statedPictureSize (file).has_value ())
         return false;
@@ -198,13 +210,13 @@ bool RollFileDrops::dropPicture (const juce::File& file, juce::Point<float> at)
             roll.toolState.overlayFrameIndex = 0;
             roll.toolState.overlayFrameElapsed = 0.0;
             roll.toolState.overlayLastTick = 0;
-            roll.imagePanel.adoptPicture (frames.front ().image, at);
+            roll.imagePanel.adoptPicture (frames.front ().image);
             return true;
         }
     }
     // A still decodes on a worker; a file whose header states no picture was passed over above
     // so that the next one may be taken.
-    roll.imagePanel.loadPicture (file, at);
+    roll.imagePanel.loadPicture (file);
     return true;
 }
 
@@ -215,7 +227,7 @@ void RollFileDrops::drop (const juce::StringArray& files, int x, int y)
     const int previewTranspose = dropPreviewTranspose;
     dragExit ();
 
-    // Sketches open through the window; a notes list lands at the drop point like a MIDI file.
+    // Sketches open through the window; a clip file lands at the drop point like a MIDI file.
     for (const auto& f : files)
     {
         const auto g = groupOf (f);
@@ -248,7 +260,7 @@ void RollFileDrops::drop (const juce::StringArray& files, int x, int y)
         }
 
     for (const auto& f : files)
-        if (groupOf (f) == Group::picture && dropPicture (juce::File (f), {(float) x, (float) y}))
+        if (groupOf (f) == Group::picture && dropPicture (juce::File (f)))
         {
             roll.repaint ();
             return;

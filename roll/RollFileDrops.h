@@ -69,7 +69,7 @@ private:
     void updatePreviewPosition ();
     /** Adds the notes at the beat, moved by the octaves, as one undo step and one publication. */
     void placeNotes (ReadNotes read, double targetBeat, int transpose);
-    bool dropPicture (const juce::File& file, juce::Point<float> at);
+    bool dropPicture (const juce::File& file);
 };
 
 } // namespace quirkstave

@@ -3,6 +3,7 @@
 #include "roll/TimelineLength.h"
 #include "roll/paint/RollFonts.h"
 #include "roll/paint/RollQueries.h"
+#include "scan/AudioLayerSet.h"
 #include "settings/AppSettings.h"
 
 namespace quirkstave
@@ -19,8 +20,12 @@ void PianoRollEditor::FoldReleaseWatcher::mouseUp (const juce::MouseEvent&)
 
 void PianoRollEditor::refoldRows (bool mouseButtonDown)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     FoldInputs fold;
     fold.usedPitches = frameState.usedPitches;
+    fold.imageOverlay = rollView.backgroundImageShown && rollView.backgroundImage.isValid ();
+    const auto* layers = scans.layerSet ();
+    fold.scanLayers = layers != nullptr && ! layers->getLayers ().empty ();
     fold.mouseButtonDown = mouseButtonDown;
     if (rebuildFoldedRows (geometry, naming.grid, fold, rollView.foldedRowsHash))
         repaint ();

@@ -616,12 +616,7 @@ void PianoRollEditor::preparePaint (juce::Graphics& g)
     rollView.pitchColourGlobal = getExprPitch ().global;
     rollView.pitchColourMin = getExprPitch ().min;
     rollView.pitchColourMax = getExprPitch ().max;
-    {
-        FoldInputs fold;
-        fold.usedPitches = frameState.usedPitches;
-        fold.mouseButtonDown = juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown ();
-        rebuildFoldedRows (geometry, naming.grid, fold, rollView.foldedRowsHash);
-    }
+    refoldRows (juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown ());
 
     // Timeline length: a longer timeline keeps the visible beats by zooming in with it, unless
     // the user asked for the view to grow.

@@ -2,6 +2,7 @@
 
 #include "sketch/NoteXml.h"
 #include "sketch/Sha256.h"
+#include "sketch/SketchContainer.h"
 #include "sketch/XmlNames.h"
 #include "sketch/XmlTextWriter.h"
 
@@ -64,6 +65,18 @@ juce::String notesDocumentSha256 (const juce::String& documentText)
 {
     const auto* bytes = documentText.toRawUTF8 ();
     return sha256Hex (bytes, documentText.getNumBytesAsUTF8 ());
+}
+
+std::vector<NoteData> readNotesDocument (const juce::String& documentText, int& refused)
+{
+    refused = 0;
+    const auto root = parseSketchText (documentText);
+
+    if (root == nullptr || ! root->hasTagName (names ().QuirkstaveNotes))
+        return {};
+
+    const auto* notes = root->getChildByName (names ().Notes);
+    return notes != nullptr ? readNotesXml (*notes, &refused) : std::vector<NoteData>{};
 }
 
 } // namespace quirkstave

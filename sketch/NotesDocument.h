@@ -37,4 +37,9 @@ juce::String notesDocumentSha256 (const juce::String& documentText);
     text. Any thread. */
 juce::String notesDocumentSha256 (const std::vector<NoteData>& notes, const NotesDocumentHeader& header);
 
+/** The notes of a "QuirkstaveNotes" document text, in document order, each through the stored
+    note rules (refused counts those they refused); none when the text is not such a document.
+    Any thread. */
+std::vector<NoteData> readNotesDocument (const juce::String& documentText, int& refused);
+
 } // namespace quirkstave

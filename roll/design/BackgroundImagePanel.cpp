@@ -29,24 +29,24 @@ bool BackgroundImagePanel::isPictureFile (const juce::File& file)
     return ext == ".png" || ext == ".jpg" || ext == ".jpeg" || ext == ".gif";
 }
 
-void BackgroundImagePanel::loadPicture (const juce::File& file, juce::Point<float> at)
+void BackgroundImagePanel::loadPicture (const juce::File& file)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     ++pending;
     juce::Component::SafePointer<PianoRollEditor> safeRoll (&roll);
     auto stillAlive = alive;
-    auto decode = [file, at, safeRoll, stillAlive]
+    auto decode = [file, safeRoll, stillAlive]
     {
         auto image = loadPictureWithin (file, maxSide, maxPixels);
         juce::MessageManager::callAsync (
-            [image, at, safeRoll, stillAlive, name = file.getFileName ()]
+            [image, safeRoll, stillAlive, name = file.getFileName ()]
             {
                 if (safeRoll == nullptr || ! *stillAlive)
                     return;
                 auto& panel = safeRoll->imagePanel;
                 --panel.pending;
                 if (image.isValid ())
-                    panel.adoptPicture (image, at);
+                    panel.adoptPicture (image);
                 else
                     safeRoll->showToast ("Could not read the picture " + name, 3000);
             });
@@ -55,7 +55,7 @@ void BackgroundImagePanel::loadPicture (const juce::File& file, juce::Point<floa
         --pending;
 }
 
-void BackgroundImagePanel::adoptPicture (const juce::Image& image, juce::Point<float> at)
+void BackgroundImagePanel::adoptPicture (const juce::Image& image)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     auto& v = roll.rollView;
@@ -67,8 +67,8 @@ void BackgroundImagePanel::adoptPicture (const juce::Image& image, juce::Point<f
     v.backgroundImageScaleW = v.backgroundImageScaleH = 1.0f;
     v.imageRefZoomX = geometry.zoomX;
     v.imageRefZoomY = geometry.zoomY;
-    v.backgroundImageBeat = (float) juce::jmax (0.0, geometry.xToBeat (at.x));
-    v.backgroundImagePitch = (float) juce::jlimit (-20, 147, geometry.yToNoteNumber (at.y));
+    v.backgroundImageBeat = geometry.scrollX;
+    v.backgroundImagePitch = 60.0f;
     roll.repaint ();
 }
 

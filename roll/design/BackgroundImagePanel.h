@@ -22,12 +22,12 @@ public:
 
     /** Whether a file may become the background picture (PNG, JPEG or GIF by its extension). */
     static bool isPictureFile (const juce::File& file);
-    /** Decodes the file on a worker and then puts it behind the notes at a roll position; a file
-        that does not decode leaves the current picture and shows a toast. */
-    void loadPicture (const juce::File& file, juce::Point<float> at);
-    /** Puts a decoded picture behind the notes with its left edge at the beat and its top at the
-        row under a roll position, at its pixel size for the current zoom, and opens the panel. */
-    void adoptPicture (const juce::Image& image, juce::Point<float> at);
+    /** Decodes the file on a worker and then puts it behind the notes (adoptPicture); a file that
+        does not decode leaves the current picture and shows a toast. */
+    void loadPicture (const juce::File& file);
+    /** Puts a decoded picture behind the notes with its left edge at the view's left-edge beat and
+        its top at pitch 60, at its pixel size for the current zoom, and opens the panel. */
+    void adoptPicture (const juce::Image& image);
     /** Removes the picture and closes the panel. */
     void clearPicture ();
     /** Pictures being decoded. */

@@ -52,7 +52,7 @@ struct ImagePanelFixture : test::RollFixture
 TEST_F (ImagePanelFixture, AClosedPanelOrNoPictureDrawsNothing)
 {
     const auto without = paintOnce ();
-    roll.imagePanel.adoptPicture (solid (40, 30, juce::Colours::red), {600.0f, 300.0f});
+    roll.imagePanel.adoptPicture (solid (40, 30, juce::Colours::red));
     view.imagePanelOpen = false;
     view.backgroundImageShown = false;
     EXPECT_EQ (test::differingPixels (without, paintOnce ()), 0);
@@ -68,7 +68,7 @@ TEST_F (ImagePanelFixture, AClosedPanelOrNoPictureDrawsNothing)
 
 TEST_F (ImagePanelFixture, ThePanelSitsAtTheRightCentredOrBelowTheScanPanel)
 {
-    roll.imagePanel.adoptPicture (solid (40, 30, juce::Colours::red), {600.0f, 300.0f});
+    roll.imagePanel.adoptPicture (solid (40, 30, juce::Colours::red));
     const auto image = paintOnce ();
     test::writePng (image, "image-panel-100");
     const auto area = roll.getGeometry ().noteArea ();
@@ -118,7 +118,7 @@ TEST_F (ImagePanelFixture, ThePanelSitsAtTheRightCentredOrBelowTheScanPanel)
 
 TEST_F (ImagePanelFixture, SlidersFollowThePointerAndTheLockTiesTheScales)
 {
-    roll.imagePanel.adoptPicture (solid (40, 30, juce::Colours::red), {600.0f, 300.0f});
+    roll.imagePanel.adoptPicture (solid (40, 30, juce::Colours::red));
     paintOnce ();
     const float T = (float) juce::jmax (1, roll.getGeometry ().timelineBeats);
 
@@ -158,7 +158,7 @@ TEST_F (ImagePanelFixture, SlidersFollowThePointerAndTheLockTiesTheScales)
 
 TEST_F (ImagePanelFixture, ThePictureIsDrawnAtItsPlaceAndScalesWithTheZoom)
 {
-    roll.imagePanel.adoptPicture (solid (100, 40, juce::Colours::red), {600.0f, 300.0f});
+    roll.imagePanel.adoptPicture (solid (100, 40, juce::Colours::red));
     view.imagePanelOpen = false;
     view.backgroundImageOpacity = 1.0f;
     view.backgroundImageBeat = 2.0f;
@@ -208,12 +208,18 @@ TEST_F (ImagePanelFixture, DroppedPicturesDecodeOnAWorkerAndDamagedOnesChangeNot
         test::pumpUntil ([&] { return roll.imagePanel.loadsPending () <= 0; });
         ASSERT_EQ (roll.imagePanel.loadsPending (), 0);
     };
+    const auto before = roll.getView ();
+    roll.setView (3.0f, before.scrollY, before.zoomX, before.zoomY);
     roll.filesDropped ({good.getFullPathName ()}, 500, 300);
     waitForLoads ();
     ASSERT_TRUE (view.backgroundImage.isValid ());
     EXPECT_EQ (view.backgroundImage.getWidth (), 64);
     EXPECT_TRUE (view.imagePanelOpen);
-    EXPECT_NEAR (view.backgroundImageBeat, roll.getGeometry ().xToBeat (500.0f), 1e-4);
+    EXPECT_FLOAT_EQ (view.backgroundImageBeat, 3.0f) << "at the view's left edge, not under the pointer";
+    EXPECT_FLOAT_EQ (view.backgroundImagePitch, 60.0f);
+    EXPECT_FLOAT_EQ (view.backgroundImageOpacity, 0.5f);
+    EXPECT_FLOAT_EQ (view.backgroundImageScaleW, 1.0f);
+    EXPECT_FLOAT_EQ (view.backgroundImageScaleH, 1.0f);
 
     roll.filesDropped ({bad.getFullPathName ()}, 700, 300);
     waitForLoads ();
@@ -229,7 +235,7 @@ TEST_F (ImagePanelFixture, DroppedGifsWithAFrameOutsideTheScreenAreRefused)
     using test::gifFrame;
     const auto dir = juce::File::createTempFile ("image-panel-gif");
     ASSERT_TRUE (dir.createDirectory ());
-    roll.imagePanel.adoptPicture (solid (64, 32, juce::Colours::blue), {600.0f, 300.0f});
+    roll.imagePanel.adoptPicture (solid (64, 32, juce::Colours::blue));
     const std::pair<const char*, std::vector<std::uint8_t>> cases[] = {
         {"huge.gif", test::makeGif (10, 8, {gifFrame (0, 0, 65534, 65535)})},
         {"wide.gif", test::makeGif (10, 8, {gifFrame (0, 0, 11, 8)})},
@@ -255,10 +261,41 @@ TEST_F (ImagePanelFixture, ThePanelScalesWithTheInterface)
 {
     const test::UiScale scale (200);
     roll.setBounds (0, 0, 2400, 1400);
-    roll.imagePanel.adoptPicture (solid (40, 30, juce::Colours::red), {600.0f, 300.0f});
+    roll.imagePanel.adoptPicture (solid (40, 30, juce::Colours::red));
     test::writePng (paintOnce (), "image-panel-200");
     EXPECT_FLOAT_EQ (painted.imagePanelBounds.getWidth (), 300.0f);
     EXPECT_FLOAT_EQ (painted.imagePanelBounds.getHeight (), 420.0f);
     EXPECT_FLOAT_EQ (painted.imagePanelBounds.getRight (), roll.getGeometry ().noteArea ().getRight () - 16.0f);
     EXPECT_FLOAT_EQ (painted.imagePanelRects[0].getHeight (), 28.0f);
+}
+
+// Pictures and spectrograms are laid out on linear rows: while either is on the grid the folded
+// scale rows give way to one row per semitone, and come back when it goes.
+TEST_F (ImagePanelFixture, APictureOrAScanLayerOnTheGridUnfoldsTheScaleRows)
+{
+    test::FakeRollHost host;
+    roll.setHost (&host);
+    roll.setScaleHighlight (true, 0, 0, false);
+    roll.setFoldToScale (true);
+    const auto rowsBetween61And62 = [this]
+    {
+        paintOnce ();
+        const auto& g = roll.getGeometry ();
+        return (g.noteNumberToY (61) - g.noteNumberToY (62)) / g.pixelsPerRow ();
+    };
+    EXPECT_NEAR (rowsBetween61And62 (), 0.5f, 1e-3f) << "C major folded: 61 halfway between its neighbours";
+
+    roll.imagePanel.adoptPicture (solid (40, 30, juce::Colours::red));
+    EXPECT_NEAR (rowsBetween61And62 (), 1.0f, 1e-3f) << "a picture on the grid";
+    roll.imagePanel.clearPicture ();
+    EXPECT_NEAR (rowsBetween61And62 (), 0.5f, 1e-3f);
+
+    const auto file = juce::File::createTempFile (".wav");
+    file.replaceWithText ("RIFF");
+    ASSERT_TRUE (roll.scans.addScanLayer (file.getFullPathName (), 120.0, 0.0, {}, 0, false, false, 0.0, 0, 4));
+    EXPECT_NEAR (rowsBetween61And62 (), 1.0f, 1e-3f) << "a scan layer";
+    roll.scans.clearActiveScan ();
+    EXPECT_NEAR (rowsBetween61And62 (), 0.5f, 1e-3f) << "the last layer gone";
+    roll.setHost (nullptr);
+    file.deleteFile ();
 }

@@ -1,5 +1,6 @@
 #include "noteio/MidiImport.h"
 #include "roll/PianoRollEditor.h"
+#include "sketch/NotesDocument.h"
 #include "tests/roll/FakeRollHost.h"
 #include "tests/roll/RollPainting.h"
 #include "tests/support/Waits.h"
@@ -52,8 +53,11 @@ struct DropFixture : test::RollFixture
                              R"("pitchPoints":[{"time":0.0,"pitchOffset":0.0},{"time":1.0,"pitchOffset":2.0}],)"
                              R"("pressure":[{"time":0,"value":0.9}]},)"
                              R"({"noteNumber":55,"startBeat":3.0,"lengthBeats":0.5}, 7, "x"]})");
-        notesList = dir.folder.getChildFile ("riff.qvnotes");
-        notesList.replaceWithText (R"({"notes":[{"noteNumber":40,"startBeat":4.0,"lengthBeats":1.0}]})");
+        notesList = dir.folder.getChildFile ("riff.qvnotes"); // a clip file as the extraction tool writes it
+        NoteData riff;
+        riff.nn = 40, riff.start = 4.0, riff.len = 1.0, riff.vel = 77, riff.och = 3;
+        riff.PP = {PitchPoint{0.0, 0.0}, PitchPoint{1.0, 2.0}};
+        notesList.replaceWithText (writeNotesDocument ({riff}, {}));
         picture = dir.folder.getChildFile ("dot.png");
         juce::Image image (juce::Image::ARGB, 8, 6, true);
         image.setPixelAt (1, 1, juce::Colours::red);
@@ -180,7 +184,8 @@ TEST_F (DropFixture, SketchesPicturesAndAudioTakeTheDropBeforeNotes)
     EXPECT_EQ (sequence.getNoteCount (), 0) << "a sketch with MIDI files imports nothing";
 
     // A picture whose header states none is passed over for the next; the one taken goes behind
-    // the notes at the drop point (decoded on a worker), and the MIDI file is not imported.
+    // the notes at the view's left edge and pitch 60 (decoded on a worker), and the MIDI file is
+    // not imported.
     const auto notPicture = dir.folder.getChildFile ("notes.png");
     notPicture.replaceWithText ("no picture here");
     dropAt ({garbage.getFullPathName (), notPicture.getFullPathName (), picture.getFullPathName (),
@@ -189,7 +194,8 @@ TEST_F (DropFixture, SketchesPicturesAndAudioTakeTheDropBeforeNotes)
     test::pumpUntil ([&] { return roll.imagePanel.loadsPending () <= 0; });
     ASSERT_TRUE (roll.rollView.backgroundImage.isValid ());
     EXPECT_EQ (roll.rollView.backgroundImage.getWidth (), 8);
-    EXPECT_NEAR (roll.rollView.backgroundImageBeat, 8.0, 0.05);
+    EXPECT_FLOAT_EQ (roll.rollView.backgroundImageBeat, roll.getGeometry ().scrollX);
+    EXPECT_FLOAT_EQ (roll.rollView.backgroundImagePitch, 60.0f);
     EXPECT_FLOAT_EQ (roll.rollView.backgroundImageOpacity, 0.5f);
     EXPECT_EQ (sequence.getNoteCount (), 0) << "a picture with a MIDI file imports nothing";
 
@@ -202,7 +208,7 @@ TEST_F (DropFixture, SketchesPicturesAndAudioTakeTheDropBeforeNotes)
     EXPECT_EQ (sequence.getNoteCount (), 0) << "an SVG outside the picture panel does nothing";
 }
 
-TEST_F (DropFixture, MpeAndNotesListsImportTheirShortKeys)
+TEST_F (DropFixture, MpeListsImportTheirShortKeysAndClipFilesTheirWholeNotes)
 {
     dropAt ({mpe.getFullPathName ()}, 10.0, 50);
     auto notes = sorted ();
@@ -219,9 +225,21 @@ TEST_F (DropFixture, MpeAndNotesListsImportTheirShortKeys)
     sequence.clear ();
     dropAt ({notesList.getFullPathName ()}, 3.0, 64);
     notes = sorted ();
-    ASSERT_EQ (notes.size (), 1u) << "a notes list is imported at the drop point";
+    ASSERT_EQ (notes.size (), 1u) << "a clip file is imported at the drop point";
     EXPECT_DOUBLE_EQ (notes[0].start, 3.0);
-    EXPECT_EQ (notes[0].nn, 64);
+    EXPECT_EQ (notes[0].nn, 64) << "moved by whole octaves into the row's octave";
+    EXPECT_EQ (notes[0].vel, 77);
+    EXPECT_EQ (notes[0].och, 3);
+    ASSERT_EQ (notes[0].PP.size (), 2u);
+    EXPECT_DOUBLE_EQ (notes[0].PP[1].p, 2.0);
+    EXPECT_TRUE (sequence.canUndo ());
+    sequence.undo ();
+    EXPECT_EQ (sequence.getNoteCount (), 0) << "one undo step takes the drop back";
+
+    // The clip's form is the notes document: a JSON list under that name is no clip.
+    notesList.replaceWithText (R"({"notes":[{"noteNumber":40,"startBeat":4.0,"lengthBeats":1.0}]})");
+    dropAt ({notesList.getFullPathName ()}, 3.0, 64);
+    EXPECT_EQ (sequence.getNoteCount (), 0);
 }
 
 TEST_F (DropFixture, DamagedFilesGiveNoPreviewAndAddNothing)
