@@ -315,7 +315,11 @@ void QuirkstaveAudioProcessor::processBlock (juce::AudioBuffer<float>& audio, ju
     if (ownTransport.takeStopRequest ())
     {
         triggerPlayer.resetSlots ();
-        engineAllNotesOff (engineBuffer);
+        // Trigger playback goes on: its voices end, and the zone keeps its set-up and its turn.
+        if (isTriggerPlayback (sketch.playbackMode.load ()))
+            midiEngine.releaseAllMpeVoices (engineBuffer);
+        else
+            engineAllNotesOff (engineBuffer);
         releaseHeldNotes (engineBuffer);
         metronome.flushNoteOff (engineBuffer, 0);
         scope.clearHeldNotes ();

@@ -417,6 +417,24 @@ TEST (TriggerPlayback, OneCueInPolyModePlaysItsRegionWithRoutedPressureAndContro
     EXPECT_EQ (released[0], "5 off ch3 n60");
 }
 
+// A stop in trigger playback ends the sounding voices and keeps the zone's turn: the next cue
+// takes the next channel, as any new note would, instead of starting the channels over.
+TEST (TriggerPlayback, AStopEndsTheCuesVoiceAndTheNextCueTakesTheNextChannel)
+{
+    TriggerRig rig (true);
+    EXPECT_EQ (rig.events (keyWithControls ()), goldenFirstBlock);
+    rig.processor.requestStop ();
+    const auto stopped = rig.events (keyOff ());
+    ASSERT_FALSE (stopped.empty ());
+    EXPECT_EQ (stopped[0], "0 off ch2 n60");
+
+    std::vector<juce::String> ons;
+    for (const auto& e : rig.events (keyWithControls ()))
+        if (e.contains (" on "))
+            ons.push_back (e);
+    EXPECT_EQ (ons, (std::vector<juce::String>{"1 on ch3 n60 v100"}));
+}
+
 TEST (TriggerPlayback, EachPolyVoiceHandsTheRollItsPlayheadAndMonoModeNone)
 {
     TriggerRig rig (true);
