@@ -84,7 +84,7 @@ std::vector<DeletePop> RollPainter::captureDeletePops (const std::vector<int>& n
             g.addTransform (juce::AffineTransform::translation (-left, -boxTop).scaled (s));
             paintNote (g, *note, isNoteSelected (note->id));
             if (! pitchPointsHidden)
-                paintPitchPoints (g, *note, notePaintGeometry (geometry), false);
+                paintPitchPoints (g, *note, notePaintGeometry (geometry), solo); // as the notes layer marks it
         }
 
         pop.rimMask = juce::Image (juce::Image::ARGB, iw, ih, true, juce::SoftwareImageType ());

@@ -152,9 +152,16 @@ void RollPainter::drawLfoControls (juce::Graphics& g, const NoteData& note, int 
         band.closeSubPath ();
         g.setColour (amber.withAlpha (0.06f));
         g.fillPath (band);
-        for (int i = 0; i < 48; ++i)
-            dashedLine (g, lower[(size_t) i].x, lower[(size_t) i].y, lower[(size_t) i + 1].x, lower[(size_t) i + 1].y,
-                        1.2f, amber.withAlpha (0.3f));
+        // One dash pattern along the whole edge: dashed segment by segment, a short segment would
+        // be all dash.
+        juce::Path edge, dashedEdge;
+        edge.startNewSubPath (lower[0]);
+        for (int i = 1; i <= 48; ++i)
+            edge.lineTo (lower[(size_t) i]);
+        static constexpr float edgeDashes[] = {5.0f, 4.0f};
+        juce::PathStrokeType (1.2f).createDashedStroke (dashedEdge, edge, edgeDashes, 2);
+        g.setColour (amber.withAlpha (0.3f));
+        g.fillPath (dashedEdge);
         auto& recorded = lfoBandTops.try_emplace ({note.id, w}, bandTop).first->second;
         recorded = juce::jmin (recorded, bandTop);
 

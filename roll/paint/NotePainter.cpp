@@ -664,6 +664,14 @@ void RollPainter::drawPointHandles (juce::Graphics& g, const NoteData& note, boo
         return;
     if (currentTool != 0 && currentTool != 1 && currentTool != 4 && currentTool != 5)
         return;
+    // While the note's LFO is edited the LFO's own handles are the ones to grab.
+    const auto& lfo = view.lfo;
+    if ((view.lfoDialogShown && view.lfoDialogNoteId == note.id) || note.id == lfo.activeNoteId
+        || note.id == lfo.grabbedNoteId)
+        return;
+    // A dragged segment carries its handles along; they would only be in the way of the curve.
+    const auto& marks = view.gestures;
+    const bool segmentDragged = marks.segmentDragActive && marks.pointSelectHoldNoteId == note.id;
 
     const auto ng = noteGeometry (note);
     const float linearRowH = (float) (geometry.height - geometry.headerHeight) / (128.0f / geometry.zoomY);
@@ -672,6 +680,8 @@ void RollPainter::drawPointHandles (juce::Graphics& g, const NoteData& note, boo
         const auto& pp = note.PP[i];
         const bool hasIn = pp.hix != 0.0 || pp.hiy != 0.0, hasOut = pp.hox != 0.0 || pp.hoy != 0.0;
         if ((! hasIn && ! hasOut) || ! view.isPointHighlighted (note.id, (int) i))
+            continue;
+        if (segmentDragged && ((int) i == marks.segmentStartIndex || (int) i == marks.segmentEndIndex))
             continue;
         const juce::Point<float> P (ng.x + ng.w * (float) pp.t, offsetY (ng, pp.p));
         auto handle = [&] (double hx, double hy)

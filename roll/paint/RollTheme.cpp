@@ -8,11 +8,7 @@ juce::Colour RollTheme::noteColour (bool triggerPattern)
 {
     const auto& skin = Theme::get ().currentSkin ();
     if (triggerPattern)
-    {
-        const auto c = juce::Colour (skin.accent2);
-        auto up = [] (juce::uint8 v) { return (juce::uint8) (255 - (int) ((255 - v) * 0.78125f)); };
-        return juce::Colour (up (c.getRed ()), up (c.getGreen ()), up (c.getBlue ()), c.getAlpha ());
-    }
+        return brighterBy (juce::Colour (skin.accent2), 0.28f); // each channel 255 - (255 - c) / 1.28, truncated
     return skin.noteBaseColour ();
 }
 

@@ -1,6 +1,7 @@
 #include "roll/PianoRollEditor.h"
 #include "roll/paint/DeletePopBudget.h"
 #include "settings/AppSettings.h"
+#include "tests/roll/FakeRollHost.h"
 
 #include <gtest/gtest.h>
 
@@ -89,6 +90,47 @@ TEST_F (PopFixture, AChordPopsLowestFirstTwelveMillisecondsApart)
     clock += 24.0;
     roll.stepDeletePops ();
     EXPECT_TRUE (pops.empty ());
+}
+
+// While solo is in force the pitch-point marks show on soloed notes only, in the pictures of
+// deleted notes too.
+TEST_F (PopFixture, ANoteOutOfTheSoloPopsWithoutItsPointMarks)
+{
+    NoteData bent;
+    bent.nn = 60, bent.len = 2.0;
+    bent.PP = {{0.0, 0.0, 0, 0, 0, 0, false, false},
+               {0.5, 1.0, 0, 0, 0, 0, false, false},
+               {1.0, 0.0, 0, 0, 0, 0, false, false}};
+    auto soloed = bent;
+    soloed.solo = true;
+    test::FakeRollHost host;
+    roll.setHost (&host);
+    const auto snapshotOf = [&] (const NoteData& n, bool soloInForce)
+    {
+        sequence.setNotes ({n});
+        roll.syncFromModel ();
+        roll.setView (0.0f, 55.0f, 2.0f, 5.12f);
+        host.soloCount = soloInForce ? 1 : 0;
+        roll.spawnDeletePop ({roll.getNotes ().front ().id});
+        const auto image = roll.rollView.deletePops.back ().snapshot;
+        roll.clearDeletePops ();
+        return image;
+    };
+    const auto differing = [] (const juce::Image& a, const juce::Image& b)
+    {
+        int n = 0;
+        for (int y = 0; y < a.getHeight (); ++y)
+            for (int x = 0; x < a.getWidth (); ++x)
+                n += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
+        return n;
+    };
+    const auto marked = snapshotOf (bent, false);
+    const auto outOfSolo = snapshotOf (bent, true);
+    ASSERT_EQ (marked.getBounds (), outOfSolo.getBounds ());
+    EXPECT_GT (differing (marked, outOfSolo), 20) << "its three point marks are left out";
+    const auto inSolo = snapshotOf (soloed, true);
+    EXPECT_EQ (differing (snapshotOf (soloed, false), inSolo), 0) << "a soloed note keeps them";
+    roll.setHost (nullptr);
 }
 
 TEST_F (PopFixture, NothingPopsWithTheAnimationOffOrWhenHidden)

@@ -1,6 +1,8 @@
 #include "model/LfoRendering.h"
 #include "tests/roll/paint/PassFixture.h"
 
+#include <functional>
+
 using namespace quirkstave;
 
 namespace
@@ -251,4 +253,93 @@ TEST_F (LfoFixture, DepthPointsAndTheCyclesReadoutOfTheActiveLfo)
     const auto cycles = paint ();
     test::writePng (cycles, "lfo-cycles-drag");
     EXPECT_GT (differingPixels (cycles, plain), 100) << "the cycles readout and the hot stem";
+}
+
+// The band's lower edge is one dashed line of 5-pixel dashes and 4-pixel gaps along its whole
+// length, however finely its 48 steps cut it.
+TEST_F (LfoFixture, TheBandsLowerEdgeIsDashedAlongItsWholeLength)
+{
+    const auto without = paint ();
+    activate ();
+    const auto with = paint (1.0f, 0.0);
+    const auto& n = note ();
+    const auto g = geo ();
+    const int y = (int) std::lround (g.curveY (n, -n.LFO[0].dp));
+    const float x0 = geometry ().beatToX (5.0), x1 = geometry ().beatToX (7.0);
+    ASSERT_LT (x1 - x0, 48.0f * 5.0f) << "the span's steps are shorter than a dash";
+    ASSERT_GT (x1 - x0, 45.0f);
+    // Per column: whether the edge's dash is there (a strong amber change, not the band's faint fill).
+    std::vector<bool> dash;
+    for (int x = (int) x0 + 6; x < (int) x1 - 6; ++x)
+    {
+        int change = 0;
+        for (int dy = -1; dy <= 1; ++dy)
+        {
+            const auto a = with.getPixelAt (x, y + dy), b = without.getPixelAt (x, y + dy);
+            change = std::max (change, std::abs ((int) a.getRed () - (int) b.getRed ()));
+        }
+        dash.push_back (change > 30);
+    }
+    int gaps = 0, dashes = 0;
+    for (size_t i = 1; i < dash.size (); ++i)
+    {
+        gaps += ! dash[i] && dash[i - 1] ? 1 : 0;
+        dashes += dash[i] && ! dash[i - 1] ? 1 : 0;
+    }
+    EXPECT_GE (gaps, 4) << "about one gap every 9 px";
+    EXPECT_GE (dashes, 4);
+}
+
+// A selected point's bezier handles give way while its note's LFO is edited (active, grabbed or in
+// the LFO Generator) and while the segment they belong to is dragged.
+TEST_F (LfoFixture, PointHandlesGiveWayToTheNotesLfoAndToTheirDraggedSegment)
+{
+    auto notes = view.notes;
+    notes[0].PP = {{0.0, 0.0, 0.0, 0.0, 0.2, 0.0, false, false}, {1.0, 0.0}};
+    setNotes (notes);
+    view.selectedPoints.insert ({7, 0});
+    view.currentTool = 0;
+    auto plain = notes;
+    plain[0].PP[0].hox = 0.0;
+    // The star's upward spike at the out-handle's end.
+    const float x = geometry ().beatToX (4.0 + 0.2 * 4.0);
+    const float y = geometry ().pitchToY (64.0) + geometry ().pixelsPerRow () * 0.5f;
+    const int px = (int) std::floor (x), py = (int) std::floor (y - 3.6f);
+    const auto spike = [&] (const std::vector<NoteData>& n)
+    {
+        setNotes (n);
+        return paint ().getPixelAt (px, py);
+    };
+    ASSERT_NE (spike (notes), spike (plain)) << "the handle is drawn";
+
+    struct Case
+    {
+        const char* what;
+        std::function<void (bool)> set;
+    };
+    const Case cases[] = {
+        {"the note's LFO is the active one", [this] (bool on) { view.lfo.activeNoteId = on ? 7 : -1; }},
+        {"the note's LFO is grabbed", [this] (bool on) { view.lfo.grabbedNoteId = on ? 7 : -1; }},
+        {"the LFO Generator edits the note",
+         [this] (bool on)
+         {
+             view.lfoDialogShown = on;
+             view.lfoDialogNoteId = on ? 7 : -1;
+         }},
+        {"the point's segment is dragged",
+         [this] (bool on)
+         {
+             auto& m = view.gestures;
+             m.segmentDragActive = on;
+             m.pointSelectHoldNoteId = on ? 7 : -1;
+             m.segmentStartIndex = on ? 0 : -1;
+             m.segmentEndIndex = on ? 1 : -1;
+         }},
+    };
+    for (const auto& c : cases)
+    {
+        c.set (true);
+        EXPECT_EQ (spike (notes), spike (plain)) << c.what;
+        c.set (false);
+    }
 }

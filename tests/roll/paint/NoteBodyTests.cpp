@@ -1,5 +1,6 @@
 #include "appearance/Theme.h"
 #include "roll/paint/NoteBody.h"
+#include "roll/paint/RollTheme.h"
 #include "tests/roll/paint/PainterAccess.h"
 #include "tests/roll/paint/PassFixture.h"
 
@@ -223,4 +224,18 @@ TEST_F (BodyFixture, EveryNoteShowsItsPointsAndASelectedPointIsAmber)
     view.hoveredPointNoteId = 1, view.hoveredPointIndex = 1;
     const auto hover = paint ();
     EXPECT_GT (differingPixels (off, hover), 0) << "the hovered point shows with points off";
+}
+
+// In a trigger pattern a note without its own colour takes the second accent brightened by 0.28:
+// every channel 255 - (255 - c) x 0.78125, the result truncated.
+TEST (TriggerPatternNotes, TakeTheSecondAccentBrightenedByATwentyEighth)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    auto& theme = Theme::get ();
+    const auto kept = theme.customSkin ().accent2;
+    theme.setSkinIndex (Theme::customSkinIndex ());
+    theme.setCustomColour (3, 0xff0080fe);
+    EXPECT_EQ (RollTheme::noteColour (true), juce::Colour (0xff379bfe)) << RollTheme::noteColour (true).toString ();
+    theme.setCustomColour (3, kept);
+    theme.setSkinIndex (0);
 }
