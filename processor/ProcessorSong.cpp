@@ -184,10 +184,13 @@ std::vector<NoteData> QuirkstaveAudioProcessor::collectExportNotes ()
     if (! songMode || song::isTrivial (arrangement))
         return mainSequence.getNotesCopy ();
 
+    // Flattened as the song is, with ids of its own: the song's sequences and map stay as they are.
     SongIdMap freshIds;
     SongNoteBudget budget;
     freshIds.beginBuild ();
-    return song::flattenClips (freshIds, arrangement, false, budget);
+    NoteSequence flattened;
+    flattenArrangement (freshIds, arrangement, flattened, false, budget);
+    return flattened.getNotesCopy ();
 }
 
 } // namespace quirkstave

@@ -105,8 +105,10 @@ std::uint64_t RollPainter::gridCacheKey () const
     k.add (theme.identity ());
     k.add (juce::Colour (skin.gridLine));
     k.add (theme.background ());
-    for (int kind = 0; kind < 4; ++kind)
-        k.add (rowShade (kind, theme.background (), theme.isLight ()));
+    k.add (rowShade (0, theme.background (), theme.isLight ()));
+    k.add (blackKeyRowShade ());
+    k.add (oddBandRowShade ());
+    k.add (oddBandBlackKeyRowShade ());
     k.add (theme.accent ());
     k.add (juce::Colour (skin.rollBottom));
     k.add (skin.rollSpan);
@@ -346,7 +348,7 @@ void RollPainter::paintGridContent (juce::Graphics& g, RectanglesFill* held)
             if (bottom < (float) headerHeight || top > (float) height)
                 continue;
             const int degree = mod (i, n), rel = mod (degree - rootDegree, n);
-            auto colour = (degree % 2 != 0) ? rowShade (1, background, light) : rowShade (0, background, light);
+            auto colour = (degree % 2 != 0) ? blackKeyRowShade () : rowShade (0, background, light);
             if (rel == 0)
                 colour = colour.overlaidWith (accent.withAlpha (0.07f));
             fill ({(float) keysWidth, top, (float) (width - keysWidth), bottom - top}, colour);

@@ -1002,11 +1002,6 @@ const NotesLayerKey& RollPainter::spriteKeyForPaint (float scale)
     return spriteKeyOfPaint;
 }
 
-bool RollPainter::placesNoteSprite (juce::Graphics& g, const NoteData& note)
-{
-    return placesNoteSprite (g, note, noteSpriteEligible (g, note));
-}
-
 bool RollPainter::placesNoteSprite (juce::Graphics& g, const NoteData& note, bool eligible)
 {
     if (! eligible)

@@ -87,7 +87,8 @@ float RollGeometry::pitchDeltaToPixels (double dp) const noexcept
 
 double RollGeometry::pixelsToPitchDelta (float dy) const noexcept
 {
-    return -(double) dy / (double) pixelsPerRow ();
+    // A roll squeezed to its header has no rows: a drag over it moves nothing rather than by infinity.
+    return -(double) dy / (double) juce::jmax (1.0e-3f, pixelsPerRow ());
 }
 
 float RollGeometry::pitchOffsetToDeltaY (double base, double offset) const noexcept
@@ -101,7 +102,7 @@ float RollGeometry::pitchOffsetToDeltaY (double base, double offset) const noexc
 double RollGeometry::deltaYToPitchOffset (double base, float dy) const noexcept
 {
     if (! rowsFolded)
-        return -(double) dy / (double) pixelsPerRow ();
+        return pixelsToPitchDelta (dy);
 
     const double row =
         (double) (pitchToY (base) + dy - (float) headerHeight) / (double) pixelsPerRow () + (double) scrollY;

@@ -772,7 +772,6 @@ private:
     void paintNoteThroughSprite (juce::Graphics& g, const NoteData& note);
     // Whether paintNoteThroughSprite places (or takes) the note's picture instead of drawing it.
     // Message thread; eligible: noteSpriteEligible as the painting threads found it.
-    bool placesNoteSprite (juce::Graphics& g, const NoteData& note);
     bool placesNoteSprite (juce::Graphics& g, const NoteData& note, bool eligible);
     bool noteSpriteEligible (juce::Graphics& g, const NoteData& note) const;
     // Eligible but for playback in reveal mode, which may start or stop during a paint. Message

@@ -98,8 +98,7 @@ void RollGestures::dragPoint (const juce::MouseEvent& e)
     const double range = roll.bendRangeSemitones ();
     const int key = n->nn;
 
-    double v =
-        pointDrag.origOffset - (double) (e.position.y - pointDrag.pressY) / juce::jmax (1.0e-3f, g.pixelsPerRow ());
+    double v = pointDrag.origOffset + g.pixelsToPitchDelta (e.position.y - pointDrag.pressY);
     // While the tuning applies to the grid the release lands the point on it; rounding to the
     // plain grid first would pull it off its tuned degree.
     if (! ctrl && roll.pitchSnapping && ! g.rowsFolded && ! roll.usesTwelveToneNames ())
@@ -285,7 +284,7 @@ void RollGestures::dragPoints (const juce::MouseEvent& e, double v)
         dt = roll.snapBeatToGrid (a + dt, false) - a;
     }
     double dv = v - pointDrag.origOffset;
-    const double rawRows = -(double) (e.position.y - pointDrag.pressY) / juce::jmax (1.0e-3f, g.pixelsPerRow ());
+    const double rawRows = g.pixelsToPitchDelta (e.position.y - pointDrag.pressY);
     if (edgePoints.mode != 0 && (ctrl || ! roll.pitchSnapping))
         dv = rawRows;
     else if (roll.pitchSnapping && ! ctrl)

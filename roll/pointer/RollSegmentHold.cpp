@@ -90,7 +90,7 @@ bool RollGestures::dragSegmentHold (const juce::MouseEvent& e)
     }
 
     const bool ctrl = e.mods.isCommandDown (), alt = e.mods.isAltDown ();
-    const double rows = -(double) dy / juce::jmax (1.0e-3f, g.pixelsPerRow ());
+    const double rows = g.pixelsToPitchDelta (dy);
     const bool snapped = roll.pitchSnapping && ! ctrl;
     const double dv = snapped ? std::round (rows) : rows;
     double dt = (double) dx / juce::jmax (1.0e-3f, g.pixelsPerBeat ());
