@@ -111,17 +111,23 @@ void BuiltInSynth::rebuildLfos () noexcept
 //==============================================================================
 void BuiltInSynth::adoptPendingWavetables () noexcept
 {
+    // Odd while a taken table is on its way to the voices: it is then neither pending nor live,
+    // and the message thread must not free it.
+    adoptSequence.fetch_add (1);
     for (int o = 0; o < 2; ++o)
     {
         auto& slot = tables[(size_t) o];
-        if (const auto* t = slot.pending.exchange (nullptr, std::memory_order_acq_rel))
+        if (const auto* t = slot.pending.exchange (nullptr))
         {
+            if (handOverSeam != nullptr)
+                handOverSeam (*this);
             for (auto& v : voices)
                 v.setTable (o, t);
             blendedFrames.clear ();
-            slot.live.store (t, std::memory_order_release);
+            slot.live.store (t);
         }
     }
+    adoptSequence.fetch_add (1);
 }
 
 void BuiltInSynth::installWavetable (int oscillator, const Wavetable* table, std::shared_ptr<const Wavetable> owned)
@@ -131,17 +137,22 @@ void BuiltInSynth::installWavetable (int oscillator, const Wavetable* table, std
         && std::find (retainedWavetables.begin (), retainedWavetables.end (), owned) == retainedWavetables.end ())
         retainedWavetables.push_back (std::move (owned));
     slot.installed = table;
-    // A table that was still pending was never handed to a voice: it may go at once.
-    slot.pending.exchange (table, std::memory_order_acq_rel);
+    slot.pending.exchange (table);
     releaseRetainedWavetables ();
 }
 
 void BuiltInSynth::releaseRetainedWavetables ()
 {
-    const auto* liveA = tables[0].live.load (std::memory_order_acquire);
-    const auto* liveB = tables[1].live.load (std::memory_order_acquire);
-    const auto* pendingA = tables[0].pending.load (std::memory_order_acquire);
-    const auto* pendingB = tables[1].pending.load (std::memory_order_acquire);
+    // A table the voices may read is installed, pending or live, except while the audio thread
+    // hands one over; a hand-over during these reads leaves everything for the next install.
+    // Tables never adopted still go at once, so installs without a running block do not pile up.
+    const auto before = adoptSequence.load ();
+    const auto* liveA = tables[0].live.load ();
+    const auto* liveB = tables[1].live.load ();
+    const auto* pendingA = tables[0].pending.load ();
+    const auto* pendingB = tables[1].pending.load ();
+    if ((before & 1u) != 0 || adoptSequence.load () != before)
+        return;
     retainedWavetables.erase (std::remove_if (retainedWavetables.begin (), retainedWavetables.end (),
                                               [&] (const std::shared_ptr<const Wavetable>& t)
                                               {

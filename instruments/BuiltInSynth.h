@@ -55,6 +55,9 @@ public:
     void handleMidiMessage (const juce::uint8* data, int numBytes) noexcept;
     void renderVoices (float* left, float* right, int count) noexcept;
     void adoptPendingWavetables () noexcept;
+    /** Tests only: called on the rendering thread while a taken table is on its way to the voices,
+        the moment an install must not free it. Set it while no block runs. */
+    void setHandOverSeamForTests (void (*seam) (BuiltInSynth&)) noexcept { handOverSeam = seam; }
 
     //==== processor's per-block values (audio thread)
     /** The MPE bend range of channels 2..16, clamped 1..96. Any thread. */
@@ -313,6 +316,8 @@ private:
     std::array<TableSlot, 2> tables;
     BlendedFrameCache blendedFrames;
     std::vector<std::shared_ptr<const Wavetable>> retainedWavetables;
+    std::atomic<std::uint32_t> adoptSequence{0}; // written by the rendering thread, read by the message thread
+    void (*handOverSeam) (BuiltInSynth&) = nullptr;
 
     // Modulation, message-thread side.
     std::array<SynthLfoSettings, 4> lfoRecords;

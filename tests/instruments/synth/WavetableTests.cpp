@@ -159,6 +159,64 @@ TEST (Wavetable, ReplacedTablesAreFreedOnlyOnceNoVoiceCanHoldThem)
     EXPECT_LE (synth.retainedWavetableCount (), 3u);
 }
 
+namespace
+{
+std::shared_ptr<const Wavetable> frameTable (double cycles, const std::string& name)
+{
+    std::vector<float> frame ((size_t) Wavetable::frameSize);
+    for (size_t i = 0; i < frame.size (); ++i)
+        frame[i] = (float) std::sin (2.0 * 3.14159265358979 * cycles * (double) i / (double) frame.size ());
+    return makeSharedWavetable (buildWavetableFromFrames (frame, name));
+}
+
+std::shared_ptr<const Wavetable> installedDuringHandOver;
+} // namespace
+
+TEST (Wavetable, ATableABlockIsHandingToTheVoicesOutlivesAnInstallMeanwhile)
+{
+    // The panel loads a table while the audio thread has taken the last one and not yet given it
+    // to the voices: freed then, the voices would play freed memory from that block on.
+    BuiltInSynth synth;
+    synth.prepareToPlay (48000.0);
+    juce::AudioBuffer<float> buffer (2, 64);
+    juce::MidiBuffer none;
+    synth.renderBlock (buffer, none);
+
+    auto first = frameTable (1.0, "first");
+    const std::weak_ptr<const Wavetable> firstAlive = first;
+    synth.installWavetable (0, first.get (), first);
+    first.reset ();
+
+    installedDuringHandOver = frameTable (3.0, "second");
+    synth.setHandOverSeamForTests (
+        [] (BuiltInSynth& s)
+        {
+            s.setHandOverSeamForTests (nullptr);
+            s.installWavetable (0, installedDuringHandOver.get (), installedDuringHandOver);
+        });
+    synth.renderBlock (buffer, none);
+    installedDuringHandOver.reset ();
+    EXPECT_FALSE (firstAlive.expired ()) << "the voices hold it until the next block gives them the second";
+
+    // The next block hands over the second table, and a note plays it.
+    juce::MidiBuffer note;
+    note.addEvent (juce::MidiMessage::noteOn (1, 69, (juce::uint8) 100), 0);
+    synth.renderBlock (buffer, note);
+    float peak = 0.0f;
+    for (int i = 0; i < 8; ++i)
+    {
+        synth.renderBlock (buffer, none);
+        peak = std::max (peak, buffer.getMagnitude (0, 0, buffer.getNumSamples ()));
+    }
+    EXPECT_TRUE (std::isfinite (peak));
+    EXPECT_GT (peak, 0.01f);
+    EXPECT_EQ (synth.installedWavetable (0)->name, "second");
+
+    // Once the voices have the second, the next install lets the first go.
+    synth.loadFactoryWavetable (2, 0);
+    EXPECT_TRUE (firstAlive.expired ());
+}
+
 TEST (Wavetable, BlendedFramesReadAsTheTwoFrameReadAndStayBounded)
 {
     const auto table = buildFactoryWavetable (0);
