@@ -52,7 +52,6 @@ void Wavetable::wrapEdges () noexcept
 }
 
 Wavetable::Wavetable (Wavetable&& other) noexcept = default;
-Wavetable& Wavetable::operator= (Wavetable&& other) noexcept = default;
 Wavetable::~Wavetable () = default;
 
 float Wavetable::readCubic (double phase, int levelIndex) const noexcept

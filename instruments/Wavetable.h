@@ -53,7 +53,6 @@ public:
     /** Allocates frames × 9 levels (32-byte aligned, zeroed). Message thread. */
     explicit Wavetable (int numFramesToHold = 1);
     Wavetable (Wavetable&&) noexcept;
-    Wavetable& operator= (Wavetable&&) noexcept;
     Wavetable (const Wavetable&) = delete;
     Wavetable& operator= (const Wavetable&) = delete;
     ~Wavetable ();

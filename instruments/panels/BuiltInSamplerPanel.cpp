@@ -735,22 +735,7 @@ void BuiltInSamplerPanel::onGearMenuResult (juce::Component::SafePointer<BuiltIn
 {
     if (panel == nullptr || panel->sampler == nullptr || r != 1)
         return;
-    auto& s = *panel->sampler;
-    s.setLevel (0.0);
-    s.setOctave (0);
-    s.setSemitone (0);
-    s.setAttack (0.005);
-    s.setHold (0.0);
-    s.setDecay (0.1);
-    s.setSustain (1.0);
-    s.setRelease (0.05);
-    s.setFilterEnabled (true);
-    s.setFilterType (1);
-    s.setFilterCutoff (20000.0);
-    s.setFilterResonance (0.0);
-    s.setFilterDrive (0.0);
-    s.setFilterMix (1.0);
-    s.setInterpolation (1);
+    panel->sampler->resetSound ();
     panel->repaint ();
 }
 

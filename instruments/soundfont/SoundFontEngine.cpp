@@ -539,11 +539,6 @@ void SoundFontEngine::setChannelGain (int c, float gain) noexcept
     ch->gainDb = db;
 }
 
-void SoundFontEngine::setChannelPan (int c, float pan01) noexcept
-{
-    channelController (c, 10, std::clamp ((int) std::lround (pan01 * 127.0f), 0, 127));
-}
-
 void SoundFontEngine::repitchChannel (int c) noexcept
 {
     const double bend = channelBend (c);

@@ -103,7 +103,6 @@ public:
     /** Controllers 10, 64, 120 and 123. */
     void channelController (int channel, int controller, int value) noexcept;
     void setChannelGain (int channel, float linearGain) noexcept;
-    void setChannelPan (int channel, float pan01) noexcept;
     void repitchChannel (int channel) noexcept;
     void setSampleSwitching (bool on, float seconds) noexcept;
     /** Renders frames into buffer: left frames, then right frames. */
