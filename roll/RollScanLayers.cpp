@@ -116,7 +116,7 @@ bool RollScanLayers::addScanLayer (const juce::String& path, double audioBpm, do
 {
     const juce::File file (path);
     auto* set = layerSet ();
-    if (set == nullptr || path.isEmpty () || file.isDirectory ())
+    if (set == nullptr || path.isEmpty () || ! file.existsAsFile ())
         return false;
     auto refuse = [&]
     {
@@ -143,6 +143,9 @@ bool RollScanLayers::addScanLayer (const juce::String& path, double audioBpm, do
     if (layer == nullptr)
         return refuse ();
     set->selectLayer (layer->id);
+    // A pair kept from before would leave the new layer out of the next A|B toggle.
+    set->pairA = set->pairB = -1;
+    set->pairShowsA = false;
     if (first)
         AppSettings::instance ().set (&AppSettings::scanPanelTab, 1); // the Scan panel opens on its layers
 

@@ -118,11 +118,34 @@ TEST_F (ScanFixture, EightLayersFitAndANinthAsNewIsRefusedWithANotice)
 
     EXPECT_FALSE (roll.scans.addScanLayer ({}, 0, 0, {}, 0, false, false, 0, 0, 4));
     EXPECT_FALSE (roll.scans.addScanLayer (folder.getFullPathName (), 0, 0, {}, 0, true, false, 0, 0, 4));
+    EXPECT_FALSE (add (folder.getChildFile ("gone.wav"))) << "a file that went meanwhile adds no empty layer";
+    EXPECT_EQ (host.layers.getLayers ().size (), 8u);
     roll.scans.clearActiveScan ();
     roll.setHost (nullptr);
     EXPECT_FALSE (add (audio ("alone.wav"))) << "without a processor there is nowhere to scan into";
     roll.setHost (&host);
     EXPECT_TRUE (host.layers.getLayers ().empty ());
+}
+
+TEST_F (ScanFixture, TheABKeyPairsTheLastTwoVisibleLayersAgainAfterALayerIsAdded)
+{
+    const juce::KeyPress ab ('`', juce::ModifierKeys (), 0);
+    for (const auto* name : {"one.wav", "two.wav", "three.wav"})
+        ASSERT_TRUE (add (audio (name)));
+    const int two = host.layers.getLayers ()[1]->id, three = host.layers.getLayers ()[2]->id;
+    ASSERT_TRUE (roll.keyPressed (ab));
+    EXPECT_EQ (roll.scans.activeLayerId, three);
+    EXPECT_FALSE (host.layers.findLayer (two)->visible);
+
+    ASSERT_TRUE (add (audio ("four.wav")));
+    const int four = last ().id;
+    ASSERT_TRUE (roll.keyPressed (ab));
+    EXPECT_EQ (roll.scans.activeLayerId, four) << "the new layer and the one before it form the pair";
+    EXPECT_TRUE (host.layers.findLayer (four)->visible);
+    EXPECT_FALSE (host.layers.findLayer (three)->visible);
+    ASSERT_TRUE (roll.keyPressed (ab));
+    EXPECT_EQ (roll.scans.activeLayerId, three);
+    EXPECT_FALSE (host.layers.findLayer (four)->visible);
 }
 
 TEST_F (ScanFixture, ALayerIsNamedAfterItsFileAndDecodesAtTheTempoGiven)
