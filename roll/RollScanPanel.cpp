@@ -47,12 +47,6 @@ AudioLayer* activeLayer (PianoRollEditor& roll)
     return set != nullptr ? set->activeLayer () : nullptr;
 }
 
-juce::String fftLabel (int detail)
-{
-    static const char* const labels[] = {"1024", "2048", "4096", "8192", "512", "BLEND"};
-    return labels[juce::jlimit (0, 5, detail)];
-}
-
 float uiScale (PianoRollEditor& roll)
 {
     return roll.getGeometry ().uiScale;
@@ -233,7 +227,7 @@ void paintHeader (juce::Graphics& g, PianoRollEditor& roll, ScanPanelState& s, c
 
     // FFT menu, A|B and CLEAR, from the right.
     g.setFont (appBoldFont (10.5f));
-    const auto fftText = "FFT " + fftLabel (layer.analyzer->fftDetail) + juce::String::fromUTF8 (" \xe2\x96\xbc");
+    const auto fftText = "FFT " + layer.analyzer->blendModeName () + juce::String::fromUTF8 (" \xe2\x96\xbc");
     const float fftWidth = g.getCurrentFont ().getStringWidthFloat (fftText) + 4.0f * u;
     hits.fft = {header.getRight () - 12.0f * u - fftWidth, header.getY () + 6.0f * u, fftWidth, 22.0f * u};
     g.setColour (juce::Colour (0xffcbd5e1));
@@ -751,8 +745,7 @@ void paintScanPanel (PianoRollEditor& roll, juce::Graphics& g)
         const auto track = s.body.withLeft (s.body.getRight () - 5.0f * u).withWidth (3.0f * u);
         g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 20));
         g.fillRoundedRectangle (track, 1.5f * u);
-        const float thumb =
-            juce::jmax (12.0f * u, s.body.getHeight () / (total - chrome + s.body.getHeight ()) * track.getHeight ());
+        const float thumb = juce::jmax (12.0f * u, s.body.getHeight () / total * track.getHeight ());
         const float at = track.getY () + (track.getHeight () - thumb) * (s.scroll / s.maxScroll);
         g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 72));
         g.fillRoundedRectangle (track.withY (at).withHeight (thumb), 1.5f * u);
@@ -1783,8 +1776,10 @@ bool scanPanelWheel (PianoRollEditor& roll, juce::Point<float> p, float deltaY)
 
 std::shared_ptr<const scan::SpectralAnalysisSnapshot> spectralImageOf (PianoRollEditor& roll)
 {
+    // The analysis behind the picture on screen, not a newer one still being coloured.
     auto* layer = activeLayer (roll);
-    return layer != nullptr ? layer->analyzer->analysisSnapshot () : nullptr;
+    const auto image = layer != nullptr ? layer->analyzer->colourImage () : nullptr;
+    return image != nullptr ? image->analysis : nullptr;
 }
 
 bool toggleScanAB (PianoRollEditor& roll)
@@ -1917,7 +1912,7 @@ juce::Colour scanLookColourAt (const scan::SpectralAnalyzer& a, float t)
     const auto& table = a.look.colourTable;
     if (a.gradientActive && table.size () == 1024)
         return juce::Colour (table[(size_t) juce::jlimit (0, 1023, (int) std::lround (t * 1023.0f))]);
-    return juce::Colour (scan::spectralColour (a.layerColourMap, t, Theme::get ().accent ().getARGB ()));
+    return juce::Colour (scan::spectralColourWithAlpha (a.layerColourMap, t, 0xff, a.look.accentColour));
 }
 
 float scanLookIntensity (const scan::SpectralAnalyzer& a, float level)

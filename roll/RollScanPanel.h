@@ -168,8 +168,9 @@ void acceptExtraction (PianoRollEditor& roll);
 std::pair<int, int> scanSelectionSamples (const SpectralSourceContext& source, double startBeat, double endBeat);
 void paintExtractionPreview (PianoRollEditor& roll, juce::Graphics& g);
 
-/** The active layer's analysis, null while it has none: the pointer changes with every new
-    analysis; it carries the columns, their beats and the peaks. Message thread. */
+/** The analysis the active layer's picture shows, null while it has no picture: the pointer
+    changes with every new picture of a new analysis; it carries the columns, their beats and the
+    peaks. Message thread. */
 std::shared_ptr<const scan::SpectralAnalysisSnapshot> spectralImageOf (PianoRollEditor& roll);
 
 /** The colour a layer's look draws a level t (0..1) with: its gradient table while the custom

@@ -391,6 +391,29 @@ TEST_F (ScanPanelFixture, ATallTabInAShortRollScrollsAndATabChangeResetsIt)
     EXPECT_EQ (AppSettings::instance ().scanPanelTab, 2);
 }
 
+TEST_F (ScanPanelFixture, TheScrollbarsThumbIsTheBodysShareOfThePanelsWholeHeight)
+{
+    addLayers (1);
+    // A roll tall enough for a thumb above its 12 px least, short enough for EXTRACT to scroll.
+    for (int height = 560; height > 330; height -= 10)
+    {
+        roll.setBounds (0, 0, 1200, height);
+        tab (4);
+        if (state ().maxScroll > 10.0f && state ().body.getHeight () > 120.0f)
+            break;
+    }
+    ASSERT_GT (state ().maxScroll, 10.0f);
+    const auto body = state ().body;
+    const auto frame = paintOnce ();
+    const int x = (int) (body.getRight () - 3.5f);
+    int lit = 0;
+    for (int y = (int) body.getY (); y < (int) body.getBottom (); ++y)
+        lit += frame.getPixelAt (x, y).getBrightness () > frame.getPixelAt (x - 6, y).getBrightness () + 0.12f;
+    const float total = state ().bounds.getHeight () + state ().maxScroll;
+    EXPECT_NEAR ((float) lit, body.getHeight () / total * body.getHeight (), 2.0f)
+        << "body " << body.getHeight () << " of " << total;
+}
+
 TEST_F (ScanPanelFixture, TheDisplayBandIsCheckedAgainstTheNyquistFrequency)
 {
     struct Case

@@ -1,4 +1,5 @@
 #include "appearance/Theme.h"
+#include "model/WorkerPool.h"
 #include "roll/PianoRollEditor.h"
 #include "roll/RollScanPanel.h"
 #include "roll/pointer/RollScanTrace.h"
@@ -11,6 +12,10 @@
 #include "tests/support/Snapshots.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 using namespace quirkstave;
 
@@ -49,8 +54,7 @@ struct ScanTraceFixture : test::RollFixture
         ASSERT_TRUE (roll.scans.addScanLayer (file.getFullPathName (), 120.0, 0.0, {}, 0, false, false, 0.0, 0, 1));
         auto* layer = host.layers.activeLayer ();
         ASSERT_NE (layer, nullptr);
-        for (int i = 0; i < 2000 && (layer->analyzer->isLoading () || layer->analyzer->analysisSnapshot () == nullptr);
-             ++i)
+        for (int i = 0; i < 2000 && (layer->analyzer->isLoading () || spectralImageOf (roll) == nullptr); ++i)
             juce::MessageManager::getInstance ()->runDispatchLoopUntil (10);
         ASSERT_NE (spectralImageOf (roll), nullptr);
         roll.setTool (4, 0);
@@ -160,6 +164,62 @@ TEST_F (ScanTraceFixture, ANewScanDuringTheTraceDropsItWithANotice)
     pointer.release ();
     EXPECT_EQ (sequence.getNoteCount (), 0);
     EXPECT_EQ (sequence.getUndoPushCount (), undos);
+}
+
+TEST_F (ScanTraceFixture, ARescanTracesThePictureOnScreenUntilTheNewPictureIsThere)
+{
+    addTone ();
+    switchTrace ();
+    auto& analyzer = *host.layers.activeLayer ()->analyzer;
+    const int shown = analyzer.generation ();
+    // Every helper of the pool held once the rescan's decode has gone ahead of them, so its
+    // analysis lands while its picture waits.
+    auto& pool = WorkerPool::process ();
+    if (pool.helperCount () < 1)
+        GTEST_SKIP () << "a pool without helpers runs its jobs at once";
+    struct Gate
+    {
+        std::atomic<bool> open{false};
+        std::atomic<int> running{0};
+        ~Gate ()
+        {
+            open = true;
+            while (running.load () > 0)
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+    } gate;
+    analyzer.loadFile ();
+    for (int i = 0; i < pool.helperCount (); ++i)
+    {
+        ++gate.running;
+        pool.submit (
+            [&gate]
+            {
+                while (! gate.open.load ())
+                    std::this_thread::sleep_for (std::chrono::milliseconds (1));
+                --gate.running;
+            });
+    }
+    const auto until = std::chrono::steady_clock::now () + std::chrono::seconds (20);
+    while (analyzer.generation () == shown && std::chrono::steady_clock::now () < until)
+        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+    ASSERT_EQ (analyzer.generation (), shown + 1);
+    ASSERT_EQ (analyzer.colourImage ()->generation, shown) << "the new picture is held back";
+    ASSERT_NE (spectralImageOf (roll), nullptr);
+    EXPECT_EQ (spectralImageOf (roll)->generation, shown) << "the analysis the picture shows, not the newer one";
+
+    pointer.press (at (0.5, 64.0));
+    ASSERT_TRUE (tracing ());
+    EXPECT_EQ (scanTraceStroke (roll).image->generation, shown);
+    gate.open = true;
+    for (int i = 0; i < 2000 && analyzer.colourImage ()->generation == shown; ++i)
+        juce::MessageManager::getInstance ()->runDispatchLoopUntil (10);
+    ASSERT_EQ (analyzer.colourImage ()->generation, shown + 1);
+    pointer.dragAlong (at (2.0, 64.0), 4);
+    EXPECT_FALSE (tracing ()) << "the picture changed under the trace";
+    EXPECT_EQ (roll.rollView.notice.title, "Scan changed");
+    pointer.release ();
+    EXPECT_EQ (sequence.getNoteCount (), 0);
 }
 
 TEST (ScanTraceMerge, PiecesBecomeOneNoteAtTheFirstPiecesPitch)
