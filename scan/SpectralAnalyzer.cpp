@@ -420,6 +420,15 @@ void SpectralAnalyzer::setAccentSource (AccentSource source) noexcept
     spectralAccentSource.store (source);
 }
 
+juce::uint32 spectralColourWithAlpha (int map, float level, juce::uint8 alpha, juce::uint32 accent) noexcept
+{
+    // An unset accent is the skin's, where the interface has installed where to find it.
+    if ((accent >> 24) == 0)
+        if (const auto source = spectralAccentSource.load ())
+            accent = source ();
+    return (spectralColour (map, level, accent) & 0x00ffffffu) | (juce::uint32) alpha << 24;
+}
+
 void SpectralAnalyzer::setColourMap (int map)
 {
     layerColourMap = std::clamp (map, 0, 4);

@@ -137,11 +137,6 @@ juce::uint32 spectralColour (int map, float x, juce::uint32 accent) noexcept
     return 0xff000000u | byte (rgb[0]) << 16 | byte (rgb[1]) << 8 | byte (rgb[2]);
 }
 
-juce::uint32 spectralColourWithAlpha (int map, float level, juce::uint8 alpha, juce::uint32 accent) noexcept
-{
-    return (spectralColour (map, level, accent) & 0x00ffffffu) | (juce::uint32) alpha << 24;
-}
-
 std::vector<juce::uint32> spectralGradientTable (std::vector<GradientStop> stops)
 {
     if (stops.empty ())

@@ -57,6 +57,8 @@ float spectralMappedLevel (const SpectralLook& look, float level) noexcept;
 
 /** The colour of a level in one of the five built-in maps (opaque). Any thread. */
 juce::uint32 spectralColour (int map, float level, juce::uint32 accent) noexcept;
+/** The same colour with the given alpha; an accent of alpha 0 is the skin's accent (see
+    SpectralAnalyzer::setAccentSource). Any thread. */
 juce::uint32 spectralColourWithAlpha (int map, float level, juce::uint8 alpha, juce::uint32 accent) noexcept;
 
 /** A 1024-entry colour table interpolated between gradient stops (none: black). Any thread. */

@@ -1,3 +1,4 @@
+#include "scan/SpectralAnalyzer.h"
 #include "scan/SpectralImage.h"
 
 #include <gtest/gtest.h>
@@ -50,6 +51,12 @@ TEST (SpectralImage, ColourMapsAndTables)
     EXPECT_EQ (spectralColour (0, 1.0f, 0), 0xfff7fa66u);
     EXPECT_EQ (spectralColour (9, 0.0f, 0), spectralColour (4, 0.0f, 0)) << "above 4 acts as 4";
     EXPECT_EQ (spectralColourWithAlpha (1, 1.0f, 0x40, 0), 0x40ffffffu);
+    SpectralAnalyzer::setAccentSource ([] { return (juce::uint32) 0xff123456; });
+    EXPECT_EQ (spectralColourWithAlpha (3, 0.5f, 0x80, 0), 0x80123456u) << "an unset accent is the skin's";
+    EXPECT_EQ (spectralColourWithAlpha (3, 0.5f, 0xff, 0xff654321), 0xff654321u);
+    EXPECT_EQ (spectralColour (3, 0.5f, 0), 0xffffffffu) << "the picture's own colours keep white";
+    SpectralAnalyzer::setAccentSource (nullptr);
+    EXPECT_EQ (spectralColourWithAlpha (3, 0.5f, 0xff, 0), 0xffffffffu);
 
     const auto one = spectralGradientTable ({{0.3f, 0xff00ff00}});
     ASSERT_EQ (one.size (), 1024u);
