@@ -230,6 +230,14 @@ void PianoRollEditor::paintModalsAt (juce::Graphics& g, RollPainter::ModalPlace 
                 saveAsPattern.paint (g);
             }
             break;
+        case Place::pitchRangeGuides:
+            // Under the edge controls and the card: the guides run across the whole note area.
+            if (isPitchRangeShown ())
+            {
+                settle ();
+                paintPitchRangeGuides (g);
+            }
+            break;
         case Place::colourPicker:
             // The edge controls lie over the strips and the grid, under every panel and modal.
             settle ();

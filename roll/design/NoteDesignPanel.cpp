@@ -243,8 +243,6 @@ void NoteDesignPanel::paint (juce::Graphics& g)
     if (design.tab > 1 || design.tab < 0)
         design.tab = 0;
 
-    paintPitchRangeGuides (g);
-
     const float s = scale ();
     const float thin = juce::jmax (0.8f, 0.8f * s), line = juce::jmax (1.0f, s);
     const auto accent = Theme::get ().accent ();

@@ -355,6 +355,8 @@ void RollPainter::paintStages (juce::Graphics& g)
     drawCornerButtons (g);
     drawHeaderTip (g);
     markPaintStage ("drawHeaderTip");
+    if (modalPainter)
+        modalPainter (g, ModalPlace::pitchRangeGuides);
     drawHoverTip (g);
     drawTimedHint (g);
     drawGradientRangeHandles (g);

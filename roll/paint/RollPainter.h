@@ -210,6 +210,7 @@ public:
     enum class ModalPlace
     {
         saveAsPattern,
+        pitchRangeGuides,
         colourPicker,
         designAndExport,
         preferencesCameraAndScan,

@@ -1,5 +1,6 @@
 #include "appearance/Theme.h"
 #include "roll/PianoRollEditor.h"
+#include "roll/RollEdgeControls.h"
 #include "settings/AppSettings.h"
 #include "tests/roll/RollPainting.h"
 #include "tests/support/Snapshots.h"
@@ -818,6 +819,47 @@ TEST_F (NoteDesignFixture, GlobalMappingColoursEveryNoteAcrossTheRollsOneRange)
     EXPECT_EQ (swapped, high) << "MIN over MAX maps the same";
     roll.setExprPitch ({false, 50.0, 62.0, false});
     EXPECT_EQ (paintOnce ().getPixelAt (at.x, at.y), relative) << "Relative: the notes' own range";
+}
+
+TEST_F (NoteDesignFixture, AGuideRunsUnderThePlaybackBox)
+{
+    openOnTarget ();
+    click (layout.fillByExpression);
+    click (reveal ([this] { return layout.exprSources[1]; }));
+    const auto box = playbackBoxFrame (roll.getWidth (), roll.getHeight (), edgeControls (roll).boxExpanded);
+    ASSERT_FALSE (box.intersects (layout.card)) << "the card keeps clear of the box";
+    // MIN on the row through the middle of the box, MAX far above it.
+    double through = 0.0;
+    for (double p = 0.0; p <= 127.0; p += 0.01)
+        if (std::abs (roll.pitchRowCentreY (p) - box.getCentreY ())
+            < std::abs (roll.pitchRowCentreY (through) - box.getCentreY ()))
+            through = p;
+    ASSERT_LT (std::abs (roll.pitchRowCentreY (through) - box.getCentreY ()), 1.0f);
+    panel.design.pitchColourRangeMin = through;
+    panel.design.pitchColourRangeMax = 127.0;
+    const auto plain = paintOnce ();
+    click (reveal ([this] { return layout.pitchGlobal; }));
+    panel.design.pitchColourRangeMin = through;
+    panel.design.pitchColourRangeMax = 127.0;
+    ASSERT_TRUE (roll.isPitchRangeShown ());
+    const auto guided = paintOnce ();
+    test::writePng (guided, "note-design-guide-under-playback-box");
+    const int y = (int) roll.pitchRowCentreY (through);
+    auto biggestChange = [&] (int x0, int x1)
+    {
+        int most = 0;
+        for (int x = x0; x < x1; ++x)
+        {
+            const auto a = plain.getPixelAt (x, y), b = guided.getPixelAt (x, y);
+            most = std::max ({most, std::abs (a.getRed () - b.getRed ()), std::abs (a.getGreen () - b.getGreen ()),
+                              std::abs (a.getBlue () - b.getBlue ())});
+        }
+        return most;
+    };
+    const int left = (int) roll.getGeometry ().noteArea ().getX ();
+    EXPECT_GT (biggestChange (left + 120, left + 160), 60) << "the guide beside the box";
+    EXPECT_LT (biggestChange ((int) box.getX () + 20, (int) box.getRight () - 20), 24)
+        << "the box covers the guide; only its own translucency lets a trace through";
 }
 
 TEST_F (NoteDesignFixture, TheGuidesAreHitToTheNoteAreasRightEdge)
