@@ -198,12 +198,6 @@ void QuirkstaveAudioProcessorEditor::toggleLoopPlayback ()
     transport.clickLoop ();
 }
 
-bool QuirkstaveAudioProcessorEditor::applyLoopRequest (bool hasOnOff, bool on, double start, double end)
-{
-    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    return transport.applyLoopRequest (hasOnOff, on, start, end);
-}
-
 void QuirkstaveAudioProcessorEditor::showMidiSettingsDialog (int page)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;

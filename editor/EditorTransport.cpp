@@ -98,30 +98,6 @@ Toast clickLoopButton (Loop& l, const Facts& f)
     }
     return applyLoopRange (l, l.wrapStart, songLengthBeats (f));
 }
-bool applyLoopRequest (Loop& l, const Facts& f, bool hasOnOff, bool on, double start, double end, Toast& toast)
-{
-    if (f.hostLoopInCharge)
-        return false;
-    if (! std::isfinite (start) || ! std::isfinite (end))
-        return false;
-    if (! (start < 0.0 && end <= 0.0))
-    {
-        if (start < 0.0)
-            start = l.wrapStart;
-        if (end <= 0.0)
-            end = l.endManual && l.endBeat > 0.0 ? l.endBeat : songLengthBeats (f);
-        if (end <= start + 1.0 - 0.000000001)
-            return false;
-        toast = applyLoopRange (l, start, end);
-    }
-    if (hasOnOff)
-    {
-        if (on && ! l.endManual && l.markerGhosted)
-            toast = applyLoopRange (l, l.wrapStart, songLengthBeats (f));
-        l.markerGhosted = ! on;
-    }
-    return true;
-}
 } // namespace loops
 
 namespace
@@ -184,20 +160,6 @@ void EditorTransport::clickLoop ()
         w.getPianoRoll ().showToast (toast.text, toast.ms);
     publishLoop ();
     w.getPianoRoll ().repaint ();
-}
-
-bool EditorTransport::applyLoopRequest (bool hasOnOff, bool on, double start, double end)
-{
-    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    auto& w = window;
-    loops::Toast toast;
-    if (! loops::applyLoopRequest (w.loop, facts (), hasOnOff, on, start, end, toast))
-        return false;
-    if (toast.text.isNotEmpty ())
-        w.getPianoRoll ().showToast (toast.text, toast.ms);
-    publishLoop ();
-    w.getPianoRoll ().repaint ();
-    return true;
 }
 
 void EditorTransport::resetLoopState ()

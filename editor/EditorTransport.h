@@ -49,11 +49,6 @@ Toast applyLoopRange (Loop&, double start, double end);
 /** The Loop button: the section becomes the loop; else a pinned or running loop flips; else a loop
     from the start to the song length. */
 Toast clickLoopButton (Loop&, const Facts&);
-/** A script's loop request: a start below 0 keeps the start, an end of 0 or less keeps the end
-    (the song's end when none is pinned); both so leave the range alone. A range under a beat is
-    refused, as is any change while the host's loop is in charge. hasOnOff also turns the loop on
-    or off. The toast is the range's, when it was set. */
-bool applyLoopRequest (Loop&, const Facts&, bool hasOnOff, bool on, double start, double end, Toast& toast);
 } // namespace loops
 
 /** The window's transport actions: Play (the header's button and Space) and the Loop button, and
@@ -68,8 +63,6 @@ public:
     void togglePlayback ();
     /** The Loop button's click, its toast and the button's look and tooltip. */
     void clickLoop ();
-    /** A script's loop request (see loops::applyLoopRequest), published when accepted. */
-    bool applyLoopRequest (bool hasOnOff, bool on, double start, double end);
     /** The loop starts over: start 0, no end set by hand, the marker ghosted, no section or ruler
         selection, no recording end mark. Publishes nothing. */
     void resetLoopState ();

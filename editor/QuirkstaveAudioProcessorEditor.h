@@ -288,8 +288,6 @@ public:
     void togglePlayback ();
     /** The Loop button's click. */
     void toggleLoopPlayback ();
-    /** The loop operations scripts call (see loops::applyLoopRequest). Message thread. */
-    bool applyLoopRequest (bool hasOnOff, bool on, double start, double end);
     /** The roll's two-field "from"/"to" tempo entry of the MIDI stretch. */
     void openStretchPanel ();
     /** Rescales the live pattern in time by to / from (notes, lanes, cues and the loop) as one undo

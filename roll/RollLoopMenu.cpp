@@ -137,6 +137,38 @@ void RollLoopMenu::clearLoopMarkers ()
     roll.showToast ("Loop markers cleared", 4000);
 }
 
+bool RollLoopMenu::applyLoopRequest (bool hasOnOff, bool on, double start, double end)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    // A plug-in plays along with its DAW, whose own loop then decides what repeats.
+    if (auto* host = roll.getHost (); host != nullptr && host->isPlugin () && host->isHostPlaying ())
+        return false;
+    if (! std::isfinite (start) || ! std::isfinite (end))
+        return false;
+    auto& ruler = roll.ruler;
+    const double pinnedEnd = roll.rollView.loopEndBeat;
+    const double songEnd = songLengthBeats (roll.beatsPerBar (), roll.getNotes ());
+    if (! (start < 0.0 && end <= 0.0))
+    {
+        if (start < 0.0)
+            start = ruler.loopStart ();
+        if (end <= 0.0)
+            end = pinnedEnd > 0.0 ? pinnedEnd : songEnd;
+        if (end <= start + 1.0 - 1.0e-9)
+            return false;
+        applyLoopRange (start, end);
+    }
+    if (hasOnOff)
+    {
+        if (on && ! (roll.rollView.loopEndBeat > 0.0) && ruler.loopDisabled ())
+            applyLoopRange (ruler.loopStart (), songEnd);
+        if (on == ruler.loopDisabled ())
+            ruler.setLoop (ruler.loopStart (), -1.0, ! on);
+    }
+    roll.repaint ();
+    return true;
+}
+
 bool RollLoopMenu::makeTriggerFromSelection (int note)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;

@@ -102,37 +102,14 @@ void applyTempo (PianoRollEditor& roll, const juce::var& value, juce::StringArra
 /** The loop markers: set from start and end, then switched on or off; false when refused. */
 bool applyLoop (PianoRollEditor& roll, const juce::var& value, double offset)
 {
-    auto* host = roll.getHost ();
-    if (host != nullptr && host->isPlugin () && host->isHostPlaying ())
-        return false;
-    auto& ruler = roll.ruler;
     const bool isObject = value.getDynamicObject () != nullptr && ! value.isArray ();
     const bool hasOn = isObject && value.hasProperty ("on");
     const bool on = ! hasOn || scriptFlag (value["on"]);
-    double start = isObject && value.hasProperty ("start") ? scriptNumber (value["start"], -1.0) + offset : -1.0;
-    double end = isObject && value.hasProperty ("end") ? scriptNumber (value["end"], -1.0) + offset : -1.0;
-    if (! std::isfinite (start) || ! std::isfinite (end) || start >= maxBeat || end >= maxBeat)
+    const double start = isObject && value.hasProperty ("start") ? scriptNumber (value["start"], -1.0) + offset : -1.0;
+    const double end = isObject && value.hasProperty ("end") ? scriptNumber (value["end"], -1.0) + offset : -1.0;
+    if (start >= maxBeat || end >= maxBeat)
         return false;
-    const double songEnd = loopOrContentLengthBeats (-1.0, roll.beatsPerBar (), roll.getNotes ());
-    if (! (start < 0.0 && end <= 0.0))
-    {
-        if (start < 0.0)
-            start = ruler.loopStart ();
-        if (end <= 0.0)
-            end = ruler.loopMarkersActive () ? ruler.loopEndFlagBeat () : songEnd;
-        if (end <= start + 1.0 - 1.0e-9)
-            return false;
-        roll.loopMenu.applyLoopRange (start, end);
-    }
-    if (hasOn)
-    {
-        if (on && ! ruler.loopMarkersActive () && ruler.loopDisabled ())
-            roll.loopMenu.applyLoopRange (ruler.loopStart (), juce::jmax (ruler.loopStart () + 1.0, songEnd));
-        if (on == ruler.loopDisabled ())
-            ruler.setLoop (ruler.loopStart (), -1.0, ! on);
-        roll.repaint ();
-    }
-    return true;
+    return roll.loopMenu.applyLoopRequest (hasOn, on, start, end);
 }
 
 /** New patterns in the song, with their notes; the first marked open is opened afterwards. */

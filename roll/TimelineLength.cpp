@@ -74,6 +74,12 @@ double loopOrContentLengthBeats (double loopEndBeat, double beatsPerBar, const s
     return std::ceil (latestNoteEnd (notes) / bar - 1e-9) * bar;
 }
 
+double songLengthBeats (double beatsPerBar, const std::vector<NoteData>& notes) noexcept
+{
+    const double bar = beatsPerBar > 0.0 ? beatsPerBar : 4.0;
+    return juce::jmax (bar, loopOrContentLengthBeats (-1.0, bar, notes));
+}
+
 PitchMask usedPitchMask (const std::vector<NoteData>& notes) noexcept
 {
     PitchMask mask;

@@ -37,6 +37,10 @@ double latestNoteEnd (const std::vector<NoteData>& notes) noexcept;
     4 bars without notes. Any thread. */
 double loopOrContentLengthBeats (double loopEndBeat, double beatsPerBar, const std::vector<NoteData>& notes) noexcept;
 
+/** The song's length, the loop aside: the latest note end rounded up to whole bars, at least
+    one bar, or 4 bars without notes. Any thread. */
+double songLengthBeats (double beatsPerBar, const std::vector<NoteData>& notes) noexcept;
+
 /** The pitches touched by the notes: each note's pitch, its pitch with the micro-offset and every
     pitch point's offset on top, rounded and clamped to 0..127. Any thread. */
 PitchMask usedPitchMask (const std::vector<NoteData>& notes) noexcept;

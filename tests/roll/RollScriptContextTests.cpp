@@ -184,6 +184,43 @@ TEST_F (ScriptContextTest, ResultKeysBeyondTheNotesTakeEffectOrSayWhyNot)
     }
 }
 
+TEST_F (ScriptContextTest, ALoopResultKeepsWhatItLeavesOutAndRefusesRangesUnderABeat)
+{
+    roll.setHost (&host);
+    sequence.addNote (noteOf (60, 8.0, 1.0)); // notes to beat 9 in 4/4: the song is 12 beats
+    roll.syncFromModel ();
+    struct Case
+    {
+        const char* loop;
+        bool accepted;
+        double wantStart, wantEnd;
+        bool wantOff;
+    };
+    // From a pinned loop 4..12 that is on.
+    for (const auto& c :
+         {Case{R"({"start": 2, "end": 2.9})", false, 4.0, 12.0, false},
+          Case{R"({"start": 2, "end": 3})", true, 2.0, 3.0, false}, Case{R"({})", true, 4.0, 12.0, false},
+          Case{R"({"end": 20})", true, 4.0, 20.0, false}, Case{R"({"start": 6})", true, 6.0, 12.0, false},
+          Case{R"({"on": false})", true, 4.0, 12.0, true}, Case{R"({"start": 11.5})", false, 4.0, 12.0, false}})
+    {
+        SCOPED_TRACE (c.loop);
+        roll.loopMenu.applyLoopRange (4.0, 12.0);
+        const auto toast = apply ((juce::String (R"({"loop": )") + c.loop + "}").toRawUTF8 ());
+        EXPECT_EQ (toast, c.accepted ? "ext: loop"
+                                     : "ext: not changed: loop (the DAW's loop is in charge, or it's under a beat)");
+        EXPECT_DOUBLE_EQ (roll.ruler.loopStart (), c.wantStart);
+        EXPECT_DOUBLE_EQ (roll.rollView.loopEndBeat, c.wantEnd);
+        EXPECT_EQ (roll.ruler.loopDisabled (), c.wantOff);
+    }
+
+    // Turning on a loop without an end pins one at the song's end.
+    roll.loopMenu.clearLoopMarkers ();
+    EXPECT_EQ (apply (R"({"loop": {"on": true}})"), "ext: loop");
+    EXPECT_FALSE (roll.ruler.loopDisabled ());
+    EXPECT_DOUBLE_EQ (roll.rollView.loopEndBeat, 12.0);
+    EXPECT_DOUBLE_EQ (roll.ruler.loopEndFlagBeat (), 12.0);
+}
+
 TEST_F (ScriptContextTest, SeventyPatternEntriesMakeSixtyFourAndTheMarkedOneOpensLater)
 {
     roll.setHost (&host);
