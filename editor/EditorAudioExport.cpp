@@ -65,18 +65,21 @@ std::pair<double, double> QuirkstaveAudioProcessorEditor::renderRangeBeats (int 
         if (roll.selectedNotesRange (lo, hi) && lo < hi)
             return {lo, hi};
     }
-    if (kind == 1)
-    {
-        const double timeline = loops::timelineLengthBeats (loop, transport.facts ());
-        if (timeline < 100000.0)
-            return {0.0, timeline};
-    }
+    return {0.0, wholeTrackBeats (kind == 1)};
+}
+
+double QuirkstaveAudioProcessorEditor::wholeTrackBeats (bool useTimeline)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    if (useTimeline)
+        if (const double timeline = loops::timelineLengthBeats (loop, transport.facts ()); timeline < 100000.0)
+            return timeline;
     double last = 0.0;
     for (const auto& n : processorPtr->collectExportNotes ())
         last = juce::jmax (last, n.start + n.len);
     const auto [numerator, denominator] = processorPtr->getTimeSignature ();
     const double bar = juce::jmax (1, numerator) * 4.0 / juce::jmax (1, denominator);
-    return {0.0, juce::jmax (std::ceil (last / bar - 1e-9) * bar, 4.0 * bar)};
+    return juce::jmax (std::ceil (last / bar - 1e-9) * bar, 4.0 * bar);
 }
 
 void QuirkstaveAudioProcessorEditor::exportAudio ()
@@ -123,6 +126,8 @@ void QuirkstaveAudioProcessorEditor::startAudioExportRender (bool forScan)
     if (! hosted && ! p.usesBuiltInInstrument ())
         return noSynthBox ();
 
+    // An audition left on would have the next Play play its notes instead of the pattern's.
+    p.stopPreview (-1);
     p.stopOwnTransport ();
     const auto& sketch = p.getSketchSettings ();
     const double liveRate = p.getSampleRate () > 0.0 ? p.getSampleRate () : 44100.0;
@@ -187,7 +192,7 @@ void QuirkstaveAudioProcessorEditor::startAudioExportRender (bool forScan)
                                                   std::make_unique<ExportProgressComp> (state.renderProgress, forScan),
                                                   juce::String (), "Cancel");
     progress->closeOnOutsideClick = false;
-    progress->onResult = [this] (bool) { renderStop = true; };
+    progress->onResult = [this] (bool) { requestRenderCancel (*this); };
     deleteChildLater (*this, state.renderProgressModal);
     state.renderProgressModal = std::move (progress);
     addAndMakeVisible (*state.renderProgressModal);
@@ -311,6 +316,12 @@ void copyRenderedAudio (const juce::File& rendered, const juce::String& extensio
                                        ok ? chosen.getParentDirectory ().getFullPathName ()
                                           : juce::String ("Check the folder's permissions and free space"),
                                        0.0f);
+}
+
+void requestRenderCancel (QuirkstaveAudioProcessorEditor& editor)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    editor.renderStop = true;
 }
 
 void closeRenderResult (QuirkstaveAudioProcessorEditor& editor)

@@ -304,6 +304,9 @@ public:
     void startAudioExportRender (bool forScan);
     /** The beats a render covers: kind 0 the whole track, 1 the loop, 2 the selection. */
     std::pair<double, double> renderRangeBeats (int kind);
+    /** The whole track's end: the sounding notes' end in whole bars, at least 4 bars; with
+        useTimeline the bounded timeline's length instead, when there is one. */
+    double wholeTrackBeats (bool useTimeline);
     AudioExportState& getAudioExportState () noexcept { return audioExport; }
     juce::String estimateRenderText ();
     /** The loaded plug-in's name, MPE verdict and guide text on the mapping strip, from the plug-in
@@ -567,6 +570,7 @@ private:
     // Audio export: the render worker and the audio-output flag it switched off.
     std::thread renderThread;
     std::atomic<bool> renderStop{false}, renderRunning{false};
+    friend void requestRenderCancel (QuirkstaveAudioProcessorEditor&);
     bool savedAudioOutput = true;
     /** As the window closes: the render is told to stop and joined, and the processor gets its
         own output back. Message thread. */

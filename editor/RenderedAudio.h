@@ -13,6 +13,9 @@ void saveRenderedAudioAs (QuirkstaveAudioProcessorEditor& editor, const juce::Fi
     says where or that it failed (when the editor still exists). Message thread. */
 void copyRenderedAudio (const juce::File& rendered, const juce::String& extension,
                         juce::Component::SafePointer<QuirkstaveAudioProcessorEditor> editor, juce::File chosen);
+/** The progress window's Cancel: asks the running render to stop; the window goes when the
+    render has ended. Message thread. */
+void requestRenderCancel (QuirkstaveAudioProcessorEditor& editor);
 /** The result window's Close: the card goes after the click that asked for it. Message thread. */
 void closeRenderResult (QuirkstaveAudioProcessorEditor& editor);
 

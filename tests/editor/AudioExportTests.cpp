@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <system_error>
 
 using namespace quirkstave;
@@ -289,6 +290,43 @@ TEST (AudioExport, ARenderForScanBecomesALayerOfItsOwnThatTheProcessorPlays)
     const juce::File rendered (entry.filePath);
     roll.scans.clearActiveScan ();
     EXPECT_FALSE (rendered.exists ()) << "the render goes with its layer";
+}
+
+TEST (AudioExport, AnAuditionCutShortByARenderLeavesPlayToThePattern)
+{
+    QuirkstaveAudioProcessor processor;
+    processor.setRateAndBufferSizeDetails (48000.0, 512);
+    processor.prepareToPlay (48000.0, 512);
+    processor.setInstrumentMode (InstrumentMode::synth);
+    processor.getMainSequence ().setNotes ({test::noteOf (60, 0.0, 1.0)});
+    QuirkstaveAudioProcessorEditor editor (processor);
+    editor.setSize (1200, 800);
+    ASSERT_TRUE (processor.startPreview ({test::noteOf (72, 0.0, 4.0)}, 0.0, 4.0, 1, 0));
+    editor.getPianoRoll ().exportOverlay.audioOptions.range = 0;
+    editor.exportAudio ();
+    ASSERT_TRUE (waitForRender (editor));
+    test::pumpMessages (50);
+    EXPECT_FALSE (processor.isPreviewActive ()) << "the render ended the audition";
+
+    // Play: the pattern's note sounds, not the audition's.
+    editor.togglePlayback ();
+    ASSERT_TRUE (processor.isOwnTransportPlaying ());
+    juce::AudioBuffer<float> audio (2, 512);
+    std::set<int> started;
+    for (int block = 0; block < 40; ++block) // under the note's beat at 120 BPM
+    {
+        juce::MidiBuffer midi;
+        audio.clear ();
+        processor.processBlock (audio, midi);
+        for (const auto m : midi)
+            if (m.getMessage ().isNoteOn ())
+                started.insert (m.getMessage ().getNoteNumber ());
+    }
+    EXPECT_EQ (started.count (72), 0u);
+    EXPECT_EQ (started.count (60), 1u);
+    editor.togglePlayback ();
+    if (auto* card = editor.getAudioExportState ().renderResultModal.get ())
+        card->onResult (false);
 }
 
 TEST (AudioExport, TheScanAudioCardOffersWhatCanBeDone)
