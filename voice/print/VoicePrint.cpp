@@ -30,16 +30,6 @@ double usableTempo (double tempo) noexcept
     return tempo > 0.0 ? tempo : 120.0;
 }
 
-bool startsNote (const VoiceFrameIn& f, float gateOn) noexcept
-{
-    return f.clarity >= 0.4f && f.peak >= gateOn && f.pitch > 20.0f && f.pitch < 120.0f;
-}
-
-bool continuesNote (const VoiceFrameIn& f, float gateOff) noexcept
-{
-    return f.clarity >= 0.4f * 0.8f && f.peak >= gateOff && f.pitch > 20.0f && f.pitch < 120.0f;
-}
-
 template <typename Point>
 std::vector<Point> resampleTo (const std::vector<Point>& points, int count)
 {
@@ -341,7 +331,7 @@ int placeTranscribedNotes (NoteSequence& sequence, const std::vector<VoiceFrameI
             const auto& f = frames[(size_t) i];
             if (! open)
             {
-                if (startsNote (f, gateOn))
+                if (transcription::isOnsetFrame (f, gateOn))
                 {
                     open = true;
                     segmentStart = lastGood = i;
@@ -351,7 +341,7 @@ int placeTranscribedNotes (NoteSequence& sequence, const std::vector<VoiceFrameI
                 }
                 continue;
             }
-            if (continuesNote (f, gateOff))
+            if (transcription::isSustainFrame (f, gateOff))
             {
                 env = std::max (env * 0.995f, f.rms);
                 if (! dipped)
@@ -395,9 +385,10 @@ int placeTranscribedNotes (NoteSequence& sequence, const std::vector<VoiceFrameI
 
     sequence.pushUndoSnapshot ();
     std::vector<int> placed;
-    const int mask = settings.scaleMask, root = settings.scaleRoot;
+    const auto mask = (std::uint16_t) (settings.scaleMask & 0xffff);
+    const int root = settings.scaleRoot;
     const auto snap = [&] (double x)
-    { return settings.renote.snapToKey && mask != 0 ? nearestScaleNote (x, mask, root) : roundHalfAway (x); };
+    { return transcription::commitNotePitch (x, settings.renote.snapToKey, mask, root); };
 
     for (const auto& segment : segments)
     {
@@ -415,7 +406,7 @@ int placeTranscribedNotes (NoteSequence& sequence, const std::vector<VoiceFrameI
                 lvl = std::max (lvl * 0.995f, f.rms);
                 const bool strong = f.rms >= lvl * 0.5f;
                 float u = haveHeld ? held : 0.0f;
-                if (continuesNote (f, gateOff))
+                if (transcription::isSustainFrame (f, gateOff))
                 {
                     float p = f.pitch;
                     if (! haveHeld)
@@ -465,7 +456,7 @@ int placeTranscribedNotes (NoteSequence& sequence, const std::vector<VoiceFrameI
                 }
                 if (settings.autoTuneAmount > 0.001f && u > 0.0f)
                 {
-                    const int target = nearestScaleNote (u, mask, root);
+                    const int target = transcription::nearestPitchInKey (u, mask, root);
                     const float correction = (float) target - u;
                     if (first)
                     {
@@ -515,7 +506,7 @@ int placeTranscribedNotes (NoteSequence& sequence, const std::vector<VoiceFrameI
 
         std::vector<float> V;
         for (int j = 0; j < size; ++j)
-            if (continuesNote (frames[(size_t) (s + j)], gateOff))
+            if (transcription::isSustainFrame (frames[(size_t) (s + j)], gateOff))
                 V.push_back (P[(size_t) j]);
         if (V.empty ())
             continue;
@@ -602,13 +593,8 @@ int placeTranscribedNotes (NoteSequence& sequence, const std::vector<VoiceFrameI
                 onsetMax = std::max (onsetMax, frames[(size_t) j].onset);
             const float onsetTerm = onsetMax > 0.0f ? onsetMax * 0.65f + 0.35f : 0.0f;
             const float level = maxRms * 0.65f + meanRms * 0.35f;
-            float levelTerm = 0.0f;
-            if (level >= 1e-4f)
-            {
-                const float db = std::max (20.0f * std::log10 (level), -60.0f);
-                levelTerm = clamp01 ((db - settings.velocityFloorDb)
-                                     / std::max (settings.velocityCeilingDb - settings.velocityFloorDb, 1.0f));
-            }
+            const float levelTerm =
+                transcription::mapLevelToUnitRange (level, settings.velocityFloorDb, settings.velocityCeilingDb);
             velocity = juce::jlimit (25, 127, (int) (std::max (onsetTerm, levelTerm) * 102.0f + 25.0f));
             sequence.setNoteVelocity (id, std::max (1, velocity));
         }
@@ -617,8 +603,9 @@ int placeTranscribedNotes (NoteSequence& sequence, const std::vector<VoiceFrameI
         {
             const auto lengthOf = [&] (const SubNote& sub)
             {
-                const double extra = settings.renote.legato && sub.b < e ? dt : 0.0;
-                return std::max (frames[(size_t) sub.b - 1].beat + dt + extra - frames[(size_t) sub.a].beat, 0.01);
+                return std::max (transcription::pieceEndTime (frames, sub.b, e, dt, settings.renote.legato)
+                                     - frames[(size_t) sub.a].beat,
+                                 0.01);
             };
             sequence.setNoteLength (id, lengthOf (subNotes.front ()));
             for (size_t k = 1; k < subNotes.size (); ++k)
@@ -706,32 +693,26 @@ int placeTranscribedNotes (NoteSequence& sequence, const std::vector<VoiceFrameI
 
         // Pressure, slide and pan sampled from their routes at their own densities.
         {
-            const auto rates = settings.rates;
-            const auto strideFor = [&] (int pointsPerBeat)
-            {
-                const int density = pointsPerBeat > 0 ? pointsPerBeat : rates.pitchPointsPerBeat;
-                const int count = juce::jlimit (4, 512, (int) std::ceil (density * length));
-                return std::max (1, size / count);
-            };
-            const int pressureStride = strideFor (rates.pressurePointsPerBeat);
-            const int slideStride = strideFor (rates.slidePointsPerBeat);
-            const int panStride = strideFor (rates.panPointsPerBeat);
+            const auto& rates = settings.rates;
+            TranscriptionSpacing spacing;
+            spacing.defaultSpacing = rates.pitchPointsPerBeat;
+            spacing.lanes = {rates.pressurePointsPerBeat, rates.slidePointsPerBeat, rates.panPointsPerBeat};
+            const int pressureStride = transcription::laneFrameStride (0, length, size, spacing);
+            const int slideStride = transcription::laneFrameStride (1, length, size, spacing);
+            const int panStride = transcription::laneFrameStride (2, length, size, spacing);
             const int step = std::min ({pressureStride, slideStride, panStride});
             AutomationCurve pressure, slide, pan;
             for (int i = 0; i < size; i += step)
             {
                 const auto& f = frames[(size_t) (s + i)];
-                const double t = juce::jlimit (0.0, 1.0, (f.beat - start) / length);
+                const double t = transcription::notePositionOfFrame (frames, s + i, start, length);
                 if (i % slideStride == 0)
                     slide.push_back (automationPoint (t, settings.slideFn ? clamp01 (settings.slideFn (f))
                                                                           : clamp01 (f.brightness)));
                 if (i % pressureStride == 0)
                 {
-                    float v = 0.0f;
-                    if (settings.pressureFn)
-                        v = clamp01 (settings.pressureFn (f));
-                    else if (f.rms >= 1e-4f)
-                        v = clamp01 ((std::max (20.0f * std::log10 (f.rms), -60.0f) + 34.0f) / 26.0f);
+                    const float v =
+                        settings.pressureFn ? clamp01 (settings.pressureFn (f)) : transcription::mapLevelToUnit (f.rms);
                     pressure.push_back (automationPoint (t, v));
                 }
                 if (i % panStride == 0 && settings.panFn)

@@ -3,6 +3,7 @@
 #include "model/NoteSequence.h"
 #include "voice/PitchTracker.h"
 #include "voice/VoiceEngine.h"
+#include "voice/print/TranscriptionPitch.h"
 
 #include <array>
 #include <functional>
@@ -11,16 +12,8 @@
 namespace quirkstave
 {
 
-/** One analysis frame placed on the beat timeline, as a take or a printed file turns voice into
-    notes. f1 and f2 are the frame's jaw and tongue coordinates (0..1, negative when none), the
-    pair the vowel pull works on. */
-struct VoiceFrameIn
-{
-    double beat = 0.0;
-    float pitch = 0.0f, clarity = 0.0f, rms = 0.0f, peak = 0.0f, brightness = 0.0f;
-    float f1 = -1.0f, f2 = -1.0f;
-    float growl = 0.0f, resonance = -1.0f, onset = 0.0f, clip = 0.0f, highBandRatio = 0.0f;
-};
+/** The frame record of the print, the transcription's own. */
+using VoiceFrameIn = TranscriptionFrame;
 
 /** The frame at beat startBeat + its start sample at the tempo. */
 VoiceFrameIn toVoiceFrameIn (const PitchTracker::Frame& frame, double sampleRate, double tempo, double startBeat);

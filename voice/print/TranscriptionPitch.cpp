@@ -1,4 +1,4 @@
-#include "tools/tuning/TranscriptionPitch.h"
+#include "voice/print/TranscriptionPitch.h"
 
 #include <algorithm>
 #include <cmath>
@@ -79,14 +79,14 @@ float mapLevelToUnitRange (float level, float floorDb, float ceilingDb) noexcept
 double notePositionOfFrame (const std::vector<TranscriptionFrame>& frames, int index, double start,
                             double length) noexcept
 {
-    const double v = (frames[(size_t) index].time - start) / length;
+    const double v = (frames[(size_t) index].beat - start) / length;
     return v < 0.0 ? 0.0 : std::min (v, 1.0);
 }
 
 double pieceEndTime (const std::vector<TranscriptionFrame>& frames, int pieceEnd, int segmentEnd, double frameStep,
                      bool legato) noexcept
 {
-    double end = frames[(size_t) pieceEnd - 1].time + frameStep;
+    double end = frames[(size_t) pieceEnd - 1].beat + frameStep;
     if (legato && pieceEnd < segmentEnd)
         end += frameStep;
     return end;

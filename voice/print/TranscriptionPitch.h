@@ -7,14 +7,18 @@
 namespace quirkstave
 {
 
-/** One analysis frame placed on the beat timeline; a take is a contiguous list in time order. */
+/** One analysis frame placed on the beat timeline, as a take or a printed file turns voice into
+    notes; a take is a contiguous list in time order. f1 and f2 are the frame's jaw and tongue
+    coordinates (0..1, negative when none), the pair the vowel pull works on. */
 struct TranscriptionFrame
 {
-    double time = 0.0;  // beats on the roll's timeline
+    double beat = 0.0;  // on the roll's timeline
     float pitch = 0.0f; // fractional MIDI note, 0 = none
     float clarity = 0.0f;
     float rms = 0.0f, peak = 0.0f; // linear levels
-    std::array<float, 8> features{};
+    float brightness = 0.0f;
+    float f1 = -1.0f, f2 = -1.0f;
+    float growl = 0.0f, resonance = -1.0f, onset = 0.0f, clip = 0.0f, highBandRatio = 0.0f;
 };
 
 /** The roll's print spacings, per lane (0 pressure, 1 slide, 2 pan); 0 or less takes the default. */

@@ -1,4 +1,4 @@
-#include "tools/tuning/TranscriptionPitch.h"
+#include "voice/print/TranscriptionPitch.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@ constexpr std::uint16_t cMajor = (1 << 0) | (1 << 2) | (1 << 4) | (1 << 5) | (1 
 TranscriptionFrame frame (float pitch, float clarity, float peak, double time = 0.0)
 {
     TranscriptionFrame f;
-    f.time = time;
+    f.beat = time;
     f.pitch = pitch;
     f.clarity = clarity;
     f.peak = peak;
