@@ -871,7 +871,7 @@ void InputRecorder::copyRecentInput (float* destination, int count) const noexce
         destination[i] = recentRing[(size_t) ((start + i) % recentRingSize)];
 }
 
-void InputRecorder::copyTeachAudio (float* destination, int count) const noexcept
+void InputRecorder::copyRecentHitAudio (float* destination, int count) const noexcept
 {
     if (destination == nullptr || count <= 0)
         return;

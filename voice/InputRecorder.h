@@ -93,7 +93,7 @@ public:
         is empty or count exceeds its size. Display only: read without synchronisation. */
     void copyRecentInput (float* destination, int count) const noexcept;
     /** The newest count samples of the teaching ring (every conditioned sample), oldest first. */
-    void copyTeachAudio (float* destination, int count) const noexcept;
+    void copyRecentHitAudio (float* destination, int count) const noexcept;
     /** The live tracker's level window, and the copy offline trackers take. */
     void setLevelWindowMs (float ms) noexcept;
     /** The next block whose peak clearly exceeds the present level stores a time stamp. */

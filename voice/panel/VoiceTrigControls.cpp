@@ -438,7 +438,7 @@ void VoiceSettingsComponent::teachTriggerTake ()
         auto& audio = pad->takeAudio[(size_t) result.take];
         if (audio.getNumChannels () != 1 || audio.getNumSamples () != 24000)
             audio.setSize (1, 24000);
-        host.inputRecorder ().copyTeachAudio (audio.getWritePointer (0), 24000);
+        host.inputRecorder ().copyRecentHitAudio (audio.getWritePointer (0), 24000);
         trimTakeAudio (audio);
         pad->takeHasAudio[(size_t) result.take] = true;
         if (result.kind != TriggerTeachResult::replaced)
