@@ -158,8 +158,7 @@ const ShortcutBinding& ShortcutRegistry::defaultBinding (int id) const
 
 juce::String ShortcutRegistry::bindingKeyText (int id) const
 {
-    const auto key = binding (id).key;
-    return key != 0 ? juce::String::charToString (upper ((juce::juce_wchar) key)) : juce::String ();
+    return hasKey (id) ? juce::String::charToString (upper ((juce::juce_wchar) binding (id).key)) : juce::String ();
 }
 
 bool ShortcutRegistry::isDefaultBinding (int id) const

@@ -152,15 +152,7 @@ void dragCameraHandle (PianoRollEditor& roll, PressRecords& records, juce::Point
 //============================================================================== helpers
 bool RollClicks::modifierHeld (int action, const juce::ModifierKeys& mods)
 {
-    switch (ShortcutRegistry::instance ().modifierBinding (action).modifier)
-    {
-        case 1:
-            return mods.isAltDown ();
-        case 2:
-            return mods.isShiftDown ();
-        default:
-            return mods.isCtrlDown ();
-    }
+    return ShortcutRegistry::instance ().isModifierHeld (action, mods.getRawFlags ());
 }
 
 void RollClicks::audition (const NoteData& note, float x, bool drawn)
