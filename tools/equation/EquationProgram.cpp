@@ -891,7 +891,7 @@ bool EquationProgram::isKnownName (const std::string& name) const
 {
     static const char* const fixed[] = {"x", "t", "a", "b", "c", "d", "pi", "e", "tau"};
     return findParameter (name) >= 0 || findDefinition (name) >= 0 || findFunction (name) >= 0 || findList (name) >= 0
-           || findBuiltIn (name) != nullptr
+           || isReservedFunctionName (juce::String (name))
            || std::any_of (std::begin (fixed), std::end (fixed), [&] (const char* f) { return name == f; });
 }
 

@@ -130,7 +130,7 @@ juce::PopupMenu sourceMenu (const TriggerRouteRecord& r, const std::vector<Trigg
     controller.addItem (22, "Expression (CC11)", true, r.source == 5 && r.sourceCC == 11);
     juce::PopupMenu more;
     for (const auto& n : controllerNames)
-        more.addItem (100 + n.cc, juce::String (n.name) + " (CC" + juce::String (n.cc) + ")", true,
+        more.addItem (100 + n.cc, controllerName (n.cc) + " (CC" + juce::String (n.cc) + ")", true,
                       r.source == 5 && r.sourceCC == n.cc);
     controller.addSubMenu ("More CCs...", more);
     menu.addSubMenu ("Controller", controller);

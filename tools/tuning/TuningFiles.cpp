@@ -222,14 +222,6 @@ juce::Result writeTuningFile (const TuningPreset& preset, juce::File* written, c
     return result;
 }
 
-TuningPreset parseTuningFileText (const juce::String& text)
-{
-    juce::var json;
-    if (parseJsonSafely (text, json).failed ())
-        return presetFromVar ({});
-    return presetFromVar (json);
-}
-
 std::vector<TuningPreset> readTuningFile (const juce::File& folderOrDefault)
 {
     const auto folder = folderOrDefault == juce::File () ? tuningsFolder () : folderOrDefault;

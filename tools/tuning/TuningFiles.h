@@ -44,9 +44,6 @@ juce::Result writeTuningFile (const TuningPreset& preset, juce::File* written = 
     Message thread. */
 std::vector<TuningPreset> readTuningFile (const juce::File& folder = {});
 
-/** A tuning file's text as a preset ("Custom" category, not built in). Any thread. */
-TuningPreset parseTuningFileText (const juce::String& text);
-
 /** A Scala scale file as a preset (numIntervals 0 when it holds no readable pitch). Any thread. */
 TuningPreset loadScalaFile (const juce::File& file);
 TuningPreset parseScalaScale (const juce::String& text, const juce::String& fallbackName,

@@ -84,6 +84,12 @@ TEST (TriggerRouteEdits, SourceChoicesAndBindingMarks)
             EXPECT_EQ (it.getItem ().isTicked, it.getItem ().itemID == 62);
         }
     EXPECT_EQ (cueItems, 2);
+    juce::StringArray moreCcs;
+    for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next ();)
+        if (it.getItem ().itemID >= 100)
+            moreCcs.add (it.getItem ().text);
+    EXPECT_EQ (moreCcs.joinIntoString ("|"), "Mod Wheel (CC1)|Breath (CC2)|Volume (CC7)|Pan (CC10)|Expression (CC11)|"
+                                             "Sustain (CC64)|Resonance (CC71)|Timbre (CC74)");
     juce::PopupMenu::MenuItemIterator first (menu);
     ASSERT_TRUE (first.next ());
     EXPECT_EQ (first.getItem ().text, "Learn...");

@@ -93,7 +93,13 @@ TEST (TuningFiles, ReadingTakesDefaultsAndItsOwnRules)
     // What is written is read back.
     auto p = applyKeyboardMap (makeEdoPreset (12), parseKeyboardMap ("12\n0\n127\n60\n69\n432.0\n12\n"), "m");
     p.sourcePath = "/x/y.scl";
-    const auto back = parseTuningFileText (tuningFileText (p));
+    Folder saved;
+    juce::File written;
+    ASSERT_TRUE (writeTuningFile (p, &written, saved.dir).wasOk ());
+    const auto read = readTuningFile (saved.dir);
+    ASSERT_EQ (read.size (), 1u);
+    const auto& back = read[0];
+    EXPECT_EQ (back.filePath, written.getFullPathName ());
     EXPECT_EQ (back.name, p.name);
     EXPECT_EQ (back.scaleCents, p.scaleCents);
     EXPECT_NEAR (back.kbmShiftCents, p.kbmShiftCents, 1e-12);
