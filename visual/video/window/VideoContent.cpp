@@ -430,14 +430,6 @@ void VideoWindow::Content::toggleMute ()
     mute.repaint ();
 }
 
-int VideoWindow::Content::stripX (double t) const
-{
-    const auto duration = owner.videoDuration () > 0.0 ? owner.videoDuration () : probedDuration;
-    if (duration <= 0.0)
-        return stripArea.getX () + 6;
-    return stripArea.getX () + 6 + (int) (juce::jlimit (0.0, 1.0, t / duration) * (stripArea.getWidth () - 12));
-}
-
 bool VideoWindow::Content::hitAnchorHandle (juce::Point<int> p)
 {
     const auto duration = owner.videoDuration ();

@@ -166,7 +166,6 @@ public:
     void toggleMute ();
     /** The display refresh: takes a new frame and repaints what moves. */
     void displayRefresh ();
-    int stripX (double t) const;
 
     VideoWindow& owner;
     VideoPlayerWin player;
