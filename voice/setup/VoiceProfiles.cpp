@@ -204,10 +204,8 @@ void applyVoiceProfile (const VoiceProfile& profile, InputRecorder& recorder, Vo
         const auto& v = profile.vowels[(size_t) i];
         if (! measured (v))
             continue;
-        const float jaw =
-            juce::jlimit (0.0f, 1.0f, std::log (v.f1 / r.f1Low) / std::log (std::max (r.f1High / r.f1Low, 1.01f)));
-        const float tongue =
-            juce::jlimit (0.0f, 1.0f, std::log (v.f2 / r.f2Low) / std::log (std::max (r.f2High / r.f2Low, 1.01f)));
+        const float jaw = logPosition (v.f1, r.f1Low, r.f1High);
+        const float tongue = logPosition (v.f2, r.f2Low, r.f2High);
         auto& slot = engine.vowelTargets[(size_t) engineVowelSlot[i]];
         slot[0].store (jaw);
         slot[1].store (tongue);
