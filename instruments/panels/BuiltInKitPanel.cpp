@@ -222,7 +222,7 @@ void BuiltInKitPanel::paintHeader (juce::Graphics& g)
     for (int i = 0; i < 3; ++i)
         addHitRegion (segments[(size_t) i], 5, i);
 
-    const bool hint = hintText.isNotEmpty () && juce::Time::getMillisecondCounter () < hintUntil;
+    const auto hint = getHint ();
     const auto name = kit->getKitName ();
     const auto nameFont = bold (13.0f);
     const float width = std::min (nameFont.getStringWidthFloat (name) + 4.0f, 293.7f);
@@ -233,9 +233,9 @@ void BuiltInKitPanel::paintHeader (juce::Graphics& g)
     const int missing = kit->countMissingSounds ();
     juce::String status;
     juce::Colour statusColour (0xff8a96a8);
-    if (hint)
+    if (hint.isNotEmpty ())
     {
-        status = hintText;
+        status = hint;
         statusColour = accentColour;
     }
     else

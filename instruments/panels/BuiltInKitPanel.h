@@ -79,7 +79,7 @@ public:
     static float knobDefault (int knobId) noexcept;
 
     void showHint (const juce::String& text);
-    juce::String getHint () const;
+    juce::String getHint () const; // the status line's hint while it shows, else empty. Message thread.
     int getCurrentPad () const noexcept { return currentPad; }
     void setCurrentPad (int pad);
     bool isMixerView () const noexcept { return mixerView; }
