@@ -289,9 +289,8 @@ SketchDocument ProcessorState::capture (QuirkstaveAudioProcessor& p, DeferredNot
 
     {
         const juce::ScopedLock sl (doc.identityLock);
-        if (doc.identity.sketchId.isEmpty ())
-            doc.identity.sketchId = juce::Uuid ().toDashedString ();
         d.identity = doc.identity;
+        d.identity.sketchId = p.getSketchId (); // made on first use; the lock is re-entrant
         if (doc.pending.kind.isNotEmpty ())
         {
             // A saved file already carries the identity it will have once the save succeeds.

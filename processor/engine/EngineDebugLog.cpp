@@ -221,7 +221,6 @@ void EngineDebugLog::open (const juce::File& logFile)
         queue.store (queueStorage.get (), std::memory_order_release);
     }
 
-    file = logFile;
     logFile.getParentDirectory ().createDirectory ();
     logFile.deleteFile ();
 
@@ -240,12 +239,6 @@ void EngineDebugLog::close ()
     writeDirectLocked ("=== STOPPED ===");
     stream.reset ();
     session.fetch_add (1, std::memory_order_acq_rel);
-}
-
-juce::File EngineDebugLog::getFile () const
-{
-    const std::lock_guard<std::mutex> lock (mutex);
-    return file;
 }
 
 EngineDebugLog& engineDebugLogStream ()

@@ -64,9 +64,6 @@ public:
         return droppedLines.load (std::memory_order_relaxed);
     }
 
-    /** The file that open() was last given (empty before the first open). */
-    juce::File getFile () const;
-
 private:
     class LineQueue;
 
@@ -80,7 +77,6 @@ private:
     mutable std::mutex mutex; // the file and the queue's reading side; never taken by write()
     std::unique_ptr<LineQueue> queueStorage;
     std::unique_ptr<juce::FileOutputStream> stream;
-    juce::File file;
 
     void writeDirectLocked (const char* text);
     void drainLocked ();
