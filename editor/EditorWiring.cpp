@@ -56,9 +56,8 @@ private:
 
 void QuirkstaveAudioProcessorEditor::attachHoverHint (juce::Component& widget, const juce::String& hint)
 {
-    for (const auto& listener : hintListeners)
-        if (&static_cast<HL&> (*listener).getWidget () == &widget)
-            return; // one listener per widget
+    if (getHoverHintListener (widget) != nullptr)
+        return; // one listener per widget
     hintListeners.push_back (std::make_unique<HL> (*this, widget, hint));
 }
 

@@ -23,8 +23,7 @@ void QuirkstaveAudioProcessorEditor::playFrom (double beat)
     auto& p = *processorPtr;
     if (p.isOwnTransportPlaying ())
     {
-        p.getTransportAndPreview ().endPreview ();
-        p.stopOwnTransport ();
+        p.toggleOwnTransport (beat); // stops it, and any preview with it
         transport.playStartLength = 0.0;
         transport.publishLoop ();
         return;

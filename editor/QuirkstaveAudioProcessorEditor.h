@@ -187,7 +187,7 @@ public:
     void openPatternFromPlaylist (int patternId);
     /** The mixer and automation panels' pulse: 0.3 + 0.25 sin(phase) while pulsing, else -1. */
     float pulseLevel () const noexcept;
-    /** The hover hint listener the window attached to a widget (null: none). */
+    /** The hover hint listener the window attached to a widget (null: none). Message thread. */
     juce::MouseListener* getHoverHintListener (const juce::Component& widget) const;
     const FxMixerPanel& getMixerPanel () const noexcept { return mixerPanel; }
 
