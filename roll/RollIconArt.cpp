@@ -73,7 +73,7 @@ bool RollIconArt::build (const Theme& theme)
         icons[(size_t) tool] = std::move (drawable);
         cursorImages[(size_t) tool] = strokeCursor (toolPath (tool), tool == pencil ? penColour : accent);
         cursors[(size_t) tool] = juce::MouseCursor (
-            juce::ScaledImage (cursorImages[(size_t) tool], (double) cursorImageScale), hotSpots[tool]);
+            juce::ScaledImage (cursorImages[(size_t) tool], (double) cursorImageScale), cursorHotSpot (tool));
     }
     for (int r = 0; r < numResizeCursors; ++r)
     {

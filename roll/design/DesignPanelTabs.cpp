@@ -303,8 +303,7 @@ bool DesignPanel::pressGrid (juce::Point<float> p)
                      [this, &settings] (float v)
                      {
                          roll.rollView.perThemeOpacity = v;
-                         settings.gridOpacity = v;
-                         settings.themeGridOpacity[Theme::get ().currentSkin ().name] = v;
+                         settings.setGridOpacity (v, Theme::get ().currentSkin ().name);
                      });
         savePending = true;
         return true;

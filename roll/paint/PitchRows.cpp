@@ -1,4 +1,5 @@
 #include "roll/paint/PitchRows.h"
+#include "model/KeySpelling.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,15 +9,13 @@ namespace quirkstave
 
 namespace
 {
-constexpr std::uint16_t maskOf (const char (&bits)[13]) noexcept
+// A row's twelve degree flags, written as text with degree 0 first.
+std::uint16_t maskOf (const char (&bits)[13]) noexcept
 {
-    std::uint16_t m = 0;
-
+    std::array<bool, 12> degrees{};
     for (int i = 0; i < 12; ++i)
-        if (bits[i] == '1')
-            m = (std::uint16_t) (m | (1u << i));
-
-    return m;
+        degrees[(size_t) i] = bits[i] == '1';
+    return pitchClassMask (degrees);
 }
 
 constexpr std::uint64_t foldPrime = 1099511628211ull;

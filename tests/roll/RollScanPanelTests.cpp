@@ -162,6 +162,22 @@ TEST_F (ScanPanelFixture, TheLayerListShowsFourRowsAndCountsTheHiddenOnes)
     EXPECT_EQ (state ().listFirst, 2) << "the last four";
 }
 
+TEST_F (ScanPanelFixture, TheFftPillNamesTheSizeTheLayerIsAnalysedWith)
+{
+    addLayers (1);
+    const auto widthFor = [this] (int detail)
+    {
+        active ().analyzer->fftDetail = detail;
+        tab (0);
+        return state ().hits.fft.getWidth ();
+    };
+    const float blend = widthFor (5), size2048 = widthFor (1);
+    EXPECT_GT (blend, size2048) << "\"FFT BLEND\" is the wider label";
+    EXPECT_EQ (widthFor (9), size2048) << "an unlisted detail analyses with 2048 and says so";
+    EXPECT_EQ (widthFor (-1), size2048);
+    active ().analyzer->fftDetail = 1;
+}
+
 TEST_F (ScanPanelFixture, TheRowArrowsMoveALayerUpAndDownTheList)
 {
     addLayers (3);
