@@ -1,6 +1,7 @@
 #pragma once
 
 #include "extensions/runtime/Extension.h"
+#include "extensions/script/ScriptResult.h"
 #include "model/NoteSequence.h"
 #include "roll/RollExtensionLibrary.h"
 #include "roll/RollExtensions.h"
@@ -38,5 +39,9 @@ struct RollExtensions::Session
     std::unique_ptr<juce::FileChooser> presetChooser;
     RollExtensionLibrary library;
 };
+
+/** What a script's result does to the notes it resets to the design or adds: the design's look,
+    never a reset note's channel; a new note as one drawn by hand. Message thread. */
+ScriptResultHooks designScriptHooks (PianoRollEditor& roll);
 
 } // namespace quirkstave

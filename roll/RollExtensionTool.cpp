@@ -226,19 +226,7 @@ void RollExtensions::runToolPreview (const juce::var& values)
     if (isJsonObject (result))
     {
         juce::StringArray problems;
-        ScriptResultHooks hooks;
-        hooks.resetToDesign = [this] (int id)
-        {
-            // A reset gives the note the design's look, never its channel.
-            const juce::ScopedValueSetter<bool> keep (roll.design.keepChannel, true);
-            roll.applyCurrentDesignToNote (id);
-        };
-        hooks.designNewNote = [this] (int id)
-        {
-            // As a note drawn by hand: a new note already has the theme's look.
-            if (roll.design.currentNoteDesign.inUse)
-                roll.applyCurrentDesignToNote (id);
-        };
+        const auto hooks = designScriptHooks (roll);
         applyScriptNoteUpdates (roll.getSequence (), result, false, &s.previewChangedIds, s.previewAddedIds, problems,
                                 hooks);
         if (scriptHasKey (result, "cc"))

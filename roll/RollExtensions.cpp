@@ -20,6 +20,24 @@
 namespace quirkstave
 {
 
+ScriptResultHooks designScriptHooks (PianoRollEditor& roll)
+{
+    ScriptResultHooks hooks;
+    hooks.resetToDesign = [&roll] (int id)
+    {
+        // A reset gives the note the design's look, never its channel.
+        const juce::ScopedValueSetter<bool> keep (roll.design.keepChannel, true);
+        roll.applyCurrentDesignToNote (id);
+    };
+    hooks.designNewNote = [&roll] (int id)
+    {
+        // As a note drawn by hand: a new note already has the theme's look.
+        if (roll.design.currentNoteDesign.inUse)
+            roll.applyCurrentDesignToNote (id);
+    };
+    return hooks;
+}
+
 namespace
 {
 constexpr int firstEntryItem = 30000, devModeItem = 30994, libraryItem = 30995, logItem = 30996, aboutItem = 30997,
@@ -592,19 +610,7 @@ void RollExtensions::applyScriptResult (const juce::String& extensionName, const
     {
         sequence.pushUndoSnapshot ();
         juce::StringArray problems;
-        ScriptResultHooks hooks;
-        hooks.resetToDesign = [this] (int id)
-        {
-            // A reset gives the note the design's look, never its channel.
-            const juce::ScopedValueSetter<bool> keep (roll.design.keepChannel, true);
-            roll.applyCurrentDesignToNote (id);
-        };
-        hooks.designNewNote = [this] (int id)
-        {
-            // As a note drawn by hand: a new note already has the theme's look.
-            if (roll.design.currentNoteDesign.inUse)
-                roll.applyCurrentDesignToNote (id);
-        };
+        const auto hooks = designScriptHooks (roll);
         const int n = applyScriptNoteUpdates (sequence, result, true, nullptr, added, problems, hooks);
         for (const auto& problem : problems)
             appendExtensionLog ("SKIPPED " + problem);
