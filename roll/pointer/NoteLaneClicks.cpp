@@ -52,6 +52,25 @@ juce::Point<float> NoteLaneClicks::pointPosition (const NoteData& note, const Au
     return {x0 + w * (float) point.t, expressionYFromValue (point.v, laneArea ())};
 }
 
+juce::String NoteLaneClicks::hoverHint (const NoteData& note, juce::Point<float> p) const
+{
+    const auto* points = laneOf (note);
+    const auto& g = roll.getGeometry ();
+    const float x0 = g.beatToX (note.start), w = g.beatToX (note.start + note.len) - x0;
+    if (points == nullptr || w <= 1.0f)
+        return {};
+    for (const auto& point : *points)
+        if (pointPosition (note, point).getDistanceFrom (p) < grabReach)
+            return "Drag to move  |  Alt+Click: bezier handles  |  RClick: menu";
+    if (points->size () >= 2 && p.x >= x0 && p.x <= x0 + w)
+    {
+        const double t = juce::jlimit (0.0, 1.0, (double) ((p.x - x0) / w));
+        if (std::abs (p.y - expressionYFromValue (evaluateUnitCurve (*points, t), laneArea ())) <= segmentReach)
+            return "Segment  |  Alt+Drag: Bend curve  |  Alt+Click: clear its handles  |  Click: Add point";
+    }
+    return {};
+}
+
 juce::Point<float> NoteLaneClicks::handleTip (const NoteData& note, const AutomationPoint& point, bool inSide) const
 {
     const auto& g = roll.getGeometry ();

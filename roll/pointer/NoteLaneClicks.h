@@ -37,6 +37,10 @@ public:
     /** The lane shown: 0 pressure, 1 slide, 2 pan; -1 when the panel shows no note lane. */
     int shownLane () const noexcept;
 
+    /** The hover hint of the note's point or curve in the shown lane under the pointer, with the
+        reaches of a press; empty when neither lies there. Message thread. */
+    juce::String hoverHint (const NoteData& note, juce::Point<float> p) const;
+
 private:
     PianoRollEditor& roll;
     bool pointDrag = false, multiDrag = false, boxActive = false, handleDrag = false, segmentBend = false;

@@ -1,5 +1,4 @@
 #include "appearance/Theme.h"
-#include "model/CurveMath.h"
 #include "roll/PianoRollEditor.h"
 #include "roll/RollEdgeControls.h"
 #include "roll/RollScanPanel.h"
@@ -26,28 +25,6 @@ namespace
 juce::String keyOf (int action)
 {
     return ShortcutRegistry::instance ().bindingKeyText (action);
-}
-
-/** The hint of a note's pressure, slide or pan curve (lane 0, 1, 2) in the EXPRESSION panel's lane
-    rectangle, placed as the panel draws and presses it: a point within 10 px, else the curve
-    within 12 px; empty when neither lies under the pointer. */
-juce::String noteLaneHover (const NoteData& note, int lane, juce::Rectangle<float> area, const RollGeometry& g,
-                            juce::Point<float> p)
-{
-    const auto& points = lane == 0 ? note.PressP : lane == 1 ? note.SlideP : note.PanP;
-    const float l = g.beatToX (note.start), r = g.beatToX (note.start + note.len);
-    if (r - l <= 1.0f)
-        return {};
-    for (const auto& point : points)
-        if (p.getDistanceFrom ({l + (r - l) * (float) point.t, expressionYFromValue (point.v, area)}) < 10.0f)
-            return "Drag to move  |  Alt+Click: bezier handles  |  RClick: menu";
-    if (points.size () >= 2 && p.x >= l && p.x <= r)
-    {
-        const double u = juce::jlimit (0.0, 1.0, (double) ((p.x - l) / (r - l)));
-        if (std::abs (p.y - expressionYFromValue (evaluateUnitCurve (points, u), area)) <= 12.0f)
-            return "Segment  |  Alt+Drag: Bend curve  |  Alt+Click: clear its handles  |  Click: Add point";
-    }
-    return {};
 }
 
 int shortcutOfTool (int tool)
@@ -721,7 +698,7 @@ bool RollGestures::hoverExpressionPanel (juce::Point<float> p)
                 if (n.id != view.focusedNoteId)
                     order.push_back (&n);
             for (const auto* n : order)
-                if (const auto hint = noteLaneHover (*n, tab - pressureTab, body, g, p); hint.isNotEmpty ())
+                if (const auto hint = roll.noteLane.hoverHint (*n, p); hint.isNotEmpty ())
                 {
                     contextHint = hint;
                     roll.setMouseCursor (juce::MouseCursor::DraggingHandCursor);
