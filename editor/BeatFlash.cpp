@@ -8,7 +8,7 @@
 namespace quirkstave
 {
 
-bool pollBeatFlash (QuirkstaveAudioProcessor& processor, MetronomeButton& button)
+bool pollBeatFlash (QuirkstaveAudioProcessor& processor, MetronomeButton& button, BpmDisplay& tempo)
 {
     const bool playing = processor.isHostPlaying () || processor.isOwnTransportPlaying ();
     const double now = juce::Time::getMillisecondCounterHiRes ();
@@ -21,17 +21,28 @@ bool pollBeatFlash (QuirkstaveAudioProcessor& processor, MetronomeButton& button
         ticks.pop (due);
         any = true;
     }
+    bool shown = false;
     if (any && playing)
     {
         button.lastBeatMs = due.timeMs;
         button.downbeat = due.beatInBar == 0;
+        tempo.beatIndex = due.beatInBar;
+        tempo.beatsPerBar = due.beatsPerBar;
+        tempo.repaint ();
+        shown = true;
+    }
+    else if (! playing && tempo.beatIndex != -1)
+    {
+        tempo.beatIndex = -1;
+        tempo.repaint ();
+        shown = true;
     }
     if (button.on && now - button.lastBeatMs < 220.0)
     {
         button.repaint ();
         return true;
     }
-    return false;
+    return shown;
 }
 
 void pollDeviceLatency (juce::AudioDeviceManager* devices, int& ticks)

@@ -193,6 +193,9 @@ bool EditorTick::tick ()
     moved = followVoices () || moved;
     followVoiceInput (juce::Time::getMillisecondCounter ());
     w.pollRestoredVoiceRoutes ();
+    // The host delays the other tracks by what it is told: a hosted synth or an effect loaded,
+    // bypassed or heard no more changes that.
+    p.refreshReportedLatency ();
     w.autosaveTick ();
     pollDebugLogMarkers ();
     openHandedOverFiles ();
@@ -200,7 +203,7 @@ bool EditorTick::tick ()
     openQuickStartOnce (juce::Time::getMillisecondCounter ());
     moved = w.tickOnlineServices () || moved;
     pollDeviceLatency (w.getStandaloneDevices (), latencyPollTicks);
-    moved = pollBeatFlash (p, w.getHeader ().metronomeButton) || moved;
+    moved = pollBeatFlash (p, w.getHeader ().metronomeButton, w.getHeader ().bpmDisplay) || moved;
     // The first tick only brings the window up to date; recording and the playhead follow from
     // the second.
     if (std::exchange (firstTick, false))

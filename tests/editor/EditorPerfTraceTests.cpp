@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <tuple>
 
 using namespace quirkstave;
@@ -236,6 +238,58 @@ TEST (EditorBeatFlash, AnEditorThatFellBehindShowsTheNewestBeat)
     processor.releaseResources ();
 }
 
+TEST (EditorBeatFlash, TheTempoDisplaysDotsCountTheBarWhilePlayingAndGoWhenItStops)
+{
+    QuirkstaveAudioProcessor processor;
+    processor.prepareToPlay (44100.0, 512);
+    QuirkstaveAudioProcessorEditor editor (processor);
+    editor.setSize (1200, 800);
+    auto& tempo = editor.getHeader ().bpmDisplay;
+    ASSERT_GT (tempo.getWidth (), 40);
+    setDeviceOutputLatencyMs (0.0);
+    processor.getMetronomeTicks ().discardAll ();
+    // The unlit dots of the bar: none while no beat counts.
+    const auto unlitDots = [&tempo]
+    {
+        const auto image = tempo.createComponentSnapshot (tempo.getLocalBounds (), false, 1.0f);
+        int count = 0;
+        for (int y = image.getHeight () / 2; y < image.getHeight (); ++y)
+            for (int x = 0; x < image.getWidth (); ++x)
+            {
+                const auto c = image.getPixelAt (x, y);
+                count +=
+                    std::abs (c.getRed () - 0x2a) + std::abs (c.getGreen () - 0x34) + std::abs (c.getBlue () - 0x46)
+                            < 12
+                        ? 1
+                        : 0;
+            }
+        return count;
+    };
+    editor.getTick ().run ();
+    const int stopped = unlitDots ();
+
+    // Beats 0 to 2 at 120 bpm: the third beat of a 4/4 bar sounds.
+    processor.startOwnTransport (0.0);
+    juce::AudioBuffer<float> audio (2, 512);
+    for (int done = 0; done < 2 * 22050 + 2000; done += 512)
+    {
+        juce::MidiBuffer midi;
+        audio.clear ();
+        processor.processBlock (audio, midi);
+    }
+    juce::Thread::sleep (40); // every beat is due
+    editor.getTick ().run ();
+    EXPECT_EQ (tempo.beatIndex, 2);
+    EXPECT_EQ (tempo.beatsPerBar, 4);
+    EXPECT_GT (unlitDots (), stopped + 4) << "the bar's last beat is still to come";
+
+    processor.stopOwnTransport ();
+    editor.getTick ().run ();
+    EXPECT_EQ (tempo.beatIndex, -1);
+    EXPECT_EQ (unlitDots (), stopped);
+    processor.releaseResources ();
+}
+
 TEST (EditorBeatFlash, DueBeatsLightTheMetronomeOnlyWhilePlayingAndFutureOnesWait)
 {
     QuirkstaveAudioProcessor processor;
@@ -249,7 +303,7 @@ TEST (EditorBeatFlash, DueBeatsLightTheMetronomeOnlyWhilePlayingAndFutureOnesWai
 
     // Stopped: due beats are taken but shown nowhere.
     ticks.push ({now - 5.0, 1, 4});
-    EXPECT_FALSE (pollBeatFlash (processor, button));
+    EXPECT_FALSE (pollBeatFlash (processor, button, editor.getHeader ().bpmDisplay));
     EXPECT_EQ (button.lastBeatMs, -1.0e9);
 
     processor.startOwnTransport (0.0);
@@ -259,18 +313,19 @@ TEST (EditorBeatFlash, DueBeatsLightTheMetronomeOnlyWhilePlayingAndFutureOnesWai
     ticks.push ({playing - 30.0, 3, 4});
     ticks.push ({playing - 2.0, 0, 4});
     ticks.push ({playing + 150.0, 1, 4});
-    EXPECT_TRUE (pollBeatFlash (processor, button)) << "the flash repaints";
+    EXPECT_TRUE (pollBeatFlash (processor, button, editor.getHeader ().bpmDisplay)) << "the flash repaints";
     EXPECT_EQ (button.lastBeatMs, playing - 2.0) << "the newest due beat";
     EXPECT_TRUE (button.downbeat);
     int waiting = 0;
     ticks.forEachWaiting ([&] (const auto&) { ++waiting; });
     EXPECT_EQ (waiting, 1) << "a beat still ahead is not shown early";
     juce::Thread::sleep (160);
-    pollBeatFlash (processor, button);
+    pollBeatFlash (processor, button, editor.getHeader ().bpmDisplay);
     EXPECT_EQ (button.lastBeatMs, playing + 150.0);
     EXPECT_FALSE (button.downbeat);
     juce::Thread::sleep (230);
-    EXPECT_FALSE (pollBeatFlash (processor, button)) << "no repaint once the flash is over";
+    EXPECT_FALSE (pollBeatFlash (processor, button, editor.getHeader ().bpmDisplay))
+        << "no repaint once the flash is over";
 
     // The beats are scheduled with the device's output latency, read every 60 ticks; without a
     // standalone device it is 0.

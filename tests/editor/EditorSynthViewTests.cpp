@@ -256,6 +256,48 @@ TEST (EditorSynthView, TheHostedSynthsLatencyReachesTheVoicePanel)
     EXPECT_EQ (host.liveStatus ().hostedSynthLatency, 0);
 }
 
+TEST (EditorSynthView, TheHostIsToldTheHostedSynthsLatencyOnTheNextTick)
+{
+    struct LatencyNotices final : juce::AudioProcessorListener
+    {
+        int count = 0;
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+        {
+            count += details.latencyChanged ? 1 : 0;
+        }
+    } notices;
+    QuirkstaveAudioProcessor processor;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    processor.addListener (&notices);
+    auto& tick = editor.getTick ();
+    tick.run ();
+    EXPECT_EQ (processor.getLatencySamples (), 0);
+    const int before = notices.count;
+
+    auto fake = std::make_unique<test::FakePluginInstance> (1, "Slow Synth");
+    fake->setLatencySamples (4800);
+    ASSERT_TRUE (processor.getSynthHost ().adoptInstance (std::move (fake)));
+    tick.run ();
+    EXPECT_EQ (processor.getLatencySamples (), 4800);
+    EXPECT_EQ (notices.count, before + 1);
+    tick.run ();
+    EXPECT_EQ (notices.count, before + 1) << "told once, not at every tick";
+
+    // Not heard, the synth delays nothing.
+    processor.getSketchSettings ().internalAudioEnabled = false;
+    tick.run ();
+    EXPECT_EQ (processor.getLatencySamples (), 0);
+    processor.getSketchSettings ().internalAudioEnabled = true;
+    tick.run ();
+    EXPECT_EQ (processor.getLatencySamples (), 4800);
+    processor.getSynthHost ().unloadPlugin ();
+    tick.run ();
+    EXPECT_EQ (processor.getLatencySamples (), 0);
+    EXPECT_EQ (notices.count, before + 4);
+    processor.removeListener (&notices);
+}
+
 TEST (EditorSynthView, AHostedVitalIsOfferedItsMpeStepsOncePerLoad)
 {
     const struct
