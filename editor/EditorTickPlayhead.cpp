@@ -196,6 +196,26 @@ bool signalWithHysteresis (bool wasOn, float peak) noexcept
 
 namespace
 {
+/** The loop as the processor plays it: the range and section the tick handed it (a loop whose end
+    follows the notes ends where they do, a section waits for a ruler drag's release), not the
+    window's own record of them. */
+playhead::Loop playingLoop (QuirkstaveAudioProcessorEditor& w)
+{
+    auto& p = w.getProcessor ();
+    const auto handed = p.getTransport ().readCurrent ();
+    const auto ts = p.getTimeSignature ();
+    playhead::Loop loop;
+    loop.startBar = w.loop.startBar;
+    loop.beatsPerBar = ts.second > 0 ? ts.first * 4.0 / ts.second : 4.0;
+    loop.end = w.loop.markerGhosted ? -1.0 : handed.loopEnd;
+    loop.count = w.loop.count;
+    loop.wrapStart = handed.loopStart;
+    loop.sectionOn = handed.sectionOn;
+    loop.sectionStart = handed.sectionStart;
+    loop.sectionEnd = handed.sectionEnd;
+    return loop;
+}
+
 /** Without the display step the roll draws and follows the transport's own beat. */
 void clearFollow (RollView& view) noexcept
 {
@@ -233,7 +253,6 @@ void EditorTick::runFrameStep (double now)
     auto& p = w.getProcessor ();
     auto& roll = w.getPianoRoll ();
     auto& view = roll.rollView;
-    const auto& l = w.loop;
     const auto& g = roll.getGeometry ();
 
     playhead::FrameInputs in;
@@ -245,9 +264,9 @@ void EditorTick::runFrameStep (double now)
     if (const auto* display = juce::Desktop::getInstance ().getDisplays ().getDisplayForRect (roll.getScreenBounds ()))
         in.refreshHz = display->verticalFrequencyHz.value_or (0.0);
     in.playheadBeat = view.playheadBeat.load ();
-    const double loopEnd = l.markerGhosted ? -1.0 : l.endBeat;
+    const auto l = playingLoop (w);
     in.wrapStart = playhead::frameWrapStart (anchor.wrapEnd, l.sectionOn, l.sectionStart, l.sectionEnd, l.count,
-                                             l.wrapStart, loopEnd);
+                                             l.wrapStart, l.end);
     const auto area = g.noteArea ();
     in.rollWidth = (float) roll.getWidth ();
     in.keysWidth = area.getX ();
@@ -326,17 +345,7 @@ bool EditorTick::followPlayhead ()
     const double source = fromHost ? hostPosition.beats : p.ownTransportBeat ();
     const double now = juce::Time::getMillisecondCounterHiRes () / 1000.0;
 
-    playhead::Loop loop;
-    const auto& l = w.loop;
-    const auto ts = p.getTimeSignature ();
-    loop.startBar = l.startBar;
-    loop.beatsPerBar = ts.second > 0 ? ts.first * 4.0 / ts.second : 4.0;
-    loop.end = l.markerGhosted ? -1.0 : l.endBeat;
-    loop.count = l.count;
-    loop.wrapStart = l.wrapStart;
-    loop.sectionOn = l.sectionOn;
-    loop.sectionStart = l.sectionStart;
-    loop.sectionEnd = l.sectionEnd;
+    const auto loop = playingLoop (w);
     // Trigger playback shows the own position as it is: the cues' playheads wrap themselves.
     double position = triggers ? source : playhead::wrapPosition (source, fromHost, loop);
 

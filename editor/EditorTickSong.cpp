@@ -56,31 +56,7 @@ std::optional<double> EditorTick::songPatternBeat (double songBeat)
     const juce::ScopedTryLock sl (p.sketchDoc.arrangementLock);
     if (! sl.isLocked ())
         return std::nullopt;
-    auto& arrangement = p.getArrangement ();
-    auto* pattern = arrangement.findPattern (window.rollPatternId);
-    if (pattern == nullptr)
-        return std::nullopt;
-    // The clip patternPositionAt would find (the first unmuted one there); it plays its pattern
-    // again every repeat length, as many times as its loop count allows, as the song is built:
-    // the playhead goes back to the pattern's start with each repetition, and shows nothing
-    // where the clip is silent.
-    for (const auto& track : arrangement.tracks ())
-    {
-        if (track.mute)
-            continue;
-        for (const auto& clip : track.clips)
-        {
-            if (clip.pat != pattern->id || clip.muted || songBeat < clip.start || songBeat >= clip.start + clip.len)
-                continue;
-            const double period = pattern->clipLength (clip);
-            const double into = songBeat - clip.start;
-            const double repeat = std::floor (into / period);
-            if (clip.loop > 0 && repeat >= clip.loop)
-                return std::nullopt;
-            return clip.patOff + (into - repeat * period);
-        }
-    }
-    return std::nullopt;
+    return patternPositionAt (songBeat, true, window.rollPatternId, p.getArrangement ());
 }
 
 SongPlayback EditorTick::songCursorsAt (double songBeat)

@@ -4,6 +4,7 @@
 #include "appearance/Theme.h"
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "editor/WindowReport.h"
+#include "model/Arrangement.h"
 #include "model/ThreadContract.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "settings/FolderLookup.h"
@@ -250,10 +251,12 @@ VideoClock chooseVideoClock (const VideoClockInput& in)
     const auto transportBeat = in.ownBeat;
     if (in.songMode && transportPlays)
     {
-        c.hold = ! in.patternSounding;
-        c.playing = in.patternSounding;
-        c.beat = in.patternSounding ? transportBeat : in.rollMarker;
-        c.label = in.patternSounding ? "playlist" : "playlist (pattern silent)";
+        // The video belongs to the pattern: it shows the pattern's own beat, as the roll does.
+        const bool sounding = in.patternBeat.has_value ();
+        c.hold = ! sounding;
+        c.playing = sounding;
+        c.beat = sounding ? *in.patternBeat : in.rollMarker;
+        c.label = sounding ? "playlist" : "playlist (pattern silent)";
         return c;
     }
     if (transportPlays)
@@ -286,10 +289,21 @@ VideoClock chooseVideoClock (const VideoClockInput& in)
 bool videoTick (QuirkstaveAudioProcessorEditor& editor)
 {
     auto& state = editor.videoState ();
+    auto& p = editor.getProcessor ();
+    // The host's cursor counts as moved from the window's opening on, whether or not a video
+    // window is up yet.
+    std::optional<double> hostPosition;
+    if (p.isPlugin ())
+        hostPosition = p.hostPositionBeats ();
+    if (hostPosition && ! p.isOwnTransportPlaying () && ! p.isHostPlaying ())
+    {
+        if (! std::isnan (state.lastHostPosition) && std::abs (*hostPosition - state.lastHostPosition) > 1e-6)
+            state.hostCursorMoved = true;
+        state.lastHostPosition = *hostPosition;
+    }
     if (state.window == nullptr)
         return false;
     auto& w = *state.window;
-    auto& p = editor.getProcessor ();
     const auto tickEntry = juce::Time::getMillisecondCounterHiRes () / 1000.0;
     const bool ownPlaying = p.isOwnTransportPlaying (), hostPlaying = p.isHostPlaying ();
     const auto ownBeat = p.getOwnPlayHead ().position.load ();
@@ -305,28 +319,15 @@ bool videoTick (QuirkstaveAudioProcessorEditor& editor)
     in.hostStartBar = (double) juce::jmax (1, p.getSketchSettings ().loopStartBar.load ());
     const auto [numerator, denominator] = p.getTimeSignature ();
     in.beatsPerBar = (double) numerator * 4.0 / (double) juce::jmax (1, denominator);
-    if (in.plugin)
-        if (const auto position = p.hostPositionBeats ())
-        {
-            in.hasHostPosition = true;
-            in.hostPosition = *position;
-        }
-    if (in.plugin && in.hasHostPosition && ! ownPlaying && ! hostPlaying)
-    {
-        if (! std::isnan (state.lastHostPosition) && std::abs (in.hostPosition - state.lastHostPosition) > 1e-6)
-            state.hostCursorMoved = true;
-        state.lastHostPosition = in.hostPosition;
-    }
+    in.hasHostPosition = hostPosition.has_value ();
+    in.hostPosition = hostPosition.value_or (0.0);
     in.hostCursorMoved = state.hostCursorMoved;
     if (in.songMode && (ownPlaying || hostPlaying))
     {
-        // The playlist position plays the roll's pattern when one of its clips lies under it.
-        const auto position = ownBeat;
-        for (const auto& track : p.getArrangement ().tracks ())
-            for (const auto& clip : track.clips)
-                if (! track.mute && ! clip.muted && clip.pat == editor.rollPatternId && clip.start <= position
-                    && position < clip.start + clip.len)
-                    in.patternSounding = true;
+        // A host thread loading a sketch holds the arrangement: the video holds for that tick.
+        const juce::ScopedTryLock sl (p.sketchDoc.arrangementLock);
+        if (sl.isLocked ())
+            in.patternBeat = patternPositionAt (ownBeat, true, editor.rollPatternId, p.getArrangement ());
     }
     const auto clock = chooseVideoClock (in);
     const auto& label = clock.label;

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
 
 namespace quirkstave
 {
@@ -23,8 +24,11 @@ struct EditorVideoState
 struct VideoClockInput
 {
     bool plugin = false, ownPlaying = false, hostPlaying = false, songMode = false;
-    bool hasHostPosition = false, hostCursorMoved = false, patternSounding = false;
+    bool hasHostPosition = false, hostCursorMoved = false;
     double ownBeat = 0.0, hostPosition = 0.0, rollMarker = 0.0;
+    /** While the song plays: the beat of the roll's pattern under the song position, none while
+        no clip of it sounds there. */
+    std::optional<double> patternBeat;
     /** The bar the host's bar 1 plays (the sketch's start bar) and the bar's length in beats. */
     double hostStartBar = 1.0, beatsPerBar = 4.0;
 };
@@ -49,7 +53,8 @@ VideoWindow::HostCallbacks makeVideoHostCallbacks (QuirkstaveAudioProcessorEdito
 VideoWindow::RememberedVideo readRememberedVideo (QuirkstaveAudioProcessorEditor& editor);
 /** After a sketch state loaded: closes the window or re-applies the sketch's video to it. */
 void pollVideoWindow (QuirkstaveAudioProcessorEditor& editor);
-/** The tick's video step; true while a video window exists (the tick stays quick). */
+/** The tick's video step; true while a video window exists (the tick stays quick). Whether the
+    host's cursor moved is followed with or without one. */
 bool videoTick (QuirkstaveAudioProcessorEditor& editor);
 /** Whether the sketch remembers a video or a window exists (the File menu's two entries). */
 bool hasVideo (QuirkstaveAudioProcessorEditor& editor);

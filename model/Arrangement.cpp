@@ -191,8 +191,22 @@ std::optional<double> patternPositionAt (double songBeat, bool valid, int patter
         if (track.mute)
             continue;
         for (const auto& clip : track.clips)
-            if (clip.pat == patternId && ! clip.muted && clip.start <= songBeat && songBeat < clip.start + clip.len)
-                return songBeat - (clip.start - clip.patOff);
+        {
+            if (clip.pat != patternId || clip.muted || songBeat < clip.start || songBeat >= clip.start + clip.len)
+                continue;
+            // A clip longer than its pattern plays it again every repeat length, as many times as
+            // its loop count allows, as the song is built: each repetition starts at the pattern's
+            // start, and a clip whose repetitions are used up is silent.
+            auto* pattern = arrangement.findPattern (patternId);
+            if (pattern == nullptr)
+                return std::nullopt;
+            const double period = pattern->clipLength (clip);
+            const double into = songBeat - clip.start;
+            const double repeat = std::floor (into / period);
+            if (clip.loop > 0 && repeat >= clip.loop)
+                return std::nullopt;
+            return clip.patOff + (into - repeat * period);
+        }
     }
     return std::nullopt;
 }

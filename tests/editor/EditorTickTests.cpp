@@ -1480,6 +1480,39 @@ TEST (EditorSong, EachRepetitionOfAClipShowsThePatternFromItsStart)
     settings.playlistOpen = playlistWasOpen;
 }
 
+TEST (EditorTransport, TheRollsPlayheadWrapsWhereTheLoopThatPlaysEnds)
+{
+    struct Case
+    {
+        const char* what;
+        double endBeat;
+        bool manual;
+        double at, shown;
+    };
+    // Notes up to beat 29 in 4/4: a loop whose end follows them ends at beat 32.
+    const Case cases[] = {
+        {"the end follows the notes", 16.0, false, 20.0, 20.0},
+        {"past the notes' last bar", 16.0, false, 50.0, 18.0},
+        {"an end set by hand", 12.0, true, 20.0, 8.0},
+    };
+    for (const auto& c : cases)
+    {
+        QuirkstaveAudioProcessor processor;
+        QuirkstaveAudioProcessorEditor editor (processor);
+        auto& tick = editor.getTick ();
+        auto& view = editor.getPianoRoll ().rollView;
+        editor.getPianoRoll ().getSequence ().addNoteAt (60, 28.0, 1.0);
+        editor.getPianoRoll ().syncFromModel ();
+        editor.loop.markerGhosted = false, editor.loop.wrapStart = 0.0;
+        editor.loop.endBeat = c.endBeat, editor.loop.endManual = c.manual;
+        tick.run ();
+        processor.startOwnTransport (c.at);
+        tick.run ();
+        EXPECT_NEAR (view.playheadBeat.load (), c.shown, 1e-6) << c.what;
+        processor.stopOwnTransport ();
+    }
+}
+
 TEST (EditorTransport, TriggerPlaybackShowsTheOwnPositionUnwrapped)
 {
     for (const int mode : {0, 1})
@@ -1488,7 +1521,7 @@ TEST (EditorTransport, TriggerPlaybackShowsTheOwnPositionUnwrapped)
         QuirkstaveAudioProcessorEditor editor (processor);
         auto& tick = editor.getTick ();
         auto& view = editor.getPianoRoll ().rollView;
-        editor.loop.endBeat = 4.0; // the sketch's loop ends at beat 4
+        editor.loop.endBeat = 4.0, editor.loop.endManual = true; // the sketch's loop ends at beat 4
         editor.playbackMode = mode;
         tick.run ();
         processor.startOwnTransport (5.0);

@@ -1,7 +1,10 @@
 #include "editor/EditorMenus.h"
 #include "editor/EditorVideo.h"
 #include "editor/QuirkstaveAudioProcessorEditor.h"
+#include "model/Arrangement.h"
+#include "model/NoteSequence.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "settings/AppSettings.h"
 #include "tests/support/Waits.h"
 #include "tests/ui/UiTestSupport.h"
 #include "tests/visual/video/VideoFixtures.h"
@@ -152,7 +155,8 @@ TEST (EditorVideo, TheTickChoosesTheClock)
         in.songMode = song;
         in.hasHostPosition = hasHost;
         in.hostCursorMoved = moved;
-        in.patternSounding = sounding;
+        if (sounding)
+            in.patternBeat = 5.0; // the roll's pattern under song beat 7
         in.ownBeat = 7.0;
         in.hostPosition = 9.0;
         in.rollMarker = 3.0;
@@ -176,7 +180,7 @@ TEST (EditorVideo, TheTickChoosesTheClock)
          "DAW cursor"},
         {"plug-in stopped, no host position", input (true, false, false, false, false, false, false), 3.0, false, false,
          "roll marker"},
-        {"playlist sounding", input (false, true, false, true, false, false, true), 7.0, true, false, "playlist"},
+        {"playlist sounding", input (false, true, false, true, false, false, true), 5.0, true, false, "playlist"},
         {"playlist silent", input (false, true, false, true, false, false, false), 3.0, false, true,
          "playlist (pattern silent)"},
         {"playlist stopped", input (false, false, false, true, false, false, false), 3.0, false, false, ""},
@@ -193,4 +197,108 @@ TEST (EditorVideo, TheTickChoosesTheClock)
         EXPECT_EQ (clock.hold, c.hold) << c.what;
         EXPECT_EQ (clock.label, c.label) << c.what;
     }
+}
+
+TEST (EditorVideo, WhileTheSongPlaysTheVideoShowsThePatternsOwnBeat)
+{
+    const auto clip = test::numberedFrames ();
+    ASSERT_TRUE (clip.existsAsFile ());
+    auto& settings = AppSettings::instance ();
+    const bool playlistWasOpen = settings.playlistOpen;
+    settings.playlistOpen = true;
+    QuirkstaveAudioProcessor processor;
+    processor.setRateAndBufferSizeDetails (48000.0, 512);
+    processor.prepareToPlay (48000.0, 512);
+    juce::AudioBuffer<float> audio (2, 512);
+    const auto block = [&]
+    {
+        juce::MidiBuffer midi;
+        audio.clear ();
+        processor.processBlock (audio, midi);
+    };
+    QuirkstaveAudioProcessorEditor editor (processor);
+    auto& tick = editor.getTick ();
+    auto& arrangement = processor.getArrangement ();
+    auto& b = arrangement.addPattern ("B", 4.0);
+    b.getSequence ().addNoteAt (64, 0.0, 1.0);
+    arrangement.placeClip (arrangement.tracks ().front (), b.id, 8.0, 4.0);
+    editor.openPatternInRoll (b.id, 0.0);
+    editor.chooseVideoForTest = [clip] (std::function<void (const juce::File&)> answer) { answer (clip); };
+    editor.getMenus ().handleFileMenuResult (41);
+    auto* window = editor.videoState ().window.get ();
+    ASSERT_NE (window, nullptr);
+    tick.run ();
+    editor.getPlaylistView ().onSeek (9.04);
+    tick.run ();
+    ASSERT_TRUE (editor.isSongMode ());
+
+    // Song beat 9.04 is beat 1.04 of the pattern: 0.52 s into the video after its 0.08 s offset
+    // (the song's own beat would lie past the two-second clip's end).
+    processor.startOwnTransport (9.04);
+    block ();
+    ASSERT_TRUE (pumpUntil (
+        [&]
+        {
+            tick.run ();
+            auto& player = window->content->player;
+            return player.engine != nullptr && std::abs (player.engine->shownFrameTime () - 0.6) < 0.25;
+        }));
+    EXPECT_EQ (window->clockLabel, "playlist");
+
+    // Past the clip no pattern sounds: the video holds.
+    processor.stopOwnTransport ();
+    tick.run ();
+    processor.startOwnTransport (13.0);
+    block ();
+    tick.run ();
+    EXPECT_EQ (window->clockLabel, "playlist (pattern silent)");
+    processor.stopOwnTransport ();
+    processor.releaseResources ();
+    settings.playlistOpen = playlistWasOpen;
+}
+
+TEST (EditorVideo, AHostCursorMovedBeforeTheVideoWindowOpenedIsFollowed)
+{
+    struct StoppedHost : juce::AudioPlayHead
+    {
+        juce::Optional<PositionInfo> getPosition () const override
+        {
+            PositionInfo info;
+            info.setIsPlaying (false);
+            info.setBpm (120.0);
+            info.setPpqPosition (beat);
+            return info;
+        }
+        double beat = 4.0;
+    } host;
+    const auto clip = test::numberedFrames ();
+    ASSERT_TRUE (clip.existsAsFile ());
+    QuirkstaveAudioProcessor processor;
+    ASSERT_TRUE (processor.isPlugin ());
+    processor.setRateAndBufferSizeDetails (48000.0, 512);
+    processor.prepareToPlay (48000.0, 512);
+    processor.setPlayHead (&host);
+    juce::AudioBuffer<float> audio (2, 512);
+    const auto block = [&]
+    {
+        juce::MidiBuffer midi;
+        audio.clear ();
+        processor.processBlock (audio, midi);
+    };
+    block ();
+    QuirkstaveAudioProcessorEditor editor (processor);
+    auto& tick = editor.getTick ();
+    tick.run ();
+    host.beat = 5.0; // the user moves the DAW's cursor; no video is open yet
+    block ();
+    tick.run ();
+
+    editor.chooseVideoForTest = [clip] (std::function<void (const juce::File&)> answer) { answer (clip); };
+    editor.getMenus ().handleFileMenuResult (41);
+    auto* window = editor.videoState ().window.get ();
+    ASSERT_NE (window, nullptr);
+    tick.run ();
+    EXPECT_EQ (window->clockLabel, "DAW cursor");
+    processor.setPlayHead (nullptr);
+    processor.releaseResources ();
 }
