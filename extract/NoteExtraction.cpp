@@ -162,11 +162,6 @@ ExtractResult writeDocument (const ChosenNotes& chosen, const ExtractRequest& re
 }
 } // namespace
 
-ExtractResult extractNotes (const void* data, std::size_t size, const ExtractRequest& request)
-{
-    return extractNotes (data, size, request, {});
-}
-
 ExtractResult extractNotes (const void* data, std::size_t size, const ExtractRequest& request,
                             const juce::String& fileSha256)
 {

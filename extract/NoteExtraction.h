@@ -42,12 +42,10 @@ constexpr int maxNoteChildElements = 16512;
 /** The notes of one pattern (or one of its stored states) of the sketch file's bytes, each read
     with the note forms' reader, validated, stripped of links to other notes and written as a
     notes document. Bounded whatever the file says: 20,000 notes, 16,512 children per note and
-    250,000 curve points in all. Prints nothing, writes no file; any thread. */
-ExtractResult extractNotes (const void* data, std::size_t size, const ExtractRequest& request);
-
-/** The same, with the SHA-256 of exactly these bytes already taken (as the file was read), so
-    they are not hashed a second time. Any thread. */
+    250,000 curve points in all. Prints nothing, writes no file; any thread.
+    The SHA-256 of exactly these bytes, when already taken as the file was read, saves hashing
+    them a second time; empty takes it here. */
 ExtractResult extractNotes (const void* data, std::size_t size, const ExtractRequest& request,
-                            const juce::String& fileSha256);
+                            const juce::String& fileSha256 = {});
 
 } // namespace quirkstave

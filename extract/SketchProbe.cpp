@@ -187,11 +187,6 @@ bool summariseSketch (const sketchxml::FastXmlElement* root, SketchProbe& probe)
 }
 } // namespace detail
 
-SketchProbe probeSketch (const void* data, std::size_t size)
-{
-    return probeSketch (data, size, {});
-}
-
 SketchProbe probeSketch (const void* data, std::size_t size, const juce::String& fileSha256)
 {
     SketchProbe probe;

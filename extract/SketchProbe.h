@@ -48,12 +48,9 @@ struct SketchProbe
 };
 
 /** Checks the file's bytes (checkSketchContainer) and reads its identity, tempo, patterns and
-    states. Counts notes by walking children, never by reading them. Any thread. */
-SketchProbe probeSketch (const void* data, std::size_t size);
-
-/** The same, with the SHA-256 of exactly these bytes already taken (as the file was read). Any
-    thread. */
-SketchProbe probeSketch (const void* data, std::size_t size, const juce::String& fileSha256);
+    states. Counts notes by walking children, never by reading them. The bytes' SHA-256, when taken
+    as the file was read, is not taken again. Any thread. */
+SketchProbe probeSketch (const void* data, std::size_t size, const juce::String& fileSha256 = {});
 
 /** The number of children named "Note" (tags compared ignoring case); 0 for none. Any thread. */
 int countNoteElements (const juce::XmlElement* element);
