@@ -233,7 +233,7 @@ void EditorMenus::handleFileMenuResult (int id)
             roll.repaint ();
             break;
         case 20:
-            files.showOpenSketchChooser ();
+            window.showOpenSketchChooser ();
             break;
         case 21:
             files.saveSketch ();

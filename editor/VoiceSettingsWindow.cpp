@@ -167,7 +167,7 @@ void EditorVoicePanelHost::setTuneBindSource (int mode, bool hold)
 }
 int EditorVoicePanelHost::selectedVoiceBus () const
 {
-    return editor.getProcessor ().getVoiceBusIndex ();
+    return editor.selectedVoiceBus ();
 }
 void EditorVoicePanelHost::selectVoiceBus (int bus)
 {
@@ -182,19 +182,17 @@ VoicePanelLiveStatus EditorVoicePanelHost::liveStatus () const
 {
     auto& p = editor.getProcessor ();
     VoicePanelLiveStatus s;
-    s.hostSampleRate = p.getSampleRate ();
-    s.hostBlockSize = p.getBlockSize ();
+    s.hostSampleRate = editor.hostSampleRate ();
+    s.hostBlockSize = editor.hostBlockSize ();
     s.inputSource = p.voiceSource.load ();
     s.blockCounter = p.lastBlockMs.load ();
     s.hostInputConnected = p.sidechainSeen.load ();
-    s.busIndex = p.getVoiceBusIndex ();
-    auto& bus = p.getVoiceBus ();
-    s.busMapped = bus.isMapped ();
-    s.senderCounter = bus.senderCounter ();
-    if (const auto* header = bus.getHeader ())
-        s.senderSampleRate = header->sampleRate ();
-    s.readerConflicts = bus.getConflictCount ();
-    s.busVersionMismatch = bus.isVersionMismatched ();
+    s.busIndex = editor.selectedVoiceBus ();
+    s.busMapped = p.getVoiceBus ().isMapped ();
+    s.senderCounter = editor.voiceBusSenderCounter ();
+    s.senderSampleRate = editor.voiceBusSenderSampleRate ();
+    s.readerConflicts = (std::uint32_t) editor.voiceBusConflictCount ();
+    s.busVersionMismatch = p.getVoiceBus ().isVersionMismatched ();
     s.hostedSynthLatency = editor.hostedInstrumentLatency ();
     if (auto* devices = editor.getStandaloneDevices ())
         if (auto* device = devices->getCurrentAudioDevice ())

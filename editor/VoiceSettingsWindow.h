@@ -78,6 +78,7 @@ public:
     void loadVoicePresetLater (const juce::File& file) override;
     juce::Array<juce::File> voicePresetFiles () override;
     VoiceProfileStore& voiceProfiles () override;
+    bool loadVoiceProfile (const juce::String& name) override;
     VoiceProfile& currentVoiceProfile () override;
     void chooseProfileFile (const juce::File& defaultFile, std::function<void (juce::File)> completion) override;
     void setTriggerSample (int slot, const juce::AudioBuffer<float>& audio) override;

@@ -32,6 +32,11 @@ VoiceProfileStore& EditorVoicePanelHost::voiceProfiles ()
     return editor.getVoiceProfiles ();
 }
 
+bool EditorVoicePanelHost::loadVoiceProfile (const juce::String& name)
+{
+    return editor.loadVoiceProfile (name);
+}
+
 VoiceProfile& EditorVoicePanelHost::currentVoiceProfile ()
 {
     return editor.editVoiceProfile ();

@@ -148,10 +148,8 @@ void RollDetune::apply ()
     if (! d.armed)
         return;
     auto& settings = AppSettings::instance ();
-    settings.quickDetuneVoices = clampVoices (d.voices);
-    settings.save ();
-    settings.quickDetuneSpread = d.spread;
-    settings.save ();
+    settings.set (&AppSettings::quickDetuneVoices, clampVoices (d.voices));
+    settings.set (&AppSettings::quickDetuneSpread, d.spread);
     auto& view = roll.rollView;
     view.selectedNoteIds = std::set<int> (d.previewIds.begin (), d.previewIds.end ());
     view.focusedNoteId = d.previewIds.empty () ? -1 : d.previewIds.front ();

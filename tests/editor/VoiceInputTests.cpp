@@ -1,4 +1,5 @@
 #include "editor/QuirkstaveAudioProcessorEditor.h"
+#include "editor/VoiceSettingsWindow.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "tests/editor/EditorTestSupport.h"
 #include "tests/support/Waits.h"
@@ -145,6 +146,28 @@ TEST (VoiceInput, RecordingTakesOnPlaySwitchesVoiceOnButNeverOff)
     EXPECT_EQ (editor.hostSampleRate (), 48000.0);
     editor.selectVoiceBus (12);
     EXPECT_EQ (editor.selectedVoiceBus (), 7);
+}
+
+TEST (VoiceInput, TheVoicePanelReadsTheHostAndTheBusThroughTheEditor)
+{
+    QuirkstaveAudioProcessor p; // not prepared yet: no rate, no block size
+    QuirkstaveAudioProcessorEditor editor (p);
+    EditorVoicePanelHost host (editor);
+    auto status = host.liveStatus ();
+    EXPECT_EQ (status.hostSampleRate, 44100.0) << "an unprepared host reads as 44.1 kHz";
+    EXPECT_EQ (status.hostBlockSize, 512);
+    EXPECT_EQ (status.senderSampleRate, 0.0) << "no bus mapped";
+    EXPECT_EQ (status.senderCounter, 0u);
+
+    host.selectVoiceBus (12);
+    EXPECT_EQ (host.selectedVoiceBus (), 7);
+    EXPECT_EQ (host.liveStatus ().busIndex, 7);
+
+    p.setRateAndBufferSizeDetails (48000.0, 256);
+    p.prepareToPlay (48000.0, 256);
+    status = host.liveStatus ();
+    EXPECT_EQ (status.hostSampleRate, 48000.0);
+    EXPECT_EQ (status.hostBlockSize, 256);
 }
 
 TEST (VoiceInput, TheHeaderMicShowsThePluginsLivePreviewWhoeverSwitchesIt)

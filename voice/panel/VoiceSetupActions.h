@@ -23,6 +23,9 @@ public:
     virtual juce::Array<juce::File> voicePresetFiles () = 0;
     /** The current profile with its folder of named profiles. */
     virtual VoiceProfileStore& voiceProfiles () = 0;
+    /** A named profile of that folder, applied and kept as the current one; false when its file
+        can't be read. */
+    virtual bool loadVoiceProfile (const juce::String& name) = 0;
     virtual VoiceProfile& currentVoiceProfile () = 0;
     /** "SAVE AS": a "Save calibration" chooser starting at defaultFile; completion gets the file,
         or an empty one when cancelled. */

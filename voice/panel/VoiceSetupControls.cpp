@@ -112,7 +112,7 @@ void VoiceSettingsComponent::chooseProfile (int id)
     {
         const int index = id - 100;
         if (index < profileNames.size ())
-            store.load (profileNames[index]);
+            setup->loadVoiceProfile (profileNames[index]);
     }
     else
     {

@@ -23,6 +23,7 @@ public:
     void loadVoicePresetLater (const juce::File& file) override { presetsLoaded.add (file); }
     juce::Array<juce::File> voicePresetFiles () override { return presets; }
     VoiceProfileStore& voiceProfiles () override { return store; }
+    bool loadVoiceProfile (const juce::String& name) override { return store.load (name); }
     VoiceProfile& currentVoiceProfile () override { return profile; }
     void chooseProfileFile (const juce::File& start, std::function<void (juce::File)> completion) override
     {
