@@ -288,6 +288,20 @@ public:
         when empty. */
     void setNoteGradient (int id, std::vector<ColourStop> stops);
     void setNoteDesignDefault (int id, bool followsTheme);
+    /** Colour by expression: the source kind (0 off) and the gradient preset index (-1 the note's
+        own stops). */
+    void setNoteExpressionColour (int id, int source, int gradientIndex);
+    /** The note's own expression gradient; the preset index becomes -1. */
+    void setNoteDesignVector (int id, std::vector<ColourStop> stops);
+    /** The CC lane that colour by expression follows. */
+    void setNoteExpressionCcLane (int id, int laneId);
+    /** Width by expression: source kind (0 fixed), CC lane, range (clamped to 0..2), invert. */
+    void setNoteExpressionWidth (int id, int source, int ccLane, int range, bool invert);
+    /** Line thickness; -1 follows the theme. */
+    void setNoteThickness (int id, float width);
+    void setNotePointColour (int id, std::uint32_t colour);
+    /** Points take the theme's colour again; the colour is kept for a later Custom. */
+    void clearNotePointColour (int id);
 
     /** Holds a batch open on one sequence: its edits publish once, when the scope ends. */
     class BatchScope

@@ -473,6 +473,82 @@ void NoteSequence::setNoteDesignDefault (int id, bool followsTheme)
     }
 }
 
+void NoteSequence::setNoteExpressionColour (int id, int source, int gradientIndex)
+{
+    const std::lock_guard<CheckedMutex> lock (mutex);
+    if (auto* note = editNoteById (id))
+    {
+        note->exprCol = source;
+        note->exprGrad = gradientIndex;
+        publishLocked ();
+    }
+}
+
+void NoteSequence::setNoteDesignVector (int id, std::vector<ColourStop> stops)
+{
+    const std::lock_guard<CheckedMutex> lock (mutex);
+    if (auto* note = editNoteById (id))
+    {
+        note->ExprGS = std::move (stops);
+        note->exprGrad = -1;
+        publishLocked ();
+    }
+}
+
+void NoteSequence::setNoteExpressionCcLane (int id, int laneId)
+{
+    const std::lock_guard<CheckedMutex> lock (mutex);
+    if (auto* note = editNoteById (id))
+    {
+        note->exprCCLane = laneId;
+        publishLocked ();
+    }
+}
+
+void NoteSequence::setNoteExpressionWidth (int id, int source, int ccLane, int range, bool invert)
+{
+    const std::lock_guard<CheckedMutex> lock (mutex);
+    if (auto* note = editNoteById (id))
+    {
+        note->wSrc = source;
+        note->wCC = ccLane;
+        note->wRng = std::clamp (range, 0, 2);
+        note->wInv = invert;
+        publishLocked ();
+    }
+}
+
+void NoteSequence::setNoteThickness (int id, float width)
+{
+    const std::lock_guard<CheckedMutex> lock (mutex);
+    if (auto* note = editNoteById (id))
+    {
+        note->lineW = width;
+        publishLocked ();
+    }
+}
+
+void NoteSequence::setNotePointColour (int id, std::uint32_t colour)
+{
+    const std::lock_guard<CheckedMutex> lock (mutex);
+    if (auto* note = editNoteById (id))
+    {
+        note->hasPointColour = true;
+        note->ptCol = colour;
+        publishLocked ();
+    }
+}
+
+void NoteSequence::clearNotePointColour (int id)
+{
+    const std::lock_guard<CheckedMutex> lock (mutex);
+    if (auto* note = editNoteById (id))
+    {
+        note->hasPointColour = false;
+        publishLocked ();
+    }
+}
+
 void NoteSequence::copyExpressionFrom (int id, const NoteData& source, bool stretch)
 {
     const std::lock_guard<CheckedMutex> lock (mutex);

@@ -46,47 +46,47 @@ struct HexColourFilter : juce::TextEditor::InputFilter
 
 namespace
 {
-void writeDesign (NoteData& note, const CurrentNoteDesign& d)
+void writeDesign (NoteSequence& sequence, int id, const CurrentNoteDesign& d)
 {
     if (d.hasCustomColours)
     {
-        note.hasCustomColours = true;
-        note.colA = d.colA;
-        note.colB = d.colB;
-        note.colStops = d.colStops;
-        note.desDef = false;
+        if (d.colStops.size () < 3)
+            sequence.setNoteColours (id, d.colA, d.colB);
+        else
+            sequence.setNoteGradient (id, d.colStops);
     }
-    note.lineW = d.lineW;
-    note.hasPointColour = d.hasPointColour;
-    note.ptCol = d.ptCol;
-    note.exprCol = d.exprCol;
-    note.exprGrad = d.exprGrad;
-    note.exprCCLane = d.exprCCLane;
-    note.wSrc = d.wSrc;
-    note.wCC = d.wCC;
-    note.wRng = juce::jlimit (0, 2, d.wRng);
-    note.wInv = d.wInv;
-    note.desDef = true;
+    sequence.setNoteDesignDefault (id, true);
+    sequence.setNoteThickness (id, d.lineW);
+    if (d.hasPointColour)
+        sequence.setNotePointColour (id, d.ptCol);
+    else
+        sequence.clearNotePointColour (id);
+    sequence.setNoteExpressionColour (id, d.exprCol, d.exprGrad);
+    sequence.setNoteExpressionCcLane (id, d.exprCCLane);
+    sequence.setNoteExpressionWidth (id, d.wSrc, d.wCC, d.wRng, d.wInv);
 }
 
 // No default design in use: the note goes back to the theme's look. It drops its own colours
 // rather than taking copies of the theme's, so it keeps following the theme (and a trigger
 // pattern's own note colours) as a note never coloured does.
-void writeThemeLook (NoteData& note)
+void writeThemeLook (NoteSequence& sequence, int id)
 {
-    note.hasCustomColours = false;
-    note.colStops.clear ();
-    note.desDef = true;
-    note.lineW = -1.0f;
-    note.hasPointColour = false;
-    note.exprCol = 0;
-    note.ExprGS.clear ();
-    note.exprGrad = -1;
-    note.exprCCLane = -1;
-    note.wSrc = 0;
-    note.wCC = -1;
-    note.wRng = 0;
-    note.wInv = false;
+    {
+        NoteSequence::ScopedEdit edit (sequence);
+        if (auto* note = edit.findNoteForEdit (id))
+        {
+            note->hasCustomColours = false;
+            note->colStops.clear ();
+            edit.publish ();
+        }
+    }
+    sequence.setNoteDesignDefault (id, true);
+    sequence.setNoteThickness (id, -1.0f);
+    sequence.clearNotePointColour (id);
+    sequence.setNoteExpressionColour (id, 0, 0);
+    sequence.setNoteDesignVector (id, {});
+    sequence.setNoteExpressionCcLane (id, -1);
+    sequence.setNoteExpressionWidth (id, 0, -1, 0, false);
 }
 
 bool sameLook (const NoteData& source, float lineW, bool hasPointColour, juce::uint32 ptCol, int exprCol, int wSrc,
@@ -113,19 +113,17 @@ void RollNoteDesign::applyCurrentDesignToNote (int noteId)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     const auto& d = currentNoteDesign;
+    auto& sequence = roll.getSequence ();
     if (! designBatchActive)
-        roll.getSequence ().pushUndoSnapshot ();
-    NoteSequence::ScopedEdit edit (roll.getSequence ());
-    if (auto* note = edit.findNoteForEdit (noteId))
-    {
-        if (d.outputChannel > 0 && ! keepChannel)
-            note->och = juce::jlimit (0, 15, d.outputChannel);
-        if (d.inUse)
-            writeDesign (*note, d);
-        else
-            writeThemeLook (*note);
-        edit.publish ();
-    }
+        sequence.pushUndoSnapshot ();
+    // The setters each publish; one batch shows the note's whole new look at once.
+    const NoteSequence::BatchScope batch (sequence);
+    if (d.outputChannel > 0 && ! keepChannel)
+        sequence.setNoteOutputChannel (noteId, juce::jlimit (0, 15, d.outputChannel));
+    if (d.inUse)
+        writeDesign (sequence, noteId, d);
+    else
+        writeThemeLook (sequence, noteId);
 }
 
 void RollNoteDesign::applyCurrentDesignToNotes (const std::set<int>& noteIds)
@@ -181,31 +179,24 @@ void RollNoteDesign::copySourceDesignToNote (int noteId)
             return;
     }
 
-    NoteSequence::ScopedEdit edit (roll.getSequence ());
-    auto* note = edit.findNoteForEdit (noteId);
-    if (note == nullptr)
-        return;
+    auto& sequence = roll.getSequence ();
+    const NoteSequence::BatchScope batch (sequence);
     if (source.hasCustomColours && ! source.desDef)
     {
-        note->hasCustomColours = true;
-        note->colA = source.colA;
-        note->colB = source.colB;
-        note->colStops = source.colStops.size () < 3 ? std::vector<ColourStop>{} : source.colStops;
-        note->desDef = false;
+        if (source.colStops.size () < 3)
+            sequence.setNoteColours (noteId, source.colA, source.colB);
+        else
+            sequence.setNoteGradient (noteId, source.colStops);
     }
-    note->lineW = source.lineW;
-    note->hasPointColour = source.hasPointColour;
+    sequence.setNoteThickness (noteId, source.lineW);
     if (source.hasPointColour)
-        note->ptCol = source.ptCol;
-    note->ExprGS = source.ExprGS;
-    note->exprCol = source.exprCol;
-    note->exprGrad = source.exprGrad;
-    note->exprCCLane = source.exprCCLane;
-    note->wSrc = source.wSrc;
-    note->wCC = source.wCC;
-    note->wRng = source.wRng;
-    note->wInv = source.wInv;
-    edit.publish ();
+        sequence.setNotePointColour (noteId, source.ptCol);
+    else
+        sequence.clearNotePointColour (noteId);
+    sequence.setNoteDesignVector (noteId, source.ExprGS);
+    sequence.setNoteExpressionColour (noteId, source.exprCol, source.exprGrad);
+    sequence.setNoteExpressionCcLane (noteId, source.exprCCLane);
+    sequence.setNoteExpressionWidth (noteId, source.wSrc, source.wCC, source.wRng, source.wInv);
 }
 
 void RollNoteDesign::applyRowColourToNote (int noteId, int noteNumber)

@@ -3,8 +3,6 @@
 
 #include <cmath>
 
-#include <unordered_map>
-
 namespace quirkstave
 {
 namespace
@@ -70,27 +68,11 @@ bool NoteDesignState::applyDesignColour (NoteSequence& pattern, const std::vecto
     // One undo step per pick, taken when the press starts it.
     if (newGesture)
         pattern.pushUndoSnapshot ();
-    NoteSequence::ScopedEdit edit (pattern);
-    edit.beginBatch ();
-    std::unordered_map<int, int> indexById;
-    indexById.reserve ((size_t) edit.getNoteCount ());
-    for (int i = 0; i < edit.getNoteCount (); ++i)
-        indexById.emplace (edit.getNote (i).id, i);
-    auto write = [&] (int id)
-    {
-        const auto found = indexById.find (id);
-        if (found == indexById.end ())
-            return;
-        auto& note = edit.editNote (found->second);
-        note.ExprGS = stops;
-        note.exprGrad = -1;
-        edit.publish (); // inside the batch: one publication at its end
-    };
-    write (targetNoteId);
+    const NoteSequence::BatchScope batch (pattern);
+    pattern.setNoteDesignVector (targetNoteId, stops);
     for (int id : selectedNoteIds)
         if (id != targetNoteId)
-            write (id);
-    edit.endBatch ();
+            pattern.setNoteDesignVector (id, stops);
     return true;
 }
 

@@ -568,7 +568,7 @@ std::vector<int> NoteDesignPanel::affectedNotes () const
     return ids;
 }
 
-void NoteDesignPanel::editNotes (bool undoStep, const std::function<void (NoteData&)>& change)
+void NoteDesignPanel::editNotes (bool undoStep, const std::function<void (NoteSequence&, const NoteData&)>& change)
 {
     const auto ids = affectedNotes ();
     if (ids.empty ())
@@ -581,15 +581,11 @@ void NoteDesignPanel::editNotes (bool undoStep, const std::function<void (NoteDa
         sequence.pushUndoSnapshot ();
     }
     {
-        NoteSequence::ScopedEdit edit (sequence);
-        edit.beginBatch ();
+        const NoteSequence::BatchScope batch (sequence);
+        NoteData note;
         for (int id : ids)
-            if (auto* note = edit.findNoteForEdit (id))
-            {
-                change (*note);
-                edit.publish ();
-            }
-        edit.endBatch ();
+            if (sequence.getNote (id, note))
+                change (sequence, note);
     }
     roll.syncFromModel ();
     roll.repaint ();
@@ -600,7 +596,7 @@ void NoteDesignPanel::leaveDefaultDesign ()
     if (! design.useDefault || design.forBrush)
         return;
     design.useDefault = false;
-    editNotes (true, [] (NoteData& n) { n.desDef = false; });
+    editNotes (true, [] (NoteSequence& s, const NoteData& n) { s.setNoteDesignDefault (n.id, false); });
 }
 
 void NoteDesignPanel::setPickerFromEdited ()
@@ -718,7 +714,7 @@ bool NoteDesignPanel::press (juce::Point<float> p, const juce::ModifierKeys& mod
                 anyExpr = true;
         if (anyExpr)
         {
-            editNotes (true, [] (NoteData& n) { n.exprCol = n.exprGrad = 0; });
+            editNotes (true, [] (NoteSequence& s, const NoteData& n) { s.setNoteExpressionColour (n.id, 0, 0); });
             design.selectedExprStop = -1;
         }
         design.gradient = ! solid;
@@ -789,7 +785,8 @@ bool NoteDesignPanel::press (juce::Point<float> p, const juce::ModifierKeys& mod
         editing ();
         const auto* target = targetNote ();
         const int preset = target != nullptr ? target->exprGrad : 0;
-        editNotes (true, [preset] (NoteData& n) { n.exprCol = 1, n.exprGrad = preset; });
+        editNotes (true,
+                   [preset] (NoteSequence& s, const NoteData& n) { s.setNoteExpressionColour (n.id, 1, preset); });
         return done ();
     }
     if (layout.contentViewport.contains (p) && pressContent (p, mods))
@@ -1038,6 +1035,15 @@ void NoteDesignPanel::writeWorkingDesign (NoteData& note) const
     }
 }
 
+void NoteDesignPanel::applyWorkingDesign (NoteSequence& sequence, int id) const
+{
+    if (design.gradient && ! design.designInnerStops.empty ())
+        sequence.setNoteGradient (id, design.gradientStops ());
+    else
+        sequence.setNoteColours (id, design.designColourA,
+                                 design.gradient ? design.designColourB : design.designColourA);
+}
+
 void NoteDesignPanel::livePreview ()
 {
     if (! open || design.forBrush || design.targetNoteId < 0 || design.useDefault)
@@ -1119,7 +1125,7 @@ void NoteDesignPanel::apply ()
     else if (design.targetNoteId >= 0 && ! design.useDefault)
     {
         revertPreview ();
-        editNotes (true, [this] (NoteData& n) { writeWorkingDesign (n); });
+        editNotes (true, [this] (NoteSequence& s, const NoteData& n) { applyWorkingDesign (s, n.id); });
     }
     close ();
 }
@@ -1168,7 +1174,7 @@ void NoteDesignPanel::toggleUseDefault ()
     if (design.useDefault)
     {
         design.useDefault = false;
-        editNotes (true, [] (NoteData& n) { n.desDef = false; });
+        editNotes (true, [] (NoteSequence& s, const NoteData& n) { s.setNoteDesignDefault (n.id, false); });
         return;
     }
     revertPreview ();

@@ -193,8 +193,9 @@ private:
     bool pressContent (juce::Point<float> p, const juce::ModifierKeys& mods);
     /** The target and the selected notes, ascending. */
     std::vector<int> affectedNotes () const;
-    /** Writes every affected note (an undo step first when asked), one publication, then syncs. */
-    void editNotes (bool undoStep, const std::function<void (NoteData&)>& change);
+    /** Hands every affected note (as it is now) to the change, which writes it through the
+        sequence's design setters; an undo step first when asked, one publication, then syncs. */
+    void editNotes (bool undoStep, const std::function<void (NoteSequence&, const NoteData&)>& change);
     /** Before an editing control while the default design is in use: one undo step that clears it. */
     void leaveDefaultDesign ();
     void setPickerFromEdited ();
@@ -204,6 +205,8 @@ private:
     void dragRangeHandle (juce::Point<float> p, const juce::ModifierKeys& mods);
     void showLaneMenu (bool forWidth, juce::Rectangle<float> anchor);
     void writeWorkingDesign (NoteData& note) const;
+    /** The same through the colour setters: two colours, or the full stop list with inner stops. */
+    void applyWorkingDesign (NoteSequence& sequence, int id) const;
     void saveAsDefault ();
     void toggleUseDefault ();
     void apply ();

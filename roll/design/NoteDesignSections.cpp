@@ -590,7 +590,7 @@ void NoteDesignPanel::setThicknessAt (float x)
     const auto track = layout.thicknessTrack;
     const float t = juce::jlimit (0.0f, 1.0f, (x - track.getX ()) / juce::jmax (1.0f, track.getWidth ()));
     const float width = 0.02f + 1.98f * t * t;
-    editNotes (false, [width] (NoteData& n) { n.lineW = width; });
+    editNotes (false, [width] (NoteSequence& s, const NoteData& n) { s.setNoteThickness (n.id, width); });
 }
 
 void NoteDesignPanel::dragExprStop (float x)
@@ -602,7 +602,7 @@ void NoteDesignPanel::dragExprStop (float x)
     stops[(size_t) design.selectedExprStop].position =
         juce::jlimit (0.0f, 1.0f, (x - bar.getX ()) / juce::jmax (1.0f, bar.getWidth ()));
     // The first step of a drag takes its undo step; a press that does not move takes none.
-    editNotes (! pickerPressed, [&stops] (NoteData& n) { n.ExprGS = stops, n.exprGrad = -1; });
+    editNotes (! pickerPressed, [&stops] (NoteSequence& s, const NoteData& n) { s.setNoteDesignVector (n.id, stops); });
     pickerPressed = true;
 }
 
@@ -638,9 +638,10 @@ void NoteDesignPanel::chooseLane (bool forWidth, int laneId)
     const bool invert = t != nullptr && t->wInv;
     leaveDefaultDesign ();
     if (forWidth)
-        editNotes (true, [=] (NoteData& n) { n.wSrc = 7, n.wCC = laneId, n.wRng = amount, n.wInv = invert; });
+        editNotes (true, [=] (NoteSequence& s, const NoteData& n)
+                   { s.setNoteExpressionWidth (n.id, 7, laneId, amount, invert); });
     else
-        editNotes (true, [=] (NoteData& n) { n.exprCCLane = laneId; });
+        editNotes (true, [=] (NoteSequence& s, const NoteData& n) { s.setNoteExpressionCcLane (n.id, laneId); });
     livePreview ();
 }
 
@@ -714,7 +715,7 @@ bool NoteDesignPanel::pressContent (juce::Point<float> p, const juce::ModifierKe
     {
         editing ();
         const float width = note.lineW < 0.0f ? globalNoteWidth (roll) : -1.0f;
-        editNotes (true, [width] (NoteData& n) { n.lineW = width; });
+        editNotes (true, [width] (NoteSequence& s, const NoteData& n) { s.setNoteThickness (n.id, width); });
         return true;
     }
     if (hit (layout.pointAuto) || hit (layout.pointCustom))
@@ -722,11 +723,12 @@ bool NoteDesignPanel::pressContent (juce::Point<float> p, const juce::ModifierKe
         editing ();
         const bool custom = hit (layout.pointCustom);
         editNotes (true,
-                   [custom] (NoteData& n)
+                   [custom] (NoteSequence& s, const NoteData& n)
                    {
-                       n.hasPointColour = custom;
                        if (custom)
-                           n.ptCol = 0xfffbbf24;
+                           s.setNotePointColour (n.id, 0xfffbbf24);
+                       else
+                           s.clearNotePointColour (n.id);
                    });
         return true;
     }
@@ -735,7 +737,7 @@ bool NoteDesignPanel::pressContent (juce::Point<float> p, const juce::ModifierKe
         {
             editing ();
             const auto colour = pointColours[i];
-            editNotes (true, [colour] (NoteData& n) { n.hasPointColour = true, n.ptCol = colour; });
+            editNotes (true, [colour] (NoteSequence& s, const NoteData& n) { s.setNotePointColour (n.id, colour); });
             return true;
         }
 
@@ -746,11 +748,13 @@ bool NoteDesignPanel::pressContent (juce::Point<float> p, const juce::ModifierKe
         editing ();
         const int targetLane = note.wCC >= 0 ? note.wCC : laneFallback;
         editNotes (true,
-                   [change, targetLane] (NoteData& n)
+                   [change, targetLane] (NoteSequence& s, const NoteData& n)
                    {
-                       change (n);
-                       if (n.wSrc == 7 && n.wCC < 0)
-                           n.wCC = targetLane;
+                       auto w = n;
+                       change (w);
+                       if (w.wSrc == 7 && w.wCC < 0)
+                           w.wCC = targetLane;
+                       s.setNoteExpressionWidth (n.id, w.wSrc, w.wCC, w.wRng, w.wInv);
                    });
         return true;
     };
@@ -790,7 +794,8 @@ bool NoteDesignPanel::pressContent (juce::Point<float> p, const juce::ModifierKe
         {
             editing ();
             const int kind = sourceKinds[i], preset = note.exprGrad;
-            editNotes (true, [kind, preset] (NoteData& n) { n.exprCol = kind, n.exprGrad = preset; });
+            editNotes (true, [kind, preset] (NoteSequence& s, const NoteData& n)
+                       { s.setNoteExpressionColour (n.id, kind, preset); });
             return true;
         }
     if (hit (layout.pitchRelative) || hit (layout.pitchGlobal))
@@ -817,7 +822,12 @@ bool NoteDesignPanel::pressContent (juce::Point<float> p, const juce::ModifierKe
             editing ();
             const auto stops = presets[i].stops;
             const int index = (int) i, kind = note.exprCol;
-            editNotes (true, [=] (NoteData& n) { n.ExprGS = stops, n.exprGrad = index, n.exprCol = kind; });
+            editNotes (true,
+                       [=] (NoteSequence& s, const NoteData& n)
+                       {
+                           s.setNoteDesignVector (n.id, stops);
+                           s.setNoteExpressionColour (n.id, kind, index);
+                       });
             design.selectedExprStop = -1;
             return true;
         }
@@ -825,7 +835,12 @@ bool NoteDesignPanel::pressContent (juce::Point<float> p, const juce::ModifierKe
     {
         editing ();
         const int kind = note.exprCol;
-        editNotes (true, [kind] (NoteData& n) { n.ExprGS.clear (), n.exprGrad = 0, n.exprCol = kind; });
+        editNotes (true,
+                   [kind] (NoteSequence& s, const NoteData& n)
+                   {
+                       s.setNoteDesignVector (n.id, {});
+                       s.setNoteExpressionColour (n.id, kind, 0);
+                   });
         design.selectedExprStop = -1;
         return true;
     }
@@ -841,7 +856,8 @@ bool NoteDesignPanel::pressContent (juce::Point<float> p, const juce::ModifierKe
                 {
                     editing ();
                     stops.erase (stops.begin () + (long) i);
-                    editNotes (true, [&stops] (NoteData& n) { n.ExprGS = stops, n.exprGrad = -1; });
+                    editNotes (true,
+                               [&stops] (NoteSequence& s, const NoteData& n) { s.setNoteDesignVector (n.id, stops); });
                     design.selectedExprStop = -1;
                 }
                 return true;
@@ -873,7 +889,7 @@ bool NoteDesignPanel::pressContent (juce::Point<float> p, const juce::ModifierKe
         stops.push_back ({t, colour});
         std::stable_sort (stops.begin (), stops.end (),
                           [] (const ColourStop& a, const ColourStop& b) { return a.position < b.position; });
-        editNotes (true, [&stops] (NoteData& n) { n.ExprGS = stops, n.exprGrad = -1; });
+        editNotes (true, [&stops] (NoteSequence& s, const NoteData& n) { s.setNoteDesignVector (n.id, stops); });
         design.selectedExprStop = -1;
         for (size_t i = 0; i < stops.size (); ++i)
             if (std::abs (stops[i].position - t) <= 0.001f)
@@ -894,7 +910,7 @@ bool NoteDesignPanel::pressContent (juce::Point<float> p, const juce::ModifierKe
         {
             editing ();
             const auto stops = roll.design.savedExprGradients[i].stops;
-            editNotes (true, [stops] (NoteData& n) { n.ExprGS = stops, n.exprGrad = -1; });
+            editNotes (true, [&stops] (NoteSequence& s, const NoteData& n) { s.setNoteDesignVector (n.id, stops); });
             design.selectedExprStop = -1;
             return true;
         }

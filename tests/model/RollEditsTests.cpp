@@ -207,3 +207,40 @@ TEST (RollEdits, OnePointStaysBetweenItsNeighboursAndSeveralMayPassEachOther)
     s.movePitchPoints (id, {{0.0, -0.5, 1}});
     EXPECT_NEAR (noteById (s, id).PP[1].t, 0.001, 1e-12);
 }
+
+TEST (RollEdits, DesignSettersClampTheWidthRangeKeepAClearedPointColourAndIgnoreMissingIds)
+{
+    NoteSequence s;
+    const int id = s.addNote (noteOf (60, 0.0, 1.0));
+    s.setNoteExpressionColour (id, 4, 2);
+    s.setNoteDesignVector (id, {{0.0f, 0xff000000u}, {1.0f, 0xffffffffu}});
+    auto n = noteById (s, id);
+    EXPECT_EQ (n.exprCol, 4);
+    EXPECT_EQ (n.exprGrad, -1) << "own stops replace the preset";
+    EXPECT_EQ (n.ExprGS.size (), 2u);
+
+    s.setNoteExpressionWidth (id, 7, 3, 5, true);
+    EXPECT_EQ (noteById (s, id).wRng, 2);
+    s.setNoteExpressionWidth (id, 7, 3, -1, true);
+    n = noteById (s, id);
+    EXPECT_EQ (n.wRng, 0);
+    EXPECT_EQ (n.wSrc, 7);
+    EXPECT_EQ (n.wCC, 3);
+    EXPECT_TRUE (n.wInv);
+
+    s.setNotePointColour (id, 0xffef4444u);
+    s.clearNotePointColour (id);
+    n = noteById (s, id);
+    EXPECT_FALSE (n.hasPointColour);
+    EXPECT_EQ (n.ptCol, 0xffef4444u) << "kept for a later Custom";
+
+    const auto version = s.getVersion ();
+    s.setNoteExpressionColour (id + 99, 1, 0);
+    s.setNoteDesignVector (id + 99, {});
+    s.setNoteExpressionCcLane (id + 99, 1);
+    s.setNoteExpressionWidth (id + 99, 1, -1, 0, false);
+    s.setNoteThickness (id + 99, 2.0f);
+    s.setNotePointColour (id + 99, 0xff000000u);
+    s.clearNotePointColour (id + 99);
+    EXPECT_EQ (s.getVersion (), version) << "an id no note has publishes nothing";
+}
