@@ -94,6 +94,67 @@ void NoteSequence::setCCLanes (std::vector<CCAutomationLane> lanes)
     republishCCLanesLocked ();
 }
 
+int NoteSequence::addCCPoint (int laneId, double time, double value)
+{
+    const std::lock_guard<CheckedMutex> lock (mutex);
+    auto* lane = editLaneById (laneId);
+    if (lane == nullptr)
+        return -1;
+    auto& points = lane->CCP;
+    const auto at = std::find_if (points.begin (), points.end (), [time] (const auto& q) { return q.t >= time; });
+    const int index = (int) (at - points.begin ());
+    AutomationPoint point;
+    point.t = time;
+    point.v = std::clamp (value, 0.0, 1.0);
+    points.insert (at, point);
+    for (auto& lfo : lane->CCLFO)
+        for (int* anchor : {&lfo.ai0, &lfo.ai1})
+            if (*anchor >= index)
+                ++*anchor;
+    republishCCLanesLocked ();
+    return index;
+}
+
+void NoteSequence::deleteCCPoint (int laneId, int pointIndex)
+{
+    const std::lock_guard<CheckedMutex> lock (mutex);
+    // Looked up read-only first, so that a miss leaves a shared lane list unshared.
+    const auto found =
+        std::find_if (ccLanes->begin (), ccLanes->end (), [laneId] (const auto& l) { return l.id == laneId; });
+    if (found == ccLanes->end () || pointIndex < 0 || pointIndex >= (int) found->CCP.size ())
+        return;
+    auto* lane = editLaneById (laneId);
+    lane->CCP.erase (lane->CCP.begin () + pointIndex);
+    auto& lfos = lane->CCLFO;
+    for (int i = (int) lfos.size () - 1; i >= 0; --i)
+    {
+        auto& lfo = lfos[(size_t) i];
+        if (lfo.ai0 == pointIndex || lfo.ai1 == pointIndex)
+        {
+            lfos.erase (lfos.begin () + i);
+            continue;
+        }
+        for (int* anchor : {&lfo.ai0, &lfo.ai1})
+            if (*anchor > pointIndex)
+                --*anchor;
+    }
+    republishCCLanesLocked ();
+}
+
+void NoteSequence::moveCCPoint (int laneId, int pointIndex, double time, double value)
+{
+    const std::lock_guard<CheckedMutex> lock (mutex);
+    // Looked up read-only first, so that a miss leaves a shared lane list unshared.
+    const auto found =
+        std::find_if (ccLanes->begin (), ccLanes->end (), [laneId] (const auto& l) { return l.id == laneId; });
+    if (found == ccLanes->end () || pointIndex < 0 || pointIndex >= (int) found->CCP.size ())
+        return;
+    auto& point = editLaneById (laneId)->CCP[(size_t) pointIndex];
+    point.t = time;
+    point.v = std::clamp (value, 0.0, 1.0);
+    republishCCLanesLocked ();
+}
+
 void NoteSequence::setLaneName (int id, const juce::String& name)
 {
     const std::lock_guard<CheckedMutex> lock (mutex);

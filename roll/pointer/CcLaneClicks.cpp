@@ -152,19 +152,7 @@ void CcLaneClicks::deletePoint (int index)
     if (lane == nullptr || lane->CCP.size () < 2 || index < 0 || index >= (int) lane->CCP.size ())
         return;
     roll.getSequence ().pushUndoSnapshot ();
-    auto lanes = roll.getSequence ().getCCLanesCopy ();
-    for (auto& l : lanes)
-        if (l.id == lane->id)
-        {
-            auto points = l.CCP;
-            points.erase (points.begin () + index);
-            l.CCP = points;
-            // LFO spans anchored past the point shift down; one anchored on it loses its anchor.
-            for (auto& lfo : l.CCLFO)
-                for (int* anchor : {&lfo.ai0, &lfo.ai1})
-                    *anchor = *anchor == index ? -1 : *anchor > index ? *anchor - 1 : *anchor;
-        }
-    roll.getSequence ().setCCLanes (std::move (lanes));
+    roll.getSequence ().deleteCCPoint (lane->id, index);
     roll.syncLanesFromModel ();
     clearSelection ();
 }
@@ -284,24 +272,7 @@ bool CcLaneClicks::press (juce::Point<float> p, const juce::ModifierKeys& mods, 
         const double v = snapValue (expressionValueFromY (p.y, laneArea ()), alt);
         clearSelection ();
         sequence.pushUndoSnapshot ();
-        auto lanes = sequence.getCCLanesCopy ();
-        int added = -1;
-        for (auto& l : lanes)
-            if (l.id == laneId)
-            {
-                const auto at = std::upper_bound (l.CCP.begin (), l.CCP.end (), t,
-                                                  [] (double b, const AutomationPoint& q) { return b < q.t; });
-                added = (int) (at - l.CCP.begin ());
-                AutomationPoint point;
-                point.t = t;
-                point.v = v;
-                l.CCP.insert (at, point);
-                for (auto& lfo : l.CCLFO)
-                    for (int* anchor : {&lfo.ai0, &lfo.ai1})
-                        if (*anchor >= added)
-                            ++*anchor;
-            }
-        sequence.setCCLanes (std::move (lanes));
+        const int added = sequence.addCCPoint (laneId, t, v);
         roll.syncLanesFromModel ();
         if (added >= 0)
         {

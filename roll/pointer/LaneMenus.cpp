@@ -167,10 +167,13 @@ void LaneMenus::handleCcPointMenuResult (int result, const CcPoints& p)
         return;
     sequence.pushUndoSnapshot ();
     // From the highest index down, never the lane's last point.
+    int left = (int) lane->CCP.size ();
     for (auto it = p.indexes.rbegin (); it != p.indexes.rend (); ++it)
-        if (*it >= 0 && *it < (int) lane->CCP.size () && lane->CCP.size () > 1)
-            lane->CCP.erase (lane->CCP.begin () + *it);
-    sequence.setCCLanes (std::move (lanes));
+        if (*it >= 0 && *it < left && left > 1)
+        {
+            sequence.deleteCCPoint (p.laneId, *it);
+            --left;
+        }
     roll.syncLanesFromModel ();
     if (onCcSelectionCleared)
         onCcSelectionCleared ();

@@ -300,3 +300,69 @@ TEST_F (CcLaneFixture, HoldingAHandleTipRelinksOrBreaksItsPointAndTheLaneShowsTh
         EXPECT_EQ (sequence.getUndoPushCount (), undos + 1) << c.name;
     }
 }
+
+TEST_F (CcLaneFixture, DeletedAndAddedPointsLeaveEveryLaneLfoOnItsOwnPoints)
+{
+    roll.lanePanel.state ().snapPoints = false;
+    test::PointerDriver pointer (roll);
+    auto withLfos = [this]
+    {
+        setPoints ({{1.0, 0.5}, {3.0, 0.5}, {6.0, 0.5}, {8.0, 0.5}});
+        auto lanes = sequence.getCCLanesCopy ();
+        for (auto& lane : lanes)
+            if (lane.id == laneId)
+            {
+                lane.CCLFO.clear ();
+                for (const auto& [a, b] : {std::pair{1, 2}, std::pair{2, 3}})
+                {
+                    LaneLfo lfo;
+                    lfo.ai0 = a, lfo.ai1 = b;
+                    lfo.t0 = lane.CCP[(size_t) a].t, lfo.t1 = lane.CCP[(size_t) b].t;
+                    lane.CCLFO.push_back (lfo);
+                }
+            }
+        sequence.setCCLanes (lanes);
+        roll.syncLanesFromModel ();
+    };
+    auto lane = [this]
+    {
+        for (const auto& l : sequence.getCCLanesCopy ())
+            if (l.id == laneId)
+                return l;
+        return CCAutomationLane ();
+    };
+    auto expectOnTheirPoints = [&] (const char* what, size_t lfos)
+    {
+        const auto l = lane ();
+        ASSERT_EQ (l.CCLFO.size (), lfos) << what;
+        for (const auto& lfo : l.CCLFO)
+        {
+            ASSERT_TRUE (lfo.ai0 >= 0 && lfo.ai1 < (int) l.CCP.size ()) << what;
+            EXPECT_DOUBLE_EQ (l.CCP[(size_t) lfo.ai0].t, lfo.t0) << what;
+            EXPECT_DOUBLE_EQ (l.CCP[(size_t) lfo.ai1].t, lfo.t1) << what;
+        }
+    };
+
+    // A right press on the point at beat 3: the LFO that starts there goes, the other moves down.
+    withLfos ();
+    pointer.press (at (3.0, 0.5), Mods (Mods::rightButtonModifier));
+    pointer.release (at (3.0, 0.5));
+    expectOnTheirPoints ("right press", 1);
+
+    // The point menu's Delete of the first two points.
+    withLfos ();
+    roll.laneMenus.handleCcPointMenuResult (1, {laneId, {0, 1}});
+    expectOnTheirPoints ("menu delete", 1);
+    pointer.gesture (at (8.0, 0.5), at (9.0, 0.5));
+    EXPECT_NEAR (lane ().CCLFO[0].t1, 9.0, 0.05) << "the LFO still follows its end point";
+
+    // A point added at a point's beat goes before it; the LFOs keep their points.
+    withLfos ();
+    pointer.press (at (6.0, 0.9));
+    pointer.release (at (6.0, 0.9));
+    const auto l = lane ();
+    ASSERT_EQ (l.CCP.size (), 5u);
+    EXPECT_NEAR (l.CCP[2].v, 0.9, 0.05) << "the new point";
+    EXPECT_DOUBLE_EQ (l.CCP[3].v, 0.5);
+    expectOnTheirPoints ("added", 2);
+}
