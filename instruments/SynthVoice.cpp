@@ -691,8 +691,8 @@ void SynthVoice::renderOscillator (VoiceOscillator& o, float y, float& filterBus
     for (int k = 0; k < n; ++k)
     {
         double phase = o.lanePhase[(size_t) k] + o.increment[(size_t) k];
-        if (phase >= 1.0)
-            phase -= (double) (std::int64_t) phase;
+        if (phase >= 1.0 || phase < 0.0) // a voice detuned more than an octave down runs backwards
+            phase = frac (phase);
         o.lanePhase[(size_t) k] = phase;
         const double pos = multiFrame ? position + o.wtSpread * 0.5 * o.unison[(size_t) k].spread : position;
         const double readPhase = pm != 0.0 ? frac (phase + pm) : phase;
@@ -887,6 +887,7 @@ void SynthVoice::renderOscillatorChunk (VoiceOscillator& o, int spanIndex, int c
                        summed);
             stackLeft[(size_t) j] = summed.left;
             stackRight[(size_t) j] = summed.right;
+            o.lastOutput = summed.centre;
         }
     }
     else
@@ -898,16 +899,19 @@ void SynthVoice::renderOscillatorChunk (VoiceOscillator& o, int spanIndex, int c
             const int level = o.mipLevel[(size_t) k];
             const float gl = o.gainLeft[(size_t) k], gr = o.gainRight[(size_t) k];
             const double spread = multiFrame ? o.wtSpread * 0.5 * u.spread : 0.0;
+            // The centre's last sample is what the other stack hears first once a cross mode is on.
+            float last = o.lastOutput;
             if (o.shapeMode == 0)
             {
                 for (int j = 0; j < count; ++j)
                 {
                     phase += inc;
-                    if (phase >= 1.0)
-                        phase -= (double) (std::int64_t) phase;
+                    if (phase >= 1.0 || phase < 0.0)
+                        phase = frac (phase);
                     const float s = table.readAt (phase, level, chunkPosition[(size_t) j] + spread);
                     stackLeft[(size_t) j] += s * gl;
                     stackRight[(size_t) j] += s * gr;
+                    last = s;
                 }
             }
             else
@@ -915,16 +919,19 @@ void SynthVoice::renderOscillatorChunk (VoiceOscillator& o, int spanIndex, int c
                 for (int j = 0; j < count; ++j)
                 {
                     phase += inc;
-                    if (phase >= 1.0)
-                        phase -= (double) (std::int64_t) phase;
+                    if (phase >= 1.0 || phase < 0.0)
+                        phase = frac (phase);
                     const double a = chunkShape[(size_t) j];
                     const double pos = chunkPosition[(size_t) j] + spread;
                     const float s = a > 0.0 ? readShaped (o, phase, level, pos, a) : table.readAt (phase, level, pos);
                     stackLeft[(size_t) j] += s * gl;
                     stackRight[(size_t) j] += s * gr;
+                    last = s;
                 }
             }
             o.lanePhase[(size_t) k] = phase;
+            if (k == o.centreLane)
+                o.lastOutput = last;
         }
 
     mixStack (o, stackLeft.data (), stackRight.data (), count, routeBit);

@@ -1,3 +1,4 @@
+#include "SynthTestSupport.h"
 #include "instruments/SynthVoice.h"
 
 #include <gtest/gtest.h>
@@ -137,5 +138,83 @@ TEST (SynthVoice, PlainKernelsMatchTheWideOnes)
         const auto a = wide.render (8);
         const auto b = plain.render (8);
         EXPECT_LT (relativeError (a, b), 1e-8) << c.name << ": " << inDecibels (relativeError (a, b)) << " dB";
+    }
+}
+
+namespace
+{
+/** The RMS of samples [from, to) of a channel. */
+double rmsOf (const std::vector<float>& x, size_t from, size_t to)
+{
+    double sum = 0.0;
+    for (size_t i = from; i < to; ++i)
+        sum += (double) x[i] * x[i];
+    return std::sqrt (sum / (double) (to - from));
+}
+} // namespace
+
+// A unison voice detuned past an octave down has a negative step and reads its table backwards;
+// its phase still wraps, so a held note keeps its sound however long it is held.
+TEST (SynthVoice, AVoiceDetunedPastAnOctaveDownKeepsItsSoundWhileHeld)
+{
+    const double rate = 48000.0;
+    test::SynthRig rig (rate, 512);
+    rig.synth.setUnison (2, 0);
+    rig.synth.setDetune (6000.0, 0); // the lower voice at 1 - (2^5 - 1) = -30 times the pitch
+    rig.send (juce::MidiMessage::noteOn (2, 69, (juce::uint8) 100));
+    rig.render ((int) (85.0 * rate)); // past 2^20 cycles of the lower voice
+    for (float v : rig.left)
+        ASSERT_TRUE (std::isfinite (v));
+    const auto second = [rate] (double s) { return (size_t) (s * rate); };
+    const double early = rmsOf (rig.left, second (1.0), second (1.5));
+    const double late = rmsOf (rig.left, second (84.5), second (85.0));
+    ASSERT_GT (early, 0.01);
+    EXPECT_LT (late, 1.5 * early) << "early " << early << ", late " << late;
+    EXPECT_GT (late, early / 1.5) << "early " << early << ", late " << late;
+}
+
+// The cross modes hear the other stack's centre voice from its last sample on, also when that
+// stack ran on its own until the mode came on mid-note.
+TEST (SynthVoice, ACrossModeSwitchedOnMidNoteHearsTheOtherStacksLastSample)
+{
+    struct Case
+    {
+        const char* name;
+        int shapeB; // the stack heard: plain or fold
+        int unisonB;
+    };
+    for (const auto& c : {Case{"a plain stack", 0, 3}, Case{"a fold stack", 5, 4}})
+    {
+        // B is heard only through A: in the reference it runs sample by sample from the start,
+        // in cross mode 2 at amount 0, which changes nothing of what it gives A.
+        const auto play = [&c] (bool bAlwaysInterleaved)
+        {
+            test::SynthRig rig;
+            rig.synth.setWaveform (1, 0);
+            rig.synth.setWaveform (2, 1);
+            rig.synth.setOscillatorEnabled (true, 1);
+            rig.synth.setOscillatorLevel (0.0, 1);
+            rig.synth.setUnison (c.unisonB, 1);
+            rig.synth.setShapeMode (c.shapeB, 1);
+            rig.synth.setShapeAmount (0.5, 1);
+            rig.synth.setCrossAmount (1.0, 0);
+            rig.synth.setCrossAmount (0.0, 1);
+            rig.synth.setCrossMode (bAlwaysInterleaved ? 2 : 0, 1);
+            rig.send (juce::MidiMessage::noteOn (2, 57, (juce::uint8) 100));
+            rig.render (4 * rig.blockSize);
+            rig.synth.setCrossMode (3, 0); // A rings with B from here on
+            const size_t from = rig.left.size ();
+            rig.render (2 * rig.blockSize);
+            return std::vector<float> (rig.left.begin () + (long) from, rig.left.end ());
+        };
+        const auto reference = play (true), heard = play (false);
+        double peak = 0.0, worst = 0.0;
+        for (size_t i = 0; i < reference.size (); ++i)
+        {
+            peak = std::max (peak, (double) std::abs (reference[i]));
+            worst = std::max (worst, (double) std::abs (reference[i] - heard[i]));
+        }
+        ASSERT_GT (peak, 0.01) << c.name;
+        EXPECT_LT (worst, 1e-5 * peak) << c.name << ": " << worst << " of " << peak;
     }
 }
