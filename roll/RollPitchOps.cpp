@@ -172,6 +172,7 @@ void RollPitchOps::convertToStandardMidi (const std::vector<int>& ids)
                 plain.och = source.och;
                 plain.colB = source.colB;
                 plain.colStops = source.colStops;
+                plain.desDef = source.desDef; // a design that follows the theme keeps following it
                 const int id = sequence.addNote (plain);
                 view.selectedNoteIds.insert (id);
                 if (view.focusedNoteId < 0)

@@ -346,86 +346,6 @@ void RollMenus::paste ()
     roll.editCommands.pasteNotesAtPlayhead (false);
 }
 
-void RollMenus::convertToStandardMidi ()
-{
-    auto& sequence = roll.getSequence ();
-    auto& view = roll.rollView;
-    std::vector<NoteData> sources;
-    for (const auto& n : view.notes)
-        if (view.selectedNoteIds.count (n.id) > 0 && ! n.PP.empty ())
-            sources.push_back (n);
-    sequence.pushUndoSnapshot ();
-    view.selectedNoteIds.clear ();
-    view.focusedNoteId = -1;
-    if (sources.empty ())
-    {
-        roll.repaint ();
-        return;
-    }
-
-    std::vector<NoteData> plain;
-    std::set<int> removed;
-    for (const auto& source : sources)
-    {
-        removed.insert (source.id);
-        const auto semitoneAt = [&] (double beat)
-        { return juce::jlimit (0, 127, (int) std::lround (source.nn + source.pitchOffsetAtBeat (beat))); };
-        // Samples every 0.05 beat from the start while before the end, and a last one just before it.
-        std::vector<std::pair<double, int>> samples;
-        const double end = source.endBeat ();
-        for (int i = 0;; ++i)
-        {
-            const double beat = source.start + 0.05 * i;
-            if (beat >= end)
-                break;
-            samples.emplace_back (beat, semitoneAt (beat));
-        }
-        samples.emplace_back (end - 0.001, semitoneAt (end - 0.001));
-
-        size_t runStart = 0;
-        for (size_t i = 1; i <= samples.size (); ++i)
-        {
-            if (i < samples.size () && samples[i].second == samples[runStart].second)
-                continue;
-            const double from = samples[runStart].first;
-            const double to = i < samples.size () ? samples[i].first : end;
-            if (to - from > 0.01)
-            {
-                NoteData note;
-                note.nn = samples[runStart].second;
-                note.start = from;
-                note.len = to - from;
-                note.vel = juce::jlimit (1, 127, source.vel);
-                note.hasCustomColours = source.hasCustomColours;
-                note.colA = source.colA, note.colB = source.colB;
-                note.desDef = source.desDef;
-                note.colStops = source.colStops;
-                note.lineW = source.lineW;
-                plain.push_back (std::move (note));
-            }
-            runStart = i;
-        }
-    }
-
-    roll.spawnDeletePop (std::vector<int> (removed.begin (), removed.end ()));
-    int first = -1;
-    {
-        NoteSequence::ScopedEdit edit (sequence);
-        edit.removeNotes (removed);
-        for (auto& note : plain)
-        {
-            const int id = edit.addNote (std::move (note));
-            view.selectedNoteIds.insert (id);
-            if (first < 0)
-                first = id;
-        }
-        edit.publish ();
-    }
-    view.focusedNoteId = first;
-    roll.syncFromModel ();
-    roll.repaint ();
-}
-
 juce::String RollMenus::setPitchDefaultText () const
 {
     const auto ids = selectedIdsInOrder ();
@@ -504,7 +424,7 @@ void RollMenus::handleNoteMenuResult (int result, int clickedNoteId)
             roll.pitchOps.deleteLfosOfNotes (ids);
             break;
         case 27:
-            convertToStandardMidi ();
+            roll.pitchOps.convertToStandardMidi (ids);
             break;
         case 13:
             launch ("Strum");

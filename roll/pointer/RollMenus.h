@@ -129,7 +129,6 @@ private:
     void deleteSelection ();
     void copySelection ();
     void paste ();
-    void convertToStandardMidi ();
     std::vector<int> selectedIdsInOrder () const;
     juce::String setPitchDefaultText () const;
 

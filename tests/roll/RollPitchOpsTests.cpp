@@ -89,6 +89,73 @@ TEST_F (PitchOpsFixture, StandardMidiSplitsTheCurveIntoRunsOfEqualPitch)
     EXPECT_EQ (sequence.getNoteCount (), 2);
 }
 
+// Both note menus convert through one operation: the note menu (the clicked note and the
+// selection) and the selection menu give the same notes, with the source's channel and look.
+TEST_F (PitchOpsFixture, StandardMidiFromEitherMenuKeepsTheChannelTheLookAndTheWholeLength)
+{
+    struct Case
+    {
+        const char* name;
+        PitchCurve points;
+        std::vector<std::tuple<int, double, double>> made; // pitch, start, length
+    };
+    const Case cases[] = {
+        {"a jump at the middle",
+         curve ({{0.0, 0.0}, {0.5, 0.0}, {0.5, 2.0}, {1.0, 2.0}}),
+         {{60, 1.0, 0.5}, {62, 1.5, 0.5}}},
+        // The closing sample differs, but a run that reaches the end is never cut short of it.
+        {"a bend in the last sample", curve ({{0.0, 0.0}, {0.98, 0.0}, {1.0, 2.0}}), {{60, 1.0, 1.0}}},
+    };
+    for (const bool selectionMenu : {false, true})
+        for (const auto& c : cases)
+        {
+            const auto label = juce::String (c.name) + (selectionMenu ? " (selection menu)" : " (note menu)");
+            for (const auto& n : sequence.getNotesCopy ())
+                sequence.removeNote (n.id);
+            NoteData source;
+            source.nn = 60;
+            source.start = 1.0;
+            source.len = 1.0;
+            source.vel = 0;
+            source.PP = c.points;
+            source.och = 5;
+            source.hasCustomColours = true;
+            source.desDef = true;
+            source.colA = 0xFF123456u;
+            source.colB = 0xFF654321u;
+            source.colStops = {{0.5f, 0xFFABCDEFu}};
+            const int id = sequence.addNote (source);
+            roll.syncFromModel ();
+            roll.rollView.selectedNoteIds = {id};
+
+            if (selectionMenu)
+                roll.menus.handleNoteMenuResult (27, id);
+            else
+                runMenu (id, 26);
+
+            auto notes = sequence.getNotesCopy ();
+            std::sort (notes.begin (), notes.end (), [] (const auto& a, const auto& b) { return a.start < b.start; });
+            ASSERT_EQ (notes.size (), c.made.size ()) << label;
+            for (size_t i = 0; i < notes.size (); ++i)
+            {
+                const auto& n = notes[i];
+                EXPECT_EQ (n.nn, std::get<0> (c.made[i])) << label;
+                EXPECT_NEAR (n.start, std::get<1> (c.made[i]), 1e-9) << label;
+                EXPECT_NEAR (n.len, std::get<2> (c.made[i]), 1e-9) << label;
+                EXPECT_TRUE (n.PP.empty ()) << label;
+                EXPECT_EQ (n.vel, 1) << label;
+                EXPECT_EQ (n.och, 5) << label << ": the note still plays on its channel";
+                EXPECT_TRUE (n.hasCustomColours && n.desDef) << label;
+                EXPECT_EQ (n.colA, 0xFF123456u) << label;
+                EXPECT_EQ (n.colB, 0xFF654321u) << label;
+                ASSERT_EQ (n.colStops.size (), 1u) << label;
+                EXPECT_EQ (n.colStops[0].colour, 0xFFABCDEFu) << label;
+                EXPECT_EQ (roll.rollView.selectedNoteIds.count (n.id), 1u) << label;
+            }
+            EXPECT_EQ (roll.primaryNoteId (), notes.front ().id) << label;
+        }
+}
+
 TEST_F (PitchOpsFixture, FlattenAndDeleteLfosTellWhatTheyDidAndSkipTheUndoStepWhenNothing)
 {
     const int plain = add (60, 0.0, 1.0);
