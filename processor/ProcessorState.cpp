@@ -246,6 +246,9 @@ void ProcessorState::captureSettings (QuirkstaveAudioProcessor& p, SketchDocumen
     v.triggerLoopWhileHeld = s.triggerLoopWhileHeld.load ();
     v.triggerTieAtLoop = s.triggerTieAtLoop.load ();
     v.stateAutoTiming = s.stateAutoTiming.load ();
+    // What the trigger keys play by, as the audio thread reads it.
+    v.triggerNote = p.triggerPlayer.triggerNote.load ();
+    v.triggerPolyMode = p.triggerPlayer.polyMode.load ();
 
     v.setInstrumentMode (p.getInstrumentMode ());
     v.metroVol = s.metroVol.load ();
@@ -855,7 +858,7 @@ void ProcessorState::load (QuirkstaveAudioProcessor& p, juce::XmlElement& root, 
     s.mpePitchBendRange = v.mpePitchBendRange;
     s.mpeManagerBendRange = v.mpeManagerBendRange;
     s.mpeWheelEnabled = v.mpeWheelEnabled;
-    s.midiOutputMode = juce::jlimit (0, 1, v.midiOutputMode);
+    s.midiOutputMode = v.midiOutputMode; // only 1 is MonoBend; any other value plays MPE
     s.multiChannelOut = v.multiChannelOut;
     s.multiChLo = v.multiChLo;
     s.multiChHi = v.multiChHi;
@@ -867,6 +870,8 @@ void ProcessorState::load (QuirkstaveAudioProcessor& p, juce::XmlElement& root, 
     s.triggerLoopWhileHeld = v.triggerLoopWhileHeld;
     s.triggerTieAtLoop = v.triggerTieAtLoop;
     s.stateAutoTiming = v.stateAutoTiming;
+    p.triggerPlayer.triggerNote = v.triggerNote;
+    p.triggerPlayer.polyMode = v.triggerPolyMode;
     bool anyCue = false;
     {
         const juce::ScopedLock sl (doc.triggerLock);

@@ -121,6 +121,34 @@ TEST (ProcessorState, MidiEffectEditionKeepsItsOutputSwitches)
     EXPECT_TRUE (fx.getSketchSettings ().midiOutputEnabled.load ());
 }
 
+// Only 1 is the one-channel output; any other stored mode plays MPE and is saved as it came.
+TEST (ProcessorState, AnOutputModeOtherThanOnePlaysMpeAndIsKept)
+{
+    struct Case
+    {
+        int mode, noteChannel;
+    };
+    for (const auto c : {Case{2, 2}, Case{-1, 2}, Case{1, 1}})
+    {
+        quirkstave::test::ProcessorRig rig;
+        auto& p = rig.processor;
+        quirkstave::NoteData n;
+        n.nn = 60;
+        n.len = 1.0;
+        p.getMainSequence ().setNotes ({n});
+        const auto b = sketchWith ("<Quirkstave midiOutputMode=\"" + juce::String (c.mode) + "\"/>");
+        p.setStateInformation (b.getData (), (int) b.getSize ());
+        p.startOwnTransport (0.0);
+
+        std::vector<int> channels;
+        for (const auto m : rig.run ())
+            if (m.getMessage ().isNoteOn ())
+                channels.push_back (m.getMessage ().getChannel ());
+        EXPECT_EQ (channels, std::vector<int>{c.noteChannel}) << "mode " << c.mode;
+        EXPECT_EQ (xmlOf (p)->getIntAttribute ("midiOutputMode", -5), c.mode);
+    }
+}
+
 // A host may take a gesture on the undo guard as an edit of its project; its own restore is none, so
 // the guard stays where it was.
 TEST (ProcessorState, RestoreLeavesTheUndoGuardAndClearsTheStateMarker)

@@ -548,3 +548,41 @@ TEST (TriggerPlayback, RoutesHandedOverByTheSetupWindowAllocateNothingWhileContr
     EXPECT_TRUE (p.getTriggerPlayer ().hasActiveSlot ());
     EXPECT_EQ (host.triggerRouteRecords ().size (), 5u);
 }
+
+// Without cues only the sketch's trigger key starts playback, and the mode the trigger window
+// shows is the one the sketch was saved with; both go into the next save as they play.
+TEST (TriggerPlayback, ASketchsTriggerKeyAndPolyModeComeBackWithIt)
+{
+    ProcessorRig rig;
+    auto& p = rig.processor;
+    p.getMainSequence ().setNotes ({note (60, 0.0, 1.0, 1)});
+    const auto sketch = sketchWith ("<Quirkstave playbackMode=\"1\" triggerNote=\"62\" triggerPolyMode=\"0\"/>");
+    p.setStateInformation (sketch.getData (), (int) sketch.getSize ());
+    EXPECT_EQ (p.triggerPolyMode (), 0) << "the trigger window's MONO";
+
+    const auto key = [] (int k)
+    {
+        juce::MidiBuffer b;
+        b.addEvent (juce::MidiMessage::noteOn (1, k, (juce::uint8) 100), 0);
+        return b;
+    };
+    EXPECT_TRUE (notesOn (rig.run (key (61)), 2).empty ()) << "another key is not a trigger key";
+    EXPECT_FALSE (p.isOwnTransportPlaying ());
+    const auto played = notesOn (rig.run (key (62)), 2);
+    ASSERT_EQ (played.size (), 1u);
+    EXPECT_EQ (played[0].getNoteNumber (), 60);
+    EXPECT_TRUE (p.isOwnTransportPlaying ());
+
+    p.setTriggerPolyMode (1);
+    const auto saved = xmlOf (p);
+    ASSERT_NE (saved, nullptr);
+    EXPECT_EQ (saved->getIntAttribute ("triggerNote", -5), 62);
+    EXPECT_EQ (saved->getIntAttribute ("triggerPolyMode", -5), 1);
+
+    // A sketch that names no key takes any.
+    ProcessorRig fresh;
+    fresh.processor.getMainSequence ().setNotes ({note (60, 0.0, 1.0, 1)});
+    fresh.processor.getSketchSettings ().playbackMode = 1;
+    EXPECT_EQ (notesOn (fresh.run (key (61)), 2).size (), 1u);
+    EXPECT_EQ (xmlOf (fresh.processor)->getIntAttribute ("triggerNote", -5), -1);
+}
