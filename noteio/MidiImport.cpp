@@ -527,15 +527,15 @@ MidiImportResult importMidiFile (const juce::MidiFile& file)
     if (format > 0)
         return importMidiTicks (file, format);
 
-    // A zero tempo would make every beat infinite: it is skipped, and the tempo kept to the range
-    // the tempo reader uses.
+    // A zero tempo would make every beat infinite: it is skipped. Any other is taken as it is, so
+    // the notes keep the file's own beat however slow or fast it runs.
     double bpm = 120.0;
     bool found = false;
     for (int t = 0; t < file.getNumTracks () && ! found; ++t)
         for (const auto* holder : *file.getTrack (t))
             if (const double micros = tempoMicros (holder->message); micros > 0.0)
             {
-                bpm = std::clamp (60.0 / (micros / 1000000.0), 20.0, 999.0);
+                bpm = 60.0 / (micros / 1000000.0);
                 found = true;
                 break;
             }

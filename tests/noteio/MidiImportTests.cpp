@@ -1,5 +1,6 @@
 #include "model/CurveMath.h"
 #include "noteio/MidiImport.h"
+#include "noteio/NotesJson.h"
 #include "tests/noteio/NoteIoTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -190,6 +191,39 @@ TEST_F (MidiImportFixtures, SmpteSkipsAZeroTempo)
     EXPECT_NEAR (result.notes[0].len, 1.0, 1e-9);
     EXPECT_NEAR (result.notes[1].start, 1.0, 1e-9);
     EXPECT_NEAR (result.notes[1].len, 0.5, 1e-9);
+}
+
+TEST (MidiImport, SmpteFilesKeepTheirOwnTempoHoweverSlowOrFast)
+{
+    // 25 frames of 40 ticks: 1000 ticks a second. A note from 1 s to 2.5 s at the file's tempo.
+    struct Case
+    {
+        int microsPerQuarter;
+        double bpm;
+    };
+    ScratchFolder folder ("smpte-tempo");
+    for (const auto& c : {Case{6000000, 10.0}, Case{50000, 1200.0}, Case{1000000, 60.0}})
+    {
+        juce::MidiMessageSequence track;
+        track.addEvent (juce::MidiMessage::tempoMetaEvent (c.microsPerQuarter), 0);
+        track.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 90), 1000);
+        track.addEvent (juce::MidiMessage::noteOff (1, 60), 2500);
+        juce::MidiFile midi;
+        midi.setSmpteTimeFormat (25, 40);
+        midi.addTrack (track);
+        const auto file = folder.file ("smpte" + juce::String (c.microsPerQuarter) + ".mid");
+        {
+            juce::FileOutputStream out (file);
+            ASSERT_TRUE (out.openedOk ());
+            midi.writeTo (out, 1);
+        }
+
+        // The Import command's reader, which hands a ".mid" to the MIDI import.
+        const auto notes = readMpeFile (file);
+        ASSERT_EQ (notes.size (), 1u) << c.bpm;
+        EXPECT_NEAR (notes[0].start, 1.0 * c.bpm / 60.0, 1e-9) << c.bpm << " bpm";
+        EXPECT_NEAR (notes[0].len, 1.5 * c.bpm / 60.0, 1e-9) << c.bpm << " bpm";
+    }
 }
 
 TEST (MidiImport, EdgeCases)
