@@ -146,11 +146,12 @@ void RollFileDrops::dragEnter (const juce::StringArray& files, int x, int y)
     {
         if (! isNoteGroup (groupOf (f)))
             continue;
-        auto read = readNotes (juce::File (f));
-        if (! read.notes.empty ())
+        // A MIDI file's preview is its notes from beat 0; the counts only the drop reports.
+        auto notes = groupOf (f) == Group::midi ? readMidiFileNotes (juce::File (f)) : readNotes (juce::File (f)).notes;
+        if (! notes.empty ())
         {
-            shiftToZero (read.notes);
-            dropPreviewNotes = std::move (read.notes);
+            shiftToZero (notes);
+            dropPreviewNotes = std::move (notes);
             dropPreviewActive = true;
             dropPreviewLowestPitch = lowestNote (dropPreviewNotes);
             dropPreviewX = x, dropPreviewY = y;
