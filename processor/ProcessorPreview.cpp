@@ -133,8 +133,10 @@ void QuirkstaveAudioProcessor::toggleOwnTransport (double beat)
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (ownTransport.isPlaying ())
     {
-        ownTransport.endPreview ();
+        // Stopped before the preview ends: a block between the two would otherwise play the
+        // pattern's notes from the preview's position.
         ownTransport.stop ();
+        ownTransport.endPreview ();
         return;
     }
     ownTransport.start (beat);
