@@ -887,7 +887,7 @@ void ProcessorState::load (QuirkstaveAudioProcessor& p, juce::XmlElement& root, 
         anyCue = ! doc.cues.empty ();
     }
     p.publishTriggerCues ();
-    s.playbackMode = juce::jlimit (0, 1, v.triggerEnabled && anyCue ? 1 : v.playbackMode);
+    s.playbackMode = v.triggerEnabled && anyCue ? 1 : v.playbackMode; // only 1 is trigger playback
 
     // The remembered values; groups a document leaves out keep what they were.
     {

@@ -149,6 +149,37 @@ TEST (ProcessorState, AnOutputModeOtherThanOnePlaysMpeAndIsKept)
     }
 }
 
+// Only 1 is trigger playback, where a key starts the pattern; any other stored mode waits for the
+// transport and is saved as it came.
+TEST (ProcessorState, APlaybackModeOtherThanOneIsNotTriggerPlaybackAndIsKept)
+{
+    struct Case
+    {
+        int mode;
+        bool keyPlays;
+    };
+    for (const auto c : {Case{2, false}, Case{0, false}, Case{1, true}})
+    {
+        quirkstave::test::ProcessorRig rig;
+        auto& p = rig.processor;
+        quirkstave::NoteData n;
+        n.nn = 60;
+        n.len = 1.0;
+        p.getMainSequence ().setNotes ({n});
+        const auto b = sketchWith ("<Quirkstave playbackMode=\"" + juce::String (c.mode) + "\"/>");
+        p.setStateInformation (b.getData (), (int) b.getSize ());
+
+        juce::MidiBuffer key;
+        key.addEvent (juce::MidiMessage::noteOn (1, 48, (juce::uint8) 100), 0);
+        bool played = false;
+        for (const auto m : rig.run (key))
+            played = played || (m.getMessage ().isNoteOn () && m.getMessage ().getNoteNumber () == 60);
+        EXPECT_EQ (played, c.keyPlays) << "mode " << c.mode;
+        EXPECT_EQ (p.isOwnTransportPlaying (), c.keyPlays) << "mode " << c.mode;
+        EXPECT_EQ (xmlOf (p)->getIntAttribute ("playbackMode", -5), c.mode);
+    }
+}
+
 // A host may take a gesture on the undo guard as an edit of its project; its own restore is none, so
 // the guard stays where it was.
 TEST (ProcessorState, RestoreLeavesTheUndoGuardAndClearsTheStateMarker)
