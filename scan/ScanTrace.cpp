@@ -724,7 +724,6 @@ std::vector<NoteData> tracedNotesToNoteData (const std::vector<TracedNote>& trac
 struct ScanTraceWorker::Run
 {
     std::atomic<bool> cancel{false}, running{false};
-    std::atomic<float> progress{0.0f};
 };
 
 ScanTraceWorker::ScanTraceWorker () = default;
@@ -743,11 +742,6 @@ void ScanTraceWorker::cancel () noexcept
 bool ScanTraceWorker::isRunning () const noexcept
 {
     return current != nullptr && current->running.load ();
-}
-
-float ScanTraceWorker::progress () const noexcept
-{
-    return current != nullptr ? current->progress.load () : 0.0f;
 }
 
 namespace
@@ -789,17 +783,11 @@ void ScanTraceWorker::start (std::vector<float> grid, std::vector<float> frameLe
         in.frameLevels = inputs->levels.size () >= (size_t) std::max (0, in.frames) && ! inputs->levels.empty ()
                              ? inputs->levels.data ()
                              : nullptr;
-        const auto traced =
-            traceScanToNotes (in, inputs->settings, &run->cancel, [run] (float p) { run->progress = p; });
+        const auto traced = traceScanToNotes (in, inputs->settings, &run->cancel);
         run->running = false;
         std::vector<NoteData> notes;
-        if (run->cancel.load () || traced.empty ())
-            run->progress = 0.0f;
-        else
-        {
+        if (! run->cancel.load () && ! traced.empty ())
             notes = tracedNotesToNoteData (traced, inputs->ghosted);
-            run->progress = 1.0f;
-        }
         juce::MessageManager::callAsync ([inputs, notes = std::move (notes)] () mutable
                                          { deliverTraceResult (inputs->callback, notes); });
     };

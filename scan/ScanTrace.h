@@ -109,7 +109,6 @@ public:
                 std::function<void (std::vector<NoteData>)> callback);
     void cancel () noexcept;
     bool isRunning () const noexcept;
-    float progress () const noexcept;
 
     struct Run;
 

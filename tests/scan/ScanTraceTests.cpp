@@ -236,5 +236,4 @@ TEST (ScanTrace, TheWorkerHandsItsNotesToTheMessageThread)
     ASSERT_EQ (got.size (), 1u);
     EXPECT_EQ (got[0].nn, 62);
     EXPECT_FALSE (worker.isRunning ());
-    EXPECT_FLOAT_EQ (worker.progress (), 1.0f);
 }
