@@ -32,24 +32,6 @@ void VoiceEngine::setTriggerPads (const TriggerBankEntry* newPads, int count)
     padTableIndex.store (target);
 }
 
-int VoiceEngine::copyTriggerHits (double fromBeat, double* beats, int* notes, int* velocities) const
-{
-    const auto count = hitLogCount.load ();
-    const auto available = std::min<std::uint32_t> (count, 256);
-    int copied = 0;
-    for (auto k = count - available; k != count; ++k)
-    {
-        const auto& hit = hitLog[(size_t) (k % 256)];
-        if (hit.beat < fromBeat)
-            continue;
-        beats[copied] = hit.beat;
-        notes[copied] = hit.note;
-        velocities[copied] = hit.velocity;
-        ++copied;
-    }
-    return copied;
-}
-
 int VoiceEngine::copyTriggerHitsSince (std::uint32_t fromCount, std::int64_t* samples, int* notes,
                                        int* velocities) const
 {

@@ -153,8 +153,6 @@ public:
     void matchTriggers (const PitchTracker::Frame& frame);
     /** Plays and logs one hit of a pad of the table in use. Analysis thread. */
     void fireTrigger (int pad);
-    /** The logged hits at or after fromBeat, oldest first (at most 256). Any thread. */
-    int copyTriggerHits (double fromBeat, double* beats, int* notes, int* velocities) const;
     /** How many hits were ever logged: a take notes it at its start. Any thread. */
     std::uint32_t getTriggerHitCount () const noexcept { return hitLogCount.load (); }
     /** The hits logged since the count was fromCount, oldest first (at most the newest 256), each

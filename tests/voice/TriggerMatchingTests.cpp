@@ -107,12 +107,14 @@ TEST (TriggerMatching, AMatchingHitPlaysThePadsNoteAndEndsItSevenFramesLater)
     ASSERT_EQ (rig.sent.size (), before + 1);
     EXPECT_TRUE (rig.sent.back ().isNoteOff ());
 
-    double beats[256];
+    std::int64_t samples[256];
     int notes[256], velocities[256];
-    ASSERT_EQ (rig.engine.copyTriggerHits (3.4, beats, notes, velocities), 1);
-    EXPECT_DOUBLE_EQ (beats[0], 3.5);
+    ASSERT_EQ (rig.engine.copyTriggerHitsSince (0, samples, notes, velocities), 1);
     EXPECT_EQ (notes[0], 36);
-    EXPECT_EQ (rig.engine.copyTriggerHits (3.6, beats, notes, velocities), 0) << "hits before the take are left";
+    EXPECT_EQ (velocities[0], 127);
+    const auto taken = rig.engine.getTriggerHitCount ();
+    EXPECT_EQ (rig.engine.copyTriggerHitsSince (taken, samples, notes, velocities), 0)
+        << "hits before the take are left";
 }
 
 TEST (TriggerMatching, VerdictsKeepTheWrongHitsSilent)
@@ -151,9 +153,9 @@ TEST (TriggerMatching, VerdictsKeepTheWrongHitsSilent)
         rig.hit (c.peak, c.sound, 3, c.clarity);
         EXPECT_EQ (rig.engine.diagnosis.verdict, c.verdict) << c.what;
         EXPECT_TRUE (rig.noteOns ().empty ()) << c.what;
-        double beats[256];
+        std::int64_t samples[256];
         int notes[256], velocities[256];
-        EXPECT_EQ (rig.engine.copyTriggerHits (-1.0, beats, notes, velocities), 0) << c.what << ": nothing logged";
+        EXPECT_EQ (rig.engine.copyTriggerHitsSince (0, samples, notes, velocities), 0) << c.what << ": nothing logged";
     }
 
     // A second hit inside the pad's guard.
