@@ -998,19 +998,4 @@ void QuirkstaveAudioProcessor::markNotesSaved () noexcept
     savedNotesVersion = mainSequence.getVersion ();
 }
 
-std::vector<quirkstave::AutomationPoint> curvePointsFromSamples (const std::vector<std::pair<double, double>>& samples,
-                                                                 double noteStart, double noteLength)
-{
-    std::vector<quirkstave::AutomationPoint> points;
-    points.reserve (samples.size ());
-    for (const auto& [beat, value] : samples)
-    {
-        quirkstave::AutomationPoint p;
-        p.t = noteLength > 0.0 ? juce::jlimit (0.0, 1.0, (beat - noteStart) / noteLength) : 0.0;
-        p.v = value;
-        points.push_back (p);
-    }
-    return points;
-}
-
 } // namespace quirkstave

@@ -59,10 +59,6 @@
 namespace quirkstave
 {
 
-/** Curve points of a recorded note from (beat, value) samples. */
-std::vector<quirkstave::AutomationPoint> curvePointsFromSamples (const std::vector<std::pair<double, double>>& samples,
-                                                                 double noteStart, double noteLength);
-
 /** Built-in synth control 0..19 of a mapped parameter, with the value 0..1 converted to the
     control's own range. Any thread: the synth's mapped setters store single values. */
 void applyBuiltInSynthControl (BuiltInSynth& synth, int control, float value) noexcept;

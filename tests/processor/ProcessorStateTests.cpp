@@ -328,13 +328,3 @@ TEST (ProcessorState, CustomNoteSettingsAndSavedDesignsTravelWithTheSketch)
     ASSERT_EQ (b.savedExprGradients.size (), 1u);
     EXPECT_EQ (b.savedExprGradients[0].stops[0].colour, 0xff123456u);
 }
-
-TEST (ProcessorState, CurvePointsFromSamplesAreNotePositions)
-{
-    const auto points = curvePointsFromSamples ({{1.0, 0.2}, {2.0, 0.4}, {9.0, 1.0}}, 1.0, 4.0);
-    ASSERT_EQ (points.size (), 3u);
-    EXPECT_EQ (points[0].t, 0.0);
-    EXPECT_EQ (points[1].t, 0.25);
-    EXPECT_EQ (points[2].t, 1.0);
-    EXPECT_EQ (points[1].v, 0.4);
-}
