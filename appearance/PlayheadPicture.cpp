@@ -85,11 +85,6 @@ bool PlayheadPicture::isPictureFileName (const juce::String& name)
     return false;
 }
 
-const char* PlayheadPicture::shapeName (int shape)
-{
-    return shape >= 0 && shape < numShapes ? shapeTable[shape].name : "";
-}
-
 juce::String PlayheadPicture::shapeSvg (int shape)
 {
     if (shape < 0 || shape >= numShapes)

@@ -29,9 +29,8 @@ public:
     static juce::File folder ();
     /** True for the names the folder may hold: head.png, head.jpg, head.jpeg, head.gif, head.svg. */
     static bool isPictureFileName (const juce::String& name);
-    /** The shape presets: "Heart", "Star", "Diamond", "Circle", "Drop", "Arrow", "Pin", "Bolt", each
-        an SVG document on a 24-unit box; empty outside 0..7. */
-    static const char* shapeName (int shape);
+    /** The shape presets (Heart, Star, Diamond, Circle, Drop, Arrow, Pin, Bolt; their names are
+        never shown), each an SVG document on a 24-unit box; empty outside 0..7. */
     static juce::String shapeSvg (int shape);
     /** The first dropped file that names a picture by its extension (.svg, .png, .jpg, .jpeg, .gif). */
     static juce::File firstPictureFile (const juce::StringArray& paths);

@@ -93,7 +93,7 @@ TEST_F (Playhead, AShapeReplacesABitmap)
 
     head.loadShapes ();
     for (int i = 0; i < PlayheadPicture::numShapes; ++i)
-        EXPECT_TRUE (head.shapes[(size_t) i].hasPicture ()) << PlayheadPicture::shapeName (i);
+        EXPECT_TRUE (head.shapes[(size_t) i].hasPicture ()) << "shape " << i;
 }
 
 TEST_F (Playhead, DamagedPicturesKeepWhatWasThere)
