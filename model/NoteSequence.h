@@ -217,10 +217,8 @@ public:
     int ensureSmartLinkGroup (int id);
     void setNoteOutputChannel (int id, int channel);
     /** Restores the newest undo step and drops it, adding no redo step: the way a previewing tool
-        cancels. Nothing without a step. */
-    void revertToLastSnapshot ();
-    /** As revertToLastSnapshot, only while the newest step is the one with that serial (see
-        getTopUndoSerial); false, changing nothing, otherwise. */
+        cancels; only while the newest step is the one with that serial (see getTopUndoSerial), so
+        a cancel never takes an edit made after its preview began; false, changing nothing, otherwise. */
     bool revertToSnapshot (std::uint64_t serial);
     /** The serial of the newest undo step, 0 without one. Each push gets a new serial. */
     std::uint64_t getTopUndoSerial () const;

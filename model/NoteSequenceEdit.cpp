@@ -63,11 +63,6 @@ void NoteSequence::ScopedEdit::pushUndoSnapshot ()
     seq.pushUndoSnapshotLocked ();
 }
 
-void NoteSequence::ScopedEdit::updateNextSmartLinkGroup ()
-{
-    seq.updateNextSmartLinkGroupLocked ();
-}
-
 CCAutomationLane* NoteSequence::ScopedEdit::editCCLane (int id)
 {
     auto* lane = seq.editLaneById (id);

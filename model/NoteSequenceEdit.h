@@ -60,7 +60,6 @@ public:
         seq.undoStack.clear ();
         seq.redoStack.clear ();
     }
-    void updateNextSmartLinkGroup ();
 
     //==============================================================================
     // Lanes.

@@ -233,19 +233,6 @@ void NoteSequence::setNoteOutputChannel (int id, int channel)
     publishLocked ();
 }
 
-void NoteSequence::revertToLastSnapshot ()
-{
-    const std::lock_guard<CheckedMutex> lock (mutex);
-
-    if (undoStack.empty ())
-        return;
-
-    // Restore through the redo path and then forget the redo step it leaves, so that the history
-    // reads as before the preview began.
-    std::deque<UndoSnapshot> discarded;
-    stepThroughHistory (undoStack, discarded);
-}
-
 bool NoteSequence::revertToSnapshot (std::uint64_t serial)
 {
     const std::lock_guard<CheckedMutex> lock (mutex);
@@ -253,6 +240,8 @@ bool NoteSequence::revertToSnapshot (std::uint64_t serial)
     if (undoStack.empty () || undoStack.back ().serial != serial)
         return false;
 
+    // Restore through the redo path and then forget the redo step it leaves, so that the history
+    // reads as before the preview began.
     std::deque<UndoSnapshot> discarded;
     stepThroughHistory (undoStack, discarded);
     return true;

@@ -178,9 +178,9 @@ TEST (ToolEdits, RevertOnlyTheStepItPushed)
     EXPECT_FALSE (seq.canRedo ());
     EXPECT_TRUE (seq.canUndo ()); // the step before the tools is still there
 
-    seq.revertToLastSnapshot ();
+    EXPECT_TRUE (seq.revertToSnapshot (seq.getTopUndoSerial ()));
     EXPECT_FALSE (seq.canUndo ());
-    seq.revertToLastSnapshot (); // empty: nothing
+    EXPECT_FALSE (seq.revertToSnapshot (seq.getTopUndoSerial ())); // empty: nothing
     EXPECT_EQ (seq.getNoteCount (), 1);
 }
 
