@@ -1,6 +1,7 @@
 #include "roll/design/DesignPanel.h"
 #include "model/ThreadContract.h"
 
+#include "appearance/DesignHelpers.h"
 #include "appearance/Theme.h"
 #include "roll/PianoRollEditor.h"
 #include "roll/RollEdgeControls.h"
@@ -402,15 +403,15 @@ float gridParamSliderPosition (int index)
     index = juce::jlimit (0, 13, index);
     float position = 0.0f;
     if (index == 0)
-        position = s.gridBeatPct;
+        position = appearance::gridBeatPct ();
     else if (index == 1)
-        position = s.gridSubPct[0];
+        position = appearance::gridSubPct (0);
     else if (index == 2)
-        position = s.gridRowPct;
+        position = appearance::gridRowPct ();
     else if (index == 3)
-        position = std::log (2.0f * s.gridDetail) / std::log (4.0f);
+        position = std::log (2.0f * appearance::gridDetail ()) / std::log (4.0f);
     else if (index <= 8)
-        position = s.gridSubPct[(size_t) (index - 4)];
+        position = appearance::gridSubPct (index - 4);
     else
         position = std::log (s.gridAppear[(size_t) (index - 9)] / 10.0f) / std::log (400.0f);
     return juce::jlimit (0.0f, 1.0f, position);

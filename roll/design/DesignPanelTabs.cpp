@@ -51,7 +51,8 @@ float DesignPanel::paintNotesTab (juce::Graphics& g, float s, float y)
     areas.pointSize = rows.slider (x + half + 12.0f * s, half, "Point Size", point / 24.0f,
                                    point < 0.5f ? juce::String ("Off") : juce::String ((int) point) + "px");
     rows.y += 28.0f * s;
-    rows.segments ("Shading", {"Crisp", "Edges", "Outline", "Soft"}, settings.noteShading, areas.noteShading.data ());
+    rows.segments ("Shading", {"Crisp", "Edges", "Outline", "Soft"}, appearance::noteShading (),
+                   areas.noteShading.data ());
     areas.shadingDepth = rows.slider (x, width, "Shading Depth (all notes)", settings.noteShadingDepth / 2.0f,
                                       percent (settings.noteShadingDepth));
     rows.y += 30.0f * s;
@@ -74,15 +75,15 @@ float DesignPanel::paintGridTab (juce::Graphics& g, float s, float y)
     const float opacity = roll.rollView.perThemeOpacity;
     areas.gridOpacity = rows.slider (x, half, "Opacity (per theme)", opacity, percent (opacity));
     areas.gridParamRects[3] = rows.slider (right, half, gridParamLabels[3], roll.gridSliderPosition (3),
-                                           juce::String (settings.gridDetail, 2) + "x");
+                                           juce::String (appearance::gridDetail (), 2) + "x");
     rows.y += 28.0f * s;
     areas.gridParamRects[0] =
-        rows.slider (x, half, gridParamLabels[0], roll.gridSliderPosition (0), percent (settings.gridBeatPct));
-    areas.gridParamRects[1] =
-        rows.slider (right, half, gridParamLabels[1], roll.gridSliderPosition (1), percent (settings.gridSubPct[0]));
+        rows.slider (x, half, gridParamLabels[0], roll.gridSliderPosition (0), percent (appearance::gridBeatPct ()));
+    areas.gridParamRects[1] = rows.slider (right, half, gridParamLabels[1], roll.gridSliderPosition (1),
+                                           percent (appearance::gridSubPct (0)));
     rows.y += 28.0f * s;
     areas.gridParamRects[2] =
-        rows.slider (x, half, gridParamLabels[2], roll.gridSliderPosition (2), percent (settings.gridRowPct));
+        rows.slider (x, half, gridParamLabels[2], roll.gridSliderPosition (2), percent (appearance::gridRowPct ()));
     rows.y += 30.0f * s;
 
     areas.gridAdvanced = {x, rows.y, width * 0.6f, 18.0f * s};
@@ -104,9 +105,8 @@ float DesignPanel::paintGridTab (juce::Graphics& g, float s, float y)
     if (gridAdvancedOpen)
         for (int j = 0; j < 5; ++j)
         {
-            areas.gridParamRects[(size_t) (4 + j)] =
-                rows.slider (x, half, gridParamLabels[4 + j], roll.gridSliderPosition (4 + j),
-                             percent (settings.gridSubPct[(size_t) j]));
+            areas.gridParamRects[(size_t) (4 + j)] = rows.slider (
+                x, half, gridParamLabels[4 + j], roll.gridSliderPosition (4 + j), percent (appearance::gridSubPct (j)));
             areas.gridParamRects[(size_t) (9 + j)] =
                 rows.slider (right, half, "appears at", roll.gridSliderPosition (9 + j),
                              juce::String (juce::roundToInt (settings.gridAppear[(size_t) j])) + " px/beat");
@@ -172,11 +172,11 @@ float DesignPanel::paintMoreTab (juce::Graphics& g, float s, float y)
         areas.pictureImage =
             juce::Rectangle<float> (size.width, size.height).withCentre (areas.pictureBox.getCentre ());
         const auto image = areas.pictureImage;
-        const juce::Point<float> anchor (image.getX () + settings.playheadImageAnchorX * image.getWidth (),
-                                         image.getY () + settings.playheadImageAnchorY * image.getHeight ());
+        const juce::Point<float> anchor (image.getX () + appearance::playheadImageAnchorX () * image.getWidth (),
+                                         image.getY () + appearance::playheadImageAnchorY () * image.getHeight ());
         g.setColour (playhead.withAlpha (0.9f));
         g.fillRect (anchor.x - 1.0f, anchor.y, 2.0f, areas.pictureBox.getBottom () - anchor.y - 1.0f);
-        picture.picture.draw (g, image, settings.playheadImageTint, playhead, 1.0f);
+        picture.picture.draw (g, image, appearance::playheadImageTint (), playhead, 1.0f);
         const float d = 8.0f * s;
         g.setColour (juce::Colours::black.withAlpha (0.7f));
         g.drawEllipse (anchor.x - d / 2.0f, anchor.y - d / 2.0f, d, d, 2.6f);
@@ -222,8 +222,8 @@ float DesignPanel::paintMoreTab (juce::Graphics& g, float s, float y)
     {
         const float savedY = rows.y;
         rows.y = hint.getY () + 30.0f * s;
-        areas.pictureSize = rows.slider (bx, bw, "Size", (settings.playheadImageSize - 8.0f) / 120.0f,
-                                         juce::String (juce::roundToInt (settings.playheadImageSize)) + "px");
+        areas.pictureSize = rows.slider (bx, bw, "Size", (appearance::playheadImageSize () - 8.0f) / 120.0f,
+                                         juce::String (juce::roundToInt (appearance::playheadImageSize ())) + "px");
         rows.y = savedY;
     }
     rows.y += boxSide + 10.0f * s;
@@ -252,7 +252,8 @@ float DesignPanel::paintMoreTab (juce::Graphics& g, float s, float y)
     }
     rows.y += (26.0f + 8.0f) * s;
     if (hasPicture)
-        areas.pictureTint = rows.toggle ("Tint", "Fill its shape with the playhead colour", settings.playheadImageTint);
+        areas.pictureTint =
+            rows.toggle ("Tint", "Fill its shape with the playhead colour", appearance::playheadImageTint ());
     return rows.y;
 }
 
@@ -382,7 +383,7 @@ bool DesignPanel::pressMore (juce::Point<float> p)
         return true;
     }
     if (areas.pictureTint.contains (p))
-        return settings.set (&AppSettings::playheadImageTint, ! settings.playheadImageTint), changed (), true;
+        return settings.set (&AppSettings::playheadImageTint, ! appearance::playheadImageTint ()), changed (), true;
     for (int j = 0; j < PlayheadPicture::numShapes; ++j)
         if (areas.shapeTiles[(size_t) j].contains (p))
             return roll.applyPlayheadShape (j), changed (), true;
