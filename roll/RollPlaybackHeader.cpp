@@ -29,11 +29,6 @@ juce::Colour times (juce::Colour c, float k) noexcept
                                         juce::jmin (1.0f, c.getFloatBlue () * k), c.getFloatAlpha ());
 }
 
-juce::Colour readableOn (juce::Colour fill) noexcept
-{
-    return perceived (fill) > 0.55f ? juce::Colour (0xFF0A0E1A) : juce::Colours::white;
-}
-
 juce::Path segmentShape (juce::Rectangle<float> r, bool roundLeft, bool roundRight)
 {
     juce::Path p;
@@ -55,16 +50,11 @@ void pillFill (juce::Graphics& g, const juce::Path& shape, juce::Rectangle<float
     g.strokePath (shape, juce::PathStrokeType (0.8f));
 }
 
-void label (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> r, juce::Colour colour)
+// A selected label is coloured to read on its own segment's fill, an unselected one is slate grey.
+void label (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> r, bool selected, juce::Colour fill)
 {
     g.setFont (makeUiFont (14.0f));
-    if (perceived (colour) > 0.5f)
-    {
-        g.setColour (juce::Colours::black.withAlpha (0.4f));
-        g.drawText (text, r.translated (0.0f, 1.0f), juce::Justification::centred, false);
-    }
-    g.setColour (colour);
-    g.drawText (text, r, juce::Justification::centred, false);
+    drawShadowedLabel (g, text, r.toNearestInt (), selected, fill);
 }
 
 } // namespace
@@ -276,9 +266,7 @@ void RollPlaybackHeader::paint (juce::Graphics& g)
             fillButtonGradient (g, shape, seg.colour);
         else
             pillFill (g, shape, seg.r, skinButton, hasSkinButton);
-        // A selected label stays readable on its own colour's fill.
-        const auto text = seg.selected ? readableOn (seg.colour) : juce::Colour (0xFF94A3B8);
-        label (g, seg.text, seg.r, text);
+        label (g, seg.text, seg.r, seg.selected, seg.colour);
     }
     g.setColour (juce::Colours::black.withAlpha (0.5f));
     for (const auto& r : {triggerRect, offRect})
@@ -312,7 +300,7 @@ void RollPlaybackHeader::paint (juce::Graphics& g)
         juce::Path chip;
         chip.addRoundedRectangle (spaceRect, 2.5f);
         fillButtonGradient (g, chip, times (C, 0.909f));
-        label (g, spaceDrivesDaw ? "DAW" : "PLUGIN", spaceRect, readableOn (times (C, 0.909f)));
+        label (g, spaceDrivesDaw ? "DAW" : "PLUGIN", spaceRect, true, times (C, 0.909f));
     }
 }
 
@@ -524,7 +512,7 @@ void paintPlaybackBox (PianoRollEditor& roll, juce::Graphics& g)
         else
             pillFill (g, shape, r, skinButton, hasSkinButton);
         g.setFont (appBoldFont (11.0f));
-        g.setColour (selected ? readableOn (colours[i]) : juce::Colour (0xff94a3b8));
+        g.setColour (selected ? readableTextColour (colours[i]) : juce::Colour (0xff94a3b8));
         g.drawText (names[i], r, juce::Justification::centred, false);
     }
     const juce::String hint = trigger ? "Notes wait for a MIDI trigger" : "The pattern plays with the transport";

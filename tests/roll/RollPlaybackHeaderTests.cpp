@@ -1,8 +1,11 @@
+#include "appearance/HeaderDrawing.h"
+#include "appearance/Theme.h"
 #include "roll/PianoRollEditor.h"
 #include "roll/RollEdgeControls.h"
 #include "roll/RollToolWindowTypes.h"
 #include "settings/AppSettings.h"
 
+#include "tests/appearance/AppearanceTestSupport.h"
 #include "tests/roll/FakeRollHost.h"
 #include "tests/roll/RollPainting.h"
 #include "tests/support/ScreenText.h"
@@ -129,6 +132,36 @@ TEST_F (HeaderFixture, TheHeaderPaintsAtBothScalesAndReadsAsText)
         const auto a = (roll.playbackHeader.autoRect * k).getTopLeft ().translated (6.0f * k, 5.0f * k);
         EXPECT_GT (image.getPixelAt ((int) t.x, (int) t.y).getBrightness (),
                    image.getPixelAt ((int) a.x, (int) a.y).getBrightness ());
+    }
+}
+
+TEST_F (HeaderFixture, ASelectedSegmentsLabelReadsOnItsFillAndTheOthersAreSlateGrey)
+{
+    test::ThemeGuard guard;
+    const auto inkOf = [] (const juce::Image& image, juce::Rectangle<float> r, juce::Colour colour)
+    {
+        int n = 0;
+        const auto area = r.getSmallestIntegerContainer ();
+        for (int y = area.getY (); y < area.getBottom (); ++y)
+            for (int x = area.getX (); x < area.getRight (); ++x)
+                n += image.getPixelAt (x, y) == colour ? 1 : 0;
+        return n;
+    };
+    for (int skin = 0; skin < Theme::numSkins; ++skin)
+    {
+        Theme::get ().setSkinIndex (skin);
+        host.playback = PlaybackMode::pattern;
+        const auto image = paintOnce ();
+        const auto& header = roll.playbackHeader;
+        const auto fill = Theme::get ().playColour ().brighter (0.1f);
+        EXPECT_GT (inkOf (image, header.autoRect, readableTextColour (fill)), 8) << "AUTO on skin " << skin;
+        EXPECT_GT (inkOf (image, header.triggerRect, juce::Colour (0xff94a3b8)), 8) << "TRIGGER on skin " << skin;
+        const auto chip =
+            juce::Colour::fromFloatRGBA (juce::jmin (1.0f, Theme::get ().accent ().getFloatRed () * 0.909f),
+                                         juce::jmin (1.0f, Theme::get ().accent ().getFloatGreen () * 0.909f),
+                                         juce::jmin (1.0f, Theme::get ().accent ().getFloatBlue () * 0.909f),
+                                         Theme::get ().accent ().getFloatAlpha ());
+        EXPECT_GT (inkOf (image, header.spaceRect, readableTextColour (chip)), 8) << "PLUGIN on skin " << skin;
     }
 }
 
