@@ -5,6 +5,7 @@
 
 #include "model/CurveMath.h"
 #include "model/NoteSequence.h"
+#include "tools/expression/PitchLfoSession.h"
 
 #include <algorithm>
 #include <cmath>
@@ -87,6 +88,22 @@ void RollGestures::armPointDrag (int noteId, int index, juce::Point<float> posit
     }
 }
 
+namespace
+{
+/** True when the point is an end of the run the open LFO window edits on that note. */
+bool isLfoRunEnd (PianoRollEditor& roll, int noteId, int index, int pointCount)
+{
+    auto& window = roll.lfoWindow;
+    if (window.dialog () == nullptr || window.editedNoteId () != noteId)
+        return false;
+    const auto& session = window.pitchSession ();
+    // The window's preview puts its rendered points into the run, so the run's end moves on by
+    // the points it added.
+    const int shift = pointCount - (int) session.originalPoints.size ();
+    return index == session.startIndex || index == session.endIndex || index == session.endIndex + shift;
+}
+} // namespace
+
 void RollGestures::dragPoint (const juce::MouseEvent& e)
 {
     const auto* n = roll.findCachedNote (pointDrag.noteId);
@@ -165,6 +182,12 @@ void RollGestures::dragPoint (const juce::MouseEvent& e)
                 points[i].t = juce::jlimit (0.001, 1.0, points[i].t);
             sequence.setNoteSpan (pointDrag.noteId, newStart, newLength);
             sequence.setPitchPoints (pointDrag.noteId, points);
+        }
+        else if (isLfoRunEnd (roll, pointDrag.noteId, k, count))
+        {
+            // The ends of the run the LFO window edits hold the run's place: even with Alt they stay
+            // between their neighbours, so the window's span keeps its points.
+            sequence.movePitchPointClamped (pointDrag.noteId, k, juce::jlimit (0.0, 1.0, t), v);
         }
         else
         {

@@ -385,6 +385,37 @@ TEST_F (LfoWindowFixture, ThePointUnderTheRunDragsInTheRollAndTheWindowPreviewsO
     EXPECT_EQ (undoSteps (), 1u);
 }
 
+TEST_F (LfoWindowFixture, AnEndOfTheRunStaysBetweenItsNeighboursEvenWithAlt)
+{
+    PitchCurve curve (5);
+    for (int i = 0; i < 5; ++i)
+        curve[(size_t) i] = {i == 4 ? 1.0 : i * 0.2, 0.0};
+    sequence.setPitchPoints (id, curve);
+    roll.syncFromModel ();
+    roll.setView (0.0f, 55.0f, 2.0f, 5.12f);
+    roll.lfoWindow.showLfoDialog (id, 1, 3);
+    ASSERT_NE (roll.lfoWindow.dialog (), nullptr);
+    paintOnce ();
+    const auto& g = roll.getGeometry ();
+    const auto before = note ().PP;
+    const float y = g.pitchToY (60.0) + g.pixelsPerRow () * 0.5f;
+    const juce::Point<float> at{g.beatToX (2.0 * before[1].t), y};
+    ASSERT_EQ (hit::pitchPointAt (roll.rollView, at.x, at.y).second, 1) << "the run's first point";
+
+    // Alt would let a plain point pass its neighbours; the run's end stops short of the next one.
+    test::PointerDriver pointer (roll);
+    pointer.press (at);
+    pointer.setModifiers (juce::ModifierKeys::altModifier);
+    pointer.dragAlong ({g.beatToX (1.6), y}, 4);
+    pointer.release ();
+    const auto after = note ().PP;
+    ASSERT_EQ (after.size (), before.size ()) << "no point came or went";
+    EXPECT_GT (after[1].t, before[1].t) << "it moved";
+    EXPECT_LT (after[1].t, curve[3].t) << "still the run's start, before its end";
+    for (const auto& point : after)
+        EXPECT_FALSE (point.t > curve[3].t + 0.01 && point.t < 0.99) << "nothing passed the run's end: " << point.t;
+}
+
 TEST_F (LfoWindowFixture, ADoubleClickTakesAnInnerPointOffTheRunButNeverItsEnds)
 {
     roll.setView (0.0f, 55.0f, 2.0f, 5.12f);
