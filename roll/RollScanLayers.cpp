@@ -413,7 +413,10 @@ bool RollScanLayers::tick (double tempo, double now)
     {
         if (set != nullptr)
             set->compactRetired ();
-        if (std::exchange (roll.rollView.overlays.scanAnalysing, false))
+        auto& overlays = roll.rollView.overlays;
+        overlays.scanProgress = 0.0f;
+        const bool wasShown = std::exchange (overlays.scanAnalysing, false);
+        if (std::exchange (overlays.scanOutOfMemory, false) || wasShown)
             roll.repaint ();
         return false;
     }
@@ -433,9 +436,24 @@ bool RollScanLayers::tick (double tempo, double now)
     }
 
     bool analysing = false;
+    float progress = 0.0f;
     for (const auto& layer : set->getLayers ())
-        analysing = analysing || layer->analyzer->isLoading ();
-    if (std::exchange (roll.rollView.overlays.scanAnalysing, analysing) != analysing)
+        if (layer->analyzer->isLoading () && ! std::exchange (analysing, true))
+            progress = layer->analyzer->loadProgress ();
+    auto& overlays = roll.rollView.overlays;
+    bool failed = false;
+    if (const auto* active = set->activeLayer ())
+    {
+        // The box follows the active layer while it is at work, else the first layer that is.
+        if (active->analyzer->isLoading ())
+            progress = active->analyzer->loadProgress ();
+        else
+            failed = active->analyzer->loadFailed ();
+    }
+    bool changed = std::exchange (overlays.scanAnalysing, analysing) != analysing;
+    changed = std::exchange (overlays.scanProgress, progress) != progress || changed;
+    changed = std::exchange (overlays.scanOutOfMemory, failed) != failed || changed;
+    if (changed)
         roll.repaint ();
     if (auto* layer = set->activeLayer ())
     {

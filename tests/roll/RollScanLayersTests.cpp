@@ -290,6 +290,24 @@ TEST_F (ScanFixture, ARealFileIsAnalysedPlayedAndDrawnWithItsGripTabAboveTheSoun
     EXPECT_DOUBLE_EQ (roll.scans.contentBeats (), 0.0);
 }
 
+TEST_F (ScanFixture, TheAnalysingBoxShowsHowFarTheScanHasGot)
+{
+    ASSERT_TRUE (add (tone ("tone.wav", 440.0f)));
+    auto& layer = last ();
+    ASSERT_TRUE (roll.scans.tick (0.0, 0.0));
+    const float shown = roll.rollView.overlays.scanProgress;
+    EXPECT_GE (shown, 0.01f) << "the analyser's progress";
+    EXPECT_LE (shown, layer.analyzer->loadProgress ()) << "it only grows";
+    const auto image = paintOnce ();
+    const auto area = roll.getGeometry ().noteArea ();
+    const juce::Point<int> bar ((int) (area.getCentreX () - 110.0f) + 1, (int) area.getCentreY () + 6);
+    EXPECT_EQ (image.getPixelAt (bar.x, bar.y), juce::Colour (0xff22d3ee)) << "the bar's first pixels are lit";
+    ASSERT_TRUE (analysed (layer));
+    roll.scans.tick (0.0, 10.0);
+    EXPECT_FALSE (roll.rollView.overlays.scanAnalysing);
+    EXPECT_FALSE (roll.rollView.overlays.scanOutOfMemory) << "a scan that ended well reports no failure";
+}
+
 TEST_F (ScanFixture, TheTickRetimesALayerThatFollowsTheTempoOnceItSettles)
 {
     ASSERT_TRUE (add (tone ("loop.wav", 220.0f)));
