@@ -482,11 +482,6 @@ void RollSimplify::simplifyShownLane ()
         showSimplifyDialog ();
 }
 
-void RollSimplify::simplifyShortcut ()
-{
-    simplifykey::simplifyShortcut (roll);
-}
-
 bool simplifykey::simplifyShortcut (PianoRollEditor& roll)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;

@@ -37,9 +37,6 @@ public:
     void showCCLaneSimplifyDialog ();
     /** The lane strip's simplify chip: the shown lane's panel. */
     void simplifyShownLane ();
-    /** What Ctrl+Q does (simplifykey::simplifyShortcut), for the menu item that offers the same;
-        with nothing to act on it does nothing. */
-    void simplifyShortcut ();
 
     void removePitchSimplifyDialog ();
     void removeSimplifyDialog ();

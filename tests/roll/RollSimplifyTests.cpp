@@ -264,7 +264,7 @@ TEST_F (SimplifyFixture, CcLaneCancelBringsBackAnLfoAPreviewDropped)
     roll.lanePanel.state ().activeCcLaneId = lane;
     const auto before = sequence.getCCLanesCopy ();
 
-    simplify.simplifyShortcut ();
+    ASSERT_TRUE (roll.keyPressed (juce::KeyPress ('q', juce::ModifierKeys::ctrlModifier, 0))) << "Ctrl+Q";
     auto* panel = lanePanel ();
     ASSERT_NE (panel, nullptr);
     EXPECT_EQ (panel->noteCount, 1);
