@@ -66,7 +66,7 @@ PianoRollEditor::~PianoRollEditor ()
         setNamingKeySpelling (nullptr);
     closeHexColourEntry (false);
     if (noteDesignPanel.open)
-        noteDesignPanel.close ();         // the previewed colours are not the notes' own
+        closeNoteDesignPanel ();          // the previewed colours are not the notes' own
     toolWindows.deleteReleasedWindows (); // while every part their callbacks knew is still here
 }
 
@@ -146,7 +146,7 @@ void PianoRollEditor::showSequence (NoteSequence& s, double timeOffsetBeats)
     closeHexColourEntry (false);
     // Before the sequence goes: the card puts back the colours it previewed on its notes.
     if (&s != sequence && noteDesignPanel.open)
-        noteDesignPanel.close ();
+        closeNoteDesignPanel ();
     rollView.selectedNoteIds.clear ();
     rollView.selectedPoints.clear ();
     rollView.focusedNoteId = -1;
@@ -407,7 +407,7 @@ void PianoRollEditor::handleMouseMove (const juce::MouseEvent& e)
         noteDesignPanel.hover (e.position);
         // A colour range guide away from the card drags up and down.
         if (noteDesignPanel.open && ! noteDesignPanel.layout.card.contains (e.position)
-            && noteDesignPanel.hitPitchRangeHandle (e.position) != 0)
+            && hitPitchRangeHandle (e.position.x, e.position.y) != 0)
             setMouseCursor (juce::MouseCursor::UpDownResizeCursor);
         else
             gestures.hover (e);

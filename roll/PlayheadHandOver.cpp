@@ -16,13 +16,13 @@ void PlayheadHandOver::beforeFrame (bool ownFrame)
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (handOverPending)
     {
-        startOverlayHandOver ();
+        roll.startOverlayHandOver ();
         handOverPending = false;
         roll.repaintPlayhead ();
     }
     if (occludersDirty && ownFrame)
     {
-        rebuildPlayheadOccluders ();
+        roll.rebuildPlayheadOccluders ();
         occludersDirty = false;
         roll.repaintPlayhead ();
     }
@@ -62,7 +62,7 @@ void PlayheadHandOver::startOverlayHandOver ()
     for (const auto& c : pendingOccluders)
         if (auto* occluder = dynamic_cast<NativePlayheadOccluder*> (c.getComponent ()))
             overlayHandOver.watched.push_back ({c, occluder->occluderPaintCount ()});
-    releasePendingOccluders ();
+    roll.releasePendingOccluders ();
     overlayHandOver.tick = 0;
     overlayHandOver.readyTick = -1;
     overlayHandOver.startTimer (OverlayHandOver::intervalMs);
@@ -104,7 +104,7 @@ void PlayheadHandOver::rollHidden ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     resetOverlayState ();
-    startOverlayHandOver ();
+    roll.startOverlayHandOver ();
     handOverPending = false;
 }
 

@@ -161,7 +161,7 @@ void RollExpressionPanel::showExpressionPanel ()
     roll.lanePanel.state ().activeLaneTab = expressionLaneToTab (exprPanel->spec.ln);
     if (! roll.lanePanel.isOpen ())
     {
-        roll.lanePanel.toggle ();
+        roll.toggleExpressionPanel ();
         roll.markUserActivity ();
     }
 
@@ -315,7 +315,7 @@ void RollExpressionPanel::closeExpressionPanel ()
 void RollExpressionPanel::cancelExpressionPanel ()
 {
     roll.getSequence ().commitExpressionEdits (session.unshaped, session.previewVelocity, session.previewGeometry);
-    closeExpressionPanel ();
+    roll.closeExpressionPanel ();
 }
 
 bool RollExpressionPanel::dropExpressionSessionIfCleared ()
@@ -323,7 +323,7 @@ bool RollExpressionPanel::dropExpressionSessionIfCleared ()
     if (exprPanel == nullptr || roll.getSequence ().getClearCount () == exprClearCountAtOpen)
         return false;
     session.unshaped.clear ();
-    closeExpressionPanel ();
+    roll.closeExpressionPanel ();
     return true;
 }
 
@@ -562,7 +562,7 @@ void RollExpressionPanel::applyExpressionPanel ()
             exprLastShapeValid = true;
         }
     }
-    closeExpressionPanel ();
+    roll.closeExpressionPanel ();
 }
 
 void RollExpressionPanel::bakeExpressionGroup ()
@@ -578,7 +578,7 @@ void RollExpressionPanel::bakeExpressionGroup ()
     exprLastShapeValid = true;
     for (const int id : withLfos)
         roll.pitchOps.rerenderExpressionLfos (id);
-    closeExpressionPanel ();
+    roll.closeExpressionPanel ();
 }
 
 void RollExpressionPanel::removeExpressionGroup ()
@@ -589,7 +589,7 @@ void RollExpressionPanel::removeExpressionGroup ()
     auto& sequence = roll.getSequence ();
     sequence.commitExpressionEdits (session.unshaped, session.previewVelocity, session.previewGeometry);
     removeExpressionGroupLayers (sequence, session, g);
-    closeExpressionPanel ();
+    roll.closeExpressionPanel ();
 }
 
 bool RollExpressionPanel::unlinkWouldChangeShape ()

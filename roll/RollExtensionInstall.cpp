@@ -122,7 +122,7 @@ juce::var RollExtensionLibrary::installExtensionFromZip (const juce::File& zip, 
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     auto& extensions = roll.extensions;
-    extensions.reloadExtensions (false);
+    roll.reloadExtensions (false);
     juce::var result (new juce::DynamicObject ());
     auto* out = result.getDynamicObject ();
     ZipCheckInfo info;

@@ -509,7 +509,7 @@ void RollExtensionLibrary::showLibraryItemMenu (int index, juce::Rectangle<int> 
     if (extension.entries.size () == 1 && item.updateVersion.isEmpty () && ! rightClick)
     {
         closeLater ();
-        roll.extensions.runExtensionEntry (position, 0);
+        roll.runExtensionEntry (position, 0);
         return;
     }
     juce::PopupMenu menu;
@@ -591,7 +591,7 @@ void RollExtensionLibrary::handleLoadedMenuPick (const juce::String& extensionId
             return;
         default:
             closeLater ();
-            roll.extensions.runExtensionEntry (position, itemId - 1);
+            roll.runExtensionEntry (position, itemId - 1);
             return;
     }
 }

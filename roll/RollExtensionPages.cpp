@@ -132,10 +132,10 @@ void RollExtensions::startExtensionReview (int reviewIndex, bool openAfterTurnOn
         {
             safe->showNotice (info.name + " changed while you were reviewing it",
                               "Its files are different now - review it again.", 6.0f);
-            self.reloadExtensions (true);
+            safe->reloadExtensions (true);
             return;
         }
-        self.reloadExtensions (true);
+        safe->reloadExtensions (true);
         safe->markExtensionsChanged ();
         safe->showToast (info.name + " is on - its tools are in File > Extensions", 3000);
         if (openAfterTurnOn)
@@ -182,7 +182,7 @@ void RollExtensions::openExtensionById (const juce::String& extensionId)
                                  for (size_t n = 0; r != nullptr && n < r->loaded.size (); ++n)
                                      if (r->loaded[n]->id == extensionId
                                          && (int) r->loaded[n]->entries.size () >= picked)
-                                         return safe->extensions.runExtensionEntry ((int) n, picked - 1);
+                                         return safe->runExtensionEntry ((int) n, picked - 1);
                              });
         return;
     }

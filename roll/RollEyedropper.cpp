@@ -45,7 +45,7 @@ void RollNoteDesign::startEyedropper (bool on)
         if (design.themeColours.target >= 0)
         {
             design.themeColours.setPicker (colour);
-            design.applyPickedThemeColour (colour); // copies a built-in skin into Custom first
+            safe->applyPickedThemeColour (colour); // copies a built-in skin into Custom first
             design.syncThemeNoteGradient ();
             if (auto* top = safe->getTopLevelComponent ())
                 top->repaint ();

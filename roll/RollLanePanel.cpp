@@ -283,7 +283,7 @@ bool RollLanePanel::pressVelocity (juce::Point<float> p)
 {
     int id = findVelocityStalkAt (roll.rollView, p.x);
     if (id < 0)
-        id = findVelocityHandleAt (roll.rollView, p.x, p.y);
+        id = roll.findVelocityHandleAt (p.x, p.y);
     auto& s = state ();
     // The notes a velocity layer shapes, so that the release can say which ones a hand-set
     // velocity took out of their shape.
@@ -342,7 +342,7 @@ bool RollLanePanel::drag (juce::Point<float> p, const juce::ModifierKeys& mods)
     if (s.velocityDragActive)
     {
         // Each event sets the stalk under the pointer; between stalks the last one keeps following.
-        if (const int crossed = findVelocityStalkAt (roll.rollView, p.x); crossed >= 0)
+        if (const int crossed = roll.findVelocityStalkAt (p.x); crossed >= 0)
             s.velocityDragNoteId = crossed;
         setVelocityFromY (p.y);
         return true;

@@ -249,14 +249,14 @@ void PianoRollEditor::paintModalsAt (juce::Graphics& g, RollPainter::ModalPlace 
                 break;
             }
             settle ();
-            noteDesignPanel.paint (g);
+            paintNoteDesignPanel (g);
             painter.markPaintStage ("drawColorPicker");
             break;
         case Place::designAndExport:
             if (designPanel.open)
             {
                 settle ();
-                designPanel.paint (g);
+                paintDesignPanel (g);
                 painter.markPaintStage ("drawDesignModal");
             }
             else

@@ -71,7 +71,7 @@ void RollToolWindows::closeFloatingTools ()
     view.adjustTimingSnapshot.clear ();
     roll.adjustTiming.dismiss ();
     closeExpressionPanel ();
-    closeExtensionUi ();
+    roll.closeExtensionUi (); // the extension tool panel goes unapplied, with the extension overlays
     brushStrokeActive = false;
 }
 

@@ -306,7 +306,7 @@ bool DesignPanel::press (juce::Point<float> p, const juce::ModifierKeys& mods)
     for (int id = 0; id < 4; ++id)
         if (areas.tabs[(size_t) id].contains (p))
         {
-            selectTab (id);
+            roll.selectDesignTab (id);
             return true;
         }
     for (int i = 0; i < 6; ++i)

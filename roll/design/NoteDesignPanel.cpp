@@ -90,7 +90,7 @@ std::vector<ColourStop> NoteDesignPanel::effectiveExprGradient () const
 void NoteDesignPanel::openForNote (int noteId)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    revertPreview ();
+    roll.restorePreviewedNoteDesigns ();
     design.forBrush = false;
     design.targetNoteId = noteId;
     loadPitchColourRange ();
@@ -115,7 +115,7 @@ void NoteDesignPanel::openForNote (int noteId)
 void NoteDesignPanel::openBrushColourDesign ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    revertPreview ();
+    roll.restorePreviewedNoteDesigns ();
     const auto& settings = AppSettings::instance ();
     juce::uint32 colour = settings.brushColour;
     if (colour == 0)
@@ -143,7 +143,7 @@ void NoteDesignPanel::openBrushColourDesign ()
 void NoteDesignPanel::close ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    revertPreview ();
+    roll.restorePreviewedNoteDesigns ();
     if (pitchRangeEditor != nullptr)
     {
         roll.removeChildComponent (pitchRangeEditor.get ());
@@ -212,7 +212,7 @@ void NoteDesignPanel::paintPitchRangeGuides (juce::Graphics& g)
     for (int i = 0; i < 2; ++i)
     {
         const double value = i == 0 ? design.pitchColourRangeMin : design.pitchColourRangeMax;
-        const float y = pitchRowCentreY (value);
+        const float y = roll.pitchRowCentreY (value);
         if (y < area.getY () - 20.0f || y > bottom + 20.0f)
             continue;
         const bool lit = hot == i + 1;
@@ -404,7 +404,7 @@ void NoteDesignPanel::paint (juce::Graphics& g)
         {
             cy += 2.0f * s;
             const juce::Rectangle<float> bar (colX, cy, colW, 0.7f * pillRow);
-            auto stops = design.gradientStops ();
+            auto stops = roll.designGradientStops ();
             juce::ColourGradient fill (juce::Colour (stops.front ().colour), bar.getX (), 0.0f,
                                        juce::Colour (stops.back ().colour), bar.getRight (), 0.0f, false);
             for (size_t i = 1; i + 1 < stops.size (); ++i)
@@ -577,7 +577,7 @@ void NoteDesignPanel::editNotes (bool undoStep, const std::function<void (NoteSe
     if (undoStep)
     {
         // The undo step keeps the notes as they were before the preview; the next click previews again.
-        revertPreview ();
+        roll.restorePreviewedNoteDesigns ();
         sequence.pushUndoSnapshot ();
     }
     {
@@ -624,7 +624,7 @@ void NoteDesignPanel::pickAt (juce::Point<float> p, bool square)
     const bool newGesture = ! pickerPressed;
     pickerPressed = true;
     if (newGesture && design.tab == 0 && design.selectedExprStop >= 0)
-        revertPreview ();
+        roll.restorePreviewedNoteDesigns ();
     if (design.applyDesignColour (roll.getSequence (), roll.getNotes (), roll.rollView.selectedNoteIds, newGesture))
         roll.syncFromModel ();
     roll.repaint ();
@@ -652,7 +652,7 @@ bool NoteDesignPanel::press (juce::Point<float> p, const juce::ModifierKeys& mod
     const bool right = mods.isRightButtonDown ();
     auto done = [this]
     {
-        livePreview ();
+        roll.previewNoteDesign ();
         roll.repaint ();
         return true;
     };
@@ -765,7 +765,7 @@ bool NoteDesignPanel::press (juce::Point<float> p, const juce::ModifierKeys& mod
         editing ();
         const auto r = layout.stopBar;
         const float t = juce::jlimit (0.02f, 0.98f, (p.x - r.getX ()) / juce::jmax (1.0f, r.getWidth ()));
-        const auto stops = design.gradientStops ();
+        const auto stops = roll.designGradientStops ();
         juce::ColourGradient gradient (juce::Colour (stops.front ().colour), 0.0f, 0.0f,
                                        juce::Colour (stops.back ().colour), 1.0f, 0.0f, false);
         for (size_t i = 1; i + 1 < stops.size (); ++i)
@@ -821,7 +821,7 @@ bool NoteDesignPanel::drag (juce::Point<float> p, const juce::ModifierKeys& mods
             dragRangeHandle (p, mods);
             return true;
     }
-    livePreview ();
+    roll.previewNoteDesign ();
     return true;
 }
 
@@ -913,8 +913,8 @@ int NoteDesignPanel::hitPitchRangeHandle (juce::Point<float> p) const
     if (p.x < area.getX () || p.x > area.getRight ())
         return 0;
     const float reach = 6.0f * scale ();
-    const float low = std::abs (p.y - pitchRowCentreY (design.pitchColourRangeMin));
-    const float high = std::abs (p.y - pitchRowCentreY (design.pitchColourRangeMax));
+    const float low = std::abs (p.y - roll.pitchRowCentreY (design.pitchColourRangeMin));
+    const float high = std::abs (p.y - roll.pitchRowCentreY (design.pitchColourRangeMax));
     if (low <= reach && low <= high)
         return 1;
     return high <= reach ? 2 : 0;
@@ -978,7 +978,7 @@ void NoteDesignPanel::openPitchRangeEditor (int which)
     auto finish = [this, which, safe = std::weak_ptr<bool> (alive)] (bool commit)
     {
         if (const auto stillAlive = safe.lock (); stillAlive != nullptr && *stillAlive)
-            commitPitchRangeEditor (which, commit);
+            roll.commitPitchRangeEditor (which, commit);
     };
     entry.onReturnKey = [finish] { finish (true); };
     entry.onEscapeKey = [finish] { finish (false); };
@@ -1031,7 +1031,7 @@ void NoteDesignPanel::writeWorkingDesign (NoteData& note) const
     else
     {
         note.colB = design.designColourB;
-        note.colStops = design.gradientStops ();
+        note.colStops = roll.designGradientStops ();
     }
 }
 
@@ -1124,7 +1124,7 @@ void NoteDesignPanel::apply ()
     }
     else if (design.targetNoteId >= 0 && ! design.useDefault)
     {
-        revertPreview ();
+        roll.restorePreviewedNoteDesigns ();
         editNotes (true, [this] (NoteSequence& s, const NoteData& n) { applyWorkingDesign (s, n.id); });
     }
     close ();
@@ -1142,7 +1142,7 @@ void NoteDesignPanel::saveAsDefault ()
     d.colA = design.designColourA;
     d.colB = design.gradient ? design.designColourB : design.designColourA;
     d.colStops =
-        design.gradient && ! design.designInnerStops.empty () ? design.gradientStops () : std::vector<ColourStop>{};
+        design.gradient && ! design.designInnerStops.empty () ? roll.designGradientStops () : std::vector<ColourStop>{};
     d.lineW = target.lineW;
     d.hasPointColour = target.hasPointColour;
     d.ptCol = target.ptCol;
@@ -1177,7 +1177,7 @@ void NoteDesignPanel::toggleUseDefault ()
         editNotes (true, [] (NoteSequence& s, const NoteData& n) { s.setNoteDesignDefault (n.id, false); });
         return;
     }
-    revertPreview ();
+    roll.restorePreviewedNoteDesigns ();
     design.useDefault = true;
     sequence.pushUndoSnapshot ();
     {
@@ -1223,7 +1223,7 @@ void NoteDesignPanel::finishNaming (bool designs, bool keep)
             saved.colourB = design.designColourB;
             saved.gradient = design.gradient;
             if (design.gradient && ! design.designInnerStops.empty ())
-                saved.stops = design.gradientStops ();
+                saved.stops = roll.designGradientStops ();
             roll.design.savedDesigns.push_back (saved);
         }
         design.namingDesign = false;

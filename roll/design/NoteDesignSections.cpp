@@ -642,7 +642,7 @@ void NoteDesignPanel::chooseLane (bool forWidth, int laneId)
                    { s.setNoteExpressionWidth (n.id, 7, laneId, amount, invert); });
     else
         editNotes (true, [=] (NoteSequence& s, const NoteData& n) { s.setNoteExpressionCcLane (n.id, laneId); });
-    livePreview ();
+    roll.previewNoteDesign ();
 }
 
 bool NoteDesignPanel::pressContent (juce::Point<float> p, const juce::ModifierKeys& mods)
@@ -705,7 +705,7 @@ bool NoteDesignPanel::pressContent (juce::Point<float> p, const juce::ModifierKe
     if (hit (layout.thicknessHit))
     {
         editing ();
-        revertPreview ();
+        roll.restorePreviewedNoteDesigns ();
         roll.getSequence ().pushUndoSnapshot ();
         dragging = Drag::thickness;
         setThicknessAt (p.x);
@@ -812,7 +812,7 @@ bool NoteDesignPanel::pressContent (juce::Point<float> p, const juce::ModifierKe
     }
     if (hit (layout.rangeLow) || hit (layout.rangeHigh))
     {
-        openPitchRangeEditor (hit (layout.rangeLow) ? 0 : 1);
+        roll.openPitchRangeEditor (hit (layout.rangeLow) ? 0 : 1);
         return true;
     }
     const auto& presets = roll.rollView.gradientPresets;

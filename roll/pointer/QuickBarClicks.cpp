@@ -77,7 +77,7 @@ void QuickBarClicks::runQuickAction (int id)
             tools.repeatQuantize ();
             break;
         case 8:
-            roll.expression.showExpressionPanel ();
+            roll.showExpressionPanel ();
             break;
         case 9:
             roll.extensions.showExtensionsQuickMenu (roll.painter.painted.quickBarButtonRects[9].toNearestInt ());

@@ -96,7 +96,7 @@ void RollGestures::completeHolds (juce::uint32 nowMsCounter)
         noteMenuHoldArmed = false;
         roll.noteMenu.request (noteMenuHoldNoteId, noteMenuHoldX, noteMenuHoldY);
         noteMenuHoldNoteId = -1;
-        roll.menus.postNoteMenuLongPress ();
+        roll.postNoteMenuLongPress ();
     }
 
     if (pointSelectHoldArmed && pointSelectHoldNoteId >= 0 && nowMsCounter - pointSelectHoldStartMs > 249)
@@ -175,7 +175,7 @@ void RollGestures::ModTipPoll::timerCallback ()
 
     if (gestures.hoverTipText.isNotEmpty () && ! gestures.hoverTipPainted
         && roll.tick.clockMs () >= gestures.hoverTipShowMs)
-        roll.repaint (gestures.hoverTipBounds ().expanded (4));
+        roll.repaint (roll.hoverTipBounds ().expanded (4));
 }
 
 } // namespace quirkstave
