@@ -401,7 +401,7 @@ bool RollFreeTransform::keyPressed (const juce::KeyPress& key)
     const int code = key.getKeyCode ();
     const auto c = juce::CharacterFunctions::toLowerCase (key.getTextCharacter ());
     if (code == juce::KeyPress::returnKey)
-        apply ();
+        roll.applyFreeTransform ();
     else if (code == juce::KeyPress::escapeKey && ! mods.isAnyModifierKeyDown ())
         cancel ();
     else if (code == juce::KeyPress::tabKey)
@@ -410,17 +410,17 @@ bool RollFreeTransform::keyPressed (const juce::KeyPress& key)
         mesh.redoSteps.clear ();
         mesh.mode = mesh.mode == FreeTransformMesh::modeMovePoints ? FreeTransformMesh::modeRefit
                                                                    : FreeTransformMesh::modeMovePoints;
-        reapply ();
+        roll.reapplyFreeTransform ();
     }
     else if (mods.isCtrlDown () && (code == 'Z' || c == 'z'))
         undoStep (mods.isShiftDown ());
     else if (mods.isCtrlDown () && (code == 'Y' || c == 'y'))
         undoStep (true);
     else if (mods.isCtrlDown () && (code == 'T' || c == 't'))
-        apply ();
+        roll.applyFreeTransform ();
     else if (code == juce::KeyPress::deleteKey || code == juce::KeyPress::backspaceKey)
     {
-        if (removeSlicesAt (lastColumn, lastRow, -1, -1))
+        if (roll.removeSlicesAt (lastColumn, lastRow, -1, -1))
         {
             mesh.redoSteps.clear ();
             setStatus ("Slices removed");
@@ -820,13 +820,13 @@ bool RollFreeTransform::mouseDown (const juce::MouseEvent& e)
     if (rects.panel.contains (p))
     {
         if (rects.applyButton.contains (p))
-            apply ();
+            roll.applyFreeTransform ();
         else if (rects.cancelButton.contains (p))
             cancel ();
         else if (rects.movePoints.contains (p) || rects.refit.contains (p))
         {
             mesh.mode = rects.refit.contains (p) ? FreeTransformMesh::modeRefit : FreeTransformMesh::modeMovePoints;
-            reapply ();
+            roll.reapplyFreeTransform ();
         }
         else if (rects.snapTime.contains (p))
         {
@@ -862,7 +862,7 @@ bool RollFreeTransform::mouseDown (const juce::MouseEvent& e)
     const bool inGrid = p.x >= gridLeft && p.y >= gridTop;
     if (e.mods.isRightButtonDown ())
     {
-        if (inGrid && removeSlicesAt (hit.nodeColumn, hit.nodeRow, hit.verticalLine, hit.horizontalLine))
+        if (inGrid && roll.removeSlicesAt (hit.nodeColumn, hit.nodeRow, hit.verticalLine, hit.horizontalLine))
             mesh.redoSteps.clear ();
         return true;
     }
