@@ -1215,7 +1215,7 @@ void LanePanelPainter::drawPressHoldRing (juce::Rectangle<float> r, int layer)
         const auto& p = points[(size_t) hold.pointIndex];
         const float x0 = geo.beatToX (n->start), Wn = geo.beatToX (n->endBeat ()) - x0;
         at = {x0 + Wn * (float) (p.t + (inSide ? p.hix : p.hox)),
-              expressionYFromValue (p.v, r) - r.getHeight () * (float) (inSide ? p.hiy : p.hoy) / 1.1f};
+              expressionYFromValue (p.v, r) - expressionValueSpanToPixels (inSide ? p.hiy : p.hoy, r)};
     }
     else
     {
@@ -1225,7 +1225,7 @@ void LanePanelPainter::drawPressHoldRing (juce::Rectangle<float> r, int layer)
             return;
         const auto& p = lane->CCP[(size_t) hold.pointIndex];
         at = {geo.beatToX (p.t) + geo.pixelsPerBeat () * (float) (inSide ? p.hix : p.hox),
-              expressionYFromValue (p.v, r) - r.getHeight () * (float) (inSide ? p.hiy : p.hoy) / 1.1f};
+              expressionYFromValue (p.v, r) - expressionValueSpanToPixels (inSide ? p.hiy : p.hoy, r)};
     }
     const float radius = 6.0f * s + 3.8f;
     juce::Path ring;

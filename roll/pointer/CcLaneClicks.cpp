@@ -44,7 +44,7 @@ juce::Point<float> CcLaneClicks::handleTip (const AutomationPoint& point, bool i
     const auto at = pointPosition (point);
     const double dt = inSide ? point.hix : point.hox, dv = inSide ? point.hiy : point.hoy;
     return {at.x + (float) dt * roll.getGeometry ().pixelsPerBeat (),
-            at.y - (float) dv * laneArea ().getHeight () / 1.1f};
+            at.y - expressionValueSpanToPixels (dv, laneArea ())};
 }
 
 int CcLaneClicks::handleTipAt (const CCAutomationLane& lane, juce::Point<float> p, bool& inSide) const

@@ -77,7 +77,7 @@ juce::Point<float> NoteLaneClicks::handleTip (const NoteData& note, const Automa
     const float w = g.beatToX (note.start + note.len) - g.beatToX (note.start);
     const auto at = pointPosition (note, point);
     return {at.x + w * (float) (inSide ? point.hix : point.hox),
-            at.y - (float) (inSide ? point.hiy : point.hoy) * laneArea ().getHeight () / 1.1f};
+            at.y - expressionValueSpanToPixels (inSide ? point.hiy : point.hoy, laneArea ())};
 }
 
 double NoteLaneClicks::snapT (const NoteData& note, double t, bool alt) const
@@ -547,7 +547,7 @@ void NoteLaneClicks::dragHandle (const NoteData& note, AutomationCurve points, j
         (std::abs (px) < std::abs (py) ? px : py) = 0.0f;
     const auto& g = roll.getGeometry ();
     const float w = juce::jmax (1.0f, g.beatToX (note.start + note.len) - g.beatToX (note.start));
-    const double dx = px / w, dy = -py * 1.1 / juce::jmax (1.0f, laneArea ().getHeight ());
+    const double dx = px / w, dy = -expressionPixelsToValueSpan (py, laneArea ());
     pullLaneHandle (q, dx, dy, handleInSide, handleFresh, handleAlt);
     write (note.id, points);
 }
