@@ -1,5 +1,6 @@
 #include "appearance/Theme.h"
 #include "roll/paint/GridShades.h"
+#include "roll/paint/NoteNaming.h"
 #include "roll/paint/RollPainter.h"
 
 #include <cmath>
@@ -14,11 +15,6 @@ constexpr int straightLevels[] = {2, 4, 8, 16, 32};
 constexpr int tripletLevels[] = {3, 6, 12, 24};
 constexpr float tripletFactors[] = {10.0f / 7.0f, 18.0f / 13.0f, 16.0f / 11.0f, 1.44f};
 constexpr float intervalWeights[] = {1.0f, 0.1f, 0.35f, 0.65f, 0.7f, 0.8f, 0.08f, 0.9f, 0.4f, 0.5f, 0.3f, 0.15f};
-
-bool isBlackKeyClass (int pc) noexcept
-{
-    return pc == 1 || pc == 3 || pc == 6 || pc == 8 || pc == 10;
-}
 
 int mod (int a, int n) noexcept
 {
@@ -389,7 +385,7 @@ void RollPainter::paintGridContent (juce::Graphics& g, RectanglesFill* held)
             const float y = rowTop (r);
             if (! rowVisible (y))
                 continue;
-            const bool shaded = isBlackKeyClass (mod (p, 12)) && ! grid.flatBackground;
+            const bool shaded = RollNaming::isBlackKey (mod (p, 12)) && ! grid.flatBackground;
             const auto base =
                 gradient.present ()
                     ? gradient.colourAt (spanPitches ? (float) (127 - p) / 127.0f

@@ -1,5 +1,6 @@
 #include "appearance/Theme.h"
 #include "roll/paint/GridShades.h"
+#include "roll/paint/NoteNaming.h"
 #include "roll/paint/RollPainter.h"
 
 #include <algorithm>
@@ -10,11 +11,6 @@ namespace quirkstave
 
 namespace
 {
-bool isBlack (int pc) noexcept
-{
-    return pc == 1 || pc == 3 || pc == 6 || pc == 8 || pc == 10;
-}
-
 int mod12 (int n) noexcept
 {
     return ((n % 12) + 12) % 12;
@@ -84,7 +80,7 @@ void RollPainter::drawPianoKeys (juce::Graphics& g)
         if ((float) header > F + v || F > (float) height)
             continue;
         const int pc = mod12 (K);
-        const bool black = isBlack (pc);
+        const bool black = RollNaming::isBlackKey (pc);
         const int top = rowY (i), bottom = rowY (i + 1);
         const int J = juce::jmax (1, bottom - top);
         const float y = juce::jmax (F, (float) header);
@@ -112,11 +108,11 @@ void RollPainter::drawPianoKeys (juce::Graphics& g)
                 }
                 else
                 {
-                    const bool belowBlack = isBlack (mod12 (geo.rowNoteNumber (i + 1)));
+                    const bool belowBlack = RollNaming::isBlackKey (mod12 (geo.rowNoteNumber (i + 1)));
                     g.fillRect (
                         juce::Rectangle<float> (0.0f, (float) (top + J - 1), belowBlack ? bw : (float) kw, 1.0f));
                 }
-                const bool aboveBlack = isBlack (mod12 (geo.rowNoteNumber (i - 1)));
+                const bool aboveBlack = RollNaming::isBlackKey (mod12 (geo.rowNoteNumber (i - 1)));
                 g.setColour (juce::Colour (black ? 0x12ffffff : 0x26ffffff));
                 g.fillRect (juce::Rectangle<float> (0.0f, y + 1.0f, black || aboveBlack ? bw : (float) kw, 1.0f));
             }
