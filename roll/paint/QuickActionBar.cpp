@@ -189,14 +189,14 @@ void RollPainter::drawBarShadow (juce::Graphics& g, const juce::Path& shape, flo
 juce::Rectangle<int> RollPainter::quickBarRepaintBounds () const noexcept
 {
     const auto& p = painted;
-    juce::Rectangle<float> all;
+    // The buttons' area, and the bar's other parts, which a repaint of the buttons alone would
+    // leave stale.
+    auto all = quickActionBarBounds ();
     auto add = [&all] (juce::Rectangle<float> r)
     {
         if (! r.isEmpty ())
             all = all.isEmpty () ? r : all.getUnion (r);
     };
-    for (const auto& r : p.quickBarButtonRects)
-        add (r);
     add (p.quickBarChevronRect);
     add (p.flipButtonRect);
     add (p.flipPairRect);

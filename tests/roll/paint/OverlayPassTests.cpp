@@ -297,6 +297,8 @@ TEST_F (OverlayFixture, TheQuickBarsBoundsHoldItsButtonsWithinTheNoteColumns)
     EXPECT_GE (bounds.getX (), area.getX ());
     EXPECT_LE (bounds.getRight (), area.getRight ());
     EXPECT_GE (bounds.getY (), (float) (geometry ().headerHeight - geometry ().headerTimelineRowHeight));
+    EXPECT_TRUE (painter.quickBarRepaintBounds ().contains (bounds.expanded (4.0f).getSmallestIntegerContainer ()))
+        << "a change of the bar repaints its buttons 10 px round and 4 more";
 
     view.quickBar.collapsed = true;
     paint ();
