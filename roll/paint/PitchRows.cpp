@@ -47,16 +47,6 @@ const std::array<RollScaleEntry, 12>& rollScaleTable () noexcept
     return table;
 }
 
-void PitchMask::set (int n) noexcept
-{
-    n = juce::jlimit (0, 127, n);
-
-    if (n < 64)
-        low |= 1ull << n;
-    else
-        high |= 1ull << (n - 64);
-}
-
 bool PitchMask::test (int n) const noexcept
 {
     if (n < 0 || n > 127)

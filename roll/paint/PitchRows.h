@@ -26,8 +26,6 @@ struct PitchMask
 {
     std::uint64_t low = 0, high = 0;
 
-    /** Any n; clamped to 0..127. */
-    void set (int n) noexcept;
     /** n must be 0..127. */
     void setUnchecked (int n) noexcept { (n < 64 ? low : high) |= 1ull << (n & 63); }
     bool test (int n) const noexcept;

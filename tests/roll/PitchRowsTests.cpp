@@ -93,8 +93,8 @@ TEST (PitchRows, CMajorFoldsToSeventyFiveRowsWithHiddenPitchesHalfway)
     auto g = view ();
     std::uint64_t hash = 0;
     FoldInputs in;
-    in.usedPitches.set (60);
-    in.usedPitches.set (64);
+    in.usedPitches.setUnchecked (60);
+    in.usedPitches.setUnchecked (64);
 
     ASSERT_TRUE (rebuildFoldedRows (g, cMajorFolded (), in, hash));
     ASSERT_TRUE (g.isFoldedRows ());
@@ -107,7 +107,7 @@ TEST (PitchRows, CMajorFoldsToSeventyFiveRowsWithHiddenPitchesHalfway)
     EXPECT_FALSE (rebuildFoldedRows (g, cMajorFolded (), in, hash));
 
     // A note on a foreign pitch gets its own row.
-    in.usedPitches.set (61);
+    in.usedPitches.setUnchecked (61);
     ASSERT_TRUE (rebuildFoldedRows (g, cMajorFolded (), in, hash));
     EXPECT_EQ (g.rowNotes.size (), 76u);
     EXPECT_DOUBLE_EQ (g.rowPositionOfPitch[61] - g.rowPositionOfPitch[62], 1.0);
