@@ -4,7 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <thread>
+#include <cstring>
+#include <type_traits>
 
 namespace quirkstave
 {
@@ -19,17 +20,51 @@ float levelDbOf (float peak) noexcept
 }
 } // namespace
 
+// The bank travels as words: a plain record of whole words.
+static_assert (std::is_trivially_copyable_v<VoiceEngine::TriggerBankEntry>);
+static_assert (sizeof (VoiceEngine::TriggerBankEntry) % sizeof (std::uint32_t) == 0);
+
 void VoiceEngine::setTriggerPads (const TriggerBankEntry* newPads, int count)
 {
     count = juce::jlimit (0, maxTriggerPads, count);
-    const int target = 1 - padTableIndex.load ();
-    // The analysis thread may still be matching against the table about to be overwritten.
-    while (padTableInUse.load () == target)
-        std::this_thread::yield ();
-    for (int i = 0; i < count; ++i)
-        padTables[(size_t) target][(size_t) i] = newPads[i];
-    padCounts[(size_t) target] = count;
-    padTableIndex.store (target);
+    TriggerBank bank{};
+    std::copy (newPads, newPads + count, bank.begin ());
+    const auto* bytes = reinterpret_cast<const unsigned char*> (bank.data ());
+    triggerBankSequence.fetch_add (1, std::memory_order_acq_rel); // odd while written
+    std::atomic_thread_fence (std::memory_order_release);
+    triggerBankCount.store (count, std::memory_order_relaxed);
+    for (size_t i = 0; i < triggerBankWords; ++i)
+    {
+        std::uint32_t word;
+        std::memcpy (&word, bytes + i * sizeof (word), sizeof (word));
+        triggerBankStore[i].store (word, std::memory_order_relaxed);
+    }
+    triggerBankSequence.fetch_add (1, std::memory_order_release);
+}
+
+void VoiceEngine::takeTriggerBank () noexcept
+{
+    const int spare = 1 - triggerBankCopyInUse;
+    for (int attempt = 0; attempt < 2; ++attempt)
+    {
+        const auto before = triggerBankSequence.load (std::memory_order_acquire);
+        if (before == triggerBankSeen || (before & 1u) != 0)
+            return;
+        auto* bytes = reinterpret_cast<unsigned char*> (triggerBankCopies[(size_t) spare].data ());
+        for (size_t i = 0; i < triggerBankWords; ++i)
+        {
+            const auto word = triggerBankStore[i].load (std::memory_order_relaxed);
+            std::memcpy (bytes + i * sizeof (word), &word, sizeof (word));
+        }
+        const int count = triggerBankCount.load (std::memory_order_relaxed);
+        std::atomic_thread_fence (std::memory_order_acquire);
+        if (triggerBankSequence.load (std::memory_order_relaxed) != before)
+            continue; // written meanwhile: the copy may be torn
+        triggerBankCopyCounts[(size_t) spare] = juce::jlimit (0, maxTriggerPads, count);
+        triggerBankCopyInUse = spare;
+        triggerBankSeen = before;
+        return;
+    }
 }
 
 int VoiceEngine::copyTriggerHitsSince (std::uint32_t fromCount, std::int64_t* samples, int* notes,
@@ -59,8 +94,7 @@ void VoiceEngine::fireTrigger (int index)
     int velocity = 100;
     if (pad.vel)
     {
-        const float f =
-            (levelDbOf (onsetPeakMax) + pad.velOffsetDb - pad.levelDb) / std::max (pad.loudDb - pad.levelDb, 3.0f);
+        const float f = (levelDbOf (onsetPeakMax) + pad.bloomDb - pad.dbMin) / std::max (pad.dbMax - pad.dbMin, 3.0f);
         velocity = f < 0.0f ? 25 : juce::jlimit (25, 127, (int) (std::min (f, 1.0f) * 102.0f + 25.0f));
     }
     const bool muted = triggersMuted.load () || holdSilent.load ();
@@ -91,16 +125,9 @@ void VoiceEngine::fireTrigger (int index)
 
 void VoiceEngine::matchTriggers (const PitchTracker::Frame& f)
 {
-    // Hold on to one table for this frame, announced so that a replacement waits for it.
-    int table = padTableIndex.load ();
-    padTableInUse.store (table);
-    while (padTableIndex.load () != table)
-    {
-        table = padTableIndex.load ();
-        padTableInUse.store (table);
-    }
-    pads = padTables[(size_t) table].data ();
-    padCount = padCounts[(size_t) table];
+    takeTriggerBank ();
+    pads = triggerBankCopies[(size_t) triggerBankCopyInUse].data ();
+    padCount = triggerBankCopyCounts[(size_t) triggerBankCopyInUse];
 
     const bool teaching = teachCapture.load ();
     const auto& s = f.lateShapeValid ? f.lateShape : f.shape;
@@ -116,9 +143,9 @@ void VoiceEngine::matchTriggers (const PitchTracker::Frame& f)
     {
         bool any = false;
         for (int i = 0; i < padCount; ++i)
-            if (pads[i].armed)
+            if (pads[i].hasTmpl)
             {
-                const float db = pads[i].levelDb - 6.0f;
+                const float db = pads[i].dbMin - 6.0f;
                 const float level = db <= -100.0f ? 0.0f : std::pow (10.0f, db / 20.0f);
                 threshold = any ? std::min (threshold, level) : level;
                 any = true;
@@ -168,7 +195,6 @@ void VoiceEngine::matchTriggers (const PitchTracker::Frame& f)
             quietRun = 0;
             framesSinceOnset = 0;
         }
-        padTableInUse.store (-1);
         return;
     }
 
@@ -217,14 +243,14 @@ void VoiceEngine::matchTriggers (const PitchTracker::Frame& f)
         for (int i = 0; i < padCount; ++i)
         {
             const auto& pad = pads[i];
-            if (! pad.armed)
+            if (! pad.hasTmpl)
                 continue;
             float e = -1.0f;
-            if (pad.templateCount > 0)
+            if (pad.takeCount > 0)
             {
-                for (int t = 0; t < std::min (pad.templateCount, 12); ++t)
+                for (int t = 0; t < std::min (pad.takeCount, 12); ++t)
                 {
-                    const auto& tpl = pad.templates[(size_t) t];
+                    const auto& tpl = pad.takeVectors[(size_t) t];
                     double dot = 0.0, xx = 0.0, tt = 0.0;
                     for (size_t k = 0; k < 33; ++k)
                     {
@@ -236,18 +262,18 @@ void VoiceEngine::matchTriggers (const PitchTracker::Frame& f)
                     e = std::max (e, (float) (dot / std::max (std::sqrt (xx) * std::sqrt (tt), 1e-9)));
                 }
             }
-            else if (pad.templateCount == 0)
+            else if (pad.takeCount == 0)
             {
                 double dot = 0.0, xx = 0.0, tt = 0.0;
                 for (size_t k = 0; k < 16; ++k)
                 {
-                    dot += x[k] * pad.legacyShape[k];
+                    dot += x[k] * pad.tmpl[k];
                     xx += x[k] * x[k];
-                    tt += pad.legacyShape[k] * pad.legacyShape[k];
+                    tt += pad.tmpl[k] * pad.tmpl[k];
                 }
                 e = (float) (dot / std::max (std::sqrt (xx) * std::sqrt (tt), 1e-9));
             }
-            const float margin = e - pad.simThreshold;
+            const float margin = e - pad.similarityBar;
             if (best < 0 || margin > bestMargin)
             {
                 if (best >= 0)
@@ -279,17 +305,18 @@ void VoiceEngine::matchTriggers (const PitchTracker::Frame& f)
                 verdict = 2;
             else if (haveRunnerUp && bestMargin - runnerUp < 0.03f)
                 verdict = 3;
-            else if (level < pad.levelDb - pad.levelTolDb)
+            else if (level < pad.dbMin - pad.loudnessMarginDb)
                 verdict = 4;
-            else if (onsetMaxClarity >= pad.maxClarity)
+            else if (onsetMaxClarity >= pad.vetoClarity)
                 verdict = 5;
-            else if (meanBrightness < pad.brightLo - pad.brightTol || meanBrightness > pad.brightHi + pad.brightTol)
+            else if (meanBrightness < pad.brMin - pad.brightnessTolerance
+                     || meanBrightness > pad.brMax + pad.brightnessTolerance)
                 verdict = 6;
-            else if (tilt < pad.tiltLo - 0.12f || tilt > pad.tiltHi + 0.12f)
+            else if (tilt < pad.balMin - 0.12f || tilt > pad.balMax + 0.12f)
                 verdict = 8;
-            else if (pad.sustainRatio > 0.0f && f.peak < pad.sustainRatio * onsetPeakMax)
+            else if (pad.sustainFraction > 0.0f && f.peak < pad.sustainFraction * onsetPeakMax)
                 verdict = 9;
-            else if (pad.isReject)
+            else if (pad.reject)
                 verdict = 10;
         }
 
@@ -297,16 +324,16 @@ void VoiceEngine::matchTriggers (const PitchTracker::Frame& f)
         const bool clearWinner = ! haveRunnerUp || runnerUp < 0.0f || bestMargin - runnerUp >= 0.1f;
         const bool early =
             verdict == 1
-            && framesSinceOnset >= std::max (pads[std::max (best, 0)].confirmFrames - (wait == 1 ? 1 : 0), 1)
+            && framesSinceOnset >= std::max (pads[std::max (best, 0)].identityFrames - (wait == 1 ? 1 : 0), 1)
             && clearWinner;
         if (due || early)
         {
             diagnosisSequence.fetch_add (1);
             auto& d = diagnosis;
             d.bestSimilarity = bestSimilarity;
-            d.threshold = best >= 0 ? pads[best].simThreshold : 0.0f;
+            d.threshold = best >= 0 ? pads[best].similarityBar : 0.0f;
             d.levelDb = level;
-            d.padLevelDb = best >= 0 ? pads[best].levelDb : 0.0f;
+            d.padLevelDb = best >= 0 ? pads[best].dbMin : 0.0f;
             d.maxClarity = onsetMaxClarity;
             d.verdict = verdict;
             d.brightness = meanBrightness;
@@ -314,10 +341,10 @@ void VoiceEngine::matchTriggers (const PitchTracker::Frame& f)
             d.pad = best;
             if (best >= 0)
             {
-                d.brightLo = pads[best].brightLo;
-                d.brightHi = pads[best].brightHi;
-                d.tiltLo = pads[best].tiltLo;
-                d.tiltHi = pads[best].tiltHi;
+                d.brightLo = pads[best].brMin;
+                d.brightHi = pads[best].brMax;
+                d.tiltLo = pads[best].balMin;
+                d.tiltHi = pads[best].balMax;
             }
             std::copy (x.begin (), x.begin () + 32, d.features.begin ());
             diagnosisSequence.fetch_add (1);
@@ -357,7 +384,6 @@ void VoiceEngine::matchTriggers (const PitchTracker::Frame& f)
         }
         onsetActive = measuring = false;
     }
-    padTableInUse.store (-1);
 }
 
 } // namespace quirkstave

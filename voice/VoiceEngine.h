@@ -122,32 +122,40 @@ public:
     /** Each route's response curve: the panel writes the inactive half, then flips the index. */
     std::array<RouteCurve, numRoutes> curves;
 
-    /** The engine's record of one taught pad in its trigger bank: the sound's feature templates and
-        the bounds a hit must keep. */
+    /** The engine's record of one taught pad in its trigger bank: the sound's feature vectors and
+        the bounds a hit must keep. A plain value; the bank copies it whole. */
     struct TriggerBankEntry
     {
-        std::array<float, 33> weights{};
-        std::array<std::array<float, 33>, 12> templates{};
-        int templateCount = 0; // 0: compare with legacyShape; negative: never matches
-        std::array<float, 16> legacyShape{};
-        float levelDb = -30.0f, loudDb = -6.0f, velOffsetDb = 6.0f;
-        float brightLo = 0.0f, brightHi = 1.0f;
-        float simThreshold = 0.7f;
-        int guardFrames = 5, confirmFrames = 2;
-        float maxClarity = 0.8f, levelTolDb = 20.0f;
-        float tiltLo = -2.0f, tiltHi = 2.0f, brightTol = 0.08f;
+        /** 33 weights of 1.0, the neutral weighting. Any thread. */
+        static constexpr std::array<float, 33> unitWeights () noexcept
+        {
+            std::array<float, 33> w{};
+            for (auto& v : w)
+                v = 1.0f;
+            return w;
+        }
+        std::array<float, 33> weights = unitWeights ();
+        std::array<std::array<float, 33>, 12> takeVectors{};
+        int takeCount = 0; // 0: a kit's mean shape (tmpl) is matched instead
+        std::array<float, 16> tmpl{};
+        float dbMin = -30.0f, dbMax = -6.0f, bloomDb = 6.0f;
+        float brMin = 0.0f, brMax = 1.0f;
+        float similarityBar = 0.7f;
+        int guardFrames = 5, identityFrames = 2;
+        float vetoClarity = 0.8f, loudnessMarginDb = 20.0f;
+        float balMin = -2.0f, balMax = 2.0f, brightnessTolerance = 0.08f;
         bool cutSelf = false;
-        float sustainRatio = 0.0f;
-        bool isReject = false;
+        float sustainFraction = 0.0f;
+        bool reject = false;
         int note = 36;
         bool vel = true;
-        bool armed = false;
+        bool hasTmpl = false; // false: never matches
     };
     static constexpr int maxTriggerPads = 8;
     std::atomic<bool> triggersActive{false}, teachCapture{false};
     std::atomic<int> trigWait{2}; // frames a hit is watched, used as 1..3
-    /** Replaces the pad table (at most 8). Message thread; waits while a frame reads the table it
-        would overwrite, which is never longer than one frame's matching. */
+    /** Replaces the trigger bank (at most 8 entries) under its sequence counter. Message thread;
+        never waits: a frame that meets the bank half written matches with the one before. */
     void setTriggerPads (const TriggerBankEntry* pads, int count);
     /** One step of the matcher. Analysis thread. */
     void matchTriggers (const PitchTracker::Frame& frame);
@@ -324,9 +332,21 @@ private:
     int outOfRangeRun = 0;
 
     // The trigger matcher.
-    std::array<std::array<TriggerBankEntry, maxTriggerPads>, 2> padTables{};
-    std::array<int, 2> padCounts{};
-    std::atomic<int> padTableIndex{0}, padTableInUse{-1};
+    // The bank as the message thread publishes it: the entries held as words, so that a frame
+    // copying them while they are written reads a torn copy it then throws away, never a race.
+    using TriggerBank = std::array<TriggerBankEntry, maxTriggerPads>;
+    static constexpr size_t triggerBankWords = sizeof (TriggerBank) / sizeof (std::uint32_t);
+    std::array<std::atomic<std::uint32_t>, triggerBankWords> triggerBankStore{};
+    std::atomic<int> triggerBankCount{0};
+    std::atomic<std::uint32_t> triggerBankSequence{0}; // odd while written
+    // The analysis thread's snapshots of it: one in use, one to copy into.
+    std::array<TriggerBank, 2> triggerBankCopies{};
+    std::array<int, 2> triggerBankCopyCounts{};
+    int triggerBankCopyInUse = 0;
+    std::uint32_t triggerBankSeen = 0;
+    /** Takes a published bank that changed since the last frame, or keeps the last one when it is
+        being written. Analysis thread; never waits, never allocates. */
+    void takeTriggerBank () noexcept;
     struct TriggerHit
     {
         double beat;
@@ -344,7 +364,7 @@ private:
     std::array<int, maxTriggerPads> padCooldown{};
     int teachHoldOff = 0, triggerNote = -1, triggerNoteTimer = 0, voiceHoldOff = 0;
     int guardCounter = -1;                  // -1: no first hit yet
-    const TriggerBankEntry* pads = nullptr; // the table in use during one frame
+    const TriggerBankEntry* pads = nullptr; // the bank snapshot in use
     int padCount = 0;
 
     struct RouteState

@@ -140,8 +140,8 @@ static void VoiceEngineFrameAllRoutesAndPads (benchmark::State& state)
     for (size_t p = 0; p < pads.size (); ++p)
     {
         pads[p].note = 36 + (int) p;
-        pads[p].templateCount = 12;
-        pads[p].armed = true;
+        pads[p].takeCount = 12;
+        pads[p].hasTmpl = true;
         for (auto& w : pads[p].weights)
             w = 1.0f;
     }

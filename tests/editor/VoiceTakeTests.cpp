@@ -548,17 +548,17 @@ TEST (VoiceTakes, TriggerHitsLandWhereTheirOnsetsWereHeardInTheTake)
         auto& engine = processor->getVoiceEngine ();
         // A pad every onset matches: where a hit lands is what this test is about.
         VoiceEngine::TriggerBankEntry pad;
-        pad.armed = true;
+        pad.hasTmpl = true;
         pad.note = 38;
-        pad.levelDb = -20.0f;
-        pad.levelTolDb = 80.0f;
-        pad.simThreshold = -2.0f;
-        pad.maxClarity = 2.0f;
-        pad.brightLo = -10.0f;
-        pad.brightHi = 10.0f;
-        pad.tiltLo = -100.0f;
-        pad.tiltHi = 100.0f;
-        pad.legacyShape.fill (0.25f);
+        pad.dbMin = -20.0f;
+        pad.loudnessMarginDb = 80.0f;
+        pad.similarityBar = -2.0f;
+        pad.vetoClarity = 2.0f;
+        pad.brMin = -10.0f;
+        pad.brMax = 10.0f;
+        pad.balMin = -100.0f;
+        pad.balMax = 100.0f;
+        pad.tmpl.fill (0.25f);
         engine.setTriggerPads (&pad, 1);
         engine.triggersActive = true;
         auto& tick = editor.getTick ();
