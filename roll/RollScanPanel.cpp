@@ -228,10 +228,10 @@ void paintHeader (juce::Graphics& g, PianoRollEditor& roll, ScanPanelState& s, c
     // FFT menu, A|B and CLEAR, from the right.
     g.setFont (appBoldFont (10.5f));
     const auto fftText = "FFT " + layer.analyzer->blendModeName () + juce::String::fromUTF8 (" \xe2\x96\xbc");
-    const float fftWidth = g.getCurrentFont ().getStringWidthFloat (fftText) + 4.0f * u;
+    const float fftWidth = scanTextWidth (g.getCurrentFont (), fftText) + 4.0f * u;
     hits.fft = {header.getRight () - 12.0f * u - fftWidth, header.getY () + 6.0f * u, fftWidth, 22.0f * u};
     g.setColour (juce::Colour (0xffcbd5e1));
-    g.drawFittedText (fftText, hits.fft.toNearestInt (), juce::Justification::centredRight, 1);
+    drawScanText (g, fftText, hits.fft, juce::Justification::centredRight);
 
     const bool canSwap = layerSet (roll)->canSwapPair ();
     hits.ab = {header.getRight () - 154.0f * u, header.getY () + 6.0f * u, 42.0f * u, 22.0f * u};
@@ -316,18 +316,28 @@ void paintLayers (ScanPaintCursor& c, PianoRollEditor& roll, ScanPanelState& s)
         }
         hit.swatch = {hit.visible.getRight () + 5.0f * c.u, mid - 6.0f * c.u, 12.0f * c.u, 12.0f * c.u};
         const auto& a = *layer.analyzer;
-        const auto swatchColour = a.gradientActive && ! a.gradientStops.empty ()
-                                      ? juce::Colour (a.gradientStops[a.gradientStops.size () / 2].argb)
-                                      : juce::Colour (spectralColour (a.layerColourMap, 0.72f, c.accent.getARGB ()));
-        c.g.setColour (swatchColour);
+        if (a.gradientActive && ! a.gradientStops.empty ())
+        {
+            // Low levels at the bottom, as the LOOK tab's colour strip shows the stops.
+            juce::ColourGradient gradient;
+            gradient.point1 = hit.swatch.getBottomLeft ();
+            gradient.point2 = hit.swatch.getTopLeft ();
+            for (const auto& stop : a.gradientStops)
+                gradient.addColour (juce::jlimit (0.0, 1.0, (double) stop.position), juce::Colour (stop.argb));
+            if (gradient.getNumColours () == 1)
+                gradient.addColour (1.0, juce::Colour (a.gradientStops.front ().argb));
+            c.g.setGradientFill (gradient);
+        }
+        else
+            c.g.setColour (juce::Colour (spectralColour (a.layerColourMap, 0.72f, c.accent.getARGB ())));
         c.g.fillRoundedRectangle (hit.swatch, 2.0f * c.u);
 
         const float right = hit.row.getRight () - 4.0f * c.u;
         c.rowCentreY = mid;
         const float buttons = (12.0f * 2.0f + 16.0f * 2.0f + 6.0f) * c.u;
         c.layerX = right - buttons;
-        hit.moveUp = drawScanLayerButton (c, juce::String::fromUTF8 ("\xe2\x96\xb4"), 12.0f, false);
-        hit.moveDown = drawScanLayerButton (c, juce::String::fromUTF8 ("\xe2\x96\xbe"), 12.0f, false);
+        hit.moveUp = drawScanLayerButton (c, juce::String::fromUTF8 ("\xe2\x96\xb2"), 12.0f, false);
+        hit.moveDown = drawScanLayerButton (c, juce::String::fromUTF8 ("\xe2\x96\xbc"), 12.0f, false);
         hit.solo = drawScanLayerButton (c, "S", 16.0f, layer.soloed);
         hit.remove = drawScanLayerButton (c, "x", 16.0f, false);
         hit.opacity = {right - buttons - 6.0f * c.u - 48.0f * c.u, mid - 3.0f * c.u, 48.0f * c.u, 6.0f * c.u};
@@ -359,8 +369,7 @@ void paintLayers (ScanPaintCursor& c, PianoRollEditor& roll, ScanPanelState& s)
             line << juce::String::fromUTF8 ("\xe2\x96\xbe ") << below;
         c.g.setColour (juce::Colour (0xff6b7a90));
         c.g.setFont (makeUiFont (9.0f));
-        c.g.drawFittedText (line, juce::Rectangle<float> (c.x, c.y, c.width, 12.0f * c.u).toNearestInt (),
-                            juce::Justification::centredLeft, 1);
+        drawScanText (c.g, line, {c.x, c.y, c.width, 12.0f * c.u}, juce::Justification::centredLeft);
         c.y += 12.0f * c.u;
     }
 }

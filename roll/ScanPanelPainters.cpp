@@ -202,9 +202,101 @@ juce::Rectangle<float> drawScanLayerButton (ScanPaintCursor& c, const juce::Stri
     c.g.fillRoundedRectangle (r, 3.0f * c.u);
     c.g.setColour (active ? scanBrightened (c.accent, 0.25f) : juce::Colour (0xff8291a6));
     c.g.setFont (makeUiFont (8.5f));
-    fitted (c.g, text, r, juce::Justification::centred);
+    drawScanText (c.g, text, r, juce::Justification::centred);
     c.layerX += (widthUnits + 2.0f) * c.u;
     return r;
+}
+
+namespace
+{
+// A triangle glyph in font heights: its advance, the width and height of its shape.
+struct TriangleGlyph
+{
+    juce::juce_wchar ch;
+    bool up;
+    float advance, width, height;
+};
+constexpr TriangleGlyph triangleGlyphs[] = {
+    {0x25b2, true, 0.72f, 0.56f, 0.48f},
+    {0x25bc, false, 0.72f, 0.56f, 0.48f},
+    {0x25b4, true, 0.5f, 0.38f, 0.32f},
+    {0x25be, false, 0.5f, 0.38f, 0.32f},
+};
+
+const TriangleGlyph* triangleGlyph (juce::juce_wchar ch) noexcept
+{
+    for (const auto& t : triangleGlyphs)
+        if (t.ch == ch)
+            return &t;
+    return nullptr;
+}
+
+/** Calls text (run, x) for each run of plain characters and triangle (glyph, x) for each
+    triangle, x moving on from 0; returns the whole width. */
+template <typename Text, typename Triangle>
+float forEachScanTextPiece (const juce::Font& font, const juce::String& text, Text&& textRun, Triangle&& triangle)
+{
+    float x = 0.0f;
+    juce::String run;
+    const auto flush = [&]
+    {
+        if (run.isNotEmpty ())
+            textRun (run, x);
+        x += font.getStringWidthFloat (run);
+        run.clear ();
+    };
+    for (auto p = text.getCharPointer (); ! p.isEmpty ();)
+    {
+        const auto ch = p.getAndAdvance ();
+        if (const auto* t = triangleGlyph (ch))
+        {
+            flush ();
+            triangle (*t, x);
+            x += t->advance * font.getHeight ();
+        }
+        else
+            run += ch;
+    }
+    flush ();
+    return x;
+}
+} // namespace
+
+float scanTextWidth (const juce::Font& font, const juce::String& text)
+{
+    return forEachScanTextPiece (
+        font, text, [] (const juce::String&, float) {}, [] (const TriangleGlyph&, float) {});
+}
+
+void drawScanText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> r, juce::Justification j)
+{
+    const auto font = g.getCurrentFont ();
+    const float width = scanTextWidth (font, text);
+    const float left = j.testFlags (juce::Justification::right)                 ? r.getRight () - width
+                       : j.testFlags (juce::Justification::horizontallyCentred) ? r.getCentreX () - width * 0.5f
+                                                                                : r.getX ();
+    const float baseline = r.getCentreY () - font.getHeight () * 0.5f + font.getAscent ();
+    // The middle of a capital, where a triangle glyph sits.
+    const float middle = baseline - font.getAscent () * 0.42f;
+    const float h = font.getHeight ();
+    forEachScanTextPiece (
+        font, text,
+        [&] (const juce::String& run, float x)
+        {
+            juce::GlyphArrangement glyphs;
+            glyphs.addLineOfText (font, run, left + x, baseline);
+            glyphs.draw (g);
+        },
+        [&] (const TriangleGlyph& t, float x)
+        {
+            const float cx = left + x + t.advance * h * 0.5f, hw = t.width * h * 0.5f, hh = t.height * h * 0.5f;
+            juce::Path p;
+            if (t.up)
+                p.addTriangle (cx - hw, middle + hh, cx + hw, middle + hh, cx, middle - hh);
+            else
+                p.addTriangle (cx - hw, middle - hh, cx + hw, middle - hh, cx, middle + hh);
+            g.fillPath (p);
+        });
 }
 
 juce::String formatBarBeat (double beats, int numerator, int denominator)

@@ -208,6 +208,117 @@ TEST_F (ScanPanelFixture, TheRowArrowsMoveALayerUpAndDownTheList)
     test::writePng (paintOnce (), "scan-panel-row-arrows");
 }
 
+namespace
+{
+/** The ink of a painted shape in r (pixels brighter than the panel's dark ground), cut into
+    clusters of touching columns; for each, how much ink lies in the top and in the bottom third
+    of its height. */
+struct InkCluster
+{
+    int left = 0, right = 0, top = 0, bottom = 0, inkTop = 0, inkBottom = 0;
+};
+std::vector<InkCluster> inkClusters (const juce::Image& image, juce::Rectangle<int> r)
+{
+    const auto inked = [&image] (int x, int y) { return image.getPixelAt (x, y).getPerceivedBrightness () > 0.3f; };
+    std::vector<InkCluster> out;
+    bool inside = false;
+    for (int x = r.getX (); x <= r.getRight (); ++x)
+    {
+        int top = -1, bottom = -1;
+        for (int y = r.getY (); y < r.getBottom () && x < r.getRight (); ++y)
+            if (inked (x, y))
+                bottom = y, top = top < 0 ? y : top;
+        if (top >= 0 && ! inside)
+            out.push_back ({x, x, top, bottom, 0, 0});
+        if (top >= 0)
+        {
+            auto& c = out.back ();
+            c.right = x, c.top = std::min (c.top, top), c.bottom = std::max (c.bottom, bottom);
+        }
+        inside = top >= 0;
+    }
+    for (auto& c : out)
+    {
+        const int third = std::max (1, (c.bottom - c.top + 1) / 3);
+        for (int x = c.left; x <= c.right; ++x)
+            for (int k = 0; k < third; ++k)
+            {
+                c.inkTop += inked (x, c.top + k) ? 1 : 0;
+                c.inkBottom += inked (x, c.bottom - k) ? 1 : 0;
+            }
+    }
+    return out;
+}
+
+bool pointsUp (const InkCluster& c)
+{
+    return c.inkBottom > c.inkTop * 3 / 2 && c.bottom - c.top >= 4;
+}
+bool pointsDown (const InkCluster& c)
+{
+    return c.inkTop > c.inkBottom * 3 / 2 && c.bottom - c.top >= 4;
+}
+} // namespace
+
+TEST_F (ScanPanelFixture, TheRowArrowsAndTheHiddenRowsLineShowTheirTriangles)
+{
+    addLayers (6);
+    state ().listFirst = 1;
+    tab (0);
+    const auto rows = state ().hits.rows;
+    ASSERT_EQ (rows.size (), 4u);
+    constexpr float scale = 4.0f; // the triangles are a few pixels: look at them four times as close
+    const auto image = test::paintRoll (roll, scale);
+    const auto at = [scale] (juce::Rectangle<float> r) { return (r * scale).getSmallestIntegerContainer (); };
+    for (const auto& row : rows)
+    {
+        const auto up = inkClusters (image, at (row.moveUp.reduced (1.0f)));
+        const auto down = inkClusters (image, at (row.moveDown.reduced (1.0f)));
+        ASSERT_EQ (up.size (), 1u) << "one shape on the up button";
+        ASSERT_EQ (down.size (), 1u);
+        EXPECT_TRUE (pointsUp (up[0])) << up[0].inkTop << " on top, " << up[0].inkBottom << " below";
+        EXPECT_TRUE (pointsDown (down[0])) << down[0].inkTop << " on top, " << down[0].inkBottom << " below";
+    }
+    // One row hidden above and one below: a small up triangle, "1", a small down triangle, "1".
+    const juce::Rectangle<float> line (rows[3].row.getX (), rows[3].row.getY () + 30.0f, 60.0f, 12.0f);
+    const auto shapes = inkClusters (image, at (line));
+    ASSERT_EQ (shapes.size (), 4u);
+    EXPECT_TRUE (pointsUp (shapes[0]));
+    EXPECT_TRUE (pointsDown (shapes[2]));
+    // The FFT pill ends in its down triangle, 12 from the panel's edge.
+    const auto fft = inkClusters (image, at (state ().hits.fft));
+    ASSERT_FALSE (fft.empty ());
+    EXPECT_TRUE (pointsDown (fft.back ()));
+}
+
+TEST_F (ScanPanelFixture, AGradientLayersSwatchShowsItsGradient)
+{
+    addLayers (1);
+    tab (0);
+    std::function<void (int)> pick;
+    roll.menus.menuShownOverride = [&] (const juce::PopupMenu&, RollMenus::Kind, std::function<void (int)> f)
+    { pick = std::move (f); };
+    const auto swatch = state ().hits.rows[0].swatch;
+    pointer.press (swatch.getCentre (), juce::ModifierKeys::rightButtonModifier);
+    pointer.release (swatch.getCentre ());
+    ASSERT_TRUE (pick != nullptr);
+    pick (104); // the custom gradient
+    auto& a = *active ().analyzer;
+    ASSERT_TRUE (a.gradientActive);
+    ASSERT_GE (a.gradientStops.size (), 2u);
+    for (auto& stop : a.gradientStops)
+        stop.argb = 0xff00ff00; // green between the ends
+    a.gradientStops.front ().argb = 0xffff0000;
+    a.gradientStops.back ().argb = 0xff0000ff;
+    const auto image = paintOnce ();
+    const auto top = image.getPixelAt ((int) swatch.getCentreX (), (int) swatch.getY () + 1);
+    const auto bottom = image.getPixelAt ((int) swatch.getCentreX (), (int) swatch.getBottom () - 2);
+    EXPECT_GT (top.getBlue (), 150) << "the loudest level's stop on top";
+    EXPECT_LT (top.getRed (), 100);
+    EXPECT_GT (bottom.getRed (), 150) << "the quietest level's stop at the bottom";
+    EXPECT_LT (bottom.getBlue (), 100);
+}
+
 TEST_F (ScanPanelFixture, LayerRowsSelectHideSoloAndRemove)
 {
     addLayers (2);
