@@ -96,8 +96,8 @@ void QuirkstaveAudioProcessorEditor::checkVitalSetup ()
     if (! host.isPluginLoaded () || host.loading.load () || synthLoading)
         return;
     const auto generation = host.generation.load ();
-    if (generation == vitalCheckedGeneration || isModalOverlayShowing ())
-        return; // asked once per loaded instance, and never over another modal
+    if (generation == vitalCheckedGeneration || isModalOverlayShowing () || roll.hasOpenOverlay ())
+        return; // asked once per loaded instance, and never over another modal or a roll's panel
     vitalCheckedGeneration = generation;
     const auto name = host.getPluginName ();
     if (! name.trim ().toLowerCase ().startsWith ("vital") || host.getAnnouncedMemberChannels () == 0)

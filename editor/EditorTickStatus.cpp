@@ -97,7 +97,7 @@ bool EditorTick::followStatusBar ()
         bar.hovered = false;
     bar.tick ();
 
-    const bool visible = settings.showStatusHints && ! roll.anyOverlayOpen () && ! w.isModalOverlayShowing () && inRoll
+    const bool visible = settings.showStatusHints && ! roll.hasOpenOverlay () && ! w.isModalOverlayShowing () && inRoll
                          && ! w.statusAnchor.isEmpty ();
     if (bar.isVisible () != visible)
         bar.setVisible (visible);

@@ -132,6 +132,10 @@ public:
     void postNoteMenuLongPress ();
     void showNoteContextMenu ();
     bool anyOverlayOpen () const noexcept;
+    /** An in-canvas panel or modal is open, or a tool window or panel floats over the roll and
+        shows: the editor keeps its status line and its synth set-up offer back meanwhile. Message
+        thread. */
+    bool hasOpenOverlay () const;
 
     //==================================================================== pointer queries
     /** What lies under the pointer in the roll's copy of the notes (see RollHitTests.h). */

@@ -221,6 +221,17 @@ bool PianoRollEditor::anyOverlayOpen () const noexcept
     return menus.anyOverlayOpen ();
 }
 
+bool PianoRollEditor::hasOpenOverlay () const
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    if (anyOverlayOpen ())
+        return true;
+    for (const auto* child : getChildren ())
+        if (child->isVisible () && toolWindows.isFloating (child))
+            return true;
+    return false;
+}
+
 bool PianoRollEditor::playheadCrossedNoteEdge ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;

@@ -9,6 +9,7 @@
 #include "settings/AppSettings.h"
 #include "tests/editor/EditorTestSupport.h"
 #include "tests/support/FakePluginInstance.h"
+#include "tools/dialogs/KeyboardMidiDialog.h"
 #include "ui/UiFonts.h"
 
 #include <gtest/gtest.h>
@@ -334,6 +335,26 @@ TEST (EditorSynthView, AHostedVitalIsOfferedItsMpeStepsOncePerLoad)
         editor.getConfirmDialog ()->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
         test::pumpMessages (20);
     }
+}
+
+TEST (EditorSynthView, TheVitalOfferWaitsForAToolWindowOverTheRollToClose)
+{
+    QuirkstaveAudioProcessor processor;
+    processor.getSketchSettings ().midiOutputMode = 0;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    editor.setSize (1200, 800);
+    auto& roll = editor.getPianoRoll ();
+    roll.launchers.showKeyboardMidiDialog ();
+    ASSERT_NE (roll.toolWindows.keyboardMidiDialog, nullptr);
+    ASSERT_TRUE (processor.getSynthHost ().adoptInstance (std::make_unique<test::FakePluginInstance> (1, "Vital")));
+    ++processor.getSynthHost ().generation;
+    editor.getTick ().run ();
+    EXPECT_EQ (editor.getConfirmDialog (), nullptr) << "not over the window";
+    roll.toolWindows.keyboardMidiDialog->setVisible (false);
+    editor.getTick ().run ();
+    ASSERT_NE (editor.getConfirmDialog (), nullptr) << "asked once it is gone";
+    editor.getConfirmDialog ()->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
+    test::pumpMessages (20);
 }
 
 TEST (EditorSynthView, TheSynthViewKnowsWhetherTheMappingStripShowsOverIt)

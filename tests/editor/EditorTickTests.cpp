@@ -13,6 +13,7 @@
 #include "tests/editor/EditorTestSupport.h"
 #include "tests/support/Waits.h"
 #include "tests/voice/FakeAudioDevice.h"
+#include "tools/dialogs/KeyboardMidiDialog.h"
 #include "tools/generators/windows/LFODialog.h"
 #include "ui/UiFonts.h"
 
@@ -129,6 +130,35 @@ TEST (EditorTick, TheFolderNoticeComesBackOnceAModalThatCoveredItCloses)
     roll.showNotice ("other", "", 0.0f);
     tick.run ();
     EXPECT_EQ (roll.notices.title (), "other") << "it comes back once, not every tick";
+}
+
+TEST (EditorTick, TheStatusLineStepsAsideWhileAToolWindowFloatsOverTheRoll)
+{
+    auto& settings = AppSettings::instance ();
+    const bool hintsBefore = settings.showStatusHints;
+    settings.showStatusHints = true;
+    {
+        test::ScopedUiScale scale (100);
+        QuirkstaveAudioProcessor processor;
+        QuirkstaveAudioProcessorEditor editor (processor);
+        editor.setSize (1200, 800);
+        auto& tick = editor.getTick ();
+        auto& roll = editor.getPianoRoll ();
+        ASSERT_TRUE (roll.onStatusAnchor);
+        roll.onStatusAnchor ({200, 300, 400, 40});
+        tick.run ();
+        ASSERT_TRUE (editor.statusBar.isVisible ());
+        roll.launchers.showKeyboardMidiDialog ();
+        ASSERT_NE (roll.toolWindows.keyboardMidiDialog, nullptr);
+        ASSERT_TRUE (roll.toolWindows.keyboardMidiDialog->isVisible ());
+        EXPECT_FALSE (roll.anyOverlayOpen ()) << "no in-canvas panel: the window alone keeps the line back";
+        tick.run ();
+        EXPECT_FALSE (editor.statusBar.isVisible ());
+        roll.toolWindows.keyboardMidiDialog->setVisible (false);
+        tick.run ();
+        EXPECT_TRUE (editor.statusBar.isVisible ()) << "a hidden window no longer counts";
+    }
+    settings.showStatusHints = hintsBefore;
 }
 
 // Voices that sound while a trigger key is held are the key's, not stuck notes: the watch starts
