@@ -191,6 +191,14 @@ void RollScanLayers::clearActiveScan ()
         panel->fineViews.clear ();
     refreshActiveScanLayer ();
     ui.shown = false;
+    // With no layer left, the instruments play again: a monitor left on AUDIO would silence the
+    // next scan's instruments (the menu's Clear All and New Workspace come here too).
+    if (panel != nullptr)
+    {
+        panel->audioOnly = false;
+        if (panel->setLayerAudioOnly)
+            panel->setLayerAudioOnly (false);
+    }
     roll.repaint ();
 }
 

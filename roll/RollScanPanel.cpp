@@ -1650,9 +1650,6 @@ void pressLeft (PianoRollEditor& roll, ScanPanelState& s, AudioLayer& layer, juc
         const int n = (int) layerSet (roll)->getLayers ().size ();
         roll.scans.clearActiveScan ();
         roll.cancelExtraction ();
-        s.audioOnly = false;
-        if (s.setLayerAudioOnly)
-            s.setLayerAudioOnly (false);
         roll.showNotice ("Scan cleared", juce::String (n) + (n == 1 ? " layer removed" : " layers removed"), 0.0f);
     }
     else if (h.monitorStrip.contains (p))

@@ -391,6 +391,23 @@ TEST_F (ScanPanelFixture, TheMonitorChoosesWhatIsHeard)
     EXPECT_EQ (roll.rollView.notice.detail, "1 layer removed");
 }
 
+TEST_F (ScanPanelFixture, ClearingEveryLayerFromTheMenuPlaysTheInstrumentsAgain)
+{
+    // The File menu's "Clear all scan layers" and New Workspace clear through clearActiveScan, not
+    // the panel's CLEAR: the monitor's AUDIO must not outlive the layers and mute the next scan's
+    // instruments.
+    addLayers (1);
+    paintOnce ();
+    click (state ().hits.monitor[0]);
+    ASSERT_TRUE (audioOnly.back ());
+    roll.scans.clearActiveScan ();
+    EXPECT_TRUE (host.layers.getLayers ().empty ());
+    EXPECT_FALSE (audioOnly.back ()) << "the processor plays the instruments again";
+    addLayers (1);
+    paintOnce ();
+    EXPECT_FALSE (state ().audioOnly) << "the next layer's monitor starts at BOTH";
+}
+
 TEST_F (ScanPanelFixture, TheLookTabsSlidersLeaveACustomCurve)
 {
     addLayers (1);
