@@ -1197,10 +1197,6 @@ void LanePanelPainter::drawPressHoldRing (juce::Rectangle<float> r, int layer)
     const auto& hold = view.hold;
     if ((layer == 1 && hold.action != HoldRing::lanePoint) || (layer == 2 && hold.action != HoldRing::ccLanePoint))
         return;
-    const auto elapsed = juce::Time::getMillisecondCounter () - hold.startMs;
-    if (! hold.armed && elapsed < 120)
-        return;
-    const float progress = hold.armed ? 1.0f : juce::jlimit (0.0f, 1.0f, (float) (elapsed - 120) / 280.0f);
     const auto& geo = view.geometry;
     const bool inSide = hold.handleSide != 0;
     juce::Point<float> at;
@@ -1227,11 +1223,7 @@ void LanePanelPainter::drawPressHoldRing (juce::Rectangle<float> r, int layer)
         at = {geo.beatToX (p.t) + geo.pixelsPerBeat () * (float) (inSide ? p.hix : p.hox),
               expressionYFromValue (p.v, r) - expressionValueSpanToPixels (inSide ? p.hiy : p.hoy, r)};
     }
-    const float radius = 6.0f * s + 3.8f;
-    juce::Path ring;
-    ring.addCentredArc (at.x, at.y, radius, radius, 0.0f, 0.0f, progress * juce::MathConstants<float>::twoPi, true);
-    g.setColour (juce::Colour (0xFFF97316u).withAlpha (hold.armed ? 0.95f : 0.75f));
-    g.strokePath (ring, juce::PathStrokeType (2.0f * s, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    drawHoldProgressRing (g, hold, at, 3.8f, s);
 }
 
 //============================================================================== control painters

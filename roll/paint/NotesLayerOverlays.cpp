@@ -1,4 +1,5 @@
 #include "appearance/Theme.h"
+#include "roll/paint/PaintHelpers.h"
 #include "roll/paint/RibbonRaster.h"
 #include "roll/paint/RollPainter.h"
 
@@ -477,10 +478,17 @@ void RollPainter::drawNotesUnderlays (juce::Graphics& g)
     const auto area = view.noteAreaToBottom ();
     juce::Graphics::ScopedSaveState state (g);
     g.reduceClipRegion (area.getSmallestIntegerContainer ());
+    // It lies under the notes, so it shows where they do: only left of the playhead in Reveal
+    // mode, and stepped back with them while solo is in force.
+    clipToRevealedBeats (g);
+    const bool solo = soloInForce ();
+    if (solo)
+        g.beginTransparencyLayer (0.28f);
     const float rowH = geometry.pixelsPerRow ();
     for (const auto& n : notes)
     {
-        if (view.expressionPanelNoteIds.count (n.id) == 0)
+        // A soloed note is drawn apart, over the rest, and takes no tint.
+        if (view.expressionPanelNoteIds.count (n.id) == 0 || (solo && n.solo))
             continue;
         const float x = geometry.beatToX (n.start), w = (float) (geometry.pixelsPerBeat () * n.len);
         const float y = geometry.noteNumberToY (n.nn);
@@ -492,6 +500,8 @@ void RollPainter::drawNotesUnderlays (juce::Graphics& g)
         g.setColour (colour.withAlpha (0.7f));
         g.fillRect (x - 2.0f, y + rowH - 1.5f, w + 4.0f, 1.5f);
     }
+    if (solo)
+        g.endTransparencyLayer ();
 }
 
 void RollPainter::drawNotesOverlays (juce::Graphics& g)
@@ -608,85 +618,93 @@ void RollPainter::drawStackedNotes (juce::Graphics& g)
     }
 
     auto& s = markScratch ();
-    for (const auto& n : notes)
-    {
-        const bool hidden = hiddenDuplicateIds.count (n.id) > 0;
-        if (! hidden && duplicateKeeperIds.count (n.id) == 0)
-            continue;
-        const float x = geometry.beatToX (n.start), w = (float) (geometry.pixelsPerBeat () * n.len);
-        if (! g.clipRegionIntersects (
-                juce::Rectangle<float> (x - 24.0f, -1.0e6f, w + 48.0f, 2.0e6f).getSmallestIntegerContainer ()))
-            continue;
-        // The outline's bounds: the bar, or the centre line grown by its half thickness.
-        const auto ng = noteGeometry (n);
-        float radius = 0.0f;
-        const bool curved = noteOutlineCentre (n, s.cx, s.cy, radius);
-        const juce::Rectangle<float> bar (ng.x, ng.pitchY, ng.w, ng.rowH);
-        juce::Rectangle<float> box = bar;
-        if (curved)
-        {
-            const auto [lo, hi] = std::minmax_element (s.cy.begin (), s.cy.end ());
-            box = juce::Rectangle<float>::leftTopRightBottom (s.cx.front (), *lo, s.cx.back (), *hi).expanded (radius);
-        }
-        if (! g.clipRegionIntersects (box.getSmallestIntegerContainer ().expanded (2)))
-            continue;
-        // The lines run from the bottom left up to the right, anchored at the outline's left.
-        const float ax = std::round ((box.getX () - box.getHeight ()) * S) / S,
-                    ay = std::round (box.getBottom () * S) / S;
-        const float corner = juce::jmin (0.3f * ng.rowH, 3.0f);
-        const float cornerX = juce::jmin (corner, 0.5f * bar.getWidth ()),
-                    cornerY = juce::jmin (corner, 0.5f * bar.getHeight ());
-
-        if (shared)
-        {
-            auto& m = *stackMarks;
-            StackMarks::Mark mark{hidden, curved, bar, radius, cornerX, cornerY, ax, ay, m.cx.size (), 0};
-            if (curved)
+    // The notes as they were listed for drawing (a soloed one has left the lists): every hidden
+    // note's hatching first, then the outlines of the notes over them, so that an outline is never
+    // hatched over, whichever of the two comes first in the pattern.
+    for (const bool hatching : {true, false})
+        for (const auto* list : {&visibleUnselected, &visibleSelected})
+            for (const auto* listed : *list)
             {
-                mark.points = s.cx.size ();
-                m.cx.insert (m.cx.end (), s.cx.begin (), s.cx.end ());
-                m.cy.insert (m.cy.end (), s.cy.begin (), s.cy.end ());
-            }
-            m.marks.push_back (mark);
-            continue;
-        }
-        if (canvas != nullptr)
-        {
-            writeMark (*canvas, *tile, hidden, curved, bar, radius, cornerX, cornerY, ax, ay,
-                       outlineColour.getPixelARGB (), innerColour.getPixelARGB (), s);
-            continue;
-        }
+                const auto& n = *listed;
+                const bool hidden = hiddenDuplicateIds.count (n.id) > 0;
+                if (hidden != hatching || (! hidden && duplicateKeeperIds.count (n.id) == 0))
+                    continue;
+                const float x = geometry.beatToX (n.start), w = (float) (geometry.pixelsPerBeat () * n.len);
+                if (! g.clipRegionIntersects (
+                        juce::Rectangle<float> (x - 24.0f, -1.0e6f, w + 48.0f, 2.0e6f).getSmallestIntegerContainer ()))
+                    continue;
+                // The outline's bounds: the bar, or the centre line grown by its half thickness.
+                const auto ng = noteGeometry (n);
+                float radius = 0.0f;
+                const bool curved = noteOutlineCentre (n, s.cx, s.cy, radius);
+                const juce::Rectangle<float> bar (ng.x, ng.pitchY, ng.w, ng.rowH);
+                juce::Rectangle<float> box = bar;
+                if (curved)
+                {
+                    const auto [lo, hi] = std::minmax_element (s.cy.begin (), s.cy.end ());
+                    box = juce::Rectangle<float>::leftTopRightBottom (s.cx.front (), *lo, s.cx.back (), *hi)
+                              .expanded (radius);
+                }
+                if (! g.clipRegionIntersects (box.getSmallestIntegerContainer ().expanded (2)))
+                    continue;
+                // The lines run from the bottom left up to the right, anchored at the outline's left.
+                const float ax = std::round ((box.getX () - box.getHeight ()) * S) / S,
+                            ay = std::round (box.getBottom () * S) / S;
+                const float corner = juce::jmin (0.3f * ng.rowH, 3.0f);
+                const float cornerX = juce::jmin (corner, 0.5f * bar.getWidth ()),
+                            cornerY = juce::jmin (corner, 0.5f * bar.getHeight ());
 
-        // A bent note's outline is its envelope, as the columns above give it, so that both agree
-        // and the outline never crosses the body where the stroke of a tight bend overlaps itself.
-        juce::Path path;
-        if (curved)
-        {
-            RibbonCanvas frame;
-            frame.scale = S;
-            frame.clip = (g.getClipBounds ().toFloat () * S).getSmallestIntegerContainer ().expanded (8);
-            sweptEnvelope (frame, s.cx, s.cy, radius, s);
-            for (size_t k = 0; k < s.xs.size (); ++k)
-                k == 0 ? path.startNewSubPath (s.xs[k], s.tops[k]) : path.lineTo (s.xs[k], s.tops[k]);
-            for (size_t k = s.xs.size (); k-- > 0;)
-                path.lineTo (s.xs[k], s.bottoms[k]);
-            path.closeSubPath ();
-        }
-        else
-            path.addRoundedRectangle (bar, corner);
-        if (hidden)
-        {
-            g.setFillType (juce::FillType (hatchTile, juce::AffineTransform::scale (1.0f / S).translated (ax, ay)));
-            g.fillPath (path);
-        }
-        else
-        {
-            g.setColour (outlineColour);
-            g.strokePath (path, juce::PathStrokeType (2.2f));
-            g.setColour (innerColour);
-            g.strokePath (path, juce::PathStrokeType (0.9f));
-        }
-    }
+                if (shared)
+                {
+                    auto& m = *stackMarks;
+                    StackMarks::Mark mark{hidden, curved, bar, radius, cornerX, cornerY, ax, ay, m.cx.size (), 0};
+                    if (curved)
+                    {
+                        mark.points = s.cx.size ();
+                        m.cx.insert (m.cx.end (), s.cx.begin (), s.cx.end ());
+                        m.cy.insert (m.cy.end (), s.cy.begin (), s.cy.end ());
+                    }
+                    m.marks.push_back (mark);
+                    continue;
+                }
+                if (canvas != nullptr)
+                {
+                    writeMark (*canvas, *tile, hidden, curved, bar, radius, cornerX, cornerY, ax, ay,
+                               outlineColour.getPixelARGB (), innerColour.getPixelARGB (), s);
+                    continue;
+                }
+
+                // A bent note's outline is its envelope, as the columns above give it, so that both agree
+                // and the outline never crosses the body where the stroke of a tight bend overlaps itself.
+                juce::Path path;
+                if (curved)
+                {
+                    RibbonCanvas frame;
+                    frame.scale = S;
+                    frame.clip = (g.getClipBounds ().toFloat () * S).getSmallestIntegerContainer ().expanded (8);
+                    sweptEnvelope (frame, s.cx, s.cy, radius, s);
+                    for (size_t k = 0; k < s.xs.size (); ++k)
+                        k == 0 ? path.startNewSubPath (s.xs[k], s.tops[k]) : path.lineTo (s.xs[k], s.tops[k]);
+                    for (size_t k = s.xs.size (); k-- > 0;)
+                        path.lineTo (s.xs[k], s.bottoms[k]);
+                    path.closeSubPath ();
+                }
+                else
+                    path.addRoundedRectangle (bar, corner);
+                if (hidden)
+                {
+                    g.setFillType (
+                        juce::FillType (hatchTile, juce::AffineTransform::scale (1.0f / S).translated (ax, ay)));
+                    g.fillPath (path);
+                }
+                else
+                {
+                    g.setColour (outlineColour);
+                    g.strokePath (path, juce::PathStrokeType (2.2f));
+                    g.setColour (innerColour);
+                    g.strokePath (path, juce::PathStrokeType (0.9f));
+                }
+            }
     if (shared)
     {
         stackMarks->canvas = *canvas;
@@ -747,43 +765,23 @@ void RollPainter::queueStackMarks ()
 
 void RollPainter::drawPointHoldRing (juce::Graphics& g, int layer)
 {
-    const int kind = view.hold.action;
-    const int kindLayer = kind == HoldRing::pitchPointHandle ? 0
-                          : kind == HoldRing::lanePoint      ? 1
-                          : kind == HoldRing::ccLanePoint    ? 2
-                                                             : -1;
-    if (kindLayer < 0 || kindLayer != layer)
+    // The lanes of the bottom panel place their own rings (layers 1 and 2, LanePanelPainter).
+    if (layer != 0 || view.hold.action != HoldRing::pitchPointHandle)
         return;
-    const auto elapsed = juce::Time::getMillisecondCounter () - view.hold.startMs;
-    if (! view.hold.armed && elapsed < 120)
+    const auto found =
+        std::find_if (notes.begin (), notes.end (), [this] (const NoteData& n) { return n.id == view.hold.targetId; });
+    if (found == notes.end () || view.hold.pointIndex < 0 || view.hold.pointIndex >= (int) found->PP.size ())
         return;
-    const float p = view.hold.armed ? 1.0f : juce::jlimit (0.0f, 1.0f, (float) (elapsed - 120) / 280.0f);
-
-    float cx = 0.0f, cy = 0.0f, g0 = 3.8f;
-    if (layer == 0)
-    {
-        const auto found = std::find_if (notes.begin (), notes.end (),
-                                         [this] (const NoteData& n) { return n.id == view.hold.targetId; });
-        if (found == notes.end () || view.hold.pointIndex < 0 || view.hold.pointIndex >= (int) found->PP.size ())
-            return;
-        const auto& point = found->PP[(size_t) view.hold.pointIndex];
-        const double dx = view.hold.handleSide != 0 ? point.hix : point.hox,
-                     dy = view.hold.handleSide != 0 ? point.hiy : point.hoy;
-        const float rowH = geometry.pixelsPerRow ();
-        const double base = found->nn + found->mp;
-        const float rowCentre = geometry.pitchToY (base) + rowH * 0.5f;
-        cx = geometry.beatToX (found->start) + (float) (geometry.pixelsPerBeat () * found->len * (point.t + dx));
-        cy = rowCentre + geometry.pitchOffsetToDeltaY (base, point.p) - rowH * (float) dy;
-        g0 = 5.2f;
-    }
-    else
-        return; // the lanes of the bottom panel draw their own rings
-
-    const float s = fonts.uiScale;
-    juce::Path ring;
-    ring.addCentredArc (cx, cy, 6.0f * s + g0, 6.0f * s + g0, 0.0f, 0.0f, p * juce::MathConstants<float>::twoPi, true);
-    g.setColour (juce::Colour (0xFFF97316u).withAlpha (view.hold.armed ? 0.95f : 0.75f));
-    g.strokePath (ring, juce::PathStrokeType (2.0f * s, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    const auto& point = found->PP[(size_t) view.hold.pointIndex];
+    const double dx = view.hold.handleSide != 0 ? point.hix : point.hox,
+                 dy = view.hold.handleSide != 0 ? point.hiy : point.hoy;
+    const float rowH = geometry.pixelsPerRow ();
+    const double base = found->nn + found->mp;
+    const float rowCentre = geometry.pitchToY (base) + rowH * 0.5f;
+    const juce::Point<float> at (geometry.beatToX (found->start)
+                                     + (float) (geometry.pixelsPerBeat () * found->len * (point.t + dx)),
+                                 rowCentre + geometry.pitchOffsetToDeltaY (base, point.p) - rowH * (float) dy);
+    drawHoldProgressRing (g, view.hold, at, 5.2f, fonts.uiScale);
 }
 
 void RollPainter::drawOriginGhosts (juce::Graphics& g)

@@ -1,6 +1,7 @@
 #include "roll/paint/PaintHelpers.h"
 
 #include "appearance/Theme.h"
+#include "roll/paint/RollView.h"
 
 #include <cmath>
 
@@ -146,6 +147,20 @@ void drawCornerButtonBase (juce::Graphics& g, juce::Rectangle<float> r)
     g.fillRect (r.getX () + 2.5f, r.getY (), r.getWidth () - 5.0f, 1.0f);
     g.setColour (theme.buttonHoverColour (juce::Colour (0xFF475569)));
     g.drawRoundedRectangle (r, 2.5f, 0.8f);
+}
+
+void drawHoldProgressRing (juce::Graphics& g, const HoldRing& hold, juce::Point<float> centre, float baseRadius,
+                           float s)
+{
+    const auto elapsed = juce::Time::getMillisecondCounter () - hold.startMs;
+    if (! hold.armed && elapsed < 120)
+        return;
+    const float p = hold.armed ? 1.0f : juce::jlimit (0.0f, 1.0f, (float) (elapsed - 120) / 280.0f);
+    const float radius = 6.0f * s + baseRadius;
+    juce::Path ring;
+    ring.addCentredArc (centre.x, centre.y, radius, radius, 0.0f, 0.0f, p * juce::MathConstants<float>::twoPi, true);
+    g.setColour (juce::Colour (0xFFF97316u).withAlpha (hold.armed ? 0.95f : 0.75f));
+    g.strokePath (ring, juce::PathStrokeType (2.0f * s, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 }
 
 } // namespace quirkstave

@@ -9,6 +9,8 @@
 namespace quirkstave
 {
 
+struct HoldRing;
+
 /** The colours of trigger cues and song clips, by colour index (taken modulo 8). */
 constexpr std::array<juce::uint32, 8> cuePalette{0xff22d3ee, 0xfff59e0b, 0xffa78bfa, 0xff34d399,
                                                  0xfff472b6, 0xff60a5fa, 0xfffbbf24, 0xfffb923c};
@@ -47,5 +49,10 @@ void drawBeamedNotes (juce::Graphics& g, juce::Rectangle<float> box, juce::Colou
 /** The face of a roll corner button: the theme's border colour at the top down to its button
     colour, a highlight line along the top and the hover colour as outline. Message thread. */
 void drawCornerButtonBase (juce::Graphics& g, juce::Rectangle<float> r);
+/** The press-and-hold ring of a held handle, the same in the notes layer and the lanes: nothing
+    for the first 120 ms, then an arc from 12 o'clock that closes over 280 ms (closed once the
+    hold fired), radius 6 s + baseRadius around the handle. Message thread (paint). */
+void drawHoldProgressRing (juce::Graphics& g, const HoldRing& hold, juce::Point<float> centre, float baseRadius,
+                           float s);
 
 } // namespace quirkstave

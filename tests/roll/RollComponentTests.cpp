@@ -8,6 +8,7 @@
 #include "roll/paint/RollQueries.h"
 #include "settings/AppSettings.h"
 #include "settings/SettingsLocation.h"
+#include "tests/roll/FakeRollHost.h"
 #include "tests/roll/RollPainting.h"
 #include "tests/support/NoteBuilder.h"
 #include "tests/support/Snapshots.h"
@@ -715,6 +716,77 @@ TEST_F (ComponentFixture, TheStackedSetsFollowTheNotesOncePerChange)
     sequence.setNoteVelocity (a, 30); // an edit that changes nothing stacked
     paintOnce ();
     EXPECT_EQ (roll.painter.hiddenDuplicateIds, std::set<int>{b});
+}
+
+TEST_F (ComponentFixture, TheHiddenTwinIsHatchedUnderTheOutlineOfTheNoteOverItWhicheverComesFirst)
+{
+    // The selected twin is drawn last, so it covers the other wherever the two stand in the
+    // pattern; its outline goes over the other's hatching either way.
+    roll.setView (0.0f, 40.0f, 4.0f, 4.0f);
+    const auto scene = [this] (int over)
+    {
+        sequence.setNotes ({noteOf (66, 1.0, 3.0).withId (1), noteOf (66, 1.0, 3.0).withId (2)});
+        roll.rollView.selectedNoteIds = {over};
+        roll.syncFromModel ();
+        const auto image = paintOnce ();
+        EXPECT_EQ (roll.painter.duplicateKeeperIds, std::set<int>{over});
+        EXPECT_EQ (roll.painter.hiddenDuplicateIds, std::set<int>{3 - over});
+        return image;
+    };
+    const auto overFirst = scene (1), overSecond = scene (2);
+    test::writePng (overFirst, "roll-stacked-twins");
+    const auto& geo = roll.getGeometry ();
+    const int top = (int) geo.pitchToY (66.0) - 4, bottom = (int) (geo.pitchToY (66.0) + geo.pixelsPerRow ()) + 4;
+    int differing = 0;
+    for (int y = top; y < bottom; ++y)
+        for (int x = (int) geo.beatToX (1.0) - 4; x < (int) geo.beatToX (4.0) + 4; ++x)
+            differing += overFirst.getPixelAt (x, y) != overSecond.getPixelAt (x, y) ? 1 : 0;
+    EXPECT_EQ (differing, 0);
+}
+
+TEST_F (ComponentFixture, TheLaneTintStepsBackWithTheNotesUnderSoloAndWaitsForTheRevealingPlayhead)
+{
+    roll.setView (0.0f, 40.0f, 4.0f, 4.0f);
+    test::FakeRollHost host;
+    roll.setHost (&host);
+    NoteData soloed = noteOf (70, 1.0, 1.0).withId (2);
+    soloed.solo = true;
+    sequence.setNotes ({noteOf (64, 4.0, 2.0).withId (1), soloed});
+    roll.syncFromModel ();
+    const auto& geo = roll.getGeometry ();
+    const int tx = (int) geo.beatToX (4.0) - 1, ty = (int) (geo.noteNumberToY (64) + geo.pixelsPerRow () / 2.0f);
+    const auto plain = paintOnce ().getPixelAt (tx, ty);
+
+    juce::Component panel;
+    roll.addAndMakeVisible (panel);
+    roll.toolWindows.expressionPanel = &panel;
+    roll.rollView.expressionPanelNoteIds = {1, 2};
+    roll.rollView.expressionPanelLane = 1; // slide: violet
+    const auto lift = [&] { return paintOnce ().getPixelAt (tx, ty).getBlue () - plain.getBlue (); };
+    const int full = lift ();
+    ASSERT_GT (full, 20);
+    host.soloCount = 1;
+    EXPECT_NEAR (lift (), 0.28 * full, 3.0) << "at the 28 % of the notes out of the solo";
+    const int sx = (int) geo.beatToX (1.0) - 1, sy = (int) (geo.noteNumberToY (70) + geo.pixelsPerRow () / 2.0f);
+    roll.rollView.expressionPanelNoteIds = {1};
+    const auto untinted = paintOnce ().getPixelAt (sx, sy);
+    roll.rollView.expressionPanelNoteIds = {1, 2};
+    EXPECT_EQ (paintOnce ().getPixelAt (sx, sy), untinted) << "the soloed note is drawn apart, untinted";
+    host.soloCount = 0;
+
+    // Reveal while playing: nothing right of the playhead, the tint included.
+    roll.rollView.followMode = 0; // the view stays where it is
+    roll.rollView.revealMode = true;
+    roll.rollView.isPlaying = true;
+    roll.rollView.displayPlayheadBeat = 3.0;
+    EXPECT_EQ (lift (), 0);
+    roll.rollView.displayPlayheadBeat = 7.0;
+    EXPECT_EQ (lift (), full);
+    roll.rollView.isPlaying = false;
+    roll.rollView.revealMode = false;
+    roll.removeChildComponent (&panel);
+    roll.toolWindows.expressionPanel = nullptr;
+    roll.setHost (nullptr);
 }
 
 TEST_F (ComponentFixture, TheRowCardSizesWithTheScaleAndMarksItsColour)
