@@ -253,12 +253,6 @@ void PianoRollEditor::syncLanesFromModel ()
     repaint ();
 }
 
-void clampHandleHeights (AutomationPoint& point) noexcept
-{
-    point.hiy = juce::jlimit (-point.v, 1.0 - point.v, point.hiy);
-    point.hoy = juce::jlimit (-point.v, 1.0 - point.v, point.hoy);
-}
-
 void PianoRollEditor::setView (float scrollX, float scrollY, float zoomX, float zoomY)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;

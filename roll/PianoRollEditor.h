@@ -390,8 +390,9 @@ public:
     double beatsPerBar () const noexcept;
     /** (first bar number - 1) x beats per bar: where the pattern's beat 0 sits on the host's time. */
     double barOffsetBeats () const noexcept { return (firstBarNumber - 1.0) * beatsPerBar (); }
-    /** The root and the extra note of a placed palette chord: extra -1 unless octave doubling is
-        on and the chord has more than one note. */
+    /** The root and the extra note of a placed palette chord: extra -1 unless the palette's bass
+        is on and the chord has more than one note; "Bass below" puts it an octave under the root,
+        "Root is bass" makes the root the bass and moves the chord up an octave. */
     std::pair<int, int> chordOctavePair (int root, int chordNotes) const;
     /** The nearest pitch of the highlighted scale while Scale Lock is on; the pitch otherwise. */
     int snapPitchToScale (int pitch) const noexcept;

@@ -9,7 +9,6 @@ namespace quirkstave
 {
 
 class PianoRollEditor;
-struct AutomationPoint;
 
 /** The CC lane chips' menus (learn, controller, channel, colour, delete), the controller chooser
     of "Change CC Number..." and the "+" chip, the pressure output menu, and the learning of a
@@ -57,9 +56,5 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (RollCcLanes)
 };
-
-/** Keeps both handle heights of a 0..1 curve point inside the range: each within
-    [-value, 1 - value]. Any thread. */
-void clampHandleHeights (AutomationPoint& point) noexcept;
 
 } // namespace quirkstave

@@ -174,9 +174,9 @@ int PianoRollEditor::snapPitchToScale (int pitch) const noexcept
 std::pair<int, int> PianoRollEditor::chordOctavePair (int root, int chordNotes) const
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    if (! chordOctaveDoubling || chordNotes <= 1)
+    if (! chordPaletteState.chordBassOn || chordNotes <= 1)
         return {root, -1};
-    if (chordOctaveBelow)
+    if (chordPaletteState.chordBassBelow)
         return {root, snapPitchToScale (juce::jlimit (0, 127, root - 12))};
     return {root + 12, snapPitchToScale (juce::jlimit (0, 127, root))};
 }

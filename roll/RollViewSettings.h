@@ -46,7 +46,6 @@ struct RollViewSettings
 
     int timeSigNumerator = 4, timeSigDenominator = 4;
     double firstBarNumber = 1.0;
-    bool chordOctaveDoubling = false, chordOctaveBelow = false;
     int followNoteId = -1;                   // the note follow mode 3 follows
     std::vector<AutomationPoint> cameraPath; // follow mode 2: t in beats, v in rows
     bool exprPanelOpen = false, autoColour = false, timeSnapping = true, pitchSnapping = true;

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 namespace quirkstave
 {
@@ -106,13 +107,7 @@ std::vector<int> StampSound::chordNotes (int root, int& bass) const
         return notes;
     const auto intervals = invertChordIntervals (chordIntervals, chords.chordInversion);
     // A lone note takes no bass.
-    if (chords.bassBelowRoot () && intervals.size () >= 2)
-        bass = roll.snapPitchToScale (juce::jlimit (0, 127, root - 12));
-    else if (chords.rootIsBass () && intervals.size () >= 2)
-    {
-        bass = roll.snapPitchToScale (root);
-        root += 12;
-    }
+    std::tie (root, bass) = roll.chordOctavePair (root, (int) intervals.size ());
     // Pitches past the keyboard's ends stay on its last key, so the chord keeps its note count.
     for (const int i : intervals)
         notes.push_back (roll.snapPitchToScale (juce::jlimit (0, 127, root + i)));

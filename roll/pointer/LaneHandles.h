@@ -9,6 +9,14 @@
 namespace quirkstave
 {
 
+/** Keeps both handle heights of a 0..1 curve point inside the range: each within
+    [-value, 1 - value]. Any thread. */
+inline void clampHandleHeights (AutomationPoint& point) noexcept
+{
+    point.hiy = juce::jlimit (-point.v, 1.0 - point.v, point.hiy);
+    point.hoy = juce::jlimit (-point.v, 1.0 - point.v, point.hoy);
+}
+
 /** A lane point's handle pulled to (dx, dy) (time and value units): a fresh pull makes the
     handles unbroken, an Alt one broken; an unbroken point mirrors the other handle; both y values
     stay inside the value range, and a point whose handles stop cancelling becomes broken. Any
@@ -26,8 +34,7 @@ inline void pullLaneHandle (AutomationPoint& q, double dx, double dy, bool inSid
         (inSide ? q.hox : q.hix) = -dx;
         (inSide ? q.hoy : q.hiy) = -dy;
     }
-    q.hiy = juce::jlimit (-q.v, 1.0 - q.v, q.hiy);
-    q.hoy = juce::jlimit (-q.v, 1.0 - q.v, q.hoy);
+    clampHandleHeights (q);
     if (! q.broken && std::abs (q.hiy + q.hoy) > 1.0e-6)
         q.broken = true;
 }
@@ -53,8 +60,7 @@ inline bool toggleHeldLaneHandles (AutomationPoint& q, bool inSide) noexcept
         return false;
     }
     mirrorHandlesFromSide (inSide, q.hix, q.hiy, q.hox, q.hoy);
-    q.hiy = juce::jlimit (-q.v, 1.0 - q.v, q.hiy);
-    q.hoy = juce::jlimit (-q.v, 1.0 - q.v, q.hoy);
+    clampHandleHeights (q);
     q.broken = false;
     return true;
 }

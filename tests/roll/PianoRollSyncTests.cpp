@@ -1,4 +1,5 @@
 #include "roll/PianoRollEditor.h"
+#include "roll/pointer/LaneHandles.h"
 
 #include <gtest/gtest.h>
 

@@ -47,8 +47,8 @@ TEST_F (HelperFixture, ChordOctavePairs)
     };
     for (const auto& c : cases)
     {
-        roll.chordOctaveDoubling = c.doubling;
-        roll.chordOctaveBelow = c.below;
+        roll.chordPaletteState.chordBassOn = c.doubling;
+        roll.chordPaletteState.chordBassBelow = c.below;
         auto s = roll.getScale ();
         s.lock = c.lock;
         s.highlight = c.lock;
