@@ -189,6 +189,23 @@ TEST_F (CcLaneFixture, AltPullsHandlesOutOfAPointBendsASegmentAndTakesHandlesOff
     EXPECT_EQ (p.hoy, 0.0);
 }
 
+TEST_F (CcLaneFixture, AHandlePulledFarPastTheLaneKeepsBothTipsInsideTheValueRange)
+{
+    roll.lanePanel.state ().snapPoints = false;
+    setPoints ({{2.0, 0.2}, {6.0, 0.6}});
+    test::PointerDriver pointer (roll);
+    const auto point = at (6.0, 0.6);
+    const auto far = point + juce::Point<float> (-40.0f, -4.0f * area ().getHeight ());
+    pointer.press (point, Mods (Mods::leftButtonModifier | Mods::altModifier));
+    pointer.dragTo (far);
+    pointer.release (far);
+    const auto p = points ()[1];
+    EXPECT_LT (p.hix, 0.0);
+    EXPECT_DOUBLE_EQ (p.hiy, 0.4) << "the pulled tip stops at the top";
+    EXPECT_DOUBLE_EQ (p.hoy, -0.6) << "the mirrored tip stops at the bottom";
+    EXPECT_TRUE (p.broken) << "cut off unevenly, the two no longer mirror each other";
+}
+
 TEST_F (CcLaneFixture, DraggingAnLfosAnchorRendersItAgainOverItsNewSpan)
 {
     roll.lanePanel.state ().snapPoints = false;
