@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace quirkstave
 {
@@ -22,8 +23,13 @@ constexpr juce::uint32 publishEveryMs = 17;
 //============================================================================== geometry
 CCAutomationLane* CcLaneClicks::shownLane ()
 {
+    return const_cast<CCAutomationLane*> (std::as_const (*this).shownLane ());
+}
+
+const CCAutomationLane* CcLaneClicks::shownLane () const
+{
     const int id = roll.gestures.shownCcLane ();
-    for (auto& lane : roll.rollView.lanes)
+    for (const auto& lane : roll.rollView.lanes)
         if (lane.id == id)
             return &lane;
     return nullptr;
@@ -70,6 +76,42 @@ int CcLaneClicks::handleTipAt (const CCAutomationLane& lane, juce::Point<float> 
         }
     }
     return winner;
+}
+
+int CcLaneClicks::handleUnder (const CCAutomationLane& lane, juce::Point<float> p, bool& inSide) const
+{
+    // A point within 7 px is taken before any handle tip.
+    return pointNear (lane, p, 7.0f) < 0 ? handleTipAt (lane, p, inSide) : -1;
+}
+
+int CcLaneClicks::segmentAt (const CCAutomationLane& lane, juce::Point<float> p) const
+{
+    const double beat = roll.getGeometry ().xToBeat (p.x);
+    for (int i = 0; i + 1 < (int) lane.CCP.size (); ++i)
+        if (beat >= lane.CCP[(size_t) i].t && beat <= lane.CCP[(size_t) i + 1].t
+            && std::abs (expressionYFromValue (lane.valueAt (beat), laneArea ()) - p.y) <= segmentReach)
+            return i;
+    return -1;
+}
+
+bool CcLaneClicks::handleUnder (juce::Point<float> p) const
+{
+    bool inSide = false;
+    const auto* lane = shownLane ();
+    return lane != nullptr && handleUnder (*lane, p, inSide) >= 0;
+}
+
+juce::String CcLaneClicks::hoverHint (juce::Point<float> p) const
+{
+    const auto* lane = shownLane ();
+    if (lane == nullptr)
+        return {};
+    if (pointNear (*lane, p, grabReach) >= 0)
+        return "Drag to move  |  Alt+Click: bezier handles  |  RClick: menu";
+    if (segmentAt (*lane, p) >= 0)
+        return "Segment  |  Alt+Drag: Bend curve  |  Alt+Click: clear its handles  |  RClick: Add LFO  |  Click: Add "
+               "point";
+    return {};
 }
 
 int CcLaneClicks::pointNear (const CCAutomationLane& lane, juce::Point<float> p, float reach) const
@@ -182,10 +224,10 @@ bool CcLaneClicks::press (juce::Point<float> p, const juce::ModifierKeys& mods, 
     pressAt = p;
 
     // A handle tip of a selected point, where no point lies within 7 px.
-    if (! mods.isRightButtonDown () && pointNear (*lane, p, 7.0f) < 0)
+    if (! mods.isRightButtonDown ())
     {
         bool inSide = false;
-        if (const int h = handleTipAt (*lane, p, inSide); h >= 0)
+        if (const int h = handleUnder (*lane, p, inSide); h >= 0)
         {
             sequence.pushUndoSnapshot ();
             handleDrag = true, handleInSide = inSide, handleFresh = false, handleAlt = mods.isAltDown ();
@@ -217,18 +259,9 @@ bool CcLaneClicks::press (juce::Point<float> p, const juce::ModifierKeys& mods, 
                     roll.repaint ();
                     return true;
                 }
-            bool menu = false;
-            for (int i = 0; ! menu && i + 1 < (int) lane->CCP.size (); ++i)
-            {
-                const auto &a = lane->CCP[(size_t) i], &b = lane->CCP[(size_t) i + 1];
-                if (beat >= a.t && beat <= b.t
-                    && std::abs (expressionYFromValue (lane->valueAt (beat), laneArea ()) - p.y) <= segmentReach)
-                {
-                    roll.laneMenus.showCcLfoMenu ({laneId, {i, i + 1}});
-                    menu = true;
-                }
-            }
-            if (! menu && ! marks.selected.empty ())
+            if (const int i = segmentAt (*lane, p); i >= 0)
+                roll.laneMenus.showCcLfoMenu ({laneId, {i, i + 1}});
+            else if (! marks.selected.empty ())
                 clearSelection ();
         }
         roll.repaint ();
@@ -250,21 +283,16 @@ bool CcLaneClicks::press (juce::Point<float> p, const juce::ModifierKeys& mods, 
         }
         // Alt near a segment bends it.
         if (mods.isAltDown ())
-            for (int i = 0; i + 1 < (int) lane->CCP.size (); ++i)
+            if (const int i = segmentAt (*lane, p); i >= 0)
             {
-                const auto &a = lane->CCP[(size_t) i], &b = lane->CCP[(size_t) i + 1];
-                if (beat >= a.t && beat <= b.t
-                    && std::abs (expressionYFromValue (lane->valueAt (beat), laneArea ()) - p.y) <= segmentReach)
-                {
-                    sequence.pushUndoSnapshot ();
-                    segmentBend = true;
-                    pointIndex = i;
-                    marks.selected = {i, i + 1};
-                    marks.selectedOwner = laneId;
-                    roll.setActiveGesture ((int) GestureKind::curveHandle);
-                    roll.repaint ();
-                    return true;
-                }
+                sequence.pushUndoSnapshot ();
+                segmentBend = true;
+                pointIndex = i;
+                marks.selected = {i, i + 1};
+                marks.selectedOwner = laneId;
+                roll.setActiveGesture ((int) GestureKind::curveHandle);
+                roll.repaint ();
+                return true;
             }
         // A new point, then dragged.
         const bool alt = mods.isAltDown ();
@@ -429,7 +457,7 @@ void CcLaneClicks::dragHandle (CCAutomationLane& lane, juce::Point<float> p, con
     const double dx = px / juce::jmax (1.0f, roll.getGeometry ().pixelsPerBeat ()), dy = -py * 1.1 / height;
     pullLaneHandle (point, dx, dy, handleInSide, handleFresh, handleAlt);
     dirty = true;
-    publish (false);
+    publishBent (lane, false);
 }
 
 void CcLaneClicks::dragSegment (CCAutomationLane& lane, juce::Point<float> p)
@@ -443,7 +471,15 @@ void CcLaneClicks::dragSegment (CCAutomationLane& lane, juce::Point<float> p)
     a.hox = f * d, a.hoy = v - a.v;
     b.hix = f * d - d, b.hiy = v - b.v;
     dirty = true;
-    publish (false);
+    publishBent (lane, false);
+}
+
+void CcLaneClicks::publishBent (CCAutomationLane& lane, bool force)
+{
+    // The lane's drawn LFOs follow the bent curve under them, as often as the lanes are published.
+    if (dirty && (force || msCounter () - lastPublishMs >= publishEveryMs))
+        rerenderLaneLfos (lane);
+    publish (force);
 }
 
 bool CcLaneClicks::completeHandleHold (int targetId, int index, bool inSide)
@@ -468,7 +504,11 @@ bool CcLaneClicks::release ()
     if (! dragActive ())
         return false;
     auto& marks = roll.lanePanel.state ().ccMarks;
-    publish (true);
+    auto* lane = shownLane ();
+    if ((handleDrag || segmentBend) && lane != nullptr && lane->id == laneId)
+        publishBent (*lane, true);
+    else
+        publish (true);
     marks.dragging = false;
     marks.dragOwner = marks.dragIndex = -1;
     marks.boxShown = marks.boxDragging = false;

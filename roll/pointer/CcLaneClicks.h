@@ -39,6 +39,12 @@ public:
     double snapBeat (double beat, bool alt) const;
     double snapValue (double value, bool alt) const;
 
+    /** Whether a press here would take a selected point's handle tip. Message thread. */
+    bool handleUnder (juce::Point<float> p) const;
+    /** The hover hint of the shown lane's point or curve under the pointer, with the reaches of a
+        press; empty when neither lies there. Message thread. */
+    juce::String hoverHint (juce::Point<float> p) const;
+
     /** The millisecond counter of the publish throttle (replaced in tests). */
     std::function<juce::uint32 ()> msCounter = [] { return juce::Time::getMillisecondCounter (); };
     /** How many times a drag handed the lanes to the model. */
@@ -57,6 +63,7 @@ private:
     juce::uint32 lastPublishMs = 0;
 
     CCAutomationLane* shownLane ();
+    const CCAutomationLane* shownLane () const;
     juce::Rectangle<float> laneArea () const;
     juce::Point<float> pointPosition (const AutomationPoint& point) const;
     int pointNear (const CCAutomationLane& lane, juce::Point<float> p, float reach) const;
@@ -70,9 +77,15 @@ private:
     /** The selected point whose handle tip is nearest the press in direction and distance, with
         its side; -1 when no tip lies within 10 px. */
     int handleTipAt (const CCAutomationLane& lane, juce::Point<float> p, bool& inSide) const;
+    /** The handle tip a press takes: -1 when a point lies within 7 px or no tip within 10 px. */
+    int handleUnder (const CCAutomationLane& lane, juce::Point<float> p, bool& inSide) const;
+    /** The first segment whose curve at the pointer's beat lies within 12 px of it; -1 when none. */
+    int segmentAt (const CCAutomationLane& lane, juce::Point<float> p) const;
     void dragHandle (CCAutomationLane& lane, juce::Point<float> p, const juce::ModifierKeys& mods);
     void dragSegment (CCAutomationLane& lane, juce::Point<float> p);
     void publish (bool force);
+    /** A handle or segment change published with the lane's LFOs drawn again over it. */
+    void publishBent (CCAutomationLane& lane, bool force);
 
     JUCE_DECLARE_NON_COPYABLE (CcLaneClicks)
 };

@@ -71,6 +71,41 @@ juce::String NoteLaneClicks::hoverHint (const NoteData& note, juce::Point<float>
     return {};
 }
 
+int NoteLaneClicks::handleTipAt (const NoteData& owner, juce::Point<float> p, bool& inSide) const
+{
+    const auto* points = laneOf (owner);
+    if (points == nullptr)
+        return -1;
+    for (const auto& q : *points)
+        if (pointPosition (owner, q).getDistanceFrom (p) <= 7.0f)
+            return -1;
+    const auto& marks = roll.lanePanel.state ().expressionMarks;
+    int winner = -1;
+    float score = -1.0e9f;
+    for (int i : marks.selected)
+    {
+        if (i < 0 || i >= (int) points->size () || ! hasHandles ((*points)[(size_t) i]))
+            continue;
+        const auto& q = (*points)[(size_t) i];
+        for (const bool side : {true, false})
+        {
+            const auto tip = handleTip (owner, q, side);
+            if (tip.getDistanceFrom (p) > grabReach)
+                continue;
+            if (const float s = laneHandleTipScore (pointPosition (owner, q), tip, p); s > score)
+                score = s, winner = i, inSide = side;
+        }
+    }
+    return winner;
+}
+
+bool NoteLaneClicks::handleUnder (juce::Point<float> p) const
+{
+    bool inSide = false;
+    const auto* owner = roll.findCachedNote (roll.lanePanel.state ().expressionMarks.selectedOwner);
+    return owner != nullptr && handleTipAt (*owner, p, inSide) >= 0;
+}
+
 juce::Point<float> NoteLaneClicks::handleTip (const NoteData& note, const AutomationPoint& point, bool inSide) const
 {
     const auto& g = roll.getGeometry ();
@@ -178,39 +213,20 @@ bool NoteLaneClicks::press (juce::Point<float> p, const juce::ModifierKeys& mods
     // 2. A handle tip of the selection's note, where no point of it lies within 7 px.
     if (! right)
         if (const auto* owner = roll.findCachedNote (marks.selectedOwner))
-            if (const auto* points = laneOf (*owner))
+        {
+            bool side = false;
+            if (const int winner = handleTipAt (*owner, p, side); winner >= 0)
             {
-                bool near = false;
-                for (const auto& q : *points)
-                    near = near || pointPosition (*owner, q).getDistanceFrom (p) <= 7.0f;
-                int winner = -1;
-                bool side = false;
-                float score = -1.0e9f;
-                for (int i : marks.selected)
-                    for (const bool inSide : {true, false})
-                    {
-                        if (near || i < 0 || i >= (int) points->size () || ! hasHandles ((*points)[(size_t) i]))
-                            continue;
-                        const auto& q = (*points)[(size_t) i];
-                        const auto tip = handleTip (*owner, q, inSide);
-                        const float d = tip.getDistanceFrom (p);
-                        if (d > grabReach)
-                            continue;
-                        if (const float s = laneHandleTipScore (pointPosition (*owner, q), tip, p); s > score)
-                            score = s, winner = i, side = inSide;
-                    }
-                if (winner >= 0)
-                {
-                    sequence.pushUndoSnapshot ();
-                    handleDrag = true, handleInSide = side, handleFresh = false, handleAlt = alt;
-                    noteId = owner->id, pointIndex = winner;
-                    roll.setActiveGesture ((int) GestureKind::curveHandle);
-                    roll.gestures.armPressAndHold (HoldRing::lanePoint, owner->id, winner, side, mods, clickCount, p,
-                                                   roll.clicks.nowMs ());
-                    roll.repaint ();
-                    return true;
-                }
+                sequence.pushUndoSnapshot ();
+                handleDrag = true, handleInSide = side, handleFresh = false, handleAlt = alt;
+                noteId = owner->id, pointIndex = winner;
+                roll.setActiveGesture ((int) GestureKind::curveHandle);
+                roll.gestures.armPressAndHold (HoldRing::lanePoint, owner->id, winner, side, mods, clickCount, p,
+                                               roll.clicks.nowMs ());
+                roll.repaint ();
+                return true;
             }
+        }
 
     const auto* current = roll.findCachedNote (view.focusedNoteId);
     const auto& g = roll.getGeometry ();

@@ -41,6 +41,10 @@ public:
         reaches of a press; empty when neither lies there. Message thread. */
     juce::String hoverHint (const NoteData& note, juce::Point<float> p) const;
 
+    /** Whether a press here would take a handle tip of a selected point of the selection's note.
+        Message thread. */
+    bool handleUnder (juce::Point<float> p) const;
+
 private:
     PianoRollEditor& roll;
     bool pointDrag = false, multiDrag = false, boxActive = false, handleDrag = false, segmentBend = false;
@@ -62,6 +66,9 @@ private:
     const AutomationCurve* laneOf (const NoteData& note) const;
     juce::Point<float> pointPosition (const NoteData& note, const AutomationPoint& point) const;
     juce::Point<float> handleTip (const NoteData& note, const AutomationPoint& point, bool inSide) const;
+    /** The selected point of the owner whose handle tip a press takes (its side in inSide): -1
+        when a point of the owner lies within 7 px or no tip within 10 px. */
+    int handleTipAt (const NoteData& owner, juce::Point<float> p, bool& inSide) const;
     double snapT (const NoteData& note, double t, bool alt) const;
     double snapV (double v, bool alt) const;
     void write (int id, const AutomationCurve& points);

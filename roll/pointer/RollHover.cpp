@@ -688,8 +688,20 @@ bool RollGestures::hoverExpressionPanel (juce::Point<float> p)
                 name
                 + "  |  Click: Add point  |  Drag point: Move  |  Ctrl+Click: Select multi  |  RClick: Add LFO "
                   "(2+ pts)  |  Ruler: Time select";
-        // The points and curves of the notes' lanes: the current note's first, then the others'.
-        if (tab >= pressureTab && tab <= panTab)
+        // A selected point's handle tip first, then the points and curves, each as a press takes them.
+        const bool noteLaneShown = tab >= pressureTab && tab <= panTab;
+        if (tab == ccTab ? roll.ccLane.handleUnder (p) : noteLaneShown && roll.noteLane.handleUnder (p))
+            return pointing ("Drag: mirrored handle  |  Alt+Drag: independent handle  |  Alt+Click: remove it");
+        if (tab == ccTab)
+            if (const auto hint = roll.ccLane.hoverHint (p); hint.isNotEmpty ())
+            {
+                contextHint = hint;
+                roll.setMouseCursor (juce::MouseCursor::DraggingHandCursor);
+                roll.repaint ();
+                return true;
+            }
+        // The notes' lanes: the current note's first, then the others'.
+        if (noteLaneShown)
         {
             std::vector<const NoteData*> order;
             if (const auto* current = roll.findCachedNote (view.focusedNoteId))

@@ -245,6 +245,61 @@ TEST_F (CcLaneFixture, DraggingAnLfosAnchorRendersItAgainOverItsNewSpan)
         }
 }
 
+// A bend of the segment under a drawn LFO, and a handle pulled on its anchor, draw the LFO again
+// about the bent curve while the drag goes on, not only at the next point drag.
+TEST_F (CcLaneFixture, BendingTheCurveUnderAnLfoDrawsTheLfoAgainOverIt)
+{
+    roll.lanePanel.state ().snapPoints = false;
+    test::PointerDriver pointer (roll);
+    const auto altDown = Mods (Mods::leftButtonModifier | Mods::altModifier);
+    struct Case
+    {
+        const char* name;
+        bool segment;
+    } const cases[] = {{"segment bend", true}, {"handle pulled", false}};
+    for (const auto& c : cases)
+    {
+        setPoints ({{1.0, 0.5}, {3.0, 0.5}, {6.0, 0.5}});
+        auto lanes = sequence.getCCLanesCopy ();
+        for (auto& lane : lanes)
+            if (lane.id == laneId)
+            {
+                LaneLfo lfo;
+                lfo.t0 = 1.0, lfo.t1 = 3.0, lfo.ai0 = 0, lfo.ai1 = 1, lfo.v0 = lfo.v1 = 0.5;
+                lfo.CSP = {{0.0, 0.0}, {0.25, 1.0}, {0.75, -1.0}, {1.0, 0.0}};
+                lfo.CGP = {{1.0, 0.5}, {3.0, 0.5}}; // drawn once, about the flat lane
+                lane.CCLFO = {lfo};
+            }
+        sequence.setCCLanes (lanes);
+        roll.syncLanesFromModel ();
+        const auto from = c.segment ? at (2.0, 0.5) : at (1.0, 0.5);
+        pointer.press (from, altDown);
+        now += 20;
+        pointer.dragTo (at (1.5, 0.95));
+        now += 20;
+        pointer.dragTo (at (2.0, 0.95));
+        const auto midway = [this]
+        {
+            double sum = 0.0;
+            int n = 0;
+            for (const auto& lane : roll.getLanes ())
+                if (lane.id == laneId && ! lane.CCLFO.empty ())
+                    for (const auto& q : lane.CCLFO[0].CGP)
+                        if (q.t > 1.5 && q.t < 2.5)
+                            sum += q.v, ++n;
+            return n > 0 ? sum / n : 0.5;
+        };
+        EXPECT_GT (midway (), 0.55) << c.name << ": drawn again before the release";
+        pointer.release (at (2.0, 0.95));
+        for (const auto& lane : sequence.getCCLanesCopy ())
+            if (lane.id == laneId)
+            {
+                ASSERT_EQ (lane.CCLFO.size (), 1u);
+                EXPECT_GT (lane.CCLFO[0].CGP.size (), 2u) << c.name;
+            }
+    }
+}
+
 TEST_F (CcLaneFixture, HoldingAHandleTipRelinksOrBreaksItsPointAndTheLaneShowsTheRing)
 {
     roll.lanePanel.state ().snapPoints = false;
@@ -382,4 +437,77 @@ TEST_F (CcLaneFixture, DeletedAndAddedPointsLeaveEveryLaneLfoOnItsOwnPoints)
     EXPECT_NEAR (l.CCP[2].v, 0.9, 0.05) << "the new point";
     EXPECT_DOUBLE_EQ (l.CCP[3].v, 0.5);
     expectOnTheirPoints ("added", 2);
+}
+
+// The lane's hover names what a press there takes, with the press's reaches: a selected point's
+// handle tip, then a point within 10 px, then the curve within 12 px; elsewhere the lane's hint.
+TEST_F (CcLaneFixture, TheHoverNamesTheHandleTipPointOrCurveThatAPressTakes)
+{
+    roll.lanePanel.state ().snapPoints = false;
+    setPoints ({{2.0, 0.2}, {6.0, 0.6}, {10.0, 0.3}});
+    auto lanes = sequence.getCCLanesCopy ();
+    for (auto& lane : lanes)
+        if (lane.id == laneId)
+            for (auto* q : {&lane.CCP[0], &lane.CCP[1]})
+                q->hix = -1.0, q->hiy = -0.1, q->hox = 1.0, q->hoy = 0.1;
+    sequence.setCCLanes (lanes);
+    roll.syncLanesFromModel ();
+    marks ().selectedOwner = laneId;
+    marks ().selected = {1};
+    const float ppb = roll.getGeometry ().pixelsPerBeat (), lift = 0.1f * area ().getHeight () / 1.1f;
+    ASSERT_GT (ppb, 20.0f);
+    const auto tipOf = [&] (double beat, double value) { return at (beat, value) + juce::Point<float> (ppb, -lift); };
+    double curveAt8 = 0.0;
+    for (const auto& lane : sequence.getCCLanesCopy ())
+        if (lane.id == laneId)
+            curveAt8 = lane.valueAt (8.0);
+
+    const juce::String handle = "Drag: mirrored handle  |  Alt+Drag: independent handle  |  Alt+Click: remove it";
+    const juce::String point = "Drag to move  |  Alt+Click: bezier handles  |  RClick: menu";
+    const juce::String segment =
+        "Segment  |  Alt+Drag: Bend curve  |  Alt+Click: clear its handles  |  RClick: Add LFO  |  Click: Add point";
+    const auto pointing = juce::MouseCursor (juce::MouseCursor::PointingHandCursor);
+    const auto grab = juce::MouseCursor (juce::MouseCursor::DraggingHandCursor);
+    struct Case
+    {
+        const char* name;
+        juce::Point<float> at;
+        juce::String hint; // empty: the lane body's own hint
+        const juce::MouseCursor* cursor;
+    } cases[] = {
+        {"the selected point's out-tip", tipOf (6.0, 0.6) + juce::Point<float> (3.0f, 0.0f), handle, &pointing},
+        {"9 px from a point", at (6.0, 0.6) + juce::Point<float> (6.0f, 6.7f), point, &grab},
+        {"11 px under the last point, on its beat", at (10.0, 0.3) + juce::Point<float> (0.0f, 11.0f), segment, &grab},
+        {"on the bent curve", at (8.0, curveAt8) + juce::Point<float> (0.0f, 5.0f), segment, &grab},
+        {"off the curve", at (8.0, curveAt8) + juce::Point<float> (0.0f, 30.0f), {}, nullptr},
+    };
+    test::PointerDriver pointer (roll);
+    for (const auto& c : cases)
+    {
+        roll.mouseMove (pointer.event (c.at, {}, false));
+        if (c.hint.isEmpty ())
+        {
+            EXPECT_TRUE (roll.gestures.contextHint.startsWith ("Pan / X (CC10)  |  Click: Add point  |  ")) << c.name;
+            EXPECT_FALSE (roll.getMouseCursor () == grab) << c.name;
+            EXPECT_FALSE (roll.getMouseCursor () == pointing) << c.name;
+        }
+        else
+        {
+            EXPECT_EQ (roll.gestures.contextHint, c.hint) << c.name;
+            EXPECT_TRUE (roll.getMouseCursor () == *c.cursor) << c.name;
+        }
+    }
+
+    roll.mouseMove (pointer.event (tipOf (2.0, 0.2), {}, false));
+    EXPECT_NE (roll.gestures.contextHint, handle) << "an unselected point's tip takes no press";
+
+    // What the hints said is what the presses do: the tip's drag pulls the handle, the press under
+    // the last point adds one.
+    const auto tip = cases[0].at;
+    pointer.gesture (tip, tip + juce::Point<float> (20.0f, 0.0f));
+    EXPECT_GT (points ()[1].hox, 1.2);
+    EXPECT_EQ (points ().size (), 3u);
+    pointer.press (cases[3].at);
+    pointer.release (cases[3].at);
+    EXPECT_EQ (points ().size (), 4u);
 }

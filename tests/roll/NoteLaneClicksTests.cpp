@@ -240,3 +240,33 @@ TEST_F (NoteLaneFixture, ALaneLfoFollowsTheDraggedPointBeforeTheRelease)
     EXPECT_GT (peak (), before + 0.15) << "the wave rides the point while it moves";
     pointer.release ();
 }
+
+// A selected point's handle tip says how to drag it, and the drag pulls that handle; the tip of a
+// point left unselected gives no such hint, since a press there takes no handle.
+TEST_F (NoteLaneFixture, TheHoverOverASelectedPointsHandleTipSaysHowToDragIt)
+{
+    auto points = pressure (a);
+    points[1].hix = -0.15, points[1].hiy = -0.1, points[1].hox = 0.15, points[1].hoy = 0.1;
+    sequence.setPressurePoints (a, points);
+    roll.syncFromModel ();
+    auto& marks = roll.lanePanel.state ().expressionMarks;
+    marks.selectedOwner = a;
+    marks.selected = {1};
+    const float w = roll.getGeometry ().beatToX (6.0) - roll.getGeometry ().beatToX (2.0);
+    const auto tip = at (a, 0.5, 0.6) + juce::Point<float> (0.15f * w, -0.1f * area ().getHeight () / 1.1f);
+    ASSERT_GT (tip.getDistanceFrom (at (a, 0.5, 0.6)), 12.0f);
+    const juce::String handle = "Drag: mirrored handle  |  Alt+Drag: independent handle  |  Alt+Click: remove it";
+
+    roll.mouseMove (pointer.event (tip + juce::Point<float> (2.0f, 2.0f), {}, false));
+    EXPECT_EQ (roll.gestures.contextHint, handle);
+    EXPECT_TRUE (roll.getMouseCursor () == juce::MouseCursor (juce::MouseCursor::PointingHandCursor));
+    pointer.gesture (tip, tip + juce::Point<float> (0.05f * w, 0.0f));
+    EXPECT_NEAR (pressure (a)[1].hox, 0.2, 0.01);
+    EXPECT_NEAR (pressure (a)[1].hix, -0.2, 0.01) << "mirrored";
+
+    marks.selected.clear ();
+    marks.selectedOwner = -1;
+    const auto moved = at (a, 0.5, 0.6) + juce::Point<float> (0.2f * w, -0.1f * area ().getHeight () / 1.1f);
+    roll.mouseMove (pointer.event (moved, {}, false));
+    EXPECT_NE (roll.gestures.contextHint, handle);
+}
