@@ -244,14 +244,13 @@ void ThemeColourEditor::moveDraggedStop (float barPosition)
     auto stops = editedThemeGradient ();
     if (draggedStop <= 0 || draggedStop >= (int) stops.size () - 1)
         return;
-    const float p = juce::jlimit (0.001f, 0.999f, barPosition);
-    const auto colour = stops[(size_t) draggedStop].colour;
-    stops[(size_t) draggedStop].position = p;
-    sortStops (stops);
+    const auto i = (size_t) draggedStop;
+    const float lo = stops[i - 1].position + 0.01f, hi = stops[i + 1].position - 0.01f;
+    if (lo > hi)
+        return;
+    stops[i].position = juce::jlimit (lo, hi, barPosition);
     setEditedGradient (stops);
-    const int found = indexAt (editedThemeGradient (), p, colour);
-    draggedStop = found;
-    stop = juce::jmax (0, found);
+    stop = draggedStop;
 }
 
 } // namespace quirkstave

@@ -48,7 +48,8 @@ struct ThemeColourEditor
     /** A right click on marker i: removes it when more than two stops are left, puts the first stop
         at 0 and the last at 1, and selects the stop before it. False when nothing was removed. */
     bool removeStop (int i);
-    /** The dragged stop follows the pointer; it stays selected through the re-sort. */
+    /** The dragged stop follows the pointer, held 0.01 inside its neighbours so the stops keep
+        their order (and it stays where it is when they leave no room). */
     void moveDraggedStop (float barPosition);
 
     /** The colour a slot shows in the current skin (derived tones for the unset fields). */

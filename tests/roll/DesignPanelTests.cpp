@@ -182,6 +182,45 @@ TEST_F (DesignPanelFixture, TheNotesGradientIsEditedThroughItsBarAndMarkers)
     EXPECT_TRUE (panel.areas.gradientBar.isEmpty ());
 }
 
+// A dragged inner stop stops 0.01 short of its neighbours, so the stops never change places.
+TEST_F (DesignPanelFixture, ADraggedGradientStopStaysBetweenItsNeighbours)
+{
+    Theme::get ().setSkinIndex (12);
+    paint ();
+    click (panel.areas.colourRows[3]); // "Notes"
+    const auto bar = panel.areas.gradientBar;
+    const auto onBar = [&bar] (float f)
+    { return juce::Point<float> (bar.getX () + f * bar.getWidth (), bar.getCentreY ()); };
+    test::PointerDriver pointer{roll};
+    for (const float f : {0.3f, 0.6f})
+    {
+        pointer.press (onBar (f));
+        pointer.release (onBar (f));
+        paint ();
+    }
+    ASSERT_EQ (Theme::get ().currentSkin ().noteGradientStops ().size (), 4u);
+    const auto colourOf = [] (int i) { return Theme::get ().currentSkin ().noteGradientStops ()[(size_t) i].colour; };
+    const auto dragged = colourOf (1);
+    ASSERT_EQ (panel.areas.gradientStops.size (), 4u);
+
+    struct Case
+    {
+        float to, position;
+    } const cases[] = {{0.0f, 0.01f}, {0.45f, 0.45f}, {0.9f, 0.59f}};
+    for (const auto& c : cases)
+    {
+        pointer.press (panel.areas.gradientStops[1].getCentre ());
+        pointer.dragTo (onBar (c.to));
+        pointer.release (onBar (c.to));
+        paint ();
+        const auto stops = Theme::get ().currentSkin ().noteGradientStops ();
+        ASSERT_EQ (stops.size (), 4u) << c.to;
+        EXPECT_NEAR (stops[1].position, c.position, 1.0e-4f) << c.to;
+        EXPECT_EQ (stops[1].colour, dragged) << c.to;
+        EXPECT_NEAR (stops[2].position, 0.6f, 0.005f) << c.to;
+    }
+}
+
 TEST_F (DesignPanelFixture, SavingAThemeFromTheEntryListsIt)
 {
     savedThemeList ().clear ();
