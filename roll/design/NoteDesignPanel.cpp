@@ -758,6 +758,8 @@ bool NoteDesignPanel::press (juce::Point<float> p, const juce::ModifierKeys& mod
             design.selectedStop = middle ? (int) i - 1 : -1;
             design.editingEnd = i == last;
             setPickerFromEdited ();
+            if (middle)
+                dragging = Drag::fillStop;
             return done ();
         }
     if (layout.stopBar.contains (p) && ! right)
@@ -816,6 +818,9 @@ bool NoteDesignPanel::drag (juce::Point<float> p, const juce::ModifierKeys& mods
             break;
         case Drag::exprStop:
             dragExprStop (p.x);
+            break;
+        case Drag::fillStop:
+            dragFillStop (p.x);
             break;
         case Drag::range:
             dragRangeHandle (p, mods);

@@ -150,6 +150,7 @@ private:
         hue,
         thickness,
         exprStop,
+        fillStop,
         range
     };
     Drag dragging = Drag::none;
@@ -202,6 +203,8 @@ private:
     void pickAt (juce::Point<float> p, bool square);
     void setThicknessAt (float x);
     void dragExprStop (float x);
+    /** The selected middle stop of the fill follows the pointer across the stop bar. */
+    void dragFillStop (float x);
     void dragRangeHandle (juce::Point<float> p, const juce::ModifierKeys& mods);
     void showLaneMenu (bool forWidth, juce::Rectangle<float> anchor);
     void writeWorkingDesign (NoteData& note) const;

@@ -599,11 +599,38 @@ void NoteDesignPanel::dragExprStop (float x)
     if (design.selectedExprStop < 0 || design.selectedExprStop >= (int) stops.size () || layout.exprBar.isEmpty ())
         return;
     const auto bar = layout.exprBar;
-    stops[(size_t) design.selectedExprStop].position =
-        juce::jlimit (0.0f, 1.0f, (x - bar.getX ()) / juce::jmax (1.0f, bar.getWidth ()));
+    auto& dragged = stops[(size_t) design.selectedExprStop];
+    dragged.position = juce::jlimit (0.0f, 1.0f, (x - bar.getX ()) / juce::jmax (1.0f, bar.getWidth ()));
+    // Past a neighbour the stops are sorted again and the dragged one stays selected.
+    const auto moved = dragged;
+    std::stable_sort (stops.begin (), stops.end (),
+                      [] (const ColourStop& a, const ColourStop& b) { return a.position < b.position; });
+    for (size_t i = 0; i < stops.size (); ++i)
+        if (std::abs (stops[i].position - moved.position) <= 0.001f && stops[i].colour == moved.colour)
+        {
+            design.selectedExprStop = (int) i;
+            break;
+        }
     // The first step of a drag takes its undo step; a press that does not move takes none.
     editNotes (! pickerPressed, [&stops] (NoteSequence& s, const NoteData& n) { s.setNoteDesignVector (n.id, stops); });
     pickerPressed = true;
+}
+
+void NoteDesignPanel::dragFillStop (float x)
+{
+    auto& inner = design.designInnerStops;
+    const int i = design.selectedStop;
+    if (i < 0 || i >= (int) inner.size () || layout.stopBar.isEmpty ())
+        return;
+    // Held 0.01 inside its neighbours and off the ends, so the stops keep their order.
+    const float lo = i > 0 ? inner[(size_t) i - 1].position + 0.01f : 0.01f;
+    const float hi = i + 1 < (int) inner.size () ? inner[(size_t) i + 1].position - 0.01f : 0.99f;
+    if (lo > hi)
+        return;
+    const auto bar = layout.stopBar;
+    leaveDefaultDesign ();
+    inner[(size_t) i].position = juce::jlimit (lo, hi, (x - bar.getX ()) / juce::jmax (1.0f, bar.getWidth ()));
+    roll.repaint ();
 }
 
 void NoteDesignPanel::showLaneMenu (bool forWidth, juce::Rectangle<float> anchor)

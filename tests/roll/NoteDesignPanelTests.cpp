@@ -276,6 +276,84 @@ TEST_F (NoteDesignFixture, WhereStopMarkersOverlapTheLastOneTakesThePress)
     EXPECT_EQ (panel.design.selectedStop, -1);
 }
 
+// A middle stop of the fill follows the drag, held 0.01 inside its neighbours and off the ends,
+// and the notes show it at once.
+TEST_F (NoteDesignFixture, ADraggedFillStopStaysBetweenItsNeighboursAndPreviewsOnTheNotes)
+{
+    openOnTarget ();
+    click (layout.fillGradient);
+    const auto bar = layout.stopBar;
+    ASSERT_FALSE (bar.isEmpty ());
+    const auto onBar = [&bar] (float f)
+    { return juce::Point<float> (bar.getX () + f * bar.getWidth (), bar.getCentreY ()); };
+    click (onBar (0.3f));
+    click (onBar (0.6f));
+    ASSERT_EQ (panel.design.designInnerStops.size (), 2u);
+    const auto first = panel.design.designInnerStops[0].colour;
+    // Where each drag must stop: 0.01 short of the other middle stop, or 0.01 off an end.
+    enum Limit
+    {
+        lowEnd,
+        highEnd,
+        otherStop
+    };
+    struct Case
+    {
+        int marker;
+        float to;
+        Limit limit;
+    } const cases[] = {{1, 0.0f, lowEnd}, {1, 0.9f, otherStop}, {2, 1.0f, highEnd}, {1, 1.0f, otherStop}};
+    const auto mods = juce::ModifierKeys::leftButtonModifier;
+    for (const auto& c : cases)
+    {
+        ASSERT_EQ (layout.stopMarkers.size (), 4u);
+        const auto& inner = panel.design.designInnerStops;
+        const float neighbour = inner[c.marker == 1 ? 1 : 0].position;
+        const float expected = c.limit == lowEnd    ? 0.01f
+                               : c.limit == highEnd ? 0.99f
+                                                    : neighbour + (c.marker == 1 ? -0.01f : 0.01f);
+        roll.mouseDown (event (layout.stopMarkers[(size_t) c.marker].getCentre (), mods));
+        roll.mouseDrag (event (onBar (c.to), mods));
+        roll.mouseUp (event (onBar (c.to), mods));
+        paintOnce ();
+        ASSERT_EQ (inner.size (), 2u);
+        EXPECT_NEAR (inner[(size_t) c.marker - 1].position, expected, 1.0e-4f) << c.marker << " to " << c.to;
+        EXPECT_EQ (inner[0].colour, first) << "the stops keep their order";
+        const auto shown = note (target).colStops;
+        ASSERT_EQ (shown.size (), 4u);
+        EXPECT_NEAR (shown[(size_t) c.marker].position, expected, 1.0e-4f) << "previewed on the note";
+    }
+}
+
+// An expression stop dragged past its neighbour is sorted into its new place and stays the one
+// selected, on every note the panel edits.
+TEST_F (NoteDesignFixture, AnExpressionStopDraggedPastItsNeighbourIsSortedAndStaysSelected)
+{
+    const std::vector<ColourStop> stops{
+        {0.0f, 0xffff0000u}, {0.4f, 0xff00ff00u}, {0.7f, 0xff0000ffu}, {1.0f, 0xffffffffu}};
+    for (const int id : {target, other})
+        editNote (id, [&stops] (NoteData& n) { n.exprCol = 3, n.exprGrad = -1, n.ExprGS = stops; });
+    openOnTarget ();
+    const auto marker = reveal (
+        [this] { return layout.exprStopMarkers.size () > 1 ? layout.exprStopMarkers[1] : juce::Rectangle<float> (); });
+    const auto bar = layout.exprBar;
+    ASSERT_FALSE (bar.isEmpty ());
+    const auto mods = juce::ModifierKeys::leftButtonModifier;
+    const juce::Point<float> to (bar.getX () + 0.9f * bar.getWidth (), bar.getCentreY ());
+    roll.mouseDown (event (marker.getCentre (), mods));
+    roll.mouseDrag (event (to, mods));
+    roll.mouseUp (event (to, mods));
+    EXPECT_EQ (panel.design.selectedExprStop, 2);
+    for (const int id : {target, other})
+    {
+        const auto shown = note (id).ExprGS;
+        ASSERT_EQ (shown.size (), 4u) << id;
+        EXPECT_EQ (shown[1].colour, 0xff0000ffu) << id;
+        EXPECT_EQ (shown[2].colour, 0xff00ff00u) << id;
+        EXPECT_NEAR (shown[2].position, 0.9f, 0.01f) << id;
+    }
+}
+
 TEST_F (NoteDesignFixture, SolidTurnsColourByExpressionOffForAllInOneUndoStep)
 {
     editNote (other, [] (NoteData& n) { n.exprCol = 4, n.exprGrad = 2; });
