@@ -1910,7 +1910,9 @@ void RollClicks::handleMouseDrag (const juce::MouseEvent& e)
 
     if (records.razorActive)
     {
-        records.razorEnd = p;
+        // The end lands on the grid as the start did, unless Alt is held.
+        const auto& g = roll.getGeometry ();
+        records.razorEnd = {e.mods.isAltDown () ? p.x : g.beatToX (roll.snapBeatToGrid (g.xToBeat (p.x), false)), p.y};
         roll.gestures.updateToolHint (e.mods, p);
         roll.repaint ();
     }

@@ -139,6 +139,36 @@ TEST_F (RazorFixture, AShortStrokeOrOneOverNothingCutsNothing)
     EXPECT_EQ (sequence.getNotesCopy ().size (), 2u);
 }
 
+// The razor's end lands on the grid as its start does, so a stroke that drifts a little off the
+// grid line still cuts every note on it; with Alt both ends stay at the pointer.
+TEST_F (RazorFixture, TheRazorsEndSnapsToTheGridUnlessAltIsHeld)
+{
+    roll.timeSnapping = true;
+    roll.setView (0.0f, 55.0f, 2.0f, 5.12f); // beats 0..32
+    paintOnce ();
+    const auto& g = roll.getGeometry ();
+    const double pixel = 1.0 / g.pixelsPerBeat ();
+    // The widest drift that still lands on beat 2's grid line, at least 4 px.
+    double drift = 0.0;
+    for (int px = 4; px < 200 && roll.snapBeatToGrid (2.0 + (px + 1) * pixel, false) == 2.0; ++px)
+        drift = 0.8 * (px + 1) * pixel; // whole pixels away from the half-way point
+    ASSERT_GT (drift, 4.0 * pixel) << "a drift that stays on beat 2's grid line";
+    const juce::Point<float> from (g.beatToX (2.0), g.pitchToY (64.0)), to (g.beatToX (2.0 + drift), g.pitchToY (55.0));
+
+    pointer.gesture (from, to, Mods::leftButtonModifier);
+    auto all = notesSorted ();
+    ASSERT_EQ (all.size (), 4u);
+    EXPECT_NEAR (all[0].start + all[0].len, 2.0, pixel) << "the lower note is cut on the grid line";
+    EXPECT_NEAR (all[2].len, 1.0, pixel);
+
+    sequence.undo ();
+    roll.syncFromModel ();
+    pointer.gesture (from, to, Mods (Mods::leftButtonModifier | Mods::altModifier));
+    all = notesSorted ();
+    ASSERT_EQ (all.size (), 4u);
+    EXPECT_GT (all[0].start + all[0].len, 2.0 + 0.5 * drift) << "with Alt the line follows the pointer";
+}
+
 TEST_F (RazorFixture, CuttingANoteWithAShapeSpanningItOffersTheShapeChip)
 {
     NoteData shaped;
