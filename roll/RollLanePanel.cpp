@@ -282,6 +282,7 @@ void RollLanePanel::pressHeader (juce::Point<float> p, const juce::ModifierKeys&
 bool RollLanePanel::pressVelocity (juce::Point<float> p)
 {
     int id = findVelocityStalkAt (roll.rollView, p.x);
+    velocityStalkPainted = id >= 0;
     if (id < 0)
         id = roll.findVelocityHandleAt (p.x, p.y);
     auto& s = state ();
@@ -341,9 +342,19 @@ bool RollLanePanel::drag (juce::Point<float> p, const juce::ModifierKeys& mods)
     }
     if (s.velocityDragActive)
     {
-        // Each event sets the stalk under the pointer; between stalks the last one keeps following.
+        // Each event sets the stalk under the pointer, so every stalk keeps the value the stroke
+        // crossed it at; between stalks nothing changes. A note pressed by its handle beside its
+        // stalk follows alone until the stroke reaches a stalk.
         if (const int crossed = roll.findVelocityStalkAt (p.x); crossed >= 0)
+        {
             s.velocityDragNoteId = crossed;
+            velocityStalkPainted = true;
+        }
+        else if (velocityStalkPainted)
+        {
+            roll.repaint ();
+            return true;
+        }
         setVelocityFromY (p.y);
         return true;
     }

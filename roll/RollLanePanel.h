@@ -71,6 +71,8 @@ private:
     bool pressVelocity (juce::Point<float> p);
     /** The velocity drag's undo step is taken (by the press when it set a stalk). */
     bool velocityUndoTaken = false;
+    /** The stroke has reached a stalk: from then on only the stalk under the pointer is set. */
+    bool velocityStalkPainted = false;
     /** The notes whose velocity a layer shaped when the Strike drag began. */
     std::set<int> velocityLayerNotes;
     /** Says how many of those the drag left without their layer. */

@@ -268,6 +268,34 @@ TEST_F (LanePanelFixture, ADragAcrossFiveStalksPaintsEachInOneUndoStep)
     EXPECT_FALSE (sequence.canUndo ()) << "one step for the whole stroke";
 }
 
+// A stroke gives each stalk the value it crossed it at: the pointer's height between stalks
+// changes nothing. A note pressed by its handle beside its stalk follows alone until then.
+TEST_F (LanePanelFixture, AStrokeSetsEachStalkWhereItCrossesItAndNothingBetween)
+{
+    const int first = addNote (1.0, 100), second = addNote (2.0, 100), third = addNote (3.0, 100);
+    roll.setExpressionPanelOpen (true);
+    paintOnce ();
+    const auto r = lane ();
+    const auto& g = roll.getGeometry ();
+    test::PointerDriver pointer (roll);
+    pointer.press ({g.beatToX (1.0), velocityToY (30, r)});
+    pointer.dragTo ({g.beatToX (1.5), velocityToY (90, r)});
+    pointer.dragTo ({g.beatToX (2.0), velocityToY (60, r)});
+    pointer.dragTo ({g.beatToX (2.5), velocityToY (110, r)});
+    pointer.release ();
+    EXPECT_EQ (velocityOf (first), 30);
+    EXPECT_EQ (velocityOf (second), 60);
+    EXPECT_EQ (velocityOf (third), 100) << "never reached";
+
+    roll.rollView.selectedNoteIds = {third};
+    const float beside = g.beatToX (3.0) + 11.0f;
+    ASSERT_LT (roll.findVelocityStalkAt (beside), 0);
+    pointer.press ({beside, velocityToY (100, r)});
+    pointer.dragTo ({beside, velocityToY (50, r)});
+    pointer.release ();
+    EXPECT_EQ (velocityOf (third), 50) << "pressed by its handle, it follows the drag";
+}
+
 TEST_F (LanePanelFixture, AStrokeThatSetsShapedVelocitiesByHandSaysSoAndOneUndoPutsTheShapeBack)
 {
     auto shaped = [this] (double start)
