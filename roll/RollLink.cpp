@@ -73,12 +73,6 @@ RollHost* RollLink::host () const
     return roll.getHost ();
 }
 
-bool RollLink::active () const
-{
-    const auto* h = host ();
-    return h != nullptr && h->isPlugin ();
-}
-
 //============================================================================== the panel
 void RollLink::syncLinkInfo ()
 {

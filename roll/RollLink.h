@@ -105,9 +105,6 @@ public:
     static void drawMiniRoll (juce::Graphics& g, const std::vector<const NoteData*>& notes, juce::Rectangle<float> box,
                               juce::Colour colour, float minStroke, float corner);
 
-    /** Whether the Link is live: a host inside a plug-in. */
-    bool active () const;
-
 private:
     PianoRollEditor& roll;
     RollHost* host () const;
