@@ -24,6 +24,12 @@ inline double frac (double x) noexcept
     return t < 0.0 ? t + 1.0 : t;
 }
 
+// Back into [0, 1) after a step: a voice detuned more than an octave down runs backwards.
+inline double wrapPhase (double phase) noexcept
+{
+    return phase >= 1.0 || phase < 0.0 ? frac (phase) : phase;
+}
+
 /** Σ s·g over the 16 lanes, in four partial sums the compiler keeps in one vector. */
 inline float laneSum (const float* __restrict s, const float* __restrict g) noexcept
 {
@@ -691,8 +697,7 @@ void SynthVoice::renderOscillator (VoiceOscillator& o, float y, float& filterBus
     for (int k = 0; k < n; ++k)
     {
         double phase = o.lanePhase[(size_t) k] + o.increment[(size_t) k];
-        if (phase >= 1.0 || phase < 0.0) // a voice detuned more than an octave down runs backwards
-            phase = frac (phase);
+        phase = wrapPhase (phase);
         o.lanePhase[(size_t) k] = phase;
         const double pos = multiFrame ? position + o.wtSpread * 0.5 * o.unison[(size_t) k].spread : position;
         const double readPhase = pm != 0.0 ? frac (phase + pm) : phase;
@@ -906,8 +911,7 @@ void SynthVoice::renderOscillatorChunk (VoiceOscillator& o, int spanIndex, int c
                 for (int j = 0; j < count; ++j)
                 {
                     phase += inc;
-                    if (phase >= 1.0 || phase < 0.0)
-                        phase = frac (phase);
+                    phase = wrapPhase (phase);
                     const float s = table.readAt (phase, level, chunkPosition[(size_t) j] + spread);
                     stackLeft[(size_t) j] += s * gl;
                     stackRight[(size_t) j] += s * gr;
@@ -919,8 +923,7 @@ void SynthVoice::renderOscillatorChunk (VoiceOscillator& o, int spanIndex, int c
                 for (int j = 0; j < count; ++j)
                 {
                     phase += inc;
-                    if (phase >= 1.0 || phase < 0.0)
-                        phase = frac (phase);
+                    phase = wrapPhase (phase);
                     const double a = chunkShape[(size_t) j];
                     const double pos = chunkPosition[(size_t) j] + spread;
                     const float s = a > 0.0 ? readShaped (o, phase, level, pos, a) : table.readAt (phase, level, pos);
