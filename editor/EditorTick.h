@@ -92,6 +92,10 @@ public:
     /** One display refresh: the playhead run on from the last transport reading (vblank). */
     void smoothPlayheadTick ();
 
+    /** Where a song position falls in the pattern the roll shows; none when no clip plays it,
+        or while a host thread loading a sketch holds the arrangement. Message thread. */
+    std::optional<double> songPatternBeat (double songBeat);
+
 private:
     // One tick; whether anything moved in it.
     bool tick ();
@@ -132,8 +136,6 @@ private:
         the playlist shows; a start set outside the playlist's ruler ends the song mode. The
         processor is told and brings its song up to the arrangement. Whether the song plays. */
     bool followSongMode ();
-    /** Where a song position falls in the pattern the roll shows; none when no clip plays it. */
-    std::optional<double> songPatternBeat (double songBeat);
     /** The clips of the shown pattern that play at the song position, each with its repetition's
         start, for the roll's cursors (at most 8, in the arrangement's order). */
     SongPlayback songCursorsAt (double songBeat);

@@ -323,12 +323,7 @@ bool videoTick (QuirkstaveAudioProcessorEditor& editor)
     in.hostPosition = hostPosition.value_or (0.0);
     in.hostCursorMoved = state.hostCursorMoved;
     if (in.songMode && (ownPlaying || hostPlaying))
-    {
-        // A host thread loading a sketch holds the arrangement: the video holds for that tick.
-        const juce::ScopedTryLock sl (p.sketchDoc.arrangementLock);
-        if (sl.isLocked ())
-            in.patternBeat = patternPositionAt (ownBeat, true, editor.rollPatternId, p.getArrangement ());
-    }
+        in.patternBeat = editor.getTick ().songPatternBeat (ownBeat);
     const auto clock = chooseVideoClock (in);
     const auto& label = clock.label;
     if (label != w.clockLabel)

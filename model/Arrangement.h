@@ -180,7 +180,9 @@ private:
 };
 
 /** Where a song position falls inside a pattern: through the first unmuted clip, on an unmuted
-    track, that plays the pattern at that position (start inclusive, end exclusive). Message thread. */
+    track, that plays the pattern at that position (start inclusive, end exclusive). A clip longer
+    than its pattern plays it again from its start each repeat; none once its loop count is used
+    up. Message thread. */
 std::optional<double> patternPositionAt (double songBeat, bool valid, int patternId, const Arrangement& arrangement);
 
 } // namespace quirkstave

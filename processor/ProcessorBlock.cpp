@@ -315,15 +315,17 @@ void QuirkstaveAudioProcessor::processBlock (juce::AudioBuffer<float>& audio, ju
     if (ownTransport.takeStopRequest ())
     {
         triggerPlayer.resetSlots ();
+        // Read once: a mode change meanwhile must not release one way and render the other.
+        const bool triggerMode = isTriggerPlayback (sketch.playbackMode.load ());
         // Trigger playback goes on: its voices end, and the zone keeps its set-up and its turn.
-        if (isTriggerPlayback (sketch.playbackMode.load ()))
+        if (triggerMode)
             midiEngine.releaseAllMpeVoices (engineBuffer);
         else
             engineAllNotesOff (engineBuffer);
         releaseHeldNotes (engineBuffer);
         metronome.flushNoteOff (engineBuffer, 0);
         scope.clearHeldNotes ();
-        if (! isTriggerPlayback (sketch.playbackMode.load ()))
+        if (! triggerMode)
         {
             if (multiChannelWasActive)
                 remapper.remap (engineBuffer, juce::jlimit (1, 96, sketch.mpePitchBendRange.load ()));

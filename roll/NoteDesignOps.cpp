@@ -46,21 +46,31 @@ struct HexColourFilter : juce::TextEditor::InputFilter
 
 namespace
 {
+// Two colours, or a gradient once there are inner stops.
+void writeOwnColours (NoteSequence& sequence, int id, juce::uint32 a, juce::uint32 b,
+                      const std::vector<ColourStop>& stops)
+{
+    if (stops.size () < 3)
+        sequence.setNoteColours (id, a, b);
+    else
+        sequence.setNoteGradient (id, stops);
+}
+
+void writePointColour (NoteSequence& sequence, int id, bool has, juce::uint32 colour)
+{
+    if (has)
+        sequence.setNotePointColour (id, colour);
+    else
+        sequence.clearNotePointColour (id);
+}
+
 void writeDesign (NoteSequence& sequence, int id, const CurrentNoteDesign& d)
 {
     if (d.hasCustomColours)
-    {
-        if (d.colStops.size () < 3)
-            sequence.setNoteColours (id, d.colA, d.colB);
-        else
-            sequence.setNoteGradient (id, d.colStops);
-    }
+        writeOwnColours (sequence, id, d.colA, d.colB, d.colStops);
     sequence.setNoteDesignDefault (id, true);
     sequence.setNoteThickness (id, d.lineW);
-    if (d.hasPointColour)
-        sequence.setNotePointColour (id, d.ptCol);
-    else
-        sequence.clearNotePointColour (id);
+    writePointColour (sequence, id, d.hasPointColour, d.ptCol);
     sequence.setNoteExpressionColour (id, d.exprCol, d.exprGrad);
     sequence.setNoteExpressionCcLane (id, d.exprCCLane);
     sequence.setNoteExpressionWidth (id, d.wSrc, d.wCC, d.wRng, d.wInv);
@@ -83,7 +93,7 @@ void writeThemeLook (NoteSequence& sequence, int id)
     sequence.setNoteDesignDefault (id, true);
     sequence.setNoteThickness (id, -1.0f);
     sequence.clearNotePointColour (id);
-    sequence.setNoteExpressionColour (id, 0, 0);
+    sequence.setNoteExpressionColour (id, 0, -1);
     sequence.setNoteDesignVector (id, {});
     sequence.setNoteExpressionCcLane (id, -1);
     sequence.setNoteExpressionWidth (id, 0, -1, 0, false);
@@ -182,17 +192,9 @@ void RollNoteDesign::copySourceDesignToNote (int noteId)
     auto& sequence = roll.getSequence ();
     const NoteSequence::BatchScope batch (sequence);
     if (source.hasCustomColours && ! source.desDef)
-    {
-        if (source.colStops.size () < 3)
-            sequence.setNoteColours (noteId, source.colA, source.colB);
-        else
-            sequence.setNoteGradient (noteId, source.colStops);
-    }
+        writeOwnColours (sequence, noteId, source.colA, source.colB, source.colStops);
     sequence.setNoteThickness (noteId, source.lineW);
-    if (source.hasPointColour)
-        sequence.setNotePointColour (noteId, source.ptCol);
-    else
-        sequence.clearNotePointColour (noteId);
+    writePointColour (sequence, noteId, source.hasPointColour, source.ptCol);
     sequence.setNoteDesignVector (noteId, source.ExprGS);
     sequence.setNoteExpressionColour (noteId, source.exprCol, source.exprGrad);
     sequence.setNoteExpressionCcLane (noteId, source.exprCCLane);

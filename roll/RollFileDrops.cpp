@@ -144,10 +144,12 @@ void RollFileDrops::dragEnter (const juce::StringArray& files, int x, int y)
     dropPreviewNotes.clear ();
     for (const auto& f : files)
     {
-        if (! isNoteGroup (groupOf (f)))
+        const auto group = groupOf (f);
+        if (! isNoteGroup (group))
             continue;
-        // A MIDI file's preview is its notes from beat 0; the counts only the drop reports.
-        auto notes = groupOf (f) == Group::midi ? readMidiFileNotes (juce::File (f)) : readNotes (juce::File (f)).notes;
+        // A MIDI file's preview is its notes from beat 0; the curve count and bend range matter
+        // only to the drop's message.
+        auto notes = group == Group::midi ? readMidiFileNotes (juce::File (f)) : readNotes (juce::File (f)).notes;
         if (! notes.empty ())
         {
             shiftToZero (notes);

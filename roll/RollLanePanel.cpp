@@ -281,7 +281,7 @@ void RollLanePanel::pressHeader (juce::Point<float> p, const juce::ModifierKeys&
 
 bool RollLanePanel::pressVelocity (juce::Point<float> p)
 {
-    int id = findVelocityStalkAt (roll.rollView, p.x);
+    int id = roll.findVelocityStalkAt (p.x);
     velocityStalkPainted = id >= 0;
     if (id < 0)
         id = roll.findVelocityHandleAt (p.x, p.y);

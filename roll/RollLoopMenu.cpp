@@ -160,7 +160,7 @@ bool RollLoopMenu::applyLoopRequest (bool hasOnOff, bool on, double start, doubl
     }
     if (hasOnOff)
     {
-        if (on && ! (roll.rollView.loopEndBeat > 0.0) && ruler.loopDisabled ())
+        if (on && ! ruler.loopMarkersActive ())
             applyLoopRange (ruler.loopStart (), songEnd);
         if (on == ruler.loopDisabled ())
             ruler.setLoop (ruler.loopStart (), -1.0, ! on);

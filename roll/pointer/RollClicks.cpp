@@ -37,6 +37,13 @@ float endZone (float width) noexcept
 {
     return juce::jlimit (3.0f, 6.0f, 0.15f * width);
 }
+
+// Where the Cut tool's razor line meets x: on the grid, unless Alt is held.
+float razorX (PianoRollEditor& roll, float x, bool alt)
+{
+    const auto& g = roll.getGeometry ();
+    return alt ? x : g.beatToX (roll.snapBeatToGrid (g.xToBeat (x), false));
+}
 } // namespace
 
 namespace
@@ -1759,9 +1766,7 @@ void RollClicks::armSelectionMove (int id, const Press& press)
 
 void RollClicks::cutPress (const Press& press)
 {
-    const auto& g = roll.getGeometry ();
-    const float x =
-        press.mods.isAltDown () ? press.p.x : g.beatToX (roll.snapBeatToGrid (g.xToBeat (press.p.x), false));
+    const float x = razorX (roll, press.p.x, press.mods.isAltDown ());
     records.razorActive = true;
     records.razorStart = records.razorEnd = {x, press.p.y};
     roll.repaint ();
@@ -1911,8 +1916,7 @@ void RollClicks::handleMouseDrag (const juce::MouseEvent& e)
     if (records.razorActive)
     {
         // The end lands on the grid as the start did, unless Alt is held.
-        const auto& g = roll.getGeometry ();
-        records.razorEnd = {e.mods.isAltDown () ? p.x : g.beatToX (roll.snapBeatToGrid (g.xToBeat (p.x), false)), p.y};
+        records.razorEnd = {razorX (roll, p.x, e.mods.isAltDown ()), p.y};
         roll.gestures.updateToolHint (e.mods, p);
         roll.repaint ();
     }

@@ -560,13 +560,17 @@ bool RollGestures::hoverExpressionPanel (juce::Point<float> p)
     const auto& layout = lanes.layout;
     const auto& painted = roll.painter.painted;
     const auto on = [p] (juce::Rectangle<float> r) { return ! r.isEmpty () && r.contains (p); };
-    const auto pointing = [this] (const juce::String& hint)
+    const auto showing = [this] (const juce::String& hint, juce::MouseCursor::StandardCursorType cursor)
     {
         contextHint = hint;
-        roll.setMouseCursor (juce::MouseCursor::PointingHandCursor);
+        roll.setMouseCursor (cursor);
         roll.repaint ();
         return true;
     };
+    const auto pointing = [&showing] (const juce::String& hint)
+    { return showing (hint, juce::MouseCursor::PointingHandCursor); };
+    const auto grabbing = [&showing] (const juce::String& hint)
+    { return showing (hint, juce::MouseCursor::DraggingHandCursor); };
 
     // The mode pills, on the bottom strip or on the header's free area.
     static const std::pair<int, const char*> pills[] = {
@@ -694,12 +698,7 @@ bool RollGestures::hoverExpressionPanel (juce::Point<float> p)
             return pointing ("Drag: mirrored handle  |  Alt+Drag: independent handle  |  Alt+Click: remove it");
         if (tab == ccTab)
             if (const auto hint = roll.ccLane.hoverHint (p); hint.isNotEmpty ())
-            {
-                contextHint = hint;
-                roll.setMouseCursor (juce::MouseCursor::DraggingHandCursor);
-                roll.repaint ();
-                return true;
-            }
+                return grabbing (hint);
         // The notes' lanes: the current note's first, then the others'.
         if (noteLaneShown)
         {
@@ -711,12 +710,7 @@ bool RollGestures::hoverExpressionPanel (juce::Point<float> p)
                     order.push_back (&n);
             for (const auto* n : order)
                 if (const auto hint = roll.noteLane.hoverHint (*n, p); hint.isNotEmpty ())
-                {
-                    contextHint = hint;
-                    roll.setMouseCursor (juce::MouseCursor::DraggingHandCursor);
-                    roll.repaint ();
-                    return true;
-                }
+                    return grabbing (hint);
         }
     }
     roll.setMouseCursor (roll.cursors.forTool (0, roll.getIconArt ()));

@@ -1,5 +1,8 @@
 #include "voice/print/TranscriptionPitch.h"
 
+#include "voice/Decibels.h"
+#include "voice/VoiceEngine.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -15,11 +18,6 @@ bool voiced (const TranscriptionFrame& f, float clarity, float gate) noexcept
     // Written so that a NaN fails every test.
     return f.clarity >= clarity && f.peak >= gate && f.pitch > 20.0f && f.pitch < 120.0f;
 }
-
-float decibels (float level) noexcept
-{
-    return std::max (20.0f * std::log10 (level), -60.0f);
-}
 } // namespace
 
 bool isOnsetFrame (const TranscriptionFrame& frame, float noteOnGate) noexcept
@@ -34,23 +32,7 @@ bool isSustainFrame (const TranscriptionFrame& frame, float noteOffGate) noexcep
 
 int nearestPitchInKey (double x, std::uint16_t inKeyMask, int root) noexcept
 {
-    const int a = (int) std::round (x);
-    int best = a;
-    double bestDistance = 1e9;
-    for (int c = a - 6; c <= a + 6; ++c)
-    {
-        const int degree = (((c - root) % 12) + 12) % 12;
-        if ((inKeyMask >> degree) & 1u)
-        {
-            const double distance = std::abs (x - c);
-            if (distance < bestDistance)
-            {
-                best = c;
-                bestDistance = distance;
-            }
-        }
-    }
-    return best;
+    return nearestScaleNote (x, inKeyMask, root);
 }
 
 int commitNotePitch (double x, bool keepInKey, std::uint16_t inKeyMask, int root) noexcept
@@ -62,17 +44,14 @@ int commitNotePitch (double x, bool keepInKey, std::uint16_t inKeyMask, int root
 
 float mapLevelToUnit (float level) noexcept
 {
-    if (! (level >= 0.0001f))
-        return 0.0f;
-    const float v = (decibels (level) + 34.0f) / 26.0f;
-    return v < 0.0f ? 0.0f : std::min (v, 1.0f);
+    return mapLevelToUnitRange (level, -34.0f, -8.0f);
 }
 
 float mapLevelToUnitRange (float level, float floorDb, float ceilingDb) noexcept
 {
     if (! (level >= 0.0001f))
         return 0.0f;
-    const float v = (decibels (level) - floorDb) / std::max (ceilingDb - floorDb, 1.0f);
+    const float v = (gainToDecibels (level, -60.0f) - floorDb) / std::max (ceilingDb - floorDb, 1.0f);
     return v < 0.0f ? 0.0f : std::min (v, 1.0f);
 }
 
