@@ -75,32 +75,7 @@ void QuirkstaveAudioProcessorEditor::addParameterLane (int parameter, const juce
         return;
     if (activeTab != pianoRoll)
         setActiveTab (pianoRoll);
-    auto& seq = roll.getSequence ();
-    roll.syncLanesFromModel ();
-    const int controller = CCAutomationLane::firstParameter - parameter;
-    int laneId = -1;
-    for (const auto& lane : seq.getCCLanesCopy ())
-        if (lane.cc == controller)
-        {
-            laneId = lane.id;
-            break;
-        }
-    if (laneId < 0)
-    {
-        auto label = name.trim ();
-        if (label.isEmpty ())
-            label = parameterLaneLabel (*processorPtr, parameter);
-        if (label.isEmpty ())
-            label = "Param " + juce::String (parameter + 1);
-        laneId = seq.addCCLane (controller, label, (int) seq.getCCLanesCopy ().size ());
-        if (laneId < 0)
-            return;
-        seq.setLaneName (laneId, label);
-        roll.syncLanesFromModel ();
-    }
-    roll.lanePanel.showCcLane (laneId);
-    roll.markUserActivity ();
-    roll.repaint ();
+    roll.showParameterLane (parameter, name.trim ());
 }
 
 namespace

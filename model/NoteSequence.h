@@ -375,17 +375,12 @@ public:
     std::uint64_t getCCLanesVersion () const noexcept { return ccLanesVersion.load (); } // any thread
     void appendCCLanePoints (int id, const std::vector<AutomationPoint>& points);
     void reanchorCCLaneLfos (int id, const std::vector<AutomationPoint>& newPoints);
-    /** Renames the lane and publishes the lanes under a version one higher; an id that no lane
-        has changes nothing. */
-    void setLaneName (int id, const juce::String& name);
     /** One CC lane point (no handles), value clamped to 0..1, time as given, put before the first
         point at that time or later; the lane LFOs' anchors follow. The new point's index, -1
         without the lane. */
     int addCCPoint (int laneId, double time, double value);
     /** Removes a lane point: lane LFOs anchored on it go, anchors above it move down. */
     void deleteCCPoint (int laneId, int pointIndex);
-    /** Time as given (no reordering), value clamped to 0..1. */
-    void moveCCPoint (int laneId, int pointIndex, double time, double value);
 
     //==============================================================================
     // Pitch points, lanes and LFOs of one note (NoteSequencePointEdits.cpp): message thread; each

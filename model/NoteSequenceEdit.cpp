@@ -58,11 +58,6 @@ void NoteSequence::ScopedEdit::endBatch ()
     seq.endBatchLocked ();
 }
 
-void NoteSequence::ScopedEdit::pushUndoSnapshot ()
-{
-    seq.pushUndoSnapshotLocked ();
-}
-
 CCAutomationLane* NoteSequence::ScopedEdit::editCCLane (int id)
 {
     auto* lane = seq.editLaneById (id);

@@ -6,13 +6,13 @@ namespace quirkstave
 {
 
 /** Holds a sequence's mutex for its lifetime and offers everything that expects it held: direct
-    access to the notes and lanes, publication, locked undo pushes and State changes.
+    access to the notes and lanes, publication and State changes.
 
     References and pointers it returns are valid only while it is alive, which is why it can be
     neither copied nor moved: keep it on the stack around one edit and call publish() before it
     ends. A note or lane obtained for editing stays the live model's own while the edit lives:
-    publications, undo pushes and States made meanwhile get copies of it, so writing it after
-    publish() or pushUndoSnapshot() changes only the model (and reaches the audio thread with the
+    publications and States made meanwhile get copies of it, so writing it after publish() changes
+    only the model (and reaches the audio thread with the
     next publication). A pointer lasts until its note is removed or the lane list is replaced.
 
         NoteSequence::ScopedEdit edit (sequence);
@@ -53,7 +53,6 @@ public:
     void publish ();
     void beginBatch () noexcept { ++seq.batchDepth; }
     void endBatch ();
-    void pushUndoSnapshot ();
     /** Forgets every undo and redo step (a loaded sketch starts a history of its own). */
     void clearUndoHistory () noexcept
     {

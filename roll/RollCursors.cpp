@@ -239,6 +239,18 @@ juce::MouseCursor RollCursors::fromImage (const juce::Image& image, int hotX, in
     return juce::MouseCursor (juce::ScaledImage (image, 2.0), {hotX, hotY});
 }
 
+RollCursors::RollCursors ()
+    : horizontalEdge (fromImage (cursorart::outline ("M2 3v18 M22 3v18 M8 3h8a2 2 0 0 1 2 2v14a2 2 0 0 "
+                                                     "1-2 2H8a2 2 0 0 1-2-2V5a2 2 0 0 1 2-2Z"),
+                                 12, 12)),
+      verticalEdge (fromImage (cursorart::outline ("M3 2h18 M3 22h18 M5 6h14a2 2 0 0 1 2 2v8a2 2 0 0 "
+                                                   "1-2 2H5a2 2 0 0 1-2-2V8a2 2 0 0 1 2-2Z"),
+                               12, 12)),
+      blocked (makeBadgeCursor (juce::Colour (0xFFFF7A1A), juce::Colour (0xFF0B0E14), false)),
+      ghost (makeBadgeCursor (juce::Colour (0xFFFF7A1A), juce::Colour (0xFF0B0E14), true))
+{
+}
+
 juce::MouseCursor RollCursors::toolCursor (int side, bool highlighted, juce::Colour noteColour)
 {
     if (noteColour.getARGB () != resizeCursorColour || (resizeCursorColour >> 24) == 0)
@@ -262,45 +274,6 @@ juce::MouseCursor RollCursors::speakerCursor (bool sounding, juce::Colour accent
         speakers[i] = fromImage (cursorart::speaker (sounding, accent), 3, 12);
     }
     return speakers[i];
-}
-
-juce::MouseCursor RollCursors::horizontalEdgeCursor ()
-{
-    if (! edgesMade)
-    {
-        horizontalEdge = fromImage (cursorart::outline ("M2 3v18 M22 3v18 M8 3h8a2 2 0 0 1 2 2v14a2 2 0 0 "
-                                                        "1-2 2H8a2 2 0 0 1-2-2V5a2 2 0 0 1 2-2Z"),
-                                    12, 12);
-        verticalEdge = fromImage (cursorart::outline ("M3 2h18 M3 22h18 M5 6h14a2 2 0 0 1 2 2v8a2 2 0 0 "
-                                                      "1-2 2H5a2 2 0 0 1-2-2V8a2 2 0 0 1 2-2Z"),
-                                  12, 12);
-        edgesMade = true;
-    }
-    return horizontalEdge;
-}
-
-juce::MouseCursor RollCursors::verticalEdgeCursor ()
-{
-    horizontalEdgeCursor ();
-    return verticalEdge;
-}
-
-juce::MouseCursor RollCursors::blockedBadgeCursor ()
-{
-    if (! badgesMade)
-    {
-        const juce::Colour fill (0xFFFF7A1A), line (0xFF0B0E14);
-        blocked = makeBadgeCursor (fill, line, false);
-        ghost = makeBadgeCursor (fill, line, true);
-        badgesMade = true;
-    }
-    return blocked;
-}
-
-juce::MouseCursor RollCursors::ghostBadgeCursor ()
-{
-    blockedBadgeCursor ();
-    return ghost;
 }
 
 juce::MouseCursor RollCursors::pencilCursor (juce::Colour noteColour)

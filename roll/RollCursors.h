@@ -46,14 +46,17 @@ juce::MouseCursor makeBadgeCursor (juce::Colour fill, juce::Colour outlineColour
 class RollCursors
 {
 public:
+    /** Makes the cursors whose colours never change: the edge outlines and the badge arrows. */
+    RollCursors ();
+
     /** The resize arrow for a note's edge: side 1 highlights the left half, side 0 the right;
         plain when not highlighted. */
     juce::MouseCursor toolCursor (int side, bool highlighted, juce::Colour noteColour);
     juce::MouseCursor speakerCursor (bool sounding, juce::Colour accent);
-    juce::MouseCursor horizontalEdgeCursor ();
-    juce::MouseCursor verticalEdgeCursor ();
-    juce::MouseCursor blockedBadgeCursor ();
-    juce::MouseCursor ghostBadgeCursor ();
+    const juce::MouseCursor& horizontalEdgeCursor () const noexcept { return horizontalEdge; }
+    const juce::MouseCursor& verticalEdgeCursor () const noexcept { return verticalEdge; }
+    const juce::MouseCursor& blockedBadgeCursor () const noexcept { return blocked; }
+    const juce::MouseCursor& ghostBadgeCursor () const noexcept { return ghost; }
     /** The Pencil in the skin's note colour, drawn again when that colour changed. */
     juce::MouseCursor pencilCursor (juce::Colour noteColour);
     /** A tool's own cursor: the Pencil drawn here in the skin's note colour, the others from the
@@ -80,7 +83,6 @@ private:
     juce::MouseCursor speakers[2];
     juce::uint32 speakerAccent[2]{};
     juce::MouseCursor horizontalEdge, verticalEdge, blocked, ghost;
-    bool edgesMade = false, badgesMade = false;
     juce::MouseCursor pencil;
     juce::uint32 pencilColour = 0;
     juce::Image brushTemplate;

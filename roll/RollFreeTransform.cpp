@@ -101,14 +101,15 @@ bool PianoRollEditor::removeSlicesAt (int column, int row, int verticalLine, int
 juce::Point<float> PianoRollEditor::beatPitchToScreen (double beat, double pitch) const
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    return paintTools.freeTransform->beatPitchToScreen (beat, pitch);
+    const auto& g = rollView.geometry;
+    return {g.beatToX (beat), g.pitchToY (pitch) + g.pixelsPerRow () / 2.0f};
 }
 
 juce::Point<double> PianoRollEditor::screenToBeatPitch (juce::Point<float> p) const
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    const auto at = paintTools.freeTransform->screenToBeatPitch (p);
-    return {at.x, at.y};
+    const auto& g = rollView.geometry;
+    return {g.xToBeat (p.x), g.yToPitch (p.y - g.pixelsPerRow () / 2.0f)};
 }
 
 RollFreeTransform::RollFreeTransform (PianoRollEditor& r) : roll (r)
@@ -121,14 +122,13 @@ RollFreeTransform::RollFreeTransform (PianoRollEditor& r) : roll (r)
 
 juce::Point<float> RollFreeTransform::beatPitchToScreen (double beat, double pitch) const
 {
-    const auto& g = roll.rollView.geometry;
-    return {g.beatToX (beat), g.pitchToY (pitch) + g.pixelsPerRow () / 2.0f};
+    return roll.beatPitchToScreen (beat, pitch);
 }
 
 MeshVector RollFreeTransform::screenToBeatPitch (juce::Point<float> p) const
 {
-    const auto& g = roll.rollView.geometry;
-    return {g.xToBeat (p.x), g.yToPitch (p.y - g.pixelsPerRow () / 2.0f)};
+    const auto at = roll.screenToBeatPitch (p);
+    return {at.x, at.y};
 }
 
 void RollFreeTransform::setStatus (const juce::String& text)

@@ -22,11 +22,6 @@ constexpr juce::Point<int> hotSpots[RollIconArt::numTools] = {
     {4, 20}, {12, 12}, {5, 3}, {12, 12}, {2, 21}, {12, 20}, {12, 12}, {12, 12},
 };
 
-constexpr const char* resizePathData[RollIconArt::numResizeCursors] = {
-    "M3 12 L21 12 M7 8 L3 12 L7 16 M17 8 L21 12 L17 16",
-    "M12 3 L12 21 M8 7 L12 3 L16 7 M8 17 L12 21 L16 17",
-};
-
 juce::Image strokeCursor (const juce::Path& art, juce::Colour colour)
 {
     const int px = RollIconArt::cursorSize * RollIconArt::cursorImageScale;
@@ -75,13 +70,6 @@ bool RollIconArt::build (const Theme& theme)
         cursors[(size_t) tool] = juce::MouseCursor (
             juce::ScaledImage (cursorImages[(size_t) tool], (double) cursorImageScale), cursorHotSpot (tool));
     }
-    for (int r = 0; r < numResizeCursors; ++r)
-    {
-        resizeImages[(size_t) r] =
-            strokeCursor (juce::Drawable::parseSVGPath (resizePathData[r]), juce::Colours::white);
-        resizeCursors[(size_t) r] = juce::MouseCursor (
-            juce::ScaledImage (resizeImages[(size_t) r], (double) cursorImageScale), {cursorSize / 2, cursorSize / 2});
-    }
     return true;
 }
 
@@ -105,14 +93,6 @@ juce::MouseCursor RollIconArt::cursorFor (int tool) const
     if (tool < 0 || tool >= numTools || ! cursorImages[(size_t) tool].isValid ())
         return juce::MouseCursor::NormalCursor;
     return cursors[(size_t) tool];
-}
-
-juce::MouseCursor RollIconArt::resizeCursor (Resize which) const
-{
-    const int r = juce::jlimit (0, (int) numResizeCursors - 1, (int) which);
-    if (! resizeImages[(size_t) r].isValid ())
-        return r == resizeVertical ? juce::MouseCursor::UpDownResizeCursor : juce::MouseCursor::LeftRightResizeCursor;
-    return resizeCursors[(size_t) r];
 }
 
 } // namespace quirkstave

@@ -28,12 +28,6 @@ public:
         camera,
         numTools
     };
-    enum Resize
-    {
-        resizeHorizontal,
-        resizeVertical,
-        numResizeCursors
-    };
 
     static constexpr int cursorSize = 24; // logical pixels
     static constexpr int cursorImageScale = 2;
@@ -48,7 +42,6 @@ public:
     const juce::Drawable* icon (int tool) const noexcept;
     /** The tool's cursor; the normal arrow for a tool without one. */
     juce::MouseCursor cursorFor (int tool) const;
-    juce::MouseCursor resizeCursor (Resize which) const;
     /** The picture behind a tool's cursor (twice the cursor size), invalid for none. */
     juce::Image cursorImage (int tool) const;
     juce::Point<int> cursorHotSpot (int tool) const noexcept;
@@ -60,9 +53,7 @@ private:
     int themeId = 0;
     std::array<std::unique_ptr<juce::Drawable>, numTools> icons;
     std::array<juce::Image, numTools> cursorImages;
-    std::array<juce::Image, numResizeCursors> resizeImages;
     std::array<juce::MouseCursor, numTools> cursors;
-    std::array<juce::MouseCursor, numResizeCursors> resizeCursors;
 };
 
 } // namespace quirkstave

@@ -118,7 +118,11 @@ void PianoRollEditor::showParameterLane (int parameterIndex, const juce::String&
     }
     frameState.syncedLanesVersion = sequence->getCCLanesVersion ();
     frameState.lanesSynced = true;
+    if (laneId < 0)
+        return;
 
+    if (! lanePanel.isOpen ())
+        markUserActivity ();
     lanePanel.showCcLane (laneId); // the panel slides in when it was closed
 }
 

@@ -5,7 +5,6 @@
 #include "processor/RollHost.h"
 #include "roll/PianoRollEditor.h"
 #include "roll/ScanPanelPainters.h"
-#include "roll/design/GradientStopSelector.h"
 #include "scan/AudioLayerSet.h"
 #include "scan/ScanTrace.h"
 #include "scan/SpectralAnalyzer.h"
@@ -1135,28 +1134,6 @@ void removeStripStop (scan::SpectralAnalyzer& a, int index)
         a.applyGradient ();
 }
 
-void showStopColourPicker (PianoRollEditor& roll, int layerId, int index, juce::Rectangle<float> near)
-{
-    auto* layer = layerSet (roll) != nullptr ? layerSet (roll)->findLayer (layerId) : nullptr;
-    if (layer == nullptr || index < 0 || index >= (int) layer->analyzer->gradientStops.size ())
-        return;
-    auto selector =
-        std::make_unique<GradientStopSelector> (juce::Colour (layer->analyzer->gradientStops[(size_t) index].argb));
-    juce::Component::SafePointer<PianoRollEditor> safe (&roll);
-    selector->onColour = [safe, layerId, index] (juce::Colour colour)
-    {
-        auto* set = safe != nullptr ? layerSet (*safe) : nullptr;
-        auto* l = set != nullptr ? set->findLayer (layerId) : nullptr;
-        if (l == nullptr || index >= (int) l->analyzer->gradientStops.size ())
-            return;
-        l->analyzer->gradientStops[(size_t) index].argb = colour.getARGB ();
-        if (l->analyzer->gradientActive)
-            l->analyzer->applyGradient ();
-        safe->repaint ();
-    };
-    juce::CallOutBox::launchAsynchronously (std::move (selector), near.toNearestInt (), &roll);
-}
-
 bool pressCurveOrStrip (PianoRollEditor& roll, ScanPanelState& s, AudioLayer& layer, juce::Point<float> p)
 {
     auto& a = *layer.analyzer;
@@ -1309,9 +1286,8 @@ bool rightPressColourChip (PianoRollEditor& roll, ScanPanelState& s, juce::Point
     menu.addItem (105, "Copy custom gradient to all layers", a.gradientActive);
     juce::Component::SafePointer<PianoRollEditor> safe (&roll);
     const int id = row->id;
-    const auto chip = row->swatch;
     roll.menus.showMenu (menu, RollMenus::Kind::scanPanel,
-                         [safe, id, chip] (int result)
+                         [safe, id] (int result)
                          {
                              auto* set = safe != nullptr ? layerSet (*safe) : nullptr;
                              auto* l = set != nullptr ? set->findLayer (id) : nullptr;
@@ -1326,7 +1302,7 @@ bool rightPressColourChip (PianoRollEditor& roll, ScanPanelState& s, juce::Point
                              {
                                  const int last = (int) analyzer.gradientStops.size () - 1;
                                  const int index = result == 101 ? 0 : result == 103 ? last : last / 2;
-                                 showStopColourPicker (*safe, id, index, chip);
+                                 safe->showGradientStopSelector (id, index);
                              }
                              else if (result == 105)
                                  for (const auto& other : set->getLayers ())
@@ -1757,7 +1733,7 @@ bool scanPanelRelease (PianoRollEditor& roll)
     s.pressTaken = false;
     if (s.drag == 5 && ! s.dragMoved)
         if (auto* layer = activeLayer (roll))
-            showStopColourPicker (roll, layer->id, s.dragIndex, s.hits.strip);
+            roll.showGradientStopSelector (layer->id, s.dragIndex);
     s.drag = 0;
     s.dragIndex = -1;
     s.slider = Slider::none;

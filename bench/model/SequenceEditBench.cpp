@@ -64,8 +64,8 @@ std::size_t bytesInUse ()
 // One user action on one note: an undo push, a change, a publication.
 void editOneNote (NoteSequence& seq, int step)
 {
+    seq.pushUndoSnapshot ();
     NoteSequence::ScopedEdit edit (seq);
-    edit.pushUndoSnapshot ();
     auto& note = edit.editNote ((step * 37) % noteCount);
     note.PP[10].p += 0.01;
     note.vel = 1 + step % 127;

@@ -8,32 +8,8 @@
 using namespace quirkstave;
 using quirkstave::test::ap;
 
-// A ScopedEdit hands out raw pointers to notes and lanes; writing through them after a publish or
-// an undo push inside the same edit must reach only the live model.
-
-TEST (EditHandles, NoteWrittenAfterAnUndoPushLeavesTheStepAlone)
-{
-    NoteSequence seq;
-    const int id = seq.addNoteAt (60, 0, 1);
-
-    {
-        NoteSequence::ScopedEdit edit (seq);
-        auto* note = edit.findNoteForEdit (id);
-        ASSERT_NE (note, nullptr);
-        edit.pushUndoSnapshot ();
-        note->nn = 72;
-        edit.publish ();
-    }
-
-    EXPECT_EQ (seq.acquirePublishedNotes ().notes ()[0].nn, 72);
-    seq.undo ();
-    NoteData stored;
-    ASSERT_TRUE (seq.getNote (id, stored));
-    EXPECT_EQ (stored.nn, 60);
-    seq.redo ();
-    ASSERT_TRUE (seq.getNote (id, stored));
-    EXPECT_EQ (stored.nn, 72);
-}
+// A ScopedEdit hands out raw pointers to notes and lanes; writing through them after
+// a publish inside the same edit must reach only the live model.
 
 TEST (EditHandles, NoteWrittenAfterAPublishLeavesTheSnapshotAlone)
 {
@@ -65,7 +41,6 @@ TEST (EditHandles, NoteWrittenAfterAPublishLeavesTheSnapshotAlone)
             EXPECT_EQ (guard.notes ()[0].vel, 10) << withDescriptions;
         }
 
-        edit.pushUndoSnapshot ();
         note.vel = 30;
         edit.publish ();
         EXPECT_EQ (seq.acquirePublishedNotes ().notes ()[0].vel, 30) << withDescriptions;
@@ -92,14 +67,10 @@ TEST (EditHandles, LaneWrittenAfterARepublishLeavesThePublishedLanesAlone)
             EXPECT_EQ (guard.lanes ()[0].defVal, 0.1);
         }
 
-        edit.pushUndoSnapshot ();
         lane->defVal = 0.7;
         edit.republishCCLanes ();
         EXPECT_EQ (seq.acquirePublishedCCLanes ().lanes ()[0].defVal, 0.7);
     }
-
-    seq.undo ();
-    EXPECT_EQ (seq.getCCLanesCopy ()[0].defVal, 0.9);
 }
 
 TEST (EditHandles, LaneEditsAfterSwitchingToAStateLeaveTheStateAlone)

@@ -331,9 +331,9 @@ TEST (NoteSequence, DirectEditsCopyOnlyTheChangedNoteAndLeaveSnapshotsAlone)
     auto guard = seq.acquirePublishedNotes ();
     const auto& before = guard.notes ();
 
+    seq.pushUndoSnapshot ();
     {
         NoteSequence::ScopedEdit edit (seq);
-        edit.pushUndoSnapshot ();
         auto* note = edit.findNoteForEdit (1);
         ASSERT_NE (note, nullptr);
         note->nn = 72;

@@ -202,9 +202,9 @@ TEST (Undo, StepsStoreNotesWithoutLivePreviews)
         note.ExprLayer.resize (1);
         note.ExprLayer[0].ln = 3;
         note.vel = 30;
-        edit.pushUndoSnapshot ();
         edit.publish ();
     }
+    seq.pushUndoSnapshot ();
 
     seq.undo ();
     NoteData stored;

@@ -123,15 +123,3 @@ TEST (RollIconArt, ANewSkinsNoteColourRedrawsThePencilOnTheNextTick)
     EXPECT_TRUE (roll.getMouseCursor () == roll.cursors.pencilCursor (theme.currentSkin ().noteColour ()));
     theme.setSkinIndex (kept);
 }
-
-TEST (RollIconArt, ResizeCursorsAreCustomPictures)
-{
-    juce::ScopedJuceInitialiser_GUI juce;
-    RollIconArt art;
-    EXPECT_TRUE (art.resizeCursor (RollIconArt::resizeVertical)
-                 == juce::MouseCursor (juce::MouseCursor::UpDownResizeCursor));
-    art.build (Theme::get ());
-    EXPECT_FALSE (art.resizeCursor (RollIconArt::resizeVertical)
-                  == juce::MouseCursor (juce::MouseCursor::UpDownResizeCursor));
-    EXPECT_TRUE (art.resizeCursor (RollIconArt::resizeHorizontal) == art.resizeCursor (RollIconArt::resizeHorizontal));
-}

@@ -34,6 +34,7 @@ struct ScanPanelFixture : test::RollFixture
     test::FakeRollHost host;
     test::PointerDriver pointer{roll};
     std::vector<bool> audioOnly;
+    std::unique_ptr<juce::Component> opened; // what the last call-out held
 
     ScanPanelFixture ()
     {
@@ -41,9 +42,12 @@ struct ScanPanelFixture : test::RollFixture
         roll.setHost (&host);
         AppSettings::instance ().scanPanelTab = 0;
         state ().setLayerAudioOnly = [this] (bool on) { audioOnly.push_back (on); };
+        roll.launchers.calloutLauncher = [this] (std::unique_ptr<juce::Component> c, juce::Rectangle<int>)
+        { opened = std::move (c); };
     }
     ~ScanPanelFixture () override
     {
+        opened.reset ();
         roll.scans.clearActiveScan ();
         roll.setHost (nullptr);
         folder.deleteRecursively ();
@@ -722,6 +726,12 @@ TEST_F (ScanPanelFixture, TheLevelCurveAndTheColourStripTakePointsAndStops)
     paintOnce ();
     click ({strip.getCentreX (), strip.getY () + strip.getHeight () * 0.97f, 1.0f, 1.0f});
     EXPECT_EQ (a.gradientStops.size (), 8u);
+    // A click on a stop, without a drag, opens the picker on it.
+    a.gradientStops[4].argb = 0xff445566;
+    click ({strip.getCentreX (), strip.getBottom () - a.gradientStops[4].position * strip.getHeight (), 1.0f, 1.0f});
+    auto* picker = dynamic_cast<juce::ColourSelector*> (opened.get ());
+    ASSERT_NE (picker, nullptr);
+    EXPECT_EQ (picker->getCurrentColour (), juce::Colour (0xff445566));
     // A right press on an inner stop removes it.
     const float y = strip.getBottom () - a.gradientStops[3].position * strip.getHeight ();
     pointer.press ({strip.getCentreX (), y}, juce::ModifierKeys::rightButtonModifier);
@@ -801,6 +811,15 @@ TEST_F (ScanPanelFixture, TheColourChipsMenuPicksAMapOrTheCustomGradient)
     pick (104);
     EXPECT_TRUE (a.gradientActive);
     EXPECT_EQ (a.gradientStops[1].argb, 0xff123456u);
+    // Each colour item opens the one stop picker on that stop's colour; what it picks lands there.
+    a.gradientStops.back ().argb = 0xff00ff00;
+    pick (103);
+    auto* picker = dynamic_cast<juce::ColourSelector*> (opened.get ());
+    ASSERT_NE (picker, nullptr);
+    EXPECT_EQ (picker->getCurrentColour (), juce::Colour (0xff00ff00)) << "the high colour is the last stop";
+    picker->setCurrentColour (juce::Colour (0xff0000ff));
+    juce::MessageManager::getInstance ()->runDispatchLoopUntil (30);
+    EXPECT_EQ (a.gradientStops.back ().argb, 0xff0000ffu);
     pick (105);
     EXPECT_TRUE (host.layers.findLayer (state ().hits.rows[1].id)->analyzer->gradientActive) << "copied to the other";
     // Elsewhere on the panel the right button opens the panel's own menu.
