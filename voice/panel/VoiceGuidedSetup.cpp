@@ -574,7 +574,7 @@ void VoiceSettingsComponent::paintGuidedSetup (juce::Graphics& g)
                 const auto bar = layout.setupStepBars[(size_t) m];
                 if (! bar.isEmpty () && grp == GuidedSetup::pitch)
                 {
-                    const auto bf = bar.toFloat ().reduced (0.0f, 4.0f * s);
+                    const auto bf = bar.toFloat ();
                     const auto xOf = [&bf] (float note)
                     { return bf.getX () + bf.getWidth () * juce::jlimit (0.0f, 1.0f, (note - 33.0f) / 48.0f); };
                     g.setColour (juce::Colour (0xff07090d));

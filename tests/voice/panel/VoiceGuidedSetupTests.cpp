@@ -222,6 +222,29 @@ TEST (GuidedSetupPanel, PitchTakesFromTheEngineSetTheTrustedRange)
     EXPECT_EQ (p.setup ().setupGroup, GuidedSetup::vowels) << "the next open group, cyclically";
 }
 
+TEST (GuidedSetupPanel, ThePitchBarsLiveMarkerSpansTheWholeBar)
+{
+    Panel p ([] (SetupHost& h) { h.scale = 1.0f; });
+    auto& panel = *p.panel;
+    press (panel, panel.getLayout ().setupGroups[1].getCentre ());
+    click (panel.recordStepButtons[0]);
+    for (int i = 0; i < 5; ++i)
+    {
+        p.host.engine.observedLow = p.host.engine.observedHigh = 57.0f;
+        panel.tick ();
+    }
+    ASSERT_TRUE (p.setup ().isCapturing ());
+    ASSERT_GT (p.setup ().liveNote, 0.0f);
+    paintPanel (panel);
+    const auto image = paintPanel (panel);
+    const auto bar = panel.getLayout ().setupStepBars[0].toFloat ();
+    ASSERT_FALSE (bar.isEmpty ());
+    const float x = bar.getX () + bar.getWidth () * juce::jlimit (0.0f, 1.0f, (p.setup ().liveNote - 33.0f) / 48.0f);
+    for (const float y : {bar.getY () + 1.0f, bar.getBottom () - 2.0f})
+        EXPECT_GT (image.getPixelAt ((int) x, (int) y).getBrightness (), 0.6f)
+            << "the marker reaches the bar's edge at " << y;
+}
+
 TEST (GuidedSetupPanel, GroupHeadersHoldCirclesAndHoverFollowThePointer)
 {
     Panel p;
