@@ -2,7 +2,7 @@
 #include "app/InstanceHandOff.h"
 #include "app/OpenFiles.h"
 #include "app/StandaloneSettings.h"
-#include "editor/PanelStandIns.h"
+#include "editor/StandaloneHolder.h"
 #include "settings/FolderLookup.h"
 #include "settings/Folders.h"
 

@@ -15,9 +15,9 @@ void QuirkstaveAudioProcessorEditor::noteRequest (const juce::String& what)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     // Bounded: a controller polled every 16 ms must not grow it without end.
-    if (standInRequests.size () >= 64)
-        standInRequests.remove (0);
-    standInRequests.add (what);
+    if (requestLog.size () >= 64)
+        requestLog.remove (0);
+    requestLog.add (what);
 }
 
 void QuirkstaveAudioProcessorEditor::showVoiceSettingsDialog ()

@@ -1,6 +1,6 @@
 // The window's handlers that move time: playing from a beat and stretching the pattern to a tempo.
-#include "editor/PanelStandIns.h"
 #include "editor/QuirkstaveAudioProcessorEditor.h"
+#include "editor/StandaloneHolder.h"
 #include "model/NoteSequence.h"
 #include "model/ThreadContract.h"
 #include "processor/QuirkstaveAudioProcessor.h"

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/AudioExportCard.h"
+#include "editor/BuiltInSynthShell.h"
 #include "editor/EditorFileCommands.h"
 #include "editor/EditorHeader.h"
 #include "editor/EditorMenus.h"
@@ -9,12 +10,18 @@
 #include "editor/EditorPerfTrace.h"
 #include "editor/EditorTick.h"
 #include "editor/EditorTransport.h"
-#include "editor/PanelStandIns.h"
+#include "editor/StandaloneHolder.h"
 #include "editor/VoiceTakes.h"
 #include "editor/WindowParts.h"
+#include "hosting/views/AutomationSidePanel.h"
 #include "hosting/views/DetachedSynthWindow.h"
+#include "hosting/views/FxMixerPanel.h"
+#include "hosting/views/HostedPluginEditor.h"
+#include "hosting/views/ParamMappingStrip.h"
+#include "hosting/views/SynthListBox.h"
 #include "model/PlaybackModes.h"
 #include "processor/VoiceInput.h"
+#include "roll/GamepadInput.h"
 #include "roll/PianoRollEditor.h"
 #include "services/online/views/UpdateBanner.h"
 #include "services/online/views/WhatsNewDialog.h"
@@ -375,7 +382,7 @@ public:
     /** Called by the tick: once for each hosted Vital loaded while the output is MPE, offers the
         steps that set it up for MPE (a host cannot switch them from outside). */
     void checkVitalSetup ();
-    const juce::StringArray& getStandInRequests () const noexcept { return standInRequests; }
+    const juce::StringArray& getRequestLog () const noexcept { return requestLog; }
 
     /** The "Switch Synth?" question; Switch leaves no instrument and shows the synth browser. */
     void confirmSwitchSynth ();
@@ -539,7 +546,7 @@ private:
     void wirePanelCallbacks ();
     /** Fills the roll's callbacks; teardown empties them. Message thread. */
     void wireRollCallbacks ();
-    juce::StringArray standInRequests;
+    juce::StringArray requestLog;
     bool fullscreen = false;
     struct SynthDrag
     {

@@ -1,6 +1,6 @@
 #include "editor/WindowReport.h"
-#include "editor/PanelStandIns.h"
 #include "editor/QuirkstaveAudioProcessorEditor.h"
+#include "editor/StandaloneHolder.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "settings/AppSettings.h"
 #include "ui/UiFonts.h"

@@ -39,7 +39,7 @@ void release (juce::Component& c, juce::ModifierKeys mods)
 
 juce::String lastRequest (const QuirkstaveAudioProcessorEditor& editor)
 {
-    const auto& r = editor.getStandInRequests ();
+    const auto& r = editor.getRequestLog ();
     return r.isEmpty () ? juce::String () : r[r.size () - 1];
 }
 
@@ -87,7 +87,7 @@ TEST (EditorHandlers, HeaderClicksReachTheirActions)
     };
     for (const auto& c : table)
     {
-        const int before = editor.getStandInRequests ().size ();
+        const int before = editor.getRequestLog ().size ();
         release (*c.widget, c.mods);
         if (c.request == nullptr)
         {
@@ -95,10 +95,10 @@ TEST (EditorHandlers, HeaderClicksReachTheirActions)
                 << c.widget->getName () << ": its menu is up";
             juce::PopupMenu::dismissAllActiveMenus ();
             test::pumpMessages (50);
-            EXPECT_EQ (editor.getStandInRequests ().size (), before);
+            EXPECT_EQ (editor.getRequestLog ().size (), before);
             continue;
         }
-        EXPECT_EQ (editor.getStandInRequests ().size (), before + 1) << c.request;
+        EXPECT_EQ (editor.getRequestLog ().size (), before + 1) << c.request;
         EXPECT_EQ (lastRequest (editor), c.request);
     }
     release (editor.getHeader ().outputModePill, leftButton);
@@ -111,22 +111,22 @@ TEST (EditorHandlers, HeaderClicksReachTheirActions)
 
     // The mic switches voice input on, and off again while it is on; a standalone application
     // without an input device says so instead of opening the voice window.
-    const int requests = editor.getStandInRequests ().size ();
+    const int requests = editor.getRequestLog ().size ();
     release (editor.getHeader ().micButton, leftButton);
     EXPECT_TRUE (editor.isVoiceInputOn ());
     EXPECT_TRUE (editor.getHeader ().micButton.voiceOn);
-    EXPECT_EQ (editor.getStandInRequests ().size (), requests) << "no voice window without an input";
+    EXPECT_EQ (editor.getRequestLog ().size (), requests) << "no voice window without an input";
     release (editor.getHeader ().micButton, leftButton);
     EXPECT_FALSE (editor.isVoiceInputOn ());
     EXPECT_FALSE (editor.getHeader ().micButton.voiceOn);
     EXPECT_FALSE (editor.isVoicePreviewOn ());
 
     // Without a plug-in the synth tab's right click opens no menu and changes nothing.
-    const int before = editor.getStandInRequests ().size ();
+    const int before = editor.getRequestLog ().size ();
     const auto tab = editor.getActiveTab ();
     release (editor.getHeader ().synthTabButton, rightButton);
     EXPECT_FALSE (juce::PopupMenu::dismissAllActiveMenus ());
-    EXPECT_EQ (editor.getStandInRequests ().size (), before);
+    EXPECT_EQ (editor.getRequestLog ().size (), before);
     EXPECT_EQ (editor.getActiveTab (), tab);
 }
 
@@ -206,9 +206,9 @@ TEST (EditorHandlers, PanelAndSynthViewCallbacksReachTheirActions)
     };
     for (const auto& c : table)
     {
-        const int before = editor.getStandInRequests ().size ();
+        const int before = editor.getRequestLog ().size ();
         c.call ();
-        EXPECT_EQ (editor.getStandInRequests ().size (), before + 1) << c.request;
+        EXPECT_EQ (editor.getRequestLog ().size (), before + 1) << c.request;
         EXPECT_EQ (lastRequest (editor), c.request);
     }
 

@@ -1,6 +1,6 @@
 #include "app/GamepadManager.h"
-#include "editor/PanelStandIns.h"
 #include "editor/QuirkstaveAudioProcessorEditor.h"
+#include "editor/StandaloneHolder.h"
 #include "editor/TemplateFiles.h"
 #include "editor/WheelRedirectHook.h"
 #include "editor/WindowReport.h"

@@ -1,50 +1,18 @@
 #pragma once
 
-#include "hosting/views/AutomationSidePanel.h"
-#include "hosting/views/FxMixerPanel.h"
-#include "hosting/views/HostedPluginEditor.h"
-#include "hosting/views/ParamMappingStrip.h"
-#include "hosting/views/SynthListBox.h"
 #include "instruments/panels/BuiltInKitPanel.h"
 #include "instruments/panels/BuiltInSamplerPanel.h"
 #include "instruments/panels/BuiltInSoundFontPanel.h"
 #include "instruments/panels/BuiltInSynthPanel.h"
 #include "instruments/panels/InstrumentPanelHelpers.h"
-#include "roll/GamepadInput.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
-#include <atomic>
 #include <functional>
-#include <memory>
-
-namespace juce
-{
-class AudioDeviceManager;
-}
 
 namespace quirkstave
 {
-class QuirkstaveAudioProcessor;
-
-/** The standalone application's holder, one per process: its audio device manager. Null in
-    plug-ins, and until the standalone application hands it over. Message thread. */
-struct StandaloneHolder
-{
-    juce::AudioDeviceManager* deviceManager = nullptr;
-    /** The standalone window's properties file and its mute-input switch (empty: none). */
-    juce::PropertySet* properties = nullptr;
-    std::function<bool ()> shouldMuteInput;
-    /** The holder set here, else the one the standalone application's provider finds (null in
-        plug-ins). */
-    static StandaloneHolder* get () noexcept;
-    static void set (StandaloneHolder* holder) noexcept;
-    /** The standalone application installs this once, before any window opens: it finds the
-        holder of the running application's window. */
-    using Provider = StandaloneHolder* (*) () noexcept;
-    static void setProvider (Provider provider) noexcept;
-};
 
 /** Holds the four built-in instrument panels as tabs (0 synth, 1 sampler, 2 SoundFont, 3 kit) and
     shows exactly one. Message thread. */

@@ -1,32 +1,9 @@
-#include "editor/PanelStandIns.h"
+#include "editor/BuiltInSynthShell.h"
 
 #include <utility>
 
 namespace quirkstave
 {
-
-namespace
-{
-StandaloneHolder* standaloneHolder = nullptr;
-StandaloneHolder::Provider standaloneProvider = nullptr;
-} // namespace
-
-StandaloneHolder* StandaloneHolder::get () noexcept
-{
-    if (standaloneHolder != nullptr)
-        return standaloneHolder;
-    return standaloneProvider != nullptr ? standaloneProvider () : nullptr;
-}
-
-void StandaloneHolder::set (StandaloneHolder* holder) noexcept
-{
-    standaloneHolder = holder;
-}
-
-void StandaloneHolder::setProvider (Provider provider) noexcept
-{
-    standaloneProvider = provider;
-}
 
 BuiltInSynthShell::BuiltInSynthShell (BuiltInSynthPanel& a, BuiltInSamplerPanel& b, BuiltInSoundFontPanel& c,
                                       BuiltInKitPanel& d)
