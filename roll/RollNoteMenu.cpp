@@ -789,7 +789,7 @@ void RollNoteMenu::runNoteMenuCommand (const NoteMenuContext& context, int resul
             break;
         }
         case newLfoId:
-            roll.menus.launcherRequests.add ("LFO");
+            roll.menus.recordLauncherRequest ("LFO");
             if (context.segmentStart >= 0)
             {
                 if (context.wholeNoteSegment)

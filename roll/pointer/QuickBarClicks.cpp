@@ -37,7 +37,7 @@ void QuickBarClicks::runQuickAction (int id)
     if (view.selectedNoteIds.empty () && view.focusedNoteId >= 0)
         view.selectedNoteIds.insert (view.focusedNoteId);
     const bool anySelected = ! view.selectedNoteIds.empty ();
-    roll.menus.launcherRequests.add (actionNames[id]);
+    roll.menus.recordLauncherRequest (actionNames[id]);
     switch (id)
     {
         case 0:

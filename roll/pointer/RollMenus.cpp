@@ -116,9 +116,17 @@ void RollMenus::showMenu (const juce::PopupMenu& menu, Kind kind, std::function<
                          });
 }
 
+void RollMenus::recordLauncherRequest (const juce::String& name)
+{
+    // Bounded: a quick bar clicked for hours must not grow it without end.
+    if (launcherRequests.size () >= 64)
+        launcherRequests.remove (0);
+    launcherRequests.add (name);
+}
+
 void RollMenus::requestLauncher (const juce::String& name)
 {
-    launcherRequests.add (name);
+    recordLauncherRequest (name);
     auto& tools = roll.launchers;
     const std::pair<const char*, std::function<void ()>> launchers[] = {
         {"Strum", [&tools] { tools.showStrumDialog (); }},

@@ -117,9 +117,11 @@ public:
     int laneView = 0;
 
     /** Opens a tool by the name the menus and the quick action bar give it ("Strum", "Chop",
-        ...) through the roll's launchers. Each request is recorded; the tools without a launcher
-        yet stop at the record (stand-in, see the definition). */
+        ...) through the roll's launchers; a name without one does nothing. The last 64 requests
+        are kept in launcherRequests. */
     void requestLauncher (const juce::String& name);
+    /** Adds a request to the record of the last 64 (a tool opened by its own code says so here). */
+    void recordLauncherRequest (const juce::String& name);
     juce::StringArray launcherRequests;
 
 private:
