@@ -10,6 +10,7 @@
 #include "settings/Folders.h"
 #include "settings/RegularFile.h"
 #include "settings/SafeJson.h"
+#include "sketch/Sha256.h"
 
 namespace quirkstave
 {
@@ -120,7 +121,7 @@ void RollExtensionLibrary::downloadExtension (const juce::String& id, const juce
                 reason = "the download didn't finish";
             else if (fetched.bytes.getSize () == 0)
                 reason = "the download was empty";
-            else if (sha256Hex (fetched.bytes) != card.sha256)
+            else if (sha256Hex (fetched.bytes.getData (), fetched.bytes.getSize ()) != card.sha256)
                 reason = "the download didn't match the reviewed release";
             if (stopping.load ())
                 return;
@@ -197,8 +198,8 @@ juce::File RollExtensionLibrary::thumbnailFile (const juce::String& address)
 {
     // Named by a strong hash of the address, so two addresses never share a file.
     const auto utf8 = address.toUTF8 ();
-    const juce::MemoryBlock bytes (utf8.getAddress (), utf8.sizeInBytes () - 1);
-    return checkedChild (currentAppDataFolder (), "Extensions/Images/" + sha256Hex (bytes) + ".img");
+    return checkedChild (currentAppDataFolder (),
+                         "Extensions/Images/" + sha256Hex (utf8.getAddress (), utf8.sizeInBytes () - 1) + ".img");
 }
 
 juce::Image RollExtensionLibrary::thumbnailCache (const juce::String& address)

@@ -5,8 +5,6 @@
 #include "services/online/OpenInBrowser.h"
 #include "services/online/WebAddress.h"
 
-#include <juce_cryptography/juce_cryptography.h>
-
 #include <cstdlib>
 #include <system_error>
 
@@ -117,11 +115,6 @@ ExtensionFetch fetchExtensionAddress (const juce::String& address, size_t maxByt
 bool openExtensionPage (const juce::String& address)
 {
     return openInBrowser (address);
-}
-
-juce::String sha256Hex (const juce::MemoryBlock& bytes)
-{
-    return juce::SHA256 (bytes).toHexString ().toLowerCase ();
 }
 
 } // namespace quirkstave

@@ -66,7 +66,4 @@ ExtensionFetch fetchExtensionAddress (const juce::String& address, size_t maxByt
 /** Opens an https page in the browser (no shell between). Message thread. */
 bool openExtensionPage (const juce::String& address);
 
-/** 64 lowercase hex digits. Any thread. */
-juce::String sha256Hex (const juce::MemoryBlock& bytes);
-
 } // namespace quirkstave

@@ -6,7 +6,7 @@
 #include "settings/Folders.h"
 #include "settings/RegularFile.h"
 #include "settings/SafeJson.h"
-#include <juce_cryptography/juce_cryptography.h>
+#include "sketch/Sha256.h"
 
 #include <algorithm>
 
@@ -178,7 +178,7 @@ juce::String computeExtensionFingerprint (const juce::File& folder, juce::String
     }
     if (totalBytes != nullptr)
         *totalBytes = sum;
-    return juce::SHA256 (stream.getData (), stream.getDataSize ()).toHexString ().toLowerCase ();
+    return sha256Hex (stream.getData (), stream.getDataSize ());
 }
 
 void ExtensionRegistry::loadTrust ()

@@ -4,6 +4,7 @@
 #include "roll/PianoRollEditor.h"
 #include "roll/RollExtensionLibrary.h"
 #include "settings/Folders.h"
+#include "sketch/Sha256.h"
 #include "tests/roll/RollExtensionFixture.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/Waits.h"
@@ -109,7 +110,7 @@ juce::String sha256Of (const juce::File& file)
 {
     juce::MemoryBlock bytes;
     file.loadFileAsData (bytes);
-    return sha256Hex (bytes);
+    return sha256Hex (bytes.getData (), bytes.getSize ());
 }
 
 using test::pumpUntil;
