@@ -1,13 +1,13 @@
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 
 #include "editor/EditorFileCommands.h"
-#include "editor/FileWriting.h"
 #include "editor/RenderedAudio.h"
 #include "editor/ScanEntryCard.h"
 #include "model/ChopExpansion.h"
 #include "model/ThreadContract.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "settings/AppSettings.h"
+#include "settings/AtomicFile.h"
 #include "ui/DeferredRemoval.h"
 
 #include <cmath>
@@ -309,7 +309,7 @@ void copyRenderedAudio (const juce::File& rendered, const juce::String& extensio
         return;
     AppSettings::instance ().setLastBrowseDirectory (chosen);
     chosen = withRenderedExtension (chosen, extension);
-    const bool ok = writeFileAtomically (rendered, chosen);
+    const bool ok = writeFileAtomically (chosen, rendered).wasOk ();
     if (auto* e = editor.getComponent ())
         e->getPianoRoll ().showNotice (ok ? "Saved " + chosen.getFileName ()
                                           : juce::String ("Could not save the audio"),

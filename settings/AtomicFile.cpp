@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -64,21 +65,22 @@ void syncFolder (const juce::File& folder)
 
 juce::File atomic_file_detail::temporaryFileFor (const juce::File& target, bool hidden)
 {
-    const auto suffix = juce::String::toHexString (juce::Random::getSystemRandom ().nextInt64 ());
-
     if (hidden)
-        return target.getSiblingFile ("." + target.getFileNameWithoutExtension () + "_temp" + suffix
+        return target.getSiblingFile ("." + target.getFileNameWithoutExtension () + "_temp"
+                                      + juce::String::toHexString (juce::Random::getSystemRandom ().nextInt64 ())
                                       + target.getFileExtension ());
 
-    return target.getSiblingFile (target.getFileName () + ".tmp-" + suffix);
+    return target.getSiblingFile (target.getFileName () + ".tmp-" + juce::Uuid ().toString ());
 }
 
 namespace
 {
 // Everything after the bytes are known to be wanted: temporary, write, flush, size, rename.
 // write fills the stream and returns an error text (empty when it went well) and the byte count.
+// syncContents puts the bytes on the disk before the rename.
 template <typename Write>
-juce::Result writeThroughTemporary (const juce::File& target, const AtomicWriteOptions& options, Write&& write)
+juce::Result writeThroughTemporary (const juce::File& target, const AtomicWriteOptions& options, bool syncContents,
+                                    Write&& write)
 {
     const auto path = target.getFullPathName ();
     const auto folder = target.getParentDirectory ();
@@ -140,6 +142,18 @@ juce::Result writeThroughTemporary (const juce::File& target, const AtomicWriteO
     if (temp.getSize () != written)
         return failAndClean ("the disk is full or the write was cut short");
 
+    if (syncContents)
+    {
+        const int syncFd = ::open (temp.getFullPathName ().toRawUTF8 (), O_RDONLY | O_CLOEXEC);
+        const bool synced = syncFd >= 0 && ::fsync (syncFd) == 0;
+
+        if (syncFd >= 0 && ::close (syncFd) != 0)
+            return failAndClean ("the copy could not be closed");
+
+        if (! synced)
+            return failAndClean ("the copy could not be put on the disk");
+    }
+
     int error = 0;
 
     for (int attempt = 0; attempt < std::max (1, options.replaceAttempts); ++attempt)
@@ -187,7 +201,7 @@ juce::Result writeFileAtomically (const juce::File& target, const void* data, si
     if (options.skipIfUnchanged && holdsSameBytes (target, bytes, numBytes))
         return juce::Result::ok ();
 
-    return writeThroughTemporary (target, options,
+    return writeThroughTemporary (target, options, false,
                                   [&] (juce::FileOutputStream& out, juce::int64& written)
                                   {
                                       constexpr size_t chunk = 1 << 20;
@@ -207,13 +221,12 @@ juce::Result writeFileAtomically (const juce::File& target, const void* data, si
                                   });
 }
 
-juce::Result writeFileAtomically (const juce::File& target, juce::InputStream& source,
-                                  const AtomicWriteOptions& options)
+namespace
 {
-    if (const auto checked = checkTarget (target); checked.failed ())
-        return checked;
-
-    return writeThroughTemporary (target, options,
+juce::Result copyThroughTemporary (const juce::File& target, juce::InputStream& source,
+                                   const AtomicWriteOptions& options, bool syncContents)
+{
+    return writeThroughTemporary (target, options, syncContents,
                                   [&] (juce::FileOutputStream& out, juce::int64& written)
                                   {
                                       constexpr int chunk = 65536;
@@ -243,6 +256,39 @@ juce::Result writeFileAtomically (const juce::File& target, juce::InputStream& s
 
                                       return juce::String ();
                                   });
+}
+} // namespace
+
+juce::Result writeFileAtomically (const juce::File& target, juce::InputStream& source,
+                                  const AtomicWriteOptions& options)
+{
+    if (const auto checked = checkTarget (target); checked.failed ())
+        return checked;
+
+    return copyThroughTemporary (target, source, options, false);
+}
+
+juce::Result writeFileAtomically (const juce::File& target, const juce::File& finishedSource)
+{
+    if (const auto checked = checkTarget (target); checked.failed ())
+        return checked;
+
+    if (target.getFileName ().isEmpty ())
+        return juce::Result::fail ("No file name to write to");
+
+    const auto folder = target.getParentDirectory ();
+
+    if (! folder.exists () && folder.createDirectory ().failed ())
+        return juce::Result::fail ("Could not write " + quoted (target) + ": its folder could not be made");
+
+    FileRefusal refusal = FileRefusal::none;
+    const auto source = openRegularFile (finishedSource, std::numeric_limits<juce::int64>::max (), &refusal);
+
+    if (source == nullptr)
+        return juce::Result::fail ("Could not write " + quoted (target) + ": " + quoted (finishedSource) + " "
+                                   + describeRefusal (refusal));
+
+    return copyThroughTemporary (target, *source, AtomicWriteOptions{false}, true);
 }
 
 juce::Result writeFileAtomically (const juce::File& target, const juce::String& text, const AtomicWriteOptions& options)

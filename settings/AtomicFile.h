@@ -12,7 +12,7 @@ struct AtomicWriteOptions
     bool skipIfUnchanged = true;
 
     /** Name the temporary "." + stem + "_temp" + hex + extension instead of
-        target name + ".tmp-" + hex. */
+        target name + ".tmp-" + 32 hex digits. */
     bool hiddenTemporary = false;
 
     /** Tries of the final rename, retryDelayMs apart. */
@@ -39,10 +39,15 @@ juce::Result writeFileAtomically (const juce::File& target, const juce::MemoryBl
 juce::Result writeFileAtomically (const juce::File& target, juce::InputStream& source,
                                   const AtomicWriteOptions& options = {});
 
+/** A finished file (a render) copied to the target the same way: only a regular file is a source,
+    the target's folder is made when missing, the copy reaches the disk before the rename, and
+    every call writes, whatever the target holds. */
+juce::Result writeFileAtomically (const juce::File& target, const juce::File& finishedSource);
+
 namespace atomic_file_detail
 {
-/** The sibling a write goes through: target name + ".tmp-" + random hex, or with hidden set
-    "." + stem + "_temp" + random hex + extension. */
+/** The sibling a write goes through: target name + ".tmp-" + the 32 hex digits of a new random
+    UUID, or with hidden set "." + stem + "_temp" + random hex + extension. */
 juce::File temporaryFileFor (const juce::File& target, bool hidden);
 } // namespace atomic_file_detail
 

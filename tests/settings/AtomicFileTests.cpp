@@ -157,7 +157,11 @@ TEST (AtomicFile, TemporaryNamesFollowTheirStyle)
 
     const auto plain = atomic_file_detail::temporaryFileFor (target, false).getFileName ();
     EXPECT_TRUE (plain.startsWith ("settings.json.tmp-")) << plain;
-    EXPECT_TRUE (plain.fromFirstOccurrenceOf (".tmp-", false, false).containsOnly ("0123456789abcdef")) << plain;
+    const auto hex = plain.fromFirstOccurrenceOf (".tmp-", false, false);
+    EXPECT_EQ (hex.length (), 32) << plain;
+    EXPECT_TRUE (hex.containsOnly ("0123456789abcdef")) << plain;
+    EXPECT_EQ (atomic_file_detail::temporaryFileFor (target, false).getParentDirectory (),
+               target.getParentDirectory ());
 
     const auto hidden = atomic_file_detail::temporaryFileFor (target, true).getFileName ();
     EXPECT_TRUE (hidden.startsWith (".settings_temp") && hidden.endsWith (".json")) << hidden;
@@ -165,4 +169,75 @@ TEST (AtomicFile, TemporaryNamesFollowTheirStyle)
     EXPECT_EQ (atomic_file_detail::temporaryFileFor (target, true).getParentDirectory (), target.getParentDirectory ());
     EXPECT_NE (atomic_file_detail::temporaryFileFor (target, false),
                atomic_file_detail::temporaryFileFor (target, false));
+}
+
+namespace
+{
+struct CopyFolder
+{
+    TempHome home;
+    juce::File root = home.path ().getChildFile ("copies");
+    CopyFolder () { root.createDirectory (); }
+    juce::File file (const juce::String& name, const juce::String& text) const
+    {
+        auto f = root.getChildFile (name);
+        f.getParentDirectory ().createDirectory ();
+        f.replaceWithText (text);
+        return f;
+    }
+    int leftoverTemporaries () const { return root.findChildFiles (juce::File::findFiles, true, "*.tmp-*").size (); }
+};
+} // namespace
+
+TEST (AtomicFile, FinishedFileCopiesReplaceOrCreateAndLeaveNoTemporary)
+{
+    CopyFolder f;
+    const auto source = f.file ("render.wav", "new bytes");
+    const struct
+    {
+        const char* target;
+        bool existing;
+    } table[] = {{"Out/song.flac", true}, {"Out/new.flac", false}, {"Deeper/Still/new.flac", false}};
+    for (const auto& row : table)
+    {
+        const auto target = f.root.getChildFile (row.target);
+        if (row.existing)
+            f.file (row.target, "old bytes, longer than the new ones");
+        ASSERT_TRUE (writeFileAtomically (target, source).wasOk ()) << row.target;
+        EXPECT_EQ (target.loadFileAsString (), "new bytes") << row.target;
+        EXPECT_EQ (f.leftoverTemporaries (), 0) << row.target;
+    }
+    EXPECT_EQ (source.loadFileAsString (), "new bytes") << "the source stays";
+}
+
+TEST (AtomicFile, FinishedFileCopyFailuresLeaveTheTargetAndNoTemporary)
+{
+    CopyFolder f;
+    const auto source = f.file ("render.wav", "new");
+    const auto target = f.file ("Out/song.flac", "old");
+
+    EXPECT_TRUE (writeFileAtomically (target, f.root.getChildFile ("missing.wav")).failed ());
+    EXPECT_EQ (target.loadFileAsString (), "old");
+
+    const auto plain = f.file ("plain", "not a folder");
+    EXPECT_TRUE (writeFileAtomically (plain.getChildFile ("song.flac"), source).failed ());
+    EXPECT_EQ (plain.loadFileAsString (), "not a folder");
+
+    EXPECT_TRUE (writeFileAtomically (target, f.root.getChildFile ("Out")).failed ()) << "a folder is no source";
+    EXPECT_EQ (f.leftoverTemporaries (), 0);
+}
+
+TEST (AtomicFile, FinishedFileCopyCutShortKeepsTheOldBytes)
+{
+    CopyFolder f;
+    const auto source = f.file ("big.wav", juce::String::repeatedString ("0123456789", 20000));
+    const auto target = f.file ("Out/song.flac", "the good old file");
+    {
+        FileSizeLimit full (4096);
+        EXPECT_TRUE (writeFileAtomically (target, source).failed ());
+    }
+    EXPECT_EQ (target.loadFileAsString (), "the good old file");
+    EXPECT_EQ (f.leftoverTemporaries (), 0);
+    EXPECT_TRUE (writeFileAtomically (target, source).wasOk ()) << "with room again it works";
+    EXPECT_EQ (target.getSize (), 200000);
 }
