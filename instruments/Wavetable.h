@@ -106,9 +106,6 @@ inline float Wavetable::readAt (double phase, int levelIndex, double position) c
 
 using WavetableSpectrum = std::vector<std::complex<double>>; // 2048 bins
 
-/** In-place radix-2 transform of a power-of-two sequence; only the inverse divides by N. */
-void fftInPlace (std::vector<std::complex<double>>& bins, bool inverse);
-
 /** One 2048-bin spectrum per frame (at least one; frames beyond 256 ignored). Message thread. */
 Wavetable buildWavetableFromSpectra (const std::vector<WavetableSpectrum>& spectra, const std::string& name);
 /** Whole 2048-sample frames (1..256; fewer than 2048 samples make one zero-padded frame). */

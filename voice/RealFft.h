@@ -8,7 +8,11 @@ namespace quirkstave::extract
 
 /** Power spectra and autocorrelations of real blocks of 2^order samples (order 2..20), through a
     half-length complex transform in split real and imaginary arrays, which the compiler can run
-    several lanes at a time. One instance per thread; allocates only when made. */
+    several lanes at a time. One instance per thread; allocates only when made.
+
+    The program's other transforms are JUCE's; this one stays for the offline pitch tracker, which
+    runs two per window: ten minutes of audio take 16 s here and 89 s through juce::dsp::FFT's real
+    transforms (YinAndSegmentationTenMinutes in bench/voice). */
 class RealFft
 {
 public:

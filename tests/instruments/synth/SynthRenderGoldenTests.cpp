@@ -201,18 +201,18 @@ double channelRms (const float* interleaved, size_t frames, int channel)
 double spectralCentroid (const float* interleaved, size_t frames)
 {
     constexpr size_t n = 2048;
-    std::vector<std::complex<double>> bins (n);
+    std::vector<double> windowed (n);
     const size_t first = frames - n;
     for (size_t i = 0; i < n; ++i)
     {
         const double w = 0.5 - 0.5 * std::cos (2.0 * 3.14159265358979323846 * (double) i / (double) n);
-        bins[i] = w * ((double) interleaved[2 * (first + i)] + interleaved[2 * (first + i) + 1]);
+        windowed[i] = w * ((double) interleaved[2 * (first + i)] + interleaved[2 * (first + i) + 1]);
     }
-    fftInPlace (bins, false);
+    const auto bins = directSpectrum (windowed.data (), (int) n, 1, (int) n / 2 - 1);
     double power = 0.0, moment = 0.0;
     for (size_t k = 1; k < n / 2; ++k)
     {
-        const double p = std::norm (bins[k]);
+        const double p = std::norm (bins[k - 1]);
         power += p;
         moment += p * (double) k;
     }

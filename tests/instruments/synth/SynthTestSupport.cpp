@@ -1,5 +1,7 @@
 #include "SynthTestSupport.h"
 
+#include <cmath>
+
 namespace quirkstave::test
 {
 
@@ -45,6 +47,30 @@ juce::File writeFloats (const juce::String& name, const std::vector<float>& samp
     file.getParentDirectory ().createDirectory ();
     file.replaceWithData (samples.data (), samples.size () * sizeof (float));
     return file;
+}
+
+std::vector<std::complex<double>> directSpectrum (const double* samples, int n, int first, int last)
+{
+    std::vector<double> cosine ((size_t) n), sine ((size_t) n);
+    for (int i = 0; i < n; ++i)
+    {
+        const double a = -2.0 * 3.14159265358979323846 * (double) i / (double) n;
+        cosine[(size_t) i] = std::cos (a);
+        sine[(size_t) i] = std::sin (a);
+    }
+    std::vector<std::complex<double>> bins;
+    for (int k = first; k <= last; ++k)
+    {
+        double re = 0.0, im = 0.0;
+        for (int i = 0; i < n; ++i)
+        {
+            const auto turn = (size_t) (((long long) k * i) % n);
+            re += samples[i] * cosine[turn];
+            im += samples[i] * sine[turn];
+        }
+        bins.emplace_back (re, im);
+    }
+    return bins;
 }
 
 } // namespace quirkstave::test

@@ -4,6 +4,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <complex>
 #include <vector>
 
 namespace quirkstave::test
@@ -29,6 +30,10 @@ struct SynthRig
 
 /** Runs a python script (numpy available) with the given arguments and returns its output. */
 juce::String runPython (const juce::String& script, const juce::StringArray& arguments = {});
+
+/** Bins first..last of the discrete Fourier transform of n samples, summed directly in double:
+    a measure that shares nothing with the transform the tables are built with. */
+std::vector<std::complex<double>> directSpectrum (const double* samples, int n, int first, int last);
 
 /** Writes floats as raw little-endian float32 into the build folder and returns the file. */
 juce::File writeFloats (const juce::String& name, const std::vector<float>& samples);

@@ -1,3 +1,4 @@
+#include "SynthTestSupport.h"
 #include "instruments/BuiltInSynth.h"
 #include "instruments/Wavetable.h"
 
@@ -22,13 +23,11 @@ float peakOfLevelZero (const Wavetable& t)
 /** The largest harmonic magnitude above `limit` in one level, by a direct transform. */
 double strongestHarmonicAbove (const float* samples, int limit)
 {
-    std::vector<std::complex<double>> bins (Wavetable::frameSize);
-    for (int n = 0; n < Wavetable::frameSize; ++n)
-        bins[(size_t) n] = samples[n];
-    fftInPlace (bins, false);
+    const std::vector<double> x (samples, samples + Wavetable::frameSize);
     double strongest = 0.0;
-    for (int k = limit + 1; k < Wavetable::frameSize / 2; ++k)
-        strongest = std::max (strongest, std::abs (bins[(size_t) k]) * 2.0 / Wavetable::frameSize);
+    for (const auto& bin :
+         test::directSpectrum (x.data (), Wavetable::frameSize, limit + 1, Wavetable::frameSize / 2 - 1))
+        strongest = std::max (strongest, std::abs (bin) * 2.0 / Wavetable::frameSize);
     return strongest;
 }
 } // namespace
