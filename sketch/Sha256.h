@@ -40,9 +40,10 @@ private:
     std::uint64_t total = 0;
 };
 
-/** SHA-256 of the bytes as 64 lower-case hexadecimal digits; the same digest as juce::SHA256,
-    several times faster: every save hashes the notes, and the extraction tool every sketch and
-    clip. Any thread. */
+/** SHA-256 of the bytes as 64 lower-case hexadecimal digits; the same digest as juce::SHA256, and
+    the program's only one: every save hashes the notes, the extraction tool every sketch and clip,
+    the extensions every package. A 10 MB sketch takes 6 ms here and 56 ms through juce::SHA256
+    (BM_Sha in bench/extract). Any thread. */
 juce::String sha256Hex (const void* data, std::size_t size);
 
 namespace detail
