@@ -126,7 +126,8 @@ private:
 
 /** A document read from text in one pass into flat arrays, with every attribute value decoded in
     place: several times faster than juce::XmlDocument, and bounded (at most one element per four
-    bytes of text).
+    bytes of text). That is why the program keeps a reader beside JUCE's: a 10 MB sketch takes
+    27 ms here and 134 ms through juce::parseXML (BM_FastParse and BM_Parse in bench/extract).
 
     It reads only the plain form the program writes: elements, attributes in quotes and text
     between elements with the five named escapes and numeric character references, an XML

@@ -187,6 +187,22 @@ void BM_Parse (benchmark::State& state)
         benchmark::DoNotOptimize (juce::parseXML (text).get ());
 }
 
+// The fast reader on the same file, as the tool reads one in the program's plain form.
+void BM_FastParse (benchmark::State& state)
+{
+    const auto& bytes = bigSketch ().bytes;
+
+    for (auto _ : state)
+    {
+        sketchxml::FastXmlDocument document;
+
+        if (! readPlainSketch (bytes.getData (), bytes.getSize (), document))
+            state.SkipWithError ("the sketch is not in the plain form");
+
+        benchmark::DoNotOptimize (document.getRoot ());
+    }
+}
+
 void BM_Sha (benchmark::State& state)
 {
     for (auto _ : state)
@@ -198,6 +214,7 @@ BENCHMARK (BM_CheckContainer)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_ParserWalk)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_TagWalk)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_Parse)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_FastParse)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_Sha)->Unit (benchmark::kMillisecond);
 
 #include "sketch/NoteValidation.h"
