@@ -313,6 +313,125 @@ void WorkerPool::work ()
 }
 
 //==============================================================================
+bool runInBackground (std::function<void ()> job)
+{
+    auto& pool = WorkerPool::process ();
+    if (pool.helperCount () > 0)
+        return pool.submit (std::move (job));
+    // Outside the pool because the pool has no helper to give it, and the caller may not wait.
+    try
+    {
+        std::thread (std::move (job)).detach ();
+        return true;
+    }
+    catch (const std::exception&)
+    {
+        return false;
+    }
+}
+
+struct JobQueue::Shared
+{
+    std::mutex lock;
+    std::condition_variable idle;
+    std::deque<std::function<void ()>> jobs; // under lock
+    // running: a job runs now; scheduled: a background job runs the queue or is on its way.
+    bool running = false, scheduled = false, ended = false; // under lock
+
+    static void runJobs (Shared& s)
+    {
+        std::unique_lock<std::mutex> held (s.lock);
+        for (;;)
+        {
+            if (s.ended || s.jobs.empty ())
+            {
+                s.scheduled = false;
+                s.idle.notify_all ();
+                return;
+            }
+            auto job = std::move (s.jobs.front ());
+            s.jobs.pop_front ();
+            s.running = true;
+            held.unlock ();
+            try
+            {
+                job ();
+            }
+            catch (...)
+            {
+            }
+            job = nullptr; // what the job holds goes before end () returns
+            held.lock ();
+            s.running = false;
+            s.idle.notify_all ();
+        }
+    }
+};
+
+JobQueue::JobQueue () : shared (std::make_shared<Shared> ()) {}
+
+JobQueue::~JobQueue ()
+{
+    end ();
+}
+
+bool JobQueue::post (std::function<void ()> job)
+{
+    {
+        const std::lock_guard<std::mutex> held (shared->lock);
+        if (shared->ended)
+            return false;
+        shared->jobs.push_back (std::move (job));
+        if (shared->scheduled)
+            return true;
+        shared->scheduled = true;
+    }
+    // Ends the turn of a background job dropped unrun (the pool stopping), so that the next post
+    // starts another.
+    struct Turn
+    {
+        explicit Turn (std::shared_ptr<Shared> s) : queue (std::move (s)) {}
+        Turn (const Turn&) = delete;
+        Turn& operator= (const Turn&) = delete;
+        ~Turn ()
+        {
+            if (ran)
+                return;
+            const std::lock_guard<std::mutex> held (queue->lock);
+            queue->scheduled = false;
+            queue->idle.notify_all ();
+        }
+        std::shared_ptr<Shared> queue;
+        bool ran = false;
+    };
+    auto turn = std::make_shared<Turn> (shared);
+    if (runInBackground (
+            [turn]
+            {
+                turn->ran = true;
+                Shared::runJobs (*turn->queue);
+            }))
+        return true;
+    std::deque<std::function<void ()>> dropped;
+    {
+        const std::lock_guard<std::mutex> held (shared->lock);
+        dropped.swap (shared->jobs);
+    }
+    return false;
+}
+
+void JobQueue::end ()
+{
+    std::deque<std::function<void ()>> dropped;
+    {
+        std::unique_lock<std::mutex> held (shared->lock);
+        shared->ended = true;
+        dropped.swap (shared->jobs);
+        shared->idle.wait (held, [this] { return ! shared->running; });
+    }
+}
+
+//==============================================================================
 HandOut::HandOut (WorkerPool& helpers) : pool (helpers)
 {
     pool.enrol (*this);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -134,6 +135,15 @@ public:
     /** Waits for the tasks started by startRun (taking part in them); nothing when none are. */
     void finishRun ();
 
+    /** run for a callable of the caller's: body (i) for every i below count. One thread at a time. */
+    template <typename Body>
+    void runEach (int count, Body& body)
+    {
+        run (
+            count, [] (void* context, int index) { (*static_cast<Body*> (context)) (index); },
+            const_cast<void*> (static_cast<const void*> (&body)));
+    }
+
     /** Counts runs as handed out without handing any out, for tests that take the runs' tags past
         their wrap. Not during a run. */
     void skipRuns (std::uint32_t runs) noexcept;
@@ -170,5 +180,51 @@ private:
     bool started = false;
     std::uint32_t startedTag = 0;
 };
+
+/** Runs job on the process pool's helpers, for work its caller must not wait for (the message
+    thread's); while the pool has none (a machine of two cores, a host that refused them) on a
+    thread of its own that ends with the job. False (the job dropped) when neither can take it.
+    Any thread. */
+bool runInBackground (std::function<void ()> job);
+
+/** The jobs of one owner, run in the background (runInBackground) one at a time and in the order
+    posted. end () drops those not started and waits for the one running, after which none runs:
+    for jobs that use their owner, which ends the queue before it goes. Any thread. */
+class JobQueue
+{
+public:
+    JobQueue ();
+    /** Ends the queue. */
+    ~JobQueue ();
+    JobQueue (const JobQueue&) = delete;
+    JobQueue& operator= (const JobQueue&) = delete;
+
+    /** Queues job, which must not wait for the message thread; false (dropped) once the queue
+        has ended or when nothing can run it. */
+    bool post (std::function<void ()> job);
+    /** Drops the jobs not started and waits for the running one; later posts are refused. Not
+        from one of its jobs. */
+    void end ();
+
+private:
+    struct Shared;
+    std::shared_ptr<Shared> shared;
+};
+
+/** Runs body (i) for every i below count on the process pool's helpers and the calling thread,
+    which takes part, and returns once all are done; with fewer than two it runs them here without
+    the pool. body must not throw. Any thread but one that may not wait. */
+template <typename Body>
+void shareOut (int count, Body&& body)
+{
+    if (count < 2)
+    {
+        for (int i = 0; i < count; ++i)
+            body (i);
+        return;
+    }
+    HandOut handOut (WorkerPool::process ());
+    handOut.runEach (count, body);
+}
 
 } // namespace quirkstave

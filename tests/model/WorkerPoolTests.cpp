@@ -395,6 +395,71 @@ TEST (WorkerPool, JobsRunOnceInOrderAndThrowingOnesHarmNothing)
     EXPECT_TRUE (std::is_sorted (order.begin (), order.end ()));
 }
 
+// An owner's queue on the process pool, as the song builder, the scanner and the recorder use it.
+TEST (WorkerPool, AQueueRunsItsJobsOnTheHelpersOneAtATimeInOrderAndItsEndWaitsForTheRunningOne)
+{
+    auto& pool = WorkerPool::process ();
+    ASSERT_GT (pool.helperCount (), 1) << "the queue must keep its order with more than one helper";
+    JobQueue queue;
+    std::mutex held;
+    std::vector<int> order;
+    std::atomic<int> inside{0}, most{0}, offHelpers{0};
+    for (int k = 0; k < 100; ++k)
+        ASSERT_TRUE (queue.post (
+            [&, k]
+            {
+                const int now = ++inside;
+                most = std::max (most.load (), now);
+                const auto ids = pool.helperThreadIds ();
+                if (std::find (ids.begin (), ids.end (), (long) syscall (SYS_gettid)) == ids.end ())
+                    ++offHelpers;
+                std::this_thread::sleep_for (100us);
+                {
+                    const std::lock_guard<std::mutex> g (held);
+                    order.push_back (k);
+                }
+                --inside;
+            }));
+    ASSERT_TRUE (test::waitUntil (
+        [&]
+        {
+            const std::lock_guard<std::mutex> g (held);
+            return order.size () == 100;
+        }));
+    std::vector<int> expected (100);
+    for (int k = 0; k < 100; ++k)
+        expected[(size_t) k] = k;
+    EXPECT_EQ (order, expected);
+    EXPECT_EQ (most.load (), 1) << "one at a time";
+    EXPECT_EQ (offHelpers.load (), 0) << "on the process's helpers";
+
+    // The end drops what has not started and waits for what runs.
+    std::atomic<bool> entered{false}, release{false}, running{false}, dropped{true};
+    ASSERT_TRUE (queue.post (
+        [&]
+        {
+            running = true;
+            entered = true;
+            while (! release.load ())
+                std::this_thread::sleep_for (1ms);
+            running = false;
+        }));
+    ASSERT_TRUE (queue.post ([&] { dropped = false; }));
+    ASSERT_TRUE (test::waitUntil ([&] { return entered.load (); }));
+    std::thread releaser (
+        [&]
+        {
+            std::this_thread::sleep_for (50ms);
+            release = true;
+        });
+    queue.end ();
+    EXPECT_FALSE (running.load ()) << "the running job ended before end returned";
+    releaser.join ();
+    std::this_thread::sleep_for (20ms);
+    EXPECT_TRUE (dropped.load ()) << "the job not started never runs";
+    EXPECT_FALSE (queue.post ([] {})) << "an ended queue takes nothing";
+}
+
 TEST (WorkerPool, AHandOutEndsWhileEveryHelperIsBusyWithAJobAndJobsLeftWhenThePoolGoesAreDropped)
 {
     auto pool = std::make_unique<WorkerPool> (2);
