@@ -1,5 +1,6 @@
 #include "sketch/FastXml.h"
 
+#include "model/WorkerPool.h"
 #include "sketch/CheckedXml.h"
 
 #include <algorithm>
@@ -792,36 +793,21 @@ bool FastXmlDocument::parse (const char* text, std::size_t bytes, int maxDepth, 
 
     std::vector<char> succeeded (count, 0);
     std::vector<std::exception_ptr> failures (count);
-    const auto readPiece = [&] (std::size_t i)
-    {
-        try
-        {
-            succeeded[i] = pieces[i]->read (starts[i], static_cast<std::size_t> (starts[i + 1] - starts[i])) ? 1 : 0;
-        }
-        catch (...)
-        {
-            failures[i] = std::current_exception ();
-        }
-    };
-
-    std::vector<std::thread> helpers;
-
-    for (std::size_t i = 1; i < count; ++i)
-    {
-        try
-        {
-            helpers.emplace_back (readPiece, i);
-        }
-        catch (const std::exception&)
-        {
-            readPiece (i); // no thread to be had: read here
-        }
-    }
-
-    readPiece (0);
-
-    for (auto& helper : helpers)
-        helper.join ();
+    // On the calling thread and the process's helpers.
+    shareOut (static_cast<int> (count),
+              [&] (int piece)
+              {
+                  const auto i = static_cast<std::size_t> (piece);
+                  try
+                  {
+                      succeeded[i] =
+                          pieces[i]->read (starts[i], static_cast<std::size_t> (starts[i + 1] - starts[i])) ? 1 : 0;
+                  }
+                  catch (...)
+                  {
+                      failures[i] = std::current_exception ();
+                  }
+              });
 
     for (auto& failure : failures)
         if (failure != nullptr)

@@ -1,5 +1,6 @@
 #include "sketch/NoteXml.h"
 
+#include "model/WorkerPool.h"
 #include "sketch/XmlNames.h"
 #include "sketch/detail/NoteModulationXml.h"
 #include "sketch/detail/StoredFormReading.h"
@@ -8,8 +9,6 @@
 #include <atomic>
 #include <exception>
 #include <limits>
-#include <mutex>
-#include <thread>
 
 namespace quirkstave
 {
@@ -181,54 +180,39 @@ void readRange (const NoteRange& range)
     }
 }
 
-/** Runs every range, on the calling thread and up to three more. Exceptions reach the caller. */
+/** Runs every range, on the calling thread and the process's helpers. The first range's
+    exception (in list order) reaches the caller. */
 void readRanges (const std::vector<NoteRange>& ranges, std::size_t notes)
 {
     constexpr std::size_t notesPerHelper = 2000;
-    const auto cores = std::max (1u, std::thread::hardware_concurrency ());
-    const auto helpers =
-        std::min<std::size_t> ({notes / notesPerHelper, static_cast<std::size_t> (cores - 1), 3, ranges.size () - 1});
-
-    std::atomic<std::size_t> nextRange{0};
-    std::mutex failureLock;
-    std::exception_ptr failure;
-
-    const auto work = [&]
+    if (notes < notesPerHelper || ranges.size () < 2)
     {
-        try
-        {
-            for (auto i = nextRange++; i < ranges.size (); i = nextRange++)
-                readRange (ranges[i]);
-        }
-        catch (...)
-        {
-            const std::lock_guard<std::mutex> lock (failureLock);
-            failure = std::current_exception ();
-            nextRange = ranges.size ();
-        }
-    };
-
-    std::vector<std::thread> threads;
-
-    for (std::size_t i = 0; i < helpers; ++i)
-    {
-        try
-        {
-            threads.emplace_back (work);
-        }
-        catch (const std::exception&)
-        {
-            break; // no more threads to be had: the others share the work
-        }
+        for (const auto& range : ranges)
+            readRange (range);
+        return;
     }
 
-    work ();
+    std::atomic<bool> failed{false};
+    std::vector<std::exception_ptr> failures (ranges.size ());
+    shareOut (static_cast<int> (ranges.size ()),
+              [&] (int i)
+              {
+                  if (failed.load (std::memory_order_relaxed))
+                      return;
+                  try
+                  {
+                      readRange (ranges[static_cast<std::size_t> (i)]);
+                  }
+                  catch (...)
+                  {
+                      failures[static_cast<std::size_t> (i)] = std::current_exception ();
+                      failed = true;
+                  }
+              });
 
-    for (auto& thread : threads)
-        thread.join ();
-
-    if (failure != nullptr)
-        std::rethrow_exception (failure);
+    for (const auto& failure : failures)
+        if (failure != nullptr)
+            std::rethrow_exception (failure);
 }
 } // namespace
 

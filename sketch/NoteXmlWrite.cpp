@@ -1,5 +1,6 @@
 #include "sketch/NoteXml.h"
 
+#include "model/WorkerPool.h"
 #include "sketch/XmlNames.h"
 #include "sketch/detail/StoredFormWriting.h"
 
@@ -27,8 +28,8 @@ std::unique_ptr<juce::XmlElement> writeNotesXml (const std::vector<NoteData>& no
 
 void writeNotesXml (XmlTextWriter& writer, const std::vector<NoteData>& notes)
 {
-    // A long list is written in stretches on the calling thread and up to three more; a note's
-    // single-line text is the same wherever it stands.
+    // A long list is written in up to four stretches, on the calling thread and the process's
+    // helpers; a note's single-line text is the same wherever it stands.
     constexpr std::size_t notesPerHelper = 2000;
     const auto cores = std::max (1u, std::thread::hardware_concurrency ());
     const auto stretches = std::min<std::size_t> ({notes.size () / notesPerHelper, cores, 4});
@@ -41,42 +42,25 @@ void writeNotesXml (XmlTextWriter& writer, const std::vector<NoteData>& notes)
 
     std::vector<juce::MemoryBlock> written (stretches);
     std::vector<std::exception_ptr> failures (stretches);
-    const auto writeStretch = [&] (std::size_t i)
-    {
-        try
-        {
-            const auto from = notes.size () * i / stretches, to = notes.size () * (i + 1) / stretches;
-            XmlTextWriter w (written[i], XmlTextWriter::Layout::singleLine, (to - from) * 640);
+    shareOut (static_cast<int> (stretches),
+              [&] (int stretch)
+              {
+                  const auto i = static_cast<std::size_t> (stretch);
+                  try
+                  {
+                      const auto from = notes.size () * i / stretches, to = notes.size () * (i + 1) / stretches;
+                      XmlTextWriter w (written[i], XmlTextWriter::Layout::singleLine, (to - from) * 640);
 
-            for (auto n = from; n < to; ++n)
-                writeNote (w, notes[n]);
+                      for (auto n = from; n < to; ++n)
+                          writeNote (w, notes[n]);
 
-            w.finish ();
-        }
-        catch (...)
-        {
-            failures[i] = std::current_exception ();
-        }
-    };
-
-    std::vector<std::thread> helpers;
-
-    for (std::size_t i = 1; i < stretches; ++i)
-    {
-        try
-        {
-            helpers.emplace_back (writeStretch, i);
-        }
-        catch (const std::exception&)
-        {
-            writeStretch (i); // no thread to be had: written here
-        }
-    }
-
-    writeStretch (0);
-
-    for (auto& helper : helpers)
-        helper.join ();
+                      w.finish ();
+                  }
+                  catch (...)
+                  {
+                      failures[i] = std::current_exception ();
+                  }
+              });
 
     for (const auto& failure : failures)
         if (failure != nullptr)
