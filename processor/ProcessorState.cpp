@@ -1,6 +1,7 @@
 #include "processor/ProcessorState.h"
 #include "appearance/Theme.h"
 #include "model/ThreadContract.h"
+#include "model/WorkerPool.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "settings/Folders.h"
 #include "sketch/NoteXml.h"
@@ -15,7 +16,6 @@
 #include <cstring>
 #include <exception>
 #include <string_view>
-#include <thread>
 
 namespace quirkstave
 {
@@ -552,45 +552,27 @@ void QuirkstaveAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
         return;
     }
 
-    // The notes document behind the hash is written and hashed on a helper while this thread
-    // writes the sketch: both only read the captured notes.
+    // The notes document behind the hash is written and hashed beside the sketch's writing, on
+    // the process's helpers and this thread: both only read the captured notes.
     juce::String hash;
-    std::exception_ptr failure;
-    const auto computeHash = [&]
-    {
-        try
-        {
-            hash = ProcessorState::computeNotesHash (document, deferred);
-        }
-        catch (...)
-        {
-            failure = std::current_exception ();
-        }
-    };
-
-    std::thread helper;
-    try
-    {
-        helper = std::thread (computeHash);
-    }
-    catch (const std::exception&)
-    {
-        computeHash (); // no thread to be had
-    }
-
-    try
-    {
-        writeSketchContainer (document, destData);
-    }
-    catch (...)
-    {
-        if (helper.joinable ())
-            helper.join ();
-        throw;
-    }
-
-    if (helper.joinable ())
-        helper.join ();
+    std::exception_ptr failure, writeFailure;
+    shareOut (2,
+              [&] (int task)
+              {
+                  try
+                  {
+                      if (task == 0)
+                          writeSketchContainer (document, destData);
+                      else
+                          hash = ProcessorState::computeNotesHash (document, deferred);
+                  }
+                  catch (...)
+                  {
+                      (task == 0 ? writeFailure : failure) = std::current_exception ();
+                  }
+              });
+    if (writeFailure != nullptr)
+        std::rethrow_exception (writeFailure);
     if (failure != nullptr)
         std::rethrow_exception (failure);
 
