@@ -5,7 +5,7 @@
 namespace quirkstave
 {
 
-SongBuilder::SongBuilder () : juce::Thread ("Quirkstave Song Build") {}
+SongBuilder::SongBuilder () = default;
 
 SongBuilder::~SongBuilder ()
 {
@@ -16,9 +16,8 @@ SongBuilder::~SongBuilder ()
         cancelRunning = true;
     }
     changed.notify_all ();
-    signalThreadShouldExit ();
     // A job checks its flag between repetitions, so this returns within milliseconds.
-    stopThread (-1);
+    jobs.end ();
 }
 
 void SongBuilder::request (Job job)
@@ -31,8 +30,8 @@ void SongBuilder::request (Job job)
         cancelRunning = running;
     }
     changed.notify_all ();
-    if (! isThreadRunning ())
-        startThread ();
+    if (! jobs.post ([this] { runPending (); }))
+        cancel (); // nothing can run it
 }
 
 void SongBuilder::cancel ()
@@ -57,29 +56,25 @@ bool SongBuilder::isBusy () const
     return running || pending != nullptr;
 }
 
-void SongBuilder::run ()
+void SongBuilder::runPending ()
 {
-    for (;;)
+    Job job;
     {
-        Job job;
-        {
-            std::unique_lock<std::mutex> l (lock);
-            changed.wait (l, [this] { return quitting || pending != nullptr; });
-            if (quitting)
-                return;
-            job = std::move (pending);
-            pending = nullptr;
-            running = true;
-            cancelRunning = false;
-        }
-        job (cancelRunning);
-        job = nullptr; // what the job holds goes before the idle signal
-        {
-            const std::lock_guard<std::mutex> l (lock);
-            running = false;
-        }
-        changed.notify_all ();
+        const std::lock_guard<std::mutex> l (lock);
+        if (quitting || pending == nullptr)
+            return; // a later request's job ran it already
+        job = std::move (pending);
+        pending = nullptr;
+        running = true;
+        cancelRunning = false;
     }
+    job (cancelRunning);
+    job = nullptr; // what the job holds goes before the idle signal
+    {
+        const std::lock_guard<std::mutex> l (lock);
+        running = false;
+    }
+    changed.notify_all ();
 }
 
 } // namespace quirkstave

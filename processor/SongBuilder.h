@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include "model/WorkerPool.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -10,19 +10,20 @@
 namespace quirkstave
 {
 
-/** The worker that song builds run on, so that flattening a large arrangement never holds up the
-    interface. It runs one job at a time and keeps only the latest request: a newer one replaces a
-    job that has not started and tells the running one to stop (through the flag the job reads). */
-class SongBuilder : private juce::Thread
+/** Where song builds run, so that flattening a large arrangement never holds up the interface:
+    in the background on the process's helpers, one job at a time, keeping only the latest
+    request: a newer one replaces a job that has not started and tells the running one to stop
+    (through the flag the job reads). */
+class SongBuilder
 {
 public:
     using Job = std::function<void (const std::atomic<bool>& cancelled)>;
 
     SongBuilder ();
-    /** Stops the worker; a running job is told to stop and waited for. Message thread. */
-    ~SongBuilder () override;
+    /** Drops the waiting job; a running one is told to stop and waited for. Message thread. */
+    ~SongBuilder ();
 
-    /** Message thread: runs job on the worker after whatever runs now, which is told to stop. */
+    /** Message thread: runs job after whatever runs now, which is told to stop. */
     void request (Job job);
     /** Message thread: drops the job that has not started and tells the running one to stop. */
     void cancel ();
@@ -32,13 +33,15 @@ public:
     bool isBusy () const;
 
 private:
-    void run () override;
+    // Runs the latest request, if one waits. In the background.
+    void runPending ();
 
     mutable std::mutex lock;
     std::condition_variable changed;
     Job pending;
     bool running = false, quitting = false;
     std::atomic<bool> cancelRunning{false};
+    JobQueue jobs;
 };
 
 } // namespace quirkstave

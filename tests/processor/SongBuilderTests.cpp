@@ -1,3 +1,4 @@
+#include "model/WorkerPool.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/SongBuilder.h"
 #include "tests/support/Waits.h"
@@ -165,6 +166,8 @@ TEST (SongBuild, AProcessorGoesAwayWhileItsSongBuilds)
         ASSERT_TRUE (first.waitForSongBuild (600000));
     }
     const int before = threadCount ();
+    auto& pool = WorkerPool::process ();
+    ASSERT_GT (pool.helperCount (), 0);
     for (int round = 0; round < 3; ++round)
     {
         {
@@ -172,12 +175,14 @@ TEST (SongBuild, AProcessorGoesAwayWhileItsSongBuilds)
             fillLongSong (p);
             p.rebuildSongSequence ();
             EXPECT_FALSE (p.waitForSongBuild (0)) << "the song is still building when the processor goes";
-            EXPECT_GT (threadCount (), before) << "on the processor's builder thread";
+            EXPECT_TRUE (test::waitUntil ([&] { return pool.helpersAsleep () < pool.helperCount (); }))
+                << "on the process's helpers";
         }
-        // The worker has finished when the processor is gone, but its detached thread may still be
-        // winding down in the system for a moment on a busy machine.
-        EXPECT_TRUE (test::waitUntil ([&] { return threadCount () == before; }))
-            << "the builder stopped with the processor, its build abandoned: " << threadCount () << " threads, "
-            << before << " before";
+        // The build has ended when the processor is gone; its helper may take a moment to sleep
+        // again on a busy machine.
+        EXPECT_TRUE (test::waitUntil ([&] { return pool.helpersAsleep () == pool.helperCount (); }))
+            << "the build stopped with the processor, abandoned: " << pool.helpersAsleep () << " of "
+            << pool.helperCount () << " helpers asleep";
+        EXPECT_EQ (threadCount (), before) << "no thread of its own";
     }
 }
