@@ -98,18 +98,6 @@ juce::Array<juce::File> defaultVst3Folders ()
 PluginScanner::PluginScanner ()
 {
     state->scanner = this;
-    try
-    {
-        firstWorker = std::thread ([this] { scanWorker (); });
-        secondWorker = std::thread ([this] { checkWorker (); });
-        callbackWorker = std::thread ([this] { deliverResults (); });
-    }
-    catch (...)
-    {
-        // A thread that could not start: the started ones must be joined before unwinding.
-        shutdown ();
-        throw;
-    }
 }
 
 PluginScanner::~PluginScanner ()
@@ -122,13 +110,10 @@ void PluginScanner::shutdown ()
 {
     *alive = false;
     {
-        // Under the stop's mutex, so a worker cannot miss the wake-up between its look at the
-        // flag and its wait.
+        // Under the stop's mutex, so that no scan or check is queued after the flag.
         const std::lock_guard<std::mutex> lock (stopMutex);
         if (stopFlag.exchange (true))
             return;
-        checks.clear ();
-        stopped.notify_all ();
     }
     {
         const std::lock_guard<std::mutex> lock (probeMutex);
@@ -136,16 +121,11 @@ void PluginScanner::shutdown ()
             child->kill ();
     }
 
-    for (auto* worker : {&firstWorker, &secondWorker})
-        if (worker->joinable ())
-            worker->join ();
-
-    {
-        const std::lock_guard<std::mutex> lock (state->mutex);
-        state->wake.notify_all ();
-    }
-    if (callbackWorker.joinable ())
-        callbackWorker.join ();
+    // The jobs not started are dropped; a running scan ends at the flag, a running check with
+    // its few blocks.
+    checks.end ();
+    scans.end ();
+    deliveries.end ();
 
     const std::lock_guard<std::mutex> lock (state->mutex);
     state->scanner = nullptr;
@@ -160,8 +140,19 @@ bool PluginScanner::postResult (const std::shared_ptr<AsyncCallbackState>& targe
     if (target->scanner == nullptr || target->scanner->stopFlag.load ())
         return false;
     target->posted.push_back (result);
-    target->wake.notify_all ();
-    return true;
+    auto* scanner = target->scanner;
+    return scanner->deliveries.post (
+        [scanner]
+        {
+            std::vector<juce::String> taken;
+            {
+                const std::lock_guard<std::mutex> postedLock (scanner->state->mutex);
+                taken.swap (scanner->state->posted);
+            }
+            const std::lock_guard<std::mutex> resultsLock (scanner->resultsMutex);
+            for (auto& r : taken)
+                scanner->results.add (r);
+        });
 }
 
 juce::StringArray PluginScanner::getResults () const
@@ -375,34 +366,20 @@ bool PluginScanner::startDeepScan (const juce::Array<juce::File>& folders)
 bool PluginScanner::startScan (ScanKind kind, const juce::Array<juce::File>& folders)
 {
     const std::lock_guard<std::mutex> lock (stopMutex);
-    if (stopFlag.load () || scanning.load () || requested != ScanKind::none)
+    if (stopFlag.load () || scanning.load ())
         return false;
-    requested = kind;
-    requestedFolders = folders;
     scanning = true;
     filesDone = 0;
     filesTotal = 0;
-    stopped.notify_all ();
-    return true;
-}
-
-void PluginScanner::scanWorker ()
-{
-    for (;;)
-    {
-        ScanKind kind = ScanKind::none;
-        juce::Array<juce::File> folders;
-        {
-            std::unique_lock<std::mutex> lock (stopMutex);
-            stopped.wait (lock, [this] { return stopFlag.load () || requested != ScanKind::none; });
-            if (stopFlag.load ())
-                return;
-            kind = std::exchange (requested, ScanKind::none);
-            folders = requestedFolders;
-        }
-        runScan (kind, folders);
-        scanning = false;
-    }
+    if (scans.post (
+            [this, kind, folders]
+            {
+                runScan (kind, folders);
+                scanning = false;
+            }))
+        return true;
+    scanning = false;
+    return false;
 }
 
 PluginScanner::PluginEntry PluginScanner::judged (PluginEntry entry) const
@@ -557,23 +534,6 @@ void PluginScanner::finishScan (std::vector<PluginEntry> entries, bool deep)
 }
 
 //==============================================================================
-void PluginScanner::checkWorker ()
-{
-    for (;;)
-    {
-        std::function<void ()> job;
-        {
-            std::unique_lock<std::mutex> lock (stopMutex);
-            stopped.wait (lock, [this] { return stopFlag.load () || ! checks.empty (); });
-            if (stopFlag.load ())
-                return;
-            job = std::move (checks.front ());
-            checks.pop_front ();
-        }
-        job ();
-    }
-}
-
 namespace
 {
 /** Power of one frequency in the samples (Goertzel). */
@@ -696,7 +656,7 @@ void PluginScanner::runMpeCheck (juce::AudioPluginFormatManager& formats, const 
     const std::lock_guard<std::mutex> lock (stopMutex);
     if (stopFlag.load ())
         return;
-    checks.push_back (
+    checks.post (
         [this, instance, plugin, done, stillHere] () mutable
         {
             const auto verdict = checkMpe (*instance, rate);
@@ -722,29 +682,6 @@ void PluginScanner::runMpeCheck (juce::AudioPluginFormatManager& formats, const 
                         done (verdict);
                 });
         });
-    stopped.notify_all ();
-}
-
-//==============================================================================
-void PluginScanner::deliverResults ()
-{
-    std::unique_lock<std::mutex> lock (state->mutex);
-    for (;;)
-    {
-        state->wake.wait (lock, [this] { return stopFlag.load () || ! state->posted.empty (); });
-        if (stopFlag.load ())
-            return;
-
-        auto taken = std::move (state->posted);
-        state->posted.clear ();
-        lock.unlock ();
-        {
-            const std::lock_guard<std::mutex> resultsLock (resultsMutex);
-            for (auto& r : taken)
-                results.add (r);
-        }
-        lock.lock ();
-    }
 }
 
 } // namespace quirkstave

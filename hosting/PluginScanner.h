@@ -1,15 +1,14 @@
 #pragma once
 
+#include "model/WorkerPool.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
-#include <condition_variable>
-#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 namespace quirkstave
@@ -21,9 +20,9 @@ juce::Array<juce::File> defaultVst3Folders ();
 /** Finds the plug-ins on this machine and sorts them into MPE tiers. A quick scan only lists the
     plug-in files in the scan folders, judged by name against the guide tables; a deep scan opens
     each file in a child process (the scan program), so a plug-in that crashes or hangs takes only
-    that process with it: the file is marked and the scan goes on. Both run on the scanner's first
-    worker; the second runs MPE checks; the third hands results posted to it over. Every worker
-    sleeps until it is given work or the scanner shuts down. Results are cached in the
+    that process with it: the file is marked and the scan goes on. Scans, MPE checks and the hand-
+    over of posted results are three queues of jobs on the process's helpers: the scanner has no
+    thread of its own, and nothing of it runs while it is given no work. Results are cached in the
     application-data folder and read back (size-capped, nesting-checked) by loadResults. */
 class PluginScanner
 {
@@ -31,16 +30,15 @@ public:
     struct AsyncCallbackState
     {
         std::mutex mutex;
-        std::condition_variable wake;
         PluginScanner* scanner = nullptr; // null once the scanner has shut down
-        std::vector<juce::String> posted; // waiting for the third worker
+        std::vector<juce::String> posted; // waiting for the hand-over
     };
 
     PluginScanner ();
     ~PluginScanner ();
 
-    /** Stops a scan in flight (its child process is killed), joins the workers, then detaches the
-        callback state. Message thread; once. */
+    /** Stops a scan in flight (its child process is killed), waits for the jobs running, then
+        detaches the callback state. Message thread; once. */
     void shutdown ();
     bool isShutDown () const noexcept { return stopFlag.load (); }
 
@@ -49,7 +47,7 @@ public:
     /** Any thread. False when the state no longer has a scanner. */
     static bool postResult (const std::shared_ptr<AsyncCallbackState>& state, const juce::String& result);
 
-    /** The results the third worker has taken so far. */
+    /** The results handed over so far. */
     juce::StringArray getResults () const;
 
     enum Tier
@@ -108,7 +106,7 @@ public:
         without one. Caller holds getMutex; the list-changed function is not called. */
     void applyColumnOverrides ();
 
-    /** Starts a scan of the folders on the first worker; false while one runs or after shutdown.
+    /** Starts a scan of the folders in the background; false while one runs or after shutdown.
         Any thread. */
     bool startQuickScan (const juce::Array<juce::File>& folders);
     bool startDeepScan (const juce::Array<juce::File>& folders);
@@ -142,7 +140,7 @@ public:
         juce::String message;
     };
     /** Makes a second, hidden instance of the plug-in on the message thread, then plays two notes on
-        two member channels on the second worker and bends only one; done gets the verdict on the
+        two member channels in the background and bends only one; done gets the verdict on the
         message thread, and the entry of that plug-in takes the tier. Message thread. */
     void runMpeCheck (juce::AudioPluginFormatManager& formats, const juce::PluginDescription& plugin,
                       std::function<void (const MpeCheck&)> done);
@@ -152,13 +150,9 @@ public:
 private:
     enum class ScanKind
     {
-        none,
         quick,
         deep
     };
-    void scanWorker ();
-    void checkWorker ();
-    void deliverResults ();
     bool startScan (ScanKind, const juce::Array<juce::File>& folders);
     void runScan (ScanKind, const juce::Array<juce::File>& folders);
     std::vector<PluginEntry> probe (const juce::File& file, const juce::File& program);
@@ -167,10 +161,6 @@ private:
 
     std::atomic<bool> stopFlag{false}; // raised once, under stopMutex
     std::mutex stopMutex;
-    std::condition_variable stopped;           // also wakes the workers for work
-    ScanKind requested = ScanKind::none;       // under stopMutex
-    juce::Array<juce::File> requestedFolders;  // under stopMutex
-    std::deque<std::function<void ()>> checks; // under stopMutex
     std::atomic<juce::ChildProcess*> runningProbe{nullptr};
     std::mutex probeMutex; // guards the running child process against the kill in shutdown
     std::atomic<bool> scanning{false};
@@ -185,7 +175,8 @@ private:
     std::function<void ()> onListChanged;            // under listMutex
     std::map<juce::String, GuideEntry> remoteGuides; // under listMutex
     std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>> (true);
-    std::thread firstWorker, secondWorker, callbackWorker;
+    // Last: ended by shutdown before what their jobs use goes.
+    JobQueue scans, checks, deliveries;
 
     JUCE_DECLARE_NON_COPYABLE (PluginScanner)
 };

@@ -12,10 +12,12 @@
 
 using namespace quirkstave;
 
-TEST (PluginScanner, ItsThreadsSleepUntilShutdownAndThenStopAtOnce)
+TEST (PluginScanner, ItStartsNoThreadNothingOfItWakesAtRestAndItStopsAtOnce)
 {
-    // The workers once looked at the stop flag every 5 ms: 400 wake-ups a second between them.
+    // Its workers once looked at the stop flag every 5 ms: 400 wake-ups a second between them.
+    const auto threadsBefore = test::threadsOfThisProcess ().size ();
     PluginScanner scanner;
+    EXPECT_EQ (test::threadsOfThisProcess ().size (), threadsBefore) << "its work runs on the process's helpers";
     const auto self = (long) syscall (SYS_gettid);
     EXPECT_TRUE (test::waitUntil (
         [&]
@@ -25,9 +27,8 @@ TEST (PluginScanner, ItsThreadsSleepUntilShutdownAndThenStopAtOnce)
                     return false;
             return true;
         }))
-        << "all three asleep";
+        << "all asleep";
     const auto before = test::recordsOfThisProcess ();
-    ASSERT_GE (before.size (), 4u);
     std::this_thread::sleep_for (std::chrono::milliseconds (300));
     EXPECT_LE (test::switchesSince (before, self), 2);
 
@@ -35,6 +36,6 @@ TEST (PluginScanner, ItsThreadsSleepUntilShutdownAndThenStopAtOnce)
     scanner.shutdown ();
     EXPECT_LT (std::chrono::steady_clock::now () - start, std::chrono::milliseconds (100));
     EXPECT_TRUE (scanner.isShutDown ());
-    EXPECT_EQ (test::threadsOfThisProcess ().size (), before.size () - 3);
+    EXPECT_EQ (test::threadsOfThisProcess ().size (), threadsBefore);
     EXPECT_FALSE (PluginScanner::postResult (scanner.getAsyncCallbackState (), "late"));
 }
