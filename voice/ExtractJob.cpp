@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <exception>
+#include <thread>
 
 namespace quirkstave::extract
 {
@@ -137,9 +138,7 @@ ExtractJob::~ExtractJob ()
             *waiting->cancelFlag = true;
         waiting.reset (); // dropped unanswered
     }
-    wake.notify_all ();
-    if (worker.joinable ())
-        worker.join ();
+    jobs.end ();
 }
 
 void ExtractJob::setGeneration (std::uint64_t g)
@@ -200,16 +199,14 @@ std::uint64_t ExtractJob::start (ExtractionRequest request, Callback callback)
             task->request = std::move (request);
             task->callback = std::move (callback);
             waiting = std::move (task);
-            if (! worker.joinable ())
-                worker = std::thread ([this] { workerLoop (); });
         }
     }
     if (replaced != nullptr)
         deliver (replaced->callback, echoOf (replaced->request, ExtractionResult::superseded));
     if (hit != nullptr)
         deliver (callback, std::move (hit));
-    else
-        wake.notify_all ();
+    else if (! jobs.post ([this] { runWaiting (); }))
+        cancel (); // nothing can run it: answered as not started
     return id;
 }
 
@@ -227,88 +224,84 @@ void ExtractJob::cancel ()
         deliver (taken->callback, echoOf (taken->request, ExtractionResult::cancelledBeforeStart));
 }
 
-void ExtractJob::workerLoop ()
+void ExtractJob::runWaiting ()
 {
-    for (;;)
+    std::shared_ptr<Task> task;
     {
-        std::shared_ptr<Task> task;
-        {
-            std::unique_lock<std::mutex> guard (lock);
-            wake.wait (guard, [this] { return waiting != nullptr || stopping; });
-            if (waiting == nullptr)
-                return;
-            task = running = std::move (waiting);
-            waiting.reset ();
-        }
+        const std::lock_guard<std::mutex> guard (lock);
+        if (waiting == nullptr || stopping)
+            return; // answered already, by an earlier run or the cancel
+        task = running = std::move (waiting);
+        waiting.reset ();
+    }
 
-        auto& slots = extractionSlots ();
-        bool haveSlot = false;
-        while (! task->cancelFlag->load ())
+    auto& slots = extractionSlots ();
+    bool haveSlot = false;
+    while (! task->cancelFlag->load ())
+    {
+        auto taken = slots.load ();
+        if (taken < maxConcurrentExtractions && slots.compare_exchange_strong (taken, taken + 1))
         {
-            auto taken = slots.load ();
-            if (taken < maxConcurrentExtractions && slots.compare_exchange_strong (taken, taken + 1))
-            {
-                haveSlot = true;
-                break;
-            }
-            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+            haveSlot = true;
+            break;
         }
+        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+    }
 
-        std::shared_ptr<ExtractionResult> result;
-        if (! haveSlot)
-        {
-            result = echoOf (task->request, ExtractionResult::cancelledBeforeStart);
-        }
-        else
-        {
-            try
-            {
-                result = runExtraction (task->request, *task->cancelFlag);
-            }
-            catch (const std::exception& e)
-            {
-                result = echoOf (task->request, ExtractionResult::failed);
-                result->message = std::string ("analysis failed: ") + e.what ();
-            }
-            catch (...)
-            {
-                result = echoOf (task->request, ExtractionResult::failed);
-                result->message = "analysis failed (unknown exception)";
-            }
-            slots.fetch_sub (1);
-        }
-
-        std::shared_ptr<const ExtractionResult> answer = result;
-        {
-            const std::lock_guard<std::mutex> guard (lock);
-            if (result->status == ExtractionResult::notesFound || result->status == ExtractionResult::noNotes)
-            {
-                const auto size = estimatedSize (*result) + 200;
-                if (size <= cacheLimitBytes)
-                {
-                    CacheEntry entry{task->request, task->request.source, result, size};
-                    entry.key.source.reset ();
-                    cache.push_front (std::move (entry));
-                    cacheTotal += size;
-                    while (cacheTotal > cacheLimitBytes && cache.size () >= 2)
-                    {
-                        cacheTotal -= cache.back ().size;
-                        cache.pop_back ();
-                    }
-                }
-            }
-            if (task->superseded && result->status != ExtractionResult::failed)
-                answer = echoOf (task->request, ExtractionResult::superseded);
-            if (running == task)
-                running.reset ();
-        }
+    std::shared_ptr<ExtractionResult> result;
+    if (! haveSlot)
+    {
+        result = echoOf (task->request, ExtractionResult::cancelledBeforeStart);
+    }
+    else
+    {
         try
         {
-            deliver (task->callback, std::move (answer));
+            result = runExtraction (task->request, *task->cancelFlag);
+        }
+        catch (const std::exception& e)
+        {
+            result = echoOf (task->request, ExtractionResult::failed);
+            result->message = std::string ("analysis failed: ") + e.what ();
         }
         catch (...)
         {
+            result = echoOf (task->request, ExtractionResult::failed);
+            result->message = "analysis failed (unknown exception)";
         }
+        slots.fetch_sub (1);
+    }
+
+    std::shared_ptr<const ExtractionResult> answer = result;
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        if (result->status == ExtractionResult::notesFound || result->status == ExtractionResult::noNotes)
+        {
+            const auto size = estimatedSize (*result) + 200;
+            if (size <= cacheLimitBytes)
+            {
+                CacheEntry entry{task->request, task->request.source, result, size};
+                entry.key.source.reset ();
+                cache.push_front (std::move (entry));
+                cacheTotal += size;
+                while (cacheTotal > cacheLimitBytes && cache.size () >= 2)
+                {
+                    cacheTotal -= cache.back ().size;
+                    cache.pop_back ();
+                }
+            }
+        }
+        if (task->superseded && result->status != ExtractionResult::failed)
+            answer = echoOf (task->request, ExtractionResult::superseded);
+        if (running == task)
+            running.reset ();
+    }
+    try
+    {
+        deliver (task->callback, std::move (answer));
+    }
+    catch (...)
+    {
     }
 }
 

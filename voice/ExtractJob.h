@@ -1,17 +1,16 @@
 #pragma once
 
+#include "model/WorkerPool.h"
 #include "voice/NoteSegmentation.h"
 #include "voice/SpectralSourceContext.h"
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <list>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace quirkstave::extract
@@ -75,7 +74,7 @@ struct ExtractionResult
 std::shared_ptr<ExtractionResult> echoOf (const ExtractionRequest& request, std::int32_t status);
 /** The heap footprint a cached result is counted with (without the entry's own 200 bytes). */
 std::size_t estimatedSize (const ExtractionResult& result);
-/** One extraction on the calling thread, as the job's worker runs it. */
+/** One extraction on the calling thread, as the job runs it in the background. */
 std::shared_ptr<ExtractionResult> runExtraction (const ExtractionRequest& request, const std::atomic<bool>& cancel);
 
 /** Extracts notes from audio in the background. Only the newest request matters: a new one
@@ -125,19 +124,19 @@ private:
         std::size_t size = 0;
     };
 
-    void workerLoop ();
+    // Runs the waiting request, if one is left. In the background.
+    void runWaiting ();
     static bool sameKey (const CacheEntry& entry, const ExtractionRequest& b) noexcept;
     static void deliver (const Callback& callback, std::shared_ptr<const ExtractionResult> result);
 
     mutable std::mutex lock;
-    std::condition_variable wake;
-    std::thread worker;
     bool stopping = false;
     std::uint64_t generation = 1;
     std::uint64_t nextRequestId = 1;
     std::shared_ptr<Task> waiting, running;
     std::list<CacheEntry> cache; // most recently used first
     std::size_t cacheTotal = 0;
+    JobQueue jobs; // runs the requests, ended by the destructor
 };
 
 } // namespace quirkstave::extract

@@ -1,14 +1,16 @@
 #include "voice/InputRecorder.h"
+#include "model/WorkerPool.h"
 #include "settings/RegularAudioFile.h"
 
 #include <algorithm>
 #include <cmath>
 #include <new>
-#include <system_error>
 
 namespace quirkstave
 {
 
+// Outside the pool: the live pitch keeps pace with the input at high priority, block by block,
+// while the input runs; the pool's helpers are few and run below normal priority.
 class InputRecorder::AnalysisThread : public juce::Thread
 {
 public:
@@ -34,8 +36,10 @@ InputRecorder::~InputRecorder ()
     stopAnalysisThread (2000);
     // A thread that would not end still runs on this object: wait for it rather than free under it.
     stopAnalysisThread (-1);
-    if (jobThread.joinable ())
-        jobThread.join ();
+    {
+        std::unique_lock<std::mutex> lock (jobLock);
+        jobEnded.wait (lock, [this] { return ! jobBusy.load (); });
+    }
     takeWriter = nullptr;
     takeWriterOwner.reset ();
     recWriterThread.stopThread (2000);
@@ -513,23 +517,29 @@ bool InputRecorder::runExclusiveJob (std::function<void ()> job)
     bool idle = false;
     if (! jobBusy.compare_exchange_strong (idle, true))
         return false;
-    if (jobThread.joinable ())
-        jobThread.join (); // finished: the busy flag was clear
-    try
+    // Frees the slot when the job ends, or when the pool drops it unrun at exit.
+    struct Slot
     {
-        jobThread = std::thread (
-            [this, job = std::move (job)]
-            {
-                job ();
-                jobBusy = false;
-            });
-    }
-    catch (const std::system_error&)
-    {
-        jobBusy = false;
-        return false;
-    }
-    return true;
+        explicit Slot (InputRecorder& r) : owner (r) {}
+        Slot (const Slot&) = delete;
+        Slot& operator= (const Slot&) = delete;
+        ~Slot ()
+        {
+            // Told under the lock: the destructor waiting for it goes on only once this is done.
+            const std::lock_guard<std::mutex> lock (owner.jobLock);
+            owner.jobBusy = false;
+            owner.jobEnded.notify_all ();
+        }
+        InputRecorder& owner;
+    };
+    auto slot = std::make_shared<Slot> (*this);
+    return runInBackground (
+        [job = std::move (job), slot] () mutable
+        {
+            job ();
+            job = nullptr;
+            slot.reset ();
+        });
 }
 
 bool InputRecorder::decodeFile (const juce::File& path, double rate, juce::String& message)

@@ -8,10 +8,10 @@
 
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 namespace quirkstave
@@ -30,8 +30,8 @@ namespace quirkstave
     A take (standalone) writes the conditioned input to a WAV file through a threaded writer the
     "Quirkstave Rec Writer" thread drains, while the analysis thread captures its frames. FILE mode
     plays a decoded file from one of two slots instead of the input; a decode fills the slot that
-    is not playing and then switches. Decodes and offline analyses run one at a time on the
-    recorder's job thread. */
+    is not playing and then switches. Decodes and offline analyses run one at a time, as the
+    recorder's job on the process's helpers. */
 class InputRecorder : public juce::AudioIODeviceCallback
 {
 public:
@@ -138,13 +138,14 @@ public:
     /** The thread that drains take files; tests hold it up to stand for a disk that cannot keep up. */
     juce::TimeSliceThread& getTakeWriterThread () noexcept { return recWriterThread; }
 
-    /** Runs job on the recorder's file worker thread; false (job dropped) while the previous job runs. */
+    /** Runs job on the process's helpers, one at a time for the recorder; false (job dropped)
+        while the previous job runs. */
     bool runExclusiveJob (std::function<void ()> job);
     /** Decodes path to mono at rate (44100 when not positive) into the slot that is not playing,
-        then stops playback, rewinds and switches to it. The job thread (or a test); on failure
+        then stops playback, rewinds and switches to it. The recorder's job (or a test); on failure
         returns false with message set and leaves the playing slot as it was. */
     bool decodeFile (const juce::File& path, double rate, juce::String& message);
-    /** Decodes on the job thread; completion runs on the message thread, or at once when busy. */
+    /** Decodes in the recorder's job; completion runs on the message thread, or at once when busy. */
     void loadFileAsync (const juce::File& path, double rate, std::function<void (bool, juce::String)> completion);
 
     /** FILE transport. Seeks clamp to the file; a paused seek refills the recent-input ring with
@@ -162,8 +163,8 @@ public:
     }
     void analyseLoadedFile (std::vector<PitchTracker::Frame>& out, int hop,
                             const PitchTracker::Calibration& calibration) const;
-    /** On the job thread; completion gets the frames on the message thread, or null at once when
-        the job thread is busy. */
+    /** In the recorder's job; completion gets the frames on the message thread, or null at once
+        while the job is busy. */
     void analyseLoadedFileAsync (int hop,
                                  std::function<void (std::shared_ptr<std::vector<PitchTracker::Frame>>)> completion);
     bool isJobBusy () const noexcept { return jobBusy.load (); } // any thread
@@ -268,6 +269,8 @@ private:
     std::array<std::int64_t, 2> fileSlotLength{};
     std::atomic<int> activeSlot{0};
 
+    // Outside the pool: JUCE's threaded writer drains the take's queue on a thread of this kind,
+    // started with the first take, polling it while the take lasts.
     juce::TimeSliceThread recWriterThread{"Quirkstave Rec Writer"};
     std::unique_ptr<juce::AudioFormatWriter::ThreadedWriter> takeWriterOwner;
     // Set and cleared only while detached from the device; the block reads it.
@@ -279,7 +282,8 @@ private:
 
     mutable std::mutex loadedFileLock;
     juce::File loadedFile; // under loadedFileLock
-    std::thread jobThread;
+    std::mutex jobLock;
+    std::condition_variable jobEnded; // the job slot freed, told under jobLock
     std::atomic<bool> jobBusy{false};
 
     std::mutex listenerLock;
