@@ -1,8 +1,9 @@
 #include "visual/video/SyncTrace.h"
 
+#include "model/WorkerPool.h"
+
 #include <chrono>
 #include <cmath>
-#include <thread>
 
 namespace quirkstave
 {
@@ -75,9 +76,8 @@ juce::File SyncTrace::writeCsvAsync (const juce::StringArray& header, const juce
     const auto file = folder.getNonexistentChildFile ("video_sync_trace_" + stamp, ".csv", false);
     // Claim the name now, so that a second export within the same second picks another.
     file.create ();
-    std::thread ([records = inOrder (), header, file, job = std::move (job)]
-                 { writeSyncTraceCsv (records, header, file); })
-        .detach ();
+    runInBackground ([records = inOrder (), header, file, job = std::move (job)]
+                     { writeSyncTraceCsv (records, header, file); });
     return file;
 }
 

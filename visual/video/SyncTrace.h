@@ -56,7 +56,8 @@ struct SyncTrace
     /** The valid records, oldest first. */
     std::vector<SyncTraceRecord> inOrder () const;
     /** Starts writing the records with header to a new file in folder; returns the file at once.
-        The writing thread holds job (the caller's count of background jobs) until it ends. */
+        The writing job, on the process's helpers, holds job (the caller's count of background
+        jobs) until it ends. */
     juce::File writeCsvAsync (const juce::StringArray& header, const juce::File& folder,
                               std::shared_ptr<void> job = {}) const;
 };

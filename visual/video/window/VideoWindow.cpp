@@ -1,12 +1,12 @@
 #include "visual/video/window/VideoWindow.h"
 
 #include "hosting/views/PendingJobs.h"
+#include "model/WorkerPool.h"
 #include "settings/Folders.h"
 #include "settings/RegularFile.h"
 #include "visual/video/Mp4Probe.h"
 
 #include <cmath>
-#include <thread>
 
 namespace quirkstave
 {
@@ -155,10 +155,12 @@ void VideoWindow::startWaveJob ()
     const int generation = ++content->waveGeneration;
     const bool fpsWanted = video.fps <= 0.0;
     auto counted = std::make_shared<PendingVideoJob> ();
-    std::thread (
+    runInBackground (
         [job, counted, generation, fpsWanted, module, path = video.path.toStdString (),
          target = juce::WeakReference<Content> (content)]
         {
+            if (job->cancel.load ())
+                return; // another video, or the window closed, before it came to run
             video::EnvelopeResult result;
             module->decodeAudioTrack (path, &job->cancel, fpsWanted, result);
             if (! job->cancel.load ())
@@ -169,8 +171,7 @@ void VideoWindow::startWaveJob ()
                             c->applyWaveResult (generation, std::move (r.envelope), r.duration, juce::String (r.error),
                                                 r.fps);
                     });
-        })
-        .detach ();
+        });
 }
 
 void VideoWindow::unloadVideo ()
