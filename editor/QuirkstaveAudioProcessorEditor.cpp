@@ -4,7 +4,7 @@
 #include "editor/EditorPreferences.h"
 #include "editor/EditorVideo.h"
 #include "editor/EditorWiringWindow.h"
-#include "editor/RenderThreadStart.h"
+#include "editor/RenderStart.h"
 #include "editor/VoicePresets.h"
 #include "editor/WheelRedirectHook.h"
 #include "editor/WindowFit.h"
@@ -624,8 +624,6 @@ bool QuirkstaveAudioProcessorEditor::startRenderJob (std::function<void (const s
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (renderRunning.load () || job == nullptr)
         return false;
-    if (renderThread.joinable ())
-        renderThread.join ();
     auto& p = *processorPtr;
     savedAudioOutput = ! p.audioMuted.exchange (true);
     p.renderHoldOff = true;
@@ -651,13 +649,9 @@ bool QuirkstaveAudioProcessorEditor::startRenderJob (std::function<void (const s
                     done ();
             });
     };
-    try
+    if (! renderStarter () (renders, std::move (body)))
     {
-        renderThread = renderThreadStarter () (std::move (body));
-    }
-    catch (const std::exception&)
-    {
-        // No thread: the output comes back on and the caller reports the failure.
+        // Nothing to run it: the output comes back on and the caller reports the failure.
         renderRunning = false;
         p.audioMuted.exchange (! savedAudioOutput);
         p.renderHoldOff = false;
@@ -670,8 +664,7 @@ void QuirkstaveAudioProcessorEditor::cancelAllJobs ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     renderStop.exchange (true);
-    if (renderThread.joinable ())
-        renderThread.join ();
+    renders.end ();
     if (renderRunning.exchange (false))
     {
         processorPtr->audioMuted.exchange (! savedAudioOutput);
@@ -681,9 +674,10 @@ void QuirkstaveAudioProcessorEditor::cancelAllJobs ()
     }
 }
 
-RenderThreadStarter& renderThreadStarter ()
+RenderStarter& renderStarter ()
 {
-    static RenderThreadStarter start = [] (std::function<void ()> body) { return std::thread (std::move (body)); };
+    static RenderStarter start = [] (JobQueue& renders, std::function<void ()> body)
+    { return renders.post (std::move (body)); };
     return start;
 }
 

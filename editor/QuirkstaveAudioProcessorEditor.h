@@ -20,6 +20,7 @@
 #include "hosting/views/ParamMappingStrip.h"
 #include "hosting/views/SynthListBox.h"
 #include "model/PlaybackModes.h"
+#include "model/WorkerPool.h"
 #include "processor/VoiceInput.h"
 #include "roll/GamepadInput.h"
 #include "roll/PianoRollEditor.h"
@@ -574,8 +575,9 @@ public:
     std::atomic<bool> exportInProgress{false};
 
 private:
-    // Audio export: the render worker and the audio-output flag it switched off.
-    std::thread renderThread;
+    // Audio export: the render's queue on the process's helpers and the audio-output flag it
+    // switched off.
+    JobQueue renders;
     std::atomic<bool> renderStop{false}, renderRunning{false};
     friend void requestRenderCancel (QuirkstaveAudioProcessorEditor&);
     bool savedAudioOutput = true;

@@ -1,14 +1,16 @@
 #pragma once
 
+#include "model/WorkerPool.h"
+
 #include <functional>
-#include <thread>
 
 namespace quirkstave
 {
 
-/** How the editor starts its render thread: a std::thread by default, which throws when the
-    system refuses one. Tests replace it to see that refusal handled. Message thread. */
-using RenderThreadStarter = std::function<std::thread (std::function<void ()>)>;
-RenderThreadStarter& renderThreadStarter ();
+/** How the editor starts its render: posted to the editor's queue of render jobs, which runs it
+    on the process's helpers; false when nothing can run it. Tests replace it to see that refusal
+    handled. Message thread. */
+using RenderStarter = std::function<bool (JobQueue& renders, std::function<void ()> body)>;
+RenderStarter& renderStarter ();
 
 } // namespace quirkstave

@@ -1,5 +1,5 @@
 #include "editor/QuirkstaveAudioProcessorEditor.h"
-#include "editor/RenderThreadStart.h"
+#include "editor/RenderStart.h"
 #include "editor/RenderedAudio.h"
 #include "editor/ScanEntryCard.h"
 #include "processor/QuirkstaveAudioProcessor.h"
@@ -447,11 +447,10 @@ TEST (AudioExport, ARenderThreadThatCannotStartGivesTheOutputBack)
     processor.setInstrumentMode (InstrumentMode::synth);
     QuirkstaveAudioProcessorEditor editor (processor);
     editor.setSize (1200, 800);
-    const auto saved = renderThreadStarter ();
-    renderThreadStarter () = [] (std::function<void ()>) -> std::thread
-    { throw std::system_error (std::make_error_code (std::errc::resource_unavailable_try_again)); };
+    const auto saved = renderStarter ();
+    renderStarter () = [] (JobQueue&, std::function<void ()>) { return false; };
     editor.exportAudio ();
-    renderThreadStarter () = saved;
+    renderStarter () = saved;
     EXPECT_FALSE (editor.isRenderRunning ());
     EXPECT_FALSE (processor.audioMuted.load ()) << "the output is on again";
     EXPECT_FALSE (processor.renderHoldOff.load ());
