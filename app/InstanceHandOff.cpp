@@ -43,6 +43,7 @@ void writeLittleEndian (juce::MemoryOutputStream& out, juce::uint32 v)
 }
 } // namespace
 
+// Outside the pool: it blocks on the pipe for its whole life, waiting for a second start.
 class InstanceHandOff::Listener : private juce::Thread, private juce::AsyncUpdater
 {
 public:

@@ -10,7 +10,9 @@ namespace quirkstave
 {
 
 /** Drives one hardware MIDI output from the audio thread's block output: a thread of its own
-    pumps the throttle (see MidiOutThrottle.h) into the device while one is open.
+    pumps the throttle (see MidiOutThrottle.h) into the device while one is open. Outside the pool:
+    it blocks on the device for as long as the output is open, and keeps the messages' timing at
+    high priority.
 
     Threads: openOutput and closeOutput on the message thread; queueBlock on the audio thread,
     lock-free; the rest on any thread (currentOutputId under its own lock). */

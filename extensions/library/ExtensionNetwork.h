@@ -14,7 +14,9 @@ namespace quirkstave
 
 /** The background jobs of one roll's extension library (index fetches, downloads, pictures): at
     most six at once, none started once stopping, all joined by stop. A job reports back only by
-    posting to the message thread. start and stop: message thread; jobs: their own threads. */
+    posting to the message thread. start and stop: message thread; jobs: their own threads.
+    Outside the pool: a job waits on the network for as long as its request may take, six side
+    by side; on the pool's few helpers a slow server would hold up every other job. */
 class ExtensionJobs
 {
 public:

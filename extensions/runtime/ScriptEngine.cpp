@@ -81,7 +81,9 @@ bool allocationsCounted = false;
 
 /** The engine's one helper thread: it runs the engine's background tasks (collection, compiles)
     and, while a call runs, asks the engine every 10 ms to look at its interrupt callback. It sleeps
-    when there is neither. One for the process; the engine starts no threads of its own. */
+    when there is neither. One for the process; the engine starts no threads of its own. Outside
+    the pool: it is the watchdog that stops a call over its budget, so it must tick every 10 ms
+    while a call runs, never waiting behind the pool's jobs. */
 class ScriptHelperThread
 {
 public:

@@ -14,7 +14,9 @@ namespace quirkstave
 
 /** Threads of the online tasks: each task on a thread of its own, none started once stopping,
     all joined, in start order, by stopAndJoin. A thread that cannot be made drops its task.
-    Any thread. */
+    Outside the pool: a task waits on the network for as long as its request may take, and the
+    tasks run side by side; on the pool's few helpers a slow server would hold up every other
+    job. Any thread. */
 class BackgroundTasks
 {
 public:

@@ -464,6 +464,7 @@ private:
 
     std::mutex mutex;
     std::vector<std::unique_ptr<BusSegment>> segments;
+    // Outside the pool: it blocks in poll on the segments' sockets for as long as one is held.
     std::thread thread;
     std::shared_ptr<std::atomic<bool>> stop;
     int wake = -1;

@@ -466,6 +466,8 @@ public:
             shared->sound = std::make_unique<ClipSoundTrack> (path);
         }
         ++threadsRunning;
+        // Outside the pool: it decodes in step with playback for the video's whole life, and this
+        // module, loaded apart at run time, links nothing of the process's.
         thread = std::thread (
             [s = shared]
             {

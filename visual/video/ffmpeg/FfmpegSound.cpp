@@ -280,6 +280,8 @@ ClipSoundTrack::ClipSoundTrack (const std::string& path) : state (std::make_shar
 {
     state->path = path;
     ++soundThreads;
+    // Outside the pool: it decodes ahead of playback for the clip's whole life, and this module,
+    // loaded apart at run time, links nothing of the process's.
     std::thread (
         [s = state]
         {
