@@ -7,6 +7,7 @@
 #include "hosting/PluginLocations.h"
 #include "model/WorkerPool.h"
 #include "processor/EditorFactory.h"
+#include "processor/InstanceLink.h"
 #include "processor/ProcessorServices.h"
 #include "processor/engine/EngineDebugLog.h"
 
@@ -53,7 +54,7 @@ QuirkstaveAudioProcessor::QuirkstaveAudioProcessor (Edition e)
     : juce::AudioProcessor (BusesProperties ()
                                 .withOutput ("Output", juce::AudioChannelSet::stereo (), true)
                                 .withInput ("Voice Sidechain", juce::AudioChannelSet::stereo (), false)),
-      edition (e)
+      edition (e), link (std::make_unique<InstanceLink> (*this))
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     quirkstave::services::installModelHooks ();

@@ -59,6 +59,8 @@
 namespace quirkstave
 {
 
+class InstanceLink;
+
 /** Built-in synth control 0..19 of a mapped parameter, with the value 0..1 converted to the
     control's own range. Any thread: the synth's mapped setters store single values. */
 void applyBuiltInSynthControl (BuiltInSynth& synth, int control, float value) noexcept;
@@ -1132,26 +1134,7 @@ private:
 
     std::unique_ptr<TriggerSnapshots> triggerSnapshots = std::make_unique<TriggerSnapshots> ();
     void onInstanceRemoved (QuirkstaveAudioProcessor* removed); // message thread, registry unlocked
-    mutable std::mutex linkMutex;
-    QuirkstaveAudioProcessor* noteLinkedInstance = nullptr;  // under linkMutex
-    QuirkstaveAudioProcessor* synthLinkedInstance = nullptr; // under linkMutex
-    struct StashedMapping
-    {
-        int hostedParam = -1, fxSlot = -1;
-        juce::String name;
-    };
-    /** This instance's own things while a link lasts. */
-    struct LinkStash
-    {
-        std::unique_ptr<juce::XmlElement> synthState; // null until a synth link starts
-        InstrumentMode instrumentMode = InstrumentMode::hostedPlugin;
-        std::array<StashedMapping, 128> mappings;
-        std::vector<quirkstave::NoteData> notes; // empty until a note link starts
-    };
-    std::array<StashedMapping, 128> currentMappings () const; // message thread
-    std::unique_ptr<LinkStash> linkStash;                     // under linkMutex
-    std::uint64_t lastPushedVersion = 0;                      // under linkMutex
-    std::atomic<bool> linkRefused{false};
+    const std::unique_ptr<InstanceLink> link;                   // made by the constructor
 
     double currentSampleRate = 44100.0;
     int currentBlockSize = 512;
