@@ -77,7 +77,7 @@ void QuirkstaveAudioProcessor::choosePlayedNotes (quirkstave::PublishedNotesGuar
 {
     auto& sequence = ownTransport.isPreviewActive () ? previewSequence
                      : overlayActive.load ()         ? overlaySequence
-                     : songPlayback.load ()          ? songSequence
+                     : songPlaybackActive ()         ? songSequence
                                                      : mainSequence;
     playedSequence = &sequence;
     guard = sequence.acquirePublishedNotes ();

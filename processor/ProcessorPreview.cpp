@@ -147,7 +147,7 @@ void QuirkstaveAudioProcessor::setEditOverlay (const std::vector<NoteData>& note
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     overlayNotes = notes;
-    overlaySongMode = songPlayback.load ();
+    overlaySongMode = songPlaybackActive ();
     auto& source = overlaySongMode ? songSequence : mainSequence;
     overlaySourceVersion = source.getVersion ();
 
@@ -202,7 +202,7 @@ void QuirkstaveAudioProcessor::refreshEditOverlay ()
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (! overlayActive.load ())
         return;
-    const bool song = songPlayback.load ();
+    const bool song = songPlaybackActive ();
     const auto& source = song ? songSequence : mainSequence;
     if (song != overlaySongMode || source.getVersion () != overlaySourceVersion)
     {

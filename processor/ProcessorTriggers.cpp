@@ -39,7 +39,7 @@ TriggerPlayer::Block QuirkstaveAudioProcessor::triggerBlock () const noexcept
 
 void QuirkstaveAudioProcessor::runChannel14 (juce::MidiBuffer& midi, int numSamples, const HostPosition& host) noexcept
 {
-    const bool songTriggers = songPlayback.load () && hasSongTriggerNotes.load ();
+    const bool songTriggers = songPlaybackActive () && songHasTriggerNotes ();
     if (! songTriggers && ! channel14Player.anyActive ())
         return;
     const bool hostPlays = host.playing && host.hasPosition;

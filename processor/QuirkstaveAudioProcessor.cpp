@@ -9,6 +9,7 @@
 #include "processor/EditorFactory.h"
 #include "processor/InstanceLink.h"
 #include "processor/ProcessorServices.h"
+#include "processor/SongPlayback.h"
 #include "processor/engine/EngineDebugLog.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -54,7 +55,10 @@ QuirkstaveAudioProcessor::QuirkstaveAudioProcessor (Edition e)
     : juce::AudioProcessor (BusesProperties ()
                                 .withOutput ("Output", juce::AudioChannelSet::stereo (), true)
                                 .withInput ("Voice Sidechain", juce::AudioChannelSet::stereo (), false)),
-      edition (e), link (std::make_unique<InstanceLink> (*this))
+      edition (e), link (std::make_unique<InstanceLink> (*this)),
+      songPlayback (std::make_unique<SongPlayback> (
+          SongPlayback::Targets{arrangement, sketchDoc.arrangementLock, mainSequence, songSequence, triggerClipSequence,
+                                songExpandedNotes, sketchDoc.editedPatternId}))
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     quirkstave::services::installModelHooks ();
@@ -607,7 +611,7 @@ QuirkstaveAudioProcessor::StateSwitchPoll& QuirkstaveAudioProcessor::getStateSwi
 bool QuirkstaveAudioProcessor::waitForSongBuild (int timeoutMs)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    return songBuilder.waitUntilIdle (timeoutMs);
+    return songPlayback->waitForBuild (timeoutMs);
 }
 
 bool QuirkstaveAudioProcessor::setMidiInputEnabled (const juce::String& identifier, bool enable)

@@ -60,6 +60,7 @@ namespace quirkstave
 {
 
 class InstanceLink;
+class SongPlayback;
 
 /** Built-in synth control 0..19 of a mapped parameter, with the value 0..1 converted to the
     control's own range. Any thread: the synth's mapped setters store single values. */
@@ -463,26 +464,18 @@ public:
         failure, a hosted synth that is not loaded). A worker thread, never the audio thread. */
     bool renderJobRun (const juce::File& output, const std::vector<quirkstave::NoteData>& notes,
                        scan::RenderOptions options, bool hosted, InstrumentMode mode, const std::atomic<bool>* cancel);
-    void setSongMode (bool on) noexcept // message thread
-    {
-        QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-        songMode = on;
-    }
-    bool getSongMode () const noexcept // message thread
-    {
-        QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-        return songMode;
-    }
+    void setSongMode (bool on) noexcept; // message thread
+    bool getSongMode () const noexcept;  // message thread
     /** The pattern that plays while song mode is off; the sketch's "boundPattern". Any thread. */
     void setBoundPattern (int patternId) noexcept { sketchDoc.editedPatternId = patternId; }
     int getBoundPattern () const noexcept { return sketchDoc.editedPatternId.load (); }
-    bool songPlaybackActive () const noexcept { return songPlayback.load (); }         // any thread
-    bool songHasTriggerNotes () const noexcept { return hasSongTriggerNotes.load (); } // any thread
+    bool songPlaybackActive () const noexcept;  // any thread
+    bool songHasTriggerNotes () const noexcept; // any thread
     quirkstave::NoteSequence& getSongSequence () noexcept { return songSequence; }
     quirkstave::NoteSequence& getSongTriggerSequence () noexcept { return triggerClipSequence; }
     /** Notes the last song build left out because it reached the cap of SongNoteBudget. Any thread. */
-    juce::int64 getSongNotesDropped () const noexcept { return songNotesDropped.load (); }
-    const SongIdMap& getSongIdMap () const noexcept { return songIdMap; } // message thread, no build running
+    juce::int64 getSongNotesDropped () const noexcept;
+    const SongIdMap& getSongIdMap () const noexcept; // message thread, no build running
     quirkstave::Arrangement& getArrangement () noexcept { return arrangement; }
     MidiEngine& getMidiEngine () noexcept { return midiEngine; }
     VoiceEngine& getVoiceEngine () noexcept { return voiceEngine; }
@@ -1015,18 +1008,6 @@ private:
     quirkstave::NoteSequence mainSequence;
     quirkstave::Arrangement arrangement;
     quirkstave::NoteSequence songSequence, triggerClipSequence;
-    // Song state: message thread, except the two flags the block reads.
-    SongIdMap songIdMap;
-    std::map<int, std::pair<std::uint64_t, std::uint64_t>> songVersionCache; // pattern id: notes, lanes
-    bool songMode = false;
-    int lastBuiltPattern = -2; // -2 nothing built, -1 the arrangement, else a pattern id
-    std::atomic<bool> songPlayback{false}, hasSongTriggerNotes{false};
-    std::atomic<juce::int64> songNotesDropped{0};
-    // A build raises the flags only while its generation is the latest; both under songFlagLock.
-    std::mutex songFlagLock;
-    std::uint64_t songGeneration = 0;
-    struct SongBuildInput;
-    void runSongBuild (const SongBuildInput& input, std::uint64_t generation, const std::atomic<bool>& cancelled);
     CCLanePlayer lanePlayer;
     quirkstave::NoteSequence* playedSequence = &mainSequence; // audio thread: whose notes the block plays
     quirkstave::NoteSequence* laneSource = nullptr;           // audio thread: whose lanes played last
@@ -1226,8 +1207,8 @@ private:
     std::uint64_t savedNotesVersion = 0;
     juce::StringArray selfTestLines;
     bool selfTestPassed = true;
-    // Last, so that it stops before anything its jobs touch goes away.
-    SongBuilder songBuilder;
+    // Last, so that its worker stops before anything its jobs touch goes away.
+    const std::unique_ptr<SongPlayback> songPlayback; // made by the constructor
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (QuirkstaveAudioProcessor)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuirkstaveAudioProcessor)
