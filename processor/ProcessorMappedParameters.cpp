@@ -1,5 +1,6 @@
 #include "model/ThreadContract.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "processor/SavedStateWatch.h"
 
 #include <cmath>
 
@@ -144,7 +145,7 @@ void QuirkstaveAudioProcessor::applyMappedParameter (int index, float value) noe
         if (instrumentMode.load () != InstrumentMode::hostedPlugin)
         {
             applyBuiltInSynthControl (builtInSynth, hosted, value);
-            parameterMoves.fetch_add (1, std::memory_order_relaxed);
+            savedStateWatch->noteParameterMove ();
         }
         return;
     }

@@ -3,6 +3,7 @@
 #include "model/ThreadContract.h"
 #include "model/WorkerPool.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "processor/SavedStateWatch.h"
 #include "settings/Folders.h"
 #include "sketch/NoteXml.h"
 #include "sketch/NotesDocument.h"
@@ -584,57 +585,30 @@ void QuirkstaveAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     }
 }
 
+void QuirkstaveAudioProcessor::tellHostStateChanged () noexcept
+{
+    savedStateWatch->ask ();
+}
+
+int QuirkstaveAudioProcessor::getSavedStateLooks () const noexcept
+{
+    return savedStateWatch->getLooks ();
+}
+
 void QuirkstaveAudioProcessor::checkSavedStateChanged ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     // A restore on a host thread is not looked at half done, nor before its message-thread steps.
     bool stepsPending = false;
     pendingSteps.inspect ([&stepsPending] (bool active, const auto&) { stepsPending = active; });
-    if (restoresRunning.load () > 0 || stepsPending)
+    if (savedStateWatch->isRestoring () || stepsPending)
         return;
-
-    // A few looks a second at most: the fingerprint writes the settings, and a drag or a knob
-    // turned for a while is still told a few times, never at every step.
-    constexpr juce::uint32 lookEveryMs = 200, restoreSettlesMs = 500;
-    auto& seen = savedStateSeen;
-    const auto now = juce::Time::getMillisecondCounter ();
-    const bool asked = hostStateChangeAsked.load ();
-    const bool restored = restoreFinished.exchange (false);
-    if (restored)
-    {
-        seen.settlesUntilMs = now + restoreSettlesMs;
-        seen.changePending = false; // what the restore replaced is no longer the host's news
-    }
-    if (! asked && ! restored && now - seen.checkedMs < lookEveryMs)
-        return;
-    seen.checkedMs = now;
-    ++savedStateLooks;
-
-    const auto version = mainSequence.getVersion ();
-    const auto settings = ProcessorState::settingsFingerprint (*this);
-    const auto moves = parameterMoves.load ();
-    // Posted steps of a restore (a kit, a SoundFont) land soon after it: still the restore.
-    const bool settling = (juce::int32) (seen.settlesUntilMs - now) > 0;
-    const bool changed = (version != seen.notesVersion || settings != seen.settings) && moves == seen.parameterMoves;
-    seen.notesVersion = version;
-    seen.settings = settings;
-    seen.parameterMoves = moves;
-    if (settling)
-        return;
-    // One action often writes the state over several looks (a choice and what follows from it, a
-    // drag): the host hears once it holds still, or once a second while it keeps changing.
-    constexpr juce::uint32 longestQuietWaitMs = 1000;
-    if (changed && ! seen.changePending)
-    {
-        seen.changePending = true;
-        seen.pendingSinceMs = now;
-    }
-    if (changed && now - seen.pendingSinceMs < longestQuietWaitMs)
-        return;
-    if (asked || seen.changePending)
-        updateHostDisplay (ChangeDetails ().withNonParameterStateChanged (true));
-    hostStateChangeAsked = false;
-    seen.changePending = false;
+    savedStateWatch->look (
+        juce::Time::getMillisecondCounter (),
+        [this] {
+            return SavedStateWatch::Reading{mainSequence.getVersion (), ProcessorState::settingsFingerprint (*this)};
+        },
+        [this] { updateHostDisplay (ChangeDetails ().withNonParameterStateChanged (true)); });
 }
 
 void QuirkstaveAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
@@ -647,16 +621,7 @@ void QuirkstaveAudioProcessor::setStateInformation (const void* data, int sizeIn
     if (root == nullptr)
         return;
     // The host gave this state: it has nothing new to hear of.
-    struct Restoring
-    {
-        QuirkstaveAudioProcessor& p;
-        explicit Restoring (QuirkstaveAudioProcessor& owner) : p (owner) { ++p.restoresRunning; }
-        ~Restoring ()
-        {
-            p.restoreFinished = true;
-            --p.restoresRunning;
-        }
-    } restoring (*this);
+    const SavedStateWatch::Restoring restoring (*savedStateWatch);
     ProcessorState::load (*this, *root, &lists);
 }
 

@@ -9,6 +9,7 @@
 #include "processor/EditorFactory.h"
 #include "processor/InstanceLink.h"
 #include "processor/ProcessorServices.h"
+#include "processor/SavedStateWatch.h"
 #include "processor/SongPlayback.h"
 #include "processor/engine/EngineDebugLog.h"
 
@@ -55,7 +56,8 @@ QuirkstaveAudioProcessor::QuirkstaveAudioProcessor (Edition e)
     : juce::AudioProcessor (BusesProperties ()
                                 .withOutput ("Output", juce::AudioChannelSet::stereo (), true)
                                 .withInput ("Voice Sidechain", juce::AudioChannelSet::stereo (), false)),
-      edition (e), link (std::make_unique<InstanceLink> (*this)),
+      savedStateWatch (std::make_unique<SavedStateWatch> ()), edition (e),
+      link (std::make_unique<InstanceLink> (*this)),
       songPlayback (std::make_unique<SongPlayback> (
           SongPlayback::Targets{arrangement, sketchDoc.arrangementLock, mainSequence, songSequence, triggerClipSequence,
                                 songExpandedNotes, sketchDoc.editedPatternId}))
@@ -477,7 +479,7 @@ void QuirkstaveAudioProcessor::StateSwitchPoll::handle ()
     if (s.id == p.mainSequence.getCurrentStateId () && p.mainSequence.getPlayingStateId () == 0)
         return;
     p.requestedStateNotes = (juce::int64) reinterpret_cast<std::uintptr_t> (s.notes.get ());
-    ++p.parameterMoves;
+    p.savedStateWatch->noteParameterMove ();
     p.mainSequence.playStateNotes (s.id);
 }
 

@@ -60,6 +60,7 @@ namespace quirkstave
 {
 
 class InstanceLink;
+class SavedStateWatch;
 class SongPlayback;
 
 /** Built-in synth control 0..19 of a mapped parameter, with the value 0..1 converted to the
@@ -499,13 +500,13 @@ public:
     /** Tells the host, once, that the saved state changed, together with every other change seen
         until the message thread gets to it. Edits of the notes and of the saved settings are seen
         without being told; this is for the rest. Any thread. */
-    void tellHostStateChanged () noexcept { hostStateChangeAsked = true; }
+    void tellHostStateChanged () noexcept;
     /** Looks for changes of the saved state since the last look and tells the host of them with
         one notice; a restore's own changes are taken as the new starting point, without a notice.
         Message thread (the state poll calls it). */
     void checkSavedStateChanged ();
     /** How often the saved state was looked at. Message thread. */
-    int getSavedStateLooks () const noexcept { return savedStateLooks; }
+    int getSavedStateLooks () const noexcept;
     bool isPreviewPlaying () const noexcept // any thread
     {
         return ownTransport.isPreviewPlaying (PreviewId::chordAudition, PreviewId::extensionHear);
@@ -920,25 +921,7 @@ private:
     friend class ProcessorBlock;
     friend class ProcessorState;
 
-    // What the host was last told or restored: the notes' version and the rest's fingerprint.
-    struct SavedStateSeen
-    {
-        std::uint64_t notesVersion = 0;
-        std::int64_t settings = 0;
-        juce::uint32 checkedMs = 0;
-        juce::uint32 settlesUntilMs = 0; // until then every change is the restore's own
-        juce::uint32 parameterMoves = 0;
-        bool changePending = false; // seen changed, not yet told
-        juce::uint32 pendingSinceMs = 0;
-    };
-    SavedStateSeen savedStateSeen;                 // message thread
-    int savedStateLooks = 0;                       // message thread
-    std::atomic<bool> hostStateChangeAsked{false}; // any thread
-    std::atomic<int> restoresRunning{0};           // any thread
-    std::atomic<bool> restoreFinished{true};       // any thread: the first look starts from what it sees
-    // Host parameters that moved the saved state (a mapped synth knob, a state switch): the host
-    // owns those changes, so they are no news to it.
-    std::atomic<juce::uint32> parameterMoves{0}; // any thread
+    const std::unique_ptr<SavedStateWatch> savedStateWatch; // made by the constructor
 
     void uiScaleStartUp ();
     void notifyMappingChanged (MappableParameter& parameter); // message thread
