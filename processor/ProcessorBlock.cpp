@@ -1,4 +1,5 @@
 #include "model/ThreadContract.h"
+#include "processor/BlockState.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/engine/EngineDebugLog.h"
 
@@ -73,19 +74,19 @@ void QuirkstaveAudioProcessor::releaseHeldNotes (juce::MidiBuffer& target)
 {
     const int auditionChannel = isMonoBend (sketch.midiOutputMode.load ()) ? 1 : 14;
     for (int note = 0; note < 128; ++note)
-        if (auditionHeld[(size_t) note])
+        if (blockState->auditionHeld[(size_t) note])
         {
             addNoteOff (target, 16, note, 0);
             addNoteOff (target, auditionChannel, note, 0);
         }
-    auditionHeld.fill (false);
-    forwardedAudition.fill (false);
+    blockState->auditionHeld.fill (false);
+    blockState->forwardedAudition.fill (false);
     for (int ch = 0; ch < 16; ++ch)
         for (int note = 0; note < 128; ++note)
-            if (heldNotes[(size_t) ch][(size_t) note])
+            if (blockState->heldNotes[(size_t) ch][(size_t) note])
             {
                 addNoteOff (target, ch + 1, note, 0);
-                heldNotes[(size_t) ch][(size_t) note] = false;
+                blockState->heldNotes[(size_t) ch][(size_t) note] = false;
             }
 }
 
@@ -97,12 +98,29 @@ void QuirkstaveAudioProcessor::renderInstrumentForBlock (juce::AudioBuffer<float
         synthHost.setPlayHead (&playHead);
         synthHost.processBlock (audio, midi);
     }
-    else if (blockInstrumentMode != InstrumentMode::hostedPlugin)
+    else if (blockState->blockInstrumentMode != InstrumentMode::hostedPlugin)
     {
         renderActiveInstrument (audio, midi);
     }
     if (clearAfter || edition == Edition::midiEffect)
         audio.clear ();
+}
+
+void QuirkstaveAudioProcessor::renderActiveInstrument (juce::AudioBuffer<float>& a, juce::MidiBuffer& m)
+{
+    QUIRKSTAVE_ASSERT_AUDIO_THREAD;
+    if (blockState->blockInstrumentMode != blockState->keysInstrumentMode)
+    {
+        blockState->keysInstrumentMode = blockState->blockInstrumentMode;
+        builtInKeys.clear ();
+    }
+    builtInKeys.follow (m);
+    renderBuiltInInstrument (blockState->blockInstrumentMode, a, m);
+}
+
+int QuirkstaveAudioProcessor::getBlockCounter () const noexcept
+{
+    return blockState->blockCounter;
 }
 
 void QuirkstaveAudioProcessor::renderBuiltInInstrument (InstrumentMode mode, juce::AudioBuffer<float>& audio,
@@ -141,11 +159,11 @@ void QuirkstaveAudioProcessor::takeHostMidi (juce::MidiBuffer& midi)
     const auto reserved = [this] (const juce::MidiBuffer& b)
     {
         const auto* p = b.data.begin ();
-        return p != nullptr && (p == reservedHostStorage[0] || p == reservedHostStorage[1]);
+        return p != nullptr && (p == blockState->reservedHostStorage[0] || p == blockState->reservedHostStorage[1]);
     };
     if (reserved (midi))
         return; // a host that keeps its buffer has ours from an earlier block
-    for (auto* own : {&hostSwap, &hostSpare})
+    for (auto* own : {&blockState->hostSwap, &blockState->hostSpare})
         if (reserved (*own))
         {
             own->clear ();
@@ -166,22 +184,22 @@ void QuirkstaveAudioProcessor::sendToOutputs (juce::MidiBuffer& hostMidi, const 
             hostMidi.clear ();
             hostMidi.addEvents (out, 0, numSamples, 0);
         }
-        if (resumeNoteOffsPending)
+        if (blockState->resumeNoteOffsPending)
         {
             // Ahead of the block's own events, so a note started again at sample 0 survives.
-            resumeScratch.clear ();
-            resumeScratch.addEvents (hostMidi, 0, -1, 0);
+            blockState->resumeScratch.clear ();
+            blockState->resumeScratch.addEvents (hostMidi, 0, -1, 0);
             hostMidi.clear ();
-            hostMidi.addEvents (resumeNoteOffs, 0, -1, 0);
-            hostMidi.addEvents (resumeScratch, 0, -1, 0);
+            hostMidi.addEvents (blockState->resumeNoteOffs, 0, -1, 0);
+            hostMidi.addEvents (blockState->resumeScratch, 0, -1, 0);
         }
     }
     else
     {
         hostMidi.clear ();
     }
-    resumeNoteOffs.clear ();
-    resumeNoteOffsPending = false;
+    blockState->resumeNoteOffs.clear ();
+    blockState->resumeNoteOffsPending = false;
 }
 
 bool QuirkstaveAudioProcessor::enterBlock (juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi) noexcept
@@ -204,12 +222,12 @@ void QuirkstaveAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& a
     if (! enterBlock (audio, midi))
         return;
     // A host bypass: stop the own transport once, then stay silent like a suspended block.
-    if (! bypassLatch)
+    if (! blockState->bypassLatch)
     {
         stopOwnTransport ();
         ownTransport.endPreview ();
     }
-    bypassLatch = true;
+    blockState->bypassLatch = true;
     hostBypassed.store (true, std::memory_order_relaxed);
     silence (audio, midi);
 }
@@ -247,17 +265,17 @@ void QuirkstaveAudioProcessor::processBlock (juce::AudioBuffer<float>& audio, ju
     const auto* bypass = getBypassParameter ();
     if (isSuspended () || (bypass != nullptr && bypass->getValue () >= 0.5f))
     {
-        if (! bypassLatch)
+        if (! blockState->bypassLatch)
         {
             stopOwnTransport ();
             ownTransport.endPreview ();
         }
-        bypassLatch = true;
+        blockState->bypassLatch = true;
         hostBypassed.store (true, std::memory_order_relaxed);
         silence (audio, midi);
         return;
     }
-    bypassLatch = false;
+    blockState->bypassLatch = false;
     hostBypassed.store (false, std::memory_order_relaxed);
     if (renderHoldOff.load ())
     {
@@ -282,31 +300,32 @@ void QuirkstaveAudioProcessor::processBlock (juce::AudioBuffer<float>& audio, ju
     if (! isTriggerPlayback (sketch.playbackMode.load ()))
         fxChain.processGenerator (midi, &playHead, numSamples);
 
-    ++blockCounter;
-    incomingCopy.clear ();
-    incomingCopy.addEvents (midi, 0, -1, 0);
+    ++blockState->blockCounter;
+    blockState->incomingCopy.clear ();
+    blockState->incomingCopy.addEvents (midi, 0, -1, 0);
 
     // 10: instrument change.
-    blockInstrumentMode = instrumentMode.load ();
-    if (blockInstrumentMode != previousInstrumentMode && previousInstrumentMode != InstrumentMode::hostedPlugin)
+    blockState->blockInstrumentMode = instrumentMode.load ();
+    if (blockState->blockInstrumentMode != blockState->previousInstrumentMode
+        && blockState->previousInstrumentMode != InstrumentMode::hostedPlugin)
     {
-        soundOffScratch.clear ();
-        addSoundOff (soundOffScratch, 0);
-        renderBuiltInInstrument (previousInstrumentMode, audio, soundOffScratch);
+        blockState->soundOffScratch.clear ();
+        addSoundOff (blockState->soundOffScratch, 0);
+        renderBuiltInInstrument (blockState->previousInstrumentMode, audio, blockState->soundOffScratch);
         audio.clear ();
     }
-    previousInstrumentMode = blockInstrumentMode;
-    engineBuffer.clear ();
-    echoList.clear ();
+    blockState->previousInstrumentMode = blockState->blockInstrumentMode;
+    blockState->engineBuffer.clear ();
+    blockState->echoList.clear ();
 
     // 11: panic.
     if (ownTransport.takePanicRequest ())
     {
-        engineAllNotesOff (engineBuffer);
-        releaseHeldNotes (engineBuffer);
-        addSoundOff (engineBuffer, 0);
-        renderInstrumentForBlock (audio, engineBuffer, ! sketch.internalAudioEnabled.load ());
-        sendToOutputs (midi, engineBuffer, incomingCopy);
+        engineAllNotesOff (blockState->engineBuffer);
+        releaseHeldNotes (blockState->engineBuffer);
+        addSoundOff (blockState->engineBuffer, 0);
+        renderInstrumentForBlock (audio, blockState->engineBuffer, ! sketch.internalAudioEnabled.load ());
+        sendToOutputs (midi, blockState->engineBuffer, blockState->incomingCopy);
         mainSequence.resetPlaybackSlots ();
         return;
     }
@@ -319,18 +338,18 @@ void QuirkstaveAudioProcessor::processBlock (juce::AudioBuffer<float>& audio, ju
         const bool triggerMode = isTriggerPlayback (sketch.playbackMode.load ());
         // Trigger playback goes on: its voices end, and the zone keeps its set-up and its turn.
         if (triggerMode)
-            midiEngine.releaseAllMpeVoices (engineBuffer);
+            midiEngine.releaseAllMpeVoices (blockState->engineBuffer);
         else
-            engineAllNotesOff (engineBuffer);
-        releaseHeldNotes (engineBuffer);
-        metronome.flushNoteOff (engineBuffer, 0);
+            engineAllNotesOff (blockState->engineBuffer);
+        releaseHeldNotes (blockState->engineBuffer);
+        metronome.flushNoteOff (blockState->engineBuffer, 0);
         scope.clearHeldNotes ();
         if (! triggerMode)
         {
-            if (multiChannelWasActive)
-                remapper.remap (engineBuffer, juce::jlimit (1, 96, sketch.mpePitchBendRange.load ()));
-            renderInstrumentForBlock (audio, engineBuffer, ! sketch.internalAudioEnabled.load ());
-            sendToOutputs (midi, engineBuffer, incomingCopy);
+            if (blockState->multiChannelWasActive)
+                remapper.remap (blockState->engineBuffer, juce::jlimit (1, 96, sketch.mpePitchBendRange.load ()));
+            renderInstrumentForBlock (audio, blockState->engineBuffer, ! sketch.internalAudioEnabled.load ());
+            sendToOutputs (midi, blockState->engineBuffer, blockState->incomingCopy);
             fxChain.processBlock (audio, &playHead, nullptr);
             return;
         }
@@ -347,10 +366,10 @@ void QuirkstaveAudioProcessor::processBlock (juce::AudioBuffer<float>& audio, ju
         releaseHeldNotesSilently ();
         audio.clear ();
         midi.clear ();
-        if (metronome.flushNoteOff (engineBuffer, 0))
+        if (metronome.flushNoteOff (blockState->engineBuffer, 0))
         {
-            renderInstrumentForBlock (audio, engineBuffer, true);
-            sendToOutputs (midi, engineBuffer, incomingCopy);
+            renderInstrumentForBlock (audio, blockState->engineBuffer, true);
+            sendToOutputs (midi, blockState->engineBuffer, blockState->incomingCopy);
         }
         return;
     }

@@ -1,4 +1,5 @@
 #include "model/ThreadContract.h"
+#include "processor/BlockState.h"
 #include "processor/ProcessorServices.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 
@@ -58,13 +59,13 @@ void QuirkstaveAudioProcessor::runCCLanes (const BlockRange& r, int numSamples) 
         double start = r.start;
         if (isTriggerPlayback (sketch.playbackMode.load ()) && triggerPlayer.polyMode.load () == 1)
             triggerPlayer.laneStart (r.blockStart, start);
-        renderCCLanes (start, r.length, numSamples, engineBuffer);
+        renderCCLanes (start, r.length, numSamples, blockState->engineBuffer);
         return;
     }
     // The second piece goes straight into place after the split point.
     const int m = r.splitSample;
-    renderCCLanes (r.start, r.loopEnd - r.start, m, engineBuffer);
-    renderCCLanesAt (r.loopStart, r.length - (r.loopEnd - r.start), numSamples - m, engineBuffer, m);
+    renderCCLanes (r.start, r.loopEnd - r.start, m, blockState->engineBuffer);
+    renderCCLanesAt (r.loopStart, r.length - (r.loopEnd - r.start), numSamples - m, blockState->engineBuffer, m);
 }
 
 } // namespace quirkstave

@@ -1,3 +1,4 @@
+#include "processor/BlockState.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 
 namespace quirkstave
@@ -8,7 +9,7 @@ namespace quirkstave
 void QuirkstaveAudioProcessor::engineRender (juce::MidiBuffer& out, double start, double end, int numSamples,
                                              bool playing)
 {
-    midiEngine.renderBlock (out, blockNotes, start, end, numSamples, playing);
+    midiEngine.renderBlock (out, blockState->blockNotes, start, end, numSamples, playing);
 }
 
 void QuirkstaveAudioProcessor::engineSetSubBlockOffset (int offset)
@@ -50,17 +51,18 @@ void QuirkstaveAudioProcessor::applyMultiChannelOutput (const BlockRange&)
     const bool active =
         outputModeFromInt (sketch.midiOutputMode.load ()) == OutputMode::mpe && sketch.multiChannelOut.load ();
     const int lo = sketch.multiChLo.load (), hi = sketch.multiChHi.load ();
-    if (active != multiChannelWasActive || (active && (lo != multiChannelLo || hi != multiChannelHi)))
+    if (active != blockState->multiChannelWasActive
+        || (active && (lo != blockState->multiChannelLo || hi != blockState->multiChannelHi)))
     {
-        remapper.prependResetList (engineBuffer);
+        remapper.prependResetList (blockState->engineBuffer);
         remapper.configure (lo, hi);
-        multiChannelWasActive = active;
-        multiChannelLo = lo;
-        multiChannelHi = hi;
+        blockState->multiChannelWasActive = active;
+        blockState->multiChannelLo = lo;
+        blockState->multiChannelHi = hi;
     }
     if (active)
-        remapper.remapWithVoices (engineBuffer, blockNotes, juce::jlimit (1, 96, sketch.mpePitchBendRange.load ()),
-                                  midiEngine);
+        remapper.remapWithVoices (blockState->engineBuffer, blockState->blockNotes,
+                                  juce::jlimit (1, 96, sketch.mpePitchBendRange.load ()), midiEngine);
 }
 
 void QuirkstaveAudioProcessor::takeResyncMarker (std::atomic<std::uint64_t>& marker,
@@ -81,22 +83,23 @@ void QuirkstaveAudioProcessor::choosePlayedNotes (quirkstave::PublishedNotesGuar
                                                      : mainSequence;
     playedSequence = &sequence;
     guard = sequence.acquirePublishedNotes ();
-    stateSwitchWaiting = false;
+    blockState->stateSwitchWaiting = false;
     // The engine keeps what it derived from the notes while the generation stays the same.
     const auto identity = [&] (const void* stateNotes)
     {
-        if (&sequence != viewSequence || guard.version () != viewVersion || stateNotes != viewStateNotes)
+        if (&sequence != blockState->viewSequence || guard.version () != blockState->viewVersion
+            || stateNotes != blockState->viewStateNotes)
         {
-            viewSequence = &sequence;
-            viewVersion = guard.version ();
-            viewStateNotes = stateNotes;
-            ++viewGeneration;
+            blockState->viewSequence = &sequence;
+            blockState->viewVersion = guard.version ();
+            blockState->viewStateNotes = stateNotes;
+            ++blockState->viewGeneration;
         }
-        return viewGeneration;
+        return blockState->viewGeneration;
     };
     if (! guard)
     {
-        blockNotes = {};
+        blockState->blockNotes = {};
         return;
     }
     if (&sequence == &previewSequence)
@@ -108,7 +111,7 @@ void QuirkstaveAudioProcessor::choosePlayedNotes (quirkstave::PublishedNotesGuar
     const auto& stateNotes = guard.playingStateNotes ();
     if (stateNotes == nullptr)
     {
-        stateLatch = false;
+        blockState->stateLatch = false;
         statePlaying = false; // an uncommitted state that ended must not block the next commit
         // Chopped notes play in parts and slices once the poll has expanded this very version;
         // until then (and for a sequence without chops) the snapshot plays as it is.
@@ -118,30 +121,30 @@ void QuirkstaveAudioProcessor::choosePlayedNotes (quirkstave::PublishedNotesGuar
             const auto* expanded = expandedGuard.get ();
             if (expanded != nullptr && expanded->hasChops && expanded->version == guard.version ())
             {
-                blockNotes = NoteView (expanded->notes, identity (expanded));
+                blockState->blockNotes = NoteView (expanded->notes, identity (expanded));
                 return;
             }
             expandedGuard.release ();
         }
-        blockNotes = NoteView (guard.notes ().pieces (), identity (nullptr));
+        blockState->blockNotes = NoteView (guard.notes ().pieces (), identity (nullptr));
         return;
     }
     const auto requested = requestedStateNotes.load ();
     const bool isRequested =
         requested == 0 || requested == (juce::int64) reinterpret_cast<std::uintptr_t> (stateNotes.get ());
     const int timing = sketch.stateAutoTiming.load ();
-    const bool reached = stateLatch || ! ownTransport.wasPlaying () || ownTransport.restarted ()
+    const bool reached = blockState->stateLatch || ! ownTransport.wasPlaying () || ownTransport.restarted ()
                          || (isRequested && (timing == 0 || (timing == 1 && ownTransport.nearBarLine ())));
     if (! reached)
     {
-        stateSwitchWaiting = true;
-        blockNotes = NoteView (guard.notes ().pieces (), identity (nullptr));
+        blockState->stateSwitchWaiting = true;
+        blockState->blockNotes = NoteView (guard.notes ().pieces (), identity (nullptr));
         return;
     }
-    if (! stateLatch && ownTransport.wasPlaying () && ! ownTransport.restarted ())
+    if (! blockState->stateLatch && ownTransport.wasPlaying () && ! ownTransport.restarted ())
         midiEngine.requestResync ();
-    stateLatch = true;
-    blockNotes = NoteView (*stateNotes, identity (stateNotes.get ()));
+    blockState->stateLatch = true;
+    blockState->blockNotes = NoteView (*stateNotes, identity (stateNotes.get ()));
     if (! statePlaying.exchange (true))
     {
         commitPending = true;

@@ -1,3 +1,4 @@
+#include "processor/BlockState.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 
 #include "processor/ScopedPeakTimer.h"
@@ -56,7 +57,7 @@ void QuirkstaveAudioProcessor::scanGateKey (const juce::MidiBuffer& midi)
 
 void QuirkstaveAudioProcessor::runVoiceInput (juce::AudioBuffer<float>& audio, int numSamples)
 {
-    auto& v = voiceInput;
+    auto& v = blockState->voiceInput;
     if (! inputRecorder.isAnalysisActive () || numSamples < 1)
         return;
     // prepareToPlay may be resizing the scratch: this block then goes without voice input.
@@ -182,7 +183,7 @@ bool QuirkstaveAudioProcessor::auditionForwarding () const noexcept
 
 void QuirkstaveAudioProcessor::noteEngineExpression () noexcept
 {
-    for (const auto m : engineBuffer)
+    for (const auto m : blockState->engineBuffer)
     {
         const int ch = (m.data[0] & 0x0f) + 1;
         if (ch < 2 || ch > 15)
@@ -190,16 +191,16 @@ void QuirkstaveAudioProcessor::noteEngineExpression () noexcept
         switch (m.data[0] & 0xf0)
         {
             case 0xd0:
-                lastEngineExpression.pressure = m.data[1];
+                blockState->lastEngineExpression.pressure = m.data[1];
                 break;
             case 0xe0:
-                lastEngineExpression.bend = m.data[1] | (m.data[2] << 7);
+                blockState->lastEngineExpression.bend = m.data[1] | (m.data[2] << 7);
                 break;
             case 0xb0:
                 if (m.data[1] == 74)
-                    lastEngineExpression.slide = m.data[2];
+                    blockState->lastEngineExpression.slide = m.data[2];
                 else if (m.data[1] == 10)
-                    lastEngineExpression.pan = m.data[2];
+                    blockState->lastEngineExpression.pan = m.data[2];
                 break;
             default:
                 break;
@@ -212,16 +213,16 @@ void QuirkstaveAudioProcessor::runInterfaceRings (bool forwarding)
     const bool hosted = synthHost.isPluginLoaded ();
     const bool monoBend = isMonoBend (sketch.midiOutputMode.load ());
     const bool playing = playHead.playing.load ();
-    const bool mapped = ! monoBend && multiChannelWasActive;
+    const bool mapped = ! monoBend && blockState->multiChannelWasActive;
     const int auditionChannel = monoBend ? 1 : (mapped ? remapper.getOutputChannel (14) : 14);
 
     const bool tracing = blockProbe.enabled.load (std::memory_order_relaxed);
     const auto releaseForwarded = [this] (int channel)
     {
         for (int note = 0; note < 128; ++note)
-            if (forwardedAudition[(size_t) note])
-                engineBuffer.addEvent (juce::MidiMessage::noteOff (channel, note, (juce::uint8) 0), 0);
-        forwardedAudition.fill (false);
+            if (blockState->forwardedAudition[(size_t) note])
+                blockState->engineBuffer.addEvent (juce::MidiMessage::noteOff (channel, note, (juce::uint8) 0), 0);
+        blockState->forwardedAudition.fill (false);
     };
 
     guiRing.drain (
@@ -237,7 +238,7 @@ void QuirkstaveAudioProcessor::runInterfaceRings (bool forwarding)
             {
                 if (soundOff)
                 {
-                    auditionHeld.fill (false);
+                    blockState->auditionHeld.fill (false);
                     releaseForwarded (auditionChannel);
                     return; // the controller itself goes nowhere
                 }
@@ -261,22 +262,27 @@ void QuirkstaveAudioProcessor::runInterfaceRings (bool forwarding)
                     msg.setChannel (auditionChannel);
                     if (msg.isNoteOn () && ! playing)
                     {
-                        engineBuffer.addEvent (
-                            juce::MidiMessage::channelPressureChange (auditionChannel, lastEngineExpression.pressure),
+                        blockState->engineBuffer.addEvent (
+                            juce::MidiMessage::channelPressureChange (auditionChannel,
+                                                                      blockState->lastEngineExpression.pressure),
                             0);
-                        engineBuffer.addEvent (
-                            juce::MidiMessage::controllerEvent (auditionChannel, 74, lastEngineExpression.slide), 0);
-                        engineBuffer.addEvent (
-                            juce::MidiMessage::controllerEvent (auditionChannel, 10, lastEngineExpression.pan), 0);
+                        blockState->engineBuffer.addEvent (
+                            juce::MidiMessage::controllerEvent (auditionChannel, 74,
+                                                                blockState->lastEngineExpression.slide),
+                            0);
+                        blockState->engineBuffer.addEvent (
+                            juce::MidiMessage::controllerEvent (auditionChannel, 10,
+                                                                blockState->lastEngineExpression.pan),
+                            0);
                     }
                 }
                 if (msg.isNoteOn ())
-                    auditionHeld[(size_t) msg.getNoteNumber ()] = true;
+                    blockState->auditionHeld[(size_t) msg.getNoteNumber ()] = true;
                 else if (msg.isNoteOff ())
-                    auditionHeld[(size_t) msg.getNoteNumber ()] = false;
+                    blockState->auditionHeld[(size_t) msg.getNoteNumber ()] = false;
             }
 
-            engineBuffer.addEvent (msg, 0);
+            blockState->engineBuffer.addEvent (msg, 0);
             bool forward = forwarding;
             if (soundOff)
             {
@@ -286,19 +292,19 @@ void QuirkstaveAudioProcessor::runInterfaceRings (bool forwarding)
             else if (msg.isNoteOn ())
             {
                 if (forwarding)
-                    forwardedAudition[(size_t) msg.getNoteNumber ()] = true;
+                    blockState->forwardedAudition[(size_t) msg.getNoteNumber ()] = true;
             }
             else if (msg.isNoteOff ())
             {
-                forward = forwarding || forwardedAudition[(size_t) msg.getNoteNumber ()];
-                forwardedAudition[(size_t) msg.getNoteNumber ()] = false;
+                forward = forwarding || blockState->forwardedAudition[(size_t) msg.getNoteNumber ()];
+                blockState->forwardedAudition[(size_t) msg.getNoteNumber ()] = false;
             }
             else if (msg.isPitchWheel () && monoBend && playing)
             {
                 forward = false;
             }
             if (! forward)
-                echoList.addEvent (msg, 0);
+                blockState->echoList.addEvent (msg, 0);
         });
 }
 
@@ -319,56 +325,56 @@ void QuirkstaveAudioProcessor::runTimedRing ()
         {
             auto msg = e.message;
             if (! hosted || msg.getChannel () != 16)
-                engineBuffer.addEvent (msg, 0);
+                blockState->engineBuffer.addEvent (msg, 0);
             if (msg.getChannel () != 16)
                 return;
             if (msg.isNoteOn ())
-                auditionHeld[(size_t) msg.getNoteNumber ()] = true;
+                blockState->auditionHeld[(size_t) msg.getNoteNumber ()] = true;
             else if (msg.isNoteOff ())
-                auditionHeld[(size_t) msg.getNoteNumber ()] = false;
+                blockState->auditionHeld[(size_t) msg.getNoteNumber ()] = false;
             if (monoBend && (msg.isPitchWheel () || msg.isChannelPressure ()))
                 return;
             msg.setChannel (monoBend ? 1 : 15);
-            engineBuffer.addEvent (msg, 0);
+            blockState->engineBuffer.addEvent (msg, 0);
         });
 }
 
 void QuirkstaveAudioProcessor::releaseHeldNotesSilently () noexcept
 {
-    for (auto& ch : heldNotes)
+    for (auto& ch : blockState->heldNotes)
         ch.fill (false);
-    auditionHeld.fill (false);
-    forwardedAudition.fill (false);
+    blockState->auditionHeld.fill (false);
+    blockState->forwardedAudition.fill (false);
 }
 
 void QuirkstaveAudioProcessor::assembleOutput (juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi, int numSamples)
 {
     const bool internalAudio = sketch.internalAudioEnabled.load ();
     const bool hosted = synthHost.isPluginLoaded ();
-    const bool builtIn = blockInstrumentMode != InstrumentMode::hostedPlugin;
+    const bool builtIn = blockState->blockInstrumentMode != InstrumentMode::hostedPlugin;
 
-    if (previousInternalAudio && ! internalAudio && edition != Edition::midiEffect)
+    if (blockState->previousInternalAudio && ! internalAudio && edition != Edition::midiEffect)
     {
-        soundOffScratch.clear ();
-        addSoundOff (soundOffScratch, 0);
+        blockState->soundOffScratch.clear ();
+        addSoundOff (blockState->soundOffScratch, 0);
         if (hosted)
-            synthHost.processBlock (audio, soundOffScratch);
+            synthHost.processBlock (audio, blockState->soundOffScratch);
         audio.clear ();
         if (builtIn)
-            renderActiveInstrument (audio, soundOffScratch);
+            renderActiveInstrument (audio, blockState->soundOffScratch);
         audio.clear ();
     }
-    previousInternalAudio = internalAudio;
+    blockState->previousInternalAudio = internalAudio;
 
     const bool fxMidi = fxChain.anySlotWantsMidi ();
     const auto refillEffectMidi = [&]
     {
         if (! fxMidi)
             return;
-        effectMidi.clear ();
-        for (const auto e : engineBuffer)
+        blockState->effectMidi.clear ();
+        for (const auto e : blockState->engineBuffer)
             if (e.samplePosition >= 0)
-                effectMidi.addEvent (e.data, e.numBytes, e.samplePosition);
+                blockState->effectMidi.addEvent (e.data, e.numBytes, e.samplePosition);
     };
     refillEffectMidi ();
 
@@ -377,26 +383,26 @@ void QuirkstaveAudioProcessor::assembleOutput (juce::AudioBuffer<float>& audio, 
         const bool playing = playHead.playing.load ();
         for (const auto m : midi)
         {
-            midiEngine.applyMonoBendRecentre (engineBuffer, m.data, m.numBytes, m.samplePosition, playing);
-            engineBuffer.addEvent (m.data, m.numBytes, m.samplePosition);
+            midiEngine.applyMonoBendRecentre (blockState->engineBuffer, m.data, m.numBytes, m.samplePosition, playing);
+            blockState->engineBuffer.addEvent (m.data, m.numBytes, m.samplePosition);
             if (m.numBytes < 1 || m.numBytes > 3)
                 continue; // forwarded as it came; a message copy of a long event would allocate
             const auto msg = m.getMessage ();
             if (msg.isPitchWheel ())
-                liveBend[(size_t) juce::jlimit (0, 15, msg.getChannel () - 1)] =
+                blockState->liveBend[(size_t) juce::jlimit (0, 15, msg.getChannel () - 1)] =
                     (msg.getPitchWheelValue () - 8192) / 8192.0f;
             const int ch = msg.getChannel () - 1;
             if (ch < 0 || ch > 15)
                 continue;
             if (msg.isNoteOn ())
-                heldNotes[(size_t) ch][(size_t) msg.getNoteNumber ()] = true;
+                blockState->heldNotes[(size_t) ch][(size_t) msg.getNoteNumber ()] = true;
             else if (msg.isNoteOff ())
             {
-                auto& slot = heldNotes[(size_t) ch][(size_t) msg.getNoteNumber ()];
+                auto& slot = blockState->heldNotes[(size_t) ch][(size_t) msg.getNoteNumber ()];
                 if (slot)
                     slot = false;
                 else
-                    for (auto& other : heldNotes)
+                    for (auto& other : blockState->heldNotes)
                         other[(size_t) msg.getNoteNumber ()] = false;
             }
         }
@@ -411,15 +417,15 @@ void QuirkstaveAudioProcessor::assembleOutput (juce::AudioBuffer<float>& audio, 
     {
         ScopedPeakTimer timer (sectionPeakMs[0], performanceTrace.load (std::memory_order_relaxed));
         synthHost.setPlayHead (&playHead);
-        synthHost.processBlock (audio, engineBuffer);
+        synthHost.processBlock (audio, blockState->engineBuffer);
     }
     else
     {
-        renderActiveInstrument (audio, engineBuffer);
+        renderActiveInstrument (audio, blockState->engineBuffer);
     }
 
-    sendToOutputs (midi, removeEchoedOutput (), incomingCopy, numSamples);
-    echoList.clear ();
+    sendToOutputs (midi, removeEchoedOutput (), blockState->incomingCopy, numSamples);
+    blockState->echoList.clear ();
     publishHeldNotes ();
 }
 
@@ -430,7 +436,7 @@ void QuirkstaveAudioProcessor::publishHeldNotes () noexcept
     const float range = (float) inputBendRange ();
     for (int ch = 0; ch < 16; ++ch)
         for (int note = 0; note < 128; ++note)
-            if (heldNotes[(size_t) ch][(size_t) note])
+            if (blockState->heldNotes[(size_t) ch][(size_t) note])
             {
                 if (note < 64)
                     lo |= (juce::uint64) 1 << note;
@@ -438,7 +444,7 @@ void QuirkstaveAudioProcessor::publishHeldNotes () noexcept
                     hi |= (juce::uint64) 1 << (note - 64);
                 if ((channels & (1u << ch)) == 0) // the channel's first held note
                 {
-                    heldNoteView.pitch[(size_t) ch] = (float) note + liveBend[(size_t) ch] * range;
+                    heldNoteView.pitch[(size_t) ch] = (float) note + blockState->liveBend[(size_t) ch] * range;
                     heldNoteView.firstNote[(size_t) ch] = note;
                 }
                 channels |= 1u << ch;
@@ -449,10 +455,10 @@ void QuirkstaveAudioProcessor::publishHeldNotes () noexcept
     juce::uint32 bent = 0;
     float sum = 0.0f;
     for (int ch = 0; ch < 16; ++ch)
-        if (liveBend[(size_t) ch] != 0.0f)
+        if (blockState->liveBend[(size_t) ch] != 0.0f)
         {
             bent |= 1u << ch;
-            sum += liveBend[(size_t) ch];
+            sum += blockState->liveBend[(size_t) ch];
         }
     heldNoteView.bendMask = bent;
     heldNoteView.bendSum = sum;

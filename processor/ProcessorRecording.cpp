@@ -1,3 +1,4 @@
+#include "processor/BlockState.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/engine/EngineDebugLog.h"
 
@@ -24,7 +25,7 @@ void QuirkstaveAudioProcessor::runRecording (const BlockRange& range, const Tran
     b.managerBendRange = sketch.mpeManagerBendRange.load ();
     b.recordBendRange = inputBendRange ();
     b.offsetMs = recordOffsetMs.load ();
-    b.liveBend = &liveBend;
+    b.liveBend = &blockState->liveBend;
     b.nowMs = juce::Time::getMillisecondCounter ();
     recorder.highSampleRecording.store (highSampleRateRecording.load (std::memory_order_relaxed),
                                         std::memory_order_relaxed);
@@ -43,8 +44,8 @@ void QuirkstaveAudioProcessor::RecorderSink::restartKey (int channel, int note, 
 {
     const juce::uint8 bytes[] = {(juce::uint8) (0x90 | (channel - 1)), (juce::uint8) note,
                                  (juce::uint8) juce::jlimit (1, 127, velocity)};
-    processor.engineBuffer.addEvent (bytes, 3, 0);
-    processor.heldNotes[(size_t) channel - 1][(size_t) note] = true;
+    processor.blockState->engineBuffer.addEvent (bytes, 3, 0);
+    processor.blockState->heldNotes[(size_t) channel - 1][(size_t) note] = true;
 }
 
 float QuirkstaveAudioProcessor::RecorderSink::exactValue (int kind, int channel, int raw, int tolerance) noexcept

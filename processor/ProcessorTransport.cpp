@@ -1,3 +1,4 @@
+#include "processor/BlockState.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 
 #include "processor/ScopedPeakTimer.h"
@@ -11,14 +12,14 @@ BlockRange QuirkstaveAudioProcessor::advanceTransport (const TransportSnapshot::
 {
     // Parameters: "play_trigger" edges and "state_select" changes.
     const float trigger = playTrigger->get ();
-    if (trigger >= 0.5f && lastPlayTrigger < 0.5)
+    if (trigger >= 0.5f && blockState->lastPlayTrigger < 0.5)
         startOwnTransport (0.0);
-    else if (trigger < 0.5f && lastPlayTrigger >= 0.5)
+    else if (trigger < 0.5f && blockState->lastPlayTrigger >= 0.5)
     {
         stopOwnTransport ();
         ownTransport.endPreview ();
     }
-    lastPlayTrigger = trigger;
+    blockState->lastPlayTrigger = trigger;
 
     const int stateNumber = stateNumberFromParameter (stateSelect->get ());
     if (stateNumber != lastStateParameter)
@@ -40,7 +41,7 @@ BlockRange QuirkstaveAudioProcessor::advanceTransport (const TransportSnapshot::
     in.loopStartBar = sketch.loopStartBar.load ();
     in.playOffsetMs = sketch.playOffsetMs.load ();
     in.stateSelected = lastStateParameter > 0;
-    in.stateSwitchWaiting = stateSwitchWaiting;
+    in.stateSwitchWaiting = blockState->stateSwitchWaiting;
     in.follower = &triggerFollower;
     const auto r = ownTransport.advance (in, numSamples);
     const double tempo = ownTransport.getBlockTempo ();
@@ -81,17 +82,18 @@ void QuirkstaveAudioProcessor::renderEngineRange (const BlockRange& r, int numSa
     ScopedPeakTimer timer (sectionPeakMs[2], performanceTrace.load (std::memory_order_relaxed));
     if (! r.split)
     {
-        renderNotes (engineBuffer, r.start, r.start + r.length, numSamples, r.playing);
+        renderNotes (blockState->engineBuffer, r.start, r.start + r.length, numSamples, r.playing);
         return;
     }
     const int m = r.splitSample;
-    renderNotes (engineBuffer, r.start, r.loopEnd, m, true);
-    splitBuffer.clear ();
+    renderNotes (blockState->engineBuffer, r.start, r.loopEnd, m, true);
+    blockState->splitBuffer.clear ();
     engineSetSubBlockOffset (m);
-    renderNotes (splitBuffer, r.loopStart, r.loopStart + r.length - (r.loopEnd - r.start), numSamples - m, true);
+    renderNotes (blockState->splitBuffer, r.loopStart, r.loopStart + r.length - (r.loopEnd - r.start), numSamples - m,
+                 true);
     engineSetSubBlockOffset (0);
-    for (const auto e : splitBuffer)
-        engineBuffer.addEvent (e.data, e.numBytes, juce::jmin (numSamples - 1, e.samplePosition + m));
+    for (const auto e : blockState->splitBuffer)
+        blockState->engineBuffer.addEvent (e.data, e.numBytes, juce::jmin (numSamples - 1, e.samplePosition + m));
 }
 
 void QuirkstaveAudioProcessor::renderNotes (juce::MidiBuffer& out, double start, double end, int numSamples,
@@ -102,7 +104,7 @@ void QuirkstaveAudioProcessor::renderNotes (juce::MidiBuffer& out, double start,
 
 void QuirkstaveAudioProcessor::runMetronome (const BlockRange& r, int numSamples)
 {
-    metronome.run (engineBuffer, r, numSamples, sketch, getTimeSignature ().first, playHead.tempo.load (),
+    metronome.run (blockState->engineBuffer, r, numSamples, sketch, getTimeSignature ().first, playHead.tempo.load (),
                    currentSampleRate);
 }
 
@@ -116,7 +118,7 @@ void QuirkstaveAudioProcessor::runAudioExtras (juce::AudioBuffer<float>& audio, 
         triggerPads.render (audio, numSamples);
     {
         ScopedPeakTimer timer (sectionPeakMs[1], performanceTrace.load (std::memory_order_relaxed));
-        fxChain.processBlock (audio, &playHead, fxChain.anySlotWantsMidi () ? &effectMidi : nullptr);
+        fxChain.processBlock (audio, &playHead, fxChain.anySlotWantsMidi () ? &blockState->effectMidi : nullptr);
     }
 
     float overall = 0.0f;
@@ -131,18 +133,19 @@ void QuirkstaveAudioProcessor::runAudioExtras (juce::AudioBuffer<float>& audio, 
     feedbackWatch.endBlock (left, numSamples);
     for (int i = 0; left != nullptr && i < numSamples; ++i)
     {
-        historySum += left[i];
-        if (++historyCount == 16)
+        blockState->historySum += left[i];
+        if (++blockState->historyCount == 16)
         {
             const auto w = historyWriteIndex.load (std::memory_order_relaxed);
-            outputHistory[w % 4096] = historySum * 0.0625f;
-            inputHistory[w % 4096] =
-                voiceInput.levelCount > 0 ? (float) (voiceInput.levelSum / voiceInput.levelCount) : 0.0f;
-            voiceInput.levelSum = 0.0;
-            voiceInput.levelCount = 0;
+            outputHistory[w % 4096] = blockState->historySum * 0.0625f;
+            inputHistory[w % 4096] = blockState->voiceInput.levelCount > 0
+                                         ? (float) (blockState->voiceInput.levelSum / blockState->voiceInput.levelCount)
+                                         : 0.0f;
+            blockState->voiceInput.levelSum = 0.0;
+            blockState->voiceInput.levelCount = 0;
             historyWriteIndex.store (w + 1, std::memory_order_release);
-            historySum = 0.0f;
-            historyCount = 0;
+            blockState->historySum = 0.0f;
+            blockState->historyCount = 0;
         }
     }
 
@@ -170,8 +173,8 @@ void QuirkstaveAudioProcessor::runAudioExtras (juce::AudioBuffer<float>& audio, 
         scope.capture (audio, range.blockStart, range.playing, playHead.tempo.load (), currentSampleRate);
         // The display shows the pitch that sounds, which only the built-in synth shifts.
         const bool synthSounds = edition != Edition::midiEffect && ! synthHost.isPluginLoaded ()
-                                 && blockInstrumentMode == InstrumentMode::synth;
-        scope.followMidi (engineBuffer, sketch.mpePitchBendRange.load (), sketch.monoBendRange.load (),
+                                 && blockState->blockInstrumentMode == InstrumentMode::synth;
+        scope.followMidi (blockState->engineBuffer, sketch.mpePitchBendRange.load (), sketch.monoBendRange.load (),
                           isMonoBend (sketch.midiOutputMode.load ()),
                           synthSounds ? builtInSynth.soundingOffsetSemitones () : 0.0);
     }
@@ -185,15 +188,15 @@ void QuirkstaveAudioProcessor::runAudioExtras (juce::AudioBuffer<float>& audio, 
         {
             const int remainingHere = toneLeft - i;
             const double g = remainingHere <= fade ? remainingHere / fade : 1.0;
-            const auto v = (float) (std::sin (testTonePhase) * 0.5 * g);
-            testTonePhase += step;
+            const auto v = (float) (std::sin (blockState->testTonePhase) * 0.5 * g);
+            blockState->testTonePhase += step;
             for (int c = 0; c < audio.getNumChannels (); ++c)
                 audio.addSample (c, i, v);
         }
         const int remaining = toneLeft - count;
         testToneSamples = remaining;
         if (remaining == 0)
-            testTonePhase = 0.0;
+            blockState->testTonePhase = 0.0;
     }
 }
 

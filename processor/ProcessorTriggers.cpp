@@ -1,3 +1,4 @@
+#include "processor/BlockState.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/ScopedPeakTimer.h"
 #include "processor/engine/EngineDebugLog.h"
@@ -65,7 +66,7 @@ void QuirkstaveAudioProcessor::runTriggerKeys (juce::MidiBuffer& midi, int numSa
         if (triggerPlayer.forgetKeys ())
         {
             const juce::uint8 allOff[] = {0xb0, 123, 0};
-            engineBuffer.addEvent (allOff, 3, 0);
+            blockState->engineBuffer.addEvent (allOff, 3, 0);
             voiceEngine.transportViewReset = true;
         }
         triggerPlayer.clearTransportStartedByTrigger ();
@@ -92,7 +93,7 @@ void QuirkstaveAudioProcessor::runTriggerKeys (juce::MidiBuffer& midi, int numSa
 
     triggerCueGuard = acquireTriggerCues ();
     triggerRouteGuard = acquireTriggerModRoutes ();
-    triggerNotes = blockNotes;
+    triggerNotes = blockState->blockNotes;
     triggerPlayer.applyPendingShift ();
     runChannel14 (midi, numSamples, host);
     auto block = triggerBlock ();
@@ -100,7 +101,7 @@ void QuirkstaveAudioProcessor::runTriggerKeys (juce::MidiBuffer& midi, int numSa
     block.hostHasPosition = host.hasPosition;
     block.hostPosition = host.position;
     OwnTransport own (*this);
-    triggerPlayer.keyPass (midi, triggerPassThrough, block, own, midiEngine, engineBuffer);
+    triggerPlayer.keyPass (midi, triggerPassThrough, block, own, midiEngine, blockState->engineBuffer);
 }
 
 void QuirkstaveAudioProcessor::runTriggerWindows (const BlockRange& range) noexcept
@@ -129,14 +130,14 @@ void QuirkstaveAudioProcessor::runTriggerWindows (const BlockRange& range) noexc
     }
     if (block.poly && (triggerPlayer.hasActiveSlot () || triggerMerged.size () > 0))
     {
-        blockNotes = NoteView (triggerMerged.data (), (std::size_t) triggerMerged.size ());
+        blockState->blockNotes = NoteView (triggerMerged.data (), (std::size_t) triggerMerged.size ());
         if (triggerMerged.size () == 0 && log.isEnabled ())
             log.write (
                 "TRIG poly rest block: cue held, merged empty -> engine gets silence (was: whole-roll fallback)");
     }
     else if (! block.poly && triggerPlayer.getCurrentCue () >= 0)
     {
-        blockNotes = NoteView (triggerMerged.data (), (std::size_t) triggerMerged.size ());
+        blockState->blockNotes = NoteView (triggerMerged.data (), (std::size_t) triggerMerged.size ());
     }
     triggerPlayer.applyRoutes (block, midiEngine.modulation ());
     triggerCueGuard.release ();

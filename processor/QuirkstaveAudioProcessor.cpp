@@ -6,6 +6,7 @@
 
 #include "hosting/PluginLocations.h"
 #include "model/WorkerPool.h"
+#include "processor/BlockState.h"
 #include "processor/EditorFactory.h"
 #include "processor/InstanceLink.h"
 #include "processor/ProcessorServices.h"
@@ -57,7 +58,7 @@ QuirkstaveAudioProcessor::QuirkstaveAudioProcessor (Edition e)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo (), true)
                                 .withInput ("Voice Sidechain", juce::AudioChannelSet::stereo (), false)),
       savedStateWatch (std::make_unique<SavedStateWatch> ()), edition (e),
-      link (std::make_unique<InstanceLink> (*this)),
+      link (std::make_unique<InstanceLink> (*this)), blockState (std::make_unique<BlockState> ()),
       songPlayback (std::make_unique<SongPlayback> (
           SongPlayback::Targets{arrangement, sketchDoc.arrangementLock, mainSequence, songSequence, triggerClipSequence,
                                 songExpandedNotes, sketchDoc.editedPatternId}))
@@ -75,7 +76,7 @@ QuirkstaveAudioProcessor::QuirkstaveAudioProcessor (Edition e)
         sketch.internalAudioEnabled = false;
         sketch.metroSound = 2;
     }
-    previousInternalAudio = sketch.internalAudioEnabled.load ();
+    blockState->previousInternalAudio = sketch.internalAudioEnabled.load ();
     // Made by another instance's effect chain: that chain says how deep this one sits.
     fxChain.nestingDepth = synthHost.nestingDepth = ownnesting::ScopedCreation::depthOfNewInstance ();
 
@@ -116,10 +117,11 @@ QuirkstaveAudioProcessor::QuirkstaveAudioProcessor (Edition e)
     remapper.configure (1, 8);
 
     // Everything the block touches is reserved here or in prepareToPlay, never on the audio thread.
-    for (auto* b : {&engineBuffer, &echoList, &effectMidi, &splitBuffer, &soundOffScratch, &incomingCopy,
-                    &resumeNoteOffs, &resumeScratch})
+    for (auto* b : {&blockState->engineBuffer, &blockState->echoList, &blockState->effectMidi, &blockState->splitBuffer,
+                    &blockState->soundOffScratch, &blockState->incomingCopy, &blockState->resumeNoteOffs,
+                    &blockState->resumeScratch})
         b->ensureSize (65536);
-    dedupOutput.ensureSize (98312);
+    blockState->dedupOutput.ensureSize (98312);
     reserveHostMidi ();
     // The engine log is made before any block: making it registers its destructor, which may
     // allocate, so the first block must not be the one to make it.
@@ -191,10 +193,11 @@ QuirkstaveAudioProcessor::~QuirkstaveAudioProcessor ()
     synthHost.waitForAudioIdle (500);
     synthHost.releaseResources ();
 
-    for (auto* b : {&engineBuffer, &echoList, &dedupOutput, &effectMidi, &splitBuffer, &soundOffScratch, &incomingCopy,
-                    &hostSwap, &hostSpare})
+    for (auto* b : {&blockState->engineBuffer, &blockState->echoList, &blockState->dedupOutput, &blockState->effectMidi,
+                    &blockState->splitBuffer, &blockState->soundOffScratch, &blockState->incomingCopy,
+                    &blockState->hostSwap, &blockState->hostSpare})
         juce::MidiBuffer ().swapWith (*b);
-    reservedHostStorage = {};
+    blockState->reservedHostStorage = {};
     sidechainScratch = {};
     triggerSnapshots.reset ();
     metronome.releaseSounds ();
@@ -290,20 +293,20 @@ void QuirkstaveAudioProcessor::prepareToPlay (double sampleRate, int block)
     soundFontPlayer.prepareToPlay (sampleRate, juce::jmax (64, block));
     builtInKit.prepareToPlay (sampleRate);
 
-    for (auto& ch : heldNotes)
+    for (auto& ch : blockState->heldNotes)
         ch.fill (false);
 
-    for (auto* b : {&engineBuffer, &effectMidi, &splitBuffer})
+    for (auto* b : {&blockState->engineBuffer, &blockState->effectMidi, &blockState->splitBuffer})
         if (b->data.size () < 65536)
             b->ensureSize (65536);
-    if (dedupOutput.data.size () < 65536)
-        dedupOutput.ensureSize (98312);
-    if (soundOffScratch.data.size () < 32768)
-        soundOffScratch.ensureSize (32768);
-    if (echoList.data.size () < 4096)
-        echoList.ensureSize (4096);
-    if (incomingCopy.data.size () < 65536)
-        incomingCopy.ensureSize (65536);
+    if (blockState->dedupOutput.data.size () < 65536)
+        blockState->dedupOutput.ensureSize (98312);
+    if (blockState->soundOffScratch.data.size () < 32768)
+        blockState->soundOffScratch.ensureSize (32768);
+    if (blockState->echoList.data.size () < 4096)
+        blockState->echoList.ensureSize (4096);
+    if (blockState->incomingCopy.data.size () < 65536)
+        blockState->incomingCopy.ensureSize (65536);
     if (triggerPassThrough.data.size () < 65536)
         triggerPassThrough.ensureSize (65536);
     triggerPlayer.resetInput ();
@@ -326,18 +329,18 @@ void QuirkstaveAudioProcessor::holdNoteOffsForResume ()
         channel14Player.process (false, 0.0, 0.0, 1, {}, offs, triggerPlayer.phaseTable ());
     if (offs.isEmpty ())
         return;
-    if (multiChannelWasActive)
+    if (blockState->multiChannelWasActive)
         remapper.remap (offs, juce::jlimit (1, 96, sketch.mpePitchBendRange.load ()));
     midiBridge->queueBlock (offs, {});
-    resumeNoteOffs.addEvents (offs, 0, -1, 0);
-    resumeNoteOffsPending = true;
+    blockState->resumeNoteOffs.addEvents (offs, 0, -1, 0);
+    blockState->resumeNoteOffsPending = true;
 }
 
 void QuirkstaveAudioProcessor::reserveHostMidi ()
 {
-    hostSwap.ensureSize (hostMidiReserve);
-    hostSpare.ensureSize (hostMidiReserve);
-    reservedHostStorage = {hostSwap.data.begin (), hostSpare.data.begin ()};
+    blockState->hostSwap.ensureSize (BlockState::hostMidiReserve);
+    blockState->hostSpare.ensureSize (BlockState::hostMidiReserve);
+    blockState->reservedHostStorage = {blockState->hostSwap.data.begin (), blockState->hostSpare.data.begin ()};
 }
 
 void QuirkstaveAudioProcessor::releaseResources ()
@@ -386,14 +389,14 @@ void QuirkstaveAudioProcessor::refreshReportedLatency ()
 const juce::MidiBuffer& QuirkstaveAudioProcessor::removeEchoedOutput ()
 {
     QUIRKSTAVE_ASSERT_AUDIO_THREAD;
-    if (echoList.isEmpty ())
-        return engineBuffer;
+    if (blockState->echoList.isEmpty ())
+        return blockState->engineBuffer;
 
-    dedupOutput.clear ();
-    auto cursor = echoList.cbegin ();
-    for (const auto m : engineBuffer)
+    blockState->dedupOutput.clear ();
+    auto cursor = blockState->echoList.cbegin ();
+    for (const auto m : blockState->engineBuffer)
     {
-        if (cursor != echoList.cend () && m.samplePosition == 0)
+        if (cursor != blockState->echoList.cend () && m.samplePosition == 0)
         {
             const auto e = *cursor;
             if (e.numBytes == m.numBytes && std::memcmp (e.data, m.data, (size_t) m.numBytes) == 0)
@@ -402,9 +405,9 @@ const juce::MidiBuffer& QuirkstaveAudioProcessor::removeEchoedOutput ()
                 continue;
             }
         }
-        dedupOutput.addEvent (m.data, m.numBytes, m.samplePosition);
+        blockState->dedupOutput.addEvent (m.data, m.numBytes, m.samplePosition);
     }
-    return dedupOutput;
+    return blockState->dedupOutput;
 }
 
 //============================================================================== transport

@@ -61,6 +61,7 @@ namespace quirkstave
 
 class InstanceLink;
 class SavedStateWatch;
+struct BlockState;
 class SongPlayback;
 
 /** Built-in synth control 0..19 of a mapped parameter, with the value 0..1 converted to the
@@ -376,17 +377,7 @@ public:
     void setInstrumentMode (int storedMode) noexcept { instrumentMode = instrumentModeFromInt (storedMode); }
     bool usesBuiltInInstrument () const noexcept { return getInstrumentMode () != InstrumentMode::hostedPlugin; }
     void renderBuiltInInstrument (InstrumentMode mode, juce::AudioBuffer<float>&, juce::MidiBuffer&); // audio thread
-    void renderActiveInstrument (juce::AudioBuffer<float>& a, juce::MidiBuffer& m)                    // audio thread
-    {
-        QUIRKSTAVE_ASSERT_AUDIO_THREAD;
-        if (blockInstrumentMode != keysInstrumentMode)
-        {
-            keysInstrumentMode = blockInstrumentMode;
-            builtInKeys.clear ();
-        }
-        builtInKeys.follow (m);
-        renderBuiltInInstrument (blockInstrumentMode, a, m);
-    }
+    void renderActiveInstrument (juce::AudioBuffer<float>& a, juce::MidiBuffer& m);                   // audio thread
     /** The keys the built-in instrument in use plays now (see InstrumentKeys). Any thread. */
     std::array<juce::uint64, 2> builtInInstrumentKeys () const noexcept { return builtInKeys.keys (); }
     /** Asks every open window to repaint its roll at its next tick. Any thread. */
@@ -665,7 +656,7 @@ public:
     std::atomic<juce::uint32> lastHostNoteMs{0};
     std::atomic<juce::uint32> lastBlockMs{0};
     std::atomic<float> peakLevel{0.0f}, peakLeft{0.0f}, peakRight{0.0f};
-    int getBlockCounter () const noexcept { return blockCounter; } // while no block runs
+    int getBlockCounter () const noexcept; // while no block runs
 
     using MetronomeTick = quirkstave::MetronomeTick;
     BeatRing& getMetronomeTicks () noexcept { return metronome.getTicks (); } // read by the editor
@@ -1114,62 +1105,17 @@ private:
 
     Metronome metronome;
 
-    // Block state (audio thread).
-    juce::MidiBuffer engineBuffer, echoList, dedupOutput, effectMidi, splitBuffer, soundOffScratch, incomingCopy;
-    // The host's buffer is given storage reserved here before the block adds to it. The capacity of
-    // a host's storage cannot be asked, so ours is known by its address.
-    static constexpr int hostMidiReserve = 131072;
-    juce::MidiBuffer hostSwap, hostSpare;
-    std::array<const juce::uint8*, 2> reservedHostStorage{};
+    // What the block keeps between blocks (audio thread).
+    const std::unique_ptr<BlockState> blockState; // made by the constructor
     void reserveHostMidi ();
-    // Note-offs for what a prepare or release cut off, owed to the host by the next block that
-    // reaches the outputs (under the processing lock).
-    juce::MidiBuffer resumeNoteOffs, resumeScratch;
-    bool resumeNoteOffsPending = false;
-    std::array<std::array<bool, 128>, 16> heldNotes{}; // (channel, note) sent by the live input paths
-    std::array<bool, 128> auditionHeld{}, forwardedAudition{};
     // A new instance plays as an empty sketch loaded into it does: on the built-in synth.
     std::atomic<InstrumentMode> instrumentMode{InstrumentMode::synth};
-    InstrumentMode blockInstrumentMode = InstrumentMode::hostedPlugin,
-                   previousInstrumentMode = InstrumentMode::hostedPlugin;
-    bool bypassLatch = false;
-    bool previousInternalAudio = true;
-    double lastPlayTrigger = 0.0;
-    bool stateLatch = false;
-    bool stateSwitchWaiting = false; // this block plays edit notes until a stored state's switch point
-    struct VoiceInputState
-    {
-        std::uint64_t lastSenderCounter = 0;
-        int freshness = 0, sidechainCountdown = 0;
-        bool resyncLatch = false;
-        double levelSum = 0.0;
-        int levelCount = 0;
-    };
-    VoiceInputState voiceInput;
-    struct EngineExpression
-    {
-        int pressure = 0, slide = 0, pan = 0, bend = 8192;
-    };
-    EngineExpression lastEngineExpression;
-    double testTonePhase = 0.0;
-    float historySum = 0.0f;
-    int historyCount = 0;
-    std::array<float, 16> liveBend{}; // normalised bend per channel, for recording
-    NoteView blockNotes;              // what this block plays, valid while its snapshot is held
-    ExpandedNotes expandedNotes;      // the main sequence with chopped notes expanded
-    ExpandedNotes songExpandedNotes;  // the same for the song sequence; the song worker refreshes it
+    ExpandedNotes expandedNotes;     // the main sequence with chopped notes expanded
+    ExpandedNotes songExpandedNotes; // the same for the song sequence; the song worker refreshes it
 
-    InstrumentKeys builtInKeys;                                       // followed by the audio thread
-    InstrumentMode keysInstrumentMode = InstrumentMode::hostedPlugin; // audio thread
+    InstrumentKeys builtInKeys; // followed by the audio thread
     std::atomic<juce::uint32> rollRepaintCount{0};
 
-    const void* viewSequence = nullptr;
-    const void* viewStateNotes = nullptr;
-    std::uint64_t viewVersion = 0, viewGeneration = 0;
-    const void* previousNotesIdentity = nullptr;
-    bool multiChannelWasActive = false;
-    int multiChannelLo = 0, multiChannelHi = 0;
-    int blockCounter = 0;
     std::atomic<juce::int64> silentBlocks{0};
     // Blocks inside processBlock or processBlockBypassed, announced before they read anything;
     // the destructor raises tearingDown and waits for them to leave. Any thread.
