@@ -3,6 +3,7 @@
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "processor/ProcessorServices.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "services/online/OnlineServices.h"
 #include "settings/AppSettings.h"
 
 namespace quirkstave
@@ -72,7 +73,7 @@ void wirePreferences (QuirkstaveAudioProcessorEditor& editor)
     o.metronomeVolumeValue = [&sketch] { return sketch.metroVol.load (); };
     o.metronomeVolume = [&sketch] (float volume) { sketch.metroVol.store (juce::jlimit (0.0f, 2.0f, volume)); };
     o.previewsToMidiOut = [&p] (int mode) { p.setPreviewsToMidiOut (mode); };
-    o.usagePing = [] { services::sendUsagePingOnce (); };
+    o.usagePing = [] { sendUsagePingOnce (onlineServices ()); };
     o.formatName = formatNameOf (p.wrapperType);
     o.midiEffectEdition = editor.isMidiEffectEdition ();
     juce::Component::SafePointer<QuirkstaveAudioProcessorEditor> safe (&editor);

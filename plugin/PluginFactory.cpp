@@ -1,12 +1,21 @@
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "processor/EditorFactory.h"
+#include "processor/OnlineHooks.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "services/online/OnlineServices.h"
+#include "services/online/ServiceAddresses.h"
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter ()
 {
     // The deliverables are where the interface meets the processor: the processor library itself
     // never links the editor.
     quirkstave::setEditorFactory (&quirkstave::createMainEditor);
+    // The online services sit above the processor, which only asks for them.
+    quirkstave::OnlineHooks online;
+    online.sendUsagePingOnce = [] { quirkstave::sendUsagePingOnce (quirkstave::onlineServices ()); };
+    online.requestsOn = [] { return quirkstave::serviceaddresses::baseAddress ().isNotEmpty (); };
+    online.probeNetwork = [] (juce::String& message) { return quirkstave::probeNetwork (message); };
+    quirkstave::setOnlineHooks (online);
 #if QUIRKSTAVE_MIDI_FX_EDITION
     return new quirkstave::QuirkstaveAudioProcessor (quirkstave::QuirkstaveAudioProcessor::Edition::midiEffect);
 #else

@@ -1,7 +1,6 @@
 #include "model/ThreadContract.h"
+#include "processor/OnlineHooks.h"
 #include "processor/QuirkstaveAudioProcessor.h"
-#include "services/online/OnlineServices.h"
-#include "services/online/ServiceAddresses.h"
 
 #include <juce_events/juce_events.h>
 
@@ -46,12 +45,13 @@ int QuirkstaveAudioProcessor::runSelfTestChecks (const juce::StringArray& args, 
     addSelfTestResult ("version", version.isNotEmpty (), version);
 
     // With the services switched off no request is made, and the check neither passes nor fails.
-    if (serviceaddresses::baseAddress ().isEmpty ())
+    const auto online = getOnlineHooks ();
+    if (online.requestsOn == nullptr || online.probeNetwork == nullptr || ! online.requestsOn ())
         selfTestLines.add ("SKIP network - requests are off");
     else
     {
         juce::String message;
-        const bool reached = probeNetwork (message);
+        const bool reached = online.probeNetwork (message);
         addSelfTestResult ("network", reached, message);
     }
 

@@ -3,7 +3,6 @@
 #include "model/LayerRendering.h"
 #include "model/ModelHooks.h"
 #include "processor/QuirkstaveAudioProcessor.h"
-#include "services/online/OnlineServices.h"
 #include "settings/AppSettings.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -31,11 +30,6 @@ void installModelHooks ()
     quirkstave::setLayerRegenerator (&quirkstave::regenerateExpressionLayer);
     quirkstave::setNotePositionsFunction (&quirkstave::notePositionsInSelection);
 }
-void sendUsagePingOnce ()
-{
-    quirkstave::sendUsagePingOnce (onlineServices ());
-}
-
 void raiseProcessPriorityOnce ()
 {
     static const bool once = []

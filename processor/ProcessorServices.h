@@ -24,7 +24,6 @@ struct ProcessorPreferences
 
 ProcessorPreferences processorPreferences (); // message thread
 void installModelHooks ();
-void sendUsagePingOnce ();
 void raiseProcessPriorityOnce ();
 
 /** The UI scale suggested for the main display: 100, 125, 150, 175 or 200, from its physical size

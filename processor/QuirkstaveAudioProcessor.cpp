@@ -9,13 +9,13 @@
 #include "processor/BlockState.h"
 #include "processor/EditorFactory.h"
 #include "processor/InstanceLink.h"
+#include "processor/OnlineHooks.h"
 #include "processor/ProcessorServices.h"
 #include "processor/SavedStateWatch.h"
 #include "processor/SongPlayback.h"
 #include "processor/engine/EngineDebugLog.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
-#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cmath>
 
@@ -145,7 +145,8 @@ QuirkstaveAudioProcessor::QuirkstaveAudioProcessor (Edition e)
             this, [this] { return mainSequence.getVersion (); }, [this] { return getOwnNotes (); });
         registry.addRemovalListener (this, [this] (QuirkstaveAudioProcessor* removed) { onInstanceRemoved (removed); });
 
-        quirkstave::services::sendUsagePingOnce ();
+        if (const auto ping = getOnlineHooks ().sendUsagePingOnce)
+            ping ();
         publishTriggerCues ();
 
         if (wrapperType == wrapperType_Standalone && getCommandLineParameters ().contains ("--selftest"))
