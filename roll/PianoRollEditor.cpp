@@ -18,11 +18,27 @@
 namespace quirkstave
 {
 
+// The roll's own modals at one place among the painter's dialogs.
+class PianoRollEditor::ModalsPass final : public RollPass
+{
+public:
+    ModalsPass (PianoRollEditor& r, RollPainter::ModalPlace p) noexcept : roll (r), place (p) {}
+    void paint (juce::Graphics& g, const RollView&, RollFrame&) override { roll.paintModalsAt (g, place); }
+
+private:
+    PianoRollEditor& roll;
+    RollPainter::ModalPlace place;
+};
+
 PianoRollEditor::PianoRollEditor (NoteSequence& s) : RollControllers (*this), sequence (&s)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     rollView.sequence = sequence;
-    painter.modalPainter = [this] (juce::Graphics& g, RollPainter::ModalPlace place) { paintModalsAt (g, place); };
+    for (int place = 0; place <= (int) RollPainter::ModalPlace::settings; ++place)
+    {
+        modalPasses.push_back (std::make_unique<ModalsPass> (*this, (RollPainter::ModalPlace) place));
+        painter.registerPass (RollPainter::modalSlot ((RollPainter::ModalPlace) place), *modalPasses.back ());
+    }
     const auto& settings = AppSettings::instance ();
     tick.hiResClock = [] { return juce::Time::getMillisecondCounterHiRes (); };
     restorePlayheadImage ();

@@ -515,6 +515,8 @@ private:
     void refreshView ();
     /** The roll's own modals at their place in the painter's stack of dialogs. */
     void paintModalsAt (juce::Graphics& g, RollPainter::ModalPlace place);
+    class ModalsPass;
+    std::vector<std::unique_ptr<RollPass>> modalPasses; // one at each ModalPlace
     void refoldRows (bool mouseButtonDown);
     RollIconArt iconArt;
 

@@ -35,7 +35,7 @@ int clampVoices (int v)
 
 RollDetune::RollDetune (PianoRollEditor& r) : roll (r)
 {
-    roll.painter.detunePanelPainter = [this] (juce::Graphics& g) { paint (g); };
+    roll.painter.registerPass (RollPainter::OwnerSlot::detunePanel, panelPass);
 }
 
 DetuneToolState& RollDetune::state () noexcept

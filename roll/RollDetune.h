@@ -1,5 +1,6 @@
 #pragma once
 
+#include "roll/paint/RollPass.h"
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace quirkstave
@@ -50,6 +51,9 @@ private:
     void setHint (const juce::String& hint);
     void addVoices (int delta);
     juce::String spreadText () const;
+
+private:
+    OwnerPass<RollDetune, &RollDetune::paint> panelPass{*this};
 };
 
 } // namespace quirkstave

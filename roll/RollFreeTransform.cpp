@@ -114,7 +114,7 @@ juce::Point<double> PianoRollEditor::screenToBeatPitch (juce::Point<float> p) co
 
 RollFreeTransform::RollFreeTransform (PianoRollEditor& r) : roll (r)
 {
-    roll.painter.freeTransformPainter = [this] (juce::Graphics& g) { paint (g); };
+    roll.painter.registerPass (RollPainter::OwnerSlot::freeTransform, overlayPass);
     roll.toolWindows.freeTransformUndoStep = [this] (bool redo) { roll.freeTransformUndoStep (redo); };
 }
 

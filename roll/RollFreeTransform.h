@@ -1,5 +1,6 @@
 #pragma once
 
+#include "roll/paint/RollPass.h"
 #include "tools/transform/FreeTransformMesh.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -136,6 +137,9 @@ private:
     void dragHandleTo (juce::Point<float> p, bool ctrl, bool shift);
     void endHandleClick (juce::Point<float> p);
     void restoreTwin ();
+
+private:
+    OwnerPass<RollFreeTransform, &RollFreeTransform::paint> overlayPass{*this};
 };
 
 } // namespace quirkstave

@@ -58,14 +58,16 @@ void drawEye (juce::Graphics& g, float x, float y, bool open, juce::Colour colou
 
 RollLink::RollLink (PianoRollEditor& r) : roll (r)
 {
-    r.painter.linkGhostPainter = [this] (juce::Graphics& g) { paintGhosts (g); };
-    r.painter.linkPanelPainter = [this] (juce::Graphics& g) { paintPanel (g); };
-    r.painter.linkDragPreviewPainter = [this] (juce::Graphics& g) { paintDragPreview (g); };
+    r.painter.registerPass (RollPainter::OwnerSlot::linkGhosts, ghostsPass);
+    r.painter.registerPass (RollPainter::OwnerSlot::linkPanel, panelPass);
+    r.painter.registerPass (RollPainter::OwnerSlot::linkDragPreview, dragPreviewPass);
 }
 
 RollLink::~RollLink ()
 {
-    roll.painter.linkGhostPainter = roll.painter.linkPanelPainter = roll.painter.linkDragPreviewPainter = nullptr;
+    roll.painter.unregisterPass (RollPainter::OwnerSlot::linkGhosts, ghostsPass);
+    roll.painter.unregisterPass (RollPainter::OwnerSlot::linkPanel, panelPass);
+    roll.painter.unregisterPass (RollPainter::OwnerSlot::linkDragPreview, dragPreviewPass);
 }
 
 RollHost* RollLink::host () const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "processor/RollHost.h"
+#include "roll/paint/RollPass.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -109,6 +110,12 @@ private:
     PianoRollEditor& roll;
     RollHost* host () const;
     bool press (const juce::MouseEvent& e);
+
+private:
+    OwnerPass<RollLink, &RollLink::paintGhosts> ghostsPass{*this};
+    OwnerPass<RollLink, &RollLink::paintPanel> panelPass{*this};
+    OwnerPass<RollLink, &RollLink::paintDragPreview> dragPreviewPass{*this};
+
     JUCE_DECLARE_NON_COPYABLE (RollLink)
 };
 

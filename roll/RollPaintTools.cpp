@@ -79,9 +79,9 @@ bool fullModalOpen (const RollView& view) noexcept
 
 RollPaintTools::RollPaintTools (PianoRollEditor& r) : freeTransform (std::make_unique<RollFreeTransform> (r)), roll (r)
 {
-    roll.painter.brushPanelPainter = [this] (juce::Graphics& g) { paintBrushPanel (g); };
-    roll.painter.brushStrokePainter = [this] (juce::Graphics& g) { paintBrushStroke (g); };
-    roll.painter.pitchPaintPainter = [this] (juce::Graphics& g) { paintPitchPaint (g); };
+    roll.painter.registerPass (RollPainter::OwnerSlot::brushPanel, brushPanelPass);
+    roll.painter.registerPass (RollPainter::OwnerSlot::brushStroke, brushStrokePass);
+    roll.painter.registerPass (RollPainter::OwnerSlot::pitchPaint, pitchPaintPass);
 }
 
 RollPaintTools::~RollPaintTools () = default;

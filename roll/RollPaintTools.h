@@ -1,5 +1,6 @@
 #pragma once
 
+#include "roll/paint/RollPass.h"
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
@@ -84,6 +85,11 @@ private:
     bool overBrushPanel = false;
     void setBrushSimplifyAt (float x);
     void setPitchDetailAt (float x);
+
+private:
+    OwnerPass<RollPaintTools, &RollPaintTools::paintBrushPanel> brushPanelPass{*this};
+    OwnerPass<RollPaintTools, &RollPaintTools::paintBrushStroke> brushStrokePass{*this};
+    OwnerPass<RollPaintTools, &RollPaintTools::paintPitchPaint> pitchPaintPass{*this};
 };
 
 } // namespace quirkstave

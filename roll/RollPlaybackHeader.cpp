@@ -105,7 +105,7 @@ juce::String keyScaleLabel (int root, bool flats, int scaleIndex)
 
 RollPlaybackHeader::RollPlaybackHeader (PianoRollEditor& r) : roll (r)
 {
-    r.painter.playbackHeaderPainter = [this] (juce::Graphics& g) { paint (g); };
+    r.painter.registerPass (RollPainter::OwnerSlot::playbackHeader, headerPass);
 }
 
 void RollPlaybackHeader::paint (juce::Graphics& g)

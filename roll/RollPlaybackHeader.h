@@ -1,5 +1,6 @@
 #pragma once
 
+#include "roll/paint/RollPass.h"
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
@@ -39,6 +40,10 @@ public:
 
 private:
     PianoRollEditor& roll;
+
+private:
+    OwnerPass<RollPlaybackHeader, &RollPlaybackHeader::paint> headerPass{*this};
+
     JUCE_DECLARE_NON_COPYABLE (RollPlaybackHeader)
 };
 

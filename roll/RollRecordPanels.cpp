@@ -34,8 +34,8 @@ void text (juce::Graphics& g, const juce::String& t, juce::Rectangle<float> area
 
 RollRecordPanels::RollRecordPanels (PianoRollEditor& r) : roll (r)
 {
-    r.painter.recArmPanelPainter = [this] (juce::Graphics& g) { paintArmPanel (g); };
-    r.painter.recordModalPainter = [this] (juce::Graphics& g) { paintRecordModal (g); };
+    r.painter.registerPass (RollPainter::OwnerSlot::recArmPanel, armPanelPass);
+    r.painter.registerPass (RollPainter::OwnerSlot::recordModal, recordModalPass);
 }
 
 RecordPanelFacts RollRecordPanels::currentFacts () const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "roll/paint/RollPass.h"
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -45,6 +46,10 @@ private:
     PianoRollEditor& roll;
     juce::Rectangle<float> lastFrame;
     juce::Point<float> mouse; // where the pointer is, for the hovered looks
+
+private:
+    OwnerPass<RollRecordPanels, &RollRecordPanels::paintArmPanel> armPanelPass{*this};
+    OwnerPass<RollRecordPanels, &RollRecordPanels::paintRecordModal> recordModalPass{*this};
 
     JUCE_DECLARE_NON_COPYABLE (RollRecordPanels)
 };

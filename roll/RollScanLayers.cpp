@@ -7,6 +7,7 @@
 #include "roll/RollPanelHelpers.h"
 #include "roll/RollScanDialog.h"
 #include "roll/RollScanPanel.h"
+#include "roll/pointer/RollScanTrace.h"
 #include "scan/AudioLayerSet.h"
 #include "scan/SpectralAnalyzer.h"
 #include "scan/SpectralFineView.h"
@@ -80,8 +81,12 @@ double guessBpmFromName (const juce::String& name)
 
 RollScanLayers::RollScanLayers (PianoRollEditor& r) : roll (r)
 {
-    r.painter.scanPanelPainter = [this] (juce::Graphics& g) { paintScanPanel (roll, g); };
-    r.painter.extractPreviewPainter = [this] (juce::Graphics& g) { paintExtractionPreview (roll, g); };
+    panelPass = std::make_unique<OwnerFunctionPass<PianoRollEditor, &paintScanPanel>> (r);
+    extractPreviewPass = std::make_unique<OwnerFunctionPass<PianoRollEditor, &paintExtractionPreview>> (r);
+    tracePreviewPass = std::make_unique<OwnerFunctionPass<PianoRollEditor, &drawTracedNotes>> (r);
+    r.painter.registerPass (RollPainter::OwnerSlot::scanPanel, *panelPass);
+    r.painter.registerPass (RollPainter::OwnerSlot::extractPreview, *extractPreviewPass);
+    r.painter.registerPass (RollPainter::OwnerSlot::tracePreview, *tracePreviewPass);
     scan::SpectralAnalyzer::setAccentSource ([] { return Theme::get ().accent ().getARGB (); });
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "roll/paint/RollPass.h"
 #include "roll/paint/ScanLayerPaint.h"
 #include "scan/ScanTrace.h"
 
@@ -111,6 +112,10 @@ private:
     // The active layer's top content bin, worked out once per analysis.
     mutable std::shared_ptr<const scan::SpectralAnalysisSnapshot> topContentOf;
     mutable int topContentBin = -1;
+
+private:
+    // The Scan panel, the extraction's preview notes and the spectrogram trace's notes.
+    std::unique_ptr<RollPass> panelPass, extractPreviewPass, tracePreviewPass;
 };
 
 } // namespace quirkstave

@@ -134,8 +134,8 @@ void renderStateThumbnail (juce::Image& image, const std::vector<NoteData>& note
 
 RollStates::RollStates (PianoRollEditor& r) : roll (r)
 {
-    r.painter.statesPanelPainter = [this] (juce::Graphics& g) { paintPanel (g); };
-    r.painter.statesButtonPainter = [this] (juce::Graphics& g) { drawStatesButton (g); };
+    r.painter.registerPass (RollPainter::OwnerSlot::statesPanel, panelPass);
+    r.painter.registerPass (RollPainter::OwnerSlot::statesButton, buttonPass);
 }
 
 RollStates::~RollStates ()

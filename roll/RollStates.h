@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/NoteData.h"
+#include "roll/paint/RollPass.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -100,6 +101,10 @@ private:
     bool currentThumbDrawn = false;
     std::map<const void*, CachedThumb> storedThumbs;
     std::shared_ptr<bool> alive = std::make_shared<bool> (true);
+
+private:
+    OwnerPass<RollStates, &RollStates::paintPanel> panelPass{*this};
+    OwnerPass<RollStates, &RollStates::drawStatesButton> buttonPass{*this};
 
     JUCE_DECLARE_NON_COPYABLE (RollStates)
 };

@@ -57,7 +57,7 @@ double snapPitchToDivision (double pitch, int division)
 
 RollTuningSnap::RollTuningSnap (PianoRollEditor& r) : roll (r), modalState (std::make_unique<Modal> ())
 {
-    roll.painter.tuningSnapModalPainter = [this] (juce::Graphics& g) { paintModal (g); };
+    roll.painter.registerPass (RollPainter::OwnerSlot::tuningSnapModal, modalPass);
 }
 
 RollTuningSnap::~RollTuningSnap () = default;

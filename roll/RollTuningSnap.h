@@ -1,5 +1,6 @@
 #pragma once
 
+#include "roll/paint/RollPass.h"
 #include "tools/tuning/TuningPreset.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -81,6 +82,9 @@ private:
     std::shared_ptr<bool> referenceEntryDone;
     /** Reads the field once (its done flag), then removes it; a commit sets A when above 0. */
     void finishReferenceEntry (const std::shared_ptr<bool>& done, bool commit);
+
+private:
+    OwnerPass<RollTuningSnap, &RollTuningSnap::paintModal> modalPass{*this};
 };
 
 } // namespace quirkstave

@@ -70,7 +70,7 @@ private:
 
 RollVoiceTrace::RollVoiceTrace (PianoRollEditor& r) : roll (r)
 {
-    r.painter.voiceTracePainter = [this] (juce::Graphics& g) { paint (g); };
+    r.painter.registerPass (RollPainter::OwnerSlot::voiceTrace, tracePass);
 }
 
 void RollVoiceTrace::reset ()

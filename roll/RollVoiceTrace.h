@@ -1,5 +1,6 @@
 #pragma once
 
+#include "roll/paint/RollPass.h"
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
@@ -40,6 +41,10 @@ private:
     PianoRollEditor& roll;
     std::vector<Sample> trace;
     int shownLane = -1;
+
+private:
+    OwnerPass<RollVoiceTrace, &RollVoiceTrace::paint> tracePass{*this};
+
     JUCE_DECLARE_NON_COPYABLE (RollVoiceTrace)
 };
 

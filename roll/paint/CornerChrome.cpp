@@ -67,8 +67,7 @@ void RollPainter::drawCornerButtons (juce::Graphics& g)
         return;
     settleBackground ();
     const auto& theme = Theme::get ();
-    if (statesButtonPainter)
-        statesButtonPainter (g);
+    paintOwnerPass (g, OwnerSlot::statesButton);
 
     auto colour = theme.accent ();
     if (theme.isLight () && perceivedBrightness (colour) > 0.7f)

@@ -210,8 +210,8 @@ void RollPainter::paintStages (juce::Graphics& g)
     {
         PaintStageTimer t (&slots[PaintProfile::ghosts], timed);
         // Only other instances give ghosts (this one's own set-aside notes need one to edit).
-        if (linkGhostPainter && view.chrome.otherInstances > 0)
-            linkGhostPainter (g);
+        if (view.chrome.otherInstances > 0)
+            paintOwnerPass (g, OwnerSlot::linkGhosts);
     }
     markPaintStage ("drawLinkedGhostNotes");
 
@@ -309,8 +309,7 @@ void RollPainter::paintStages (juce::Graphics& g)
         drawDragAuditionHighlight (g, false);
     drawPitchPointLabels (g);
     markPaintStage ("drawPitchPointLabels");
-    if (modalPainter)
-        modalPainter (g, ModalPlace::saveAsPattern);
+    paintOwnerPass (g, modalSlot (ModalPlace::saveAsPattern));
     markPaintStage ("drawSaveStampDialog");
     drawPitchPaintPanel (g);
     markPaintStage ("drawPerformOverlay");
@@ -341,10 +340,10 @@ void RollPainter::paintStages (juce::Graphics& g)
     }
 
     PaintStageTimer dialogs (&slots[PaintProfile::dialogs], timed);
-    if (voiceTracePainter && voiceTraceShown)
+    if (hasPass (OwnerSlot::voiceTrace) && voiceTraceShown)
     {
         settleBackground ();
-        voiceTracePainter (g);
+        paintOwnerPass (g, OwnerSlot::voiceTrace);
     }
     markPaintStage ("drawVoiceTrace");
     drawModePills (g);
@@ -355,16 +354,13 @@ void RollPainter::paintStages (juce::Graphics& g)
     drawCornerButtons (g);
     drawHeaderTip (g);
     markPaintStage ("drawHeaderTip");
-    if (modalPainter)
-        modalPainter (g, ModalPlace::pitchRangeGuides);
+    paintOwnerPass (g, modalSlot (ModalPlace::pitchRangeGuides));
     drawHoverTip (g);
     drawTimedHint (g);
     drawGradientRangeHandles (g);
-    if (modalPainter)
-        modalPainter (g, ModalPlace::colourPicker);
+    paintOwnerPass (g, modalSlot (ModalPlace::colourPicker));
     drawHelpBarFade (g);
-    if (modalPainter)
-        modalPainter (g, ModalPlace::designAndExport);
+    paintOwnerPass (g, modalSlot (ModalPlace::designAndExport));
     if (view.chrome.hostBypassed)
         drawBypassBanner (g);
     drawNoticeCard (g);
@@ -373,52 +369,44 @@ void RollPainter::paintStages (juce::Graphics& g)
     if (view.panels.shortcutsOverlayOpen)
         drawShortcutsOverlay (g);
     drawDropOverlay (g);
-    if (modalPainter)
-        modalPainter (g, ModalPlace::preferencesCameraAndScan);
+    paintOwnerPass (g, modalSlot (ModalPlace::preferencesCameraAndScan));
     if (geometry.navBarShown && geometry.navBarPoppedOut)
     {
         drawNavPopup (g);
         markPaintStage ("drawNavPopup");
     }
-    if (statesPanelPainter)
+    if (hasPass (OwnerSlot::statesPanel))
     {
         if (view.statesPanelShown)
             settleBackground ();
-        statesPanelPainter (g); // also empties its areas while closed
+        paintOwnerPass (g, OwnerSlot::statesPanel); // also empties its areas while closed
     }
     if (view.statesPanelShown)
         markPaintStage ("drawStatesPanel");
-    if (linkPanelPainter)
-        linkPanelPainter (g);
+    paintOwnerPass (g, OwnerSlot::linkPanel);
     if (view.linkPanelShown)
     {
         markPaintStage ("drawLinkPanel");
         drawHeaderTip (g); // over the Link panel too
     }
     drawSynthSwapDialog (g);
-    if (linkDragPreviewPainter)
-        linkDragPreviewPainter (g); // settles the background itself when it draws
+    paintOwnerPass (g, OwnerSlot::linkDragPreview); // settles the background itself when it draws
     drawRecArmChip (g);
-    if (recArmPanelPainter)
-        recArmPanelPainter (g);
+    paintOwnerPass (g, OwnerSlot::recArmPanel);
     markPaintStage ("drawRecArmPanel");
     drawPlaybackOffsetChip (g);
-    if (modalPainter)
-        modalPainter (g, ModalPlace::expressionDefaults);
+    paintOwnerPass (g, modalSlot (ModalPlace::expressionDefaults));
     if (view.mpeRecordModalOpen)
     {
-        if (recordModalPainter)
-            recordModalPainter (g);
+        paintOwnerPass (g, OwnerSlot::recordModal);
         markPaintStage ("drawMpeRecordModal");
     }
     if (view.tuningSnapModalOpen)
     {
-        if (tuningSnapModalPainter)
-            tuningSnapModalPainter (g);
+        paintOwnerPass (g, OwnerSlot::tuningSnapModal);
         markPaintStage ("drawTuningSnapModal");
     }
-    if (modalPainter)
-        modalPainter (g, ModalPlace::settings);
+    paintOwnerPass (g, modalSlot (ModalPlace::settings));
     markPaintStage ("drawStretchBpmModal");
     if (view.playbackSettingsOpen)
         markPaintStage ("drawPlaybackSettingsModal");

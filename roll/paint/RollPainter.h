@@ -11,6 +11,7 @@
 #include "roll/paint/PaintProfile.h"
 #include "roll/paint/PaintWorkers.h"
 #include "roll/paint/RibbonRaster.h"
+#include "roll/paint/RollPass.h"
 #include "roll/paint/RollView.h"
 #include "roll/paint/ScanLayerPaint.h"
 #include "roll/paint/StripPieces.h"
@@ -174,11 +175,11 @@ struct RulerTick
     reads only the view and writes pixels, the profile and the areas it painted.
 
     Everything here is for the message thread unless a comment says otherwise. */
-class RollPainter
+class RollPainter final : public RollFrame
 {
 public:
     RollPainter (const RollView& view, PaintProfile& profile);
-    ~RollPainter ();
+    ~RollPainter () override;
 
     /** Set by a test: the envelopes' discs are taken one column at a time, the slow form the
         SSE2 and AVX2 code are checked against (the same pixels). Set: message thread, while
@@ -199,14 +200,11 @@ public:
     void markPaintStage (const char* label);
     /** Where the last frame drew what a click may hit. */
     PaintedAreas painted;
-    /** The record panels' painters, which the roll installs (they paint from its own state). */
-    std::function<void (juce::Graphics&)> recArmPanelPainter, recordModalPainter, tuningSnapModalPainter;
-    /** The roll's own modals, which the roll installs, each painted at its place among the
-        dialogs: the Save as Pattern panel over the notes, the colour picker under the help bar,
-        the Design and Export modals under the notice card, the User Preferences, Camera
-        Settings and Scan Audio modals over the shortcuts and the drop overlay, MPE Expression
-        Defaults under the MPE recording and Tuning Snap modals, and the settings modals (Set
-        Pitch, Stretch to BPM, Playback Settings) last. */
+    /** The roll's own modals, each painted at its place among the dialogs: the Save as Pattern
+        panel over the notes, the colour picker under the help bar, the Design and Export modals
+        under the notice card, the User Preferences, Camera Settings and Scan Audio modals over the
+        shortcuts and the drop overlay, MPE Expression Defaults under the MPE recording and Tuning
+        Snap modals, and the settings modals (Set Pitch, Stretch to BPM, Playback Settings) last. */
     enum class ModalPlace
     {
         saveAsPattern,
@@ -217,27 +215,51 @@ public:
         expressionDefaults,
         settings
     };
-    std::function<void (juce::Graphics&, ModalPlace)> modalPainter;
-    /** The STATES panel's and its corner button's painters, which the roll installs. */
-    std::function<void (juce::Graphics&)> statesPanelPainter, statesButtonPainter;
-    /** The Link's painters, which the roll installs: other instances' notes under the roll's
-        own, the Link panel (also empties its areas while closed) and the merge drag's card. */
-    std::function<void (juce::Graphics&)> linkGhostPainter, linkPanelPainter, linkDragPreviewPainter;
+    /** The places in the frame where the roll's parts paint passes of their own, from their own
+        state: the Link's (other instances' notes under the roll's own, its panel, which also
+        empties its areas while closed, and the merge drag's card), the header row's playback
+        controls, the extraction's preview notes and the Scan panel, the Free Transform overlay,
+        the Detune tool's rail and strip, the painting tools' panels and strokes (BRUSH panel,
+        live Brush stroke, the Perform tool's painted pitch), the spectrogram trace's notes, the
+        live voice trace, the STATES panel and its corner button, the record panels and the
+        Tuning Snap modal, and the roll's own modals at each ModalPlace. */
+    enum class OwnerSlot
+    {
+        linkGhosts,
+        linkPanel,
+        linkDragPreview,
+        playbackHeader,
+        extractPreview,
+        scanPanel,
+        freeTransform,
+        detunePanel,
+        brushPanel,
+        brushStroke,
+        pitchPaint,
+        tracePreview,
+        voiceTrace,
+        statesPanel,
+        statesButton,
+        recArmPanel,
+        recordModal,
+        tuningSnapModal,
+        firstModal,
+        count = firstModal + (int) ModalPlace::settings + 1
+    };
+    static constexpr OwnerSlot modalSlot (ModalPlace place) noexcept
+    {
+        return (OwnerSlot) ((int) OwnerSlot::firstModal + (int) place);
+    }
+    /** Puts a part's pass at its place in the frame (one pass a place); the part keeps it and
+        keeps it for as long as the painter may paint. Message thread, while nothing paints. */
+    void registerPass (OwnerSlot slot, RollPass& pass) noexcept { ownerPasses[(size_t) slot] = &pass; }
+    void unregisterPass (OwnerSlot slot, const RollPass& pass) noexcept
+    {
+        if (ownerPasses[(size_t) slot] == &pass)
+            ownerPasses[(size_t) slot] = nullptr;
+    }
     /** Writes out what the background workers hold, before anything is drawn over it. */
     void settleHeldBackground () { settleBackground (); }
-    /** The header row's playback controls' painter, which the roll installs. */
-    std::function<void (juce::Graphics&)> playbackHeaderPainter;
-    /** The live voice trace's painter, which the roll installs. */
-    std::function<void (juce::Graphics&)> voiceTracePainter;
-    /** The Detune tool's rail and strip, which the roll installs. */
-    std::function<void (juce::Graphics&)> detunePanelPainter;
-    /** The Scan panel and the extraction's preview notes, which the roll installs. */
-    std::function<void (juce::Graphics&)> scanPanelPainter, extractPreviewPainter;
-    /** The painting tools' panels and strokes (BRUSH panel, live Brush stroke, the Perform tool's
-        painted pitch), the spectrogram trace's notes and the Free Transform overlay, which the
-        roll installs; an empty one draws nothing. */
-    std::function<void (juce::Graphics&)> brushPanelPainter, brushStrokePainter, pitchPaintPainter, tracePreviewPainter,
-        freeTransformPainter;
     /** The equation panel's preview notes, drawn dashed under the roll's own notes; empty while
         no panel is open. Set on the message thread while nothing paints. */
     std::vector<NoteData> equationPreviewNotes;
@@ -357,6 +379,18 @@ private:
     const RollView& view;
     PaintProfile& profile;
 
+    PaintedAreas& areas () noexcept override { return painted; }
+    void markStage (const char* label) override { markPaintStage (label); }
+
+    std::array<RollPass*, (size_t) OwnerSlot::count> ownerPasses{};
+    bool hasPass (OwnerSlot slot) const noexcept { return ownerPasses[(size_t) slot] != nullptr; }
+    // Paints the part's pass at slot, if one is there.
+    void paintOwnerPass (juce::Graphics& g, OwnerSlot slot)
+    {
+        if (auto* pass = ownerPasses[(size_t) slot])
+            pass->paint (g, view, *this);
+    }
+
     // What the frame paints, read from the view and never written: the painters' own names for it.
     const std::vector<NoteData>& notes = view.notes;
     const std::vector<CCAutomationLane>& lanes = view.lanes;
@@ -415,7 +449,7 @@ private:
     // threads during a run.
     bool backgroundHeld = false, gridHeld = false;
     // Writes the held background and grid now. Message thread.
-    void settleBackground ();
+    void settleBackground () override;
     // Writes now the held rows outside the frame's device rows top..bottom, which the caller
     // writes with its own. Message thread.
     void settleBackgroundOutside (int top, int bottom);
@@ -442,9 +476,9 @@ private:
     std::vector<std::pair<int, int>> settledRows;
     bool frameHeld () const noexcept;
     // Writes the held rows an area of g's coordinates reaches, for drawing into it directly.
-    void settleRowsOf (juce::Graphics& g, juce::Rectangle<float> area);
+    void settleRowsOf (juce::Graphics& g, juce::Rectangle<float> area) override;
     // g.fillRect (r) in colour, or the same held with the frame's rows. Message thread.
-    void fillHeldOrNow (juce::Graphics& g, juce::Rectangle<float> r, juce::Colour colour);
+    void fillHeldOrNow (juce::Graphics& g, juce::Rectangle<float> r, juce::Colour colour) override;
     // Has the painting threads call write (target, rows) for strips of the rows top..bottom
     // (paintStripCount of them when set), and waits for them. Message thread.
     void writeRowsInStrips (int top, int bottom, const void* target,
@@ -491,10 +525,10 @@ private:
     void drawBeatNumbers (juce::Graphics& g);
     void drawPlaybackHeader (juce::Graphics& g)
     {
-        if (! playbackHeaderPainter)
+        if (! hasPass (OwnerSlot::playbackHeader))
             return;
         settleRowsOf (g, {0.0f, 0.0f, (float) getWidth (), (float) geometry.headerToolRowHeight});
-        playbackHeaderPainter (g);
+        paintOwnerPass (g, OwnerSlot::playbackHeader);
     }
     void drawTimelineBar (juce::Graphics& g);
     void drawNavBar (juce::Graphics& g);
@@ -505,11 +539,7 @@ private:
                         juce::Colour outline, float outlineWidth);
     void drawToolIcons (juce::Graphics& g);
     void drawCameraPath (juce::Graphics& g);
-    void drawExtractPreview (juce::Graphics& g)
-    {
-        if (extractPreviewPainter)
-            extractPreviewPainter (g);
-    }
+    void drawExtractPreview (juce::Graphics& g) { paintOwnerPass (g, OwnerSlot::extractPreview); }
     /** Outlines every note sent to a fixed output channel along its pitch curve, in the channel's
         hue, with a badge of the channel number where the note has room. */
     void drawChannelOutlines (juce::Graphics&);
@@ -543,27 +573,11 @@ private:
     void drawPointSelectionBoundingBox (juce::Graphics& g);
     // The note area from the keys to the roll's right edge, the header to the note area's bottom.
     juce::Rectangle<float> visibleNoteArea () const noexcept;
-    void drawFreeTransformPanel (juce::Graphics& g)
-    {
-        if (freeTransformPainter)
-            freeTransformPainter (g);
-    }
-    void drawDetunePanel (juce::Graphics& g)
-    {
-        if (detunePanelPainter)
-            detunePanelPainter (g);
-    }
+    void drawFreeTransformPanel (juce::Graphics& g) { paintOwnerPass (g, OwnerSlot::freeTransform); }
+    void drawDetunePanel (juce::Graphics& g) { paintOwnerPass (g, OwnerSlot::detunePanel); }
     void drawRazorLine (juce::Graphics& g);
-    void drawBrushStroke (juce::Graphics& g)
-    {
-        if (brushStrokePainter)
-            brushStrokePainter (g);
-    }
-    void drawTracePreview (juce::Graphics& g)
-    {
-        if (tracePreviewPainter)
-            tracePreviewPainter (g);
-    }
+    void drawBrushStroke (juce::Graphics& g) { paintOwnerPass (g, OwnerSlot::brushStroke); }
+    void drawTracePreview (juce::Graphics& g) { paintOwnerPass (g, OwnerSlot::tracePreview); }
     // The Stamp's hover target, chord and pattern ghosts are drawn by the palette's ghost layer, a
     // child component over the note area (roll/RollStampGhosts.h), as is the palette itself.
     void updateStampHoverTarget () {}
@@ -571,31 +585,19 @@ private:
     void drawStampChordPreview (juce::Graphics&) {}
     void drawCustomStampGhost (juce::Graphics&) {}
     void drawChordsPalette (juce::Graphics&) {}
-    void drawBrushPanel (juce::Graphics& g)
-    {
-        if (brushPanelPainter)
-            brushPanelPainter (g);
-    }
+    void drawBrushPanel (juce::Graphics& g) { paintOwnerPass (g, OwnerSlot::brushPanel); }
     void drawPlaybackCursor (juce::Graphics& g);
     /** The labels over the notes the playhead struck. */
     void drawStrikeLabels (juce::Graphics& g);
     void drawPitchPointLabels (juce::Graphics& g);
-    void drawPitchPaintPanel (juce::Graphics& g)
-    {
-        if (pitchPaintPainter)
-            pitchPaintPainter (g);
-    }
+    void drawPitchPaintPanel (juce::Graphics& g) { paintOwnerPass (g, OwnerSlot::pitchPaint); }
     void drawRunner (juce::Graphics& g);
     // The runner's 36 frames, cut from its strip on first use, and the same tinted for a colour.
     void loadRunnerFrames ();
     void tintRunnerFrames (juce::uint32 colour);
     std::vector<juce::Image> runnerFrames, runnerTintedFrames;
     juce::uint32 runnerTint = 0;
-    void paintScanPanel (juce::Graphics& g)
-    {
-        if (scanPanelPainter)
-            scanPanelPainter (g);
-    }
+    void paintScanPanel (juce::Graphics& g) { paintOwnerPass (g, OwnerSlot::scanPanel); }
     void drawPianoKeys (juce::Graphics& g);
     void drawMicroPitchTicks (juce::Graphics& g);
     // The cursor's parts and what it remembers between frames: the beat it was drawn at last

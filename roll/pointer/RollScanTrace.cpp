@@ -53,10 +53,7 @@ ScanTraceStroke& scanTraceStroke (PianoRollEditor& roll)
 {
     auto& panel = scanPanelState (roll.scans);
     if (panel.traceStroke == nullptr)
-    {
         panel.traceStroke = std::make_shared<ScanTraceStroke> ();
-        roll.painter.tracePreviewPainter = [&roll] (juce::Graphics& g) { drawTracedNotes (roll, g); };
-    }
     return *panel.traceStroke;
 }
 
