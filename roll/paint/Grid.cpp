@@ -50,12 +50,6 @@ float groovedBeatToX (const RollGeometry& geometry, const TimeGridState& grid, d
 }
 } // namespace
 
-int RollPainter::gridSubdivisions () const noexcept
-{
-    return gridSubdivisionsPerBeat (view.timeGrid.division, settings.gridDetail * geometry.pixelsPerBeat (),
-                                    settings.gridAppear);
-}
-
 std::uint64_t RollPainter::gridCacheKey () const
 {
     const auto& theme = Theme::get ();

@@ -19,13 +19,6 @@ juce::Rectangle<int> gridColumn (const RollGeometry& geo)
 }
 } // namespace
 
-float RollPainter::rowCentreOf (double pitch) const noexcept
-{
-    const float rowH = geometry.pixelsPerRow ();
-    return (float) (geometry.pitchToRowPosition (pitch) - geometry.scrollY) * rowH + (float) geometry.headerHeight
-           + rowH / 2.0f;
-}
-
 void RollPainter::drawLeftEdgeShadow (juce::Graphics& g)
 {
     const auto area = geometry.noteArea ();

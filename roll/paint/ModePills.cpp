@@ -7,28 +7,6 @@
 namespace quirkstave
 {
 
-float RollPainter::noteAreaBottom () const noexcept
-{
-    const float p = juce::jlimit (0.0f, 1.0f, geometry.expressionPanelReveal), s = geometry.uiScale;
-    const float t = (3.0f - 2.0f * p) * p * p;
-    const float m = juce::jmax (20.0f, 8.0f * s);
-    return (float) getHeight () - (float) std::lround (t * (float) (geometry.expressionLaneHeight + 18))
-           - t * (float) geometry.expressionTabStripHeight - (m + t * (8.0f * s - m));
-}
-
-float RollPainter::cornerButtonsTop () const noexcept
-{
-    const float s = geometry.uiScale;
-    return noteAreaBottom () - 24.0f * s - 28.0f * s - 28.0f * s - (view.cursor.plugin ? 28.0f * s : 0.0f);
-}
-
-bool RollPainter::chromeHidden () const noexcept
-{
-    const auto& p = view.panels;
-    return p.helpBarOpen || p.designPanelOpen || p.preferencesOpen || p.cameraSettingsOpen || p.shortcutsOverlayOpen
-           || p.exportModalOpen || currentTool == 6;
-}
-
 void RollPainter::drawModePills (juce::Graphics& g)
 {
     painted.statusPanelRect = {};

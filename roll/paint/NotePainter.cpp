@@ -71,28 +71,6 @@ double sharedBendOffsetAt (const std::vector<NoteData>& notes, double beat) noex
     return winner != nullptr ? winner->pitchOffsetAtBeat (beat) : 0.0;
 }
 
-NoteGeometry RollPainter::noteGeometry (const NoteData& n) const noexcept
-{
-    NoteGeometry ng;
-    ng.exact = n.nn + n.mp;
-    ng.x = geometry.beatToX (n.start);
-    ng.w = geometry.pixelsPerBeat () * (float) n.len;
-    ng.rowH = geometry.pixelsPerRow ();
-    ng.pitchY = geometry.pitchToY (ng.exact);
-    ng.centreY = ng.pitchY + ng.rowH / 2.0f;
-    ng.T =
-        naming.grid.isEdoGrid () ? juce::jmin (ng.rowH, (float) naming.grid.pitchDivisionStep () * ng.rowH) : ng.rowH;
-    return ng;
-}
-
-float RollPainter::offsetY (const NoteGeometry& ng, double offset) const noexcept
-{
-    // Unfolded rows are a plain scale, and ng.rowH already holds it (curves ask this per pixel).
-    if (! geometry.isFoldedRows ())
-        return ng.unfoldedOffsetY (offset);
-    return ng.centreY + geometry.pitchOffsetToDeltaY (ng.exact, offset);
-}
-
 bool scanLayerDimsNotes (const RollView& view) noexcept
 {
     if (! view.settings.scanGhostNotes)

@@ -18,23 +18,6 @@
 namespace quirkstave
 {
 
-bool RollPainter::clipToRevealedBeats (juce::Graphics& g) const
-{
-    if (! revealMode || ! isPlaying.load ())
-        return false;
-    const double b = view.displayedPlayheadBeat ();
-    if (b < 0.0)
-        return false;
-    const auto area = geometry.noteArea ();
-    const int left = juce::roundToInt (area.getX ());
-    const int width = (int) (geometry.beatToX (b) - (float) left);
-    if (width <= 0)
-        return false;
-    const int top = (int) juce::jmin ((float) getHeight (), area.getY ());
-    g.reduceClipRegion (left, top, width, getHeight () - top);
-    return true;
-}
-
 namespace
 {
 juce::Colour baselineColour ()

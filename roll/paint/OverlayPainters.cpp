@@ -79,13 +79,6 @@ void drawBoxHandles (juce::Graphics& g, juce::Rectangle<float> box, juce::Rectan
 }
 } // namespace
 
-juce::Rectangle<float> RollPainter::visibleNoteArea () const noexcept
-{
-    const auto area = geometry.noteArea ();
-    const float top = (float) geometry.headerHeight;
-    return {(float) geometry.keysWidth, top, (float) getWidth () - (float) geometry.keysWidth, area.getBottom () - top};
-}
-
 void RollPainter::drawRazorLine (juce::Graphics& g)
 {
     const auto& m = view.gestures;

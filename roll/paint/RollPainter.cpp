@@ -6,7 +6,7 @@
 namespace quirkstave
 {
 
-RollPainter::RollPainter (const RollView& v, PaintProfile& p) : view (v), profile (p) {}
+RollPainter::RollPainter (const RollView& v, PaintProfile& p) : RollViewReader (v), profile (p) {}
 
 RollPainter::~RollPainter () = default;
 

@@ -10,9 +10,11 @@
 #include "roll/paint/Occlusion.h"
 #include "roll/paint/PaintProfile.h"
 #include "roll/paint/PaintWorkers.h"
+#include "roll/paint/PaintedAreas.h"
 #include "roll/paint/RibbonRaster.h"
 #include "roll/paint/RollPass.h"
 #include "roll/paint/RollView.h"
+#include "roll/paint/RollViewReader.h"
 #include "roll/paint/ScanLayerPaint.h"
 #include "roll/paint/StripPieces.h"
 #include "roll/paint/ToolBarLayout.h"
@@ -73,109 +75,13 @@ struct NotesLayerKey
     }
 };
 
-/** Where the last frame drew what a click may hit; emptied by every frame and set again by the
-    stages that draw them. Message thread. */
-struct PaintedAreas
-{
-    juce::Rectangle<float> keyboardBanner, playbackOffsetChip, noticeClose;
-    std::array<juce::Rectangle<float>, 2> loopFlagRects; // start, end
-    juce::Rectangle<float> loopDeleteRect;
-    // The time selection's clear button and its start and end handles (empty when not shown).
-    juce::Rectangle<float> timeSelectionClear;
-    std::array<juce::Rectangle<float>, 2> timeSelectionHandles;
-    juce::Rectangle<float> scanCancelRect;
-    // The active scan layer's grip tab, and what the frame asked of the layers' analysers.
-    juce::Rectangle<float> scanGripTab;
-    std::vector<ScanFineRequest> scanFineRequests;
-    // The status strip and its pills, by the pill's id (1 time snap, 2 pitch snap, 3 Scale Lock,
-    // 4 points, 5 tuning, 6 grid division, 7 pitch grid), and the Export button.
-    juce::Rectangle<float> statusPanelRect;
-    std::array<juce::Rectangle<float>, 8> pillRects;
-    juce::Rectangle<float> exportButtonRect;
-    // The help bar: the panel and its buttons, tabs, switches and scale buttons.
-    struct HelpBar
-    {
-        juce::Rectangle<float> bounds, docs, allShortcuts, close, showOnStartup, theme, laggy, renderer;
-        std::array<juce::Rectangle<float>, 7> tabs;
-        std::array<juce::Rectangle<float>, 6> scales;
-        float top = -1.0f;
-    };
-    HelpBar helpBar;
-    // The corner buttons, banners, dialog and chips of the dialogs group.
-    juce::Rectangle<float> statesButtonRect, linkButtonRect, helpButtonRect;
-    juce::Rectangle<float> keyboardBannerRect, keyboardBannerCloseRect;
-    juce::Rectangle<float> synthSwapDialogRect, synthSwapConfirmRect, synthSwapCancelRect;
-    juce::Rectangle<float> recArmChipBounds;
-    // The navigation dock.
-    juce::Rectangle<float> navBarBounds, navBarLeftButton, navBarRightButton, navBarPopOutButton, navViewportBounds;
-    juce::Rectangle<float> navPopupBounds, navPopupDockButton, navPopupZoomOutButton, navPopupZoomInButton,
-        navPopupMapBounds;
-    // The pitches the navigator's map shows, lowest at its bottom.
-    int navMapLow = 0, navMapHigh = 127;
-    // The quick action bar: buttons by id, the chevron, the flip pair and the gear.
-    std::array<juce::Rectangle<float>, 10> quickBarButtonRects;
-    juce::Rectangle<float> quickBarChevronRect, flipButtonRect, flipPairRect, gearFlyoutRect;
-    // A sliding part of the bar asks for the bar's area to be painted again.
-    bool repaintAreaAgain = false;
-    // The shortcuts overlay's buttons: of the list view, and of the customize view.
-    juce::Rectangle<float> shortcutCustomizeButtonRect, shortcutCloseButtonRect, shortcutResetDefaultsRect,
-        shortcutDoneRect;
-    // The list's scroll bar (empty when the list fits) and how far it scrolls.
-    juce::Rectangle<float> shortcutScrollTrack, shortcutScrollThumb;
-    float shortcutScrollMax = 0.0f;
-    // The LFO genesis brackets in drawing order (what the hovered index counts).
-    struct GenesisBracket
-    {
-        int noteId = -1, firstPoint = 0, endPoint = -1;
-        juce::Rectangle<float> area;
-    };
-    std::vector<GenesisBracket> lfoGenesisBrackets;
-    // The LFO controls: the speed panel with its lock toggles (start, end), the shape and flip
-    // buttons and the depth edge's end stems of the active LFO (left, right).
-    juce::Rectangle<float> speedPanelRect, lfoShapeButtonRect, lfoFlipButtonRect;
-    std::array<juce::Rectangle<float>, 2> speedLockButtonRects, depthEndHandleRects;
-    // The note selection box's warp hint and its close box.
-    juce::Rectangle<float> warpHintRect, warpHintCloseRect;
-    /** The IMAGE panel: opacity, position X, position Y, scale W, scale H, the lock, "Clear Image";
-        and the panel's bounds (empty when it did not show). */
-    std::array<juce::Rectangle<float>, 7> imagePanelRects;
-    juce::Rectangle<float> imagePanelBounds;
-    /** The Scan panel as it was drawn (empty while it is closed). */
-    juce::Rectangle<float> scanPanel;
-    /** The repeat span's left and right handles and its badge (empty when not drawn). */
-    juce::Rectangle<float> repeatLeftHandle, repeatRightHandle, repeatBadge;
-    /** The header tip was drawn; how the hover tip was drawn and, once whole, where (a partial
-        repaint leaves what a whole one found). */
-    bool headerTipVisible = false;
-    juce::Rectangle<float> headerTipRect;
-    enum class TipPaint
-    {
-        notPainted,
-        hidden,
-        partly,
-        whole
-    };
-    TipPaint hoverTip = TipPaint::notPainted;
-    juce::Rectangle<int> hoverTipBounds;
-    // A pass that animates asks for another frame.
-    bool repaintAgain = false;
-};
-
-/** A small mark on the ruler: the beat numbers collect them, the timeline bar draws them over
-    its strip. */
-struct RulerTick
-{
-    float x = 0.0f, top = 0.0f, bottom = 0.0f;
-    juce::uint32 colour = 0;
-};
-
 /** Paints frames of the piano roll from its view: the grid, the notes layer (cached, placed from
     pictures of earlier frames, culled where later notes hide earlier ones, written by strips of rows
     on the painting threads) and every pass around them, in a fixed pipeline of named stages. It
     reads only the view and writes pixels, the profile and the areas it painted.
 
     Everything here is for the message thread unless a comment says otherwise. */
-class RollPainter final : public RollFrame
+class RollPainter final : public RollViewReader, public RollFrame
 {
 public:
     RollPainter (const RollView& view, PaintProfile& profile);
@@ -270,9 +176,6 @@ public:
     ToolButtonLayout toolButtonLayout () const;
     /** How often the navigation strip's picture was made (tests look). */
     int navStripRenders = 0;
-    /** The status strip's and the corner stack's bottom line, and the corner stack's top. */
-    float noteAreaBottom () const noexcept;
-    float cornerButtonsTop () const noexcept;
     /** What to repaint when the quick action bar changes: its elements of the last paint grown
         by 4 px, or the whole roll before it was drawn. */
     juce::Rectangle<int> quickBarRepaintBounds () const noexcept;
@@ -285,8 +188,6 @@ public:
     float lastPaintPixelScale = 1.0f;
 
     //==================================================================== grid
-    /** Grid lines per beat for the division and the zoom: 0 for bar lines only. */
-    int gridSubdivisions () const noexcept;
     /** Every note sounding at the displayed playhead: base pitch and curve offset. */
     void collectSoundingPitches (std::vector<SoundingPair>& out) const;
     std::vector<SoundingPair> soundingScratch;
@@ -330,9 +231,6 @@ public:
     /** The centre line (x rising) and half thickness that a bent note's outline surrounds, in
         pixels at the current geometry; false for a plain bar, whose outline is its rounded body. */
     bool noteOutlineCentre (const NoteData& note, std::vector<float>& xs, std::vector<float>& ys, float& radius) const;
-    /** In Reveal mode while playing, clips to the beats left of the playhead; false otherwise. */
-    bool clipToRevealedBeats (juce::Graphics& g) const;
-    NoteGeometry noteGeometry (const NoteData& note) const noexcept;
     /** Where the label is drawn (empty when it is not), with the note moved right by shiftX. */
     juce::Rectangle<int> noteLabelBox (const NoteData& note, float shiftX) const;
     /** Top y of the drawn ribbon along each pitch LFO, by (note id, LFO index). */
@@ -376,7 +274,6 @@ public:
 private:
     friend struct RollPaintAccess;
 
-    const RollView& view;
     PaintProfile& profile;
 
     PaintedAreas& areas () noexcept override { return painted; }
@@ -390,29 +287,6 @@ private:
         if (auto* pass = ownerPasses[(size_t) slot])
             pass->paint (g, view, *this);
     }
-
-    // What the frame paints, read from the view and never written: the painters' own names for it.
-    const std::vector<NoteData>& notes = view.notes;
-    const std::vector<CCAutomationLane>& lanes = view.lanes;
-    RollGeometry& geometry = view.geometry;
-    RollNaming& naming = view.naming;
-    const std::set<int>& selectedNoteIds = view.selectedNoteIds;
-    const std::set<std::pair<int, int>>& selectedPoints = view.selectedPoints;
-    const int& focusedNoteId = view.focusedNoteId;
-    const std::int64_t& syncedVersion = view.notesVersion;
-    const PaintSettings& settings = view.settings;
-    const RollFonts& fonts = view.fonts;
-    const std::atomic<bool>& isPlaying = view.isPlaying;
-    const bool &cleanMode = view.cleanMode, &revealMode = view.revealMode,
-               &editingTriggerPattern = view.editingTriggerPattern, &pitchPointsHidden = view.pitchPointsHidden;
-    const float& curveThickness = view.curveThickness;
-    const int& currentTool = view.currentTool;
-    bool isNoteSelected (int id) const { return view.isNoteSelected (id); }
-    bool soloInForce () const noexcept { return view.soloInForce; }
-    bool monoBendOutput () const noexcept { return view.monoBendOutput; }
-    double nowMs () const noexcept { return view.frameMs; }
-    int getWidth () const noexcept { return view.geometry.width; }
-    int getHeight () const noexcept { return view.geometry.height; }
 
     // Each note of the view's notes with the stamp it was copied at, and the curve tables made of
     // it by the painting thread that first builds the note's ribbon. The message thread sizes
@@ -497,8 +371,6 @@ private:
     void drawKeysPitchMarkers (juce::Graphics& g);
     void drawHoldRingAndSegment (juce::Graphics& g);
     void drawDropOverlay (juce::Graphics& g);
-    /** The y of a fractional pitch's row centre. */
-    float rowCentreOf (double pitch) const noexcept;
 
     // Drawers of the roll's passes. One that draws into the frame calls settleBackground first
     // (the grid's rows may still be held).
@@ -571,8 +443,6 @@ private:
         badge is dragged, the faded copies and the count. Records the three hit rectangles. */
     void drawRepeatSpan (juce::Graphics&);
     void drawPointSelectionBoundingBox (juce::Graphics& g);
-    // The note area from the keys to the roll's right edge, the header to the note area's bottom.
-    juce::Rectangle<float> visibleNoteArea () const noexcept;
     void drawFreeTransformPanel (juce::Graphics& g) { paintOwnerPass (g, OwnerSlot::freeTransform); }
     void drawDetunePanel (juce::Graphics& g) { paintOwnerPass (g, OwnerSlot::detunePanel); }
     void drawRazorLine (juce::Graphics& g);
@@ -620,8 +490,6 @@ private:
     void drawHelpBar (juce::Graphics& g);
     bool helpBarFadeStarted = false;
     juce::uint32 helpBarFadeStartMs = 0;
-    // While the help bar, a modal or the Perform tool has the grid's corner, its chrome hides.
-    bool chromeHidden () const noexcept;
     // The navigation dock's parts, its pitch range and the docked strip's picture of the notes.
     void updateNavPitchRange ();
     void drawNavNotes (juce::Graphics& g, juce::Rectangle<float> r, double first, double last, int low, int high);
@@ -1008,12 +876,10 @@ private:
     std::int64_t chopSliceCacheVersion = -2;
     float chopSliceCacheZoom = -1.0f;
     const SliceSet& chopSlicesFor (const NoteData& note);
-    float offsetY (const NoteGeometry& ng, double offset) const noexcept;
     juce::Colour noteColourAt (const NoteData& note, double t) const;
     /** The (low, high) colour by pitch maps through: the roll's one range in "Global" mapping,
         else the notes' own. */
     std::pair<double, double> pitchColourRange () const noexcept;
-    const std::vector<GradientPreset>& gradientPresets = view.gradientPresets;
     float noteAlpha (const NoteData& note) const;
     void paintRibbon (juce::Graphics& g, const NoteData& note, bool selected, float u);
     // Where and how a bent note's ribbon is built at the current view, for the clip (user area).
