@@ -1,6 +1,6 @@
 #include "appearance/Theme.h"
+#include "roll/paint/DialogPasses.h"
 #include "roll/paint/PaintHelpers.h"
-#include "roll/paint/RollPainter.h"
 
 #include <cmath>
 
@@ -54,7 +54,7 @@ void fillRoundedButton (juce::Graphics& g, juce::Rectangle<float> r, float corne
 }
 } // namespace
 
-void RollPainter::drawCornerButtons (juce::Graphics& g)
+void CornerButtonsPass::paint (juce::Graphics& g, const RollView&, RollFrame&)
 {
     const float s = geometry.uiScale, b = 24.0f * s;
     const float x = geometry.noteArea ().getRight () - 24.0f * s - 8.0f * s;
@@ -67,7 +67,8 @@ void RollPainter::drawCornerButtons (juce::Graphics& g)
         return;
     settleBackground ();
     const auto& theme = Theme::get ();
-    paintOwnerPass (g, OwnerSlot::statesButton);
+    if (statesButton != nullptr)
+        statesButton->paint (g, view, frame);
 
     auto colour = theme.accent ();
     if (theme.isLight () && perceivedBrightness (colour) > 0.7f)
@@ -111,7 +112,7 @@ void RollPainter::drawCornerButtons (juce::Graphics& g)
     g.drawText ("?", painted.helpButtonRect, juce::Justification::centred, false);
 }
 
-void RollPainter::drawHelpBarFade (juce::Graphics& g)
+void HelpBarPass::paint (juce::Graphics& g, const RollView&, RollFrame&)
 {
     if (! view.panels.helpBarOpen)
     {
@@ -139,7 +140,7 @@ void RollPainter::drawHelpBarFade (juce::Graphics& g)
     painted.repaintAgain = true;
 }
 
-void RollPainter::drawBypassBanner (juce::Graphics& g)
+void BypassBannerPass::paint (juce::Graphics& g, const RollView&, RollFrame&)
 {
     settleBackground ();
     const float s = geometry.uiScale;
@@ -167,7 +168,7 @@ void RollPainter::drawBypassBanner (juce::Graphics& g)
                 false);
 }
 
-void RollPainter::drawKeyboardBanner (juce::Graphics& g)
+void KeyboardBannerPass::paint (juce::Graphics& g, const RollView&, RollFrame&)
 {
     const auto& p = view.panels;
     if (! view.chrome.computerKeyboardMode || p.shortcutsOverlayOpen || p.designPanelOpen || p.helpBarOpen
@@ -216,7 +217,7 @@ void RollPainter::drawKeyboardBanner (juce::Graphics& g)
     g.drawLine (c.x - 4.0f * s, c.y + 4.0f * s, c.x + 4.0f * s, c.y - 4.0f * s, 1.6f * s);
 }
 
-void RollPainter::drawSynthSwapDialog (juce::Graphics& g)
+void SynthSwapDialogPass::paint (juce::Graphics& g, const RollView&, RollFrame&)
 {
     const auto& chrome = view.chrome;
     if (! chrome.synthSwapDialogOpen)
@@ -308,7 +309,7 @@ void RollPainter::drawSynthSwapDialog (juce::Graphics& g)
     g.drawText (restore ? "Restore" : "Swap Synth", confirm, juce::Justification::centred, false);
 }
 
-void RollPainter::drawRecArmChip (juce::Graphics& g)
+void RecArmChipPass::paint (juce::Graphics& g, const RollView&, RollFrame&)
 {
     painted.recArmChipBounds = {};
     if (! view.hostAttached || ! view.chrome.recordArmed)
@@ -339,7 +340,7 @@ void RollPainter::drawRecArmChip (juce::Graphics& g)
                 juce::Justification::centredRight, false);
 }
 
-void RollPainter::drawPlaybackOffsetChip (juce::Graphics& g)
+void PlaybackOffsetChipPass::paint (juce::Graphics& g, const RollView&, RollFrame&)
 {
     const int o = view.chrome.playbackOffsetMs;
     if (! view.hostAttached || o == 0)

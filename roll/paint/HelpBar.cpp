@@ -1,5 +1,5 @@
 #include "appearance/Theme.h"
-#include "roll/paint/RollPainter.h"
+#include "roll/paint/DialogPasses.h"
 
 namespace quirkstave
 {
@@ -50,7 +50,7 @@ juce::Path stripShape (juce::Rectangle<float> r, bool first, bool last)
 }
 } // namespace
 
-void RollPainter::drawHelpBar (juce::Graphics& g)
+void HelpBarPass::drawHelpBar (juce::Graphics& g)
 {
     const auto& panels = view.panels;
     const float s = panels.helpBarScale;

@@ -36,13 +36,13 @@ void RollPainter::drawBackgroundImage (juce::Graphics& g)
     g.setOpacity (1.0f);
 }
 
-float RollPainter::paintImagePanel (juce::Graphics& g)
+void ImagePanelPass::paint (juce::Graphics& g, const RollView&, RollFrame&)
 {
     for (auto& r : painted.imagePanelRects)
         r = {};
     painted.imagePanelBounds = {};
     if (! view.imagePanelOpen || ! view.backgroundImage.isValid ())
-        return 0.0f;
+        return;
 
     settleBackground ();
     const float s = fonts.uiScale;
@@ -133,7 +133,6 @@ float RollPainter::paintImagePanel (juce::Graphics& g)
     painted.imagePanelRects[6] = clear;
 
     painted.imagePanelBounds = panel;
-    return W;
 }
 
 } // namespace quirkstave

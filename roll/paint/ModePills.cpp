@@ -1,13 +1,13 @@
 #include "appearance/Theme.h"
+#include "roll/paint/DialogPasses.h"
 #include "roll/paint/PaintHelpers.h"
-#include "roll/paint/RollPainter.h"
 
 #include <cmath>
 
 namespace quirkstave
 {
 
-void RollPainter::drawModePills (juce::Graphics& g)
+void ModePillsPass::paint (juce::Graphics& g, const RollView&, RollFrame&)
 {
     painted.statusPanelRect = {};
     painted.pillRects = {};
@@ -98,7 +98,7 @@ void RollPainter::drawModePills (juce::Graphics& g)
     }
 }
 
-void RollPainter::drawExportButton (juce::Graphics& g)
+void ExportButtonPass::paint (juce::Graphics& g, const RollView&, RollFrame&)
 {
     painted.exportButtonRect = {};
     if (chromeHidden ())

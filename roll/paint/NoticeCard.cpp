@@ -1,9 +1,9 @@
-#include "roll/paint/RollPainter.h"
+#include "roll/paint/DialogPasses.h"
 
 namespace quirkstave
 {
 
-void RollPainter::drawNoticeCard (juce::Graphics& g)
+void NoticeCardPass::paint (juce::Graphics& g, const RollView&, RollFrame&)
 {
     painted.noticeClose = {};
     const auto& notice = view.notice;

@@ -346,28 +346,25 @@ void RollPainter::paintStages (juce::Graphics& g)
         paintOwnerPass (g, OwnerSlot::voiceTrace);
     }
     markPaintStage ("drawVoiceTrace");
-    drawModePills (g);
-    markPaintStage ("drawModePills");
-    drawExportButton (g);
-    paintImagePanel (g);
-    markPaintStage ("drawImageOverlayPanel");
-    drawCornerButtons (g);
-    drawHeaderTip (g);
-    markPaintStage ("drawHeaderTip");
+    runPass (g, modePills);
+    runPass (g, exportButton);
+    runPass (g, imagePanel);
+    runPass (g, cornerButtons);
+    runPass (g, headerTip);
     paintOwnerPass (g, modalSlot (ModalPlace::pitchRangeGuides));
-    drawHoverTip (g);
+    runPass (g, hoverTip);
     drawTimedHint (g);
     drawGradientRangeHandles (g);
     paintOwnerPass (g, modalSlot (ModalPlace::colourPicker));
-    drawHelpBarFade (g);
+    runPass (g, helpBar);
     paintOwnerPass (g, modalSlot (ModalPlace::designAndExport));
     if (view.chrome.hostBypassed)
-        drawBypassBanner (g);
-    drawNoticeCard (g);
+        runPass (g, bypassBanner);
+    runPass (g, noticeCard);
     drawHoldRingAndSegment (g);
-    drawKeyboardBanner (g);
+    runPass (g, keyboardBanner);
     if (view.panels.shortcutsOverlayOpen)
-        drawShortcutsOverlay (g);
+        runPass (g, shortcutsOverlay);
     drawDropOverlay (g);
     paintOwnerPass (g, modalSlot (ModalPlace::preferencesCameraAndScan));
     if (geometry.navBarShown && geometry.navBarPoppedOut)
@@ -387,14 +384,14 @@ void RollPainter::paintStages (juce::Graphics& g)
     if (view.linkPanelShown)
     {
         markPaintStage ("drawLinkPanel");
-        drawHeaderTip (g); // over the Link panel too
+        headerTip.paint (g, view, *this); // over the Link panel too, under its own stage
     }
-    drawSynthSwapDialog (g);
+    runPass (g, synthSwapDialog);
     paintOwnerPass (g, OwnerSlot::linkDragPreview); // settles the background itself when it draws
-    drawRecArmChip (g);
+    runPass (g, recArmChip);
     paintOwnerPass (g, OwnerSlot::recArmPanel);
     markPaintStage ("drawRecArmPanel");
-    drawPlaybackOffsetChip (g);
+    runPass (g, playbackOffsetChip);
     paintOwnerPass (g, modalSlot (ModalPlace::expressionDefaults));
     if (view.mpeRecordModalOpen)
     {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/CurveCursor.h"
+#include "roll/paint/DialogPasses.h"
 #include "roll/paint/LayerBlend.h"
 #include "roll/paint/LayerRows.h"
 #include "roll/paint/LfoGeometry.h"
@@ -313,7 +314,6 @@ private:
     /** Paints the LFO Generator's preview copy in place of the note; false when it has none. */
     bool paintLfoPreview (juce::Graphics& g, const NoteData& note, bool selected);
     void drawDeletePops (juce::Graphics& g);
-    void drawNoticeCard (juce::Graphics& g);
 
     // Written by the message thread; read by the painting threads during its run.
     ClipFill clipFill;
@@ -476,20 +476,7 @@ private:
     void drawPlayheadHead (juce::Graphics& g, float x, juce::Colour colour, float halfWidth, float height, float alpha);
     // The drag audition's marks: curves over the grid, or ticks on the keys.
     void drawDragAuditionHighlight (juce::Graphics& g, bool keysMode);
-    // The chrome of the dialogs group.
-    void drawExportButton (juce::Graphics& g);
-    void drawHelpBarFade (juce::Graphics& g);
-    void drawBypassBanner (juce::Graphics& g);
-    void drawKeyboardBanner (juce::Graphics& g);
-    void drawShortcutsOverlay (juce::Graphics& g);
     void drawNavPopup (juce::Graphics& g);
-    void drawSynthSwapDialog (juce::Graphics& g);
-    void drawRecArmChip (juce::Graphics& g);
-    void drawPlaybackOffsetChip (juce::Graphics& g);
-    // The quick help bar and the rectangles its presses test (roll/paint/HelpBar.cpp).
-    void drawHelpBar (juce::Graphics& g);
-    bool helpBarFadeStarted = false;
-    juce::uint32 helpBarFadeStartMs = 0;
     // The navigation dock's parts, its pitch range and the docked strip's picture of the notes.
     void updateNavPitchRange ();
     void drawNavNotes (juce::Graphics& g, juce::Rectangle<float> r, double first, double last, int low, int high);
@@ -505,18 +492,8 @@ private:
         juce::uint32 accent = 0, renderedMs = 0;
     } navStripCache;
     void drawExpressionPanel (juce::Graphics& g); // the expression lane panel (LanePanelPainter)
-    void drawModePills (juce::Graphics& g);
-    /** The IMAGE panel at the note area's right while it is open and a background picture exists;
-        records its rectangles and returns its width (0 when it did not show). */
-    float paintImagePanel (juce::Graphics& g);
     /** The background picture under the notes, clipped to the grid column. */
     void drawBackgroundImage (juce::Graphics& g);
-    void drawCornerButtons (juce::Graphics& g);
-    /** The header tip once its time has come: heading, wrapped body and the yellow second
-        paragraph, above its anchor (below it near the top) or where it was placed. */
-    void drawHeaderTip (juce::Graphics& g);
-    /** The hover tip near the pointer once its time has come, red for a warning. */
-    void drawHoverTip (juce::Graphics& g);
     // Nothing in the roll times a hint bubble of its own: the tips above are its hints.
     void drawTimedHint (juce::Graphics&) {}
     // The expression gradient's range handles belong to the Note Design card, which paints them
@@ -981,6 +958,29 @@ private:
     void queueStackMarks ();
     void drawOriginGhosts (juce::Graphics& g);
     void drawLiveTakes (juce::Graphics& g);
+
+    // Paints a pass of the pipeline, and marks its stage when it has one.
+    void runPass (juce::Graphics& g, RollPass& pass)
+    {
+        pass.paint (g, view, *this);
+        if (const char* label = pass.stage ())
+            markPaintStage (label);
+    }
+    // The dialogs group's passes.
+    ModePillsPass modePills{view, *this};
+    ExportButtonPass exportButton{view, *this};
+    ImagePanelPass imagePanel{view, *this};
+    CornerButtonsPass cornerButtons{view, *this, ownerPasses[(size_t) OwnerSlot::statesButton]};
+    HeaderTipPass headerTip{view, *this};
+    HoverTipPass hoverTip{view, *this};
+    HelpBarPass helpBar{view, *this};
+    BypassBannerPass bypassBanner{view, *this};
+    NoticeCardPass noticeCard{view, *this};
+    KeyboardBannerPass keyboardBanner{view, *this};
+    ShortcutsOverlayPass shortcutsOverlay{view, *this};
+    SynthSwapDialogPass synthSwapDialog{view, *this};
+    RecArmChipPass recArmChip{view, *this};
+    PlaybackOffsetChipPass playbackOffsetChip{view, *this};
     JUCE_DECLARE_NON_COPYABLE (RollPainter)
 };
 

@@ -1,6 +1,6 @@
 #include "appearance/Theme.h"
+#include "roll/paint/DialogPasses.h"
 #include "roll/paint/PaintHelpers.h"
-#include "roll/paint/RollPainter.h"
 
 #include <cmath>
 
@@ -94,7 +94,7 @@ void drawShortcutsOverlayScrollbar (juce::Graphics& g, float x, float top, float
 }
 } // namespace
 
-void RollPainter::drawShortcutsOverlay (juce::Graphics& g)
+void ShortcutsOverlayPass::paint (juce::Graphics& g, const RollView&, RollFrame&)
 {
     settleBackground ();
     const auto& o = view.shortcuts;

@@ -1,4 +1,4 @@
-#include "roll/paint/RollPainter.h"
+#include "roll/paint/DialogPasses.h"
 
 #include <cmath>
 
@@ -21,7 +21,7 @@ juce::Rectangle<float> hoverTipBoundsFor (const juce::String& text, const juce::
     return {x, juce::jmax (2.0f, y), w, h};
 }
 
-void RollPainter::drawHeaderTip (juce::Graphics& g)
+void HeaderTipPass::paint (juce::Graphics& g, const RollView&, RollFrame&)
 {
     const auto& tip = view.tips;
     if (tip.heading.isEmpty () || nowMs () < tip.showAt)
@@ -109,7 +109,7 @@ void RollPainter::drawHeaderTip (juce::Graphics& g)
     }
 }
 
-void RollPainter::drawHoverTip (juce::Graphics& g)
+void HoverTipPass::paint (juce::Graphics& g, const RollView&, RollFrame&)
 {
     const auto& tip = view.tips;
     if (tip.hoverText.isEmpty () || nowMs () < tip.hoverShowAt)
