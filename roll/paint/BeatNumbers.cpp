@@ -1,14 +1,14 @@
 #include "appearance/RulerText.h"
 #include "appearance/Theme.h"
 #include "roll/paint/PaintHelpers.h"
-#include "roll/paint/RollPainter.h"
+#include "roll/paint/RulerPasses.h"
 
 #include <cmath>
 
 namespace quirkstave
 {
 
-void RollPainter::drawBeatNumbers (juce::Graphics& g)
+void BeatNumbersPass::paint (juce::Graphics& g, const RollView&, RollFrame&)
 {
     rulerTicks.clear ();
     const auto& geo = geometry;

@@ -1,11 +1,11 @@
 #include "appearance/Theme.h"
-#include "roll/paint/RollPainter.h"
+#include "roll/paint/RulerPasses.h"
 
 namespace quirkstave
 {
 
-void RollPainter::drawRulerFlag (juce::Graphics& g, float x, int direction, juce::Colour fill, float alpha,
-                                 bool highlighted, juce::Colour outline, float outlineWidth)
+void LoopMarkersPass::drawRulerFlag (juce::Graphics& g, float x, int direction, juce::Colour fill, float alpha,
+                                     bool highlighted, juce::Colour outline, float outlineWidth)
 {
     const float top = (float) (geometry.headerHeight - geometry.headerTimelineRowHeight), d = (float) direction;
     juce::Path flag;
@@ -26,7 +26,7 @@ void RollPainter::drawRulerFlag (juce::Graphics& g, float x, int direction, juce
     }
 }
 
-void RollPainter::drawLoopMarkers (juce::Graphics& g)
+void LoopMarkersPass::paint (juce::Graphics& g, const RollView&, RollFrame&)
 {
     const auto& geo = geometry;
     const float keys = (float) geo.keysWidth, width = (float) getWidth (), height = (float) getHeight ();

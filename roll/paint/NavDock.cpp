@@ -1,7 +1,7 @@
 #include "appearance/Theme.h"
 #include "model/CurveMath.h"
 #include "roll/paint/PaintHelpers.h"
-#include "roll/paint/RollPainter.h"
+#include "roll/paint/RulerPasses.h"
 
 #include <cmath>
 
@@ -35,7 +35,7 @@ double navCurveAt (const std::vector<PitchPoint>& points, double t) noexcept
 }
 } // namespace
 
-void RollPainter::updateNavPitchRange ()
+void NavDockPass::updateNavPitchRange ()
 {
     if (view.notesVersion == navPitchRangeVersion && navPitchRangeVersion >= 0)
         return;
@@ -89,7 +89,7 @@ void RollPainter::updateNavPitchRange ()
     navPitchHigh = juce::jmin (127, e + 3);
 }
 
-void RollPainter::drawNavNotes (juce::Graphics& g, juce::Rectangle<float> R, double first, double last, int low,
+void NavDockPass::drawNavNotes (juce::Graphics& g, juce::Rectangle<float> R, double first, double last, int low,
                                 int high)
 {
     if (notes.empty () || last - first < 0.01 || high - low + 1 < 1)
@@ -128,7 +128,7 @@ void RollPainter::drawNavNotes (juce::Graphics& g, juce::Rectangle<float> R, dou
     }
 }
 
-void RollPainter::drawNavViewport (juce::Graphics& g, juce::Rectangle<float> R, double first, double last, int low,
+void NavDockPass::drawNavViewport (juce::Graphics& g, juce::Rectangle<float> R, double first, double last, int low,
                                    int high)
 {
     if (last - first < 0.01 || high - low + 1 < 1)
@@ -198,7 +198,7 @@ void RollPainter::drawNavViewport (juce::Graphics& g, juce::Rectangle<float> R, 
     }
 }
 
-void RollPainter::drawNavArrow (juce::Graphics& g, juce::Rectangle<float> r, bool pointsLeft, bool lit)
+void NavDockPass::drawNavArrow (juce::Graphics& g, juce::Rectangle<float> r, bool pointsLeft, bool lit)
 {
     const auto& theme = Theme::get ();
     const auto accent = theme.accent ();
@@ -226,7 +226,7 @@ void RollPainter::drawNavArrow (juce::Graphics& g, juce::Rectangle<float> r, boo
     g.strokePath (chevron, juce::PathStrokeType (1.6f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 }
 
-void RollPainter::drawNavBar (juce::Graphics& g)
+void NavDockPass::paint (juce::Graphics& g, const RollView&, RollFrame&)
 {
     const auto& geo = geometry;
     const float width = (float) getWidth (), keys = (float) geo.keysWidth;
@@ -342,7 +342,7 @@ void RollPainter::drawNavBar (juce::Graphics& g)
     drawNavViewport (g, S, 0.0, (double) B, low, high);
 }
 
-void RollPainter::drawNavPopup (juce::Graphics& g)
+void NavDockPass::paintPopup (juce::Graphics& g)
 {
     settleBackground ();
     const float s = geometry.uiScale, width = (float) getWidth (), height = (float) getHeight ();

@@ -224,19 +224,15 @@ void RollPainter::paintStages (juce::Graphics& g)
     drawBackgroundImage (g);
 
     PaintStageTimer headnav (&slots[PaintProfile::headnav], timed);
-    drawBeatNumbers (g);
-    markPaintStage ("drawBeatNumbers");
+    runPass (g, beatNumbers);
     drawPlaybackHeader (g);
     markPaintStage ("drawPlaybackBar");
-    drawTimelineBar (g);
-    markPaintStage ("drawTimelineBar");
+    runPass (g, timelineBar);
     if (geometry.navBarShown && ! geometry.navBarPoppedOut)
-        drawNavBar (g);
+        runPass (g, navDock);
     markPaintStage ("drawNavBar");
-    drawLoopMarkers (g);
-    markPaintStage ("drawLoopMarker");
-    drawToolIcons (g);
-    markPaintStage ("drawToolIcons");
+    runPass (g, loopMarkers);
+    runPass (g, toolIcons);
     drawCameraPath (g);
     markPaintStage ("drawCameraPath");
     headnav.close ();
@@ -369,7 +365,7 @@ void RollPainter::paintStages (juce::Graphics& g)
     paintOwnerPass (g, modalSlot (ModalPlace::preferencesCameraAndScan));
     if (geometry.navBarShown && geometry.navBarPoppedOut)
     {
-        drawNavPopup (g);
+        runPass (g, navPopup);
         markPaintStage ("drawNavPopup");
     }
     if (hasPass (OwnerSlot::statesPanel))

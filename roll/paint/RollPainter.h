@@ -16,6 +16,7 @@
 #include "roll/paint/RollPass.h"
 #include "roll/paint/RollView.h"
 #include "roll/paint/RollViewReader.h"
+#include "roll/paint/RulerPasses.h"
 #include "roll/paint/ScanLayerPaint.h"
 #include "roll/paint/StripPieces.h"
 #include "roll/paint/ToolBarLayout.h"
@@ -173,10 +174,6 @@ public:
     bool voiceTraceShown = false; // the trace has something to draw
     /** Empties the areas a frame sets again (a frame into another picture leaves them). */
     void clearPaintedAreas () noexcept { painted.keyboardBanner = painted.playbackOffsetChip = {}; }
-    /** The tool buttons as painted, hovered and pressed. */
-    ToolButtonLayout toolButtonLayout () const;
-    /** How often the navigation strip's picture was made (tests look). */
-    int navStripRenders = 0;
     /** What to repaint when the quick action bar changes: its elements of the last paint grown
         by 4 px, or the whole roll before it was drawn. */
     juce::Rectangle<int> quickBarRepaintBounds () const noexcept;
@@ -196,8 +193,6 @@ public:
         (-1 none) and the cursor's last x (-1 none). */
     double lastPlayheadBeat = -1.0, stopLineBeat = -1.0;
     int lastPlayheadX = -1;
-    /** The ruler's ticks of this frame (beat numbers, then the timeline bar). */
-    std::vector<RulerTick> rulerTicks;
     /** A hash of everything the grid's picture depends on. */
     std::uint64_t gridCacheKey () const;
     /** The cached grid picture (physical pixels), what its rows have alike, its scale and key,
@@ -394,7 +389,6 @@ private:
     /** The active layer's top content bin and the analysis it was found in. */
     std::shared_ptr<const SpectralSnapshot> topContentSnapshot;
     int topContentBin = -1;
-    void drawBeatNumbers (juce::Graphics& g);
     void drawPlaybackHeader (juce::Graphics& g)
     {
         if (! hasPass (OwnerSlot::playbackHeader))
@@ -402,14 +396,6 @@ private:
         settleRowsOf (g, {0.0f, 0.0f, (float) getWidth (), (float) geometry.headerToolRowHeight});
         paintOwnerPass (g, OwnerSlot::playbackHeader);
     }
-    void drawTimelineBar (juce::Graphics& g);
-    void drawNavBar (juce::Graphics& g);
-    /** The playback loop's flags on the ruler, the shade past its end, the "HOST" chip and the
-        flags of a marked section that is not the loop. */
-    void drawLoopMarkers (juce::Graphics& g);
-    void drawRulerFlag (juce::Graphics& g, float x, int direction, juce::Colour fill, float alpha, bool highlighted,
-                        juce::Colour outline, float outlineWidth);
-    void drawToolIcons (juce::Graphics& g);
     void drawCameraPath (juce::Graphics& g);
     void drawExtractPreview (juce::Graphics& g) { paintOwnerPass (g, OwnerSlot::extractPreview); }
     /** Outlines every note sent to a fixed output channel along its pitch curve, in the channel's
@@ -476,21 +462,6 @@ private:
     void drawPlayheadHead (juce::Graphics& g, float x, juce::Colour colour, float halfWidth, float height, float alpha);
     // The drag audition's marks: curves over the grid, or ticks on the keys.
     void drawDragAuditionHighlight (juce::Graphics& g, bool keysMode);
-    void drawNavPopup (juce::Graphics& g);
-    // The navigation dock's parts, its pitch range and the docked strip's picture of the notes.
-    void updateNavPitchRange ();
-    void drawNavNotes (juce::Graphics& g, juce::Rectangle<float> r, double first, double last, int low, int high);
-    void drawNavViewport (juce::Graphics& g, juce::Rectangle<float> r, double first, double last, int low, int high);
-    void drawNavArrow (juce::Graphics& g, juce::Rectangle<float> r, bool pointsLeft, bool lit);
-    int navPitchLow = 0, navPitchHigh = 127;
-    std::int64_t navPitchRangeVersion = -1;
-    struct NavStripCache
-    {
-        juce::Image image;
-        std::int64_t version = -1;
-        int width = 0, height = 0, low = -1, high = -1, beats = 0;
-        juce::uint32 accent = 0, renderedMs = 0;
-    } navStripCache;
     void drawExpressionPanel (juce::Graphics& g); // the expression lane panel (LanePanelPainter)
     /** The background picture under the notes, clipped to the grid column. */
     void drawBackgroundImage (juce::Graphics& g);
@@ -966,6 +937,13 @@ private:
         if (const char* label = pass.stage ())
             markPaintStage (label);
     }
+    // The ruler's and the header's passes.
+    BeatNumbersPass beatNumbers{view, *this};
+    TimelineBarPass timelineBar{view, *this, beatNumbers};
+    NavDockPass navDock{view, *this};
+    OwnerPass<NavDockPass, &NavDockPass::paintPopup> navPopup{navDock};
+    LoopMarkersPass loopMarkers{view, *this};
+    ToolIconsPass toolIcons{view, *this};
     // The dialogs group's passes.
     ModePillsPass modePills{view, *this};
     ExportButtonPass exportButton{view, *this};

@@ -3,6 +3,7 @@
 #include "roll/paint/NoteGeometry.h"
 #include "roll/paint/RollPass.h"
 #include "roll/paint/RollView.h"
+#include "roll/paint/ToolBarLayout.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -24,6 +25,8 @@ public:
     float cornerButtonsTop () const noexcept;
     /** Grid lines per beat for the division and the zoom: 0 for bar lines only. */
     int gridSubdivisions () const noexcept;
+    /** The tool buttons as painted, hovered and pressed. */
+    ToolButtonLayout toolButtonLayout () const;
     /** Where a note lies at the current view. Any thread that may read the view. */
     NoteGeometry noteGeometry (const NoteData& note) const noexcept;
 

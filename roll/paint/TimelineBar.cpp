@@ -1,13 +1,13 @@
 #include "appearance/Theme.h"
 #include "roll/paint/PaintHelpers.h"
-#include "roll/paint/RollPainter.h"
+#include "roll/paint/RulerPasses.h"
 
 #include <cmath>
 
 namespace quirkstave
 {
 
-void RollPainter::drawTimelineBar (juce::Graphics& g)
+void TimelineBarPass::paint (juce::Graphics& g, const RollView&, RollFrame&)
 {
     auto& loopFlags = painted.loopFlagRects;
     auto& loopDelete = painted.loopDeleteRect;

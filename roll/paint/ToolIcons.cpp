@@ -1,12 +1,12 @@
 #include "appearance/Theme.h"
 #include "roll/paint/PaintHelpers.h"
-#include "roll/paint/RollPainter.h"
+#include "roll/paint/RulerPasses.h"
 #include "roll/paint/ToolBarLayout.h"
 
 namespace quirkstave
 {
 
-ToolButtonLayout RollPainter::toolButtonLayout () const
+ToolButtonLayout RollViewReader::toolButtonLayout () const
 {
     ToolBarFacts facts;
     facts.rollWidth = getWidth ();
@@ -18,7 +18,7 @@ ToolButtonLayout RollPainter::toolButtonLayout () const
     return layoutToolButtons (facts);
 }
 
-void RollPainter::drawToolIcons (juce::Graphics& g)
+void ToolIconsPass::paint (juce::Graphics& g, const RollView&, RollFrame&)
 {
     if (! g.getClipBounds ().intersects (juce::Rectangle<int> (0, 0, getWidth (), geometry.headerToolRowHeight)))
         return;
