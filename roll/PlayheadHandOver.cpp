@@ -93,9 +93,9 @@ void PlayheadHandOver::resetOverlayState ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     auto& painter = roll.painter;
-    const bool active = painter.lastPlayheadX >= 0 || painter.lastPlayheadBeat >= 0.0;
-    painter.lastPlayheadBeat = -1.0;
-    painter.lastPlayheadX = -1;
+    const bool active = painter.playbackCursor.lastPlayheadX >= 0 || painter.playbackCursor.lastPlayheadBeat >= 0.0;
+    painter.playbackCursor.lastPlayheadBeat = -1.0;
+    painter.playbackCursor.lastPlayheadX = -1;
     if (active)
         roll.repaint ();
 }

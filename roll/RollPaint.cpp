@@ -148,7 +148,7 @@ void PianoRollEditor::paint (juce::Graphics& g)
     if (std::exchange (painter.painted.repaintAgain, false))
         repaint ();
     if (std::exchange (painter.painted.repaintAreaAgain, false))
-        repaint (painter.quickBarRepaintBounds ());
+        repaint (painter.quickActionBar.quickBarRepaintBounds ());
 
     // End of paint.
     if (fullFrame)

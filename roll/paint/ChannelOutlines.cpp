@@ -1,5 +1,5 @@
 #include "model/CurveMath.h"
-#include "roll/paint/RollPainter.h"
+#include "roll/paint/OverlayPasses.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,7 +13,7 @@ juce::Colour outputChannelColour (int channel) noexcept
     return juce::Colour::fromHSV ((float) step / 15.0f, 0.7f, 1.0f, 1.0f);
 }
 
-void RollPainter::drawChannelOutlines (juce::Graphics& g)
+void ChannelOutlinesPass::paint (juce::Graphics& g, const RollView&, RollFrame&)
 {
     if (std::none_of (notes.begin (), notes.end (), [] (const NoteData& n) { return n.och > 0; }))
         return;

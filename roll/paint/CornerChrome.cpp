@@ -68,7 +68,7 @@ void CornerButtonsPass::paint (juce::Graphics& g, const RollView&, RollFrame&)
     settleBackground ();
     const auto& theme = Theme::get ();
     if (statesButton != nullptr)
-        statesButton->paint (g, view, frame);
+        statesButton->paint (g, view, paintFrame);
 
     auto colour = theme.accent ();
     if (theme.isLight () && perceivedBrightness (colour) > 0.7f)

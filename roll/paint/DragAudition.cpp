@@ -1,6 +1,6 @@
 #include "appearance/Theme.h"
 #include "model/CurveMath.h"
-#include "roll/paint/RollPainter.h"
+#include "roll/paint/OverlayPasses.h"
 
 #include <cmath>
 
@@ -29,7 +29,7 @@ double curveValueAt (const NoteData& note, double t) noexcept
 }
 } // namespace
 
-void RollPainter::drawDragAuditionHighlight (juce::Graphics& g, bool keysMode)
+void DragAuditionPass::paint (juce::Graphics& g, const RollView&, RollFrame&)
 {
     const auto& marks = view.gestures;
     if (marks.dragAuditionBeat < 0.0)

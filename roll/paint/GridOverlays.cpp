@@ -76,7 +76,8 @@ juce::String gamepadCursorLabel (int pitch, double beat)
     return juce::String (names[p % 12]) + juce::String (p / 12 - 1) + "  " + juce::String (beat, 2) + "b";
 }
 
-void RollPainter::paintGamepadCursor (juce::Graphics& g, const OverlayState& o, float rowHeight, juce::Colour colour)
+void GamepadOverlayPass::paintGamepadCursor (juce::Graphics& g, const OverlayState& o, float rowHeight,
+                                             juce::Colour colour)
 {
     const float x = geometry.beatToX (o.gamepadBeat), top = geometry.noteNumberToY (o.gamepadNote);
     const float cy = top + rowHeight / 2.0f;
@@ -104,7 +105,7 @@ void RollPainter::paintGamepadCursor (juce::Graphics& g, const OverlayState& o, 
                 juce::Justification::centred, true);
 }
 
-void RollPainter::drawGamepadOverlay (juce::Graphics& g)
+void GamepadOverlayPass::paint (juce::Graphics& g, const RollView&, RollFrame&)
 {
     const auto& o = view.overlays;
     if (! o.gamepadActive || ! o.gamepadCursorShown)
@@ -148,7 +149,7 @@ void RollPainter::drawGamepadOverlay (juce::Graphics& g)
     }
 }
 
-void RollPainter::drawScanBoxes (juce::Graphics& g)
+void ScanBoxesPass::paint (juce::Graphics& g, const RollView&, RollFrame&)
 {
     const auto& o = view.overlays;
     const auto area = geometry.noteArea ();
@@ -203,7 +204,7 @@ void RollPainter::drawScanBoxes (juce::Graphics& g)
     }
 }
 
-void RollPainter::drawPointerGuides (juce::Graphics& g)
+void PointerGuidesPass::paint (juce::Graphics& g, const RollView&, RollFrame&)
 {
     const auto& o = view.overlays;
     if (! o.guidesVisible)
@@ -237,7 +238,7 @@ void RollPainter::drawPointerGuides (juce::Graphics& g)
         g.drawHorizontalLine ((int) o.guideY, area.getX (), area.getRight ());
 }
 
-void RollPainter::drawKeysPitchMarkers (juce::Graphics& g)
+void KeysPitchMarkersPass::paint (juce::Graphics& g, const RollView&, RollFrame&)
 {
     const auto& keys = view.keys;
     const float k = (float) geometry.keysWidth, header = (float) geometry.headerHeight, height = (float) getHeight ();
@@ -278,7 +279,7 @@ void RollPainter::drawKeysPitchMarkers (juce::Graphics& g)
         }
 }
 
-void RollPainter::drawHoldRingAndSegment (juce::Graphics& g)
+void HoldRingPass::paint (juce::Graphics& g, const RollView&, RollFrame&)
 {
     const auto& o = view.overlays;
     const auto accent = Theme::get ().accent ();
@@ -324,7 +325,7 @@ void RollPainter::drawHoldRingAndSegment (juce::Graphics& g)
         }
 }
 
-void RollPainter::drawDropOverlay (juce::Graphics& g)
+void DropOverlayPass::paint (juce::Graphics& g, const RollView&, RollFrame&)
 {
     const auto& o = view.overlays;
     if (! o.fileDragOver)

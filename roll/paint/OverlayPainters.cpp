@@ -79,7 +79,7 @@ void drawBoxHandles (juce::Graphics& g, juce::Rectangle<float> box, juce::Rectan
 }
 } // namespace
 
-void RollPainter::drawRazorLine (juce::Graphics& g)
+void RazorLinePass::paint (juce::Graphics& g, const RollView&, RollFrame&)
 {
     const auto& m = view.gestures;
     if (! m.razorActive || m.razorStart.getDistanceFrom (m.razorEnd) < 3.0f)
@@ -95,7 +95,7 @@ void RollPainter::drawRazorLine (juce::Graphics& g)
     g.strokePath (dashed, stroke);
 }
 
-void RollPainter::drawCameraPath (juce::Graphics& g)
+void CameraPathPass::paint (juce::Graphics& g, const RollView&, RollFrame&)
 {
     const auto& m = view.gestures;
     const auto& path = m.cameraPath;
@@ -167,7 +167,7 @@ void RollPainter::drawCameraPath (juce::Graphics& g)
     }
 }
 
-void RollPainter::drawHighlightRect (juce::Graphics& g)
+void HighlightRectPass::paint (juce::Graphics& g, const RollView&, RollFrame&)
 {
     const auto& m = view.gestures;
     if (! m.marqueeActive)
@@ -181,7 +181,7 @@ void RollPainter::drawHighlightRect (juce::Graphics& g)
     g.drawRect (box, 1.5f);
 }
 
-void RollPainter::drawSelectionBoundingBox (juce::Graphics& g)
+void SelectionBoxPass::paint (juce::Graphics& g, const RollView&, RollFrame&)
 {
     painted.warpHintRect = painted.warpHintCloseRect = {};
     const auto& m = view.gestures;
@@ -241,7 +241,7 @@ void RollPainter::drawSelectionBoundingBox (juce::Graphics& g)
     g.drawLine (c.x - 4.0f, c.y + 4.0f, c.x + 4.0f, c.y - 4.0f, 1.7f);
 }
 
-void RollPainter::drawPointSelectionBoundingBox (juce::Graphics& g)
+void PointSelectionBoxPass::paint (juce::Graphics& g, const RollView&, RollFrame&)
 {
     const auto& m = view.gestures;
     if (m.freeTransformActive || ! (currentTool == 0 || currentTool == 1))

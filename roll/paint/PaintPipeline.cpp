@@ -203,8 +203,7 @@ void RollPainter::paintStages (juce::Graphics& g)
         juce::Graphics::ScopedSaveState state (g);
         drawGrid (g);
         markPaintStage ("drawGrid");
-        drawScrollApron (g);
-        markPaintStage ("drawScrollApron");
+        runPass (g, scrollApron);
     }
 
     {
@@ -218,7 +217,7 @@ void RollPainter::paintStages (juce::Graphics& g)
     if (! settings.scanOverlayOnTop)
     {
         PaintStageTimer t (&slots[PaintProfile::spectro], timed);
-        drawSpectrogramLayer (g);
+        runPass (g, spectrogram);
         markPaintStage ("drawSpectrogramLayer (under notes)");
     }
     drawBackgroundImage (g);
@@ -233,8 +232,7 @@ void RollPainter::paintStages (juce::Graphics& g)
     markPaintStage ("drawNavBar");
     runPass (g, loopMarkers);
     runPass (g, toolIcons);
-    drawCameraPath (g);
-    markPaintStage ("drawCameraPath");
+    runPass (g, cameraPath);
     headnav.close ();
     drawLeftEdgeShadow (g);
 
@@ -251,14 +249,14 @@ void RollPainter::paintStages (juce::Graphics& g)
     if (settings.scanOverlayOnTop)
     {
         PaintStageTimer t (&slots[PaintProfile::spectro], timed);
-        drawSpectrogramLayer (g);
+        runPass (g, spectrogram);
         markPaintStage ("drawSpectrogramLayer (over notes)");
     }
     drawExtractPreview (g);
     markPaintStage ("drawExtractPreview");
     drawTopEdgeShadow (g);
 
-    drawChannelOutlines (g);
+    runPass (g, channelOutlines);
     {
         PaintStageTimer t (&slots[PaintProfile::lfo], timed);
         drawLfoOverlay (g);
@@ -267,22 +265,17 @@ void RollPainter::paintStages (juce::Graphics& g)
 
     PaintStageTimer control (&slots[PaintProfile::control], timed);
     markPaintStage ("drawSegmentButtonBar");
-    drawQuickActionBar (g);
-    markPaintStage ("drawQuickActionBar");
-    drawHighlightRect (g);
-    markPaintStage ("drawHighlightRect");
-    drawSelectionBoundingBox (g);
-    markPaintStage ("drawSelectionBoundingBox");
+    runPass (g, quickActionBar);
+    runPass (g, highlightRect);
+    runPass (g, selectionBox);
     drawRepeatSpan (g);
     markPaintStage ("drawRepeatSpan");
-    drawPointSelectionBoundingBox (g);
-    markPaintStage ("drawPointSelectionBoundingBox");
+    runPass (g, pointSelectionBox);
     drawFreeTransformPanel (g);
     markPaintStage ("drawFreeTransform");
     drawDetunePanel (g);
     markPaintStage ("drawQuickDetune");
-    drawRazorLine (g);
-    markPaintStage ("drawRazorLine");
+    runPass (g, razorLine);
     drawBrushStroke (g);
     markPaintStage ("drawBrushPreview");
     drawTracePreview (g);
@@ -297,35 +290,30 @@ void RollPainter::paintStages (juce::Graphics& g)
     markPaintStage ("drawStampPanel");
     drawBrushPanel (g);
     markPaintStage ("drawBrushPanel");
-    drawPlaybackCursor (g);
-    markPaintStage ("drawPlaybackCursor");
-    drawStrikeLabels (g);
-    markPaintStage ("drawNoteStrikes");
+    runPass (g, playbackCursor);
+    runPass (g, strikeLabels);
     if (! view.gestures.dragAuditionNoteIds.empty ())
-        drawDragAuditionHighlight (g, false);
-    drawPitchPointLabels (g);
-    markPaintStage ("drawPitchPointLabels");
+        runPass (g, dragAuditionOverGrid);
+    runPass (g, pitchPointLabels);
     paintOwnerPass (g, modalSlot (ModalPlace::saveAsPattern));
     markPaintStage ("drawSaveStampDialog");
     drawPitchPaintPanel (g);
     markPaintStage ("drawPerformOverlay");
-    drawRunner (g);
-    markPaintStage ("drawRunner");
-    drawGamepadOverlay (g);
+    runPass (g, runner);
+    runPass (g, gamepadOverlay);
     if (view.overlays.scanAnalysing || view.overlays.scanOutOfMemory)
-        drawScanBoxes (g);
+        runPass (g, scanBoxes);
     else
         painted.scanCancelRect = {};
     paintScanPanel (g);
     markPaintStage ("drawScanPanel");
-    drawPointerGuides (g);
-    drawPianoKeys (g);
-    markPaintStage ("drawPianoKeys");
+    runPass (g, pointerGuides);
+    runPass (g, pianoKeys);
     if (! view.gestures.dragAuditionNoteIds.empty ())
-        drawDragAuditionHighlight (g, true);
+        runPass (g, dragAuditionOnKeys);
     if (isPlaying.load ())
-        drawMicroPitchTicks (g);
-    drawKeysPitchMarkers (g);
+        runPass (g, microPitchTicks);
+    runPass (g, keysPitchMarkers);
     markPaintStage ("exprShadowRetired");
     control.close ();
 
@@ -357,11 +345,11 @@ void RollPainter::paintStages (juce::Graphics& g)
     if (view.chrome.hostBypassed)
         runPass (g, bypassBanner);
     runPass (g, noticeCard);
-    drawHoldRingAndSegment (g);
+    runPass (g, holdRing);
     runPass (g, keyboardBanner);
     if (view.panels.shortcutsOverlayOpen)
         runPass (g, shortcutsOverlay);
-    drawDropOverlay (g);
+    runPass (g, dropOverlay);
     paintOwnerPass (g, modalSlot (ModalPlace::preferencesCameraAndScan));
     if (geometry.navBarShown && geometry.navBarPoppedOut)
     {

@@ -1,7 +1,7 @@
 #include "appearance/Theme.h"
 #include "roll/paint/GridShades.h"
 #include "roll/paint/NoteNaming.h"
-#include "roll/paint/RollPainter.h"
+#include "roll/paint/OverlayPasses.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,14 +17,14 @@ int mod12 (int n) noexcept
 }
 } // namespace
 
-void RollPainter::collectSoundingPitches (std::vector<SoundingPair>& out) const
+void PianoKeysPass::collectSoundingPitches (std::vector<SoundingPair>& out) const
 {
     const auto& song = view.cursor.song;
     const double beat = song.on && song.beat >= 0.0 ? song.beat : view.displayedPlayheadBeat ();
     quirkstave::collectSoundingPitches (notes, isPlaying.load (), beat, song, out);
 }
 
-void RollPainter::drawPianoKeys (juce::Graphics& g)
+void PianoKeysPass::paint (juce::Graphics& g, const RollView&, RollFrame&)
 {
     const auto& geo = geometry;
     const int kw = geo.keysWidth, height = getHeight (), header = geo.headerHeight;
@@ -210,7 +210,7 @@ void RollPainter::drawPianoKeys (juce::Graphics& g)
     }
 }
 
-void RollPainter::drawMicroPitchTicks (juce::Graphics& g)
+void PianoKeysPass::drawMicroPitchTicks (juce::Graphics& g)
 {
     collectSoundingPitches (soundingScratch);
     if (soundingScratch.empty ())

@@ -1,8 +1,8 @@
 #include "appearance/Theme.h"
 #include "model/CurveMath.h"
+#include "roll/paint/OverlayPasses.h"
 #include "roll/paint/PaintHelpers.h"
 #include "roll/paint/PointLabelTexts.h"
-#include "roll/paint/RollPainter.h"
 
 #include <cmath>
 
@@ -33,7 +33,7 @@ bool insideRenderedLfo (const NoteData& note, double t) noexcept
 }
 } // namespace
 
-void RollPainter::drawPitchPointLabels (juce::Graphics& g)
+void PitchPointLabelsPass::paint (juce::Graphics& g, const RollView&, RollFrame&)
 {
     const auto& m = view.gestures;
     const auto& lfo = view.lfo;

@@ -1,6 +1,6 @@
 #include "appearance/Theme.h"
+#include "roll/paint/OverlayPasses.h"
 #include "roll/paint/PaintHelpers.h"
-#include "roll/paint/RollPainter.h"
 
 #include <cmath>
 
@@ -15,7 +15,7 @@ juce::Colour atAlpha (juce::Colour c, float a) noexcept
 }
 } // namespace
 
-void RollPainter::drawPlaybackCursor (juce::Graphics& g)
+void PlaybackCursorPass::paint (juce::Graphics& g, const RollView&, RollFrame&)
 {
     const auto& c = view.cursor;
     const auto& geo = geometry;
@@ -115,7 +115,7 @@ void RollPainter::drawPlaybackCursor (juce::Graphics& g)
     drawPlayheadHead (g, x, colour, 0.6f * o + 4.0f, 0.6f * o + 6.5f, opacity);
 }
 
-void RollPainter::drawStartLine (juce::Graphics& g, double current, float o)
+void PlaybackCursorPass::drawStartLine (juce::Graphics& g, double current, float o)
 {
     const double start = view.cursor.playStartBeat;
     if (! view.hostAttached || ! settings.showStartLine || start < 0.0 || start > geometry.timelineBeats
@@ -130,7 +130,7 @@ void RollPainter::drawStartLine (juce::Graphics& g, double current, float o)
     g.drawDashedLine ({x, area.getY (), x, (float) getHeight ()}, dashes, 2, juce::jmax (0.75f * o, 1.0f));
 }
 
-void RollPainter::drawPlayheadHead (juce::Graphics& g, float x, juce::Colour colour, float hw, float h, float a)
+void PlaybackCursorPass::drawPlayheadHead (juce::Graphics& g, float x, juce::Colour colour, float hw, float h, float a)
 {
     const float header = (float) geometry.headerHeight;
     const auto& c = view.cursor;

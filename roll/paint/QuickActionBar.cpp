@@ -1,6 +1,6 @@
 #include "appearance/Theme.h"
+#include "roll/paint/OverlayPasses.h"
 #include "roll/paint/PaintHelpers.h"
-#include "roll/paint/RollPainter.h"
 #include "roll/paint/RollTheme.h"
 
 #include <cmath>
@@ -147,7 +147,7 @@ void drawQuickIcon (juce::Graphics& g, int id, juce::Rectangle<float> box, juce:
 }
 } // namespace
 
-float RollPainter::QuickBarAnimation::advance (bool open, double now) noexcept
+float QuickActionBarPass::QuickBarAnimation::advance (bool open, double now) noexcept
 {
     const float wanted = open ? 1.0f : 0.0f;
     if (wanted != target)
@@ -161,7 +161,7 @@ float RollPainter::QuickBarAnimation::advance (bool open, double now) noexcept
     return p;
 }
 
-void RollPainter::drawBarShadow (juce::Graphics& g, const juce::Path& shape, float alpha)
+void QuickActionBarPass::drawBarShadow (juce::Graphics& g, const juce::Path& shape, float alpha)
 {
     // A shadow blurred into a scaled frame costs hundreds of milliseconds; the bar's few sizes are
     // blurred once each, off the frame, and placed.
@@ -186,7 +186,7 @@ void RollPainter::drawBarShadow (juce::Graphics& g, const juce::Path& shape, flo
                             juce::AffineTransform::translation (bounds.getX () - 10.0f, bounds.getY () - 10.0f));
 }
 
-juce::Rectangle<int> RollPainter::quickBarRepaintBounds () const noexcept
+juce::Rectangle<int> QuickActionBarPass::quickBarRepaintBounds () const noexcept
 {
     const auto& p = painted;
     // The buttons' area, and the bar's other parts, which a repaint of the buttons alone would
@@ -208,7 +208,7 @@ juce::Rectangle<int> RollPainter::quickBarRepaintBounds () const noexcept
     return {x0 - 4, y0 - 4, juce::jmax (0, x1 - x0 + 8), juce::jmax (0, y1 - y0 + 8)};
 }
 
-juce::Rectangle<float> RollPainter::quickActionBarBounds () const noexcept
+juce::Rectangle<float> QuickActionBarPass::quickActionBarBounds () const noexcept
 {
     juce::Rectangle<float> all;
     for (const auto& r : painted.quickBarButtonRects)
@@ -223,7 +223,7 @@ juce::Rectangle<float> RollPainter::quickActionBarBounds () const noexcept
     return all.expanded (10.0f).getIntersection (columns);
 }
 
-void RollPainter::drawQuickActionBar (juce::Graphics& g)
+void QuickActionBarPass::paint (juce::Graphics& g, const RollView&, RollFrame&)
 {
     auto& p = painted;
     p.quickBarButtonRects = {};

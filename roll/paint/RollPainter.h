@@ -9,6 +9,7 @@
 #include "roll/paint/NoteDesign.h"
 #include "roll/paint/NoteGeometry.h"
 #include "roll/paint/Occlusion.h"
+#include "roll/paint/OverlayPasses.h"
 #include "roll/paint/PaintProfile.h"
 #include "roll/paint/PaintWorkers.h"
 #include "roll/paint/PaintedAreas.h"
@@ -174,25 +175,9 @@ public:
     bool voiceTraceShown = false; // the trace has something to draw
     /** Empties the areas a frame sets again (a frame into another picture leaves them). */
     void clearPaintedAreas () noexcept { painted.keyboardBanner = painted.playbackOffsetChip = {}; }
-    /** What to repaint when the quick action bar changes: its elements of the last paint grown
-        by 4 px, or the whole roll before it was drawn. */
-    juce::Rectangle<int> quickBarRepaintBounds () const noexcept;
-    /** The quick action bar's visible buttons of the last paint grown by 10 px, within the note
-        area's columns from the ruler's top down; empty without a button. */
-    juce::Rectangle<float> quickActionBarBounds () const noexcept;
-    /** How many runner frames are made (0 until the runner is first drawn). */
-    int runnerFrameCount () const noexcept { return (int) runnerFrames.size (); }
     /** The device-pixel scale of the last frame. */
     float lastPaintPixelScale = 1.0f;
 
-    //==================================================================== grid
-    /** Every note sounding at the displayed playhead: base pitch and curve offset. */
-    void collectSoundingPitches (std::vector<SoundingPair>& out) const;
-    std::vector<SoundingPair> soundingScratch;
-    /** The cursor's memory: the beat drawn last while playing (-1 none), the stop line's beat
-        (-1 none) and the cursor's last x (-1 none). */
-    double lastPlayheadBeat = -1.0, stopLineBeat = -1.0;
-    int lastPlayheadX = -1;
     /** A hash of everything the grid's picture depends on. */
     std::uint64_t gridCacheKey () const;
     /** The cached grid picture (physical pixels), what its rows have alike, its scale and key,
@@ -358,14 +343,6 @@ private:
     juce::Image edgeShadowImage;
     float edgeShadowScale = 0.0f;
     void drawTopEdgeShadow (juce::Graphics& g);
-    void drawGamepadOverlay (juce::Graphics& g);
-    // The controller's cursor: crosshair, note-sized box and label, pulsing in the colour.
-    void paintGamepadCursor (juce::Graphics& g, const OverlayState& o, float rowHeight, juce::Colour colour);
-    void drawScanBoxes (juce::Graphics& g);
-    void drawPointerGuides (juce::Graphics& g);
-    void drawKeysPitchMarkers (juce::Graphics& g);
-    void drawHoldRingAndSegment (juce::Graphics& g);
-    void drawDropOverlay (juce::Graphics& g);
 
     // Drawers of the roll's passes. One that draws into the frame calls settleBackground first
     // (the grid's rows may still be held).
@@ -382,13 +359,6 @@ private:
     // Every layer of the grid in component coordinates, within g's clip; its fills go to held
     // when given (then nothing but fills may be drawn: no equal-division labels).
     void paintGridContent (juce::Graphics& g, RectanglesFill* held);
-    void drawScrollApron (juce::Graphics& g);
-    /** The scan layers' spectrograms under (or over) the notes and the active layer's grip tab;
-        the fine renders it wants or drops go to painted.scanFineRequests. */
-    void drawSpectrogramLayer (juce::Graphics& g);
-    /** The active layer's top content bin and the analysis it was found in. */
-    std::shared_ptr<const SpectralSnapshot> topContentSnapshot;
-    int topContentBin = -1;
     void drawPlaybackHeader (juce::Graphics& g)
     {
         if (! hasPass (OwnerSlot::playbackHeader))
@@ -396,11 +366,7 @@ private:
         settleRowsOf (g, {0.0f, 0.0f, (float) getWidth (), (float) geometry.headerToolRowHeight});
         paintOwnerPass (g, OwnerSlot::playbackHeader);
     }
-    void drawCameraPath (juce::Graphics& g);
     void drawExtractPreview (juce::Graphics& g) { paintOwnerPass (g, OwnerSlot::extractPreview); }
-    /** Outlines every note sent to a fixed output channel along its pitch curve, in the channel's
-        hue, with a badge of the channel number where the note has room. */
-    void drawChannelOutlines (juce::Graphics&);
     void drawLfoOverlay (juce::Graphics& g);
     // What the LFO stage runs first: chain links left of smart-linked notes, and the brackets a
     // click turns into a new LFO (from point k to point e; e -1 or past the last: the note's end).
@@ -410,28 +376,11 @@ private:
     // The controls of a note's LFO w: band, speed panel, buttons, readouts, handles, points.
     void drawLfoControls (juce::Graphics& g, const NoteData& note, int w);
     void drawLfoSpeedPanel (juce::Graphics& g, const PitchLfo& lfo, float x0, float x1, float bandTop);
-    void drawQuickActionBar (juce::Graphics& g);
-    // The flip partner's and the gear's slide: 180 ms, easing out, restarted from where it is.
-    struct QuickBarAnimation
-    {
-        float progress = 0.0f, from = 0.0f, target = 0.0f;
-        double startMs = 0.0;
-        // Moves towards open or closed at the frame's time; the fraction of the slide done.
-        float advance (bool open, double now) noexcept;
-    };
-    QuickBarAnimation flipAnimation, gearAnimation;
-    // The bar's shadows (black at 96, radius 4, 3 px down) at alpha, from pictures of each size.
-    void drawBarShadow (juce::Graphics& g, const juce::Path& shape, float alpha);
-    std::map<std::int64_t, juce::Image> barShadows;
-    void drawHighlightRect (juce::Graphics& g);
-    void drawSelectionBoundingBox (juce::Graphics& g);
     /** The selection's repeat span: the bracket handles on dashed lines, the badge and, while the
         badge is dragged, the faded copies and the count. Records the three hit rectangles. */
     void drawRepeatSpan (juce::Graphics&);
-    void drawPointSelectionBoundingBox (juce::Graphics& g);
     void drawFreeTransformPanel (juce::Graphics& g) { paintOwnerPass (g, OwnerSlot::freeTransform); }
     void drawDetunePanel (juce::Graphics& g) { paintOwnerPass (g, OwnerSlot::detunePanel); }
-    void drawRazorLine (juce::Graphics& g);
     void drawBrushStroke (juce::Graphics& g) { paintOwnerPass (g, OwnerSlot::brushStroke); }
     void drawTracePreview (juce::Graphics& g) { paintOwnerPass (g, OwnerSlot::tracePreview); }
     // The Stamp's hover target, chord and pattern ghosts are drawn by the palette's ghost layer, a
@@ -442,26 +391,8 @@ private:
     void drawCustomStampGhost (juce::Graphics&) {}
     void drawChordsPalette (juce::Graphics&) {}
     void drawBrushPanel (juce::Graphics& g) { paintOwnerPass (g, OwnerSlot::brushPanel); }
-    void drawPlaybackCursor (juce::Graphics& g);
-    /** The labels over the notes the playhead struck. */
-    void drawStrikeLabels (juce::Graphics& g);
-    void drawPitchPointLabels (juce::Graphics& g);
     void drawPitchPaintPanel (juce::Graphics& g) { paintOwnerPass (g, OwnerSlot::pitchPaint); }
-    void drawRunner (juce::Graphics& g);
-    // The runner's 36 frames, cut from its strip on first use, and the same tinted for a colour.
-    void loadRunnerFrames ();
-    void tintRunnerFrames (juce::uint32 colour);
-    std::vector<juce::Image> runnerFrames, runnerTintedFrames;
-    juce::uint32 runnerTint = 0;
     void paintScanPanel (juce::Graphics& g) { paintOwnerPass (g, OwnerSlot::scanPanel); }
-    void drawPianoKeys (juce::Graphics& g);
-    void drawMicroPitchTicks (juce::Graphics& g);
-    // The cursor's parts and what it remembers between frames: the beat it was drawn at last
-    // (latched as the stop line when playback stops), the stop line, the x it was drawn at.
-    void drawStartLine (juce::Graphics& g, double currentBeat, float lineWidth);
-    void drawPlayheadHead (juce::Graphics& g, float x, juce::Colour colour, float halfWidth, float height, float alpha);
-    // The drag audition's marks: curves over the grid, or ticks on the keys.
-    void drawDragAuditionHighlight (juce::Graphics& g, bool keysMode);
     void drawExpressionPanel (juce::Graphics& g); // the expression lane panel (LanePanelPainter)
     /** The background picture under the notes, clipped to the grid column. */
     void drawBackgroundImage (juce::Graphics& g);
@@ -937,6 +868,26 @@ private:
         if (const char* label = pass.stage ())
             markPaintStage (label);
     }
+    // The passes over the grid and the notes, and the keys.
+    ScrollApronPass scrollApron{view, *this};
+    SpectrogramPass spectrogram{view, *this};
+    CameraPathPass cameraPath{view, *this};
+    ChannelOutlinesPass channelOutlines{view, *this};
+    HighlightRectPass highlightRect{view, *this};
+    SelectionBoxPass selectionBox{view, *this};
+    PointSelectionBoxPass pointSelectionBox{view, *this};
+    RazorLinePass razorLine{view, *this};
+    StrikeLabelsPass strikeLabels{view, *this};
+    DragAuditionPass dragAuditionOverGrid{view, *this, false}, dragAuditionOnKeys{view, *this, true};
+    PitchPointLabelsPass pitchPointLabels{view, *this};
+    GamepadOverlayPass gamepadOverlay{view, *this};
+    ScanBoxesPass scanBoxes{view, *this};
+    PointerGuidesPass pointerGuides{view, *this};
+    PianoKeysPass pianoKeys{view, *this};
+    OwnerPass<PianoKeysPass, &PianoKeysPass::drawMicroPitchTicks> microPitchTicks{pianoKeys};
+    KeysPitchMarkersPass keysPitchMarkers{view, *this};
+    HoldRingPass holdRing{view, *this};
+    DropOverlayPass dropOverlay{view, *this};
     // The ruler's and the header's passes.
     BeatNumbersPass beatNumbers{view, *this};
     TimelineBarPass timelineBar{view, *this, beatNumbers};
@@ -959,6 +910,14 @@ private:
     SynthSwapDialogPass synthSwapDialog{view, *this};
     RecArmChipPass recArmChip{view, *this};
     PlaybackOffsetChipPass playbackOffsetChip{view, *this};
+
+public:
+    /** The passes the roll asks: the quick action bar's bounds, the cursor's memory, the runner's frames. */
+    QuickActionBarPass quickActionBar{view, *this};
+    PlaybackCursorPass playbackCursor{view, *this};
+    RunnerPass runner{view, *this};
+
+private:
     JUCE_DECLARE_NON_COPYABLE (RollPainter)
 };
 

@@ -74,18 +74,18 @@ protected:
 class ViewPass : public RollPass, protected RollViewReader
 {
 public:
-    ViewPass (const RollView& v, RollFrame& f) noexcept : RollViewReader (v), frame (f), painted (f.areas ()) {}
+    ViewPass (const RollView& v, RollFrame& f) noexcept : RollViewReader (v), paintFrame (f), painted (f.areas ()) {}
 
 protected:
-    RollFrame& frame;
+    RollFrame& paintFrame;
     PaintedAreas& painted;
-    void settleBackground () { frame.settleBackground (); }
-    void settleRowsOf (juce::Graphics& g, juce::Rectangle<float> area) { frame.settleRowsOf (g, area); }
+    void settleBackground () { paintFrame.settleBackground (); }
+    void settleRowsOf (juce::Graphics& g, juce::Rectangle<float> area) { paintFrame.settleRowsOf (g, area); }
     void fillHeldOrNow (juce::Graphics& g, juce::Rectangle<float> r, juce::Colour colour)
     {
-        frame.fillHeldOrNow (g, r, colour);
+        paintFrame.fillHeldOrNow (g, r, colour);
     }
-    void markPaintStage (const char* label) { frame.markStage (label); }
+    void markPaintStage (const char* label) { paintFrame.markStage (label); }
 };
 
 } // namespace quirkstave

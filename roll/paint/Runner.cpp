@@ -1,5 +1,5 @@
 #include "appearance/Theme.h"
-#include "roll/paint/RollPainter.h"
+#include "roll/paint/OverlayPasses.h"
 
 #include <cmath>
 
@@ -46,7 +46,7 @@ juce::Image makeRunnerStrip ()
     return strip;
 }
 
-void RollPainter::loadRunnerFrames ()
+void RunnerPass::loadRunnerFrames ()
 {
     if (! runnerFrames.empty ())
         return;
@@ -62,7 +62,7 @@ void RollPainter::loadRunnerFrames ()
     }
 }
 
-void RollPainter::tintRunnerFrames (juce::uint32 colour)
+void RunnerPass::tintRunnerFrames (juce::uint32 colour)
 {
     if (colour == runnerTint && ! runnerTintedFrames.empty ())
         return;
@@ -87,7 +87,7 @@ void RollPainter::tintRunnerFrames (juce::uint32 colour)
     }
 }
 
-void RollPainter::drawRunner (juce::Graphics& g)
+void RunnerPass::paint (juce::Graphics& g, const RollView&, RollFrame&)
 {
     const auto& runner = view.runner;
     if (! runner.enabled || ! isPlaying.load () || focusedNoteId < 0)

@@ -1,10 +1,10 @@
 #include "appearance/Theme.h"
-#include "roll/paint/RollPainter.h"
+#include "roll/paint/OverlayPasses.h"
 
 namespace quirkstave
 {
 
-void RollPainter::drawScrollApron (juce::Graphics& g)
+void ScrollApronPass::paint (juce::Graphics& g, const RollView&, RollFrame&)
 {
     const auto& geo = geometry;
     const float rowHeight = geo.pixelsPerRow ();

@@ -1,5 +1,5 @@
 #include "appearance/Theme.h"
-#include "roll/paint/RollPainter.h"
+#include "roll/paint/OverlayPasses.h"
 #include "roll/paint/ScanLayerPaint.h"
 
 #include <algorithm>
@@ -63,7 +63,7 @@ int spectralTopContentBin (const SpectralSnapshot& s) noexcept
     return spectralTopContentBin (s.values.data (), s.frames, s.bins, s.levels.data (), (int) s.levels.size ());
 }
 
-void RollPainter::drawSpectrogramLayer (juce::Graphics& g)
+void SpectrogramPass::paint (juce::Graphics& g, const RollView&, RollFrame&)
 {
     painted.scanGripTab = {};
     painted.scanFineRequests.clear ();

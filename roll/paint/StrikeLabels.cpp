@@ -1,7 +1,7 @@
 #include "roll/paint/StrikeLabels.h"
 
 #include "appearance/Theme.h"
-#include "roll/paint/RollPainter.h"
+#include "roll/paint/OverlayPasses.h"
 
 #include <cmath>
 
@@ -28,7 +28,7 @@ juce::Rectangle<float> strikeLabelBounds (const StrikeLabel& label, double now, 
     return {(float) x, (float) y, (float) (64.0 * s), (float) (15.0 * s)};
 }
 
-void RollPainter::drawStrikeLabels (juce::Graphics& g)
+void StrikeLabelsPass::paint (juce::Graphics& g, const RollView&, RollFrame&)
 {
     const auto& labels = view.strikeLabels;
     if (labels.empty ())

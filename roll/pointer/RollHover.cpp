@@ -309,7 +309,7 @@ bool RollGestures::hoverQuickBar (juce::Point<float> p)
     const auto& painted = roll.painter.painted;
     const auto& panels = roll.panels;
     const double now = roll.tick.clockMs ();
-    const auto repaintBar = [this] { roll.repaint (roll.painter.quickBarRepaintBounds ()); };
+    const auto repaintBar = [this] { roll.repaint (roll.painter.quickActionBar.quickBarRepaintBounds ()); };
     const auto pointing = [this]
     {
         roll.setMouseCursor (juce::MouseCursor::PointingHandCursor);

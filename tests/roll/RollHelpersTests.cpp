@@ -161,18 +161,18 @@ TEST_F (HelperFixture, HidingTheRollEndsTheOverlayAndLetsGoOfItsOccluders)
     occluder.setAlpha (0.0f);
     roll.handOver.pendingOccluders.emplace_back (&occluder);
     roll.handOver.handOverPending = true;
-    roll.painter.lastPlayheadBeat = 3.0;
-    roll.painter.lastPlayheadX = 120;
+    roll.painter.playbackCursor.lastPlayheadBeat = 3.0;
+    roll.painter.playbackCursor.lastPlayheadX = 120;
     roll.setVisible (true);
     roll.setVisible (false);
-    EXPECT_EQ (roll.painter.lastPlayheadX, -1);
-    EXPECT_EQ (roll.painter.lastPlayheadBeat, -1.0);
+    EXPECT_EQ (roll.painter.playbackCursor.lastPlayheadX, -1);
+    EXPECT_EQ (roll.painter.playbackCursor.lastPlayheadBeat, -1.0);
     EXPECT_EQ (occluder.getAlpha (), 1.0f);
     EXPECT_TRUE (roll.handOver.pendingOccluders.empty ());
     EXPECT_FALSE (roll.handOver.handOverPending);
     roll.handOver.overlayHandOver.stopTimer ();
     roll.resetOverlayState (); // nothing drawn: nothing to do
-    EXPECT_EQ (roll.painter.lastPlayheadX, -1);
+    EXPECT_EQ (roll.painter.playbackCursor.lastPlayheadX, -1);
 }
 
 TEST_F (HelperFixture, OccludersOverThePlayheadAreFoundBeforeThePaint)

@@ -202,7 +202,7 @@ TEST_F (OverlayFixture, TheRunnerRunsAlongTheFocusedCurve)
     view.runner.enabled = false;
     EXPECT_EQ (differingPixels (paint (), outside), 0) << "a tick past the note's end";
     view.isPlaying = false;
-    EXPECT_EQ (painter.runnerFrameCount (), 36);
+    EXPECT_EQ (painter.runner.runnerFrameCount (), 36);
     juce::ignoreUnused (plain);
 }
 
@@ -282,7 +282,7 @@ TEST_F (OverlayFixture, TheShortcutsOverlayListsWhatItsTabAndSearchKeep)
 TEST_F (OverlayFixture, TheQuickBarsBoundsHoldItsButtonsWithinTheNoteColumns)
 {
     paint ();
-    const auto bounds = painter.quickActionBarBounds ();
+    const auto bounds = painter.quickActionBar.quickActionBarBounds ();
     ASSERT_FALSE (bounds.isEmpty ());
     int buttons = 0;
     for (const auto& r : painter.painted.quickBarButtonRects)
@@ -297,10 +297,11 @@ TEST_F (OverlayFixture, TheQuickBarsBoundsHoldItsButtonsWithinTheNoteColumns)
     EXPECT_GE (bounds.getX (), area.getX ());
     EXPECT_LE (bounds.getRight (), area.getRight ());
     EXPECT_GE (bounds.getY (), (float) (geometry ().headerHeight - geometry ().headerTimelineRowHeight));
-    EXPECT_TRUE (painter.quickBarRepaintBounds ().contains (bounds.expanded (4.0f).getSmallestIntegerContainer ()))
+    EXPECT_TRUE (painter.quickActionBar.quickBarRepaintBounds ().contains (
+        bounds.expanded (4.0f).getSmallestIntegerContainer ()))
         << "a change of the bar repaints its buttons 10 px round and 4 more";
 
     view.quickBar.collapsed = true;
     paint ();
-    EXPECT_TRUE (painter.quickActionBarBounds ().isEmpty ()) << "no button, no bounds";
+    EXPECT_TRUE (painter.quickActionBar.quickActionBarBounds ().isEmpty ()) << "no button, no bounds";
 }

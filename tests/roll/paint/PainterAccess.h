@@ -7,7 +7,10 @@ namespace quirkstave
 // This program's way to single stages of the painter.
 struct RollPaintAccess
 {
-    static void outlines (RollPainter& painter, juce::Graphics& g) { painter.drawChannelOutlines (g); }
+    static void outlines (RollPainter& painter, juce::Graphics& g)
+    {
+        painter.channelOutlines.paint (g, painter.view, painter);
+    }
     static void repeatSpan (RollPainter& painter, juce::Graphics& g) { painter.drawRepeatSpan (g); }
     static const PictureRows& notesLayerRows (const RollPainter& painter) { return painter.notesLayerRows; }
     static const juce::Image& notesLayer (const RollPainter& painter) { return painter.notesLayerCache; }
