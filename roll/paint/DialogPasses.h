@@ -1,5 +1,6 @@
 #pragma once
 
+#include "roll/paint/PaintProfile.h"
 #include "roll/paint/PaintedAreas.h"
 #include "roll/paint/RollViewReader.h"
 
@@ -23,6 +24,21 @@ class ExportButtonPass final : public ViewPass
 public:
     using ViewPass::ViewPass;
     void paint (juce::Graphics& g, const RollView&, RollFrame&) override;
+};
+
+/** The background picture under the notes, clipped to the grid column, timed in the profile's
+    image group. */
+class BackgroundImagePass final : public ViewPass
+{
+public:
+    BackgroundImagePass (const RollView& v, RollFrame& f, PaintProfile& paintProfile) noexcept
+        : ViewPass (v, f), profile (paintProfile)
+    {
+    }
+    void paint (juce::Graphics& g, const RollView&, RollFrame&) override;
+
+private:
+    PaintProfile& profile;
 };
 
 /** The IMAGE panel at the note area's right while it is open and a background picture exists;

@@ -1,12 +1,12 @@
 #include "appearance/Theme.h"
-#include "roll/paint/RollPainter.h"
+#include "roll/paint/DialogPasses.h"
 
 #include <cmath>
 
 namespace quirkstave
 {
 
-void RollPainter::drawBackgroundImage (juce::Graphics& g)
+void BackgroundImagePass::paint (juce::Graphics& g, const RollView&, RollFrame&)
 {
     const auto& image = view.backgroundImage;
     if (! view.backgroundImageShown || ! image.isValid ())

@@ -9,7 +9,7 @@
 namespace quirkstave
 {
 
-void RollPainter::drawLfoOverlay (juce::Graphics& g)
+void LfoOverlayPass::paint (juce::Graphics& g, const RollView&, RollFrame&)
 {
     painted.lfoGenesisBrackets.clear ();
     painted.speedPanelRect = painted.lfoShapeButtonRect = painted.lfoFlipButtonRect = {};
@@ -30,7 +30,7 @@ void RollPainter::drawLfoOverlay (juce::Graphics& g)
                 drawLfoControls (g, note, w);
 }
 
-LfoGeometry RollPainter::lfoGeometry () const
+LfoGeometry LfoOverlayPass::lfoGeometry () const
 {
     return {geometry, lfoBandTops, view.curveThickness, painted.speedPanelRect};
 }
@@ -103,7 +103,7 @@ juce::Path star (juce::Point<float> c, float inner, float outer)
 }
 } // namespace
 
-void RollPainter::drawLfoControls (juce::Graphics& g, const NoteData& note, int w)
+void LfoOverlayPass::drawLfoControls (juce::Graphics& g, const NoteData& note, int w)
 {
     const auto geo = lfoGeometry ();
     const float keys = (float) geometry.keysWidth, width = (float) getWidth (), header = (float) geometry.headerHeight;
@@ -425,7 +425,7 @@ void RollPainter::drawLfoControls (juce::Graphics& g, const NoteData& note, int 
     }
 }
 
-void RollPainter::drawLfoSpeedPanel (juce::Graphics& g, const PitchLfo& l, float x0, float x1, float bandTop)
+void LfoOverlayPass::drawLfoSpeedPanel (juce::Graphics& g, const PitchLfo& l, float x0, float x1, float bandTop)
 {
     const float keys = (float) geometry.keysWidth, width = (float) getWidth (), header = (float) geometry.headerHeight;
     const auto accent2 = Theme::get ().accent2 ();
@@ -516,7 +516,7 @@ void RollPainter::drawLfoSpeedPanel (juce::Graphics& g, const PitchLfo& l, float
     }
 }
 
-void RollPainter::drawLinkIcons (juce::Graphics& g)
+void LfoOverlayPass::drawLinkIcons (juce::Graphics& g)
 {
     const auto& icon = view.toolIcons.linkIcon;
     if (icon.isEmpty ())
@@ -560,7 +560,7 @@ void RollPainter::drawLinkIcons (juce::Graphics& g)
     }
 }
 
-void RollPainter::drawLfoGenesisBrackets (juce::Graphics& g)
+void LfoOverlayPass::drawLfoGenesisBrackets (juce::Graphics& g)
 {
     const auto& lfo = view.lfo;
     const auto& segments = view.selectedSegments;
@@ -604,7 +604,7 @@ void RollPainter::drawLfoGenesisBrackets (juce::Graphics& g)
             drawLfoGenesisBracket (g, *note, 0, note->PP.empty () ? -1 : (int) note->PP.size () - 1);
 }
 
-void RollPainter::drawLfoGenesisBracket (juce::Graphics& g, const NoteData& note, int k, int e)
+void LfoOverlayPass::drawLfoGenesisBracket (juce::Graphics& g, const NoteData& note, int k, int e)
 {
     const auto& points = note.PP;
     const double a = k >= 0 && k < (int) points.size () ? points[(size_t) k].t : 0.0;

@@ -220,11 +220,15 @@ void RollPainter::paintStages (juce::Graphics& g)
         runPass (g, spectrogram);
         markPaintStage ("drawSpectrogramLayer (under notes)");
     }
-    drawBackgroundImage (g);
+    runPass (g, backgroundImage);
 
     PaintStageTimer headnav (&slots[PaintProfile::headnav], timed);
     runPass (g, beatNumbers);
-    drawPlaybackHeader (g);
+    if (hasPass (OwnerSlot::playbackHeader))
+    {
+        settleRowsOf (g, {0.0f, 0.0f, (float) getWidth (), (float) geometry.headerToolRowHeight});
+        paintOwnerPass (g, OwnerSlot::playbackHeader);
+    }
     markPaintStage ("drawPlaybackBar");
     runPass (g, timelineBar);
     if (geometry.navBarShown && ! geometry.navBarPoppedOut)
@@ -252,14 +256,14 @@ void RollPainter::paintStages (juce::Graphics& g)
         runPass (g, spectrogram);
         markPaintStage ("drawSpectrogramLayer (over notes)");
     }
-    drawExtractPreview (g);
+    paintOwnerPass (g, OwnerSlot::extractPreview);
     markPaintStage ("drawExtractPreview");
     drawTopEdgeShadow (g);
 
     runPass (g, channelOutlines);
     {
         PaintStageTimer t (&slots[PaintProfile::lfo], timed);
-        drawLfoOverlay (g);
+        runPass (g, lfoOverlay);
     }
     markPaintStage ("drawLFODepthHandles");
 
@@ -271,24 +275,21 @@ void RollPainter::paintStages (juce::Graphics& g)
     drawRepeatSpan (g);
     markPaintStage ("drawRepeatSpan");
     runPass (g, pointSelectionBox);
-    drawFreeTransformPanel (g);
+    paintOwnerPass (g, OwnerSlot::freeTransform);
     markPaintStage ("drawFreeTransform");
-    drawDetunePanel (g);
+    paintOwnerPass (g, OwnerSlot::detunePanel);
     markPaintStage ("drawQuickDetune");
     runPass (g, razorLine);
-    drawBrushStroke (g);
+    paintOwnerPass (g, OwnerSlot::brushStroke);
     markPaintStage ("drawBrushPreview");
-    drawTracePreview (g);
+    paintOwnerPass (g, OwnerSlot::tracePreview);
     markPaintStage ("drawTracePreview");
-    updateStampHoverTarget ();
-    placeChordDrag (g);
+    // The Stamp's hover target, chord and pattern ghosts are drawn by the palette's ghost layer, a
+    // child component over the note area (roll/RollStampGhosts.h), as is the palette itself.
     markPaintStage ("drawStampPreview");
-    drawStampChordPreview (g);
-    drawCustomStampGhost (g);
     markPaintStage ("drawCustomStampGhost");
-    drawChordsPalette (g);
     markPaintStage ("drawStampPanel");
-    drawBrushPanel (g);
+    paintOwnerPass (g, OwnerSlot::brushPanel);
     markPaintStage ("drawBrushPanel");
     runPass (g, playbackCursor);
     runPass (g, strikeLabels);
@@ -297,7 +298,7 @@ void RollPainter::paintStages (juce::Graphics& g)
     runPass (g, pitchPointLabels);
     paintOwnerPass (g, modalSlot (ModalPlace::saveAsPattern));
     markPaintStage ("drawSaveStampDialog");
-    drawPitchPaintPanel (g);
+    paintOwnerPass (g, OwnerSlot::pitchPaint);
     markPaintStage ("drawPerformOverlay");
     runPass (g, runner);
     runPass (g, gamepadOverlay);
@@ -305,7 +306,7 @@ void RollPainter::paintStages (juce::Graphics& g)
         runPass (g, scanBoxes);
     else
         painted.scanCancelRect = {};
-    paintScanPanel (g);
+    paintOwnerPass (g, OwnerSlot::scanPanel);
     markPaintStage ("drawScanPanel");
     runPass (g, pointerGuides);
     runPass (g, pianoKeys);
@@ -337,8 +338,8 @@ void RollPainter::paintStages (juce::Graphics& g)
     runPass (g, headerTip);
     paintOwnerPass (g, modalSlot (ModalPlace::pitchRangeGuides));
     runPass (g, hoverTip);
-    drawTimedHint (g);
-    drawGradientRangeHandles (g);
+    // Nothing in the roll times a hint bubble of its own (the tips are its hints), and the
+    // expression gradient's range handles are painted by the Note Design card over the frame.
     paintOwnerPass (g, modalSlot (ModalPlace::colourPicker));
     runPass (g, helpBar);
     paintOwnerPass (g, modalSlot (ModalPlace::designAndExport));

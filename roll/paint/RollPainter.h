@@ -5,6 +5,7 @@
 #include "roll/paint/LayerBlend.h"
 #include "roll/paint/LayerRows.h"
 #include "roll/paint/LfoGeometry.h"
+#include "roll/paint/LfoPasses.h"
 #include "roll/paint/NoteBody.h"
 #include "roll/paint/NoteDesign.h"
 #include "roll/paint/NoteGeometry.h"
@@ -220,7 +221,7 @@ public:
         at least twice what the last frame showed. Written and read where lfoBandTops is. */
     size_t lfoBandTopsBound = 4096;
     /** Where the LFO controls sit at the current view (the pointer hits them there). Message thread. */
-    LfoGeometry lfoGeometry () const;
+    LfoGeometry lfoGeometry () const { return lfoOverlay.lfoGeometry (); }
     /** Notes under another note that sounds the same, and the notes over them. */
     std::set<int> hiddenDuplicateIds, duplicateKeeperIds;
     /** Recomputes both sets when the notes, the selection or the focus changed. */
@@ -359,48 +360,10 @@ private:
     // Every layer of the grid in component coordinates, within g's clip; its fills go to held
     // when given (then nothing but fills may be drawn: no equal-division labels).
     void paintGridContent (juce::Graphics& g, RectanglesFill* held);
-    void drawPlaybackHeader (juce::Graphics& g)
-    {
-        if (! hasPass (OwnerSlot::playbackHeader))
-            return;
-        settleRowsOf (g, {0.0f, 0.0f, (float) getWidth (), (float) geometry.headerToolRowHeight});
-        paintOwnerPass (g, OwnerSlot::playbackHeader);
-    }
-    void drawExtractPreview (juce::Graphics& g) { paintOwnerPass (g, OwnerSlot::extractPreview); }
-    void drawLfoOverlay (juce::Graphics& g);
-    // What the LFO stage runs first: chain links left of smart-linked notes, and the brackets a
-    // click turns into a new LFO (from point k to point e; e -1 or past the last: the note's end).
-    void drawLinkIcons (juce::Graphics& g);
-    void drawLfoGenesisBrackets (juce::Graphics& g);
-    void drawLfoGenesisBracket (juce::Graphics& g, const NoteData& note, int k, int e);
-    // The controls of a note's LFO w: band, speed panel, buttons, readouts, handles, points.
-    void drawLfoControls (juce::Graphics& g, const NoteData& note, int w);
-    void drawLfoSpeedPanel (juce::Graphics& g, const PitchLfo& lfo, float x0, float x1, float bandTop);
     /** The selection's repeat span: the bracket handles on dashed lines, the badge and, while the
         badge is dragged, the faded copies and the count. Records the three hit rectangles. */
     void drawRepeatSpan (juce::Graphics&);
-    void drawFreeTransformPanel (juce::Graphics& g) { paintOwnerPass (g, OwnerSlot::freeTransform); }
-    void drawDetunePanel (juce::Graphics& g) { paintOwnerPass (g, OwnerSlot::detunePanel); }
-    void drawBrushStroke (juce::Graphics& g) { paintOwnerPass (g, OwnerSlot::brushStroke); }
-    void drawTracePreview (juce::Graphics& g) { paintOwnerPass (g, OwnerSlot::tracePreview); }
-    // The Stamp's hover target, chord and pattern ghosts are drawn by the palette's ghost layer, a
-    // child component over the note area (roll/RollStampGhosts.h), as is the palette itself.
-    void updateStampHoverTarget () {}
-    void placeChordDrag (juce::Graphics&) {}
-    void drawStampChordPreview (juce::Graphics&) {}
-    void drawCustomStampGhost (juce::Graphics&) {}
-    void drawChordsPalette (juce::Graphics&) {}
-    void drawBrushPanel (juce::Graphics& g) { paintOwnerPass (g, OwnerSlot::brushPanel); }
-    void drawPitchPaintPanel (juce::Graphics& g) { paintOwnerPass (g, OwnerSlot::pitchPaint); }
-    void paintScanPanel (juce::Graphics& g) { paintOwnerPass (g, OwnerSlot::scanPanel); }
     void drawExpressionPanel (juce::Graphics& g); // the expression lane panel (LanePanelPainter)
-    /** The background picture under the notes, clipped to the grid column. */
-    void drawBackgroundImage (juce::Graphics& g);
-    // Nothing in the roll times a hint bubble of its own: the tips above are its hints.
-    void drawTimedHint (juce::Graphics&) {}
-    // The expression gradient's range handles belong to the Note Design card, which paints them
-    // with itself over the frame (roll/design/NoteDesignPanel.h).
-    void drawGradientRangeHandles (juce::Graphics&) {}
 
     // Notes layer and painter (roll/paint/).
     void drawNotesDirect (juce::Graphics& g);
@@ -868,6 +831,7 @@ private:
         if (const char* label = pass.stage ())
             markPaintStage (label);
     }
+    LfoOverlayPass lfoOverlay{view, *this, lfoBandTops};
     // The passes over the grid and the notes, and the keys.
     ScrollApronPass scrollApron{view, *this};
     SpectrogramPass spectrogram{view, *this};
@@ -899,6 +863,7 @@ private:
     ModePillsPass modePills{view, *this};
     ExportButtonPass exportButton{view, *this};
     ImagePanelPass imagePanel{view, *this};
+    BackgroundImagePass backgroundImage{view, *this, profile};
     CornerButtonsPass cornerButtons{view, *this, ownerPasses[(size_t) OwnerSlot::statesButton]};
     HeaderTipPass headerTip{view, *this};
     HoverTipPass hoverTip{view, *this};
