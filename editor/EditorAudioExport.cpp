@@ -6,6 +6,7 @@
 #include "model/ChopExpansion.h"
 #include "model/ThreadContract.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "scan/OfflineRender.h"
 #include "settings/AppSettings.h"
 #include "settings/AtomicFile.h"
 #include "ui/DeferredRemoval.h"

@@ -1,5 +1,7 @@
 #include "processor/InstanceLink.h"
 #include "model/ThreadContract.h"
+#include "processor/InstanceRegistry.h"
+#include "processor/ProcessorParameters.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 
 #include <set>

@@ -1,3 +1,4 @@
+#include "hosting/PluginScanner.h"
 #include "model/ThreadContract.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "settings/AppSettings.h"

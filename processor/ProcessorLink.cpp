@@ -1,5 +1,6 @@
 #include "model/ThreadContract.h"
 #include "processor/InstanceLink.h"
+#include "processor/InstanceRegistry.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 
 #include <set>

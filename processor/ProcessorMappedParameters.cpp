@@ -1,4 +1,5 @@
 #include "model/ThreadContract.h"
+#include "processor/ProcessorParameters.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/SavedStateWatch.h"
 

@@ -1,4 +1,5 @@
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "scan/OfflineRender.h"
 
 namespace quirkstave
 {

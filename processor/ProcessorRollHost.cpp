@@ -1,4 +1,5 @@
 #include "model/ThreadContract.h"
+#include "processor/InstanceRegistry.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 
 namespace quirkstave

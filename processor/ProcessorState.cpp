@@ -2,6 +2,8 @@
 #include "appearance/Theme.h"
 #include "model/ThreadContract.h"
 #include "model/WorkerPool.h"
+#include "processor/InstanceRegistry.h"
+#include "processor/ProcessorParameters.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/SavedStateWatch.h"
 #include "settings/Folders.h"

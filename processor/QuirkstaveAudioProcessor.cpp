@@ -1,5 +1,8 @@
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "hosting/PluginScanner.h"
 #include "model/ThreadContract.h"
+#include "processor/InstanceRegistry.h"
+#include "processor/ProcessorParameters.h"
 
 #include "processor/engine/EngineDebugLog.h"
 #include "scan/OfflineRender.h"

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "hosting/PluginScanner.h"
 #include "hosting/SynthHost.h"
 #include "instruments/BuiltInInstruments.h"
 #include "model/Arrangement.h"
@@ -15,23 +14,18 @@
 #include "processor/FeedbackWatch.h"
 #include "processor/FxChain.h"
 #include "processor/HardwareMidiInput.h"
-#include "processor/InstanceRegistry.h"
 #include "processor/InstrumentKeys.h"
 #include "processor/InterfaceRings.h"
 #include "processor/Metronome.h"
 #include "processor/MidiBridgeOut.h"
 #include "processor/MidiInputRecord.h"
-#include "processor/MidiMessageQueue.h"
 #include "processor/PendingRestore.h"
-#include "processor/ProcessorParameters.h"
 #include "processor/Recorder.h"
 #include "processor/RestoreSteps.h"
 #include "processor/RollHost.h"
 #include "processor/ScopeCapture.h"
 #include "processor/SketchDocumentState.h"
 #include "processor/SketchRecords.h"
-#include "processor/SongBuilder.h"
-#include "processor/SongSequence.h"
 #include "processor/TransportAndPreview.h"
 #include "processor/TriggerCues.h"
 #include "processor/TriggerModRoute.h"
@@ -44,7 +38,6 @@
 #include "processor/engine/MidiEngine.h"
 #include "processor/engine/MultiChannelRemapper.h"
 #include "scan/AudioLayerSet.h"
-#include "scan/OfflineRender.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
@@ -54,15 +47,25 @@
 #include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 
 namespace quirkstave
 {
 
+namespace scan
+{
+struct RenderOptions;
+}
+
+// The processor's parts, made and used only by processor/ sources.
+struct BlockState;
 class InstanceLink;
 class SavedStateWatch;
-struct BlockState;
 class SongPlayback;
+
+class MappableParameter;
+class PluginScanner;
+class SongIdMap;
+struct SongNoteBudget;
 
 /** Built-in synth control 0..19 of a mapped parameter, with the value 0..1 converted to the
     control's own range. Any thread: the synth's mapped setters store single values. */

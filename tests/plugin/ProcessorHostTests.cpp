@@ -1,3 +1,4 @@
+#include "processor/ProcessorParameters.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "tests/support/PluginTestHost.h"
 

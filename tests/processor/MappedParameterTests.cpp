@@ -1,3 +1,4 @@
+#include "processor/ProcessorParameters.h"
 #include "tests/processor/ProcessorTestSupport.h"
 #include "tests/support/FakePluginInstance.h"
 

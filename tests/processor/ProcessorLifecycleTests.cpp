@@ -1,3 +1,5 @@
+#include "hosting/PluginScanner.h"
+#include "processor/InstanceRegistry.h"
 #include "settings/AppSettings.h"
 #include "settings/Folders.h"
 #include "tests/processor/ProcessorTestSupport.h"

@@ -1,3 +1,5 @@
+#include "processor/InstanceRegistry.h"
+#include "processor/ProcessorParameters.h"
 #include "tests/processor/ProcessorTestSupport.h"
 #include "tests/support/FakePluginInstance.h"
 #include "tests/support/NoteBuilder.h"

@@ -1,4 +1,5 @@
 #include "appearance/Theme.h"
+#include "processor/InstanceRegistry.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "roll/DeleteFxTimer.h"
 #include "roll/PianoRollEditor.h"
