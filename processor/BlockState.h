@@ -61,7 +61,6 @@ struct BlockState
     std::uint64_t viewVersion = 0, viewGeneration = 0;
     bool multiChannelWasActive = false;
     int multiChannelLo = 0, multiChannelHi = 0;
-    int blockCounter = 0; // read while no block runs
 };
 
 } // namespace quirkstave

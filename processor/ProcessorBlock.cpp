@@ -118,11 +118,6 @@ void QuirkstaveAudioProcessor::renderActiveInstrument (juce::AudioBuffer<float>&
     renderBuiltInInstrument (blockState->blockInstrumentMode, a, m);
 }
 
-int QuirkstaveAudioProcessor::getBlockCounter () const noexcept
-{
-    return blockState->blockCounter;
-}
-
 void QuirkstaveAudioProcessor::renderBuiltInInstrument (InstrumentMode mode, juce::AudioBuffer<float>& audio,
                                                         juce::MidiBuffer& midi)
 {
@@ -300,7 +295,6 @@ void QuirkstaveAudioProcessor::processBlock (juce::AudioBuffer<float>& audio, ju
     if (! isTriggerPlayback (sketch.playbackMode.load ()))
         fxChain.processGenerator (midi, &playHead, numSamples);
 
-    ++blockState->blockCounter;
     blockState->incomingCopy.clear ();
     blockState->incomingCopy.addEvents (midi, 0, -1, 0);
 

@@ -659,7 +659,6 @@ public:
     std::atomic<juce::uint32> lastHostNoteMs{0};
     std::atomic<juce::uint32> lastBlockMs{0};
     std::atomic<float> peakLevel{0.0f}, peakLeft{0.0f}, peakRight{0.0f};
-    int getBlockCounter () const noexcept; // while no block runs
 
     using MetronomeTick = quirkstave::MetronomeTick;
     BeatRing& getMetronomeTicks () noexcept { return metronome.getTicks (); } // read by the editor
