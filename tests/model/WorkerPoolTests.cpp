@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -589,4 +590,45 @@ TEST (WorkerPool, TheStandaloneApplicationMayLetTheProcessPoolGrowToFour)
     for (auto& r : tally.runs)
         ASSERT_EQ (r.load (), 1);
     EXPECT_TRUE (helpersFallAsleep (pool));
+}
+
+// ctest runs each case in a process of its own, so this one makes the process pool itself, on a
+// thread that may run on two cores only: the pool then has no helper.
+TEST (WorkerPool, OnAMachineOfTwoCoresABackgroundJobStillRunsApartFromItsCaller)
+{
+    cpu_set_t allowed, two;
+    ASSERT_EQ (sched_getaffinity (0, sizeof (allowed), &allowed), 0);
+    CPU_ZERO (&two);
+    for (int cpu = 0; cpu < CPU_SETSIZE && CPU_COUNT (&two) < 2; ++cpu)
+        if (CPU_ISSET (cpu, &allowed))
+            CPU_SET (cpu, &two);
+    ASSERT_EQ (sched_setaffinity (0, sizeof (two), &two), 0);
+    const int helpers = WorkerPool::process ().helperCount ();
+    sched_setaffinity (0, sizeof (allowed), &allowed);
+    if (helpers != 0)
+        GTEST_SKIP () << "the process pool was made before, by another case of this run";
+
+    const auto caller = std::this_thread::get_id ();
+    std::atomic<bool> release{false}, ended{false};
+    std::atomic<std::thread::id> ranOn{};
+    JobQueue queue;
+    ASSERT_TRUE (queue.post (
+        [&]
+        {
+            ranOn = std::this_thread::get_id ();
+            while (! release.load ())
+                std::this_thread::sleep_for (1ms);
+            ended = true;
+        }));
+    EXPECT_TRUE (test::waitUntil ([&] { return ranOn.load () != std::thread::id (); }))
+        << "it runs while its caller goes on";
+    EXPECT_NE (ranOn.load (), caller);
+    EXPECT_FALSE (ended.load ());
+    release = true;
+    queue.end ();
+    EXPECT_TRUE (ended.load ()) << "the end waited for it";
+
+    std::atomic<bool> wrote{false};
+    ASSERT_TRUE (runInBackground ([&] { wrote = true; }));
+    EXPECT_TRUE (test::waitUntil ([&] { return wrote.load (); }));
 }
