@@ -324,7 +324,7 @@ bool RollPaintTools::brushPanelHover (juce::Point<float> p)
 
 //==================================================================== the live Brush stroke
 
-void RollPaintTools::paintBrushStroke (juce::Graphics& g)
+void RollPaintTools::drawBrushStroke (juce::Graphics& g)
 {
     const auto& brush = roll.gestures.brush;
     if (! brush.active || brush.points.size () < 2)

@@ -77,7 +77,7 @@ public:
     bool brushPanelHover (juce::Point<float> p);
 
     void paintBrushPanel (juce::Graphics& g);
-    void paintBrushStroke (juce::Graphics& g);
+    void drawBrushStroke (juce::Graphics& g);
     void paintPitchPaint (juce::Graphics& g);
 
 private:
@@ -88,7 +88,7 @@ private:
 
 private:
     OwnerPass<RollPaintTools, &RollPaintTools::paintBrushPanel> brushPanelPass{*this};
-    OwnerPass<RollPaintTools, &RollPaintTools::paintBrushStroke> brushStrokePass{*this};
+    OwnerPass<RollPaintTools, &RollPaintTools::drawBrushStroke> brushStrokePass{*this};
     OwnerPass<RollPaintTools, &RollPaintTools::paintPitchPaint> pitchPaintPass{*this};
 };
 

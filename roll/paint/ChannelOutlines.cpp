@@ -13,7 +13,7 @@ juce::Colour outputChannelColour (int channel) noexcept
     return juce::Colour::fromHSV ((float) step / 15.0f, 0.7f, 1.0f, 1.0f);
 }
 
-void ChannelOutlinesPass::paint (juce::Graphics& g, const RollView&, RollFrame&)
+void ChannelOutlinesPass::drawChannelOutlines (juce::Graphics& g)
 {
     if (std::none_of (notes.begin (), notes.end (), [] (const NoteData& n) { return n.och > 0; }))
         return;

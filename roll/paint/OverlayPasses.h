@@ -51,7 +51,10 @@ class ChannelOutlinesPass final : public ViewPass
 {
 public:
     using ViewPass::ViewPass;
-    void paint (juce::Graphics& g, const RollView&, RollFrame&) override;
+    void paint (juce::Graphics& g, const RollView&, RollFrame&) override { drawChannelOutlines (g); }
+
+private:
+    void drawChannelOutlines (juce::Graphics& g);
 };
 
 /** The quick action bar over the selected notes, its flip pair and its gear. */
