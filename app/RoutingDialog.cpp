@@ -1,4 +1,5 @@
 #include "app/RoutingDialog.h"
+#include "base/BendRange.h"
 
 #include "appearance/Theme.h"
 #include "model/ThreadContract.h"
@@ -741,7 +742,7 @@ void RoutingDialog::paintEntry (juce::Graphics& g)
                 juce::Justification::centredLeft, false);
 
     const int value = editText.getIntValue ();
-    const bool outOfRange = editingField == 3 ? std::abs (value) > 250 : (value < 1 || value > 96);
+    const bool outOfRange = editingField == 3 ? std::abs (value) > 250 : (value < minBendRange || value > maxBendRange);
     if (editText.isNotEmpty () && outOfRange)
     {
         g.setColour (juce::Colour (0xfffbbf24));

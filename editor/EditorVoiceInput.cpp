@@ -1,3 +1,4 @@
+#include "base/BendRange.h"
 #include "editor/AudioSettingsPopup.h"
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "model/ThreadContract.h"
@@ -10,7 +11,7 @@ namespace
 {
 double bendRangeOf (QuirkstaveAudioProcessor& p)
 {
-    return (double) juce::jlimit (1, 96, p.getSketchSettings ().mpePitchBendRange.load ());
+    return (double) clampBendRange (p.getSketchSettings ().mpePitchBendRange.load ());
 }
 
 } // namespace

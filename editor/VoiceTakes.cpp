@@ -1,4 +1,5 @@
 #include "editor/VoiceTakes.h"
+#include "base/BendRange.h"
 #include "editor/AudioSettingsPopup.h"
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "model/NoteSequence.h"
@@ -333,7 +334,7 @@ void VoiceTakes::pollPluginCapture ()
             if (recorder.isRunning () && recorder.tracker.getHop () != 128)
                 recorder.clearRunning ();
             recorder.startAnalysis (rate);
-            const double bend = (double) juce::jlimit (1, 96, p.getSketchSettings ().mpePitchBendRange.load ());
+            const double bend = (double) clampBendRange (p.getSketchSettings ().mpePitchBendRange.load ());
             engine.prepare (rate, recorder.tracker.getHop (), bend,
                             [&p] (const juce::MidiMessage& m) { p.pushTimedMidiMessage (m); });
             recorder.setFrameListener (w.takeFrameListener ());
@@ -408,7 +409,7 @@ void VoiceTakes::startVoiceTake ()
     {
         auto* device = devices->getCurrentAudioDevice ();
         const double rate = device != nullptr ? device->getCurrentSampleRate () : 44100.0;
-        const double bend = (double) juce::jlimit (1, 96, p.getSketchSettings ().mpePitchBendRange.load ());
+        const double bend = (double) clampBendRange (p.getSketchSettings ().mpePitchBendRange.load ());
         engine.prepare (rate, 128, bend, [&p] (const juce::MidiMessage& m) { p.pushTimedMidiMessage (m); });
         recorder.setFrameListener (w.takeFrameListener ());
     }

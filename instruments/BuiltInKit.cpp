@@ -1,4 +1,5 @@
 #include "instruments/BuiltInKit.h"
+#include "base/BendRange.h"
 #include "instruments/BuiltInSampler.h"
 #include "settings/RegularFile.h"
 
@@ -446,12 +447,12 @@ void BuiltInKit::prepareToPlay (double newRate, int)
 
 void BuiltInKit::setPitchBendRange (double semitones) noexcept
 {
-    bendRange.store (std::clamp (semitones, 1.0, 96.0), std::memory_order_relaxed);
+    bendRange.store (clampBendRange (semitones), std::memory_order_relaxed);
 }
 
 void BuiltInKit::setChannelOneBendRange (double semitones, bool on) noexcept
 {
-    channelOneBendRange.store (std::clamp (semitones, 1.0, 96.0), std::memory_order_relaxed);
+    channelOneBendRange.store (clampBendRange (semitones), std::memory_order_relaxed);
     channelOneRangeOn.store (on, std::memory_order_relaxed);
 }
 

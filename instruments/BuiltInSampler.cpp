@@ -1,4 +1,5 @@
 #include "instruments/BuiltInSampler.h"
+#include "base/BendRange.h"
 #include "settings/RegularAudioFile.h"
 #include "settings/RegularFile.h"
 
@@ -412,8 +413,8 @@ size_t BuiltInSampler::getRetiredCount () const
 
 void BuiltInSampler::setBendRanges (int mpe, int mono, bool monoBend) noexcept
 {
-    bendRange.store (std::clamp (mpe, 1, 96), std::memory_order_relaxed);
-    channelOneBendRange.store (std::clamp (mono, 1, 96), std::memory_order_relaxed);
+    bendRange.store (clampBendRange (mpe), std::memory_order_relaxed);
+    channelOneBendRange.store (clampBendRange (mono), std::memory_order_relaxed);
     channelOneRangeOn.store (monoBend, std::memory_order_relaxed);
 }
 

@@ -1,4 +1,5 @@
 #include "instruments/BuiltInSynth.h"
+#include "base/BendRange.h"
 
 #include <algorithm>
 #include <cmath>
@@ -86,7 +87,7 @@ void BuiltInSynth::prepareToPlay (double newSampleRate)
 //==============================================================================
 void BuiltInSynth::setPitchBendRange (int semitones) noexcept
 {
-    mpeBendRange.store ((double) juce::jlimit (1, 96, semitones), relaxed);
+    mpeBendRange.store ((double) clampBendRange (semitones), relaxed);
 }
 
 void BuiltInSynth::setTempoBpm (double bpm) noexcept

@@ -1,3 +1,4 @@
+#include "base/BendRange.h"
 #include "model/ThreadContract.h"
 #include "processor/BlockState.h"
 #include "processor/QuirkstaveAudioProcessor.h"
@@ -341,7 +342,7 @@ void QuirkstaveAudioProcessor::processBlock (juce::AudioBuffer<float>& audio, ju
         if (! triggerMode)
         {
             if (blockState->multiChannelWasActive)
-                remapper.remap (blockState->engineBuffer, juce::jlimit (1, 96, sketch.mpePitchBendRange.load ()));
+                remapper.remap (blockState->engineBuffer, clampBendRange (sketch.mpePitchBendRange.load ()));
             renderInstrumentForBlock (audio, blockState->engineBuffer, ! sketch.internalAudioEnabled.load ());
             sendToOutputs (midi, blockState->engineBuffer, blockState->incomingCopy);
             fxChain.processBlock (audio, &playHead, nullptr);

@@ -1,3 +1,4 @@
+#include "base/BendRange.h"
 #include "processor/BlockState.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 
@@ -62,7 +63,7 @@ void QuirkstaveAudioProcessor::applyMultiChannelOutput (const BlockRange&)
     }
     if (active)
         remapper.remapWithVoices (blockState->engineBuffer, blockState->blockNotes,
-                                  juce::jlimit (1, 96, sketch.mpePitchBendRange.load ()), midiEngine);
+                                  clampBendRange (sketch.mpePitchBendRange.load ()), midiEngine);
 }
 
 void QuirkstaveAudioProcessor::takeResyncMarker (std::atomic<std::uint64_t>& marker,

@@ -1,3 +1,4 @@
+#include "base/BendRange.h"
 #include "processor/BlockState.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 
@@ -249,8 +250,8 @@ void QuirkstaveAudioProcessor::runInterfaceRings (bool forwarding)
                         if (playing)
                             return;
                         const double scaled = (msg.getPitchWheelValue () - 8192)
-                                              * (double) juce::jlimit (1, 96, sketch.mpePitchBendRange.load ())
-                                              / (double) juce::jlimit (1, 96, sketch.monoBendRange.load ());
+                                              * (double) clampBendRange (sketch.mpePitchBendRange.load ())
+                                              / (double) clampBendRange (sketch.monoBendRange.load ());
                         msg = juce::MidiMessage::pitchWheel (1,
                                                              juce::jlimit (0, 16383, (int) std::round (scaled) + 8192));
                         midiEngine.clearRecentrePending ();

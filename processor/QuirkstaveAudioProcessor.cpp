@@ -1,4 +1,5 @@
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "base/BendRange.h"
 #include "hosting/PluginScanner.h"
 #include "model/ThreadContract.h"
 #include "processor/InstanceRegistry.h"
@@ -334,7 +335,7 @@ void QuirkstaveAudioProcessor::holdNoteOffsForResume ()
     if (offs.isEmpty ())
         return;
     if (blockState->multiChannelWasActive)
-        remapper.remap (offs, juce::jlimit (1, 96, sketch.mpePitchBendRange.load ()));
+        remapper.remap (offs, clampBendRange (sketch.mpePitchBendRange.load ()));
     midiBridge->queueBlock (offs, {});
     blockState->resumeNoteOffs.addEvents (offs, 0, -1, 0);
     blockState->resumeNoteOffsPending = true;

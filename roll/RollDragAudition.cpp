@@ -1,4 +1,5 @@
 #include "roll/RollDragAudition.h"
+#include "base/BendRange.h"
 
 #include "model/ThreadContract.h"
 #include "roll/PianoRollEditor.h"
@@ -21,7 +22,7 @@ constexpr int stampTool = 5;
 int PianoRollEditor::previewPitchBendValue (const NoteData& note, double position) const noexcept
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    const int range = host == nullptr ? 48 : juce::jlimit (1, 96, host->pitchBendRange ());
+    const int range = host == nullptr ? 48 : clampBendRange (host->pitchBendRange ());
     const double offset = note.pitchOffsetAt (position) + (std::isfinite (note.mp) ? note.mp : 0.0);
     const double units = juce::jlimit (-1.0e6, 1.0e6, 8192.0 / range * offset);
     return juce::jlimit (0, 16383, centredBend + (int) std::lround (units));

@@ -1,4 +1,5 @@
 #include "roll/StampSound.h"
+#include "base/BendRange.h"
 
 #include "model/CurveMath.h"
 #include "roll/PianoRollEditor.h"
@@ -93,7 +94,7 @@ int StampSound::bendFor (double semitones) const noexcept
     auto* host = roll.getHost ();
     if (host == nullptr || host->outputMode () == OutputMode::monoBend || ! std::isfinite (semitones))
         return centreBend;
-    const double range = juce::jlimit (1, 96, host->inputBendRange ());
+    const double range = clampBendRange (host->inputBendRange ());
     return juce::jlimit (0, 16383,
                          centreBend + (int) std::lround (juce::jlimit (-1.0e6, 1.0e6, semitones) * 8192.0 / range));
 }

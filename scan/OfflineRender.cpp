@@ -1,4 +1,5 @@
 #include "scan/OfflineRender.h"
+#include "base/BendRange.h"
 #include "base/UsableHome.h"
 
 #include "processor/engine/MidiEngine.h"
@@ -141,7 +142,7 @@ bool renderSketchToAudioFile (const juce::File& output, RenderCallback callback,
     auto engine = std::make_unique<MidiEngine> ();
     engine->prepare (o.sampleRate, o.blockSize);
     engine->setOutputMode (o.midiOutputMode);
-    auto range = [] (double v) { return std::clamp ((int) v, 1, 96); };
+    auto range = [] (double v) { return clampBendRange ((int) v); };
     engine->setMpeBendRange (range (o.mpePitchBendRange));
     engine->setMonoBendRange (range (o.monoBendRange));
     engine->setMasterBendRange (range (o.mpeManagerBendRange));

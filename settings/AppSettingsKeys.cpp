@@ -1,4 +1,5 @@
 #include "settings/AppSettingsKeys.h"
+#include "base/BendRange.h"
 
 namespace quirkstave
 {
@@ -176,12 +177,12 @@ const std::vector<SettingsKey>& plainSettingsKeys ()
         b ("preserveFineTuning", &S::preserveFineTuning),
 
         // MIDI output and export
-        i ("pitchBendRange", &S::pitchBendRange, clampTo<1, 96>),
+        i ("pitchBendRange", &S::pitchBendRange, clampTo<minBendRange, maxBendRange>),
         b ("clapNoteExpressions", &S::clapNoteExpressions),
         i ("jiRootSource", &S::jiRootSource),
         i ("exportMidiFormat", &S::exportMidiFormat, clampTo<-1, 4>),
         i ("exportMidiRange", &S::exportMidiRange, clampTo<0, 3>),
-        i ("exportBendRange", &S::exportBendRange, clampTo<1, 96>),
+        i ("exportBendRange", &S::exportBendRange, clampTo<minBendRange, maxBendRange>),
         b ("exportIncludePressure", &S::exportIncludePressure),
         b ("exportIncludeSlide", &S::exportIncludeSlide),
         b ("exportIncludePan", &S::exportIncludePan),

@@ -1,4 +1,5 @@
 #include "sketch/SketchSettingsKeys.h"
+#include "base/BendRange.h"
 
 #include "model/KeySpelling.h"
 #include "sketch/SketchHeader.h"
@@ -50,14 +51,14 @@ std::vector<K> makeKeys ()
         { "bitwigPerNote", &R::bitwigPerNote, G::beforeRoutes, W::always, Rd::whenPresent, 0, 0, &R::bitwigPerNotePresent },
         { "iaOffBitwig", &R::iaOffBitwig, G::beforeRoutes, W::whenSet },
         // Both bend ranges divide the bend: 0 or less would divide by zero or invert it.
-        { "mpePitchBendRange", &R::mpePitchBendRange, G::beforeRoutes, W::always, Rd::always, 1, 96 },
-        { "mpeManagerBendRange", &R::mpeManagerBendRange, G::beforeRoutes, W::always, Rd::always, 1, 96 },
+        { "mpePitchBendRange", &R::mpePitchBendRange, G::beforeRoutes, W::always, Rd::always, minBendRange, maxBendRange },
+        { "mpeManagerBendRange", &R::mpeManagerBendRange, G::beforeRoutes, W::always, Rd::always, minBendRange, maxBendRange },
         { "mpeWheelEnabled", &R::mpeWheelEnabled, G::beforeRoutes },
         { "midiOutputMode", &R::midiOutputMode, G::beforeRoutes },
         { "multiChannelOut", &R::multiChannelOut, G::beforeRoutes },
         { "multiChLo", &R::multiChLo, G::beforeRoutes, W::always, Rd::always, 1, 15 },
         { "multiChHi", &R::multiChHi, G::beforeRoutes },
-        { "monoBendRange", &R::monoBendRange, G::beforeRoutes, W::always, Rd::always, 1, 96 },
+        { "monoBendRange", &R::monoBendRange, G::beforeRoutes, W::always, Rd::always, minBendRange, maxBendRange },
         { "pwPressureMode", &R::pwPressureMode, G::beforeRoutes, W::always, Rd::always, 0, 1 },
 
         { "playbackMode", &R::playbackMode, G::beforeRoutes },
@@ -108,7 +109,7 @@ std::vector<K> makeKeys ()
         { "bisSfLevel", &R::bisSfLevel, G::afterRoutes, W::always, Rd::always, -36, 12 },
         { "bisSfPress", &R::bisSfPress, G::afterRoutes, W::always, Rd::always, 0, 1 },
         { "bisSfBendAuto", &R::bisSfBendAuto, G::afterRoutes },
-        { "bisSfBend", &R::bisSfBend, G::afterRoutes, W::always, Rd::always, 1, 96 },
+        { "bisSfBend", &R::bisSfBend, G::afterRoutes, W::always, Rd::always, minBendRange, maxBendRange },
         { "bisSfPitch", &R::bisSfPitch, G::afterRoutes },
         { "bisSfXfadeMs", &R::bisSfXfadeMs, G::afterRoutes, W::always, Rd::always, 50, 300 },
         { "bisSfBends", &R::bisSfBends, G::afterRoutes, W::always, Rd::always, 0, 2 },

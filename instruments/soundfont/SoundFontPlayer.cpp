@@ -1,4 +1,5 @@
 #include "instruments/soundfont/SoundFontPlayer.h"
+#include "base/BendRange.h"
 #include "settings/RegularFile.h"
 
 #include <cmath>
@@ -202,7 +203,7 @@ void SoundFontPlayer::setBendAuto (bool on)
 
 void SoundFontPlayer::setManualBendRange (double semitones)
 {
-    manualBendRange = std::isfinite (semitones) ? std::clamp (semitones, 1.0, 96.0) : 2.0;
+    manualBendRange = std::isfinite (semitones) ? clampBendRange (semitones) : 2.0;
     markChanged ();
 }
 
@@ -271,7 +272,7 @@ int SoundFontPlayer::getActiveVoiceCount () const noexcept
 
 void SoundFontPlayer::setPitchBendRange (double semitones) noexcept
 {
-    const double v = std::isfinite (semitones) ? std::clamp (semitones, 1.0, 96.0) : 48.0;
+    const double v = std::isfinite (semitones) ? clampBendRange (semitones) : 48.0;
     if (v != mpeBendRange.load ())
     {
         mpeBendRange = v;
@@ -281,7 +282,7 @@ void SoundFontPlayer::setPitchBendRange (double semitones) noexcept
 
 void SoundFontPlayer::setMpeBendRange (double semitones, bool mono) noexcept
 {
-    const double v = std::isfinite (semitones) ? std::clamp (semitones, 1.0, 96.0) : 12.0;
+    const double v = std::isfinite (semitones) ? clampBendRange (semitones) : 12.0;
     if (v != monoBendRange.load () || mono != monoMode.load ())
     {
         monoBendRange = v;

@@ -1,4 +1,5 @@
 #include "processor/engine/MidiEngine.h"
+#include "base/BendRange.h"
 
 #include "processor/engine/EngineDebugLog.h"
 #include "processor/engine/MidiBytes.h"
@@ -9,14 +10,6 @@ namespace quirkstave
 {
 
 using quirkstave::NoteData;
-
-namespace
-{
-int clampRange (int semitones) noexcept
-{
-    return std::clamp (semitones, 1, 96);
-}
-} // namespace
 
 MidiEngine::MidiEngine ()
 {
@@ -80,7 +73,7 @@ void MidiEngine::setOutputMode (int mode) noexcept
 
 double MidiEngine::setMpeBendRange (int semitones) noexcept
 {
-    const double range = clampRange (semitones);
+    const double range = clampBendRange (semitones);
 
     if (range != mpeBendRange)
     {
@@ -94,7 +87,7 @@ double MidiEngine::setMpeBendRange (int semitones) noexcept
 
 double MidiEngine::setMasterBendRange (int semitones) noexcept
 {
-    const double range = clampRange (semitones);
+    const double range = clampBendRange (semitones);
 
     if (range != masterBendRange)
     {
@@ -116,7 +109,7 @@ void MidiEngine::setMasterRangeEnabled (bool enabled) noexcept
 
 double MidiEngine::setMonoBendRange (int semitones) noexcept
 {
-    const double range = clampRange (semitones);
+    const double range = clampBendRange (semitones);
 
     // The instrument must hear a new range, or every bend after it would be scaled wrongly.
     if (range != monoBendRange)

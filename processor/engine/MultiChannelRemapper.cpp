@@ -1,4 +1,5 @@
 #include "processor/engine/MultiChannelRemapper.h"
+#include "base/BendRange.h"
 
 #include "processor/engine/MidiBytes.h"
 #include "processor/engine/MidiEngine.h"
@@ -223,7 +224,7 @@ void MultiChannelRemapper::run (juce::MidiBuffer& buffer, int bendRange, const N
 
         if (isNoteOn && useNew && ! configured[(size_t) out])
         {
-            midibytes::bendRangeRpn (writer, out, std::clamp (bendRange, 0, 96), false, d < 2 ? 0 : d - 1);
+            midibytes::bendRangeRpn (writer, out, std::clamp (bendRange, 0, maxBendRange), false, d < 2 ? 0 : d - 1);
             configured[(size_t) out] = true;
         }
 

@@ -1,4 +1,5 @@
 #include "roll/pointer/ExportOverlay.h"
+#include "base/BendRange.h"
 
 #include "roll/PianoRollEditor.h"
 #include "roll/paint/RollQueries.h"
@@ -105,7 +106,7 @@ void ExportOverlay::pressMidi (const ExportOverlayLayout& l, juce::Point<float> 
     if (exportShowsBendRange (mode) && (l.bendMinus.contains (p) || l.bendPlus.contains (p)))
     {
         const int step = l.bendPlus.contains (p) ? 1 : -1;
-        return settings.set (&AppSettings::exportBendRange, juce::jlimit (1, 96, settings.exportBendRange + step));
+        return settings.set (&AppSettings::exportBendRange, clampBendRange (settings.exportBendRange + step));
     }
     bool AppSettings::*const switches[] = {&AppSettings::exportIncludePressure, &AppSettings::exportIncludeSlide,
                                            &AppSettings::exportIncludePan, &AppSettings::exportOneTrackPerChannel};

@@ -1,4 +1,5 @@
 #include "roll/pointer/ExportOverlayPaint.h"
+#include "base/BendRange.h"
 
 #include "appearance/Theme.h"
 #include "roll/PianoRollEditor.h"
@@ -394,7 +395,7 @@ float paintMidiExportTab (const PianoRollEditor& roll, juce::Graphics* g, float 
         const juce::Rectangle<float> plus (value.getRight (), y + s, 22.0f * s, 22.0f * s);
         if (table != nullptr)
             table->bendMinus = minus, table->bendPlus = plus;
-        p.stepper (minus, value, plus, juce::String (juce::jlimit (1, 96, settings.exportBendRange)) + " ST");
+        p.stepper (minus, value, plus, juce::String (clampBendRange (settings.exportBendRange)) + " ST");
         const float extra =
             p.hintBeside (m > 2 ? "Match your synth (MPE synths: usually 48)" : "Match your synth's bend range",
                           plus.getRight () + 10.0f * s, y, 24.0f * s, x, right);
@@ -624,8 +625,7 @@ juce::String exportDragSummary (const PianoRollEditor& roll, const juce::Font& f
     juce::String words[] = {"notes only", "note steps", "bend lane ", "MPE ", "multi-channel "};
     auto modeWord = words[mode];
     if (mode > 1)
-        modeWord << juce::String::charToString ((juce::juce_wchar) 0x00b1)
-                 << juce::jlimit (1, 96, settings.exportBendRange);
+        modeWord << juce::String::charToString ((juce::juce_wchar) 0x00b1) << clampBendRange (settings.exportBendRange);
     const char* const rangeWords[] = {"whole sketch", "loop", "selection", "the song"};
     const juce::String dot = juce::String::fromUTF8 (" \xc2\xb7 ");
     const auto short1 = modeWord + dot + rangeWords[range];

@@ -1,4 +1,5 @@
 #include "roll/pointer/RollDragOut.h"
+#include "base/BendRange.h"
 
 #include "model/ThreadContract.h"
 #include "roll/PianoRollEditor.h"
@@ -25,7 +26,7 @@ MidiExportOptions RollDragOut::makeOptions () const
     o.channelMode = getExportChannelMode (s.exportMidiFormat, host != nullptr,
                                           host != nullptr && host->outputMode () == OutputMode::monoBend ? 1 : 0,
                                           host != nullptr && host->multiChannelOutput ());
-    o.bendRange = juce::jlimit (1, 96, s.exportBendRange);
+    o.bendRange = clampBendRange (s.exportBendRange);
     o.includePressure = s.exportIncludePressure;
     o.includeSlide = s.exportIncludeSlide;
     o.includePan = s.exportIncludePan;

@@ -1,3 +1,4 @@
+#include "base/BendRange.h"
 #include "model/ThreadContract.h"
 #include "roll/PianoRollEditor.h"
 #include "roll/paint/GridRules.h"
@@ -88,7 +89,7 @@ double PianoRollEditor::snapBeatToGrid (double beat, bool bypass) const noexcept
 double PianoRollEditor::pitchBendUnitsPerSemitone () const noexcept
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    const int range = host != nullptr ? juce::jmin (96, host->pitchBendRange ()) : 48;
+    const int range = host != nullptr ? juce::jmin (maxBendRange, host->pitchBendRange ()) : 48;
     return range > 0 ? 8192.0 / range : 8192.0;
 }
 

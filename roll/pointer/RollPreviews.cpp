@@ -1,3 +1,4 @@
+#include "base/BendRange.h"
 #include "roll/PianoRollEditor.h"
 #include "roll/pointer/RollGestures.h"
 
@@ -130,7 +131,7 @@ void RollGestures::previewSelectionAt (float x)
         || ! canPreviewNow ())
         return;
     const double b = roll.getGeometry ().xToBeat (x);
-    const double range = juce::jlimit (1, 96, host->pitchBendRange ());
+    const double range = clampBendRange (host->pitchBendRange ());
     int channel = 2;
     for (const auto& n : view.notes)
     {
