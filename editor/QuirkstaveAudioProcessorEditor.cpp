@@ -19,6 +19,7 @@
 #include "settings/Folders.h"
 #include "ui/SafeFontLookAndFeel.h"
 #include "ui/UiFonts.h"
+#include "ui/UiScale.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
@@ -161,7 +162,7 @@ QuirkstaveAudioProcessorEditor::QuirkstaveAudioProcessorEditor (QuirkstaveAudioP
     const float s = (float) percent / 100.0f;
     const int minW = (int) (600.0f * s), minH = (int) (400.0f * s);
     const auto& displays = juce::Desktop::getInstance ().getDisplays ();
-    const auto* display = standalone ? displays.getPrimaryDisplay () : services::displayUnderMouse ();
+    const auto* display = standalone ? displays.getPrimaryDisplay () : displayUnderMouse ();
     std::optional<juce::Rectangle<int>> usable;
     if (display != nullptr)
         usable = display->userArea;

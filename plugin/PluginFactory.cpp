@@ -4,11 +4,13 @@
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "services/online/OnlineServices.h"
 #include "services/online/ServiceAddresses.h"
+#include "settings/UiScale.h"
+#include "ui/UiScale.h"
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter ()
 {
     // The deliverables are where the interface meets the processor: the processor library itself
-    // never links the editor.
+    // never links the editor, nor works out the interface scale from the displays.
     quirkstave::setEditorFactory (&quirkstave::createMainEditor);
     // The online services sit above the processor, which only asks for them.
     quirkstave::OnlineHooks online;
@@ -16,6 +18,7 @@ juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter ()
     online.requestsOn = [] { return quirkstave::serviceaddresses::baseAddress ().isNotEmpty (); };
     online.probeNetwork = [] (juce::String& message) { return quirkstave::probeNetwork (message); };
     quirkstave::setOnlineHooks (online);
+    quirkstave::setUiScaleStartUp (&quirkstave::startUiScaleFromDisplay);
 #if QUIRKSTAVE_MIDI_FX_EDITION
     return new quirkstave::QuirkstaveAudioProcessor (quirkstave::QuirkstaveAudioProcessor::Edition::midiEffect);
 #else

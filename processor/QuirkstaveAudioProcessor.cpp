@@ -7,6 +7,7 @@
 
 #include "processor/engine/EngineDebugLog.h"
 #include "scan/OfflineRender.h"
+#include "settings/UiScale.h"
 
 #include "hosting/PluginLocations.h"
 #include "model/WorkerPool.h"
@@ -73,7 +74,8 @@ QuirkstaveAudioProcessor::QuirkstaveAudioProcessor (Edition e)
     // use (a function-local static, with an exit handler that may allocate) is never a block.
     engineDebugLogStream ();
 
-    uiScaleStartUp ();
+    // The interface works out its scale for each new instance, from the display it opens on.
+    startUiScale (wrapperType != wrapperType_Standalone);
     if (edition == Edition::midiEffect)
     {
         sketch.midiOutputEnabled = true;
@@ -545,33 +547,6 @@ bool QuirkstaveAudioProcessor::applyBitwigPerNoteSetting (bool on) noexcept
         return true;
     }
     return false;
-}
-
-int QuirkstaveAudioProcessor::uiScaleFitForDisplay (int width, int height) noexcept
-{
-    if (width < 200 || height < 200)
-        return 100;
-    for (int n : {200, 175, 150, 125, 100})
-        if (n * 1280 / 100 <= width - 280 && n * 640 / 100 <= height - 200)
-            return n;
-    return 75;
-}
-
-void QuirkstaveAudioProcessor::uiScaleStartUp ()
-{
-    const bool plugin = wrapperType != wrapperType_Standalone;
-    const int recommended = quirkstave::services::recommendedUiScalePercent ();
-    if (! plugin)
-    {
-        quirkstave::services::applyStandaloneUiScale (juce::jlimit (100, 200, recommended));
-        return;
-    }
-    int n = 100;
-    if (auto area = quirkstave::services::displayUnderMouseArea ())
-        n = uiScaleFitForDisplay (area->getWidth (), area->getHeight ());
-    uiScaleFit = juce::jmin (200, n);
-    uiScaleDefault = juce::jmax (75, juce::jmin (recommended, n));
-    quirkstave::services::applyPluginUiScale (uiScaleFit, uiScaleDefault);
 }
 
 void QuirkstaveAudioProcessor::cleanupScanRenderFiles ()

@@ -609,11 +609,6 @@ public:
     void addOutboundEventsToQueue (const clap_output_events_t* out, const juce::MidiBuffer& midi,
                                    int sampleOffset) override;
 
-    /** Display fit of the plug-in window for a usable display area (the plug-in scale rule). */
-    static int uiScaleFitForDisplay (int width, int height) noexcept;  // any thread
-    int getUiScaleFit () const noexcept { return uiScaleFit; }         // message thread
-    int getUiScaleDefault () const noexcept { return uiScaleDefault; } // message thread
-
     //============================================================================== editor hand-over
     /** The editor's view state while no editor shows it. Any thread, under sketchDoc.viewStateLock:
         a host thread saves and restores it while an editor opens and closes. */
@@ -916,7 +911,6 @@ private:
 
     const std::unique_ptr<SavedStateWatch> savedStateWatch; // made by the constructor
 
-    void uiScaleStartUp ();
     void notifyMappingChanged (MappableParameter& parameter); // message thread
     void silence (juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi) noexcept;
     /** A block's first step once it is counted in flight: false, with the buffers emptied, while
@@ -1134,7 +1128,6 @@ private:
         BlockInFlight& operator= (const BlockInFlight&) = delete;
     };
     int latencySum = 0, lastReportedLatency = -1;
-    int uiScaleFit = 100, uiScaleDefault = 100;
     std::uint64_t savedNotesVersion = 0;
     juce::StringArray selfTestLines;
     bool selfTestPassed = true;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/UiScale.h"
+
 #include <juce_core/juce_core.h>
 
 #include <array>
@@ -75,11 +77,11 @@ public:
     //==============================================================================================
     // UI scale and per-plug-in window entries.
 
-    /** The effective UI scale in percent, 75..200. */
+    /** The effective UI scale in percent, 75..200 (settings/UiScale.h holds the ranges). Message thread. */
     int uiScalePercent () const;
 
-    /** Stores a scale chosen by the user (in uiScalePlugin inside a plug-in, else uiScale) and saves;
-        false when it equals the current scale and nothing was stored. Message thread. */
+    /** Stores a scale chosen by the user, held to 75..200 (in uiScalePlugin inside a plug-in, else
+        uiScale), and saves; false when it equals the current scale and nothing was stored. Message thread. */
     bool setUiScalePercent (int percent);
 
     /** The window entry of a hosted plug-in (name trimmed, lower case) inside synthViews, made when
@@ -275,6 +277,7 @@ public:
 
     //==============================================================================================
     // Run-time fields, never stored.
+    // The interface's scale start-up (settings/UiScale.h) sets these three for each new instance.
     bool pluginContext = false;
     int uiScaleFit = 100;
     int uiScaleDefault = 100;
@@ -291,9 +294,5 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (AppSettings)
 };
-
-/** uiScalePercent / 100: the factor that interface sizes and font heights are multiplied by. */
-float uiScaleFactor (const AppSettings& settings);
-float uiScaleFactor ();
 
 } // namespace quirkstave

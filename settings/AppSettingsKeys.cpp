@@ -51,11 +51,6 @@ SettingsKey d (const char* name, double S::*field, double lo = 0, double hi = 0)
 }
 } // namespace
 
-int clampUiScale (int percent)
-{
-    return juce::jlimit (75, 200, percent);
-}
-
 const std::vector<SettingsKey>& plainSettingsKeys ()
 {
     static const std::vector<SettingsKey> keys{

@@ -26,9 +26,6 @@ struct SettingsKey
 /** A record with every field at its fresh value, bound to no file. Any thread. */
 const AppSettings& freshSettingsRecord ();
 
-/** The UI scale's limits, 75..200 percent. */
-int clampUiScale (int percent);
-
 /** The limits of each level of the per-level grid arrays, on load and in the setters. */
 struct SettingsRange
 {

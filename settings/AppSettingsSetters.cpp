@@ -174,10 +174,10 @@ int AppSettings::uiScalePercent () const
 
 bool AppSettings::setUiScalePercent (int percent)
 {
+    percent = clampUiScale (percent);
+
     if (percent == uiScalePercent ())
         return false;
-
-    percent = clampUiScale (percent);
 
     if (pluginContext)
     {
@@ -232,16 +232,6 @@ bool AppSettings::opensPluginDetached (const juce::String& pluginName) const
             return ! (bool) entry->getProperty ("docked");
 
     return synthOpensDetached;
-}
-
-float uiScaleFactor (const AppSettings& settings)
-{
-    return (float) settings.uiScalePercent () / 100.0f;
-}
-
-float uiScaleFactor ()
-{
-    return uiScaleFactor (AppSettings::instance ());
 }
 
 } // namespace quirkstave

@@ -5,7 +5,7 @@ set (QUIRKSTAVE_UI_ALLOWED_INCLUDES
     "^base/"
     "^ui/"
     "^appearance/"
-    "^settings/AppSettings\\.h$"
+    "^settings/(AppSettings|UiScale)\\.h$"
     "^juce_(core|events|data_structures|graphics|gui_basics)/"
     "^UiFontData\\.h$")
 set (QUIRKSTAVE_UI_INCLUDE_MESSAGE

@@ -353,8 +353,8 @@ void PreferencesClicks::choose (int choice, int option)
 
 void PreferencesClicks::applyUiScale (int percent)
 {
-    // The setter leaves an unchanged scale alone and saves nothing.
-    if (! AppSettings::instance ().setUiScalePercent (juce::jlimit (75, 200, percent)))
+    // The setter holds the scale to its range, and leaves an unchanged scale alone and saves nothing.
+    if (! AppSettings::instance ().setUiScalePercent (percent))
         return;
     // The roll's own strips (header rows, rails, docks) grow with the scale as their text does.
     auto& geometry = roll.getGeometry ();

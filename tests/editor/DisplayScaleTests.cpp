@@ -1,4 +1,4 @@
-#include "processor/ProcessorServices.h"
+#include "ui/UiScale.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +16,13 @@ TEST (DisplayScale, RecommendedScaleFromPhysicalSize)
         {0, 0, {0, 0, 3840, 2160}, {0, 0, 3840, 2120}, 100},     {597, 336, {0, 0, 3840, 2160}, {0, 0, 150, 150}, 100},
     };
     for (const auto& row : table)
-        EXPECT_EQ (quirkstave::services::recommendedUiScaleFor (row.mmW, row.mmH, row.total, row.user), row.percent)
+        EXPECT_EQ (quirkstave::recommendedUiScaleFor (row.mmW, row.mmH, row.total, row.user), row.percent)
             << row.mmW << " mm, user area " << row.user.toString ();
+}
+
+TEST (DisplayScale, PluginWindowFitFromTheUsableArea)
+{
+    EXPECT_EQ (quirkstave::uiScaleFitForDisplay (1920, 1080), 125);
+    EXPECT_EQ (quirkstave::uiScaleFitForDisplay (100, 100), 100);
+    EXPECT_EQ (quirkstave::uiScaleFitForDisplay (900, 700), 75);
 }

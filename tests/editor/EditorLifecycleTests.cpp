@@ -1,12 +1,12 @@
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "hosting/PluginLoadBreadcrumbs.h"
 #include "processor/EditorFactory.h"
-#include "processor/ProcessorServices.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "settings/Folders.h"
 #include "tests/editor/EditorTestSupport.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/Waits.h"
+#include "ui/UiScale.h"
 
 #include <gtest/gtest.h>
 
@@ -18,10 +18,24 @@ namespace
 {
 juce::Rectangle<int> userArea ()
 {
-    const auto* d = services::displayUnderMouse ();
+    const auto* d = displayUnderMouse ();
     return d != nullptr ? d->userArea : juce::Rectangle<int> ();
 }
 } // namespace
+
+TEST (EditorLifecycle, AnInstanceAHostMakesTakesTheScaleItsDisplayFits)
+{
+    const auto area = userArea ();
+    ASSERT_GT (area.getWidth (), 200) << "needs a display";
+    auto& settings = AppSettings::instance ();
+    const juce::ScopedValueSetter<bool> context (settings.pluginContext, false);
+    const juce::ScopedValueSetter<int> fit (settings.uiScaleFit, 0);
+
+    QuirkstaveAudioProcessor processor; // outside the standalone, as a host makes it
+
+    EXPECT_TRUE (settings.pluginContext);
+    EXPECT_EQ (settings.uiScaleFit, uiScaleFitForDisplay (area.getWidth (), area.getHeight ()));
+}
 
 TEST (EditorLifecycle, OpensAtTheStoredSizeWithinTheDisplay)
 {

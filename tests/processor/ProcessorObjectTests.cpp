@@ -201,12 +201,8 @@ TEST (ProcessorObject, BeatsPerBarAndPlayHead)
     EXPECT_FALSE (pos->getLoopPoints ().hasValue ());
 }
 
-TEST (ProcessorObject, DisplayFitAndMetronomeTones)
+TEST (ProcessorObject, MetronomeTones)
 {
-    EXPECT_EQ (QuirkstaveAudioProcessor::uiScaleFitForDisplay (1920, 1080), 125);
-    EXPECT_EQ (QuirkstaveAudioProcessor::uiScaleFitForDisplay (100, 100), 100);
-    EXPECT_EQ (QuirkstaveAudioProcessor::uiScaleFitForDisplay (900, 700), 75);
-
     QuirkstaveAudioProcessor p;
     auto& metronome = p.getMetronome ();
     metronome.renderSineClicks (48000.0);

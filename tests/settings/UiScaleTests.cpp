@@ -49,6 +49,7 @@ TEST_F (UiScale, ChoosingAScaleStoresItWhereItBelongs)
 
     const auto before = inode ();
     EXPECT_FALSE (settings->setUiScalePercent (200));
+    EXPECT_FALSE (settings->setUiScalePercent (300)) << "past the range is the largest scale, held already";
     EXPECT_EQ (inode (), before) << "choosing the current scale again does not save";
 
     settings->pluginContext = true;
